@@ -1,0 +1,54 @@
+# Helpers every folder uses, so each library, back-end, test and fuzz target is declared the
+# same way.
+
+# paxmere_library(name SOURCES ... [LINKS ...]): a shared library lib<name>.so in the common
+# library folder, linked with the platform layer.
+function(paxmere_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(STATUS "${name}: no sources yet, not built")
+    return()
+  endif()
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE platform ${ARG_LINKS})
+  # Back-ends loaded side by side must each keep their own globals and really unload.
+  target_compile_options(${name} PRIVATE -fno-gnu-unique)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  install(TARGETS ${name} LIBRARY DESTINATION lib/paxmere)
+endfunction()
+
+# paxmere_test(name SOURCES ... [LINKS ...]): a GoogleTest program registered with CTest.
+function(paxmere_test name)
+  if(NOT PAXMERE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxtesting GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "PAXMERE_MODULE_PATH=${PAXMERE_LIBDIR};PAXMERE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# paxmere_fuzz(name SOURCES ... [LINKS ...] [SEEDS dir] [SECONDS n]): a fuzz target built on
+# the bounded driver of testing/ (seeds, then random mutations for n seconds) and run by CTest.
+function(paxmere_fuzz name)
+  if(NOT PAXMERE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SEEDS;SECONDS" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 5)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxfuzzdriver)
+  add_test(NAME ${name} COMMAND ${name} --seconds ${ARG_SECONDS} ${ARG_SEEDS})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "PAXMERE_MODULE_PATH=${PAXMERE_LIBDIR};PAXMERE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    LABELS fuzz)
+endfunction()

@@ -1,0 +1,21 @@
+// Process and identity services.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+int ProcessId();
+std::string UserName();
+std::string ComputerName();
+// Milliseconds since an arbitrary start, wrapping at 2^32 as the Windows tick count does.
+uint32_t TickCount();
+void SleepMs(uint32_t ms);
+
+// Starts program (an absolute path) with args; returns the child's pid, or -1.
+int StartProgram(const std::string& program, const std::vector<std::string>& args);
+// Waits for a child started above; returns its exit code, -1 on failure or time-out.
+int WaitProgram(int pid, uint32_t timeout_ms);
+
+}  // namespace plat

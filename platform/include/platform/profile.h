@@ -1,0 +1,46 @@
+// Windows profile (ini) files: case-insensitive sections and keys, bytes passed through
+// unchanged (Shift-JIS), the file's own line ends kept, and every byte of the file that a
+// write does not touch written back as it was. Names are resolved by ResolveSettingsFile.
+//
+// The functions mirror the Windows private-profile calls the system makes, with their
+// results: lengths without the terminating zero, texts cut at the buffer size.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Copies the value of key into buf (at most size-1 bytes, never half a double-byte
+// character) and returns its length. Absent key: the default (null = "") with trailing
+// blanks removed. section null: the names of all sections, key null: the names of the keys
+// of section, each zero-terminated, the list ending with one more zero; a list cut at the
+// buffer returns size-2. size 0 returns 0.
+int GetProfileStr(const char* file, const char* section, const char* key, const char* def,
+                  char* buf, int size);
+
+// Leading blanks, an optional sign and decimal digits; the default when there are no digits
+// or the key is absent.
+int GetProfileInt(const char* file, const char* section, const char* key, int def);
+
+// Sets key=value, creating the file and the section when needed. value null deletes the key,
+// key null deletes the whole section. Returns false (with LastError) when the file cannot be
+// written. The file is replaced atomically under an advisory lock.
+bool WriteProfileStr(const char* file, const char* section, const char* key, const char* value);
+
+// C++ conveniences over the same files.
+std::optional<std::string> ProfileValue(const std::string& file, const std::string& section,
+                                        const std::string& key);
+std::string ProfileString(const std::string& file, const std::string& section,
+                          const std::string& key, const std::string& def = "");
+std::vector<std::string> ProfileSections(const std::string& file);
+std::vector<std::string> ProfileKeys(const std::string& file, const std::string& section);
+// Whether a section header exists, even one with no keys.
+bool ProfileHasSection(const std::string& file, const std::string& section);
+// Writes an empty section header when none exists.
+bool ProfileAddSection(const std::string& file, const std::string& section);
+
+// "True"/"ON"/"Yes" (any case) and non-zero numbers are true.
+bool IsTrueText(const std::string& text);
+
+}  // namespace plat

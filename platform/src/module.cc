@@ -1,0 +1,206 @@
+// Module loading by Windows file name. Names map to our files ("NPDLOUT.DLL" is
+// libnpdlout.so) and are looked for by absolute path in a fixed order of folders, never
+// through the current folder. Symbol lookups answer only for the module's own exports, as
+// GetProcAddress does: dlsym on a handle would also search the libraries it links.
+#include "platform/module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/export.h"
+#include "platform/lasterror.h"
+#include "platform/paths.h"
+#include "platform/sjis.h"
+
+namespace plat {
+namespace {
+
+thread_local std::string g_dl_error;
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string StripExt(std::string name, std::initializer_list<const char*> exts) {
+  for (const char* e : exts) {
+    size_t n = strlen(e);
+    if (name.size() > n && SjisEqualNoCase(std::string_view(name).substr(name.size() - n), e))
+      return name.substr(0, name.size() - n);
+  }
+  return name;
+}
+
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+// The symbol name of module itself, or null when only a library it links has it.
+void* OwnSymbol(ModuleHandle module, const char* name) {
+  if (!module || !name) return nullptr;
+  void* sym = dlsym(module, name);
+  if (!sym) return nullptr;
+  Dl_info info;
+  if (!dladdr(sym, &info) || !info.dli_fname) return nullptr;
+  if (RealPath(info.dli_fname) != RealPath(ModulePath(module))) return nullptr;
+  return sym;
+}
+
+void AddUnique(std::vector<std::string>& list, const std::string& dir) {
+  if (dir.empty()) return;
+  for (const std::string& d : list)
+    if (d == dir) return;
+  list.push_back(dir);
+}
+
+}  // namespace
+
+std::string ModuleFileName(std::string_view windows_name) {
+  std::string base = Lower(BaseName(WinPathToLocal(windows_name)));
+  if (base.size() > 3 && base.compare(base.size() - 3, 3, ".so") == 0 &&
+      base.compare(0, 3, "lib") == 0)
+    return base;
+  base = StripExt(base, {".dll", ".drv", ".exe"});
+  return "lib" + base + ".so";
+}
+
+std::string ProgramFileName(std::string_view windows_name) {
+  return Lower(StripExt(BaseName(WinPathToLocal(windows_name)), {".exe", ".com", ".bat"}));
+}
+
+std::string ModulePathOf(const void* address) {
+  Dl_info info;
+  if (address && dladdr(address, &info) && info.dli_fname && *info.dli_fname) {
+    std::string path = RealPath(info.dli_fname);
+    if (IsAbsolutePath(path)) return path;
+  }
+  return RealPath("/proc/self/exe");
+}
+
+std::string ModuleDirOf(const void* address) { return DirName(ModulePathOf(address)); }
+
+std::string InstallDir(const void* caller) {
+  if (void* api = dlsym(RTLD_DEFAULT, "KyInit")) return ModuleDirOf(api);
+  std::string own = ModuleDirOf(caller);
+  if (FileExists(JoinPath(own, "libprintapi.so"))) return own;
+  return RealPath(JoinPath(own, "../lib/paxmere"));
+}
+
+std::vector<std::string> ModuleSearchPath(const void* caller) {
+  std::vector<std::string> dirs;
+  AddUnique(dirs, ModuleDirOf(caller));
+  AddUnique(dirs, InstallDir(caller));
+  if (const char* env = getenv("PAXMERE_MODULE_PATH")) {
+    std::string list = env;
+    size_t pos = 0;
+    while (pos <= list.size()) {
+      size_t end = list.find(':', pos);
+      if (end == std::string::npos) end = list.size();
+      std::string dir = list.substr(pos, end - pos);
+      if (IsAbsolutePath(dir)) AddUnique(dirs, dir);  // relative entries would mean the cwd
+      pos = end + 1;
+    }
+  }
+  return dirs;
+}
+
+ModuleHandle LoadModulePath(const std::string& path) {
+  if (!IsAbsolutePath(path)) {
+    SetLastError(kErrModNotFound);
+    return nullptr;
+  }
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    const char* e = dlerror();
+    g_dl_error = e ? e : "";
+    SetLastError(FileExists(path) ? kErrBadFormat : kErrModNotFound);
+  }
+  return h;
+}
+
+ModuleHandle LoadModule(std::string_view windows_name, const void* caller) {
+  std::string file = ModuleFileName(windows_name);
+  for (const std::string& dir : ModuleSearchPath(caller)) {
+    std::string path = JoinPath(dir, file);
+    if (!FileExists(path)) continue;
+    return LoadModulePath(path);
+  }
+  g_dl_error = file + ": not found";
+  SetLastError(kErrModNotFound);
+  return nullptr;
+}
+
+void* ModuleSymbol(ModuleHandle module, const char* name) {
+  void* sym = OwnSymbol(module, name);
+  if (!sym) SetLastError(kErrProcNotFound);
+  return sym;
+}
+
+std::string ModuleOrdinalName(ModuleHandle module, int ordinal) {
+  auto* table = static_cast<const PaxOrdinal*>(OwnSymbol(module, "PaxmereOrdinals"));
+  for (; table && table->name; ++table)
+    if (table->ordinal == ordinal) return table->name;
+  return "";
+}
+
+void* ModuleSymbolByOrdinal(ModuleHandle module, int ordinal) {
+  std::string name = ModuleOrdinalName(module, ordinal);
+  if (name.empty()) {
+    SetLastError(kErrProcNotFound);
+    return nullptr;
+  }
+  return ModuleSymbol(module, name.c_str());
+}
+
+std::string ModulePath(ModuleHandle module) {
+  link_map* map = nullptr;
+  if (!module || dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return "";
+  return map->l_name;
+}
+
+std::string ModuleFileVersion(ModuleHandle module) {
+  using VersionFn = const char* (*)();
+  auto fn = reinterpret_cast<VersionFn>(OwnSymbol(module, "PaxmereFileVersion"));
+  const char* v = fn ? fn() : nullptr;
+  return v ? v : "";
+}
+
+std::string FileVersionOf(const std::string& path) {
+  ModuleHandle h = LoadModulePath(path);
+  if (!h) return "";
+  std::string v = ModuleFileVersion(h);
+  dlclose(h);
+  return v;
+}
+
+bool FreeModule(ModuleHandle module) {
+  if (!module) {
+    SetLastError(kErrInvalidHandle);
+    return false;
+  }
+  return dlclose(module) == 0;
+}
+
+std::string ModuleErrorText() { return g_dl_error; }
+
+int LoadModuleString(ModuleHandle module, int id, char* buf, int size) {
+  if (!buf || size <= 0) return 0;
+  buf[0] = '\0';
+  using LoadFn = const char* (*)(int);
+  auto fn = reinterpret_cast<LoadFn>(OwnSymbol(module, "PaxmereLoadString"));
+  const char* text = fn ? fn(id) : nullptr;
+  if (!text) return 0;
+  size_t n = SjisCutLength(text, static_cast<size_t>(size) - 1);
+  memcpy(buf, text, n);
+  buf[n] = '\0';
+  return static_cast<int>(n);
+}
+
+}  // namespace plat

@@ -1,0 +1,136 @@
+// Windows paths and case-insensitive lookup. The system names files as Windows does
+// ("C:\FORMS\Invoice.frm", "qzreport.ini"); here they become local paths, and a name the
+// system opens but did not create is found whatever the case of its letters.
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/sjis.h"
+
+namespace plat {
+
+std::string WinPathToLocal(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+    path.remove_prefix(2);
+  std::string out;
+  out.reserve(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (IsLeadByte(c) && i + 1 < path.size()) {
+      // The trail byte may be 0x5C ("表" is 95 5C): it is not a separator.
+      out += path[i];
+      out += path[++i];
+    } else {
+      out += (c == '\\') ? '/' : static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool IsAbsolutePath(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+std::string DirName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return "";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+std::string BaseName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string out(dir);
+  if (out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir that matches name without regard to case, "" when none does.
+std::string MatchInDir(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return "";
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    if (SjisEqualNoCase(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+}  // namespace
+
+std::string FindNoCase(std::string_view raw) {
+  std::string path = WinPathToLocal(raw);
+  if (path.empty() || Exists(path)) return path;
+  std::string built = IsAbsolutePath(path) ? "/" : "";
+  size_t pos = IsAbsolutePath(path) ? 1 : 0;
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string part = path.substr(pos, next - pos);
+    pos = next + 1;
+    if (part.empty()) continue;
+    std::string candidate = built.empty() ? part : JoinPath(built, part);
+    if (part != "." && part != ".." && !Exists(candidate)) {
+      std::string match = MatchInDir(built, part);
+      if (match.empty()) return path;
+      candidate = built.empty() ? match : JoinPath(built, match);
+    }
+    built = candidate;
+  }
+  return built;
+}
+
+std::string HomeDir() {
+  std::string dir;
+  if (const char* env = getenv("PAXMERE_HOME"); env && *env) {
+    dir = env;
+  } else {
+    const char* home = getenv("HOME");
+    dir = std::string(home && *home ? home : "/tmp") + "/.config/paxmere";
+  }
+  if (!DirExists(dir)) {
+    // Create the parents too; a failure shows up when the caller opens the file.
+    for (size_t i = 1; i <= dir.size(); ++i) {
+      if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
+    }
+  }
+  return dir;
+}
+
+std::string ResolveSettingsFile(std::string_view name) {
+  std::string local = WinPathToLocal(name);
+  if (local.find('/') == std::string::npos) return FindNoCase(JoinPath(HomeDir(), local));
+  return FindNoCase(local);
+}
+
+}  // namespace plat

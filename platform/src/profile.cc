@@ -1,0 +1,436 @@
+// Windows profile (ini) files. A file is kept as its raw lines; a read parses each line the way
+// Windows does (blanks around names and values dropped, matching quotes around a value
+// removed, a "[" line without "]" taken as a key line, ";" lines ignored, the first of two
+// sections of one name wins), and a write changes only the lines it must, so comments, odd
+// lines, NUL bytes and invalid Shift-JIS elsewhere in the file survive byte for byte.
+//
+// Reads go through a cache checked against the file's inode, size and modification time on
+// every call; writes re-read the file under an advisory lock on its folder, write a temporary
+// file beside it and rename it into place, so readers never see half a file.
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/lasterror.h"
+#include "platform/paths.h"
+#include "platform/sjis.h"
+#include "platform/tempfile.h"
+
+namespace plat {
+namespace {
+
+struct Line {
+  std::string text;  // without the line end
+  std::string eol;   // "\r\n", "\n" or "" for a last line without one
+};
+
+enum class Kind { Other, Section, Key };
+
+struct Parsed {
+  Kind kind = Kind::Other;
+  std::string name;   // section or key name, trimmed
+  std::string value;  // key value, trimmed and unquoted
+  bool has_value = false;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\x1a'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+Parsed ParseLine(std::string_view line) {
+  Parsed p;
+  std::string_view s = Trim(line);
+  if (s.empty() || s[0] == ';') return p;
+  if (s[0] == '[') {
+    size_t close = s.rfind(']');
+    if (close != std::string_view::npos) {
+      p.kind = Kind::Section;
+      p.name = std::string(Trim(s.substr(1, close - 1)));
+      return p;
+    }
+    // No closing bracket: Windows reads the line as a key of the current section.
+  }
+  p.kind = Kind::Key;
+  size_t eq = s.find('=');
+  if (eq == std::string_view::npos) {
+    p.name = std::string(s);
+    return p;
+  }
+  p.name = std::string(Trim(s.substr(0, eq)));
+  std::string_view v = s.substr(eq + 1);
+  v = Trim(v.substr(0, v.find('\0')));  // a value is a C string: it ends at a NUL byte
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  p.value = std::string(v);
+  p.has_value = true;
+  return p;
+}
+
+struct File {
+  std::vector<Line> lines;
+  std::vector<Parsed> parsed;
+  std::string eol = "\r\n";  // used for lines the writer adds
+
+  void Parse(const std::string& bytes) {
+    lines.clear();
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+      size_t nl = bytes.find('\n', pos);
+      Line l;
+      if (nl == std::string::npos) {
+        l.text = bytes.substr(pos);
+        pos = bytes.size();
+      } else {
+        size_t end = nl;
+        if (end > pos && bytes[end - 1] == '\r') --end;
+        l.text = bytes.substr(pos, end - pos);
+        l.eol = bytes.substr(end, nl + 1 - end);
+        pos = nl + 1;
+      }
+      lines.push_back(std::move(l));
+    }
+    for (const Line& l : lines) {
+      if (!l.eol.empty()) {
+        eol = l.eol;
+        break;
+      }
+    }
+    Reparse();
+  }
+
+  void Reparse() {
+    parsed.clear();
+    parsed.reserve(lines.size());
+    for (const Line& l : lines) parsed.push_back(ParseLine(l.text));
+  }
+
+  std::string Bytes() const {
+    std::string out;
+    for (const Line& l : lines) out += l.text + l.eol;
+    return out;
+  }
+
+  // Index of the first header of section, or -1.
+  int FindSection(std::string_view section) const {
+    for (size_t i = 0; i < parsed.size(); ++i)
+      if (parsed[i].kind == Kind::Section && SjisEqualNoCase(parsed[i].name, section))
+        return static_cast<int>(i);
+    return -1;
+  }
+
+  // One past the last line of the section starting at header.
+  size_t SectionEnd(int header) const {
+    size_t i = header + 1;
+    while (i < parsed.size() && parsed[i].kind != Kind::Section) ++i;
+    return i;
+  }
+
+  int FindKey(int header, std::string_view key) const {
+    if (header < 0) return -1;
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+      if (parsed[i].kind == Kind::Key && SjisEqualNoCase(parsed[i].name, key))
+        return static_cast<int>(i);
+    return -1;
+  }
+};
+
+struct CacheEntry {
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{};
+  std::shared_ptr<const File> file;
+};
+
+std::mutex g_cache_lock;
+std::map<std::string, CacheEntry> g_cache;
+
+bool ReadBytes(const std::string& path, std::string* out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out->clear();
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out->append(buf, n);
+  close(fd);
+  return n == 0;
+}
+
+// The parsed file, or an empty one when it does not exist or cannot be read.
+std::shared_ptr<const File> Load(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::make_shared<File>();
+  std::lock_guard<std::mutex> guard(g_cache_lock);
+  CacheEntry& e = g_cache[path];
+  if (e.file && e.ino == st.st_ino && e.size == st.st_size &&
+      e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec)
+    return e.file;
+  auto file = std::make_shared<File>();
+  std::string bytes;
+  if (ReadBytes(path, &bytes)) file->Parse(bytes);
+  e.ino = st.st_ino;
+  e.size = st.st_size;
+  e.mtime = st.st_mtim;
+  e.file = file;
+  return file;
+}
+
+int CopyOut(std::string_view text, char* buf, int size) {
+  size_t n = SjisCutLength(text, static_cast<size_t>(size) - 1);
+  memcpy(buf, text.data(), n);
+  buf[n] = '\0';
+  return static_cast<int>(n);
+}
+
+// A list of zero-terminated names ending in one more zero; cut lists end in two zeros and
+// return size-2, as Windows does.
+int CopyList(const std::vector<std::string>& names, char* buf, int size) {
+  std::string list;
+  for (const std::string& n : names) list.append(n.c_str(), strlen(n.c_str())).push_back('\0');
+  if (static_cast<int>(list.size()) + 1 <= size) {
+    memcpy(buf, list.data(), list.size());
+    buf[list.size()] = '\0';
+    return static_cast<int>(list.size());
+  }
+  if (size < 2) {
+    buf[0] = '\0';
+    return 0;
+  }
+  memcpy(buf, list.data(), size - 2);
+  buf[size - 2] = '\0';
+  buf[size - 1] = '\0';
+  return size - 2;
+}
+
+std::vector<std::string> Sections(const File& f) {
+  std::vector<std::string> out;
+  for (const Parsed& p : f.parsed)
+    if (p.kind == Kind::Section) out.push_back(p.name);
+  return out;
+}
+
+std::vector<std::string> Keys(const File& f, std::string_view section) {
+  std::vector<std::string> out;
+  int h = f.FindSection(section);
+  if (h < 0) return out;
+  for (size_t i = h + 1, end = f.SectionEnd(h); i < end; ++i)
+    if (f.parsed[i].kind == Kind::Key) out.push_back(f.parsed[i].name);
+  return out;
+}
+
+const Parsed* FindValue(const File& f, std::string_view section, std::string_view key) {
+  int k = f.FindKey(f.FindSection(section), key);
+  if (k < 0 || !f.parsed[k].has_value) return nullptr;
+  return &f.parsed[k];
+}
+
+// Holds an advisory lock on the folder of a settings file while it is rewritten, so two
+// processes changing one file never lose each other's keys.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& dir) {
+    fd_ = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) {
+      flock(fd_, LOCK_UN);
+      close(fd_);
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+using Edit = bool (*)(File& f, const char* section, const char* key, const char* value);
+
+// Read-modify-write of one file. edit returns false when nothing changed.
+bool Rewrite(const std::string& resolved, const char* section, const char* key,
+             const char* value, Edit edit) {
+  std::string path = resolved;
+  if (char* real = realpath(resolved.c_str(), nullptr)) {
+    path = real;  // keep a symbolic link pointing at the rewritten file
+    free(real);
+  }
+  FolderLock lock(DirName(path));
+  File f;
+  std::string bytes;
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (exists) {
+    if (!ReadBytes(path, &bytes)) {
+      SetLastError(ErrnoToWin(errno));
+      return false;
+    }
+    f.Parse(bytes);
+  }
+  if (!edit(f, section, key, value)) return true;
+  int mode = exists ? (st.st_mode & 07777) : 0644;
+  if (!WriteFileAtomic(path, f.Bytes(), mode)) return false;
+  std::lock_guard<std::mutex> guard(g_cache_lock);
+  g_cache.erase(path);
+  g_cache.erase(resolved);
+  return true;
+}
+
+void EndLastLine(File& f) {
+  if (!f.lines.empty() && f.lines.back().eol.empty()) f.lines.back().eol = f.eol;
+}
+
+// Line index after which a new key of the section at header goes: after its last non-blank
+// line, so the blank line before the next section stays where it is.
+size_t KeyInsertPoint(const File& f, int header) {
+  size_t end = f.SectionEnd(header);
+  size_t at = header + 1;
+  for (size_t i = header + 1; i < end; ++i)
+    if (!Trim(f.lines[i].text).empty()) at = i + 1;
+  return at;
+}
+
+int AppendSection(File& f, const char* section) {
+  EndLastLine(f);
+  if (!f.lines.empty() && !Trim(f.lines.back().text).empty()) f.lines.push_back({"", f.eol});
+  f.lines.push_back({std::string("[") + section + "]", f.eol});
+  f.Reparse();
+  return static_cast<int>(f.lines.size()) - 1;
+}
+
+bool EditSet(File& f, const char* section, const char* key, const char* value) {
+  int h = f.FindSection(section);
+  if (h < 0) h = AppendSection(f, section);
+  int k = f.FindKey(h, key);
+  if (k >= 0) {
+    std::string text = f.parsed[k].name + "=" + value;
+    if (f.lines[k].text == text) return false;
+    f.lines[k].text = text;
+  } else {
+    size_t at = KeyInsertPoint(f, h);
+    if (at == f.lines.size()) EndLastLine(f);
+    f.lines.insert(f.lines.begin() + at, {std::string(key) + "=" + value, f.eol});
+  }
+  f.Reparse();
+  return true;
+}
+
+bool EditDeleteKey(File& f, const char* section, const char* key, const char*) {
+  int k = f.FindKey(f.FindSection(section), key);
+  if (k < 0) return false;
+  f.lines.erase(f.lines.begin() + k);
+  f.Reparse();
+  return true;
+}
+
+bool EditDeleteSection(File& f, const char* section, const char*, const char*) {
+  int h = f.FindSection(section);
+  if (h < 0) return false;
+  f.lines.erase(f.lines.begin() + h, f.lines.begin() + f.SectionEnd(h));
+  f.Reparse();
+  return true;
+}
+
+bool EditAddSection(File& f, const char* section, const char*, const char*) {
+  if (f.FindSection(section) >= 0) return false;
+  AppendSection(f, section);
+  return true;
+}
+
+}  // namespace
+
+int GetProfileStr(const char* file, const char* section, const char* key, const char* def,
+                  char* buf, int size) {
+  if (!buf || size <= 0) return 0;
+  if (!file) {
+    buf[0] = '\0';
+    return 0;
+  }
+  auto f = Load(ResolveSettingsFile(file));
+  if (!section) return CopyList(Sections(*f), buf, size);
+  if (!key) return CopyList(Keys(*f, section), buf, size);
+  if (const Parsed* p = FindValue(*f, section, key)) return CopyOut(p->value, buf, size);
+  std::string_view d = def ? def : "";
+  while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+  return CopyOut(d, buf, size);
+}
+
+int GetProfileInt(const char* file, const char* section, const char* key, int def) {
+  if (!file || !section || !key) return def;
+  auto f = Load(ResolveSettingsFile(file));
+  const Parsed* p = FindValue(*f, section, key);
+  if (!p) return def;
+  const char* s = p->value.c_str();
+  while (*s == ' ' || *s == '\t') ++s;
+  bool neg = false;
+  if (*s == '+' || *s == '-') neg = *s++ == '-';
+  if (*s < '0' || *s > '9') return def;
+  uint32_t v = 0;  // wraps as the Windows conversion does
+  for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<uint32_t>(*s - '0');
+  return static_cast<int>(neg ? 0u - v : v);
+}
+
+bool WriteProfileStr(const char* file, const char* section, const char* key, const char* value) {
+  if (!file || !section) {
+    SetLastError(kErrInvalidParameter);
+    return false;
+  }
+  std::string path = ResolveSettingsFile(file);
+  if (!key) return Rewrite(path, section, nullptr, nullptr, EditDeleteSection);
+  if (!value) return Rewrite(path, section, key, nullptr, EditDeleteKey);
+  return Rewrite(path, section, key, value, EditSet);
+}
+
+std::optional<std::string> ProfileValue(const std::string& file, const std::string& section,
+                                        const std::string& key) {
+  auto f = Load(ResolveSettingsFile(file));
+  if (const Parsed* p = FindValue(*f, section, key)) return p->value;
+  return std::nullopt;
+}
+
+std::string ProfileString(const std::string& file, const std::string& section,
+                          const std::string& key, const std::string& def) {
+  return ProfileValue(file, section, key).value_or(def);
+}
+
+std::vector<std::string> ProfileSections(const std::string& file) {
+  return Sections(*Load(ResolveSettingsFile(file)));
+}
+
+std::vector<std::string> ProfileKeys(const std::string& file, const std::string& section) {
+  return Keys(*Load(ResolveSettingsFile(file)), section);
+}
+
+bool ProfileHasSection(const std::string& file, const std::string& section) {
+  return Load(ResolveSettingsFile(file))->FindSection(section) >= 0;
+}
+
+bool ProfileAddSection(const std::string& file, const std::string& section) {
+  return Rewrite(ResolveSettingsFile(file), section.c_str(), nullptr, nullptr, EditAddSection);
+}
+
+bool IsTrueText(const std::string& text) {
+  std::string_view t = Trim(text);
+  if (SjisEqualNoCase(t, "TRUE") || SjisEqualNoCase(t, "ON") || SjisEqualNoCase(t, "YES"))
+    return true;
+  if (t.empty()) return false;
+  size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  if (i == t.size()) return false;
+  bool nonzero = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+    nonzero |= t[i] != '0';
+  }
+  return nonzero;
+}
+
+}  // namespace plat

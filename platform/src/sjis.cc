@@ -1,0 +1,125 @@
+// Shift-JIS helpers. The cut and case rules here are the ones every caller relies on; iconv is
+// used only to cross to UTF-8 and EUC-JP at the edges.
+#include "platform/sjis.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace plat {
+
+size_t SjisCutLength(std::string_view text, size_t max_bytes) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t n = (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
+    if (i + n > max_bytes) break;
+    i += n;
+  }
+  return i;
+}
+
+bool SjisIsTrailAt(std::string_view text, size_t pos) {
+  size_t i = 0;
+  while (i < text.size() && i < pos) {
+    i += (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
+  }
+  return i > pos;
+}
+
+std::string SjisUpper(std::string_view text) {
+  std::string out(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (IsLeadByte(c) && i + 1 < out.size()) {
+      ++i;
+    } else if (c >= 'a' && c <= 'z') {
+      out[i] = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+int SjisCompareNoCase(std::string_view a, std::string_view b) {
+  std::string ua = SjisUpper(a), ub = SjisUpper(b);
+  int c = ua.compare(ub);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool SjisEqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SjisCompareNoCase(a, b) == 0;
+}
+
+namespace {
+
+// One conversion through iconv. Non-strict: an unconvertible or invalid sequence becomes the
+// replacement and conversion goes on at the next byte (a whole character for a valid but
+// unmappable double-byte code), so nothing after it is dropped.
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
+                                   bool strict, std::string_view replacement) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  out.reserve(in.size() * 2 + 8);
+  char* src = const_cast<char*>(in.data());
+  size_t left = in.size();
+  char buf[1024];
+  while (left > 0) {
+    char* dst = buf;
+    size_t room = sizeof buf;
+    size_t r = iconv(cd, &src, &left, &dst, &room);
+    out.append(buf, dst - buf);
+    if (r != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    if (strict) {
+      iconv_close(cd);
+      return std::nullopt;
+    }
+    out.append(replacement);
+    size_t skip = 1;
+    // Skip a whole double-byte character of a Shift-JIS source when its trail is present.
+    unsigned char c = static_cast<unsigned char>(*src);
+    if (std::string_view(from) == "CP932" && left >= 2 && IsLeadByte(c)) {
+      skip = 2;
+    } else if (std::string_view(from) == "UTF-8" && c >= 0xC2 && c <= 0xF4) {
+      // A valid but unmappable character: skip its continuation bytes as well.
+      size_t n = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
+      skip = 1;
+      while (skip < n && skip < left && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80)
+        ++skip;
+    }
+    src += skip;
+    left -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  char* dst = buf;
+  size_t room = sizeof buf;
+  iconv(cd, nullptr, nullptr, &dst, &room);
+  out.append(buf, dst - buf);
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::string SjisToUtf8(std::string_view s) {
+  return Convert("UTF-8", "CP932", s, false, "\xEF\xBF\xBD").value_or("");
+}
+std::string Utf8ToSjis(std::string_view s) {
+  return Convert("CP932", "UTF-8", s, false, "?").value_or("");
+}
+std::string SjisToEuc(std::string_view s) {
+  // CP932 -> UTF-8 -> EUC-JP keeps the NEC and IBM extensions that have an EUC-JP home.
+  return Convert("EUC-JP", "UTF-8", SjisToUtf8(s), false, "?").value_or("");
+}
+std::string EucToSjis(std::string_view s) {
+  return Utf8ToSjis(Convert("UTF-8", "EUC-JP", s, false, "\xEF\xBF\xBD").value_or(""));
+}
+std::optional<std::string> SjisToUtf8Strict(std::string_view s) {
+  return Convert("UTF-8", "CP932", s, true, "");
+}
+std::optional<std::string> Utf8ToSjisStrict(std::string_view s) {
+  return Convert("CP932", "UTF-8", s, true, "");
+}
+
+}  // namespace plat

@@ -1,0 +1,132 @@
+// Memory blocks, temporary files, bitmaps, process services and the headless message box.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/lasterror.h"
+#include "platform/log.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "platform/tempfile.h"
+#include "platform/ui.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+std::vector<std::pair<std::string, int>> g_lines;
+void Capture(const char* text, int level) { g_lines.emplace_back(text, level); }
+
+class Captured : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_lines.clear();
+    plat::SetLogSink(Capture);
+  }
+  void TearDown() override { plat::SetLogSink(nullptr); }
+};
+
+TEST_F(Captured, MemoryBlocksRefuseForeignPointers) {
+  char* p = static_cast<char*>(plat::MemAlloc(16));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(plat::MemSize(p), 16u);
+  EXPECT_EQ(p[15], 0);
+  memcpy(p, "0123456789abcdef", 16);
+  p = static_cast<char*>(plat::MemReAlloc(p, 4096));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::string(p, 16), "0123456789abcdef");
+  EXPECT_EQ(p[4095], 0);  // grown bytes are zero
+
+  int local = 0;
+  EXPECT_FALSE(plat::MemFree(&local));
+  EXPECT_EQ(plat::MemReAlloc(&local, 8), nullptr);
+  EXPECT_EQ(g_lines.size(), 2u);
+  EXPECT_EQ(g_lines[0].second, 1);
+  EXPECT_TRUE(plat::MemFree(p));
+  EXPECT_FALSE(plat::MemFree(p));  // a second free is refused, not a heap corruption
+  EXPECT_TRUE(plat::MemFree(nullptr));
+  void* empty = plat::MemAlloc(0);
+  EXPECT_NE(empty, nullptr) << "Windows hands out a block for 0 bytes";
+  EXPECT_TRUE(plat::MemFree(empty));
+}
+
+TEST(TempFiles, ExclusiveAndPrivate) {
+  paxtest::TempHome home;
+  plat::TempFile a = plat::CreateTempFile("QR", ".BMP", home.dir());
+  plat::TempFile b = plat::CreateTempFile("QR", ".BMP", home.dir());
+  ASSERT_GE(a.fd, 0);
+  ASSERT_GE(b.fd, 0);
+  EXPECT_NE(a.path, b.path);
+  EXPECT_EQ(a.path.size(), home.dir().size() + 1 + 2 + 4 + 4);  // QRxxxx.BMP
+  struct stat st;
+  ASSERT_EQ(fstat(a.fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  close(a.fd);
+  close(b.fd);
+
+  // An existing file or a planted link is never opened in its place.
+  EXPECT_EQ(plat::CreateExclusive(a.path), -1);
+  std::string link = home.Path("planted");
+  ASSERT_EQ(symlink(home.Path("target").c_str(), link.c_str()), 0);
+  EXPECT_EQ(plat::CreateExclusive(link), -1);
+  EXPECT_NE(access(home.Path("target").c_str(), F_OK), 0);
+
+  ASSERT_TRUE(plat::WriteFileAtomic(home.Path("out.csv"), "a,b\r\n"));
+  EXPECT_EQ(home.ReadFile("out.csv"), "a,b\r\n");
+  ASSERT_EQ(stat(home.Path("out.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(plat::WriteFileAtomic(home.Path("no/such/dir/x"), "x"));
+}
+
+TEST(Bitmaps, HandlesAreChecked) {
+  plat::BitmapHandle h = plat::CreateBitmap(17, 3, 1);
+  ASSERT_NE(h, nullptr);
+  plat::Bitmap* b = plat::BitmapFromHandle(h);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->stride, 4);  // 17 dots padded to 32 bits of 16-bit words
+  EXPECT_EQ(b->bits.size(), 12u);
+  EXPECT_EQ(b->bits[0], 0xFF);  // white
+  int other = 0;
+  EXPECT_EQ(plat::BitmapFromHandle(&other), nullptr);
+  EXPECT_FALSE(plat::DeleteBitmap(&other));
+  EXPECT_TRUE(plat::DeleteBitmap(h));
+  EXPECT_FALSE(plat::DeleteBitmap(h));
+  EXPECT_EQ(plat::CreateBitmap(0, 3, 1), nullptr);
+  EXPECT_EQ(plat::CreateBitmap(3, 3, 8), nullptr);
+}
+
+TEST(Process, IdentityTicksAndPrograms) {
+  EXPECT_EQ(plat::ProcessId(), getpid());
+  EXPECT_FALSE(plat::UserName().empty());
+  EXPECT_FALSE(plat::ComputerName().empty());
+  uint32_t t0 = plat::TickCount();
+  plat::SleepMs(20);
+  EXPECT_GE(plat::TickCount() - t0, 20u);
+
+  int pid = plat::StartProgram("/bin/sh", {"-c", "exit 7"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(plat::WaitProgram(pid, 10000), 7);
+  EXPECT_EQ(plat::StartProgram("sh", {}), -1);  // never through PATH or the current folder
+}
+
+TEST_F(Captured, HeadlessMessageBoxLogsAndAnswersDismissed) {
+  struct Case {
+    unsigned type;
+    int answer;
+  } cases[] = {{plat::kMbOk, plat::kIdOk},
+               {plat::kMbOkCancel | plat::kMbIconError, plat::kIdCancel},
+               {plat::kMbYesNo, plat::kIdNo},
+               {plat::kMbYesNoCancel, plat::kIdCancel},
+               {plat::kMbRetryCancel, plat::kIdCancel},
+               {plat::kMbAbortRetryIgnore, plat::kIdAbort}};
+  for (const Case& c : cases) EXPECT_EQ(plat::MessageBox("text", "Super", c.type), c.answer);
+  ASSERT_EQ(g_lines.size(), 6u);
+  EXPECT_EQ(g_lines[0].first, "[MessageBox] Super: text\r\n");
+  EXPECT_EQ(g_lines[0].second, 1);
+}
+
+}  // namespace

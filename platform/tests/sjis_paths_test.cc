@@ -1,0 +1,96 @@
+// Shift-JIS rules and Windows paths.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/paths.h"
+#include "platform/sjis.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+TEST(Sjis, LeadBytes) {
+  struct Case {
+    unsigned char c;
+    bool lead;
+  } cases[] = {{0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false}, {0xDF, false},
+               {0xE0, true},  {0xFC, true}, {0xFD, false}, {0x5C, false}, {0x41, false}};
+  for (const Case& c : cases) EXPECT_EQ(plat::IsLeadByte(c.c), c.lead) << int(c.c);
+}
+
+TEST(Sjis, CutNeverSplitsDoubleByte) {
+  const std::string text = "A\x82\xA0" "B\x95\x5C";  // A, あ, B, 表
+  struct Case {
+    size_t max;
+    size_t want;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 4}, {5, 4}, {6, 6}, {99, 6}};
+  for (const Case& c : cases) EXPECT_EQ(plat::SjisCutLength(text, c.max), c.want) << c.max;
+  // A lead byte with nothing after it counts as one byte.
+  EXPECT_EQ(plat::SjisCutLength("A\x82", 2), 2u);
+  EXPECT_TRUE(plat::SjisIsTrailAt(text, 2));
+  EXPECT_FALSE(plat::SjisIsTrailAt(text, 3));
+  EXPECT_TRUE(plat::SjisIsTrailAt(text, 5));
+}
+
+TEST(Sjis, UpperCasesSingleByteLettersOnly) {
+  // 0x82 0x61 is a double-byte character whose trail byte looks like "a".
+  EXPECT_EQ(plat::SjisUpper("ab\x82\x61z\xB1"), "AB\x82\x61Z\xB1");
+  EXPECT_TRUE(plat::SjisEqualNoCase("QzReport.ini", "QZREPORT.INI"));
+  EXPECT_FALSE(plat::SjisEqualNoCase("\x82\x61", "\x82\x41"));
+}
+
+TEST(Sjis, ConvertsAtTheEdges) {
+  struct Case {
+    const char* sjis;
+    const char* utf8;
+  } cases[] = {
+      {"abc", "abc"},
+      {"\x82\xA0\x95\x5C", "あ表"},
+      {"\xB1\xB2", "ｱｲ"},               // half-width katakana
+      {"\x87\x40", "①"},                // NEC special character of code page 932
+      {"\x81\x5F", "＼"},
+      {"\x81\x60", "～"},               // code page 932 maps 8160 to the full-width tilde
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::SjisToUtf8(c.sjis), c.utf8) << c.utf8;
+    EXPECT_EQ(plat::Utf8ToSjis(c.utf8), c.sjis) << c.utf8;
+  }
+  EXPECT_EQ(plat::SjisToEuc("\x82\xA0" "a"), "\xA4\xA2" "a");
+  EXPECT_EQ(plat::EucToSjis("\xA4\xA2" "a"), "\x82\xA0" "a");
+  // Invalid input: strict forms refuse, lenient forms replace and go on.
+  EXPECT_FALSE(plat::SjisToUtf8Strict("a\x81\x20" "b").has_value());
+  EXPECT_EQ(plat::SjisToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(plat::Utf8ToSjis("a😀b"), "a?b");
+}
+
+TEST(Paths, WindowsToLocal) {
+  struct Case {
+    const char* win;
+    const char* local;
+  } cases[] = {
+      {"C:\\FORMS\\A.FRM", "/FORMS/A.FRM"},
+      {"forms\\a.frm", "forms/a.frm"},
+      {"d:relative", "relative"},
+      {"\\\\server\\share", "//server/share"},
+      {"C:\\\x95\x5C\\x", "/\x95\x5C/x"},  // the 0x5C of 表 is not a separator
+      {"/already/local", "/already/local"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::WinPathToLocal(c.win), c.local) << c.win;
+}
+
+TEST(Paths, FindsNamesWhateverTheirCase) {
+  paxtest::TempHome home;
+  home.WriteFile("Forms/Invoice.FRM", "x");
+  std::string want = home.Path("Forms/Invoice.FRM");
+  EXPECT_EQ(plat::FindNoCase(home.Path("FORMS/invoice.frm")), want);
+  EXPECT_EQ(plat::FindNoCase("C:" + home.Path("forms\\INVOICE.frm")), want);
+  EXPECT_EQ(plat::FindNoCase(home.Path("Forms/Invoice.FRM")), want);
+  EXPECT_EQ(plat::FindNoCase(home.Path("nope/x")), home.Path("nope/x"));
+  EXPECT_EQ(plat::ResolveSettingsFile("forms\\invoice.frm"), "forms/invoice.frm");
+  home.WriteFile("QzReport.Ini", "");
+  EXPECT_EQ(plat::ResolveSettingsFile("QZREPORT.INI"), home.Path("QzReport.Ini"));
+  EXPECT_EQ(plat::ResolveSettingsFile("WIN.INI"), home.Path("WIN.INI"));  // new file
+}
+
+}  // namespace

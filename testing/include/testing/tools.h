@@ -1,0 +1,29 @@
+// Runs outside tools (gs, qpdf, pdftoppm, zbarimg, tiffinfo, python3) that read what the
+// system writes. A missing tool fails the test under CI (CI set in the environment) and
+// skips it elsewhere, so a developer machine without it still runs the rest.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace paxtest {
+
+struct ToolResult {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+bool HaveTool(const std::string& name);
+// Runs argv[0] (looked up on PATH) with the rest as arguments; stdin_data is fed to it.
+ToolResult RunTool(const std::vector<std::string>& argv, const std::string& stdin_data = "");
+
+}  // namespace paxtest
+
+// Use at the top of a test: fails in CI, skips elsewhere, when the tool is absent.
+#define PAXTEST_REQUIRE_TOOL(name)                                           \
+  do {                                                                       \
+    if (!::paxtest::HaveTool(name)) {                                        \
+      if (getenv("CI")) FAIL() << "required tool missing: " << (name);      \
+      GTEST_SKIP() << "tool not installed: " << (name);                      \
+    }                                                                        \
+  } while (0)

@@ -1,0 +1,66 @@
+// A temporary settings folder per test.
+#include "testing/temp_home.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace paxtest {
+
+TempHome::TempHome() {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/paxhome.XXXXXX";
+  char* made = mkdtemp(pattern.data());
+  if (!made) throw std::runtime_error("mkdtemp failed");
+  dir_ = made;
+  if (const char* old = getenv("PAXMERE_HOME")) {
+    had_home_ = true;
+    old_home_ = old;
+  }
+  setenv("PAXMERE_HOME", dir_.c_str(), 1);
+}
+
+TempHome::~TempHome() {
+  if (had_home_) {
+    setenv("PAXMERE_HOME", old_home_.c_str(), 1);
+  } else {
+    unsetenv("PAXMERE_HOME");
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void TempHome::WriteIni(const std::string& name, const std::string& text) const {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  WriteFile(name, crlf);
+}
+
+void TempHome::WriteFile(const std::string& name, const std::string& bytes) const {
+  std::filesystem::path p = std::filesystem::path(dir_) / name;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempHome::ReadFile(const std::string& name) const { return ReadAll(Path(name)); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string SourcePath(const std::string& rel) {
+  const char* src = getenv("PAXMERE_SOURCE_DIR");
+  return std::string(src ? src : ".") + "/" + rel;
+}
+
+}  // namespace paxtest
