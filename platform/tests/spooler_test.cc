@@ -1,0 +1,207 @@
+// Printers from WIN.INI and CUPS, and RAW jobs to files, sockets and a real CUPS server.
+#include "platform/spooler.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "platform/process.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+// A listener on a free loopback port that collects one connection's bytes.
+class Listener {
+ public:
+  Listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    listen(fd_, 4);
+    received_ = std::async(std::launch::async, [this] {
+      int c = accept(fd_, nullptr, nullptr);
+      std::string data;
+      char buf[4096];
+      ssize_t n;
+      while (c >= 0 && (n = read(c, buf, sizeof buf)) > 0) data.append(buf, n);
+      if (c >= 0) close(c);
+      return data;
+    });
+  }
+  ~Listener() {
+    shutdown(fd_, SHUT_RDWR);  // wakes an accept that never got its connection
+    close(fd_);
+  }
+  int port() const { return port_; }
+  std::string Received() {
+    if (received_.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return "<timeout>";
+    return received_.get();
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::future<std::string> received_;
+};
+
+std::string Payload() {
+  std::string s = "\x1b%-12345X@PJL\r\n";
+  for (int i = 0; i < 256; ++i) s += static_cast<char>(i);  // every byte value, NUL included
+  return s;
+}
+
+bool PrintJob(const std::string& printer, const std::string& data) {
+  int h = plat::OpenPrinter(printer);
+  if (h <= 0) return false;
+  bool ok = plat::StartDocPrinter(h, "\x8e\xa6 doc", "RAW") > 0 && plat::StartPagePrinter(h);
+  size_t written = 0;
+  ok = ok && plat::WritePrinter(h, data.data(), data.size() / 2, &written) &&
+       written == data.size() / 2;
+  ok = ok && plat::WritePrinter(h, data.data() + data.size() / 2, data.size() - data.size() / 2,
+                                &written);
+  ok = ok && plat::EndPagePrinter(h) && plat::EndDocPrinter(h);
+  plat::ClosePrinter(h);
+  return ok;
+}
+
+class Spooler : public paxtest::HomeTest {
+ protected:
+  void SetUp() override { setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1); }
+  void TearDown() override { unsetenv("CUPS_SERVER"); }
+};
+
+TEST_F(Spooler, PrintersPortsAndDriversFromWinIni) {
+  home.WriteIni("WIN.INI",
+                "[windows]\ndevice=Office,LIPS4 Driver,LPT1:\n"
+                "[Devices]\nOffice=LIPS4 Driver,LPT1:\nFiles=PS Driver,FILE:/tmp/x.prn,LPT2:\n"
+                "Broken=no comma here\n[Ports]\nCOM1:=9600,n,8,1\n");
+  auto printers = plat::EnumPrinters(plat::PrinterSet::Local);
+  ASSERT_EQ(printers.size(), 2u);  // the entry without a port is not a printer
+  EXPECT_EQ(printers[1].name, "Files");
+  EXPECT_EQ(printers[1].driver, "PS Driver");
+  EXPECT_EQ(printers[1].port, "FILE:/tmp/x.prn");
+  EXPECT_EQ(plat::EnumPorts(),
+            (std::vector<std::string>{"FILE:", "COM1:", "LPT1:", "FILE:/tmp/x.prn"}));
+  EXPECT_EQ(plat::EnumDrivers(), (std::vector<std::string>{"LIPS4 Driver", "PS Driver"}));
+  EXPECT_EQ(plat::DefaultPrinter(), "Office");
+  ASSERT_TRUE(plat::SetDefaultPrinter("files"));
+  EXPECT_EQ(plat::DefaultPrinter(), "Files");
+
+  ASSERT_TRUE(plat::SetPrinterPort("OFFICE", "socket://printer:9100"));
+  plat::PrinterInfo info;
+  ASSERT_TRUE(plat::FindPrinter("office", &info));
+  EXPECT_EQ(info.port, "socket://printer:9100");
+  EXPECT_FALSE(plat::FindPrinter("nobody", &info));
+  EXPECT_EQ(plat::OpenPrinter("nobody"), 0);
+}
+
+TEST_F(Spooler, FilePortGetsTheDocumentWhole) {
+  std::string out = home.Path("job.prn");
+  home.WriteIni("WIN.INI", "[Devices]\nFilePrinter=Raw," "FILE:" + out + "\n");
+  int h = plat::OpenPrinter("FilePrinter");
+  ASSERT_GT(h, 0);
+  ASSERT_GT(plat::StartDocPrinter(h, "doc", "RAW"), 0u);
+  size_t w;
+  ASSERT_TRUE(plat::WritePrinter(h, "abc", 3, &w));
+  EXPECT_FALSE(std::filesystem::exists(out)) << "no half-written file under the final name";
+  ASSERT_TRUE(plat::EndDocPrinter(h));
+  EXPECT_EQ(home.ReadFile("job.prn"), "abc");
+
+  // An aborted document leaves nothing behind, not even its temporary file.
+  std::filesystem::remove(out);
+  ASSERT_GT(plat::StartDocPrinter(h, "doc", "RAW"), 0u);
+  ASSERT_TRUE(plat::WritePrinter(h, "xyz", 3, &w));
+  ASSERT_TRUE(plat::AbortPrinter(h));
+  ASSERT_TRUE(plat::ClosePrinter(h));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.dir()),
+                          std::filesystem::directory_iterator()),
+            1) << "only WIN.INI is left";
+
+  ASSERT_TRUE(PrintJob("FilePrinter", Payload()));
+  EXPECT_EQ(home.ReadFile("job.prn"), Payload());
+}
+
+TEST_F(Spooler, BadPortsAndHandlesFail) {
+  home.WriteIni("WIN.INI",
+                "[Devices]\nAsk=Raw,FILE:\nRel=Raw,relative.prn\nNoDir=Raw,/no/such/dir/x\n"
+                "Refused=Raw,socket://127.0.0.1:1\n");
+  for (const char* name : {"Ask", "Rel", "NoDir", "Refused"}) {
+    int h = plat::OpenPrinter(name);
+    ASSERT_GT(h, 0) << name;
+    EXPECT_EQ(plat::StartDocPrinter(h, "doc", "RAW"), 0u) << name;
+    size_t w;
+    EXPECT_FALSE(plat::WritePrinter(h, "x", 1, &w)) << name;
+    plat::ClosePrinter(h);
+  }
+  EXPECT_FALSE(plat::WritePrinter(12345, "x", 1, nullptr));
+  EXPECT_FALSE(plat::ClosePrinter(12345));
+}
+
+TEST_F(Spooler, SocketPortGetsTheSameBytes) {
+  Listener l;
+  home.WriteIni("WIN.INI",
+                "[Devices]\nNet=Raw,socket://127.0.0.1:" + std::to_string(l.port()) + "\n");
+  ASSERT_TRUE(PrintJob("Net", Payload()));
+  EXPECT_EQ(l.Received(), Payload());
+}
+
+// A private CUPS server with one queue whose device is a socket of this test: a raw job must
+// arrive byte for byte.
+TEST_F(Spooler, RealCupsServerGetsRawJobByteForByte) {
+  PAXTEST_REQUIRE_TOOL("cupsd");
+  if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  namespace fs = std::filesystem;
+  fs::path root = home.dir() + "/cups";
+  for (const char* d : {"etc", "cache", "state", "spool", "log", "run", "tmp"})
+    fs::create_directories(root / d);
+  std::string sock = (root / "run/cups.sock").string();
+  home.WriteFile("cups/etc/cupsd.conf",
+                 "Listen " + sock + "\nLogLevel warn\nWebInterface No\n"
+                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+  home.WriteFile("cups/etc/cups-files.conf",
+                 "ServerRoot " + (root / "etc").string() + "\nCacheDir " +
+                     (root / "cache").string() + "\nStateDir " + (root / "state").string() +
+                     "\nRequestRoot " + (root / "spool").string() + "\nTempDir " +
+                     (root / "tmp").string() + "\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                     "User lp\nGroup lp\nErrorLog " + (root / "log/error_log").string() +
+                     "\nAccessLog " + (root / "log/access_log").string() + "\nPageLog " +
+                     (root / "log/page_log").string() + "\n");
+  chmod(home.dir().c_str(), 0755);
+  paxtest::RunTool({"chown", "-R", "lp:lp", root.string()});
+  int pid = plat::StartProgram("/usr/sbin/cupsd",
+                               {"-c", (root / "etc/cupsd.conf").string(), "-s",
+                                (root / "etc/cups-files.conf").string(), "-f"});
+  ASSERT_GT(pid, 0);
+  setenv("CUPS_SERVER", sock.c_str(), 1);
+  for (int i = 0; i < 100 && !fs::exists(sock); ++i) plat::SleepMs(50);
+
+  Listener l;
+  auto r = paxtest::RunTool({"lpadmin", "-h", sock, "-p", "paxq", "-E", "-v",
+                             "socket://127.0.0.1:" + std::to_string(l.port())});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  plat::PrinterInfo info;
+  EXPECT_TRUE(plat::FindPrinter("paxq", &info));
+  EXPECT_TRUE(info.cups);
+  EXPECT_TRUE(PrintJob("paxq", Payload()));
+  EXPECT_EQ(l.Received(), Payload());
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
