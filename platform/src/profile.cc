@@ -346,7 +346,33 @@ bool EditAddSection(File& f, const char* section, const char*, const char*) {
   return true;
 }
 
+// Per library on purpose: see SetProfileRedirect.
+std::mutex g_redirect_lock;
+std::unique_ptr<ProfileRedirect> g_redirect;
+
+enum class Use { StringRead, IntRead, Write };
+
+std::string Resolve(const std::string& file, Use use) {
+  {
+    std::lock_guard<std::mutex> guard(g_redirect_lock);
+    if (g_redirect) {
+      const auto& names = use == Use::StringRead ? g_redirect->string_reads
+                          : use == Use::IntRead  ? g_redirect->int_reads
+                                                 : g_redirect->writes;
+      for (const std::string& n : names)
+        if (SjisEqualNoCase(n, file)) return FindNoCase(JoinPath(g_redirect->dir, file));
+    }
+  }
+  return ResolveSettingsFile(file);
+}
+
 }  // namespace
+
+void SetProfileRedirect(const ProfileRedirect* redirect) {
+  std::lock_guard<std::mutex> guard(g_redirect_lock);
+  g_redirect = redirect ? std::make_unique<ProfileRedirect>(*redirect) : nullptr;
+  if (g_redirect) g_redirect->dir = WinPathToLocal(g_redirect->dir);
+}
 
 int GetProfileStr(const char* file, const char* section, const char* key, const char* def,
                   char* buf, int size) {
@@ -355,7 +381,7 @@ int GetProfileStr(const char* file, const char* section, const char* key, const 
     buf[0] = '\0';
     return 0;
   }
-  auto f = Load(ResolveSettingsFile(file));
+  auto f = Load(Resolve(file, Use::StringRead));
   if (!section) return CopyList(Sections(*f), buf, size);
   if (!key) return CopyList(Keys(*f, section), buf, size);
   if (const Parsed* p = FindValue(*f, section, key)) return CopyOut(p->value, buf, size);
@@ -366,7 +392,7 @@ int GetProfileStr(const char* file, const char* section, const char* key, const 
 
 int GetProfileInt(const char* file, const char* section, const char* key, int def) {
   if (!file || !section || !key) return def;
-  auto f = Load(ResolveSettingsFile(file));
+  auto f = Load(Resolve(file, Use::IntRead));
   const Parsed* p = FindValue(*f, section, key);
   if (!p) return def;
   const char* s = p->value.c_str();
@@ -384,7 +410,7 @@ bool WriteProfileStr(const char* file, const char* section, const char* key, con
     SetLastError(kErrInvalidParameter);
     return false;
   }
-  std::string path = ResolveSettingsFile(file);
+  std::string path = Resolve(file, Use::Write);
   if (!key) return Rewrite(path, section, nullptr, nullptr, EditDeleteSection);
   if (!value) return Rewrite(path, section, key, nullptr, EditDeleteKey);
   return Rewrite(path, section, key, value, EditSet);
@@ -392,7 +418,7 @@ bool WriteProfileStr(const char* file, const char* section, const char* key, con
 
 std::optional<std::string> ProfileValue(const std::string& file, const std::string& section,
                                         const std::string& key) {
-  auto f = Load(ResolveSettingsFile(file));
+  auto f = Load(Resolve(file, Use::StringRead));
   if (const Parsed* p = FindValue(*f, section, key)) return p->value;
   return std::nullopt;
 }
@@ -403,19 +429,19 @@ std::string ProfileString(const std::string& file, const std::string& section,
 }
 
 std::vector<std::string> ProfileSections(const std::string& file) {
-  return Sections(*Load(ResolveSettingsFile(file)));
+  return Sections(*Load(Resolve(file, Use::StringRead)));
 }
 
 std::vector<std::string> ProfileKeys(const std::string& file, const std::string& section) {
-  return Keys(*Load(ResolveSettingsFile(file)), section);
+  return Keys(*Load(Resolve(file, Use::StringRead)), section);
 }
 
 bool ProfileHasSection(const std::string& file, const std::string& section) {
-  return Load(ResolveSettingsFile(file))->FindSection(section) >= 0;
+  return Load(Resolve(file, Use::StringRead))->FindSection(section) >= 0;
 }
 
 bool ProfileAddSection(const std::string& file, const std::string& section) {
-  return Rewrite(ResolveSettingsFile(file), section.c_str(), nullptr, nullptr, EditAddSection);
+  return Rewrite(Resolve(file, Use::Write), section.c_str(), nullptr, nullptr, EditAddSection);
 }
 
 bool IsTrueText(const std::string& text) {

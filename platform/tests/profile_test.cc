@@ -173,3 +173,28 @@ TEST(ProfileText, TrueTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfileWrite, RedirectionSendsListedNamesToAnotherFolder) {
+  home.WriteIni("QZREPORT.INI", "[P]\nk=home\nn=1\n");
+  home.WriteIni("viewer/QZREPORT.INI", "[P]\nk=viewer\nn=2\n");
+  home.WriteIni("OTHER.INI", "[P]\nk=other\n");
+  plat::ProfileRedirect r;
+  r.dir = home.Path("viewer");
+  r.string_reads = {"QZREPORT.INI", "OTHER.INI"};
+  r.int_reads = {"qzreport.ini"};
+  r.writes = {"QZREPORT.INI"};
+  plat::SetProfileRedirect(&r);
+  EXPECT_EQ(plat::ProfileString("qzreport.ini", "P", "k"), "viewer");
+  EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "P", "n", 0), 2);
+  ASSERT_TRUE(plat::WriteProfileStr("QZREPORT.INI", "P", "w", "1"));
+  ASSERT_TRUE(plat::WriteProfileStr("OTHER.INI", "P", "w", "1"));  // not a redirected write
+  plat::SetProfileRedirect(nullptr);
+  EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "P", "k"), "home");
+  EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "P", "w", "none"), "none");
+  EXPECT_EQ(plat::ProfileString(home.Path("viewer/QZREPORT.INI"), "P", "w"), "1");
+  EXPECT_EQ(plat::ProfileString("OTHER.INI", "P", "w"), "1");
+}
+
+}  // namespace

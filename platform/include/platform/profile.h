@@ -40,6 +40,18 @@ bool ProfileHasSection(const std::string& file, const std::string& section);
 // Writes an empty section header when none exists.
 bool ProfileAddSection(const std::string& file, const std::string& section);
 
+// Redirection of this module's profile calls to another folder (viewer mode): a call whose
+// whole file name matches one of the lists (without regard to case) uses "<dir>/<name>"
+// instead. Each library holds its own copy of this layer, so a redirection set in one library
+// changes that library's calls only, as an import rewrite does on Windows. Null removes it.
+struct ProfileRedirect {
+  std::string dir;
+  std::vector<std::string> string_reads;  // GetProfileStr, ProfileValue, ProfileString, lists
+  std::vector<std::string> int_reads;     // GetProfileInt
+  std::vector<std::string> writes;        // WriteProfileStr, ProfileAddSection
+};
+void SetProfileRedirect(const ProfileRedirect* redirect);
+
 // "True"/"ON"/"Yes" (any case) and non-zero numbers are true.
 bool IsTrueText(const std::string& text);
 
