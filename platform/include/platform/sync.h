@@ -1,0 +1,86 @@
+// Named kernel objects shared between processes: mutexes, events, semaphores and shared
+// memory blocks, with the Windows time-outs. Each named object is a POSIX shared-memory
+// segment ("/paxmere.<kind>.<name>") holding process-shared, robust synchronisation, so a
+// process that dies holding a mutex leaves it abandoned, not locked for ever.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plat {
+
+constexpr uint32_t kInfinite = 0xFFFFFFFF;
+enum class WaitResult { Signaled, Abandoned, Timeout, Failed };
+
+class NamedObject;  // the shared segment behind one name
+
+class NamedMutex {
+ public:
+  // Opens the mutex, creating it when absent; created() tells which happened.
+  static std::unique_ptr<NamedMutex> Open(const std::string& name);
+  ~NamedMutex();
+  WaitResult Lock(uint32_t timeout_ms);  // recursive for the owning thread
+  bool Unlock();
+  bool created() const { return created_; }
+
+ private:
+  NamedMutex() = default;
+  std::unique_ptr<NamedObject> obj_;
+  bool created_ = false;
+};
+
+class NamedEvent {
+ public:
+  static std::unique_ptr<NamedEvent> Open(const std::string& name, bool manual_reset,
+                                          bool initially_set);
+  ~NamedEvent();
+  WaitResult Wait(uint32_t timeout_ms);
+  bool Set();
+  bool Reset();
+  bool created() const { return created_; }
+
+ private:
+  NamedEvent() = default;
+  std::unique_ptr<NamedObject> obj_;
+  bool created_ = false;
+};
+
+class NamedSemaphore {
+ public:
+  static std::unique_ptr<NamedSemaphore> Open(const std::string& name, int initial,
+                                              int maximum);
+  ~NamedSemaphore();
+  WaitResult Wait(uint32_t timeout_ms);
+  // Adds count; false (and nothing added) when that would pass the maximum.
+  bool Release(int count, int* previous = nullptr);
+  bool created() const { return created_; }
+
+ private:
+  NamedSemaphore() = default;
+  std::unique_ptr<NamedObject> obj_;
+  bool created_ = false;
+};
+
+// A named block of shared memory of a fixed size, zero-filled when created.
+class SharedMemory {
+ public:
+  static std::unique_ptr<SharedMemory> Open(const std::string& name, size_t size);
+  ~SharedMemory();
+  void* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool created() const { return created_; }
+
+ private:
+  SharedMemory() = default;
+  void* map_ = nullptr;
+  void* data_ = nullptr;
+  size_t size_ = 0;
+  size_t map_size_ = 0;
+  bool created_ = false;
+};
+
+// Removes the segments of a name (tests; objects live on until the last user closes them).
+void UnlinkNamedObjects(const std::string& name);
+
+}  // namespace plat

@@ -1,0 +1,369 @@
+// Named objects over POSIX shared memory. The segment starts with a header whose ready word
+// is set last by the creator, so a process that opens the name while it is being made waits
+// for a finished object instead of reading half-initialised locks.
+#include "platform/sync.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/lasterror.h"
+#include "platform/process.h"
+
+namespace plat {
+
+namespace {
+
+constexpr uint32_t kReady = 0x50584F42;  // "PXOB"
+
+struct Header {
+  std::atomic<uint32_t> ready;
+  uint32_t kind;
+  pthread_mutex_t lock;  // guards the fields below
+  pthread_cond_t cond;
+  // mutex: owner thread and recursion; event: state and reset mode; semaphore: count and max
+  int64_t owner_pid;
+  uint64_t owner_tid;
+  int32_t recursion;
+  int32_t state;
+  int32_t manual;
+  int32_t count;
+  int32_t maximum;
+};
+
+// Names are the Windows object names; '/' and '\' are not allowed inside POSIX names.
+std::string SegmentName(const char* kind, const std::string& name) {
+  std::string out = std::string("/paxmere.") + kind + ".";
+  for (char c : name) out += (c == '/' || c == '\\') ? '_' : c;
+  if (out.size() > 250) out.resize(250);
+  return out;
+}
+
+uint64_t ThreadId() { return static_cast<uint64_t>(pthread_self()); }
+
+timespec Deadline(uint32_t timeout_ms) {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  ts.tv_sec += timeout_ms / 1000;
+  ts.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
+  if (ts.tv_nsec >= 1000000000L) {
+    ts.tv_sec += 1;
+    ts.tv_nsec -= 1000000000L;
+  }
+  return ts;
+}
+
+}  // namespace
+
+class NamedObject {
+ public:
+  static std::unique_ptr<NamedObject> Open(const char* kind, const std::string& name,
+                                           size_t extra, bool* created,
+                                           void (*init)(Header*, int, int), int a, int b) {
+    std::string seg = SegmentName(kind, name);
+    size_t size = sizeof(Header) + extra;
+    bool made = false;
+    int fd = shm_open(seg.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+      made = true;
+      if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        SetLastError(ErrnoToWin(errno));
+        close(fd);
+        shm_unlink(seg.c_str());
+        return nullptr;
+      }
+    } else if (errno == EEXIST) {
+      fd = shm_open(seg.c_str(), O_RDWR, 0600);
+    }
+    if (fd < 0) {
+      SetLastError(ErrnoToWin(errno));
+      return nullptr;
+    }
+    // An opener may find the segment before the creator sized it: wait a little for it.
+    struct stat st{};
+    for (int i = 0; !made && i < 200 && (fstat(fd, &st) != 0 || st.st_size < (off_t)size); ++i)
+      SleepMs(5);
+    if (!made && st.st_size < static_cast<off_t>(size)) {
+      close(fd);
+      SetLastError(kErrInvalidHandle);
+      return nullptr;
+    }
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) {
+      SetLastError(ErrnoToWin(errno));
+      return nullptr;
+    }
+    auto* h = static_cast<Header*>(p);
+    if (made) {
+      pthread_mutexattr_t ma;
+      pthread_mutexattr_init(&ma);
+      pthread_mutexattr_setpshared(&ma, PTHREAD_PROCESS_SHARED);
+      pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST);
+      pthread_mutex_init(&h->lock, &ma);
+      pthread_mutexattr_destroy(&ma);
+      pthread_condattr_t ca;
+      pthread_condattr_init(&ca);
+      pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
+      pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
+      pthread_cond_init(&h->cond, &ca);
+      pthread_condattr_destroy(&ca);
+      if (init) init(h, a, b);
+      h->ready.store(kReady, std::memory_order_release);
+    } else {
+      for (int i = 0; i < 200 && h->ready.load(std::memory_order_acquire) != kReady; ++i)
+        SleepMs(5);
+      if (h->ready.load(std::memory_order_acquire) != kReady) {
+        munmap(p, size);
+        SetLastError(kErrInvalidHandle);
+        return nullptr;
+      }
+    }
+    *created = made;
+    SetLastError(made ? kErrSuccess : kErrAlreadyExists);
+    auto obj = std::unique_ptr<NamedObject>(new NamedObject);
+    obj->header_ = h;
+    obj->size_ = size;
+    return obj;
+  }
+
+  ~NamedObject() { munmap(header_, size_); }
+  Header* h() const { return header_; }
+  void* extra() const { return reinterpret_cast<char*>(header_) + sizeof(Header); }
+
+  // Locks the header; a previous holder that died is cleaned up after (owner state is reset
+  // by the caller's logic through abandoned).
+  bool Lock(bool* abandoned = nullptr) {
+    int rc = pthread_mutex_lock(&header_->lock);
+    if (rc == EOWNERDEAD) {
+      pthread_mutex_consistent(&header_->lock);
+      if (abandoned) *abandoned = true;
+      rc = 0;
+    }
+    return rc == 0;
+  }
+  void Unlock() { pthread_mutex_unlock(&header_->lock); }
+
+  // Waits on the condition until ready() or the deadline; the header lock is held.
+  template <typename Ready>
+  WaitResult WaitFor(uint32_t timeout_ms, Ready ready) {
+    timespec deadline = Deadline(timeout_ms);
+    while (!ready()) {
+      if (timeout_ms == 0) return WaitResult::Timeout;
+      int rc = timeout_ms == kInfinite ? pthread_cond_wait(&header_->cond, &header_->lock)
+                                       : pthread_cond_timedwait(&header_->cond, &header_->lock,
+                                                                &deadline);
+      if (rc == EOWNERDEAD) pthread_mutex_consistent(&header_->lock);
+      if (rc == ETIMEDOUT && !ready()) return WaitResult::Timeout;
+    }
+    return WaitResult::Signaled;
+  }
+
+ private:
+  NamedObject() = default;
+  Header* header_ = nullptr;
+  size_t size_ = 0;
+};
+
+namespace {
+bool ProcessAlive(int64_t pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+}  // namespace
+
+// ---- mutex ----
+
+std::unique_ptr<NamedMutex> NamedMutex::Open(const std::string& name) {
+  auto m = std::unique_ptr<NamedMutex>(new NamedMutex);
+  m->obj_ = NamedObject::Open("mutex", name, 0, &m->created_, nullptr, 0, 0);
+  return m->obj_ ? std::move(m) : nullptr;
+}
+NamedMutex::~NamedMutex() = default;
+
+WaitResult NamedMutex::Lock(uint32_t timeout_ms) {
+  Header* h = obj_->h();
+  if (!obj_->Lock()) return WaitResult::Failed;
+  int64_t me = ProcessId();
+  uint64_t tid = ThreadId();
+  if (h->recursion > 0 && h->owner_pid == me && h->owner_tid == tid) {
+    ++h->recursion;
+    obj_->Unlock();
+    return WaitResult::Signaled;
+  }
+  bool abandoned = false;
+  WaitResult r = obj_->WaitFor(timeout_ms, [&] {
+    if (h->recursion > 0 && !ProcessAlive(h->owner_pid)) {
+      h->recursion = 0;  // the owner died holding it: Windows reports it abandoned
+      abandoned = true;
+    }
+    return h->recursion == 0;
+  });
+  if (r == WaitResult::Signaled) {
+    h->owner_pid = me;
+    h->owner_tid = tid;
+    h->recursion = 1;
+    if (abandoned) r = WaitResult::Abandoned;
+  }
+  obj_->Unlock();
+  return r;
+}
+
+bool NamedMutex::Unlock() {
+  Header* h = obj_->h();
+  if (!obj_->Lock()) return false;
+  bool ok = h->recursion > 0 && h->owner_pid == ProcessId() && h->owner_tid == ThreadId();
+  if (ok && --h->recursion == 0) {
+    h->owner_pid = 0;
+    pthread_cond_broadcast(&h->cond);
+  }
+  obj_->Unlock();
+  if (!ok) SetLastError(288);  // ERROR_NOT_OWNER
+  return ok;
+}
+
+// ---- event ----
+
+std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& name, bool manual, bool set) {
+  auto e = std::unique_ptr<NamedEvent>(new NamedEvent);
+  e->obj_ = NamedObject::Open(
+      "event", name, 0, &e->created_,
+      [](Header* h, int m, int s) {
+        h->manual = m;
+        h->state = s;
+      },
+      manual, set);
+  return e->obj_ ? std::move(e) : nullptr;
+}
+NamedEvent::~NamedEvent() = default;
+
+WaitResult NamedEvent::Wait(uint32_t timeout_ms) {
+  Header* h = obj_->h();
+  if (!obj_->Lock()) return WaitResult::Failed;
+  WaitResult r = obj_->WaitFor(timeout_ms, [&] { return h->state != 0; });
+  if (r == WaitResult::Signaled && !h->manual) h->state = 0;
+  obj_->Unlock();
+  return r;
+}
+
+bool NamedEvent::Set() {
+  Header* h = obj_->h();
+  if (!obj_->Lock()) return false;
+  h->state = 1;
+  pthread_cond_broadcast(&h->cond);
+  obj_->Unlock();
+  return true;
+}
+
+bool NamedEvent::Reset() {
+  if (!obj_->Lock()) return false;
+  obj_->h()->state = 0;
+  obj_->Unlock();
+  return true;
+}
+
+// ---- semaphore ----
+
+std::unique_ptr<NamedSemaphore> NamedSemaphore::Open(const std::string& name, int initial,
+                                                     int maximum) {
+  if (maximum <= 0 || initial < 0 || initial > maximum) {
+    SetLastError(kErrInvalidParameter);
+    return nullptr;
+  }
+  auto s = std::unique_ptr<NamedSemaphore>(new NamedSemaphore);
+  s->obj_ = NamedObject::Open(
+      "sem", name, 0, &s->created_,
+      [](Header* h, int i, int m) {
+        h->count = i;
+        h->maximum = m;
+      },
+      initial, maximum);
+  return s->obj_ ? std::move(s) : nullptr;
+}
+NamedSemaphore::~NamedSemaphore() = default;
+
+WaitResult NamedSemaphore::Wait(uint32_t timeout_ms) {
+  Header* h = obj_->h();
+  if (!obj_->Lock()) return WaitResult::Failed;
+  WaitResult r = obj_->WaitFor(timeout_ms, [&] { return h->count > 0; });
+  if (r == WaitResult::Signaled) --h->count;
+  obj_->Unlock();
+  return r;
+}
+
+bool NamedSemaphore::Release(int count, int* previous) {
+  Header* h = obj_->h();
+  if (count <= 0 || !obj_->Lock()) return false;
+  bool ok = h->count + count <= h->maximum;
+  if (previous) *previous = h->count;
+  if (ok) {
+    h->count += count;
+    pthread_cond_broadcast(&h->cond);
+  } else {
+    SetLastError(298);  // ERROR_TOO_MANY_POSTS
+  }
+  obj_->Unlock();
+  return ok;
+}
+
+// ---- shared memory ----
+
+std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t size) {
+  std::string seg = SegmentName("shm", name);
+  auto m = std::unique_ptr<SharedMemory>(new SharedMemory);
+  int fd = shm_open(seg.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    m->created_ = true;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      SetLastError(ErrnoToWin(errno));
+      close(fd);
+      shm_unlink(seg.c_str());
+      return nullptr;
+    }
+  } else if (errno == EEXIST) {
+    fd = shm_open(seg.c_str(), O_RDWR, 0600);
+  }
+  if (fd < 0) {
+    SetLastError(ErrnoToWin(errno));
+    return nullptr;
+  }
+  struct stat st{};
+  for (int i = 0; !m->created_ && i < 200 && (fstat(fd, &st) != 0 || st.st_size == 0); ++i)
+    SleepMs(5);
+  size_t have = m->created_ ? size : static_cast<size_t>(st.st_size);
+  if (have < size) {
+    // An existing block is used at its own size, as a Windows mapping of that name is.
+    size = have;
+  }
+  if (size == 0) {
+    close(fd);
+    SetLastError(kErrInvalidParameter);
+    return nullptr;
+  }
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (p == MAP_FAILED) {
+    SetLastError(ErrnoToWin(errno));
+    return nullptr;
+  }
+  m->map_ = m->data_ = p;
+  m->size_ = m->map_size_ = size;
+  SetLastError(m->created_ ? kErrSuccess : kErrAlreadyExists);
+  return m;
+}
+
+SharedMemory::~SharedMemory() {
+  if (map_) munmap(map_, map_size_);
+}
+
+void UnlinkNamedObjects(const std::string& name) {
+  for (const char* kind : {"mutex", "event", "sem", "shm"})
+    shm_unlink(SegmentName(kind, name).c_str());
+}
+
+}  // namespace plat
