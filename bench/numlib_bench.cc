@@ -1,0 +1,78 @@
+// numlib's decimal kind: 40-digit add, multiply and divide per second, beside Python's decimal
+// module (libmpdec) timing the same operations on the same operands in the same run
+// (numlib_bench.py). Prints both rates and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "numlib/numlib.h"
+
+namespace {
+
+const char* kA = "12345678901234567890.12345678901234567890";
+const char* kB = "98765432109876543210.98765432109876543210";
+
+template <void (*Op)(void*, const void*)>
+void Run(benchmark::State& state) {
+  DecimalNumber a, b, r;
+  NumKindApi(NUM_KIND_DECIMAL)->FromStr(&a, kA);
+  NumKindApi(NUM_KIND_DECIMAL)->FromStr(&b, kB);
+  for (auto _ : state) {
+    r = a;
+    Op(&r, &b);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void Add(void* a, const void* b) { NumKindApi(NUM_KIND_DECIMAL)->Add(a, b); }
+void Mul(void* a, const void* b) { NumKindApi(NUM_KIND_DECIMAL)->Mul(a, b); }
+void Div(void* a, const void* b) { NumKindApi(NUM_KIND_DECIMAL)->Div(a, b); }
+
+BENCHMARK(Run<Add>)->Name("add");
+BENCHMARK(Run<Mul>)->Name("mul");
+BENCHMARK(Run<Div>)->Name("div");
+
+// Keeps the rate of each benchmark for the comparison printed at the end.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> rates;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+std::map<std::string, double> PythonRates() {
+  std::map<std::string, double> rates;
+  std::string cmd = std::string("python3 ") + PAXMERE_BENCH_DIR + "/numlib_bench.py";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return rates;
+  char name[16];
+  double rate;
+  while (fscanf(p, "%15s %lf", name, &rate) == 2) rates[name] = rate;
+  pclose(p);
+  return rates;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::map<std::string, double> python = PythonRates();
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  std::printf("\n%-5s %16s %16s %8s\n", "op", "numlib ops/s", "decimal ops/s", "ratio");
+  for (const char* op : {"add", "mul", "div"}) {
+    double ours = collector.rates[op], theirs = python[op];
+    std::printf("%-5s %16.0f %16.0f %8.2f\n", op, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+  }
+  if (python.empty()) std::printf("python3 decimal timing unavailable\n");
+  benchmark::Shutdown();
+  return 0;
+}
