@@ -118,12 +118,14 @@ std::string HomeDir() {
     const char* home = getenv("HOME");
     dir = std::string(home && *home ? home : "/tmp") + "/.config/paxmere";
   }
-  if (!DirExists(dir)) {
+  static thread_local std::string made;  // the folder last seen to exist
+  if (dir != made && !DirExists(dir)) {
     // Create the parents too; a failure shows up when the caller opens the file.
     for (size_t i = 1; i <= dir.size(); ++i) {
       if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
     }
   }
+  made = dir;
   return dir;
 }
 

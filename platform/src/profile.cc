@@ -168,9 +168,14 @@ bool ReadBytes(const std::string& path, std::string* out) {
 }
 
 // The parsed file, or an empty one when it does not exist or cannot be read.
+void ForgetResolved(const std::string& path);
+
 std::shared_ptr<const File> Load(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::make_shared<File>();
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    ForgetResolved(path);
+    return std::make_shared<File>();
+  }
   std::lock_guard<std::mutex> guard(g_cache_lock);
   CacheEntry& e = g_cache[path];
   if (e.file && e.ino == st.st_ino && e.size == st.st_size &&
@@ -346,6 +351,34 @@ bool EditAddSection(File& f, const char* section, const char*, const char*) {
   return true;
 }
 
+// Settings are read at the point of use, so the same bare names resolve thousands of times a
+// job; a name whose file was found keeps its resolved path while that file exists (Load's
+// stat tells, and a vanished file resolves afresh), saving the case-insensitive folder scan.
+std::mutex g_resolve_lock;
+std::map<std::string, std::string> g_resolved;
+
+std::string ResolveCached(const std::string& file) {
+  std::string key = HomeDir() + '\0' + file;
+  {
+    std::lock_guard<std::mutex> guard(g_resolve_lock);
+    auto it = g_resolved.find(key);
+    if (it != g_resolved.end()) return it->second;
+  }
+  std::string path = ResolveSettingsFile(file);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    std::lock_guard<std::mutex> guard(g_resolve_lock);
+    g_resolved[key] = path;
+  }
+  return path;
+}
+
+void ForgetResolved(const std::string& path) {
+  std::lock_guard<std::mutex> guard(g_resolve_lock);
+  for (auto it = g_resolved.begin(); it != g_resolved.end();)
+    it = it->second == path ? g_resolved.erase(it) : std::next(it);
+}
+
 // Per library on purpose: see SetProfileRedirect.
 std::mutex g_redirect_lock;
 std::unique_ptr<ProfileRedirect> g_redirect;
@@ -363,7 +396,7 @@ std::string Resolve(const std::string& file, Use use) {
         if (SjisEqualNoCase(n, file)) return FindNoCase(JoinPath(g_redirect->dir, file));
     }
   }
-  return ResolveSettingsFile(file);
+  return ResolveCached(file);
 }
 
 }  // namespace

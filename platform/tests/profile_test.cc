@@ -198,3 +198,16 @@ TEST_F(ProfileWrite, RedirectionSendsListedNamesToAnotherFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfileWrite, NamesResolveAfreshWhenTheirFileChanges) {
+  home.WriteIni("qzreport.ini", "[P]\nk=lower\n");
+  EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "P", "k"), "lower");
+  std::remove(home.Path("qzreport.ini").c_str());
+  EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "P", "k", "gone"), "gone");
+  home.WriteIni("QzReport.INI", "[P]\nk=mixed\n");
+  EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "P", "k"), "mixed");
+}
+
+}  // namespace
