@@ -29,8 +29,10 @@ function(paxmere_test name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxtesting GTest::gtest GTest::gtest_main)
+  # One variable only: a list would be split into separate properties by gtest_discover_tests.
+  # The source folder is compiled into paxtesting instead (paxtest::SourcePath).
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "PAXMERE_MODULE_PATH=${PAXMERE_LIBDIR};PAXMERE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "PAXMERE_MODULE_PATH=${PAXMERE_LIBDIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,7 +21,12 @@
 namespace plat {
 namespace {
 
-thread_local std::string g_dl_error;
+// A plain buffer: a thread-local object with a destructor would pin this library in memory.
+thread_local char g_dl_error_buf[512];
+
+void SetDlError(const std::string& text) {
+  snprintf(g_dl_error_buf, sizeof g_dl_error_buf, "%s", text.c_str());
+}
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -119,7 +125,7 @@ ModuleHandle LoadModulePath(const std::string& path) {
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     const char* e = dlerror();
-    g_dl_error = e ? e : "";
+    SetDlError(e ? e : "");
     SetLastError(FileExists(path) ? kErrBadFormat : kErrModNotFound);
   }
   return h;
@@ -132,7 +138,7 @@ ModuleHandle LoadModule(std::string_view windows_name, const void* caller) {
     if (!FileExists(path)) continue;
     return LoadModulePath(path);
   }
-  g_dl_error = file + ": not found";
+  SetDlError(file + ": not found");
   SetLastError(kErrModNotFound);
   return nullptr;
 }
@@ -188,7 +194,7 @@ bool FreeModule(ModuleHandle module) {
   return dlclose(module) == 0;
 }
 
-std::string ModuleErrorText() { return g_dl_error; }
+std::string ModuleErrorText() { return g_dl_error_buf; }
 
 int LoadModuleString(ModuleHandle module, int id, char* buf, int size) {
   if (!buf || size <= 0) return 0;

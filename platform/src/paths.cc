@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/sjis.h"
 
@@ -118,13 +119,21 @@ std::string HomeDir() {
     const char* home = getenv("HOME");
     dir = std::string(home && *home ? home : "/tmp") + "/.config/paxmere";
   }
-  static thread_local std::string made;  // the folder last seen to exist
-  if (dir != made && !DirExists(dir)) {
+  // The folder last seen to exist. Not thread_local: a thread-local object with a destructor
+  // pins its library in memory (glibc), and back-ends must unload.
+  static std::mutex lock;
+  static std::string made;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (dir == made) return dir;
+  }
+  if (!DirExists(dir)) {
     // Create the parents too; a failure shows up when the caller opens the file.
     for (size_t i = 1; i <= dir.size(); ++i) {
       if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
     }
   }
+  std::lock_guard<std::mutex> guard(lock);
   made = dir;
   return dir;
 }

@@ -60,7 +60,7 @@ std::string ReadAll(const std::string& path) {
 
 std::string SourcePath(const std::string& rel) {
   const char* src = getenv("PAXMERE_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/" + rel;
+  return std::string(src && *src ? src : PAXMERE_SOURCE_DIR_DEFAULT) + "/" + rel;
 }
 
 }  // namespace paxtest

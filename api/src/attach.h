@@ -1,0 +1,6 @@
+// Once-per-process set-up of printapi (see attach.cc).
+#pragma once
+
+namespace printapi {
+void AttachOnce();
+}

@@ -1,0 +1,120 @@
+// The log window channel: a Unix datagram socket whose path the window publishes in
+// [Debug] Window (layout in printapi/debug_window.h), and the start of the window program.
+// Sends never block: a window that is gone or busy loses the line, as a window message
+// sent into the void does.
+#include "printapi/debug_window.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "debug_log.h"
+#include "limits.h"
+#include "platform/module.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "printapi/printapi.h"
+
+namespace printapi {
+namespace {
+
+bool MakeAddress(const std::string& path, sockaddr_un* addr) {
+  if (path.empty() || path.size() >= sizeof(addr->sun_path)) return false;
+  memset(addr, 0, sizeof *addr);
+  addr->sun_family = AF_UNIX;
+  memcpy(addr->sun_path, path.data(), path.size());
+  return true;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool SendToLogWindow(const std::string& address, const std::string& datagram) {
+  sockaddr_un addr;
+  if (!MakeAddress(address, &addr)) return false;
+  Fd fd(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (fd.get() < 0) return false;
+  ssize_t n = sendto(fd.get(), datagram.data(), datagram.size(), MSG_NOSIGNAL,
+                     reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  return n == static_cast<ssize_t>(datagram.size());
+}
+
+std::string QueryLogWindowTitle(const std::string& address) {
+  sockaddr_un addr;
+  if (!MakeAddress(address, &addr)) return "";
+  Fd fd(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (fd.get() < 0) return "";
+  // Autobind: an address of only the family gives the socket a unique abstract name, so
+  // the window can answer.
+  sockaddr_un self;
+  memset(&self, 0, sizeof self);
+  self.sun_family = AF_UNIX;
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&self), sizeof(sa_family_t)) != 0) return "";
+  paxlog::Datagram query;
+  query.kind = paxlog::kTitleQuery;
+  std::string out = paxlog::Encode(query);
+  if (sendto(fd.get(), out.data(), out.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr),
+             sizeof addr) != static_cast<ssize_t>(out.size()))
+    return "";
+  uint32_t start = plat::TickCount();
+  for (;;) {
+    uint32_t spent = plat::TickCount() - start;
+    if (spent >= kLogWindowQueryMs) return "";
+    pollfd p{fd.get(), POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(kLogWindowQueryMs - spent)) <= 0) return "";
+    std::vector<char> buf(4096);
+    ssize_t n = recv(fd.get(), buf.data(), buf.size(), 0);
+    if (n <= 0) continue;
+    paxlog::Datagram answer;
+    if (paxlog::Decode(std::string_view(buf.data(), static_cast<size_t>(n)), &answer) &&
+        answer.kind == paxlog::kTitleAnswer)
+      return answer.body;
+  }
+}
+
+int StartLogWindow() {
+  std::string name = plat::ProgramFileName("logwindow.EXE");
+  // Programs are started by absolute path only: the programs folder of the install (or of
+  // the build tree) beside lib/paxmere, then the folders of PAXMERE_MODULE_PATH.
+  std::vector<std::string> dirs;
+  std::string here = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
+  if (!here.empty()) dirs.push_back(plat::JoinPath(here, "../../bin"));
+  if (const char* extra = getenv("PAXMERE_MODULE_PATH")) {
+    std::string list(extra);
+    size_t from = 0;
+    while (from <= list.size()) {
+      size_t to = list.find(':', from);
+      if (to == std::string::npos) to = list.size();
+      if (to > from) dirs.push_back(list.substr(from, to - from));
+      from = to + 1;
+    }
+  }
+  for (const std::string& dir : dirs) {
+    std::string path = plat::JoinPath(dir, name);
+    if (!plat::IsAbsolutePath(path) || access(path.c_str(), X_OK) != 0) continue;
+    int pid = plat::StartProgram(path, {});
+    return pid > 0 ? 33 : 2;
+  }
+  return 2;
+}
+
+}  // namespace printapi

@@ -1,0 +1,24 @@
+// The session's printer settings: default printer, [Printer] kind and port, and the names
+// handed to the print manager.
+#pragma once
+#include <string>
+
+namespace printapi {
+
+constexpr const char* kQzreport = "QZREPORT.INI";
+
+// A setting cut at width bytes (never inside a double-byte character); "" when absent.
+std::string ReadSetting(const char* section, const char* key, int width,
+                        const char* file = kQzreport);
+void WriteSetting(const char* section, const char* key, const std::string& value);
+void DeleteSetting(const char* section, const char* key);
+
+void ReadDefaultPrinter();
+void ReadPrinterDeviceSettings(std::string* kind_text, std::string* port_text);
+// Cuts kind_text at its first "/" and returns what followed it ("" when none).
+std::string SplitKindSpec(std::string* kind_text);
+// The print-manager printer and port (spool methods 1 and 2); write_names also records
+// them in [Printer] PrinterName and OutPort when the session names a Windows printer.
+void SetPrintManagerNames(bool write_names);
+
+}  // namespace printapi

@@ -1,0 +1,97 @@
+// The one print session of the process (module state of printapi) and the internal
+// routines that the session's parts share. No threads touch it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/module.h"
+#include "printapi/backend_entries.h"
+
+namespace printapi {
+
+constexpr int kKindCount = 30;
+constexpr uint8_t kNoKind = 255;
+
+// The entries bound in a back-end, in binding order.
+struct BackendEntries {
+  PaxFrom1A from1A = nullptr;
+  PaxAllocInitialize AllocInitialize = nullptr;
+  PaxDeAlloc DeAlloc = nullptr;
+  PaxGetStatus GetStatus = nullptr;
+  PaxInitPrinter InitPrinter = nullptr;
+  PaxStartEndSignal Start_End_Signal = nullptr;
+  PaxVuzedCall VuzedCall = nullptr;
+  PaxGetAttribute GetAttribute = nullptr;
+  PaxSetPrinterKind SetPrinterKind = nullptr;
+  PaxSetPrinterGroupName SetPrinterGroupName = nullptr;
+  PaxPreLoadForm PreLoadForm = nullptr;
+};
+
+struct KySession {
+  int handle = 0;  // 0 = no session, else the process id made positive
+  int status = 0;  // the last KyStatus
+  int debug = -1;  // -1 not read yet, 0 off, 1 on
+  uint8_t kind = kNoKind;
+
+  plat::ModuleHandle backend = nullptr;
+  BackendEntries entries;
+  plat::ModuleHandle messages = nullptr;
+
+  std::string caption = "Paxmere for Report";
+  int max_field_len = -1;
+  int spool_method = 0;
+  bool output_is_printer = false;
+  int preview = 0;
+  bool new_preview = false;
+  bool preview_and_spool = false;
+  int formula_lib = 0;
+  std::string spec;  // the kind text after its first "/"
+  bool faxpress_route = false;
+  bool pcfax_route = false;
+
+  std::string default_printer, default_driver, default_port;
+  bool has_default = false;
+  std::string own_printer, own_driver;
+  std::string target_driver, target_printer, target_port;
+  std::string pm_printer, pm_port;
+
+  std::array<std::string, kKindCount> expected_versions;  // one slot per kind
+  std::string expected_own_version;
+  std::string remembered_form;
+  std::string user_name, computer_name;
+
+  // Flags owned by other parts of printapi, only read here.
+  bool used_from_driver = false;
+  bool viewer_mode = false;
+  int viewer_status = 0;
+  int use_ordwell = -1;
+  bool no_server = false;
+  bool preview_allowed = false;
+  bool server_mode = false;
+  plat::ModuleHandle server_lib = nullptr;
+  // The print-server module as the back-end knows it (a number of the bridge's handle
+  // table, never an address).
+  int server_lib_id = 0;
+  bool reprint = false;
+  bool remote = false;
+  bool previewer_active = false;
+  bool multi_page = false;
+  bool recording = false;
+
+  // Terminal-service state.
+  bool ts_in_use = false;
+  bool ts_initialised = false;
+  bool ts_client_printer = false;
+};
+
+KySession& Session();
+
+// True when the debug flag is on; every caller tests it before formatting a line.
+inline bool DebugOn() { return Session().debug == 1; }
+
+// Sends one command text to the back-end through from1A (a private copy: the engine may
+// change the text in place). Nothing happens when from1A is not bound.
+void SendCommand(const std::string& text);
+
+}  // namespace printapi

@@ -1,0 +1,174 @@
+// The debug log: the level mask, the file output with and without time stamps, and the
+// socket channel to the log window (level message, line cut and line-end strip), plus the
+// bounded wait for a window that never answers.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "printapi/debug_window.h"
+#include "printapi/printapi.h"
+#include "session_fixture.h"
+
+namespace {
+
+using apitest::SessionTest;
+
+TEST_F(SessionTest, FileOutputFilteredByTheLevelMask) {
+  std::string log = home.Path("debug.log");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=4\n"
+                "Output=File\nFileName=" +
+                    log + "\n");
+  int handle = KyInit();
+  ASSERT_GT(handle, 0);
+  KyDebugPrint("level three\r\n", 3);
+  KyDebugPrint("level two\r\n", 2);
+  KyDebugPrint("level sixteen\r\n", 16);
+  KyDebugPrint("level zero ", 0);  // below 1: always written
+  KyDebugPrint("runs on", 0);
+  std::string text = paxtest::ReadAll(log);
+  EXPECT_NE(text.find("level three\r\n"), std::string::npos);
+  EXPECT_NE(text.find("KyInit Set Driver Name=[NPDL2]\r\n"), std::string::npos);  // level 3
+  EXPECT_EQ(text.find("level two"), std::string::npos);
+  EXPECT_EQ(text.find("KyInit() = ["), std::string::npos);  // level 2
+  EXPECT_EQ(text.find("level sixteen"), std::string::npos);
+  EXPECT_NE(text.find("level zero runs on"), std::string::npos);  // no line end added
+  EXPECT_EQ(KyQuit(handle), 0);
+}
+
+// The time-stamp switch is read once per process: the case runs in a fresh child process.
+TEST_F(SessionTest, FileOutputWithTimeStamps) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string log = home.Path("dt.log");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=1\n"
+                "Output=File\nWithDT=1\nFileName=" +
+                    log + "\n");
+  EXPECT_EXIT(
+      {
+        int handle = KyInit();
+        KyDebugPrint("with end\r\n", 1);
+        KyDebugPrint("without end", 1);
+        KyQuit(handle);
+        std::string text = paxtest::ReadAll(log);
+        std::regex line(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \[1\] with end\r\n)"
+                        R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \[1\] without end\r\n)");
+        if (!std::regex_search(text, line)) fprintf(stderr, "log: [%s]\n", text.c_str());
+        exit(std::regex_search(text, line) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A log window stand-in: a datagram socket that answers title queries and keeps the rest.
+class FakeWindow {
+ public:
+  explicit FakeWindow(const std::string& path, std::string title) : title_(std::move(title)) {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~FakeWindow() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  std::vector<paxlog::Datagram> Received() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard<std::mutex> lock(mu_);
+    return got_;
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      char buf[4096];
+      sockaddr_un from{};
+      socklen_t len = sizeof from;
+      ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+      paxlog::Datagram d;
+      if (n <= 0 || !paxlog::Decode(std::string_view(buf, n), &d)) continue;
+      if (d.kind == paxlog::kTitleQuery) {
+        paxlog::Datagram answer;
+        answer.kind = paxlog::kTitleAnswer;
+        answer.body = title_;
+        std::string out = paxlog::Encode(answer);
+        sendto(fd_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        continue;
+      }
+      std::lock_guard<std::mutex> lock(mu_);
+      got_.push_back(d);
+    }
+  }
+  int fd_;
+  std::string title_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<paxlog::Datagram> got_;
+};
+
+TEST_F(SessionTest, WindowOutputThroughTheSocketChannel) {
+  std::string sock = home.Path("logwindow.sock");
+  FakeWindow window(sock, "Paxmere for Report - Debug Window (32) test");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=1\n"
+                "Output=Window\nWindow=" +
+                    sock + "\n");
+  int handle = KyInit();
+  ASSERT_GT(handle, 0);
+  KyDebugPrint((std::string(300, 'x') + "\r\n").c_str(), 1);
+  KyDebugPrint("ends in crlf\r\n", 1);
+  KyDebugPrint("filtered", 2);
+  auto got = window.Received();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].kind, paxlog::kLevelMask);
+  EXPECT_EQ(got[0].w1, 1u);
+  EXPECT_EQ(got[0].w2, paxlog::kLevelMagic);
+  EXPECT_EQ(got[1].kind, paxlog::kLogLine);
+  EXPECT_EQ(got[1].body, std::string(255, 'x') + '\0');
+  EXPECT_EQ(got[2].body, std::string("ends in crlf") + '\0');
+  EXPECT_EQ(KyQuit(handle), 0);
+}
+
+// No log window program answers: the wait gives up within its bound and the session opens.
+TEST_F(SessionTest, WindowThatNeverAnswersDoesNotHangKyInit) {
+  std::string bin = home.Path("bin");
+  std::filesystem::create_directories(bin);
+  home.WriteFile("bin/logwindow", "#!/bin/sh\nexit 0\n");
+  chmod((bin + "/logwindow").c_str(), 0700);
+  setenv("PAXMERE_MODULE_PATH", (bin + ":" + modules_ + ":" + old_path_).c_str(), 1);
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nOutput=Window\nWindow=\n");
+  auto start = std::chrono::steady_clock::now();
+  int handle = KyInit();
+  auto spent = std::chrono::steady_clock::now() - start;
+  EXPECT_GT(handle, 0);
+  EXPECT_LT(spent, std::chrono::seconds(30));
+  EXPECT_EQ(KyQuit(handle), 0);
+}
+
+// No log window program at all: message 362, the log is off, KyInit goes on.
+TEST_F(SessionTest, MissingLogWindowTurnsTheLogOff) {
+  std::string log = home.Path("never.log");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nOutput=Window\nWindow=\n");
+  int handle = KyInit();
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(Commands().front(), "/{FCLB 0}/\\r\\n");  // no DBGM: the log is off
+  EXPECT_EQ(KyQuit(handle), 0);
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// Module state of the engine in one back-end: the lifecycle settings, the field data slots
+// (FieldBuff), the page-input state of the command interpreter, and the points where a
+// back-end or a later engine part plugs in (the back-end descriptor, the verb actions and
+// the engine services). Each back-end links its own copy, so each has its own state.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/module.h"
+
+namespace engine {
+
+// --- Field data slots -----------------------------------------------------------------
+// One slot record per field occurrence, in two parallel arrays (input and output). The
+// writers, the formula pass and printapi's preview replay read them by address.
+struct FieldSlot {
+  char* str;            // the slot's text, zero-terminated, at most MaxFieldLen bytes
+  int32_t ResultExist;  // output: the slot holds a calculation result
+  double Value;         // output: the numeric result of the calculation pass
+  int32_t NextInput;    // input, sequence mode: the input slot of the next data line
+  int32_t AttrCount;    // output: attribute entries
+  char (*Attrs)[256];   // output: "%d=%s\n" entries
+  int32_t Replay;       // not read by the engine; copied by the preview replay
+};
+
+// One mField occurrence: its text (MaxFieldLen + 1 bytes) and a count.
+struct MFieldBuffer {
+  char* str;
+  int32_t Count;
+};
+
+// --- Limits -----------------------------------------------------------------------------
+constexpr int kMaxArgLength = 2047;  // one command argument
+constexpr int kMaxPathArg = 255;     // READ's form path and FDID's field name: 256-byte fields
+constexpr int kMaxSlspMask = 255;    // the stack-position mask
+// A command text longer than this cannot be a valid command (every argument is at most
+// kMaxArgLength and no verb takes more than a handful of them besides ATTR/ATTN item lists):
+// refused before it is copied or split.
+constexpr int kMaxCommandLength = 16384;
+constexpr int kPrintBuffSize = 256;
+constexpr int kDefaultMaxFieldLen = 256;
+
+enum InputMode { kSequenceMode = 1, kFieldMode = 2 };
+
+struct EngineState {
+  int status = 0;
+  bool debug_on = false;  // [Debug] Debug "ON": SetErrStatus logs its messages
+  int trace_level = 0;    // DBGM: engine log lines only while not 0
+  plat::ModuleHandle messages = nullptr;
+
+  int max_field_len = kDefaultMaxFieldLen;
+  int escape_buff_len = 4096;
+  std::string doc_name;
+  int print_adjust_method = -1;  // -1: not read in this load
+  int print_adjust_full_path = 0;
+  std::string print_adjust_file;
+  std::string null_output_verb;
+  bool take_over_tray = false;
+  bool initialised = false;
+
+  char* PrintBuff = nullptr;
+  int print_fill = 0;
+  char* EscBPrintBuff = nullptr;
+  int esc_fill = 0;
+
+  // FieldBuff: slot pointer arrays, the record blocks and the text block.
+  FieldSlot** in_slots = nullptr;
+  FieldSlot** pFieldBuff = nullptr;
+  FieldSlot* in_records = nullptr;
+  FieldSlot* out_records = nullptr;
+  char* slot_texts = nullptr;
+  int slot_total = 0;                  // slots made (the Field count, spares included)
+  int slot_len = kDefaultMaxFieldLen;  // MaxFieldLen the slots were made with
+  MFieldBuffer* mfield_buffers = nullptr;
+  char* mfield_texts = nullptr;
+  int mfield_total = 0;
+
+  // Page input.
+  int input_mode = kSequenceMode;
+  int current_field = 0;
+  bool field_selected = false;
+  std::string field_name;
+  int repeat_index = -1;
+  bool data_received = false;
+  bool fRealData = false;
+  int overflow_p = 0;     // P
+  int repeat_offset = 0;  // O
+  bool fEndPage = true;
+  bool form_switched = false;
+  bool return_form_kept = false;
+  std::string return_form;
+  int null_output_mode = 0;
+  bool layout_page_pending = false;
+
+  // What READ and the page verbs keep.
+  std::string form_path;
+  std::string form_drive, form_folder, form_name, form_ext;
+  int forms_read = 0;
+  std::string stack_mask;
+  int remembered_tray = -1;
+  bool form_new = false;
+  bool form_reread = false;
+  int eject_switch = 0;
+  int calc_switch = 0;
+  bool print_server = false;
+  bool layout_check = false;
+  int layout_check_kind = 0;
+  bool terminal_service = false;
+  bool pause = false;
+  std::string spec_driver;
+  std::string pm_language;
+  bool viewer_redirect = false;
+};
+
+EngineState& State();
+// Clears every state of one load (used when a test reuses the engine in one process).
+void ResetEngineState();
+
+// --- Lifecycle (the exports call these) ----------------------------------------------------
+int InitPrinterEntry(void* messages);
+int AllocInitializeEntry(const char* path);
+int DeAllocEntry();
+void FreeAtDetach();
+
+// --- Slots --------------------------------------------------------------------------------
+void SetFieldSlotOffsets();
+void SetMFieldSlotOffsets();
+void ResetPageInput();
+void ClearFieldData();
+void ClearRepeatFieldData();
+int FindFieldByName(const char* name);
+int FindMFieldByName(const char* name);
+// Slots in use: the data slots of the loaded form, never more than were made.
+int SlotsInUse();
+
+// --- Interpreter --------------------------------------------------------------------------
+int CommandExe(int length, char* text);
+// Loads the form of READ: 0 loaded, else the status is set. The form reader when this
+// back-end has one, else -30.
+int ReadFormDefinitionHook(const char* path);
+int From1A(int length, char* text);
+void SetSeqFieldOrder();
+
+// A command being run: its text (upper-cased unless the verb keeps case), its arguments
+// and the row of the verb table it matched.
+struct Command {
+  std::string text;
+  std::vector<std::string> args;
+  int verb = -1;
+};
+
+// The 72 verbs, in table order. A verb whose action belongs to another engine part runs the
+// action installed for it (SetVerbAction); with none installed it is recognised and does
+// nothing beyond the checks and statuses of the table.
+enum Verb : int {
+  kVerbREAD,
+  kVerbMODE,
+  kVerbTEST,
+  kVerbADJT,
+  kVerbDON,
+  kVerbDOFF,
+  kVerbSLSP,
+  kVerbSTKM,
+  kVerbSTKP,
+  kVerbSTKD,
+  kVerbPAPR,
+  kVerbMINI,
+  kVerbFDID,
+  kVerbEOFD,
+  kVerbRPID,
+  kVerbCOPY,
+  kVerbADJM,
+  kVerbJUMP,
+  kVerbPOVF,
+  kVerbDBGM,
+  kVerbEJCT,
+  kVerbATTR,
+  kVerbATTN,
+  kVerbREPEATCLEAR,
+  kVerbSATOCUT,
+  kVerbABORT,
+  kVerbRENSYA,
+  kVerbENDDOC,
+  kVerbPLNG,
+  kVerbADJ2,
+  kVerbADM2,
+  kVerbFEED,
+  kVerbXATR,
+  kVerbCALC,
+  kVerbRIDC,
+  kVerbUSEPRSVR,
+  kVerbFCLB,
+  kVerbDUPL,
+  kVerbTRAY,
+  kVerbMCKD,
+  kVerbSEQC,
+  kVerbSRVC,
+  kVerbCSVF,
+  kVerbPVSP,
+  kVerbOBIN,
+  kVerbSTAP,
+  kVerbSORT,
+  kVerbPNCH,
+  kVerbLQTP,
+  kVerbFAXP,
+  kVerbSDFP,
+  kVerbSPLM,
+  kVerbOWVIEWER,
+  kVerbRESO,
+  kVerbOWLK,
+  kVerbFNUM,
+  kVerbSPEC,
+  kVerbCOLR,
+  kVerbADFR,
+  kVerbTSPR,
+  kVerbGETV,
+  kVerbSTOP,
+  kVerbSFNT,
+  kVerbDEJT0,
+  kVerbDEJT,
+  kVerbBIND,
+  kVerbSUBF,
+  kVerbRECS,
+  kVerbGETP,
+  kVerbSUBX,
+  kVerbRECX,
+  kVerbCHKS,
+  kVerbCount
+};
+static_assert(kVerbCount == 72);
+
+using VerbAction = void (*)(const Command& cmd);
+// Installs the action of a verb that belongs to another engine part; returns true so it
+// can initialise a namespace-scope constant in that part's file.
+bool SetVerbAction(int verb, VerbAction action);
+VerbAction GetVerbAction(int verb);
+// The literal of a verb as matched ("/{READ ", "/{TEST}/").
+const char* VerbLiteral(int verb);
+
+// --- Engine services of other parts -------------------------------------------------------
+// Steps the interpreter and the lifecycle call in other engine parts. Null = not built in
+// this back-end: the step is skipped (a page end prints nothing, a form read fails).
+struct EngineServices {
+  void (*batch_output)() = nullptr;  // print the composed page
+  void (*stack_page)() = nullptr;    // store the page in the stack
+  void (*set_stack_end_flag)(bool end) = nullptr;
+  bool (*stack_mode)() = nullptr;  // Page StackMode is on
+  void (*store_subform_field_data)(int field, int slot) = nullptr;
+  void (*restore_after_layout_page)() = nullptr;
+  void (*rensya_output)() = nullptr;  // pending repeated copies
+  bool (*rensya_in_progress)() = nullptr;
+  void (*clear_rensya_fields)() = nullptr;
+  bool (*pm_is_use_pm)() = nullptr;
+  void (*comout_put_line)(const char* text, int command, const Command* cmd) = nullptr;
+  void (*vuzed_init)(int mode) = nullptr;
+  int (*vuzed_call)(const char* formula, char* result) = nullptr;
+  int (*get_attribute)(const char* field, const char* item, char* out) = nullptr;
+  void (*alloc_init_report)() = nullptr;
+  void (*forget_rensya_originals)() = nullptr;
+  void (*pm_initialize)() = nullptr;
+  void (*pm_paper_change_query)(int flag) = nullptr;
+  void (*job_signal)(int type) = nullptr;  // the job start / end / switch work
+  void (*delete_temp_pictures)() = nullptr;
+  void (*free_vuzed_dll)() = nullptr;
+  void (*free_gaiji_font_map)() = nullptr;
+};
+EngineServices& Services();
+
+// --- Back-end descriptor ------------------------------------------------------------------
+// What one back-end states about itself, handed over once at load (RegisterBackend).
+struct BackendDescriptor {
+  const char* name = "";
+  // The writer's printer set-up; 0 makes InitPrinter fail (the status says why).
+  int (*init_printer)() = nullptr;
+  // Called at every entry of the back-end with the entry's name and its argument in text
+  // form (the test back-end records its trace through it).
+  void (*observe_entry)(const char* entry, const char* argument) = nullptr;
+};
+void RegisterBackend(const BackendDescriptor* descriptor);
+const BackendDescriptor& Backend();
+
+// --- printapi callbacks (bound by ordinal) --------------------------------------------------
+void CallKyDebugPrint(const char* text, int level);
+void CallKySetFieldBufPtr(void* field_table, int field_lines);
+int CallKySetForm(const char* form, int mode);
+
+}  // namespace engine

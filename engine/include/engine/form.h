@@ -1,0 +1,70 @@
+// The form definition file: the tokenizer, the counting pass that sizes the engine tables,
+// and the reading pass that fills them. The limits below are the file format's own.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/tables.h"
+
+namespace engine {
+
+// A line holds at most this many bytes before its line end (the reader's line buffer).
+constexpr int kMaxFormLine = 510;
+// Tokens 0-99 per line; each token keeps its first 255 bytes (256-byte slots).
+constexpr int kMaxTokens = 100;
+constexpr int kTokenSlot = 256;
+// No table is made larger than this many records: keeps the largest table (Field, 664
+// bytes a record) and its data slots under about 80 MB and every count far from overflow.
+constexpr int kMaxTableRecords = 65535;
+
+// Token buffers of the tokenizer: pSepaStr (100 slots of 256 bytes) and iNumValue.
+extern char (*pSepaStr)[kTokenSlot];
+extern int32_t* iNumValue;
+
+// 0, or -1 when an allocation failed (the caller frees with FreeSepaBuff).
+int AllocSepaBuff();
+void FreeSepaBuff();
+
+// Tokenizes line into pSepaStr and iNumValue and returns the token count (0 for an empty,
+// blank or comment line). Slots beyond the count read as "" and 0. Without buffers: 0.
+int SplitSepaStr(const char* line);
+// Copies token n of line (same rules, no 255-byte cut) into out (at most out_size - 1 bytes)
+// and returns its length, or -1 when the line has no token n.
+int GetSepaToken(const char* line, int n, char* out, size_t out_size);
+
+// The number rule: a token made only of 0-9 and "-" converts its leading "-"/digits; any
+// other token is 0. Values beyond 32 bits saturate.
+int32_t TokenNumber(const char* token);
+
+// Resolves name along the search path, reads the file whole into a new block (image,
+// zero-terminated, size without the zero) and returns 1; 0 with the status set (-30, -10).
+int LoadFormFile(const char* name, char** image, size_t* size);
+void FreeFormFile(char* image);
+// The resolved path of the last form file opened.
+const std::string& CurrentFormFile();
+
+// Copies the line at pos (without CR LF) into line (kMaxFormLine + 1 bytes) and returns the
+// position after its LF (or end). *too_long is set for a line over kMaxFormLine bytes; its
+// first kMaxFormLine bytes are copied.
+size_t GetFormLine(const char* image, size_t size, size_t pos, char* line, bool* too_long);
+
+// The counting pass: 1, or 0 when the file cannot be read or its counts exceed
+// kMaxTableRecords (status set). Needs the token buffers (AllocSepaBuff).
+int GetShosikiInfo(const char* path, FormCounts* counts);
+
+// The reading pass into Tables(): 0 when the form is loaded, -1 on error (status set).
+int ReadFormDefinition(const char* path);
+
+// Steps of the reading pass that belong to the paper reduction, print adjustment and report
+// layout. Unset hooks do nothing (MergeForm counts as succeeded).
+struct FormReadHooks {
+  int (*merge_form)(const char* path) = nullptr;  // 1 ok, 0 failed (status set)
+  void (*init_report_layout)() = nullptr;
+  // At each Page line, after the record is filled: the print-adjust file may replace
+  // AdjustX and AdjustY.
+  void (*page_adjust)(PageRecord* page) = nullptr;
+};
+void SetFormReadHooks(const FormReadHooks& hooks);
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+// Services every engine part and writer shares: device-unit conversions with their rounding,
+// the form search path (registry first, then QZREPORT.INI), the registry-or-ini profile read,
+// and Shift-JIS-aware path and case helpers.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace engine {
+
+// --- Units ---------------------------------------------------------------------------
+// Character size (tenths of a point) to the width of a full-width character (flag != 0) or
+// of a half-width cell (flag 0), truncated toward zero.
+int ConvFormTo400(int v, int flag);
+int ConvFormTo300(int v, int flag);
+int ConvFormTo240(int v, int flag);
+// 1/400 inch to device units, through a single-precision quotient and RoundOff.
+int Conv400To300(int v);
+int Conv400To240(int v);
+int Conv400To120(int v);
+// Millimetres (or tenths) to dots.
+int MmTo400(int v);
+int Mm10To400(int v);
+int MmTo300(int v);
+int MmTo180(int v);
+int MmTo160(int v);
+int MmTo120(int v);
+// Magnitude rounded half up, sign kept: 2.5 -> 3, -2.5 -> -3, 2.49 -> 2. Saturates at the
+// int range (a NaN gives 0).
+int RoundOff(float x);
+// part 0: integer part of |a / b|, part 1: fractional part x 100000 (truncated); both with
+// the sign of a / b. 0 when b is 0.
+int DivIntFrac(int a, int b, int part);
+
+// --- Settings ------------------------------------------------------------------------
+enum class Hive { CurrentUser, LocalMachine };
+// The value key of registry key "SOFTWARE\QNT\Paxmere for Report\<section>" in hive; when the
+// key or value is missing: for LocalMachine section/key of the ini file, for CurrentUser the
+// default. Copies at most size - 1 bytes (always terminated) and returns the length.
+int KyGetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
+                              int size, const char* ini, Hive hive);
+
+// Codes of GetSearchPath.
+enum : int {
+  kSearchNotUsed = 0,
+  kSearchAsGiven = 1,
+  kSearchCurrentDir = 2,
+  kSearchEntry = 100,  // + entry index
+  kSearchNotFound = -1,
+  kSearchWildcard = -2,
+};
+constexpr int kSearchPathText = 511;  // bytes of the joined path text kept
+constexpr int kMaxSearchEntries = 64;
+// The path to open for name (name itself, or a candidate valid until the next call) and the
+// code. The search-path table is built on first use and kept (ResetSearchPath forgets it).
+const char* GetSearchPath(const char* name, int* code);
+void ResetSearchPath();
+
+// --- Text helpers --------------------------------------------------------------------
+// Splits a Windows path: drive "C:", folder up to the last "\" (never a trail byte), name up
+// to the last ".", extension from it. Any output may be null; each gets at most its size-1.
+void SplitPath(const char* path, std::string* drive, std::string* folder, std::string* name,
+               std::string* ext);
+// 1 when the file opens for reading (Windows path, case-insensitive lookup), else logs and 0.
+int FileCanOpen(const char* path);
+// The local path a Windows-style name opens as (backslashes, case-insensitive match).
+std::string LocalFilePath(const char* path);
+void StrUpperAscii(char* text);
+void StrUpperMB(char* text);
+// Overwrites the first n bytes with blanks, a full-width blank where a double-byte
+// character begins (a lone lead byte at the end of the range gets a single blank).
+void BlankOutMB(char* text, int n);
+// [Debug] Debug and Trace of QZREPORT.INI (63 bytes each, missing = empty); buffers of 64.
+void ReadDebugSettings(char* debug, char* trace);
+// Copies src into dst of room bytes (room - 1 bytes and a zero) without splitting a
+// double-byte character.
+void CopyTextMB(char* dst, size_t room, const char* src);
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+// The engine's status word and its first-failure rule, shared by every engine file.
+#pragma once
+
+namespace engine {
+
+// Keeps code as the engine status when the status is still 0 (the first failure of a call
+// wins) and logs the message text of code, then detail, at level 1 when [Debug] Debug is ON.
+void SetErrStatus(int code, const char* detail);
+int EngineStatus();
+void ResetEngineStatus();
+
+// Writes an engine log line through KyDebugPrint, only while the trace level (DBGM) is not 0.
+void EngineLog(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+// The callbacks of printapi that the engine calls, bound by ordinal as the back-ends import
+// them. printapi is the library that loaded this back-end; it is looked up once per load
+// and kept until the back-end is unloaded. A callback printapi does not offer is skipped.
+#include "engine/engine.h"
+#include "platform/module.h"
+#include "platform/process.h"
+
+namespace engine {
+namespace {
+
+constexpr int kOrdKySetForm = 3;
+constexpr int kOrdKyDebugPrint = 38;
+constexpr int kOrdKySetFieldBufPtr = 54;
+
+struct PrintApi {
+  bool tried = false;
+  plat::ModuleHandle module = nullptr;
+  ~PrintApi() {
+    if (module) plat::FreeModule(module);
+  }
+};
+
+PrintApi& Api() {
+  static PrintApi api;
+  return api;
+}
+
+void* Entry(int ordinal) {
+  PrintApi& api = Api();
+  if (!api.tried) {
+    api.tried = true;
+    api.module = plat::LoadModule("printapi.DLL", reinterpret_cast<const void*>(&Entry));
+  }
+  return api.module ? plat::ModuleSymbolByOrdinal(api.module, ordinal) : nullptr;
+}
+
+}  // namespace
+
+void CallKyDebugPrint(const char* text, int level) {
+  using Fn = void (*)(const char*, int);
+  if (auto fn = reinterpret_cast<Fn>(Entry(kOrdKyDebugPrint))) fn(text, level);
+}
+
+void CallKySetFieldBufPtr(void* field_table, int field_lines) {
+  using Fn = void (*)(void*, int);
+  if (auto fn = reinterpret_cast<Fn>(Entry(kOrdKySetFieldBufPtr))) fn(field_table, field_lines);
+}
+
+int CallKySetForm(const char* form, int mode) {
+  using Fn = int (*)(int, const char*, int);
+  auto fn = reinterpret_cast<Fn>(Entry(kOrdKySetForm));
+  if (!fn) return -1;
+  int pid = plat::ProcessId();
+  return fn(pid < 0 ? -pid : pid, form, mode);
+}
+
+}  // namespace engine

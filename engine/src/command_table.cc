@@ -1,0 +1,418 @@
+// The command interpreter: the 72-verb table, matching, argument splitting and the verbs
+// whose action is the interpreter's own. Verbs of other engine parts run the action that
+// part installs (SetVerbAction); until then they are recognised and do nothing more than
+// the argument checks and statuses the table gives.
+//
+// Malformed command texts (unclosed, empty, over-long) never reach a fixed buffer: every
+// length is checked first, and an over-long text or argument gets status -40 and a log line.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/report_error.h"
+#include "engine/settings.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "platform/sjis.h"
+
+namespace engine {
+namespace {
+
+struct VerbEntry {
+  const char* literal;
+  int needs;       // fewer arguments: the verb does nothing
+  int exactly;     // -1, or the only argument count that acts
+  bool keep_case;  // the text is not upper-cased
+  void (*run)(const Command&);
+};
+
+VerbAction g_actions[kVerbCount] = {};
+
+void RunInstalled(const Command& cmd) {
+  if (VerbAction action = g_actions[cmd.verb]) action(cmd);
+}
+
+int Arg(const Command& cmd, size_t i) { return atoi(cmd.args[i].c_str()); }
+
+bool FormLoaded() { return Tables().loaded; }
+
+// The text after the verb up to "}/" (SPEC, ADFR).
+std::string TextAfterVerb(const Command& cmd) {
+  std::string rest = cmd.text.substr(strlen(VerbLiteral(cmd.verb)));
+  size_t end = rest.find("}/");
+  return end == std::string::npos ? rest : rest.substr(0, end);
+}
+
+void DoMode(const Command& cmd) {
+  char c = cmd.args.empty() || cmd.args[0].empty() ? 0 : cmd.args[0][0];
+  if (c == 'S') {
+    State().input_mode = kSequenceMode;
+    SetSeqFieldOrder();
+  } else if (c == 'R') {
+    State().input_mode = kFieldMode;
+  }
+  ResetPageInput();
+}
+
+void DoResetPage(const Command&) { ResetPageInput(); }
+
+void DoSlsp(const Command& cmd) { State().stack_mask = cmd.args[0]; }
+
+void DoFdid(const Command& cmd) {
+  EngineState& st = State();
+  if (st.input_mode == kSequenceMode) return;
+  st.field_name = cmd.args[0];
+  st.current_field = FindFieldByName(cmd.args[0].c_str());
+  st.field_selected = st.current_field >= 0;
+  if (!st.field_selected) st.current_field = 0;
+}
+
+void DoJump(const Command& cmd) {
+  EngineState& st = State();
+  if (st.input_mode == kFieldMode) return;
+  int n = Arg(cmd, 0);
+  if (n - 1 >= st.current_field) st.current_field = n - 1;
+}
+
+void DoPovf(const Command& cmd) {
+  EngineState& st = State();
+  if (cmd.args.empty() || st.input_mode == kSequenceMode || Arg(cmd, 0) != 1) {
+    st.overflow_p = 0;
+    st.fEndPage = true;
+  } else {
+    st.overflow_p = 1;
+    st.fEndPage = false;
+  }
+}
+
+void DoDbgm(const Command& cmd) { State().trace_level = Arg(cmd, 0); }
+void DoRepeatClear(const Command&) { State().repeat_offset = 0; }
+void DoRensya(const Command&) {
+  if (Services().rensya_output) Services().rensya_output();
+}
+void DoPlng(const Command& cmd) { State().pm_language = cmd.args[0]; }
+void DoCalc(const Command& cmd) { State().calc_switch = Arg(cmd, 0); }
+void DoUsePrsvr(const Command&) { State().print_server = true; }
+void DoPapr(const Command& cmd) { Tables().page.Size = Arg(cmd, 0); }
+void DoCopy(const Command& cmd) { Tables().page.Copies = Arg(cmd, 0); }
+void DoTray(const Command& cmd) {
+  Tables().page.Tray = Arg(cmd, 0);
+  State().remembered_tray = Arg(cmd, 0);
+}
+void DoSeqc(const Command&) {
+  EngineState& st = State();
+  if (st.input_mode == kSequenceMode && st.current_field + 1 >= SlotsInUse()) SetErrStatus(-1, "");
+}
+void DoSrvc(const Command& cmd) { BindEventLog(cmd.args[0].c_str()); }
+void DoOwlk(const Command& cmd) {
+  State().layout_check = true;
+  State().layout_check_kind = cmd.args.empty() ? 0 : Arg(cmd, 0);
+}
+void DoFnum(const Command& cmd) {
+  State().current_field = Arg(cmd, 0);
+  State().field_selected = true;
+}
+void DoSpec(const Command& cmd) {
+  State().spec_driver = TextAfterVerb(cmd);
+  const std::string& name = State().spec_driver;
+  EngineLog(5, "Specific Driver Name=[%s]", name.empty() ? "(None)" : name.c_str());
+  RunInstalled(cmd);
+}
+void DoTspr(const Command& cmd) { State().terminal_service = Arg(cmd, 0) != 0; }
+void DoStop(const Command&) { State().pause = true; }
+void DoDejt(const Command& cmd) { State().eject_switch = Arg(cmd, 0) != 0; }
+void DoDejt0(const Command& cmd) {
+  if (State().null_output_mode == 0) RunInstalled(cmd);
+}
+void DoGetv(const Command& cmd) {
+  // Kind 2 is the interpreter's own; the others belong to the repeated copies.
+  if (Arg(cmd, 0) == 2)
+    State().status = SlotsInUse();
+  else
+    RunInstalled(cmd);
+}
+void DoSubf(const Command& cmd) {
+  if (!FormLoaded()) return SetErrStatus(-23, "");
+  if (cmd.args.size() > 1) return SetErrStatus(-40, "");
+  RunInstalled(cmd);
+}
+void DoRecs(const Command& cmd) {
+  if (!FormLoaded()) return SetErrStatus(-23, "");
+  if (cmd.args.size() != 2) return SetErrStatus(-40, "");
+  RunInstalled(cmd);
+}
+void DoGetp(const Command& cmd) {
+  if (!FormLoaded()) SetErrStatus(-23, "");
+  RunInstalled(cmd);
+}
+void DoNeedsForm(const Command& cmd) {
+  if (!FormLoaded()) return SetErrStatus(-23, "");
+  RunInstalled(cmd);
+}
+void DoChks(const Command& cmd) {
+  if (cmd.args.size() != 1) return SetErrStatus(-40, "");
+  RunInstalled(cmd);
+}
+void Nothing(const Command&) {}
+
+void DoRead(const Command& cmd);
+
+// Table order is matching order: the first entry whose literal begins the text wins.
+const VerbEntry kVerbs[kVerbCount] = {
+    {"/{READ ", 1, -1, false, DoRead},
+    {"/{MODE ", 0, -1, false, DoMode},
+    {"/{TEST}/", 0, -1, false, RunInstalled},
+    {"/{ADJT ", 2, -1, false, RunInstalled},
+    {"/{DON}/", 0, -1, false, DoResetPage},
+    {"/{DOFF}/", 0, -1, false, DoResetPage},
+    {"/{SLSP ", 1, -1, false, DoSlsp},
+    {"/{STKM ", 1, -1, false, RunInstalled},
+    {"/{STKP ", 2, -1, false, RunInstalled},
+    {"/{STKD}/", 0, -1, false, RunInstalled},
+    {"/{PAPR ", 1, -1, false, DoPapr},
+    {"/{MINI ", 1, -1, false, RunInstalled},
+    {"/{FDID ", 1, -1, false, DoFdid},
+    {"/{EOFD}/", 0, -1, false, nullptr},  // the page end: from1a.cc
+    {"/{RPID ", 0, -1, false, nullptr},   // the repeat index: from1a.cc
+    {"/{COPY ", 0, 1, false, DoCopy},
+    {"/{ADJM ", 2, -1, false, RunInstalled},
+    {"/{JUMP ", 1, -1, false, DoJump},
+    {"/{POVF ", 0, -1, false, DoPovf},
+    {"/{DBGM ", 1, -1, false, DoDbgm},
+    {"/{EJCT}/", 0, -1, false, RunInstalled},
+    {"/{ATTR ", 0, -1, false, RunInstalled},
+    {"/{ATTN ", 0, -1, false, RunInstalled},
+    {"/{REPEAT COUNT CLEAR FOR PREVIEW}/", 0, -1, false, DoRepeatClear},
+    {"/{SATOCUT}/", 0, -1, false, Nothing},
+    {"/{ABORT}/", 0, -1, false, RunInstalled},
+    {"/{RENSYA OUTPUT}/", 0, -1, false, DoRensya},
+    {"/{ENDDOC}", 0, -1, false, RunInstalled},
+    {"/{PLNG ", 0, 1, false, DoPlng},
+    {"/{ADJ2 ", 2, -1, false, RunInstalled},
+    {"/{ADM2 ", 2, -1, false, RunInstalled},
+    {"/{FEED ", 0, -1, false, Nothing},
+    {"/{XATR ", 1, -1, true, RunInstalled},
+    {"/{CALC ", 1, -1, false, DoCalc},
+    {"/{RIDC ", 0, -1, false, Nothing},
+    {"/{USE PRSVR}/", 0, -1, false, DoUsePrsvr},
+    {"/{FCLB ", 0, -1, false, RunInstalled},
+    {"/{DUPL ", 2, -1, false, RunInstalled},
+    {"/{TRAY ", 1, -1, false, DoTray},
+    {"/{MCKD ", 0, -1, false, Nothing},
+    {"/{SEQC}/", 0, -1, false, DoSeqc},
+    {"/{SRVC ", 1, -1, false, DoSrvc},
+    {"/{CSVF ", 0, -1, false, Nothing},
+    {"/{PVSP ", 0, -1, false, Nothing},
+    {"/{OBIN ", 1, -1, false, RunInstalled},
+    {"/{STAP ", 1, -1, false, RunInstalled},
+    {"/{SORT ", 1, -1, false, RunInstalled},
+    {"/{PNCH ", 1, -1, false, RunInstalled},
+    {"/{LQTP ", 0, -1, false, RunInstalled},
+    {"/{FAXP ", 0, -1, false, Nothing},
+    {"/{SDFP ", 0, -1, true, Nothing},
+    {"/{SPLM ", 1, -1, false, RunInstalled},
+    {"/{OWVIEWER}/", 0, -1, false, RunInstalled},
+    {"/{RESO ", 1, -1, false, Nothing},
+    {"/{OWLK ", 0, -1, false, DoOwlk},
+    {"/{FNUM ", 1, -1, false, DoFnum},
+    {"/{SPEC ", 0, -1, false, DoSpec},
+    {"/{COLR ", 1, -1, false, RunInstalled},
+    {"/{ADFR ", 0, -1, false, RunInstalled},
+    {"/{TSPR ", 1, -1, false, DoTspr},
+    {"/{GETV ", 1, -1, false, DoGetv},
+    {"/{STOP}/", 0, -1, false, DoStop},
+    {"/{SFNT ", 0, -1, false, RunInstalled},
+    {"/{DEJT}/", 0, -1, false, DoDejt0},
+    {"/{DEJT ", 1, -1, false, DoDejt},
+    {"/{BIND ", 0, -1, false, Nothing},
+    {"/{SUBF ", 0, -1, false, DoSubf},
+    {"/{RECS ", 0, -1, false, DoRecs},
+    {"/{GETP}/", 0, -1, false, DoGetp},
+    {"/{SUBX}/", 0, -1, false, DoNeedsForm},
+    {"/{RECX}/", 0, -1, false, DoNeedsForm},
+    {"/{CHKS ", 0, -1, false, DoChks},
+};
+
+bool StartsNoCase(const std::string& text, const char* literal) {
+  size_t n = strlen(literal);
+  return text.size() >= n && plat::SjisEqualNoCase(std::string_view(text).substr(0, n), literal);
+}
+
+// Arguments of a command text: everything from the last "}" on is dropped (a "}" before
+// the eighth byte is the verb's own); from the seventh byte on, blanks and commas separate
+// arguments; READ splits at commas only, so a path may hold blanks. Double-byte aware: a
+// trail byte that looks like "}" or "," separates nothing.
+std::vector<std::string> SplitArgs(const std::string& text, bool blanks_split) {
+  size_t end = text.size();
+  for (size_t i = text.size(); i-- > 7;) {
+    if (text[i] == '}' && !plat::SjisIsTrailAt(text, i)) {
+      end = i;
+      break;
+    }
+  }
+  std::vector<std::string> args;
+  auto is_sep = [&](size_t i) {
+    char c = text[i];
+    if (plat::SjisIsTrailAt(text, i)) return false;
+    return c == ',' || c == '\r' || c == '\n' || (blanks_split && c == ' ');
+  };
+  size_t i = 6;
+  while (i < end) {
+    // Blanks and commas before an argument are skipped, and so is the separator (CR, LF)
+    // that ended the last one, so every round moves on.
+    while (i < end && (text[i] == ' ' || is_sep(i)) && !plat::SjisIsTrailAt(text, i)) ++i;
+    if (i >= end) break;
+    size_t from = i;
+    while (i < end && !is_sep(i)) ++i;
+    args.push_back(text.substr(from, i - from));
+  }
+  return args;
+}
+
+// XATR: the item, then all the text after it and one separator up to the last "}".
+void XatrArgs(Command* cmd) {
+  if (cmd->args.size() < 2) {
+    if (cmd->args.size() == 1) cmd->args.push_back("");
+    return;
+  }
+  size_t at = cmd->text.find(cmd->args[0], 6) + cmd->args[0].size() + 1;
+  size_t end = cmd->text.rfind('}');
+  if (end == std::string::npos || end < at) end = at;
+  std::string value = cmd->text.substr(at, end - at);
+  cmd->args.resize(1);
+  cmd->args.push_back(value);
+}
+
+// Over-long arguments would not fit the fields the system keeps them in.
+bool ArgsFit(const Command& cmd) {
+  for (const std::string& a : cmd.args) {
+    size_t limit = kMaxArgLength;
+    if (cmd.verb == kVerbREAD || cmd.verb == kVerbFDID || cmd.verb == kVerbSLSP)
+      limit = cmd.verb == kVerbSLSP ? kMaxSlspMask : kMaxPathArg;
+    if (a.size() > limit) {
+      EngineLog(1, "CommandExe(%s) argument of %d bytes is longer than %d\r\n",
+                VerbLiteral(cmd.verb), static_cast<int>(a.size()), static_cast<int>(limit));
+      SetErrStatus(-40, "command argument too long");
+      return false;
+    }
+  }
+  return true;
+}
+
+// The null-output verb: "/{VERB n}/" sets the null-output mode to n.
+bool NullOutputCommand(const std::string& text) {
+  EngineState& st = State();
+  if (st.null_output_verb.empty() || text.compare(0, 2, "/{") != 0) return false;
+  size_t i = 2;
+  while (i < text.size() && text[i] == ' ') ++i;
+  size_t from = i;
+  while (i < text.size() && text[i] != ' ') ++i;
+  std::string word = text.substr(from, i - from);
+  if (!StartsNoCase(word, st.null_output_verb.c_str())) return false;
+  int number = atoi(text.c_str() + i);
+  st.null_output_mode = number;
+  EngineLog(5, "TOTAL PAGE MODE (\"%s\")==(%s %d)[nFormCopyIdx=%d]\r\n", text.c_str(), word.c_str(),
+            number, 0);
+  EngineLog(5, "CommandExe(..) Exit ...\r\n");
+  return true;
+}
+
+}  // namespace
+
+void DoEofd(const Command& cmd);
+void DoRpid(const Command& cmd);
+
+bool SetVerbAction(int verb, VerbAction action) {
+  if (verb < 0 || verb >= kVerbCount) return false;
+  g_actions[verb] = action;
+  return true;
+}
+
+VerbAction GetVerbAction(int verb) {
+  return verb >= 0 && verb < kVerbCount ? g_actions[verb] : nullptr;
+}
+
+const char* VerbLiteral(int verb) {
+  return verb >= 0 && verb < kVerbCount ? kVerbs[verb].literal : "";
+}
+
+int CommandExe(int length, char* text) {
+  if (!text || length <= 0) return 1;
+  if (length > kMaxCommandLength) {
+    EngineLog(1, "CommandExe() command text of %d bytes is longer than %d\r\n", length,
+              kMaxCommandLength);
+    SetErrStatus(-40, "command text too long");
+    return 0;
+  }
+  std::string line(text, strnlen(text, static_cast<size_t>(length)));
+  if (NullOutputCommand(line)) return 0;
+
+  int verb = -1;
+  for (int v = 0; v < kVerbCount; ++v) {
+    if (StartsNoCase(line, kVerbs[v].literal)) {
+      verb = v;
+      break;
+    }
+  }
+  if (verb < 0) return 1;
+  const VerbEntry& entry = kVerbs[verb];
+  if (!entry.keep_case) {
+    line = plat::SjisUpper(line);
+    memcpy(text, line.data(), line.size());
+  }
+  Command cmd;
+  cmd.verb = verb;
+  cmd.text = line;
+  // A verb written with its closing "}/" takes no arguments; the split rule would only find
+  // pieces of the verb itself.
+  if (entry.literal[strlen(entry.literal) - 1] == ' ')
+    cmd.args = SplitArgs(line, verb != kVerbREAD);
+  if (verb == kVerbXATR) XatrArgs(&cmd);
+  if (!ArgsFit(cmd)) return 0;
+
+  EngineState& st = State();
+  if (st.null_output_mode == 0 && Services().pm_is_use_pm && Services().pm_is_use_pm() &&
+      Services().comout_put_line)
+    Services().comout_put_line(line.c_str(), 1, &cmd);
+
+  int count = static_cast<int>(cmd.args.size());
+  bool acts = count >= entry.needs && (entry.exactly < 0 || count == entry.exactly);
+  if (acts) {
+    if (verb == kVerbEOFD)
+      DoEofd(cmd);
+    else if (verb == kVerbRPID)
+      DoRpid(cmd);
+    else if (entry.run)
+      entry.run(cmd);
+  }
+  EngineLog(5, "CommandExe(..) Exit ...\r\n");
+  return 0;
+}
+
+namespace {
+
+void DoRead(const Command& cmd) {
+  EngineState& st = State();
+  const std::string& path = cmd.args[0];
+  if (ReadFormDefinitionHook(path.c_str()) != 0) return;
+  if (!st.return_form_kept) st.return_form = path;
+  ResetPageInput();
+  st.stack_mask.assign(kMaxSlspMask, '1');
+  // The print-adjust files sit beside the form: keep where it was found.
+  int code = 0;
+  const char* found = GetSearchPath(path.c_str(), &code);
+  SplitPath(found ? found : path.c_str(), &st.form_drive, &st.form_folder, &st.form_name,
+            &st.form_ext);
+  SetFieldSlotOffsets();
+  SetMFieldSlotOffsets();
+  st.form_new = true;
+  ++st.forms_read;
+  st.form_path = path;
+  st.eject_switch = 1;
+  if (Services().pm_paper_change_query) Services().pm_paper_change_query(0);
+  if (st.take_over_tray && st.remembered_tray != -1) Tables().page.Tray = st.remembered_tray;
+}
+
+}  // namespace
+}  // namespace engine

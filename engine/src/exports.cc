@@ -1,0 +1,133 @@
+// The entries printapi binds in every back-end. Each catches everything: no exception
+// leaves the library. A back-end's descriptor may observe every entry (the test back-end
+// records its trace that way).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "engine/engine.h"
+#include "engine/status.h"
+#include "platform/export.h"
+#include "printapi/backend_entries.h"
+
+namespace {
+
+void Observe(const char* entry, const std::string& argument) {
+  if (auto fn = engine::Backend().observe_entry) fn(entry, argument.c_str());
+}
+
+struct Detach {
+  ~Detach() {
+    engine::EngineServices& s = engine::Services();
+    if (s.delete_temp_pictures) s.delete_temp_pictures();
+    if (s.free_vuzed_dll) s.free_vuzed_dll();
+    if (s.free_gaiji_font_map) s.free_gaiji_font_map();
+    engine::FreeAtDetach();
+  }
+} g_detach;
+
+}  // namespace
+
+extern "C" {
+
+PAXMERE_EXPORT int from1A(int length, char* text) {
+  try {
+    Observe("from1A", text && length > 0 ? std::string(text, strnlen(text, length)) : "");
+    return engine::From1A(length, text);
+  } catch (...) {
+    engine::SetErrStatus(-10, "");
+    return 0;
+  }
+}
+
+PAXMERE_EXPORT int AllocInitialize(const char* path) {
+  try {
+    Observe("AllocInitialize", path ? path : "");
+    return engine::AllocInitializeEntry(path);
+  } catch (...) {
+    engine::SetErrStatus(-10, "");
+    return 0;
+  }
+}
+
+PAXMERE_EXPORT int DeAlloc(void) {
+  try {
+    Observe("DeAlloc", "");
+    return engine::DeAllocEntry();
+  } catch (...) {
+    return 1;
+  }
+}
+
+PAXMERE_EXPORT int GetStatus(void) {
+  Observe("GetStatus", std::to_string(engine::EngineStatus()));
+  return engine::EngineStatus();
+}
+
+PAXMERE_EXPORT int InitPrinter(int dc, void* messages) {
+  try {
+    Observe("InitPrinter", std::to_string(dc));
+    return engine::InitPrinterEntry(messages);
+  } catch (...) {
+    engine::SetErrStatus(-10, "");
+    return 0;
+  }
+}
+
+PAXMERE_EXPORT int Start_End_Signal(int type) {
+  try {
+    Observe("Start_End_Signal", std::to_string(type));
+    engine::EngineLog(6, "Start_End_Signal(%d) ...\r\n", type);
+    engine::State().null_output_mode = 0;
+    if (engine::Services().job_signal) engine::Services().job_signal(type);
+    engine::EngineLog(6, "Start_End_Signal(...) End\r\n");
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+PAXMERE_EXPORT int VuzedCall(const char* formula, char* result) {
+  try {
+    Observe("VuzedCall", formula ? formula : "");
+    if (auto fn = engine::Services().vuzed_call) return fn(formula, result);
+    return 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+PAXMERE_EXPORT int GetAttribute(const char* field, const char* item, char* out) {
+  try {
+    Observe("GetAttribute", std::string(field ? field : "") + "," + (item ? item : ""));
+    engine::ResetEngineStatus();
+    if (auto fn = engine::Services().get_attribute) return fn(field, item, out);
+    if (out) out[0] = '\0';
+    return engine::EngineStatus();
+  } catch (...) {
+    return -10;
+  }
+}
+
+// No effect in this build.
+PAXMERE_EXPORT void SetPrinterKind(int kind) { Observe("SetPrinterKind", std::to_string(kind)); }
+PAXMERE_EXPORT void SetPrinterGroupName(const char* group) {
+  Observe("SetPrinterGroupName", group ? group : "");
+}
+PAXMERE_EXPORT void PreLoadForm(const char* form, int) { Observe("PreLoadForm", form ? form : ""); }
+
+}  // extern "C"
+
+// The exports keep the signatures printapi binds.
+static_assert(std::is_same_v<decltype(&from1A), PaxFrom1A>);
+static_assert(std::is_same_v<decltype(&AllocInitialize), PaxAllocInitialize>);
+static_assert(std::is_same_v<decltype(&DeAlloc), PaxDeAlloc>);
+static_assert(std::is_same_v<decltype(&GetStatus), PaxGetStatus>);
+static_assert(std::is_same_v<decltype(&InitPrinter), PaxInitPrinter>);
+static_assert(std::is_same_v<decltype(&Start_End_Signal), PaxStartEndSignal>);
+static_assert(std::is_same_v<decltype(&VuzedCall), PaxVuzedCall>);
+static_assert(std::is_same_v<decltype(&GetAttribute), PaxGetAttribute>);
+static_assert(std::is_same_v<decltype(&SetPrinterKind), PaxSetPrinterKind>);
+static_assert(std::is_same_v<decltype(&SetPrinterGroupName), PaxSetPrinterGroupName>);
+static_assert(std::is_same_v<decltype(&PreLoadForm), PaxPreLoadForm>);

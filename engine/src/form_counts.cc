@@ -1,0 +1,225 @@
+// The counting pass over a form definition file: how many records of each kind the reading
+// pass will store, so AllocInitialize can make every table once with room to spare.
+//
+// The count follows the reading pass exactly. In particular a Box counts as an fBox unless
+// its part mask has a "0" or a SubForm or RensyaInf line came before it; a SubRepeat line
+// does not take part (the reading pass skips it), so a Box after SubRepeat is counted where
+// it is stored.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/form.h"
+#include "engine/memory_blocks.h"
+#include "engine/status.h"
+#include "form_internal.h"
+
+namespace engine {
+
+namespace {
+struct KindName_ {
+  const char* name;
+  Kind kind;
+};
+constexpr KindName_ kKinds[] = {
+    {"Box", Kind::Box},
+    {"Line", Kind::Line},
+    {"Text", Kind::Text},
+    {"Field", Kind::Field},
+    {"fBox", Kind::fBox},
+    {"fLine", Kind::fLine},
+    {"fText", Kind::fText},
+    {"fField", Kind::fField},
+    {"Bitmap", Kind::Bitmap},
+    {"fBitmap", Kind::fBitmap},
+    {"Page", Kind::Page},
+    {"Mask", Kind::Mask},
+    {"Move", Kind::Move},
+    {"AdjtF", Kind::AdjtF},
+    {"Paintptn", Kind::Paintptn},
+    {"mField", Kind::mField},
+    {"SubForm", Kind::SubForm},
+    {"Record", Kind::Record},
+    {"RensyaInf", Kind::RensyaInf},
+    {"BarcodeElement", Kind::BarcodeElement},
+    {"Image", Kind::Image},
+    {"QRCode", Kind::QRCode},
+    {"NewAdjust", Kind::NewAdjust},
+    {"SubRepeat", Kind::SubRepeat},
+};
+}  // namespace
+
+Kind LookupKind(const char* word) {
+  for (const auto& k : kKinds)
+    if (word[0] == k.name[0] && strcmp(word, k.name) == 0) return k.kind;
+  return Kind::Unknown;
+}
+
+const char* KindName(Kind k) {
+  for (const auto& e : kKinds)
+    if (e.kind == k) return e.name;
+  return "?";
+}
+
+void FormError(int code, const char* fmt, ...) {
+  char detail[700];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(detail, sizeof detail, fmt, ap);
+  va_end(ap);
+  SetErrStatus(code, detail);
+  EngineLog(1, "%s\r\n", detail);
+}
+
+int GetShosikiInfo(const char* path, FormCounts* counts) {
+  FormCounts zero{};
+  if (counts) *counts = zero;
+  EngineTables& t = Tables();
+  t.repeated_fields = false;
+  if (!counts || !pSepaStr) {
+    SetErrStatus(-10, "(GetShosikiInfo)");
+    return 0;
+  }
+  char* image = nullptr;
+  size_t size = 0;
+  if (!LoadFormFile(path, &image, &size)) return 0;
+
+  // Counted wide so a hostile file cannot overflow them before the limit check.
+  int64_t box = 0, line = 0, text = 0, field = 0, fbox = 0, fline = 0, ftext = 0, ffield = 0,
+          bitmap = 0, fbitmap = 0, mask = 0, move = 0, paintptn = 0, mfield = 0, field_lines = 0,
+          subform = 0, record = 0, rensya = 0, qrcode = 0;
+  bool layout_seen = false;  // a SubForm or RensyaInf line came before
+  char buf[kMaxFormLine + 1];
+  for (size_t pos = 0; pos < size;) {
+    bool too_long = false;
+    pos = GetFormLine(image, size, pos, buf, &too_long);
+    if (too_long) continue;  // the reading pass skips it and reports it
+    int n = SplitSepaStr(buf);
+    if (n == 0) continue;
+    switch (LookupKind(pSepaStr[0])) {
+      case Kind::Box:
+        if (strchr(pSepaStr[14], '0') || layout_seen)
+          ++box;
+        else
+          ++fbox;
+        break;
+      case Kind::Field:
+        ++field;
+        ++field_lines;
+        if (n >= 34 && iNumValue[33] > 0) {  // a negative count is refused when read
+          field += iNumValue[33];
+          t.repeated_fields = true;
+        }
+        break;
+      case Kind::SubForm:
+        ++subform;
+        layout_seen = true;
+        break;
+      case Kind::RensyaInf:
+        ++rensya;
+        layout_seen = true;
+        break;
+      case Kind::SubRepeat:
+        ++rensya;
+        break;
+      case Kind::Line:
+        ++line;
+        break;
+      case Kind::Text:
+        ++text;
+        break;
+      case Kind::fBox:
+        ++fbox;
+        break;
+      case Kind::fLine:
+        ++fline;
+        break;
+      case Kind::fText:
+        ++ftext;
+        break;
+      case Kind::fField:
+        ++ffield;
+        break;
+      case Kind::Bitmap:
+        ++bitmap;
+        break;
+      case Kind::fBitmap:
+        ++fbitmap;
+        break;
+      case Kind::Mask:
+        ++mask;
+        break;
+      case Kind::Move:
+        ++move;
+        break;
+      case Kind::Paintptn:
+        ++paintptn;
+        break;
+      case Kind::mField:
+        ++mfield;
+        break;
+      case Kind::Record:
+        ++record;
+        break;
+      case Kind::QRCode:
+        ++qrcode;
+        break;
+      default:
+        break;  // Page, AdjtF and the kinds only the reading pass knows
+    }
+  }
+  FreeFormFile(image);
+
+  EngineLog(6,
+            "<GetShosikiInfo> Box=[%d],Line=[%d],Text=[%d],Field=[%d],fBox=[%d],fLine=[%d],"
+            "fText=[%d],fField=[%d]\r\n",
+            (int)box, (int)line, (int)text, (int)field, (int)fbox, (int)fline, (int)ftext,
+            (int)ffield);
+  EngineLog(6,
+            "                 Bitmap=[%d],fBitmap=[%d],Mask=[%d],Move=[%d],mField[%d],"
+            "Paintptn=[%d]\r\n",
+            (int)bitmap, (int)fbitmap, (int)mask, (int)move, (int)mfield, (int)paintptn);
+  EngineLog(6, "                 SubForm=[%d],Record=[%d],Rensya=[%d]\r\n", (int)subform,
+            (int)record, (int)rensya);
+
+  const struct {
+    const char* name;
+    int64_t value;
+  } all[] = {{"Box", box},           {"Line", line},       {"Text", text},       {"Field", field},
+             {"fBox", fbox},         {"fLine", fline},     {"fText", ftext},     {"fField", ffield},
+             {"Bitmap", bitmap},     {"fBitmap", fbitmap}, {"Mask", mask},       {"Move", move},
+             {"Paintptn", paintptn}, {"mField", mfield},   {"SubForm", subform}, {"Record", record},
+             {"RensyaInf", rensya},  {"QRCode", qrcode}};
+  for (const auto& a : all) {
+    if (a.value > kMaxTableRecords) {
+      FormError(-10, "Too Many Records File=[%s], Kind=[%s], Count=[%lld]",
+                CurrentFormFile().c_str(), a.name, static_cast<long long>(a.value));
+      t.repeated_fields = false;
+      return 0;
+    }
+  }
+  auto spare = [](int64_t v) { return static_cast<int32_t>(v + kSpareRecords); };
+  counts->Box = spare(box);
+  counts->Line = spare(line);
+  counts->Text = spare(text);
+  counts->Field = spare(field);
+  counts->fBox = spare(fbox);
+  counts->fLine = spare(fline);
+  counts->fText = spare(ftext);
+  counts->fField = spare(ffield);
+  counts->Bitmap = spare(bitmap);
+  counts->fBitmap = spare(fbitmap);
+  counts->Mask = spare(mask);
+  counts->Move = spare(move);
+  counts->Paintptn = spare(paintptn);
+  counts->mField = spare(mfield);
+  counts->FieldLines = static_cast<int32_t>(field_lines);
+  counts->SubForm = static_cast<int32_t>(subform);
+  counts->Record = static_cast<int32_t>(record);
+  counts->RensyaInf = static_cast<int32_t>(rensya);
+  counts->QRCode = static_cast<int32_t>(qrcode);
+  if (counts->fLine < counts->Line) counts->fLine = counts->Line;
+  return 1;
+}
+
+}  // namespace engine

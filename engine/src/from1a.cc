@@ -1,0 +1,263 @@
+// from1A, the one door into the back-end: command texts go to CommandExe, every other line
+// is field data for the current field. Also the page end (EOFD), the repeat index with page
+// overflow (RPID) and the reading order of sequence mode.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "platform/profile.h"
+
+namespace engine {
+namespace {
+
+constexpr char kFF = '\f';
+
+bool StackMode() { return Services().stack_mode && Services().stack_mode(); }
+
+void SetNowRecieve(const char* value) {
+  plat::WriteProfileStr("QZREPORT.INI", "Stack", "NowRecieve", value);
+}
+
+int RpCntOf(int field) {
+  const Table<FieldRecord>& t = Tables().field;
+  if (field < 0 || field >= t.count || !t.rec) return 0;
+  return t.rec[field].RpCnt;
+}
+
+int FirstSlotOf(int field) {
+  const EngineTables& t = Tables();
+  if (!t.field_slot_start || field < 0 || field > t.field.cap) return -1;
+  return t.field_slot_start[field];
+}
+
+// Copies line (at most MaxFieldLen bytes) into input slot index.
+void StoreInput(int slot, const std::string& line) {
+  EngineState& st = State();
+  if (!st.in_slots || slot < 0 || slot >= st.slot_total) return;
+  char* dst = st.in_slots[slot]->str;
+  size_t n = std::min(line.size(), static_cast<size_t>(st.slot_len));
+  memcpy(dst, line.data(), n);
+  dst[n] = '\0';
+}
+
+// The page so far goes out: to the stack in stack mode, else to the printer.
+void OutputPage(bool stack_end_flag) {
+  if (StackMode()) {
+    if (Services().set_stack_end_flag) Services().set_stack_end_flag(stack_end_flag);
+    if (Services().stack_page) Services().stack_page();
+    SetNowRecieve("False");
+  } else if (Services().batch_output) {
+    Services().batch_output();
+  }
+}
+
+void EndOfPage() {
+  if (State().fRealData) {
+    if (StackMode()) {
+      if (Services().stack_page) Services().stack_page();
+      SetNowRecieve("False");
+    } else if (Services().batch_output) {
+      Services().batch_output();
+    }
+  }
+  ResetPageInput();
+}
+
+}  // namespace
+
+int From1A(int length, char* text) {
+  EngineState& st = State();
+  if (!text || length < 0) length = 0;
+  std::string line = text ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
+  EngineLog(5, "from1A(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length, line.c_str(),
+            st.current_field, SlotsInUse(), st.repeat_index);
+  st.status = 0;
+  if (line.size() > 2 && line.compare(0, 2, "/{") == 0)
+    return CommandExe(static_cast<int>(line.size()), text);
+  if (!Tables().loaded) {
+    SetErrStatus(-23, "");
+    return 0;
+  }
+  if (st.null_output_mode == 0 && Services().pm_is_use_pm && Services().pm_is_use_pm() &&
+      Services().comout_put_line)
+    Services().comout_put_line(line.c_str(), 0, nullptr);
+
+  if (st.input_mode == kFieldMode) {
+    if (!st.field_selected) return 0;
+    int rp = RpCntOf(st.current_field);
+    if (rp > 0 && (st.repeat_index > rp + 1 || (st.repeat_index == -1 && st.overflow_p == 0)))
+      return 0;
+  }
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (line.size() >= 2 && line.back() == kFF &&
+      (line[line.size() - 2] == '\r' || line[line.size() - 2] == '\n')) {
+    line.erase(line.size() - 2, 1);
+  }
+  if (!st.data_received) {
+    st.data_received = true;
+    if (StackMode()) SetNowRecieve("True");
+  }
+  bool begins_ff = !line.empty() && line[0] == kFF;
+  int slots = SlotsInUse();
+  if (st.input_mode == kSequenceMode) {
+    if (st.current_field + 1 < slots && st.in_slots) {
+      StoreInput(st.in_slots[st.current_field]->NextInput, line);
+      ++st.current_field;
+    } else {
+      SetErrStatus(-22, "");
+    }
+  } else if (!begins_ff) {
+    int slot = FirstSlotOf(st.current_field);
+    if (RpCntOf(st.current_field) > 0 && st.repeat_index > 0) slot += st.repeat_index - 1;
+    if (slot >= 0 && slot + 1 < slots) {
+      StoreInput(slot, line);
+      if (Services().store_subform_field_data)
+        Services().store_subform_field_data(st.current_field, slot);
+    } else {
+      SetErrStatus(-22, "");
+    }
+  }
+  if (!line.empty() && !begins_ff) st.fRealData = true;
+  bool ends_ff = !line.empty() && line.back() == kFF;
+  bool seq_full = st.input_mode == kSequenceMode && st.current_field >= slots;
+  if (ends_ff || begins_ff || seq_full) EndOfPage();
+  return 0;
+}
+
+void DoEofd(const Command&) {
+  EngineState& st = State();
+  EngineLog(5, "/{EOFD}/ fRealData=[%d], Page.StackMode=[%d]\r\n", st.fRealData ? 1 : 0,
+            Tables().page.StackMode);
+  if (st.fRealData) {
+    st.fEndPage = true;
+    OutputPage(true);
+  } else if (st.layout_page_pending) {
+    if (Services().restore_after_layout_page) Services().restore_after_layout_page();
+    st.layout_page_pending = false;
+  }
+  ResetPageInput();
+  if (st.overflow_p != 0) {
+    st.overflow_p = 1;
+    st.repeat_offset = 0;
+  }
+  if (st.form_switched) {
+    std::string back = st.return_form;
+    st.form_switched = false;
+    st.return_form_kept = false;
+    CallKySetForm(back.c_str(), 3);
+  }
+}
+
+void DoRpid(const Command& cmd) {
+  EngineState& st = State();
+  if (cmd.args.empty() || st.input_mode == kSequenceMode) {
+    st.repeat_index = -1;
+    return;
+  }
+  int n = atoi(cmd.args[0].c_str());
+  int rp = RpCntOf(st.current_field);
+  if (st.overflow_p == 0) {
+    if (n >= 0 && n <= 255 && n <= rp + 1) {
+      st.repeat_index = n == 0 ? 1 : n;
+    } else {
+      st.repeat_index = -1;
+      SetErrStatus(-22, "");
+    }
+    return;
+  }
+  st.repeat_index = st.overflow_p > 1 ? n - st.repeat_offset : n;
+  if (st.repeat_index < 0) {
+    st.repeat_index = -1;
+    SetErrStatus(-22, "");
+    return;
+  }
+  PageRecord& page = Tables().page;
+  bool next_form = page.NextForm[0] != '\0';
+  bool overflow = st.repeat_index > rp + 1 || (!Tables().repeated_fields && next_form);
+  if (!overflow) {
+    if (st.repeat_index == 0) st.repeat_index = 1;
+    return;
+  }
+  if (st.repeat_index > rp + 1) st.repeat_offset += rp + 1;
+  st.fEndPage = false;
+  OutputPage(false);
+  if (next_form && page.NextFormMode != 0) {
+    st.form_switched = true;
+    if (!st.return_form_kept) {
+      st.return_form = st.form_path;
+      st.return_form_kept = true;
+    }
+    int copies = page.Copies;
+    std::string next(page.NextForm, strnlen(page.NextForm, sizeof page.NextForm));
+    CallKySetForm(next.c_str(), 3);
+    std::string fdid = "/{FDID " + st.field_name + "}/";
+    std::string buf = fdid;
+    From1A(static_cast<int>(buf.size()), buf.data());
+    st.form_reread = true;
+    st.form_new = false;
+    Tables().page.Copies = copies;
+  } else {
+    st.form_reread = false;
+  }
+  ClearRepeatFieldData();
+  st.fRealData = true;
+  st.repeat_index = 1;
+  ++st.overflow_p;
+}
+
+// The reading order of sequence mode: line by line, left to right, then downwards.
+void SetSeqFieldOrder() {
+  EngineState& st = State();
+  const EngineTables& t = Tables();
+  if (!st.in_slots || !t.field.rec || !t.field_slot_start) return;
+  struct Occ {
+    int slot, x, y;
+  };
+  std::vector<Occ> occ;
+  for (int f = 0; f < t.field.count; ++f) {
+    const FieldRecord& r = t.field.rec[f];
+    for (int k = 0; k <= std::max(0, r.RpCnt); ++k) {
+      int slot = t.field_slot_start[f] + k;
+      if (slot < 0 || slot >= st.slot_total) continue;
+      int x = r.X, y = r.Y;
+      (r.RepeatDir != 0 ? y : x) += k * r.RepeatPitch;
+      occ.push_back({slot, x, y});
+    }
+  }
+  if (occ.empty()) return;
+  std::vector<bool> used(occ.size(), false);
+  // Slot 0 takes the first line; the k-th occurrence found from there takes line k.
+  st.in_slots[0]->NextInput = 0;
+  int cur = 0;
+  int cx = t.field.rec[0].X, cy = t.field.rec[0].Y;
+  for (int k = 1; k < st.slot_total; ++k) {
+    int best = -1;
+    for (size_t i = 0; i < occ.size(); ++i) {  // same line, further right
+      if (static_cast<int>(i) == cur || occ[i].y != cy || occ[i].x <= cx || occ[i].x >= 29999)
+        continue;
+      if (best < 0 || occ[i].x < occ[best].x) best = static_cast<int>(i);
+    }
+    if (best < 0) {
+      for (size_t i = 0; i < occ.size(); ++i) {  // the nearest line below
+        int dy = occ[i].y - cy;
+        if (dy <= 0 || dy >= 29999) continue;
+        int bdy = best < 0 ? 0 : occ[best].y - cy;
+        if (best < 0 || dy < bdy || (dy == bdy && occ[i].x < occ[best].x))
+          best = static_cast<int>(i);
+      }
+    }
+    if (best < 0) break;
+    st.in_slots[k]->NextInput = occ[best].slot;
+    cur = best;
+    cx = occ[best].x;
+    cy = occ[best].y;
+  }
+}
+
+}  // namespace engine

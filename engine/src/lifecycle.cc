@@ -1,0 +1,407 @@
+// The back-end lifecycle: InitPrinter, AllocInitialize (tables and field data slots sized
+// from the form's count block), DeAlloc, and the slot operations the interpreter shares.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/form.h"
+#include "engine/memory_blocks.h"
+#include "engine/report_error.h"
+#include "engine/settings.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "platform/module.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "printapi/error_messages.h"
+
+namespace engine {
+// Weak: a back-end built without the form reader answers READ with -30.
+int ReadFormDefinition(const char* path) __attribute__((weak));
+
+namespace {
+
+constexpr const char* kIni = "QZREPORT.INI";
+constexpr int kMinEscapeBuff = 1024;
+constexpr int kMaxEscapeBuff = 32769;
+
+std::string Setting(const char* section, const char* key, int width, const char* def = "") {
+  std::string buf(static_cast<size_t>(width) + 1, '\0');
+  int n = plat::GetProfileStr(kIni, section, key, def, buf.data(), width + 1);
+  buf.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return buf;
+}
+
+int ReadEscapeBuffLen() {
+  int v = plat::GetProfileInt(kIni, "Memory", "EscapeBuffLen", 4096);
+  return v < kMinEscapeBuff ? kMinEscapeBuff : v > kMaxEscapeBuff ? kMaxEscapeBuff : v;
+}
+
+int ReadMaxFieldLen() {
+  int v = plat::GetProfileInt(kIni, "Memory", "MaxFieldLen", kDefaultMaxFieldLen);
+  // A length below 1 leaves no room for any text: the default is used instead.
+  return v < 1 ? kDefaultMaxFieldLen : v;
+}
+
+bool MakeBuffers() {
+  EngineState& st = State();
+  bool ok = true;
+  if (!st.PrintBuff) {
+    st.PrintBuff = static_cast<char*>(GMemAlloc(kPrintBuffSize));
+    if (st.PrintBuff) memset(st.PrintBuff, 0, kPrintBuffSize);
+    st.print_fill = 0;
+    ok &= st.PrintBuff != nullptr;
+  }
+  if (!st.EscBPrintBuff) {
+    st.EscBPrintBuff = static_cast<char*>(GMemAlloc(static_cast<size_t>(st.escape_buff_len)));
+    st.esc_fill = 0;
+    ok &= st.EscBPrintBuff != nullptr;
+  }
+  return ok;
+}
+
+// Whether a library is loaded in the process, without loading it.
+bool IsLoaded(const char* windows_name) {
+  std::string file = plat::ModuleFileName(windows_name);
+  for (const std::string& dir : plat::ModuleSearchPath(reinterpret_cast<const void*>(&IsLoaded))) {
+    std::string path = dir + "/" + file;
+    if (void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+      dlclose(h);
+      return true;
+    }
+  }
+  return false;
+}
+
+int CheckModuleVersion(const char* windows_name, const std::string& expected) {
+  plat::ModuleHandle module =
+      plat::LoadModule(windows_name, reinterpret_cast<const void*>(&IsLoaded));
+  if (!module) return 0;
+  std::string path = plat::ModulePath(module);
+  std::string version = plat::ModuleFileVersion(module);
+  plat::FreeModule(module);
+  EngineLog(6, "Module Name=[%s]\r\n", path.c_str());
+  if (path.empty()) return 0;
+  if (!version.empty()) {
+    EngineLog(6, "FileVersion=[%s](%f)\r\n", version.c_str(), atof(version.c_str()));
+    if (version == expected) return 0;
+  } else if (expected.empty()) {
+    return 0;
+  }
+  if (plat::GetProfileInt(kIni, "Version", "Check", 0) == 0) return 0;
+  char text[256] = {};
+  if (State().messages)
+    plat::LoadModuleString(State().messages, paxmsg::kVersionMessage, text, sizeof text);
+  std::string msg = text;
+  const std::string* args[] = {&version, &expected, &path};
+  for (const std::string* arg : args) {
+    size_t at = msg.find("%s");
+    if (at == std::string::npos) break;
+    msg.replace(at, 2, *arg);
+  }
+  ReportError(nullptr, msg.c_str(), "Super Paxmere", 0x10);
+  SetErrStatus(-9, "");
+  return State().status < 0 ? State().status : -9;
+}
+
+void FreeSlots() {
+  EngineState& st = State();
+  for (int i = 0; st.out_records && i < st.slot_total; ++i) {
+    GMemFree(st.out_records[i].Attrs);
+    st.out_records[i].Attrs = nullptr;
+  }
+  GMemFree(st.slot_texts);
+  GMemFree(st.in_records);
+  GMemFree(st.out_records);
+  GMemFree(st.in_slots);
+  GMemFree(st.pFieldBuff);
+  GMemFree(st.mfield_buffers);
+  GMemFree(st.mfield_texts);
+  st.slot_texts = nullptr;
+  st.in_records = st.out_records = nullptr;
+  st.in_slots = st.pFieldBuff = nullptr;
+  st.mfield_buffers = nullptr;
+  st.mfield_texts = nullptr;
+  st.slot_total = st.mfield_total = 0;
+}
+
+template <typename T>
+T* Zeroed(size_t count) {
+  if (count == 0) return nullptr;
+  if (count > SIZE_MAX / sizeof(T)) return nullptr;
+  auto* p = static_cast<T*>(GMemAlloc(count * sizeof(T)));
+  if (p) memset(static_cast<void*>(p), 0, count * sizeof(T));
+  return p;
+}
+
+// The field data slots: one per field occurrence, spares included, in two arrays; the two
+// texts of an occurrence share one 2 x MaxFieldLen + 2 block (output first).
+bool MakeSlots(int fields, int mfields) {
+  EngineState& st = State();
+  FreeSlots();
+  st.slot_len = st.max_field_len;
+  bool ok = true;
+  size_t n = static_cast<size_t>(fields > 0 ? fields : 0);
+  size_t block = 2 * static_cast<size_t>(st.slot_len) + 2;
+  if (n) {
+    st.in_slots = Zeroed<FieldSlot*>(n);
+    st.pFieldBuff = Zeroed<FieldSlot*>(n);
+    st.in_records = Zeroed<FieldSlot>(n);
+    st.out_records = Zeroed<FieldSlot>(n);
+    st.slot_texts = n <= SIZE_MAX / block ? Zeroed<char>(n * block) : nullptr;
+    if (st.in_slots && st.pFieldBuff && st.in_records && st.out_records && st.slot_texts) {
+      for (size_t i = 0; i < n; ++i) {
+        char* texts = st.slot_texts + i * block;
+        st.out_records[i].str = texts;
+        st.in_records[i].str = texts + st.slot_len + 1;
+        st.pFieldBuff[i] = &st.out_records[i];
+        st.in_slots[i] = &st.in_records[i];
+      }
+      st.slot_total = static_cast<int>(n);
+    } else {
+      ok = false;
+    }
+  }
+  size_t m = static_cast<size_t>(mfields > 0 ? mfields : 0);
+  if (m) {
+    size_t text = static_cast<size_t>(st.slot_len) + 1;
+    st.mfield_buffers = Zeroed<MFieldBuffer>(m);
+    st.mfield_texts = m <= SIZE_MAX / text ? Zeroed<char>(m * text) : nullptr;
+    if (st.mfield_buffers && st.mfield_texts) {
+      for (size_t i = 0; i < m; ++i) st.mfield_buffers[i].str = st.mfield_texts + i * text;
+      st.mfield_total = static_cast<int>(m);
+    } else {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+void TurnIntoOffsets(int32_t* start, int records) {
+  if (!start || records <= 0) return;
+  int32_t next = 0;
+  for (int i = 0; i < records; ++i) {
+    int32_t rp = start[i] > 0 ? start[i] : 0;
+    start[i] = next;
+    next += rp + 1;
+  }
+  start[records] = next;
+}
+
+}  // namespace
+
+int ReadFormDefinitionHook(const char* path) {
+  if (!ReadFormDefinition) {
+    SetErrStatus(-30, "no form reader in this back-end");
+    return -1;
+  }
+  return ReadFormDefinition(path);
+}
+
+int InitPrinterEntry(void* messages) {
+  EngineState& st = State();
+  st.messages = messages;
+  if (IsLoaded("calclib.DLL") &&
+      CheckModuleVersion("calclib.DLL", Setting("Version", "FCLIBWIN", 19)) < 0)
+    return 0;
+  if (IsLoaded("barlib.DLL") &&
+      CheckModuleVersion("barlib.DLL", Setting("Version", "DUZIRE", 19)) < 0)
+    return 0;
+  st.doc_name = Setting("Printer", "DefaultDocName", 255, "SQZ\x88\xF3\x8D\xFC");
+  if (st.print_adjust_method < 0) {
+    st.print_adjust_method = plat::GetProfileInt(kIni, "Printer", "PrintAdjustMethod", 0);
+    if (st.print_adjust_method == 2) {
+      st.print_adjust_full_path = plat::GetProfileInt(kIni, "Printer", "PrintAdjustFullPath", 0);
+      st.print_adjust_file = Setting("Printer", "PrintAdjustFile", 255);
+    }
+  }
+  if (Backend().init_printer && Backend().init_printer() == 0) return 0;
+  if (!st.PrintBuff) {
+    st.PrintBuff = static_cast<char*>(GMemAlloc(kPrintBuffSize));
+    if (!st.PrintBuff) {
+      EngineLog(5, "<InitPrinter> PrintBuff Alloc Abort\r\n");
+      return 0;
+    }
+    memset(st.PrintBuff, 0, kPrintBuffSize);
+  }
+  st.escape_buff_len = ReadEscapeBuffLen();
+  if (!st.EscBPrintBuff) {
+    st.EscBPrintBuff = static_cast<char*>(GMemAlloc(static_cast<size_t>(st.escape_buff_len)));
+    if (!st.EscBPrintBuff) {
+      EngineLog(5, "<InitPrinter> EscBPrintBuff Alloc Abort\r\n");
+      return 0;
+    }
+  }
+  if (Services().pm_initialize) Services().pm_initialize();
+  st.null_output_mode = 0;
+  std::string null_cmd = Setting("ReportWriter", "NullOutputCommand", 255);
+  st.null_output_verb.clear();
+  if (null_cmd.compare(0, 2, "/{") == 0) {
+    size_t end = null_cmd.find(' ', 2);
+    st.null_output_verb = null_cmd.substr(2, end == std::string::npos ? end : end - 2);
+  }
+  EngineLog(5, "TOTAL PAGE COMMAND(\"%s\")\r\n", st.null_output_verb.c_str());
+  st.take_over_tray =
+      plat::SjisEqualNoCase(Setting("Printer", "TakeOverTray", 63, "False"), "True");
+  st.initialised = true;
+  return 1;
+}
+
+int AllocInitializeEntry(const char* path) {
+  EngineState& st = State();
+  EngineLog(5, "Memory Alloc Start File Name=[%s]\r\n", path ? path : "");
+  st.status = 0;
+  char debug[64] = {}, trace[64] = {};
+  ReadDebugSettings(debug, trace);
+  StrUpperAscii(debug);
+  st.debug_on = strcmp(debug, "ON") == 0;
+  st.max_field_len = ReadMaxFieldLen();
+  st.escape_buff_len = ReadEscapeBuffLen();
+
+  bool failed = false;
+  if (AllocSepaBuff() != 0) {
+    FreeSepaBuff();
+    failed = true;
+  }
+  FormCounts counts{};
+  EngineLog(5, "<GetShosikiInfo> Start ...\r\n");
+  int ok = GetShosikiInfo(path ? path : "", &counts);
+  EngineLog(5, "<GetShosikiInfo> Exit ...\r\n");
+  if (!ok) return 0;
+
+  if (!AllocFormTables(counts)) failed = true;
+  EngineTables& t = Tables();
+  auto log_table = [](const char* name, size_t size, const void* rec, int count) {
+    if (count <= 2 || !rec) return;
+    const char* p = static_cast<const char*>(rec);
+    EngineLog(6, "<AllocInitialize> %s Size=[%d], Ptr=[%lx],[%lx],[%lx]\r\n", name,
+              static_cast<int>(size), reinterpret_cast<unsigned long>(p),
+              reinterpret_cast<unsigned long>(p + size),
+              reinterpret_cast<unsigned long>(p + 2 * size));
+  };
+  log_table("LINE", sizeof(LineRecord), t.line.rec, t.line.cap);
+  log_table("TEXT", sizeof(TextRecord), t.text.rec, t.text.cap);
+  log_table("BOX", sizeof(BoxRecord), t.box.rec, t.box.cap);
+  log_table("fTEXT", sizeof(FTextRecord), t.ftext.rec, t.ftext.cap);
+  log_table("FIELD", sizeof(FieldRecord), t.field.rec, t.field.cap);
+  CallKySetFieldBufPtr(t.field.rec, counts.FieldLines);
+
+  if (!MakeSlots(counts.Field, counts.mField)) failed = true;
+  if (!MakeBuffers()) failed = true;
+  if (Services().alloc_init_report) Services().alloc_init_report();
+  EngineLog(5, "<VuzedInit(1)> Start ...\r\n");
+  if (Services().vuzed_init) Services().vuzed_init(1);
+  EngineLog(5, "<VuzedInit(1)> End ...\r\n");
+  EngineLog(5,
+            "\x83\x81\x83\x82\x83\x8A\x81\x5B\x8E\xE6\x93\xBE"
+            "fError=[%d]\r\n",
+            failed ? 1 : 0);
+  if (!failed) return 1;
+  SetErrStatus(-10, "");
+  return 0;
+}
+
+int DeAllocEntry() {
+  EngineState& st = State();
+  EngineLog(6, "<DeAlloc> Enter ...\r\n");
+  FreeSepaBuff();
+  FreeFormTables();
+  GMemFree(st.EscBPrintBuff);
+  st.EscBPrintBuff = nullptr;
+  st.esc_fill = 0;
+  if (Services().forget_rensya_originals) Services().forget_rensya_originals();
+  FreeSlots();
+  if (Services().vuzed_init) Services().vuzed_init(2);
+  EngineLog(6, "<DeAlloc> Exit ...\r\n");
+  return 1;
+}
+
+void FreeAtDetach() {
+  EngineState& st = State();
+  GMemFree(st.PrintBuff);
+  st.PrintBuff = nullptr;
+}
+
+int SlotsInUse() {
+  int in_use = Tables().slot_count;
+  return in_use < State().slot_total ? in_use : State().slot_total;
+}
+
+void SetFieldSlotOffsets() { TurnIntoOffsets(Tables().field_slot_start, Tables().field.count); }
+void SetMFieldSlotOffsets() { TurnIntoOffsets(Tables().mfield_slot_start, Tables().mfield.count); }
+
+void ResetPageInput() {
+  EngineState& st = State();
+  st.current_field = 0;
+  st.repeat_index = -1;
+  st.data_received = false;
+  st.fRealData = false;
+  ClearFieldData();
+}
+
+void ClearFieldData() {
+  EngineState& st = State();
+  bool rensya = Services().rensya_in_progress && Services().rensya_in_progress();
+  int own = Tables().own2.Slots;
+  for (int i = 0; i < st.slot_total; ++i) {
+    FieldSlot& out = st.out_records[i];
+    if (!rensya) {
+      GMemFree(out.Attrs);
+      out.Attrs = nullptr;
+      out.AttrCount = 0;
+    }
+    out.ResultExist = 0;
+    if (!rensya || i >= own) {
+      out.str[0] = '\0';
+      st.in_records[i].str[0] = '\0';
+    }
+  }
+  for (int i = 0; i < st.mfield_total; ++i) {
+    st.mfield_buffers[i].Count = 0;
+    st.mfield_buffers[i].str[0] = '\0';
+  }
+  if (rensya && Services().clear_rensya_fields) Services().clear_rensya_fields();
+}
+
+void ClearRepeatFieldData() {
+  EngineState& st = State();
+  const EngineTables& t = Tables();
+  if (!t.field.rec || !t.field_slot_start) return;
+  for (int f = 0; f < t.field.count; ++f) {
+    int rp = t.field.rec[f].RpCnt;
+    if (rp <= 0) continue;
+    for (int k = 0; k <= rp; ++k) {
+      int slot = t.field_slot_start[f] + k;
+      if (slot < 0 || slot >= st.slot_total) continue;
+      FieldSlot& out = st.out_records[slot];
+      GMemFree(out.Attrs);
+      out.Attrs = nullptr;
+      out.AttrCount = 0;
+      out.ResultExist = 0;
+      out.str[0] = '\0';
+      st.in_records[slot].str[0] = '\0';
+    }
+  }
+}
+
+int FindFieldByName(const char* name) {
+  const Table<FieldRecord>& t = Tables().field;
+  for (int i = 0; name && t.rec && i < t.count; ++i)
+    if (plat::SjisEqualNoCase(
+            std::string_view(t.rec[i].Name, strnlen(t.rec[i].Name, sizeof t.rec[i].Name)), name))
+      return i;
+  return -1;
+}
+
+int FindMFieldByName(const char* name) {
+  const Table<MFieldRecord>& t = Tables().mfield;
+  for (int i = 0; name && t.rec && i < t.count; ++i)
+    if (strncmp(t.rec[i].Name, name, sizeof t.rec[i].Name) == 0) return i;
+  return -1;
+}
+
+}  // namespace engine

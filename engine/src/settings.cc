@@ -1,0 +1,257 @@
+// Settings and the form search path. The search path lives in the registry or QZREPORT.INI
+// ([SearchPath] Path, Used); it is in use only when Used is exactly "TRUE". Form and picture
+// names are Windows paths: they are split and tried as Windows text, and opened through the
+// platform's path mapping, so "C:\FORMS\a.frm" finds /FORMS/A.FRM.
+#include "engine/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/status.h"
+#include "platform/lasterror.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/sjis.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kRegBase = "SOFTWARE\\QNT\\Paxmere for Report";
+constexpr const char* kIni = "QZREPORT.INI";
+// "環境変数ﾊﾟｽ検索のためのｵｰﾌﾟﾝに失敗(警告ﾚﾍﾞﾙ) [%s] Code=[%d]"
+constexpr const char* kOpenFailed =
+    "\x8A\xC2\x8B\xAB\x95\xCF\x90\x94\xCA\xDF\xBD\x8C\x9F\x8D\xF5\x82\xCC\x82\xBD\x82\xDF\x82"
+    "\xCC\xB5\xB0\xCC\xDF\xDD\x82\xC9\x8E\xB8\x94s(\x8Cx\x8D\x90\xDA\xCD\xDE\xD9) [%s] "
+    "Code=[%d]";
+
+struct SearchState {
+  bool built = false;
+  std::string text;                  // joined path text, first 511 bytes
+  std::vector<std::string> entries;  // at most 64
+  char candidate[kSearchPathText + 1] = {};
+};
+SearchState& Search() {
+  static SearchState s;
+  return s;
+}
+
+int CopyOut(const std::string& value, char* out, int size) {
+  if (!out || size <= 0) return 0;
+  size_t n = std::min(value.size(), static_cast<size_t>(size - 1));
+  memcpy(out, value.data(), n);
+  out[n] = 0;
+  return static_cast<int>(n);
+}
+
+void BuildSearchTable(const std::string& used) {
+  SearchState& s = Search();
+  char a[kSearchPathText + 1];
+  char b[kSearchPathText + 1];
+  KyGetPrivateProfileString("SearchPath", "Path", "", a, sizeof a, kIni, Hive::CurrentUser);
+  KyGetPrivateProfileString("SearchPath", "Path", "", b, sizeof b, kIni, Hive::LocalMachine);
+  std::string text = a;
+  if (!text.empty() && text.back() != ';' && text.back() != ',') text += ';';
+  text += b;
+  if (text.size() > static_cast<size_t>(kSearchPathText)) text.resize(kSearchPathText);
+  s.text = text;
+  s.entries.clear();
+  size_t start = 0;
+  while (true) {
+    if (s.entries.size() == kMaxSearchEntries - 1) {
+      s.entries.push_back(text.substr(start));
+      break;
+    }
+    size_t cut = text.find_first_of(",;", start);
+    if (cut == std::string::npos) {
+      s.entries.push_back(text.substr(start));
+      break;
+    }
+    s.entries.push_back(text.substr(start, cut - start));
+    start = cut + 1;
+  }
+  s.built = true;
+  EngineLog(5, "SearchPathUsed = [%s]", used.c_str());
+  for (size_t i = 0; i < s.entries.size(); ++i)
+    EngineLog(5, "SearchPathTbl[%d] = [%s]", static_cast<int>(i), s.entries[i].c_str());
+}
+
+// Tries candidate; on success it is kept in the candidate buffer. Candidates that do not
+// fit the 512-byte buffer are not tried.
+bool TryCandidate(const std::string& candidate) {
+  if (candidate.size() > static_cast<size_t>(kSearchPathText)) return false;
+  if (!FileCanOpen(candidate.c_str())) return false;
+  memcpy(Search().candidate, candidate.c_str(), candidate.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+int KyGetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
+                              int size, const char* ini, Hive hive) {
+  if (!def) def = "";
+  if (section && key) {
+    std::string path = std::string(kRegBase) + "\\" + section;
+    plat::RegRoot root =
+        hive == Hive::CurrentUser ? plat::RegRoot::CurrentUser : plat::RegRoot::LocalMachine;
+    if (auto v = plat::RegGetString(root, path, key)) {
+      int n = CopyOut(*v, out, size);
+      EngineLog(5, "<RegistryValue> [%s]=[%s]", path.c_str(), out ? out : "");
+      return n;
+    }
+  }
+  if (hive == Hive::LocalMachine)
+    return plat::GetProfileStr(ini ? ini : kIni, section, key, def, out, size);
+  return CopyOut(def, out, size);
+}
+
+void ResetSearchPath() {
+  SearchState& s = Search();
+  s.built = false;
+  s.text.clear();
+  s.entries.clear();
+  s.candidate[0] = 0;
+}
+
+const char* GetSearchPath(const char* name, int* code) {
+  int dummy;
+  if (!code) code = &dummy;
+  *code = kSearchNotFound;
+  char used[256];
+  KyGetPrivateProfileString("SearchPath", "Used", "", used, sizeof used, kIni, Hive::LocalMachine);
+  if (strcmp(used, "TRUE") != 0) {
+    *code = kSearchNotUsed;
+    return name;
+  }
+  if (!name || !*name) return name;
+  SearchState& s = Search();
+  if (!s.built) BuildSearchTable(used);
+
+  std::string stem, ext;
+  SplitPath(name, nullptr, nullptr, &stem, &ext);
+  const char* result = name;
+  if (stem.find_first_of("*?") != std::string::npos ||
+      ext.find_first_of("*?") != std::string::npos) {
+    *code = kSearchWildcard;
+  } else if (!stem.empty()) {
+    if (FileCanOpen(name)) {
+      *code = kSearchAsGiven;
+    } else if (TryCandidate(".\\" + stem + ext)) {
+      *code = kSearchCurrentDir;
+      result = s.candidate;
+    } else {
+      for (size_t i = 0; i < s.entries.size(); ++i) {
+        const std::string& e = s.entries[i];
+        bool ends_sep = !e.empty() && e.back() == '\\' && !plat::SjisIsTrailAt(e, e.size() - 1);
+        if (TryCandidate(e + (ends_sep ? "" : "\\") + stem + ext)) {
+          *code = kSearchEntry + static_cast<int>(i);
+          result = s.candidate;
+          break;
+        }
+      }
+    }
+  }
+  EngineLog(5, "GetSearchPath(%s, %d) = [%s]", name, *code, result);
+  return result;
+}
+
+void SplitPath(const char* path, std::string* drive, std::string* folder, std::string* name,
+               std::string* ext) {
+  std::string p = path ? path : "";
+  size_t pos = 0;
+  std::string d;
+  if (p.size() >= 2 && p[1] == ':' && !plat::IsLeadByte(static_cast<unsigned char>(p[0]))) {
+    d = p.substr(0, 2);
+    pos = 2;
+  }
+  // Last "\" and last "." that are whole single-byte characters.
+  size_t last_sep = std::string::npos, last_dot = std::string::npos;
+  for (size_t i = pos; i < p.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (plat::IsLeadByte(c) && i + 1 < p.size()) {
+      ++i;
+      continue;
+    }
+    if (c == '\\') last_sep = i;
+    if (c == '.') last_dot = i;
+  }
+  size_t name_start = last_sep == std::string::npos ? pos : last_sep + 1;
+  if (last_dot != std::string::npos && last_dot < name_start) last_dot = std::string::npos;
+  size_t name_end = last_dot == std::string::npos ? p.size() : last_dot;
+  if (drive) *drive = d;
+  if (folder) *folder = p.substr(pos, name_start - pos);
+  if (name) *name = p.substr(name_start, name_end - name_start);
+  if (ext) *ext = last_dot == std::string::npos ? "" : p.substr(last_dot);
+}
+
+std::string LocalFilePath(const char* path) { return plat::FindNoCase(path ? path : ""); }
+
+int FileCanOpen(const char* path) {
+  std::string local = LocalFilePath(path);
+  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+  uint32_t err = 0;
+  if (fd < 0) {
+    err = plat::ErrnoToWin(errno);
+  } else {
+    struct stat st;
+    // Windows opens no folder as a file.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) err = plat::kErrAccessDenied;
+    close(fd);
+  }
+  if (err == 0) return 1;
+  EngineLog(5, kOpenFailed, path ? path : "", static_cast<int>(err));
+  return 0;
+}
+
+void StrUpperAscii(char* text) {
+  if (!text) return;
+  for (char* p = text; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+}
+
+void StrUpperMB(char* text) {
+  if (!text) return;
+  for (char* p = text; *p; ++p) {
+    if (plat::IsLeadByte(static_cast<unsigned char>(*p))) {
+      if (!p[1]) break;
+      ++p;
+    } else if (*p >= 'a' && *p <= 'z') {
+      *p = static_cast<char>(*p - 'a' + 'A');
+    }
+  }
+}
+
+void BlankOutMB(char* text, int n) {
+  if (!text) return;
+  for (int i = 0; i < n && text[i];) {
+    if (plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n && text[i + 1]) {
+      text[i] = '\x81';  // full-width blank 81 40
+      text[i + 1] = '\x40';
+      i += 2;
+    } else {
+      text[i++] = ' ';
+    }
+  }
+}
+
+void ReadDebugSettings(char* debug, char* trace) {
+  if (debug) plat::GetProfileStr(kIni, "Debug", "Debug", "", debug, 64);
+  if (trace) plat::GetProfileStr(kIni, "Debug", "Trace", "", trace, 64);
+}
+
+void CopyTextMB(char* dst, size_t room, const char* src) {
+  if (!dst || room == 0) return;
+  std::string_view s = src ? src : "";
+  size_t n = plat::SjisCutLength(s, room - 1);
+  memcpy(dst, s.data(), n);
+  dst[n] = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,242 @@
+// The command interpreter: every verb is recognised with its arguments split as the table
+// says and the status it gives; unknown verbs are ignored; malformed texts give a status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+
+namespace {
+
+std::vector<std::string> g_args;
+int g_runs = 0;
+void Record(const engine::Command& cmd) {
+  g_args = cmd.args;
+  ++g_runs;
+}
+
+int Send(std::string text) { return engine::From1A(static_cast<int>(text.size()), text.data()); }
+
+struct VerbCase {
+  int verb;
+  const char* text;
+  int status;                     // GetStatus after the call
+  std::vector<std::string> args;  // arguments the action sees
+  int runs;                       // times an installed action ran (0: the table stopped it)
+};
+
+class CommandTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetEngineState();
+    engine::Tables().loaded = false;
+    for (int v = 0; v < engine::kVerbCount; ++v) engine::SetVerbAction(v, Record);
+    g_args.clear();
+    g_runs = 0;
+  }
+  void TearDown() override {
+    for (int v = 0; v < engine::kVerbCount; ++v) engine::SetVerbAction(v, nullptr);
+  }
+};
+
+// Every verb of the table, without a form loaded.
+const VerbCase kCases[] = {
+    {engine::kVerbTEST, "/{TEST}/", 0, {}, 1},
+    {engine::kVerbADJT, "/{ADJT 10,20}/\r\n", 0, {"10", "20"}, 1},
+    {engine::kVerbADJT, "/{ADJT 10}/", 0, {}, 0},  // needs 2
+    {engine::kVerbSTKM, "/{STKM 1}/", 0, {"1"}, 1},
+    {engine::kVerbSTKP, "/{STKP 1 3}/", 0, {"1", "3"}, 1},
+    {engine::kVerbSTKD, "/{STKD}/", 0, {}, 1},
+    {engine::kVerbMINI, "/{MINI 2}/", 0, {"2"}, 1},
+    {engine::kVerbADJM, "/{ADJM -5, 7}/", 0, {"-5", "7"}, 1},
+    {engine::kVerbEJCT, "/{EJCT}/", 0, {}, 1},
+    {engine::kVerbATTR, "/{ATTR F1,Size=12,Bold=1}/", 0, {"F1", "SIZE=12", "BOLD=1"}, 1},
+    {engine::kVerbATTN, "/{ATTN F1,2,Size=12}/", 0, {"F1", "2", "SIZE=12"}, 1},
+    {engine::kVerbABORT, "/{ABORT}/", 0, {}, 1},
+    {engine::kVerbENDDOC, "/{ENDDOC}", 0, {}, 1},
+    {engine::kVerbADJ2, "/{ADJ2 1,2}/", 0, {"1", "2"}, 1},
+    {engine::kVerbADM2, "/{ADM2 1,2}/", 0, {"1", "2"}, 1},
+    {engine::kVerbXATR, "/{XATR Item some Value}/", 0, {"Item", "some Value"}, 1},
+    {engine::kVerbXATR, "/{xatr Item}/", 0, {"Item", ""}, 1},
+    {engine::kVerbFCLB, "/{FCLB 1}/\r\n", 0, {"1"}, 1},
+    {engine::kVerbDUPL, "/{DUPL 1,2}/", 0, {"1", "2"}, 1},
+    {engine::kVerbOBIN, "/{OBIN 3}/", 0, {"3"}, 1},
+    {engine::kVerbSTAP, "/{STAP 3}/", 0, {"3"}, 1},
+    {engine::kVerbSORT, "/{SORT 3}/", 0, {"3"}, 1},
+    {engine::kVerbPNCH, "/{PNCH 3}/", 0, {"3"}, 1},
+    {engine::kVerbLQTP, "/{LQTP name}/", 0, {"NAME"}, 1},
+    {engine::kVerbSPLM, "/{SPLM 2}/", 0, {"2"}, 1},
+    {engine::kVerbOWVIEWER, "/{OWVIEWER}/\r\n", 0, {}, 1},
+    {engine::kVerbCOLR, "/{COLR 1}/", 0, {"1"}, 1},
+    {engine::kVerbADFR, "/{ADFR C:\\F\\M.FRM}/", 0, {"C:\\F\\M.FRM"}, 1},
+    {engine::kVerbGETV, "/{GETV 0}/", 0, {"0"}, 1},
+    {engine::kVerbGETV, "/{GETV 2}/", 0, {}, 0},  // the slot count: the interpreter's own
+    {engine::kVerbSFNT, "/{SFNT 1,font}/", 0, {"1", "FONT"}, 1},
+    {engine::kVerbDEJT0, "/{DEJT}/", 0, {}, 1},
+    {engine::kVerbSPEC, "/{SPEC MY SPEC}/\r\n", 0, {"MY", "SPEC"}, 1},
+    {engine::kVerbSUBF, "/{SUBF A}/", -23, {}, 0},
+    {engine::kVerbRECS, "/{RECS A,1}/", -23, {}, 0},
+    {engine::kVerbGETP, "/{GETP}/", -23, {}, 1},  // KyPutPointer in every case
+    {engine::kVerbSUBX, "/{SUBX}/", -23, {}, 0},
+    {engine::kVerbRECX, "/{RECX}/", -23, {}, 0},
+    {engine::kVerbCHKS, "/{CHKS }/", -40, {}, 0},
+    {engine::kVerbCHKS, "/{CHKS A,B}/", -40, {}, 0},
+    {engine::kVerbCHKS, "/{CHKS rec}/", 0, {"REC"}, 1},
+    // The interpreter's own verbs run no installed action.
+    {engine::kVerbMODE, "/{MODE R}/", 0, {}, 0},
+    {engine::kVerbDON, "/{DON}/", 0, {}, 0},
+    {engine::kVerbDOFF, "/{DOFF}/", 0, {}, 0},
+    {engine::kVerbSLSP, "/{SLSP 0101}/", 0, {}, 0},
+    {engine::kVerbPAPR, "/{PAPR 9}/", 0, {}, 0},
+    {engine::kVerbFDID, "/{FDID NAME}/", 0, {}, 0},
+    {engine::kVerbEOFD, "/{EOFD}/", 0, {}, 0},
+    {engine::kVerbRPID, "/{RPID 2}/", 0, {}, 0},
+    {engine::kVerbCOPY, "/{COPY 2}/", 0, {}, 0},
+    {engine::kVerbJUMP, "/{JUMP 3}/", 0, {}, 0},
+    {engine::kVerbPOVF, "/{POVF 1}/", 0, {}, 0},
+    {engine::kVerbDBGM, "/{DBGM 0}/", 0, {}, 0},
+    {engine::kVerbREPEATCLEAR, "/{REPEAT COUNT CLEAR FOR PREVIEW}/", 0, {}, 0},
+    {engine::kVerbSATOCUT, "/{SATOCUT}/", 0, {}, 0},
+    {engine::kVerbRENSYA, "/{RENSYA OUTPUT}/", 0, {}, 0},
+    {engine::kVerbPLNG, "/{PLNG JA}/", 0, {}, 0},
+    {engine::kVerbFEED, "/{FEED 1}/", 0, {}, 0},
+    {engine::kVerbCALC, "/{CALC 1}/", 0, {}, 0},
+    {engine::kVerbRIDC, "/{RIDC 1}/", 0, {}, 0},
+    {engine::kVerbUSEPRSVR, "/{USE PRSVR}/\r\n", 0, {}, 0},
+    {engine::kVerbTRAY, "/{TRAY 2}/", 0, {}, 0},
+    {engine::kVerbMCKD, "/{MCKD 1}/", 0, {}, 0},
+    {engine::kVerbSEQC, "/{SEQC}/", -1, {}, 0},  // sequence mode with no slots left
+    {engine::kVerbSRVC, "/{SRVC 1a2b}/", 0, {}, 0},
+    {engine::kVerbCSVF, "/{CSVF 1}/", 0, {}, 0},
+    {engine::kVerbPVSP, "/{PVSP 0}/\r\n", 0, {}, 0},
+    {engine::kVerbFAXP, "/{FAXP 1}/", 0, {}, 0},
+    {engine::kVerbSDFP, "/{SDFP x}/", 0, {}, 0},
+    {engine::kVerbRESO, "/{RESO 600}/", 0, {}, 0},
+    {engine::kVerbOWLK, "/{OWLK 2}/", 0, {}, 0},
+    {engine::kVerbFNUM, "/{FNUM 4}/", 0, {}, 0},
+    {engine::kVerbTSPR, "/{TSPR 1}/", 0, {}, 0},
+    {engine::kVerbSTOP, "/{STOP}/", 0, {}, 0},
+    {engine::kVerbDEJT, "/{DEJT 1}/", 0, {}, 0},
+    {engine::kVerbBIND, "/{BIND 1}/", 0, {}, 0},
+    {engine::kVerbREAD, "/{READ }/", 0, {}, 0},  // needs its path
+};
+
+TEST_F(CommandTable, EveryVerb) {
+  std::vector<bool> seen(engine::kVerbCount, false);
+  for (const VerbCase& c : kCases) {
+    SCOPED_TRACE(c.text);
+    engine::ResetEngineState();
+    g_args.clear();
+    g_runs = 0;
+    std::string text = c.text;
+    EXPECT_EQ(engine::CommandExe(static_cast<int>(text.size()), text.data()), 0);
+    EXPECT_EQ(engine::EngineStatus(), c.status);
+    EXPECT_EQ(g_runs, c.runs);
+    if (c.runs) {
+      EXPECT_EQ(g_args, c.args);
+    }
+    seen[c.verb] = true;
+  }
+  for (int v = 0; v < engine::kVerbCount; ++v) EXPECT_TRUE(seen[v]) << engine::VerbLiteral(v);
+}
+
+TEST_F(CommandTable, InterpreterStateOfItsOwnVerbs) {
+  engine::EngineState& st = engine::State();
+  Send("/{dbgm 3}/");
+  EXPECT_EQ(st.trace_level, 3);
+  Send("/{DBGM 0}/");
+  Send("/{MODE R}/");
+  EXPECT_EQ(st.input_mode, engine::kFieldMode);
+  Send("/{MODE X}/");  // any other letter leaves the mode
+  EXPECT_EQ(st.input_mode, engine::kFieldMode);
+  Send("/{POVF 1}/");
+  EXPECT_EQ(st.overflow_p, 1);
+  Send("/{POVF }/");  // no argument: off
+  EXPECT_EQ(st.overflow_p, 0);
+  Send("/{TRAY 4}/");
+  EXPECT_EQ(engine::Tables().page.Tray, 4);
+  EXPECT_EQ(st.remembered_tray, 4);
+  Send("/{COPY 1,2}/");  // exactly one argument acts
+  EXPECT_NE(engine::Tables().page.Copies, 1);
+  Send("/{SPEC abc def}/");
+  EXPECT_EQ(st.spec_driver, "ABC DEF");
+  Send("/{SPEC }/\r\n");
+  EXPECT_EQ(st.spec_driver, "");
+}
+
+TEST_F(CommandTable, CaseAndUnknownVerbs) {
+  std::string text = "/{adjt 1,2}/";
+  EXPECT_EQ(engine::CommandExe(static_cast<int>(text.size()), text.data()), 0);
+  EXPECT_EQ(text, "/{ADJT 1,2}/");  // upper-cased in place
+  text = "/{XATR a b}/";
+  engine::CommandExe(static_cast<int>(text.size()), text.data());
+  EXPECT_EQ(text, "/{XATR a b}/");
+  // "/{TEST}/" must match with its "}/": TESTX is no verb, and nothing happens.
+  for (const char* unknown : {"/{TESTX}/", "/{NOPE 1}/", "/{}/", "/{EOFDX}/"}) {
+    SCOPED_TRACE(unknown);
+    text = unknown;
+    g_runs = 0;
+    EXPECT_EQ(engine::CommandExe(static_cast<int>(text.size()), text.data()), 1);
+    Send(unknown);
+    EXPECT_EQ(engine::EngineStatus(), 0);
+    EXPECT_EQ(g_runs, 0);
+  }
+}
+
+TEST_F(CommandTable, MalformedTextsGiveAStatus) {
+  struct Case {
+    std::string text;
+    int status;
+  } cases[] = {
+      {"/{", -23},        // too short for a command: a data line without a form
+      {"/{READ ", 0},     // no path, no closing "}/": READ needs its argument
+      {"/{ADJT 1,2", 0},  // no closing "}/": the arguments still split
+      {"/{SLSP " + std::string(300, '1') + "}/", -40},
+      {"/{FDID " + std::string(256, 'A') + "}/", -40},
+      {"/{READ " + std::string(256, 'A') + "}/", -40},
+      {"/{ATTR " + std::string(2048, 'A') + "}/", -40},
+      {"/{ATTR " + std::string(20000, 'A') + "}/", -40},
+      {"/{ADJT 1,2}/" + std::string(3, '\0'), 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    engine::ResetEngineState();
+    Send(c.text);
+    EXPECT_EQ(engine::EngineStatus(), c.status);
+  }
+  // A "}" that is the trail byte of a double-byte character ends no argument.
+  g_args.clear();
+  Send("/{ATTR F,\x83\x7D}/");
+  EXPECT_EQ(g_args, (std::vector<std::string>{"F", "\x83\x7D"}));
+}
+
+// READ splits at commas only, so a path keeps its blanks; a form that is not there fails
+// with a status and leaves no form loaded.
+TEST_F(CommandTable, ReadKeepsBlanksInThePath) {
+  std::string path = "C:\\NO SUCH\\FORM.FRM";
+  EXPECT_EQ(engine::AllocInitializeEntry(path.c_str()), 0);
+  EXPECT_EQ(engine::EngineStatus(), -30);
+  Send("/{READ " + path + "}/\r\n");
+  EXPECT_LT(engine::EngineStatus(), 0);
+  EXPECT_FALSE(engine::Tables().loaded);
+  engine::DeAllocEntry();
+  engine::DeAllocEntry();  // twice is harmless
+}
+
+TEST(EngineStatusWord, FirstFailureWins) {
+  engine::ResetEngineState();
+  engine::SetErrStatus(-22, "first");
+  engine::SetErrStatus(-40, "second");
+  EXPECT_EQ(engine::EngineStatus(), -22);
+  std::string data = "/{DON}/";
+  engine::From1A(static_cast<int>(data.size()), data.data());
+  EXPECT_EQ(engine::EngineStatus(), 0);  // reset on entry
+  data = "ABC\r\n";
+  engine::From1A(static_cast<int>(data.size()), data.data());
+  EXPECT_EQ(engine::EngineStatus(), -23);  // data with no form
+}
+
+}  // namespace

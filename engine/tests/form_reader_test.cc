@@ -1,0 +1,280 @@
+// The two passes over whole forms: sizing, the Box/fBox rule, object numbers, the font
+// check, repeated fields and slots, and malformed files (each row names the fault it pins).
+#include <gtest/gtest.h>
+
+#include "form_fixture.h"
+
+namespace {
+
+using formtest::MakeLine;
+
+class Reader : public formtest::FormTest {};
+
+std::string BoxLine(const char* mask) { return MakeLine("Box", 14, {{14, mask}}); }
+std::string FieldLine(const char* name, const char* rpcnt) {
+  return MakeLine("Field", 34, {{2, name}, {31, "0"}, {33, rpcnt}});
+}
+
+TEST_F(Reader, BoxOrFBoxByMaskAndLayoutLines) {
+  ASSERT_EQ(Load(BoxLine("111") + "\n" + BoxLine("101") + "\n" + MakeLine("SubForm", 26) + "\n" +
+                 BoxLine("111")),
+            0);
+  EXPECT_EQ(T().fbox.count, 1);
+  EXPECT_EQ(T().box.count, 2);
+  EXPECT_EQ(counts.fBox, 1 + 10);
+  EXPECT_EQ(counts.Box, 2 + 10);
+  ASSERT_EQ(Load(MakeLine("RensyaInf", 13) + "\n" + BoxLine("111")), 0);
+  EXPECT_EQ(T().box.count, 1);
+}
+
+// Fault pinned: the counting pass took SubRepeat into the Box rule while the reading pass
+// does not, so boxes after a SubRepeat line were counted as Boxes and stored as fBoxes; more
+// than ten of them ran past the fBox table.
+TEST_F(Reader, BoxesAfterSubRepeatAreCountedAsStored) {
+  std::string form = "SubRepeat 1 2 3\n";
+  for (int i = 0; i < 15; ++i) form += BoxLine("111") + "\n";
+  ASSERT_EQ(Load(form), 0);
+  EXPECT_EQ(counts.fBox, 15 + 10);
+  EXPECT_EQ(counts.Box, 10);
+  EXPECT_EQ(T().fbox.count, 15);
+  EXPECT_EQ(T().box.count, 0);
+}
+
+TEST_F(Reader, TableSizesAndSlots) {
+  ASSERT_EQ(Load(FieldLine("a", "0") + "\n" + FieldLine("b", "2") + "\n" + FieldLine("c", "0")), 0);
+  EXPECT_EQ(counts.Field, 3 + 2 + 10);
+  EXPECT_EQ(T().field.cap, 15);
+  EXPECT_EQ(T().slot_count, 5);
+  EXPECT_EQ(T().field_slot_start[0], 0);
+  EXPECT_EQ(T().field_slot_start[1], 2);
+  EXPECT_EQ(T().field_slot_start[2], 0);
+  // No Line or Box lines: room for what the layout adds.
+  EXPECT_EQ(T().line.cap, 10);
+  EXPECT_EQ(T().box.cap, 20);
+  EXPECT_EQ(T().fline.cap, 10);
+  EXPECT_EQ(T().subform.rec, nullptr);
+  EXPECT_EQ(T().qrcode.rec, nullptr);
+}
+
+TEST_F(Reader, RepeatCountNeedsThirtyFourTokens) {
+  // MakeLine(kind, n) makes n + 1 tokens: 33 tokens end before token 33.
+  ASSERT_EQ(Load(MakeLine("Field", 32, {{2, "a"}})), 0);
+  EXPECT_EQ(counts.Field, 1 + 10);
+  EXPECT_FALSE(T().repeated_fields);
+  EXPECT_EQ(T().field.rec[0].RpCnt, 0);
+  ASSERT_EQ(Load(MakeLine("Field", 33, {{2, "a"}, {33, "3"}})), 0);
+  EXPECT_EQ(counts.Field, 4 + 10);
+  EXPECT_TRUE(T().repeated_fields);
+}
+
+TEST_F(Reader, FLineAtLeastLine) {
+  ASSERT_EQ(Load(MakeLine("Line", 9) + "\n" + MakeLine("Line", 9) + "\n" + MakeLine("fLine", 6)),
+            0);
+  EXPECT_EQ(counts.Line, 12);
+  EXPECT_EQ(counts.fLine, 12);
+}
+
+TEST_F(Reader, ObjectNumbersInFileOrder) {
+  ASSERT_EQ(
+      Load(BoxLine("101") + "\n" + MakeLine("Line", 9) + "\n" + MakeLine("Text", 22, {{21, "x"}}) +
+           "\n" + BoxLine("111") + "\n" + MakeLine("SubForm", 26) + "\n" + MakeLine("Record", 28) +
+           "\n" + FieldLine("f", "0") + "\n" + MakeLine("mField", 33) + "\n" +
+           MakeLine("Bitmap", 6) + "\n" + MakeLine("fText", 21) + "\n" + MakeLine("fLine", 6) +
+           "\n" + MakeLine("Mask", 6) + "\n" + MakeLine("fBox", 8)),
+      0);
+  EXPECT_EQ(T().box.rec[0].FrameColourKey, 0);
+  EXPECT_EQ(T().line.rec[0].ColourKey, 2);
+  EXPECT_EQ(T().text.rec[0].ColourKey, 3);
+  EXPECT_EQ(T().fbox.rec[0].FrameColourKey, 4);  // mask 111 before any SubForm
+  EXPECT_EQ(T().subform.rec[0].ColourKey[0], 6);
+  EXPECT_EQ(T().record.rec[0].ColourKey[0], 8);
+  EXPECT_EQ(T().field.rec[0].ColourKey, 10);
+  EXPECT_EQ(T().mfield.rec[0].ColourKey, 11);
+  EXPECT_EQ(T().bitmap.rec[0].ColourKey, 12);
+  EXPECT_EQ(T().ftext.rec[0].ColourKey, 13);
+  EXPECT_EQ(T().fline.rec[0].ColourKey, 14);
+  EXPECT_EQ(T().fbox.rec[1].FrameColourKey, 15);  // Mask takes no number
+}
+
+TEST_F(Reader, FontCheck) {
+  std::string form =
+      MakeLine("Text", 25, {{1, "3"}, {21, "x"}, {25, "2"}}) + "\n" +
+      MakeLine("Field", 63, {{2, "num"}, {3, "5"}, {31, "1"}, {33, "0"}, {38, "0"}, {63, "4"}}) +
+      "\n" +
+      MakeLine("Field", 63, {{2, "bar"}, {3, "5"}, {31, "2"}, {33, "0"}, {38, "0"}, {63, "4"}}) +
+      "\n" + MakeLine("fField", 27, {{3, "9"}});
+  ASSERT_EQ(Load(form), 0);  // CheckFontKind defaults to 1
+  EXPECT_EQ(T().text.rec[0].ZenFont, 0);
+  EXPECT_EQ(T().text.rec[0].HanFont, 0);
+  EXPECT_EQ(T().field.rec[0].ZenFont, 0);
+  EXPECT_EQ(T().field.rec[0].HanFont, 0);
+  EXPECT_EQ(T().field.rec[1].ZenFont, 5);  // a barcode field keeps its barcode kind
+  EXPECT_EQ(T().field.rec[1].HanFont, 4);
+  EXPECT_EQ(T().ffield.rec[0].ZenFont, 0);
+  home.WriteIni("QZREPORT.INI", "[Printer]\nCheckFontKind=0\n");
+  ASSERT_EQ(Load(form), 0);
+  EXPECT_EQ(T().text.rec[0].ZenFont, 3);
+  EXPECT_EQ(T().field.rec[0].ZenFont, 5);
+}
+
+TEST_F(Reader, TrayOutOfRangeBecomesZero) {
+  ASSERT_EQ(Load(MakeLine("Page", 9, {{4, "7"}})), 0);
+  EXPECT_EQ(T().page.Tray, 0);
+  EXPECT_EQ(engine::EngineStatus(), 0);
+}
+
+TEST_F(Reader, AdjtFAndPageAcrossReads) {
+  ASSERT_EQ(Load("AdjtF 5 6\n" + MakeLine("Page", 9, {{1, "2"}, {4, "1"}})), 0);
+  EXPECT_EQ(T().adjust_x, 5);
+  // Neither AdjtF nor Page: adjustment back to 0, the Page record kept.
+  ASSERT_EQ(Load(MakeLine("Line", 9)), 0);
+  EXPECT_EQ(T().adjust_x, 0);
+  EXPECT_EQ(T().adjust_y, 0);
+  EXPECT_EQ(T().page.Size, 2);
+  EXPECT_EQ(T().page.Tray, 1);
+}
+
+TEST_F(Reader, EmptyFileReadsWithoutObjects) {
+  ASSERT_EQ(Load(""), 0);
+  EXPECT_TRUE(T().loaded);
+  EXPECT_EQ(T().field.count, 0);
+  EXPECT_EQ(counts.Field, 10);
+}
+
+TEST_F(Reader, MissingFileIsStatus30) {
+  engine::FormCounts c{};
+  EXPECT_EQ(engine::GetShosikiInfo(home.Path("NONE.FRM").c_str(), &c), 0);
+  EXPECT_EQ(engine::EngineStatus(), -30);
+  EXPECT_EQ(engine::ReadFormDefinition(home.Path("NONE.FRM").c_str()), -1);
+}
+
+TEST_F(Reader, EarlierMemoryOrFileErrorStopsTheRead) {
+  ASSERT_EQ(Load(MakeLine("Line", 9)), 0);
+  engine::SetErrStatus(-10, nullptr);
+  EXPECT_EQ(engine::ReadFormDefinition(path_.c_str()), -1);
+  EXPECT_EQ(T().line.count, 1);  // nothing was read over
+}
+
+TEST_F(Reader, ReReadOverTheSameTables) {
+  std::string form = MakeLine("Field", 75, {{2, "a"}, {33, "0"}, {38, "0"}, {64, ","}, {74, "h"}}) +
+                     "\n" + MakeLine("QRCode", 17, {{17, "1,2"}});
+  ASSERT_EQ(Load(form), 0);
+  // A second READ without DeAlloc starts from count 0 and frees what records owned (the
+  // sanitizer run checks that nothing leaks).
+  ASSERT_EQ(engine::ReadFormDefinition(path_.c_str()), 0);
+  EXPECT_EQ(T().field.count, 1);
+  EXPECT_EQ(T().qrcode.count, 1);
+  EXPECT_STREQ(T().hdr[0], "h");
+  EXPECT_EQ(T().slot_count, 1);
+}
+
+TEST_F(Reader, HooksRunAfterARead) {
+  static int merged, layout;
+  merged = layout = 0;
+  engine::FormReadHooks hooks;
+  hooks.merge_form = [](const char*) { return ++merged, 1; };
+  hooks.init_report_layout = [] { ++layout; };
+  engine::SetFormReadHooks(hooks);
+  EXPECT_EQ(Load(MakeLine("Line", 9)), 0);
+  EXPECT_EQ(merged, 1);
+  EXPECT_EQ(layout, 1);
+  EXPECT_EQ(T().own1.Line, 1);
+  hooks.merge_form = [](const char*) { return 0; };
+  engine::SetFormReadHooks(hooks);
+  EXPECT_EQ(Load(MakeLine("Line", 9)), -1);
+  engine::SetFormReadHooks({});
+}
+
+// --- Malformed files: a status, the tables consistent, the read failed -----------------
+
+TEST_F(Reader, LineOverLimitIsSkippedAndReported) {
+  std::string long_text(600, 'x');
+  ASSERT_EQ(Load(MakeLine("Line", 9) + "\n" + MakeLine("Text", 22, {{21, long_text}}) + "\n" +
+                 MakeLine("Line", 9)),
+            -1);
+  EXPECT_EQ(engine::EngineStatus(), -30);
+  EXPECT_EQ(T().line.count, 2);
+  EXPECT_EQ(T().text.count, 0);
+  EXPECT_FALSE(T().loaded);
+}
+
+TEST_F(Reader, NegativeRepeatCountIsRefused) {
+  ASSERT_EQ(Load(FieldLine("a", "-5") + "\n" + FieldLine("b", "0")), -1);
+  EXPECT_EQ(engine::EngineStatus(), -30);
+  EXPECT_EQ(counts.Field, 2 + 10);  // the count did not shrink below the lines
+  ASSERT_EQ(T().field.count, 2);
+  EXPECT_EQ(T().field.rec[0].RpCnt, 0);
+  EXPECT_EQ(T().slot_count, 2);
+  ASSERT_EQ(Load(MakeLine("mField", 33, {{30, "-1"}})), -1);
+  EXPECT_EQ(T().mfield.rec[0].RpCnt, 0);
+}
+
+TEST_F(Reader, MaskReferenceCountOverLimit) {
+  ASSERT_EQ(Load(MakeLine("Field", 70, {{2, "a"}, {33, "0"}, {38, "60"}})), -1);
+  EXPECT_EQ(engine::EngineStatus(), -30);
+  const auto& f = T().field.rec[0];
+  EXPECT_EQ(f.MaskRefCount, 20);
+  EXPECT_EQ(f.MaskRefs[19], formtest::V(58));
+  EXPECT_EQ(f.RepeatPitchFrac, formtest::V(61));  // the fields behind MaskRefs are intact
+}
+
+TEST_F(Reader, MoreLinesThanTheTablesHold) {
+  path_ = Write(MakeLine("Mask", 6));
+  ASSERT_EQ(engine::GetShosikiInfo(path_.c_str(), &counts), 1);
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  // The file grows between the passes (or a merge reads into the same tables).
+  std::string form;
+  for (int i = 0; i < 14; ++i) form += MakeLine("Mask", 6) + "\n";
+  Write(form);
+  EXPECT_EQ(engine::ReadFormDefinition(path_.c_str()), -1);
+  EXPECT_EQ(engine::EngineStatus(), -10);
+  EXPECT_EQ(T().mask.count, T().mask.cap);
+  EXPECT_EQ(T().mask.cap, 11);
+}
+
+TEST_F(Reader, CountsBeyondTheLimitFailTheCount) {
+  EXPECT_EQ(Load(FieldLine("a", "2000000000") + "\n" + FieldLine("b", "2000000000")), -99);
+  EXPECT_EQ(engine::EngineStatus(), -10);
+  EXPECT_EQ(counts.Field, 0);
+}
+
+TEST_F(Reader, ReadWithoutTablesFails) {
+  path_ = Write(MakeLine("Line", 9));
+  EXPECT_EQ(engine::ReadFormDefinition(path_.c_str()), -1);
+  EXPECT_EQ(engine::EngineStatus(), -10);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample form of samples/forms uses every item kind; all of them land in their tables.
+TEST(SampleForms, AllItemsReads) {
+  paxtest::TempHome home;
+  ASSERT_EQ(engine::AllocSepaBuff(), 0);
+  std::string path = paxtest::SourcePath("samples/forms/all_items.frm");
+  engine::FormCounts counts{};
+  engine::ResetEngineStatus();
+  ASSERT_EQ(engine::GetShosikiInfo(path.c_str(), &counts), 1);
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  ASSERT_EQ(engine::ReadFormDefinition(path.c_str()), 0);
+  const auto& t = engine::Tables();
+  EXPECT_EQ(t.box.count, 2);
+  EXPECT_EQ(t.fbox.count, 2);
+  EXPECT_EQ(t.field.count, 4);
+  EXPECT_EQ(t.slot_count, 4 + 4 + 1);
+  for (int n : {t.line.count, t.fline.count, t.text.count, t.ftext.count, t.ffield.count,
+                t.mfield.count, t.bitmap.count, t.mask.count, t.move.count, t.paintptn.count,
+                t.subform.count, t.record.count, t.rensya.count, t.qrcode.count})
+    EXPECT_EQ(n, 1);
+  EXPECT_EQ(t.page.AdjustX, 4);  // NewAdjust after the Page line
+  EXPECT_EQ(t.adjust_x, 2);
+  EXPECT_EQ(t.bar_code128[3], 4);
+  // "請求書 (見本)" in Shift-JIS.
+  EXPECT_STREQ(t.page.Title, "\x90\xbf\x8b\x81\x8f\x91 (\x8c\xa9\x96\x7b)");
+  engine::FreeFormTables();
+  engine::FreeSepaBuff();
+  engine::Tables().page = engine::PageRecord{};
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Units and rounding, the registry-or-ini profile read, the form search path, and the
+// Shift-JIS path and case helpers.
+#include "engine/settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/form.h"
+#include "platform/registry.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+TEST(Units, Conversions) {
+  struct Case {
+    const char* name;
+    int got, want;
+  } cases[] = {
+      {"RoundOff 2.5", engine::RoundOff(2.5f), 3},
+      {"RoundOff -2.5", engine::RoundOff(-2.5f), -3},
+      {"RoundOff 2.49", engine::RoundOff(2.49f), 2},
+      {"RoundOff -0.4", engine::RoundOff(-0.4f), 0},
+      {"RoundOff huge", engine::RoundOff(1e20f), 2147483647},
+      {"DivIntFrac 7/2 int", engine::DivIntFrac(7, 2, 0), 3},
+      {"DivIntFrac 7/2 frac", engine::DivIntFrac(7, 2, 1), 50000},
+      {"DivIntFrac -7/2 frac", engine::DivIntFrac(-7, 2, 1), -50000},
+      {"DivIntFrac -7/2 int", engine::DivIntFrac(-7, 2, 0), -3},
+      {"DivIntFrac /0", engine::DivIntFrac(7, 0, 0), 0},
+      {"DivIntFrac INT_MIN/-1", engine::DivIntFrac(-2147483647 - 1, -1, 0), 2147483647},
+      {"Mm10To400 10", engine::Mm10To400(10), 16},
+      {"MmTo400 10", engine::MmTo400(10), 157},
+      {"MmTo300 1", engine::MmTo300(1), 12},
+      {"MmTo180 10", engine::MmTo180(10), 71},
+      {"MmTo160 10", engine::MmTo160(10), 63},
+      {"MmTo120 10", engine::MmTo120(10), 47},
+      {"Conv400To300 2", engine::Conv400To300(2), 2},     // 1.5 rounds up
+      {"Conv400To300 -2", engine::Conv400To300(-2), -2},  // -1.5 away from zero
+      {"Conv400To240 5", engine::Conv400To240(5), 3},
+      {"Conv400To120 5", engine::Conv400To120(5), 2},  // 1.5
+      {"ConvFormTo400 105 full", engine::ConvFormTo400(105, 1), 58},
+      {"ConvFormTo400 105 half", engine::ConvFormTo400(105, 0), 29},
+      {"ConvFormTo400 -105 half", engine::ConvFormTo400(-105, 0), -29},
+      {"ConvFormTo300 105 full", engine::ConvFormTo300(105, 1), 43},
+      {"ConvFormTo300 105 half", engine::ConvFormTo300(105, 0), 21},
+      {"ConvFormTo240 105 full", engine::ConvFormTo240(105, 1), 35},
+      {"ConvFormTo240 105 half", engine::ConvFormTo240(105, 0), 17},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+}
+
+TEST(TextHelpers, SplitPathStepsOverTrailBytes) {
+  std::string drive, folder, name, ext;
+  // "表" is 95 5C: its trail byte is not a folder separator.
+  engine::SplitPath("C:\\DIR\\\x95\\X.FRM", &drive, &folder, &name, &ext);
+  EXPECT_EQ(drive, "C:");
+  EXPECT_EQ(folder, "\\DIR\\");
+  EXPECT_EQ(name, "\x95\\X");
+  EXPECT_EQ(ext, ".FRM");
+  engine::SplitPath("a.b\\name", nullptr, &folder, &name, &ext);
+  EXPECT_EQ(folder, "a.b\\");
+  EXPECT_EQ(name, "name");
+  EXPECT_EQ(ext, "");
+  engine::SplitPath("x.tar.gz", &drive, &folder, &name, &ext);
+  EXPECT_EQ(drive, "");
+  EXPECT_EQ(name, "x.tar");
+  EXPECT_EQ(ext, ".gz");
+}
+
+TEST(TextHelpers, CaseAndBlanks) {
+  char a[] = "ab\x82\x61z";  // 82 61 is a double-byte character whose trail is 'a'
+  engine::StrUpperMB(a);
+  EXPECT_STREQ(a, "AB\x82\x61Z");
+  char b[] = "ab\x82\x61z";
+  engine::StrUpperAscii(b);
+  EXPECT_STREQ(b, "AB\x82\x41Z");
+  char c[] = "a\x82\xA0zz";
+  engine::BlankOutMB(c, 3);
+  EXPECT_STREQ(c, " \x81\x40zz");
+  char d[] = "a\x82\xA0zz";
+  engine::BlankOutMB(d, 2);  // the range ends inside the character: single blanks
+  EXPECT_STREQ(d, "  \xA0zz");
+  char e[4];
+  engine::CopyTextMB(e, sizeof e, "ab\x82\xA0");
+  EXPECT_STREQ(e, "ab");  // never half a character
+}
+
+class SearchPath : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    engine::ResetSearchPath();
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::create_directories(home.dir() + "/cwd");
+    std::filesystem::current_path(home.dir() + "/cwd");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd_);
+    engine::ResetSearchPath();
+  }
+  // A Windows-style folder name for a folder inside the test home.
+  std::string Win(const std::string& sub) {
+    std::string p = home.dir() + "/" + sub;
+    for (char& ch : p)
+      if (ch == '/') ch = '\\';
+    return "C:" + p;
+  }
+  std::filesystem::path old_cwd_;
+};
+
+TEST_F(SearchPath, NotInUseUnlessUsedIsExactlyTRUE) {
+  int code = 99;
+  EXPECT_STREQ(engine::GetSearchPath("A.FRM", &code), "A.FRM");
+  EXPECT_EQ(code, engine::kSearchNotUsed);
+  home.WriteIni("QZREPORT.INI", "[SearchPath]\nUsed=true\nPath=x\n");
+  engine::GetSearchPath("A.FRM", &code);
+  EXPECT_EQ(code, engine::kSearchNotUsed);
+}
+
+TEST_F(SearchPath, EntriesInOrderCaseInsensitiveAndWindowsPaths) {
+  home.WriteFile("forms1/other.frm", "x");
+  home.WriteFile("Forms2/a.frm", "x");
+  home.WriteIni("QZREPORT.INI",
+                "[SearchPath]\nUsed=TRUE\nPath=" + Win("forms1") + ";" + Win("FORMS2") + "\\\n");
+  int code = 0;
+  // Not present as given (its folder is not used), found in the second entry.
+  std::string got = engine::GetSearchPath("SUB\\A.FRM", &code);
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(got, Win("FORMS2") + "\\A.FRM");
+  EXPECT_EQ(engine::LocalFilePath(got.c_str()), home.dir() + "/Forms2/a.frm");
+  // The form reader opens it through the same path.
+  char* image = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(engine::LoadFormFile("A.FRM", &image, &size), 1);
+  EXPECT_EQ(size, 1u);
+  engine::FreeFormFile(image);
+}
+
+TEST_F(SearchPath, AsGivenThenCurrentFolder) {
+  home.WriteIni("QZREPORT.INI", "[SearchPath]\nUsed=TRUE\nPath=" + Win("none") + "\n");
+  home.WriteFile("cwd/B.FRM", "x");
+  int code = 0;
+  EXPECT_STREQ(engine::GetSearchPath("B.FRM", &code), "B.FRM");
+  EXPECT_EQ(code, engine::kSearchAsGiven);
+  std::string got = engine::GetSearchPath("Z:\\ELSEWHERE\\b.frm", &code);
+  EXPECT_EQ(code, engine::kSearchCurrentDir);
+  EXPECT_EQ(got, ".\\b.frm");
+  EXPECT_STREQ(engine::GetSearchPath("NO.FRM", &code), "NO.FRM");
+  EXPECT_EQ(code, engine::kSearchNotFound);
+  EXPECT_STREQ(engine::GetSearchPath("A*.FRM", &code), "A*.FRM");
+  EXPECT_EQ(code, engine::kSearchWildcard);
+  EXPECT_STREQ(engine::GetSearchPath("X.F?M", &code), "X.F?M");
+  EXPECT_EQ(code, engine::kSearchWildcard);
+  engine::GetSearchPath("", &code);
+  EXPECT_EQ(code, engine::kSearchNotFound);
+}
+
+TEST_F(SearchPath, RegistryBeforeIniAndUserPathFirst) {
+  const std::string key = "SOFTWARE\\QNT\\Paxmere for Report\\SearchPath";
+  home.WriteFile("user/C.FRM", "x");
+  home.WriteFile("machine/C.FRM", "x");
+  home.WriteFile("machine/D.FRM", "x");
+  home.WriteFile("ini/E.FRM", "x");
+  // The ini says not in use and names another folder: the registry wins for both values.
+  home.WriteIni("QZREPORT.INI", "[SearchPath]\nUsed=FALSE\nPath=" + Win("ini") + "\n");
+  ASSERT_TRUE(plat::RegSetString(plat::RegRoot::LocalMachine, key, "Used", "TRUE"));
+  ASSERT_TRUE(plat::RegSetString(plat::RegRoot::LocalMachine, key, "Path", Win("machine")));
+  ASSERT_TRUE(plat::RegSetString(plat::RegRoot::CurrentUser, key, "Path", Win("user") + ","));
+  int code = 0;
+  engine::GetSearchPath("C.FRM", &code);
+  EXPECT_EQ(code, 100);  // the user's entry comes first
+  engine::GetSearchPath("D.FRM", &code);
+  EXPECT_EQ(code, 101);  // "user," + machine: no ";" added after a trailing ","
+  engine::GetSearchPath("E.FRM", &code);
+  EXPECT_EQ(code, engine::kSearchNotFound);  // the ini path is not used when the registry has one
+}
+
+TEST_F(SearchPath, IniWhenRegistryHasNone) {
+  home.WriteFile("ini/E.FRM", "x");
+  home.WriteIni("QZREPORT.INI", "[SearchPath]\nUsed=TRUE\nPath=;;" + Win("ini") + "\n");
+  int code = 0;
+  engine::GetSearchPath("E.FRM", &code);
+  EXPECT_EQ(code, 102);  // empty entries are kept, not trimmed
+}
+
+TEST_F(SearchPath, ProfileReadFallsBack) {
+  home.WriteIni("QZREPORT.INI", "[Sec]\nKey=ini value\n");
+  char out[8];
+  EXPECT_EQ(engine::KyGetPrivateProfileString("Sec", "Key", "dflt", out, sizeof out, "QZREPORT.INI",
+                                              engine::Hive::LocalMachine),
+            7);
+  EXPECT_STREQ(out, "ini val");  // cut at the buffer
+  EXPECT_EQ(engine::KyGetPrivateProfileString("Sec", "Key", "dflt", out, sizeof out, "QZREPORT.INI",
+                                              engine::Hive::CurrentUser),
+            4);
+  EXPECT_STREQ(out, "dflt");
+}
+
+TEST_F(SearchPath, FileCanOpenRefusesFolders) {
+  home.WriteFile("F/x", "x");
+  EXPECT_EQ(engine::FileCanOpen((home.dir() + "/F").c_str()), 0);
+  EXPECT_EQ(engine::FileCanOpen((home.dir() + "/f/X").c_str()), 1);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The test back-end: the engine with a descriptor that records every entry call and its
+// argument (command texts included) as one trace line, so a test can read back what printapi
+// sent. Lines go to the file named by $PAXMERE_TESTOUT_TRACE, else testout.trace in the
+// settings folder. A line is "<entry>\t<argument>", with CR, LF, tab and backslash written as
+// \r, \n, \t and \\, so every byte of a command text can be compared. The page rendering
+// (PBM pages) comes with the writer interface.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/status.h"
+#include "platform/export.h"
+#include "platform/paths.h"
+
+PAXMERE_FILE_VERSION("1.0.0.0")
+
+namespace {
+
+// Fixed at load: the destructor that writes "detach" may run at process exit, after the
+// platform's own state is gone, so it must not ask the platform again.
+char g_trace_path[4096];
+
+void SetTracePath() {
+  std::string path;
+  if (const char* env = getenv("PAXMERE_TESTOUT_TRACE"); env && *env)
+    path = env;
+  else
+    path = plat::JoinPath(plat::HomeDir(), "testout.trace");
+  snprintf(g_trace_path, sizeof g_trace_path, "%s", path.c_str());
+}
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void Trace(const char* entry, const std::string& argument) {
+  std::string line = std::string(entry) + "\t" + Escape(argument) + "\n";
+  int fd = open(g_trace_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ssize_t n = write(fd, line.data(), line.size());
+  (void)n;
+  close(fd);
+}
+
+// $PAXMERE_TESTOUT_FAIL_INIT=<status> makes InitPrinter fail with that status, so a test
+// can reach every status a failing back-end may leave.
+int InitPrinterHook() {
+  const char* fail = getenv("PAXMERE_TESTOUT_FAIL_INIT");
+  if (!fail || !*fail) return 1;
+  engine::SetErrStatus(atoi(fail), "");
+  return 0;
+}
+
+void ObserveEntry(const char* entry, const char* argument) {
+  Trace(entry, argument ? argument : "");
+}
+
+const engine::BackendDescriptor kDescriptor = [] {
+  engine::BackendDescriptor d;
+  d.name = "testout";
+  d.observe_entry = ObserveEntry;
+  d.init_printer = InitPrinterHook;
+  return d;
+}();
+
+// The library's own path as it was loaded, which is the kind's library name in tests.
+struct Registration {
+  Registration() {
+    SetTracePath();
+    engine::RegisterBackend(&kDescriptor);
+    Dl_info info;
+    const char* name = "";
+    if (dladdr(reinterpret_cast<const void*>(&ObserveEntry), &info) && info.dli_fname)
+      name = info.dli_fname;
+    Trace("attach", name);
+  }
+  ~Registration() { Trace("detach", ""); }
+} g_registration;
+
+}  // namespace

@@ -1,0 +1,23 @@
+// Character cells of text objects. Integer arithmetic truncating as the writers always did,
+// so the same form places its characters on the same dots in every writer.
+#include "writercommon/char_pitch.h"
+
+namespace wc {
+
+int ConvFormTo400(int size) { return static_cast<int>(static_cast<long long>(size) * 400 / 1440); }
+
+CharCell CalcCharPitch(int size, int hNum, int hDen, int vNum, int vDen, bool vertical, int start,
+                       int end) {
+  if (hDen == 0) hDen = 1;
+  if (vDen == 0) vDen = 1;
+  const long long s = ConvFormTo400(size);
+  CharCell c;
+  c.halfWidth = static_cast<int>(hNum * s / hDen);
+  c.fullWidth = 2 * c.halfWidth;
+  c.height = static_cast<int>(s * 2 * vNum / vDen);
+  if (vertical) c.halfWidth = c.height;
+  c.extent = end - start;
+  return c;
+}
+
+}  // namespace wc

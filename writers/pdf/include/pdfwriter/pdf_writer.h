@@ -1,0 +1,154 @@
+// The PDF writer: one PDF 1.2 file per document, built from indirect objects whose offsets
+// are recorded as they are written. The page loop of the back-end drives it: it opens the
+// document at the first page, writes each page's objects (patterns, fonts, images, page,
+// resources, content stream) and ends the document at "/{ENDDOC}" or job end.
+//
+// Functions return 1 on success and 0 when a write or allocation failed, unless a line says
+// otherwise. Positions are engine dots (1/400 inch, origin top left, y downwards).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdfwriter/pdf_state.h"
+
+namespace pdf {
+
+// ---- settings (pdf_settings.cc) -------------------------------------------------------------
+// FontName, ForEnglish, Directory: read at the first page of every document.
+void PdfReadOpenSettings();
+// The other [PDF] keys, read right after the document is opened.
+void PdfReadPageSettings();
+// NewTextDrawMethod and NewTextDrawMethod2, once per process.
+void PdfReadTextMethods();
+// [GaijiFontName] Font0 and Font1, once per process.
+void PdfReadGaijiFonts();
+// Forgets what is read once per process (tests; a reloaded back-end starts afresh anyway).
+void PdfResetSettings();
+
+// ---- document (pdf_document.cc) -------------------------------------------------------------
+int PdfOpenDocument();
+int PdfWriteLine(const char* bytes, size_t count);
+int PdfWriteObject(std::string_view body, bool bracket);
+// Reserves the next count object numbers for objects written in a row (a page, its resources
+// and its stream; a font and its descendants), taking the page tree's number first when the
+// group would cross the five-digit placeholders. Returns the first number of the group.
+int PdfBeginObjects(int count);
+// Takes one object number for an object written through PdfWriteLine (image XObjects) and
+// records the byte count as its offset.
+int PdfTakeObjectNumber();
+int PdfWritePage(int imageCount, bool patternsWritten, int patternCount);
+// -1 no document open, 0 the document failed (nothing is left under its name), 1 done.
+int PdfEndDocument();
+// Discards the open document: the working file is removed and nothing is renamed.
+void PdfAbortDocument();
+void D_JobEndPDF(int type);
+// MediaBox of a paper in points; height of a paper in dots at a resolution.
+void PdfPaperPoints(const PdfPaper& paper, int* width, int* height);
+int PdfPageHeightDots(const PdfPaper& paper, int resolution);
+// UTF-16BE hexadecimal text with the Japanese language escape; "" for an empty text.
+std::string PdfUnicodeHexText(std::string_view sjis);
+// Runs on the finished working file before it is renamed into place when UseOptimize is on;
+// a negative result fails the document.
+using PdfLinearizer = int (*)(const char* path);
+void PdfSetLinearizer(PdfLinearizer fn);
+
+// ---- fonts and resources (pdf_fonts.cc) -----------------------------------------------------
+std::string PdfFontBaseName(int face, int kind);
+int PdfWriteDefaultFonts();
+int PdfWriteType0Font(int face, int style, int kind);
+// needed[face × 4 + style]: the page has vertical text of that face and style.
+int PdfWriteFieldFonts(const bool needed[8]);
+// needed[style]: the page has single-byte text drawn with the half-width font.
+int PdfWriteLatinFonts(const bool needed[4]);
+// barcodeTextFields: barcode fields on the page that print their text.
+int PdfWriteBarcodeFont(int barcodeTextFields);
+int PdfWriteTrueTypeFont(int slot, int bold, int italic);
+int PdfWriteResources(int patternCount, int imageCount);
+// Gives the fonts the numbers the page's resources object will give them, writing nothing.
+void PdfAssignFontResources();
+int PdfFontResourceNumber(int face, int vertical, int bold, int italic, int halfWidth);
+
+// ---- content streams and graphics (pdf_content.cc, pdf_patterns.cc) --------------------------
+int PdfBeginStream();
+// Ends the stream and writes it as the next object; its number in *object.
+int PdfEndStream(int* object);
+int PdfPutText(std::string_view text);
+int PdfPutBytes(const void* bytes, size_t count);
+int PdfCompressContent();
+void PdfResetLineState();
+int PdfX(int x);
+int PdfY(int y);
+int PdfDrawLine(int x1, int y1, int x2, int y2, int dash, int width, bool widthIsDots);
+int PdfDrawBox(int x1, int y1, int x2, int y2, int corners, int cornerSize, int fill,
+               int brightness, int frame, int dash, int width, int chamfer, bool widthIsDots);
+// The tiling pattern (1 to 12) of a fill kind, 0 for none.
+int PdfFillPattern(int fill);
+// Marks the pattern of a box's fill kind as used on the current page; returns 1 when it is.
+int PdfUsePattern(int fill);
+void PdfClearPatternUse();
+bool PdfPatternsPending();
+int PdfWritePatterns();
+// blocks: the raster's row blocks, top row first; the engine's 1 bits are black.
+int D_BitmapPDF(int x, int y, int width, int height, const unsigned char* const* blocks,
+                int blockCount, int lastBlockBytes, int blockBytes);
+// "BI" ... "ID " of an inline 1-bit image, as the settings ImageMask and NoUseDeviceGray ask.
+std::string PdfInlineImageHeader(int width, int height);
+int PdfScaleX(int value);
+int PdfScaleY(int value);
+// The page geometry from the page's paper, the engine's print adjustment and [PDF] Adjust.
+void PdfSetGeometry(const PdfPaper& paper, int engineAdjustX, int engineAdjustY);
+
+// ---- text (pdf_text.cc) ---------------------------------------------------------------------
+struct PdfTextArgs {
+  int x = 0, y = 0;
+  int halfWidth = 0, fullWidth = 0;
+  int pitch = 0, pitchFraction = 0;
+  std::string text;  // Shift-JIS
+  bool vertical = false;
+  int height = 0;
+  bool spread = false;
+  int rotation = 0;
+  bool white = false;
+  int size = 0;  // 1/10 point
+  int hMagNum = 1, hMagDen = 1, vMagNum = 1, vMagDen = 1;
+  int face = 0;
+  int render = 0;
+  int digits = 0;
+  int endX = 0;
+  int bold = 0, italic = 0;
+  bool halfWidthFont = false;
+};
+int PdfDrawText(const PdfTextArgs& a);
+std::string PdfEscapeString(std::string_view text);
+std::string PdfHexString(std::string_view text);
+void CountTextBytes(std::string_view text, int* single, int* dbl);
+std::string PdfTextColor(bool white);
+void PdfForgetTextState();
+struct PdfCharPos {
+  double x, y;
+};
+std::vector<PdfCharPos> PdfCharPositions(const PdfTextArgs& a);
+
+// ---- user-defined characters (pdf_gaiji.cc) --------------------------------------------------
+constexpr bool IsGaiji(int code) { return code >= 0xF040 && code <= 0xF9FC; }
+// 1-bit rows of (width + 7) / 8 bytes, 0 bits the glyph; empty when no font can be had.
+std::vector<uint8_t> PdfGaijiBitmap(int code, int width, int height, int bold, int face,
+                                    int* rowBytes);
+int PdfGaijiXObject(int code, int width, int height, int bold, int face, int* object, int* image);
+int PdfInlineGaiji(int code, int x, int y, int width, int height, int bold, int face);
+// External mode: gets the XObject of one user-defined character of the page (in drawing
+// order) and appends it to the page's list; the engine-side collection calls this per code.
+int PdfCollectGaijiChar(int code, int width, int height, int bold, int face);
+// The CCITT coder of the engine (K = -1 G4, 1 G3-2D, 0 G3-1D): rows in, coded bytes out;
+// false when the coding fails. Without one, images are written uncoded.
+using PdfCcittEncoder = bool (*)(const uint8_t* rows, int width, int height, int rowBytes, int k,
+                                 std::vector<uint8_t>* out);
+void PdfSetCcittEncoder(PdfCcittEncoder fn);
+
+// The writer's log lines: level 1 for failures, only while the engine's debug switch is on.
+void PdfLog(const std::string& text, int level);
+
+}  // namespace pdf

@@ -1,0 +1,261 @@
+// Content streams and the drawing primitives that fill them: the stream buffer with its
+// optional Flate compression, the page transform, lines and boxes with their dash, width and
+// fill tables, and the inline 1-bit images through which the engine's rasters reach a page.
+//
+// Every stream draws under "0.18 0 0 0.18 0 0 cm", so one unit is one engine dot.
+#include <zlib.h>
+
+#include <cmath>
+
+#include "pdfwriter/pdf_writer.h"
+#include "writercommon/format.h"
+
+namespace pdf {
+
+using wc::Fmt;
+
+namespace {
+
+constexpr size_t kStreamStep = 20480;
+constexpr size_t kLengthWidth = 5;  // the "xxxxx" of "/Length xxxxx"
+constexpr std::string_view kLengthMark = "/Length xxxxx";
+
+int PatternOf(int fill) { return PdfFillPattern(fill); }
+
+// Whether a fill kind paints anything; 9-11 and above 23 are outside the table and paint
+// nothing, like kind 0.
+bool Fills(int fill) { return fill == 1 || fill == 8 || fill == 17 || PatternOf(fill) > 0; }
+
+int Grow(std::string& buf, size_t more) {
+  try {
+    if (buf.capacity() < buf.size() + more) buf.reserve(buf.size() + more + kStreamStep);
+  } catch (...) {
+    return 0;
+  }
+  return 1;
+}
+
+int LineState(int dash, int width, bool widthIsDots, int frame) {
+  PdfLineState& ls = Doc().stream.line;
+  if (dash < 0 || dash > 5) dash = 0;
+  int dots = width;
+  if (!widthIsDots) dots = (width >= 0 && width <= 6) ? Settings().lineThick[width] : 1;
+  int mode = widthIsDots ? 1 : 0;
+  if (ls.dash == dash && ls.width == width && ls.widthMode == mode && ls.frame == frame) return 1;
+  ls.dash = dash;
+  ls.width = width;
+  ls.widthMode = mode;
+  ls.frame = frame;
+  return PdfPutText(Fmt("%d w\r\n%s\r\n", dots, Settings().lineDash[dash]));
+}
+
+std::string FillColour(int fill, int brightness) {
+  if (fill == 1) return "1 1 1 rg\r\n";
+  if (fill == 8) return "0.5 0.5 0.5 rg\r\n";
+  if (fill == 17) {
+    if (brightness <= 0) return "0 0 0 rg\r\n";
+    if (brightness > 100) brightness = 100;
+    std::string v = wc::FixedTrimmed(brightness / 100.0);
+    return Fmt("%s %s %s rg\r\n", v, v, v);
+  }
+  int p = PatternOf(fill);
+  if (p) return Fmt("1 1 1 rg\r\n/Pattern cs /P%d scn\r\n", p);
+  return "";
+}
+
+}  // namespace
+
+int PdfX(int x) { return x + Doc().geometry.offsetX; }
+int PdfY(int y) { return Doc().geometry.pageHeight + Doc().geometry.offsetY - y; }
+
+void PdfSetGeometry(const PdfPaper& paper, int engineAdjustX, int engineAdjustY) {
+  PdfGeometry& g = Doc().geometry;
+  g.resolution = 400;
+  g.pageHeight = PdfPageHeightDots(paper, 400);
+  g.offsetX = engineAdjustX + Settings().adjustX;
+  g.offsetY = Settings().adjustY - engineAdjustY;
+}
+
+int PdfScaleX(int value) {
+  int r = Doc().geometry.resolution;
+  return r == 400 ? value
+                  : static_cast<int>(static_cast<long long>(value) * Settings().barcodeResol / 400);
+}
+int PdfScaleY(int value) { return PdfScaleX(value); }
+
+void PdfResetLineState() { Doc().stream.line = PdfLineState(); }
+
+int PdfBeginStream() {
+  PdfDocumentState& d = Doc();
+  PdfContentStream& s = d.stream;
+  s = PdfContentStream();
+  s.open = true;
+  s.compress = Settings().useFlatDecode;
+  try {
+    s.buffer.reserve(kStreamStep);
+    s.buffer = s.compress ? "<< /Length xxxxx /Filter /FlateDecode>>\r\nstream\r\n"
+                          : "<< /Length xxxxx >>\r\nstream\r\n";
+    if (s.compress) s.staging.reserve(kStreamStep);
+  } catch (...) {
+    return 0;
+  }
+  s.contentStart = s.buffer.size();
+  d.streamFlag = true;
+  return 1;
+}
+
+int PdfPutBytes(const void* bytes, size_t count) {
+  PdfContentStream& s = Doc().stream;
+  std::string& target = s.compress ? s.staging : s.buffer;
+  if (!Grow(target, count)) return 0;
+  target.append(static_cast<const char*>(bytes), count);
+  return 1;
+}
+
+int PdfPutText(std::string_view text) { return PdfPutBytes(text.data(), text.size()); }
+
+int PdfCompressContent() {
+  PdfContentStream& s = Doc().stream;
+  // zlib's bound for one-shot compress (the old rule was length + 0.1 % + 12 bytes).
+  uLongf size = compressBound(static_cast<uLong>(s.staging.size()));
+  std::string out;
+  try {
+    out.resize(size);
+  } catch (...) {
+    return 0;
+  }
+  if (compress(reinterpret_cast<Bytef*>(out.data()), &size,
+               reinterpret_cast<const Bytef*>(s.staging.data()),
+               static_cast<uLong>(s.staging.size())) != Z_OK)
+    return 0;
+  if (!Grow(s.buffer, size + 100)) return 0;
+  s.buffer.append(out.data(), size);
+  s.staging.clear();
+  s.staging.shrink_to_fit();
+  return 1;
+}
+
+int PdfEndStream(int* object) {
+  PdfDocumentState& d = Doc();
+  PdfContentStream& s = d.stream;
+  if (!s.open) return 0;
+  int ok = 1;
+  if (s.compress) {
+    ok = PdfCompressContent();
+    s.compress = false;
+  }
+  d.streamFlag = false;
+  size_t length = s.buffer.size() - s.contentStart;
+  if (ok && Settings().useFlatDecode) ok = PdfPutText("\r\n");
+  if (ok) ok = PdfPutText("endstream");
+  if (ok) {
+    // The length goes right-aligned into the five characters; a longer length widens the
+    // dictionary (the buffer is still in memory) instead of overrunning them.
+    std::string number = Fmt("%5d", static_cast<long long>(length));
+    size_t at = s.buffer.find(kLengthMark) + kLengthMark.size() - kLengthWidth;
+    s.buffer.replace(at, kLengthWidth, number);
+  }
+  if (ok) {
+    d.streamFlag = true;
+    int number = PdfBeginObjects(1);
+    ok = PdfWriteObject(s.buffer, false);
+    if (ok && object) *object = number;
+    d.streamFlag = false;
+  }
+  s = PdfContentStream();
+  return ok;
+}
+
+int PdfDrawLine(int x1, int y1, int x2, int y2, int dash, int width, bool widthIsDots) {
+  if (!LineState(dash, width, widthIsDots, Doc().stream.line.frame)) return 0;
+  return PdfPutText(Fmt("%d %d m\r\n%d %d l\r\nS\r\n", PdfX(x1), PdfY(y1), PdfX(x2), PdfY(y2)));
+}
+
+int PdfDrawBox(int x1, int y1, int x2, int y2, int corners, int cornerSize, int fill,
+               int brightness, int frame, int dash, int width, int chamfer, bool widthIsDots) {
+  bool framed = frame != 0;
+  bool filled = Fills(fill);
+  if (!framed && !filled) return 1;
+  int lineDots = 1;
+  if (framed) {
+    if (!LineState(dash, width, widthIsDots, frame)) return 0;
+    lineDots = widthIsDots ? width : (width >= 0 && width <= 6 ? Settings().lineThick[width] : 1);
+  } else if (!LineState(dash, 0, false, frame)) {
+    return 0;
+  }
+  std::string out = FillColour(fill, brightness);
+  corners &= 0xF;
+  int r = cornerSize < 0 ? 0 : cornerSize;
+  auto pt = [](int x, int y) { return Fmt("%d %d", PdfX(x), PdfY(y)); };
+  if (!corners || r == 0) {
+    out += Fmt("%d %d %d %d re\r\n", PdfX(x1), PdfY(y2), x2 - x1, y2 - y1);
+  } else if (chamfer == 0) {
+    bool tl = corners & 1, tr = corners & 2, bl = corners & 4, br = corners & 8;
+    // Down the left side, along the bottom, up the right side, back along the top.
+    out += pt(tl ? x1 + r : x1, y1) + " m\r\n";
+    if (tl) out += pt(x1, y1) + " " + pt(x1, y1 + r) + " y\r\n";
+    out += pt(x1, bl ? y2 - r : y2) + " l\r\n";
+    if (bl) out += pt(x1, y2) + " " + pt(x1 + r, y2) + " y\r\n";
+    out += pt(br ? x2 - r : x2, y2) + " l\r\n";
+    if (br) out += pt(x2, y2) + " " + pt(x2, y2 - r) + " y\r\n";
+    out += pt(x2, tr ? y1 + r : y1) + " l\r\n";
+    if (tr) out += pt(x2, y1) + " " + pt(x2 - r, y1) + " y\r\n";
+    out += pt(tl ? x1 + r : x1, y1) + " l\r\n";
+  } else {
+    bool tl = corners & 1, tr = corners & 2, bl = corners & 4, br = corners & 8;
+    int c = static_cast<int>(r * 1.4142135623730951);
+    if (tl)
+      out += pt(x1 + c, y1) + " m\r\n" + pt(x1, y1 + c) + " l\r\n";
+    else
+      out += pt(x1, y1) + " m\r\n";
+    if (bl)
+      out += pt(x1, y2 - c) + " l\r\n" + pt(x1 + c, y2) + " l\r\n";
+    else
+      out += pt(x1, y2) + " l\r\n";
+    if (br)
+      out += pt(x2 - c, y2) + " l\r\n" + pt(x2, y2 - c) + " l\r\n";
+    else
+      out += pt(x2, y2) + " l\r\n";
+    if (tr)
+      out += pt(x2, y1 + c) + " l\r\n" + pt(x2 - c, y1) + " l\r\n";
+    else
+      out += pt(x2, y1) + " l\r\n";
+    out += pt(tl ? x1 + c : x1, y1) + " l\r\n";
+    // Close the square corner where the path started, so a wide frame has no notch there.
+    if (!tl && framed && lineDots > 1) out += pt(x1, y1 + lineDots / 2) + " l\r\n";
+  }
+  out += framed && filled ? "B\r\n" : filled ? "f\r\n" : "S\r\n";
+  return PdfPutText(out);
+}
+
+std::string PdfInlineImageHeader(int width, int height) {
+  std::string head = Fmt("BI\r\n/W %d\r\n/H %d\r\n/BPC 1\r\n", width, height);
+  // A plain image needs its colour space; NoUseDeviceGray can only leave it off a mask.
+  if (!Settings().noUseDeviceGray || !Settings().imageMask) head += "/CS /G\r\n";
+  if (Settings().imageMask) head += "/IM true\r\n";
+  return head + "ID ";
+}
+
+int D_BitmapPDF(int x, int y, int width, int height, const unsigned char* const* blocks,
+                int blockCount, int lastBlockBytes, int blockBytes) {
+  if (width <= 0 || height <= 0 || blockCount < 0 || (blockCount > 0 && !blocks)) return 1;
+  std::string head =
+      Fmt("q\r\n0 g\r\n%d 0 0 %d %d %d cm\r\n", width, height, PdfX(x), PdfY(y) - height) +
+      PdfInlineImageHeader(width, height);
+  if (!PdfPutText(head)) return 0;
+  // The image needs exactly its rows; a raster that hands over fewer bytes is padded white,
+  // more bytes are cut, so the inline image never runs into the operators after it.
+  const size_t need = static_cast<size_t>((width + 7) / 8) * static_cast<size_t>(height);
+  std::string rows;
+  rows.reserve(need);
+  for (int b = 0; b < blockCount && rows.size() < need; ++b) {
+    int n = b == blockCount - 1 ? lastBlockBytes : blockBytes;
+    if (!blocks[b] || n <= 0) continue;
+    for (int i = 0; i < n && rows.size() < need; ++i) rows += static_cast<char>(~blocks[b][i]);
+  }
+  rows.resize(need, static_cast<char>(0xFF));
+  if (!PdfPutBytes(rows.data(), rows.size())) return 0;
+  return PdfPutText("\rEI\r\nQ\r\n");
+}
+
+}  // namespace pdf

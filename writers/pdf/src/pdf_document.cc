@@ -1,0 +1,447 @@
+// The PDF file itself: its name, the header, indirect objects with their byte offsets, the
+// fixed objects at the start, page objects, the page tree written last, the back-patched
+// forward references, the cross-reference table and the trailer.
+//
+// The file is written under a temporary name beside its final one and renamed into place
+// only when the document is complete, so a document that fails half-way leaves nothing that
+// looks finished. Offsets are 64-bit: a file past 2 GiB still gets a correct table.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "pdfwriter/pdf_writer.h"
+#include "platform/lasterror.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/sjis.h"
+#include "platform/tempfile.h"
+#include "writercommon/clock.h"
+#include "writercommon/format.h"
+
+namespace pdf {
+
+using wc::Fmt;
+
+namespace {
+
+constexpr size_t kFlushAt = 1 << 16;
+PdfLinearizer g_linearizer = nullptr;
+
+// Paper table in points, {width, height} of the portrait paper; landscape exchanges them.
+constexpr int kPaperPoints[7][2] = {{283, 419}, {421, 595},  {595, 842}, {842, 1190},
+                                    {516, 732}, {732, 1032}, {612, 792}};
+
+bool Flush() {
+  PdfDocumentState& d = Doc();
+  size_t done = 0;
+  while (done < d.outBuffer.size()) {
+    ssize_t n = write(d.fd, d.outBuffer.data() + done, d.outBuffer.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      plat::SetLastError(plat::ErrnoToWin(errno));
+      d.failed = true;
+      d.outBuffer.clear();
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  d.outBuffer.clear();
+  return true;
+}
+
+// Every byte of the file passes here, so the byte count is always the next byte's offset.
+bool Emit(std::string_view bytes) {
+  PdfDocumentState& d = Doc();
+  if (d.fd < 0 || d.failed) return false;
+  d.outBuffer.append(bytes);
+  d.byteCount += static_cast<long long>(bytes.size());
+  if (d.outBuffer.size() >= kFlushAt) return Flush();
+  return true;
+}
+
+// Overwrites bytes already counted; the placeholders are the only bytes ever rewritten.
+bool PatchAt(long long offset, std::string_view bytes) {
+  PdfDocumentState& d = Doc();
+  if (d.failed || !Flush()) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pwrite(d.fd, bytes.data() + done, bytes.size() - done,
+                       static_cast<off_t>(offset + static_cast<long long>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      d.failed = true;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void Reserve(int number) {
+  PdfDocumentState& d = Doc();
+  if (static_cast<int>(d.offsets.size()) < number) {
+    size_t want = d.offsets.size();
+    while (want < static_cast<size_t>(number)) want += kOffsetsStep;
+    d.offsets.resize(want, -1);
+  }
+}
+
+// Writes one indirect object under a given number. bodyStart receives the offset of the
+// body's first byte, so callers find their placeholders inside it.
+int WriteNumbered(int number, std::string_view body, bool bracket, long long* bodyStart) {
+  PdfDocumentState& d = Doc();
+  if (d.fd < 0) return 0;
+  Reserve(number);
+  d.offsets[number - 1] = d.byteCount;
+  std::string out = Fmt("%d 0 obj\r\n", number);
+  if (bracket) out += "<<\r\n";
+  if (bodyStart) *bodyStart = d.byteCount + static_cast<long long>(out.size());
+  if (d.streamFlag) {
+    out.append(body);
+    out += "\r\n";
+  } else {
+    // Line by line: a CR ends a line, LF bytes are dropped, empty lines vanish, and bytes
+    // after the last CR are not written; every line then ends with CR LF.
+    std::string line;
+    for (char c : body) {
+      if (c == '\r') {
+        if (!line.empty()) {
+          out += line;
+          out += "\r\n";
+          line.clear();
+        }
+      } else if (c != '\n') {
+        line += c;
+      }
+    }
+  }
+  if (bracket) out += ">>\r\n";
+  out += "endobj\r\n";
+  return Emit(out) ? 1 : 0;
+}
+
+void ClearDocumentTables() {
+  PdfDocumentState& d = Doc();
+  d.offsets.clear();
+  d.pageObjects.clear();
+  d.parentPlaceholders.clear();
+  d.pagesPlaceholder = 0;
+  d.pageTreeNumber = 0;
+  d.pageCount = 0;
+  for (int& p : d.patternObjects) p = 0;
+  d.fonts = PdfFontTables();
+  d.pageImages.clear();
+  d.gaijiPage.clear();
+  d.gaijiIndex = 0;
+  d.gaijiCache.clear();
+  d.gaijiCounter = 0;
+  d.outBuffer.clear();
+  d.stream = PdfContentStream();
+}
+
+void CloseFile() {
+  PdfDocumentState& d = Doc();
+  if (d.fd >= 0) close(d.fd);
+  d.fd = -1;
+}
+
+int WriteCatalog() {
+  PdfDocumentState& d = Doc();
+  PdfReadTextMethods();
+  std::string body = "/Type /Catalog\r\n/Pages 00003 0 R\r\n/Outlines 3 0 R\r\n";
+  if (Settings().newTextDrawMethod) {
+    body += "/StructTreeRoot << /Type /StructTreeRoot /K << /Lang (JA) >> >>\r\n";
+    body += "/MarkInfo << /Marked true /LetterspaceFlags 0 >>\r\n";
+  }
+  long long start = 0;
+  int number = PdfBeginObjects(1);
+  if (!WriteNumbered(number, body, true, &start)) return 0;
+  d.nextObject = number + 1;
+  d.pagesPlaceholder = start + static_cast<long long>(body.find("/Pages ") + 7);
+  return 1;
+}
+
+int WriteInfo() {
+  std::string body;
+  if (!Settings().forEnglish) {
+    const std::string product = "Paxmere for Report";
+    std::string title = Doc().docName.empty() ? product + "\x88\xf3\x8d\xfc" : Doc().docName;
+    body += Fmt("/Creator <%s>\r\n", PdfUnicodeHexText(product));
+    body += Fmt("/Producer <%s>\r\n", PdfUnicodeHexText(product));
+    body += Fmt("/Author <%s>\r\n", PdfUnicodeHexText(plat::Utf8ToSjis(wc::UserName())));
+    body += Fmt("/Title <%s>\r\n", PdfUnicodeHexText(title));
+  }
+  wc::LocalTime t = wc::Now();
+  body += Fmt("/CreationDate (D:%04d%02d%02d%02d%02d%02d)\r\n", t.year, t.month, t.day, t.hour,
+              t.minute, t.second);
+  return PdfWriteObject(body, true);
+}
+
+}  // namespace
+
+PdfDocumentState& Doc() {
+  static PdfDocumentState d;
+  return d;
+}
+
+void PdfLog(const std::string& text, int level) {
+  if (Doc().debug) plat::Log(text, level);
+}
+
+void PdfSetLinearizer(PdfLinearizer fn) { g_linearizer = fn; }
+
+std::string PdfUnicodeHexText(std::string_view sjis) {
+  std::string utf8 = plat::SjisToUtf8(sjis);
+  std::vector<uint32_t> chars;
+  for (size_t i = 0; i < utf8.size() && chars.size() < 510;) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    uint32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+    for (int k = 1; k < len && i + k < utf8.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    chars.push_back(cp);
+    i += len;
+  }
+  if (chars.empty()) return "";
+  std::string out = "FEFF001B6A61001B";
+  for (uint32_t cp : chars) {
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += Fmt("%04X%04X", 0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF));
+    } else {
+      out += Fmt("%04X", cp);
+    }
+  }
+  return out;
+}
+
+void PdfPaperPoints(const PdfPaper& paper, int* width, int* height) {
+  int index = paper.size * 2 + (paper.landscape ? 1 : 0);
+  if (paper.size >= 0 && index < 14) {
+    const int* wh = kPaperPoints[index / 2];
+    *width = (index & 1) ? wh[1] : wh[0];
+    *height = (index & 1) ? wh[0] : wh[1];
+  } else {
+    // Free size: the same in landscape as in portrait.
+    *width = static_cast<int>(paper.freeWidth / 254.0 * 72);
+    *height = static_cast<int>(paper.continuousLength / 6.0 * 72);
+  }
+}
+
+int PdfPageHeightDots(const PdfPaper& paper, int resolution) {
+  int index = paper.size * 2 + (paper.landscape ? 1 : 0);
+  if (paper.size >= 0 && index < 14) {
+    int w = 0, h = 0;
+    PdfPaperPoints(paper, &w, &h);
+    return static_cast<int>(h / 72.0 * resolution);
+  }
+  return static_cast<int>(paper.continuousLength / 6.0 * resolution);
+}
+
+int PdfWriteLine(const char* bytes, size_t count) {
+  std::string line(bytes, count);
+  line += "\r\n";
+  return Emit(line) ? 1 : 0;
+}
+
+int PdfBeginObjects(int count) {
+  PdfDocumentState& d = Doc();
+  if (d.pageTreeNumber == 0 && d.nextObject + count - 1 >= kPlaceholderMaxNumber) {
+    // The page tree is referred to through five-digit placeholders; keep a number that fits
+    // for it rather than let a large document write a reference that does not.
+    d.pageTreeNumber = d.nextObject++;
+    Reserve(d.pageTreeNumber);
+  }
+  return d.nextObject;
+}
+
+int PdfTakeObjectNumber() {
+  PdfDocumentState& d = Doc();
+  int number = PdfBeginObjects(1);
+  Reserve(number);
+  d.offsets[number - 1] = d.byteCount;
+  d.nextObject = number + 1;
+  return number;
+}
+
+int PdfWriteObject(std::string_view body, bool bracket) {
+  PdfDocumentState& d = Doc();
+  int number = PdfBeginObjects(1);
+  if (!WriteNumbered(number, body, bracket, nullptr)) return 0;
+  d.nextObject = number + 1;
+  return 1;
+}
+
+int PdfOpenDocument() {
+  PdfDocumentState& d = Doc();
+  if (d.fd >= 0) return 1;
+  ClearDocumentTables();
+  d.failed = false;
+  d.byteCount = 0;
+  d.nextObject = 1;
+  d.createdName = false;
+  d.offsets.assign(kOffsetsStep, -1);
+
+  if (!d.spoolFileName.empty()) {
+    d.fileName = plat::WinPathToLocal(d.spoolFileName);
+  } else {
+    plat::TempFile reserved = plat::CreateTempFile("PDF", ".PDF", Settings().directory);
+    if (reserved.fd < 0) {
+      std::string dir = Settings().directory.empty() ? plat::TempDir() : Settings().directory;
+      PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::LastError()),
+                 plat::JoinPath(dir, "PDF????.PDF")),
+             1);
+      return 0;
+    }
+    close(reserved.fd);
+    d.fileName = reserved.path;
+    d.createdName = true;
+  }
+  PdfLog(Fmt("PDF Spool File Name=[%s]", d.fileName), 1);
+
+  std::string dir = plat::DirName(d.fileName);
+  plat::TempFile work = plat::CreateTempFile("." + plat::BaseName(d.fileName) + ".", ".part",
+                                             dir.empty() ? "." : dir);
+  if (work.fd < 0) {
+    PdfLog(
+        Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::LastError()), d.fileName),
+        1);
+    if (d.createdName) unlink(d.fileName.c_str());
+    return 0;
+  }
+  d.fd = work.fd;
+  d.workName = work.path;
+
+  static const char kBinaryMark[] = "%\xE2\xE3\xCF\xD3";
+  bool ok = PdfWriteLine("%PDF-1.2", 8) && PdfWriteLine(kBinaryMark, 5) && WriteCatalog() &&
+            WriteInfo() && PdfWriteObject("/Type /Outlines\r\n/Count 0\r\n", true);
+  if (ok && !Settings().forEnglish) ok = PdfWriteDefaultFonts();
+  if (ok) {
+    d.patternResources = d.nextObject;
+    ok = PdfWriteObject("<< /ProcSet [/PDF /Text] >>\r\n", false);
+  }
+  if (!ok) {
+    PdfLog(
+        Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::LastError()), d.fileName),
+        1);
+    PdfAbortDocument();
+    return 0;
+  }
+  return 1;
+}
+
+int PdfWritePage(int imageCount, bool /*patternsWritten*/, int patternCount) {
+  PdfDocumentState& d = Doc();
+  if (d.fd < 0) return 0;
+  // The page, its resources and its content stream are numbers n, n+1 and n+2.
+  int n = PdfBeginObjects(3);
+  int width = 0, height = 0;
+  PdfPaperPoints(d.page.paper, &width, &height);
+  bool images = imageCount > 0 || !d.gaijiPage.empty();
+  std::string body = "/Type /Page\r\n/Parent 00003 0 R\r\n";
+  body += Fmt("/MediaBox [ 0 0 %d %d ]\r\n", width, height);
+  body += Fmt("/Resources %d 0 R\r\n", n + 1);
+  body += images ? "/ProcSet [ /PDF /Text /ImageB ]\r\n" : "/ProcSet [ /PDF /Text ]\r\n";
+  std::vector<int> contents;
+  if (d.page.underObject) contents.push_back(d.page.underObject);
+  if (d.page.overlayObject) contents.push_back(d.page.overlayObject);
+  if (contents.empty()) {
+    body += Fmt("/Contents %d 0 R\r\n", n + 2);
+  } else {
+    body += "/Contents [";
+    for (int c : contents) body += Fmt("%d 0 R ", c);
+    body += Fmt("%d 0 R]\r\n", n + 2);
+  }
+  d.page.underObject = 0;
+  long long start = 0;
+  if (!WriteNumbered(n, body, true, &start)) return 0;
+  d.nextObject = n + 1;
+  d.parentPlaceholders.push_back(start + static_cast<long long>(body.find("/Parent ") + 8));
+  d.pageObjects.push_back(n);
+  if (!PdfWriteResources(patternCount, imageCount)) return 0;
+  ++d.pageCount;
+  return 1;
+}
+
+void PdfAbortDocument() {
+  PdfDocumentState& d = Doc();
+  if (d.fd < 0) return;
+  CloseFile();
+  unlink(d.workName.c_str());
+  if (d.createdName) unlink(d.fileName.c_str());
+  ClearDocumentTables();
+  d.failed = false;
+}
+
+int PdfEndDocument() {
+  PdfDocumentState& d = Doc();
+  if (d.fd < 0) return -1;
+  if (d.failed || d.pageObjects.empty()) {
+    PdfLog(Fmt("PDF document discarded, Name=[%s]", d.fileName), 1);
+    PdfAbortDocument();
+    return 0;
+  }
+  int tree = d.pageTreeNumber ? d.pageTreeNumber : PdfBeginObjects(1);
+  if (d.pageTreeNumber) tree = d.pageTreeNumber;
+  std::string number = Fmt("%05d", tree);
+  bool ok = true;
+  for (long long at : d.parentPlaceholders) ok = ok && PatchAt(at, number);
+  ok = ok && PatchAt(d.pagesPlaceholder, number);
+
+  std::string kids = "/Kids [";
+  for (int p : d.pageObjects) kids += Fmt("%d 0 R ", p);
+  kids += "]\r\n";
+  std::string body = Fmt("/Type /Pages\r\n/Count %d\r\n", d.pageCount) + kids;
+  ok = ok && WriteNumbered(tree, body, true, nullptr);
+  if (tree == d.nextObject) d.nextObject = tree + 1;
+
+  long long xref = d.byteCount;
+  std::string table = Fmt("xref\r\n0 %d\r\n0000000000 65535 f\r\n", d.nextObject);
+  for (int i = 1; i < d.nextObject; ++i) {
+    long long at = d.offsets[i - 1];
+    if (at < 0 || at > kMaxXrefOffset) ok = false;  // a hole, or past ten digits
+    table += Fmt("%010lld 00000 n\r\n", at);
+  }
+  table += Fmt("trailer\r\n<<\r\n/Size %d\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\n", d.nextObject);
+  table += Fmt("startxref\r\n%lld\r\n%%%%EOF\r\n", xref);
+  ok = ok && Emit(table) && Flush();
+  if (ok && fsync(d.fd) != 0) ok = false;
+  if (!ok) {
+    PdfLog(
+        Fmt("PDF Write Error=[%ld], Name=[%s]", static_cast<long>(plat::LastError()), d.fileName),
+        1);
+    PdfAbortDocument();
+    return 0;
+  }
+  CloseFile();
+  if (Settings().useOptimize) {
+    if (g_linearizer && g_linearizer(d.workName.c_str()) < 0) {
+      unlink(d.workName.c_str());
+      if (d.createdName) unlink(d.fileName.c_str());
+      ClearDocumentTables();
+      return 0;
+    }
+  }
+  if (rename(d.workName.c_str(), d.fileName.c_str()) != 0) {
+    PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(errno)),
+               d.fileName),
+           1);
+    unlink(d.workName.c_str());
+    if (d.createdName) unlink(d.fileName.c_str());
+    ClearDocumentTables();
+    return 0;
+  }
+  ClearDocumentTables();
+  return 1;
+}
+
+void D_JobEndPDF(int type) {
+  PdfDocumentState& d = Doc();
+  if (type == 0) d.stopFlag = false;
+  if (type == 1 && d.fd >= 0) PdfEndDocument();
+}
+
+}  // namespace pdf

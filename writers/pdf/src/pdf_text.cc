@@ -1,0 +1,434 @@
+// Text drawing: one text of a field, multi-line field, text or form text becomes PDF text
+// operators. Four methods, chosen by the settings and the text: the width method (a plain
+// one-kind horizontal text spread to its field with Tc), the character method (every
+// character its own text block: half-width font switches, rotation, vertical text), the run
+// method (runs of one kind as hexadecimal strings) and run method 2 (runs with explicit
+// positions). The Shift-JIS bytes go into the file as they are, under the RKSJ encodings.
+#include <cmath>
+#include <cstdlib>
+
+#include "pdfwriter/pdf_writer.h"
+#include "platform/sjis.h"
+#include "writercommon/format.h"
+
+namespace pdf {
+
+using wc::Fmt;
+
+namespace {
+
+struct Char {
+  size_t at;
+  size_t len;  // 1 or 2
+  int code;
+};
+
+std::vector<Char> Split(std::string_view text) {
+  std::vector<Char> out;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (plat::IsLeadByte(c) && i + 1 < text.size()) {
+      out.push_back({i, 2, c << 8 | static_cast<unsigned char>(text[i + 1])});
+      i += 2;
+    } else {
+      out.push_back({i, 1, c});
+      i += 1;
+    }
+  }
+  return out;
+}
+
+bool Rotated90(int rotation) { return rotation == 90 || rotation == 270; }
+
+// The fraction accumulator of the advances: whole dots that the pitch fraction adds up to.
+int TakeExtra(long long& frac) {
+  if (frac >= 200000) {
+    frac -= 200000;
+    return 2;
+  }
+  if (frac >= 100000) {
+    frac -= 100000;
+    return 1;
+  }
+  return 0;
+}
+
+// Moves (x, y) past one character as the character method does.
+void Advance(const PdfTextArgs& a, bool dbl, long long& frac, int& x, int& y, int h) {
+  if (dbl) {
+    frac += (a.vertical || a.spread) ? a.pitchFraction : 2LL * a.pitchFraction;
+    if (a.vertical)
+      y += a.pitch + h;
+    else
+      x += a.spread ? a.fullWidth + a.pitch : a.fullWidth + 2 * a.pitch;
+  } else {
+    frac += a.pitchFraction;
+    if (a.vertical)
+      y += a.pitch + h;
+    else
+      x += a.halfWidth + a.pitch;
+  }
+  // Vertical text advances downwards, so its extra dots go to y for both kinds.
+  int extra = TakeExtra(frac);
+  if (a.vertical)
+    y += extra;
+  else
+    x += extra;
+}
+
+int Scale(int num, int den) {
+  return den > 0 ? static_cast<int>(static_cast<long long>(num) * 100 / den) : 100;
+}
+
+std::string BlockOpen() { return Settings().newTextDrawMethod ? "/Span BMC\r\nBT\r\n" : "BT\r\n"; }
+std::string BlockClose() { return Settings().newTextDrawMethod ? "ET\r\nEMC\r\n" : "ET\r\n"; }
+
+// Step 3: user-defined characters drawn as images at their cells, then blanked in the text.
+int DrawGaiji(const PdfTextArgs& a, std::string& text, bool* drawn) {
+  const int mode = Settings().gaijiToImage;
+  *drawn = false;
+  if (mode != 1 && mode != 2) return 1;
+  std::vector<Char> chars = Split(text);
+  bool any = false;
+  for (const Char& c : chars) any = any || (c.len == 2 && IsGaiji(c.code));
+  if (!any) return 1;
+  PdfDocumentState& d = Doc();
+  int x = a.x, y = a.y;
+  long long frac = 0;
+  for (size_t k = 0; k < chars.size(); ++k) {
+    const Char& c = chars[k];
+    if (c.len == 2 && IsGaiji(c.code)) {
+      if (mode == 1) {
+        if (!PdfInlineGaiji(c.code, x, y, a.fullWidth, a.height, a.bold, a.face)) return 0;
+      } else if (d.gaijiIndex < d.gaijiPage.size()) {
+        const PdfImageRef& ref = d.gaijiPage[d.gaijiIndex++];
+        if (!PdfPutText(Fmt("q\r\n0 g\r\n%d 0 0 %d %d %d cm\r\n/gai%d Do\r\nQ\r\n", a.fullWidth,
+                            a.height, PdfX(x), PdfY(y) - a.height, ref.image)))
+          return 0;
+      }
+      text[c.at] = '\x81';
+      text[c.at + 1] = '\x40';
+      *drawn = true;
+    }
+    if (k + 1 < chars.size()) Advance(a, c.len == 2, frac, x, y, a.height);
+  }
+  return 1;
+}
+
+// Width method; returns 1 drawn, 0 failed, -1 not applicable (with *height for the rest).
+int WidthMethod(const PdfTextArgs& a, std::string_view text, int single, int dbl, int* height) {
+  PdfTextState& ts = Doc().stream.text;
+  double hmag = a.hMagDen ? static_cast<double>(a.hMagNum) / a.hMagDen : 1;
+  double vmag = a.vMagDen ? static_cast<double>(a.vMagNum) / a.vMagDen : 1;
+  double sx = a.size * hmag * 400 / 720, sy = a.size * vmag * 400 / 720;
+  if (sy <= 0 || sx <= 0 || vmag == 0 || hmag == 0) return -1;
+  double nominal = sx / 2 * a.digits;
+  double available = a.endX - a.x;
+  if (std::abs(static_cast<long long>(nominal) - static_cast<long long>(available)) >=
+      static_cast<long long>(sx)) {
+    *height = static_cast<int>(sy);
+    return -1;
+  }
+  int n = single > 0 ? single : dbl;
+  std::string out;
+  double tc = 0;
+  bool spread = nominal < available && a.digits > 1 && n > 1;
+  if (spread) tc = (available - nominal) / (n - 1) / (hmag / vmag);
+  out += (spread && std::isfinite(tc)) ? Fmt("%f Tc\r\n", tc) : std::string("0 Tc\r\n");
+  int font = PdfFontResourceNumber(a.face, 0, a.bold, a.italic, 0);
+  int sizeKey = static_cast<int>(std::lround(sy * 1000));
+  int scaleKey = static_cast<int>(std::lround(sx * 100 / sy * 1000));
+  if (ts.font != font || ts.size != sizeKey || ts.scaling != scaleKey || ts.render != a.render ||
+      ts.fullWidth != -2) {
+    out += Fmt("/F%d %f Tf %f Tz %d Tr\r\n", font, sy, sx * 100 / sy, a.render);
+    ts = PdfTextState{.font = font,
+                      .size = sizeKey,
+                      .scaling = scaleKey,
+                      .render = a.render,
+                      .fullWidth = -2,
+                      .colour = ts.colour};
+  }
+  int isy = static_cast<int>(sy);
+  out += Fmt("%d %d Td (%s) Tj\r\n", PdfX(a.x), PdfY(a.y + isy) + isy / 8, PdfEscapeString(text));
+  out += BlockClose();
+  return PdfPutText(out);
+}
+
+int DrawTextRuns(const PdfTextArgs& a, std::string_view text) {
+  const PdfGeometry& g = Doc().geometry;
+  int font = PdfFontResourceNumber(a.face, 0, a.bold, a.italic, 0);
+  double m = 2.0 * a.halfWidth;
+  double h = a.height;
+  std::vector<PdfCharPos> pos = PdfCharPositions(a);
+  std::vector<Char> chars = Split(text);
+  std::string out = "BT\r\n";
+  out += Fmt("/F%d %.5g Tf %.5g Tz", font, m, h > 0 ? m * 100 / h : 100.0);
+  out += a.render == 1 ? " 1 Tr\r\n" : " 0 Tr\r\n";
+  out += "ET\r\n";
+  double shift = 0;
+  bool narrowed = false;
+  for (size_t k = 0; k < chars.size();) {
+    bool dbl = chars[k].len == 2;
+    size_t e = k;
+    while (e < chars.size() && (chars[e].len == 2) == dbl) ++e;
+    size_t n = e - k;
+    std::string_view run =
+        text.substr(chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at);
+    bool narrow = Doc().page.narrowing && dbl && n >= 2;
+    if (narrow && !narrowed) {
+      narrowed = true;
+      shift += m / 8;
+    }
+    out += "BT\r\n";
+    if (n == 1) {
+      out += "0 Tc\r\n";
+    } else {
+      double tc = (pos[e - 1].x - pos[k].x) / static_cast<double>(n - 1) - (dbl ? m : m / 2);
+      if (narrow) tc -= m / 4;
+      out += Fmt("%.5g Tc\r\n", tc);
+    }
+    double px = g.offsetX + pos[k].x - shift;
+    double py = g.offsetY + g.pageHeight - pos[k].y - h + h / 8;
+    std::string str = dbl ? "<" + PdfHexString(run) + ">" : "(" + PdfEscapeString(run) + ")";
+    out += Fmt("%.5g %.5g Td\r\n%s Tj\r\n", px, py, str);
+    out += "ET\r\n";
+    if (Doc().page.narrowing && dbl) shift += (n - 1) * m / 4;
+    k = e;
+  }
+  PdfForgetTextState();
+  return PdfPutText(out);
+}
+
+}  // namespace
+
+std::string PdfEscapeString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (plat::IsLeadByte(c) && i + 1 < text.size()) {
+      unsigned char t = static_cast<unsigned char>(text[++i]);
+      if (t >= 0x80) {
+        out += static_cast<char>(c);
+        out += static_cast<char>(t);
+      } else {
+        out += Fmt("\\%03o\\%03o", c, t);
+      }
+    } else if ((c >= 0x21 && c <= 0x2F) || c == '\\' || c == '<' || c == '>') {
+      out += Fmt("\\%03o", c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string PdfHexString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (unsigned char c : text) out += Fmt("%02X", c);
+  return out;
+}
+
+void CountTextBytes(std::string_view text, int* single, int* dbl) {
+  *single = *dbl = 0;
+  for (const Char& c : Split(text)) ++(c.len == 2 ? *dbl : *single);
+}
+
+std::string PdfTextColor(bool white) {
+  return white ? "0 0 0 rg\r\n0 0 0 RG\r\n1 G\r\n1 g\r\n"
+               : "1 1 1 rg\r\n1 1 1 RG\r\n0 G\r\n0 g\r\n";
+}
+
+void PdfForgetTextState() {
+  int colour = Doc().stream.text.colour;
+  Doc().stream.text = PdfTextState();
+  Doc().stream.text.colour = colour;
+}
+
+std::vector<PdfCharPos> PdfCharPositions(const PdfTextArgs& a) {
+  std::vector<PdfCharPos> pos;
+  std::vector<Char> chars = Split(a.text);
+  double x = a.x;
+  long long frac = 0;
+  int pending = 0;  // extra dots of the previous character, added to this one's advance
+  for (const Char& c : chars) {
+    pos.push_back({x, static_cast<double>(a.y)});
+    bool dbl = c.len == 2;
+    double step =
+        dbl ? 2.0 * a.halfWidth + (a.spread ? a.pitch : 2 * a.pitch) : a.halfWidth + a.pitch;
+    frac += dbl && !a.spread ? 2LL * a.pitchFraction : a.pitchFraction;
+    x += step + pending;
+    pending = TakeExtra(frac);
+  }
+  return pos;
+}
+
+int PdfDrawText(const PdfTextArgs& in) {
+  PdfReadTextMethods();
+  const PdfSettings& cfg = Settings();
+  PdfDocumentState& d = Doc();
+  PdfTextState& ts = d.stream.text;
+  PdfTextArgs a = in;
+  size_t nul = a.text.find('\0');
+  if (nul != std::string::npos) a.text.resize(nul);
+  if (a.rotation != 90 && a.rotation != 180 && a.rotation != 270) a.rotation = 0;
+  a.bold = a.bold ? 1 : 0;
+  a.italic = a.italic ? 1 : 0;
+  int single = 0, dbl = 0;
+  CountTextBytes(a.text, &single, &dbl);
+  if (a.text.empty()) return 1;
+  const bool half = single > 0 && a.halfWidthFont;
+
+  std::string text = a.text;  // user-defined characters become blanks in this copy only
+  bool gaijiDrawn = false;
+  if (!DrawGaiji(a, text, &gaijiDrawn)) return 0;
+
+  int colour = a.white ? 1 : 0;
+  if (ts.colour != colour) {
+    if (!PdfPutText(PdfTextColor(a.white))) return 0;
+    ts.colour = colour;
+  }
+
+  const bool one11 = a.hMagNum == a.hMagDen && a.vMagNum == a.vMagDen;
+  if (cfg.newTextDrawMethod2 && !a.vertical && a.rotation == 0 && !gaijiDrawn && !half && one11) {
+    a.text = text;
+    return DrawTextRuns(a, text);
+  }
+  const std::string open = BlockOpen(), close = BlockClose();
+  if (!PdfPutText(open)) return 0;
+
+  int h = a.height;
+  if (!a.vertical && a.rotation == 0 && !a.spread && !half && (single == 0 || dbl == 0)) {
+    int r = WidthMethod(a, text, single, dbl, &h);
+    if (r >= 0) return r;
+  }
+
+  const int fw = a.fullWidth;
+  const bool rot90 = Rotated90(a.rotation);
+  if (ts.fullWidth != fw || ts.height != h || ts.face != a.face || ts.render != a.render ||
+      ts.bold != a.bold || ts.italic != a.italic || ts.vertical != (a.vertical ? 1 : 0) ||
+      ts.half != (half ? 1 : 0) || ts.rotation != a.rotation) {
+    int size = rot90 ? fw : h;
+    int scaling = rot90 ? Scale(h, fw) : Scale(fw, h);
+    int font = PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, half);
+    if (!PdfPutText(Fmt("/F%d %d Tf %d Tz %d Tr\r\n", font, size, scaling, a.render))) return 0;
+    ts = PdfTextState{
+        font,         size,       scaling, a.render, a.face,   a.bold, a.italic, a.vertical ? 1 : 0,
+        half ? 1 : 0, a.rotation, fw,      h,        ts.colour};
+  }
+
+  const int S = h / 8, U = fw / 2, q = a.halfWidth / 4, w4 = fw / 4;
+  const bool nvf = a.vertical && cfg.newVerticalFont;
+  int x = a.x, y = a.y;
+  if (nvf) {
+    x += U;
+    y += S - h;
+  }
+  const PdfGeometry& g = d.geometry;
+  const std::vector<Char> chars = Split(text);
+  std::string out;
+
+  if (!cfg.newTextDrawMethod || half || a.rotation != 0) {
+    // Character method.
+    long long frac = 0;
+    bool prevDbl = false, switched = false;
+    const int fullFont = PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, 0);
+    const int halfFont = PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, half);
+    for (size_t k = 0; k < chars.size(); ++k) {
+      const Char& c = chars[k];
+      const bool isDbl = c.len == 2;
+      std::string pre = k == 0 ? "" : open;
+      if (isDbl) {
+        bool afterSingle = k > 0 && !prevDbl;
+        if ((half && (k == 0 || afterSingle)) || (rot90 && afterSingle)) {
+          int size = rot90 ? fw : h, scaling = rot90 ? Scale(h, fw) : Scale(fw, h);
+          out += Fmt("%s/F%d %d Tf %d Tz %d Tr 0 Tc\r\n", pre, fullFont, size, scaling, a.render);
+          pre.clear();
+          switched = true;
+        }
+      } else if (rot90 && (k == 0 || prevDbl)) {
+        out += Fmt("%s/F%d %d Tf %d Tz %d Tr 0 Tc\r\n", pre, halfFont, U, Scale(h, nvf ? w4 : U),
+                   a.render);
+        pre.clear();
+        switched = true;
+      } else if (!rot90 && half && k > 0 && prevDbl) {
+        out += Fmt("%s/F%d %d Tf %d Tz %d Tr 0 Tc\r\n", pre, halfFont, h, Scale(fw, h), a.render);
+        pre.clear();
+        switched = true;
+      }
+      const int X = x + g.offsetX, T = g.pageHeight + g.offsetY;
+      const int Xp = (a.vertical && dbl > 0) ? X + q : X;
+      int px = X, py = T - y - h + S;
+      switch (a.rotation) {
+        case 0:
+          px = isDbl ? X : (nvf ? Xp - (dbl > 0 ? h : fw) / 4 : Xp);
+          py = T - y - h + S;
+          break;
+        case 90:
+          if (nvf) {
+            px = isDbl ? X - U : X - (dbl > 0 ? w4 : U);
+            py = T - y - 2 * h + S + h / 2;
+          } else {
+            px = isDbl ? X + fw : X + U;
+            py = isDbl ? T - y - h : T - y - h + S + q;
+          }
+          break;
+        case 180:
+          if (nvf) {
+            px = isDbl ? X : X - (dbl > 0 ? 0 : w4);
+            py = T - y - 2 * h + S;
+          } else {
+            px = isDbl ? X + fw : X + U;
+            py = T - y - S;
+          }
+          break;
+        case 270:
+          if (nvf) {
+            px = isDbl ? X + U : X + (dbl > 0 ? w4 : 0);
+            py = T - y - 2 * h + S + h / 2;
+          } else {
+            px = X;
+            py = isDbl ? T - y : T - y - q + S;
+          }
+          break;
+      }
+      static const char* kPlace[4] = {"%s%d %d Td (%s) Tj\r\n", "%s0 1 -1 0 %d %d Tm (%s) Tj\r\n",
+                                      "%s-1 0 -0 -1 %d %d Tm (%s) Tj\r\n",
+                                      "%s0 -1 1 0 %d %d Tm (%s) Tj\r\n"};
+      out += Fmt(kPlace[a.rotation / 90], pre, px, py,
+                 PdfEscapeString(std::string_view(text).substr(c.at, c.len)));
+      out += close;
+      if (k + 1 < chars.size()) Advance(a, isDbl, frac, x, y, h);
+      prevDbl = isDbl;
+    }
+    // A font switched inside the text is not the one the text state remembers.
+    if (switched || (rot90 && single > 0)) ts.font = -1, ts.fullWidth = -1;
+    return PdfPutText(out);
+  }
+
+  // Run method.
+  PdfLog("QZREPORT.INI -> NewTextDrawMethod=True", 5);
+  for (size_t k = 0; k < chars.size();) {
+    bool isDbl = chars[k].len == 2;
+    size_t e = k;
+    while (e < chars.size() && (chars[e].len == 2) == isDbl) ++e;
+    const int n = static_cast<int>(e - k);
+    std::string_view run = std::string_view(text).substr(
+        chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at);
+    double tc = a.pitch + a.pitchFraction / 100000.0;
+    if (a.vertical) tc = -tc;
+    if (isDbl) tc *= 2;
+    const int X = x + g.offsetX, T = g.pageHeight + g.offsetY;
+    out += Fmt("%s%f Tc\r\n%d %d Td <%s> Tj\r\n0 Tc ( )Tj\r\n%s", k == 0 ? "" : open, tc, X,
+               T - y - h + S, PdfHexString(run), close);
+    if (a.vertical)
+      y += n * h + static_cast<int>(n * std::fabs(tc));
+    else
+      x += static_cast<int>(n * tc) + n * (isDbl ? fw : a.halfWidth);
+    k = e;
+  }
+  return PdfPutText(out);
+}
+
+}  // namespace pdf

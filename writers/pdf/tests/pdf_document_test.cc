@@ -1,0 +1,341 @@
+// The document layer: file naming, object numbering and offsets, the fixed objects, page
+// objects and the page tree, xref and trailer, and what is left behind when things fail.
+// qpdf and poppler read every file we write.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <regex>
+
+#include "pdf_test_util.h"
+#include "platform/sjis.h"
+#include "writercommon/format.h"
+
+namespace pdftest {
+namespace {
+
+using pdf::Doc;
+
+bool EmptyPage() {
+  return WritePage(PageSpec(), [] { return true; });
+}
+
+// Checks the xref table independently: every in-use entry is 20 bytes and points at the
+// header line of its own object, and startxref points at "xref".
+void ExpectXrefConsistent(const std::string& file) {
+  size_t sx = file.rfind("startxref\r\n");
+  ASSERT_NE(sx, std::string::npos);
+  long long xref = std::atoll(file.c_str() + sx + 11);
+  ASSERT_EQ(file.compare(static_cast<size_t>(xref), 6, "xref\r\n"), 0);
+  size_t p = static_cast<size_t>(xref) + 6;
+  int first = 0, count = 0;
+  ASSERT_EQ(std::sscanf(file.c_str() + p, "%d %d", &first, &count), 2);
+  p = file.find("\r\n", p) + 2;
+  for (int i = 0; i < count; ++i, p += 20) {
+    std::string entry = file.substr(p, 20);
+    ASSERT_EQ(entry.size(), 20u);
+    ASSERT_EQ(entry.substr(18), "\r\n") << "entry " << i;
+    if (i == 0) {
+      EXPECT_EQ(entry, "0000000000 65535 f\r\n");
+      continue;
+    }
+    long long at = std::atoll(entry.c_str());
+    std::string head = std::to_string(i) + " 0 obj\r\n";
+    EXPECT_EQ(file.compare(static_cast<size_t>(at), head.size(), head), 0) << "object " << i;
+  }
+  EXPECT_EQ(file.compare(p, 7, "trailer"), 0);
+}
+
+// Every direct "/Length N" of a stream dictionary matches the bytes up to "endstream".
+// (Plain searches: std::regex is far too slow on files of megabytes.)
+void ExpectStreamLengthsExact(const std::string& file, long long atLeast) {
+  long long longest = 0;
+  for (size_t p = file.find("/Length "); p != std::string::npos; p = file.find("/Length ", p + 1)) {
+    size_t q = p + 8;
+    while (q < file.size() && file[q] == ' ') ++q;
+    char* end = nullptr;
+    long long n = std::strtoll(file.c_str() + q, &end, 10);
+    std::string rest(end, std::min<size_t>(40, file.size() - (end - file.c_str())));
+    if (rest.rfind(" 0 R", 0) == 0) continue;  // an indirect length
+    size_t data = file.find("stream\r\n", q);
+    ASSERT_NE(data, std::string::npos);
+    data += 8;
+    size_t stop = data + static_cast<size_t>(n);
+    // Uncompressed streams end right before "endstream", compressed ones before CR LF.
+    bool ok =
+        file.compare(stop, 9, "endstream") == 0 || file.compare(stop, 11, "\r\nendstream") == 0;
+    EXPECT_TRUE(ok) << "stream of length " << n << " at " << data;
+    longest = std::max(longest, n);
+  }
+  EXPECT_GE(longest, atLeast);
+}
+
+int PageTreeNumber(const std::string& file) {
+  size_t p = file.find("/Pages ");
+  if (p == std::string::npos) return -1;
+  int n = std::atoi(file.c_str() + p + 7);
+  std::string head = std::to_string(n) + " 0 obj\r\n<<\r\n/Type /Pages\r\n";
+  return file.find(head) == std::string::npos ? -2 : n;
+}
+
+bool HasLine(const std::string& text, const std::string& pattern) {
+  return std::regex_search(text, std::regex(pattern));
+}
+
+void ExpectQpdfOk(const std::string& path) {
+  auto r = Tool({"qpdf", "--check", path});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "") << "qpdf warnings";
+}
+
+class Document : public PdfTest {};
+
+TEST_F(Document, OnePageDefaultLayout) {
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  PAXTEST_REQUIRE_TOOL("pdfinfo");
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(EmptyPage());
+  ASSERT_EQ(pdf::PdfEndDocument(), 1);
+  std::string path = Doc().fileName;
+  EXPECT_TRUE(std::regex_match(path, std::regex(out() + "/PDF[0-9A-F]{4}\\.PDF"))) << path;
+  ASSERT_EQ(OutputFiles().size(), 1u) << "no working file left beside it";
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  std::string f = Slurp(path);
+  EXPECT_EQ(f.substr(0, 17), "%PDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n");
+  // Catalog, Info, outlines 1-3, fonts 4-27, pattern resources 28, page 29-31, tree 32.
+  EXPECT_NE(f.find("1 0 obj\r\n<<\r\n/Type /Catalog\r\n/Pages 00032 0 R\r\n/Outlines 3 0 R\r\n>>"),
+            std::string::npos);
+  EXPECT_NE(f.find("3 0 obj\r\n<<\r\n/Type /Outlines\r\n/Count 0\r\n>>\r\nendobj"),
+            std::string::npos);
+  EXPECT_NE(f.find("28 0 obj\r\n<< /ProcSet [/PDF /Text] >>\r\nendobj"), std::string::npos);
+  EXPECT_NE(f.find("29 0 obj\r\n<<\r\n/Type /Page\r\n/Parent 00032 0 R\r\n/MediaBox [ 0 0 283 419 ]"
+                   "\r\n/Resources 30 0 R\r\n/ProcSet [ /PDF /Text ]\r\n/Contents 31 0 R\r\n>>"),
+            std::string::npos);
+  EXPECT_NE(f.find("32 0 obj\r\n<<\r\n/Type /Pages\r\n/Count 1\r\n/Kids [29 0 R ]\r\n>>"),
+            std::string::npos);
+  EXPECT_NE(f.find("xref\r\n0 33\r\n"), std::string::npos);
+  EXPECT_NE(
+      f.find("trailer\r\n<<\r\n/Size 33\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\nstartxref\r\n"),
+      std::string::npos);
+  EXPECT_EQ(f.substr(f.size() - 7), "%%EOF\r\n");
+  ExpectXrefConsistent(f);
+  ExpectQpdfOk(path);
+  auto info = Tool({"pdfinfo", path});
+  EXPECT_TRUE(HasLine(info.out, "Pages: +1\n")) << info.out;
+  EXPECT_TRUE(HasLine(info.out, "PDF version: +1.2\n"));
+  ExpectStreamLengthsExact(f, 0);
+}
+
+TEST_F(Document, InfoDictionaryTexts) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(EmptyPage());
+  ASSERT_EQ(pdf::PdfEndDocument(), 1);
+  std::string f = Slurp(Doc().fileName);
+  // "Paxmere for Report" + 印刷, as UTF-16BE behind the mark and the Japanese escape.
+  std::string title = pdf::PdfUnicodeHexText("Paxmere for Report\x88\xf3\x8d\xfc");
+  EXPECT_EQ(title.substr(0, 16), "FEFF001B6A61001B");
+  EXPECT_EQ(title.substr(title.size() - 8), "53705237");
+  EXPECT_NE(f.find("/Title <" + title + ">\r\n"), std::string::npos);
+  EXPECT_NE(f.find("/Author <" + pdf::PdfUnicodeHexText("paxmere") + ">"), std::string::npos);
+  EXPECT_NE(f.find("/CreationDate (D:20000101000000)\r\n"), std::string::npos);
+  EXPECT_EQ(pdf::PdfUnicodeHexText(""), "");
+  // The default face names are the Shift-JIS texts the settings name.
+  EXPECT_EQ(pdf::Settings().fontName[0], plat::Utf8ToSjis("ＭＳ明朝"));
+  EXPECT_EQ(pdf::Settings().fontName[1], plat::Utf8ToSjis("ＭＳゴシック"));
+}
+
+TEST_F(Document, ForEnglishHasNoJapaneseFontsAndOnlyTheDate) {
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  WriteSettings("ForEnglish=1\n");
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Doc().patternResources, 4);
+  bool latin[4] = {true, false, false, false};
+  PageSpec spec;
+  std::copy(latin, latin + 4, spec.latin);
+  ASSERT_TRUE(WritePage(spec, [] { return true; }));
+  ASSERT_EQ(pdf::PdfEndDocument(), 1);
+  std::string f = Slurp(Doc().fileName);
+  EXPECT_EQ(f.find("/Type0"), std::string::npos);
+  EXPECT_NE(f.find("2 0 obj\r\n<<\r\n/CreationDate (D:20000101000000)\r\n>>"), std::string::npos);
+  // The half-width font (object 5, a Type1 for lack of metrics) is F1 of the page.
+  EXPECT_NE(f.find("5 0 obj\r\n<<\r\n/Type /Font\r\n/Subtype /Type1\r\n/Name /F1\r\n"
+                   "/BaseFont /Courier#20New\r\n>>"),
+            std::string::npos);
+  EXPECT_NE(f.find("/Font << /F1 5 0 R >>"), std::string::npos);
+  EXPECT_NE(f.find("6 0 obj\r\n<<\r\n/Type /Page\r\n"), std::string::npos);
+  ExpectQpdfOk(Doc().fileName);
+}
+
+TEST_F(Document, PaperSizes) {
+  struct Case {
+    int size, landscape, freeWidth, length;
+    int w, h, dots;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 283, 419, 2327},
+      {1, 0, 0, 0, 421, 595, 3305},
+      {2, 0, 0, 0, 595, 842, 4677},
+      {2, 1, 0, 0, 842, 595, 3305},
+      {3, 0, 0, 0, 842, 1190, 6611},
+      {4, 0, 0, 0, 516, 732, 4066},
+      {5, 1, 0, 0, 1032, 732, 4066},
+      {6, 0, 0, 0, 612, 792, 4400},
+      // Free size: 2100 x 0.1 mm wide, 66 lines of 1/6 inch; landscape changes nothing.
+      {7, 0, 2100, 66, 595, 792, 4400},
+      {7, 1, 2100, 66, 595, 792, 4400},
+  };
+  for (const Case& c : cases) {
+    pdf::PdfPaper p{c.size, c.landscape, c.freeWidth, c.length};
+    int w = 0, h = 0;
+    pdf::PdfPaperPoints(p, &w, &h);
+    EXPECT_EQ(w, c.w) << c.size << "/" << c.landscape;
+    EXPECT_EQ(h, c.h) << c.size << "/" << c.landscape;
+    EXPECT_EQ(pdf::PdfPageHeightDots(p, 400), c.dots) << c.size << "/" << c.landscape;
+  }
+}
+
+TEST_F(Document, EndDocTwiceGivesTwoCompleteFiles) {
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(EmptyPage());
+  ASSERT_TRUE(EmptyPage());
+  ASSERT_EQ(pdf::PdfEndDocument(), 1);
+  std::string first = Doc().fileName;
+  EXPECT_EQ(pdf::PdfEndDocument(), -1) << "no document open any more";
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(EmptyPage());
+  pdf::D_JobEndPDF(1);  // job end finishes the open document
+  std::string second = Doc().fileName;
+  EXPECT_NE(first, second);
+  EXPECT_EQ(OutputFiles().size(), 2u);
+  ExpectQpdfOk(first);
+  ExpectQpdfOk(second);
+  auto info = Tool({"pdfinfo", first});
+  EXPECT_TRUE(HasLine(info.out, "Pages: +2\n")) << info.out;
+}
+
+TEST_F(Document, SpoolFileNameIsReplacedOnlyWhenComplete) {
+  std::string name = out() + "/report.pdf";
+  home.WriteFile("out/report.pdf", "old contents");
+  Doc().spoolFileName = name;
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(EmptyPage());
+  EXPECT_EQ(Slurp(name), "old contents") << "still the old file while the new one is written";
+  ASSERT_EQ(pdf::PdfEndDocument(), 1);
+  EXPECT_EQ(Slurp(name).substr(0, 8), "%PDF-1.2");
+  EXPECT_EQ(OutputFiles().size(), 1u);
+  // A document that fails leaves the earlier file as it was.
+  ASSERT_TRUE(Open());
+  pdf::PdfAbortDocument();
+  EXPECT_EQ(Slurp(name).substr(0, 8), "%PDF-1.2");
+  EXPECT_EQ(OutputFiles().size(), 1u);
+}
+
+TEST_F(Document, BadInputGivesAStatusAndNoFile) {
+  // An output folder that does not exist / cannot be written.
+  WriteSettings("");
+  pdf::Settings().directory = home.Path("missing/folder");
+  EXPECT_EQ(pdf::PdfOpenDocument(), 0);
+  EXPECT_EQ(Doc().fd, -1);
+  if (geteuid() != 0) {
+    chmod(out().c_str(), 0500);
+    pdf::PdfReadOpenSettings();
+    EXPECT_EQ(pdf::PdfOpenDocument(), 0);
+    chmod(out().c_str(), 0700);
+  }
+  Doc().spoolFileName = home.Path("missing/x.pdf");
+  EXPECT_EQ(pdf::PdfOpenDocument(), 0);
+  Doc().spoolFileName.clear();
+  // A document that ends before any page was written.
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(pdf::PdfEndDocument(), 0);
+  EXPECT_TRUE(OutputFiles().empty());
+  // Drawing and page calls without an open document fail without a crash.
+  EXPECT_EQ(pdf::PdfWritePage(0, false, 0), 0);
+  EXPECT_EQ(pdf::PdfEndDocument(), -1);
+}
+
+TEST_F(Document, FailedWriteDiscardsTheWholeDocument) {
+  // The file-size limit makes writes fail half-way, as a full disk would.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 150000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ASSERT_TRUE(Open());
+  bool ok = EmptyPage();
+  // A page of 300 KB of raster: the write of its stream fails.
+  std::vector<unsigned char> raster(2048 / 8 * 1200, 0x55);
+  const unsigned char* blocks[1] = {raster.data()};
+  ok = ok && WritePage(PageSpec(), [&] {
+         return pdf::D_BitmapPDF(0, 0, 2048, 1200, blocks, 1, static_cast<int>(raster.size()), 0) ==
+                1;
+       });
+  ok = ok && EmptyPage();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(pdf::PdfEndDocument(), 0);
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_TRUE(OutputFiles().empty()) << "no half-written file under any name";
+}
+
+TEST_F(Document, StreamsAndObjectNumbersPastFiveDigits) {
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  ASSERT_TRUE(Open());
+  // A raster of 150 KB: the stream length needs six digits.
+  std::vector<unsigned char> raster(1600 / 8 * 750);
+  for (size_t i = 0; i < raster.size(); ++i) raster[i] = static_cast<unsigned char>(i * 7);
+  const unsigned char* blocks[1] = {raster.data()};
+  ASSERT_TRUE(WritePage(PageSpec(), [&] {
+    return pdf::D_BitmapPDF(100, 100, 1600, 750, blocks, 1, static_cast<int>(raster.size()), 0) ==
+           1;
+  }));
+  // Objects up to and past 99,999, so the page tree and the pages after them live beyond the
+  // five-character placeholders.
+  while (Doc().nextObject < 99990) ASSERT_TRUE(pdf::PdfWriteObject("/Filler true\r\n", true));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(EmptyPage());
+  EXPECT_GT(Doc().nextObject, 100000);
+  ASSERT_EQ(pdf::PdfEndDocument(), 1);
+  std::string path = Doc().fileName;
+  std::string f = Slurp(path);
+  ExpectStreamLengthsExact(f, 150000);
+  int tree = PageTreeNumber(f);
+  EXPECT_GT(tree, 99900) << "the page tree kept a number that fits its placeholders";
+  EXPECT_LE(tree, 99999);
+  ExpectXrefConsistent(f);
+  ExpectQpdfOk(path);
+  auto info = Tool({"pdfinfo", path});
+  EXPECT_TRUE(HasLine(info.out, "Pages: +7\n")) << info.out;
+}
+
+TEST_F(Document, OffsetsBeyondTwoGigabytesStayExact) {
+  // Writing 2 GiB is too slow for a unit test, so the byte count starts past 2^31: the
+  // placeholders are then patched past the end (a sparse file) and only the tail is read
+  // back, where no entry may have wrapped to a negative or 32-bit value.
+  ASSERT_TRUE(Open());
+  Doc().byteCount += 3000000000LL;
+  ASSERT_TRUE(EmptyPage());
+  ASSERT_EQ(pdf::PdfEndDocument(), 1);
+  FILE* fp = std::fopen(Doc().fileName.c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  std::fseek(fp, 0, SEEK_END);
+  long long size = std::ftell(fp);
+  EXPECT_GT(size, 3000000000LL);
+  // The table is written after the (shifted) page tree, which lies below 3e9 in the file.
+  std::fseek(fp, 0, SEEK_SET);
+  std::string head(16384, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), fp));
+  std::fclose(fp);
+  size_t sx = head.rfind("startxref\r\n");
+  ASSERT_NE(sx, std::string::npos);
+  EXPECT_GT(std::atoll(head.c_str() + sx + 11), 3000000000LL);
+  EXPECT_NE(head.find("\r\n300000"), std::string::npos) << "ten-digit offsets past 2^31";
+  std::remove(Doc().fileName.c_str());
+}
+
+}  // namespace
+}  // namespace pdftest

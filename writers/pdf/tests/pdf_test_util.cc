@@ -1,0 +1,154 @@
+// Test helpers of the PDF writer tests (see pdf_test_util.h).
+#include "pdf_test_util.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "writercommon/clock.h"
+
+namespace pdftest {
+
+void PdfTest::SetUp() {
+  wc::SetDeterministic(true);
+  pdf::PdfAbortDocument();
+  pdf::Doc() = pdf::PdfDocumentState();
+  pdf::PdfResetSettings();
+  mkdir(out().c_str(), 0700);
+  WriteSettings("");
+}
+
+void PdfTest::TearDown() {
+  pdf::PdfAbortDocument();
+  pdf::Doc() = pdf::PdfDocumentState();
+  pdf::PdfResetSettings();
+}
+
+void PdfTest::WriteSettings(const std::string& pdfKeys, const std::string& moreSections) {
+  home.WriteIni("QZREPORT.INI", "[PDF]\nDirectory=" + out() + "\n" + pdfKeys + moreSections);
+}
+
+bool PdfTest::Open() {
+  pdf::PdfReadOpenSettings();
+  if (!pdf::PdfOpenDocument()) return false;
+  pdf::PdfReadPageSettings();
+  return true;
+}
+
+std::vector<std::string> PdfTest::OutputFiles() const {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(out().c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+bool WritePage(const PageSpec& spec, const std::function<bool()>& draw) {
+  pdf::PdfDocumentState& d = pdf::Doc();
+  d.page.paper = spec.paper;
+  pdf::PdfClearPatternUse();
+  int patterns = 0;
+  for (int f : spec.fills) patterns += pdf::PdfUsePattern(f);
+  bool patternsWritten = false;
+  if (pdf::PdfPatternsPending()) {
+    if (!pdf::PdfWritePatterns()) return false;
+    patternsWritten = true;
+  }
+  if (!pdf::PdfWriteFieldFonts(spec.vertical) || !pdf::PdfWriteLatinFonts(spec.latin) ||
+      !pdf::PdfWriteBarcodeFont(spec.barcodeText))
+    return false;
+  d.gaijiPage.clear();
+  d.gaijiIndex = 0;
+  for (int code : spec.gaijiCodes)
+    if (!pdf::PdfCollectGaijiChar(code, spec.gaijiWidth, spec.gaijiHeight, 0, 0)) return false;
+  pdf::PdfSetGeometry(spec.paper, 0, 0);
+  if (!pdf::PdfWritePage(0, patternsWritten, patterns)) return false;
+  if (!pdf::PdfBeginStream()) return false;
+  if (!pdf::PdfPutText("0.18 0 0 0.18 0 0 cm\r\nq\r\n")) return false;
+  if (!draw()) return false;
+  if (!pdf::PdfPutText("Q\r\n")) return false;
+  int object = 0;
+  if (!pdf::PdfEndStream(&object)) return false;
+  d.gaijiPage.clear();
+  return true;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+paxtest::ToolResult Tool(const std::vector<std::string>& argv) { return paxtest::RunTool(argv); }
+
+std::string PageText(const std::string& pdf, int page) {
+  auto r = Tool({"pdftotext", "-enc", "UTF-8", "-layout", "-f", std::to_string(page), "-l",
+                 std::to_string(page), pdf, "-"});
+  return r.exit_code == 0 ? r.out : "";
+}
+
+int Gray::Darkest(int x, int y, int r) const {
+  int best = 255;
+  for (int yy = y - r; yy <= y + r; ++yy)
+    for (int xx = x - r; xx <= x + r; ++xx) {
+      int v = at(xx, yy);
+      if (v >= 0 && v < best) best = v;
+    }
+  return best;
+}
+
+int Gray::InkCount(int x1, int y1, int x2, int y2, int below) const {
+  int n = 0;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) {
+      int v = at(x, y);
+      if (v >= 0 && v < below) ++n;
+    }
+  return n;
+}
+
+Gray Render(const std::string& pdf, int page, int dpi) {
+  Gray g;
+  // PDFTEST_KEEP=<folder> keeps a copy of every rendered file there for review.
+  if (const char* keep = std::getenv("PDFTEST_KEEP")) {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ofstream(std::string(keep) + "/" + name + "-" + std::to_string(page) + ".pdf",
+                  std::ios::binary)
+        << Slurp(pdf);
+  }
+  std::string base = pdf + ".render";
+  auto r = Tool({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
+                 std::to_string(page), "-singlefile", pdf, base});
+  if (r.exit_code != 0) return g;
+  std::string data = Slurp(base + ".pgm");
+  std::remove((base + ".pgm").c_str());
+  // P5 <w> <h> 255 <pixels>
+  std::istringstream in(data);
+  std::string magic;
+  int maxv = 0;
+  in >> magic >> g.width >> g.height >> maxv;
+  in.get();
+  if (magic != "P5" || g.width <= 0 || g.height <= 0) return Gray();
+  size_t off = static_cast<size_t>(in.tellg());
+  size_t n = static_cast<size_t>(g.width) * g.height;
+  if (data.size() < off + n) return Gray();
+  g.pixels.assign(data.begin() + static_cast<long>(off), data.begin() + static_cast<long>(off + n));
+  return g;
+}
+
+}  // namespace pdftest
+
+// fontconfig keeps parts of its configuration parse unreachable for the life of the process
+// (a leak of the library, not of the writer); LeakSanitizer reads this hook in ASan builds.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

@@ -1,0 +1,454 @@
+// The PPD reader's file side: the allocator and its byte count, messages, finding and
+// opening PPD files, the reading loop with includes, and the syntax of one line (keyword,
+// option, translations, quoted and multi-line values). Every offset and length used here
+// comes from our own reads, never from the file's text.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/memory.h"
+#include "platform/paths.h"
+#include "platform/sjis.h"
+#include "ppd_internal.h"
+
+namespace ps {
+
+PpdState& Ppd() {
+  static PpdState state;
+  return state;
+}
+
+int PPDRefCount() { return Ppd().refCount; }
+
+void PpdFailAllocAfter(int allocations) { Ppd().failAllocAfter = allocations; }
+
+void* PPDAlloc(size_t size) {
+  PpdState& st = Ppd();
+  void* block = nullptr;
+  if (st.failAllocAfter != 0) block = plat::MemAlloc(size, true);
+  if (st.failAllocAfter > 0) --st.failAllocAfter;
+  if (!block) {
+    PPDReportError("PPDAllocError", "Call to alloc function retured a NULL pointer", nullptr,
+                   kPpdWarning);
+    return nullptr;
+  }
+  st.refCount += static_cast<int>(size);
+  return block;
+}
+
+void PPDFreeNode(void* node, size_t size) {
+  if (!node) return;
+  Ppd().refCount -= static_cast<int>(size);
+  plat::MemFree(node);
+}
+
+void PPDFreeString(char* text) {
+  if (text) plat::MemFree(text);
+}
+
+char* PPDStrDup(const char* text, size_t length) {
+  char* s = static_cast<char*>(PPDAlloc(length + 1));
+  if (s && length) std::memcpy(s, text, length);
+  return s;
+}
+
+char* PPDStrDup(const char* text) { return PPDStrDup(text ? text : "", text ? strlen(text) : 0); }
+
+bool PpdStartsWith(const char* text, const char* prefix) {
+  return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool PpdEquals(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+int PPDReportError(const char* /*routine*/, const char* message, PpdFileContext* file, int type) {
+  switch (type) {
+    case kPpdSyntaxError:
+      std::fprintf(stderr, "PPDP: Syntax error in %s at line %d\n%s!!\n",
+                   file && file->fileName ? file->fileName : "", file ? file->lineNumber : 0,
+                   message);
+      break;
+    case kPpdWarning:
+      std::fprintf(stderr, "PPDP: Warning - %s!!\n", message);
+      break;
+    case kPpdSilent:
+      break;
+    default:
+      std::fprintf(stderr, "Wow..a recursive error!!\nError in error:-)\n");
+      break;
+  }
+  return -1;
+}
+
+namespace {
+
+void WarnUnableToOpen(const char* name) {
+  std::string msg = "Unable to open ";
+  std::string_view n(name ? name : "");
+  msg.append(n.substr(0, plat::SjisCutLength(n, kPpdMessageMax - msg.size())));
+  PPDReportError("PPDInit", msg.c_str(), nullptr, kPpdWarning);
+}
+
+// Opens path when it names a regular file: a device or a pipe named in a PPD (an Include
+// of /dev/zero, a FIFO) would never end or block the reading.
+FILE* OpenRegular(const std::string& path) {
+  std::string local = plat::FindNoCase(path);
+  FILE* fp = std::fopen(local.c_str(), "rb");
+  if (!fp) return nullptr;
+  struct stat st;
+  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(fp);
+    errno = ENOENT;
+    return nullptr;
+  }
+  return fp;
+}
+
+FILE* TryFolders(const char* folders, const std::string& name) {
+  if (!folders) return nullptr;
+  std::string_view rest(folders);
+  while (true) {
+    size_t cut = rest.find(';');
+    std::string folder = plat::WinPathToLocal(rest.substr(0, cut));
+    if (!folder.empty()) {
+      std::string path = folder;
+      if (path.back() != '/') path += '/';
+      path += name;
+      if (FILE* fp = OpenRegular(path)) return fp;
+    }
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PpdFile* PpdOpenSearched(const char* folders, const char* name) {
+  std::string local = plat::WinPathToLocal(name);
+  FILE* fp = nullptr;
+  if (!local.empty()) {
+    fp = TryFolders(std::getenv("PPD_PATH"), local);
+    if (!fp) fp = TryFolders(folders, local);
+    if (!fp) fp = OpenRegular(local);
+  }
+  if (!fp) return nullptr;
+  PpdFile* file = new PpdFile;
+  file->fp = fp;
+  file->name = name;
+  file->nextOpen = Ppd().openFiles;
+  Ppd().openFiles = file;
+  return file;
+}
+
+int PPDInit(const char* searchFolders, const char* fileName) {
+  PpdState& st = Ppd();
+  if (!fileName) return PPDReportError("PPDInit", "Invalid PPD file name!", nullptr, kPpdWarning);
+  PpdFile* file = PpdOpenSearched(searchFolders, fileName);
+  if (!file) {
+    WarnUnableToOpen(fileName);
+    return -1;
+  }
+  st.mainFile = file;
+  st.mainName = fileName;
+  st.mainFolders = searchFolders ? searchFolders : "";
+  return 0;
+}
+
+bool PpdReadPiece(PpdFileContext* fc, long* start, int* length) {
+  FILE* fp = fc->file->fp;
+  *start = std::ftell(fp);
+  char* buf = Ppd().lineBuf;
+  int n = 0;
+  while (n < kPpdReadChars) {
+    int c = std::getc(fp);
+    if (c == EOF) break;
+    buf[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buf[n] = 0;
+  *length = n;
+  if (n == 0) return false;
+  ++fc->lineNumber;
+  return true;
+}
+
+bool PpdLookedAt(const char* text, int length) {
+  return length >= 1 && text[0] == '*' && !(length >= 2 && text[1] == '%');
+}
+
+void PpdFreeLine(PpdLine* line) {
+  PPDFreeString(line->keyword);
+  PPDFreeString(line->option);
+  PPDFreeString(line->optionTranslation);
+  PPDFreeString(line->valueTranslation);
+  PPDFreeString(line->value);
+  line->keyword = line->option = line->optionTranslation = nullptr;
+  line->valueTranslation = line->value = nullptr;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Length of the piece without its line end.
+int ContentEnd(const char* text, int length) {
+  int end = length;
+  if (end > 0 && text[end - 1] == '\n') --end;
+  if (end > 0 && text[end - 1] == '\r') --end;
+  return end;
+}
+
+// First c in text[from, end) not preceded by a backslash, or -1.
+int FindUnescaped(const char* text, int from, int end, char c) {
+  for (int i = from; i < end; ++i)
+    if (text[i] == c && (i == 0 || text[i - 1] != '\\')) return i;
+  return -1;
+}
+
+int FindChar(const char* text, int from, int end, char c) {
+  for (int i = from; i < end; ++i)
+    if (text[i] == c) return i;
+  return -1;
+}
+
+int SkipBlanks(const char* text, int pos, int end) {
+  while (pos < end && IsBlank(text[pos])) ++pos;
+  return pos;
+}
+
+// Appends bytes to a growing value: a new block of the new size, the old text copied.
+bool AppendPart(char** value, long* total, const char* part, int length) {
+  char* grown = static_cast<char*>(PPDAlloc(static_cast<size_t>(*total) + length + 1));
+  if (!grown) return false;
+  if (*value) std::memcpy(grown, *value, static_cast<size_t>(*total));
+  if (length) std::memcpy(grown + *total, part, static_cast<size_t>(length));
+  PPDFreeString(*value);
+  *value = grown;
+  *total += length;
+  return true;
+}
+
+// After a multi-line value the next "*" line must be an "*End" line.
+bool VerifySyntax(PpdFileContext* fc) {
+  long start;
+  int length;
+  while (PpdReadPiece(fc, &start, &length)) {
+    const char* t = Ppd().lineBuf;
+    if (t[0] != '*') continue;
+    if (length >= 4 && std::strncmp(t + 1, "End", 3) == 0) return true;
+    break;
+  }
+  PPDReportError("VerifySyntax", "Expected *End key", fc, kPpdSyntaxError);
+  return false;
+}
+
+// Reads the rest of a value whose closing quote is not on its first line. first/firstLen is
+// the rest of the first line with its line end.
+bool GetClosingQuotation(PpdFileContext* fc, const char* first, int firstLen, PpdLine* line) {
+  char* value = nullptr;
+  long total = 0;
+  if (!AppendPart(&value, &total, first, firstLen)) return false;
+  long start;
+  int length;
+  bool closed = false;
+  while (PpdReadPiece(fc, &start, &length)) {
+    const char* t = Ppd().lineBuf;
+    if (length >= 4 && std::strncmp(t, "*End", 4) == 0) break;
+    int q = FindUnescaped(t, 0, length, '"');
+    if (q >= 0) {
+      if (!AppendPart(&value, &total, t, q)) {
+        PPDFreeString(value);
+        return false;
+      }
+      closed = true;
+      break;
+    }
+    if (!AppendPart(&value, &total, t, length)) {
+      PPDFreeString(value);
+      return false;
+    }
+  }
+  if (!closed) {
+    PPDFreeString(value);
+    PPDReportError("GetClosingQuotation", "Missing \"", fc, kPpdSyntaxError);
+    return false;
+  }
+  if (!VerifySyntax(fc)) {
+    PPDFreeString(value);
+    return false;
+  }
+  line->value = value;
+  line->valueLength = total;
+  return true;
+}
+
+// The value translation after a closing quote: a quoted text or the rest of the line.
+bool ParseValueTran(PpdFileContext* fc, const char* t, int pos, int end, PpdLine* line) {
+  pos = SkipBlanks(t, pos, end);
+  if (pos < end && t[pos] == '"') {
+    int close = FindUnescaped(t, pos + 1, end, '"');
+    if (close < 0) {
+      PPDReportError("ParseValueTran", "Error in the translation string", fc, kPpdSyntaxError);
+      return false;
+    }
+    line->valueTranslation = PPDStrDup(t + pos + 1, static_cast<size_t>(close - pos - 1));
+  } else {
+    line->valueTranslation = PPDStrDup(t + pos, static_cast<size_t>(end - pos));
+  }
+  return line->valueTranslation != nullptr;
+}
+
+void ParseValue(PpdFileContext* fc, const char* t, int length, long start, PpdLine* line) {
+  int end = ContentEnd(t, length);
+  int pos = SkipBlanks(t, line->pos, end);
+  line->valueOffset = start + pos;
+  line->valueLength = 0;
+  if (pos >= end || t[pos] != '"') {
+    int slash = FindUnescaped(t, pos, end, '/');
+    int vend = slash >= 0 ? slash : end;
+    line->value = PPDStrDup(t + pos, static_cast<size_t>(vend - pos));
+    line->valueLength = vend - pos;
+    if (slash >= 0)
+      line->valueTranslation = PPDStrDup(t + slash + 1, static_cast<size_t>(end - slash - 1));
+    return;
+  }
+  ++pos;
+  line->valueOffset = start + pos;
+  int close = FindUnescaped(t, pos, end, '"');
+  if (close >= 0) {
+    int slash = FindUnescaped(t, close + 1, end, '/');
+    if (slash >= 0 && !ParseValueTran(fc, t, slash + 1, end, line)) {
+      line->valueOffset = start + pos;
+      return;  // a broken translation leaves the entry without a value
+    }
+    line->value = PPDStrDup(t + pos, static_cast<size_t>(close - pos));
+    line->valueLength = close - pos;
+    return;
+  }
+  // The value goes on over the following lines; the first part keeps its line end. The
+  // shared buffer is about to be overwritten, so the part is copied first.
+  std::string first(t + pos, static_cast<size_t>(length - pos));
+  GetClosingQuotation(fc, first.data(), static_cast<int>(first.size()), line);
+}
+
+}  // namespace
+
+int PpdParseLine(PpdFileContext* fc, const char* t, int length, long start, PpdLine* line) {
+  *line = PpdLine{};
+  line->text = t;
+  line->length = length;
+  line->file = fc;
+  line->lineStart = start;
+  // Keyword: after "*" up to the first blank or colon, else to the line end.
+  int end = ContentEnd(t, length);
+  int kwEnd = 1;
+  while (kwEnd < end && !IsBlank(t[kwEnd]) && t[kwEnd] != ':') ++kwEnd;
+  // A piece shorter than a full read ended at a line end or at the end of the file.
+  bool hasLineEnd = end < length || length < kPpdReadChars;
+  if (kwEnd == 1 || (kwEnd == end && !hasLineEnd)) return -1;
+  line->keyword = PPDStrDup(t + 1, static_cast<size_t>(kwEnd - 1));
+  if (!line->keyword) return -1;
+  int pos = kwEnd;
+  if (kwEnd < end && t[kwEnd] == ':') {
+    line->flags |= kPpdColonEnded;
+    ++pos;
+  } else {
+    line->flags |= kPpdBlankEnded;
+  }
+  if (line->flags & kPpdBlankEnded) {
+    int p = SkipBlanks(t, pos, end);
+    int colon = FindChar(t, p, end, ':');
+    if (colon >= 0) {
+      int slash = FindChar(t, p, colon, '/');
+      int optEnd = slash >= 0 ? slash : colon;
+      line->option = PPDStrDup(t + p, static_cast<size_t>(optEnd - p));
+      pos = optEnd + 1;
+      // A translation follows only a "/": after a colon the value begins, and a colon in
+      // the value must not be taken for the end of a translation.
+      if (slash >= 0) {
+        int tp = SkipBlanks(t, pos, end);
+        line->optionTranslation = PPDStrDup(t + tp, static_cast<size_t>(colon - tp));
+        pos = colon + 1;
+      }
+    }
+  }
+  line->pos = pos;
+  ParseValue(fc, t, length, start, line);
+  return 0;
+}
+
+namespace {
+
+int IncludeFile(PpdFileContext* fc, PpdRequest* request, PpdLineProc lineProc, PpdLine* line) {
+  PpdState& st = Ppd();
+  const char* name = line->value ? line->value : "";
+  if (st.depth >= kPpdMaxIncludeDepth || st.includedFiles >= kPpdMaxIncludedFiles) {
+    PPDReportError("GetIncludeFilePtr", "Too many included files", fc, kPpdWarning);
+    return -1;
+  }
+  PpdFile* file = PpdOpenSearched(st.mainFolders.c_str(), name);
+  if (!file) {
+    std::fprintf(stderr, "GetIncludeFilePtr: %s\n", std::strerror(errno ? errno : ENOENT));
+    WarnUnableToOpen(name);
+    return -1;
+  }
+  ++st.includedFiles;
+  PpdFileContext inc{file->name.c_str(), st.mainFolders.c_str(), 0, file, 0};
+  ++st.depth;
+  ReadPPDLines(&inc, request, lineProc);
+  --st.depth;
+  return 0;
+}
+
+}  // namespace
+
+int ReadPPDLines(PpdFileContext* fc, PpdRequest* request, PpdLineProc lineProc) {
+  PpdState& st = Ppd();
+  if (!fc || !fc->file || !fc->file->fp || !lineProc) return -1;
+  int result = 0;
+  if (std::fseek(fc->file->fp, fc->lineStart, SEEK_SET) != 0) {
+    PPDReportError("ReadPPDLines", "fseek failed", fc, kPpdWarning);
+    result = -1;
+  }
+  while (result == 0 && !st.stop) {
+    long start;
+    int length;
+    if (!PpdReadPiece(fc, &start, &length)) break;
+    const char* t = st.lineBuf;
+    if (PpdLookedAt(t, length)) {
+      PpdLine line;
+      if (PpdParseLine(fc, t, length, start, &line) != 0) {
+        PpdFreeLine(&line);
+        PPDReportError("ReadPPDLines", "Missing Key word", fc, kPpdSyntaxError);
+        result = -1;
+        break;
+      }
+      if (PpdEquals(line.keyword, "Include")) {
+        if (IncludeFile(fc, request, lineProc, &line) != 0) result = -1;
+      } else if (lineProc(request, &line) != 0) {
+        st.stop = true;
+      }
+      PpdFreeLine(&line);
+    }
+    fc->lineStart = std::ftell(fc->file->fp);
+  }
+  if (st.depth == 0 && !st.stop) lineProc(request, nullptr);
+  return st.stop ? 1 : result;
+}
+
+int PPDParse(PpdRequest* request) {
+  PpdState& st = Ppd();
+  if (!request) return -1;
+  if (!st.mainFile) return -1;
+  st.stop = false;  // every reading starts afresh, whatever stopped the last one
+  st.depth = 0;
+  st.includedFiles = 0;
+  PpdFileContext main{st.mainName.c_str(), st.mainFolders.c_str(), 0, st.mainFile, 0};
+  ReadPPDLines(&main, request, PPDProcessLine);
+  return 0;
+}
+
+}  // namespace ps

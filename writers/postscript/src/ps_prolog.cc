@@ -1,0 +1,165 @@
+// The document frame: DSC comments, the procedure set, the document setup, page sizes and
+// the page matrix. Lines are sent exactly as the printers have always received them.
+#include "pswriter/ps_prolog.h"
+
+namespace ps {
+namespace {
+const char* const kProlog[] = {
+    "%%BeginProlog",
+    "%%BeginResource: procset QZRPS97",
+    "/QZRPS97 100 dict dup begin",
+    // findfont keeps every font it finds, so each is looked up once per document
+    "userdict /FXFontDirectory 20 dict put",
+    "userdict /FXOrgFindfont /findfont load put",
+    "/findfont{",
+    "userdict /FXFontDirectory get exch 2 copy known{",
+    "get",
+    "}{",
+    "dup FXOrgFindfont dup",
+    "4 1 roll put",
+    "}ifelse",
+    "}bind def",
+    "/bd{bind def}bind def",
+    "/ld{load def}bd",
+    "/ed{exch def}bd",
+    "/a/currentpoint ld",
+    "/c/curveto ld",
+    "/d/dup ld",
+    "/e/eofill ld",
+    "/f/fill ld",
+    "/tr/translate ld",
+    "/gr/grestore ld",
+    "/gs/gsave ld",
+    "/L/lineto ld",
+    "/M/moveto ld",
+    "/n /newpath ld",
+    "/cp/closepath ld",
+    "/rm/rmoveto ld",
+    "/slc/setlinecap ld",
+    "/slj/setlinejoin ld",
+    "/slw/setlinewidth ld",
+    "/sd/setdash ld",
+    "/g /setgray ld",
+    "/r/setrgbcolor ld",
+    "/s/stroke ld",
+    "/t/show ld",
+    "/aw/awidthshow ld",
+    "/MS{moveto show}bd",
+    "/SF{findfont exch scalefont setfont}bd",
+    "/SM{cmtx setmatrix}bd",
+    "/MF{findfont exch makefont setfont}bd",
+    "/CM{/cmtx matrix currentmatrix def}bd",
+    "/AS/ashow ld",
+    "/RS/rectstroke ld",
+    "/B{closepath gsave fill grestore stroke}bd",
+    "/OUT{moveto true charpath gs 1 g f gr s flattenpath}bd",
+    "/MSB{moveto gs blw slw dup show dup stringwidth neg exch neg exch rm{false charpath "
+    "stroke}stopped{pop blw 3 mul dup rm show}if gr}bd",
+    "/cf/currentfile ld",
+    "/rh/readhexstring ld",
+    "/blw 1 def",
+    "%%EndResource",
+    "%%EndProlog",
+};
+const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+int Idx(int v, int n) { return v < 0 || v >= n ? 0 : v; }
+
+// The size a reduce kind prints on; exact in integers, where W x (732 / W) in floating point
+// could fall just short of 732 and truncate to 731.
+void ReducedSize(int& w, int& h, int reduceKind) {
+  switch (reduceKind) {
+    case 1:
+      w = 732, h = 1032;
+      break;
+    case 2:
+      w = 595, h = 842;
+      break;
+    case 3:
+      w = static_cast<int>(w * 595LL / 842), h = static_cast<int>(h * 842LL / 1190);
+      break;
+    case 4:
+      w = static_cast<int>(w * 595LL / 732), h = static_cast<int>(h * 842LL / 1032);
+      break;
+    default:
+      break;
+  }
+}
+}  // namespace
+
+void PutPsProlog(PsLineOut& out) {
+  for (const char* line : kProlog) out.Line(line);
+}
+
+void PutDscHeader(PsLineOut& out, const std::string& userName, const std::string& title,
+                  const PsClock& now) {
+  out.Line("%!PS-Adobe-2.0");
+  out.Line("%%Creator:Paxmere for Report");
+  out.Line("%%For:" + userName.substr(0, 255));
+  out.Line("%%Title:" +
+           (title.empty() ? std::string("Paxmere for Report\x88\xf3\x8d\xfc") : title));
+  out.Line(Fmt("%%%%CreationDate:%s %s %02d %02d:%02d:%02d %d", kDays[Idx(now.weekday, 7)],
+               kMonths[Idx(now.month, 12)], now.day, now.hour, now.minute, now.second, now.year));
+  out.Line("%%EndComments");
+  PutPsProlog(out);
+}
+
+void PutPsSetup(PsLineOut& out, int hwResolution, int traySwitch, bool colourMode) {
+  out.Line("%%BeginSetup");
+  if (colourMode) {
+    out.Line("currentpagedevice /ProcessColorModel known");
+    out.Line("{1 dict dup /ProcessColorModel /DeviceCMYK put setpagedevice} if");
+  }
+  out.Line(Fmt("1 dict dup /HWResolution [%d %d] put setpagedevice", hwResolution, hwResolution));
+  if (traySwitch == 1) out.Line("1 dict dup /TraySwitch true put setpagedevice");
+  if (traySwitch == 0) out.Line("1 dict dup /TraySwitch false put setpagedevice");
+  out.Line("%%EndSetup");
+}
+
+void PutPageSize(PsLineOut& out, int width, int height, int reduceKind) {
+  ReducedSize(width, height, reduceKind);
+  out.Line(Fmt("2 dict dup /PageSize [%d %d] put dup /ImagingBBox null put setpagedevice", width,
+               height));
+}
+
+void PutPageMatrix(PsLineOut& out, int w, int h, bool landscape, int reduceKind, int shiftX,
+                   int shiftY, int resolution) {
+  double sx = 1, sy = 1;
+  int w2 = w, h2 = h;
+  if (reduceKind == 1 || reduceKind == 2) {
+    double tw = reduceKind == 1 ? 732 : 595, th = reduceKind == 1 ? 1032 : 842;
+    sx = landscape ? th / w : tw / w;
+    sy = landscape ? tw / h : th / h;
+    ReducedSize(w2, h2, reduceKind);  // in landscape the scaled size is exchanged back
+  } else if (reduceKind == 3 || reduceKind == 4) {
+    sx = reduceKind == 3 ? 595.0 / 842 : 595.0 / 732;
+    sy = reduceKind == 3 ? 842.0 / 1190 : 842.0 / 1032;
+    ReducedSize(w2, h2, reduceKind);
+  }
+  if (landscape) out.Line(Fmt("%d 0 translate 90 rotate", h2));
+  if (shiftX || shiftY) out.Line(Fmt("%d %d tr", shiftX * 72 / 400, shiftY * 72 / 400));
+  if (reduceKind >= 1 && reduceKind <= 4) {
+    if (reduceKind <= 2 && landscape) out.Line(Fmt("0 %d tr", h2 - w2));
+    out.Line(Fmt("%.2f %.2f scale", sx, sy));
+  }
+  struct Matrix {
+    int resolution;
+    const char* line;
+  };
+  static const Matrix kMatrices[] = {
+      {400, "[0.18 0 0 0.18 0 0] concat"},    {800, "[0.09 0 0 0.09 0 0] concat"},
+      {1600, "[0.045 0 0 0.045 0 0] concat"}, {200, "[0.36 0 0 0.36 0 0] concat"},
+      {300, "[0.24 0 0 0.24 0 0] concat"},    {600, "[0.12 0 0 0.12 0 0] concat"},
+      {1200, "[0.06 0 0 0.06 0 0] concat"},   {480, "[0.15 0 0 0.15 0 0] concat"},
+  };
+  for (const Matrix& m : kMatrices)
+    if (m.resolution == resolution) out.Line(m.line);
+}
+
+void PutPsTrailer(PsLineOut& out, int pageCount) {
+  out.Line(Fmt("end\r\n%%%%Pages: %d\r\n%%%%EOF", pageCount));
+}
+
+}  // namespace ps
