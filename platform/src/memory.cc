@@ -77,6 +77,12 @@ size_t MemSize(const void* block) {
   return it == s->mem_blocks.end() ? 0 : it->second;
 }
 
+size_t MemBlockCount() {
+  PaxProcessState* s = PaxProcessStateGet();
+  std::lock_guard<std::mutex> guard(s->mem_lock);
+  return s->mem_blocks.size();
+}
+
 bool MemIsOurs(const void* block) {
   PaxProcessState* s = PaxProcessStateGet();
   std::lock_guard<std::mutex> guard(s->mem_lock);

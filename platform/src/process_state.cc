@@ -10,8 +10,13 @@
 
 namespace {
 thread_local uint32_t g_last_error = 0;
-PaxProcessState g_state;
 }  // namespace
 
+// Made on first use and never destroyed: libraries allocate from their constructors and free
+// from their destructors, in any order relative to this one.
+extern "C" PAXMERE_EXPORT PaxProcessState* PaxProcessStateGet() {
+  static auto* state = new PaxProcessState;
+  return state;
+}
+
 extern "C" PAXMERE_EXPORT uint32_t* PaxLastErrorSlot() { return &g_last_error; }
-extern "C" PAXMERE_EXPORT PaxProcessState* PaxProcessStateGet() { return &g_state; }

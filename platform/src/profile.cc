@@ -153,8 +153,13 @@ struct CacheEntry {
   std::shared_ptr<const File> file;
 };
 
-std::mutex g_cache_lock;
-std::map<std::string, CacheEntry> g_cache;
+// Function-local statics: other libraries read settings from their constructors, before
+// this library's globals would be constructed.
+std::mutex g_cache_lock;  // constant-initialised
+std::map<std::string, CacheEntry>& Cache() {
+  static auto* cache = new std::map<std::string, CacheEntry>;  // never destroyed: used at exit
+  return *cache;
+}
 
 bool ReadBytes(const std::string& path, std::string* out) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -177,7 +182,7 @@ std::shared_ptr<const File> Load(const std::string& path) {
     return std::make_shared<File>();
   }
   std::lock_guard<std::mutex> guard(g_cache_lock);
-  CacheEntry& e = g_cache[path];
+  CacheEntry& e = Cache()[path];
   if (e.file && e.ino == st.st_ino && e.size == st.st_size &&
       e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec)
     return e.file;
@@ -285,8 +290,8 @@ bool Rewrite(const std::string& resolved, const char* section, const char* key,
   int mode = exists ? (st.st_mode & 07777) : 0644;
   if (!WriteFileAtomic(path, f.Bytes(), mode)) return false;
   std::lock_guard<std::mutex> guard(g_cache_lock);
-  g_cache.erase(path);
-  g_cache.erase(resolved);
+  Cache().erase(path);
+  Cache().erase(resolved);
   return true;
 }
 
@@ -355,28 +360,32 @@ bool EditAddSection(File& f, const char* section, const char*, const char*) {
 // job; a name whose file was found keeps its resolved path while that file exists (Load's
 // stat tells, and a vanished file resolves afresh), saving the case-insensitive folder scan.
 std::mutex g_resolve_lock;
-std::map<std::string, std::string> g_resolved;
+std::map<std::string, std::string>& Resolved() {
+  static auto* resolved = new std::map<std::string, std::string>;
+  return *resolved;
+}
 
 std::string ResolveCached(const std::string& file) {
   std::string key = HomeDir() + '\0' + file;
   {
     std::lock_guard<std::mutex> guard(g_resolve_lock);
-    auto it = g_resolved.find(key);
-    if (it != g_resolved.end()) return it->second;
+    auto it = Resolved().find(key);
+    if (it != Resolved().end()) return it->second;
   }
   std::string path = ResolveSettingsFile(file);
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     std::lock_guard<std::mutex> guard(g_resolve_lock);
-    g_resolved[key] = path;
+    Resolved()[key] = path;
   }
   return path;
 }
 
 void ForgetResolved(const std::string& path) {
   std::lock_guard<std::mutex> guard(g_resolve_lock);
-  for (auto it = g_resolved.begin(); it != g_resolved.end();)
-    it = it->second == path ? g_resolved.erase(it) : std::next(it);
+  auto& resolved = Resolved();
+  for (auto it = resolved.begin(); it != resolved.end();)
+    it = it->second == path ? resolved.erase(it) : std::next(it);
 }
 
 // Per library on purpose: see SetProfileRedirect.

@@ -312,13 +312,16 @@ struct Printer {
   uint32_t job = 0;
 };
 
-std::mutex g_lock;
-std::map<int, Printer> g_printers;
+std::mutex g_lock;  // constant-initialised
 int g_next_handle = 1;
+std::map<int, Printer>& Printers() {
+  static auto* printers = new std::map<int, Printer>;  // usable from constructors and at exit
+  return *printers;
+}
 
 Printer* Find(int handle) {
-  auto it = g_printers.find(handle);
-  if (it == g_printers.end()) {
+  auto it = Printers().find(handle);
+  if (it == Printers().end()) {
     SetLastError(kErrInvalidHandle);
     return nullptr;
   }
@@ -399,7 +402,7 @@ int OpenPrinter(const std::string& name) {
   std::lock_guard<std::mutex> guard(g_lock);
   int handle = g_next_handle++;
   if (g_next_handle <= 0) g_next_handle = 1;
-  g_printers[handle].info = std::move(info);
+  Printers()[handle].info = std::move(info);
   return handle;
 }
 
@@ -487,13 +490,13 @@ bool PauseJob(int printer) {
 
 bool ClosePrinter(int printer) {
   std::lock_guard<std::mutex> guard(g_lock);
-  auto it = g_printers.find(printer);
-  if (it == g_printers.end()) {
+  auto it = Printers().find(printer);
+  if (it == Printers().end()) {
     SetLastError(kErrInvalidHandle);
     return false;
   }
   if (it->second.sink) it->second.sink->Abort();
-  g_printers.erase(it);
+  Printers().erase(it);
   return true;
 }
 

@@ -31,6 +31,7 @@ class Captured : public ::testing::Test {
 };
 
 TEST_F(Captured, MemoryBlocksRefuseForeignPointers) {
+  size_t before = plat::MemBlockCount();
   char* p = static_cast<char*>(plat::MemAlloc(16));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(plat::MemSize(p), 16u);
@@ -52,6 +53,7 @@ TEST_F(Captured, MemoryBlocksRefuseForeignPointers) {
   void* empty = plat::MemAlloc(0);
   EXPECT_NE(empty, nullptr) << "Windows hands out a block for 0 bytes";
   EXPECT_TRUE(plat::MemFree(empty));
+  EXPECT_EQ(plat::MemBlockCount(), before);
 }
 
 TEST(TempFiles, ExclusiveAndPrivate) {

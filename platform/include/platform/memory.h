@@ -13,5 +13,9 @@ void* MemReAlloc(void* block, size_t bytes, bool zero = true);
 bool MemFree(void* block);  // null is fine and returns true
 size_t MemSize(const void* block);  // 0 for a foreign pointer
 bool MemIsOurs(const void* block);
+// Blocks alive in the process. The registry is never destroyed (libraries free blocks from
+// their destructors), so LeakSanitizer cannot see a forgotten block: tests compare this count
+// before and after a job instead.
+size_t MemBlockCount();
 
 }  // namespace plat
