@@ -1,0 +1,216 @@
+// calcmpl's NumberModel. A number's payload is its exact text (numlib's width-1 form: 1.5 is
+// "15000E-4", ten thousand "1E4"), or digits copied from a date, a time or a text, which are
+// kept as they stand until they next go through numlib. A working Number holds numlib's
+// 24-byte DecimalNumber. Every step goes through the decimal table bound to kind 5, with
+// buffers of our own, so neither another caller's kind nor numlib's shared text buffer
+// reaches our results.
+#include "decimal_model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace fcl {
+namespace {
+
+static_assert(sizeof(Number) >= sizeof(DecimalNumber), "a Number holds a DecimalNumber");
+
+// Places beyond which a half adds nothing: numlib's smallest unit is 10^-512 (exponent byte
+// -128 in groups of four), and its largest number has 548 digits.
+constexpr int kMaxPlaces = 560;
+
+template <typename T>
+T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+class Decimals final : public NumberModel {
+ public:
+  const NumApi* api = nullptr;
+
+  int Mode() const override { return 1; }
+  size_t PayloadLength(const uint8_t* p, size_t avail) const override {
+    const void* nul = std::memchr(p, 0, avail);
+    return nul ? static_cast<const uint8_t*>(nul) - p + 1 : 0;
+  }
+  std::string LiteralPayload(const std::string& text) const override {
+    std::string t = Text(Read(text.c_str()), 1, -1);
+    t += '\0';
+    return t;
+  }
+  Number FromPayload(const uint8_t* p) const override {
+    return Read(reinterpret_cast<const char*>(p));
+  }
+  size_t ToPayload(const Number& n, uint8_t* out) const override {
+    std::string t = Text(n, 1, -1);  // at most 47 bytes: sign, 40 digits, "E-512"
+    std::memcpy(out, t.c_str(), t.size() + 1);
+    return t.size() + 1;
+  }
+  Number FromAnswer(uint16_t word, const uint8_t* v) const override {
+    // Numbers are answered as text whatever the high byte says (FCLMODE 1); a boolean may
+    // still come in a binary form.
+    if ((word & 0xFF) == kB) {
+      switch (word >> 8) {
+        case 0x10:
+        case 0x90:
+          return FromInt(Load<uint8_t>(v) != 0);
+        case 0x20:
+        case 0xA0:
+          return FromInt(Load<uint16_t>(v) != 0);
+        case 0x40:
+        case 0xC0:
+          return FromInt(Load<uint32_t>(v) != 0);
+        case 0x80:
+          return FromInt(Load<double>(v) != 0);
+        default:
+          break;
+      }
+    }
+    return Read(reinterpret_cast<const char*>(v));
+  }
+  Number FromText(const char* text) const override { return Read(text); }
+  size_t TextAsPayload(const std::string& text, uint8_t* out) const override {
+    size_t n = std::min(text.size(), kMaxText);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+    return n + 1;
+  }
+  Number FromInt(int64_t v) const override {
+    Number n{};
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+      api->FromInt(n.bytes, static_cast<int>(v));
+      return n;
+    }
+    return Read(std::to_string(v).c_str());
+  }
+  Number FromDouble(double v) const override {
+    Number n{};
+    api->FromDbl(n.bytes, v);
+    return n;
+  }
+  int32_t ToInt(const Number& n) const override {
+    // The integer part as plain digits (the fraction cut), read as a 32-bit int; beyond the
+    // range the nearest end of it.
+    std::string t = Text(n, -1, 0);
+    bool neg = !t.empty() && t[0] == '-';
+    int64_t v = 0;
+    for (size_t i = neg ? 1 : 0; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+      v = v * 10 + (t[i] - '0');
+      if (v > 2147483648LL) break;
+    }
+    if (neg) v = -v;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  }
+  void Add(Number& a, const Number& b) const override { api->Add(a.bytes, b.bytes); }
+  void Sub(Number& a, const Number& b) const override { api->Sub(a.bytes, b.bytes); }
+  void Mul(Number& a, const Number& b) const override { api->Mul(a.bytes, b.bytes); }
+  void Div(Number& a, const Number& b) const override {
+    if (IsZero(b)) {
+      api->Zero(a.bytes);
+    } else {
+      api->Div(a.bytes, b.bytes);
+    }
+  }
+  void Mod(Number& a, const Number& b) const override {
+    // a - int(a / b) * b: the remainder keeps the dividend's sign.
+    if (IsZero(b)) {
+      api->Zero(a.bytes);
+      return;
+    }
+    Number q = a;
+    api->Div(q.bytes, b.bytes);
+    api->Int(q.bytes);
+    api->Mul(q.bytes, b.bytes);
+    api->Sub(a.bytes, q.bytes);
+  }
+  void Neg(Number& a) const override { Mul(a, FromInt(-1)); }
+  void Abs(Number& a) const override {
+    if (api->CompInt(a.bytes, 0) < 0) Neg(a);
+  }
+  void Trunc(Number& a) const override { api->Int(a.bytes); }
+  void Round(Number& a, int e) const override {
+    e = std::clamp(e, -kMaxPlaces, kMaxPlaces);
+    if (e <= 0) {
+      AddHalf(a, -e);
+      a = Read(Text(a, -1, -e).c_str());  // keeps -e decimals, cut
+      return;
+    }
+    AddHalf(a, -e);
+    Number unit = Read(("1E" + std::to_string(e)).c_str());
+    api->Div(a.bytes, unit.bytes);
+    api->Int(a.bytes);
+    api->Mul(a.bytes, unit.bytes);
+  }
+  int Compare(const Number& a, const Number& b) const override {
+    return api->Comp(a.bytes, b.bytes);
+  }
+  bool IsZero(const Number& a) const override { return api->IsZero(a.bytes) != 0; }
+  std::string FixedText(const Number& a, int decimals, bool minus_zero) const override {
+    decimals = std::clamp(decimals, 0, static_cast<int>(NUM_TEXT_MAX));
+    Number x = a;
+    AddHalf(x, std::min(decimals, kMaxPlaces));
+    // Read back at d decimals, a negative value that shows only zeros becomes zero.
+    if (!minus_zero) x = Read(Text(x, 0, decimals).c_str());
+    return Text(x, 0, decimals);
+  }
+  std::string DebugNumber(const uint8_t* payload) const override {
+    return reinterpret_cast<const char*>(payload);
+  }
+  std::string LogNumber(const Number& a) const override { return Text(a, -1, -1); }
+  Digits FormatDigits(const Number& a, int decimals) const override {
+    Digits r;
+    Number x = a;
+    if (!G().minus_zero) x = Read(Text(x, 0, decimals).c_str());
+    std::string t = Text(x, -1, -1);
+    r.debug = t;
+    r.negative = !t.empty() && t[0] == '-';
+    if (r.negative) t.erase(0, 1);
+    size_t dot = t.find('.');
+    r.integer = t.substr(0, dot);
+    r.integer.erase(0, std::min(r.integer.find_first_not_of('0'), r.integer.size()));
+    r.fraction = dot == std::string::npos ? "" : t.substr(dot + 1);
+    r.fraction.resize(static_cast<size_t>(std::max(decimals, 0)), '0');
+    return r;
+  }
+
+ private:
+  std::string Text(const Number& n, int width, int decimals) const {
+    char buf[NUM_TEXT_MAX];
+    api->ToStr(n.bytes, buf, width, decimals);
+    buf[NUM_TEXT_MAX - 1] = 0;
+    return buf;
+  }
+  // Every text becomes a number here; numlib answers 0 when integer digits were dropped
+  // (more than 40 of them), and the caller must learn of it.
+  Number Read(const char* text) const {
+    Number n{};
+    if (!api->FromStr(n.bytes, text))
+      Report(2, "calcmpl: digits dropped reading number [%.64s]", text);
+    return n;
+  }
+  // Moves a away from zero by half a unit of its d-th decimal place (d < 0: of 10^-d).
+  void AddHalf(Number& a, int d) const {
+    int sign = api->CompInt(a.bytes, 0);
+    if (sign == 0) return;
+    Number half = Read(("5E" + std::to_string(-(d + 1))).c_str());
+    if (sign < 0) {
+      api->Sub(a.bytes, half.bytes);
+    } else {
+      api->Add(a.bytes, half.bytes);
+    }
+  }
+};
+
+Decimals& Model() {
+  static Decimals model;
+  return model;
+}
+
+}  // namespace
+
+const NumberModel& DecimalModel() { return Model(); }
+void SetDecimalApi(const NumApi* api) { Model().api = api; }
+
+}  // namespace fcl

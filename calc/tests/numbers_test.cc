@@ -1,0 +1,74 @@
+// The one rounding rule (half away from zero on the exact binary value) and the exact
+// decimal expansion under it: no digit may depend on the C library's conversions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core.h"
+#include "exact_decimal.h"
+
+namespace fcl {
+namespace {
+
+TEST(ExactDecimal, Expansion) {
+  ExactDecimal e = Expand(0.1);
+  EXPECT_EQ(e.integer, "");
+  EXPECT_EQ(e.fraction, "1000000000000000055511151231257827021181583404541015625");
+  e = Expand(-1234.5);
+  EXPECT_TRUE(e.negative);
+  EXPECT_EQ(e.integer, "1234");
+  EXPECT_EQ(e.fraction, "5");
+  e = Expand(std::ldexp(1.0, 70));
+  EXPECT_EQ(e.integer, "1180591620717411303424");
+  e = Expand(5e-324);
+  EXPECT_EQ(e.fraction.size(), 1074u);
+  EXPECT_FALSE(Expand(INFINITY).finite);
+}
+
+TEST(ExactDecimal, TiesRoundAwayFromZero) {
+  struct {
+    double x;
+    int d;
+    const char* text;
+  } cases[] = {
+      {2.5, 0, "3"},
+      {-2.5, 0, "-3"},
+      {0.5, 0, "1"},
+      {1.5, 0, "2"},
+      {0.125, 2, "0.13"},
+      {-0.125, 2, "-0.13"},
+      {0.375, 2, "0.38"},
+      {1.005, 2, "1.00"},
+      {0.285, 2, "0.28"},
+      {2.675, 2, "2.67"},
+      {9.995, 2, "9.99"},
+      {9.9951, 2, "10.00"},
+      {99.5, 0, "100"},
+      {0, 2, "0.00"},
+      {0.05, 2, "0.05"},
+      {123.456, 2, "123.46"},
+      {7, 0, "7"},
+      {-0.0000001, 6, "0.000000"},
+      {1e21, 0, "1000000000000000000000"},
+  };
+  const NumberModel& m = DoubleModel();
+  for (const auto& c : cases)
+    EXPECT_EQ(m.FixedText(m.FromDouble(c.x), c.d, false), c.text) << c.x << " " << c.d;
+  EXPECT_EQ(m.FixedText(m.FromDouble(-0.0000001), 6, true), "-0.000000");
+  EXPECT_EQ(RoundHalfAway(2.5, 0), 3);
+  EXPECT_EQ(RoundHalfAway(-2.5, 0), -3);
+  EXPECT_EQ(RoundHalfAway(1234.5, -2), 1200);
+  EXPECT_EQ(RoundHalfAway(1250, -2), 1300);
+  EXPECT_EQ(RoundHalfAway(-1250, -2), -1300);
+  EXPECT_EQ(RoundHalfAway(3.14159, 2), 3.14);
+  EXPECT_EQ(RoundHalfAway(1e300, -400), 0);
+}
+
+TEST(ExactDecimal, TextToDoubleIgnoresLocale) {
+  EXPECT_EQ(TextToDouble(" 1.5xyz"), 1.5);
+  EXPECT_EQ(TextToDouble("-2e3"), -2000);
+  EXPECT_EQ(TextToDouble("abc"), 0);
+}
+
+}  // namespace
+}  // namespace fcl
