@@ -62,7 +62,7 @@ bool MemFree(void* block) {
   {
     std::lock_guard<std::mutex> guard(s->mem_lock);
     if (s->mem_blocks.erase(block) == 0) {
-      Refuse("MemFree", block);
+      if (!s->closing) Refuse("MemFree", block);
       return false;
     }
   }

@@ -2,6 +2,7 @@
 // platform layer: the last error of the calling thread, and the registries of memory blocks
 // and bitmaps, which one library creates and another frees.
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -12,10 +13,23 @@ namespace {
 thread_local uint32_t g_last_error = 0;
 }  // namespace
 
-// Made on first use and never destroyed: libraries allocate from their constructors and free
-// from their destructors, in any order relative to this one.
+// Made on first use, so libraries may allocate from their constructors. At exit the
+// registries are emptied but the state itself stays, so a late free is refused quietly, and
+// LeakSanitizer (which checks after every exit handler) sees a block that nobody freed as the
+// leak it is instead of finding it reachable through the registry.
 extern "C" PAXMERE_EXPORT PaxProcessState* PaxProcessStateGet() {
-  static auto* state = new PaxProcessState;
+  static PaxProcessState* state = [] {
+    auto* s = new PaxProcessState;
+    atexit([] {
+      PaxProcessState* st = PaxProcessStateGet();
+      std::lock_guard<std::mutex> a(st->mem_lock);
+      std::lock_guard<std::mutex> b(st->bitmap_lock);
+      st->closing = true;
+      std::unordered_map<const void*, size_t>().swap(st->mem_blocks);
+      std::unordered_map<const void*, bool>().swap(st->bitmaps);
+    });
+    return s;
+  }();
   return state;
 }
 

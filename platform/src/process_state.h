@@ -10,6 +10,7 @@ struct PaxProcessState {
   std::unordered_map<const void*, size_t> mem_blocks;  // block -> size
   std::mutex bitmap_lock;
   std::unordered_map<const void*, bool> bitmaps;  // live bitmap handles
+  bool closing = false;  // the process is exiting: the registries were emptied
 };
 
 extern "C" uint32_t* PaxLastErrorSlot();
