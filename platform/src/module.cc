@@ -117,12 +117,30 @@ std::vector<std::string> ModuleSearchPath(const void* caller) {
   return dirs;
 }
 
+namespace {
+
+// System libraries that one of our modules pulls in stay loaded for the life of the process,
+// as Windows keeps its system libraries: several of them (pixman, fontconfig) allocate at
+// load and never free, so loading and unloading a back-end per job would leak each time. Our
+// own modules still unload, so their state starts afresh on the next load.
+int PinSystemLibrary(dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name;
+  if (!name || !*name) return 0;
+  if (strncmp(name, "/usr/lib", 8) == 0 || strncmp(name, "/lib", 4) == 0) {
+    if (void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+  }
+  return 0;
+}
+
+}  // namespace
+
 ModuleHandle LoadModulePath(const std::string& path) {
   if (!IsAbsolutePath(path)) {
     SetLastError(kErrModNotFound);
     return nullptr;
   }
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (h) dl_iterate_phdr(PinSystemLibrary, nullptr);
   if (!h) {
     const char* e = dlerror();
     SetDlError(e ? e : "");

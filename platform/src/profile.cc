@@ -154,11 +154,11 @@ struct CacheEntry {
 };
 
 // Function-local statics: other libraries read settings from their constructors, before
-// this library's globals would be constructed.
+// this library's globals would be constructed; they are destroyed when the library unloads.
 std::mutex g_cache_lock;  // constant-initialised
 std::map<std::string, CacheEntry>& Cache() {
-  static auto* cache = new std::map<std::string, CacheEntry>;  // never destroyed: used at exit
-  return *cache;
+  static std::map<std::string, CacheEntry> cache;
+  return cache;
 }
 
 bool ReadBytes(const std::string& path, std::string* out) {
@@ -361,8 +361,8 @@ bool EditAddSection(File& f, const char* section, const char*, const char*) {
 // stat tells, and a vanished file resolves afresh), saving the case-insensitive folder scan.
 std::mutex g_resolve_lock;
 std::map<std::string, std::string>& Resolved() {
-  static auto* resolved = new std::map<std::string, std::string>;
-  return *resolved;
+  static std::map<std::string, std::string> resolved;
+  return resolved;
 }
 
 std::string ResolveCached(const std::string& file) {

@@ -315,8 +315,8 @@ struct Printer {
 std::mutex g_lock;  // constant-initialised
 int g_next_handle = 1;
 std::map<int, Printer>& Printers() {
-  static auto* printers = new std::map<int, Printer>;  // usable from constructors and at exit
-  return *printers;
+  static std::map<int, Printer> printers;  // made on first use, even from a constructor
+  return printers;
 }
 
 Printer* Find(int handle) {
