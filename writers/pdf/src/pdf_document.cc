@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "pdfwriter/linearize.h"
 #include "pdfwriter/pdf_writer.h"
 #include "platform/lasterror.h"
 #include "platform/log.h"
@@ -28,7 +29,7 @@ using wc::Fmt;
 namespace {
 
 constexpr size_t kFlushAt = 1 << 16;
-PdfLinearizer g_linearizer = nullptr;
+PdfLinearizer g_linearizer = PdfLinearize;
 
 // Paper table in points, {width, height} of the portrait paper; landscape exchanges them.
 constexpr int kPaperPoints[7][2] = {{283, 419}, {421, 595},  {595, 842}, {842, 1190},
@@ -417,14 +418,10 @@ int PdfEndDocument() {
     return 0;
   }
   CloseFile();
-  if (Settings().useOptimize) {
-    if (g_linearizer && g_linearizer(d.workName.c_str()) < 0) {
-      unlink(d.workName.c_str());
-      if (d.createdName) unlink(d.fileName.c_str());
-      ClearDocumentTables();
-      return 0;
-    }
-  }
+  // A linearizer that fails leaves the complete file as it was: it is kept, unoptimized, and
+  // the result says the optimization failed.
+  int result = 1;
+  if (Settings().useOptimize && g_linearizer && g_linearizer(d.workName.c_str()) < 0) result = 0;
   if (rename(d.workName.c_str(), d.fileName.c_str()) != 0) {
     PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(errno)),
                d.fileName),
@@ -435,7 +432,7 @@ int PdfEndDocument() {
     return 0;
   }
   ClearDocumentTables();
-  return 1;
+  return result;
 }
 
 void D_JobEndPDF(int type) {

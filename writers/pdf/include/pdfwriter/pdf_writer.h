@@ -40,7 +40,8 @@ int PdfBeginObjects(int count);
 // records the byte count as its offset.
 int PdfTakeObjectNumber();
 int PdfWritePage(int imageCount, bool patternsWritten, int patternCount);
-// -1 no document open, 0 the document failed (nothing is left under its name), 1 done.
+// -1 no document open, 0 the document failed (nothing is left under its name) or the
+// linearizer failed (the file is kept as written, not linearized), 1 done.
 int PdfEndDocument();
 // Discards the open document: the working file is removed and nothing is renamed.
 void PdfAbortDocument();
@@ -50,8 +51,8 @@ void PdfPaperPoints(const PdfPaper& paper, int* width, int* height);
 int PdfPageHeightDots(const PdfPaper& paper, int resolution);
 // UTF-16BE hexadecimal text with the Japanese language escape; "" for an empty text.
 std::string PdfUnicodeHexText(std::string_view sjis);
-// Runs on the finished working file before it is renamed into place when UseOptimize is on;
-// a negative result fails the document.
+// Runs on the finished working file before it is renamed into place when UseOptimize is on
+// (PdfLinearize unless a test sets another); a negative result makes PdfEndDocument return 0.
 using PdfLinearizer = int (*)(const char* path);
 void PdfSetLinearizer(PdfLinearizer fn);
 
