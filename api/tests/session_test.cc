@@ -139,17 +139,19 @@ struct VersionCase {
 };
 
 TEST_F(SessionTest, VersionCheck) {
+  // The engine also checks the formula and barcode libraries when the back-end has them
+  // loaded (barlib is linked into every back-end): give them their versions too.
   const VersionCase cases[] = {
       {"check off: no versions at all pass", "[Version]\nCheck=0\n", 1},
       {"check off: a wrong version passes", "[Version]\nCheck=0\nNPDL2Driver=9.9\n", 1},
-      {"check on: matching versions", "[Version]\nCheck=1\nQzreport=1.0.0.0\nNPDL2Driver=1.0.0.0\n",
+      {"check on: matching versions", "[Version]\nCheck=1\nDUZIRE=1.0.0.0\nFCLIBWIN=1.0.0.0\nQzreport=1.0.0.0\nNPDL2Driver=1.0.0.0\n",
        1},
-      {"check on: missing back-end key", "[Version]\nCheck=1\nQzreport=1.0.0.0\n", -9},
+      {"check on: missing back-end key", "[Version]\nCheck=1\nDUZIRE=1.0.0.0\nFCLIBWIN=1.0.0.0\nQzreport=1.0.0.0\n", -9},
       {"check on: wrong back-end version",
-       "[Version]\nCheck=1\nQzreport=1.0.0.0\nNPDL2Driver=1.0.0\n", -9},
+       "[Version]\nCheck=1\nDUZIRE=1.0.0.0\nFCLIBWIN=1.0.0.0\nQzreport=1.0.0.0\nNPDL2Driver=1.0.0\n", -9},
       {"check on: a longer value is not cut to fit",
-       "[Version]\nCheck=1\nQzreport=1.0.0.0\nNPDL2Driver=1.0.0.0.0000000001\n", -9},
-      {"check on: wrong own version", "[Version]\nCheck=1\nQzreport=2.0\nNPDL2Driver=1.0.0.0\n",
+       "[Version]\nCheck=1\nDUZIRE=1.0.0.0\nFCLIBWIN=1.0.0.0\nQzreport=1.0.0.0\nNPDL2Driver=1.0.0.0.0000000001\n", -9},
+      {"check on: wrong own version", "[Version]\nCheck=1\nDUZIRE=1.0.0.0\nFCLIBWIN=1.0.0.0\nQzreport=2.0\nNPDL2Driver=1.0.0.0\n",
        -9},
   };
   for (const VersionCase& c : cases) {
