@@ -1,0 +1,27 @@
+// Barcode fields (DataStyle 2): the data checks and completion, the width adjustment, the
+// generator of the form's choice in barlib, and the hand-over to the writer as raster blocks
+// or, in vector mode, as bar rectangles and text pieces.
+#pragma once
+#include <string>
+
+#include "barlib/barlib.h"
+
+namespace engine {
+
+// The writer's page routine: every printable barcode field of the current stack position.
+int GetBarcodeImage(int resolution);
+int PostalBarcodeField(int field, int resolution);
+// 1 usable (the slot's text may have been completed), -1 rejected (status set).
+int CheckBarcodeData(int field, int slot);
+void BarcodeAdjustWidth(int kind, const char* data, int* length, int field);
+void BarcodeAdjustWidthEx(int kind, const char* data, int* length, int field);
+int GetBarcodeCharWidth(int length, int field, int slot);
+void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* info, void* bitmap,
+                  int last);
+
+// The generator kind of a field type (10..16), -1 for the others.
+int BarcodeKindOfType(int type);
+// Forgets the [Barcode] settings read on first use.
+void ResetBarcodeSettings();
+
+}  // namespace engine

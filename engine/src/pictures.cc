@@ -1,0 +1,384 @@
+// Picture output of a page: picture fields (ImageFieldsOut, BmpField), QR codes and the
+// form's Bitmap objects (D_Bitmap), and the conversion of metafiles into monochrome BMPs.
+//
+// Every picture becomes a monochrome BMP image in memory first (other BMP depths and TIFF
+// images are reduced to one bit on the way), is scaled into raster blocks and handed to the
+// writer. A failure of one picture sets its status and the page goes on with the next.
+#include "engine/pictures.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/bmp_reader.h"
+#include "engine/engine.h"
+#include "engine/outline_picture.h"
+#include "engine/picture_output.h"
+#include "engine/qr_code.h"
+#include "engine/raster_blocks.h"
+#include "engine/report_error.h"
+#include "engine/settings.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "metafile/metafile.h"
+#include "picture_limits.h"
+#include "picture_texts.h"
+#include "pictures_internal.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
+
+namespace engine {
+namespace {
+
+int g_base_size = -1;  // [BitmapField] BaseSize, -1 = not read in this load
+
+int BaseSize() {
+  if (g_base_size < 0)
+    g_base_size = plat::GetProfileInt("QZREPORT.INI", "BitmapField", "BaseSize", 0);
+  return g_base_size;
+}
+
+int Scale(int v, int dpi) { return static_cast<int>(static_cast<double>(v) * dpi / 400.0); }
+
+bool EndsWithNoCase(const std::string& s, const char* ext) {
+  size_t e = strlen(ext);
+  return s.size() >= e && strcasecmp(s.c_str() + s.size() - e, ext) == 0;
+}
+
+std::string Text(const char* p, size_t room) { return std::string(p, strnlen(p, room)); }
+
+// The other two places a picture is looked for: the loaded form's folder, then the current
+// folder, each with the name's base name and extension.
+std::vector<std::string> FallbackNames(const std::string& name) {
+  std::string stem, ext;
+  SplitPath(name.c_str(), nullptr, nullptr, &stem, &ext);
+  const EngineState& st = State();
+  return {st.form_drive + st.form_folder + stem + ext, ".\\" + stem + ext};
+}
+
+// A memory picture image of the print-manager document: bfSize bytes, but never more than
+// the block holds (a lying size field reads no further than the data).
+bool CopyMemoryBmp(void* block, std::vector<uint8_t>* out) {
+  size_t have = plat::MemSize(block);
+  const uint8_t* p = static_cast<const uint8_t*>(block);
+  size_t want = BmpFileSizeField(p, have);
+  if (want == 0 || want > have) want = have;
+  try {
+    out->assign(p, p + want);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void Adjust(int* x, int* y) {
+  int dx = 0, dy = 0;
+  if (Output().print_adjust) Output().print_adjust(&dx, &dy);
+  *x += dx, *y += dy;
+}
+
+// Scales image to (w, h) and hands it to the writer through shim(blocks); false (status set)
+// when the scaling failed.
+template <class Hand>
+bool StretchAndHand(const std::vector<uint8_t>& image, int w, int h, Hand hand) {
+  RasterBlocks b;
+  int rc = StretchMonoBmp(image.data(), image.size(), w, h, &b);
+  if (rc != 0) {
+    ReportStretchError(rc);
+    return false;
+  }
+  ClearRowPadding(b.blocks, w, h, b.rows_per_block);
+  hand(b, (w + 15) / 16 * 16);
+  FreeRasterBlocks(&b);
+  return true;
+}
+
+const char* ReadErrorText(int rc) {
+  switch (rc) {
+    case 1:
+      return "File Open Error(01)";
+    case 2:
+      return "File Read Error(02)";
+    case 3:
+      return "Memory Assign Error(3)";
+    case 99:
+      return "Error(99)";
+    default:
+      return "Error(]";
+  }
+}
+
+void BitmapObject(int i, int dpi_x, int dpi_y) {
+  BitmapRecord& rec = Tables().bitmap.rec[i];
+  if (!MaskPrints(rec.Tsuzuri, sizeof rec.Tsuzuri)) return;
+  std::vector<uint8_t> image;
+  std::string memory_temp;
+  bool from_memory = false, have_image = false;
+  void* block = Output().bitmap_memory ? Output().bitmap_memory(i) : nullptr;
+  if (block) {
+    if (SaveMemoryMetafile(rec.FileName, block)) {
+      memory_temp = Text(rec.FileName, sizeof rec.FileName);
+      from_memory = true;
+    } else {
+      if (!CopyMemoryBmp(block, &image)) {
+        SetErrStatus(-12, "");
+        return;
+      }
+      have_image = true;
+    }
+  }
+  std::string kept = Text(rec.FileName, sizeof rec.FileName);
+  bool converted = false;
+  if (!have_image) {
+    int w = rec.Width, h = rec.Height;
+    converted = PreparePicture(1, i, nullptr, &w, &h, from_memory, -1, -1) == 1;
+    std::string name = Text(rec.FileName, sizeof rec.FileName);
+    int code;
+    const char* found = GetSearchPath(name.c_str(), &code);
+    std::vector<std::string> tries{found ? found : name};
+    for (const std::string& f : FallbackNames(name)) tries.push_back(f);
+    int rc = 1;
+    for (const std::string& t : tries) {
+      rc = ReadWholeFile(t.c_str(), &image);
+      if (rc != 1) break;
+    }
+    auto restore = [&] {
+      if (converted) snprintf(rec.FileName, sizeof rec.FileName, "%s", kept.c_str());
+      if (!memory_temp.empty()) unlink(memory_temp.c_str());
+    };
+    if (rc == 1) {
+      SetErrStatus(-31, kept.c_str());
+      restore();
+      return;
+    }
+    if (rc != 0) {
+      SetErrStatus(-12, "");
+      restore();
+      return;
+    }
+    restore();
+  }
+  std::vector<uint8_t> mono;
+  if (!NormalizeToMonoBmp(image.data(), image.size(), &mono)) {
+    char msg[512];
+    snprintf(msg, sizeof msg, texts::kNotMonoBmp, kept.c_str());
+    ReportError(Output().focus_window ? Output().focus_window() : nullptr, msg, "Super Paxmere",
+                0x10);
+    return;
+  }
+  int w = Scale(rec.Width, dpi_x), h = Scale(rec.Height, dpi_y);
+  int x = rec.X, y = rec.Y;
+  Adjust(&x, &y);
+  StretchAndHand(mono, w, h, [&](RasterBlocks& b, int rounded) {
+    if (Output().bitmap_sub)
+      Output().bitmap_sub(x, y, rounded, h, b.blocks, b.count, b.last_bytes, b.block_bytes, 0);
+  });
+}
+
+}  // namespace
+
+void ResetPictureSettings() { g_base_size = -1; }
+
+void D_Bitmap() {
+  ImageFieldsOut();
+  QRCodeField();
+  if (Tables().bitmap.count <= 0 || !Tables().bitmap.rec) return;
+  int dpi_x = 0, dpi_y = 0;
+  if (Output().get_resolution) Output().get_resolution(&dpi_x, &dpi_y);
+  for (int i = 0; i < Tables().bitmap.count; ++i) BitmapObject(i, dpi_x, dpi_y);
+}
+
+void ImageFieldsOut() {
+  int dpi_x = 0, dpi_y = 0;
+  if (Output().get_resolution) Output().get_resolution(&dpi_x, &dpi_y);
+  const Table<FieldRecord>& t = Tables().field;
+  for (int f = 0; f < t.count && t.rec; ++f) {
+    const FieldRecord& r = t.rec[f];
+    if (r.DataStyle != 3 || !MaskPrints(r.Tsuzuri, sizeof r.Tsuzuri)) continue;
+    for (int rep = 0; rep <= r.RpCnt; ++rep)
+      BmpField(f, rep, r.Size, r.EndPos - r.X, r.ZenFont, dpi_x, dpi_y);
+  }
+}
+
+void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int dpi_y) {
+  const Table<FieldRecord>& t = Tables().field;
+  if (f < 0 || f >= t.count || !t.rec) return;
+  const FieldRecord& rec = t.rec[f];
+  EngineState& st = State();
+  std::vector<uint8_t> image;
+  bool outline = false, converted = false;
+  std::string kept;
+  FieldSlot* slot_rec = nullptr;
+
+  if (Output().test_print && Output().test_print()) {
+    image = SamplePicture();
+  } else {
+    int slot = Tables().field_slot_start ? Tables().field_slot_start[f] + r : -1;
+    if (slot < 0 || slot >= SlotsInUse() || !st.pFieldBuff || !st.pFieldBuff[slot]) return;
+    slot_rec = st.pFieldBuff[slot];
+    char* data = slot_rec->str;
+    if (!data || !*data) return;
+    // Slot texts are MaxFieldLen bytes; a temporary name needs up to 256.
+    char name[kTempNameRoom] = {};
+    snprintf(name, sizeof name, "%s", data);
+    void* block = Output().slot_memory ? Output().slot_memory(slot) : nullptr;
+    std::string memory_temp;
+    bool saved = false;
+    if (block) {
+      if (SaveMemoryMetafile(name, block)) {
+        memory_temp = name;
+        saved = true;
+      } else if (SaveMemoryTiff(name, block)) {
+        saved = true;
+      }
+    }
+    kept = name;
+    int w = width, h = height;
+    if (PreparePicture(0, 0, name, &w, &h, 0, dpi_x, dpi_y) == 1) {
+      converted = true;
+      width = w, height = h;
+    }
+    int code;
+    const char* found = GetSearchPath(name, &code);
+    std::string path = found ? found : name;
+    EngineLog(6, "[BmpField(%d,%d,..)] FieldName=[%s], Str=[%s]\r\n", f, r, rec.Name, name);
+    outline = EndsWithNoCase(path, ".ve");
+    int rc;
+    if (outline) {
+      rc = ReadWholeFileLarge(path.c_str(), &image);
+    } else if (block && !saved) {
+      rc = CopyMemoryBmp(block, &image) ? 0 : 3;
+    } else {
+      rc = ReadWholeFile(path.c_str(), &image);
+    }
+    for (const std::string& alt : FallbackNames(name)) {
+      if (rc != 1) break;
+      rc = outline ? ReadWholeFileLarge(alt.c_str(), &image) : ReadWholeFile(alt.c_str(), &image);
+    }
+    if (!memory_temp.empty()) unlink(memory_temp.c_str());
+    if (rc != 0) {
+      SetErrStatus(-24, ReadErrorText(rc == 12 ? 3 : rc));
+      return;
+    }
+  }
+
+  int pic_w = 0, pic_h = 0;
+  std::vector<uint8_t> mono;
+  if (outline) {
+    OutlinePictureSize(image.data(), image.size(), &pic_w, &pic_h);
+  } else {
+    if (!NormalizeToMonoBmp(image.data(), image.size(), &mono)) mono = image;
+    BmpHead head;
+    if (ParseBmpHead(mono.data(), mono.size(), &head) == kBmpOk)
+      pic_w = head.width, pic_h = head.height;
+  }
+  EngineLog(6, "[BmpField] (%d:%d) W,H=[%d,%d], DPI=[%d,%d]\r\n", f, r, pic_w, pic_h, dpi_x, dpi_y);
+  if (own_size == 1) width = pic_w, height = pic_h;
+  if (BaseSize() == 0 && !converted) {
+    height = Scale(height, dpi_y);
+    width = Scale(width, dpi_x);
+  }
+  if (outline) {
+    int w16 = 0;
+    int rc = OutlineToBmp(image.data(), image.size(), &mono, &w16, height, 1);
+    if (rc != 0) {
+      SetErrStatus(-24, ReadErrorText(rc));
+      return;
+    }
+    width = w16;
+  }
+  int x = rec.X, y = rec.Y;
+  Adjust(&x, &y);
+  if (r > 0) {
+    int offset = r * rec.RepeatPitch + r * rec.RepeatPitchFrac / 100;
+    (rec.RepeatDir ? y : x) += offset;
+  }
+  StretchAndHand(mono, width, height, [&](RasterBlocks& b, int rounded) {
+    if (Output().bitmap_sub2)
+      Output().bitmap_sub2(f, x, y, height, rounded, b.blocks, b.count, b.block_bytes, b.row_bytes,
+                           b.rows_per_block, b.last_bytes);
+    EngineLog(6, "[BmpField] X,Y=[%d,%d], W,H=[%d,%d], B=[%d]\r\n", x, y, rounded, height, b.count);
+  });
+  (void)kept;
+}
+
+int PreparePicture(int kind, int index, char* name, int* width, int* height, int from_memory,
+                   int dpi_x, int dpi_y) {
+  char* buf = name;
+  size_t room = kPictureNameRoom;
+  if (kind == 1) {
+    if (index < 0 || index >= Tables().bitmap.count) return 0;
+    buf = Tables().bitmap.rec[index].FileName;
+    room = sizeof Tables().bitmap.rec[index].FileName;
+  }
+  if (!buf) return 0;
+  std::string src = Text(buf, room);
+  bool clipboard = strcasecmp(src.c_str(), "CLIPBOARD") == 0;
+  if (!(EndsWithNoCase(src, ".WMF") || EndsWithNoCase(src, ".EMF") || clipboard ||
+        from_memory == 1))
+    return 0;
+  if (!clipboard) {
+    int code;
+    const char* found = GetSearchPath(src.c_str(), &code);
+    if (!found) return 0;
+    src = found;
+  }
+  std::string temp;
+  int fd = CreateTempPictureFile("#EMX", ".BMP", &temp);
+  if (fd < 0) return 0;
+  close(fd);
+  int w = *width, h = *height;
+  if (MetafileToBmp(src.c_str(), &w, &h, temp.c_str(), dpi_x, dpi_y) == 0) {
+    unlink(temp.c_str());
+    return 0;
+  }
+  *width = w, *height = h;
+  EngineLog(5, "WMF(%s) --> BMP = [%s]", src.c_str(), temp.c_str());
+  snprintf(buf, room, "%s", temp.c_str());
+  AddTempPicture(kind, temp);
+  return 1;
+}
+
+int MetafileToBmp(const char* source, int* width, int* height, const char* out_bmp, int dpi_x,
+                  int dpi_y) {
+  std::vector<uint8_t> data;
+  if (ReadWholeFile(source, &data) != 0) return 0;
+  if (metafile::Detect(data.data(), data.size()) == metafile::Kind::kUnknown) return 0;
+  if (dpi_x == -1) dpi_x = dpi_y = 400;
+  // Sizes in full int width: a picture wider than 32,767 dots must not wrap.
+  long long w = static_cast<long long>(*width) * dpi_x / 400;
+  long long h = static_cast<long long>(*height) * dpi_y / 400;
+  long long row = (w + 31) / 32 * 32;
+  if (w <= 0 || h <= 0 || row > kMaxPictureSide || h > kMaxPictureSide || row * h > kMaxPictureDots)
+    return 0;
+  metafile::MonoRaster raster;
+  if (!metafile::RenderMono(data.data(), data.size(), static_cast<int>(row), static_cast<int>(h),
+                            static_cast<int>(w - 1), static_cast<int>(h - 1), &raster))
+    return 0;
+  MonoImage im;
+  im.width = raster.width, im.height = raster.height, im.stride = raster.stride;
+  im.bits = std::move(raster.bits);
+  std::vector<uint8_t> bmp = EncodeEngineBmp(im);
+  int fd = open(LocalFilePath(out_bmp).c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  size_t done = 0;
+  while (done < bmp.size()) {
+    ssize_t n = write(fd, bmp.data() + done, bmp.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 || done != bmp.size()) return 0;
+  *width = static_cast<int>(row);
+  *height = static_cast<int>(h);
+  return 1;
+}
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+// The metafile player through RenderMono: shapes land on the right dots for both formats
+// (pixel probes), the picture frame maps onto the wanted size, fill modes and null objects
+// behave as GDI's, and damaged records end the play without reading past the data.
+#include "metafile/metafile.h"
+
+#include <gtest/gtest.h>
+
+#include "metafile_builder.h"
+
+namespace {
+
+using mftest::Bytes;
+
+bool Black(const metafile::MonoRaster& r, int x, int y) {
+  return (r.bits[static_cast<size_t>(y) * r.stride + x / 8] >> (7 - x % 8)) & 1;
+}
+
+TEST(MetafileDetect, Kinds) {
+  EXPECT_EQ(metafile::Detect(mftest::Wmf(true, 10, 10).Build().data(), 40), metafile::Kind::kWmf);
+  Bytes bare = mftest::Wmf(false, 0, 0).Build();
+  EXPECT_EQ(metafile::Detect(bare.data(), bare.size()), metafile::Kind::kWmf);
+  Bytes emf = mftest::Emf(10, 10).Build();
+  EXPECT_EQ(metafile::Detect(emf.data(), emf.size()), metafile::Kind::kEmf);
+  const uint8_t junk[32] = {'B', 'M'};
+  EXPECT_EQ(metafile::Detect(junk, sizeof junk), metafile::Kind::kUnknown);
+}
+
+TEST(MetafilePlay, WmfRectangleScaledToTheTarget) {
+  // A 100 x 100 unit picture with a black rectangle over its left half, drawn at 50 x 40.
+  Bytes wmf = mftest::Wmf(false, 0, 0)
+                  .Window(0, 0, 100, 100)
+                  .Brush(0x000000)
+                  .Select(0)
+                  .NullPen()
+                  .Select(1)
+                  .Rect(0, 0, 50, 100)
+                  .Build();
+  metafile::MonoRaster r;
+  ASSERT_TRUE(metafile::RenderMono(wmf.data(), wmf.size(), 64, 40, 50, 40, &r));
+  EXPECT_TRUE(Black(r, 2, 2));
+  EXPECT_TRUE(Black(r, 23, 38));
+  EXPECT_FALSE(Black(r, 27, 20));
+  EXPECT_FALSE(Black(r, 55, 20));  // beyond the picture's rectangle
+}
+
+TEST(MetafilePlay, WmfPlaceableBoxAndEvenOddPolygon) {
+  // A self-overlapping star polygon: with the alternate fill mode its centre stays white.
+  Bytes wmf = mftest::Wmf(true, 200, 200)
+                  .Brush(0x000000)
+                  .Select(0)
+                  .Polygon({{100, 0}, {160, 200}, {0, 70}, {200, 70}, {40, 200}})
+                  .Build();
+  metafile::MonoRaster r;
+  ASSERT_TRUE(metafile::RenderMono(wmf.data(), wmf.size(), 200, 200, 200, 200, &r));
+  EXPECT_FALSE(Black(r, 100, 110));  // the pentagon in the middle: crossed twice
+  EXPECT_TRUE(Black(r, 100, 30));    // a point of the star
+  EXPECT_FALSE(Black(r, 5, 195));
+}
+
+TEST(MetafilePlay, EmfShapesStockObjectsAndFrame) {
+  Bytes emf = mftest::Emf(300, 200)
+                  .Stock(8)  // NULL_PEN
+                  .Stock(4)  // BLACK_BRUSH
+                  .Rect(0, 0, 150, 100)
+                  .Brush(1, 0xFFFFFF)
+                  .Select(1)
+                  .Ellipse(25, 25, 75, 75)  // white hole inside the black square
+                  .Stock(4)
+                  .Polygon16({{200, 100}, {300, 200}, {200, 200}})
+                  .Build();
+  metafile::MonoRaster r;
+  // Drawn at half size: the frame (300 x 200 dots) maps onto 150 x 100.
+  ASSERT_TRUE(metafile::RenderMono(emf.data(), emf.size(), 150, 100, 150, 100, &r));
+  EXPECT_TRUE(Black(r, 5, 5));
+  EXPECT_FALSE(Black(r, 25, 25));  // the ellipse's centre
+  EXPECT_TRUE(Black(r, 70, 45));
+  EXPECT_FALSE(Black(r, 80, 20));
+  EXPECT_TRUE(Black(r, 105, 95));  // the triangle
+  EXPECT_FALSE(Black(r, 140, 55));
+}
+
+// 16-bit parameters holding bytes, low byte first (strings, LOGFONT face names).
+std::vector<int> Packed(const std::string& bytes, size_t room) {
+  std::string b = bytes;
+  b.resize(room, '\0');
+  std::vector<int> out;
+  for (size_t i = 0; i < b.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(b[i]) | static_cast<uint8_t>(b[i + 1]) << 8);
+  return out;
+}
+
+int InkIn(const metafile::MonoRaster& r, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += Black(r, x, y);
+  return n;
+}
+
+mftest::Bytes WmfText(const std::string& sjis, int x, int y, int align) {
+  // CREATEFONTINDIRECT: height -40 (a 40-unit character), weight 700, face "IPAGothic".
+  std::vector<int> font{-40, 0, 0, 0, 700, 0, 0, 0, 0};
+  for (int v : Packed("IPAGothic", 32)) font.push_back(v);
+  mftest::Wmf real(false, 0, 0);
+  real.Window(0, 0, 200, 100);
+  auto record = [&](int fn, const std::vector<int>& params) { real.Raw(fn, params); };
+  record(0x02FB, font);
+  record(0x012D, {0});
+  record(0x012E, {align});
+  std::vector<int> text{static_cast<int>(sjis.size())};
+  for (int v : Packed(sjis, (sjis.size() + 1) / 2 * 2)) text.push_back(v);
+  text.push_back(y), text.push_back(x);
+  record(0x0521, text);
+  return real.Build();
+}
+
+TEST(MetafileText, WmfTextInTheSelectedFont) {
+  // "MM" with its top at (20, 10): ink in the text's box, none elsewhere.
+  mftest::Bytes top = WmfText("MM", 20, 10, 0);
+  metafile::MonoRaster r;
+  ASSERT_TRUE(metafile::RenderMono(top.data(), top.size(), 200, 100, 200, 100, &r));
+  EXPECT_GT(InkIn(r, 20, 10, 90, 55), 200);
+  EXPECT_EQ(InkIn(r, 0, 60, 200, 100), 0);
+  EXPECT_EQ(InkIn(r, 120, 0, 200, 100), 0);
+  // Baseline alignment at y = 50: the same letters end above it.
+  mftest::Bytes base = WmfText("MM", 20, 50, 24);
+  ASSERT_TRUE(metafile::RenderMono(base.data(), base.size(), 200, 100, 200, 100, &r));
+  EXPECT_GT(InkIn(r, 20, 10, 90, 50), 200);
+  EXPECT_EQ(InkIn(r, 0, 52, 200, 100), 0);
+  // Shift-JIS text (a kanji) is drawn too.
+  mftest::Bytes kanji = WmfText("\x93\xFA", 20, 10, 0);
+  ASSERT_TRUE(metafile::RenderMono(kanji.data(), kanji.size(), 200, 100, 200, 100, &r));
+  EXPECT_GT(InkIn(r, 20, 10, 70, 55), 50);
+}
+
+TEST(MetafileText, EmfWideText) {
+  // EXTCREATEFONTINDIRECTW (handle 1, height -50) and EXTTEXTOUTW of "Hi" at (10, 10).
+  mftest::Emf e(300, 100);
+  std::vector<uint32_t> font{1, static_cast<uint32_t>(-50), 0, 0, 0, 400, 0, 0};
+  std::u16string face = u"IPAGothic";
+  face.resize(32, u'\0');
+  for (size_t i = 0; i < 32; i += 2)
+    font.push_back(face[i] | static_cast<uint32_t>(face[i + 1]) << 16);
+  e.Raw(82, font);
+  e.Raw(37, {1});
+  // bounds (4), mode, x scale, y scale, reference point, count, string offset, options,
+  // rectangle (4), dx offset, then the string.
+  std::vector<uint32_t> text{0, 0, 0, 0, 1, 0, 0, 10, 10, 2, 8 + 4 * 17, 0, 0, 0, 0, 0, 0};
+  text.push_back('H' | 'i' << 16);
+  e.Raw(84, text);
+  mftest::Bytes emf = e.Build();
+  metafile::MonoRaster r;
+  ASSERT_TRUE(metafile::RenderMono(emf.data(), emf.size(), 300, 100, 300, 100, &r));
+  EXPECT_GT(InkIn(r, 10, 10, 80, 70), 150);
+  EXPECT_EQ(InkIn(r, 100, 0, 300, 100), 0);
+}
+
+TEST(MetafilePlay, DamagedRecordsStopSafely) {
+  Bytes wmf =
+      mftest::Wmf(false, 0, 0).Window(0, 0, 10, 10).Brush(0).Select(0).Rect(0, 0, 10, 10).Build();
+  // A record claiming more words than there are, then a polygon with a lying count.
+  for (size_t cut = 0; cut < wmf.size(); ++cut) {
+    metafile::MonoRaster r;
+    metafile::RenderMono(wmf.data(), cut, 10, 10, 10, 10, &r);
+  }
+  Bytes lying = mftest::Wmf(false, 0, 0).Record(0x0324, {30000, 1, 2}).Build();
+  metafile::MonoRaster r;
+  EXPECT_TRUE(metafile::RenderMono(lying.data(), lying.size(), 10, 10, 10, 10, &r));
+  Bytes emf = mftest::Emf(10, 10).Record(86, {0, 0, 0, 0, 0x7FFFFFFF}).Build();
+  EXPECT_TRUE(metafile::RenderMono(emf.data(), emf.size(), 10, 10, 10, 10, &r));
+  EXPECT_FALSE(metafile::RenderMono(emf.data(), 40, 10, 10, 10, 10, &r));
+}
+
+}  // namespace
