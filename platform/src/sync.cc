@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -61,6 +62,50 @@ timespec Deadline(uint32_t timeout_ms) {
   return ts;
 }
 
+// Opens or creates segment seg with size bytes and maps it. An existing segment is mapped at
+// its own size once its creator has sized it (an opener may arrive in between; it waits a
+// little), at most size bytes when min_size is 0, else it must hold min_size bytes.
+void* MapSegment(const std::string& seg, size_t size, size_t min_size, bool* created,
+                 size_t* mapped) {
+  *created = false;
+  int fd = shm_open(seg.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    *created = true;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      SetLastError(ErrnoToWin(errno));
+      close(fd);
+      shm_unlink(seg.c_str());
+      return nullptr;
+    }
+  } else if (errno == EEXIST) {
+    fd = shm_open(seg.c_str(), O_RDWR, 0600);
+  }
+  if (fd < 0) {
+    SetLastError(ErrnoToWin(errno));
+    return nullptr;
+  }
+  size_t want = min_size ? min_size : 1;
+  struct stat st{};
+  for (int i = 0; !*created && i < 200 &&
+                  (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < want);
+       ++i)
+    SleepMs(5);
+  if (!*created) size = std::min(size, static_cast<size_t>(st.st_size));
+  if (size < want) {
+    close(fd);
+    SetLastError(kErrInvalidHandle);
+    return nullptr;
+  }
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (p == MAP_FAILED) {
+    SetLastError(ErrnoToWin(errno));
+    return nullptr;
+  }
+  *mapped = size;
+  return p;
+}
+
 }  // namespace
 
 class NamedObject {
@@ -68,40 +113,11 @@ class NamedObject {
   static std::unique_ptr<NamedObject> Open(const char* kind, const std::string& name,
                                            size_t extra, bool* created,
                                            void (*init)(Header*, int, int), int a, int b) {
-    std::string seg = SegmentName(kind, name);
     size_t size = sizeof(Header) + extra;
     bool made = false;
-    int fd = shm_open(seg.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd >= 0) {
-      made = true;
-      if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        SetLastError(ErrnoToWin(errno));
-        close(fd);
-        shm_unlink(seg.c_str());
-        return nullptr;
-      }
-    } else if (errno == EEXIST) {
-      fd = shm_open(seg.c_str(), O_RDWR, 0600);
-    }
-    if (fd < 0) {
-      SetLastError(ErrnoToWin(errno));
-      return nullptr;
-    }
-    // An opener may find the segment before the creator sized it: wait a little for it.
-    struct stat st{};
-    for (int i = 0; !made && i < 200 && (fstat(fd, &st) != 0 || st.st_size < (off_t)size); ++i)
-      SleepMs(5);
-    if (!made && st.st_size < static_cast<off_t>(size)) {
-      close(fd);
-      SetLastError(kErrInvalidHandle);
-      return nullptr;
-    }
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (p == MAP_FAILED) {
-      SetLastError(ErrnoToWin(errno));
-      return nullptr;
-    }
+    size_t mapped = 0;
+    void* p = MapSegment(SegmentName(kind, name), size, size, &made, &mapped);
+    if (!p) return nullptr;
     auto* h = static_cast<Header*>(p);
     if (made) {
       pthread_mutexattr_t ma;
@@ -314,45 +330,12 @@ bool NamedSemaphore::Release(int count, int* previous) {
 // ---- shared memory ----
 
 std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t size) {
-  std::string seg = SegmentName("shm", name);
+  // An existing block is used at its own size, as a Windows mapping of that name is.
   auto m = std::unique_ptr<SharedMemory>(new SharedMemory);
-  int fd = shm_open(seg.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-  if (fd >= 0) {
-    m->created_ = true;
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-      SetLastError(ErrnoToWin(errno));
-      close(fd);
-      shm_unlink(seg.c_str());
-      return nullptr;
-    }
-  } else if (errno == EEXIST) {
-    fd = shm_open(seg.c_str(), O_RDWR, 0600);
-  }
-  if (fd < 0) {
-    SetLastError(ErrnoToWin(errno));
-    return nullptr;
-  }
-  struct stat st{};
-  for (int i = 0; !m->created_ && i < 200 && (fstat(fd, &st) != 0 || st.st_size == 0); ++i)
-    SleepMs(5);
-  size_t have = m->created_ ? size : static_cast<size_t>(st.st_size);
-  if (have < size) {
-    // An existing block is used at its own size, as a Windows mapping of that name is.
-    size = have;
-  }
-  if (size == 0) {
-    close(fd);
-    SetLastError(kErrInvalidParameter);
-    return nullptr;
-  }
-  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  close(fd);
-  if (p == MAP_FAILED) {
-    SetLastError(ErrnoToWin(errno));
-    return nullptr;
-  }
+  void* p = MapSegment(SegmentName("shm", name), size, 0, &m->created_, &m->map_size_);
+  if (!p) return nullptr;
   m->map_ = m->data_ = p;
-  m->size_ = m->map_size_ = size;
+  m->size_ = m->map_size_;
   SetLastError(m->created_ ? kErrSuccess : kErrAlreadyExists);
   return m;
 }
