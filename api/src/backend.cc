@@ -45,6 +45,7 @@ void BindBackendEntries() {
   Bind(&e.SetPrinterKind, "SetPrinterKind");
   Bind(&e.SetPrinterGroupName, "SetPrinterGroupName");
   Bind(&e.PreLoadForm, "PreLoadForm");
+  Bind(&e.from1AData, "from1AData");
   if (!DebugOn()) return;
   auto a = [](auto p) { return Addr(reinterpret_cast<const void*>(p)); };
   LogF(3, "KyInit from1A=[%lx], AllocInitialize=[%lx]\r\n", a(e.from1A), a(e.AllocInitialize));

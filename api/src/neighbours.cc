@@ -8,23 +8,7 @@
 
 namespace printapi {
 
-int SelectOwnPrinterNames(std::string* printer, std::string* driver) {
-  // The own printer is found among the installed printers once that enumeration exists.
-  printer->clear();
-  *driver = "zev";
-  return 2;
-}
-
-int GetDefaultPrinter4Win32(std::string* out) {
-  // The printer connection case: the WIN.INI text as it is.
-  char buf[kPathWidth + 1] = {};
-  int n = plat::GetProfileStr("WIN.INI", "windows", "device", "", buf, sizeof buf);
-  if (n <= 0) return -1;
-  out->assign(buf, static_cast<size_t>(n));
-  return 0;
-}
-
-int SetPrinterPort4Win32(const std::string&) { return 1; }
+// SelectOwnPrinterNames, GetDefaultPrinter4Win32, SetPrinterPort4Win32: printers_ports.cc.
 std::string GetPcFaxPrinter(const std::string&) { return ""; }
 
 int ConnectSpoolServer() { return -1; }
@@ -37,6 +21,11 @@ void KySetUseSaveMode() {}
 void SetPmUserAndComputer(const std::string&, const std::string&) {}
 
 void LinkFormSaveDataClear() {}
+void LinkFormDataSave(int, const std::string&) {}
+
+void RecordApiCall(const std::string&) {}
+void SetEndPage4Preview() {}
+void PrintToPrinter() {}
 
 int IsJobSpoolMode() {
   char buf[kSettingWidth + 1] = {};

@@ -30,6 +30,13 @@ void SetPmUserAndComputer(const std::string& user, const std::string& computer);
 
 // Linked forms of the field calls.
 void LinkFormSaveDataClear();
+void LinkFormDataSave(int handle, const std::string& form);
+
+// Preview recording: appends one ApiCallRecord to the function file; closes the recorded
+// page; prints the recorded pages through the real back-end.
+void RecordApiCall(const std::string& record);
+void SetEndPage4Preview();
+void PrintToPrinter();
 
 // 1 when [SpoolMode] Mode is set and not "0".
 int IsJobSpoolMode();

@@ -11,6 +11,7 @@
 #include "attach.h"
 #include "backend.h"
 #include "debug_log.h"
+#include "field_data.h"
 #include "limits.h"
 #include "message_text.h"
 #include "neighbours.h"
@@ -155,6 +156,7 @@ int LocalInit() {
   LogF(3, "<KyInit> Enter ... hTask=[%d]\r\n", s.handle);
 
   ReadSessionSettings();
+  ResetFieldSettings();
   result = VerifyOwnVersion();
   if (result < 0) {
     s.status = result;
@@ -296,6 +298,10 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
       s.messages = nullptr;
       s.previewer_active = false;
       s.multi_page = false;
+      s.field_table = nullptr;
+      s.field_lines = 0;
+      s.engine_page = nullptr;
+      printapi::FreeLinkFieldDelimiters();
       s.handle = 0;
       if (s.server_lib) plat::FreeModule(s.server_lib);
       s.server_lib = nullptr;

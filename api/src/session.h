@@ -26,6 +26,8 @@ struct BackendEntries {
   PaxSetPrinterKind SetPrinterKind = nullptr;
   PaxSetPrinterGroupName SetPrinterGroupName = nullptr;
   PaxPreLoadForm PreLoadForm = nullptr;
+  // Optional (looked up by name): the data-line door of our back-ends.
+  PaxFrom1AData from1AData = nullptr;
 };
 
 struct KySession {
@@ -78,6 +80,26 @@ struct KySession {
   bool previewer_active = false;
   bool multi_page = false;
   bool recording = false;
+
+  // Form and page calls.
+  int remembered_mode = 0;
+  int calc_flag = 0;  // 1 after "/{CALC 1}/", 0 after "/{CALC 0}/"
+  std::string sato_group, sato_layout;
+  bool paper_eject = false;           // only while KyPaperEject runs the preview step
+  const void* engine_page = nullptr;  // the engine's Page record, as KyPutPointer gave it
+  // The engine's Field table and its Field-line count (KySetFieldBufPtr). Cleared whenever
+  // the back-end frees its tables, so it never points at a freed table.
+  const void* field_table = nullptr;
+  int field_lines = 0;
+
+  // Preview state owned by the preview calls, read here.
+  int preview_page_mode = 0;  // 1 single page, 2 collected pages
+  bool replay = false;        // the replay of KyPreviewEndPage runs
+  bool page_flags = false;    // the page print-flag buffer exists
+  int recorded_pages = 0;
+  int preview_forms = 0;
+  bool linked_form_mode = false;
+  bool record_repeated_text = true;  // KyCallFunc4PM function 13 switches it off
 
   // Terminal-service state.
   bool ts_in_use = false;

@@ -1,12 +1,13 @@
 // A print session against the test back-end: a temporary settings folder, a folder of
-// links that gives libtestout.so every printer kind's library name (put first on
-// PAXMERE_MODULE_PATH), and the trace the test back-end writes.
+// links that gives libtestout.so every printer kind's library name (searched before the real
+// back-ends through PAXMERE_MODULE_OVERRIDE), and the trace the test back-end writes.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ class SessionTest : public paxtest::HomeTest {
     ASSERT_TRUE(fs::exists(testout)) << testout;
     for (const auto& n : BackendLibraries()) Link(n);
     setenv("PAXMERE_MODULE_PATH", (modules_ + ":" + old_path_).c_str(), 1);
+    setenv("PAXMERE_MODULE_OVERRIDE", modules_.c_str(), 1);
     trace_ = home.Path("trace.txt");
     setenv("PAXMERE_TESTOUT_TRACE", trace_.c_str(), 1);
     unsetenv("PAXMERE_TESTOUT_FAIL_INIT");
@@ -53,6 +55,7 @@ class SessionTest : public paxtest::HomeTest {
   void TearDown() override {
     KyQuit(getpid());  // a failed check must not leave the next test a busy session
     setenv("PAXMERE_MODULE_PATH", old_path_.c_str(), 1);
+    unsetenv("PAXMERE_MODULE_OVERRIDE");
     unsetenv("PAXMERE_TESTOUT_TRACE");
     unsetenv("PAXMERE_TESTOUT_FAIL_INIT");
   }
@@ -60,7 +63,30 @@ class SessionTest : public paxtest::HomeTest {
   void Link(const std::string& name) {
     std::filesystem::create_symlink(libdir_ + "/libtestout.so", modules_ + "/lib" + name + ".so");
   }
+  // The back-end's entry calls (and its load and unload), without the writer operations
+  // the test back-end also records.
   std::vector<TraceLine> Trace() const {
+    static const std::set<std::string> kEntries = {"attach",
+                                                   "detach",
+                                                   "from1A",
+                                                   "from1AData",
+                                                   "AllocInitialize",
+                                                   "DeAlloc",
+                                                   "GetStatus",
+                                                   "InitPrinter",
+                                                   "Start_End_Signal",
+                                                   "VuzedCall",
+                                                   "GetAttribute",
+                                                   "SetPrinterKind",
+                                                   "SetPrinterGroupName",
+                                                   "PreLoadForm"};
+    std::vector<TraceLine> out;
+    for (auto& l : FullTrace())
+      if (kEntries.count(l.entry) || l.entry.rfind("PM_", 0) == 0) out.push_back(l);
+    return out;
+  }
+  // Every line of the trace, writer operations included.
+  std::vector<TraceLine> FullTrace() const {
     std::vector<TraceLine> out;
     std::string all = paxtest::ReadAll(trace_);
     size_t from = 0;

@@ -165,9 +165,11 @@ uint16_t Machine::Run(const uint8_t* code, size_t avail, uint8_t* out) {
 }  // namespace
 
 uint16_t Execute(const uint8_t* code, size_t avail, uint8_t* result) {
-  static Machine* machine = new Machine;  // large; reset for every run
-  machine->Reset();
-  uint16_t st = machine->Run(code, avail, result);
+  // Large, so kept between runs and reset for each; a plain static, so that unloading the
+  // library frees it.
+  static Machine machine;
+  machine.Reset();
+  uint16_t st = machine.Run(code, avail, result);
   if (st) SetEmpty(result, code[0]);
   return st;
 }

@@ -11,6 +11,10 @@ namespace {
 constexpr int kOrdKySetForm = 3;
 constexpr int kOrdKyDebugPrint = 38;
 constexpr int kOrdKySetFieldBufPtr = 54;
+constexpr int kOrdKyGetFieldBuffer = 32;
+constexpr int kOrdKyThisPagePrintOk = 33;
+constexpr int kOrdKyPut2Spool = 37;
+constexpr int kOrdKyGetBmpFileName = 103;
 
 struct PrintApi {
   bool tried = false;
@@ -52,6 +56,31 @@ int CallKySetForm(const char* form, int mode) {
   if (!fn) return -1;
   int pid = plat::ProcessId();
   return fn(pid < 0 ? -pid : pid, form, mode);
+}
+
+// Without printapi's preview replay every page prints and no slot is filled from outside.
+int CallKyGetFieldBuffer(void* slots) {
+  using Fn = int (*)(void*);
+  auto fn = reinterpret_cast<Fn>(Entry(kOrdKyGetFieldBuffer));
+  return fn ? fn(slots) : 0;
+}
+
+int CallKyThisPagePrintOk() {
+  using Fn = int (*)();
+  auto fn = reinterpret_cast<Fn>(Entry(kOrdKyThisPagePrintOk));
+  return fn ? fn() : 1;
+}
+
+int CallKyPut2Spool(int length, const void* bytes) {
+  using Fn = int (*)(int, const void*);
+  auto fn = reinterpret_cast<Fn>(Entry(kOrdKyPut2Spool));
+  return fn ? fn(length, bytes) : 0;
+}
+
+const char* CallKyGetBmpFileName(int index) {
+  using Fn = const char* (*)(int);
+  auto fn = reinterpret_cast<Fn>(Entry(kOrdKyGetBmpFileName));
+  return fn ? fn(index) : nullptr;
 }
 
 }  // namespace engine

@@ -65,7 +65,16 @@ void DoFdid(const Command& cmd) {
   st.field_name = cmd.args[0];
   st.current_field = FindFieldByName(cmd.args[0].c_str());
   st.field_selected = st.current_field >= 0;
-  if (!st.field_selected) st.current_field = 0;
+  if (!st.field_selected) {
+    st.current_field = 0;
+    // Callers may send a superset of fields to several forms, so this is no error; but a
+    // misspelt name would otherwise lose its data without a trace.
+    if (st.debug_on) {
+      std::string line =
+          "FDID [" + cmd.args[0] + "] is not a field of the form: its data are dropped\r\n";
+      CallKyDebugPrint(line.c_str(), 1);
+    }
+  }
 }
 
 void DoJump(const Command& cmd) {

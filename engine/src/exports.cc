@@ -41,6 +41,18 @@ PAXMERE_EXPORT int from1A(int length, char* text) {
   }
 }
 
+// The data-line door: the text is field data even when it begins with "/{". printapi sends
+// the values of its field-output calls here, and commands only through from1A.
+PAXMERE_EXPORT int from1AData(int length, const char* text) {
+  try {
+    Observe("from1AData", text && length > 0 ? std::string(text, strnlen(text, length)) : "");
+    return engine::From1AData(length, text);
+  } catch (...) {
+    engine::SetErrStatus(-10, "");
+    return 0;
+  }
+}
+
 PAXMERE_EXPORT int AllocInitialize(const char* path) {
   try {
     Observe("AllocInitialize", path ? path : "");
@@ -121,6 +133,7 @@ PAXMERE_EXPORT void PreLoadForm(const char* form, int) { Observe("PreLoadForm", 
 
 // The exports keep the signatures printapi binds.
 static_assert(std::is_same_v<decltype(&from1A), PaxFrom1A>);
+static_assert(std::is_same_v<decltype(&from1AData), PaxFrom1AData>);
 static_assert(std::is_same_v<decltype(&AllocInitialize), PaxAllocInitialize>);
 static_assert(std::is_same_v<decltype(&DeAlloc), PaxDeAlloc>);
 static_assert(std::is_same_v<decltype(&GetStatus), PaxGetStatus>);

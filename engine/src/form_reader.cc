@@ -660,6 +660,7 @@ void SaveOwnCounts(EngineTables& t) {
 }  // namespace
 
 void SetFormReadHooks(const FormReadHooks& hooks) { g_hooks = hooks; }
+FormReadHooks GetFormReadHooks() { return g_hooks; }
 
 int ReadFormDefinition(const char* path) {
   int status = EngineStatus();

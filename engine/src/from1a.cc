@@ -69,6 +69,8 @@ void EndOfPage() {
 
 }  // namespace
 
+int TakeDataLine(std::string line);
+
 int From1A(int length, char* text) {
   EngineState& st = State();
   if (!text || length < 0) length = 0;
@@ -78,6 +80,23 @@ int From1A(int length, char* text) {
   st.status = 0;
   if (line.size() > 2 && line.compare(0, 2, "/{") == 0)
     return CommandExe(static_cast<int>(line.size()), text);
+  return TakeDataLine(std::move(line));
+}
+
+// A data line that is never read as a command, whatever it begins with: the field-output
+// calls send their values here, so a value such as "/{EOFD}/" is stored as text.
+int From1AData(int length, const char* text) {
+  EngineState& st = State();
+  if (!text || length < 0) length = 0;
+  std::string line = text ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
+  EngineLog(5, "from1AData(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
+            line.c_str(), st.current_field, SlotsInUse(), st.repeat_index);
+  st.status = 0;
+  return TakeDataLine(std::move(line));
+}
+
+int TakeDataLine(std::string line) {
+  EngineState& st = State();
   if (!Tables().loaded) {
     SetErrStatus(-23, "");
     return 0;
@@ -105,8 +124,11 @@ int From1A(int length, char* text) {
   }
   bool begins_ff = !line.empty() && line[0] == kFF;
   int slots = SlotsInUse();
+  // A line is stored while slot + 1 is below the slots made (the form's slots and the spare
+  // ones): measured against the slots in use, the last field could never take its data.
+  const int made = st.slot_total;
   if (st.input_mode == kSequenceMode) {
-    if (st.current_field + 1 < slots && st.in_slots) {
+    if (st.current_field + 1 < made && st.current_field < slots && st.in_slots) {
       StoreInput(st.in_slots[st.current_field]->NextInput, line);
       ++st.current_field;
     } else {
@@ -115,7 +137,7 @@ int From1A(int length, char* text) {
   } else if (!begins_ff) {
     int slot = FirstSlotOf(st.current_field);
     if (RpCntOf(st.current_field) > 0 && st.repeat_index > 0) slot += st.repeat_index - 1;
-    if (slot >= 0 && slot + 1 < slots) {
+    if (slot >= 0 && slot + 1 < made && slot < slots) {
       StoreInput(slot, line);
       if (Services().store_subform_field_data)
         Services().store_subform_field_data(st.current_field, slot);

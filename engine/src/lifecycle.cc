@@ -14,6 +14,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "engine/writer.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -247,6 +248,7 @@ int InitPrinterEntry(void* messages) {
   EngineLog(5, "TOTAL PAGE COMMAND(\"%s\")\r\n", st.null_output_verb.c_str());
   st.take_over_tray =
       plat::SjisEqualNoCase(Setting("Printer", "TakeOverTray", 63, "False"), "True");
+  if (WriterInitPrinter() == 0) return 0;
   st.initialised = true;
   return 1;
 }

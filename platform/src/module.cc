@@ -101,6 +101,9 @@ std::string InstallDir(const void* caller) {
 
 std::vector<std::string> ModuleSearchPath(const void* caller) {
   std::vector<std::string> dirs;
+  // Tests stand a back-end of their own in for a real one of the same name.
+  if (const char* first = getenv("PAXMERE_MODULE_OVERRIDE"); first && IsAbsolutePath(first))
+    AddUnique(dirs, first);
   AddUnique(dirs, ModuleDirOf(caller));
   AddUnique(dirs, InstallDir(caller));
   if (const char* env = getenv("PAXMERE_MODULE_PATH")) {

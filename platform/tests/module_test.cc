@@ -56,6 +56,12 @@ TEST_F(ModulePath, SearchesCallerThenInstallThenEnvironmentInOrder) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(plat::ModuleFileVersion(h), "1.0.0.0");
   plat::FreeModule(h);
+  setenv("PAXMERE_MODULE_OVERRIDE", v2_.c_str(), 1);  // searched before everything else
+  h = plat::LoadModule("sample", nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(plat::ModuleFileVersion(h), "2.0.0.0");
+  plat::FreeModule(h);
+  unsetenv("PAXMERE_MODULE_OVERRIDE");
   EXPECT_EQ(plat::FileVersionOf(v2_ + "/libsample.so"), "2.0.0.0");
 }
 

@@ -7,6 +7,9 @@ extern "C" {
 #endif
 
 typedef int (*PaxFrom1A)(int length, char* text);
+// Optional: one line of field data that is never taken as a command (our back-ends have it;
+// printapi looks it up by name and sends the field-output values through it).
+typedef int (*PaxFrom1AData)(int length, const char* text);
 typedef int (*PaxAllocInitialize)(const char* form_path);
 typedef int (*PaxDeAlloc)(void);
 typedef int (*PaxGetStatus)(void);

@@ -2,6 +2,7 @@
 // has a fixed ordinal (see the ordinal table in src/ordinals.cc); back-ends bind their
 // callbacks through those numbers.
 #pragma once
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -15,6 +16,38 @@ int KyQuit(int handle);
 char* KyGetErrorString(char* out);
 // Writes one log line at level (1 error ... 9 call trace) when the [Debug] settings ask for it.
 void KyDebugPrint(const char* text, int level);
+
+// --- Form and page calls -------------------------------------------------------------------
+// Loads a form: mode 0..7 (even: fields in reading order, odd: by name; 4 and 5 calculation
+// off; 7 leaves it; 0 and 1 run "Page(1,1)"), or 'R'/'r' (1) and 'S'/'s' (0).
+int KySetForm(int handle, const char* form, int mode);
+// Ends the page data: the back-end composes and prints the page.
+int KyEndPage(int handle);
+// Selects the report layout's SubForm / Record; null ends it.
+int KySetSubForm(int handle, const char* name);
+int KySetRecord(int handle, const char* name, int mode);
+int KyPaperEject(int handle);
+// Aborts the print job in the back-end; 0 with the session handle.
+int KyAbortDoc(int handle);
+
+// --- Field output calls ----------------------------------------------------------------------
+// One value into one field (the n forms: into its repetition, 1-based). Text values are split
+// over linked fields and cut to [Memory] MaxFieldLen; numbers go as decimal text, reals with
+// 16 significant digits in fixed point.
+int KysOut(int handle, const char* field, const char* text);
+int KyiOut(int handle, const char* field, int value);
+int KylOut(int handle, const char* field, int32_t value);
+int KyrOut(int handle, const char* field, double value);
+int KyrOutl(int handle, const char* field, double value);  // long double passed as 8 bytes
+int KysOutn(int handle, const char* field, int repeat, const char* text);
+int KyiOutn(int handle, const char* field, int repeat, int value);
+int KylOutn(int handle, const char* field, int repeat, int32_t value);
+int KyrOutn(int handle, const char* field, int repeat, double value);
+int KyrOutnl(int handle, const char* field, int repeat, double value);
+
+// --- Callbacks of the back-ends (bound by ordinal) -----------------------------------------
+// The engine's Field table and its Field-line count.
+void KySetFieldBufPtr(void* table, int count);
 
 #ifdef __cplusplus
 }

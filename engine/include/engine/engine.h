@@ -140,6 +140,8 @@ int CommandExe(int length, char* text);
 // back-end has one, else -30.
 int ReadFormDefinitionHook(const char* path);
 int From1A(int length, char* text);
+// One line of field data, stored as data even when it begins with "/{" (from1AData).
+int From1AData(int length, const char* text);
 void SetSeqFieldOrder();
 
 // A command being run: its text (upper-cased unless the verb keeps case), its arguments
@@ -264,10 +266,40 @@ struct EngineServices {
   void (*delete_temp_pictures)() = nullptr;
   void (*free_vuzed_dll)() = nullptr;
   void (*free_gaiji_font_map)() = nullptr;
+
+  // Steps of the page loop (BatchOutput, TestPrint) that the report layout, the repeated
+  // copies, the paper reduction, the formulas and the print manager fill in. The int
+  // results: 0 = failed / stop (form_copy_exe: the page goes on with the next copy).
+  void (*layout_last_processing)() = nullptr;
+  int (*add_subform_frame)() = nullptr;
+  int (*remake_data_4_tuzuri)() = nullptr;
+  void (*clear_record_selection)() = nullptr;
+  int (*form_copy_exe)() = nullptr;
+  void (*keep_page_commands)() = nullptr;
+  void (*get_reduce_size_info)() = nullptr;
+  void (*size_save)() = nullptr;
+  void (*size_exc)() = nullptr;
+  void (*size_restore)() = nullptr;
+  void (*size_free)() = nullptr;
+  void (*calc_field_formulas)() = nullptr;
+  void (*edit_field_formulas)() = nullptr;
+  int (*pm_start_document)() = nullptr;  // 0 stop, 1 go on, 2 held by the print manager
+  bool (*pm_direct_output)() = nullptr;  // the print manager's direct-output flag
+  bool (*pm_hold)() = nullptr;           // the print manager's hold flag
+  void (*restore_object_masks)() = nullptr;
+  void (*restore_form_parts)() = nullptr;
+  void (*reset_rensya_page)() = nullptr;  // nFormCopyIdx = 0 and the page state cleared
+  void (*restore_form_originals)() = nullptr;
+  void (*reset_subform_state)() = nullptr;
+  void (*reload_form_after_page)() = nullptr;
+  int (*test_print_subform_frames)() = nullptr;
+  void (*undo_test_print_frames)() = nullptr;
 };
 EngineServices& Services();
 
 // --- Back-end descriptor ------------------------------------------------------------------
+struct WriterOps;  // engine/writer.h
+
 // What one back-end states about itself, handed over once at load (RegisterBackend).
 struct BackendDescriptor {
   const char* name = "";
@@ -276,6 +308,8 @@ struct BackendDescriptor {
   // Called at every entry of the back-end with the entry's name and its argument in text
   // form (the test back-end records its trace through it).
   void (*observe_entry)(const char* entry, const char* argument) = nullptr;
+  // The writer's nineteen operations (engine/writer.h); null: every operation is empty.
+  const WriterOps* writer = nullptr;
 };
 void RegisterBackend(const BackendDescriptor* descriptor);
 const BackendDescriptor& Backend();
@@ -284,5 +318,9 @@ const BackendDescriptor& Backend();
 void CallKyDebugPrint(const char* text, int level);
 void CallKySetFieldBufPtr(void* field_table, int field_lines);
 int CallKySetForm(const char* form, int mode);
+int CallKyGetFieldBuffer(void* slots);  // 1: printapi filled the slots; 0 also without it
+int CallKyThisPagePrintOk();            // 1 also when printapi does not offer it
+int CallKyPut2Spool(int length, const void* bytes);
+const char* CallKyGetBmpFileName(int index);  // null: none
 
 }  // namespace engine

@@ -66,5 +66,7 @@ struct FormReadHooks {
   void (*page_adjust)(PageRecord* page) = nullptr;
 };
 void SetFormReadHooks(const FormReadHooks& hooks);
+// The hooks set so far: each part sets its own hook on top of the others'.
+FormReadHooks GetFormReadHooks();
 
 }  // namespace engine

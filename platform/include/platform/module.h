@@ -1,7 +1,9 @@
 // Module loading by Windows file name. "NPDLOUT.DLL", "npdlout.DLL" and "npdlout" all map to
 // "libnpdlout.so", looked for by absolute path only: the folder of the loading module, then
 // the install folder, then each folder of $PAXMERE_MODULE_PATH (':' separated). A name with
-// no such file fails with kErrModNotFound, as an absent product does on Windows.
+// no such file fails with kErrModNotFound, as an absent product does on Windows. Tests may
+// name one folder in $PAXMERE_MODULE_OVERRIDE that is searched before all of these, to
+// stand a back-end of their own in for a real one.
 #pragma once
 #include <string>
 #include <string_view>

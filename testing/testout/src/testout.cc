@@ -1,33 +1,39 @@
 // The test back-end: the engine with a descriptor that records every entry call and its
 // argument (command texts included) as one trace line, so a test can read back what printapi
 // sent. Lines go to the file named by $PAXMERE_TESTOUT_TRACE, else testout.trace in the
-// settings folder. A line is "<entry>\t<argument>", with CR, LF, tab and backslash written as
-// \r, \n, \t and \\, so every byte of a command text can be compared. The page rendering
-// (PBM pages) comes with the writer interface.
+// settings folder ("off": no trace). A line is "<entry>\t<argument>", with CR, LF, tab and
+// backslash written as \r, \n, \t and \\, so every byte of a command text can be compared.
+// The writer operations trace themselves the same way (trace_writer.cc).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "platform/export.h"
 #include "platform/paths.h"
+#include "trace.h"
 
 PAXMERE_FILE_VERSION("1.0.0.0")
 
+namespace testout {
 namespace {
 
 // Fixed at load: the destructor that writes "detach" may run at process exit, after the
 // platform's own state is gone, so it must not ask the platform again.
 char g_trace_path[4096];
+bool g_trace_on = true;
 
 void SetTracePath() {
   std::string path;
-  if (const char* env = getenv("PAXMERE_TESTOUT_TRACE"); env && *env)
+  const char* env = getenv("PAXMERE_TESTOUT_TRACE");
+  g_trace_on = !(env && strcmp(env, "off") == 0);
+  if (env && *env)
     path = env;
   else
     path = plat::JoinPath(plat::HomeDir(), "testout.trace");
@@ -57,7 +63,12 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
+}  // namespace
+
+bool TraceOn() { return g_trace_on; }
+
 void Trace(const char* entry, const std::string& argument) {
+  if (!g_trace_on) return;
   std::string line = std::string(entry) + "\t" + Escape(argument) + "\n";
   int fd = open(g_trace_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
@@ -66,9 +77,12 @@ void Trace(const char* entry, const std::string& argument) {
   close(fd);
 }
 
+namespace {
+
 // $PAXMERE_TESTOUT_FAIL_INIT=<status> makes InitPrinter fail with that status, so a test
 // can reach every status a failing back-end may leave.
 int InitPrinterHook() {
+  SetTracePath();  // a program that links the library sets its environment after the load
   const char* fail = getenv("PAXMERE_TESTOUT_FAIL_INIT");
   if (!fail || !*fail) return 1;
   engine::SetErrStatus(atoi(fail), "");
@@ -84,6 +98,7 @@ const engine::BackendDescriptor kDescriptor = [] {
   d.name = "testout";
   d.observe_entry = ObserveEntry;
   d.init_printer = InitPrinterHook;
+  d.writer = &kTraceWriter;
   return d;
 }();
 
@@ -102,3 +117,4 @@ struct Registration {
 } g_registration;
 
 }  // namespace
+}  // namespace testout

@@ -1,0 +1,33 @@
+// Pieces of the frame every print API call shares: the handle test, the aborted-print gate,
+// sending command texts and data lines within their fixed 512-byte texts, the back-end's
+// status, and the preview step after a page-closing call.
+#pragma once
+#include <string>
+
+namespace printapi {
+
+// Every command text and data line was built in a 512-byte buffer: longer ones are refused.
+constexpr size_t kCommandTextRoom = 511;
+
+// A handle other than the open session's (no session: every handle is wrong).
+bool WrongHandle(int handle);
+// The new previewer is in use, no multi-page collection runs, the status is still -101
+// (printing was aborted in the previewer), and, when need_recording, recording is on.
+bool AbortedPrintGate(bool need_recording);
+// The back-end's GetStatus, or the session status when none is bound.
+int BackStatus();
+// Sends a command text through from1A. A text over kCommandTextRoom bytes is not sent: the
+// session status becomes too_long and the result is false.
+bool SendCommandText(const std::string& text, int too_long);
+// Sends a field value as one data line that the back-end never takes as a command. False
+// (status -20, nothing sent) when it is longer than kCommandTextRoom, or when the back-end
+// has no data-line door and the value would read as a command.
+bool SendDataLine(const std::string& data);
+// "(Null)" for a null text.
+std::string Shown(const char* text);
+// The common tail of the page-closing calls in preview.
+void AfterPagePreviewStep(int keep_positive);
+// Appends piece without its trailing blanks (nothing for an empty piece).
+void AppendTrimmed(std::string* text, const char* piece);
+
+}  // namespace printapi

@@ -1,0 +1,343 @@
+// The ten field-output calls: one value into one field (or one repetition of a repeated
+// field). Each selects the field with "/{FDID ", the repeat forms add "/{RPID ", and the
+// value goes as one data line through the back-end's data-line door, so that a value which
+// happens to begin with "/{" is stored as text and never run as a command.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "call_frame.h"
+#include "debug_log.h"
+#include "field_data.h"
+#include "message_text.h"
+#include "neighbours.h"
+#include "platform/export.h"
+#include "session.h"
+
+namespace printapi {
+namespace {
+
+constexpr size_t kMaxLoggedName = 31;
+constexpr const char* kRealDataLog =
+    "%s Data=[%s],\x90\xB3\x95\x89=[%d],\x8F\xAC\x90\x94\x93_\x88\xCA\x92u=[%d]\r\n";
+
+enum class Kind { kText, kInt, kLong, kReal, kRealL };
+
+// One call as the frame sees it.
+struct Call {
+  const char* export_name;  // "KysOut"
+  const char* log_name;     // the name in the send log ("KyrlOut" for KyrOutl)
+  const char* exit_dots;    // "...", "..", "..."
+  int code;                 // ordinal and ApiCallRecord code
+  Kind kind;
+  bool repeat;
+};
+
+std::string ShownName(const char* name) {
+  if (!name) return "(Null)";
+  std::string n = name;
+  return n.size() > kMaxLoggedName ? "(??? Field Name Overflow!!)" : n;
+}
+
+std::string ShownText(const char* text) {
+  if (!text) return "(Null)";
+  std::string t = text;
+  return t.size() > static_cast<size_t>(MaxFieldLen()) + 1 ? "(??? Field Image Overflow!!)" : t;
+}
+
+bool NameRefused(const char* name) {
+  if (!name) return true;
+  return DebugOn() && std::string(name).size() > kMaxLoggedName;
+}
+
+// The value as the log shows it, and as the call's arguments are written.
+struct Value {
+  const char* text = nullptr;  // text forms
+  long long integer = 0;
+  double real = 0;
+};
+
+std::string LoggedValue(const Call& c, const Value& v) {
+  char buf[512];
+  switch (c.kind) {
+    case Kind::kText:
+      return ShownText(v.text);
+    case Kind::kInt:
+    case Kind::kLong:
+      return std::to_string(v.integer);
+    case Kind::kReal:
+      snprintf(buf, sizeof buf, "%f", v.real);
+      return buf;
+    case Kind::kRealL:
+      snprintf(buf, sizeof buf, "%Lf", static_cast<long double>(v.real));
+      return buf;
+  }
+  return "";
+}
+
+void EntryLine(const Call& c, int handle, const char* name, int repeat, const Value& v) {
+  if (!DebugOn()) return;
+  std::string line =
+      std::string(c.export_name) + "(" + std::to_string(handle) + "," + ShownName(name) + ",";
+  if (c.repeat) line += std::to_string(repeat) + ",";
+  line += LoggedValue(c, v) + ")\r\n";
+  WriteDebugLog(line.c_str(), 9);
+  if (c.kind == Kind::kRealL) {
+    LogF(3, "KyrlRecievd Long Double=[%dByte]\r\n", 8);
+    LogF(3, "KyrlRecievd Handle=[%d],hTask=[%d]\r\n", handle, Session().handle);
+  }
+}
+
+void ExitLines(const Call& c, int handle, const char* name, int repeat, const Value& v) {
+  KySession& s = Session();
+  LogLastError();
+  if (!DebugOn()) return;
+  LogF(9, "%s Exit %s Return=[%d]\r\n", c.export_name, c.exit_dots, s.status);
+  std::string value = LoggedValue(c, v);
+  std::string line = std::string(c.export_name) + "(" + std::to_string(handle);
+  if (DoubleQuotation()) {
+    line += ", \"" + ShownName(name) + "\"";
+    if (c.repeat) line += ", " + std::to_string(repeat);
+    line += c.kind == Kind::kText ? ", \"" + value + "\"" : ", " + value;
+  } else {
+    line += "," + ShownName(name);
+    if (c.repeat) line += "," + std::to_string(repeat);
+    line += "," + value;
+  }
+  line += ") = [" + std::to_string(s.status) + "]\r\n";
+  WriteDebugLog(line.c_str(), 2);
+}
+
+std::string FieldSelection(const char* name) {
+  std::string trimmed;
+  AppendTrimmed(&trimmed, name);
+  return "/{FDID " + trimmed + "}/";
+}
+
+bool Recording() {
+  const KySession& s = Session();
+  return s.previewer_active && s.recording;
+}
+
+// The value text of a number form; false when the value has none (status -20).
+bool NumberText(const Call& c, const Value& v, std::string* text, int* negative, int* point) {
+  if (c.kind == Kind::kInt || c.kind == Kind::kLong) {
+    *text = std::to_string(v.integer);
+    return true;
+  }
+  if (RealText(v.real, text, negative, point)) return true;
+  LogF(1, "%s: %f has no 16-digit fixed-point text: not sent\r\n", c.export_name, v.real);
+  Session().status = -20;
+  return false;
+}
+
+void LogData(const Call& c, const std::string& data, int negative, int point) {
+  if (c.kind == Kind::kReal || c.kind == Kind::kRealL)
+    LogF(3, kRealDataLog, c.log_name, data.c_str(), negative, point);
+  else
+    LogF(3, "%s Data=[%s]\r\n", c.log_name, data.c_str());
+}
+
+// The single forms (KysOut, KyiOut, KylOut, KyrOut, KyrOutl).
+void SingleWork(const Call& c, const char* name, const Value& v) {
+  KySession& s = Session();
+  std::string data;
+  int negative = 0, point = 0;
+  if (c.kind == Kind::kText) {
+    if (!v.text || !name) {
+      s.status = -20;
+      return;
+    }
+    data = v.text;
+    PrepareFieldData(name, 0, &data);
+    if (CutSpaceSetting() != 0) CutTrailingBlanks(&data);
+    if (DebugOn() && data.size() > static_cast<size_t>(MaxFieldLen()) + 1) {
+      s.status = -20;
+      return;
+    }
+  } else if (!NumberText(c, v, &data, &negative, &point)) {
+    return;
+  }
+  if (NameRefused(name)) {
+    s.status = -20;
+    return;
+  }
+  std::string select = FieldSelection(name);
+  if (select.size() > kCommandTextRoom || data.size() > kCommandTextRoom) {
+    LogF(1, "%s: field name or data longer than %d bytes: not sent\r\n", c.export_name,
+         static_cast<int>(kCommandTextRoom));
+    s.status = -20;
+    return;
+  }
+  LogF(3, "%s=[%s]\r\n", c.log_name, select.c_str());
+  SendCommand(select);
+  LogData(c, data, negative, point);
+  if (!SendDataLine(data)) return;
+  s.status = BackStatus();
+  if (Recording()) RecordApiCall(std::string(1, static_cast<char>(c.code)) + name);
+}
+
+// The repeat forms (KysOutn, KyiOutn, KylOutn, KyrOutn, KyrOutnl).
+void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
+  KySession& s = Session();
+  const bool text_form = c.kind == Kind::kText;
+  std::string data;
+  int negative = 0, point = 0;
+  if (text_form) {
+    if (!v.text || !name) {
+      s.status = -20;
+      return;
+    }
+    data = v.text;
+    PrepareFieldData(name, n - 1, &data);
+    if (CutSpaceSetting() != 0) CutTrailingBlanks(&data);
+    if (DebugOn() && data.size() > static_cast<size_t>(MaxFieldLen()) + 1) {
+      s.status = -20;
+      return;
+    }
+  } else if (!NumberText(c, v, &data, &negative, &point)) {
+    return;
+  }
+  if (NameRefused(name)) {
+    s.status = -20;
+    return;
+  }
+  std::string select = FieldSelection(name);
+  if (select.size() > kCommandTextRoom || data.size() > kCommandTextRoom) {
+    LogF(1, "%s: field name or data longer than %d bytes: not sent\r\n", c.export_name,
+         static_cast<int>(kCommandTextRoom));
+    s.status = -20;
+    return;
+  }
+  LogF(3, "%s FDID=[%s]\r\n", c.export_name, select.c_str());
+  SendCommand(select);
+  bool recorded = false;
+  if (text_form && s.new_preview && s.previewer_active && !s.multi_page) {
+    SendCommand("/{RIDC " + std::to_string(n) + "}/\r\n");
+    if (BackStatus() < 0) {
+      RecordApiCall(std::string(1, static_cast<char>(c.code)) + name);
+      SetEndPage4Preview();
+      recorded = true;
+    }
+  }
+  std::string rpid = "/{RPID " + std::to_string(n) + "}/";
+  LogF(3, "%s RPID=[%s]\r\n", c.export_name, rpid.c_str());
+  SendCommand(rpid);
+  const bool recording = s.recording;
+  if (recording) {
+    s.status = BackStatus();
+  } else {
+    int answer = BackStatus();
+    if (answer == -101) {
+      s.status = -101;
+      return;
+    }
+    if (BackStatusSetting() != 0) s.status = BackStatus();
+  }
+  bool send = !recording || s.status == 0 || s.status == 78 || s.status == 80;
+  if (text_form && BackStatusSetting() == 2 && s.status == -22) send = false;
+  if (send) {
+    LogData(c, data, negative, point);
+    SendDataLine(data);
+  }
+  // An earlier failure stays visible through later repeat calls.
+  if (!recording && s.status == 0) s.status = BackStatus();
+  bool may_record = text_form ? !recorded && s.record_repeated_text : true;
+  if (Recording() && may_record) RecordApiCall(std::string(1, static_cast<char>(c.code)) + name);
+  AfterPagePreviewStep(0);
+}
+
+int Run(const Call& c, int handle, const char* name, int repeat, const Value& v) {
+  KySession& s = Session();
+  try {
+    EntryLine(c, handle, name, repeat, v);
+    if (WrongHandle(handle)) {
+      s.status = -1;
+    } else if (AbortedPrintGate(false)) {
+      return -101;
+    } else if (c.repeat) {
+      RepeatWork(c, name, repeat, v);
+    } else {
+      SingleWork(c, name, v);
+    }
+  } catch (...) {
+    s.status = -10;  // no memory for the copy of the text
+  }
+  ExitLines(c, handle, name, repeat, v);
+  return s.status;
+}
+
+constexpr Call kKysOut{"KysOut", "KysOut", "...", 5, Kind::kText, false};
+constexpr Call kKyiOut{"KyiOut", "KyiOut", "...", 6, Kind::kInt, false};
+constexpr Call kKylOut{"KylOut", "KylOut", "...", 7, Kind::kLong, false};
+constexpr Call kKyrOut{"KyrOut", "KyrOut", "...", 8, Kind::kReal, false};
+constexpr Call kKyrOutl{"KyrOutl", "KyrlOut", "..", 9, Kind::kRealL, false};
+constexpr Call kKysOutn{"KysOutn", "KysOutn", "..", 10, Kind::kText, true};
+constexpr Call kKyiOutn{"KyiOutn", "KyiOutn", "..", 11, Kind::kInt, true};
+constexpr Call kKylOutn{"KylOutn", "KylOutn", "..", 12, Kind::kLong, true};
+constexpr Call kKyrOutn{"KyrOutn", "KyrOutn", "..", 13, Kind::kReal, true};
+constexpr Call kKyrOutnl{"KyrOutnl", "KyrOutnl", "...", 14, Kind::kRealL, true};
+
+Value TextValue(const char* t) {
+  Value v;
+  v.text = t;
+  return v;
+}
+Value IntValue(long long i) {
+  Value v;
+  v.integer = i;
+  return v;
+}
+Value RealValue(double d) {
+  Value v;
+  v.real = d;
+  return v;
+}
+
+}  // namespace
+
+int SendRepeatText(int handle, const char* name, int repeat, const char* text) {
+  return Run(kKysOutn, handle, name, repeat, TextValue(text));
+}
+
+}  // namespace printapi
+
+using printapi::IntValue;
+using printapi::RealValue;
+using printapi::Run;
+using printapi::TextValue;
+
+extern "C" {
+
+PAXMERE_EXPORT int KysOut(int h, const char* f, const char* t) {
+  return Run(printapi::kKysOut, h, f, 0, TextValue(t));
+}
+PAXMERE_EXPORT int KyiOut(int h, const char* f, int v) {
+  return Run(printapi::kKyiOut, h, f, 0, IntValue(v));
+}
+PAXMERE_EXPORT int KylOut(int h, const char* f, int32_t v) {
+  return Run(printapi::kKylOut, h, f, 0, IntValue(v));
+}
+PAXMERE_EXPORT int KyrOut(int h, const char* f, double v) {
+  return Run(printapi::kKyrOut, h, f, 0, RealValue(v));
+}
+PAXMERE_EXPORT int KyrOutl(int h, const char* f, double v) {
+  return Run(printapi::kKyrOutl, h, f, 0, RealValue(v));
+}
+PAXMERE_EXPORT int KysOutn(int h, const char* f, int n, const char* t) {
+  return Run(printapi::kKysOutn, h, f, n, TextValue(t));
+}
+PAXMERE_EXPORT int KyiOutn(int h, const char* f, int n, int v) {
+  return Run(printapi::kKyiOutn, h, f, n, IntValue(v));
+}
+PAXMERE_EXPORT int KylOutn(int h, const char* f, int n, int32_t v) {
+  return Run(printapi::kKylOutn, h, f, n, IntValue(v));
+}
+PAXMERE_EXPORT int KyrOutn(int h, const char* f, int n, double v) {
+  return Run(printapi::kKyrOutn, h, f, n, RealValue(v));
+}
+PAXMERE_EXPORT int KyrOutnl(int h, const char* f, int n, double v) {
+  return Run(printapi::kKyrOutnl, h, f, n, RealValue(v));
+}
+
+}  // extern "C"

@@ -1,0 +1,345 @@
+// Link processing on the API side: before a text goes to the back-end it is split over the
+// fields its LinkField names, at a [LinkField] delimiter or at the field's width, and the
+// overflow is sent first through a nested repeat call. Then the MaxFieldLen cut.
+//
+// The Field table is the engine's own (KySetFieldBufPtr), read in place; until the back-end
+// has handed it over no link processing happens.
+#include "field_data.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "debug_log.h"
+#include "engine/tables.h"
+#include "limits.h"
+#include "message_text.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "platform/ui.h"
+#include "printer_settings.h"
+#include "session.h"
+
+namespace printapi {
+namespace {
+
+constexpr int kDelimiterWidth = 127;
+constexpr int kSignificantDigits = 16;
+
+struct FieldSettings {
+  int exec_main = -1;
+  int cut_space = -1;
+  int back_status = -1;
+  bool delimiters_read = false;
+  std::vector<std::string> delimiters;
+  // Fields whose nested call is running: a LinkField chain that comes back to one of them
+  // stops there instead of passing the same text on forever.
+  std::vector<int> chain;
+};
+
+FieldSettings& Settings() {
+  static FieldSettings settings;
+  return settings;
+}
+
+const engine::FieldRecord* Field(int i) {
+  const KySession& s = Session();
+  if (!s.field_table || i < 0 || i >= s.field_lines) return nullptr;
+  return static_cast<const engine::FieldRecord*>(s.field_table) + i;
+}
+
+std::string Text(const char* field, size_t room) {
+  return std::string(field, strnlen(field, room));
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// One group of hexadecimal digit pairs; a trailing odd digit is dropped (last group only).
+bool GroupBytes(const std::string& group, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i + 1 < group.size(); i += 2) {
+    int hi = HexDigit(group[i]), lo = HexDigit(group[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out->push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return true;
+}
+
+void BadDelimiters() {
+  KySession& s = Session();
+  ShowMessage(LoadMessage(s.messages, 358), "Paxmere for Report", plat::kMbOk | plat::kMbIconError);
+}
+
+void ReadLinkFieldDelimiters() {
+  FieldSettings& fs = Settings();
+  fs.delimiters_read = true;
+  fs.delimiters.clear();
+  char buf[kDelimiterWidth + 1] = {};
+  int n = plat::GetProfileStr(kQzreport, "LinkField", "Delimiter", "", buf, sizeof buf);
+  std::string setting(buf, static_cast<size_t>(n > 0 ? n : 0));
+  if (setting.empty()) return;
+  std::vector<std::string> list;
+  std::string group, bytes;
+  for (char c : setting) {
+    if (c == '/') continue;
+    if (c != ',') {
+      group.push_back(c);
+      continue;
+    }
+    if (group.empty() || group.size() % 2 != 0 || !GroupBytes(group, &bytes)) {
+      BadDelimiters();
+      return;
+    }
+    list.push_back(bytes);
+    group.clear();
+  }
+  if (!group.empty()) {
+    if (!GroupBytes(group, &bytes)) {
+      BadDelimiters();
+      return;
+    }
+    if (!bytes.empty()) list.push_back(bytes);
+  }
+  fs.delimiters = list;
+  if (DebugOn()) {
+    std::string image = "Delimiter Cnt=[" + std::to_string(list.size()) + "], Image=";
+    char part[16];
+    for (const std::string& d : list) {
+      snprintf(part, sizeof part, "(%d)", static_cast<int>(d.size()));
+      image += part;
+      for (char c : d) {
+        snprintf(part, sizeof part, "%02X,", static_cast<unsigned char>(c));
+        image += part;
+      }
+    }
+    LogF(3, "%s\r\n", image.c_str());
+  }
+}
+
+void ReadSettings() {
+  FieldSettings& fs = Settings();
+  if (fs.exec_main < 0) fs.exec_main = plat::GetProfileInt(kQzreport, "LinkField", "ExecMain", 1);
+  if (!fs.delimiters_read) ReadLinkFieldDelimiters();
+}
+
+// First occurrence of d in text at a character boundary (a delimiter never matches the
+// trail byte of a double-byte character); npos when none.
+size_t FindDelimiter(const std::string& text, const std::string& d) {
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, d.size(), d) == 0) return i;
+    i += plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+  }
+  return std::string::npos;
+}
+
+bool ContainsDelimiter(const std::string& text) {
+  for (const std::string& d : Settings().delimiters)
+    if (FindDelimiter(text, d) != std::string::npos) return true;
+  return false;
+}
+
+// Bytes from the start that keta columns hold, never splitting a double-byte character.
+size_t KetaBytes(const std::string& text, int keta) {
+  int cols = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    bool wide = plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+    int w = wide ? 2 : 1;
+    if (cols + w > keta) break;
+    cols += w;
+    i += static_cast<size_t>(w);
+  }
+  return i;
+}
+
+void RemoveLeadingBlanks(std::string* text) {
+  size_t i = 0;
+  while (i < text->size()) {
+    if ((*text)[i] == ' ') {
+      ++i;
+    } else if (i + 1 < text->size() && static_cast<unsigned char>((*text)[i]) == 0x81 &&
+               static_cast<unsigned char>((*text)[i + 1]) == 0x40) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  text->erase(0, i);
+}
+
+// Sends rest to the linked field at repetition r + 1, unless the chain already passed it.
+void PassOn(int linked, const std::string& linked_name, int r, const std::string& rest) {
+  FieldSettings& fs = Settings();
+  for (int f : fs.chain)
+    if (f == linked) {
+      LogF(3, "[MAIN] LinkProcSub chain returns to [%s]: stopped\r\n", linked_name.c_str());
+      return;
+    }
+  fs.chain.push_back(linked);
+  int kept = Session().handle;
+  SendRepeatText(kept, linked_name.c_str(), r + 1, rest.c_str());
+  fs.chain.pop_back();
+}
+
+void LinkProcSub(int i, int r, std::string* text) {
+  KySession& s = Session();
+  const engine::FieldRecord* f = Field(i);
+  if (!f) return;
+  LogF(3, "[MAIN] LinkProcSub(%d,%d,len=[%d])\r\n", i, r, static_cast<int>(text->size()));
+  if (f->DataStyle == 2 || (f->DataStyle == 1 && f->Hensyu == 0)) return;
+  const std::string link = Text(f->LinkField, sizeof f->LinkField);
+  FieldSettings& fs = Settings();
+  fs.chain.push_back(i);
+  struct Pop {
+    ~Pop() { Settings().chain.pop_back(); }
+  } pop;
+
+  for (const std::string& d : fs.delimiters) {
+    size_t p = FindDelimiter(*text, d);
+    if (p == std::string::npos) continue;
+    if (static_cast<long long>(p) > f->Keta) break;  // beyond Keta: as if there were none
+    int linked = FindFieldIndex(link.c_str());
+    if (linked < 0) {
+      text->resize(p);
+      s.status = -21;
+      return;
+    }
+    std::string rest = text->substr(p + d.size());
+    text->resize(p);
+    PassOn(linked, link, r, rest);
+    return;
+  }
+  if (f->Hensyu != 0 && f->Hensyu != 2) return;
+  if (f->Hensyu == 2) RemoveLeadingBlanks(text);
+  size_t q = KetaBytes(*text, f->Keta);
+  if (q >= text->size()) return;
+  int linked = FindFieldIndex(link.c_str());
+  if (linked < 0) {
+    s.status = -21;
+    return;
+  }
+  std::string rest = text->substr(q);
+  text->resize(q);
+  PassOn(linked, link, r, rest);
+}
+
+}  // namespace
+
+int MaxFieldLen() {
+  KySession& s = Session();
+  if (s.max_field_len < 0)
+    s.max_field_len = plat::GetProfileInt(kQzreport, "Memory", "MaxFieldLen", 256);
+  return s.max_field_len;
+}
+
+int CutSpaceSetting() {
+  FieldSettings& fs = Settings();
+  if (fs.cut_space < 0) fs.cut_space = plat::GetProfileInt(kQzreport, "Debug", "CutSpace", 0);
+  return fs.cut_space;
+}
+
+int BackStatusSetting() {
+  FieldSettings& fs = Settings();
+  if (fs.back_status < 0) fs.back_status = plat::GetProfileInt(kQzreport, "Debug", "BackStatus", 0);
+  return fs.back_status;
+}
+
+void ResetFieldSettings() { Settings() = FieldSettings{}; }
+
+void FreeLinkFieldDelimiters() {
+  Settings().delimiters.clear();
+  Settings().delimiters_read = false;
+}
+
+int FindFieldIndex(const char* name) {
+  if (!name) return -1;
+  std::string wanted = name;
+  for (int i = 0; Field(i); ++i) {
+    std::string n = Text(Field(i)->Name, sizeof Field(i)->Name);
+    if (n.size() != wanted.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < n.size() && same; ++k) {
+      char a = n[k], b = wanted[k];
+      if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+      if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+      same = a == b;
+    }
+    if (same) return i;
+  }
+  return -1;
+}
+
+void PrepareFieldData(const char* name, int repeat, std::string* text) {
+  KySession& s = Session();
+  ReadSettings();
+  const int max = MaxFieldLen();
+  if (s.field_table && Settings().exec_main != 0 && s.calc_flag == 1) {
+    int i = FindFieldIndex(name);
+    if (i < 0) {
+      s.status = -21;
+    } else {
+      const engine::FieldRecord* f = Field(i);
+      std::string link = Text(f->LinkField, sizeof f->LinkField);
+      if (!link.empty() && link != Text(f->Name, sizeof f->Name))
+        LinkProcSub(i, repeat, text);
+      else if (!Settings().delimiters.empty() && ContainsDelimiter(*text))
+        LinkProcSub(i, repeat, text);
+    }
+  }
+  if (max >= 0 && text->size() > static_cast<size_t>(max)) {
+    if (DebugOn()) {
+      LogF(1, "%s", LoadMessage(s.messages, 556).c_str());
+      LogF(1, "%s",
+           FormatMessageText(LoadMessage(s.messages, 557), {max, static_cast<int>(text->size())})
+               .c_str());
+    }
+    s.status = -20;
+    text->resize(static_cast<size_t>(max));  // counts bytes: may split a character
+  }
+}
+
+void CutTrailingBlanks(std::string* text) {
+  // Walk forward so that a trail byte is never read as the start of a blank.
+  size_t keep = 0;
+  for (size_t i = 0; i < text->size();) {
+    unsigned char c = static_cast<unsigned char>((*text)[i]);
+    size_t w = plat::IsLeadByte(c) && i + 1 < text->size() ? 2 : 1;
+    bool blank =
+        c == ' ' || (w == 2 && c == 0x81 && static_cast<unsigned char>((*text)[i + 1]) == 0x40);
+    i += w;
+    if (!blank) keep = i;
+  }
+  text->resize(keep);
+}
+
+bool RealText(double value, std::string* text, int* negative, int* point) {
+  if (!std::isfinite(value) || std::fabs(value) >= 1e16) return false;
+  char buf[64];
+  // %.15e: one digit, the point, fifteen digits: sixteen significant digits, rounded.
+  snprintf(buf, sizeof buf, "%.*e", kSignificantDigits - 1, std::fabs(value));
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits.push_back(*p);
+  int exponent = *p == 'e' ? atoi(p + 1) : 0;
+  int d = value == 0 ? 1 : exponent + 1;
+  if (d > kSignificantDigits) return false;  // rounded up to 10^16
+  *negative = value < 0 ? 1 : 0;
+  *point = d;
+  std::string out = *negative ? "-" : "";
+  if (d >= 1) {
+    out += digits.substr(0, static_cast<size_t>(d)) + "." + digits.substr(static_cast<size_t>(d));
+  } else {
+    out += "0." + std::string(static_cast<size_t>(-d), '0') + digits;
+  }
+  *text = out;
+  return true;
+}
+
+}  // namespace printapi

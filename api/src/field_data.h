@@ -1,0 +1,33 @@
+// What the field-output calls do to a text before it leaves: link processing over the
+// form's linked fields ([LinkField] and each field's LinkField), the MaxFieldLen cut and the
+// trailing-blank cut; and the value texts of the number forms.
+#pragma once
+#include <string>
+
+namespace printapi {
+
+// The settings of the field calls, read once on first use.
+int MaxFieldLen();
+int CutSpaceSetting();
+int BackStatusSetting();
+// Forgets every cached setting: a new session reads them afresh.
+void ResetFieldSettings();
+// Forgets the delimiter list (KyQuit): it is read again at the next text call.
+void FreeLinkFieldDelimiters();
+
+// Link processing and the MaxFieldLen cut on text (repeat is 0-based); may set the session
+// status to -21 or -20 and may send the overflow to linked fields first.
+void PrepareFieldData(const char* name, int repeat, std::string* text);
+// Removes trailing single-byte and ideographic blanks.
+void CutTrailingBlanks(std::string* text);
+// Index of name in the engine's Field table (ASCII case ignored, first match); -1.
+int FindFieldIndex(const char* name);
+
+// Decimal text of a real value: 16 significant digits, fixed point. False for values that
+// have no such text (magnitude 10^16 or more, infinities, not-a-numbers).
+bool RealText(double value, std::string* text, int* negative, int* point);
+
+// The repeat form of the text call, as the link processing sends overflow with it.
+int SendRepeatText(int handle, const char* name, int repeat, const char* text);
+
+}  // namespace printapi

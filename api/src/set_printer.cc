@@ -1,0 +1,287 @@
+// KySetPrinter: replaces the back-end of the open session by the back-end of another printer
+// kind and points the output at another port or Windows printer, keeping the session. The
+// freshly loaded back-end gets the set-up texts of KyInit (without PVSP) and the job start.
+//
+// A kind the settings refuse ([Printer] DeviceCheck with no matching kind) is refused before
+// the old back-end is unloaded, so a refused switch leaves the session printing as before.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "backend.h"
+#include "call_frame.h"
+#include "debug_log.h"
+#include "limits.h"
+#include "message_text.h"
+#include "neighbours.h"
+#include "platform/export.h"
+#include "platform/lasterror.h"
+#include "platform/module.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "printapi/printapi.h"
+#include "printapi/printers_ports.h"
+#include "printer_kinds.h"
+#include "printer_settings.h"
+#include "printers_ports.h"
+#include "session.h"
+
+namespace printapi {
+namespace {
+
+constexpr size_t kKindTextRoom = 63;
+constexpr size_t kPortTextRoom = 131;
+constexpr int kLibraryNotLoaded = -32;
+constexpr int kPortCheckFailed = -3;
+constexpr int kSatoKind = 29;
+
+const void* Self() { return reinterpret_cast<const void*>(&KySetPrinter); }
+
+std::string Cut(const char* text, size_t room) {
+  std::string t = text ? text : "";
+  return t.substr(0, plat::SjisCutLength(t, room));
+}
+
+// Loads, checks and binds the kind's back-end, as KyInit does: 0, or the failing status
+// with nothing loaded.
+int LoadKind(int kind, const std::string& port_argument) {
+  KySession& s = Session();
+  const PrinterKindEntry* row = KindEntry(kind);
+  if (!row) return kLibraryNotLoaded;
+  s.backend = plat::LoadModule(row->library, Self());
+  if (!s.backend) {
+    LogF(3, "DLL Load Error Status=[%ld]\r\n", static_cast<long>(plat::LastError()));
+    return kLibraryNotLoaded;
+  }
+  if (row->after == AfterLoad::kEmulateOutput) WriteSetting("Emulate", "Output", row->after_value);
+  if (kind == 7) WriteSetting("Emulate", "PrinterPorts", port_argument);
+  std::string& slot = s.expected_versions[static_cast<size_t>(kind - 1)];
+  slot = ReadSetting("Version", row->version_key, kSettingWidth);
+  int result = VerifyDllVersion(s.backend, slot);
+  if (result < 0) return result;  // the caller frees it and closes the session
+  s.kind = static_cast<uint8_t>(kind);
+  BindBackendEntries();
+  if (!BackendComplete()) {
+    LogF(3, "DLL Load Error Status=[%ld]\r\n", static_cast<long>(plat::kErrProcNotFound));
+    FreeBackend();
+    return kLibraryNotLoaded;
+  }
+  if (row->after == AfterLoad::kDotImageMode) {
+    using DotImageMode = void (*)(const char*);
+    if (auto fn = reinterpret_cast<DotImageMode>(plat::ModuleSymbol(s.backend, "SetDotImageMode")))
+      fn(row->after_value);
+  }
+  return 0;
+}
+
+// KyInit's set-up texts without PVSP (a switch keeps the session's preview-and-spool mode).
+void SendSwitchSetup() {
+  KySession& s = Session();
+  char text[64];
+  if (s.viewer_mode) SendCommand("/{OWVIEWER}/\r\n");
+  if (DebugOn()) {
+    snprintf(text, sizeof text, "/{DBGM %d}/\r\n", DebugLevelMask());
+    SendCommand(text);
+  }
+  if (s.kind == 7 && s.faxpress_route) SendCommand("/{FAXP 1}/\r\n");
+  snprintf(text, sizeof text, "/{FCLB %d}/\r\n", s.formula_lib);
+  SendCommand(text);
+  SendCommand("/{SPEC " + s.spec + "}/\r\n");
+  if (s.reprint) SendCommand("/{USE PRSVR}/\r\n");
+  if (s.server_mode) {
+    snprintf(text, sizeof text, "/{SRVC %x}/\r\n", static_cast<unsigned>(s.server_lib_id));
+    SendCommand(text);
+  }
+  if (s.pcfax_route) SendCommand("/{PCFS 1}/\r\n");
+}
+
+void UnloadBackend() {
+  KySession& s = Session();
+  if (!s.backend) return;
+  if (s.entries.DeAlloc) s.entries.DeAlloc();
+  s.engine_page = nullptr;
+  s.field_table = nullptr;
+  s.field_lines = 0;
+  if (s.entries.Start_End_Signal) s.entries.Start_End_Signal(2);
+  SendCommand("/{ImagePrintEnd}/");
+  SendCommand("/{IMGE}/");
+  FreeBackend();
+}
+
+bool ClientPrinter() {
+  const KySession& s = Session();
+  return s.ts_in_use && s.ts_initialised && s.ts_client_printer;
+}
+
+int PortCheck(const std::string& kind, const std::string& port, int is_port) {
+  KySession& s = Session();
+  if (plat::SjisEqualNoCase(kind, "PRINTER"))
+    return CheckPrinterAndPort4Win32(port.c_str(), "") < 0 ? kPortCheckFailed : 0;
+  if (s.spool_method != 0) {
+    int r = is_port ? CheckPrinterAndPort4Win32(s.own_printer.c_str(), port.c_str())
+                    : CheckPrinterAndPort4Win32(port.c_str(), "");
+    return r < 0 ? kPortCheckFailed : 0;
+  }
+  if (!is_port) return kPortCheckFailed;
+  return CheckOwnPrinterAndPort(s.own_printer, port) < 0 ? kPortCheckFailed : 0;
+}
+
+int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
+  KySession& s = Session();
+  LogF(9, "KySetPrinter(%d,%s,%s)\r\n", handle, Shown(kind_arg).c_str(), Shown(port_arg).c_str());
+  s.status = 0;
+  std::string kind, port;
+  do {
+    if (WrongHandle(handle)) {
+      s.status = -1;
+      break;
+    }
+    LogF(3, "KySet Printer Handle=[%d],Driver=[%s],Port=[%s]\r\n", handle, Shown(kind_arg).c_str(),
+         Shown(port_arg).c_str());
+    int device_check = plat::GetProfileInt(kQzreport, "Printer", "DeviceCheck", 0);
+    int port_check = plat::GetProfileInt(kQzreport, "Printer", "PortCheck", 0);
+    kind = Cut(kind_arg, kKindTextRoom);
+    port = Cut(port_arg, kPortTextRoom);
+    if (port == "\\DEFAULT\\") port.clear();
+    if (plat::SjisEqualNoCase(kind, "POSTSCRIPT/LBP-1060PS")) kind = "POSTSCRIPT/LBP-1060";
+    if (plat::SjisEqualNoCase(kind, "POSTSCRIPT/ORVEX8000PS")) kind = "POSTSCRIPT/ORVEX8000";
+    kind = plat::SjisUpper(kind);
+    if (plat::GetProfileInt(kQzreport, "Printer", "ToBeCapitalLetter", 0) != 0)
+      port = plat::SjisUpper(port);
+
+    if (kind.empty()) kind = plat::SjisUpper(ReadSetting("Printer", "Device", kSettingWidth));
+    if (kind.empty())
+      kind = ConvWin2ZevDriveName(s.has_default ? s.default_driver.c_str() : nullptr);
+
+    bool port_named = !port.empty();
+    if (!port_named) {
+      port = ReadSetting("Printer", s.output_is_printer ? "Printer" : "Port", kSettingWidth);
+      if (port.empty()) {
+        port = s.output_is_printer ? s.default_printer : s.default_port;
+        port_named = !port.empty();
+      }
+    }
+
+    int is_port = 0;
+    if (port_named) {
+      is_port = s.no_server ? 0 : CheckPortNameByEnumPorts4Win32(port.c_str());
+      if (s.spool_method != 0) {
+        if (is_port) {
+          WriteSetting("Printer", "PrinterName", s.own_printer);
+          WriteSetting("Printer", "OutPort", port);
+        } else {
+          WriteSetting("Printer", "PrinterName", port);
+          DeleteSetting("Printer", "OutPort");
+        }
+      } else if (is_port) {
+        SetPrinterPort4Win32(port);
+        WriteSetting("Printer", "QZDriver", s.own_driver);
+        WriteSetting("Printer", "QZType", s.own_printer);
+        WriteSetting("Printer", "QZPort", port);
+        s.target_driver = s.own_driver;
+        s.target_printer = s.own_printer;
+        s.target_port = port;
+      }
+    }
+    LogF(3, "KySet Printer New Drive=[%s],Port=[%s]\r\n", kind.c_str(), port.c_str());
+
+    s.spec = SplitKindSpec(&kind);
+    s.faxpress_route = plat::SjisEqualNoCase(kind, "FAXPRESS");
+    if (s.faxpress_route) kind = "PRINTER";
+    if (plat::SjisEqualNoCase(kind, "PCFAX")) {
+      kind = "PRINTER";
+      s.pcfax_route = true;
+    } else if (s.pcfax_route) {
+      s.pcfax_route = false;
+      if (s.backend) SendCommand("/{PCFS 0}/\r\n");
+    }
+    if (port_named && s.pcfax_route) {
+      std::string name = GetPcFaxPrinter(port);
+      WriteSetting("PCFAX", "PrinterName", name);
+      if (!name.empty()) port = name;
+    }
+    int k = KindOfName(kind);
+    // Refused before anything is unloaded: the session keeps printing on its back-end.
+    if (device_check != 0 && k == 2) {
+      s.status = kLibraryNotLoaded;
+      break;
+    }
+
+    UnloadBackend();
+    int loaded = LoadKind(k, port_arg ? port_arg : "");
+    if (loaded == kLibraryNotLoaded) {
+      s.status = loaded;
+      break;
+    }
+    if (loaded < 0) {
+      s.status = loaded;
+      FreeBackend();
+      s.handle = 0;
+      break;
+    }
+    s.remembered_form.clear();
+    if (s.reprint) KyCallFunc4PM(5);
+    SendSwitchSetup();
+    if (s.use_ordwell == 0) KyCallFunc4PM(8);
+    if (s.use_ordwell == 1) KySetUseSaveMode();
+    if (s.entries.InitPrinter(0, s.messages) == 0) {
+      s.status = s.entries.GetStatus();
+      FreeBackend();
+      s.handle = 0;
+      break;
+    }
+    s.preview = plat::GetProfileInt(kQzreport, "Printer", "Preview", 0);
+    if (s.preview_and_spool) s.preview = 1;
+    if (s.no_server && !s.preview_allowed) s.preview = 0;
+    if (s.preview) {
+      int preview = KyEnablePreviewStart(handle);
+      if (preview < 0) s.status = preview;
+    }
+
+    if (port_named && s.spool_method != 0) {
+      auto pm =
+          reinterpret_cast<PaxPmSetPrinterName>(plat::ModuleSymbol(s.backend, "PM_SetPrinterName"));
+      if (pm && !is_port) {
+        pm(port.c_str(), "");
+        if (ClientPrinter()) SendCommand("/{TSPR 1}/\r\n");
+        s.pm_printer = port;
+      } else if (pm) {
+        pm(s.own_printer.c_str(), port.c_str());
+      }
+    }
+    if (port_arg && *port_arg) SendCommand("/{LQTP " + port + "}/");
+    if (port_check != 0 && port_named && !plat::SjisEqualNoCase(kind, "CSV") &&
+        !plat::SjisEqualNoCase(kind, "PDF") && !plat::SjisEqualNoCase(kind, "FAX") &&
+        !ClientPrinter() && s.status == 0)
+      s.status = PortCheck(kind, port, is_port);
+  } while (false);
+
+  LogLastError();
+  if ((s.status == 0 || s.status == kPortCheckFailed) && s.backend && s.entries.Start_End_Signal) {
+    s.entries.Start_End_Signal(0);
+    if (s.status == 0 && s.kind == kSatoKind) {
+      s.status = BackStatus();
+      LogLastError();
+    }
+  }
+  LogF(9, "KySetPrinter Exit ... Return=[%d]\r\n", s.status);
+  if (DoubleQuotation())
+    LogF(2, "KySetPrinter(%d, \"%s\", \"%s\") = [%d]\r\n", handle, Shown(kind_arg).c_str(),
+         Shown(port_arg).c_str(), s.status);
+  else
+    LogF(2, "KySetPrinter(%d,%s,%s) = [%d]\r\n", handle, Shown(kind_arg).c_str(),
+         Shown(port_arg).c_str(), s.status);
+  return s.status;
+}
+
+}  // namespace
+}  // namespace printapi
+
+extern "C" PAXMERE_EXPORT int KySetPrinter(int handle, const char* kind, const char* port) {
+  try {
+    return printapi::SetPrinter(handle, kind, port);
+  } catch (...) {
+    printapi::Session().status = -10;
+    return -10;
+  }
+}

@@ -1,0 +1,117 @@
+// Whole jobs through the test back-end: a stored print adjustment is taken by the next job,
+// and a B4 form printed with [Printer] ReduceSize=2 comes out reduced to A4.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "printapi/form_info.h"
+#include "printapi/printapi.h"
+#include "session_fixture.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+// The columns of row y of a binary PBM page that start a black run.
+std::vector<int> RunStarts(const std::string& path, int y) {
+  std::string all = paxtest::ReadAll(path);
+  if (all.compare(0, 2, "P4") != 0) return {};
+  size_t at = 2;
+  int v[2];
+  for (int& n : v) {
+    while (at < all.size() && isspace(static_cast<unsigned char>(all[at]))) ++at;
+    n = atoi(all.c_str() + at);
+    while (at < all.size() && isdigit(static_cast<unsigned char>(all[at]))) ++at;
+  }
+  ++at;
+  size_t row = static_cast<size_t>(v[0] + 7) / 8;
+  if (y < 0 || y >= v[1] || all.size() < at + row * static_cast<size_t>(v[1])) return {};
+  auto black = [&](int x) {
+    return x >= 0 && x < v[0] &&
+           ((all[at + static_cast<size_t>(y) * row + static_cast<size_t>(x / 8)] >> (7 - x % 8)) &
+            1);
+  };
+  std::vector<int> out;
+  for (int x = 0; x < v[0]; ++x)
+    if (black(x) && !black(x - 1)) out.push_back(x);
+  return out;
+}
+
+// One text field at x 2000, y 1000 (1/400 inch).
+const std::string kForm =
+    "Page %S 0 0 0 0 0 1 1 \"JOB\" \"\" 0 0 0\n"
+    "Field 1 F 0 10 1 1 1 1 2600 0 2000 1000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 "
+    "0 0 1 80 \"\" 0\n";
+
+class JobTest : public apitest::SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    pages_ = home.Path("pages");
+    std::filesystem::create_directories(pages_);
+    setenv("PAXMERE_TESTOUT_PBM", pages_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("PAXMERE_TESTOUT_PBM");
+    SessionTest::TearDown();
+  }
+  struct Printed {
+    int x = -1, y = -1;     // where the writer was told to draw the field
+    int adjust_x = 0;       // the Page record's adjustment of that job
+    std::vector<int> runs;  // black runs on the field's row of the page (100 dpi)
+  };
+  // One job of one page of the form on paper code size.
+  Printed PrintOnce(int size, const std::string& printer_keys) {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n" +
+                                      printer_keys + "[PrintManage]\nSpoolMethod=1\n");
+    home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
+    std::string form = kForm;
+    form.replace(form.find("%S"), 2, std::to_string(size));
+    home.WriteIni("F.FRM", form);
+    std::filesystem::remove_all(pages_);
+    std::filesystem::create_directories(pages_);
+    ClearTrace();
+    Printed p;
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KySetForm(h, home.Path("F.FRM").c_str(), 1), 0);
+    FormInfo info{};
+    EXPECT_EQ(KyGetFormInfo(h, &info), 0);
+    p.adjust_x = info.AdjustX;
+    EXPECT_EQ(KysOut(h, "F", "HH"), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    for (const auto& l : FullTrace())
+      if (l.entry == "D_FieldSubXXXX") sscanf(l.arg.c_str(), "%*d,%*d,%*d x=%d y=%d", &p.x, &p.y);
+    if (p.y >= 0) p.runs = RunStarts(pages_ + "/page-0001.pbm", p.y / 4 + 5);
+    return p;
+  }
+  std::string pages_;
+};
+
+TEST_F(JobTest, StoredAdjustmentIsReadByTheNextJob) {
+  Printed plain = PrintOnce(2, "PrintAdjustMethod=1\n");
+  EXPECT_EQ(plain.adjust_x, 0);
+  // An adjustment kept beside the form, as ADJT under method 1 stores it.
+  home.WriteIni("F.ADJ", "[PrintAdjust]\nX=400\nY=0\n");
+  Printed next = PrintOnce(2, "PrintAdjustMethod=1\n");
+  EXPECT_EQ(next.adjust_x, 400);
+}
+
+TEST_F(JobTest, B4FormOnA4IsReduced) {
+  Printed plain = PrintOnce(5, "");
+  ASSERT_EQ(plain.x, 2000);
+  ASSERT_FALSE(plain.runs.empty());
+  Printed reduced = PrintOnce(5, "ReduceSize=2\n");
+  double ratio = 1872.0 / 2280;  // the width limits: min(1872 / 2280, 2712 / 3264)
+  int want_x = static_cast<int>(2000 * ratio);
+  want_x += want_x % 4 ? 4 - want_x % 4 : 0;
+  EXPECT_EQ(reduced.x, want_x);
+  ASSERT_FALSE(reduced.runs.empty());
+  // On the page the text starts where the writer was told, a fifth further left.
+  EXPECT_NEAR(reduced.runs[0], plain.runs[0] - (2000 - want_x) / 4, 2);
+}
+
+}  // namespace

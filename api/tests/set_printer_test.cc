@@ -1,0 +1,96 @@
+// KySetPrinter through the test back-end: the old back-end ends, the new kind's back-end is
+// loaded, set up and started, and the session goes on printing; refusals and wrong handles.
+#include <string>
+#include <vector>
+
+#include "printapi/printapi.h"
+#include "printapi/printers_ports.h"
+#include "session_fixture.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+
+const std::string kForm =
+    "Page 2 0 0 0 0 0 1 1 \"T\"\n"
+    "Field 1 F 0 10 1 1 1 1 2000 0 100 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 "
+    "0 0 1 80 \"\" 0\n";
+
+class SetPrinterTest : public apitest::SessionTest {
+ protected:
+  void Open(const std::string& extra = "") {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n" + extra);
+    // The own printer, installed with a file port.
+    home.WriteIni("WIN.INI", "[Devices]\nzev=zev,FILE:" + home.Path("own.prn") + "\n");
+    home.WriteIni("F.FRM", kForm);
+    handle_ = KyInit();
+    ASSERT_GT(handle_, 0);
+    ASSERT_EQ(KySetForm(handle_, home.Path("F.FRM").c_str(), 1), 0);
+    ClearTrace();
+  }
+  // The entries and commands of the trace, "entry arg" (commands as they were sent).
+  V Steps() const {
+    V out;
+    for (const auto& l : Trace())
+      if (l.entry != "GetStatus") out.push_back(l.entry + (l.arg.empty() ? "" : " " + l.arg));
+    return out;
+  }
+  int handle_ = 0;
+};
+
+TEST_F(SetPrinterTest, SwitchKeepsTheSessionAndRebinds) {
+  Open();
+  ASSERT_EQ(KySetPrinter(handle_, "LIPS4", ("FILE:" + home.Path("switched.prn")).c_str()), 0);
+  V steps = Steps();
+  auto at = [&](const std::string& s) {
+    for (size_t i = 0; i < steps.size(); ++i)
+      if (steps[i].rfind(s, 0) == 0) return static_cast<int>(i);
+    return -1;
+  };
+  // The old back-end ends before the new one starts.
+  EXPECT_GE(at("DeAlloc"), 0);
+  EXPECT_LT(at("DeAlloc"), at("Start_End_Signal 2"));
+  EXPECT_LT(at("Start_End_Signal 2"), at("from1A /{ImagePrintEnd}/"));
+  EXPECT_LT(at("from1A /{ImagePrintEnd}/"), at("from1A /{IMGE}/"));
+  EXPECT_LT(at("from1A /{IMGE}/"), at("detach"));
+  EXPECT_LT(at("detach"), at("attach"));
+  // The new one gets the set-up texts (no PVSP), InitPrinter, the port and the job start.
+  EXPECT_LT(at("attach"), at("from1A /{FCLB 0}/"));
+  EXPECT_LT(at("from1A /{FCLB 0}/"), at("from1A /{SPEC }/"));
+  EXPECT_EQ(at("from1A /{PVSP"), -1);
+  EXPECT_LT(at("from1A /{SPEC }/"), at("InitPrinter"));
+  EXPECT_LT(at("InitPrinter"), at("from1A /{LQTP FILE:" + home.Path("switched.prn") + "}/"));
+  EXPECT_LT(at("from1A /{LQTP"), at("Start_End_Signal 0"));
+  // The session goes on with the new back-end.
+  ClearTrace();
+  EXPECT_EQ(KySetForm(handle_, home.Path("F.FRM").c_str(), 1), 0);
+  EXPECT_EQ(KysOut(handle_, "F", "X"), 0);
+  EXPECT_EQ(KyEndPage(handle_), 0);
+  EXPECT_GE(Steps().size(), 3u);
+  EXPECT_EQ(KyQuit(handle_), 0);
+}
+
+TEST_F(SetPrinterTest, DeviceCheckRefusesBeforeUnloading) {
+  Open("DeviceCheck=1\n");
+  EXPECT_EQ(KySetPrinter(handle_, "NOSUCHKIND", ""), -32);
+  EXPECT_EQ(KySetPrinter(handle_, "LIPS3", ""), -32);
+  V steps = Steps();
+  for (const std::string& s : steps) {
+    EXPECT_NE(s.rfind("DeAlloc", 0), 0u) << s;
+    EXPECT_NE(s, "detach");
+  }
+  // The old back-end still prints.
+  EXPECT_EQ(KySetForm(handle_, home.Path("F.FRM").c_str(), 1), 0);
+  EXPECT_EQ(KyEndPage(handle_), 0);
+}
+
+TEST_F(SetPrinterTest, WrongHandleAndDefaultPort) {
+  Open();
+  EXPECT_EQ(KySetPrinter(handle_ + 1, "LIPS4", ""), -1);
+  EXPECT_TRUE(Steps().empty());
+  // "\DEFAULT\" is the settings' port: no LQTP for an empty port argument either.
+  EXPECT_EQ(KySetPrinter(handle_, "", "\\DEFAULT\\"), 0);
+  for (const std::string& s : Steps()) EXPECT_EQ(s.find("LQTP \\DEFAULT"), std::string::npos) << s;
+}
+
+}  // namespace

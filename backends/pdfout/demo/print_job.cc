@@ -1,0 +1,143 @@
+// RunJob and the data-file reader (see print_job.h).
+#include "print_job.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/sjis.h"
+#include "printapi/printapi.h"
+
+namespace pdfdemo {
+namespace {
+
+std::vector<std::string> Files(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+void WriteIni(const std::string& path, const std::string& text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  std::ofstream(path, std::ios::binary) << crlf;
+}
+
+}  // namespace
+
+bool JobResult::ok() const {
+  if (init <= 0 || quit != 0 || file.empty()) return false;
+  for (int s : setForm)
+    if (s != 0) return false;
+  for (int s : endPage)
+    if (s != 0) return false;
+  return true;
+}
+
+JobResult RunJob(const JobSpec& spec) {
+  JobResult r;
+  mkdir(spec.home.c_str(), 0700);
+  std::string out = spec.home + "/pdf";
+  mkdir(out.c_str(), 0700);
+  std::string ini = "[Printer]\nDevice=PDF\n[PDF]\n";
+  // A test may name its own Directory; the job's folder is the default.
+  if (spec.pdfKeys.find("Directory=") == std::string::npos) ini += "Directory=" + out + "\n";
+  ini += spec.pdfKeys + spec.moreIni;
+  WriteIni(spec.home + "/QZREPORT.INI", ini);
+  // Files an earlier job of the same folder left are not this job's.
+  std::vector<std::string> before = Files(out);
+  const char* old = getenv("PAXMERE_HOME");
+  std::string saved = old ? old : "";
+  setenv("PAXMERE_HOME", spec.home.c_str(), 1);
+
+  r.init = KyInit();
+  if (r.init > 0) {
+    int h = r.init;
+    for (const Page& page : spec.pages) {
+      r.setForm.push_back(page.form.empty() ? 0 : KySetForm(h, page.form.c_str(), spec.formMode));
+      for (const FieldValue& v : page.values) {
+        if (v.repeat > 0)
+          KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str());
+        else
+          KysOut(h, v.field.c_str(), v.text.c_str());
+      }
+      r.endPage.push_back(KyEndPage(h));
+    }
+    r.quit = KyQuit(h);
+  }
+  if (old)
+    setenv("PAXMERE_HOME", saved.c_str(), 1);
+  else
+    unsetenv("PAXMERE_HOME");
+
+  for (const std::string& name : Files(out)) {
+    if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+    bool pdf = name.size() > 4 && (name.compare(name.size() - 4, 4, ".PDF") == 0 ||
+                                   name.compare(name.size() - 4, 4, ".pdf") == 0);
+    if (pdf && r.file.empty() && name[0] != '.') {
+      r.file = out + "/" + name;
+    } else {
+      r.stray.push_back(name);
+    }
+  }
+  if (!r.file.empty() && !spec.output.empty()) {
+    if (std::rename(r.file.c_str(), spec.output.c_str()) == 0) r.file = spec.output;
+  }
+  return r;
+}
+
+std::vector<Page> ReadDataFile(const std::string& path, const std::string& form) {
+  std::vector<Page> pages;
+  std::ifstream in(path, std::ios::binary);
+  Page page;
+  page.form = form;
+  bool any = false;
+  std::string line;
+  auto flush = [&] {
+    if (!any) return;
+    pages.push_back(page);
+    page = Page();
+    page.form = form;
+    any = false;
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      flush();
+      continue;
+    }
+    if (line[0] == '#') continue;
+    any = true;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    FieldValue v;
+    std::string name = line.substr(0, eq);
+    size_t br = name.find('[');
+    if (br != std::string::npos) {
+      v.repeat = atoi(name.c_str() + br + 1);
+      name.resize(br);
+    }
+    v.field = plat::Utf8ToSjis(name);
+    v.text = plat::Utf8ToSjis(line.substr(eq + 1));
+    page.values.push_back(v);
+  }
+  flush();
+  return pages;
+}
+
+}  // namespace pdfdemo

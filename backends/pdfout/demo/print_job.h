@@ -1,0 +1,50 @@
+// One print job through the print API into a PDF file, as an application runs it: a
+// settings folder whose QZREPORT.INI selects the PDF printer kind, KyInit, per page KySetForm
+// and the field values, KyEndPage, KyQuit. Shared by the demo program and the back-end's
+// tests, so both drive the back-end exactly the same way.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pdfdemo {
+
+struct FieldValue {
+  std::string field;  // Shift-JIS
+  int repeat = 0;     // 0: KysOut, else KysOutn with this 1-based repetition
+  std::string text;   // Shift-JIS
+};
+
+struct Page {
+  std::string form;  // form file path ("" keeps the form of the page before)
+  std::vector<FieldValue> values;
+};
+
+struct JobSpec {
+  std::string home;     // settings folder (created); PAXMERE_HOME points there for the job
+  std::string output;   // the PDF file to leave; "" leaves it where the writer put it
+  std::string pdfKeys;  // extra "[PDF]" lines ("Key=Value\n")
+  std::string moreIni;  // extra sections of QZREPORT.INI
+  std::vector<Page> pages;
+  int formMode = 1;  // KySetForm mode: fields by name
+};
+
+struct JobResult {
+  int init = 0;                    // KyInit's answer
+  std::vector<int> setForm;        // per page
+  std::vector<int> endPage;        // per page
+  int quit = 0;                    // KyQuit's answer
+  std::string file;                // the PDF file left ("" when none)
+  std::vector<std::string> stray;  // other files left in the output folder
+  bool ok() const;                 // every call answered without error and a file is left
+};
+
+// Runs the job. The writer's output folder is <home>/pdf; the file it leaves there is moved
+// to spec.output when that is given.
+JobResult RunJob(const JobSpec& spec);
+
+// A data file of "field=value" lines (UTF-8; "field[n]=value" for repetition n); an empty
+// line ends a page and "#" starts a comment. Values are converted to Shift-JIS.
+std::vector<Page> ReadDataFile(const std::string& path, const std::string& form);
+
+}  // namespace pdfdemo

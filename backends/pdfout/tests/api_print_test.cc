@@ -1,0 +1,201 @@
+// Jobs through the print API into PDF files: the sample forms, the form overlay (one stream
+// per form, shared by its pages), the inline-form mode, Flate on and off, repeated fields,
+// and that the text of every page comes back as the field data sent.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdfout_fixture.h"
+#include "platform/sjis.h"
+#include "printapi/printapi.h"
+
+namespace pdfouttest {
+namespace {
+
+// An overlay form: a framed Box before any layout line (stored as the form's fixed box), a
+// fixed line and a fixed text; one page field.
+std::vector<std::string> OverlayForm(const std::string& title, const std::string& fixed) {
+  return {kA4,
+          "Box 0 2 0 0 1 200 200 3000 800 0 0 0 0 \"1\" 0 0 0",
+          "fLine 0 3 200 1000 3000 1000 0 0",
+          "fText 0 1 1 1 1 3000 0 300 400 140 0 0 0 0 0 0 0 0 0 0 \"" + fixed + "\" 0 0 0 0",
+          "Field 1 NAME 0 30 1 1 1 1 3000 0 300 1200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+          "\"1\" -1 0 0 0 0 0 0 \"\" 0 0",
+          "; " + title};
+}
+
+std::string Slurp(const std::string& path) { return pdftest::Slurp(path); }
+
+class ApiPrintTest : public PdfOutTest {
+ protected:
+  void SetUp() override {
+    for (const char* t : {"qpdf", "pdfinfo", "pdftotext", "pdftoppm"})
+      if (!paxtest::HaveTool(t)) {
+        if (getenv("CI")) FAIL() << "required tool missing: " << t;
+        GTEST_SKIP() << "tool not installed: " << t;
+      }
+  }
+};
+
+// The sample forms with their sample data, as the demo prints them: valid files, a page per
+// page part of every KyEndPage, and the data sent on the pages.
+TEST_F(ApiPrintTest, SampleForms) {
+  struct Case {
+    const char* form;
+    int pagesPerEndPage;  // the form's page parts
+    const char* expect;   // a text of the first page (UTF-8, blanks removed)
+  };
+  const Case cases[] = {{"all_items", 3, "株式会社サンプル商事"},
+                        {"repeat_fields", 1, "りんご120みかん80Banana200"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    std::string form = paxtest::SourcePath(std::string("samples/forms/") + c.form + ".frm");
+    auto pages = pdfdemo::ReadDataFile(
+        paxtest::SourcePath(std::string("samples/data/") + c.form + ".txt"), form);
+    ASSERT_FALSE(pages.empty());
+    pdfdemo::JobResult r = Run(pages);
+    ASSERT_TRUE(r.ok()) << "init " << r.init << " quit " << r.quit;
+    EXPECT_TRUE(r.stray.empty());
+    EXPECT_TRUE(QpdfOk(r.file));
+    EXPECT_EQ(PageCount(r.file), static_cast<int>(pages.size()) * c.pagesPerEndPage);
+    EXPECT_NE(TextOf(r.file, 1).find(c.expect), std::string::npos) << TextOf(r.file, 1);
+    for (int p = 1; p <= PageCount(r.file); ++p)
+      EXPECT_GT(pdftest::Render(r.file, p, 50).width, 0) << "page " << p;
+    std::remove(r.file.c_str());
+  }
+}
+
+// Many pages of one form: one overlay stream in front of every page's own content; the text
+// of each page is its own data. Forms used alternately get one overlay each, and each page
+// names the overlay of its own form.
+TEST_F(ApiPrintTest, OverlayPerForm) {
+  std::string a = Form("a.frm", OverlayForm("A", "FORMA"));
+  std::string b = Form("b.frm", OverlayForm("B", "FORMB"));
+  std::vector<pdfdemo::Page> pages;
+  const char* forms[] = {"a", "a", "b", "a", "b"};
+  for (int i = 0; i < 5; ++i)
+    pages.push_back({forms[i][0] == 'a' ? a : b, {Value("NAME", "頁" + std::to_string(i + 1))}});
+  pdfdemo::JobResult r = Run(pages);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(QpdfOk(r.file));
+  ASSERT_EQ(PageCount(r.file), 5);
+  auto contents = PageContents(r.file);
+  ASSERT_EQ(contents.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(contents[static_cast<size_t>(i)].size(), 2u);
+    std::string text = TextOf(r.file, i + 1);
+    EXPECT_EQ(text,
+              std::string(forms[i][0] == 'a' ? "FORMA" : "FORMB") + "頁" + std::to_string(i + 1));
+  }
+  EXPECT_EQ(contents[0][0], contents[1][0]);
+  EXPECT_EQ(contents[0][0], contents[3][0]);
+  EXPECT_EQ(contents[2][0], contents[4][0]);
+  EXPECT_NE(contents[0][0], contents[2][0]);
+  // The overlay draws the fixed box and line on every page of the form.
+  for (int p : {1, 5}) {
+    pdftest::Gray g = pdftest::Render(r.file, p, kDpi);
+    EXPECT_LT(g.Darkest(Px(1600), Px(200), 1), 128) << p;   // box top edge
+    EXPECT_LT(g.Darkest(Px(1600), Px(1000), 1), 128) << p;  // fixed line
+  }
+}
+
+// Inline-form mode: no overlay stream, every page draws the form's fixed items in its own
+// content, and the pages look the same as with the overlay.
+TEST_F(ApiPrintTest, InlineFormMode) {
+  std::string a = Form("a.frm", OverlayForm("A", "FORMA"));
+  std::vector<pdfdemo::Page> pages = {{a, {Value("NAME", "一")}}, {a, {Value("NAME", "二")}}};
+  pdfdemo::JobResult overlay = Run(pages);
+  ASSERT_TRUE(overlay.ok());
+  std::string overlayFile = home.Path("overlay.pdf");
+  ASSERT_EQ(std::rename(overlay.file.c_str(), overlayFile.c_str()), 0);
+  pdfdemo::JobResult inl = Run(pages, "InlineFormData=True\n");
+  ASSERT_TRUE(inl.ok());
+  EXPECT_TRUE(QpdfOk(inl.file));
+  auto contents = PageContents(inl.file);
+  ASSERT_EQ(contents.size(), 2u);
+  for (const auto& c : contents) EXPECT_EQ(c.size(), 1u);
+  EXPECT_EQ(TextOf(inl.file, 1), "FORMA一");
+  EXPECT_EQ(TextOf(inl.file, 2), "FORMA二");
+  for (int p : {1, 2}) {
+    pdftest::Gray x = pdftest::Render(overlayFile, p, kDpi);
+    pdftest::Gray y = pdftest::Render(inl.file, p, kDpi);
+    ASSERT_EQ(x.pixels.size(), y.pixels.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < x.pixels.size(); ++i) differ += x.pixels[i] != y.pixels[i];
+    EXPECT_EQ(differ, 0u) << "page " << p;
+  }
+}
+
+// Flate on and off: the same pages and text; compressed streams are marked and smaller.
+TEST_F(ApiPrintTest, FlateOnAndOff) {
+  std::string a = Form("a.frm", OverlayForm("A", "FORMA"));
+  std::vector<pdfdemo::Page> pages;
+  for (int i = 0; i < 3; ++i) pages.push_back({a, {Value("NAME", "圧縮" + std::to_string(i))}});
+  pdfdemo::JobResult plain = Run(pages, "UseFlatDecode=False\n");
+  ASSERT_TRUE(plain.ok());
+  std::string plainFile = home.Path("plain.pdf");
+  ASSERT_EQ(std::rename(plain.file.c_str(), plainFile.c_str()), 0);
+  pdfdemo::JobResult flate = Run(pages, "UseFlatDecode=True\n");
+  ASSERT_TRUE(flate.ok());
+  EXPECT_TRUE(QpdfOk(plainFile));
+  EXPECT_TRUE(QpdfOk(flate.file));
+  EXPECT_EQ(Slurp(plainFile).find("/FlateDecode"), std::string::npos);
+  EXPECT_NE(Slurp(flate.file).find("/FlateDecode"), std::string::npos);
+  for (int p = 1; p <= 3; ++p) EXPECT_EQ(TextOf(plainFile, p), TextOf(flate.file, p));
+  EXPECT_EQ(TextOf(flate.file, 3), "FORMA圧縮2");
+}
+
+// Repeated fields: each occurrence one repeat pitch lower than the one before.
+TEST_F(ApiPrintTest, RepeatedFieldPositions) {
+  std::string form =
+      Form("r.frm", {kA4,
+                     "Field 1 ROW 0 10 1 1 1 1 2000 0 400 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                     "\"\" \"1\" -1 0 0 1 3 1 300 \"\" 0 0"});
+  std::vector<pdfdemo::FieldValue> v;
+  for (int k = 1; k <= 4; ++k) v.push_back(Value("ROW", "R" + std::to_string(k), k));
+  pdfdemo::JobResult r = Run({{form, v}});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(TextOf(r.file), "R1R2R3R4");
+  pdftest::Gray g = pdftest::Render(r.file, 1, kDpi);
+  for (int k = 0; k < 4; ++k) {
+    int y = 400 + 300 * k;
+    EXPECT_GT(g.InkCount(Px(400), Px(y), Px(700), Px(y + 60)), 0) << k;
+    EXPECT_EQ(g.InkCount(Px(400), Px(y + 120), Px(700), Px(y + 260)), 0) << k;
+  }
+}
+
+// A PDF page has no sheet to eject: KyPaperEject before, between and after pages adds no
+// page and leaves the document open for the following ones.
+TEST_F(ApiPrintTest, PaperEjectAddsNoPage) {
+  std::string a = Form("a.frm", OverlayForm("A", "EJ"));
+  mkdir(jobHome().c_str(), 0700);
+  std::string out = jobHome() + "/pdf";
+  mkdir(out.c_str(), 0700);
+  home.WriteIni("job/QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out + "\n");
+  setenv("PAXMERE_HOME", jobHome().c_str(), 1);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(KyPaperEject(h), 0);
+  for (const char* name : {"one", "two"}) {
+    EXPECT_EQ(KySetForm(h, a.c_str(), 1), 0);
+    EXPECT_EQ(KysOut(h, "NAME", name), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+    EXPECT_EQ(KyPaperEject(h), 0);
+  }
+  EXPECT_EQ(KyQuit(h), 0);
+  setenv("PAXMERE_HOME", home.dir().c_str(), 1);
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(out)) file = e.path().string();
+  ASSERT_FALSE(file.empty());
+  EXPECT_TRUE(QpdfOk(file));
+  EXPECT_EQ(PageCount(file), 2);
+  EXPECT_EQ(TextOf(file, 2), "EJtwo");
+}
+
+}  // namespace
+}  // namespace pdfouttest

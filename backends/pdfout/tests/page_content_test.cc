@@ -1,0 +1,356 @@
+// What the pages show: lines, boxes, fills, patterns and texts of test forms printed through
+// the print API, checked by qpdf and by pixel probes of pdftoppm renders against the form's
+// coordinates (engine dots of 1/400 inch; a render at 100 dpi has one pixel per 4 dots).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pdfout_fixture.h"
+#include "platform/sjis.h"
+
+namespace pdfouttest {
+namespace {
+
+using pdftest::Gray;
+
+// A page Line (its part mask "1" is not an overlay rule: Lines always belong to the page).
+std::string LineItem(int type, int width, int x1, int y1, int x2, int y2) {
+  return "Line " + std::to_string(type) + " " + std::to_string(width) + " 0 " + std::to_string(x1) +
+         " " + std::to_string(y1) + " " + std::to_string(x2) + " " + std::to_string(y2) +
+         " 0 \"1\" 0 0";
+}
+
+// A Box of the page (mask "10": a "0" keeps it off the overlay) or of the form (mask "1").
+struct BoxSpec {
+  int paint = 0, frame = 1, x1 = 0, y1 = 0, x2 = 0, y2 = 0, corners = 0, size = 0, tint = 0,
+      cut = 0, type = 0, width = 1;
+};
+std::string BoxItem(const BoxSpec& b, bool overlay = false) {
+  auto n = [](int v) { return std::to_string(v) + " "; };
+  return "Box " + n(b.type) + n(b.width) + "0 " + n(b.paint) + n(b.frame) + n(b.x1) + n(b.y1) +
+         n(b.x2) + n(b.y2) + n(b.corners) + n(b.size) + "0 " + n(b.tint) +
+         (overlay ? "\"1\" " : "\"10\" ") + "0 " + n(b.cut) + "0";
+}
+
+struct FieldSpec {
+  std::string name;
+  int x = 0, y = 0, end = 0, size = 105, keta = 20, hensyu = 0, direction = 0, rotation = 0,
+      hanfont = 0, rpcnt = 0, repeatdir = 0, pitch = 0, zenfont = 0, bold = 0;
+};
+std::string FieldItem(int number, const FieldSpec& f) {
+  auto n = [](int v) { return std::to_string(v) + " "; };
+  std::string s = "Field " + n(number) + f.name + " " + n(f.zenfont) + n(f.keta) + "1 1 1 1 " +
+                  n(f.end) + n(f.direction) + n(f.x) + n(f.y) + n(f.size) + "0 0 0 " + n(f.bold) +
+                  "0 0 0 0 0 0 " + n(f.hensyu) + "\"\" \"\" \"\" \"1\" -1 " + n(f.rotation) +
+                  "0 0 " + n(f.rpcnt) + n(f.repeatdir) + n(f.pitch) + "\"\" 0 0";
+  for (int i = 39; i <= 62; ++i) s += " 0";
+  return s + " " + std::to_string(f.hanfont);
+}
+
+std::string TextItem(const std::string& text, int x, int y, int end, int rotation = 0,
+                     bool form = false) {
+  auto n = [](int v) { return std::to_string(v) + " "; };
+  std::string head = std::string(form ? "fText" : "Text") + " 0 1 1 1 1 " + n(end) + "0 " + n(x) +
+                     n(y) + "105 0 0 0 0 0 0 0 0 0 0 \"" + text + "\" ";
+  return head + (form ? "" : "\"1\" ") + n(rotation) + "0 0 0";
+}
+
+// The ink of one row or column band of a render.
+struct Ink {
+  int first = -1, last = -1;
+};
+Ink InkAlongX(const Gray& g, int y1, int y2) {
+  Ink ink;
+  for (int x = 0; x < g.width; ++x)
+    if (g.InkCount(x, y1, x, y2) > 0) {
+      if (ink.first < 0) ink.first = x;
+      ink.last = x;
+    }
+  return ink;
+}
+Ink InkAlongY(const Gray& g, int x1, int x2) {
+  Ink ink;
+  for (int y = 0; y < g.height; ++y)
+    if (g.InkCount(x1, y, x2, y) > 0) {
+      if (ink.first < 0) ink.first = y;
+      ink.last = y;
+    }
+  return ink;
+}
+
+const char* const kFootField =
+    "Field 99 FOOT 0 2 1 1 1 1 3000 0 3000 4500 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+    "\"1\" -1 0 0 0 0 0 0 \"\" 0 0";
+
+class PageContentTest : public PdfOutTest {
+ protected:
+  void SetUp() override {
+    for (const char* t : {"qpdf", "pdftoppm", "pdfinfo", "pdftotext", "pdffonts"})
+      if (!paxtest::HaveTool(t)) {
+        if (getenv("CI")) FAIL() << "required tool missing: " << t;
+        GTEST_SKIP() << "tool not installed: " << t;
+      }
+  }
+  // One page of the form; the file checked by qpdf and rendered.
+  Gray PrintOne(const std::vector<std::string>& lines, const std::vector<pdfdemo::FieldValue>& v,
+                const std::string& keys = "") {
+    // The engine prints a page only when it received data: a field at the page's foot gets
+    // one value on every page.
+    std::vector<std::string> all = lines;
+    all.push_back(kFootField);
+    std::vector<pdfdemo::FieldValue> values = v;
+    values.push_back(Value("FOOT", "."));
+    std::string form = Form("t.frm", all);
+    result = Run({{form, values}}, keys);
+    EXPECT_TRUE(result.ok()) << "init " << result.init << " quit " << result.quit;
+    EXPECT_TRUE(QpdfOk(result.file));
+    EXPECT_EQ(PageCount(result.file), 1);
+    return pdftest::Render(result.file, 1, kDpi);
+  }
+  pdfdemo::JobResult result;
+};
+
+// Every line type (solid and the five dashes) at every width number: each line is drawn at
+// its y, thicker with a higher width number, and nothing is drawn between the lines.
+TEST_F(PageContentTest, EveryLineTypeAndWidth) {
+  std::vector<std::string> form = {kA4};
+  for (int type = 0; type <= 5; ++type)
+    for (int w = 1; w <= 6; ++w)
+      form.push_back(
+          LineItem(type, w, 400, 400 + (type * 6 + w) * 100, 2400, 400 + (type * 6 + w) * 100));
+  Gray g = PrintOne(form, {});
+  ASSERT_GT(g.width, 0);
+  int thickness_w1 = 0, thickness_w6 = 0;
+  for (int type = 0; type <= 5; ++type)
+    for (int w = 1; w <= 6; ++w) {
+      SCOPED_TRACE("type " + std::to_string(type) + " width " + std::to_string(w));
+      int y = Px(400 + (type * 6 + w) * 100);
+      EXPECT_GT(g.InkCount(Px(400), y - 3, Px(2400), y + 3), 0);
+      EXPECT_EQ(g.InkCount(Px(400), y - 12, Px(2400), y - 8), 0);  // the gap above
+      EXPECT_EQ(g.InkCount(Px(100), y - 3, Px(350), y + 3), 0);    // left of its start
+      if (type == 0) {
+        // Thickness at the line's middle, in pixels of 100 dpi.
+        Ink band = InkAlongY(g, Px(1400), Px(1400));
+        (void)band;
+        int t = 0;
+        for (int yy = y - 8; yy <= y + 8; ++yy) t += g.at(Px(1400), yy) < 128 ? 1 : 0;
+        if (w == 1) thickness_w1 = t;
+        if (w == 6) thickness_w6 = t;
+      }
+      if (type != 0) {
+        // A dashed line has gaps along its length, a solid one none.
+        int gaps = 0;
+        for (int x = Px(400) + 2; x < Px(2400) - 2; ++x)
+          gaps += g.InkCount(x, y - 3, x, y + 3) == 0 ? 1 : 0;
+        EXPECT_GT(gaps, 0);
+      }
+    }
+  EXPECT_GT(thickness_w6, thickness_w1);
+}
+
+// Square, rounded and cut corners: the corner point itself is inked only for square boxes;
+// the middle of every edge is inked for all three.
+TEST_F(PageContentTest, CornerKinds) {
+  BoxSpec square{0, 1, 200, 400, 1000, 1200};
+  square.width = 3;  // 8 dots: two pixels of the render
+  BoxSpec round = square, cut = square;
+  round.x1 += 1000, round.x2 += 1000, round.corners = 15, round.size = 150;
+  cut.x1 += 2000, cut.x2 += 2000, cut.corners = 15, cut.size = 150, cut.cut = 1;
+  Gray g = PrintOne({kA4, BoxItem(square), BoxItem(round), BoxItem(cut)}, {});
+  ASSERT_GT(g.width, 0);
+  for (const BoxSpec* b : {&square, &round, &cut}) {
+    SCOPED_TRACE(b->x1);
+    int mx = Px((b->x1 + b->x2) / 2), my = Px((b->y1 + b->y2) / 2);
+    EXPECT_LT(g.Darkest(mx, Px(b->y1), 3), 128);  // top edge
+    EXPECT_LT(g.Darkest(Px(b->x1), my, 3), 128);  // left edge
+    EXPECT_LT(g.Darkest(mx, Px(b->y2), 3), 128);  // bottom edge
+    EXPECT_LT(g.Darkest(Px(b->x2), my, 3), 128);  // right edge
+    bool corner_inked = g.Darkest(Px(b->x1), Px(b->y1), 1) < 128;
+    EXPECT_EQ(corner_inked, b->corners == 0);
+  }
+}
+
+// Every fill kind 0 to 23 in a grid: solid kinds paint their interior evenly (white, 50 %
+// grey, tint), pattern kinds paint part of it, kinds outside the table paint nothing; each
+// box keeps its frame. A box of kind 1 (white) over a black box hides it.
+TEST_F(PageContentTest, EveryFillAndPattern) {
+  std::vector<std::string> form = {kA4};
+  auto cell = [](int fill) {
+    BoxSpec b;
+    b.paint = fill;
+    b.x1 = 300 + (fill % 6) * 500;
+    b.y1 = 300 + (fill / 6) * 500;
+    b.x2 = b.x1 + 400;
+    b.y2 = b.y1 + 400;
+    b.tint = fill == 17 ? 0 : 50;
+    return b;
+  };
+  // A black box under the white one (fill 1): filled boxes are drawn in table order.
+  BoxSpec under = cell(1);
+  under.paint = 17;
+  under.tint = 0;
+  form.push_back(BoxItem(under));
+  for (int fill = 0; fill <= 23; ++fill) form.push_back(BoxItem(cell(fill)));
+  Gray g = PrintOne(form, {});
+  ASSERT_GT(g.width, 0);
+  for (int fill = 0; fill <= 23; ++fill) {
+    SCOPED_TRACE("fill " + std::to_string(fill));
+    BoxSpec b = cell(fill);
+    int x1 = Px(b.x1) + 4, y1 = Px(b.y1) + 4, x2 = Px(b.x2) - 4, y2 = Px(b.y2) - 4;
+    int area = (x2 - x1 + 1) * (y2 - y1 + 1);
+    int ink = g.InkCount(x1, y1, x2, y2, 200);
+    EXPECT_LT(g.Darkest(Px(b.x1), (y1 + y2) / 2, 1), 128);  // the frame
+    bool pattern =
+        (fill >= 2 && fill <= 7) || (fill >= 12 && fill <= 16) || (fill >= 18 && fill <= 23);
+    if (fill == 0 || fill == 1 || (fill >= 9 && fill <= 11)) {
+      EXPECT_EQ(ink, 0);
+    } else if (fill == 8) {
+      int v = g.at((x1 + x2) / 2, (y1 + y2) / 2);
+      EXPECT_NEAR(v, 128, 20);
+    } else if (fill == 17) {
+      EXPECT_EQ(ink, area);
+    } else if (pattern) {
+      EXPECT_GT(ink, 0);
+      EXPECT_LT(ink, area);
+    }
+  }
+}
+
+// The alignments of a field: left, right, left after trimming, centred and spread put the
+// text's ink where the kind says inside the field's room (x 400 to 2400).
+TEST_F(PageContentTest, TextAlignments) {
+  struct Case {
+    int hensyu;
+    int firstMin, firstMax, lastMin, lastMax;  // pixels
+  };
+  const Case cases[] = {
+      {0, 98, 106, 100, 400},  // left: starts at x
+      // Right: ends at the end position. Its leading blanks are drawn as characters too (a
+      // substituted font may show them), so only the end is probed.
+      {1, 98, 590, 585, 601},
+      {3, 250, 360, 340, 450},  // centred
+      {4, 98, 106, 585, 601},   // spread over the whole room
+  };
+  std::vector<std::string> form = {kA4};
+  std::vector<pdfdemo::FieldValue> values;
+  int i = 0;
+  for (const Case& c : cases) {
+    FieldSpec f;
+    f.name = "F" + std::to_string(i);
+    f.x = 400, f.end = 2400, f.y = 400 + i * 300, f.keta = 20, f.hensyu = c.hensyu;
+    form.push_back(FieldItem(i + 1, f));
+    values.push_back(Value(f.name, "ABCD"));
+    ++i;
+  }
+  Gray g = PrintOne(form, values);
+  ASSERT_GT(g.width, 0);
+  EXPECT_EQ(TextOf(result.file), "ABCDABCDABCDABCD.");
+  i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("Hensyu " + std::to_string(c.hensyu));
+    int y = 400 + i * 300;
+    Ink ink = InkAlongX(g, Px(y) - 2, Px(y + 80));
+    EXPECT_GE(ink.first, c.firstMin);
+    EXPECT_LE(ink.first, c.firstMax);
+    EXPECT_GE(ink.last, c.lastMin);
+    EXPECT_LE(ink.last, c.lastMax);
+    ++i;
+  }
+}
+
+// Vertical writing: the characters run down from the field's y in a narrow column, come back
+// in order, and use a vertical font (90ms-RKSJ-V with NewVerticalFont).
+TEST_F(PageContentTest, VerticalText) {
+  FieldSpec f;
+  f.name = "TATE";
+  f.x = 2000, f.y = 600, f.end = 2600, f.keta = 8, f.direction = 1;
+  Gray g = PrintOne({kA4, FieldItem(1, f)}, {Value("TATE", "縦書き")}, "NewVerticalFont=True\n");
+  ASSERT_GT(g.width, 0);
+  EXPECT_NE(TextOf(result.file).find("縦書き"), std::string::npos);
+  Ink down = InkAlongY(g, Px(1900), Px(2200));
+  Ink across = InkAlongX(g, Px(500), Px(2700));
+  EXPECT_GE(down.first, Px(600) - 4);
+  EXPECT_GT(down.last - down.first, 2 * (across.last - across.first));
+  bool vertical_font = false;
+  for (const FontRow& r : Fonts(result.file)) vertical_font |= r.encoding == "90ms-RKSJ-V";
+  EXPECT_TRUE(vertical_font);
+}
+
+// A text turned by 90 degrees is taller than wide; unturned it is wider than tall.
+TEST_F(PageContentTest, Rotation) {
+  Gray g = PrintOne(
+      {kA4, TextItem("ROTATED", 800, 1600, 3000, 0), TextItem("ROTATED", 2400, 2400, 4000, 90)},
+      {});
+  ASSERT_GT(g.width, 0);
+  Ink flat_x = InkAlongX(g, Px(1580), Px(1700));
+  Ink flat_y = InkAlongY(g, Px(700), Px(1600));
+  EXPECT_GT(flat_x.last - flat_x.first, flat_y.last - flat_y.first);
+  // The turned one: look in the right half of the page only.
+  Ink turned_y = InkAlongY(g, Px(2000), Px(3200));
+  Ink turned_x = InkAlongX(g, Px(1800), Px(3000));
+  int tx = 0;
+  for (int x = Px(2000); x < Px(3200); ++x) tx += g.InkCount(x, Px(1800), x, Px(3000)) > 0;
+  (void)turned_x;
+  EXPECT_GT(turned_y.last - turned_y.first, tx);
+}
+
+// Half-width and full-width text: the Japanese text comes back as sent through the CID font
+// of the first face; a field with the half-width font set adds a Latin font to the file.
+TEST_F(PageContentTest, HalfAndFullWidth) {
+  FieldSpec zen, han;
+  zen.name = "ZEN", zen.x = 400, zen.y = 400, zen.end = 3000, zen.keta = 30;
+  han = zen;
+  han.name = "HAN", han.y = 800, han.hanfont = 1;
+  Gray g = PrintOne({kA4, FieldItem(1, zen), FieldItem(2, han)},
+                    {Value("ZEN", "全角の日本語テキスト"), Value("HAN", "Half width 123")});
+  ASSERT_GT(g.width, 0);
+  EXPECT_EQ(TextOf(result.file), "全角の日本語テキストHalfwidth123.");
+  // The eight Japanese fonts (two faces in four styles) of every document, and the Latin one.
+  auto count = [](const std::string& pdf, int* cid, int* latin) {
+    *cid = *latin = 0;
+    for (const FontRow& r : Fonts(pdf)) {
+      *cid += r.type == "CID TrueType" && r.encoding == "90ms-RKSJ-H";
+      *latin += r.type == "Type 1" || r.type == "TrueType";
+    }
+  };
+  int cid = 0, latin = 0;
+  count(result.file, &cid, &latin);
+  EXPECT_EQ(cid, 8);
+  EXPECT_EQ(latin, 1);
+  EXPECT_GT(g.InkCount(Px(400), Px(400), Px(3000), Px(470)), 0);
+  EXPECT_GT(g.InkCount(Px(400), Px(800), Px(3000), Px(870)), 0);
+
+  // ForEnglish: no Japanese fonts at all; the Latin text still comes back.
+  std::string form = Form("en.frm", {kA4, FieldItem(2, han), kFootField});
+  result = Run({{form, {Value("HAN", "English only"), Value("FOOT", ".")}}}, "ForEnglish=1\n");
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(QpdfOk(result.file));
+  count(result.file, &cid, &latin);
+  EXPECT_EQ(cid, 0);
+  EXPECT_EQ(latin, 1);
+  EXPECT_EQ(TextOf(result.file), "Englishonly.");
+}
+
+// User-defined characters (Shift-JIS F040-F9FC) in each drawing mode: the file stays valid
+// and the ordinary characters beside them come back.
+TEST_F(PageContentTest, UserDefinedCharacters) {
+  for (const char* mode : {"", "GaijiToImage=In-Line\n", "GaijiToImage=External\n"}) {
+    SCOPED_TRACE(mode);
+    FieldSpec f;
+    f.name = "GAIJI", f.x = 400, f.y = 400, f.end = 3000, f.keta = 20;
+    std::string form = Form("g.frm", {kA4, FieldItem(1, f)});
+    pdfdemo::FieldValue v{"GAIJI", 0,
+                          std::string("AB\xF0\x40\xF0\x41"
+                                      "CD")};
+    result = Run({{form, {v}}}, mode);
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(QpdfOk(result.file));
+    std::string text = TextOf(result.file);
+    EXPECT_EQ(text.substr(0, 2), "AB");
+    EXPECT_EQ(text.substr(text.size() - 2), "CD");
+    EXPECT_GT(pdftest::Render(result.file, 1, kDpi).width, 0);
+  }
+}
+
+}  // namespace
+}  // namespace pdfouttest

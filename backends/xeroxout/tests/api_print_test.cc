@@ -1,0 +1,53 @@
+// The back-end as an application reaches it: printapi loads libxeroxout.so for the printer
+// kind XEROX, and the spool file it writes holds the job ticket and the PostScript pages,
+// which Ghostscript renders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "printapi/printapi.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+class ApiPrintTest : public paxtest::HomeTest {};
+
+TEST_F(ApiPrintTest, TwoPagesThroughThePrintApiIntoASpoolFile) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  std::string spool = home.Path("job.prn");
+  // The printer of WIN.INI whose port is a file: the RAW job lands there.
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=XEROX\nQZType=DP300\n[SpoolMode]\nMode=1\n"
+                "[PrintManage]\nSpoolMethod=0\n[PostScript]\nHanCodeType=2\n");
+  home.WriteIni("WIN.INI", "[Devices]\nDP300=XEROXDriver," + spool + "\n");
+  home.WriteIni("F.FRM",
+                "Page 2 0 0 1 0 0 1 1 \"T\" \"T2\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n"
+                "Line 0 3 0 200 1000 3000 1000 0 \"111\" 0 0\n"
+                "Field 1 name 0 40 1 1 1 1 3000 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                "\"\" \"111\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0) << h;
+  for (const char* text : {"FIRST", "SECOND"}) {
+    EXPECT_GE(KySetForm(h, home.Path("F.FRM").c_str(), 1), 0);
+    EXPECT_GE(KysOut(h, "name", text), 0);
+    EXPECT_GE(KyEndPage(h), 0);
+  }
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string out = paxtest::ReadAll(spool);
+  ASSERT_FALSE(out.empty()) << "no spool file";
+  EXPECT_EQ(out.find("# DPA-FX-1.0"), 0u) << out.substr(0, 100);
+  size_t ps = out.find("%!PS-Adobe-2.0");
+  ASSERT_NE(ps, std::string::npos);
+  EXPECT_NE(out.find("%%Pages: 2\r\n%%EOF"), std::string::npos);
+  home.WriteFile("job.ps", out.substr(ps));
+  paxtest::ToolResult r =
+      paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                        "-sOutputFile=-", home.Path("job.ps")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("FIRST"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("SECOND"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The production printer's document control through whole jobs: when a tray or duplex
+// change starts a new ticket, the multi-attribute mode with its end sheet spliced in at the
+// spool job's end, the "/{XATR " command, the copy switch, and the binding shift of the
+// page image.
+#include "engine/print_job.h"
+#include "ps_state.h"
+#include "xerox_fixture.h"
+
+namespace xerox {
+namespace {
+
+// Page lines by tray: "Size Landscape ReduceKind Tray AdjX AdjY Copies Parts".
+std::string TrayForm(int tray, const std::string& duplex = "-1 0", int size = 2) {
+  return FormText(FieldLine(1, "name", 200, 400, 3000),
+                  std::to_string(size) + " 0 0 " + std::to_string(tray) + " 0 0 1 1", duplex);
+}
+
+class Dp300Test : public XeroxTest {
+ protected:
+  void Trays(const std::string& settings, const std::vector<int>& trays) {
+    Settings(settings);
+    home.WriteIni("qzrsrcdv.ini",
+                  "[XEROX DP300]\nPaperDev1=tray-a\nPaperDev2=tray-b\n"
+                  "PaperDev3=tray-a\n");
+    StartJob(TrayForm(trays[0]));
+    for (size_t i = 0; i < trays.size(); ++i) {
+      if (i > 0) LoadForm(TrayForm(trays[i]), "F" + std::to_string(i) + ".FRM");
+      Field("name", "P" + std::to_string(i + 1));
+      EndPage();
+    }
+    EndJob();
+  }
+};
+
+TEST_F(Dp300Test, TrayChangeStartsANewTicketAndDocument) {
+  Trays("[XEROX DP300]\nFeederUsed=frm\n", {1, 1, 2});
+  const std::string& out = Captured();
+  EXPECT_EQ(Count(out, "# DPA-FX-1.0"), 2);
+  EXPECT_EQ(Count(out, "-feeder-used id-val-feeder-tray-a\r\n"), 1);
+  EXPECT_EQ(Count(out, "-feeder-used id-val-feeder-tray-b\r\n"), 1);
+  // The first document ends after page 2; the second starts with a ticket, then the header,
+  // and its first page is numbered 1.
+  size_t trailer = out.find("%%Pages: 2\r\n%%EOF\r\n");
+  ASSERT_NE(trailer, std::string::npos);
+  size_t ticket2 = out.find("# DPA-FX-1.0", trailer);
+  ASSERT_NE(ticket2, std::string::npos);
+  EXPECT_LT(ticket2, out.find("%!PS-Adobe-2.0", trailer));
+  EXPECT_NE(out.find("%%Page: 1 1", trailer), std::string::npos);
+  EXPECT_NE(out.find("%%Pages: 1\r\n"), std::string::npos);
+}
+
+TEST_F(Dp300Test, SameDeviceOrSeparateDocumentOffKeepsOneTicket) {
+  Trays("[XEROX DP300]\nFeederUsed=frm\n", {1, 3});  // both trays are tray-a
+  EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), 1);
+}
+
+TEST_F(Dp300Test, SeparateDocumentFalseNeverSplits) {
+  Trays("[XEROX DP300]\nFeederUsed=frm\nSeparateDocument=False\n", {1, 2});
+  EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), 1);
+  EXPECT_EQ(Count(Captured(), "%%Pages: 2"), 1);
+}
+
+TEST_F(Dp300Test, MultiAttributeSplicesTheEndSheetAtTheJobEnd) {
+  Trays("[XEROX DP300]\nFeederUsed=frm\nMultiAttribute=True\nEndSheet=full\nStartSheet=brief\n",
+        {1, 2});
+  const std::string& out = Captured();
+  size_t t1 = out.find("# DPA-FX-1.0"), t2 = out.find("# DPA-FX-1.0", t1 + 1);
+  ASSERT_NE(t2, std::string::npos);
+  std::string ticket1 = out.substr(t1, out.find("\r\n.\r\n", t1) - t1);
+  std::string ticket2 = out.substr(t2, out.find("\r\n.\r\n", t2) - t2);
+  EXPECT_NE(ticket1.find("-start-sheet id-val-job-sheet-brief\r\n"), std::string::npos);
+  EXPECT_NE(ticket1.find("-end-sheet id-val-job-sheet-none"), std::string::npos);
+  EXPECT_NE(ticket1.find("-job-scheduling id-val-job-scheduling-before-complete"),
+            std::string::npos);
+  EXPECT_NE(ticket2.find("-start-sheet id-val-job-sheet-none\r\n"), std::string::npos);
+  EXPECT_NE(ticket2.find("-end-sheet id-val-job-sheet-full"), std::string::npos);
+  EXPECT_EQ(ticket2.find("-end-sheet id-val-job-sheet-none"), std::string::npos);
+  // Document 1 with its trailer lies between the tickets, document 2 after the second.
+  size_t trailer1 = out.find("%%EOF", t1);
+  EXPECT_LT(trailer1, t2);
+  EXPECT_NE(out.find("%%EOF", t2), std::string::npos);
+  EXPECT_EQ(Count(out, "%%EOF"), 2);
+  // Nothing is left in the temporary folder.
+  EXPECT_TRUE(ps::PsState().tempFile.fileName.empty());
+}
+
+TEST_F(Dp300Test, MultiAttributeCountTwoClosesTheSpoolJobAtTheThirdDocument) {
+  Trays(
+      "[XEROX DP300]\nFeederUsed=frm\nMultiAttribute=True\nMultiAttributeCount=2\n"
+      "EndSheet=blank\nStartSheet=brief\n",
+      {1, 2, 1});
+  const std::string& out = Captured();
+  EXPECT_EQ(Count(out, "# DPA-FX-1.0"), 3);
+  // The third ticket is a first ticket again: its start sheet is the configured one.
+  EXPECT_EQ(Count(out, "-start-sheet id-val-job-sheet-brief"), 2);
+  EXPECT_EQ(Count(out, "-end-sheet id-val-job-sheet-blank"), 2);
+}
+
+TEST_F(Dp300Test, XatrChangesTheNextTicketAndRejectsBadItems) {
+  Settings("");
+  StartJob(TrayForm(1));
+  Send("/{XATR CopyCount 0}/");
+  EXPECT_EQ(GetStatus(), -141);
+  Send("/{XATR Copies 3}/");
+  EXPECT_EQ(GetStatus(), -140);
+  Send("/{XATR jobname Month end}/");
+  EXPECT_EQ(GetStatus(), 0);
+  Send("/{XATR UseJobAttribute True}/");
+  Field("name", "X");
+  EndPage();
+  EndJob();
+  EXPECT_NE(Captured().find("-job-name \"Month end\"\r\n"), std::string::npos);
+}
+
+TEST_F(Dp300Test, CopyCountModeOneLetsThePrinterMakeTheCopies) {
+  Settings("[XEROX DP300]\nCopyCountMode=1\nCopyCount=2\n");
+  StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), "2 0 0 1 0 0 3 1"));
+  Field("name", "X");
+  EndPage();
+  EndJob();
+  EXPECT_NE(Captured().find("-copy-count 6\r\n"), std::string::npos);
+  EXPECT_EQ(Count(Captured(), "showpage"), 1);  // the engine prints the page once
+}
+
+TEST_F(Dp300Test, CopyCountModeZeroLetsTheEngineRepeatThePage) {
+  Settings("[XEROX DP300]\nCopyCount=2\n");
+  StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), "2 0 0 1 0 0 3 1"));
+  Field("name", "X");
+  EndPage();
+  EndJob();
+  EXPECT_NE(Captured().find("-copy-count 2\r\n"), std::string::npos);
+  EXPECT_EQ(Count(Captured(), "showpage"), 3);
+}
+
+TEST_F(Dp300Test, BindingShiftMovesTheImageAlternatelyOnFrontAndBack) {
+  // Duplex type 1 with 5 mm: S = 79; front (0, -79), back (0, 79), in points x 72 / 400.
+  Settings("");
+  StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), "2 0 0 1 0 0 1 1", "1 5"));
+  for (int p = 0; p < 3; ++p) {
+    Field("name", "X");
+    EndPage();
+  }
+  EndJob();
+  const std::string& out = Captured();
+  EXPECT_EQ(Count(out, "0 -14 tr\r\n"), 2);
+  EXPECT_EQ(Count(out, "0 14 tr\r\n"), 1);
+  EXPECT_NE(out.find("-sides 2\r\n-plex id-val-plex-tumble\r\n"), std::string::npos);
+}
+
+TEST_F(Dp300Test, PlexCommandOverridesTheFormsDuplexForShiftAndBackPage) {
+  Settings("");
+  StartJob(TrayForm(1));  // the form itself is one-sided (-1)
+  Send("/{XATR Plex duplex}/");
+  Send("/{XATR ImageShift 5}/");
+  Field("name", "X");
+  Send("/{DEJT}/");
+  EndPage();
+  EndJob();
+  const std::string& out = Captured();
+  EXPECT_NE(out.find("-sides 2\r\n-plex id-val-plex-duplex\r\n"), std::string::npos);
+  EXPECT_NE(out.find("14 0 tr\r\n"), std::string::npos);  // duplex type 2, front: (S, 0)
+  EXPECT_NE(out.find("%%Page: 2 2\r\nshowpage\r\n"), std::string::npos);
+}
+
+TEST_F(Dp300Test, TempFileThatCannotBeMadeLosesLinesButNotTheJob) {
+  // TMPDIR pointing at a file: the temporary file of the end sheet cannot be made.
+  home.WriteFile("notadir", "x");
+  std::string old = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  setenv("TMPDIR", home.Path("notadir").c_str(), 1);
+  Trays("[XEROX DP300]\nFeederUsed=frm\nMultiAttribute=True\nEndSheet=full\n", {1});
+  if (old.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", old.c_str(), 1);
+  EXPECT_EQ(GetStatus(), 0);
+  EXPECT_EQ(Captured().find("%!PS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace xerox

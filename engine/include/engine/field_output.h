@@ -1,0 +1,70 @@
+// Field output of a page part: FieldsOut and MFieldsOut, which the writer's Page_Out calls;
+// the per-occurrence attribute entries applied to the field record for the time of its
+// output (SetDataToField, also the read side of GetAttribute); and the engine's link-field
+// pass, which moves what a field cannot hold into the field named by its LinkField.
+#pragma once
+#include <string>
+
+#include "engine/tables.h"
+
+namespace engine {
+
+// Attribute items, numbered as the ATTR/ATTN entries "<item>=<value>" store them.
+enum AttrItem : int {
+  kAttrZenFont,
+  kAttrHanFont,
+  kAttrSize,
+  kAttrKeta,
+  kAttrTateBai,
+  kAttrYokoBai,
+  kAttrMeido,
+  kAttrBold,
+  kAttrItalic,
+  kAttrOutLine,
+  kAttrShadow,
+  kAttrHensyu,
+  kAttrDataStyle,
+  kAttrDirection,
+  kAttrRotation,
+  kAttrCalc,
+  kAttrEdit,
+  kAttrLock,
+  kAttrHanZen,
+  kAttrUnderLine,
+  kAttrLinkField,
+  kAttrX,
+  kAttrY,
+  kAttrTsuzuri,
+  kAttrPalette,
+  kAttrPaint,
+  kAttrItemCount
+};
+
+// Draws every Field occurrence with data (after the link pass), then every mField one,
+// through the writer's field operations. Field records are put back as they were.
+void FieldsOut();
+void MFieldsOut();
+
+// read 0: writes value into Field record `field`; read 1: the item's current value as text
+// into *out. Items above Tsuzuri do nothing. Returns 0, or -1 for a field outside the table.
+int SetDataToField(int field, int item, const char* value, int read, std::string* out);
+// One stored entry "<item>=<value>" of output slot `slot`, applied to Field `field`.
+void ApplyAttrEntry(int field, int slot, const char* entry);
+// The number before "=" (blanks ignored); -1 when there is none.
+int GetAttrEntryNo(const char* entry);
+// The text after the first "=", blanks removed, up to the end, CR or LF.
+std::string GetAttrEntryValue(int slot, const char* entry);
+// Advance of one cell along the writing direction, and the room left beside Keta cells.
+int GetFieldExtent(const FieldRecord& field, int* slack);
+void RecalcFieldExtent(FieldRecord* field, int slack);
+// RepeatPitchFrac x n / 100, toward zero: the fractional part of occurrence n's offset.
+int ScaleByFieldRatio(const FieldRecord& field, int n);
+
+// The link-field pass over the output slots (run by FieldsOut).
+void LinkProc();
+// Parses a delimiter text ([LinkField] Delimiter or a field's LinkDelimiters) into the list
+// in use; none or "" empties it. A malformed text is reported and leaves the list empty.
+bool SetLinkDelimiters(const char* text);
+void FreeLinkDelimiters();
+
+}  // namespace engine

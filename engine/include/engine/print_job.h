@@ -1,0 +1,78 @@
+// The job side of the byte road: Print-buffer records, the document of the back-end's own
+// printer (spool method 0), job and page spool mode, the job signal, and the spooler that
+// delivers each record (method 0 own printer, 1 RAW spooler job, 2 spool file with a page
+// index). The writer-facing byte writers are in writer.h.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+// A Print-buffer record: a 16-bit little-endian byte count, then the bytes.
+constexpr int kRecordHead = 2;
+
+// --- Print buffer and job control ---------------------------------------------------------------
+struct JobOverrides {
+  int duplex = -1, binding = -1, output_bin = -1, staple = -1, sort = -1, punch = -1;
+};
+
+struct JobState {
+  bool document_started = false;
+  int printer_dc = 0;        // the own printer (spool method 0): a spooler handle, 0 none
+  bool dc_doc_open = false;  // a document is open on it
+  int use_from_driver = -1;  // [Emulater] UseFromDriver, -1 until read
+  JobOverrides overrides;
+};
+JobState& Job();
+
+// Hands one record on (starting the document first where due).
+void PutEscRecord(const uint8_t* record);
+void CallPmEndDoc();
+void CallPmEndPage();
+void CallPmAbortDoc();
+void ApplyJobOverrides();
+int CreatePrinterDC();  // the handle, 0 none
+int DeletePrinterDC();
+// Start_End_Signal after its log line and the null-output reset: 0 start, 1 end, 2 switch.
+void JobSignal(int type);
+
+// --- Spooling ---------------------------------------------------------------------------------
+// -1 until read; [PrintManage] SpoolMethod, or what "/{SPLM " set.
+int SpoolMethod();
+void SetSpoolMethod(int method);
+int Put2Spool(const uint8_t* record);
+void PmEndPage();
+int PmEndDoc();
+void PmAbortDoc();
+// The job is over (job end, printer switch): a failure of it has been reported.
+void EndSpoolJob();
+void PmSetPrinterName(const char* printer, const char* port);
+void PmSetDocName(const char* name);
+int PmSetSpoolFileName(const char* path);
+using JobStartCallback = void (*)(uint32_t job, int user);
+using BytesCallback = void (*)(uint32_t bytes, int user);
+void PmSetCallbackAdr(JobStartCallback on_job_start, BytesCallback on_bytes, int user);
+// The document name the spooler uses: PM_SetDocName's, else the default document name.
+std::string SpoolDocName();
+// The index file name PM_SetSpoolFileName derived ("" until set).
+const std::string& SpoolIndexName();
+
+// --- Page output ------------------------------------------------------------------------------
+// The page loop of a complete page (installed as Services().batch_output): 1 printed, 0 not.
+int BatchOutput();
+// "/{TEST}/": one page of test data.
+void TestPrint();
+// The test texts into the output slots of every Field.
+void SetTestPrintData();
+// Forgets the page loop's state (writer started, form registered, banner printed).
+void ResetPageLoop();
+
+// Sees every record's payload before the spooler delivers it (tests of the record cut).
+using RecordTap = void (*)(const uint8_t* payload, int length);
+void SetRecordTap(RecordTap tap);
+
+// Forgets every job and spool state of this load (files closed, no handle), for tests that
+// run several jobs in one process.
+void ResetJobState();
+
+}  // namespace engine

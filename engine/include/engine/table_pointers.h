@@ -1,0 +1,7 @@
+// The "/{GETP}/" answer: the engine's table addresses handed to printapi (KyPutPointer).
+#pragma once
+
+namespace engine {
+// Installs the GETP action (done at load).
+void InstallTablePointers();
+}  // namespace engine

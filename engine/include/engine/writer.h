@@ -1,0 +1,137 @@
+// The writer interface: the nineteen operations through which the engine hands a composed
+// page to the printer-language writer of its back-end, the engine-side shims that reach some
+// of them, and what the engine shares with the writer while a page is written (the page-loop
+// position, the byte road into the print buffer).
+//
+// A back-end states its writer as one WriterOps table in its BackendDescriptor (engine.h).
+// Every operation may be left null: the engine then treats it as an empty operation (nothing
+// is drawn; InitPrinterXXXX succeeds;
+// D_GetResolution leaves both values untouched). Writers set the engine status with
+// SetErrStatus when they fail; the operations themselves return nothing the engine reads
+// (except InitPrinterXXXX and D_PatternXXXX).
+//
+// Engine code never calls a table entry directly: it calls the shims and the Writer*
+// functions below, which apply the null rule (and, for the field shims, cut trailing
+// control bytes from the text first).
+#pragma once
+#include <cstdint>
+
+struct BarTextPiece;  // barlib/barlib.h
+struct BarRect;
+
+namespace engine {
+
+struct WriterOps {
+  // Before the fields, and again before the mFields, of a page part (through D_FieldBeginSub).
+  void (*D_FieldBegin)() = nullptr;
+  // Draw output slot `slot` (State().pFieldBuff[slot]->str) of Field `field`, repeat
+  // `repeat` (0-based). Reached only through D_FieldSub.
+  void (*D_FieldSubXXXX)(int field, int slot, int repeat) = nullptr;
+  // Draw mField `mfield` from buffer State().mfield_buffers[buffer], repeat `repeat`.
+  void (*D_MFieldSubXXXX)(int mfield, int buffer, int repeat) = nullptr;
+  // After the field loop and after the mField loop (through D_FieldEndSub).
+  void (*D_FieldEnd)() = nullptr;
+  // Native barcode: the Field index, position and size in dots, the barcode kind and its
+  // data. Reached only through D_BarcodeSub; no engine step calls it in this build.
+  void (*D_BarcodeXXXX)(int field, int x, int y, int width, int height, int kind,
+                        const char* data) = nullptr;
+  // A 1-bit raster at x, y (dots), width x height dots, rows top-down, each row padded to
+  // 16 bits, in `count` blocks of `block_bytes` bytes (the last has `last_bytes`).
+  void (*D_BitmapXXXX)(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8_t** blocks,
+                       int count, int last_bytes, int block_bytes) = nullptr;
+  // Vector barcode: bars as solid boxes (right/bottom exclusive) and the readable text.
+  void (*D_BarcodeBars)(int x, int y, int bar_count, int text_count, BarTextPiece* texts,
+                        BarRect* bars) = nullptr;
+  // Register a fill pattern read from a pattern file (the result is not read; a writer
+  // without patterns leaves it null).
+  int (*D_PatternXXXX)(int kind, int width, int height, uint8_t* bits, int bytes) = nullptr;
+  // Draw the page's Line objects (also called by the underline step).
+  void (*Write_Line)() = nullptr;
+  // Once per load, by InitPrinter after the common settings; 0 makes InitPrinter fail.
+  int (*InitPrinterXXXX)() = nullptr;
+  // Job (batch) start: before the first page of the load and after every form read.
+  void (*STD_Init)() = nullptr;
+  // Register the form overlay (a new form, or one re-read after an overflow switch).
+  void (*FormRegistStart)() = nullptr;
+  // Write the whole page part (form objects, then FieldsOut / MFieldsOut / pictures), and the
+  // page eject; in page spool mode it opens and closes its own document
+  // (StartDocument / EndDocument).
+  void (*Page_Out)() = nullptr;
+  // After every Page_Out of the page loop.
+  void (*STD_End)() = nullptr;
+  // After each copy round of a page (all stack positions).
+  void (*FormRegistEnd)() = nullptr;
+  // A banner page (QZREPORT.INI [Banner]).
+  void (*BannerPageOut)() = nullptr;
+  // 0 job start, 1 job end, 2 document end ("/{ENDDOC}").
+  void (*D_JobEnd)(int type) = nullptr;
+  // "/{EJCT}/": eject the sheet.
+  void (*D_Eject)() = nullptr;
+  // Output resolution, dots per inch; a writer that prints pictures stores both.
+  void (*D_GetResolution)(int* dpi_x, int* dpi_y) = nullptr;
+};
+
+// The writer of this back-end (Backend().writer), or a table of empty operations.
+const WriterOps& Writer();
+
+// --- Engine shims (the field, picture and barcode output call these) ---------------------
+void D_FieldBeginSub();
+// Cuts trailing bytes below 0x20 from the output slot's text (logging the count at level 5),
+// then D_FieldSubXXXX. Slot indexes outside the slots in use are ignored.
+void D_FieldSub(int field, int slot, int repeat);
+// The same cut on the mField buffer's text, no log; then D_MFieldSubXXXX.
+void D_MFieldSub(int mfield, int buffer, int repeat);
+void D_FieldEndSub();
+// x, y, width and height go on as 16-bit values; `last` is not passed on. The signatures
+// match PictureOutput (picture_output.h), so the picture code binds them directly.
+void D_BitmapSub(int x, int y, int width, int height, uint8_t** blocks, int count, int last_bytes,
+                 int block_bytes, int last);
+// Height before width and the byte counts in the other order, as the callers pass them;
+// `row_bytes` and `rows_per_block` are not passed on.
+void D_BitmapSub2(int field, int x, int y, int height, int width, uint8_t** blocks, int count,
+                  int block_bytes, int row_bytes, int rows_per_block, int last_bytes);
+void D_BarcodeSub(int field, int x, int y, int width, int height, int kind, const char* data);
+
+// --- The other operations, as the engine calls them ------------------------------------------
+void WriterBarcodeBars(int x, int y, int bar_count, int text_count, BarTextPiece* texts,
+                       BarRect* bars);
+int WriterPattern(int kind, int width, int height, uint8_t* bits, int bytes);
+void WriterWriteLine();
+int WriterInitPrinter();  // 1 when there is no InitPrinterXXXX
+void WriterSTD_Init();
+void WriterFormRegistStart();
+void WriterPage_Out();
+void WriterSTD_End();
+void WriterFormRegistEnd();
+void WriterBannerPageOut();
+void WriterD_JobEnd(int type);
+void WriterD_Eject();
+void WriterGetResolution(int* dpi_x, int* dpi_y);
+
+// --- Page loop state the writer and the field output read --------------------------------------
+// Current page part (stack position), 0-based, while BatchOutput / TestPrint run.
+int StackPosition();
+// Copies done of the current page (0 during the first copy).
+int CopyCounter();
+// True while TestPrint outputs its page (fields and pictures print test data).
+bool TestPrintRunning();
+// The writer switches the engine's copies off when the printer makes them (default on).
+void SetEngineCopySwitch(bool on);
+// Whether an object with the page-part mask `mask` (room bytes) prints at the current stack
+// position: only a '0' at that position keeps it off; a shorter mask prints.
+bool PartMaskPrints(const char* mask, int room);
+
+// --- The byte road (print buffer) ---------------------------------------------------------------
+// Every writer byte goes through EscBuffWrite; records leave through the spooler.
+void EscBuffWrite(int length, const void* bytes);
+void EscBuffPutByte(int byte);
+void EscBuffPutWord(int value);           // a zero byte, then the low byte of value
+void EscBuffPutJis(int lead, int trail);  // Shift-JIS lead/trail as JIS, high byte first
+void PutEscBuff();  // the filled part of State().PrintBuff (print_fill bytes), then fill 0
+void FlushEscBuff();
+// Page spool mode: the writer's Page_Out opens and closes one document per page.
+void StartDocument();
+void EndDocument();
+int IsJobSpoolMode();
+
+}  // namespace engine

@@ -1,0 +1,288 @@
+// The engine's link-field pass: text a field cannot hold (past its Keta, or after a
+// delimiter) moves on into the field its LinkField names, and from there along the chain.
+// It works on the output slots just before the fields are drawn.
+//
+// A chain of LinkField names may lead back to a field already passed; the pass stops there,
+// so a cycle (with a field that takes no characters) cannot run forever.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/field_output.h"
+#include "engine/report_error.h"
+#include "engine/settings.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/text_placement.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "platform/ui.h"
+
+namespace engine {
+namespace {
+
+enum DelimiterKind { kPlain = 0, kFront = 1, kBack = 2 };
+
+struct Delimiter {
+  std::string bytes;
+  int kind = kPlain;
+};
+
+constexpr int kMaxDelimiterText = 127;  // [LinkField] Delimiter is read into 128 bytes
+constexpr const char* kBadDelimiter =
+    "\xD8\xDD\xB8\xA5\xCC\xA8\xB0\xD9\xC4\xDE\x82\xCC\xC3\xDE\xD8\xD0\xAF\xC0\xB0\x82\xCC\x8C"
+    "`\x8E\xAE\x82\xC9\x8C\xEB\x82\xE8\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81"
+    "B";
+constexpr const char* kFrontLog =
+    "(LinkProcSub)[\x91O\x8C^] \x8D\xA1=[%s], \x8E\x9F=[%s]\r\n";  // [前型] 今 次
+constexpr const char* kBackLog =
+    "(LinkProcSub)[\x8C\xE3\x8C^] \x8D\xA1=[%s], \x8E\x9F=[%s]\r\n";  // [後型]
+
+std::vector<Delimiter>& List() {
+  static std::vector<Delimiter> list;
+  return list;
+}
+
+int g_link_main = -1;  // [ReportWriter] LinkMain, read once per load
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool ParseEntry(const std::string& entry, Delimiter* out) {
+  std::string e = entry;
+  out->kind = kPlain;
+  if (!e.empty() && e.front() == '/') {
+    out->kind = kFront;
+    e.erase(0, 1);
+  } else if (!e.empty() && e.back() == '/') {
+    out->kind = kBack;
+    e.pop_back();
+  }
+  if (e.empty() || e.size() % 2 != 0) return false;
+  out->bytes.clear();
+  for (size_t i = 0; i < e.size(); i += 2) {
+    int hi = HexValue(e[i]), lo = HexValue(e[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out->bytes.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return true;
+}
+
+std::string Name(const char* field, size_t room) {
+  return std::string(field, strnlen(field, room));
+}
+
+bool IsLinkTarget(int f) {
+  const Table<FieldRecord>& t = Tables().field;
+  const FieldRecord& r = t.rec[f];
+  if (r.LinkField[0] == '\0') return false;
+  std::string name = Name(r.Name, sizeof r.Name);
+  for (int i = 0; i < t.count; ++i)
+    if (i != f && Name(t.rec[i].LinkField, sizeof t.rec[i].LinkField) == name) return true;
+  return false;
+}
+
+char* SlotText(int slot) {
+  EngineState& st = State();
+  if (!st.pFieldBuff || slot < 0 || slot >= SlotsInUse()) return nullptr;
+  return st.pFieldBuff[slot]->str;
+}
+
+void StoreSlot(int slot, const std::string& text) {
+  if (char* dst = SlotText(slot))
+    CopyTextMB(dst, static_cast<size_t>(State().slot_len) + 1, text.c_str());
+}
+
+// The slot of occurrence k of the next field; -1 when it has no such occurrence.
+int NextSlot(int next, int k) {
+  const EngineTables& t = Tables();
+  int rp = t.field.rec[next].RpCnt;
+  if (rp <= 0) return t.field_slot_start[next];
+  if (k > rp) return -1;
+  return t.field_slot_start[next] + k;
+}
+
+void LinkProcSub(int f, int slot, int k, std::string text, bool continuing,
+                 std::vector<bool>* passed) {
+  const EngineTables& t = Tables();
+  FieldRecord& r = t.field.rec[f];
+  EngineLog(5, "<<LinkProc>> Buff = %s\r\n", text.c_str());
+  if (r.DataStyle == 2 || (r.DataStyle == 1 && r.Hensyu == 0)) return;
+  if (r.Hensyu != 0 && r.Hensyu != 2) return;
+  if ((*passed)[static_cast<size_t>(f)]) {
+    EngineLog(5, "<<LinkProc>> chain returns to field [%d]: stopped\r\n", f);
+    return;
+  }
+  (*passed)[static_cast<size_t>(f)] = true;
+  const bool target = IsLinkTarget(f);
+  const std::string link = Name(r.LinkField, sizeof r.LinkField);
+  if (r.Hensyu == 2) {
+    text.erase(0, static_cast<size_t>(CountLeadBlanks(text.c_str())));
+    StoreSlot(slot, text);
+  }
+  int room = CountKetaBytes(r, text.c_str(), nullptr, nullptr);
+  if (r.DataStyle == 3 && r.Hensyu == 0) room = static_cast<int>(text.size());
+
+  auto follow = [&](int next, const std::string& next_text) {
+    int next_slot = NextSlot(next, k);
+    if (next_slot < 0 || !SlotText(next_slot)) return;
+    StoreSlot(next_slot, next_text);
+    LinkProcSub(next, next_slot, k, SlotText(next_slot), true, passed);
+  };
+
+  const std::vector<Delimiter>& list = List();
+  if (!list.empty() && (continuing || (!link.empty() && !target))) {
+    size_t p = 0;
+    if (list.front().kind == kBack && !text.empty())
+      p = plat::IsLeadByte(static_cast<unsigned char>(text[0])) && text.size() > 1 ? 2 : 1;
+    const Delimiter* hit = nullptr;
+    for (; p < text.size() && !hit;) {
+      for (const Delimiter& d : list)
+        if (text.compare(p, d.bytes.size(), d.bytes) == 0) {
+          hit = &d;
+          break;
+        }
+      if (hit) break;
+      p += plat::IsLeadByte(static_cast<unsigned char>(text[p])) && p + 1 < text.size() ? 2 : 1;
+    }
+    if (hit) {
+      size_t found = hit->kind == kFront ? hit->bytes.size() + 1 : 1;
+      if (static_cast<long long>(p + found) - 1 <= r.Keta) {
+        int next = FindFieldByName(link.c_str());
+        if (next < 0) {
+          SetErrStatus(-21, link.c_str());
+          StoreSlot(slot, text.substr(0, p));
+          return;
+        }
+        std::string next_text;
+        if (hit->kind == kPlain) {
+          next_text = text.substr(p + hit->bytes.size());
+        } else if (hit->kind == kFront) {
+          p += hit->bytes.size();
+          if (p >= text.size()) return;
+          next_text = text.substr(p);
+          EngineLog(6, kFrontLog, text.substr(0, p).c_str(), next_text.c_str());
+        } else {
+          next_text = text.substr(p);
+          EngineLog(6, kBackLog, text.substr(0, p).c_str(), next_text.c_str());
+        }
+        StoreSlot(slot, text.substr(0, p));
+        follow(next, next_text);
+        return;
+      }
+    }
+  }
+  if (room >= static_cast<int>(text.size())) return;
+  if (link.empty()) {
+    if (r.Hensyu == 0) StoreSlot(slot, text.substr(0, static_cast<size_t>(room)));
+    return;
+  }
+  int next = FindFieldByName(link.c_str());
+  if (next < 0) {
+    SetErrStatus(-21, link.c_str());
+    return;
+  }
+  std::string next_text = text.substr(static_cast<size_t>(room));
+  StoreSlot(slot, text.substr(0, static_cast<size_t>(room)));
+  follow(next, next_text);
+}
+
+bool LinkPassOn() {
+  EngineState& st = State();
+  if (g_link_main < 0)
+    g_link_main = plat::GetProfileInt("QZREPORT.INI", "ReportWriter", "LinkMain", 0);
+  return st.calc_switch != 0 || st.print_server || st.layout_check || g_link_main != 0;
+}
+
+std::string IniDelimiters() {
+  char buf[kMaxDelimiterText + 1] = {};
+  int n = plat::GetProfileStr("QZREPORT.INI", "LinkField", "Delimiter", "", buf, sizeof buf);
+  return std::string(buf, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+}  // namespace
+
+bool SetLinkDelimiters(const char* text) {
+  std::vector<Delimiter>& list = List();
+  list.clear();
+  if (!text || !*text) return true;
+  std::string all(text);
+  size_t from = 0;
+  while (from < all.size()) {
+    size_t comma = all.find(',', from);
+    std::string entry =
+        all.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    Delimiter d;
+    if (!ParseEntry(entry, &d)) {
+      list.clear();
+      EngineLog(1, "SetLinkDelimiters: bad delimiter text [%s]\r\n", text);
+      ReportError(nullptr, kBadDelimiter, "Paxmere for Report", plat::kMbOk | plat::kMbIconError);
+      return false;
+    }
+    list.push_back(d);
+    if (comma == std::string::npos) break;
+    from = comma + 1;  // a "," at the end adds no entry
+  }
+  if (State().trace_level != 0) {
+    std::string image = "Delimiter Cnt=[" + std::to_string(list.size()) + "], Image=";
+    char buf[16];
+    for (const Delimiter& d : list) {
+      snprintf(buf, sizeof buf, "(%d)", static_cast<int>(d.bytes.size()));
+      image += buf;
+      for (char c : d.bytes) {
+        snprintf(buf, sizeof buf, "%02X,", static_cast<unsigned char>(c));
+        image += buf;
+      }
+    }
+    EngineLog(6, "%s\r\n", image.c_str());
+  }
+  return true;
+}
+
+void FreeLinkDelimiters() { List().clear(); }
+
+void LinkProc() {
+  EngineLog(5, "[LinkProc] Start ...\r\n");
+  EngineTables& t = Tables();
+  EngineState& st = State();
+  if (!LinkPassOn() || !t.field.rec || !t.field_slot_start || !st.pFieldBuff) return;
+  // The [LinkField] list is read once per pass and reported at most once when malformed.
+  const std::string ini = IniDelimiters();
+  bool ini_bad = false;
+  for (int i = 0; i < t.field.count; ++i) {
+    FieldRecord& f = t.field.rec[i];
+    if (f.LinkDelimiters && f.LinkDelimiters[0]) {
+      SetLinkDelimiters(f.LinkDelimiters);
+    } else if (!ini_bad) {
+      ini_bad = !SetLinkDelimiters(ini.c_str());
+    }
+    if (f.Name[0] != '\0' && strncmp(f.Name, f.LinkField, sizeof f.Name) == 0) {
+      FreeLinkDelimiters();
+      continue;
+    }
+    for (int k = 0; k <= std::max(0, f.RpCnt); ++k) {
+      int slot = t.field_slot_start[i] + k;
+      char* text = SlotText(slot);
+      if (!text || !text[0]) continue;
+      FieldRecord saved = f;
+      const FieldSlot* s = st.pFieldBuff[slot];
+      for (int e = 0; s->Attrs && e < s->AttrCount; ++e) {
+        std::string entry(s->Attrs[e], strnlen(s->Attrs[e], sizeof s->Attrs[e]));
+        ApplyAttrEntry(i, slot, entry.c_str());
+      }
+      std::vector<bool> passed(static_cast<size_t>(t.field.count), false);
+      LinkProcSub(i, slot, k, text, false, &passed);
+      f = saved;
+    }
+    FreeLinkDelimiters();
+  }
+  EngineLog(5, "[LinkProc] End ...\r\n");
+}
+
+}  // namespace engine

@@ -1,0 +1,490 @@
+// The page output driver: BatchOutput, the page loop that runs once the data of a page are
+// complete, and TestPrint, one page of generated test data. Both drive the writer (writer.h)
+// once per copy and per enabled page part. The steps of the report layout, the repeated
+// copies, the paper reduction, the formulas and the print manager are hooks in Services():
+// a hook that is not installed is skipped.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/picture_output.h"
+#include "engine/print_job.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "platform/profile.h"
+
+namespace engine {
+
+// Text placement (the field output's part); absent in a back-end without it.
+void MoveFieldData(int part) __attribute__((weak));
+void SetPictureOutput(const PictureOutput* output) __attribute__((weak));
+
+namespace {
+
+constexpr const char* kIni = "QZREPORT.INI";
+
+struct BannerInfo {
+  int flg = 0, tray = 1, other_tray = -1, timing = 0, size = -1;
+};
+
+struct PageLoop {
+  int stack_position = 0;
+  int copy = 0;
+  bool copy_switch = true;
+  bool writer_started = false;
+  bool registered = false;
+  bool banner_done = false;
+  bool test_print = false;
+  bool replay = false;
+  BannerInfo banner;
+  // The computed output texts of a page, kept while its copies and parts are written. The
+  // block is reused from page to page, so memory does not grow with the page count.
+  std::vector<char> kept;
+};
+
+PageLoop& Loop() {
+  static PageLoop loop;
+  return loop;
+}
+
+template <typename F>
+void Run(F* fn) {
+  if (fn) fn();
+}
+
+bool UsePm() { return Services().pm_is_use_pm && Services().pm_is_use_pm(); }
+bool DirectOutput() { return Services().pm_direct_output && Services().pm_direct_output(); }
+bool Hold() { return Services().pm_hold && Services().pm_hold(); }
+
+// The writer's page steps run without the print manager, with spool method 2, or when the
+// print manager prints directly and holds nothing.
+bool GateOpen(bool pm) { return !pm || SpoolMethod() == 2 || (DirectOutput() && !Hold()); }
+
+void GetBannerInfo() {
+  BannerInfo& b = Loop().banner;
+  b.flg = plat::GetProfileInt(kIni, "Banner", "BannerFlg", 0);
+  b.tray = plat::GetProfileInt(kIni, "Banner", "BannerTray", 1);
+  b.size = plat::GetProfileInt(kIni, "Banner", "BannerSize", -1);
+  b.other_tray = plat::GetProfileInt(kIni, "Banner", "BannerOtherTray", -1);
+  b.timing = plat::GetProfileInt(kIni, "Banner", "BannerTiming", 0);
+  EngineLog(5, "GetBannerInfo Flg=[%d] Tray=[%d] Size=[%d] OtherTray=[%d] Timing=[%d]\r\n", b.flg,
+            b.tray, b.size, b.other_tray, b.timing);
+}
+
+int Parts() {
+  int parts = Tables().page.Parts;
+  return parts < 1 ? 1 : parts;
+}
+
+bool PartEnabled(int p) {
+  const std::string& mask = State().stack_mask;
+  return static_cast<size_t>(p) >= mask.size() || mask[static_cast<size_t>(p)] != '0';
+}
+
+void CopyInputToOutput() {
+  EngineState& st = State();
+  if (!st.in_slots || !st.pFieldBuff) return;
+  int n = SlotsInUse();
+  for (int i = 0; i < n; ++i) {
+    const char* src = st.in_slots[i]->str;
+    char* dst = st.pFieldBuff[i]->str;
+    if (src && dst && src != dst) {
+      size_t len = strnlen(src, static_cast<size_t>(st.slot_len));
+      memcpy(dst, src, len);
+      dst[len] = '\0';
+    }
+  }
+}
+
+void RunFormulas() {
+  Run(Services().calc_field_formulas);
+  Run(Services().edit_field_formulas);
+}
+
+bool KeepTexts() {
+  EngineState& st = State();
+  std::vector<char>& kept = Loop().kept;
+  kept.clear();
+  if (!st.pFieldBuff) return true;
+  int n = SlotsInUse();
+  try {
+    for (int i = 0; i < n; ++i) {
+      const char* s = st.pFieldBuff[i]->str ? st.pFieldBuff[i]->str : "";
+      kept.insert(kept.end(), s, s + strlen(s) + 1);
+    }
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void RestoreKeptTexts() {
+  EngineState& st = State();
+  if (!st.pFieldBuff) return;
+  const char* p = Loop().kept.data();
+  const char* end = p + Loop().kept.size();
+  int n = SlotsInUse();
+  for (int i = 0; i < n && p < end; ++i) {
+    size_t len = strlen(p);
+    if (char* dst = st.pFieldBuff[i]->str) {
+      size_t room = static_cast<size_t>(st.slot_len);
+      size_t copy = len < room ? len : room;
+      memcpy(dst, p, copy);
+      dst[copy] = '\0';
+    }
+    p += len + 1;
+  }
+}
+
+void LayoutRestore() {
+  EngineState& st = State();
+  Run(Services().restore_object_masks);
+  Run(Services().restore_form_parts);
+  Run(Services().reset_rensya_page);
+  Run(Services().restore_form_originals);
+  if (st.layout_page_pending) {
+    Run(Services().reset_subform_state);
+    Run(Services().reload_form_after_page);
+  }
+  st.layout_page_pending = false;
+}
+
+bool RensyaRunning() { return Services().rensya_in_progress && Services().rensya_in_progress(); }
+
+void SizeSaveExc() {
+  Run(Services().size_save);
+  Run(Services().size_exc);
+}
+void SizeRestoreFree() {
+  Run(Services().size_restore);
+  Run(Services().size_free);
+}
+
+// Image fields take the picture names the print manager supplied.
+void ExchangeBmpNames() {
+  EngineState& st = State();
+  const Table<FieldRecord>& fields = Tables().field;
+  bool last_named = false;
+  for (int f = 0; f < fields.count && fields.rec; ++f) {
+    const FieldRecord& r = fields.rec[f];
+    if (r.DataStyle != 3 || !r.Printable) continue;
+    int first = Tables().field_slot_start ? Tables().field_slot_start[f] : -1;
+    for (int k = 0; k <= r.RpCnt && first >= 0; ++k) {
+      int slot = first + k;
+      if (slot >= st.slot_total) break;
+      const char* name = CallKyGetBmpFileName(slot);
+      last_named = name != nullptr;
+      if (!name) continue;
+      EngineLog(5, "[BatchOutput] Bmp File Name exchanging for OW Idx=[%d], Name=[%s]", slot, name);
+      for (FieldSlot** side : {st.in_slots, st.pFieldBuff}) {
+        if (!side) continue;
+        char* dst = side[slot]->str;
+        size_t len = strnlen(name, static_cast<size_t>(st.slot_len));
+        memcpy(dst, name, len);
+        dst[len] = '\0';
+      }
+    }
+  }
+  if (last_named) CallKyGetBmpFileName(-1);
+}
+
+// The writer's start of the job and the form registration, where due.
+void StartWriter() {
+  EngineState& st = State();
+  PageLoop& loop = Loop();
+  if (st.form_new || !loop.writer_started) {
+    WriterSTD_Init();
+    loop.writer_started = true;
+    if (!loop.banner_done && loop.banner.flg != 0 && loop.banner.timing == 0) {
+      WriterBannerPageOut();
+      loop.banner_done = true;
+    }
+  }
+  if (st.form_new || !loop.registered) {
+    st.form_new = false;
+    WriterFormRegistStart();
+    loop.registered = true;
+  } else if (st.form_reread) {
+    WriterFormRegistStart();
+    loop.registered = true;
+  }
+}
+
+// --- Test data -----------------------------------------------------------------------------------
+
+// Keta bytes of one character (half-width ch, or the full-width pair) with the number at the
+// start when Keta is above 3.
+std::string TestText(const FieldRecord* f, int keta, int han_zen, char half, const char* full) {
+  (void)f;
+  if (keta <= 0) return "";
+  std::string text;
+  if (han_zen) {
+    for (int i = 0; i < keta / 2; ++i) text += full;
+    if (keta > 3) {
+      std::string digits = std::to_string(keta / 2);
+      std::string wide;
+      for (char d : digits) {
+        wide.push_back('\x82');
+        wide.push_back(static_cast<char>(0x4F + (d - '0')));
+      }
+      text.replace(0, wide.size() < text.size() ? wide.size() : text.size(), wide);
+    }
+  } else {
+    text.assign(static_cast<size_t>(keta), half);
+    if (keta > 3) {
+      std::string digits = std::to_string(keta);
+      text.replace(0, digits.size(), digits);
+    }
+  }
+  if (text.size() > static_cast<size_t>(keta)) text.resize(static_cast<size_t>(keta));
+  return text;
+}
+
+std::string BarcodeTestText(const FieldRecord& f) {
+  std::string text;
+  for (int i = 0; i < f.Keta; ++i) text.push_back(static_cast<char>('0' + i % 10));
+  int kind = f.ZenFont;
+  auto cut = [&](size_t n) {
+    if (text.size() > n) text.resize(n);
+  };
+  if ((kind == 11 || kind == 12) && f.Keta > 1) cut(static_cast<size_t>(f.Keta - 2));
+  if (kind == 12 && f.Keta > 2) cut(static_cast<size_t>(f.Keta - 3));
+  if (kind == 14 && f.Keta > 7) cut(7);
+  if (kind == 13 && f.Keta > 12) cut(12);
+  if (kind == 10 && !text.empty()) {
+    text.front() = 'a';
+    text.back() = 'a';
+  }
+  return text;
+}
+
+void PutSlot(int slot, const std::string& text) {
+  EngineState& st = State();
+  if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total) return;
+  char* dst = st.pFieldBuff[slot]->str;
+  size_t len = text.size() < static_cast<size_t>(st.slot_len) ? text.size()
+                                                              : static_cast<size_t>(st.slot_len);
+  memcpy(dst, text.data(), len);
+  dst[len] = '\0';
+}
+
+void PutMFieldSlot(int buffer, const std::string& text) {
+  EngineState& st = State();
+  if (!st.mfield_buffers || buffer < 0 || buffer >= st.mfield_total) return;
+  char* dst = st.mfield_buffers[buffer].str;
+  size_t len = text.size() < static_cast<size_t>(st.slot_len) ? text.size()
+                                                              : static_cast<size_t>(st.slot_len);
+  memcpy(dst, text.data(), len);
+  dst[len] = '\0';
+}
+
+// The full-width X, R and M.
+constexpr const char* kZenX = "\x82\x77";
+constexpr const char* kZenR = "\x82\x71";
+constexpr const char* kZenM = "\x82\x6C";
+
+void FillMFieldTestData() {
+  const Table<MFieldRecord>& m = Tables().mfield;
+  const int32_t* start = Tables().mfield_slot_start;
+  for (int i = 0; i < m.count && m.rec && start; ++i) {
+    const MFieldRecord& r = m.rec[i];
+    std::string first = TestText(nullptr, r.Keta, r.HanZen, 'M', kZenM);
+    std::string rep = TestText(nullptr, r.Keta, r.HanZen, 'R', kZenR);
+    for (int k = 0; k <= r.RpCnt; ++k) PutMFieldSlot(start[i] + k, k == 0 ? first : rep);
+  }
+}
+
+void DoTest(const Command&) { TestPrint(); }
+
+void DoBatchOutput() { BatchOutput(); }
+
+const PictureOutput kPictureOutput = [] {
+  PictureOutput o;
+  o.get_resolution = WriterGetResolution;
+  o.bitmap_sub = D_BitmapSub;
+  o.bitmap_sub2 = D_BitmapSub2;
+  o.barcode_bars = WriterBarcodeBars;
+  o.pattern = WriterPattern;
+  o.stack_position = StackPosition;
+  o.test_print = TestPrintRunning;
+  return o;
+}();
+
+const bool kRegistered = [] {
+  SetVerbAction(kVerbTEST, DoTest);
+  Services().batch_output = DoBatchOutput;
+  if (SetPictureOutput) SetPictureOutput(&kPictureOutput);
+  return true;
+}();
+
+}  // namespace
+
+int StackPosition() { return Loop().stack_position; }
+int CopyCounter() { return Loop().copy; }
+bool TestPrintRunning() { return Loop().test_print; }
+void SetEngineCopySwitch(bool on) { Loop().copy_switch = on; }
+
+void ResetPageLoop() { Loop() = PageLoop{}; }
+
+void SetTestPrintData() {
+  const Table<FieldRecord>& fields = Tables().field;
+  const int32_t* start = Tables().field_slot_start;
+  for (int f = 0; f < fields.count && fields.rec && start; ++f) {
+    const FieldRecord& r = fields.rec[f];
+    if (r.DataStyle == 2) {
+      std::string text = BarcodeTestText(r);
+      for (int k = 0; k <= r.RpCnt; ++k) PutSlot(start[f] + k, text);
+      continue;
+    }
+    if (r.DataStyle == 3 || r.Keta <= 0) continue;
+    std::string first = TestText(&r, r.Keta, r.HanZen, 'X', kZenX);
+    std::string rep = TestText(&r, r.Keta, r.HanZen, 'R', kZenR);
+    for (int k = 0; k <= r.RpCnt; ++k) PutSlot(start[f] + k, k == 0 ? first : rep);
+  }
+}
+
+int BatchOutput() {
+  EngineState& st = State();
+  PageLoop& loop = Loop();
+  EngineLog(5, "[BatchOutput] Enter ...\r\n");
+  bool pm = UsePm();
+  loop.stack_position = 0;
+  if (!loop.banner_done) GetBannerInfo();
+  CallKySetFieldBufPtr(Tables().field.rec, Tables().counts.FieldLines);
+  if (!loop.replay || st.layout_check) {
+    Run(Services().layout_last_processing);
+    if (Services().add_subform_frame && !Services().add_subform_frame()) {
+      SetErrStatus(-10, "(AddSubFormFrame)");
+      return 0;
+    }
+    if (Services().remake_data_4_tuzuri && !Services().remake_data_4_tuzuri()) {
+      SetErrStatus(-10, "(RemakeData4Tuzuri)");
+      return 0;
+    }
+    Run(Services().clear_record_selection);
+  }
+  if (Services().form_copy_exe && Services().form_copy_exe() == 0) {
+    if (st.calc_switch && pm) Run(Services().keep_page_commands);
+    return 0;
+  }
+  if (CallKyThisPagePrintOk() == 0) {
+    EngineLog(5, "[BatchOutput] --> KyThisPagePrintOk() = 0\r\n");
+    if (!RensyaRunning() && !loop.replay) {
+      CopyInputToOutput();
+      if (st.null_output_mode == 0) RunFormulas();
+    }
+    if (st.layout_check) CopyInputToOutput();
+    LayoutRestore();
+    return 0;
+  }
+  const bool gate = GateOpen(pm);
+  if (gate) {
+    Run(Services().get_reduce_size_info);
+    Run(Services().size_free);
+    SizeSaveExc();
+    ExchangeBmpNames();
+    if (st.null_output_mode == 0) StartWriter();
+    SizeRestoreFree();
+  }
+  if (st.null_output_mode == 0) {
+    if (!RensyaRunning() && !loop.replay) {
+      CopyInputToOutput();
+      RunFormulas();
+    }
+    if (st.layout_check) {
+      CopyInputToOutput();
+      Run(Services().edit_field_formulas);
+    }
+    if (!KeepTexts()) {
+      SetErrStatus(-10, "");
+      return 0;
+    }
+    int copies = loop.copy_switch ? Tables().page.Copies : 1;
+    if (copies < 1) copies = 1;
+    for (loop.copy = 0; loop.copy < copies;) {
+      bool stop = false;
+      for (int p = 0; p < Parts(); ++p) {
+        if (!pm && !PartEnabled(p)) continue;
+        loop.stack_position = p;
+        RestoreKeptTexts();
+        if (CallKyGetFieldBuffer(st.pFieldBuff) == 0 && MoveFieldData) MoveFieldData(p);
+        if (pm && p == 0) {
+          int r = Services().pm_start_document ? Services().pm_start_document() : 1;
+          if (r == 0 || (SpoolMethod() != 2 && (!DirectOutput() || r == 2))) {
+            stop = true;
+            break;
+          }
+        }
+        SizeSaveExc();
+        if (st.layout_check && st.layout_check_kind != 0) SetTestPrintData();
+        WriterPage_Out();
+        SizeRestoreFree();
+        if (IsJobSpoolMode()) {
+          // The page's bytes go out before its end, so the page end counts them.
+          FlushEscBuff();
+          CallPmEndPage();
+        }
+        WriterSTD_End();
+      }
+      if (stop || !gate) break;
+      WriterFormRegistEnd();
+      ++loop.copy;
+    }
+    loop.copy = 0;
+    loop.stack_position = 0;
+  }
+  loop.kept.clear();
+  if (gate && st.null_output_mode == 0 && IsJobSpoolMode()) FlushEscBuff();
+  LayoutRestore();
+  EngineLog(5, "[BatchOutput] Normal End ...\r\n");
+  return 1;
+}
+
+void TestPrint() {
+  EngineState& st = State();
+  PageLoop& loop = Loop();
+  if (!Tables().loaded) return SetErrStatus(-23, "");
+  bool pm = UsePm();
+  loop.stack_position = 0;
+  SetTestPrintData();
+  st.current_field = SlotsInUse();
+  FillMFieldTestData();
+  if (!pm) {
+    if (CallKyThisPagePrintOk() == 0) {
+      EngineLog(5, "[BatchOutput] --> KyThisPagePrintOk() = 0\r\n");
+      return;
+    }
+    Run(Services().get_reduce_size_info);
+    SizeSaveExc();
+    WriterSTD_Init();
+    loop.writer_started = true;
+    WriterFormRegistStart();
+    loop.registered = true;
+    SizeRestoreFree();
+  }
+  if (Services().test_print_subform_frames && !Services().test_print_subform_frames()) return;
+  if (!pm) SizeSaveExc();
+  loop.test_print = true;
+  for (int p = 0; p < Parts(); ++p) {
+    if (!PartEnabled(p)) continue;
+    loop.stack_position = p;
+    CallKyGetFieldBuffer(st.pFieldBuff);
+    if (pm && p == 0) {
+      int r = Services().pm_start_document ? Services().pm_start_document() : 1;
+      if (r == 0 || !DirectOutput() || r == 2) break;
+    }
+    WriterPage_Out();
+    WriterSTD_End();
+  }
+  if (!pm) SizeRestoreFree();
+  Run(Services().undo_test_print_frames);
+  WriterFormRegistEnd();
+  st.current_field = 0;
+  loop.test_print = false;
+  loop.stack_position = 0;
+  if (!pm && IsJobSpoolMode()) FlushEscBuff();
+}
+
+}  // namespace engine

@@ -1,0 +1,318 @@
+// The print buffer: the writer's bytes are collected into Print-buffer records (a 16-bit
+// count and at most EscapeBuffLen - 2 bytes) and each full record goes to the spooler. Also
+// the document of the back-end's own printer (spool method 0), job and page spool mode, the
+// job overrides of the device commands, and the job signal printapi sends.
+//
+// Records are as large as the buffer allows, so the spooler sees few writes; a long write
+// goes out in full records straight from the caller's bytes (the spooler takes the count
+// and the payload apart, so nothing is copied into the buffer first).
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/print_job.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "platform/lasterror.h"
+#include "platform/profile.h"
+#include "platform/spooler.h"
+
+namespace engine {
+
+// The spooler's entry for one record taken apart (spool.cc).
+int DeliverRecord(const uint8_t* payload, int length);
+// Job-end work of the QR code and merge-form parts, where this back-end has them.
+void FreeQRLibrary() __attribute__((weak));
+void FreeMergeForm() __attribute__((weak));
+
+namespace {
+
+constexpr const char* kIni = "QZREPORT.INI";
+
+std::string Setting(const char* section, const char* key, int width, const char* def = "") {
+  std::string buf(static_cast<size_t>(width) + 1, '\0');
+  int n = plat::GetProfileStr(kIni, section, key, def, buf.data(), width + 1);
+  buf.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return buf;
+}
+
+// Data bytes one record holds.
+int RecordRoom() { return State().escape_buff_len - kRecordHead; }
+
+void MarkStarted() {
+  JobState& job = Job();
+  if (job.document_started) return;
+  job.document_started = true;
+  if (IsJobSpoolMode()) StartDocument();
+}
+
+// One record of n payload bytes at data.
+void SendRecord(const uint8_t* data, int n) {
+  if (n <= 0) return;
+  MarkStarted();
+  DeliverRecord(data, n);
+}
+
+uint8_t* Pending() { return reinterpret_cast<uint8_t*>(State().EscBPrintBuff) + kRecordHead; }
+
+void SendPending() {
+  EngineState& st = State();
+  if (st.esc_fill <= 0 || !st.EscBPrintBuff) return;
+  uint8_t* head = reinterpret_cast<uint8_t*>(st.EscBPrintBuff);
+  head[0] = static_cast<uint8_t>(st.esc_fill & 0xFF);
+  head[1] = static_cast<uint8_t>((st.esc_fill >> 8) & 0xFF);
+  int n = st.esc_fill;
+  st.esc_fill = 0;
+  SendRecord(Pending(), n);
+}
+
+void DoAbort(const Command&) { CallPmAbortDoc(); }
+
+void DoEject(const Command&) {
+  if (Services().rensya_output) Services().rensya_output();
+  bool job_mode = IsJobSpoolMode();
+  if (!job_mode) StartDocument();
+  WriterD_Eject();
+  FlushEscBuff();
+  if (!job_mode) EndDocument();
+}
+
+// Ends what the spooler holds open for this job; stands in for the print-manager job end,
+// which has nothing more to do when no print manager is in use.
+void PmEndJob() {
+  FlushEscBuff();
+  PmEndDoc();
+  EndSpoolJob();
+}
+
+void DoEndDoc(const Command&) {
+  WriterD_JobEnd(2);
+  PmEndJob();
+  if (Services().pm_initialize) Services().pm_initialize();
+}
+
+int IntArg(const Command& cmd, size_t i) {
+  return i < cmd.args.size() ? atoi(cmd.args[i].c_str()) : -1;
+}
+void DoDupl(const Command& cmd) {
+  Job().overrides.duplex = IntArg(cmd, 0);
+  Job().overrides.binding = IntArg(cmd, 1);
+}
+void DoObin(const Command& cmd) { Job().overrides.output_bin = IntArg(cmd, 0); }
+void DoStap(const Command& cmd) { Job().overrides.staple = IntArg(cmd, 0); }
+void DoSort(const Command& cmd) { Job().overrides.sort = IntArg(cmd, 0); }
+void DoPnch(const Command& cmd) { Job().overrides.punch = IntArg(cmd, 0); }
+void DoSplm(const Command& cmd) { SetSpoolMethod(IntArg(cmd, 0)); }
+
+const bool kRegistered = [] {
+  SetVerbAction(kVerbABORT, DoAbort);
+  SetVerbAction(kVerbEJCT, DoEject);
+  SetVerbAction(kVerbENDDOC, DoEndDoc);
+  SetVerbAction(kVerbDUPL, DoDupl);
+  SetVerbAction(kVerbOBIN, DoObin);
+  SetVerbAction(kVerbSTAP, DoStap);
+  SetVerbAction(kVerbSORT, DoSort);
+  SetVerbAction(kVerbPNCH, DoPnch);
+  SetVerbAction(kVerbSPLM, DoSplm);
+  Services().job_signal = JobSignal;
+  return true;
+}();
+
+}  // namespace
+
+JobState& Job() {
+  static JobState job;
+  return job;
+}
+
+void EscBuffWrite(int length, const void* bytes) {
+  if (length < 1 || !bytes) return;
+  EngineState& st = State();
+  JobState& job = Job();
+  if (job.use_from_driver < 0)
+    job.use_from_driver = plat::GetProfileInt(kIni, "Emulater", "UseFromDriver", 0);
+  int method = SpoolMethod();
+  if (!job.printer_dc && method == 0 && job.use_from_driver != 0) {
+    job.document_started = true;
+    CallKyPut2Spool(length, bytes);
+    return;
+  }
+  if (!st.EscBPrintBuff) return;
+  const uint8_t* src = static_cast<const uint8_t*>(bytes);
+  const int room = RecordRoom();
+  if (length > room) {
+    SendPending();
+    int full = length / room;
+    for (int i = 0; i < full; ++i) SendRecord(src + static_cast<size_t>(i) * room, room);
+    if (int rest = length % room) SendRecord(src + static_cast<size_t>(full) * room, rest);
+    return;
+  }
+  if (st.esc_fill + length >= room) {
+    int take = room - st.esc_fill;
+    memcpy(Pending() + st.esc_fill, src, static_cast<size_t>(take));
+    st.esc_fill = room;
+    SendPending();
+    src += take;
+    length -= take;
+  }
+  if (length > 0) {
+    memcpy(Pending() + st.esc_fill, src, static_cast<size_t>(length));
+    st.esc_fill += length;
+  }
+}
+
+void EscBuffPutByte(int byte) {
+  uint8_t b = static_cast<uint8_t>(byte);
+  EscBuffWrite(1, &b);
+}
+
+void EscBuffPutWord(int value) {
+  uint8_t b[2] = {0, static_cast<uint8_t>(value & 0xFF)};
+  EscBuffWrite(2, b);
+}
+
+void EscBuffPutJis(int lead, int trail) {
+  int c1 = lead & 0xFF, c2 = trail & 0xFF;
+  int j1 = (c1 - (c1 < 0xA0 ? 0x70 : 0xB0)) << 1;
+  int j2;
+  if (c2 < 0x9F) {
+    j1 -= 1;
+    j2 = c2 - (c2 >= 0x80 ? 0x20 : 0x1F);
+  } else {
+    j2 = c2 - 0x7E;
+  }
+  uint8_t b[2] = {static_cast<uint8_t>(j1), static_cast<uint8_t>(j2)};
+  EscBuffWrite(2, b);
+}
+
+void PutEscBuff() {
+  EngineState& st = State();
+  if (st.PrintBuff && st.print_fill > 0) {
+    int n = st.print_fill < kPrintBuffSize ? st.print_fill : kPrintBuffSize;
+    EscBuffWrite(n, st.PrintBuff);
+  }
+  st.print_fill = 0;
+}
+
+void FlushEscBuff() { SendPending(); }
+
+void PutEscRecord(const uint8_t* record) {
+  if (!record) return;
+  int n = record[0] | (record[1] << 8);
+  SendRecord(record + kRecordHead, n);
+}
+
+int IsJobSpoolMode() {
+  std::string mode = Setting("SpoolMode", "Mode", 63);
+  return !mode.empty() && mode != "0" ? 1 : 0;
+}
+
+int CreatePrinterDC() {
+  std::string driver = Setting("Printer", "QZDriver", 254);
+  std::string device = Setting("Printer", "QZType", 254);
+  std::string port = Setting("Printer", "QZPort", 254);
+  int dc = plat::OpenPrinter(device);
+  if (dc > 0) {
+    EngineLog(5, "CreateDC(%s,%s,%s,0) hPr=[%d]", driver.c_str(), device.c_str(), port.c_str(), dc);
+    Job().printer_dc = dc;
+    return dc;
+  }
+  EngineLog(1, "[CreateDC(%s,%s,%s,0)] Error", driver.c_str(), device.c_str(), port.c_str());
+  SetErrStatus(-3, "");
+  return 0;
+}
+
+int DeletePrinterDC() {
+  JobState& job = Job();
+  if (!job.printer_dc) return 0;
+  if (IsJobSpoolMode() && job.dc_doc_open) {
+    FlushEscBuff();
+    if (!plat::EndPagePrinter(job.printer_dc) || !plat::EndDocPrinter(job.printer_dc))
+      SetErrStatus(-102, "EndDoc");
+    job.dc_doc_open = false;
+  }
+  EngineLog(5, "DeleteDC hPr=[%d]", job.printer_dc);
+  plat::ClosePrinter(job.printer_dc);
+  job.printer_dc = 0;
+  job.dc_doc_open = false;
+  return 1;
+}
+
+void StartDocument() {
+  if (SpoolMethod() > 0) return;
+  JobState& job = Job();
+  if (job.dc_doc_open) return;
+  std::string name = SpoolDocName();
+  if (!job.printer_dc) CreatePrinterDC();
+  if (!job.printer_dc) return;  // the records that follow fail in the spooler
+  if (plat::StartDocPrinter(job.printer_dc, name, "RAW") == 0 ||
+      !plat::StartPagePrinter(job.printer_dc)) {
+    EngineLog(1, "[StartDoc] Error Code=[%ld]", static_cast<long>(plat::LastError()));
+    SetErrStatus(-102, "StartDoc");
+    return;
+  }
+  job.dc_doc_open = true;
+}
+
+void EndDocument() {
+  FlushEscBuff();
+  if (SpoolMethod() <= 0) {
+    JobState& job = Job();
+    if (!job.printer_dc || !job.dc_doc_open) return;
+    job.dc_doc_open = false;
+    if (!plat::EndPagePrinter(job.printer_dc) || !plat::EndDocPrinter(job.printer_dc)) {
+      EngineLog(1, "[EndDoc] Error Code=[%ld]", static_cast<long>(plat::LastError()));
+      SetErrStatus(-102, "EndDoc");
+    }
+  } else if (SpoolMethod() == 2) {
+    // A page-mode document of the spool file is a page of it: closing the file here would
+    // make the next page's first record truncate it. The job end closes it.
+    CallPmEndPage();
+  } else {
+    CallPmEndDoc();
+  }
+}
+
+void CallPmEndDoc() { PmEndDoc(); }
+void CallPmEndPage() { PmEndPage(); }
+void CallPmAbortDoc() { PmAbortDoc(); }
+
+void ApplyJobOverrides() {
+  const JobOverrides& o = Job().overrides;
+  PageRecord& page = Tables().page;
+  if (o.duplex != -1) {
+    page.Duplex = o.duplex;
+    page.Binding = o.binding;
+  }
+  if (o.output_bin != -1) page.OutputBin = o.output_bin;
+  if (o.staple != -1) page.Staple = o.staple;
+  if (o.sort != -1) page.Sort = o.sort;
+  if (o.punch != -1) page.Punch = o.punch;
+}
+
+void JobSignal(int type) {
+  JobState& job = Job();
+  if (type == 1) {
+    if (FreeQRLibrary) FreeQRLibrary();
+    if (FreeMergeForm) FreeMergeForm();
+  }
+  if (type == 2) {
+    PmEndJob();
+    DeletePrinterDC();
+    job.document_started = false;
+    return;
+  }
+  if (Services().rensya_output) Services().rensya_output();
+  WriterD_JobEnd(type);
+  if (IsJobSpoolMode()) FlushEscBuff();
+  if (Services().pm_is_use_pm) Services().pm_is_use_pm();
+  if (type == 1) {
+    PmEndJob();
+    DeletePrinterDC();
+    job.document_started = false;
+  }
+}
+
+}  // namespace engine

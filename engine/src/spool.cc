@@ -1,0 +1,554 @@
+// Spooling: the last step of the printer-byte road. Each Print-buffer record goes, by the
+// spool method, to the back-end's own printer (0), to a RAW spooler job this file opens on
+// the first record (1), or to a spool file with an index of page offsets (2). Also page and
+// document ends, the abort, and the job-start and byte-count notices.
+//
+// Every failure of the road reaches the caller: a printer that does not open, a write that
+// fails and a spool file that cannot be made set status -102, and a job that lost bytes
+// reports -102 again at its document end, so a job that never printed never ends with 0. A
+// spool file whose writing failed is removed with its index, so no half-written file is left
+// behind as if it were complete.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/print_job.h"
+#include "engine/report_error.h"
+#include "engine/settings.h"
+#include "engine/status.h"
+#include "platform/lasterror.h"
+#include "platform/module.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/spooler.h"
+#include "platform/tempfile.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kIni = "QZREPORT.INI";
+constexpr int kSpoolWriteError = -102;
+constexpr int kNoFile = -1;       // not opened yet
+constexpr int kInvalidFile = -2;  // opening or writing failed
+// WritePrinter is retried while the spooler reports a full buffer: at most six attempts,
+// 5 ms apart.
+constexpr int kWriteAttempts = 6;
+constexpr uint32_t kWriteRetryMs = 5;
+constexpr size_t kNameRoom = 255;
+
+struct SpoolState {
+  int method = -1;
+  std::string printer, port, doc_name;
+  std::string spool_file, index_file;
+  int handle = 0;
+  uint32_t job_id = 0;
+  std::string opened_printer;
+  uint32_t bytes = 0;
+  bool aborted = false;
+  int spool_fd = kNoFile;
+  int index_fd = kNoFile;
+  bool spool_regular = false, index_regular = false;  // only regular files are ever removed
+  int job_mode = -1, error_disp = -1, put_index = -1, no_spool_report = -1;
+  JobStartCallback on_job_start = nullptr;
+  BytesCallback on_bytes = nullptr;
+  int user = 0;
+  bool job_failed = false;  // bytes of this job were lost
+};
+
+SpoolState& Spool() {
+  static SpoolState s;
+  return s;
+}
+
+std::string Setting(const char* file, const char* section, const char* key, int width,
+                    const char* def = "") {
+  std::string buf(static_cast<size_t>(width) + 1, '\0');
+  int n = plat::GetProfileStr(file, section, key, def, buf.data(), width + 1);
+  buf.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return buf;
+}
+
+std::string Cut(const char* text) {
+  std::string s = text ? text : "";
+  if (s.size() > kNameRoom) s.resize(kNameRoom);
+  return s;
+}
+
+void Fail(const char* detail) {
+  Spool().job_failed = true;
+  SetErrStatus(kSpoolWriteError, detail);
+}
+
+int CachedInt(int* slot, const char* file, const char* section, const char* key, int def) {
+  if (*slot < 0) *slot = plat::GetProfileInt(file, section, key, def);
+  return *slot;
+}
+
+int JobModeSetting() {
+  SpoolState& s = Spool();
+  if (s.job_mode < 0) {
+    std::string mode = Setting(kIni, "SpoolMode", "Mode", 63);
+    s.job_mode = !mode.empty() && mode != "0" ? 1 : 0;
+  }
+  return s.job_mode;
+}
+
+void ClearJob() {
+  SpoolState& s = Spool();
+  s.handle = 0;
+  s.job_id = 0;
+  s.bytes = 0;
+}
+
+void CloseFiles() {
+  SpoolState& s = Spool();
+  if (s.spool_fd >= 0) close(s.spool_fd);
+  if (s.index_fd >= 0) close(s.index_fd);
+}
+
+// A failed spool file is not left as if it were a complete job.
+void DropFiles() {
+  SpoolState& s = Spool();
+  CloseFiles();
+  bool made = s.spool_fd >= 0 || s.index_fd >= 0;
+  s.spool_fd = kInvalidFile;
+  s.index_fd = kInvalidFile;
+  if (!made) return;
+  if (s.spool_regular && !s.spool_file.empty()) unlink(s.spool_file.c_str());
+  if (s.index_regular && !s.index_file.empty()) unlink(s.index_file.c_str());
+  s.spool_regular = s.index_regular = false;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A job printed without the print manager is reported to it when QZRPRMNG.INI asks for it.
+void PmNoSpoolReport(uint32_t job) {
+  SpoolState& s = Spool();
+  if (s.no_spool_report < 0) {
+    std::string v = Setting("QZRPRMNG.INI", "PrintManage", "NoSpoolReport", 15);
+    s.no_spool_report = strcasecmp(v.c_str(), "TRUE") == 0 ? 1 : 0;
+  }
+  if (!s.no_spool_report) return;
+  plat::ModuleHandle lib = plat::LoadModule("ZUDERA32.DLL", reinterpret_cast<const void*>(&Spool));
+  if (!lib) {
+    EngineLog(1,
+              "\xA2ZUDERA32.DLL\xA3\x82\xCC\xDB\xB0\xC4\xDE\xA5\xB4\xD7\xB0\x81"
+              "BOrdwell\x82\xAA\x93\xB1\x93\xFC\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xB1"
+              "\x82\xF0\x8Am\x94"
+              "F\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2.");
+    return;
+  }
+  using Init = int (*)();
+  using Report = int (*)(const char*, uint32_t, const char*, const char*);
+  auto init = reinterpret_cast<Init>(plat::ModuleSymbol(lib, "KyPmInit"));
+  auto quit = reinterpret_cast<Init>(plat::ModuleSymbol(lib, "KyPmQuit"));
+  auto report = reinterpret_cast<Report>(plat::ModuleSymbol(lib, "KyPmReqNoSpoolReport"));
+  if (!init || !quit || !report) {
+    EngineLog(1,
+              "\xA2ZUDERA32.DLL\xA3\x93\xE0\x82\xCC\x8A\xD6\x90\x94\x82\xAA\x95s\x91\xAB\x82"
+              "\xB5\x82\xC4\x82\xDC\x82\xB7\x81"
+              "B");
+  } else {
+    std::string server = Setting("QZRPRMNG.INI", "PrintManage", "ServerName", 255);
+    std::string computer = plat::ComputerName();
+    init();
+    report(server.c_str(), job, computer.c_str(), s.opened_printer.c_str());
+    quit();
+  }
+  plat::FreeModule(lib);
+}
+
+void LogPrinter(const char* head, int handle) {
+  plat::PrinterInfo info;
+  if (!plat::GetPrinterInfo(handle, &info)) return;
+  auto n = [](const std::string& v) { return v.empty() ? "(Null)" : v.c_str(); };
+  EngineLog(6, "%s ServerName=[%s], PrnName=[%s], ShareName=[%s], Port=[%s], DriverName=[%s]", head,
+            n(info.server), n(info.name), n(info.share), n(info.port), n(info.driver));
+}
+
+// The open sequence of spool method 1: true with a job that has a page started.
+bool OpenJob() {
+  SpoolState& s = Spool();
+  std::string name = s.printer, port = s.port;
+  if (name.empty() && port.empty()) {
+    name = Setting(kIni, "Printer", "PrinterName", 255);
+    port = Setting(kIni, "Printer", "OutPort", 255);
+  }
+  s.opened_printer = name;
+  std::string doc = SpoolDocName();
+  EngineLog(6, "### PrinterName=[%s], Port=[%s],Doc=[%s]", name.c_str(), port.c_str(), doc.c_str());
+  // The access mask has no meaning for this spooler; it is read for the log lines.
+  unsigned access = port.empty() ? 0 : 0xF000C;
+  std::string da = Setting(kIni, "Printer", "DesiredAccess", 63);
+  if (!da.empty()) access = static_cast<unsigned>(strtoul(da.c_str(), nullptr, 16));
+  int attempts = plat::GetProfileInt(kIni, "Printer", "OpenRetryCnt", 0) + 1;
+  if (attempts < 1) attempts = 1;
+  for (int i = 1; i <= attempts; ++i) {
+    int h = plat::OpenPrinter(name);
+    if (h <= 0) {
+      EngineLog(1, "(%d/%d) [OpenPrinter] Error Code=[%ld], DA=[%X]", i, attempts - 1,
+                static_cast<long>(plat::LastError()), access);
+      continue;
+    }
+    s.aborted = false;
+    if (!port.empty()) {
+      LogPrinter(
+          "(\x8F"
+          "C\x90\xB3\x91O)",
+          h);
+      if (!plat::SetPrinterPort(name, port))
+        EngineLog(1, "[SetPrinter] Error Code=[%ld]", static_cast<long>(plat::LastError()));
+      LogPrinter(
+          "(\x8F"
+          "C\x90\xB3\x8C\xE3)",
+          h);
+    }
+    uint32_t job = plat::StartDocPrinter(h, doc, "RAW");
+    if (job == 0) {
+      EngineLog(1, "(%d/%d) [StartDocPrinter] Error Code=[%ld]", i, attempts - 1,
+                static_cast<long>(plat::LastError()));
+      plat::ClosePrinter(h);
+      continue;
+    }
+    if (State().pause) {
+      if (plat::PauseJob(h))
+        EngineLog(6, "[SetJob] dwJob=[%ld]", static_cast<long>(job));
+      else
+        EngineLog(1, "[SetJob] Error Code=[%ld]", static_cast<long>(plat::LastError()));
+    }
+    if (s.on_job_start)
+      s.on_job_start(job, s.user);
+    else
+      PmNoSpoolReport(job);
+    if (!plat::StartPagePrinter(h)) {
+      EngineLog(1, "[StartPagePrinter] Error Code=[%ld]", static_cast<long>(plat::LastError()));
+      plat::ClosePrinter(h);
+      return false;
+    }
+    s.handle = h;
+    s.job_id = job;
+    s.bytes = 0;
+    return true;
+  }
+  return false;
+}
+
+void WriteJob(const uint8_t* payload, int length) {
+  SpoolState& s = Spool();
+  JobModeSetting();
+  if (!s.handle && !OpenJob()) {
+    Fail("OpenPrinter");
+    return;
+  }
+  if (length == 0 || EngineStatus() == kSpoolWriteError || s.aborted) return;
+  for (int attempt = 1;; ++attempt) {
+    size_t written = 0;
+    if (plat::WritePrinter(s.handle, payload, static_cast<size_t>(length), &written)) break;
+    uint32_t err = plat::LastError();
+    EngineLog(1, "[WritePrinter] Err=[%ld], BytCnt=[%d]", static_cast<long>(err), length);
+    if (err == plat::kErrInsufficientBuffer && attempt < kWriteAttempts) {
+      plat::SleepMs(kWriteRetryMs);
+      continue;
+    }
+    if (CachedInt(&s.error_disp, kIni, "SpoolMode", "ErrorDisp", 0) != 0) {
+      char text[256];
+      snprintf(text, sizeof text,
+               "\x83X\x83v\x81[\x83\x8B\x82\xD6\x82\xCC\x8F\x91\x8D\x9E\x82\xDD\x83G\x83\x89\x81["
+               "\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
+               "B(\xB4\xD7\xB0\xBA\xB0\xC4\xDE=[%d])",
+               static_cast<int>(err));
+      ReportError(nullptr, text, "Super Paxmere", 0x10 | 0x10000);
+    }
+    Fail("WritePrinter");
+    plat::AbortPrinter(s.handle);
+    plat::ClosePrinter(s.handle);
+    ClearJob();
+    return;
+  }
+  s.bytes += static_cast<uint32_t>(length);
+}
+
+int CreateSpoolFile(const std::string& path, bool* regular) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  struct stat st {};
+  *regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  return fd;
+}
+
+void WriteFile(const uint8_t* payload, int length) {
+  SpoolState& s = Spool();
+  if (EngineStatus() == kSpoolWriteError || s.spool_fd == kInvalidFile) {
+    Fail("spool file");
+    return;
+  }
+  int put_index = CachedInt(&s.put_index, kIni, "PrintManage", "PutIndexFile", 0);
+  if (s.spool_fd == kNoFile) {
+    if (State().terminal_service) {
+      plat::TempFile tmp = plat::CreateTempFile("SQZ", ".RAW");
+      if (tmp.fd >= 0) close(tmp.fd);
+      s.spool_file = tmp.path;
+      EngineLog(5, "TS Client Printer\x97p\xBD\xCC\xDF\xB0\xD9\xA5\xCC\xA7\xB2\xD9=[%s]",
+                s.spool_file.c_str());
+    }
+    s.spool_fd = s.spool_file.empty() ? -1 : CreateSpoolFile(s.spool_file, &s.spool_regular);
+    if (s.spool_fd >= 0 && put_index != 0)
+      s.index_fd = s.index_file.empty() ? -1 : CreateSpoolFile(s.index_file, &s.index_regular);
+    if (s.spool_fd < 0 || (put_index != 0 && s.index_fd < 0)) {
+      const std::string& bad = s.spool_fd < 0 ? s.spool_file : s.index_file;
+      EngineLog(1,
+                "\xBD\xCC\xDF\xB0\xD9\xA5\xCC\xA7\xB2\xD9\x82\xCC\x90\xB6\x90\xAC\x82\xC9\x8E\xB8"
+                "\x94s Name=[%s](%s), Error=[%ld]",
+                bad.c_str(), s.spool_fd < 0 ? "spool" : "index",
+                static_cast<long>(plat::ErrnoToWin(errno)));
+      DropFiles();
+      Fail("spool file");
+      return;
+    }
+    s.bytes = 0;
+  }
+  if (put_index != 0 && s.bytes == 0) {
+    off_t pos = lseek(s.spool_fd, 0, SEEK_CUR);
+    uint32_t v = static_cast<uint32_t>(pos < 0 ? 0 : pos);
+    uint8_t le[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                     static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    if (pos < 0 || !WriteAll(s.index_fd, le, sizeof le)) {
+      EngineLog(1,
+                "\xBD\xCC\xDF\xB0\xD9\xA5\xB2\xDD\xC3\xDE\xAF\xB8\xBD\xA5\xCC\xA7\xB2\xD9\x8F\x91"
+                "\x8D\x9E\x82\xDD\xB4\xD7\xB0 Code=[%ld]",
+                static_cast<long>(plat::ErrnoToWin(errno)));
+      DropFiles();
+      Fail("spool index");
+      return;
+    }
+  }
+  if (length > 0 && !WriteAll(s.spool_fd, payload, static_cast<size_t>(length))) {
+    EngineLog(1,
+              "\xBD\xCC\xDF\xB0\xD9\xA5\xC3\xDE\xB0\xC0\x82\xCC\x8F\x91\x8D\x9E\x82\xDD\xB4\xD7"
+              "\xB0 (Code=%ld)",
+              static_cast<long>(plat::ErrnoToWin(errno)));
+    DropFiles();
+    Fail("spool data");
+    return;
+  }
+  s.bytes += static_cast<uint32_t>(length);
+}
+
+// Method 0: the record goes to the document of the own printer.
+void WriteOwnPrinter(const uint8_t* payload, int length) {
+  JobState& job = Job();
+  if (length == 0) return;
+  if (!job.printer_dc || !job.dc_doc_open) {
+    EngineLog(1, "[Escape] no printer document, %d bytes dropped", length);
+    Fail("Escape");
+    return;
+  }
+  size_t written = 0;
+  if (!plat::WritePrinter(job.printer_dc, payload, static_cast<size_t>(length), &written)) {
+    EngineLog(1, "[Escape] Err=[%ld], BytCnt=[%d]", static_cast<long>(plat::LastError()), length);
+    Fail("Escape");
+  }
+}
+
+// The terminal-service client printer takes the finished spool file.
+void HandToClientPrinter() {
+  SpoolState& s = Spool();
+  std::string lib = plat::ModuleFileName("KY32TSLB.DLL");
+  void* module = lib.empty() ? nullptr : dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!module) {
+    EngineLog(1,
+              "[KY32TSLB.DLL]\x82\xCC\xD3\xBC\xDE\xAD\xB0\xD9\xCA\xDD\xC4\xDE\xD9\x82\xF0\x8E\xE6"
+              "\x93\xBE\x82\xC5\x82\xAB\x82\xB8!! Err=[%d]",
+              static_cast<int>(plat::kErrModNotFound));
+    // Nothing printed the job: the caller hears of it.
+    Fail("KY32TSLB.DLL");
+  } else {
+    using Print = int (*)(const char*, const char*, const char*);
+    using Get = char** (*)(int*);
+    using Free = void (*)();
+    auto print = reinterpret_cast<Print>(dlsym(module, "TsPrintToClientPrinter"));
+    auto get = reinterpret_cast<Get>(dlsym(module, "TsGetErrMessages"));
+    auto free_msgs = reinterpret_cast<Free>(dlsym(module, "TsFreeErrMessages"));
+    std::string doc = SpoolDocName();
+    if (!print || print(s.spool_file.c_str(), s.opened_printer.c_str(), doc.c_str()) == 0) {
+      int count = 0;
+      char** msgs = get ? get(&count) : nullptr;
+      for (int i = 0; msgs && i < count; ++i)
+        if (msgs[i]) EngineLog(1, "%s", msgs[i]);
+      if (free_msgs) free_msgs();
+      Fail("TsPrintToClientPrinter");
+    }
+    dlclose(module);
+  }
+  unlink(s.spool_file.c_str());
+}
+
+}  // namespace
+
+int SpoolMethod() {
+  SpoolState& s = Spool();
+  if (s.method < 0) s.method = plat::GetProfileInt(kIni, "PrintManage", "SpoolMethod", 0);
+  return s.method;
+}
+
+void SetSpoolMethod(int method) { Spool().method = method; }
+
+// The record's count and payload taken apart (the print buffer calls this directly).
+namespace {
+RecordTap g_tap = nullptr;
+}
+void SetRecordTap(RecordTap tap) { g_tap = tap; }
+
+int DeliverRecord(const uint8_t* payload, int length) {
+  SpoolState& s = Spool();
+  if (g_tap) g_tap(payload, length);
+  int method = SpoolMethod();
+  if (State().terminal_service && method != 2) {
+    s.method = method = 2;
+    EngineLog(5, "[%s]\x82\xCDTerminal Service Client \x82\xCC\xCC\xDF\xD8\xDD\xC0\xB0!",
+              s.printer.c_str());
+  }
+  if (method == 0)
+    WriteOwnPrinter(payload, length);
+  else if (method == 1)
+    WriteJob(payload, length);
+  else if (method == 2)
+    WriteFile(payload, length);
+  return 1;
+}
+
+int Put2Spool(const uint8_t* record) {
+  if (!record) return 0;
+  int n = record[0] | (record[1] << 8);
+  return DeliverRecord(record + kRecordHead, n);
+}
+
+void PmEndPage() {
+  SpoolState& s = Spool();
+  int method = SpoolMethod();
+  if (method == 0) return;
+  if (method == 1 && s.handle && s.bytes != 0) {
+    if (!plat::EndPagePrinter(s.handle)) {
+      EngineLog(1, "[EndPagePrinter] Error=[%ld]", static_cast<long>(plat::LastError()));
+      return;
+    }
+    if (s.on_bytes) s.on_bytes(s.bytes, s.user);
+    if (JobModeSetting() == 0) {
+      if (!plat::EndDocPrinter(s.handle)) {
+        EngineLog(1, "[EndDocPrinter] Error Code=[%ld]", static_cast<long>(plat::LastError()));
+        Fail("EndDocPrinter");
+      }
+      plat::ClosePrinter(s.handle);
+      ClearJob();
+    }
+  } else if (method == 2) {
+    s.bytes = 0;
+  }
+}
+
+int PmEndDoc() {
+  SpoolState& s = Spool();
+  int method = SpoolMethod();
+  if (s.on_bytes && s.bytes != 0) s.on_bytes(s.bytes, s.user);
+  if (method == 1 && s.handle) {
+    if (s.bytes != 0 && !plat::EndPagePrinter(s.handle)) {
+      EngineLog(1, "[EndPagePrinter] Error=[%ld]", static_cast<long>(plat::LastError()));
+      return 0;
+    }
+    if (!s.aborted && !plat::EndDocPrinter(s.handle)) {
+      EngineLog(1, "[EndDocPrinter] Error=[%ld]", static_cast<long>(plat::LastError()));
+      Fail("EndDocPrinter");
+    }
+    plat::ClosePrinter(s.handle);
+    ClearJob();
+  } else if (method == 2 && s.spool_fd >= 0) {
+    CloseFiles();
+    s.spool_fd = kNoFile;
+    s.index_fd = kNoFile;
+    if (State().terminal_service) HandToClientPrinter();
+  }
+  if (method == 2 && s.spool_fd == kInvalidFile) {
+    // The next job makes the files afresh.
+    s.spool_fd = kNoFile;
+    s.index_fd = kNoFile;
+  }
+  s.bytes = 0;
+  if (s.job_failed) {
+    SetErrStatus(kSpoolWriteError, "job incomplete");
+    return 0;
+  }
+  return 1;
+}
+
+void EndSpoolJob() { Spool().job_failed = false; }
+
+void PmAbortDoc() {
+  SpoolState& s = Spool();
+  int method = SpoolMethod();
+  if (method == 0) {
+    JobState& job = Job();
+    if (job.printer_dc) plat::AbortPrinter(job.printer_dc);
+    job.dc_doc_open = false;
+  } else if (method == 1 && s.handle) {
+    plat::AbortPrinter(s.handle);
+  }
+  s.aborted = true;
+}
+
+void PmSetPrinterName(const char* printer, const char* port) {
+  Spool().printer = Cut(printer);
+  Spool().port = Cut(port);
+}
+
+void PmSetDocName(const char* name) { Spool().doc_name = Cut(name); }
+
+int PmSetSpoolFileName(const char* path) {
+  SpoolState& s = Spool();
+  std::string text = path ? path : "";
+  std::string drive, folder, name;
+  SplitPath(text.c_str(), &drive, &folder, &name, nullptr);
+  s.spool_file = plat::WinPathToLocal(text);
+  s.index_file = plat::WinPathToLocal(drive + folder + name + ".#IX");
+  return 0;
+}
+
+void PmSetCallbackAdr(JobStartCallback on_job_start, BytesCallback on_bytes, int user) {
+  Spool().on_job_start = on_job_start;
+  Spool().on_bytes = on_bytes;
+  Spool().user = user;
+}
+
+std::string SpoolDocName() {
+  const std::string& name = Spool().doc_name;
+  return name.empty() ? State().doc_name : name;
+}
+
+const std::string& SpoolIndexName() { return Spool().index_file; }
+
+void ResetJobState() {
+  CloseFiles();
+  SpoolState& s = Spool();
+  if (s.handle) plat::ClosePrinter(s.handle);
+  if (Job().printer_dc) plat::ClosePrinter(Job().printer_dc);
+  s = SpoolState{};
+  Job() = JobState{};
+}
+
+}  // namespace engine

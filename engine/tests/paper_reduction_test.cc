@@ -1,0 +1,173 @@
+// Paper reduction around one page: the ratio between the papers' printable areas, the
+// scaled and rounded coordinates, the centring offset, and every value put back afterwards.
+#include "engine/paper_reduction.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/form.h"
+#include "engine/settings.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+// A B4 form (paper code 5) with one object of each kind the reduction scales.
+const std::string kB4Form =
+    "Page 5 0 %K 0 40 80 1 1 \"B4\" \"\" 0 0 0\n"
+    "Line 1 2 0 101 203 3001 203 0 \"1\" 0 0\n"
+    "Box 1 2 0 0 1 500 500 1001 1001 1 40 0 0 \"1\" 0 0 0\n"
+    "Text 0 1 1 1 1 2000 0 1000 1500 105 0 0 0 0 0 0 0 0 0 0 \"text\" \"1\" 0 0 1 0 0 0 0\n"
+    "Field 1 F 0 10 1 1 1 1 2000 0 1000 2000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+    "-1 0 0 4 1 150 \"\" 0\n";
+
+class ReductionTest : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    engine::ResetEngineState();
+    engine::ResetEngineStatus();
+    engine::ResetSearchPath();
+    engine::InstallPaperReduction();
+    ASSERT_EQ(engine::AllocSepaBuff(), 0);
+  }
+  void TearDown() override {
+    engine::SizeFree();
+    engine::FreeFormTables();
+    engine::FreeSepaBuff();
+    engine::Tables().page = engine::PageRecord{};
+    engine::ResetEngineState();
+    engine::ResetEngineStatus();
+  }
+  void LoadForm(int reduce_kind) {
+    std::string text = kB4Form;
+    text.replace(text.find("%K"), 2, std::to_string(reduce_kind));
+    home.WriteIni("B4.FRM", text);
+    std::string path = home.Path("B4.FRM");
+    engine::FormCounts counts{};
+    ASSERT_EQ(engine::GetShosikiInfo(path.c_str(), &counts), 1);
+    ASSERT_TRUE(engine::AllocFormTables(counts));
+    ASSERT_EQ(engine::ReadFormDefinition(path.c_str()), 0);
+  }
+  // The page loop's order around one page.
+  void BeforePage() {
+    engine::Services().get_reduce_size_info();
+    engine::Services().size_free();
+    engine::Services().size_save();
+    engine::Services().size_exc();
+  }
+  void AfterPage() {
+    engine::Services().size_restore();
+    engine::Services().size_free();
+  }
+  engine::EngineTables& T() { return engine::Tables(); }
+};
+
+TEST_F(ReductionTest, B4FormOnA4IsScaledAndPutBack) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nReduceSize=2\n");
+  LoadForm(0);
+  BeforePage();
+  double ratio = std::min(1872.0 / 2280, 2712.0 / 3264);
+  EXPECT_DOUBLE_EQ(engine::Reduction().ratio, ratio);
+  auto up4 = [&](int x) {
+    int t = static_cast<int>(x * ratio);
+    return t % 4 ? t + 4 - t % 4 : t;
+  };
+  const engine::LineRecord& l = T().line.rec[0];
+  EXPECT_EQ(l.X1, up4(101));
+  EXPECT_EQ(l.Y1, up4(203));
+  EXPECT_EQ(l.X2, up4(3001));
+  EXPECT_EQ(l.X1 % 4, 0);
+  int boxes = T().box.count ? 1 : 0;
+  if (boxes) {
+    EXPECT_EQ(T().box.rec[0].X2, up4(1001));
+    EXPECT_EQ(T().box.rec[0].CornerSize, static_cast<int>(40 * ratio));
+  }
+  EXPECT_EQ(T().text.rec[0].Size, static_cast<int>(105 * ratio));
+  EXPECT_EQ(T().field.rec[0].Y, up4(2000));
+  EXPECT_EQ(T().field.rec[0].Size, static_cast<int>(105 * ratio));  // a text field
+  EXPECT_EQ(T().page.Size, 2);
+  // Width limits the ratio, so the spare height centres the page vertically.
+  int spare_y = static_cast<int>((2712 - ratio * 3264) / 2 * 400 / 240);
+  EXPECT_EQ(T().page.AdjustX, static_cast<int>(40 * ratio));
+  EXPECT_EQ(T().page.AdjustY, static_cast<int>(80 * ratio) + spare_y);
+  AfterPage();
+  EXPECT_EQ(T().line.rec[0].X1, 101);
+  EXPECT_EQ(T().line.rec[0].Y1, 203);
+  EXPECT_EQ(T().text.rec[0].Size, 105);
+  EXPECT_EQ(T().field.rec[0].Y, 2000);
+  EXPECT_EQ(T().page.Size, 5);
+  EXPECT_EQ(T().page.AdjustX, 40);
+  EXPECT_EQ(T().page.AdjustY, 80);
+}
+
+struct NoScaleCase {
+  const char* name;
+  const char* settings;
+  int reduce_kind;
+  int kind_during_page;
+};
+
+class NoScaleTest : public ReductionTest, public ::testing::WithParamInterface<NoScaleCase> {};
+
+TEST_P(NoScaleTest, FormPrintsAsDesigned) {
+  const NoScaleCase& c = GetParam();
+  home.WriteIni("QZREPORT.INI", std::string("[Printer]\n") + c.settings);
+  LoadForm(c.reduce_kind);
+  BeforePage();
+  EXPECT_EQ(T().line.rec[0].X1, 101);
+  EXPECT_EQ(T().page.Size, 5);
+  EXPECT_EQ(T().page.ReduceKind, c.kind_during_page);
+  AfterPage();
+  EXPECT_EQ(T().page.ReduceKind, c.reduce_kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reduction, NoScaleTest,
+    ::testing::Values(NoScaleCase{"NoSetting", "", 0, 0},
+                      NoScaleCase{"SamePaper", "ReduceSize=5\n", 0, 0},
+                      // ReduceFunc other than empty / ON / 1 switches the engine reduction
+                      // off, so the printer-side ReduceKind stays.
+                      NoScaleCase{"FuncOff", "ReduceSize=2\nReduceFunc=OFF\n", 1, 1},
+                      NoScaleCase{"UnknownPaper", "ReduceSize=12\n", 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReductionTest, EmptyFuncReplacesThePrinterSideReduction) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nReduceSize=2\nReduceFunc=\n");
+  LoadForm(1);
+  BeforePage();
+  EXPECT_EQ(T().page.ReduceKind, 0);
+  EXPECT_EQ(T().page.Size, 2);
+  EXPECT_NE(T().line.rec[0].X1, 101);
+  AfterPage();
+  EXPECT_EQ(T().page.ReduceKind, 1);
+  EXPECT_EQ(T().line.rec[0].X1, 101);
+}
+
+TEST_F(ReductionTest, ContinuousTargetTakesTheConfiguredSize) {
+  // Code 7 of 8 x 11 inches (66 sixths).
+  home.WriteIni("QZREPORT.INI", "[Printer]\nReduceSize=7,8,66\n");
+  LoadForm(0);
+  BeforePage();
+  double ratio = std::min(8.0 * 240 / 2280, 11.0 * 240 / 3264);
+  EXPECT_DOUBLE_EQ(engine::Reduction().ratio, ratio);
+  EXPECT_EQ(T().page.Size, 7);
+  EXPECT_EQ(T().page.PaperWidth, 8 * 254);
+  EXPECT_EQ(T().page.PaperLength, 66);
+  AfterPage();
+  EXPECT_EQ(T().page.Size, 5);
+}
+
+TEST(RoundUpScaled, TruncatesThenRoundsTowardsPlusInfinity) {
+  // A printer-side reduction turns the engine's off: ratio 1.0, so only the rounding acts.
+  engine::GetPaperSizeTransfer(2, 1, 0, 0);
+  struct Case {
+    int x, n, want;
+  } cases[] = {{8, 4, 8}, {9, 4, 12}, {-9, 4, -8}, {0, 4, 0}, {5, 1, 5}, {7, 0, 7}};
+  for (const Case& c : cases) EXPECT_EQ(engine::RoundUpScaled(c.x, c.n), c.want) << c.x;
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// The page loop and the print buffer: the order of the writer operations over copies and
+// page parts, the banner, test data, the control-byte cut of the field shim, and how the
+// writer's bytes are cut into Print-buffer records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "job_fixture.h"
+
+namespace {
+
+using jobtest::g_seen;
+using jobtest::JobTest;
+
+std::vector<std::string> PageOps() {
+  std::vector<std::string> out;
+  for (const std::string& op : g_seen.ops)
+    if (op.rfind("D_", 0) != 0) out.push_back(op);
+  return out;
+}
+
+TEST_F(JobTest, TwoPartsTwoCopiesRunInOrder) {
+  Settings("[PrintManage]\nSpoolMethod=2\n");
+  Start(jobtest::FormText(2, 2));
+  engine::PmSetSpoolFileName(home.Path("OUT.PRN").c_str());
+  EXPECT_EQ(Page("x"), 0);
+  std::vector<std::string> want = {"STD_Init", "FormRegistStart"};
+  for (int copy = 0; copy < 2; ++copy)
+    want.insert(want.end(), {"Page_Out", "STD_End", "Page_Out", "STD_End", "FormRegistEnd"});
+  EXPECT_EQ(PageOps(), want);
+  // Every copy from the same computed texts.
+  ASSERT_EQ(g_seen.page_slots.size(), 4u);
+  EXPECT_EQ(g_seen.page_slots[0], g_seen.page_slots[3]);
+  // The next page of the same form neither starts the writer nor registers again.
+  g_seen.ops.clear();
+  Page("y");
+  EXPECT_EQ(PageOps().front(), "Page_Out");
+}
+
+TEST_F(JobTest, MaskedPartIsNotPrinted) {
+  Settings("[PrintManage]\nSpoolMethod=2\n");
+  Start(jobtest::FormText(1, 2));
+  engine::PmSetSpoolFileName(home.Path("OUT.PRN").c_str());
+  Send("/{SLSP 10}/\r\n");
+  Page("x");
+  EXPECT_EQ(PageOps(), (std::vector<std::string>{"STD_Init", "FormRegistStart", "Page_Out",
+                                                 "STD_End", "FormRegistEnd"}));
+}
+
+struct BannerCase {
+  const char* name;
+  int timing;
+  int banners;  // BannerPageOut calls over two forms of one load
+};
+
+class Banner : public JobTest, public ::testing::WithParamInterface<BannerCase> {};
+
+TEST_P(Banner, OncePerLoadAfterTheFirstStart) {
+  Settings("[PrintManage]\nSpoolMethod=2\n[Banner]\nBannerFlg=1\nBannerTiming=" +
+           std::to_string(GetParam().timing) + "\n");
+  Start();
+  engine::PmSetSpoolFileName(home.Path("OUT.PRN").c_str());
+  Page("x");
+  Send("/{READ " + home.Path("F.FRM") + "}/\r\n");
+  Page("y");
+  int banners = 0, inits = 0;
+  for (size_t i = 0; i < g_seen.ops.size(); ++i) {
+    if (g_seen.ops[i] == "STD_Init") ++inits;
+    if (g_seen.ops[i] == "BannerPageOut") {
+      ++banners;
+      EXPECT_EQ(g_seen.ops[i - 1], "STD_Init");
+    }
+  }
+  EXPECT_EQ(inits, 2);  // again after the second READ
+  EXPECT_EQ(banners, GetParam().banners);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Banner,
+                         ::testing::Values(BannerCase{"Timing0", 0, 1},
+                                           BannerCase{"Timing1", 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobTest, TestPrintFillsTestData) {
+  Settings("[PrintManage]\nSpoolMethod=2\n");
+  Start();
+  engine::PmSetSpoolFileName(home.Path("OUT.PRN").c_str());
+  Send("/{TEST}/\r\n");
+  ASSERT_EQ(g_seen.page_slots.size(), 1u);
+  const std::vector<std::string>& s = g_seen.page_slots[0];
+  ASSERT_GE(s.size(), 6u);
+  EXPECT_EQ(s[0], "10XXXXXXXX");
+  // Full-width Keta 10: the full-width 5, then four full-width X.
+  EXPECT_EQ(s[1], "\x82\x54\x82\x77\x82\x77\x82\x77\x82\x77");
+  EXPECT_EQ(s[2], "6XXXXX");  // first occurrence of the repeated field
+  EXPECT_EQ(s[3], "6RRRRR");
+  EXPECT_EQ(s[4], "6RRRRR");
+  EXPECT_EQ(s[5], "012345678901");  // barcode kind 13, Keta 13: twelve digits
+}
+
+TEST_F(JobTest, TestPrintWithoutFormIsRefused) {
+  ASSERT_EQ(engine::InitPrinterEntry(nullptr), 1);
+  EXPECT_EQ(Send("/{TEST}/\r\n"), -23);
+  EXPECT_EQ(g_seen.pages, 0);
+}
+
+TEST_F(JobTest, FieldShimCutsTrailingControlBytes) {
+  Settings("[PrintManage]\nSpoolMethod=2\n");
+  Start();
+  struct Case {
+    const char* text;
+    const char* seen;
+  } cases[] = {{"ABC\r\n", "ABC"}, {"\r\n\t", ""}, {"A B \x01", "A B "}, {"X", "X"}};
+  for (const Case& c : cases) {
+    g_seen.ops.clear();
+    strcpy(engine::State().pFieldBuff[0]->str, c.text);
+    engine::D_FieldSub(0, 0, 0);
+    ASSERT_EQ(g_seen.ops.size(), 1u);
+    EXPECT_EQ(g_seen.ops[0], std::string("D_FieldSubXXXX 0 [") + c.seen + "]") << c.text;
+  }
+  // A slot outside the slots made reaches no writer.
+  g_seen.ops.clear();
+  engine::D_FieldSub(0, 100000, 0);
+  EXPECT_TRUE(g_seen.ops.empty());
+}
+
+// --- Print-buffer records ---------------------------------------------------------------------
+
+std::vector<int> g_records;
+void Tap(const uint8_t*, int length) { g_records.push_back(length); }
+
+struct RecordCase {
+  const char* name;
+  int pending;  // bytes written first (below a record)
+  int length;   // the write
+  std::vector<int> records;
+  int left;  // pending afterwards
+};
+
+class Records : public JobTest, public ::testing::WithParamInterface<RecordCase> {};
+
+// EscapeBuffLen 1024: 1022 data bytes per record.
+TEST_P(Records, CutAtTheRecordRoom) {
+  const RecordCase& c = GetParam();
+  Settings("[Memory]\nEscapeBuffLen=1024\n[PrintManage]\nSpoolMethod=2\n");
+  ASSERT_EQ(engine::InitPrinterEntry(nullptr), 1);
+  engine::PmSetSpoolFileName(home.Path("OUT.PRN").c_str());
+  std::string data(static_cast<size_t>(c.pending + c.length), 'z');
+  engine::EscBuffWrite(c.pending, data.data());
+  g_records.clear();
+  engine::SetRecordTap(Tap);
+  engine::EscBuffWrite(c.length, data.data());
+  EXPECT_EQ(g_records, c.records);
+  EXPECT_EQ(engine::State().esc_fill, c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EscapeBuffLen1024, Records,
+    ::testing::Values(RecordCase{"ThreeFull", 0, 3066, {1022, 1022, 1022}, 0},
+                      RecordCase{"TwoFullAndRest", 0, 3000, {1022, 1022, 956}, 0},
+                      RecordCase{"FillsPendingRecord", 1000, 30, {1022}, 8},
+                      RecordCase{"ExactlyTheRest", 1000, 22, {1022}, 0},
+                      RecordCase{"LongAfterPending", 10, 1500, {10, 1022, 478}, 0},
+                      RecordCase{"Small", 5, 10, {}, 15}, RecordCase{"Nothing", 5, 0, {}, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobTest, ByteWritersAndJis) {
+  Settings("[PrintManage]\nSpoolMethod=2\n");
+  ASSERT_EQ(engine::InitPrinterEntry(nullptr), 1);
+  engine::EscBuffPutByte(0x41);
+  engine::EscBuffPutWord(0x1234);
+  engine::EscBuffPutJis(0x82, 0xA0);  // hiragana a: JIS 2422
+  engine::EscBuffPutJis(0x81, 0x40);  // full-width blank: JIS 2121
+  engine::EscBuffPutJis(0x88, 0x9F);  // first kanji: JIS 3021
+  const char* buf = engine::State().EscBPrintBuff + engine::kRecordHead;
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(engine::State().esc_fill)),
+            std::string("A\x00\x34\x24\x22\x21\x21\x30\x21", 9));
+}
+
+TEST_F(JobTest, DuplexOverrideReachesThePageRecord) {
+  Settings("[PrintManage]\nSpoolMethod=2\n");
+  Start();
+  Send("/{DUPL 1,2}/\r\n");
+  Send("/{OBIN 3}/\r\n");
+  engine::ApplyJobOverrides();
+  EXPECT_EQ(engine::Tables().page.Duplex, 1);
+  EXPECT_EQ(engine::Tables().page.Binding, 2);
+  EXPECT_EQ(engine::Tables().page.OutputBin, 3);
+  EXPECT_EQ(engine::Tables().page.Staple, -1);  // no override: the form's own value
+}
+
+}  // namespace

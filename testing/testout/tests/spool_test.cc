@@ -1,0 +1,308 @@
+// The spooler's three methods carry the same bytes: a spool file with its page index (read
+// back with od), a RAW job to a FILE: port, a socket printer and a private CUPS server, and the
+// back-end's own printer. Job spool mode is one document per job, page mode one per page.
+// Failures of the road reach the caller as -102 and leave no half-written spool file.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "job_fixture.h"
+#include "platform/process.h"
+#include "platform/spooler.h"
+#include "testing/tools.h"
+
+namespace {
+
+using jobtest::g_seen;
+using jobtest::JobTest;
+using jobtest::Listener;
+
+class Spool : public JobTest {
+ protected:
+  // Three pages and the job end; the status of the job end.
+  int ThreePages() {
+    for (const char* v : {"one", "two", "three"}) EXPECT_EQ(Page(v), 0) << v;
+    return End();
+  }
+  // The page starts in the writer's bytes.
+  std::vector<uint32_t> PageOffsets() const {
+    std::vector<uint32_t> at;
+    for (size_t pos = 0; (pos = g_seen.bytes.find("PAGE ", pos)) != std::string::npos; ++pos)
+      at.push_back(static_cast<uint32_t>(pos));
+    return at;
+  }
+};
+
+TEST_F(Spool, FileWithIndexOfPageStarts) {
+  PAXTEST_REQUIRE_TOOL("od");
+  Settings("[PrintManage]\nSpoolMethod=2\nPutIndexFile=1\n[SpoolMode]\nMode=1\n");
+  Start();
+  engine::PmSetSpoolFileName(home.Path("JOB1.PRN").c_str());
+  EXPECT_EQ(engine::SpoolIndexName(), home.Path("JOB1.#IX"));
+  EXPECT_EQ(ThreePages(), 0);
+  EXPECT_EQ(paxtest::ReadAll(home.Path("JOB1.PRN")), g_seen.bytes);
+  auto r = paxtest::RunTool({"od", "-An", "-v", "-t", "u4", home.Path("JOB1.#IX")});
+  ASSERT_EQ(r.exit_code, 0);
+  std::istringstream in(r.out);
+  std::vector<uint32_t> index;
+  for (uint32_t v; in >> v;) index.push_back(v);
+  EXPECT_EQ(index, PageOffsets());
+  EXPECT_EQ(index.size(), 3u);
+}
+
+// A page-mode document of the spool file is a page of it: the pages do not truncate each
+// other and each still gets its index entry.
+TEST_F(Spool, PageModeKeepsEveryPageOfTheSpoolFile) {
+  Settings("[PrintManage]\nSpoolMethod=2\nPutIndexFile=1\n");
+  Start();
+  engine::PmSetSpoolFileName(home.Path("JOB1.PRN").c_str());
+  EXPECT_EQ(ThreePages(), 0);
+  EXPECT_EQ(paxtest::ReadAll(home.Path("JOB1.PRN")), g_seen.bytes);
+  EXPECT_EQ(paxtest::ReadAll(home.Path("JOB1.#IX")).size(), 12u);
+}
+
+TEST_F(Spool, SpoolFileThatCannotBeMadeFailsTheJob) {
+  Settings("[PrintManage]\nSpoolMethod=2\n");
+  Start();
+  engine::PmSetSpoolFileName(home.Path("no/such/folder/JOB.PRN").c_str());
+  EXPECT_EQ(Page("one"), -102);
+  EXPECT_EQ(Page("two"), -102);
+  EXPECT_EQ(End(), -102);
+}
+
+TEST_F(Spool, FailedWriteRemovesTheHalfWrittenFile) {
+  Settings("[PrintManage]\nSpoolMethod=2\nPutIndexFile=1\n[SpoolMode]\nMode=1\n");
+  Start();
+  engine::PmSetSpoolFileName(home.Path("JOB1.PRN").c_str());
+  EXPECT_EQ(Page("one"), 0);
+  // The file may not grow past what is already written: the next write fails.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = static_cast<rlim_t>(g_seen.bytes.size() + 100);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int page2 = Page("two");
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(page2, -102);
+  EXPECT_FALSE(std::filesystem::exists(home.Path("JOB1.PRN")));
+  EXPECT_FALSE(std::filesystem::exists(home.Path("JOB1.#IX")));
+  EXPECT_EQ(End(), -102);
+}
+
+TEST_F(Spool, RawJobToFilePortAndSocketGiveTheSameBytes) {
+  Listener printer;
+  std::string file = home.Path("out.prn");
+  home.WriteIni("WIN.INI",
+                "[Devices]\nFilePrn=RAW,FILE:" + file + "\nNetPrn=RAW," + printer.Url() + "\n");
+  std::string spooled;
+  for (const char* name : {"FilePrn", "NetPrn"}) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    Settings("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n[Printer]\nPrinterName=" +
+             std::string(name) + "\n");
+    Start();
+    EXPECT_EQ(ThreePages(), 0);
+    if (spooled.empty()) spooled = g_seen.bytes;
+    EXPECT_EQ(g_seen.bytes, spooled);
+  }
+  EXPECT_EQ(paxtest::ReadAll(file), spooled);
+  std::vector<std::string> docs = printer.Docs(1);
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0], spooled);
+}
+
+std::vector<uint32_t> g_jobs;
+void OnJobStart(uint32_t job, int user) {
+  EXPECT_EQ(user, 77);
+  g_jobs.push_back(job);
+}
+std::vector<uint32_t> g_bytes;
+void OnBytes(uint32_t bytes, int) { g_bytes.push_back(bytes); }
+
+struct ModeCase {
+  const char* name;
+  const char* mode;
+  size_t documents;
+};
+
+class SpoolModes : public Spool, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SpoolModes, DocumentsPerJobOrPage) {
+  Listener printer;
+  home.WriteIni("WIN.INI", "[Devices]\nNetPrn=RAW," + printer.Url() + "\n");
+  Settings(std::string("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=") + GetParam().mode +
+           "\n[Printer]\nPrinterName=NetPrn\n");
+  g_jobs.clear();
+  g_bytes.clear();
+  engine::PmSetCallbackAdr(OnJobStart, OnBytes, 77);
+  Start();
+  EXPECT_EQ(ThreePages(), 0);
+  std::vector<std::string> docs = printer.Docs(GetParam().documents);
+  EXPECT_EQ(docs.size(), GetParam().documents);
+  EXPECT_EQ(g_jobs.size(), GetParam().documents);
+  std::string all;
+  for (const std::string& d : docs) all += d;
+  EXPECT_EQ(all, g_seen.bytes);
+  ASSERT_FALSE(g_bytes.empty());
+  if (GetParam().documents == 1) {
+    // Job spool mode: the running total of the job at every page end.
+    EXPECT_EQ(g_bytes.size(), 4u);  // three page ends and the document end
+    EXPECT_LT(g_bytes[0], g_bytes[1]);
+    EXPECT_EQ(g_bytes.back(), g_seen.bytes.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SpoolModes,
+                         ::testing::Values(ModeCase{"JobSpool", "1", 1},
+                                           ModeCase{"PageMode", "0", 3},
+                                           ModeCase{"ModeMissing", "", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Spool, PrinterThatDoesNotOpenFailsTheJob) {
+  Settings("[PrintManage]\nSpoolMethod=1\n[Printer]\nPrinterName=NoSuchPrinter\nOpenRetryCnt=2\n");
+  Start();
+  EXPECT_EQ(Page("one"), -102);
+  EXPECT_EQ(End(), -102);
+}
+
+TEST_F(Spool, RefusingSocketFailsTheJob) {
+  home.WriteIni("WIN.INI", "[Devices]\nDead=RAW,socket://127.0.0.1:1\n");
+  Settings("[PrintManage]\nSpoolMethod=1\n[Printer]\nPrinterName=Dead\n");
+  Start();
+  EXPECT_EQ(Page("one"), -102);
+  EXPECT_EQ(End(), -102);
+}
+
+TEST_F(Spool, AbortDropsTheJob) {
+  std::string file = home.Path("out.prn");
+  home.WriteIni("WIN.INI", "[Devices]\nFilePrn=RAW,FILE:" + file + "\n");
+  Settings("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n[Printer]\nPrinterName=FilePrn\n");
+  Start();
+  EXPECT_EQ(Page("one"), 0);
+  EXPECT_EQ(Send("/{ABORT}/\r\n"), 0);
+  EXPECT_EQ(Page("two"), 0);
+  EXPECT_EQ(End(), 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(Spool, SplmSwitchesToTheSpoolFile) {
+  Settings("[PrintManage]\nSpoolMethod=0\n[SpoolMode]\nMode=1\n");
+  Start();
+  Send("/{SPLM 2}/\r\n");
+  engine::PmSetSpoolFileName(home.Path("J.PRN").c_str());
+  EXPECT_EQ(ThreePages(), 0);
+  EXPECT_EQ(paxtest::ReadAll(home.Path("J.PRN")), g_seen.bytes);
+}
+
+// A terminal-service client printer: the job goes to a fresh SQZ*.RAW file, which the
+// client-printer library would take at the document end. Without that library the job did
+// not print: -102, and the file is removed.
+TEST_F(Spool, TerminalServiceSpoolsToATemporaryFile) {
+  namespace fs = std::filesystem;
+  fs::create_directories(home.Path("tmp"));
+  setenv("TMPDIR", home.Path("tmp").c_str(), 1);
+  Settings("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n");
+  Start();
+  Send("/{TSPR 1}/\r\n");
+  EXPECT_EQ(Page("one"), 0);
+  std::vector<std::string> made;
+  for (const auto& e : fs::directory_iterator(home.Path("tmp")))
+    made.push_back(e.path().filename().string());
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].rfind("SQZ", 0), 0u);
+  EXPECT_EQ(made[0].substr(made[0].size() - 4), ".RAW");
+  EXPECT_EQ(paxtest::ReadAll(home.Path("tmp/" + made[0])), g_seen.bytes);
+  EXPECT_EQ(End(), -102);
+  EXPECT_TRUE(fs::is_empty(home.Path("tmp")));
+  unsetenv("TMPDIR");
+}
+
+// "/{EJCT}/" in page mode is a document of its own around the writer's eject.
+TEST_F(Spool, EjectIsADocumentInPageMode) {
+  Listener printer;
+  home.WriteIni("WIN.INI", "[Devices]\nNetPrn=RAW," + printer.Url() + "\n");
+  Settings("[PrintManage]\nSpoolMethod=1\n[Printer]\nPrinterName=NetPrn\n");
+  Start();
+  EXPECT_EQ(Page("one"), 0);
+  EXPECT_EQ(Send("/{EJCT}/\r\n"), 0);
+  EXPECT_EQ(End(), 0);
+  EXPECT_EQ(g_seen.ops.back(), "D_JobEnd 1");
+  EXPECT_NE(std::find(g_seen.ops.begin(), g_seen.ops.end(), "D_Eject"), g_seen.ops.end());
+  EXPECT_EQ(printer.Docs(1).size(), 1u);  // the eject wrote no bytes: no empty document
+}
+
+// Method 0: the own printer ([Printer] QZType) gets one RAW document per page.
+TEST_F(Spool, OwnPrinterGetsTheSameBytes) {
+  Listener printer;
+  home.WriteIni("WIN.INI", "[Devices]\nOwn=RAW," + printer.Url() + "\n");
+  Settings("[PrintManage]\nSpoolMethod=0\n[Printer]\nQZDriver=zev\nQZType=Own\nQZPort=\n");
+  Start();
+  EXPECT_EQ(ThreePages(), 0);
+  std::vector<std::string> docs = printer.Docs(3);
+  ASSERT_EQ(docs.size(), 3u);
+  EXPECT_EQ(docs[0] + docs[1] + docs[2], g_seen.bytes);
+}
+
+TEST_F(Spool, OwnPrinterMissingFailsThePage) {
+  Settings("[PrintManage]\nSpoolMethod=0\n[Printer]\nQZType=Missing\n");
+  Start();
+  EXPECT_EQ(Page("one"), -3);
+  EXPECT_EQ(End(), -102);
+}
+
+// A private CUPS server with one raw queue whose device is a socket of this test.
+TEST_F(Spool, CupsServerGetsTheJobByteForByte) {
+  PAXTEST_REQUIRE_TOOL("cupsd");
+  if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  namespace fs = std::filesystem;
+  fs::path root = home.dir() + "/cups";
+  for (const char* d : {"etc", "cache", "state", "spool", "log", "run", "tmp"})
+    fs::create_directories(root / d);
+  std::string sock = (root / "run/cups.sock").string();
+  home.WriteFile(
+      "cups/etc/cupsd.conf",
+      "Listen " + sock +
+          "\nLogLevel warn\nWebInterface No\n"
+          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+  home.WriteFile(
+      "cups/etc/cups-files.conf",
+      "ServerRoot " + (root / "etc").string() + "\nCacheDir " + (root / "cache").string() +
+          "\nStateDir " + (root / "state").string() + "\nRequestRoot " + (root / "spool").string() +
+          "\nTempDir " + (root / "tmp").string() +
+          "\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+          "User lp\nGroup lp\nErrorLog " +
+          (root / "log/error_log").string() + "\nAccessLog " + (root / "log/access_log").string() +
+          "\nPageLog " + (root / "log/page_log").string() + "\n");
+  chmod(home.dir().c_str(), 0755);
+  paxtest::RunTool({"chown", "-R", "lp:lp", root.string()});
+  int pid = plat::StartProgram("/usr/sbin/cupsd", {"-c", (root / "etc/cupsd.conf").string(), "-s",
+                                                   (root / "etc/cups-files.conf").string(), "-f"});
+  ASSERT_GT(pid, 0);
+  setenv("CUPS_SERVER", sock.c_str(), 1);
+  for (int i = 0; i < 100 && !fs::exists(sock); ++i) plat::SleepMs(50);
+  Listener device;
+  auto r = paxtest::RunTool({"lpadmin", "-h", sock, "-p", "paxjob", "-E", "-v", device.Url()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  Settings("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n[Printer]\nPrinterName=paxjob\n");
+  Start();
+  EXPECT_EQ(ThreePages(), 0);
+  std::vector<std::string> docs = device.Docs(1);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  unsetenv("CUPS_SERVER");
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0], g_seen.bytes);
+}
+
+}  // namespace

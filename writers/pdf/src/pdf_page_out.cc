@@ -1,0 +1,270 @@
+// The PDF writer's page output: Page_OutPDF writes one page part of the engine's current page
+// into the open document (opening it first), in a fixed order — patterns, fonts, the form's
+// overlay stream, the page object with its resources, then the page's content stream. The
+// overlay list keeps one overlay stream per form and document; the inline-form mode instead
+// draws the form's fixed items into every page's own content.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/field_output.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "pdfwriter/pdf_binding.h"
+#include "pdfwriter/pdf_writer.h"
+
+namespace engine {
+// The field underlines (the engine's underline part); absent in an engine without it.
+void DrawUnderLine() __attribute__((weak));
+}  // namespace engine
+
+namespace pdf {
+namespace {
+
+using engine::Tables;
+
+// The overlay list holds form names of up to this many bytes (longer names are cut: two
+// forms that differ only past it would share an overlay, which no real path does).
+constexpr size_t kOverlayNameMax = 259;
+
+struct PageOutState {
+  bool stationDone = false;
+  std::vector<PdfOverlay> overlays;
+  // Inline-form mode: the page tables as the form had them, put back after the page.
+  bool inlined = false;
+  engine::Table<engine::LineRecord> line;
+  engine::Table<engine::TextRecord> text;
+  engine::Table<engine::BoxRecord> box;
+  int32_t fline = 0, ftext = 0, fbox = 0;
+  std::vector<engine::LineRecord> lines;
+  std::vector<engine::TextRecord> texts;
+  std::vector<engine::BoxRecord> boxes;
+};
+
+PageOutState& S() {
+  static PageOutState s;
+  return s;
+}
+
+std::string CurrentFormName() {
+  const std::string& path = engine::State().form_path;
+  return path.substr(0, std::min(path.size(), kOverlayNameMax));
+}
+
+PdfPaper PagePaper() {
+  const engine::PageRecord& p = Tables().page;
+  PdfPaper paper;
+  paper.size = p.Size;
+  paper.landscape = p.Landscape != 0 ? 1 : 0;
+  paper.freeWidth = p.PaperWidth;
+  paper.continuousLength = p.PaperLength;
+  return paper;
+}
+
+// Every part of a multi-part form: the mask of an inlined form item.
+template <size_t N>
+void AllParts(char (&mask)[N]) {
+  memset(mask, '1', N - 1);
+  mask[N - 1] = '\0';
+}
+
+// The field loops report failures through this flag: the engine's field operations return
+// nothing.
+bool g_fieldFailed = false;
+
+// Failure exit of the page: the document is marked failed so its end discards it rather than
+// leaving a file with a page missing.
+int FailPage() {
+  if (S().inlined) RestoreFormItems();
+  Doc().failed = Doc().fd >= 0 || Doc().failed;
+  Doc().stopFlag = true;
+  engine::SetErrStatus(-10, "");
+  return 0;
+}
+
+}  // namespace
+
+const std::vector<PdfOverlay>& OverlayList() { return S().overlays; }
+void ClearOverlayList() { S().overlays.clear(); }
+
+void SetupWindowStation() {
+  // A process here always has the display it was started with (or none, which PDF output
+  // does not need): there is no station to switch to, so only the job's mark is set.
+  S().stationDone = true;
+}
+
+void RestoreWindowStation() { S().stationDone = false; }
+
+int DrawPictureFilePDF() { return 1; }
+
+int FindOverlayStream() {
+  std::string name = CurrentFormName();
+  const auto& list = S().overlays;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].form == name) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+int PdfWriteOverlay() {
+  const engine::EngineTables& t = Tables();
+  Doc().page.overlayObject = 0;
+  if (t.ftext.count <= 0 && t.fline.count <= 0 && t.fbox.count <= 0) return 1;
+  PdfAssignFontResources();
+  if (int found = FindOverlayStream()) {
+    Doc().page.overlayObject = S().overlays[static_cast<size_t>(found - 1)].object;
+    return 1;
+  }
+  if (!PdfBeginStream() || !PdfPutText("q\r\n0.18 0 0 0.18 0 0 cm\r\n")) return 0;
+  if (!PdfDrawFormBoxes(0) || !PdfDrawFormLines(0)) return 0;
+  PdfForgetTextState();
+  if (!PdfDrawFormTexts(0) || !PdfPutText("Q\r\n")) return 0;
+  int object = 0;
+  if (!PdfEndStream(&object)) return 0;
+  S().overlays.push_back({CurrentFormName(), object});
+  Doc().page.overlayObject = object;
+  return 1;
+}
+
+void InlineFormItems() {
+  engine::EngineTables& t = Tables();
+  PageOutState& s = S();
+  if (s.inlined) return;
+  s.line = t.line;
+  s.text = t.text;
+  s.box = t.box;
+  s.fline = t.fline.count;
+  s.ftext = t.ftext.count;
+  s.fbox = t.fbox.count;
+
+  s.lines.clear();
+  for (int i = 0; i < t.fline.count && t.fline.rec; ++i) {
+    const engine::FLineRecord& f = t.fline.rec[i];
+    engine::LineRecord l{};
+    l.LineType = f.LineType, l.LineWidth = f.LineWidth;
+    l.X1 = f.X1, l.Y1 = f.Y1, l.X2 = f.X2, l.Y2 = f.Y2;
+    l.WidthDirect = f.WidthDirect, l.ColourKey = f.ColourKey;
+    l.Printable = 1;
+    l.FrameRecord = l.OwnerSubForm = -1;
+    AllParts(l.Tsuzuri);
+    s.lines.push_back(l);
+  }
+  for (int i = 0; i < t.line.count && t.line.rec; ++i) s.lines.push_back(t.line.rec[i]);
+
+  s.texts.clear();
+  for (int i = 0; i < t.ftext.count && t.ftext.rec; ++i) {
+    const engine::FTextRecord& f = t.ftext.rec[i];
+    engine::TextRecord r{};
+    r.ZenFont = f.ZenFont, r.TateBaiNum = f.TateBaiNum, r.TateBaiDen = f.TateBaiDen;
+    r.YokoBaiNum = f.YokoBaiNum, r.YokoBaiDen = f.YokoBaiDen, r.EndPos = f.EndPos;
+    r.Direction = f.Direction, r.X = f.X, r.Y = f.Y, r.Size = f.Size, r.Meido = f.Meido;
+    r.Bold = f.Bold, r.Italic = f.Italic, r.OutLine = f.OutLine, r.Shadow = f.Shadow;
+    memcpy(r.Text, f.Text, sizeof r.Text);
+    r.Rotation = f.Rotation, r.HanFont = f.HanFont, r.MinusFlg = f.MinusFlg;
+    r.ColourKey = f.ColourKey;
+    r.Printable = 1;
+    AllParts(r.Tsuzuri);
+    s.texts.push_back(r);
+  }
+  for (int i = 0; i < t.text.count && t.text.rec; ++i) s.texts.push_back(t.text.rec[i]);
+
+  s.boxes.clear();
+  for (int i = 0; i < t.fbox.count && t.fbox.rec; ++i) {
+    const engine::FBoxRecord& f = t.fbox.rec[i];
+    engine::BoxRecord b{};
+    b.LineType = f.LineType, b.LineWidth = f.LineWidth, b.Paint = f.Paint, b.Frame = f.Frame;
+    b.X1 = f.X1, b.Y1 = f.Y1, b.X2 = f.X2, b.Y2 = f.Y2;
+    b.Corners = f.Corners, b.CornerSize = f.CornerSize, b.Tint = f.Tint;
+    b.CornerCut = f.CornerCut, b.WidthDirect = f.WidthDirect;
+    b.FrameColourKey = f.FrameColourKey, b.FillColourKey = f.FillColourKey;
+    b.Printable = 1;
+    b.OwnerSubForm = b.FrameRecord = -1;
+    AllParts(b.Tsuzuri);
+    s.boxes.push_back(b);
+  }
+  for (int i = 0; i < t.box.count && t.box.rec; ++i) s.boxes.push_back(t.box.rec[i]);
+
+  auto point = [](auto& table, auto& items) {
+    table.rec = items.empty() ? nullptr : items.data();
+    table.count = static_cast<int32_t>(items.size());
+    table.cap = table.count;
+  };
+  point(t.line, s.lines);
+  point(t.text, s.texts);
+  point(t.box, s.boxes);
+  t.fline.count = t.ftext.count = t.fbox.count = 0;
+  s.inlined = true;
+}
+
+void RestoreFormItems() {
+  engine::EngineTables& t = Tables();
+  PageOutState& s = S();
+  if (!s.inlined) return;
+  t.line = s.line;
+  t.text = s.text;
+  t.box = s.box;
+  t.fline.count = s.fline;
+  t.ftext.count = s.ftext;
+  t.fbox.count = s.fbox;
+  s.inlined = false;
+}
+
+// The field operations of the writer interface end here; a failed drawing fails the page.
+void NoteFieldResult(int result) {
+  if (!result) g_fieldFailed = true;
+}
+
+int Page_OutPDF() {
+  PdfDocumentState& d = Doc();
+  PdfSettings& cfg = Settings();
+  if (!S().stationDone) SetupWindowStation();
+  if (d.stopFlag) return 0;
+  d.debug = engine::State().trace_level != 0;
+  if (d.fd < 0) {
+    PdfReadOpenSettings();
+    if (!PdfOpenDocument()) return FailPage();
+    ClearOverlayList();
+    PdfReadPageSettings();
+  }
+  d.page.paper = PagePaper();
+
+  int patterns = PdfMarkPagePatterns();
+  bool patternsWritten = false;
+  if (PdfPatternsPending()) {
+    if (!PdfWritePatterns()) return FailPage();
+    patternsWritten = true;
+  }
+  if (!PdfWritePageFonts()) return FailPage();
+  d.gaijiPage.clear();
+  d.gaijiIndex = 0;
+  PdfSetGeometry(d.page.paper, Tables().page.AdjustX, Tables().page.AdjustY);
+  if (cfg.inlineFormData) InlineFormItems();
+  if (!PdfWriteOverlay()) return FailPage();
+  if (!PdfWritePage(0, patternsWritten, patterns)) return FailPage();
+
+  if (!PdfBeginStream()) return FailPage();
+  std::string head = cfg.barcodeResol != 400 ? "q\r\n" : "";
+  head += "0.18 0 0 0.18 0 0 cm\r\nq\r\n";
+  if (!PdfPutText(head) || !PdfDrawBoxes(0) || !D_LinePDF(0)) return FailPage();
+  // The underlines reach the writer through its line operation, which notes failures.
+  g_fieldFailed = false;
+  if (engine::DrawUnderLine) engine::DrawUnderLine();
+  if (g_fieldFailed || !PdfPutText("Q\r\n")) return FailPage();
+  PdfForgetTextState();
+  if (!PdfDrawTexts(0)) return FailPage();
+  g_fieldFailed = false;
+  engine::FieldsOut();
+  engine::MFieldsOut();
+  if (g_fieldFailed) return FailPage();
+  // The "q" put for barcodes drawn at another resolution is closed here: no barcode drawing
+  // switches the scale back in this build, and a stream must leave its states balanced.
+  if (cfg.barcodeResol != 400 && !PdfPutText("Q\r\n")) return FailPage();
+  int object = 0;
+  if (!PdfEndStream(&object)) return FailPage();
+  d.gaijiPage.clear();
+  d.gaijiIndex = 0;
+  if (S().inlined) RestoreFormItems();
+  return 1;
+}
+
+}  // namespace pdf

@@ -1,0 +1,26 @@
+// The PostScript writer as the engine sees it: the writer-interface table a back-end puts in
+// its descriptor, and the parameters by which the back-ends that carry this one writer differ.
+#pragma once
+
+namespace engine {
+struct WriterOps;
+}
+
+namespace ps {
+
+struct PsWriterParams {
+  // xeroxout: whatever "/{SPEC " names, the DP300 row is used (the job ticket is always on).
+  // A back-end for other PostScript printers keeps the row the lookup found.
+  bool alwaysDp300 = true;
+};
+
+// Sets the parameters; call once from the back-end's registration, before InitPrinter.
+void SetPsWriterParams(const PsWriterParams& params);
+// The nineteen operations of this writer.
+const engine::WriterOps& PsWriterOps();
+// InitPrinterXXXX: model row, DP300 settings, the engine hooks (verbs, picture output).
+int InitPrinterPS();
+// Forgets every state of one load (tests that run several jobs in one process).
+void ResetPsWriter();
+
+}  // namespace ps

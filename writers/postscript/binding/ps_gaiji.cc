@@ -1,0 +1,117 @@
+// User-defined characters: the engine renders each one into a 1-bit glyph, which is printed
+// as an imagemask filling the character cell, uncoded (hex rows, last row first) or coded by
+// the engine's CCITT coder as BitmapEncode asks. The CCITT data lines are shared with the
+// picture and raster output.
+//
+// Outline mode takes the same glyph: the engine's renderer is this system's source of
+// user-defined characters, so both modes draw the character from it.
+#include <cstring>
+#include <vector>
+
+#include "engine/ccitt.h"
+#include "engine/gaiji.h"
+#include "engine/memory_blocks.h"
+#include "ps_state.h"
+
+namespace ps {
+
+int CcittK(int bitmapEncode) {
+  switch (bitmapEncode) {
+    case kEncodeG31D:
+      return 0;
+    case kEncodeG32D:
+      return 1;
+    default:
+      return -1;  // G4
+  }
+}
+
+void PutCcittFilterLines(int k, int columns) {
+  PutPsLine("/ASCIIHexDecode filter");
+  PutPsLine("<<");
+  PutPsLine(Fmt("/K %d", k));
+  PutPsLine(Fmt("/Columns %d", columns));
+  PutPsLine(">> /CCITTFaxDecode filter");
+}
+
+bool PutCcittData(const std::vector<uint8_t>& rows, int columns, int rowCount, int k) {
+  std::vector<uint8_t> code(rows.size() * 2 + 64);
+  int n = engine::CcittEncode(columns, rowCount, k, rows.data(), code.data(), code.size());
+  if (n < 1) {
+    // The usual buffer of twice the input can be too small for dithered images.
+    if (!engine::CcittEncodeToVector(columns, rowCount, k, rows.data(), &code)) return false;
+    n = static_cast<int>(code.size());
+    if (n < 1) return false;
+  }
+  std::string line;
+  char b[3];
+  for (int i = 0; i < n; ++i) {
+    snprintf(b, sizeof b, "%02X", code[i]);
+    line += b;
+    if (line.size() >= 80) {
+      PutPsLine(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) PutPsLine(line);
+  return true;
+}
+
+void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumber, bool bold) {
+  PsWriterState& s = PsState();
+  const PsPage& pg = s.page;
+  int X = pg.ScaleDots(x), Y = pg.ScaleDots(y);
+  int dh = pg.ScaleDots(height), dw = pg.ScaleDots(width);
+  if (dh <= 0 || dw <= 0) return;
+  uint8_t* bits = nullptr;
+  int rowBytes = 0, rows = 0, bytes = 0, status = 0;
+  void* block = engine::RenderGaijiGlyph(dh, dw, code, &bits, &rowBytes, &rows, &bytes, &status,
+                                         fontNumber, bold ? 1 : 0);
+  if (!block || status != 0 || !bits || rowBytes <= 0 || rows <= 0 ||
+      static_cast<long long>(rowBytes) * rows > bytes) {
+    if (block) engine::GMemFree(block);
+    return;
+  }
+  std::vector<uint8_t> up(static_cast<size_t>(rowBytes) * rows);
+  for (int r = 0; r < rows; ++r)
+    memcpy(up.data() + static_cast<size_t>(r) * rowBytes,
+           bits + static_cast<size_t>(rows - 1 - r) * rowBytes, rowBytes);
+  engine::GMemFree(block);
+  const bool coded = s.settings.BitmapEncode != kEncodeNone;
+  const int B = rowBytes;
+  PutPsLine("gs");
+  PutPsLine("/DeviceGray setcolorspace");
+  PutPsLine(Fmt("%d %d tr %d %d scale", X, Y - rows, B * 8, rows));
+  PutPsLine("<<");
+  PutPsLine("/ImageType 1");
+  PutPsLine(Fmt("/Width %d /Height %d", B * 8, rows));
+  PutPsLine("/BitsPerComponent 1");
+  PutPsLine("/Decode [1 0]");
+  PutPsLine(Fmt("/ImageMatrix [%d 0 0 %d 0 0]", B * 8, rows));
+  PutPsLine("/DataSource currentfile");
+  int k = CcittK(s.settings.BitmapEncode);
+  if (coded)
+    PutCcittFilterLines(k, B * 8);
+  else
+    PutPsLine("/ASCIIHexDecode filter");
+  PutPsLine(">>");
+  PutPsLine("imagemask");
+  if (coded) {
+    PutCcittData(up, B * 8, rows, k);
+  } else {
+    std::string line;
+    char b[3];
+    for (int r = 0; r < rows; ++r) {
+      for (int i = 0; i < B; ++i) {
+        snprintf(b, sizeof b, "%02X", up[static_cast<size_t>(r) * B + i]);
+        line += b;
+      }
+      PutPsLine(line);
+      line.clear();
+    }
+  }
+  PutPsLine(">");
+  PutPsLine("gr");
+}
+
+}  // namespace ps

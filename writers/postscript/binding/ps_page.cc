@@ -1,0 +1,357 @@
+// The spine of the PostScript writer in the engine: InitPrinterPS, the whole output of one
+// page (Page_Out) in its fixed order, the document end (PsJobEnd), the blank back page of
+// duplex printing, the line road into the production printer's sink, and the writer table.
+#include <cstring>
+#include <string>
+
+#include "engine/barcode_field.h"
+#include "engine/engine.h"
+#include "engine/field_output.h"
+#include "engine/print_job.h"
+#include "engine/status.h"
+#include "engine/underline.h"
+#include "engine/writer.h"
+#include "ps_state.h"
+#include "pswriter/ps_prolog.h"
+#include "writercommon/clock.h"
+
+namespace ps {
+namespace {
+
+class EngineLineOut : public PsLineOut {
+ public:
+  void Line(std::string_view text) override { PutPsLine(text); }
+};
+
+const char kDefaultTitle[] = "Paxmere for Report\x88\xf3\x8d\xfc";
+
+bool DebugOn() {
+  const engine::EngineState& st = engine::State();
+  return st.debug_on || st.trace_level != 0;
+}
+void HostLog(const char* text, int level) { engine::CallKyDebugPrint(text, level); }
+void HostStatus(int status) { engine::SetErrStatus(status, ""); }
+
+// Weekday of a Gregorian date, 0 = Sunday (Sakamoto's method).
+int Weekday(int y, int m, int d) {
+  static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (m < 3) y -= 1;
+  return (y + y / 4 - y / 100 + y / 400 + t[(m - 1) % 12] + d) % 7;
+}
+
+PsClock ClockNow() {
+  wc::LocalTime t = wc::Now();
+  PsClock c{};
+  c.weekday = Weekday(t.year, t.month < 1 ? 1 : t.month, t.day);
+  c.month = t.month - 1;
+  c.day = t.day;
+  c.hour = t.hour;
+  c.minute = t.minute;
+  c.second = t.second;
+  c.year = t.year;
+  return c;
+}
+
+// The document name an application gave (PM_SetDocName); empty when none was given.
+std::string GivenDocName() {
+  std::string name = engine::SpoolDocName();
+  return name == engine::State().doc_name ? std::string() : name;
+}
+
+PsPaperSize PagePaper() {
+  const engine::PageRecord& p = engine::Tables().page;
+  return PaperSizePoints(PsState().papers, p.Size, p.PaperWidth, p.PaperLength);
+}
+
+PsBox FromFBox(const engine::FBoxRecord& b) {
+  PsBox x;
+  x.left = b.X1, x.top = b.Y1, x.right = b.X2, x.bottom = b.Y2;
+  x.cornerFlags = b.Corners, x.cornerSize = b.CornerSize;
+  x.fillKind = b.Paint, x.tint = b.Tint, x.frame = b.Frame != 0;
+  x.lineType = b.LineType, x.widthField = b.LineWidth, x.cornerStyle = b.CornerCut;
+  x.widthIsAbsolute = b.WidthDirect != 0;
+  return x;
+}
+
+PsBox FromBox(const engine::BoxRecord& b) {
+  PsBox x;
+  x.left = b.X1, x.top = b.Y1, x.right = b.X2, x.bottom = b.Y2;
+  x.cornerFlags = b.Corners, x.cornerSize = b.CornerSize;
+  x.fillKind = b.Paint, x.tint = b.Tint, x.frame = b.Frame != 0;
+  x.lineType = b.LineType, x.widthField = b.LineWidth, x.cornerStyle = b.CornerCut;
+  x.widthIsAbsolute = b.WidthDirect != 0;
+  return x;
+}
+
+std::vector<PsBox> FormBoxes() {
+  std::vector<PsBox> out;
+  const auto& t = engine::Tables().fbox;
+  for (int i = 0; t.rec && i < t.count; ++i) out.push_back(FromFBox(t.rec[i]));
+  return out;
+}
+
+std::vector<PsBox> PageBoxes() {
+  std::vector<PsBox> out;
+  const auto& t = engine::Tables().box;
+  for (int i = 0; t.rec && i < t.count; ++i) {
+    const engine::BoxRecord& b = t.rec[i];
+    if (!b.Printable || !engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri)) continue;
+    out.push_back(FromBox(b));
+  }
+  return out;
+}
+
+void Segment(int x1, int y1, int x2, int y2, int type, int width, bool absolute) {
+  PsWriterState& s = PsState();
+  PutPsSegment(PsOut(), s.page, s.drawCache, s.settings, x1, y1, x2, y2, type, width, absolute);
+}
+
+void Form_Write_Line() {
+  const auto& t = engine::Tables().fline;
+  for (int i = 0; t.rec && i < t.count; ++i) {
+    const engine::FLineRecord& l = t.rec[i];
+    Segment(l.X1, l.Y1, l.X2, l.Y2, l.LineType, l.LineWidth, l.WidthDirect != 0);
+  }
+}
+
+void Write_Line() {
+  const auto& t = engine::Tables().line;
+  for (int i = 0; t.rec && i < t.count; ++i) {
+    const engine::LineRecord& l = t.rec[i];
+    if (!l.Printable || !engine::PartMaskPrints(l.Tsuzuri, sizeof l.Tsuzuri)) continue;
+    Segment(l.X1, l.Y1, l.X2, l.Y2, l.LineType, l.LineWidth, l.WidthDirect != 0);
+  }
+}
+
+const std::string& CurrentFormName() { return engine::State().form_path; }
+
+void PutFormProc() {
+  PsWriterState& s = PsState();
+  const engine::EngineTables& t = engine::Tables();
+  s.formProcedures.Define(
+      PsOut(), CurrentFormName(), t.fbox.count > 0 || t.fline.count > 0, t.ftext.count > 0,
+      s.settings.OutlineWidth,
+      [&] {
+        s.drawCache.Reset();
+        PutBoxFrames(PsOut(), s.page, s.drawCache, s.settings, FormBoxes());
+        Form_Write_Line();
+      },
+      [] { Form_Write_Text(); });
+}
+
+void PutPageSetup() {
+  PsWriterState& s = PsState();
+  const engine::PageRecord& p = engine::Tables().page;
+  if (s.pageCount == 0) s.savedPage = engine::PageRecord{};
+  PutPsDscComment("BeginPageSetup");
+  if (s.model && s.model->flags[kFlagPageSize] &&
+      (s.pageCount == 0 || p.Size != s.savedPage.Size || p.ReduceKind != s.savedPage.ReduceKind)) {
+    PsPaperSize paper = PagePaper();
+    PutPageSize(PsOut(), paper.width, paper.height, p.ReduceKind);
+  }
+  PutPsDscComment("EndPageSetup");
+  s.savedPage = p;
+}
+
+void StartDocumentOnce() {
+  PsWriterState& s = PsState();
+  PutDscHeader(PsOut(), wc::UserName(), GivenDocName(), ClockNow());
+  ReadPsSettings(s.settings, s.model);
+  if (s.settings.UsePPDFile && !s.settings.PPDFileName.empty())
+    ReadPpdPaperSizes(s.settings.PPDFileName.c_str(), s.papers);
+  s.patternsDefined = false;
+  PutPsSetup(PsOut(), s.settings.HWResolution, s.settings.TraySwitch);
+}
+
+void Page_Out();
+
+// A page run through silently (counters and document calls only), then its page comment
+// and an empty page: the back of the last sheet of a duplex document.
+void BlankBackPage() {
+  PsWriterState& s = PsState();
+  s.blankPageMode = true;
+  Page_Out();
+  s.blankPageMode = false;
+  PutPsDscComment(Fmt("Page: %d %d", s.pageCount, s.pageCount));
+  PutPsLine("showpage");
+}
+
+void Page_Out() {
+  PsWriterState& s = PsState();
+  const bool job_mode = engine::IsJobSpoolMode() != 0;
+  if (!job_mode) engine::StartDocument();
+  // "/{DUPL " and Plex stand in for the page record's duplex type and binding shift.
+  engine::ApplyJobOverrides();
+  if (IsDp300Model()) Dp300PageStart();
+  if (s.pageCount == 0) StartDocumentOnce();
+
+  std::vector<PsBox> fboxes = FormBoxes(), pboxes = PageBoxes();
+  if (!s.patternsDefined) {
+    std::vector<PsBox> all = fboxes;
+    all.insert(all.end(), pboxes.begin(), pboxes.end());
+    if (BoxesNeedPatterns(all)) {
+      PutPsPatterns(PsOut());
+      s.patternsDefined = true;
+    }
+  }
+
+  const engine::PageRecord& p = engine::Tables().page;
+  PsPaperSize paper = PagePaper();
+  s.page.originX = p.AdjustX + s.settings.AdjustX;
+  s.page.originY = s.settings.AdjustY - p.AdjustY;
+  s.page.pageHeight = PageHeight400(paper.height);
+  s.page.resolution = s.settings.Resolution;
+  s.page.landscape = p.Landscape != 0;
+
+  PutFormProc();
+  PutPsDscComment(Fmt("Page: %d %d", s.pageCount + 1, s.pageCount + 1));
+  PutPageSetup();
+  int shiftX = 0, shiftY = 0;
+  GetImageShift(&shiftX, &shiftY);
+  PutPageMatrix(PsOut(), paper.width, paper.height, p.Landscape != 0, p.ReduceKind, shiftX, shiftY,
+                s.settings.Resolution);
+  PutPsLine("0 slj\r\n0 slc");
+
+  s.drawCache.Reset();
+  PutBoxFills(PsOut(), s.page, s.drawCache, s.settings, fboxes);
+  PutBoxFills(PsOut(), s.page, s.drawCache, s.settings, pboxes);
+  PutPictures();
+  s.formProcedures.Call(PsOut(), CurrentFormName());
+  s.drawCache.Reset();
+  PutBoxFrames(PsOut(), s.page, s.drawCache, s.settings, pboxes);
+  s.drawCache.Reset();
+  Write_Line();
+  engine::DrawUnderLine();
+  PutPsLine("0 g [] 0 sd");
+  PutPsLine(s.settings.OutlineWidth + " slw");
+  engine::MFieldsOut();
+  engine::GetBarcodeImage(s.settings.BarcodeResol);
+  PutPsLine(s.settings.OutlineWidth + " slw");
+  s.textCache.Reset();
+  Write_Text();
+  engine::FieldsOut();
+  PutPsLine("showpage");
+  if (!job_mode) {
+    engine::FlushEscBuff();
+    engine::CallPmEndPage();
+    engine::EndDocument();
+  }
+  ++s.pageCount;
+  ++s.docPageCount;
+  if (engine::State().eject_switch && s.ejectRequest && engine::Tables().page.Duplex > 0 &&
+      s.docPageCount % 2 == 1) {
+    s.ejectRequest = false;
+    BlankBackPage();
+  }
+  s.ejectRequest = false;
+}
+
+void D_EjectPS() {
+  PsWriterState& s = PsState();
+  if (engine::Tables().page.Duplex > 0 && s.docPageCount % 2 == 1) BlankBackPage();
+}
+
+void D_JobEndPS(int type) { PsJobEnd(type); }
+void WriteLineOp() { Write_Line(); }
+int InitPrinterOp() { return InitPrinterPS(); }
+
+// "/{DEJT}/": an eject is wanted after the current page.
+void DejtRequest(const engine::Command&) { PsState().ejectRequest = true; }
+
+void XatrVerb(const engine::Command& cmd) {
+  std::string item = cmd.args.size() > 0 ? cmd.args[0] : "";
+  std::string value = cmd.args.size() > 1 ? cmd.args[1] : "";
+  engine::JobOverrides& o = engine::Job().overrides;
+  DuplexOverride d{o.duplex, o.binding};
+  SetXeroxAttribute(PsState().attrs, d, item.c_str(), value.c_str());
+  o.duplex = d.mode;
+  o.binding = d.bindingShift;
+}
+
+const engine::WriterOps kOps = [] {
+  engine::WriterOps w;
+  w.D_FieldSubXXXX = D_FieldSubPS;
+  w.D_MFieldSubXXXX = D_MFieldSubPS;
+  w.D_BitmapXXXX = D_BitmapPS;
+  w.D_BarcodeBars = D_BarcodeBarsPS;
+  w.Write_Line = WriteLineOp;
+  w.InitPrinterXXXX = InitPrinterOp;
+  w.Page_Out = Page_Out;
+  w.D_JobEnd = D_JobEndPS;
+  w.D_Eject = D_EjectPS;
+  // STD_Init, STD_End, FormRegistStart, FormRegistEnd, D_FieldBegin, D_FieldEnd,
+  // BannerPageOut, D_BarcodeXXXX and D_GetResolution are empty in this writer.
+  return w;
+}();
+
+}  // namespace
+
+PsWriterState& PsState() {
+  static PsWriterState state;
+  return state;
+}
+
+PsLineOut& PsOut() {
+  static EngineLineOut out;
+  return out;
+}
+
+void PutPsLine(std::string_view text) {
+  if (PsState().blankPageMode) return;
+  std::string line(text);
+  line += "\r\n";
+  PutOneLineDP300(line);
+}
+
+void PutPsDscComment(std::string_view text) {
+  std::string line = "%%";
+  line += text;
+  PutPsLine(line);
+}
+
+bool IsDp300Model() { return PsState().model && PsState().model->id == kModelDp300; }
+
+void PsJobEnd(int type) {
+  PsWriterState& s = PsState();
+  if ((type != 1 && type != 2) || s.pageCount <= 0) return;
+  if (engine::IsJobSpoolMode()) {
+    PutPsTrailer(PsOut(), s.pageCount);
+    if (IsDp300Model()) FinishDpaTempFile(type);
+    if (type == 2) engine::EndDocument();
+  } else if (type == 2) {
+    return;
+  }
+  s.formProcedures.Clear();
+  FreeFontMetrics();
+  s.pageCount = 0;
+}
+
+void SetPsWriterParams(const PsWriterParams& params) { PsState().params = params; }
+
+const engine::WriterOps& PsWriterOps() { return kOps; }
+
+int InitPrinterPS() {
+  PsHost host;
+  host.debugOn = DebugOn;
+  host.log = HostLog;
+  host.setErrStatus = HostStatus;
+  SetPsHost(host);
+  engine::SetVerbAction(engine::kVerbDEJT0, DejtRequest);
+  engine::SetVerbAction(engine::kVerbXATR, XatrVerb);
+  InstallPictureOutput();
+  PsWriterState& s = PsState();
+  s.model = GetPsModelEntry(engine::State().spec_driver.c_str());
+  if (s.params.alwaysDp300) s.model = &PsModelTable()[kModelDp300];
+  if (IsDp300Model()) ReadDp300DocSettings();
+  return 1;
+}
+
+void ResetPsWriter() {
+  PsWriterParams params = PsState().params;
+  ResetDp300State();
+  PsState() = PsWriterState{};
+  PsState().params = params;
+  ResetPsModelTable();
+}
+
+}  // namespace ps

@@ -1,0 +1,254 @@
+// What the engine hands to the writer as images: 1-bit rasters (raster barcodes), vector
+// barcodes (bars as filled boxes, the readable text in the barcode font), and the QR codes
+// of the page, which this writer makes and prints itself. Also the picture-output table the
+// engine's barcode and picture code reads (vector mode, barcode resolution scaling).
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/bmp_reader.h"
+#include "engine/engine.h"
+#include "engine/picture_output.h"
+#include "engine/pictures.h"
+#include "engine/qr_code.h"
+#include "engine/settings.h"
+#include "engine/status.h"
+#include "engine/writer.h"
+#include "platform/bitmap.h"
+#include "platform/lasterror.h"
+#include "platform/module.h"
+#include "ps_state.h"
+
+namespace ps {
+namespace {
+
+bool VectorMode() { return !PsState().settings.BarcodeToImage; }
+
+engine::PictureOutput g_output;
+
+// The outside QR library once per process; the engine's own encoder stands in for it where
+// it is not installed.
+engine::CreateQRCodeFn g_create = nullptr;
+
+engine::CreateQRCodeFn LoadQr(int* error) {
+  if (g_create) return g_create;
+  plat::ModuleHandle m = plat::LoadModule("DO32VA.DLL", reinterpret_cast<const void*>(&LoadQr));
+  if (m) {
+    g_create = reinterpret_cast<engine::CreateQRCodeFn>(plat::ModuleSymbol(m, "CreateQRCode"));
+    if (!g_create) {
+      plat::FreeModule(m);
+      *error = 127;
+    }
+  }
+  if (!g_create) g_create = engine::StandInCreateQRCode;
+  return g_create;
+}
+
+// The QR picture as a BMP file image: the file the library wrote, or its bitmap handle.
+std::vector<uint8_t> QrImage(const char* file, void* handle) {
+  std::vector<uint8_t> data;
+  if (engine::ReadWholeFile(file, &data) == 0 && !data.empty()) return data;
+  data.clear();
+  plat::Bitmap* bm = handle ? plat::BitmapFromHandle(handle) : nullptr;
+  if (!bm || bm->bits_per_pixel != 1 || bm->width <= 0 || bm->height <= 0) return data;
+  engine::MonoImage img;
+  img.Reset(bm->width, bm->height);
+  for (int y = 0; y < bm->height; ++y)
+    for (int x = 0; x < bm->width; ++x)
+      if (!((bm->bits[static_cast<size_t>(y) * bm->stride + x / 8] >> (7 - x % 8)) & 1))
+        img.SetBlack(x, y);
+  return engine::EncodeEngineBmp(img);
+}
+
+}  // namespace
+
+int ScaleToBarcodeResolX(int v) {
+  int r = PsState().settings.Resolution;
+  return r == 400 ? v : static_cast<int>(static_cast<long long>(v) * r / 400);
+}
+int ScaleToBarcodeResolY(int v) { return ScaleToBarcodeResolX(v); }
+
+void InstallPictureOutput() {
+  engine::PictureOutput& o = g_output;
+  o.get_resolution = engine::WriterGetResolution;
+  o.bitmap_sub = engine::D_BitmapSub;
+  o.bitmap_sub2 = engine::D_BitmapSub2;
+  o.barcode_bars = engine::WriterBarcodeBars;
+  o.pattern = engine::WriterPattern;
+  o.stack_position = engine::StackPosition;
+  o.test_print = engine::TestPrintRunning;
+  o.barcode_vector_mode = VectorMode;
+  o.scale_barcode_x = ScaleToBarcodeResolX;
+  o.scale_barcode_y = ScaleToBarcodeResolY;
+  engine::SetPictureOutput(&o);
+}
+
+void D_BitmapPS(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8_t** blocks,
+                int count, int lastBytes, int blockBytes) {
+  if (!blocks || count <= 0 || width == 0 || height == 0) return;
+  std::vector<uint8_t> all;
+  for (int b = 0; b < count; ++b) {
+    int n = b == count - 1 ? lastBytes : blockBytes;
+    if (!blocks[b] || n <= 0) continue;
+    all.insert(all.end(), blocks[b], blocks[b] + n);
+  }
+  // The engine pads every row to 16 bits; the image takes (width + 7) / 8 bytes a row.
+  const size_t stride = (static_cast<size_t>(width) + 15) / 16 * 2;
+  const size_t n = (static_cast<size_t>(width) + 7) / 8;
+  int rows = static_cast<int>(all.size() / stride);
+  if (rows > height) rows = height;
+  if (rows <= 0) return;
+  std::vector<uint8_t> up(n * rows);
+  for (int r = 0; r < rows; ++r) memcpy(up.data() + n * r, all.data() + stride * (rows - 1 - r), n);
+  PsWriterState& s = PsState();
+  const PsPage& pg = s.page;
+  const bool coded = s.settings.BitmapEncode != kEncodeNone;
+  const int k = CcittK(s.settings.BitmapEncode);
+  PutPsLine("gs");
+  PutPsLine("/DeviceGray setcolorspace");
+  PutPsLine(Fmt("%d %d tr %d %d scale", pg.X(x), pg.Y(y) - rows, static_cast<int>(width), rows));
+  PutPsLine("<<");
+  PutPsLine("/ImageType 1");
+  PutPsLine(Fmt("/Width %d", static_cast<int>(width)));
+  PutPsLine(Fmt("/Height %d", rows));
+  PutPsLine("/BitsPerComponent 1");
+  PutPsLine("/Decode [1 0]");
+  PutPsLine(Fmt("/ImageMatrix [%d 0 0 %d 0 0]", static_cast<int>(width), rows));
+  PutPsLine("/DataSource currentfile");
+  if (coded)
+    PutCcittFilterLines(k, width);
+  else
+    PutPsLine("/ASCIIHexDecode filter");
+  PutPsLine(">>");
+  PutPsLine("imagemask");
+  if (coded) {
+    PutCcittData(up, width, rows, k);
+  } else {
+    const size_t limit = 2 * (n < 125 ? n : 125);
+    std::string line;
+    char b[3];
+    for (uint8_t v : up) {
+      snprintf(b, sizeof b, "%02X", v);
+      line += b;
+      if (line.size() >= limit) {
+        PutPsLine(line);
+        line.clear();
+      }
+    }
+    if (!line.empty()) PutPsLine(line);
+  }
+  PutPsLine(">");
+  PutPsLine("gr");
+}
+
+void D_BarcodeBarsPS(int x, int y, int barCount, int textCount, BarTextPiece* texts,
+                     BarRect* bars) {
+  PsWriterState& s = PsState();
+  PsPage saved = s.page;
+  if (s.settings.BarcodeResol != 400) {
+    // The bars come in device dots: the page frame is scaled instead of every bar.
+    auto dev = [&](int v) { return saved.ScaleDots(v); };
+    x = dev(x), y = dev(y);
+    s.page.pageHeight = dev(saved.pageHeight);
+    s.page.originX = dev(saved.originX);
+    s.page.originY = dev(saved.originY);
+    s.page.resolution = 400;
+  }
+  s.drawCache.Reset();
+  for (int i = 0; bars && i < barCount; ++i) {
+    const BarRect& r = bars[i];
+    PsBox b;
+    b.left = x + r.left, b.top = y + r.top, b.right = x + r.right, b.bottom = y + r.bottom;
+    b.fillKind = 17;
+    b.tint = 0;
+    b.frame = false;
+    b.lineType = 0;
+    b.widthField = 1;
+    b.widthIsAbsolute = true;
+    PutPsBox(PsOut(), s.page, s.drawCache, s.settings, b);
+  }
+  if (texts && textCount > 0) {
+    if (!s.barMetricsLoaded) {
+      s.barMetrics = LoadAfmFile(s.settings.BarFontName);
+      s.barMetricsLoaded = true;
+    }
+    s.textCache.Reset();
+    int lastW = -1, lastH = -1;
+    const PsPage& pg = s.page;
+    for (int i = 0; i < textCount; ++i) {
+      const BarTextPiece& t = texts[i];
+      int w = t.nCharWidth, h = t.nCharHeight;
+      if (w != lastW || h != lastH) {
+        PutPsLine(
+            MakeFontMatrix(pg.ScaleDots(w), pg.ScaleDots(h), t.nEscapement / 10, false, false) +
+            "/" + s.settings.BarFontName + " MF");
+        lastW = w, lastH = h;
+      }
+      char ch[2] = {t.szChar[0], 0};
+      std::string body = EscapePsString(ch, 2);
+      int a = GetAfmCharOffset(s.barMetrics, static_cast<unsigned char>(ch[0]), w);
+      int px = t.x, py = t.y, X, Y;
+      if (t.nEscapement == 900) {
+        X = pg.X(x + px + h - h / 8), Y = pg.Y(y + py - w / 8 - a);
+      } else if (t.nEscapement == 2700) {
+        X = pg.X(x + px - h), Y = pg.Y(y + py + w / 8 - a);
+      } else {
+        X = pg.X(x + px + a + w / 8), Y = pg.Y(y + py + h - h / 8);
+      }
+      PutPsLine(Fmt("(%s)%d %d MS", body, X, Y));
+    }
+    s.textCache.fontNumber = -1;
+  }
+  s.page = saved;
+}
+
+int PsQRCodeField(int /*reserved*/, int forCopies) {
+  PsWriterState& s = PsState();
+  engine::EngineTables& t = engine::Tables();
+  engine::EngineState& st = engine::State();
+  if (t.qrcode.count <= 0 || !t.qrcode.rec || st.null_output_mode != 0) return 1;
+  if (forCopies) return 1;  // the repeated-copy layout does not call the writer in this engine
+  int error = 0;
+  engine::CreateQRCodeFn create = LoadQr(&error);
+  if (!create) {
+    engine::SetErrStatus(
+        -31, Fmt("[DO32VA.DLL]\x82\xcc\xdb\xb0\xc4\xde\x82\xc9\x8e\xb8\x94\x73 Err=[%d]", error)
+                 .c_str());
+    return 0;
+  }
+  const PsPage& pg = s.page;
+  for (int i = 0; i < t.qrcode.count; ++i) {
+    engine::QRCodeRecord& q = t.qrcode.rec[i];
+    if (!q.FieldList || q.FieldCount <= 0) continue;
+    if (engine::IsQRDataEmpty(i)) {
+      PsLog(Fmt("QR (%d/%d) \xcc\xa8\xb0\xd9\xc4\xde\xc3\xde\xb0\xc0\x82\xaa\x8b\xf3\x82\xcc\x82"
+                "\xbd\x82\xdf\x82\xc9\x8f\x6f\x97\xcd\x82\xb5\x82\xc8\x82\xa2",
+                i + 1, t.qrcode.count),
+            5);
+      continue;
+    }
+    char temp[engine::kTempNameRoom] = {};
+    if (!engine::MakeTempFileName(temp, "QR", ".BMP")) continue;
+    std::string request = engine::BuildQRRequest(q, 400, 400, temp);
+    PsLog(Fmt("CreateQRCode(1,%d,..(%s),..)", t.field.count, request), 5);
+    int code = 0;
+    void* handle = create(1, t.field.count, t.field.rec, t.field_slot_start, st.pFieldBuff,
+                          t.record.count, t.record.rec, request.c_str(), q.FieldList, &code);
+    if (code != 0) {
+      engine::SetErrStatus(-31,
+                           Fmt("[CreateQRCode]\x82\xc9\x8e\xb8\x94\x73 Code=[%d]", code).c_str());
+    } else {
+      std::vector<uint8_t> image = QrImage(temp, handle);
+      if (!image.empty())
+        PutPsPictureData("QR.BMP", image, q.X + pg.originX,
+                         pg.pageHeight + pg.originY - q.Y - q.Height, q.Width, q.Height);
+    }
+    if (handle) plat::DeleteBitmap(handle);
+    unlink(engine::LocalFilePath(temp).c_str());
+  }
+  return 1;
+}
+
+}  // namespace ps

@@ -1,0 +1,165 @@
+// The PostScript writer's module state in one back-end and the functions its engine binding
+// shares between files: the page spine (ps_page.cc), text and fonts (ps_text.cc), user-defined
+// characters (ps_gaiji.cc), pictures (ps_pictures.cc), rasters, barcodes and QR codes
+// (ps_rasters.cc) and the production printer's document control (dp300_document.cc).
+//
+// One job at a time per process: everything lives from InitPrinter to the unloading of the
+// back-end, and the engine calls in on one thread.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "barlib/barlib.h"
+#include "engine/tables.h"
+#include "pswriter/dpa_ticket.h"
+#include "pswriter/ps_graphics.h"
+#include "pswriter/ps_output.h"
+#include "pswriter/ps_settings.h"
+#include "pswriter/ps_writer.h"
+
+namespace ps {
+
+// The text-state cache: what the last font line set; -1 = unknown.
+struct PsTextCache {
+  int fullWidth = -1, height = -1, fontNumber = -1, outline = -1, bold = -1, italic = -1,
+      vertical = -1, halfMode = -1, rotation = -1;
+  int reverse = -1;
+  bool zenFont = false;   // the double-byte font is in force
+  bool kanaFont = false;  // ... set for katakana in half-width-font mode
+  void Reset() { *this = PsTextCache{}; }
+};
+
+// One font metrics table of QZRPSAFM.DAT: 256 entries of bearing, width, present.
+struct PsAfmEntry {
+  int16_t bearing = 0, width = 0, present = 0;
+};
+using PsAfmTable = std::vector<PsAfmEntry>;  // empty = no metrics
+
+struct Dp300DocSettings {
+  bool SeparateDocument = true;
+  bool MultiAttribute = false;
+  int MultiAttributeCount = 2048;
+};
+
+struct DpaTempFile {
+  std::string fileName;
+  int fd = -1;
+  bool failed = false;  // the open failed: no retry before FinishDpaTempFile
+  long bytesWritten = 0;
+};
+
+struct PsWriterState {
+  PsWriterParams params;
+  const PsModelRow* model = nullptr;
+  PsSettings settings;
+  PsPaperTable papers;
+  int pageCount = 0;
+  int docPageCount = 0;
+  bool blankPageMode = false;
+  bool ejectRequest = false;  // "/{DEJT}/" since the last page
+  PsPage page;                // origin, page height, resolution of this page
+  engine::PageRecord savedPage{};
+  PsFormProcedures formProcedures;
+  bool patternsDefined = false;
+  PsDrawCache drawCache;
+  PsTextCache textCache;
+  PsAfmTable hanMetrics, barMetrics;
+  bool hanMetricsLoaded = false, barMetricsLoaded = false;
+  double italicSine = 0;
+  int italicSineAngle = -9999;  // the angle the sine was computed for
+
+  // The production printer (dp300_document.cc).
+  Dp300DocSettings dp300;
+  Dp300JobAttributes attrs;
+  PendingEndSheet pendingEndSheet;
+  DpaTempFile tempFile;
+  int docCount = 0;
+  std::string currentFeeder;
+  bool firstPageLandscape = false;
+  bool suppressFinish = false;
+
+  // Once per process.
+  int ignoreCtrlCode = -1;  // 1 replace invalid bytes
+  int useIbmExt = -1;
+};
+
+PsWriterState& PsState();
+
+// --- The line road ---------------------------------------------------------------------------
+// One line (CR LF added) through the production printer's sink, unless a blank page runs.
+void PutPsLine(std::string_view text);
+void PutPsDscComment(std::string_view text);  // "%%" + text
+// The PsLineOut the drawing pieces write through (PutPsLine).
+PsLineOut& PsOut();
+// The sink itself: the print buffer, or the temporary file of a pending end sheet.
+void PutOneLineDP300(std::string_view bytesWithCrLf);
+
+// --- Page spine (ps_page.cc) --------------------------------------------------------------------
+void PsJobEnd(int type);
+bool IsDp300Model();
+
+// --- Text (ps_text.cc) --------------------------------------------------------------------------
+struct PsTextRun {
+  int x = 0, y = 0;
+  int halfWidth = 0, fullWidth = 0, height = 0;
+  int pitch = 0, pitchFraction = 0;
+  std::string text;
+  bool vertical = false, pitchOnce = false;
+  int rotation = 0;
+  bool reverse = false;
+  int fontNumber = 0;
+  bool outline = false, bold = false, italic = false, shadow = false;
+  bool halfWidthFont = false;
+  bool gaijiPass = false;
+};
+int PutPsText(const PsTextRun& run);
+std::string SelectPsFont(int fontNumber, bool vertical, bool halfWidthFont);
+std::string MakeFontMatrix(int w, int h, int rotation, bool bold, bool italic);
+std::string EscapePsString(std::string_view text, int hanCodeType);
+int GetAfmCharOffset(const PsAfmTable& metrics, int code, int size);
+PsAfmTable LoadAfmFile(const std::string& fontName);
+bool IsGaijiCode(int code);
+void D_FieldSubPS(int field, int slot, int repeat);
+void D_MFieldSubPS(int mfield, int buffer, int repeat);
+void Write_Text();
+void Form_Write_Text();
+void PutIbmExtTexts();
+void FreeFontMetrics();
+
+// --- User-defined characters (ps_gaiji.cc) --------------------------------------------------
+// x', y': the cell's top-left in page units (origin applied); width, height in 1/400 inch.
+void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumber, bool bold);
+// The coded image data lines of a 1-bit raster (rows bottom-up already), or false when the
+// coder fails. k: 0 G3-1D, 1 G3-2D, -1 G4.
+int CcittK(int bitmapEncode);
+bool PutCcittData(const std::vector<uint8_t>& rowsBottomUp, int columns, int rows, int k);
+void PutCcittFilterLines(int k, int columns);
+
+// --- Pictures and rasters (ps_pictures.cc, ps_rasters.cc) -------------------------------------
+int PutPictures();
+int PutPsPicture(const char* fileName, bool isField, int x, int y, int width, int height,
+                 bool naturalSize);
+// A picture already in memory (a BMP, JPEG or PNG file image); kind by the name's extension.
+int PutPsPictureData(const std::string& name, const std::vector<uint8_t>& data, int x, int y,
+                     int width, int height);
+void D_BitmapPS(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8_t** blocks,
+                int count, int lastBytes, int blockBytes);
+void D_BarcodeBarsPS(int x, int y, int barCount, int textCount, BarTextPiece* texts, BarRect* bars);
+int ScaleToBarcodeResolX(int v);
+int ScaleToBarcodeResolY(int v);
+int PsQRCodeField(int reserved, int forCopies);
+void InstallPictureOutput();
+
+// --- The production printer (dp300_document.cc) ------------------------------------------------
+void ReadDp300DocSettings();
+void Dp300PageStart();
+int Dp300AttributesChanged();
+void FinishDpaTempFile(int type);
+int OutputFileToPrintBuff(const char* fileName);
+std::string GetTrayDevice(int tray);
+void GetImageShift(int* x, int* y);
+void ResetDp300State();
+
+}  // namespace ps
