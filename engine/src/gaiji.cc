@@ -377,8 +377,10 @@ void SfntVerbAction(const Command& cmd) { AddGaijiFontMap(cmd.text.c_str()); }
 namespace engine {
 namespace {
 // The lifecycle frees the font map at module attach and detach.
+// "/{SFNT ...}/" adds an entry to the font map.
 const bool kGaijiHooked = [] {
   Services().free_gaiji_font_map = &FreeGaijiFontMap;
+  SetVerbAction(kVerbSFNT, SfntVerbAction);
   return true;
 }();
 }  // namespace
