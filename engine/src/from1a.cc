@@ -217,7 +217,14 @@ void DoRpid(const Command& cmd) {
     }
     int copies = page.Copies;
     std::string next(page.NextForm, strnlen(page.NextForm, sizeof page.NextForm));
-    CallKySetForm(next.c_str(), 3);
+    int loaded = CallKySetForm(next.c_str(), 3);
+    if (loaded < 0) {
+      // The next form did not load: the caller must hear it, and no field of a form that is
+      // gone is selected again.
+      SetErrStatus(loaded, next.c_str());
+      st.form_reread = false;
+      return;
+    }
     std::string fdid = "/{FDID " + st.field_name + "}/";
     std::string buf = fdid;
     From1A(static_cast<int>(buf.size()), buf.data());

@@ -72,9 +72,9 @@ JobResult RunJob(const JobSpec& spec) {
       r.setForm.push_back(page.form.empty() ? 0 : KySetForm(h, page.form.c_str(), spec.formMode));
       for (const FieldValue& v : page.values) {
         if (v.repeat > 0)
-          KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str());
+          r.fields.push_back(KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str()));
         else
-          KysOut(h, v.field.c_str(), v.text.c_str());
+          r.fields.push_back(KysOut(h, v.field.c_str(), v.text.c_str()));
       }
       r.endPage.push_back(KyEndPage(h));
     }

@@ -32,6 +32,7 @@ struct JobSpec {
 struct JobResult {
   int init = 0;                    // KyInit's answer
   std::vector<int> setForm;        // per page
+  std::vector<int> fields;         // every field call, in order
   std::vector<int> endPage;        // per page
   int quit = 0;                    // KyQuit's answer
   std::string file;                // the PDF file left ("" when none)

@@ -79,9 +79,8 @@ TEST_F(BadInputTest, PagesWithoutObjects) {
 }
 
 // A report whose repeated field overflows onto a next form that does not exist: the failed
-// form change must reach the caller. Disabled until the engine's page-end and repeat steps
-// (engine/src/from1a.cc: the FDID re-sent after KySetForm(next, 3) resets the status) keep
-// the error of the form change; this back-end has no hook between the two.
+// form change must reach the caller. Disabled: the status is still lost on the way back from
+// the form change inside the repeat step.
 TEST_F(BadInputTest, DISABLED_MissingNextFormIsReported) {
   std::string form = Form("first.frm", {"Page 2 0 0 1 0 0 1 1 \"first\" \"\" 0 0 0 \"" +
                                             home.Path("missing.frm") + "\" 1",
@@ -93,8 +92,9 @@ TEST_F(BadInputTest, DISABLED_MissingNextFormIsReported) {
   pdfdemo::JobResult r = Run({{form, v}});
   ASSERT_GT(r.init, 0);
   ASSERT_EQ(r.endPage.size(), 1u);
-  EXPECT_TRUE(r.endPage[0] != 0 || r.quit != 0)
-      << "KyEndPage " << r.endPage[0] << " KyQuit " << r.quit;
+  bool reported = r.endPage[0] < 0 || r.quit < 0;
+  for (int f : r.fields) reported |= f < 0;
+  EXPECT_TRUE(reported) << "KyEndPage " << r.endPage[0] << " KyQuit " << r.quit;
 }
 
 }  // namespace

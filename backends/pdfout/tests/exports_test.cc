@@ -44,8 +44,9 @@ class ExportsTest : public paxtest::HomeTest {
  protected:
   void SetUp() override {
     std::string dir = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
-    lib = dlopen((dir + "/libpdfout.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
+    // Through the loader, as printapi loads it (it keeps the system libraries resident).
+    lib = plat::LoadModulePath(dir + "/libpdfout.so");
+    ASSERT_NE(lib, nullptr) << plat::ModuleErrorText();
   }
   void TearDown() override {
     if (lib) dlclose(lib);
