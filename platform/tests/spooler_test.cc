@@ -15,49 +15,19 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
 
-// A listener on a free loopback port that collects one connection's bytes.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    listen(fd_, 4);
-    received_ = std::async(std::launch::async, [this] {
-      int c = accept(fd_, nullptr, nullptr);
-      std::string data;
-      char buf[4096];
-      ssize_t n;
-      while (c >= 0 && (n = read(c, buf, sizeof buf)) > 0) data.append(buf, n);
-      if (c >= 0) close(c);
-      return data;
-    });
-  }
-  ~Listener() {
-    shutdown(fd_, SHUT_RDWR);  // wakes an accept that never got its connection
-    close(fd_);
-  }
-  int port() const { return port_; }
-  std::string Received() {
-    if (received_.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return "<timeout>";
-    return received_.get();
-  }
+using paxtest::Listener;
 
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::future<std::string> received_;
-};
+// The one document a listener received, or "<timeout>".
+std::string Received(Listener& l) {
+  auto docs = l.Docs(1);
+  return docs.empty() ? "<timeout>" : docs.front();
+}
 
 std::string Payload() {
   std::string s = "\x1b%-12345X@PJL\r\n";
@@ -157,7 +127,7 @@ TEST_F(Spooler, SocketPortGetsTheSameBytes) {
   home.WriteIni("WIN.INI",
                 "[Devices]\nNet=Raw,socket://127.0.0.1:" + std::to_string(l.port()) + "\n");
   ASSERT_TRUE(PrintJob("Net", Payload()));
-  EXPECT_EQ(l.Received(), Payload());
+  EXPECT_EQ(Received(l), Payload());
 }
 
 // A private CUPS server with one queue whose device is a socket of this test: a raw job must
@@ -199,7 +169,7 @@ TEST_F(Spooler, RealCupsServerGetsRawJobByteForByte) {
   EXPECT_TRUE(plat::FindPrinter("paxq", &info));
   EXPECT_TRUE(info.cups);
   EXPECT_TRUE(PrintJob("paxq", Payload()));
-  EXPECT_EQ(l.Received(), Payload());
+  EXPECT_EQ(Received(l), Payload());
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
 }
