@@ -184,6 +184,12 @@ void DoRpid(const Command& cmd) {
   }
   int n = atoi(cmd.args[0].c_str());
   int rp = RpCntOf(st.current_field);
+  // A form whose Page record is flagged to continue (NextFormMode 1) runs in page overflow as
+  // "/{POVF 1}/" would set it: without this its repeats could never reach the next form.
+  if (st.overflow_p == 0 && Tables().page.NextFormMode == 1) {
+    st.overflow_p = 1;
+    st.fEndPage = false;
+  }
   if (st.overflow_p == 0) {
     if (n >= 0 && n <= 255 && n <= rp + 1) {
       st.repeat_index = n == 0 ? 1 : n;

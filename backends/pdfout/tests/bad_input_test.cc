@@ -78,23 +78,38 @@ TEST_F(BadInputTest, PagesWithoutObjects) {
   }
 }
 
-// A report whose repeated field overflows onto a next form that does not exist: the failed
-// form change must reach the caller. Disabled: the status is still lost on the way back from
-// the form change inside the repeat step.
-TEST_F(BadInputTest, DISABLED_MissingNextFormIsReported) {
-  std::string form = Form("first.frm", {"Page 2 0 0 1 0 0 1 1 \"first\" \"\" 0 0 0 \"" +
-                                            home.Path("missing.frm") + "\" 1",
-                                        "Field 1 ROW 0 10 1 1 1 1 2000 0 400 400 105 0 0 0 0 0 0 0 "
-                                        "0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
-                                        "0 1 1 1 300 \"\" 0 0"});
+// A report whose repeated field overflows onto its next form. The form's Page record names
+// the next form and is flagged to continue (NextFormMode 1), which alone puts the engine in
+// page overflow: the third repetition of a field with two no longer fits and asks for the
+// next form. When that form does not exist, the failed form change must reach the caller.
+TEST_F(BadInputTest, MissingNextFormIsReported) {
+  const std::string field =
+      "Field 1 ROW 0 10 1 1 1 1 2000 0 400 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+      "0 0 1 1 1 300 \"\" 0 0";
+  auto first = [&](const std::string& next) {
+    return Form("first.frm",
+                {"Page 2 0 0 1 0 0 1 1 \"first\" \"\" 0 0 0 \"" + next + "\" 1", field});
+  };
   std::vector<pdfdemo::FieldValue> v;
   for (int k = 1; k <= 3; ++k) v.push_back(Value("ROW", "R" + std::to_string(k), k));
-  pdfdemo::JobResult r = Run({{form, v}});
+
+  // The next form exists: the overflow prints the first page and goes on on the second.
+  std::string second = Form("second.frm", {kA4, field});
+  pdfdemo::JobResult ok = Run({{first(second), v}});
+  ASSERT_GT(ok.init, 0);
+  EXPECT_EQ(ok.fields, (std::vector<int>{0, 0, 0}));
+  ASSERT_FALSE(ok.file.empty());
+  EXPECT_EQ(PageContents(ok.file).size(), 2u);
+
+  pdfdemo::JobResult r = Run({{first(home.Path("missing.frm")), v}});
   ASSERT_GT(r.init, 0);
+  ASSERT_EQ(r.fields.size(), 3u);
+  EXPECT_EQ(r.fields[0], 0);
+  EXPECT_EQ(r.fields[1], 0);
+  // The form change inside the third call could not open the next form.
+  EXPECT_EQ(r.fields[2], -30);
   ASSERT_EQ(r.endPage.size(), 1u);
-  bool reported = r.endPage[0] < 0 || r.quit < 0;
-  for (int f : r.fields) reported |= f < 0;
-  EXPECT_TRUE(reported) << "KyEndPage " << r.endPage[0] << " KyQuit " << r.quit;
+  EXPECT_TRUE(r.stray.empty());
 }
 
 }  // namespace

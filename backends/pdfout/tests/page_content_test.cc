@@ -185,7 +185,7 @@ TEST_F(PageContentTest, EveryFillAndPattern) {
     b.tint = fill == 17 ? 0 : 50;
     return b;
   };
-  // A black box under the white one (fill 1): filled boxes are drawn in table order.
+  // A black box under the one of fill 1, which is solid black too (the form's Paint 1).
   BoxSpec under = cell(1);
   under.paint = 17;
   under.tint = 0;
@@ -202,8 +202,10 @@ TEST_F(PageContentTest, EveryFillAndPattern) {
     EXPECT_LT(g.Darkest(Px(b.x1), (y1 + y2) / 2, 1), 128);  // the frame
     bool pattern =
         (fill >= 2 && fill <= 7) || (fill >= 12 && fill <= 16) || (fill >= 18 && fill <= 23);
-    if (fill == 0 || fill == 1 || (fill >= 9 && fill <= 11)) {
+    if (fill == 0 || (fill >= 9 && fill <= 11)) {
       EXPECT_EQ(ink, 0);
+    } else if (fill == 1) {
+      EXPECT_EQ(ink, area);
     } else if (fill == 8) {
       int v = g.at((x1 + x2) / 2, (y1 + y2) / 2);
       EXPECT_NEAR(v, 128, 20);

@@ -3,6 +3,7 @@
 // spool job's end, the "/{XATR " command, the copy switch, and the binding shift of the
 // page image.
 #include "engine/print_job.h"
+#include "engine/status.h"
 #include "ps_state.h"
 #include "xerox_fixture.h"
 
@@ -162,18 +163,57 @@ TEST_F(Dp300Test, PlexCommandOverridesTheFormsDuplexForShiftAndBackPage) {
   EXPECT_NE(out.find("%%Page: 2 2\r\nshowpage\r\n"), std::string::npos);
 }
 
-TEST_F(Dp300Test, TempFileThatCannotBeMadeLosesLinesButNotTheJob) {
+TEST_F(Dp300Test, TicketLinesLongerThanTheLineBufferArriveWhole) {
+  std::string kanji;
+  for (int i = 0; i < 200; ++i) kanji += "\x93\x60";
+  Trays("[XEROX DP300]\nUseJobAttribute=True\nJobName=" + kanji + "\nUseJobPassword=True\n" +
+            "JobPassword=" + std::string(63, '\\') + "\n",
+        {1});
+  std::string name = ps::ToDpaJisString(kanji.substr(0, 254));  // 255 bytes, cut whole
+  std::string line = "\r\n-job-name \"" + name + "\"\r\n";
+  ASSERT_GT(line.size(), 256u + 4);
+  EXPECT_NE(Captured().find(line), std::string::npos);
+  std::string password;
+  for (int i = 0; i < 63; ++i) password += "\\\\";
+  EXPECT_NE(Captured().find("\r\n-job-password \"" + password + "\"\r\n"), std::string::npos);
+  EXPECT_NE(Captured().find("\r\n.\r\n%!PS-Adobe-2.0"), std::string::npos);
+}
+
+TEST_F(Dp300Test, TempFileThatCannotBeMadeLosesNoLine) {
+  setenv("PAXMERE_DETERMINISTIC", "1", 1);
+  const std::string kSettings =
+      "[XEROX DP300]\nFeederUsed=frm\nMultiAttribute=True\nEndSheet=full\n";
+  Trays(kSettings, {1, 2});
+  const std::string whole = Captured();
+  ASSERT_NE(whole.find("-end-sheet id-val-job-sheet-full"), std::string::npos);
+  TearDown();
+  SetUp();
   // TMPDIR pointing at a file: the temporary file of the end sheet cannot be made.
   home.WriteFile("notadir", "x");
   std::string old = getenv("TMPDIR") ? getenv("TMPDIR") : "";
   setenv("TMPDIR", home.Path("notadir").c_str(), 1);
-  Trays("[XEROX DP300]\nFeederUsed=frm\nMultiAttribute=True\nEndSheet=full\n", {1});
+  Trays(kSettings, {1, 2});
   if (old.empty())
     unsetenv("TMPDIR");
   else
     setenv("TMPDIR", old.c_str(), 1);
+  unsetenv("PAXMERE_DETERMINISTIC");
   EXPECT_EQ(GetStatus(), 0);
-  EXPECT_EQ(Captured().find("%!PS"), std::string::npos);
+  // The same bytes, end sheet spliced in, as with the file.
+  EXPECT_EQ(Captured(), whole);
+  EXPECT_TRUE(ps::PsState().tempFile.held.empty());
+}
+
+TEST_F(Dp300Test, TempFileThatCannotBeReadBackFailsTheJob) {
+  Settings("[XEROX DP300]\nMultiAttribute=True\nEndSheet=full\n");
+  ps::PsWriterState& s = ps::PsState();
+  s.dp300.MultiAttribute = true;
+  s.pendingEndSheet.pending = true;
+  s.tempFile.fileName = home.Path("gone.tmp");  // never made: the read-back fails
+  s.tempFile.fileBytes = s.tempFile.bytesWritten = 10;
+  ps::FinishDpaTempFile(1);
+  EXPECT_EQ(engine::EngineStatus(), -33);
+  EXPECT_TRUE(s.tempFile.fileName.empty());
 }
 
 }  // namespace

@@ -61,20 +61,43 @@ TEST_F(XeroxTest, JobSpoolModeIsOneDocumentWithTicketHeaderAndTrailer) {
   EXPECT_GT(pbm.Count(25, 49, 370, 51), 300);      // the form line at y 400
 }
 
-TEST_F(XeroxTest, PageSpoolModeMakesEveryPageADocumentWithoutTrailer) {
-  Settings("", /*jobSpool=*/false);
+TEST_F(XeroxTest, PageSpoolModeMakesEveryPageACompleteJobOfItsOwn) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  Settings("[PostScript]\nHanCodeType=2\n", /*jobSpool=*/false);
   StartJob(kForm);
   Field("name", "ONE");
   EndPage();
   Field("name", "TWO");
   EndPage();
   EndJob();
-  const std::string& out = Captured();
-  EXPECT_EQ(Count(out, "%!PS-Adobe-2.0"), 1);
-  EXPECT_EQ(Count(out, "%%Page: 1 1"), 1);
-  EXPECT_EQ(Count(out, "%%Page: 2 2"), 1);
-  EXPECT_EQ(Count(out, "%%Pages:"), 0);
-  EXPECT_EQ(Count(out, "%%EOF"), 0);
+  const std::string out = Captured();
+  EXPECT_EQ(Count(out, "%!PS-Adobe-2.0"), 2);
+  EXPECT_EQ(Count(out, "%%Page: 2 2"), 0);
+  // Each document runs on its own: ticket, header, prolog, setup, page size, the form's
+  // procedure and the trailer, and Ghostscript prints its page from it alone.
+  const char* kTicket = "# DPA-FX-1.0\r\n";
+  ASSERT_EQ(out.rfind(kTicket, 0), 0u);
+  size_t second = out.find(kTicket, 1);
+  ASSERT_NE(second, std::string::npos);
+  const std::string docs[] = {out.substr(0, second), out.substr(second)};
+  const char* names[] = {"ONE", "TWO"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string& d = docs[i];
+    EXPECT_EQ(Count(d, "%!PS-Adobe-2.0\r\n"), 1) << i;
+    EXPECT_EQ(Count(d, "%%BeginProlog"), 1) << i;
+    EXPECT_EQ(Count(d, "%%BeginSetup"), 1) << i;
+    EXPECT_EQ(Count(d, "/PageSize [595 842]"), 1) << i;
+    EXPECT_EQ(Count(d, "/Proc001\r\n{"), 1) << i;
+    EXPECT_EQ(Count(d, "%%Page: 1 1\r\n"), 1) << i;
+    EXPECT_NE(d.find("showpage\r\nend\r\n%%Pages: 1\r\n%%EOF\r\n"), std::string::npos) << i;
+    std::string ps = d.substr(d.find("%!PS-Adobe-2.0"));
+    EXPECT_EQ(GsErrors(ps), 0) << i;
+    std::string texts = Texts(ps);
+    EXPECT_NE(texts.find("FIXED"), std::string::npos) << i << texts;
+    EXPECT_NE(texts.find(names[i]), std::string::npos) << i << texts;
+    Pbm pbm = Render(ps, 50);
+    EXPECT_GT(pbm.Count(255, 155, 320, 195), 2500) << i;  // the form's black box
+  }
 }
 
 TEST_F(XeroxTest, EndDocStartsANewDocumentAndJobEndWithoutPagesWritesNothing) {
@@ -121,6 +144,27 @@ TEST_F(XeroxTest, HeaderCarriesTitleAndFixedClockInDeterministicMode) {
             std::string::npos);
 }
 
+TEST_F(XeroxTest, AResolutionOutsideTheTableDrawsThePageAtItsSize) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  for (int res : {720, 1000}) {
+    Captured().clear();
+    Settings("[XEROX DP300]\nResolution=" + std::to_string(res) + "\n");
+    StartJob(kForm);
+    Field("name", "X");
+    EndPage();
+    EndJob();
+    // The same places as at 400: the page line at row 125 and the black box.
+    Pbm pbm = Render(PostScript(), 50);
+    ASSERT_EQ(pbm.w, 413) << res;
+    EXPECT_GT(pbm.Count(30, 124, 370, 127), 300) << res;
+    EXPECT_EQ(pbm.Count(30, 130, 370, 140), 0) << res;
+    EXPECT_GT(pbm.Count(255, 155, 320, 195), 2500) << res;
+    EXPECT_EQ(pbm.Count(330, 155, 400, 195), 0) << res;
+    TearDown();
+    SetUp();
+  }
+}
+
 struct MatrixCase {
   const char* name;
   const char* page;  // Size Landscape ReduceKind Tray AdjX AdjY Copies Parts
@@ -154,8 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
             "a3_to_a4", "3 0 3 1 0 0 1 1", "", {"/PageSize [595 842]", "0.71 0.71 scale"}, {}},
         MatrixCase{
             "print_on_b4", "2 0 1 1 0 0 1 1", "", {"/PageSize [732 1032]", "1.23 1.23 scale"}, {}},
-        MatrixCase{
-            "resolution_720", "2 0 0 1 0 0 1 1", "[XEROX DP300]\nResolution=720\n", {}, {"concat"}},
+        MatrixCase{"resolution_720",
+                   "2 0 0 1 0 0 1 1",
+                   "[XEROX DP300]\nResolution=720\n",
+                   {"[0.1 0 0 0.1 0 0] concat"},
+                   {}},
         MatrixCase{"resolution_600",
                    "2 0 0 1 0 0 1 1",
                    "[XEROX DP300]\nResolution=600\n",

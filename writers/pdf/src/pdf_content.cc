@@ -50,7 +50,7 @@ int LineState(int dash, int width, bool widthIsDots, int frame) {
 }
 
 std::string FillColour(int fill, int brightness) {
-  if (fill == 1) return "1 1 1 rg\r\n";
+  if (fill == 1) return "0 0 0 rg\r\n";  // the form's solid black, as every writer prints it
   if (fill == 8) return "0.5 0.5 0.5 rg\r\n";
   if (fill == 17) {
     if (brightness <= 0) return "0 0 0 rg\r\n";

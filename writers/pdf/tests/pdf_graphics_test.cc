@@ -144,7 +144,7 @@ TEST_F(Graphics, EveryFillAndPattern) {
     *y = 100 + (fill / 4) * 750;
   };
   auto draw = [&] {
-    // A black backdrop under the white box proves that kind 1 paints white.
+    // A black backdrop beside and under the kind 1 box: both print solid black.
     if (!pdf::PdfDrawBox(1000, 300, 1700, 400, 0, 0, 17, 0, 0, 0, 0, 0, false)) return false;
     for (int fill = 0; fill <= 23; ++fill) {
       int x, y;
@@ -173,7 +173,10 @@ TEST_F(Graphics, EveryFillAndPattern) {
       int area = (x2 - x1 + 1) * (y2 - y1 + 1);
       int ink = g.InkCount(x1, y1, x2, y2, 200);
       int centre = g.at(Px(x + 350), Px(y + 325));
-      if (fill == 8) {
+      if (fill == 1) {
+        EXPECT_GT(ink, area * 99 / 100) << "solid black";
+        EXPECT_LT(centre, 30);
+      } else if (fill == 8) {
         EXPECT_NEAR(centre, 128, 20);
       } else if (fill == 17) {
         EXPECT_NEAR(centre, 64, 20);
@@ -184,8 +187,8 @@ TEST_F(Graphics, EveryFillAndPattern) {
         EXPECT_EQ(ink, 0) << "no paint";
       }
     }
-    // Fill kind 1 is white even over the black backdrop.
-    EXPECT_GT(g.at(Px(1250), Px(350)), 240);
+    // Fill kind 1 is solid black (the form's Paint 1), as the PostScript writer draws it.
+    EXPECT_LT(g.at(Px(1250), Px(350)), 30);
     EXPECT_LT(g.at(Px(1650), Px(350)), 30);
   }
 }

@@ -17,6 +17,7 @@
 #include "engine/pictures.h"
 #include "engine/print_job.h"
 #include "engine/settings.h"
+#include "engine/status.h"
 #include "engine/writer.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -192,11 +193,12 @@ void PutOneLineDP300(std::string_view bytes) {
   }
   DpaTempFile& t = s.tempFile;
   if (t.fd < 0 && !t.failed) {
-    // Made here rather than by the engine's picture names: a failure is only logged.
+    // Made here rather than by the engine's picture names. A failure is logged and the
+    // lines are held in memory instead.
     plat::TempFile f = plat::CreateTempFile("DPS", ".tmp");
     t.fd = f.fd;
-    t.fileName = f.path;
-    NoteTempPath(f.path);
+    t.fileName = f.fd < 0 ? std::string() : f.path;
+    NoteTempPath(t.fileName);
     if (t.fd < 0) {
       t.failed = true;
       PsLog(Fmt("\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc9"
@@ -205,14 +207,26 @@ void PutOneLineDP300(std::string_view bytes) {
             1);
     }
   }
-  if (t.fd < 0) return;
-  ssize_t n = write(t.fd, bytes.data(), bytes.size());
-  if (n < 0 || static_cast<size_t>(n) != bytes.size())
+  t.bytesWritten += static_cast<long>(bytes.size());
+  if (t.fd < 0 || !t.held.empty()) {
+    t.held.append(bytes);
+    return;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(t.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  t.fileBytes += static_cast<long>(done);
+  if (done < bytes.size()) {
     PsLog(Fmt("\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9"
               "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd (%d) (PutOneLineDP300)",
               errno),
           1);
-  if (n > 0) t.bytesWritten += n;
+    t.held.append(bytes.substr(done));
+  }
 }
 
 void FinishDpaTempFile(int type) {
@@ -222,46 +236,57 @@ void FinishDpaTempFile(int type) {
   DpaTempFile& t = s.tempFile;
   CloseTemp();
   std::string name = t.fileName;
+  if (!name.empty() || !t.held.empty()) OutputFileToPrintBuff(name.c_str());
   t.failed = false;
-  t.bytesWritten = 0;
+  t.bytesWritten = t.fileBytes = 0;
+  t.held.clear();
   t.fileName.clear();
-  if (name.empty()) return;
-  OutputFileToPrintBuff(name.c_str());
-  unlink(name.c_str());
+  if (!name.empty()) unlink(name.c_str());
   NoteTempPath("");
 }
 
 int OutputFileToPrintBuff(const char* fileName) {
   PsWriterState& s = PsState();
-  int fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    PsLog(Fmt("\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc9"
-              "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd (%d) (OutputFileToPrintBuff)",
-              errno),
-          1);
-    return 1;
-  }
-  struct stat st {};
+  const DpaTempFile& t = s.tempFile;
   std::vector<uint8_t> data;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
-    data.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < data.size()) {
-      ssize_t n = read(fd, data.data() + got, data.size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
+  // The file holds the first fileBytes of the output (none when it could not be made); what
+  // it could not take follows from memory.
+  if (t.fileBytes > 0 || (fileName && *fileName)) {
+    int fd = fileName && *fileName ? open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
+    if (fd < 0) {
+      PsLog(Fmt("\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc9"
+                "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd (%d) (OutputFileToPrintBuff)",
+                errno),
+            1);
+      // The spool document would lack its pages: the job fails rather than print a part.
+      engine::SetErrStatus(-33, "(OutputFileToPrintBuff)");
+      return 1;
     }
-    ok = got == data.size();
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= t.fileBytes;
+    if (ok) {
+      data.resize(static_cast<size_t>(t.fileBytes));
+      size_t got = 0;
+      while (got < data.size()) {
+        ssize_t n = read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      ok = got == data.size();
+    }
+    int err = errno;
+    close(fd);
+    if (!ok) {
+      PsLog(Fmt("\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9"
+                "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd (%d) (OutputFileToPrintBuff)",
+                err),
+            1);
+      engine::SetErrStatus(-33, "(OutputFileToPrintBuff)");
+      return 1;
+    }
   }
-  close(fd);
-  if (!ok) {
-    PsLog(Fmt("\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9"
-              "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd (%d) (OutputFileToPrintBuff)",
-              errno),
-          1);
-    return 1;
-  }
+  data.insert(data.end(), t.held.begin(), t.held.end());
   // A write that failed part-way leaves fewer bytes than the recorded offsets: the splice
   // is kept within the bytes the file holds.
   size_t offset =

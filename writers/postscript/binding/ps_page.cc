@@ -232,12 +232,23 @@ void Page_Out() {
   engine::FieldsOut();
   PutPsLine("showpage");
   if (!job_mode) {
+    // Each page is a spool document of its own, so it must run on its own: it closes the
+    // procedure set and the next page starts again with ticket, header, prolog and setup.
+    PutPsTrailer(PsOut(), 1);
     engine::FlushEscBuff();
     engine::CallPmEndPage();
     engine::EndDocument();
   }
   ++s.pageCount;
   ++s.docPageCount;
+  if (!job_mode) {
+    s.formProcedures.Clear();
+    s.patternsDefined = false;
+    s.pageCount = 0;
+    // The document (one page) has ended; a blank back page would be a sheet of its own.
+    s.ejectRequest = false;
+    return;
+  }
   if (engine::State().eject_switch && s.ejectRequest && engine::Tables().page.Duplex > 0 &&
       s.docPageCount % 2 == 1) {
     s.ejectRequest = false;
@@ -248,6 +259,8 @@ void Page_Out() {
 
 void D_EjectPS() {
   PsWriterState& s = PsState();
+  // Outside job spool mode every page ended its own document: the sheet is out already.
+  if (!engine::IsJobSpoolMode()) return;
   if (engine::Tables().page.Duplex > 0 && s.docPageCount % 2 == 1) BlankBackPage();
 }
 
@@ -313,7 +326,10 @@ bool IsDp300Model() { return PsState().model && PsState().model->id == kModelDp3
 
 void PsJobEnd(int type) {
   PsWriterState& s = PsState();
-  if ((type != 1 && type != 2) || s.pageCount <= 0) return;
+  if ((type != 1 && type != 2) || s.pageCount <= 0) {
+    if (type == 1) FreeFontMetrics();  // page spool mode ends every document at its page
+    return;
+  }
   if (engine::IsJobSpoolMode()) {
     PutPsTrailer(PsOut(), s.pageCount);
     if (IsDp300Model()) FinishDpaTempFile(type);

@@ -46,8 +46,12 @@ struct Dp300DocSettings {
 struct DpaTempFile {
   std::string fileName;
   int fd = -1;
-  bool failed = false;  // the open failed: no retry before FinishDpaTempFile
-  long bytesWritten = 0;
+  bool failed = false;    // the open failed: no retry before FinishDpaTempFile
+  long bytesWritten = 0;  // bytes of the file and of `held` together (the splice's offsets)
+  long fileBytes = 0;     // bytes the file took
+  // What the file could not take (it could not be made, or a write failed): kept here and
+  // handed on after the file's bytes, so that no line is lost.
+  std::string held;
 };
 
 struct PsWriterState {

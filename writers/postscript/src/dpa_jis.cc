@@ -63,6 +63,8 @@ std::string ToDpaJisString(std::string_view text) {
       ok = add(want, designation, bytes);
     } else if (c >= 0xA1 && c <= 0xDF) {
       ok = add(kKana, mode == kKana ? "" : "\x1b(I", std::string(1, static_cast<char>(c)));
+    } else if (c < 0x20 || c == 0x7F) {
+      // A control byte (a line end above all) would end the ticket line: left out.
     } else if (c < 0x80) {
       std::string designation =
           (mode == kKana || mode == kJis78 || mode == kJis83) ? kEscAscii : "";

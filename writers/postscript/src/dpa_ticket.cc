@@ -119,6 +119,31 @@ std::string Str(const char* key, size_t max) {
   return buf;
 }
 
+// The password between double quotes, byte for byte: a quote or backslash gets a backslash
+// (also as a double-byte character's trail byte, so the printer reads the same bytes back),
+// and control bytes are left out, so the value cannot end the line or the quoted text.
+std::string QuotedTicketBytes(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) continue;
+    if (c == '"' || c == '\\') out += '\\';
+    out += ch;
+  }
+  return out;
+}
+
+// A feeder name is part of one unquoted word ("id-val-feeder-..."): only printable ASCII
+// without blanks, quotes or backslashes is kept.
+std::string TicketWord(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c > 0x20 && c < 0x7F && c != '"' && c != '\\') out += ch;
+  }
+  return out;
+}
+
 int Int(const char* key, int def) { return plat::GetProfileInt(kIni, kSection, key, def); }
 
 void SetPlex(const std::string& plex, int imageShift, DuplexOverride& o) {
@@ -363,7 +388,7 @@ void PutDpaHeader(Dp300JobAttributes& a, DpaContext& ctx) {
   std::string feeder = a.FeederUsed == "frm"
                            ? (ctx.trayDevice ? ctx.trayDevice(pg.trayNumber) : std::string())
                            : a.FeederUsed;
-  if (!feeder.empty()) put("-feeder-used id-val-feeder-" + feeder);
+  if (!TicketWord(feeder).empty()) put("-feeder-used id-val-feeder-" + TicketWord(feeder));
   if (ctx.currentFeeder) *ctx.currentFeeder = feeder;
   if (const char* m = Lookup(kMedia, a.MediaUsed))
     put(std::string("-media-used ") + m);
@@ -434,7 +459,7 @@ void PutDpaHeader(Dp300JobAttributes& a, DpaContext& ctx) {
   if (!multi) put(std::string("-job-offset-used ") + jobOffset);
   put(std::string("-side-1-print-mode-used ") +
       LookupOr(kSide1Modes, a.Side1PrintModeUsed, "id-val-side-1-print-mode-none"));
-  if (a.UseJobPassword) put("-job-password \"" + a.JobPassword + "\"");
+  if (a.UseJobPassword) put("-job-password \"" + QuotedTicketBytes(a.JobPassword) + "\"");
   auto sheet = [](const std::string& key) {
     return LookupOr(kJobSheets, key, "id-val-job-sheet-none");
   };

@@ -155,7 +155,14 @@ void PutPageMatrix(PsLineOut& out, int w, int h, bool landscape, int reduceKind,
       {1200, "[0.06 0 0 0.06 0 0] concat"},   {480, "[0.15 0 0 0.15 0 0] concat"},
   };
   for (const Matrix& m : kMatrices)
-    if (m.resolution == resolution) out.Line(m.line);
+    if (m.resolution == resolution) {
+      out.Line(m.line);
+      return;
+    }
+  // Any other resolution: the same 72/Resolution scale, else the page would be drawn
+  // Resolution/72 times too large. A resolution below 1 is taken as the default 400.
+  double f = 72.0 / (resolution > 0 ? resolution : 400);
+  out.Line(Fmt("[%.6g 0 0 %.6g 0 0] concat", f, f));
 }
 
 void PutPsTrailer(PsLineOut& out, int pageCount) {

@@ -122,7 +122,7 @@ TEST_F(DpaTest, SettingsAndPageChangeLines) {
         "-imposition id-val-imposition-simple-2-up",
         "-content-orientation id-val-content-orientation-landscape", "-sides 2",
         "-plex id-val-plex-tumble", "-x-image-shift 0", "-y-image-shift -13",
-        "-logical-page-scaling 1.250", "-job-password \"p\"w\"",
+        "-logical-page-scaling 1.250", "-job-password \"p\\\"w\"",
         "-start-sheet id-val-job-sheet-brief", "-end-sheet id-val-job-sheet-none"})
     EXPECT_TRUE(t.Has(line)) << line << "\n" << t.sink.text;
   EXPECT_FALSE(t.repeat);
@@ -324,6 +324,43 @@ TEST_F(DpaTest, XatrLogLeavesThePasswordOut) {
   EXPECT_EQ(lines[1],
             "5<SetXeroxAttribute> \x8d\x80\x96\xda=[JobName] \x90\xdd\x92\xe8\x92\x6c=[J]\r\n");
   EXPECT_EQ(a.JobPassword, "secret");
+}
+
+TEST_F(DpaTest, PasswordAndFeederCannotInjectTicketLines) {
+  struct Case {
+    const char* name;
+    std::string password, feeder;
+    std::string passwordLine, feederLine;  // "" = no feeder line
+  };
+  const Case cases[] = {
+      {"line_end", "a\r\n-copy-count 99", "b\r\n-copy-count 99",
+       "-job-password \"a-copy-count 99\"", "-feeder-used id-val-feeder-b-copy-count99"},
+      {"quotes", "x\" -job-name \"y", "t\"ray", "-job-password \"x\\\" -job-name \\\"y\"",
+       "-feeder-used id-val-feeder-tray"},
+      {"backslash_and_trail_byte", "\\\x95\\", "tray b", "-job-password \"\\\\\x95\\\\\"",
+       "-feeder-used id-val-feeder-trayb"},
+      {"only_blanks", "", " \t", "-job-password \"\"", ""},
+  };
+  for (const Case& c : cases) {
+    Ticket t;
+    t.attrs.UseJobPassword = true;
+    t.attrs.JobPassword = c.password;
+    t.attrs.FeederUsed = c.feeder;
+    t.Write();
+    EXPECT_TRUE(t.Has(c.passwordLine)) << c.name << "\n" << t.sink.text;
+    if (!c.feederLine.empty()) EXPECT_TRUE(t.Has(c.feederLine)) << c.name << "\n" << t.sink.text;
+    EXPECT_EQ(t.sink.text.find("-feeder-used id-val-feeder-\r\n"), std::string::npos) << c.name;
+    // Exactly one copy-count line: nothing was injected.
+    size_t first = t.sink.text.find("\r\n-copy-count ");
+    EXPECT_EQ(t.sink.text.find("\r\n-copy-count ", first + 1), std::string::npos) << c.name;
+    for (size_t i = 0; i + 1 < t.sink.text.size(); ++i) {
+      char ch = t.sink.text[i];
+      if (ch == '\r') EXPECT_EQ(t.sink.text[i + 1], '\n') << c.name;
+      if (ch == '\n') EXPECT_EQ(t.sink.text[i - 1], '\r') << c.name;
+    }
+  }
+  // Converted texts lose their control bytes too.
+  EXPECT_EQ(ps::ToDpaJisString("a\r\nb\x7f"), "ab");
 }
 
 struct JisCase {

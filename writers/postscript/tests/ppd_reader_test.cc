@@ -349,6 +349,22 @@ TEST_F(PpdTest, SelfIncludeIsBounded) {
   EXPECT_NE(Key("A"), nullptr);
 }
 
+TEST_F(PpdTest, IncludeChainStopsAtEightLevelsAndLongNamesAreSafe) {
+  // i1 includes i2 ... i11, each with its own key: levels 1 to 8 are read, the ninth refused.
+  for (int i = 1; i <= 11; ++i)
+    Write("i" + std::to_string(i) + ".ppd", "*K" + std::to_string(i) + ": " + std::to_string(i) +
+                                                "\n*Include: \"i" + std::to_string(i + 1) +
+                                                ".ppd\"\n");
+  ReadText("*Include: \"i1.ppd\"\n");
+  EXPECT_NE(Key("K8"), nullptr);
+  EXPECT_EQ(Key("K9"), nullptr);
+  EXPECT_NE(err.find("Too many included files"), std::string::npos);
+  // A name far beyond any path limit (read in several pieces): refused with the message cut.
+  ReadText("*A: 1\n*Include: \"" + std::string(3000, 'n') + ".ppd\"\n*B: 2\n");
+  EXPECT_NE(Key("A"), nullptr);
+  EXPECT_EQ(Key("B"), nullptr);
+}
+
 TEST_F(PpdTest, SearchOrderAndNames) {
   std::string dir = home.dir();
   home.WriteFile("Found.PPD", "*Where: home\r\n");

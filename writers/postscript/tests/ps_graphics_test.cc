@@ -182,7 +182,15 @@ TEST(PsProlog, HeaderSetupAndPageMatrix) {
   };
   const Case cases[] = {
       {595, 842, false, 0, 0, 0, 400, {"[0.18 0 0 0.18 0 0] concat"}},
-      {595, 842, true, 0, 0, 0, 720, {"842 0 translate 90 rotate"}},
+      {595,
+       842,
+       true,
+       0,
+       0,
+       0,
+       720,
+       {std::string("842 0 translate 90 rotate"), "[0.1 0 0 0.1 0 0] concat"}},
+      {595, 842, false, 0, 0, 0, 1000, {"[0.072 0 0 0.072 0 0] concat"}},
       {595, 842, false, 1, 0, 0, 400, {"1.23 1.23 scale", "[0.18 0 0 0.18 0 0] concat"}},
       {595,
        842,
