@@ -10,6 +10,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "platform/profile.h"
+#include "platform/sjis.h"
 
 namespace engine {
 namespace {
@@ -69,13 +70,30 @@ void EndOfPage() {
 
 }  // namespace
 
+std::string LoggableCommand(const std::string& line) {
+  static const char kVerb[] = "/{XATR ";
+  static const char kItem[] = "JOBPASSWORD";
+  const size_t verb = sizeof kVerb - 1, item = sizeof kItem - 1;
+  if (line.size() < verb + item || !plat::SjisEqualNoCase(line.substr(0, verb), kVerb))
+    return line;
+  size_t at = line.find_first_not_of(' ', verb);
+  if (at == std::string::npos || line.size() < at + item ||
+      !plat::SjisEqualNoCase(line.substr(at, item), kItem))
+    return line;
+  size_t value = at + item;
+  size_t end = line.rfind("}/");
+  if (end == std::string::npos || end < value) end = line.size();
+  return line.substr(0, value) + " ********" + line.substr(end);
+}
+
 int TakeDataLine(std::string line);
 
 int From1A(int length, char* text) {
   EngineState& st = State();
   if (!text || length < 0) length = 0;
   std::string line = text ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
-  EngineLog(5, "from1A(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length, line.c_str(),
+  EngineLog(5, "from1A(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
+            LoggableCommand(line).c_str(),
             st.current_field, SlotsInUse(), st.repeat_index);
   st.status = 0;
   if (line.size() > 2 && line.compare(0, 2, "/{") == 0)

@@ -1,5 +1,6 @@
 // The engine's status word and its first-failure rule, shared by every engine file.
 #pragma once
+#include <string>
 
 namespace engine {
 
@@ -11,5 +12,9 @@ void ResetEngineStatus();
 
 // Writes an engine log line through KyDebugPrint, only while the trace level (DBGM) is not 0.
 void EngineLog(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// A command text as the log may show it: the value of "/{XATR JobPassword ...}/" (the job
+// ticket's password) becomes asterisks; every other text is returned unchanged.
+std::string LoggableCommand(const std::string& line);
 
 }  // namespace engine
