@@ -17,6 +17,7 @@
 #include "platform/module.h"
 #include "platform/process.h"
 #include "printapi/printapi.h"
+#include "testing/cupsd.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -159,39 +160,12 @@ TEST_F(PrintersTest, TerminalServiceAndPpdWithoutTheirLibraries) {
 TEST_F(PrintersTest, CupsQueuesAndDefault) {
   PAXTEST_REQUIRE_TOOL("cupsd");
   if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
-  namespace fs = std::filesystem;
-  fs::path root = home.dir() + "/cups";
-  for (const char* d : {"etc", "cache", "state", "spool", "log", "run", "tmp"})
-    fs::create_directories(root / d);
-  std::string sock = (root / "run/cups.sock").string();
-  home.WriteFile(
-      "cups/etc/cupsd.conf",
-      "Listen " + sock +
-          "\nLogLevel warn\nWebInterface No\n"
-          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-  home.WriteFile(
-      "cups/etc/cups-files.conf",
-      "ServerRoot " + (root / "etc").string() + "\nCacheDir " + (root / "cache").string() +
-          "\nStateDir " + (root / "state").string() + "\nRequestRoot " + (root / "spool").string() +
-          "\nTempDir " + (root / "tmp").string() +
-          "\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
-          "User lp\nGroup lp\nErrorLog " +
-          (root / "log/error_log").string() + "\nAccessLog " + (root / "log/access_log").string() +
-          "\nPageLog " + (root / "log/page_log").string() + "\n");
-  chmod(home.dir().c_str(), 0755);
-  paxtest::RunTool({"chown", "-R", "lp:lp", root.string()});
-  int pid = plat::StartProgram("/usr/sbin/cupsd", {"-c", (root / "etc/cupsd.conf").string(), "-s",
-                                                   (root / "etc/cups-files.conf").string(), "-f"});
-  ASSERT_GT(pid, 0);
-  setenv("CUPS_SERVER", sock.c_str(), 1);
-  for (int i = 0; i < 100 && !fs::exists(sock); ++i) plat::SleepMs(50);
-  for (const char* q : {"paxqa", "paxqb"}) {
-    auto r = paxtest::RunTool({"lpadmin", "-h", sock, "-p", q, "-E", "-v", "socket://127.0.0.1:9"});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-  }
-  auto r = paxtest::RunTool({"lpadmin", "-h", sock, "-d", "paxqb"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  paxtest::PrivateCupsd cups(home);
+  ASSERT_TRUE(cups.running());
+  std::string err;
+  for (const char* q : {"paxqa", "paxqb"})
+    EXPECT_TRUE(cups.AddQueue(q, "socket://127.0.0.1:9", &err)) << err;
+  EXPECT_TRUE(cups.SetDefault("paxqb", &err)) << err;
 
   home.WriteIni("WIN.INI", "[Devices]\nP1=DRV1,LPT1:\n");
   V printers = List(KyEnumPrinters);
@@ -204,8 +178,6 @@ TEST_F(PrintersTest, CupsQueuesAndDefault) {
   EXPECT_NE(std::string(out).find(",CUPS:paxqb"), std::string::npos);
   EXPECT_EQ(CheckPrinterAndPort4Win32("paxqa", "CUPS:paxqa"), 0);
   EXPECT_EQ(CheckPortNameByEnumPorts4Win32("paxqa"), 0);
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/process.h"
 #include "testing/listener.h"
+#include "testing/cupsd.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -135,43 +136,17 @@ TEST_F(Spooler, SocketPortGetsTheSameBytes) {
 TEST_F(Spooler, RealCupsServerGetsRawJobByteForByte) {
   PAXTEST_REQUIRE_TOOL("cupsd");
   if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
-  namespace fs = std::filesystem;
-  fs::path root = home.dir() + "/cups";
-  for (const char* d : {"etc", "cache", "state", "spool", "log", "run", "tmp"})
-    fs::create_directories(root / d);
-  std::string sock = (root / "run/cups.sock").string();
-  home.WriteFile("cups/etc/cupsd.conf",
-                 "Listen " + sock + "\nLogLevel warn\nWebInterface No\n"
-                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-  home.WriteFile("cups/etc/cups-files.conf",
-                 "ServerRoot " + (root / "etc").string() + "\nCacheDir " +
-                     (root / "cache").string() + "\nStateDir " + (root / "state").string() +
-                     "\nRequestRoot " + (root / "spool").string() + "\nTempDir " +
-                     (root / "tmp").string() + "\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
-                     "User lp\nGroup lp\nErrorLog " + (root / "log/error_log").string() +
-                     "\nAccessLog " + (root / "log/access_log").string() + "\nPageLog " +
-                     (root / "log/page_log").string() + "\n");
-  chmod(home.dir().c_str(), 0755);
-  paxtest::RunTool({"chown", "-R", "lp:lp", root.string()});
-  int pid = plat::StartProgram("/usr/sbin/cupsd",
-                               {"-c", (root / "etc/cupsd.conf").string(), "-s",
-                                (root / "etc/cups-files.conf").string(), "-f"});
-  ASSERT_GT(pid, 0);
-  setenv("CUPS_SERVER", sock.c_str(), 1);
-  for (int i = 0; i < 100 && !fs::exists(sock); ++i) plat::SleepMs(50);
+  paxtest::PrivateCupsd cups(home);
+  ASSERT_TRUE(cups.running());
 
   Listener l;
-  auto r = paxtest::RunTool({"lpadmin", "-h", sock, "-p", "paxq", "-E", "-v",
-                             "socket://127.0.0.1:" + std::to_string(l.port())});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string err;
+  EXPECT_TRUE(cups.AddQueue("paxq", l.Url(), &err)) << err;
   plat::PrinterInfo info;
   EXPECT_TRUE(plat::FindPrinter("paxq", &info));
   EXPECT_TRUE(info.cups);
   EXPECT_TRUE(PrintJob("paxq", Payload()));
   EXPECT_EQ(Received(l), Payload());
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "job_fixture.h"
+#include "testing/cupsd.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
 #include "testing/tools.h"
@@ -264,43 +265,16 @@ TEST_F(Spool, OwnPrinterMissingFailsThePage) {
 TEST_F(Spool, CupsServerGetsTheJobByteForByte) {
   PAXTEST_REQUIRE_TOOL("cupsd");
   if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
-  namespace fs = std::filesystem;
-  fs::path root = home.dir() + "/cups";
-  for (const char* d : {"etc", "cache", "state", "spool", "log", "run", "tmp"})
-    fs::create_directories(root / d);
-  std::string sock = (root / "run/cups.sock").string();
-  home.WriteFile(
-      "cups/etc/cupsd.conf",
-      "Listen " + sock +
-          "\nLogLevel warn\nWebInterface No\n"
-          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-  home.WriteFile(
-      "cups/etc/cups-files.conf",
-      "ServerRoot " + (root / "etc").string() + "\nCacheDir " + (root / "cache").string() +
-          "\nStateDir " + (root / "state").string() + "\nRequestRoot " + (root / "spool").string() +
-          "\nTempDir " + (root / "tmp").string() +
-          "\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
-          "User lp\nGroup lp\nErrorLog " +
-          (root / "log/error_log").string() + "\nAccessLog " + (root / "log/access_log").string() +
-          "\nPageLog " + (root / "log/page_log").string() + "\n");
-  chmod(home.dir().c_str(), 0755);
-  paxtest::RunTool({"chown", "-R", "lp:lp", root.string()});
-  int pid = plat::StartProgram("/usr/sbin/cupsd", {"-c", (root / "etc/cupsd.conf").string(), "-s",
-                                                   (root / "etc/cups-files.conf").string(), "-f"});
-  ASSERT_GT(pid, 0);
-  setenv("CUPS_SERVER", sock.c_str(), 1);
-  for (int i = 0; i < 100 && !fs::exists(sock); ++i) plat::SleepMs(50);
+  paxtest::PrivateCupsd cups(home);
+  ASSERT_TRUE(cups.running());
   Listener device;
-  auto r = paxtest::RunTool({"lpadmin", "-h", sock, "-p", "paxjob", "-E", "-v", device.Url()});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string err;
+  EXPECT_TRUE(cups.AddQueue("paxjob", device.Url(), &err)) << err;
   Settings("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n[Printer]\nPrinterName=paxjob\n");
   Start();
   EXPECT_EQ(ThreePages(), 0);
   std::vector<std::string> docs = device.Docs(1);
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  unsetenv("CUPS_SERVER");
+
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(docs[0], g_seen.bytes);
 }
