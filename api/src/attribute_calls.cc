@@ -50,15 +50,6 @@ std::string AttrRecord(int code, const char* field, int repetition, const char* 
   return rec;
 }
 
-template <typename F>
-int Guard(F&& call) {
-  try {
-    return call();
-  } catch (...) {
-    Session().status = -10;
-    return -10;
-  }
-}
 
 int Attribute(int handle, const char* field, const char* text) {
   KySession& s = Session();

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "session.h"
+
 namespace printapi {
 
 // Every command text and data line was built in a 512-byte buffer: longer ones are refused.
@@ -29,5 +31,17 @@ std::string Shown(const char* text);
 void AfterPagePreviewStep(int keep_positive);
 // Appends piece without its trailing blanks (nothing for an empty piece).
 void AppendTrimmed(std::string* text, const char* piece);
+
+// Runs the body of an export: no C++ exception leaves the library; one that would (memory)
+// becomes status -10.
+template <typename F>
+int Guard(F&& call) {
+  try {
+    return call();
+  } catch (...) {
+    Session().status = -10;
+    return -10;
+  }
+}
 
 }  // namespace printapi

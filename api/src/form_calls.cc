@@ -408,15 +408,6 @@ int AbortDoc(int handle) {
   return s.status;
 }
 
-template <typename F>
-int Guard(F&& call) {
-  try {
-    return call();
-  } catch (...) {
-    Session().status = -10;
-    return -10;
-  }
-}
 
 }  // namespace
 }  // namespace printapi

@@ -429,15 +429,6 @@ int GetPrintFlag(int handle, char* out) {
   return s.status;
 }
 
-template <typename Fn>
-int Guard(Fn&& call) {
-  try {
-    return call();
-  } catch (...) {
-    Session().status = -10;
-    return -10;
-  }
-}
 
 }  // namespace
 
