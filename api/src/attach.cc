@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "printapi/preview.h"
 #include "printapi/printapi.h"
 #include "printer_settings.h"
 #include "session.h"
@@ -63,7 +64,7 @@ void DetectOWViewerHost() {
   std::string dir = ViewerInstallDir();
   if (dir.empty()) return;
   if (!StartsWithNoCase(plat::ModulePathOf(Self()), dir)) return;
-  Session().viewer_mode = true;
+  KySetUseFromOWViewer();
   KyCallFunc4PM(13);
 }
 

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "debug_log.h"
+#include "limits.h"
+#include "platform/lasterror.h"
+#include "printer_kinds.h"
+#include "printer_settings.h"
 #include "session.h"
 
 namespace printapi {
@@ -21,7 +25,26 @@ void Bind(T* slot, const char* name) {
   *slot = reinterpret_cast<T>(plat::ModuleSymbol(Session().backend, name));
 }
 
+int g_backend_calls = 0;
+void (*g_after_backend_calls)() = nullptr;
+
 }  // namespace
+
+BackendCall::BackendCall() { ++g_backend_calls; }
+
+BackendCall::~BackendCall() {
+  if (--g_backend_calls > 0 || !g_after_backend_calls) return;
+  void (*fn)() = g_after_backend_calls;
+  g_after_backend_calls = nullptr;
+  fn();
+}
+
+void WhenOutsideBackend(void (*fn)()) {
+  if (g_backend_calls > 0)
+    g_after_backend_calls = fn;
+  else
+    fn();
+}
 
 void SendCommand(const std::string& text) {
   KySession& s = Session();
@@ -29,7 +52,47 @@ void SendCommand(const std::string& text) {
   // A private copy: the engine upper-cases command texts in place.
   std::vector<char> buf(text.begin(), text.end());
   buf.push_back('\0');
+  BackendCall call;
   s.entries.from1A(static_cast<int>(text.size()), buf.data());
+}
+
+int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_ports) {
+  KySession& s = Session();
+  const PrinterKindEntry* row = KindEntry(kind);
+  if (!row) return -32;
+  s.backend = plat::LoadModule(row->library, loader);
+  if (!s.backend) {
+    LogF(3, "DLL Load Error Status=[%ld]\r\n", static_cast<long>(plat::LastError()));
+    if (DebugOn()) LogF(3, "%s\r\n", plat::ModuleErrorText().c_str());
+    return -32;
+  }
+  if (row->after == AfterLoad::kEmulateOutput) WriteSetting("Emulate", "Output", row->after_value);
+  if (printer_ports && kind == 7) WriteSetting("Emulate", "PrinterPorts", *printer_ports);
+  // The whole [Version] value is kept and compared: a slot cut to its old width could
+  // make two different versions look equal.
+  std::string& slot = s.expected_versions[static_cast<size_t>(kind - 1)];
+  slot = ReadSetting("Version", row->version_key, kSettingWidth);
+  int result = VerifyDllVersion(s.backend, slot);
+  if (result < 0) {
+    FreeBackend();
+    return result;
+  }
+  s.kind = static_cast<uint8_t>(kind);
+  LogF(3, "KyInit hInstDLL=[%lx]\r\n", Addr(s.backend));
+  BindBackendEntries();
+  if (!BackendComplete()) {
+    // A library without the entries the session calls is no back-end: calling a missing
+    // entry would crash, so it counts as a library that does not load.
+    LogF(3, "DLL Load Error Status=[%ld]\r\n", static_cast<long>(plat::kErrProcNotFound));
+    FreeBackend();
+    return -32;
+  }
+  if (row->after == AfterLoad::kDotImageMode) {
+    using DotImageMode = void (*)(const char*);
+    if (auto fn = reinterpret_cast<DotImageMode>(plat::ModuleSymbol(s.backend, "SetDotImageMode")))
+      fn(row->after_value);
+  }
+  return 0;
 }
 
 void BindBackendEntries() {
@@ -65,7 +128,7 @@ bool BackendComplete() {
   return e.from1A && e.DeAlloc && e.GetStatus && e.InitPrinter && e.Start_End_Signal;
 }
 
-void SendSetupCommands() {
+void SendSetupCommands(bool with_preview_spool) {
   KySession& s = Session();
   char text[64];
   if (s.viewer_mode) SendCommand("/{OWVIEWER}/\r\n");
@@ -82,7 +145,8 @@ void SendSetupCommands() {
     snprintf(text, sizeof text, "/{SRVC %x}/\r\n", static_cast<unsigned>(s.server_lib_id));
     SendCommand(text);
   }
-  if (s.entries.from1A) SendCommand(s.preview_and_spool ? "/{PVSP 1}/\r\n" : "/{PVSP 0}/\r\n");
+  if (with_preview_spool && s.entries.from1A)
+    SendCommand(s.preview_and_spool ? "/{PVSP 1}/\r\n" : "/{PVSP 0}/\r\n");
   if (s.pcfax_route) SendCommand("/{PCFS 1}/\r\n");
 }
 

@@ -14,8 +14,26 @@ int VerifyDllVersion(plat::ModuleHandle module, const std::string& expected);
 void BindBackendEntries();
 // Whether the bound back-end offers the entries the session cannot go without.
 bool BackendComplete();
-// Sends the set-up texts that apply, in their fixed order.
-void SendSetupCommands();
+// Loads the kind's back-end library, checks its version and binds its entries (KyInit and
+// KySetPrinter): 0, or the failing status with nothing loaded. printer_ports, when given, is
+// the port the printer kind 7 is switched to ([Emulate] PrinterPorts).
+int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_ports);
+// Sends the set-up texts that apply, in their fixed order; a printer switch keeps the
+// session's preview-and-spool mode, so it sends no PVSP.
+void SendSetupCommands(bool with_preview_spool = true);
+
+// A call into the back-end now running. The engine re-enters printapi from inside such a
+// call (KySetForm 3 and 7), and the back-end must not be unloaded under its own feet: work
+// that unloads it goes through WhenOutsideBackend.
+class BackendCall {
+ public:
+  BackendCall();
+  ~BackendCall();
+  BackendCall(const BackendCall&) = delete;
+  BackendCall& operator=(const BackendCall&) = delete;
+};
+// Runs fn at once when no back-end call runs, else once the outermost one has returned.
+void WhenOutsideBackend(void (*fn)());
 // Frees the back-end (handle 0, entries cleared).
 void FreeBackend();
 

@@ -12,6 +12,7 @@
 #include "message_text.h"
 #include "neighbours.h"
 #include "platform/export.h"
+#include "preview_records.h"
 #include "session.h"
 
 namespace printapi {
@@ -119,6 +120,16 @@ bool Recording() {
   return s.previewer_active && s.recording;
 }
 
+// The call's ApiCallRecord: the name, the repetition of the repeat forms, and the value as
+// sent (a text after its link processing and cut).
+std::string CallRecord(const Call& c, const char* name, int repeat, const Value& v,
+                       const std::string& data) {
+  if (c.kind == Kind::kText) return TextFieldRecord(c.code, name, repeat, data);
+  if (c.kind == Kind::kInt || c.kind == Kind::kLong)
+    return IntFieldRecord(c.code, name, repeat, static_cast<int32_t>(v.integer));
+  return RealFieldRecord(c.code, name, repeat, v.real);
+}
+
 // The value text of a number form; false when the value has none (status -20).
 bool NumberText(const Call& c, const Value& v, std::string* text, int* negative, int* point) {
   if (c.kind == Kind::kInt || c.kind == Kind::kLong) {
@@ -174,7 +185,7 @@ void SingleWork(const Call& c, const char* name, const Value& v) {
   LogData(c, data, negative, point);
   if (!SendDataLine(data)) return;
   s.status = BackStatus();
-  if (Recording()) RecordApiCall(std::string(1, static_cast<char>(c.code)) + name);
+  if (Recording()) RecordApiCall(CallRecord(c, name, 0, v, data));
 }
 
 // The repeat forms (KysOutn, KyiOutn, KylOutn, KyrOutn, KyrOutnl).
@@ -215,7 +226,7 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   if (text_form && s.new_preview && s.previewer_active && !s.multi_page) {
     SendCommand("/{RIDC " + std::to_string(n) + "}/\r\n");
     if (BackStatus() < 0) {
-      RecordApiCall(std::string(1, static_cast<char>(c.code)) + name);
+      RecordApiCall(CallRecord(c, name, n, v, data));
       SetEndPage4Preview();
       recorded = true;
     }
@@ -243,7 +254,7 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   // An earlier failure stays visible through later repeat calls.
   if (!recording && s.status == 0) s.status = BackStatus();
   bool may_record = text_form ? !recorded && s.record_repeated_text : true;
-  if (Recording() && may_record) RecordApiCall(std::string(1, static_cast<char>(c.code)) + name);
+  if (Recording() && may_record) RecordApiCall(CallRecord(c, name, n, v, data));
   AfterPagePreviewStep(0);
 }
 

@@ -62,6 +62,7 @@ bool SendDataLine(const std::string& data) {
     return false;
   }
   if (s.entries.from1AData) {
+    BackendCall call;
     s.entries.from1AData(static_cast<int>(data.size()), data.c_str());
     return true;
   }
@@ -276,7 +277,7 @@ int SetForm(int handle, const char* form_arg, int mode) {
       PutInt(&rec, 264, mode);
       RecordApiCall(rec);
     }
-    if (!s.reprint && s.linked_form_mode) {
+    if (!s.reprint) {  // LinkFormDataSave reads whether the linked-form memory is on
       int kept = s.status;
       LinkFormDataSave(handle, form);
       s.status = kept;

@@ -9,23 +9,17 @@
 namespace printapi {
 
 // SelectOwnPrinterNames, GetDefaultPrinter4Win32, SetPrinterPort4Win32: printers_ports.cc.
-std::string GetPcFaxPrinter(const std::string&) { return ""; }
+// GetPcFaxPrinter: fax_calls.cc.
 
-int ConnectSpoolServer() { return -1; }
-void ReleaseSpoolSemaphore() {}
+// ConnectSpoolServer, ReleaseSpoolSemaphore: spool_client.cc.
 
-int KyEnablePreviewStart(int) { return 0; }
+// KyEnablePreviewStart: preview_calls.cc.
 
-int KyCallFunc4PM(int) { return 0; }
-void KySetUseSaveMode() {}
-void SetPmUserAndComputer(const std::string&, const std::string&) {}
+// KyCallFunc4PM, KySetUseSaveMode, SetPmUserAndComputer: pm_bridge.cc.
 
-void LinkFormSaveDataClear() {}
-void LinkFormDataSave(int, const std::string&) {}
+// LinkFormSaveDataClear, LinkFormDataSave: page_calls.cc.
 
-void RecordApiCall(const std::string&) {}
-void SetEndPage4Preview() {}
-void PrintToPrinter() {}
+// RecordApiCall, SetEndPage4Preview: preview_calls.cc; PrintToPrinter: preview_replay.cc.
 
 int IsJobSpoolMode() {
   char buf[kSettingWidth + 1] = {};

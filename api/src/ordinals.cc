@@ -21,4 +21,16 @@ PAXMERE_ORDINALS({1, "KyInit"}, {2, "KyQuit"}, {3, "KySetForm"}, {4, "KyEndPage"
                  {51, "KyGetFieldInfo"}, {58, "KyCheckSpace"}, {76, "KyTestPalette"},
                  {80, "CheckPortNameByEnumPorts4Win32"}, {81, "CheckPrinterAndPort4Win32"},
                  {83, "KyEnumPrinters"}, {84, "KyEnumDrivers"}, {85, "GetDefaultPrinter4Win32"},
-                 {87, "KyEnumPPDFileData"}, {101, "KyEnumPrintersTS"}, {103, "KyGetBmpFileName"})
+                 {87, "KyEnumPPDFileData"}, {101, "KyEnumPrintersTS"}, {103, "KyGetBmpFileName"},
+                 // Page-level calls, spool mode and the printer-driver door, job calls.
+                 {15, "KyTest"}, {16, "KyCopy"}, {17, "KyAdjust"}, {18, "KyPage"}, {20, "KyComout"},
+                 {21, "KyGetStatus"}, {22, "KyAdjustd"}, {23, "KyAdjustm"}, {24, "KySeqOut"},
+                 {25, "KyStack"}, {26, "KyStackOut"}, {35, "KySetSpoolMode"}, {36, "KyFuncCall"},
+                 {71, "KySetPrinterKind"}, {72, "KySetPrinterGroup"}, {73, "KyPreLoadForm"},
+                 {86, "KyEndDoc"}, {89, "KySetDuplex"}, {90, "KySetTray"}, {91, "KySetMachineKind"},
+                 {92, "KySetCSVFileName"}, {95, "KySetOutputBin"}, {96, "KySetStaple"},
+                 {97, "KySetSort"}, {98, "KySetPunch"},
+                 // Fax calls and viewer mode.
+                 {27, "KyStartSendFax"}, {28, "KyEndSendFax"}, {99, "KySendFaxPress"},
+                 {100, "KySetUseFromOWViewer"}, {102, "GetPcFaxPrinter"},
+                 {104, "KyOWViewerSetStatus"})

@@ -23,6 +23,7 @@
 #include "platform/sjis.h"
 #include "printapi/printapi.h"
 #include "printer_kinds.h"
+#include "preview_state.h"
 #include "printer_settings.h"
 
 namespace printapi {
@@ -35,10 +36,6 @@ KySession& Session() {
 namespace {
 
 const void* Self() { return reinterpret_cast<const void*>(&KyInit); }
-
-unsigned long Addr(const void* p) {
-  return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p));
-}
 
 // printapi's own version against [Version] Qzreport.
 int VerifyOwnVersion() {
@@ -98,44 +95,6 @@ void RouteFlags(std::string* kind_text) {
   if (s.pcfax_route) *kind_text = "PRINTER";
 }
 
-// Loads and checks the kind's back-end; 0, or the failing status with nothing loaded.
-int LoadBackend(int kind) {
-  KySession& s = Session();
-  const PrinterKindEntry* row = KindEntry(kind);
-  s.backend = plat::LoadModule(row->library, Self());
-  if (!s.backend) {
-    LogF(3, "DLL Load Error Status=[%ld]\r\n", static_cast<long>(plat::LastError()));
-    if (DebugOn()) LogF(3, "%s\r\n", plat::ModuleErrorText().c_str());
-    return -32;
-  }
-  if (row->after == AfterLoad::kEmulateOutput) WriteSetting("Emulate", "Output", row->after_value);
-  // The whole [Version] value is kept and compared: a slot cut to its old width could
-  // make two different versions look equal.
-  std::string& slot = s.expected_versions[static_cast<size_t>(kind - 1)];
-  slot = ReadSetting("Version", row->version_key, kSettingWidth);
-  int result = VerifyDllVersion(s.backend, slot);
-  if (result < 0) {
-    FreeBackend();
-    return result;
-  }
-  s.kind = static_cast<uint8_t>(kind);
-  LogF(3, "KyInit hInstDLL=[%lx]\r\n", Addr(s.backend));
-  BindBackendEntries();
-  if (!BackendComplete()) {
-    // A library without the entries the session calls is no back-end: calling a missing
-    // entry would crash, so it counts as a library that does not load.
-    LogF(3, "DLL Load Error Status=[%ld]\r\n", static_cast<long>(plat::kErrProcNotFound));
-    FreeBackend();
-    return -32;
-  }
-  if (row->after == AfterLoad::kDotImageMode) {
-    using DotImageMode = void (*)(const char*);
-    if (auto fn = reinterpret_cast<DotImageMode>(plat::ModuleSymbol(s.backend, "SetDotImageMode")))
-      fn(row->after_value);
-  }
-  return 0;
-}
-
 int LocalInit() {
   KySession& s = Session();
   int result = 0;
@@ -144,6 +103,7 @@ int LocalInit() {
     s.remote = false;
   } else if (!s.no_server) {
     connect = ConnectSpoolServer();
+    if (connect >= 0) s.handle = connect;  // the server's session from now on
     if (connect != -1 && connect != -111) return connect;
   }
 
@@ -203,7 +163,7 @@ int LocalInit() {
   if (s.preview && kind != 6 && kind != 7 && kind != 8) {
     s.kind = static_cast<uint8_t>(kind);
   } else {
-    int loaded = LoadBackend(kind);
+    int loaded = LoadBackendLibrary(kind, Self(), nullptr);
     if (loaded < 0) {
       s.status = loaded;
       s.handle = 0;
@@ -282,7 +242,19 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
       status = -1;
     } else {
       bool backend = s.backend != nullptr;
-      if (backend) s.entries.Start_End_Signal(1);
+      int preview_failure = 0;
+      if (backend) {
+        s.entries.Start_End_Signal(1);
+        // The collected preview prints at the job end when the previewer answers 77; the
+        // end signal then goes to the real back-end as well.
+        while (printapi::PreviewPrintAtQuit(&status)) {
+          int failed = printapi::Preview().print_failure;
+          if (failed < 0) preview_failure = failed;
+          status = 0;
+          if (s.backend) s.entries.Start_End_Signal(1);
+        }
+        backend = s.backend != nullptr;
+      }
       bool job_spool_printer =
           backend && s.viewer_status == 0 && printapi::IsJobSpoolMode() && s.kind == 7;
       if (job_spool_printer) {
@@ -292,6 +264,8 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
       if (backend) s.entries.DeAlloc();
       if (backend && !job_spool_printer) status = s.entries.GetStatus();
       printapi::FreeBackend();
+      printapi::PreviewQuitCleanup();
+      if (preview_failure < 0) status = preview_failure;
       // The back-end holds the message library's handle until it is unloaded, so the
       // library goes after it.
       if (s.messages) plat::FreeModule(s.messages);

@@ -68,6 +68,8 @@ struct KySession {
   bool viewer_mode = false;
   int viewer_status = 0;
   int use_ordwell = -1;
+  std::string server_name_override;  // KySetServerName, KyUseFromPrSvr; KyQuitRemote empties it
+  bool prsvr_worker = false;         // KyUseFromPrSvr: this process is a print-server worker
   bool no_server = false;
   bool preview_allowed = false;
   bool server_mode = false;

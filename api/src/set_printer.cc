@@ -42,59 +42,6 @@ std::string Cut(const char* text, size_t room) {
   return t.substr(0, plat::SjisCutLength(t, room));
 }
 
-// Loads, checks and binds the kind's back-end, as KyInit does: 0, or the failing status
-// with nothing loaded.
-int LoadKind(int kind, const std::string& port_argument) {
-  KySession& s = Session();
-  const PrinterKindEntry* row = KindEntry(kind);
-  if (!row) return kLibraryNotLoaded;
-  s.backend = plat::LoadModule(row->library, Self());
-  if (!s.backend) {
-    LogF(3, "DLL Load Error Status=[%ld]\r\n", static_cast<long>(plat::LastError()));
-    return kLibraryNotLoaded;
-  }
-  if (row->after == AfterLoad::kEmulateOutput) WriteSetting("Emulate", "Output", row->after_value);
-  if (kind == 7) WriteSetting("Emulate", "PrinterPorts", port_argument);
-  std::string& slot = s.expected_versions[static_cast<size_t>(kind - 1)];
-  slot = ReadSetting("Version", row->version_key, kSettingWidth);
-  int result = VerifyDllVersion(s.backend, slot);
-  if (result < 0) return result;  // the caller frees it and closes the session
-  s.kind = static_cast<uint8_t>(kind);
-  BindBackendEntries();
-  if (!BackendComplete()) {
-    LogF(3, "DLL Load Error Status=[%ld]\r\n", static_cast<long>(plat::kErrProcNotFound));
-    FreeBackend();
-    return kLibraryNotLoaded;
-  }
-  if (row->after == AfterLoad::kDotImageMode) {
-    using DotImageMode = void (*)(const char*);
-    if (auto fn = reinterpret_cast<DotImageMode>(plat::ModuleSymbol(s.backend, "SetDotImageMode")))
-      fn(row->after_value);
-  }
-  return 0;
-}
-
-// KyInit's set-up texts without PVSP (a switch keeps the session's preview-and-spool mode).
-void SendSwitchSetup() {
-  KySession& s = Session();
-  char text[64];
-  if (s.viewer_mode) SendCommand("/{OWVIEWER}/\r\n");
-  if (DebugOn()) {
-    snprintf(text, sizeof text, "/{DBGM %d}/\r\n", DebugLevelMask());
-    SendCommand(text);
-  }
-  if (s.kind == 7 && s.faxpress_route) SendCommand("/{FAXP 1}/\r\n");
-  snprintf(text, sizeof text, "/{FCLB %d}/\r\n", s.formula_lib);
-  SendCommand(text);
-  SendCommand("/{SPEC " + s.spec + "}/\r\n");
-  if (s.reprint) SendCommand("/{USE PRSVR}/\r\n");
-  if (s.server_mode) {
-    snprintf(text, sizeof text, "/{SRVC %x}/\r\n", static_cast<unsigned>(s.server_lib_id));
-    SendCommand(text);
-  }
-  if (s.pcfax_route) SendCommand("/{PCFS 1}/\r\n");
-}
-
 void UnloadBackend() {
   KySession& s = Session();
   if (!s.backend) return;
@@ -208,7 +155,8 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
     }
 
     UnloadBackend();
-    int loaded = LoadKind(k, port_arg ? port_arg : "");
+    const std::string printer_ports = port_arg ? port_arg : "";
+    int loaded = LoadBackendLibrary(k, Self(), &printer_ports);
     if (loaded == kLibraryNotLoaded) {
       s.status = loaded;
       break;
@@ -221,7 +169,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
     }
     s.remembered_form.clear();
     if (s.reprint) KyCallFunc4PM(5);
-    SendSwitchSetup();
+    SendSetupCommands(false);
     if (s.use_ordwell == 0) KyCallFunc4PM(8);
     if (s.use_ordwell == 1) KySetUseSaveMode();
     if (s.entries.InitPrinter(0, s.messages) == 0) {

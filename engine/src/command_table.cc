@@ -14,6 +14,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "platform/profile.h"
 #include "platform/sjis.h"
 
 namespace engine {
@@ -203,7 +204,7 @@ const VerbEntry kVerbs[kVerbCount] = {
     {"/{FEED ", 0, -1, false, Nothing},
     {"/{XATR ", 1, -1, true, RunInstalled},
     {"/{CALC ", 1, -1, false, DoCalc},
-    {"/{RIDC ", 0, -1, false, Nothing},
+    {"/{RIDC ", 0, -1, false, RunInstalled},
     {"/{USE PRSVR}/", 0, -1, false, DoUsePrsvr},
     {"/{FCLB ", 0, -1, false, RunInstalled},
     {"/{DUPL ", 2, -1, false, RunInstalled},
@@ -212,7 +213,7 @@ const VerbEntry kVerbs[kVerbCount] = {
     {"/{SEQC}/", 0, -1, false, DoSeqc},
     {"/{SRVC ", 1, -1, false, DoSrvc},
     {"/{CSVF ", 0, -1, false, Nothing},
-    {"/{PVSP ", 0, -1, false, Nothing},
+    {"/{PVSP ", 0, -1, false, RunInstalled},
     {"/{OBIN ", 1, -1, false, RunInstalled},
     {"/{STAP ", 1, -1, false, RunInstalled},
     {"/{SORT ", 1, -1, false, RunInstalled},
@@ -343,7 +344,18 @@ VerbAction GetVerbAction(int verb) {
 }
 
 const char* VerbLiteral(int verb) {
-  return verb >= 0 && verb < kVerbCount ? kVerbs[verb].literal : "";
+  if (verb >= 0 && verb < kVerbCount) return kVerbs[verb].literal;
+  const BackendDescriptor& b = Backend();
+  if (verb >= kVerbCount && verb < kVerbCount + b.verb_count && b.verbs)
+    return b.verbs[verb - kVerbCount].literal;
+  return "";
+}
+
+bool ScreenOutputTest() {
+  if (!Backend().page_loop.screen_output_test) return false;
+  char out[256] = {};
+  plat::GetProfileStr("QZREPORT.INI", "Emulate", "Output", "", out, sizeof out);
+  return plat::SjisEqualNoCase(out, "Screen");
 }
 
 int CommandExe(int length, char* text) {
@@ -364,8 +376,18 @@ int CommandExe(int length, char* text) {
       break;
     }
   }
+  // The back-end's own verbs come after the engine's (numbers from kVerbCount on).
+  const BackendDescriptor& backend = Backend();
+  VerbEntry added{};
+  for (int v = 0; verb < 0 && backend.verbs && v < backend.verb_count; ++v) {
+    const BackendVerb& bv = backend.verbs[v];
+    if (bv.literal && *bv.literal && StartsNoCase(line, bv.literal)) {
+      verb = kVerbCount + v;
+      added = {bv.literal, 0, -1, false, bv.run};
+    }
+  }
   if (verb < 0) return 1;
-  const VerbEntry& entry = kVerbs[verb];
+  const VerbEntry& entry = verb < kVerbCount ? kVerbs[verb] : added;
   if (!entry.keep_case) {
     line = plat::SjisUpper(line);
     memcpy(text, line.data(), line.size());
@@ -381,12 +403,16 @@ int CommandExe(int length, char* text) {
   if (!ArgsFit(cmd)) return 0;
 
   EngineState& st = State();
-  if (st.null_output_mode == 0 && Services().pm_is_use_pm && Services().pm_is_use_pm() &&
-      Services().comout_put_line)
+  if (st.null_output_mode == 0 && backend.page_loop.comout_stream && Services().pm_is_use_pm &&
+      Services().pm_is_use_pm() && Services().comout_put_line)
     Services().comout_put_line(line.c_str(), 1, &cmd);
 
   int count = static_cast<int>(cmd.args.size());
   bool acts = count >= entry.needs && (entry.exactly < 0 || count == entry.exactly);
+  // On screen output nothing is stacked: the mode is set and then forced off again.
+  const bool screen =
+      (verb == kVerbSTKM || verb == kVerbSTKP || verb == kVerbSTKD) && ScreenOutputTest();
+  if (screen && verb != kVerbSTKM) acts = false;
   if (acts) {
     if (verb == kVerbEOFD)
       DoEofd(cmd);
@@ -395,6 +421,7 @@ int CommandExe(int length, char* text) {
     else if (entry.run)
       entry.run(cmd);
   }
+  if (screen && verb == kVerbSTKM) Tables().page.StackMode = 0;
   EngineLog(5, "CommandExe(..) Exit ...\r\n");
   return 0;
 }

@@ -119,8 +119,8 @@ int TakeDataLine(std::string line) {
     SetErrStatus(-23, "");
     return 0;
   }
-  if (st.null_output_mode == 0 && Services().pm_is_use_pm && Services().pm_is_use_pm() &&
-      Services().comout_put_line)
+  if (st.null_output_mode == 0 && Backend().page_loop.comout_stream && Services().pm_is_use_pm &&
+      Services().pm_is_use_pm() && Services().comout_put_line)
     Services().comout_put_line(line.c_str(), 0, nullptr);
 
   if (st.input_mode == kFieldMode) {

@@ -23,6 +23,8 @@
 namespace engine {
 // Weak: a back-end built without the form reader answers READ with -30.
 int ReadFormDefinition(const char* path) __attribute__((weak));
+// Weak: a back-end built without the report layout searches the whole Field table.
+int LayoutFindFieldByName(const char* name) __attribute__((weak));
 
 namespace {
 
@@ -237,7 +239,7 @@ int InitPrinterEntry(void* messages) {
       return 0;
     }
   }
-  if (Services().pm_initialize) Services().pm_initialize();
+  if (Backend().pm_initialize_at_init && Services().pm_initialize) Services().pm_initialize();
   st.null_output_mode = 0;
   std::string null_cmd = Setting("ReportWriter", "NullOutputCommand", 255);
   st.null_output_verb.clear();
@@ -391,6 +393,11 @@ void ClearRepeatFieldData() {
 }
 
 int FindFieldByName(const char* name) {
+  // The report layout narrows the search to the latest Record copy (-2: not narrowed).
+  if (LayoutFindFieldByName) {
+    int found = LayoutFindFieldByName(name);
+    if (found != -2) return found;
+  }
   const Table<FieldRecord>& t = Tables().field;
   for (int i = 0; name && t.rec && i < t.count; ++i)
     if (plat::SjisEqualNoCase(

@@ -38,6 +38,7 @@ struct PageLoop {
   bool banner_done = false;
   bool test_print = false;
   bool replay = false;
+  bool reduce = true;  // the paper reduction runs around this page (not on screen output)
   BannerInfo banner;
   // The computed output texts of a page, kept while its copies and parts are written. The
   // block is reused from page to page, so memory does not grow with the page count.
@@ -54,7 +55,11 @@ void Run(F* fn) {
   if (fn) fn();
 }
 
-bool UsePm() { return Services().pm_is_use_pm && Services().pm_is_use_pm(); }
+bool UsePm() {
+  return Backend().page_loop.asks_print_manager && Services().pm_is_use_pm &&
+         Services().pm_is_use_pm();
+}
+bool StdEndPerPart() { return Backend().page_loop.std_end_per_part; }
 bool DirectOutput() { return Services().pm_direct_output && Services().pm_direct_output(); }
 bool Hold() { return Services().pm_hold && Services().pm_hold(); }
 
@@ -154,12 +159,17 @@ void LayoutRestore() {
 bool RensyaRunning() { return Services().rensya_in_progress && Services().rensya_in_progress(); }
 
 void SizeSaveExc() {
+  if (!Loop().reduce) return;
   Run(Services().size_save);
   Run(Services().size_exc);
 }
 void SizeRestoreFree() {
+  if (!Loop().reduce) return;
   Run(Services().size_restore);
   Run(Services().size_free);
+}
+void ReduceSizeInfo() {
+  if (Loop().reduce) Run(Services().get_reduce_size_info);
 }
 
 // Image fields take the picture names the print manager supplied.
@@ -325,8 +335,14 @@ int StackPosition() { return Loop().stack_position; }
 int CopyCounter() { return Loop().copy; }
 bool TestPrintRunning() { return Loop().test_print; }
 void SetEngineCopySwitch(bool on) { Loop().copy_switch = on; }
+bool EngineCopySwitch() { return Loop().copy_switch; }
+void SetPageLoopPosition(int stack_position, int copy) {
+  Loop().stack_position = stack_position;
+  Loop().copy = copy;
+}
 
 void ResetPageLoop() { Loop() = PageLoop{}; }
+void SetPageReplay(bool on) { Loop().replay = on; }
 
 void SetTestPrintData() {
   const Table<FieldRecord>& fields = Tables().field;
@@ -351,6 +367,7 @@ int BatchOutput() {
   EngineLog(5, "[BatchOutput] Enter ...\r\n");
   bool pm = UsePm();
   loop.stack_position = 0;
+  loop.reduce = !ScreenOutputTest();
   if (!loop.banner_done) GetBannerInfo();
   CallKySetFieldBufPtr(Tables().field.rec, Tables().counts.FieldLines);
   if (!loop.replay || st.layout_check) {
@@ -381,8 +398,8 @@ int BatchOutput() {
   }
   const bool gate = GateOpen(pm);
   if (gate) {
-    Run(Services().get_reduce_size_info);
-    Run(Services().size_free);
+    ReduceSizeInfo();
+    if (loop.reduce) Run(Services().size_free);
     SizeSaveExc();
     ExchangeBmpNames();
     if (st.null_output_mode == 0) StartWriter();
@@ -409,7 +426,9 @@ int BatchOutput() {
         if (!pm && !PartEnabled(p)) continue;
         loop.stack_position = p;
         RestoreKeptTexts();
-        if (CallKyGetFieldBuffer(st.pFieldBuff) == 0 && MoveFieldData) MoveFieldData(p);
+        const bool filled = CallKyGetFieldBuffer(st.pFieldBuff) != 0;
+        // The print manager stores the page before a part's Moves run: they take text out of
+        // their source fields, and a stored page printed again runs them itself.
         if (pm && p == 0) {
           int r = Services().pm_start_document ? Services().pm_start_document() : 1;
           if (r == 0 || (SpoolMethod() != 2 && (!DirectOutput() || r == 2))) {
@@ -417,6 +436,7 @@ int BatchOutput() {
             break;
           }
         }
+        if (!filled && MoveFieldData) MoveFieldData(p);
         SizeSaveExc();
         if (st.layout_check && st.layout_check_kind != 0) SetTestPrintData();
         WriterPage_Out();
@@ -426,7 +446,7 @@ int BatchOutput() {
           FlushEscBuff();
           CallPmEndPage();
         }
-        WriterSTD_End();
+        if (StdEndPerPart()) WriterSTD_End();
       }
       if (stop || !gate) break;
       WriterFormRegistEnd();
@@ -434,6 +454,7 @@ int BatchOutput() {
     }
     loop.copy = 0;
     loop.stack_position = 0;
+    if (!StdEndPerPart()) WriterSTD_End();
   }
   loop.kept.clear();
   if (gate && st.null_output_mode == 0 && IsJobSpoolMode()) FlushEscBuff();
@@ -448,15 +469,26 @@ void TestPrint() {
   if (!Tables().loaded) return SetErrStatus(-23, "");
   bool pm = UsePm();
   loop.stack_position = 0;
+  loop.reduce = !ScreenOutputTest();
   SetTestPrintData();
   st.current_field = SlotsInUse();
   FillMFieldTestData();
+  if (Backend().page_loop.test_data_as_input && st.in_slots && st.pFieldBuff) {
+    for (int i = 0, n = SlotsInUse(); i < n; ++i) {
+      const char* src = st.pFieldBuff[i]->str;
+      char* dst = st.in_slots[i]->str;
+      if (!src || !dst || src == dst) continue;
+      size_t len = strnlen(src, static_cast<size_t>(st.slot_len));
+      memcpy(dst, src, len);
+      dst[len] = '\0';
+    }
+  }
   if (!pm) {
     if (CallKyThisPagePrintOk() == 0) {
       EngineLog(5, "[BatchOutput] --> KyThisPagePrintOk() = 0\r\n");
       return;
     }
-    Run(Services().get_reduce_size_info);
+    ReduceSizeInfo();
     SizeSaveExc();
     WriterSTD_Init();
     loop.writer_started = true;
@@ -476,9 +508,10 @@ void TestPrint() {
       if (r == 0 || !DirectOutput() || r == 2) break;
     }
     WriterPage_Out();
-    WriterSTD_End();
+    if (StdEndPerPart()) WriterSTD_End();
   }
   if (!pm) SizeRestoreFree();
+  if (!StdEndPerPart()) WriterSTD_End();
   Run(Services().undo_test_print_frames);
   WriterFormRegistEnd();
   st.current_field = 0;

@@ -85,6 +85,7 @@ void PmEndJob() {
   FlushEscBuff();
   PmEndDoc();
   EndSpoolJob();
+  if (Services().pm_end_job) Services().pm_end_job();
 }
 
 void DoEndDoc(const Command&) {
@@ -213,7 +214,8 @@ int CreatePrinterDC() {
   std::string driver = Setting("Printer", "QZDriver", 254);
   std::string device = Setting("Printer", "QZType", 254);
   std::string port = Setting("Printer", "QZPort", 254);
-  int dc = plat::OpenPrinter(device);
+  // The job goes to the port the session chose for it, never by re-pointing the queue.
+  int dc = plat::OpenPrinterOnPort(device, port);
   if (dc > 0) {
     EngineLog(5, "CreateDC(%s,%s,%s,0) hPr=[%d]", driver.c_str(), device.c_str(), port.c_str(), dc);
     Job().printer_dc = dc;
@@ -241,7 +243,7 @@ int DeletePrinterDC() {
 }
 
 void StartDocument() {
-  if (SpoolMethod() > 0) return;
+  if (SpoolMethod() > 0 || !Backend().page_loop.printer_document) return;
   JobState& job = Job();
   if (job.dc_doc_open) return;
   std::string name = SpoolDocName();

@@ -20,6 +20,7 @@
 
 #include "engine/engine.h"
 #include "engine/print_job.h"
+#include "engine/print_manager.h"
 #include "engine/report_error.h"
 #include "engine/settings.h"
 #include "engine/status.h"
@@ -192,6 +193,9 @@ bool OpenJob() {
     name = Setting(kIni, "Printer", "PrinterName", 255);
     port = Setting(kIni, "Printer", "OutPort", 255);
   }
+  // Direct output of the print manager goes to its output printer.
+  bool to_output_printer = PmDirectOutput() && !PmOutputPrinter().empty();
+  if (to_output_printer) name = PmOutputPrinter();
   s.opened_printer = name;
   std::string doc = SpoolDocName();
   EngineLog(6, "### PrinterName=[%s], Port=[%s],Doc=[%s]", name.c_str(), port.c_str(), doc.c_str());
@@ -209,13 +213,18 @@ bool OpenJob() {
       continue;
     }
     s.aborted = false;
-    if (!port.empty()) {
+    if (!port.empty() && !to_output_printer) {
       LogPrinter(
           "(\x8F"
           "C\x90\xB3\x91O)",
           h);
-      if (!plat::SetPrinterPort(name, port))
+      // The job goes to the port; the queue itself is never re-pointed.
+      plat::ClosePrinter(h);
+      h = plat::OpenPrinterOnPort(name, port);
+      if (h <= 0) {
         EngineLog(1, "[SetPrinter] Error Code=[%ld]", static_cast<long>(plat::LastError()));
+        continue;
+      }
       LogPrinter(
           "(\x8F"
           "C\x90\xB3\x8C\xE3)",
@@ -236,6 +245,8 @@ bool OpenJob() {
     }
     if (s.on_job_start)
       s.on_job_start(job, s.user);
+    else if (PmDirectOutput())
+      SpoolPrintSetJob(job);
     else
       PmNoSpoolReport(job);
     if (!plat::StartPagePrinter(h)) {
@@ -444,12 +455,17 @@ void PmEndPage() {
   SpoolState& s = Spool();
   int method = SpoolMethod();
   if (method == 0) return;
+  bool use_pm = Services().pm_is_use_pm && Services().pm_is_use_pm();
+  if (use_pm) SpoolPrintSetEndPage();
   if (method == 1 && s.handle && s.bytes != 0) {
     if (!plat::EndPagePrinter(s.handle)) {
       EngineLog(1, "[EndPagePrinter] Error=[%ld]", static_cast<long>(plat::LastError()));
       return;
     }
-    if (s.on_bytes) s.on_bytes(s.bytes, s.user);
+    if (s.on_bytes)
+      s.on_bytes(s.bytes, s.user);
+    else if (use_pm && PmDirectOutput())
+      SpoolPrintSetSpoolSize(s.bytes);
     if (JobModeSetting() == 0) {
       if (!plat::EndDocPrinter(s.handle)) {
         EngineLog(1, "[EndDocPrinter] Error Code=[%ld]", static_cast<long>(plat::LastError()));
@@ -466,13 +482,19 @@ void PmEndPage() {
 int PmEndDoc() {
   SpoolState& s = Spool();
   int method = SpoolMethod();
-  if (s.on_bytes && s.bytes != 0) s.on_bytes(s.bytes, s.user);
+  if (s.on_bytes && s.bytes != 0)
+    s.on_bytes(s.bytes, s.user);
+  else if (!s.on_bytes && PmDirectOutput())
+    SpoolPrintSetSpoolSize(s.bytes);
   if (method == 1 && s.handle) {
     if (s.bytes != 0 && !plat::EndPagePrinter(s.handle)) {
       EngineLog(1, "[EndPagePrinter] Error=[%ld]", static_cast<long>(plat::LastError()));
       return 0;
     }
-    if (!s.aborted && !plat::EndDocPrinter(s.handle)) {
+    if (PmDirectOutput() && PmHold()) {
+      // Held for the print manager: the local job is cancelled, nothing reaches the port.
+      plat::AbortPrinter(s.handle);
+    } else if (!s.aborted && !plat::EndDocPrinter(s.handle)) {
       EngineLog(1, "[EndDocPrinter] Error=[%ld]", static_cast<long>(plat::LastError()));
       Fail("EndDocPrinter");
     }

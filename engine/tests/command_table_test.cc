@@ -33,13 +33,18 @@ class CommandTable : public ::testing::Test {
   void SetUp() override {
     engine::ResetEngineState();
     engine::Tables().loaded = false;
-    for (int v = 0; v < engine::kVerbCount; ++v) engine::SetVerbAction(v, Record);
+    // Other engine parts install their actions at load: keep them for the tests after this.
+    for (int v = 0; v < engine::kVerbCount; ++v) {
+      saved_[v] = engine::GetVerbAction(v);
+      engine::SetVerbAction(v, Record);
+    }
     g_args.clear();
     g_runs = 0;
   }
   void TearDown() override {
-    for (int v = 0; v < engine::kVerbCount; ++v) engine::SetVerbAction(v, nullptr);
+    for (int v = 0; v < engine::kVerbCount; ++v) engine::SetVerbAction(v, saved_[v]);
   }
+  engine::VerbAction saved_[engine::kVerbCount] = {};
 };
 
 // Every verb of the table, without a form loaded.
@@ -104,14 +109,14 @@ const VerbCase kCases[] = {
     {engine::kVerbPLNG, "/{PLNG JA}/", 0, {}, 0},
     {engine::kVerbFEED, "/{FEED 1}/", 0, {}, 0},
     {engine::kVerbCALC, "/{CALC 1}/", 0, {}, 0},
-    {engine::kVerbRIDC, "/{RIDC 1}/", 0, {}, 0},
+    {engine::kVerbRIDC, "/{RIDC 1}/", 0, {"1"}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbUSEPRSVR, "/{USE PRSVR}/\r\n", 0, {}, 0},
     {engine::kVerbTRAY, "/{TRAY 2}/", 0, {}, 0},
     {engine::kVerbMCKD, "/{MCKD 1}/", 0, {}, 0},
     {engine::kVerbSEQC, "/{SEQC}/", -1, {}, 0},  // sequence mode with no slots left
     {engine::kVerbSRVC, "/{SRVC 1a2b}/", 0, {}, 0},
     {engine::kVerbCSVF, "/{CSVF 1}/", 0, {}, 0},
-    {engine::kVerbPVSP, "/{PVSP 0}/\r\n", 0, {}, 0},
+    {engine::kVerbPVSP, "/{PVSP 0}/\r\n", 0, {"0"}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbFAXP, "/{FAXP 1}/", 0, {}, 0},
     {engine::kVerbSDFP, "/{SDFP x}/", 0, {}, 0},
     {engine::kVerbRESO, "/{RESO 600}/", 0, {}, 0},

@@ -308,9 +308,22 @@ std::unique_ptr<Sink> OpenPort(const PrinterInfo& p, const std::string& title, u
 
 struct Printer {
   PrinterInfo info;
+  std::string job_port;        // where this handle's jobs go instead of the printer's port
   std::unique_ptr<Sink> sink;  // the open document
   uint32_t job = 0;
 };
+
+// Re-reads the printer's settings (a port change made through another handle shows), keeping
+// the port this handle was opened on.
+void Refresh(Printer* p) {
+  PrinterInfo fresh;
+  if (!FindPrinter(p->info.name, &fresh)) return;
+  p->info = fresh;
+  if (!p->job_port.empty()) {
+    p->info.port = p->job_port;
+    p->info.cups = false;
+  }
+}
 
 std::mutex g_lock;  // constant-initialised
 int g_next_handle = 1;
@@ -396,23 +409,26 @@ bool SetPrinterPort(const std::string& name, const std::string& port) {
   return WriteProfileStr(kWinIni, "Devices", p.name.c_str(), value.c_str());
 }
 
-int OpenPrinter(const std::string& name) {
+int OpenPrinterOnPort(const std::string& name, const std::string& port) {
   PrinterInfo info;
   if (!FindPrinter(name, &info)) return 0;
   std::lock_guard<std::mutex> guard(g_lock);
   int handle = g_next_handle++;
   if (g_next_handle <= 0) g_next_handle = 1;
-  Printers()[handle].info = std::move(info);
+  Printer& p = Printers()[handle];
+  p.info = std::move(info);
+  p.job_port = port;
+  Refresh(&p);
   return handle;
 }
+
+int OpenPrinter(const std::string& name) { return OpenPrinterOnPort(name, ""); }
 
 bool GetPrinterInfo(int printer, PrinterInfo* info) {
   std::lock_guard<std::mutex> guard(g_lock);
   Printer* p = Find(printer);
   if (!p) return false;
-  // Read the settings again: a port change made through another handle shows here too.
-  PrinterInfo fresh;
-  if (FindPrinter(p->info.name, &fresh)) p->info = fresh;
+  Refresh(p);
   if (info) *info = p->info;
   return true;
 }
@@ -425,8 +441,7 @@ uint32_t StartDocPrinter(int printer, const std::string& doc_name, const std::st
     SetLastError(kErrInvalidParameter);  // one document at a time, RAW data only
     return 0;
   }
-  PrinterInfo fresh;
-  if (FindPrinter(p->info.name, &fresh)) p->info = fresh;
+  Refresh(p);
   uint32_t job = 0;
   p->sink = OpenPort(p->info, SjisToUtf8(doc_name), &job);
   if (!p->sink) return 0;

@@ -107,6 +107,27 @@ TEST_F(Spooler, FilePortGetsTheDocumentWhole) {
   EXPECT_EQ(home.ReadFile("job.prn"), Payload());
 }
 
+TEST_F(Spooler, JobPortLeavesThePrinterAsItIs) {
+  std::string own = home.Path("own.prn"), job = home.Path("job.prn");
+  home.WriteIni("WIN.INI", "[Devices]\nQueue=Raw,FILE:" + own + "\n");
+  std::string before = home.ReadFile("WIN.INI");
+  int h = plat::OpenPrinterOnPort("queue", "FILE:" + job);
+  ASSERT_GT(h, 0);
+  plat::PrinterInfo info;
+  ASSERT_TRUE(plat::GetPrinterInfo(h, &info));
+  EXPECT_EQ(info.port, "FILE:" + job);
+  size_t w;
+  ASSERT_GT(plat::StartDocPrinter(h, "doc", "RAW"), 0u);
+  ASSERT_TRUE(plat::WritePrinter(h, "abc", 3, &w));
+  ASSERT_TRUE(plat::EndDocPrinter(h));
+  ASSERT_TRUE(plat::ClosePrinter(h));
+  EXPECT_EQ(home.ReadFile("job.prn"), "abc");
+  EXPECT_FALSE(std::filesystem::exists(own));
+  EXPECT_EQ(home.ReadFile("WIN.INI"), before) << "the queue's own port is untouched";
+  ASSERT_TRUE(PrintJob("Queue", "own"));
+  EXPECT_EQ(home.ReadFile("own.prn"), "own");
+}
+
 TEST_F(Spooler, BadPortsAndHandlesFail) {
   home.WriteIni("WIN.INI",
                 "[Devices]\nAsk=Raw,FILE:\nRel=Raw,relative.prn\nNoDir=Raw,/no/such/dir/x\n"

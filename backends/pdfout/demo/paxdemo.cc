@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
     perror("paxdemo: temporary folder");
     return 1;
   }
+  // Picture names in the forms (a Bitmap's "LOGO.BMP") are found in the current folder, as
+  // for an application started beside its forms.
+  if (chdir((samples + "/forms").c_str()) != 0) perror("paxdemo: forms folder");
   int failed = 0;
   for (const std::string& f : forms) {
     std::string stem = f.substr(0, f.size() - 4);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/sjis.h"
+#include "printapi/page_calls.h"
 #include "printapi/printapi.h"
 
 namespace pdfdemo {
@@ -54,7 +55,7 @@ JobResult RunJob(const JobSpec& spec) {
   mkdir(spec.home.c_str(), 0700);
   std::string out = spec.home + "/pdf";
   mkdir(out.c_str(), 0700);
-  std::string ini = "[Printer]\nDevice=PDF\n[PDF]\n";
+  std::string ini = "[Printer]\nDevice=PDF\n" + spec.printerKeys + "[PDF]\n";
   // A test may name its own Directory; the job's folder is the default.
   if (spec.pdfKeys.find("Directory=") == std::string::npos) ini += "Directory=" + out + "\n";
   ini += spec.pdfKeys + spec.moreIni;
@@ -70,6 +71,7 @@ JobResult RunJob(const JobSpec& spec) {
     int h = r.init;
     for (const Page& page : spec.pages) {
       r.setForm.push_back(page.form.empty() ? 0 : KySetForm(h, page.form.c_str(), spec.formMode));
+      for (const std::string& c : page.before) r.commands.push_back(KyComout(h, c.c_str()));
       for (const FieldValue& v : page.values) {
         if (v.repeat > 0)
           r.fields.push_back(KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str()));
@@ -77,7 +79,9 @@ JobResult RunJob(const JobSpec& spec) {
           r.fields.push_back(KysOut(h, v.field.c_str(), v.text.c_str()));
       }
       r.endPage.push_back(KyEndPage(h));
+      for (const std::string& c : page.after) r.commands.push_back(KyComout(h, c.c_str()));
     }
+    for (const std::string& c : spec.atEnd) r.commands.push_back(KyComout(h, c.c_str()));
     r.quit = KyQuit(h);
   }
   if (old)

@@ -18,15 +18,19 @@ struct FieldValue {
 struct Page {
   std::string form;  // form file path ("" keeps the form of the page before)
   std::vector<FieldValue> values;
+  std::vector<std::string> before;  // command texts (KyComout) after KySetForm, before the data
+  std::vector<std::string> after;   // command texts (KyComout) after KyEndPage
 };
 
 struct JobSpec {
-  std::string home;     // settings folder (created); PAXMERE_HOME points there for the job
-  std::string output;   // the PDF file to leave; "" leaves it where the writer put it
-  std::string pdfKeys;  // extra "[PDF]" lines ("Key=Value\n")
-  std::string moreIni;  // extra sections of QZREPORT.INI
+  std::string home;         // settings folder (created); PAXMERE_HOME points there for the job
+  std::string output;       // the PDF file to leave; "" leaves it where the writer put it
+  std::string pdfKeys;      // extra "[PDF]" lines ("Key=Value\n")
+  std::string moreIni;      // extra sections of QZREPORT.INI
+  std::string printerKeys;  // extra "[Printer]" lines ("Key=Value\n")
   std::vector<Page> pages;
-  int formMode = 1;  // KySetForm mode: fields by name
+  std::vector<std::string> atEnd;  // command texts (KyComout) before KyQuit
+  int formMode = 1;                // KySetForm mode: fields by name
 };
 
 struct JobResult {
@@ -34,6 +38,7 @@ struct JobResult {
   std::vector<int> setForm;        // per page
   std::vector<int> fields;         // every field call, in order
   std::vector<int> endPage;        // per page
+  std::vector<int> commands;       // every KyComout, in order
   int quit = 0;                    // KyQuit's answer
   std::string file;                // the PDF file left ("" when none)
   std::vector<std::string> stray;  // other files left in the output folder

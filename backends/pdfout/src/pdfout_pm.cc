@@ -1,20 +1,49 @@
-// The print-manager entries of the back-end interface that the engine does not carry. The
-// outside print-manager libraries are not present on this system, so each entry answers as a
-// back-end without a print manager does: set-ups are accepted and change nothing, and the
-// calls that would print or number a stored page report that there is none.
+// The print-manager steps of the PDF back-end where they differ from the engine's client of
+// the print manager, and the ordinal table of the 26 entries.
+//
+// The page loops of this back-end never ask the print manager (its descriptor says so), so
+// no print-manager document is made for PDF pages; the job end and "/{ENDDOC}" finish one
+// that is open through the engine's steps. What is this back-end's own is the preview-spool
+// flag of "/{PVSP n}/": while the previewer spools (printapi sends "/{PVSP 1}/" at KyInit),
+// the print manager counts as not in use and is not set up.
+#include <cstdlib>
+
+#include "engine/engine.h"
+#include "engine/print_manager.h"
 #include "platform/export.h"
+
+namespace pdfout {
+namespace {
+
+bool g_previewSpool = false;
+
+// "/{PVSP n}/" with exactly one argument. PM_IsUsePM answers once per print session; the flag
+// decides that answer only when the question was not asked yet.
+void DoPvsp(const engine::Command& cmd) {
+  if (cmd.args.size() != 1) return;
+  g_previewSpool = atoi(cmd.args[0].c_str()) != 0;
+  if (!g_previewSpool) return;
+  int before = engine::PmSwapUse(0);
+  if (before != -1) engine::PmSwapUse(before);
+}
+
+}  // namespace
+
+void InstallPmSteps() { engine::SetVerbAction(engine::kVerbPVSP, DoPvsp); }
+bool PreviewSpool() { return g_previewSpool; }
+
+}  // namespace pdfout
 
 extern "C" {
 
-PAXMERE_EXPORT int PM_SetDataPtrs(void*, void*, void*, int) { return 0; }
-PAXMERE_EXPORT int PM_PutOnePage(void*, void*, void*, int) { return -1; }
-PAXMERE_EXPORT int PM_SetClientInfo(const char*, const char*) { return 0; }
-PAXMERE_EXPORT void PM_NotUsePM(void) {}
-PAXMERE_EXPORT int PM_GetManageNum(void) { return -1; }
-PAXMERE_EXPORT int PM_SetOutputPrinter(const char*, int) { return 0; }
-PAXMERE_EXPORT int PM_SetOutputVPrinter(const char*, int) { return 0; }
-PAXMERE_EXPORT void PM_SetDocSaveMode(int, int, int, const char*) {}
-PAXMERE_EXPORT int PM_SetUseSaveMode(void) { return 0; }
+// The set-up through PM_SetUseSaveMode is left out while the previewer spools.
+PAXMERE_EXPORT int PM_SetUseSaveMode(void) {
+  try {
+    return pdfout::PreviewSpool() ? 0 : engine::PmSetUseSaveMode();
+  } catch (...) {
+    return 0;
+  }
+}
 
 }  // extern "C"
 

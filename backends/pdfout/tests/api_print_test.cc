@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +52,21 @@ TEST_F(ApiPrintTest, SampleForms) {
   };
   const Case cases[] = {{"all_items", 3, "株式会社サンプル商事"},
                         {"repeat_fields", 1, "りんご120みかん80Banana200"}};
+  // all_items names its logo "LOGO.BMP", found in the current folder: a 1-bit 32 x 8 picture.
+  std::string bmp = "BM";
+  auto le = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  le(62 + 32, 4), le(0, 4), le(62, 4), le(40, 4), le(32, 4), le(8, 4), le(1, 2), le(1, 2);
+  le(0, 4), le(32, 4), le(0, 4), le(0, 4), le(2, 4), le(0, 4), le(0, 4), le(0xFFFFFF, 4);
+  for (int row = 0; row < 8; ++row) le(row % 2 ? 0xFFFF0000u : 0x0000FFFFu, 4);
+  std::filesystem::create_directories(home.Path("cwd"));
+  home.WriteFile("cwd/LOGO.BMP", bmp);
+  struct Cwd {
+    std::filesystem::path was = std::filesystem::current_path();
+    ~Cwd() { std::filesystem::current_path(was); }
+  } keep;
+  std::filesystem::current_path(home.Path("cwd"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
     std::string form = paxtest::SourcePath(std::string("samples/forms/") + c.form + ".frm");
@@ -102,6 +118,57 @@ TEST_F(ApiPrintTest, OverlayPerForm) {
     EXPECT_LT(g.Darkest(Px(1600), Px(200), 1), 128) << p;   // box top edge
     EXPECT_LT(g.Darkest(Px(1600), Px(1000), 1), 128) << p;  // fixed line
   }
+}
+
+// A mended fault: an overlay stream names its vertical and half-width fonts by the numbers
+// the page's resources gave them when it was written, and those numbers are given anew on
+// every page. Form A's overlay uses the bold vertical font (F9 on page 1); form B on page 2
+// adds the plain vertical font, which takes F9 from then on. On page 3 form A's overlay must
+// name the bold vertical font by its new number (the stream is written again), not F9.
+TEST_F(ApiPrintTest, OverlayKeepsItsFonts) {
+  const std::string field =
+      "Field 1 NAME 0 30 1 1 1 1 3000 0 300 1200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+      "\"1\" -1 0 0 0 0 0 0 \"\" 0 0";
+  std::string a = Form("a.frm", {kA4,
+                                 "fText 0 1 1 1 1 3000 1 300 400 140 0 0 0 1 0 0 0 0 0 0 "
+                                 "\"縦書\" 0 0 0 0",
+                                 field});
+  std::string b = Form("b.frm", {kA4,
+                                 "Text 0 1 1 1 1 3000 1 300 400 140 0 0 0 0 0 0 0 0 0 0 "
+                                 "\"縦\" \"1\" 0 0 0 0",
+                                 field});
+  pdfdemo::JobResult r =
+      Run({{a, {Value("NAME", "x")}}, {b, {Value("NAME", "y")}}, {a, {Value("NAME", "z")}}});
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(QpdfOk(r.file));
+  auto show = [&](int object, bool data) {
+    std::vector<std::string> argv = {"qpdf", "--show-object=" + std::to_string(object)};
+    if (data) argv.push_back("--filtered-stream-data");
+    argv.push_back(r.file);
+    return pdftest::Tool(argv).out;
+  };
+  auto refOf = [](const std::string& text, const std::string& key) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(key + " (\\d+) 0 R")) ? std::stoi(m[1]) : 0;
+  };
+  // The /F name the overlay stream of page p selects, and the font object it means there.
+  auto overlayFont = [&](int page, int* object) {
+    auto pages = pdftest::Tool({"qpdf", "--show-pages", r.file}).out;
+    std::smatch m;
+    std::regex pageLine("page " + std::to_string(page) + ": (\\d+) 0 R");
+    if (!std::regex_search(pages, m, pageLine)) return std::string();
+    int resources = refOf(show(std::stoi(m[1]), false), "/Resources");
+    std::string overlay = show(PageContents(r.file)[static_cast<size_t>(page - 1)][0], true);
+    if (!std::regex_search(overlay, m, std::regex("/(F\\d+) "))) return std::string();
+    *object = refOf(show(resources, false), "/" + m[1].str());
+    return m[1].str();
+  };
+  int first = 0, third = 0;
+  EXPECT_EQ(overlayFont(1, &first), "F9");
+  EXPECT_EQ(overlayFont(3, &third), "F10");
+  EXPECT_EQ(first, third);  // the same bold vertical font on both pages
+  EXPECT_NE(first, 0);
+  EXPECT_NE(show(first, false).find("Bold"), std::string::npos) << show(first, false);
 }
 
 // Inline-form mode: no overlay stream, every page draws the form's fixed items in its own

@@ -75,6 +75,12 @@ TEST_F(BadInputTest, PagesWithoutObjects) {
     ASSERT_GT(r.init, 0);
     EXPECT_TRUE(r.file.empty());
     EXPECT_TRUE(r.stray.empty());
+    // The page end and the job end answer 0: a page without data is not printed, which is
+    // not an error (a job may end a page it had nothing for); the caller learns that no
+    // file was written from the "$SPOOLFILENAME$" attribute, which stays empty.
+    ASSERT_EQ(r.endPage.size(), 1u);
+    EXPECT_EQ(r.endPage[0], 0);
+    EXPECT_EQ(r.quit, 0);
   }
 }
 

@@ -227,9 +227,9 @@ TEST_F(PageContentTest, TextAlignments) {
   };
   const Case cases[] = {
       {0, 98, 106, 100, 400},  // left: starts at x
-      // Right: ends at the end position. Its leading blanks are drawn as characters too (a
-      // substituted font may show them), so only the end is probed.
-      {1, 98, 590, 585, 601},
+      // Right: ends at the end position. Its leading blanks draw nothing: a viewer that
+      // substitutes the font used to show a box for each of them.
+      {1, 500, 530, 585, 601},
       {3, 250, 360, 340, 450},  // centred
       {4, 98, 106, 585, 601},   // spread over the whole room
   };

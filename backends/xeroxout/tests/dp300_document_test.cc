@@ -55,6 +55,15 @@ TEST_F(Dp300Test, SameDeviceOrSeparateDocumentOffKeepsOneTicket) {
   EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), 1);
 }
 
+// Every page reads its form afresh (duplex -1 each time): the settled duplex type of one
+// page against the unsettled one of the page before used to start a new document on every
+// other page.
+TEST_F(Dp300Test, FormsReadAfreshOnEveryPageKeepOneDocument) {
+  Trays("[XEROX DP300]\n", {1, 1, 1, 1});
+  EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), 1);
+  EXPECT_EQ(Count(Captured(), "%%Pages: 4\r\n"), 1);
+}
+
 TEST_F(Dp300Test, SeparateDocumentFalseNeverSplits) {
   Trays("[XEROX DP300]\nFeederUsed=frm\nSeparateDocument=False\n", {1, 2});
   EXPECT_EQ(Count(Captured(), "# DPA-FX-1.0"), 1);
@@ -95,6 +104,30 @@ TEST_F(Dp300Test, MultiAttributeCountTwoClosesTheSpoolJobAtTheThirdDocument) {
   // The third ticket is a first ticket again: its start sheet is the configured one.
   EXPECT_EQ(Count(out, "-start-sheet id-val-job-sheet-brief"), 2);
   EXPECT_EQ(Count(out, "-end-sheet id-val-job-sheet-blank"), 2);
+}
+
+// Page spool mode: every page is a spool job of its own, so each one carries the start sheet
+// and ends with the end sheet (it used to end with "none" on every page: never printed).
+TEST_F(Dp300Test, PageSpoolModeGivesEveryPageItsEndSheet) {
+  Settings("[XEROX DP300]\nMultiAttribute=True\nEndSheet=full\nStartSheet=brief\n", false);
+  StartJob(TrayForm(1));
+  for (const char* text : {"P1", "P2"}) {
+    Field("name", text);
+    EndPage();
+  }
+  EndJob();
+  const std::string& out = Captured();
+  EXPECT_EQ(Count(out, "# DPA-FX-1.0"), 2);
+  EXPECT_EQ(Count(out, "-start-sheet id-val-job-sheet-brief\r\n"), 2);
+  EXPECT_EQ(Count(out, "-end-sheet id-val-job-sheet-full\r\n"), 2);
+  EXPECT_EQ(Count(out, "-end-sheet id-val-job-sheet-none"), 0);
+  // Each end sheet stands in its own ticket, ahead of that page's PostScript.
+  size_t t2 = out.find("# DPA-FX-1.0", 1);
+  ASSERT_NE(t2, std::string::npos);
+  EXPECT_LT(out.find("-end-sheet id-val-job-sheet-full"), out.find("%!PS-Adobe-2.0"));
+  EXPECT_LT(out.find("-end-sheet id-val-job-sheet-full", t2), out.find("%!PS-Adobe-2.0", t2));
+  EXPECT_EQ(GetStatus(), 0);
+  EXPECT_TRUE(ps::PsState().tempFile.fileName.empty());
 }
 
 TEST_F(Dp300Test, XatrChangesTheNextTicketAndRejectsBadItems) {

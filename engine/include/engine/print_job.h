@@ -66,6 +66,8 @@ void TestPrint();
 void SetTestPrintData();
 // Forgets the page loop's state (writer started, form registered, banner printed).
 void ResetPageLoop();
+// Replay of a stored page (PM_PutOnePage): the page's layout was done when it was stored.
+void SetPageReplay(bool on);
 
 // Sees every record's payload before the spooler delivers it (tests of the record cut).
 using RecordTap = void (*)(const uint8_t* payload, int length);

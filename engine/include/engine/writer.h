@@ -117,6 +117,9 @@ int CopyCounter();
 bool TestPrintRunning();
 // The writer switches the engine's copies off when the printer makes them (default on).
 void SetEngineCopySwitch(bool on);
+bool EngineCopySwitch();
+// The page loops of other engine parts (stacked pages) set the part and copy the writer reads.
+void SetPageLoopPosition(int stack_position, int copy);
 // Whether an object with the page-part mask `mask` (room bytes) prints at the current stack
 // position: only a '0' at that position keeps it off; a shorter mask prints.
 bool PartMaskPrints(const char* mask, int room);

@@ -36,6 +36,10 @@ bool SetPrinterPort(const std::string& name, const std::string& port);
 
 // Spooler jobs, by small handles (> 0). Every call returns false / 0 with LastError on failure.
 int OpenPrinter(const std::string& name);
+// As OpenPrinter, but the handle's jobs go to port (a port text as above) instead of the
+// printer's own port; the printer's settings are left as they are. An empty port is the
+// printer's own.
+int OpenPrinterOnPort(const std::string& name, const std::string& port);
 bool GetPrinterInfo(int printer, PrinterInfo* info);
 // Starts a RAW document; returns the job id (> 0).
 uint32_t StartDocPrinter(int printer, const std::string& doc_name, const std::string& data_type);

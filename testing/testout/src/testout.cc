@@ -17,6 +17,7 @@
 #include "engine/status.h"
 #include "platform/export.h"
 #include "platform/paths.h"
+#include "previewer.h"
 #include "trace.h"
 
 PAXMERE_FILE_VERSION("1.0.0.0")
@@ -91,6 +92,10 @@ int InitPrinterHook() {
 
 void ObserveEntry(const char* entry, const char* argument) {
   Trace(entry, argument ? argument : "");
+  if (!PreviewerRole()) return;
+  if (strcmp(entry, "GetStatus") == 0) PreviewerAnswer();
+  if (strcmp(entry, "Start_End_Signal") == 0 && argument && strcmp(argument, "1") == 0)
+    PreviewerJobEnd();
 }
 
 const engine::BackendDescriptor kDescriptor = [] {
@@ -111,6 +116,7 @@ struct Registration {
     const char* name = "";
     if (dladdr(reinterpret_cast<const void*>(&ObserveEntry), &info) && info.dli_fname)
       name = info.dli_fname;
+    SetPreviewerRole(name);
     Trace("attach", name);
   }
   ~Registration() { Trace("detach", ""); }

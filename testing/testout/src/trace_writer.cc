@@ -29,6 +29,7 @@
 #include "page_image.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
+#include "previewer.h"
 #include "trace.h"
 #include "writercommon/clock.h"
 
@@ -60,6 +61,7 @@ WriterState& W() {
 int Dots(long long units) { return static_cast<int>(units * W().dpi / 400); }
 
 void Emit(const std::string& text) {
+  if (PreviewerRole()) return;  // the previewer shows pages, it prints nothing
   engine::EscBuffWrite(static_cast<int>(text.size()), text.data());
 }
 
@@ -375,6 +377,10 @@ void OpPageOut() {
     Trace("Page_Out", "page=" + std::to_string(w.page) + ",part=" + std::to_string(part) +
                           ",copy=" + std::to_string(copy) +
                           (engine::TestPrintRunning() ? ",test" : ""));
+  if (PreviewerRole()) {
+    PreviewerPage();
+    return;
+  }
   bool page_mode = !engine::IsJobSpoolMode();
   if (page_mode) engine::StartDocument();
   Emit("P " + std::to_string(w.page) + " " + std::to_string(part) + " " + std::to_string(copy) +

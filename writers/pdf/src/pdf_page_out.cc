@@ -12,6 +12,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "pdfwriter/pdf_binding.h"
+#include "pdfwriter/pdf_image.h"
 #include "pdfwriter/pdf_writer.h"
 
 namespace engine {
@@ -106,22 +107,39 @@ int FindOverlayStream() {
   return 0;
 }
 
+// The font numbers an overlay stream depends on: the page's resources give them anew on
+// every page, so a later page that adds a vertical or half-width font renumbers the others.
+std::vector<int> FontNames() {
+  const PdfFontTables& f = Doc().fonts;
+  std::vector<int> names(f.verticalRes, f.verticalRes + 8);
+  names.insert(names.end(), f.halfWidthRes, f.halfWidthRes + 4);
+  names.push_back(f.barcodeRes);
+  return names;
+}
+
 int PdfWriteOverlay() {
   const engine::EngineTables& t = Tables();
   Doc().page.overlayObject = 0;
   if (t.ftext.count <= 0 && t.fline.count <= 0 && t.fbox.count <= 0) return 1;
   PdfAssignFontResources();
-  if (int found = FindOverlayStream()) {
+  std::vector<int> names = FontNames();
+  int found = FindOverlayStream();
+  if (found && S().overlays[static_cast<size_t>(found - 1)].fontNames == names) {
     Doc().page.overlayObject = S().overlays[static_cast<size_t>(found - 1)].object;
     return 1;
   }
+  // A form's overlay whose font names this page gives to other fonts is written again with
+  // this page's names; the pages before keep the stream they named.
   if (!PdfBeginStream() || !PdfPutText("q\r\n0.18 0 0 0.18 0 0 cm\r\n")) return 0;
   if (!PdfDrawFormBoxes(0) || !PdfDrawFormLines(0)) return 0;
   PdfForgetTextState();
   if (!PdfDrawFormTexts(0) || !PdfPutText("Q\r\n")) return 0;
   int object = 0;
   if (!PdfEndStream(&object)) return 0;
-  S().overlays.push_back({CurrentFormName(), object});
+  if (found)
+    S().overlays[static_cast<size_t>(found - 1)] = {CurrentFormName(), object, names};
+  else
+    S().overlays.push_back({CurrentFormName(), object, names});
   Doc().page.overlayObject = object;
   return 1;
 }
@@ -239,8 +257,10 @@ int Page_OutPDF() {
   d.gaijiIndex = 0;
   PdfSetGeometry(d.page.paper, Tables().page.AdjustX, Tables().page.AdjustY);
   if (cfg.inlineFormData) InlineFormItems();
+  // The page's pictures are embedded before the page object names them.
+  if (!PdfPrepareImages() || !PdfWriteUnderStream()) return FailPage();
   if (!PdfWriteOverlay()) return FailPage();
-  if (!PdfWritePage(0, patternsWritten, patterns)) return FailPage();
+  if (!PdfWritePage(PdfPageImageCount(), patternsWritten, patterns)) return FailPage();
 
   if (!PdfBeginStream()) return FailPage();
   std::string head = cfg.barcodeResol != 400 ? "q\r\n" : "";
@@ -256,9 +276,11 @@ int Page_OutPDF() {
   engine::FieldsOut();
   engine::MFieldsOut();
   if (g_fieldFailed) return FailPage();
-  // The "q" put for barcodes drawn at another resolution is closed here: no barcode drawing
-  // switches the scale back in this build, and a stream must leave its states balanced.
-  if (cfg.barcodeResol != 400 && !PdfPutText("Q\r\n")) return FailPage();
+  if (!PdfBarcodePass() || !PdfPlaceImages() || !PdfPlaceImageFields()) return FailPage();
+  // The "q" put for barcodes at another resolution is used up when a barcode switched the
+  // stream to their scale; otherwise it is closed here, so the stream's states balance.
+  if (cfg.barcodeResol != 400 && !PdfBarcodeScaleSwitched() && !PdfPutText("Q\r\n"))
+    return FailPage();
   int object = 0;
   if (!PdfEndStream(&object)) return FailPage();
   d.gaijiPage.clear();

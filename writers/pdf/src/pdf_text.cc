@@ -335,10 +335,15 @@ int PdfDrawText(const PdfTextArgs& in) {
     bool prevDbl = false, switched = false;
     const int fullFont = PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, 0);
     const int halfFont = PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, half);
+    // The first character's block was opened above. A blank (half- or full-width) draws no
+    // ink: its block is left out unless it switches the font, so a viewer that substitutes
+    // the non-embedded font has no glyph to draw a box for.
+    bool blockOpen = true;
     for (size_t k = 0; k < chars.size(); ++k) {
       const Char& c = chars[k];
       const bool isDbl = c.len == 2;
-      std::string pre = k == 0 ? "" : open;
+      std::string pre = blockOpen ? "" : open;
+      const size_t mark = out.size();
       if (isDbl) {
         bool afterSingle = k > 0 && !prevDbl;
         if ((half && (k == 0 || afterSingle)) || (rot90 && afterSingle)) {
@@ -356,6 +361,12 @@ int PdfDrawText(const PdfTextArgs& in) {
         out += Fmt("%s/F%d %d Tf %d Tz %d Tr 0 Tc\r\n", pre, halfFont, h, Scale(fw, h), a.render);
         pre.clear();
         switched = true;
+      }
+      const bool blank = c.code == 0x20 || c.code == 0x8140;
+      if (blank && out.size() == mark) {
+        if (k + 1 < chars.size()) Advance(a, isDbl, frac, x, y, h);
+        prevDbl = isDbl;
+        continue;
       }
       const int X = x + g.offsetX, T = g.pageHeight + g.offsetY;
       const int Xp = (a.vertical && dbl > 0) ? X + q : X;
@@ -399,9 +410,11 @@ int PdfDrawText(const PdfTextArgs& in) {
       out += Fmt(kPlace[a.rotation / 90], pre, px, py,
                  PdfEscapeString(std::string_view(text).substr(c.at, c.len)));
       out += close;
+      blockOpen = false;
       if (k + 1 < chars.size()) Advance(a, isDbl, frac, x, y, h);
       prevDbl = isDbl;
     }
+    if (blockOpen) out += close;
     // A font switched inside the text is not the one the text state remembers.
     if (switched || (rot90 && single > 0)) ts.font = -1, ts.fullWidth = -1;
     return PdfPutText(out);

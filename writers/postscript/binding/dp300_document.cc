@@ -147,11 +147,19 @@ std::string GetTrayDevice(int tray) {
 
 int Dp300AttributesChanged() {
   PsWriterState& s = PsState();
-  const engine::PageRecord& p = engine::Tables().page;
+  engine::PageRecord& p = engine::Tables().page;
   std::string feeder = s.attrs.FeederUsed == "frm" ? GetTrayDevice(p.Tray) : s.attrs.FeederUsed;
-  int duplex = p.Duplex == -1 ? 0 : p.Duplex;
+  // The duplex type is settled in the page record itself, as the ticket settles it: the
+  // previous page's record (savedPage) then holds the settled value too. Compared unsettled,
+  // a form read afresh (duplex -1) after a settled page looked like a change and started a
+  // new document on every other page.
+  if (p.Duplex == -1) p.Duplex = 0;
   DuplexOverride ov = EngineOverride();
-  if (ov.mode != -1) duplex = ov.mode;
+  if (ov.mode != -1) {
+    p.Duplex = ov.mode;
+    p.Binding = ov.bindingShift;
+  }
+  const int duplex = p.Duplex;
   const engine::PageRecord& prev = s.savedPage;
   bool changed = feeder != s.currentFeeder || duplex != prev.Duplex;
   if (s.attrs.Pattern == 0 && prev.Duplex != 0 &&
@@ -185,9 +193,9 @@ void Dp300PageStart() {
 
 void PutOneLineDP300(std::string_view bytes) {
   PsWriterState& s = PsState();
-  // The temporary file is only handed on at a job end in job spool mode; in page spool mode
-  // its lines would never reach the printer, so they go straight to the print buffer.
-  if (!s.dp300.MultiAttribute || !s.pendingEndSheet.pending || !engine::IsJobSpoolMode()) {
+  // In page spool mode too the lines of a pending end sheet gather here: every page is a
+  // spool job of its own, and Page_Out hands the file on at the page's end.
+  if (!s.dp300.MultiAttribute || !s.pendingEndSheet.pending) {
     engine::EscBuffWrite(static_cast<int>(bytes.size()), bytes.data());
     return;
   }

@@ -235,6 +235,8 @@ void Page_Out() {
     // Each page is a spool document of its own, so it must run on its own: it closes the
     // procedure set and the next page starts again with ticket, header, prolog and setup.
     PutPsTrailer(PsOut(), 1);
+    // The page is the spool job's last document: its end sheet is spliced in here.
+    if (IsDp300Model()) FinishDpaTempFile(1);
     engine::FlushEscBuff();
     engine::CallPmEndPage();
     engine::EndDocument();

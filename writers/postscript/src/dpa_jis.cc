@@ -62,7 +62,9 @@ std::string ToDpaJisString(std::string_view text) {
       if (jis) bytes = {static_cast<char>(jis >> 8), static_cast<char>(jis & 0xFF)};
       ok = add(want, designation, bytes);
     } else if (c >= 0xA1 && c <= 0xDF) {
-      ok = add(kKana, mode == kKana ? "" : "\x1b(I", std::string(1, static_cast<char>(c)));
+      // Under ESC "(I" the katakana set stands in the 7-bit columns (0x21 to 0x5F): the
+      // Shift-JIS byte less 0x80, so the ticket stays 7-bit and any ISO-2022 reader takes it.
+      ok = add(kKana, mode == kKana ? "" : "\x1b(I", std::string(1, static_cast<char>(c - 0x80)));
     } else if (c < 0x20 || c == 0x7F) {
       // A control byte (a line end above all) would end the ticket line: left out.
     } else if (c < 0x80) {

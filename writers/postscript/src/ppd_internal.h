@@ -2,6 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pswriter/ppd_reader.h"
 
@@ -12,8 +14,9 @@ namespace ps {
 // and one byte of slack); a longer line is read, and counted, in several pieces.
 constexpr int kPpdReadChars = 254;
 constexpr int kPpdLineBuffer = 256;
-// Includes may nest (the included file is read by the same loop), but a file that includes
-// itself would recurse without end; deeper nesting than this is refused.
+// Includes may nest (the included file is read by the same loop); a loop is refused by the
+// files being read (below), and a long chain of distinct files nesting deeper than this is
+// refused too (each level holds a file open and a frame of the reading loop).
 constexpr int kPpdMaxIncludeDepth = 8;
 // Every included file stays open until PPDFree (values may be read back from it); a file
 // that includes the same file over and over would otherwise run out of descriptors.
@@ -39,6 +42,9 @@ struct PpdState {
   std::string mainFolders;
   int depth = 0;
   int includedFiles = 0;
+  // Device and inode of the main file and of every included file being read: an include of
+  // one of them is a loop, refused (it would only read the same lines again).
+  std::vector<std::pair<unsigned long long, unsigned long long>> reading;
   bool stop = false;
   PpdIter groups, uis, keys;
   char lineBuf[kPpdLineBuffer] = {};

@@ -382,6 +382,12 @@ int PpdParseLine(PpdFileContext* fc, const char* t, int length, long start, PpdL
 
 namespace {
 
+std::pair<unsigned long long, unsigned long long> FileId(FILE* fp) {
+  struct stat st {};
+  if (!fp || fstat(fileno(fp), &st) != 0) return {0, 0};
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
 int IncludeFile(PpdFileContext* fc, PpdRequest* request, PpdLineProc lineProc, PpdLine* line) {
   PpdState& st = Ppd();
   const char* name = line->value ? line->value : "";
@@ -395,10 +401,18 @@ int IncludeFile(PpdFileContext* fc, PpdRequest* request, PpdLineProc lineProc, P
     WarnUnableToOpen(name);
     return -1;
   }
+  auto id = FileId(file->fp);
+  for (const auto& r : st.reading)
+    if (r == id) {
+      PPDReportError("GetIncludeFilePtr", "Recursive include", fc, kPpdWarning);
+      return -1;
+    }
   ++st.includedFiles;
   PpdFileContext inc{file->name.c_str(), st.mainFolders.c_str(), 0, file, 0};
   ++st.depth;
+  st.reading.push_back(id);
   ReadPPDLines(&inc, request, lineProc);
+  st.reading.pop_back();
   --st.depth;
   return 0;
 }
@@ -446,8 +460,10 @@ int PPDParse(PpdRequest* request) {
   st.stop = false;  // every reading starts afresh, whatever stopped the last one
   st.depth = 0;
   st.includedFiles = 0;
+  st.reading.assign(1, FileId(st.mainFile->fp));
   PpdFileContext main{st.mainName.c_str(), st.mainFolders.c_str(), 0, st.mainFile, 0};
   ReadPPDLines(&main, request, PPDProcessLine);
+  st.reading.clear();
   return 0;
 }
 

@@ -348,15 +348,21 @@ TEST_F(DpaTest, PasswordAndFeederCannotInjectTicketLines) {
     t.attrs.FeederUsed = c.feeder;
     t.Write();
     EXPECT_TRUE(t.Has(c.passwordLine)) << c.name << "\n" << t.sink.text;
-    if (!c.feederLine.empty()) EXPECT_TRUE(t.Has(c.feederLine)) << c.name << "\n" << t.sink.text;
+    if (!c.feederLine.empty()) {
+      EXPECT_TRUE(t.Has(c.feederLine)) << c.name << "\n" << t.sink.text;
+    }
     EXPECT_EQ(t.sink.text.find("-feeder-used id-val-feeder-\r\n"), std::string::npos) << c.name;
     // Exactly one copy-count line: nothing was injected.
     size_t first = t.sink.text.find("\r\n-copy-count ");
     EXPECT_EQ(t.sink.text.find("\r\n-copy-count ", first + 1), std::string::npos) << c.name;
     for (size_t i = 0; i + 1 < t.sink.text.size(); ++i) {
       char ch = t.sink.text[i];
-      if (ch == '\r') EXPECT_EQ(t.sink.text[i + 1], '\n') << c.name;
-      if (ch == '\n') EXPECT_EQ(t.sink.text[i - 1], '\r') << c.name;
+      if (ch == '\r') {
+        EXPECT_EQ(t.sink.text[i + 1], '\n') << c.name;
+      }
+      if (ch == '\n') {
+        EXPECT_EQ(t.sink.text[i - 1], '\r') << c.name;
+      }
     }
   }
   // Converted texts lose their control bytes too.
@@ -375,7 +381,8 @@ const JisCase kJis[] = {
     {"kanji", "\x93\x60\x95\x5b", "\x1b$(@\x45\x41\x49\x3c\x1b(B"},
     {"level2", std::string("\x98\x9f"), "\x1b$(B\x50\x21\x1b(B"},
     {"quote_backslash", "a\"b\\", "a\\\"b\\\\"},
-    {"kana_after_ascii", "A\xb1", "A\x1b(I\xb1\x1b(B"},
+    // 7-bit: the katakana byte less 0x80 under ESC "(I" (it was written as 0xB1).
+    {"kana_after_ascii", "A\xb1\xdf", "A\x1b(I\x31\x5f\x1b(B"},
     {"ascii_after_kanji", "\x93\x60Z", "\x1b$(@\x45\x41\x1b(BZ"},
     {"no_jis_code",
      "\xf0\x40"

@@ -168,3 +168,17 @@ TEST_F(PpdEnumTest, EnumLogsOnlyWithDebugOn) {
 }
 
 }  // namespace
+
+// A file that includes itself: the loop is reported and the list is that of the file read
+// once (it used to list every option nine times).
+TEST_F(PpdEnumTest, SelfIncludingFileGivesAStatus) {
+  std::string path = Write("self.ppd", std::string(kSample) + "*Include: \"self.ppd\"\n");
+  char buf[512];
+  int count = -1;
+  ::testing::internal::CaptureStderr();
+  int r = EnumPPDFileData(path.c_str(), "PaperDimension", "Option", buf, sizeof buf, &count);
+  std::string e = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, 12) << e;
+  EXPECT_EQ(count, 2);
+  EXPECT_NE(e.find("Recursive include"), std::string::npos) << e;
+}

@@ -343,10 +343,23 @@ TEST_F(PpdTest, MissingIncludeEndsTheFile) {
             "PPDP: Warning - Unable to open nowhere.ppd!!\n");
 }
 
-TEST_F(PpdTest, SelfIncludeIsBounded) {
+// A file that includes itself, or one of the files that include it, is read once: the loop
+// is reported and refused (it used to be read again up to the depth limit, every key nine
+// times).
+TEST_F(PpdTest, SelfIncludeIsRefused) {
   ReadText("*A: 1\n*Include: \"t.ppd\"\n");
-  EXPECT_NE(err.find("Too many included files"), std::string::npos);
-  EXPECT_NE(Key("A"), nullptr);
+  EXPECT_NE(err.find("Recursive include"), std::string::npos) << err;
+  ASSERT_NE(Key("A"), nullptr);
+  int n = 0;
+  for (ps::PpdKey* k = req->keys; k; k = k->next) n += k->keyword && Str(k->keyword) == "A";
+  EXPECT_EQ(n, 1);
+  Write("b.ppd", "*B: 2\n*Include: \"t.ppd\"\n");
+  ReadText("*A: 1\n*Include: \"b.ppd\"\n*C: 3\n");
+  EXPECT_NE(err.find("Recursive include"), std::string::npos) << err;
+  n = 0;
+  for (ps::PpdKey* k = req->keys; k; k = k->next) n += k->keyword && Str(k->keyword) == "B";
+  EXPECT_EQ(n, 1);
+  EXPECT_NE(Key("C"), nullptr);  // the reading goes on after the refused include
 }
 
 TEST_F(PpdTest, IncludeChainStopsAtEightLevelsAndLongNamesAreSafe) {

@@ -32,6 +32,9 @@ int DrawPictureFilePDF();
 struct PdfOverlay {
   std::string form;  // the form's path as it was read
   int object = 0;    // the overlay stream
+  // The /F numbers of the vertical, half-width and barcode-text fonts when it was written:
+  // the stream names fonts by them, so it serves only pages that give them the same numbers.
+  std::vector<int> fontNames;
 };
 const std::vector<PdfOverlay>& OverlayList();
 void ClearOverlayList();

@@ -1,0 +1,16 @@
+// Reading the engine's Comout documents for the reprint: the trailer, the page index, the
+// picture index and the left-over lines, each count and offset checked against the file.
+#pragma once
+#include "engine/print_manager.h"
+
+namespace pmstandin {
+
+// True when the file starts with "#COMOUT" or " COMOUT" and a NUL.
+bool IsComoutFile(int fd);
+// Page 1..count, or -1 for the final command block; false when it is not there or damaged.
+bool ReadComoutPage(int fd, int page, engine::PmPageHeader* header,
+                    engine::PmPointerBlock* pointers, engine::PmKindBlock* kind, char* part_flags);
+// The page count of a complete Comout document, -1 when the trailer is not sound.
+int ComoutPageCount(int fd);
+
+}  // namespace pmstandin

@@ -1,0 +1,133 @@
+// The print-manager bridge and the job end of a stored document: the setting calls reach the
+// back-end's PM_ entries, a held document is moved to its group (or marked failed and kept),
+// and the print server hears of a first printing.
+#include <gtest/gtest.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include "pm_fixture.h"
+
+namespace apitest {
+
+extern "C" {
+int KySetOutputPrinter(int handle, const char* name, int n);
+int KySetOutputVPrinter(int handle, const char* name);
+int KyGetManageNum(int handle);
+}
+
+namespace {
+
+TEST_F(PmTest, CallFunc4PMWithoutABackEnd) {
+  EXPECT_EQ(KyCallFunc4PM(99, 0, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(KyCallFunc4PM(14, 0, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(KyCallFunc4PM(6, 0, nullptr, nullptr, 0), -1);
+  EXPECT_EQ(KyCallFunc4PM(1, 0, nullptr, nullptr, 0), -1);
+  EXPECT_EQ(KySetSpoolFileName("x.prn"), -1);
+}
+
+// One stored page with the calls of set made after KyInit.
+template <typename F>
+int StoreOnePage(const std::string& out, const std::string& form, F&& set) {
+  int h = KyInit();
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(KySetSpoolFileName(out.c_str()), 0);
+  set(h);
+  EXPECT_EQ(KySetForm(h, form.c_str(), 1), 0);
+  EXPECT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);
+  EXPECT_EQ(KyGetManageNum(h), 1);
+  return KyQuit(h);
+}
+
+TEST_F(PmTest, AGroupEqualToLocalPortGroupMovesToLpt1) {
+  Settings("LocalPortGroup=grp\n");
+  EXPECT_EQ(StoreOnePage(home.Path("out.prn"), form_,
+                         [](int h) { EXPECT_EQ(KySetOutputVPrinter(h, "GRP"), 0); }),
+            0);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  EXPECT_EQ(rec.Text(855, 256), "LPT1:");
+  EXPECT_EQ(rec.Text(1111, 256), "GRP");
+  EXPECT_EQ(rec.U16(4), 3);
+}
+
+TEST_F(PmTest, AFailedMoveNeverDeletesTheDocument) {
+  // MoveErrorMode 1 would delete the user's document; it is marked failed instead.
+  Settings("StandInFailGroup=GRP\nMoveErrorMode=1\n");
+  EXPECT_EQ(StoreOnePage(home.Path("out.prn"), form_,
+                         [](int h) { EXPECT_EQ(KySetOutputVPrinter(h, "GRP"), 0); }),
+            -103);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  EXPECT_EQ(rec.U16(4), 7);
+  EXPECT_EQ(access(rec.file().c_str(), R_OK), 0);
+}
+
+TEST_F(PmTest, FirstPrintingTellsThePrintServer) {
+  std::string path = home.Path("prsvr.sock");
+  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  Settings("hWndPrSvr=" + path + "\n");
+  EXPECT_EQ(StoreOnePage(home.Path("out.prn"), form_,
+                         [](int h) { EXPECT_EQ(KySetOutputPrinter(h, "PRN1", 5), 0); }),
+            0);
+  uint8_t msg[400] = {};
+  ssize_t n = recv(fd, msg, sizeof msg, MSG_DONTWAIT);
+  close(fd);
+  ASSERT_EQ(n, 268);
+  EXPECT_EQ(msg[0], 3);  // spool and print first
+  EXPECT_STREQ(reinterpret_cast<char*>(msg + 4), "PRN1");
+  EXPECT_EQ(msg[260], 5);  // the look-ahead count
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  EXPECT_EQ(rec.Text(855, 256), "PRN1");
+  EXPECT_EQ(rec.I32(1388), 5);
+  // Printed at once: the page is in the spool file as well as in the document.
+  EXPECT_NE(paxtest::ReadAll(home.Path("out.prn")).find("PAGE1"), std::string::npos);
+}
+
+TEST_F(PmTest, SpoolerNoStoresNothing) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=2\n");
+  home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nSpooler=No\nInstallDir=" + pm_dir_ + "\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(home.Path("out.prn").c_str()), 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  EXPECT_EQ(KyGetManageNum(h), -1);
+  ASSERT_EQ(KyQuit(h), 0);
+  EXPECT_EQ(DocumentCount(), 0);
+  EXPECT_NE(paxtest::ReadAll(home.Path("out.prn")).find("PAGE1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace apitest
+
+namespace apitest {
+namespace {
+
+// In a print-server process (KyCallFunc4PM 7) the engine's messages go to the server's event
+// log. The server flag lasts for the process: the case runs in a process of its own.
+TEST_F(PmTest, PrintServerMessagesGoToTheEventLog) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Settings("StandInFailGroup=GRP\n");
+  auto run = [&]() -> bool {
+    if (KyCallFunc4PM(7, 0, nullptr, nullptr, 0) != 0) return false;
+    int r = StoreOnePage(home.Path("out.prn"), form_, [](int h) { KySetOutputVPrinter(h, "GRP"); });
+    std::string log = paxtest::ReadAll(pm_dir_ + "/Documents/EVENTLOG.TXT");
+    // "KyPmMoveDocumentのｴﾗｰ･ｺｰﾄﾞ=[-1], Grp=[GRP], Pr=[]"
+    return r == -103 && log.find(
+                            "KyPmMoveDocument\x82\xCC\xB4\xD7\xB0\xA5\xBA\xB0\xC4\xDE=[-1], "
+                            "Grp=[GRP]") != std::string::npos;
+  };
+  EXPECT_EXIT({ exit(run() ? 0 : 1); }, ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace apitest

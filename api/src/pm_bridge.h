@@ -1,0 +1,21 @@
+// The print-manager bridge's internal side: what the reprint and the session read of it.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace printapi {
+
+// The document name of KySetDocName / KySetDocName2 ("" until one is given).
+const std::string& PmDocumentName();
+// Looks up a PM_ entry of the loaded back-end by name (null without a back-end).
+void* PmEntry(const char* name);
+// KyCallFunc4PM with its five arguments, for printapi's own callers.
+int CallFunc4PM(int func, int a, void* p, char* text, int n);
+
+// Page lists of the reprint: a new block (plat::MemAlloc, the caller frees it), or null.
+char* ReadPageSetIni(int n);
+char* ReadPartialPages(int n);
+// Parses a page list ("1,3-5"); pages outside 1..total are refused (empty result).
+bool ParsePageList(const std::string& text, int total, std::vector<int>* pages);
+
+}  // namespace printapi

@@ -1,0 +1,697 @@
+// Reprint of stored documents: KyPrintStart4PM. A document the print manager keeps is read
+// page by page through its document store (DADE32.DLL) and fed to the session's back-end
+// again: a page image goes back through PM_SetDataPtrs / PM_PutOnePage, a Comout page is
+// replayed line by line through the ordinary calls (ReplayStoredPage). The document-file
+// source (ZUDERA32.DLL's document interface) is not built.
+//
+// Every number taken from the document file for the print-flag selection is checked against
+// the file's size before it is used.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "call_frame.h"
+#include "debug_log.h"
+#include "engine/engine.h"
+#include "engine/print_manager.h"
+#include "neighbours.h"
+#include "platform/export.h"
+#include "platform/memory.h"
+#include "platform/module.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "platform/tempfile.h"
+#include "pm_bridge.h"
+#include "pm_texts.h"
+#include "printapi/page_calls.h"
+#include "printapi/printapi.h"
+#include "printapi/printers_ports.h"
+#include "session.h"
+#include "spool_client.h"
+
+extern "C" {
+void KySetDocName2(int handle, const char* name);
+int KySetSpoolFileName2(int handle, const char* name);
+}
+
+namespace printapi {
+
+namespace {
+
+using engine::PmCounts;
+using engine::PmKindBlock;
+using engine::PmPageHeader;
+using engine::PmPointerBlock;
+using engine::PmTableSet;
+
+constexpr const char* kPm = "QZRPRMNG.INI";
+constexpr int kDocInfoSize = 336;
+constexpr int kSato = 29;
+constexpr size_t kMaxLine = 10479;  // a replayed command line's room
+
+// --- DocInfo, read and written at its byte offsets ------------------------------------------
+struct DocInfo {
+  uint8_t* p;
+  int32_t I32(int at) const {
+    return static_cast<int32_t>(p[at] | (p[at + 1] << 8) | (p[at + 2] << 16) |
+                                (static_cast<uint32_t>(p[at + 3]) << 24));
+  }
+  int16_t I16(int at) const { return static_cast<int16_t>(p[at] | (p[at + 1] << 8)); }
+  uint8_t U8(int at) const { return p[at]; }
+  void SetU8(int at, uint8_t v) { p[at] = v; }
+  void SetI16(int at, int v) {
+    p[at] = static_cast<uint8_t>(v & 0xFF);
+    p[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  }
+  void SetU32(int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[at + i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
+  }
+  std::string Text(int at, int room) const {
+    const char* s = reinterpret_cast<const char*>(p + at);
+    return std::string(s, strnlen(s, static_cast<size_t>(room)));
+  }
+  int x() const { return I32(0); }
+  int y() const { return I32(4); }
+  int copy() const { return U8(8); }
+  int tray() const { return U8(9); }
+  int reduce() const { return U8(10); }
+  int layout_check() const { return U8(11); }
+  int reg() const { return I16(20); }
+  int total() const { return I32(24); }
+  int manage() const { return U8(28); }
+  int timing() const { return U8(29); }
+  int range_mode() const { return U8(30); }
+  int copy_unit() const { return U8(31); }
+  std::string form() const { return Text(32, 256); }
+  int manage_paper() const { return I32(288); }
+  int range_end() const { return I32(296); }
+  int manage_number() const { return I32(300); }
+  int doc_file_source() const { return I32(324); }
+  int flag_selection() const { return I32(332); }
+};
+
+struct Reprint {
+  int handle = 0;
+  DocInfo info{nullptr};
+  int fd = -1;
+  plat::ModuleHandle dade = nullptr;
+  engine::KyPmReadFromTemporaryEx2Fn read = nullptr;
+  std::vector<int> pages;  // the selection (Reg not 0)
+  int reg = 0, start = 0, end = 0, total = 0;
+  int keep_copies = 1;
+  int read_mode = 0;
+  bool comout_seen = false;
+  // Page images: the previous stored page, for the form-changed test.
+  bool have_prev = false;
+  engine::PageRecord prev_page{};
+  std::vector<engine::FLineRecord> prev_fline;
+  std::vector<engine::FBoxRecord> prev_fbox;
+  std::vector<engine::FTextRecord> prev_ftext;
+  // Comout pages: the previous form bytes and the last page's picture files.
+  std::string prev_form;
+  bool have_prev_form = false;
+  std::vector<std::string> picture_files;
+  void* notify = nullptr;
+  int index = 0;
+};
+
+// [LastPage] Command: read once per process; one flag per entry, set per document.
+struct LastPageCommands {
+  bool read = false;
+  std::vector<std::string> list;
+  std::vector<bool> flags;
+};
+LastPageCommands& LastPage() {
+  static LastPageCommands l;
+  return l;
+}
+
+Reprint*& Current() {
+  static Reprint* r = nullptr;
+  return r;
+}
+
+// Progress notices. There is no window layer to carry WM_COPYDATA to notifyWindow here, so
+// the notice is logged; a print-server process with KyPmSetSpoolInfo bound is told directly.
+void Notice(int kind, uint32_t value, int user) {
+  LogF(5, "[KyPrintStart4PM] Notice Kind=[%d], Value=[%u], Idx=[%d]\r\n", kind, value, user);
+}
+extern "C" void JobStartNotice(uint32_t job, int user) { Notice(1, job, user); }
+extern "C" void BytesNotice(uint32_t bytes, int user) { Notice(2, bytes, user); }
+
+bool ReadFlags(Reprint& r) {
+  struct stat st {};
+  if (fstat(r.fd, &st) != 0) return false;
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint8_t head[36] = {};
+  if (size < 36 || pread(r.fd, head, 36, 0) != 36) return false;
+  std::vector<int> selected;
+  if (plat::SjisEqualNoCase(
+          std::string(reinterpret_cast<char*>(head), strnlen(reinterpret_cast<char*>(head), 8)),
+          "#COMOUT") &&
+      head[7] == 0) {
+    char tail[12];
+    if (size < 24 + 8 || pread(r.fd, tail, 12, static_cast<off_t>(size - 24)) != 12) return false;
+    uint64_t n = 0;
+    for (int i = 0; i < 10; ++i) {
+      if (tail[i] < '0' || tail[i] > '9') return false;
+      n = n * 10 + static_cast<uint64_t>(tail[i] - '0');
+    }
+    if (n == 0 || n > 65535 || n + 26 > size) return false;
+    std::string flags(n, '\0');
+    if (pread(r.fd, flags.data(), n, static_cast<off_t>(size - n - 26)) != static_cast<ssize_t>(n))
+      return false;
+    for (uint64_t i = 0; i < n; ++i)
+      if (flags[i] == '0') selected.push_back(static_cast<int>(i + 1));
+  } else {
+    uint32_t c =
+        head[8] | (head[9] << 8) | (head[10] << 16) | (static_cast<uint32_t>(head[11]) << 24);
+    uint32_t ix =
+        head[12] | (head[13] << 8) | (head[14] << 16) | (static_cast<uint32_t>(head[15]) << 24);
+    uint64_t at = static_cast<uint64_t>(ix) + 12ull * c, bytes = (c + 7ull) / 8;
+    if (c == 0 || c > 65535 || at > size || bytes > size - at) return false;
+    std::vector<uint8_t> bits(bytes);
+    if (pread(r.fd, bits.data(), bytes, static_cast<off_t>(at)) != static_cast<ssize_t>(bytes))
+      return false;
+    for (uint32_t i = 0; i < c; ++i)
+      if (!(bits[i / 8] & (0x80 >> (i % 8)))) selected.push_back(static_cast<int>(i + 1));
+  }
+  r.pages = selected;
+  r.reg = 123;
+  r.info.SetI16(20, 123);
+  r.start = 1;
+  r.end = static_cast<int>(selected.size());
+  return true;
+}
+
+struct PageRead {
+  PmPageHeader header{};
+  PmCounts counts{};
+  PmPointerBlock pointers{};
+  PmTableSet set{};
+  PmKindBlock kind{};
+  char part_flags[32] = {};
+  std::vector<std::unique_ptr<char[]>> numbers;  // page-number texts put into the slots
+  ~PageRead() { plat::MemFree(pointers.arena); }
+};
+
+bool ReadPage(Reprint& r, int page, bool last, PageRead* out) {
+  if (!r.read) return false;
+  return r.read(r.fd, &out->header, &out->counts, &out->pointers, &out->set, &out->kind, 1, page,
+                out->part_flags, r.read_mode, last ? 1 : 0) != 0;
+}
+
+// The commands of [LastPage] Command that the document's last page holds: sent before the
+// page end of a range that stops short of the last page.
+void FindLastPageCommands(Reprint& r) {
+  LastPageCommands& l = LastPage();
+  if (!l.read) {
+    l.read = true;
+    char buf[512] = {};
+    plat::GetProfileStr(kPm, "LastPage", "Command", "", buf, sizeof buf);
+    std::string all = buf;
+    for (size_t at = 0; !all.empty() && at <= all.size();) {
+      size_t comma = all.find(',', at);
+      std::string e = all.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      if (e.size() > 255) e.resize(255);
+      l.list.push_back(e);
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    l.flags.assign(l.list.size(), false);
+  }
+  if (l.list.empty()) return;
+  PageRead last;
+  if (!r.read || r.read(r.fd, &last.header, &last.counts, &last.pointers, &last.set, &last.kind, 0,
+                        r.total, last.part_flags, r.read_mode, 0) == 0)
+    return;
+  l.flags.assign(l.list.size(), false);
+  const char* c = last.pointers.commands;
+  for (size_t at = 0; c && at < last.header.command_len;) {
+    size_t n = strnlen(c + at, last.header.command_len - at);
+    std::string line(c + at, n);
+    at += n + 1;
+    for (size_t i = 0; i < l.list.size(); ++i)
+      if (!l.flags[i] && plat::SjisEqualNoCase(l.list[i], line)) {
+        l.flags[i] = true;
+        break;
+      }
+  }
+}
+
+std::string FormatManageDate(const uint8_t* rec, int at) {
+  auto u16 = [&](int o) { return rec[at + o] | (rec[at + o + 1] << 8); };
+  char buf[64];
+  snprintf(buf, sizeof buf, "%4d/%02d/%02d %02d:%02d:%02d", u16(0), u16(2), u16(6), u16(8), u16(10),
+           u16(12));
+  return buf;
+}
+
+// The management page: the document record's fields into the management form's fields.
+void WriteManageData(Reprint& r) {
+  int h = r.handle;
+  if (KySetForm(h, r.info.form().c_str(), 1) < 0) return;
+  SendCommand("/{GETP}/");
+  if (r.info.manage_paper() != -1 && Session().engine_page)
+    static_cast<engine::PageRecord*>(const_cast<void*>(Session().engine_page))->Size =
+        r.info.manage_paper();
+  uint8_t rec[engine::kDocRecordSize] = {};
+  auto read = r.dade ? reinterpret_cast<engine::KyPmReadManageDataFn>(
+                           plat::ModuleSymbol(r.dade, "KyPmReadManageData"))
+                     : nullptr;
+  if (!read || read(rec, r.info.manage_number()) < 0) {
+    if (Session().entries.DeAlloc) Session().entries.DeAlloc();
+    return;
+  }
+  auto text = [&](int at, int room) {
+    const char* s = reinterpret_cast<const char*>(rec + at);
+    return std::string(s, strnlen(s, static_cast<size_t>(room)));
+  };
+  auto u16 = [&](int at) { return rec[at] | (rec[at + 1] << 8); };
+  auto i32 = [&](int at) {
+    return static_cast<int>(rec[at] | (rec[at + 1] << 8) | (rec[at + 2] << 16) |
+                            (static_cast<uint32_t>(rec[at + 3]) << 24));
+  };
+  const struct {
+    const char* name;
+    int at, room;
+  } texts[] = {{kOwDocName, 356, 81},  {kOwComputer, 518, 81}, {kOwUser, 437, 81},
+               {kOwPrinter, 855, 256}, {kOwGroup, 1111, 256},  {kOwDocFile, 100, 256},
+               {kOwFormFile, 599, 256}};
+  for (const auto& t : texts) KysOut(h, t.name, text(t.at, t.room).c_str());
+  KyiOut(h, kOwState, u16(4));
+  KyiOut(h, kOwPages, u16(6));
+  const char* dates[] = {kOwSpoolStart, kOwSpoolEnd, kOwPrintStart, kOwPrintEnd, kOwUpdated};
+  for (int i = 0; i < 5; ++i) KysOut(h, dates[i], FormatManageDate(rec, 16 + 16 * i).c_str());
+  KyiOut(h, kOwNumber, i32(1388));
+  KyiOut(h, kOwPaperSize, i32(1392));
+  KyiOut(h, kOwOrientation, i32(1396));
+  KyiOut(h, kOwParts, u16(14));
+  KysOut(h, kOwPaperCode, text(1972, 21).c_str());
+  KyiOut(h, kOwDocSize, i32(96));
+  KyiOut(h, kOwCopies, i32(2007));
+  CallFunc4PM(2, -1, nullptr, nullptr, 0);
+}
+
+// Page numbers into the page image's own fields.
+void SetPageNumberFields(PageRead& pr, int total, int page) {
+  static const char* kTotal[] = {kOwTotalPages, kDollarTotalPages};
+  static const char* kPage[] = {kOwPageNumber, kDollarPageNumber};
+  const engine::FieldRecord* f = pr.set.field;
+  for (int i = 0; f && i < pr.counts.Field; ++i) {
+    std::string name(f[i].Name, strnlen(f[i].Name, sizeof f[i].Name));
+    int value = -1;
+    for (const char* n : kTotal)
+      if (plat::SjisEqualNoCase(name, n)) value = total;
+    for (const char* n : kPage)
+      if (plat::SjisEqualNoCase(name, n)) value = page;
+    if (value < 0 || !pr.set.out_slots || !pr.set.slot_start) continue;
+    int slot = pr.set.slot_start[i];
+    if (slot < 0 || slot >= pr.counts.Slots) continue;
+    engine::FieldSlot* s = pr.set.out_slots[slot];
+    // The stored text has the room of its own length: the number gets a text of its own.
+    pr.numbers.push_back(std::make_unique<char[]>(16));
+    snprintf(pr.numbers.back().get(), 16, "%d", value);
+    s->str = pr.numbers.back().get();
+  }
+}
+
+bool FormChanged(Reprint& r, const PageRead& pr, bool first) {
+  const engine::PageRecord& p = *pr.set.page;
+  bool changed = first || !r.have_prev;
+  if (!changed) {
+    const engine::PageRecord& q = r.prev_page;
+    changed = p.Size != q.Size || p.Landscape != q.Landscape || p.ReduceKind != q.ReduceKind ||
+              p.Tray != q.Tray || p.AdjustX != q.AdjustX || p.AdjustY != q.AdjustY ||
+              p.PaperLength != q.PaperLength || p.PaperWidth != q.PaperWidth ||
+              p.Duplex != q.Duplex || p.Binding != q.Binding;
+  }
+  auto differs = [](const auto& prev, const auto* now, int n) {
+    return static_cast<int>(prev.size()) != n ||
+           (n > 0 && memcmp(prev.data(), now, sizeof(prev[0]) * static_cast<size_t>(n)) != 0);
+  };
+  if (!changed)
+    changed = differs(r.prev_fline, pr.set.fline, pr.counts.fLine) ||
+              differs(r.prev_fbox, pr.set.fbox, pr.counts.fBox) ||
+              differs(r.prev_ftext, pr.set.ftext, pr.counts.fText);
+  r.prev_page = p;
+  r.have_prev = true;
+  r.prev_fline.assign(pr.set.fline, pr.set.fline + pr.counts.fLine);
+  r.prev_fbox.assign(pr.set.fbox, pr.set.fbox + pr.counts.fBox);
+  r.prev_ftext.assign(pr.set.ftext, pr.set.ftext + pr.counts.fText);
+  return changed;
+}
+
+int PutPageImage(Reprint& r, PageRead& pr, bool first, int page) {
+  int changed = FormChanged(r, pr, first) ? 1 : 0;
+  engine::PageRecord& p = *pr.set.page;
+  const DocInfo& in = r.info;
+  if (in.tray() != 255) p.Tray = in.tray();
+  if (in.reduce() != 255) p.ReduceKind = in.reduce();
+  p.AdjustX += in.x();
+  p.AdjustY += in.y();
+  if (in.copy() != 255 && in.copy() != 0 && in.copy_unit() == 2) {
+    if (Session().kind != kSato) p.Copies = in.copy();
+  } else if (in.copy_unit() == 1) {
+    p.Copies = 1;
+  }
+  SetPageNumberFields(pr, r.total, page);
+  if (CallFunc4PM(1, 0, &pr.set, reinterpret_cast<char*>(&pr.counts), 0) < 0) return -11;
+  uint32_t mask = 0;
+  for (int k = 0; k < 30 && pr.part_flags[k]; ++k)
+    if (pr.part_flags[k] == '1') mask |= 1u << k;
+  r.info.SetU32(12, mask);
+  if (CallFunc4PM(2, changed, &pr.set, reinterpret_cast<char*>(static_cast<uintptr_t>(mask)),
+                  r.info.layout_check()) < 0)
+    return -12;
+  return 0;
+}
+
+// --- Comout pages -----------------------------------------------------------------------------
+
+std::string TempFolder() {
+  std::string t = plat::TempDir();
+  return t.empty() ? "." : t;
+}
+
+std::string PictureExtension(const uint8_t* b, size_t n) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (n >= 2 && b[0] == 'B' && b[1] == 'M') return ".BMP";
+  if (n >= 44 && b[0] == 1 && memcmp(b + 41, "EMF", 3) == 0) return ".EMF";
+  if (n >= 2 && b[0] == 0xFF && b[1] == 0xD8) return ".JPG";
+  if (n >= 8 && memcmp(b, kPng, 8) == 0) return ".PNG";
+  return ".BMP";
+}
+
+// A new file of the picture's bytes; "" when it cannot be made (bounded attempts).
+std::string WritePicture(const char* prefix, const uint8_t* bytes, size_t n) {
+  plat::TempFile f = plat::CreateTempFile(prefix, PictureExtension(bytes, n), TempFolder());
+  if (f.fd < 0) return "";
+  bool ok = write(f.fd, bytes, n) == static_cast<ssize_t>(n);
+  close(f.fd);
+  if (!ok) {
+    unlink(f.path.c_str());
+    return "";
+  }
+  return f.path;
+}
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void DeletePictures(Reprint& r) {
+  for (const std::string& f : r.picture_files) unlink(f.c_str());
+  r.picture_files.clear();
+}
+
+int ReplayStoredPage(Reprint& r, PageRead& pr, bool last, int page) {
+  int h = r.handle;
+  const DocInfo& in = r.info;
+  int copies = in.copy_unit() == 2 ? in.copy() : 1;
+  std::string form(
+      reinterpret_cast<const char*>(pr.pointers.form ? pr.pointers.form : (const uint8_t*)""),
+      pr.pointers.form ? pr.header.form_len : 0);
+  plat::TempFile ff = plat::CreateTempFile("FRM", ".TMP", TempFolder());
+  if (ff.fd < 0) return -1;
+  bool wrote = write(ff.fd, form.data(), form.size()) == static_cast<ssize_t>(form.size());
+  close(ff.fd);
+  if (!wrote) {
+    unlink(ff.path.c_str());
+    return -1;
+  }
+  // Pictures of the page: object pictures with their Bitmap numbers, field pictures with
+  // their field and repeat numbers.
+  struct Pic {
+    std::string file;
+    int a, b;
+  };
+  std::vector<Pic> objects, fields;
+  if (const uint8_t* op = pr.pointers.object_pictures) {
+    uint32_t n = pr.header.object_pictures;
+    const uint8_t* bytes = op + 8 * n;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t size = Le32(op + 4 * i);
+      objects.push_back(
+          {WritePicture("IMG", bytes, size), static_cast<int>(Le32(op + 4 * (n + i))), 0});
+      bytes += size;
+    }
+  }
+  if (const uint8_t* fp = pr.pointers.field_pictures) {
+    uint32_t n = pr.header.field_pictures;
+    const uint8_t* bytes = fp + 12 * n;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t size = Le32(fp + 4 * i);
+      fields.push_back({WritePicture("IMG", bytes, size), static_cast<int>(Le32(fp + 4 * (n + i))),
+                        static_cast<int>(Le32(fp + 4 * (2 * n + i)))});
+      bytes += size;
+    }
+  }
+  for (const Pic& p : objects) r.picture_files.push_back(p.file);
+  for (const Pic& p : fields) r.picture_files.push_back(p.file);
+  char buf[64];
+  snprintf(buf, sizeof buf, "/{OWLK %d}/", in.layout_check());
+  KyComout(h, buf);
+  bool same_form = r.have_prev_form && r.prev_form == form && Session().kind != kSato;
+  int status = 0;
+  const char* cmd = pr.pointers.commands;
+  size_t len = pr.header.command_len;
+  size_t at = 0;
+  bool first = true;
+  while (cmd && at < len) {
+    size_t n = strnlen(cmd + at, len - at);
+    std::string line(cmd + at, n > kMaxLine ? kMaxLine : n);
+    at += n + 1;
+    bool form_load = false;
+    bool is_read = line.size() > 6 && line.compare(0, 2, "/{") == 0 &&
+                   plat::SjisEqualNoCase(line.substr(2, 4), "READ");
+    if (is_read) form_load = true;
+    if (first && !is_read && pr.header.form_read == 0) form_load = true;
+    first = false;
+    for (const Pic& p : objects)
+      CallFunc4PM(11, p.a, nullptr, const_cast<char*>(p.file.c_str()), 0);
+    if (form_load && !same_form) {
+      KySetForm(h, ff.path.c_str(), 5);
+      if (in.x() || in.y()) {
+        snprintf(buf, sizeof buf, "/{ADJ2 %d,%d}/", in.x(), in.y());
+        KyComout(h, buf);
+      }
+      SendCommand("/{GETP}/");
+      same_form = true;  // loaded now: later READ lines of the page are not sent
+      if (is_read) continue;
+    } else if (is_read) {
+      continue;
+    }
+    if (plat::SjisEqualNoCase(line, "/{EOFD}/")) {
+      if (in.tray() != 255) {
+        snprintf(buf, sizeof buf, "/{TRAY %d}/", in.tray());
+        KyComout(h, buf);
+      }
+      if (copies != 255 && r.keep_copies == 0) {
+        snprintf(buf, sizeof buf, "/{COPY %d}/", copies);
+        KyComout(h, buf);
+      }
+      for (const Pic& p : fields)
+        CallFunc4PM(12, p.a, nullptr, const_cast<char*>(p.file.c_str()), 0);
+      if (Session().kind == kSato && copies > 1 && copies != 255) {
+        snprintf(buf, sizeof buf, "/{SPRO 16 %d}/", copies);
+        KyComout(h, buf);
+      }
+      LastPageCommands& lp = LastPage();
+      for (size_t i = 0; i < lp.list.size() && i < lp.flags.size(); ++i)
+        if (lp.flags[i]) {
+          KyComout(h, lp.list[i].c_str());
+          lp.flags[i] = false;
+        }
+      std::string t = std::to_string(r.total), pg = std::to_string(page);
+      KysOut(h, kOwTotalPages, t.c_str());
+      KysOut(h, kDollarTotalPages, t.c_str());
+      KysOut(h, kOwPageNumber, pg.c_str());
+      KysOut(h, kDollarPageNumber, pg.c_str());
+    }
+    KyComout(h, line.c_str());
+    if (plat::SjisEqualNoCase(line, "/{EOFD}/")) {
+      status = BackStatus();
+      if (status != 0) break;
+    }
+  }
+  if (!last) DeletePictures(r);
+  unlink(ff.path.c_str());
+  r.prev_form = form;
+  r.have_prev_form = true;
+  return status;
+}
+
+// Whether the pages printed take in every page of the document.
+bool CoversDocument(const Reprint& r) {
+  if (r.reg == 0 || r.info.range_mode()) return r.end == r.total;
+  std::vector<bool> seen(static_cast<size_t>(r.total > 0 ? r.total : 0) + 1, false);
+  for (int p : r.pages)
+    if (p >= 1 && p <= r.total) seen[static_cast<size_t>(p)] = true;
+  for (int p = 1; p <= r.total; ++p)
+    if (!seen[static_cast<size_t>(p)]) return false;
+  return true;
+}
+
+int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, const char* doc_name,
+        int index) {
+  KySession& s = Session();
+  bool pdf = index == -1 && kind && plat::SjisEqualNoCase(kind, "PDF");
+  std::string out_port = port ? port : "";
+  if (plat::SjisEqualNoCase(plat::ProfileString(kPm, "PrintManage", "VarnbyForWEB"), "True"))
+    out_port.clear();
+  r.total = r.info.total();
+  r.reg = r.info.reg();
+  if (r.reg != 0 && index != -2) {
+    char* text = ReadPartialPages(r.reg);
+    if (!text) return -1;
+    std::string list = text;
+    plat::MemFree(text);
+    if (!ParsePageList(list, r.total, &r.pages)) return -1;
+    if (r.info.copy() == 255) {
+      r.info.SetU8(8, 1);
+    } else {
+      r.keep_copies = 0;
+    }
+  } else if (index == -2) {
+    // The page-list text would come in the int start: no address fits there on this system.
+    return -1;
+  }
+  r.notify = nullptr;
+  r.index = index;
+  r.fd = open(doc_file ? doc_file : "", (s.viewer_mode ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (r.fd < 0) return -1;
+  if (r.info.flag_selection()) ReadFlags(r);
+  if (CallFunc4PM(5, 0, nullptr, nullptr, 0) < 0) return -2;
+  if (KySetPrinter(r.handle, kind ? kind : "", out_port.c_str()) < 0) return -3;
+  if (pdf) {
+    KySetSpoolFileName2(r.handle, out_port.c_str());
+  } else if (CallFunc4PM(4, 0, reinterpret_cast<void*>(&JobStartNotice),
+                         reinterpret_cast<char*>(&BytesNotice), index) < 0) {
+    return -4;
+  }
+  KySetDocName2(r.handle, doc_name ? doc_name : "");
+  r.dade = plat::LoadModule("DADE32.DLL", reinterpret_cast<const void*>(&Current));
+  if (!r.dade) return -5;
+  r.read = reinterpret_cast<engine::KyPmReadFromTemporaryEx2Fn>(
+      plat::ModuleSymbol(r.dade, "KyPmReadFromTemporaryEx2"));
+  if (r.info.range_mode()) {
+    r.end = r.info.range_end();
+    if (r.info.range_mode() == 2) r.info.SetU8(11, 1);
+    r.start = 1;
+  }
+  auto page_at = [&](int pos) {
+    if (r.reg == 0 || r.info.range_mode()) return pos;
+    return pos >= 1 && pos <= static_cast<int>(r.pages.size())
+               ? r.pages[static_cast<size_t>(pos - 1)]
+               : 0;
+  };
+  if (r.info.manage() && (r.info.timing() & 1)) {
+    PageRead first;
+    if (!ReadPage(r, page_at(r.start), false, &first)) return -6;
+    WriteManageData(r);
+  }
+  int passes =
+      r.info.copy_unit() == 1 && r.info.copy() != 255 && r.info.copy() >= 2 ? r.info.copy() : 1;
+  int result = 0;
+  bool stop = false;
+  for (int pass = 0; pass < passes && !stop; ++pass) {
+    for (int pos = r.start; pos <= r.end && !stop; ++pos) {
+      int page = page_at(pos);
+      bool last = pos == r.end;
+      PageRead pr;
+      if (!ReadPage(r, page, last, &pr)) {
+        result = -10;
+        stop = true;
+        break;
+      }
+      if (pr.kind.slots == 0 && pr.pointers.commands) {
+        r.comout_seen = true;
+        if (last && !CoversDocument(r)) FindLastPageCommands(r);
+        result = ReplayStoredPage(r, pr, last, page);
+      } else if (!r.comout_seen) {
+        int rr = PutPageImage(r, pr, pos == r.start, page);
+        if (rr < 0) {
+          result = rr;
+          stop = true;
+        }
+      }
+    }
+  }
+  if (r.info.manage() && (r.info.timing() & 2)) WriteManageData(r);
+  if (r.comout_seen) {
+    KyComout(r.handle, "/{RENSYA OUTPUT}/");
+    if (plat::GetProfileInt(kPm, "PrintManage", "FinalCmdOut", 0) != 0) {
+      PageRead fin;
+      if (ReadPage(r, -1, false, &fin)) {
+        const char* c = fin.pointers.commands;
+        size_t len = fin.header.command_len, at = 0;
+        while (c && at < len) {
+          size_t n = strnlen(c + at, len - at);
+          std::string line(c + at, n);
+          at += n + 1;
+          if (line.empty()) continue;
+          KyComout(r.handle, line.c_str());
+          if (Session().status < 0) {
+            result = -13;
+            break;
+          }
+        }
+      }
+    }
+    DeletePictures(r);
+  }
+  return result;
+}
+
+}  // namespace
+
+}  // namespace printapi
+
+using namespace printapi;
+
+extern "C" PAXMERE_EXPORT int KyPrintStart4PM(int handle, char* doc_file, int start, int end,
+                                              char* kind, char* port, void* notify_window,
+                                              char* doc_name, int index, void* doc_info) {
+  return Guard([&] {
+    if (RemoteMode())
+      return KyPrintStart4PMRemote(
+          handle, doc_file, start, end, kind, port,
+          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(notify_window)), doc_name, index,
+          doc_info);
+    uint8_t zero[kDocInfoSize] = {};
+    Reprint r;
+    r.info.p = doc_info ? static_cast<uint8_t*>(doc_info) : zero;
+    if (r.info.doc_file_source()) return -99;  // the document-file source is not built
+    LogF(2,
+         "KyPrintStart4PM(%d, \"%s\", %d(Start), %d(End), \"%s\", \"%s\", %lX, \"%s\", "
+         "%d(Idx),...\r\n",
+         handle, doc_file ? doc_file : "", start, end, kind ? kind : "", port ? port : "",
+         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(notify_window)),
+         doc_name ? doc_name : "", index);
+    LogF(2, kDocInfoLog, r.info.copy(), r.info.tray(), r.info.reg(), r.info.copy_unit());
+    KySession& s = Session();
+    r.handle = s.handle;
+    r.start = start;
+    r.end = end;
+    s.reprint = true;
+    Current() = &r;
+    int result = 0;
+    try {
+      result = Run(r, doc_file, kind, port, doc_name, index);
+    } catch (...) {
+      result = -10;
+    }
+    if (r.dade) plat::FreeModule(r.dade);
+    if (r.fd >= 0) close(r.fd);
+    Current() = nullptr;
+    s.reprint = false;
+    return result;
+  });
+}

@@ -1,0 +1,551 @@
+// The preview calls: KyEnablePreview puts the previewer (gdiout) in place of the printer's
+// back-end, KyPreviewStartPage / KyPreviewEndPage collect pages and show them, and every
+// output call is written as an ApiCallRecord to the function work file (RecordApiCall),
+// page by page (SetEndPage4Preview). The previewer answers through its status: 77 print, 78
+// next, 79 previous, 80 page stored, 81 + 256 x page jump, 0 closed. The engine asks
+// KyThisPagePrintOk and KyGetFieldBuffer during a print replay (preview_replay.cc).
+//
+// The jump target: the system kept only bits 8 to 15, so no jump reached page 256 or later.
+// Here every bit above the low byte is the target (81 + 256 x page fits an int for every
+// page the page table can hold).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "backend.h"
+#include "call_frame.h"
+#include "debug_log.h"
+#include "engine/engine.h"
+#include "field_data.h"
+#include "limits.h"
+#include "message_text.h"
+#include "neighbours.h"
+#include "platform/export.h"
+#include "platform/memory.h"
+#include "platform/tempfile.h"
+#include "platform/ui.h"
+#include "preview_state.h"
+#include "printer_settings.h"
+#include "session.h"
+
+namespace printapi {
+
+PreviewState& Preview() {
+  static PreviewState state;
+  return state;
+}
+
+bool PreviewerIsBackend(int kind) { return kind == 6 || kind == 7 || kind == 8; }
+
+namespace {
+
+constexpr const char* kFunctionLog =
+    "\xCC\xDF\xDA\xCB\xDE\xAD\xB0\x8D\xEC\x8B\xC6\xCC\xA7\xB2\xD9(\xCC\xA7\xDD\xB8\xBC\xAE\xDD)=[%"
+    "s]\r\n";  // ﾌﾟﾚﾋﾞｭｰ作業ﾌｧｲﾙ(ﾌｧﾝｸｼｮﾝ)
+constexpr const char* kPrintLog =
+    "\xCC\xDF\xDA\xCB\xDE\xAD\xB0\x8D\xEC\x8B\xC6\xCC\xA7\xB2\xD9(\x88\xF3\x8D\xFC)=[%s]\r\n";
+constexpr const char* kFieldLog =
+    "\xCC\xDF\xDA\xCB\xDE\xAD\xB0\x8D\xEC\x8B\xC6\xCC\xA7\xB2\xD9(\xCC\xA8\xB0\xD9\xC4\xDE)=[%s]"
+    "\r\n";
+constexpr const char* kColorLog =
+    "\xCC\xDF\xDA\xCB\xDE\xAD\xB0\x8D\xEC\x8B\xC6\xCC\xA7\xB2\xD9(\xB6\xD7\xB0)=[%s]\r\n";
+
+void Emulate(const char* key, const std::string& value) { WriteSetting("Emulate", key, value); }
+
+void Box(int id, const char* fallback) {
+  KySession& s = Session();
+  std::string text = LoadMessage(s.messages, id);
+  if (text.empty()) text = fallback;
+  ShowMessage(text, "Paxmere for Report", plat::kMbIconError);
+}
+
+// One work file named and created empty (0600, exclusive) in [Emulate] TempDirectory or the
+// temporary folder; the descriptor stays open only for the function file.
+bool MakePreviewTempName(std::string* name, const char* prefix, int* fd_out) {
+  std::string dir = ReadSetting("Emulate", "TempDirectory", kPathWidth);
+  plat::TempFile f = plat::CreateTempFile(prefix, ".TMP", dir);
+  if (f.fd < 0 && !dir.empty()) f = plat::CreateTempFile(prefix, ".TMP", "");
+  if (f.fd < 0) {
+    LogF(1, "GetTempPath(..) Error=[%ld]\r\n", static_cast<long>(errno));
+    name->clear();
+    return false;
+  }
+  *name = f.path;
+  if (fd_out)
+    *fd_out = f.fd;
+  else
+    close(f.fd);
+  return true;
+}
+
+void RecordingFailed(int status, int message, const char* fallback) {
+  PreviewState& p = Preview();
+  if (p.failed_status == 0) Box(message, fallback);
+  if (p.failed_status == 0) p.failed_status = status;
+}
+
+}  // namespace
+
+void RecordApiCall(const std::string& record) {
+  PreviewState& p = Preview();
+  if (p.failed_status != 0) return;
+  if (!p.named) {
+    int fd = -1;
+    bool ok = MakePreviewTempName(&p.function_path, "FNC", &fd);
+    ok = ok && MakePreviewTempName(&p.print_path, "PRE", nullptr);
+    ok = ok && MakePreviewTempName(&p.field_path, "FLD", nullptr);
+    ok = ok && MakePreviewTempName(&p.color_path, "COL", nullptr);
+    p.named = true;
+    LogF(3, kFunctionLog, p.function_path.c_str());
+    LogF(3, kPrintLog, p.print_path.c_str());
+    LogF(3, kFieldLog, p.field_path.c_str());
+    LogF(3, kColorLog, p.color_path.c_str());
+    Emulate("PreviewTemp", p.print_path);
+    Emulate("FieldTemp", p.field_path);
+    Emulate("ColorTemp", p.color_path);
+    if (!ok || !p.function_file.Open(fd)) {
+      if (fd >= 0 && !p.function_file.is_open()) close(fd);
+      RecordingFailed(-33, 359, "preview work file could not be created");
+      return;
+    }
+  }
+  if (!p.function_file.is_open()) return;
+  // A record over the record buffer, or a page beyond the page table, cannot be replayed:
+  // the recording is refused as a whole rather than replayed with a gap.
+  if (record.empty() || record.size() > kMaxRecordBytes) {
+    LogF(1, "preview record of %d bytes refused\r\n", static_cast<int>(record.size()));
+    RecordingFailed(-34, 360, "a preview record could not be written");
+    return;
+  }
+  if (!p.function_file.Append(record)) {
+    RecordingFailed(-34, 360, "a preview record could not be written");
+    return;
+  }
+  if (static_cast<int>(record.size()) > p.longest) p.longest = static_cast<int>(record.size());
+  ++p.current_count;
+  ++p.total_records;
+}
+
+void SetEndPage4Preview() {
+  KySession& s = Session();
+  PreviewState& p = Preview();
+  if (s.recorded_pages >= kMaxPreviewPages) {
+    LogF(1, "preview of more than %d pages refused\r\n", kMaxPreviewPages);
+    RecordingFailed(-34, 360, "a preview record could not be written");
+    return;
+  }
+  p.page_table.resize(static_cast<size_t>(s.recorded_pages) + 1);
+  p.page_table[static_cast<size_t>(s.recorded_pages)] = p.current_count;
+  ++s.recorded_pages;
+  p.current_count = 0;
+  LogF(7, "[SetEndPage4Preview] PageCnt=[%d], FuncCnt=[%d]\r\n", s.recorded_pages,
+       p.page_table.back());
+}
+
+void DropFunctionFile() {
+  KySession& s = Session();
+  PreviewState& p = Preview();
+  if (p.function_file.is_open()) p.function_file.Close();
+  if (!p.function_path.empty()) unlink(p.function_path.c_str());
+  p.function_path.clear();
+  p.named = false;
+  p.page_table.clear();
+  p.current_count = 0;
+  p.total_records = 0;
+  p.longest = 0;
+  p.trailing = 0;
+  s.recorded_pages = 0;
+}
+
+void DropOtherWorkFiles() {
+  PreviewState& p = Preview();
+  if (p.field_fd >= 0) close(p.field_fd);
+  p.field_fd = -1;
+  for (std::string* name : {&p.print_path, &p.field_path, &p.color_path}) {
+    if (!name->empty()) unlink(name->c_str());
+    name->clear();
+  }
+}
+
+bool StartLoadedBackend() {
+  KySession& s = Session();
+  if (s.entries.InitPrinter(0, s.messages) != 0) return true;
+  s.status = s.entries.GetStatus();
+  FreeBackend();
+  s.handle = 0;
+  return false;
+}
+
+void EndAndUnloadBackend() {
+  KySession& s = Session();
+  if (!s.backend) return;
+  if (s.entries.Start_End_Signal) s.entries.Start_End_Signal(1);
+  if (s.entries.DeAlloc) s.entries.DeAlloc();
+  s.field_table = nullptr;
+  s.field_lines = 0;
+  s.engine_page = nullptr;
+  FreeBackend();
+}
+
+namespace {
+
+int EnablePreview(int handle, int on, int data_input) {
+  KySession& s = Session();
+  LogF(9, "KyEnablePreview(%d,%d,%d)\r\n", handle, on, data_input);
+  if (on != 0 && on != 1) return s.status = -40;
+  if (WrongHandle(handle)) return s.status = -1;
+  if (data_input != 0 && data_input != 1 && data_input != -1) return s.status = -40;
+  PreviewState& p = Preview();
+  if (on == 1) {
+    if (!PreviewerIsBackend(s.kind) && s.backend) EndAndUnloadBackend();
+    if (s.new_preview) {
+      Emulate("MultiPage", "True");
+      Emulate("SingleHighSpeed", "True");
+      s.preview_page_mode = 2;
+      s.recorded_pages = 0;
+      s.multi_page = false;
+    }
+    if (PreviewerIsBackend(s.kind)) {
+      SendCommand(s.preview_and_spool ? "/{PVSP 1}/\r\n" : "/{PVSP 0}/\r\n");
+    } else {
+      int loaded = LoadPreviewer(true);
+      if (loaded != 0) return s.status = loaded;
+      if (!StartLoadedBackend()) return s.status;
+    }
+    Emulate("Instance", std::to_string(reinterpret_cast<uintptr_t>(s.backend)));
+    p.saved_output = ReadSetting("Emulate", "Output", 29);
+    Emulate("Output", "Screen");
+    Emulate("Preview4Print", "True");
+    if (!s.new_preview) Emulate("MultiPage", "False");
+    Emulate("DispToScreen", "True");
+    if (data_input >= 0) Emulate("UseDataInput", data_input ? "True" : "False");
+    s.previewer_active = true;
+    if (!s.new_preview) s.preview_page_mode = 1;
+  } else {
+    if (s.previewer_active && !PreviewerIsBackend(s.kind)) {
+      if (s.entries.DeAlloc) s.entries.DeAlloc();
+      FreeBackend();
+      int loaded = LoadDllWithoutPrinter();
+      if (loaded != 0) return s.status = loaded;
+      if (!StartLoadedBackend()) return s.status;
+      s.entries.Start_End_Signal(0);
+    }
+    s.previewer_active = false;
+    if (s.kind == 7) Emulate("Output", "Other");
+    if (s.kind == 8) Emulate("Output", "Fax");
+    Emulate("Preview4Print", "False");
+  }
+  DropFunctionFile();
+  s.recording = on == 1;
+  return s.status = 0;
+}
+
+int PreviewStartPage(int handle) {
+  KySession& s = Session();
+  LogF(9, "KyPreviewStartPage(%d)\r\n", handle);
+  if (WrongHandle(handle)) return s.status = -1;
+  if (!s.previewer_active) return s.status = -95;
+  s.preview_page_mode = 2;
+  s.recorded_pages = 0;
+  s.preview_forms = 0;
+  Emulate("MultiPage", "True");
+  Emulate("DispToScreen", "False");
+  Emulate("SingleHighSpeed", "False");
+  s.multi_page = true;
+  return s.status = 0;
+}
+
+// Plays pages [from, to] unseen from where the function file stands.
+void PlayUnseen(int from, int to) {
+  PreviewState& p = Preview();
+  for (int page = from; page <= to; ++page) {
+    p.current_count = p.page_table[static_cast<size_t>(page - 1)];
+    FuncExe(-1);
+  }
+}
+
+bool WritePrintFlagFile(int pages) {
+  PreviewState& p = Preview();
+  if (p.print_path.empty()) return false;
+  int fd = open(p.print_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  std::string ones(static_cast<size_t>(pages), '1');
+  bool ok = write(fd, ones.data(), ones.size()) == static_cast<ssize_t>(ones.size());
+  close(fd);
+  return ok;
+}
+
+int PreviewEndPage(int handle) {
+  KySession& s = Session();
+  PreviewState& p = Preview();
+  if (WrongHandle(handle)) return s.status = -1;
+  if (!s.previewer_active) return s.status = -40;
+  LogF(7, "[KyPreviewEndPage] fEmulateDll=[%d],PageCnt=[%d]\r\n", s.previewer_active ? 1 : 0,
+       s.recorded_pages);
+  using Comout = int (*)(int, const char*);
+  if (auto comout = reinterpret_cast<Comout>(ApiEntry("KyComout")))
+    comout(handle, "/{RENSYA OUTPUT}/");
+  else
+    SendCommand("/{RENSYA OUTPUT}/");
+  Emulate("DispToScreen", "True");
+  const int pages = s.recorded_pages;
+  if (pages == 0) {
+    Emulate("MultiPage", "False");
+    return s.status = -94;
+  }
+  if (p.failed_status != 0) {
+    // Nothing was recorded to show or print: the caller hears why.
+    int failed = p.failed_status;
+    Emulate("MultiPage", "False");
+    DropFunctionFile();
+    DropOtherWorkFiles();
+    p.failed_status = 0;
+    return s.status = failed;
+  }
+  Emulate("PageCount", std::to_string(pages));
+  if (!WritePrintFlagFile(pages)) return s.status;
+  Emulate("FormReadCount", std::to_string(s.preview_forms));
+  p.function_file.Rewind();
+  s.previewer_active = false;
+  p.trailing = p.current_count;
+  s.replay = true;
+  int page = 1;
+  while (true) {
+    s.status = 0;
+    Emulate("PageNumber", std::to_string(page));
+    p.current_count = p.page_table[static_cast<size_t>(page - 1)];
+    p.replay_damaged = false;
+    FuncExe(-1);
+    LogF(7, "[PreviewEndPage](%d/%d) ReturnCode=[%d]\r\n", page, pages, s.status);
+    if (p.replay_damaged) {
+      s.status = -34;
+      break;
+    }
+    int answer = s.status;
+    int target = answer > 0 ? answer >> 8 : 0;
+    if (answer > 0) answer &= 0xFF;
+    if (answer == 77) {
+      s.previewer_active = true;
+      s.replay = false;
+      PrintToPrinter();
+      break;
+    }
+    if (answer == 81) {
+      if (target < 1 || target > pages) {
+        LogF(3, "[PreviewEndPage] jump to page %d of %d: kept in range\r\n", target, pages);
+        target = target < 1 ? 1 : pages;
+      }
+      Emulate("DispToScreen", "False");
+      if (target > page) {
+        PlayUnseen(page + 1, target - 1);
+      } else {
+        RewindForReplay();
+        PlayUnseen(1, target - 1);
+      }
+      Emulate("DispToScreen", "True");
+      page = target;
+      continue;
+    }
+    if (answer == 78 && page < pages) {
+      ++page;
+      continue;
+    }
+    if (answer == 79 && page == 1) {
+      RewindForReplay();  // shows the first page again
+      continue;
+    }
+    if (answer == 79) {
+      RewindForReplay();
+      if (page >= 3) {
+        Emulate("DispToScreen", "False");
+        PlayUnseen(1, page - 2);
+      }
+      Emulate("DispToScreen", "True");
+      --page;
+      continue;
+    }
+    break;  // 0 closed, 80, anything else, and 78 on the last page
+  }
+  int failure = s.status < 0 ? s.status : 0;
+  s.replay = false;
+  s.previewer_active = s.backend != nullptr;
+  Emulate("MultiPage", "False");
+  Emulate("DispToScreen", "True");
+  s.status = 0;
+  s.preview_page_mode = 1;
+  if (!p.print_path.empty()) unlink(p.print_path.c_str());
+  if (p.cancelled) s.status = -101;
+  if (failure != 0 && failure != -101) s.status = failure;
+  return s.status;
+}
+
+}  // namespace
+
+int KyEnablePreviewStart(int handle) { return EnablePreview(handle, 1, -1); }
+
+bool PreviewPrintAtQuit(int* status) {
+  KySession& s = Session();
+  if (!s.backend) return false;
+  if (s.previewer_active && s.new_preview && !s.preview_and_spool) *status = s.entries.GetStatus();
+  if (s.previewer_active && s.new_preview && (*status & 0xFF) == 77 && *status > 0 &&
+      s.viewer_status == 0) {
+    SetEndPage4Preview();
+    PrintToPrinter();
+    return true;
+  }
+  return false;
+}
+
+void PreviewQuitCleanup() {
+  KySession& s = Session();
+  PreviewState& p = Preview();
+  if (s.recording) Emulate("Preview4Print", "False");
+  DropFunctionFile();
+  DropOtherWorkFiles();
+  p.print_flags.clear();
+  p.change_flags.clear();
+  p.page_offsets.clear();
+  s.page_flags = false;
+  s.multi_page = false;
+  s.previewer_active = false;
+  s.recording = false;
+  s.replay = false;
+  s.preview_page_mode = 0;
+  p.saved_output.clear();
+  // A new session records afresh.
+  p.failed_status = 0;
+  p.cancelled = false;
+}
+
+}  // namespace printapi
+
+using printapi::Guard;
+using printapi::KySession;
+using printapi::LogF;
+using printapi::Session;
+
+extern "C" {
+
+PAXMERE_EXPORT int KyEnablePreview(int handle, int on, int data_input) {
+  return Guard([&] {
+    int r = printapi::EnablePreview(handle, on, data_input);
+    printapi::LogLastError();
+    LogF(9, "KyEnablePreview Exit ... Return=[%d]\r\n", r);
+    LogF(2, "KyEnablePreview(%d,%d,%d) = [%d]\r\n", handle, on, data_input, r);
+    return r;
+  });
+}
+
+PAXMERE_EXPORT int KyPreviewStartPage(int handle) {
+  return Guard([&] {
+    int r = printapi::PreviewStartPage(handle);
+    printapi::LogLastError();
+    LogF(2, "KyPreviewStartPage(%d) = [%d]\r\n", handle, r);
+    return r;
+  });
+}
+
+PAXMERE_EXPORT int KyPreviewEndPage(int handle) {
+  return Guard([&] {
+    int r = printapi::PreviewEndPage(handle);
+    printapi::LogLastError();
+    LogF(2, "KyPreviewEndPage(%d) = [%d]\r\n", handle, r);
+    return r;
+  });
+}
+
+PAXMERE_EXPORT int KySetPreviewInfoFunction(printapi::PreviewInfoCallback callback) {
+  // The system answered the address itself; an address does not fit an int here, so the
+  // answer only tells whether a callback is installed (1) or not (0).
+  printapi::Preview().info = callback;
+  printapi::Preview().info_counter = 0;  // each callback counts its pages from 1
+  return callback ? 1 : 0;
+}
+
+PAXMERE_EXPORT int KySetPreviewAndSpool(int flag) {
+  Session().preview_and_spool = flag != 0;
+  return 0;
+}
+
+// The engine asks at each page of a print replay whether the page is to be printed.
+PAXMERE_EXPORT int KyThisPagePrintOk(void) {
+  try {
+    KySession& s = Session();
+    printapi::PreviewState& p = printapi::Preview();
+    if (p.info) {
+      ++p.info_counter;
+      return p.info(1, p.info_counter, nullptr);
+    }
+    if (!s.recording || s.previewer_active || s.replay || s.recorded_pages == 1 ||
+        (s.new_preview && !s.multi_page))
+      return 1;
+    size_t i = static_cast<size_t>(p.print_page - 1);
+    int flag = p.print_page >= 1 && i < p.print_flags.size() ? p.print_flags[i] : 0;
+    LogF(3, "KyThisPagePrintOk() Page#=[%d], Flag=[%d]", p.print_page, flag);
+    return flag != 0 ? 1 : 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+// Fills the engine's output slots of the page being printed from the previewer's field
+// file when the user changed that page. Each text goes into a slot the engine made with
+// MaxFieldLen + 1 bytes, while the file's slots are at least 257: the copy is cut to the
+// engine's slot, and no more entries are filled than the engine has slots.
+PAXMERE_EXPORT int KyGetFieldBuffer(void* slots_arg) {
+  try {
+    KySession& s = Session();
+    printapi::PreviewState& p = printapi::Preview();
+    if (p.info) return p.info(2, p.info_counter, slots_arg);
+    if (!s.recording || s.previewer_active || s.replay || p.field_fd < 0 ||
+        (s.new_preview && !s.multi_page) || !slots_arg)
+      return 0;
+    size_t page = static_cast<size_t>(p.print_page - 1);
+    if (p.print_page < 1 || page >= p.change_flags.size() || p.change_flags[page] == 0) return 0;
+    if (page >= p.page_offsets.size()) return 0;
+    printapi::FieldPage block;
+    if (!printapi::ReadFieldPage(p.field_fd, p.page_offsets[page], p.field_len, &block)) return 0;
+    auto** slots = static_cast<engine::FieldSlot**>(slots_arg);
+    size_t room = plat::MemSize(slots_arg) / sizeof(engine::FieldSlot*);
+    if (room == 0) return 0;  // not a block of the engine's: its length is unknown
+    size_t text_room =
+        static_cast<size_t>(printapi::MaxFieldLen() > 0 ? printapi::MaxFieldLen() : 0);
+    for (size_t i = 0; i < block.entries.size() && i < room; ++i) {
+      engine::FieldSlot* slot = slots[i];
+      if (!slot) continue;
+      const printapi::FieldEntry& e = block.entries[i];
+      if (slot->Attrs) plat::MemFree(slot->Attrs);
+      slot->Attrs = nullptr;
+      slot->AttrCount = 0;
+      if (slot->str) {
+        size_t n = std::min(e.text.size(), text_room);
+        memcpy(slot->str, e.text.data(), n);
+        slot->str[n] = '\0';
+      }
+      slot->ResultExist = e.values[0];
+      uint64_t bits = static_cast<uint32_t>(e.values[1]) |
+                      static_cast<uint64_t>(static_cast<uint32_t>(e.values[2])) << 32;
+      memcpy(&slot->Value, &bits, sizeof bits);
+      slot->NextInput = e.values[3];
+      if (!e.attrs.empty()) {
+        void* block_mem = plat::MemAlloc(e.attrs.size() * printapi::kAttrTextBytes);
+        if (!block_mem) continue;
+        slot->Attrs = static_cast<char(*)[256]>(block_mem);
+        for (size_t a = 0; a < e.attrs.size(); ++a)
+          memcpy(slot->Attrs[a], e.attrs[a].data(), printapi::kAttrTextBytes);
+        slot->AttrCount = static_cast<int32_t>(e.attrs.size());
+      }
+    }
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,77 @@
+// The preview's own state and the routines its calls share (preview_calls.cc records and
+// shows, preview_replay.cc replays). The flags other calls read (previewer active, recording,
+// collection started, preview mode, replaying, page count) stay in the session.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "preview_records.h"
+
+namespace printapi {
+
+using PreviewInfoCallback = int (*)(int what, int page, void* slots);
+
+struct PreviewState {
+  // The four work files; the function file stays open while a preview records.
+  FunctionFile function_file;
+  std::string function_path, print_path, field_path, color_path;
+  bool named = false;
+
+  std::vector<int32_t> page_table;  // records of each closed page, page 1 first
+  int current_count = 0;            // records since the last closed page; FuncExe's count
+  int total_records = 0;            // records in the function file
+  int longest = 0;
+  int trailing = 0;
+  bool cancelled = false;
+  // The recording broke (359/360): the status a later print replay returns (-33 the work
+  // file could not be made, -34 a record could not be written).
+  int failed_status = 0;
+  // A replay met a damaged work file: the print returns -34 instead of printing less.
+  bool replay_damaged = false;
+  std::string saved_output;
+
+  std::vector<uint8_t> print_flags, change_flags;
+  std::vector<uint32_t> page_offsets;
+  int print_page = 0;
+  int field_fd = -1;
+  int field_len = kMinFieldFileLen;
+  bool read_form_again = false;
+  int print_failure = 0;  // what the last PrintToPrinter failed with, 0 when it printed
+
+  PreviewInfoCallback info = nullptr;
+  int info_counter = 0;
+};
+
+PreviewState& Preview();
+
+// Kinds SCREEN, PRINTER and FAX print through gdiout itself.
+bool PreviewerIsBackend(int kind);
+
+// Plays current_count records from offset (-1: from where the file stands); the records read.
+int FuncExe(long long offset);
+// Rewinds the function file and tells the previewer to clear its repetition counters.
+void RewindForReplay();
+// Brings back the session kind's back-end without a printer: 0 or the failing status.
+int LoadDllWithoutPrinter();
+// Loads gdiout as previewer with its set-up texts (not InitPrinter): 0 or the status.
+int LoadPreviewer(bool full_setup);
+// InitPrinter on the freshly loaded back-end; on failure the status is GetStatus, the
+// back-end is unloaded and the session closed. True when it started.
+bool StartLoadedBackend();
+// Start_End_Signal(1), DeAlloc, unload.
+void EndAndUnloadBackend();
+// The function file closed and deleted, the page counts cleared.
+void DropFunctionFile();
+// The other three work files deleted and every name cleared.
+void DropOtherWorkFiles();
+// An export of printapi itself by name (the replay calls the exports).
+void* ApiEntry(const char* name);
+
+// KyQuit's part: true when the collected preview was printed and the job end is to be
+// signalled again on the real back-end.
+bool PreviewPrintAtQuit(int* status);
+// KyQuit's cleanup of the work files and the preview buffers.
+void PreviewQuitCleanup();
+
+}  // namespace printapi

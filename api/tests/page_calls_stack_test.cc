@@ -1,0 +1,248 @@
+// Page stacking end to end: a two-part form stacked page by page and printed part by part
+// (all pages of part 1, then all of part 2), read back from the RAW job the test back-end
+// spooled; the stack files keep every byte of the data; MaxCount, Print1 and a partial
+// range.
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "platform/profile.h"
+#include "printapi/page_calls.h"
+#include "printapi/printapi.h"
+#include "session_fixture.h"
+#include "testing/tools.h"
+
+namespace {
+
+using apitest::SessionTest;
+using V = std::vector<std::string>;
+
+std::string FieldLine(int n, const std::string& name) {
+  return "Field " + std::to_string(n) + " " + name + " 0 20 1 1 1 1 2000 0 100 " +
+         std::to_string(100 + 100 * n) +
+         " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\n";
+}
+
+// Two page parts, two fields.
+const std::string kForm = "Page 2 0 0 0 0 0 1 2 \"T\"\n" + FieldLine(1, "A") + FieldLine(2, "B");
+
+class StackTest : public SessionTest {
+ protected:
+  void Open(const std::string& stack = "") {
+    stack_dir_ = home.Path("stack");
+    std::filesystem::create_directories(stack_dir_);
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
+                  "SpoolMethod=1\n[SpoolMode]\nMode=1\n[Stack]\n" +
+                      stack);
+    home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
+    home.WriteIni("F.FRM", kForm);
+    // A new stack lives in the current folder.
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(stack_dir_);
+    handle_ = KyInit();
+    ASSERT_GT(handle_, 0);
+    ASSERT_EQ(KySetForm(handle_, home.Path("F.FRM").c_str(), 1), 0);
+  }
+  void TearDown() override {
+    if (!old_cwd_.empty()) std::filesystem::current_path(old_cwd_);
+    SessionTest::TearDown();
+  }
+  int Page(const std::string& a, const std::string& b) {
+    KysOut(handle_, "A", a.c_str());
+    KysOut(handle_, "B", b.c_str());
+    return KyEndPage(handle_);
+  }
+  // The pages the writer drew, in order: "part:text of A".
+  V Printed() const {
+    V out;
+    std::string part;
+    for (const auto& l : FullTrace()) {
+      if (l.entry == "Page_Out") {
+        size_t at = l.arg.find("part=");
+        part = l.arg.substr(at + 5, l.arg.find(',', at) - at - 5);
+      }
+      if (l.entry == "D_FieldSubXXXX" && l.arg.rfind("0,", 0) == 0) {
+        size_t at = l.arg.find(" text=");
+        out.push_back(part + ":" + l.arg.substr(at + 6));
+      }
+    }
+    return out;
+  }
+  std::string Setting(const char* key) const {
+    char buf[64] = {};
+    plat::GetProfileStr("QZREPORT.INI", "Stack", key, "", buf, sizeof buf);
+    return buf;
+  }
+  bool StackFile(int n) const {
+    char name[16];
+    snprintf(name, sizeof name, "PAGESTK.%03d", n);
+    return std::filesystem::exists(stack_dir_ + "/" + name);
+  }
+  int handle_ = 0;
+  std::string stack_dir_, old_cwd_;
+};
+
+TEST_F(StackTest, TwoPartJobPrintsPartByPart) {
+  Open();
+  ASSERT_EQ(KyStack(handle_), 0);
+  ClearTrace();
+  for (const char* a : {"P1", "P2", "P3"}) ASSERT_EQ(Page(a, "x"), 0);
+  // Stacked, not printed.
+  EXPECT_EQ(Printed(), V{});
+  EXPECT_EQ(Setting("StackCount"), "3");
+  EXPECT_TRUE(StackFile(3));
+  EXPECT_EQ(Setting("NowRecieve"), "False");
+  ASSERT_EQ(KyStackOut(handle_), 0);
+  EXPECT_EQ(Printed(), (V{"0:P1", "0:P2", "0:P3", "1:P1", "1:P2", "1:P3"}));
+  // STKD after the output: files gone, count 0.
+  EXPECT_EQ(Setting("StackCount"), "0");
+  EXPECT_FALSE(StackFile(1));
+  EXPECT_EQ(Setting("NowPrint"), "False");
+  // The RAW job holds the same order.
+  ASSERT_EQ(KyQuit(handle_), 0);
+  std::string job = paxtest::ReadAll(home.Path("out.prn"));
+  V heads;
+  for (size_t at = job.find("P "); at != std::string::npos; at = job.find("\nP ", at + 1))
+    heads.push_back(job.substr(job[at] == '\n' ? at + 1 : at, 7));
+  EXPECT_EQ(heads, (V{"P 1 0 0", "P 2 0 0", "P 3 0 0", "P 4 1 0", "P 5 1 0", "P 6 1 0"}));
+}
+
+// The stack file is one line per slot: a text holding LF, CR or the escape byte comes back
+// whole, and an ordinary text (Shift-JIS with a 0x5C trail byte) is stored as it is.
+TEST_F(StackTest, EveryByteOfTheDataSurvives) {
+  Open();
+  ASSERT_EQ(KyStack(handle_), 0);
+  const std::string tricky =
+      "a\nb\rc\x7F"
+      "d";
+  const std::string sjis = "\x95\x5C\x8E\xA6";  // 表示
+  ASSERT_EQ(Page(tricky, sjis), 0);
+  std::string file = paxtest::ReadAll(stack_dir_ + "/PAGESTK.001");
+  EXPECT_EQ(file,
+            "a\x7Fnb\x7Frc\x7F\x7F"
+            "d\n" +
+                sjis + "\n");
+  EXPECT_EQ(std::filesystem::status(stack_dir_ + "/PAGESTK.001").permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ClearTrace();
+  ASSERT_EQ(KyStackOut(handle_), 0);
+  V texts;
+  for (const auto& l : FullTrace())
+    if (l.entry == "D_FieldSubXXXX") texts.push_back(l.arg.substr(l.arg.find(" text=") + 6));
+  // The trace escapes LF and CR; the field shim cuts nothing inside the text.
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0],
+            "a\\nb\\rc\x7F"
+            "d");
+  EXPECT_EQ(texts[1], "\x95\\\\\x8E\xA6");  // the trace doubles the 0x5C
+}
+
+TEST_F(StackTest, FullStackIsPrintedAndEmptied) {
+  Open("MaxCount=3\n");
+  ASSERT_EQ(KyStack(handle_), 0);
+  ClearTrace();
+  ASSERT_EQ(Page("P1", "x"), 0);
+  ASSERT_EQ(Page("P2", "x"), 0);
+  EXPECT_EQ(Page("P3", "x"), -82);
+  EXPECT_EQ(Printed(), (V{"0:P1", "0:P2", "0:P3", "1:P1", "1:P2", "1:P3"}));
+  EXPECT_EQ(Setting("StackCount"), "0");
+  EXPECT_FALSE(StackFile(3));
+}
+
+// No room for the page, or no stack file: what is stacked prints, then this page directly.
+TEST_F(StackTest, NoSpaceOrNoFilePrintsAtOnce) {
+  struct Case {
+    const char* name;
+    std::string stack;
+    int status;
+  };
+  const Case cases[] = {
+      {"free space below SerftyArea", "SerftyArea=999999999999\n", -80},
+      {"stack file cannot be created", "StackCount=1\nDirectory=/nonexistent/stack\n", -81},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.stack);
+    ASSERT_EQ(KyStack(handle_), 0);
+    ClearTrace();
+    EXPECT_EQ(Page("P1", "x"), c.status);
+    EXPECT_EQ(Printed(), (V{"0:P1", "1:P1"}));
+    EXPECT_EQ(Setting("StackCount"), "0");
+    EXPECT_FALSE(StackFile(1));
+    KyQuit(handle_);  // its status is the page's, kept by the engine
+    std::filesystem::current_path(old_cwd_);
+  }
+  old_cwd_.clear();
+}
+
+TEST_F(StackTest, PrintOneAtOnceAndARange) {
+  Open("Print1=ON\n");
+  ASSERT_EQ(KyStack(handle_), 0);
+  ClearTrace();
+  for (const char* a : {"P1", "P2", "P3"}) ASSERT_EQ(Page(a, "x"), 0);
+  // Part 0 of each page printed as it was stacked.
+  EXPECT_EQ(Printed(), (V{"0:P1", "0:P2", "0:P3"}));
+  ClearTrace();
+  ASSERT_EQ(KyComout(handle_, "/{STKP 2 3}/"), 0);
+  EXPECT_EQ(Printed(), (V{"1:P2", "1:P3"}));
+  ASSERT_EQ(KyComout(handle_, "/{STKD}/"), 0);
+  EXPECT_FALSE(StackFile(1));
+}
+
+TEST_F(StackTest, OnePartFormIgnoresStackMode) {
+  Open();
+  home.WriteIni("ONE.FRM", "Page 2 0 0 0 0 0 1 1 \"T\"\n" + FieldLine(1, "A"));
+  ASSERT_EQ(KySetForm(handle_, home.Path("ONE.FRM").c_str(), 1), 0);
+  ASSERT_EQ(KyStack(handle_), 0);
+  ClearTrace();
+  ASSERT_EQ(Page("P1", ""), 0);
+  EXPECT_EQ(Printed(), V{"0:P1"});
+  EXPECT_FALSE(StackFile(1));
+}
+
+// The same job into a PDF through the PDF back-end: six pages, read back page by page.
+TEST_F(StackTest, PdfPagesInPartOrder) {
+  PAXTEST_REQUIRE_TOOL("pdfinfo");
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  // The real back-end of the PDF kind, not the test back-end under its name.
+  std::filesystem::remove(modules_ + "/libpdfout.so");
+  ASSERT_TRUE(std::filesystem::exists(libdir_ + "/libpdfout.so"));
+  const std::string out = home.Path("pdf");
+  std::filesystem::create_directories(out);
+  stack_dir_ = home.Path("stack");
+  std::filesystem::create_directories(stack_dir_);
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out + "\n");
+  home.WriteIni("F.FRM", kForm);
+  old_cwd_ = std::filesystem::current_path();
+  std::filesystem::current_path(stack_dir_);
+  handle_ = KyInit();
+  ASSERT_GT(handle_, 0);
+  ASSERT_EQ(KySetForm(handle_, home.Path("F.FRM").c_str(), 1), 0);
+  ASSERT_EQ(KyStack(handle_), 0);
+  for (const char* a : {"PAGEONE", "PAGETWO", "PAGETHREE"}) ASSERT_EQ(Page(a, ""), 0);
+  ASSERT_EQ(KyStackOut(handle_), 0);
+  ASSERT_EQ(KyQuit(handle_), 0);
+  std::string pdf;
+  for (const auto& e : std::filesystem::directory_iterator(out))
+    if (e.path().extension() == ".PDF" || e.path().extension() == ".pdf") pdf = e.path();
+  ASSERT_FALSE(pdf.empty());
+  auto info = paxtest::RunTool({"pdfinfo", pdf});
+  size_t pages = info.out.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info.out;
+  EXPECT_EQ(atoi(info.out.c_str() + pages + 6), 6) << info.out;
+  V texts;
+  for (int p = 1; p <= 6; ++p) {
+    auto r =
+        paxtest::RunTool({"pdftotext", "-f", std::to_string(p), "-l", std::to_string(p), pdf, "-"});
+    std::string t;
+    for (char c : r.out)
+      if (isalpha(static_cast<unsigned char>(c))) t.push_back(c);
+    texts.push_back(t);
+  }
+  EXPECT_EQ(texts, (V{"PAGEONE", "PAGETWO", "PAGETHREE", "PAGEONE", "PAGETWO", "PAGETHREE"}));
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+// The print-manager session fixture lives with the stand-in (api/pmstandin/tests).
+#pragma once
+#include "../pmstandin/tests/pm_fixture.h"

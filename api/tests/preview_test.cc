@@ -1,0 +1,349 @@
+// The preview road end to end: the test back-end stands in for the printer (libnpdlout.so)
+// and, under the previewer's name with a script (PAXMERE_TESTOUT_PREVIEW), for the previewer,
+// which answers each shown page as the script says and writes the print-flag and field files
+// on a print answer. What the real back-end spools (a RAW job to a printer whose port is a
+// file) is compared byte for byte with the same job printed directly.
+#include "printapi/preview.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/profile.h"
+#include "printapi/printapi.h"
+#include "session_fixture.h"
+
+namespace {
+
+using apitest::SessionTest;
+namespace fs = std::filesystem;
+
+class PreviewTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    tmp_ = home.Path("tmp");
+    fs::create_directories(tmp_);
+    setenv("TMPDIR", tmp_.c_str(), 1);
+    script_ = home.Path("script.txt");
+    setenv("PAXMERE_TESTOUT_PREVIEW", script_.c_str(), 1);
+    out_ = home.Path("out.prn");
+    form_ = paxtest::SourcePath("samples/forms/field_placement.frm");
+    WriteSettings("");
+    home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + out_ + "\n");
+  }
+  void TearDown() override {
+    SessionTest::TearDown();
+    unsetenv("PAXMERE_TESTOUT_PREVIEW");
+    unsetenv("TMPDIR");
+  }
+  // The whole job is one document, so the file port holds every page of it.
+  void WriteSettings(const std::string& more, const std::string& printer_more = "") {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n" +
+                                      printer_more +
+                                      "[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n" + more);
+  }
+  void Script(const std::string& text) { home.WriteFile("script.txt", text); }
+
+  // Page p of the job: three fields of the sample form.
+  static void Page(int h, int p, const char* align0 = nullptr) {
+    std::string text = align0 ? align0 : "PAGE" + std::to_string(p);
+    ASSERT_EQ(KysOut(h, "ALIGN0", text.c_str()), 0);
+    ASSERT_EQ(KyiOut(h, "ALIGN1", p * 7), 0);
+    ASSERT_EQ(KyrOut(h, "ALIGN2", p * 1.25), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+  }
+
+  // The job printed directly: the pages in order, page_text giving ALIGN0 (null: default).
+  std::string Direct(const std::vector<int>& pages,
+                     const std::function<const char*(int)>& page_text = nullptr) {
+    unlink(out_.c_str());
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    for (int p : pages) Page(h, p, page_text ? page_text(p) : nullptr);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string out = paxtest::ReadAll(out_);
+    unlink(out_.c_str());
+    return out;
+  }
+
+  // A multi-page preview of n pages shown as the script says; the result of
+  // KyPreviewEndPage.
+  int Previewed(int n, const std::string& script) {
+    Script(script);
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
+    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    for (int p = 1; p <= n; ++p) {
+      EXPECT_EQ(KysOut(h, "ALIGN0", ("PAGE" + std::to_string(p)).c_str()), 0);
+      EXPECT_EQ(KyiOut(h, "ALIGN1", p * 7), 0);
+      EXPECT_EQ(KyrOut(h, "ALIGN2", p * 1.25), 0);
+      EXPECT_EQ(KyEndPage(h), 0);  // the previewer's 80 closes the page and becomes 0
+    }
+    int r = KyPreviewEndPage(h);
+    EXPECT_EQ(KyQuit(h), 0);
+    return r;
+  }
+
+  // The pages the previewer was asked about, as "page status".
+  std::vector<std::string> Answers() const {
+    std::vector<std::string> out;
+    for (const auto& l : FullTrace())
+      if (l.entry == "Preview_Answer" && l.arg.substr(l.arg.find(' ')) != " 80")
+        out.push_back(l.arg);
+    return out;
+  }
+
+  std::vector<std::string> WorkFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(tmp_)) out.push_back(e.path().string());
+    return out;
+  }
+
+  std::string tmp_, script_, out_, form_;
+};
+
+// The recorded preview replayed for printing spools the same bytes as the direct job: all
+// pages, deselected pages left out, a page whose data the user changed.
+TEST_F(PreviewTest, ReplayPrintsWhatTheDirectJobPrints) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<int> pages;
+    int edited_page;
+  };
+  const Case cases[] = {
+      {"all pages after browsing", "78 78 79 81:5 81:2 77", {1, 2, 3, 4, 5}, 0},
+      {"pages 2 and 4 deselected", "skip:2,4 77", {1, 3, 5}, 0},
+      {"page 3 changed by the user", "78 78 edit:3:ALIGN0=CHANGED 77", {1, 2, 3, 4, 5}, 3},
+      // A field file whose page blocks cannot be right: the recorded data prints.
+      {"damaged field file", "78 78 edit:3:ALIGN0=CHANGED damage 77", {1, 2, 3, 4, 5}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int edited = c.edited_page;
+    std::string direct =
+        Direct(c.pages, [edited](int p) { return p == edited ? "CHANGED" : nullptr; });
+    ASSERT_FALSE(direct.empty());
+    ClearTrace();
+    EXPECT_EQ(Previewed(5, c.script), 0);
+    EXPECT_EQ(paxtest::ReadAll(out_), direct);
+    EXPECT_TRUE(WorkFiles().empty()) << "work files left behind";
+    unlink(out_.c_str());
+  }
+}
+
+// The browsing answers: 81 jumps (page 5 from page 2 plays 3 and 4 unseen), 79 goes back,
+// 0 closes without printing.
+TEST_F(PreviewTest, BrowsingFollowsTheAnswers) {
+  EXPECT_EQ(Previewed(6, "81:5 79 78 81:1 0"), 0);
+  EXPECT_EQ(Answers(), (std::vector<std::string>{"1 1361", "5 79", "4 78", "5 337", "1 0"}));
+  EXPECT_FALSE(fs::exists(out_)) << "closing the preview printed";
+}
+
+// The jump target is not cut to 8 bits: a 2,000-page preview reaches page 1,500 and back.
+TEST_F(PreviewTest, JumpsReachEveryPage) {
+  EXPECT_EQ(Previewed(2000, "81:1500 81:1 78 0"), 0);
+  EXPECT_EQ(Answers(), (std::vector<std::string>{"1 384081", "1500 337", "1 78", "2 0"}));
+  EXPECT_FALSE(fs::exists(out_));
+}
+
+TEST_F(PreviewTest, StatusesOfTheCalls) {
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(KyEnablePreview(h + 1, 2, 0), -40);
+  EXPECT_EQ(KyEnablePreview(h, 1, 5), -40);
+  EXPECT_EQ(KyEnablePreview(h + 1, 1, 0), -1);
+  EXPECT_EQ(KyPreviewStartPage(h), -95);
+  EXPECT_EQ(KyPreviewEndPage(h), -40);
+  EXPECT_EQ(KyEnablePreview(h, 1, 1), 0);
+  EXPECT_EQ(KyPreviewStartPage(h), 0);
+  EXPECT_EQ(KyPreviewEndPage(h), -94);
+  EXPECT_EQ(plat::ProfileString(home.Path("QZREPORT.INI"), "Emulate", "MultiPage"), "False");
+  EXPECT_EQ(plat::ProfileString(home.Path("QZREPORT.INI"), "Emulate", "UseDataInput"), "True");
+  EXPECT_EQ(KyEnablePreview(h, 0, -1), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+}
+
+// The function file as written: each record a 32-bit length and its bytes, in the layouts
+// of the record table; the file is private to the user.
+TEST_F(PreviewTest, RecordLayoutsInTheFunctionFile) {
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KyEnablePreview(h, 1, 0), 0);
+  ASSERT_EQ(KyPreviewStartPage(h), 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  std::string long_text(300, 'X');
+  KysOut(h, "ALIGN0", long_text.c_str());
+  KyiOut(h, "ALIGN1", -5);
+  KyrOut(h, "ALIGN2", 2.5);
+  KyiOutn(h, "ALIGN1", 3, 9);
+  KySetSubForm(h, nullptr);
+  // A name of 31 characters fills its slot without a zero; the value still starts at 32.
+  const std::string name31 = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE";
+  KyiOut(h, name31.c_str(), 77);
+  std::string fnc;
+  for (const std::string& f : WorkFiles())
+    if (fs::path(f).filename().string().rfind("FNC", 0) == 0) fnc = f;
+  ASSERT_FALSE(fnc.empty());
+  struct stat st;
+  ASSERT_EQ(stat(fnc.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string all = paxtest::ReadAll(fnc);
+  std::vector<std::string> recs;
+  for (size_t at = 0; at + 4 <= all.size();) {
+    uint32_t n = static_cast<uint8_t>(all[at]) | static_cast<uint8_t>(all[at + 1]) << 8 |
+                 static_cast<uint8_t>(all[at + 2]) << 16 |
+                 static_cast<uint32_t>(static_cast<uint8_t>(all[at + 3])) << 24;
+    ASSERT_LE(at + 4 + n, all.size());
+    recs.push_back(all.substr(at + 4, n));
+    at += 4 + n;
+  }
+  ASSERT_EQ(recs.size(), 7u);
+  auto i32 = [](const std::string& r, size_t at) {
+    return static_cast<int32_t>(static_cast<uint8_t>(r[at]) | static_cast<uint8_t>(r[at + 1]) << 8 |
+                                static_cast<uint8_t>(r[at + 2]) << 16 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(r[at + 3])) << 24);
+  };
+  EXPECT_EQ(recs[0].size(), 268u);
+  EXPECT_EQ(recs[0][0], 3);
+  EXPECT_EQ(recs[0].substr(1, form_.size()), form_);
+  EXPECT_EQ(i32(recs[0], 264), 1);
+  EXPECT_EQ(recs[1].size(), 33u + 256u);  // the text after its MaxFieldLen cut
+  EXPECT_EQ(recs[1][0], 5);
+  EXPECT_EQ(std::string(recs[1].c_str() + 1), "ALIGN0");
+  EXPECT_EQ(recs[1].substr(32, 256), std::string(256, 'X'));
+  EXPECT_EQ(recs[2].size(), 36u);
+  EXPECT_EQ(i32(recs[2], 32), -5);
+  EXPECT_EQ(recs[3].size(), 40u);
+  double d;
+  memcpy(&d, recs[3].data() + 32, 8);
+  EXPECT_EQ(d, 2.5);
+  EXPECT_EQ(recs[4].size(), 40u);
+  EXPECT_EQ(recs[4][0], 11);
+  EXPECT_EQ(i32(recs[4], 32), 3);
+  EXPECT_EQ(i32(recs[4], 36), 9);
+  EXPECT_EQ(recs[5], std::string("!(Null)") + std::string(25, '\0'));
+  EXPECT_EQ(recs[6].size(), 36u);
+  EXPECT_EQ(recs[6].substr(1, 31), name31);
+  EXPECT_EQ(i32(recs[6], 32), 77);
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
+// A broken recording or a damaged function file reaches the caller of the print instead of
+// a print of nothing (or of part of the job) reported as success.
+TEST_F(PreviewTest, FailedRecordingFailsThePrint) {
+  // The work files cannot be made: message 359, and the print answers -33.
+  setenv("TMPDIR", home.Path("missing").c_str(), 1);
+  WriteSettings("[Emulate]\nTempDirectory=" + home.Path("missing") + "\n");
+  EXPECT_EQ(Previewed(2, "77"), -33);
+  EXPECT_FALSE(fs::exists(out_));
+  setenv("TMPDIR", tmp_.c_str(), 1);
+  WriteSettings("");
+
+  // A record length beyond the record buffer read back from the work file: -34, no print.
+  Script("77");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KyEnablePreview(h, 1, 0), 0);
+  ASSERT_EQ(KyPreviewStartPage(h), 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  Page(h, 1);
+  Page(h, 2);
+  for (const std::string& f : WorkFiles()) {
+    if (fs::path(f).filename().string().rfind("FNC", 0) != 0) continue;
+    int fd = open(f.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const unsigned char huge[4] = {0xFF, 0xFF, 0x00, 0x00};
+    ASSERT_EQ(pwrite(fd, huge, 4, 0), 4);
+    close(fd);
+  }
+  EXPECT_EQ(KyPreviewEndPage(h), -34);
+  EXPECT_EQ(KyQuit(h), 0);
+}
+
+// Edited data longer than the engine's slots (MaxFieldLen 20, while the field file's slots
+// are 257 bytes) is cut to the slot, never written past it; the edited page is the last one,
+// whose block ends at the page table.
+TEST_F(PreviewTest, EditedDataFitsTheEngineSlots) {
+  WriteSettings("[Memory]\nMaxFieldLen=20\n");
+  std::string long_value(200, 'Z');
+  std::string direct =
+      Direct({1, 2}, [](int p) { return p == 2 ? "ZZZZZZZZZZZZZZZZZZZZ" : nullptr; });
+  ClearTrace();
+  EXPECT_EQ(Previewed(2, "78 edit:2:ALIGN0=" + long_value + " 77"), 0);
+  EXPECT_EQ(paxtest::ReadAll(out_), direct);
+}
+
+// Single-page preview: the previewer's 77 at a page end prints the recording so far and
+// starts a new one in a reloaded previewer.
+TEST_F(PreviewTest, SinglePagePreviewPrintsEachPage) {
+  std::string direct = Direct({2});
+  WriteSettings("", "Preview=1\n");
+  Script("77 77");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  Page(h, 1);
+  Page(h, 2);
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_EQ(paxtest::ReadAll(out_), direct);  // each print is a job of its own
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
+// Collected preview ([Emulate] UseNewPreview "True"): each KyEndPage closes a recorded page,
+// and the previewer's 77 at the job end makes KyQuit print the pages on the real back-end.
+TEST_F(PreviewTest, CollectedPreviewPrintsAtTheJobEnd) {
+  std::string direct = Direct({1, 2, 3});
+  WriteSettings("[Emulate]\nUseNewPreview=True\n");
+  Script("0 0 0 77");  // three page ends, then the job end
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KyEnablePreview(h, 1, 0), 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  for (int p = 1; p <= 3; ++p) Page(h, p);
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_EQ(paxtest::ReadAll(out_), direct);
+  EXPECT_TRUE(WorkFiles().empty());
+  // The new-preview flag lasts for the process: leave it off for the tests after this one.
+  WriteSettings("[Emulate]\nUseNewPreview=False\n");
+  h = KyInit();
+  ASSERT_GT(h, 0);
+  KyQuit(h);
+}
+
+std::vector<std::pair<int, int>>& InfoCalls() {
+  static std::vector<std::pair<int, int>> calls;
+  return calls;
+}
+int Info(int what, int page, void*) {
+  InfoCalls().push_back({what, page});
+  return 1;
+}
+
+// An application's info callback answers the engine's two questions of every page: page
+// numbers 1, 2, 3 for the print question, the last number given for the field question.
+TEST_F(PreviewTest, InfoCallbackCountsThePages) {
+  InfoCalls().clear();
+  EXPECT_EQ(KySetPreviewInfoFunction(Info), 1);
+  std::string out = Direct({1, 2, 3});
+  EXPECT_EQ(KySetPreviewInfoFunction(nullptr), 0);
+  EXPECT_FALSE(out.empty());
+  std::vector<std::pair<int, int>> want = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}};
+  EXPECT_EQ(InfoCalls(), want);
+}
+
+}  // namespace

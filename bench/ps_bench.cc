@@ -1,0 +1,227 @@
+// A 1,000-page invoice job (the page of pdfout_bench: an A4 form with a frame, a title, 41
+// row lines and 40 rows of 8 fields of Japanese text and amounts) through the print API to
+// PostScript: libprintapi.so loaded by file name, printer kind XEROX, job spool mode, spool
+// method 2 into one file named as a print manager names it (PM_SetSpoolFileName of the
+// loaded libxeroxout.so). Reports pages per second and spooled bytes per page.
+//
+// The peer is Ghostscript's ps2write making PostScript of the same job: the job is printed
+// to PDF through the same print API (kind PDF, not timed), then gs converts that file, timed
+// in the same run. Ratio = our pages per second / ps2write's.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <iconv.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kPages = 1000;
+constexpr int kRows = 40;
+constexpr int kColumns = 8;
+double g_ours = 0, g_peer = 0;
+std::string g_home, g_pdf;
+
+std::string Sjis(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::string ExeDir() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  return p.substr(0, p.rfind('/'));
+}
+
+long FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// Column x positions and widths (dots of 1/400 inch).
+const int kX[kColumns] = {200, 500, 1300, 1700, 1950, 2250, 2600, 2900};
+const int kEnd[kColumns] = {480, 1280, 1680, 1930, 2230, 2580, 2880, 3150};
+const char* const kNames[kColumns] = {"NO", "ITEM", "CODE", "QTY", "UNIT", "PRICE", "TAX", "AMT"};
+
+std::string Form() {
+  std::string f = "Page 2 0 0 1 0 0 1 1 \"Invoice\"\r\n";
+  f += "Box 0 3 0 0 1 150 150 3160 4550 15 40 0 0 \"1\" 0 0 0\r\n";
+  f += Sjis("fText 0 2 1 2 1 3000 0 1200 200 140 0 0 0 1 0 0 0 0 0 0 \"請求書\" 0 0 0 0") + "\r\n";
+  for (int r = 0; r <= kRows; ++r) {
+    int y = 500 + r * 100;
+    f += "Line 0 1 0 150 " + std::to_string(y) + " 3160 " + std::to_string(y) + " 0 \"1\" 0 0\r\n";
+  }
+  for (int c = 0; c < kColumns; ++c) {
+    int keta = (kEnd[c] - kX[c]) / 30;
+    f += "Field " + std::to_string(c + 1) + " " + kNames[c] + " 0 " + std::to_string(keta) +
+         " 1 1 1 1 " + std::to_string(kEnd[c]) + " 0 " + std::to_string(kX[c]) +
+         " 520 90 0 0 0 0 0 "
+         "0 0 0 0 0 " +
+         (c >= 3 ? "1" : "0") + " \"\" \"\" \"\" \"1\" -1 0 0 0 " + std::to_string(kRows - 1) +
+         " 1 100 \"\" 0 0\r\n";
+  }
+  return f;
+}
+
+std::string Cell(int page, int row, int column) {
+  switch (column) {
+    case 0:
+      return std::to_string(row + 1);
+    case 1:
+      return "商品名サンプル" + std::to_string((page * 7 + row) % 100);
+    case 2:
+      return "A-" + std::to_string(1000 + row);
+    case 3:
+      return std::to_string(row % 9 + 1);
+    case 4:
+      return std::to_string(100 + row * 10);
+    case 5:
+      return std::to_string((row % 9 + 1) * (100 + row * 10));
+    case 6:
+      return std::to_string((row % 9 + 1) * (100 + row * 10) / 10);
+    default:
+      return std::to_string((row % 9 + 1) * (100 + row * 10) * 11 / 10);
+  }
+}
+
+struct Api {
+  void* lib = nullptr;
+  int (*KyInit)() = nullptr;
+  int (*KyQuit)(int) = nullptr;
+  int (*KySetForm)(int, const char*, int) = nullptr;
+  int (*KyEndPage)(int) = nullptr;
+  int (*KysOutn)(int, const char*, int, const char*) = nullptr;
+  bool Load() {
+    lib = dlopen((ExeDir() + "/../lib/paxmere/libprintapi.so").c_str(), RTLD_NOW);
+    if (!lib) return false;
+    KyInit = reinterpret_cast<int (*)()>(dlsym(lib, "KyInit"));
+    KyQuit = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyQuit"));
+    KySetForm = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(lib, "KySetForm"));
+    KyEndPage = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyEndPage"));
+    KysOutn = reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(lib, "KysOutn"));
+    return KyInit && KyQuit && KySetForm && KyEndPage && KysOutn;
+  }
+};
+
+// One session of kPages pages with QZREPORT.INI text ini; before the first page `named` is
+// called with the session open. Returns the seconds, or -1 when a call failed.
+template <typename Named>
+double RunJob(Api& api, const std::string& ini, Named named) {
+  std::ofstream(g_home + "/QZREPORT.INI", std::ios::binary) << ini;
+  setenv("PAXMERE_HOME", g_home.c_str(), 1);
+  std::string form = g_home + "/invoice.frm";
+  auto start = std::chrono::steady_clock::now();
+  int h = api.KyInit();
+  if (h <= 0) return -1;
+  named();
+  int bad = 0;
+  for (int p = 0; p < kPages; ++p) {
+    bad += api.KySetForm(h, form.c_str(), 1) != 0;
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c)
+        api.KysOutn(h, kNames[c], r + 1, Sjis(Cell(p, r, c)).c_str());
+    bad += api.KyEndPage(h) != 0;
+  }
+  bad += api.KyQuit(h) != 0;
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return bad ? -1 : s;
+}
+
+void Setup() {
+  if (!g_home.empty()) return;
+  char dir[] = "/tmp/psbench-XXXXXX";
+  g_home = mkdtemp(dir);
+  std::ofstream(g_home + "/invoice.frm", std::ios::binary) << Form();
+}
+
+void OurJob(benchmark::State& state) {
+  Setup();
+  Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  const std::string spool = g_home + "/INVOICE.RAW";
+  for (auto _ : state) {
+    std::remove(spool.c_str());
+    double s = RunJob(
+        api,
+        "[Printer]\r\nDevice=XEROX\r\n[SpoolMode]\r\nMode=1\r\n"
+        "[PrintManage]\r\nSpoolMethod=2\r\n",
+        [&] {
+          // The back-end printapi loaded: its spool file is named as a print
+          // manager names it.
+          void* b =
+              dlopen((ExeDir() + "/../lib/paxmere/libxeroxout.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+          auto name =
+              b ? reinterpret_cast<int (*)(const char*)>(dlsym(b, "PM_SetSpoolFileName")) : nullptr;
+          if (name) name(spool.c_str());
+          if (b) dlclose(b);
+        });
+    if (s < 0) return state.SkipWithError("a print call failed");
+    long bytes = FileSize(spool);
+    if (bytes <= 0) return state.SkipWithError("no spool file");
+    g_ours = kPages / s;
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = g_ours;
+    state.counters["bytes_per_page"] = static_cast<double>(bytes) / kPages;
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["peak_rss_MB"] = u.ru_maxrss / 1024.0;
+}
+
+void Ps2WriteJob(benchmark::State& state) {
+  Setup();
+  if (system("gs --version >/dev/null 2>&1") != 0)
+    return state.SkipWithError("gs not installed: peer skipped");
+  Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  // The same job as PDF (not timed): the input of ps2write.
+  const std::string out = g_home + "/pdf";
+  mkdir(out.c_str(), 0700);
+  if (RunJob(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n", [] {}) < 0)
+    return state.SkipWithError("the PDF job failed");
+  if (DIR* d = opendir(out.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') g_pdf = out + "/" + e->d_name;
+    closedir(d);
+  }
+  if (g_pdf.empty()) return state.SkipWithError("no PDF file");
+  const std::string ps = g_home + "/ps2write.ps";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile='" + ps +
+                      "' '" + g_pdf + "'";
+    if (system(cmd.c_str()) != 0) return state.SkipWithError("ps2write failed");
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_peer = kPages / s;
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = g_peer;
+    state.counters["bytes_per_page"] = static_cast<double>(FileSize(ps)) / kPages;
+  }
+  if (g_ours > 0) state.counters["ratio_ours_to_peer"] = g_ours / g_peer;
+  std::string rm = "rm -rf '" + g_home + "'";
+  if (system(rm.c_str()) != 0) state.SkipWithError("cleanup failed");
+  g_home.clear();
+}
+
+BENCHMARK(OurJob)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Ps2WriteJob)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,60 @@
+// Page stacking: in stack mode ("/{STKM 1}/" on a form of more than one page part) every
+// finished page is stored in a numbered stack file instead of being printed; "/{STKP from to}/"
+// prints the stored pages part by part (all pages of part 1, then all of part 2, ...) and
+// "/{STKD}/" deletes them. The stack lives in files and in QZREPORT.INI [Stack], so it
+// survives the process.
+//
+// One routine serves every back-end: what a back-end's build does differently (which document
+// and writer steps frame the output) it states in StackOutputParams, named by its
+// BackendDescriptor::stack. Null there: the engine's own build.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct StackOutputParams {
+  // StackOutput: StartDocument before the first page (in job spool mode), as the engine does.
+  bool start_document = true;
+  // StackOutput: the writer's STD_End after every page; false: once, after the last page.
+  bool std_end_per_page = true;
+  // StackOutput: the build's document end (document_end) after the last page, and when a
+  // stack file cannot be opened. Off: the engine flushes the print buffer in job spool mode.
+  bool end_document = false;
+  // StackOutputFirst as the screen back-end builds it: StartDocument always, the writer's
+  // STD_Init again after the first page's set-up, the slots restored from the input slots for
+  // each copy round and part, FormRegistEnd after each round, STD_End and document_end once
+  // at the end. Off: the engine's build (STD_End after each part, D_JobEnd(1) and
+  // EndDocument in job spool mode).
+  bool first_like_screen = false;
+  // The document end both routines call; null: the engine's EndDocument.
+  void (*document_end)() = nullptr;
+};
+
+// The engine's own build (all defaults).
+const StackOutputParams& EngineStackBuild();
+
+// Installs the verbs STKM, STKP, STKD and the stack services (done at load; tests that
+// replace every verb action call it again).
+void InstallStack();
+// Stores the current page (page end in stack mode).
+void StackPage();
+// Prints stacked pages from..to, part by part.
+void StackOutput(int from, int to);
+// Prints the enabled parts of the page just stacked ([Stack] Print1 "ON").
+void StackOutputFirst();
+// Deletes stack files 1..StackCount and sets StackCount to 0.
+void StackDelete();
+// Free bytes of the file system that holds path (-1 when unknown).
+double GetDiskFreeBytes(const std::string& path);
+
+// The stack file format. One line per data slot, the slot's text and LF. A text holding LF,
+// CR or 0x7F keeps every byte: those bytes are written as 0x7F followed by 'n', 'r' or 0x7F
+// (0x7F is neither a Shift-JIS lead nor trail byte, so ordinary text is written unchanged).
+std::string EncodeStackLine(const std::string& text);
+// The slot texts of a stack file's bytes (a last line without LF counts).
+std::vector<std::string> DecodeStackFile(const std::string& bytes);
+// "PAGESTK.nnn" in dir, as a local path.
+std::string StackFilePath(const std::string& dir, int number);
+
+}  // namespace engine

@@ -1,0 +1,464 @@
+// Repeated copies of one template region across an area (labels, tickets): each page of data
+// fills one copy; the filled copy's objects and field data are saved, the form is put back and
+// the template moves to the next position. The page that fills the last copy gets every saved
+// copy appended, with separator lines, and prints; a partly filled page prints at
+// "/{RENSYA OUTPUT}/", "/{EJCT}/" and job end with the rest left bare or as empty copies.
+//
+// A template whose x or y pitch is 0 gives no columns or rows: the form's copies are 0, the
+// read reports -30 and every page prints on its own (the grid arithmetic never divides by 0).
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/field_output.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/text_placement.h"
+#include "layout_state.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int64_t kMaxCopies = 65536;
+
+const RensyaInfRecord* First() {
+  const Table<RensyaInfRecord>& t = Tables().rensya;
+  return t.rec && t.count > 0 ? &t.rec[0] : nullptr;
+}
+
+bool Usable(const RensyaInfRecord& r) { return r.Columns > 0 && r.Rows > 0 && r.Copies > 0; }
+
+void CopyAllInputToOutput() {
+  EngineState& st = State();
+  if (!st.in_slots || !st.pFieldBuff) return;
+  int n = SlotsInUse();
+  for (int i = 0; i < n; ++i) {
+    const char* src = st.in_slots[i]->str;
+    char* dst = st.pFieldBuff[i]->str;
+    if (src && dst && src != dst) snprintf(dst, static_cast<size_t>(st.slot_len) + 1, "%s", src);
+  }
+}
+
+void RunFormulas() {
+  if (Services().calc_field_formulas) Services().calc_field_formulas();
+  if (Services().edit_field_formulas) Services().edit_field_formulas();
+}
+
+Rect Template(const RensyaInfRecord& r) { return {r.TX1, r.TY1, r.TX2, r.TY2}; }
+
+void FreeRensyaWork() {
+  Rensya().copies.clear();
+  Rensya().copies.shrink_to_fit();
+}
+
+// Appends the saved copies (and the separators) to the page: result 1 ok, 0 no memory.
+int FormCopyExeSub(int final) {
+  RensyaState& R = Rensya();
+  EngineTables& t = Tables();
+  EngineState& st = State();
+  const RensyaInfRecord info = *First();
+  if (final == 0 && !R.empty_fill) {
+    CopyAllInputToOutput();
+    RunFormulas();
+  }
+  if (R.copies_made == 0) return 1;
+  if (st.calc_switch && Services().pm_is_use_pm && Services().pm_is_use_pm() &&
+      Services().keep_page_commands)
+    Services().keep_page_commands();
+  size_t lines = 0, boxes = 0, texts = 0, bitmaps = 0, fields = 0, slots = 0;
+  for (const RensyaCopy& c : R.copies) {
+    lines += c.lines.size(), boxes += c.boxes.size(), texts += c.texts.size();
+    bitmaps += c.bitmaps.size(), fields += c.fields.size(), slots += c.slots.size();
+  }
+  const int separators = info.Separator == -1 ? 0 : info.Columns + info.Rows - 2;
+  if (!ExpandLineTable(static_cast<int>(lines) + separators) ||
+      !ExpandBoxTable(static_cast<int>(boxes)) || !ExpandTable(t.text, static_cast<int>(texts)) ||
+      !ExpandTable(t.bitmap, static_cast<int>(bitmaps))) {
+    SetErrStatus(-10, "");
+    return 0;
+  }
+  R.assembly_base = t.field.count;
+  R.fields_added = static_cast<int>(fields);
+  if (!ExpandFieldTables(static_cast<int>(fields), static_cast<int>(slots), 0)) {
+    SetErrStatus(-10, "");
+    return 0;
+  }
+  for (const RensyaCopy& c : R.copies)
+    for (const LineRecord& l : c.lines) t.line.rec[t.line.count++] = l;
+  auto separator = [&](int x1, int y1, int x2, int y2) {
+    LineRecord& l = t.line.rec[t.line.count++];
+    l = LineRecord{};
+    l.LineType = info.Separator & 0xF;
+    l.LineWidth = info.Separator >> 4;
+    l.WidthDirect = 1;
+    SetMask(l.Tsuzuri, sizeof l.Tsuzuri, '1');
+    l.Added = kOwn;
+    l.Printable = 1;
+    l.FrameRecord = 0;
+    l.OwnerSubForm = -1;
+    l.SavedEnd1 = l.SavedEnd2 = -9999;
+    l.X1 = x1, l.Y1 = y1, l.X2 = x2, l.Y2 = y2;
+  };
+  if (separators > 0) {
+    for (int k = 1; k < info.Columns; ++k) {
+      int x = info.AX1 + k * info.XPitch;
+      separator(x, info.AY1, x, info.AY2);
+    }
+    for (int k = 1; k < info.Rows; ++k) {
+      int y = info.AY1 + k * info.YPitch;
+      separator(info.AX1, y, info.AX2, y);
+    }
+  }
+  for (const RensyaCopy& c : R.copies) {
+    for (const BoxRecord& b : c.boxes) t.box.rec[t.box.count++] = b;
+    for (const TextRecord& x : c.texts) t.text.rec[t.text.count++] = x;
+    for (const BitmapRecord& b : c.bitmaps) t.bitmap.rec[t.bitmap.count++] = b;
+  }
+  const int first_field = t.field.count;
+  for (const RensyaCopy& c : R.copies)
+    for (const FieldRecord& f : c.fields) t.field.rec[t.field.count++] = f;
+  Layout().first_copied_field = first_field;
+  t.slot_count += static_cast<int>(slots);
+  RecomputeFieldSlotsFrom(first_field);
+  int slot = t.field_slot_start[first_field];
+  for (const RensyaCopy& c : R.copies) {
+    for (const RensyaCopy::Slot& s : c.slots) {
+      if (slot < 0 || slot >= st.slot_total) break;
+      FieldSlot& out = *st.pFieldBuff[slot];
+      out.ResultExist = s.result_exist;
+      out.Value = s.value;
+      GMemFree(out.Attrs);
+      out.Attrs = nullptr;
+      out.AttrCount = 0;
+      if (!s.attrs.empty()) {
+        out.Attrs = static_cast<char(*)[256]>(GMemAlloc(256 * s.attrs.size()));
+        if (out.Attrs) {
+          for (size_t e = 0; e < s.attrs.size(); ++e)
+            snprintf(out.Attrs[e], 256, "%s", s.attrs[e].c_str());
+          out.AttrCount = static_cast<int32_t>(s.attrs.size());
+        }
+      }
+      snprintf(out.str, static_cast<size_t>(st.slot_len) + 1, "%s", s.text.c_str());
+      if (st.layout_check)
+        snprintf(st.in_slots[slot]->str, static_cast<size_t>(st.slot_len) + 1, "%s",
+                 s.text.c_str());
+      ++slot;
+    }
+  }
+  FreeRensyaWork();
+  return 1;
+}
+
+// Saves copy number copies_made: everything wholly inside its rectangle.
+bool SaveCopy(const RensyaInfRecord& info) {
+  RensyaState& R = Rensya();
+  EngineTables& t = Tables();
+  EngineState& st = State();
+  Rect r;
+  GetRensyaArea(R.copies_made, &r, nullptr, nullptr);
+  try {
+    R.copies.emplace_back();
+    RensyaCopy& c = R.copies.back();
+    for (int i = 0; i < t.line.count; ++i)
+      if (IsRectInRegion(GetLineRect(i), r, nullptr)) c.lines.push_back(t.line.rec[i]);
+    for (int i = 0; i < t.box.count; ++i)
+      if (IsRectInRegion(GetBoxRect(i), r, nullptr)) c.boxes.push_back(t.box.rec[i]);
+    for (int i = 0; i < t.text.count; ++i)
+      if (IsRectInRegion(GetTextRect(i), r, nullptr)) c.texts.push_back(t.text.rec[i]);
+    if (!R.empty_fill) {
+      for (int i = 0; i < t.field.count; ++i) {
+        if (!IsRectInRegion(GetFieldRect(i), r, nullptr)) continue;
+        FieldRecord f = t.field.rec[i];
+        c.fields.push_back(f);
+        for (int k = 0; k <= std::max(0, f.RpCnt); ++k) {
+          int slot = t.field_slot_start[i] + k;
+          RensyaCopy::Slot s;
+          if (slot >= 0 && slot < st.slot_total) {
+            FieldSlot& out = *st.pFieldBuff[slot];
+            s.result_exist = out.ResultExist;
+            s.value = out.Value;
+            s.text = out.str;
+            for (int e = 0; out.Attrs && e < out.AttrCount; ++e)
+              s.attrs.emplace_back(out.Attrs[e], strnlen(out.Attrs[e], 256));
+            GMemFree(out.Attrs);
+            out.Attrs = nullptr;
+            out.AttrCount = 0;
+          }
+          c.slots.push_back(std::move(s));
+        }
+      }
+      R.saved_fields += static_cast<int>(c.fields.size());
+    }
+    for (int i = 0; i < t.bitmap.count; ++i)
+      if (IsRectInRegion(GetBitmapRect(i), r, nullptr)) c.bitmaps.push_back(t.bitmap.rec[i]);
+    EngineLog(8,
+              "\x92\xC7\x89\xC1\x90\x94 Line=[%d], Box=[%d], Text=[%d], Field=[%d], "
+              "FieldBuff=[%d]\r\n",
+              static_cast<int>(c.lines.size()), static_cast<int>(c.boxes.size()),
+              static_cast<int>(c.texts.size()), static_cast<int>(c.fields.size()),
+              static_cast<int>(c.slots.size()));
+  } catch (...) {
+    SetErrStatus(-10, "");
+    return false;
+  }
+  (void)info;
+  return true;
+}
+
+// Moves every object wholly inside the template region by (dx, dy).
+void MoveTemplate(const RensyaInfRecord& info, int dx, int dy) {
+  EngineTables& t = Tables();
+  const Rect g = Template(info);
+  for (int i = 0; i < t.line.count; ++i) {
+    if (!IsRectInRegion(GetLineRect(i), g, nullptr)) continue;
+    LineRecord& l = t.line.rec[i];
+    l.X1 += dx, l.X2 += dx, l.Y1 += dy, l.Y2 += dy;
+  }
+  for (int i = 0; i < t.box.count; ++i) {
+    if (!IsRectInRegion(GetBoxRect(i), g, nullptr)) continue;
+    BoxRecord& b = t.box.rec[i];
+    b.X1 += dx, b.X2 += dx, b.Y1 += dy, b.Y2 += dy;
+  }
+  for (int i = 0; i < t.text.count; ++i) {
+    if (!IsRectInRegion(GetTextRect(i), g, nullptr)) continue;
+    TextRecord& x = t.text.rec[i];
+    x.X += dx, x.Y += dy;
+    x.EndPos += x.Direction != 0 ? dy : dx;
+  }
+  if (!Rensya().empty_fill) {
+    for (int i = 0; i < t.field.count; ++i) {
+      if (!IsRectInRegion(GetFieldRect(i), g, nullptr)) continue;
+      FieldRecord& f = t.field.rec[i];
+      f.X += dx, f.Y += dy;
+      f.EndPos += f.Direction != 0 ? dy : dx;
+    }
+  }
+  for (int i = 0; i < t.bitmap.count; ++i) {
+    if (!IsRectInRegion(GetBitmapRect(i), g, nullptr)) continue;
+    BitmapRecord& b = t.bitmap.rec[i];
+    b.X = static_cast<int16_t>(b.X + dx);
+    b.Y = static_cast<int16_t>(b.Y + dy);
+  }
+  for (int i = 0; i < t.subform.count; ++i) {
+    SubFormRecord& s = t.subform.rec[i];
+    if (s.X1 >= g.x1 && s.Y1 >= g.y1 && s.X2 <= g.x2 && s.Y2 <= g.y2) {
+      s.X1 += dx, s.X2 += dx, s.Y1 += dy, s.Y2 += dy;
+    }
+  }
+}
+
+template <typename T, typename RectOf>
+void DropInside(Table<T>& t, const Rect& r, RectOf rect_of) {
+  int keep = 0;
+  for (int i = 0; i < t.count; ++i) {
+    if (IsRectInRegion(rect_of(i), r, nullptr)) continue;
+    if (keep != i) t.rec[keep] = t.rec[i];
+    ++keep;
+  }
+  t.count = keep;
+}
+
+}  // namespace
+
+void DeriveRensyaCounts() {
+  Table<RensyaInfRecord>& t = Tables().rensya;
+  for (int i = 0; i < t.count; ++i) {
+    RensyaInfRecord& r = t.rec[i];
+    r.Columns = r.XPitch != 0 ? (r.AX2 - r.AX1) / r.XPitch : 0;
+    r.Rows = r.YPitch != 0 ? (r.AY2 - r.AY1) / r.YPitch : 0;
+    // More copies than this is no sheet of labels: the grid is refused like a pitch of 0.
+    const int64_t copies = static_cast<int64_t>(r.Columns) * r.Rows;
+    r.Copies = copies > 0 && copies <= kMaxCopies ? static_cast<int32_t>(copies) : 0;
+    if (i == 0 && !Usable(r)) SetErrStatus(-30, "(RensyaInf)");
+  }
+  Rensya().copies_made = 0;
+  Rensya().saved_fields = 0;
+  Rensya().copies.clear();
+}
+
+bool GetRensyaArea(int n, Rect* rect, int* pdx, int* pdy) {
+  const RensyaInfRecord* p = First();
+  if (!p) return false;
+  const RensyaInfRecord& r = *p;
+  int dx = 0, dy = 0;
+  if (n > 0 && Usable(r)) {
+    if (r.Order == 0) {
+      dx = r.Columns > 1 ? (n % r.Columns) * r.XPitch : 0;
+      dy = r.Rows > 1 ? (n / r.Columns) * r.YPitch : 0;
+    } else {
+      dx = r.Columns > 1 ? (n / r.Rows) * r.XPitch : 0;
+      dy = r.Rows > 1 ? (n % r.Rows) * r.YPitch : 0;
+    }
+  }
+  if (rect) *rect = {r.TX1 + dx, r.TY1 + dy, r.TX2 + dx, r.TY2 + dy};
+  if (pdx) *pdx = dx;
+  if (pdy) *pdy = dy;
+  return true;
+}
+
+bool SaveRensyaOriginals() {
+  RensyaState& R = Rensya();
+  const EngineTables& t = Tables();
+  try {
+    R.lines.assign(t.line.rec, t.line.rec + t.line.count);
+    R.boxes.assign(t.box.rec, t.box.rec + t.box.count);
+    R.texts.assign(t.text.rec, t.text.rec + t.text.count);
+    R.fields.assign(t.field.rec, t.field.rec + t.field.count);
+    R.bitmaps.assign(t.bitmap.rec, t.bitmap.rec + t.bitmap.count);
+    R.subforms.assign(t.subform.rec, t.subform.rec + t.subform.count);
+  } catch (...) {
+    R.originals_saved = false;
+    return false;
+  }
+  R.originals_saved = true;
+  return true;
+}
+
+void RestoreFormOriginals() {
+  RensyaState& R = Rensya();
+  EngineTables& t = Tables();
+  if (t.rensya.count == 0 || !R.originals_saved) return;
+  auto put = [](auto& table, const auto& saved) {
+    if (!table.rec || table.count <= 0) return;
+    size_t n = std::min(saved.size(), static_cast<size_t>(table.cap));
+    for (size_t i = 0; i < n; ++i) table.rec[i] = saved[i];
+  };
+  put(t.line, R.lines);
+  put(t.box, R.boxes);
+  put(t.text, R.texts);
+  put(t.field, R.fields);
+  put(t.bitmap, R.bitmaps);
+  for (size_t i = 0; i < R.subforms.size() && static_cast<int>(i) < t.subform.cap; ++i) {
+    int origin = t.subform.rec[i].OriginNumber;
+    t.subform.rec[i] = R.subforms[i];
+    t.subform.rec[i].OriginNumber = origin;
+  }
+}
+
+void ForgetRensyaOriginals() {
+  RensyaState& R = Rensya();
+  R = RensyaState{};
+  // The mField buffers the layout added own their texts; the engine frees its own block.
+  EngineState& st = State();
+  LayoutState& L = Layout();
+  if (L.mfield_base_total >= 0 && st.mfield_buffers) {
+    for (int b = L.mfield_base_total; b < st.mfield_total; ++b) {
+      GMemFree(st.mfield_buffers[b].str);
+      st.mfield_buffers[b].str = nullptr;
+    }
+    st.mfield_total = L.mfield_base_total;
+  }
+  L.mfield_base_total = -1;
+  L.masks.clear();
+  ForgetMergeIndexes();
+}
+
+int FormCopyExe() {
+  RensyaState& R = Rensya();
+  if (!Tables().loaded) return 1;
+  const RensyaInfRecord* p = First();
+  if (!p || !Usable(*p)) return 1;
+  const RensyaInfRecord info = *p;
+  EngineLog(8, "\x98\x41\x8E\xCA\x82\xCC\x89\xFC\xCD\xDF\xB0\xBC\xDE\x8F\x88\x97\x9D [%d/%d]",
+            R.copies_made + 1, info.Copies);
+  if (R.remove_mode) return FormCopyExeSub(1);
+  if (R.copies_made + 1 >= info.Copies) return FormCopyExeSub(0);
+  CopyAllInputToOutput();
+  if (!R.empty_fill) RunFormulas();
+  int parts = Tables().page.Parts < 1 ? 1 : Tables().page.Parts;
+  for (int part = 0; part < parts; ++part) MoveFieldData(part);
+  LinkProc();
+  if (!SaveCopy(info)) return 0;
+  RestoreFormOriginals();
+  int dx = 0, dy = 0;
+  GetRensyaArea(R.copies_made + 1, nullptr, &dx, &dy);
+  EngineLog(8,
+            "[FormCopyExe](%d/%d,XY=%d,%d) \x98\x41\x8E\xCA\x8C\xB3=[%d,%d,%d,%d], "
+            "\x89\xC1\x8E\x5A\x95\xAA=[%d,%d]",
+            R.copies_made + 1, info.Copies, info.Columns, info.Rows, info.TX1, info.TY1, info.TX2,
+            info.TY2, dx, dy);
+  MoveTemplate(info, dx, dy);
+  ++R.copies_made;
+  RestoreObjectMasks();
+  RestoreFormParts();
+  return 0;
+}
+
+void RensyaOutput() {
+  RensyaState& R = Rensya();
+  EngineTables& t = Tables();
+  EngineState& st = State();
+  const RensyaInfRecord* p = First();
+  if (R.copies_made == 0 || !p || !Usable(*p)) return;
+  const RensyaInfRecord info = *p;
+  Rect r;
+  GetRensyaArea(R.copies_made, &r, nullptr, nullptr);
+  if (info.DropRest) {
+    ForgetCopyCandidates();
+    DropInside(t.line, r, GetLineRect);
+    DropInside(t.box, r, GetBoxRect);
+    DropInside(t.text, r, GetTextRect);
+    DropInside(t.bitmap, r, GetBitmapRect);
+  }
+  for (int i = 0; i < t.field.count; ++i) {
+    if (!IsRectInRegion(GetFieldRect(i), r, nullptr)) continue;
+    t.field.rec[i].Printable = 0;
+    if (info.DropRest) continue;
+    for (int k = 0; k <= std::max(0, t.field.rec[i].RpCnt); ++k) {
+      int slot = t.field_slot_start[i] + k;
+      if (slot < 0 || slot >= st.slot_total) continue;
+      st.pFieldBuff[slot]->str[0] = '\0';
+      st.in_slots[slot]->str[0] = '\0';
+    }
+  }
+  if (info.DropRest) {
+    R.remove_mode = true;
+    if (Services().batch_output) Services().batch_output();
+    R.remove_mode = false;
+  } else {
+    R.empty_fill = true;
+    const int rest = info.Copies - R.copies_made;
+    for (int n = 0; n < rest && R.copies_made > 0; ++n) {
+      if (t.subform.count > 0) {
+        const SubFormRecord& s0 = t.subform.rec[0];
+        std::string name(s0.Name, strnlen(s0.Name, sizeof s0.Name));
+        SelectSubForm(name.c_str());
+        if (SubFormRecord* s = SubFormAt(0)) {
+          const LayoutState& L = Layout();
+          s->CurrentOffset = s->Direction != 0 ? L.offset_y : L.offset_x;
+          s->ExactOffset = s->Direction != 0 ? L.exact_y : L.exact_x;
+        }
+      }
+      const int before = R.copies_made;
+      if (Services().batch_output) Services().batch_output();
+      // A page loop that stopped (no memory, a page the application refused) ends the fill.
+      if (R.copies_made == before && R.copies_made != 0) break;
+    }
+    R.empty_fill = false;
+  }
+  R.copies_made = 0;
+  R.saved_fields = 0;
+  FreeRensyaWork();
+}
+
+void ClearRensyaFields() {
+  EngineTables& t = Tables();
+  EngineState& st = State();
+  Rect r;
+  if (!GetRensyaArea(Rensya().copies_made, &r, nullptr, nullptr)) return;
+  for (int i = 0; i < t.field.count; ++i) {
+    if (!IsRectInRegion(GetFieldRect(i), r, nullptr)) continue;
+    for (int k = 0; k <= std::max(0, t.field.rec[i].RpCnt); ++k) {
+      int slot = t.field_slot_start[i] + k;
+      if (slot < 0 || slot >= st.slot_total) continue;
+      FieldSlot& out = *st.pFieldBuff[slot];
+      out.str[0] = '\0';
+      st.in_slots[slot]->str[0] = '\0';
+      GMemFree(out.Attrs);
+      out.Attrs = nullptr;
+      out.AttrCount = 0;
+    }
+  }
+}
+
+}  // namespace engine

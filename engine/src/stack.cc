@@ -1,0 +1,402 @@
+// Page stacking: the verbs STKM, STKP and STKD, StackPage (a finished page goes to the next
+// stack file), StackOutput (stacked pages printed part by part) and StackOutputFirst (the
+// first enabled part printed when the page is stacked, [Stack] Print1 "ON").
+//
+// The routines are the engine's once; a back-end whose build frames the output with other
+// document and writer steps names its StackOutputParams in its descriptor (engine/stack.h).
+//
+// [Stack] is shared with other processes without a lock, as the system does; the stack
+// files are created 0600 (they hold the user's field data) and only regular files are
+// read or removed.
+#include "engine/stack.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/print_job.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace engine {
+
+void MoveFieldData(int part) __attribute__((weak));
+
+namespace {
+
+constexpr const char* kIni = "QZREPORT.INI";
+constexpr const char* kSection = "Stack";
+// The file numbers have three digits.
+constexpr int kMaxStackCount = 999;
+// Print1 narrows and restores the first 30 positions of the page-part mask.
+constexpr size_t kPrint1Mask = 30;
+constexpr int kNoSpace = -80;
+constexpr int kNotCreated = -81;
+constexpr int kStackFull = -82;
+constexpr int kSettingRoom = 255;
+
+struct StackState {
+  // The end-of-page mark of every stacked page (index = page number), kept for the output to
+  // rebuild the overflow page numbers.
+  std::array<bool, kMaxStackCount + 1> end_flags{};
+  bool pending_end_flag = true;
+  bool pending_set = false;
+  int overflow_counter = 0;
+};
+
+StackState& Stack() {
+  static StackState state;
+  return state;
+}
+
+const StackOutputParams& Build() {
+  const StackOutputParams* p = Backend().stack;
+  return p ? *p : EngineStackBuild();
+}
+
+void DocumentEnd() {
+  if (Build().document_end)
+    Build().document_end();
+  else
+    EndDocument();
+}
+
+std::string ReadSetting(const char* key) {
+  char buf[kSettingRoom + 1] = {};
+  plat::GetProfileStr(kIni, kSection, key, "", buf, sizeof buf);
+  return buf;
+}
+
+void WriteCount(int count) {
+  plat::WriteProfileStr(kIni, kSection, "StackCount", std::to_string(count).c_str());
+}
+
+int StackCount() { return plat::GetProfileInt(kIni, kSection, "StackCount", 0); }
+
+int MaxCount() {
+  int n = plat::GetProfileInt(kIni, kSection, "MaxCount", kMaxStackCount);
+  return n < 1 || n > kMaxStackCount ? kMaxStackCount : n;
+}
+
+bool Print1() { return ReadSetting("Print1") == "ON"; }
+
+std::string CurrentFolder() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+// The folder of an existing stack; the current folder (remembered) when a stack begins.
+std::string StackDirectory(int count) {
+  if (count != 0) {
+    std::string dir = ReadSetting("Directory");
+    return dir.empty() ? CurrentFolder() : dir;
+  }
+  std::string dir = CurrentFolder();
+  plat::WriteProfileStr(kIni, kSection, "Directory", dir.c_str());
+  return dir;
+}
+
+int Parts() {
+  int parts = Tables().page.Parts;
+  return parts < 1 ? 1 : parts;
+}
+
+bool PartEnabled(const std::string& mask, int p) {
+  return static_cast<size_t>(p) >= mask.size() || mask[static_cast<size_t>(p)] != '0';
+}
+
+int Copies() {
+  int copies = EngineCopySwitch() ? Tables().page.Copies : 1;
+  return copies < 1 ? 1 : copies;
+}
+
+void PutSlot(FieldSlot** side, int slot, const std::string& text) {
+  EngineState& st = State();
+  if (!side || slot < 0 || slot >= st.slot_total || !side[slot]->str) return;
+  size_t n = text.size() < static_cast<size_t>(st.slot_len) ? text.size()
+                                                            : static_cast<size_t>(st.slot_len);
+  memcpy(side[slot]->str, text.data(), n);
+  side[slot]->str[n] = '\0';
+}
+
+void CopyInputToOutput() {
+  EngineState& st = State();
+  if (!st.in_slots || !st.pFieldBuff) return;
+  int n = SlotsInUse();
+  for (int i = 0; i < n; ++i) {
+    const char* src = st.in_slots[i]->str;
+    PutSlot(st.pFieldBuff, i, src ? std::string(src, strnlen(src, st.slot_len)) : "");
+  }
+}
+
+void RunFormulas(int part) {
+  if (Services().calc_field_formulas) Services().calc_field_formulas();
+  if (Services().edit_field_formulas) Services().edit_field_formulas();
+  if (MoveFieldData) MoveFieldData(part);
+}
+
+// Reads a whole stack file; false when it cannot be opened (or is no regular file).
+bool ReadStackFile(const std::string& path, std::string* bytes) {
+  std::string found = plat::FindNoCase(path);
+  int fd = open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat sb;
+  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    close(fd);
+    return false;
+  }
+  bytes->clear();
+  char buf[8192];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) bytes->append(buf, static_cast<size_t>(n));
+  close(fd);
+  return n == 0;
+}
+
+// Writes the page's input slots as stack file number; false (nothing left behind) on failure.
+bool WriteStackFile(const std::string& path) {
+  EngineState& st = State();
+  std::string bytes;
+  int n = SlotsInUse();
+  for (int i = 0; i < n && st.in_slots; ++i) {
+    const char* s = st.in_slots[i]->str;
+    bytes += EncodeStackLine(s ? std::string(s, strnlen(s, st.slot_len)) : "");
+  }
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  bool ok = close(fd) == 0 && done == bytes.size();
+  if (!ok) unlink(path.c_str());
+  return ok;
+}
+
+void RemoveStackFile(const std::string& path) {
+  std::string found = plat::FindNoCase(path);
+  struct stat sb;
+  if (lstat(found.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) unlink(found.c_str());
+}
+
+// The stack cannot take the page: what is stacked is printed, then this page, and the stack
+// is emptied.
+void PrintAllAndThisPage(int status, const char* detail) {
+  StackOutput(1, kMaxStackCount);
+  if (Services().batch_output) Services().batch_output();
+  StackDelete();
+  SetErrStatus(status, detail);
+}
+
+void SetStackEndFlag(bool end) {
+  Stack().pending_end_flag = end;
+  Stack().pending_set = true;
+}
+
+bool StackModeOn() { return Tables().page.StackMode != 0; }
+
+void DoStkm(const Command& cmd) {
+  if (Tables().page.Parts > 1) Tables().page.StackMode = atoi(cmd.args[0].c_str());
+}
+
+void DoStkp(const Command& cmd) {
+  if (Tables().page.Parts <= 1 || !StackModeOn()) return;
+  plat::WriteProfileStr(kIni, kSection, "NowPrint", "True");
+  StackOutput(atoi(cmd.args[0].c_str()), atoi(cmd.args[1].c_str()));
+  plat::WriteProfileStr(kIni, kSection, "NowPrint", "False");
+}
+
+void DoStkd(const Command&) { StackDelete(); }
+
+// Sends "/{SLSP mask }/" through the engine's own door, as a caller would.
+void SendMask(const std::string& mask) {
+  std::string text = "/{SLSP " + mask + " }/";
+  std::vector<char> buf(text.begin(), text.end());
+  buf.push_back('\0');
+  From1A(static_cast<int>(text.size()), buf.data());
+}
+
+}  // namespace
+
+const StackOutputParams& EngineStackBuild() {
+  static const StackOutputParams engine_build;
+  return engine_build;
+}
+
+void InstallStack() {
+  SetVerbAction(kVerbSTKM, DoStkm);
+  SetVerbAction(kVerbSTKP, DoStkp);
+  SetVerbAction(kVerbSTKD, DoStkd);
+  Services().stack_page = StackPage;
+  Services().set_stack_end_flag = SetStackEndFlag;
+  Services().stack_mode = StackModeOn;
+}
+
+namespace {
+const bool kRegistered = [] {
+  InstallStack();
+  return true;
+}();
+}  // namespace
+
+void StackPage() {
+  StackState& stack = Stack();
+  bool end_flag = stack.pending_set ? stack.pending_end_flag : State().fEndPage;
+  stack.pending_set = false;
+  if (CallKyThisPagePrintOk() == 0) return;
+
+  std::string area = ReadSetting("SerftyArea");
+  double threshold = 3000.0 * 1000.0;
+  if (area.empty())
+    plat::WriteProfileStr(kIni, kSection, "SerftyArea", "3000");
+  else
+    threshold = atof(area.c_str()) * 1000.0;
+  int count = StackCount();
+  if (count < 0) count = 0;
+  const int max = MaxCount();
+  std::string dir = StackDirectory(count);
+  double free_bytes = GetDiskFreeBytes(dir);
+  if (free_bytes >= 0 && free_bytes < threshold) {
+    EngineLog(1, "[StackPage] free space %.0f below %.0f\r\n", free_bytes, threshold);
+    return PrintAllAndThisPage(kNoSpace, "(StackPage)");
+  }
+  if (count >= kMaxStackCount || !WriteStackFile(StackFilePath(dir, count + 1))) {
+    EngineLog(1, "[StackPage] stack file %d not created\r\n", count + 1);
+    return PrintAllAndThisPage(kNotCreated, "(StackPage)");
+  }
+  ++count;
+  stack.end_flags[static_cast<size_t>(count)] = end_flag;
+  WriteCount(count);
+
+  if (Print1()) {
+    // Only the first enabled part prints now; StackOutput later leaves it out.
+    const std::string old = State().stack_mask.substr(0, kPrint1Mask);
+    std::string first = old;
+    size_t one = first.find('1');
+    if (one != std::string::npos)
+      for (size_t i = one + 1; i < first.size(); ++i) first[i] = '0';
+    SendMask(first);
+    StackOutputFirst();
+    SendMask(old);
+  }
+  if (count >= max) {
+    StackOutput(1, kMaxStackCount);
+    StackDelete();
+    SetErrStatus(kStackFull, "(StackPage)");
+  }
+}
+
+void StackOutput(int from, int to) {
+  if (ReadSetting("StackCount").empty()) return;
+  const StackOutputParams& build = Build();
+  EngineState& st = State();
+  const std::string kept_mask = st.stack_mask;
+  std::string mask = kept_mask;
+  if (Print1()) {
+    size_t one = mask.substr(0, kPrint1Mask).find('1');
+    if (one != std::string::npos) mask[one] = '0';
+  }
+  const int count = StackCount();
+  const int max = MaxCount();
+  const std::string dir = ReadSetting("Directory");
+  if (build.start_document && IsJobSpoolMode()) StartDocument();
+  WriterSTD_Init();
+  WriterFormRegistStart();
+  Stack().overflow_counter = 0;
+  bool failed = false;
+  const int copies = Copies();
+  for (int p = 0; p < Parts() && !failed; ++p) {
+    if (!PartEnabled(mask, p)) continue;
+    for (int copy = 0; copy < copies && !failed; ++copy) {
+      for (int j = from < 1 ? 1 : from; j <= to && j <= max && j <= count; ++j) {
+        std::string bytes;
+        if (!ReadStackFile(StackFilePath(dir.empty() ? CurrentFolder() : dir, j), &bytes)) {
+          EngineLog(1, "[StackOutput] stack file %d cannot be read\r\n", j);
+          failed = true;
+          break;
+        }
+        std::vector<std::string> lines = DecodeStackFile(bytes);
+        int slots = SlotsInUse();
+        for (int i = 0; i < slots && i < static_cast<int>(lines.size()); ++i)
+          PutSlot(st.pFieldBuff, i, lines[static_cast<size_t>(i)]);
+        if (st.overflow_p != 0) {
+          StackState& stack = Stack();
+          st.overflow_p = ++stack.overflow_counter;
+          st.fEndPage = stack.end_flags[static_cast<size_t>(j)];
+          if (st.fEndPage) stack.overflow_counter = 0;
+        }
+        SetPageLoopPosition(p, copy);
+        RunFormulas(p);
+        WriterPage_Out();
+        if (build.std_end_per_page) WriterSTD_End();
+        WriterFormRegistEnd();
+        SetPageLoopPosition(0, 0);
+        ClearFieldData();
+      }
+    }
+  }
+  if (build.end_document) {
+    if (!build.std_end_per_page) WriterSTD_End();
+    DocumentEnd();
+  } else if (IsJobSpoolMode()) {
+    FlushEscBuff();
+  }
+  st.stack_mask = kept_mask;
+}
+
+void StackOutputFirst() {
+  const StackOutputParams& build = Build();
+  EngineState& st = State();
+  const bool screen = build.first_like_screen;
+  if (screen || IsJobSpoolMode()) StartDocument();
+  if (StackCount() == 1) {
+    WriterSTD_Init();
+    WriterFormRegistStart();
+  }
+  if (screen) WriterSTD_Init();
+  const int copies = Copies();
+  for (int copy = 0; copy < copies; ++copy) {
+    for (int p = 0; p < Parts(); ++p) {
+      if (!PartEnabled(st.stack_mask, p)) continue;
+      CopyInputToOutput();
+      SetPageLoopPosition(p, copy);
+      RunFormulas(p);
+      WriterPage_Out();
+      if (!screen) WriterSTD_End();
+    }
+    SetPageLoopPosition(0, 0);
+    WriterFormRegistEnd();
+  }
+  if (st.fEndPage) ClearFieldData();
+  if (screen) {
+    WriterSTD_End();
+    DocumentEnd();
+  } else if (IsJobSpoolMode()) {
+    WriterD_JobEnd(1);
+    DocumentEnd();
+  }
+}
+
+void StackDelete() {
+  int count = StackCount();
+  for (int j = 1; j <= count && j <= kMaxStackCount; ++j) {
+    std::string dir = ReadSetting("Directory");
+    RemoveStackFile(StackFilePath(dir.empty() ? CurrentFolder() : dir, j));
+  }
+  Stack().end_flags.fill(false);
+  WriteCount(0);
+}
+
+}  // namespace engine

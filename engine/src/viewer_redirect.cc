@@ -1,0 +1,37 @@
+// Viewer mode of a back-end ("/{OWVIEWER}/"): the settings files the back-end reads by bare
+// name are taken from the viewer's install folder (WIN.INI [OW Viewer] InstallDir). On
+// Windows the back-end rewrote its own import slots of the profile functions; here the
+// platform's profile layer, which each library holds a copy of, redirects this back-end's
+// calls the same way and no further. Installed once per load; a second command changes
+// nothing. An empty InstallDir installs nothing (it would send the files to the root).
+#include <string>
+
+#include "engine/engine.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace engine {
+namespace {
+
+void RedirectProfileApi(const Command&) {
+  EngineState& st = State();
+  if (st.viewer_redirect) return;
+  char buf[256] = {};
+  plat::GetProfileStr("WIN.INI", "OW Viewer", "InstallDir", "", buf, sizeof buf);
+  std::string dir = plat::WinPathToLocal(buf);
+  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  if (dir.empty()) return;
+  static plat::ProfileRedirect redirect;
+  redirect.dir = dir;
+  redirect.string_reads = {"QZREPORT.INI", "QZRDEFLT.INI", "QZRPRMNG.INI", "QZRSRCDV.INI"};
+  redirect.int_reads = {"QZREPORT.INI", "QZRDEFLT.INI", "QZRPRMNG.INI", "QZRSRCDV.INI",
+                        "QZRPDFNT.INI"};
+  redirect.writes = {"QZREPORT.INI"};
+  plat::SetProfileRedirect(&redirect);
+  st.viewer_redirect = true;
+}
+
+const bool g_installed = SetVerbAction(kVerbOWVIEWER, RedirectProfileApi);
+
+}  // namespace
+}  // namespace engine

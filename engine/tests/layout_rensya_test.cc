@@ -1,0 +1,117 @@
+// Repeated copies: a label sheet of 3 x 8 filled with 20 labels and ended by
+// "/{RENSYA OUTPUT}/", with the remaining positions as empty copies or left bare; the grid
+// order; separators; a full sheet printing at once; pitches of 0 refused with a status.
+#include "layout_fixture.h"
+
+namespace layouttest {
+namespace {
+
+// Labels of 600 x 300 from (100, 100); the area 1800 x 2400 holds 3 columns and 8 rows.
+std::string LabelForm(int order, int drop_rest, int separator, int x_pitch = 600,
+                      int y_pitch = 300) {
+  std::string f = PageLine();
+  f += "RensyaInf " + std::to_string(order) + " " + std::to_string(x_pitch) + " " +
+       std::to_string(y_pitch) + " 100 100 690 390 100 100 1900 2500 " + std::to_string(drop_rest) +
+       " " + std::to_string(separator) + "\n";
+  f += BoxLine(110, 110, 680, 380);  // after RensyaInf: a Box, not an overlay fBox
+  f += FieldLine("NAME", 10, 150, 150);
+  f += LineLine(50, 2600, 1950, 2600);  // outside the area: printed once
+  return f;
+}
+
+class Labels : public LayoutTest {
+ protected:
+  void FillLabels(int n) {
+    for (int k = 1; k <= n; ++k) {
+      Field("NAME", "label" + std::to_string(k));
+      Send("/{EOFD}/");
+    }
+  }
+};
+
+TEST_F(Labels, PartlyFilledSheetPrintsAtRensyaOutput) {
+  struct Case {
+    const char* name;
+    int drop_rest;
+    size_t boxes;
+  } cases[] = {{"EmptyCopies", 0, 24}, {"DropRest", 1, 20}};
+  for (const Case& c : cases) {
+    Pages().clear();
+    ASSERT_EQ(Load(LabelForm(0, c.drop_rest, 0x23)), 0) << c.name;
+    FillLabels(20);
+    EXPECT_TRUE(Pages().empty()) << c.name;
+    EXPECT_EQ(Send("/{GETV 0}/"), 20) << c.name;
+    Send("/{RENSYA OUTPUT}/");
+    ASSERT_EQ(Pages().size(), 1u) << c.name;
+    const Page& p = Pages()[0];
+    std::vector<std::string> want;
+    std::vector<std::pair<int, int>> where, got;
+    for (int n = 0; n < 20; ++n) {
+      want.push_back("label" + std::to_string(n + 1));
+      where.push_back({150 + (n % 3) * 600, 150 + (n / 3) * 300});
+    }
+    for (const FieldOut& f : p.fields) got.push_back({f.x, f.y});
+    std::sort(got.begin(), got.end(), [](auto a, auto b) {
+      return std::tie(a.second, a.first) < std::tie(b.second, b.first);
+    });
+    std::vector<std::string> texts = p.Texts("NAME");
+    std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
+      return atoi(a.c_str() + 5) < atoi(b.c_str() + 5);
+    });
+    EXPECT_EQ(texts, want) << c.name;
+    EXPECT_EQ(got, where) << c.name;
+    EXPECT_EQ(p.boxes.size(), c.boxes) << c.name;
+    // Separators: 2 vertical, 7 horizontal, type 3; and the line outside the area once.
+    int separators = 0;
+    for (const Drawn& l : p.lines) separators += l.kind == 3;
+    EXPECT_EQ(separators, 9) << c.name;
+    EXPECT_EQ(p.LinesAt(700, 100, 700, 2500), 1) << c.name;
+    EXPECT_EQ(p.LinesAt(100, 2200, 1900, 2200), 1) << c.name;
+    EXPECT_EQ(p.LinesAt(50, 2600, 1950, 2600), 1) << c.name;
+    EXPECT_EQ(Send("/{GETV 0}/"), 0) << c.name;
+    EXPECT_TRUE(Geometry() == as_read_) << c.name;
+    // The next sheet starts at the first position again.
+    Pages().clear();
+    FillLabels(1);
+    Send("/{RENSYA OUTPUT}/");
+    ASSERT_EQ(Pages().size(), 1u) << c.name;
+    EXPECT_EQ(Pages()[0].Ys("NAME"), std::vector<int>{150}) << c.name;
+    engine::DeAllocEntry();
+  }
+}
+
+TEST_F(Labels, FullSheetPrintsWithoutRensyaOutput) {
+  ASSERT_EQ(Load(LabelForm(1, 0, -1)), 0);
+  FillLabels(24);
+  ASSERT_EQ(Pages().size(), 1u);
+  const Page& p = Pages()[0];
+  EXPECT_EQ(p.boxes.size(), 24u);
+  EXPECT_EQ(p.lines.size(), 1u);  // separator -1: no lines
+  // Down first: label 2 sits below label 1, label 9 tops the second column.
+  std::map<std::string, std::pair<int, int>> at;
+  for (const FieldOut& f : p.fields) at[f.text] = {f.x, f.y};
+  EXPECT_EQ(at["label2"], (std::pair<int, int>{150, 450}));
+  EXPECT_EQ(at["label9"], (std::pair<int, int>{750, 150}));
+  EXPECT_EQ(at["label24"], (std::pair<int, int>{1350, 2250}));
+  Send("/{RENSYA OUTPUT}/");  // nothing pending
+  EXPECT_EQ(Pages().size(), 1u);
+}
+
+// A pitch of 0 gives no grid: the read says so, and pages print one by one.
+TEST_F(Labels, ZeroPitchIsAStatusNotACrash) {
+  struct Case {
+    int x_pitch, y_pitch;
+  } cases[] = {{0, 300}, {600, 0}, {0, 0}, {5000, 300}};  // the last: 0 columns, 8 rows
+  for (const Case& c : cases) {
+    Pages().clear();
+    EXPECT_EQ(Load(LabelForm(0, 0, 0x23, c.x_pitch, c.y_pitch)), -30);
+    Field("NAME", "one");
+    Send("/{EOFD}/");
+    Send("/{RENSYA OUTPUT}/");
+    EXPECT_EQ(Pages().size(), 1u);
+    engine::DeAllocEntry();
+  }
+}
+
+}  // namespace
+}  // namespace layouttest
