@@ -12,8 +12,10 @@
 #include "neighbours.h"
 #include "platform/export.h"
 #include "platform/sjis.h"
+#include "preview_records.h"
 #include "printapi/attributes.h"
 #include "session.h"
+#include "spool_client.h"
 
 namespace printapi {
 namespace {
@@ -22,34 +24,17 @@ constexpr size_t kRecordText = 36;    // attribute text in records 30 and 31
 constexpr size_t kRecordRepeat = 32;  // repetition in record 31
 constexpr size_t kResultRoom = 512;   // VuzedCall's result buffer
 
-bool Recording() {
-  const KySession& s = Session();
-  return s.previewer_active && s.recording;
-}
-
-void PutInt(std::string* rec, size_t at, int v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) (*rec)[at + static_cast<size_t>(i)] = static_cast<char>(u >> (8 * i));
-}
-
-void PutText(std::string* rec, size_t at, const char* text, size_t room) {
-  std::string t = text ? text : "";
-  size_t n = plat::SjisCutLength(t, room);
-  rec->replace(at, n, t, 0, n);
-}
-
 // Records 30 and 31: the code, the field name at 1, (31: the repetition at 32), the text at 36;
 // 40 + text length bytes.
 std::string AttrRecord(int code, const char* field, int repetition, const char* text) {
   std::string t = text ? text : "";
   std::string rec(40 + t.size(), '\0');
   rec[0] = static_cast<char>(code);
-  PutText(&rec, 1, field, (code == 31 ? kRecordRepeat : kRecordText) - 2);
-  if (code == 31) PutInt(&rec, kRecordRepeat, repetition);
+  PutSlot(&rec, 1, field ? field : "", (code == 31 ? kRecordRepeat : kRecordText) - 2);
+  if (code == 31) PutI32(&rec, kRecordRepeat, repetition);
   rec.replace(kRecordText, t.size(), t);
   return rec;
 }
-
 
 int Attribute(int handle, const char* field, const char* text) {
   KySession& s = Session();
@@ -153,11 +138,7 @@ int SetPageCount(int handle, int page, int count) {
     snprintf(formula, sizeof formula, "Page(%d,%d)", page, count);
     if (s.entries.VuzedCall) s.entries.VuzedCall(formula, result);
     if (Recording()) {
-      std::string rec(12, '\0');
-      rec[0] = 32;
-      PutInt(&rec, 4, page);
-      PutInt(&rec, 8, count);
-      RecordApiCall(rec);
+      RecordApiCall(IntRecord(32, page, count));
     }
   }
   LogLastError();
@@ -175,22 +156,27 @@ int SetPageCount(int handle, int page, int count) {
 extern "C" {
 
 PAXMERE_EXPORT int KyAttribute(int handle, const char* field, const char* text) {
+  if (printapi::RemoteMode()) return printapi::KyAttributeRemote(handle, field, text);
   return printapi::Guard([&] { return printapi::Attribute(handle, field, text); });
 }
 
 PAXMERE_EXPORT int KyAttributen(int handle, const char* field, int repetition, const char* text) {
+  if (printapi::RemoteMode()) return printapi::KyAttributenRemote(handle, field, repetition, text);
   return printapi::Guard([&] { return printapi::Attributen(handle, field, repetition, text); });
 }
 
 PAXMERE_EXPORT int KyGetAttribute(int handle, const char* field, const char* item, char* out) {
+  if (printapi::RemoteMode()) return printapi::KyGetAttributeRemote(handle, field, item, out);
   return printapi::Guard([&] { return printapi::GetAttributeCall(handle, field, item, out); });
 }
 
 PAXMERE_EXPORT int KySetCalcMode(int handle, int choice) {
+  if (printapi::RemoteMode()) return printapi::KySetCalcModeRemote(handle, choice);
   return printapi::Guard([&] { return printapi::SetCalcMode(handle, choice); });
 }
 
 PAXMERE_EXPORT int KySetPageCount(int handle, int page, int count) {
+  if (printapi::RemoteMode()) return printapi::KySetPageCountRemote(handle, page, count);
   return printapi::Guard([&] { return printapi::SetPageCount(handle, page, count); });
 }
 

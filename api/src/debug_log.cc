@@ -25,6 +25,7 @@
 #include "printapi/error_messages.h"
 #include "printapi/printapi.h"
 #include "session.h"
+#include "spool_client.h"
 
 namespace printapi {
 namespace {
@@ -210,9 +211,10 @@ void LogF(int level, const char* fmt, ...) {
 }  // namespace printapi
 
 extern "C" PAXMERE_EXPORT void KyDebugPrint(const char* text, int level) {
+  // Remote mode with a session forwards the line to the spool server; otherwise it is
+  // written here.
+  if (printapi::RemoteMode() && printapi::KyDebugPrintRemote(text, level)) return;
   try {
-    // Remote mode forwards the line to the spool server; the client is not built yet, so
-    // every line is written here.
     printapi::WriteDebugLog(text, level);
   } catch (...) {
   }

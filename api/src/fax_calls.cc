@@ -18,6 +18,7 @@
 #include "preview_records.h"
 #include "printer_settings.h"
 #include "session.h"
+#include "spool_client.h"
 
 namespace printapi {
 namespace {
@@ -28,11 +29,6 @@ constexpr int kPlatformNt = 2;
 constexpr size_t kFaxNameRoom = 459, kFaxNumberAt = 461, kFaxNumberRoom = 559;
 constexpr size_t kFaxRecord = 1021;
 constexpr const char* kDefaultPcFaxDriver = "TAVEL  PC FAX";
-
-bool Recording() {
-  const KySession& s = Session();
-  return s.previewer_active && s.recording;
-}
 
 bool PreviewFaxSave() {
   return plat::SjisEqualNoCase(ReadSetting("PCFAX", "PreviewFaxSave", 255), "true");
@@ -159,6 +155,7 @@ using printapi::Guard;
 extern "C" {
 
 PAXMERE_EXPORT int KyStartSendFax(int handle, const char* first, const char* second) {
+  if (printapi::RemoteMode()) return printapi::KyStartSendFaxRemote(handle, first, second);
   return Guard([&] {
     int r = printapi::StartSendFax(handle, first, second);
     printapi::LogLastError();
@@ -170,11 +167,13 @@ PAXMERE_EXPORT int KyStartSendFax(int handle, const char* first, const char* sec
 }
 
 PAXMERE_EXPORT int KyEndSendFax(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyEndSendFaxRemote(handle);
   return Guard(
       [&] { return printapi::Finish("KyEndSendFax", handle, printapi::EndSendFax(handle)); });
 }
 
 PAXMERE_EXPORT int KySendFaxPress(int handle, const char* text) {
+  if (printapi::RemoteMode()) return printapi::KySendFaxPressRemote(handle, text);
   return Guard([&] {
     return printapi::Finish("KySendFaxPress", handle, printapi::SendFaxPress(handle, text));
   });

@@ -20,9 +20,11 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "preview_records.h"
 #include "printapi/printapi.h"
 #include "printer_settings.h"
 #include "session.h"
+#include "spool_client.h"
 
 namespace printapi {
 
@@ -125,21 +127,6 @@ constexpr const char* kSatoLayoutMissing =
 constexpr size_t kSatoNumber = 6;
 constexpr size_t kRecordPath = 260;
 constexpr size_t kRecordName = 31;
-
-bool Recording() {
-  const KySession& s = Session();
-  return s.previewer_active && s.recording;
-}
-
-void PutInt(std::string* rec, size_t at, int v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) (*rec)[at + static_cast<size_t>(i)] = static_cast<char>(u >> (8 * i));
-}
-
-void PutText(std::string* rec, size_t at, const std::string& text, size_t room) {
-  size_t n = plat::SjisCutLength(text, room);
-  rec->replace(at, n, text, 0, n);
-}
 
 bool PositiveNumber(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -273,8 +260,8 @@ int SetForm(int handle, const char* form_arg, int mode) {
     if (Recording() && record) {
       std::string rec(268, '\0');
       rec[0] = 3;
-      PutText(&rec, 1, recorded_path, kRecordPath - 1);
-      PutInt(&rec, 264, mode);
+      PutSlot(&rec, 1, recorded_path, kRecordPath - 1);
+      PutI32(&rec, 264, mode);
       RecordApiCall(rec);
     }
     if (!s.reprint) {  // LinkFormDataSave reads whether the linked-form memory is on
@@ -326,7 +313,7 @@ int EndPage(int handle) {
 std::string NameRecord(char code, size_t size, size_t at, const char* name) {
   std::string rec(size, '\0');
   rec[0] = code;
-  PutText(&rec, at, Shown(name), kRecordName);
+  PutSlot(&rec, at, Shown(name), kRecordName);
   return rec;
 }
 
@@ -362,7 +349,7 @@ int SetRecord(int handle, const char* name, int mode) {
     if (sent) s.status = BackStatus();
     if (sent && Recording()) {
       std::string rec = NameRecord('"', 40, 8, name);
-      PutInt(&rec, 4, mode);
+      PutI32(&rec, 4, mode);
       RecordApiCall(rec);
     }
   }
@@ -409,28 +396,33 @@ int AbortDoc(int handle) {
   return s.status;
 }
 
-
 }  // namespace
 }  // namespace printapi
 
 extern "C" {
 
 PAXMERE_EXPORT int KySetForm(int handle, const char* form, int mode) {
+  if (printapi::RemoteMode()) return printapi::KySetFormRemote(handle, form, mode);
   return printapi::Guard([&] { return printapi::SetForm(handle, form, mode); });
 }
 PAXMERE_EXPORT int KyEndPage(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyEndPageRemote(handle);
   return printapi::Guard([&] { return printapi::EndPage(handle); });
 }
 PAXMERE_EXPORT int KySetSubForm(int handle, const char* name) {
+  if (printapi::RemoteMode()) return printapi::KySetSubFormRemote(handle, name);
   return printapi::Guard([&] { return printapi::SetSubForm(handle, name); });
 }
 PAXMERE_EXPORT int KySetRecord(int handle, const char* name, int mode) {
+  if (printapi::RemoteMode()) return printapi::KySetRecordRemote(handle, name, mode);
   return printapi::Guard([&] { return printapi::SetRecord(handle, name, mode); });
 }
 PAXMERE_EXPORT int KyPaperEject(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyPaperEjectRemote(handle);
   return printapi::Guard([&] { return printapi::PaperEject(handle); });
 }
 PAXMERE_EXPORT int KyAbortDoc(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyAbortDocRemote(handle);
   return printapi::Guard([&] { return printapi::AbortDoc(handle); });
 }
 

@@ -26,6 +26,7 @@
 #include "printapi/form_info.h"
 #include "printer_settings.h"
 #include "session.h"
+#include "spool_client.h"
 
 namespace printapi {
 namespace {
@@ -168,11 +169,6 @@ void ResultLine(const char* quoted, const char* plain, int handle, const char* a
     if (names == 1) LogF(2, plain, handle, a, Addr(out), status);
     if (names == 2) LogF(2, plain, handle, a, b, Addr(out), status);
   }
-}
-
-bool Recording() {
-  const KySession& s = Session();
-  return s.previewer_active && s.recording;
 }
 
 int GetFormInfo(int handle, FormInfo* out) {
@@ -429,8 +425,13 @@ int GetPrintFlag(int handle, char* out) {
   return s.status;
 }
 
-
 }  // namespace
+
+void* PutPointerBitmaps(int* count) {
+  const EngineRefs& r = F().refs;
+  *count = r.bitmap ? Count(r.nbitmap) : 0;
+  return const_cast<void*>(r.bitmap);
+}
 
 void SetBmpFileNames(const std::vector<std::string>& names) {
   FormInfoState& st = F();
@@ -456,25 +457,31 @@ void SetPreviewPrintFlags(const std::vector<uint8_t>* flags) { F().print_flags =
 extern "C" {
 
 PAXMERE_EXPORT int KyGetFormInfo(int handle, FormInfo* out) {
+  if (printapi::RemoteMode()) return printapi::KyGetFormInfoRemote(handle, out);
   return printapi::Guard([&] { return printapi::GetFormInfo(handle, out); });
 }
 PAXMERE_EXPORT int KyGetSubFormName(int handle, SubFormInfo* out) {
+  if (printapi::RemoteMode()) return printapi::KyGetSubFormNameRemote(handle, out);
   return printapi::Guard([&] { return printapi::GetSubFormName(handle, out); });
 }
 PAXMERE_EXPORT int KyGetRecordInfo(int handle, const char* subform, RecordInfo* out) {
+  if (printapi::RemoteMode()) return printapi::KyGetRecordInfoRemote(handle, subform, out);
   return printapi::Guard([&] { return printapi::GetRecordInfo(handle, subform, out); });
 }
 PAXMERE_EXPORT int KyGetFieldInfo(int handle, const char* subform, const char* record,
                                   FieldInfo* out) {
+  if (printapi::RemoteMode()) return printapi::KyGetFieldInfoRemote(handle, subform, record, out);
   return printapi::Guard([&] { return printapi::GetFieldInfo(handle, subform, record, out); });
 }
 PAXMERE_EXPORT int KyCheckSpace(int handle, const char* record) {
+  if (printapi::RemoteMode()) return printapi::KyCheckSpaceRemote(handle, record);
   return printapi::Guard([&] { return printapi::CheckSpace(handle, record); });
 }
 PAXMERE_EXPORT int KyTestPalette(int handle) {
   return printapi::Guard([&] { return printapi::TestPalette(handle); });
 }
 PAXMERE_EXPORT int KyGetPrintFlag(int handle, char* out) {
+  if (printapi::RemoteMode()) return printapi::KyGetPrintFlagRemote(handle, out);
   return printapi::Guard([&] { return printapi::GetPrintFlag(handle, out); });
 }
 

@@ -11,6 +11,8 @@ namespace printapi {
 // Replaces the list KyGetBmpFileName answers from (each name kept in a 256-byte text).
 void SetBmpFileNames(const std::vector<std::string>& names);
 void FreeBmpFileNames();
+// The engine's Bitmap table as the last KyPutPointer handed it over (null, 0 when none).
+void* PutPointerBitmaps(int* count);
 
 // The preview's print flag per recorded page (one byte 0 or 1), or null when there is none.
 void SetPreviewPrintFlags(const std::vector<uint8_t>* flags);

@@ -15,23 +15,15 @@
 #include "platform/export.h"
 #include "platform/module.h"
 #include "platform/sjis.h"
+#include "preview_records.h"
 #include "printapi/page_calls.h"
 #include "session.h"
+#include "spool_client.h"
 
 namespace printapi {
 namespace {
 
 constexpr size_t kCsvNameRoom = 262;  // record 44: the name from 1, the numbers from 264
-
-bool Recording() {
-  const KySession& s = Session();
-  return s.previewer_active && s.recording;
-}
-
-void PutInt(std::string* rec, size_t at, int v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) (*rec)[at + static_cast<size_t>(i)] = static_cast<char>(u >> (8 * i));
-}
 
 // The command forms: one verb with one or two signed decimals.
 struct CommandCall {
@@ -56,11 +48,7 @@ int SendSetting(const CommandCall& c, int handle, int a, const int* b) {
     SendCommand(text);
     s.status = BackStatus();
     if (Recording()) {
-      std::string rec(b ? 12 : 8, '\0');
-      rec[0] = static_cast<char>(c.code);
-      PutInt(&rec, 4, a);
-      if (b) PutInt(&rec, 8, *b);
-      RecordApiCall(rec);
+      RecordApiCall(b ? IntRecord(c.code, a, *b) : IntRecord(c.code, a));
     }
   }
   LogLastError();
@@ -116,8 +104,8 @@ int SetCsvFileName(int handle, const char* file, int level, int mode) {
       std::string name = file ? file : "";
       size_t n = plat::SjisCutLength(name, kCsvNameRoom);
       rec.replace(1, n, name, 0, n);
-      PutInt(&rec, 264, level);
-      PutInt(&rec, 268, mode);
+      PutI32(&rec, 264, level);
+      PutI32(&rec, 268, mode);
       RecordApiCall(rec);
     }
   }
@@ -142,10 +130,7 @@ int SetPrinterKind(int handle, int kind) {
   } else {
     if (s.entries.SetPrinterKind) s.entries.SetPrinterKind(kind);
     if (Recording()) {
-      std::string rec(8, '\0');
-      rec[0] = 36;
-      PutInt(&rec, 4, kind);
-      RecordApiCall(rec);
+      RecordApiCall(IntRecord(36, kind));
     }
   }
   LogF(9, "KySetPrinterKind ... Return=[%d]\r\n", s.status);
@@ -189,7 +174,7 @@ int PreLoadForm(int handle, const char* form, int number) {
     if (Recording()) {
       std::string rec(f.size() + 12, '\0');
       rec[0] = 38;
-      PutInt(&rec, 4, number);
+      PutI32(&rec, 4, number);
       rec.replace(8, f.size(), f);
       RecordApiCall(rec);
     }
@@ -211,28 +196,36 @@ extern "C" {
 using printapi::Guard;
 
 PAXMERE_EXPORT int KyEndDoc(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyEndDocRemote(handle);
   return Guard([&] { return printapi::EndDoc(handle); });
 }
 PAXMERE_EXPORT int KySetDuplex(int handle, int a, int b) {
+  if (printapi::RemoteMode()) return printapi::KySetDuplexRemote(handle, a, b);
   return Guard([&] { return printapi::SendSetting(printapi::kDuplex, handle, a, &b); });
 }
 PAXMERE_EXPORT int KySetTray(int handle, int tray) {
+  if (printapi::RemoteMode()) return printapi::KySetTrayRemote(handle, tray);
   return Guard([&] { return printapi::SendSetting(printapi::kTray, handle, tray, nullptr); });
 }
 PAXMERE_EXPORT int KySetMachineKind(int handle, int kind) {
+  if (printapi::RemoteMode()) return printapi::KySetMachineKindRemote(handle, kind);
   return Guard(
       [&] { return printapi::SendSetting(printapi::kMachineKind, handle, kind, nullptr); });
 }
 PAXMERE_EXPORT int KySetOutputBin(int handle, int bin) {
+  if (printapi::RemoteMode()) return printapi::KySetOutputBinRemote(handle, bin);
   return Guard([&] { return printapi::SendSetting(printapi::kOutputBin, handle, bin, nullptr); });
 }
 PAXMERE_EXPORT int KySetStaple(int handle, int staple) {
+  if (printapi::RemoteMode()) return printapi::KySetStapleRemote(handle, staple);
   return Guard([&] { return printapi::SendSetting(printapi::kStaple, handle, staple, nullptr); });
 }
 PAXMERE_EXPORT int KySetSort(int handle, int sort) {
+  if (printapi::RemoteMode()) return printapi::KySetSortRemote(handle, sort);
   return Guard([&] { return printapi::SendSetting(printapi::kSort, handle, sort, nullptr); });
 }
 PAXMERE_EXPORT int KySetPunch(int handle, int punch) {
+  if (printapi::RemoteMode()) return printapi::KySetPunchRemote(handle, punch);
   return Guard([&] { return printapi::SendSetting(printapi::kPunch, handle, punch, nullptr); });
 }
 PAXMERE_EXPORT int KySetCSVFileName(int handle, const char* file, int level, int mode) {

@@ -35,6 +35,8 @@ void LinkFormDataSave(int handle, const std::string& form);
 // Preview recording: appends one ApiCallRecord to the function file; closes the recorded
 // page; prints the recorded pages through the real back-end.
 void RecordApiCall(const std::string& record);
+// A call records itself: the previewer is active and recording is on.
+bool Recording();
 void SetEndPage4Preview();
 void PrintToPrinter();
 

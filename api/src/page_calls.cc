@@ -22,9 +22,11 @@
 #include "platform/export.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "preview_records.h"
 #include "printapi/printapi.h"
 #include "printer_settings.h"
 #include "session.h"
+#include "spool_client.h"
 
 namespace printapi {
 namespace {
@@ -90,31 +92,6 @@ int MemoryValue() {
 
 bool Remembering() { return !Session().reprint && MemoryValue() > 0; }
 
-bool Recording() {
-  const KySession& s = Session();
-  return s.previewer_active && s.recording;
-}
-
-void PutInt(std::string* rec, size_t at, int v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) (*rec)[at + static_cast<size_t>(i)] = static_cast<char>(u >> (8 * i));
-}
-
-void PutText(std::string* rec, size_t at, const std::string& text, size_t room) {
-  size_t n = plat::SjisCutLength(text, room);
-  rec->replace(at, n, text, 0, n);
-}
-
-// Records of a code and a zero-terminated text at 1, at least min_size bytes.
-std::string TextRecord(char code, const std::string& text, size_t min_size) {
-  std::string rec(std::max(min_size, text.size() + 2), '\0');
-  rec[0] = code;
-  rec.replace(1, text.size(), text);
-  return rec;
-}
-
-std::string OneByteRecord(char code) { return std::string(1, code); }
-
 void ResultLine(const char* name, int handle, int status) {
   LogF(9, "%s Exit ... Return=[%d]\r\n", name, status);
   LogF(2, "%s(%d) = [%d]\r\n", name, handle, status);
@@ -170,10 +147,7 @@ int Copy(int handle, int copies) {
     SendCommand(text);
     s.status = BackStatus();
     if (Recording()) {
-      std::string rec(8, '\0');
-      rec[0] = 16;
-      PutInt(&rec, 4, copies);
-      RecordApiCall(rec);
+      RecordApiCall(IntRecord(16, copies));
     }
   }
   LogLastError();
@@ -203,11 +177,7 @@ int Adjust(int handle, int x, int y) {
     SendCommand(text);
     s.status = BackStatus();
     if (Recording()) {
-      std::string rec(12, '\0');
-      rec[0] = 17;
-      PutInt(&rec, 4, x);
-      PutInt(&rec, 8, y);
-      RecordApiCall(rec);
+      RecordApiCall(IntRecord(17, x, y));
     }
   }
   LogLastError();
@@ -275,9 +245,9 @@ int AdjustForm(int handle, const char* form_arg, int x, int y, bool memory_kind)
     if (Recording()) {
       std::string rec(272, '\0');
       rec[0] = static_cast<char>(memory_kind ? 23 : 22);
-      PutInt(&rec, 4, x);
-      PutInt(&rec, 8, y);
-      PutText(&rec, 12, form, kRecordPath - 1);
+      PutI32(&rec, 4, x);
+      PutI32(&rec, 8, y);
+      PutSlot(&rec, 12, form, kRecordPath - 1);
       RecordApiCall(rec);
     }
   } while (false);
@@ -514,36 +484,47 @@ void LinkFormSaveDataClear() {
 extern "C" {
 
 PAXMERE_EXPORT int KyTest(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyTestRemote(handle);
   return printapi::Guard([&] { return printapi::Test(handle); });
 }
 PAXMERE_EXPORT int KyCopy(int handle, int copies) {
+  if (printapi::RemoteMode()) return printapi::KyCopyRemote(handle, copies);
   return printapi::Guard([&] { return printapi::Copy(handle, copies); });
 }
 PAXMERE_EXPORT int KyAdjust(int handle, int x, int y) {
+  if (printapi::RemoteMode()) return printapi::KyAdjustRemote(handle, x, y);
   return printapi::Guard([&] { return printapi::Adjust(handle, x, y); });
 }
 PAXMERE_EXPORT int KyPage(int handle, const char* parts) {
+  if (printapi::RemoteMode()) return printapi::KyPageRemote(handle, parts);
   return printapi::Guard([&] { return printapi::Page(handle, parts); });
 }
 PAXMERE_EXPORT int KyComout(int handle, const char* text) {
+  if (printapi::RemoteMode()) return printapi::KyComoutRemote(handle, text);
   return printapi::Guard([&] { return printapi::Comout(handle, text); });
 }
 PAXMERE_EXPORT int KyGetStatus(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyGetStatusRemote(handle);
   return printapi::Guard([&] { return printapi::GetStatusCall(handle); });
 }
 PAXMERE_EXPORT int KyAdjustd(int handle, const char* form, int x, int y) {
+  if (printapi::RemoteMode()) return printapi::KyAdjustdRemote(handle, form, x, y);
   return printapi::Guard([&] { return printapi::AdjustForm(handle, form, x, y, false); });
 }
 PAXMERE_EXPORT int KyAdjustm(int handle, const char* form, int x, int y) {
+  if (printapi::RemoteMode()) return printapi::KyAdjustmRemote(handle, form, x, y);
   return printapi::Guard([&] { return printapi::AdjustForm(handle, form, x, y, true); });
 }
 PAXMERE_EXPORT int KySeqOut(int handle, const char* text) {
+  if (printapi::RemoteMode()) return printapi::KySeqOutRemote(handle, text);
   return printapi::Guard([&] { return printapi::SeqOut(handle, text); });
 }
 PAXMERE_EXPORT int KyStack(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyStackRemote(handle);
   return printapi::Guard([&] { return printapi::Stack(handle); });
 }
 PAXMERE_EXPORT int KyStackOut(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyStackOutRemote(handle);
   return printapi::Guard([&] { return printapi::StackOut(handle); });
 }
 

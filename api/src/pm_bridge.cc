@@ -15,13 +15,15 @@
 
 #include "call_frame.h"
 #include "debug_log.h"
+#include "engine/tables.h"
 #include "form_info.h"
 #include "message_text.h"
 #include "neighbours.h"
 #include "platform/export.h"
-#include "printapi/form_info.h"
 #include "platform/module.h"
 #include "platform/process.h"
+#include "preview_records.h"
+#include "printapi/form_info.h"
 #include "session.h"
 #include "spool_client.h"
 
@@ -52,10 +54,6 @@ std::string NameRecord(int code, const char* name, size_t length) {
     memcpy(rec.data() + 1, name, n);
   }
   return rec;
-}
-void PutInt(std::string* rec, size_t at, int v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) (*rec)[at + static_cast<size_t>(i)] = static_cast<char>(u >> (8 * i));
 }
 void Record(const std::string& rec) {
   if (Recording()) RecordApiCall(rec);
@@ -157,11 +155,19 @@ int CallFunc4PM(int func, int a, void* p, char* text, int n) {
       fn(reinterpret_cast<int*>(static_cast<intptr_t>(a)), static_cast<int*>(p), text, &count);
       break;
     }
-    case 11:
-      // The picture file name of Bitmap record a: the engine's Bitmap table is not handed to
-      // the bridge on this system, so the call reports the record as missing.
+    case 11: {
+      // The picture file name of Bitmap record a, in the engine's own table (KyPutPointer
+      // hands it over in answer to GETP).
       SendCommand("/{GETP}/");
-      return -1;
+      int count = 0;
+      auto* bitmaps = static_cast<engine::BitmapRecord*>(PutPointerBitmaps(&count));
+      if (!bitmaps || a < 0 || a >= count) return -1;
+      char* name = bitmaps[a].FileName;
+      std::string t = Cut255(static_cast<const char*>(p));
+      memset(name, 0, sizeof bitmaps[a].FileName);
+      memcpy(name, t.data(), t.size());
+      break;
+    }
     case 12: {
       SendCommand("/{GETP}/");
       SendCommand("/{GETV 0}/");
@@ -321,7 +327,7 @@ PAXMERE_EXPORT int KySetOutputPrinter(int handle, const char* name, int n) {
       if (!fn) return -1;
       int v = fn(name ? name : "", n);
       std::string rec = NameRecord(45, name, 264);
-      PutInt(&rec, 260, n);
+      PutI32(&rec, 260, n);
       Record(rec);
       return v;
     });
@@ -340,7 +346,7 @@ static int OutputVPrinter(int handle, const char* name, int flag) {
     if (!fn) return -1;
     int v = fn(name ? name : "", flag);
     std::string rec = NameRecord(46, name, 264);
-    PutInt(&rec, 260, flag);
+    PutI32(&rec, 260, flag);
     Record(rec);
     return v;
   });
@@ -372,9 +378,9 @@ PAXMERE_EXPORT void KySetDocumentSaveMode(int handle, int a, int b, const char* 
       fn(a, b, c, text);
       std::string rec(272, '\0');
       rec[0] = 50;
-      PutInt(&rec, 4, a);
-      PutInt(&rec, 8, b);
-      PutInt(&rec, 12, c);
+      PutI32(&rec, 4, a);
+      PutI32(&rec, 8, b);
+      PutI32(&rec, 12, c);
       if (text) memcpy(rec.data() + 16, text, strnlen(text, 255));
       Record(rec);
     }

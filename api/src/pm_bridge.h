@@ -18,4 +18,7 @@ char* ReadPartialPages(int n);
 // Parses a page list ("1,3-5"); pages outside 1..total are refused (empty result).
 bool ParsePageList(const std::string& text, int total, std::vector<int>* pages);
 
+// KyQuit: a print-server process's ZUDERA32.DLL kept for progress notices is released.
+void ReleaseReprintClient();
+
 }  // namespace printapi

@@ -1,8 +1,9 @@
 // Reprint of stored documents: KyPrintStart4PM. A document the print manager keeps is read
 // page by page through its document store (DADE32.DLL) and fed to the session's back-end
 // again: a page image goes back through PM_SetDataPtrs / PM_PutOnePage, a Comout page is
-// replayed line by line through the ordinary calls (ReplayStoredPage). The document-file
-// source (ZUDERA32.DLL's document interface) is not built.
+// replayed line by line through the ordinary calls (ReplayStoredPage). The pages come from
+// the document file itself (the temporary source) or through ZUDERA32.DLL's document
+// interface (the document-file source).
 //
 // Every number taken from the document file for the print-flag selection is checked against
 // the file's size before it is used.
@@ -50,10 +51,23 @@ using engine::PmPageHeader;
 using engine::PmPointerBlock;
 using engine::PmTableSet;
 
+extern "C" {
+using OpenDocFileFn = int (*)(const char* host, const char* doc_file, int mode);
+using ReadDocFileFn = int (*)(const char* host, int document, int page, PmPageHeader* header,
+                              PmPointerBlock* pointers, engine::PmKindBlock* kind);
+using CloseDocFileFn = void (*)(const char* host, int document);
+using GetPrintFlagFn = int (*)(const char* host, const char* doc_file, char* flags);
+using ConvertPM2ZEVFn = int (*)(PmPageHeader* header, engine::PmCounts* counts,
+                                PmPointerBlock* pointers, PmTableSet* set, void* work);
+using FieldConvertPM2ZEVExFn = int (*)(engine::PmCounts* counts, PmTableSet* set,
+                                       engine::PmKindBlock* kind, char* part_flags);
+}
+
 constexpr const char* kPm = "QZRPRMNG.INI";
 constexpr int kDocInfoSize = 336;
 constexpr int kSato = 29;
-constexpr size_t kMaxLine = 10479;  // a replayed command line's room
+constexpr size_t kMaxLine = 10479;   // a replayed command line's room
+constexpr int kMaxDocFlags = 65535;  // page flags a document file may carry
 
 // --- DocInfo, read and written at its byte offsets ------------------------------------------
 struct DocInfo {
@@ -102,6 +116,12 @@ struct Reprint {
   int fd = -1;
   plat::ModuleHandle dade = nullptr;
   engine::KyPmReadFromTemporaryEx2Fn read = nullptr;
+  // The document-file source: the client library's document interface.
+  plat::ModuleHandle zudera = nullptr;
+  ReadDocFileFn read_doc = nullptr;
+  int doc = 0;
+  std::string host;
+  int read_failure = -10;  // what a failed page read ends the call with
   std::vector<int> pages;  // the selection (Reg not 0)
   int reg = 0, start = 0, end = 0, total = 0;
   int keep_copies = 1;
@@ -137,9 +157,25 @@ Reprint*& Current() {
   return r;
 }
 
-// Progress notices. There is no window layer to carry WM_COPYDATA to notifyWindow here, so
-// the notice is logged; a print-server process with KyPmSetSpoolInfo bound is told directly.
+// ZUDERA32.DLL as a print-server process keeps it for its progress notices: loaded by the
+// first reprint that needs it, released by KyQuit.
+struct SpoolInfoClient {
+  plat::ModuleHandle module = nullptr;
+  engine::KyPmSetSpoolInfoFn set = nullptr;
+};
+SpoolInfoClient& SpoolInfo() {
+  static SpoolInfoClient c;
+  return c;
+}
+
+// Progress notices. A print-server process with KyPmSetSpoolInfo bound tells the print
+// manager directly; otherwise there is no window layer to carry WM_COPYDATA to notifyWindow
+// here, so the notice is logged.
 void Notice(int kind, uint32_t value, int user) {
+  if (SpoolInfo().set && Current()) {
+    SpoolInfo().set("localhost", kind, user, static_cast<int>(value));
+    return;
+  }
   LogF(5, "[KyPrintStart4PM] Notice Kind=[%d], Value=[%u], Idx=[%d]\r\n", kind, value, user);
 }
 extern "C" void JobStartNotice(uint32_t job, int user) { Notice(1, job, user); }
@@ -198,13 +234,20 @@ struct PageRead {
   PmKindBlock kind{};
   char part_flags[32] = {};
   std::vector<std::unique_ptr<char[]>> numbers;  // page-number texts put into the slots
+  std::shared_ptr<void> keep;                    // the buffers of a converted page
   ~PageRead() { plat::MemFree(pointers.arena); }
 };
 
-bool ReadPage(Reprint& r, int page, bool last, PageRead* out) {
+// One page from the source of this call; constant is 0 for the last-page command look-up.
+bool ReadPage(Reprint& r, int page, bool last, PageRead* out, int constant = 1) {
+  if (r.read_doc) {
+    int got = r.read_doc(r.host.c_str(), r.doc, page, &out->header, &out->pointers, &out->kind);
+    if (got < 0) r.read_failure = got;
+    return got >= 0;
+  }
   if (!r.read) return false;
-  return r.read(r.fd, &out->header, &out->counts, &out->pointers, &out->set, &out->kind, 1, page,
-                out->part_flags, r.read_mode, last ? 1 : 0) != 0;
+  return r.read(r.fd, &out->header, &out->counts, &out->pointers, &out->set, &out->kind, constant,
+                page, out->part_flags, r.read_mode, last ? 1 : 0) != 0;
 }
 
 // The commands of [LastPage] Command that the document's last page holds: sent before the
@@ -228,9 +271,10 @@ void FindLastPageCommands(Reprint& r) {
   }
   if (l.list.empty()) return;
   PageRead last;
-  if (!r.read || r.read(r.fd, &last.header, &last.counts, &last.pointers, &last.set, &last.kind, 0,
-                        r.total, last.part_flags, r.read_mode, 0) == 0)
-    return;
+  int failure = r.read_failure;
+  bool got = ReadPage(r, r.total, false, &last, 0);
+  r.read_failure = failure;  // a failed look-up only leaves the commands unsent
+  if (!got) return;
   l.flags.assign(l.list.size(), false);
   const char* c = last.pointers.commands;
   for (size_t at = 0; c && at < last.header.command_len;) {
@@ -265,7 +309,10 @@ void WriteManageData(Reprint& r) {
   auto read = r.dade ? reinterpret_cast<engine::KyPmReadManageDataFn>(
                            plat::ModuleSymbol(r.dade, "KyPmReadManageData"))
                      : nullptr;
-  if (!read || read(rec, r.info.manage_number()) < 0) {
+  if (r.read_doc) {
+    // The document-file source: the copy of the record that follows DocInfo.
+    memcpy(rec, r.info.p + kDocInfoSize, sizeof rec);
+  } else if (!read || read(rec, r.info.manage_number()) < 0) {
     if (Session().entries.DeAlloc) Session().entries.DeAlloc();
     return;
   }
@@ -357,7 +404,7 @@ int PutPageImage(Reprint& r, PageRead& pr, bool first, int page) {
   p.AdjustX += in.x();
   p.AdjustY += in.y();
   if (in.copy() != 255 && in.copy() != 0 && in.copy_unit() == 2) {
-    if (Session().kind != kSato) p.Copies = in.copy();
+    if (Session().kind != kSato || r.read_doc) p.Copies = in.copy();
   } else if (in.copy_unit() == 1) {
     p.Copies = 1;
   }
@@ -475,7 +522,7 @@ int ReplayStoredPage(Reprint& r, PageRead& pr, bool last, int page) {
     if (first && !is_read && pr.header.form_read == 0) form_load = true;
     first = false;
     for (const Pic& p : objects)
-      CallFunc4PM(11, p.a, nullptr, const_cast<char*>(p.file.c_str()), 0);
+      CallFunc4PM(11, p.a, const_cast<char*>(p.file.c_str()), nullptr, 0);
     if (form_load && !same_form) {
       KySetForm(h, ff.path.c_str(), 5);
       if (in.x() || in.y()) {
@@ -539,48 +586,130 @@ bool CoversDocument(const Reprint& r) {
   return true;
 }
 
-int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, const char* doc_name,
-        int index) {
-  KySession& s = Session();
-  bool pdf = index == -1 && kind && plat::SjisEqualNoCase(kind, "PDF");
-  std::string out_port = port ? port : "";
-  if (plat::SjisEqualNoCase(plat::ProfileString(kPm, "PrintManage", "VarnbyForWEB"), "True"))
-    out_port.clear();
+// A page image of the document-file source comes as the library's own bytes: it makes the
+// engine's tables of them again, into slot buffers of ours (MaxFieldLen, output and input
+// halves of one buffer per slot) and a Page record of ours.
+struct Converted {
+  std::vector<engine::FieldSlot> out, in;
+  std::vector<engine::FieldSlot*> out_ptrs, in_ptrs;
+  std::vector<std::vector<char>> buffers;
+  std::vector<int32_t> first_slot;
+  alignas(8) uint8_t page[500] = {};
+};
+
+int ConvertStoredPage(Reprint& r, PageRead& pr) {
+  auto convert = reinterpret_cast<ConvertPM2ZEVFn>(plat::ModuleSymbol(r.dade, "KyPmConvertPM2ZEV"));
+  auto fields = reinterpret_cast<FieldConvertPM2ZEVExFn>(
+      plat::ModuleSymbol(r.dade, "KyPmFieldConvertPM2ZEVEx"));
+  size_t slots = pr.kind.slots;
+  int max_len = plat::GetProfileInt("QZREPORT.INI", "Memory", "MaxFieldLen", 256);
+  if (max_len <= 0 || max_len > 65535) max_len = 256;
+  auto c = std::make_shared<Converted>();
+  c->out.assign(slots, engine::FieldSlot{});
+  c->in.assign(slots, engine::FieldSlot{});
+  for (size_t i = 0; i < slots; ++i) {
+    c->buffers.emplace_back(2 * static_cast<size_t>(max_len) + 2, '\0');
+    c->out[i].str = c->buffers.back().data();
+    c->in[i].str = c->buffers.back().data() + max_len;
+    c->out_ptrs.push_back(&c->out[i]);
+    c->in_ptrs.push_back(&c->in[i]);
+  }
+  pr.set.out_slots = c->out_ptrs.data();
+  pr.set.in_slots = c->in_ptrs.data();
+  static_assert(sizeof(engine::PageRecord) <= sizeof c->page);
+  pr.set.page = reinterpret_cast<engine::PageRecord*>(c->page);
+  uint8_t work[36] = {};
+  memcpy(work + 16, &pr.pointers.convert_arg, 4);
+  if (!convert || convert(&pr.header, &pr.counts, &pr.pointers, &pr.set, work) == 0) return -17;
+  // First slot of each field: every field takes 1 + its RpCnt slots.
+  int32_t at = 0;
+  for (int i = 0; pr.set.field && i < pr.counts.Field; ++i) {
+    c->first_slot.push_back(at);
+    at += 1 + (pr.set.field[i].RpCnt > 0 ? pr.set.field[i].RpCnt : 0);
+  }
+  c->first_slot.push_back(at);
+  pr.set.slot_start = c->first_slot.data();
+  if (!fields || fields(&pr.counts, &pr.set, &pr.kind, pr.part_flags) == 0) return -18;
+  pr.counts.Slots = static_cast<uint16_t>(slots);
+  pr.keep = c;
+  return 0;
+}
+
+// Steps shared by both sources: the range, the copy passes over the positions, the
+// management pages and the end of a Comout document.
+int Loops(Reprint& r);
+
+// Page-list texts handed over for index -2: a handle each, taken by the call that uses it.
+struct PageListTable {
+  std::vector<std::pair<int, std::string>> texts;
+  int next = 1;
+};
+PageListTable& PageLists() {
+  static PageListTable t;
+  return t;
+}
+constexpr size_t kMaxPageLists = 64;  // more unused handles than that is a caller's leak
+
+bool TakePageList(int handle, std::string* text) {
+  auto& t = PageLists().texts;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (t[i].first == handle) {
+      *text = t[i].second;
+      t.erase(t.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  return false;
+}
+
+// The document-file source: the pages come through ZUDERA32.DLL's document interface.
+int ReprintDocumentFile(Reprint& r, const char* doc_file, const char* kind, const char* port,
+                        const char* doc_name, int index) {
   r.total = r.info.total();
   r.reg = r.info.reg();
-  if (r.reg != 0 && index != -2) {
-    char* text = ReadPartialPages(r.reg);
-    if (!text) return -1;
-    std::string list = text;
-    plat::MemFree(text);
-    if (!ParsePageList(list, r.total, &r.pages)) return -1;
-    if (r.info.copy() == 255) {
-      r.info.SetU8(8, 1);
-    } else {
-      r.keep_copies = 0;
-    }
-  } else if (index == -2) {
-    // The page-list text would come in the int start: no address fits there on this system.
-    return -1;
+  r.host = r.info.Text(304, 20);
+  r.keep_copies = 0;
+  if (r.reg != 0) {
+    // The index argument is the page-list text: here a handle of KyPmPageListHandle.
+    std::string list;
+    if (!TakePageList(index, &list) || !ParsePageList(list, r.total, &r.pages)) return -1;
   }
-  r.notify = nullptr;
-  r.index = index;
-  r.fd = open(doc_file ? doc_file : "", (s.viewer_mode ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (r.fd < 0) return -1;
-  if (r.info.flag_selection()) ReadFlags(r);
-  if (CallFunc4PM(5, 0, nullptr, nullptr, 0) < 0) return -2;
-  if (KySetPrinter(r.handle, kind ? kind : "", out_port.c_str()) < 0) return -3;
-  if (pdf) {
-    KySetSpoolFileName2(r.handle, out_port.c_str());
-  } else if (CallFunc4PM(4, 0, reinterpret_cast<void*>(&JobStartNotice),
-                         reinterpret_cast<char*>(&BytesNotice), index) < 0) {
-    return -4;
-  }
-  KySetDocName2(r.handle, doc_name ? doc_name : "");
+  r.zudera = plat::LoadModule("ZUDERA32.DLL", reinterpret_cast<const void*>(&Current));
   r.dade = plat::LoadModule("DADE32.DLL", reinterpret_cast<const void*>(&Current));
-  if (!r.dade) return -5;
-  r.read = reinterpret_cast<engine::KyPmReadFromTemporaryEx2Fn>(
-      plat::ModuleSymbol(r.dade, "KyPmReadFromTemporaryEx2"));
+  if (!r.zudera || !r.dade) return -99;
+  auto sym = [&](const char* name) { return plat::ModuleSymbol(r.zudera, name); };
+  auto open_doc = reinterpret_cast<OpenDocFileFn>(sym("KyPmOpenDocFile"));
+  auto close_doc = reinterpret_cast<CloseDocFileFn>(sym("KyPmCloseDocFile"));
+  auto get_flags = reinterpret_cast<GetPrintFlagFn>(sym("KyPmGetPrintFlag"));
+  r.read_doc = reinterpret_cast<ReadDocFileFn>(sym("KyPmReadDocFile"));
+  if (!open_doc || !close_doc || !get_flags || !r.read_doc) return -99;
+  if (CallFunc4PM(5, 0, nullptr, nullptr, 0) < 0) return -2;
+  if (KySetPrinter(r.handle, kind ? kind : "", port ? port : "") < 0) return -3;
+  r.index = index;
+  if (CallFunc4PM(4, 0, reinterpret_cast<void*>(&JobStartNotice), nullptr, index) < 0) return -4;
+  KySetDocName2(r.handle, doc_name ? doc_name : "");
+  if (r.total < 0 || r.total > 65535) return -6;
+  // The library is not told the buffer's size: room for the most pages a document has.
+  std::string flags(static_cast<size_t>(kMaxDocFlags) + 1, '\0');
+  if (get_flags(r.host.c_str(), doc_file ? doc_file : "", flags.data()) < 0) return -7;
+  r.pages.clear();
+  for (int i = 0; i < r.total && flags[static_cast<size_t>(i)]; ++i)
+    if (flags[static_cast<size_t>(i)] == '0') r.pages.push_back(i + 1);
+  r.reg = 123;
+  r.info.SetI16(20, 123);
+  r.start = 1;
+  r.end = static_cast<int>(r.pages.size());
+  // Comout pages count the pages of the document record that follows DocInfo.
+  const uint8_t* rec = r.info.p + kDocInfoSize;
+  r.total = rec[6] | (rec[7] << 8);
+  if (r.info.manage() && (r.info.timing() & 1)) WriteManageData(r);
+  r.doc = open_doc(r.host.c_str(), doc_file ? doc_file : "", -1);
+  int result = Loops(r);
+  close_doc(r.host.c_str(), r.doc);
+  if (r.info.manage() && (r.info.timing() & 2)) WriteManageData(r);
+  return result;
+}
+
+int Loops(Reprint& r) {
   if (r.info.range_mode()) {
     r.end = r.info.range_end();
     if (r.info.range_mode() == 2) r.info.SetU8(11, 1);
@@ -592,7 +721,8 @@ int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, co
                ? r.pages[static_cast<size_t>(pos - 1)]
                : 0;
   };
-  if (r.info.manage() && (r.info.timing() & 1)) {
+  // The document-file source prints its management pages around the document's opening.
+  if (!r.read_doc && r.info.manage() && (r.info.timing() & 1)) {
     PageRead first;
     if (!ReadPage(r, page_at(r.start), false, &first)) return -6;
     WriteManageData(r);
@@ -607,7 +737,7 @@ int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, co
       bool last = pos == r.end;
       PageRead pr;
       if (!ReadPage(r, page, last, &pr)) {
-        result = -10;
+        result = r.read_failure;
         stop = true;
         break;
       }
@@ -615,8 +745,10 @@ int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, co
         r.comout_seen = true;
         if (last && !CoversDocument(r)) FindLastPageCommands(r);
         result = ReplayStoredPage(r, pr, last, page);
+        if (r.read_doc && result < 0) stop = true;
       } else if (!r.comout_seen) {
-        int rr = PutPageImage(r, pr, pos == r.start, page);
+        int rr = r.read_doc ? ConvertStoredPage(r, pr) : 0;
+        if (rr >= 0) rr = PutPageImage(r, pr, pos == r.start, page);
         if (rr < 0) {
           result = rr;
           stop = true;
@@ -624,7 +756,7 @@ int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, co
       }
     }
   }
-  if (r.info.manage() && (r.info.timing() & 2)) WriteManageData(r);
+  if (!r.read_doc && r.info.manage() && (r.info.timing() & 2)) WriteManageData(r);
   if (r.comout_seen) {
     KyComout(r.handle, "/{RENSYA OUTPUT}/");
     if (plat::GetProfileInt(kPm, "PrintManage", "FinalCmdOut", 0) != 0) {
@@ -650,6 +782,67 @@ int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, co
   return result;
 }
 
+int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, const char* doc_name,
+        int index) {
+  KySession& s = Session();
+  bool pdf = index == -1 && kind && plat::SjisEqualNoCase(kind, "PDF");
+  std::string out_port = port ? port : "";
+  if (plat::SjisEqualNoCase(plat::ProfileString(kPm, "PrintManage", "VarnbyForWEB"), "True"))
+    out_port.clear();
+  r.total = r.info.total();
+  r.reg = r.info.reg();
+  if (r.reg != 0 && index != -2) {
+    char* text = ReadPartialPages(r.reg);
+    if (!text) return -1;
+    std::string list = text;
+    plat::MemFree(text);
+    if (!ParsePageList(list, r.total, &r.pages)) return -1;
+    if (r.info.copy() == 255) {
+      r.info.SetU8(8, 1);
+    } else {
+      r.keep_copies = 0;
+    }
+  } else if (index == -2) {
+    // The page-list text comes in the int start: as a handle of KyPmPageListHandle, since no
+    // address fits in an int on this system.
+    std::string list;
+    if (!TakePageList(r.start, &list) || !ParsePageList(list, r.total, &r.pages)) return -1;
+    r.end = static_cast<int>(r.pages.size());
+    r.start = 1;
+    r.read_mode = 2144;
+    r.keep_copies = 0;
+  }
+  r.notify = nullptr;
+  r.index = index;
+  r.fd = open(doc_file ? doc_file : "", (s.viewer_mode ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (r.fd < 0) return -1;
+  if (r.info.flag_selection()) ReadFlags(r);
+  if (CallFunc4PM(5, 0, nullptr, nullptr, 0) < 0) return -2;
+  if (KySetPrinter(r.handle, kind ? kind : "", out_port.c_str()) < 0) return -3;
+  if (pdf) {
+    KySetSpoolFileName2(r.handle, out_port.c_str());
+  } else if (CallFunc4PM(4, 0, reinterpret_cast<void*>(&JobStartNotice),
+                         reinterpret_cast<char*>(&BytesNotice), index) < 0) {
+    return -4;
+  }
+  KySetDocName2(r.handle, doc_name ? doc_name : "");
+  r.dade = plat::LoadModule("DADE32.DLL", reinterpret_cast<const void*>(&Current));
+  if (!r.dade) return -5;
+  r.read = reinterpret_cast<engine::KyPmReadFromTemporaryEx2Fn>(
+      plat::ModuleSymbol(r.dade, "KyPmReadFromTemporaryEx2"));
+  if (s.server_mode && plat::GetProfileInt(kPm, "PrintManage", "NewSetSpoolInfo", 0) != 0 &&
+      !SpoolInfo().module) {
+    SpoolInfoClient& c = SpoolInfo();
+    c.module = plat::LoadModule("ZUDERA32.DLL", reinterpret_cast<const void*>(&Current));
+    if (!c.module) return -5;
+    if (auto init = reinterpret_cast<engine::KyPmInitFn>(plat::ModuleSymbol(c.module, "KyPmInit")))
+      init();
+    c.set = reinterpret_cast<engine::KyPmSetSpoolInfoFn>(
+        plat::ModuleSymbol(c.module, "KyPmSetSpoolInfo"));
+  }
+  return Loops(r);
+}
+
 }  // namespace
 
 }  // namespace printapi
@@ -668,7 +861,6 @@ extern "C" PAXMERE_EXPORT int KyPrintStart4PM(int handle, char* doc_file, int st
     uint8_t zero[kDocInfoSize] = {};
     Reprint r;
     r.info.p = doc_info ? static_cast<uint8_t*>(doc_info) : zero;
-    if (r.info.doc_file_source()) return -99;  // the document-file source is not built
     LogF(2,
          "KyPrintStart4PM(%d, \"%s\", %d(Start), %d(End), \"%s\", \"%s\", %lX, \"%s\", "
          "%d(Idx),...\r\n",
@@ -684,14 +876,44 @@ extern "C" PAXMERE_EXPORT int KyPrintStart4PM(int handle, char* doc_file, int st
     Current() = &r;
     int result = 0;
     try {
-      result = Run(r, doc_file, kind, port, doc_name, index);
+      result = r.info.doc_file_source()
+                   ? ReprintDocumentFile(r, doc_file, kind, port, doc_name, index)
+                   : Run(r, doc_file, kind, port, doc_name, index);
     } catch (...) {
       result = -10;
     }
     if (r.dade) plat::FreeModule(r.dade);
+    if (r.zudera) plat::FreeModule(r.zudera);
     if (r.fd >= 0) close(r.fd);
     Current() = nullptr;
     s.reprint = false;
     return result;
   });
 }
+
+// A page-list text for KyPrintStart4PM with index -2 (its start argument) or for the
+// document-file source (its index argument): the handle stands where the text's address
+// stood. Each handle serves one call; -1 when the table is full.
+extern "C" PAXMERE_EXPORT int KyPmPageListHandle(const char* text) {
+  return Guard([&] {
+    PageListTable& t = PageLists();
+    if (!text || t.texts.size() >= kMaxPageLists) return -1;
+    int h = t.next;
+    t.next = t.next >= 0x7FFFFFF0 ? 1 : t.next + 1;
+    t.texts.emplace_back(h, text);
+    return h;
+  });
+}
+
+namespace printapi {
+
+void ReleaseReprintClient() {
+  SpoolInfoClient& c = SpoolInfo();
+  if (!c.module) return;
+  if (auto quit = reinterpret_cast<engine::KyPmQuitFn>(plat::ModuleSymbol(c.module, "KyPmQuit")))
+    quit();
+  plat::FreeModule(c.module);
+  c = SpoolInfoClient{};
+}
+
+}  // namespace printapi

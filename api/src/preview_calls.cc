@@ -33,6 +33,7 @@
 #include "preview_state.h"
 #include "printer_settings.h"
 #include "session.h"
+#include "spool_client.h"
 
 namespace printapi {
 
@@ -91,6 +92,11 @@ void RecordingFailed(int status, int message, const char* fallback) {
 }
 
 }  // namespace
+
+bool Recording() {
+  const KySession& s = Session();
+  return s.previewer_active && s.recording;
+}
 
 void RecordApiCall(const std::string& record) {
   PreviewState& p = Preview();
@@ -433,6 +439,7 @@ using printapi::Session;
 extern "C" {
 
 PAXMERE_EXPORT int KyEnablePreview(int handle, int on, int data_input) {
+  if (printapi::RemoteMode()) return printapi::KyEnablePreviewRemote(handle, on, data_input);
   return Guard([&] {
     int r = printapi::EnablePreview(handle, on, data_input);
     printapi::LogLastError();
@@ -443,6 +450,7 @@ PAXMERE_EXPORT int KyEnablePreview(int handle, int on, int data_input) {
 }
 
 PAXMERE_EXPORT int KyPreviewStartPage(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyPreviewStartPageRemote(handle);
   return Guard([&] {
     int r = printapi::PreviewStartPage(handle);
     printapi::LogLastError();
@@ -452,6 +460,7 @@ PAXMERE_EXPORT int KyPreviewStartPage(int handle) {
 }
 
 PAXMERE_EXPORT int KyPreviewEndPage(int handle) {
+  if (printapi::RemoteMode()) return printapi::KyPreviewEndPageRemote(handle);
   return Guard([&] {
     int r = printapi::PreviewEndPage(handle);
     printapi::LogLastError();

@@ -22,6 +22,32 @@ void PutU32(std::string* rec, size_t at, uint32_t value) {
     (*rec)[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
+void PutI32(std::string* rec, size_t at, int32_t value) {
+  PutU32(rec, at, static_cast<uint32_t>(value));
+}
+
+std::string TextRecord(int code, const std::string& text, size_t min_size) {
+  std::string rec(std::max(min_size, text.size() + 2), '\0');
+  rec[0] = static_cast<char>(code);
+  rec.replace(1, text.size(), text);
+  return rec;
+}
+
+std::string IntRecord(int code, int32_t a) {
+  std::string rec(8, '\0');
+  rec[0] = static_cast<char>(code);
+  PutI32(&rec, 4, a);
+  return rec;
+}
+
+std::string IntRecord(int code, int32_t a, int32_t b) {
+  std::string rec = IntRecord(code, a);
+  PutI32(&rec, 8, b);
+  return rec;
+}
+
+std::string OneByteRecord(int code) { return std::string(1, static_cast<char>(code)); }
+
 void PutF64(std::string* rec, size_t at, double value) {
   uint64_t bits;
   memcpy(&bits, &value, sizeof bits);

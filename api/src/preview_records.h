@@ -29,11 +29,20 @@ constexpr size_t kAttrTextBytes = 256;
 constexpr uint32_t kMaxAttrTexts = 4096;
 
 void PutU32(std::string* rec, size_t at, uint32_t value);
+void PutI32(std::string* rec, size_t at, int32_t value);
 void PutF64(std::string* rec, size_t at, double value);
 // Copies text into [at, at + room) of rec (zero-filled by the caller), cut at room bytes
 // without splitting a double-byte character.
 void PutSlot(std::string* rec, size_t at, const std::string& text, size_t room);
 uint32_t GetU32(const uint8_t* p);
+
+// A record of code and a zero-terminated text at 1, at least min_size bytes.
+std::string TextRecord(int code, const std::string& text, size_t min_size);
+// The records of one or two numbers: the code, the numbers at 4 and 8 (8 or 12 bytes).
+std::string IntRecord(int code, int32_t a);
+std::string IntRecord(int code, int32_t a, int32_t b);
+// A record of its code alone.
+std::string OneByteRecord(int code);
 
 // Read access to one record, bounded by its length: a field outside the record reads as 0
 // or "".

@@ -430,7 +430,9 @@ void OpenFieldFile(int pages) {
   }
 }
 
-void ReplayPages() {
+}  // namespace
+
+void ReplayPages(bool end_command) {
   KySession& s = Session();
   PreviewState& p = Preview();
   const bool collected = s.new_preview && !s.multi_page;
@@ -441,7 +443,7 @@ void ReplayPages() {
     p.trailing = 0;
     FuncExe(0);
     if (s.status == -101) p.cancelled = true;
-    if (!p.cancelled) SendCommand("/{IMGE}/");
+    if (!p.cancelled && end_command) SendCommand("/{IMGE}/");
     return;
   }
   RewindForReplay();
@@ -455,10 +457,8 @@ void ReplayPages() {
     }
   }
   bool spool_printer = collected && s.kind == 7 && IsJobSpoolMode();
-  if (!p.cancelled && !spool_printer) SendCommand("/{IMGE}/");
+  if (!p.cancelled && !spool_printer && end_command) SendCommand("/{IMGE}/");
 }
-
-}  // namespace
 
 void RewindForReplay() {
   Preview().function_file.Rewind();
@@ -490,8 +490,12 @@ void PrintToPrinter() {
   }
   OpenFieldFile(pages);
   if (s.preview_and_spool) {
-    // The spool-server session that takes the replay is not built: the job stays local.
-    LogF(1, "preview and spool: no spool server; the preview is printed here\r\n");
+    int sent = PrintPreviewViaServer(ChangedPages());
+    DropFunctionFile();
+    DropOtherWorkFiles();
+    p.change_flags.clear();
+    if (sent < 0) s.status = p.print_failure = sent;
+    return;
   }
   if (PreviewerIsBackend(s.kind)) {
     WriteSetting("Emulate", "Output", p.saved_output);
@@ -518,7 +522,7 @@ void PrintToPrinter() {
   LogF(3, "[PrintToPrinter] PageCnt=[%d], \x8B\x40\x8E\xED=[%s],Out=[%s]\r\n", pages,
        row ? row->name : "", p.saved_output.c_str());
   s.previewer_active = false;
-  ReplayPages();
+  ReplayPages(true);
   using Eject = int (*)(int);
   if (collected && s.paper_eject)
     if (auto eject = reinterpret_cast<Eject>(ApiEntry("KyPaperEject"))) eject(s.handle);

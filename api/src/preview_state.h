@@ -39,6 +39,11 @@ struct PreviewState {
   bool read_form_again = false;
   int print_failure = 0;  // what the last PrintToPrinter failed with, 0 when it printed
 
+  // Preview and spool: the local session's handle while a spool-server session prints the
+  // previewed job (a collected preview keeps that session until KyQuit).
+  int spool_local_handle = 0;
+  bool spool_run = false;
+
   PreviewInfoCallback info = nullptr;
   int info_counter = 0;
 };
@@ -67,6 +72,21 @@ void DropFunctionFile();
 void DropOtherWorkFiles();
 // An export of printapi itself by name (the replay calls the exports).
 void* ApiEntry(const char* name);
+
+// Replays the closed pages as a print (one page and no collected preview: every record);
+// end_command sends the previewer's end of replay.
+void ReplayPages(bool end_command);
+// Pages the user changed in the previewer.
+int ChangedPages();
+// The print answer with preview and spool: the recorded job replayed through a spool-server
+// session; 0 or the failing status (no server session).
+int PrintPreviewViaServer(int changed);
+// One page's field texts (page from 1) to the server as preview data of kind 3.
+int SendPreviewFieldPage(int page, const std::string& packet);
+// KyQuit in remote mode: true when the remote session is the collected preview's print, so
+// the quit ends it and then the local session (QuitPreviewSpool, the remote result).
+bool PreviewSpoolQuitPending();
+int QuitPreviewSpool(int handle);
 
 // KyQuit's part: true when the collected preview was printed and the job end is to be
 // signalled again on the real back-end.

@@ -21,10 +21,12 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "pm_bridge.h"
+#include "preview_state.h"
 #include "printapi/printapi.h"
 #include "printer_kinds.h"
-#include "preview_state.h"
 #include "printer_settings.h"
+#include "spool_client.h"
 
 namespace printapi {
 
@@ -221,7 +223,10 @@ extern "C" PAXMERE_EXPORT int KyInit(void) {
     int result = printapi::LocalInit();
     KySession& s = Session();
     printapi::LogLastError();
-    if (result > 0 && s.backend && s.entries.Start_End_Signal) s.entries.Start_End_Signal(0);
+    // A server session opened during a local preview (preview and spool) leaves the local
+    // back-end alone.
+    if (result > 0 && !s.remote && s.backend && s.entries.Start_End_Signal)
+      s.entries.Start_End_Signal(0);
     LogF(9, "KyInit Exit ... Return=[%d]\r\n", result);
     LogF(2, "KyInit() = [%d]\r\n", result);
     return result;
@@ -232,6 +237,15 @@ extern "C" PAXMERE_EXPORT int KyInit(void) {
 }
 
 extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
+  if (printapi::RemoteMode()) {
+    // A collected preview printed through the spool server ends both sessions.
+    if (!printapi::PreviewSpoolQuitPending()) return printapi::KyQuitRemote(handle);
+    try {
+      return printapi::QuitPreviewSpool(handle);
+    } catch (...) {
+      return -10;
+    }
+  }
   try {
     KySession& s = Session();
     printapi::ReleaseSpoolSemaphore();
@@ -279,6 +293,7 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
       s.handle = 0;
       if (s.server_lib) plat::FreeModule(s.server_lib);
       s.server_lib = nullptr;
+      printapi::ReleaseReprintClient();
     }
     s.status = status;
     if (printapi::DebugOn()) {

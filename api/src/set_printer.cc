@@ -25,6 +25,7 @@
 #include "printer_settings.h"
 #include "printers_ports.h"
 #include "session.h"
+#include "spool_client.h"
 
 namespace printapi {
 namespace {
@@ -226,6 +227,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
 }  // namespace printapi
 
 extern "C" PAXMERE_EXPORT int KySetPrinter(int handle, const char* kind, const char* port) {
+  if (printapi::RemoteMode()) return printapi::KySetPrinterRemote(handle, kind, port);
   try {
     return printapi::SetPrinter(handle, kind, port);
   } catch (...) {

@@ -20,6 +20,7 @@
 #include "printapi/printapi.h"
 #include "printer_settings.h"
 #include "session.h"
+#include "spool_client.h"
 
 namespace printapi {
 namespace {
@@ -154,6 +155,7 @@ int FuncCall(int* out_count, const void** out_buffer, const char* record) {
 extern "C" {
 
 PAXMERE_EXPORT int KySetSpoolMode(int mode) {
+  if (printapi::RemoteMode()) return printapi::KySetSpoolModeRemote(mode);
   return printapi::Guard([&] { return printapi::SetSpoolMode(mode); });
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "platform/profile.h"
 #include "printapi/printapi.h"
 #include "session_fixture.h"
+#include "spool_client_peer.h"
 
 namespace {
 
@@ -77,12 +79,12 @@ class PreviewTest : public SessionTest {
   }
 
   // A multi-page preview of n pages shown as the script says; the result of
-  // KyPreviewEndPage.
-  int Previewed(int n, const std::string& script) {
+  // KyPreviewEndPage. enable: the application enables the preview (KyInit did not).
+  int Previewed(int n, const std::string& script, bool enable = true) {
     Script(script);
     int h = KyInit();
     EXPECT_GT(h, 0);
-    EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
+    if (enable) EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
     EXPECT_EQ(KyPreviewStartPage(h), 0);
     EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
     for (int p = 1; p <= n; ++p) {
@@ -344,6 +346,184 @@ TEST_F(PreviewTest, InfoCallbackCountsThePages) {
   EXPECT_FALSE(out.empty());
   std::vector<std::pair<int, int>> want = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}};
   EXPECT_EQ(InfoCalls(), want);
+}
+
+// Preview and spool: the previewed job goes to the spool server (the loopback peer) on the
+// print answer instead of the local back-end. Messages are written here from the protocol
+// tables, independently of the client's writer.
+class PreviewSpoolTest : public PreviewTest {
+ protected:
+  void SetUp() override {
+    PreviewTest::SetUp();
+    sctest::SpoolPeer::Script hello;
+    hello.result = kServer;
+    peer.Set(1, hello);
+    KySetPreviewAndSpool(1);
+  }
+  void TearDown() override {
+    KySetPreviewAndSpool(0);
+    home.WriteIni("QZRPRMNG.INI", "[PrintManage]\n");
+    PreviewTest::TearDown();
+  }
+
+  // The server's settings. Written once the pages are shown: the previewer's engine reads
+  // Spooler=Yes as the local print manager's and would hand the shown pages to it.
+  void ServerSettings(int port) {
+    home.WriteIni("QZRPRMNG.INI",
+                  "[PrintManage]\nSpooler=Yes\nServerName=127.0.0.1\nAbsUseSocket=True\n"
+                  "SplConnectTimer=500\nSplReplyTimer=2000\nPortNumber=" +
+                      std::to_string(port - 2) + "\n");
+  }
+  // A multi-page preview of n pages answered by script, the server's settings written
+  // before the pages are shown; the result of KyPreviewEndPage.
+  int PreviewedToServer(int n, const std::string& script, int port) {
+    Script(script);
+    int h = KyInit();  // preview and spool: KyInit enables the preview itself
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    for (int p = 1; p <= n; ++p) Page(h, p);
+    ServerSettings(port);
+    int r = KyPreviewEndPage(h);
+    EXPECT_GE(KyQuit(h), 0);
+    return r;
+  }
+  static std::string Le(uint32_t v) { return sctest::Le32(v); }
+  static std::string Hex(const std::string& s) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : s) snprintf(b, sizeof b, "%02x ", c), out += b;
+    return out;
+  }
+  // One message: the 12-byte head, then rest, zero-padded to the table's total length
+  // (0: no spare bytes).
+  static std::string Msg(uint8_t id, int32_t word, std::string rest, size_t total = 0) {
+    if (total > 12 + rest.size()) rest.resize(total - 12, '\0');
+    std::string head = Le(static_cast<uint32_t>(12 + rest.size())) +
+                       std::string(1, static_cast<char>(id)) + std::string(3, '\0') +
+                       Le(static_cast<uint32_t>(word));
+    return head + rest;
+  }
+  static std::string Slot(const std::string& t, size_t width) {
+    return t + std::string(width - t.size(), '\0');
+  }
+  static std::string F64(double v) {
+    uint64_t u;
+    memcpy(&u, &v, 8);
+    std::string out;
+    for (int i = 0; i < 8; ++i) out += static_cast<char>(u >> (8 * i));
+    return out;
+  }
+  // Page p replayed: the batch of its three field calls, then the page end.
+  std::vector<std::string> PageMessages(int p, const std::string& text = "") const {
+    std::string t = text.empty() ? "PAGE" + std::to_string(p) : text;
+    std::string fields = Msg(6, kServer, Slot("ALIGN0", 31) + t + std::string(1, '\0')) +
+                         Msg(7, kServer, Slot("ALIGN1", 32) + Le(static_cast<uint32_t>(p * 7))) +
+                         Msg(9, kServer, Slot("ALIGN2", 32) + std::string(4, '\0') + F64(p * 1.25));
+    std::string batch = Le(static_cast<uint32_t>(12 + fields.size())) + "\x35" +
+                        std::string(3, '\0') + Le(3) + fields;
+    return {batch, Msg(5, kServer, "")};
+  }
+  std::string SetForm() const {
+    return Msg(4, kServer, Le(1) + form_ + std::string(1, '\0'), 20 + form_.size());
+  }
+  static std::string PreviewData(int kind, int page, const std::string& data) {
+    return Msg(72, kind,
+               Le(static_cast<uint32_t>(page)) + Le(static_cast<uint32_t>(data.size())) + data,
+               24 + data.size());
+  }
+  // The messages after the hello (its bytes are the client tests' business).
+  std::vector<std::string> AfterHello(size_t n) {
+    auto m = peer.WaitMessages(n);
+    usleep(20000);
+    m = peer.Messages();
+    EXPECT_FALSE(m.empty());
+    if (m.empty()) return m;
+    EXPECT_EQ(static_cast<uint8_t>(m[0][4]), 1) << "the first message is no hello";
+    return std::vector<std::string>(m.begin() + 1, m.end());
+  }
+  static void ExpectSame(const std::vector<std::string>& got,
+                         const std::vector<std::string>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_EQ(Hex(got[i]), Hex(want[i])) << "message " << i;
+  }
+
+  static constexpr int32_t kServer = 4711;
+  sctest::SpoolPeer peer;
+};
+
+// Multi-page: the flags of the user's choice, the edited page's texts, the recorded pages,
+// then the server session ends and the local session goes on (nothing printed here).
+TEST_F(PreviewSpoolTest, MultiPagePrintGoesToTheServer) {
+  EXPECT_EQ(PreviewedToServer(3, "edit:1:ALIGN0=CHANGED skip:3 77", peer.port()), 0);
+  std::vector<std::string> m = AfterHello(12);
+  ASSERT_GE(m.size(), 3u);
+  // The edited page's texts (data from byte 20, then the spare bytes of the length formula):
+  // the entry count, one length byte per entry, the texts with their NULs.
+  const std::string& field_page = m[2];
+  ASSERT_GE(field_page.size(), 28u);
+  const size_t size = sctest::ReadLe32(field_page, 16);
+  ASSERT_EQ(field_page.size(), 24 + size);
+  std::string packet = field_page.substr(20, size);
+  uint32_t n = sctest::ReadLe32(packet, 0);
+  ASSERT_GE(packet.size(), 4 + n);
+  std::vector<std::string> texts;
+  size_t at = 4 + n;
+  for (uint32_t i = 0; i < n && at < packet.size(); ++i) {
+    texts.push_back(packet.c_str() + at);
+    EXPECT_EQ(static_cast<uint8_t>(packet[4 + i]), texts.back().size() & 0xFF);
+    at += texts.back().size() + 1;
+  }
+  EXPECT_EQ(texts.size(), n);
+  EXPECT_EQ(at, packet.size()) << "the packet holds more than the texts";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "CHANGED"), texts.end());
+
+  std::vector<std::string> want = {PreviewData(1, 0, std::string("\x01\x01\x00", 3)),
+                                   PreviewData(2, 0, std::string("\x01\x00\x00", 3)),
+                                   PreviewData(3, 1, packet), SetForm()};
+  for (int p = 1; p <= 3; ++p)
+    for (const std::string& x : PageMessages(p)) want.push_back(x);
+  want.push_back(Msg(2, kServer, ""));
+  ExpectSame(m, want);
+  EXPECT_FALSE(fs::exists(out_)) << "the job was printed here as well";
+  EXPECT_TRUE(WorkFiles().empty()) << "work files left behind";
+  EXPECT_EQ(peer.closed(), 1);
+}
+
+// Collected preview: the print answer at a page end sends the pages so far; the job goes on
+// on the server, and KyQuit ends the server session, then the local one.
+TEST_F(PreviewSpoolTest, CollectedPreviewStaysOnTheServer) {
+  WriteSettings("[Emulate]\nUseNewPreview=True\n");
+  Script("0 77");
+  int h = KyInit();
+  ASSERT_GT(h, 0);  // preview and spool: KyInit enables the preview itself
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  Page(h, 1);
+  ServerSettings(peer.port());
+  for (int p = 2; p <= 3; ++p) Page(h, p);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::vector<std::string> want = {SetForm()};
+  for (int p = 1; p <= 3; ++p)
+    for (const std::string& x : PageMessages(p)) want.push_back(x);
+  want.push_back(Msg(2, kServer, ""));
+  ExpectSame(AfterHello(9), want);
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_TRUE(WorkFiles().empty());
+  // The local session was ended too: a new one starts.
+  WriteSettings("[Emulate]\nUseNewPreview=False\n");
+  KySetPreviewAndSpool(0);
+  home.WriteIni("QZRPRMNG.INI", "[PrintManage]\n");
+  h = KyInit();
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(KyQuit(h), 0);
+}
+
+// No server to take the job: the print answer reports it instead of succeeding silently.
+TEST_F(PreviewSpoolTest, NoServerFailsThePrint) {
+  EXPECT_EQ(PreviewedToServer(2, "77", 3), -153);  // nothing listens on port 1
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_TRUE(WorkFiles().empty());
 }
 
 }  // namespace

@@ -126,7 +126,9 @@ TEST_F(SpoolBatchTest, OneMessagePer40960Bytes) {
     ASSERT_EQ(m[b][4], 53);
     uint32_t used = ReadLe32(m[b], 0);
     EXPECT_LT(used, 40960u);
-    if (b + 1 < kBatches) EXPECT_GE(used + 48, 40960u);
+    if (b + 1 < kBatches) {
+      EXPECT_GE(used + 48, 40960u);
+    }
     for (const std::string& inner : SplitBatch(m[b]))
       EXPECT_EQ(inner, Bytes::Head(7, h).Field("N", 32).I32(next++).Total(48));
   }

@@ -46,7 +46,9 @@ TEST(SpoolDottedAddress, PartsAreBytesOrTheTextIsNoAddress) {
     SCOPED_TRACE(r.text);
     uint8_t out[4] = {9, 9, 9, 9};
     EXPECT_EQ(spool::ParseDottedAddress(r.text, out), r.kind);
-    if (r.kind == Dotted::kAddress) EXPECT_EQ(0, std::memcmp(out, r.bytes, 4));
+    if (r.kind == Dotted::kAddress) {
+      EXPECT_EQ(0, std::memcmp(out, r.bytes, 4));
+    }
   }
 }
 

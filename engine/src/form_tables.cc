@@ -3,10 +3,13 @@
 // Records may own blocks (a field's delimiter list and layout buffers, a QR code's lists);
 // records copied by the report layout may share such a pointer, which is harmless here
 // because a block that was already freed is no longer ours and GMemFree ignores it.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
+#include "engine/settings.h"
 #include "engine/tables.h"
 
 namespace engine {
@@ -55,6 +58,9 @@ void FreeOwnedBlocks(EngineTables& t) {
   }
   for (int32_t i = 0; t.qrcode.rec && i < t.qrcode.cap; ++i) {
     QRCodeRecord& q = t.qrcode.rec[i];
+    // A sheet dropped unprinted leaves its copies' pictures: they are ours to delete.
+    for (int32_t k = 0; q.CopyPictures && k < q.CopyPictureCount; ++k)
+      if (q.CopyPictures[k][0]) unlink(LocalFilePath(q.CopyPictures[k]).c_str());
     GMemFree(q.FieldList);
     GMemFree(q.CopyPictures);
     q.FieldList = nullptr;

@@ -227,7 +227,10 @@ uint16_t AppCallBackEntry(int* mode, const char* raw_name, char* value, uint16_t
           name)) {
     field = g.edit_field;
   } else {
-    if (subform && g.calc_running && g.layout.reset_record_index) g.layout.reset_record_index();
+    // The edit pass resets too: an index left by an earlier iteration would otherwise aim a
+    // plain lookup at some other Record's field.
+    if (subform && (g.calc_running || g.edit_running) && g.layout.reset_record_index)
+      g.layout.reset_record_index(g.computing_field);
     field = FindFieldByName(name.c_str());
   }
   if (field < 0 || !t.field_slot_start) {
@@ -266,16 +269,16 @@ uint16_t AppCallBackEntry(int* mode, const char* raw_name, char* value, uint16_t
   if (g.fRepFunc == 0) {
     g.iRepFuncIdx = 0;
     if (subform && g.layout.record_count) {
-      g.nRefRecCount = g.layout.record_count(field);
+      g.nRefRecCount = g.layout.record_count(field, g.computing_field);
       EngineLog(5, "Name=[%s], nRefRecCount=[%d]", name.c_str(), g.nRefRecCount);
     }
   }
   if (subform && g.fRepFunc != 0) {
     if (g.nRefRecCount == 0) {
-      if (g.layout.record_count) g.nRefRecCount = g.layout.record_count(field);
+      if (g.layout.record_count) g.nRefRecCount = g.layout.record_count(field, g.computing_field);
       g.iRepFuncIdx = 0;
     } else if (g.layout.point_record) {
-      g.layout.point_record(g.iRepFuncIdx);
+      g.layout.point_record(g.iRepFuncIdx, g.computing_field);
       EngineLog(5, "CALC Report Index (%d/%d)", g.iRepFuncIdx, g.nRefRecCount);
       field = FindFieldByName(name.c_str());
       if (field < 0) {

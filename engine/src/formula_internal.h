@@ -40,6 +40,7 @@ struct FormulaState {
   int iRepeatIdx = 0;
   int FuncExecute = 0;
   int edit_field = -1;
+  int computing_field = -1;  // the field whose formula runs (either pass), -1 none
   bool edit_running = false;
   bool calc_running = false;
   bool edit_only = false;

@@ -209,6 +209,13 @@ void ReportMarkerStatus(int field) {
   }
 }
 
+// After a pass the field lookup is no longer narrowed to a Record occurrence (the link pass
+// that follows looks fields up by name too).
+void ForgetFormulaRecord() {
+  const FormulaLayoutHooks& h = FS().layout;
+  if (SubFormMode() && h.reset_record_index) h.reset_record_index(-1);
+}
+
 }  // namespace
 
 int ApplyFormulaAttr(int field, int, const char* entry, bool edit_pass, bool probe_only) {
@@ -273,6 +280,7 @@ void CalcFieldFormulas() {
     }
     if (f.Calc[0] == '\0' && !override) continue;
     if (SubFormMode() && (f.CopiedAway || !f.Printable)) continue;
+    g.computing_field = i;
     if (repeats > 0) {
       g.iRepeatIdx = 1;
       for (int k = 0; k <= repeats; ++k) {
@@ -292,6 +300,8 @@ void CalcFieldFormulas() {
     }
   }
   g.calc_running = false;
+  g.computing_field = -1;
+  ForgetFormulaRecord();
 }
 
 void EditFieldFormulas() {
@@ -315,6 +325,7 @@ void EditFieldFormulas() {
     int first = t.field_slot_start[i];
     if (first < 0 || first + repeats > SlotsInUse() - 1) continue;
     g.edit_field = i;
+    g.computing_field = i;
     bool override = false;
     for (int k = 0; k <= repeats; ++k)
       if (ApplyEntries(i, first + k, true, true)) override = true;
@@ -341,6 +352,8 @@ void EditFieldFormulas() {
   }
   g.edit_running = false;
   g.edit_field = -1;
+  g.computing_field = -1;
+  ForgetFormulaRecord();
   if (g.number_mode) g.calc_results.clear();
 }
 

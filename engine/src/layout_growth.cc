@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 #include "engine/engine.h"
@@ -216,6 +217,133 @@ struct CornerSet {
   }
 };
 
+// The boxes' part of the corner list. Each rule is a pair test (a box against every Line, every
+// box against every other box), answered here through sorted indexes and sweeps so the cost
+// follows the points made rather than boxes x boxes: a report of hundreds of Record frames in
+// one column has as many distinct points as frames, but every pair of them is "near".
+void AddBoxCorners(CornerSet& set, const std::vector<int>& horizontals,
+                   const std::vector<int>& verticals) {
+  const EngineTables& t = Tables();
+  const auto& box = t.box.rec;
+  const auto& line = t.line.rec;
+  auto near = [](int a, int b) { return Near(a, b, kNear); };
+  std::vector<int> boxes;
+  for (int i = 0; i < t.box.count; ++i)
+    if (box[i].Printable) boxes.push_back(i);
+  for (int i : boxes) {
+    const BoxRecord& b = box[i];
+    set.Add(b.X1, b.Y1, 1), set.Add(b.X2, b.Y1, 1), set.Add(b.X1, b.Y2, 1), set.Add(b.X2, b.Y2, 1);
+  }
+
+  // A horizontal Line whose y lies in the box's span and that crosses or nears its left or right
+  // edge: the horizontals of that span, by y.
+  std::vector<int> by_y = horizontals;
+  std::sort(by_y.begin(), by_y.end(), [&](int a, int b) { return line[a].Y1 < line[b].Y1; });
+  for (int i : boxes) {
+    const BoxRecord& b = box[i];
+    auto from = std::lower_bound(by_y.begin(), by_y.end(), b.Y1,
+                                 [&](int k, int y) { return line[k].Y1 < y; });
+    for (auto it = from; it != by_y.end() && line[*it].Y1 <= b.Y2; ++it) {
+      const LineRecord& l = line[*it];
+      if ((l.X1 < b.X1 && b.X1 < l.X2) || near(l.X1, b.X1) || near(l.X2, b.X1))
+        set.Add(b.X1, l.Y1, 1);
+      if ((l.X1 < b.X2 && b.X2 < l.X2) || near(l.X1, b.X2) || near(l.X2, b.X2))
+        set.Add(b.X2, l.Y1, 3);
+    }
+  }
+
+  // A vertical Line crossing or nearing a box's top or bottom edge, its x within the box: a
+  // sweep down the page over the verticals that reach the edge's y (within 12 dots).
+  struct Edge {
+    int y, box, kind;
+  };
+  std::vector<Edge> edges;
+  for (int i : boxes) edges.push_back({box[i].Y1, i, 2}), edges.push_back({box[i].Y2, i, 4});
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y < b.y; });
+  auto top = [&](int k) { return static_cast<int64_t>(std::min(line[k].Y1, line[k].Y2)); };
+  auto bottom = [&](int k) { return static_cast<int64_t>(std::max(line[k].Y1, line[k].Y2)); };
+  std::vector<int> down = verticals;
+  std::sort(down.begin(), down.end(), [&](int a, int b) { return top(a) < top(b); });
+  std::vector<int> active;
+  size_t next = 0;
+  for (const Edge& e : edges) {
+    while (next < down.size() && top(down[next]) - kNear <= e.y) active.push_back(down[next++]);
+    const BoxRecord& b = box[e.box];
+    for (size_t a = 0; a < active.size();) {
+      const LineRecord& l = line[active[a]];
+      if (bottom(active[a]) + kNear < e.y) {
+        active[a] = active.back();
+        active.pop_back();
+        continue;
+      }
+      ++a;
+      if (l.X1 < b.X1 || l.X1 > b.X2) continue;
+      if ((l.Y1 < e.y && e.y < l.Y2) || near(l.Y1, e.y) || near(l.Y2, e.y))
+        set.Add(l.X1, e.y, e.kind);
+    }
+  }
+
+  // Two boxes whose edges meet (within 12 dots): for each distinct edge value v of the boxes,
+  // the boxes with an edge of the same direction near v give their ends on v's line. A box
+  // alone on its value does not meet itself.
+  auto meet = [&](auto key, auto end1, auto end2, int kind, bool vertical_edge) {
+    std::vector<std::pair<int, int>> ends;  // (edge value, box), both edges of each box
+    for (int o : boxes) ends.push_back({end1(box[o]), o}), ends.push_back({end2(box[o]), o});
+    std::sort(ends.begin(), ends.end());
+    std::vector<std::pair<int, int>> keys;  // (key value, box)
+    for (int i : boxes) keys.push_back({key(box[i]), i});
+    std::sort(keys.begin(), keys.end());
+    for (size_t g = 0; g < keys.size();) {
+      size_t h = g;
+      while (h < keys.size() && keys[h].first == keys[g].first) ++h;
+      const int v = keys[g].first;
+      const int alone = h - g == 1 ? keys[g].second : -1;
+      auto lo = std::lower_bound(ends.begin(), ends.end(),
+                                 std::make_pair(Saturate(static_cast<int64_t>(v) - kNear),
+                                                std::numeric_limits<int>::min()));
+      for (auto it = lo; it != ends.end() && it->first <= static_cast<int64_t>(v) + kNear; ++it) {
+        if (it->second == alone || !near(v, it->first)) continue;
+        const BoxRecord& o = box[it->second];
+        if (vertical_edge)
+          set.Add(v, o.Y1, kind), set.Add(v, o.Y2, kind);
+        else
+          set.Add(o.X1, v, kind), set.Add(o.X2, v, kind);
+      }
+      g = h;
+    }
+  };
+  auto x1 = [](const BoxRecord& b) { return b.X1; };
+  auto x2 = [](const BoxRecord& b) { return b.X2; };
+  auto y1 = [](const BoxRecord& b) { return b.Y1; };
+  auto y2 = [](const BoxRecord& b) { return b.Y2; };
+  meet(x1, x1, x2, 5, true);
+  meet(x2, x1, x2, 6, true);
+  meet(y1, y1, y2, 7, false);
+  meet(y2, y1, y2, 8, false);
+
+  // Where another box's vertical edge crosses a box's top or bottom edge strictly inside both:
+  // a sweep down the page over the boxes whose span holds the edge's y.
+  std::vector<int> spans = boxes;
+  std::sort(spans.begin(), spans.end(), [&](int a, int b) { return box[a].Y1 < box[b].Y1; });
+  active.clear();
+  next = 0;
+  for (const Edge& e : edges) {
+    while (next < spans.size() && box[spans[next]].Y1 < e.y) active.push_back(spans[next++]);
+    const BoxRecord& b = box[e.box];
+    for (size_t a = 0; a < active.size();) {
+      const BoxRecord& o = box[active[a]];
+      if (o.Y2 <= e.y) {
+        active[a] = active.back();
+        active.pop_back();
+        continue;
+      }
+      ++a;
+      for (int ox : {o.X1, o.X2})
+        if (b.X1 < ox && ox < b.X2) set.Add(ox, e.y, 8);
+    }
+  }
+}
+
 bool CollectBoxCorners() {
   LayoutState& L = Layout();
   if (L.corners_built) return true;
@@ -225,57 +353,28 @@ bool CollectBoxCorners() {
     L.corners.reserve(100);
     CornerSet set{&L.corners, {}};
     auto near = [](int a, int b) { return Near(a, b, kNear); };
-    for (int i = 0; i < t.box.count; ++i) {
-      const BoxRecord& b = t.box.rec[i];
-      if (!b.Printable) continue;
-      set.Add(b.X1, b.Y1, 1), set.Add(b.X2, b.Y1, 1), set.Add(b.X1, b.Y2, 1),
-          set.Add(b.X2, b.Y2, 1);
-      for (int k = 0; k < t.line.count; ++k) {
-        const LineRecord& l = t.line.rec[k];
-        if (!l.Printable || IsPoint(l)) continue;
-        if (Horizontal(l) && l.Y1 >= b.Y1 && l.Y1 <= b.Y2) {
-          if ((l.X1 < b.X1 && b.X1 < l.X2) || near(l.X1, b.X1) || near(l.X2, b.X1))
-            set.Add(b.X1, l.Y1, 1);
-          if ((l.X1 < b.X2 && b.X2 < l.X2) || near(l.X1, b.X2) || near(l.X2, b.X2))
-            set.Add(b.X2, l.Y1, 3);
-        }
-        if (Vertical(l) && l.X1 >= b.X1 && l.X1 <= b.X2) {
-          if ((l.Y1 < b.Y1 && b.Y1 < l.Y2) || near(l.Y1, b.Y1) || near(l.Y2, b.Y1))
-            set.Add(l.X1, b.Y1, 2);
-          if ((l.Y1 < b.Y2 && b.Y2 < l.Y2) || near(l.Y1, b.Y2) || near(l.Y2, b.Y2))
-            set.Add(l.X1, b.Y2, 4);
-        }
-      }
-      for (int k = 0; k < t.box.count; ++k) {
-        const BoxRecord& o = t.box.rec[k];
-        if (k == i || !o.Printable) continue;
-        if (near(b.X1, o.X1) || near(b.X1, o.X2)) set.Add(b.X1, o.Y1, 5), set.Add(b.X1, o.Y2, 5);
-        if (near(b.X2, o.X1) || near(b.X2, o.X2)) set.Add(b.X2, o.Y1, 6), set.Add(b.X2, o.Y2, 6);
-        if (near(b.Y1, o.Y1) || near(b.Y1, o.Y2)) set.Add(o.X1, b.Y1, 7), set.Add(o.X2, b.Y1, 7);
-        if (near(b.Y2, o.Y1) || near(b.Y2, o.Y2)) set.Add(o.X1, b.Y2, 8), set.Add(o.X2, b.Y2, 8);
-        for (int ox : {o.X1, o.X2}) {
-          if (!(b.X1 < ox && ox < b.X2)) continue;
-          for (int by : {b.Y1, b.Y2})
-            if (o.Y1 < by && by < o.Y2) set.Add(ox, by, 8);
-        }
-      }
-    }
-    // Lines: ends, and where the two orientations meet: (v.x, h.y) when v reaches h's y or h
-    // reaches v's x (each within 12 dots). The first is a sweep down the page over the
-    // verticals that span the row, the second a range of the verticals' distinct x values,
-    // so the cost follows the points made rather than horizontals x verticals.
     std::vector<int> verticals, horizontals;
     for (int j = 0; j < t.line.count; ++j) {
       const LineRecord& l = t.line.rec[j];
       if (!l.Printable || IsPoint(l)) continue;
-      set.Add(l.X1, l.Y1, 11);
-      if (Horizontal(l)) {
-        set.Add(l.X2, l.Y1, 12);
+      if (Horizontal(l))
         horizontals.push_back(j);
-      } else if (Vertical(l)) {
-        set.Add(l.X1, l.Y2, 13);
+      else if (Vertical(l))
         verticals.push_back(j);
-      }
+    }
+    AddBoxCorners(set, horizontals, verticals);
+    // Lines: ends, and where the two orientations meet: (v.x, h.y) when v reaches h's y or h
+    // reaches v's x (each within 12 dots). The first is a sweep down the page over the
+    // verticals that span the row, the second a range of the verticals' distinct x values,
+    // so the cost follows the points made rather than horizontals x verticals.
+    for (int j = 0; j < t.line.count; ++j) {
+      const LineRecord& l = t.line.rec[j];
+      if (!l.Printable || IsPoint(l)) continue;
+      set.Add(l.X1, l.Y1, 11);
+      if (Horizontal(l))
+        set.Add(l.X2, l.Y1, 12);
+      else if (Vertical(l))
+        set.Add(l.X1, l.Y2, 13);
     }
     const auto& rec = t.line.rec;
     std::vector<int> xs;
@@ -561,6 +660,13 @@ void ForgetMergeIndexes() {
   L.horizontal_by_y.clear();
   L.vertical_by_x.clear();
   L.lines_indexed = 0;
+}
+
+// The corner list of the page's objects as they are now, built afresh (tests hold it against
+// the pair rules).
+bool BuildCornerList() {
+  ForgetMergeIndexes();
+  return CollectBoxCorners();
 }
 
 void LayoutLastProcessing() {

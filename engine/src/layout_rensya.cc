@@ -3,17 +3,31 @@
 // the template moves to the next position. The page that fills the last copy gets every saved
 // copy appended, with separator lines, and prints; a partly filled page prints at
 // "/{RENSYA OUTPUT}/", "/{EJCT}/" and job end with the rest left bare or as empty copies.
+// QR codes do not move with the template: the back-end's writer makes one picture per copy
+// (its qr_copy_step, with the copy's data still in the slots) into the QR object's copy list,
+// entry k for copy k, and prints them with the sheet; the list helpers the writers share are
+// at the end of this file.
 //
 // A template whose x or y pitch is 0 gives no columns or rows: the form's copies are 0, the
 // read reports -30 and every page prints on its own (the grid arithmetic never divides by 0).
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
+#include "engine/bmp_reader.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
+#include "engine/memory_blocks.h"
+#include "engine/pictures.h"
+#include "engine/qr_code.h"
+#include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
 #include "layout_state.h"
+#include "picture_texts.h"
+#include "platform/bitmap.h"
 
 namespace engine {
 
@@ -46,6 +60,12 @@ void RunFormulas() {
 
 Rect Template(const RensyaInfRecord& r) { return {r.TX1, r.TY1, r.TX2, r.TY2}; }
 
+// The writer's QR step of a repeated copy (null: the engine's QR output, which makes no
+// pictures of copies).
+void QrCopyStep() {
+  if (Backend().qr_copy_step) Backend().qr_copy_step();
+}
+
 void FreeRensyaWork() {
   Rensya().copies.clear();
   Rensya().copies.shrink_to_fit();
@@ -62,9 +82,11 @@ int FormCopyExeSub(int final) {
     RunFormulas();
   }
   if (R.copies_made == 0) return 1;
-  if (st.calc_switch && Services().pm_is_use_pm && Services().pm_is_use_pm() &&
-      Services().keep_page_commands)
+  if (st.calc_switch && Backend().page_loop.comout_stream && Services().pm_is_use_pm &&
+      Services().pm_is_use_pm() && Services().keep_page_commands)
     Services().keep_page_commands();
+  // The last copy's QR codes, made by the writer while its data is still in the slots.
+  if (!R.remove_mode) QrCopyStep();
   size_t lines = 0, boxes = 0, texts = 0, bitmaps = 0, fields = 0, slots = 0;
   for (const RensyaCopy& c : R.copies) {
     lines += c.lines.size(), boxes += c.boxes.size(), texts += c.texts.size();
@@ -378,6 +400,7 @@ int FormCopyExe() {
             R.copies_made + 1, info.Copies, info.Columns, info.Rows, info.TX1, info.TY1, info.TX2,
             info.TY2, dx, dy);
   MoveTemplate(info, dx, dy);
+  QrCopyStep();  // the copy just saved: its data is still in the slots
   ++R.copies_made;
   RestoreObjectMasks();
   RestoreFormParts();
@@ -458,6 +481,116 @@ void ClearRensyaFields() {
       out.Attrs = nullptr;
       out.AttrCount = 0;
     }
+  }
+}
+
+// --- QR codes of repeated copies ---------------------------------------------------------------
+
+int RensyaCopiesMade() { return Tables().rensya.count > 0 ? Rensya().copies_made : 0; }
+
+bool RensyaCopyOffset(int n, int* dx, int* dy) { return GetRensyaArea(n, nullptr, dx, dy); }
+
+bool QrInsideRensyaTemplate(int index) {
+  const EngineTables& t = Tables();
+  const RensyaInfRecord* r = First();
+  if (!r || !Usable(*r) || !t.qrcode.rec || index < 0 || index >= t.qrcode.count) return false;
+  const QRCodeRecord& q = t.qrcode.rec[index];
+  return q.X >= r->TX1 && q.X + q.Width - 1 <= r->TX2 && q.Y >= r->TY1 &&
+         q.Y + q.Height - 1 <= r->TY2;
+}
+
+int MakeQrPictureFile(int index, CreateQRCodeFn create, int log_level, char* name) {
+  EngineTables& t = Tables();
+  EngineState& st = State();
+  name[0] = '\0';
+  if (!create || !t.qrcode.rec || index < 0 || index >= t.qrcode.count) return 0;
+  const QRCodeRecord& q = t.qrcode.rec[index];
+  if (!MakeTempFileName(name, "QR", ".BMP")) return 0;
+  const std::string path = LocalFilePath(name);
+  std::string request = BuildQRRequest(q, 400, 400, name);
+  EngineLog(log_level, "CreateQRCode(1,%d,..(%s),..)", t.field.count, request.c_str());
+  int code = 0;
+  void* handle = create(1, t.field.count, t.field.rec, t.field_slot_start, st.pFieldBuff,
+                        t.record.count, t.record.rec, request.c_str(), q.FieldList, &code);
+  bool ok = code == 0;
+  if (!ok) {
+    char detail[64];
+    snprintf(detail, sizeof detail, texts::kQrCreateFailed, code);
+    SetErrStatus(-31, detail);
+  } else {
+    std::vector<uint8_t> written;
+    if (ReadWholeFile(path.c_str(), &written) != 0 || written.empty()) {
+      // The library handed back only its bitmap: the picture file is its BMP.
+      plat::Bitmap* bm = handle ? plat::BitmapFromHandle(handle) : nullptr;
+      ok = bm && bm->bits_per_pixel == 1 && bm->width > 0 && bm->height > 0;
+      if (ok) {
+        MonoImage img;
+        img.Reset(bm->width, bm->height);
+        for (int y = 0; y < bm->height; ++y)
+          for (int x = 0; x < bm->width; ++x)
+            if (!((bm->bits[static_cast<size_t>(y) * bm->stride + x / 8] >> (7 - x % 8)) & 1))
+              img.SetBlack(x, y);
+        const std::vector<uint8_t> bmp = EncodeEngineBmp(img);
+        FILE* f = fopen(path.c_str(), "wb");
+        ok = f && fwrite(bmp.data(), 1, bmp.size(), f) == bmp.size();
+        if (f && fclose(f) != 0) ok = false;
+      }
+    }
+  }
+  if (handle) plat::DeleteBitmap(handle);
+  if (!ok) {
+    unlink(path.c_str());
+    name[0] = '\0';
+  }
+  return ok ? 1 : 0;
+}
+
+bool SetQrCopyPicture(int index, int copy, const char* file) {
+  EngineTables& t = Tables();
+  if (!t.qrcode.rec || index < 0 || index >= t.qrcode.count || copy < 0 || copy >= kMaxCopies)
+    return false;
+  QRCodeRecord& q = t.qrcode.rec[index];
+  if (copy >= q.CopyPictureCount) {
+    size_t bytes = sizeof(*q.CopyPictures) * static_cast<size_t>(copy + 1);
+    void* grown = q.CopyPictures ? GMemReAlloc(q.CopyPictures, bytes) : GMemAlloc(bytes);
+    if (!grown) {
+      SetErrStatus(-12, "");
+      return false;
+    }
+    q.CopyPictures = static_cast<char(*)[256]>(grown);
+    for (int k = std::max(0, q.CopyPictureCount); k <= copy; ++k) memset(q.CopyPictures[k], 0, 256);
+    q.CopyPictureCount = copy + 1;
+  }
+  char* entry = q.CopyPictures[copy];
+  // A picture left from a copy that was never printed is given up.
+  if (entry[0] && strcmp(entry, file ? file : "") != 0) unlink(LocalFilePath(entry).c_str());
+  snprintf(entry, 256, "%s", file ? file : "");
+  return true;
+}
+
+void ClearQrCopyPictures(int index) {
+  EngineTables& t = Tables();
+  if (!t.qrcode.rec || index < 0 || index >= t.qrcode.count) return;
+  QRCodeRecord& q = t.qrcode.rec[index];
+  for (int k = 0; q.CopyPictures && k < q.CopyPictureCount; ++k)
+    if (q.CopyPictures[k][0]) unlink(LocalFilePath(q.CopyPictures[k]).c_str());
+  GMemFree(q.CopyPictures);
+  q.CopyPictures = nullptr;
+  q.CopyPictureCount = 0;
+}
+
+void MakeQrCopyPictures(CreateQRCodeFn create, int log_level) {
+  EngineTables& t = Tables();
+  const int copy = RensyaCopiesMade();
+  for (int i = 0; t.qrcode.rec && i < t.qrcode.count; ++i) {
+    const QRCodeRecord& q = t.qrcode.rec[i];
+    if (!q.FieldList || q.FieldCount <= 0 || !QrInsideRensyaTemplate(i)) continue;
+    char name[kTempNameRoom] = {};
+    if (IsQRDataEmpty(i))
+      EngineLog(5, texts::kQrEmpty, i + 1, t.qrcode.count);
+    else
+      MakeQrPictureFile(i, create, log_level, name);
+    SetQrCopyPicture(i, copy, name);
   }
 }
 

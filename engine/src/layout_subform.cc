@@ -8,13 +8,16 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/field_output.h"
 #include "engine/form.h"
 #include "engine/formula_binding.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
 #include "layout_state.h"
+#include "link_fields.h"
 #include "platform/profile.h"
+#include "platform/sjis.h"
 
 namespace engine {
 
@@ -490,14 +493,57 @@ void CopyToSameNamedFields(int f, int slot) {
   }
 }
 
-// Cuts the text into pieces that each go into field f (its digit count), at most 99.
+// Where the first delimiter of the list in use lies in text (whole characters stepped, the
+// entries tried in list order at each position): its position, or npos. A back delimiter at
+// the very start is passed over: it already starts this piece, and cutting there would cut an
+// empty piece and leave the text as it was, forever.
+size_t FindDelimiter(const std::string& text, const std::vector<LinkDelimiter>& list,
+                     const LinkDelimiter** hit) {
+  auto step = [&](size_t p) {
+    return plat::IsLeadByte(static_cast<unsigned char>(text[p])) && p + 1 < text.size() ? 2 : 1;
+  };
+  size_t p = 0;
+  if (list.front().kind == kDelimiterBack && !text.empty()) p = step(0);
+  for (; p < text.size(); p += step(p))
+    for (const LinkDelimiter& d : list)
+      if (!(p == 0 && d.kind == kDelimiterBack) && text.compare(p, d.bytes.size(), d.bytes) == 0) {
+        *hit = &d;
+        return p;
+      }
+  return std::string::npos;
+}
+
+// Cuts the text into pieces that each go into field f, at most 99: at the first delimiter of
+// the loaded list when it lies within the digit count, else at the digit count.
 std::vector<std::string> SplitFieldLines(const std::string& text, const FieldRecord& f,
                                          std::string* remainder) {
+  const std::vector<LinkDelimiter>& list = LoadedLinkDelimiters();
+  const size_t keta = f.Keta > 0 ? static_cast<size_t>(f.Keta) : 0;
   std::vector<std::string> pieces;
   std::string rest = text;
-  while (pieces.size() < 99) {
+  while (pieces.size() < 99 && !rest.empty()) {
     int half = 0, full = 0;
-    int room = CountKetaBytes(f, rest.c_str(), &half, &full);
+    const int room = CountKetaBytes(f, rest.c_str(), &half, &full);
+    const LinkDelimiter* d = nullptr;
+    const size_t c = list.empty() ? std::string::npos : FindDelimiter(rest, list, &d);
+    if (c != std::string::npos) {
+      const size_t len = d->bytes.size();
+      if (d->kind == kDelimiterPlain && c <= keta) {
+        pieces.push_back(rest.substr(0, c));
+        rest.erase(0, c + len);
+        continue;
+      }
+      if (d->kind == kDelimiterFront && c + len <= keta && c + len < rest.size()) {
+        pieces.push_back(rest.substr(0, c + len));
+        rest.erase(0, c + len);
+        continue;
+      }
+      if (d->kind == kDelimiterBack && c <= keta) {
+        pieces.push_back(rest.substr(0, c));
+        rest.erase(0, c);
+        continue;
+      }
+    }
     if (room <= 0 || static_cast<size_t>(room) >= rest.size()) break;
     pieces.push_back(rest.substr(0, static_cast<size_t>(room)));
     rest.erase(0, static_cast<size_t>(room));
@@ -518,7 +564,9 @@ void StoreSubFormFieldData(int f, int slot) {
   std::string text(st.in_slots[slot]->str);
   if (text.empty()) return;
   std::string rest;
+  SetLinkDelimiters(IniLinkDelimiterText().c_str());
   std::vector<std::string> pieces = SplitFieldLines(text, fr, &rest);
+  FreeLinkDelimiters();
   if (pieces.empty() || (pieces.size() == 1 && rest.empty())) return;
   if (!rest.empty()) pieces.push_back(rest);
   const int n = static_cast<int>(pieces.size());
@@ -561,35 +609,42 @@ void StoreSubFormFieldData(int f, int slot) {
 
 // --- Record occurrences --------------------------------------------------------------------
 
-// The fields of one name in the Record occurrences of the page: with cur given, those placed
-// since the previous occurrence of cur's own name; wanted -1 gives the last, else the
-// wanted-th (0-based). Returns the number counted.
+namespace {
+int g_ref_cur = -1;  // the field whose formula is computed, while a pass runs (-1: none)
+}  // namespace
+
+// The fields of one name in the Record occurrences of the page. With cur (the field whose
+// formula is computed) in a Record occurrence that holds the name: that one field. Otherwise
+// those placed since the previous occurrence of cur's own name (a footer reaches the details
+// since the previous footer; without cur, every occurrence of the page): wanted -1 gives the
+// last, else the wanted-th (0-based). Returns the number counted.
 int GetRefRecord(const char* name, int cur, int wanted, int* out) {
   const EngineTables& t = Tables();
-  const int rec = cur >= 0 && cur < t.field.count ? t.field.rec[cur].CopyNumber : -1;
+  const EngineState& st = State();
+  if (!name || !t.field.rec) return 0;
+  if (cur >= t.field.count) cur = -1;
+  const int rec = cur >= 0 ? t.field.rec[cur].CopyNumber : -1;
   auto named = [&](int i) {
     return NameEqual(t.field.rec[i].Name, sizeof t.field.rec[i].Name, name, strlen(name));
   };
-  if (rec > 0) {
-    bool met = false;
-    for (int i = 0; i < t.field.count; ++i) {
-      const FieldRecord& f = t.field.rec[i];
-      if (f.CopiedAway || !named(i)) continue;
-      met = true;
-      if (f.CopyState == 0 && f.CopyNumber == 0) return 0;
-      if (f.CopyNumber == rec) {
-        if (out) *out = i;
-        return 1;
-      }
+  bool met = false;
+  for (int i = 0; i < t.field.count; ++i) {
+    const FieldRecord& f = t.field.rec[i];
+    if (f.CopiedAway || !named(i)) continue;
+    met = true;
+    if (f.CopyState == 0 && f.CopyNumber == 0) return 0;
+    if (f.CopyNumber == rec) {
+      if (out) *out = i;
+      return 1;
     }
-    if (!met) return 0;
   }
+  if (!met) return 0;
   int prev = 0;
-  if (cur >= 0 && rec > 0) {
+  if (cur >= 0) {
     const FieldRecord& c = t.field.rec[cur];
     for (int i = 0; i < t.field.count; ++i) {
       const FieldRecord& f = t.field.rec[i];
-      if (i == cur || f.CopiedAway || f.CopyNumber <= 0) continue;
+      if (i == cur || f.CopiedAway || f.CopyNumber == 0) continue;
       if (f.CopyNumber >= rec) break;
       if (NameEqual(f.Name, sizeof f.Name, c.Name, sizeof c.Name)) prev = f.CopyNumber;
     }
@@ -597,13 +652,18 @@ int GetRefRecord(const char* name, int cur, int wanted, int* out) {
   int count = 0;
   for (int i = 0; i < t.field.count; ++i) {
     const FieldRecord& f = t.field.rec[i];
-    if (i == cur || f.CopiedAway || f.CopyNumber <= 0 || !named(i)) continue;
-    if (rec > 0 && f.CopyNumber > rec) continue;
-    if (f.CopyNumber < prev) continue;
-    EngineLog(7,
-              "Name=[%s],Index=[%d](\x8C\xB3),[%d](\x8E\x51\x8F\xC6),\xDA\xBA\xB0\xC4\xDE=[%d],[%d]"
-              ",Str=[%s]\r\n",
-              name, cur, i, rec, f.CopyNumber, "");
+    if (i == cur || f.CopiedAway || f.CopyNumber == 0 || !named(i)) continue;
+    if ((rec != -1 && f.CopyNumber > rec) || f.CopyNumber < prev) continue;
+    if (st.trace_level != 0) {
+      const int slot = t.field_slot_start ? t.field_slot_start[i] : -1;
+      const char* text = slot >= 0 && slot < SlotsInUse() && st.pFieldBuff && st.pFieldBuff[slot]
+                             ? st.pFieldBuff[slot]->str
+                             : "";
+      EngineLog(7,
+                "Name=[%s],Index=[%d](\x8C\xB3),[%d](\x8E\x51\x8F\xC6),\xDA\xBA\xB0\xC4\xDE=[%"
+                "d],[%d],Str=[%s]\r\n",
+                name, cur, i, rec, f.CopyNumber, text ? text : "");
+    }
     if (wanted == -1) {
       if (out) *out = i;
     } else if (count == wanted) {
@@ -618,16 +678,24 @@ int GetRefRecord(const char* name, int cur, int wanted, int* out) {
 }
 
 // The field lookup by name while the layout is in use (lifecycle.cc asks through a weak
-// reference): from the latest Record copy on while a Record is current, or the occurrence
-// the formula pass points at. -2: not narrowed, the caller searches the whole table.
+// reference): from the latest Record copy on while a Record is current, the occurrence the
+// formula pass points at, or the field of the computed field's own Record occurrence. -2: not
+// narrowed, the caller searches the whole table.
 int LayoutFindFieldByName(const char* name) {
   const LayoutState& L = Layout();
   const EngineTables& t = Tables();
   if (!SubFormUsed() || !name) return -2;
   if (L.ref_record >= 0) {
     int out = -1;
-    if (GetRefRecord(name, -1, L.ref_record, &out) > 0 && out >= 0) return out;
+    if (GetRefRecord(name, g_ref_cur, L.ref_record, &out) > 0 && out >= 0) return out;
     return -2;
+  }
+  // A formula of a Record occurrence reads the fields of that occurrence.
+  if (g_ref_cur >= 0 && g_ref_cur < t.field.count && t.field.rec[g_ref_cur].CopyNumber > 0) {
+    int out = -1;
+    if (GetRefRecord(name, g_ref_cur, -1, &out) == 1 && out >= 0 &&
+        t.field.rec[out].CopyNumber == t.field.rec[g_ref_cur].CopyNumber)
+      return out;
   }
   if (L.current_record > 0 && L.first_copied_field > 0) {
     for (int i = L.first_copied_field; i < t.field.count; ++i)
@@ -663,6 +731,7 @@ void InitReportLayout() {
   L.first_copied_field = 0;
   L.reserved.clear();
   L.ref_record = -2;
+  g_ref_cur = -1;
   ForgetCopyCandidates();
   SanitizeLayoutRecords();
   FigureToForm();
@@ -700,15 +769,21 @@ void ResetRensyaPage() {
 }
 
 bool FormulaSubFormUsed() { return SubFormUsed(); }
-int FormulaRecordCount(int field) {
+int FormulaRecordCount(int field, int cur) {
   const EngineTables& t = Tables();
   if (field < 0 || field >= t.field.count) return 0;
   const FieldRecord& f = t.field.rec[field];
   std::string name(f.Name, strnlen(f.Name, sizeof f.Name));
-  return GetRefRecord(name.c_str(), -1, -1, nullptr);
+  return GetRefRecord(name.c_str(), cur, -1, nullptr);
 }
-void FormulaPointRecord(int index) { Layout().ref_record = index; }
-void FormulaResetRecord() { Layout().ref_record = -2; }
+void FormulaPointRecord(int index, int cur) {
+  Layout().ref_record = index;
+  g_ref_cur = cur;
+}
+void FormulaResetRecord(int cur) {
+  Layout().ref_record = -2;
+  g_ref_cur = cur;
+}
 
 void DoGetv(const Command& cmd) {
   int kind = cmd.args.empty() ? 0 : atoi(cmd.args[0].c_str());

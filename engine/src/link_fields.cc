@@ -4,6 +4,8 @@
 //
 // A chain of LinkField names may lead back to a field already passed; the pass stops there,
 // so a cycle (with a field that takes no characters) cannot run forever.
+#include "link_fields.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -23,12 +25,8 @@
 namespace engine {
 namespace {
 
-enum DelimiterKind { kPlain = 0, kFront = 1, kBack = 2 };
-
-struct Delimiter {
-  std::string bytes;
-  int kind = kPlain;
-};
+using Delimiter = LinkDelimiter;
+constexpr int kPlain = kDelimiterPlain, kFront = kDelimiterFront, kBack = kDelimiterBack;
 
 constexpr int kMaxDelimiterText = 127;  // [LinkField] Delimiter is read into 128 bytes
 constexpr const char* kBadDelimiter =
@@ -200,13 +198,15 @@ bool LinkPassOn() {
   return st.calc_switch != 0 || st.print_server || st.layout_check || g_link_main != 0;
 }
 
-std::string IniDelimiters() {
+}  // namespace
+
+std::string IniLinkDelimiterText() {
   char buf[kMaxDelimiterText + 1] = {};
   int n = plat::GetProfileStr("QZREPORT.INI", "LinkField", "Delimiter", "", buf, sizeof buf);
   return std::string(buf, static_cast<size_t>(n > 0 ? n : 0));
 }
 
-}  // namespace
+const std::vector<LinkDelimiter>& LoadedLinkDelimiters() { return List(); }
 
 bool SetLinkDelimiters(const char* text) {
   std::vector<Delimiter>& list = List();
@@ -253,7 +253,7 @@ void LinkProc() {
   EngineState& st = State();
   if (!LinkPassOn() || !t.field.rec || !t.field_slot_start || !st.pFieldBuff) return;
   // The [LinkField] list is read once per pass and reported at most once when malformed.
-  const std::string ini = IniDelimiters();
+  const std::string ini = IniLinkDelimiterText();
   bool ini_bad = false;
   for (int i = 0; i < t.field.count; ++i) {
     FieldRecord& f = t.field.rec[i];

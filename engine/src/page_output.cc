@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/picture_output.h"
 #include "engine/print_job.h"
+#include "engine/print_manager.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
@@ -319,6 +320,8 @@ const PictureOutput kPictureOutput = [] {
   o.pattern = WriterPattern;
   o.stack_position = StackPosition;
   o.test_print = TestPrintRunning;
+  o.bitmap_memory = PmBitmapMemory;
+  o.slot_memory = PmSlotMemory;
   return o;
 }();
 

@@ -62,21 +62,6 @@ std::vector<std::string> FallbackNames(const std::string& name) {
   return {st.form_drive + st.form_folder + stem + ext, ".\\" + stem + ext};
 }
 
-// A memory picture image of the print-manager document: bfSize bytes, but never more than
-// the block holds (a lying size field reads no further than the data).
-bool CopyMemoryBmp(void* block, std::vector<uint8_t>* out) {
-  size_t have = plat::MemSize(block);
-  const uint8_t* p = static_cast<const uint8_t*>(block);
-  size_t want = BmpFileSizeField(p, have);
-  if (want == 0 || want > have) want = have;
-  try {
-    out->assign(p, p + want);
-  } catch (...) {
-    return false;
-  }
-  return true;
-}
-
 void Adjust(int* x, int* y) {
   int dx = 0, dy = 0;
   if (Output().print_adjust) Output().print_adjust(&dx, &dy);
@@ -182,6 +167,19 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
 }
 
 }  // namespace
+
+bool CopyMemoryBmp(void* block, std::vector<uint8_t>* out) {
+  size_t have = plat::MemSize(block);
+  const uint8_t* p = static_cast<const uint8_t*>(block);
+  size_t want = BmpFileSizeField(p, have);
+  if (want == 0 || want > have) want = have;
+  try {
+    out->assign(p, p + want);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
 
 void ResetPictureSettings() { g_base_size = -1; }
 

@@ -120,8 +120,11 @@ int ForSqz() {
   if (S().for_sqz < 0) S().for_sqz = Is(PmSetting("ForSqzSpooler", 63), "True") ? 1 : 0;
   return S().for_sqz;
 }
+// A back-end without a Comout stream (its descriptor says so) never stores that form: its
+// FileFormat has no effect, and its job end always finishes the document through the store.
 void ReadFileFormat() {
-  if (S().comout < 0) S().comout = Is(PmSetting("FileFormat", 63), "COMOUT") ? 1 : 0;
+  if (S().comout >= 0) return;
+  S().comout = Backend().page_loop.comout_stream && Is(PmSetting("FileFormat", 63), "COMOUT");
 }
 
 void Cut(std::string* s, size_t n) {
@@ -658,6 +661,9 @@ void MoveFailed(const std::string& message) {
 std::string PickSpoolerPrinter(PmClientApi& c, const char* host) {
   auto enumerate = reinterpret_cast<KyPmEnumPrintersFn>(c.KyPmEnumPrinters);
   auto get_default = reinterpret_cast<KyPmGetDefaultPrinterFn>(c.KyPmGetDefaultPrinter);
+  // The printer PM_SetPrinterName named: by its port when it has one, else by its name.
+  const std::string& want_printer = PmPrinterName();
+  const std::string& want_port = PmPortName();
   std::string result;
   int count = enumerate ? enumerate(host, nullptr) : -1;
   if (count < 0) EngineLog(1, "KyPmEnumPrinters() = [%d]", count);
@@ -669,6 +675,10 @@ std::string PickSpoolerPrinter(PmClientApi& c, const char* host) {
       const char* name = list[static_cast<size_t>(i)].name ? list[static_cast<size_t>(i)].name : "";
       const char* port = list[static_cast<size_t>(i)].port ? list[static_cast<size_t>(i)].port : "";
       EngineLog(5, "(%d/%d) Prn=[%s], Port=[%s]", i + 1, count, name, port);
+      if (!result.empty()) continue;
+      if (!want_port.empty() ? Is(want_port, port)
+                             : !want_printer.empty() && Is(want_printer, name))
+        result = name;
     }
   }
   if (result.empty() && get_default) {
@@ -677,7 +687,7 @@ std::string PickSpoolerPrinter(PmClientApi& c, const char* host) {
     buf[255] = '\0';
     result = buf;
   }
-  EngineLog(1, kEnumResult, "", "", result.c_str(), count);
+  EngineLog(1, kEnumResult, want_printer.c_str(), want_port.c_str(), result.c_str(), count);
   return result;
 }
 

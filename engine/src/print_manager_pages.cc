@@ -233,6 +233,18 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
   return 0;
 }
 
+void* PmBitmapMemory(int index) {
+  const PmTableSet* set = R().set;
+  if (!set || !set->bitmap_ptrs || index < 0 || index >= Tables().bitmap.count) return nullptr;
+  return set->bitmap_ptrs[index];
+}
+
+void* PmSlotMemory(int slot) {
+  const PmTableSet* set = R().set;
+  if (!set || !set->slot_ptrs || slot < 0 || slot >= Tables().slot_count) return nullptr;
+  return set->slot_ptrs[slot];
+}
+
 int PmPutOnePage(int mode, PmTableSet* set, uint32_t mask, int test) {
   EngineState& st = State();
   int use = PmSwapUse(0);

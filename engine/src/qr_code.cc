@@ -145,7 +145,9 @@ void OneRecord(int index, int dpi_x, int dpi_y) {
     x += dx, y += dy;
   }
   EngineLog(5, texts::kQrPosition, x, y, b.row_bytes * 8, h);
-  bool copies_made = Output().rensya_copies_made && Output().rensya_copies_made() > 0;
+  // The layout's own count unless the writer keeps one: the copies' codes are the copy step's.
+  bool copies_made =
+      (Output().rensya_copies_made ? Output().rensya_copies_made() : RensyaCopiesMade()) > 0;
   if ((t.rensya.count <= 0 || !copies_made) && Output().bitmap_sub2) {
     Output().bitmap_sub2(index, x, y, h, b.row_bytes * 8, b.blocks, b.count, b.block_bytes,
                          b.row_bytes, b.rows_per_block, b.last_bytes);

@@ -541,6 +541,9 @@ void PmSetPrinterName(const char* printer, const char* port) {
 
 void PmSetDocName(const char* name) { Spool().doc_name = Cut(name); }
 
+const std::string& PmPrinterName() { return Spool().printer; }
+const std::string& PmPortName() { return Spool().port; }
+
 int PmSetSpoolFileName(const char* path) {
   SpoolState& s = Spool();
   std::string text = path ? path : "";

@@ -2,7 +2,14 @@
 // the merged area, SubForms filled with empty Records to their end, edge boxes reaching the
 // last Record, SubForm frames with rounded corners carried onto the last Record, and the
 // masks of a two-part form. After every page the tables are the tables as read.
+#include <random>
+#include <set>
+
 #include "layout_fixture.h"
+
+namespace engine {
+bool BuildCornerList();  // layout_growth.cc: the corner list of the page's objects, afresh
+}  // namespace engine
 
 namespace layouttest {
 namespace {
@@ -177,6 +184,114 @@ TEST_F(Frames, TwoPartFormKeepsHiddenTemplatesOffEveryPart) {
   EXPECT_EQ(std::string(engine::Tables().line.rec[0].Tsuzuri), "11");
   EXPECT_EQ(std::string(engine::Tables().field.rec[0].Tsuzuri), "11");
   EXPECT_TRUE(Geometry() == as_read_);
+}
+
+// The corner points the pair rules give, every box against every Line and every other box,
+// and every Line against every other Line: what the sorted sweeps must find.
+std::set<std::pair<int, int>> CornersByPairs() {
+  const engine::EngineTables& t = engine::Tables();
+  std::set<std::pair<int, int>> out;
+  auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
+  auto add = [&](int x, int y) { out.insert({x, y}); };
+  auto point = [](const engine::LineRecord& l) { return l.X1 == l.X2 && l.Y1 == l.Y2; };
+  for (int i = 0; i < t.box.count; ++i) {
+    const engine::BoxRecord& b = t.box.rec[i];
+    if (!b.Printable) continue;
+    add(b.X1, b.Y1), add(b.X2, b.Y1), add(b.X1, b.Y2), add(b.X2, b.Y2);
+    for (int k = 0; k < t.line.count; ++k) {
+      const engine::LineRecord& l = t.line.rec[k];
+      if (!l.Printable || point(l)) continue;
+      if (l.Y1 == l.Y2 && l.Y1 >= b.Y1 && l.Y1 <= b.Y2) {
+        for (int bx : {b.X1, b.X2})
+          if ((l.X1 < bx && bx < l.X2) || near(l.X1, bx) || near(l.X2, bx)) add(bx, l.Y1);
+      }
+      if (l.X1 == l.X2 && l.X1 >= b.X1 && l.X1 <= b.X2) {
+        for (int by : {b.Y1, b.Y2})
+          if ((l.Y1 < by && by < l.Y2) || near(l.Y1, by) || near(l.Y2, by)) add(l.X1, by);
+      }
+    }
+    for (int k = 0; k < t.box.count; ++k) {
+      const engine::BoxRecord& o = t.box.rec[k];
+      if (k == i || !o.Printable) continue;
+      for (int bx : {b.X1, b.X2})
+        if (near(bx, o.X1) || near(bx, o.X2)) add(bx, o.Y1), add(bx, o.Y2);
+      for (int by : {b.Y1, b.Y2})
+        if (near(by, o.Y1) || near(by, o.Y2)) add(o.X1, by), add(o.X2, by);
+      for (int ox : {o.X1, o.X2})
+        for (int by : {b.Y1, b.Y2})
+          if (b.X1 < ox && ox < b.X2 && o.Y1 < by && by < o.Y2) add(ox, by);
+    }
+  }
+  for (int j = 0; j < t.line.count; ++j) {
+    const engine::LineRecord& h = t.line.rec[j];
+    if (!h.Printable || point(h)) continue;
+    add(h.X1, h.Y1);
+    if (h.Y1 == h.Y2) add(h.X2, h.Y1);
+    if (h.X1 == h.X2) add(h.X1, h.Y2);
+    for (int k = 0; k < t.line.count; ++k) {
+      const engine::LineRecord& v = t.line.rec[k];
+      if (!v.Printable || point(v)) continue;
+      if (h.Y1 == h.Y2 && v.X1 == v.X2 &&
+          ((v.Y1 < h.Y1 && h.Y1 < v.Y2) || near(h.Y1, v.Y1) || near(h.Y1, v.Y2)))
+        add(v.X1, h.Y1);
+      if (h.X1 == h.X2 && v.Y1 == v.Y2 &&
+          ((v.X1 < h.X1 && h.X1 < v.X2) || near(h.X1, v.X1) || near(h.X1, v.X2)))
+        add(h.X1, v.Y1);
+    }
+  }
+  return out;
+}
+
+// Random boxes and rules on a coarse grid (so that edges meet, near and cross often), with
+// some of each kind hidden, reversed or a point: the sorted corner list equals the pairs'.
+TEST_F(Merge, CornerListMatchesThePairRules) {
+  std::mt19937 rng(12345);
+  auto coord = [&] { return static_cast<int>(rng() % 12) * 50 + static_cast<int>(rng() % 3) * 6; };
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    // A SubForm away from the objects: after a layout line the boxes stay page boxes.
+    std::string f = PageLine() + SubFormLine({"AWAY", 5000, 5000, 5100, 5100});
+    for (int k = 0; k < 15; ++k) {
+      int x1 = coord(), y1 = coord(), x2 = coord(), y2 = coord();
+      if (rng() % 8 != 0) {  // mostly as the form gives them, now and then reversed
+        if (x1 > x2) std::swap(x1, x2);
+        if (y1 > y2) std::swap(y1, y2);
+      }
+      f += BoxLine(x1, y1, x2, y2);
+    }
+    for (int k = 0; k < 25; ++k) {
+      int a = coord(), b = coord(), c = coord();
+      switch (rng() % 6) {
+        case 0:
+        case 1:
+          f += LineLine(std::min(a, b), c, std::max(a, b), c);
+          break;
+        case 2:
+        case 3:
+          f += LineLine(c, std::min(a, b), c, std::max(a, b));
+          break;
+        case 4:
+          f += LineLine(a, c, a, c);
+          break;  // a point
+        default:
+          f += LineLine(b, a, a, c);
+          break;  // reversed or slanted
+      }
+    }
+    ASSERT_EQ(Load(f), 0);
+    engine::EngineTables& t = engine::Tables();
+    ASSERT_EQ(t.box.count, 15);
+    for (int i = 0; i < t.box.count; i += 7) t.box.rec[i].Printable = 0;
+    for (int i = 0; i < t.line.count; i += 9) t.line.rec[i].Printable = 0;
+    ASSERT_TRUE(engine::BuildCornerList());
+    std::set<std::pair<int, int>> got;
+    for (const engine::CornerPoint& p : engine::Layout().corners) got.insert({p.x, p.y});
+    EXPECT_EQ(got.size(), engine::Layout().corners.size()) << "a point listed twice";
+    EXPECT_EQ(got, CornersByPairs());
+    engine::ForgetMergeIndexes();
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace

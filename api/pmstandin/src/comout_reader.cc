@@ -137,6 +137,14 @@ int ComoutPageCount(int fd) {
   return Trailer(&d) && d.pages < 65536 ? static_cast<int>(d.pages) : -1;
 }
 
+bool ComoutPrintFlags(int fd, std::string* flags) {
+  // The flag characters: one per page, just before the trailer and its CR LF.
+  Doc d{fd, FileSize(fd)};
+  if (!Trailer(&d) || d.pages > 65535 || d.size < d.pages + kTrailer + 2) return false;
+  flags->assign(d.pages, '\0');
+  return ReadAt(fd, d.size - d.pages - kTrailer - 2, flags->data(), d.pages);
+}
+
 bool ReadComoutPage(int fd, int page, engine::PmPageHeader* header,
                     engine::PmPointerBlock* pointers, engine::PmKindBlock* kind, char* part_flags) {
   Doc d{fd, FileSize(fd)};

@@ -1,6 +1,8 @@
 // Reading the engine's Comout documents for the reprint: the trailer, the page index, the
 // picture index and the left-over lines, each count and offset checked against the file.
 #pragma once
+#include <string>
+
 #include "engine/print_manager.h"
 
 namespace pmstandin {
@@ -12,5 +14,7 @@ bool ReadComoutPage(int fd, int page, engine::PmPageHeader* header,
                     engine::PmPointerBlock* pointers, engine::PmKindBlock* kind, char* part_flags);
 // The page count of a complete Comout document, -1 when the trailer is not sound.
 int ComoutPageCount(int fd);
+// The print-flag characters of a Comout document, one per page; false when not sound.
+bool ComoutPrintFlags(int fd, std::string* flags);
 
 }  // namespace pmstandin

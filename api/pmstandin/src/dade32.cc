@@ -7,16 +7,19 @@
 // documents are written by the engine itself and only read here (comout_reader.cc).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "comout_reader.h"
+#include "engine/engine.h"
 #include "engine/print_manager.h"
 #include "page_image.h"
 #include "platform/export.h"
 #include "platform/memory.h"
+#include "platform/profile.h"
 #include "platform/tempfile.h"
 #include "store.h"
 
@@ -192,31 +195,8 @@ PAXMERE_EXPORT int KyPmReadFromTemporaryEx2(int fd, PmPageHeader* header, PmCoun
     if (!header || !counts || !pointers || !set || !kind) return 0;
     if (IsComoutFile(fd))
       return ReadComoutPage(fd, page, header, pointers, kind, part_flags) ? 1 : 0;
-    uint8_t head[kHead];
-    uint64_t size = FileSize(fd);
-    if (!ReadAt(fd, 0, head, kHead) || memcmp(head, "#PMDOC", 6) != 0) return 0;
-    uint32_t pages = LeU32(head + 8), index = LeU32(head + 12);
-    if (page < 1 || static_cast<uint32_t>(page) > pages || index > size ||
-        static_cast<uint64_t>(pages) * 12 > size - index)
-      return 0;
-    uint8_t entry[12];
-    if (!ReadAt(fd, index + 12u * (page - 1), entry, 12)) return 0;
-    uint32_t at = LeU32(entry), form_at = LeU32(entry + 4);
-    auto part = [&](uint64_t off, bool second, std::vector<uint8_t>* out) {
-      uint8_t len[4];
-      if (off + 4 > index || !ReadAt(fd, off, len, 4)) return false;
-      uint64_t n = LeU32(len);
-      if (second) {
-        off += 4 + n;
-        if (off + 4 > index || !ReadAt(fd, off, len, 4)) return false;
-        n = LeU32(len);
-      }
-      if (n > index - off - 4) return false;
-      out->resize(n);
-      return ReadAt(fd, off + 4, out->data(), n);
-    };
     std::vector<uint8_t> form, data;
-    if (!part(form_at, false, &form) || form.empty() || !part(at, true, &data)) return 0;
+    if (!ReadImageParts(fd, page, &form, &data)) return 0;
     memset(header, 0, sizeof *header);
     return BuildPage(form.data(), form.size(), data.data(), data.size(), counts, set, pointers,
                      kind, part_flags)
@@ -225,8 +205,61 @@ PAXMERE_EXPORT int KyPmReadFromTemporaryEx2(int fd, PmPageHeader* header, PmCoun
   });
 }
 
-// The conversions of the document-file source: not built in the stand-in.
-PAXMERE_EXPORT int KyPmConvertPM2ZEV(void*, void*, void*, void*, void*) { return 0; }
-PAXMERE_EXPORT int KyPmFieldConvertPM2ZEVEx(void*, void*, void*, void*) { return 0; }
+// The conversions of the document-file source: the page that KyPmReadDocFile rebuilt goes to
+// the caller's table set (its Page record into the caller's record) and slots.
+PAXMERE_EXPORT int KyPmConvertPM2ZEV(PmPageHeader* header, PmCounts* counts,
+                                     PmPointerBlock* pointers, PmTableSet* set, void*) {
+  return Safe(0, [&] {
+    if (!header || !counts || !pointers || !set || !set->page || !pointers->form ||
+        header->form_len != sizeof(DocFilePage))
+      return 0;
+    DocFilePage d;
+    memcpy(&d, pointers->form, sizeof d);
+    if (d.magic != DocFilePage::kMagic) return 0;
+    memcpy(set->page, d.set.page, sizeof(engine::PageRecord));
+    PmTableSet out = d.set;
+    out.page = set->page;
+    out.out_slots = set->out_slots;
+    out.in_slots = set->in_slots;
+    out.slot_start = set->slot_start;
+    *set = out;
+    uint16_t slots = counts->Slots;
+    *counts = d.counts;
+    counts->Slots = slots;  // the caller sets the slot count once the slots are filled
+    return 1;
+  });
+}
+
+// The slot texts (bounded by MaxFieldLen, the room the caller gave), results and attributes,
+// and the page-part flag text.
+PAXMERE_EXPORT int KyPmFieldConvertPM2ZEVEx(PmCounts* counts, PmTableSet* set, PmKindBlock* kind,
+                                            char* part_flags) {
+  return Safe(0, [&] {
+    const DocFilePage* d = DocFilePageOf(kind);
+    if (!counts || !set || !d) return 0;
+    int max_len = plat::GetProfileInt("QZREPORT.INI", "Memory", "MaxFieldLen", 256);
+    if (max_len <= 0 || max_len > 65535) max_len = 256;
+    int n = std::min<int>(kind->slots, d->counts.Slots);
+    for (int i = 0; set->out_slots && d->set.out_slots && i < n; ++i) {
+      engine::FieldSlot* to = set->out_slots[i];
+      const engine::FieldSlot* from = d->set.out_slots[i];
+      if (!to || !from) continue;
+      if (to->str) {
+        size_t len = from->str ? strnlen(from->str, static_cast<size_t>(max_len)) : 0;
+        if (len) memcpy(to->str, from->str, len);
+        to->str[len] = '\0';
+      }
+      to->ResultExist = from->ResultExist;
+      to->Value = from->Value;
+      to->AttrCount = from->AttrCount;
+      to->Attrs = from->Attrs;  // in the read's arena, which lives as long as the page
+    }
+    if (part_flags) {
+      memset(part_flags, 0, 31);
+      memcpy(part_flags, d->part_flags, strnlen(d->part_flags, 30));
+    }
+    return 1;
+  });
+}
 
 }  // extern "C"

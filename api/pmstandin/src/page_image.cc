@@ -116,7 +116,7 @@ struct Layout {
 
 bool BuildPage(const uint8_t* form, size_t form_size, const uint8_t* page, size_t page_size,
                PmCounts* counts, PmTableSet* set, PmPointerBlock* pointers, PmKindBlock* kind,
-               char* part_flags) {
+               char* part_flags, size_t extra, void** extra_at) {
   Reader f(form, form_size);
   uint32_t magic = 0, n[12] = {};
   if (!f.U32(&magic) || magic != kFormMagic) return false;
@@ -187,6 +187,7 @@ bool BuildPage(const uint8_t* form, size_t form_size, const uint8_t* page, size_
   size_t at_attrs = lay.Add(attr_bytes);
   size_t at_start = lay.Add(sizeof(int32_t) * (fields + 1));
   size_t at_mptrs = lay.Add(sizeof(char*) * mslots);
+  size_t at_extra = lay.Add(extra);
   auto* arena = static_cast<uint8_t*>(plat::MemAlloc(lay.size + 16, true));
   if (!arena) return false;
   memcpy(arena + at_page, page_rec, sizeof(PageRecord));
@@ -262,7 +263,92 @@ bool BuildPage(const uint8_t* form, size_t form_size, const uint8_t* page, size_
     memset(part_flags, 0, 31);
     memcpy(part_flags, mask, mask_len);
   }
+  if (extra_at) *extra_at = arena + at_extra;
   return true;
+}
+
+namespace {
+constexpr int kHead = 16;
+}
+
+bool IsImageFile(int fd) {
+  uint8_t head[kHead];
+  return ReadAt(fd, 0, head, kHead) && memcmp(head, "#PMDOC", 6) == 0;
+}
+
+namespace {
+
+// Page count and index offset of a sound head; false otherwise.
+bool ImageIndex(int fd, uint32_t* pages, uint32_t* index) {
+  uint8_t head[kHead];
+  uint64_t size = FileSize(fd);
+  if (!ReadAt(fd, 0, head, kHead) || memcmp(head, "#PMDOC", 6) != 0) return false;
+  *pages = LeU32(head + 8);
+  *index = LeU32(head + 12);
+  return *index <= size && static_cast<uint64_t>(*pages) * 12 <= size - *index;
+}
+
+}  // namespace
+
+bool ReadImageParts(int fd, int page, std::vector<uint8_t>* form, std::vector<uint8_t>* data) {
+  uint32_t pages = 0, index = 0;
+  if (!ImageIndex(fd, &pages, &index) || page < 1 || static_cast<uint32_t>(page) > pages)
+    return false;
+  uint8_t entry[12];
+  if (!ReadAt(fd, index + 12u * static_cast<uint32_t>(page - 1), entry, 12)) return false;
+  uint32_t at = LeU32(entry), form_at = LeU32(entry + 4);
+  auto part = [&](uint64_t off, bool second, std::vector<uint8_t>* out) {
+    uint8_t len[4];
+    if (off + 4 > index || !ReadAt(fd, off, len, 4)) return false;
+    uint64_t n = LeU32(len);
+    if (second) {
+      off += 4 + n;
+      if (off + 4 > index || !ReadAt(fd, off, len, 4)) return false;
+      n = LeU32(len);
+    }
+    if (n > index - off - 4) return false;
+    out->resize(n);
+    return ReadAt(fd, off + 4, out->data(), n);
+  };
+  return part(form_at, false, form) && !form->empty() && part(at, true, data);
+}
+
+bool ImagePrintFlags(int fd, std::string* flags) {
+  uint32_t pages = 0, index = 0;
+  if (!ImageIndex(fd, &pages, &index)) return false;
+  std::vector<uint8_t> bits((pages + 7) / 8);
+  if (!bits.empty() && !ReadAt(fd, index + 12ull * pages, bits.data(), bits.size())) return false;
+  flags->clear();
+  for (uint32_t i = 0; i < pages; ++i)
+    flags->push_back(bits[i / 8] & (0x80 >> (i % 8)) ? '1' : '0');
+  return true;
+}
+
+bool ReadDocFilePage(int fd, int page, PmPageHeader* header, PmPointerBlock* pointers,
+                     PmKindBlock* kind) {
+  std::vector<uint8_t> form, data;
+  if (!ReadImageParts(fd, page, &form, &data)) return false;
+  DocFilePage d{};
+  void* at = nullptr;
+  if (!BuildPage(form.data(), form.size(), data.data(), data.size(), &d.counts, &d.set, pointers,
+                 kind, d.part_flags, sizeof(DocFilePage), &at))
+    return false;
+  d.magic = DocFilePage::kMagic;
+  memcpy(at, &d, sizeof d);
+  memset(header, 0, sizeof *header);
+  header->fields = d.counts.Field;
+  header->form_len = sizeof(DocFilePage);
+  pointers->form = static_cast<const uint8_t*>(at);
+  memcpy(kind->spare + 6, &at, sizeof at);
+  return true;
+}
+
+const DocFilePage* DocFilePageOf(const PmKindBlock* kind) {
+  if (!kind) return nullptr;
+  void* at = nullptr;
+  memcpy(&at, kind->spare + 6, sizeof at);
+  const auto* d = static_cast<const DocFilePage*>(at);
+  return d && d->magic == DocFilePage::kMagic ? d : nullptr;
 }
 
 }  // namespace pmstandin

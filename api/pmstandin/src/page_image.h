@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/print_manager.h"
 
@@ -14,8 +15,34 @@ bool SerializeForm(const engine::PmCounts& counts, const engine::PmTableSet& set
 bool SerializePage(const engine::PmCounts& counts, const engine::PmTableSet& set, const char* mask,
                    std::string* out);
 // Rebuilds a page from both parts into one arena (pointers->arena); false on any damage.
+// extra bytes more are kept in the arena (16-byte aligned) at *extra_at.
 bool BuildPage(const uint8_t* form, size_t form_size, const uint8_t* page, size_t page_size,
                engine::PmCounts* counts, engine::PmTableSet* set, engine::PmPointerBlock* pointers,
-               engine::PmKindBlock* kind, char* part_flags);
+               engine::PmKindBlock* kind, char* part_flags, size_t extra = 0,
+               void** extra_at = nullptr);
+
+// The stand-in's page-image document file: head "#PMDOC", page count at byte 8, index offset
+// at byte 12, 12 bytes of index a page, then the print-flag bits.
+bool IsImageFile(int fd);
+// The form and page parts of page 1..count; false when the page is not there or damaged.
+bool ReadImageParts(int fd, int page, std::vector<uint8_t>* form, std::vector<uint8_t>* data);
+// One character per page ("0" = to print) from the flag bits; false when not sound.
+bool ImagePrintFlags(int fd, std::string* flags);
+
+// A page image read through the document interface: the rebuilt page, kept in the read's
+// arena until the conversion calls hand it to the caller's table set and slots.
+struct DocFilePage {
+  static constexpr uint32_t kMagic = 0x31504644;  // "DFP1"
+  uint32_t magic;
+  engine::PmCounts counts;
+  engine::PmTableSet set;
+  char part_flags[32];
+};
+// Reads page 1..count into pointers->arena; the pointer block's form is the DocFilePage
+// (header form_len its size) and the kind block keeps its address too (byte 8).
+bool ReadDocFilePage(int fd, int page, engine::PmPageHeader* header,
+                     engine::PmPointerBlock* pointers, engine::PmKindBlock* kind);
+// The DocFilePage a kind block of ReadDocFilePage names, or null.
+const DocFilePage* DocFilePageOf(const engine::PmKindBlock* kind);
 
 }  // namespace pmstandin

@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "pm_fixture.h"
 
 namespace apitest {
@@ -64,14 +67,24 @@ TEST_F(PmTest, AFailedMoveNeverDeletesTheDocument) {
   EXPECT_EQ(access(rec.file().c_str(), R_OK), 0);
 }
 
-TEST_F(PmTest, FirstPrintingTellsThePrintServer) {
-  std::string path = home.Path("prsvr.sock");
+// The print server's "window": a datagram socket at path; -1 when it cannot be made.
+int BindPrintServer(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
+  if (fd < 0) return -1;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(PmTest, FirstPrintingTellsThePrintServer) {
+  std::string path = home.Path("prsvr.sock");
+  int fd = BindPrintServer(path);
+  ASSERT_GE(fd, 0);
   Settings("hWndPrSvr=" + path + "\n");
   EXPECT_EQ(StoreOnePage(home.Path("out.prn"), form_,
                          [](int h) { EXPECT_EQ(KySetOutputPrinter(h, "PRN1", 5), 0); }),
@@ -89,6 +102,37 @@ TEST_F(PmTest, FirstPrintingTellsThePrintServer) {
   EXPECT_EQ(rec.I32(1388), 5);
   // Printed at once: the page is in the spool file as well as in the document.
   EXPECT_NE(paxtest::ReadAll(home.Path("out.prn")).find("PAGE1"), std::string::npos);
+}
+
+// Direct output through the spooler (method 1, one job): the job goes to the output printer, and
+// the print server hears the job start (4), the page end (6) and the byte count (5).
+TEST_F(PmTest, DirectOutputJobTellsThePrintServer) {
+  std::string path = home.Path("prsvr.sock");
+  int fd = BindPrintServer(path);
+  ASSERT_GE(fd, 0);
+  Settings("hWndPrSvr=" + path + "\n");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=PDF\nPrinterName=Other\n[PrintManage]\n"
+                "SpoolMethod=1\n[SpoolMode]\nMode=1\n");
+  home.WriteIni("WIN.INI", "[Devices]\nOther=Raw,FILE:" + home.Path("other.prn") +
+                               "\nPRN1=Raw,FILE:" + home.Path("prn1.prn") + "\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetOutputPrinter(h, "PRN1", 5), 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "ALIGN0", "PAGE1"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  std::vector<int> codes;
+  uint8_t msg[400];
+  while (recv(fd, msg, sizeof msg, MSG_DONTWAIT) > 0) codes.push_back(msg[0]);
+  close(fd);
+  std::string seen;
+  for (int c : codes) seen += std::to_string(c);
+  // First printing, job start, page end, its bytes, and the bytes again at the job end.
+  EXPECT_EQ(seen.substr(0, 4), "3465");
+  EXPECT_NE(paxtest::ReadAll(home.Path("prn1.prn")).find("PAGE1"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(home.Path("other.prn")));
 }
 
 TEST_F(PmTest, SpoolerNoStoresNothing) {

@@ -66,9 +66,8 @@ void JobEnd(int type) {
 
 void PageOut() { pdf::Page_OutPDF(); }
 // The QR codes of a repeated copy just laid out are made by the PDF writer (copy mode 1).
-void QrCopyStep() {
-  if (!pdf::PdfWriteQRImages(1)) engine::SetErrStatus(-10, "(PdfWriteQRImages)");
-}
+// The QR step has set its own status when it fails.
+void QrCopyStep() { pdf::PdfWriteQRImages(1); }
 void FieldSub(int field, int slot, int repeat) {
   pdf::NoteFieldResult(pdf::D_FieldSubPDF(field, slot, repeat, 0));
 }

@@ -16,6 +16,7 @@ const engine::BackendDescriptor kDescriptor = [] {
   engine::BackendDescriptor d;
   d.name = "xeroxout";
   d.writer = &ps::PsWriterOps();
+  d.qr_copy_step = ps::PsQrCopyStep;
   return d;
 }();
 

@@ -43,11 +43,13 @@ void AttributeByEditFormula(int slot, const std::string& attr_text, int field, i
 void SetFormulaEditOnly();
 
 // What the report layout tells the passes about SubForm mode; null members: not in use.
+// cur: the field whose formula is being computed (-1 none): the occurrences counted are those
+// of the Records placed since the previous one that holds cur's own name.
 struct FormulaLayoutHooks {
   bool (*subform_used)() = nullptr;
-  int (*record_count)(int field) = nullptr;   // occurrences of the field's record
-  void (*point_record)(int index) = nullptr;  // the field lookup's record index
-  void (*reset_record_index)() = nullptr;     // back to the current record
+  int (*record_count)(int field, int cur) = nullptr;   // occurrences of the field's record
+  void (*point_record)(int index, int cur) = nullptr;  // the field lookup's record index
+  void (*reset_record_index)(int cur) = nullptr;       // back to cur's own Record
 };
 void SetFormulaLayoutHooks(const FormulaLayoutHooks* hooks);
 

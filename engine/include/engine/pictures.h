@@ -32,6 +32,9 @@ int MetafileToBmp(const char* source, int* width, int* height, const char* out_b
 // A memory block (an engine memory block) saved to a temporary file whose name replaces name.
 int SaveMemoryMetafile(char* name, void* block);
 int SaveMemoryTiff(char* name, void* block);
+// A memory picture image (a BMP) of the print-manager document: bfSize bytes, but never more
+// than the block holds (a lying size field reads no further than the data). False: no memory.
+bool CopyMemoryBmp(void* block, std::vector<uint8_t>* out);
 
 // --- Temporary files ----------------------------------------------------------------------
 // A new empty file "<folder><prefix><hex number><ext>" created exclusively (0600); the name is

@@ -47,6 +47,9 @@ void PmAbortDoc();
 // The job is over (job end, printer switch): a failure of it has been reported.
 void EndSpoolJob();
 void PmSetPrinterName(const char* printer, const char* port);
+// The texts PM_SetPrinterName kept ("" until set).
+const std::string& PmPrinterName();
+const std::string& PmPortName();
 void PmSetDocName(const char* name);
 int PmSetSpoolFileName(const char* path);
 using JobStartCallback = void (*)(uint32_t job, int user);

@@ -275,5 +275,10 @@ void ResetPrintManager();
 // Replaying a stored page (print_manager_pages.cc).
 int PmSetDataPtrs(PmTableSet* set, const PmCounts* counts);
 int PmPutOnePage(int mode, PmTableSet* set, uint32_t mask, int test);
+// The pictures a stored page hands over in memory (the table set of the last PM_SetDataPtrs,
+// until its PM_PutOnePage): the block of Bitmap object index or of field data slot slot, or
+// null. The picture output's bitmap_memory and slot_memory entries are these.
+void* PmBitmapMemory(int index);
+void* PmSlotMemory(int slot);
 
 }  // namespace engine

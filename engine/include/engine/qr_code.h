@@ -43,4 +43,27 @@ void* StandInCreateQRCode(int one, int field_count, FieldRecord* fields, int32_t
 // The Field table index of a field number of a QRCode field list (-1 when none).
 int QrFieldIndex(int number, int field_count, const FieldRecord* fields);
 
+// --- QR codes of repeated copies (layout_rensya.cc) ------------------------------------------
+// The writers that make their own QR pictures (PDF, PostScript) keep one picture file per
+// repeated copy in the record's copy list (index = copy number) and print them with the page.
+
+// Copies made on this page (the copy the writer's QR step is called for), and the offset of
+// copy n from the template. Without repeated copies: 0 and false.
+int RensyaCopiesMade();
+bool RensyaCopyOffset(int n, int* dx, int* dy);
+// QRCode record index lies wholly inside the template region of the first RensyaInf record.
+bool QrInsideRensyaTemplate(int index);
+// One QR picture file of record index from its fields' current data, made by create at one
+// symbol pixel per 1/400 inch: the file the library wrote, or the BMP of the bitmap it
+// returned. 1: name (kTempNameRoom bytes) holds the file; 0: the library reported an error
+// (status -31 set) or no file could be made. The request is logged at log_level.
+int MakeQrPictureFile(int index, CreateQRCodeFn create, int log_level, char* name);
+// For every QR object inside the template: the picture of the copy being laid out, or an
+// empty entry when its data is empty or the picture failed, so entry k stays copy k.
+void MakeQrCopyPictures(CreateQRCodeFn create, int log_level);
+// Entry copy of record index := file ("" for none), the list grown with empty entries.
+bool SetQrCopyPicture(int index, int copy, const char* file);
+// Deletes the files of record index's copy list and empties it.
+void ClearQrCopyPictures(int index);
+
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "barlib/barlib.h"
 #include "engine/barcode_field.h"
 #include "engine/picture_output.h"
+#include "engine/print_manager.h"
 #include "engine/writer.h"
 #include "pdfwriter/pdf_image.h"
 #include "pdfwriter/pdf_writer.h"
@@ -95,6 +96,8 @@ void PdfInstallPictureOutput() {
   o.barcode_bars = Bars;
   o.stack_position = engine::StackPosition;
   o.test_print = engine::TestPrintRunning;
+  o.bitmap_memory = engine::PmBitmapMemory;
+  o.slot_memory = engine::PmSlotMemory;
   o.barcode_vector_mode = VectorMode;
   o.scale_barcode_x = ScaleToBarcode;
   o.scale_barcode_y = ScaleToBarcode;

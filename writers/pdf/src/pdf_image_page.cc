@@ -6,12 +6,15 @@
 // The three placement forms stand the picture upright in the form's rectangle: 1-bit images
 // are stored transposed, so their matrix swaps the axes; JPEG and RGB rows are turned back by
 // a second matrix.
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/field_output.h"
+#include "engine/picture_output.h"
 #include "engine/pictures.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -71,6 +74,32 @@ int Place(const PdfImageEntry& e, int n, int x, int y, int w, int h) {
 }
 
 int PositionOf(const std::vector<int>& map, int index) { return map[index] + 1; }
+
+// A picture the print-manager document hands over in memory: a metafile (or, for image
+// fields, a TIFF) block is saved to a temporary file whose name replaces name and is drawn
+// from there (the metafile's file goes once drawn); any other block is a BMP image, embedded
+// as a picture of its own, never shared with a file of the same name. Without a block the
+// name is drawn as a file.
+int WritePicture(char* name, void* block, bool tiff, int kind, int slot, int width, int height) {
+  if (block) {
+    if (engine::SaveMemoryMetafile(name, block)) {
+      const std::string temp = name;
+      int rc = PdfWriteImage(name, kind, slot, width, height);
+      unlink(temp.c_str());
+      return rc;
+    }
+    if (!(tiff && engine::SaveMemoryTiff(name, block))) {
+      std::vector<uint8_t> file;
+      PdfImageData image;
+      if (!engine::CopyMemoryBmp(block, &file) || PdfBuildImage("", file, &image) != kImageOk) {
+        engine::SetErrStatus(-12, "");
+        return kImageOk;  // left out, the page goes on
+      }
+      return PdfWriteImageData(image, kind, slot);
+    }
+  }
+  return PdfWriteImage(name, kind, slot, width, height);
+}
 
 // Draws the Bitmap objects of the page: JPEG ones only (jpegOnly) or all but them (skipJpeg).
 int PlaceBitmaps(bool jpegOnly, bool skipJpeg) {
@@ -142,10 +171,12 @@ int PdfPrepareImages() {
   for (int i = 0; t.bitmap.rec && i < t.bitmap.count; ++i) {
     const engine::BitmapRecord& b = t.bitmap.rec[i];
     if (!Prints(b.Tsuzuri, sizeof b.Tsuzuri, b.Printable)) continue;
-    char name[sizeof b.FileName + 1] = {};
-    memcpy(name, b.FileName, sizeof b.FileName);
+    // Room for the temporary name a memory picture is saved under.
+    char name[engine::kTempNameRoom] = {};
+    memcpy(name, b.FileName, strnlen(b.FileName, sizeof b.FileName));
     if (!name[0]) continue;
-    int rc = PdfWriteImage(name, kImageBitmapObject, i, b.Width, b.Height);
+    void* block = engine::Output().bitmap_memory ? engine::Output().bitmap_memory(i) : nullptr;
+    int rc = WritePicture(name, block, false, kImageBitmapObject, i, b.Width, b.Height);
     if (rc == kImageNotFound) engine::SetErrStatus(-31, name);
     if (rc == kImageFailed) return 0;
   }
@@ -162,7 +193,8 @@ int PdfPrepareImages() {
         continue;
       char name[engine::kTempNameRoom] = {};
       snprintf(name, sizeof name, "%s", st.pFieldBuff[slot]->str);
-      int rc = PdfWriteImage(name, kImageField, slot, r.EndPos - r.X, r.Size);
+      void* block = engine::Output().slot_memory ? engine::Output().slot_memory(slot) : nullptr;
+      int rc = WritePicture(name, block, true, kImageField, slot, r.EndPos - r.X, r.Size);
       if (rc == kImageNotFound) engine::SetErrStatus(-24, name);
       if (rc == kImageFailed) break;  // the field's other repeats are left out
     }

@@ -1,24 +1,31 @@
-// QR codes on PDF pages. The engine's QR output does the work (the request text, the encoder
-// library or its stand-in, the empty-data rule, the error statuses); this writer only takes
-// the symbol it hands over, stores it as a 1-bit image XObject and draws it later at the QR
-// object's place and size, one symbol pixel per 1/400 inch.
+// QR codes on PDF pages: each QR object's picture is made through the QR library (or the
+// engine's stand-in encoder) at one symbol pixel per 1/400 inch, embedded as a 1-bit image
+// XObject and drawn later at the object's place and size. On a sheet of repeated copies the
+// copy layout has this writer make one picture per copy (copy mode); the page then embeds
+// them and draws each at its copy's place. PdfQrBlocks takes a symbol that the engine's own
+// QR output (QRCodeField) hands over through D_BitmapSub2, should anything call it.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/pictures.h"
 #include "engine/qr_code.h"
+#include "engine/settings.h"
+#include "engine/status.h"
 #include "engine/tables.h"
 #include "pdfwriter/pdf_image.h"
 #include "pdfwriter/pdf_writer.h"
+#include "platform/lasterror.h"
+#include "platform/module.h"
 #include "writercommon/format.h"
 
 namespace pdf {
 namespace {
 
 struct QrState {
-  bool collecting = false;  // inside PdfWriteQRImages: symbols become images
-  bool failed = false;
   std::vector<PdfQrPlace> places;
 };
 
@@ -35,8 +42,8 @@ void PdfQrBlocks(int index, int x, int y, int height, int width, uint8_t** block
                  int blockBytes, int rowBytes, int rowsPerBlock, int lastBytes) {
   QrState& q = Q();
   const engine::EngineTables& t = engine::Tables();
-  if (!q.collecting || q.failed || !blocks || count <= 0 || width <= 0 || height <= 0 ||
-      rowBytes <= 0 || rowsPerBlock <= 0 || index < 0 || index >= t.qrcode.count)
+  if (!blocks || count <= 0 || width <= 0 || height <= 0 || rowBytes <= 0 || rowsPerBlock <= 0 ||
+      index < 0 || index >= t.qrcode.count)
     return;
   // The rows bottom-up with 32-bit padding, as the transposition reads a BMP's rows.
   const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
@@ -60,25 +67,99 @@ void PdfQrBlocks(int index, int x, int y, int height, int width, uint8_t** block
   if (!Settings().noUseDeviceGray) image.dict += "/ColorSpace /DeviceGray\r\n";
   if (Settings().imageMask) image.dict += "/ImageMask true\r\n";
   image.data.assign(rows.begin(), rows.end());
-  if (PdfWriteImageData(image, kImageQr, index) != kImageOk) {
-    q.failed = true;
-    return;
-  }
+  if (PdfWriteImageData(image, kImageQr, index) != kImageOk) return;
   const engine::QRCodeRecord& rec = t.qrcode.rec[index];
   q.places.push_back({x, y, rec.Width, rec.Height, static_cast<int>(PdfImageRegistry().size())});
 }
 
+namespace {
+
+// The outside QR library once per process; the engine's own encoder stands in for it where
+// it is not installed.
+engine::CreateQRCodeFn g_create = nullptr;
+
+engine::CreateQRCodeFn LoadQr(int* error) {
+  if (g_create) return g_create;
+  plat::ModuleHandle m = plat::LoadModule("DO32VA.DLL", reinterpret_cast<const void*>(&LoadQr));
+  if (m) {
+    g_create = reinterpret_cast<engine::CreateQRCodeFn>(plat::ModuleSymbol(m, "CreateQRCode"));
+    if (!g_create) {
+      *error = static_cast<int>(plat::LastError());
+      plat::FreeModule(m);
+      return nullptr;
+    }
+    return g_create;
+  }
+  g_create = engine::StandInCreateQRCode;
+  return g_create;
+}
+
+// Embeds one QR picture file and notes where it goes (the caller deletes the file). false:
+// the pass ends (the picture could not be written).
+bool EmbedQr(const char* file, int slot, const engine::QRCodeRecord& rec, int dx, int dy) {
+  int rc = PdfWriteImage(file, kImageQr, slot, rec.Width, rec.Height);
+  if (rc == kImageNotFound) engine::SetErrStatus(-24, file);
+  if (rc == kImageOk)
+    Q().places.push_back({rec.X + dx, rec.Y + dy, rec.Width, rec.Height,
+                          static_cast<int>(PdfImageRegistry().size())});
+  return rc != kImageFailed;
+}
+
+}  // namespace
+
 int PdfWriteQRImages(int copyMode) {
-  const engine::EngineTables& t = engine::Tables();
+  engine::EngineTables& t = engine::Tables();
   if (t.qrcode.count <= 0 || !t.qrcode.rec || engine::State().null_output_mode != 0) return 1;
-  // Repeated copies are assembled by the copy layout, which embeds their symbols itself.
-  if (copyMode) return 1;
-  QrState& q = Q();
-  q.collecting = true;
-  q.failed = false;
-  engine::QRCodeField();
-  q.collecting = false;
-  return q.failed ? 0 : 1;
+  if (copyMode) {
+    bool any = false;
+    for (int i = 0; i < t.qrcode.count && !any; ++i) any = engine::QrInsideRensyaTemplate(i);
+    if (!any) return 1;
+  }
+  int error = 0;
+  engine::CreateQRCodeFn create = LoadQr(&error);
+  if (!create) {
+    engine::SetErrStatus(
+        -31, wc::Fmt("[DO32VA.DLL]\x82\xcc\xdb\xb0\xc4\xde\x82\xc9\x8e\xb8\x94\x73 Err=[%d]", error)
+                 .c_str());
+    return 0;
+  }
+  if (copyMode) {
+    engine::MakeQrCopyPictures(create, 1);
+    return 1;
+  }
+  // Objects of the template are made per copy by the copy layout, except on a page where no
+  // copy was laid out (a grid of one copy): there the template is the only copy.
+  const bool copies = engine::RensyaCopiesMade() > 0;
+  bool ok = true;
+  for (int i = 0; ok && i < t.qrcode.count; ++i) {
+    const engine::QRCodeRecord& q = t.qrcode.rec[i];
+    if (!q.FieldList || q.FieldCount <= 0) continue;
+    if (engine::IsQRDataEmpty(i)) {
+      engine::EngineLog(5,
+                        "QR (%d/%d) \xcc\xa8\xb0\xd9\xc4\xde\xc3\xde\xb0\xc0\x82\xaa\x8b\xf3"
+                        "\x82\xcc\x82\xbd\x82\xdf\x82\xc9\x8f\x6f\x97\xcd\x82\xb5\x82\xc8\x82\xa2",
+                        i + 1, t.qrcode.count);
+      continue;
+    }
+    if (copies && engine::QrInsideRensyaTemplate(i)) continue;
+    char temp[engine::kTempNameRoom] = {};
+    if (!engine::MakeQrPictureFile(i, create, 1, temp)) continue;
+    ok = EmbedQr(temp, i, q, 0, 0);
+    unlink(engine::LocalFilePath(temp).c_str());
+  }
+  // The stored copies, in order, in the QR map's slots after the QR objects.
+  int slot = t.qrcode.count;
+  for (int i = 0; copies && i < t.qrcode.count; ++i) {
+    const engine::QRCodeRecord& q = t.qrcode.rec[i];
+    for (int k = 0; ok && q.CopyPictures && k < q.CopyPictureCount; ++k) {
+      if (!q.CopyPictures[k][0]) continue;
+      int dx = 0, dy = 0;
+      engine::RensyaCopyOffset(k, &dx, &dy);
+      ok = EmbedQr(q.CopyPictures[k], slot++, q, dx, dy);
+    }
+    engine::ClearQrCopyPictures(i);
+  }
+  return ok ? 1 : 0;
 }
 
 }  // namespace pdf

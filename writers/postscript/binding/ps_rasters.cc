@@ -46,22 +46,6 @@ engine::CreateQRCodeFn LoadQr(int* error) {
   return g_create;
 }
 
-// The QR picture as a BMP file image: the file the library wrote, or its bitmap handle.
-std::vector<uint8_t> QrImage(const char* file, void* handle) {
-  std::vector<uint8_t> data;
-  if (engine::ReadWholeFile(file, &data) == 0 && !data.empty()) return data;
-  data.clear();
-  plat::Bitmap* bm = handle ? plat::BitmapFromHandle(handle) : nullptr;
-  if (!bm || bm->bits_per_pixel != 1 || bm->width <= 0 || bm->height <= 0) return data;
-  engine::MonoImage img;
-  img.Reset(bm->width, bm->height);
-  for (int y = 0; y < bm->height; ++y)
-    for (int x = 0; x < bm->width; ++x)
-      if (!((bm->bits[static_cast<size_t>(y) * bm->stride + x / 8] >> (7 - x % 8)) & 1))
-        img.SetBlack(x, y);
-  return engine::EncodeEngineBmp(img);
-}
-
 }  // namespace
 
 int ScaleToBarcodeResolX(int v) {
@@ -204,12 +188,40 @@ void D_BarcodeBarsPS(int x, int y, int barCount, int textCount, BarTextPiece* te
   s.page = saved;
 }
 
+namespace {
+
+bool AnyQrInTemplate() {
+  const engine::EngineTables& t = engine::Tables();
+  for (int i = 0; i < t.qrcode.count; ++i)
+    if (engine::QrInsideRensyaTemplate(i)) return true;
+  return false;
+}
+
+// The pictures stored for the page's repeated copies, each at its copy's place; the lists
+// are emptied (and their files deleted) afterwards.
+void PrintQrCopies(const PsPage& pg) {
+  engine::EngineTables& t = engine::Tables();
+  for (int i = 0; i < t.qrcode.count; ++i) {
+    engine::QRCodeRecord& q = t.qrcode.rec[i];
+    for (int k = 0; q.CopyPictures && k < q.CopyPictureCount; ++k) {
+      if (!q.CopyPictures[k][0]) continue;
+      int dx = 0, dy = 0;
+      engine::RensyaCopyOffset(k, &dx, &dy);
+      PutPsPicture(q.CopyPictures[k], false, q.X + dx + pg.originX,
+                   pg.pageHeight + pg.originY - q.Y - dy - q.Height, q.Width, q.Height, false);
+    }
+    engine::ClearQrCopyPictures(i);
+  }
+}
+
+}  // namespace
+
 int PsQRCodeField(int /*reserved*/, int forCopies) {
   PsWriterState& s = PsState();
   engine::EngineTables& t = engine::Tables();
   engine::EngineState& st = engine::State();
   if (t.qrcode.count <= 0 || !t.qrcode.rec || st.null_output_mode != 0) return 1;
-  if (forCopies) return 1;  // the repeated-copy layout does not call the writer in this engine
+  if (forCopies && !AnyQrInTemplate()) return 1;
   int error = 0;
   engine::CreateQRCodeFn create = LoadQr(&error);
   if (!create) {
@@ -218,6 +230,13 @@ int PsQRCodeField(int /*reserved*/, int forCopies) {
                  .c_str());
     return 0;
   }
+  if (forCopies) {
+    engine::MakeQrCopyPictures(create, 5);
+    return 1;
+  }
+  // Objects of the template are made per copy by the copy layout, except on a page where no
+  // copy was laid out (a grid of one copy): there the template is the only copy.
+  const bool copies = engine::RensyaCopiesMade() > 0;
   const PsPage& pg = s.page;
   for (int i = 0; i < t.qrcode.count; ++i) {
     engine::QRCodeRecord& q = t.qrcode.rec[i];
@@ -229,26 +248,20 @@ int PsQRCodeField(int /*reserved*/, int forCopies) {
             5);
       continue;
     }
+    if (copies && engine::QrInsideRensyaTemplate(i)) continue;
     char temp[engine::kTempNameRoom] = {};
-    if (!engine::MakeTempFileName(temp, "QR", ".BMP")) continue;
-    std::string request = engine::BuildQRRequest(q, 400, 400, temp);
-    PsLog(Fmt("CreateQRCode(1,%d,..(%s),..)", t.field.count, request), 5);
-    int code = 0;
-    void* handle = create(1, t.field.count, t.field.rec, t.field_slot_start, st.pFieldBuff,
-                          t.record.count, t.record.rec, request.c_str(), q.FieldList, &code);
-    if (code != 0) {
-      engine::SetErrStatus(-31,
-                           Fmt("[CreateQRCode]\x82\xc9\x8e\xb8\x94\x73 Code=[%d]", code).c_str());
-    } else {
-      std::vector<uint8_t> image = QrImage(temp, handle);
-      if (!image.empty())
-        PutPsPictureData("QR.BMP", image, q.X + pg.originX,
-                         pg.pageHeight + pg.originY - q.Y - q.Height, q.Width, q.Height);
-    }
-    if (handle) plat::DeleteBitmap(handle);
+    if (!engine::MakeQrPictureFile(i, create, 5, temp)) continue;
+    std::vector<uint8_t> image;
+    engine::ReadWholeFile(engine::LocalFilePath(temp).c_str(), &image);
+    if (!image.empty())
+      PutPsPictureData("QR.BMP", image, q.X + pg.originX,
+                       pg.pageHeight + pg.originY - q.Y - q.Height, q.Width, q.Height);
     unlink(engine::LocalFilePath(temp).c_str());
   }
+  if (copies) PrintQrCopies(pg);
   return 1;
 }
+
+void PsQrCopyStep() { PsQRCodeField(0, 1); }
 
 }  // namespace ps

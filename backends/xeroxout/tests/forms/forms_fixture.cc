@@ -64,7 +64,8 @@ void SendPages(int h, const std::vector<Page>& pages, std::vector<int>* calls,
                const std::function<void(size_t)>& beforePage = nullptr) {
   for (size_t i = 0; i < pages.size(); ++i) {
     if (beforePage) beforePage(i);
-    calls->push_back(KySetForm(h, pages[i].form.c_str(), 1));
+    // No form: the form stays (every KySetForm would end a sheet of repeated copies).
+    if (!pages[i].form.empty()) calls->push_back(KySetForm(h, pages[i].form.c_str(), 1));
     for (const FieldValue& v : pages[i].values) {
       std::string field = plat::Utf8ToSjis(v.field),
                   text = v.sjis ? v.text : plat::Utf8ToSjis(v.text);

@@ -22,7 +22,7 @@ struct FieldValue {
   bool sjis = false;        // text is Shift-JIS already (user-defined characters)
 };
 struct Page {
-  std::string form;  // form file path
+  std::string form;  // form file path; empty: the previous page's form stays (no KySetForm)
   std::vector<FieldValue> values;
 };
 

@@ -86,8 +86,10 @@ int PdfPlaceImages();
 int PdfPlaceImageFields();
 
 // ---- QR codes (pdf_qr.cc) ------------------------------------------------------------------
-// The page's QR codes through the engine's QR output, each embedded as a 1-bit image; 0 when
-// an image could not be written. copyMode 1 (repeated copies) is left to the copy layout.
+// copyMode 0: the page's QR codes, each embedded as a 1-bit image, then the pictures stored
+// for its repeated copies; 0 when an image could not be written. copyMode 1: the pictures of
+// the repeated copy being laid out, kept in the QR objects' copy lists; 0 when the QR library
+// cannot be loaded.
 int PdfWriteQRImages(int copyMode);
 // Where the page's QR images go (filled by PdfWriteQRImages, drawn by PdfPlaceImages).
 struct PdfQrPlace {

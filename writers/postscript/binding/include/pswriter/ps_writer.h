@@ -20,6 +20,8 @@ void SetPsWriterParams(const PsWriterParams& params);
 const engine::WriterOps& PsWriterOps();
 // InitPrinterXXXX: model row, DP300 settings, the engine hooks (verbs, picture output).
 int InitPrinterPS();
+// The back-end's QR step of a repeated copy (PsQRCodeField for the copy being laid out).
+void PsQrCopyStep();
 // Forgets every state of one load (tests that run several jobs in one process).
 void ResetPsWriter();
 

@@ -1,0 +1,126 @@
+// Page-image documents printed again through the client library's document interface: the
+// pages come back rebuilt and pass the document store's conversion calls before printing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "pm_fixture.h"
+#include "testing/tools.h"
+
+namespace apitest {
+namespace {
+
+class PmDocFileImagesTest : public PmTest {
+ protected:
+  // What the writer drew, from the test back-end's trace.
+  std::string Drawn() const {
+    std::string out;
+    for (const auto& l : FullTrace())
+      if (l.entry.rfind("D_", 0) == 0 && l.entry != "D_JobEnd" && l.entry != "D_GetResolution")
+        out += l.entry + "\t" + l.arg + "\n";
+    return out;
+  }
+  // DocInfo of the document-file source, followed by the document's record.
+  std::vector<uint8_t> DocFileInfo(const Rec& rec, int total) {
+    DocInfo info;
+    info.I32(24, total);
+    info.I32(324, 1);
+    memcpy(info.b + 304, "localhost", 9);
+    std::vector<uint8_t> b(info.b, info.b + 336);
+    b.insert(b.end(), rec.b.begin(), rec.b.end());
+    return b;
+  }
+  // Prints through a RAW job to a printer whose port is the file `out`.
+  int Run(const std::string& doc, const std::string& out, std::vector<uint8_t>& info) {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=1\n");
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    ClearTrace();
+    home.WriteIni("WIN.INI", "[Devices]\nREPRINT=PDF," + out + "\n");
+    std::vector<char> d(doc.begin(), doc.end());
+    d.push_back(0);
+    char kind[] = "PDF", name[] = "reprint", port[] = "REPRINT";
+    int r = KyPrintStart4PM(h, d.data(), 1, 1, kind, port, nullptr, name, 0, info.data());
+    EXPECT_EQ(KyQuit(h), 0);
+    return r;
+  }
+  // The document file with its print-flag bits (after the index) replaced by `bits`.
+  std::string WithFlags(const Rec& rec, uint8_t bits) {
+    std::string doc = paxtest::ReadAll(rec.file());
+    EXPECT_GE(doc.size(), 16u);
+    auto u32 = [&](size_t at) {
+      return static_cast<uint32_t>(static_cast<uint8_t>(doc[at]) |
+                                   static_cast<uint8_t>(doc[at + 1]) << 8 |
+                                   static_cast<uint8_t>(doc[at + 2]) << 16 |
+                                   static_cast<uint32_t>(static_cast<uint8_t>(doc[at + 3])) << 24);
+    };
+    size_t at = u32(12) + 12 * u32(8);
+    EXPECT_LT(at, doc.size());
+    doc[at] = static_cast<char>(bits);
+    std::string path = home.Path("flagged.dat");
+    FILE* f = fopen(path.c_str(), "wb");
+    EXPECT_TRUE(f);
+    fwrite(doc.data(), 1, doc.size(), f);
+    fclose(f);
+    return path;
+  }
+};
+
+std::vector<int> PagesIn(const std::string& all) {
+  std::vector<int> out;
+  for (size_t at = 0; (at = all.find("PAGE", at)) != std::string::npos; at += 4)
+    out.push_back(atoi(all.c_str() + at + 4));
+  return out;
+}
+
+TEST_F(PmDocFileImagesTest, StoredPageImagesPrintAsTheOriginal) {
+  Settings("");
+  ClearTrace();
+  StoreJob(home.Path("original.prn"), 3);
+  std::string original = Drawn();
+  ASSERT_EQ(PagesIn(original), (std::vector<int>{1, 2, 3}));
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  std::vector<uint8_t> info = DocFileInfo(rec, 3);
+  ASSERT_EQ(Run(WithFlags(rec, 0x00), home.Path("again.prn"), info), 0);
+  EXPECT_EQ(info[20], 123);  // the print flags chose the pages
+  EXPECT_EQ(Drawn(), original);
+  // The flag bits, page 1 in the most significant bit, leave out the printed pages.
+  std::vector<uint8_t> some = DocFileInfo(rec, 3);
+  ASSERT_EQ(Run(WithFlags(rec, 0x40), home.Path("some.prn"), some), 0);
+  EXPECT_EQ(PagesIn(Drawn()), (std::vector<int>{1, 3}));
+}
+
+TEST_F(PmDocFileImagesTest, OnePageImageByteForByte) {
+  Settings("");
+  std::string original = home.Path("original.prn"), again = home.Path("again.prn");
+  StoreJob(original, 1);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  std::vector<uint8_t> info = DocFileInfo(rec, 1);
+  ASSERT_EQ(Run(WithFlags(rec, 0x00), again, info), 0);
+  ASSERT_FALSE(paxtest::ReadAll(original).empty());
+  EXPECT_EQ(paxtest::RunTool({"cmp", original, again}).exit_code, 0);
+}
+
+TEST_F(PmDocFileImagesTest, DamagedPageImageEndsTheCall) {
+  Settings("");
+  StoreJob(home.Path("original.prn"), 2);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  std::string doc = paxtest::ReadAll(WithFlags(rec, 0x00));
+  // The first page's part lengths pointing past the index: the read fails, nothing prints.
+  std::string path = home.Path("damaged.dat");
+  std::string bad = doc;
+  for (size_t i = 16; i < 24 && i < bad.size(); ++i) bad[i] = '\xff';
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fwrite(bad.data(), 1, bad.size(), f);
+  fclose(f);
+  std::vector<uint8_t> info = DocFileInfo(rec, 2);
+  EXPECT_EQ(Run(path, home.Path("a.prn"), info), -1);  // the library's own result
+  EXPECT_EQ(PagesIn(Drawn()), std::vector<int>{});
+}
+
+}  // namespace
+}  // namespace apitest
