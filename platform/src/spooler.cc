@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -130,7 +129,6 @@ class FileSink : public Sink {
     std::string dir = DirName(path);
     TempFile t = CreateTempFile("." + BaseName(path) + ".", ".part", dir.empty() ? "." : dir);
     if (t.fd < 0) return nullptr;
-    fchmod(t.fd, static_cast<mode_t>(NewFileMode()));  // the document, not a private temporary
     auto s = std::make_unique<FileSink>();
     s->fd_ = t.fd;
     s->tmp_ = t.path;

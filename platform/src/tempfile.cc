@@ -53,16 +53,6 @@ TempFile CreateTempFile(const std::string& prefix, const std::string& ext,
   return {};
 }
 
-int NewFileMode() {
-  // umask can only be read by setting it; read once, before any thread asks.
-  static const int mode = [] {
-    mode_t old = umask(022);
-    umask(old);
-    return static_cast<int>(0666 & ~old);
-  }();
-  return mode;
-}
-
 bool WriteFileAtomic(const std::string& path, const std::string& data, int mode) {
   std::string dir = DirName(path);
   TempFile tmp = CreateTempFile("." + BaseName(path) + ".", ".tmp", dir.empty() ? "." : dir);

@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "platform/process.h"
-#include "platform/tempfile.h"
 #include "testing/listener.h"
 #include "testing/cupsd.h"
 #include "testing/temp_home.h"
@@ -93,9 +92,6 @@ TEST_F(Spooler, FilePortGetsTheDocumentWhole) {
   EXPECT_FALSE(std::filesystem::exists(out)) << "no half-written file under the final name";
   ASSERT_TRUE(plat::EndDocPrinter(h));
   EXPECT_EQ(home.ReadFile("job.prn"), "abc");
-  struct stat st {};
-  ASSERT_EQ(stat(out.c_str(), &st), 0);
-  EXPECT_EQ(static_cast<int>(st.st_mode & 0777), plat::NewFileMode()) << "a document, not 0600";
 
   // An aborted document leaves nothing behind, not even its temporary file.
   std::filesystem::remove(out);

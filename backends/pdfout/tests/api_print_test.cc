@@ -77,12 +77,6 @@ TEST_F(ApiPrintTest, SampleForms) {
     ASSERT_TRUE(r.ok()) << "init " << r.init << " quit " << r.quit;
     EXPECT_TRUE(r.stray.empty());
     EXPECT_TRUE(QpdfOk(r.file));
-    // The document gets the mode any new file gets, not its private temporary's 0600.
-    mode_t mask = umask(022);
-    umask(mask);
-    struct stat st {};
-    ASSERT_EQ(stat(r.file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
     EXPECT_EQ(PageCount(r.file), static_cast<int>(pages.size()) * c.pagesPerEndPage);
     EXPECT_NE(TextOf(r.file, 1).find(c.expect), std::string::npos) << TextOf(r.file, 1);
     for (int p = 1; p <= PageCount(r.file); ++p)

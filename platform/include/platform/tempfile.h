@@ -17,10 +17,6 @@ struct TempFile {
 TempFile CreateTempFile(const std::string& prefix, const std::string& ext,
                         const std::string& dir = "");
 
-// The mode a file made by open(..., 0666) gets under the process's umask: the mode to give
-// a document that is written under a temporary name (made 0600) and renamed into place.
-int NewFileMode();
-
 // Creates path exclusively with mode 0600; -1 when it exists or cannot be created.
 int CreateExclusive(const std::string& path);
 

@@ -313,7 +313,6 @@ int PdfOpenDocument() {
     if (d.createdName) unlink(d.fileName.c_str());
     return 0;
   }
-  fchmod(work.fd, static_cast<mode_t>(plat::NewFileMode()));  // the user's document
   d.fd = work.fd;
   d.workName = work.path;
 
