@@ -7,7 +7,6 @@
 // use (the engine's BMP head check); a picture that cannot be read is not written at all.
 #include "pdfwriter/pdf_image.h"
 
-#include <png.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "pdfwriter/pdf_writer.h"
 #include "platform/sjis.h"
 #include "writercommon/format.h"
+#include "writercommon/png_rgb.h"
 
 namespace pdf {
 namespace {
@@ -30,7 +30,6 @@ using wc::Fmt;
 // The registry's names are Windows paths of at most this many bytes.
 constexpr size_t kImageNameMax = 259;
 // libpng's limit on either side: a lying head must not make us allocate gigabytes.
-constexpr int kPngSideMax = 20000;
 constexpr unsigned long long kRgbBytesMax = 1ULL << 30;
 
 struct ImageState {
@@ -98,72 +97,13 @@ int FinishRgb(int w, int h, std::string rows, PdfImageData* out) {
   return kImageOk;
 }
 
-struct PngSource {
-  const std::vector<uint8_t>* data;
-  size_t at = 0;
-};
-
-void PngRead(png_structp png, png_bytep out, png_size_t n) {
-  auto* r = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (n > r->data->size() - r->at) png_error(png, "truncated");
-  memcpy(out, r->data->data() + r->at, n);
-  r->at += n;
-}
-
-// libpng's messages stay out of the standard error stream: a picture that cannot be read is
-// logged by the caller.
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngWarning(png_structp, png_const_charp) {}
-
 // Every PNG libpng reads, as 8-bit RGB rows bottom row first (the row order of the converted
 // BMP this stands in for).
 int BuildPng(const std::vector<uint8_t>& file, PdfImageData* out) {
-  if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) return kImageFailed;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (!png) return kImageFailed;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return kImageFailed;
-  }
-  PngSource source{&file, 0};
-  // Declared before setjmp: a longjmp back here must not skip their destructors' state.
-  std::vector<uint8_t> pixels;
-  std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return kImageFailed;
-  }
-  png_set_read_fn(png, &source, PngRead);
-  png_set_user_limits(png, kPngSideMax, kPngSideMax);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_color_16 white{0, 255, 255, 255, 255};
-  png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  size_t rowBytes = png_get_rowbytes(png, info);
-  if (w == 0 || h == 0 || rowBytes < 3 * static_cast<size_t>(w) ||
-      static_cast<unsigned long long>(rowBytes) * h > kRgbBytesMax) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return kImageFailed;
-  }
-  pixels.resize(rowBytes * h);
-  rows.resize(h);
-  for (png_uint_32 r = 0; r < h; ++r) rows[r] = pixels.data() + rowBytes * r;
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  const size_t channels = rowBytes / w;
-  std::string rgb(static_cast<size_t>(w) * h * 3, '\0');
-  for (png_uint_32 r = 0; r < h; ++r) {
-    const uint8_t* src = rows[h - 1 - r];
-    char* dst = rgb.data() + static_cast<size_t>(r) * w * 3;
-    for (png_uint_32 c = 0; c < w; ++c) memcpy(dst + 3 * c, src + channels * c, 3);
-  }
-  return FinishRgb(static_cast<int>(w), static_cast<int>(h), std::move(rgb), out);
+  int w = 0, h = 0;
+  std::vector<uint8_t> rows;
+  if (!wc::DecodePngRgb(file, &w, &h, &rows)) return kImageFailed;
+  return FinishRgb(w, h, std::string(rows.begin(), rows.end()), out);
 }
 
 // ---- BMP ---------------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 // the engine) and BMP of 1, 4, 8 and 24 bits (1 bit as an imagemask, uncoded or CCITT-coded;
 // the others as 8-bit RGB through the palette). Every length and offset read from a file is
 // checked before use; a picture that cannot be read is left out, never half-written.
-#include <png.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "engine/writer.h"
 #include "platform/sjis.h"
 #include "ps_state.h"
+#include "writercommon/png_rgb.h"
 
 namespace ps {
 namespace {
@@ -231,68 +231,10 @@ int PutBmp(const std::vector<uint8_t>& d, int x, int y, int w, int h) {
   return 1;
 }
 
-struct PngReader {
-  const std::vector<uint8_t>* data;
-  size_t at = 0;
-};
-
-void PngRead(png_structp png, png_bytep out, png_size_t n) {
-  auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
-  if (r->at + n > r->data->size()) png_error(png, "truncated");
-  memcpy(out, r->data->data() + r->at, n);
-  r->at += n;
-}
-
 // PNG to RGB with libpng (every bit depth, palette, grey and alpha reduced to 8-bit RGB);
 // false for a file libpng rejects. The picture limit keeps a lying head from allocating.
 bool DecodePng(const std::vector<uint8_t>& d, RgbImage* img) {
-  if (d.size() < 8 || png_sig_cmp(d.data(), 0, 8) != 0) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return false;
-  }
-  PngReader reader{&d, 0};
-  std::vector<png_bytep> rows;
-  std::vector<uint8_t> pixels;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, &reader, PngRead);
-  png_set_user_limits(png, 20000, 20000);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_color_16 white{0, 255, 255, 255, 255};
-  png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  size_t rowBytes = png_get_rowbytes(png, info);
-  if (w == 0 || h == 0 || rowBytes < 3 * static_cast<size_t>(w) ||
-      static_cast<unsigned long long>(rowBytes) * h > (1ULL << 30)) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  pixels.resize(rowBytes * h);
-  rows.resize(h);
-  for (png_uint_32 r = 0; r < h; ++r) rows[r] = pixels.data() + rowBytes * r;
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  size_t ch = rowBytes / w;
-  img->width = static_cast<int>(w);
-  img->height = static_cast<int>(h);
-  img->rgb.resize(static_cast<size_t>(w) * h * 3);
-  for (png_uint_32 r = 0; r < h; ++r) {  // bottom-up, as a BMP stores them
-    const uint8_t* src = rows[h - 1 - r];
-    uint8_t* dst = img->rgb.data() + static_cast<size_t>(r) * w * 3;
-    for (png_uint_32 c = 0; c < w; ++c) memcpy(dst + 3 * c, src + ch * c, 3);
-  }
-  return true;
+  return wc::DecodePngRgb(d, &img->width, &img->height, &img->rgb);
 }
 
 // The picture's own size in pixels, for the natural-size image fields.
