@@ -1,0 +1,119 @@
+// Stored module texts through the exports: written through the converter library (a test
+// stand-in that marks its bytes "CNV1"), read back, the UTF-16 fallback, damaged files, and
+// the byte layout of the resource file beside the module. Also the path helpers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "report/recordstore.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+std::string U32(uint32_t v) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+std::string Entry(uint32_t type, uint32_t id, uint32_t lang, const std::string& bytes) {
+  return U32(type) + U32(id) + U32(lang) + U32(static_cast<uint32_t>(bytes.size())) + bytes;
+}
+
+class Resources : public paxtest::HomeTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string path = std::string(getenv("PAXMERE_MODULE_PATH") ? getenv("PAXMERE_MODULE_PATH") : "");
+    setenv("PAXMERE_MODULE_PATH", (path + ":" + REPORT_TEST_MODULES).c_str(), 1);
+  }
+  void SetUp() override {
+    module = home.Path("APP.EXE");
+    home.WriteFile("APP.EXE", "not a real program");
+  }
+  std::string module;
+};
+
+TEST_F(Resources, WriteAndLoadThroughTheConverter) {
+  std::string text = "Record ORDER\r\n  Field \x92\x8D\x95\xB6 STRING 10\r\n";  // Shift-JIS
+  home.WriteFile("defs.dsl", text);
+  ASSERT_EQ(1, DslWriteResource(module.c_str(), home.Path("defs.dsl").c_str()));
+  // The layout: header, one entry (string type 6, id 0xBDEF, Japanese), its bytes an int32
+  // length and what WCNVSET gave.
+  std::string converted = "CNV1" + text;
+  std::string expect = std::string("PXRES001", 8) + U32(1) +
+                       Entry(6, 0xBDEF, 17, U32(static_cast<uint32_t>(converted.size())) + converted);
+  EXPECT_EQ(expect, home.ReadFile("APP.EXE.res"));
+  char* back = DslLoadResource(module.c_str());
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(text, std::string(back));
+  DslFreeResource(back);
+}
+
+TEST_F(Resources, OtherResourcesAreKeptAndTheFallbackIsUtf16) {
+  // "あい" in UTF-16LE, zero-terminated: the fallback text.
+  std::string utf16("\x42\x30\x44\x30\x00\x00", 6);
+  home.WriteFile("APP.EXE.res", std::string("PXRES001", 8) + U32(1) + Entry(6, 0xFDEF, 9, utf16));
+  char* text = DslLoadResource(module.c_str());
+  ASSERT_NE(nullptr, text);
+  EXPECT_STREQ("\x82\xA0\x82\xA2", text);
+  DslFreeResource(text);
+  home.WriteFile("defs.dsl", "X");
+  ASSERT_EQ(1, DslWriteResource(module.c_str(), home.Path("defs.dsl").c_str()));
+  std::string file = home.ReadFile("APP.EXE.res");
+  EXPECT_NE(std::string::npos, file.find(utf16));  // the fallback entry is still there
+  EXPECT_EQ(U32(2), file.substr(8, 4));
+  text = DslLoadResource(module.c_str());
+  ASSERT_NE(nullptr, text);
+  EXPECT_STREQ("X", text);  // the stored text wins over the fallback
+  DslFreeResource(text);
+}
+
+TEST_F(Resources, DamagedOrMissing) {
+  EXPECT_EQ(nullptr, DslLoadResource(module.c_str()));  // no resource file
+  EXPECT_EQ(nullptr, DslLoadResource(home.Path("NOPE.EXE").c_str()));
+  // A count that promises more entries than the file holds, and a size past its end.
+  std::string damaged = std::string("PXRES001", 8) + U32(5) + Entry(6, 0xFDEF, 9, std::string("A\0", 2));
+  home.WriteFile("APP.EXE.res", damaged);
+  EXPECT_EQ(nullptr, DslLoadResource(module.c_str()));
+  home.WriteFile("defs.dsl", "X");
+  EXPECT_EQ(0, DslWriteResource(module.c_str(), home.Path("defs.dsl").c_str()));
+  EXPECT_EQ(damaged, home.ReadFile("APP.EXE.res"));  // not overwritten
+  home.WriteFile("APP.EXE.res", std::string("PXRES001", 8) + U32(1) + U32(6) + U32(0xBDEF) +
+                                    U32(17) + U32(0x7FFFFFF0));
+  EXPECT_EQ(nullptr, DslLoadResource(module.c_str()));
+  EXPECT_EQ(0, DslWriteResource(module.c_str(), home.Path("missing.dsl").c_str()));
+}
+
+TEST(PathHelpers, HomeDirAndSplit) {
+  struct Case {
+    const char* path;
+    const char* home;
+  } cases[] = {
+      {"C:\\APPS\\REPORT\\RUN.EXE", "C:\\APPS"}, {"\\\\SERVER\\SHARE\\BIN\\X.EXE", "\\\\SERVER\\SHARE"},
+      {"C:\\RUN.EXE", "C:\\"}, {"C:\\", "C:\\"}, {"APPS\\X\\Y.EXE", "APPS"},
+      {"/opt/paxmere/bin/run", "/opt"}, {"/run", "/"},
+      {"C:\\\x95\x5C\\A.EXE", "C:\\\x95\x5C"},  // 0x5C as a trail byte is no separator
+  };
+  char out[260];
+  for (const Case& c : cases) {
+    GetHomeDir(c.path, out);
+    EXPECT_STREQ(c.home, out) << c.path;
+  }
+  char drive[3], dir[256], name[256], ext[256];
+  _jsplitpath("C:\\DEFS\\SUB\\ORDERS.V1.DSL", drive, dir, name, ext);
+  EXPECT_STREQ("C:", drive);
+  EXPECT_STREQ("\\DEFS\\SUB\\", dir);
+  EXPECT_STREQ("ORDERS.V1", name);
+  EXPECT_STREQ(".DSL", ext);
+  _jsplitpath("\x95\x5C.TXT", drive, dir, name, ext);
+  EXPECT_STREQ("", dir);
+  EXPECT_STREQ("\x95\x5C", name);
+  _jsplitpath("/a/b/noext", nullptr, dir, name, ext);
+  EXPECT_STREQ("/a/b/", dir);
+  EXPECT_STREQ("noext", name);
+  EXPECT_STREQ("", ext);
+}
+
+}  // namespace
