@@ -19,7 +19,10 @@ class StoreSettings : public paxtest::HomeTest {
     report::LibStartup();
     dsl::ReadSettings();
   }
-  std::string Section() const { return report::Startup().base_name; }
+  std::string Section() const {
+    report::EnsureStarted();
+    return report::Startup().base_name;
+  }
   std::string List(const std::string& zero_separated) {
     std::string out;
     for (const char* p = zero_separated.c_str(); *p; p += strlen(p) + 1) out += std::string(p) + "|";
