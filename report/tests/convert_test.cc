@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsl_types.h"
+#include "python_cases.h"
 #include "testing/temp_home.h"
 
 using dsl::ConvertData;
@@ -129,14 +130,7 @@ TEST_F(ConvertTest, ElementArrays) {
 // Every generated case of convert_reference.py: the bytes Python's formatting gives, or the
 // overflow it sees.
 TEST_F(ConvertTest, AgreesWithPythonFormatting) {
-  std::string cmd = std::string("python3 ") + REPORT_TEST_SOURCE_DIR + "/convert_reference.py";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(nullptr, p);
-  std::string all;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) all.append(buf, n);
-  ASSERT_EQ(0, pclose(p));
+  std::string all = RunReferenceScript("convert_reference.py");
   std::istringstream lines(all);
   std::string line;
   int cases = 0, failures = 0;

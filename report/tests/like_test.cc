@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "python_cases.h"
 #include "report/recordstore.h"
 
 namespace {
@@ -32,14 +33,7 @@ TEST(Like, Table) {
 }
 
 TEST(Like, AgreesWithFnmatch) {
-  std::string cmd = std::string("python3 ") + REPORT_TEST_SOURCE_DIR + "/like_reference.py";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(nullptr, p);
-  std::string all;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) all.append(buf, n);
-  ASSERT_EQ(0, pclose(p));
+  std::string all = RunReferenceScript("like_reference.py");
   std::istringstream lines(all);
   std::string line;
   int cases = 0, failures = 0;
