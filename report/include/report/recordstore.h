@@ -14,6 +14,56 @@ enum {
   DSL_USMALL, DSL_SHORT, DSL_USHORT, DSL_LONG, DSL_ULONG
 };
 
+// A field definition: the caller's record for DslFldDef, and the records of a loaded
+// definition (DslFirstFldDef, DslNextFldDef). In-process and native; design files hold its
+// text form.
+typedef struct FLDDEF {
+  char name[20];     // the first 16 characters are used
+  int32_t level;     // below 1: 1
+  int32_t repeat;    // negative: 0
+  int32_t type;      // DslType
+  int32_t dsplen;    // display length
+  int32_t decimals;  // SYOLEN; negative for a BINARY field: a decimal number of numlib
+  int32_t flag;
+  char* value;       // initial value as text (null: empty)
+  struct FLDDEF* next;
+} FLDDEF;
+
+// The caller's header for DslRecDef.
+typedef struct RecordDefHeader {
+  char name[20];  // the first 16 characters are used
+  int32_t repeat;
+  int32_t flag;
+  int32_t atr_size;
+} RecordDefHeader;
+
+// A loaded record definition (REC-NAME, REPEAT, FLAG, ATR-SIZE and its fields).
+typedef struct RecordDefinition {
+  char name[20];
+  int32_t repeat;
+  int32_t flag;
+  int32_t atr_size;
+  FLDDEF* last;
+  FLDDEF* first;
+  struct RecordDefinition* next;
+  void* process_handle;  // the record handles made from it, once made
+  void* shared_handle;
+  char* source;          // the file or module it was read from; "" when built at run time
+} RecordDefinition;
+
+int DslRecDef(RecordDefinition** out, const RecordDefHeader* header);
+int DslFldDef(RecordDefinition* def, const FLDDEF* fields, int count);
+// Registers def (replacing a loaded one of the same name); with a file name it is first
+// written to that design file, keeping the file's other definitions and group blocks.
+int DslEndDef(RecordDefinition* def, const char* file);
+int DslOpenRecDef(RecordDefinition** out, const char* name);
+int DslCloseRecDef(RecordDefinition** def);
+RecordDefinition* DslFirstRecDef(void);
+RecordDefinition* DslNextRecDef(RecordDefinition* def);
+FLDDEF* DslFirstFldDef(RecordDefinition* def);
+FLDDEF* DslNextFldDef(FLDDEF* field);
+void* DslReset(void);
+
 // Start and end of the library (run by the first call and the unload anyway).
 int DslInit(void);
 int DslMain(void);

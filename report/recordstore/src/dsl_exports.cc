@@ -29,9 +29,18 @@ void StoreStart() {
   if (dsl::StoreSettings().debug_mode) dsl::ArmDebugHook();
 }
 
+}  // namespace
+
+namespace dsl {
+void FreeAllDefinitions();
+}
+
+namespace {
+
 void StoreEnd() {
   dsl::UnloadConverter();
   dsl::UnloadDebugHook();
+  dsl::FreeAllDefinitions();
   report::FreeNumberLibrary();
 }
 

@@ -1,0 +1,239 @@
+// Record definitions and the ".DSL" design file through the exports: written, read back and
+// equal; the exact text; iconv reads it as CP932; other definitions and group blocks survive
+// a rewrite; the reader's rules on damaged and unusual lines.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "report/recordstore.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+}  // namespace
+
+// The process's log sink: the store's lines reach it as they reach printapi's.
+extern "C" __attribute__((visibility("default"))) void KyDebugPrint(const char* text, int) {
+  g_log.push_back(text ? text : "");
+}
+
+namespace {
+
+FLDDEF Field(int level, int repeat, const char* name, int type, int len, int dec, int flag,
+             const char* value) {
+  FLDDEF f{};
+  snprintf(f.name, sizeof f.name, "%s", name);
+  f.level = level;
+  f.repeat = repeat;
+  f.type = type;
+  f.dsplen = len;
+  f.decimals = dec;
+  f.flag = flag;
+  f.value = const_cast<char*>(value);
+  return f;
+}
+
+RecordDefinition* Define(const char* name, std::vector<FLDDEF> fields, int repeat = 0) {
+  RecordDefHeader h{};
+  snprintf(h.name, sizeof h.name, "%s", name);
+  h.repeat = repeat;
+  h.flag = 3;
+  h.atr_size = 4;
+  RecordDefinition* def = nullptr;
+  EXPECT_EQ(1, DslRecDef(&def, &h));
+  EXPECT_EQ(1, DslFldDef(def, fields.data(), static_cast<int>(fields.size())));
+  return def;
+}
+
+std::string Describe(RecordDefinition* def) {
+  std::string out = std::string(def->name) + " " + std::to_string(def->repeat) + " " +
+                    std::to_string(def->flag) + " " + std::to_string(def->atr_size) + "\n";
+  for (FLDDEF* f = DslFirstFldDef(def); f; f = DslNextFldDef(f)) {
+    char line[600];
+    snprintf(line, sizeof line, "%d %d [%s] %d %d %d %d [%s]\n", f->level, f->repeat, f->name,
+             f->type, f->dsplen, f->decimals, f->flag, f->value);
+    out += line;
+  }
+  return out;
+}
+
+class DesignFile : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    DslExit();
+    home.WriteIni("WIN.INI", "[recordstore]\nFileLocation1=" + home.Path("defs/ALL.DSL") + "\n");
+    mkdir(home.Path("defs").c_str(), 0700);
+    DslInit();
+    g_log.clear();
+  }
+  void TearDown() override { DslExit(); }
+};
+
+TEST_F(DesignFile, WrittenReadBackAndEqual) {
+  RecordDefinition* def = Define(
+      "ORDER", {Field(1, 0, "HEAD", DSL_GROUP, 0, 0, 0, nullptr),
+                Field(2, 0, "NO", DSL_LONG, 7, 2, 1, "0"),
+                Field(2, 2, "NOTE", DSL_STRING, 20, 0, 0, "say \"hi\", \x93\xFA\x96\x7B; ok"),
+                Field(1, 0, "AMOUNT", DSL_BINARY, 8, -2, 0, nullptr),
+                Field(1, 0, "SUB", DSL_GROUP, 0, 0, 0, "OTHER")});
+  ASSERT_EQ(1, DslEndDef(def, "ORDER"));  // the file is named after the record
+  std::string before = Describe(def);
+  std::string file = home.ReadFile("defs/ORDER.DSL");
+  std::string body = file.substr(file.find("\r\n\r\nRECDEF") + 4);
+  EXPECT_EQ(
+      "RECDEF \"ORDER\", 0, 3, 4\r\n"
+      "  01, 0, \"HEAD\"\r\n"
+      "  02, 0, \"NO\", LONG, 7, 2, 1, \"0\"\r\n"
+      "  02, 2, \"NOTE\", STRING, 20, 0, 0, \"say \"\"hi\"\", \x93\xFA\x96\x7B; ok\"\r\n"
+      "  01, 0, \"AMOUNT\", BINARY, 8, -2, 0\r\n"
+      "  01, 0, \"SUB\", GROUP, 0, 0, 0, \"OTHER\"\r\n"
+      "ENDDEF\r\n\r\n",
+      body);
+  EXPECT_EQ(0u, file.find(";*******************************************************************\r\n"
+                          "; Description 'RECORD DESIGN FILE'\r\n"
+                          "; FileVersion  1.00.00 02/27/1996\r\n"));
+  DslReset();
+  EXPECT_EQ(nullptr, DslFirstRecDef());
+  RecordDefinition* back = nullptr;
+  ASSERT_EQ(1, DslOpenRecDef(&back, "order"));  // names compare without regard to case
+  EXPECT_EQ(before, Describe(back));
+  // The source is the path built from the name and the location, as given.
+  EXPECT_EQ(home.Path("defs/order.DSL"), std::string(back->source));
+  // The source found last follows the location directories.
+  const char* dirs = DslGetFileDir();
+  EXPECT_EQ(home.Path("defs/"), std::string(dirs));
+  EXPECT_EQ(home.Path("defs/order.DSL"), std::string(dirs + strlen(dirs) + 1));
+  EXPECT_EQ(1, DslCloseRecDef(&back));
+  EXPECT_EQ(nullptr, back);
+  // An independent reader: iconv takes the file as CP932.
+  std::string cmd = "iconv -f CP932 -t UTF-8 '" + home.Path("defs/ORDER.DSL") + "' > /dev/null";
+  EXPECT_EQ(0, system(cmd.c_str()));
+}
+
+// The fault: DslEndDef wrote only the new definition, losing the file's other definitions.
+TEST_F(DesignFile, ARewriteKeepsTheOtherDefinitionsAndGroupBlocks) {
+  home.WriteFile("defs/SET.DSL",
+                 "; three definitions\r\n"
+                 "RECDEF \"A\", 0, 0, 0\r\n  01, 0, \"A1\", STRING, 4\r\nENDDEF\r\n"
+                 "GRUDEF X\r\n free text, kept\r\nGRUEND\r\n"
+                 "RECDEF \"B\", 0, 0, 0\r\n  01, 0, \"B1\", STRING, 4\r\nENDDEF\r\n"
+                 "RECDEF \"C\", 0, 0, 0\r\n  01, 0, \"C1\", STRING, 4\r\nENDDEF\r\n");
+  RecordDefinition* b = Define("b", {Field(1, 0, "B2", DSL_LONG, 5, 0, 0, nullptr)});
+  ASSERT_EQ(1, DslEndDef(b, "SET"));
+  std::string file = home.ReadFile("defs/SET.DSL");
+  size_t a = file.find("RECDEF \"A\""), nb = file.find("RECDEF \"b\""), c = file.find("RECDEF \"C\"");
+  ASSERT_NE(std::string::npos, a);
+  ASSERT_NE(std::string::npos, nb);
+  ASSERT_NE(std::string::npos, c);
+  EXPECT_TRUE(a < nb && nb < c);  // in its old place
+  EXPECT_EQ(std::string::npos, file.find("B1"));
+  EXPECT_NE(std::string::npos, file.find("GRUDEF X\r\n free text, kept\r\nGRUEND\r\n"));
+  // Nothing is left beside it (the write went through a temporary name).
+  int entries = 0;
+  if (FILE* ls = popen(("ls -A '" + home.Path("defs") + "'").c_str(), "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, ls)) ++entries;
+    pclose(ls);
+  }
+  EXPECT_EQ(1, entries);
+  DslReset();
+  RecordDefinition* d = nullptr;
+  // A name is looked for in the file named after it: SET.DSL holds A, b and C, not SET.
+  EXPECT_EQ(0, DslOpenRecDef(&d, "SET"));
+  ASSERT_EQ(1, DslOpenRecDef(&d, "C"));  // loaded by the read above
+  EXPECT_STREQ("C1", DslFirstFldDef(d)->name);
+  EXPECT_EQ(0, DslOpenRecDef(&d, "NOTHERE"));
+  int count = 0;
+  for (RecordDefinition* r = DslFirstRecDef(); r; r = DslNextRecDef(r)) ++count;
+  EXPECT_EQ(3, count);
+}
+
+TEST_F(DesignFile, ReaderRules) {
+  home.WriteFile("defs/RULES.DSL",
+                 "RECDEF OPEN, 0, 0, 0\n  01, 0, X, STRING, 4\n"  // no ENDDEF: nothing
+                 "RECDEF 'Q', 1, 2, 3\n"
+                 "  01, 0, 'a b,c;d', STRING, 9, 0, 0, 'it''s'  ; a comment\n"
+                 "  01, NAME\n"                                    // by position
+                 "  01, 0, BAD, NOSUCH, 4\n"                       // unknown type: GROUP
+                 "  01, 0, ZERO, STRING, 0\n"                      // no display length: left out
+                 "ENDDEF\n"
+                 "RECDEF TWICE, 0, 0, 0\n  01, 0, FIRST, LONG, 3\nENDDEF\n"
+                 "RECDEF TWICE, 0, 0, 0\n  01, 0, SECOND, LONG, 3\nENDDEF\n"
+                 "RECDEF LOST, 0, 0, 0\n  01, 0, L, LONG, 3\n  WHAT, 1\n  01, 0, M, LONG, 3\nENDDEF\n"
+                 "RECDEF RULES, 0, 0, 0\n  01, 0, R, LONG, 3\nENDDEF\x1A"
+                 "RECDEF AFTER, 0, 0, 0\n  01, 0, R, LONG, 3\nENDDEF\n");
+  RecordDefinition* d = nullptr;
+  ASSERT_EQ(1, DslOpenRecDef(&d, "RULES"));
+  EXPECT_EQ(0, DslOpenRecDef(&d, "OPEN"));
+  EXPECT_EQ(0, DslOpenRecDef(&d, "LOST"));
+  EXPECT_EQ(0, DslOpenRecDef(&d, "AFTER"));  // after the Ctrl-Z
+  ASSERT_EQ(1, DslOpenRecDef(&d, "TWICE"));
+  EXPECT_STREQ("SECOND", DslFirstFldDef(d)->name);
+  ASSERT_EQ(1, DslOpenRecDef(&d, "Q"));
+  EXPECT_EQ("Q 1 2 3\n"
+            "1 0 [a b,c;d] 2 9 0 0 [it's]\n"
+            "1 0 [] 0 0 0 0 []\n"
+            "1 0 [BAD] 0 4 0 0 []\n",
+            Describe(d));
+  // The unknown keyword is a log line (a box would hang a service).
+  bool logged = false;
+  for (const std::string& line : g_log)
+    if (line.find("[LOST]") != std::string::npos && line.find("[WHAT]") != std::string::npos)
+      logged = true;
+  EXPECT_TRUE(logged);
+}
+
+// Definitions the program itself carries (its resource file's UTF-16 fallback text) are read
+// first, once, before any design file.
+TEST_F(DesignFile, TheProgramsOwnTextIsReadFirst) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  exe[n] = 0;
+  std::string res = std::string(exe) + ".res";
+  std::string text = "RECDEF EMBED, 0, 0, 0\n  01, 0, E, LONG, 3\nENDDEF\n";
+  std::string utf16;
+  for (char c : text) utf16 += std::string(1, c) + std::string(1, '\0');
+  utf16 += std::string(2, '\0');
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  std::string file = std::string("PXRES001", 8) + u32(1) + u32(6) + u32(0xFDEF) + u32(0) +
+                     u32(static_cast<uint32_t>(utf16.size())) + utf16;
+  FILE* f = fopen(res.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  fwrite(file.data(), 1, file.size(), f);
+  fclose(f);
+  RecordDefinition* d = nullptr;
+  EXPECT_EQ(0, DslOpenRecDef(&d, "NOWHERE"));  // reads the program's text, finds no NOWHERE
+  remove(res.c_str());
+  ASSERT_EQ(1, DslOpenRecDef(&d, "EMBED"));
+  EXPECT_EQ(std::string(exe), std::string(d->source));
+}
+
+TEST_F(DesignFile, DefinitionCalls) {
+  RecordDefHeader h{};
+  strcpy(h.name, "A_VERY_LONG_NAME_X");
+  RecordDefinition* def = nullptr;
+  ASSERT_EQ(1, DslRecDef(&def, &h));
+  EXPECT_STREQ("A_VERY_LONG_NAME", def->name);  // 16 characters
+  EXPECT_EQ(0, DslEndDef(def, nullptr));  // no fields yet
+  FLDDEF good = Field(0, -3, "G", DSL_LONG, 4, 0, 0, nullptr);
+  FLDDEF bad[2] = {Field(1, 0, "OK", DSL_LONG, 4, 0, 0, nullptr), Field(1, 0, "NO", 12, 4, 0, 0, nullptr)};
+  ASSERT_EQ(1, DslFldDef(def, &good, 1));
+  EXPECT_EQ(1, DslFirstFldDef(def)->level);  // at least 1
+  EXPECT_EQ(0, DslFirstFldDef(def)->repeat);  // at least 0
+  EXPECT_EQ(0, DslFldDef(def, bad, 2));
+  EXPECT_EQ(nullptr, DslNextFldDef(DslFirstFldDef(def)));  // the call took back "OK"
+  ASSERT_EQ(1, DslEndDef(def, nullptr));
+  EXPECT_EQ(def, DslFirstRecDef());
+  EXPECT_EQ(0, DslRecDef(nullptr, &h));
+  EXPECT_EQ(nullptr, DslReset());
+}
+
+}  // namespace
