@@ -1,0 +1,343 @@
+// The writer-call order of each engine build, read from libtestout.so's trace: a table of jobs
+// (settings, form, the entry calls printapi makes) and the writer operations each must see, in
+// order. The rows of the reference build are the order pdfout and xeroxout rely on today; the
+// rows of the newer, ESC/Page and dot builds are the order those builds must give, disabled
+// until the builds exist (run them with --gtest_also_run_disabled_tests).
+//
+// Only the operations that frame a job and its pages are compared (the field, picture and
+// line operations inside a Page_Out are the page's content, checked elsewhere), plus the
+// job signals and the commands, so a row reads as the job it runs. The build's document
+// steps (StartDocument, EndDocument) appear once testout traces them.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/temp_home.h"
+
+namespace {
+
+std::string LibraryPath() {
+  char exe[PATH_MAX] = {};
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : "";
+  dir = dir.substr(0, dir.rfind('/'));
+  return dir + "/../lib/paxmere/libtestout.so";
+}
+
+// Fields a and b; `copies` copies of `parts` page parts; a Box with mask `box_mask` when set.
+std::string Form(int copies, int parts) {
+  return "Page 2 0 0 0 0 0 " + std::to_string(copies) + " " + std::to_string(parts) +
+         " \"Order\"\n"
+         "Field 1 a 0 10 1 1 1 1 1800 0 100 300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"111\""
+         " -1 0 0 0 0 0 0\n"
+         "Field 2 b 0 10 1 1 1 1 1800 0 100 500 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"111\""
+         " -1 0 0 0 0 0 0\n";
+}
+
+struct OrderCase {
+  const char* name;
+  const char* build;     // the engine build the job runs under (testout's descriptor names it)
+  std::string settings;  // QZREPORT.INI
+  int copies, parts;
+  // The job, one step each: "init", "start" (job start), "form" (AllocInitialize, READ,
+  // MODE R), "page X" (field a = X, then EOFD), "/{...}" (a command as sent), "end" (job end),
+  // "switch" (printer switch), "dealloc".
+  std::vector<std::string> steps;
+  std::vector<std::string> want;
+};
+
+// The job spool settings every row starts from; a row adds its own.
+const std::string kJobSpool = "[PrintManage]\nSpoolMethod=2\n[SpoolMode]\nMode=1\n";
+const std::string kPageSpool = "[PrintManage]\nSpoolMethod=2\n[SpoolMode]\nMode=0\n";
+
+const std::vector<std::string> kOnePageJob = {"init", "start", "form", "page x", "end",
+                                              "dealloc"};
+
+// --- The reference build: the order of today ---------------------------------------------
+const OrderCase kReference[] = {
+    {"OnePage", "reference", kJobSpool, 1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // Copies outside, parts inside; STD_End after every part.
+    {"TwoCopiesTwoParts", "reference", kJobSpool, 2, 2, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "Page_Out part=1,copy=0", "STD_End", "FormRegistEnd", "Page_Out part=0,copy=1", "STD_End",
+      "Page_Out part=1,copy=1", "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // The second page of a form neither starts the writer nor registers the form again; a READ
+    // does both again.
+    {"TwoPagesThenReread", "reference", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "form", "page z", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // The banner before the first page, once per load.
+    {"BannerBefore", "reference", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=0\n", 1, 1,
+     {"init", "start", "form", "page x", "form", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "BannerPageOut", "FormRegistStart", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
+    {"PageSpoolMode", "reference", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
+    // The test page: every part, STD_End after each, FormRegistEnd once.
+    {"TestPrint", "reference", kJobSpool, 1, 2,
+     {"init", "start", "form", "/{TEST}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{TEST}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0,test", "STD_End",
+      "Page_Out part=1,copy=0,test", "STD_End", "FormRegistEnd", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
+    {"Eject", "reference", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{EJCT}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "/{EJCT}", "D_Eject", "Start_End_Signal 1", "D_JobEnd 1"}},
+    {"EndDoc", "reference", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{ENDDOC}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "/{ENDDOC}", "D_JobEnd 2", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // A printer switch ends the job without the writer.
+    {"PrinterSwitch", "reference", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "switch"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "Start_End_Signal 2"}},
+    // Stacked pages: stored at each page end, printed part by part by STKP.
+    {"StackOutput", "reference", kJobSpool, 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "page y", "/{STKP 1,2}/",
+      "/{STKD}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{STKD}",
+      "/{STKM}", "/{FDID}", "/{EOFD}", "/{FDID}", "/{EOFD}", "/{STKP}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Page_Out part=1,copy=0", "STD_End",
+      "FormRegistEnd", "Page_Out part=1,copy=0", "STD_End", "FormRegistEnd", "/{STKD}",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
+};
+
+// --- The newer build (the LIPS family): its own page start and end, no STD_End ------------
+const OrderCase kNewer[] = {
+    // Job spool mode: the job opens at the first batch only; the job end sends the page end.
+    {"JobSpoolTwoPages", "newer", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "FormRegistEnd", "Start_End_Signal 1",
+      "D_JobEnd 1", "Page_End 0", "BatchEnd"}},
+    // Document per batch; the job end is a last document of its own.
+    {"DocumentPerBatch", "newer", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "D_JobEnd 1", "StartDocument",
+      "Page_End 0", "BatchEnd", "EndDocument"}},
+    // A READ in the job without continuation: the batch closes the page and opens again.
+    {"RereadReopens", "newer", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "form", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "Page_End 0", "BatchEnd", "STD_Init",
+      "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "Start_End_Signal 1", "D_JobEnd 1", "Page_End 0", "BatchEnd"}},
+    // The banner after the job, after the page end.
+    {"BannerAfter", "newer", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
+     {"init", "start", "form", "page x", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "Start_End_Signal 1", "D_JobEnd 1", "Page_End 0", "BatchEnd", "BannerPageOut"}},
+    // No batch since the job start: no page end, no banner.
+    {"EmptyJob", "newer", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
+     {"init", "start", "form", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
+};
+
+// --- The ESC/Page build: a document per batch, the job end only after output --------------
+const OrderCase kEscPage[] = {
+    {"DocumentPerBatch", "escpage", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "/{FDID}", "/{EOFD}", "StartDocument",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
+    // The banner after the job comes before the job end.
+    {"BannerAfter", "escpage", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
+     {"init", "start", "form", "page x", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1", "BannerPageOut", "D_JobEnd 1"}},
+    // A printer switch after output sends the job end.
+    {"PrinterSwitch", "escpage", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "switch"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 2", "D_JobEnd 2"}},
+    // "/{ENDDOC}" sends nothing to the writer.
+    {"EndDoc", "escpage", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{ENDDOC}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "/{ENDDOC}", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // The stacked pages are a document of their own, with no job end.
+    {"StackOutput", "escpage", kJobSpool, 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKP 1,1}/", "/{STKD}/"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
+      "/{FDID}", "/{EOFD}", "/{STKP}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Page_Out part=1,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "/{STKD}"}},
+};
+
+// --- The dot build: a document per page, no banner ---------------------------------------
+const OrderCase kDot[] = {
+    {"DocumentPerPage", "dot", kPageSpool + "[Banner]\nBannerFlg=1\nBannerTiming=0\n", 2, 1,
+     {"init", "start", "form", "page x", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "Page_Out part=0,copy=1", "STD_End", "FormRegistEnd",
+      "EndDocument", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // The eject marks a new form: the next page starts the writer and registers again.
+    {"EjectStartsAgain", "dot", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{EJCT}/", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "/{EJCT}", "D_Eject", "/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // The test page prints one part.
+    {"TestPrintOnePart", "dot", kJobSpool, 1, 2,
+     {"init", "start", "form", "/{TEST}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{TEST}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0,test", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.build << "/" << c.name; }
+
+// The operations a row compares; everything else in the trace is page content.
+const std::set<std::string> kFraming = {
+    "InitPrinterXXXX", "STD_Init",   "FormRegistStart", "Page_Start", "Page_Out",
+    "Page_End",        "BatchEnd",   "STD_End",         "FormRegistEnd", "BannerPageOut",
+    "D_JobEnd",        "D_Eject",    "D_Feed",          "StartDocument", "EndDocument",
+    "Start_End_Signal"};
+
+// One trace line as a row shows it: the operation, with the arguments that tell the order
+// (the part and copy of a page, the type of a job end or signal), or a command's verb.
+std::string Shown(const std::string& line) {
+  size_t tab = line.find('\t');
+  std::string op = line.substr(0, tab);
+  std::string arg = tab == std::string::npos ? "" : line.substr(tab + 1);
+  if (op == "from1A") {
+    if (arg.rfind("/{", 0) != 0) return "";
+    size_t end = arg.find_first_of(" }", 2);
+    return arg.substr(0, end) + "}";
+  }
+  if (!kFraming.count(op)) return "";
+  if (op == "Page_Out") {
+    size_t part = arg.find("part=");
+    return op + " " + (part == std::string::npos ? arg : arg.substr(part));
+  }
+  if (op == "D_JobEnd" || op == "Start_End_Signal" || op == "Page_Start" || op == "Page_End")
+    return arg.empty() ? op : op + " " + arg;
+  return op;
+}
+
+class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface<OrderCase> {
+ protected:
+  void SetUp() override {
+    setenv("PAXMERE_TESTOUT_TRACE", home.Path("trace.txt").c_str(), 1);
+    setenv("PAXMERE_TESTOUT_BUILD", GetParam().build, 1);
+    setenv("PAXMERE_DETERMINISTIC", "1", 1);
+    home.WriteIni("QZREPORT.INI", GetParam().settings);
+    lib_ = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib_, nullptr) << dlerror();
+  }
+  void TearDown() override {
+    if (lib_) dlclose(lib_);
+    for (const char* v : {"PAXMERE_TESTOUT_TRACE", "PAXMERE_TESTOUT_BUILD", "PAXMERE_DETERMINISTIC"})
+      unsetenv(v);
+  }
+  template <typename F>
+  F Sym(const char* name) {
+    return reinterpret_cast<F>(dlsym(lib_, name));
+  }
+  void Send(const std::string& text) {
+    std::string copy = text + "\r\n";
+    Sym<int (*)(int, char*)>("from1A")(static_cast<int>(copy.size()), copy.data());
+  }
+  void Run(const std::string& step) {
+    const OrderCase& c = GetParam();
+    if (step == "init") {
+      ASSERT_EQ(Sym<int (*)(int, void*)>("InitPrinter")(0, nullptr), 1);
+      Sym<int (*)(const char*)>("PM_SetSpoolFileName")(home.Path("JOB.PRN").c_str());
+    } else if (step == "start") {
+      Sym<int (*)(int)>("Start_End_Signal")(0);
+    } else if (step == "end") {
+      Sym<int (*)(int)>("Start_End_Signal")(1);
+    } else if (step == "switch") {
+      Sym<int (*)(int)>("Start_End_Signal")(2);
+    } else if (step == "dealloc") {
+      Sym<int (*)()>("DeAlloc")();
+    } else if (step == "form") {
+      home.WriteIni("ORDER.FRM", Form(c.copies, c.parts));
+      std::string form = home.Path("ORDER.FRM");
+      ASSERT_EQ(Sym<int (*)(const char*)>("AllocInitialize")(form.c_str()), 1);
+      Send("/{READ " + form + "}/");
+      Send("/{MODE R}/");
+    } else if (step.rfind("page ", 0) == 0) {
+      Send("/{FDID a}/");
+      Send(step.substr(5));
+      Send("/{EOFD}/");
+    } else {
+      Send(step);
+    }
+  }
+  std::vector<std::string> Seen() {
+    std::vector<std::string> out;
+    std::istringstream in(paxtest::ReadAll(home.Path("trace.txt")));
+    std::string line;
+    while (std::getline(in, line)) {
+      std::string shown = Shown(line);
+      if (!shown.empty()) out.push_back(shown);
+    }
+    return out;
+  }
+  void* lib_ = nullptr;
+};
+
+TEST_P(CallOrder, WriterOperationsInOrder) {
+  for (const std::string& step : GetParam().steps) {
+    SCOPED_TRACE(step);
+    ASSERT_NO_FATAL_FAILURE(Run(step));
+  }
+  std::vector<std::string> seen = Seen();
+  EXPECT_EQ(seen, GetParam().want) << [&] {
+    std::string all;
+    for (const std::string& s : seen) all += "\n  \"" + s + "\",";
+    return "seen:" + all;
+  }();
+}
+
+auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(Reference, CallOrder, ::testing::ValuesIn(kReference), CaseName);
+// Not built yet: each row is the first its build's issue must pass.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Newer, CallOrder, ::testing::ValuesIn(kNewer), CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_EscPage, CallOrder, ::testing::ValuesIn(kEscPage), CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
+
+}  // namespace
