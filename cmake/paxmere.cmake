@@ -17,6 +17,41 @@ function(paxmere_library name)
   install(TARGETS ${name} LIBRARY DESTINATION lib/paxmere)
 endfunction()
 
+# paxmere_backend(name KIND kind BUILD build WRITER target... SOURCES ... [EXPORTS entry...]
+#                 [LINKS ...]): a back-end library, the engine joined with its writer. KIND is
+# the printer kind it serves and BUILD the engine build its descriptor names (both recorded
+# on the target); EXPORTS lists the back-end entries in ordinal order, from which the ordinal
+# table (1, 2, ... in that order) is written.
+function(paxmere_backend name)
+  cmake_parse_arguments(ARG "" "KIND;BUILD" "WRITER;SOURCES;EXPORTS;LINKS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(ARG_EXPORTS)
+    set(rows "")
+    set(n 0)
+    foreach(entry IN LISTS ARG_EXPORTS)
+      math(EXPR n "${n} + 1")
+      if(n GREATER 1)
+        string(APPEND rows ",\n")
+      endif()
+      string(APPEND rows "    {${n}, \"${entry}\"}")
+    endforeach()
+    set(table ${CMAKE_CURRENT_BINARY_DIR}/${name}_ordinals.cc)
+    file(CONFIGURE OUTPUT ${table} CONTENT
+"// Written by paxmere_backend (cmake/paxmere.cmake) from the back-end's export list.
+#include \"platform/export.h\"
+
+PAXMERE_ORDINALS(
+${rows})
+" @ONLY)
+    list(APPEND sources ${table})
+  endif()
+  paxmere_library(${name} SOURCES ${sources} LINKS engine ${ARG_WRITER} ${ARG_LINKS})
+  if(TARGET ${name})
+    set_target_properties(${name} PROPERTIES PAXMERE_PRINTER_KIND "${ARG_KIND}"
+      PAXMERE_ENGINE_BUILD "${ARG_BUILD}")
+  endif()
+endfunction()
+
 # paxmere_test(name SOURCES ... [LINKS ...]): a GoogleTest program registered with CTest.
 function(paxmere_test name)
   if(NOT PAXMERE_TESTS)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/report_error.h"
 #include "engine/settings.h"
@@ -30,8 +31,13 @@ struct VerbEntry {
 
 VerbAction g_actions[kVerbCount] = {};
 
+// The action of a verb that belongs to another engine part, after the table's own checks; a
+// back-end's override (resolved when it registered) takes its place or follows it.
 void RunInstalled(const Command& cmd) {
-  if (VerbAction action = g_actions[cmd.verb]) action(cmd);
+  const VerbOverride* own = VerbOverrideFor(cmd.verb);
+  if (!own || own->order == VerbOrder::kAfterEngine)
+    if (VerbAction action = g_actions[cmd.verb]) action(cmd);
+  if (own) own->run(cmd);
 }
 
 int Arg(const Command& cmd, size_t i) { return atoi(cmd.args[i].c_str()); }
@@ -352,7 +358,7 @@ const char* VerbLiteral(int verb) {
 }
 
 bool ScreenOutputTest() {
-  if (!Backend().page_loop.screen_output_test) return false;
+  if (!Build().page_loop.screen_output_test) return false;
   char out[256] = {};
   plat::GetProfileStr("QZREPORT.INI", "Emulate", "Output", "", out, sizeof out);
   return plat::SjisEqualNoCase(out, "Screen");
@@ -383,7 +389,7 @@ int CommandExe(int length, char* text) {
     const BackendVerb& bv = backend.verbs[v];
     if (bv.literal && *bv.literal && StartsNoCase(line, bv.literal)) {
       verb = kVerbCount + v;
-      added = {bv.literal, 0, -1, false, bv.run};
+      added = {bv.literal, bv.needs, bv.exactly, bv.keep_case, bv.run};
     }
   }
   if (verb < 0) return 1;
@@ -403,7 +409,7 @@ int CommandExe(int length, char* text) {
   if (!ArgsFit(cmd)) return 0;
 
   EngineState& st = State();
-  if (st.null_output_mode == 0 && backend.page_loop.comout_stream && Services().pm_is_use_pm &&
+  if (st.null_output_mode == 0 && Build().page_loop.comout_stream && Services().pm_is_use_pm &&
       Services().pm_is_use_pm() && Services().comout_put_line)
     Services().comout_put_line(line.c_str(), 1, &cmd);
 

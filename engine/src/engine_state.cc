@@ -1,6 +1,9 @@
-// The engine's module state, the services other engine parts install, and the back-end
-// descriptor. One copy per back-end library.
+// The engine's module state, the services other engine parts install, the back-end
+// descriptor with its build, and the verb overrides resolved from it. One copy per back-end
+// library.
+#include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/writer.h"
 
 namespace engine {
 
@@ -19,12 +22,44 @@ EngineServices& Services() {
 namespace {
 const BackendDescriptor kNoBackend{};
 const BackendDescriptor* g_backend = &kNoBackend;
+// The back-end's action per engine verb, or null (the engine's alone).
+const VerbOverride* g_overrides[kVerbCount] = {};
 }  // namespace
 
 void RegisterBackend(const BackendDescriptor* descriptor) {
   g_backend = descriptor ? descriptor : &kNoBackend;
+  for (const VerbOverride*& o : g_overrides) o = nullptr;
+  const BackendDescriptor& d = *g_backend;
+  // The writer's rows first, so the back-end's own for the same verb win.
+  auto take = [](const VerbOverride* rows, int count) {
+    for (int i = 0; rows && i < count; ++i) {
+      const VerbOverride& o = rows[i];
+      // The page end and the overflow are the page loop's own; a row for them, or for no
+      // verb, is a fault of the table and is left out.
+      if (o.verb < 0 || o.verb >= kVerbCount || o.verb == kVerbEOFD || o.verb == kVerbRPID ||
+          !o.run)
+        continue;
+      g_overrides[o.verb] = &o;
+    }
+  };
+  if (d.writer) take(d.writer->verbs, d.writer->verb_count);
+  take(d.verb_overrides, d.verb_override_count);
 }
 
 const BackendDescriptor& Backend() { return *g_backend; }
+
+const VerbOverride* VerbOverrideFor(int verb) {
+  return verb >= 0 && verb < kVerbCount ? g_overrides[verb] : nullptr;
+}
+
+const EngineBuild& ReferenceBuild() {
+  static const EngineBuild reference{};
+  return reference;
+}
+
+const EngineBuild& Build() {
+  const EngineBuild* b = Backend().build;
+  return b ? *b : ReferenceBuild();
+}
 
 }  // namespace engine

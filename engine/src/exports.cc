@@ -93,6 +93,7 @@ PAXMERE_EXPORT int Start_End_Signal(int type) {
     engine::EngineLog(6, "Start_End_Signal(%d) ...\r\n", type);
     engine::State().null_output_mode = 0;
     if (engine::Services().job_signal) engine::Services().job_signal(type);
+    if (auto after = engine::Backend().after_job_signal) after(type);
     engine::EngineLog(6, "Start_End_Signal(...) End\r\n");
     return 1;
   } catch (...) {
@@ -114,6 +115,9 @@ PAXMERE_EXPORT int GetAttribute(const char* field, const char* item, char* out) 
   try {
     Observe("GetAttribute", std::string(field ? field : "") + "," + (item ? item : ""));
     engine::ResetEngineStatus();
+    int answer = 0;
+    if (auto own = engine::Backend().own_attribute; own && own(field, item, out, &answer))
+      return answer;
     if (auto fn = engine::Services().get_attribute) return fn(field, item, out);
     if (out) out[0] = '\0';
     return engine::EngineStatus();

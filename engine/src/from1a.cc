@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -119,7 +120,7 @@ int TakeDataLine(std::string line) {
     SetErrStatus(-23, "");
     return 0;
   }
-  if (st.null_output_mode == 0 && Backend().page_loop.comout_stream && Services().pm_is_use_pm &&
+  if (st.null_output_mode == 0 && Build().page_loop.comout_stream && Services().pm_is_use_pm &&
       Services().pm_is_use_pm() && Services().comout_put_line)
     Services().comout_put_line(line.c_str(), 0, nullptr);
 

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "engine/bmp_reader.h"
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/memory_blocks.h"
@@ -25,6 +26,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
+#include "engine/writer.h"
 #include "layout_state.h"
 #include "picture_texts.h"
 #include "platform/bitmap.h"
@@ -63,7 +65,7 @@ Rect Template(const RensyaInfRecord& r) { return {r.TX1, r.TY1, r.TX2, r.TY2}; }
 // The writer's QR step of a repeated copy (null: the engine's QR output, which makes no
 // pictures of copies).
 void QrCopyStep() {
-  if (Backend().qr_copy_step) Backend().qr_copy_step();
+  if (auto step = Writer().QrCopyStep) step();
 }
 
 void FreeRensyaWork() {
@@ -82,7 +84,7 @@ int FormCopyExeSub(int final) {
     RunFormulas();
   }
   if (R.copies_made == 0) return 1;
-  if (st.calc_switch && Backend().page_loop.comout_stream && Services().pm_is_use_pm &&
+  if (st.calc_switch && Build().page_loop.comout_stream && Services().pm_is_use_pm &&
       Services().pm_is_use_pm() && Services().keep_page_commands)
     Services().keep_page_commands();
   // The last copy's QR codes, made by the writer while its data is still in the slots.

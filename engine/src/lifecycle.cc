@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
@@ -19,6 +20,7 @@
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "printapi/error_messages.h"
+#include "slots.h"
 
 namespace engine {
 // Weak: a back-end built without the form reader answers READ with -30.
@@ -111,6 +113,19 @@ int CheckModuleVersion(const char* windows_name, const std::string& expected) {
   return State().status < 0 ? State().status : -9;
 }
 
+void TurnIntoOffsets(int32_t* start, int records) {
+  if (!start || records <= 0) return;
+  int32_t next = 0;
+  for (int i = 0; i < records; ++i) {
+    int32_t rp = start[i] > 0 ? start[i] : 0;
+    start[i] = next;
+    next += rp + 1;
+  }
+  start[records] = next;
+}
+
+}  // namespace
+
 void FreeSlots() {
   EngineState& st = State();
   for (int i = 0; st.out_records && i < st.slot_total; ++i) {
@@ -132,6 +147,7 @@ void FreeSlots() {
   st.slot_total = st.mfield_total = 0;
 }
 
+namespace {
 template <typename T>
 T* Zeroed(size_t count) {
   if (count == 0) return nullptr;
@@ -140,9 +156,11 @@ T* Zeroed(size_t count) {
   if (p) memset(static_cast<void*>(p), 0, count * sizeof(T));
   return p;
 }
+}  // namespace
 
 // The field data slots: one per field occurrence, spares included, in two arrays; the two
-// texts of an occurrence share one 2 x MaxFieldLen + 2 block (output first).
+// texts of an occurrence share one 2 x MaxFieldLen + 2 block (output first). The one slot
+// builder: AllocInitialize and a stored page's installation (PM_SetDataPtrs) both use it.
 bool MakeSlots(int fields, int mfields) {
   EngineState& st = State();
   FreeSlots();
@@ -183,19 +201,6 @@ bool MakeSlots(int fields, int mfields) {
   }
   return ok;
 }
-
-void TurnIntoOffsets(int32_t* start, int records) {
-  if (!start || records <= 0) return;
-  int32_t next = 0;
-  for (int i = 0; i < records; ++i) {
-    int32_t rp = start[i] > 0 ? start[i] : 0;
-    start[i] = next;
-    next += rp + 1;
-  }
-  start[records] = next;
-}
-
-}  // namespace
 
 int ReadFormDefinitionHook(const char* path) {
   if (!ReadFormDefinition) {
@@ -239,7 +244,8 @@ int InitPrinterEntry(void* messages) {
       return 0;
     }
   }
-  if (Backend().pm_initialize_at_init && Services().pm_initialize) Services().pm_initialize();
+  if (auto hook = Build().after_print_buffer) hook();
+  if (Build().pm_initialize_at_init && Services().pm_initialize) Services().pm_initialize();
   st.null_output_mode = 0;
   std::string null_cmd = Setting("ReportWriter", "NullOutputCommand", 255);
   st.null_output_verb.clear();
@@ -271,6 +277,7 @@ int AllocInitializeEntry(const char* path) {
     FreeSepaBuff();
     failed = true;
   }
+  if (auto hook = Build().after_separator_buffer) hook();
   FormCounts counts{};
   EngineLog(5, "<GetShosikiInfo> Start ...\r\n");
   int ok = GetShosikiInfo(path ? path : "", &counts);
@@ -313,6 +320,7 @@ int DeAllocEntry() {
   EngineState& st = State();
   EngineLog(6, "<DeAlloc> Enter ...\r\n");
   FreeSepaBuff();
+  if (auto hook = Build().at_dealloc) hook();
   FreeFormTables();
   GMemFree(st.EscBPrintBuff);
   st.EscBPrintBuff = nullptr;

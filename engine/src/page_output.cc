@@ -1,12 +1,14 @@
 // The page output driver: BatchOutput, the page loop that runs once the data of a page are
-// complete, and TestPrint, one page of generated test data. Both drive the writer (writer.h)
-// once per copy and per enabled page part. The steps of the report layout, the repeated
+// complete, and TestPrint, one page of generated test data. Their shared steps are in
+// page_loop.h; what a build does differently is its EngineBuild (engine/build.h). Both drive
+// the writer (writer.h) once per copy and per enabled page part. The steps of the report layout, the repeated
 // copies, the paper reduction, the formulas and the print manager are hooks in Services():
 // a hook that is not installed is skipped.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/picture_output.h"
 #include "engine/print_job.h"
@@ -14,6 +16,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
+#include "page_loop.h"
 #include "platform/profile.h"
 
 namespace engine {
@@ -57,10 +60,10 @@ void Run(F* fn) {
 }
 
 bool UsePm() {
-  return Backend().page_loop.asks_print_manager && Services().pm_is_use_pm &&
+  return Build().page_loop.asks_print_manager && Services().pm_is_use_pm &&
          Services().pm_is_use_pm();
 }
-bool StdEndPerPart() { return Backend().page_loop.std_end_per_part; }
+bool StdEndPerPart() { return Build().page_loop.std_end_per_part; }
 bool DirectOutput() { return Services().pm_direct_output && Services().pm_direct_output(); }
 bool Hold() { return Services().pm_hold && Services().pm_hold(); }
 
@@ -79,35 +82,10 @@ void GetBannerInfo() {
             b.tray, b.size, b.other_tray, b.timing);
 }
 
-int Parts() {
-  int parts = Tables().page.Parts;
-  return parts < 1 ? 1 : parts;
-}
-
-bool PartEnabled(int p) {
-  const std::string& mask = State().stack_mask;
-  return static_cast<size_t>(p) >= mask.size() || mask[static_cast<size_t>(p)] != '0';
-}
-
-void CopyInputToOutput() {
-  EngineState& st = State();
-  if (!st.in_slots || !st.pFieldBuff) return;
-  int n = SlotsInUse();
-  for (int i = 0; i < n; ++i) {
-    const char* src = st.in_slots[i]->str;
-    char* dst = st.pFieldBuff[i]->str;
-    if (src && dst && src != dst) {
-      size_t len = strnlen(src, static_cast<size_t>(st.slot_len));
-      memcpy(dst, src, len);
-      dst[len] = '\0';
-    }
-  }
-}
-
-void RunFormulas() {
-  Run(Services().calc_field_formulas);
-  Run(Services().edit_field_formulas);
-}
+using loop::CopyInputToOutput;
+using loop::Parts;
+using loop::RunFormulas;
+bool PartEnabled(int p) { return loop::PartEnabled(State().stack_mask, p); }
 
 bool KeepTexts() {
   EngineState& st = State();
@@ -397,6 +375,7 @@ int BatchOutput() {
     }
     if (st.layout_check) CopyInputToOutput();
     LayoutRestore();
+    if (auto hook = Build().after_batch) hook();
     return 0;
   }
   const bool gate = GateOpen(pm);
@@ -462,6 +441,7 @@ int BatchOutput() {
   loop.kept.clear();
   if (gate && st.null_output_mode == 0 && IsJobSpoolMode()) FlushEscBuff();
   LayoutRestore();
+  if (auto hook = Build().after_batch) hook();
   EngineLog(5, "[BatchOutput] Normal End ...\r\n");
   return 1;
 }
@@ -476,7 +456,7 @@ void TestPrint() {
   SetTestPrintData();
   st.current_field = SlotsInUse();
   FillMFieldTestData();
-  if (Backend().page_loop.test_data_as_input && st.in_slots && st.pFieldBuff) {
+  if (Build().page_loop.test_data_as_input && st.in_slots && st.pFieldBuff) {
     for (int i = 0, n = SlotsInUse(); i < n; ++i) {
       const char* src = st.pFieldBuff[i]->str;
       char* dst = st.in_slots[i]->str;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/status.h"
@@ -130,6 +131,7 @@ JobState& Job() {
 
 void EscBuffWrite(int length, const void* bytes) {
   if (length < 1 || !bytes) return;
+  if (auto route = Build().route_print_buffer; route && route(length, bytes)) return;
   EngineState& st = State();
   JobState& job = Job();
   if (job.use_from_driver < 0)
@@ -243,7 +245,7 @@ int DeletePrinterDC() {
 }
 
 void StartDocument() {
-  if (SpoolMethod() > 0 || !Backend().page_loop.printer_document) return;
+  if (SpoolMethod() > 0 || !Build().page_loop.printer_document) return;
   JobState& job = Job();
   if (job.dc_doc_open) return;
   std::string name = SpoolDocName();

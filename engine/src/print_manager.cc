@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/report_error.h"
@@ -124,7 +125,7 @@ int ForSqz() {
 // FileFormat has no effect, and its job end always finishes the document through the store.
 void ReadFileFormat() {
   if (S().comout >= 0) return;
-  S().comout = Backend().page_loop.comout_stream && Is(PmSetting("FileFormat", 63), "COMOUT");
+  S().comout = Build().page_loop.comout_stream && Is(PmSetting("FileFormat", 63), "COMOUT");
 }
 
 void Cut(std::string* s, size_t n) {

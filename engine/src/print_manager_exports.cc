@@ -1,13 +1,14 @@
 // The print-manager entries of the back-end interface. printapi binds them by name (mostly
-// through KyCallFunc4PM). They are weak definitions so that a back-end which still carries
-// entries of its own links; the engine's stand whenever it does not. Nothing C++ leaves them.
+// through KyCallFunc4PM). A back-end never defines them itself: where it differs, its
+// descriptor says so (engine.h). Nothing C++ leaves them.
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "engine/print_manager.h"
 #include "engine/status.h"
 #include "platform/export.h"
 
-#define PM_ENTRY PAXMERE_EXPORT __attribute__((weak))
+#define PM_ENTRY PAXMERE_EXPORT
 
 extern "C" {
 
@@ -64,6 +65,8 @@ PM_ENTRY void PM_SetDocSaveMode(int mode, int value1, int value2, const char* te
 
 PM_ENTRY int PM_SetUseSaveMode(void) {
   try {
+    auto held = engine::Backend().pm_setup_held;
+    if (held && held()) return 0;
     return engine::PmSetUseSaveMode();
   } catch (...) {
     return 0;

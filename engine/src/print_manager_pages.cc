@@ -13,6 +13,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "platform/profile.h"
+#include "slots.h"
 
 namespace engine {
 
@@ -32,50 +33,6 @@ bool CopyTable(Table<T>& to, const T* from, int count) {
   if (!from || !to.rec || to.cap < count) return false;
   memcpy(static_cast<void*>(to.rec), from, sizeof(T) * static_cast<size_t>(count));
   to.count = count;
-  return true;
-}
-
-template <typename T>
-T* Zeroed(size_t count) {
-  if (count == 0) return nullptr;
-  auto* p = static_cast<T*>(GMemAlloc(count * sizeof(T)));
-  if (p) memset(static_cast<void*>(p), 0, count * sizeof(T));
-  return p;
-}
-
-// The data slots of the page, laid out as the lifecycle lays them out (output text first in
-// one 2 x MaxFieldLen + 2 block per slot), so DeAlloc frees them as its own.
-bool MakeReplaySlots(int slots, int mfield_slots) {
-  EngineState& st = State();
-  st.slot_len = st.max_field_len;
-  size_t n = static_cast<size_t>(slots > 0 ? slots : 0);
-  size_t block = 2 * static_cast<size_t>(st.slot_len) + 2;
-  if (n) {
-    st.in_slots = Zeroed<FieldSlot*>(n);
-    st.pFieldBuff = Zeroed<FieldSlot*>(n);
-    st.in_records = Zeroed<FieldSlot>(n);
-    st.out_records = Zeroed<FieldSlot>(n);
-    st.slot_texts = Zeroed<char>(n * block);
-    if (!st.in_slots || !st.pFieldBuff || !st.in_records || !st.out_records || !st.slot_texts)
-      return false;
-    for (size_t i = 0; i < n; ++i) {
-      char* texts = st.slot_texts + i * block;
-      st.out_records[i].str = texts;
-      st.in_records[i].str = texts + st.slot_len + 1;
-      st.pFieldBuff[i] = &st.out_records[i];
-      st.in_slots[i] = &st.in_records[i];
-    }
-    st.slot_total = static_cast<int>(n);
-  }
-  size_t m = static_cast<size_t>(mfield_slots > 0 ? mfield_slots : 0);
-  if (m) {
-    size_t text = static_cast<size_t>(st.slot_len) + 1;
-    st.mfield_buffers = Zeroed<MFieldBuffer>(m);
-    st.mfield_texts = Zeroed<char>(m * text);
-    if (!st.mfield_buffers || !st.mfield_texts) return false;
-    for (size_t i = 0; i < m; ++i) st.mfield_buffers[i].str = st.mfield_texts + i * text;
-    st.mfield_total = static_cast<int>(m);
-  }
   return true;
 }
 
@@ -188,7 +145,7 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
     mnext += (rp > 0 ? rp : 0) + 1;
   }
   if (t.mfield_slot_start) t.mfield_slot_start[t.mfield.count] = mnext;
-  if (!MakeReplaySlots(slots > next ? slots : next, mnext)) return -1;
+  if (!MakeSlots(slots > next ? slots : next, mnext)) return -1;
   for (int i = 0; i < slots; ++i)
     if (!CopySlot(set->out_slots ? set->out_slots[i] : nullptr, i)) return -1;
   // The mField texts as they were when the page was stored; its Moves run again at print.

@@ -2,8 +2,8 @@
 // stack file), StackOutput (stacked pages printed part by part) and StackOutputFirst (the
 // first enabled part printed when the page is stacked, [Stack] Print1 "ON").
 //
-// The routines are the engine's once; a back-end whose build frames the output with other
-// document and writer steps names its StackOutputParams in its descriptor (engine/stack.h).
+// The routines are the engine's once; a build that frames the output with other document and
+// writer steps states it in its StackOutputParams (EngineBuild::stack, engine/build.h).
 //
 // [Stack] is shared with other processes without a lock, as the system does; the stack
 // files are created 0600 (they hold the user's field data) and only regular files are
@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
+#include "page_loop.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 
@@ -59,14 +61,11 @@ StackState& Stack() {
   return state;
 }
 
-const StackOutputParams& Build() {
-  const StackOutputParams* p = Backend().stack;
-  return p ? *p : EngineStackBuild();
-}
+const StackOutputParams& StackBuild() { return Build().stack; }
 
 void DocumentEnd() {
-  if (Build().document_end)
-    Build().document_end();
+  if (StackBuild().document_end)
+    StackBuild().document_end();
   else
     EndDocument();
 }
@@ -106,19 +105,10 @@ std::string StackDirectory(int count) {
   return dir;
 }
 
-int Parts() {
-  int parts = Tables().page.Parts;
-  return parts < 1 ? 1 : parts;
-}
-
-bool PartEnabled(const std::string& mask, int p) {
-  return static_cast<size_t>(p) >= mask.size() || mask[static_cast<size_t>(p)] != '0';
-}
-
-int Copies() {
-  int copies = EngineCopySwitch() ? Tables().page.Copies : 1;
-  return copies < 1 ? 1 : copies;
-}
+using loop::Copies;
+using loop::CopyInputToOutput;
+using loop::PartEnabled;
+using loop::Parts;
 
 void PutSlot(FieldSlot** side, int slot, const std::string& text) {
   EngineState& st = State();
@@ -129,19 +119,8 @@ void PutSlot(FieldSlot** side, int slot, const std::string& text) {
   side[slot]->str[n] = '\0';
 }
 
-void CopyInputToOutput() {
-  EngineState& st = State();
-  if (!st.in_slots || !st.pFieldBuff) return;
-  int n = SlotsInUse();
-  for (int i = 0; i < n; ++i) {
-    const char* src = st.in_slots[i]->str;
-    PutSlot(st.pFieldBuff, i, src ? std::string(src, strnlen(src, st.slot_len)) : "");
-  }
-}
-
 void RunFormulas(int part) {
-  if (Services().calc_field_formulas) Services().calc_field_formulas();
-  if (Services().edit_field_formulas) Services().edit_field_formulas();
+  loop::RunFormulas();
   if (MoveFieldData) MoveFieldData(part);
 }
 
@@ -214,8 +193,10 @@ void DoStkm(const Command& cmd) {
 void DoStkp(const Command& cmd) {
   if (Tables().page.Parts <= 1 || !StackModeOn()) return;
   plat::WriteProfileStr(kIni, kSection, "NowPrint", "True");
-  StackOutput(atoi(cmd.args[0].c_str()), atoi(cmd.args[1].c_str()));
+  bool complete = StackOutputPages(atoi(cmd.args[0].c_str()), atoi(cmd.args[1].c_str()));
   plat::WriteProfileStr(kIni, kSection, "NowPrint", "False");
+  if (!complete && StackBuild().unreadable_file_status != 0)
+    SetErrStatus(StackBuild().unreadable_file_status, "(StackOutput)");
 }
 
 void DoStkd(const Command&) { StackDelete(); }
@@ -230,10 +211,7 @@ void SendMask(const std::string& mask) {
 
 }  // namespace
 
-const StackOutputParams& EngineStackBuild() {
-  static const StackOutputParams engine_build;
-  return engine_build;
-}
+const StackOutputParams& EngineStackBuild() { return ReferenceBuild().stack; }
 
 void InstallStack() {
   SetVerbAction(kVerbSTKM, DoStkm);
@@ -298,9 +276,11 @@ void StackPage() {
   }
 }
 
-void StackOutput(int from, int to) {
-  if (ReadSetting("StackCount").empty()) return;
-  const StackOutputParams& build = Build();
+void StackOutput(int from, int to) { StackOutputPages(from, to); }
+
+bool StackOutputPages(int from, int to) {
+  if (ReadSetting("StackCount").empty()) return true;
+  const StackOutputParams& build = StackBuild();
   EngineState& st = State();
   const std::string kept_mask = st.stack_mask;
   std::string mask = kept_mask;
@@ -354,10 +334,11 @@ void StackOutput(int from, int to) {
     FlushEscBuff();
   }
   st.stack_mask = kept_mask;
+  return !failed;
 }
 
 void StackOutputFirst() {
-  const StackOutputParams& build = Build();
+  const StackOutputParams& build = StackBuild();
   EngineState& st = State();
   const bool screen = build.first_like_screen;
   if (screen || IsJobSpoolMode()) StartDocument();

@@ -122,6 +122,22 @@ void WriterGetResolution(int* dpi_x, int* dpi_y) {
   if (auto fn = Writer().D_GetResolution) fn(dpi_x, dpi_y);
 }
 
+void WriterPage_Start(int mode) {
+  if (auto fn = Writer().Page_Start) fn(mode);
+}
+void WriterPage_End(int mode) {
+  if (auto fn = Writer().Page_End) fn(mode);
+}
+void WriterBatchEnd() {
+  if (auto fn = Writer().BatchEnd) fn();
+}
+void WriterD_Feed(int first, int second) {
+  if (auto fn = Writer().D_Feed) fn(first, second);
+}
+void WriterJobEndOnSwitch() {
+  if (auto fn = Writer().JobEndOnSwitch) fn();
+}
+
 bool PartMaskPrints(const char* mask, int room) {
   int pos = StackPosition();
   if (!mask || pos < 0 || pos >= room) return true;

@@ -198,6 +198,23 @@ TEST_F(ApiPrintTest, InlineFormMode) {
   }
 }
 
+// Inline-form mode with an underlined field on a form of one fixed line: the underline grows
+// the page's Line table past that one record, which failed with -10 while the folded tables
+// were the writer's own rather than the engine's.
+TEST_F(ApiPrintTest, InlineFormUnderlineWithOneLine) {
+  std::string a = Form("a.frm", OverlayForm("A", "FORMA"));
+  pdfdemo::Page page{a, {Value("NAME", "ABC")}};
+  page.before = {"/{ATTR NAME,UnderLine=(0,4,1)}/"};
+  for (const char* keys : {"", "InlineFormData=True\n"}) {
+    SCOPED_TRACE(keys);
+    pdfdemo::JobResult r = Run({page}, keys);
+    ASSERT_TRUE(r.ok()) << "end page " << (r.endPage.empty() ? 0 : r.endPage[0]) << " quit "
+                        << r.quit;
+    EXPECT_TRUE(QpdfOk(r.file));
+    EXPECT_EQ(TextOf(r.file, 1), "FORMAABC");
+  }
+}
+
 // Flate on and off: the same pages and text; compressed streams are marked and smaller.
 TEST_F(ApiPrintTest, FlateOnAndOff) {
   std::string a = Form("a.frm", OverlayForm("A", "FORMA"));

@@ -1,7 +1,8 @@
-// The production-printer back-end (printer kind XEROX): the engine joined with the PostScript
-// writer, which here always writes for the XEROX DP300 (job ticket ahead of every document).
-// Everything it does differently from the engine is the writer's table and its parameters;
-// the back-end entries are the engine's, plus the writer's EnumPPDFileData.
+// The production-printer back-end (printer kind XEROX): the reference engine build joined with
+// the PostScript writer, which by default writes for the XEROX DP300 (job ticket ahead of
+// every document). It has no delta of its own: the writer's table (writers/postscript) carries
+// the verbs the writer acts on and its QR step of repeated copies.
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/writer.h"
 #include "platform/export.h"
@@ -15,18 +16,13 @@ namespace {
 const engine::BackendDescriptor kDescriptor = [] {
   engine::BackendDescriptor d;
   d.name = "xeroxout";
+  d.build = &engine::ReferenceBuild();
   d.writer = &ps::PsWriterOps();
-  d.qr_copy_step = ps::PsQrCopyStep;
   return d;
 }();
 
 struct Registration {
-  Registration() {
-    ps::PsWriterParams params;
-    params.alwaysDp300 = true;
-    ps::SetPsWriterParams(params);
-    engine::RegisterBackend(&kDescriptor);
-  }
+  Registration() { engine::RegisterBackend(&kDescriptor); }
 } g_registration;
 
 }  // namespace

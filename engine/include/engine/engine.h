@@ -299,64 +299,60 @@ struct EngineServices {
 EngineServices& Services();
 
 // --- Back-end descriptor ------------------------------------------------------------------
-struct WriterOps;  // engine/writer.h
-struct StackOutputParams;  // engine/stack.h
+struct WriterOps;    // engine/writer.h
+struct EngineBuild;  // engine/build.h
 
 // What one back-end states about itself, handed over once at load (RegisterBackend).
 // A verb a back-end adds past the engine's 72: matched after them in the same way (the
-// first literal that begins the text, any case), upper-cased and split like theirs.
+// first literal that begins the text, any case), upper-cased and split like theirs, with
+// its own argument rule.
 struct BackendVerb {
   const char* literal = "";  // "/{FAXF ", "/{IMGE}/"
   VerbAction run = nullptr;  // null: recognised, no action
+  int needs = 0;             // fewer arguments: the verb does nothing
+  int exactly = -1;          // -1, or the only argument count that acts
+  bool keep_case = false;    // the text is not upper-cased
 };
 
-// Where a back-end's build of the page loops (BatchOutput, TestPrint, the stack output) and
-// of the command interpreter differs from the engine's. The defaults are the engine's build.
-struct PageLoopVariant {
-  // [Emulate] Output "Screen" (read at every test, any case) leaves out the paper reduction
-  // around pages (GetReduceSizeInfo, SizeSave ... SizeFree), and the stacking: STKM's mode
-  // is forced to 0 after it is set, STKP and STKD do nothing.
-  bool screen_output_test = false;
-  // The page loops ask the print manager (PM_IsUsePM) and start its document at the first
-  // page part; false: they never do (the back-end's own print-manager steps do the rest).
-  bool asks_print_manager = true;
-  // The writer's STD_End after every page part (the engine), or once after all parts and
-  // copies of a page and once at the end of a stack output (false).
-  bool std_end_per_part = true;
-  // Commands, data lines and held pages are recorded into the print manager's Comout
-  // stream while it is in use; false: this back-end has no Comout stream.
-  bool comout_stream = true;
-  // TestPrint copies the test data into the input slots too, so they stay the page's input.
-  bool test_data_as_input = false;
-  // StartDocument (SpoolMethod 0) starts a document on the back-end's own printer; false: the
-  // back-end writes its own files and never opens one.
-  bool printer_document = true;
+// A back-end's action for one of the engine's verbs whose action belongs to an engine part
+// (SetVerbAction), run after the table's checks (argument rule, total-page mode of DEJT).
+// kInstead: in place of the engine part's action; kAfterEngine: the engine part's action,
+// then this one. Resolved when the back-end registers; EOFD and RPID keep the engine's.
+enum class VerbOrder { kInstead, kAfterEngine };
+struct VerbOverride {
+  int verb = -1;
+  VerbAction run = nullptr;
+  VerbOrder order = VerbOrder::kInstead;
 };
 
 struct BackendDescriptor {
   const char* name = "";
+  // The engine build this back-end carries (engine/build.h); null: the reference build.
+  const EngineBuild* build = nullptr;
   // The writer's printer set-up; 0 makes InitPrinter fail (the status says why).
   int (*init_printer)() = nullptr;
   // Called at every entry of the back-end with the entry's name and its argument in text
   // form (the test back-end records its trace through it).
   void (*observe_entry)(const char* entry, const char* argument) = nullptr;
-  // The writer's nineteen operations (engine/writer.h); null: every operation is empty.
+  // The writer's operation table (engine/writer.h); null: every operation is empty.
   const WriterOps* writer = nullptr;
-  // How this build frames the output of stacked pages (engine/stack.h); null: the engine's.
-  const StackOutputParams* stack = nullptr;
   // The verbs this back-end adds to the command table, in matching order.
   const BackendVerb* verbs = nullptr;
   int verb_count = 0;
-  PageLoopVariant page_loop;
-  // The writer's QR codes of a repeated copy just laid out (FormCopyExe, FormCopyExeSub);
-  // null: the engine's own QR output.
-  void (*qr_copy_step)() = nullptr;
-  // InitPrinter sets up the print manager (PmInitialize); false: only the back-end's own
-  // steps do ("/{ENDDOC}", PM_SetUseSaveMode).
-  bool pm_initialize_at_init = true;
+  // Its own actions for verbs of the engine.
+  const VerbOverride* verb_overrides = nullptr;
+  int verb_override_count = 0;
+  // Start_End_Signal: after the engine's job signal of that type.
+  void (*after_job_signal)(int type) = nullptr;
+  // GetAttribute: asked before the engine; true when it answered (*result is the answer).
+  bool (*own_attribute)(const char* field, const char* item, char* out, int* result) = nullptr;
+  // PM_SetUseSaveMode answers 0 without setting up while this says so.
+  bool (*pm_setup_held)() = nullptr;
 };
 void RegisterBackend(const BackendDescriptor* descriptor);
 const BackendDescriptor& Backend();
+// The back-end's action for engine verb `verb`, resolved at RegisterBackend; null: none.
+const VerbOverride* VerbOverrideFor(int verb);
 // The back-end makes the output-kind test and QZREPORT.INI [Emulate] Output reads "Screen".
 bool ScreenOutputTest();
 

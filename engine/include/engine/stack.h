@@ -4,9 +4,9 @@
 // "/{STKD}/" deletes them. The stack lives in files and in QZREPORT.INI [Stack], so it
 // survives the process.
 //
-// One routine serves every back-end: what a back-end's build does differently (which document
-// and writer steps frame the output) it states in StackOutputParams, named by its
-// BackendDescriptor::stack. Null there: the engine's own build.
+// One routine serves every back-end: what a build does differently (which document and writer
+// steps frame the output) it states in StackOutputParams, its EngineBuild's `stack`
+// (engine/build.h).
 #pragma once
 #include <string>
 #include <vector>
@@ -29,9 +29,12 @@ struct StackOutputParams {
   bool first_like_screen = false;
   // The document end both routines call; null: the engine's EndDocument.
   void (*document_end)() = nullptr;
+  // "/{STKP from to}/" that stopped at a page file it could not read (the pages before it
+  // are output) sets this status; 0: it ends quietly.
+  int unreadable_file_status = 0;
 };
 
-// The engine's own build (all defaults).
+// The reference build's (all defaults).
 const StackOutputParams& EngineStackBuild();
 
 // Installs the verbs STKM, STKP, STKD and the stack services (done at load; tests that
@@ -41,6 +44,8 @@ void InstallStack();
 void StackPage();
 // Prints stacked pages from..to, part by part.
 void StackOutput(int from, int to);
+// The same; false when it stopped at a stack file it could not read.
+bool StackOutputPages(int from, int to);
 // Prints the enabled parts of the page just stacked ([Stack] Print1 "ON").
 void StackOutputFirst();
 // Deletes stack files 1..StackCount and sets StackCount to 0.

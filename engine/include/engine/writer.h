@@ -1,9 +1,10 @@
-// The writer interface: the nineteen operations through which the engine hands a composed
+// The writer interface: the operations through which the engine hands a composed
 // page to the printer-language writer of its back-end, the engine-side shims that reach some
 // of them, and what the engine shares with the writer while a page is written (the page-loop
 // position, the byte road into the print buffer).
 //
-// A back-end states its writer as one WriterOps table in its BackendDescriptor (engine.h).
+// A writer states its operations as one WriterOps table beside its code (writers/<language>/);
+// a back-end names it in its BackendDescriptor (engine.h).
 // Every operation may be left null: the engine then treats it as an empty operation (nothing
 // is drawn; InitPrinterXXXX succeeds;
 // D_GetResolution leaves both values untouched). Writers set the engine status with
@@ -15,6 +16,8 @@
 // control bytes from the text first).
 #pragma once
 #include <cstdint>
+
+#include "engine/engine.h"
 
 struct BarTextPiece;  // barlib/barlib.h
 struct BarRect;
@@ -69,6 +72,25 @@ struct WriterOps {
   void (*D_Eject)() = nullptr;
   // Output resolution, dots per inch; a writer that prints pictures stores both.
   void (*D_GetResolution)(int* dpi_x, int* dpi_y) = nullptr;
+  // The QR codes of a repeated copy just laid out (FormCopyExe, FormCopyExeSub); null: the
+  // engine's own QR output.
+  void (*QrCopyStep)() = nullptr;
+
+  // The operations of builds that frame pages themselves. The reference build calls none.
+  // Switch the registered overlay on (Page_Start) and off (Page_End) for the pages after it.
+  void (*Page_Start)(int mode) = nullptr;
+  void (*Page_End)(int mode) = nullptr;
+  // Right after every Page_End of such a build.
+  void (*BatchEnd)() = nullptr;
+  // Paper feed of the dot-impact printers (first and second feed amount).
+  void (*D_Feed)(int first, int second) = nullptr;
+  // A printer switch (Start_End_Signal 2) of a job that produced output.
+  void (*JobEndOnSwitch)() = nullptr;
+
+  // The verbs of the engine this writer acts on (engine.h: VerbOverride), resolved with the
+  // back-end's own when it registers; a back-end's row for the same verb wins.
+  const VerbOverride* verbs = nullptr;
+  int verb_count = 0;
 };
 
 // The writer of this back-end (Backend().writer), or a table of empty operations.
@@ -107,6 +129,11 @@ void WriterBannerPageOut();
 void WriterD_JobEnd(int type);
 void WriterD_Eject();
 void WriterGetResolution(int* dpi_x, int* dpi_y);
+void WriterPage_Start(int mode);
+void WriterPage_End(int mode);
+void WriterBatchEnd();
+void WriterD_Feed(int first, int second);
+void WriterJobEndOnSwitch();
 
 // --- Page loop state the writer and the field output read --------------------------------------
 // Current page part (stack position), 0-based, while BatchOutput / TestPrint run.

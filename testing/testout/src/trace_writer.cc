@@ -446,6 +446,23 @@ void OpGetResolution(int* dpi_x, int* dpi_y) {
 
 }  // namespace
 
+// The operations of builds that frame pages themselves: traced, nothing spooled.
+void OpPageStart(int mode) {
+  if (TraceOn()) Trace("Page_Start", std::to_string(mode));
+}
+void OpPageEnd(int mode) {
+  if (TraceOn()) Trace("Page_End", std::to_string(mode));
+}
+void OpBatchEnd() {
+  if (TraceOn()) Trace("BatchEnd", "");
+}
+void OpFeed(int first, int second) {
+  if (TraceOn()) Trace("D_Feed", std::to_string(first) + "," + std::to_string(second));
+}
+void OpJobEndOnSwitch() {
+  if (TraceOn()) Trace("JobEndOnSwitch", "");
+}
+
 const engine::WriterOps kTraceWriter = [] {
   engine::WriterOps o;
   o.D_FieldBegin = OpFieldBegin;
@@ -467,6 +484,11 @@ const engine::WriterOps kTraceWriter = [] {
   o.D_JobEnd = OpJobEnd;
   o.D_Eject = OpEject;
   o.D_GetResolution = OpGetResolution;
+  o.Page_Start = OpPageStart;
+  o.Page_End = OpPageEnd;
+  o.BatchEnd = OpBatchEnd;
+  o.D_Feed = OpFeed;
+  o.JobEndOnSwitch = OpJobEndOnSwitch;
   return o;
 }();
 

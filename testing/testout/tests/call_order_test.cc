@@ -57,6 +57,7 @@ struct OrderCase {
 const std::string kJobSpool = "[PrintManage]\nSpoolMethod=2\n[SpoolMode]\nMode=1\n";
 const std::string kPageSpool = "[PrintManage]\nSpoolMethod=2\n[SpoolMode]\nMode=0\n";
 
+// clang-format off
 const std::vector<std::string> kOnePageJob = {"init", "start", "form", "page x", "end",
                                               "dealloc"};
 
@@ -226,14 +227,16 @@ const OrderCase kDot[] = {
       "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
+// clang-format on
+
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.build << "/" << c.name; }
 
 // The operations a row compares; everything else in the trace is page content.
 const std::set<std::string> kFraming = {
-    "InitPrinterXXXX", "STD_Init",   "FormRegistStart", "Page_Start", "Page_Out",
-    "Page_End",        "BatchEnd",   "STD_End",         "FormRegistEnd", "BannerPageOut",
-    "D_JobEnd",        "D_Eject",    "D_Feed",          "StartDocument", "EndDocument",
-    "Start_End_Signal"};
+    "InitPrinterXXXX", "STD_Init",      "FormRegistStart", "Page_Start",
+    "Page_Out",        "Page_End",      "BatchEnd",        "STD_End",
+    "FormRegistEnd",   "BannerPageOut", "D_JobEnd",        "D_Eject",
+    "D_Feed",          "StartDocument", "EndDocument",     "Start_End_Signal"};
 
 // One trace line as a row shows it: the operation, with the arguments that tell the order
 // (the part and copy of a page, the type of a job end or signal), or a command's verb.
@@ -268,7 +271,8 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
   }
   void TearDown() override {
     if (lib_) dlclose(lib_);
-    for (const char* v : {"PAXMERE_TESTOUT_TRACE", "PAXMERE_TESTOUT_BUILD", "PAXMERE_DETERMINISTIC"})
+    for (const char* v :
+         {"PAXMERE_TESTOUT_TRACE", "PAXMERE_TESTOUT_BUILD", "PAXMERE_DETERMINISTIC"})
       unsetenv(v);
   }
   template <typename F>

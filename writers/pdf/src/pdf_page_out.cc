@@ -2,13 +2,15 @@
 // into the open document (opening it first), in a fixed order — patterns, fonts, the form's
 // overlay stream, the page object with its resources, then the page's content stream. The
 // overlay list keeps one overlay stream per form and document; the inline-form mode instead
-// draws the form's fixed items into every page's own content.
+// draws the form's fixed items into every page's own content, from the engine's page view
+// with those items folded in (engine/inline_form.h).
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/field_output.h"
+#include "engine/inline_form.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "pdfwriter/pdf_binding.h"
@@ -32,15 +34,6 @@ constexpr size_t kOverlayNameMax = 259;
 struct PageOutState {
   bool stationDone = false;
   std::vector<PdfOverlay> overlays;
-  // Inline-form mode: the page tables as the form had them, put back after the page.
-  bool inlined = false;
-  engine::Table<engine::LineRecord> line;
-  engine::Table<engine::TextRecord> text;
-  engine::Table<engine::BoxRecord> box;
-  int32_t fline = 0, ftext = 0, fbox = 0;
-  std::vector<engine::LineRecord> lines;
-  std::vector<engine::TextRecord> texts;
-  std::vector<engine::BoxRecord> boxes;
 };
 
 PageOutState& S() {
@@ -63,13 +56,6 @@ PdfPaper PagePaper() {
   return paper;
 }
 
-// Every part of a multi-part form: the mask of an inlined form item.
-template <size_t N>
-void AllParts(char (&mask)[N]) {
-  memset(mask, '1', N - 1);
-  mask[N - 1] = '\0';
-}
-
 // The field loops report failures through this flag: the engine's field operations return
 // nothing.
 bool g_fieldFailed = false;
@@ -77,7 +63,7 @@ bool g_fieldFailed = false;
 // Failure exit of the page: the document is marked failed so its end discards it rather than
 // leaving a file with a page missing.
 int FailPage() {
-  if (S().inlined) RestoreFormItems();
+  engine::UnfoldFormItems();
   Doc().failed = Doc().fd >= 0 || Doc().failed;
   Doc().stopFlag = true;
   engine::SetErrStatus(-10, "");
@@ -144,89 +130,6 @@ int PdfWriteOverlay() {
   return 1;
 }
 
-void InlineFormItems() {
-  engine::EngineTables& t = Tables();
-  PageOutState& s = S();
-  if (s.inlined) return;
-  s.line = t.line;
-  s.text = t.text;
-  s.box = t.box;
-  s.fline = t.fline.count;
-  s.ftext = t.ftext.count;
-  s.fbox = t.fbox.count;
-
-  s.lines.clear();
-  for (int i = 0; i < t.fline.count && t.fline.rec; ++i) {
-    const engine::FLineRecord& f = t.fline.rec[i];
-    engine::LineRecord l{};
-    l.LineType = f.LineType, l.LineWidth = f.LineWidth;
-    l.X1 = f.X1, l.Y1 = f.Y1, l.X2 = f.X2, l.Y2 = f.Y2;
-    l.WidthDirect = f.WidthDirect, l.ColourKey = f.ColourKey;
-    l.Printable = 1;
-    l.FrameRecord = l.OwnerSubForm = -1;
-    AllParts(l.Tsuzuri);
-    s.lines.push_back(l);
-  }
-  for (int i = 0; i < t.line.count && t.line.rec; ++i) s.lines.push_back(t.line.rec[i]);
-
-  s.texts.clear();
-  for (int i = 0; i < t.ftext.count && t.ftext.rec; ++i) {
-    const engine::FTextRecord& f = t.ftext.rec[i];
-    engine::TextRecord r{};
-    r.ZenFont = f.ZenFont, r.TateBaiNum = f.TateBaiNum, r.TateBaiDen = f.TateBaiDen;
-    r.YokoBaiNum = f.YokoBaiNum, r.YokoBaiDen = f.YokoBaiDen, r.EndPos = f.EndPos;
-    r.Direction = f.Direction, r.X = f.X, r.Y = f.Y, r.Size = f.Size, r.Meido = f.Meido;
-    r.Bold = f.Bold, r.Italic = f.Italic, r.OutLine = f.OutLine, r.Shadow = f.Shadow;
-    memcpy(r.Text, f.Text, sizeof r.Text);
-    r.Rotation = f.Rotation, r.HanFont = f.HanFont, r.MinusFlg = f.MinusFlg;
-    r.ColourKey = f.ColourKey;
-    r.Printable = 1;
-    AllParts(r.Tsuzuri);
-    s.texts.push_back(r);
-  }
-  for (int i = 0; i < t.text.count && t.text.rec; ++i) s.texts.push_back(t.text.rec[i]);
-
-  s.boxes.clear();
-  for (int i = 0; i < t.fbox.count && t.fbox.rec; ++i) {
-    const engine::FBoxRecord& f = t.fbox.rec[i];
-    engine::BoxRecord b{};
-    b.LineType = f.LineType, b.LineWidth = f.LineWidth, b.Paint = f.Paint, b.Frame = f.Frame;
-    b.X1 = f.X1, b.Y1 = f.Y1, b.X2 = f.X2, b.Y2 = f.Y2;
-    b.Corners = f.Corners, b.CornerSize = f.CornerSize, b.Tint = f.Tint;
-    b.CornerCut = f.CornerCut, b.WidthDirect = f.WidthDirect;
-    b.FrameColourKey = f.FrameColourKey, b.FillColourKey = f.FillColourKey;
-    b.Printable = 1;
-    b.OwnerSubForm = b.FrameRecord = -1;
-    AllParts(b.Tsuzuri);
-    s.boxes.push_back(b);
-  }
-  for (int i = 0; i < t.box.count && t.box.rec; ++i) s.boxes.push_back(t.box.rec[i]);
-
-  auto point = [](auto& table, auto& items) {
-    table.rec = items.empty() ? nullptr : items.data();
-    table.count = static_cast<int32_t>(items.size());
-    table.cap = table.count;
-  };
-  point(t.line, s.lines);
-  point(t.text, s.texts);
-  point(t.box, s.boxes);
-  t.fline.count = t.ftext.count = t.fbox.count = 0;
-  s.inlined = true;
-}
-
-void RestoreFormItems() {
-  engine::EngineTables& t = Tables();
-  PageOutState& s = S();
-  if (!s.inlined) return;
-  t.line = s.line;
-  t.text = s.text;
-  t.box = s.box;
-  t.fline.count = s.fline;
-  t.ftext.count = s.ftext;
-  t.fbox.count = s.fbox;
-  s.inlined = false;
-}
-
 // The field operations of the writer interface end here; a failed drawing fails the page.
 void NoteFieldResult(int result) {
   if (!result) g_fieldFailed = true;
@@ -256,7 +159,8 @@ int Page_OutPDF() {
   d.gaijiPage.clear();
   d.gaijiIndex = 0;
   PdfSetGeometry(d.page.paper, Tables().page.AdjustX, Tables().page.AdjustY);
-  if (cfg.inlineFormData) InlineFormItems();
+  // Inline-form mode: the engine's page view with the form's fixed items folded in.
+  if (cfg.inlineFormData && !engine::FoldFormItemsIntoPage()) return FailPage();
   // The page's pictures are embedded before the page object names them.
   if (!PdfPrepareImages() || !PdfWriteUnderStream()) return FailPage();
   if (!PdfWriteOverlay()) return FailPage();
@@ -285,7 +189,7 @@ int Page_OutPDF() {
   if (!PdfEndStream(&object)) return FailPage();
   d.gaijiPage.clear();
   d.gaijiIndex = 0;
-  if (S().inlined) RestoreFormItems();
+  engine::UnfoldFormItems();
   return 1;
 }
 

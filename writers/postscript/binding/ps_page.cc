@@ -283,7 +283,14 @@ void XatrVerb(const engine::Command& cmd) {
   o.binding = d.bindingShift;
 }
 
-const engine::WriterOps kOps = [] {
+// "/{DEJT}/" and "/{XATR " are this writer's.
+constexpr engine::VerbOverride kVerbs[] = {
+    {engine::kVerbDEJT0, DejtRequest, engine::VerbOrder::kInstead},
+    {engine::kVerbXATR, XatrVerb, engine::VerbOrder::kInstead},
+};
+
+// Constant-initialised: a back-end registers (and resolves these verbs) during the load.
+constexpr engine::WriterOps kOps = [] {
   engine::WriterOps w;
   w.D_FieldSubXXXX = D_FieldSubPS;
   w.D_MFieldSubXXXX = D_MFieldSubPS;
@@ -294,6 +301,9 @@ const engine::WriterOps kOps = [] {
   w.Page_Out = Page_Out;
   w.D_JobEnd = D_JobEndPS;
   w.D_Eject = D_EjectPS;
+  w.QrCopyStep = PsQrCopyStep;
+  w.verbs = kVerbs;
+  w.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
   // STD_Init, STD_End, FormRegistStart, FormRegistEnd, D_FieldBegin, D_FieldEnd,
   // BannerPageOut, D_BarcodeXXXX and D_GetResolution are empty in this writer.
   return w;
@@ -354,8 +364,6 @@ int InitPrinterPS() {
   host.log = HostLog;
   host.setErrStatus = HostStatus;
   SetPsHost(host);
-  engine::SetVerbAction(engine::kVerbDEJT0, DejtRequest);
-  engine::SetVerbAction(engine::kVerbXATR, XatrVerb);
   InstallPictureOutput();
   PsWriterState& s = PsState();
   s.model = GetPsModelEntry(engine::State().spec_driver.c_str());

@@ -9,7 +9,17 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+struct WriterOps;
+}
+
 namespace pdf {
+
+// ---- the writer's operation table (pdf_ops.cc) --------------------------------------------
+// The operations the engine calls (engine/writer.h), for the back-end's descriptor.
+const engine::WriterOps& PdfWriterOps();
+// Ends the open document, if any; a document that could not be finished sets status -10.
+void PdfEndOpenDocument();
 
 // ---- page output (pdf_page_out.cc) -------------------------------------------------------
 // The writer's Page_Out: draws the engine's current page part into the document, opening the
@@ -19,9 +29,6 @@ int Page_OutPDF();
 int PdfWriteOverlay();
 // Index + 1 of the current form in the overlay list, 0 when it has no overlay yet.
 int FindOverlayStream();
-// The inline-form mode around one page: the form's fixed items become page items.
-void InlineFormItems();
-void RestoreFormItems();
 // Processes without a visible window station: nothing to switch on this platform; marks it done.
 void SetupWindowStation();
 void RestoreWindowStation();

@@ -14,11 +14,11 @@ struct PsWriterParams {
   bool alwaysDp300 = true;
 };
 
-// Sets the parameters; call once from the back-end's registration, before InitPrinter.
+// Sets the parameters (tests of other PostScript printers; the defaults are xeroxout's).
 void SetPsWriterParams(const PsWriterParams& params);
-// The nineteen operations of this writer.
+// The operations of this writer, with the verbs it acts on ("/{DEJT}/", "/{XATR ").
 const engine::WriterOps& PsWriterOps();
-// InitPrinterXXXX: model row, DP300 settings, the engine hooks (verbs, picture output).
+// InitPrinterXXXX: model row, DP300 settings, the picture output.
 int InitPrinterPS();
 // The back-end's QR step of a repeated copy (PsQRCodeField for the copy being laid out).
 void PsQrCopyStep();

@@ -1,0 +1,72 @@
+// The engine builds: what a family of back-ends does differently from the engine's reference
+// build, in one table. Where the difference is data it is a field the page loops, the job
+// signal, the stack output and the print manager read; where it is code it is a hook the
+// engine calls at a fixed point (null: the reference build's step, nothing more).
+//
+// Each family build is defined once, here or in the engine; a back-end names its build in
+// its BackendDescriptor (engine.h) and states its few deltas there: a copy of the family row
+// with the fields it changes, its verbs, its writer. Nothing in a build is changed after the
+// back-end has registered.
+//
+// The defaults of every field are the reference build (the build of pdfout and xeroxout).
+#pragma once
+
+#include "engine/stack.h"
+
+namespace engine {
+
+// The page loops (BatchOutput, TestPrint, the stack output) and the command interpreter.
+struct PageLoopVariant {
+  // [Emulate] Output "Screen" (read at every test, any case) leaves out the paper reduction
+  // around pages (GetReduceSizeInfo, SizeSave ... SizeFree), and the stacking: STKM's mode
+  // is forced to 0 after it is set, STKP and STKD do nothing.
+  bool screen_output_test = false;
+  // The page loops ask the print manager (PM_IsUsePM) and start its document at the first
+  // page part; false: they never do (the back-end's own print-manager steps do the rest).
+  bool asks_print_manager = true;
+  // The writer's STD_End after every page part (the engine), or once after all parts and
+  // copies of a page and once at the end of a stack output (false).
+  bool std_end_per_part = true;
+  // Commands, data lines and held pages are recorded into the print manager's Comout
+  // stream while it is in use; false: this back-end has no Comout stream.
+  bool comout_stream = true;
+  // TestPrint copies the test data into the input slots too, so they stay the page's input.
+  bool test_data_as_input = false;
+  // StartDocument (SpoolMethod 0) starts a document on the back-end's own printer; false: the
+  // back-end writes its own files and never opens one.
+  bool printer_document = true;
+};
+
+struct EngineBuild {
+  // The family: "reference" (pdfout, xeroxout); the newer, ESC/Page and dot builds join as
+  // their back-ends arrive.
+  const char* family = "reference";
+
+  // --- Data --------------------------------------------------------------------------------
+  PageLoopVariant page_loop;
+  // How the stacked pages are framed (engine/stack.h).
+  StackOutputParams stack;
+  // InitPrinter sets up the print manager (PmInitialize); false: only the back-end's own
+  // steps do ("/{ENDDOC}", PM_SetUseSaveMode).
+  bool pm_initialize_at_init = true;
+
+  // --- Hooks (null: nothing at that point) -------------------------------------------------
+  // Every writer byte passes here first (EscBuffWrite); true: the hook took the bytes (a
+  // packet stream of its own) and no print-buffer record is made of them.
+  bool (*route_print_buffer)(int length, const void* bytes) = nullptr;
+  // AllocInitialize, right after the tokenizer's separator buffers are made.
+  void (*after_separator_buffer)() = nullptr;
+  // InitPrinter, right after the line buffer (PrintBuff) and the print buffer are made.
+  void (*after_print_buffer)() = nullptr;
+  // DeAlloc, right after the tokenizer's separator buffers are freed.
+  void (*at_dealloc)() = nullptr;
+  // The end of every BatchOutput that printed or dropped a page (after the layout restore).
+  void (*after_batch)() = nullptr;
+};
+
+// The reference build: every field at its default.
+const EngineBuild& ReferenceBuild();
+// The build of the registered back-end (its descriptor's build, else the reference build).
+const EngineBuild& Build();
+
+}  // namespace engine

@@ -1,0 +1,163 @@
+// The build table and the verbs a back-end states as data: the overrides are resolved when
+// the back-end registers, run after the table's checks, in the order their row says; a
+// writer's row gives way to the back-end's; the page end keeps the engine's action; the
+// build a descriptor names is the one the engine reads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+
+namespace {
+
+std::vector<std::string> g_runs;
+void Engine(const engine::Command&) { g_runs.push_back("engine"); }
+void Mine(const engine::Command&) { g_runs.push_back("mine"); }
+void Writer(const engine::Command&) { g_runs.push_back("writer"); }
+
+int Send(std::string text) { return engine::From1A(static_cast<int>(text.size()), text.data()); }
+
+class BuildTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetEngineState();
+    engine::Tables().loaded = false;
+    for (int v : kVerbs) {
+      saved_.push_back(engine::GetVerbAction(v));
+      engine::SetVerbAction(v, Engine);
+    }
+    g_runs.clear();
+  }
+  void TearDown() override {
+    engine::RegisterBackend(nullptr);
+    for (size_t i = 0; i < saved_.size(); ++i) engine::SetVerbAction(kVerbs[i], saved_[i]);
+  }
+  static constexpr int kVerbs[] = {engine::kVerbRIDC, engine::kVerbENDDOC, engine::kVerbXATR,
+                                   engine::kVerbDEJT0};
+  std::vector<engine::VerbAction> saved_;
+};
+
+struct OrderCase {
+  const char* name;
+  engine::VerbOrder order;
+  std::vector<std::string> runs;
+};
+
+TEST_F(BuildTable, OverrideRunsInTheOrderOfItsRow) {
+  const OrderCase cases[] = {
+      {"Instead", engine::VerbOrder::kInstead, {"mine"}},
+      {"AfterEngine", engine::VerbOrder::kAfterEngine, {"engine", "mine"}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::VerbOverride rows[] = {{engine::kVerbENDDOC, Mine, c.order}};
+    engine::BackendDescriptor d;
+    d.verb_overrides = rows;
+    d.verb_override_count = 1;
+    engine::RegisterBackend(&d);
+    g_runs.clear();
+    EXPECT_EQ(Send("/{ENDDOC}"), 0);
+    EXPECT_EQ(g_runs, c.runs);
+    // A verb without a row keeps the engine's action.
+    g_runs.clear();
+    Send("/{RIDC 1}/");
+    EXPECT_EQ(g_runs, std::vector<std::string>{"engine"});
+  }
+}
+
+TEST_F(BuildTable, TheTablesChecksComeFirst) {
+  const engine::VerbOverride rows[] = {{engine::kVerbDEJT0, Mine, engine::VerbOrder::kInstead},
+                                       {engine::kVerbXATR, Mine, engine::VerbOrder::kInstead}};
+  engine::BackendDescriptor d;
+  d.verb_overrides = rows;
+  d.verb_override_count = 2;
+  engine::RegisterBackend(&d);
+  // XATR needs an argument: with none the table stops it, the override included.
+  Send("/{XATR}/");
+  EXPECT_TRUE(g_runs.empty());
+  // DEJT does nothing in total-page mode.
+  engine::State().null_output_mode = 1;
+  Send("/{DEJT}/");
+  EXPECT_TRUE(g_runs.empty());
+  engine::State().null_output_mode = 0;
+  Send("/{DEJT}/");
+  EXPECT_EQ(g_runs, std::vector<std::string>{"mine"});
+}
+
+TEST_F(BuildTable, TheBackEndsRowWinsOverTheWritersAndBadRowsAreLeftOut) {
+  const engine::VerbOverride writer_rows[] = {
+      {engine::kVerbRIDC, Writer, engine::VerbOrder::kInstead},
+      {engine::kVerbENDDOC, Writer, engine::VerbOrder::kInstead}};
+  engine::WriterOps w;
+  w.verbs = writer_rows;
+  w.verb_count = 2;
+  const engine::VerbOverride own_rows[] = {
+      {engine::kVerbRIDC, Mine, engine::VerbOrder::kInstead},
+      {engine::kVerbEOFD, Mine, engine::VerbOrder::kInstead},  // the page loop's own
+      {engine::kVerbCount + 3, Mine, engine::VerbOrder::kInstead},
+      {engine::kVerbXATR, nullptr, engine::VerbOrder::kInstead}};
+  engine::BackendDescriptor d;
+  d.writer = &w;
+  d.verb_overrides = own_rows;
+  d.verb_override_count = 4;
+  engine::RegisterBackend(&d);
+  EXPECT_EQ(engine::VerbOverrideFor(engine::kVerbEOFD), nullptr);
+  EXPECT_EQ(engine::VerbOverrideFor(engine::kVerbXATR), nullptr);
+  EXPECT_EQ(engine::VerbOverrideFor(engine::kVerbCount + 3), nullptr);
+  Send("/{RIDC 1}/");
+  Send("/{ENDDOC}");
+  EXPECT_EQ(g_runs, (std::vector<std::string>{"mine", "writer"}));
+  // Registering another back-end forgets them.
+  engine::RegisterBackend(nullptr);
+  EXPECT_EQ(engine::VerbOverrideFor(engine::kVerbRIDC), nullptr);
+}
+
+TEST_F(BuildTable, TheDescriptorNamesTheBuildTheEngineReads) {
+  EXPECT_EQ(&engine::Build(), &engine::ReferenceBuild());
+  EXPECT_STREQ(engine::Build().family, "reference");
+  EXPECT_TRUE(engine::Build().page_loop.std_end_per_part);
+  engine::EngineBuild delta = engine::ReferenceBuild();
+  delta.page_loop.std_end_per_part = false;
+  delta.stack.unreadable_file_status = -81;
+  engine::BackendDescriptor d;
+  d.build = &delta;
+  engine::RegisterBackend(&d);
+  EXPECT_FALSE(engine::Build().page_loop.std_end_per_part);
+  EXPECT_EQ(engine::Build().stack.unreadable_file_status, -81);
+  // The reference row itself is never changed by a back-end's copy.
+  EXPECT_TRUE(engine::ReferenceBuild().page_loop.std_end_per_part);
+  EXPECT_EQ(engine::ReferenceBuild().stack.unreadable_file_status, 0);
+}
+
+// Added verbs carry their own argument rule (four-letter verbs: arguments start after
+// "/{XXXX ", as for the engine's).
+TEST_F(BuildTable, AddedVerbsKeepTheirArgumentRule) {
+  static int runs = 0;
+  runs = 0;
+  const engine::BackendVerb verbs[] = {
+      {"/{NEED ", [](const engine::Command&) { ++runs; }, 2, -1, false},
+      {"/{ONLY ", [](const engine::Command&) { ++runs; }, 0, 1, false}};
+  engine::BackendDescriptor d;
+  d.verbs = verbs;
+  d.verb_count = 2;
+  engine::RegisterBackend(&d);
+  std::string short_of_two = "/{NEED 1}/";
+  EXPECT_EQ(engine::CommandExe(static_cast<int>(short_of_two.size()), short_of_two.data()), 0);
+  EXPECT_EQ(runs, 0);
+  std::string two = "/{NEED 1,2}/";
+  engine::CommandExe(static_cast<int>(two.size()), two.data());
+  EXPECT_EQ(runs, 1);
+  std::string one_of_two = "/{ONLY 1,2}/";
+  engine::CommandExe(static_cast<int>(one_of_two.size()), one_of_two.data());
+  EXPECT_EQ(runs, 1);
+  std::string one = "/{ONLY 1}/";
+  engine::CommandExe(static_cast<int>(one.size()), one.data());
+  EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
