@@ -28,6 +28,7 @@
 #include "engine/text_placement.h"
 #include "engine/writer.h"
 #include "layout_state.h"
+#include "page_loop.h"
 #include "picture_texts.h"
 #include "platform/bitmap.h"
 
@@ -44,21 +45,8 @@ const RensyaInfRecord* First() {
 
 bool Usable(const RensyaInfRecord& r) { return r.Columns > 0 && r.Rows > 0 && r.Copies > 0; }
 
-void CopyAllInputToOutput() {
-  EngineState& st = State();
-  if (!st.in_slots || !st.pFieldBuff) return;
-  int n = SlotsInUse();
-  for (int i = 0; i < n; ++i) {
-    const char* src = st.in_slots[i]->str;
-    char* dst = st.pFieldBuff[i]->str;
-    if (src && dst && src != dst) snprintf(dst, static_cast<size_t>(st.slot_len) + 1, "%s", src);
-  }
-}
-
-void RunFormulas() {
-  if (Services().calc_field_formulas) Services().calc_field_formulas();
-  if (Services().edit_field_formulas) Services().edit_field_formulas();
-}
+using loop::CopyInputToOutput;
+using loop::RunFormulas;
 
 Rect Template(const RensyaInfRecord& r) { return {r.TX1, r.TY1, r.TX2, r.TY2}; }
 
@@ -80,7 +68,7 @@ int FormCopyExeSub(int final) {
   EngineState& st = State();
   const RensyaInfRecord info = *First();
   if (final == 0 && !R.empty_fill) {
-    CopyAllInputToOutput();
+    CopyInputToOutput();
     RunFormulas();
   }
   if (R.copies_made == 0) return 1;
@@ -387,7 +375,7 @@ int FormCopyExe() {
             R.copies_made + 1, info.Copies);
   if (R.remove_mode) return FormCopyExeSub(1);
   if (R.copies_made + 1 >= info.Copies) return FormCopyExeSub(0);
-  CopyAllInputToOutput();
+  CopyInputToOutput();
   if (!R.empty_fill) RunFormulas();
   int parts = Tables().page.Parts < 1 ? 1 : Tables().page.Parts;
   for (int part = 0; part < parts; ++part) MoveFieldData(part);
