@@ -26,10 +26,9 @@ std::string ExeDir() {
   return dir.substr(0, dir.rfind('/'));
 }
 
-std::string GoldenDir() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/golden";
-}
+// From the source tree, not from __FILE__: a compiler cache may make that path relative to
+// the build folder, which the test does not run in.
+std::string GoldenDir() { return paxtest::SourcePath("engine/tests/golden"); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
