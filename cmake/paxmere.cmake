@@ -71,20 +71,27 @@ function(paxmere_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# paxmere_fuzz(name SOURCES ... [LINKS ...] [SEEDS dir] [SECONDS n]): a fuzz target built on
-# the bounded driver of testing/ (seeds, then random mutations for n seconds) and run by CTest.
+# paxmere_fuzz(name SOURCES ... [LINKS ...] [SEEDS dir] [RUNS n] [SECONDS n]): a fuzz target
+# built on the bounded driver of testing/ and run by CTest: every seed file, then n random
+# mutations. In CI (CI set) the generator's seed is fixed and only RUNS bounds the run, so every
+# machine tries the same inputs; elsewhere the seed is random and SECONDS caps the time too.
+# Long random runs are scripts/fuzz. An input that once failed goes into the seed folder.
 function(paxmere_fuzz name)
   if(NOT PAXMERE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SEEDS;SECONDS" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SEEDS;SECONDS;RUNS" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_SECONDS)
     set(ARG_SECONDS 5)
+  endif()
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 2000)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxfuzzdriver)
-  add_test(NAME ${name} COMMAND ${name} --seconds ${ARG_SECONDS} ${ARG_SEEDS})
+  add_test(NAME ${name}
+    COMMAND ${name} --runs ${ARG_RUNS} --seconds ${ARG_SECONDS} ${ARG_SEEDS})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "PAXMERE_MODULE_PATH=${PAXMERE_LIBDIR};PAXMERE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     LABELS fuzz)
