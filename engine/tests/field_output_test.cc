@@ -279,8 +279,12 @@ TEST_F(LinkTest, ACycleStops) {
   F(0).Keta = 0;
   F(1).Keta = 0;
   SetSlot(0, "ABC");
-  engine::LinkProc();  // must return
-  SUCCEED();
+  // F0 passes its text to F1, F1 (no room either) back to F0, where the chain has been: it
+  // stops there with the text in F0, nothing lost and no status, since no link was missing.
+  engine::LinkProc();
+  EXPECT_EQ(engine::EngineStatus(), 0);
+  EXPECT_EQ(Slot(0), "ABC");
+  EXPECT_EQ(Slot(1), "");
 }
 
 TEST_F(LinkTest, OffWithoutCalculationOrLinkMain) {

@@ -2,6 +2,8 @@
 // overflows its SubForm into the linked one and then the page, and a total; the room test and
 // its pitch modes; CHKS; the commands' statuses; growing fields; alternate paint boxes; and
 // the tables after every page equal to the tables as read.
+#include <set>
+
 #include "layout_fixture.h"
 
 namespace layouttest {
@@ -346,55 +348,90 @@ namespace layouttest {
 namespace {
 
 // Malformed layout lines: extreme coordinates and pitches, Records before any SubForm, links
-// in a cycle, a SubForm named by nobody. Every command gets a status; nothing crashes.
+// in a cycle, a SubForm named by nobody. The reader accepts a line or refuses the form with
+// -30; every layout command then answers one of its own statuses (or -23 with no form), a
+// page puts back what it made, and nothing crashes.
 TEST_F(Room, MalformedLayoutLinesNeverCrash) {
   const std::string big = "2147483647", small = "-2147483648";
-  std::string f = PageLine();
-  f += "Record \"EARLY\" 0 0 100 100 2 1 1 1 \"1\" 1 0 0 0 0 1 2 0 1 2 0 1 2 0 1 2 0 10 6 " + big +
-       "\n";
   SubFormSpec a{"A", 0, 0, 1000, 1000};
   a.link = "B";
   a.edge = 1;
   a.frame = 1;
   a.corners = 15;
   a.sides = AllSides(1);
-  f += SubFormLine(a);
-  f += "Record \"R\" " + small + " " + small + " " + big + " " + big +
-       " 2 1 1 1 \"10101010101010101010101010101010101010\" 2 15 30 0 0 1 2 0 1 2 0 1 2 0 1 2 "
-       "0 " +
-       big + " 8 " + big + "\n";
-  f += RecordLine({"ZERO", 0, 0, 1000, 0});  // pitch 0
   SubFormSpec b{"B", 0, 1000, 1000, 2000};
   b.link = "A";  // a cycle of links
   b.on_demand = 1;
-  f += SubFormLine(b);
-  f += "SubForm \"C\" " + big + " " + big + " " + small + " " + small + " 0 " + big +
-       " 1 \"NOBODY\" 2 0 0 0 1\n";
-  f += FieldLine("V", 5, 10, 10, 0x82, "V");
-  f += LineLine(0, 0, 0, 0);
-  f += LineLine(INT32_MIN, 500, INT32_MAX, 500);
-  f += LineLine(500, INT32_MIN, 500, INT32_MAX);
-  f += BoxLine(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
-  f += BoxLine(10, 10, 900, 90, "1", 1, 15, INT32_MAX);
-  f += FieldLine("W", 5, INT32_MAX - 10, INT32_MAX - 10, 0x42);
-  f += "RensyaInf 1 " + big + " 1 0 0 10 10 " + small + " " + small + " " + big + " " + big +
-       " 0 -1\n";
-  Load(f);
-  for (const char* sub : {"A", "B", "C", ""}) {
-    Send(std::string("/{SUBF ") + sub + "}/");
-    for (const char* rec : {"R", "ZERO", "EARLY", "R"}) {
-      for (int mode : {-1, 0, 1}) {
-        Recs(rec, mode);
-        Field("V", "AAAABBBBCCCCDDDD");
-        Field("W", mode == 0 ? "x" : "");
+  const std::string early =
+      "Record \"EARLY\" 0 0 100 100 2 1 1 1 \"1\" 1 0 0 0 0 1 2 0 1 2 0 1 2 0 1 2 0 10 6 " + big +
+      "\n";
+  const std::string extreme_record =
+      "Record \"R\" " + small + " " + small + " " + big + " " + big +
+      " 2 1 1 1 \"10101010101010101010101010101010101010\" 2 15 30 0 0 1 2 0 1 2 0 1 2 0 1 2 0 " +
+      big + " 8 " + big + "\n";
+  const std::string nobodys_subform = "SubForm \"C\" " + big + " " + big + " " + small + " " +
+                                      small + " 0 " + big + " 1 \"NOBODY\" 2 0 0 0 1\n";
+  const std::string rensya = "RensyaInf 1 " + big + " 1 0 0 10 10 " + small + " " + small + " " +
+                             big + " " + big + " 0 -1\n";
+  const int kAcceptedOrRefused = 1;  // a line whose values the reader may limit or refuse
+  struct Case {
+    const char* name;
+    std::string lines;  // after the Page line
+    int load;           // 0, -30, or kAcceptedOrRefused
+  } cases[] = {
+      {"a Record before any SubForm", early + SubFormLine(a), -30},
+      {"links in a cycle, a Record of pitch 0",
+       SubFormLine(a) + RecordLine({"ZERO", 0, 0, 1000, 0}) + SubFormLine(b) +
+           FieldLine("V", 5, 10, 10, 0x82, "V"),
+       0},
+      {"a Record at the int extremes", SubFormLine(a) + extreme_record, kAcceptedOrRefused},
+      {"a SubForm at the extremes named by nobody", SubFormLine(a) + nobodys_subform,
+       kAcceptedOrRefused},
+      {"Lines and Boxes at the int extremes",
+       SubFormLine(a) + LineLine(0, 0, 0, 0) + LineLine(INT32_MIN, 500, INT32_MAX, 500) +
+           LineLine(500, INT32_MIN, 500, INT32_MAX) +
+           BoxLine(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX) +
+           BoxLine(10, 10, 900, 90, "1", 1, 15, INT32_MAX),
+       kAcceptedOrRefused},
+      {"a Field at the int extremes",
+       SubFormLine(a) + FieldLine("W", 5, INT32_MAX - 10, INT32_MAX - 10, 0x42),
+       kAcceptedOrRefused},
+      {"a RensyaInf at the extremes", SubFormLine(a) + rensya, kAcceptedOrRefused},
+  };
+  // Bad arguments, no such SubForm, none selected, no such Record, no room left; no form.
+  const std::set<int> layout_statuses = {0, -40, -130, -131, -132, -133, -23};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int load = Load(PageLine() + c.lines);
+    if (c.load == kAcceptedOrRefused)
+      EXPECT_TRUE(load == 0 || load == -30) << load;
+    else
+      EXPECT_EQ(load, c.load);
+    auto check = [&](const std::string& what, int status) {
+      EXPECT_TRUE(layout_statuses.count(status)) << what << " answered " << status;
+      engine::ResetEngineStatus();
+    };
+    for (const char* sub : {"A", "B", "C", ""}) {
+      check(std::string("SUBF ") + sub, Send(std::string("/{SUBF ") + sub + "}/"));
+      for (const char* rec : {"R", "ZERO", "EARLY"}) {
+        for (int mode : {-1, 0, 1}) {
+          check(std::string("RECS ") + rec, Recs(rec, mode));
+          check("field V", Field("V", "AAAABBBBCCCCDDDD"));
+          check("field W", Field("W", mode == 0 ? "x" : ""));
+        }
+        check(std::string("CHKS ") + rec, Send(std::string("/{CHKS ") + rec + "}/"));
       }
-      Send(std::string("/{CHKS ") + rec + "}/");
+      check("SUBX", Send("/{SUBX}/"));
     }
-    Send("/{SUBX}/");
+    check("EOFD", Send("/{EOFD}/"));
+    check("RENSYA OUTPUT", Send("/{RENSYA OUTPUT}/"));
+    if (load == 0) EXPECT_TRUE(Geometry() == as_read_) << "the page left objects behind";
+    engine::DeAllocEntry();
+    engine::ResetPageLoop();
+    engine::ResetEngineState();
+    engine::ResetEngineStatus();
+    Pages().clear();
   }
-  Send("/{EOFD}/");
-  Send("/{RENSYA OUTPUT}/");
-  SUCCEED();
 }
 
 }  // namespace
