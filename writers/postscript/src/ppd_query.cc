@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ppd_internal.h"
+#include "pswriter/ps_output.h"
 
 namespace ps {
 namespace {
@@ -318,7 +319,7 @@ void PpdFreeTree(PpdRequest* request) {
 
 void PPDFree(PpdRequest* request) {
   PpdState& st = Ppd();
-  std::fprintf(stderr, "refCount = %d\n", st.refCount);
+  PsLog(Fmt("refCount = %d\n", st.refCount), 5);
   while (PpdFile* f = st.openFiles) {
     st.openFiles = f->nextOpen;
     if (f->fp) std::fclose(f->fp);
@@ -330,7 +331,7 @@ void PPDFree(PpdRequest* request) {
   st.mainFolders.clear();
   // The iteration positions point into the tree just freed.
   st.groups = st.uis = st.keys = PpdIter{};
-  std::fprintf(stderr, "refCount = %d\n", st.refCount);
+  PsLog(Fmt("refCount = %d\n", st.refCount), 5);
   st.refCount = 0;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/sjis.h"
 #include "ppd_internal.h"
+#include "pswriter/ps_output.h"
 
 namespace ps {
 
@@ -63,20 +64,23 @@ bool PpdStartsWith(const char* text, const char* prefix) {
 
 bool PpdEquals(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
+// The reader's complaints go to the debug log: a PPD is the printer maker's file, and the
+// application's stderr is not ours to write on.
 int PPDReportError(const char* /*routine*/, const char* message, PpdFileContext* file, int type) {
   switch (type) {
     case kPpdSyntaxError:
-      std::fprintf(stderr, "PPDP: Syntax error in %s at line %d\n%s!!\n",
-                   file && file->fileName ? file->fileName : "", file ? file->lineNumber : 0,
-                   message);
+      PsLog(Fmt("PPDP: Syntax error in %s at line %d\n%s!!\n",
+                file && file->fileName ? file->fileName : "", file ? file->lineNumber : 0,
+                message),
+            3);
       break;
     case kPpdWarning:
-      std::fprintf(stderr, "PPDP: Warning - %s!!\n", message);
+      PsLog(Fmt("PPDP: Warning - %s!!\n", message), 3);
       break;
     case kPpdSilent:
       break;
     default:
-      std::fprintf(stderr, "Wow..a recursive error!!\nError in error:-)\n");
+      PsLog("Wow..a recursive error!!\nError in error:-)\n", 3);
       break;
   }
   return -1;
@@ -397,7 +401,7 @@ int IncludeFile(PpdFileContext* fc, PpdRequest* request, PpdLineProc lineProc, P
   }
   PpdFile* file = PpdOpenSearched(st.mainFolders.c_str(), name);
   if (!file) {
-    std::fprintf(stderr, "GetIncludeFilePtr: %s\n", std::strerror(errno ? errno : ENOENT));
+    PsLog(Fmt("GetIncludeFilePtr: %s\n", std::strerror(errno ? errno : ENOENT)), 3);
     WarnUnableToOpen(name);
     return -1;
   }

@@ -64,9 +64,9 @@ TEST_P(EnumTest, ListsStrings) {
   char buf[512];
   std::memset(buf, 'x', sizeof buf);
   int count = -1;
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   int r = EnumPPDFileData(path.c_str(), c.key, c.kind, buf, sizeof buf, &count);
-  ::testing::internal::GetCapturedStderr();
+  pstest::CapturedLog();
   std::string expect;
   for (const std::string& s : c.strings) expect += s + '\0';
   EXPECT_EQ(r, static_cast<int>(expect.size()));
@@ -83,23 +83,23 @@ TEST_F(PpdEnumTest, EnumCountsBytesAsTheExamplesSay) {
   std::string path = Write("sample.ppd", kSample);
   char buf[64];
   int count = 0;
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   EXPECT_EQ(EnumPPDFileData(path.c_str(), "PageSize", "Default", buf, sizeof buf, &count), 3);
   EXPECT_EQ(EnumPPDFileData(path.c_str(), "PaperDimension", "Option", buf, sizeof buf, &count), 12);
   EXPECT_EQ(count, 2);
-  ::testing::internal::GetCapturedStderr();
+  pstest::CapturedLog();
 }
 
 TEST_F(PpdEnumTest, EnumMissingFile) {
   char buf[16];
   std::memset(buf, 'x', sizeof buf);
   int count = 5;
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   EXPECT_EQ(
       EnumPPDFileData((home.dir() + "/none.ppd").c_str(), "A", "Main", buf, sizeof buf, &count),
       -302);
   EXPECT_EQ(EnumPPDFileData(nullptr, "A", "Main", buf, sizeof buf, &count), -302);
-  std::string e = ::testing::internal::GetCapturedStderr();
+  std::string e = pstest::CapturedLog();
   EXPECT_EQ(count, 0);
   EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, '\0'));
   EXPECT_NE(e.find("PPDP: Warning - Unable to open none.ppd!!\n"), std::string::npos);
@@ -112,9 +112,9 @@ TEST_F(PpdEnumTest, EnumWindowsPathAndNameCase) {
     if (c == '/') c = '\\';
   char buf[64];
   int count = 0;
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   EXPECT_EQ(EnumPPDFileData(winPath.c_str(), "PageSize", "Default", buf, sizeof buf, &count), 3);
-  ::testing::internal::GetCapturedStderr();
+  pstest::CapturedLog();
   EXPECT_STREQ(buf, "A4");
 }
 
@@ -130,18 +130,18 @@ TEST_F(PpdEnumTest, EnumNeverWritesPastTheBuffer) {
   for (const Case& c : cases) {
     std::vector<char> buf(c.size + 8, 'g');
     int count = -1;
-    ::testing::internal::CaptureStderr();
+    pstest::CaptureLog();
     int r = EnumPPDFileData(path.c_str(), "PaperDimension", "Option", buf.data(), c.size, &count);
-    ::testing::internal::GetCapturedStderr();
+    pstest::CapturedLog();
     EXPECT_EQ(r, c.bytes) << c.size;
     EXPECT_EQ(count, c.count) << c.size;
     EXPECT_EQ(std::string(buf.data() + c.size, 8), std::string(8, 'g')) << c.size;
   }
   int count = -1;
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   EXPECT_EQ(EnumPPDFileData(path.c_str(), "PaperDimension", "Option", nullptr, 100, &count), 0);
   EXPECT_EQ(EnumPPDFileData(path.c_str(), "PaperDimension", "Option", nullptr, 0, nullptr), 0);
-  ::testing::internal::GetCapturedStderr();
+  pstest::CapturedLog();
   EXPECT_EQ(count, 0);
 }
 
@@ -157,11 +157,19 @@ TEST_F(PpdEnumTest, EnumLogsOnlyWithDebugOn) {
   std::string path = Write("sample.ppd", kSample);
   char buf[8];
   int count;
-  ::testing::internal::CaptureStderr();
   EnumPPDFileData(path.c_str(), "PageSize", "Default", buf, sizeof buf, &count);
   ps::SetPsHost(ps::PsHost{});
   EnumPPDFileData(path.c_str(), "PageSize", "Default", buf, sizeof buf, &count);
-  ::testing::internal::GetCapturedStderr();
+  // The reader's reference counts (before and after the free) come at level 5 too.
+  std::vector<std::string> counts;
+  for (auto it = lines.begin(); it != lines.end();)
+    if (it->rfind("5:refCount = ", 0) == 0) {
+      counts.push_back(*it);
+      it = lines.erase(it);
+    } else {
+      ++it;
+    }
+  EXPECT_EQ(counts.size(), 2u);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0],
             "5:<EnumPPDFileData> PPDFile=[" + path + "] KeyName=[PageSize] KeyKind=[Default]\r\n");
@@ -175,9 +183,9 @@ TEST_F(PpdEnumTest, SelfIncludingFileGivesAStatus) {
   std::string path = Write("self.ppd", std::string(kSample) + "*Include: \"self.ppd\"\n");
   char buf[512];
   int count = -1;
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   int r = EnumPPDFileData(path.c_str(), "PaperDimension", "Option", buf, sizeof buf, &count);
-  std::string e = ::testing::internal::GetCapturedStderr();
+  std::string e = pstest::CapturedLog();
   EXPECT_EQ(r, 12) << e;
   EXPECT_EQ(count, 2);
   EXPECT_NE(e.find("Recursive include"), std::string::npos) << e;

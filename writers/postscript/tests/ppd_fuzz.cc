@@ -4,20 +4,33 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "pswriter/ppd_reader.h"
 #include "testing/fuzz.h"
 
 namespace {
 
+char g_dir[4096];  // a plain copy: atexit handlers may run after static strings are gone
+
+// One folder for the run, removed at exit. The reader's messages go to the debug log, so
+// stderr stays free for a sanitizer's report.
 const std::string& Folder() {
   static std::string dir = [] {
-    char tmpl[] = "/tmp/ppdfuzzXXXXXX";
-    const char* d = mkdtemp(tmpl);
-    std::freopen("/dev/null", "w", stderr);  // the reader's messages are not the point here
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/ppdfuzzXXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (buf.size() > sizeof g_dir || !mkdtemp(buf.data())) std::abort();
+    std::memcpy(g_dir, buf.data(), buf.size());
     unsetenv("PPD_PATH");
-    return std::string(d ? d : "/tmp");
+    std::atexit([] {
+      unlink((std::string(g_dir) + "/f.ppd").c_str());
+      rmdir(g_dir);
+    });
+    return std::string(buf.data());
   }();
   return dir;
 }

@@ -126,6 +126,24 @@ TEST_P(PpdMessageTest, ReportsWithLineNumber) {
 INSTANTIATE_TEST_SUITE_P(Messages, PpdMessageTest, ::testing::ValuesIn(kMessages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The messages and the reference counts go to the debug log: the application's stderr
+// stays untouched, and with the log off nothing is written anywhere.
+TEST_F(PpdTest, MessagesGoToTheDebugLogNotStderr) {
+  ::testing::internal::CaptureStderr();
+  ReadText("*OrderDependency: 10\n");
+  Free();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(err, "PPDP: Syntax error in t.ppd at line 1\nMissing section parameter!!\n");
+  EXPECT_EQ(freeErr.substr(0, 11), "refCount = ");
+  ::testing::internal::CaptureStderr();
+  Write("t.ppd", "*OrderDependency: 10\n");
+  ASSERT_EQ(ps::PPDInit(home.dir().c_str(), "t.ppd"), 0);
+  req = ps::PPDCreate(ps::kPpdRequest, ps::kPpdKeyNames, "*", nullptr, ps::kPpdEnd);
+  ps::PPDParse(req);
+  Free();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(PpdTest, LongLineCountsAsTwoLines) {
   std::string longLine = "*Long: " + std::string(300, 'x');
   ReadText("*A: x\n" + longLine + "\n*OrderDependency: 1\n");
@@ -242,7 +260,7 @@ TEST_F(PpdTest, QueryWarnings) {
   ps::PpdGroup* g = nullptr;
   char* out = nullptr;
   ps::PpdRequest empty{};
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   std::vector<int> results = {
       ps::PPDGet(ps::kPpdFlags, 1, ps::kPpdEnd),
       ps::PPDGet(ps::kPpdGroupName, &out),
@@ -254,7 +272,7 @@ TEST_F(PpdTest, QueryWarnings) {
       ps::PPDGet(77, ps::kPpdEnd),
       ps::PPDGet(ps::kPpdEnd),
   };
-  std::string e = ::testing::internal::GetCapturedStderr();
+  std::string e = pstest::CapturedLog();
   EXPECT_EQ(results, std::vector<int>(9, -1));
   EXPECT_EQ(e,
             "PPDP: Warning - Missing REQUEST object!!\n"
@@ -279,14 +297,14 @@ TEST_F(PpdTest, NamedRequestsCallTheirProcedures) {
                            "*Product: \"(P)\"\n*ModelName: \"M\"\n*Other: z\n"
                            "*OpenGroup: Wanted\n*CloseGroup: Wanted\n*OpenGroup: Skipped\n"
                            "*Skipped: inner\n*CloseGroup: Skipped\n");
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   ASSERT_EQ(ps::PPDInit("", path.c_str()), 0);
   req = ps::PPDCreate(ps::kPpdRequest, ps::kPpdKeyNames, "ModelName", "Product", "Skipped", nullptr,
                       ps::kPpdKeyProcs, SeeModel, SeeProduct, nullptr, ps::kPpdGroupNames, "Wanted",
                       nullptr, ps::kPpdGroupProcs, SeeGroup, nullptr, ps::kPpdEnd);
   ASSERT_NE(req, nullptr);
   ps::PPDParse(req);
-  err = ::testing::internal::GetCapturedStderr();
+  err = pstest::CapturedLog();
   EXPECT_EQ(g_seen, (std::vector<std::string>{"product:(P)", "model:M", "group:Wanted"}));
   // A group that was not asked for is read line by line, so its keys are main keys.
   EXPECT_EQ(Str(Key("Skipped")->value), "inner");
@@ -312,9 +330,9 @@ TEST_F(PpdTest, CreateRejectsBadCodes) {
        "PPDP: Warning - Illegal use of attribute GROUP_PROC!!\n"},
   };
   for (const Case& c : cases) {
-    ::testing::internal::CaptureStderr();
+    pstest::CaptureLog();
     EXPECT_EQ(c.make(), nullptr) << c.name;
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message) << c.name;
+    EXPECT_EQ(pstest::CapturedLog(), c.message) << c.name;
   }
   EXPECT_EQ(ps::PPDRefCount(), 0);  // the half-made requests were given back
 }
@@ -382,7 +400,7 @@ TEST_F(PpdTest, SearchOrderAndNames) {
   std::string dir = home.dir();
   home.WriteFile("Found.PPD", "*Where: home\r\n");
   // Case-insensitive file name in a search folder (the first, empty, entry is skipped).
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   EXPECT_EQ(ps::PPDInit((";/nonexistent;" + dir).c_str(), "found.ppd"), 0);
   ps::PPDFree(nullptr);
   EXPECT_EQ(ps::PPDInit("/nonexistent", "missing.ppd"), -1);
@@ -392,24 +410,24 @@ TEST_F(PpdTest, SearchOrderAndNames) {
   ps::PPDFree(nullptr);
   // A folder is no PPD file.
   EXPECT_EQ(ps::PPDInit("", dir.c_str()), -1);
-  std::string e = ::testing::internal::GetCapturedStderr();
+  std::string e = pstest::CapturedLog();
   EXPECT_NE(e.find("PPDP: Warning - Unable to open missing.ppd!!\n"), std::string::npos);
   EXPECT_NE(e.find("PPDP: Warning - Invalid PPD file name!!!\n"), std::string::npos);
   std::string longName(200, 'n');
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   EXPECT_EQ(ps::PPDInit("", longName.c_str()), -1);
-  e = ::testing::internal::GetCapturedStderr();
+  e = pstest::CapturedLog();
   EXPECT_EQ(e, "PPDP: Warning - Unable to open " + std::string(99 - 15, 'n') + "!!\n");
 }
 
 TEST_F(PpdTest, ValuesReadBackFromTheFile) {
   std::string path = Write("t.ppd", "*A: \"one\ntwo\"\n*End\n*DefaultB: b\n");
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   ASSERT_EQ(ps::PPDInit("", path.c_str()), 0);
   req = ps::PPDCreate(ps::kPpdRequest, ps::kPpdKeyNames, "*", nullptr, ps::kPpdEnd);
   req->flags &= ~ps::kPpdKeepValues;  // only offsets are kept
   ps::PPDParse(req);
-  err = ::testing::internal::GetCapturedStderr();
+  err = pstest::CapturedLog();
   ASSERT_NE(Key("A"), nullptr);
   EXPECT_EQ(Key("A")->value, nullptr);
   char* out = nullptr;
@@ -421,9 +439,9 @@ TEST_F(PpdTest, ValuesReadBackFromTheFile) {
   ps::PPDFreeString(Key("A")->value);
   Key("A")->value = nullptr;
   Key("A")->valueLength = 1 << 30;
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   EXPECT_EQ(ps::PPDGetKeyVal(Key("A"), &out), -1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "PPDP: Warning - fread failed!!!\n");
+  EXPECT_EQ(pstest::CapturedLog(), "PPDP: Warning - fread failed!!!\n");
 }
 
 TEST_F(PpdTest, FreePrintsTheByteCount) {
@@ -438,12 +456,12 @@ TEST_F(PpdTest, FreePrintsTheByteCount) {
 
 TEST_F(PpdTest, ReportTypes) {
   ps::PpdFileContext fc{"x.ppd", "", 0, nullptr, 7};
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   EXPECT_EQ(ps::PPDReportError("r", "m", &fc, ps::kPpdSyntaxError), -1);
   EXPECT_EQ(ps::PPDReportError("r", "m", &fc, ps::kPpdWarning), -1);
   EXPECT_EQ(ps::PPDReportError("r", "m", &fc, ps::kPpdSilent), -1);
   EXPECT_EQ(ps::PPDReportError("r", "m", &fc, 9), -1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(pstest::CapturedLog(),
             "PPDP: Syntax error in x.ppd at line 7\nm!!\nPPDP: Warning - m!!\n"
             "Wow..a recursive error!!\nError in error:-)\n");
 }
@@ -457,16 +475,16 @@ TEST_F(PpdTest, AllocationFailuresAreSurvived) {
   int count = 0;
   for (int n = 0; n < 80; ++n) {
     ps::PpdFailAllocAfter(n);
-    ::testing::internal::CaptureStderr();
+    pstest::CaptureLog();
     int r = EnumPPDFileData(path.c_str(), "U", "Option", buf, sizeof buf, &count);
-    ::testing::internal::GetCapturedStderr();
+    pstest::CapturedLog();
     EXPECT_GE(r, 0) << n;
     EXPECT_EQ(ps::PPDRefCount(), 0);
   }
   ps::PpdFailAllocAfter(-1);
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   EXPECT_EQ(EnumPPDFileData(path.c_str(), "U", "Option", buf, sizeof buf, &count), 2);
-  ::testing::internal::GetCapturedStderr();
+  pstest::CapturedLog();
   EXPECT_EQ(std::string(buf), "A");
 }
 

@@ -1,5 +1,5 @@
 // Helpers of the PPD reader tests: write a PPD into the test's folder, read it with a request
-// that collects everything, and keep what the reader wrote to the standard error stream.
+// that collects everything, and keep what the reader wrote to the debug log.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,9 +7,28 @@
 #include <string>
 
 #include "pswriter/ppd_reader.h"
+#include "pswriter/ps_output.h"
 #include "testing/temp_home.h"
 
 namespace pstest {
+
+// The reader's messages: CaptureLog turns the debug log on into a string, CapturedLog turns
+// it off and answers what was logged. The reader writes nothing to stderr.
+inline std::string& LogText() {
+  static std::string text;
+  return text;
+}
+inline void CaptureLog() {
+  LogText().clear();
+  ps::PsHost host;
+  host.debugOn = [] { return true; };
+  host.log = [](const char* text, int) { LogText() += text; };
+  ps::SetPsHost(host);
+}
+inline std::string CapturedLog() {
+  ps::SetPsHost(ps::PsHost{});
+  return LogText();
+}
 
 // "\n" in text becomes CR LF, as PPD files are written.
 inline std::string Crlf(const std::string& text) {
@@ -35,22 +54,22 @@ class PpdTest : public paxtest::HomeTest {
   // err receives the reader's messages.
   void ReadAll(const std::string& name) {
     if (req) Free();
-    ::testing::internal::CaptureStderr();
+    CaptureLog();
     if (ps::PPDInit(home.dir().c_str(), name.c_str()) == 0) {
       req = ps::PPDCreate(ps::kPpdRequest, ps::kPpdGroupNames, "*", nullptr, ps::kPpdUiNames, "*",
                           nullptr, ps::kPpdKeyNames, "*", nullptr, ps::kPpdEnd);
       ps::PPDParse(req);
     }
-    err = ::testing::internal::GetCapturedStderr();
+    err = CapturedLog();
   }
   void ReadText(const std::string& text) {
     Write("t.ppd", text);
     ReadAll("t.ppd");
   }
   void Free() {
-    ::testing::internal::CaptureStderr();
+    CaptureLog();
     ps::PPDFree(req);
-    freeErr = ::testing::internal::GetCapturedStderr();
+    freeErr = CapturedLog();
     req = nullptr;
   }
   // The first main key with this keyword.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ppd_test_util.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -141,10 +142,10 @@ TEST_F(PsSettingsTest, PaperSizesFromPpd) {
                      ": \"9 9\"\r\n"
                      "*PaperDimension Hagaki/Postcard: \"284 420\"\r\n");
   ps::PsPaperTable t;
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   ps::ReadPpdPaperSizes(home.Path("p.ppd").c_str(), t);
   ps::ReadPpdPaperSizes(home.Path("none.ppd").c_str(), t);
-  ::testing::internal::GetCapturedStderr();
+  pstest::CapturedLog();
   EXPECT_EQ(t.portrait[2].width, 596);
   EXPECT_EQ(t.portrait[2].height, 843);
   EXPECT_EQ(t.landscape[2].width, 843);

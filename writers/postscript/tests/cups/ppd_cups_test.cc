@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../ppd_test_util.h"
 #include "pswriter/ppd_reader.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -81,16 +82,16 @@ std::string Unhex(const std::string& s) {
 // Our reader: every group, UI and key, defaults and order dependencies.
 Options OursOf(const std::string& folder, const std::string& name, std::string* err) {
   Options out;
-  ::testing::internal::CaptureStderr();
+  pstest::CaptureLog();
   if (ps::PPDInit(folder.c_str(), name.c_str()) != 0) {
-    *err = ::testing::internal::GetCapturedStderr() + "PPDInit failed";
+    *err = pstest::CapturedLog() + "PPDInit failed";
     return out;
   }
   ps::PpdRequest* req = ps::PPDCreate(ps::kPpdRequest, ps::kPpdGroupNames, "*", nullptr,
                                       ps::kPpdUiNames, "*", nullptr, ps::kPpdKeyNames, "*", nullptr,
                                       ps::kPpdFlags, ps::kPpdKeepValues, ps::kPpdEnd);
   if (!req || ps::PPDParse(req) != 0) {
-    *err = ::testing::internal::GetCapturedStderr() + "PPDParse failed";
+    *err = pstest::CapturedLog() + "PPDParse failed";
     if (req) ps::PPDFree(req);
     return out;
   }
@@ -122,7 +123,7 @@ Options OursOf(const std::string& folder, const std::string& name, std::string* 
     it->second.section = S(d->section);
   }
   ps::PPDFree(req);
-  *err = ::testing::internal::GetCapturedStderr();
+  *err = pstest::CapturedLog();
   return out;
 }
 
