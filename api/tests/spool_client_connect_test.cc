@@ -129,8 +129,7 @@ TEST_F(SpoolClientTest, TheServersRefusalIsTheResult) {
   peer.Set(1, s);
   EXPECT_EQ(ConnectSpoolServer(), -5);
   EXPECT_FALSE(RemoteMode());
-  usleep(50000);
-  EXPECT_EQ(peer.closed(), 1);
+  EXPECT_EQ(peer.WaitClosed(1), 1);
 }
 
 TEST_F(SpoolClientTest, ThirtyTwoConnectionsAtMost) {
@@ -148,8 +147,7 @@ TEST_F(SpoolClientTest, TheQuitClosesTheConnectionAndForgetsTheServerName) {
   int h = Connect();
   ASSERT_GE(h, 0);
   EXPECT_EQ(KyQuitRemote(h), 0);
-  usleep(50000);
-  EXPECT_EQ(peer.closed(), 1);
+  EXPECT_EQ(peer.WaitClosed(1), 1);
   EXPECT_TRUE(Session().server_name_override.empty());
   EXPECT_EQ(KyTestRemote(h), -778);
   EXPECT_EQ(KyQuitRemote(h), -778);

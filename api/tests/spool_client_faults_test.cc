@@ -45,7 +45,7 @@ TEST_P(SpoolFaultTest, StatusWithinTheTimeOutThenTheLinkIsBroken) {
   EXPECT_TRUE(peer.Messages().empty());
   // The broken connection was closed and its row freed all the same.
   EXPECT_EQ(KyTestRemote(h), -777);
-  EXPECT_EQ(peer.closed(), 1);
+  EXPECT_EQ(peer.WaitClosed(1), 1);
   // The next connect starts afresh.
   int h2 = Connect();
   ASSERT_GE(h2, 0);

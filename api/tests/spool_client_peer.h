@@ -113,6 +113,12 @@ class SpoolPeer {
   }
   // Connections the client has closed.
   int closed() { return closed_.load(); }
+  // Waits (at most 5 s) until n connections are closed: the peer's thread sees the close
+  // some time after the client's call returns.
+  int WaitClosed(int n) {
+    for (int i = 0; i < 500 && closed_.load() < n; ++i) usleep(10000);
+    return closed_.load();
+  }
 
  private:
   void AcceptLoop() {
