@@ -34,6 +34,10 @@
 // Present when the build links a sanitizer runtime; called before a report ends the process.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
+// UBSan's runtime has a death callback of its own (the one above is ASan's): let its reports
+// end in abort(), which the SIGABRT handler below sees. UBSAN_OPTIONS still overrides this.
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
+
 namespace {
 
 // A fixed seed for CI: any value does, as long as it never changes by itself.
