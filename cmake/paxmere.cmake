@@ -52,6 +52,13 @@ ${rows})
   endif()
 endfunction()
 
+# Compile options of the test programs' own sources only; the libraries they test keep the
+# build's flags. scripts/test makes test code cheap to build with them (no optimisation or
+# debug information in the plain build, no UBSan on test code under the sanitizers). Fuzz
+# targets keep every check: some compile the parser they drive into themselves.
+set(PAXMERE_TEST_COMPILE_OPTIONS "" CACHE STRING
+  "Extra compile options of test programs (a list)")
+
 # paxmere_test(name SOURCES ... [LINKS ...]): a GoogleTest program registered with CTest.
 function(paxmere_test name)
   if(NOT PAXMERE_TESTS)
@@ -63,6 +70,7 @@ function(paxmere_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${PAXMERE_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxtesting GTest::gtest GTest::gtest_main)
   # One variable only: a list would be split into separate properties by gtest_discover_tests.
   # The source folder is compiled into paxtesting instead (paxtest::SourcePath).
