@@ -3,6 +3,8 @@
 // the byte layout of the resource file beside the module. Also the path helpers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -114,6 +116,61 @@ TEST(PathHelpers, HomeDirAndSplit) {
   EXPECT_STREQ("/a/b/", dir);
   EXPECT_STREQ("noext", name);
   EXPECT_STREQ("", ext);
+}
+
+}  // namespace
+
+namespace {
+
+// The debug hook library ("recordstoreD.DLL", a test stand-in that writes what it is told
+// into RECORDSTORE_HOOK_LOG): loaded by the first DslGetHandle when DebugMode is on, told of
+// every trace and of the end; NoDebug for this program keeps it unloaded.
+class DebugHook : public Resources {
+ protected:
+  std::string Run(const std::string& settings) {
+    DslExit();
+    home.WriteIni("WIN.INI", "[recordstore]\n" + settings);
+    std::string log = home.Path("hook.log");
+    setenv("RECORDSTORE_HOOK_LOG", log.c_str(), 1);
+    DslInit();
+    RecordDefHeader h{};
+    strcpy(h.name, "HOOKED");
+    RecordDefinition* def = nullptr;
+    FLDDEF f{};
+    strcpy(f.name, "F");
+    f.level = 1;
+    f.type = DSL_LONG;
+    f.dsplen = 3;
+    DslRecDef(&def, &h);
+    DslFldDef(def, &f, 1);
+    DslEndDef(def, nullptr);
+    DslHandle* handle = nullptr;
+    EXPECT_EQ(1, DslGetHandle(&handle, "HOOKED", 1));
+    DslHandle* missing = nullptr;
+    EXPECT_EQ(0, DslGetHandle(&missing, "ABSENT", 0));
+    DslExit();
+    unsetenv("RECORDSTORE_HOOK_LOG");
+    return home.ReadFile("hook.log");
+  }
+};
+
+TEST_F(DebugHook, TracesReachTheHook) {
+  std::string log = Run("DebugMode=1\n");
+  EXPECT_EQ(0u, log.find("0 1 folder\n"));
+  EXPECT_NE(std::string::npos, log.find("2 0 DslBuild("));
+  EXPECT_NE(std::string::npos, log.find("1 0 -\n"));  // the kind-1 handle made
+  EXPECT_NE(std::string::npos, log.find("2 1 DslGetHandle((nil), <\"ABSENT\">, 0) ... no record name"));
+  EXPECT_EQ(log.size() - strlen("-1 0 -\n"), log.rfind("-1 0 -\n"));  // the end, last
+}
+
+TEST_F(DebugHook, NoDebugKeepsItUnloaded) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  exe[n] = 0;
+  std::string title = strrchr(exe, '/') + 1;
+  EXPECT_EQ("", Run("DebugMode=1\nNoDebugX=" + title + "\n"));
+  EXPECT_EQ("", Run("DebugMode=0\n"));
 }
 
 }  // namespace

@@ -51,6 +51,19 @@ typedef struct RecordDefinition {
   char* source;          // the file or module it was read from; "" when built at run time
 } RecordDefinition;
 
+// Record handles. Kind 0: a local handle; 1: the process's handle of a definition; 2: a
+// handle whose data and status bytes live in the named shared block of the record's name.
+typedef struct DslHandle DslHandle;
+int DslCreate(DslHandle** out, const char* name, int repeat, int atr_size, int kind);
+int DslAddField(DslHandle* handle, const FLDDEF* fields, int count);
+int DslBuild(DslHandle* handle);
+int DslDestroy(DslHandle** handle);
+int DslGetHandleEx(DslHandle** handle, const char* name, int repeat, int atr_size, int kind);
+int DslGetHandle(DslHandle** handle, const char* name, int kind);
+int DslIsHandle(const void* pointer);
+int DslLock(DslHandle* handle);
+int DslUnlock(DslHandle* handle);
+
 int DslRecDef(RecordDefinition** out, const RecordDefHeader* header);
 int DslFldDef(RecordDefinition* def, const FLDDEF* fields, int count);
 // Registers def (replacing a loaded one of the same name); with a file name it is first

@@ -33,6 +33,7 @@ void StoreStart() {
 
 namespace dsl {
 void FreeAllDefinitions();
+void DestroyAllHandles();
 }
 
 namespace {
@@ -40,6 +41,7 @@ namespace {
 void StoreEnd() {
   dsl::UnloadConverter();
   dsl::UnloadDebugHook();
+  dsl::DestroyAllHandles();
   dsl::FreeAllDefinitions();
   report::FreeNumberLibrary();
 }

@@ -341,6 +341,10 @@ void DebugNotify(int code, long value, const void* pointer) {
     g_hook.notify(code, value, pointer);
 }
 
+bool DebugHookLoaded() {
+  return g_hook.notify && std::this_thread::get_id() == report::Startup().thread;
+}
+
 void UnloadDebugHook() {
   if (g_hook.notify) g_hook.notify(-1, 0, nullptr);
   if (g_hook.module) plat::FreeModule(g_hook.module);

@@ -42,6 +42,7 @@ std::string ProgramPath();
 void ArmDebugHook();
 void LoadDebugHookOnce();
 void DebugNotify(int code, long value, const void* pointer);
+bool DebugHookLoaded();
 void UnloadDebugHook();
 
 // Converter library WCNVDSL.DLL: false when it is missing or fails. data has capacity bytes;

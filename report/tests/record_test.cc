@@ -1,0 +1,231 @@
+// Record handles: the layout, lookup, subscripts, handles made from definitions, and kind-2
+// records shared by two processes through their named block.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dsl_record.h"
+#include "platform/sync.h"
+#include "report/recordstore.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+FLDDEF F(int level, int repeat, const char* name, int type, int len = 0, int dec = 0,
+         const char* value = nullptr) {
+  FLDDEF f{};
+  snprintf(f.name, sizeof f.name, "%s", name);
+  f.level = level;
+  f.repeat = repeat;
+  f.type = type;
+  f.dsplen = len;
+  f.decimals = dec;
+  f.value = const_cast<char*>(value);
+  return f;
+}
+
+void Register(const char* name, std::vector<FLDDEF> fields, int repeat = 0) {
+  RecordDefHeader h{};
+  snprintf(h.name, sizeof h.name, "%s", name);
+  h.repeat = repeat;
+  RecordDefinition* def = nullptr;
+  ASSERT_EQ(1, DslRecDef(&def, &h));
+  ASSERT_EQ(1, DslFldDef(def, fields.data(), static_cast<int>(fields.size())));
+  ASSERT_EQ(1, DslEndDef(def, nullptr));
+}
+
+int32_t Long(DslHandle* h, const char* field, std::vector<int32_t> subs = {}) {
+  std::vector<int32_t> list{static_cast<int32_t>(subs.size())};
+  list.insert(list.end(), subs.begin(), subs.end());
+  int off, slot;
+  EXPECT_TRUE(dsl::ElementAddress(dsl::FindField(h, field), list.data(), &off, &slot));
+  int32_t v;
+  memcpy(&v, h->data + off, 4);
+  return v;
+}
+
+void SetLong(DslHandle* h, const char* field, int32_t v) {
+  int off, slot;
+  ASSERT_TRUE(dsl::ElementAddress(dsl::FindField(h, field), nullptr, &off, &slot));
+  memcpy(h->data + off, &v, 4);
+}
+
+class Records : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    DslExit();
+    DslInit();
+  }
+  void TearDown() override { DslExit(); }
+};
+
+// R: group A (repeat 2) of LONG X and STRING Y (repeat 1, length 5). A's element is
+// 4 + 5 x 2 = 14 bytes and 3 slots; R is 14 x 3 = 42 bytes and 9 slots.
+TEST_F(Records, LayoutAndSubscripts) {
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslCreate(&h, "R", 0, 2, 0));
+  std::vector<FLDDEF> defs = {F(1, 2, "A", DSL_GROUP), F(2, 0, "X", DSL_LONG, 5, 0, "7"),
+                              F(2, 1, "Y", DSL_STRING, 5, 0, "ab")};
+  ASSERT_EQ(1, DslAddField(h, defs.data(), 3));
+  ASSERT_EQ(1, DslBuild(h));
+  EXPECT_EQ(42, h->data_size);
+  EXPECT_EQ(9, h->slot_count);
+  dsl::Field* y = dsl::FindField(h, "Y");
+  ASSERT_NE(nullptr, y);
+  struct Case {
+    std::vector<int32_t> subs;
+    bool ok;
+    int offset, slot;
+  } cases[] = {
+      {{}, true, 4, 1},          {{2}, true, 4 + 28, 1 + 6}, {{2, 1}, true, 4 + 28 + 5, 1 + 6 + 1},
+      {{1, 0}, true, 18, 4},     {{3}, false, 0, 0},         {{0, 2}, false, 0, 0},
+      {{-1}, false, 0, 0},       {{0, 0, 0}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> list{static_cast<int32_t>(c.subs.size())};
+    list.insert(list.end(), c.subs.begin(), c.subs.end());
+    int off = -1, slot = -1;
+    EXPECT_EQ(c.ok, dsl::ElementAddress(y, list.data(), &off, &slot)) << c.subs.size();
+    if (c.ok) {
+      EXPECT_EQ(c.offset, off);
+      EXPECT_EQ(c.slot, slot);
+    }
+  }
+  // Built records start cleared: every element holds its initial value.
+  EXPECT_EQ(7, Long(h, "X", {2}));
+  EXPECT_EQ(0, memcmp(h->data + 4 + 28 + 5, "ab   ", 5));
+  EXPECT_EQ(nullptr, dsl::FindField(h, "x"));  // names keep their case
+  EXPECT_EQ(h->root, dsl::FindField(h, ""));
+  EXPECT_EQ(1, DslDestroy(&h));
+  EXPECT_EQ(nullptr, h);
+  // A value its field cannot hold is refused when the field is added.
+  ASSERT_EQ(1, DslCreate(&h, "E", 0, 0, 0));
+  FLDDEF wide = F(1, 0, "S", DSL_SMALL, 3, 0, "999");
+  EXPECT_EQ(0, DslAddField(h, &wide, 1));
+  ASSERT_EQ(1, DslBuild(h));
+  EXPECT_EQ(0, h->data_size);  // the root alone
+  EXPECT_EQ(nullptr, dsl::FindField(h, "S"));
+  DslDestroy(&h);
+}
+
+// Names that share one bucket: past the lookup threshold the sorted array answers.
+TEST_F(Records, LookupThroughChainsAndTheSortedArray) {
+  std::map<int, std::vector<std::string>> by_bucket;
+  for (int i = 0; i < 60000; ++i) {
+    std::string n = "F" + std::to_string(i);
+    unsigned h = 0;
+    for (unsigned char c : n) {
+      h = h * 32 + c;
+      if (h > 1008) h %= 1009;
+    }
+    by_bucket[static_cast<int>(h)].push_back(n);
+  }
+  std::vector<std::string> same = by_bucket.begin()->second;
+  same.resize(30);
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslCreate(&h, "MANY", 0, 0, 0));
+  std::vector<FLDDEF> defs;
+  for (const std::string& n : same) defs.push_back(F(1, 0, n.c_str(), DSL_LONG, 3));
+  for (int i = 0; i < 500; ++i) defs.push_back(F(1, 0, ("G" + std::to_string(i)).c_str(), DSL_SHORT, 3));
+  defs.push_back(F(1, 0, "G7", DSL_LONG, 9));  // a second G7: the first defined is found
+  ASSERT_EQ(1, DslAddField(h, defs.data(), static_cast<int>(defs.size())));
+  ASSERT_EQ(1, DslBuild(h));
+  for (const FLDDEF& d : defs) {
+    dsl::Field* f = dsl::FindField(h, d.name);
+    ASSERT_NE(nullptr, f) << d.name;
+    EXPECT_STREQ(d.name, f->name);
+  }
+  EXPECT_EQ(DSL_SHORT, dsl::FindField(h, "G7")->type);
+  EXPECT_EQ(nullptr, dsl::FindField(h, "NOPE"));
+  EXPECT_EQ(nullptr, dsl::FindField(h, (same[0] + "x").c_str()));
+  DslDestroy(&h);
+}
+
+TEST_F(Records, HandlesFromDefinitions) {
+  Register("ADDR", {F(1, 0, "CITY", DSL_STRING, 10), F(1, 0, "ZIP", DSL_LONG, 7, 0, "1000")});
+  Register("CUST", {F(1, 0, "ID", DSL_LONG, 5), F(1, 1, "HOME", DSL_GROUP, 0, 0, "ADDR")}, 2);
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslGetHandle(&h, "cust", 0));
+  EXPECT_EQ(3 * (4 + 2 * (10 + 4)), h->data_size);  // repeat 2 from the definition
+  dsl::Field* zip = dsl::FindField(h, "ZIP");
+  ASSERT_NE(nullptr, zip);
+  EXPECT_EQ(2, zip->level);                          // ADDR's fields one level under HOME
+  EXPECT_EQ(1000, Long(h, "ZIP", {1, 1}));
+  DslHandle* same = h;
+  EXPECT_EQ(1, DslGetHandle(&same, "CUST", 1));      // the variable holds CUST: unchanged
+  EXPECT_EQ(h, same);
+  DslHandle* other = nullptr;
+  ASSERT_EQ(1, DslGetHandle(&other, "CUST", 0));
+  EXPECT_NE(h, other);                               // kind 0: a new handle every time
+  EXPECT_EQ(1, DslDestroy(&other));
+  EXPECT_EQ(0, DslDestroy(&other));
+  DslHandle* p1 = nullptr;
+  DslHandle* p2 = nullptr;
+  ASSERT_EQ(1, DslGetHandle(&p1, "CUST", 1));
+  ASSERT_EQ(1, DslGetHandle(&p2, "CUST", 1));
+  EXPECT_EQ(p1, p2);                                 // kind 1: one per definition
+  EXPECT_EQ(0, DslDestroy(&p1));                     // not local
+  EXPECT_EQ(1, DslIsHandle(p1));
+  EXPECT_EQ(1, DslLock(p1));
+  EXPECT_EQ(1, DslUnlock(p1));
+  DslHandle* none = nullptr;
+  EXPECT_EQ(0, DslGetHandle(&none, "NOSUCH", 0));
+  Register("BROKEN", {F(1, 0, "G", DSL_GROUP, 0, 0, "MISSING")});
+  EXPECT_EQ(0, DslGetHandle(&none, "BROKEN", 0));
+  EXPECT_EQ(0, DslIsHandle(&none));
+  EXPECT_EQ(0, DslIsHandle(nullptr));
+  int local = 0;
+  EXPECT_EQ(0, DslIsHandle(&local));
+  DslDestroy(&h);
+}
+
+// The fault: a kind-2 record joined an existing block without checking its size, so a block
+// made for another layout was read out of bounds. The block now states its layout.
+TEST_F(Records, SharedRecordsAcrossProcesses) {
+  std::string name = "SHR" + std::to_string(getpid() % 100000);
+  plat::UnlinkNamedObjects("dslblock." + name);
+  Register(name.c_str(), {F(1, 0, "N", DSL_LONG, 9, 0, "5"), F(1, 3, "T", DSL_STRING, 8)});
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslGetHandle(&h, name.c_str(), 2));
+  EXPECT_EQ(5, Long(h, "N"));
+  SetLong(h, "N", 777);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A second process: its own library state, the same block.
+    DslExit();
+    DslInit();
+    Register(name.c_str(), {F(1, 0, "N", DSL_LONG, 9, 0, "5"), F(1, 3, "T", DSL_STRING, 8)});
+    DslHandle* c = nullptr;
+    if (!DslGetHandle(&c, name.c_str(), 2)) _exit(2);
+    if (!DslLock(c)) _exit(3);
+    int32_t seen;
+    int off, slot;
+    dsl::ElementAddress(dsl::FindField(c, "N"), nullptr, &off, &slot);
+    memcpy(&seen, c->data + off, 4);
+    int32_t next = 888;
+    memcpy(c->data + off, &next, 4);
+    DslUnlock(c);
+    _exit(seen == 777 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(888, Long(h, "N"));
+  // The same name with another layout is refused.
+  DslReset();
+  Register(name.c_str(), {F(1, 0, "N", DSL_LONG, 9), F(1, 9, "T", DSL_STRING, 8)});
+  DslHandle* other = nullptr;
+  EXPECT_EQ(0, DslGetHandle(&other, name.c_str(), 2));
+  EXPECT_EQ(nullptr, other);
+  EXPECT_EQ(888, Long(h, "N"));  // the first record is untouched
+  plat::UnlinkNamedObjects("dslblock." + name);
+}
+
+}  // namespace
