@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/recordstore.h"
+#include "store_fixtures.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -28,16 +29,7 @@ namespace {
 
 FLDDEF Field(int level, int repeat, const char* name, int type, int len, int dec, int flag,
              const char* value) {
-  FLDDEF f{};
-  snprintf(f.name, sizeof f.name, "%s", name);
-  f.level = level;
-  f.repeat = repeat;
-  f.type = type;
-  f.dsplen = len;
-  f.decimals = dec;
-  f.flag = flag;
-  f.value = const_cast<char*>(value);
-  return f;
+  return MakeFldDef(level, repeat, name, type, len, dec, flag, value);
 }
 
 RecordDefinition* Define(const char* name, std::vector<FLDDEF> fields, int repeat = 0) {

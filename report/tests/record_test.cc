@@ -12,21 +12,14 @@
 #include "dsl_record.h"
 #include "platform/sync.h"
 #include "report/recordstore.h"
+#include "store_fixtures.h"
 #include "testing/temp_home.h"
 
 namespace {
 
 FLDDEF F(int level, int repeat, const char* name, int type, int len = 0, int dec = 0,
          const char* value = nullptr) {
-  FLDDEF f{};
-  snprintf(f.name, sizeof f.name, "%s", name);
-  f.level = level;
-  f.repeat = repeat;
-  f.type = type;
-  f.dsplen = len;
-  f.decimals = dec;
-  f.value = const_cast<char*>(value);
-  return f;
+  return MakeFldDef(level, repeat, name, type, len, dec, 0, value);
 }
 
 void Register(const char* name, std::vector<FLDDEF> fields, int repeat = 0) {

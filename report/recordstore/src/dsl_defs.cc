@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dsl_record.h"
 #include "dsl_settings.h"
 #include "dsl_types.h"
 #include "platform/export.h"
@@ -25,18 +26,12 @@ void FreeAllDefinitions();
 
 namespace {
 
-constexpr size_t kNameMax = 16;    // names are cut to 16 characters
 constexpr size_t kTokenMax = 260;  // further characters of a token are dropped
 
 RecordDefinition* g_defs = nullptr;
 bool g_module_text_read = false;
 
-void CopyName(char* dst, const char* src) {
-  memset(dst, 0, 20);
-  if (!src) return;
-  size_t n = plat::SjisCutLength(std::string_view(src, strnlen(src, 20)), kNameMax);
-  memcpy(dst, src, n);
-}
+using dsl::CopyName;
 
 FLDDEF* NewField(const FLDDEF& f) {
   const char* value = f.value ? f.value : "";

@@ -41,6 +41,8 @@ struct BlockHeader {
   uint32_t layout_hash;  // over every field's name, level, repeat, type, length and decimals
 };
 
+// Copies a record or field name: the first 16 characters (never half a double-byte one).
+void CopyName(char* dst, const char* src);
 // Element address of a field under a subscript list (count, then subscripts outermost
 // first; null: none). False when the list is longer than the field's dimensions or a
 // subscript passes its dimension's repeat.
