@@ -222,3 +222,121 @@ TEST_F(Records, SharedRecordsAcrossProcesses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Structure queries, status bytes and attributes over the layout of LayoutAndSubscripts.
+class FieldQueries : public Records {
+ protected:
+  void SetUp() override {
+    Records::SetUp();
+    ASSERT_EQ(1, DslCreate(&h, "R", 0, 2, 0));
+    std::vector<FLDDEF> defs = {F(1, 2, "A", DSL_GROUP), F(2, 0, "X", DSL_LONG, 5),
+                                F(2, 1, "Y", DSL_STRING, 5), F(1, 0, "Z", DSL_SHORT, 3)};
+    ASSERT_EQ(1, DslAddField(h, defs.data(), 4));
+    ASSERT_EQ(1, DslBuild(h));
+  }
+  void TearDown() override {
+    DslDestroy(&h);
+    Records::TearDown();
+  }
+  DslHandle* h = nullptr;
+};
+
+TEST_F(FieldQueries, Structure) {
+  DslFieldInfo info;
+  ASSERT_EQ(1, DslGetFieldInfo(h, "Y", &info));
+  EXPECT_STREQ("Y", info.identity);
+  EXPECT_EQ(2, info.level);
+  EXPECT_EQ(5, info.element_size);
+  EXPECT_EQ(2, info.dim_count);
+  EXPECT_EQ(2, info.dims[0]);
+  EXPECT_EQ(1, info.dims[1]);
+  EXPECT_EQ(0, DslGetFieldInfo(h, "NONE", &info));
+  ASSERT_EQ(1, DslGetFieldInfo(h, "A", &info));
+  EXPECT_EQ(14, info.element_size);
+  EXPECT_EQ(3, info.slots_per_element);
+  int32_t subs[] = {2, 1, 1};
+  int off = -1;
+  ASSERT_EQ(1, DslGetFieldOffset(h, "A", "Y", subs, &off));
+  EXPECT_EQ(9, off);  // Y(1, 1) is 4 + 5 bytes into A(1)
+  EXPECT_EQ(0, DslGetFieldOffset(h, "A", "Z", subs, &off));  // no member field
+  int32_t bad[] = {2, 3, 0};
+  EXPECT_EQ(0, DslGetFieldOffset(h, "A", "Y", bad, &off));
+  const char* list[8];
+  EXPECT_EQ(2, DslEnumFields(h, "A", list));
+  EXPECT_STREQ("X", list[0]);
+  EXPECT_STREQ("Y", list[1]);
+  EXPECT_EQ(4, DslEnumFields(h, "", nullptr));
+  EXPECT_EQ(1, DslEnumFields(h, "Z", nullptr));
+  EXPECT_EQ(0, DslEnumFields(h, "NONE", nullptr));
+  EXPECT_STREQ("A", DslGetParent(h, "X"));
+  EXPECT_STREQ("R", DslGetParent(h, "Z"));
+  EXPECT_EQ(nullptr, DslGetParent(h, ""));
+  EXPECT_EQ(1, DslIsGroup(h, "A", "Y"));
+  EXPECT_EQ(0, DslIsGroup(h, "A", "Z"));
+  EXPECT_EQ(1, DslIsGroup(h, info.identity, "X"));  // an identity stands for its name
+}
+
+TEST_F(FieldQueries, StatusAndChanges) {
+  int32_t y21[] = {2, 2, 1};
+  int st = -1;
+  ASSERT_EQ(1, DslGetStatus(h, "Y", y21, &st, 1));
+  EXPECT_EQ(0, st);
+  EXPECT_EQ(0, DslGetStatus(h, "Y", std::vector<int32_t>{2, 2, 2}.data(), &st, 1));  // out of range
+  // Bit 3 survives a value below 256; 256 and above set the byte itself.
+  h->status[7 + 1] = 8;
+  ASSERT_EQ(1, DslSetStatus(h, "Y", y21, 0, 1));
+  EXPECT_EQ(8, h->status[8]);
+  ASSERT_EQ(1, DslSetStatus(h, "Y", y21, 256, 1));
+  EXPECT_EQ(0, h->status[8]);
+  // A run: Y(2, 0) with count 0 covers Y(2, 0) and Y(2, 1).
+  int32_t y20[] = {2, 2, 0};
+  ASSERT_EQ(1, DslSetStatus(h, "Y", y20, 1, 0));
+  EXPECT_EQ(1, h->status[7]);
+  EXPECT_EQ(1, h->status[8]);
+  ASSERT_EQ(1, DslGetStatus(h, "A", nullptr, &st, 0));  // every element of A
+  EXPECT_EQ(1, st);
+  // Changes come back one element at a time, outermost first, and are consumed.
+  int32_t out[9];
+  EXPECT_STREQ("Y", DslGetChanged(h, out, &st));
+  EXPECT_EQ(2, out[0]);
+  EXPECT_EQ(2, out[1]);
+  EXPECT_EQ(0, out[2]);
+  EXPECT_EQ(1, st);
+  EXPECT_STREQ("Y", DslGetChanged(h, out, &st));
+  EXPECT_EQ(1, out[2]);
+  EXPECT_EQ(nullptr, DslGetChanged(h, out, &st));
+  DslSetStatus(h, "Z", nullptr, 4, 1);
+  EXPECT_STREQ("Z", DslGetChanged(h, out, &st));
+  EXPECT_EQ(0, out[0]);
+}
+
+TEST_F(FieldQueries, Attributes) {
+  int32_t x1[] = {1, 1};
+  ASSERT_EQ(1, DslSetAttribute(h, "X", x1, "ab", 1));
+  EXPECT_EQ(2, h->status[3] & 2);  // X(1) is slot 3
+  char got[8] = {};
+  ASSERT_EQ(got, DslGetAttribute(h, "X", x1, got, 1));
+  EXPECT_EQ(0, memcmp(got, "ab", 2));
+  h->status[3] = 0;
+  ASSERT_EQ(1, DslSetAttribute(h, "X", x1, "ab", 1));  // the same bytes: no change bit
+  EXPECT_EQ(0, h->status[3]);
+  void* tmp = DslGetAttribute(h, "A", x1, nullptr, 1);  // A(1): 3 slots x 2 bytes
+  ASSERT_NE(nullptr, tmp);
+  EXPECT_EQ(0, memcmp(tmp, "ab\0\0\0\0", 6));
+  DslFreeData(tmp);
+  ASSERT_EQ(1, DslSetAttribute(h, "X", x1, nullptr, 1));  // null: zero bytes
+  EXPECT_EQ(0, memcmp(h->attr + 6, "\0\0", 2));
+  // A record without an attribute area answers null at once.
+  DslHandle* plain = nullptr;
+  ASSERT_EQ(1, DslCreate(&plain, "P", 0, 0, 0));
+  FLDDEF one = F(1, 0, "V", DSL_LONG, 3);
+  DslAddField(plain, &one, 1);
+  DslBuild(plain);
+  EXPECT_EQ(nullptr, DslGetAttribute(plain, "V", nullptr, got, 1));
+  EXPECT_EQ(0, DslSetAttribute(plain, "V", nullptr, "ab", 1));
+  DslDestroy(&plain);
+}
+
+}  // namespace

@@ -64,6 +64,36 @@ int DslIsHandle(const void* pointer);
 int DslLock(DslHandle* handle);
 int DslUnlock(DslHandle* handle);
 
+// What DslGetFieldInfo tells of a field. identity points at the field, whose first bytes
+// are its name, so it may stand wherever a field name is expected.
+typedef struct DslFieldInfo {
+  const char* identity;
+  int32_t level, repeat, type, dsplen, decimals, flag, element_size, slots_per_element;
+  int32_t dim_count;
+  int32_t dims[8];  // the repeat of each dimension, outermost first
+} DslFieldInfo;
+
+// Subscript lists (DslSubscripts): an int32 count, then that many int32 subscripts,
+// outermost first; null means none. Element counts: n elements of the field's own dimension
+// from the addressed one, cut at its repeat; n <= 0 all that remain.
+int DslGetFieldInfo(DslHandle* handle, const char* name, DslFieldInfo* out);
+int DslGetFieldOffset(DslHandle* handle, const char* group, const char* member,
+                      const int32_t* subscripts, int* offset);
+int DslEnumFields(DslHandle* handle, const char* name, const char** out);
+const char* DslGetParent(DslHandle* handle, const char* name);
+int DslIsGroup(DslHandle* handle, const char* group, const char* member);
+int DslGetStatus(DslHandle* handle, const char* name, const int32_t* subscripts, int* status,
+                 int count);
+int DslSetStatus(DslHandle* handle, const char* name, const int32_t* subscripts, int value,
+                 int count);
+void* DslGetAttribute(DslHandle* handle, const char* name, const int32_t* subscripts, void* dst,
+                      int count);
+int DslSetAttribute(DslHandle* handle, const char* name, const int32_t* subscripts,
+                    const void* bytes, int count);
+// The first field with a changed element (its subscripts into *subscripts, which must hold
+// a count and 8 subscripts), or null; the change is consumed.
+const char* DslGetChanged(DslHandle* handle, int32_t* subscripts, int* status);
+
 int DslRecDef(RecordDefinition** out, const RecordDefHeader* header);
 int DslFldDef(RecordDefinition* def, const FLDDEF* fields, int count);
 // Registers def (replacing a loaded one of the same name); with a file name it is first

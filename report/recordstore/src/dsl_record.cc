@@ -49,12 +49,6 @@ int SignificantBits(int n) {
   return b;
 }
 
-bool Live(const DslHandle* h) {
-  for (DslHandle* p = g_handles; p; p = p->next)
-    if (p == h) return true;
-  return false;
-}
-
 void FreeFields(DslHandle* h) {
   for (Field* f = h->root; f;) {
     Field* next = f->next;
@@ -169,6 +163,12 @@ bool Fill(DslHandle* h, RecordDefinition* def, int base, int depth) {
 }
 
 }  // namespace
+
+bool Live(const DslHandle* h) {
+  for (DslHandle* p = g_handles; p; p = p->next)
+    if (p == h) return true;
+  return false;
+}
 
 void Trace(bool failed, const char* format, ...) {
   if (!DebugHookLoaded()) return;

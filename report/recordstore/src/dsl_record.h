@@ -52,6 +52,8 @@ Field* FindField(DslHandle* h, const char* name);
 // Every element of the record gets its initial value; with reset the status and attribute
 // areas become zero.
 void ClearRecord(DslHandle* h, bool reset);
+// Whether h is a live handle of this library.
+bool Live(const DslHandle* h);
 // Destroys every handle still alive (library end).
 void DestroyAllHandles();
 // Reports a call's outcome to the debug hook (only when it is loaded).
