@@ -340,3 +340,100 @@ TEST_F(FieldQueries, Attributes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values through the element writer: conversions, status bits, runs, clears.
+class Values : public FieldQueries {
+ protected:
+  void SetUp() override {
+    FieldQueries::SetUp();
+    ASSERT_EQ(1, DslCreate(&v, "V", 0, 0, 0));
+    std::vector<FLDDEF> defs = {F(1, 0, "AMT", DSL_LONG, 7, 2, "1.5"), F(1, 3, "TXT", DSL_STRING, 4, 0, "-"),
+                                F(1, 0, "SM", DSL_SMALL, 3), F(1, 1, "G", DSL_GROUP),
+                                F(2, 0, "GA", DSL_SHORT, 3), F(2, 0, "GB", DSL_STRING, 2)};
+    ASSERT_EQ(1, DslAddField(v, defs.data(), static_cast<int>(defs.size())));
+    ASSERT_EQ(1, DslBuild(v));
+  }
+  void TearDown() override {
+    DslDestroy(&v);
+    FieldQueries::TearDown();
+  }
+  int Status(const char* name, std::vector<int32_t> subs = {}) {
+    std::vector<int32_t> list{static_cast<int32_t>(subs.size())};
+    list.insert(list.end(), subs.begin(), subs.end());
+    int st = -1;
+    DslGetStatus(v, name, list.data(), &st, 1);
+    return st;
+  }
+  DslHandle* v = nullptr;
+};
+
+TEST_F(Values, SetAndGetWithConversions) {
+  char text[64];
+  ASSERT_NE(nullptr, DslGetData(v, "AMT", nullptr, text, DSL_STRING, 1));
+  EXPECT_STREQ("     1.50", text);  // the initial value, W = 9
+  ASSERT_EQ(1, DslSetData(v, "AMT", nullptr, "123.456", DSL_STRING, 1));
+  EXPECT_EQ(12345, Long(v, "AMT"));
+  int32_t whole = 0;
+  ASSERT_NE(nullptr, DslGetData(v, "AMT", nullptr, &whole, -1, 1));
+  EXPECT_EQ(123, whole);  // a scaled field read as its own type is divided
+  double d = 0;
+  DslGetData(v, "AMT", nullptr, &d, DSL_DOUBLE, 1);
+  EXPECT_DOUBLE_EQ(123.45, d);
+  // A value the field cannot hold is refused and the old one stays.
+  int8_t before = *reinterpret_cast<int8_t*>(static_cast<char*>(DslGetData(v, "SM", nullptr, nullptr, -1, 1)));
+  EXPECT_EQ(0, DslSetData(v, "SM", nullptr, "999", DSL_STRING, 1));
+  int32_t big = 100000;
+  EXPECT_EQ(0, DslSetData(v, "SM", nullptr, &big, DSL_LONG, 1));
+  int8_t after;
+  DslGetData(v, "SM", nullptr, &after, -1, 1);
+  EXPECT_EQ(before, after);
+  // Texts of a STRING array: a terminated source empties the rest of the run.
+  ASSERT_EQ(1, DslSetData(v, "TXT", nullptr, "abcdxy\0zzzzzzzz", -1, 0));
+  char all[32] = {};
+  DslGetData(v, "TXT", nullptr, all, -1, 0);
+  EXPECT_EQ(0, memcmp(all, "abcdxy              ", 16));
+  int32_t t2[] = {1, 2};
+  void* one = DslGetData(v, "TXT", t2, nullptr, -1, 1);
+  EXPECT_STREQ("    ", static_cast<char*>(one));
+  DslFreeData(one);
+  EXPECT_EQ(0, DslSetData(v, "TXT", std::vector<int32_t>{1, 4}.data(), "x", -1, 1));
+  EXPECT_EQ(0, DslSetData(v, "NONE", nullptr, "x", -1, 1));
+}
+
+TEST_F(Values, StatusBitsAndClears) {
+  EXPECT_EQ(0, Status("AMT"));
+  int32_t v5 = 500;
+  ASSERT_EQ(1, DslSetData(v, "AMT", nullptr, &v5, DSL_LONG, 1));  // stored as 50000
+  EXPECT_EQ(8 | 4 | 1, Status("AMT"));  // set, changed from cleared to set, value changed
+  DslSetStatus(v, "AMT", nullptr, 0, 1);
+  EXPECT_EQ(8, Status("AMT"));          // bit 3 kept
+  ASSERT_EQ(1, DslSetData(v, "AMT", nullptr, &v5, DSL_LONG, 1));
+  EXPECT_EQ(8, Status("AMT"));          // the same value: no change bit
+  EXPECT_EQ(0, DslIsClrData(v, "AMT", nullptr, 1));
+  ASSERT_EQ(1, DslSetData(v, "AMT", nullptr, nullptr, -1, 1));  // clear
+  EXPECT_EQ(4 | 1, Status("AMT"));
+  EXPECT_EQ(1, DslIsClrData(v, "AMT", nullptr, 1));
+  // A group element is written raw, member by member, in group-copy mode.
+  unsigned char g[4] = {7, 0, 'o', 'k'};
+  int32_t g1[] = {1, 1};
+  ASSERT_EQ(1, DslSetData(v, "G", g1, g, -1, 1));
+  int16_t ga = 0;
+  DslGetData(v, "GA", g1, &ga, -1, 1);
+  EXPECT_EQ(7, ga);
+  EXPECT_EQ(0, DslIsClrData(v, "G", nullptr, 0));
+  EXPECT_EQ(1, DslIsClrData(v, "G", nullptr, 1));  // G(0) untouched
+  ASSERT_EQ(1, DslClear(v, 1));
+  EXPECT_EQ(1, DslIsClrData(v, "", nullptr, 0));
+  EXPECT_EQ(0, Status("GA", {1}));
+  int32_t s[9];
+  int st;
+  EXPECT_EQ(nullptr, DslGetChanged(v, s, &st));
+  ASSERT_EQ(1, DslSetData(v, "GB", g1, "zz", -1, 1));
+  ASSERT_EQ(1, DslClear(v, 0));  // without reset the clear shows as a change
+  EXPECT_STREQ("GB", DslGetChanged(v, s, &st));
+  EXPECT_EQ(5, st);
+}
+
+}  // namespace

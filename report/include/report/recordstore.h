@@ -94,6 +94,17 @@ int DslSetAttribute(DslHandle* handle, const char* name, const int32_t* subscrip
 // a count and 8 subscripts), or null; the change is consumed.
 const char* DslGetChanged(DslHandle* handle, int32_t* subscripts, int* status);
 
+// Values. type -1: the field's own; data is count elements of type back to back (texts of
+// the field's text width); null data clears. A value the field cannot hold is refused.
+int DslSetData(DslHandle* handle, const char* name, const int32_t* subscripts, const void* data,
+               int type, int count);
+// Into dst (null: a temporary buffer, released with DslFreeData); a STRING field copied as it
+// is gets a zero byte behind its bytes.
+void* DslGetData(DslHandle* handle, const char* name, const int32_t* subscripts, void* dst,
+                 int type, int count);
+int DslClear(DslHandle* handle, int reset);
+int DslIsClrData(DslHandle* handle, const char* name, const int32_t* subscripts, int count);
+
 int DslRecDef(RecordDefinition** out, const RecordDefHeader* header);
 int DslFldDef(RecordDefinition* def, const FLDDEF* fields, int count);
 // Registers def (replacing a loaded one of the same name); with a file name it is first

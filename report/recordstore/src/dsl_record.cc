@@ -328,6 +328,7 @@ PAXMERE_EXPORT int DslBuild(DslHandle* h) {
     f->first_slot = h->slot_count;
     if (f->type == dsl::kGroup) {
       f->dsplen = f->decimals = f->element_size = f->slots_per_element = 0;
+      f->shape = dsl::MakeShape(dsl::kGroup, 0, 0, 0);
       if (open.size() == static_cast<size_t>(dsl::kMaxOpenGroups)) ok = false;
       open.push_back(f);
     } else {
@@ -356,6 +357,8 @@ PAXMERE_EXPORT int DslBuild(DslHandle* h) {
     open.pop_back();
     close(g);
   }
+  for (Field* f = h->root; f; f = f->next)
+    if (f->type == dsl::kGroup) f->shape.element_size = f->element_size;  // its size is known now
   if (!ok) {
     dsl::FreeAreas(h);
     Trace(true, "DslBuild(%p) ... record too deep", static_cast<void*>(h));
