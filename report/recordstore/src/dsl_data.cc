@@ -88,19 +88,6 @@ Field* CheckClear(Field* f, int n, const unsigned char*& data, bool& clear) {
   return f->next;
 }
 
-// The run of count elements from the addressed one (as the status functions).
-bool Address(Field* f, const int32_t* subs, int count, int* off, int* slot, int* n) {
-  if (!ElementAddress(f, subs, off, slot)) return false;
-  int remain = 1;
-  if (f->repeat != 0) {
-    int k = subs ? subs[0] : 0;
-    int own = k == f->dim_count ? subs[k] : 0;
-    remain = f->repeat - own + 1;
-  }
-  *n = count <= 0 || count > remain ? remain : count;
-  return true;
-}
-
 bool NeedsConversion(const Field* f, int type) {
   return type != f->type || (IsIntegerType(f->type) && f->decimals > 0);
 }
@@ -125,7 +112,7 @@ PAXMERE_EXPORT int DslSetData(DslHandle* h, const char* name, const int32_t* sub
     return 0;
   }
   int off, slot, n;
-  if (!dsl::Address(f, subs, count, &off, &slot, &n)) {
+  if (!dsl::ElementRun(f, subs, count, &off, &slot, &n)) {
     Trace(true, "DslSetData(%p, \"%s\", <%p>, %p, %d, %d) ... out of dimension range", P(h), f->name, P(subs), data, type, count);
     return 0;
   }
@@ -163,7 +150,7 @@ PAXMERE_EXPORT void* DslGetData(DslHandle* h, const char* name, const int32_t* s
     return nullptr;
   }
   int off, slot, n;
-  if (!dsl::Address(f, subs, count, &off, &slot, &n)) {
+  if (!dsl::ElementRun(f, subs, count, &off, &slot, &n)) {
     Trace(true, "DslGetData(%p, \"%s\", <%p>, %p, %d, %d) ... out of dimension range", P(h), f->name, P(subs), dst, type, count);
     return nullptr;
   }
@@ -212,7 +199,7 @@ PAXMERE_EXPORT int DslIsClrData(DslHandle* h, const char* name, const int32_t* s
     return 0;
   }
   int off, slot, n;
-  if (!dsl::Address(f, subs, count, &off, &slot, &n)) {
+  if (!dsl::ElementRun(f, subs, count, &off, &slot, &n)) {
     Trace(true, "DslIsClrData(%p, \"%s\", <%p>, %d) ... out of dimension range", P(h), f->name, P(subs), count);
     return 0;
   }

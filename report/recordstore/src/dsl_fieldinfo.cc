@@ -10,20 +10,6 @@
 namespace dsl {
 namespace {
 
-// The run of count elements of f's own dimension from the addressed element: its first
-// offset and slot and the number of elements.
-bool Run(const Field* f, const int32_t* subs, int count, int* offset, int* slot, int* n) {
-  if (!ElementAddress(f, subs, offset, slot)) return false;
-  int remain = 1;
-  if (f->repeat != 0) {
-    int own = 0, k = subs ? subs[0] : 0;
-    if (k == f->dim_count) own = subs[k];  // the field's own subscript, when given
-    remain = f->repeat - own + 1;
-  }
-  *n = count <= 0 || count > remain ? remain : count;
-  return true;
-}
-
 const void* Sub(const int32_t* s) { return s; }
 
 }  // namespace
@@ -144,7 +130,7 @@ PAXMERE_EXPORT int DslGetStatus(DslHandle* h, const char* name, const int32_t* s
     return 0;
   }
   int off, slot, n;
-  if (!dsl::Run(f, subs, count, &off, &slot, &n)) {
+  if (!dsl::ElementRun(f, subs, count, &off, &slot, &n)) {
     Trace(true, "DslGetStatus(%p, \"%s\", <%p>, %d) ... out of dimension range", static_cast<void*>(h), f->name, dsl::Sub(subs), count);
     return 0;
   }
@@ -163,7 +149,7 @@ PAXMERE_EXPORT int DslSetStatus(DslHandle* h, const char* name, const int32_t* s
     return 0;
   }
   int off, slot, n;
-  if (!dsl::Run(f, subs, count, &off, &slot, &n)) {
+  if (!dsl::ElementRun(f, subs, count, &off, &slot, &n)) {
     Trace(true, "DslSetStatus(%p, \"%s\", <%p>, %d, %d) ... out of dimension range", static_cast<void*>(h), f->name, dsl::Sub(subs), value, count);
     return 0;
   }
@@ -183,7 +169,7 @@ PAXMERE_EXPORT void* DslGetAttribute(DslHandle* h, const char* name, const int32
     return nullptr;
   }
   int off, slot, n;
-  if (!dsl::Run(f, subs, count, &off, &slot, &n)) {
+  if (!dsl::ElementRun(f, subs, count, &off, &slot, &n)) {
     Trace(true, "DslGetAttribute(%p, \"%s\", <%p>, %p, %d) ... out of dimension range", static_cast<void*>(h), f->name, dsl::Sub(subs), dst, count);
     return nullptr;
   }
@@ -206,7 +192,7 @@ PAXMERE_EXPORT int DslSetAttribute(DslHandle* h, const char* name, const int32_t
     return 0;
   }
   int off, slot, n;
-  if (!dsl::Run(f, subs, count, &off, &slot, &n)) {
+  if (!dsl::ElementRun(f, subs, count, &off, &slot, &n)) {
     Trace(true, "DslSetAttribute(%p, \"%s\", <%p>, %p, %d) ... out of dimension range", static_cast<void*>(h), f->name, dsl::Sub(subs), bytes, count);
     return 0;
   }

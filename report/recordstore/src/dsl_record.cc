@@ -139,9 +139,13 @@ Field* NewField(DslHandle* h, const FLDDEF& d) {
     if (size < n) return nullptr;
     report::NumZero(f->init.data());
   } else if (d.type != kGroup && d.type != kBinary) {
+    // Converted into a buffer of the conversion's own size (a text ends in a zero byte the
+    // element has no room for), then one element's bytes kept.
+    std::vector<unsigned char> tmp(ConvertedSize(f->shape, d.type, 1), 0);
     ConvertStatus st;
-    if (!ConvertData(f->shape, d.type, f->init.data(), kString, d.value ? d.value : "", 1, kWrite, &st))
+    if (!ConvertData(f->shape, d.type, tmp.data(), kString, d.value ? d.value : "", 1, kWrite, &st))
       return nullptr;  // an initial value its field cannot hold
+    memcpy(f->init.data(), tmp.data(), f->init.size());
   }
   return f.release();
 }
@@ -192,6 +196,18 @@ bool ElementAddress(const Field* f, const int32_t* subscripts, int* offset, int*
   }
   *offset = off;
   *slot = s;
+  return true;
+}
+
+bool ElementRun(const Field* f, const int32_t* subs, int count, int* offset, int* slot, int* n) {
+  if (!ElementAddress(f, subs, offset, slot)) return false;
+  int remain = 1;
+  if (f->repeat != 0) {
+    int k = subs ? subs[0] : 0;
+    int own = k == f->dim_count ? subs[k] : 0;  // the field's own subscript, when given
+    remain = f->repeat - own + 1;
+  }
+  *n = count <= 0 || count > remain ? remain : count;
   return true;
 }
 

@@ -47,6 +47,10 @@ void CopyName(char* dst, const char* src);
 // first; null: none). False when the list is longer than the field's dimensions or a
 // subscript passes its dimension's repeat.
 bool ElementAddress(const Field* f, const int32_t* subscripts, int* offset, int* slot);
+// The run of count elements of f's own dimension from the addressed element (count <= 0 or
+// past the repeat: all that remain): its first offset and slot and its length.
+bool ElementRun(const Field* f, const int32_t* subscripts, int count, int* offset, int* slot,
+                int* n);
 // Finds a field by name (null or empty: the root field); null when none.
 Field* FindField(DslHandle* h, const char* name);
 // Every element of the record gets its initial value; with reset the status and attribute
