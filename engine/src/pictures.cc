@@ -53,14 +53,6 @@ bool EndsWithNoCase(const std::string& s, const char* ext) {
 
 std::string Text(const char* p, size_t room) { return std::string(p, strnlen(p, room)); }
 
-// The other two places a picture is looked for: the loaded form's folder, then the current
-// folder, each with the name's base name and extension.
-std::vector<std::string> FallbackNames(const std::string& name) {
-  std::string stem, ext;
-  SplitPath(name.c_str(), nullptr, nullptr, &stem, &ext);
-  const EngineState& st = State();
-  return {st.form_drive + st.form_folder + stem + ext, ".\\" + stem + ext};
-}
 
 void Adjust(int* x, int* y) {
   int dx = 0, dy = 0;
@@ -124,15 +116,7 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
     int w = rec.Width, h = rec.Height;
     converted = PreparePicture(1, i, nullptr, &w, &h, from_memory, -1, -1) == 1;
     std::string name = Text(rec.FileName, sizeof rec.FileName);
-    int code;
-    const char* found = GetSearchPath(name.c_str(), &code);
-    std::vector<std::string> tries{found ? found : name};
-    for (const std::string& f : FallbackNames(name)) tries.push_back(f);
-    int rc = 1;
-    for (const std::string& t : tries) {
-      rc = ReadWholeFile(t.c_str(), &image);
-      if (rc != 1) break;
-    }
+    int rc = ReadPictureFile(name.c_str(), &image);
     auto restore = [&] {
       if (converted) snprintf(rec.FileName, sizeof rec.FileName, "%s", kept.c_str());
       if (!memory_temp.empty()) unlink(memory_temp.c_str());
@@ -167,6 +151,28 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
 }
 
 }  // namespace
+
+std::vector<std::string> PictureFallbackNames(const std::string& name) {
+  std::string stem, ext;
+  SplitPath(name.c_str(), nullptr, nullptr, &stem, &ext);
+  const EngineState& st = State();
+  return {st.form_drive + st.form_folder + stem + ext, ".\\" + stem + ext};
+}
+
+std::string PictureFilePath(const char* name) {
+  std::string given = name ? name : "";
+  int code = 0;
+  const char* found = GetSearchPath(given.c_str(), &code);
+  std::string first = found ? std::string(found) : given;
+  if (FileCanOpen(first.c_str())) return first;
+  for (std::string& f : PictureFallbackNames(given))
+    if (FileCanOpen(f.c_str())) return f;
+  return first;
+}
+
+int ReadPictureFile(const char* name, std::vector<uint8_t>* out) {
+  return ReadWholeFile(PictureFilePath(name).c_str(), out);
+}
 
 bool CopyMemoryBmp(void* block, std::vector<uint8_t>* out) {
   size_t have = plat::MemSize(block);
@@ -255,7 +261,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     } else {
       rc = ReadWholeFile(path.c_str(), &image);
     }
-    for (const std::string& alt : FallbackNames(name)) {
+    for (const std::string& alt : PictureFallbackNames(name)) {
       if (rc != 1) break;
       rc = outline ? ReadWholeFileLarge(alt.c_str(), &image) : ReadWholeFile(alt.c_str(), &image);
     }

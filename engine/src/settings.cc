@@ -171,7 +171,8 @@ void SplitPath(const char* path, std::string* drive, std::string* folder, std::s
     d = p.substr(0, 2);
     pos = 2;
   }
-  // Last "\" and last "." that are whole single-byte characters.
+  // Last separator and last "." that are whole single-byte characters. Forms named by a
+  // local path use "/", so it separates as "\" does.
   size_t last_sep = std::string::npos, last_dot = std::string::npos;
   for (size_t i = pos; i < p.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(p[i]);
@@ -179,7 +180,7 @@ void SplitPath(const char* path, std::string* drive, std::string* folder, std::s
       ++i;
       continue;
     }
-    if (c == '\\') last_sep = i;
+    if (c == '\\' || c == '/') last_sep = i;
     if (c == '.') last_dot = i;
   }
   size_t name_start = last_sep == std::string::npos ? pos : last_sep + 1;

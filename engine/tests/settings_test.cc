@@ -68,6 +68,12 @@ TEST(TextHelpers, SplitPathStepsOverTrailBytes) {
   EXPECT_EQ(drive, "");
   EXPECT_EQ(name, "x.tar");
   EXPECT_EQ(ext, ".gz");
+  // A local path: "/" separates as "\\" does.
+  engine::SplitPath("/home/u/forms.d/inv.frm", &drive, &folder, &name, &ext);
+  EXPECT_EQ(drive, "");
+  EXPECT_EQ(folder, "/home/u/forms.d/");
+  EXPECT_EQ(name, "inv");
+  EXPECT_EQ(ext, ".frm");
 }
 
 TEST(TextHelpers, CaseAndBlanks) {

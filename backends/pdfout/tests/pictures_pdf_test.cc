@@ -4,6 +4,7 @@
 // coding, one object per picture file) and by pixel probes of pdftoppm renders at the places
 // the form gives. Every picture is dark in its left half and light in its right half, so a
 // probe also shows that it stands upright and unmirrored.
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -172,6 +173,27 @@ TEST_F(PicturesTest, TwoPagesShareOnePicture) {
     EXPECT_TRUE(LeftHalfDarkAt(g, 100, 400, 400, kW, kH)) << page;
     EXPECT_TRUE(LeftHalfDarkAt(g, 100, 400, 1400, kW, kH)) << page;
   }
+}
+
+// A picture named without a folder is found beside the form when the form lies in a folder
+// other than the current one (named by a "/" path, as a Linux application names it), for a
+// Bitmap object and a picture field alike.
+TEST_F(PicturesTest, PictureBesideTheFormInAnotherFolder) {
+  pdftest::BmpSpec b1;
+  std::filesystem::create_directories(home.Path("forms"));
+  home.WriteFile("forms/BESIDE.BMP", pdftest::MakeBmp(b1));
+  FieldLine f;
+  f.name = "pic", f.style = 3, f.x = 400, f.y = 400, f.end = 400 + kW, f.size = kH;
+  std::string form =
+      Form("forms/beside.frm", {kA4, BitmapItem(400, 1400, kW, kH, "BESIDE.BMP"), FieldItem(1, f)});
+  pdfdemo::JobResult r = Run({PageOf(form, {Value("pic", "BESIDE.BMP")})});
+  ASSERT_TRUE(r.ok()) << r.quit;
+  ASSERT_EQ(r.endPage.size(), 1u);
+  EXPECT_EQ(r.endPage[0], 0);
+  EXPECT_EQ(Images(r.file).size(), 2u);
+  pdftest::Gray g = pdftest::Render(r.file, 1, 100);
+  EXPECT_TRUE(LeftHalfDarkAt(g, 100, 400, 400, kW, kH));
+  EXPECT_TRUE(LeftHalfDarkAt(g, 100, 400, 1400, kW, kH));
 }
 
 TEST_F(PicturesTest, MissingAndDamagedPictures) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "printapi/printapi.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
+#include "xerox_fixture.h"
 
 namespace {
 
@@ -48,6 +50,51 @@ TEST_F(ApiPrintTest, TwoPagesThroughThePrintApiIntoASpoolFile) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("FIRST"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("SECOND"), std::string::npos) << r.out;
+}
+
+// A 1-bit BMP of 32 x 8 dots, all black.
+std::string BlackBmp() {
+  auto le = [](std::string& s, unsigned v, int n) {
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  std::string b = "BM";
+  le(b, 62 + 32, 4), le(b, 0, 4), le(b, 62, 4);
+  le(b, 40, 4), le(b, 32, 4), le(b, 8, 4), le(b, 1, 2), le(b, 1, 2), le(b, 0, 4), le(b, 32, 4);
+  le(b, 0, 4), le(b, 0, 4), le(b, 2, 4), le(b, 0, 4);
+  le(b, 0, 4), le(b, 0x00FFFFFF, 4);  // palette: 0 black, 1 white
+  return b + std::string(32, '\0');
+}
+
+class ApiPictureTest : public xerox::XeroxTest {};
+
+// A picture named without a folder is found beside the form when the form lies in a folder
+// other than the current one, named by a "/" path: a Bitmap object and a picture field.
+TEST_F(ApiPictureTest, PictureBesideTheFormInAnotherFolder) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  std::string spool = home.Path("job.prn");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=XEROX\nQZType=DP300\n[SpoolMode]\nMode=1\n"
+                "[PrintManage]\nSpoolMethod=0\n");
+  home.WriteIni("WIN.INI", "[Devices]\nDP300=XEROXDriver," + spool + "\n");
+  std::filesystem::create_directories(home.Path("forms"));
+  home.WriteFile("forms/BESIDE.BMP", BlackBmp());
+  home.WriteIni("forms/F.FRM",
+                "Page 2 0 0 1 0 0 1 1 \"T\" \"T2\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n"
+                "Bitmap 400 400 400 100 \"BESIDE.BMP\" \"1\" 0 0\n" +
+                    xerox::FieldLine(1, "pic", 400, 1200, 800, 100, 3));
+  int h = KyInit();
+  ASSERT_GT(h, 0) << h;
+  EXPECT_EQ(KySetForm(h, home.Path("forms/F.FRM").c_str(), 1), 0);
+  EXPECT_EQ(KysOut(h, "pic", "BESIDE.BMP"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);  // -31 when a picture is not found
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string out = paxtest::ReadAll(spool);
+  size_t ps = out.find("%!PS-Adobe");
+  ASSERT_NE(ps, std::string::npos);
+  // 50 dpi, 8 dots a pixel: both pictures 50 x 12 pixels, at (50, 50) and (50, 150).
+  Pbm page = Render(out.substr(ps), 50);
+  EXPECT_GT(page.Count(52, 52, 98, 60), 46 * 8 * 9 / 10);
+  EXPECT_GT(page.Count(52, 152, 98, 160), 46 * 8 * 9 / 10);
 }
 
 }  // namespace

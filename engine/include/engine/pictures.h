@@ -55,6 +55,14 @@ const std::vector<std::string>& TempPicturesB();
 int ReadWholeFile(const char* name, std::vector<uint8_t>* out);
 // The same, and 99 for an empty file.
 int ReadWholeFileLarge(const char* name, std::vector<uint8_t>* out);
+// The two places a picture is looked for after the search path: the loaded form's folder,
+// then the current folder, each with the name's base name and extension.
+std::vector<std::string> PictureFallbackNames(const std::string& name);
+// The first of the search path's answer and the fallback names that opens, else the search
+// path's answer.
+std::string PictureFilePath(const char* name);
+// ReadWholeFile of PictureFilePath(name).
+int ReadPictureFile(const char* name, std::vector<uint8_t>* out);
 // Pattern files of the Paintptn records to the writer's D_PatternXXXX.
 void LoadPatternFiles();
 

@@ -283,10 +283,9 @@ int PdfWriteImage(const char* fileName, int kind, int slot, int width, int heigh
   // Metafiles and the clipboard become a temporary BMP of the engine first.
   int w = width, h = height;
   engine::PreparePicture(0, 0, name, &w, &h, 0, 400, 400);
-  int code = 0;
-  const char* found = engine::GetSearchPath(name, &code);
-  if (!found) return kImageNotFound;
-  std::string path(found, strnlen(found, kImageNameMax));
+  // The search path, then the form's folder and the current folder, as the engine looks.
+  std::string path = engine::PictureFilePath(name);
+  if (path.size() > kImageNameMax) path.resize(kImageNameMax);
   ImageState& s = S();
   if (kind != kImageQr) {
     for (size_t i = 0; i < s.registry.size(); ++i) {

@@ -307,10 +307,8 @@ int PutPsPicture(const char* fileName, bool isField, int x, int y, int width, in
     name = buf;
     kind = Kind::kBmp;
   }
-  int code = 0;
-  const char* path = engine::GetSearchPath(name.c_str(), &code);
   std::vector<uint8_t> data;
-  int rc = engine::ReadWholeFile(path ? path : name.c_str(), &data);
+  int rc = engine::ReadPictureFile(name.c_str(), &data);
   if (!temp.empty()) unlink(engine::LocalFilePath(temp.c_str()).c_str());
   if (rc == 1) {
     engine::SetErrStatus(-31, fileName);
