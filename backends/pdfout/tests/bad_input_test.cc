@@ -2,7 +2,12 @@
 // folder (no file, no half-written working file). One of them pins a mended fault: the job
 // end used to reset the status after the document's end had failed, so a lost file was
 // reported as success.
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <string>
@@ -30,38 +35,66 @@ TEST_F(BadInputTest, FormThatDoesNotExist) {
   EXPECT_TRUE(r.stray.empty());
 }
 
+// An output folder that does not exist, or cannot be written (a path under a regular file:
+// no one can create anything there, root included): every page answers the file status
+// (-33, the file cannot be created), the job end too, no file is left, and the debug log
+// names the file and errno.
 TEST_F(BadInputTest, OutputFolderThatCannotBeWritten) {
   std::string form = Form("a.frm", kLineForm);
-  // A path under a regular file: no one can create anything there, root included.
   home.WriteFile("plainfile", "x");
-  std::string dir = home.Path("plainfile") + "/out";
-  pdfdemo::JobResult r =
-      Run({{form, {Value("NAME", "x")}}, {form, {Value("NAME", "y")}}}, "Directory=" + dir + "\n");
-  ASSERT_GT(r.init, 0);
-  ASSERT_EQ(r.endPage.size(), 2u);
-  EXPECT_EQ(r.endPage[0], -10);
-  EXPECT_TRUE(r.file.empty());
-  EXPECT_TRUE(r.stray.empty());
+  const struct {
+    const char* name;
+    std::string dir;
+    int err;
+  } cases[] = {{"missing", home.Path("nosuch") + "/out", ENOENT},
+               {"under a file", home.Path("plainfile") + "/out", ENOTDIR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log = home.Path(std::string("debug-") + c.name + ".log");
+    pdfdemo::JobResult r =
+        Run({{form, {Value("NAME", "x")}}, {form, {Value("NAME", "y")}},
+             {form, {Value("NAME", "z")}}},
+            "Directory=" + c.dir + "\n",
+            "[Debug]\nDebug=ON\nLevel=1\nOutput=File\nFileName=" + log + "\n");
+    ASSERT_GT(r.init, 0);
+    EXPECT_EQ(r.endPage, (std::vector<int>{-33, -33, -33}));
+    EXPECT_EQ(r.quit, -33);
+    EXPECT_TRUE(r.file.empty());
+    EXPECT_TRUE(r.stray.empty());
+    std::string text = paxtest::ReadAll(log);
+    std::string line = "PDF Create Error: errno=[" + std::to_string(c.err) + "] " +
+                       strerror(c.err) + ", Name=[" + c.dir + "/PDF????.PDF]";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+  }
 }
 
-// The output folder disappears while the job runs: the file cannot be put into place at the
-// job end, and KyQuit reports it instead of 0.
-TEST_F(BadInputTest, FailedDocumentEndReachesTheCaller) {
+// The disk fills up in the middle of the job (the file size limit stands in for a full disk:
+// a write past it fails with EFBIG): the page whose write fails answers -34, and so does
+// every later page and the job end; no file and no working file are left.
+TEST_F(BadInputTest, DiskFullMidJob) {
   std::string form = Form("a.frm", kLineForm);
-  std::string dir = home.Path("vanishing");
-  mkdir(dir.c_str(), 0700);
-  setenv("PAXMERE_HOME", jobHome().c_str(), 1);
-  mkdir(jobHome().c_str(), 0700);
-  home.WriteIni("job/QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + dir + "\n");
-  int h = KyInit();
-  ASSERT_GT(h, 0);
-  EXPECT_EQ(KySetForm(h, form.c_str(), 1), 0);
-  EXPECT_EQ(KysOut(h, "NAME", "x"), 0);
-  EXPECT_EQ(KyEndPage(h), 0);
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(KyQuit(h), -10);
-  EXPECT_FALSE(std::filesystem::exists(dir));
-  setenv("PAXMERE_HOME", home.dir().c_str(), 1);
+  std::vector<pdfdemo::Page> pages;
+  for (int i = 0; i < 400; ++i)
+    pages.push_back({form, {Value("NAME", "page " + std::to_string(i))}});
+  struct rlimit was {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  struct rlimit small = was;
+  small.rlim_cur = 200 * 1024;  // a few buffer flushes into the job
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  pdfdemo::JobResult r = Run(pages);
+  setrlimit(RLIMIT_FSIZE, &was);
+  signal(SIGXFSZ, old_handler);
+  ASSERT_GT(r.init, 0);
+  ASSERT_EQ(r.endPage.size(), pages.size());
+  size_t failed = 0;
+  while (failed < r.endPage.size() && r.endPage[failed] == 0) ++failed;
+  ASSERT_GT(failed, 0u);
+  ASSERT_LT(failed, r.endPage.size());
+  for (size_t i = failed; i < r.endPage.size(); ++i) EXPECT_EQ(r.endPage[i], -34) << i;
+  EXPECT_EQ(r.quit, -34);
+  EXPECT_TRUE(r.file.empty());
+  EXPECT_TRUE(r.stray.empty());
 }
 
 // Pages with nothing to print: without a loaded form, and with a form but no data (the

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "pdfwriter/linearize.h"
 #include "pdfwriter/pdf_writer.h"
@@ -29,11 +30,21 @@ using wc::Fmt;
 namespace {
 
 constexpr size_t kFlushAt = 1 << 16;
+// The engine's file statuses: the file (or its working name) cannot be created; a write fails.
+constexpr int kFileCreateFailed = -33;
+constexpr int kFileWriteFailed = -34;
 PdfLinearizer g_linearizer = PdfLinearize;
 
 // Paper table in points, {width, height} of the portrait paper; landscape exchanges them.
 constexpr int kPaperPoints[7][2] = {{283, 419}, {421, 595},  {595, 842}, {842, 1190},
                                     {516, 732}, {732, 1032}, {612, 792}};
+
+// A failed create or write: the status the job answers, and a line naming the file and errno.
+void NoteFileError(int status, const char* what, const std::string& name, int err) {
+  PdfDocumentState& d = Doc();
+  if (d.fileStatus == 0) d.fileStatus = status;
+  PdfLog(Fmt("PDF %s Error: errno=[%d] %s, Name=[%s]", what, err, strerror(err), name), 1);
+}
 
 bool Flush() {
   PdfDocumentState& d = Doc();
@@ -42,7 +53,9 @@ bool Flush() {
     ssize_t n = write(d.fd, d.outBuffer.data() + done, d.outBuffer.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      plat::SetLastError(plat::ErrnoToWin(errno));
+      int err = errno;
+      plat::SetLastError(plat::ErrnoToWin(err));
+      NoteFileError(kFileWriteFailed, "Write", d.workName, err);
       d.failed = true;
       d.outBuffer.clear();
       return false;
@@ -73,6 +86,9 @@ bool PatchAt(long long offset, std::string_view bytes) {
                        static_cast<off_t>(offset + static_cast<long long>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
+      int err = errno;
+      plat::SetLastError(plat::ErrnoToWin(err));
+      NoteFileError(kFileWriteFailed, "Write", d.workName, err);
       d.failed = true;
       return false;
     }
@@ -281,6 +297,7 @@ int PdfOpenDocument() {
   if (d.fd >= 0) return 1;
   ClearDocumentTables();
   d.failed = false;
+  d.fileStatus = 0;
   d.byteCount = 0;
   d.nextObject = 1;
   d.createdName = false;
@@ -291,10 +308,13 @@ int PdfOpenDocument() {
   } else {
     plat::TempFile reserved = plat::CreateTempFile("PDF", ".PDF", Settings().directory);
     if (reserved.fd < 0) {
+      int err = errno;
       std::string dir = Settings().directory.empty() ? plat::TempDir() : Settings().directory;
-      PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::LastError()),
-                 plat::JoinPath(dir, "PDF????.PDF")),
+      std::string name = plat::JoinPath(dir, "PDF????.PDF");
+      PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
+                 name),
              1);
+      NoteFileError(kFileCreateFailed, "Create", name, err);
       return 0;
     }
     close(reserved.fd);
@@ -307,9 +327,11 @@ int PdfOpenDocument() {
   plat::TempFile work = plat::CreateTempFile("." + plat::BaseName(d.fileName) + ".", ".part",
                                              dir.empty() ? "." : dir);
   if (work.fd < 0) {
-    PdfLog(
-        Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::LastError()), d.fileName),
-        1);
+    int err = errno;
+    PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
+               d.fileName),
+           1);
+    NoteFileError(kFileCreateFailed, "Create", d.fileName, err);
     if (d.createdName) unlink(d.fileName.c_str());
     return 0;
   }
@@ -409,7 +431,10 @@ int PdfEndDocument() {
   table += Fmt("trailer\r\n<<\r\n/Size %d\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\n", d.nextObject);
   table += Fmt("startxref\r\n%lld\r\n%%%%EOF\r\n", xref);
   ok = ok && Emit(table) && Flush();
-  if (ok && fsync(d.fd) != 0) ok = false;
+  if (ok && fsync(d.fd) != 0) {
+    NoteFileError(kFileWriteFailed, "Write", d.workName, errno);
+    ok = false;
+  }
   if (!ok) {
     PdfLog(
         Fmt("PDF Write Error=[%ld], Name=[%s]", static_cast<long>(plat::LastError()), d.fileName),
@@ -423,9 +448,11 @@ int PdfEndDocument() {
   int result = 1;
   if (Settings().useOptimize && g_linearizer && g_linearizer(d.workName.c_str()) < 0) result = 0;
   if (rename(d.workName.c_str(), d.fileName.c_str()) != 0) {
-    PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(errno)),
+    int err = errno;
+    PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
                d.fileName),
            1);
+    NoteFileError(kFileCreateFailed, "Create", d.fileName, err);
     unlink(d.workName.c_str());
     if (d.createdName) unlink(d.fileName.c_str());
     ClearDocumentTables();
@@ -437,7 +464,11 @@ int PdfEndDocument() {
 
 void D_JobEndPDF(int type) {
   PdfDocumentState& d = Doc();
-  if (type == 0) d.stopFlag = false;
+  if (type == 0) {
+    d.stopFlag = false;
+    d.jobStatus = 0;
+    d.fileStatus = 0;
+  }
   if (type == 1 && d.fd >= 0) PdfEndDocument();
 }
 

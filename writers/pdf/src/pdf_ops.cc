@@ -63,9 +63,19 @@ constexpr engine::WriterOps kOps = [] {
 
 }  // namespace
 
+// A document that could not be finished is reported, with its file status when its file
+// failed, and so is a job whose pages failed: the caller must not take a job without its
+// file for a success.
 void PdfEndOpenDocument() {
-  if (Doc().fd < 0) return;
-  if (PdfEndDocument() == 0) engine::SetErrStatus(kWriteFailed, "(PdfEndDocument)");
+  PdfDocumentState& d = Doc();
+  if (d.fd >= 0 && PdfEndDocument() == 0) {
+    if (d.fileStatus != 0) {
+      d.stopFlag = true;
+      if (d.jobStatus == 0) d.jobStatus = d.fileStatus;
+    }
+    engine::SetErrStatus(d.fileStatus != 0 ? d.fileStatus : kWriteFailed, "(PdfEndDocument)");
+  }
+  if (d.jobStatus != 0) engine::SetErrStatus(d.jobStatus, "");
 }
 
 const engine::WriterOps& PdfWriterOps() { return kOps; }

@@ -61,12 +61,15 @@ PdfPaper PagePaper() {
 bool g_fieldFailed = false;
 
 // Failure exit of the page: the document is marked failed so its end discards it rather than
-// leaving a file with a page missing.
+// leaving a file with a page missing. A file that cannot be created or written answers its
+// file status, anything else -10; every later page of the job answers the same.
 int FailPage() {
+  PdfDocumentState& d = Doc();
   engine::UnfoldFormItems();
-  Doc().failed = Doc().fd >= 0 || Doc().failed;
-  Doc().stopFlag = true;
-  engine::SetErrStatus(-10, "");
+  d.failed = d.fd >= 0 || d.failed;
+  d.stopFlag = true;
+  if (d.jobStatus == 0) d.jobStatus = d.fileStatus != 0 ? d.fileStatus : -10;
+  engine::SetErrStatus(d.jobStatus, "");
   return 0;
 }
 
@@ -139,7 +142,10 @@ int Page_OutPDF() {
   PdfDocumentState& d = Doc();
   PdfSettings& cfg = Settings();
   if (!S().stationDone) SetupWindowStation();
-  if (d.stopFlag) return 0;
+  if (d.stopFlag) {
+    if (d.jobStatus != 0) engine::SetErrStatus(d.jobStatus, "");
+    return 0;
+  }
   d.debug = engine::State().trace_level != 0;
   if (d.fd < 0) {
     PdfReadOpenSettings();

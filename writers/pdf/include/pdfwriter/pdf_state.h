@@ -144,6 +144,11 @@ struct PdfDocumentState {
   int patternResources = 0;
   bool streamFlag = false;
   bool stopFlag = false;
+  // The file status of the document's failure (-33 the file could not be created, -34 a write
+  // failed), 0 while the file is sound; the status that stopped the job, answered by every
+  // later page and the job end until the next job starts.
+  int fileStatus = 0;
+  int jobStatus = 0;
   std::string outBuffer;  // bytes not yet handed to the file
   // Tiling patterns: object number of pattern 1..12, 0 until written in this document.
   int patternObjects[13] = {};
