@@ -5,22 +5,10 @@
 
 #include "printapi/printapi.h"
 #include "session_fixture.h"
+#include "testing/bmp.h"
 #include "testing/temp_home.h"
 
 namespace {
-
-// A 1-bit BMP of 32 x 8 dots, all black.
-std::string BlackBmp() {
-  auto le = [](std::string& s, unsigned v, int n) {
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  std::string b = "BM";
-  le(b, 62 + 32, 4), le(b, 0, 4), le(b, 62, 4);
-  le(b, 40, 4), le(b, 32, 4), le(b, 8, 4), le(b, 1, 2), le(b, 1, 2), le(b, 0, 4), le(b, 32, 4);
-  le(b, 0, 4), le(b, 0, 4), le(b, 2, 4), le(b, 0, 4);
-  le(b, 0, 4), le(b, 0x00FFFFFF, 4);  // palette: 0 black, 1 white
-  return b + std::string(32, '\0');
-}
 
 class PictureBesideForm : public apitest::SessionTest {};
 
@@ -30,7 +18,7 @@ TEST_F(PictureBesideForm, BitmapObjectFoundInTheFormsFolder) {
   home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
   std::filesystem::create_directories(home.Path("forms"));
   ASSERT_NE(std::filesystem::current_path(), home.Path("forms"));
-  home.WriteFile("forms/BESIDE.BMP", BlackBmp());
+  home.WriteFile("forms/BESIDE.BMP", paxtest::BlackBmp());
   home.WriteIni("forms/F.FRM",
                 "Page 2 0 0 0 0 0 1 1 \"JOB\"\n"
                 "Bitmap 400 400 320 80 \"BESIDE.BMP\" \"1\" 0 0\n"

@@ -1,4 +1,5 @@
 // A temporary settings folder per test.
+#include "testing/bmp.h"
 #include "testing/temp_home.h"
 
 #include <stdlib.h>
@@ -61,6 +62,20 @@ std::string ReadAll(const std::string& path) {
 std::string SourcePath(const std::string& rel) {
   const char* src = getenv("PAXMERE_SOURCE_DIR");
   return std::string(src && *src ? src : PAXMERE_SOURCE_DIR_DEFAULT) + "/" + rel;
+}
+
+std::string BlackBmp(int width, int height) {
+  auto le = [](std::string& s, unsigned v, int n) {
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  unsigned bytes = static_cast<unsigned>(width / 8 * height);
+  std::string b = "BM";
+  le(b, 62 + bytes, 4), le(b, 0, 4), le(b, 62, 4);
+  le(b, 40, 4), le(b, static_cast<unsigned>(width), 4), le(b, static_cast<unsigned>(height), 4);
+  le(b, 1, 2), le(b, 1, 2), le(b, 0, 4), le(b, bytes, 4), le(b, 0, 4), le(b, 0, 4), le(b, 2, 4);
+  le(b, 0, 4);
+  le(b, 0, 4), le(b, 0x00FFFFFF, 4);  // palette: 0 black, 1 white
+  return b + std::string(bytes, '\0');
 }
 
 }  // namespace paxtest

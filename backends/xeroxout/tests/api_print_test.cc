@@ -8,6 +8,7 @@
 #include <string>
 
 #include "printapi/printapi.h"
+#include "testing/bmp.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 #include "xerox_fixture.h"
@@ -52,19 +53,6 @@ TEST_F(ApiPrintTest, TwoPagesThroughThePrintApiIntoASpoolFile) {
   EXPECT_NE(r.out.find("SECOND"), std::string::npos) << r.out;
 }
 
-// A 1-bit BMP of 32 x 8 dots, all black.
-std::string BlackBmp() {
-  auto le = [](std::string& s, unsigned v, int n) {
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  std::string b = "BM";
-  le(b, 62 + 32, 4), le(b, 0, 4), le(b, 62, 4);
-  le(b, 40, 4), le(b, 32, 4), le(b, 8, 4), le(b, 1, 2), le(b, 1, 2), le(b, 0, 4), le(b, 32, 4);
-  le(b, 0, 4), le(b, 0, 4), le(b, 2, 4), le(b, 0, 4);
-  le(b, 0, 4), le(b, 0x00FFFFFF, 4);  // palette: 0 black, 1 white
-  return b + std::string(32, '\0');
-}
-
 class ApiPictureTest : public xerox::XeroxTest {};
 
 // A picture named without a folder is found beside the form when the form lies in a folder
@@ -77,7 +65,7 @@ TEST_F(ApiPictureTest, PictureBesideTheFormInAnotherFolder) {
                 "[PrintManage]\nSpoolMethod=0\n");
   home.WriteIni("WIN.INI", "[Devices]\nDP300=XEROXDriver," + spool + "\n");
   std::filesystem::create_directories(home.Path("forms"));
-  home.WriteFile("forms/BESIDE.BMP", BlackBmp());
+  home.WriteFile("forms/BESIDE.BMP", paxtest::BlackBmp());
   home.WriteIni("forms/F.FRM",
                 "Page 2 0 0 1 0 0 1 1 \"T\" \"T2\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n"
                 "Bitmap 400 400 400 100 \"BESIDE.BMP\" \"1\" 0 0\n" +
