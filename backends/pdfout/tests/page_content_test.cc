@@ -260,6 +260,42 @@ TEST_F(PageContentTest, TextAlignments) {
   }
 }
 
+// Blanks draw no glyph in any text method (a viewer that substitutes the non-embedded font
+// draws a box for a blank glyph), and the characters after them stay in place: "A B" right
+// aligned in ten digits, so eight blanks of padding, then A, a blank and B. The width method
+// (the field's room fits its digits: 10 x 29 dots in 300), the run method of
+// NewTextDrawMethod2 and the one of NewTextDrawMethod (a room of 2000 dots).
+TEST_F(PageContentTest, BlanksDrawNoGlyph) {
+  struct Case {
+    const char* name;
+    int end;  // the field's right edge, x 400
+    const char* keys;
+  };
+  const Case cases[] = {{"width", 700, ""},
+                        {"runs", 2400, "NewTextDrawMethod2=True\n"},
+                        {"marked runs", 2400, "NewTextDrawMethod=True\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldSpec f;
+    f.name = "F", f.x = 400, f.y = 400, f.end = c.end, f.keta = 10, f.hensyu = 1;
+    Gray g = PrintOne({kA4, FieldItem(1, f)}, {Value("F", "A B")}, c.keys);
+    ASSERT_GT(g.width, 0);
+    EXPECT_EQ(TextOf(result.file), "AB.");
+    std::string bytes = pdftest::Slurp(result.file);
+    EXPECT_EQ(bytes.find("( )Tj"), std::string::npos);
+    // Right-aligned, each digit a tenth of the room: B in the last cell, the blank before it
+    // and A before that.
+    int right = c.end, cell = (right - 400) / 10;
+    Ink ink = InkAlongX(g, Px(400), Px(460));
+    EXPECT_GE(ink.first, Px(right - 3 * cell) - 2);
+    EXPECT_LE(ink.first, Px(right - 2 * cell));
+    EXPECT_GE(ink.last, Px(right - cell));
+    EXPECT_LE(ink.last, Px(right) + 2);
+    EXPECT_EQ(g.InkCount(Px(400), Px(400), Px(right - 3 * cell) - 2, Px(460)), 0);  // padding
+    EXPECT_EQ(g.InkCount(Px(right - 2 * cell) + 1, Px(400), Px(right - cell) - 1, Px(460)), 0);
+  }
+}
+
 // Vertical writing: the characters run down from the field's y in a narrow column, come back
 // in order, and use a vertical font (90ms-RKSJ-V with NewVerticalFont).
 TEST_F(PageContentTest, VerticalText) {
@@ -335,7 +371,12 @@ TEST_F(PageContentTest, HalfAndFullWidth) {
 
 // User-defined characters (Shift-JIS F040-F9FC) in each drawing mode: the file stays valid
 // and the ordinary characters beside them come back.
+// User-defined characters (F040, F041) between ordinary ones. As images, in line or as
+// XObjects, they are drawn in their cells (the two full-width cells after "AB", at 10.5
+// points 58 dots each): both modes give the same ink there. External mode writes one XObject
+// per character, named by every page that draws it, and the page draws it with "Do".
 TEST_F(PageContentTest, UserDefinedCharacters) {
+  int inlineInk = -1;
   for (const char* mode : {"", "GaijiToImage=In-Line\n", "GaijiToImage=External\n"}) {
     SCOPED_TRACE(mode);
     FieldSpec f;
@@ -344,13 +385,32 @@ TEST_F(PageContentTest, UserDefinedCharacters) {
     pdfdemo::FieldValue v{"GAIJI", 0,
                           std::string("AB\xF0\x40\xF0\x41"
                                       "CD")};
-    result = Run({{form, {v}}}, mode);
+    result = Run({{form, {v}}, {form, {v}}}, mode);
     ASSERT_TRUE(result.ok());
     EXPECT_TRUE(QpdfOk(result.file));
     std::string text = TextOf(result.file);
     EXPECT_EQ(text.substr(0, 2), "AB");
     EXPECT_EQ(text.substr(text.size() - 2), "CD");
-    EXPECT_GT(pdftest::Render(result.file, 1, kDpi).width, 0);
+    pdftest::Gray g = pdftest::Render(result.file, 1, kDpi);
+    ASSERT_GT(g.width, 0);
+    int ink = g.InkCount(Px(458), Px(400), Px(574), Px(458));
+    std::string bytes = pdftest::Slurp(result.file);
+    if (std::string(mode).find("In-Line") != std::string::npos) {
+      EXPECT_GT(ink, 10);
+      inlineInk = ink;
+    } else if (*mode) {
+      EXPECT_NEAR(ink, inlineInk, inlineInk / 5 + 2);
+      EXPECT_NE(bytes.find("/gai1 Do"), std::string::npos);
+      EXPECT_NE(bytes.find("/gai2 Do"), std::string::npos);
+      // Two XObjects for two pages of two characters.
+      size_t n = 0;
+      for (size_t at = bytes.find("/Subtype /Image"); at != std::string::npos;
+           at = bytes.find("/Subtype /Image", at + 1))
+        ++n;
+      EXPECT_EQ(n, 2u);
+      EXPECT_GT(pdftest::Render(result.file, 2, kDpi).InkCount(Px(458), Px(400), Px(574), Px(458)),
+                10);
+    }
   }
 }
 

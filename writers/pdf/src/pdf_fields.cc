@@ -16,6 +16,7 @@
 #include "engine/writer.h"
 #include "pdfwriter/pdf_binding.h"
 #include "pdfwriter/pdf_writer.h"
+#include "platform/sjis.h"
 #include "writercommon/char_pitch.h"
 #include "writercommon/format.h"
 
@@ -225,6 +226,51 @@ int PdfDrawFormTexts(int /*pass*/) {
     a.y = r.Y;
     a.text = std::move(text);
     if (!PdfDrawText(a)) return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+// Every user-defined character of text, in the cell of record r.
+template <typename R>
+int CollectGaiji(const R& r, const std::string& text) {
+  wc::CharCell cell = Cell(r);
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!plat::IsLeadByte(c) || i + 1 >= text.size()) continue;
+    int code = c << 8 | static_cast<unsigned char>(text[++i]);
+    if (IsGaiji(code) && !PdfCollectGaijiChar(code, cell.fullWidth, cell.height, r.Bold,
+                                              FaceIndex(r.ZenFont)))
+      return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int PdfCollectGaiji() {
+  const engine::EngineTables& t = Tables();
+  const engine::EngineState& st = engine::State();
+  // The form texts are drawn by the overlay, which later pages of the form name without
+  // writing it again: every page names their images too.
+  for (int i = 0; t.ftext.rec && i < t.ftext.count; ++i) {
+    const engine::FTextRecord& r = t.ftext.rec[i];
+    if (!CollectGaiji(r, Bounded(r.Text, sizeof r.Text))) return 0;
+  }
+  for (int i = 0; t.text.rec && i < t.text.count; ++i) {
+    const engine::TextRecord& r = t.text.rec[i];
+    if (!Prints(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) continue;
+    if (!CollectGaiji(r, Bounded(r.Text, sizeof r.Text))) return 0;
+  }
+  for (int f = 0; t.field.rec && t.field_slot_start && f < t.field.count; ++f) {
+    const engine::FieldRecord& r = t.field.rec[f];
+    if (!Prints(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) continue;
+    for (int k = 0; k <= r.RpCnt; ++k) {
+      int slot = t.field_slot_start[f] + k;
+      if (slot < 0 || slot >= st.slot_total || !st.pFieldBuff || !st.pFieldBuff[slot]) continue;
+      if (!CollectGaiji(r, Bounded(st.pFieldBuff[slot]->str, kFieldTextMax))) return 0;
+    }
   }
   return 1;
 }

@@ -201,4 +201,21 @@ int PdfCollectGaijiChar(int code, int width, int height, int bold, int face) {
   return 1;
 }
 
+int PdfGaijiImageFor(int code, int width, int height, int bold, int face) {
+  const PdfDocumentState& d = Doc();
+  width = (width + 7) / 8 * 8;
+  height = (height + 7) / 8 * 8;
+  bold = bold ? 1 : 0;
+  face = face == 1 ? 1 : 0;
+  for (const PdfGaijiImage& g : d.gaijiCache) {
+    if (g.code != code || g.width != width || g.height != height || g.bold != bold ||
+        g.face != face)
+      continue;
+    for (const PdfImageRef& ref : d.gaijiPage)
+      if (ref.image == g.image) return g.image;
+    return 0;
+  }
+  return 0;
+}
+
 }  // namespace pdf

@@ -168,7 +168,9 @@ int Page_OutPDF() {
   // Inline-form mode: the engine's page view with the form's fixed items folded in.
   if (cfg.inlineFormData && !engine::FoldFormItemsIntoPage()) return FailPage();
   // The page's pictures are embedded before the page object names them.
-  if (!PdfPrepareImages() || !PdfWriteUnderStream()) return FailPage();
+  if (!PdfPrepareImages()) return FailPage();
+  if (cfg.gaijiToImage == 2 && !PdfCollectGaiji()) return FailPage();
+  if (!PdfWriteUnderStream()) return FailPage();
   if (!PdfWriteOverlay()) return FailPage();
   if (!PdfWritePage(PdfPageImageCount(), patternsWritten, patterns)) return FailPage();
 

@@ -92,19 +92,20 @@ int DrawGaiji(const PdfTextArgs& a, std::string& text, bool* drawn) {
   bool any = false;
   for (const Char& c : chars) any = any || (c.len == 2 && IsGaiji(c.code));
   if (!any) return 1;
-  PdfDocumentState& d = Doc();
   int x = a.x, y = a.y;
   long long frac = 0;
   for (size_t k = 0; k < chars.size(); ++k) {
     const Char& c = chars[k];
     if (c.len == 2 && IsGaiji(c.code)) {
-      if (mode == 1) {
+      // External: the page's image of the character, collected before the page object; one
+      // the collection did not foresee (a multi-line field, text linked in from another
+      // field) is drawn in line rather than lost.
+      int image = mode == 2 ? PdfGaijiImageFor(c.code, a.fullWidth, a.height, a.bold, a.face) : 0;
+      if (image == 0) {
         if (!PdfInlineGaiji(c.code, x, y, a.fullWidth, a.height, a.bold, a.face)) return 0;
-      } else if (d.gaijiIndex < d.gaijiPage.size()) {
-        const PdfImageRef& ref = d.gaijiPage[d.gaijiIndex++];
-        if (!PdfPutText(Fmt("q\r\n0 g\r\n%d 0 0 %d %d %d cm\r\n/gai%d Do\r\nQ\r\n", a.fullWidth,
-                            a.height, PdfX(x), PdfY(y) - a.height, ref.image)))
-          return 0;
+      } else if (!PdfPutText(Fmt("q\r\n0 g\r\n%d 0 0 %d %d %d cm\r\n/gai%d Do\r\nQ\r\n",
+                                 a.fullWidth, a.height, PdfX(x), PdfY(y) - a.height, image))) {
+        return 0;
       }
       text[c.at] = '\x81';
       text[c.at + 1] = '\x40';
@@ -113,6 +114,42 @@ int DrawGaiji(const PdfTextArgs& a, std::string& text, bool* drawn) {
     if (k + 1 < chars.size()) Advance(a, c.len == 2, frac, x, y, a.height);
   }
   return 1;
+}
+
+// The show operator of a text whose blanks (half- and full-width) are not drawn: a viewer
+// that substitutes the non-embedded Japanese font draws a box for a blank glyph. A blank
+// becomes a TJ adjustment of its own advance (its width, 500 or 1000, plus the character
+// spacing tc at font size fs; in vertical writing every glyph advances 1000 downwards), so the
+// characters after it stand where they stood; blanks at the end are left out. A text without
+// blanks keeps its one Tj; an all-blank text gives "".
+std::string ShowText(std::string_view text, bool hex, double tc, double fs, bool vertical = false) {
+  std::vector<Char> chars = Split(text);
+  auto blank = [](const Char& c) { return c.code == 0x20 || c.code == 0x8140; };
+  size_t end = chars.size();
+  while (end > 0 && blank(chars[end - 1])) --end;
+  if (end == 0) return "";
+  auto str = [&](std::string_view part) {
+    return hex ? "<" + PdfHexString(part) + ">" : "(" + PdfEscapeString(part) + ")";
+  };
+  bool any = false;
+  for (size_t k = 0; k < end; ++k) any = any || blank(chars[k]);
+  if (!any && end == chars.size()) return str(text) + " Tj";
+  std::string out = "[";
+  double adjust = 0;
+  for (size_t k = 0; k < end;) {
+    if (blank(chars[k])) {
+      adjust += (vertical ? -1000 : chars[k].len == 2 ? 1000 : 500) + (fs > 0 ? tc * 1000 / fs : 0);
+      ++k;
+      continue;
+    }
+    size_t e = k;
+    while (e < end && !blank(chars[e])) ++e;
+    if (adjust != 0) out += Fmt("%.6g", -adjust);
+    adjust = 0;
+    out += str(text.substr(chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at));
+    k = e;
+  }
+  return out + "] TJ";
 }
 
 // Width method; returns 1 drawn, 0 failed, -1 not applicable (with *height for the rest).
@@ -149,7 +186,9 @@ int WidthMethod(const PdfTextArgs& a, std::string_view text, int single, int dbl
                       .colour = ts.colour};
   }
   int isy = static_cast<int>(sy);
-  out += Fmt("%d %d Td (%s) Tj\r\n", PdfX(a.x), PdfY(a.y + isy) + isy / 8, PdfEscapeString(text));
+  std::string show = ShowText(text, false, spread && std::isfinite(tc) ? tc : 0, sy);
+  if (!show.empty())
+    out += Fmt("%d %d Td %s\r\n", PdfX(a.x), PdfY(a.y + isy) + isy / 8, show);
   out += BlockClose();
   return PdfPutText(out);
 }
@@ -180,17 +219,18 @@ int DrawTextRuns(const PdfTextArgs& a, std::string_view text) {
       shift += m / 8;
     }
     out += "BT\r\n";
+    double tc = 0;
     if (n == 1) {
       out += "0 Tc\r\n";
     } else {
-      double tc = (pos[e - 1].x - pos[k].x) / static_cast<double>(n - 1) - (dbl ? m : m / 2);
+      tc = (pos[e - 1].x - pos[k].x) / static_cast<double>(n - 1) - (dbl ? m : m / 2);
       if (narrow) tc -= m / 4;
       out += Fmt("%.5g Tc\r\n", tc);
     }
     double px = g.offsetX + pos[k].x - shift;
     double py = g.offsetY + g.pageHeight - pos[k].y - h + h / 8;
-    std::string str = dbl ? "<" + PdfHexString(run) + ">" : "(" + PdfEscapeString(run) + ")";
-    out += Fmt("%.5g %.5g Td\r\n%s Tj\r\n", px, py, str);
+    std::string show = ShowText(run, dbl, tc, m);
+    if (!show.empty()) out += Fmt("%.5g %.5g Td\r\n%s\r\n", px, py, show);
     out += "ET\r\n";
     if (Doc().page.narrowing && dbl) shift += (n - 1) * m / 4;
     k = e;
@@ -433,8 +473,11 @@ int PdfDrawText(const PdfTextArgs& in) {
     if (a.vertical) tc = -tc;
     if (isDbl) tc *= 2;
     const int X = x + g.offsetX, T = g.pageHeight + g.offsetY;
-    out += Fmt("%s%f Tc\r\n%d %d Td <%s> Tj\r\n0 Tc ( )Tj\r\n%s", k == 0 ? "" : open, tc, X,
-               T - y - h + S, PdfHexString(run), close);
+    // The run's blanks, and the blank that used to follow every run, are not drawn.
+    std::string show = ShowText(run, true, tc, h, a.vertical);
+    out += Fmt("%s%f Tc\r\n", k == 0 ? "" : open, tc);
+    if (!show.empty()) out += Fmt("%d %d Td %s\r\n", X, T - y - h + S, show);
+    out += close;
     if (a.vertical)
       y += n * h + static_cast<int>(n * std::fabs(tc));
     else

@@ -23,8 +23,12 @@ void PdfEndOpenDocument();
 
 // ---- page output (pdf_page_out.cc) -------------------------------------------------------
 // The writer's Page_Out: draws the engine's current page part into the document, opening the
-// document first when none is open. On failure: status -10 and the stop flag; returns 0.
+// document first when none is open. On failure: the stop flag and
+// a status (-33 / -34 for the file, else -10), answered by every later page; returns 0.
 int Page_OutPDF();
+// External mode ([PDF] GaijiToImage=External), before the page object: the XObject of every
+// user-defined character of the page's form texts, texts and fields, into the page's list.
+int PdfCollectGaiji();
 // The overlay stream of the current form, written once per form and document.
 int PdfWriteOverlay();
 // Index + 1 of the current form in the overlay list, 0 when it has no overlay yet.

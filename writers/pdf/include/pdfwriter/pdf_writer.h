@@ -140,9 +140,11 @@ std::vector<uint8_t> PdfGaijiBitmap(int code, int width, int height, int bold, i
                                     int* rowBytes);
 int PdfGaijiXObject(int code, int width, int height, int bold, int face, int* object, int* image);
 int PdfInlineGaiji(int code, int x, int y, int width, int height, int bold, int face);
-// External mode: gets the XObject of one user-defined character of the page (in drawing
-// order) and appends it to the page's list; the engine-side collection calls this per code.
+// External mode: gets the XObject of one user-defined character of the page and appends it
+// to the page's list; the engine-side collection calls this per code.
 int PdfCollectGaijiChar(int code, int width, int height, int bold, int face);
+// The image number of the character's XObject when the page's list names it, else 0.
+int PdfGaijiImageFor(int code, int width, int height, int bold, int face);
 // The CCITT coder of the engine (K = -1 G4, 1 G3-2D, 0 G3-1D): rows in, coded bytes out;
 // false when the coding fails. Without one, images are written uncoded.
 using PdfCcittEncoder = bool (*)(const uint8_t* rows, int width, int height, int rowBytes, int k,
