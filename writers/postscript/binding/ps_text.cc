@@ -554,7 +554,9 @@ void D_FieldSubPS(int field, int slot, int repeat) {
   int p1 = 0, p2 = 0, ox = 0, oy = 0;
   engine::GetFieldMojikanPitch(false, field, slot, &text, cell.extent, cell.halfWidth,
                                cell.fullWidth, cell.height, &p1, &p2, &ox, &oy);
-  int x = r.X + ox, y = r.Y + oy;
+  // The form's field offset (its AdjtF line) moves every field, as in the PDF writer.
+  const engine::EngineTables& t = engine::Tables();
+  int x = r.X + t.adjust_x + ox, y = r.Y + t.adjust_y + oy;
   if (repeat > 0) {
     int off = repeat * r.RepeatPitch + engine::ScaleByFieldRatio(r, repeat);
     (r.RepeatDir ? y : x) += off;
@@ -582,7 +584,8 @@ void D_MFieldSubPS(int mfield, int buffer, int repeat) {
   std::string all = st.mfield_buffers[buffer].str;
   wc::CharCell cell = CellOf(r);
   bool vertical = r.Direction != 0;
-  int x = r.X, y = r.Y;
+  const engine::EngineTables& t = engine::Tables();
+  int x = r.X + t.adjust_x, y = r.Y + t.adjust_y;
   if (repeat > 0) (r.RepeatDir ? y : x) += repeat * r.RepeatPitch;
   size_t from = 0;
   for (int row = 0; from <= all.size(); ++row) {

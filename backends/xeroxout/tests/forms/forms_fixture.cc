@@ -135,9 +135,9 @@ Gray ReadPgm(const std::string& path) {
   return g;
 }
 
-// HanCodeType 2: half-width characters as single-byte codes. The default (1) writes them as
-// the printer's own half-width codes of row 0x85, which Ghostscript's CMaps do not map.
-const char* const kPsSettings = "[PostScript]\nHanCodeType=2\n";
+// The default settings: half-width characters as the printer's own two-byte codes of rows
+// 0x85 and 0x86 (HanCodeType 1), which the job's fonts map to the half-width glyphs.
+const char* const kPsSettings = "";
 
 }  // namespace
 

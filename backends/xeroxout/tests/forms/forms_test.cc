@@ -357,6 +357,21 @@ TEST_F(XeroxFormsTest, HalfAndFullWidth) {
   }
 }
 
+// The form's field offset (its AdjtF line, 200 right and 100 down) moves the fields alike in
+// both writers: the field of y 400 prints from y 500 and x 600, and nothing is left at 400.
+TEST_F(XeroxFormsTest, FieldOffsetMovesTheFields) {
+  FieldSpec f;
+  f.name = "F", f.x = 400, f.y = 400, f.end = 3000;
+  Printed p = PrintOne({"AdjtF 200 100", kA4, FieldItem(1, f)}, {{"F", "ABC"}});
+  ASSERT_GT(p.ps.width, 0);
+  Ink ps = InkAlongX(p.ps, 500, 560), pdf = InkAlongX(p.pdf, 500, 560);
+  EXPECT_GE(ps.first, 592);
+  EXPECT_NEAR(ps.first, pdf.first, 16);
+  EXPECT_NEAR(ps.last, pdf.last, 40);
+  EXPECT_EQ(InkAlongY(p.ps, 380, 620, 380, 495).first, -1);
+  EXPECT_NEAR(InkAlongY(p.ps, 600, 700).first, InkAlongY(p.pdf, 600, 700).first, 16);
+}
+
 // User-defined characters (F040, F041) between ordinary ones: every spool document runs,
 // and the ordinary characters stand where the PDF puts them.
 TEST_F(XeroxFormsTest, UserDefinedCharacters) {
