@@ -290,7 +290,8 @@ TEST_F(TextDrawing, RunMethodsGiveTheTextBack) {
       EXPECT_NE(f.find("/StructTreeRoot << /Type /StructTreeRoot /K << /Lang (JA) >> >>"),
                 std::string::npos);
       EXPECT_NE(c.find("/Span BMC\r\nBT\r\n"), std::string::npos);
-      EXPECT_NE(c.find("9.000000 Tc\r\n100 2157 Td <90BF8B818F91> Tj\r\n0 Tc ( )Tj\r\nET\r\nEMC"),
+      // No blank after the run: a viewer without the font drew it as a box.
+      EXPECT_NE(c.find("9.000000 Tc\r\n100 2157 Td <90BF8B818F91> Tj\r\nET\r\nEMC"),
                 std::string::npos)
           << c;
     } else {
