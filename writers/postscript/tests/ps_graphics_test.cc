@@ -2,6 +2,7 @@
 // pages rendered by Ghostscript and probed pixel by pixel.
 #include "pswriter/ps_graphics.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -172,7 +173,10 @@ TEST(PsProlog, HeaderSetupAndPageMatrix) {
   ps::PutDscHeader(out, "user", "", {2, 0, 5, 9, 8, 7, 2024});
   EXPECT_EQ(out.lines[3], "%%Title:Paxmere for Report\x88\xf3\x8d\xfc");
   EXPECT_EQ(out.lines[4], "%%CreationDate:Tue Jan 05 09:08:07 2024");
-  EXPECT_EQ(out.lines.size(), 6u + 53u);
+  // Six header lines and the procedure set, 33 lines of it the half-width CMap procedures.
+  EXPECT_EQ(out.lines.size(), 6u + 53u + 33u);
+  EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), "dup FXOrgFindfont QZRHan dup"),
+            out.lines.end());
   EXPECT_EQ(out.lines.back(), "%%EndProlog");
   struct Case {
     int w, h;
