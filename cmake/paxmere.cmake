@@ -1,10 +1,12 @@
 # Helpers every folder uses, so each library, back-end, test and fuzz target is declared the
 # same way.
 
-# paxmere_library(name SOURCES ... [LINKS ...]): a shared library lib<name>.so in the common
-# library folder, linked with the platform layer.
+# paxmere_library(name SOURCES ... [LINKS ...] [EXPORTS ...]): a shared library lib<name>.so in
+# the common library folder, linked with the platform layer. EXPORTS names what leaves the
+# library (see paxmere_exports); a library without it exports whatever the compiler left
+# visible, which the export test refuses.
 function(paxmere_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;EXPORTS" ${ARGN})
   if(NOT ARG_SOURCES)
     message(STATUS "${name}: no sources yet, not built")
     return()
@@ -14,16 +16,22 @@ function(paxmere_library name)
   # Back-ends loaded side by side must each keep their own globals and really unload.
   target_compile_options(${name} PRIVATE -fno-gnu-unique)
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  if(ARG_EXPORTS)
+    paxmere_exports(${name} ${ARG_EXPORTS})
+  endif()
   install(TARGETS ${name} LIBRARY DESTINATION lib/paxmere)
 endfunction()
 
 # paxmere_backend(name KIND kind BUILD build WRITER target... SOURCES ... [EXPORTS entry...]
-#                 [LINKS ...]): a back-end library, the engine joined with its writer. KIND is
-# the printer kind it serves and BUILD the engine build its descriptor names (both recorded
-# on the target); EXPORTS lists the back-end entries in ordinal order, from which the ordinal
-# table (1, 2, ... in that order) is written.
+#                 [ALSO_EXPORTS name...] [LINKS ...]): a back-end library, the engine joined
+# with its writer. KIND is the printer kind it serves and BUILD the engine build its
+# descriptor names (both recorded on the target); EXPORTS lists the back-end entries in
+# ordinal order, from which the ordinal table (1, 2, ... in that order) is written. What leaves
+# the library (paxmere_exports): those entries, ALSO_EXPORTS (entries without an ordinal, such
+# as printapi's data-line door), the version query and the ordinal table; without EXPORTS, the
+# engine's whole back-end interface (engine/backend.exports).
 function(paxmere_backend name)
-  cmake_parse_arguments(ARG "" "KIND;BUILD" "WRITER;SOURCES;EXPORTS;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "KIND;BUILD" "WRITER;SOURCES;EXPORTS;ALSO_EXPORTS;LINKS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(ARG_EXPORTS)
     set(rows "")
@@ -45,11 +53,49 @@ ${rows})
 " @ONLY)
     list(APPEND sources ${table})
   endif()
-  paxmere_library(${name} SOURCES ${sources} LINKS engine ${ARG_WRITER} ${ARG_LINKS})
+  if(ARG_EXPORTS)
+    set(visible ${ARG_EXPORTS} PaxmereFileVersion PaxmereOrdinals)
+  else()
+    paxmere_exports_file(visible ${CMAKE_SOURCE_DIR}/engine/backend.exports)
+  endif()
+  paxmere_library(${name} SOURCES ${sources} LINKS engine ${ARG_WRITER} ${ARG_LINKS}
+    EXPORTS ${visible} ${ARG_ALSO_EXPORTS})
   if(TARGET ${name})
     set_target_properties(${name} PROPERTIES PAXMERE_PRINTER_KIND "${ARG_KIND}"
       PAXMERE_ENGINE_BUILD "${ARG_BUILD}")
   endif()
+endfunction()
+
+# paxmere_exports(target name ...): a version script that lets exactly these names (C names;
+# a "*" matches as the linker's globs do) leave the shared library target, and makes every
+# other symbol local. Hidden visibility alone leaves the template instances and typeinfo of
+# the standard library visible (vague linkage), and a second library would bind to them.
+# The script is written to exports/<target>.map in the build tree, where the export test
+# (cmake/check_exports.cmake) reads it; it is rewritten only when the list changes.
+function(paxmere_exports target)
+  set(names ${ARGN})
+  list(REMOVE_DUPLICATES names)
+  list(JOIN names ";\n    " body)
+  set(map ${CMAKE_BINARY_DIR}/exports/${target}.map)
+  file(CONFIGURE OUTPUT ${map} CONTENT
+    "/* The exports of ${target}, written by paxmere_exports. */\n{\n  global:\n    ${body};\n  local: *;\n};\n")
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()
+
+# paxmere_exports_file(var file): the names of an export list file (one a line; "#" starts a
+# comment line) in var.
+function(paxmere_exports_file var file)
+  file(STRINGS ${file} lines REGEX "^[^#]")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line)
+      list(APPEND names ${line})
+    endif()
+  endforeach()
+  set(${var} ${names} PARENT_SCOPE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
 endfunction()
 
 # Compile options of the test programs' own sources only; the libraries they test keep the

@@ -156,26 +156,31 @@ int SetPageCount(int handle, int page, int count) {
 extern "C" {
 
 PAXMERE_EXPORT int KyAttribute(int handle, const char* field, const char* text) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyAttributeRemote(handle, field, text);
   return printapi::Guard([&] { return printapi::Attribute(handle, field, text); });
 }
 
 PAXMERE_EXPORT int KyAttributen(int handle, const char* field, int repetition, const char* text) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyAttributenRemote(handle, field, repetition, text);
   return printapi::Guard([&] { return printapi::Attributen(handle, field, repetition, text); });
 }
 
 PAXMERE_EXPORT int KyGetAttribute(int handle, const char* field, const char* item, char* out) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyGetAttributeRemote(handle, field, item, out);
   return printapi::Guard([&] { return printapi::GetAttributeCall(handle, field, item, out); });
 }
 
 PAXMERE_EXPORT int KySetCalcMode(int handle, int choice) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetCalcModeRemote(handle, choice);
   return printapi::Guard([&] { return printapi::SetCalcMode(handle, choice); });
 }
 
 PAXMERE_EXPORT int KySetPageCount(int handle, int page, int count) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetPageCountRemote(handle, page, count);
   return printapi::Guard([&] { return printapi::SetPageCount(handle, page, count); });
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "call_gate.h"
 #include "session.h"
 
 namespace printapi {
@@ -32,15 +33,29 @@ void AfterPagePreviewStep(int keep_positive);
 // Appends piece without its trailing blanks (nothing for an empty piece).
 void AppendTrimmed(std::string* text, const char* piece);
 
-// Runs the body of an export: no C++ exception leaves the library; one that would (memory)
-// becomes status -10.
+// Runs the body of an export: a call from a second thread while one runs is turned away
+// with the busy status, untouched (call_gate.h); no C++ exception leaves the library; one
+// that would (memory) becomes status -10.
 template <typename F>
 int Guard(F&& call) {
+  CallGate gate;
+  if (!gate) return kBusy;
   try {
     return call();
   } catch (...) {
     Session().status = -10;
     return -10;
+  }
+}
+
+// The same for an export without a result.
+template <typename F>
+void GuardVoid(F&& call) {
+  CallGate gate;
+  if (!gate) return;
+  try {
+    call();
+  } catch (...) {
   }
 }
 

@@ -1,6 +1,8 @@
 // The debug log: reads [Debug] at every KyInit, filters each line by its level, and writes
 // it to the log window, a message box or the log file. Lines are written on the caller's
-// thread; the file is opened and closed per line so that processes can share it.
+// thread, one at a time (a library's own thread may log while a call runs); the file is
+// opened and closed per line so that processes can share it. Every line passes the one
+// masking routine (plat::MaskSecrets) before it goes anywhere.
 #include "debug_log.h"
 
 #include <fcntl.h>
@@ -10,12 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "call_gate.h"
 #include "limits.h"
 #include "message_text.h"
 #include "platform/export.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/profile.h"
@@ -55,6 +60,12 @@ DebugLogState& State() {
   return state;
 }
 
+// Held while a line is written and while KyInit reads the settings.
+std::recursive_mutex& LogLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 std::string Setting(const char* section, const char* key, int width, const char* def = "") {
   std::vector<char> buf(static_cast<size_t>(width) + 1);
   int n = plat::GetProfileStr(kIni, section, key, def, buf.data(), width + 1);
@@ -78,8 +89,9 @@ void WriteFileLine(DebugLogState& st, const std::string& text, int level) {
   if (st.with_dt < 0) st.with_dt = plat::GetProfileInt(kIni, "Debug", "WithDT", 0);
   if (st.file.empty()) return;
   std::string path = plat::FindNoCase(plat::WinPathToLocal(st.file));
-  // The log holds the caller's field data: created for the user only.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // The log holds the caller's field data: created for the user only, and a symbolic link
+  // planted under its name is not followed.
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;  // the line is lost, as the system does
   std::string line;
   if (st.with_dt) {
@@ -123,6 +135,7 @@ bool IsDebugWindowAlive() {
 }
 
 std::string InitDebugLog() {
+  std::lock_guard<std::recursive_mutex> hold(LogLock());
   DebugLogState& st = State();
   KySession& s = Session();
   if (KeyPresent("Version", "Qzreport"))
@@ -179,10 +192,11 @@ std::string InitDebugLog() {
 }
 
 void WriteDebugLog(const char* text, int level) {
+  std::lock_guard<std::recursive_mutex> hold(LogLock());
   DebugLogState& st = State();
   if (!DebugOn() || !text || !*text || st.in_message_box) return;
   if (level > kDebugLevels || (level >= 1 && !st.levels[level])) return;
-  std::string line(text);
+  std::string line = plat::MaskSecrets(text);
   if (st.output == kOutFile) {
     WriteFileLine(st, line, level);
     return;
@@ -211,9 +225,18 @@ void LogF(int level, const char* fmt, ...) {
 }  // namespace printapi
 
 extern "C" PAXMERE_EXPORT void KyDebugPrint(const char* text, int level) {
+  // A thread of a library that logs while the print API runs a call on another thread (a
+  // drawing thread of the previewer) still gets its line written, under the log's own lock;
+  // only the forwarding to a spool server, which shares the call's connection, is left out.
+  printapi::CallGate gate;
   // Remote mode with a session forwards the line to the spool server; otherwise it is
   // written here.
-  if (printapi::RemoteMode() && printapi::KyDebugPrintRemote(text, level)) return;
+  if (gate && text && printapi::RemoteMode()) {
+    try {
+      if (printapi::KyDebugPrintRemote(plat::MaskSecrets(text).c_str(), level)) return;
+    } catch (...) {
+    }
+  }
   try {
     printapi::WriteDebugLog(text, level);
   } catch (...) {

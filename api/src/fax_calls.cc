@@ -155,6 +155,7 @@ using printapi::Guard;
 extern "C" {
 
 PAXMERE_EXPORT int KyStartSendFax(int handle, const char* first, const char* second) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyStartSendFaxRemote(handle, first, second);
   return Guard([&] {
     int r = printapi::StartSendFax(handle, first, second);
@@ -167,12 +168,14 @@ PAXMERE_EXPORT int KyStartSendFax(int handle, const char* first, const char* sec
 }
 
 PAXMERE_EXPORT int KyEndSendFax(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyEndSendFaxRemote(handle);
   return Guard(
       [&] { return printapi::Finish("KyEndSendFax", handle, printapi::EndSendFax(handle)); });
 }
 
 PAXMERE_EXPORT int KySendFaxPress(int handle, const char* text) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySendFaxPressRemote(handle, text);
   return Guard([&] {
     return printapi::Finish("KySendFaxPress", handle, printapi::SendFaxPress(handle, text));

@@ -317,42 +317,52 @@ using printapi::TextValue;
 extern "C" {
 
 PAXMERE_EXPORT int KysOut(int h, const char* f, const char* t) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KysOutRemote(h, f, t);
   return Run(printapi::kKysOut, h, f, 0, TextValue(t));
 }
 PAXMERE_EXPORT int KyiOut(int h, const char* f, int v) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyiOutRemote(h, f, v);
   return Run(printapi::kKyiOut, h, f, 0, IntValue(v));
 }
 PAXMERE_EXPORT int KylOut(int h, const char* f, int32_t v) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KylOutRemote(h, f, v);
   return Run(printapi::kKylOut, h, f, 0, IntValue(v));
 }
 PAXMERE_EXPORT int KyrOut(int h, const char* f, double v) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyrOutRemote(h, f, v);
   return Run(printapi::kKyrOut, h, f, 0, RealValue(v));
 }
 PAXMERE_EXPORT int KyrOutl(int h, const char* f, double v) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyrOutlRemote(h, f, v);
   return Run(printapi::kKyrOutl, h, f, 0, RealValue(v));
 }
 PAXMERE_EXPORT int KysOutn(int h, const char* f, int n, const char* t) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KysOutnRemote(h, f, n, t);
   return Run(printapi::kKysOutn, h, f, n, TextValue(t));
 }
 PAXMERE_EXPORT int KyiOutn(int h, const char* f, int n, int v) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyiOutnRemote(h, f, n, v);
   return Run(printapi::kKyiOutn, h, f, n, IntValue(v));
 }
 PAXMERE_EXPORT int KylOutn(int h, const char* f, int n, int32_t v) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KylOutnRemote(h, f, n, v);
   return Run(printapi::kKylOutn, h, f, n, IntValue(v));
 }
 PAXMERE_EXPORT int KyrOutn(int h, const char* f, int n, double v) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyrOutnRemote(h, f, n, v);
   return Run(printapi::kKyrOutn, h, f, n, RealValue(v));
 }
 PAXMERE_EXPORT int KyrOutnl(int h, const char* f, int n, double v) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyrOutnlRemote(h, f, n, v);
   return Run(printapi::kKyrOutnl, h, f, n, RealValue(v));
 }

@@ -402,32 +402,39 @@ int AbortDoc(int handle) {
 extern "C" {
 
 PAXMERE_EXPORT int KySetForm(int handle, const char* form, int mode) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetFormRemote(handle, form, mode);
   return printapi::Guard([&] { return printapi::SetForm(handle, form, mode); });
 }
 PAXMERE_EXPORT int KyEndPage(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyEndPageRemote(handle);
   return printapi::Guard([&] { return printapi::EndPage(handle); });
 }
 PAXMERE_EXPORT int KySetSubForm(int handle, const char* name) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetSubFormRemote(handle, name);
   return printapi::Guard([&] { return printapi::SetSubForm(handle, name); });
 }
 PAXMERE_EXPORT int KySetRecord(int handle, const char* name, int mode) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetRecordRemote(handle, name, mode);
   return printapi::Guard([&] { return printapi::SetRecord(handle, name, mode); });
 }
 PAXMERE_EXPORT int KyPaperEject(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyPaperEjectRemote(handle);
   return printapi::Guard([&] { return printapi::PaperEject(handle); });
 }
 PAXMERE_EXPORT int KyAbortDoc(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyAbortDocRemote(handle);
   return printapi::Guard([&] { return printapi::AbortDoc(handle); });
 }
 
 // The engine hands over its Field table whenever it is made or grows.
 PAXMERE_EXPORT void KySetFieldBufPtr(void* table, int count) {
+  PRINTAPI_ENTER();
   printapi::KySession& s = printapi::Session();
   printapi::LogF(3, "KySetFieldBufPtr(%lx,%d)",
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(table)), count);

@@ -457,23 +457,28 @@ void SetPreviewPrintFlags(const std::vector<uint8_t>* flags) { F().print_flags =
 extern "C" {
 
 PAXMERE_EXPORT int KyGetFormInfo(int handle, FormInfo* out) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyGetFormInfoRemote(handle, out);
   return printapi::Guard([&] { return printapi::GetFormInfo(handle, out); });
 }
 PAXMERE_EXPORT int KyGetSubFormName(int handle, SubFormInfo* out) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyGetSubFormNameRemote(handle, out);
   return printapi::Guard([&] { return printapi::GetSubFormName(handle, out); });
 }
 PAXMERE_EXPORT int KyGetRecordInfo(int handle, const char* subform, RecordInfo* out) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyGetRecordInfoRemote(handle, subform, out);
   return printapi::Guard([&] { return printapi::GetRecordInfo(handle, subform, out); });
 }
 PAXMERE_EXPORT int KyGetFieldInfo(int handle, const char* subform, const char* record,
                                   FieldInfo* out) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyGetFieldInfoRemote(handle, subform, record, out);
   return printapi::Guard([&] { return printapi::GetFieldInfo(handle, subform, record, out); });
 }
 PAXMERE_EXPORT int KyCheckSpace(int handle, const char* record) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyCheckSpaceRemote(handle, record);
   return printapi::Guard([&] { return printapi::CheckSpace(handle, record); });
 }
@@ -481,6 +486,7 @@ PAXMERE_EXPORT int KyTestPalette(int handle) {
   return printapi::Guard([&] { return printapi::TestPalette(handle); });
 }
 PAXMERE_EXPORT int KyGetPrintFlag(int handle, char* out) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyGetPrintFlagRemote(handle, out);
   return printapi::Guard([&] { return printapi::GetPrintFlag(handle, out); });
 }
@@ -489,6 +495,7 @@ PAXMERE_EXPORT void KyPutPointer(void* page, void* field, void* subform, void* r
                                  int nsubform, int nrecord, void* line, void* box, void* text,
                                  void* bitmap, int nline, int nbox, int ntext, int nbitmap,
                                  void* hdr, void* com) {
+  PRINTAPI_ENTER();
   printapi::KySession& s = printapi::Session();
   printapi::EngineRefs& r = printapi::F().refs;
   s.engine_page = page;
@@ -507,6 +514,7 @@ PAXMERE_EXPORT void KyPutPointer(void* page, void* field, void* subform, void* r
 }
 
 PAXMERE_EXPORT const char* KyGetBmpFileName(int index) {
+  PRINTAPI_ENTER(nullptr);
   try {
     printapi::FormInfoState& st = printapi::F();
     if (!st.bmp_list) return nullptr;

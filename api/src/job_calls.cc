@@ -196,35 +196,43 @@ extern "C" {
 using printapi::Guard;
 
 PAXMERE_EXPORT int KyEndDoc(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyEndDocRemote(handle);
   return Guard([&] { return printapi::EndDoc(handle); });
 }
 PAXMERE_EXPORT int KySetDuplex(int handle, int a, int b) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetDuplexRemote(handle, a, b);
   return Guard([&] { return printapi::SendSetting(printapi::kDuplex, handle, a, &b); });
 }
 PAXMERE_EXPORT int KySetTray(int handle, int tray) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetTrayRemote(handle, tray);
   return Guard([&] { return printapi::SendSetting(printapi::kTray, handle, tray, nullptr); });
 }
 PAXMERE_EXPORT int KySetMachineKind(int handle, int kind) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetMachineKindRemote(handle, kind);
   return Guard(
       [&] { return printapi::SendSetting(printapi::kMachineKind, handle, kind, nullptr); });
 }
 PAXMERE_EXPORT int KySetOutputBin(int handle, int bin) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetOutputBinRemote(handle, bin);
   return Guard([&] { return printapi::SendSetting(printapi::kOutputBin, handle, bin, nullptr); });
 }
 PAXMERE_EXPORT int KySetStaple(int handle, int staple) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetStapleRemote(handle, staple);
   return Guard([&] { return printapi::SendSetting(printapi::kStaple, handle, staple, nullptr); });
 }
 PAXMERE_EXPORT int KySetSort(int handle, int sort) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetSortRemote(handle, sort);
   return Guard([&] { return printapi::SendSetting(printapi::kSort, handle, sort, nullptr); });
 }
 PAXMERE_EXPORT int KySetPunch(int handle, int punch) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetPunchRemote(handle, punch);
   return Guard([&] { return printapi::SendSetting(printapi::kPunch, handle, punch, nullptr); });
 }

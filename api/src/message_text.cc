@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "call_gate.h"
 #include "debug_log.h"
 #include "limits.h"
 #include "platform/export.h"
@@ -72,6 +73,13 @@ void LogLastError() {
 
 extern "C" PAXMERE_EXPORT char* KyGetErrorString(char* out) {
   if (!out) return out;
+  // Another thread's call may be changing the status and unloading the message texts: the
+  // text stays empty.
+  printapi::CallGate gate;
+  if (!gate) {
+    out[0] = '\0';
+    return out;
+  }
   try {
     out[0] = '\0';
     std::string text = printapi::ErrorText(printapi::Session().status);

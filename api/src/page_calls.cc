@@ -484,46 +484,57 @@ void LinkFormSaveDataClear() {
 extern "C" {
 
 PAXMERE_EXPORT int KyTest(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyTestRemote(handle);
   return printapi::Guard([&] { return printapi::Test(handle); });
 }
 PAXMERE_EXPORT int KyCopy(int handle, int copies) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyCopyRemote(handle, copies);
   return printapi::Guard([&] { return printapi::Copy(handle, copies); });
 }
 PAXMERE_EXPORT int KyAdjust(int handle, int x, int y) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyAdjustRemote(handle, x, y);
   return printapi::Guard([&] { return printapi::Adjust(handle, x, y); });
 }
 PAXMERE_EXPORT int KyPage(int handle, const char* parts) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyPageRemote(handle, parts);
   return printapi::Guard([&] { return printapi::Page(handle, parts); });
 }
 PAXMERE_EXPORT int KyComout(int handle, const char* text) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyComoutRemote(handle, text);
   return printapi::Guard([&] { return printapi::Comout(handle, text); });
 }
 PAXMERE_EXPORT int KyGetStatus(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyGetStatusRemote(handle);
   return printapi::Guard([&] { return printapi::GetStatusCall(handle); });
 }
 PAXMERE_EXPORT int KyAdjustd(int handle, const char* form, int x, int y) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyAdjustdRemote(handle, form, x, y);
   return printapi::Guard([&] { return printapi::AdjustForm(handle, form, x, y, false); });
 }
 PAXMERE_EXPORT int KyAdjustm(int handle, const char* form, int x, int y) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyAdjustmRemote(handle, form, x, y);
   return printapi::Guard([&] { return printapi::AdjustForm(handle, form, x, y, true); });
 }
 PAXMERE_EXPORT int KySeqOut(int handle, const char* text) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySeqOutRemote(handle, text);
   return printapi::Guard([&] { return printapi::SeqOut(handle, text); });
 }
 PAXMERE_EXPORT int KyStack(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyStackRemote(handle);
   return printapi::Guard([&] { return printapi::Stack(handle); });
 }
 PAXMERE_EXPORT int KyStackOut(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyStackOutRemote(handle);
   return printapi::Guard([&] { return printapi::StackOut(handle); });
 }

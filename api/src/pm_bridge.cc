@@ -442,7 +442,12 @@ PAXMERE_EXPORT int KySetComputerName(int handle, const char* name) {
   });
 }
 
-PAXMERE_EXPORT void KyNotUseServer(void) { Session().no_server = true; }
+PAXMERE_EXPORT void KyNotUseServer(void) {
+  Guard([&] {
+    Session().no_server = true;
+    return 0;
+  });
+}
 
 PAXMERE_EXPORT void KySetServerName(const char* name) {
   Guard([&] {
@@ -460,8 +465,11 @@ PAXMERE_EXPORT void KyUseFromPrSvr(const char* name) {
 }
 
 PAXMERE_EXPORT void KySetUseOrdwell(int n) {
-  Session().use_ordwell = n;
-  LogF(2, "KySetUseOrdwell(%d)\r\n", n);
+  Guard([&] {
+    Session().use_ordwell = n;
+    LogF(2, "KySetUseOrdwell(%d)\r\n", n);
+    return 0;
+  });
 }
 
 }  // extern "C"

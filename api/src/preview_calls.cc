@@ -439,6 +439,7 @@ using printapi::Session;
 extern "C" {
 
 PAXMERE_EXPORT int KyEnablePreview(int handle, int on, int data_input) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyEnablePreviewRemote(handle, on, data_input);
   return Guard([&] {
     int r = printapi::EnablePreview(handle, on, data_input);
@@ -450,6 +451,7 @@ PAXMERE_EXPORT int KyEnablePreview(int handle, int on, int data_input) {
 }
 
 PAXMERE_EXPORT int KyPreviewStartPage(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyPreviewStartPageRemote(handle);
   return Guard([&] {
     int r = printapi::PreviewStartPage(handle);
@@ -460,6 +462,7 @@ PAXMERE_EXPORT int KyPreviewStartPage(int handle) {
 }
 
 PAXMERE_EXPORT int KyPreviewEndPage(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KyPreviewEndPageRemote(handle);
   return Guard([&] {
     int r = printapi::PreviewEndPage(handle);
@@ -470,6 +473,7 @@ PAXMERE_EXPORT int KyPreviewEndPage(int handle) {
 }
 
 PAXMERE_EXPORT int KySetPreviewInfoFunction(printapi::PreviewInfoCallback callback) {
+  PRINTAPI_ENTER(printapi::kBusy);
   // The system answered the address itself; an address does not fit an int here, so the
   // answer only tells whether a callback is installed (1) or not (0).
   printapi::Preview().info = callback;
@@ -478,12 +482,14 @@ PAXMERE_EXPORT int KySetPreviewInfoFunction(printapi::PreviewInfoCallback callba
 }
 
 PAXMERE_EXPORT int KySetPreviewAndSpool(int flag) {
+  PRINTAPI_ENTER(printapi::kBusy);
   Session().preview_and_spool = flag != 0;
   return 0;
 }
 
 // The engine asks at each page of a print replay whether the page is to be printed.
 PAXMERE_EXPORT int KyThisPagePrintOk(void) {
+  PRINTAPI_ENTER(printapi::kBusy);
   try {
     KySession& s = Session();
     printapi::PreviewState& p = printapi::Preview();
@@ -508,6 +514,7 @@ PAXMERE_EXPORT int KyThisPagePrintOk(void) {
 // MaxFieldLen + 1 bytes, while the file's slots are at least 257: the copy is cut to the
 // engine's slot, and no more entries are filled than the engine has slots.
 PAXMERE_EXPORT int KyGetFieldBuffer(void* slots_arg) {
+  PRINTAPI_ENTER(printapi::kBusy);
   try {
     KySession& s = Session();
     printapi::PreviewState& p = printapi::Preview();

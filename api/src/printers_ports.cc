@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "call_gate.h"
 #include "debug_log.h"
 #include "limits.h"
 #include "message_text.h"
@@ -486,8 +487,12 @@ int EnumPpd(const char* ppd, const char* key, const char* kind, char* buffer, in
   return result;
 }
 
+// busy: the answer to a call from a second thread while another runs (call_gate.h); the
+// yes-or-no helpers answer "no" then, as a negative status would read as "yes".
 template <typename Fn>
-int Guard(Fn&& call, int on_throw) {
+int Guard(Fn&& call, int on_throw, int busy = kBusy) {
+  CallGate gate;
+  if (!gate) return busy;
   try {
     return call();
   } catch (...) {
@@ -501,7 +506,7 @@ int Guard(Fn&& call, int on_throw) {
 extern "C" {
 
 PAXMERE_EXPORT int SetPrinterPort4Win32(const char* port) {
-  return printapi::Guard([&] { return printapi::SetPrinterPort4Win32(port ? port : ""); }, 0);
+  return printapi::Guard([&] { return printapi::SetPrinterPort4Win32(port ? port : ""); }, 0, 0);
 }
 PAXMERE_EXPORT int KyEnumPorts(char* buffer, int length, short* count) {
   return printapi::Guard([&] { return printapi::EnumPorts(buffer, length, count); }, -302);
@@ -513,6 +518,7 @@ PAXMERE_EXPORT int KyEnumDrivers(char* buffer, int length, short* count) {
   return printapi::Guard([&] { return printapi::EnumDrivers(buffer, length, count); }, -302);
 }
 PAXMERE_EXPORT int KyEnumPrintersTS(char*, int, short* count, int) {
+  PRINTAPI_ENTER(printapi::kBusy);
   // Without the terminal-service client library there are no client printers.
   if (count) *count = 0;
   return 0;
@@ -523,7 +529,7 @@ PAXMERE_EXPORT int KyEnumPPDFileData(const char* ppd_file, const char* key_name,
       [&] { return printapi::EnumPpd(ppd_file, key_name, key_kind, buffer, length, count); }, -301);
 }
 PAXMERE_EXPORT int CheckPortNameByEnumPorts4Win32(const char* name) {
-  return printapi::Guard([&] { return printapi::CheckPortName(name); }, 0);
+  return printapi::Guard([&] { return printapi::CheckPortName(name); }, 0, 0);
 }
 PAXMERE_EXPORT int CheckPrinterAndPort4Win32(const char* printer, const char* port) {
   return printapi::Guard([&] { return printapi::CheckPrinterAndPort(printer, port); }, -99);

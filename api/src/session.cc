@@ -10,6 +10,7 @@
 
 #include "attach.h"
 #include "backend.h"
+#include "call_gate.h"
 #include "debug_log.h"
 #include "field_data.h"
 #include "limits.h"
@@ -218,6 +219,7 @@ using printapi::LogF;
 using printapi::Session;
 
 extern "C" PAXMERE_EXPORT int KyInit(void) {
+  PRINTAPI_ENTER(printapi::kBusy);
   try {
     printapi::AttachOnce();
     int result = printapi::LocalInit();
@@ -237,6 +239,7 @@ extern "C" PAXMERE_EXPORT int KyInit(void) {
 }
 
 extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) {
     // A collected preview printed through the spool server ends both sessions.
     if (!printapi::PreviewSpoolQuitPending()) return printapi::KyQuitRemote(handle);

@@ -227,6 +227,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
 }  // namespace printapi
 
 extern "C" PAXMERE_EXPORT int KySetPrinter(int handle, const char* kind, const char* port) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetPrinterRemote(handle, kind, port);
   try {
     return printapi::SetPrinter(handle, kind, port);

@@ -272,7 +272,13 @@ int Hello(int fd) {
     ShowSpoolError(WithCode(kTextReceive, e), "KyInit");
     return -153;
   }
-  return r.Result();
+  int32_t result = r.Result();
+  if (result == 0 || result > kMaxServerHandle || result < kMinServerStatus) {
+    // Neither a handle nor a status: as good as a garbled reply.
+    ShowSpoolError(WithCode(kTextReceive, EPROTO), "KyInit");
+    return -153;
+  }
+  return result;
 }
 
 int Connect() {

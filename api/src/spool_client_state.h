@@ -32,6 +32,13 @@ constexpr int kTextTooLong = -20;
 constexpr uint32_t kDefaultConnectMs = 10000;
 constexpr uint32_t kDefaultSendMs = 60000;
 constexpr uint32_t kDefaultReplyMs = 60000;
+// The hello's answer is the server's session handle, the process id of the worker that runs
+// the session (both systems hand out process ids far below 2^30; 0 is no session), or the
+// server's refusal, a status of the system (the lowest of them is -111111). Any other value
+// is no answer of the protocol: the connection failed.
+constexpr int32_t kMaxServerHandle = (1 << 30) - 1;
+constexpr int32_t kMinServerStatus = -999999;
+
 // A connect that fails with "address in use" is retried every 2 s for at most this long.
 constexpr int kAddrInUseRetrySeconds = 10;
 

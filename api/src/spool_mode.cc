@@ -155,6 +155,7 @@ int FuncCall(int* out_count, const void** out_buffer, const char* record) {
 extern "C" {
 
 PAXMERE_EXPORT int KySetSpoolMode(int mode) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (printapi::RemoteMode()) return printapi::KySetSpoolModeRemote(mode);
   return printapi::Guard([&] { return printapi::SetSpoolMode(mode); });
 }
@@ -165,6 +166,7 @@ PAXMERE_EXPORT int KyFuncCall(int* out_count, const void** out_buffer, const cha
 }
 
 PAXMERE_EXPORT int KyPut2Spool(int count, const void* bytes) {
+  PRINTAPI_ENTER(printapi::kBusy);
   if (count <= 0 || !bytes) return 1;
   try {
     std::vector<char>& spool = printapi::SpoolBytes();

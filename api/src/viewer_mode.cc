@@ -6,6 +6,7 @@
 // through "/{OWVIEWER}/" at set-up and redirect their own calls the same way.
 #include <string>
 
+#include "call_gate.h"
 #include "platform/export.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -48,6 +49,7 @@ bool InstallViewerRedirect() {
 extern "C" {
 
 PAXMERE_EXPORT int KySetUseFromOWViewer(void) {
+  PRINTAPI_ENTER(printapi::kBusy);
   try {
     printapi::Session().viewer_mode = true;
     return printapi::InstallViewerRedirect() ? 1 : 0;
@@ -57,6 +59,7 @@ PAXMERE_EXPORT int KySetUseFromOWViewer(void) {
 }
 
 PAXMERE_EXPORT void KyOWViewerSetStatus(int status) {
+  PRINTAPI_ENTER();
   printapi::Session().viewer_status = status != 0 ? 1 : 0;
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "printapi/debug_window.h"
+#include "printapi/page_calls.h"
 #include "printapi/printapi.h"
 #include "session_fixture.h"
 
@@ -168,6 +169,61 @@ TEST_F(SessionTest, MissingLogWindowTurnsTheLogOff) {
   int handle = KyInit();
   ASSERT_GT(handle, 0);
   EXPECT_EQ(Commands().front(), "/{FCLB 0}/\\r\\n");  // no DBGM: the log is off
+  EXPECT_EQ(KyQuit(handle), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The job ticket's password never reaches the log: not in the print API's own lines of
+// KyComout (levels 9, 3 and 2), not in the engine's trace, not in a line another library
+// hands to KyDebugPrint, whatever separates the item from the verb and the value.
+TEST_F(SessionTest, PasswordIsMaskedInEveryLogLine) {
+  std::string log = home.Path("debug.log");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=65535\nOutput=File\n"
+                "FileName=" + log + "\n");
+  int handle = KyInit();
+  ASSERT_GT(handle, 0);
+  const char* const texts[] = {
+      "/{XATR JobPassword Secret1}/",   "/{XATR\tJobPassword\tSecret2}/",
+      "/{xatr jobpassword,Secret3}/",   "/{XATR  JOBPASSWORD \t Secret4 with blanks}/",
+      "/{XATR JobPassword Secret5}/\r\n",
+  };
+  for (const char* t : texts) KyComout(handle, t);
+  KyDebugPrint("<SomeLibrary> sent /{XATR\tJobPassword\tSecret6}/ to the writer\r\n", 3);
+  KyDebugPrint("<SomeLibrary> /{XATR JobPassword Secret7", 3);  // cut before its end
+  EXPECT_EQ(KyQuit(handle), 0);
+  std::string text = paxtest::ReadAll(log);
+  EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
+  // The lines are there, with the value masked.
+  EXPECT_NE(text.find("KyComout(" + std::to_string(handle)), std::string::npos);
+  EXPECT_NE(text.find("JobPassword ********}/"), std::string::npos) << text;
+  EXPECT_NE(text.find("/{XATR\tJobPassword ********}/ to the writer"), std::string::npos);
+  // Other XATR items are logged as they are.
+  EXPECT_EQ(text.find("JobName ********"), std::string::npos);
+}
+
+// A symbolic link planted under the log's name is not followed (the line is lost), and a
+// new log is the user's alone.
+TEST_F(SessionTest, LogFileIsNeverALinkAndOnlyTheUsers) {
+  std::string log = home.Path("debug.log");
+  std::string target = home.Path("elsewhere.txt");
+  ASSERT_EQ(symlink(target.c_str(), log.c_str()), 0);
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=1\n"
+                                "Output=File\nFileName=" + log + "\n");
+  int handle = KyInit();
+  ASSERT_GT(handle, 0);
+  KyDebugPrint("through the link\r\n", 1);
+  struct stat sb;
+  EXPECT_NE(lstat(target.c_str(), &sb), 0) << "the link was followed";
+  unlink(log.c_str());
+  KyDebugPrint("into the log\r\n", 1);
+  ASSERT_EQ(lstat(log.c_str(), &sb), 0);
+  EXPECT_TRUE(S_ISREG(sb.st_mode));
+  EXPECT_EQ(sb.st_mode & 0777, 0600u);
+  EXPECT_EQ(paxtest::ReadAll(log), "into the log\r\n");
   EXPECT_EQ(KyQuit(handle), 0);
 }
 

@@ -3,6 +3,7 @@
 // the server's result), field calls are batched up to the page end, KyQuit disconnects; a
 // server on this machine leaves KyInit local. Each test ends with a local session so remote
 // mode never outlives it.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,48 @@ TEST_F(SpoolExportsTest, TheServersRefusalIsKyInitsResult) {
   // Remote mode is off again: the next call is local (no session: -1).
   EXPECT_EQ(KyTest(1), -1);
   EXPECT_EQ(peer.Messages().size(), 1u);
+}
+
+// The hello's answer is a session handle or a status; anything else (no session 0, values
+// no process id or status reaches) once became the caller's handle. Now it is a connection
+// error, and the session stays closed.
+TEST_F(SpoolExportsTest, AHelloAnswerThatIsNeitherHandleNorStatusIsAConnectionError) {
+  struct Row {
+    int32_t answer;
+    int expected;
+  };
+  const Row rows[] = {
+      {0, -153},          {INT32_MIN, -153}, {INT32_MAX, -153}, {1 << 30, -153},
+      {-1000000, -153},   {1, 1},            {(1 << 30) - 1, (1 << 30) - 1},
+      {-999999, -999999}, {-5, -5},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.answer);
+    SpoolPeer::Script s;
+    s.result = r.answer;
+    peer.Set(1, s);
+    int h = KyInit();
+    EXPECT_EQ(h, r.expected);
+    if (h > 0) EXPECT_EQ(KyQuit(h), 0);
+    // Remote mode is off again: the next call is local (no session: -1).
+    if (h < 0) EXPECT_EQ(KyTest(1), -1);
+  }
+}
+
+// A line forwarded to the spool server is masked like a line written here.
+TEST_F(SpoolExportsTest, ForwardedLogLinesAreMasked) {
+  SpoolPeer::Script hello;
+  hello.result = 4242;
+  peer.Set(1, hello);
+  int h = KyInit();
+  ASSERT_EQ(h, 4242);
+  KyDebugPrint("sent /{XATR\tJobPassword\tSecret9}/", 3);
+  EXPECT_EQ(KyQuit(h), 0);
+  auto m = peer.WaitMessages(3);
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(static_cast<uint8_t>(m[1][4]), 68);
+  EXPECT_EQ(m[1].find("Secret9"), std::string::npos);
+  EXPECT_NE(m[1].find("JobPassword ********}/"), std::string::npos);
 }
 
 }  // namespace

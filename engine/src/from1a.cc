@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "platform/log.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 
@@ -71,21 +72,9 @@ void EndOfPage() {
 
 }  // namespace
 
-std::string LoggableCommand(const std::string& line) {
-  static const char kVerb[] = "/{XATR ";
-  static const char kItem[] = "JOBPASSWORD";
-  const size_t verb = sizeof kVerb - 1, item = sizeof kItem - 1;
-  if (line.size() < verb + item || !plat::SjisEqualNoCase(line.substr(0, verb), kVerb))
-    return line;
-  size_t at = line.find_first_not_of(' ', verb);
-  if (at == std::string::npos || line.size() < at + item ||
-      !plat::SjisEqualNoCase(line.substr(at, item), kItem))
-    return line;
-  size_t value = at + item;
-  size_t end = line.rfind("}/");
-  if (end == std::string::npos || end < value) end = line.size();
-  return line.substr(0, value) + " ********" + line.substr(end);
-}
+// The log sink masks every line; the engine's own trace is masked before it is formatted too,
+// so a line cut at its length limit still hides the value.
+std::string LoggableCommand(const std::string& line) { return plat::MaskSecrets(line); }
 
 int TakeDataLine(std::string line);
 

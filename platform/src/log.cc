@@ -16,6 +16,52 @@ LogSink DefaultSink() {
 }
 }  // namespace
 
+namespace {
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+// The text at at begins with word, in any case.
+bool HasWordAt(std::string_view line, size_t at, std::string_view word) {
+  if (line.size() < at + word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char c = line[at + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string MaskSecrets(std::string_view line) {
+  static constexpr std::string_view kVerb = "{XATR";
+  static constexpr std::string_view kItem = "JOBPASSWORD";
+  std::string out;
+  size_t from = 0;
+  for (size_t at = 0; at + kVerb.size() <= line.size(); ++at) {
+    if (!HasWordAt(line, at, kVerb)) continue;
+    size_t item = at + kVerb.size();
+    if (item >= line.size() || !IsSeparator(line[item])) continue;
+    while (item < line.size() && IsSeparator(line[item])) ++item;
+    if (!HasWordAt(line, item, kItem)) continue;
+    // The value runs to the command's last "}" (the engine takes all of it), else to the end
+    // of the line, its line end kept.
+    size_t value = item + kItem.size();
+    size_t end = line.rfind('}');
+    if (end == std::string_view::npos || end < value) {
+      end = line.size();
+      while (end > value && (line[end - 1] == '\r' || line[end - 1] == '\n')) --end;
+    }
+    out.append(line.substr(from, value - from));
+    out += " ********";
+    from = end;
+    at = end > at ? end - 1 : at;
+  }
+  if (from == 0) return std::string(line);
+  out.append(line.substr(from));
+  return out;
+}
+
 void SetLogSink(LogSink sink) { g_sink = sink; }
 
 void Log(const std::string& text, int level) {

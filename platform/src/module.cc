@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/export.h"
 #include "platform/lasterror.h"
@@ -126,13 +128,29 @@ namespace {
 // as Windows keeps its system libraries: several of them (pixman, fontconfig) allocate at
 // load and never free, so loading and unloading a back-end per job would leak each time. Our
 // own modules still unload, so their state starts afresh on the next load.
-int PinSystemLibrary(dl_phdr_info* info, size_t, void*) {
+//
+// The callback of dl_iterate_phdr runs under the loader's list lock: a dlopen there waits for
+// the loader's main lock, which another thread's dlopen holds while it waits for the list
+// lock. So the callback only collects names, and they are pinned after it returns.
+int CollectSystemLibrary(dl_phdr_info* info, size_t, void* data) {
   const char* name = info->dlpi_name;
   if (!name || !*name) return 0;
-  if (strncmp(name, "/usr/lib", 8) == 0 || strncmp(name, "/lib", 4) == 0) {
-    if (void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+  if (strncmp(name, "/usr/lib", 8) != 0 && strncmp(name, "/lib", 4) != 0) return 0;
+  // No exception may unwind through the loader while it holds its lock. Out of memory, the
+  // rest stay unpinned, which only costs memory.
+  try {
+    static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+  } catch (...) {
+    return 1;
   }
   return 0;
+}
+
+void PinSystemLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(CollectSystemLibrary, &names);
+  for (const std::string& name : names)
+    if (void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
 }
 
 }  // namespace
@@ -143,7 +161,7 @@ ModuleHandle LoadModulePath(const std::string& path) {
     return nullptr;
   }
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (h) dl_iterate_phdr(PinSystemLibrary, nullptr);
+  if (h) PinSystemLibraries();
   if (!h) {
     const char* e = dlerror();
     SetDlError(e ? e : "");

@@ -1,11 +1,14 @@
 // The test back-end: the engine with a descriptor that records every entry call and its
 // argument (command texts included) as one trace line, so a test can read back what printapi
-// sent. Lines go to the file named by $PAXMERE_TESTOUT_TRACE, else testout.trace in the
+// sent. $PAXMERE_TESTOUT_PAUSE names a FIFO: while it exists, every page end ("/{EOFD}/")
+// waits inside the call until the test writes a byte to it, so a test can act while a call
+// is known to run, without timing. Lines go to the file named by $PAXMERE_TESTOUT_TRACE, else testout.trace in the
 // settings folder ("off": no trace). A line is "<entry>\t<argument>", with CR, LF, tab and
 // backslash written as \r, \n, \t and \\, so every byte of a command text can be compared.
 // The writer operations trace themselves the same way (trace_writer.cc).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,8 +93,25 @@ int InitPrinterHook() {
   return 0;
 }
 
+// Opening the FIFO for reading meets the test's open for writing; the byte releases the call.
+void PauseAtPageEnd(const char* entry, const char* argument) {
+  const char* fifo = getenv("PAXMERE_TESTOUT_PAUSE");
+  if (!fifo || !*fifo || strcmp(entry, "from1A") != 0 || !argument ||
+      strncmp(argument, "/{EOFD}/", 8) != 0)
+    return;
+  struct stat sb;
+  if (stat(fifo, &sb) != 0 || !S_ISFIFO(sb.st_mode)) return;
+  int fd = open(fifo, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char byte;
+  ssize_t n = read(fd, &byte, 1);
+  (void)n;
+  close(fd);
+}
+
 void ObserveEntry(const char* entry, const char* argument) {
   Trace(entry, argument ? argument : "");
+  PauseAtPageEnd(entry, argument);
   if (!PreviewerRole()) return;
   if (strcmp(entry, "GetStatus") == 0) PreviewerAnswer();
   if (strcmp(entry, "Start_End_Signal") == 0 && argument && strcmp(argument, "1") == 0)
