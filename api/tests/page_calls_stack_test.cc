@@ -1,7 +1,8 @@
 // Page stacking end to end: a two-part form stacked page by page and printed part by part
 // (all pages of part 1, then all of part 2), read back from the RAW job the test back-end
 // spooled; the stack files keep every byte of the data; MaxCount, Print1 and a partial
-// range.
+// range. Two processes stacking in one folder with one settings file keep their pages apart.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -75,11 +76,16 @@ class StackTest : public SessionTest {
     plat::GetProfileStr("QZREPORT.INI", "Stack", key, "", buf, sizeof buf);
     return buf;
   }
-  bool StackFile(int n) const {
-    char name[16];
-    snprintf(name, sizeof name, "PAGESTK.%03d", n);
-    return std::filesystem::exists(stack_dir_ + "/" + name);
+  // The stack file of page n: "PAGESTK.nnn" and the job's own tag after it ("" when none).
+  std::string StackFilePath(int n) const {
+    char head[16];
+    snprintf(head, sizeof head, "PAGESTK.%03d.", n);
+    if (!std::filesystem::exists(stack_dir_)) return "";
+    for (const auto& e : std::filesystem::directory_iterator(stack_dir_))
+      if (e.path().filename().string().rfind(head, 0) == 0) return e.path();
+    return "";
   }
+  bool StackFile(int n) const { return !StackFilePath(n).empty(); }
   int handle_ = 0;
   std::string stack_dir_, old_cwd_;
 };
@@ -119,12 +125,14 @@ TEST_F(StackTest, EveryByteOfTheDataSurvives) {
       "d";
   const std::string sjis = "\x95\x5C\x8E\xA6";  // 表示
   ASSERT_EQ(Page(tricky, sjis), 0);
-  std::string file = paxtest::ReadAll(stack_dir_ + "/PAGESTK.001");
+  const std::string path = StackFilePath(1);
+  ASSERT_FALSE(path.empty());
+  std::string file = paxtest::ReadAll(path);
   EXPECT_EQ(file,
             "a\x7Fnb\x7Frc\x7F\x7F"
             "d\n" +
                 sjis + "\n");
-  EXPECT_EQ(std::filesystem::status(stack_dir_ + "/PAGESTK.001").permissions() &
+  EXPECT_EQ(std::filesystem::status(path).permissions() &
                 std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   ClearTrace();
@@ -157,15 +165,17 @@ TEST_F(StackTest, NoSpaceOrNoFilePrintsAtOnce) {
   struct Case {
     const char* name;
     std::string stack;
+    bool folder_gone;  // the current folder, where the stack begins, was removed
     int status;
   };
   const Case cases[] = {
-      {"free space below SerftyArea", "SerftyArea=999999999999\n", -80},
-      {"stack file cannot be created", "StackCount=1\nDirectory=/nonexistent/stack\n", -81},
+      {"free space below SerftyArea", "SerftyArea=999999999999\n", false, -80},
+      {"stack file cannot be created", "", true, -81},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Open(c.stack);
+    if (c.folder_gone) std::filesystem::remove_all(stack_dir_);
     ASSERT_EQ(KyStack(handle_), 0);
     ClearTrace();
     EXPECT_EQ(Page("P1", "x"), c.status);
@@ -243,6 +253,96 @@ TEST_F(StackTest, PdfPagesInPartOrder) {
     texts.push_back(t);
   }
   EXPECT_EQ(texts, (V{"PAGEONE", "PAGETWO", "PAGETHREE", "PAGEONE", "PAGETWO", "PAGETHREE"}));
+}
+
+// Two processes, one settings folder, one current folder, their pages stacked in turns: each
+// prints its own pages and nothing of the other's (the stack files once had fixed names and
+// the count was read back from the shared settings file).
+TEST_F(StackTest, TwoProcessesKeepTheirStacksApart) {
+  stack_dir_ = home.Path("stack");
+  std::filesystem::create_directories(stack_dir_);
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
+                "SpoolMethod=1\n[SpoolMode]\nMode=1\n[Stack]\n");
+  home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
+  home.WriteIni("F.FRM", kForm);
+  old_cwd_ = std::filesystem::current_path();
+  std::filesystem::current_path(stack_dir_);
+
+  // A child runs one job, a step per byte from the parent ('p' stacks the next page, 'o'
+  // prints the stack and ends the job), and answers each with its status.
+  struct Child {
+    pid_t pid = -1;
+    int to = -1, from = -1;
+    std::string trace;
+  };
+  auto start = [&](const std::string& name) {
+    int down[2], up[2];
+    EXPECT_EQ(pipe(down), 0);
+    EXPECT_EQ(pipe(up), 0);
+    Child c;
+    c.trace = home.Path("trace-" + name + ".txt");
+    c.pid = fork();
+    if (c.pid == 0) {
+      close(down[1]);
+      close(up[0]);
+      setenv("PAXMERE_TESTOUT_TRACE", c.trace.c_str(), 1);
+      int h = KyInit();
+      int pages = 0;
+      char step;
+      while (read(down[0], &step, 1) == 1) {
+        int status = -100;
+        bool ready = h > 0 && (pages > 0 || (KySetForm(h, home.Path("F.FRM").c_str(), 1) == 0 &&
+                                              KyStack(h) == 0));
+        if (ready && step == 'p') {
+          std::string a = name + std::to_string(++pages);
+          KysOut(h, "A", a.c_str());
+          KysOut(h, "B", "x");
+          status = KyEndPage(h);
+        } else if (h > 0 && step == 'o') {
+          status = KyStackOut(h);
+          int quit = KyQuit(h);
+          if (status == 0) status = quit;
+        }
+        signed char answer = static_cast<signed char>(status < -127 ? -127 : status);
+        if (write(up[1], &answer, 1) != 1 || step == 'o') break;
+      }
+      _exit(0);
+    }
+    close(down[0]);
+    close(up[1]);
+    c.to = down[1];
+    c.from = up[0];
+    return c;
+  };
+  auto step = [](const Child& c, char what) {
+    signed char answer = -128;
+    EXPECT_EQ(write(c.to, &what, 1), 1);
+    EXPECT_EQ(read(c.from, &answer, 1), 1);
+    return static_cast<int>(answer);
+  };
+  Child a = start("A"), b = start("B");
+  ASSERT_GT(a.pid, 0);
+  ASSERT_GT(b.pid, 0);
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(step(a, 'p'), 0) << "A page " << page;
+    EXPECT_EQ(step(b, 'p'), 0) << "B page " << page;
+  }
+  EXPECT_EQ(step(a, 'o'), 0);
+  EXPECT_EQ(step(b, 'o'), 0);
+  for (const Child& c : {a, b}) {
+    int status = -1;
+    EXPECT_EQ(waitpid(c.pid, &status, 0), c.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(c.to);
+    close(c.from);
+  }
+  trace_ = a.trace;
+  EXPECT_EQ(Printed(), (V{"0:A1", "0:A2", "0:A3", "1:A1", "1:A2", "1:A3"}));
+  trace_ = b.trace;
+  EXPECT_EQ(Printed(), (V{"0:B1", "0:B2", "0:B3", "1:B1", "1:B2", "1:B3"}));
+  // Both stacks were printed and deleted.
+  EXPECT_TRUE(std::filesystem::is_empty(stack_dir_));
 }
 
 }  // namespace

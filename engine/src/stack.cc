@@ -5,18 +5,24 @@
 // The routines are the engine's once; a build that frames the output with other document and
 // writer steps states it in its StackOutputParams (EngineBuild::stack, engine/build.h).
 //
-// [Stack] is shared with other processes without a lock, as the system does; the stack
-// files are created 0600 (they hold the user's field data) and only regular files are
-// read or removed.
+// The stack is the job's own. Its count, folder and file tag live in this process; [Stack]
+// StackCount and Directory are still written for whoever reads them, but never read back, so
+// two processes stacking with one settings file and one folder keep their pages apart. The
+// files are named "PAGESTK.nnn.<pid>-<random>", created exclusively and 0600 (they hold the
+// user's field data): a file planted beforehand under a name is never written into. Only
+// regular files are read or removed; a stack left when the back-end is unloaded is removed.
 #include "engine/stack.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,11 @@ struct StackState {
   bool pending_end_flag = true;
   bool pending_set = false;
   int overflow_counter = 0;
+  // The job's stack: pages stacked, their folder, and the tag in their file names ("" until
+  // the first page of a stack).
+  int count = 0;
+  std::string dir;
+  std::string tag;
 };
 
 StackState& Stack() {
@@ -62,6 +73,18 @@ StackState& Stack() {
 }
 
 const StackOutputParams& StackBuild() { return Build().stack; }
+
+// A stack nobody printed or deleted is out of reach once the back-end is unloaded (no other
+// job may read it): its files, the user's field data, go with it. Plain unlink of the names
+// made here, as the platform may be gone at process exit.
+struct DropStackAtUnload {
+  DropStackAtUnload() { Stack(); }  // made first, so it is still there when this ends
+  ~DropStackAtUnload() {
+    StackState& stack = Stack();
+    for (int j = 1; j <= stack.count && !stack.tag.empty(); ++j)
+      unlink(StackFilePath(stack.dir, j, stack.tag).c_str());
+  }
+} g_drop_stack;
 
 void DocumentEnd() {
   if (StackBuild().document_end)
@@ -80,7 +103,7 @@ void WriteCount(int count) {
   plat::WriteProfileStr(kIni, kSection, "StackCount", std::to_string(count).c_str());
 }
 
-int StackCount() { return plat::GetProfileInt(kIni, kSection, "StackCount", 0); }
+int StackCount() { return Stack().count; }
 
 int MaxCount() {
   int n = plat::GetProfileInt(kIni, kSection, "MaxCount", kMaxStackCount);
@@ -94,15 +117,26 @@ std::string CurrentFolder() {
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
-// The folder of an existing stack; the current folder (remembered) when a stack begins.
-std::string StackDirectory(int count) {
-  if (count != 0) {
-    std::string dir = ReadSetting("Directory");
-    return dir.empty() ? CurrentFolder() : dir;
+// A tag no other process holds: the process id, and random bits against a stale file of an
+// earlier process with the same id.
+std::string NewStackTag() {
+  uint32_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+    bits = static_cast<uint32_t>(time(nullptr)) ^ static_cast<uint32_t>(clock());
+  char tag[32];
+  snprintf(tag, sizeof tag, "%d-%08x", static_cast<int>(getpid()), bits);
+  return tag;
+}
+
+// The folder of the stack; a stack begins in the current folder (remembered) with a new tag.
+const std::string& StackDirectory(int count) {
+  StackState& stack = Stack();
+  if (count == 0 || stack.tag.empty()) {
+    stack.dir = CurrentFolder();
+    stack.tag = NewStackTag();
+    plat::WriteProfileStr(kIni, kSection, "Directory", stack.dir.c_str());
   }
-  std::string dir = CurrentFolder();
-  plat::WriteProfileStr(kIni, kSection, "Directory", dir.c_str());
-  return dir;
+  return stack.dir;
 }
 
 using loop::Copies;
@@ -151,7 +185,7 @@ bool WriteStackFile(const std::string& path) {
     const char* s = st.in_slots[i]->str;
     bytes += EncodeStackLine(s ? std::string(s, strnlen(s, st.slot_len)) : "");
   }
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   size_t done = 0;
   while (done < bytes.size()) {
@@ -162,6 +196,11 @@ bool WriteStackFile(const std::string& path) {
   bool ok = close(fd) == 0 && done == bytes.size();
   if (!ok) unlink(path.c_str());
   return ok;
+}
+
+// The name of stacked page number, counted or about to be.
+std::string StackedPageName(int number) {
+  return StackFilePath(Stack().dir, number, Stack().tag);
 }
 
 void RemoveStackFile(const std::string& path) {
@@ -250,11 +289,12 @@ void StackPage() {
     EngineLog(1, "[StackPage] free space %.0f below %.0f\r\n", free_bytes, threshold);
     return PrintAllAndThisPage(kNoSpace, "(StackPage)");
   }
-  if (count >= kMaxStackCount || !WriteStackFile(StackFilePath(dir, count + 1))) {
+  if (count >= kMaxStackCount || !WriteStackFile(StackedPageName(count + 1))) {
     EngineLog(1, "[StackPage] stack file %d not created\r\n", count + 1);
     return PrintAllAndThisPage(kNotCreated, "(StackPage)");
   }
   ++count;
+  stack.count = count;
   stack.end_flags[static_cast<size_t>(count)] = end_flag;
   WriteCount(count);
 
@@ -290,7 +330,6 @@ bool StackOutputPages(int from, int to) {
   }
   const int count = StackCount();
   const int max = MaxCount();
-  const std::string dir = ReadSetting("Directory");
   if (build.start_document && IsJobSpoolMode()) StartDocument();
   WriterSTD_Init();
   WriterFormRegistStart();
@@ -302,7 +341,7 @@ bool StackOutputPages(int from, int to) {
     for (int copy = 0; copy < copies && !failed; ++copy) {
       for (int j = from < 1 ? 1 : from; j <= to && j <= max && j <= count; ++j) {
         std::string bytes;
-        if (!ReadStackFile(StackFilePath(dir.empty() ? CurrentFolder() : dir, j), &bytes)) {
+        if (!ReadStackFile(StackedPagePath(j), &bytes)) {
           EngineLog(1, "[StackOutput] stack file %d cannot be read\r\n", j);
           failed = true;
           break;
@@ -371,13 +410,20 @@ void StackOutputFirst() {
 }
 
 void StackDelete() {
-  int count = StackCount();
-  for (int j = 1; j <= count && j <= kMaxStackCount; ++j) {
-    std::string dir = ReadSetting("Directory");
-    RemoveStackFile(StackFilePath(dir.empty() ? CurrentFolder() : dir, j));
-  }
-  Stack().end_flags.fill(false);
+  StackState& stack = Stack();
+  for (int j = 1; j <= stack.count && j <= kMaxStackCount; ++j) RemoveStackFile(StackedPagePath(j));
+  stack.end_flags.fill(false);
+  stack.count = 0;
+  stack.tag.clear();
   WriteCount(0);
+}
+
+int StackedPages() { return Stack().count; }
+
+std::string StackedPagePath(int number) {
+  const StackState& stack = Stack();
+  if (number < 1 || number > stack.count || stack.tag.empty()) return "";
+  return StackFilePath(stack.dir, number, stack.tag);
 }
 
 }  // namespace engine

@@ -74,9 +74,11 @@ std::vector<std::string> DecodeStackFile(const std::string& bytes) {
   return lines;
 }
 
-std::string StackFilePath(const std::string& dir, int number) {
-  char name[32];
-  snprintf(name, sizeof name, "%s.%03d", "PAGESTK", number);
+std::string StackFilePath(const std::string& dir, int number, const std::string& tag) {
+  char head[32];
+  snprintf(head, sizeof head, "%s.%03d", "PAGESTK", number);
+  std::string name = head;
+  if (!tag.empty()) name += "." + tag;
   std::string windows = dir;
   if (!windows.empty() && windows.back() != '\\' && windows.back() != '/') windows += '\\';
   return plat::WinPathToLocal(windows + name);

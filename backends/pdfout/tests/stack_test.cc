@@ -63,6 +63,14 @@ class StackTest : public PdfOutTest {
     spec.atEnd = atEnd;
     return pdfdemo::RunJob(spec);
   }
+  // The stack file of page n: "PAGESTK.nnn" and the job's own tag after it ("" when none).
+  std::string StackFileOf(int n) {
+    char head[16];
+    snprintf(head, sizeof head, "PAGESTK.%03d.", n);
+    for (const auto& e : std::filesystem::directory_iterator(home.Path("stackdir")))
+      if (e.path().filename().string().rfind(head, 0) == 0) return e.path();
+    return "";
+  }
   std::vector<std::string> PageTexts(const std::string& pdf) {
     std::vector<std::string> texts;
     for (int p = 1, n = PageCount(pdf); p <= n; ++p) texts.push_back(TextOf(pdf, p));
@@ -110,7 +118,7 @@ TEST_F(StackTest, PagesComePartByPart) {
     ASSERT_TRUE(QpdfOk(r.file));
     EXPECT_EQ(PageTexts(r.file), (std::vector<std::string>{"PARTAN1", "PARTAN2", "PARTAN3",
                                                            "PARTBN1", "PARTBN2", "PARTBN3"}));
-    EXPECT_FALSE(std::filesystem::exists(home.Path("stackdir/PAGESTK.001")));
+    EXPECT_EQ(StackFileOf(1), "");
   }
 }
 
@@ -144,7 +152,8 @@ TEST_F(StackTest, MissingPageFileIsReported) {
     EXPECT_EQ(KysOut(h, "NO", ("N" + std::to_string(i)).c_str()), 0);
     EXPECT_EQ(KyEndPage(h), 0);
   }
-  ASSERT_TRUE(std::filesystem::remove(home.Path("stackdir/PAGESTK.002")));
+  ASSERT_NE(StackFileOf(2), "");
+  ASSERT_TRUE(std::filesystem::remove(StackFileOf(2)));
   EXPECT_EQ(KyComout(h, "/{STKP 1 3}/"), -81);
   EXPECT_EQ(KyComout(h, "/{STKD}/"), 0);
   EXPECT_EQ(KyQuit(h), 0);
@@ -171,7 +180,7 @@ TEST_F(StackTest, ScreenOutputStacksNothing) {
     pdfdemo::JobResult r = Stacked(2, {"/{STKP 1 2}/", "/{STKD}/"}, c.ini, true);
     ASSERT_TRUE(r.ok()) << r.quit;
     EXPECT_EQ(PageTexts(r.file), c.pages);
-    EXPECT_FALSE(std::filesystem::exists(home.Path("stackdir/PAGESTK.001")));
+    EXPECT_EQ(StackFileOf(1), "");
   }
 }
 

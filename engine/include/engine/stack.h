@@ -59,7 +59,14 @@ double GetDiskFreeBytes(const std::string& path);
 std::string EncodeStackLine(const std::string& text);
 // The slot texts of a stack file's bytes (a last line without LF counts).
 std::vector<std::string> DecodeStackFile(const std::string& bytes);
-// "PAGESTK.nnn" in dir, as a local path.
-std::string StackFilePath(const std::string& dir, int number);
+// "PAGESTK.nnn" in dir, as a local path; with a tag, "PAGESTK.nnn.<tag>".
+std::string StackFilePath(const std::string& dir, int number, const std::string& tag = "");
+
+// The stack of this job: the number of pages stacked, and the path of stacked page number
+// ("" for a page that is not stacked). Stack files belong to the job that wrote them: their
+// names carry a tag of this process and the stack count is kept here, so two processes
+// stacking in one folder with one settings file never read each other's pages.
+int StackedPages();
+std::string StackedPagePath(int number);
 
 }  // namespace engine
