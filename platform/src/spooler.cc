@@ -126,8 +126,7 @@ bool WriteAll(int fd, const void* data, size_t size) {
 class FileSink : public Sink {
  public:
   static std::unique_ptr<Sink> Open(const std::string& path) {
-    std::string dir = DirName(path);
-    TempFile t = CreateTempFile("." + BaseName(path) + ".", ".part", dir.empty() ? "." : dir);
+    TempFile t = CreateWorkFile(path);
     if (t.fd < 0) return nullptr;
     auto s = std::make_unique<FileSink>();
     s->fd_ = t.fd;
@@ -142,8 +141,9 @@ class FileSink : public Sink {
     bool ok = fsync(fd_) == 0;
     ok = close(fd_) == 0 && ok;
     fd_ = -1;
-    if (ok) ok = rename(tmp_.c_str(), path_.c_str()) == 0;
-    if (!ok) {
+    if (ok) {
+      ok = CommitWorkFile(tmp_, path_, true);  // the port's file, named by the user
+    } else {
       SetLastError(ErrnoToWin(errno));
       unlink(tmp_.c_str());
     }

@@ -1,11 +1,16 @@
 // Temporary files created exclusively, and whole-file writes that rename into place.
 #include "platform/tempfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -54,8 +59,7 @@ TempFile CreateTempFile(const std::string& prefix, const std::string& ext,
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& data, int mode) {
-  std::string dir = DirName(path);
-  TempFile tmp = CreateTempFile("." + BaseName(path) + ".", ".tmp", dir.empty() ? "." : dir);
+  TempFile tmp = CreateWorkFile(path);
   if (tmp.fd < 0) return false;
   size_t done = 0;
   while (done < data.size()) {
@@ -72,12 +76,110 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, int mode)
   fchmod(tmp.fd, mode);
   bool ok = fsync(tmp.fd) == 0;
   ok = close(tmp.fd) == 0 && ok;
-  if (!ok || rename(tmp.path.c_str(), path.c_str()) != 0) {
+  if (!ok) {
     SetLastError(ErrnoToWin(errno));
     unlink(tmp.path.c_str());
     return false;
   }
-  return true;
+  return CommitWorkFile(tmp.path, path, true);
+}
+
+namespace {
+
+constexpr char kWorkExt[] = ".part";
+
+std::string FolderOf(const std::string& path) {
+  std::string dir = DirName(path);
+  return dir.empty() ? "." : dir;
+}
+
+// The writer's process id of a work file name ".<name>.<pid>-<4 hex>.part"; 0 for any other
+// name.
+pid_t WriterOf(const std::string& name) {
+  const size_t ext = sizeof kWorkExt - 1;
+  if (name.size() < 1 + ext + 7 || name[0] != '.' ||
+      name.compare(name.size() - ext, ext, kWorkExt) != 0)
+    return 0;
+  size_t end = name.size() - ext;  // past the 4 hex digits
+  size_t dash = end - 5;
+  if (name[dash] != '-') return 0;
+  for (size_t i = dash + 1; i < end; ++i)
+    if (!isxdigit(static_cast<unsigned char>(name[i]))) return 0;
+  size_t dot = name.rfind('.', dash);
+  if (dot == std::string::npos || dot == 0 || dot + 1 == dash || dash - dot > 11) return 0;
+  long long pid = 0;
+  for (size_t i = dot + 1; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+}  // namespace
+
+void RemoveStaleWorkFiles(const std::string& dir) {
+  std::string folder = dir.empty() ? "." : WinPathToLocal(dir);
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  const pid_t self = getpid();
+  const uid_t uid = geteuid();
+  while (dirent* e = readdir(d)) {
+    pid_t writer = WriterOf(e->d_name);
+    if (writer == 0 || writer == self) continue;
+    // Gone only when the system says there is no such process; a process of another user
+    // (EPERM) is alive.
+    if (kill(writer, 0) == 0 || errno != ESRCH) continue;
+    struct stat sb;
+    if (fstatat(dirfd(d), e->d_name, &sb, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(sb.st_mode) ||
+        sb.st_uid != uid)
+      continue;
+    unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+}
+
+TempFile CreateWorkFile(const std::string& final_path) {
+  std::string folder = FolderOf(final_path);
+  RemoveStaleWorkFiles(folder);
+  return CreateTempFile("." + BaseName(final_path) + "." + std::to_string(getpid()) + "-",
+                        kWorkExt, folder);
+}
+
+bool CommitWorkFile(const std::string& work_path, const std::string& final_path, bool replace,
+                    bool keep_work_on_exists) {
+  if (replace) {
+    if (rename(work_path.c_str(), final_path.c_str()) == 0) return true;
+  } else {
+    // Never over a file another process has put under the name: RENAME_NOREPLACE where the
+    // file system has it, else a hard link, which fails the same way.
+    if (renameat2(AT_FDCWD, work_path.c_str(), AT_FDCWD, final_path.c_str(),
+                  RENAME_NOREPLACE) == 0)
+      return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+      if (link(work_path.c_str(), final_path.c_str()) == 0) {
+        unlink(work_path.c_str());
+        return true;
+      }
+    }
+  }
+  int err = errno;
+  SetLastError(ErrnoToWin(err));
+  if (!(keep_work_on_exists && err == EEXIST)) unlink(work_path.c_str());
+  errno = err;
+  return false;
+}
+
+std::string UnusedName(const std::string& prefix, const std::string& ext, const std::string& dir) {
+  std::string folder = dir.empty() ? TempDir() : WinPathToLocal(dir);
+  for (int attempt = 0; attempt < 65536; ++attempt) {
+    char hex[8];
+    snprintf(hex, sizeof hex, "%04X", NextUnique() & 0xFFFF);
+    std::string path = JoinPath(folder, prefix + hex + ext);
+    struct stat sb;
+    if (lstat(path.c_str(), &sb) != 0 && errno == ENOENT) return path;
+  }
+  SetLastError(kErrAlreadyExists);
+  return "";
 }
 
 }  // namespace plat

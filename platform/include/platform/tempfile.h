@@ -20,8 +20,26 @@ TempFile CreateTempFile(const std::string& prefix, const std::string& ext,
 // Creates path exclusively with mode 0600; -1 when it exists or cannot be created.
 int CreateExclusive(const std::string& path);
 
-// Writes data to a temporary name beside path and renames it into place, so a reader never
-// sees a half-written file. Mode 0600 for files that hold the user's data.
+// Writes data to a work file beside path (CreateWorkFile) and renames it into place, so a
+// reader never sees a half-written file. Mode 0600 for files that hold the user's data.
 bool WriteFileAtomic(const std::string& path, const std::string& data, int mode = 0600);
+
+// Files written for the user are written under a work name in the folder of their final name
+// and get the final name only when they are complete, so a process killed half-way leaves
+// nothing under the final name. The work name is ".<final name>.<process id>-<4 hex>.part"
+// (hidden, exclusive, 0600); the process id lets a later writer of the folder tell the work
+// files of writers that are gone, which nothing else would ever remove.
+TempFile CreateWorkFile(const std::string& final_path);
+// Gives the complete work file its final name. replace: a file already under the name (one the
+// caller named) is replaced; else the commit fails with the name's file kept (a name chosen
+// as unused that another process has taken since). The work file is removed on failure
+// unless keep_work_on_exists and the name was taken.
+bool CommitWorkFile(const std::string& work_path, const std::string& final_path, bool replace,
+                    bool keep_work_on_exists = false);
+// Removes the work files in dir whose writing process is gone (this user's files only).
+void RemoveStaleWorkFiles(const std::string& dir);
+// "<dir>/<prefix><4 hex digits><ext>" that is not there now: the name of a file that is
+// created only when complete (CommitWorkFile without replace). "" when all are taken.
+std::string UnusedName(const std::string& prefix, const std::string& ext, const std::string& dir);
 
 }  // namespace plat

@@ -306,9 +306,10 @@ int PdfOpenDocument() {
   if (!d.spoolFileName.empty()) {
     d.fileName = plat::WinPathToLocal(d.spoolFileName);
   } else {
-    plat::TempFile reserved = plat::CreateTempFile("PDF", ".PDF", Settings().directory);
-    if (reserved.fd < 0) {
-      int err = errno;
+    // A name that is free now; the file appears under it only when it is complete.
+    std::string unused = plat::UnusedName("PDF", ".PDF", Settings().directory);
+    if (unused.empty()) {
+      int err = EEXIST;  // every name is taken
       std::string dir = Settings().directory.empty() ? plat::TempDir() : Settings().directory;
       std::string name = plat::JoinPath(dir, "PDF????.PDF");
       PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
@@ -317,22 +318,18 @@ int PdfOpenDocument() {
       NoteFileError(kFileCreateFailed, "Create", name, err);
       return 0;
     }
-    close(reserved.fd);
-    d.fileName = reserved.path;
+    d.fileName = unused;
     d.createdName = true;
   }
   PdfLog(Fmt("PDF Spool File Name=[%s]", d.fileName), 1);
 
-  std::string dir = plat::DirName(d.fileName);
-  plat::TempFile work = plat::CreateTempFile("." + plat::BaseName(d.fileName) + ".", ".part",
-                                             dir.empty() ? "." : dir);
+  plat::TempFile work = plat::CreateWorkFile(d.fileName);
   if (work.fd < 0) {
     int err = errno;
     PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
                d.fileName),
            1);
     NoteFileError(kFileCreateFailed, "Create", d.fileName, err);
-    if (d.createdName) unlink(d.fileName.c_str());
     return 0;
   }
   d.fd = work.fd;
@@ -394,7 +391,6 @@ void PdfAbortDocument() {
   if (d.fd < 0) return;
   CloseFile();
   unlink(d.workName.c_str());
-  if (d.createdName) unlink(d.fileName.c_str());
   ClearDocumentTables();
   d.failed = false;
 }
@@ -447,17 +443,27 @@ int PdfEndDocument() {
   // the result says the optimization failed.
   int result = 1;
   if (Settings().useOptimize && g_linearizer && g_linearizer(d.workName.c_str()) < 0) result = 0;
-  if (rename(d.workName.c_str(), d.fileName.c_str()) != 0) {
+  // A name of the caller's replaces what is there; a name of ours that another process has
+  // taken since it was chosen is given up for another free one.
+  const std::string chosen = d.fileName;
+  bool committed = plat::CommitWorkFile(d.workName, d.fileName, !d.createdName, d.createdName);
+  for (int retry = 0; !committed && d.createdName && errno == EEXIST && retry < 16; ++retry) {
+    std::string unused = plat::UnusedName("PDF", ".PDF", plat::DirName(d.fileName));
+    if (unused.empty()) break;
+    d.fileName = unused;
+    committed = plat::CommitWorkFile(d.workName, d.fileName, false, true);
+  }
+  if (!committed) {
     int err = errno;
     PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
                d.fileName),
            1);
     NoteFileError(kFileCreateFailed, "Create", d.fileName, err);
     unlink(d.workName.c_str());
-    if (d.createdName) unlink(d.fileName.c_str());
     ClearDocumentTables();
     return 0;
   }
+  if (d.fileName != chosen) PdfLog(Fmt("PDF Spool File Name=[%s]", d.fileName), 1);
   ClearDocumentTables();
   return result;
 }

@@ -131,7 +131,7 @@ struct PdfDocumentState {
   int fd = -1;               // the working file being written, -1 when no document is open
   std::string fileName;      // the name the finished file gets; kept after it is closed
   std::string workName;      // the temporary name the file is written under
-  bool createdName = false;  // fileName was created here (a temporary name), not given
+  bool createdName = false;  // fileName was chosen here (a free name), not given
   bool failed = false;       // a write failed: the document is discarded at its end
   long long byteCount = 0;
   int nextObject = 1;
