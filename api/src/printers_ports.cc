@@ -30,6 +30,7 @@
 #include "printapi/printers_ports.h"
 #include "printer_settings.h"
 #include "session.h"
+#include "terminal_service.h"
 
 namespace printapi {
 namespace {
@@ -354,6 +355,13 @@ int EnumPorts(char* buffer, int length, short* count) {
   return list.used();
 }
 
+// The position of the first terminal-service client printer in the last KyEnumPrinters list;
+// -1 when it had none.
+int& TsFirstIndex() {
+  static int index = -1;
+  return index;
+}
+
 int EnumPrinters(char* buffer, int length, short* count) {
   EnumDebugFlag("PrinterDebug");
   LogF(3, "KyEnumPrinters(%lx,%d,%lx)\r\n",
@@ -380,9 +388,42 @@ int EnumPrinters(char* buffer, int length, short* count) {
     }
     if (result) break;
   }
+  if (!result) {
+    // The client printers of a terminal-service session follow the system's own.
+    TsFirstIndex() = -1;
+    std::vector<TsClientPrinter> clients = TsEnumClientPrinters(true);
+    if (!clients.empty()) {
+      LogF(3, kTsCountLine, static_cast<int>(clients.size()));
+      TsFirstIndex() = list.count();
+      for (const TsClientPrinter& p : clients) {
+        LogF(3, kTsPrinterLine, p.name.c_str());
+        if (!list.Add(p.name)) {
+          result = kBufferTooSmall;
+          break;
+        }
+      }
+    }
+  }
   SetCount(count, list.count());
   if (result) return result;
   LogF(3, "KyEnumPrinters Len=[%d], Count=[%d]\r\n", list.used(), list.count());
+  return list.used();
+}
+
+int EnumPrintersTS(char* buffer, int length, short* count, int with_driver) {
+  SetCount(count, 0);
+  if (!TsReady()) return 0;
+  std::vector<TsClientPrinter> clients = TsEnumClientPrinters(true);
+  if (clients.empty()) return 0;
+  LogF(3, kTsCountLine, static_cast<int>(clients.size()));
+  TextList list(buffer, length);
+  for (const TsClientPrinter& p : clients) {
+    if (!list.Add(with_driver ? p.name + "," + p.driver : p.name)) {
+      SetCount(count, list.count());
+      return kBufferTooSmall;
+    }
+  }
+  SetCount(count, list.count());
   return list.used();
 }
 
@@ -406,6 +447,16 @@ int EnumDrivers(char* buffer, int length, short* count) {
     }
     if (result) break;
   }
+  if (!result) {
+    for (const TsClientPrinter& p : TsEnumClientPrinters(true)) {
+      std::string text = p.name + "," + p.driver;
+      LogF(3, kTsDriverLine, text.c_str());
+      if (!list.Add(text)) {
+        result = kBufferTooSmall;
+        break;
+      }
+    }
+  }
   SetCount(count, list.count());
   if (result) return result;
   LogF(3, "KyEnumDrivers Len=[%d], Count=[%d]\r\n", list.used(), list.count());
@@ -420,11 +471,15 @@ int CheckPortName(const char* name_arg) {
     std::vector<char> buf(40960);
     short n = 0;
     int used = KyEnumPrinters(buf.data(), static_cast<int>(buf.size()), &n);
-    for (size_t at = 0; used > 0 && at < static_cast<size_t>(used);) {
+    int position = 0;
+    for (size_t at = 0; used > 0 && at < static_cast<size_t>(used); ++position) {
       std::string p(buf.data() + at);
-      // Terminal-service client printers are not listed here (no client library), so a
-      // listed printer is never a client printer.
-      if (plat::SjisEqualNoCase(p, name)) return 0;
+      if (plat::SjisEqualNoCase(p, name)) {
+        // The client printers are listed after the system's own.
+        if (TsReady() && TsFirstIndex() >= 0 && position >= TsFirstIndex())
+          s.ts_client_printer = true;
+        return 0;
+      }
       at += p.size() + 1;
     }
   }
@@ -517,11 +572,9 @@ PAXMERE_EXPORT int KyEnumPrinters(char* buffer, int length, short* count) {
 PAXMERE_EXPORT int KyEnumDrivers(char* buffer, int length, short* count) {
   return printapi::Guard([&] { return printapi::EnumDrivers(buffer, length, count); }, -302);
 }
-PAXMERE_EXPORT int KyEnumPrintersTS(char*, int, short* count, int) {
-  PRINTAPI_ENTER(printapi::kBusy);
-  // Without the terminal-service client library there are no client printers.
-  if (count) *count = 0;
-  return 0;
+PAXMERE_EXPORT int KyEnumPrintersTS(char* buffer, int length, short* count, int with_driver) {
+  return printapi::Guard(
+      [&] { return printapi::EnumPrintersTS(buffer, length, count, with_driver); }, -302);
 }
 PAXMERE_EXPORT int KyEnumPPDFileData(const char* ppd_file, const char* key_name,
                                      const char* key_kind, char* buffer, int length, short* count) {

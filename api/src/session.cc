@@ -28,6 +28,7 @@
 #include "printer_kinds.h"
 #include "printer_settings.h"
 #include "spool_client.h"
+#include "terminal_service.h"
 
 namespace printapi {
 
@@ -175,6 +176,7 @@ int LocalInit() {
     SendSetupCommands();
     if (s.spool_method != 0) {
       SetPrintManagerNames(false);
+      if (s.output_is_printer) CheckTerminalServicePrinter();
       if (s.ts_in_use && s.ts_initialised && s.ts_client_printer) SendCommand("/{TSPR 1}/\r\n");
       LogF(3, "KyInit PM_SetPrinterName(%s, %s)\n", s.pm_printer.c_str(), s.pm_port.c_str());
       auto pm =
