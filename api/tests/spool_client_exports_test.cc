@@ -214,9 +214,12 @@ TEST_F(SpoolExportsTest, AHelloAnswerThatIsNeitherHandleNorStatusIsAConnectionEr
     peer.Set(1, s);
     int h = KyInit();
     EXPECT_EQ(h, r.expected);
-    if (h > 0) EXPECT_EQ(KyQuit(h), 0);
-    // Remote mode is off again: the next call is local (no session: -1).
-    if (h < 0) EXPECT_EQ(KyTest(1), -1);
+    if (h > 0) {
+      EXPECT_EQ(KyQuit(h), 0);
+    } else {
+      // Remote mode is off again: the next call is local (no session: -1).
+      EXPECT_EQ(KyTest(1), -1);
+    }
   }
 }
 
