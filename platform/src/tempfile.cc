@@ -171,13 +171,25 @@ bool CommitWorkFile(const std::string& work_path, const std::string& final_path,
 
 std::string UnusedName(const std::string& prefix, const std::string& ext, const std::string& dir) {
   std::string folder = dir.empty() ? TempDir() : WinPathToLocal(dir);
+  // A folder that is not there is no place for the file (errno says why).
+  struct stat sb;
+  int rc = stat(folder.c_str(), &sb);
+  if (rc != 0 || !S_ISDIR(sb.st_mode)) {
+    if (rc == 0) errno = ENOTDIR;
+    SetLastError(ErrnoToWin(errno));
+    return "";
+  }
   for (int attempt = 0; attempt < 65536; ++attempt) {
     char hex[8];
     snprintf(hex, sizeof hex, "%04X", NextUnique() & 0xFFFF);
     std::string path = JoinPath(folder, prefix + hex + ext);
-    struct stat sb;
-    if (lstat(path.c_str(), &sb) != 0 && errno == ENOENT) return path;
+    errno = 0;
+    if (lstat(path.c_str(), &sb) == 0) continue;
+    if (errno == ENOENT) return path;
+    SetLastError(ErrnoToWin(errno));
+    return "";
   }
+  errno = EEXIST;
   SetLastError(kErrAlreadyExists);
   return "";
 }

@@ -309,7 +309,7 @@ int PdfOpenDocument() {
     // A name that is free now; the file appears under it only when it is complete.
     std::string unused = plat::UnusedName("PDF", ".PDF", Settings().directory);
     if (unused.empty()) {
-      int err = EEXIST;  // every name is taken
+      int err = errno;
       std::string dir = Settings().directory.empty() ? plat::TempDir() : Settings().directory;
       std::string name = plat::JoinPath(dir, "PDF????.PDF");
       PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
