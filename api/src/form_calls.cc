@@ -231,6 +231,9 @@ int SetForm(int handle, const char* form_arg, int mode) {
     if (mode == 3 || (mode == 7 && s.calc_flag == 1)) record = false;
 
     if (!SendCommandText("/{READ " + trimmed + "}/", -40)) break;
+    // Every command clears the back-end's status: a failed READ would be answered by the
+    // CALC and MODE after it. The first failure of the call is its answer.
+    const int read_status = BackStatus();
     if (DebugOn()) {
       LogF(3, kFormModeLog, trimmed.c_str(), mode);
       s.status = BackStatus();
@@ -254,7 +257,7 @@ int SetForm(int handle, const char* form_arg, int mode) {
     std::string mode_text = std::string("/{MODE ") + ((mode & 1) ? "R" : "S") + "}/";
     SendCommand(mode_text);
     LogF(3, "Mode=[%s]\r\n", mode_text.c_str());
-    s.status = BackStatus();
+    s.status = read_status < 0 ? read_status : BackStatus();
     loaded = true;
 
     if (Recording() && record) {

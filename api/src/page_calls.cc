@@ -234,6 +234,7 @@ int AdjustForm(int handle, const char* form_arg, int x, int y, bool memory_kind)
     }
     LogF(3, "%s", kMemoryOk);
     if (!SendCommandText("/{READ " + form + "}/", -40)) break;
+    const int read_status = BackStatus();  // the ADJT / ADJM after it clears the status
     if (DebugOn()) {
       LogF(3, kFormReadLog, form.c_str());
       LogF(3, "ReturnCode=[%d]\r\n", BackStatus());
@@ -241,7 +242,7 @@ int AdjustForm(int handle, const char* form_arg, int x, int y, bool memory_kind)
     std::string text = AdjustText(memory_kind ? "ADJM" : "ADJT", x, y);
     LogF(3, memory_kind ? kAdjustmLog : kAdjustdLog, text.c_str());
     SendCommand(text);
-    s.status = BackStatus();
+    s.status = read_status < 0 ? read_status : BackStatus();
     if (Recording()) {
       std::string rec(272, '\0');
       rec[0] = static_cast<char>(memory_kind ? 23 : 22);

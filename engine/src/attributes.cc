@@ -64,7 +64,7 @@ bool NumberAccepted(int item, double v) {
       return OneOf(v, {0, 90, 180, 270});
     case kAttrX:
     case kAttrY:
-      return v >= 0;
+      return v >= 0 && v <= kMaxCoord;  // the form reader's bound on positions
     default:  // Hensyu, Calc, Edit, LinkField: any value
       return true;
   }

@@ -9,7 +9,7 @@
 
 #include "engine/status.h"
 #include "engine/tiff_reader.h"
-#include "picture_limits.h"
+#include "engine/engine_limits.h"
 
 namespace engine {
 namespace {

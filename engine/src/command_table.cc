@@ -88,7 +88,7 @@ void DoJump(const Command& cmd) {
   EngineState& st = State();
   if (st.input_mode == kFieldMode) return;
   int n = Arg(cmd, 0);
-  if (n - 1 >= st.current_field) st.current_field = n - 1;
+  if (n > st.current_field) st.current_field = n - 1;  // n - 1 >= current, without wrapping
 }
 
 void DoPovf(const Command& cmd) {
@@ -111,7 +111,11 @@ void DoPlng(const Command& cmd) { State().pm_language = cmd.args[0]; }
 void DoCalc(const Command& cmd) { State().calc_switch = Arg(cmd, 0); }
 void DoUsePrsvr(const Command&) { State().print_server = true; }
 void DoPapr(const Command& cmd) { Tables().page.Size = Arg(cmd, 0); }
-void DoCopy(const Command& cmd) { Tables().page.Copies = Arg(cmd, 0); }
+void DoCopy(const Command& cmd) {
+  int n = Arg(cmd, 0);
+  if (n < -kMaxPageCopies || n > kMaxPageCopies) return SetErrStatus(-40, cmd.text.c_str());
+  Tables().page.Copies = n;
+}
 void DoTray(const Command& cmd) {
   Tables().page.Tray = Arg(cmd, 0);
   State().remembered_tray = Arg(cmd, 0);

@@ -140,8 +140,8 @@ int ComoutPutLine(const char* text, int is_command, const Command* cmd) {
       }
     } else if (IsVerb(line, "RPID ") && State().overflow_p > 1) {
       char renumbered[64];
-      snprintf(renumbered, sizeof renumbered, "/{RPID %d}/",
-               atoi(cmd->args[0].c_str()) - State().repeat_offset);
+      snprintf(renumbered, sizeof renumbered, "/{RPID %lld}/",
+               static_cast<long long>(atoi(cmd->args[0].c_str())) - State().repeat_offset);
       line = renumbered;
     }
   }

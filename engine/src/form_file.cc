@@ -19,9 +19,6 @@
 namespace engine {
 
 namespace {
-// A form file is text of a few thousand lines; anything past this is not one, and refusing
-// it keeps the image allocation bounded.
-constexpr off_t kMaxFormFile = 256L * 1024 * 1024;
 
 std::string& CurrentPath() {
   static std::string path;

@@ -7,9 +7,15 @@
 // it was counted, or a merge, can never write past a table. Malformed lines are reported
 // through FormError, stored repaired or skipped, and make the read fail; the counts always
 // match the records stored.
+//
+// Positions, lengths, sizes, magnifications, copies and parts beyond the engine's limits
+// (engine_limits.h) are brought to the limit with status -30 and a log line; the form still
+// loads. A limited position lies 66 m from the page, so the page prints as it would have,
+// and no later sum or product of the engine or a writer can leave an int.
 #include <strings.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
@@ -134,6 +140,7 @@ class Reader {
         break;
       case Kind::AdjtF:
         t_.adjust_x = N(1), t_.adjust_y = N(2);
+        Limit({&t_.adjust_x, &t_.adjust_y}, kMaxCoord);
         break;
       case Kind::Paintptn:
         Paintptn();
@@ -158,6 +165,7 @@ class Reader {
         break;
       case Kind::NewAdjust:
         t_.page.AdjustX = N(1), t_.page.AdjustY = N(2);
+        Limit({&t_.page.AdjustX, &t_.page.AdjustY}, kMaxCoord);
         break;
       default:
         break;  // fBitmap, Image, SubRepeat and unknown kinds
@@ -173,6 +181,18 @@ class Reader {
   void Fail(int code, const char* what) {
     FormError(code, "Form Error File=[%s], Line=[%d], %s", path_, line_no_, what);
     failed_ = true;
+  }
+  // Brings each value within -bound..bound; reported once per line, the read goes on.
+  void Limit(std::initializer_list<int32_t*> values, int32_t bound) {
+    for (int32_t* v : values) {
+      if (*v >= -bound && *v <= bound) continue;
+      if (limited_line_ != line_no_) {
+        FormError(-30, "Value Out Of Range File=[%s], Line=[%d], Value=[%d], Limit=[%d]", path_,
+                  line_no_, *v, bound);
+        limited_line_ = line_no_;
+      }
+      *v = *v < 0 ? -bound : bound;
+    }
   }
 
  private:
@@ -217,6 +237,7 @@ class Reader {
       b->Corners = N(10), b->CornerSize = N(11);
       b->Paint = N(4), b->Frame = N(5), b->Tint = N(13);
       b->CornerCut = N(16), b->WidthDirect = N(17);
+      Limit({&b->X1, &b->Y1, &b->X2, &b->Y2, &b->CornerSize, &b->LineWidth, &b->Tint}, kMaxCoord);
       b->FrameColourKey = Key(2), b->FillColourKey = b->FrameColourKey + 1;
       Commit(t_.fbox);
       return;
@@ -228,6 +249,7 @@ class Reader {
     b->Corners = N(10), b->CornerSize = N(11), b->Spare12 = N(12), b->Tint = N(13);
     Text(b->Tsuzuri, 14);
     b->CornerCut = N(16), b->WidthDirect = N(17);
+    Limit({&b->X1, &b->Y1, &b->X2, &b->Y2, &b->CornerSize, &b->LineWidth, &b->Tint}, kMaxCoord);
     b->Printable = 1;
     b->OwnerSubForm = b->FrameRecord = -1;
     b->SavedEnd1 = b->SavedEnd2 = -9999;
@@ -241,6 +263,7 @@ class Reader {
     b->LineType = N(1), b->LineWidth = N(2);
     b->X1 = N(3), b->Y1 = N(4), b->X2 = N(5), b->Y2 = N(6);
     b->Corners = N(7), b->CornerSize = N(8), b->WidthDirect = N(9);
+    Limit({&b->X1, &b->Y1, &b->X2, &b->Y2, &b->CornerSize, &b->LineWidth}, kMaxCoord);
     b->FrameColourKey = Key(2), b->FillColourKey = b->FrameColourKey + 1;
     Commit(t_.fbox);
   }
@@ -252,6 +275,7 @@ class Reader {
     l->X1 = N(4), l->Y1 = N(5), l->X2 = N(6), l->Y2 = N(7), l->Spare8 = N(8);
     Text(l->Tsuzuri, 9);
     l->WidthDirect = N(11);
+    Limit({&l->X1, &l->Y1, &l->X2, &l->Y2, &l->LineWidth}, kMaxCoord);
     l->Printable = 1;
     l->FrameRecord = l->OwnerSubForm = -1;
     l->SavedEnd1 = l->SavedEnd2 = -9999;
@@ -264,6 +288,7 @@ class Reader {
     if (!l) return;
     l->LineType = N(1), l->LineWidth = N(2);
     l->X1 = N(3), l->Y1 = N(4), l->X2 = N(5), l->Y2 = N(6), l->WidthDirect = N(8);
+    Limit({&l->X1, &l->Y1, &l->X2, &l->Y2, &l->LineWidth}, kMaxCoord);
     l->ColourKey = Key(1);
     Commit(t_.fline);
   }
@@ -278,6 +303,7 @@ class Reader {
     r->Bold = N(14), r->Italic = N(15), r->OutLine = N(16), r->Shadow = N(17);
     r->Spare18 = N(18), r->Spare19 = N(19), r->Spare20 = N(20);
     Text(r->Text, 21);
+    LimitCharacters(r);
   }
 
   void TextItem() {
@@ -311,6 +337,8 @@ class Reader {
     r->Spare14 = N(14), r->Spare15 = N(15), r->Meido = N(16);
     r->Bold = N(17), r->Italic = N(18), r->OutLine = N(19), r->Shadow = N(20);
     r->Spare21 = N(21), r->Spare22 = N(22), r->Spare23 = N(23), r->Hensyu = N(24);
+    LimitCharacters(r);
+    Limit({&r->Keta}, kMaxKeta);
   }
 
   // A copy of token i of the line, uncut, in a block of its own; null when absent.
@@ -351,6 +379,7 @@ class Reader {
       for (int i = 0; i < refs; ++i) f->MaskRefs[i] = N(39 + i);
     }
     f->RepeatPitchFrac = N(61), f->Lock = N(62), f->HanFont = N(63);
+    LimitRepeat(f->RpCnt, &f->RepeatPitch, &f->RepeatPitchFrac);
     if (f->DataStyle == 0 || f->DataStyle == 1) {
       f->ZenFont = Font(f->ZenFont);
       f->HanFont = Font(f->HanFont);
@@ -419,6 +448,7 @@ class Reader {
     m->Spare26 = N(26), m->Rotation = N(27), m->DataStyle = N(28), m->Spare29 = N(29);
     m->RpCnt = RepeatCount(N(30));
     m->RepeatDir = N(31), m->RepeatPitch = N(32), m->HanZen = N(33);
+    LimitRepeat(m->RpCnt, &m->RepeatPitch, nullptr);
     if (MFieldOld()) {
       m->HanFont = Font(N(35)), m->MinusFlg = N(36);
     } else {
@@ -452,12 +482,18 @@ class Reader {
       p.Tray = 0;
     }
     p.AdjustX = N(5), p.AdjustY = N(6), p.Copies = N(7), p.Parts = N(8);
+    Limit({&p.AdjustX, &p.AdjustY}, kMaxCoord);
+    Limit({&p.Copies}, kMaxPageCopies);
+    Limit({&p.Parts}, kMaxPageParts);
     Text(p.Title, 9);
     Text(p.Title2, 10);
     p.StackMode = N(11), p.Unused12 = N(12), p.PaperLength = N(13);
     Text(p.NextForm, 14);
     p.NextFormMode = N(15), p.Spare16 = N(16), p.Spare17 = N(17), p.Spare18 = N(18);
     p.PaperWidth = N(19), p.BarcodeMode1 = N(20), p.BarcodeMode2 = N(21);
+    // Continuous paper: length in 1/6 inch, width in 0.1 mm, both within kMaxCoord dots.
+    Limit({&p.PaperLength}, kMaxCoord * 6 / 400);
+    Limit({&p.PaperWidth}, kMaxCoord * 254 / 400);
     Text(p.PaperName, 22);
     p.Duplex = n_ > 23 ? N(23) : -1;
     p.Binding = N(24);
@@ -470,6 +506,7 @@ class Reader {
     MaskRecord* m = Slot(t_.mask, "Mask");
     if (!m) return;
     m->Spare1 = N(1), m->X1 = N(2), m->Y1 = N(3), m->X2 = N(4), m->Y2 = N(5);
+    Limit({&m->X1, &m->Y1, &m->X2, &m->Y2}, kMaxCoord);
     Text(m->Tsuzuri, 6);
     m->Printable = 1;
     Commit(t_.mask);
@@ -480,6 +517,7 @@ class Reader {
     if (!m) return;
     UpperText(m->SourceField, 1);
     m->Start = N(2), m->Length = N(3);
+    Limit({&m->Start, &m->Length}, kMaxCoord);
     UpperText(m->TargetMField, 4);
     Text(m->Tsuzuri, 5);
     Commit(t_.move);
@@ -489,6 +527,7 @@ class Reader {
     PaintptnRecord* p = Slot(t_.paintptn, "Paintptn");
     if (!p) return;
     p->Number = N(1), p->Width = N(2), p->Height = N(3);
+    Limit({&p->Width, &p->Height}, kMaxPictureSide);
     Text(p->FileName, 4);
     Commit(t_.paintptn);
   }
@@ -583,6 +622,7 @@ class Reader {
     QRCodeRecord* q = Slot(t_.qrcode, "QRCode");
     if (!q) return;
     q->X = N(1), q->Y = N(2), q->Width = N(3), q->Height = N(4);
+    Limit({&q->X, &q->Y, &q->Width, &q->Height}, kMaxCoord);
     q->Model = N(5), q->ECC = N(6), q->Adjust = N(7), q->Rotate = N(8);
     q->Header = N(9), q->Format = N(10);
     q->Delimiter = HexNumber(S(11));
@@ -624,6 +664,24 @@ class Reader {
     q->FieldCount = count;
   }
 
+  // Font size, magnifications, capacity and place of a text, field or mField record.
+  template <typename R>
+  void LimitCharacters(R* r) {
+    Limit({&r->X, &r->Y, &r->EndPos}, kMaxCoord);
+    Limit({&r->Size}, kMaxCharSize);
+    Limit({&r->TateBaiNum, &r->TateBaiDen, &r->YokoBaiNum, &r->YokoBaiDen}, kMaxMagnification);
+  }
+  // The last occurrence of a repeated field lies within kMaxCoord of the first, so that
+  // repeat x (pitch + fraction / 100) fits an int wherever it is computed.
+  void LimitRepeat(int32_t count, int32_t* pitch, int32_t* frac) {
+    Limit({pitch}, kMaxCoord);
+    if (frac) Limit({frac}, kMaxCoord);
+    if (count <= 0) return;
+    int32_t bound = kMaxCoord / count;
+    Limit({pitch}, bound);
+    if (frac) Limit({frac}, bound);
+  }
+
   EngineTables& t_;
   const char* path_;
   bool check_font_ = true;
@@ -633,6 +691,7 @@ class Reader {
   const char* line_ = nullptr;
   int n_ = 0;
   int line_no_ = 0;
+  int limited_line_ = 0;  // the last line reported by Limit
 };
 
 // Counts and side values a read starts from; what records owned from an earlier read of

@@ -207,7 +207,9 @@ void DoRpid(const Command& cmd) {
     }
     return;
   }
-  st.repeat_index = st.overflow_p > 1 ? n - st.repeat_offset : n;
+  // In 64 bits: n is any int the caller sent.
+  long long index = st.overflow_p > 1 ? static_cast<long long>(n) - st.repeat_offset : n;
+  st.repeat_index = index < 0 ? -1 : static_cast<int>(index);
   if (st.repeat_index < 0) {
     st.repeat_index = -1;
     SetErrStatus(-22, "");

@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kMapLineRoom = 100;
 constexpr int kFaceRoom = 35;
-constexpr int kMaxGlyphSide = 4096;  // a glyph larger than this is no character
 
 // The lifecycle frees the map from a static destructor at unload, which may run after this
 // state is gone: the flag (constant-initialised, never destroyed) says whether it still lives.

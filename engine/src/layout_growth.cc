@@ -20,9 +20,6 @@ namespace engine {
 namespace {
 
 constexpr int kNear = 12;  // cell tolerance of the merge and of the corner list
-// A SubForm is filled with at most this many empty Records: the room test ends any sane fill
-// long before, and a Record with a pitch of 0 could otherwise fill for ever.
-constexpr int kMaxFillRecords = 100000;
 
 void Hide(char* mask, size_t room, uint8_t* printable) {
   if (SingleMaskPart()) SetMask(mask, room, '0');

@@ -36,8 +36,6 @@ namespace engine {
 
 namespace {
 
-constexpr int64_t kMaxCopies = 65536;
-
 const RensyaInfRecord* First() {
   const Table<RensyaInfRecord>& t = Tables().rensya;
   return t.rec && t.count > 0 ? &t.rec[0] : nullptr;
@@ -280,7 +278,7 @@ void DeriveRensyaCounts() {
     r.Rows = r.YPitch != 0 ? (r.AY2 - r.AY1) / r.YPitch : 0;
     // More copies than this is no sheet of labels: the grid is refused like a pitch of 0.
     const int64_t copies = static_cast<int64_t>(r.Columns) * r.Rows;
-    r.Copies = copies > 0 && copies <= kMaxCopies ? static_cast<int32_t>(copies) : 0;
+    r.Copies = copies > 0 && copies <= kMaxRensyaCopies ? static_cast<int32_t>(copies) : 0;
     if (i == 0 && !Usable(r)) SetErrStatus(-30, "(RensyaInf)");
   }
   Rensya().copies_made = 0;
@@ -537,7 +535,7 @@ int MakeQrPictureFile(int index, CreateQRCodeFn create, int log_level, char* nam
 
 bool SetQrCopyPicture(int index, int copy, const char* file) {
   EngineTables& t = Tables();
-  if (!t.qrcode.rec || index < 0 || index >= t.qrcode.count || copy < 0 || copy >= kMaxCopies)
+  if (!t.qrcode.rec || index < 0 || index >= t.qrcode.count || copy < 0 || copy >= kMaxRensyaCopies)
     return false;
   QRCodeRecord& q = t.qrcode.rec[index];
   if (copy >= q.CopyPictureCount) {

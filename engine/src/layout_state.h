@@ -122,11 +122,8 @@ bool NameEqualNoCase(const char* a, size_t room_a, const char* b);
 bool NameEqual(const char* a, size_t room_a, const char* b, size_t room_b);
 bool Near(int a, int b, int tolerance);
 int Saturate(int64_t v);
-// Coordinates of the layout's own records (SubForm, Record, RensyaInf) are kept within this many
-// dots of 0 (2,600 inches, far beyond any paper), and running offsets within kMaxOffset, so no
-// sum of a coordinate, an offset and a shift can leave an int.
-constexpr int kMaxCoord = 1 << 20;
-constexpr int kMaxOffset = 1 << 28;
+// Coordinates of the layout's own records are kept within kMaxCoord and running offsets
+// within kMaxOffset (engine_limits.h).
 SubFormRecord* SubFormAt(int index);  // 0-based; null outside the table
 RecordRecord* RecordAt(int index);
 

@@ -14,7 +14,7 @@
 
 #include "engine/bmp_reader.h"
 #include "engine/status.h"
-#include "picture_limits.h"
+#include "engine/engine_limits.h"
 
 namespace engine {
 namespace {

@@ -121,7 +121,12 @@ void LogCounts(const char* head, int tmp, bool with_tmp) {
               t.fbox.count, t.field.count, t.ffield.count, t.bitmap.count);
 }
 
-int P(int x) { return static_cast<int>(static_cast<double>(x) * R().ratio); }
+// Kept spare values are any int; an enlargement must not carry them past one.
+int P(int x) {
+  double v = static_cast<double>(x) * R().ratio;
+  if (!(v > INT32_MIN && v < INT32_MAX)) return v > 0 ? INT32_MAX : INT32_MIN;
+  return static_cast<int>(v);
+}
 int RU(int x) { return RoundUpScaled(x, 4); }
 
 template <typename Rec, typename F>

@@ -27,7 +27,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "metafile/metafile.h"
-#include "picture_limits.h"
+#include "engine/engine_limits.h"
 #include "picture_texts.h"
 #include "pictures_internal.h"
 #include "platform/memory.h"

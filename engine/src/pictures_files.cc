@@ -19,7 +19,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
-#include "picture_limits.h"
+#include "engine/engine_limits.h"
 #include "pictures_internal.h"
 #include "platform/memory.h"
 #include "platform/paths.h"

@@ -6,11 +6,18 @@
 //
 // Rewriting the form file never leaves it half-written: the new image goes to a temporary
 // file beside the form and is renamed over it, so a failure at any point keeps the old form.
+//
+// An adjustment never leaves -kMaxCoord..kMaxCoord (engine_limits.h), the bound of every
+// position the form reader takes: an argument that would move it further is refused with
+// -40 and changes nothing, and a stored value beyond it is limited when it is read. So the
+// sums here cannot wrap, and no wrapped value ever reaches the form or an adjust file.
 #include "engine/print_adjust.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -50,7 +57,13 @@ AdjustState& Adjust() {
   return s;
 }
 
-int Arg(const Command& cmd, size_t i) { return atoi(cmd.args[i].c_str()); }
+// The leading decimal number of an argument (as atoi reads it), saturated to an int.
+int Arg(const Command& cmd, size_t i) {
+  long long v = strtoll(cmd.args[i].c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+bool WithinLimit(long long v) { return v >= -kMaxCoord && v <= kMaxCoord; }
 
 std::string CurrentFormPath() {
   const EngineState& st = State();
@@ -68,6 +81,13 @@ bool ReadStored(const std::string& file, const std::string& section, int* x, int
   if (!plat::ProfileHasSection(local, section)) return false;
   *x = plat::GetProfileInt(local.c_str(), section.c_str(), "X", 0);
   *y = plat::GetProfileInt(local.c_str(), section.c_str(), "Y", 0);
+  if (!WithinLimit(*x) || !WithinLimit(*y)) {
+    EngineLog(1, "Print Adjust Out Of Range File=[%s], Sec=[%s], X=[%d], Y=[%d]\r\n",
+              local.c_str(), section.c_str(), *x, *y);
+    SetErrStatus(-30, local.c_str());
+    *x = std::clamp(*x, -kMaxCoord, kMaxCoord);
+    *y = std::clamp(*y, -kMaxCoord, kMaxCoord);
+  }
   return true;
 }
 
@@ -177,12 +197,18 @@ void AdjustVerb(const Command& cmd, bool mm, bool store) {
     y = Mm10To400(y);
   }
   ReadPrintAdjustSettings();
+  PageRecord& page = Tables().page;
   if (store && State().print_adjust_method != 0) {
+    // The stored value is checked against the sum when it is written.
+    if (!WithinLimit(x) || !WithinLimit(y)) return SetErrStatus(-40, cmd.text.c_str());
     Adjust().diff_x = x;
     Adjust().diff_y = y;
   } else {
-    Tables().page.AdjustX += x;
-    Tables().page.AdjustY += y;
+    long long nx = static_cast<long long>(page.AdjustX) + x;
+    long long ny = static_cast<long long>(page.AdjustY) + y;
+    if (!WithinLimit(nx) || !WithinLimit(ny)) return SetErrStatus(-40, cmd.text.c_str());
+    page.AdjustX = static_cast<int32_t>(nx);
+    page.AdjustY = static_cast<int32_t>(ny);
   }
   if (store) SavePrintAdjust();
 }
@@ -270,7 +296,13 @@ int SavePrintAdjustFile() {
   }
   int old_x = page.AdjustX, old_y = page.AdjustY;
   ReadStored(file, section, &old_x, &old_y);
-  int new_x = old_x + a.diff_x, new_y = old_y + a.diff_y;
+  long long sum_x = static_cast<long long>(old_x) + a.diff_x;
+  long long sum_y = static_cast<long long>(old_y) + a.diff_y;
+  if (!WithinLimit(sum_x) || !WithinLimit(sum_y)) {
+    SetErrStatus(-40, "(SavePrintAdjust)");
+    return 0;
+  }
+  int new_x = static_cast<int>(sum_x), new_y = static_cast<int>(sum_y);
   WriteStored(file, section, new_x, new_y);
   if (st.print_adjust_method == 1)
     EngineLog(5, kIndividualLog, file.c_str(), old_x, old_y, a.diff_x, a.diff_y, new_x, new_y);

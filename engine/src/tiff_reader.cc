@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/status.h"
-#include "picture_limits.h"
+#include "engine/engine_limits.h"
 
 namespace engine {
 namespace {

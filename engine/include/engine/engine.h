@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_limits.h"
 #include "platform/module.h"
 
 namespace engine {
@@ -30,14 +31,6 @@ struct MFieldBuffer {
   int32_t Count;
 };
 
-// --- Limits -----------------------------------------------------------------------------
-constexpr int kMaxArgLength = 2047;  // one command argument
-constexpr int kMaxPathArg = 255;     // READ's form path and FDID's field name: 256-byte fields
-constexpr int kMaxSlspMask = 255;    // the stack-position mask
-// A command text longer than this cannot be a valid command (every argument is at most
-// kMaxArgLength and no verb takes more than a handful of them besides ATTR/ATTN item lists):
-// refused before it is copied or split.
-constexpr int kMaxCommandLength = 16384;
 constexpr int kPrintBuffSize = 256;
 constexpr int kDefaultMaxFieldLen = 256;
 

@@ -1,22 +1,14 @@
 // The form definition file: the tokenizer, the counting pass that sizes the engine tables,
-// and the reading pass that fills them. The limits below are the file format's own.
+// and the reading pass that fills them. The format's limits are in engine_limits.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "engine/engine_limits.h"
 #include "engine/tables.h"
 
 namespace engine {
-
-// A line holds at most this many bytes before its line end (the reader's line buffer).
-constexpr int kMaxFormLine = 510;
-// Tokens 0-99 per line; each token keeps its first 255 bytes (256-byte slots).
-constexpr int kMaxTokens = 100;
-constexpr int kTokenSlot = 256;
-// No table is made larger than this many records: keeps the largest table (Field, 664
-// bytes a record) and its data slots under about 80 MB and every count far from overflow.
-constexpr int kMaxTableRecords = 65535;
 
 // Token buffers of the tokenizer: pSepaStr (100 slots of 256 bytes) and iNumValue.
 extern char (*pSepaStr)[kTokenSlot];

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace engine {
+#include "engine/engine_limits.h"
 
-constexpr int kMaxRasterBlockBytes = 32767;  // the writers' block limit
+namespace engine {
 
 // Block set as the writer receives it (D_BitmapXXXX).
 struct RasterBlocks {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/engine_limits.h"
+
 namespace engine {
 
 // --- Units ---------------------------------------------------------------------------
@@ -49,7 +51,6 @@ enum : int {
   kSearchWildcard = -2,
 };
 constexpr int kSearchPathText = 511;  // bytes of the joined path text kept
-constexpr int kMaxSearchEntries = 64;
 // The path to open for name (name itself, or a candidate valid until the next call) and the
 // code. The search-path table is built on first use and kept (ResetSearchPath forgets it).
 const char* GetSearchPath(const char* name, int* code);

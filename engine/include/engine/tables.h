@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/engine_limits.h"
+
 namespace engine {
 
 // Filled by GetShosikiInfo, read by AllocInitialize: 19 ints in this order. The first
@@ -93,8 +95,6 @@ struct FTextRecord {
   int32_t ZenFont, Keta, TateBaiNum, TateBaiDen, YokoBaiNum, YokoBaiDen, EndPos, Direction, X, Y, \
       Size, Spare14, Spare15, Meido, Bold, Italic, OutLine, Shadow, Spare21, Spare22, Spare23,    \
       Hensyu
-
-constexpr int kMaxMaskRefs = 20;  // MaskRefs holds tokens 39-58
 
 struct FieldRecord {
   int32_t Number;

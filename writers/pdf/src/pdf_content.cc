@@ -68,12 +68,20 @@ std::string FillColour(int fill, int brightness) {
 int PdfX(int x) { return x + Doc().geometry.offsetX; }
 int PdfY(int y) { return Doc().geometry.pageHeight + Doc().geometry.offsetY - y; }
 
+// The page offset: the form's adjustment and [PDF] AdjustX / AdjustY, a setting that may hold
+// any int. Summed in 64 bits and kept within 2^28 dots (far off any page), so a position plus
+// the offset still fits an int.
+int PageOffset(long long v) {
+  constexpr long long kMax = 1 << 28;
+  return static_cast<int>(v < -kMax ? -kMax : v > kMax ? kMax : v);
+}
+
 void PdfSetGeometry(const PdfPaper& paper, int engineAdjustX, int engineAdjustY) {
   PdfGeometry& g = Doc().geometry;
   g.resolution = 400;
   g.pageHeight = PdfPageHeightDots(paper, 400);
-  g.offsetX = engineAdjustX + Settings().adjustX;
-  g.offsetY = Settings().adjustY - engineAdjustY;
+  g.offsetX = PageOffset(0LL + engineAdjustX + Settings().adjustX);
+  g.offsetY = PageOffset(0LL + Settings().adjustY - engineAdjustY);
 }
 
 int PdfScaleX(int value) {

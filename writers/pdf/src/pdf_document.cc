@@ -235,9 +235,14 @@ std::string PdfUnicodeHexText(std::string_view sjis) {
   return out;
 }
 
+namespace {
+// A paper code is any int of the form or a PAPR command: only 0-6 index the table.
+bool TablePaper(const PdfPaper& paper) { return paper.size >= 0 && paper.size < 7; }
+}  // namespace
+
 void PdfPaperPoints(const PdfPaper& paper, int* width, int* height) {
-  int index = paper.size * 2 + (paper.landscape ? 1 : 0);
-  if (paper.size >= 0 && index < 14) {
+  int index = TablePaper(paper) ? paper.size * 2 + (paper.landscape ? 1 : 0) : -1;
+  if (index >= 0) {
     const int* wh = kPaperPoints[index / 2];
     *width = (index & 1) ? wh[1] : wh[0];
     *height = (index & 1) ? wh[0] : wh[1];
@@ -249,8 +254,7 @@ void PdfPaperPoints(const PdfPaper& paper, int* width, int* height) {
 }
 
 int PdfPageHeightDots(const PdfPaper& paper, int resolution) {
-  int index = paper.size * 2 + (paper.landscape ? 1 : 0);
-  if (paper.size >= 0 && index < 14) {
+  if (TablePaper(paper)) {
     int w = 0, h = 0;
     PdfPaperPoints(paper, &w, &h);
     return static_cast<int>(h / 72.0 * resolution);

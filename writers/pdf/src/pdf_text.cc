@@ -53,27 +53,40 @@ int TakeExtra(long long& frac) {
   return 0;
 }
 
+// A running text position. The advances of many magnified characters add up past any int,
+// so they are summed in 64 bits and kept within 2^28 dots: beyond that the text is far off
+// the page, and the page arithmetic on the position (offsets, heights) still fits an int.
+constexpr int kMaxRun = 1 << 28;
+int RunOn(double v) {
+  if (!(v > -kMaxRun)) return -kMaxRun;
+  if (!(v < kMaxRun)) return kMaxRun;
+  return static_cast<int>(v);
+}
+
 // Moves (x, y) past one character as the character method does.
 void Advance(const PdfTextArgs& a, bool dbl, long long& frac, int& x, int& y, int h) {
+  long long dx = 0, dy = 0;
   if (dbl) {
     frac += (a.vertical || a.spread) ? a.pitchFraction : 2LL * a.pitchFraction;
     if (a.vertical)
-      y += a.pitch + h;
+      dy = 0LL + a.pitch + h;
     else
-      x += a.spread ? a.fullWidth + a.pitch : a.fullWidth + 2 * a.pitch;
+      dx = a.spread ? 0LL + a.fullWidth + a.pitch : 0LL + a.fullWidth + 2LL * a.pitch;
   } else {
     frac += a.pitchFraction;
     if (a.vertical)
-      y += a.pitch + h;
+      dy = 0LL + a.pitch + h;
     else
-      x += a.halfWidth + a.pitch;
+      dx = 0LL + a.halfWidth + a.pitch;
   }
   // Vertical text advances downwards, so its extra dots go to y for both kinds.
   int extra = TakeExtra(frac);
   if (a.vertical)
-    y += extra;
+    dy += extra;
   else
-    x += extra;
+    dx += extra;
+  x = RunOn(static_cast<double>(x + dx));
+  y = RunOn(static_cast<double>(y + dy));
 }
 
 int Scale(int num, int den) {
@@ -479,9 +492,9 @@ int PdfDrawText(const PdfTextArgs& in) {
     if (!show.empty()) out += Fmt("%d %d Td %s\r\n", X, T - y - h + S, show);
     out += close;
     if (a.vertical)
-      y += n * h + static_cast<int>(n * std::fabs(tc));
+      y = RunOn(y + static_cast<double>(n) * h + std::trunc(n * std::fabs(tc)));
     else
-      x += static_cast<int>(n * tc) + n * (isDbl ? fw : a.halfWidth);
+      x = RunOn(x + std::trunc(n * tc) + static_cast<double>(n) * (isDbl ? fw : a.halfWidth));
     k = e;
   }
   return PdfPutText(out);

@@ -197,8 +197,12 @@ void Page_Out() {
 
   const engine::PageRecord& p = engine::Tables().page;
   PsPaperSize paper = PagePaper();
-  s.page.originX = p.AdjustX + s.settings.AdjustX;
-  s.page.originY = s.settings.AdjustY - p.AdjustY;
+  // [PostScript] Adjust may hold any int: the sums in 64 bits, kept within 2^28 dots.
+  auto origin = [](long long v) {
+    return static_cast<int>(v < -(1LL << 28) ? -(1LL << 28) : v > (1LL << 28) ? 1LL << 28 : v);
+  };
+  s.page.originX = origin(0LL + p.AdjustX + s.settings.AdjustX);
+  s.page.originY = origin(0LL + s.settings.AdjustY - p.AdjustY);
   s.page.pageHeight = PageHeight400(paper.height);
   s.page.resolution = s.settings.Resolution;
   s.page.landscape = p.Landscape != 0;

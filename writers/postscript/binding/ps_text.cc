@@ -4,6 +4,7 @@
 // string escapes of HanCodeType, reversed, outlined and shadowed text, and the second pass
 // that draws user-defined characters as pictures. The callers: fields, multi-line fields,
 // page texts and form texts.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@ namespace {
 constexpr const char* kIni = "QZREPORT.INI";
 constexpr size_t kFieldCopy = 511;   // a field text is cut to this (a character boundary)
 constexpr size_t kMFieldCopy = 255;  // a multi-line field line
+constexpr int kMaxRun = 1 << 28;     // a running text position (see the advance below)
 
 bool Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool Kana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
@@ -470,6 +472,10 @@ int PutPsText(const PsTextRun& run) {
           f -= 100000;
         }
       }
+      // The advances of many magnified characters add up past any int: one step is far
+      // below 2^28 dots, and a position kept within 2^28 is already off any page.
+      x = std::clamp(x, -kMaxRun, kMaxRun);
+      y = std::clamp(y, -kMaxRun, kMaxRun);
     }
     i += len;
   }

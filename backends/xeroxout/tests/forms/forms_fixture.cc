@@ -264,7 +264,8 @@ PsJob FormsTest::RunPs(const std::vector<Page>& pages, bool jobSpool, const std:
   return job;
 }
 
-std::string FormsTest::RunPdf(const std::vector<Page>& pages, const std::string& pdfKeys) {
+std::string FormsTest::RunPdf(const std::vector<Page>& pages, const std::string& pdfKeys,
+                              std::vector<int>* answers) {
   std::string dir = home.Path("pdf" + std::to_string(++job_)), out = dir + "/out";
   mkdir(dir.c_str(), 0700);
   mkdir(out.c_str(), 0700);
@@ -277,7 +278,10 @@ std::string FormsTest::RunPdf(const std::vector<Page>& pages, const std::string&
   std::vector<int> calls;
   SendPages(h, pages, &calls);
   EXPECT_EQ(KyQuit(h), 0);
-  for (int c : calls) EXPECT_EQ(c, 0);
+  if (answers)
+    *answers = calls;
+  else
+    for (int c : calls) EXPECT_EQ(c, 0);
   std::string file;
   if (DIR* d = opendir(out.c_str())) {
     while (dirent* e = readdir(d)) {

@@ -69,8 +69,10 @@ class FormsTest : public paxtest::HomeTest {
   std::string Form(const std::string& name, const std::vector<std::string>& lines) const;
   // The job through libxeroxout.so; jobSpool false: [SpoolMode] Mode=0, a file per page.
   PsJob RunPs(const std::vector<Page>& pages, bool jobSpool, const std::string& ini = "");
-  // The job through libpdfout.so; returns the PDF file ("" when none was left).
-  std::string RunPdf(const std::vector<Page>& pages, const std::string& pdfKeys = "");
+  // The job through libpdfout.so; returns the PDF file ("" when none was left). Every call
+  // is expected to answer 0, unless calls is given: then the answers go there.
+  std::string RunPdf(const std::vector<Page>& pages, const std::string& pdfKeys = "",
+                     std::vector<int>* calls = nullptr);
   // Renders page `page` of a PostScript text with gs (pnggray), of a PDF with pdftoppm.
   Gray RenderPs(const std::string& ps, int page = 1, const std::string& name = "r.ps");
   Gray RenderPdf(const std::string& pdf, int page = 1);

@@ -3,6 +3,7 @@
 // the top of the page), line types, width numbers, fill kinds. The engine adapter reads its
 // tables, skips masked objects and calls these.
 #pragma once
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,12 +20,14 @@ struct PsPage {
   int pageHeight = 0;  // 1/400 inch
   int resolution = 400;
   bool landscape = false;
-  // v x Resolution / 400, truncated towards zero (exact in integers).
-  int ScaleDots(int v) const {
-    return static_cast<int>(static_cast<long long>(v) * resolution / 400);
+  // v x Resolution / 400, truncated towards zero (exact in integers), in 64 bits: a
+  // position far off the page comes out at the edge of the int range, never wrapped.
+  int ScaleDots(long long v) const {
+    long long d = v * resolution / 400;
+    return static_cast<int>(d < INT_MIN ? INT_MIN : d > INT_MAX ? INT_MAX : d);
   }
-  int X(int x) const { return ScaleDots(x + originX); }
-  int Y(int y) const { return ScaleDots(pageHeight + originY - y); }
+  int X(int x) const { return ScaleDots(0LL + x + originX); }
+  int Y(int y) const { return ScaleDots(0LL + pageHeight + originY - y); }
 };
 
 // The paper height in 1/400 inch: points / 72 x 400, truncated.
