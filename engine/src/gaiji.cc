@@ -369,6 +369,87 @@ void* RenderGaijiGlyph(int h, int w, int code, uint8_t** bits, int* row_bytes, i
   return block;
 }
 
+namespace {
+
+// FreeType's outline walk into path operations, points from the cell's top-left corner.
+struct OutlineSink {
+  std::vector<GaijiPathOp>* path;
+  double baseline;  // y of the baseline below the cell's top
+  double lastX = 0, lastY = 0;
+  void Put(char op, std::initializer_list<const FT_Vector*> pts) {
+    GaijiPathOp o{op, {}, {}};
+    int i = 0;
+    for (const FT_Vector* v : pts) {
+      o.x[i] = v->x / 64.0;
+      o.y[i] = baseline - v->y / 64.0;
+      ++i;
+    }
+    lastX = o.x[i - 1], lastY = o.y[i - 1];
+    path->push_back(o);
+  }
+};
+
+int MoveTo(const FT_Vector* to, void* user) {
+  static_cast<OutlineSink*>(user)->Put('M', {to});
+  return 0;
+}
+int LineTo(const FT_Vector* to, void* user) {
+  static_cast<OutlineSink*>(user)->Put('L', {to});
+  return 0;
+}
+// A quadratic piece as the cubic that is the same curve.
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+  OutlineSink* s = static_cast<OutlineSink*>(user);
+  double cx = control->x / 64.0, cy = s->baseline - control->y / 64.0;
+  double tx = to->x / 64.0, ty = s->baseline - to->y / 64.0;
+  GaijiPathOp o{'C',
+                {s->lastX + 2 * (cx - s->lastX) / 3, tx + 2 * (cx - tx) / 3, tx},
+                {s->lastY + 2 * (cy - s->lastY) / 3, ty + 2 * (cy - ty) / 3, ty}};
+  s->lastX = tx, s->lastY = ty;
+  s->path->push_back(o);
+  return 0;
+}
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  static_cast<OutlineSink*>(user)->Put('C', {c1, c2, to});
+  return 0;
+}
+
+}  // namespace
+
+int GaijiGlyphOutline(int h, int w, int code, int font_index, int bold,
+                      std::vector<GaijiPathOp>* path) {
+  path->clear();
+  if (!G().settings_read) {
+    ReadSettings();
+    LoadGaijiFontMap();
+  }
+  if (!InRanges(code)) return -1;
+  if (h <= 0 || w <= 0 || h > kMaxGlyphSide || w > kMaxGlyphSide) return -3;
+  GaijiFont font;
+  font.face = font_index == 1 ? G().font1 : G().font0;
+  unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8),
+                            static_cast<unsigned char>(code)};
+  MapGaijiCode(&font, bytes, font_index);
+  FT_Face face = OpenFace(font.face);
+  if (!face) return -3;
+  uint32_t cp = CodePoint(bytes[0], bytes[1]);
+  FT_UInt glyph = cp ? FT_Get_Char_Index(face, cp) : 0;
+  if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(w), static_cast<FT_UInt>(h)) != 0) return -3;
+  if (glyph == 0) return 0;  // no such character in the face: the cell stays blank
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return -3;
+  if (bold) FT_Outline_Embolden(&face->glyph->outline, h * 64 / 24);
+  double units = static_cast<double>(face->ascender - face->descender);
+  OutlineSink sink{path, units > 0 ? h * face->ascender / units : static_cast<double>(h)};
+  FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+  if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink) != 0) {
+    path->clear();
+    return -3;
+  }
+  return 0;
+}
+
 void SfntVerbAction(const Command& cmd) { AddGaijiFontMap(cmd.text.c_str()); }
 
 }  // namespace engine

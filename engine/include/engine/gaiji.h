@@ -35,6 +35,17 @@ int MapGaijiCode(GaijiFont* font, unsigned char* code, int font_index);
 void* RenderGaijiGlyph(int height, int width, int code, uint8_t** bits, int* row_bytes, int* rows,
                        int* byte_count, int* status, int font_index, int bold);
 void FreeGaijiFontMap();
+// One step of a glyph's outline: M move, L line, C cubic curve (two control points, then the
+// end); x right and y down from the cell's top-left corner, in device units.
+struct GaijiPathOp {
+  char op;
+  double x[3], y[3];
+};
+// The outline of a user-defined character drawn in a cell of width x height device units,
+// from the same face as RenderGaijiGlyph: 0 (an empty path when the face lacks it), -1 code
+// outside the ranges, -3 no outline.
+int GaijiGlyphOutline(int height, int width, int code, int font_index, int bold,
+                      std::vector<GaijiPathOp>* path);
 
 const std::vector<GaijiMapEntry>& GaijiFontMap();
 // Forgets the settings read at the first glyph request (a reload starts afresh).

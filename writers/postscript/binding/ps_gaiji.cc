@@ -3,8 +3,8 @@
 // the engine's CCITT coder as BitmapEncode asks. The CCITT data lines are shared with the
 // picture and raster output.
 //
-// Outline mode takes the same glyph: the engine's renderer is this system's source of
-// user-defined characters, so both modes draw the character from it.
+// Outline mode takes the same character from the same face as a path: the glyph's outline
+// scaled to the cell, its quadratic pieces as the cubic curves they are, filled.
 #include <cstring>
 #include <vector>
 
@@ -112,6 +112,35 @@ void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumbe
   }
   PutPsLine(">");
   PutPsLine("gr");
+}
+
+void PutGaijiOutline(int x, int y, int height, int width, int code, int fontNumber, bool bold) {
+  PsWriterState& s = PsState();
+  const PsPage& pg = s.page;
+  int X = pg.ScaleDots(x), Y = pg.ScaleDots(y);
+  int dh = pg.ScaleDots(height), dw = pg.ScaleDots(width);
+  if (dh <= 0 || dw <= 0) return;
+  std::vector<engine::GaijiPathOp> path;
+  if (engine::GaijiGlyphOutline(dh, dw, code, fontNumber, bold ? 1 : 0, &path) != 0 ||
+      path.empty())
+    return;
+  // Device units; the cell's top-left corner is (X, Y) with y up, the path's y runs down.
+  auto at = [&](double px, double py) { return Fmt("%.2f %.2f", X + px, Y - py); };
+  PutPsLine("gs n");
+  bool open = false;
+  for (const engine::GaijiPathOp& o : path) {
+    if (o.op == 'M') {
+      if (open) PutPsLine("cp");
+      PutPsLine(at(o.x[0], o.y[0]) + " M");
+      open = true;
+    } else if (o.op == 'L') {
+      PutPsLine(at(o.x[0], o.y[0]) + " L");
+    } else {
+      PutPsLine(at(o.x[0], o.y[0]) + " " + at(o.x[1], o.y[1]) + " " + at(o.x[2], o.y[2]) + " c");
+    }
+  }
+  if (open) PutPsLine("cp");
+  PutPsLine("f gr");
 }
 
 }  // namespace ps

@@ -403,8 +403,8 @@ int PutPsText(const PsTextRun& run) {
     bool gaiji = dbcs && IsGaijiCode(code);
     if (gaiji) {
       if (run.gaijiPass && DrawnInGaijiPass(code))
-        PutGaijiBitmap(x + pg.originX, pg.pageHeight + pg.originY - y, H, W, code, run.fontNumber,
-                       run.bold);
+        (s.settings.GaijiMode == kGaijiOutline ? PutGaijiOutline : PutGaijiBitmap)(
+            x + pg.originX, pg.pageHeight + pg.originY - y, H, W, code, run.fontNumber, run.bold);
     } else if (!run.gaijiPass) {
       bool halfChar = !dbcs && halfMode && !Kana(c);
       if (dbcs) {

@@ -388,6 +388,32 @@ TEST_F(XeroxFormsTest, UserDefinedCharacters) {
   EXPECT_NEAR(ps.last, pdf.last, 40);
 }
 
+// GaijiMode Outline: the user-defined characters are drawn as their outlines, filled paths
+// and no image, and ink their cells as the glyphs of bitmap mode (the same face) do.
+TEST_F(XeroxFormsTest, UserDefinedCharactersAsOutlines) {
+  FieldSpec f;
+  f.name = "GAIJI", f.x = 400, f.y = 400, f.end = 3000, f.keta = 20;
+  FieldValue v{"GAIJI",
+               "AB\xF0\x40\xF0\x41"
+               "CD",
+               0, true};
+  std::vector<Page> pages = {{Form("t.frm", {kA4, FieldItem(1, f), kFootField}),
+                              {v, {"FOOT", "."}}}};
+  PsJob bitmap = RunPs(pages, true);
+  PsJob outline = RunPs(pages, true, "[PostScript]\nGaijiMode=Outline\n");
+  ASSERT_TRUE(bitmap.ok());
+  ASSERT_TRUE(outline.ok());
+  std::string ps = outline.PostScript();
+  EXPECT_EQ(ps.find("imagemask"), std::string::npos);
+  EXPECT_NE(ps.find("f gr"), std::string::npos);
+  EXPECT_NE(bitmap.PostScript().find("imagemask"), std::string::npos);
+  Gray a = RenderPs(bitmap.PostScript(), 1, "bitmap.ps"), b = RenderPs(ps, 1, "outline.ps");
+  // The two full-width cells after "AB" (58 dots each at 10.5 points).
+  int inkBitmap = a.InkCount(458, 400, 574, 458), inkOutline = b.InkCount(458, 400, 574, 458);
+  EXPECT_GT(inkBitmap, 100);
+  EXPECT_NEAR(inkOutline, inkBitmap, inkBitmap * 3 / 10);
+}
+
 // The form overlay: two forms used alternately over five pages; the fixed box and line of
 // the form are on every page (drawn by the form's procedure, defined once per document),
 // and every page shows its own data.
