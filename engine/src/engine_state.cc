@@ -3,6 +3,7 @@
 // library.
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/picture_output.h"
 #include "engine/writer.h"
 
 namespace engine {
@@ -44,6 +45,7 @@ void RegisterBackend(const BackendDescriptor* descriptor) {
   };
   if (d.writer) take(d.writer->verbs, d.writer->verb_count);
   take(d.verb_overrides, d.verb_override_count);
+  ResolvePictureOutput(d.writer);
 }
 
 const BackendDescriptor& Backend() { return *g_backend; }

@@ -10,7 +10,6 @@
 
 #include "engine/build.h"
 #include "engine/engine.h"
-#include "engine/picture_output.h"
 #include "engine/print_job.h"
 #include "engine/print_manager.h"
 #include "engine/status.h"
@@ -23,7 +22,6 @@ namespace engine {
 
 // Text placement (the field output's part); absent in a back-end without it.
 void MoveFieldData(int part) __attribute__((weak));
-void SetPictureOutput(const PictureOutput* output) __attribute__((weak));
 
 namespace {
 
@@ -289,24 +287,9 @@ void DoTest(const Command&) { TestPrint(); }
 
 void DoBatchOutput() { BatchOutput(); }
 
-const PictureOutput kPictureOutput = [] {
-  PictureOutput o;
-  o.get_resolution = WriterGetResolution;
-  o.bitmap_sub = D_BitmapSub;
-  o.bitmap_sub2 = D_BitmapSub2;
-  o.barcode_bars = WriterBarcodeBars;
-  o.pattern = WriterPattern;
-  o.stack_position = StackPosition;
-  o.test_print = TestPrintRunning;
-  o.bitmap_memory = PmBitmapMemory;
-  o.slot_memory = PmSlotMemory;
-  return o;
-}();
-
 const bool kRegistered = [] {
   SetVerbAction(kVerbTEST, DoTest);
   Services().batch_output = DoBatchOutput;
-  if (SetPictureOutput) SetPictureOutput(&kPictureOutput);
   return true;
 }();
 

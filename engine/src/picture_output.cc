@@ -4,14 +4,43 @@
 
 #include <cstring>
 
+#include "engine/print_manager.h"
+#include "engine/writer.h"
+
 namespace engine {
 namespace {
-const PictureOutput kNoOutput{};
-const PictureOutput* g_output = &kNoOutput;
+
+constexpr PictureOutput Resolve(const WriterOps* w) {
+  PictureOutput o;
+  o.get_resolution = WriterGetResolution;
+  o.bitmap_sub = w && w->PictureRaster ? w->PictureRaster : D_BitmapSub;
+  o.bitmap_sub2 = w && w->PictureRaster2 ? w->PictureRaster2 : D_BitmapSub2;
+  o.barcode_bars = WriterBarcodeBars;
+  o.pattern = WriterPattern;
+  o.stack_position = StackPosition;
+  o.test_print = TestPrintRunning;
+  if (!w || !w->no_memory_pictures) {
+    o.bitmap_memory = PmBitmapMemory;
+    o.slot_memory = PmSlotMemory;
+  }
+  if (w) {
+    o.barcode_vector_mode = w->BarcodeVectorMode;
+    o.scale_barcode_x = w->ScaleBarcodeX;
+    o.scale_barcode_y = w->ScaleBarcodeY;
+  }
+  return o;
+}
+
+// Constant-initialised: a back-end registers from a static object, possibly before this
+// file's dynamic initialisation would have run.
+constinit PictureOutput g_resolved = Resolve(nullptr);
+constinit const PictureOutput* g_test_output = nullptr;
+
 }  // namespace
 
-const PictureOutput& Output() { return *g_output; }
-void SetPictureOutput(const PictureOutput* output) { g_output = output ? output : &kNoOutput; }
+const PictureOutput& Output() { return g_test_output ? *g_test_output : g_resolved; }
+void ResolvePictureOutput(const WriterOps* writer) { g_resolved = Resolve(writer); }
+void SetPictureOutput(const PictureOutput* output) { g_test_output = output; }
 
 bool MaskPrints(const char* mask, int room) {
   int pos = Output().stack_position ? Output().stack_position() : 0;

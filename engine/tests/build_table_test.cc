@@ -1,7 +1,8 @@
 // The build table and the verbs a back-end states as data: the overrides are resolved when
 // the back-end registers, run after the table's checks, in the order their row says; a
 // writer's row gives way to the back-end's; the page end keeps the engine's action; the
-// build a descriptor names is the one the engine reads.
+// build a descriptor names is the one the engine reads; the picture output a writer's table
+// states is the one the picture code calls.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/picture_output.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
@@ -158,6 +160,73 @@ TEST_F(BuildTable, AddedVerbsKeepTheirArgumentRule) {
   std::string one = "/{ONLY 1}/";
   engine::CommandExe(static_cast<int>(one.size()), one.data());
   EXPECT_EQ(runs, 2);
+}
+
+// The picture entries of a writer's table take the place of the engine's bindings; an empty
+// entry is the engine's (the shims into the writer's D_BitmapXXXX); the table follows the
+// registered back-end, and a test's own table gives way to it again when taken back.
+TEST_F(BuildTable, ThePictureOutputIsTheWritersTable) {
+  uint8_t row[2] = {0xff, 0};
+  uint8_t* blocks[] = {row};
+  auto raster = [&] { engine::Output().bitmap_sub(1, 2, 16, 1, blocks, 1, 2, 2, 0); };
+  auto raster2 = [&] { engine::Output().bitmap_sub2(0, 1, 2, 1, 16, blocks, 1, 2, 2, 1, 2); };
+
+  engine::WriterOps shims_only;
+  shims_only.D_BitmapXXXX = [](uint16_t, uint16_t, uint16_t, uint16_t, uint8_t**, int, int, int) {
+    g_runs.push_back("D_BitmapXXXX");
+  };
+  engine::BackendDescriptor d;
+  d.writer = &shims_only;
+  engine::RegisterBackend(&d);
+  raster();
+  raster2();
+  EXPECT_EQ(g_runs, (std::vector<std::string>{"D_BitmapXXXX", "D_BitmapXXXX"}));
+  EXPECT_EQ(engine::Output().barcode_vector_mode, nullptr);
+  EXPECT_EQ(engine::Output().scale_barcode_x, nullptr);
+  EXPECT_NE(engine::Output().bitmap_memory, nullptr);
+  EXPECT_NE(engine::Output().slot_memory, nullptr);
+
+  engine::WriterOps own = shims_only;
+  own.PictureRaster = [](int, int, int, int, uint8_t**, int, int, int, int) {
+    g_runs.push_back("PictureRaster");
+  };
+  own.PictureRaster2 = [](int, int, int, int, int, uint8_t**, int, int, int, int, int) {
+    g_runs.push_back("PictureRaster2");
+  };
+  own.BarcodeVectorMode = [] { return true; };
+  own.ScaleBarcodeX = [](int v) { return v * 3; };
+  own.ScaleBarcodeY = [](int v) { return v * 5; };
+  own.no_memory_pictures = true;
+  d.writer = &own;
+  engine::RegisterBackend(&d);
+  g_runs.clear();
+  raster();
+  raster2();
+  EXPECT_EQ(g_runs, (std::vector<std::string>{"PictureRaster", "PictureRaster2"}));
+  ASSERT_NE(engine::Output().barcode_vector_mode, nullptr);
+  EXPECT_TRUE(engine::Output().barcode_vector_mode());
+  EXPECT_EQ(engine::Output().scale_barcode_x(100), 300);
+  EXPECT_EQ(engine::Output().scale_barcode_y(100), 500);
+  EXPECT_EQ(engine::Output().bitmap_memory, nullptr);
+  EXPECT_EQ(engine::Output().slot_memory, nullptr);
+
+  // A test's table in its place, then the writer's again.
+  const engine::PictureOutput none{};
+  engine::SetPictureOutput(&none);
+  EXPECT_EQ(engine::Output().bitmap_sub, nullptr);
+  engine::SetPictureOutput(nullptr);
+  g_runs.clear();
+  raster();
+  EXPECT_EQ(g_runs, std::vector<std::string>{"PictureRaster"});
+
+  // No back-end: the engine's bindings, reaching an empty writer.
+  engine::RegisterBackend(nullptr);
+  g_runs.clear();
+  raster();
+  raster2();
+  EXPECT_TRUE(g_runs.empty());
+  EXPECT_EQ(engine::Output().barcode_vector_mode, nullptr);
+  EXPECT_NE(engine::Output().slot_memory, nullptr);
 }
 
 }  // namespace

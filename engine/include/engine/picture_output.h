@@ -1,8 +1,10 @@
 // What the picture, barcode and QR code output needs from the writer interface and from the
-// page loop, gathered in one table of functions the back-end (or a test) installs. Each entry
-// mirrors one engine shim or page-loop value, with the same arguments, so binding it to the
-// real shim is one assignment. An entry left null makes the dependent step do nothing: no
-// writer call, stack position 0, no print-position adjustment, no memory pictures.
+// page loop, gathered in one table of functions. The table is made when the back-end
+// registers, from the engine's bindings (the shims of writer.h, the page loop, the
+// print-manager document) and the picture entries of the writer's WriterOps; nothing changes
+// it while a job runs. A test may put a table of its own in its place. An entry left null
+// makes the dependent step do nothing: no writer call, stack position 0, no print-position
+// adjustment, no memory pictures.
 #pragma once
 #include <cstdint>
 
@@ -40,15 +42,22 @@ struct PictureOutput {
   void* (*slot_memory)(int slot) = nullptr;
 
   // --- Barcodes --------------------------------------------------------------------------
-  // Vector mode of the PostScript writer ([PostScript] BarcodeToImage not "True").
+  // The writer's BarcodeVectorMode: bars instead of rasters.
   bool (*barcode_vector_mode)() = nullptr;
-  // ScaleToBarcodeResolX / Y of the PostScript writer; null: the value unchanged.
+  // The writer's ScaleBarcodeX / Y; null: the value unchanged.
   int (*scale_barcode_x)(int value) = nullptr;
   int (*scale_barcode_y)(int value) = nullptr;
 };
 
-// The installed table (an empty one until SetPictureOutput).
+struct WriterOps;  // writer.h
+
+// The table in use: a test's (SetPictureOutput), else the one made for the registered
+// back-end's writer.
 const PictureOutput& Output();
+// The table for `writer` (null: a writer of empty operations): the engine's bindings, with
+// each picture entry the writer has in their place. RegisterBackend calls it.
+void ResolvePictureOutput(const WriterOps* writer);
+// A test's own table in place of the writer's; null: the writer's again.
 void SetPictureOutput(const PictureOutput* output);
 
 // Whether an object whose print mask is mask (room bytes) prints on the current stack

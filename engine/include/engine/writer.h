@@ -87,6 +87,27 @@ struct WriterOps {
   // A printer switch (Start_End_Signal 2) of a job that produced output.
   void (*JobEndOnSwitch)() = nullptr;
 
+  // The picture, barcode and QR output of the engine (picture_output.h) as this writer takes
+  // it, resolved when the back-end registers. Null: the engine's own binding.
+  // Raster barcodes and Bitmap objects, as D_BitmapSub takes them (null: D_BitmapSub, into
+  // D_BitmapXXXX).
+  void (*PictureRaster)(int x, int y, int width, int height, uint8_t** blocks, int count,
+                        int last_bytes, int block_bytes, int last) = nullptr;
+  // QR symbols and picture fields, as D_BitmapSub2 takes them (null: D_BitmapSub2, into
+  // D_BitmapXXXX).
+  void (*PictureRaster2)(int index, int x, int y, int height, int width, uint8_t** blocks,
+                         int count, int block_bytes, int row_bytes, int rows_per_block,
+                         int last_bytes) = nullptr;
+  // True: barcodes arrive as bars (D_BarcodeBars); null or false: as rasters.
+  bool (*BarcodeVectorMode)() = nullptr;
+  // A barcode's length (X) and height (Y) from 1/400 inch to this writer's barcode
+  // resolution; null: unchanged.
+  int (*ScaleBarcodeX)(int value) = nullptr;
+  int (*ScaleBarcodeY)(int value) = nullptr;
+  // The writer reads a stored page's pictures from their files, never from the blocks of the
+  // print-manager document.
+  bool no_memory_pictures = false;
+
   // The verbs of the engine this writer acts on (engine.h: VerbOverride), resolved with the
   // back-end's own when it registers; a back-end's row for the same verb wins.
   const VerbOverride* verbs = nullptr;
@@ -105,7 +126,8 @@ void D_FieldSub(int field, int slot, int repeat);
 void D_MFieldSub(int mfield, int buffer, int repeat);
 void D_FieldEndSub();
 // x, y, width and height go on as 16-bit values; `last` is not passed on. The signatures
-// match PictureOutput (picture_output.h), so the picture code binds them directly.
+// match PictureOutput (picture_output.h): they are its entries where the writer has no
+// PictureRaster / PictureRaster2.
 void D_BitmapSub(int x, int y, int width, int height, uint8_t** blocks, int count, int last_bytes,
                  int block_bytes, int last);
 // Height before width and the byte counts in the other order, as the callers pass them;

@@ -1,4 +1,4 @@
-// Barcodes on PDF pages, and this writer's parameters of the engine's picture output. The
+// Barcodes on PDF pages, and this writer's entries of the engine's barcode output. The
 // engine's barcode fields (data checks, width adjustment, generator choice, postal barcode,
 // failure statuses) are used as they are; what this writer sets is the barcode resolution
 // ([PDF] BarcodeResol), whether bars arrive as vectors or as rasters ([PDF] InlineBarcode
@@ -8,9 +8,6 @@
 
 #include "barlib/barlib.h"
 #include "engine/barcode_field.h"
-#include "engine/picture_output.h"
-#include "engine/print_manager.h"
-#include "engine/writer.h"
 #include "pdfwriter/pdf_image.h"
 #include "pdfwriter/pdf_writer.h"
 #include "platform/memory.h"
@@ -24,7 +21,6 @@ using wc::Fmt;
 struct BarcodeState {
   bool switched = false;  // the stream is at the barcode scale
   bool failed = false;    // a drawing call failed during the pass
-  engine::PictureOutput output;
 };
 
 BarcodeState& B() {
@@ -34,20 +30,6 @@ BarcodeState& B() {
 
 int Resolution() { return Settings().barcodeResol > 0 ? Settings().barcodeResol : 400; }
 
-bool VectorMode() { return !Settings().inlineBarcode; }
-
-// Sizes from 1/400 inch to barcode dots. At 300 the engine's barcode output converts them
-// itself, so they are not scaled twice.
-int ScaleToBarcode(int v) {
-  int r = Resolution();
-  return r == 400 || r == 300 ? v : static_cast<int>(static_cast<long long>(v) * r / 400);
-}
-
-void PageResolution(int* x, int* y) {
-  if (x) *x = 400;
-  if (y) *y = 400;
-}
-
 // The first barcode of a pass at another resolution leaves the page's outer "q" and sets the
 // barcode scale; the pass's end puts the page scale back.
 bool EnsureScale() {
@@ -56,22 +38,6 @@ bool EnsureScale() {
   b.switched = true;
   double s = 72.0 / Resolution();
   return PdfPutText(Fmt("Q\r\nq\r\n%f 0 0 %f 0 0 cm\r\n", s, s)) != 0;
-}
-
-void Bars(int x, int y, int barCount, int textCount, BarTextPiece* texts, BarRect* bars) {
-  if (!PdfDrawBarcode(x, y, barCount, textCount, texts, bars)) B().failed = true;
-}
-
-// A raster barcode: blocks of whole rows, top row first, 1 bits black, width a multiple of 16.
-void Raster(int x, int y, int width, int height, uint8_t** blocks, int count, int lastBytes,
-            int blockBytes, int /*last*/) {
-  BarcodeState& b = B();
-  if (!EnsureScale()) {
-    b.failed = true;
-    return;
-  }
-  if (!D_BitmapPDF(PdfScaleX(x), PdfScaleY(y), width, height, blocks, count, lastBytes, blockBytes))
-    b.failed = true;
 }
 
 // What vector mode collected and nobody took (a barcode the engine did not place, or bars
@@ -87,27 +53,35 @@ void DropCollectedBars() {
 
 }  // namespace
 
-void PdfInstallPictureOutput() {
-  engine::PictureOutput& o = B().output;
-  o = engine::PictureOutput();
-  o.get_resolution = PageResolution;
-  o.bitmap_sub = Raster;
-  o.bitmap_sub2 = PdfQrBlocks;
-  o.barcode_bars = Bars;
-  o.stack_position = engine::StackPosition;
-  o.test_print = engine::TestPrintRunning;
-  o.bitmap_memory = engine::PmBitmapMemory;
-  o.slot_memory = engine::PmSlotMemory;
-  o.barcode_vector_mode = VectorMode;
-  o.scale_barcode_x = ScaleToBarcode;
-  o.scale_barcode_y = ScaleToBarcode;
-  engine::SetPictureOutput(&o);
+bool PdfBarcodeVectorMode() { return !Settings().inlineBarcode; }
+
+// Sizes from 1/400 inch to barcode dots. At 300 the engine's barcode output converts them
+// itself, so they are not scaled twice.
+int PdfScaleToBarcode(int v) {
+  int r = Resolution();
+  return r == 400 || r == 300 ? v : static_cast<int>(static_cast<long long>(v) * r / 400);
+}
+
+void PdfBarcodeBars(int x, int y, int barCount, int textCount, BarTextPiece* texts,
+                    BarRect* bars) {
+  if (!PdfDrawBarcode(x, y, barCount, textCount, texts, bars)) B().failed = true;
+}
+
+// A raster barcode: blocks of whole rows, top row first, 1 bits black, width a multiple of 16.
+void PdfBarcodeRaster(int x, int y, int width, int height, uint8_t** blocks, int count,
+                      int lastBytes, int blockBytes, int /*last*/) {
+  BarcodeState& b = B();
+  if (!EnsureScale()) {
+    b.failed = true;
+    return;
+  }
+  if (!D_BitmapPDF(PdfScaleX(x), PdfScaleY(y), width, height, blocks, count, lastBytes, blockBytes))
+    b.failed = true;
 }
 
 bool PdfBarcodeScaleSwitched() { return B().switched; }
 
 int PdfBarcodePass() {
-  PdfInstallPictureOutput();
   BarcodeState& b = B();
   b.switched = false;
   b.failed = false;

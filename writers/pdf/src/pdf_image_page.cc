@@ -161,7 +161,6 @@ void PdfNoteImageOnPage(int position, int kind, int slot) {
 int PdfPageImageCount() { return static_cast<int>(Doc().pageImages.size()); }
 
 int PdfPrepareImages() {
-  PdfInstallPictureOutput();
   PageImages& p = P();
   p = PageImages();
   Doc().pageImages.clear();

@@ -1,6 +1,7 @@
 // The PDF writer's operation table as the engine calls it (engine/writer.h): the page output,
-// the field and line loops, the job end, the QR codes of a repeated copy, and the fixed
-// 400 dpi of the page geometry. The back-end names this table in its descriptor.
+// the field and line loops, the job end, the QR codes of a repeated copy, the barcodes and
+// QR symbols the engine hands over, and the fixed 400 dpi of the page geometry. The back-end
+// names this table in its descriptor.
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/writer.h"
@@ -58,6 +59,12 @@ constexpr engine::WriterOps kOps = [] {
   w.D_JobEnd = JobEnd;
   w.D_GetResolution = Resolution;
   w.QrCopyStep = QrCopyStep;
+  w.D_BarcodeBars = PdfBarcodeBars;
+  w.PictureRaster = PdfBarcodeRaster;
+  w.PictureRaster2 = PdfQrBlocks;
+  w.BarcodeVectorMode = PdfBarcodeVectorMode;
+  w.ScaleBarcodeX = PdfScaleToBarcode;
+  w.ScaleBarcodeY = PdfScaleToBarcode;
   return w;
 }();
 

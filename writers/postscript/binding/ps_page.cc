@@ -306,10 +306,16 @@ constexpr engine::WriterOps kOps = [] {
   w.D_JobEnd = D_JobEndPS;
   w.D_Eject = D_EjectPS;
   w.QrCopyStep = PsQrCopyStep;
+  w.BarcodeVectorMode = PsBarcodeVectorMode;
+  w.ScaleBarcodeX = ScaleToBarcodeResolX;
+  w.ScaleBarcodeY = ScaleToBarcodeResolY;
+  // Pictures of a stored page are read from their files.
+  w.no_memory_pictures = true;
   w.verbs = kVerbs;
   w.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
   // STD_Init, STD_End, FormRegistStart, FormRegistEnd, D_FieldBegin, D_FieldEnd,
-  // BannerPageOut, D_BarcodeXXXX and D_GetResolution are empty in this writer.
+  // BannerPageOut, D_BarcodeXXXX, D_GetResolution, PictureRaster and PictureRaster2 are
+  // empty in this writer.
   return w;
 }();
 
@@ -368,7 +374,6 @@ int InitPrinterPS() {
   host.log = HostLog;
   host.setErrStatus = HostStatus;
   SetPsHost(host);
-  InstallPictureOutput();
   PsWriterState& s = PsState();
   s.model = GetPsModelEntry(engine::State().spec_driver.c_str());
   if (s.params.alwaysDp300) s.model = &PsModelTable()[kModelDp300];

@@ -1,7 +1,7 @@
 // What the engine hands to the writer as images: 1-bit rasters (raster barcodes), vector
 // barcodes (bars as filled boxes, the readable text in the barcode font), and the QR codes
-// of the page, which this writer makes and prints itself. Also the picture-output table the
-// engine's barcode and picture code reads (vector mode, barcode resolution scaling).
+// of the page, which this writer makes and prints itself. Also what the engine's barcode
+// output asks of this writer (vector mode, barcode resolution scaling: its table's entries).
 #include <unistd.h>
 
 #include <cstring>
@@ -10,7 +10,6 @@
 
 #include "engine/bmp_reader.h"
 #include "engine/engine.h"
-#include "engine/picture_output.h"
 #include "engine/pictures.h"
 #include "engine/qr_code.h"
 #include "engine/settings.h"
@@ -23,10 +22,6 @@
 
 namespace ps {
 namespace {
-
-bool VectorMode() { return !PsState().settings.BarcodeToImage; }
-
-engine::PictureOutput g_output;
 
 // The outside QR library once per process; the engine's own encoder stands in for it where
 // it is not installed.
@@ -48,26 +43,13 @@ engine::CreateQRCodeFn LoadQr(int* error) {
 
 }  // namespace
 
+bool PsBarcodeVectorMode() { return !PsState().settings.BarcodeToImage; }
+
 int ScaleToBarcodeResolX(int v) {
   int r = PsState().settings.Resolution;
   return r == 400 ? v : static_cast<int>(static_cast<long long>(v) * r / 400);
 }
 int ScaleToBarcodeResolY(int v) { return ScaleToBarcodeResolX(v); }
-
-void InstallPictureOutput() {
-  engine::PictureOutput& o = g_output;
-  o.get_resolution = engine::WriterGetResolution;
-  o.bitmap_sub = engine::D_BitmapSub;
-  o.bitmap_sub2 = engine::D_BitmapSub2;
-  o.barcode_bars = engine::WriterBarcodeBars;
-  o.pattern = engine::WriterPattern;
-  o.stack_position = engine::StackPosition;
-  o.test_print = engine::TestPrintRunning;
-  o.barcode_vector_mode = VectorMode;
-  o.scale_barcode_x = ScaleToBarcodeResolX;
-  o.scale_barcode_y = ScaleToBarcodeResolY;
-  engine::SetPictureOutput(&o);
-}
 
 void D_BitmapPS(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8_t** blocks,
                 int count, int lastBytes, int blockBytes) {

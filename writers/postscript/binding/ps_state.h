@@ -153,10 +153,11 @@ int PutPsPictureData(const std::string& name, const std::vector<uint8_t>& data, 
 void D_BitmapPS(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8_t** blocks,
                 int count, int lastBytes, int blockBytes);
 void D_BarcodeBarsPS(int x, int y, int barCount, int textCount, BarTextPiece* texts, BarRect* bars);
+// Barcodes as bars unless [PostScript] BarcodeToImage is "True".
+bool PsBarcodeVectorMode();
 int ScaleToBarcodeResolX(int v);
 int ScaleToBarcodeResolY(int v);
 int PsQRCodeField(int reserved, int forCopies);
-void InstallPictureOutput();
 
 // --- The production printer (dp300_document.cc) ------------------------------------------------
 void ReadDp300DocSettings();

@@ -102,9 +102,15 @@ void PdfQrBlocks(int index, int x, int y, int height, int width, uint8_t** block
                  int blockBytes, int rowBytes, int rowsPerBlock, int lastBytes);
 
 // ---- barcodes (pdf_barcode.cc) ---------------------------------------------------------------
-// Installs this writer's parameters of the engine's picture, QR and barcode output (vector
-// or bitmap barcodes by [PDF] InlineBarcode, the barcode resolution, the raster hand-over).
-void PdfInstallPictureOutput();
+// This writer's entries of the engine's barcode output (its table's BarcodeVectorMode,
+// ScaleBarcodeX / Y, PictureRaster and D_BarcodeBars): vector or raster barcodes by [PDF]
+// InlineBarcode, sizes at [PDF] BarcodeResol, and how each is drawn during the pass.
+bool PdfBarcodeVectorMode();
+int PdfScaleToBarcode(int value);
+void PdfBarcodeRaster(int x, int y, int width, int height, uint8_t** blocks, int count,
+                      int lastBytes, int blockBytes, int last);
+void PdfBarcodeBars(int x, int y, int barCount, int textCount, BarTextPiece* texts,
+                    BarRect* bars);
 // The page's barcode fields through the engine's barcode output, at [PDF] BarcodeResol.
 int PdfBarcodePass();
 // The stream was switched to the barcode scale during the pass (its outer "q" is used up).
