@@ -9,6 +9,7 @@
 
 #include "debug_log.h"
 #include "platform/sjis.h"
+#include "platform/file_io.h"
 
 namespace printapi {
 
@@ -143,18 +144,6 @@ std::string RealFieldRecord(int code, const char* name, int repeat, double value
 
 namespace {
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Bytes read (short at the end of the file), -1 on an error.
 ssize_t ReadFull(int fd, void* data, size_t size) {
   char* p = static_cast<char*>(data);
@@ -197,7 +186,7 @@ bool FunctionFile::Append(const std::string& record) {
   for (int i = 0; i < 4; ++i) head[i] = static_cast<uint8_t>(n >> (8 * i));
   // Records are always appended at the end, even after a replay moved the read position.
   if (lseek(fd_, 0, SEEK_END) < 0) return false;
-  bool ok = WriteAll(fd_, head, 4) && WriteAll(fd_, record.data(), record.size());
+  bool ok = plat::WriteAll(fd_, head, 4) && plat::WriteAll(fd_, record.data(), record.size());
   lseek(fd_, static_cast<off_t>(pos_), SEEK_SET);
   return ok;
 }
