@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "abi/error_messages.h"
 #include "limits.h"
 #include "message_text.h"
 #include "platform/export.h"
@@ -22,7 +23,6 @@
 #include "platform/sjis.h"
 #include "platform/ui.h"
 #include "printapi/debug_window.h"
-#include "printapi/error_messages.h"
 #include "printapi/printapi.h"
 #include "session.h"
 #include "spool_client.h"

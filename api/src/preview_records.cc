@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "debug_log.h"
-#include "platform/sjis.h"
+#include "platform/byte_reader.h"
 #include "platform/file_io.h"
+#include "platform/sjis.h"
 
 namespace printapi {
 
@@ -67,19 +68,9 @@ uint32_t GetU32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-int32_t RecordView::Int(size_t at) const {
-  if (at + 4 > size_) return 0;
-  return static_cast<int32_t>(GetU32(data_ + at));
-}
+int32_t RecordView::Int(size_t at) const { return plat::ByteReader(data_, size_).S32(at); }
 
-double RecordView::Real(size_t at) const {
-  if (at + 8 > size_) return 0;
-  uint64_t bits = static_cast<uint64_t>(GetU32(data_ + at)) |
-                  static_cast<uint64_t>(GetU32(data_ + at + 4)) << 32;
-  double d;
-  memcpy(&d, &bits, sizeof d);
-  return d;
-}
+double RecordView::Real(size_t at) const { return plat::ByteReader(data_, size_).F64(at); }
 
 std::string RecordView::Text(size_t at, size_t room) const {
   if (at >= size_) return "";

@@ -65,4 +65,21 @@ TEST(ByteReader, EmptyAndNullDataHaveNoBytes) {
   EXPECT_TRUE(empty.ok());
 }
 
+TEST(ByteCursor, TakesFrontToBackAndStopsAtTheEnd) {
+  plat::ByteCursor c(kData, sizeof kData);
+  uint32_t v = 0;
+  ASSERT_TRUE(c.U32(&v));
+  EXPECT_EQ(v, 0x04030201u);
+  uint8_t four[4];
+  ASSERT_TRUE(c.Bytes(four, 4));
+  EXPECT_EQ(four[3], 0x08);
+  EXPECT_EQ(c.left(), 4u);
+  // Eight bytes asked, four there: nothing taken, the position kept, the damage marked.
+  EXPECT_EQ(c.Take(8), nullptr);
+  EXPECT_EQ(c.left(), 4u);
+  EXPECT_FALSE(c.ok());
+  EXPECT_NE(c.Take(4), nullptr);
+  EXPECT_EQ(c.left(), 0u);
+}
+
 }  // namespace

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "comout_reader.h"
-#include "engine/engine.h"
-#include "engine/print_manager.h"
+#include "abi/comout_reader.h"
+#include "abi/field_slot.h"
+#include "abi/print_manager_blocks.h"
 #include "page_image.h"
 #include "platform/export.h"
 #include "platform/file_io.h"
@@ -183,8 +183,8 @@ PAXMERE_EXPORT int KyPmReadFromTemporaryEx2(int fd, PmPageHeader* header, PmCoun
                                             int) {
   return Safe(0, [&] {
     if (!header || !counts || !pointers || !set || !kind) return 0;
-    if (IsComoutFile(fd))
-      return ReadComoutPage(fd, page, header, pointers, kind, part_flags) ? 1 : 0;
+    if (paxabi::IsComoutFile(fd))
+      return paxabi::ReadComoutPage(fd, page, header, pointers, kind, part_flags) ? 1 : 0;
     std::vector<uint8_t> form, data;
     if (!ReadImageParts(fd, page, &form, &data)) return 0;
     memset(header, 0, sizeof *header);

@@ -98,4 +98,37 @@ class ByteReader {
   bool ok_ = true;
 };
 
+// A cursor over a ByteReader for records read front to back: each read takes its bytes and
+// moves on; a read past the end takes nothing, leaves the position and marks the damage.
+class ByteCursor {
+ public:
+  ByteCursor(const void* data, size_t size) : r_(data, size) {}
+  bool ok() const { return r_.ok(); }
+  size_t left() const { return r_.size() - at_; }
+  size_t position() const { return at_; }
+  // The next n bytes, or null past the end.
+  const uint8_t* Take(size_t n) {
+    if (!r_.Has(at_, n)) return nullptr;
+    const uint8_t* p = r_.data() + at_;
+    at_ += n;
+    return p;
+  }
+  bool U32(uint32_t* v) {
+    if (!r_.Has(at_, 4)) return false;
+    *v = r_.U32(at_);
+    at_ += 4;
+    return true;
+  }
+  bool Bytes(void* out, size_t n) {
+    const uint8_t* p = Take(n);
+    if (!p) return false;
+    if (n) memcpy(out, p, n);
+    return true;
+  }
+
+ private:
+  ByteReader r_;
+  size_t at_ = 0;
+};
+
 }  // namespace plat
