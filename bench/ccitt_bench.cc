@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ccitt.h"
+#include "writercommon/ccitt.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void Ours(benchmark::State& state) {
   const std::vector<uint8_t>& page = Page(static_cast<int>(state.range(0)));
   std::vector<uint8_t> out;
   for (auto _ : state) {
-    engine::CcittEncodeToVector(kColumns, kRows, -1, page.data(), &out);
+    wc::CcittEncodeToVector(kColumns, kRows, -1, page.data(), &out);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

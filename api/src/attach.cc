@@ -6,11 +6,11 @@
 
 #include <unistd.h>
 
-#include "neighbours.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "pm_bridge.h"
 #include "printapi/preview.h"
 #include "printapi/printapi.h"
 #include "printer_settings.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "call_gate.h"
+#include "abi/error_messages.h"
 #include "limits.h"
 #include "message_text.h"
 #include "platform/export.h"
@@ -27,7 +28,6 @@
 #include "platform/sjis.h"
 #include "platform/ui.h"
 #include "printapi/debug_window.h"
-#include "printapi/error_messages.h"
 #include "printapi/printapi.h"
 #include "session.h"
 #include "spool_client.h"

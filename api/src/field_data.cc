@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "abi/form_records.h"
 #include "debug_log.h"
-#include "engine/tables.h"
 #include "limits.h"
 #include "message_text.h"
 #include "platform/profile.h"

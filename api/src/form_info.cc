@@ -14,15 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/form_records.h"
 #include "call_frame.h"
 #include "debug_log.h"
-#include "engine/tables.h"
 #include "limits.h"
 #include "message_text.h"
-#include "neighbours.h"
 #include "platform/export.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "preview_calls.h"
 #include "printapi/form_info.h"
 #include "printer_settings.h"
 #include "session.h"

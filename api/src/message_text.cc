@@ -1,18 +1,18 @@
-// Status texts: KyGetErrorString, LogLastError and the message helpers they share. The
-// status-to-message table itself is printapi/error_messages.h, shared with the engine.
+// Message texts of the messages library: loading, safe formatting, a status's text, and the
+// message box. The status-to-message table itself is abi/error_messages.h, shared with the
+// engine. Which library and which status are the caller's (the session's): nothing here
+// reads the session.
 #include "message_text.h"
 
 #include <cstring>
 
-#include "call_gate.h"
+#include "abi/error_messages.h"
 #include "debug_log.h"
 #include "limits.h"
 #include "platform/export.h"
 #include "platform/sjis.h"
 #include "platform/ui.h"
-#include "printapi/error_messages.h"
 #include "printapi/printapi.h"
-#include "session.h"
 
 namespace printapi {
 
@@ -53,40 +53,12 @@ int ShowMessage(const std::string& text, const std::string& caption, unsigned st
   return plat::MessageBox(text, caption, style);
 }
 
-// The status's text, cut to what the caller's 256 bytes hold; "" when it cannot be loaded.
-static std::string ErrorText(int status) {
-  std::string text = LoadMessage(Session().messages, paxmsg::MessageIdOf(status));
+std::string ErrorText(plat::ModuleHandle messages, int status) {
+  std::string text = LoadMessage(messages, paxmsg::MessageIdOf(status));
   if (text.empty()) return "";
   text = FormatMessageText(text, {status});
   text.resize(plat::SjisCutLength(text, kErrorStringSize - 1));
   return text;
 }
 
-void LogLastError() {
-  KySession& s = Session();
-  if (!DebugOn() || s.status >= 0 || !LevelOn(1)) return;
-  std::string text = ErrorText(s.status);
-  if (!text.empty()) WriteDebugLog(text.c_str(), 1);
-}
-
 }  // namespace printapi
-
-extern "C" PAXMERE_EXPORT char* KyGetErrorString(char* out) {
-  if (!out) return out;
-  // Another thread's call may be changing the status and unloading the message texts: the
-  // text stays empty.
-  printapi::CallGate gate;
-  if (!gate) {
-    out[0] = '\0';
-    return out;
-  }
-  try {
-    out[0] = '\0';
-    std::string text = printapi::ErrorText(printapi::Session().status);
-    std::memcpy(out, text.data(), text.size());
-    out[text.size()] = '\0';
-  } catch (...) {
-    out[0] = '\0';
-  }
-  return out;
-}

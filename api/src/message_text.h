@@ -28,7 +28,8 @@ std::string FormatMessageText(const std::string& text, std::initializer_list<Msg
 // The message box of printapi (caption, style as plat::MessageBox).
 int ShowMessage(const std::string& text, const std::string& caption, unsigned style);
 
-// The common end of every API call: a negative status is logged at level 1 with its text.
-void LogLastError();
+// The text of status in the messages library, cut to what a caller's 256 bytes hold; "" when
+// it cannot be loaded.
+std::string ErrorText(plat::ModuleHandle messages, int status);
 
 }  // namespace printapi

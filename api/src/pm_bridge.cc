@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "abi/form_records.h"
 #include "call_frame.h"
 #include "debug_log.h"
-#include "engine/tables.h"
 #include "form_info.h"
 #include "message_text.h"
-#include "neighbours.h"
 #include "platform/export.h"
 #include "platform/module.h"
 #include "platform/process.h"
+#include "preview_calls.h"
 #include "preview_records.h"
 #include "printapi/form_info.h"
 #include "session.h"

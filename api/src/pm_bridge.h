@@ -18,7 +18,13 @@ char* ReadPartialPages(int n);
 // Parses a page list ("1,3-5"); pages outside 1..total are refused (empty result).
 bool ParsePageList(const std::string& text, int total, std::vector<int>* pages);
 
-// KyQuit: a print-server process's ZUDERA32.DLL kept for progress notices is released.
+// A print-server process's ZUDERA32.DLL kept for progress notices is released (registered
+// with AtSessionQuit when the reprint loads it).
 void ReleaseReprintClient();
+
+// The print-manager calls of the session and the job calls.
+int KyCallFunc4PM(int number);
+void KySetUseSaveMode();
+void SetPmUserAndComputer(const std::string& user, const std::string& computer);
 
 }  // namespace printapi

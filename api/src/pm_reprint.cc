@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "abi/comout_reader.h"
+#include "abi/field_slot.h"
+#include "abi/print_manager_blocks.h"
 #include "call_frame.h"
 #include "debug_log.h"
-#include "engine/engine.h"
-#include "engine/print_manager.h"
-#include "neighbours.h"
 #include "platform/export.h"
 #include "platform/memory.h"
 #include "platform/module.h"
@@ -188,22 +188,10 @@ bool ReadFlags(Reprint& r) {
   uint8_t head[36] = {};
   if (size < 36 || pread(r.fd, head, 36, 0) != 36) return false;
   std::vector<int> selected;
-  if (plat::SjisEqualNoCase(
-          std::string(reinterpret_cast<char*>(head), strnlen(reinterpret_cast<char*>(head), 8)),
-          "#COMOUT") &&
-      head[7] == 0) {
-    char tail[12];
-    if (size < 24 + 8 || pread(r.fd, tail, 12, static_cast<off_t>(size - 24)) != 12) return false;
-    uint64_t n = 0;
-    for (int i = 0; i < 10; ++i) {
-      if (tail[i] < '0' || tail[i] > '9') return false;
-      n = n * 10 + static_cast<uint64_t>(tail[i] - '0');
-    }
-    if (n == 0 || n > 65535 || n + 26 > size) return false;
-    std::string flags(n, '\0');
-    if (pread(r.fd, flags.data(), n, static_cast<off_t>(size - n - 26)) != static_cast<ssize_t>(n))
-      return false;
-    for (uint64_t i = 0; i < n; ++i)
+  if (paxabi::IsComoutFile(r.fd)) {
+    std::string flags;
+    if (!paxabi::ComoutPrintFlags(r.fd, &flags)) return false;
+    for (size_t i = 0; i < flags.size(); ++i)
       if (flags[i] == '0') selected.push_back(static_cast<int>(i + 1));
   } else {
     uint32_t c =
@@ -835,6 +823,7 @@ int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, co
     SpoolInfoClient& c = SpoolInfo();
     c.module = plat::LoadModule("ZUDERA32.DLL", reinterpret_cast<const void*>(&Current));
     if (!c.module) return -5;
+    printapi::AtSessionQuit(&printapi::ReleaseReprintClient);
     if (auto init = reinterpret_cast<engine::KyPmInitFn>(plat::ModuleSymbol(c.module, "KyPmInit")))
       init();
     c.set = reinterpret_cast<engine::KyPmSetSpoolInfoFn>(

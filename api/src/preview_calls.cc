@@ -8,6 +8,8 @@
 // The jump target: the system kept only bits 8 to 15, so no jump reached page 256 or later.
 // Here every bit above the low byte is the target (81 + 256 x page fits an int for every
 // page the page table can hold).
+#include "preview_calls.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,14 +20,13 @@
 #include <cstring>
 #include <string>
 
+#include "abi/field_slot.h"
 #include "backend.h"
 #include "call_frame.h"
 #include "debug_log.h"
-#include "engine/engine.h"
 #include "field_data.h"
 #include "limits.h"
 #include "message_text.h"
-#include "neighbours.h"
 #include "platform/export.h"
 #include "platform/memory.h"
 #include "platform/tempfile.h"

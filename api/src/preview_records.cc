@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "debug_log.h"
+#include "platform/byte_reader.h"
+#include "platform/file_io.h"
 #include "platform/sjis.h"
 
 namespace printapi {
@@ -66,19 +68,9 @@ uint32_t GetU32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-int32_t RecordView::Int(size_t at) const {
-  if (at + 4 > size_) return 0;
-  return static_cast<int32_t>(GetU32(data_ + at));
-}
+int32_t RecordView::Int(size_t at) const { return plat::ByteReader(data_, size_).S32(at); }
 
-double RecordView::Real(size_t at) const {
-  if (at + 8 > size_) return 0;
-  uint64_t bits = static_cast<uint64_t>(GetU32(data_ + at)) |
-                  static_cast<uint64_t>(GetU32(data_ + at + 4)) << 32;
-  double d;
-  memcpy(&d, &bits, sizeof d);
-  return d;
-}
+double RecordView::Real(size_t at) const { return plat::ByteReader(data_, size_).F64(at); }
 
 std::string RecordView::Text(size_t at, size_t room) const {
   if (at >= size_) return "";
@@ -143,18 +135,6 @@ std::string RealFieldRecord(int code, const char* name, int repeat, double value
 
 namespace {
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Bytes read (short at the end of the file), -1 on an error.
 ssize_t ReadFull(int fd, void* data, size_t size) {
   char* p = static_cast<char*>(data);
@@ -197,7 +177,7 @@ bool FunctionFile::Append(const std::string& record) {
   for (int i = 0; i < 4; ++i) head[i] = static_cast<uint8_t>(n >> (8 * i));
   // Records are always appended at the end, even after a replay moved the read position.
   if (lseek(fd_, 0, SEEK_END) < 0) return false;
-  bool ok = WriteAll(fd_, head, 4) && WriteAll(fd_, record.data(), record.size());
+  bool ok = plat::WriteAll(fd_, head, 4) && plat::WriteAll(fd_, record.data(), record.size());
   lseek(fd_, static_cast<off_t>(pos_), SEEK_SET);
   return ok;
 }

@@ -4,9 +4,9 @@
 
 #include "debug_log.h"
 #include "limits.h"
-#include "neighbours.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "printers_ports.h"
 #include "session.h"
 
 namespace printapi {

@@ -18,7 +18,6 @@
 #include "debug_log.h"
 #include "limits.h"
 #include "message_text.h"
-#include "neighbours.h"
 #include "platform/export.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"

@@ -1,6 +1,5 @@
-// Printers and ports of printapi's own (the exports are in printapi/printers_ports.h; the
-// routines the session calls, SelectOwnPrinterNames, GetDefaultPrinter4Win32 and
-// SetPrinterPort4Win32, are declared in neighbours.h).
+// Printers and ports of printapi's own (the exports are in printapi/printers_ports.h) and
+// the routines the session calls.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,5 +15,12 @@ int CheckOwnPrinterAndPort(const std::string& printer, const std::string& port);
 std::vector<std::string> SplitAtCommas(const std::string& text);
 // The port the own printer's jobs go to (set by SetPrinterPort4Win32), "" when none.
 const std::string& OwnPrinterJobPort();
+
+// Windows printers: chooses the own printer and driver names; answers 2 (the NT line).
+int SelectOwnPrinterNames(std::string* printer, std::string* driver);
+// The default printer as "printer,driver,port": 0, or -1 when there is none.
+int GetDefaultPrinter4Win32(std::string* out);
+// 1 when the own printer now prints to port.
+int SetPrinterPort4Win32(const std::string& port);
 
 }  // namespace printapi

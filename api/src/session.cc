@@ -6,16 +6,20 @@
 #include "session.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "attach.h"
 #include "backend.h"
 #include "call_gate.h"
 #include "debug_log.h"
+#include "fax_calls.h"
 #include "field_data.h"
+#include "job_spool_mode.h"
 #include "limits.h"
+#include "linked_forms.h"
 #include "message_text.h"
-#include "neighbours.h"
 #include "platform/export.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
@@ -23,10 +27,12 @@
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "pm_bridge.h"
+#include "preview_calls.h"
 #include "preview_state.h"
 #include "printapi/printapi.h"
 #include "printer_kinds.h"
 #include "printer_settings.h"
+#include "printers_ports.h"
 #include "spool_client.h"
 #include "terminal_service.h"
 
@@ -35,6 +41,27 @@ namespace printapi {
 KySession& Session() {
   static KySession session;
   return session;
+}
+
+void LogLastError() {
+  KySession& s = Session();
+  if (!DebugOn() || s.status >= 0 || !LevelOn(1)) return;
+  std::string text = ErrorText(s.messages, s.status);
+  if (!text.empty()) WriteDebugLog(text.c_str(), 1);
+}
+
+namespace {
+std::vector<void (*)()>& QuitReleases() {
+  static std::vector<void (*)()> list;
+  return list;
+}
+}  // namespace
+
+void AtSessionQuit(void (*release)()) {
+  auto& list = QuitReleases();
+  for (auto* r : list)
+    if (r == release) return;
+  list.push_back(release);
 }
 
 namespace {
@@ -220,6 +247,26 @@ using printapi::KySession;
 using printapi::LogF;
 using printapi::Session;
 
+extern "C" PAXMERE_EXPORT char* KyGetErrorString(char* out) {
+  if (!out) return out;
+  // Another thread's call may be changing the status and unloading the message texts: the
+  // text stays empty.
+  printapi::CallGate gate;
+  if (!gate) {
+    out[0] = '\0';
+    return out;
+  }
+  try {
+    out[0] = '\0';
+    std::string text = printapi::ErrorText(Session().messages, Session().status);
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+  } catch (...) {
+    out[0] = '\0';
+  }
+  return out;
+}
+
 extern "C" PAXMERE_EXPORT int KyInit(void) {
   PRINTAPI_ENTER(printapi::kBusy);
   try {
@@ -298,7 +345,7 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
       s.handle = 0;
       if (s.server_lib) plat::FreeModule(s.server_lib);
       s.server_lib = nullptr;
-      printapi::ReleaseReprintClient();
+      for (auto* release : printapi::QuitReleases()) release();
     }
     s.status = status;
     if (printapi::DebugOn()) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "abi/backend_entries.h"
 #include "platform/module.h"
-#include "printapi/backend_entries.h"
 
 namespace printapi {
 
@@ -117,5 +117,12 @@ inline bool DebugOn() { return Session().debug == 1; }
 // Sends one command text to the back-end through from1A (a private copy: the engine may
 // change the text in place). Nothing happens when from1A is not bound.
 void SendCommand(const std::string& text);
+
+// The common end of every API call: a negative status is logged at level 1 with its text.
+void LogLastError();
+
+// Run by KyQuit once the back-end is released: a part that loaded a library of its own for
+// the session (the reprint's print-manager client) registers its release here, once.
+void AtSessionQuit(void (*release)());
 
 }  // namespace printapi

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/byte_reader.h"
+
 namespace printapi::spool {
 
 Message::Message(uint8_t id, int32_t word8, size_t total)
@@ -60,7 +62,9 @@ uint32_t ReadU32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint32_t Reply::U32(size_t at) const { return Has(at, 4) ? ReadU32(bytes.data() + at) : 0; }
+uint32_t Reply::U32(size_t at) const {
+  return plat::ByteReader(bytes.data(), bytes.size()).U32(at);
+}
 
 Dotted ParseDottedAddress(std::string_view text, uint8_t out[4]) {
   int parts = 1, digits = 0;

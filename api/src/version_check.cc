@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "abi/error_messages.h"
 #include "backend.h"
 #include "debug_log.h"
 #include "message_text.h"
@@ -10,7 +11,6 @@
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
-#include "printapi/error_messages.h"
 #include "session.h"
 
 namespace printapi {

@@ -10,14 +10,11 @@
 #include "engine/status.h"
 #include "engine/tiff_reader.h"
 #include "engine/engine_limits.h"
+#include "platform/byte_reader.h"
 
 namespace engine {
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   v[at] = x & 0xFF, v[at + 1] = (x >> 8) & 0xFF;
 }
@@ -43,28 +40,29 @@ void MonoImage::Reset(int w, int h) {
 
 uint32_t BmpFileSizeField(const uint8_t* data, size_t size) {
   if (!data || size < 6 || data[0] != 'B' || data[1] != 'M') return 0;
-  return U32(data + 2);
+  return plat::ByteReader(data, size).U32(2);
 }
 
 int ParseBmpHead(const uint8_t* data, size_t size, BmpHead* head) {
   *head = BmpHead{};
   if (!data || size < 26 || data[0] != 'B' || data[1] != 'M')
     return BmpCorrupt(kBmpNotBmp, "not a BMP head");
-  uint32_t info_size = U32(data + 14);
+  plat::ByteReader r(data, size);
+  uint32_t info_size = r.U32(14);
   int64_t width, height;
   int planes;
   size_t entry_bytes = 4;
   if (info_size == 12) {  // OS/2 core head
-    width = U16(data + 18), height = U16(data + 20);
-    planes = U16(data + 22), head->bits = U16(data + 24);
+    width = r.U16(18), height = r.U16(20);
+    planes = r.U16(22), head->bits = r.U16(24);
     entry_bytes = 3;
   } else if (info_size >= 40 && info_size <= 124) {
     if (size < 14 + size_t{40}) return BmpCorrupt(kBmpTruncated, "info head cut short");
-    width = static_cast<int32_t>(U32(data + 18));
-    height = static_cast<int32_t>(U32(data + 22));
-    planes = U16(data + 26), head->bits = U16(data + 28);
-    head->compression = static_cast<int>(U32(data + 30));
-    head->palette_entries = static_cast<int>(U32(data + 46) & 0x7FFFFFFF);
+    width = static_cast<int32_t>(r.U32(18));
+    height = static_cast<int32_t>(r.U32(22));
+    planes = r.U16(26), head->bits = r.U16(28);
+    head->compression = static_cast<int>(r.U32(30));
+    head->palette_entries = static_cast<int>(r.U32(46) & 0x7FFFFFFF);
   } else {
     return BmpCorrupt(kBmpNotBmp, "unknown info head size");
   }
@@ -99,7 +97,7 @@ int ParseBmpHead(const uint8_t* data, size_t size, BmpHead* head) {
   size_t palette_end =
       head->palette_offset + entry_bytes * static_cast<size_t>(head->palette_entries);
   if (palette_end > size) return BmpCorrupt(kBmpTruncated, "palette past the end");
-  head->pixel_offset = U32(data + 10);
+  head->pixel_offset = r.U32(10);
   head->stride = ((static_cast<size_t>(width) * head->bits + 31) / 32) * 4;
   size_t pixels = head->stride * static_cast<size_t>(height);
   if (head->pixel_offset < 14 + size_t{12} || head->pixel_offset > size ||

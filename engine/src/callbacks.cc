@@ -1,6 +1,7 @@
 // The callbacks of printapi that the engine calls, bound by ordinal as the back-ends import
 // them. printapi is the library that loaded this back-end; it is looked up once per load
 // and kept until the back-end is unloaded. A callback printapi does not offer is skipped.
+#include "abi/ordinals.h"
 #include "engine/engine.h"
 #include "platform/module.h"
 #include "platform/process.h"
@@ -8,13 +9,7 @@
 namespace engine {
 namespace {
 
-constexpr int kOrdKySetForm = 3;
-constexpr int kOrdKyDebugPrint = 38;
-constexpr int kOrdKySetFieldBufPtr = 54;
-constexpr int kOrdKyGetFieldBuffer = 32;
-constexpr int kOrdKyThisPagePrintOk = 33;
-constexpr int kOrdKyPut2Spool = 37;
-constexpr int kOrdKyGetBmpFileName = 103;
+using namespace paxabi;  // the ordinals
 
 struct PrintApi {
   bool tried = false;

@@ -6,10 +6,10 @@
 #include <string>
 #include <type_traits>
 
+#include "abi/backend_entries.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "platform/export.h"
-#include "printapi/backend_entries.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/error_messages.h"
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/form.h"
@@ -19,7 +20,6 @@
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
-#include "printapi/error_messages.h"
 #include "slots.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 // form through the document store's conversions, or in the Comout form), the job end that
 // completes the document and hands it over (the move), the print server messages, and the
 // set-up calls the PM_ exports take. The document record travels as its 2128 bytes
-// (print_manager_record.cc); the stored page printed again is print_manager_pages.cc.
+// (abi/src/document_record.cc); the stored page printed again is print_manager_pages.cc.
 #include "engine/print_manager.h"
 
 #include <unistd.h>

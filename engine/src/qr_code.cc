@@ -206,19 +206,23 @@ int IsQRDataEmpty(int index) {
 void QRCodeField() {
   EngineTables& t = Tables();
   if (t.qrcode.count <= 0 || !t.qrcode.rec) return;
-  if (!g_create) {
-    int error = 0;
-    g_create = g_binding->load ? g_binding->load(&error) : nullptr;
-    if (!g_create) {
-      char detail[64];
-      snprintf(detail, sizeof detail, texts::kQrLoadFailed, error);
-      SetErrStatus(-31, detail);
-      return;
-    }
+  int error = 0;
+  if (!LoadQRLibrary(&error)) {
+    char detail[64];
+    snprintf(detail, sizeof detail, texts::kQrLoadFailed, error);
+    SetErrStatus(-31, detail);
+    return;
   }
   int dpi_x = 0, dpi_y = 0;
   if (Output().get_resolution) Output().get_resolution(&dpi_x, &dpi_y);
   for (int i = 0; i < t.qrcode.count; ++i) OneRecord(i, dpi_x, dpi_y);
+}
+
+CreateQRCodeFn LoadQRLibrary(int* error) {
+  int dummy = 0;
+  if (!error) error = &dummy;
+  if (!g_create) g_create = g_binding->load ? g_binding->load(error) : nullptr;
+  return g_create;
 }
 
 void FreeQRLibrary() {

@@ -25,6 +25,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "platform/lasterror.h"
+#include "platform/file_io.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -126,18 +127,6 @@ void DropFiles() {
   if (s.spool_regular && !s.spool_file.empty()) unlink(s.spool_file.c_str());
   if (s.index_regular && !s.index_file.empty()) unlink(s.index_file.c_str());
   s.spool_regular = s.index_regular = false;
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // A job printed without the print manager is reported to it when QZRPRMNG.INI asks for it.
@@ -340,7 +329,7 @@ void WriteFile(const uint8_t* payload, int length) {
     uint32_t v = static_cast<uint32_t>(pos < 0 ? 0 : pos);
     uint8_t le[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                      static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    if (pos < 0 || !WriteAll(s.index_fd, le, sizeof le)) {
+    if (pos < 0 || !plat::WriteAll(s.index_fd, le, sizeof le)) {
       EngineLog(1,
                 "\xBD\xCC\xDF\xB0\xD9\xA5\xB2\xDD\xC3\xDE\xAF\xB8\xBD\xA5\xCC\xA7\xB2\xD9\x8F\x91"
                 "\x8D\x9E\x82\xDD\xB4\xD7\xB0 Code=[%ld]",
@@ -350,7 +339,7 @@ void WriteFile(const uint8_t* payload, int length) {
       return;
     }
   }
-  if (length > 0 && !WriteAll(s.spool_fd, payload, static_cast<size_t>(length))) {
+  if (length > 0 && !plat::WriteAll(s.spool_fd, payload, static_cast<size_t>(length))) {
     EngineLog(1,
               "\xBD\xCC\xDF\xB0\xD9\xA5\xC3\xDE\xB0\xC0\x82\xCC\x8F\x91\x8D\x9E\x82\xDD\xB4\xD7"
               "\xB0 (Code=%ld)",

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "abi/backend_entries.h"
 #include "engine/print_job.h"
 #include "engine/status.h"
 #include "platform/export.h"
-#include "printapi/backend_entries.h"
 
 extern "C" {
 

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "abi/error_messages.h"
 #include "engine/engine.h"
 #include "platform/sjis.h"
-#include "printapi/error_messages.h"
 
 namespace engine {
 namespace {

@@ -3,14 +3,13 @@
 // answer is given in every case, also when no form is loaded (then with empty tables).
 #include "engine/table_pointers.h"
 
+#include "abi/ordinals.h"
 #include "engine/engine.h"
 #include "engine/tables.h"
 #include "platform/module.h"
 
 namespace engine {
 namespace {
-
-constexpr int kOrdKyPutPointer = 53;
 
 using PutPointerFn = void (*)(void* page, void* field, void* subform, void* record, int nfield,
                               int nsubform, int nrecord, void* line, void* box, void* text,
@@ -32,7 +31,7 @@ PutPointerFn PutPointer() {
     api.module = plat::LoadModule("printapi.DLL", reinterpret_cast<const void*>(&PutPointer));
   }
   return api.module ? reinterpret_cast<PutPointerFn>(
-                          plat::ModuleSymbolByOrdinal(api.module, kOrdKyPutPointer))
+                          plat::ModuleSymbolByOrdinal(api.module, paxabi::kOrdKyPutPointer))
                     : nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "platform/lasterror.h"
+#include "platform/file_io.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -107,21 +108,6 @@ class Sink {
   virtual void Abort() = 0;
   virtual bool Pause() { return true; }
 };
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetLastError(ErrnoToWin(errno));
-      return false;
-    }
-    p += n;
-    size -= n;
-  }
-  return true;
-}
 
 class FileSink : public Sink {
  public:

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "comout_reader.h"
-#include "engine/print_manager.h"
+#include "abi/comout_reader.h"
+#include "abi/print_manager_blocks.h"
 #include "page_image.h"
 #include "platform/memory.h"
 #include "testing/fuzz.h"
@@ -19,6 +19,7 @@
 namespace {
 
 using namespace pmstandin;
+using namespace paxabi;  // the Comout reader
 
 void ReadComout(int fd) {
   int pages = ComoutPageCount(fd);

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "comout_reader.h"
-#include "engine/engine.h"
-#include "engine/print_manager.h"
+#include "abi/comout_reader.h"
+#include "abi/field_slot.h"
+#include "abi/print_manager_blocks.h"
 #include "page_image.h"
 #include "platform/export.h"
+#include "platform/file_io.h"
 #include "platform/memory.h"
 #include "platform/profile.h"
 #include "platform/tempfile.h"
@@ -41,17 +42,6 @@ struct Writing {
 std::map<int, Writing>& Files() {
   static std::map<int, Writing> files;
   return files;
-}
-
-bool WriteAll(int fd, uint64_t at, const void* p, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t w =
-        pwrite(fd, static_cast<const char*>(p) + done, n - done, static_cast<off_t>(at + done));
-    if (w <= 0) return false;
-    done += static_cast<size_t>(w);
-  }
-  return true;
 }
 
 bool Converted(const std::string& bytes, PmConverted* out) {
@@ -108,7 +98,7 @@ PAXMERE_EXPORT int KyPmWrite2Temporary(int fd, const PmConverted* form, const Pm
     if (w.index.size() >= kMaxPages) return 0;
     if (w.next == 0) {
       uint8_t head[kHead] = {'#', 'P', 'M', 'D', 'O', 'C', 0, 0};
-      if (!WriteAll(fd, 0, head, kHead)) return 0;
+      if (!plat::PWriteAll(fd, 0, head, kHead)) return 0;
       w.next = kHead;
     }
     std::string rec;
@@ -119,7 +109,7 @@ PAXMERE_EXPORT int KyPmWrite2Temporary(int fd, const PmConverted* form, const Pm
     PutU32(&rec, page->size);
     rec.append(static_cast<const char*>(page->data), page->size);
     uint32_t at = static_cast<uint32_t>(w.next);
-    if (!WriteAll(fd, w.next, rec.data(), rec.size())) return 0;
+    if (!plat::PWriteAll(fd, w.next, rec.data(), rec.size())) return 0;
     if (form_size) w.form_at = at;
     w.index.push_back({at, w.form_at});
     w.next += rec.size();
@@ -142,7 +132,7 @@ PAXMERE_EXPORT int KyPmWriteEndTemp(int fd) {
     std::string head;
     PutU32(&head, static_cast<uint32_t>(w.index.size()));
     PutU32(&head, static_cast<uint32_t>(w.next));
-    bool ok = WriteAll(fd, w.next, tail.data(), tail.size()) && WriteAll(fd, 8, head.data(), 8);
+    bool ok = plat::PWriteAll(fd, w.next, tail.data(), tail.size()) && plat::PWriteAll(fd, 8, head.data(), 8);
     Files().erase(it);
     return ok ? 1 : 0;
   });
@@ -193,8 +183,8 @@ PAXMERE_EXPORT int KyPmReadFromTemporaryEx2(int fd, PmPageHeader* header, PmCoun
                                             int) {
   return Safe(0, [&] {
     if (!header || !counts || !pointers || !set || !kind) return 0;
-    if (IsComoutFile(fd))
-      return ReadComoutPage(fd, page, header, pointers, kind, part_flags) ? 1 : 0;
+    if (paxabi::IsComoutFile(fd))
+      return paxabi::ReadComoutPage(fd, page, header, pointers, kind, part_flags) ? 1 : 0;
     std::vector<uint8_t> form, data;
     if (!ReadImageParts(fd, page, &form, &data)) return 0;
     memset(header, 0, sizeof *header);

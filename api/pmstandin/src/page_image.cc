@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/engine.h"
+#include "abi/field_slot.h"
 #include "platform/memory.h"
 #include "store.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/print_manager.h"
+#include "abi/print_manager_blocks.h"
 
 namespace pmstandin {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/print_manager.h"
+#include "abi/print_manager_blocks.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/tempfile.h"
@@ -98,25 +98,6 @@ bool ReadAt(int fd, uint64_t offset, void* out, size_t n) {
 uint64_t FileSize(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-bool Reader::U32(uint32_t* v) {
-  const uint8_t* p = Take(4);
-  if (!p) return false;
-  *v = LeU32(p);
-  return true;
-}
-bool Reader::Bytes(void* out, size_t n) {
-  const uint8_t* p = Take(n);
-  if (!p) return false;
-  if (n) memcpy(out, p, n);
-  return true;
-}
-const uint8_t* Reader::Take(size_t n) {
-  if (n > n_ - at_) return nullptr;
-  const uint8_t* p = p_ + at_;
-  at_ += n;
-  return p;
 }
 
 void PutU32(std::string* out, uint32_t v) {

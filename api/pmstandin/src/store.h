@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_reader.h"
+
 namespace pmstandin {
 
 // [PrintManage] InstallDir + "/Documents" of QZRPRMNG.INI, else "<settings folder>/printmanager".
@@ -23,19 +25,7 @@ bool ReadAt(int fd, uint64_t offset, void* out, size_t n);
 uint64_t FileSize(int fd);
 
 // A cursor over a byte block that never reads past its end.
-class Reader {
- public:
-  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  bool U32(uint32_t* v);
-  bool Bytes(void* out, size_t n);
-  const uint8_t* Take(size_t n);
-  size_t left() const { return n_ - at_; }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-  size_t at_ = 0;
-};
+using Reader = plat::ByteCursor;
 void PutU32(std::string* out, uint32_t v);
 uint32_t LeU32(const uint8_t* p);
 

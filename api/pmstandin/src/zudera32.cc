@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "comout_reader.h"
-#include "engine/print_manager.h"
+#include "abi/comout_reader.h"
+#include "abi/print_manager_blocks.h"
 #include "page_image.h"
 #include "platform/export.h"
 #include "platform/process.h"
@@ -152,9 +152,9 @@ PAXMERE_EXPORT int KyPmReadDocFile(const char*, int document, int page, PmPageHe
     int fd = DocFd(document);
     if (fd < 0 || !header || !pointers || !kind) return -1;
     if (IsImageFile(fd)) return ReadDocFilePage(fd, page, header, pointers, kind) ? 0 : -1;
-    if (!IsComoutFile(fd)) return -1;
+    if (!paxabi::IsComoutFile(fd)) return -1;
     char part_flags[32] = {};
-    return ReadComoutPage(fd, page, header, pointers, kind, part_flags) ? 0 : -1;
+    return paxabi::ReadComoutPage(fd, page, header, pointers, kind, part_flags) ? 0 : -1;
   } catch (...) {
     return -1;
   }
@@ -174,8 +174,8 @@ PAXMERE_EXPORT int KyPmGetPrintFlag(const char*, const char* doc_file, char* fla
     int fd = open(doc_file, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     std::string f;
-    bool ok =
-        IsImageFile(fd) ? ImagePrintFlags(fd, &f) : IsComoutFile(fd) && ComoutPrintFlags(fd, &f);
+    bool ok = IsImageFile(fd) ? ImagePrintFlags(fd, &f)
+                              : paxabi::IsComoutFile(fd) && paxabi::ComoutPrintFlags(fd, &f);
     close(fd);
     if (!ok) return -1;
     // Callers give room for 65,535 pages (the most a document record counts) and a NUL.

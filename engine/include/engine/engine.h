@@ -8,22 +8,13 @@
 #include <vector>
 
 #include "engine/engine_limits.h"
+#include "abi/field_slot.h"
 #include "platform/module.h"
 
 namespace engine {
 
 // --- Field data slots -----------------------------------------------------------------
-// One slot record per field occurrence, in two parallel arrays (input and output). The
-// writers, the formula pass and printapi's preview replay read them by address.
-struct FieldSlot {
-  char* str;            // the slot's text, zero-terminated, at most MaxFieldLen bytes
-  int32_t ResultExist;  // output: the slot holds a calculation result
-  double Value;         // output: the numeric result of the calculation pass
-  int32_t NextInput;    // input, sequence mode: the input slot of the next data line
-  int32_t AttrCount;    // output: attribute entries
-  char (*Attrs)[256];   // output: "%d=%s\n" entries
-  int32_t Replay;       // not read by the engine; copied by the preview replay
-};
+// FieldSlot: abi/field_slot.h (printapi reads the slots by address too).
 
 // One mField occurrence: its text (MaxFieldLen + 1 bytes) and a count.
 struct MFieldBuffer {

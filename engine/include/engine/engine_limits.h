@@ -21,8 +21,8 @@ constexpr int kMaxTableRecords = 65535;
 // A form file is text of a few thousand lines; anything past this is not one, and refusing
 // it keeps the image allocation bounded.
 constexpr long long kMaxFormFile = 256LL * 1024 * 1024;
-// MaskRefs of a Field holds tokens 39-58.
-constexpr int kMaxMaskRefs = 20;
+// kMaxMaskRefs (the 20 MaskRefs of a Field, tokens 39-58) is part of the record layout and
+// lives with the records in abi/form_records.h.
 
 // Positions and lengths (1/400 inch) read from a form, from a print-adjust file or from an
 // adjustment command stay within this many dots of 0: 2^20 dots are 2,621 inches (66 m),

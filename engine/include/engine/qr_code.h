@@ -26,6 +26,11 @@ struct QrLibraryBinding {
 // encoder over libqrencode.
 void SetQrLibraryBinding(const QrLibraryBinding* binding);
 
+// The encoder entry through the binding, loaded once and kept until FreeQRLibrary; every
+// writer that makes its own QR pictures takes it here. Null: the library could not be
+// loaded (error holds the system's error code).
+CreateQRCodeFn LoadQRLibrary(int* error);
+
 void QRCodeField();
 int IsQRDataEmpty(int index);
 void FreeQRLibrary();

@@ -18,7 +18,6 @@
 // Numbers: the later pages, the shared objects, the information dictionary and the page tree
 // take 1 to n (the main section); the linearization dictionary n+1, the Catalog n+2, the
 // first page's objects from n+3 on, the hint stream last.
-#include <zlib.h>
 
 #include <algorithm>
 
@@ -26,6 +25,7 @@
 #include "pdfwriter/linearize.h"
 #include "pdfwriter/pdf_writer.h"
 #include "platform/sjis.h"
+#include "writercommon/flate.h"
 #include "writercommon/format.h"
 
 namespace pdf::lin {
@@ -422,13 +422,8 @@ int MakePlan(Document& doc, Plan& plan, bool taggedCatalog) {
     }
     long long sharedAt = 0;
     std::string data = HintData(doc, plan, &sharedAt);
-    uLongf packedLen = compressBound(static_cast<uLong>(data.size()));
-    std::string packed(packedLen, '\0');
-    if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedLen,
-                 reinterpret_cast<const Bytef*>(data.data()),
-                 static_cast<uLong>(data.size())) != Z_OK)
-      return kLinWriteFailed;
-    packed.resize(packedLen);
+    std::string packed;
+    if (!wc::Flate(data, &packed)) return kLinWriteFailed;
     plan.hint = Fmt("%d 0 obj\r<< /S %lld /Filter /FlateDecode /Length %d >>\rstream\r\n",
                     plan.hintNumber, sharedAt, static_cast<int>(packed.size())) +
                 packed + "\rendstream\rendobj\r";

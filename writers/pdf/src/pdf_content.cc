@@ -3,11 +3,11 @@
 // fill tables, and the inline 1-bit images through which the engine's rasters reach a page.
 //
 // Every stream draws under "0.18 0 0 0.18 0 0 cm", so one unit is one engine dot.
-#include <zlib.h>
 
 #include <cmath>
 
 #include "pdfwriter/pdf_writer.h"
+#include "writercommon/flate.h"
 #include "writercommon/format.h"
 
 namespace pdf {
@@ -124,20 +124,10 @@ int PdfPutText(std::string_view text) { return PdfPutBytes(text.data(), text.siz
 
 int PdfCompressContent() {
   PdfContentStream& s = Doc().stream;
-  // zlib's bound for one-shot compress (the old rule was length + 0.1 % + 12 bytes).
-  uLongf size = compressBound(static_cast<uLong>(s.staging.size()));
   std::string out;
-  try {
-    out.resize(size);
-  } catch (...) {
-    return 0;
-  }
-  if (compress(reinterpret_cast<Bytef*>(out.data()), &size,
-               reinterpret_cast<const Bytef*>(s.staging.data()),
-               static_cast<uLong>(s.staging.size())) != Z_OK)
-    return 0;
-  if (!Grow(s.buffer, size + 100)) return 0;
-  s.buffer.append(out.data(), size);
+  if (!wc::Flate(s.staging, &out)) return 0;
+  if (!Grow(s.buffer, out.size() + 100)) return 0;
+  s.buffer.append(out);
   s.staging.clear();
   s.staging.shrink_to_fit();
   return 1;

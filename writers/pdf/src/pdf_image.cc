@@ -7,18 +7,18 @@
 // use (the engine's BMP head check); a picture that cannot be read is not written at all.
 #include "pdfwriter/pdf_image.h"
 
-#include <zlib.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/bmp_reader.h"
-#include "engine/ccitt.h"
+#include "writercommon/ccitt.h"
 #include "engine/pictures.h"
 #include "engine/settings.h"
 #include "pdfwriter/pdf_writer.h"
 #include "platform/sjis.h"
+#include "writercommon/flate.h"
 #include "writercommon/format.h"
 #include "writercommon/png_rgb.h"
 
@@ -82,13 +82,8 @@ int FinishRgb(int w, int h, std::string rows, PdfImageData* out) {
   out->dict =
       Fmt("/Width %d\r\n/Height %d\r\n/BitsPerComponent 8\r\n/ColorSpace /DeviceRGB\r\n", w, h);
   if (Settings().useFlatDecode) {
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    std::string packed(size, '\0');
-    if (compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-                 reinterpret_cast<const Bytef*>(rows.data()),
-                 static_cast<uLong>(rows.size())) != Z_OK)
-      return kImageFailed;
-    packed.resize(size);
+    std::string packed;
+    if (!wc::Flate(rows, &packed)) return kImageFailed;
     out->dict += "/Filter /FlateDecode\r\n";
     out->data = std::move(packed);
   } else {
@@ -148,7 +143,7 @@ int BuildBmp(const std::vector<uint8_t>& file, PdfImageData* out) {
     if (cfg.bitmapEncode >= 2 && cfg.bitmapEncode <= 4) {
       const int k = cfg.bitmapEncode == 2 ? 0 : cfg.bitmapEncode == 3 ? 1 : -1;
       std::vector<uint8_t> coded;
-      if (!engine::CcittEncodeToVector(rowBits, W, k, rows.data(), &coded) || coded.empty())
+      if (!wc::CcittEncodeToVector(rowBits, W, k, rows.data(), &coded) || coded.empty())
         return kImageFailed;
       out->dict += "/Filter /CCITTFaxDecode\r\n";
       out->dict += Fmt("/DecodeParms << /K %d /Columns %d /Rows %d >>\r\n", k, rowBits, W);

@@ -18,8 +18,6 @@
 #include "engine/tables.h"
 #include "pdfwriter/pdf_image.h"
 #include "pdfwriter/pdf_writer.h"
-#include "platform/lasterror.h"
-#include "platform/module.h"
 #include "writercommon/format.h"
 
 namespace pdf {
@@ -74,26 +72,6 @@ void PdfQrBlocks(int index, int x, int y, int height, int width, uint8_t** block
 
 namespace {
 
-// The outside QR library once per process; the engine's own encoder stands in for it where
-// it is not installed.
-engine::CreateQRCodeFn g_create = nullptr;
-
-engine::CreateQRCodeFn LoadQr(int* error) {
-  if (g_create) return g_create;
-  plat::ModuleHandle m = plat::LoadModule("DO32VA.DLL", reinterpret_cast<const void*>(&LoadQr));
-  if (m) {
-    g_create = reinterpret_cast<engine::CreateQRCodeFn>(plat::ModuleSymbol(m, "CreateQRCode"));
-    if (!g_create) {
-      *error = static_cast<int>(plat::LastError());
-      plat::FreeModule(m);
-      return nullptr;
-    }
-    return g_create;
-  }
-  g_create = engine::StandInCreateQRCode;
-  return g_create;
-}
-
 // Embeds one QR picture file and notes where it goes (the caller deletes the file). false:
 // the pass ends (the picture could not be written).
 bool EmbedQr(const char* file, int slot, const engine::QRCodeRecord& rec, int dx, int dy) {
@@ -116,7 +94,7 @@ int PdfWriteQRImages(int copyMode) {
     if (!any) return 1;
   }
   int error = 0;
-  engine::CreateQRCodeFn create = LoadQr(&error);
+  engine::CreateQRCodeFn create = engine::LoadQRLibrary(&error);
   if (!create) {
     engine::SetErrStatus(
         -31, wc::Fmt("[DO32VA.DLL]\x82\xcc\xdb\xb0\xc4\xde\x82\xc9\x8e\xb8\x94\x73 Err=[%d]", error)

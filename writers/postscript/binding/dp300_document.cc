@@ -23,6 +23,7 @@
 #include "platform/sjis.h"
 #include "platform/tempfile.h"
 #include "ps_state.h"
+#include "writercommon/paper_source.h"
 
 namespace ps {
 namespace {
@@ -132,15 +133,8 @@ void ReadDp300DocSettings() {
 
 std::string GetTrayDevice(int tray) {
   if (tray < 0) return "";
-  char key[32];
-  snprintf(key, sizeof key, "PaperDev%d", tray);
-  char buf[256] = {};
-  plat::GetProfileStr("qzrsrcdv.ini", kSection, key, "none", buf, sizeof buf);
-  std::string out = buf;
-  if (out == "none") {
-    out.clear();
-    PsLog(Fmt("%s info is not specify", key), 5);
-  }
+  std::string out = wc::PaperSourceDevice(kSection, tray);
+  if (out.empty()) PsLog(Fmt("PaperDev%d info is not specify", tray), 5);
   PsLog(Fmt("GetTrayDevice() enter => idx[%d] Ret[%s]\r\n", tray, out), 5);
   return out;
 }
@@ -168,19 +162,19 @@ int Dp300AttributesChanged() {
   return s.dp300.SeparateDocument && changed ? 1 : 0;
 }
 
-void Dp300PageStart() {
+void Dp300PageStart(void (*jobEnd)(int type)) {
   PsWriterState& s = PsState();
   bool changed = s.pageCount > 0 && Dp300AttributesChanged();
   if (changed && s.dp300.MultiAttribute && s.docCount + 1 < s.dp300.MultiAttributeCount) {
     s.suppressFinish = true;
-    PsJobEnd(1);
+    jobEnd(1);
     s.suppressFinish = false;
     s.pageCount = s.docPageCount = 0;
     ++s.docCount;
     changed = false;
   }
   if (changed) {
-    PsJobEnd(1);
+    jobEnd(1);
     engine::EndDocument();
     engine::StartDocument();
     s.pageCount = s.docPageCount = s.docCount = 0;

@@ -8,10 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/ccitt.h"
+#include "writercommon/ccitt.h"
 #include "engine/gaiji.h"
 #include "engine/memory_blocks.h"
 #include "ps_state.h"
+#include "writercommon/hex_lines.h"
 
 namespace ps {
 
@@ -36,24 +37,16 @@ void PutCcittFilterLines(int k, int columns) {
 
 bool PutCcittData(const std::vector<uint8_t>& rows, int columns, int rowCount, int k) {
   std::vector<uint8_t> code(rows.size() * 2 + 64);
-  int n = engine::CcittEncode(columns, rowCount, k, rows.data(), code.data(), code.size());
+  int n = wc::CcittEncode(columns, rowCount, k, rows.data(), code.data(), code.size());
   if (n < 1) {
     // The usual buffer of twice the input can be too small for dithered images.
-    if (!engine::CcittEncodeToVector(columns, rowCount, k, rows.data(), &code)) return false;
+    if (!wc::CcittEncodeToVector(columns, rowCount, k, rows.data(), &code)) return false;
     n = static_cast<int>(code.size());
     if (n < 1) return false;
   }
-  std::string line;
-  char b[3];
-  for (int i = 0; i < n; ++i) {
-    snprintf(b, sizeof b, "%02X", code[i]);
-    line += b;
-    if (line.size() >= 80) {
-      PutPsLine(line);
-      line.clear();
-    }
-  }
-  if (!line.empty()) PutPsLine(line);
+  wc::HexLines hex(80, PutPsLine);
+  hex.Bytes(code.data(), static_cast<size_t>(n));
+  hex.Flush();
   return true;
 }
 
@@ -99,15 +92,11 @@ void PutGaijiBitmap(int x, int y, int height, int width, int code, int fontNumbe
   if (coded) {
     PutCcittData(up, B * 8, rows, k);
   } else {
-    std::string line;
-    char b[3];
+    // One line a row.
+    wc::HexLines hex(2 * static_cast<size_t>(B), PutPsLine);
     for (int r = 0; r < rows; ++r) {
-      for (int i = 0; i < B; ++i) {
-        snprintf(b, sizeof b, "%02X", up[static_cast<size_t>(r) * B + i]);
-        line += b;
-      }
-      PutPsLine(line);
-      line.clear();
+      for (int i = 0; i < B; ++i) hex.Byte(up[static_cast<size_t>(r) * B + i]);
+      hex.Flush();
     }
   }
   PutPsLine(">");

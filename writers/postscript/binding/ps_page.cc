@@ -182,7 +182,7 @@ void Page_Out() {
   if (!job_mode) engine::StartDocument();
   // "/{DUPL " and Plex stand in for the page record's duplex type and binding shift.
   engine::ApplyJobOverrides();
-  if (IsDp300Model()) Dp300PageStart();
+  if (IsDp300Model()) Dp300PageStart(&PsJobEnd);
   if (s.pageCount == 0) StartDocumentOnce();
 
   std::vector<PsBox> fboxes = FormBoxes(), pboxes = PageBoxes();
@@ -321,11 +321,6 @@ constexpr engine::WriterOps kOps = [] {
 
 }  // namespace
 
-PsWriterState& PsState() {
-  static PsWriterState state;
-  return state;
-}
-
 PsLineOut& PsOut() {
   static EngineLineOut out;
   return out;
@@ -343,8 +338,6 @@ void PutPsDscComment(std::string_view text) {
   line += text;
   PutPsLine(line);
 }
-
-bool IsDp300Model() { return PsState().model && PsState().model->id == kModelDp300; }
 
 void PsJobEnd(int type) {
   PsWriterState& s = PsState();

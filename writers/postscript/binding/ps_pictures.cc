@@ -19,6 +19,7 @@
 #include "engine/writer.h"
 #include "platform/sjis.h"
 #include "ps_state.h"
+#include "writercommon/hex_lines.h"
 #include "writercommon/png_rgb.h"
 
 namespace ps {
@@ -35,28 +36,6 @@ Kind KindOf(const std::string& name) {
     return Kind::kMetafile;
   return Kind::kBmp;
 }
-
-// Collects hex digits and sends a line once it holds `limit` digits (pixels never split).
-class HexLines {
- public:
-  explicit HexLines(size_t limit) : limit_(limit < 2 ? 2 : limit) {}
-  void Byte(uint8_t b) {
-    static const char kHex[] = "0123456789ABCDEF";
-    line_.push_back(kHex[b >> 4]);
-    line_.push_back(kHex[b & 15]);
-  }
-  void EndUnit() {
-    if (line_.size() >= limit_) Flush();
-  }
-  void Flush() {
-    if (!line_.empty()) PutPsLine(line_);
-    line_.clear();
-  }
-
- private:
-  size_t limit_;
-  std::string line_;
-};
 
 void PlaceLines(int x, int y, int w, int h) {
   const PsPage& pg = PsState().page;
@@ -101,7 +80,7 @@ int PutJpeg(const std::vector<uint8_t>& d, int x, int y, int w, int h) {
   PutPsLine("/DCTDecode filter");
   PutPsLine(">>");
   PutPsLine("image");
-  HexLines hex(250);
+  wc::HexLines hex(250, PutPsLine);
   for (uint8_t b : d) {
     hex.Byte(b);
     hex.EndUnit();
@@ -133,7 +112,7 @@ void PutRgb(const RgbImage& img, int x, int y, int w, int h, size_t rowSize) {
   PutPsLine("/ASCIIHexDecode filter");
   PutPsLine(">>");
   PutPsLine("image");
-  HexLines hex(2 * (rowSize < 125 ? rowSize : 125));
+  wc::HexLines hex(2 * (rowSize < 125 ? rowSize : 125), PutPsLine);
   for (size_t i = 0; i + 2 < img.rgb.size(); i += 3) {
     hex.Byte(img.rgb[i]);
     hex.Byte(img.rgb[i + 1]);
@@ -195,7 +174,7 @@ int PutBmp(const std::vector<uint8_t>& d, int x, int y, int w, int h) {
     if (coded) {
       PutCcittData(rows, W, H, k);
     } else {
-      HexLines hex(2 * (rb < 125 ? rb : 125));
+      wc::HexLines hex(2 * (rb < 125 ? rb : 125), PutPsLine);
       for (int r = 0; r < H; ++r) {
         const uint8_t* p = row(r);
         for (size_t i = 0; i < rb; ++i) {

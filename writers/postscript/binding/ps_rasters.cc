@@ -16,30 +16,11 @@
 #include "engine/status.h"
 #include "engine/writer.h"
 #include "platform/bitmap.h"
-#include "platform/lasterror.h"
-#include "platform/module.h"
 #include "ps_state.h"
+#include "writercommon/hex_lines.h"
 
 namespace ps {
 namespace {
-
-// The outside QR library once per process; the engine's own encoder stands in for it where
-// it is not installed.
-engine::CreateQRCodeFn g_create = nullptr;
-
-engine::CreateQRCodeFn LoadQr(int* error) {
-  if (g_create) return g_create;
-  plat::ModuleHandle m = plat::LoadModule("DO32VA.DLL", reinterpret_cast<const void*>(&LoadQr));
-  if (m) {
-    g_create = reinterpret_cast<engine::CreateQRCodeFn>(plat::ModuleSymbol(m, "CreateQRCode"));
-    if (!g_create) {
-      plat::FreeModule(m);
-      *error = 127;
-    }
-  }
-  if (!g_create) g_create = engine::StandInCreateQRCode;
-  return g_create;
-}
 
 }  // namespace
 
@@ -92,18 +73,9 @@ void D_BitmapPS(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8_t
   if (coded) {
     PutCcittData(up, width, rows, k);
   } else {
-    const size_t limit = 2 * (n < 125 ? n : 125);
-    std::string line;
-    char b[3];
-    for (uint8_t v : up) {
-      snprintf(b, sizeof b, "%02X", v);
-      line += b;
-      if (line.size() >= limit) {
-        PutPsLine(line);
-        line.clear();
-      }
-    }
-    if (!line.empty()) PutPsLine(line);
+    wc::HexLines hex(2 * (n < 125 ? n : 125), PutPsLine);
+    hex.Bytes(up.data(), up.size());
+    hex.Flush();
   }
   PutPsLine(">");
   PutPsLine("gr");
@@ -205,7 +177,7 @@ int PsQRCodeField(int /*reserved*/, int forCopies) {
   if (t.qrcode.count <= 0 || !t.qrcode.rec || st.null_output_mode != 0) return 1;
   if (forCopies && !AnyQrInTemplate()) return 1;
   int error = 0;
-  engine::CreateQRCodeFn create = LoadQr(&error);
+  engine::CreateQRCodeFn create = engine::LoadQRLibrary(&error);
   if (!create) {
     engine::SetErrStatus(
         -31, Fmt("[DO32VA.DLL]\x82\xcc\xdb\xb0\xc4\xde\x82\xc9\x8e\xb8\x94\x73 Err=[%d]", error)

@@ -89,7 +89,9 @@ struct PsWriterState {
   int useIbmExt = -1;
 };
 
+// The writer's state (ps_state.cc), and whether its model is the production printer.
 PsWriterState& PsState();
+bool IsDp300Model();
 
 // --- The line road ---------------------------------------------------------------------------
 // One line (CR LF added) through the production printer's sink, unless a blank page runs.
@@ -102,7 +104,6 @@ void PutOneLineDP300(std::string_view bytesWithCrLf);
 
 // --- Page spine (ps_page.cc) --------------------------------------------------------------------
 void PsJobEnd(int type);
-bool IsDp300Model();
 
 // --- Text (ps_text.cc) --------------------------------------------------------------------------
 struct PsTextRun {
@@ -161,7 +162,9 @@ int PsQRCodeField(int reserved, int forCopies);
 
 // --- The production printer (dp300_document.cc) ------------------------------------------------
 void ReadDp300DocSettings();
-void Dp300PageStart();
+// A document of its own when the page's attributes changed: the document so far ends through
+// jobEnd (the writer's job end, handed in so this file never calls back into the page output).
+void Dp300PageStart(void (*jobEnd)(int type));
 int Dp300AttributesChanged();
 void FinishDpaTempFile(int type);
 int OutputFileToPrintBuff(const char* fileName);

@@ -2,19 +2,44 @@
 // form copy, the pictures and their index, then the page index, the left-over lines, the
 // page flags and the trailer (page count and page-index offset, ten digits and CR LF each).
 // Nothing in the file is trusted: every number is read as exactly its digits, and every
-// offset and size must lie inside the file before a byte is read.
-#include "comout_reader.h"
+// offset and size must lie inside the file before a byte is read. printapi (the print-flag
+// selection of a reprint) and the print manager's stand-in read the documents here.
+#include "abi/comout_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/memory.h"
-#include "store.h"
 
-namespace pmstandin {
+namespace paxabi {
 
 namespace {
+
+// Exactly n bytes at offset, or false.
+bool ReadAt(int fd, uint64_t offset, void* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = pread(fd, static_cast<char*>(out) + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+uint64_t FileSize(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+void PutLe32(uint8_t* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
+}
 
 constexpr int kIndexEntry = 58;
 constexpr int kTrailer = 24;
@@ -101,17 +126,9 @@ bool PutPictures(const Doc& d, const std::vector<Picture>& list, bool repeats, u
   size_t head = list.size() * (repeats ? 12 : 8);
   uint8_t* bytes = out + head;
   for (size_t i = 0; i < list.size(); ++i) {
-    std::string v;
-    PutU32(&v, static_cast<uint32_t>(list[i].size));
-    memcpy(out + 4 * i, v.data(), 4);
-    v.clear();
-    PutU32(&v, static_cast<uint32_t>(list[i].number));
-    memcpy(out + 4 * (list.size() + i), v.data(), 4);
-    if (repeats) {
-      v.clear();
-      PutU32(&v, static_cast<uint32_t>(list[i].repeat));
-      memcpy(out + 4 * (2 * list.size() + i), v.data(), 4);
-    }
+    PutLe32(out + 4 * i, static_cast<uint32_t>(list[i].size));
+    PutLe32(out + 4 * (list.size() + i), static_cast<uint32_t>(list[i].number));
+    if (repeats) PutLe32(out + 4 * (2 * list.size() + i), static_cast<uint32_t>(list[i].repeat));
     if (!ReadAt(d.fd, list[i].off, bytes, list[i].size)) return false;
     bytes += list[i].size;
   }
@@ -199,4 +216,4 @@ bool ReadComoutPage(int fd, int page, engine::PmPageHeader* header,
   return true;
 }
 
-}  // namespace pmstandin
+}  // namespace paxabi

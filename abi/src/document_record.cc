@@ -6,7 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/print_manager.h"
+#include "abi/print_manager_blocks.h"
+#include "platform/byte_reader.h"
 
 namespace engine {
 
@@ -20,8 +21,13 @@ void PutU32(uint8_t* p, int at, uint32_t v) {
   PutU16(p, at, v & 0xFFFF);
   PutU16(p, at + 2, v >> 16);
 }
-uint32_t GetU16(const uint8_t* p, int at) { return p[at] | (p[at + 1] << 8); }
-uint32_t GetU32(const uint8_t* p, int at) { return GetU16(p, at) | (GetU16(p, at + 2) << 16); }
+// Reads stay inside the record's 2128 bytes whatever offset a caller names.
+uint32_t GetU16(const uint8_t* p, int at) {
+  return plat::ByteReader(p, kDocRecordSize).U16(static_cast<size_t>(at));
+}
+uint32_t GetU32(const uint8_t* p, int at) {
+  return plat::ByteReader(p, kDocRecordSize).U32(static_cast<size_t>(at));
+}
 
 // A text in a room of width bytes: at most width - 1 bytes and a NUL, the rest zero.
 void PutText(uint8_t* p, int at, int width, const std::string& s) {
@@ -36,8 +42,8 @@ void PutBytes(uint8_t* p, int at, int width, const std::string& s) {
   memcpy(p + at, s.data(), n);
 }
 std::string GetText(const uint8_t* p, int at, int width) {
-  const char* s = reinterpret_cast<const char*>(p + at);
-  return std::string(s, strnlen(s, static_cast<size_t>(width)));
+  return plat::ByteReader(p, kDocRecordSize)
+      .Text(static_cast<size_t>(at), static_cast<size_t>(width));
 }
 
 void PutTime(uint8_t* p, int at, const SystemTime& t) {

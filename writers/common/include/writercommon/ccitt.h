@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace engine {
+namespace wc {
 
 // Codes into output (capacity bytes). Bytes written; -1 when the coder has no working
 // memory; 0 when the codes do not fit (nothing usable written; the callers skip the image on
@@ -20,4 +20,4 @@ int CcittEncode(int columns, int rows, int k, const uint8_t* input, uint8_t* out
 bool CcittEncodeToVector(int columns, int rows, int k, const uint8_t* input,
                          std::vector<uint8_t>* out);
 
-}  // namespace engine
+}  // namespace wc

@@ -1,7 +1,7 @@
 // The fax coder against the code tables (exact bit strings of the documented cases) and
 // against two independent decoders: libtiff (tiffcp, tiffinfo) and Ghostscript's
 // CCITTFaxDecode filter, for every mode, on text-like and dithered rows.
-#include "engine/ccitt.h"
+#include "writercommon/ccitt.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -27,7 +27,7 @@ std::string Bits(const Bytes& v, size_t n) {
 
 Bytes Encode(int columns, int rows, int k, const Bytes& in) {
   Bytes out;
-  EXPECT_TRUE(engine::CcittEncodeToVector(columns, rows, k, in.data(), &out));
+  EXPECT_TRUE(wc::CcittEncodeToVector(columns, rows, k, in.data(), &out));
   return out;
 }
 
@@ -89,10 +89,10 @@ TEST(CcittCodes, BoundedOutputReportsTooSmall) {
   Bytes exact = Encode(64, 64, 0, rows);
   ASSERT_GT(exact.size(), 2 * rows.size());
   Bytes small(2 * rows.size() + 16, 0xEE);
-  EXPECT_EQ(engine::CcittEncode(64, 64, 0, rows.data(), small.data(), 2 * rows.size()), 0);
+  EXPECT_EQ(wc::CcittEncode(64, 64, 0, rows.data(), small.data(), 2 * rows.size()), 0);
   EXPECT_EQ(small[2 * rows.size()], 0xEE);  // nothing past the capacity
   Bytes big(exact.size());
-  EXPECT_EQ(engine::CcittEncode(64, 64, 0, rows.data(), big.data(), big.size()),
+  EXPECT_EQ(wc::CcittEncode(64, 64, 0, rows.data(), big.data(), big.size()),
             static_cast<int>(exact.size()));
   EXPECT_EQ(big, exact);
 }

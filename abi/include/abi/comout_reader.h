@@ -1,11 +1,13 @@
-// Reading the engine's Comout documents for the reprint: the trailer, the page index, the
+// Reading the engine's Comout documents for a reprint: the trailer, the page index, the
 // picture index and the left-over lines, each count and offset checked against the file.
+// The one reader of the format: printapi's print-flag selection and the print manager's
+// stand-in both use it.
 #pragma once
 #include <string>
 
-#include "engine/print_manager.h"
+#include "abi/print_manager_blocks.h"
 
-namespace pmstandin {
+namespace paxabi {
 
 // True when the file starts with "#COMOUT" or " COMOUT" and a NUL.
 bool IsComoutFile(int fd);
@@ -17,4 +19,4 @@ int ComoutPageCount(int fd);
 // The print-flag characters of a Comout document, one per page; false when not sound.
 bool ComoutPrintFlags(int fd, std::string* flags);
 
-}  // namespace pmstandin
+}  // namespace paxabi

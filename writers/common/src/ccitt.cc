@@ -10,7 +10,7 @@
 //
 // The output is bounded: CcittEncode writes at most its capacity and reports 0 when the codes
 // do not fit, since a dithered picture can code to several times its input size.
-#include "engine/ccitt.h"
+#include "writercommon/ccitt.h"
 
 #include <climits>
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <new>
 
-namespace engine {
+namespace wc {
 namespace {
 
 struct Code {
@@ -346,4 +346,4 @@ bool CcittEncodeToVector(int columns, int rows, int k, const uint8_t* input,
   }
 }
 
-}  // namespace engine
+}  // namespace wc

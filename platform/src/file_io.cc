@@ -1,0 +1,48 @@
+// Whole writes (see platform/file_io.h).
+#include "platform/file_io.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include "platform/lasterror.h"
+
+namespace plat {
+namespace {
+
+bool Failed(ssize_t n) {
+  if (n < 0) {
+    SetLastError(ErrnoToWin(errno));
+  } else {
+    SetLastError(ErrnoToWin(EIO));  // no progress: the device is full or gone
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Failed(n);
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool PWriteAll(int fd, uint64_t at, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Failed(n);
+    p += n;
+    at += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace plat

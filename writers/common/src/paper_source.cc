@@ -1,0 +1,20 @@
+// The paper-source map (see writercommon/paper_source.h).
+#include "writercommon/paper_source.h"
+
+#include <cstdio>
+
+#include "platform/profile.h"
+
+namespace wc {
+
+std::string PaperSourceDevice(const char* section, int tray) {
+  if (tray < 0) return "";
+  char key[32];
+  snprintf(key, sizeof key, "PaperDev%d", tray);
+  char buf[256] = {};
+  plat::GetProfileStr("qzrsrcdv.ini", section, key, "none", buf, sizeof buf);
+  std::string out = buf;
+  return out == "none" ? "" : out;
+}
+
+}  // namespace wc
