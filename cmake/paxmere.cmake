@@ -1,10 +1,11 @@
 # Helpers every folder uses, so each library, back-end, test and fuzz target is declared the
 # same way.
 
-# paxmere_library(name SOURCES ... [LINKS ...]): a shared library lib<name>.so in the common
-# library folder, linked with the platform layer.
+# paxmere_library(name SOURCES ... [LINKS ...] [NO_INSTALL]): a shared library lib<name>.so in
+# the common library folder, linked with the platform layer; installed into lib/paxmere unless
+# NO_INSTALL (libraries for tests only).
 function(paxmere_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_INSTALL" "" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_SOURCES)
     message(STATUS "${name}: no sources yet, not built")
     return()
@@ -14,7 +15,9 @@ function(paxmere_library name)
   # Back-ends loaded side by side must each keep their own globals and really unload.
   target_compile_options(${name} PRIVATE -fno-gnu-unique)
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
-  install(TARGETS ${name} LIBRARY DESTINATION lib/paxmere)
+  if(NOT ARG_NO_INSTALL)
+    install(TARGETS ${name} LIBRARY DESTINATION lib/paxmere)
+  endif()
 endfunction()
 
 # paxmere_backend(name KIND kind BUILD build WRITER target... SOURCES ... [EXPORTS entry...]
