@@ -1,7 +1,7 @@
 ; Boxes: frame only, solid fill, grey tint, a user pattern, rounded and cut corners.
 ; Lines: line types 0-5 (solid, dashes) and widths 0-6, and a width in dots.
 Page 2 0 0 0 0 0 1 1 "Example"
-Paintptn 17 8 8 "HATCH.TXT"
+Paintptn 18 8 8 "HATCH.TXT"
 ; an overlay box and line (drawn once per form by the writers that keep overlays)
 fBox 0 1 100 100 3200 4500 0 0 0
 fLine 0 1 100 300 3200 300 0 0
