@@ -96,6 +96,7 @@ TEST_F(ApiPictureTest, PictureBesideTheFormInAnotherFolder) {
 TEST_F(ApiPrintTest, CupsQueueAsTheGuideSaysOneJobPerDocument) {
   PAXTEST_REQUIRE_TOOL("cupsd");
   PAXTEST_REQUIRE_TOOL("cupsreject");
+  PAXTEST_REQUIRE_TOOL("gs");
   if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
   paxtest::PrivateCupsd cups(home);
   ASSERT_TRUE(cups.running());
@@ -104,7 +105,8 @@ TEST_F(ApiPrintTest, CupsQueueAsTheGuideSaysOneJobPerDocument) {
   ASSERT_TRUE(cups.AddQueue("office", device.Url(), &err)) << err;
   const std::string log = home.Path("paxmere.log");
   home.WriteIni("QZREPORT.INI",
-                "[Printer]\nDevice=XEROX\nPrinterName=office\n[PrintManage]\nSpoolMethod=1\n"
+                "[Printer]\nDevice=XEROX\nOutput=Printer\nPrinter=office\n"
+                "[PrintManage]\nSpoolMethod=1\n[PostScript]\nHanCodeType=2\n"
                 "[SpoolMode]\nMode=1\n[Debug]\nDebug=ON\nLevel=1\nOutput=File\nFileName=" +
                     log + "\n");
   home.WriteIni("F.FRM",
@@ -124,18 +126,24 @@ TEST_F(ApiPrintTest, CupsQueueAsTheGuideSaysOneJobPerDocument) {
     return KyQuit(h);
   };
   int end_page = 0;
-  EXPECT_EQ(job(&end_page), 0);
+  EXPECT_EQ(job(&end_page), 0) << plat::SjisToUtf8(paxtest::ReadAll(log));
   EXPECT_EQ(end_page, 0);
   std::vector<std::string> docs = device.Docs(1);
   ASSERT_EQ(docs.size(), 1u);  // one job for the document, both pages in it
   EXPECT_NE(docs[0].find("%%Pages: 2"), std::string::npos);
-  EXPECT_NE(docs[0].find("FIRST"), std::string::npos);
-  EXPECT_NE(docs[0].find("SECOND"), std::string::npos);
+  size_t ps = docs[0].find("%!PS-Adobe");
+  ASSERT_NE(ps, std::string::npos);
+  home.WriteFile("queue.ps", docs[0].substr(ps));
+  paxtest::ToolResult gs =
+      paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                        "-sOutputFile=-", home.Path("queue.ps")});
+  EXPECT_NE(gs.out.find("FIRST"), std::string::npos) << gs.out << gs.err;
+  EXPECT_NE(gs.out.find("SECOND"), std::string::npos);
 
   paxtest::ToolResult r = paxtest::RunTool({"cupsreject", "office"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_LT(job(&end_page), 0);  // the job that did not print does not end with 0
-  EXPECT_EQ(device.Docs(2).size(), 1u);
+  EXPECT_EQ(device.Docs(1).size(), 1u);  // nothing more reached the device
   std::string text = plat::SjisToUtf8(paxtest::ReadAll(log));
   EXPECT_NE(text.find("[CUPS] cupsCreateJob office: "), std::string::npos) << text;
   EXPECT_NE(text.find("not accepting jobs"), std::string::npos) << text;
