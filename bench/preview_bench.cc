@@ -43,7 +43,7 @@ struct Setup {
         << "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
            "SpoolMethod=1\n[SpoolMode]\nMode=1\n";
     std::ofstream(home + "/WIN.INI") << "[Devices]\nTESTPR=zev," << home << "/out.prn\n";
-    form = std::string(PAXMERE_BENCH_DIR) + "/../samples/forms/field_placement.frm";
+    form = std::string(PAXMERE_BENCH_DIR) + "/../testing/forms/field_placement.frm";
   }
   ~Setup() { fs::remove_all(home); }
 };

@@ -1,12 +1,13 @@
 # Helpers every folder uses, so each library, back-end, test and fuzz target is declared the
 # same way.
 
-# paxmere_library(name SOURCES ... [LINKS ...] [EXPORTS ...]): a shared library lib<name>.so in
-# the common library folder, linked with the platform layer. EXPORTS names what leaves the
-# library (see paxmere_exports); a library without it exports whatever the compiler left
-# visible, which the export test refuses.
+# paxmere_library(name SOURCES ... [LINKS ...] [EXPORTS ...] [NO_INSTALL]): a shared library
+# lib<name>.so in the common library folder, linked with the platform layer. EXPORTS names what
+# leaves the library (see paxmere_exports); a library without it exports whatever the compiler
+# left visible, which the export test refuses. Installed into lib/paxmere unless NO_INSTALL
+# (libraries for tests only).
 function(paxmere_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;EXPORTS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_INSTALL" "" "SOURCES;LINKS;EXPORTS" ${ARGN})
   if(NOT ARG_SOURCES)
     message(STATUS "${name}: no sources yet, not built")
     return()
@@ -19,7 +20,9 @@ function(paxmere_library name)
   if(ARG_EXPORTS)
     paxmere_exports(${name} ${ARG_EXPORTS})
   endif()
-  install(TARGETS ${name} LIBRARY DESTINATION lib/paxmere)
+  if(NOT ARG_NO_INSTALL)
+    install(TARGETS ${name} LIBRARY DESTINATION lib/paxmere)
+  endif()
 endfunction()
 
 # paxmere_backend(name KIND kind BUILD build WRITER target... SOURCES ... [EXPORTS entry...]

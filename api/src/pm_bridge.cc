@@ -26,6 +26,7 @@
 #include "printapi/form_info.h"
 #include "session.h"
 #include "spool_client.h"
+#include "printapi/pm_calls.h"
 
 namespace printapi {
 

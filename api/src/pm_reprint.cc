@@ -35,6 +35,7 @@
 #include "printapi/printers_ports.h"
 #include "session.h"
 #include "spool_client.h"
+#include "printapi/pm_calls.h"
 
 extern "C" {
 void KySetDocName2(int handle, const char* name);

@@ -38,7 +38,7 @@ class PreviewTest : public SessionTest {
     script_ = home.Path("script.txt");
     setenv("PAXMERE_TESTOUT_PREVIEW", script_.c_str(), 1);
     out_ = home.Path("out.prn");
-    form_ = paxtest::SourcePath("samples/forms/field_placement.frm");
+    form_ = paxtest::SourcePath("testing/forms/field_placement.frm");
     WriteSettings("");
     home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + out_ + "\n");
   }

@@ -1,5 +1,5 @@
 // One whole print job through the test back-end: KyInit, KySetForm with the sample form
-// samples/forms/field_placement.frm, the field-output calls, KyEndPage and KyQuit. The page
+// testing/forms/field_placement.frm, the field-output calls, KyEndPage and KyQuit. The page
 // the engine composed is checked twice: on the trace of the writer's field operations (the
 // text after alignment, cut, link, mask and Move, with its position and pitch), and on the
 // rendered PBM page, which is read back dot by dot.
@@ -84,7 +84,7 @@ class PrintJobTest : public SessionTest {
     home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
     handle_ = KyInit();
     ASSERT_GT(handle_, 0);
-    form_ = paxtest::SourcePath("samples/forms/field_placement.frm");
+    form_ = paxtest::SourcePath("testing/forms/field_placement.frm");
     ASSERT_EQ(KySetForm(handle_, form_.c_str(), 1), 0);
   }
   void TearDown() override {

@@ -45,7 +45,7 @@ int ViewerChild(const std::string& home_dir, const std::string& viewer) {
   // KyInit writes [PCFAX] PrinterName into QZREPORT.INI: the viewer's copy.
   if (!plat::ProfileValue(viewer + "/QZREPORT.INI", "PCFAX", "PrinterName")) return 4;
   if (plat::ProfileValue(home_dir + "/QZREPORT.INI", "PCFAX", "PrinterName")) return 5;
-  std::string form = paxtest::SourcePath("samples/forms/field_placement.frm");
+  std::string form = paxtest::SourcePath("testing/forms/field_placement.frm");
   if (KySetForm(h, form.c_str(), 1) != 0) return 6;
   if (KysOut(h, "ALIGN0", "VIEWER") != 0 || KyEndPage(h) != 0) return 7;
   if (KyQuit(h) != 0) return 8;

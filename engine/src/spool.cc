@@ -197,8 +197,11 @@ bool OpenJob() {
   for (int i = 1; i <= attempts; ++i) {
     int h = plat::OpenPrinter(name);
     if (h <= 0) {
-      EngineLog(1, "(%d/%d) [OpenPrinter] Error Code=[%ld], DA=[%X]", i, attempts - 1,
-                static_cast<long>(plat::LastError()), access);
+      // The printer's name and the spooler's reason go with the code: a CUPS queue's own
+      // error is on the "[CUPS]" line the platform writes before this one.
+      EngineLog(1, "(%d/%d) [OpenPrinter] Error Code=[%ld], DA=[%X], Printer=[%s] %s", i,
+                attempts - 1, static_cast<long>(plat::LastError()), access, name.c_str(),
+                plat::ErrorText(plat::LastError()).c_str());
       continue;
     }
     s.aborted = false;
@@ -221,8 +224,9 @@ bool OpenJob() {
     }
     uint32_t job = plat::StartDocPrinter(h, doc, "RAW");
     if (job == 0) {
-      EngineLog(1, "(%d/%d) [StartDocPrinter] Error Code=[%ld]", i, attempts - 1,
-                static_cast<long>(plat::LastError()));
+      EngineLog(1, "(%d/%d) [StartDocPrinter] Error Code=[%ld], Printer=[%s] %s", i,
+                attempts - 1, static_cast<long>(plat::LastError()), name.c_str(),
+                plat::ErrorText(plat::LastError()).c_str());
       plat::ClosePrinter(h);
       continue;
     }
@@ -263,7 +267,8 @@ void WriteJob(const uint8_t* payload, int length) {
     size_t written = 0;
     if (plat::WritePrinter(s.handle, payload, static_cast<size_t>(length), &written)) break;
     uint32_t err = plat::LastError();
-    EngineLog(1, "[WritePrinter] Err=[%ld], BytCnt=[%d]", static_cast<long>(err), length);
+    EngineLog(1, "[WritePrinter] Err=[%ld], BytCnt=[%d], Printer=[%s] %s", static_cast<long>(err),
+              length, s.opened_printer.c_str(), plat::ErrorText(err).c_str());
     if (err == plat::kErrInsufficientBuffer && attempt < kWriteAttempts) {
       plat::SleepMs(kWriteRetryMs);
       continue;

@@ -64,7 +64,7 @@ class ComoutTest : public PmTest {
     stamp_ = home.Path("STAMP.BMP");
     home.WriteFile("LOGO.BMP", SmallBmp());
     home.WriteFile("STAMP.BMP", SmallBmp() + std::string(4, '\0'));
-    form_text_ = paxtest::ReadAll(paxtest::SourcePath("samples/forms/field_placement.frm"));
+    form_text_ = paxtest::ReadAll(paxtest::SourcePath("testing/forms/field_placement.frm"));
     if (pictures) {
       form_text_ +=
           "Field 40 PICT 0 10 1 1 1 1 1400 0 1000 3000 400 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "

@@ -2,6 +2,8 @@
 // check, repeated fields and slots, and malformed files (each row names the fault it pins).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "form_fixture.h"
 
 namespace {
@@ -248,11 +250,11 @@ TEST_F(Reader, ReadWithoutTablesFails) {
 
 namespace {
 
-// The sample form of samples/forms uses every item kind; all of them land in their tables.
+// The test form testing/forms/all_items.frm uses every item kind; all of them land in their tables.
 TEST(SampleForms, AllItemsReads) {
   paxtest::TempHome home;
   ASSERT_EQ(engine::AllocSepaBuff(), 0);
-  std::string path = paxtest::SourcePath("samples/forms/all_items.frm");
+  std::string path = paxtest::SourcePath("testing/forms/all_items.frm");
   engine::FormCounts counts{};
   engine::ResetEngineStatus();
   ASSERT_EQ(engine::GetShosikiInfo(path.c_str(), &counts), 1);
@@ -275,6 +277,36 @@ TEST(SampleForms, AllItemsReads) {
   engine::FreeFormTables();
   engine::FreeSepaBuff();
   engine::Tables().page = engine::PageRecord{};
+}
+
+}  // namespace
+
+namespace {
+
+// What we ship must read cleanly: every sample form and every example of the guide reads with
+// status 0 (a line the reader refuses would leave an object off the page).
+TEST(SampleForms, ShippedFormsReadWithoutAnyRefusal) {
+  paxtest::TempHome home;
+  int read = 0;
+  for (const char* folder : {"samples/forms", "doc/examples/forms"}) {
+    for (const auto& e : std::filesystem::directory_iterator(paxtest::SourcePath(folder))) {
+      if (e.path().extension() != ".frm") continue;
+      std::string path = e.path().string();
+      SCOPED_TRACE(path);
+      ASSERT_EQ(engine::AllocSepaBuff(), 0);
+      engine::FormCounts counts{};
+      engine::ResetEngineStatus();
+      ASSERT_EQ(engine::GetShosikiInfo(path.c_str(), &counts), 1);
+      ASSERT_TRUE(engine::AllocFormTables(counts));
+      EXPECT_EQ(engine::ReadFormDefinition(path.c_str()), 0);
+      EXPECT_EQ(engine::EngineStatus(), 0);
+      engine::FreeFormTables();
+      engine::FreeSepaBuff();
+      engine::Tables().page = engine::PageRecord{};
+      ++read;
+    }
+  }
+  EXPECT_GE(read, 12);
 }
 
 }  // namespace

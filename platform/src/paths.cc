@@ -4,12 +4,14 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "platform/sjis.h"
 
@@ -113,11 +115,26 @@ std::string FindNoCase(std::string_view raw) {
 
 std::string HomeDir() {
   std::string dir;
+  // PAXMERE_HOME, else the XDG configuration folder. XDG_CONFIG_HOME counts only when it is
+  // absolute (a relative one would move with the current folder); the user's home comes from
+  // the password entry when HOME is unset.
   if (const char* env = getenv("PAXMERE_HOME"); env && *env) {
     dir = env;
+  } else if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    dir = std::string(xdg) + "/paxmere";
   } else {
-    const char* home = getenv("HOME");
-    dir = std::string(home && *home ? home : "/tmp") + "/.config/paxmere";
+    std::string home;
+    if (const char* h = getenv("HOME"); h && *h) {
+      home = h;
+    } else {
+      std::vector<char> buf(16384);
+      passwd pw{};
+      passwd* found = nullptr;
+      if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+          found->pw_dir && *found->pw_dir)
+        home = found->pw_dir;
+    }
+    dir = (home.empty() ? std::string("/tmp") : home) + "/.config/paxmere";
   }
   // The folder last seen to exist. Not thread_local: a thread-local object with a destructor
   // pins its library in memory (glibc), and back-ends must unload.

@@ -205,6 +205,7 @@ class CupsSink : public Sink {
     }
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, dest.c_str(), id, title.c_str(), CUPS_FORMAT_RAW,
                           1) != HTTP_STATUS_CONTINUE) {
+      Log("[CUPS] cupsStartDocument " + dest + ": " + cupsLastErrorString() + "\r\n", 1);
       cupsCancelJob2(CUPS_HTTP_DEFAULT, dest.c_str(), id, 0);
       SetLastError(kErrAccessDenied);
       return nullptr;
@@ -217,14 +218,21 @@ class CupsSink : public Sink {
   }
   ~CupsSink() override { Abort(); }
   bool Write(const void* d, size_t n) override {
-    return job_ > 0 && cupsWriteRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(d), n) ==
-                           HTTP_STATUS_CONTINUE;
+    if (job_ <= 0) return false;
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(d), n) ==
+        HTTP_STATUS_CONTINUE)
+      return true;
+    Log("[CUPS] cupsWriteRequestData " + dest_ + ": " + cupsLastErrorString() + "\r\n", 1);
+    return false;
   }
   bool Finish() override {
     if (job_ <= 0) return false;
     bool ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_.c_str()) == IPP_STATUS_OK;
     job_ = 0;
-    if (!ok) SetLastError(kErrAccessDenied);
+    if (!ok) {
+      Log("[CUPS] cupsFinishDocument " + dest_ + ": " + cupsLastErrorString() + "\r\n", 1);
+      SetLastError(kErrAccessDenied);
+    }
     return ok;
   }
   void Abort() override {

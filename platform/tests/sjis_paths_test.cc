@@ -94,3 +94,52 @@ TEST(Paths, FindsNamesWhateverTheirCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings folder: PAXMERE_HOME wins; else XDG_CONFIG_HOME when it is absolute; else
+// ~/.config. Each row sets the three variables ("-": unset) and expects the folder.
+TEST(Paths, SettingsFolder) {
+  paxtest::TempHome scratch;
+  std::string h = scratch.Path("h"), x = scratch.Path("x");
+  struct Case {
+    const char* name;
+    std::string paxmere, xdg, home;  // "-": unset
+    std::string want;
+  } cases[] = {
+      {"PAXMERE_HOME wins", scratch.Path("p"), x, h, scratch.Path("p")},
+      {"XDG when absolute", "-", x, h, x + "/paxmere"},
+      {"empty PAXMERE_HOME is unset", "", x, h, x + "/paxmere"},
+      {"relative XDG ignored", "-", "rel/cfg", h, h + "/.config/paxmere"},
+      {"empty XDG ignored", "-", "", h, h + "/.config/paxmere"},
+      {"no XDG", "-", "-", h, h + "/.config/paxmere"},
+  };
+  const char* names[] = {"PAXMERE_HOME", "XDG_CONFIG_HOME", "HOME"};
+  std::string saved[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* v = getenv(names[i]);
+    had[i] = v != nullptr;
+    saved[i] = v ? v : "";
+  }
+  for (const Case& c : cases) {
+    const std::string* values[] = {&c.paxmere, &c.xdg, &c.home};
+    for (int i = 0; i < 3; ++i) {
+      if (*values[i] == "-")
+        unsetenv(names[i]);
+      else
+        setenv(names[i], values[i]->c_str(), 1);
+    }
+    EXPECT_EQ(plat::HomeDir(), c.want) << c.name;
+    EXPECT_TRUE(plat::DirExists(c.want)) << c.name;  // made on first use
+    EXPECT_EQ(plat::ResolveSettingsFile("QZREPORT.INI"), c.want + "/QZREPORT.INI") << c.name;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (had[i])
+      setenv(names[i], saved[i].c_str(), 1);
+    else
+      unsetenv(names[i]);
+  }
+}
+
+}  // namespace

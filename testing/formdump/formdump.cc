@@ -2,6 +2,7 @@
 // prints the count block and every stored record, one line each, as name=value pairs.
 // Exit status 0 when the form read, 1 when it did not (the engine status is printed).
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/form.h"
@@ -159,8 +160,19 @@ void Dump(const engine::EngineTables& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage = "usage: formdump FORM-FILE\n";
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    printf("%sReads a form definition file with the engine's two passes and prints every stored\n"
+           "record; exit 0 when the form read, 1 (with the engine status) when it did not.\n",
+           usage);
+    return 0;
+  }
+  if (argc == 2 && argv[1][0] == '-' && argv[1][1] != '\0') {
+    fprintf(stderr, "formdump: unknown option %s\n%s", argv[1], usage);
+    return 2;
+  }
   if (argc != 2) {
-    fprintf(stderr, "usage: formdump FORM-FILE\n");
+    fprintf(stderr, "%s", usage);
     return 2;
   }
   int rc = 1;

@@ -1,6 +1,7 @@
 // The flat print API of printapi: extern "C", int results, Shift-JIS texts. Each export also
 // has a fixed ordinal (see the ordinal table in src/ordinals.cc); back-ends bind their
-// callbacks through those numbers.
+// callbacks through those numbers. This header declares every export: the session, form,
+// page and field calls here, the other families in the headers included at its end.
 #pragma once
 #include <stdint.h>
 
@@ -52,3 +53,13 @@ void KySetFieldBufPtr(void* table, int count);
 #ifdef __cplusplus
 }
 #endif
+
+// The other families of exports.
+#include "printapi/attributes.h"
+#include "printapi/form_info.h"
+#include "printapi/job_calls.h"
+#include "printapi/page_calls.h"
+#include "printapi/pm_calls.h"
+#include "printapi/preview.h"
+#include "printapi/printers_ports.h"
+#include "printapi/spool_mode.h"

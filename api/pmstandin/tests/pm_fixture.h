@@ -45,7 +45,7 @@ class PmTest : public SessionTest {
     const char* path = getenv("PAXMERE_MODULE_PATH");
     setenv("PAXMERE_MODULE_PATH", (libdir_ + "/pmstandin:" + (path ? path : "")).c_str(), 1);
     pm_dir_ = home.Path("pm");
-    form_ = paxtest::SourcePath("samples/forms/field_placement.frm");
+    form_ = paxtest::SourcePath("testing/forms/field_placement.frm");
   }
   void TearDown() override {
     if (dade_) plat::FreeModule(dade_);

@@ -1,7 +1,9 @@
 // paxdemo <samples folder> <output folder>: prints every sample form (forms/*.frm) with its
 // sample data (data/<form>.txt, "field=value" lines; a form without one is skipped)
 // through the print API into <output>/<form>.pdf, in a settings folder of its own that selects
-// the PDF printer kind. Prints one line per form and exits non-zero when a form failed.
+// the PDF printer kind (plus the sections of <samples folder>/QZREPORT.INI, when there is
+// one). Prints one line per form, with what its page shows (the "#" lines at
+// the head of its data file), and exits non-zero when a form failed.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,14 +11,46 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "print_job.h"
 
+namespace {
+
+const char kUsage[] = "usage: paxdemo <samples folder> <output folder>\n";
+
+// The "#" lines at the head of a data file say what its form shows.
+std::vector<std::string> Description(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] != '#') break;
+    size_t start = line.find_first_not_of("# ");
+    lines.push_back(start == std::string::npos ? "" : line.substr(start));
+  }
+  return lines;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    printf("%s", kUsage);
+    printf("Prints every form of <samples folder>/forms with its data <samples folder>/data/"
+           "<form>.txt\nthrough the print API into <output folder>/<form>.pdf.\n");
+    return 0;
+  }
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-') {
+      fprintf(stderr, "paxdemo: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
   if (argc != 3) {
-    fprintf(stderr, "usage: paxdemo <samples folder> <output folder>\n");
+    fprintf(stderr, "%s", kUsage);
     return 2;
   }
   std::string samples = argv[1], out = argv[2];
@@ -29,6 +63,16 @@ int main(int argc, char** argv) {
   samples = real;
   if (realpath(out.c_str(), real)) out = real;
 
+  // The folder's own QZREPORT.INI, when it has one, adds its sections to the job's settings
+  // (the job's [Printer] Device and [PDF] Directory come first and win).
+  std::string settings;
+  {
+    std::ifstream in(samples + "/QZREPORT.INI");
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      settings += line + "\n";
+    }
+  }
   std::vector<std::string> forms;
   if (DIR* d = opendir((samples + "/forms").c_str())) {
     while (dirent* e = readdir(d)) {
@@ -54,6 +98,7 @@ int main(int argc, char** argv) {
     spec.output = out + "/" + stem + ".pdf";
     std::string form = samples + "/forms/" + f;
     spec.pages = pdfdemo::ReadDataFile(samples + "/data/" + stem + ".txt", form);
+    spec.moreIni = settings;
     if (spec.pages.empty()) {
       // The engine prints a page only once it received data.
       printf("%-24s skipped: no sample data (%s/data/%s.txt)\n", f.c_str(), samples.c_str(),
@@ -61,11 +106,18 @@ int main(int argc, char** argv) {
       continue;
     }
     pdfdemo::JobResult r = pdfdemo::RunJob(spec);
-    if (r.ok()) {
-      printf("%-24s %zu page(s) -> %s\n", f.c_str(), spec.pages.size(), r.file.c_str());
+    // A field or command the job refused is a failure too: its object would be missing.
+    int refused = 0;
+    for (int s : r.fields) refused += s < 0;
+    for (int s : r.commands) refused += s < 0;
+    if (r.ok() && refused == 0) {
+      printf("%-24s -> %s\n", f.c_str(), r.file.c_str());
+      for (const std::string& line : Description(samples + "/data/" + stem + ".txt"))
+        printf("    %s\n", line.c_str());
     } else {
       ++failed;
-      printf("%-24s FAILED (KyInit %d, KyQuit %d", f.c_str(), r.init, r.quit);
+      printf("%-24s FAILED (KyInit %d, KyQuit %d, %d field or command call(s) refused", f.c_str(),
+             r.init, r.quit, refused);
       for (size_t i = 0; i < r.endPage.size(); ++i)
         printf(", page %zu: KySetForm %d KyEndPage %d", i + 1, r.setForm[i], r.endPage[i]);
       printf(")\n");

@@ -73,7 +73,9 @@ JobResult RunJob(const JobSpec& spec) {
       r.setForm.push_back(page.form.empty() ? 0 : KySetForm(h, page.form.c_str(), spec.formMode));
       for (const std::string& c : page.before) r.commands.push_back(KyComout(h, c.c_str()));
       for (const FieldValue& v : page.values) {
-        if (v.repeat > 0)
+        if (v.command)
+          r.commands.push_back(KyComout(h, v.text.c_str()));
+        else if (v.repeat > 0)
           r.fields.push_back(KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str()));
         else
           r.fields.push_back(KysOut(h, v.field.c_str(), v.text.c_str()));
@@ -112,11 +114,12 @@ std::vector<Page> ReadDataFile(const std::string& path, const std::string& form)
   page.form = form;
   bool any = false;
   std::string line;
+  // The form is set once, on the first page: the later pages keep it, as an application
+  // prints a run of pages (and a label sheet collects its labels until it is full).
   auto flush = [&] {
     if (!any) return;
     pages.push_back(page);
     page = Page();
-    page.form = form;
     any = false;
   };
   while (std::getline(in, line)) {
@@ -127,6 +130,13 @@ std::vector<Page> ReadDataFile(const std::string& path, const std::string& form)
     }
     if (line[0] == '#') continue;
     any = true;
+    if (line.compare(0, 2, "/{") == 0) {
+      FieldValue c;
+      c.command = true;
+      c.text = plat::Utf8ToSjis(line);
+      page.values.push_back(c);
+      continue;
+    }
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     FieldValue v;

@@ -13,6 +13,7 @@ struct FieldValue {
   std::string field;  // Shift-JIS
   int repeat = 0;     // 0: KysOut, else KysOutn with this 1-based repetition
   std::string text;   // Shift-JIS
+  bool command = false;  // text is a command text sent with KyComout in its place
 };
 
 struct Page {
@@ -49,8 +50,10 @@ struct JobResult {
 // to spec.output when that is given.
 JobResult RunJob(const JobSpec& spec);
 
-// A data file of "field=value" lines (UTF-8; "field[n]=value" for repetition n); an empty
-// line ends a page and "#" starts a comment. Values are converted to Shift-JIS.
+// A data file of "field=value" lines (UTF-8; "field[n]=value" for repetition n) and command
+// texts ("/{SUBF BODY}/", sent with KyComout where they stand); an empty line ends a page and
+// "#" starts a comment. Values are converted to Shift-JIS. The first
+// page names the form; the others keep it.
 std::vector<Page> ReadDataFile(const std::string& path, const std::string& form);
 
 }  // namespace pdfdemo

@@ -69,9 +69,9 @@ TEST_F(ApiPrintTest, SampleForms) {
   std::filesystem::current_path(home.Path("cwd"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
-    std::string form = paxtest::SourcePath(std::string("samples/forms/") + c.form + ".frm");
+    std::string form = paxtest::SourcePath(std::string("testing/forms/") + c.form + ".frm");
     auto pages = pdfdemo::ReadDataFile(
-        paxtest::SourcePath(std::string("samples/data/") + c.form + ".txt"), form);
+        paxtest::SourcePath(std::string("testing/forms/") + c.form + ".txt"), form);
     ASSERT_FALSE(pages.empty());
     pdfdemo::JobResult r = Run(pages);
     ASSERT_TRUE(r.ok()) << "init " << r.init << " quit " << r.quit;

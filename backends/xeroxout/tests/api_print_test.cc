@@ -3,12 +3,17 @@
 // which Ghostscript renders.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "platform/sjis.h"
 #include "printapi/printapi.h"
 #include "testing/bmp.h"
+#include "testing/cupsd.h"
+#include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 #include "xerox_fixture.h"
@@ -83,6 +88,66 @@ TEST_F(ApiPictureTest, PictureBesideTheFormInAnotherFolder) {
   Pbm page = Render(out.substr(ps), 50);
   EXPECT_GT(page.Count(52, 52, 98, 60), 46 * 8 * 9 / 10);
   EXPECT_GT(page.Count(52, 152, 98, 160), 46 * 8 * 9 / 10);
+}
+
+// A CUPS queue as doc/printing.md sets it up: the settings reach a queue of a private cupsd
+// whose device is a socket of this test; in job spool mode the two pages are one job. A queue
+// that refuses jobs fails the job, and the debug log names the queue and gives CUPS's reason.
+TEST_F(ApiPrintTest, CupsQueueAsTheGuideSaysOneJobPerDocument) {
+  PAXTEST_REQUIRE_TOOL("cupsd");
+  PAXTEST_REQUIRE_TOOL("cupsreject");
+  PAXTEST_REQUIRE_TOOL("gs");
+  if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  paxtest::PrivateCupsd cups(home);
+  ASSERT_TRUE(cups.running());
+  paxtest::Listener device;
+  std::string err;
+  ASSERT_TRUE(cups.AddQueue("office", device.Url(), &err)) << err;
+  const std::string log = home.Path("paxmere.log");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=XEROX\nOutput=Printer\nPrinter=office\n"
+                "[PrintManage]\nSpoolMethod=1\n[PostScript]\nHanCodeType=2\n"
+                "[SpoolMode]\nMode=1\n[Debug]\nDebug=ON\nLevel=1\nOutput=File\nFileName=" +
+                    log + "\n");
+  home.WriteIni("F.FRM",
+                "Page 2 0 0 1 0 0 1 1 \"T\"\n"
+                "Field 1 name 0 40 1 1 1 1 3000 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                "\"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  auto job = [&](int* end_page) {
+    int h = KyInit();
+    if (h <= 0) return h;
+    *end_page = 0;
+    for (const char* text : {"FIRST", "SECOND"}) {
+      KySetForm(h, home.Path("F.FRM").c_str(), 1);
+      KysOut(h, "name", text);
+      int s = KyEndPage(h);
+      if (s < 0 && *end_page == 0) *end_page = s;
+    }
+    return KyQuit(h);
+  };
+  int end_page = 0;
+  EXPECT_EQ(job(&end_page), 0) << plat::SjisToUtf8(paxtest::ReadAll(log));
+  EXPECT_EQ(end_page, 0);
+  std::vector<std::string> docs = device.Docs(1);
+  ASSERT_EQ(docs.size(), 1u);  // one job for the document, both pages in it
+  EXPECT_NE(docs[0].find("%%Pages: 2"), std::string::npos);
+  size_t ps = docs[0].find("%!PS-Adobe");
+  ASSERT_NE(ps, std::string::npos);
+  home.WriteFile("queue.ps", docs[0].substr(ps));
+  paxtest::ToolResult gs =
+      paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                        "-sOutputFile=-", home.Path("queue.ps")});
+  EXPECT_NE(gs.out.find("FIRST"), std::string::npos) << gs.out << gs.err;
+  EXPECT_NE(gs.out.find("SECOND"), std::string::npos);
+
+  paxtest::ToolResult r = paxtest::RunTool({"cupsreject", "office"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_LT(job(&end_page), 0);  // the job that did not print does not end with 0
+  EXPECT_EQ(device.Docs(1).size(), 1u);  // nothing more reached the device
+  std::string text = plat::SjisToUtf8(paxtest::ReadAll(log));
+  EXPECT_NE(text.find("[CUPS] cupsCreateJob office: "), std::string::npos) << text;
+  EXPECT_NE(text.find("not accepting jobs"), std::string::npos) << text;
+  EXPECT_NE(text.find("Printer=[office]"), std::string::npos) << text;
 }
 
 }  // namespace

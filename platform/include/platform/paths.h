@@ -22,7 +22,8 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 bool FileExists(const std::string& path);
 bool DirExists(const std::string& path);
 
-// The settings folder: $PAXMERE_HOME, else ~/.config/paxmere (created on first use).
+// The settings folder (created on first use): $PAXMERE_HOME, else $XDG_CONFIG_HOME/paxmere
+// when XDG_CONFIG_HOME is absolute, else ~/.config/paxmere.
 std::string HomeDir();
 // A bare name ("QZREPORT.INI") resolves case-insensitively in HomeDir(); a name with a
 // folder part is converted and looked up case-insensitively as given.

@@ -77,9 +77,9 @@ TEST_F(SampleFormsTest, DefaultSettingsRenderTheFieldData) {
                         {"field_placement", {"KETA", "LINKA", "MASKED", "MOVESRC"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
-    std::string form = paxtest::SourcePath(std::string("samples/forms/") + c.form + ".frm");
+    std::string form = paxtest::SourcePath(std::string("testing/forms/") + c.form + ".frm");
     std::vector<Page> pages =
-        ReadData(paxtest::SourcePath(std::string("samples/data/") + c.form + ".txt"), form);
+        ReadData(paxtest::SourcePath(std::string("testing/forms/") + c.form + ".txt"), form);
     ASSERT_FALSE(pages.empty());
     PsJob byDefault = RunPs(pages, true);
     PsJob single = RunPs(pages, true, "[PostScript]\nHanCodeType=2\n");
@@ -119,7 +119,7 @@ TEST_F(SampleFormsTest, DefaultSettingsRenderTheFieldData) {
 // The printer receives the codes the printers were made for: "120" of the repeated-fields
 // form as the two-byte codes 8550 8551 854F, one character a show.
 TEST_F(SampleFormsTest, HalfWidthCodesReachThePrinter) {
-  std::string form = paxtest::SourcePath("samples/forms/repeat_fields.frm");
+  std::string form = paxtest::SourcePath("testing/forms/repeat_fields.frm");
   PsJob job = RunPs({{form, {{"item", "Banana", 1}, {"price", "120", 1}}}}, true);
   ASSERT_TRUE(job.ok());
   std::string ps = job.PostScript();

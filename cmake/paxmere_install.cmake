@@ -1,0 +1,85 @@
+# What `cmake --install` gives an application developer beside the libraries in lib/paxmere:
+# the public headers in include/paxmere, a pkg-config file per public library
+# (paxmere-printapi, ...) and a CMake package (find_package(Paxmere) gives Paxmere::printapi,
+# ...). Only the public interface is installed: no engine, platform or test headers, no test
+# back-end, no test program.
+
+# Public headers: every export of the print API (printapi.h includes its families), the
+# formula libraries' interface, the decimal library and the barcode generator (which needs
+# the export marker).
+set(paxmere_public_headers
+  printapi api/include/printapi/printapi.h
+  printapi api/include/printapi/attributes.h
+  printapi api/include/printapi/form_info.h
+  printapi api/include/printapi/job_calls.h
+  printapi api/include/printapi/page_calls.h
+  printapi api/include/printapi/pm_calls.h
+  printapi api/include/printapi/preview.h
+  printapi api/include/printapi/printers_ports.h
+  printapi api/include/printapi/spool_mode.h
+  calclib calc/include/calc/fcl.h
+  numlib calc/numlib/include/numlib/numlib.h
+  barlib barcode/include/barlib/barlib.h
+  barlib platform/include/platform/export.h)
+list(LENGTH paxmere_public_headers n)
+math(EXPR last "${n} - 1")
+foreach(i RANGE 0 ${last} 2)
+  math(EXPR j "${i} + 1")
+  list(GET paxmere_public_headers ${i} owner)
+  list(GET paxmere_public_headers ${j} header)
+  if(TARGET ${owner})
+    get_filename_component(dir ${header} DIRECTORY)
+    get_filename_component(dir ${dir} NAME)
+    install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION include/paxmere/${dir})
+  endif()
+endforeach()
+
+# pkg-config files, written at install time so that they name the prefix installed to
+# (cmake --install --prefix). The libraries live in lib/paxmere, outside the linker's search
+# path: Libs carries the run path.
+set(paxmere_pc_libraries
+  printapi "the print API: sessions, forms, field data, pages"
+  calclib "the formula language over doubles"
+  calcmpl "the formula language over decimals"
+  numlib "decimal and other number arithmetic"
+  barlib "the barcode generator")
+list(LENGTH paxmere_pc_libraries n)
+math(EXPR last "${n} - 1")
+foreach(i RANGE 0 ${last} 2)
+  math(EXPR j "${i} + 1")
+  list(GET paxmere_pc_libraries ${i} lib)
+  list(GET paxmere_pc_libraries ${j} what)
+  if(NOT TARGET ${lib})
+    continue()
+  endif()
+  install(CODE "
+    set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    file(WRITE \"\$ENV{DESTDIR}\${prefix}/lib/pkgconfig/paxmere-${lib}.pc\"
+\"prefix=\${prefix}
+libdir=\\\${prefix}/lib/paxmere
+includedir=\\\${prefix}/include/paxmere
+
+Name: paxmere-${lib}
+Description: Paxmere ${what}
+Version: ${PROJECT_VERSION}
+Cflags: -I\\\${includedir}
+Libs: -L\\\${libdir} -Wl,-rpath,\\\${libdir} -l${lib}
+\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${prefix}/lib/pkgconfig/paxmere-${lib}.pc\")")
+endforeach()
+
+# The CMake package: relocatable (found from its own folder), one imported target per library.
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/PaxmereConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/PaxmereConfig.cmake
+  ${CMAKE_BINARY_DIR}/cmake/PaxmereConfigVersion.cmake DESTINATION lib/cmake/Paxmere)
+
+# The install test (testing/install): an install into a temporary prefix, used as a library.
+# Declared here, where every target is known.
+if(PAXMERE_TESTS AND TARGET printapi AND TARGET pdfout)
+  add_test(NAME install_test
+    COMMAND ${CMAKE_SOURCE_DIR}/testing/install/install_test.sh ${CMAKE_COMMAND}
+            ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${CMAKE_C_COMPILER})
+  set_tests_properties(install_test PROPERTIES LABELS install TIMEOUT 300)
+endif()

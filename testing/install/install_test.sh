@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# install_test.sh CMAKE BUILD-DIR SOURCE-DIR C-COMPILER (see README.md)
+set -euo pipefail
+cmake=$1 build=$2 src=$3 cc=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/paxinstall.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || {
+  cat "$work/install.log"; fail "cmake --install failed"; }
+
+# The public interface, and nothing of the tests.
+for f in include/paxmere/printapi/printapi.h include/paxmere/calc/fcl.h \
+         include/paxmere/numlib/numlib.h include/paxmere/barlib/barlib.h \
+         lib/pkgconfig/paxmere-printapi.pc lib/cmake/Paxmere/PaxmereConfig.cmake \
+         lib/paxmere/libprintapi.so lib/paxmere/libpdfout.so lib/paxmere/libmessages.so; do
+  [ -e "$prefix/$f" ] || fail "missing $f"
+done
+[ ! -e "$prefix/lib/paxmere/libtestout.so" ] || fail "the test back-end is installed"
+if [ -d "$prefix/bin" ]; then
+  for p in "$prefix"/bin/*; do
+    case $(basename "$p") in *_tests|*_test|*_fuzz|*_bench|formdump|paxdemo) fail "test program $p installed";; esac
+  done
+fi
+for h in engine testing platform/profile.h printapi/backend_entries.h printapi/error_messages.h; do
+  [ ! -e "$prefix/include/paxmere/$h" ] || fail "private header $h installed"
+done
+
+# printapi.h declares every export: a C file naming each exported function compiles.
+{
+  echo '#include "printapi/printapi.h"'
+  echo 'void* all[] = {'
+  nm -D --defined-only "$prefix/lib/paxmere/libprintapi.so" | awk '$2 == "T" {print $3}' |
+    grep -v '^Paxmere' | sed 's/.*/  (void*)\&&,/'
+  echo '};'
+} >"$work/exports.c"
+"$cc" -std=c11 -Wall -Werror -c -I"$prefix/include/paxmere" "$work/exports.c" -o "$work/exports.o" ||
+  fail "printapi.h does not declare every export"
+# The other public headers compile as C.
+for h in calc/fcl.h numlib/numlib.h barlib/barlib.h; do
+  printf '#include "%s"\nint x;\n' "$h" >"$work/h.c"
+  "$cc" -std=c11 -Wall -Werror -c -I"$prefix/include/paxmere" "$work/h.c" -o "$work/h.o" ||
+    fail "$h does not compile as C"
+done
+
+# The guide's first program, built two ways.
+example=$src/doc/examples
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+# shellcheck disable=SC2046
+"$cc" -std=c11 -Wall -Werror "$example/first_invoice.c" -o "$work/first_pc" \
+  $(pkg-config --cflags --libs paxmere-printapi) || fail "pkg-config build failed"
+mkdir -p "$work/cm"
+cat >"$work/cm/CMakeLists.txt" <<CM
+cmake_minimum_required(VERSION 3.16)
+project(first_invoice C)
+find_package(Paxmere REQUIRED)
+add_executable(first_invoice $example/first_invoice.c)
+target_link_libraries(first_invoice PRIVATE Paxmere::printapi)
+CM
+"$cmake" -S "$work/cm" -B "$work/cm/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_COMPILER="$cc" >"$work/cm.log" 2>&1 || { cat "$work/cm.log"; fail "find_package(Paxmere) failed"; }
+"$cmake" --build "$work/cm/build" >>"$work/cm.log" 2>&1 || { cat "$work/cm.log"; fail "find_package build failed"; }
+
+# Each program runs on the installed libraries only and prints the invoice to PDF.
+unset PAXMERE_MODULE_PATH LD_LIBRARY_PATH
+for prog in "$work/first_pc" "$work/cm/build/first_invoice"; do
+  libs=$(ldd "$prog")  # not piped into grep -q: under pipefail an early exit fails the pipe
+  case $libs in *"$prefix/lib/paxmere/libprintapi.so"*) ;; *) echo "$libs"; fail "$prog does not use the installed libprintapi.so";; esac
+  home=$work/home-$(basename "$prog")
+  mkdir -p "$home/pdf"
+  # The guide's settings, as doc/getting-started.md installs them.
+  sed "s|^Directory=.*|Directory=$home/pdf|" "$example/QZREPORT.INI" >"$home/QZREPORT.INI"
+  (cd "$example" && PAXMERE_HOME=$home "$prog" forms/first_invoice.frm) >"$work/run.log" 2>&1 ||
+    { cat "$work/run.log"; fail "$prog failed"; }
+  pdfs=("$home"/pdf/*.PDF)
+  [ -e "${pdfs[0]}" ] || { cat "$work/run.log"; fail "$prog left no PDF file"; }
+  pdf=${pdfs[0]}
+  text=$(pdftotext -raw "$pdf" - | tr -d ' \n')
+  for want in 御請求書 株式会社サンプル商事 コピー用紙 4,500 1,900 7,380 13,780; do
+    case $text in *"$want"*) ;; *) echo "$text"; fail "$want is not on the page of $prog";; esac
+  done
+done
+echo "install_test: ok"
