@@ -77,7 +77,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/cmake/PaxmereConfig.cmake
 
 # The install test (testing/install): an install into a temporary prefix, used as a library.
 # Declared here, where every target is known.
-if(PAXMERE_TESTS AND TARGET printapi AND TARGET pdfout)
+# Not under the sanitizers: a program of the application's own, built with a plain compiler,
+# cannot load libraries that need the sanitizer runtime first.
+if(PAXMERE_TESTS AND NOT PAXMERE_SANITIZE AND TARGET printapi AND TARGET pdfout)
   add_test(NAME install_test
     COMMAND ${CMAKE_SOURCE_DIR}/testing/install/install_test.sh ${CMAKE_COMMAND}
             ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${CMAKE_C_COMPILER})

@@ -427,6 +427,7 @@ TEST_F(Room, MalformedLayoutLinesNeverCrash) {
     check("RENSYA OUTPUT", Send("/{RENSYA OUTPUT}/"));
     if (load == 0) EXPECT_TRUE(Geometry() == as_read_) << "the page left objects behind";
     engine::DeAllocEntry();
+    engine::FreeAtDetach();
     engine::ResetPageLoop();
     engine::ResetEngineState();
     engine::ResetEngineStatus();
