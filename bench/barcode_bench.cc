@@ -14,6 +14,7 @@
 
 #include "barlib/barlib.h"
 #include "platform/bitmap.h"
+#include "rate_collector.h"
 
 namespace {
 
@@ -128,23 +129,11 @@ BENCHMARK(ZintC128Buffer)
     ->Iterations(kCount)
     ->Unit(benchmark::kMillisecond);
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates[run.run_name.function_name] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector collector;
+  RateCollector collector("items_per_second", true);
   benchmark::RunSpecifiedBenchmarks(&collector);
   std::printf("\n%-9s %14s %14s %14s %10s %10s\n", "symbology", "barlib/s", "zint enc/s",
               "zint bitmap/s", "vs enc", "vs bitmap");

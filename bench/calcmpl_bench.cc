@@ -11,6 +11,7 @@
 
 #include "calc/fcl.h"
 #include "platform/module.h"
+#include "rate_collector.h"
 
 namespace {
 
@@ -81,23 +82,11 @@ void Psum(benchmark::State& state, const char* library) {
 BENCHMARK_CAPTURE(Psum, calclib, "calclib.DLL")->Name("calclib_psum200");
 BENCHMARK_CAPTURE(Psum, calcmpl, "calcmpl.DLL")->Name("calcmpl_psum200");
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector collector;
+  RateCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   double mpl = collector.rates["calcmpl_psum200"], lib = collector.rates["calclib_psum200"];
   std::printf("\n%-16s %18s %18s %8s\n", "formula", "calcmpl formulas/s", "calclib formulas/s",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "writercommon/ccitt.h"
+#include "rate_collector.h"
 
 namespace {
 
@@ -140,23 +141,11 @@ BENCHMARK(Libtiff)->Name("libtiff_text")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("engine_dithered")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libtiff)->Name("libtiff_dithered")->Arg(1)->Unit(benchmark::kMillisecond);
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates[run.run_name.function_name] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector collector;
+  RateCollector collector("bytes_per_second", true);
   benchmark::RunSpecifiedBenchmarks(&collector);
   std::printf("\n%-9s %14s %14s %8s\n", "page", "engine MB/s", "libtiff MB/s", "ratio");
   for (const char* kind : {"text", "dithered"}) {

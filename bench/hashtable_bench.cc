@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "report/hashtable.h"
+#include "rate_collector.h"
 
 namespace {
 
@@ -94,23 +95,11 @@ BENCHMARK(PeerLookup)->Name("multimap_lookup")->Arg(10000)->Arg(1000000);
 BENCHMARK(HalInsert)->Name("hal_insert")->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeerInsert)->Name("multimap_insert")->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector collector;
+  RateCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   std::printf("\n%-8s %-8s %16s %16s %8s\n", "job", "names", "hashtable /s", "multimap /s", "ratio");
   for (const char* job : {"lookup", "insert"}) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "numlib/numlib.h"
+#include "rate_collector.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ BENCHMARK(Run<Mul>)->Name("mul");
 BENCHMARK(Run<Div>)->Name("div");
 
 // Keeps the rate of each benchmark for the comparison printed at the end.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 std::map<std::string, double> PythonRates() {
   std::map<std::string, double> rates;
   std::string cmd = std::string("python3 ") + PAXMERE_BENCH_DIR + "/numlib_bench.py";
@@ -65,7 +54,7 @@ std::map<std::string, double> PythonRates() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::map<std::string, double> python = PythonRates();
-  Collector collector;
+  RateCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   std::printf("\n%-5s %16s %16s %8s\n", "op", "numlib ops/s", "decimal ops/s", "ratio");
   for (const char* op : {"add", "mul", "div"}) {
