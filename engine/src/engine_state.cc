@@ -2,6 +2,7 @@
 // descriptor with its build, and the verb overrides resolved from it. One copy per back-end
 // library.
 #include "engine/build.h"
+#include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/picture_output.h"
 #include "engine/writer.h"
@@ -57,6 +58,20 @@ const VerbOverride* VerbOverrideFor(int verb) {
 const EngineBuild& ReferenceBuild() {
   static const EngineBuild reference{};
   return reference;
+}
+
+const EngineBuild& NewerBuild() {
+  static const EngineBuild newer = [] {
+    EngineBuild b;
+    b.family = "newer";
+    b.form_load.colour_rows = true;
+    b.form_load.adjust_less_base_clip = true;
+    b.form_load.merge_parts_equal = true;
+    b.form_load.reduce_func_modes = true;
+    b.after_batch = TrimColorIndex;
+    return b;
+  }();
+  return newer;
 }
 
 const EngineBuild& Build() {

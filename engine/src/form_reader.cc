@@ -17,8 +17,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/build.h"
+#include "engine/colour.h"
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
+#include "engine/print_adjust.h"
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "form_internal.h"
@@ -166,6 +169,7 @@ class Reader {
       case Kind::NewAdjust:
         t_.page.AdjustX = N(1), t_.page.AdjustY = N(2);
         Limit({&t_.page.AdjustX, &t_.page.AdjustY}, kMaxCoord);
+        LessBaseClip(&t_.page);
         break;
       default:
         break;  // fBitmap, Image, SubRepeat and unknown kinds
@@ -499,7 +503,14 @@ class Reader {
     p.Binding = N(24);
     p.InterpreterState = N(25);
     p.OutputBin = p.Staple = p.Sort = p.Punch = -1;
+    SetPageColourToken(n_ > 25 ? N(25) : -1);
     if (g_hooks.page_adjust) g_hooks.page_adjust(&p);
+    LessBaseClip(&p);
+  }
+
+  // The writer cannot print its top margin: positions are taken that much higher.
+  static void LessBaseClip(PageRecord* p) {
+    if (Build().form_load.adjust_less_base_clip) p->AdjustY -= BaseClipOffset();
   }
 
   void Mask() {
@@ -754,7 +765,20 @@ int ReadFormDefinition(const char* path) {
 
   t.loaded = true;
   t.page.InterpreterState = 0;
+  const FormLoadVariant& build = Build().form_load;
+  if (build.colour_rows) {
+    SettleColourSwitch(GetColorInfo(path));
+    if (!SplitColorFormParts()) {
+      SetErrStatus(-10, "(ReallocFormParts)");
+      return -1;
+    }
+  } else {
+    SetFormColourFlag(0);
+    SetColourSwitch(0);
+  }
   if (g_hooks.merge_form && !g_hooks.merge_form(path)) return -1;
+  MarkColourRowsOfForm();
+  if (build.form_loaded) build.form_loaded();
   SaveOwnCounts(t);
   if (g_hooks.init_report_layout) g_hooks.init_report_layout();
   return 0;

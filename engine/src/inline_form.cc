@@ -48,6 +48,44 @@ void Point(Table<T>& table, T* rec, int count) {
 
 }  // namespace
 
+LineRecord PageLineOf(const FLineRecord& f) {
+  LineRecord l{};
+  l.LineType = f.LineType, l.LineWidth = f.LineWidth;
+  l.X1 = f.X1, l.Y1 = f.Y1, l.X2 = f.X2, l.Y2 = f.Y2;
+  l.WidthDirect = f.WidthDirect, l.ColourKey = f.ColourKey;
+  l.Printable = 1;
+  l.FrameRecord = l.OwnerSubForm = -1;
+  AllParts(l.Tsuzuri);
+  return l;
+}
+
+TextRecord PageTextOf(const FTextRecord& f) {
+  TextRecord r{};
+  r.ZenFont = f.ZenFont, r.TateBaiNum = f.TateBaiNum, r.TateBaiDen = f.TateBaiDen;
+  r.YokoBaiNum = f.YokoBaiNum, r.YokoBaiDen = f.YokoBaiDen, r.EndPos = f.EndPos;
+  r.Direction = f.Direction, r.X = f.X, r.Y = f.Y, r.Size = f.Size, r.Meido = f.Meido;
+  r.Bold = f.Bold, r.Italic = f.Italic, r.OutLine = f.OutLine, r.Shadow = f.Shadow;
+  memcpy(r.Text, f.Text, sizeof r.Text);
+  r.Rotation = f.Rotation, r.HanFont = f.HanFont, r.MinusFlg = f.MinusFlg;
+  r.ColourKey = f.ColourKey;
+  r.Printable = 1;
+  AllParts(r.Tsuzuri);
+  return r;
+}
+
+BoxRecord PageBoxOf(const FBoxRecord& f) {
+  BoxRecord b{};
+  b.LineType = f.LineType, b.LineWidth = f.LineWidth, b.Paint = f.Paint, b.Frame = f.Frame;
+  b.X1 = f.X1, b.Y1 = f.Y1, b.X2 = f.X2, b.Y2 = f.Y2;
+  b.Corners = f.Corners, b.CornerSize = f.CornerSize, b.Tint = f.Tint;
+  b.CornerCut = f.CornerCut, b.WidthDirect = f.WidthDirect;
+  b.FrameColourKey = f.FrameColourKey, b.FillColourKey = f.FillColourKey;
+  b.Printable = 1;
+  b.OwnerSubForm = b.FrameRecord = -1;
+  AllParts(b.Tsuzuri);
+  return b;
+}
+
 bool FormItemsFolded() { return F().on; }
 
 bool FoldFormItemsIntoPage() {
@@ -68,48 +106,13 @@ bool FoldFormItemsIntoPage() {
     return false;
   }
 
-  for (int i = 0; i < fl; ++i) {
-    const FLineRecord& f = t.fline.rec[i];
-    LineRecord l{};
-    l.LineType = f.LineType, l.LineWidth = f.LineWidth;
-    l.X1 = f.X1, l.Y1 = f.Y1, l.X2 = f.X2, l.Y2 = f.Y2;
-    l.WidthDirect = f.WidthDirect, l.ColourKey = f.ColourKey;
-    l.Printable = 1;
-    l.FrameRecord = l.OwnerSubForm = -1;
-    AllParts(l.Tsuzuri);
-    lines[i] = l;
-  }
+  for (int i = 0; i < fl; ++i) lines[i] = PageLineOf(t.fline.rec[i]);
   for (int i = 0; i < pl; ++i) lines[fl + i] = t.line.rec[i];
 
-  for (int i = 0; i < ft; ++i) {
-    const FTextRecord& f = t.ftext.rec[i];
-    TextRecord r{};
-    r.ZenFont = f.ZenFont, r.TateBaiNum = f.TateBaiNum, r.TateBaiDen = f.TateBaiDen;
-    r.YokoBaiNum = f.YokoBaiNum, r.YokoBaiDen = f.YokoBaiDen, r.EndPos = f.EndPos;
-    r.Direction = f.Direction, r.X = f.X, r.Y = f.Y, r.Size = f.Size, r.Meido = f.Meido;
-    r.Bold = f.Bold, r.Italic = f.Italic, r.OutLine = f.OutLine, r.Shadow = f.Shadow;
-    memcpy(r.Text, f.Text, sizeof r.Text);
-    r.Rotation = f.Rotation, r.HanFont = f.HanFont, r.MinusFlg = f.MinusFlg;
-    r.ColourKey = f.ColourKey;
-    r.Printable = 1;
-    AllParts(r.Tsuzuri);
-    texts[i] = r;
-  }
+  for (int i = 0; i < ft; ++i) texts[i] = PageTextOf(t.ftext.rec[i]);
   for (int i = 0; i < pt; ++i) texts[ft + i] = t.text.rec[i];
 
-  for (int i = 0; i < fb; ++i) {
-    const FBoxRecord& f = t.fbox.rec[i];
-    BoxRecord b{};
-    b.LineType = f.LineType, b.LineWidth = f.LineWidth, b.Paint = f.Paint, b.Frame = f.Frame;
-    b.X1 = f.X1, b.Y1 = f.Y1, b.X2 = f.X2, b.Y2 = f.Y2;
-    b.Corners = f.Corners, b.CornerSize = f.CornerSize, b.Tint = f.Tint;
-    b.CornerCut = f.CornerCut, b.WidthDirect = f.WidthDirect;
-    b.FrameColourKey = f.FrameColourKey, b.FillColourKey = f.FillColourKey;
-    b.Printable = 1;
-    b.OwnerSubForm = b.FrameRecord = -1;
-    AllParts(b.Tsuzuri);
-    boxes[i] = b;
-  }
+  for (int i = 0; i < fb; ++i) boxes[i] = PageBoxOf(t.fbox.rec[i]);
   for (int i = 0; i < pb; ++i) boxes[fb + i] = t.box.rec[i];
 
   s.line = t.line;

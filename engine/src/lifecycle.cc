@@ -9,6 +9,7 @@
 
 #include "abi/error_messages.h"
 #include "engine/build.h"
+#include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
@@ -321,6 +322,7 @@ int DeAllocEntry() {
   EngineLog(6, "<DeAlloc> Enter ...\r\n");
   FreeSepaBuff();
   if (auto hook = Build().at_dealloc) hook();
+  FreeColorIndex();
   FreeFormTables();
   GMemFree(st.EscBPrintBuff);
   st.EscBPrintBuff = nullptr;

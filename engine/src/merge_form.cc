@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/build.h"
+#include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
@@ -41,6 +43,8 @@ struct MergeEntry {
   std::vector<LineRecord> line;
   std::vector<BoxRecord> box;
   std::vector<TextRecord> text;
+  std::vector<std::vector<int32_t>> colour_rows;  // the form's own colour rows
+  bool own_colour = false;
 };
 
 struct MergeState {
@@ -112,13 +116,40 @@ bool LoadEntry(MergeEntry& e) {
   CopyOut(t.line, &e.line);
   CopyOut(t.box, &e.box);
   CopyOut(t.text, &e.text);
+  e.colour_rows = CopyColourRows();
+  e.own_colour = !e.colour_rows.empty();
   e.loaded = true;
+  return true;
+}
+
+// The entry's colour rows become rows of the main form and its items' references point at
+// them; an entry without rows prints in palette 0. false when memory runs out.
+bool MergeColourRows(MergeEntry& e) {
+  int base = -1;
+  if (e.own_colour) {
+    for (const std::vector<int32_t>& row : e.colour_rows) {
+      int i = AddForeignColorIndex(row);
+      if (i < 0) return false;
+      if (base < 0) base = i;
+    }
+  } else {
+    base = AddUniformColorIndex(0);
+    if (base < 0) return false;
+  }
+  auto Key = [&](int32_t& key) { key = e.own_colour ? key + base : base; };
+  for (FLineRecord& r : e.fline) Key(r.ColourKey);
+  for (FBoxRecord& r : e.fbox) Key(r.FrameColourKey), Key(r.FillColourKey);
+  for (FTextRecord& r : e.ftext) Key(r.ColourKey);
+  for (LineRecord& r : e.line) Key(r.ColourKey);
+  for (BoxRecord& r : e.box) Key(r.FrameColourKey), Key(r.FillColourKey);
+  for (TextRecord& r : e.text) Key(r.ColourKey);
   return true;
 }
 
 // Appends one loaded entry; false when memory runs out.
 bool AppendEntry(MergeEntry& e, int main_parts) {
   EngineTables& t = Tables();
+  if (FormColourFlag() == 1 && !MergeColourRows(e)) return false;
   if (e.page.Parts > 0 && e.page.Parts < main_parts) {
     for (LineRecord& r : e.line) ExtendMask(r.Tsuzuri, main_parts);
     for (BoxRecord& r : e.box) ExtendMask(r.Tsuzuri, main_parts);
@@ -199,7 +230,9 @@ int MergeForm(const char* main_form) {
       if (!ok) break;
       if (!e.loaded) {
         EngineLog(1, kNotLoaded, e.name.c_str());
-      } else if (e.page.Parts > 0 && e.page.Parts > main_parts) {
+      } else if (e.page.Parts > 0 && (Build().form_load.merge_parts_equal
+                                           ? e.page.Parts != main_parts
+                                           : e.page.Parts > main_parts)) {
         EngineLog(1, kPartsDiffer, e.name.c_str());
       } else if (!AppendEntry(e, main_parts)) {
         ok = false;

@@ -5,12 +5,15 @@
 // sizes truncated) and put back afterwards, so the form's own values survive the page.
 #include "engine/paper_reduction.h"
 
+#include <strings.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -184,7 +187,27 @@ void GetReduceSizeInfo() {
       if (sscanf(buf, "%d", &code) == 1) r.target = code;
     }
   }
-  if (r.target != -1) {
+  r.form_resize = false;
+  if (Build().form_load.reduce_func_modes) {
+    char func[64] = {};
+    plat::GetProfileStr(kIni, "Printer", "ReduceFunc", "", func, sizeof func);
+    // "OFF" is taken in any case, as "ON" is: a lower-case "off" meant no reduction, and
+    // reducing to ReduceSize instead shrinks every page the user asked to keep.
+    if (func[0] == 0 || strcasecmp(func, "ON") == 0 || strcmp(func, "1") == 0) {
+      EngineLog(5, " ==> Absolute\n");
+    } else if (strcasecmp(func, "OFF") == 0 || strcmp(func, "0") == 0) {
+      EngineLog(5, " ==> no resize\n");
+      r.target = -1;
+      r.engine_func = false;
+    } else if (strcmp(func, "2") == 0) {
+      EngineLog(5, " ==> frm resize\n");
+      r.target = -1;
+      r.engine_func = false;
+      r.form_resize = true;
+    } else {
+      EngineLog(5, " ==> other\n");
+    }
+  } else if (r.target != -1) {
     char func[64] = {};
     plat::GetProfileStr(kIni, "Printer", "ReduceFunc", "", func, sizeof func);
     r.engine_func = func[0] == 0 || strcmp(func, "ON") == 0 || strcmp(func, "1") == 0;
@@ -199,7 +222,10 @@ double GetPaperSizeTransfer(int s, int k, int width, int length) {
   EngineLog(5, "GetPaperSizeTransferRatio(%d,%d,%d,%d)\n", s, k, width, length);
   r.offset_x = r.offset_y = 0;
   r.ratio = 1.0;
-  if (k != 0) {
+  if (r.form_resize) {
+    // The form's reduce type names its target: B4 for 1, A4 for 2 to 4.
+    r.target = k == 1 ? 5 : (k >= 2 && k <= 4) ? 2 : -1;
+  } else if (k != 0) {
     r.target = -1;
     return r.ratio;
   }

@@ -326,6 +326,12 @@ namespace {
 const bool kInstalled = (InstallPrintAdjust(), true);
 }  // namespace
 
+namespace {
+int32_t g_base_clip = 0;
+}  // namespace
+void SetBaseClipOffset(int32_t offset) { g_base_clip = offset; }
+int32_t BaseClipOffset() { return g_base_clip; }
+
 void ReadPrintAdjustAtPage(PageRecord* page) { ReadPrintAdjust(CurrentFormFile().c_str(), page); }
 
 int ReadPrintAdjust(const char* form_path, PageRecord* page) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/settings.h"
@@ -171,3 +172,63 @@ TEST(RoundUpScaled, TruncatesThenRoundsTowardsPlusInfinity) {
 }
 
 }  // namespace
+
+// The newer build's ReduceFunc modes on an A3 form (paper 3): "2" lets the form's reduce type
+// pick B4 (1) or A4 (2-4); any other word is absolute reduction to ReduceSize.
+struct ModeCase {
+  const char* name;
+  const char* settings;
+  int reduce_kind;
+  double ratio;
+};
+const double kA3ToB4 = std::min(2280.0 / 2712, 3264.0 / 3864);
+const double kA3ToA4 = std::min(1872.0 / 2712, 2712.0 / 3864);
+
+class NewerModeTest : public ReductionTest, public ::testing::WithParamInterface<ModeCase> {
+ protected:
+  void SetUp() override {
+    ReductionTest::SetUp();
+    desc_.build = &engine::NewerBuild();
+    engine::RegisterBackend(&desc_);
+  }
+  void TearDown() override {
+    engine::RegisterBackend(nullptr);
+    ReductionTest::TearDown();
+  }
+  engine::BackendDescriptor desc_;
+};
+
+TEST_P(NewerModeTest, Ratio) {
+  const ModeCase& c = GetParam();
+  home.WriteIni("QZREPORT.INI", std::string("[Printer]\n") + c.settings);
+  std::string text = kB4Form;
+  text.replace(text.find("Page 5"), 6, "Page 3");
+  text.replace(text.find("%K"), 2, std::to_string(c.reduce_kind));
+  home.WriteIni("A3.FRM", text);
+  std::string path = home.Path("A3.FRM");
+  engine::FormCounts counts{};
+  ASSERT_EQ(engine::GetShosikiInfo(path.c_str(), &counts), 1);
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  ASSERT_EQ(engine::ReadFormDefinition(path.c_str()), 0);
+  BeforePage();
+  EXPECT_DOUBLE_EQ(engine::Reduction().ratio, c.ratio);
+  AfterPage();
+  EXPECT_EQ(T().line.rec[0].X1, 101);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reduction, NewerModeTest,
+    ::testing::Values(ModeCase{"FormResizeB4", "ReduceFunc=2\n", 1, kA3ToB4},
+                      ModeCase{"FormResizeA4", "ReduceFunc=2\n", 3, kA3ToA4},
+                      ModeCase{"FormResizeKindZero", "ReduceFunc=2\n", 0, 1.0},
+                      ModeCase{"FormResizeIgnoresReduceSize", "ReduceSize=5\nReduceFunc=2\n", 2,
+                               kA3ToA4},
+                      ModeCase{"AbsoluteIgnoresReduceKind", "ReduceSize=2\nReduceFunc=on\n", 1,
+                               kA3ToA4},
+                      ModeCase{"OtherWordIsAbsolute", "ReduceSize=2\nReduceFunc=half\n", 0,
+                               kA3ToA4},
+                      ModeCase{"OffExact", "ReduceSize=2\nReduceFunc=OFF\n", 0, 1.0},
+                      ModeCase{"Zero", "ReduceSize=2\nReduceFunc=0\n", 0, 1.0},
+                      // Fault pinned: a lower-case "off" reduced every page to ReduceSize.
+                      ModeCase{"OffLowerCase", "ReduceSize=2\nReduceFunc=off\n", 0, 1.0}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -37,15 +37,37 @@ struct PageLoopVariant {
   bool printer_document = true;
 };
 
+// The form reader, the merge forms and the paper reduction settings.
+struct FormLoadVariant {
+  // After a read the form's colour sections are read (engine/colour.h), the colour switch is
+  // settled from the Page line's token 25, fixed items whose colour changes from page to page
+  // move onto the page, and merge forms bring their colour rows. false: no colour rows, the
+  // switch is 0 after every load.
+  bool colour_rows = false;
+  // The writer's base clip offset (SetBaseClipOffset) is taken out of the vertical print
+  // adjustment of the Page and NewAdjust lines and of the adjust files.
+  bool adjust_less_base_clip = false;
+  // A merge form of one or more parts must have as many as the main form; false: it may
+  // have fewer (its masks are padded).
+  bool merge_parts_equal = false;
+  // [Printer] ReduceFunc is read even without ReduceSize; "2" resizes a form by its reduce
+  // type (1: B4, 2-4: A4), "OFF"/"0" (exact case) turn reduction off and any other value is
+  // absolute reduction. false: every value but empty, "ON" and "1" turns it off.
+  bool reduce_func_modes = false;
+  // After the merge, before the report layout: the writer's step for a loaded form.
+  void (*form_loaded)() = nullptr;
+};
+
 struct EngineBuild {
-  // The family: "reference" (pdfout, xeroxout); the newer, ESC/Page and dot builds join as
-  // their back-ends arrive.
+  // The family: "reference" (pdfout, xeroxout), "newer" (the LIPS family and most page
+  // printers); the ESC/Page and dot builds join as their back-ends arrive.
   const char* family = "reference";
 
   // --- Data --------------------------------------------------------------------------------
   PageLoopVariant page_loop;
   // How the stacked pages are framed (engine/stack.h).
   StackOutputParams stack;
+  FormLoadVariant form_load;
   // InitPrinter sets up the print manager (PmInitialize); false: only the back-end's own
   // steps do ("/{ENDDOC}", PM_SetUseSaveMode).
   bool pm_initialize_at_init = true;
@@ -66,6 +88,9 @@ struct EngineBuild {
 
 // The reference build: every field at its default.
 const EngineBuild& ReferenceBuild();
+// The newer build of the page printers: colour rows, the base clip offset, the newer merge
+// and reduction rules; its colour rows added by page data are dropped after each batch.
+const EngineBuild& NewerBuild();
 // The build of the registered back-end (its descriptor's build, else the reference build).
 const EngineBuild& Build();
 

@@ -5,6 +5,8 @@
 // underlines add Line records) works on them as on the form's own.
 #pragma once
 
+#include "engine/tables.h"
+
 namespace engine {
 
 // Folds the fixed items in (nothing when already folded); false when no memory (the tables
@@ -13,5 +15,10 @@ bool FoldFormItemsIntoPage();
 // Puts the form's tables back and frees the folded ones (nothing when not folded).
 void UnfoldFormItems();
 bool FormItemsFolded();
+
+// A fixed item as the page item that prints it on every part, with its colour rows.
+LineRecord PageLineOf(const FLineRecord& f);
+TextRecord PageTextOf(const FTextRecord& f);
+BoxRecord PageBoxOf(const FBoxRecord& f);
 
 }  // namespace engine

@@ -22,6 +22,7 @@ struct ReductionState {
   int target = -1;               // target paper code, -1 = off
   double width = 0, height = 0;  // target continuous paper, inches
   bool engine_func = true;       // ReduceFunc lets the engine reduction replace ReduceKind
+  bool form_resize = false;      // ReduceFunc "2" (newer build): the form's reduce type picks
   double ratio = 1.0;
   int offset_x = 0, offset_y = 0;  // centring, 1/400 inch
 };

@@ -25,6 +25,11 @@ int ReadPrintAdjust(const char* form_path, PageRecord* page);
 // file being read.
 void ReadPrintAdjustAtPage(PageRecord* page);
 
+// The writer's unprintable top margin in 1/400 inch (0 until its printer set-up says), which
+// builds with FormLoadVariant::adjust_less_base_clip take out of the vertical adjustment.
+void SetBaseClipOffset(int32_t offset);
+int32_t BaseClipOffset();
+
 // Path pieces as the adjust files name them: drive "C:", folder up to the last "\" or "/",
 // base name up to the last ".", extension from it. Double-byte aware.
 struct FormPathParts {
