@@ -105,6 +105,44 @@ void* DslGetData(DslHandle* handle, const char* name, const int32_t* subscripts,
 int DslClear(DslHandle* handle, int reset);
 int DslIsClrData(DslHandle* handle, const char* name, const int32_t* subscripts, int count);
 
+// Moves count elements (<= 0: the shorter run) from one field to another, by conversion when
+// they differ; into a group by matching member names. 1 when something was moved.
+int DslMoveTo(DslHandle* src, const char* src_name, const int32_t* src_subs, DslHandle* dst,
+              const char* dst_name, const int32_t* dst_subs, int count);
+// Compares two runs of fields of the same shape as stored bytes (-1, 0 or 1 in *result).
+int DslCompare(DslHandle* a, const char* a_name, const int32_t* a_subs, DslHandle* b,
+               const char* b_name, const int32_t* b_subs, int count, int* result);
+// Compares a STRING element with a text.
+int DslCmpData(DslHandle* handle, const char* name, const int32_t* subscripts, const char* text,
+               int* result);
+
+// Array operations. The field's own subscript in the list is the start element.
+int DslShiftData(DslHandle* handle, const char* name, const int32_t* subscripts, int shift);
+// Moves the block of length elements from the start element in front of the element that
+// stands at position (positions counted before the block is taken out).
+int DslExchgData(DslHandle* handle, const char* name, const int32_t* subscripts, int position,
+                 int length);
+
+// A sort or selection key: a member of the array field's element (or the field itself).
+// type, size and offset are filled by the call. Native, in-process.
+typedef struct DslSortKey {
+  const char* member;
+  int32_t member_subscript;  // the element of the member when it is an array in the element
+  int32_t descending;        // DslSortData only
+  int32_t type;
+  int32_t size;
+  int32_t offset;            // from the start of the array field's element
+} DslSortKey;
+// Moves the entries of index (element numbers, entry s for position s) whose key member's
+// text matches pattern to the front of the run, in their order; *count in: the run (<= 0:
+// all that remain), out: the matches.
+int DslSelectData(DslHandle* handle, const char* name, const int32_t* subscripts, int32_t* index,
+                  int* count, DslSortKey* key, const char* pattern);
+// Sorts the run by the keys (equal keys keep the order of their element numbers): the index
+// entries when index is given, else the elements themselves.
+int DslSortData(DslHandle* handle, const char* name, const int32_t* subscripts, int32_t* index,
+                int count, DslSortKey* keys, int key_count);
+
 int DslRecDef(RecordDefinition** out, const RecordDefHeader* header);
 int DslFldDef(RecordDefinition* def, const FLDDEF* fields, int count);
 // Registers def (replacing a loaded one of the same name); with a file name it is first

@@ -5,25 +5,14 @@
 #include <string>
 
 #include "dsl_record.h"
+#include "dsl_store.h"
 #include "dsl_settings.h"
 #include "platform/export.h"
 #include "report/recordstore.h"
 #include "report/startup.h"
 
 namespace dsl {
-namespace {
 
-struct Cursor {
-  Cursor(unsigned char* d, unsigned char* s, const unsigned char* from) : data(d), status(s), src(from) {}
-  unsigned char* data;
-  unsigned char* status;
-  const unsigned char* src;  // null: clear to the initial values
-  bool group_copy = false;
-  std::string empty;         // the empty text that follows a terminated STRING source
-};
-
-// Stores n elements of f (a group: all its members' elements) and returns the field after
-// f and its members.
 Field* StoreRun(Field* f, int n, Cursor& c) {
   if (f->type == kGroup) {
     c.group_copy = true;
@@ -57,7 +46,7 @@ Field* StoreRun(Field* f, int n, Cursor& c) {
       bits = 8;
     } else {
       diff = z && memcmp(c.data, c.src, z) != 0;
-      if (z) memcpy(c.data, c.src, z);
+      if (z) memmove(c.data, c.src, z);
       c.src += z;
       bits = 8;
     }
@@ -69,6 +58,15 @@ Field* StoreRun(Field* f, int n, Cursor& c) {
   }
   return f->next;
 }
+
+Field* AfterMembers(Field* f) {
+  Field* after = f->next;
+  if (f->type == kGroup)
+    while (after && after->level > f->level) after = after->next;
+  return after;
+}
+
+namespace {
 
 // Checks n elements of f (a group: all its members' elements) against their initial values
 // and returns the field after f and its members.
