@@ -1,0 +1,95 @@
+// The LIPS IV writer bound to the engine: its operation table, the settings it read and the
+// job flags, for lips4out's descriptor and the tests.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/build.h"
+#include "engine/writer.h"
+
+namespace lips {
+
+// The writer's operation table.
+const engine::WriterOps& Lips4Writer();
+// The newer build as lips4out carries it: CPCA packets take the print buffer's bytes while
+// a job is wrapped, the LIPS form-loaded step.
+const engine::EngineBuild& Lips4Build();
+
+struct Lips4Settings {
+  int peripheral = 0;  // 0 none, 1 PJL, 2 CPCA, 3 accepted without effect
+  int use_jl = 0;
+  std::string output_bin, sort, stapler;
+  int duplex_mode = -1, duplex_margin = 0;
+  int medium_criterion_type = 0, binding_edge = 0, image_shift = 0;
+  int courier = 0, fixed_size_ocrb = 0;
+  int base_clip = 0;        // 1/400 inch
+  int image_resolution = 300;
+};
+const Lips4Settings& Settings();
+
+// The job flags (tests).
+struct JobFlags {
+  bool header_sent = false;
+  bool wrapper_pending = true;
+  bool cpca_data = false;
+  bool job_open = false;
+  bool overlay = true;
+  bool page_started = false;  // a Page_Start bracket is open
+  int last_user_pattern = 999;
+};
+JobFlags& Flags();
+
+// The command values of OBIN, STAP, SORT (-1: none) that the PJL lines prefer.
+struct CommandValues {
+  int output_bin = -1, staple = -1, sort = -1;
+};
+CommandValues& Commands();
+
+// The print buffer's hook while a job is wrapped in CPCA packets: true when it took the bytes.
+bool RouteToCpca(int length, const void* bytes);
+
+// Everything back to the state of a freshly loaded library (tests).
+void ResetLips4Writer();
+
+// --- pieces the tests drive directly ------------------------------------------------
+int InitPrinterLIPS4();
+void STD_InitLIPS();
+void D_JobEndLIPS(int type);
+void BannerPageOut();
+int GetPaperSource(int tray);
+std::string GetOutputBinDevice(int index);
+std::string GetnStapleDevice(int index);
+std::string GetnSortDevice(int index);
+void SetPaperSizeLIPS(int size, int landscape);
+void Pctl_Duplex();
+void Page_StartLIPS(int n);
+void Page_EndLIPS(int n);
+void OverlayRegistStartLIPS(int a, int b);
+void OverlayRegistEndLIPS();
+
+// Vector section, lines and boxes.
+void VectorSectionBegin(bool landscape);
+void VectorSectionEnd();
+void Write_LineLIPS();
+void WriteFormLines();
+void Write_Box();
+void WriteFormBoxes();
+int D_PatternLIPS(int number, int width, int height, uint8_t* bits, int length);
+
+// Text.
+void D_FieldBeginLIPS();
+void D_FieldEndLIPS();
+void D_FieldSubLIPS(int field, int slot, int repeat);
+void D_MFieldSubLIPS(int mfield, int slot, int repeat);
+int WritePageTexts();
+int WriteFormTexts();
+// The Shift-JIS pair of a character's vertical form (unchanged when it has none).
+void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail);
+
+// Rasters.
+void D_BitmapLIPS(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** blocks, int count,
+                  int last_bytes, int block_bytes);
+// The colour row of the raster that goes to the writer next (-1: none).
+void SetRasterColourRow(int32_t row);
+
+}  // namespace lips

@@ -1,0 +1,26 @@
+// What the LIPS IV writer's files share: the byte road into the print buffer and the
+// current page's palette of an item's colour row.
+#pragma once
+#include <cstdarg>
+#include <string>
+
+#include "lips/lips_binding.h"
+
+namespace lips {
+
+// Bytes into the print buffer (through the CPCA wrapper while it is on).
+void Emit(const std::string& bytes);
+void EmitFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// ESC followed by the formatted text.
+void EmitEsc(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Whether the page prints in colour, and the palette of colour row `row` on the current page.
+bool ColourOn();
+int PaletteOf(int32_t row);
+// The text colour for palette n (the decoration operations' colour command).
+void SendTextColour(int palette);
+
+// Shift state emitter (text), shared with the raster output's position command.
+void MoveToLIPS(int x, int y);
+
+}  // namespace lips

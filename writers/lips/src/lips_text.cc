@@ -1,0 +1,484 @@
+// The text of Text, fText, Field and mField items: every character with its own position
+// command (so the engine's pitch and its fractional carry are followed exactly), size, pitch,
+// typeface and rotation only when they change, vertical forms of punctuation and small kana
+// in vertical writing, user-defined characters as glyph rasters.
+//
+// Units: positions in dots (1/300 inch); item coordinates in 1/400 inch through Conv400To300;
+// character sizes through ConvFormTo300.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/colour.h"
+#include "engine/engine.h"
+#include "engine/field_output.h"
+#include "engine/gaiji.h"
+#include "engine/memory_blocks.h"
+#include "engine/raster_blocks.h"
+#include "engine/settings.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/text_placement.h"
+#include "engine/writer.h"
+#include "lips/vector.h"
+#include "lips_internal.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+
+namespace lips {
+namespace {
+
+enum Kind { kText = 0, kField = 1, kFText = 2, kMField = 3 };
+
+// What the text output reads of one item, whatever its kind.
+struct Item {
+  int kind = kText;
+  int index = 0;
+  int x = 0, y = 0, end = 0, size = 0;
+  int tate_num = 1, tate_den = 1, yoko_num = 1, yoko_den = 1;
+  int rotation = 0, font = 0, vertical = 0, full = 0, align = 0;
+  int32_t colour_row = -1;
+};
+
+struct TextState {
+  int shift = -1;
+  int size_v = -1, size_h = -1;
+  bool size_reset = false;
+  int rotation = -1;
+  // Attribute memory of the last item.
+  int mem_sv = 0, mem_sh = 0, mem_size = 0, mem_rotation = 0, mem_font = 0, mem_full = -1,
+      mem_palette = -1;
+  bool mem_valid = false;
+  int last_kind = -1;
+  int use_ibm_ext = -1;
+};
+TextState& T() {
+  static TextState s;
+  return s;
+}
+
+int Den(int d) { return d == 0 ? 1 : d; }
+
+void SelectShiftState(int n) {
+  TextState& t = T();
+  if (n == t.shift) return;
+  t.shift = n;
+  switch (n) {
+    case 1: Emit("\x0E"); break;
+    case 2: EmitEsc("n"); break;
+    case 3: EmitEsc("o"); break;
+    default: Emit("\x0F"); break;
+  }
+}
+
+void DesignateG0(int k) {
+  std::string s = "\x1B(";
+  if (k >= 0x30 && k <= 0x7E) {
+    s.push_back(static_cast<char>(k));
+  } else {
+    if (k > 0xFF) {
+      s.push_back(static_cast<char>(0x20 + ((k & 0xF00) >> 8)));
+      k &= 0xFF;
+    }
+    if (k > 0x0F) {
+      s.push_back(static_cast<char>(0x20 + ((k & 0xF0) >> 4)));
+      k &= 0x0F;
+    }
+    s.push_back(static_cast<char>(0x30 + k));
+  }
+  Emit(s);
+}
+
+void SendSize(int v, int h) {
+  if (!(v == 100 && h == 100)) {
+    v = std::min(v / 4, 200);
+    h = std::min(h / 4, 200);
+  }
+  EmitEsc("[%d;%d B", v, h);
+}
+
+void SetCharSizeLIPS(int v, int h) {
+  TextState& t = T();
+  if (t.size_reset) t.size_v = t.size_h = -1, t.size_reset = false;
+  if (v == t.size_v && h == t.size_h) return;
+  t.size_v = v, t.size_h = h;
+  SelectShiftState(2);
+  SendSize(v, h);
+  SelectShiftState(0);
+  SendSize(v, h);
+}
+
+void SetCharPitchLIPS(int size, int a, int b) {
+  if (size == 0) {
+    EmitEsc("[?0 K");
+    return;
+  }
+  int s = a == 10 && b == 10 ? size : 4 * size;
+  EmitEsc("[?%d K", s ? 72000 / s : 0);
+}
+
+void SetCharHeightLIPS(int size, int a, int b) {
+  int s = a == 10 && b == 10 ? size : 4 * size;
+  EmitEsc("[%d C", engine::ConvFormTo300(s, 1));
+}
+
+void SetTypefaceLIPS(int t, int p) { EmitEsc("[%d;%dy", t, p); }
+
+void SetCharRotationLIPS(int r) {
+  if (r == T().rotation) return;
+  T().rotation = r;
+  EmitEsc("[%d&t", r);
+}
+
+int Typeface(int font) {
+  static const int kFace[] = {80, 81, 80, 3, 80, 80, 80, 80};
+  return font >= 0 && font <= 7 ? kFace[font] : 80;
+}
+
+void DesignateSets() {
+  SelectShiftState(0);
+  DesignateG0('J');
+  DesignateG0('I');
+  SelectShiftState(2);
+  DesignateG0('J');
+}
+
+void ClearMemory() {
+  TextState& t = T();
+  t.mem_sv = t.mem_sh = t.mem_size = t.mem_rotation = t.mem_font = 0;
+  t.mem_full = t.mem_palette = -1;
+  t.mem_valid = false;
+}
+
+// The attribute commands of an item, sent only when something differs from the last item.
+void SetAttributes(const Item& it) {
+  TextState& t = T();
+  int sv = it.tate_num * 10 / Den(it.tate_den), sh = it.yoko_num * 10 / Den(it.yoko_den);
+  int palette = ColourOn() ? PaletteOf(it.colour_row) : -1;
+  bool same = t.mem_valid && t.mem_sv == sv && t.mem_sh == sh && t.mem_size == it.size &&
+              t.mem_rotation == it.rotation && t.mem_font == it.font &&
+              (it.kind != kField || t.mem_full == it.full) && t.mem_palette == palette;
+  t.mem_sv = sv, t.mem_sh = sh, t.mem_size = it.size, t.mem_rotation = it.rotation;
+  t.mem_font = it.font, t.mem_palette = palette, t.mem_valid = true;
+  if (it.kind == kField) t.mem_full = it.full;
+  if (same) return;
+  SelectShiftState(0);
+  bool turned = (it.rotation == 90 || it.rotation == 270) && (it.kind != kField || !it.full);
+  if (turned) {
+    SetCharPitchLIPS(it.size, sv, sh);
+    SetCharHeightLIPS(it.size / 2, sv, sh);
+  } else {
+    SetCharPitchLIPS(it.size / 2, sv, sh);
+    SetCharHeightLIPS(it.size, sv, sh);
+  }
+  SetTypefaceLIPS(Typeface(it.font), 10);
+  SelectShiftState(2);
+  SetCharPitchLIPS(it.size, sv, sh);
+  SetCharHeightLIPS(it.size, sv, sh);
+  SetTypefaceLIPS(Typeface(it.font), 10);
+  SetCharRotationLIPS(it.rotation);
+}
+
+bool IsGaijiLead(unsigned char lead) {
+  TextState& t = T();
+  if (lead >= 0xF0 && lead <= 0xF9) return true;
+  return t.use_ibm_ext != 0 && ((lead >= 0xED && lead <= 0xEF) || (lead >= 0xFA && lead <= 0xFC));
+}
+
+void PutGaijiGlyph(int x, int y, int height, int width, int code, int font) {
+  uint8_t* bits = nullptr;
+  int row_bytes = 0, rows = 0, bytes = 0, status = 0;
+  void* block = engine::RenderGaijiGlyph(engine::Conv400To300(height), engine::Conv400To300(width),
+                                         code, &bits, &row_bytes, &rows, &bytes, &status, font, 0);
+  if (!block || !bits) return;
+  MoveToLIPS(x, y);
+  EmitEsc("[%ld;%d;%d;%d;%d;;%d;%d;%d;%d.r", static_cast<long>(rows) * row_bytes, row_bytes, 300,
+          0, rows, 1, 0, 1, 0);
+  for (int r = 0; r < rows; ++r)
+    engine::EscBuffWrite(row_bytes, bits + static_cast<size_t>(r) * row_bytes);
+  engine::GMemFree(block);
+}
+
+int TateKind(int kind) {
+  switch (kind) {
+    case kField: return engine::kTateField;
+    case kFText: return engine::kTateFText;
+    case kMField: return engine::kTateMField;
+    default: return engine::kTateText;
+  }
+}
+
+void AdjustRotatedOrigin(int angle, int* ox, int* oy, int w2, int h) {
+  if (angle == 270)
+    *ox += w2 / 13;
+  else if (angle == 90)
+    ;
+  else if (angle == 180)
+    *oy += h / 10;
+  else
+    *oy -= h / 10;
+}
+
+// One item's text from (x, y) + offsets: per character a position command and its bytes.
+void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const std::string& text,
+                   int x_offset, int y_offset, int glyph_h, int glyph_w) {
+  TextState& t = T();
+  if (t.use_ibm_ext < 0) t.use_ibm_ext = plat::GetProfileInt("QZREPORT.INI", "LIPS4", "UseIbmExt", 0);
+  t.size_reset = it.kind != t.last_kind;
+  t.last_kind = it.kind;
+  int v = it.tate_num * 100 / Den(it.tate_den), r = it.yoko_num * 100 / Den(it.yoko_den);
+  int h = engine::ConvFormTo300(it.size, 1) * it.tate_num / Den(it.tate_den);
+  int x = engine::Conv400To300(it.x) + x_offset;
+  int y = engine::Conv400To300(it.y) + h + y_offset;
+  bool side = it.rotation == 90 || it.rotation == 270;
+  int p1 = side ? r : v, p2 = side ? v : r;
+  SetCharSizeLIPS(p1, p2);
+
+  int sx = 0, dx = 0, sy = -(h / 10);
+  switch (it.rotation) {
+    case 90:
+      if (it.vertical) sx = it.full ? w2 : w2 / 2, dx = w2;
+      else sx = w1 - w1 / 10, dx = w2 - w2 / 10;
+      sy = 0;
+      break;
+    case 180:
+      sx = it.vertical ? w2 / 2 : w1, dx = w2, sy = -h + h / 10;
+      break;
+    case 270:
+      sx = 0, dx = w2 / 13, sy = -h;
+      break;
+    default:
+      break;
+  }
+  int gap2 = it.kind == kField && it.align == 4 ? gap : 2 * gap;
+  int f2 = it.kind == kField && it.align == 4 ? fraction : 2 * fraction;
+  int carry = 0, sum = 0;
+  int dbl_v = -1, dbl_h = -1;
+  SelectShiftState(0);
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (plat::IsLeadByte(c) && i + 1 < text.size()) {
+      unsigned char lead = c, trail = static_cast<unsigned char>(text[i + 1]);
+      if (it.vertical) SwapVerticalJisPair(&lead, &trail);
+      int angle = 0, ox = 0, oy = 0, resize = 0;
+      int turned = engine::GetTateCharRotate(TateKind(it.kind), it.index, &angle, &ox, &oy, &resize,
+                                             w2, h, lead, trail);
+      int qv = resize ? p2 : p1, qh = resize ? p1 : p2;
+      if (qv != dbl_v || qh != dbl_h || resize) {
+        SelectShiftState(2);
+        SetCharSizeLIPS(qv, qh);
+        dbl_v = qv, dbl_h = qh;
+      }
+      SelectShiftState(2);
+      if (turned) {
+        AdjustRotatedOrigin(angle, &ox, &oy, w2, h);
+        SetCharRotationLIPS(angle);
+        MoveToLIPS(x + ox, y + oy);
+      } else {
+        SetCharRotationLIPS(it.rotation);
+        MoveToLIPS(x + dx, y + sy);
+      }
+      if (IsGaijiLead(lead))
+        PutGaijiGlyph(x, y - h, glyph_h, glyph_w, lead * 256 + trail, it.font);
+      else
+        Emit(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+      int step = (it.vertical ? h : w2 + gap2) + carry;
+      (it.vertical ? y : x) += step;
+      sum += it.vertical ? fraction : f2;
+      if (sum > 199999) carry = 2, sum -= 200000;
+      else if (sum > 99999) carry = 1, sum -= 100000;
+      else carry = 0;
+      ++i;
+      continue;
+    }
+    int angle = 0, ox = 0, oy = 0, resize = 0;
+    int turned = engine::GetTateCharRotate(TateKind(it.kind), it.index, &angle, &ox, &oy, &resize,
+                                           w1, h, c, 0);
+    int lift = it.vertical * it.full * w2 / 4;
+    SelectShiftState(0);
+    if (turned) {
+      AdjustRotatedOrigin(angle, &ox, &oy, w2, h);
+      SetCharRotationLIPS(angle);
+      MoveToLIPS(x + ox + lift, y + oy);
+    } else {
+      SetCharRotationLIPS(it.rotation);
+      SetCharSizeLIPS(p1, p2);
+      MoveToLIPS(x + sx + lift, y + sy);
+    }
+    Emit(std::string(1, static_cast<char>(c)));
+    int step = (it.vertical ? h : w1 + gap) + carry;
+    (it.vertical ? y : x) += step;
+    sum += fraction;
+    if (sum > 99999) carry = 1, sum -= 100000;
+    else carry = 0;
+  }
+}
+
+bool HasDoubleByte(const char* s) {
+  for (; *s; ++s)
+    if (plat::IsLeadByte(static_cast<unsigned char>(*s))) return true;
+  return false;
+}
+
+template <typename R>
+Item TextItemOf(const R& r, int kind, int index) {
+  Item it;
+  it.kind = kind, it.index = index;
+  it.x = r.X, it.y = r.Y, it.end = r.EndPos, it.size = r.Size;
+  it.tate_num = r.TateBaiNum, it.tate_den = r.TateBaiDen;
+  it.yoko_num = r.YokoBaiNum, it.yoko_den = r.YokoBaiDen;
+  it.rotation = r.Rotation, it.font = r.ZenFont, it.vertical = r.Direction != 0;
+  it.full = HasDoubleByte(r.Text) ? 1 : 0;
+  it.colour_row = r.ColourKey;
+  return it;
+}
+
+template <typename R>
+Item FieldItemOf(const R& f, int kind, int index) {
+  Item it;
+  it.kind = kind, it.index = index;
+  it.x = f.X, it.y = f.Y, it.end = f.EndPos, it.size = f.Size;
+  it.tate_num = f.TateBaiNum, it.tate_den = f.TateBaiDen;
+  it.yoko_num = f.YokoBaiNum, it.yoko_den = f.YokoBaiDen;
+  it.rotation = f.Rotation, it.font = f.ZenFont, it.vertical = f.Direction != 0;
+  it.full = f.HanZen != 0 ? 1 : 0;
+  it.align = f.Hensyu;
+  it.colour_row = f.ColourKey;
+  return it;
+}
+
+void Metrics(const Item& it, int* w1, int* w2, int* h) {
+  *h = engine::ConvFormTo300(it.size, 1) * it.tate_num / Den(it.tate_den);
+  *w1 = engine::ConvFormTo300(it.size, 0) * it.yoko_num / Den(it.yoko_den);
+  *w2 = 2 * *w1;
+}
+
+void Glyph(const Item& it, int* gh, int* gw) {
+  *gh = engine::ConvFormTo400(it.size, 1) * it.tate_num / Den(it.tate_den);
+  *gw = engine::ConvFormTo400(it.size, 1) * it.yoko_num / Den(it.yoko_den);
+}
+
+template <typename R>
+int WriteTexts(const engine::Table<R>& t, int kind, bool masked) {
+  if (!t.rec || t.count <= 0) return -1;
+  DesignateSets();
+  ClearMemory();
+  const engine::PageRecord& page = engine::Tables().page;
+  for (int i = 0; i < t.count; ++i) {
+    const R& r = t.rec[i];
+    if constexpr (requires { r.Tsuzuri; }) {
+      if (masked && !engine::PartMaskPrints(r.Tsuzuri, sizeof r.Tsuzuri)) continue;
+    }
+    Item it = TextItemOf(r, kind, i);
+    SetAttributes(it);
+    int w1, w2, h;
+    Metrics(it, &w1, &w2, &h);
+    int extent = engine::Conv400To300(it.end - (it.vertical ? it.y : it.x));
+    int gap = 0, fraction = 0;
+    engine::GetTextMojikanPitch(kind == kFText, i, r.Text, extent, w1, w2, it.vertical ? h : 0,
+                                &gap, &fraction);
+    int gh, gw;
+    Glyph(it, &gh, &gw);
+    PutTextString(it, w1, w2, gap, fraction, r.Text, engine::Conv400To300(page.AdjustX),
+                  engine::Conv400To300(page.AdjustY), gh, gw);
+  }
+  return 0;
+}
+
+// One Field or mField occurrence.
+void FieldOccurrence(const Item& base, const std::string& data, int slot, int repeat, int pitch,
+                     int dir, int ratio_part) {
+  Item it = base;
+  SetAttributes(it);
+  int w1, w2, h;
+  Metrics(it, &w1, &w2, &h);
+  std::string text = data.size() > 511 ? data.substr(0, 512) : data;
+  int extent = engine::Conv400To300(it.end - (it.vertical ? it.y : it.x));
+  if (it.vertical) w1 = h;
+  int gap = 0, fraction = 0, ox = 0, oy = 0;
+  engine::GetFieldMojikanPitch(it.kind == kMField, it.index, slot, &text, extent, w1, w2, h, &gap,
+                               &fraction, &ox, &oy);
+  if (it.kind == kField)
+    engine::MaskFieldText(engine::Tables().field.rec[it.index], &text, w1, w2, gap, fraction);
+  const engine::EngineTables& t = engine::Tables();
+  int ax = t.page.AdjustX + t.adjust_x, ay = t.page.AdjustY + t.adjust_y;
+  int shift = repeat > 0 ? pitch * repeat + ratio_part : 0;
+  (dir ? ay : ax) += shift;
+  int gh, gw;
+  Glyph(it, &gh, &gw);
+  PutTextString(it, w1, w2, gap, fraction, text, engine::Conv400To300(ax) + ox,
+                engine::Conv400To300(ay) + oy, gh, gw);
+}
+
+}  // namespace
+
+void MoveToLIPS(int x, int y) { EmitEsc("[%d;%df", y, x); }
+
+void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail) {
+  static const uint16_t kPairs[][2] = {
+      {0x2122, 0x2846}, {0x2123, 0x2847}, {0x2124, 0x2E21}, {0x2125, 0x2E22}, {0x213C, 0x284A},
+      {0x2141, 0x284D}, {0x214A, 0x2852}, {0x214B, 0x2853}, {0x214C, 0x2854}, {0x214D, 0x2855},
+      {0x214E, 0x2856}, {0x214F, 0x2857}, {0x2150, 0x2858}, {0x2151, 0x2859}, {0x2152, 0x285A},
+      {0x2153, 0x285B}, {0x2154, 0x285C}, {0x2155, 0x285D}, {0x2156, 0x285E}, {0x2157, 0x285F},
+      {0x2158, 0x2860}, {0x2159, 0x2861}, {0x215A, 0x2862}, {0x215B, 0x2863}, {0x2161, 0x2864},
+      {0x2421, 0x2865}, {0x2423, 0x2866}, {0x2425, 0x2867}, {0x2427, 0x2868}, {0x2429, 0x2869},
+      {0x2443, 0x286E}, {0x2463, 0x286A}, {0x2465, 0x286B}, {0x2467, 0x286C}, {0x246E, 0x286D},
+      {0x2521, 0x286F}, {0x2523, 0x2870}, {0x2525, 0x2871}, {0x2527, 0x2872}, {0x2529, 0x2873},
+      {0x2543, 0x2878}, {0x2563, 0x2874}, {0x2565, 0x2875}, {0x2567, 0x2876}, {0x256E, 0x2877},
+      {0x2575, 0x2879}, {0x2576, 0x287A}};
+  // Shift-JIS to JIS X 0208.
+  int s1 = *lead, s2 = *trail;
+  int j1 = (s1 <= 0x9F ? s1 - 0x71 : s1 - 0xB1) * 2 + 1;
+  int j2 = s2;
+  if (j2 > 0x7F) --j2;
+  if (j2 >= 0x9E) j2 -= 0x7D, ++j1;
+  else j2 -= 0x1F;
+  int jis = j1 << 8 | j2;
+  if (jis < 0x2122 || jis > 0x2576) return;
+  for (const auto& p : kPairs) {
+    if (p[0] != jis) continue;
+    int a = p[1] >> 8, b = p[1] & 0xFF;
+    // JIS X 0208 back to Shift-JIS.
+    int t1 = (a + 1) / 2 + (a <= 0x5E ? 0x70 : 0xB0);
+    int t2 = a % 2 ? b + (b >= 0x60 ? 0x20 : 0x1F) : b + 0x7E;
+    *lead = static_cast<unsigned char>(t1);
+    *trail = static_cast<unsigned char>(t2);
+    return;
+  }
+}
+
+void D_FieldBeginLIPS() {
+  DesignateSets();
+  ClearMemory();
+}
+
+void D_FieldEndLIPS() {}
+
+void D_FieldSubLIPS(int field, int slot, int repeat) {
+  const engine::Table<engine::FieldRecord>& t = engine::Tables().field;
+  const engine::EngineState& st = engine::State();
+  if (!t.rec || field < 0 || field >= t.count || !st.pFieldBuff || !st.pFieldBuff[slot]) return;
+  const engine::FieldRecord& f = t.rec[field];
+  // ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[%s] ﾘﾋﾟｰﾄIDX=[%d]
+  engine::EngineLog(5, "\xCC\xA8\xB0\xD9\xC4\xDE\x8F\x6F\x97\xCD  \xCC\xA8\xB0\xD9\xC4\xDE\x96\xBC=[%s] "
+                       "\xD8\xCB\xDF\xB0\xC4IDX=[%d]\r\n", f.Name, repeat);
+  const char* s = st.pFieldBuff[slot]->str;
+  FieldOccurrence(FieldItemOf(f, kField, field), s ? s : "", slot, repeat, f.RepeatPitch,
+                  f.RepeatDir, repeat > 0 ? engine::ScaleByFieldRatio(f, repeat) : 0);
+}
+
+void D_MFieldSubLIPS(int mfield, int slot, int repeat) {
+  const engine::Table<engine::MFieldRecord>& t = engine::Tables().mfield;
+  const engine::EngineState& st = engine::State();
+  if (!t.rec || mfield < 0 || mfield >= t.count || !st.mfield_buffers) return;
+  const engine::MFieldRecord& m = t.rec[mfield];
+  const char* s = st.mfield_buffers[slot].str;
+  FieldOccurrence(FieldItemOf(m, kMField, mfield), s ? s : "", slot, repeat, m.RepeatPitch,
+                  m.RepeatDir, 0);
+}
+
+int WritePageTexts() { return WriteTexts(engine::Tables().text, kText, true); }
+int WriteFormTexts() { return WriteTexts(engine::Tables().ftext, kFText, false); }
+
+}  // namespace lips

@@ -1,0 +1,466 @@
+// The LIPS IV writer's bytes, golden: CPCA packets, vector parameters, the PJL and LIPS job
+// header, paper and duplex set-up, the job end in each wrapper, lines and boxes, rasters and
+// text runs. The writer runs against the engine's tables with the print buffer's bytes
+// captured at the build's routing hook (as lips4out routes them into CPCA packets).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/build.h"
+#include "engine/colour.h"
+#include "engine/engine.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "lips/cpca.h"
+#include "lips/lips_binding.h"
+#include "lips/vector.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+std::string g_out;
+
+bool Capture(int length, const void* bytes) {
+  if (lips::RouteToCpca(length, bytes)) return true;
+  g_out.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+  return true;
+}
+
+std::string Esc(const std::string& s) { return "\x1B" + s; }
+std::string Hex(const std::string& s) {
+  static const char* d = "0123456789ABCDEF";
+  std::string h;
+  for (unsigned char c : s) h += std::string{d[c >> 4], d[c & 15], ' '};
+  return h;
+}
+
+class LipsBytes : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    build_ = lips::Lips4Build();
+    build_.route_print_buffer = Capture;
+    desc_.name = "lipstest";
+    desc_.build = &build_;
+    desc_.writer = &lips::Lips4Writer();
+    engine::RegisterBackend(&desc_);
+    engine::ResetEngineStatus();
+    lips::ResetLips4Writer();
+    engine::Tables().page = engine::PageRecord{};
+    engine::Tables().page.Size = 2;
+    engine::PageRecord& p = engine::Tables().page;
+    p.Duplex = p.OutputBin = p.Staple = p.Sort = p.Punch = -1;  // as the form reader leaves them
+    g_out.clear();
+  }
+  void TearDown() override {
+    engine::RegisterBackend(nullptr);
+    engine::SetColourSwitch(0);
+    engine::Tables().page = engine::PageRecord{};
+  }
+  void Settings(const std::string& lips4, const std::string& more = "") {
+    home.WriteIni("QZREPORT.INI", "[LIPS4]\n" + lips4 + more);
+    lips::InitPrinterLIPS4();
+  }
+  engine::EngineBuild build_;
+  engine::BackendDescriptor desc_;
+};
+
+// --- CPCA ---------------------------------------------------------------------------
+struct Packet {
+  int op, flags, length;
+  std::string params;
+};
+std::vector<Packet> Packets(const std::string& s) {
+  std::vector<Packet> out;
+  for (size_t i = 0; i + 20 <= s.size();) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    EXPECT_EQ(b(0), 0xCD);
+    EXPECT_EQ(b(1), 0xCA);
+    EXPECT_EQ(b(2), 0x10);
+    Packet p{b(4) << 8 | b(5), b(3), b(8) << 8 | b(9), ""};
+    p.params = s.substr(i + 20, static_cast<size_t>(p.length));
+    out.push_back(p);
+    i += 20 + static_cast<size_t>(p.length);
+  }
+  return out;
+}
+
+std::string g_sink;
+void Sink(const void* b, size_t n) { g_sink.append(static_cast<const char*>(b), n); }
+
+TEST(Cpca, DataPacketHeaderIsGolden) {
+  g_sink.clear();
+  lips::CpcaWriter w(Sink);
+  w.PutData(std::string(10, 'x').data(), 10);
+  w.Flush();
+  EXPECT_EQ(Hex(g_sink.substr(0, 21)),
+            "CD CA 10 00 00 1A 00 00 00 0B 00 00 00 00 00 00 00 00 00 00 00 ");
+  EXPECT_EQ(g_sink.substr(21), std::string(10, 'x'));
+}
+
+TEST(Cpca, DataIsCutAtTheRoomAndTheLastPacketHasNoMoreFlag) {
+  struct Case {
+    const char* name;
+    size_t bytes;
+    std::vector<std::pair<int, int>> data;  // (data bytes, flags) of each operation-26 packet
+  } cases[] = {
+      {"130000 bytes", 130000, {{63999, 2}, {63999, 2}, {2002, 0}}},
+      // A full buffer leaves only when more follows: at the end, without the more flag.
+      {"exactly the room", 63999, {{63999, 0}}},
+      {"in small writes", 64000, {{63999, 2}, {1, 0}}},
+  };
+  for (const Case& c : cases) {
+    g_sink.clear();
+    lips::CpcaWriter w(Sink);
+    std::string data(c.bytes, 'd');
+    if (std::string(c.name) == "in small writes")
+      for (char ch : data) w.PutData(&ch, 1);
+    else
+      w.PutData(data.data(), data.size());
+    if (c.bytes == 63999) {
+      EXPECT_TRUE(g_sink.empty()) << c.name;
+    }
+    w.JobEnd();
+    std::vector<Packet> p = Packets(g_sink);
+    ASSERT_EQ(p.size(), c.data.size() + 3) << c.name;
+    for (size_t i = 0; i < c.data.size(); ++i) {
+      EXPECT_EQ(p[i].op, 26) << c.name;
+      EXPECT_EQ(p[i].length, c.data[i].first + 1) << c.name;
+      EXPECT_EQ(p[i].flags, c.data[i].second) << c.name;
+      EXPECT_EQ(p[i].params[0], '\0') << c.name;
+    }
+    size_t n = c.data.size();
+    EXPECT_EQ((std::vector<int>{p[n].op, p[n + 1].op, p[n + 2].op}), (std::vector<int>{25, 22, 19}));
+    EXPECT_EQ(p[n + 2].params, std::string(1, '\0'));
+  }
+}
+
+TEST(Cpca, JobStartPackets) {
+  g_sink.clear();
+  lips::CpcaWriter(Sink).JobStart(2, 1, 5);
+  std::vector<Packet> p = Packets(g_sink);
+  std::vector<int> ops;
+  for (const Packet& q : p) ops.push_back(q.op);
+  EXPECT_EQ(ops, (std::vector<int>{17, 20, 21, 23, 24, 24}));
+  EXPECT_EQ(Hex(p[0].params), "00 00 00 00 01 00 00 00 00 ");
+  EXPECT_EQ(Hex(p[2].params), "08 A5 FF FE 00 01 00 00 00 00 00 00 00 00 01 ");
+  EXPECT_EQ(Hex(p[4].params), "07 E0 04 ");        // edge 2 is code 4
+  EXPECT_EQ(Hex(p[5].params), "07 E1 00 00 00 32 ");  // 5 x 10
+
+  g_sink.clear();
+  lips::CpcaWriter(Sink).JobStart(1, 2, 0);  // medium criterion 2: no operation 21
+  ops.clear();
+  for (const Packet& q : Packets(g_sink)) ops.push_back(q.op);
+  EXPECT_EQ(ops, (std::vector<int>{17, 20, 23, 24, 24}));
+}
+
+// --- Vector parameters --------------------------------------------------------------
+TEST(VectorInt, Golden) {
+  struct Case {
+    int v;
+    std::string bytes;
+  } cases[] = {{0, "\x30"},           {5, "\x35"},           {-3, "\x23"},
+               {16, "\x41\x30"},      {300, "\x52\x3C"},     {4299, "\x44\x4C\x3B"},
+               {-1, "\x21"},          {-16, "\x41\x20"},     {1023, "\x7F\x3F"},
+               {1024, "\x41\x40\x30"}};
+  for (const Case& c : cases) EXPECT_EQ(Hex(lips::VectorInt(c.v)), Hex(c.bytes)) << c.v;
+}
+
+// --- Job control ---------------------------------------------------------------------
+TEST_F(LipsBytes, PjlHeaderThenTheLipsJobHeader) {
+  home.WriteIni("QZRSRCDV.INI", "[LIPS4]\nOutputBin3=TRAY3\n");
+  Settings("PeripheralControl=JL\nStapler=TOPLEFT\n");
+  lips::Commands().output_bin = 3;
+  lips::STD_InitLIPS();
+  std::string want = Esc("%-12345X") + "@PJL CJLMODE\r\n" + "@PJL SET STAPLE-MODE=TOPLEFT\r\n" +
+                     "@PJL SET BIN-SELECT=TRAY3\r\n" + "@PJL ENTER LANGUAGE=LIPS\r\n" + Esc("@") +
+                     Esc("%@") + Esc("P41;300;1J") + Esc("\\") + Esc("[0\"p") + Esc("<") +
+                     Esc("[11h") + Esc("[0q") + Esc("[14p") + Esc("%0") + Esc("[7 I") +
+                     Esc("[?1l") + Esc("[?2h");
+  EXPECT_EQ(g_out, want);
+  // A second set-up in the job sends neither wrapper nor job header.
+  g_out.clear();
+  lips::STD_InitLIPS();
+  EXPECT_EQ(g_out.find("%@"), std::string::npos);
+  EXPECT_EQ(g_out.find("@PJL"), std::string::npos);
+}
+
+TEST_F(LipsBytes, PeripheralModes) {
+  struct Case {
+    const char* settings;
+    int mode;
+  } cases[] = {{"PeripheralControl=cpca-lbp\n", 2}, {"PeripheralControl=JL\n", 1},
+               {"PeripheralControl=other\nUseJL=true\n", 1}, {"PeripheralControl=CPCA-iR\n", 3},
+               {"", 0}};
+  for (const Case& c : cases) {
+    Settings(c.settings);
+    EXPECT_EQ(lips::Settings().peripheral, c.mode) << c.settings;
+  }
+  // A binding edge forces CPCA packets at the set-up.
+  Settings("BindingEdge=2\n");
+  lips::STD_InitLIPS();
+  EXPECT_EQ(lips::Settings().peripheral, 2);
+  EXPECT_EQ(Hex(g_out.substr(0, 6)), "CD CA 10 00 00 11 ");
+}
+
+TEST_F(LipsBytes, PjlValueTexts) {
+  Settings("");
+  EXPECT_EQ(lips::GetOutputBinDevice(4), "OUTTRAY1");
+  EXPECT_EQ(lips::GetOutputBinDevice(6), "");
+  EXPECT_EQ(lips::GetnSortDevice(1), "ON");
+  EXPECT_EQ(lips::GetnStapleDevice(7), "BOTRIGHT");
+  lips::ResetLips4Writer();
+  home.WriteIni("QZRSRCDV.INI", "[LIPS4]\nOutputBin3=TRAY3\nPaperDev0=5\nPaperDev1=7\n");
+  Settings("");
+  EXPECT_EQ(lips::GetOutputBinDevice(0), "");
+  EXPECT_EQ(lips::GetOutputBinDevice(3), "TRAY3");
+  EXPECT_EQ(lips::GetPaperSource(1), 7);
+  EXPECT_EQ(lips::GetPaperSource(2), 5);
+  EXPECT_EQ(lips::GetPaperSource(-1), 5);
+}
+
+TEST_F(LipsBytes, PaperSizes) {
+  Settings("");
+  lips::SetPaperSizeLIPS(2, 1);
+  EXPECT_EQ(g_out, Esc("[15p"));
+  // Free size: the two sides, not one value twice (a square page).
+  g_out.clear();
+  lips::SetPaperSizeLIPS(7, 0);
+  EXPECT_EQ(g_out, Esc("[82;") + lips::VectorInt(4299) + ";" + lips::VectorInt(3035) + "p");
+}
+
+TEST_F(LipsBytes, DuplexOnceThenOverlayOff) {
+  Settings("DuplexMode=1\nDuplexMargin=5\n");
+  lips::Pctl_Duplex();
+  EXPECT_EQ(g_out, Esc("[2;0#x") + Esc("[1#z") + Esc("[2;59#w"));
+  EXPECT_TRUE(lips::Flags().overlay);
+  g_out.clear();
+  lips::Pctl_Duplex();
+  EXPECT_EQ(g_out, "");
+  EXPECT_FALSE(lips::Flags().overlay);  // drawn on each page
+  // No duplex anywhere: nothing, the overlay flag kept.
+  lips::ResetLips4Writer();
+  Settings("");
+  engine::Tables().page.Duplex = -1;
+  lips::Flags().overlay = false;
+  g_out.clear();
+  lips::Pctl_Duplex();
+  EXPECT_EQ(g_out, "");
+  EXPECT_FALSE(lips::Flags().overlay);
+}
+
+// Faults pinned: the overlay bracket's close followed the CPCA end packets unwrapped; a PJL
+// job had no UEL at its end; the second job of a loaded library had no LIPS job header.
+TEST_F(LipsBytes, JobEndClosesEverythingInsideItsWrapper) {
+  Settings("PeripheralControl=CPCA-LBP\n");
+  lips::STD_InitLIPS();
+  lips::Page_StartLIPS(0);
+  lips::D_JobEndLIPS(1);
+  lips::Page_EndLIPS(0);  // the engine's close after the job end: nothing left to close
+  std::vector<Packet> p = Packets(g_out);
+  ASSERT_GE(p.size(), 4u);
+  size_t n = p.size();
+  EXPECT_EQ((std::vector<int>{p[n - 4].op, p[n - 3].op, p[n - 2].op, p[n - 1].op}),
+            (std::vector<int>{26, 25, 22, 19}));
+  std::string data = p[n - 4].params;
+  EXPECT_NE(data.find(Esc("[0;0&w") + Esc("P0J") + Esc("\\")), std::string::npos);
+
+  lips::ResetLips4Writer();
+  Settings("PeripheralControl=JL\n");
+  for (int job = 0; job < 2; ++job) {
+    g_out.clear();
+    lips::STD_InitLIPS();
+    lips::D_JobEndLIPS(1);
+    EXPECT_NE(g_out.find(Esc("%@") + Esc("P41;300;1J")), std::string::npos) << job;
+    EXPECT_EQ(g_out.substr(g_out.size() - 9), Esc("%-12345X")) << job;
+  }
+}
+
+TEST_F(LipsBytes, BannerTrayAboveThreePrintsNothing) {
+  home.WriteIni("QZREPORT.INI", "[Banner]\nBannerTray=4\n");
+  lips::BannerPageOut();
+  EXPECT_EQ(g_out, "");
+  home.WriteIni("QZREPORT.INI", "[Banner]\nBannerTray=1\n");
+  lips::InitPrinterLIPS4();
+  lips::BannerPageOut();
+  EXPECT_EQ(g_out.substr(0, 14), Esc("%@") + Esc("P31;300J") + Esc("\\"));
+  EXPECT_EQ(g_out.substr(g_out.size() - 3), std::string("r\0\f", 3));  // one blank dot, FF
+}
+
+}  // namespace
+
+namespace {
+
+// --- Lines, boxes, rasters --------------------------------------------------------------
+class LipsDraw : public LipsBytes {
+ protected:
+  void SetUp() override {
+    LipsBytes::SetUp();
+    engine::EngineTables& t = engine::Tables();
+    t.line.rec = lines_;
+    t.line.cap = 4;
+    t.box.rec = boxes_;
+    t.box.cap = 4;
+  }
+  void TearDown() override {
+    engine::EngineTables& t = engine::Tables();
+    t.line = {};
+    t.box = {};
+    LipsBytes::TearDown();
+  }
+  engine::LineRecord lines_[4]{};
+  engine::BoxRecord boxes_[4]{};
+};
+
+TEST_F(LipsDraw, LineSegment) {
+  engine::LineRecord& l = lines_[0];
+  l.LineType = 0, l.LineWidth = 2, l.X1 = 400, l.Y1 = 400, l.X2 = 800, l.Y2 = 400;
+  engine::Tables().line.count = 1;
+  lips::Write_LineLIPS();
+  EXPECT_EQ(g_out, lips::VectorCommand("}H", {1}) + lips::VectorCommand("E1", {0, 0}) +
+                       lips::VectorCommand("F1", {3}) + lips::VectorCommand("}G", {0, 0, 0, 0, 0}) +
+                       lips::VectorCommand("}F", {0}) + lips::VectorCommand("}E", {0}) +
+                       lips::VectorCommand("1", {300, 363, 300, 0}));
+}
+
+TEST_F(LipsDraw, BoxShapesAndFills) {
+  // All four corners rounded, radius 1000 on 400 x 200: limited to 200 / 2 - 2 = 98.
+  engine::BoxRecord& b = boxes_[0];
+  b.X1 = 0, b.Y1 = 0, b.X2 = 400, b.Y2 = 200, b.Corners = 15, b.CornerSize = 1000, b.Paint = 17;
+  b.Tint = 50, b.Frame = 1;
+  boxes_[1] = b;  // the same density again: the pattern once
+  engine::Tables().box.count = 2;
+  lips::Write_Box();
+  std::string radius = lips::VectorCommand("}J", {74});  // Conv400To300(98)
+  EXPECT_NE(g_out.find(radius), std::string::npos);
+  std::string download = lips::VectorCommand("}O", {1, -11});
+  size_t first = g_out.find(download);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(g_out.find(download, first + 1), std::string::npos);
+  EXPECT_EQ(g_out.substr(first + download.size(), 128), lips::DensityPattern(50));
+  EXPECT_NE(g_out.find(lips::VectorCommand("I", {-11, 1, 0, 0, 0})), std::string::npos);
+
+  // Density 100 is no fill and sends no pattern; a density of 47 takes the pattern of 50,
+  // never a pattern left by an earlier box (the fault it pins).
+  g_out.clear();
+  boxes_[0].Tint = 100;
+  boxes_[1].Tint = 47;
+  lips::Write_Box();
+  EXPECT_NE(g_out.find(lips::VectorCommand("I", {0, 1, 0, 0, 0})), std::string::npos);
+  size_t at = g_out.find(download);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(g_out.substr(at + download.size(), 128), lips::DensityPattern(50));
+}
+
+// Fault pinned: a raster 100 dots wide declared 12 bytes a row while its rows carried 14.
+TEST_F(LipsDraw, RasterDeclaresTheRowsAsSent) {
+  home.WriteIni("QZREPORT.INI", "[LIPS4]\nBarcodeResol=600\n");
+  lips::InitPrinterLIPS4();
+  lips::STD_InitLIPS();
+  g_out.clear();
+  std::vector<uint8_t> rows(14 * 50, 0xAA);
+  uint8_t* blocks[] = {rows.data()};
+  lips::D_BitmapLIPS(400, 800, 100, 50, blocks, 1, 700, 700);
+  std::string head = Esc("[600;300f") + Esc("[700;14;600;0;50;;1;0;1;0.r");
+  EXPECT_EQ(g_out.substr(0, head.size()), head);
+  EXPECT_EQ(g_out.size(), head.size() + 700);
+}
+
+}  // namespace
+
+#include "testing/tools.h"
+
+namespace {
+
+// --- Text ------------------------------------------------------------------------------
+class LipsText : public LipsBytes {
+ protected:
+  void SetUp() override {
+    LipsBytes::SetUp();
+    engine::Tables().text.rec = texts_;
+    engine::Tables().text.cap = 2;
+  }
+  void TearDown() override {
+    engine::Tables().text = {};
+    LipsBytes::TearDown();
+  }
+  engine::TextRecord& Item(const char* text, int yoko_num) {
+    engine::TextRecord& t = texts_[0];
+    t = engine::TextRecord{};
+    t.X = 400, t.Y = 400, t.EndPos = 4000, t.Size = 105;
+    t.TateBaiNum = t.TateBaiDen = t.YokoBaiDen = 1, t.YokoBaiNum = yoko_num;
+    snprintf(t.Text, sizeof t.Text, "%s", text);
+    engine::Tables().text.count = 1;
+    return t;
+  }
+  engine::TextRecord texts_[2]{};
+};
+
+TEST_F(LipsText, NoTextsSendNothing) {
+  EXPECT_EQ(lips::WritePageTexts(), -1);
+  EXPECT_EQ(g_out, "");
+}
+
+TEST_F(LipsText, OnePositionPerCharacterAndTheSizePair) {
+  Item("AB\x82\xA0", 2);  // two single-byte characters and one double-byte
+  ASSERT_EQ(lips::WritePageTexts(), 0);
+  // Character sets designated, then 200 % wide, 100 % high: (100, 200) sent as 25 and 50.
+  EXPECT_EQ(g_out.substr(0, 12), "\x0F\x1B(J\x1B(I\x1Bn\x1B(J");
+  EXPECT_NE(g_out.find(Esc("[25;50 B")), std::string::npos);
+  size_t moves = 0;
+  for (size_t at = 0; (at = g_out.find("f", at)) != std::string::npos; ++at)
+    if (at > 0 && g_out.rfind("\x1B[", at) != std::string::npos &&
+        g_out.find_first_not_of("0123456789;", g_out.rfind("\x1B[", at) + 2) == at)
+      ++moves;
+  EXPECT_EQ(moves, 3u);
+  EXPECT_NE(g_out.find("\x82\xA0"), std::string::npos);
+  // 100 % by 100 % keeps the values.
+  g_out.clear();
+  lips::ResetLips4Writer();
+  Item("A", 1);
+  lips::WritePageTexts();
+  EXPECT_NE(g_out.find(Esc("[100;100 B")), std::string::npos);
+}
+
+// The vertical forms, with the Shift-JIS and JIS conversion checked by Python's codecs.
+TEST(VerticalForms, MatchTheCodecs) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  const int pairs[][2] = {{0x2122, 0x2846}, {0x2156, 0x285E}, {0x2161, 0x2864},
+                          {0x2421, 0x2865}, {0x2576, 0x287A}, {0x256E, 0x2877}};
+  // Row 8 past its box-drawing characters is the printer's own, which no codec knows: the
+  // lead byte of a code is the codec's for its row, the trail byte the codec's for its column
+  // in a full kanji row of the same parity.
+  std::string script =
+      "def sj(j):\n"
+      "  r, c = j >> 8, j & 0xFF\n"
+      "  lead = bytes([r | 0x80, 0xA1]).decode('euc_jp').encode('cp932')[0]\n"
+      "  full = 0x30 if r % 2 == 0 else 0x31\n"
+      "  trail = bytes([full | 0x80, c | 0x80]).decode('euc_jp').encode('cp932')[1]\n"
+      "  return bytes([lead, trail]).hex()\n";
+  for (auto& p : pairs)
+    for (int j : p) script += "print(sj(" + std::to_string(j) + "))\n";
+  auto r = paxtest::RunTool({"python3", "-c", script});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> hex;
+  for (size_t at = 0; at < r.out.size();) {
+    size_t nl = r.out.find('\n', at);
+    hex.push_back(r.out.substr(at, nl - at));
+    at = nl + 1;
+  }
+  ASSERT_EQ(hex.size(), 12u);
+  for (size_t i = 0; i < 6; ++i) {
+    unsigned char lead = std::stoi(hex[2 * i].substr(0, 2), nullptr, 16);
+    unsigned char trail = std::stoi(hex[2 * i].substr(2, 2), nullptr, 16);
+    lips::SwapVerticalJisPair(&lead, &trail);
+    char got[8];
+    snprintf(got, sizeof got, "%02x%02x", lead, trail);
+    EXPECT_EQ(got, hex[2 * i + 1]) << std::hex << pairs[i][0];
+  }
+  unsigned char lead = 0x83, trail = 0x41;  // "ア" has no vertical form
+  lips::SwapVerticalJisPair(&lead, &trail);
+  EXPECT_EQ(lead, 0x83);
+  EXPECT_EQ(trail, 0x41);
+}
+
+}  // namespace
