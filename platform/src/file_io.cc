@@ -2,6 +2,8 @@
 #include "platform/file_io.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/lasterror.h"
@@ -43,6 +45,18 @@ bool PWriteAll(int fd, uint64_t at, const void* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+FolderLock::FolderLock(const std::string& dir) {
+  fd_ = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0) flock(fd_, LOCK_EX);
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) {
+    flock(fd_, LOCK_UN);
+    close(fd_);
+  }
 }
 
 }  // namespace plat

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/file_io.h"
 #include "platform/lasterror.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
@@ -244,25 +245,6 @@ const Parsed* FindValue(const File& f, std::string_view section, std::string_vie
   if (k < 0 || !f.parsed[k].has_value) return nullptr;
   return &f.parsed[k];
 }
-
-// Holds an advisory lock on the folder of a settings file while it is rewritten, so two
-// processes changing one file never lose each other's keys.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& dir) {
-    fd_ = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) {
-      flock(fd_, LOCK_UN);
-      close(fd_);
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
 
 using Edit = bool (*)(File& f, const char* section, const char* key, const char* value);
 
