@@ -1,0 +1,92 @@
+// The one implementation of the fifteen DB entry points that every driver shares, written
+// against the SQL call set (the ODBC 2 calls below). A driver supplies the call set and its
+// few own routines (the connect routine, the table and column listings, its names) in a
+// DriverTraits record; the entry points are defined once, in db_core.cc.
+#pragma once
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+
+#include "query/dbdriver.h"
+
+namespace dbcore {
+
+struct SqlCallSet {
+  decltype(&::SQLAllocEnv) AllocEnv;
+  decltype(&::SQLAllocConnect) AllocConnect;
+  decltype(&::SQLConnect) Connect;
+  decltype(&::SQLDriverConnect) DriverConnect;
+  decltype(&::SQLAllocStmt) AllocStmt;
+  decltype(&::SQLPrepare) Prepare;
+  decltype(&::SQLExecute) Execute;
+  decltype(&::SQLExecDirect) ExecDirect;
+  decltype(&::SQLNumResultCols) NumResultCols;
+  decltype(&::SQLDescribeCol) DescribeCol;
+  decltype(&::SQLColAttributes) ColAttributes;
+  decltype(&::SQLBindCol) BindCol;
+  decltype(&::SQLFetch) Fetch;
+  decltype(&::SQLExtendedFetch) ExtendedFetch;
+  decltype(&::SQLGetData) GetData;
+  decltype(&::SQLSetStmtOption) SetStmtOption;
+  decltype(&::SQLGetInfo) GetInfo;
+  decltype(&::SQLGetFunctions) GetFunctions;
+  decltype(&::SQLTables) Tables;
+  decltype(&::SQLColumns) Columns;
+  decltype(&::SQLError) Error;
+  decltype(&::SQLFreeStmt) FreeStmt;
+  decltype(&::SQLDisconnect) Disconnect;
+  decltype(&::SQLFreeConnect) FreeConnect;
+  decltype(&::SQLFreeEnv) FreeEnv;
+};
+
+// Handles of the object a call was made on, for the error query.
+struct Handles {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+};
+
+inline Handles CatalogHandles(const DbCatalog* cat) {
+  return {static_cast<SQLHENV>(cat->environment), static_cast<SQLHDBC>(cat->connection),
+          static_cast<SQLHSTMT>(cat->statement)};
+}
+
+struct DriverTraits {
+  const char* caption;         // "odbcdrv": captions of the debug boxes
+  const char* query_module;    // "ODBCDRV": location of errors of the query entry points
+  const char* catalog_module;  // "QZRODBC": location of errors of the catalog entry points
+  bool extended_fetch;         // the driver may use SQLExtendedFetch (and its settings key)
+  // Connects dbc (DBOpen's connect routine); returns the call's code.
+  SQLRETURN (*connect)(SQLHDBC dbc, void* owner, const char* connect, Handles h);
+  int (*get_tables)(DbCatalog* catalog, DbTableCallback callback);
+  int (*get_field_names)(DbCatalog* catalog, DbFieldCallback callback);
+};
+
+// The driver's own (defined by each driver).
+const SqlCallSet& Calls();
+const DriverTraits& Traits();
+
+// Records the code of a call of the call set made at site (a number that names the place)
+// of module, with SQLError's state and message when it is not plain success. Returns true
+// when the code counts as success (0 or 1).
+bool Record(SQLRETURN rc, const char* module, int site, Handles h);
+// Records a failure of our own (not of the call set): code -1, the state and the text.
+void RecordOwn(const char* module, int site, const char* state, const std::string& text);
+inline bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// The connect string as it may be shown or logged: the value of every PWD item is asterisks.
+std::string MaskPasswords(const std::string& connect);
+// Shows a debug box when the library's DebugMode is set.
+void DebugBox(const std::string& caption, const std::string& text);
+bool DebugMode();
+
+// The identifier quote character of a connection ("" when it has none).
+std::string IdentifierQuote(SQLHDBC dbc, Handles h, const char* module, int site);
+
+// Drops a first half of a double-byte character left at the end of text by a cut.
+void EndWhole(char* text);
+// Cuts text to at most max bytes without splitting a double-byte character.
+void CopyCut(char* dst, size_t size, const std::string& text);
+
+}  // namespace dbcore

@@ -1,0 +1,410 @@
+// The ODBC driver as the query runtime uses it: loaded as "KYQODBC.DLL" through the module
+// loader, its fifteen entry points bound by name, driven against SQLite (libsqliteodbc) and a
+// private PostgreSQL (odbc-postgresql). What it fetches is compared with what sqlite3 and psql
+// print for the same SELECT.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/module.h"
+#include "query/dbdriver.h"
+#include "testing/postgres.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+// The process's log sink: the driver's debug boxes become log lines here.
+std::vector<std::string> g_log;
+extern "C" __attribute__((visibility("default"))) int KyDebugPrint(const char* text, int) {
+  g_log.push_back(text ? text : "");
+  return 0;
+}
+
+namespace {
+
+struct Driver {
+  plat::ModuleHandle module = nullptr;
+  DBOpenFn Open;
+  DBCloseFn Close;
+  DBExecFn Exec;
+  DBFetchFn Fetch;
+  DBFieldCountFn FieldCount;
+  DBFieldInfoFn FieldInfo;
+  DBFieldValueFn FieldValue;
+  DBRecordCountFn RecordCount;
+  DBLastErrorFn LastError;
+  DBGetTablesFn GetTables;
+  DBDriverConnectFn DriverConnect;
+  DBGetFieldNamesFn GetFieldNames;
+  DBDisconnectFn Disconnect;
+  DBConnectFn Connect;
+  DBGetAllDataFn GetAllData;
+
+  bool Load() {
+    module = plat::LoadModule("KYQODBC.DLL", nullptr);
+    if (!module) return false;
+    bool all = true;
+    auto bind = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+          plat::ModuleSymbol(module, name));
+      all = all && fn;
+    };
+    bind(Open, "DBOpen");
+    bind(Close, "DBClose");
+    bind(Exec, "DBExec");
+    bind(Fetch, "DBFetch");
+    bind(FieldCount, "DBFieldCount");
+    bind(FieldInfo, "DBFieldInfo");
+    bind(FieldValue, "DBFieldValue");
+    bind(RecordCount, "DBRecordCount");
+    bind(LastError, "DBLastError");
+    bind(GetTables, "DBGetTables");
+    bind(DriverConnect, "DBDriverConnect");
+    bind(GetFieldNames, "DBGetFieldNames");
+    bind(Disconnect, "DBDisconnect");
+    bind(Connect, "DBConnect");
+    bind(GetAllData, "DBGetAllData");
+    return all;
+  }
+  ~Driver() {
+    if (module) plat::FreeModule(module);
+  }
+  std::string Error() {
+    const char *state = nullptr, *message = nullptr;
+    int32_t native = 0;
+    int code = LastError(&state, &message, &native);
+    return std::to_string(code) + " " + state + message;
+  }
+  // Every row of the open statement, columns joined by "|", rows ended by "\n".
+  std::string Rows(DbConnection c) {
+    std::string out;
+    int n = FieldCount(c);
+    if (!Fetch(c, DB_FETCH_FIRST)) return "fetch failed: " + Error();
+    while (!Fetch(c, DB_FETCH_END)) {
+      for (int i = 0; i < n; ++i) {
+        if (i) out += '|';
+        const char* v = FieldValue(c, i);
+        out += v ? v : "<none>";
+      }
+      out += '\n';
+      if (!Fetch(c, DB_FETCH_NEXT)) return out + "fetch failed: " + Error();
+    }
+    return out;
+  }
+};
+
+// "\x95\x5c\x8e\xa6" is 表示 in Shift-JIS (its trail byte 0x5C is a backslash), "\x83\x5b" ゼ.
+constexpr const char* kSjisHex = "955C8EA6835B";
+constexpr const char* kSjis = "\x95\x5c\x8e\xa6\x83\x5b";
+
+class OdbcDriver : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    PAXTEST_REQUIRE_TOOL("sqlite3");
+    g_log.clear();
+    db_ = home.Path("test.db");
+    // Integers, decimals, dates, Shift-JIS texts, NULLs every seventh row, a text that looks
+    // like SQL.
+    auto r = paxtest::RunTool(
+        {"sqlite3", db_,
+         "CREATE TABLE items(id INTEGER, name TEXT, price NUMERIC(10,2), day DATE, note TEXT);"
+         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<300)"
+         " INSERT INTO items SELECT i, CAST(X'" + std::string(kSjisHex) + "' AS TEXT) || i,"
+         " i*1.25, date('2020-01-01', '+' || i || ' days'),"
+         " CASE WHEN i%7=0 THEN NULL ELSE 'n''; DROP TABLE items; --' || i END FROM c;"
+         "CREATE TABLE other(a TEXT, b INTEGER); INSERT INTO other VALUES('x',1),(NULL,2);"
+         "CREATE VIEW cheap AS SELECT id FROM items WHERE price < 10;"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(drv_.Load()) << plat::ModuleErrorText();
+  }
+  std::string Connect() const { return "DRIVER=SQLite3;Database=" + db_; }
+  std::string Cli(const std::string& sql) const {
+    return paxtest::RunTool({"sqlite3", "-separator", "|", db_, sql}).out;
+  }
+  std::string db_;
+  Driver drv_;
+};
+
+// The same SELECT through the driver and through sqlite3, with single fetches and with
+// extended fetch switched on in the driver's settings file.
+TEST_F(OdbcDriver, SqliteRowsEqualCli) {
+  const std::string sql = "SELECT id, name, price, day, note FROM items ORDER BY id";
+  const std::string want = Cli(sql);
+  ASSERT_NE(want.find(kSjis), std::string::npos);
+  std::string section;  // "<DBMS name> <DBMS version>", from the first connection
+  for (const char* extended : {"", "1"}) {
+    SCOPED_TRACE(extended);
+    if (*extended) home.WriteIni("odbcdrv.ini", section + "\nSQL_EXTENDED_FETCH=1\n");
+    DbDriverInfo info{};
+    DbConnection c = drv_.Open(nullptr, Connect().c_str(), &info);
+    ASSERT_NE(c, 0) << drv_.Error();
+    EXPECT_STREQ(info.dbms_name, "SQLite");
+    section = std::string("[") + info.dbms_name + " " + info.dbms_version + "]";
+    ASSERT_EQ(drv_.Exec(c, sql.c_str(), DB_EXEC_SQL), 1) << drv_.Error();
+    EXPECT_EQ(drv_.Rows(c), want);
+    EXPECT_EQ(drv_.Close(c), 1);
+    // DBOpen writes the data source's settings: the rowset size ("0" is 128) and extended
+    // fetch.
+    std::string ini = home.ReadFile("odbcdrv.ini");
+    EXPECT_NE(ini.find(section), std::string::npos) << ini;
+    EXPECT_NE(ini.find("SQL_ROWSET_SIZE=0"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(std::string("SQL_EXTENDED_FETCH=") + (*extended ? "1" : "0")),
+              std::string::npos)
+        << ini;
+  }
+}
+
+TEST_F(OdbcDriver, ColumnsAndFetchCodes) {
+  DbConnection c = drv_.Open(nullptr, Connect().c_str(), nullptr);
+  ASSERT_NE(c, 0) << drv_.Error();
+  ASSERT_EQ(drv_.Exec(c, "SELECT id, name, note FROM items WHERE id <= 130 ORDER BY id", 0), 1);
+  ASSERT_EQ(drv_.FieldCount(c), 3);
+  int type = 0, display = 0;
+  DbColumn* col = drv_.FieldInfo(c, 0, &type, &display);
+  ASSERT_NE(col, nullptr);
+  EXPECT_STREQ(col->name, "id");
+  EXPECT_EQ(type, col->sql_type);
+  EXPECT_EQ(col->value_type, 1);
+  EXPECT_EQ(col->element_size, display * 2 + 1 < 32770 ? display * 2 + 1 : 32769);
+  EXPECT_EQ(drv_.FieldInfo(c, 3, nullptr, nullptr), nullptr);
+  EXPECT_EQ(drv_.FieldInfo(c, -1, nullptr, nullptr), nullptr);
+  EXPECT_EQ(drv_.RecordCount(c), 0);
+  EXPECT_EQ(drv_.FieldValue(c, 0), nullptr);  // no row yet
+
+  ASSERT_EQ(drv_.Fetch(c, DB_FETCH_FIRST), 1);
+  EXPECT_EQ(drv_.Fetch(c, DB_FETCH_START), 1);
+  EXPECT_STREQ(drv_.FieldValue(c, 0), "1");
+  for (int i = 2; i <= 130; ++i) ASSERT_EQ(drv_.Fetch(c, DB_FETCH_NEXT), 1);
+  EXPECT_STREQ(drv_.FieldValue(c, 0), "130");  // the second rowset (128 + 2)
+  EXPECT_EQ(drv_.Fetch(c, DB_FETCH_START), 0);
+  EXPECT_EQ(drv_.Fetch(c, DB_FETCH_END), 0);
+  EXPECT_EQ(drv_.Fetch(c, DB_FETCH_NEXT), 1);
+  EXPECT_EQ(drv_.Fetch(c, DB_FETCH_END), 1);
+  EXPECT_EQ(drv_.FieldValue(c, 0), nullptr);
+  EXPECT_EQ(drv_.Fetch(c, 7), 0);
+
+  // Code 2 again runs the statement again and starts from the first row.
+  ASSERT_EQ(drv_.Fetch(c, DB_FETCH_FIRST), 1);
+  EXPECT_STREQ(drv_.FieldValue(c, 0), "1");
+  // Row 7 has a NULL note: the driver's empty text, not the previous column's value.
+  for (int i = 2; i <= 7; ++i) ASSERT_EQ(drv_.Fetch(c, DB_FETCH_NEXT), 1);
+  const char* null_note = drv_.FieldValue(c, 2);
+  ASSERT_NE(null_note, nullptr);
+  EXPECT_STREQ(null_note, "");
+  EXPECT_EQ(drv_.Close(c), 1);
+  EXPECT_EQ(drv_.Close(c), 0);  // no longer open
+  EXPECT_EQ(drv_.Exec(c, "SELECT 1", 0), 0);
+}
+
+TEST_F(OdbcDriver, CatalogModes) {
+  DbConnection c = drv_.Open(nullptr, Connect().c_str(), nullptr);
+  ASSERT_NE(c, 0) << drv_.Error();
+  ASSERT_EQ(drv_.Exec(c, "", DB_EXEC_TABLES), 1) << drv_.Error();
+  std::string tables = drv_.Rows(c);
+  EXPECT_NE(tables.find("|items|TABLE|"), std::string::npos) << tables;
+  EXPECT_NE(tables.find("|cheap|VIEW|"), std::string::npos) << tables;
+  ASSERT_EQ(drv_.Exec(c, "other", DB_EXEC_COLUMNS), 1) << drv_.Error();
+  std::string cols = drv_.Rows(c);
+  EXPECT_NE(cols.find("|other|a|"), std::string::npos) << cols;
+  EXPECT_NE(cols.find("|other|b|"), std::string::npos) << cols;
+  drv_.Close(c);
+}
+
+TEST_F(OdbcDriver, Errors) {
+  DbConnection c = drv_.Open(nullptr, Connect().c_str(), nullptr);
+  ASSERT_NE(c, 0) << drv_.Error();
+  EXPECT_EQ(drv_.Exec(c, "SELECT nosuch FROM items", 0), 0);
+  const char *state = nullptr, *message = nullptr;
+  int32_t native = 0;
+  EXPECT_EQ(drv_.LastError(&state, &message, &native), -1);
+  EXPECT_STRNE(state, "");
+  EXPECT_EQ(std::string(message).rfind(" [ODBCDRV:", 0), 0u) << message;
+  EXPECT_LT(strlen(message), 768u);
+
+  // A text longer than the SQL buffer is refused, not cut and run in part.
+  std::string longer = "SELECT id FROM items WHERE id = 1" + std::string(32767, ' ') + "OR 1=1";
+  EXPECT_EQ(drv_.Exec(c, longer.c_str(), 0), 0);
+  EXPECT_EQ(drv_.LastError(&state, &message, nullptr), -1);
+  EXPECT_STREQ(state, "HY090");
+  // Control characters are blanks; a text of exactly 32767 bytes still runs.
+  std::string exact = "SELECT\tid\r\nFROM items WHERE id = 3";
+  exact += std::string(32767 - exact.size(), ' ');
+  ASSERT_EQ(drv_.Exec(c, exact.c_str(), 0), 1) << drv_.Error();
+  EXPECT_EQ(drv_.Rows(c), "3\n");
+  EXPECT_EQ(drv_.LastError(nullptr, nullptr, nullptr), 100);  // the end of the rows
+  drv_.Close(c);
+
+  // A failed DBOpen keeps the failure's record, not that of the clean-up after it.
+  EXPECT_EQ(drv_.Open(nullptr, "DRIVER=NoSuchDriver;", nullptr), 0);
+  EXPECT_EQ(drv_.LastError(&state, &message, nullptr), -1);
+  EXPECT_STRNE(state, "");
+  EXPECT_NE(std::string(message).find("NoSuchDriver"), std::string::npos) << message;
+}
+
+// The catalog calls: tables, columns and whole tables through a DbCatalog.
+std::vector<std::string> g_names;
+std::vector<std::string> g_data;
+void OnTable(const char* name) { g_names.push_back(name); }
+void OnField(const char* name, const char* type, const char* length) {
+  g_names.push_back(std::string(name) + ":" + type + ":" + length);
+}
+void OnData(int row, int col, const char* text) {
+  g_data.push_back(std::to_string(row) + "," + std::to_string(col) + "=" + text);
+}
+
+TEST_F(OdbcDriver, Catalog) {
+  // DBConnect takes a data source name: one of the user's own, in a private odbc.ini.
+  home.WriteFile("odbc.ini", "[paxtest]\nDriver=SQLite3\nDatabase=" + db_ + "\n");
+  setenv("ODBCINI", home.Path("odbc.ini").c_str(), 1);
+  DbCatalog cat{};
+  strcpy(cat.connect, "paxtest");
+  ASSERT_EQ(drv_.Connect(&cat), 1) << drv_.Error();
+  g_names.clear();
+  EXPECT_EQ(drv_.GetTables(&cat, &OnTable), 1);
+  std::sort(g_names.begin(), g_names.end());
+  EXPECT_EQ(g_names, (std::vector<std::string>{"\"cheap\"", "\"items\"", "\"other\""}));
+
+  strcpy(cat.table, "\"other\"");
+  g_names.clear();
+  EXPECT_EQ(drv_.GetFieldNames(&cat, &OnField), 1);
+  ASSERT_EQ(g_names.size(), 2u);
+  EXPECT_EQ(g_names[0].substr(0, 2), "a:");
+  EXPECT_EQ(g_names[1].substr(0, 2), "b:");
+
+  // Whole tables: a NULL is an empty text, never the previous column's.
+  g_data.clear();
+  EXPECT_EQ(drv_.GetAllData(&cat, 2, &OnData), 1);
+  EXPECT_EQ(g_data, (std::vector<std::string>{"1,1=x", "1,2=1", "2,1=", "2,2=2"}));
+  strcpy(cat.table, "items");
+  g_data.clear();
+  EXPECT_EQ(drv_.GetAllData(&cat, 5, &OnData), 1);
+  EXPECT_EQ(g_data.size(), 1500u);
+  EXPECT_EQ(g_data[1], std::string("1,2=") + kSjis + "1");
+
+  // A name that is not a plain (or quoted) table name is refused; the table is untouched.
+  for (const char* bad : {"other; DROP TABLE other", "other WHERE 1=1", "\"other", "a..b", "",
+                          "\"x\"\"; DROP TABLE other; --\""}) {
+    SCOPED_TRACE(bad);
+    strcpy(cat.table, bad);
+    g_data.clear();
+    EXPECT_EQ(drv_.GetAllData(&cat, 2, &OnData), 0);
+    EXPECT_TRUE(g_data.empty());
+  }
+  EXPECT_EQ(Cli("SELECT count(*) FROM other"), "2\n");
+  EXPECT_EQ(drv_.Disconnect(&cat), 0);  // SQL_SUCCESS of freeing the environment
+  EXPECT_EQ(cat.connection, nullptr);
+
+  DbCatalog full{};
+  snprintf(full.connect, sizeof full.connect, "%s", Connect().c_str());
+  ASSERT_EQ(drv_.DriverConnect(nullptr, &full), 1) << drv_.Error();
+  EXPECT_NE(std::string(full.connect).find("Database=" + db_), std::string::npos) << full.connect;
+  drv_.Disconnect(&full);
+  unsetenv("ODBCINI");
+}
+
+// The private PostgreSQL server, started once for the suite.
+class PostgresDriver : public OdbcDriver {
+ protected:
+  static void SetUpTestSuite() { pg_ = new paxtest::PrivatePostgres(); }
+  static void TearDownTestSuite() {
+    delete pg_;
+    pg_ = nullptr;
+  }
+  void SetUp() override {
+    OdbcDriver::SetUp();
+    ASSERT_TRUE(pg_->running()) << pg_->error();
+  }
+  std::string Login() const {
+    return pg_->OdbcConnect() + ";UID=" + pg_->user() + ";PWD=" + pg_->password();
+  }
+  static paxtest::PrivatePostgres* pg_;
+};
+paxtest::PrivatePostgres* PostgresDriver::pg_ = nullptr;
+
+TEST_F(PostgresDriver, LoginAndPassword) {
+  // The password never reaches the log, also with the debug boxes on.
+  // The library is loaded afresh for each test, and its start-up (at the first call) reads
+  // DebugMode.
+  home.WriteIni("WIN.INI", "[odbcdrv]\nDebugMode=1\n");
+  Driver& debug = drv_;
+  DbConnection c = debug.Open(nullptr, Login().c_str(), nullptr);
+  ASSERT_NE(c, 0) << debug.Error();
+  debug.Close(c);
+  bool shown = false;
+  for (const auto& line : g_log) {
+    EXPECT_EQ(line.find(pg_->password()), std::string::npos) << line;
+    if (line.find("SQL Connect String") != std::string::npos &&
+        line.find("PWD=" + std::string(pg_->password().size(), '*')) != std::string::npos)
+      shown = true;
+  }
+  EXPECT_TRUE(shown);
+
+  struct Case {
+    const char* name;
+    std::string connect;
+  } cases[] = {
+      {"no password", pg_->OdbcConnect() + ";UID=" + pg_->user()},
+      {"wrong password", pg_->OdbcConnect() + ";UID=" + pg_->user() + ";PWD=wrong"},
+      {"no user", pg_->OdbcConnect() + ";PROMPT=1"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(debug.Open(nullptr, k.connect.c_str(), nullptr), 0);
+    const char* message = nullptr;
+    EXPECT_EQ(debug.LastError(nullptr, &message, nullptr), -1);
+    EXPECT_NE(std::string(message).find("password"), std::string::npos) << message;
+  }
+  // The items may stand anywhere and in any case.
+  std::string moved = " pwd =" + pg_->password() + ";uid=" + pg_->user() + ";" + pg_->OdbcConnect();
+  c = debug.Open(nullptr, moved.c_str(), nullptr);
+  EXPECT_NE(c, 0) << debug.Error();
+  debug.Close(c);
+}
+
+TEST_F(PostgresDriver, RowsEqualPsql) {
+  PAXTEST_REQUIRE_TOOL("psql");
+  auto r = pg_->Psql(
+      "DROP TABLE IF EXISTS items; CREATE TABLE items(id integer, name text,"
+      " price numeric(12,2), day date, at timestamp, note varchar(40));"
+      "INSERT INTO items SELECT i, '\u8868\u793a\u30bc' || i, i * 1.25, date '2020-01-01' + i,"
+      " timestamp '2020-01-01 10:00:00' + i * interval '1 minute',"
+      " CASE WHEN i % 7 = 0 THEN NULL ELSE 'n' || i END FROM generate_series(1, 100000) i;");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string sql = "SELECT id, name, price, day, at, note FROM items ORDER BY id";
+  std::string want = pg_->Psql(sql, "SJIS").out;
+  ASSERT_NE(want.find(std::string(kSjis) + "1|"), std::string::npos);
+  // The client encoding makes the server send Shift-JIS.
+  std::string connect = Login() + ";ConnSettings=SET client_encoding TO 'SJIS'";
+  DbDriverInfo info{};
+  DbConnection c = drv_.Open(nullptr, connect.c_str(), &info);
+  ASSERT_NE(c, 0) << drv_.Error();
+  EXPECT_STREQ(info.dbms_name, "PostgreSQL");
+  EXPECT_STREQ(info.identifier_quote, "\"");
+  EXPECT_EQ(info.outer_joins, 1);
+  ASSERT_EQ(drv_.Exec(c, sql.c_str(), 0), 1) << drv_.Error();
+  std::string got = drv_.Rows(c);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << got.substr(0, 400) << "\n---\n" << want.substr(0, 400);
+  drv_.Close(c);
+
+  // The catalog of the same server.
+  DbCatalog cat{};
+  snprintf(cat.connect, sizeof cat.connect, "%s", Login().c_str());
+  ASSERT_EQ(drv_.DriverConnect(nullptr, &cat), 1) << drv_.Error();
+  g_names.clear();
+  EXPECT_EQ(drv_.GetTables(&cat, &OnTable), 1);
+  EXPECT_NE(std::find(g_names.begin(), g_names.end(), "public.\"items\""), g_names.end());
+  strcpy(cat.table, "public.\"items\"");
+  g_names.clear();
+  EXPECT_EQ(drv_.GetFieldNames(&cat, &OnField), 1);
+  EXPECT_EQ(g_names.size(), 6u);
+  if (!g_names.empty()) {
+    EXPECT_EQ(g_names[0], "id:4:10");
+  }
+  drv_.Disconnect(&cat);
+}
+
+}  // namespace
