@@ -191,23 +191,23 @@ bool Describe(Connection& c) {
   for (SQLUSMALLINT i = 1; i <= c.columns.size(); ++i) {
     DbColumn& col = c.columns[i - 1];
     SQLLEN display = 0, length = 0;
-    SQLRETURN rc = Calls().ColAttributes(c.stmt, i, SQL_COLUMN_DISPLAY_SIZE, nullptr, 0,
-                                         nullptr, &display);
+    SQLRETURN rc =
+        Calls().ColAttributes(c.stmt, i, SQL_COLUMN_DISPLAY_SIZE, nullptr, 0, nullptr, &display);
     if (!Record(rc, Q(), 16, c.H())) return false;
     rc = Calls().ColAttributes(c.stmt, i, SQL_COLUMN_LENGTH, nullptr, 0, nullptr, &length);
     if (!Record(rc, Q(), 17, c.H())) return false;
     char type_name[256] = "";
     SQLSMALLINT got = 0;
-    rc = Calls().ColAttributes(c.stmt, i, SQL_COLUMN_TYPE_NAME, type_name, sizeof type_name,
-                               &got, nullptr);
+    rc = Calls().ColAttributes(c.stmt, i, SQL_COLUMN_TYPE_NAME, type_name, sizeof type_name, &got,
+                               nullptr);
     if (!Record(rc, Q(), 18, c.H())) return false;
     type_name[sizeof type_name - 1] = 0;
     CopyCut(col.type_name, sizeof col.type_name, type_name);
     char name[256] = "";
     SQLSMALLINT type = 0, scale = 0, nullable = 0;
     SQLULEN precision = 0;
-    rc = Calls().DescribeCol(c.stmt, i, reinterpret_cast<SQLCHAR*>(name), sizeof name, &got,
-                             &type, &precision, &scale, &nullable);
+    rc = Calls().DescribeCol(c.stmt, i, reinterpret_cast<SQLCHAR*>(name), sizeof name, &got, &type,
+                             &precision, &scale, &nullable);
     if (!Record(rc, Q(), 19, c.H())) return false;
     name[sizeof name - 1] = 0;
     CopyCut(col.name, sizeof col.name, name);
@@ -340,8 +340,7 @@ DbConnection Open(void* owner, const char* connect, DbDriverInfo* info) {
     Record(Calls().GetFunctions(c.dbc, SQL_API_SQLEXTENDEDFETCH, &exists), Q(), 4, c.H());
     c.extended_fetch = static_cast<int16_t>(exists);
     SQLUINTEGER mask = 0;
-    Record(Calls().GetInfo(c.dbc, SQL_FETCH_DIRECTION, &mask, sizeof mask, nullptr), Q(), 5,
-           c.H());
+    Record(Calls().GetInfo(c.dbc, SQL_FETCH_DIRECTION, &mask, sizeof mask, nullptr), Q(), 5, c.H());
     c.fetch_direction = mask;
     DebugBox("SQL_API_SQLEXTENDEDFETCH", std::to_string(c.extended_fetch));
     char hex[16];
@@ -406,7 +405,8 @@ int Exec(Connection& c, const char* text, int mode) {
   if (mode == DB_EXEC_COLUMNS) {
     c.object_name = sql.substr(0, plat::SjisCutLength(sql, kObjectNameMax));
   } else if (mode == DB_EXEC_TABLES) {
-    c.object_name = sql.empty() ? kDefaultTypes : sql.substr(0, plat::SjisCutLength(sql, kObjectNameMax));
+    c.object_name =
+        sql.empty() ? kDefaultTypes : sql.substr(0, plat::SjisCutLength(sql, kObjectNameMax));
   }
   if (!Run(c, text ? sql.c_str() : "")) return 0;
   if (!Describe(c)) return 0;
@@ -434,9 +434,9 @@ bool Record(SQLRETURN rc, const char* module, int site, Handles h) {
   size_t room = sizeof g_error.message - n;
   rest[0] = 0;
   state[0] = 0;
-  SQLRETURN e = Calls().Error(h.env, h.dbc, h.stmt, state, &native,
-                              reinterpret_cast<SQLCHAR*>(rest), static_cast<SQLSMALLINT>(room),
-                              &len);
+  SQLRETURN e =
+      Calls().Error(h.env, h.dbc, h.stmt, state, &native, reinterpret_cast<SQLCHAR*>(rest),
+                    static_cast<SQLSMALLINT>(room), &len);
   if (Ok(e)) {
     // A message cut by the driver may end in half a character.
     rest[room - 1] = 0;
@@ -693,9 +693,9 @@ PAXMERE_EXPORT int DBConnect(DbCatalog* cat) {
     if (!cat) return 0;
     if (!AllocCatalog(cat, 60)) return 0;
     cat->connect[sizeof cat->connect - 1] = 0;
-    SQLRETURN rc = Calls().Connect(static_cast<SQLHDBC>(cat->connection),
-                                   reinterpret_cast<SQLCHAR*>(cat->connect), SQL_NTS, nullptr, 0,
-                                   nullptr, 0);
+    SQLRETURN rc =
+        Calls().Connect(static_cast<SQLHDBC>(cat->connection),
+                        reinterpret_cast<SQLCHAR*>(cat->connect), SQL_NTS, nullptr, 0, nullptr, 0);
     if (!Record(rc, C(), 62, CatalogHandles(cat))) {
       FreeCatalog(cat);
       return 0;
@@ -716,8 +716,8 @@ PAXMERE_EXPORT int DBDriverConnect(void* owner, DbCatalog* cat) {
     // No dialog exists here: the data source completes what it can without asking.
     SQLRETURN rc = Calls().DriverConnect(
         static_cast<SQLHDBC>(cat->connection), static_cast<SQLHWND>(owner),
-        reinterpret_cast<SQLCHAR*>(cat->connect), SQL_NTS,
-        reinterpret_cast<SQLCHAR*>(cat->scratch), sizeof cat->scratch, &out, SQL_DRIVER_NOPROMPT);
+        reinterpret_cast<SQLCHAR*>(cat->connect), SQL_NTS, reinterpret_cast<SQLCHAR*>(cat->scratch),
+        sizeof cat->scratch, &out, SQL_DRIVER_NOPROMPT);
     if (!Record(rc, C(), 65, CatalogHandles(cat)) || rc == SQL_NO_DATA) {
       FreeCatalog(cat);
       return 0;
@@ -789,8 +789,8 @@ PAXMERE_EXPORT int DBGetAllData(DbCatalog* cat, int count, DbDataCallback callba
         for (int col = 1; col <= count; ++col) {
           char text[255];
           SQLLEN ind = 0;
-          rc = Calls().GetData(stmt, static_cast<SQLUSMALLINT>(col), SQL_C_CHAR, text,
-                               sizeof text, &ind);
+          rc = Calls().GetData(stmt, static_cast<SQLUSMALLINT>(col), SQL_C_CHAR, text, sizeof text,
+                               &ind);
           if (!Record(rc, C(), 75, CatalogHandles(cat))) continue;
           // A NULL is an empty text; a value cut at the buffer keeps whole characters.
           if (ind == SQL_NULL_DATA) text[0] = 0;

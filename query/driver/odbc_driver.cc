@@ -15,11 +15,10 @@
 #include "report/startup.h"
 
 PAXMERE_FILE_VERSION("1.0.0.0")
-PAXMERE_ORDINALS({1, "DBOpen"}, {2, "DBClose"}, {3, "DBExec"}, {4, "DBFetch"},
-                 {5, "DBFieldCount"}, {6, "DBFieldInfo"}, {7, "DBFieldValue"},
-                 {8, "DBRecordCount"}, {9, "DBLastError"}, {10, "DBGetTables"},
-                 {11, "DBDriverConnect"}, {12, "DBGetFieldNames"}, {13, "DBDisconnect"},
-                 {14, "DBConnect"}, {15, "DBGetAllData"})
+PAXMERE_ORDINALS({1, "DBOpen"}, {2, "DBClose"}, {3, "DBExec"}, {4, "DBFetch"}, {5, "DBFieldCount"},
+                 {6, "DBFieldInfo"}, {7, "DBFieldValue"}, {8, "DBRecordCount"}, {9, "DBLastError"},
+                 {10, "DBGetTables"}, {11, "DBDriverConnect"}, {12, "DBGetFieldNames"},
+                 {13, "DBDisconnect"}, {14, "DBConnect"}, {15, "DBGetAllData"})
 
 namespace dbcore {
 
@@ -76,8 +75,8 @@ SQLRETURN DriverConnect(SQLHDBC dbc, void* owner, const std::string& text) {
   SQLCHAR out[512];
   SQLSMALLINT len = 0;
   return Calls().DriverConnect(dbc, static_cast<SQLHWND>(owner),
-                               reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
-                               SQL_NTS, out, sizeof out, &len, SQL_DRIVER_NOPROMPT);
+                               reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS,
+                               out, sizeof out, &len, SQL_DRIVER_NOPROMPT);
 }
 
 SQLRETURN Connect(SQLHDBC dbc, void* owner, const char* connect, Handles) {
@@ -112,9 +111,9 @@ void DropStatement(DbCatalog* cat) {
 int GetTables(DbCatalog* cat, DbTableCallback callback) {
   if (!AllocStatement(cat, 80)) return 0;
   SQLHSTMT stmt = static_cast<SQLHSTMT>(cat->statement);
-  SQLRETURN rc = Calls().Tables(stmt, nullptr, 0, nullptr, 0, nullptr, 0,
-                                reinterpret_cast<SQLCHAR*>(const_cast<char*>(kTableTypes)),
-                                SQL_NTS);
+  SQLRETURN rc =
+      Calls().Tables(stmt, nullptr, 0, nullptr, 0, nullptr, 0,
+                     reinterpret_cast<SQLCHAR*>(const_cast<char*>(kTableTypes)), SQL_NTS);
   if (!Record(rc, kModule, 81, CatalogHandles(cat))) {
     DropStatement(cat);
     return 0;
@@ -126,7 +125,8 @@ int GetTables(DbCatalog* cat, DbTableCallback callback) {
   Calls().BindCol(stmt, 3, SQL_C_CHAR, name, sizeof name, &ind[2]);
   Calls().BindCol(stmt, 4, SQL_C_CHAR, type, sizeof type, &ind[3]);
   Calls().BindCol(stmt, 5, SQL_C_CHAR, remarks, sizeof remarks, &ind[4]);
-  std::string quote = IdentifierQuote(static_cast<SQLHDBC>(cat->connection), CatalogHandles(cat), kModule, 82);
+  std::string quote =
+      IdentifierQuote(static_cast<SQLHDBC>(cat->connection), CatalogHandles(cat), kModule, 82);
   int reported = 0;
   for (;;) {
     owner[0] = name[0] = 0;
@@ -150,7 +150,7 @@ int TypeFromName(const char* name) {
   struct {
     const char* name;
     int type;
-  } const table[] = {{"VARCHAR2", 12}, {"NUMBER", 2}, {"LONG", -1},   {"ROWID", -2},
+  } const table[] = {{"VARCHAR2", 12}, {"NUMBER", 2}, {"LONG", -1},    {"ROWID", -2},
                      {"DATE", 11},     {"RAW", -2},   {"LONGRAW", -4}, {"CHAR", 1}};
   for (const auto& row : table)
     if (strcmp(row.name, name) == 0) return row.type;
@@ -246,17 +246,17 @@ int GetFieldNames(DbCatalog* cat, DbFieldCallback callback) {
 }
 
 const SqlCallSet kCalls = {
-    &::SQLAllocEnv,     &::SQLAllocConnect,  &::SQLConnect,       &::SQLDriverConnect,
-    &::SQLAllocStmt,    &::SQLPrepare,       &::SQLExecute,       &::SQLExecDirect,
-    &::SQLNumResultCols, &::SQLDescribeCol,  &::SQLColAttributes, &::SQLBindCol,
-    &::SQLFetch,        &::SQLExtendedFetch, &::SQLGetData,       &::SQLSetStmtOption,
-    &::SQLGetInfo,      &::SQLGetFunctions,  &::SQLTables,        &::SQLColumns,
-    &::SQLError,        &::SQLFreeStmt,      &::SQLDisconnect,    &::SQLFreeConnect,
+    &::SQLAllocEnv,      &::SQLAllocConnect,  &::SQLConnect,       &::SQLDriverConnect,
+    &::SQLAllocStmt,     &::SQLPrepare,       &::SQLExecute,       &::SQLExecDirect,
+    &::SQLNumResultCols, &::SQLDescribeCol,   &::SQLColAttributes, &::SQLBindCol,
+    &::SQLFetch,         &::SQLExtendedFetch, &::SQLGetData,       &::SQLSetStmtOption,
+    &::SQLGetInfo,       &::SQLGetFunctions,  &::SQLTables,        &::SQLColumns,
+    &::SQLError,         &::SQLFreeStmt,      &::SQLDisconnect,    &::SQLFreeConnect,
     &::SQLFreeEnv,
 };
 
-const DriverTraits kTraits = {"odbcdrv", "ODBCDRV", kModule, true, &Connect, &GetTables,
-                              &GetFieldNames};
+const DriverTraits kTraits = {"odbcdrv", "ODBCDRV",  kModule,       true,
+                              &Connect,  &GetTables, &GetFieldNames};
 
 // The load hook loads the query-utilities library, whose remote mode decides how a logon is
 // asked for.

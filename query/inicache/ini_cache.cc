@@ -26,10 +26,9 @@
 
 PAXMERE_FILE_VERSION("1.0.0.0")
 PAXMERE_ORDINALS({1, "WriteIniString"}, {2, "WriteIniInt"}, {3, "WriteIniSection"},
-                 {4, "GetIniString"}, {5, "GetIniInt"}, {6, "GetIniSection"},
-                 {7, "LoadIniFile"}, {8, "UnloadIniFile"}, {9, "ClearIniSection"},
-                 {10, "IsTerminalServicesEnabled"}, {11, "IsRemoteSession"},
-                 {12, "LoadLibraryAt"}, {13, "GetRealWindowsDirectory"},
+                 {4, "GetIniString"}, {5, "GetIniInt"}, {6, "GetIniSection"}, {7, "LoadIniFile"},
+                 {8, "UnloadIniFile"}, {9, "ClearIniSection"}, {10, "IsTerminalServicesEnabled"},
+                 {11, "IsRemoteSession"}, {12, "LoadLibraryAt"}, {13, "GetRealWindowsDirectory"},
                  {14, "GetUserWindowsDirectory"}, {15, "GetUserProfilePath"},
                  {16, "GetGlobalObjectName"}, {17, "GetLocalObjectName"},
                  {18, "CreateGlobalObject"}, {19, "GetProductValue"}, {20, "SetProductValue"})
@@ -295,8 +294,7 @@ bool Drop(std::list<std::unique_ptr<IniFile>>::iterator it) {
   IniFile& f = **it;
   if (f.changed && !f.memory_only) {
     if (!WriteBack(f)) {
-      plat::Log("[inicache] " + f.path + ": the changes could not be written; kept in memory",
-                1);
+      plat::Log("[inicache] " + f.path + ": the changes could not be written; kept in memory", 1);
       return false;
     }
   }
@@ -405,8 +403,7 @@ PAXMERE_EXPORT int WriteIniString(const char* section, const char* key, const ch
   }
 }
 
-PAXMERE_EXPORT int WriteIniInt(const char* section, const char* key, int value,
-                               const char* file) {
+PAXMERE_EXPORT int WriteIniInt(const char* section, const char* key, int value, const char* file) {
   try {
     report::EnsureStarted();
     return WriteValue(section, key, std::to_string(value).c_str(), file);
@@ -434,8 +431,8 @@ PAXMERE_EXPORT int WriteIniSection(const char* section, const char* texts, const
   }
 }
 
-PAXMERE_EXPORT int GetIniString(const char* section, const char* key, const char* def,
-                                char* buffer, int size, const char* file) {
+PAXMERE_EXPORT int GetIniString(const char* section, const char* key, const char* def, char* buffer,
+                                int size, const char* file) {
   try {
     report::EnsureStarted();
     if (!buffer || size <= 0) return 0;

@@ -152,8 +152,7 @@ PAXMERE_EXPORT void* LoadLibraryAt(void* module, const char* name) {
       if (n > 0) owner.assign(exe, static_cast<size_t>(n));
     }
     if (owner.empty()) return nullptr;
-    return plat::LoadModulePath(
-        plat::JoinPath(plat::DirName(owner), plat::ModuleFileName(name)));
+    return plat::LoadModulePath(plat::JoinPath(plat::DirName(owner), plat::ModuleFileName(name)));
   } catch (...) {
     return nullptr;
   }
@@ -179,12 +178,10 @@ PAXMERE_EXPORT int SetProductValue(const char* key, const char* value, const cha
     if (!key || !text) return 0;
     std::string path = std::string("SOFTWARE\\") + key;
     if (!plat::RegCreateKey(plat::RegRoot::LocalMachine, path)) return 0;
-    return plat::RegSetString(plat::RegRoot::LocalMachine, path, value ? value : "", text) ? 1
-                                                                                         : 0;
+    return plat::RegSetString(plat::RegRoot::LocalMachine, path, value ? value : "", text) ? 1 : 0;
   } catch (...) {
     return 0;
   }
 }
 
 }  // extern "C"
-

@@ -1,8 +1,10 @@
 // The ini cache through its exports: the parse rules, reads, the write-back (merged into the
 // file on disk, every unchanged line kept, read back by Python's configparser), an interrupted
 // write-back, the change check on an injected clock, eviction and memory-only files.
-#include <gtest/gtest.h>
+#include "query/inicache.h"
+
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +13,6 @@
 
 #include "ini_internal.h"
 #include "platform/module.h"
-#include "query/inicache.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -63,19 +64,20 @@ TEST_F(IniCache, ReadRules) {
   struct Case {
     const char *sec, *key, *want;
   } cases[] = {
-      {"Sec", "Key", "a b"},          // trimmed, quotes taken off
-      {"sec", "KEY", "a b"},          // any case
-      {"Sec", "Dup", "last"},         // the last value wins
-      {"Sec", "Empty", ""},           // empty, not the default
-      {"Sec", "Single", ""},          // a lone quote character is an empty quoted value
-      {"Sec", "loose", "?"},          // lines before the first section are no keys
+      {"Sec", "Key", "a b"},   // trimmed, quotes taken off
+      {"sec", "KEY", "a b"},   // any case
+      {"Sec", "Dup", "last"},  // the last value wins
+      {"Sec", "Empty", ""},    // empty, not the default
+      {"Sec", "Single", ""},   // a lone quote character is an empty quoted value
+      {"Sec", "loose", "?"},   // lines before the first section are no keys
       {"Sec", "no equals sign", "?"},
-      {"Sec", "Wide", "v"},           // full-width blanks are blanks
+      {"Sec", "Wide", "v"},  // full-width blanks are blanks
       {"upper", "key", "Up"},
       {"Only header", "x", "?"},
       {"\x82\x60\x82\x61", "K", "fw"},  // full-width letters match in any case
   };
-  for (const auto& c : cases) EXPECT_EQ(Get(c.sec, c.key, "R.INI"), c.want) << c.sec << "/" << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(Get(c.sec, c.key, "R.INI"), c.want) << c.sec << "/" << c.key;
 
   EXPECT_EQ(GetIniInt("Sec", "Num", 7, "R.INI"), 12);
   EXPECT_EQ(GetIniInt("Sec", "Letters", 7, "R.INI"), 0);
@@ -281,7 +283,8 @@ TEST_F(IniCache, ChangeCheckInterval) {
 TEST_F(IniCache, FifthFileEvictsEarliest) {
   for (int i = 1; i <= 5; ++i) home.WriteFile("F" + std::to_string(i) + ".INI", "[S]\r\nk=0\r\n");
   ASSERT_EQ(WriteIniString("S", "k", "1", "F1.INI"), 1);
-  for (int i = 2; i <= 4; ++i) EXPECT_EQ(Get("S", "k", ("F" + std::to_string(i) + ".INI").c_str()), "0");
+  for (int i = 2; i <= 4; ++i)
+    EXPECT_EQ(Get("S", "k", ("F" + std::to_string(i) + ".INI").c_str()), "0");
   ASSERT_EQ(LoadIniFile("MEM", 1), 1);  // memory-only files do not count
   EXPECT_EQ(home.ReadFile("F1.INI"), "[S]\r\nk=0\r\n");
   EXPECT_EQ(Get("S", "k", "F5.INI"), "0");

@@ -2,10 +2,12 @@
 // loader, its fifteen entry points bound by name, driven against SQLite (libsqliteodbc) and a
 // private PostgreSQL (odbc-postgresql). What it fetches is compared with what sqlite3 and psql
 // print for the same SELECT.
+#include <dlfcn.h>
+#include <glob.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +26,20 @@ extern "C" __attribute__((visibility("default"))) int KyDebugPrint(const char* t
 }
 
 namespace {
+
+// The data sources' own libraries stay loaded when the driver manager lets go of them, so that
+// the sanitizer can name them in its reports (their own leaks are suppressed by name).
+struct PinDataSourceLibraries {
+  PinDataSourceLibraries() {
+    glob_t g{};
+    for (const char* pattern :
+         {"/usr/lib/*/odbc/libsqlite3odbc.so", "/usr/lib/*/odbc/psqlodbca.so"}) {
+      if (glob(pattern, 0, nullptr, &g) == 0 && g.gl_pathc > 0)
+        dlopen(g.gl_pathv[0], RTLD_NOW | RTLD_NODELETE);
+      globfree(&g);
+    }
+  }
+} g_pin;
 
 struct Driver {
   plat::ModuleHandle module = nullptr;
@@ -48,8 +64,8 @@ struct Driver {
     if (!module) return false;
     bool all = true;
     auto bind = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-          plat::ModuleSymbol(module, name));
+      fn =
+          reinterpret_cast<std::remove_reference_t<decltype(fn)>>(plat::ModuleSymbol(module, name));
       all = all && fn;
     };
     bind(Open, "DBOpen");
@@ -112,11 +128,13 @@ class OdbcDriver : public paxtest::HomeTest {
         {"sqlite3", db_,
          "CREATE TABLE items(id INTEGER, name TEXT, price NUMERIC(10,2), day DATE, note TEXT);"
          "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<300)"
-         " INSERT INTO items SELECT i, CAST(X'" + std::string(kSjisHex) + "' AS TEXT) || i,"
-         " i*1.25, date('2020-01-01', '+' || i || ' days'),"
-         " CASE WHEN i%7=0 THEN NULL ELSE 'n''; DROP TABLE items; --' || i END FROM c;"
-         "CREATE TABLE other(a TEXT, b INTEGER); INSERT INTO other VALUES('x',1),(NULL,2);"
-         "CREATE VIEW cheap AS SELECT id FROM items WHERE price < 10;"});
+         " INSERT INTO items SELECT i, CAST(X'" +
+             std::string(kSjisHex) +
+             "' AS TEXT) || i,"
+             " i*1.25, date('2020-01-01', '+' || i || ' days'),"
+             " CASE WHEN i%7=0 THEN NULL ELSE 'n''; DROP TABLE items; --' || i END FROM c;"
+             "CREATE TABLE other(a TEXT, b INTEGER); INSERT INTO other VALUES('x',1),(NULL,2);"
+             "CREATE VIEW cheap AS SELECT id FROM items WHERE price < 10;"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(drv_.Load()) << plat::ModuleErrorText();
   }

@@ -50,7 +50,8 @@ std::string ServerBin() {
 
 }  // namespace
 
-ToolResult PrivatePostgres::Run(const std::string& tool, const std::vector<std::string>& args) const {
+ToolResult PrivatePostgres::Run(const std::string& tool,
+                                const std::vector<std::string>& args) const {
   std::vector<std::string> argv;
   if (as_postgres_) argv = {"runuser", "-u", "postgres", "--"};
   argv.push_back(bin_ + tool);
@@ -73,14 +74,12 @@ PrivatePostgres::PrivatePostgres() {
   dir_ = tmpl;
   std::mt19937_64 rng(std::random_device{}());
   password_ = "pw" + std::to_string(rng() % 1000000000000ULL);
-  {
-    std::ofstream(dir_ + "/pwfile") << password_ << "\n";
-  }
+  { std::ofstream(dir_ + "/pwfile") << password_ << "\n"; }
   as_postgres_ = geteuid() == 0;
   if (as_postgres_) RunTool({"chown", "-R", "postgres", dir_});
-  ToolResult r = Run("initdb", {"-D", dir_ + "/data", "-U", user_, "--auth=scram-sha-256",
-                                "--pwfile=" + dir_ + "/pwfile", "-E", "UTF8", "--locale=C",
-                                "--no-sync"});
+  ToolResult r =
+      Run("initdb", {"-D", dir_ + "/data", "-U", user_, "--auth=scram-sha-256",
+                     "--pwfile=" + dir_ + "/pwfile", "-E", "UTF8", "--locale=C", "--no-sync"});
   if (r.exit_code != 0) {
     error_ = "initdb: " + r.err;
     return;
@@ -114,9 +113,9 @@ std::string PrivatePostgres::OdbcConnect() const {
 ToolResult PrivatePostgres::Psql(const std::string& sql, const std::string& encoding) const {
   setenv("PGPASSWORD", password_.c_str(), 1);
   setenv("PGCLIENTENCODING", encoding.c_str(), 1);
-  ToolResult r = RunTool({"psql", "-X", "-A", "-t", "-q", "-v", "ON_ERROR_STOP=1", "-h",
-                          "127.0.0.1", "-p", std::to_string(port_), "-U", user_, "-d",
-                          "postgres", "-c", sql});
+  ToolResult r =
+      RunTool({"psql", "-X", "-A", "-t", "-q", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p",
+               std::to_string(port_), "-U", user_, "-d", "postgres", "-c", sql});
   unsetenv("PGPASSWORD");
   unsetenv("PGCLIENTENCODING");
   return r;
