@@ -42,13 +42,15 @@ constexpr size_t kCapacity[] = {kPlainReplySize, 2048, 10240, 1024, 40960, 40960
 // An array the caller sized from an earlier count: no larger than this in a real job.
 constexpr int32_t kMaxItems = 4096;
 
+// room < 0: an array as large as the reply counts; else the count an earlier count-only
+// call gave the caller, which the reply may exceed.
 template <typename T, typename F>
-void UnpackArray(const Reply& r, F unpack) {
+void UnpackArray(const Reply& r, F unpack, int room) {
   int32_t n = r.Result();
-  unpack(r, static_cast<T*>(nullptr));
-  if (n <= 0 || n > kMaxItems) return;
-  std::vector<T> out(static_cast<size_t>(n));
-  unpack(r, out.data());
+  unpack(r, static_cast<T*>(nullptr), room);
+  if (room < 0 && (n <= 0 || n > kMaxItems)) return;
+  std::vector<T> out(static_cast<size_t>(room < 0 ? n : room) + 1);
+  unpack(r, out.data(), room);
 }
 
 }  // namespace
@@ -56,6 +58,7 @@ void UnpackArray(const Reply& r, F unpack) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const size_t kind = data[0] % (sizeof kCapacity / sizeof *kCapacity);
+  const int room = data[0] >= 224 ? -1 : data[0] / 32;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;
   // The whole reply is written before it is read: the buffer of a local socket holds it.
@@ -95,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       UnpackFormInfo(r, &out);
       break;
     }
-    case 4: UnpackArray<SubFormInfo>(r, UnpackSubForms); break;
-    case 5: UnpackArray<RecordInfo>(r, UnpackRecords); break;
-    case 6: UnpackArray<FieldInfo>(r, UnpackFields); break;
+    case 4: UnpackArray<SubFormInfo>(r, UnpackSubForms, room); break;
+    case 5: UnpackArray<RecordInfo>(r, UnpackRecords, room); break;
+    case 6: UnpackArray<FieldInfo>(r, UnpackFields, room); break;
     default: break;
   }
   FreeReplyTexts();

@@ -69,6 +69,7 @@ constexpr int kDocInfoSize = 336;
 constexpr int kSato = 29;
 constexpr size_t kMaxLine = 10479;   // a replayed command line's room
 constexpr int kMaxDocFlags = 65535;  // page flags a document file may carry
+constexpr int kAdjustOutOfRange = -40;  // as KyAdjust answers a sum past the bound
 
 // --- DocInfo, read and written at its byte offsets ------------------------------------------
 struct DocInfo {
@@ -390,8 +391,17 @@ int PutPageImage(Reprint& r, PageRead& pr, bool first, int page) {
   const DocInfo& in = r.info;
   if (in.tray() != 255) p.Tray = in.tray();
   if (in.reduce() != 255) p.ReduceKind = in.reduce();
-  p.AdjustX += in.x();
-  p.AdjustY += in.y();
+  // The document's adjustment adds to the stored page's in 64 bits; a sum the form reader
+  // would refuse is refused here too (a wrapped value would move the page anywhere).
+  int64_t ax = int64_t{p.AdjustX} + in.x(), ay = int64_t{p.AdjustY} + in.y();
+  if (ax < -engine::kMaxCoord || ax > engine::kMaxCoord || ay < -engine::kMaxCoord ||
+      ay > engine::kMaxCoord) {
+    LogF(1, "KyPrintStart4PM: page %d adjustment %lld,%lld out of range", page,
+             static_cast<long long>(ax), static_cast<long long>(ay));
+    return kAdjustOutOfRange;
+  }
+  p.AdjustX = static_cast<int32_t>(ax);
+  p.AdjustY = static_cast<int32_t>(ay);
   if (in.copy() != 255 && in.copy() != 0 && in.copy_unit() == 2) {
     if (Session().kind != kSato || r.read_doc) p.Copies = in.copy();
   } else if (in.copy_unit() == 1) {

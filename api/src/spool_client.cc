@@ -490,6 +490,9 @@ int KyQuitRemote(int handle) {
       }
     }
     FreeReplyTexts();
+    // The handle may be handed out again: its array counts go with it.
+    std::string prefix = std::to_string(handle) + ':';
+    std::erase_if(c.info_counts, [&](const auto& e) { return e.first.starts_with(prefix); });
     if (row >= 0) {
       close(c.rows[row].fd);
       c.rows[row] = Row{};

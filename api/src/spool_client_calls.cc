@@ -6,6 +6,7 @@
 // nothing is sent: cut short it would name another field. A null text goes as an empty
 // text, except where the protocol writes "(Null)".
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,21 @@ int TextCall(uint8_t id, const char* name, int handle, std::string_view text) {
     m->Text(12, text);
     return 0;
   });
+}
+
+// The info arrays (ids 43, 44, 46): a count-only call (no array) keeps the count it was
+// answered; a fill with the same arguments writes at most that many items, since the caller
+// sized its array by it and a server may answer more the second time.
+int InfoArray(const CallSpec& call, int handle, const void* out, std::string_view args,
+              const spool::Builder& build, const std::function<int(const Reply&, int)>& unpack) {
+  std::string key = std::to_string(handle) + ':' + std::to_string(call.id) + ':';
+  key.append(args);
+  auto& counts = spool::Client().info_counts;
+  int room = -1;
+  if (auto it = counts.find(key); out && it != counts.end()) room = it->second;
+  int result = Forward(call, handle, build, [&](const Reply& r) { return unpack(r, room); });
+  if (!out && result >= 0) counts[key] = result;
+  return result;
 }
 
 // Ids 7, 8: a 32-byte field name and an i32.
@@ -362,27 +378,27 @@ int KyGetFormInfoRemote(int handle, FormInfo* out) {
 }
 
 int KyGetSubFormNameRemote(int handle, SubFormInfo* out) {
-  return Forward(
-      {43, "KyGetSubFormName", 40960}, handle,
+  return InfoArray(
+      {43, "KyGetSubFormName", 40960}, handle, out, "",
       [out](int32_t h, Message* m) {
         *m = Message(43, h, 16);
         m->U32(12, out ? 0 : 1);
         return 0;
       },
-      [out](const Reply& r) { return spool::UnpackSubForms(r, out); });
+      [out](const Reply& r, int room) { return spool::UnpackSubForms(r, out, room); });
 }
 
 int KyGetRecordInfoRemote(int handle, const char* subform, RecordInfo* out) {
   std::string_view s = T(subform);
-  return Forward(
-      {44, "KyGetRecordInfo", 40960}, handle,
+  return InfoArray(
+      {44, "KyGetRecordInfo", 40960}, handle, out, s,
       [=](int32_t h, Message* m) {
         *m = Message(44, h, 20 + s.size());
         m->U32(12, out ? 0 : 1);
         m->Text(16, s);
         return 0;
       },
-      [out](const Reply& r) { return spool::UnpackRecords(r, out); });
+      [out](const Reply& r, int room) { return spool::UnpackRecords(r, out, room); });
 }
 
 int KyCheckSpaceRemote(int handle, const char* text) {
@@ -391,8 +407,8 @@ int KyCheckSpaceRemote(int handle, const char* text) {
 
 int KyGetFieldInfoRemote(int handle, const char* subform, const char* record, FieldInfo* out) {
   std::string_view a = OrNull(subform), b = OrNull(record);
-  return Forward(
-      {46, "KyGetFieldInfo", 409600}, handle,
+  return InfoArray(
+      {46, "KyGetFieldInfo", 409600}, handle, out, std::string(a) + '\0' + std::string(b),
       [=](int32_t h, Message* m) {
         if (TooLong(a, kName31)) return spool::kTextTooLong;
         *m = Message(46, h, 81 + a.size() + b.size());
@@ -401,7 +417,7 @@ int KyGetFieldInfoRemote(int handle, const char* subform, const char* record, Fi
         m->Text(47, b);
         return 0;
       },
-      [out](const Reply& r) { return spool::UnpackFields(r, out); });
+      [out](const Reply& r, int room) { return spool::UnpackFields(r, out, room); });
 }
 
 int KyAbortDocRemote(int handle) { return Plain(47, "KyAbortDoc", handle); }

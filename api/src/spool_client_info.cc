@@ -3,7 +3,8 @@
 // every length inside it (record lengths, text lengths) is checked against what is left
 // before anything is copied. Outputs are bounded as the local calls bound them: an
 // attribute text 255 bytes and a NUL, the print flags the result's count and a NUL, the form
-// record 424 bytes, the info arrays one item per counted entry.
+// record 424 bytes, the info arrays one item per counted entry and never more than the
+// count-only call told the caller.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -104,9 +105,10 @@ int UnpackFormInfo(const Reply& r, FormInfo* out) {
 }
 
 // Per sub-form: u32 record length, the 20-byte item, two u32 text lengths, the two texts.
-int UnpackSubForms(const Reply& r, SubFormInfo* out) {
+int UnpackSubForms(const Reply& r, SubFormInfo* out, int room) {
   int result = r.Result();
   if (!out || result <= 0) return result;
+  if (room >= 0) result = std::min(result, room);
   Payload pl = PayloadOf(r);
   size_t off = 0;
   for (int i = 0; i < result; ++i) {
@@ -126,9 +128,10 @@ int UnpackSubForms(const Reply& r, SubFormInfo* out) {
 }
 
 // Per record: u32 record length, the 20-byte item, a u32 text length, the text.
-int UnpackRecords(const Reply& r, RecordInfo* out) {
+int UnpackRecords(const Reply& r, RecordInfo* out, int room) {
   int result = r.Result();
   if (!out || result <= 0) return result;
+  if (room >= 0) result = std::min(result, room);
   Payload pl = PayloadOf(r);
   size_t off = 0;
   for (int i = 0; i < result; ++i) {
@@ -148,9 +151,10 @@ int UnpackRecords(const Reply& r, RecordInfo* out) {
 
 // Per field: u32 record length, the 64-byte item, seven u32 text lengths, the seven texts
 // (name, link field, record, formula, edit, Hdr, Com).
-int UnpackFields(const Reply& r, FieldInfo* out) {
+int UnpackFields(const Reply& r, FieldInfo* out, int room) {
   int result = r.Result();
   if (!out || result <= 0) return result;
+  if (room >= 0) result = std::min(result, room);
   Payload pl = PayloadOf(r);
   size_t off = 0;
   for (int i = 0; i < result; ++i) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ struct ClientState {
   uint32_t connect_ms = kDefaultConnectMs;
   uint32_t send_ms = kDefaultSendMs;
   uint32_t reply_ms = kDefaultReplyMs;
+  // The last count the server answered to a count-only info call, per call, handle and
+  // arguments: the caller sized its array by it, so a later fill never writes past it.
+  std::map<std::string, int> info_counts;
 };
 
 ClientState& Client();
@@ -106,8 +110,10 @@ void FreeReplyTexts();
 int UnpackAttribute(const Reply& reply, char* out);
 int UnpackPrintFlags(const Reply& reply, char* out);
 int UnpackFormInfo(const Reply& reply, FormInfo* out);
-int UnpackSubForms(const Reply& reply, SubFormInfo* out);
-int UnpackRecords(const Reply& reply, RecordInfo* out);
-int UnpackFields(const Reply& reply, FieldInfo* out);
+// The arrays: at most `room` items (negative: as many as the result counts); the number
+// filled is the result.
+int UnpackSubForms(const Reply& reply, SubFormInfo* out, int room);
+int UnpackRecords(const Reply& reply, RecordInfo* out, int room);
+int UnpackFields(const Reply& reply, FieldInfo* out, int room);
 
 }  // namespace printapi::spool

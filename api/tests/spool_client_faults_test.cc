@@ -258,6 +258,41 @@ TEST_F(SpoolInfoTest, DamagedRecordsAreRefused) {
   }
 }
 
+// The caller sizes its array by the count-only answer: a fill that answers more items than
+// that writes only as many, and says how many it wrote.
+TEST_F(SpoolInfoTest, FillNeverWritesPastTheCountTheCallerWasGiven) {
+  int h = Reply(43, 1, "");
+  EXPECT_EQ(KyGetSubFormNameRemote(h, nullptr), 1);
+  SpoolPeer::Script s;
+  s.result = 3;
+  s.payload = SubFormRecord("A", "", 1, 1) + SubFormRecord("B", "", 2, 2) + SubFormRecord("C", "", 3, 3);
+  peer.Set(43, s);
+  SubFormInfo out[2] = {};
+  out[1].Width = 77;
+  EXPECT_EQ(KyGetSubFormNameRemote(h, out), 1);
+  EXPECT_STREQ(out[0].Name, "A");
+  EXPECT_EQ(out[1].Width, 77);
+  EXPECT_EQ(out[1].Name, nullptr);
+  EXPECT_EQ(KyTestRemote(h), 0);  // the rest of the reply was read: still in step
+
+  // Counts belong to their arguments: another sub-form's records are not bounded by them.
+  std::string item = Le32(0) + Le32(4) + Le32(300) + Le32(40) + Le32(1);
+  std::string rec = item + Le32(1) + "R" + std::string(1, '\0');
+  rec = Le32(static_cast<uint32_t>(4 + rec.size())) + rec;
+  s.result = 1;
+  s.payload = "";
+  peer.Set(44, s);
+  EXPECT_EQ(KyGetRecordInfoRemote(h, "S1", nullptr), 1);
+  s.result = 2;
+  s.payload = rec + rec;
+  peer.Set(44, s);
+  RecordInfo ri[2] = {};
+  EXPECT_EQ(KyGetRecordInfoRemote(h, "S1", ri), 1);
+  EXPECT_EQ(ri[1].Name, nullptr);
+  EXPECT_EQ(KyGetRecordInfoRemote(h, "S2", ri), 2);
+  EXPECT_STREQ(ri[1].Name, "R");
+}
+
 TEST_F(SpoolInfoTest, RecordAndFieldRecordsMapTheirTexts) {
   std::string item = Le32(0) + Le32(4) + Le32(300) + Le32(40) + Le32(1);
   std::string rec = item + Le32(3) + "REC" + std::string(1, '\0');

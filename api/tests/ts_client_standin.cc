@@ -1,6 +1,7 @@
 // A terminal-service client-printer library for the tests: one session with two client
 // printers and one message. The real library is an outside product; printapi's road to it is
 // tested against this one.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +38,18 @@ PAXMERE_EXPORT TsPrinterInfo* TsEnumPrinters(int* count) {
   return list;
 }
 
-PAXMERE_EXPORT int TsPrintToClientPrinter(const char*, const char*, const char*) { return 1; }
+// With PAXTEST_TS_COPY set, the job's file is copied there, as the client would receive it.
+PAXMERE_EXPORT int TsPrintToClientPrinter(const char* file, const char* printer, const char*) {
+  const char* copy = getenv("PAXTEST_TS_COPY");
+  if (!copy) return 1;
+  FILE* in = fopen(file, "rb");
+  FILE* out = fopen(copy, "wb");
+  bool ok = in && out && printer;
+  char buf[4096];
+  for (size_t n; ok && (n = fread(buf, 1, sizeof buf, in)) > 0;) ok = fwrite(buf, 1, n, out) == n;
+  if (in) fclose(in);
+  if (out && fclose(out) != 0) ok = false;
+  return ok ? 1 : 0;
+}
 
 }  // extern "C"

@@ -375,8 +375,8 @@ void WriteOwnPrinter(const uint8_t* payload, int length) {
 // The terminal-service client printer takes the finished spool file.
 void HandToClientPrinter() {
   SpoolState& s = Spool();
-  std::string lib = plat::ModuleFileName("KY32TSLB.DLL");
-  void* module = lib.empty() ? nullptr : dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  // printapi loaded the library at KyInit (from its own search path): take that one.
+  void* module = plat::LoadedModule("KY32TSLB.DLL");
   if (!module) {
     EngineLog(1,
               "[KY32TSLB.DLL]\x82\xCC\xD3\xBC\xDE\xAD\xB0\xD9\xCA\xDD\xC4\xDE\xD9\x82\xF0\x8E\xE6"
@@ -400,7 +400,7 @@ void HandToClientPrinter() {
       if (free_msgs) free_msgs();
       Fail("TsPrintToClientPrinter");
     }
-    dlclose(module);
+    plat::FreeModule(module);
   }
   unlink(s.spool_file.c_str());
 }

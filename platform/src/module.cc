@@ -153,7 +153,34 @@ void PinSystemLibraries() {
     if (void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
 }
 
+struct LoadedMatch {
+  std::string file;  // the module's file name, as ModuleFileName gives it
+  std::string path;
+};
+
+// Collects only, as CollectSystemLibrary does (the loader's list lock is held).
+int MatchLoaded(dl_phdr_info* info, size_t, void* data) {
+  auto* m = static_cast<LoadedMatch*>(data);
+  const char* name = info->dlpi_name;
+  if (!name || !*name) return 0;
+  const char* slash = strrchr(name, '/');
+  if (m->file != (slash ? slash + 1 : name)) return 0;
+  try {
+    m->path = name;
+  } catch (...) {
+  }
+  return 1;
+}
+
 }  // namespace
+
+ModuleHandle LoadedModule(std::string_view windows_name) {
+  LoadedMatch m{ModuleFileName(windows_name), {}};
+  dl_iterate_phdr(MatchLoaded, &m);
+  void* h = m.path.empty() ? nullptr : dlopen(m.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!h) SetLastError(kErrModNotFound);
+  return h;
+}
 
 ModuleHandle LoadModulePath(const std::string& path) {
   if (!IsAbsolutePath(path)) {

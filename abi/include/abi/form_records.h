@@ -94,6 +94,9 @@ struct FTextRecord {
       Size, Spare14, Spare15, Meido, Bold, Italic, OutLine, Shadow, Spare21, Spare22, Spare23,    \
       Hensyu
 
+// Positions, lengths and adjustments of every record stay within this many dots of 0 (why:
+// engine/engine_limits.h). A print manager's stored pages are held to it as a form is.
+constexpr int kMaxCoord = 1 << 20;
 constexpr int kMaxMaskRefs = 20;  // MaskRefs holds tokens 39-58
 
 struct FieldRecord {

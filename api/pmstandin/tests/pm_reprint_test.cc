@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -103,6 +104,28 @@ const SelectionCase kSelections[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Reprint, PmSelectionTest, ::testing::ValuesIn(kSelections),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The document's X adjustment adds to the stored page's; a sum past the form reader's bound
+// is refused as KyAdjust refuses it, never wrapped.
+TEST_F(PmTest, AnAdjustmentPastTheBoundIsRefused) {
+  Settings("");
+  std::string original = home.Path("original.prn"), again = home.Path("again.prn");
+  StoreJob(original, 1);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  const struct {
+    int x, y, status;
+  } rows[] = {{1 << 20, 0, 0}, {(1 << 20) + 1, 0, -40}, {0, -(1 << 20) - 1, -40},
+              {INT32_MIN, 0, -40}, {INT32_MAX, INT32_MAX, -40}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.x);
+    DocInfo info;
+    info.I32(24, 1);
+    info.I32(0, r.x);
+    info.I32(4, r.y);
+    EXPECT_EQ(Reprint(rec.file(), again, 1, 1, info), r.status);
+  }
+}
 
 TEST_F(PmTest, ABadPageListPrintsNothing) {
   Settings("UsePageIniFile=true\n");

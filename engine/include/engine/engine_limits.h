@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/form_records.h"
+
 namespace engine {
 
 // --- Form definition files ------------------------------------------------------------------
@@ -30,8 +32,7 @@ constexpr long long kMaxFormFile = 256LL * 1024 * 1024;
 // form adjustment, the page adjustment, a writer's own offset, a repeat or record offset up
 // to kMaxOffset) stays below 2^29, and a product of one with a device resolution factor
 // (at most 1200/400 = 3, or 72/400 in PDF) below 2^22: no int arithmetic of the writers on
-// such values can overflow.
-constexpr int kMaxCoord = 1 << 20;
+// such values can overflow. kMaxCoord itself lives with the records in abi/form_records.h.
 // Running offsets of the report layout (the position of the n-th Record of a SubForm, the
 // n-th repeated copy) are kept within this, so coordinate + offset + shift fits an int.
 constexpr int kMaxOffset = 1 << 28;

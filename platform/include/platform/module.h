@@ -26,6 +26,9 @@ std::vector<std::string> ModuleSearchPath(const void* caller);
 ModuleHandle LoadModule(std::string_view windows_name, const void* caller);
 // Loads a module by absolute path.
 ModuleHandle LoadModulePath(const std::string& path);
+// The module of that name if this process has it loaded already, with a reference of its
+// own for the caller to free; null (nothing loaded) otherwise.
+ModuleHandle LoadedModule(std::string_view windows_name);
 void* ModuleSymbol(ModuleHandle module, const char* name);
 // Resolves "ordinal N of module" through the module's ordinal table.
 void* ModuleSymbolByOrdinal(ModuleHandle module, int ordinal);

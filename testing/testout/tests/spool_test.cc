@@ -16,6 +16,7 @@
 
 #include "job_fixture.h"
 #include "testing/cupsd.h"
+#include "platform/module.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
 #include "testing/tools.h"
@@ -225,6 +226,28 @@ TEST_F(Spool, TerminalServiceSpoolsToATemporaryFile) {
   EXPECT_EQ(paxtest::ReadAll(home.Path("tmp/" + made[0])), g_seen.bytes);
   EXPECT_EQ(End(), -102);
   EXPECT_TRUE(fs::is_empty(home.Path("tmp")));
+  unsetenv("TMPDIR");
+}
+
+// With the client-printer library loaded (printapi loads it at KyInit), the finished file is
+// handed to it whole, and then removed.
+TEST_F(Spool, TerminalServiceHandsTheFileToTheClientLibrary) {
+  namespace fs = std::filesystem;
+  fs::create_directories(home.Path("tmp"));
+  setenv("TMPDIR", home.Path("tmp").c_str(), 1);
+  setenv("PAXTEST_TS_COPY", home.Path("client.raw").c_str(), 1);
+  void* ts = plat::LoadModulePath(PAXTEST_TS_LIBRARY);
+  ASSERT_NE(ts, nullptr) << plat::ModuleErrorText();
+  Settings("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n");
+  Start();
+  Send("/{TSPR 1}/\r\n");
+  EXPECT_EQ(Page("one"), 0);
+  EXPECT_EQ(End(), 0);
+  EXPECT_FALSE(g_seen.bytes.empty());
+  EXPECT_EQ(paxtest::ReadAll(home.Path("client.raw")), g_seen.bytes);
+  EXPECT_TRUE(fs::is_empty(home.Path("tmp")));
+  plat::FreeModule(ts);
+  unsetenv("PAXTEST_TS_COPY");
   unsetenv("TMPDIR");
 }
 
