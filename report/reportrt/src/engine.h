@@ -1,0 +1,324 @@
+// The report engine of libreportrt.so: one open report form at a time, driven record by
+// record. The form's fields, records and subforms come from printapi's information calls; the
+// engine keeps every report record in six occurrences (input, working, fetched, next, saved),
+// computes formulas through calclib or calcmpl with its own callback, keeps summaries in
+// accumulator blocks, and prints through the ordinary print API of printapi.
+//
+// Invariants: every node is owned by the ReportForm; cells of a field lie at
+// [slot, slot + RpCnt] of an occurrence; a link-chain head has a second run at link_slot.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/hashtable.h"
+
+namespace rrt {
+
+// Statuses of the engine (the report writer's own range, and the subform row limit).
+enum Status {
+  kNoSession = -1,
+  kNoMemory = -500,
+  kStoreFailed = -501,
+  kUnknownField = -505,
+  kUnknownRecord = -506,
+  kUnknownSubform = -507,
+  kCancelled = -508,
+  kExecFailed = -510,
+  kCompileFailed = -511,
+  kRewriteFailed = -512,
+  kNoFormulaLibrary = -32,  // no formula library could be loaded (a library load failure)
+  kFormulaCycle = -512,     // calculation formulas that read each other in a ring
+  kMoveFailed = -523,
+  kNoRow = -133,
+};
+
+// One number of the number routines (a double, or numlib's decimal of 24 bytes).
+struct Num {
+  alignas(16) unsigned char b[32] = {};
+};
+
+// One field value at one repeat index in one occurrence.
+struct Cell {
+  std::string text;
+  Num num;
+  bool has = false;      // holds data
+  bool changed = false;  // differs from what the occurrence held before the last move
+  std::vector<std::string> attrs;  // the attribute chain given with the record
+};
+
+// Occurrences of the report record.
+enum Occ { kWork = 0, kSummaryKeys = 1, kNext = 2, kSaved = 3, kFetched = 4, kInput = 5 };
+
+// Summary functions (bits) and scopes.
+enum SumBit : uint32_t {
+  kCount = 0x10, kRank = 0x20, kSum = 0x40, kAvg = 0x80, kMin = 0x100, kMax = 0x200,
+  kDCount = 0x400, kDRank = 0x800, kDSum = 0x1000, kDAvg = 0x2000,
+};
+enum Scope { kGroup = 0, kGrand = 1, kPage = 2, kReset = 3, kRepeat = 4 };
+
+// Ten numbers in slot order "1" to ":".
+struct SummaryBlock {
+  Num v[10];
+};
+
+struct FieldNode;
+struct RecordNode;
+struct SubformNode;
+
+struct SummaryRef {
+  FieldNode* field = nullptr;  // the summarized field (or its conditional copy)
+  int level = -1;              // break level (group scope)
+  uint32_t bits = 0;           // function bits with the ones they need; 0 for a plain reference
+  uint32_t func = 0;           // the function asked for
+  int scope = kGroup;
+  bool from_calc = true;
+};
+
+// Blocks of one scope of one summarized field: per repeat index current, previous,
+// before-previous.
+struct ScopeAcc {
+  uint32_t bits = 0;
+  std::vector<std::array<SummaryBlock, 3>> blocks;
+};
+
+// One summarized field of one break level.
+struct LevelEntry {
+  FieldNode* field = nullptr;
+  int level = 0;
+  uint32_t bits = 0;
+  std::vector<std::array<SummaryBlock, 2>> blocks;  // streaming: current, previous
+  std::vector<std::vector<SummaryBlock>> groups;    // buffered: per group ordinal, per repeat
+  std::vector<SummaryBlock> pending;                // buffered pre-pass: the open group
+  std::vector<bool> first_of_group;
+};
+
+struct SubformNode {
+  std::string name, id, attr_id, link_name;
+  int width = 0, height = 0, flags = 0;
+  SubformNode* continued = nullptr;
+  std::vector<FieldNode*> fields;
+  std::vector<RecordNode*> records;
+  std::vector<RecordNode*> details;
+  int rows = 0, row_limit = 0;
+  bool synthetic = false;
+};
+
+struct RecordNode {
+  std::string name, id, attr_id;
+  int flags = 0, width = 0, height = 0, subform_no = 0;
+  SubformNode* subform = nullptr;
+  std::vector<FieldNode*> fields;
+  bool printed = false;
+  bool synthetic = false;
+  std::vector<FieldNode*> targets;  // summarized fields (and copies) of this record
+};
+
+struct FieldNode {
+  std::string name, id, link_id, attr_id;
+  int number = 0;
+  int flg = 0, order = 0, order2 = 0, rpcnt = 0, rpid = 0, keta = 0, keta2 = 0, typ = 0,
+      kind = 0;
+  std::string lnk, rec, cal, edt, hdr, com;
+  int level = 0;
+  int storage = 0;
+  RecordNode* record = nullptr;
+  SubformNode* subform = nullptr;
+  RecordNode *hdr_rec = nullptr, *ftr_rec = nullptr, *comment_rec = nullptr,
+             *blank_rec = nullptr;
+  std::string banner;
+  std::vector<unsigned char> calc_code, edit_code, cond_code;
+  uint32_t calc_mask = 0, edit_mask = 0;
+  bool group_sum = false, grand_sum = false;
+  std::vector<int> refs;  // indices into ReportForm::refs
+  int dep_count = 0;
+  FieldNode *next_link = nullptr, *prev_link = nullptr;
+  bool expanding = false;
+  bool row_field = false;
+  FieldNode* original = nullptr;  // of a conditional copy
+  int slot = -1, link_slot = -1;
+  // Run state.
+  bool changed = false, started = false, computed = false;
+  int repeat = 0;
+  std::unique_ptr<ScopeAcc> acc[4];
+  std::vector<LevelEntry*> entries;  // its group summaries, one per level
+  std::vector<std::vector<std::string>> attr_cur, attr_saved;
+
+  int count() const { return rpcnt + 1; }
+  bool numeric() const { return typ == 1; }
+  bool head() const { return next_link && !prev_link; }
+};
+
+// Settings read at KyInit.
+struct Settings {
+  bool debug = false;
+  bool progress = false;
+  int link_form_mode = 1, max_string_len = 512, birch = 0, max_field_len = 256;
+  int total_page_count_mode = 1, link_field_ref_mode = 0, form_output_mode = 0;
+  int link_field_cut_space = 0, link_field_all_space = 0, cut_right_space = 1;
+  int break_header_output_mode = 0, suppress_mode = 0, calc_logic = 0, max_syo_len = 6;
+  int force_record_output = 0, empty_record_output = 1, decimal_mode = 0;
+  std::string form_break_command, null_output_command, auto_form_query = "OFF";
+  std::string marker_head, marker_tail;
+  bool use_mpl = false;
+  std::string delimiters;     // entries: type letter, bytes, 0; ended by an empty entry
+  std::vector<int> ignored;   // negative statuses
+};
+Settings& S();
+void ReadSettings();
+// The Delimiter and IgnoreErrors rules (also used by tests through the engine header).
+std::string ParseDelimiters(const std::string& text);
+std::vector<int> ParseIgnoredErrors(const std::string& text);
+void ParseAttributeMarker(const std::string& text, std::string* head, std::string* tail);
+
+// Text and number routines.
+int TrimBlanks(std::string& text, bool full_width);
+std::string UpperCase(std::string text);
+int MbcsSafeLength(const char* text, int length, int limit);
+std::string FormatNumber(double value, int decimals);
+std::string NumText(const Num& n);        // with MaxSyoLen decimals, trailing zeros cut
+std::string NumAnswer(const Num& n);      // the callback's form ("%.16e" or decimal text)
+Num NumFromText(const char* text);
+Num NumFromDouble(double value);
+Num NumFromLong(long value);
+double NumToDouble(const Num& n);
+int NumCmp(const Num& a, const Num& b);
+void NumAddTo(Num& a, const Num& b);
+Num NumQuotient(const Num& a, const Num& b);
+Num NumStartMin();
+Num NumStartMax();
+bool NumIsStart(const Num& n, bool min);
+std::string CompletePath(const std::string& reference, const std::string& path);
+
+// Link fields.
+struct Piece {
+  size_t start = 0, end = 0;
+};
+// Divides text among widths; the text may be rewritten (kind C delimiters are removed).
+std::vector<Piece> SplitLinkedText(std::string& text, const std::vector<int>& widths,
+                                   bool last_expands, const std::string& delimiters);
+
+// The print API of printapi, bound by name.
+struct Driver;
+Driver& D();
+
+struct Level {
+  FieldNode* key = nullptr;
+  RecordNode *hdr = nullptr, *ftr = nullptr;
+  bool changed = false, ended = false, ended_prev = false;
+  int ordinal = 0;
+  std::vector<std::unique_ptr<LevelEntry>> entries;
+  std::vector<long> sizes;  // buffered: records per group, by ordinal
+  long running = 0;         // streaming: records of the open group
+};
+
+struct ReportForm {
+  std::string path;
+  bool sorted = false, collapsed = false, streaming_allowed = false;
+  int session = -1;
+  HalTable* names = nullptr;
+  std::string title, next_form;
+  std::vector<std::unique_ptr<FieldNode>> fields;  // creation order
+  std::vector<std::unique_ptr<FieldNode>> copies;  // conditional copies
+  std::vector<std::unique_ptr<SubformNode>> subforms;
+  std::vector<std::unique_ptr<RecordNode>> records;
+  std::vector<FieldNode*> form_fields;  // outside subforms
+  std::vector<FieldNode*> calculated;   // per-record calculated fields in evaluation order
+  std::vector<RecordNode*> page_headers, page_and_group, report_end;
+  std::vector<SummaryRef> refs;
+  std::vector<FieldNode*> detail_targets;  // summarized fields in detail records or outside
+  std::vector<Level> levels;          // outer to inner; [0] is "*"
+  std::vector<FieldNode*> sort_keys;
+  bool has_subforms = false, has_records = false, has_details = true, any_page_no = false;
+  bool footers_first = false, cascade_started = false;
+  SubformNode* synthetic = nullptr;
+  int synthetic_limit = 0;
+  int cells = 0;
+  std::array<std::vector<Cell>, 6> occ;
+  std::vector<std::vector<Cell>> buffered;  // ended records (buffered mode)
+  std::vector<size_t> index;
+  bool mode_decided = false, streaming = false;
+  long ended_records = 0;
+  // Run state of the printing pass.
+  bool first_call = true, first_record = true, page_start_due = true, headers_due = true;
+  bool page_top = true, page_output = false, suppress_reset = true, overflow = false;
+  bool continuation = false, group_first_page = true, group_break = false, reset_pending = false;
+  bool reading_saved = false;  // a page end after an overflow reads the saved occurrence
+  bool next_p_zero = false;
+  FieldNode* banner_due = nullptr;
+  SubformNode* sel_subform = nullptr;
+  RecordNode* sel_record = nullptr;
+  bool sel_any = false;
+  int pages = 0, page_in_group = 0, page_group = 0;
+  int stop = 0;  // the status that stopped output
+  int page_start = 1, page_step = 1;
+  FieldNode* computing = nullptr;
+};
+
+// Engine state of the process.
+struct EngineState {
+  std::unique_ptr<ReportForm> form;
+  int status = 0;  // the engine's last error status
+  int session = -1;
+  long serial_pages = 0;
+  std::map<std::string, std::string> variables;
+  int page_start = 1, page_step = 1;
+};
+EngineState& E();
+
+// Form model.
+ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
+                           bool streaming_allowed);
+int CloseReportForm(bool print);
+FieldNode* FindField(ReportForm& f, const std::string& name);
+RecordNode* FindRecord(ReportForm& f, const std::string& name);
+inline Cell& CellOf(ReportForm& f, int occ, const FieldNode* n, int r) {
+  return f.occ[occ][n->slot + r];
+}
+void MoveOcc(ReportForm& f, int dst, int src);
+void ClearChanged(ReportForm& f, int occ);
+
+// Formulas.
+int CompileFormulas(ReportForm& f);
+bool ExecuteFormula(ReportForm& f, FieldNode* n, const std::vector<unsigned char>& code,
+                    bool store, std::string* out);
+bool ConditionHolds(ReportForm& f, FieldNode* n);
+std::string FieldOutputText(ReportForm& f, FieldNode* n, int occ);
+void ComputeSummaryFormulas(ReportForm& f, FieldNode* n);
+void StoreText(ReportForm& f, FieldNode* n, int occ, int r, const std::string& text);
+bool IsVariableName(const std::string& name);
+
+// Summaries.
+int PlaceSummaryReferences(ReportForm& f);
+void AccumulateFields(ReportForm& f, const std::vector<FieldNode*>& fields, bool scopes[4]);
+void AccumulateDetail(ReportForm& f, bool grand, bool group, bool page_reset);
+void RollBack(ReportForm& f, const std::vector<FieldNode*>& fields);
+void ResetScope(ReportForm& f, int scope, bool reaccumulate);
+void ResetStreamingGroup(ReportForm& f, int level);
+int GroupPrePass(ReportForm& f);
+std::string ReadSummary(ReportForm& f, const SummaryRef& ref);
+std::vector<FieldNode*> SummarizedOf(ReportForm& f, const std::vector<FieldNode*>& fields);
+
+// Record input and attributes.
+int StoreFieldValue(ReportForm& f, const std::string& name, const void* value, int type,
+                    int repeat);
+int SetVariable(const std::string& name, const void* value, int type, int repeat);
+int EndReportRecord(ReportForm& f);
+int SetReportAttribute(ReportForm& f, const std::string& name, const std::string& text,
+                       int repeat);
+std::string TypedValueToText(const void* value, int type);
+void ResolveLinkChains(ReportForm& f);
+void DistributeToChain(ReportForm& f, FieldNode* head, const std::string& text, int r);
+std::string HeadPiece(const FieldNode* n, const std::string& text);
+void BuildSortKeys(ReportForm& f);
+
+// Printing pass.
+int PrintReportForm(ReportForm& f);
+int ProcessRecord(ReportForm& f, long index, bool last);
+
+void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace rrt

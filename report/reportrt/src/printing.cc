@@ -1,0 +1,566 @@
+// The printing pass: every report record in order goes through one step that decides which
+// groups end and start, prints page-start records, group headers, the detail records and the
+// group footers, and ends pages (a record that finds no room moves whole to the next page, the
+// finished page's fields outside records then read the record before it). Records are selected
+// and fields sent with printapi's ordinary calls.
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "driver.h"
+#include "engine.h"
+#include "report/settings_path.h"
+
+namespace rrt {
+
+namespace {
+
+bool Stopped(ReportForm& f) { return f.stop != 0; }
+
+int Filter(int st) {
+  for (int v : S().ignored)
+    if (v == st) return 0;
+  return st;
+}
+
+// Record selection; false when the record found no room.
+bool Select(ReportForm& f, RecordNode* rec, FieldNode* field, int mode, bool via_ex) {
+  if (Stopped(f)) return true;
+  SubformNode* sub = rec ? rec->subform : field ? field->subform : nullptr;
+  if (sub != f.sel_subform && f.has_subforms) {
+    int st = D().KySetSubForm(f.session, sub && !sub->synthetic ? sub->name.c_str() : "");
+    f.sel_subform = sub;
+    f.sel_record = nullptr;
+    if (st != 0) return f.overflow = true, false;
+  }
+  if (field && rec == f.sel_record && f.sel_any) return true;
+  if (!rec || (!f.has_records && !rec->synthetic)) {
+    f.sel_record = rec;
+    f.sel_any = true;
+    return true;
+  }
+  int st = 0;
+  if (rec->synthetic) {
+    if (rec->subform->rows >= rec->subform->row_limit) return f.overflow = true, false;
+    ++rec->subform->rows;
+  } else if (!via_ex) {
+    st = D().KySetRecord(f.session, rec->name.c_str(), mode);
+  } else {
+    std::vector<const char*> names, texts;
+    std::vector<std::string> keep;
+    keep.reserve(256);
+    for (FieldNode* n : rec->fields)
+      if (n->expanding && !(n->flg & 0x01) && names.size() < 256) {
+        keep.push_back(FieldOutputText(f, n, kWork));
+        names.push_back(n->name.c_str());
+      }
+    for (const std::string& t : keep) texts.push_back(t.c_str());
+    st = DrvSetRecordEx(f.session, rec->name.c_str(), mode, static_cast<int>(names.size()),
+                        names.data(), texts.data());
+  }
+  f.sel_record = rec;
+  f.sel_any = true;
+  if (st != 0) return f.overflow = true, false;
+  return true;
+}
+
+// Removes marker runs from text and returns the attribute texts they held.
+std::vector<std::string> TakeMarkers(std::string& text) {
+  std::vector<std::string> out;
+  const std::string& h = S().marker_head;
+  const std::string& t = S().marker_tail;
+  if (h.empty()) return out;
+  if (t.empty()) {
+    size_t at = text.find(h);
+    if (at != std::string::npos) {
+      std::string a = text.substr(at + h.size());
+      if (!a.empty()) out.push_back(a);
+      text.resize(at);
+    }
+    return out;
+  }
+  for (size_t at; (at = text.find(h)) != std::string::npos;) {
+    size_t end = text.find(t, at + h.size());
+    if (end == std::string::npos) break;
+    std::string a = text.substr(at + h.size(), end - at - h.size());
+    if (!a.empty()) out.push_back(a);
+    text.erase(at, end + t.size() - at);
+  }
+  return out;
+}
+
+bool SendField(ReportForm& f, FieldNode* n) {
+  int occ = f.reading_saved ? kSaved : kWork;
+  if (n->flg & 0x01) {
+    for (int r = 0; r <= n->rpcnt; ++r) n->repeat = r, FieldOutputText(f, n, occ);
+    n->repeat = 0;
+    return true;
+  }
+  if (!Select(f, n->record, n, 0, false)) return false;
+  if (Stopped(f)) return true;
+  bool detail = n->record && (n->record->flags & 0x02);
+  for (int r = 0; r <= n->rpcnt; ++r) {
+    n->repeat = r;
+    std::string text = FieldOutputText(f, n, occ);
+    if (detail && (n->flg & 0x80) && !n->started && !f.suppress_reset) {
+      bool same = true;
+      if (n->calc_mask) {
+        const Cell& a = CellOf(f, occ, n, r);
+        const Cell& b = CellOf(f, kSaved, n, r);
+        same = a.text == b.text && memcmp(a.num.b, b.num.b, sizeof a.num.b) == 0;
+      }
+      if (same) continue;
+    }
+    const std::vector<std::string>* chain = nullptr;
+    if (n->record) chain = &CellOf(f, occ, n, r).attrs;
+    else if (static_cast<size_t>(r) < n->attr_cur.size())
+      chain = f.reading_saved ? &n->attr_saved[r] : &n->attr_cur[r];
+    std::vector<std::string> attrs = chain ? *chain : std::vector<std::string>{};
+    for (std::string& a : TakeMarkers(text)) attrs.push_back(a);
+    int row = f.synthetic ? f.synthetic->rows : 0;
+    for (const std::string& a : attrs) {
+      if (n->row_field) D().KyAttributen(f.session, n->name.c_str(), row, a.c_str());
+      else if (n->rpcnt > 0) D().KyAttributen(f.session, n->name.c_str(), r + 1, a.c_str());
+      else D().KyAttribute(f.session, n->name.c_str(), a.c_str());
+    }
+    if (n->head()) text = HeadPiece(n, text);
+    if (text.empty() && (n->flg & 0x42)) text = " ";
+    if (n->row_field) D().KysOutn(f.session, n->name.c_str(), row, text.c_str());
+    else if (n->rpcnt <= 0) D().KysOut(f.session, n->name.c_str(), text.c_str());
+    else D().KysOutn(f.session, n->name.c_str(), r + 1, text.c_str());
+  }
+  n->repeat = 0;
+  return true;
+}
+
+void ResetPageState(ReportForm& f) {
+  for (auto& r : f.records)
+    if (r->flags & 0x40C) r->printed = false;
+  for (auto& s : f.subforms) s->rows = 0;
+  f.page_top = f.suppress_reset = true;
+  f.page_output = false;
+  f.sel_subform = nullptr, f.sel_record = nullptr, f.sel_any = false;
+}
+
+void EndReportPage(ReportForm& f, bool overflow, bool reaccumulate, bool is_final) {
+  f.reading_saved = overflow;
+  f.next_p_zero = f.group_break;
+  bool first_report_page = f.pages == 0;
+  for (FieldNode* n : f.form_fields) {
+    int m = n->flg & 0x30;
+    bool grand = n->grand_sum;
+    bool ok = m == 0 || ((m & 0x10) && (grand ? first_report_page : f.group_first_page)) ||
+              ((m & 0x20) && (grand ? is_final : f.group_break));
+    if (ok) SendField(f, n);
+  }
+  for (auto& sp : f.subforms)
+    for (FieldNode* n : sp->fields) SendField(f, n);
+  f.reading_saved = false;
+  f.next_p_zero = false;
+  for (FieldNode* n : f.form_fields) {
+    if (overflow) n->attr_cur = n->attr_saved;  // only what came with the moving record
+    for (auto& c : n->attr_cur) c.clear();
+  }
+  if (!Stopped(f)) {
+    if (f.has_subforms) D().KySetSubForm(f.session, "");
+    if (f.group_break && !S().form_break_command.empty())
+      D().KyComout(f.session, S().form_break_command.c_str());
+    int st = Filter(D().KyEndPage(f.session));
+    if (st != 0) f.stop = st;
+  }
+  if (!Stopped(f)) {
+    if (f.group_break) {
+      bool banner = false;
+      if (f.banner_due && !f.banner_due->banner.empty()) {
+        int result = 0;
+        const char* path = report::GetSearchPath(f.banner_due->banner.c_str(), &result);
+        int st = D().KySetForm(f.session, path && result >= 0 ? path : f.banner_due->banner.c_str(), 0);
+        if (st == 0) st = D().KySeqOut(f.session, " ");
+        if (st == 0) st = Filter(D().KyEndPage(f.session));
+        if (st != 0) f.stop = st;
+        banner = true;
+      }
+      if (!Stopped(f) && (f.continuation || banner)) {
+        int st = D().KySetForm(f.session, f.path.c_str(), 5);
+        FormInfo info{};
+        if (st == 0) st = D().KyGetFormInfo(f.session, &info);
+        if (st != 0) f.stop = st;
+        f.continuation = false;
+        if (f.synthetic) f.synthetic->row_limit = f.synthetic_limit;
+      }
+    } else if ((S().link_form_mode == 0 || f.overflow) && !f.next_form.empty()) {
+      std::string next = CompletePath(f.path, f.next_form);
+      int result = 0;
+      const char* path = report::GetSearchPath(next.c_str(), &result);
+      f.next_form.clear();
+      int st = D().KySetForm(f.session, path && result >= 0 ? path : next.c_str(), 7);
+      FormInfo info{};
+      if (st == 0) st = D().KyGetFormInfo(f.session, &info);
+      if (st != 0) f.stop = st;
+      f.continuation = true;
+    } else if (S().link_form_mode != 0 && !f.overflow && f.continuation) {
+      int st = D().KySetForm(f.session, f.path.c_str(), 5);
+      FormInfo info{};
+      if (st == 0) st = D().KyGetFormInfo(f.session, &info);
+      if (st != 0) f.stop = st;
+      f.continuation = false;
+    }
+  }
+  if (f.reset_pending) ResetScope(f, kReset, reaccumulate), f.reset_pending = false;
+  ResetScope(f, kPage, reaccumulate);
+  ResetPageState(f);
+  f.overflow = false;
+  ++f.pages;
+  if (f.group_break) {
+    ++f.page_group;
+    f.page_in_group = 0;
+    f.group_first_page = true;
+    f.group_break = false;
+    f.banner_due = nullptr;
+  } else {
+    ++f.page_in_group;
+    f.group_first_page = false;
+  }
+}
+
+bool Printable(ReportForm& f, RecordNode* r, bool data_check) {
+  if (Stopped(f) || (r->flags & 0x100)) return false;
+  if (r->flags & 0x02) {
+    bool any = false;
+    for (FieldNode* n : r->fields) any |= !(n->flg & 0x01);
+    if (r->fields.empty() ? !S().empty_record_output : !any) return false;
+  }
+  if ((r->flags & 0x80) && data_check) {
+    bool data = false;
+    for (FieldNode* n : r->fields)
+      for (int i = 0; i <= n->rpcnt && !data; ++i) data |= CellOf(f, kWork, n, i).has;
+    if (!data) return false;
+  }
+  return true;
+}
+
+void PageStartRecords(ReportForm& f, bool repeated);
+
+void NewPageInStep(ReportForm& f, bool overflow, bool reaccumulate) {
+  EndReportPage(f, overflow, reaccumulate, false);
+  PageStartRecords(f, true);
+}
+
+// Prints one non-detail record; false when it found no room (its accumulation rolled back).
+bool PrintRecord(ReportForm& f, RecordNode* r, int mode) {
+  for (FieldNode* n : r->fields) ComputeSummaryFormulas(f, n);
+  bool all[4] = {true, true, true, true};
+  AccumulateFields(f, r->targets, all);
+  if (Printable(f, r, true)) {
+    if (!Select(f, r, nullptr, mode, true)) return RollBack(f, r->targets), false;
+    for (FieldNode* n : r->fields)
+      if (!SendField(f, n)) return RollBack(f, r->targets), false;
+  }
+  f.suppress_reset = !(S().suppress_mode && !r->name.empty() && r->name[0] == '@');
+  r->printed = true;
+  f.page_output = true;
+  f.page_top = false;
+  return true;
+}
+
+// Prints r, moving it to a new page once when it finds no room; a "!" record ends the page
+// after it.
+void PrintOrMove(ReportForm& f, RecordNode* r, int mode, bool overflow_on_move) {
+  if (!PrintRecord(f, r, mode)) {
+    NewPageInStep(f, overflow_on_move, false);
+    if (!PrintRecord(f, r, 1)) f.stop = f.stop ? f.stop : kNoRow;
+  }
+  if (!r->name.empty() && r->name[0] == '!') NewPageInStep(f, false, false);
+}
+
+long GroupCount(ReportForm& f, size_t l) {
+  Level& lv = f.levels[l];
+  if (f.streaming) return lv.running;
+  return static_cast<size_t>(lv.ordinal) < lv.sizes.size() ? lv.sizes[lv.ordinal] : 0;
+}
+
+bool FooterWanted(ReportForm& f, size_t l) {
+  RecordNode* ftr = f.levels[l].ftr;
+  return ftr && (GroupCount(f, l) > 1 || !(ftr->flags & 0x40) || f.collapsed);
+}
+
+void PageStartRecords(ReportForm& f, bool repeated) {
+  for (RecordNode* r : f.page_headers) PrintOrMove(f, r, 1, false);
+  for (RecordNode* r : f.page_and_group)
+    if (r->flags & 0x04) PrintOrMove(f, r, 1, false);
+  if (!repeated) return;
+  for (size_t l = 0; l < f.levels.size(); ++l) {
+    Level& lv = f.levels[l];
+    if (lv.hdr && !lv.hdr->printed) {
+      bool rep = lv.hdr->flags & 0x200;
+      bool want = S().break_header_output_mode ? rep : (!lv.ended && rep) || (f.footers_first && lv.ended);
+      if (want) PrintOrMove(f, lv.hdr, 1, false);
+    }
+    if (f.footers_first && FooterWanted(f, l) && !lv.ftr->printed) PrintOrMove(f, lv.ftr, 1, false);
+  }
+}
+
+void GroupStartStep(ReportForm& f) {
+  for (Level& lv : f.levels)
+    if (lv.ended_prev && lv.ftr) lv.ftr->printed = false;
+  if (!f.page_top)
+    for (RecordNode* r : f.page_and_group) D().KyCheckSpace(f.session, r->name.c_str());
+  bool first_step_record = true;
+  auto print = [&](RecordNode* r) {
+    bool ok = PrintRecord(f, r, f.page_top ? 1 : 0);
+    if (!ok) {
+      NewPageInStep(f, !first_step_record && !f.first_record, true);
+      if (!PrintRecord(f, r, 1)) f.stop = f.stop ? f.stop : kNoRow;
+    }
+    first_step_record = false;
+    if (!r->name.empty() && r->name[0] == '!') NewPageInStep(f, false, false);
+  };
+  for (RecordNode* r : f.page_and_group)
+    if (!r->printed) print(r);
+  for (size_t l = 0; l < f.levels.size(); ++l) {
+    Level& lv = f.levels[l];
+    if (!(lv.ended_prev || f.first_record)) continue;
+    if (lv.hdr) print(lv.hdr);
+    if (f.footers_first && FooterWanted(f, l)) print(lv.ftr);
+  }
+}
+
+bool OnlyAtBreak(ReportForm& f, FieldNode* n, bool last) {
+  if (!(n->flg & 0x100)) return true;
+  if (last) return true;
+  bool any_footer = false;
+  for (Level& lv : f.levels) any_footer |= lv.ftr != nullptr;
+  for (Level& lv : f.levels)
+    if ((!any_footer || lv.ftr) && lv.key->changed) return true;
+  return false;
+}
+
+void DetailStep(ReportForm& f, bool last) {
+  if (f.collapsed) return;
+  for (int guard = 0; guard < 4 && !Stopped(f); ++guard) {
+    bool moved = false;
+    for (auto& sp : f.subforms) {
+      bool any_output = false;
+      for (size_t i = 0; i < sp->details.size() && !moved; ++i) {
+        RecordNode* r = sp->details[i];
+        if (r->printed || !Printable(f, r, true)) continue;
+        bool ok = Select(f, r, nullptr, f.page_top ? 1 : 0, i == 0 && !r->synthetic);
+        for (FieldNode* n : r->fields)
+          if (ok && OnlyAtBreak(f, n, last)) ok = SendField(f, n);
+        if (!ok) {
+          NewPageInStep(f, true, true);
+          moved = true;
+          break;
+        }
+        r->printed = true, any_output = true;
+        f.page_output = true;
+        f.page_top = false;
+        if (!r->name.empty() && r->name[0] == '!') NewPageInStep(f, false, false);
+      }
+      if (moved) break;
+      if (!any_output && S().force_record_output && !sp->details.empty() &&
+          Printable(f, sp->details[0], false)) {
+        RecordNode* r = sp->details[0];
+        if (Select(f, r, nullptr, 0, true))
+          for (FieldNode* n : r->fields) SendField(f, n);
+        r->printed = true;
+      }
+    }
+    if (!moved) break;
+    if (guard == 3) f.stop = kNoRow;  // a record larger than an empty page
+  }
+  f.suppress_reset = false;
+  f.page_top = false;
+}
+
+void FooterStep(ReportForm& f, bool last) {
+  for (size_t l = f.levels.size(); l-- > 0;) {
+    Level& lv = f.levels[l];
+    if (!last && !lv.ended) continue;
+    FieldNode* key = lv.key;
+    if (FooterWanted(f, l)) PrintOrMove(f, lv.ftr, 1, false);
+    if (key->comment_rec) PrintOrMove(f, key->comment_rec, 1, false);
+    if (key->blank_rec) PrintRecord(f, key->blank_rec, 0);
+  }
+}
+
+void ReportEndStep(ReportForm& f) {
+  for (RecordNode* r : f.report_end)
+    if (!(r->flags & 0x100) && (f.ended_records > 1 || !(r->flags & 0x40) || f.collapsed))
+      PrintOrMove(f, r, 1, false);
+}
+
+bool KeyChanged(ReportForm& f, FieldNode* n) {
+  if (n->level < 0) return false;
+  int slot = n->head() ? n->link_slot : n->slot;
+  for (int r = 0; r <= n->rpcnt; ++r)
+    if (f.occ[kNext][slot + r].changed) return true;
+  return false;
+}
+
+}  // namespace
+
+int ProcessRecord(ReportForm& f, long index, bool last) {
+  (void)index;
+  if (f.first_call) {
+    f.first_call = false;
+    if (f.footers_first) {
+      // footers first: the inner-to-outer list runs the other way
+    }
+    f.first_record = f.page_start_due = f.headers_due = true;
+    ResetPageState(f);
+    f.group_first_page = true;
+    f.pages = f.page_in_group = f.page_group = 0;
+    for (auto& n : f.fields) {
+      n->changed = n->started = false;
+      n->attr_cur.assign(n->count(), {});
+      n->attr_saved.assign(n->count(), {});
+    }
+    for (Level& l : f.levels) l.ordinal = 0, l.running = 0, l.ended_prev = false;
+    for (Cell& c : f.occ[kSaved]) c = Cell{};
+    MoveOcc(f, kNext, kFetched);
+    for (size_t l = 0; l < f.levels.size(); ++l) ResetStreamingGroup(f, l);
+    ResetScope(f, kPage, false);
+    ResetScope(f, kReset, false);
+    return 0;
+  }
+  MoveOcc(f, kWork, kSaved);
+  ClearChanged(f, kWork);
+  MoveOcc(f, kWork, kNext);
+  ClearChanged(f, kNext);
+  MoveOcc(f, kNext, kFetched);
+  for (auto& up : f.fields) {
+    FieldNode* n = up.get();
+    if (n->level < 0) continue;
+    if (!n->record) {
+      n->attr_saved = n->attr_cur;
+      for (int r = 0; r <= n->rpcnt; ++r) {
+        auto& given = CellOf(f, kWork, n, r).attrs;
+        n->attr_cur[r].insert(n->attr_cur[r].begin(), given.begin(), given.end());
+        if (S().form_output_mode && CellOf(f, kWork, n, r).has) f.page_output = true;
+      }
+    }
+    n->started = n->changed;
+    n->changed = KeyChanged(f, n);
+  }
+  if (f.cascade_started) {
+    bool on = false;
+    for (Level& l : f.levels) {
+      on |= l.key->started;
+      if (on) l.key->started = true;
+    }
+  }
+  for (auto& up : f.fields)
+    if (up->head()) {
+      bool any = false;
+      for (FieldNode* m = up.get(); m; m = m->next_link) any |= m->started;
+      if (any)
+        for (FieldNode* m = up.get(); m; m = m->next_link) m->started = true;
+    }
+  AccumulateDetail(f, f.streaming, f.streaming, true);
+  for (Level& l : f.levels) ++l.running;
+  for (auto& r : f.records)
+    if (r->flags & 0x40C) r->printed = false;
+  if (f.page_start_due) {
+    PageStartRecords(f, false);
+    f.page_start_due = false;
+  }
+  if (f.headers_due) {
+    GroupStartStep(f);
+    f.headers_due = false;
+  }
+  for (auto& sp : f.subforms)
+    for (RecordNode* r : sp->details) r->printed = false;
+  DetailStep(f, last);
+  bool any_ended = false, outer = false;
+  for (Level& l : f.levels) {
+    l.changed = KeyChanged(f, l.key);
+    l.ended = outer = outer || l.changed;
+    any_ended |= l.ended;
+  }
+  if (last)
+    for (Level& l : f.levels) l.ended = true;
+  f.headers_due = any_ended;
+  if ((any_ended || last) && !f.footers_first) FooterStep(f, last);
+  bool page_break = false;
+  for (auto& up : f.fields) {
+    FieldNode* n = up.get();
+    if (n->level < 0 || !n->changed) continue;
+    if (!n->banner.empty() || (n->flg & 0x08)) {
+      page_break = true;
+      if (!f.any_page_no || (n->flg & 0x400)) {
+        f.group_break = true;
+        if (!n->banner.empty()) f.banner_due = n;
+      }
+    }
+    if (n->flg & 0x04) f.suppress_reset = true;
+    if (n->flg & 0x200) f.reset_pending = true;
+  }
+  if (!f.has_details) page_break = true;
+  if (page_break && !last) {
+    f.page_start_due = true;
+    EndReportPage(f, false, false, false);
+  } else if (page_break && last && !f.has_details) {
+    f.page_output = true;
+  } else if (f.reset_pending && !page_break) {
+    ResetScope(f, kReset, false);
+    f.reset_pending = false;
+  }
+  for (size_t l = 0; l < f.levels.size(); ++l) {
+    Level& lv = f.levels[l];
+    lv.ended_prev = lv.ended;
+    if (lv.ended) {
+      ResetStreamingGroup(f, l);
+      ++lv.ordinal;
+      lv.running = 0;
+    }
+  }
+  MoveOcc(f, kSaved, kWork);
+  f.first_record = false;
+  if (last) {
+    if (f.page_output || f.pages) ReportEndStep(f);
+    if (f.page_output) {
+      f.group_break = true;
+      f.banner_due = nullptr;
+      EndReportPage(f, false, false, true);
+    }
+  }
+  return f.stop;
+}
+
+int PrintReportForm(ReportForm& f) {
+  int st = 0;
+  if (f.ended_records == 0) return 0;
+  if (f.streaming) {
+    st = ProcessRecord(f, -1, true);
+  } else {
+    f.index.resize(f.buffered.size());
+    std::iota(f.index.begin(), f.index.end(), 0);
+    if (f.sorted && !f.sort_keys.empty()) {
+      auto cmp = [&](size_t a, size_t b) {
+        for (FieldNode* k : f.sort_keys) {
+          int slot = k->head() ? k->link_slot : k->slot;
+          const Cell& x = f.buffered[a][slot];
+          const Cell& y = f.buffered[b][slot];
+          int c = k->numeric() ? NumCmp(x.has ? x.num : NumFromLong(0), y.has ? y.num : NumFromLong(0))
+                               : x.text.compare(y.text);
+          if (c) return k->order < 0 ? c > 0 : c < 0;
+        }
+        return false;
+      };
+      std::stable_sort(f.index.begin(), f.index.end(), cmp);
+    }
+    GroupPrePass(f);
+    for (Level& l : f.levels) l.ordinal = 0;
+    for (size_t i = 0; i <= f.index.size() && !Stopped(f); ++i) {
+      bool read = i < f.index.size();
+      if (read) f.occ[kFetched] = f.buffered[f.index[i]];
+      ProcessRecord(f, static_cast<long>(i), !read);
+    }
+    st = f.stop;
+  }
+  if (st != 0 && st != f.stop) D().KyAbortDoc(f.session);
+  return st;
+}
+
+}  // namespace rrt

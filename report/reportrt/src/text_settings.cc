@@ -1,0 +1,384 @@
+// The report writer's settings (QZREPORT.INI, read at every KyInit) and the small text and
+// number routines the engine shares: blank trimming with the full-width blank, upper-casing
+// and cutting that never split a double-byte character, number texts, and numbers of the
+// number routines (a double, or numlib's decimal when [ReportWriter] DecimalMode is set).
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine.h"
+#include "driver.h"
+#include "platform/log.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "report/loaders.h"
+#include "report/settings_path.h"
+
+namespace rrt {
+
+Settings& S() {
+  static Settings s;
+  return s;
+}
+
+EngineState& E() {
+  static EngineState e;
+  return e;
+}
+
+void Log(int level, const char* format, ...) {
+  char line[1024];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  if (D().KyDebugPrint)
+    D().KyDebugPrint(line, level);
+  else
+    plat::Log(line, level);
+}
+
+namespace {
+
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int HexValue(char c) {
+  return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+}  // namespace
+
+// Entries "type letter, bytes, 0", the table ending with one more 0, at most 256 bytes. A
+// character that belongs to no item is skipped: the scan always moves on.
+std::string ParseDelimiters(const std::string& text) {
+  std::string table;
+  size_t i = 0, n = text.size();
+  auto blanks = [&] {
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  };
+  while (true) {
+    blanks();
+    if (i >= n) break;
+    size_t round_start = i;
+    char type = 'C';
+    if (text[i] == '/') type = 'N', ++i;
+    std::string bytes;
+    while (i < n && IsHex(text[i])) {
+      if (i + 1 < n && IsHex(text[i + 1]))
+        bytes += static_cast<char>(HexValue(text[i]) * 16 + HexValue(text[i + 1]));
+      i += (i + 1 < n && IsHex(text[i + 1])) ? 2 : 1;
+    }
+    if (i < n && text[i] == '/') type = 'P', ++i;
+    if (!bytes.empty() && table.size() + bytes.size() + 3 <= 256) {
+      table += type;
+      table += bytes;
+      table += '\0';
+    }
+    blanks();
+    if (i < n && text[i] == ',') ++i;
+    if (i == round_start) ++i;  // an unexpected character: skipped, never read again
+  }
+  table += '\0';
+  return table;
+}
+
+std::vector<int> ParseIgnoredErrors(const std::string& text) {
+  std::vector<int> list;
+  size_t start = 0;
+  while (start <= text.size() && list.size() < 31) {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                     : comma - start);
+    int v = atoi(item.c_str());
+    if (v < 0) list.push_back(v);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return list;
+}
+
+// A marker longer than 31 characters is cut to 31 (never inside a double-byte character).
+void ParseAttributeMarker(const std::string& text, std::string* head, std::string* tail) {
+  head->clear(), tail->clear();
+  if (text.empty()) return;
+  size_t blank = text.find(' ');
+  *head = text.substr(0, blank);
+  if (blank != std::string::npos) {
+    size_t rest = text.find_first_not_of(' ', blank);
+    if (rest != std::string::npos) *tail = text.substr(rest);
+  }
+  head->resize(MbcsSafeLength(head->data(), head->size(), 31));
+  tail->resize(MbcsSafeLength(tail->data(), tail->size(), 31));
+}
+
+void ReadSettings() {
+  Settings& s = S();
+  s = Settings{};
+  const std::string ini = report::SettingsIniPath();
+  const char* f = ini.c_str();
+  auto str = [&](const char* sec, const char* key, const char* def, int size) {
+    std::vector<char> buf(size);
+    plat::GetProfileStr(f, sec, key, def, buf.data(), size);
+    return std::string(buf.data());
+  };
+  auto num = [&](const char* sec, const char* key, int def) {
+    return plat::GetProfileInt(f, sec, key, def);
+  };
+  auto on = [](const std::string& v, const char* word) { return strcasecmp(v.c_str(), word) == 0; };
+  s.progress = on(str("Debug", "Progress", "OFF", 128), "ON");
+  s.debug = on(str("Debug", "Debug", "", 128), "ON");
+  s.link_form_mode = num("ReportWriter", "LinkFormMode", 1);
+  s.max_string_len = num("Vuzed", "MaxStringLen", 512);
+  s.birch = num("ReportWriter", "BIRCH", 0);
+  s.max_field_len = num("Memory", "MaxFieldLen", 256);
+  s.total_page_count_mode = num("ReportWriter", "TotalPageCountMode", 1);
+  s.link_field_ref_mode = num("ReportWriter", "LinkFieldRefMode", 0);
+  s.form_output_mode = num("ReportWriter", "FormOutputMode", s.birch ? 1 : 0);
+  s.link_field_cut_space = num("ReportWriter", "LinkFieldCutSpaceChar", 0);
+  s.link_field_all_space = num("ReportWriter", "LinkFieldAllSpaceMode", s.birch ? 1 : 0);
+  s.cut_right_space = num("ReportWriter", "CutRightSpaceChar", s.birch ? 0 : 1);
+  report::SetStoreStringMode(s.cut_right_space);
+  s.break_header_output_mode = num("ReportWriter", "BreakHeaderOutputMode", 0);
+  s.form_break_command = str("ReportWriter", "FormBreakCommand", "", 256);
+  s.null_output_command = str("ReportWriter", "NullOutputCommand", "", 256);
+  s.suppress_mode = num("ReportWriter", "SuppressMode", 0);
+  s.auto_form_query = str("ReportWriter", "AutoFormQuery", "OFF", 128);
+  s.calc_logic = num("ReportWriter", "CalcLogic", 0);
+  s.max_syo_len = num("ReportWriter", "MaxSyoLen", 6);
+  s.force_record_output = num("ReportWriter", "ForceRecordOutput", 0);
+  s.empty_record_output = num("ReportWriter", "EmptyRecordOutput", s.birch ? 0 : 1);
+  s.decimal_mode = num("ReportWriter", "DecimalMode", 0);
+  if (s.decimal_mode) report::NumSetup(5);
+  else report::NumSetup(0);
+  ParseAttributeMarker(str("ReportWriter", "AttributeMarker", "", 128), &s.marker_head,
+                       &s.marker_tail);
+  s.use_mpl = on(str("Vuzed", "UseMPL", "False", 128), "True");
+  s.delimiters = ParseDelimiters(str("LinkField", "Delimiter", "", 128));
+  s.ignored = ParseIgnoredErrors(str("ReportWriter", "IgnoreErrors", "", 128));
+}
+
+// ---- text ----
+
+int TrimBlanks(std::string& text, bool full_width) {
+  auto blank_at = [&](size_t i) -> size_t {
+    if (text[i] == ' ') return 1;
+    if (full_width && i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0x81 &&
+        static_cast<unsigned char>(text[i + 1]) == 0x40)
+      return 2;
+    return 0;
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t b = blank_at(i);
+    if (!b) break;
+    i += b;
+  }
+  text.erase(0, i);
+  size_t keep = 0;
+  for (size_t j = 0; j < text.size();) {
+    size_t b = blank_at(j);
+    if (b) {
+      j += b;
+      continue;
+    }
+    j += plat::IsLeadByte(static_cast<unsigned char>(text[j])) && j + 1 < text.size() ? 2 : 1;
+    keep = j;
+  }
+  text.resize(keep);
+  return static_cast<int>(text.size());
+}
+
+std::string UpperCase(std::string text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = text[i];
+    if (plat::IsLeadByte(c) && i + 1 < text.size()) {
+      ++i;
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+int MbcsSafeLength(const char* text, int length, int limit) {
+  int i = 0;
+  while (i < length) {
+    int w = plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < length ? 2 : 1;
+    if (i + w > limit) break;
+    i += w;
+  }
+  return i;
+}
+
+namespace {
+
+std::string CutZeros(std::string s) {
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+bool Decimal() { return report::NumType() != 0; }
+
+}  // namespace
+
+std::string FormatNumber(double value, int decimals) {
+  if (decimals < 0) decimals = 15;
+  char buf[512];
+  snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  return decimals ? CutZeros(buf) : std::string(buf) == "-0" ? "0" : std::string(buf);
+}
+
+std::string NumText(const Num& n) {
+  if (!Decimal()) return FormatNumber(NumToDouble(n), S().max_syo_len);
+  char buf[1024];
+  report::NumToStr(n.b, buf, -1, S().max_syo_len < 0 ? 15 : S().max_syo_len);
+  std::string s = buf;
+  size_t a = s.find_first_not_of(' ');
+  return CutZeros(a == std::string::npos ? "0" : s.substr(a));
+}
+
+std::string NumAnswer(const Num& n) {
+  char buf[1024];
+  if (!Decimal()) {
+    snprintf(buf, sizeof buf, "%.*e", 16, NumToDouble(n));
+    return buf;
+  }
+  report::NumToStr(n.b, buf, -1, -1);
+  std::string s = buf;
+  size_t a = s.find_first_not_of(' ');
+  return a == std::string::npos ? "0" : s.substr(a);
+}
+
+Num NumFromText(const char* text) {
+  Num n;
+  if (!Decimal()) {
+    double d = strtod(text, nullptr);
+    memcpy(n.b, &d, 8);
+  } else {
+    report::NumFromStr(n.b, text);
+  }
+  return n;
+}
+
+Num NumFromDouble(double value) {
+  Num n;
+  if (!Decimal()) memcpy(n.b, &value, 8);
+  else report::NumFromDbl(n.b, value);
+  return n;
+}
+
+Num NumFromLong(long value) {
+  if (!Decimal()) return NumFromDouble(static_cast<double>(value));
+  return NumFromText(std::to_string(value).c_str());
+}
+
+double NumToDouble(const Num& n) {
+  double d;
+  if (!Decimal()) {
+    memcpy(&d, n.b, 8);
+    return d;
+  }
+  char buf[1024];
+  report::NumToStr(n.b, buf, -1, -1);
+  return strtod(buf, nullptr);
+}
+
+int NumCmp(const Num& a, const Num& b) {
+  if (!Decimal()) {
+    double x = NumToDouble(a), y = NumToDouble(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  return report::NumComp(a.b, b.b);
+}
+
+void NumAddTo(Num& a, const Num& b) {
+  if (!Decimal()) {
+    double x = NumToDouble(a) + NumToDouble(b);
+    memcpy(a.b, &x, 8);
+  } else {
+    report::NumAdd(a.b, b.b);
+  }
+}
+
+Num NumQuotient(const Num& a, const Num& b) {
+  Num r = a;
+  if (!Decimal()) {
+    double y = NumToDouble(b);
+    double x = y == 0 ? 0.0 : NumToDouble(a) / y;
+    memcpy(r.b, &x, 8);
+  } else {
+    report::NumDiv(r.b, b.b);
+  }
+  return r;
+}
+
+Num NumStartMin() {
+  Num n;
+  if (!Decimal()) {
+    double d = 1.7976931348623157e+308;
+    memcpy(n.b, &d, 8);
+  } else {
+    report::NumMax(n.b);
+  }
+  return n;
+}
+
+// MAX starts at the lowest finite value, so a group of negative values keeps its maximum
+// (a start at the smallest positive number would make every such maximum read 0).
+Num NumStartMax() {
+  Num n;
+  if (!Decimal()) {
+    double d = -1.7976931348623157e+308;
+    memcpy(n.b, &d, 8);
+  } else {
+    report::NumLowest(n.b);
+  }
+  return n;
+}
+
+bool NumIsStart(const Num& n, bool min) {
+  Num s = min ? NumStartMin() : NumStartMax();
+  return NumCmp(n, s) == 0;
+}
+
+std::string CompletePath(const std::string& reference, const std::string& path) {
+  auto split = [](const std::string& p, std::string* dir, std::string* name, std::string* ext) {
+    size_t slash = p.find_last_of("/\\");
+    *dir = slash == std::string::npos ? "" : p.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+    size_t dot = base.rfind('.');
+    *name = dot == std::string::npos ? base : base.substr(0, dot);
+    *ext = dot == std::string::npos ? "" : base.substr(dot);
+  };
+  std::string d, n, e, rd, rn, re;
+  split(path, &d, &n, &e);
+  split(reference, &rd, &rn, &re);
+  if (d.empty()) d = rd;
+  if (n.empty()) n = rn;
+  if (e.empty()) e = re;
+  return d + n + e;
+}
+
+std::string TypedValueToText(const void* value, int type) {
+  switch (type) {
+    case 2: return static_cast<const char*>(value);
+    case 3: return FormatNumber(*static_cast<const float*>(value), S().max_syo_len);
+    case 4:
+    case 5: return FormatNumber(*static_cast<const double*>(value), S().max_syo_len);
+    case 6: return std::to_string(*static_cast<const int8_t*>(value));
+    case 7: return std::to_string(*static_cast<const uint8_t*>(value));
+    case 8: return std::to_string(*static_cast<const int16_t*>(value));
+    case 9: return std::to_string(*static_cast<const uint16_t*>(value));
+    case 10: return std::to_string(*static_cast<const int32_t*>(value));
+    case 11: return std::to_string(*static_cast<const uint32_t*>(value));
+    default: return "";
+  }
+}
+
+}  // namespace rrt

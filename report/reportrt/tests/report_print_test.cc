@@ -1,0 +1,235 @@
+// The report engine as an application drives it, through libreportrt's exports into the PDF
+// back-end: pdftotext reads every page back, and sqlite3 computes the group totals of the
+// same rows independently.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <map>
+#include <sstream>
+
+#include "printapi/printapi.h"
+#include "report_forms.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+extern "C" int KyEndRecord(int handle);
+extern "C" int KyPrint(int handle);
+
+namespace reporttest {
+namespace {
+
+using Lines = std::vector<std::vector<std::string>>;  // per page, the words of each line
+
+// REPORT_TEST_LOG=<file> writes the debug log there.
+std::string DebugKeys() {
+  const char* log = getenv("REPORT_TEST_LOG");
+  return log ? std::string("[Debug]\nDebug=ON\nLevel=1023\nOutput=File\nFileName=") + log + "\n" : "";
+}
+
+class ReportPrint : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    for (const char* t : {"pdftotext", "sqlite3"}) PAXTEST_REQUIRE_TOOL(t);
+  }
+
+  void Settings(const std::string& more = "") {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
+                                      "\n" + more + DebugKeys());
+    mkdir(home.Path("pdf").c_str(), 0755);
+  }
+
+  // Prints the rows through the report form; returns the PDF file ("" on failure).
+  std::string Print(const std::string& form, const std::vector<Row>& rows, int mode = 5) {
+    WriteFile(home.Path("report.frm"), form);
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KySetForm(h, home.Path("report.frm").c_str(), mode), 0);
+    for (const Row& r : rows) {
+      EXPECT_EQ(KylOut(h, "SEQ", r.seq), 0);
+      EXPECT_EQ(KysOut(h, "REGION", r.region.c_str()), 0);
+      EXPECT_EQ(KysOut(h, "CUST", r.cust.c_str()), 0);
+      EXPECT_EQ(KysOut(h, "PROD", r.prod.c_str()), 0);
+      EXPECT_EQ(KysOut(h, "AMOUNT", Amount(r.cents).c_str()), 0);
+      EXPECT_EQ(KyEndRecord(h), 0);
+    }
+    EXPECT_EQ(KyPrint(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string pdf;
+    if (DIR* d = opendir(home.Path("pdf").c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".pdf") == 0) pdf = home.Path("pdf/" + n);
+      }
+      closedir(d);
+    }
+    // REPORT_TEST_KEEP=<folder> keeps the printed file for a look.
+    if (const char* keep = getenv("REPORT_TEST_KEEP"); keep && !pdf.empty())
+      paxtest::RunTool({"cp", pdf, std::string(keep) + "/" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf"});
+    return pdf;
+  }
+
+  static std::vector<Lines> Pages(const std::string& pdf) {
+    std::string text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"}).out;
+    std::vector<Lines> pages(1);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      // The fonts' ToUnicode maps "-" to U+2011 (a non-breaking hyphen).
+      for (size_t at; (at = line.find("\xE2\x80\x91")) != std::string::npos;) line.replace(at, 3, "-");
+      while (!line.empty() && line[0] == '\f') {
+        pages.emplace_back();
+        line.erase(0, 1);
+      }
+      std::istringstream w(line);
+      std::vector<std::string> words;
+      for (std::string x; w >> x;) words.push_back(x);
+      if (!words.empty()) pages.back().push_back(words);
+    }
+    while (!pages.empty() && pages.back().empty()) pages.pop_back();
+    return pages;
+  }
+
+  // Rows of a sqlite3 query over the rows, "|"-separated.
+  std::vector<std::vector<std::string>> Sql(const std::vector<Row>& rows, const std::string& q) {
+    std::string sql = "CREATE TABLE t(seq INTEGER, region TEXT, cust TEXT, prod TEXT, amount REAL);\n"
+                      "BEGIN;\n";
+    for (const Row& r : rows)
+      sql += "INSERT INTO t VALUES(" + std::to_string(r.seq) + ",'" + r.region + "','" + r.cust +
+             "','" + r.prod + "'," + Amount(r.cents) + ");\n";
+    sql += "COMMIT;\n" + q + ";\n";
+    paxtest::ToolResult res = paxtest::RunTool({"sqlite3", "-batch"}, sql);
+    EXPECT_EQ(res.exit_code, 0) << res.err;
+    std::vector<std::vector<std::string>> out;
+    std::istringstream in(res.out);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> cols;
+      std::istringstream c(line);
+      for (std::string x; std::getline(c, x, '|');) cols.push_back(x);
+      out.push_back(cols);
+    }
+    return out;
+  }
+};
+
+bool Near(const std::string& got, const std::string& want) {
+  double a = atof(got.c_str()), b = atof(want.c_str());
+  return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b));
+}
+
+TEST_F(ReportPrint, ThreeLevelGroupsMatchSqliteRollupPageByPage) {
+  Settings();
+  const std::vector<Row> rows = GeneratedRows(10000);
+  std::string pdf = Print(ReportForm(GroupedReport(), PageEndFields()), rows);
+  ASSERT_FALSE(pdf.empty());
+  std::vector<Lines> pages = Pages(pdf);
+  ASSERT_GT(pages.size(), 100u);
+
+  std::vector<int> seqs;
+  std::map<std::string, std::vector<std::vector<std::string>>> footers;
+  int region_heads = 0, cust_heads = 0;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    double page_sum = 0;
+    int page_count = 0, heads = 0, ends = 0;
+    for (const auto& w : pages[p]) {
+      const std::string& m = w[0];
+      if (m == "#H") {
+        ++heads;
+        ASSERT_GE(w.size(), 3u);
+        EXPECT_EQ(w[1], std::to_string(p + 1));  // page within the report
+        EXPECT_EQ(w[2], std::to_string(p + 1));  // no form feeds: one page group
+      } else if (m == "#D") {
+        ASSERT_EQ(w.size(), 6u);
+        seqs.push_back(atoi(w[1].c_str()));
+        page_sum += atof(w[5].c_str());
+        ++page_count;
+      } else if (m == "#T") {
+        ++ends;
+        ASSERT_EQ(w.size(), 4u);
+        EXPECT_NEAR(atof(w[1].c_str()), page_sum, 1e-6);
+        EXPECT_EQ(w[2], std::to_string(page_count));
+        EXPECT_EQ(w[3], std::to_string(p + 1));
+      } else if (m == "#r") {
+        ++region_heads;
+      } else if (m == "#c") {
+        ++cust_heads;
+      } else if (m.size() == 2 && m[0] == '#') {
+        footers[m].push_back(std::vector<std::string>(w.begin() + 1, w.end()));
+      }
+    }
+    EXPECT_EQ(heads, 1);
+    EXPECT_EQ(ends, 1);
+  }
+  // Every detail row once, in the report's order (sorted, input order within a group).
+  std::vector<Row> sorted = rows;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) {
+    return std::tie(a.region, a.cust, a.prod) < std::tie(b.region, b.cust, b.prod);
+  });
+  std::vector<int> want;
+  for (const Row& r : sorted) want.push_back(r.seq);
+  EXPECT_EQ(seqs, want);
+  EXPECT_EQ(region_heads, 4);
+  EXPECT_EQ(cust_heads, 20);
+
+  // Each level's footers against GROUP BY on the same rows, in order; the last key column
+  // of each query is what the footer prints as its key.
+  const std::string agg = "SUM(amount), COUNT(*), AVG(amount), MIN(amount), MAX(amount)";
+  struct Level {
+    const char* marker;
+    std::string query;
+  } levels[] = {
+      {"#P", "SELECT prod, " + agg + " FROM t GROUP BY region, cust, prod ORDER BY region, cust, prod"},
+      {"#C", "SELECT cust, " + agg + " FROM t GROUP BY region, cust ORDER BY region, cust"},
+      {"#R", "SELECT region, " + agg + " FROM t GROUP BY region ORDER BY region"},
+      {"#G", "SELECT 'ALL', " + agg + " FROM t"},
+  };
+  for (const Level& l : levels) {
+    SCOPED_TRACE(l.marker);
+    auto expected = Sql(rows, l.query);
+    const auto& got = footers[l.marker];
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].size(), 6u);
+      EXPECT_EQ(got[i][0], expected[i][0]);
+      for (int c = 1; c <= 5; ++c)
+        EXPECT_TRUE(Near(got[i][c], expected[i][c])) << i << ": " << got[i][c] << " vs " << expected[i][c];
+    }
+  }
+  // Negative amounts are in the data, and some group's minimum is negative.
+  EXPECT_LT(atof(footers["#G"][0][4].c_str()), 0);
+}
+
+TEST_F(ReportPrint, DecimalArithmeticSumsTenthsExactly) {
+  Settings("[Vuzed]\nUseMPL=True\n[ReportWriter]\nDecimalMode=1\n");
+  std::vector<Row> rows = GeneratedRows(1000);
+  for (Row& r : rows) r.cents = 10;  // 0.10 each
+  std::string pdf = Print(ReportForm(GroupedReport(), PageEndFields()), rows);
+  ASSERT_FALSE(pdf.empty());
+  auto grand = Sql(rows, "SELECT COUNT(*) FROM t");
+  bool seen = false;
+  for (const Lines& page : Pages(pdf))
+    for (const auto& w : page)
+      if (w[0] == "#G") {
+        seen = true;
+        ASSERT_EQ(w.size(), 7u);
+        EXPECT_EQ(w[2], "100");  // 1000 x 0.1, no binary rounding left over
+        EXPECT_EQ(w[3], grand[0][0]);
+        EXPECT_EQ(w[4], "0.1");
+      } else if (w[0] == "#P") {
+        // Each product group's sum is its count / 10, written exactly.
+        long n = atol(w[3].c_str());
+        char want[32];
+        snprintf(want, sizeof want, "%ld.%ld", n / 10, n % 10);
+        std::string s = want;
+        if (s.size() > 2 && s.substr(s.size() - 2) == ".0") s.resize(s.size() - 2);
+        EXPECT_EQ(w[2], s);
+      }
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace reporttest
