@@ -305,14 +305,12 @@ void GroupStartStep(ReportForm& f) {
     if (lv.ended_prev && lv.ftr) lv.ftr->printed = false;
   if (!f.page_top)
     for (RecordNode* r : f.page_and_group) D().KyCheckSpace(f.session, r->name.c_str());
-  bool first_step_record = true;
   auto print = [&](RecordNode* r) {
     bool ok = PrintRecord(f, r, f.page_top ? 1 : 0);
     if (!ok) {
-      NewPageInStep(f, !first_step_record && !f.first_record, true);
+      NewPageInStep(f, !f.first_record, true);
       if (!PrintRecord(f, r, 1)) f.stop = f.stop ? f.stop : kNoRow;
     }
-    first_step_record = false;
     if (!r->name.empty() && r->name[0] == '!') NewPageInStep(f, false, false);
   };
   for (RecordNode* r : f.page_and_group)

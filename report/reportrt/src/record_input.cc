@@ -67,15 +67,21 @@ std::vector<Piece> SplitLinkedText(std::string& text, const std::vector<int>& wi
       next_scan = at + len;
     }
     size_t cur = seg_start;
+    bool laid = false;
     while (piece < limit) {
       size_t width = static_cast<size_t>(std::max(0, widths[piece]));
       pieces[piece].start = cur;
       if (seg_end - cur <= width) {
         pieces[piece++].end = seg_end;
+        laid = true;
         break;
       }
       cur += MbcsSafeLength(text.data() + cur, seg_end - cur, width);
       pieces[piece++].end = cur;
+    }
+    if (!laid) {  // the pieces ran out inside this segment: the rest starts where they ended
+      seg_start = cur;
+      break;
     }
     seg_start = next_start;
     scan = next_scan;

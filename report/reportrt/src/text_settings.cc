@@ -116,8 +116,9 @@ void ParseAttributeMarker(const std::string& text, std::string* head, std::strin
 void ReadSettings() {
   Settings& s = S();
   s = Settings{};
-  const std::string ini = report::SettingsIniPath();
-  const char* f = ini.c_str();
+  // The bare name resolves in the settings folder of the moment (the start-up record keeps
+  // the folder of the first call, and a test process moves between folders).
+  const char* f = "QZREPORT.INI";
   auto str = [&](const char* sec, const char* key, const char* def, int size) {
     std::vector<char> buf(size);
     plat::GetProfileStr(f, sec, key, def, buf.data(), size);

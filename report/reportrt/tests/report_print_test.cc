@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -43,12 +44,15 @@ class ReportPrint : public paxtest::HomeTest {
   }
 
   // Prints the rows through the report form; returns the PDF file ("" on failure).
-  std::string Print(const std::string& form, const std::vector<Row>& rows, int mode = 5) {
+  // before(h, row) runs before each row's values (attributes for that record).
+  std::string Print(const std::string& form, const std::vector<Row>& rows, int mode = 5,
+                    const std::function<void(int, const Row&)>& before = nullptr) {
     WriteFile(home.Path("report.frm"), form);
     int h = KyInit();
     EXPECT_GT(h, 0);
     EXPECT_EQ(KySetForm(h, home.Path("report.frm").c_str(), mode), 0);
     for (const Row& r : rows) {
+      if (before) before(h, r);
       EXPECT_EQ(KylOut(h, "SEQ", r.seq), 0);
       EXPECT_EQ(KysOut(h, "REGION", r.region.c_str()), 0);
       EXPECT_EQ(KysOut(h, "CUST", r.cust.c_str()), 0);
@@ -93,6 +97,8 @@ class ReportPrint : public paxtest::HomeTest {
     return pages;
   }
 
+  void CheckGroupedReport(const std::vector<Row>& rows, const std::string& pdf);
+
   // Rows of a sqlite3 query over the rows, "|"-separated.
   std::vector<std::vector<std::string>> Sql(const std::vector<Row>& rows, const std::string& q) {
     std::string sql = "CREATE TABLE t(seq INTEGER, region TEXT, cust TEXT, prod TEXT, amount REAL);\n"
@@ -120,13 +126,12 @@ bool Near(const std::string& got, const std::string& want) {
   return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b));
 }
 
-TEST_F(ReportPrint, ThreeLevelGroupsMatchSqliteRollupPageByPage) {
-  Settings();
-  const std::vector<Row> rows = GeneratedRows(10000);
-  std::string pdf = Print(ReportForm(GroupedReport(), PageEndFields()), rows);
+// Reads the grouped report back: the page header and page-end lines of every page, every
+// detail row once in the report's order, and each level's footers against sqlite3.
+void ReportPrint::CheckGroupedReport(const std::vector<Row>& rows, const std::string& pdf) {
   ASSERT_FALSE(pdf.empty());
   std::vector<Lines> pages = Pages(pdf);
-  ASSERT_GT(pages.size(), 100u);
+  ASSERT_GT(pages.size(), rows.size() / 80);
 
   std::vector<int> seqs;
   std::map<std::string, std::vector<std::vector<std::string>>> footers;
@@ -199,8 +204,28 @@ TEST_F(ReportPrint, ThreeLevelGroupsMatchSqliteRollupPageByPage) {
         EXPECT_TRUE(Near(got[i][c], expected[i][c])) << i << ": " << got[i][c] << " vs " << expected[i][c];
     }
   }
-  // Negative amounts are in the data, and some group's minimum is negative.
+  // Negative amounts are in the data, and the grand minimum is negative.
   EXPECT_LT(atof(footers["#G"][0][4].c_str()), 0);
+}
+
+TEST_F(ReportPrint, ThreeLevelGroupsMatchSqliteRollupPageByPage) {
+  Settings();
+  const std::vector<Row> rows = GeneratedRows(10000);
+  CheckGroupedReport(rows, Print(ReportForm(GroupedReport(), PageEndFields()), rows));
+}
+
+// Without sort orders the report streams: each record prints as it ends (one record late),
+// with running group totals; the rows come in already grouped.
+TEST_F(ReportPrint, StreamingReportWithoutSortOrdersGivesTheSameTotals) {
+  Settings();
+  std::vector<Row> rows = GeneratedRows(1500);
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return std::tie(a.region, a.cust, a.prod) < std::tie(b.region, b.cust, b.prod);
+  });
+  std::vector<RecordSpec> form = GroupedReport();
+  for (RecordSpec& r : form)
+    for (FieldSpec& f : r.fields) f.order = 0;
+  CheckGroupedReport(rows, Print(ReportForm(form, PageEndFields()), rows, 3));
 }
 
 TEST_F(ReportPrint, DecimalArithmeticSumsTenthsExactly) {
@@ -229,6 +254,79 @@ TEST_F(ReportPrint, DecimalArithmeticSumsTenthsExactly) {
         EXPECT_EQ(w[2], s);
       }
   EXPECT_TRUE(seen);
+}
+
+// Keywords given with KyAttribute: FF on the region starts a page group per region (the page
+// number within the group restarts), ORDER=-2 sorts customers descending, Print=0 on a record
+// keeps it off the pages; what is not a keyword reaches printapi as the field's attribute for
+// that record only, once, before its data (the command text in printapi's log).
+TEST_F(ReportPrint, AttributeKeywordsSteerTheReport) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") +
+                                    "\n[Debug]\nDebug=ON\nLevel=7\nOutput=File\nFileName=" +
+                                    home.Path("log") + "\n");
+  mkdir(home.Path("pdf").c_str(), 0755);
+  const std::vector<Row> rows = GeneratedRows(400);
+  std::string pdf = Print(ReportForm(GroupedReport(), PageEndFields()), rows, 5,
+                          [](int h, const Row& r) {
+                            if (r.seq == 0) {
+                              EXPECT_EQ(KyAttribute(h, "REGION", "FF=1"), 0);
+                              EXPECT_EQ(KyAttribute(h, "CUST", "ORDER=-2"), 0);
+                              EXPECT_EQ(KyAttribute(h, "GTOTAL", "Print=0"), 0);
+                            }
+                            if (r.seq == 7) EXPECT_EQ(KyAttribute(h, "PROD", "Keta=2"), 0);
+                          });
+  ASSERT_FALSE(pdf.empty());
+  std::map<std::string, std::vector<std::string>> customers;  // per region, in print order
+  std::string last_region, header_region;
+  int groups = 0, grand = 0;
+  for (const Lines& page : Pages(pdf)) {
+    std::string region;
+    std::string group_page;
+    for (const auto& w : page) {
+      if (w[0] == "#H") group_page = w.size() > 2 ? w[2] : "";
+      if (w[0] == "#G") ++grand;
+      if (w[0] == "#r" && w.size() > 1) header_region = w[1];
+      if (w[0] == "#c" && w.size() > 1) customers[header_region].push_back(w[1]);
+      if (w[0] != "#D") continue;
+      ASSERT_EQ(w.size(), 6u);
+      if (region.empty()) region = w[2];
+      EXPECT_EQ(w[2], region) << "one region per page";
+    }
+    if (region.empty()) continue;
+    if (region != last_region) {
+      ++groups;
+      EXPECT_EQ(group_page, "1") << region;
+      last_region = region;
+    }
+  }
+  EXPECT_EQ(groups, 4);
+  EXPECT_EQ(grand, 0);
+  std::string log = paxtest::ReadAll(home.Path("log"));
+  size_t at = log.find("/{ATTR PROD,Keta=2}/");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(log.find("/{ATTR PROD,Keta=2}/", at + 1), std::string::npos);
+  EXPECT_EQ(log.find("FF=1"), std::string::npos);  // keywords stay with the report engine
+  for (auto& [region, list] : customers) {
+    EXPECT_TRUE(std::is_sorted(list.rbegin(), list.rend())) << region;
+    EXPECT_EQ(list.size(), 5u) << region;
+  }
+}
+
+// Calculations that read each other in a ring are a fault of the form: with CalcLogic the
+// open fails instead of recursing without end; without CalcLogic no order is needed.
+TEST_F(ReportPrint, FormulaRingFailsTheOpen) {
+  std::vector<RecordSpec> form = {{"DETAIL", 2,
+                                   {{"A", 100, 8, 1, "", "B + 1"},
+                                    {"B", 400, 8, 1, "", "C + 1"},
+                                    {"C", 700, 8, 1, "", "B + 1"}}}};
+  WriteFile(home.Path("ring.frm"), ReportForm(form));
+  for (int logic : {1, 0}) {
+    Settings("[ReportWriter]\nCalcLogic=" + std::to_string(logic) + "\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(KySetForm(h, home.Path("ring.frm").c_str(), 5), logic ? -512 : 0);
+    EXPECT_EQ(KyQuit(h), 0);
+  }
 }
 
 }  // namespace
