@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -327,6 +328,53 @@ TEST_F(ReportPrint, FormulaRingFailsTheOpen) {
     EXPECT_EQ(KySetForm(h, home.Path("ring.frm").c_str(), 5), logic ? -512 : 0);
     EXPECT_EQ(KyQuit(h), 0);
   }
+}
+
+// The demo's sample report: every customer's subtotal and line count, the grand total and the
+// page numbers, against sums computed here from the sample rows.
+TEST_F(ReportPrint, DemoSampleReportTotalsEveryCustomer) {
+  const std::string samples = paxtest::SourcePath("samples");
+  paxtest::ToolResult demo = paxtest::RunTool({REPORTDEMO_PROGRAM, samples, home.Path("out")});
+  ASSERT_EQ(demo.exit_code, 0) << demo.out << demo.err;
+  EXPECT_NE(demo.out.find("sales_report.frm"), std::string::npos);
+  std::map<std::string, std::pair<long, long>> want;  // customer: amount, lines
+  long grand = 0, lines = 0;
+  std::ifstream in(samples + "/reports/sales_report.txt");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> c;
+    std::istringstream cs(line);
+    for (std::string x; std::getline(cs, x, '|');) c.push_back(x);
+    ASSERT_EQ(c.size(), 5u);
+    long amount = atol(c[3].c_str()) * atol(c[4].c_str());
+    want[c[0]].first += amount, ++want[c[0]].second;
+    grand += amount, ++lines;
+  }
+  auto number = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ','), t.end());
+    return atol(t.c_str());
+  };
+  std::map<std::string, std::pair<long, long>> got;
+  std::string customer;
+  long got_grand = -1, got_lines = -1;
+  std::vector<Lines> pages = Pages(home.Path("out/sales_report.pdf"));
+  ASSERT_GE(pages.size(), 2u);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    bool numbered = false;
+    for (const auto& w : pages[p]) {
+      if (w[0] == "\xE2\x96\xA0" && w.size() == 2) customer = w[1];  // "■ name"
+      if (w.size() == 4 && w[1] == "\xE4\xBB\xB6" && w[2] == "\xE5\xB0\x8F\xE8\xA8\x88")
+        got[customer] = {number(w[3]), atol(w[0].c_str())};  // "n 件 小計 amount"
+      if (w.size() == 4 && w[2] == "\xE7\xB7\x8F\xE5\x90\x88\xE8\xA8\x88")
+        got_grand = number(w[3]), got_lines = atol(w[0].c_str());  // "総合計"
+      if (w.size() >= 2 && w[1] == "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8")
+        numbered = w[0] == std::to_string(p + 1);  // "n ページ"
+    }
+    EXPECT_TRUE(numbered) << "page " << p + 1;
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(got_grand, grand);
+  EXPECT_EQ(got_lines, lines);
 }
 
 }  // namespace
