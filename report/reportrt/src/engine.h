@@ -238,7 +238,7 @@ struct ReportForm {
   int synthetic_limit = 0;
   int cells = 0;
   std::array<std::vector<Cell>, 6> occ;
-  std::vector<std::vector<Cell>> buffered;  // ended records (buffered mode)
+  std::vector<std::string> buffered;  // ended records, encoded (buffered mode)
   std::vector<size_t> index;
   bool mode_decided = false, streaming = false;
   long ended_records = 0;
@@ -279,6 +279,9 @@ inline Cell& CellOf(ReportForm& f, int occ, const FieldNode* n, int r) {
   return f.occ[occ][n->slot + r];
 }
 void MoveOcc(ReportForm& f, int dst, int src);
+// An ended record kept for the sort: its cells in a compact byte form, and back.
+std::string EncodeRecord(const std::vector<Cell>& cells);
+void DecodeRecord(const std::string& bytes, std::vector<Cell>* cells);
 void ClearChanged(ReportForm& f, int occ);
 
 // Formulas.

@@ -216,6 +216,72 @@ void MoveOcc(ReportForm& f, int dst, int src) {
   }
 }
 
+// Per cell: a flag byte (1 data, 2 a number follows, 4 attributes follow), then the number's
+// bytes or the text's length (4 bytes) and bytes, then the attribute count and texts.
+std::string EncodeRecord(const std::vector<Cell>& cells) {
+  std::string out;
+  out.reserve(cells.size() * 2);
+  auto put_len = [&](size_t n) {
+    uint32_t v = static_cast<uint32_t>(n);
+    out.append(reinterpret_cast<const char*>(&v), 4);
+  };
+  const int num_size = sizeof(Num::b);
+  for (const Cell& c : cells) {
+    bool num = c.has && c.text.empty();
+    char flags = static_cast<char>((c.has ? 1 : 0) | (num ? 2 : 0) | (c.attrs.empty() ? 0 : 4));
+    out += flags;
+    if (c.has) {
+      if (num) {
+        out.append(reinterpret_cast<const char*>(c.num.b), num_size);
+      } else {
+        put_len(c.text.size());
+        out += c.text;
+      }
+    }
+    if (!c.attrs.empty()) {
+      put_len(c.attrs.size());
+      for (const std::string& a : c.attrs) put_len(a.size()), out += a;
+    }
+  }
+  return out;
+}
+
+void DecodeRecord(const std::string& in, std::vector<Cell>* cells) {
+  size_t i = 0;
+  auto get_len = [&] {
+    uint32_t v = 0;
+    if (i + 4 <= in.size()) memcpy(&v, in.data() + i, 4);
+    i += 4;
+    return std::min<size_t>(v, in.size() - std::min(i, in.size()));
+  };
+  for (Cell& c : *cells) {
+    char flags = i < in.size() ? in[i] : 0;
+    ++i;
+    c.has = flags & 1;
+    c.text.clear();
+    c.num = Num{};
+    c.attrs.clear();
+    if (c.has) {
+      if (flags & 2) {
+        if (i + sizeof(Num::b) <= in.size()) memcpy(c.num.b, in.data() + i, sizeof(Num::b));
+        i += sizeof(Num::b);
+      } else {
+        size_t n = get_len();
+        c.text.assign(in, std::min(i, in.size()), n);
+        i += n;
+      }
+    }
+    if (flags & 4) {
+      size_t count = get_len();
+      for (size_t k = 0; k < count && i < in.size(); ++k) {
+        size_t n = get_len();
+        c.attrs.emplace_back(in, std::min(i, in.size()), n);
+        i += n;
+      }
+    }
+  }
+}
+
 void ClearChanged(ReportForm& f, int occ) {
   for (Cell& c : f.occ[occ]) c.changed = false;
 }

@@ -535,11 +535,18 @@ int PrintReportForm(ReportForm& f) {
     f.index.resize(f.buffered.size());
     std::iota(f.index.begin(), f.index.end(), 0);
     if (f.sorted && !f.sort_keys.empty()) {
+      // The keys of every record, decoded once.
+      std::vector<std::vector<Cell>> keys(f.buffered.size());
+      std::vector<Cell> cells(f.cells);
+      for (size_t i = 0; i < f.buffered.size(); ++i) {
+        DecodeRecord(f.buffered[i], &cells);
+        for (FieldNode* k : f.sort_keys) keys[i].push_back(cells[k->head() ? k->link_slot : k->slot]);
+      }
       auto cmp = [&](size_t a, size_t b) {
-        for (FieldNode* k : f.sort_keys) {
-          int slot = k->head() ? k->link_slot : k->slot;
-          const Cell& x = f.buffered[a][slot];
-          const Cell& y = f.buffered[b][slot];
+        for (size_t j = 0; j < f.sort_keys.size(); ++j) {
+          FieldNode* k = f.sort_keys[j];
+          const Cell& x = keys[a][j];
+          const Cell& y = keys[b][j];
           int c = k->numeric() ? NumCmp(x.has ? x.num : NumFromLong(0), y.has ? y.num : NumFromLong(0))
                                : x.text.compare(y.text);
           if (c) return k->order < 0 ? c > 0 : c < 0;
@@ -552,7 +559,7 @@ int PrintReportForm(ReportForm& f) {
     for (Level& l : f.levels) l.ordinal = 0;
     for (size_t i = 0; i <= f.index.size() && !Stopped(f); ++i) {
       bool read = i < f.index.size();
-      if (read) f.occ[kFetched] = f.buffered[f.index[i]];
+      if (read) DecodeRecord(f.buffered[f.index[i]], &f.occ[kFetched]);
       ProcessRecord(f, static_cast<long>(i), !read);
     }
     st = f.stop;

@@ -251,7 +251,7 @@ int EndReportRecord(ReportForm& f) {
     return 1;
   }
   AccumulateDetail(f, true, false, false);
-  f.buffered.push_back(f.occ[kWork]);
+  f.buffered.push_back(EncodeRecord(f.occ[kWork]));
   return 1;
 }
 

@@ -218,11 +218,12 @@ int GroupPrePass(ReportForm& f) {
     return a.has == b.has && a.text == b.text &&
            (!a.has || memcmp(a.num.b, b.num.b, sizeof a.num.b) == 0);
   };
-  std::vector<std::vector<SummaryBlock>> open;
+  std::vector<Cell> prev_cells(f.cells);
   for (size_t i = 0; i < n; ++i) {
-    const std::vector<Cell>& rec = f.buffered[f.index[i]];
-    const std::vector<Cell>* prev = i ? &f.buffered[f.index[i - 1]] : nullptr;
-    f.occ[kWork] = rec;
+    if (i) prev_cells.swap(f.occ[kWork]);
+    DecodeRecord(f.buffered[f.index[i]], &f.occ[kWork]);
+    const std::vector<Cell>& rec = f.occ[kWork];
+    const std::vector<Cell>* prev = i ? &prev_cells : nullptr;
     for (size_t c = 0; c < rec.size(); ++c)
       f.occ[kWork][c].changed = !prev || !same(rec[c], (*prev)[c]);
     bool outer_changed = false;

@@ -1,0 +1,164 @@
+// The report engine on 100,000 records with three break levels (region > customer > product;
+// SUM, COUNT, AVG, MIN, MAX per level and in total, page totals), printed through printapi to
+// the test back-end (trace off, no page images, the spool to /dev/null). Reports records per
+// second and the peak resident size, for 10,000 and 100,000 records, so the growth with the
+// record count shows. The peer, in the same run, is the same detail lines printed directly
+// through printapi by an application that selects the record itself and ends a page when the
+// record finds no room: what the report engine adds on top of printing the rows.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../report/reportrt/tests/report_forms.h"
+#include "platform/module.h"
+#include "printapi/printapi.h"
+#include "rate_collector.h"
+
+extern "C" int KyEndRecord(int handle);
+extern "C" int KyPrint(int handle);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+long PeakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+struct Setup {
+  std::string home, form;
+  std::vector<reporttest::Row> rows = reporttest::GeneratedRows(100000);
+  Setup() {
+    char tmpl[] = "/tmp/reportrt_benchXXXXXX";
+    home = mkdtemp(tmpl);
+    std::string modules = home + "/modules";
+    fs::create_directories(modules);
+    std::string lib = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
+    fs::create_symlink(lib + "/libtestout.so", modules + "/libnpdlout.so");
+    setenv("PAXMERE_HOME", home.c_str(), 1);
+    setenv("PAXMERE_MODULE_OVERRIDE", modules.c_str(), 1);
+    setenv("PAXMERE_MODULE_PATH", modules.c_str(), 1);
+    setenv("PAXMERE_TESTOUT_TRACE", "off", 1);
+    std::ofstream(home + "/QZREPORT.INI")
+        << "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
+           "SpoolMethod=1\n[SpoolMode]\nMode=1\n";
+    std::ofstream(home + "/WIN.INI") << "[Devices]\nTESTPR=zev,/dev/null\n";
+    form = home + "/report.frm";
+    reporttest::WriteFile(form, reporttest::ReportForm(reporttest::GroupedReport(),
+                                                       reporttest::PageEndFields()));
+  }
+  ~Setup() { fs::remove_all(home); }
+};
+
+Setup& S() {
+  static Setup s;
+  return s;
+}
+
+void BM_ReportEngine(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  S();  // the settings folder before the first KyInit
+  for (auto _ : state) {
+    int h = KyInit();
+    if (h <= 0 || KySetForm(h, S().form.c_str(), 5) != 0) {
+      state.SkipWithError("KyInit or KySetForm failed");
+      KyQuit(h);
+      return;
+    }
+    for (int i = 0; i < n; ++i) {
+      const reporttest::Row& r = S().rows[i];
+      KylOut(h, "SEQ", r.seq);
+      KysOut(h, "REGION", r.region.c_str());
+      KysOut(h, "CUST", r.cust.c_str());
+      KysOut(h, "PROD", r.prod.c_str());
+      KysOut(h, "AMOUNT", reporttest::Amount(r.cents).c_str());
+      KyEndRecord(h);
+    }
+    if (KyPrint(h) != 0) state.SkipWithError("KyPrint failed");
+    KyQuit(h);
+  }
+  state.counters["records_per_second"] =
+      benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
+}
+
+// The peer: printapi itself, bound by name (this program's own KyInit is the report writer's).
+struct PrintApi {
+  plat::ModuleHandle m = plat::LoadModule("printapi.DLL", reinterpret_cast<const void*>(&S));
+  template <typename F>
+  F Get(const char* name) {
+    return reinterpret_cast<F>(plat::ModuleSymbol(m, name));
+  }
+};
+
+void BM_DirectPrinting(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  S();
+  static PrintApi api;
+  auto init = api.Get<int (*)()>("KyInit");
+  auto quit = api.Get<int (*)(int)>("KyQuit");
+  auto set_form = api.Get<int (*)(int, const char*, int)>("KySetForm");
+  auto sub = api.Get<int (*)(int, const char*)>("KySetSubForm");
+  auto rec = api.Get<int (*)(int, const char*, int)>("KySetRecord");
+  auto out = api.Get<int (*)(int, const char*, const char*)>("KysOut");
+  auto end_page = api.Get<int (*)(int)>("KyEndPage");
+  if (!init || !quit || !set_form || !sub || !rec || !out || !end_page) {
+    state.SkipWithError("printapi not bound");
+    return;
+  }
+  for (auto _ : state) {
+    int h = init();
+    set_form(h, S().form.c_str(), 5);
+    sub(h, "BODY");
+    for (int i = 0; i < n; ++i) {
+      const reporttest::Row& r = S().rows[i];
+      if (rec(h, "DETAIL", 0) != 0) {
+        end_page(h);
+        sub(h, "BODY");
+        rec(h, "DETAIL", 1);
+      }
+      out(h, "SEQ", std::to_string(r.seq).c_str());
+      out(h, "REGION", r.region.c_str());
+      out(h, "CUST", r.cust.c_str());
+      out(h, "PROD", r.prod.c_str());
+      out(h, "AMOUNT", reporttest::Amount(r.cents).c_str());
+    }
+    end_page(h);
+    quit(h);
+  }
+  state.counters["records_per_second"] =
+      benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_ReportEngine)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DirectPrinting)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateCollector rates("records_per_second");
+  benchmark::RunSpecifiedBenchmarks(&rates);
+  for (const char* n : {"10000", "100000"}) {
+    double engine = rates.rates[std::string("BM_ReportEngine/") + n + "/iterations:1"];
+    double direct = rates.rates[std::string("BM_DirectPrinting/") + n + "/iterations:1"];
+    if (engine > 0 && direct > 0)
+      printf("%s records: report engine %.0f records/s, direct printing %.0f records/s, ratio %.2f\n",
+             n, engine, direct, engine / direct);
+  }
+  double small = rates.rates["BM_ReportEngine/10000/iterations:1"];
+  double large = rates.rates["BM_ReportEngine/100000/iterations:1"];
+  if (small > 0 && large > 0)
+    printf("records/s at 100,000 over 10,000: %.2f (1.00 is linear growth of the cost)\n",
+           large / small);
+  benchmark::Shutdown();
+  return 0;
+}
