@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "connect_items.h"
 #include "platform/export.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -484,25 +485,7 @@ void CopyCut(char* dst, size_t size, const std::string& text) {
 }
 
 std::string MaskPasswords(const std::string& connect) {
-  std::string out;
-  size_t pos = 0;
-  while (pos <= connect.size()) {
-    size_t end = connect.find(';', pos);
-    if (end == std::string::npos) end = connect.size();
-    std::string item = connect.substr(pos, end - pos);
-    size_t eq = item.find('=');
-    if (eq != std::string::npos) {
-      std::string key = item.substr(0, eq);
-      size_t b = key.find_first_not_of(' '), e = key.find_last_not_of(' ');
-      key = b == std::string::npos ? "" : key.substr(b, e - b + 1);
-      if (plat::SjisEqualNoCase(key, "PWD"))
-        item = item.substr(0, eq + 1) + std::string(item.size() - eq - 1, '*');
-    }
-    out += item;
-    if (end < connect.size()) out += ';';
-    pos = end + 1;
-  }
-  return out;
+  return querycommon::MaskPasswords(connect);
 }
 
 bool DebugMode() { return report::Startup().debug_mode != 0; }
