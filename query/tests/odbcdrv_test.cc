@@ -175,6 +175,32 @@ TEST_F(OdbcDriver, SqliteRowsEqualCli) {
   }
 }
 
+// Rowset sizes from the settings file, with single fetches and extended fetch: every row comes
+// once, across rowset ends that fall inside and at the end of the rows (300 rows; 500 is
+// taken as 128).
+TEST_F(OdbcDriver, RowsetSizes) {
+  const std::string sql = "SELECT id, note FROM items ORDER BY id";
+  const std::string want = Cli(sql);
+  DbDriverInfo info{};
+  DbConnection c = drv_.Open(nullptr, Connect().c_str(), &info);
+  ASSERT_NE(c, 0) << drv_.Error();
+  drv_.Close(c);
+  const std::string section = std::string("[") + info.dbms_name + " " + info.dbms_version + "]";
+  for (const char* size : {"1", "3", "100", "300", "500"}) {
+    for (const char* extended : {"0", "1"}) {
+      SCOPED_TRACE(std::string(size) + " " + extended);
+      home.WriteIni("odbcdrv.ini", section + "\nSQL_ROWSET_SIZE=" + size +
+                                       "\nSQL_EXTENDED_FETCH=" + extended + "\n");
+      c = drv_.Open(nullptr, Connect().c_str(), nullptr);
+      ASSERT_NE(c, 0) << drv_.Error();
+      ASSERT_EQ(drv_.Exec(c, sql.c_str(), 0), 1) << drv_.Error();
+      EXPECT_EQ(drv_.Rows(c), want);
+      EXPECT_EQ(drv_.Rows(c), want);  // again from the first row
+      drv_.Close(c);
+    }
+  }
+}
+
 TEST_F(OdbcDriver, ColumnsAndFetchCodes) {
   DbConnection c = drv_.Open(nullptr, Connect().c_str(), nullptr);
   ASSERT_NE(c, 0) << drv_.Error();
