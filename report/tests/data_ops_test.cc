@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "python_cases.h"
 #include "report/recordstore.h"
+#include "sort_inputs.h"
 #include "store_fixtures.h"
 #include "testing/temp_home.h"
 
@@ -55,20 +55,6 @@ int Status(DslHandle* h, const char* field, std::vector<int32_t> subs = {}) {
   int st = -1;
   DslGetStatus(h, field, list.data(), &st, 1);
   return st;
-}
-
-std::vector<int> Numbers(const std::string& text, int column) {
-  std::vector<int> v;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string f;
-    for (int i = 0; i <= column && std::getline(fields, f, '\t'); ++i) {
-    }
-    v.push_back(std::stoi(f));
-  }
-  return v;
 }
 
 class DataOps : public paxtest::HomeTest {
@@ -309,19 +295,6 @@ TEST_F(Arrays, SortInPlaceFromAStartSubscript) {
   EXPECT_EQ("EDABC", Keys());
 }
 
-// Key inputs of one shape, as numbers 0 .. n-1 with repeats.
-std::vector<int> Shape(const std::string& name, int n) {
-  std::vector<int> v(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    if (name == "sorted") v[i] = i / 3;
-    else if (name == "reversed") v[i] = (n - i) / 3;
-    else if (name == "organ-pipe") v[i] = i < n / 2 ? i : n - i;
-    else if (name == "equal") v[i] = 7;
-    else v[i] = static_cast<int>((static_cast<uint64_t>(i) * 2654435761u >> 7) % 997);  // scattered
-  }
-  return v;
-}
-
 class SortAgainstReferences : public DataOps, public ::testing::WithParamInterface<const char*> {};
 
 // Elements: K (STRING 5, keys of varying length), L (LONG), D (DOUBLE). Three sorts per input:
@@ -330,7 +303,7 @@ TEST_P(SortAgainstReferences, SameOrderAsSortAndPython) {
   const int n = 3000;
   DslHandle* h = Build("R", {F(1, n - 1, "E", DSL_GROUP), F(2, 0, "K", DSL_STRING, 5), F(2, 0, "L", DSL_LONG, 9),
                              F(2, 0, "D", DSL_DOUBLE, 12, 3)});
-  std::vector<int> v = Shape(GetParam(), n);
+  std::vector<int> v = ShapeOfKeys(GetParam(), n);
   std::string lines;
   for (int i = 0; i < n; ++i) {
     // Keys keep the shape's order as texts; shorter ones sort before their extensions.
@@ -370,24 +343,19 @@ TEST_P(SortAgainstReferences, SameOrderAsSortAndPython) {
     std::vector<int32_t> index(n);
     for (int i = 0; i < n; ++i) index[i] = i;
     ASSERT_EQ(1, DslSortData(h, "E", nullptr, index.data(), 0, r.keys.data(), static_cast<int>(r.keys.size())));
-    std::vector<int> want = Numbers(CaptureCommand(r.reference), r.column);
+    std::vector<int> want = ColumnOf(CaptureCommand(r.reference), r.column);
     EXPECT_EQ(want, std::vector<int>(index.begin(), index.end())) << r.reference;
   }
   // Without an index the elements themselves end in the reference order.
   DslSortKey k{"K", 0, 0, 0, 0, 0};
   ASSERT_EQ(1, DslSortData(h, "E", nullptr, nullptr, 0, &k, 1));
-  std::vector<int> want = Numbers(CaptureCommand("LC_ALL=C sort -s -t'\t' -k1,1 " + file), 1);
+  std::vector<int> want = ColumnOf(CaptureCommand("LC_ALL=C sort -s -t'\t' -k1,1 " + file), 1);
   for (int i = 0; i < n; i += 97) EXPECT_EQ(want[i], Long(h, "L", {i})) << i;
   DslDestroy(&h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, SortAgainstReferences,
                          ::testing::Values("sorted", "reversed", "organ-pipe", "equal", "scattered"),
-                         [](const auto& info) {
-                           std::string s = info.param;
-                           for (char& c : s)
-                             if (c == '-') c = '_';
-                           return s;
-                         });
+                         ShapeName());
 
 }  // namespace

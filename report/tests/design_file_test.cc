@@ -10,20 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "report/recordstore.h"
 #include "store_fixtures.h"
 #include "testing/temp_home.h"
-
-namespace {
-
-std::vector<std::string> g_log;
-
-}  // namespace
-
-// The process's log sink: the store's lines reach it as they reach printapi's.
-extern "C" __attribute__((visibility("default"))) void KyDebugPrint(const char* text, int) {
-  g_log.push_back(text ? text : "");
-}
 
 namespace {
 
@@ -175,11 +165,7 @@ TEST_F(DesignFile, ReaderRules) {
             "1 0 [BAD] 0 4 0 0 []\n",
             Describe(d));
   // The unknown keyword is a log line (a box would hang a service).
-  bool logged = false;
-  for (const std::string& line : g_log)
-    if (line.find("[LOST]") != std::string::npos && line.find("[WHAT]") != std::string::npos)
-      logged = true;
-  EXPECT_TRUE(logged);
+  EXPECT_TRUE(Logged({"[LOST]", "[WHAT]"}));
 }
 
 // Definitions the program itself carries (its resource file's UTF-16 fallback text) are read

@@ -43,6 +43,17 @@ int LibUnload();
 // LibStartup unless started; every export calls it first.
 void EnsureStarted();
 
+// An export's body: the library started first, and no exception let out (failed instead).
+template <typename F>
+auto Guarded(F f, decltype(f()) failed) -> decltype(f()) {
+  try {
+    EnsureStarted();
+    return f();
+  } catch (...) {
+    return failed;
+  }
+}
+
 // Base name of a library file: "librecordstore.so" is "recordstore"; a Windows name longer
 // than 4 characters whose fourth character from the end is "." loses that extension
 // ("KYDSL.DLL" is "KYDSL", "A.DLL" too, "ABCD" stays whole).

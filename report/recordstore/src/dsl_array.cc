@@ -93,37 +93,6 @@ const char* KeyFaultText(KeyFault f) {
   }
 }
 
-template <typename T>
-T Read(const unsigned char* p) {
-  T v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <typename T>
-int Three(T a, T b) { return a < b ? -1 : a > b ? 1 : 0; }
-
-// One key's values at a and b.
-int CompareValue(int type, int size, const unsigned char* a, const unsigned char* b) {
-  switch (type) {
-    case kString:
-      return StrCmpZ(reinterpret_cast<const char*>(a), size, reinterpret_cast<const char*>(b), size);
-    case kFloat: return report::CompareFloating(Read<float>(a), Read<float>(b));
-    case kDouble:
-    case kExtend: return report::CompareFloating(Read<double>(a), Read<double>(b));
-    case kSmall: return Three(Read<int8_t>(a), Read<int8_t>(b));
-    case kUSmall: return Three(Read<uint8_t>(a), Read<uint8_t>(b));
-    case kShort: return Three(Read<int16_t>(a), Read<int16_t>(b));
-    case kUShort: return Three(Read<uint16_t>(a), Read<uint16_t>(b));
-    case kLong: return Three(Read<int32_t>(a), Read<int32_t>(b));
-    case kULong: return Three(Read<uint32_t>(a), Read<uint32_t>(b));
-    default: {
-      int c = size > 0 ? memcmp(a, b, static_cast<size_t>(size)) : 0;
-      return c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace dsl
 
@@ -313,7 +282,7 @@ PAXMERE_EXPORT int DslSortData(DslHandle* h, const char* name, const int32_t* su
       const unsigned char* py = a.data(y);
       for (int k = 0; k < key_count; ++k) {
         const DslSortKey& key = keys[k];
-        int c = dsl::CompareValue(key.type, key.size, px + key.offset, py + key.offset);
+        int c = report::CompareStored(key.type, key.size, px + key.offset, py + key.offset, dsl::StrCmpZ);
         if (c != 0) return key.descending ? -c : c;
       }
       return 0;

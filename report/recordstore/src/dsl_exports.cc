@@ -16,6 +16,8 @@
 
 PAXMERE_FILE_VERSION("1.0.0.0")
 
+using report::Guarded;
+
 namespace {
 
 const char* const kTypeNames[dsl::kTypeCount] = {"GROUP", "BINARY", "STRING", "FLOAT",
@@ -55,16 +57,6 @@ void CopyCut(char* out, const std::string& text, size_t size) {
   size_t n = plat::SjisCutLength(text, size - 1);
   memcpy(out, text.data(), n);
   out[n] = 0;
-}
-
-template <typename F>
-auto Guard(F f, decltype(f()) failed) -> decltype(f()) {
-  try {
-    report::EnsureStarted();
-    return f();
-  } catch (...) {
-    return failed;
-  }
 }
 
 }  // namespace
@@ -109,17 +101,17 @@ PAXMERE_EXPORT int DslStrCmp(const char* a, const char* b) {
 PAXMERE_EXPORT void DslFreeData(void* buffer) { dsl::FreeData(buffer); }
 
 PAXMERE_EXPORT const char* DslGetFileDir(void) {
-  return Guard([] { return dsl::StoreSettings().dir_list.c_str(); }, static_cast<const char*>(""));
+  return Guarded([] { return dsl::StoreSettings().dir_list.c_str(); }, static_cast<const char*>(""));
 }
 PAXMERE_EXPORT const char* DslGetFileType(void) {
-  return Guard([] { return dsl::StoreSettings().type_list.c_str(); }, static_cast<const char*>(""));
+  return Guarded([] { return dsl::StoreSettings().type_list.c_str(); }, static_cast<const char*>(""));
 }
 PAXMERE_EXPORT const char* DslGetLogFile(void) {
-  return Guard([] { return dsl::StoreSettings().log_file.c_str(); }, static_cast<const char*>(""));
+  return Guarded([] { return dsl::StoreSettings().log_file.c_str(); }, static_cast<const char*>(""));
 }
 
 PAXMERE_EXPORT char* DslLoadResource(const char* module) {
-  return Guard(
+  return Guarded(
       [&]() -> char* {
         std::string text;
         if (!dsl::LoadModuleText(module, &text)) return nullptr;
@@ -133,7 +125,7 @@ PAXMERE_EXPORT char* DslLoadResource(const char* module) {
 }
 
 PAXMERE_EXPORT int DslWriteResource(const char* module, const char* source) {
-  return Guard(
+  return Guarded(
       [&]() -> int {
         if (!module || !source) return 0;
         std::string path = dsl::ModuleFileFor(module);
