@@ -1,6 +1,8 @@
 // The engine's module state, the services other engine parts install, the back-end
 // descriptor with its build, and the verb overrides resolved from it. One copy per back-end
 // library.
+#include <cstring>
+
 #include "engine/build.h"
 #include "engine/colour.h"
 #include "engine/engine.h"
@@ -32,7 +34,8 @@ void RegisterBackend(const BackendDescriptor* descriptor) {
   g_backend = descriptor ? descriptor : &kNoBackend;
   for (const VerbOverride*& o : g_overrides) o = nullptr;
   const BackendDescriptor& d = *g_backend;
-  // The writer's rows first, so the back-end's own for the same verb win.
+  // The family build's rows first, then the writer's, so the back-end's own for the same
+  // verb win.
   auto take = [](const VerbOverride* rows, int count) {
     for (int i = 0; rows && i < count; ++i) {
       const VerbOverride& o = rows[i];
@@ -44,6 +47,7 @@ void RegisterBackend(const BackendDescriptor* descriptor) {
       g_overrides[o.verb] = &o;
     }
   };
+  if (d.build) take(d.build->verbs, d.build->verb_count);
   if (d.writer) take(d.writer->verbs, d.writer->verb_count);
   take(d.verb_overrides, d.verb_override_count);
   ResolvePictureOutput(d.writer);
@@ -72,6 +76,13 @@ const EngineBuild& NewerBuild() {
     return b;
   }();
   return newer;
+}
+
+const EngineBuild* FindBuild(const char* family) {
+  if (!family) return nullptr;
+  for (const EngineBuild* b : {&ReferenceBuild(), &NewerBuild(), &EscPageBuild()})
+    if (strcmp(b->family, family) == 0) return b;
+  return nullptr;
 }
 
 const EngineBuild& Build() {

@@ -12,9 +12,16 @@
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
 #include "engine/status.h"
+#include "engine/build.h"
 #include "form_internal.h"
 
 namespace engine {
+
+bool BoxIsOverlay(const char* mask, bool layout_seen, int32_t paint) {
+  if (layout_seen || (mask && strchr(mask, '0'))) return false;
+  return !(Build().form_load.filled_box_on_page && paint != 0);
+}
+
 
 namespace {
 struct KindName_ {
@@ -98,10 +105,10 @@ int GetShosikiInfo(const char* path, FormCounts* counts) {
     if (n == 0) continue;
     switch (LookupKind(pSepaStr[0])) {
       case Kind::Box:
-        if (strchr(pSepaStr[14], '0') || layout_seen)
-          ++box;
-        else
+        if (BoxIsOverlay(pSepaStr[14], layout_seen, iNumValue[4]))
           ++fbox;
+        else
+          ++box;
         break;
       case Kind::Field:
         ++field;

@@ -39,6 +39,12 @@ enum class Kind {
 Kind LookupKind(const char* word);
 const char* KindName(Kind k);
 
+// The one rule of the counting and the reading pass for a Box line: stored as an overlay box
+// (fBox) when no SubForm or RensyaInf line came before it and its page-part mask (token 14)
+// holds no '0'; in a build whose reader keeps filled boxes on the page, only when its fill
+// (token 4) is 0 as well. The count sizes the tables, so both passes must agree.
+bool BoxIsOverlay(const char* mask, bool layout_seen, int32_t paint);
+
 // Frees the blocks records own (LinkDelimiters, layout buffers, QR lists, Hdr/Com texts).
 void FreeOwnedBlocks(EngineTables& t);
 

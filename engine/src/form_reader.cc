@@ -232,7 +232,7 @@ class Reader {
   }
 
   void Box() {
-    bool overlay = !layout_seen_ && !strchr(S(14), '0');
+    bool overlay = BoxIsOverlay(S(14), layout_seen_, N(4));
     if (overlay) {
       FBoxRecord* b = Slot(t_.fbox, "fBox");
       if (!b) return;

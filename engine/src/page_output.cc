@@ -62,6 +62,8 @@ bool UsePm() {
          Services().pm_is_use_pm();
 }
 bool StdEndPerPart() { return Build().page_loop.std_end_per_part; }
+// This batch is a spool document of its own (the build's document per batch, page spool mode).
+bool DocumentPerBatch() { return Build().page_loop.document_per_batch && !IsJobSpoolMode(); }
 bool DirectOutput() { return Services().pm_direct_output && Services().pm_direct_output(); }
 bool Hold() { return Services().pm_hold && Services().pm_hold(); }
 
@@ -181,7 +183,8 @@ void ExchangeBmpNames() {
 void StartWriter() {
   EngineState& st = State();
   PageLoop& loop = Loop();
-  if (st.form_new || !loop.writer_started) {
+  const bool every = DocumentPerBatch() && Build().page_loop.setup_every_document;
+  if (st.form_new || !loop.writer_started || every) {
     WriterSTD_Init();
     loop.writer_started = true;
     if (!loop.banner_done && loop.banner.flg != 0 && loop.banner.timing == 0) {
@@ -189,7 +192,7 @@ void StartWriter() {
       loop.banner_done = true;
     }
   }
-  if (st.form_new || !loop.registered) {
+  if (st.form_new || !loop.registered || every) {
     st.form_new = false;
     WriterFormRegistStart();
     loop.registered = true;
@@ -367,7 +370,10 @@ int BatchOutput() {
     if (loop.reduce) Run(Services().size_free);
     SizeSaveExc();
     ExchangeBmpNames();
-    if (st.null_output_mode == 0) StartWriter();
+    if (st.null_output_mode == 0) {
+      if (DocumentPerBatch()) LoopStartDocument();
+      StartWriter();
+    }
     SizeRestoreFree();
   }
   if (st.null_output_mode == 0) {
@@ -422,7 +428,12 @@ int BatchOutput() {
     if (!StdEndPerPart()) WriterSTD_End();
   }
   loop.kept.clear();
-  if (gate && st.null_output_mode == 0 && IsJobSpoolMode()) FlushEscBuff();
+  if (gate && st.null_output_mode == 0) {
+    if (DocumentPerBatch())
+      LoopEndDocument();
+    else if (IsJobSpoolMode())
+      FlushEscBuff();
+  }
   LayoutRestore();
   if (auto hook = Build().after_batch) hook();
   EngineLog(5, "[BatchOutput] Normal End ...\r\n");
@@ -456,6 +467,7 @@ void TestPrint() {
     }
     ReduceSizeInfo();
     SizeSaveExc();
+    if (DocumentPerBatch()) LoopStartDocument();
     WriterSTD_Init();
     loop.writer_started = true;
     WriterFormRegistStart();
@@ -483,7 +495,23 @@ void TestPrint() {
   st.current_field = 0;
   loop.test_print = false;
   loop.stack_position = 0;
-  if (!pm && IsJobSpoolMode()) FlushEscBuff();
+  if (!pm) {
+    if (DocumentPerBatch())
+      LoopEndDocument();
+    else if (IsJobSpoolMode())
+      FlushEscBuff();
+  }
+}
+
+void JobEndBanner() {
+  const BannerInfo& b = Loop().banner;
+  if (b.flg == 0 || b.timing == 0) return;
+  // Outside job spool mode the banner is a document of its own, so its bytes are flushed
+  // whether or not the writer's job end has bytes of its own.
+  const bool own_document = !IsJobSpoolMode();
+  if (own_document) LoopStartDocument();
+  WriterBannerPageOut();
+  if (own_document) LoopEndDocument();
 }
 
 }  // namespace engine

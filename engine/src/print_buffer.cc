@@ -74,10 +74,10 @@ void DoAbort(const Command&) { CallPmAbortDoc(); }
 void DoEject(const Command&) {
   if (Services().rensya_output) Services().rensya_output();
   bool job_mode = IsJobSpoolMode();
-  if (!job_mode) StartDocument();
+  if (!job_mode) LoopStartDocument();
   WriterD_Eject();
   FlushEscBuff();
-  if (!job_mode) EndDocument();
+  if (!job_mode) LoopEndDocument();
 }
 
 // Ends what the spooler holds open for this job; stands in for the print-manager job end,
@@ -90,7 +90,7 @@ void PmEndJob() {
 }
 
 void DoEndDoc(const Command&) {
-  WriterD_JobEnd(2);
+  if (Build().job_signal.enddoc_writer_job_end) WriterD_JobEnd(2);
   PmEndJob();
   if (Services().pm_initialize) Services().pm_initialize();
 }
@@ -260,6 +260,16 @@ void StartDocument() {
   job.dc_doc_open = true;
 }
 
+void LoopStartDocument() {
+  if (auto observe = Backend().observe_step) observe("StartDocument");
+  StartDocument();
+}
+
+void LoopEndDocument() {
+  if (auto observe = Backend().observe_step) observe("EndDocument");
+  EndDocument();
+}
+
 void EndDocument() {
   FlushEscBuff();
   if (SpoolMethod() <= 0) {
@@ -298,18 +308,30 @@ void ApplyJobOverrides() {
 
 void JobSignal(int type) {
   JobState& job = Job();
+  const JobSignalVariant& build = Build().job_signal;
+  // "The job has output": its first print-buffer record has gone to the spooler.
+  const bool output = job.document_started || State().esc_fill > 0;
   if (type == 1) {
     if (FreeQRLibrary) FreeQRLibrary();
     if (FreeMergeForm) FreeMergeForm();
   }
   if (type == 2) {
+    if (build.job_end_only_with_output && output) WriterD_JobEnd(2);
     PmEndJob();
     DeletePrinterDC();
     job.document_started = false;
     return;
   }
   if (Services().rensya_output) Services().rensya_output();
-  WriterD_JobEnd(type);
+  if (!build.job_end_only_with_output) {
+    WriterD_JobEnd(type);
+  } else if (type == 1) {
+    const bool pm = Services().pm_is_use_pm && Services().pm_is_use_pm();
+    // The pending copies just printed count, and bytes still in the buffer.
+    const bool has_output = job.document_started || State().esc_fill > 0;
+    if (build.banner_after_job && (has_output || !pm)) JobEndBanner();
+    if (has_output) WriterD_JobEnd(1);
+  }
   if (IsJobSpoolMode()) FlushEscBuff();
   if (Services().pm_is_use_pm) Services().pm_is_use_pm();
   if (type == 1) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/formula_binding.h"
 #include "engine/memory_blocks.h"
@@ -184,7 +185,8 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
                       0,
                       0};
   set->form[sizeof set->form - 1] = '\0';
-  st.form_path = set->form;
+  // The ESC/Page family keeps the name of the last READ.
+  if (Build().pm_takes_form_name) st.form_path = set->form;
   t.loaded = true;
   R().set = set;
   return 0;

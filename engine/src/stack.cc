@@ -90,7 +90,7 @@ void DocumentEnd() {
   if (StackBuild().document_end)
     StackBuild().document_end();
   else
-    EndDocument();
+    LoopEndDocument();
 }
 
 std::string ReadSetting(const char* key) {
@@ -330,7 +330,7 @@ bool StackOutputPages(int from, int to) {
   }
   const int count = StackCount();
   const int max = MaxCount();
-  if (build.start_document && IsJobSpoolMode()) StartDocument();
+  if (build.document_always || (build.start_document && IsJobSpoolMode())) LoopStartDocument();
   WriterSTD_Init();
   WriterFormRegistStart();
   Stack().overflow_counter = 0;
@@ -380,7 +380,7 @@ void StackOutputFirst() {
   const StackOutputParams& build = StackBuild();
   EngineState& st = State();
   const bool screen = build.first_like_screen;
-  if (screen || IsJobSpoolMode()) StartDocument();
+  if (screen || build.document_always || IsJobSpoolMode()) LoopStartDocument();
   if (StackCount() == 1) {
     WriterSTD_Init();
     WriterFormRegistStart();
@@ -402,6 +402,8 @@ void StackOutputFirst() {
   if (st.fEndPage) ClearFieldData();
   if (screen) {
     WriterSTD_End();
+    DocumentEnd();
+  } else if (build.document_always) {
     DocumentEnd();
   } else if (IsJobSpoolMode()) {
     WriterD_JobEnd(1);

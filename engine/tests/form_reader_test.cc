@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "engine/build.h"
+#include "engine/engine.h"
 #include "form_fixture.h"
 
 namespace {
@@ -40,6 +42,29 @@ TEST_F(Reader, BoxesAfterSubRepeatAreCountedAsStored) {
   EXPECT_EQ(counts.Box, 10);
   EXPECT_EQ(T().fbox.count, 15);
   EXPECT_EQ(T().box.count, 0);
+}
+
+// The ESC/Page build keeps filled boxes on the page; its counter sizes the tables by the same
+// rule, so fifteen filled boxes (more than the ten spares) still fit the Box table.
+TEST_F(Reader, FilledBoxesStayOnThePageInTheEscPageBuild) {
+  engine::BackendDescriptor escpage;
+  escpage.build = &engine::EscPageBuild();
+  std::string form = MakeLine("Box", 14, {{4, "0"}, {14, "111"}}) + "\n";
+  for (int i = 0; i < 15; ++i) form += MakeLine("Box", 14, {{4, "2"}, {14, "111"}}) + "\n";
+  struct Row {
+    const engine::BackendDescriptor* backend;
+    int fbox, box;
+  } rows[] = {{nullptr, 16, 0}, {&escpage, 1, 15}};
+  for (const Row& r : rows) {
+    engine::RegisterBackend(r.backend);
+    engine::FreeFormTables();
+    ASSERT_EQ(Load(form), 0);
+    EXPECT_EQ(T().fbox.count, r.fbox);
+    EXPECT_EQ(T().box.count, r.box);
+    EXPECT_EQ(counts.fBox, r.fbox + 10);
+    EXPECT_EQ(counts.Box, r.box + 10);
+  }
+  engine::RegisterBackend(nullptr);
 }
 
 TEST_F(Reader, TableSizesAndSlots) {

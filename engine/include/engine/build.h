@@ -15,6 +15,8 @@
 
 namespace engine {
 
+struct VerbOverride;  // engine/engine.h
+
 // The page loops (BatchOutput, TestPrint, the stack output) and the command interpreter.
 struct PageLoopVariant {
   // [Emulate] Output "Screen" (read at every test, any case) leaves out the paper reduction
@@ -35,6 +37,26 @@ struct PageLoopVariant {
   // StartDocument (SpoolMethod 0) starts a document on the back-end's own printer; false: the
   // back-end writes its own files and never opens one.
   bool printer_document = true;
+  // Outside job spool mode every batch (BatchOutput, TestPrint) is a spool document of its
+  // own: StartDocument before the writer's set-up, EndDocument after the last copy. False: no
+  // loop opens one (the writer's Page_Out frames its pages).
+  bool document_per_batch = false;
+  // With document_per_batch, STD_Init and FormRegistStart run in every batch's document, not
+  // only after a READ: a document printed alone (or after another job) then carries the
+  // printer's set-up and its form.
+  bool setup_every_document = false;
+};
+
+// The job signal (Start_End_Signal) and the job-end verbs.
+struct JobSignalVariant {
+  // The writer's job end (D_JobEnd) only for a job that produced output: at the job end and at
+  // a printer switch, never at the job start. False: D_JobEnd(type) for every type but 2.
+  bool job_end_only_with_output = false;
+  // [Banner] BannerTiming not 0: the banner page at the job end, before the writer's job end
+  // (in a document of its own outside job spool mode, so it is always flushed).
+  bool banner_after_job = false;
+  // "/{ENDDOC}" sends the writer's job end (D_JobEnd(2)) before the print manager's.
+  bool enddoc_writer_job_end = true;
 };
 
 // The form reader, the merge forms and the paper reduction settings.
@@ -54,13 +76,17 @@ struct FormLoadVariant {
   // type (1: B4, 2-4: A4), "OFF"/"0" (exact case) turn reduction off and any other value is
   // absolute reduction. false: every value but empty, "ON" and "1" turns it off.
   bool reduce_func_modes = false;
+  // A Box with a fill pattern stays a Box record (drawn on every page), never an overlay box;
+  // the reader and its counter (GetShosikiInfo) share the rule.
+  bool filled_box_on_page = false;
   // After the merge, before the report layout: the writer's step for a loaded form.
   void (*form_loaded)() = nullptr;
 };
 
 struct EngineBuild {
-  // The family: "reference" (pdfout, xeroxout), "newer" (the LIPS family and most page
-  // printers); the ESC/Page and dot builds join as their back-ends arrive.
+  // The family: "reference" (pdfout, xeroxout), "newer" (the LIPS family), "escpage"
+  // (EscPageBuild: escpageout and the page printers that carry its functions); the dot build
+  // joins as its back-ends arrive.
   const char* family = "reference";
 
   // --- Data --------------------------------------------------------------------------------
@@ -71,6 +97,14 @@ struct EngineBuild {
   // InitPrinter sets up the print manager (PmInitialize); false: only the back-end's own
   // steps do ("/{ENDDOC}", PM_SetUseSaveMode).
   bool pm_initialize_at_init = true;
+  JobSignalVariant job_signal;
+  // PM_SetDataPtrs takes the stored page's form name as the current form name; false: the
+  // name stays that of the last READ.
+  bool pm_takes_form_name = true;
+  // The family's own actions of engine verbs, resolved before the writer's and the
+  // back-end's rows (which win for the same verb).
+  const VerbOverride* verbs = nullptr;
+  int verb_count = 0;
 
   // --- Hooks (null: nothing at that point) -------------------------------------------------
   // Every writer byte passes here first (EscBuffWrite); true: the hook took the bytes (a
@@ -91,6 +125,13 @@ const EngineBuild& ReferenceBuild();
 // The newer build of the page printers: colour rows, the base clip offset, the newer merge
 // and reduction rules; its colour rows added by page data are dropped after each batch.
 const EngineBuild& NewerBuild();
+// The ESC/Page build, carried by most page-printer back-ends (build_escpage.cc): a spool
+// document per batch, every document complete, the writer's job end only after output, the
+// banner after the job, filled boxes on the page, the stack output in documents of its own,
+// the verbs of the PostScript writer doing nothing.
+const EngineBuild& EscPageBuild();
+// A family build by its name ("reference", "newer", "escpage"); null for an unknown name.
+const EngineBuild* FindBuild(const char* family);
 // The build of the registered back-end (its descriptor's build, else the reference build).
 const EngineBuild& Build();
 

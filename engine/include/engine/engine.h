@@ -318,6 +318,10 @@ struct BackendDescriptor {
   // Called at every entry of the back-end with the entry's name and its argument in text
   // form (the test back-end records its trace through it).
   void (*observe_entry)(const char* entry, const char* argument) = nullptr;
+  // Called with "StartDocument" or "EndDocument" where the engine's page loops, stack output
+  // and job signal frame a spool document (the test back-end's trace; not the print buffer's
+  // own start in job spool mode, nor a writer's).
+  void (*observe_step)(const char* step) = nullptr;
   // The writer's operation table (engine/writer.h); null: every operation is empty.
   const WriterOps* writer = nullptr;
   // The verbs this back-end adds to the command table, in matching order.

@@ -32,6 +32,10 @@ void CallPmEndPage();
 void CallPmAbortDoc();
 void ApplyJobOverrides();
 int CreatePrinterDC();  // the handle, 0 none
+// The document steps of the engine's page loops, stack output and job signal: the back-end's
+// observe_step sees them, then StartDocument / EndDocument.
+void LoopStartDocument();
+void LoopEndDocument();
 int DeletePrinterDC();
 // Start_End_Signal after its log line and the null-output reset: 0 start, 1 end, 2 switch.
 void JobSignal(int type);
@@ -65,6 +69,9 @@ const std::string& SpoolIndexName();
 int BatchOutput();
 // "/{TEST}/": one page of test data.
 void TestPrint();
+// The banner after the job (JobSignalVariant::banner_after_job): the banner page when
+// [Banner] BannerFlg is on and BannerTiming is not 0, as the page loop read them.
+void JobEndBanner();
 // The test texts into the output slots of every Field.
 void SetTestPrintData();
 // Forgets the page loop's state (writer started, form registered, banner printed).

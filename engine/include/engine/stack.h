@@ -27,6 +27,9 @@ struct StackOutputParams {
   // at the end. Off: the engine's build (STD_End after each part, D_JobEnd(1) and
   // EndDocument in job spool mode).
   bool first_like_screen = false;
+  // StackOutput and StackOutputFirst are a spool document of their own in every spool mode
+  // (StartDocument first, the document end last); StackOutputFirst sends no writer job end.
+  bool document_always = false;
   // The document end both routines call; null: the engine's EndDocument.
   void (*document_end)() = nullptr;
   // "/{STKP from to}/" that stopped at a page file it could not read (the pages before it

@@ -1,5 +1,6 @@
-// The test back-end: the engine with a descriptor that records every entry call and its
-// argument (command texts included) as one trace line, so a test can read back what printapi
+// The test back-end: the engine (of the family build $PAXMERE_TESTOUT_BUILD names) with a
+// descriptor that records every entry call and its argument (command texts included), and
+// the build's document steps, as one trace line each, so a test can read back what printapi
 // sent. $PAXMERE_TESTOUT_PAUSE names a FIFO: while it exists, every page end ("/{EOFD}/")
 // waits inside the call until the test writes a byte to it, so a test can act while a call
 // is known to run, without timing. Lines go to the file named by $PAXMERE_TESTOUT_TRACE, else testout.trace in the
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "platform/export.h"
@@ -118,10 +120,21 @@ void ObserveEntry(const char* entry, const char* argument) {
     PreviewerJobEnd();
 }
 
+void ObserveStep(const char* step) { Trace(step, ""); }
+
+// $PAXMERE_TESTOUT_BUILD names the engine family build this load carries ("escpage", ...);
+// unset or unknown: the reference build. Read once, at load.
+const engine::EngineBuild* FamilyBuild() {
+  const char* name = getenv("PAXMERE_TESTOUT_BUILD");
+  return name && *name ? engine::FindBuild(name) : nullptr;
+}
+
 const engine::BackendDescriptor kDescriptor = [] {
   engine::BackendDescriptor d;
   d.name = "testout";
+  d.build = FamilyBuild();
   d.observe_entry = ObserveEntry;
+  d.observe_step = ObserveStep;
   d.init_printer = InitPrinterHook;
   d.writer = &kTraceWriter;
   return d;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/print_job.h"
@@ -381,7 +382,8 @@ void OpPageOut() {
     PreviewerPage();
     return;
   }
-  bool page_mode = !engine::IsJobSpoolMode();
+  // A build that makes a document of every batch frames the pages itself.
+  bool page_mode = !engine::IsJobSpoolMode() && !engine::Build().page_loop.document_per_batch;
   if (page_mode) engine::StartDocument();
   Emit("P " + std::to_string(w.page) + " " + std::to_string(part) + " " + std::to_string(copy) +
        "\n");

@@ -1,8 +1,9 @@
 // The writer-call order of each engine build, read from libtestout.so's trace: a table of jobs
 // (settings, form, the entry calls printapi makes) and the writer operations each must see, in
 // order. The rows of the reference build are the order pdfout and xeroxout rely on today; the
-// rows of the newer, ESC/Page and dot builds are the order those builds must give, disabled
-// until the builds exist (run them with --gtest_also_run_disabled_tests).
+// rows of the ESC/Page build are that build's; the newer and dot rows are the order those
+// builds must give, disabled until the builds exist (run them with
+// --gtest_also_run_disabled_tests).
 //
 // Only the operations that frame a job and its pages are compared (the field, picture and
 // line operations inside a Page_Out are the page's content, checked elsewhere), plus the
@@ -124,7 +125,7 @@ const OrderCase kReference[] = {
      {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "page y", "/{STKP 1,2}/",
       "/{STKD}/", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{STKD}",
-      "/{STKM}", "/{FDID}", "/{EOFD}", "/{FDID}", "/{EOFD}", "/{STKP}", "STD_Init",
+      "/{STKM}", "/{FDID}", "/{EOFD}", "/{FDID}", "/{EOFD}", "/{STKP}", "StartDocument", "STD_Init",
       "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
       "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Page_Out part=1,copy=0", "STD_End",
       "FormRegistEnd", "Page_Out part=1,copy=0", "STD_End", "FormRegistEnd", "/{STKD}",
@@ -170,13 +171,30 @@ const OrderCase kNewer[] = {
 
 // --- The ESC/Page build: a document per batch, the job end only after output --------------
 const OrderCase kEscPage[] = {
-    {"DocumentPerBatch", "escpage", kPageSpool, 1, 1,
+    // Every document complete on its own: the set-up and the form in each, the banner once.
+    {"DocumentPerBatch", "escpage", kPageSpool + "[Banner]\nBannerFlg=1\nBannerTiming=0\n", 1, 1,
      {"init", "start", "form", "page x", "page y", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "BannerPageOut", "FormRegistStart", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "EndDocument", "/{FDID}", "/{EOFD}", "StartDocument",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "EndDocument", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // Outside job spool mode the trailing banner is a document of its own (always flushed).
+    {"BannerAfterPageSpool", "escpage", kPageSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n",
+     1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
-      "FormRegistEnd", "EndDocument", "/{FDID}", "/{EOFD}", "StartDocument",
-      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument", "Start_End_Signal 1",
-      "D_JobEnd 1"}},
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "BannerPageOut",
+      "EndDocument", "D_JobEnd 1"}},
+    // No output: no job end at all.
+    {"EmptyJob", "escpage", kJobSpool, 1, 1, {"init", "start", "form", "end", "switch"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "Start_End_Signal 1",
+      "Start_End_Signal 2"}},
+    {"TestPrint", "escpage", kPageSpool, 1, 2, {"init", "start", "form", "/{TEST}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{TEST}", "StartDocument",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0,test", "STD_End",
+      "Page_Out part=1,copy=0,test", "STD_End", "FormRegistEnd", "EndDocument",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
     // The banner after the job comes before the job end.
     {"BannerAfter", "escpage", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
      {"init", "start", "form", "page x", "end"},
@@ -341,7 +359,7 @@ auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Reference, CallOrder, ::testing::ValuesIn(kReference), CaseName);
 // Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Newer, CallOrder, ::testing::ValuesIn(kNewer), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_EscPage, CallOrder, ::testing::ValuesIn(kEscPage), CaseName);
+INSTANTIATE_TEST_SUITE_P(EscPage, CallOrder, ::testing::ValuesIn(kEscPage), CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
 
 }  // namespace
