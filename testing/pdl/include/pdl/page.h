@@ -1,0 +1,64 @@
+// One decoded printer page: a 1-bit image (1 = black) and the character cells the stream
+// placed, each with the codes it carried, so a test can compare the page with another
+// rendering and read the text back.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pdl {
+
+// A character the stream drew: its cell in dots (left, top, width, height), the bytes of
+// the character as sent (two JIS bytes, or one byte) and the character set that held them.
+struct Cell {
+  int x = 0, y = 0, width = 0, height = 0;
+  std::string code;
+  int charset = 0;  // the language's own number (ESC/Page: 1 double-byte, 2 vertical, 8, 264)
+};
+
+class Page {
+ public:
+  Page() = default;
+  Page(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool Get(int x, int y) const;
+  // Outside the page is ignored: a stream may draw past the paper's edge.
+  void Set(int x, int y, bool black = true);
+  void FillRect(int x0, int y0, int x1, int y1, bool black = true);  // x1, y1 exclusive
+  // The P4 PBM bytes of the page.
+  std::string Pbm() const;
+  // Black dots.
+  long Count() const;
+
+  std::vector<Cell> cells;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> bits_;  // rows of (width + 7) / 8 bytes, MSB leftmost
+};
+
+// A P4 PBM read back (tests and the comparison tool); false when the bytes are no P4 image.
+bool ReadPbm(const std::string& bytes, Page* page);
+
+// What a decoder made of a stream: its pages, and where it stopped.
+struct Decoded {
+  std::vector<Page> pages;
+  // Empty when every byte was understood; else what was not, and at which offset.
+  std::string error;
+  size_t offset = 0;
+  bool ok() const { return error.empty(); }
+};
+
+// The languages pdlrender reads; each is one decode function (src/<language>.cc).
+struct Language {
+  const char* name;
+  Decoded (*decode)(const std::string& stream);
+};
+const std::vector<Language>& Languages();
+const Language* FindLanguage(const std::string& name);
+
+// ESC/Page at 300 dpi (src/escpage.cc).
+Decoded DecodeEscPage(const std::string& stream);
+
+}  // namespace pdl

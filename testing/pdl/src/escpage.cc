@@ -1,0 +1,424 @@
+// ESC/Page read back for the tests: every GS command this system's writer and Ghostscript's
+// escpage and lp2000 devices send, the EJL lines and the switch into the page language, bit
+// images (plain, and the run-length form Ghostscript writes after GS "3bcI"), lines, arcs,
+// rectangles, polygons, fill patterns, the overlay macro, and text as character cells. A byte
+// the decoder does not understand ends the decoding with the offset, so a test sees any byte
+// left over.
+//
+// Units are dots of 300 dpi. Y of a character is its baseline; a character is drawn as a
+// filled cell one dot short right and bottom, so neighbours stay apart.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+
+namespace pdl {
+namespace {
+
+constexpr uint8_t kGS = 0x1D, kESC = 0x1B, kFF = 0x0C;
+// What Ghostscript's devices send after the EJL lines to switch into the page language.
+const std::string kSwitchIn("\x1bS\x1b\x1bS\x1c\x1bz\x00\x00", 10);
+
+// A4 portrait unless GS "psE" says otherwise; sizes in dots at 300 dpi.
+struct Paper {
+  int code;
+  int width, height;
+};
+constexpr Paper kPapers[] = {
+    {14, 2480, 3508}, {15, 1748, 2480}, {13, 3508, 4961}, {25, 2150, 3035},
+    {24, 3035, 4299}, {30, 2550, 3300}, {38, 1181, 1748},
+};
+
+struct Paint {
+  bool pattern = false;
+  int value = 100;  // grey: percent black; pattern: its number
+};
+
+class Decoder {
+ public:
+  explicit Decoder(const std::string& s) : s_(s) {}
+
+  Decoded Run() {
+    Parse(s_, 0, s_.size(), false);
+    if (out_.ok() && drawn_) Fail(s_.size(), "page not ended by a form feed");
+    return out_;
+  }
+
+ private:
+  const std::string& s_;
+  Decoded out_;
+  bool drawn_ = false;  // the current page has been started
+  Page page_;
+  int paper_w_ = 2480, paper_h_ = 3508;
+  bool landscape_ = false;
+  int x_ = 0, y_ = 0;
+  int image_dpi_ = 300;
+  int compression_ = 0;
+  int line_width_ = 1;
+  int draw_mode_ = 0;
+  Paint line_, fill_;
+  int charset_ = 0;
+  int char_w_ = 0, char_h_ = 0, rotation_ = 0;
+  std::map<int, std::vector<uint8_t>> patterns_;  // 32 x 32, 4 bytes a row
+  std::map<int, std::string> macros_;
+  int recording_ = -1;  // macro number being recorded
+  size_t record_start_ = 0;
+
+  void Fail(size_t at, const std::string& what) {
+    if (!out_.ok()) return;
+    out_.error = what;
+    out_.offset = at;
+  }
+
+  Page& P() {
+    if (!drawn_) {
+      drawn_ = true;
+      page_ = landscape_ ? Page(paper_h_, paper_w_) : Page(paper_w_, paper_h_);
+    }
+    return page_;
+  }
+
+  void EndPage() {
+    P();
+    out_.pages.push_back(std::move(page_));
+    page_ = Page();
+    drawn_ = false;
+  }
+
+  static std::vector<long> Params(const std::string& text) {
+    std::vector<long> v;
+    size_t i = 0;
+    while (i <= text.size()) {
+      size_t j = text.find(';', i);
+      if (j == std::string::npos) j = text.size();
+      v.push_back(text.empty() ? 0 : atol(text.substr(i, j - i).c_str()));
+      i = j + 1;
+    }
+    return v;
+  }
+  static long At(const std::vector<long>& v, size_t i) { return i < v.size() ? v[i] : 0; }
+
+  // Black at (x, y) for a paint: grey by a 4 x 4 ordered threshold, patterns tiled from the
+  // page origin.
+  bool Inked(const Paint& p, int x, int y) const {
+    if (p.pattern) {
+      auto it = patterns_.find(p.value);
+      if (it == patterns_.end()) return true;
+      const std::vector<uint8_t>& bits = it->second;
+      int r = ((y % 32) + 32) % 32, c = ((x % 32) + 32) % 32;
+      return bits[static_cast<size_t>(r * 4 + c / 8)] & (0x80 >> (c % 8));
+    }
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    if (p.value >= 100) return true;
+    if (p.value <= 0) return false;
+    return (kBayer[((y % 4) + 4) % 4][((x % 4) + 4) % 4] + 0.5) * 100.0 / 16.0 < p.value;
+  }
+  void Dot(const Paint& p, int x, int y) { P().Set(x, y, Inked(p, x, y)); }
+
+  // A stroke: a square brush of the line width centred on each point of the segment.
+  void Brush(int cx, int cy) {
+    int w = line_width_ < 1 ? 1 : line_width_;
+    int x0 = cx - (w - 1) / 2, y0 = cy - (w - 1) / 2;
+    for (int y = y0; y < y0 + w; ++y)
+      for (int x = x0; x < x0 + w; ++x) Dot(line_, x, y);
+  }
+  void Segment(long x1, long y1, long x2, long y2) {
+    long dx = labs(x2 - x1), dy = -labs(y2 - y1);
+    long sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1, err = dx + dy;
+    for (long n = 0; n < 100000; ++n) {
+      Brush(static_cast<int>(x1), static_cast<int>(y1));
+      if (x1 == x2 && y1 == y2) break;
+      long e2 = 2 * err;
+      if (e2 >= dy) err += dy, x1 += sx;
+      if (e2 <= dx) err += dx, y1 += sy;
+    }
+  }
+  // Angles in degrees, counter-clockwise from the right with y up the page.
+  void Arc(long cx, long cy, long r, long a0, long a1) {
+    if (r <= 0 || r > 100000) return;
+    if (a1 < a0) a1 += 360;
+    double step = 1.0 / static_cast<double>(r);
+    int px = 0, py = 0;
+    bool first = true;
+    for (double a = a0 * M_PI / 180; a <= a1 * M_PI / 180 + step / 2; a += step) {
+      int x = static_cast<int>(lround(cx + r * cos(a))), y = static_cast<int>(lround(cy - r * sin(a)));
+      if (first || x != px || y != py) Segment(first ? x : px, first ? y : py, x, y);
+      px = x, py = y, first = false;
+    }
+  }
+
+  // Even-odd scanline fill of a closed polygon (sample at the dot's centre).
+  void FillPolygon(const std::vector<std::pair<long, long>>& pts) {
+    if (pts.size() < 3) return;
+    long ymin = pts[0].second, ymax = ymin;
+    for (auto& p : pts) ymin = std::min(ymin, p.second), ymax = std::max(ymax, p.second);
+    for (long y = std::max(ymin, 0L); y <= ymax && y < P().height(); ++y) {
+      std::vector<double> xs;
+      double yc = y + 0.5;
+      for (size_t i = 0; i < pts.size(); ++i) {
+        auto a = pts[i], b = pts[(i + 1) % pts.size()];
+        if ((a.second <= yc) == (b.second <= yc)) continue;
+        xs.push_back(a.first + (yc - a.second) * (b.first - a.first) / double(b.second - a.second));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t i = 0; i + 1 < xs.size(); i += 2)
+        for (long x = lround(xs[i]); x < lround(xs[i + 1]); ++x) Dot(fill_, static_cast<int>(x), static_cast<int>(y));
+    }
+  }
+
+  void RoundRect(long x1, long y1, long x2, long y2, long r) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (x2 - x1 > 20000 || y2 - y1 > 20000) return;
+    r = std::max(0L, std::min(r, std::min(x2 - x1, y2 - y1) / 2));
+    if (draw_mode_ != 0) {
+      for (long y = y1; y < y2; ++y)
+        for (long x = x1; x < x2; ++x) {
+          // Inside the rounded corners only.
+          long cx = x < x1 + r ? x1 + r : (x >= x2 - r ? x2 - r : x);
+          long cy = y < y1 + r ? y1 + r : (y >= y2 - r ? y2 - r : y);
+          double ddx = x + 0.5 - cx, ddy = y + 0.5 - cy;
+          if ((cx != x || cy != y) && ddx * ddx + ddy * ddy > double(r) * r) continue;
+          Dot(fill_, static_cast<int>(x), static_cast<int>(y));
+        }
+    }
+    if (draw_mode_ != 1) {
+      Segment(x1 + r, y1, x2 - r, y1), Segment(x2, y1 + r, x2, y2 - r);
+      Segment(x2 - r, y2, x1 + r, y2), Segment(x1, y2 - r, x1, y1 + r);
+      if (r > 0) {
+        Arc(x1 + r, y1 + r, r, 90, 180), Arc(x2 - r, y1 + r, r, 0, 90);
+        Arc(x2 - r, y2 - r, r, 270, 360), Arc(x1 + r, y2 - r, r, 180, 270);
+      }
+    }
+  }
+
+  // Bit image rows (1 = black) at the current point, scaled from the image resolution.
+  bool Image(size_t at, const std::string& data, long width, long height) {
+    if (width <= 0 || height <= 0 || width > 20000 || height > 20000) {
+      Fail(at, "bit image of impossible size");
+      return false;
+    }
+    size_t row = static_cast<size_t>((width + 7) / 8);
+    size_t need = row * static_cast<size_t>(height);
+    std::string bits;
+    if (compression_ == 0) {
+      bits = data;
+    } else if (compression_ == 3) {
+      // A byte that repeats the one before it is followed by a count of further copies.
+      for (size_t i = 0; i < data.size();) {
+        char b = data[i++];
+        bits.push_back(b);
+        if (i < data.size() && data[i] == b) {
+          bits.push_back(b);
+          ++i;
+          if (i >= data.size()) break;
+          bits.append(static_cast<uint8_t>(data[i++]), b);
+        }
+      }
+    } else {
+      Fail(at, "bit image compression " + std::to_string(compression_));
+      return false;
+    }
+    if (bits.size() != need) {
+      Fail(at, "bit image holds " + std::to_string(bits.size()) + " bytes, not " +
+                   std::to_string(need));
+      return false;
+    }
+    double scale = image_dpi_ > 0 ? 300.0 / image_dpi_ : 1.0;
+    for (long r = 0; r < height; ++r)
+      for (long c = 0; c < width; ++c) {
+        if (!(static_cast<uint8_t>(bits[static_cast<size_t>(r) * row + c / 8]) & (0x80 >> (c % 8))))
+          continue;
+        int px0 = x_ + static_cast<int>(c * scale), py0 = y_ + static_cast<int>(r * scale);
+        int px1 = x_ + static_cast<int>((c + 1) * scale), py1 = y_ + static_cast<int>((r + 1) * scale);
+        P().FillRect(px0, py0, std::max(px1, px0 + 1), std::max(py1, py0 + 1));
+      }
+    return true;
+  }
+
+  void Character(const std::string& code) {
+    int w = char_w_, h = char_h_;
+    int x0, y0, x1, y1;
+    switch (((rotation_ % 360) + 360) % 360) {
+      case 90:
+        x0 = x_ - h, x1 = x_, y0 = y_ - w, y1 = y_;
+        break;
+      case 180:
+        x0 = x_ - w, x1 = x_, y0 = y_, y1 = y_ + h;
+        break;
+      case 270:
+        x0 = x_, x1 = x_ + h, y0 = y_, y1 = y_ + w;
+        break;
+      default:
+        x0 = x_, x1 = x_ + w, y0 = y_ - h, y1 = y_;
+    }
+    Page& p = P();
+    p.FillRect(x0, y0, x1 - 1, y1 - 1, Inked(line_, x0, y0));
+    p.cells.push_back(Cell{x0, y0, x1 - x0, y1 - y0, code, charset_});
+    x_ += w;
+  }
+
+  // One GS command: false when the stream ends here.
+  bool Command(const std::string& s, size_t& i, size_t end) {
+    size_t at = i++;
+    size_t p0 = i;
+    while (i < end && (isdigit(static_cast<unsigned char>(s[i])) || s[i] == ';' || s[i] == '-' ||
+                       s[i] == '.'))
+      ++i;
+    std::string params = s.substr(p0, i - p0);
+    std::string name;
+    if (i < end && (s[i] == 'X' || s[i] == 'Y')) {
+      name = s[i++];
+    } else if (i + 1 < end && islower(static_cast<unsigned char>(s[i]))) {
+      // One or two lower-case letters, "{" for a command with data, the class letter.
+      name = s[i++];
+      if (i < end && islower(static_cast<unsigned char>(s[i]))) name += s[i++];
+      if (i < end && s[i] == '{') name += s[i++];
+      if (i < end && isupper(static_cast<unsigned char>(s[i]))) name += s[i++];
+      else return Fail(at, "GS command without its class letter"), false;
+    } else {
+      return Fail(at, "GS without a command"), false;
+    }
+    std::vector<long> v = Params(params);
+    if (name.size() == 4 && name[2] == '{') {  // a command with data
+      long n = At(v, 0);
+      if (n < 0 || static_cast<size_t>(n) > end - i) return Fail(at, name + " data past the end"), false;
+      std::string data = s.substr(i, static_cast<size_t>(n));
+      i += static_cast<size_t>(n);
+      if (name == "bi{I") return Image(at, data, At(v, 1), At(v, 2));
+      if (name == "sp{E") {
+        if (At(v, 2) != 32 || At(v, 3) != 32 || n != 128) return Fail(at, "fill pattern not 32 x 32"), false;
+        patterns_[static_cast<int>(At(v, 1))] = std::vector<uint8_t>(data.begin(), data.end());
+        return true;
+      }
+      return Fail(at, "unknown data command " + name), false;
+    }
+    if (name == "X") x_ = static_cast<int>(At(v, 0));
+    else if (name == "Y") y_ = static_cast<int>(At(v, 0));
+    else if (name == "rhE") {  // reset: the state of the page description, not the page
+      line_ = fill_ = Paint{};
+      line_width_ = 1, draw_mode_ = 0, image_dpi_ = 300, compression_ = 0, rotation_ = 0;
+    } else if (name == "psE") {
+      long code = At(v, 0);
+      if (code == -1) {
+        paper_w_ = static_cast<int>(At(v, 1)), paper_h_ = static_cast<int>(At(v, 2));
+        if (paper_w_ <= 0 || paper_h_ <= 0 || paper_w_ > 20000 || paper_h_ > 20000)
+          return Fail(at, "free paper size out of range"), false;
+      } else {
+        bool known = false;
+        for (const Paper& p : kPapers)
+          if (p.code == code) paper_w_ = p.width, paper_h_ = p.height, known = true;
+        if (!known) return Fail(at, "unknown paper " + std::to_string(code)), false;
+      }
+    } else if (name == "poE") landscape_ = At(v, 0) != 0;
+    else if (name == "drE") image_dpi_ = static_cast<int>(At(v, 1));
+    else if (name == "bcI") compression_ = static_cast<int>(At(v, 0));
+    else if (name == "lwG") line_width_ = static_cast<int>(At(v, 0));
+    else if (name == "dmG") draw_mode_ = static_cast<int>(At(v, 0));
+    else if (name == "spE") {
+      Paint& p = At(v, 0) == 1 ? line_ : fill_;
+      p.pattern = At(v, 1) == 1;
+      p.value = static_cast<int>(At(v, 2));
+    } else if (name == "lG") {
+      if (v.size() < 4 || v.size() % 2) return Fail(at, "line with odd points"), false;
+      for (size_t k = 0; k + 3 < v.size(); k += 2) Segment(v[k], v[k + 1], v[k + 2], v[k + 3]);
+    } else if (name == "aG") {
+      Arc(At(v, 0), At(v, 1), At(v, 2), At(v, 3), At(v, 4));
+    } else if (name == "rG") {
+      RoundRect(At(v, 0), At(v, 1), At(v, 2), At(v, 3), At(v, 4));
+    } else if (name == "pG") {
+      long n = At(v, 1);
+      if (n < 3 || v.size() != static_cast<size_t>(2 + 2 * n)) return Fail(at, "polygon point count"), false;
+      std::vector<std::pair<long, long>> pts;
+      for (long k = 0; k < n; ++k) pts.push_back({v[2 + 2 * k], v[3 + 2 * k]});
+      if (draw_mode_ != 0) FillPolygon(pts);
+      if (draw_mode_ != 1)
+        for (size_t k = 0; k < pts.size(); ++k) {
+          auto a = pts[k], b = pts[(k + 1) % pts.size()];
+          Segment(a.first, a.second, b.first, b.second);
+        }
+    } else if (name == "ssF") charset_ = static_cast<int>(At(v, 0));
+    else if (name == "wmF") char_w_ = static_cast<int>(At(v, 0));
+    else if (name == "hmF") char_h_ = static_cast<int>(At(v, 0));
+    else if (name == "roF") rotation_ = static_cast<int>(At(v, 0));
+    else if (name == "bmM") {
+      if (recording_ >= 0) return Fail(at, "macro inside a macro"), false;
+      recording_ = static_cast<int>(At(v, 0));
+      record_start_ = i;
+    } else if (name == "emM") {
+      if (recording_ < 0) return Fail(at, "macro end without a start"), false;
+      macros_[recording_] = s.substr(record_start_, at - record_start_);
+      recording_ = -1;
+    } else if (name == "amM") {
+      if (At(v, 0) == 1) {
+        auto it = macros_.find(static_cast<int>(At(v, 1)));
+        if (it == macros_.end()) return Fail(at, "macro not defined"), false;
+        std::string body = it->second;
+        Parse(body, 0, body.size(), true);
+      }
+    } else {
+      // Accepted and not drawn: units, tray, duplex, binding, modes, line patterns,
+      // typeface, weight, slant, overwrite, text modes, macro control.
+      static const char* const kAccepted[] = {"muE", "iuE", "sdE", "bdE", "mmE", "alfP", "affP",
+                                              "ilG", "dlG", "lpG", "owE", "tsE", "pmP", "tfF",
+                                              "weF", "slF", "coO", "loE"};
+      bool ok = false;
+      for (const char* a : kAccepted) ok = ok || name == a;
+      if (!ok) return Fail(at, "unknown command " + name), false;
+    }
+    return true;
+  }
+
+  void Parse(const std::string& s, size_t i, size_t end, bool in_macro) {
+    while (i < end && out_.ok()) {
+      uint8_t c = static_cast<uint8_t>(s[i]);
+      if (recording_ >= 0 && !in_macro && c != kGS) {  // a macro body is kept, not drawn
+        ++i;
+        continue;
+      }
+      if (c == kGS) {
+        if (recording_ >= 0) {
+          // Only the macro end is acted on while recording.
+          size_t save = i;
+          if (s.compare(i, 4, "\x1d" "emM") == 0 && !Command(s, i, end)) return;
+          if (i == save) ++i;
+          continue;
+        }
+        if (!Command(s, i, end)) return;
+      } else if (c == kFF) {
+        EndPage();
+        ++i;
+      } else if (!in_macro && s.compare(i, kSwitchIn.size(), kSwitchIn) == 0) {
+        i += kSwitchIn.size();
+      } else if (!in_macro && (s.compare(i, 6, "\x1b\x01@EJL") == 0 || s.compare(i, 4, "@EJL") == 0)) {
+        size_t nl = s.find('\n', i);
+        if (nl == std::string::npos) return Fail(i, "EJL line without its end");
+        i = nl + 1;
+      } else if (c == kESC || c < 0x20) {
+        return Fail(i, "control byte outside a command");
+      } else if (charset_ == 1 || charset_ == 2) {
+        if (i + 1 >= end) return Fail(i, "half a double-byte character");
+        Character(s.substr(i, 2));
+        i += 2;
+      } else if (charset_ == 8 || charset_ == 264) {
+        Character(s.substr(i, 1));
+        i += 1;
+      } else {
+        return Fail(i, "text byte without a character set");
+      }
+    }
+    if (in_macro) return;
+    if (recording_ >= 0) Fail(end, "macro not ended");
+  }
+};
+
+}  // namespace
+
+Decoded DecodeEscPage(const std::string& stream) { return Decoder(stream).Run(); }
+
+}  // namespace pdl
