@@ -1,7 +1,8 @@
-// paxdemo <samples folder> <output folder>: prints every sample form (forms/*.frm) with its
-// sample data (data/<form>.txt, "field=value" lines; a form without one is skipped)
-// through the print API into <output>/<form>.pdf, in a settings folder of its own that selects
-// the PDF printer kind (plus the sections of <samples folder>/QZREPORT.INI, when there is
+// paxdemo [--kind <kind>] <samples folder> <output folder>: prints every sample form
+// (forms/*.frm) with its sample data (data/<form>.txt, "field=value" lines; a form without one
+// is skipped) through the print API into <output>/<form>.pdf (kind PDF, the default), or for
+// any other printer kind (ESCPAGE, ...) spooled through a FILE: port into <output>/<form>.prn,
+// in a settings folder of its own that selects the printer kind (plus the sections of <samples folder>/QZREPORT.INI, when there is
 // one). Prints one line per form, with what its page shows (the "#" lines at
 // the head of its data file), and exits non-zero when a form failed.
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +22,7 @@
 
 namespace {
 
-const char kUsage[] = "usage: paxdemo <samples folder> <output folder>\n";
+const char kUsage[] = "usage: paxdemo [--kind <kind>] <samples folder> <output folder>\n";
 
 // The "#" lines at the head of a data file say what its form shows.
 std::vector<std::string> Description(const std::string& path) {
@@ -41,19 +43,29 @@ int main(int argc, char** argv) {
   if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
     printf("%s", kUsage);
     printf("Prints every form of <samples folder>/forms with its data <samples folder>/data/"
-           "<form>.txt\nthrough the print API into <output folder>/<form>.pdf.\n");
+           "<form>.txt\nthrough the print API into <output folder>/<form>.pdf, or with --kind "
+           "<kind> (ESCPAGE, ...)\nspooled through a FILE: port into <output folder>/<form>.prn.\n");
     return 0;
   }
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] == '-') {
+  std::string kind = "PDF";
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--kind") == 0 && i + 1 < argc) {
+      kind = argv[++i];
+      for (char& c : kind) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    } else if (argv[i][0] == '-') {
       fprintf(stderr, "paxdemo: unknown option %s\n%s", argv[i], kUsage);
       return 2;
+    } else {
+      args.push_back(argv[i]);
     }
-  if (argc != 3) {
+  }
+  if (args.size() != 2) {
     fprintf(stderr, "%s", kUsage);
     return 2;
   }
-  std::string samples = argv[1], out = argv[2];
+  std::string samples = args[0], out = args[1];
+  const std::string ext = kind == "PDF" ? ".pdf" : ".prn";
   mkdir(out.c_str(), 0755);
   char real[4096];
   if (!realpath(samples.c_str(), real)) {
@@ -95,7 +107,8 @@ int main(int argc, char** argv) {
     std::string stem = f.substr(0, f.size() - 4);
     pdfdemo::JobSpec spec;
     spec.home = std::string(tmpl) + "/" + stem;
-    spec.output = out + "/" + stem + ".pdf";
+    spec.kind = kind;
+    spec.output = out + "/" + stem + ext;
     std::string form = samples + "/forms/" + f;
     spec.pages = pdfdemo::ReadDataFile(samples + "/data/" + stem + ".txt", form);
     spec.moreIni = settings;

@@ -55,10 +55,20 @@ JobResult RunJob(const JobSpec& spec) {
   mkdir(spec.home.c_str(), 0700);
   std::string out = spec.home + "/pdf";
   mkdir(out.c_str(), 0700);
-  std::string ini = "[Printer]\nDevice=PDF\n" + spec.printerKeys + "[PDF]\n";
-  // A test may name its own Directory; the job's folder is the default.
-  if (spec.pdfKeys.find("Directory=") == std::string::npos) ini += "Directory=" + out + "\n";
-  ini += spec.pdfKeys + spec.moreIni;
+  const bool pdf_kind = spec.kind == "PDF";
+  std::string ini = "[Printer]\nDevice=" + spec.kind + "\n" + spec.printerKeys;
+  if (pdf_kind) {
+    ini += "[PDF]\n";
+    // A test may name its own Directory; the job's folder is the default.
+    if (spec.pdfKeys.find("Directory=") == std::string::npos) ini += "Directory=" + out + "\n";
+    ini += spec.pdfKeys;
+  } else {
+    // A printer of the WIN.INI [Devices] list whose port is the output file; the whole job
+    // is one RAW document.
+    ini += "Output=Printer\nPrinter=PaxdemoFile\n[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n";
+    WriteIni(spec.home + "/WIN.INI", "[Devices]\nPaxdemoFile=RAW,FILE:" + spec.output + "\n");
+  }
+  ini += spec.moreIni;
   WriteIni(spec.home + "/QZREPORT.INI", ini);
   // Files an earlier job of the same folder left are not this job's.
   std::vector<std::string> before = Files(out);
@@ -91,6 +101,12 @@ JobResult RunJob(const JobSpec& spec) {
   else
     unsetenv("PAXMERE_HOME");
 
+  if (!pdf_kind) {
+    struct stat sb;
+    if (!spec.output.empty() && stat(spec.output.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+      r.file = spec.output;
+    return r;
+  }
   for (const std::string& name : Files(out)) {
     if (std::find(before.begin(), before.end(), name) != before.end()) continue;
     bool pdf = name.size() > 4 && (name.compare(name.size() - 4, 4, ".PDF") == 0 ||

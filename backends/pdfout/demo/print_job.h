@@ -25,7 +25,10 @@ struct Page {
 
 struct JobSpec {
   std::string home;         // settings folder (created); PAXMERE_HOME points there for the job
-  std::string output;       // the PDF file to leave; "" leaves it where the writer put it
+  // The printer kind ([Printer] Device). PDF: the writer's own file; any other kind spools
+  // the job as one document through a FILE: port to `output`.
+  std::string kind = "PDF";
+  std::string output;       // the file to leave; "" leaves a PDF where the writer put it
   std::string pdfKeys;      // extra "[PDF]" lines ("Key=Value\n")
   std::string moreIni;      // extra sections of QZREPORT.INI
   std::string printerKeys;  // extra "[Printer]" lines ("Key=Value\n")

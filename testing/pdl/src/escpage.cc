@@ -275,9 +275,10 @@ class Decoder {
     if (i < end && (s[i] == 'X' || s[i] == 'Y')) {
       name = s[i++];
     } else if (i + 1 < end && islower(static_cast<unsigned char>(s[i]))) {
-      // One or two lower-case letters, "{" for a command with data, the class letter.
+      // One to three lower-case letters, "{" for a command with data, the class letter.
       name = s[i++];
-      if (i < end && islower(static_cast<unsigned char>(s[i]))) name += s[i++];
+      for (int k = 0; k < 2 && i < end && islower(static_cast<unsigned char>(s[i])); ++k)
+        name += s[i++];
       if (i < end && s[i] == '{') name += s[i++];
       if (i < end && isupper(static_cast<unsigned char>(s[i]))) name += s[i++];
       else return Fail(at, "GS command without its class letter"), false;
@@ -285,7 +286,7 @@ class Decoder {
       return Fail(at, "GS without a command"), false;
     }
     std::vector<long> v = Params(params);
-    if (name.size() == 4 && name[2] == '{') {  // a command with data
+    if (name.size() >= 3 && name[name.size() - 2] == '{') {  // a command with data
       long n = At(v, 0);
       if (n < 0 || static_cast<size_t>(n) > end - i) return Fail(at, name + " data past the end"), false;
       std::string data = s.substr(i, static_cast<size_t>(n));

@@ -1,0 +1,71 @@
+// What the ESC/Page writer's files share: the module state of one job, the command writer
+// (GS and its text into the engine's line buffer) and the unit conversions.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/settings.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "escpage/escpage_writer.h"
+#include "writercommon/format.h"
+
+namespace escpage {
+
+using wc::Fmt;
+
+struct WriterState {
+  // [ESCPAGE] FrontProcess and EndProcess, kept for the back-end's life (every job enters and
+  // leaves ESC/Page with them).
+  std::vector<uint8_t> front, end;
+  bool switched = false;  // the front bytes went out in this job
+  int line_pattern_mask = 1;
+  int tray_map[32] = {};
+  int keys_read = 0;
+  int use_ibm_ext = -1;  // -1 until the first text
+};
+WriterState& W();
+
+// GS and text: one command.
+void Gs(const std::string& text);
+// Raw bytes (front and end bytes, image data, JIS characters).
+void Bytes(const void* data, size_t n);
+
+inline int To300(int v) { return engine::Conv400To300(v); }
+// x of the page in dots, after the page record's print adjustment.
+inline int X300(int x) { return To300(x + engine::Tables().page.AdjustX); }
+inline int Y300(int y) { return To300(y + engine::Tables().page.AdjustY); }
+
+// The engine's log, only while logging is on.
+template <class... A>
+void Log(int level, const char* fmt, A... a) {
+  engine::EngineLog(level, fmt, a...);
+}
+
+void SelectPaperSource(int tray);
+void PaperCommand(int size);  // GS "%d;%d;%dpsE" from the paper table (A4 outside it)
+
+// Lines and boxes (escpage_vector.cc).
+void Write_LineESCPAGE();
+void Form_Write_LineESCPAGE();
+void Write_BoxESCPAGE();
+void Form_Write_BoxESCPAGE();
+
+// Texts and fields (escpage_text.cc).
+void D_TextESCPAGE();
+void Form_Write_TextESCPAGE();
+void D_FieldBeginESCPAGE();
+void D_FieldEndESCPAGE();
+void D_FieldSubESCPAGE(int field, int slot, int repeat);
+void D_MFieldSubESCPAGE(int mfield, int slot, int line);
+
+// Bit images (escpage_image.cc).
+void PutBitImageESCPAGE(int x, int y, int width, int height, uint8_t** blocks, int count,
+                        int last_bytes, int block_bytes);
+void D_BitmapESCPAGE(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8_t** blocks,
+                     int count, int last_bytes, int block_bytes);
+
+}  // namespace escpage

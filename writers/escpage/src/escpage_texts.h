@@ -1,0 +1,26 @@
+// Written by gen_escpage_texts.py: the ESC/Page writer's log texts in Shift-JIS.
+#pragma once
+
+namespace escpage {
+
+constexpr const char kLogFront[] = "InitPrinterESCPAGE() FroPro str[%s] \x0d""\x0a""";
+constexpr const char kLogEnd[] = "InitPrinterESCPAEG EndPro str[%s] \x0d""\x0a""";
+constexpr const char kLogSourceInfo[] = "GetPaperSourceInfo() enter";
+constexpr const char kLogDevKey[] = "Dev Key[%s] Result[%d] ";
+constexpr const char kLogSource[] = "GetPaperSource() enter => idx[%d] Ret[%d] \x0a""";
+constexpr const char kLogEnter[] = "[\xcc""\xdf""\xd8""\xdd""\xc0""\xd3""\xb0""\xc4""\xde""\x88""\xda""\x8d""s] ESC/Page\x0d""\x0a""";
+constexpr const char kLogLeave[] = "[\xcc""\xdf""\xd8""\xdd""\xc0""\xd3""\xb0""\xc4""\xde""\x88""\xda""\x8d""s] \x8c""\xb3""\x82""\xcc""\xd3""\xb0""\xc4""\xde""\x0d""\x0a""";
+constexpr const char kLogBanner[] = "BannerPageOut Tray=[%d] Other=[%d]\x0d""\x0a""";
+constexpr const char kLogBannerTray[] = "\xca""\xde""\xc5""\xb0""\xc4""\xda""\xb2""\x82""\xcc""\x8e""w\x92""\xe8""\x82""\xc9""\x8c""\xeb""\x82""\xe8""\x82""\xaa""\x82""\xa0""\x82""\xe9""\x88""\xd7""\x81""A\xca""\xde""\xc5""\xb0""\x88""\xf3""\x8d""\xfc""\x82""\xf0""\x82""\xb5""\x82""\xc8""\x82""\xa2"" Tray=[%d]\x0d""\x0a""";
+constexpr const char kLogLine[] = "<Line> \x8d""\xc0""\x95""W[(%d,%d)-(%d,%d)] \x95""\x9d""[%d:%d] \xca""\xdf""\xc0""\xb0""\xdd""[%d] \x90""\xfc""\x92""[[%d] \x95""`\x89""\xe6""\x98""_\x97""\x9d""[%d]\x0d""\x0a""";
+constexpr const char kLogFormLine[] = "\xcc""\xab""\xb0""\xd1""\x93""o\x98""^<Line> \x8d""\xc0""\x95""W[(%d,%d)-(%d,%d)] \x95""\x9d""[%d:%d] \xca""\xdf""\xc0""\xb0""\xdd""[%d]\x0d""\x0a""";
+constexpr const char kLogBox[] = "<Box> \x8d""\xc0""\x95""W[(%d,%d)-(%d,%d)] \x8a""O\x90""\xfc""[%d] \x8a""p[%d:%d] \x94""\xbc""\x8c""a[%d]\x0d""\x0a""";
+constexpr const char kLogBox2[] = "      \x90""\xfc""\x95""\x9d""[%d:%d] \x90""\xfc""\xca""\xdf""\xc0""\xb0""\xdd""[%d] \x93""h\xca""\xdf""\xc0""\xb0""\xdd""[%d] \x94""Z\x93""x[%d]\x0d""\x0a""";
+constexpr const char kLogFormBox[] = "\xcc""\xab""\xb0""\xd1""\x93""o\x98""^<Box> \x8d""\xc0""\x95""W[(%d,%d)-(%d,%d)] \x8a""O\x90""\xfc""[%d] \x8a""p[%d:%d] \x94""\xbc""\x8c""a[%d]\x0d""\x0a""";
+constexpr const char kLogFormBox2[] = "              \x90""\xfc""\x95""\x9d""[%d:%d] \x90""\xfc""\xca""\xdf""\xc0""\xb0""\xdd""[%d] \x93""h\xca""\xdf""\xc0""\xb0""\xdd""[%d] \x94""Z\x93""x[%d]\x0d""\x0a""";
+constexpr const char kLogField[] = "\xcc""\xa8""\xb0""\xd9""\xc4""\xde""\x8f""o\x97""\xcd""  \xcc""\xa8""\xb0""\xd9""\xc4""\xde""\x96""\xbc""=[%s] \xd8""\xcb""\xdf""\xb0""\xc4""IDX=[%d]\x0d""\x0a""";
+constexpr const char kLogMField[] = "M\xcc""\xa8""\xb0""\xd9""\xc4""\xde""\x8f""o\x97""\xcd""  \xcc""\xa8""\xb0""\xd9""\xc4""\xde""\x96""\xbc""=[%s] \xd8""\xcb""\xdf""\xb0""\xc4""IDX=[%d]\x0d""\x0a""";
+constexpr const char kLogText[] = "\x8f""o\x97""\xcd""\x95""\xb6""\x8e""\x9a""\x97""\xf1""=[%s]\x0d""\x0a""";
+constexpr const char kLogBitmap[] = "\xcb""\xde""\xaf""\xc4""\xcf""\xaf""\xcc""\xdf""\x88""\xf3""\x8d""\xfc"" x=[%d] y=[%d] w=[%d] h=[%d]\x0d""\x0a""";
+
+}  // namespace escpage

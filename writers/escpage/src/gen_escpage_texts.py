@@ -1,0 +1,33 @@
+#!/usr/bin/env python3
+# Writes escpage_texts.h: the writer's log texts as Shift-JIS (code page 932) C strings.
+# Run from this folder: python3 gen_escpage_texts.py > escpage_texts.h
+TEXTS = [
+    ("kLogFront", "InitPrinterESCPAGE() FroPro str[%s] \r\n"),
+    ("kLogEnd", "InitPrinterESCPAEG EndPro str[%s] \r\n"),
+    ("kLogSourceInfo", "GetPaperSourceInfo() enter"),
+    ("kLogDevKey", "Dev Key[%s] Result[%d] "),
+    ("kLogSource", "GetPaperSource() enter => idx[%d] Ret[%d] \n"),
+    ("kLogEnter", "[ﾌﾟﾘﾝﾀﾓｰﾄﾞ移行] ESC/Page\r\n"),
+    ("kLogLeave", "[ﾌﾟﾘﾝﾀﾓｰﾄﾞ移行] 元のﾓｰﾄﾞ\r\n"),
+    ("kLogBanner", "BannerPageOut Tray=[%d] Other=[%d]\r\n"),
+    ("kLogBannerTray", "ﾊﾞﾅｰﾄﾚｲの指定に誤りがある為、ﾊﾞﾅｰ印刷をしない Tray=[%d]\r\n"),
+    ("kLogLine", "<Line> 座標[(%d,%d)-(%d,%d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d] 線端[%d] 描画論理[%d]\r\n"),
+    ("kLogFormLine", "ﾌｫｰﾑ登録<Line> 座標[(%d,%d)-(%d,%d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d]\r\n"),
+    ("kLogBox", "<Box> 座標[(%d,%d)-(%d,%d)] 外線[%d] 角[%d:%d] 半径[%d]\r\n"),
+    ("kLogBox2", "      線幅[%d:%d] 線ﾊﾟﾀｰﾝ[%d] 塗ﾊﾟﾀｰﾝ[%d] 濃度[%d]\r\n"),
+    ("kLogFormBox", "ﾌｫｰﾑ登録<Box> 座標[(%d,%d)-(%d,%d)] 外線[%d] 角[%d:%d] 半径[%d]\r\n"),
+    ("kLogFormBox2", "              線幅[%d:%d] 線ﾊﾟﾀｰﾝ[%d] 塗ﾊﾟﾀｰﾝ[%d] 濃度[%d]\r\n"),
+    ("kLogField", "ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[%s] ﾘﾋﾟｰﾄIDX=[%d]\r\n"),
+    ("kLogMField", "Mﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[%s] ﾘﾋﾟｰﾄIDX=[%d]\r\n"),
+    ("kLogText", "出力文字列=[%s]\r\n"),
+    ("kLogBitmap", "ﾋﾞｯﾄﾏｯﾌﾟ印刷 x=[%d] y=[%d] w=[%d] h=[%d]\r\n"),
+]
+
+print("// Written by gen_escpage_texts.py: the ESC/Page writer's log texts in Shift-JIS.")
+print("#pragma once\n\nnamespace escpage {\n")
+for name, text in TEXTS:
+    body = "".join(
+        chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\?' else "\\x%02x\"\"" % b
+        for b in text.encode("cp932"))
+    print('constexpr const char %s[] = "%s";' % (name, body))
+print("\n}  // namespace escpage")
