@@ -65,8 +65,10 @@ JobResult RunJob(const JobSpec& spec) {
   } else {
     // A printer of the WIN.INI [Devices] list whose port is the output file; the whole job
     // is one RAW document.
-    ini += "Output=Printer\nPrinter=PaxdemoFile\n[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n";
-    WriteIni(spec.home + "/WIN.INI", "[Devices]\nPaxdemoFile=RAW,FILE:" + spec.output + "\n");
+    ini += "Output=Printer\nPrinter=PaxdemoFile\n[PrintManage]\nSpoolMethod=1\n[SpoolMode]\n";
+    ini += spec.jobSpool ? "Mode=1\n" : "Mode=0\n";
+    std::string port = spec.port.empty() ? "FILE:" + spec.output : spec.port;
+    WriteIni(spec.home + "/WIN.INI", "[Devices]\nPaxdemoFile=RAW," + port + "\n");
   }
   ini += spec.moreIni;
   WriteIni(spec.home + "/QZREPORT.INI", ini);
@@ -103,7 +105,8 @@ JobResult RunJob(const JobSpec& spec) {
 
   if (!pdf_kind) {
     struct stat sb;
-    if (!spec.output.empty() && stat(spec.output.c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+    if (spec.port.empty() && !spec.output.empty() && stat(spec.output.c_str(), &sb) == 0 &&
+        S_ISREG(sb.st_mode))
       r.file = spec.output;
     return r;
   }

@@ -29,6 +29,10 @@ struct JobSpec {
   // the job as one document through a FILE: port to `output`.
   std::string kind = "PDF";
   std::string output;       // the file to leave; "" leaves a PDF where the writer put it
+  // Other kinds: the printer's port ("" is FILE:<output>; "socket://127.0.0.1:9100", ...) and
+  // the spool mode (one document for the job, or one per page).
+  std::string port;
+  bool jobSpool = true;
   std::string pdfKeys;      // extra "[PDF]" lines ("Key=Value\n")
   std::string moreIni;      // extra sections of QZREPORT.INI
   std::string printerKeys;  // extra "[Printer]" lines ("Key=Value\n")

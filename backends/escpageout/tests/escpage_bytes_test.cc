@@ -1,0 +1,283 @@
+// The ESC/Page writer's bytes, operation by operation, on tables made by hand: the job set-up
+// (front bytes, duplex, trays, paper), lines and boxes, bit images and texts. Each row's
+// expected bytes are written out in full; the comments give the arithmetic.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "engine/print_job.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "escpage/escpage_writer.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+std::string g_bytes;
+bool Capture(int length, const void* bytes) {
+  g_bytes.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+  return true;
+}
+
+// "rhE|0;0.24muE" -> GS rhE GS 0;0.24muE: one command per "|" piece.
+std::string G(const std::string& commands) {
+  std::string out;
+  size_t start = 0;
+  while (start <= commands.size()) {
+    size_t bar = commands.find('|', start);
+    if (bar == std::string::npos) bar = commands.size();
+    out += "\x1d" + commands.substr(start, bar - start);
+    start = bar + 1;
+  }
+  return out;
+}
+
+class Bytes : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    build_ = engine::EscPageBuild();
+    build_.route_print_buffer = Capture;
+    descriptor_.build = &build_;
+    descriptor_.writer = &escpage::EscPageWriterOps();
+    engine::RegisterBackend(&descriptor_);
+    engine::State().PrintBuff = line_;
+    escpage::ResetEscPageWriter();
+    engine::Tables().page = engine::PageRecord{};
+    engine::Tables().page.Size = 2;
+    engine::Tables().page.Duplex = -1;
+    engine::Job().overrides = engine::JobOverrides{};
+    g_bytes.clear();
+  }
+  void TearDown() override {
+    engine::FreeFormTables();
+    engine::Tables().page = engine::PageRecord{};
+    engine::State().PrintBuff = nullptr;
+    engine::RegisterBackend(nullptr);
+    escpage::ResetEscPageWriter();
+  }
+  // QZREPORT.INI (and QZRSRCDV.INI) for the writer's start.
+  void Init(const std::string& ini, const std::string& sources = "") {
+    home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=1\n" + ini);
+    if (!sources.empty()) home.WriteIni("QZRSRCDV.INI", sources);
+    ASSERT_EQ(escpage::EscPageWriterOps().InitPrinterXXXX(), 1);
+    g_bytes.clear();
+  }
+  void Tables(int boxes, int lines) {
+    engine::FormCounts c{};
+    c.Box = boxes, c.Line = lines, c.fLine = lines, c.Text = 1, c.Field = 1, c.mField = 1;
+    ASSERT_TRUE(engine::AllocFormTables(c));
+  }
+  engine::BoxRecord& AddBox() {
+    auto& t = engine::Tables().box;
+    engine::BoxRecord& b = t.rec[t.count++];
+    b = engine::BoxRecord{};
+    b.Printable = 1;
+    return b;
+  }
+  std::string Take() {
+    std::string s = g_bytes;
+    g_bytes.clear();
+    return s;
+  }
+  engine::EngineBuild build_;
+  engine::BackendDescriptor descriptor_;
+  char line_[256] = {};
+};
+
+// The set-up after the duplex commands: units, the 13 patterns, the six line patterns.
+std::string Tail() {
+  std::string s = G("1mmE|0;400;400drE");
+  const escpage::FillPattern* p = escpage::FillPatternTable();
+  for (int i = 0; i < escpage::kFillPatternCount; ++i)
+    s += G("128;" + std::to_string(p[i].number) + ";32;32sp{E") +
+         std::string(reinterpret_cast<const char*>(p[i].bits), 128);
+  return s + G("0alfP|0affP|6ilG|0;1;0;dlG|1;10;5;dlG|2;8;8;dlG|3;10;8;dlG|4;40;6;6;6;dlG|"
+               "5;40;6;6;6;6;6;dlG");
+}
+
+TEST_F(Bytes, JobSetUpWithFrontBytesOncePerJob) {
+  Init("[ESCPAGE]\nFrontProcess=1b, 01,40\nEndProcess=1b,40\n");
+  const engine::WriterOps& w = escpage::EscPageWriterOps();
+  w.STD_Init();
+  EXPECT_EQ(Take(), std::string("\x1b\x01\x40") + G("rhE|0;0.24muE|0poE|14;0;0psE") + Tail());
+  // A second set-up in the same job: no front bytes; the eject never sends them.
+  w.STD_Init();
+  EXPECT_EQ(Take().substr(0, 4), G("rhE"));
+  w.D_Eject();
+  EXPECT_EQ(Take(), G("rhE|0;0.24muE|0poE|14;0;0psE") + Tail());
+  // The job end leaves ESC/Page; the next job of this load enters it again (the bytes are
+  // kept for the back-end's life).
+  w.D_JobEnd(1);
+  EXPECT_EQ(Take(), std::string("\x1b\x40"));
+  w.STD_Init();
+  EXPECT_EQ(Take().substr(0, 3), std::string("\x1b\x01\x40"));
+}
+
+TEST_F(Bytes, DuplexAndBinding) {
+  Init("");
+  struct Row {
+    int duplex, landscape, request;
+    std::string want;  // the commands between the tray and the tail
+  } rows[] = {
+      {-1, 0, -1, ""},
+      {1, 0, -1, G("1sdE|1bdE")},
+      {1, 1, -1, G("1sdE|0bdE")},
+      {2, 0, -1, G("1sdE|0bdE")},
+      {2, 1, -1, G("1sdE|1bdE")},
+      {0, 0, -1, G("0sdE|0bdE")},
+      {0, 1, -1, G("0sdE|1bdE")},
+      {-1, 0, 1, G("1sdE|1bdE")},  // "/{DUPL 1}/" stands in for a page without duplex
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.duplex * 10 + r.landscape);
+    engine::PageRecord& p = engine::Tables().page;
+    p.Duplex = r.duplex, p.Landscape = r.landscape;
+    engine::Job().overrides.duplex = r.request;
+    escpage::EscPageWriterOps().STD_Init();
+    std::string head = G(std::string("rhE|0;0.24muE|") + (r.landscape ? "1" : "0") +
+                         "poE|14;0;0psE");
+    EXPECT_EQ(Take(), head + r.want + Tail());
+  }
+}
+
+TEST_F(Bytes, TrayMapAndPapers) {
+  Init("", "[ESCPAGE]\nPaperDev0=4\nPaperDev1=7\n");
+  struct Row {
+    int tray, code;
+  } rows[] = {{1, 7}, {3, 4}, {2, 1}, {40, 4}, {-1, 4}};  // past the keys, and outside the map
+  for (const Row& r : rows) EXPECT_EQ(escpage::GetPaperSource(r.tray), r.code) << r.tray;
+  engine::PageRecord& p = engine::Tables().page;
+  p.Tray = 3;
+  p.Size = 7;
+  escpage::EscPageWriterOps().STD_Init();
+  EXPECT_EQ(Take().substr(0, 40), G("rhE|0;0.24muE|0poE|-1;2550;4200psE|4;1iuE").substr(0, 40));
+  // Tray 0 sends no tray command; a paper size past the table prints A4.
+  p.Tray = 0;
+  p.Size = 12;
+  escpage::EscPageWriterOps().STD_Init();
+  EXPECT_EQ(Take(), G("rhE|0;0.24muE|0poE|14;0;0psE") + Tail());
+}
+
+TEST_F(Bytes, LinesWidthsAndPatterns) {
+  Init("[ESCPAGE]\nLinePattern=5\n");
+  Tables(0, 4);
+  auto& t = engine::Tables().line;
+  struct Row {
+    int type, width, direct;
+  } rows[] = {{0, 6, 0}, {1, 0, 0}, {2, 1, 0}, {0, 20, 0}, {0, 9, 1}};
+  for (const Row& r : rows) {
+    engine::LineRecord& l = t.rec[t.count++];
+    l = engine::LineRecord{};
+    l.Printable = 1, l.LineType = r.type, l.LineWidth = r.width, l.WidthDirect = r.direct;
+    l.X1 = 400, l.Y1 = 800, l.X2 = 4000, l.Y2 = 800;
+  }
+  escpage::EscPageWriterOps().Write_Line();
+  // Width code 6 is 7 dots, codes 0 and 1 are 1, a code past 16 draws 1; pattern bits 0 and 2.
+  std::string seg = "|300;600;3000;600lG";
+  EXPECT_EQ(Take(), G("0;0lpG|7;0;3lwG" + seg + "|1;1lpG|1;0;3lwG" + seg + "|0;2lpG|1;0;3lwG" +
+                      seg + "|0;0lpG|1;0;3lwG" + seg + "|0;0lpG|9;0;3lwG" + seg));
+}
+
+TEST_F(Bytes, Boxes) {
+  Init("");
+  struct Row {
+    const char* name;
+    int x1, y1, x2, y2, paint, frame, corners, size, cut, tint;
+    std::string want;
+  } rows[] = {
+      {"NeitherFillNorOutline", 0, 0, 400, 400, 0, 0, 0, 0, 0, 0, G("0owE|0;0lpG|1;0;3lwG")},
+      // 400,400 (1/400 inch) is 300,300 dots.
+      {"Square", 400, 400, 800, 800, 0, 1, 0, 0, 0, 0,
+       G("0owE|0;0lpG|1;0;3lwG|0dmG|0;1;0spE|300;300;600;600;0rG")},
+      // 40 x 20 dots with radius 30: the radius sent is 20 / 2.
+      {"RadiusLimited", 0, 0, 53, 27, 0, 1, 15, 40, 0, 0,
+       G("0owE|0;0lpG|1;0;3lwG|0dmG|0;1;0spE|0;0;40;20;10rG")},
+      // Grey 30 fills with 70.
+      {"Grey", 0, 0, 400, 400, 17, 0, 0, 0, 0, 30,
+       G("0owE|0;0lpG|1;0;3lwG|1dmG|0;0;70spE|0;0;300;300;0rG")},
+      // Four cut corners: an eight-point polygon, the last point without ";".
+      {"CutCorners", 0, 0, 400, 400, 0, 1, 15, 40, 1, 0,
+       G("0owE|0;0lpG|1;0;3lwG|0dmG|0;1;0spE|0dmG|"
+         "1;8;0;30;30;0;270;0;300;30;300;270;270;300;30;300;0;270pG")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Tables(2, 0);
+    engine::BoxRecord& b = AddBox();
+    b.X1 = r.x1, b.Y1 = r.y1, b.X2 = r.x2, b.Y2 = r.y2, b.Paint = r.paint, b.Frame = r.frame;
+    b.Corners = r.corners, b.CornerSize = r.size, b.CornerCut = r.cut, b.Tint = r.tint;
+    escpage::EscPageWriterOps().Page_Out ? (void)0 : (void)0;
+    g_bytes.clear();
+    // Write_Box is reached through the page; the page's other steps draw nothing here.
+    escpage::EscPageWriterOps().Page_Out();
+    std::string out = Take();
+    std::string want = G("1tsE|1;0;100spE") + r.want + G("0tsE");
+    EXPECT_NE(out.find(want), std::string::npos) << out;
+    engine::FreeFormTables();
+  }
+}
+
+TEST_F(Bytes, BitImages) {
+  Init("");
+  uint8_t six[6] = {1, 2, 3, 4, 5, 6};
+  uint8_t* one[1] = {six};
+  escpage::EscPageWriterOps().D_BitmapXXXX(400, 800, 16, 3, one, 1, 6, 6);
+  EXPECT_EQ(Take(), G("0;300;300drE|300X|600Y|6;16;3;0bi{I") + std::string("\x01\x02\x03\x04\x05\x06", 6));
+  // Three blocks of 32,760 bytes, the last holding 1,200: every byte goes out after the head.
+  std::vector<uint8_t> block(32760, 0xAA);
+  uint8_t* three[3] = {block.data(), block.data(), block.data()};
+  escpage::EscPageWriterOps().D_BitmapXXXX(0, 0, 1024, 1 + 66720 / 128, three, 3, 1200, 32760);
+  std::string out = Take();
+  size_t head = out.find("bi{I") + 4;
+  EXPECT_EQ(out.size() - head, 32760u + 32760u + 1200u);
+}
+
+TEST_F(Bytes, FillPatternsAreTheirShapes) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  // The shapes recomputed in Python from their descriptions, as 32 x 32 PBM each.
+  std::string script = R"(
+import sys
+def pbm(rule):
+    rows = []
+    for r in range(32):
+        v = 0
+        for c in range(32):
+            v = v << 1 | (1 if rule(r, c) else 0)
+        rows.append(v.to_bytes(4, 'big'))
+    return b'P4\n32 32\n' + b''.join(rows)
+fall = lambda r, c: c % 16 in (r % 16, (r + 1) % 16)
+rise = lambda r, c: c % 16 in ((15 - r) % 16, (16 - r) % 16)
+shapes = [
+ (2, lambda r, c: r in (1, 2, 17, 18)),
+ (3, lambda r, c: c in (0, 1, 16, 17)),
+ (4, lambda r, c: r in (0, 1, 16, 17) or c in (0, 1, 16, 17)),
+ (6, fall), (5, rise), (7, lambda r, c: fall(r, c) or rise(r, c)),
+ (8, lambda r, c: (c % 8 in (2, 3)) if r % 4 < 2 else (c % 8 in (6, 7))),
+ (18, lambda r, c: r % 8 == 1), (19, lambda r, c: c % 8 == 0),
+ (20, lambda r, c: r % 8 == 1 or c % 8 == 1),
+ (21, lambda r, c: c % 8 == 7 - r % 8), (22, lambda r, c: c % 8 == r % 8),
+ (23, lambda r, c: (c % 8 >= 4) if r % 8 < 4 else (c % 8 < 4)),
+]
+for n, rule in shapes:
+    sys.stdout.write('%d %s\n' % (n, pbm(rule).hex()))
+)";
+  paxtest::ToolResult r = paxtest::RunTool({"python3", "-c", script});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const escpage::FillPattern* table = escpage::FillPatternTable();
+  std::string want;
+  for (int i = 0; i < escpage::kFillPatternCount; ++i) {
+    std::string pbm = "P4\n32 32\n" + std::string(reinterpret_cast<const char*>(table[i].bits), 128);
+    char hex[3];
+    std::string h;
+    for (unsigned char c : pbm) snprintf(hex, sizeof hex, "%02x", c), h += hex;
+    want += std::to_string(table[i].number) + " " + h + "\n";
+  }
+  EXPECT_EQ(r.out, want);
+}
+
+}  // namespace

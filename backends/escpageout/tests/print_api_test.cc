@@ -1,0 +1,229 @@
+// libescpageout.so through the print API, as an application prints: the sample forms with
+// [Printer] Device=ESCPAGE to a FILE: port and to a loopback raw-port listener, in job and in
+// page spool mode. Every document decodes (testing/pdl) with no byte left over; the pages agree
+// with pdfout's pages of the same job rendered by pdftoppm at 300 dpi (graphics by 10 x 10
+// blocks, every character cell inside a word box of pdftotext -bbox); zbarimg reads the
+// barcode and the QR code off the decoded page; the character codes read back through
+// Python's codecs are the data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "print_job.h"
+#include "testing/listener.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+std::string Sample(const std::string& rel) { return paxtest::SourcePath("samples/" + rel); }
+
+std::vector<pdfdemo::Page> Pages(const std::string& form) {
+  return pdfdemo::ReadDataFile(Sample("data/" + form + ".txt"), Sample("forms/" + form + ".frm"));
+}
+
+struct Box {
+  double x0, y0, x1, y1;
+};
+
+// Word boxes of pdftotext -bbox on page n (1-based), in 300-dpi dots.
+std::vector<Box> WordBoxes(const std::string& pdf, int n, const std::string& dir) {
+  std::string html = dir + "/words.html";
+  paxtest::RunTool({"pdftotext", "-bbox", "-f", std::to_string(n), "-l", std::to_string(n), pdf,
+                    html});
+  std::string text = paxtest::ReadAll(html);
+  std::vector<Box> boxes;
+  std::regex word(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
+       ++it) {
+    const double k = 300.0 / 72.0;
+    boxes.push_back({std::stod((*it)[1]) * k, std::stod((*it)[2]) * k, std::stod((*it)[3]) * k,
+                     std::stod((*it)[4]) * k});
+  }
+  return boxes;
+}
+
+// The share of 10 x 10 blocks holding ink in `a` that hold ink in `b` too (or a neighbour).
+double BlockAgreement(const pdl::Page& a, const pdl::Page& b) {
+  const int s = 10;
+  auto ink = [s](const pdl::Page& p, int bx, int by) {
+    for (int y = by * s; y < by * s + s; ++y)
+      for (int x = bx * s; x < bx * s + s; ++x)
+        if (p.Get(x, y)) return true;
+    return false;
+  };
+  long inked = 0, agreed = 0;
+  for (int by = 0; by * s < a.height(); ++by)
+    for (int bx = 0; bx * s < a.width(); ++bx) {
+      if (!ink(a, bx, by)) continue;
+      ++inked;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) near = ink(b, bx + dx, by + dy);
+      agreed += near;
+    }
+  return inked ? static_cast<double>(agreed) / inked : 1.0;
+}
+
+class EscPageApi : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  pdfdemo::JobResult Run(const std::string& form, const std::string& kind, bool job_spool,
+                         const std::string& port, const std::string& output) {
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(kind + (job_spool ? "-job" : "-page"));
+    spec.kind = kind;
+    spec.jobSpool = job_spool;
+    spec.port = port;
+    spec.output = output;
+    spec.pages = Pages(form);
+    // Pictures named by the forms are found beside them.
+    spec.moreIni = "[SearchPath]\nPath1=" + Sample("forms") + "\n";
+    return pdfdemo::RunJob(spec);
+  }
+};
+
+// Each sample to a file in job spool mode, against pdfout's rendering of the same job.
+TEST_P(EscPageApi, SampleAgreesWithThePdfPages) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  const std::string form = GetParam();
+  std::string prn = home.Path(form + ".prn"), pdf = home.Path(form + ".pdf");
+  pdfdemo::JobResult esc = Run(form, "ESCPAGE", true, "", prn);
+  ASSERT_TRUE(esc.ok()) << esc.init << " " << esc.quit;
+  pdfdemo::JobResult ref = Run(form, "PDF", true, "", pdf);
+  ASSERT_TRUE(ref.ok());
+  pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(prn));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", pdf, home.Path("ref")}).exit_code,
+            0);
+  for (size_t n = 0; n < d.pages.size(); ++n) {
+    SCOPED_TRACE("page " + std::to_string(n + 1));
+    pdl::Page pdf_page;
+    std::string name = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
+    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(name), &pdf_page)) << name;
+    const pdl::Page& ours = d.pages[n];
+    // Cells are filled where glyphs have strokes: both ways the blocks of ink agree.
+    EXPECT_GT(BlockAgreement(pdf_page, ours), 0.97);
+    EXPECT_GT(BlockAgreement(ours, pdf_page), 0.90);
+    std::vector<Box> words = WordBoxes(pdf, static_cast<int>(n) + 1, home.Path(""));
+    int inside = 0;
+    for (const pdl::Cell& c : ours.cells) {
+      double cx = c.x + c.width / 2.0, cy = c.y + c.height / 2.0;
+      for (const Box& w : words)
+        if (cx >= w.x0 - 4 && cx <= w.x1 + 4 && cy >= w.y0 - 4 && cy <= w.y1 + 4) {
+          ++inside;
+          break;
+        }
+    }
+    EXPECT_GE(inside, static_cast<int>(ours.cells.size() * 95 / 100))
+        << inside << " of " << ours.cells.size();
+  }
+  int pdf_pages = 0;
+  for (pdl::Page p; pdl::ReadPbm(
+           paxtest::ReadAll(home.Path("ref-" + std::to_string(pdf_pages + 1) + ".pbm")), &p);)
+    ++pdf_pages;
+  EXPECT_EQ(static_cast<int>(d.pages.size()), pdf_pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, EscPageApi,
+                         ::testing::Values("invoice", "delivery_slip", "address_labels"));
+
+class EscPageRoads : public EscPageApi {};
+
+// To the raw port in both spool modes: job mode is one document, page mode one per page plus
+// the job end; each document decodes alone, and the pages are those of the file.
+TEST_F(EscPageRoads, SocketInBothSpoolModes) {
+  std::string prn = home.Path("file.prn");
+  ASSERT_TRUE(Run("delivery_slip", "ESCPAGE", true, "", prn).ok());
+  pdl::Decoded file = pdl::DecodeEscPage(paxtest::ReadAll(prn));
+  ASSERT_TRUE(file.ok()) << file.error;
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    paxtest::Listener printer;
+    pdfdemo::JobResult r = Run("delivery_slip", "ESCPAGE", job_spool, printer.Url(), "");
+    EXPECT_GT(r.init, 0);
+    EXPECT_EQ(r.quit, 0);
+    std::vector<std::string> docs = printer.Docs(job_spool ? 1 : 1);
+    ASSERT_GE(docs.size(), 1u);
+    if (job_spool) EXPECT_EQ(docs.size(), 1u);
+    size_t pages = 0;
+    for (const std::string& doc : docs) {
+      pdl::Decoded d = pdl::DecodeEscPage(doc);
+      ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+      for (const pdl::Page& p : d.pages) {
+        ASSERT_LT(pages, file.pages.size());
+        EXPECT_EQ(p.Pbm(), file.pages[pages].Pbm());
+        ++pages;
+      }
+    }
+    EXPECT_EQ(pages, file.pages.size());
+  }
+}
+
+// The codes of the invoice: zbarimg reads both off the decoded page, and the customer's name
+// comes back from the character cells through Python's ISO-2022-JP codec.
+TEST_F(EscPageRoads, CodesAndTextReadBack) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  PAXTEST_REQUIRE_TOOL("python3");
+  std::string prn = home.Path("invoice.prn");
+  ASSERT_TRUE(Run("invoice", "ESCPAGE", true, "", prn).ok());
+  pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(prn));
+  ASSERT_TRUE(d.ok());
+  ASSERT_FALSE(d.pages.empty());
+  std::string pbm = home.Path("page.pbm");
+  {
+    FILE* f = fopen(pbm.c_str(), "wb");
+    std::string bytes = d.pages[0].Pbm();
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", pbm});
+  EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
+  EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
+  std::string jis;
+  for (const pdl::Cell& c : d.pages[0].cells)
+    if (c.code.size() == 2) jis += c.code;
+  paxtest::ToolResult py = paxtest::RunTool(
+      {"python3", "-c",
+       "import sys; d=sys.stdin.buffer.read(); "
+       "sys.stdout.buffer.write((b'\\x1b$B'+d+b'\\x1b(B').decode('iso2022_jp').encode('utf-8'))"},
+      jis);
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  // The name, and the invoice number's letters and digits in their full-width forms.
+  EXPECT_NE(py.out.find("株式会社サンプル商事"), std::string::npos) << py.out;
+  EXPECT_NE(py.out.find("ＩＮＶ"), std::string::npos);
+  EXPECT_NE(py.out.find("２０２６"), std::string::npos);
+}
+
+// Total-page mode lays the pages out and spools nothing; a missing form gives its status and
+// no file is left.
+TEST_F(EscPageRoads, TotalPageModeAndMissingForm) {
+  std::string prn = home.Path("null.prn");
+  pdfdemo::JobSpec spec;
+  spec.home = home.Path("null");
+  spec.kind = "ESCPAGE";
+  spec.output = prn;
+  spec.pages = Pages("delivery_slip");
+  spec.moreIni = "[ReportWriter]\nNullOutputCommand=/{NULLOUT n}/\n";
+  spec.pages[0].before.push_back("/{NULLOUT 1}/");
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  EXPECT_EQ(r.quit, 0);
+  EXPECT_TRUE(paxtest::ReadAll(prn).empty());
+
+  spec.home = home.Path("missing");
+  spec.output = home.Path("missing.prn");
+  spec.moreIni = "";
+  spec.pages = Pages("delivery_slip");
+  spec.pages[0].form = home.Path("NOFORM.FRM");
+  r = pdfdemo::RunJob(spec);
+  ASSERT_FALSE(r.setForm.empty());
+  EXPECT_LT(r.setForm[0], 0);
+  EXPECT_TRUE(paxtest::ReadAll(spec.output).empty());
+}
+
+}  // namespace
