@@ -10,6 +10,7 @@
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
+#include "engine/settings.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "escpage/escpage_writer.h"
@@ -211,7 +212,6 @@ TEST_F(Bytes, Boxes) {
     engine::BoxRecord& b = AddBox();
     b.X1 = r.x1, b.Y1 = r.y1, b.X2 = r.x2, b.Y2 = r.y2, b.Paint = r.paint, b.Frame = r.frame;
     b.Corners = r.corners, b.CornerSize = r.size, b.CornerCut = r.cut, b.Tint = r.tint;
-    escpage::EscPageWriterOps().Page_Out ? (void)0 : (void)0;
     g_bytes.clear();
     // Write_Box is reached through the page; the page's other steps draw nothing here.
     escpage::EscPageWriterOps().Page_Out();
@@ -235,6 +235,43 @@ TEST_F(Bytes, BitImages) {
   std::string out = Take();
   size_t head = out.find("bi{I") + 4;
   EXPECT_EQ(out.size() - head, 32760u + 32760u + 1200u);
+}
+
+// Texts: single-byte letters become full-width JIS characters, each with its character set
+// and typeface, the size and rotation sent once; a blank only advances. In half-width-font
+// mode the letter goes out as itself and a control byte never does.
+TEST_F(Bytes, TextsCharacterByCharacter) {
+  Init("");
+  Tables(0, 0);
+  auto& t = engine::Tables().text;
+  engine::TextRecord& r = t.rec[t.count++];
+  r = engine::TextRecord{};
+  r.Printable = 1, r.Size = 100, r.TateBaiNum = r.TateBaiDen = r.YokoBaiNum = 1;
+  r.YokoBaiDen = 0;  // a denominator of 0 counts as 1
+  r.X = 400, r.Y = 400, r.EndPos = 4000;
+  strcpy(r.Text, "A C");
+  const int S = engine::ConvFormTo300(100, 1), half = engine::ConvFormTo300(100, 0);
+  escpage::EscPageWriterOps().Page_Out();
+  std::string out = Take();
+  // x = 300, baseline y = 300 + S; the blank sends nothing (the text is spread to EndPos, so
+  // the engine's pitch places C).
+  std::string x1 = std::to_string(300);
+  std::string y = std::to_string(300 + S);
+  (void)half;
+  std::string want = G("1pmP|1tsE|0slF|0weF|0roF|1;0;100spE|0owE|" + std::to_string(S / 2) +
+                       "wmF|" + std::to_string(S) + "hmF|0roF|" + x1 + "X|" + y +
+                       "Y|1;2ssF|10tfF") +
+                     "\x23\x41";
+  EXPECT_NE(out.find(want), std::string::npos) << out;
+  EXPECT_NE(out.find("Y" + G("1;2ssF|10tfF") + "\x23\x43" + G("0tsE")), std::string::npos) << out;
+  EXPECT_EQ(out.find("wmF", out.find("\x23\x41")), std::string::npos);  // the size once
+
+  r.HanFont = 1;
+  strcpy(r.Text, "\x01" "A");
+  escpage::EscPageWriterOps().Page_Out();
+  out = Take();
+  EXPECT_EQ(out.find('\x01'), std::string::npos);
+  EXPECT_NE(out.find(G("8;1ssF|2tfF") + "A"), std::string::npos);
 }
 
 TEST_F(Bytes, FillPatternsAreTheirShapes) {
