@@ -166,7 +166,7 @@ TEST_F(Bytes, TrayMapAndPapers) {
 
 TEST_F(Bytes, LinesWidthsAndPatterns) {
   Init("[ESCPAGE]\nLinePattern=5\n");
-  Tables(0, 4);
+  Tables(0, 5);
   auto& t = engine::Tables().line;
   struct Row {
     int type, width, direct;
