@@ -28,13 +28,26 @@ class NumberModel {
   virtual ~NumberModel() = default;
   // FCLMODE's answer.
   virtual int Mode() const = 0;
-  // Bytes of an N payload in a code item or value (0 = no valid payload within avail).
+  // Bytes of an N payload in a value on the evaluator's stack (0 = no valid payload within
+  // avail).
   virtual size_t PayloadLength(const uint8_t* payload, size_t avail) const = 0;
+  // The same for a number item of a compiled code, which only ever holds the payload that
+  // leaves the library (a model's working form is refused there).
+  virtual size_t LiteralLength(const uint8_t* payload, size_t avail) const {
+    return PayloadLength(payload, avail);
+  }
   // Payload of a number literal's text (digits, one point, optional sign).
   virtual std::string LiteralPayload(const std::string& text) const = 0;
   virtual Number FromPayload(const uint8_t* payload) const = 0;
-  // Writes the payload (at most 510 bytes) and returns its length.
+  // Writes the payload (at most 510 bytes) and returns its length. It may be a working form
+  // private to one run (calcmpl keeps the number itself between the steps of a formula);
+  // OutPayload turns it into what leaves the library.
   virtual size_t ToPayload(const Number& n, uint8_t* out) const = 0;
+  virtual size_t OutPayload(const uint8_t* payload, uint8_t* out) const {
+    size_t n = PayloadLength(payload, kMaxText + 1);
+    std::memmove(out, payload, n);
+    return n;
+  }
   // A numeric callback answer: type word and the value buffer.
   virtual Number FromAnswer(uint16_t word, const uint8_t* value) const = 0;
   // Text read as the C library reads a number (leading blanks, sign, digits, exponent).
@@ -161,6 +174,8 @@ void SetNum(uint8_t* out, const Number& n);
 void SetBool(uint8_t* out, bool b);
 void SetEmpty(uint8_t* out, uint8_t type);
 void CopyValue(uint8_t* out, const uint8_t* v);
+// A value as it leaves the library (a number in its outside form); its length.
+size_t FinishValue(uint8_t* out, const uint8_t* v);
 
 // FclDebugText.
 std::string DebugText(const uint8_t* v);

@@ -1,7 +1,14 @@
 // calcmpl's NumberModel. A number's payload is its exact text (numlib's width-1 form: 1.5 is
 // "15000E-4", ten thousand "1E4"), or digits copied from a date, a time or a text, which are
 // kept as they stand until they next go through numlib. A working Number holds numlib's
-// 24-byte DecimalNumber. Every step goes through the decimal table bound to kind 5, with
+// 24-byte DecimalNumber.
+//
+// Between the steps of one run a computed number stays a DecimalNumber: its payload is the
+// byte kWorking and the 24 bytes (no text starts with that byte). Turning every step's
+// result into text and reading it back made up most of a formula's time, and the round trip
+// changes nothing, since numlib keeps every DecimalNumber normalised. The text is made only
+// where a number leaves the run (the result, debug lines); a compiled code never holds the
+// working form. Every step goes through the decimal table bound to kind 5, with
 // buffers of our own, so neither another caller's kind nor numlib's shared text buffer
 // reaches our results.
 #include "decimal_model.h"
@@ -19,6 +26,9 @@ static_assert(sizeof(Number) >= sizeof(DecimalNumber), "a Number holds a Decimal
 // -128 in groups of four), and its largest number has 548 digits.
 constexpr int kMaxPlaces = 560;
 
+constexpr uint8_t kWorking = 0x01;
+constexpr size_t kWorkingLength = 1 + sizeof(DecimalNumber);
+
 template <typename T>
 T Load(const uint8_t* p) {
   T v;
@@ -32,6 +42,11 @@ class Decimals final : public NumberModel {
 
   int Mode() const override { return 1; }
   size_t PayloadLength(const uint8_t* p, size_t avail) const override {
+    if (avail > 0 && p[0] == kWorking) return avail >= kWorkingLength ? kWorkingLength : 0;
+    return LiteralLength(p, avail);
+  }
+  size_t LiteralLength(const uint8_t* p, size_t avail) const override {
+    if (avail > 0 && p[0] == kWorking) return 0;
     const void* nul = std::memchr(p, 0, avail);
     return nul ? static_cast<const uint8_t*>(nul) - p + 1 : 0;
   }
@@ -41,12 +56,27 @@ class Decimals final : public NumberModel {
     return t;
   }
   Number FromPayload(const uint8_t* p) const override {
+    if (p[0] == kWorking) {
+      Number n{};
+      std::memcpy(n.bytes, p + 1, sizeof(DecimalNumber));
+      return n;
+    }
     return Read(reinterpret_cast<const char*>(p));
   }
   size_t ToPayload(const Number& n, uint8_t* out) const override {
-    std::string t = Text(n, 1, -1);  // at most 47 bytes: sign, 40 digits, "E-512"
-    std::memcpy(out, t.c_str(), t.size() + 1);
-    return t.size() + 1;
+    out[0] = kWorking;
+    std::memcpy(out + 1, n.bytes, sizeof(DecimalNumber));
+    return kWorkingLength;
+  }
+  size_t OutPayload(const uint8_t* p, uint8_t* out) const override {
+    if (p[0] != kWorking) return NumberModel::OutPayload(p, out);
+    Number x = FromPayload(p);  // aligned for numlib
+    char buf[NUM_TEXT_MAX];     // at most 47 bytes: sign, 40 digits, "E-512"
+    api->ToStr(x.bytes, buf, 1, -1);
+    buf[NUM_TEXT_MAX - 1] = 0;
+    size_t n = std::strlen(buf) + 1;
+    std::memcpy(out, buf, n);
+    return n;
   }
   Number FromAnswer(uint16_t word, const uint8_t* v) const override {
     // Numbers are answered as text whatever the high byte says (FCLMODE 1); a boolean may
@@ -156,13 +186,17 @@ class Decimals final : public NumberModel {
     return Text(x, 0, decimals);
   }
   std::string DebugNumber(const uint8_t* payload) const override {
+    if (payload[0] == kWorking) return Text(FromPayload(payload), 1, -1);
     return reinterpret_cast<const char*>(payload);
   }
   std::string LogNumber(const Number& a) const override { return Text(a, -1, -1); }
   Digits FormatDigits(const Number& a, int decimals) const override {
     Digits r;
     Number x = a;
-    if (!G().minus_zero) x = Read(Text(x, 0, decimals).c_str());
+    // The cut changes only the sign of a negative value that shows only zeros (its digits
+    // beyond the decimals are cut below anyway) and the debug line's text of the value.
+    if (!G().minus_zero && (G().debug || api->CompInt(x.bytes, 0) < 0))
+      x = Read(Text(x, 0, decimals).c_str());
     std::string t = Text(x, -1, -1);
     r.debug = t;
     r.negative = !t.empty() && t[0] == '-';

@@ -109,7 +109,7 @@ uint16_t Machine::Run(const uint8_t* code, size_t avail, uint8_t* out) {
         st = Push(item, true);
         break;
       case kItemNumber: {
-        size_t p = M().PayloadLength(item + 1, rest - 1);
+        size_t p = M().LiteralLength(item + 1, rest - 1);
         if (!p) return FCL_E_CODE;
         size = 1 + p;
         st = Push(item, true);
@@ -150,9 +150,10 @@ uint16_t Machine::Run(const uint8_t* code, size_t avail, uint8_t* out) {
         // The end byte (or any unknown tag) ends the loop.
         if (depth_ != 1) return FCL_E_CODE;
         {
-          size_t len = ValueLength(stack_[0].value);
+          // A number leaves in its outside form; the handlers' area is free by now.
+          size_t len = FinishValue(result_, stack_[0].value);
           if (len > kMaxResultValue) return FCL_E_TEXT_LONG;
-          std::memcpy(out, stack_[0].value, len);
+          std::memcpy(out, result_, len);
         }
         return 0;
     }

@@ -167,9 +167,13 @@ void SetBool(uint8_t* out, bool b) {
 }
 void SetEmpty(uint8_t* out, uint8_t type) {
   switch (type) {
-    case kN:
-      SetNum(out, M().FromInt(0));
+    case kN: {
+      // Only results leaving the library are emptied.
+      uint8_t zero[1 + sizeof(Number) + 8];
+      SetNum(zero, M().FromInt(0));
+      FinishValue(out, zero);
       break;
+    }
     case kB:
       SetBool(out, false);
       break;
@@ -187,6 +191,17 @@ void SetEmpty(uint8_t* out, uint8_t type) {
 void CopyValue(uint8_t* out, const uint8_t* v) {
   size_t n = ValueLength(v);
   std::memmove(out, v, n);
+}
+size_t FinishValue(uint8_t* out, const uint8_t* v) {
+  if (v[0] != kN) {
+    CopyValue(out, v);
+    return ValueLength(out);
+  }
+  uint8_t payload[kMaxText + 2];
+  size_t n = M().OutPayload(v + 1, payload);
+  out[0] = kN;
+  std::memcpy(out + 1, payload, n);
+  return 1 + n;
 }
 
 std::string DebugText(const uint8_t* v) {

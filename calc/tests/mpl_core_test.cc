@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "decimal_model.h"
+#include "evaluator.h"
 #include "mpl_fixture.h"
 
 namespace calctest {
@@ -152,6 +153,44 @@ TEST_F(MplTest, DebugTextShowsTheNumberAsItStands) {
   bool seen = false;
   for (const auto& l : lines) seen |= l.find("p1=[09 (N)]") != std::string::npos;
   EXPECT_TRUE(seen);
+}
+
+// Between the steps of a run a computed number is kept as numlib's own number, not as text:
+// wherever it leaves the run (the result, through IF and SELECT, VAL, the debug lines) it
+// is the exact text, and a code whose number item starts like that inner form is damaged.
+TEST_F(MplTest, ComputedNumbersLeaveAsExactText) {
+  const Case cases[] = {
+      {"amount * 2 - amount * 2 * 0.1", "N:22221000E-4"},
+      {"IF(1 = 1, amount * 2, 0)", "N:2469"},
+      {"SELECT(2, 1, amount + 0.5)", "N:1235"},
+      {"VAL(amount * 3)", "N:37035000E-4"},
+      {"STR(amount * 3)", "C:3703.5"},
+      {"FORMAT(0 - amount * 2, \"ZZZZ9.99\")", "C:-2469.00"},
+      {"FORMAT(0 - 0.004, \"9.99\")", "C:0.00"},  // zeros only: no minus
+      {"5 / 0 + amount", "N:12345000E-4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Value(c.formula), c.shown) << c.formula;
+
+  fcl::G().debug = true;
+  EXPECT_EQ(Value("ROUND(amount * 2 + 0.25, -1)"), "N:24693000E-4");
+  bool seen = false;
+  for (const auto& l : lines) seen |= l.find("24692500E-4 (N)") != std::string::npos;
+  EXPECT_TRUE(seen) << "the debug line shows the computed number as its exact text";
+  fcl::G().debug = false;
+
+  // A number item of 0x01 and 24 bytes, in the code of "1 + 2".
+  Outcome o = Run("1 + 2");
+  ASSERT_EQ(o.run, 0);
+  std::string code = o.code;
+  size_t at = code.find(std::string("\x02" "1\0", 3));
+  ASSERT_NE(at, std::string::npos);
+  code.replace(at + 1, 2, std::string("\x01") + std::string(24, '\x7f'));
+  code[2] = static_cast<char>(code.size() & 0xFF);
+  code[3] = static_cast<char>(code.size() >> 8);
+  unsigned char result[600];
+  EXPECT_EQ(fcl::Execute(reinterpret_cast<const uint8_t*>(code.data()), code.size(), result),
+            FCL_E_CODE);
+  EXPECT_EQ(Show(result, number_mode), "N:0");
 }
 
 // Another user of numlib in the process (the report writer) selects its own kind, and its

@@ -33,6 +33,8 @@ void Clear(Wide& w) { w = Wide{}; }
 
 // Folds zero groups at the bottom into the exponent and drops zero groups at the top.
 void Normalise(Wide& w) {
+  // Most values arrive normalised already (every stored value is).
+  if (w.count > 0 && w.g[0] != 0 && w.g[w.count - 1] != 0) return;
   int z = 0;
   while (z < w.count && w.g[z] == 0) z++;
   if (z == w.count) {
@@ -218,12 +220,14 @@ Wide Mul(const Wide& a, const Wide& b) {
     for (int j = 0; j < b.count; j++) col[i + j] += uint64_t{a.g[i]} * b.g[j];
   Wide r;
   uint64_t carry = 0;
-  for (int k = 0; k < kWideGroups; k++) {
+  // Columns above a.count + b.count are zero and so stay; the carry ends inside.
+  const int used = std::min(a.count + b.count, kWideGroups);
+  for (int k = 0; k < used; k++) {
     uint64_t v = col[k] + carry;
     r.g[k] = static_cast<uint32_t>(v % kBase);
     carry = v / kBase;
   }
-  r.count = kWideGroups;
+  r.count = used;
   r.exp = a.exp + b.exp;
   r.neg = a.neg != b.neg;
   Normalise(r);
@@ -429,10 +433,14 @@ bool Parse(const char* s, Wide& out) {
   return ok;
 }
 
+// By hand: formatting through snprintf was the most part of writing a number.
 void AppendGroup(std::string& s, uint32_t g, bool first) {
-  char b[8];
-  int n = first ? snprintf(b, sizeof b, "%u", g) : snprintf(b, sizeof b, "%04u", g);
-  s.append(b, n);
+  char b[4] = {static_cast<char>('0' + g / 1000), static_cast<char>('0' + g / 100 % 10),
+               static_cast<char>('0' + g / 10 % 10), static_cast<char>('0' + g % 10)};
+  int skip = 0;
+  if (first)
+    while (skip < 3 && b[skip] == '0') skip++;
+  s.append(b + skip, 4 - skip);
 }
 
 std::string Format(const Wide& w, int width) {

@@ -91,10 +91,15 @@ char* ToStr(const NumKind& k, const void* x, char* buf, int width, int decimals)
       buf[0] = 0;
       return buf;
     }
+    if (width > 0) {
+      // No post-processing: the kind's own text is the answer.
+      k.ToStr(x, buf, width, decimals);
+      return buf;
+    }
     char raw[kTextMax];
     k.ToStr(x, raw, width, decimals);
     std::string s(raw);
-    if (width <= 0) PostProcess(s, width, decimals);
+    PostProcess(s, width, decimals);
     size_t n = std::min<size_t>(s.size(), kTextMax - 1);
     std::memcpy(buf, s.data(), n);
     buf[n] = 0;
@@ -111,7 +116,9 @@ int FromStr(const NumKind& k, void* x, const char* text) {
     // number itself (a long integer would lose its magnitude, an exponent after the cut
     // would be ignored).
     if (!text) text = "";
-    std::string extent(text, NumberExtent(text));
+    size_t n = NumberExtent(text);
+    if (text[n] == 0) return k.FromStr(x, text);  // nothing follows: no copy needed
+    std::string extent(text, n);
     return k.FromStr(x, extent.c_str());
   } catch (...) {
     k.Zero(x);
