@@ -159,7 +159,8 @@ bool CompileOne(const char* text, unsigned char* code) {
   return Mpl().compile && Mpl().compile(&PriceQty, nullptr, text, code, &length) == 0;
 }
 
-void Formula(benchmark::State& state) {
+// with_compile: compile and run each time, as the engine calls a formula.
+void Formula(benchmark::State& state, bool with_compile) {
   const char* text = kFormulas[state.range(0)];
   unsigned char code[FCL_CALLER_BUFFER], result[FCL_CALLER_BUFFER];
   if (!CompileOne(text, code)) {
@@ -167,23 +168,8 @@ void Formula(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    uint16_t st = Mpl().execute(&PriceQty, nullptr, code, result);
-    benchmark::DoNotOptimize(st);
-    benchmark::DoNotOptimize(result[1]);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-void FormulaWithCompile(benchmark::State& state) {
-  const char* text = kFormulas[state.range(0)];
-  unsigned char code[FCL_CALLER_BUFFER], result[FCL_CALLER_BUFFER];
-  if (!CompileOne(text, code)) {
-    state.SkipWithError("calcmpl not loadable or formula refused");
-    return;
-  }
-  for (auto _ : state) {
-    uint16_t length = 0;
-    uint16_t st = Mpl().compile(&PriceQty, nullptr, text, code, &length);
+    uint16_t length = 0, st = 0;
+    if (with_compile) st = Mpl().compile(&PriceQty, nullptr, text, code, &length);
     st |= Mpl().execute(&PriceQty, nullptr, code, result);
     benchmark::DoNotOptimize(st);
     benchmark::DoNotOptimize(result[1]);
@@ -206,8 +192,8 @@ double Median(std::vector<double> v) {
 
 BENCHMARK_CAPTURE(Psum, calclib, "calclib.DLL")->Name("calclib_psum200");
 BENCHMARK_CAPTURE(Psum, calcmpl, "calcmpl.DLL")->Name("calcmpl_psum200");
-BENCHMARK(Formula)->Arg(0)->Arg(1)->Name("calcmpl_run");
-BENCHMARK(FormulaWithCompile)->Arg(0)->Arg(1)->Name("calcmpl_compile_run");
+BENCHMARK_CAPTURE(Formula, run, false)->Arg(0)->Arg(1)->Name("calcmpl_run");
+BENCHMARK_CAPTURE(Formula, compile_run, true)->Arg(0)->Arg(1)->Name("calcmpl_compile_run");
 
 }  // namespace
 
