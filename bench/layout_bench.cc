@@ -2,17 +2,19 @@
 // a back-end; trace off, no page images): one page of N Records of 20 fields and 30 lines,
 // and a table of N rows whose code column merges every four rows (5 rules a row, so 2,000
 // rows are 10,000 lines). Reports the time per page, the time per Record (flat when the cost
-// grows linearly with the Records) and the peak resident size. There is no outside peer for
+// grows linearly with the Records) and the peak resident size of each case, measured in that
+// case (with its growth over what was resident at its start). There is no outside peer for
 // a report layout; the smallest size of each case is the baseline of the growth figure.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -56,11 +58,38 @@ Backend& B() {
   return b;
 }
 
-long PeakRssKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
+// The peak resident size of one case, measured in that case: freed memory goes back to the
+// system first, the kernel's high-water mark is reset to what is resident now ("5" to
+// /proc/self/clear_refs), and the mark is read when the case ends. Without the reset the mark
+// would be the whole process's, the largest case's for every later case. Growth is that peak
+// less what was resident when the case began.
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  size_t n = std::strlen(key);
+  while (std::getline(in, line))
+    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+  return -1;
 }
+
+struct PeakWindow {
+  long start_kb = -1;
+  bool reset = false;
+  PeakWindow() {
+    malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    reset = clear.good();
+    start_kb = StatusKb("VmRSS:");
+  }
+  void Report(benchmark::State& state) const {
+    long peak = StatusKb("VmHWM:");
+    if (!reset) peak = -1;  // a process-wide figure would not be this case's
+    state.counters["peak_rss_kb"] = static_cast<double>(peak);
+    state.counters["grown_kb"] = static_cast<double>(peak < 0 ? -1 : peak - start_kb);
+  }
+};
 
 std::string Home() {
   char dir[] = "/tmp/paxbench-XXXXXX";
@@ -154,6 +183,7 @@ struct Job {
 void BM_RecordsPage(benchmark::State& state) {
   if (!B().lib && !B().Load()) return state.SkipWithError("libtestout.so not found");
   const int records = static_cast<int>(state.range(0));
+  PeakWindow window;
   Job job(RecordsForm());
   Backend& b = B();
   std::vector<std::string> fdid;
@@ -176,12 +206,13 @@ void BM_RecordsPage(benchmark::State& state) {
   const double pages = static_cast<double>(state.iterations());
   state.counters["ms_per_page"] = ms / pages;
   state.counters["us_per_record"] = ms * 1000 / pages / records;
-  state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
+  window.Report(state);
 }
 
 void BM_MergedTable(benchmark::State& state) {
   if (!B().lib && !B().Load()) return state.SkipWithError("libtestout.so not found");
   const int rows = static_cast<int>(state.range(0));
+  PeakWindow window;
   Job job(TableForm());
   Backend& b = B();
   double ms = 0;
@@ -204,10 +235,16 @@ void BM_MergedTable(benchmark::State& state) {
   const double pages = static_cast<double>(state.iterations());
   state.counters["ms_per_page"] = ms / pages;
   state.counters["us_per_row"] = ms * 1000 / pages / rows;
-  state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
+  window.Report(state);
 }
 
-BENCHMARK(BM_RecordsPage)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsPage)
+    ->Arg(125)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergedTable)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

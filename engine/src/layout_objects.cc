@@ -16,6 +16,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "layout_state.h"
+#include "platform/memory.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 
@@ -208,13 +209,19 @@ bool GrowSlots(int need) {
   void* out_records = grow(st.out_records, n * sizeof(FieldSlot));
   if (!out_records) return false;
   st.out_records = static_cast<FieldSlot*>(out_records);
-  void* texts = grow(st.slot_texts, n * block);
+  // The texts come back zeroed beyond the block's old size without being touched (a large
+  // block's new pages are zero), so spare slots cost no memory until a text is stored.
+  const size_t old = static_cast<size_t>(st.slot_total);
+  const size_t old_bytes = st.slot_texts ? plat::MemSize(st.slot_texts) : 0;
+  void* texts = !st.slot_texts                  ? plat::MemAlloc(n * block, true)
+                : plat::MemIsOurs(st.slot_texts) ? plat::MemReAlloc(st.slot_texts, n * block, true)
+                                                 : nullptr;
   if (!texts) return false;
   st.slot_texts = static_cast<char*>(texts);
-  const size_t old = static_cast<size_t>(st.slot_total);
+  if (old_bytes > old * block)
+    memset(st.slot_texts + old * block, 0, std::min(old_bytes, n * block) - old * block);
   memset(st.in_records + old, 0, (n - old) * sizeof(FieldSlot));
   memset(st.out_records + old, 0, (n - old) * sizeof(FieldSlot));
-  memset(st.slot_texts + old * block, 0, (n - old) * block);
   for (size_t i = 0; i < n; ++i) {
     char* text = st.slot_texts + i * block;
     st.out_records[i].str = text;

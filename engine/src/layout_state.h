@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/memory_blocks.h"
+#include "platform/memory.h"
 #include "engine/tables.h"
 
 namespace engine {
@@ -152,11 +153,20 @@ bool ExpandTable(Table<T>& t, int n) {
   if (need <= t.cap) return true;
   int64_t room = std::max<int64_t>(need, static_cast<int64_t>(t.cap) * 3 / 2 + 16);
   if (room > INT32_MAX / static_cast<int64_t>(sizeof(T))) return false;
-  void* p = t.rec ? GMemReAlloc2(t.rec, sizeof(T) * static_cast<size_t>(room))
-                  : GMemAlloc2(sizeof(T) * static_cast<size_t>(room));
+  // The block comes back zeroed beyond its old size (a large block's new pages are zero
+  // without being touched, so the spare room costs no memory until it is used); only what
+  // lay between the count's room and the old block's end is cleared here.
+  const size_t old_bytes = t.rec ? plat::MemSize(t.rec) : 0;
+  const size_t bytes = sizeof(T) * static_cast<size_t>(room);
+  void* p = !t.rec                    ? plat::MemAlloc(bytes, true)
+            : plat::MemIsOurs(t.rec) ? plat::MemReAlloc(t.rec, bytes, true)
+                                      : nullptr;  // as GMemReAlloc2: a foreign table is refused
   if (!p) return false;
   t.rec = static_cast<T*>(p);
-  memset(static_cast<void*>(t.rec + t.cap), 0, sizeof(T) * static_cast<size_t>(room - t.cap));
+  const size_t kept = sizeof(T) * static_cast<size_t>(t.cap);
+  if (old_bytes > kept)
+    memset(reinterpret_cast<char*>(t.rec) + kept, 0,
+           std::min(old_bytes, bytes) - kept);
   t.cap = static_cast<int32_t>(room);
   return true;
 }

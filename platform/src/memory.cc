@@ -1,7 +1,17 @@
 // Memory blocks registered process-wide, so a block one library allocates can be freed by
 // another, and a pointer that is not a block is refused instead of corrupting the heap.
+//
+// Large blocks are mappings of their own. The engine grows its object tables and field slots
+// step by step while a page of many Records is laid out (a 4,000-Record page reaches tables
+// of 60 MB); through the C heap each step copied the table beside its old copy, and the old
+// copies stayed resident as free heap: the page's peak was a third above what it held. A
+// mapping grows by moving its pages (mremap), and its new pages are zero without being
+// touched. Under AddressSanitizer every block stays on the heap, where overflows are caught.
 #include "platform/memory.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -12,6 +22,71 @@
 
 namespace plat {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// From here on a block is a mapping: well above the page size, so the rounding to whole pages
+// costs at most 0.4 %.
+constexpr size_t kMapBytes = size_t{1} << 20;
+
+// Whether a block of this recorded size is a mapping (the size decides it for every call).
+bool Mapped(size_t bytes) { return !kSanitized && bytes >= kMapBytes; }
+
+size_t Room(size_t bytes) { return bytes ? bytes : 1; }
+
+void* RawAlloc(size_t bytes, bool zero) {
+  if (Mapped(bytes)) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+  }
+  return zero ? calloc(1, Room(bytes)) : malloc(Room(bytes));
+}
+
+void RawFree(void* p, size_t bytes) {
+  if (Mapped(bytes)) {
+    munmap(p, bytes);
+  } else {
+    free(p);
+  }
+}
+
+// The old block stays valid when this fails.
+void* RawReAlloc(void* p, size_t old, size_t bytes, bool zero) {
+  void* q = nullptr;
+  if (Mapped(old) && Mapped(bytes)) {
+    q = mremap(p, old, bytes, MREMAP_MAYMOVE);
+    if (q == MAP_FAILED) return nullptr;
+    // Pages added are zero; only the rest of the old last page may hold bytes of a block
+    // that was once longer.
+    if (zero && bytes > old) {
+      const size_t page = 4096;
+      size_t end = std::min(bytes, (old + page - 1) / page * page);
+      if (end > old) memset(static_cast<char*>(q) + old, 0, end - old);
+    }
+    return q;
+  }
+  if (!Mapped(old) && !Mapped(bytes)) {
+    q = realloc(p, Room(bytes));
+  } else {
+    q = RawAlloc(bytes, false);
+    if (q) {
+      memcpy(q, p, std::min(old, bytes));
+      RawFree(p, old);
+    }
+  }
+  if (q && zero && bytes > old) memset(static_cast<char*>(q) + old, 0, bytes - old);
+  return q;
+}
 
 void Refuse(const char* what, const void* block) {
   std::ostringstream line;
@@ -24,7 +99,7 @@ void Refuse(const char* what, const void* block) {
 
 void* MemAlloc(size_t bytes, bool zero) {
   // Windows hands out a block for a 0-byte request too; keep that so callers need no check.
-  void* p = zero ? calloc(1, bytes ? bytes : 1) : malloc(bytes ? bytes : 1);
+  void* p = RawAlloc(bytes, zero);
   if (!p) {
     SetLastError(kErrNotEnoughMemory);
     return nullptr;
@@ -45,12 +120,11 @@ void* MemReAlloc(void* block, size_t bytes, bool zero) {
     return nullptr;
   }
   size_t old = it->second;
-  void* p = realloc(block, bytes ? bytes : 1);
+  void* p = RawReAlloc(block, old, bytes, zero);
   if (!p) {
     SetLastError(kErrNotEnoughMemory);
     return nullptr;
   }
-  if (zero && bytes > old) memset(static_cast<char*>(p) + old, 0, bytes - old);
   s->mem_blocks.erase(it);
   s->mem_blocks[p] = bytes;
   return p;
@@ -59,14 +133,18 @@ void* MemReAlloc(void* block, size_t bytes, bool zero) {
 bool MemFree(void* block) {
   if (!block) return true;
   PaxProcessState* s = PaxProcessStateGet();
+  size_t bytes = 0;
   {
     std::lock_guard<std::mutex> guard(s->mem_lock);
-    if (s->mem_blocks.erase(block) == 0) {
+    auto it = s->mem_blocks.find(block);
+    if (it == s->mem_blocks.end()) {
       if (!s->closing) Refuse("MemFree", block);
       return false;
     }
+    bytes = it->second;
+    s->mem_blocks.erase(it);
   }
-  free(block);
+  RawFree(block, bytes);
   return true;
 }
 
