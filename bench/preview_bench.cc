@@ -1,9 +1,9 @@
 // Recording and replaying a preview of N pages through the test back-end standing in for
-// both the printer and the previewer (trace off, nothing drawn): recording the pages, then
-// browsing backwards 100 pages from the last one, then the print replay. Backward browsing
-// replays from the first page for every step (the previewer is fed pages 1 .. p - 2 unseen
-// before it shows p - 1), so one step costs about p pages and 100 steps back from page N about
-// 100 N: the "pages_replayed" counter gives the number for each N.
+// both the printer and the previewer (nothing drawn): recording the pages, then browsing
+// backwards 100 pages from the last one, then the print replay. The timed runs have the
+// trace off; "pages_replayed" is counted in one more run of the same job with the trace on:
+// the page ends ("/{EOFD}/") that reached a back-end while KyPreviewEndPage ran, whether the
+// previewer showed them, played them unseen, or the printer printed them.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -53,9 +53,15 @@ Setup& S() {
   return s;
 }
 
-// Records n pages and ends the preview with the script's answers.
-void Run(int n, const std::string& script) {
+// Records n pages and ends the preview with the script's answers. count: with the trace on,
+// the page ends sent to a back-end while the preview ended.
+long Run(int n, const std::string& script, bool count = false) {
   std::ofstream(S().script) << script;
+  const std::string trace = S().home + "/testout.trace";
+  if (count) {
+    fs::remove(trace);
+    setenv("PAXMERE_TESTOUT_TRACE", trace.c_str(), 1);
+  }
   int h = KyInit();
   KyEnablePreview(h, 1, 0);
   KyPreviewStartPage(h);
@@ -65,14 +71,27 @@ void Run(int n, const std::string& script) {
     KyiOut(h, "ALIGN1", p);
     KyEndPage(h);
   }
+  std::error_code ec;
+  const uintmax_t before = count ? fs::file_size(trace, ec) : 0;
   KyPreviewEndPage(h);
+  long ends = -1;
+  if (count) {
+    std::ifstream in(trace, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(ec ? 0 : before));
+    std::string line;
+    ends = 0;
+    while (std::getline(in, line))
+      if (line.find("/{EOFD}/") != std::string::npos) ++ends;
+  }
   KyQuit(h);
+  if (count) setenv("PAXMERE_TESTOUT_TRACE", "off", 1);
+  return ends;
 }
 
 void BM_Record(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   for (auto _ : state) Run(n, "0");
-  state.counters["pages_replayed"] = 1;
+  state.counters["pages_replayed"] = static_cast<double>(Run(n, "0", true));
 }
 
 void BM_BackwardBrowsing(benchmark::State& state) {
@@ -81,21 +100,18 @@ void BM_BackwardBrowsing(benchmark::State& state) {
   for (int i = 0; i < 100; ++i) script += " 79";
   script += " 0";
   for (auto _ : state) Run(n, script);
-  // The jump to the last page plays n - 1 pages unseen, each step back from page p plays
-  // p - 2 and shows one.
-  double pages = n;
-  for (int p = n; p > n - 100; --p) pages += p - 1;
-  state.counters["pages_replayed"] = pages;
+  state.counters["pages_replayed"] = static_cast<double>(Run(n, script, true));
 }
 
 void BM_PrintReplay(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   for (auto _ : state) Run(n, "77");
-  state.counters["pages_replayed"] = 1 + n;
+  state.counters["pages_replayed"] = static_cast<double>(Run(n, "77", true));
 }
 
 BENCHMARK(BM_Record)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BackwardBrowsing)
+    ->Arg(200)
     ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
