@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +54,38 @@ TEST_F(Captured, MemoryBlocksRefuseForeignPointers) {
   void* empty = plat::MemAlloc(0);
   EXPECT_NE(empty, nullptr) << "Windows hands out a block for 0 bytes";
   EXPECT_TRUE(plat::MemFree(empty));
+  EXPECT_EQ(plat::MemBlockCount(), before);
+}
+
+// Blocks of a megabyte and more live in mappings of their own: across every size change
+// (heap to mapping, mapping to mapping, back to the heap) the contents are kept and the
+// grown bytes are zero, also the ones a shrink left behind in the last page.
+TEST_F(Captured, LargeBlocksKeepContentsAndZeroGrowth) {
+  size_t before = plat::MemBlockCount();
+  const size_t sizes[] = {64 << 10, 3 << 20, (3 << 20) + 100, 9 << 20, (1 << 20) + 10,
+                          (1 << 20) + 4000, 12 << 20, 4096};
+  char* p = static_cast<char*>(plat::MemAlloc(16));
+  ASSERT_NE(p, nullptr);
+  size_t size = 16;
+  for (size_t next : sizes) {
+    memset(p, 'x', size);  // every byte written, so a stale byte would show after growth
+    p = static_cast<char*>(plat::MemReAlloc(p, next));
+    ASSERT_NE(p, nullptr) << next;
+    EXPECT_EQ(plat::MemSize(p), next);
+    size_t kept = std::min(size, next);
+    EXPECT_EQ(std::string(p, kept), std::string(kept, 'x')) << next;
+    for (size_t i = kept; i < next; ++i)
+      if (p[i] != 0) {
+        ADD_FAILURE() << "byte " << i << " of " << next << " is not zero";
+        break;
+      }
+    size = next;
+  }
+  EXPECT_TRUE(plat::MemFree(p));
+  void* big = plat::MemAlloc(5 << 20, false);
+  ASSERT_NE(big, nullptr);
+  EXPECT_TRUE(plat::MemFree(big));
+  EXPECT_FALSE(plat::MemFree(big));
   EXPECT_EQ(plat::MemBlockCount(), before);
 }
 
