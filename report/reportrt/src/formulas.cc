@@ -517,7 +517,7 @@ bool ConditionHolds(ReportForm& f, FieldNode* n) {
 
 // The summary-dependent calculations of one field, for every repeat index.
 void ComputeSummaryFormulas(ReportForm& f, FieldNode* n) {
-  if (!HasCalc(n) || !n->calc_mask) return;
+  if (!HasCalc(n) || !n->calc_mask || n->computed) return;
   for (int r = 0; r <= n->rpcnt; ++r) {
     n->repeat = r;
     ExecuteFormula(f, n, n->calc_code, true, nullptr);

@@ -526,36 +526,95 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
   return f.stop;
 }
 
+namespace {
+
+bool SameCell(const Cell& a, const Cell& b) {
+  return a.has == b.has && a.text == b.text &&
+         (!a.has || memcmp(a.num.b, b.num.b, sizeof a.num.b) == 0);
+}
+
+const Cell& KeyCell(const std::vector<Cell>& rec, const FieldNode* k) {
+  return rec[k->head() ? k->link_slot : k->slot];
+}
+
+// The index over the ended records: input order, or stably sorted by the sort keys.
+void SortIndex(ReportForm& f, bool sort) {
+  f.index.resize(f.buffered.size());
+  std::iota(f.index.begin(), f.index.end(), 0);
+  if (!sort || f.sort_keys.empty()) return;
+  // The keys of every record, decoded once.
+  std::vector<std::vector<Cell>> keys(f.buffered.size());
+  std::vector<Cell> cells(f.cells);
+  for (size_t i = 0; i < f.buffered.size(); ++i) {
+    DecodeRecord(f.buffered[i], &cells);
+    for (FieldNode* k : f.sort_keys) keys[i].push_back(KeyCell(cells, k));
+  }
+  auto cmp = [&](size_t a, size_t b) {
+    for (size_t j = 0; j < f.sort_keys.size(); ++j) {
+      FieldNode* k = f.sort_keys[j];
+      const Cell& x = keys[a][j];
+      const Cell& y = keys[b][j];
+      int c = k->numeric() ? NumCmp(x.has ? x.num : NumFromLong(0), y.has ? y.num : NumFromLong(0))
+                           : x.text.compare(y.text);
+      if (c) return k->order < 0 ? c > 0 : c < 0;
+    }
+    return false;
+  };
+  std::stable_sort(f.index.begin(), f.index.end(), cmp);
+}
+
+// Modes 6 and 7: one record per group end that has a footer, with the group's summaries
+// computed into it, then sorted again by the fields' second sort orders.
+void CollapsePass(ReportForm& f) {
+  std::vector<FieldNode*> own;
+  for (auto& n : f.fields)
+    if (n->level >= 0 && n->calc_mask && (!n->record || (n->record->flags & 0x02)))
+      own.push_back(n.get());
+  std::vector<std::string> out;
+  const size_t n = f.index.size();
+  for (Level& l : f.levels) l.ordinal = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const bool last = i + 1 == n;
+    DecodeRecord(f.buffered[f.index[i]], &f.occ[kWork]);
+    if (!last) DecodeRecord(f.buffered[f.index[i + 1]], &f.occ[kNext]);
+    for (FieldNode* x : own) ComputeSummaryFormulas(f, x);
+    bool outer = false, write = false;
+    for (Level& l : f.levels) {
+      bool changed = !last && l.key->level >= 0 &&
+                     !SameCell(KeyCell(f.occ[kWork], l.key), KeyCell(f.occ[kNext], l.key));
+      l.ended = last || (outer = outer || changed);
+      if (l.ended && l.ftr) {
+        write = true;
+        for (FieldNode* x : l.ftr->fields) ComputeSummaryFormulas(f, x);
+      }
+    }
+    if (write) out.push_back(EncodeRecord(f.occ[kWork]));
+    for (Level& l : f.levels)
+      if (l.ended) ++l.ordinal;
+  }
+  f.buffered.swap(out);
+  f.ended_records = static_cast<long>(f.buffered.size());
+  for (FieldNode* x : own) x->computed = true;
+  for (Level& l : f.levels)
+    if (l.ftr)
+      for (FieldNode* x : l.ftr->fields) x->computed = x->calc_mask != 0;
+  for (auto& x : f.fields) x->order = x->order2;
+  BuildSortKeys(f);
+  for (Level& l : f.levels) l.ordinal = 0, l.ended = false;
+  SortIndex(f, true);
+}
+
+}  // namespace
+
 int PrintReportForm(ReportForm& f) {
   int st = 0;
   if (f.ended_records == 0) return 0;
   if (f.streaming) {
     st = ProcessRecord(f, -1, true);
   } else {
-    f.index.resize(f.buffered.size());
-    std::iota(f.index.begin(), f.index.end(), 0);
-    if (f.sorted && !f.sort_keys.empty()) {
-      // The keys of every record, decoded once.
-      std::vector<std::vector<Cell>> keys(f.buffered.size());
-      std::vector<Cell> cells(f.cells);
-      for (size_t i = 0; i < f.buffered.size(); ++i) {
-        DecodeRecord(f.buffered[i], &cells);
-        for (FieldNode* k : f.sort_keys) keys[i].push_back(cells[k->head() ? k->link_slot : k->slot]);
-      }
-      auto cmp = [&](size_t a, size_t b) {
-        for (size_t j = 0; j < f.sort_keys.size(); ++j) {
-          FieldNode* k = f.sort_keys[j];
-          const Cell& x = keys[a][j];
-          const Cell& y = keys[b][j];
-          int c = k->numeric() ? NumCmp(x.has ? x.num : NumFromLong(0), y.has ? y.num : NumFromLong(0))
-                               : x.text.compare(y.text);
-          if (c) return k->order < 0 ? c > 0 : c < 0;
-        }
-        return false;
-      };
-      std::stable_sort(f.index.begin(), f.index.end(), cmp);
-    }
+    SortIndex(f, f.sorted);
     GroupPrePass(f);
+    if (f.collapsed) CollapsePass(f);
     for (Level& l : f.levels) l.ordinal = 0;
     for (size_t i = 0; i <= f.index.size() && !Stopped(f); ++i) {
       bool read = i < f.index.size();

@@ -51,7 +51,7 @@ inline std::string ReportForm(const std::vector<RecordSpec>& records,
                               int subform_height = 4400) {
   std::string f = "Page 2 0 0 1 0 0 1 1 \"report\"\r\n";
   int number = 100;
-  for (const FieldSpec& s : page_fields) f += FieldLine(number++, s, 150 + subform_height) + "\r\n";
+  for (const FieldSpec& s : page_fields) f += FieldLine(number++, s, 200 + subform_height) + "\r\n";
   f += "SubForm BODY 100 100 3200 " + std::to_string(100 + subform_height) +
        " 1 0 0 \"\" 0 0 0 0 0 -1 0 0 -1 0 0 -1 0 0 -1 0 0 0\r\n";
   int y = 0;

@@ -330,6 +330,39 @@ TEST_F(ReportPrint, FormulaRingFailsTheOpen) {
   }
 }
 
+// Mode 7 collapses each group to one record: no detail line prints, and every footer still
+// carries its whole group's totals.
+TEST_F(ReportPrint, CollapsedReportPrintsOnlyTheGroupTotals) {
+  Settings();
+  const std::vector<Row> rows = GeneratedRows(2000);
+  std::string pdf = Print(ReportForm(GroupedReport(), PageEndFields()), rows, 7);
+  ASSERT_FALSE(pdf.empty());
+  std::map<std::string, std::vector<std::vector<std::string>>> footers;
+  int details = 0;
+  for (const Lines& page : Pages(pdf))
+    for (const auto& w : page) {
+      if (w[0] == "#D") ++details;
+      if (w[0] == "#P" || w[0] == "#C" || w[0] == "#G")
+        footers[w[0]].push_back(std::vector<std::string>(w.begin() + 1, w.end()));
+    }
+  EXPECT_EQ(details, 0);
+  const std::string agg = "SUM(amount), COUNT(*)";
+  auto products = Sql(rows, "SELECT prod, " + agg + " FROM t GROUP BY region, cust, prod ORDER BY region, cust, prod");
+  auto customers = Sql(rows, "SELECT cust, " + agg + " FROM t GROUP BY region, cust ORDER BY region, cust");
+  auto grand = Sql(rows, "SELECT 'ALL', " + agg + " FROM t");
+  for (auto [marker, want] : {std::pair{"#P", products}, std::pair{"#C", customers}, std::pair{"#G", grand}}) {
+    SCOPED_TRACE(marker);
+    const auto& got = footers[marker];
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_GE(got[i].size(), 3u);
+      EXPECT_EQ(got[i][0], want[i][0]);
+      EXPECT_TRUE(Near(got[i][1], want[i][1])) << got[i][1] << " vs " << want[i][1];
+      EXPECT_EQ(got[i][2], want[i][2]);
+    }
+  }
+}
+
 // The demo's sample report: every customer's subtotal and line count, the grand total and the
 // page numbers, against sums computed here from the sample rows.
 TEST_F(ReportPrint, DemoSampleReportTotalsEveryCustomer) {
