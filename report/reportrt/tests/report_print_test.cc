@@ -363,6 +363,70 @@ TEST_F(ReportPrint, CollapsedReportPrintsOnlyTheGroupTotals) {
   }
 }
 
+// BANNER on the region: a page of the banner form between the regions' page groups, then the
+// report form again; a text sent to a link-chain head is divided among the chain at the
+// delimiter of [LinkField] Delimiter and at the members' widths.
+TEST_F(ReportPrint, BannerPagesAndLinkChains) {
+  Settings("[LinkField]\nDelimiter=2F\n");
+  WriteFile(home.Path("banner.frm"),
+            "Page 2 0 0 1 0 0 1 1 \"banner\"\r\n" +
+                FieldLine(1, {"BANNERLINE", 400, 20, 0, "\"NEXT-REGION\""}, 800) + "\r\n");
+  std::vector<RecordSpec> form = GroupedReport();
+  for (RecordSpec& r : form)
+    if (r.name == "DETAIL") {
+      r.fields.push_back({"NOTE1", 1700, 6, 0, "", "", 0, 0, "", "", "NOTE2"});
+      r.fields.push_back({"NOTE2", 2000, 6, 0, "", "", 0, 0, "", "", "NOTE3"});
+      r.fields.push_back({"NOTE3", 2300, 6});
+    }
+  const std::vector<Row> rows = GeneratedRows(300);
+  WriteFile(home.Path("report.frm"), ReportForm(form, PageEndFields()));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
+  for (const Row& r : rows) {
+    if (r.seq == 0) EXPECT_EQ(KyAttribute(h, "REGION", "BANNER=banner.frm"), 0);
+    EXPECT_EQ(KylOut(h, "SEQ", r.seq), 0);
+    EXPECT_EQ(KysOut(h, "REGION", r.region.c_str()), 0);
+    EXPECT_EQ(KysOut(h, "CUST", r.cust.c_str()), 0);
+    EXPECT_EQ(KysOut(h, "PROD", r.prod.c_str()), 0);
+    EXPECT_EQ(KysOut(h, "AMOUNT", Amount(r.cents).c_str()), 0);
+    // Row 5: cut at the widths; row 6: the delimiter "/" ends the first piece.
+    if (r.seq == 5) EXPECT_EQ(KysOut(h, "NOTE1", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 0);
+    if (r.seq == 6) EXPECT_EQ(KysOut(h, "NOTE1", "AB/CDEFGHIJ"), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string pdf;
+  if (DIR* d = opendir(home.Path("pdf").c_str())) {
+    while (dirent* e = readdir(d))
+      if (strcasestr(e->d_name, ".pdf")) pdf = home.Path(std::string("pdf/") + e->d_name);
+    closedir(d);
+  }
+  ASSERT_FALSE(pdf.empty());
+  int banners = 0, report_pages = 0, linked = 0;
+  std::string last_region;
+  for (const Lines& page : Pages(pdf)) {
+    bool banner = false;
+    for (const auto& w : page) {
+      if (w[0] == "NEXT-REGION") banner = true;
+      if (w[0] == "#H") EXPECT_EQ(w[1], std::to_string(++report_pages));
+      if (w[0] == "#D" && (w[1] == "5" || w[1] == "6")) ++linked;
+      if (w[0] == "#D" && w[1] == "5") EXPECT_EQ(std::vector<std::string>(w.begin() + 6, w.end()),
+                                                 (std::vector<std::string>{"ABCDEF", "GHIJKL", "MNOPQR"}));
+      if (w[0] == "#D" && w[1] == "6") EXPECT_EQ(std::vector<std::string>(w.begin() + 6, w.end()),
+                                                 (std::vector<std::string>{"AB", "CDEFGH", "IJ"}));
+      if (w[0] == "#D") {
+        if (!last_region.empty() && w[2] != last_region) EXPECT_GT(banners, 0);
+        last_region = w[2];
+      }
+    }
+    banners += banner;
+  }
+  EXPECT_EQ(banners, 3);  // between the four regions, none after the last
+  EXPECT_EQ(linked, 2);
+}
+
 // The demo's sample report: every customer's subtotal and line count, the grand total and the
 // page numbers, against sums computed here from the sample rows.
 TEST_F(ReportPrint, DemoSampleReportTotalsEveryCustomer) {
