@@ -37,7 +37,7 @@ int KyLoadDriver() {
   RRT_BIND(KyAttributen); RRT_BIND(KyAbortDoc); RRT_BIND(KyComout); RRT_BIND(KySeqOut);
   RRT_BIND(KyGetFormInfo); RRT_BIND(KyGetSubFormName); RRT_BIND(KyGetRecordInfo);
   RRT_BIND(KyGetFieldInfo); RRT_BIND(KyGetErrorString); RRT_BIND(KyDebugPrint);
-  RRT_BIND(KySetPageCount);
+  RRT_BIND(KySetPageCount); RRT_BIND(KyTest);
 #undef RRT_BIND
   d.bound = true;
   return 0;

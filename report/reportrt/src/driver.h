@@ -42,6 +42,7 @@ struct Driver {
   int (*KyGetErrorString)(char*) = nullptr;
   void (*KyDebugPrint)(const char*, int) = nullptr;
   int (*KySetPageCount)(int, int, int) = nullptr;
+  int (*KyTest)(int) = nullptr;
 };
 
 // 0 when printapi is bound (now or before), -32 when it cannot be loaded.

@@ -310,6 +310,7 @@ int StoreFieldValue(ReportForm& f, const std::string& name, const void* value, i
                     int repeat);
 int SetVariable(const std::string& name, const void* value, int type, int repeat);
 int EndReportRecord(ReportForm& f);
+int WriteTestRecords(ReportForm& f);
 int SetReportAttribute(ReportForm& f, const std::string& name, const std::string& text,
                        int repeat);
 std::string TypedValueToText(const void* value, int type);

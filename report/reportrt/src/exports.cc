@@ -195,6 +195,16 @@ PAXMERE_EXPORT int KyEndRecord(int h) {
   });
 }
 
+PAXMERE_EXPORT int KyTest(int h) {
+  return Guard([&] {
+    if (ReportForm* f = Form()) {
+      E().status = 0;
+      return Filtered(WriteTestRecords(*f) ? 0 : E().status);
+    }
+    return Filtered(D().KyTest ? D().KyTest(h) : -32);
+  });
+}
+
 PAXMERE_EXPORT int KyPrint(int h) {
   (void)h;
   return Guard([&] { return Filtered(PrintReport()); });

@@ -255,6 +255,26 @@ int EndReportRecord(ReportForm& f) {
   return 1;
 }
 
+// KyTest with a report form open: 30 records; every fifth one changes the digit the fields are
+// filled with (one digit for numeric fields, 255 for the others), so groups change too.
+int WriteTestRecords(ReportForm& f) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    if (i % 5 == 0) text.assign(255, static_cast<char>('0' + (i / 5) % 10));
+    std::string digit = text.substr(0, 1);
+    for (auto& up : f.fields) {
+      FieldNode* n = up.get();
+      if (n->level < 0) continue;
+      const std::string& v = n->numeric() ? digit : text;
+      if (n->rpcnt == 0) StoreFieldValue(f, n->name, v.c_str(), 2, 0);
+      else
+        for (int r = 1; r <= n->rpcnt + 1; ++r) StoreFieldValue(f, n->name, v.c_str(), 2, r);
+    }
+    if (!EndReportRecord(f)) return 0;
+  }
+  return 1;
+}
+
 // ---- attribute keywords ----
 
 namespace {

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "printapi/page_calls.h"
 #include "printapi/printapi.h"
 #include "report_forms.h"
 #include "testing/temp_home.h"
@@ -63,18 +64,25 @@ class ReportPrint : public paxtest::HomeTest {
     }
     EXPECT_EQ(KyPrint(h), 0);
     EXPECT_EQ(KyQuit(h), 0);
-    std::string pdf;
-    if (DIR* d = opendir(home.Path("pdf").c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".pdf") == 0) pdf = home.Path("pdf/" + n);
-      }
-      closedir(d);
-    }
+    std::string pdf = PdfFile();
     // REPORT_TEST_KEEP=<folder> keeps the printed file for a look.
     if (const char* keep = getenv("REPORT_TEST_KEEP"); keep && !pdf.empty())
       paxtest::RunTool({"cp", pdf, std::string(keep) + "/" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf"});
+    return pdf;
+  }
+
+  // The PDF file the job left in the writer's folder ("" when none).
+  std::string PdfFile() const {
+    std::string pdf;
+    if (DIR* d = opendir(home.Path("pdf").c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".pdf") == 0)
+          pdf = home.Path("pdf/" + n);
+      }
+      closedir(d);
+    }
     return pdf;
   }
 
@@ -397,12 +405,7 @@ TEST_F(ReportPrint, BannerPagesAndLinkChains) {
   }
   EXPECT_EQ(KyPrint(h), 0);
   EXPECT_EQ(KyQuit(h), 0);
-  std::string pdf;
-  if (DIR* d = opendir(home.Path("pdf").c_str())) {
-    while (dirent* e = readdir(d))
-      if (strcasestr(e->d_name, ".pdf")) pdf = home.Path(std::string("pdf/") + e->d_name);
-    closedir(d);
-  }
+  std::string pdf = PdfFile();
   ASSERT_FALSE(pdf.empty());
   int banners = 0, report_pages = 0, linked = 0;
   std::string last_region;
@@ -425,6 +428,34 @@ TEST_F(ReportPrint, BannerPagesAndLinkChains) {
   }
   EXPECT_EQ(banners, 3);  // between the four regions, none after the last
   EXPECT_EQ(linked, 2);
+}
+
+// KyTest with a report form open: 30 test records, a new digit every fifth, so six groups of
+// five at every level.
+TEST_F(ReportPrint, TestRecordsMakeSixGroupsOfFive) {
+  Settings();
+  WriteFile(home.Path("report.frm"), ReportForm(GroupedReport(), PageEndFields()));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
+  EXPECT_EQ(KyTest(h), 0);
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string pdf = PdfFile();
+  ASSERT_FALSE(pdf.empty());
+  std::vector<std::string> regions;
+  int details = 0;
+  for (const Lines& page : Pages(pdf))
+    for (const auto& w : page) {
+      details += w[0] == "#D";
+      if (w[0] == "#R" && w.size() > 3) {
+        regions.push_back(w[1]);
+        EXPECT_EQ(w[3], "5");  // COUNT
+      }
+    }
+  EXPECT_EQ(details, 30);
+  EXPECT_EQ(regions, (std::vector<std::string>{"00000000", "11111111", "22222222", "33333333",
+                                               "44444444", "55555555"}));
 }
 
 // The demo's sample report: every customer's subtotal and line count, the grand total and the
