@@ -128,9 +128,92 @@ const unsigned char* RecordData(const FslIndex* x, int32_t number) {
   return o->view + static_cast<size_t>(number) * static_cast<size_t>(o->slot) + static_cast<size_t>(o->header);
 }
 
+// Sort keys as bytes whose memcmp order is the index order: a text as the store compares it
+// (its length without trailing blanks or beyond a zero byte, then the fill byte: DslStrCpyZ
+// makes exactly that), numbers big-endian with the sign flipped, floating values by their
+// ordered bits (minus zero as zero, every NaN after every number), a descending key inverted,
+// and the record number last. Sorting them touches a compact array instead of comparing
+// records spread over the whole mapping. A decimal number of numlib has no such form.
+bool Encodable(const FslIndex* x) {
+  for (const FslKeyDesc& k : x->keys)
+    if (k.type == DSL_BINARY && k.decimals < 0) return false;
+  return true;
+}
+
+void PutBig(unsigned char* out, uint64_t v, int n) {
+  for (int i = n - 1; i >= 0; --i, v >>= 8) out[i] = static_cast<unsigned char>(v & 0xFF);
+}
+
+void Encode(const FslKeyDesc& k, const unsigned char* v, unsigned char* out) {
+  switch (k.type) {
+    case DSL_STRING:
+      DslStrCpyZ(reinterpret_cast<char*>(out), k.size, reinterpret_cast<const char*>(v), k.size);
+      break;
+    case DSL_FLOAT: {
+      float f = Read<float>(v);
+      uint32_t b;
+      if (f != f) b = 0xFFFFFFFFu;
+      else {
+        if (f == 0) f = 0;
+        memcpy(&b, &f, 4);
+        b = (b & 0x80000000u) ? ~b : b | 0x80000000u;
+      }
+      PutBig(out, b, 4);
+      break;
+    }
+    case DSL_DOUBLE:
+    case DSL_EXTEND: {
+      double d = Read<double>(v);
+      uint64_t b;
+      if (d != d) b = ~uint64_t{0};
+      else {
+        if (d == 0) d = 0;
+        memcpy(&b, &d, 8);
+        b = (b >> 63) ? ~b : b | (uint64_t{1} << 63);
+      }
+      PutBig(out, b, 8);
+      break;
+    }
+    case DSL_SMALL: PutBig(out, static_cast<uint8_t>(Read<int8_t>(v)) ^ 0x80u, 1); break;
+    case DSL_USMALL: PutBig(out, Read<uint8_t>(v), 1); break;
+    case DSL_SHORT: PutBig(out, static_cast<uint16_t>(Read<int16_t>(v)) ^ 0x8000u, 2); break;
+    case DSL_USHORT: PutBig(out, Read<uint16_t>(v), 2); break;
+    case DSL_LONG: PutBig(out, static_cast<uint32_t>(Read<int32_t>(v)) ^ 0x80000000u, 4); break;
+    case DSL_ULONG: PutBig(out, Read<uint32_t>(v), 4); break;
+    default: memcpy(out, v, static_cast<size_t>(k.size)); break;
+  }
+  if (k.descending)
+    for (int i = 0; i < k.size; ++i) out[i] = static_cast<unsigned char>(~out[i]);
+}
+
 bool SortSelection(FslIndex* x) {
   if (x->keys.empty()) {
     std::sort(x->numbers.begin(), x->numbers.begin() + x->selected);
+    return true;
+  }
+  if (Encodable(x)) {
+    size_t width = 4;
+    for (const FslKeyDesc& k : x->keys) width += static_cast<size_t>(k.size);
+    size_t n = static_cast<size_t>(x->selected);
+    std::vector<unsigned char> encoded(n * width);
+    for (size_t j = 0; j < n; ++j) {
+      const unsigned char* r = RecordData(x, x->numbers[j]);
+      unsigned char* out = encoded.data() + j * width;
+      for (const FslKeyDesc& k : x->keys) {
+        Encode(k, r + k.offset, out);
+        out += k.size;
+      }
+      PutBig(out, static_cast<uint32_t>(x->numbers[j]), 4);
+    }
+    std::vector<int32_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    const unsigned char* base = encoded.data();
+    std::sort(order.begin(), order.end(), [base, width](int32_t a, int32_t b) {
+      return memcmp(base + static_cast<size_t>(a) * width, base + static_cast<size_t>(b) * width, width) < 0;
+    });
+    std::vector<int32_t> sorted(n);
+    for (size_t j = 0; j < n; ++j) sorted[j] = x->numbers[static_cast<size_t>(order[j])];
+    std::copy(sorted.begin(), sorted.end(), x->numbers.begin());
     return true;
   }
   report::SortPositions(x->numbers.data(), x->numbers.data() + x->selected, [x](int32_t a, int32_t b) {
