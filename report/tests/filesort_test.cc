@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -182,6 +183,35 @@ TEST_P(IndexOrder, SameAsSortAndPython) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, IndexOrder, ::testing::Values("sorted", "reversed", "organ-pipe", "equal"),
                          ShapeName());
+
+// Floating keys: minus zero equals zero (equal keys keep their order), every NaN goes after
+// every number; one-byte numbers by their sign.
+TEST_F(Filesort, FloatingAndSmallKeysInOrder) {
+  FslObject* o = FslCreateObject(nullptr, 9, 0);
+  float values[] = {3.5f, NAN, -0.0f, -2.0f, 0.0f, NAN, 1e30f};
+  int8_t smalls[] = {-1, 5, -128, 127, 0, -1, 1};
+  for (int i = 0; i < 7; ++i) {
+    unsigned char rec[9];
+    memcpy(rec, &values[i], 4);
+    rec[4] = static_cast<unsigned char>(smalls[i]);
+    memcpy(rec + 5, &i, 4);
+    ASSERT_EQ(1, FslAddRecord(o, rec));
+  }
+  auto order = [](FslIndex* x) {
+    std::vector<int> v;
+    for (int p = 0; p < FslGetRecordCount(x); ++p) {
+      int32_t seq;
+      memcpy(&seq, static_cast<const char*>(FslGetRecordOfIndex(x, p)) + 5, 4);
+      v.push_back(seq);
+    }
+    return v;
+  };
+  FslKeyDesc up = Key(DSL_FLOAT, 0, 8), down = Key(DSL_FLOAT, 0, 8, true), small = Key(DSL_SMALL, 4, 4);
+  EXPECT_EQ((std::vector<int>{3, 2, 4, 0, 6, 1, 5}), order(FslCreateIndex(o, &up, 1)));
+  EXPECT_EQ((std::vector<int>{1, 5, 6, 0, 2, 4, 3}), order(FslCreateIndex(o, &down, 1)));
+  EXPECT_EQ((std::vector<int>{2, 0, 5, 4, 6, 1, 3}), order(FslCreateIndex(o, &small, 1)));
+  FslDeleteObject(o);
+}
 
 TEST_F(Filesort, SearchSelectHideAndModes) {
   FslObject* o = Object({Bytes("ABD", 1, 0, 0), Bytes("ABC", -5, 0, 1), Bytes("ABCX", 2, 0, 2),
