@@ -11,6 +11,7 @@
 // - The stacked pages are a document of their own in every spool mode, with no writer job
 //   end; a page file that cannot be read ends them with a status, as the PDF back-end's does.
 // - PM_SetDataPtrs keeps the form name of the last READ.
+// - Image fields print 1-bit BMP pictures only (a deeper BMP fails with -200).
 // - "/{XATR ", "/{DEJT}/" and "/{DEJT " are accepted and do nothing (they are the PostScript
 //   writer's).
 #include "engine/build.h"
@@ -46,6 +47,7 @@ const EngineBuild& EscPageBuild() {
     b.stack.end_document = true;
     b.stack.unreadable_file_status = kStackFileFailed;
     b.pm_takes_form_name = false;
+    b.image_field_mono_bmp_only = true;
     b.verbs = kVerbs;
     b.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
     return b;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/bmp_reader.h"
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/outline_picture.h"
 #include "engine/picture_output.h"
@@ -277,7 +278,12 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
   if (outline) {
     OutlinePictureSize(image.data(), image.size(), &pic_w, &pic_h);
   } else {
-    if (!NormalizeToMonoBmp(image.data(), image.size(), &mono)) mono = image;
+    BmpHead source;
+    const bool deep_bmp = ParseBmpHead(image.data(), image.size(), &source) == kBmpOk &&
+                          source.bits > 1;
+    if ((deep_bmp && Build().image_field_mono_bmp_only) ||
+        !NormalizeToMonoBmp(image.data(), image.size(), &mono))
+      mono = image;
     BmpHead head;
     if (ParseBmpHead(mono.data(), mono.size(), &head) == kBmpOk)
       pic_w = head.width, pic_h = head.height;

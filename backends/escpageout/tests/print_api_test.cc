@@ -15,6 +15,7 @@
 
 #include "pdl/page.h"
 #include "print_job.h"
+#include "testing/bmp.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -148,9 +149,11 @@ TEST_F(EscPageRoads, SocketInBothSpoolModes) {
     pdfdemo::JobResult r = Run("delivery_slip", "ESCPAGE", job_spool, printer.Url(), "");
     EXPECT_GT(r.init, 0);
     EXPECT_EQ(r.quit, 0);
-    std::vector<std::string> docs = printer.Docs(job_spool ? 1 : 1);
+    std::vector<std::string> docs = printer.Docs(1);
     ASSERT_GE(docs.size(), 1u);
-    if (job_spool) EXPECT_EQ(docs.size(), 1u);
+    if (job_spool) {
+      EXPECT_EQ(docs.size(), 1u);
+    }
     size_t pages = 0;
     for (const std::string& doc : docs) {
       pdl::Decoded d = pdl::DecodeEscPage(doc);
@@ -224,6 +227,59 @@ TEST_F(EscPageRoads, TotalPageModeAndMissingForm) {
   ASSERT_FALSE(r.setForm.empty());
   EXPECT_LT(r.setForm[0], 0);
   EXPECT_TRUE(paxtest::ReadAll(spec.output).empty());
+}
+
+// A 24-bit BMP in an image field: -200 and nothing of it on the page; a 1-bit BMP prints.
+TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
+  std::string deep = home.Path("DEEP.BMP");
+  {
+    // 32 x 8 dots of 24 bits, every dot black: 54 bytes of heads, rows of 96 bytes.
+    std::string bmp = "BM";
+    auto le = [&](uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    le(54 + 96 * 8, 4), le(0, 4), le(54, 4), le(40, 4), le(32, 4), le(8, 4), le(1, 2), le(24, 2);
+    le(0, 4), le(96 * 8, 4), le(2835, 4), le(2835, 4), le(0, 4), le(0, 4);
+    bmp.append(96 * 8, '\0');
+    home.WriteIni("DEEP.BMP", "");
+    FILE* f = fopen(deep.c_str(), "wb");
+    fwrite(bmp.data(), 1, bmp.size(), f);
+    fclose(f);
+  }
+  std::string mono = home.Path("MONO.BMP");
+  {
+    std::string bmp = paxtest::BlackBmp(32, 8);
+    FILE* f = fopen(mono.c_str(), "wb");
+    fwrite(bmp.data(), 1, bmp.size(), f);
+    fclose(f);
+  }
+  home.WriteIni("IMG.FRM",
+                "Page 2 0 0 0 0 0 1 1 \"Img\"\n"
+                "Field 1 pic 0 40 1 1 1 1 2200 0 400 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"111\" 0 0 3 0 0 0 0\n");
+  struct Row {
+    std::string picture;
+    int status;
+    bool inked;
+  } rows[] = {{deep, -200, false}, {mono, 0, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.picture);
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(r.status ? "deep" : "mono");
+    spec.kind = "ESCPAGE";
+    spec.output = spec.home + ".prn";
+    pdfdemo::Page page;
+    page.form = home.Path("IMG.FRM");
+    page.values.push_back({"pic", 0, r.picture, false});
+    spec.pages.push_back(page);
+    pdfdemo::JobResult res = pdfdemo::RunJob(spec);
+    ASSERT_EQ(res.endPage.size(), 1u);
+    EXPECT_EQ(res.endPage[0], r.status);
+    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+    ASSERT_TRUE(d.ok()) << d.error;
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(d.pages[0].Count() > 0, r.inked);
+  }
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ struct EngineBuild {
   // PM_SetDataPtrs takes the stored page's form name as the current form name; false: the
   // name stays that of the last READ.
   bool pm_takes_form_name = true;
+  // Image fields take only 1-bit BMP pictures: a BMP of more bits per pixel goes to the
+  // monochrome stretch as it is and fails with -200; false: every depth is reduced to 1 bit.
+  bool image_field_mono_bmp_only = false;
   // The family's own actions of engine verbs, resolved before the writer's and the
   // back-end's rows (which win for the same verb).
   const VerbOverride* verbs = nullptr;
