@@ -256,7 +256,13 @@ struct ReportForm {
   int stop = 0;  // the status that stopped output
   int page_start = 1, page_step = 1;
   FieldNode* computing = nullptr;
+  bool progress = false;  // [Debug] Progress: the progress box is shown
+  int progress_max = 0;
 };
+
+// The progress box ([Debug] Progress=ON): a message and the position; true when the user asked
+// to stop.
+bool Progress(ReportForm& f, const std::string& message, int position);
 
 // Engine state of the process.
 struct EngineState {

@@ -7,6 +7,7 @@
 
 #include "driver.h"
 #include "engine.h"
+#include "report/kyqutils.h"
 #include "report/loaders.h"
 
 namespace rrt {
@@ -181,6 +182,18 @@ void LayoutCells(ReportForm& f) {
 
 }  // namespace
 
+bool Progress(ReportForm& f, const std::string& message, int position) {
+  if (!f.progress) return false;
+  if (position > f.progress_max) {
+    f.progress_max = position + position / 2;
+    report::CallVtSetProgressMinMax(0, f.progress_max);
+  }
+  report::CallVtSetProgressMessage(message.c_str());
+  report::CallVtSetProgressPosition(position, 0);
+  if (position <= 1) report::CallVtPaintProgressBox();
+  return report::CallVtIsProgressBreak() != 0;
+}
+
 FieldNode* FindField(ReportForm& f, const std::string& name) {
   return static_cast<FieldNode*>(HalGetObject(f.names, name.c_str(), HAL_KEY_SZ));
 }
@@ -301,11 +314,18 @@ ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
   }
   auto fail = [&](int st) -> ReportForm* {
     e.status = st;
+    if (f.progress) report::CallVtHideProgressBox();
     HalDelete(f.names);
     return nullptr;
   };
   if (e.session < 0 || !D().bound) return fail(kNoSession);
   f.session = e.session;
+  if (S().progress) {
+    report::CallVtShowProgressBox(nullptr);
+    report::CallVtSetProgressCaption("Report");
+    report::CallVtSetProgressMessage("Opening the report form");
+    f.progress = true;
+  }
   if (int st = D().KySetForm(f.session, path.c_str(), 5); st != 0) return fail(st);
   // Without a formula library no formula of the report could run: the open fails with a
   // status of its own instead of answering 0 while outputs go to printapi.
@@ -317,6 +337,7 @@ ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
   if (int st = D().KyGetFormInfo(f.session, &info); st != 0) return fail(st);
   f.title.assign(info.Title, strnlen(info.Title, sizeof info.Title));
   f.next_form.assign(info.NextForm, strnlen(info.NextForm, sizeof info.NextForm));
+  if (f.progress) report::CallVtSetProgressCaption(f.title.empty() ? path.c_str() : f.title.c_str());
 
   FieldInfo star{};
   star.Name = "*", star.Flg = 5, star.Keta = 1, star.Typ = 0;
@@ -405,6 +426,7 @@ int CloseReportForm(bool print) {
     D().KyAbortDoc(f.session);
   }
   e.serial_pages += f.pages;
+  if (f.progress) report::CallVtHideProgressBox();
   HalDelete(f.names);
   e.form.reset();
   return r;

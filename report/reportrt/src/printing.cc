@@ -399,7 +399,6 @@ bool KeyChanged(ReportForm& f, FieldNode* n) {
 }  // namespace
 
 int ProcessRecord(ReportForm& f, long index, bool last) {
-  (void)index;
   if (f.first_call) {
     f.first_call = false;
     if (f.footers_first) {
@@ -421,6 +420,13 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
     ResetScope(f, kPage, false);
     ResetScope(f, kReset, false);
     return 0;
+  }
+  if (index >= 0 &&
+      Progress(f, "Page " + std::to_string(f.pages + 1) + ": record " + std::to_string(index) +
+                      " of " + std::to_string(f.index.size()),
+               static_cast<int>(index))) {
+    D().KyAbortDoc(f.session);
+    return f.stop = kCancelled;
   }
   MoveOcc(f, kWork, kSaved);
   ClearChanged(f, kWork);
@@ -612,6 +618,10 @@ int PrintReportForm(ReportForm& f) {
   if (f.streaming) {
     st = ProcessRecord(f, -1, true);
   } else {
+    if (Progress(f, "Sorting " + std::to_string(f.buffered.size()) + " records", 0)) {
+      D().KyAbortDoc(f.session);
+      return kCancelled;
+    }
     SortIndex(f, f.sorted);
     GroupPrePass(f);
     if (f.collapsed) CollapsePass(f);

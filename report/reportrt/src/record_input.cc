@@ -244,6 +244,8 @@ int EndReportRecord(ReportForm& f) {
     }
   for (FieldNode* n : f.calculated) n->repeat = 0;
   ++f.ended_records;
+  if (Progress(f, std::to_string(f.ended_records) + " records", static_cast<int>(f.ended_records)))
+    return E().status = kCancelled, 0;
   if (f.streaming) {
     MoveOcc(f, kFetched, kWork);
     int st = ProcessRecord(f, -1, false);

@@ -341,7 +341,7 @@ TEST_F(ReportPrint, FormulaRingFailsTheOpen) {
 // Mode 7 collapses each group to one record: no detail line prints, and every footer still
 // carries its whole group's totals.
 TEST_F(ReportPrint, CollapsedReportPrintsOnlyTheGroupTotals) {
-  Settings();
+  Settings("[Debug]\nProgress=ON\n");  // the progress box (a stand-in here) changes nothing
   const std::vector<Row> rows = GeneratedRows(2000);
   std::string pdf = Print(ReportForm(GroupedReport(), PageEndFields()), rows, 7);
   ASSERT_FALSE(pdf.empty());
