@@ -24,8 +24,17 @@ namespace {
 
 std::string Sample(const std::string& rel) { return paxtest::SourcePath("samples/" + rel); }
 
+// "invoice" is a sample form (samples/forms, data in samples/data); "testing/all_items" one of
+// the feature-test forms (testing/forms, data beside it).
+std::string FormPath(const std::string& form) {
+  if (form.rfind("testing/", 0) == 0) return paxtest::SourcePath("testing/forms/" + form.substr(8));
+  return Sample("forms/" + form);
+}
 std::vector<pdfdemo::Page> Pages(const std::string& form) {
-  return pdfdemo::ReadDataFile(Sample("data/" + form + ".txt"), Sample("forms/" + form + ".frm"));
+  std::string data = form.rfind("testing/", 0) == 0
+                         ? paxtest::SourcePath("testing/forms/" + form.substr(8) + ".txt")
+                         : Sample("data/" + form + ".txt");
+  return pdfdemo::ReadDataFile(data, FormPath(form) + ".frm");
 }
 
 struct Box {
@@ -83,7 +92,8 @@ class EscPageApi : public paxtest::HomeTest, public ::testing::WithParamInterfac
     spec.output = output;
     spec.pages = Pages(form);
     // Pictures named by the forms are found beside them.
-    spec.moreIni = "[SearchPath]\nPath1=" + Sample("forms") + "\n";
+    std::string dir = FormPath(form);
+    spec.moreIni = "[SearchPath]\nPath1=" + dir.substr(0, dir.rfind('/')) + "\n";
     return pdfdemo::RunJob(spec);
   }
 };
@@ -93,7 +103,8 @@ TEST_P(EscPageApi, SampleAgreesWithThePdfPages) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   PAXTEST_REQUIRE_TOOL("pdftotext");
   const std::string form = GetParam();
-  std::string prn = home.Path(form + ".prn"), pdf = home.Path(form + ".pdf");
+  std::string stem = form.substr(form.rfind('/') + 1);
+  std::string prn = home.Path(stem + ".prn"), pdf = home.Path(stem + ".pdf");
   pdfdemo::JobResult esc = Run(form, "ESCPAGE", true, "", prn);
   ASSERT_TRUE(esc.ok()) << esc.init << " " << esc.quit;
   pdfdemo::JobResult ref = Run(form, "PDF", true, "", pdf);
@@ -133,6 +144,9 @@ TEST_P(EscPageApi, SampleAgreesWithThePdfPages) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, EscPageApi,
                          ::testing::Values("invoice", "delivery_slip", "address_labels"));
+INSTANTIATE_TEST_SUITE_P(TestForms, EscPageApi,
+                         ::testing::Values("testing/all_items", "testing/field_placement",
+                                           "testing/repeat_fields"));
 
 class EscPageRoads : public EscPageApi {};
 
