@@ -44,6 +44,9 @@ std::string ErrorText(uint32_t code) {
     case kErrMoreData: return "More data is available.";
     case kErrNoMoreItems: return "No more data is available.";
     case kErrTimeout: return "This operation returned because the timeout period expired.";
+    case kErrServerUnavailable: return "The RPC server is unavailable.";
+    case kErrInvalidPrinterName: return "The printer name is invalid.";
+    case kErrPrintCancelled: return "Your file waiting to be printed was deleted.";
     default: return "Error " + std::to_string(code);
   }
 }

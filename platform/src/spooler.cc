@@ -43,6 +43,8 @@ bool ParseDevice(const std::string& value, std::string* driver, std::string* por
   return true;
 }
 
+}  // namespace
+
 // libcups keeps the server it first used; follow CUPS_SERVER when it changes (tests start a
 // private server), closing the connection to the old one.
 void FollowCupsServer() {
@@ -55,6 +57,8 @@ void FollowCupsServer() {
   last = now;
   cupsSetServer(nullptr);
 }
+
+namespace {
 
 // Asking a CUPS server that is not there must not stall: the local socket refuses at once,
 // and a remote CUPS_SERVER gets a short time-out.

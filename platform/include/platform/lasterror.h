@@ -23,6 +23,9 @@ enum : uint32_t {
   kErrTimeout = 1460,
   kErrKeyDeleted = 1018,
   kErrBadFormat = 11,
+  kErrServerUnavailable = 1722,
+  kErrInvalidPrinterName = 1801,
+  kErrPrintCancelled = 63,
 };
 
 uint32_t LastError();

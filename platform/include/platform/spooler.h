@@ -51,4 +51,7 @@ bool AbortPrinter(int printer);  // drops what the open document holds
 bool PauseJob(int printer);      // holds the current job (CUPS); other ports take it as is
 bool ClosePrinter(int printer);  // aborts an open document
 
+// libcups keeps the server it first asked; this makes it follow a changed CUPS_SERVER.
+void FollowCupsServer();
+
 }  // namespace plat

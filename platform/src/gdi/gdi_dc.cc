@@ -1,0 +1,437 @@
+// Device contexts over cairo: the surfaces, pens, brushes, shapes and the raster operations.
+//
+// Shapes keep GDI's pixel rules where a page compares against another printer's output:
+// a line's pixels sit on the grid (the path runs through pixel centres), the end point of
+// LineTo is not drawn, a rectangle's right and bottom edges are exclusive. 1-bit images draw
+// without antialiasing, so every pixel is either ink or paper.
+//
+// cairo has no raster operations. On an image surface BlitMono combines the bits with the
+// page pixel by pixel; on a vector surface the same operation is a mask painted in the
+// operation's colour (and, for a copy, the rectangle's paper colour under it).
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi.h"
+
+namespace plat {
+
+namespace {
+
+// The largest page cairo's image surfaces take (a signed 16-bit extent in pixman).
+constexpr int kMaxImageSide = 32767;
+
+}  // namespace
+
+bool SinkWrite(void* closure, const unsigned char* data, unsigned int length) {
+  auto* dc = static_cast<DeviceContext*>(closure);
+  if (dc->sink_failed_ || !dc->sink_ || !*dc->sink_) return false;
+  if (!(*dc->sink_)(data, length)) dc->sink_failed_ = true;
+  return !dc->sink_failed_;
+}
+
+namespace {
+cairo_status_t SinkWriteC(void* closure, const unsigned char* data, unsigned int length) {
+  return SinkWrite(closure, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+}  // namespace
+
+std::unique_ptr<DeviceContext> DeviceContext::CreateImage(SurfaceKind kind, int width, int height,
+                                                          int dpi_x, int dpi_y) {
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+      dpi_x <= 0 || dpi_y <= 0)
+    return nullptr;
+  if (kind == SurfaceKind::kPdf || kind == SurfaceKind::kPostScript) return nullptr;
+  std::unique_ptr<DeviceContext> dc(new DeviceContext());
+  dc->kind_ = kind;
+  dc->width_ = width, dc->height_ = height, dc->dpi_x_ = dpi_x, dc->dpi_y_ = dpi_y;
+  dc->surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(dc->surface_) != CAIRO_STATUS_SUCCESS) return nullptr;
+  dc->cr_ = cairo_create(dc->surface_);
+  if (kind == SurfaceKind::kMono) cairo_set_antialias(dc->cr_, CAIRO_ANTIALIAS_NONE);
+  cairo_set_source_rgb(dc->cr_, 1, 1, 1);
+  cairo_paint(dc->cr_);
+  return dc;
+}
+
+std::unique_ptr<DeviceContext> DeviceContext::CreateVector(SurfaceKind kind, ByteSink sink,
+                                                           int width, int height, int dpi_x,
+                                                           int dpi_y) {
+  if (width <= 0 || height <= 0 || dpi_x <= 0 || dpi_y <= 0 || !sink) return nullptr;
+  if (kind != SurfaceKind::kPdf && kind != SurfaceKind::kPostScript) return nullptr;
+  std::unique_ptr<DeviceContext> dc(new DeviceContext());
+  dc->kind_ = kind;
+  dc->width_ = width, dc->height_ = height, dc->dpi_x_ = dpi_x, dc->dpi_y_ = dpi_y;
+  dc->sink_ = std::make_unique<ByteSink>(std::move(sink));
+  double w_pt = width * 72.0 / dpi_x, h_pt = height * 72.0 / dpi_y;
+  dc->surface_ = kind == SurfaceKind::kPdf
+                     ? cairo_pdf_surface_create_for_stream(SinkWriteC, dc.get(), w_pt, h_pt)
+                     : cairo_ps_surface_create_for_stream(SinkWriteC, dc.get(), w_pt, h_pt);
+  if (cairo_surface_status(dc->surface_) != CAIRO_STATUS_SUCCESS) return nullptr;
+  // Fixed metadata: the same pages make the same bytes.
+  if (kind == SurfaceKind::kPdf) {
+    cairo_pdf_surface_set_metadata(dc->surface_, CAIRO_PDF_METADATA_CREATE_DATE, "");
+    cairo_pdf_surface_set_metadata(dc->surface_, CAIRO_PDF_METADATA_CREATOR, "Paxmere");
+  }
+  dc->cr_ = cairo_create(dc->surface_);
+  cairo_scale(dc->cr_, 72.0 / dpi_x, 72.0 / dpi_y);
+  return dc;
+}
+
+DeviceContext::~DeviceContext() {
+  if (font_face_) cairo_font_face_destroy(static_cast<cairo_font_face_t*>(font_face_));
+  if (cr_) cairo_destroy(cr_);
+  if (surface_) {
+    // An unfinished document goes nowhere: the sink sees no more bytes.
+    if (!finished_) sink_failed_ = true;
+    cairo_surface_destroy(surface_);
+  }
+}
+
+bool DeviceContext::ok() const {
+  return cr_ && !sink_failed_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS &&
+         cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+}
+
+int DeviceContext::GetDeviceCaps(int index) const {
+  switch (index) {
+    case kHorzRes:
+    case kPhysicalWidth:
+      return width_;
+    case kVertRes:
+    case kPhysicalHeight:
+      return height_;
+    case kLogPixelsX:
+      return dpi_x_;
+    case kLogPixelsY:
+      return dpi_y_;
+    case kBitsPixel:
+      return kind_ == SurfaceKind::kMono ? 1 : kind_ == SurfaceKind::kGrey ? 8 : 24;
+    case kPlanes:
+      return 1;
+    case kNumColors:
+      return kind_ == SurfaceKind::kMono ? 2 : kind_ == SurfaceKind::kGrey ? 256 : -1;
+    case kRasterCaps:
+      return kRasterCapsBits;
+    default:
+      return 0;
+  }
+}
+
+void DeviceContext::ApplyColor(Rgb c) {
+  // A 1-bit page has ink and paper only: anything not white is ink.
+  if (kind_ == SurfaceKind::kMono) c = (c == kWhite) ? kWhite : kBlack;
+  cairo_set_source_rgb(cr_, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                       (c & 0xFF) / 255.0);
+}
+
+void DeviceContext::SetClipRect(int left, int top, int right, int bottom) {
+  cairo_reset_clip(cr_);
+  if (right <= left || bottom <= top) return;
+  cairo_rectangle(cr_, left, top, right - left, bottom - top);
+  cairo_clip(cr_);
+}
+
+void DeviceContext::StrokeWithPen() {
+  if (pen_.style == PenStyle::kNull) {
+    cairo_new_path(cr_);
+    return;
+  }
+  double w = std::max(1, pen_.width);
+  cairo_set_line_width(cr_, w);
+  cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+  // The dash runs of the cosmetic pens, longer with a wider pen.
+  static const double kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6},
+                      kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+  const double* runs = nullptr;
+  int n = 0;
+  switch (pen_.style) {
+    case PenStyle::kDash: runs = kDash, n = 2; break;
+    case PenStyle::kDot: runs = kDot, n = 2; break;
+    case PenStyle::kDashDot: runs = kDashDot, n = 4; break;
+    case PenStyle::kDashDotDot: runs = kDashDotDot, n = 6; break;
+    default: break;
+  }
+  if (runs) {
+    double scaled[6];
+    for (int i = 0; i < n; ++i) scaled[i] = runs[i] * w;
+    cairo_set_dash(cr_, scaled, n, 0);
+  } else {
+    cairo_set_dash(cr_, nullptr, 0, 0);
+  }
+  ApplyColor(pen_.color);
+  cairo_stroke(cr_);
+}
+
+void DeviceContext::MoveTo(int x, int y) { cur_x_ = x, cur_y_ = y; }
+
+void DeviceContext::LineTo(int x, int y) {
+  if (!ok()) return;
+  int dx = x - cur_x_, dy = y - cur_y_;
+  if (dx != 0 || dy != 0) {
+    // Pixels from the start up to, not including, the end point: the path runs from the
+    // near edge of the first pixel to the near edge of the end pixel, through pixel centres
+    // across the line (an even width lies on the pixel edges).
+    double len = std::hypot(dx, dy), ux = dx / len, uy = dy / len;
+    double off = (std::max(1, pen_.width) % 2) ? 0.5 : 0.0;
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, cur_x_ + off - ux * off, cur_y_ + off - uy * off);
+    cairo_line_to(cr_, x + off - ux * off, y + off - uy * off);
+    StrokeWithPen();
+  }
+  cur_x_ = x, cur_y_ = y;
+}
+
+void DeviceContext::Rectangle(int left, int top, int right, int bottom) {
+  if (!ok()) return;
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  if (!brush_.null) FillRect(left, top, right, bottom, brush_.color);
+  if (pen_.style == PenStyle::kNull || right - left < 1 || bottom - top < 1) return;
+  // The frame lies inside the rectangle, as an inside-frame pen draws it.
+  double w = std::max(1, pen_.width);
+  double inset = w / 2.0;
+  cairo_rectangle(cr_, left + inset, top + inset, std::max(0.0, right - left - w),
+                  std::max(0.0, bottom - top - w));
+  StrokeWithPen();
+}
+
+void DeviceContext::RoundRect(int left, int top, int right, int bottom, int corner_w,
+                              int corner_h) {
+  if (!ok()) return;
+  double w = std::max(1, pen_.width), inset = pen_.style == PenStyle::kNull ? 0 : w / 2.0;
+  double x0 = left + inset, y0 = top + inset, x1 = right - inset, y1 = bottom - inset;
+  double rx = std::min(corner_w / 2.0, (x1 - x0) / 2), ry = std::min(corner_h / 2.0, (y1 - y0) / 2);
+  if (rx <= 0 || ry <= 0) {
+    Rectangle(left, top, right, bottom);
+    return;
+  }
+  auto path = [&] {
+    cairo_new_path(cr_);
+    cairo_save(cr_);
+    cairo_translate(cr_, x1 - rx, y0 + ry);
+    cairo_scale(cr_, rx, ry);
+    cairo_arc(cr_, 0, 0, 1, -M_PI / 2, 0);
+    cairo_restore(cr_);
+    cairo_save(cr_);
+    cairo_translate(cr_, x1 - rx, y1 - ry);
+    cairo_scale(cr_, rx, ry);
+    cairo_arc(cr_, 0, 0, 1, 0, M_PI / 2);
+    cairo_restore(cr_);
+    cairo_save(cr_);
+    cairo_translate(cr_, x0 + rx, y1 - ry);
+    cairo_scale(cr_, rx, ry);
+    cairo_arc(cr_, 0, 0, 1, M_PI / 2, M_PI);
+    cairo_restore(cr_);
+    cairo_save(cr_);
+    cairo_translate(cr_, x0 + rx, y0 + ry);
+    cairo_scale(cr_, rx, ry);
+    cairo_arc(cr_, 0, 0, 1, M_PI, 3 * M_PI / 2);
+    cairo_restore(cr_);
+    cairo_close_path(cr_);
+  };
+  if (!brush_.null) {
+    path();
+    ApplyColor(brush_.color);
+    cairo_fill(cr_);
+  }
+  if (pen_.style != PenStyle::kNull) {
+    path();
+    StrokeWithPen();
+  }
+}
+
+void DeviceContext::Polygon(const int* xy, int points) {
+  if (!ok() || !xy || points < 2) return;
+  auto path = [&] {
+    cairo_new_path(cr_);
+    for (int i = 0; i < points; ++i) cairo_line_to(cr_, xy[2 * i] + 0.5, xy[2 * i + 1] + 0.5);
+    cairo_close_path(cr_);
+  };
+  if (!brush_.null) {
+    path();
+    ApplyColor(brush_.color);
+    cairo_fill(cr_);
+  }
+  path();
+  StrokeWithPen();
+}
+
+void DeviceContext::FillRect(int left, int top, int right, int bottom, Rgb color) {
+  if (!ok() || right <= left || bottom <= top) return;
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, left, top, right - left, bottom - top);
+  ApplyColor(color);
+  cairo_fill(cr_);
+}
+
+void DeviceContext::PatBlt(int x, int y, int w, int h, Rop rop) {
+  if (w < 0) x += w, w = -w;
+  if (h < 0) y += h, h = -h;
+  switch (rop) {
+    case kWhiteness: FillRect(x, y, x + w, y + h, kWhite); break;
+    case kBlackness: FillRect(x, y, x + w, y + h, kBlack); break;
+    case kPatCopy:
+      if (!brush_.null) FillRect(x, y, x + w, y + h, brush_.color);
+      break;
+    default: break;
+  }
+}
+
+namespace {
+
+bool BitAt(const MonoBits& s, int x, int y) {
+  return (s.bits[static_cast<size_t>(y) * s.stride + (x >> 3)] >> (7 - (x & 7))) & 1;
+}
+
+uint32_t Pixel(Rgb c) { return 0xFF000000u | c; }
+
+}  // namespace
+
+void DeviceContext::BlitMono(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop) {
+  if (!ok() || !src.bits || src.width <= 0 || src.height <= 0 || dst_w <= 0 || dst_h <= 0 ||
+      src.stride < (src.width + 7) / 8)
+    return;
+  if (vector())
+    MaskBlit(x, y, dst_w, dst_h, src, rop);
+  else
+    PixelBlit(x, y, dst_w, dst_h, src, rop);
+}
+
+void DeviceContext::PixelBlit(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop) {
+  cairo_surface_flush(surface_);
+  unsigned char* data = cairo_image_surface_get_data(surface_);
+  int stride = cairo_image_surface_get_stride(surface_);
+  if (!data) return;
+  // The clip in device pixels (the extents of the clip region; only rectangles are set).
+  double cx0, cy0, cx1, cy1;
+  cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+  int x0 = std::max({x, 0, static_cast<int>(std::floor(cx0))});
+  int y0 = std::max({y, 0, static_cast<int>(std::floor(cy0))});
+  int x1 = std::min({x + dst_w, width_, static_cast<int>(std::ceil(cx1))});
+  int y1 = std::min({y + dst_h, height_, static_cast<int>(std::ceil(cy1))});
+  auto mono = [&](Rgb c) { return kind_ == SurfaceKind::kMono && c != kWhite ? kBlack : c; };
+  uint32_t set_px = 0, clear_px = 0;
+  bool set_keep = false, clear_keep = false;
+  switch (rop) {
+    case kSrcCopy: set_px = Pixel(mono(text_color_)), clear_px = Pixel(mono(bk_color_)); break;
+    case kNotSrcCopy: set_px = Pixel(mono(bk_color_)), clear_px = Pixel(mono(text_color_)); break;
+    case kSrcAnd: set_px = Pixel(mono(text_color_)), clear_keep = true; break;
+    case kBrushWhereSet:
+      set_px = Pixel(mono(brush_.null ? kBlack : brush_.color)), clear_keep = true;
+      break;
+    default: return;
+  }
+  for (int py = y0; py < y1; ++py) {
+    int sy = static_cast<int>(static_cast<int64_t>(py - y) * src.height / dst_h);
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(py) * stride);
+    for (int px = x0; px < x1; ++px) {
+      int sx = static_cast<int>(static_cast<int64_t>(px - x) * src.width / dst_w);
+      bool set = BitAt(src, sx, sy);
+      if (set ? set_keep : clear_keep) continue;
+      uint32_t v = set ? set_px : clear_px;
+      // SRCAND keeps what is darker: ink over ink stays ink.
+      if (rop == kSrcAnd) v &= row[px];
+      row[px] = v;
+    }
+  }
+  cairo_surface_mark_dirty_rectangle(surface_, x0, y0, std::max(0, x1 - x0),
+                                     std::max(0, y1 - y0));
+}
+
+void DeviceContext::MaskBlit(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop) {
+  // The set bits as an A8 mask of the source's own size, scaled without smoothing.
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, src.width, src.height);
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return;
+  }
+  bool invert = rop == kNotSrcCopy;
+  unsigned char* m = cairo_image_surface_get_data(mask);
+  int ms = cairo_image_surface_get_stride(mask);
+  for (int sy = 0; sy < src.height; ++sy)
+    for (int sx = 0; sx < src.width; ++sx)
+      m[static_cast<size_t>(sy) * ms + sx] = (BitAt(src, sx, sy) != invert) ? 0xFF : 0;
+  cairo_surface_mark_dirty(mask);
+  Rgb ink = kBlack, paper = kWhite;
+  bool fill_paper = false;
+  switch (rop) {
+    case kSrcCopy: ink = text_color_, paper = bk_color_, fill_paper = true; break;
+    case kNotSrcCopy: ink = text_color_, paper = bk_color_, fill_paper = true; break;  // mask inverted
+    case kSrcAnd: ink = text_color_; break;
+    case kBrushWhereSet: ink = brush_.null ? kBlack : brush_.color; break;
+    default:
+      cairo_surface_destroy(mask);
+      return;
+  }
+  if (fill_paper) FillRect(x, y, x + dst_w, y + dst_h, paper);
+  cairo_save(cr_);
+  cairo_translate(cr_, x, y);
+  cairo_scale(cr_, static_cast<double>(dst_w) / src.width, static_cast<double>(dst_h) / src.height);
+  ApplyColor(ink);
+  // SRCAND darkens what is under it: a multiply, which is the AND of black and white.
+  if (rop == kSrcAnd) cairo_set_operator(cr_, CAIRO_OPERATOR_MULTIPLY);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(mask);
+  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+  cairo_mask(cr_, p);
+  cairo_pattern_destroy(p);
+  cairo_restore(cr_);
+  cairo_surface_destroy(mask);
+}
+
+bool DeviceContext::EndPage() {
+  if (!vector()) return ok();
+  cairo_show_page(cr_);
+  return ok();
+}
+
+bool DeviceContext::Finish() {
+  if (finished_) return ok();
+  cairo_surface_flush(surface_);
+  cairo_surface_finish(surface_);
+  finished_ = true;
+  return !sink_failed_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+}
+
+std::vector<uint8_t> DeviceContext::MonoRows(int* stride) const {
+  int s = (width_ + 15) / 16 * 2;
+  if (stride) *stride = s;
+  std::vector<uint8_t> rows;
+  if (vector() || !surface_) return rows;
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  int ss = cairo_image_surface_get_stride(surface_);
+  rows.assign(static_cast<size_t>(s) * height_, 0);
+  for (int y = 0; y < height_; ++y) {
+    auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * ss);
+    for (int x = 0; x < width_; ++x)
+      if ((row[x] & 0xFFFFFF) != 0xFFFFFF) rows[static_cast<size_t>(y) * s + x / 8] |= 0x80 >> (x & 7);
+  }
+  return rows;
+}
+
+std::vector<uint8_t> DeviceContext::GreyRows() const {
+  std::vector<uint8_t> rows;
+  if (vector() || !surface_) return rows;
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  int ss = cairo_image_surface_get_stride(surface_);
+  rows.resize(static_cast<size_t>(width_) * height_);
+  for (int y = 0; y < height_; ++y) {
+    auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * ss);
+    for (int x = 0; x < width_; ++x) {
+      uint32_t p = row[x];
+      // ITU-R BT.601 weights, in integers.
+      rows[static_cast<size_t>(y) * width_ + x] = static_cast<uint8_t>(
+          (((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000);
+    }
+  }
+  return rows;
+}
+
+}  // namespace plat

@@ -1,0 +1,210 @@
+// Text of the device contexts: logical fonts matched through fontconfig to the installed
+// faces (the Windows Japanese faces to IPA, and Noto CJK where IPA is missing), drawn by
+// cairo's FreeType backend so that vector pages carry real, searchable text.
+//
+// cairo loads the face itself from the matched pattern: no FreeType object of ours lives in
+// cairo's caches, so nothing cairo keeps points back into a back-end that has been unloaded.
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi.h"
+#include "platform/sjis.h"
+
+namespace plat {
+
+std::string FontFamilyFor(std::string_view face) {
+  std::string utf8 = SjisToUtf8Strict(face).value_or(std::string(face));
+  // Face names as the forms and the settings write them, full-width letters included.
+  static const std::pair<const char*, const char*> kAliases[] = {
+      {"ＭＳ 明朝", "IPAMincho"},        {"MS Mincho", "IPAMincho"},
+      {"ＭＳ Ｐ明朝", "IPAPMincho"},     {"MS PMincho", "IPAPMincho"},
+      {"ＭＳ ゴシック", "IPAGothic"},    {"MS Gothic", "IPAGothic"},
+      {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
+      {"明朝", "IPAMincho"},             {"ゴシック", "IPAGothic"},
+  };
+  for (auto [from, to] : kAliases)
+    if (utf8 == from) return to;
+  return utf8.empty() ? "IPAGothic" : utf8;
+}
+
+namespace {
+
+// The serif or sans CJK family that stands in when the IPA family is not installed.
+const char* FallbackFor(const std::string& family) {
+  return family.find("Mincho") != std::string::npos ? "Noto Serif CJK JP" : "Noto Sans CJK JP";
+}
+
+cairo_font_face_t* OpenFace(const LogFont& font) {
+  std::string family = FontFamilyFor(font.face);
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(FallbackFor(family)));
+  FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddInteger(pat, FC_WEIGHT, font.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  if (font.italic) FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ITALIC);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  FcPatternDestroy(pat);
+  if (!match) return nullptr;
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+  FcPatternDestroy(match);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    return nullptr;
+  }
+  return face;
+}
+
+// One Shift-JIS character at a time: its bytes and its UTF-8 form.
+struct SjisChar {
+  size_t pos, len;
+};
+std::vector<SjisChar> SplitChars(std::string_view s) {
+  std::vector<SjisChar> out;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    out.push_back({i, n});
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+void DeviceContext::SelectFont(const LogFont& font) {
+  bool same_face = font_face_ && font.face == font_.face && font.weight == font_.weight &&
+                   font.italic == font_.italic;
+  font_ = font;
+  if (same_face) return;
+  if (font_face_) cairo_font_face_destroy(static_cast<cairo_font_face_t*>(font_face_));
+  font_face_ = OpenFace(font);
+}
+
+namespace {
+
+// The em size and the horizontal size of the font matrix: a positive height is the cell
+// (ascent + descent), a negative one the em; a width is the advance of a half-width
+// character (half an em in the Japanese faces).
+void FontSizes(cairo_t* cr, const LogFont& font, double* em, double* em_x) {
+  double h = std::abs(font.height);
+  if (h == 0) h = 12;
+  double size = h;
+  if (font.height > 0) {
+    cairo_set_font_size(cr, 1000);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    double cell = fe.ascent + fe.descent;
+    if (cell > 0) size = h * 1000 / cell;
+  }
+  *em = size;
+  *em_x = font.width > 0 ? font.width * 2.0 : size;
+}
+
+}  // namespace
+
+bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vector<int>& advances) {
+  if (!ok() || !font_face_) return false;
+  if (sjis.empty()) return true;
+  cairo_save(cr_);
+  cairo_set_font_face(cr_, static_cast<cairo_font_face_t*>(font_face_));
+  double em, em_x;
+  FontSizes(cr_, font_, &em, &em_x);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, em_x, em);
+  cairo_set_font_matrix(cr_, &m);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  if (kind_ == SurfaceKind::kMono) cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr_, fo);
+  cairo_font_options_destroy(fo);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr_, &fe);
+  cairo_translate(cr_, x, y);
+  if (font_.escapement != 0) cairo_rotate(cr_, -font_.escapement * M_PI / 1800.0);
+  cairo_scaled_font_t* sf = cairo_get_scaled_font(cr_);
+  std::vector<cairo_glyph_t> glyphs;
+  double pen_x = 0;
+  std::vector<SjisChar> chars = SplitChars(sjis);
+  for (size_t i = 0; i < chars.size(); ++i) {
+    std::string utf8 = SjisToUtf8(sjis.substr(chars[i].pos, chars[i].len));
+    cairo_glyph_t* g = nullptr;
+    int ng = 0;
+    if (cairo_scaled_font_text_to_glyphs(sf, pen_x, fe.ascent, utf8.data(),
+                                         static_cast<int>(utf8.size()), &g, &ng, nullptr,
+                                         nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
+      for (int k = 0; k < ng; ++k) glyphs.push_back(g[k]);
+      cairo_text_extents_t te;
+      cairo_glyph_extents(cr_, g, ng, &te);
+      double own = te.x_advance;
+      if (bk_opaque_) {
+        double w = i < advances.size() ? advances[i] : own;
+        cairo_rectangle(cr_, pen_x, 0, w, fe.ascent + fe.descent);
+        ApplyColor(bk_color_);
+        cairo_fill(cr_);
+      }
+      pen_x += i < advances.size() ? advances[i] : own;
+      cairo_glyph_free(g);
+    }
+  }
+  ApplyColor(text_color_);
+  cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+  if (font_.underline) {
+    cairo_set_line_width(cr_, std::max(1.0, em / 20));
+    cairo_move_to(cr_, 0, fe.ascent + em / 10);
+    cairo_line_to(cr_, pen_x, fe.ascent + em / 10);
+    cairo_stroke(cr_);
+  }
+  cairo_restore(cr_);
+  return ok();
+}
+
+TextMetrics DeviceContext::GetTextMetrics() {
+  TextMetrics tm;
+  if (!cr_ || !font_face_) return tm;
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_set_font_face(cr_, static_cast<cairo_font_face_t*>(font_face_));
+  double em, em_x;
+  FontSizes(cr_, font_, &em, &em_x);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, em_x, em);
+  cairo_set_font_matrix(cr_, &m);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr_, &fe);
+  cairo_text_extents_t te;
+  cairo_text_extents(cr_, "x", &te);
+  tm.ascent = static_cast<int>(std::lround(fe.ascent));
+  tm.descent = static_cast<int>(std::lround(fe.descent));
+  tm.height = tm.ascent + tm.descent;
+  tm.internal_leading = std::max(0, tm.height - static_cast<int>(std::lround(em)));
+  tm.ave_char_width = static_cast<int>(std::lround(te.x_advance));
+  tm.max_char_width = static_cast<int>(std::lround(fe.max_x_advance));
+  cairo_restore(cr_);
+  return tm;
+}
+
+int DeviceContext::TextExtent(std::string_view sjis) {
+  if (!cr_ || !font_face_ || sjis.empty()) return 0;
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_set_font_face(cr_, static_cast<cairo_font_face_t*>(font_face_));
+  double em, em_x;
+  FontSizes(cr_, font_, &em, &em_x);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, em_x, em);
+  cairo_set_font_matrix(cr_, &m);
+  cairo_text_extents_t te;
+  std::string utf8 = SjisToUtf8(sjis);
+  cairo_text_extents(cr_, utf8.c_str(), &te);
+  cairo_restore(cr_);
+  return static_cast<int>(std::lround(te.x_advance));
+}
+
+}  // namespace plat

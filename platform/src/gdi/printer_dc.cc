@@ -1,0 +1,226 @@
+// Printing through CUPS: a printer device context is a CUPS destination; each document is a
+// job of its own holding one PDF document that cairo writes straight into the IPP request.
+// A document that fails half-way (the server goes away, the queue refuses it, the caller
+// cancels) is cancelled, so CUPS never prints a part of it.
+#include "platform/printer_dc.h"
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/lasterror.h"
+#include "platform/log.h"
+#include "platform/spooler.h"
+
+namespace plat {
+
+namespace {
+
+// How long opening a destination waits for the server: a local server answers at once, a
+// remote one that does not answer must not stall the job.
+constexpr int kConnectTimeoutMs = 5000;
+// The document goes to the server in pieces of this size.
+constexpr size_t kSendChunk = 65536;
+
+struct PaperRow {
+  int code;
+  const char* pwg;
+};
+// The Windows paper codes the forms name, and their PWG media names.
+constexpr PaperRow kPapers[] = {
+    {kPaperLetter, "na_letter_8.5x11in"},   {3, "na_ledger_11x17in"},
+    {kPaperLegal, "na_legal_8.5x14in"},     {7, "na_executive_7.25x10.5in"},
+    {kPaperA3, "iso_a3_297x420mm"},         {kPaperA4, "iso_a4_210x297mm"},
+    {kPaperA5, "iso_a5_148x210mm"},         {kPaperB4, "jis_b4_257x364mm"},
+    {kPaperB5, "jis_b5_182x257mm"},         {kPaperPostcard, "jpn_hagaki_100x148mm"},
+    {70, "iso_a6_105x148mm"},
+};
+
+struct BinRow {
+  int code;
+  const char* source;
+};
+// DMBIN_* codes and the PWG media sources that stand for them.
+constexpr BinRow kBins[] = {
+    {1, "top"},      {2, "bottom"},         {3, "middle"},  {4, "manual"},
+    {5, "envelope"}, {6, "manual"},         {7, "auto"},    {10, "large-capacity"},
+    {11, "large-capacity"},                 {14, "tray-1"},
+};
+
+std::string Millimetres(int tenths) {
+  char buf[32];
+  if (tenths % 10 == 0)
+    snprintf(buf, sizeof buf, "%d", tenths / 10);
+  else
+    snprintf(buf, sizeof buf, "%d.%d", tenths / 10, tenths % 10);
+  return buf;
+}
+
+int ResolutionOf(const char* text) {
+  if (!text) return 0;
+  int dpi = atoi(text);
+  return dpi >= 72 && dpi <= 4800 ? dpi : 0;
+}
+
+}  // namespace
+
+std::string PwgMediaName(int paper, int width_01mm, int length_01mm) {
+  for (const PaperRow& r : kPapers)
+    if (r.code == paper) return r.pwg;
+  if (paper == kPaperUser && width_01mm > 0 && length_01mm > 0) {
+    std::string size = Millimetres(width_01mm) + "x" + Millimetres(length_01mm) + "mm";
+    return "custom_" + size + "_" + size;
+  }
+  return "";
+}
+
+const char* PwgMediaSource(int bin) {
+  for (const BinRow& r : kBins)
+    if (r.code == bin) return r.source;
+  return nullptr;
+}
+
+std::unique_ptr<PrinterDevice> PrinterDevice::Open(const std::string& name, std::string* error) {
+  FollowCupsServer();
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+  if (!dest) {
+    ipp_status_t st = cupsLastError();
+    // Not found is the answer of a server; anything else means none answered.
+    bool no_server = st == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
+                     st == IPP_STATUS_ERROR_INTERNAL || st == IPP_STATUS_ERROR_TIMEOUT;
+    if (error) *error = cupsLastErrorString() ? cupsLastErrorString() : "";
+    SetLastError(no_server ? kErrServerUnavailable : kErrInvalidPrinterName);
+    return nullptr;
+  }
+  std::unique_ptr<PrinterDevice> p(new PrinterDevice());
+  p->name_ = name;
+  p->dest_ = dest;
+  char resource[1024];
+  http_t* http = cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, kConnectTimeoutMs, nullptr, resource,
+                                 sizeof resource, nullptr, nullptr);
+  if (!http) {
+    if (error) *error = cupsLastErrorString() ? cupsLastErrorString() : "";
+    SetLastError(kErrServerUnavailable);
+    return nullptr;
+  }
+  p->http_ = http;
+  p->info_ = cupsCopyDestInfo(http, dest);
+  int dpi = ResolutionOf(cupsGetOption("printer-resolution", dest->num_options, dest->options));
+  if (!dpi)
+    dpi = ResolutionOf(
+        cupsGetOption("printer-resolution-default", dest->num_options, dest->options));
+  if (dpi) p->dpi_ = dpi;
+  return p;
+}
+
+PrinterDevice::~PrinterDevice() {
+  if (job_) AbortDoc();
+  dc_.reset();
+  if (info_) cupsFreeDestInfo(static_cast<cups_dinfo_t*>(info_));
+  if (http_) httpClose(static_cast<http_t*>(http_));
+  if (dest_) cupsFreeDests(1, static_cast<cups_dest_t*>(dest_));
+}
+
+int PrinterDevice::StartDoc(const std::string& title, const PrintSetup& setup, bool hold,
+                            int width, int height, std::string* error) {
+  if (job_) AbortDoc();
+  auto* dest = static_cast<cups_dest_t*>(dest_);
+  auto* http = static_cast<http_t*>(http_);
+  auto* info = static_cast<cups_dinfo_t*>(info_);
+  cups_option_t* options = nullptr;
+  int n = 0;
+  std::string media = PwgMediaName(setup.paper, setup.width_01mm, setup.length_01mm);
+  if (!media.empty()) n = cupsAddOption(CUPS_MEDIA, media.c_str(), n, &options);
+  if (const char* src = PwgMediaSource(setup.bin))
+    n = cupsAddOption(CUPS_MEDIA_SOURCE, src, n, &options);
+  n = cupsAddOption(CUPS_ORIENTATION, setup.landscape ? CUPS_ORIENTATION_LANDSCAPE
+                                                      : CUPS_ORIENTATION_PORTRAIT,
+                    n, &options);
+  n = cupsAddOption(CUPS_SIDES,
+                    setup.duplex == 2   ? CUPS_SIDES_TWO_SIDED_PORTRAIT
+                    : setup.duplex == 3 ? CUPS_SIDES_TWO_SIDED_LANDSCAPE
+                                        : CUPS_SIDES_ONE_SIDED,
+                    n, &options);
+  n = cupsAddOption(CUPS_PRINT_COLOR_MODE,
+                    setup.color ? CUPS_PRINT_COLOR_MODE_COLOR : CUPS_PRINT_COLOR_MODE_MONOCHROME,
+                    n, &options);
+  if (setup.copies > 1) n = cupsAddIntegerOption(CUPS_COPIES, setup.copies, n, &options);
+  if (hold) n = cupsAddOption("job-hold-until", "indefinite", n, &options);
+  int job = 0;
+  ipp_status_t st = cupsCreateDestJob(http, dest, info, &job, title.c_str(), n, options);
+  if (st > IPP_STATUS_OK_CONFLICTING || job <= 0) {
+    if (error) *error = cupsLastErrorString() ? cupsLastErrorString() : "";
+    cupsFreeOptions(n, options);
+    return 0;
+  }
+  cupsFreeOptions(n, options);
+  job_ = job;
+  title_ = title;
+  document_.clear();
+  // The document is kept until its end and only then sent: a document cancelled or failed
+  // half-way never reaches the queue, its job is cancelled empty.
+  dc_ = DeviceContext::CreateVector(
+      SurfaceKind::kPdf,
+      [this](const unsigned char* data, size_t size) {
+        document_.append(reinterpret_cast<const char*>(data), size);
+        return true;
+      },
+      width, height, dpi_, dpi_);
+  if (!dc_) {
+    if (error) *error = "the page surface could not be made";
+    AbortDoc();
+    return 0;
+  }
+  return job;
+}
+
+bool PrinterDevice::EndPage() { return dc_ && dc_->EndPage(); }
+
+bool PrinterDevice::EndDoc(std::string* error) {
+  if (!job_) return false;
+  auto* dest = static_cast<cups_dest_t*>(dest_);
+  auto* http = static_cast<http_t*>(http_);
+  auto* info = static_cast<cups_dinfo_t*>(info_);
+  bool ok = dc_ && dc_->Finish();
+  dc_.reset();
+  if (!ok && error) *error = "the document could not be drawn";
+  if (ok && cupsStartDestDocument(http, dest, info, job_, title_.c_str(), CUPS_FORMAT_PDF, 0,
+                                  nullptr, 1) != HTTP_STATUS_CONTINUE)
+    ok = false;
+  for (size_t at = 0; ok && at < document_.size(); at += kSendChunk) {
+    size_t len = std::min(kSendChunk, document_.size() - at);
+    if (cupsWriteRequestData(http, document_.data() + at, len) != HTTP_STATUS_CONTINUE) ok = false;
+  }
+  if (ok && cupsFinishDestDocument(http, dest, info) > IPP_STATUS_OK_CONFLICTING) ok = false;
+  if (!ok) {
+    if (error && error->empty()) *error = cupsLastErrorString() ? cupsLastErrorString() : "";
+    cupsCancelDestJob(http, dest, job_);
+  }
+  document_.clear();
+  document_.shrink_to_fit();
+  job_ = 0;
+  return ok;
+}
+
+void PrinterDevice::AbortDoc() {
+  if (!job_) return;
+  dc_.reset();
+  document_.clear();
+  cupsCancelDestJob(static_cast<http_t*>(http_), static_cast<cups_dest_t*>(dest_), job_);
+  job_ = 0;
+}
+
+int PrinterDevice::JobStateOf(int job) {
+  cups_job_t* jobs = nullptr;
+  int n = cupsGetJobs2(static_cast<http_t*>(http_), &jobs, name_.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  int state = 0;
+  for (int i = 0; i < n; ++i)
+    if (jobs[i].id == job) state = jobs[i].state;
+  cupsFreeJobs(n, jobs);
+  return state;
+}
+
+}  // namespace plat

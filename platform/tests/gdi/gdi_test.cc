@@ -1,0 +1,224 @@
+// The drawing layer: pixel rules of lines and boxes, the raster operations on images and (as
+// masks) on PDF pages read back by pdftoppm, text through the mapped Japanese faces read back
+// by pdftotext and pdffonts, metrics and the PWG names of paper and bins.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/gdi.h"
+#include "platform/printer_dc.h"
+#include "platform/sjis.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+using plat::DeviceContext;
+using plat::SurfaceKind;
+
+uint32_t At(const DeviceContext& dc, int x, int y) {
+  cairo_surface_t* s = dc.surface();
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  return reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(s))[x] &
+         0xFFFFFF;
+}
+
+// PPM (P6) as pdftoppm writes it.
+struct Ppm {
+  int w = 0, h = 0;
+  std::string px;
+  uint32_t At(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * w + x) * 3;
+    return static_cast<uint8_t>(px[i]) << 16 | static_cast<uint8_t>(px[i + 1]) << 8 |
+           static_cast<uint8_t>(px[i + 2]);
+  }
+};
+Ppm ReadPpm(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  int maxv;
+  Ppm p;
+  f >> magic >> p.w >> p.h >> maxv;
+  f.get();
+  p.px.assign(std::istreambuf_iterator<char>(f), {});
+  return p;
+}
+
+TEST(GdiShapes, LinesLeaveOutTheEndPointAndBoxesTheirRightAndBottomEdge) {
+  auto dc = DeviceContext::CreateImage(SurfaceKind::kMono, 40, 40, 100, 100);
+  ASSERT_TRUE(dc);
+  dc->MoveTo(2, 5);
+  dc->LineTo(12, 5);  // pixels 2..11 of row 5
+  EXPECT_EQ(At(*dc, 2, 5), plat::kBlack);
+  EXPECT_EQ(At(*dc, 11, 5), plat::kBlack);
+  EXPECT_EQ(At(*dc, 12, 5), plat::kWhite);
+  EXPECT_EQ(At(*dc, 5, 4), plat::kWhite);
+  EXPECT_EQ(At(*dc, 5, 6), plat::kWhite);
+  // A 3-pixel pen: rows 9..11 around row 10.
+  dc->SelectPen({plat::PenStyle::kSolid, 3, plat::kBlack});
+  dc->MoveTo(20, 10);
+  dc->LineTo(30, 10);
+  EXPECT_EQ(At(*dc, 25, 9), plat::kBlack);
+  EXPECT_EQ(At(*dc, 25, 11), plat::kBlack);
+  EXPECT_EQ(At(*dc, 25, 12), plat::kWhite);
+  // Rectangle (10,20)-(20,30): frame on 10..19 x 20..29, brush inside.
+  dc->SelectPen({plat::PenStyle::kSolid, 1, plat::kBlack});
+  dc->SelectBrush({true, 0});
+  dc->Rectangle(10, 20, 20, 30);
+  EXPECT_EQ(At(*dc, 10, 20), plat::kBlack);
+  EXPECT_EQ(At(*dc, 19, 29), plat::kBlack);
+  EXPECT_EQ(At(*dc, 20, 25), plat::kWhite);
+  EXPECT_EQ(At(*dc, 15, 30), plat::kWhite);
+  EXPECT_EQ(At(*dc, 15, 25), plat::kWhite);  // null brush: not filled
+  EXPECT_EQ(dc->GetDeviceCaps(plat::kLogPixelsX), 100);
+  EXPECT_EQ(dc->GetDeviceCaps(plat::kHorzRes), 40);
+  EXPECT_EQ(dc->GetDeviceCaps(plat::kBitsPixel), 1);
+}
+
+// One source row "1010" stretched to 8 pixels over a grey page, for each operation: what
+// the set and the clear pixels become.
+struct RopCase {
+  const char* name;
+  plat::Rop rop;
+  uint32_t set, clear;
+};
+constexpr uint32_t kGrey = 0x808080, kRed = 0xFF0000, kBlue = 0x0000FF;
+const RopCase kRops[] = {
+    {"SrcCopy", plat::kSrcCopy, kRed, plat::kWhite},          // text colour / background
+    {"NotSrcCopy", plat::kNotSrcCopy, plat::kWhite, kRed},    // the other way round
+    {"BrushWhereSet", plat::kBrushWhereSet, kBlue, kGrey},    // brush, page kept
+    {"SrcAnd", plat::kSrcAnd, kRed & kGrey, kGrey},           // ANDed with the page
+};
+
+void DrawRopRow(DeviceContext& dc, plat::Rop rop) {
+  dc.FillRect(0, 0, dc.width(), dc.height(), kGrey);
+  dc.SetTextColor(kRed);
+  dc.SetBkColor(plat::kWhite);
+  dc.SelectBrush({false, kBlue});
+  static const uint8_t bits[] = {0xA0, 0x00};
+  plat::MonoBits src{bits, 4, 1, 2};
+  dc.BlitMono(0, 0, 8, 2, src, rop);
+}
+
+TEST(GdiRasterOps, EachOperationOnAnImageAndAsAMaskOnAPdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  paxtest::TempHome home;
+  for (const RopCase& c : kRops) {
+    SCOPED_TRACE(c.name);
+    auto img = DeviceContext::CreateImage(SurfaceKind::kRgb, 8, 2, 72, 72);
+    ASSERT_TRUE(img);
+    DrawRopRow(*img, c.rop);
+    EXPECT_EQ(At(*img, 0, 0), c.set);
+    EXPECT_EQ(At(*img, 2, 0), c.clear);
+    EXPECT_EQ(At(*img, 4, 1), c.set);
+    EXPECT_EQ(At(*img, 7, 1), c.clear);
+
+    std::string pdf;
+    auto vec = DeviceContext::CreateVector(
+        SurfaceKind::kPdf,
+        [&](const unsigned char* d, size_t n) {
+          pdf.append(reinterpret_cast<const char*>(d), n);
+          return true;
+        },
+        8, 2, 72, 72);
+    ASSERT_TRUE(vec);
+    DrawRopRow(*vec, c.rop);
+    ASSERT_TRUE(vec->Finish());
+    home.WriteFile("rop.pdf", pdf);
+    paxtest::ToolResult r = paxtest::RunTool(
+        {"pdftoppm", "-r", "72", "-aa", "no", "-aaVector", "no", home.Path("rop.pdf"),
+         home.Path("rop")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    Ppm p = ReadPpm(home.Path("rop-1.ppm"));
+    ASSERT_EQ(p.w, 8);
+    EXPECT_EQ(p.At(0, 0), c.set);
+    EXPECT_EQ(p.At(2, 0), c.clear);
+    EXPECT_EQ(p.At(4, 1), c.set);
+    EXPECT_EQ(p.At(7, 1), c.clear);
+  }
+}
+
+TEST(GdiRasterOps, MonoPageKeepsInkAndPaperOnly) {
+  auto dc = DeviceContext::CreateImage(SurfaceKind::kMono, 16, 1, 72, 72);
+  ASSERT_TRUE(dc);
+  dc->SetTextColor(kRed);  // any colour but white is ink on a 1-bit page
+  static const uint8_t bits[] = {0xF0, 0x00};
+  dc->BlitMono(0, 0, 8, 1, {bits, 8, 1, 2}, plat::kSrcCopy);
+  int stride = 0;
+  std::vector<uint8_t> rows = dc->MonoRows(&stride);
+  EXPECT_EQ(stride, 2);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], 0xF0);
+  EXPECT_EQ(rows[1], 0x00);
+}
+
+// The Japanese faces of the forms reach the IPA fonts, and a PDF page carries the text as
+// text: pdftotext reads back what was drawn.
+TEST(GdiText, JapaneseFacesMapAndPdfTextReadsBack) {
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  PAXTEST_REQUIRE_TOOL("pdffonts");
+  EXPECT_EQ(plat::FontFamilyFor(plat::Utf8ToSjis("ＭＳ 明朝")), "IPAMincho");
+  EXPECT_EQ(plat::FontFamilyFor(plat::Utf8ToSjis("ＭＳ ゴシック")), "IPAGothic");
+  EXPECT_EQ(plat::FontFamilyFor(""), "IPAGothic");
+  paxtest::TempHome home;
+  std::string pdf;
+  auto dc = DeviceContext::CreateVector(
+      SurfaceKind::kPdf,
+      [&](const unsigned char* d, size_t n) {
+        pdf.append(reinterpret_cast<const char*>(d), n);
+        return true;
+      },
+      800, 400, 200, 200);
+  ASSERT_TRUE(dc);
+  plat::LogFont f;
+  f.height = -40;
+  f.face = plat::Utf8ToSjis("ＭＳ 明朝");
+  dc->SelectFont(f);
+  ASSERT_TRUE(dc->TextOut(20, 20, plat::Utf8ToSjis("請求書 No.12")));
+  plat::TextMetrics tm = dc->GetTextMetrics();
+  EXPECT_NEAR(tm.ascent + tm.descent, 40, 8);
+  EXPECT_EQ(tm.ave_char_width, 20);  // half-width characters take half an em
+  // Fixed advances: 3 characters at 50 pixels each.
+  EXPECT_EQ(dc->TextExtent("AB"), 40);
+  ASSERT_TRUE(dc->TextOut(20, 200, "ABC", {50, 50, 50}));
+  ASSERT_TRUE(dc->Finish());
+  home.WriteFile("t.pdf", pdf);
+  paxtest::ToolResult t = paxtest::RunTool({"pdftotext", home.Path("t.pdf"), "-"});
+  EXPECT_NE(t.out.find("請求書"), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("No.12"), std::string::npos) << t.out;
+  paxtest::ToolResult fonts = paxtest::RunTool({"pdffonts", home.Path("t.pdf")});
+  EXPECT_NE(fonts.out.find("IPAMincho"), std::string::npos) << fonts.out;
+  paxtest::ToolResult bbox =
+      paxtest::RunTool({"pdftotext", "-bbox", home.Path("t.pdf"), "-"});
+  // "ABC" with 50-pixel advances at 200 dpi starts at 20 px = 7.2 pt; the word is 150 px
+  // (54 pt) wide less the last character's own side bearing.
+  EXPECT_NE(bbox.out.find("xMin=\"7.2"), std::string::npos) << bbox.out;
+}
+
+TEST(GdiPrinter, PaperAndBinCodesHavePwgNames) {
+  struct {
+    int paper, w, l;
+    const char* pwg;
+  } const papers[] = {
+      {plat::kPaperA4, 0, 0, "iso_a4_210x297mm"},
+      {plat::kPaperA3, 0, 0, "iso_a3_297x420mm"},
+      {plat::kPaperB4, 0, 0, "jis_b4_257x364mm"},
+      {plat::kPaperB5, 0, 0, "jis_b5_182x257mm"},
+      {plat::kPaperLetter, 0, 0, "na_letter_8.5x11in"},
+      {plat::kPaperPostcard, 0, 0, "jpn_hagaki_100x148mm"},
+      {plat::kPaperUser, 2100, 2794, "custom_210x279.4mm_210x279.4mm"},
+      {plat::kPaperUser, 0, 2794, ""},  // no width: the printer's own media
+      {999, 0, 0, ""},
+  };
+  for (const auto& p : papers) EXPECT_EQ(plat::PwgMediaName(p.paper, p.w, p.l), p.pwg) << p.paper;
+  EXPECT_STREQ(plat::PwgMediaSource(1), "top");
+  EXPECT_STREQ(plat::PwgMediaSource(4), "manual");
+  EXPECT_STREQ(plat::PwgMediaSource(7), "auto");
+  EXPECT_EQ(plat::PwgMediaSource(0), nullptr);
+  EXPECT_EQ(plat::PwgMediaSource(-3), nullptr);
+}
+
+}  // namespace
