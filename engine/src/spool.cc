@@ -548,6 +548,16 @@ int PmSetSpoolFileName(const char* path) {
   return 0;
 }
 
+void CallJobStartCallback(uint32_t job) {
+  SpoolState& s = Spool();
+  if (s.on_job_start) s.on_job_start(job, s.user);
+}
+
+void CallBytesCallback(uint32_t bytes) {
+  SpoolState& s = Spool();
+  if (s.on_bytes) s.on_bytes(bytes, s.user);
+}
+
 void PmSetCallbackAdr(JobStartCallback on_job_start, BytesCallback on_bytes, int user) {
   Spool().on_job_start = on_job_start;
   Spool().on_bytes = on_bytes;

@@ -56,13 +56,15 @@ JobResult RunJob(const JobSpec& spec) {
   std::string out = spec.home + "/pdf";
   mkdir(out.c_str(), 0700);
   const bool pdf_kind = spec.kind == "PDF";
+  // The GDI kinds draw and send their own jobs: their printer is in spec.moreIni.
+  const bool gdi_kind = spec.kind == "PRINTER" || spec.kind == "SCREEN" || spec.kind == "FAX";
   std::string ini = "[Printer]\nDevice=" + spec.kind + "\n" + spec.printerKeys;
   if (pdf_kind) {
     ini += "[PDF]\n";
     // A test may name its own Directory; the job's folder is the default.
     if (spec.pdfKeys.find("Directory=") == std::string::npos) ini += "Directory=" + out + "\n";
     ini += spec.pdfKeys;
-  } else {
+  } else if (!gdi_kind) {
     // A printer of the WIN.INI [Devices] list whose port is the output file; the whole job
     // is one RAW document.
     ini += "Output=Printer\nPrinter=PaxdemoFile\n[PrintManage]\nSpoolMethod=1\n[SpoolMode]\n";

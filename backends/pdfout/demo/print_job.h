@@ -25,8 +25,9 @@ struct Page {
 
 struct JobSpec {
   std::string home;         // settings folder (created); PAXMERE_HOME points there for the job
-  // The printer kind ([Printer] Device). PDF: the writer's own file; any other kind spools
-  // the job as one document through a FILE: port to `output`.
+  // The printer kind ([Printer] Device). PDF: the writer's own file; the GDI kinds (PRINTER,
+  // SCREEN, FAX): the printer moreIni names; any other kind spools the job as one document
+  // through a FILE: port to `output`.
   std::string kind = "PDF";
   std::string output;       // the file to leave; "" leaves a PDF where the writer put it
   // Other kinds: the printer's port ("" is FILE:<output>; "socket://127.0.0.1:9100", ...) and

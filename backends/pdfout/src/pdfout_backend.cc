@@ -17,6 +17,7 @@
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
+#include "engine/screen_verbs.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
@@ -30,45 +31,17 @@ PAXMERE_FILE_VERSION("1.0.0.0")
 
 namespace pdfout {
 
-void DoPvsp(const engine::Command& cmd);  // pdfout_pm.cc
-bool PreviewSpool();
-
 namespace {
 
-// The previewer's print answer: the job end leaves it for the application.
-constexpr int kPreviewPrint = 77;
 // GetAttribute's out buffer: 256 bytes in every caller.
 constexpr size_t kAttributeRoom = 256;
 
 // "/{ENDDOC}": after the engine's print-manager job end and set-up, the document's end.
 void DoEndDoc(const engine::Command&) { pdf::PdfEndOpenDocument(); }
 
-// "/{RIDC n}/": in a page-overflow run, a repeat number past the current field's repeats
-// (after the run's offset) is refused with -1.
-void DoRidc(const engine::Command& cmd) {
-  const engine::EngineState& st = engine::State();
-  if (cmd.args.empty() || st.overflow_p == 0) return;
-  const engine::Table<engine::FieldRecord>& fields = engine::Tables().field;
-  int f = st.current_field;
-  int rp = fields.rec && f >= 0 && f < fields.count ? fields.rec[f].RpCnt : 0;
-  if (atoi(cmd.args[0].c_str()) - st.repeat_offset > rp + 1) engine::State().status = -1;
-}
-
 // "/{EJCT}/": a PDF page has no sheet to eject; only pending repeated copies are printed.
 void DoEject(const engine::Command&) {
   if (engine::Services().rensya_output) engine::Services().rensya_output();
-}
-
-// After the engine's job signals (repeated copies, the writer's job end, the spooler): at job
-// end the "/{IMGE}/" pass follows as the application would send it, and the status from
-// before it is put back when it held an error.
-void AfterJobSignal(int type) {
-  if (type != 1) return;
-  int before = engine::EngineStatus();
-  if (before == kPreviewPrint) return;
-  char imge[] = "/{IMGE}/";
-  engine::From1A(8, imge);
-  if (before != 0) engine::State().status = before;
 }
 
 // "$SPOOLFILENAME$" is this back-end's: the name of the file written. Every other attribute
@@ -103,8 +76,8 @@ void StackDocumentEnd() {
 constexpr engine::VerbOverride kOverrides[] = {
     {engine::kVerbENDDOC, DoEndDoc, engine::VerbOrder::kAfterEngine},
     {engine::kVerbEJCT, DoEject, engine::VerbOrder::kInstead},
-    {engine::kVerbRIDC, DoRidc, engine::VerbOrder::kInstead},
-    {engine::kVerbPVSP, DoPvsp, engine::VerbOrder::kInstead},
+    {engine::kVerbRIDC, engine::RepeatIndexCheck, engine::VerbOrder::kInstead},
+    {engine::kVerbPVSP, engine::PreviewSpoolVerb, engine::VerbOrder::kInstead},
 };
 
 // The verbs past the engine's 72. The fax and image hooks of the PDF writer are empty, so
@@ -148,9 +121,9 @@ const engine::BackendDescriptor kDescriptor = [] {
   d.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
   d.verb_overrides = kOverrides;
   d.verb_override_count = static_cast<int>(sizeof kOverrides / sizeof kOverrides[0]);
-  d.after_job_signal = AfterJobSignal;
+  d.after_job_signal = engine::ImgePassAfterJobEnd;
   d.own_attribute = OwnAttribute;
-  d.pm_setup_held = PreviewSpool;
+  d.pm_setup_held = engine::PreviewSpool;
   return d;
 }();
 

@@ -59,6 +59,10 @@ int PmSetSpoolFileName(const char* path);
 using JobStartCallback = void (*)(uint32_t job, int user);
 using BytesCallback = void (*)(uint32_t bytes, int user);
 void PmSetCallbackAdr(JobStartCallback on_job_start, BytesCallback on_bytes, int user);
+// The callbacks PM_SetCallbackAdr set, for a writer that starts its own documents (none set:
+// nothing happens).
+void CallJobStartCallback(uint32_t job);
+void CallBytesCallback(uint32_t bytes);
 // The document name the spooler uses: PM_SetDocName's, else the default document name.
 std::string SpoolDocName();
 // The index file name PM_SetSpoolFileName derived ("" until set).

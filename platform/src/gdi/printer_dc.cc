@@ -19,9 +19,6 @@ namespace plat {
 
 namespace {
 
-// How long opening a destination waits for the server: a local server answers at once, a
-// remote one that does not answer must not stall the job.
-constexpr int kConnectTimeoutMs = 5000;
 // The document goes to the server in pieces of this size.
 constexpr size_t kSendChunk = 65536;
 
@@ -98,16 +95,15 @@ std::unique_ptr<PrinterDevice> PrinterDevice::Open(const std::string& name, std:
   std::unique_ptr<PrinterDevice> p(new PrinterDevice());
   p->name_ = name;
   p->dest_ = dest;
-  char resource[1024];
-  http_t* http = cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, kConnectTimeoutMs, nullptr, resource,
-                                 sizeof resource, nullptr, nullptr);
-  if (!http) {
+  // Every request goes to the server libcups was pointed at (CUPS_SERVER), the one that
+  // named the destination: a destination's own URI may name another host.
+  http_t* http = CUPS_HTTP_DEFAULT;
+  p->info_ = cupsCopyDestInfo(http, dest);
+  if (!p->info_) {
     if (error) *error = cupsLastErrorString() ? cupsLastErrorString() : "";
     SetLastError(kErrServerUnavailable);
     return nullptr;
   }
-  p->http_ = http;
-  p->info_ = cupsCopyDestInfo(http, dest);
   int dpi = ResolutionOf(cupsGetOption("printer-resolution", dest->num_options, dest->options));
   if (!dpi)
     dpi = ResolutionOf(
@@ -120,7 +116,6 @@ PrinterDevice::~PrinterDevice() {
   if (job_) AbortDoc();
   dc_.reset();
   if (info_) cupsFreeDestInfo(static_cast<cups_dinfo_t*>(info_));
-  if (http_) httpClose(static_cast<http_t*>(http_));
   if (dest_) cupsFreeDests(1, static_cast<cups_dest_t*>(dest_));
 }
 

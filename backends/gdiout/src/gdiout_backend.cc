@@ -1,0 +1,164 @@
+// The GDI back-end: the reference engine build joined with the GDI writer (gdi/gdiout), for
+// the printer kinds SCREEN, PRINTER and FAX and the dot-image kinds. This file states its
+// descriptor: the build's deltas (screen output, STD_End once per page, the writer's own
+// documents, the stack output of the screen build), its 14 verbs past the engine's 72 (86 in
+// all), its own actions of engine verbs, the job end's "/{IMGE}/" pass, and the exports
+// beyond the back-end interface: SetDotImageMode, the abort dialog and abort procedure, and
+// the window and hook procedures of the preview (stubs until the preview is built).
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "engine/print_job.h"
+#include "engine/screen_verbs.h"
+#include "engine/status.h"
+#include "engine/writer.h"
+#include "gdiout/gdi_writer.h"
+#include "platform/export.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+
+PAXMERE_FILE_VERSION("1.0.0.0")
+
+namespace gdiout {
+namespace {
+
+bool ScreenOutput() {
+  return plat::SjisEqualNoCase(plat::ProfileString("QZREPORT.INI", "Emulate", "Output"), "SCREEN");
+}
+
+// Verbs this build recognises and leaves alone.
+void Nothing(const engine::Command&) {}
+
+// "/{EJCT}/": only the pending repeated copies; the page is the writer's to end.
+void DoEject(const engine::Command&) {
+  if (engine::Services().rensya_output) engine::Services().rensya_output();
+}
+
+void DoFaxp(const engine::Command& cmd) {
+  if (!cmd.args.empty()) gdi::SetFaxPressMode(atoi(cmd.args[0].c_str()));
+}
+
+void DoImagePrintEnd(const engine::Command&) { gdi::ImagePrintSpoolEnd(); }
+void DoImge(const engine::Command&) { gdi::CloseAbortDialog(); }
+
+void DoEmph(const engine::Command&) {
+  // Switches the second page bitmap of dot-image mode on; nothing to do on other outputs.
+  engine::EngineLog(5, "<CommandExe> /{EMPH}/\r\n");
+}
+
+// The PC-FAX verbs act only when the output is not the screen; the PC-FAX route comes with
+// the fax issue.
+void PcFax(const engine::Command&) {
+  if (ScreenOutput()) return;
+}
+
+constexpr engine::VerbOverride kOverrides[] = {
+    {engine::kVerbEJCT, DoEject, engine::VerbOrder::kInstead},
+    {engine::kVerbRIDC, engine::RepeatIndexCheck, engine::VerbOrder::kInstead},
+    {engine::kVerbPVSP, engine::PreviewSpoolVerb, engine::VerbOrder::kInstead},
+    {engine::kVerbFAXP, DoFaxp, engine::VerbOrder::kInstead},
+    {engine::kVerbSDFP, Nothing, engine::VerbOrder::kInstead},
+    {engine::kVerbSATOCUT, Nothing, engine::VerbOrder::kInstead},
+    {engine::kVerbFEED, Nothing, engine::VerbOrder::kInstead},
+    {engine::kVerbXATR, Nothing, engine::VerbOrder::kInstead},
+    {engine::kVerbMCKD, Nothing, engine::VerbOrder::kInstead},
+    {engine::kVerbCSVF, Nothing, engine::VerbOrder::kInstead},
+    {engine::kVerbDEJT0, Nothing, engine::VerbOrder::kInstead},
+    {engine::kVerbDEJT, Nothing, engine::VerbOrder::kInstead},
+    {engine::kVerbBIND, Nothing, engine::VerbOrder::kInstead},
+};
+
+// Entries 72 to 85 of the verb table.
+constexpr engine::BackendVerb kVerbs[] = {
+    {"/{TPAL}/", nullptr},
+    {"/{EMPH}/", DoEmph},
+    {"/{FAXF ", nullptr, 0, -1, true},
+    {"/{FAXD ", nullptr, 0, -1, true},
+    {"/{FAXS}/", nullptr},
+    {"/{FAXE}/", nullptr},
+    {"/{FSTS ", nullptr},
+    {"/{ENDFAX}/", nullptr},
+    {"/{IMAGEPRINTEND}/", DoImagePrintEnd},
+    {"/{IMGE}/", DoImge},
+    {"/{PCFS ", PcFax},
+    {"/{PCFD ", PcFax},
+    {"/{PCFL ", PcFax},
+    {"/{PCFE}/", PcFax},
+};
+
+int InitPrinterStep() {
+  gdi::GetPrintButtonSetting();
+  return 1;
+}
+
+// The reference build with this back-end's deltas: on screen output no paper reduction and no
+// stacking; STD_Init once per batch and STD_End once after all its pages; the writer opens
+// its own documents (no printer document of the engine's); the test print's data stays the
+// page's input; the stack output frames its pages once, as the screen build does.
+const engine::EngineBuild kBuild = [] {
+  engine::EngineBuild b = engine::ReferenceBuild();
+  b.page_loop.screen_output_test = true;
+  b.page_loop.std_end_per_part = false;
+  b.page_loop.test_data_as_input = true;
+  b.page_loop.printer_document = false;
+  b.stack.start_document = false;
+  b.stack.std_end_per_page = false;
+  b.stack.end_document = true;
+  b.stack.first_like_screen = true;
+  return b;
+}();
+
+const engine::BackendDescriptor kDescriptor = [] {
+  engine::BackendDescriptor d;
+  d.name = "gdiout";
+  d.build = &kBuild;
+  d.init_printer = InitPrinterStep;
+  d.writer = &gdi::GdiWriterOps();
+  d.verbs = kVerbs;
+  d.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
+  d.verb_overrides = kOverrides;
+  d.verb_override_count = static_cast<int>(sizeof kOverrides / sizeof kOverrides[0]);
+  d.after_job_signal = engine::ImgePassAfterJobEnd;
+  d.pm_setup_held = engine::PreviewSpool;
+  return d;
+}();
+
+struct Registration {
+  Registration() { engine::RegisterBackend(&kDescriptor); }
+} g_registration;
+
+}  // namespace
+}  // namespace gdiout
+
+// --- Exports beyond the back-end interface -------------------------------------------------
+extern "C" {
+
+PAXMERE_EXPORT void SetDotImageMode(int mode) {
+  try {
+    gdi::SetDotImageMode(mode);
+  } catch (...) {
+  }
+}
+
+// The printing-in-progress dialog's procedure: any WM_COMMAND (the cancel button) sets the
+// cancel flag.
+PAXMERE_EXPORT int AbortDlg(void* /*window*/, unsigned message, uintptr_t /*wparam*/,
+                            intptr_t /*lparam*/) {
+  return gdi::AbortDialogMessage(message);
+}
+
+// The abort procedure: 1 go on printing, 0 once the job is cancelled.
+PAXMERE_EXPORT int AbortProc(void* /*dc*/, int /*code*/) { return gdi::AbortProcedure(); }
+
+// The preview's window and hook procedures; the preview window comes with its own issue.
+PAXMERE_EXPORT intptr_t ZevWndProc(void*, unsigned, uintptr_t, intptr_t) { return 0; }
+PAXMERE_EXPORT intptr_t PageNoWndProc(void*, unsigned, uintptr_t, intptr_t) { return 0; }
+PAXMERE_EXPORT intptr_t PrintSelWndProc(void*, unsigned, uintptr_t, intptr_t) { return 0; }
+PAXMERE_EXPORT intptr_t SelPageWndProc(void*, unsigned, uintptr_t, intptr_t) { return 0; }
+PAXMERE_EXPORT intptr_t HookProc(int, uintptr_t, intptr_t) { return 0; }
+PAXMERE_EXPORT intptr_t HookProc2(int, uintptr_t, intptr_t) { return 0; }
+PAXMERE_EXPORT intptr_t HookProc3(int, uintptr_t, intptr_t) { return 0; }
+
+}  // extern "C"

@@ -1,0 +1,269 @@
+// gdiout through the print API, as an application prints to a printer: the sample forms go to
+// a queue of a private cupsd (its device a socket of this test), one CUPS job per page or per
+// job as [SpoolMode] Mode says. What arrives is read back by qpdf, pdfinfo and pdftoppm, and
+// compared with pdfout's rendering of the same job. The error roads: a printer that does not
+// exist, a CUPS server that does not answer, a job cancelled in the abort procedure.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "print_job.h"
+#include "printapi/printapi.h"
+#include "platform/sjis.h"
+#include "testing/cupsd.h"
+#include "testing/listener.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sample {
+  const char* name;
+};
+const Sample kSamples[] = {{"invoice"}, {"delivery_slip"}, {"address_labels"}};
+
+std::vector<pdfdemo::Page> SamplePages(const std::string& name) {
+  return pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/" + name + ".txt"),
+                               paxtest::SourcePath("samples/forms/" + name + ".frm"));
+}
+
+int PdfPages(const std::string& path) {
+  paxtest::ToolResult r = paxtest::RunTool({"pdfinfo", path});
+  size_t at = r.out.find("Pages:");
+  return at == std::string::npos ? -1 : atoi(r.out.c_str() + at + 6);
+}
+
+// A page rendered by pdftoppm as 1-bit ink (grey below 160).
+struct Ink {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  bool At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && px[y * w + x]; }
+  int Count() const {
+    int n = 0;
+    for (uint8_t p : px) n += p;
+    return n;
+  }
+};
+Ink Render(const std::string& pdf, int page, int dpi, const std::string& stem) {
+  paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(page),
+                    "-l", std::to_string(page), "-singlefile", pdf, stem});
+  std::ifstream f(stem + ".pgm", std::ios::binary);
+  std::string magic;
+  int maxv = 0;
+  Ink ink;
+  f >> magic >> ink.w >> ink.h >> maxv;
+  f.get();
+  std::string data((std::istreambuf_iterator<char>(f)), {});
+  ink.px.resize(data.size());
+  for (size_t i = 0; i < data.size(); ++i) ink.px[i] = static_cast<uint8_t>(data[i]) < 160;
+  return ink;
+}
+// The share of a's ink with no ink of b within `radius` pixels.
+double Unmatched(const Ink& a, const Ink& b, int radius) {
+  int ink = 0, lost = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) {
+      if (!a.At(x, y)) continue;
+      ++ink;
+      bool found = false;
+      for (int dy = -radius; dy <= radius && !found; ++dy)
+        for (int dx = -radius; dx <= radius && !found; ++dx) found = b.At(x + dx, y + dy);
+      lost += found ? 0 : 1;
+    }
+  return ink == 0 ? 1.0 : static_cast<double>(lost) / ink;
+}
+
+class GdioutPrint : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    if (!paxtest::HaveTool("cupsd") || geteuid() != 0) {
+      if (getenv("CI")) FAIL() << "cupsd (as root) is needed";
+      GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+    }
+    cups_ = std::make_unique<paxtest::PrivateCupsd>(home);
+    ASSERT_TRUE(cups_->running());
+    std::string err;
+    ASSERT_TRUE(cups_->AddQueue("office", device_.Url(), &err)) << err;
+  }
+
+  pdfdemo::JobSpec Spec(const std::string& name, int spool_mode, const std::string& extra = "") {
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path("job");
+    spec.kind = "PRINTER";
+    // No [Emulate] Fax: only fax output needs a fax program.
+    spec.moreIni = "[Emulate]\nPrinterPorts=office\n" + extra + "[SpoolMode]\nMode=" +
+                   std::to_string(spool_mode) + "\n" + DebugKeys();
+    spec.pages = SamplePages(name);
+    return spec;
+  }
+
+  // The same job through pdfout; its page count.
+  int PdfoutPages(const std::string& name, const std::string& out) {
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path("pdf-" + name);
+    spec.output = out;
+    spec.pages = SamplePages(name);
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    EXPECT_TRUE(r.ok()) << name;
+    return PdfPages(out);
+  }
+
+  // The debug log of the jobs, shown when a check fails.
+  std::string DebugKeys() const {
+    return "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + home.Path("debug.log") + "\n";
+  }
+  std::string DebugLog() const { return plat::SjisToUtf8(paxtest::ReadAll(home.Path("debug.log"))); }
+
+  std::vector<std::string> Jobs(const char* which) {
+    paxtest::ToolResult r =
+        paxtest::RunTool({"lpstat", "-h", cups_->socket(), "-W", which, "-o", "office"});
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < r.out.size()) {
+      size_t nl = r.out.find('\n', at);
+      if (nl == std::string::npos) nl = r.out.size();
+      if (nl > at) lines.push_back(r.out.substr(at, nl - at));
+      at = nl + 1;
+    }
+    return lines;
+  }
+
+  paxtest::Listener device_;
+  std::unique_ptr<paxtest::PrivateCupsd> cups_;
+};
+
+// Per-page documents: one CUPS job per page; a job document: all pages in one job. Every
+// document passes qpdf --check and has the pages pdfout makes of the same job.
+TEST_F(GdioutPrint, SampleFormsOneJobPerPageOrPerJob) {
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  PAXTEST_REQUIRE_TOOL("pdfinfo");
+  size_t docs_before = 0;
+  size_t jobs_seen = 0;
+  for (const Sample& s : kSamples) {
+    SCOPED_TRACE(s.name);
+    int pages = PdfoutPages(s.name, home.Path(std::string(s.name) + ".pdf"));
+    ASSERT_GT(pages, 0);
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE(mode);
+      pdfdemo::JobResult r = pdfdemo::RunJob(Spec(s.name, mode));
+      ASSERT_GT(r.init, 0);
+      for (int e : r.endPage) EXPECT_EQ(e, 0) << DebugLog();
+      EXPECT_EQ(r.quit, 0);
+      size_t want = mode == 0 ? static_cast<size_t>(pages) : 1;
+      std::vector<std::string> docs = device_.Docs(docs_before + want);
+      ASSERT_EQ(docs.size(), docs_before + want);
+      int total = 0;
+      for (size_t i = docs_before; i < docs.size(); ++i) {
+        std::string path = home.Path("got.pdf");
+        home.WriteFile("got.pdf", docs[i]);
+        paxtest::ToolResult q = paxtest::RunTool({"qpdf", "--check", path});
+        EXPECT_EQ(q.exit_code, 0) << q.out << q.err;
+        total += PdfPages(path);
+        if (mode == 0) {
+          EXPECT_EQ(PdfPages(path), 1);
+        }
+      }
+      EXPECT_EQ(total, pages);
+      docs_before = docs.size();
+      jobs_seen += want;
+    }
+  }
+  // lpstat lists every job, completed.
+  EXPECT_EQ(Jobs("completed").size(), jobs_seen);
+}
+
+// The pages CUPS received and pdfout's pages of the same job, rendered by pdftoppm, carry
+// the same ink: text, lines and boxes within two pixels at 50 dpi.
+TEST_F(GdioutPrint, PagesMatchPdfoutRendering) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  for (const Sample& s : kSamples) {
+    SCOPED_TRACE(s.name);
+    std::string ref = home.Path(std::string(s.name) + ".pdf");
+    ASSERT_GT(PdfoutPages(s.name, ref), 0);
+    size_t before = device_.Docs(0).size();
+    pdfdemo::JobResult r = pdfdemo::RunJob(Spec(s.name, 1));
+    ASSERT_EQ(r.quit, 0);
+    std::vector<std::string> docs = device_.Docs(before + 1);
+    ASSERT_EQ(docs.size(), before + 1);
+    home.WriteFile("gdi.pdf", docs.back());
+    Ink want = Render(ref, 1, 50, home.Path("want"));
+    Ink got = Render(home.Path("gdi.pdf"), 1, 50, home.Path("got"));
+    if (const char* keep = getenv("GDITEST_KEEP")) {
+      fs::copy_file(home.Path("want.pgm"), std::string(keep) + "/" + s.name + "-pdfout.pgm",
+                    fs::copy_options::overwrite_existing);
+      fs::copy_file(home.Path("got.pgm"), std::string(keep) + "/" + s.name + "-gdiout.pgm",
+                    fs::copy_options::overwrite_existing);
+    }
+    ASSERT_EQ(got.w, want.w);
+    ASSERT_EQ(got.h, want.h);
+    EXPECT_GT(want.Count(), 1000);
+    EXPECT_LT(Unmatched(want, got, 2), 0.08) << "pdfout ink missing on the printed page";
+    EXPECT_LT(Unmatched(got, want, 2), 0.08) << "printed ink pdfout does not have";
+  }
+}
+
+// The Parts' statuses: a printer that does not exist and a CUPS server that does not answer
+// fail the page with -102 (printer device); nothing reaches the device.
+TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
+  pdfdemo::JobSpec spec = Spec("delivery_slip", 0);
+  spec.moreIni = "[Emulate]\nPrinterPorts=nosuch\n[SpoolMode]\nMode=0\n";
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  ASSERT_FALSE(r.endPage.empty());
+  EXPECT_EQ(r.endPage[0], -102);
+
+  std::string live = cups_->socket();
+  setenv("CUPS_SERVER", home.Path("no-server.sock").c_str(), 1);
+  r = pdfdemo::RunJob(Spec("delivery_slip", 0));
+  setenv("CUPS_SERVER", live.c_str(), 1);
+  ASSERT_FALSE(r.endPage.empty());
+  EXPECT_EQ(r.endPage[0], -102);
+  EXPECT_TRUE(device_.Docs(0).empty());
+}
+
+// The cancel button of the printing dialog, pressed while the first page is drawn (here from
+// the start-document callback): the page stops, the status is -101, and the job is cancelled
+// in CUPS with nothing sent.
+void* g_gdiout = nullptr;
+void PressCancel(uint32_t, int) {
+  auto dlg = reinterpret_cast<int (*)(void*, unsigned, uintptr_t, intptr_t)>(
+      dlsym(g_gdiout, "AbortDlg"));
+  if (dlg) dlg(nullptr, 0x0111, 2, 0);  // WM_COMMAND, the cancel button
+}
+
+TEST_F(GdioutPrint, CancelInTheAbortProcedureSendsNothing) {
+  pdfdemo::JobSpec spec = Spec("delivery_slip", 0, "UseAbortDoc=TRUE\n");
+  std::vector<pdfdemo::Page> pages = spec.pages;
+  spec.pages.clear();
+  pdfdemo::RunJob(spec);  // leaves the settings folder of the job
+  setenv("PAXMERE_HOME", spec.home.c_str(), 1);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  g_gdiout = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(g_gdiout, nullptr);
+  auto set = reinterpret_cast<void (*)(void (*)(uint32_t, int), void (*)(uint32_t, int), int)>(
+      dlsym(g_gdiout, "PM_SetCallbackAdr"));
+  ASSERT_NE(set, nullptr);
+  set(PressCancel, nullptr, 0);
+  ASSERT_EQ(KySetForm(h, pages[0].form.c_str(), 1), 0);
+  for (const pdfdemo::FieldValue& v : pages[0].values)
+    if (!v.command && v.repeat == 0) KysOut(h, v.field.c_str(), v.text.c_str());
+  EXPECT_EQ(KyEndPage(h), -101);
+  set(nullptr, nullptr, 0);
+  dlclose(g_gdiout);
+  KyQuit(h);
+  unsetenv("PAXMERE_HOME");
+  EXPECT_TRUE(device_.Docs(0).empty());
+  EXPECT_EQ(Jobs("completed").size(), 1u);  // the cancelled job, in the job history
+  EXPECT_TRUE(Jobs("not-completed").empty());
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The GDI writer of gdiout: it draws every page through the drawing layer (platform/gdi.h)
+// instead of writing printer bytes. Its operation table goes into gdiout's descriptor; the
+// job state, the settings and the abort procedure are reached by the back-end's exports.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace engine {
+struct WriterOps;
+struct Command;
+}  // namespace engine
+
+namespace gdi {
+
+// Output kinds of [Emulate] Output.
+enum OutputKind : int { kOutputNone = 0, kOutputScreen = 1, kOutputPrinter = 2, kOutputFax = 3 };
+
+// Statuses of this writer.
+constexpr int kStatusCancelled = -101;  // printing cancelled in the abort procedure
+constexpr int kStatusDevice = -102;     // printer device or spooler failure
+
+const engine::WriterOps& GdiWriterOps();
+
+// Job start (0) and end (1) of Start_End_Signal (Start_End_SignalEmulate).
+void JobSignal(int type);
+// "/{IMGE}/": the abort dialog's end (CloseAbortDialog); "/{IMAGEPRINTEND}/": the end of
+// the job's document in job spool mode (ImagePrintSpoolEnd).
+void CloseAbortDialog();
+void ImagePrintSpoolEnd();
+// "/{FAXP n}/": the fax-server connector mode.
+void SetFaxPressMode(int mode);
+// InitPrinter's step: the paper-source map (QZRSRCDV.INI [EMULATE]) and UsePrintBTN.
+void GetPrintButtonSetting();
+// The Windows bin of a logical tray; 0 leaves the bin alone (also for a tray outside the map).
+int GetPaperSource(int tray);
+// The output kind the job set up (kOutputNone before the first STD_Init).
+int OutputKind();
+// Dot-image mode (SetDotImageMode): 1 ESC/P, 2 PC-PR201, 0 off. Drawn as bitmaps by the next
+// issue; here it is kept and logged.
+void SetDotImageMode(int mode);
+
+// The abort dialog's procedure and the abort procedure (exports AbortDlg, AbortProc).
+// A WM_COMMAND to the dialog sets the cancel flag; AbortProc answers 0 once it is set.
+int AbortDialogMessage(unsigned message);
+int AbortProcedure();
+// Whether the abort dialog is open (headless: a flag; the window comes with the preview).
+bool AbortDialogOpen();
+
+// Unit conversions of the page (1/400 inch to device pixels at the job's resolution).
+int ToDeviceX(int v);
+int ToDeviceY(int v);
+int ToDeviceXRound(int v);
+int ToDeviceYRound(int v);
+int CharSizeToDeviceX(int unit, int size);
+int CharSizeToDeviceY(int unit, int size);
+// For tests: the resolution the conversions use.
+void SetResolutionForTest(int x, int y);
+
+}  // namespace gdi

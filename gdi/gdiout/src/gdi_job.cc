@@ -1,0 +1,283 @@
+// The job around the pages: STD_Init (settings, the printer, the document, the page size and
+// resolution), STD_End (the page count, the cancel status, the document end in page mode),
+// the job end, the abort dialog's cancel flag, and the unit conversions of the page.
+//
+// A printer is a CUPS destination (platform/printer_dc.h); a Windows document is one CUPS job.
+// With [SpoolMode] Mode 0 every page is a document of its own, otherwise the document lives
+// until the job end ("/{IMAGEPRINTEND}/" or the job signal). A document that is cancelled or
+// fails is cancelled in CUPS as a whole: nothing half-sent prints.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/print_job.h"
+#include "engine/report_error.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "gdi_state.h"
+#include "platform/lasterror.h"
+#include "platform/module.h"
+#include "platform/sjis.h"
+
+namespace gdi {
+
+namespace {
+
+// The smallest page height (pixels), as a screen page is never shorter.
+constexpr int kMinPageHeight = 100;
+constexpr int kMsgDeviceOpen = 465;
+
+std::string MessageText(int id) {
+  char buf[256] = {};
+  plat::LoadModuleString(static_cast<plat::ModuleHandle>(engine::State().messages), id, buf,
+                         sizeof buf);
+  return buf;
+}
+
+// The DEVMODE of the page: paper, orientation, tray, duplex and colour.
+plat::PrintSetup SetupDevMode() {
+  const engine::PageRecord& page = engine::Tables().page;
+  plat::PrintSetup s;
+  int code = WindowsPaperCode(page.Size);
+  s.paper = code > 0 ? code : plat::kPaperA4;
+  if (page.Size == 0) s.paper = plat::kPaperPostcard;
+  if (page.Size == 7) {
+    s.paper = plat::kPaperUser;
+    s.width_01mm = page.PaperWidth > 0 ? page.PaperWidth : 3810;
+    s.length_01mm = page.PaperLength > 0 ? page.PaperLength * 254 / 6 : 2794;
+  }
+  s.landscape = page.Landscape != 0 && page.Size != 7;
+  s.bin = GetPaperSource(page.Tray);
+  // Duplex modes 1 (long edge of the portrait page) to 3; 0 and others simplex.
+  int duplex = engine::Job().overrides.duplex >= 0 ? engine::Job().overrides.duplex : page.Duplex;
+  if (duplex == 1) s.duplex = s.landscape ? 3 : 2;
+  else if (duplex == 2 || duplex == 3) s.duplex = s.landscape ? 2 : 3;
+  s.color = J().set.output_color;
+  return s;
+}
+
+void DeviceError(const std::string& detail) {
+  Job& j = J();
+  std::string fmt = MessageText(kMsgDeviceOpen);
+  char code[16];
+  snprintf(code, sizeof code, "%u", plat::LastError());
+  char text[600];
+  snprintf(text, sizeof text, fmt.empty() ? "%s (%s)" : fmt.c_str(), j.set.device.c_str(), code);
+  engine::ReportError(nullptr, text, " gdiout.DLL ", 0);
+  Log(1, "CreateDC(%s) Error: %s\r\n", j.set.device.c_str(), detail.c_str());
+  engine::SetErrStatus(kStatusDevice, "(CreateDC)");
+}
+
+// PM_SetDocName's name, else [Printer] DefaultDocName.
+std::string DocName() {
+  std::string pm = engine::SpoolDocName();
+  if (!pm.empty() && pm != engine::State().doc_name) return pm;
+  return J().set.doc_name_default;
+}
+
+bool StartDocument() {
+  Job& j = J();
+  std::string error;
+  int id = j.printer->StartDoc(DocName(), SetupDevMode(), engine::State().pause, j.page_w,
+                               j.page_h, &error);
+  if (id <= 0) {
+    Log(1, "<STD_Init> StartDoc Error: %s\r\n", error.c_str());
+    engine::SetErrStatus(kStatusDevice, "(StartDoc)");
+    return false;
+  }
+  j.doc_open = true;
+  j.job_id = id;
+  j.doc_pages = 0;
+  Log(6, "hPrintDC=[%s], DocName=[%s] <-- STARTDOC", j.set.device.c_str(), DocName().c_str());
+  if (engine::State().pause) Log(5, "<STD_Init> [SetJob] nJobID=[%d]", id);
+  engine::CallJobStartCallback(static_cast<uint32_t>(id));
+  return true;
+}
+
+void ComputePageSize() {
+  Job& j = J();
+  const engine::PageRecord& page = engine::Tables().page;
+  double w = 210, h = 297;
+  if (!PaperMillimetres(page.Size, page.PaperLength, &w, &h)) w = 210, h = 297;
+  if (page.Landscape != 0 && page.Size != 7) std::swap(w, h);
+  j.page_w = static_cast<int>(std::floor(w / 25.4 * j.res_x + 0.5));
+  j.page_h = static_cast<int>(std::floor(h / 25.4 * j.res_y + 0.5));
+  if (j.page_h < kMinPageHeight) j.page_h = kMinPageHeight;
+  j.dots_per_mm_x = j.res_x / 25.4;
+  j.dots_per_mm_y = j.res_y / 25.4;
+  BuildLineTables();
+}
+
+}  // namespace
+
+Job& J() {
+  static Job job;
+  return job;
+}
+
+int OutputKind() { return J().set.output; }
+
+bool RestartDocument() {
+  Log(5, "<Page_OutX> StartDoc\r\n");
+  return J().printer && StartDocument();
+}
+
+void STD_Init() {
+  Job& j = J();
+  Log(5, "<STD_Init> Enter ...\r\n");
+  if (j.init_done) return;
+  if (!GetEmulateSettings()) return;
+  j.cancel = false;
+  j.page_failed = false;
+  if (j.set.output == kOutputScreen) {
+    // The preview window comes with its own issue; the page is drawn on an image surface
+    // at the preview resolution and dropped.
+    j.res_x = j.res_y = 100;
+  } else {
+    if (!j.printer) {
+      std::string error;
+      Log(6, "CreateDC(%s,%s,%s) Start ...\r\n", j.set.driver.c_str(), j.set.device.c_str(),
+          j.set.port.empty() ? "Null" : j.set.port.c_str());
+      j.printer = plat::PrinterDevice::Open(j.set.device, &error);
+      if (!j.printer) {
+        DeviceError(error);
+        return;
+      }
+      if (j.set.use_abort_doc && !j.dialog_open) {
+        j.dialog_open = true;
+        j.dialog_pages = 0;
+      }
+    }
+    j.res_x = j.res_y = j.printer->dpi();
+    j.res_x = j.res_x * j.set.magnify_x / 100;
+    j.res_y = j.res_y * j.set.magnify_y / 100;
+    Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
+  }
+  ComputePageSize();
+  if (j.set.output != kOutputScreen && (j.set.spool_mode == 0 || !j.doc_open)) {
+    if (!StartDocument()) return;
+  }
+  Log(5, "<STD_Init> End ... PrnCnt=[%d]\r\n", 1);
+  j.init_done = true;
+}
+
+void STD_End() {
+  Job& j = J();
+  Log(5, "<STD_End> Enter ...\r\n");
+  j.init_done = false;
+  if (j.set.output == kOutputScreen || !j.printer) return;
+  bool cancelled = j.cancel;
+  if (cancelled) {
+    engine::SetErrStatus(kStatusCancelled, "(AbortProc)");
+    engine::State().status = kStatusCancelled;
+  }
+  if (j.doc_open && (cancelled || j.page_failed)) {
+    // The whole document is dropped: a page that did not print makes no half document.
+    j.printer->AbortDoc();
+    j.doc_open = false;
+  } else if (j.doc_open && j.set.spool_mode == 0) {
+    std::string error;
+    if (!j.printer->EndDoc(&error)) {
+      Log(1, "<STD_End> EndDoc Error: %s\r\n", error.c_str());
+      engine::SetErrStatus(kStatusDevice, "(EndDoc)");
+    }
+    j.doc_open = false;
+  }
+  if (cancelled || j.set.print_dlg_mode == 1) j.dialog_open = false;
+  // A printer used page by page is closed with the page's document.
+  if (j.set.spool_mode == 0 && !j.doc_open) j.printer.reset();
+}
+
+void ImagePrintSpoolEnd() {
+  Job& j = J();
+  if (j.set.spool_mode == 0 || !j.printer) return;
+  if (j.doc_open) {
+    std::string error;
+    if (j.page_failed || j.cancel) {
+      j.printer->AbortDoc();
+    } else if (!j.printer->EndDoc(&error)) {
+      Log(1, "<ImagePrintSpoolEnd> EndDoc Error: %s\r\n", error.c_str());
+      engine::SetErrStatus(kStatusDevice, "(EndDoc)");
+    }
+    j.doc_open = false;
+  }
+  j.dialog_open = false;
+  j.printer.reset();
+}
+
+void CloseAbortDialog() {
+  Job& j = J();
+  if (j.set.print_dlg_mode == 2) ImagePrintSpoolEnd();
+  j.dialog_open = false;
+}
+
+void JobSignal(int type) {
+  Job& j = J();
+  if (type == 0) {
+    j.printed_pages = 0;
+    return;
+  }
+  if (type == 1 || type == 2) {
+    if (j.init_done) STD_End();
+    ImagePrintSpoolEnd();
+    if (j.printer) {
+      if (j.doc_open) j.printer->AbortDoc();
+      j.printer.reset();
+    }
+    j.doc_open = false;
+  }
+}
+
+// After every printed page: the spooler's state of the job (its IPP state in the log).
+void GetJob() {
+  Job& j = J();
+  if (!j.printer || j.job_id <= 0) return;
+  Log(6, "<GetJob> JobId=[%d]\r\n", j.job_id);
+}
+
+void SetFaxPressMode(int mode) { J().fax_press = mode; }
+void SetDotImageMode(int mode) {
+  J().dot_image_mode = mode;
+  Log(5, "SetDotImageMode(%d)\r\n", mode);
+}
+
+int AbortDialogMessage(unsigned message) {
+  constexpr unsigned kWmCommand = 0x0111;
+  if (message == kWmCommand) {
+    J().cancel = true;
+    return 1;
+  }
+  return 0;
+}
+
+int AbortProcedure() { return J().cancel ? 0 : 1; }
+bool AbortDialogOpen() { return J().dialog_open; }
+
+// --- Units ------------------------------------------------------------------------------
+int ToDeviceX(int v) { return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * J().res_x); }
+int ToDeviceY(int v) { return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * J().res_y); }
+int ToDeviceXRound(int v) {
+  return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * J().res_x + 0.5L);
+}
+int ToDeviceYRound(int v) {
+  return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * J().res_y + 0.5L);
+}
+namespace {
+int CharSize(int unit, int size, int res) {
+  long double d = static_cast<long double>(size) * res / 720;
+  if (unit == 0) d /= 2;
+  long double t = std::trunc(d);
+  return static_cast<int>(t) + (d - t > 0.001L ? 1 : 0);
+}
+}  // namespace
+int CharSizeToDeviceX(int unit, int size) { return CharSize(unit, size, J().res_x); }
+int CharSizeToDeviceY(int unit, int size) { return CharSize(unit, size, J().res_y); }
+void SetResolutionForTest(int x, int y) {
+  J().res_x = x;
+  J().res_y = y;
+}
+
+}  // namespace gdi

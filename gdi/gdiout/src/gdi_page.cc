@@ -1,0 +1,400 @@
+// Page output of the GDI writer: the page part drawn in its fixed order (pictures, boxes,
+// form lines, form boxes, form texts, lines, texts, underlines, fields, multi-line fields,
+// barcodes) on the page's device context, then handed to the printer; the object loops over
+// the engine tables; the field and text drawing; and the writer's operation table.
+//
+// Pages are drawn straight onto the printer's PDF page: a PDF device keeps the vectors and the
+// text, which a page bitmap would only turn into a picture of themselves.
+//
+// The abort procedure is pumped before each drawing step and between lines and texts; a
+// cancelled page stops at once and is not handed off.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/barcode_field.h"
+#include "engine/engine.h"
+#include "engine/field_output.h"
+#include "engine/pictures.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/text_placement.h"
+#include "engine/underline.h"
+#include "engine/writer.h"
+#include "gdi_state.h"
+#include "platform/sjis.h"
+#include "writercommon/char_pitch.h"
+
+namespace gdi {
+
+void STD_Init();  // gdi_job.cc
+void STD_End();
+void GetJob();
+bool RestartDocument();
+
+namespace {
+
+using engine::Tables;
+
+constexpr size_t kFieldTextMax = 512;
+constexpr size_t kMFieldTextMax = 256;
+
+std::string Bounded(const char* text, size_t room) {
+  return text ? std::string(text, strnlen(text, room)) : std::string();
+}
+
+bool Prints(const char* mask, size_t room, uint8_t printable) {
+  return printable != 0 && engine::PartMaskPrints(mask, static_cast<int>(room));
+}
+
+// The font-cache slot of the surface a text is drawn on. The page loops pass slot numbers
+// as "mode - 1"; the direct call (mode 0) draws on slot 0, never slot -1.
+int FontSlot(int mode) { return mode > 0 ? mode - 1 : 0; }
+
+bool Cancelled() {
+  Job& j = J();
+  if (j.dialog_open && j.printer) AbortProcedure();
+  return j.cancel;
+}
+
+// One text: its cell in 1/400 inch, the characters placed one by one as the pitch gives.
+struct TextRun {
+  int x = 0, y = 0;
+  std::string text;
+  wc::CharCell cell;
+  int pitch = 0, pitch_frac = 0;
+  bool vertical = false, spread = false, white = false;
+  int face = 0, bold = 0, italic = 0;
+  plat::Rgb color = plat::kBlack;
+};
+
+void DrawText(const TextRun& r, int /*slot*/) {
+  Job& j = J();
+  if (!j.dc || r.text.empty()) return;
+  static const char* const kFaces[2] = {"\x82\x6c\x82\x72 \x96\xbe\x92\xa9",  // ＭＳ 明朝
+                                        "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e"};
+  int h = std::max(1, ToDeviceY(r.cell.height));
+  plat::LogFont f;
+  f.height = -h;
+  // A half-width character takes half the full width, in either writing direction.
+  f.width = std::max(1, ToDeviceX(r.cell.fullWidth) / 2);
+  f.weight = r.bold ? 700 : 400;
+  f.italic = r.italic != 0;
+  f.face = kFaces[r.face == 1 ? 1 : 0];
+  j.dc->SelectFont(f);
+  j.dc->SetTextColor(r.white ? plat::kWhite : r.color);
+  j.dc->SetBkOpaque(false);
+  int ascent = j.dc->GetTextMetrics().ascent;
+  long long x = r.x, y = r.y, frac = 0;
+  const std::string& t = r.text;
+  for (size_t i = 0; i < t.size();) {
+    bool dbl = plat::IsLeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size();
+    size_t n = dbl ? 2 : 1;
+    std::string ch = t.substr(i, n);
+    bool blank = ch == " " || ch == "\x81\x40";
+    if (!blank) {
+      // The baseline sits an eighth of the cell above its bottom.
+      int base = ToDeviceY(static_cast<int>(y) + r.cell.height - r.cell.height / 8);
+      // A vertical line of text stands centred on its x, as a vertical font places it.
+      int left = static_cast<int>(x) - (r.vertical ? r.cell.fullWidth / 2 : 0);
+      j.dc->TextOut(ToDeviceX(left), base - ascent, ch);
+    }
+    long long dx = 0, dy = 0;
+    if (dbl) {
+      frac += (r.vertical || r.spread) ? r.pitch_frac : 2LL * r.pitch_frac;
+      if (r.vertical) dy = r.pitch + r.cell.height;
+      else dx = r.spread ? r.cell.fullWidth + r.pitch : r.cell.fullWidth + 2LL * r.pitch;
+    } else {
+      frac += r.pitch_frac;
+      if (r.vertical) dy = r.pitch + r.cell.height;
+      else dx = r.cell.halfWidth + r.pitch;
+    }
+    int extra = static_cast<int>(frac / engine::kPitchFraction);
+    frac %= engine::kPitchFraction;
+    (r.vertical ? dy : dx) += extra;
+    x += dx, y += dy;
+    i += n;
+  }
+}
+
+template <typename R>
+wc::CharCell Cell(const R& r) {
+  bool vertical = r.Direction != 0;
+  return wc::CalcCharPitch(r.Size, r.YokoBaiNum, r.YokoBaiDen, r.TateBaiNum, r.TateBaiDen, vertical,
+                           vertical ? r.Y : r.X, r.EndPos);
+}
+
+template <typename R>
+TextRun RunOf(const R& r, const wc::CharCell& cell, int p1, int p2, plat::Rgb color) {
+  TextRun run;
+  run.cell = cell;
+  run.pitch = p1, run.pitch_frac = p2;
+  run.vertical = r.Direction != 0;
+  run.white = r.Meido != 0;
+  run.face = r.ZenFont;
+  run.bold = r.Bold, run.italic = r.Italic;
+  run.color = color;
+  return run;
+}
+
+// --- Object loops -----------------------------------------------------------------------
+template <typename R>
+void BoxOut(const R& b) {
+  DrawBox(ToDeviceX(b.X1), ToDeviceY(b.Y1), ToDeviceX(b.X2), ToDeviceY(b.Y2), b.Corners,
+          ToDeviceX(b.CornerSize), ToDeviceY(b.CornerSize), b.Paint, b.Tint, b.Frame, b.LineType,
+          b.LineWidth, b.CornerCut, b.WidthDirect);
+}
+
+template <typename R>
+void LineOut(const R& l) {
+  DrawLine(ToDeviceX(l.X1), ToDeviceY(l.Y1), ToDeviceX(l.X2), ToDeviceY(l.Y2), l.LineType,
+           l.LineWidth, l.WidthDirect);
+}
+
+void Write_Box() {
+  const auto& t = Tables().box;
+  for (int i = 0; i < t.count && t.rec; ++i)
+    if (Prints(t.rec[i].Tsuzuri, sizeof t.rec[i].Tsuzuri, t.rec[i].Printable)) BoxOut(t.rec[i]);
+}
+
+void Form_Write_Box() {
+  const auto& t = Tables().fbox;
+  for (int i = 0; i < t.count && t.rec; ++i) BoxOut(t.rec[i]);
+}
+
+void D_Line() {
+  const auto& t = Tables().line;
+  for (int i = 0; i < t.count && t.rec; ++i) {
+    if (Cancelled()) return;
+    if (Prints(t.rec[i].Tsuzuri, sizeof t.rec[i].Tsuzuri, t.rec[i].Printable)) LineOut(t.rec[i]);
+  }
+}
+
+void Form_Write_Line() {
+  const auto& t = Tables().fline;
+  for (int i = 0; i < t.count && t.rec; ++i) {
+    if (Cancelled()) return;
+    LineOut(t.rec[i]);
+  }
+}
+
+void D_Text(int slot) {
+  const auto& t = Tables().text;
+  for (int i = 0; i < t.count && t.rec; ++i) {
+    if (Cancelled()) return;
+    const engine::TextRecord& r = t.rec[i];
+    if (!Prints(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) continue;
+    std::string text = Bounded(r.Text, sizeof r.Text);
+    wc::CharCell cell = Cell(r);
+    int p1 = 0, p2 = 0;
+    engine::GetTextMojikanPitch(false, i, text.c_str(), cell.extent, cell.halfWidth,
+                                cell.fullWidth, cell.height, &p1, &p2);
+    TextRun run = RunOf(r, cell, p1, p2, J().set.text_color);
+    run.x = r.X, run.y = r.Y, run.text = std::move(text);
+    DrawText(run, slot);
+  }
+}
+
+void Form_Write_Text(int slot) {
+  const auto& t = Tables().ftext;
+  for (int i = 0; i < t.count && t.rec; ++i) {
+    const engine::FTextRecord& r = t.rec[i];
+    std::string text = Bounded(r.Text, sizeof r.Text);
+    wc::CharCell cell = Cell(r);
+    int p1 = 0, p2 = 0;
+    engine::GetTextMojikanPitch(true, i, text.c_str(), cell.extent, cell.halfWidth,
+                                cell.fullWidth, cell.height, &p1, &p2);
+    TextRun run = RunOf(r, cell, p1, p2, J().set.text_color);
+    run.x = r.X, run.y = r.Y, run.text = std::move(text);
+    DrawText(run, slot);
+  }
+}
+
+// --- Writer operations ------------------------------------------------------------------
+void FieldSub(int field, int slot, int repeat) {
+  const engine::EngineTables& t = Tables();
+  engine::EngineState& st = engine::State();
+  if (field < 0 || field >= t.field.count || !t.field.rec) return;
+  if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total) return;
+  const engine::FieldRecord& f = t.field.rec[field];
+  std::string text = Bounded(st.pFieldBuff[slot]->str, kFieldTextMax);
+  wc::CharCell cell = Cell(f);
+  int p1 = 0, p2 = 0, ox = 0, oy = 0;
+  engine::GetFieldMojikanPitch(false, field, slot, &text, cell.extent, cell.halfWidth,
+                               cell.fullWidth, cell.height, &p1, &p2, &ox, &oy);
+  int x = f.X + t.adjust_x + ox, y = f.Y + t.adjust_y + oy;
+  if (repeat > 0) {
+    int shift = f.RepeatPitch * repeat + engine::ScaleByFieldRatio(f, repeat);
+    (f.RepeatDir != 0 ? y : x) += shift;
+  }
+  engine::MaskFieldText(f, &text, cell.halfWidth, cell.fullWidth, p1, p2);
+  TextRun run = RunOf(f, cell, p1, p2, J().set.field_color);
+  run.x = x, run.y = y, run.text = std::move(text);
+  run.spread = f.Hensyu == 4;
+  DrawText(run, 0);
+}
+
+void MFieldSub(int mfield, int buffer, int repeat) {
+  const engine::EngineTables& t = Tables();
+  engine::EngineState& st = engine::State();
+  if (mfield < 0 || mfield >= t.mfield.count || !t.mfield.rec) return;
+  if (!st.mfield_buffers || buffer < 0 || buffer >= st.mfield_total) return;
+  const engine::MFieldRecord& m = t.mfield.rec[mfield];
+  std::string text = Bounded(st.mfield_buffers[buffer].str, kMFieldTextMax);
+  wc::CharCell cell = Cell(m);
+  int p1 = 0, p2 = 0, ox = 0, oy = 0;
+  engine::GetFieldMojikanPitch(true, mfield, buffer, &text, cell.extent, cell.halfWidth,
+                               cell.fullWidth, cell.height, &p1, &p2, &ox, &oy);
+  int x = m.X + t.adjust_x + ox, y = m.Y + t.adjust_y + oy;
+  if (repeat > 0 && m.RpCnt > 0) (m.RepeatDir != 0 ? y : x) += m.RepeatPitch * repeat;
+  TextRun run = RunOf(m, cell, p1, p2, J().set.field_color);
+  run.x = x, run.y = y, run.text = std::move(text);
+  run.spread = m.Hensyu == 4;
+  DrawText(run, 0);
+}
+
+void WriteLine() { D_Line(); }
+
+void Resolution(int* x, int* y) {
+  if (x) *x = J().res_x;
+  if (y) *y = J().res_y;
+}
+
+// Raster barcodes and Bitmap objects at (x, y) in 1/400 inch, rasters at the device
+// resolution.
+void PictureRaster(int x, int y, int width, int height, uint8_t** blocks, int count,
+                   int last_bytes, int block_bytes, int /*last*/) {
+  DrawMonoRaster(ToDeviceX(x), ToDeviceY(y), width, height, blocks, count, block_bytes,
+                 last_bytes);
+}
+
+void PictureRaster2(int /*index*/, int x, int y, int height, int width, uint8_t** blocks,
+                    int count, int block_bytes, int /*row_bytes*/, int /*rows_per_block*/,
+                    int last_bytes) {
+  DrawMonoRaster(ToDeviceX(x), ToDeviceY(y), width, height, blocks, count, block_bytes,
+                 last_bytes);
+}
+
+// Barcode lengths and heights from 1/400 inch to device pixels: the rasters are made at the
+// device resolution.
+int ScaleBarcodeX(int v) { return ToDeviceX(v); }
+int ScaleBarcodeY(int v) { return ToDeviceY(v); }
+
+void JobEnd(int type) {
+  if (type == 0 || type == 1) JobSignal(type);
+}
+
+void WriterPageOut() { StartPageOut(); }
+
+constexpr engine::WriterOps kOps = [] {
+  engine::WriterOps w;
+  w.D_FieldSubXXXX = FieldSub;
+  w.D_MFieldSubXXXX = MFieldSub;
+  w.Write_Line = WriteLine;
+  w.STD_Init = STD_Init;
+  w.Page_Out = WriterPageOut;
+  w.STD_End = STD_End;
+  w.D_JobEnd = JobEnd;
+  w.D_GetResolution = Resolution;
+  w.PictureRaster = PictureRaster;
+  w.PictureRaster2 = PictureRaster2;
+  w.ScaleBarcodeX = ScaleBarcodeX;
+  w.ScaleBarcodeY = ScaleBarcodeY;
+  return w;
+}();
+
+}  // namespace
+
+const engine::WriterOps& GdiWriterOps() { return kOps; }
+
+// The multi-threaded preview draws on threads of its own; every other output, and this build
+// until the preview arrives, draws the page directly on the calling thread.
+int StartPageOut() {
+  PageOut();
+  return 0;
+}
+
+void PageOut() {
+  Job& j = J();
+  const int mode = 0;
+  Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), mode);
+  std::unique_ptr<plat::DeviceContext> screen;
+  if (j.set.output == kOutputScreen) {
+    if (j.page_w <= 0 || j.page_h <= 0) return;
+    screen = plat::DeviceContext::CreateImage(plat::SurfaceKind::kRgb, j.page_w, j.page_h, j.res_x,
+                                              j.res_y);
+    if (!screen) {
+      engine::SetErrStatus(-10, "(CreatePageDC)");
+      return;
+    }
+    j.dc = screen.get();
+  } else {
+    if (!j.printer) return;
+    // SpoolPageMax ended the document: this page opens a new one.
+    if (!j.doc_open && j.doc_pages < 0 && !RestartDocument()) return;
+    if (!j.doc_open || !j.printer->dc()) return;
+    if (Cancelled()) return;
+    ++j.dialog_pages;
+    Log(6, "%d page\r\n", j.dialog_pages);
+    j.dc = j.printer->dc();
+  }
+  struct Step {
+    const char* label;
+    void (*draw)();
+  };
+  const Step steps[] = {
+      {"<D_Bitmap>\r\n", [] {
+         if (J().set.new_paint_draw != 0) Form_Write_Box();
+         engine::D_Bitmap();
+       }},
+      {"<Write_Box>\r\n", Write_Box},
+      {"<Form_Write_Line>\r\n", Form_Write_Line},
+      {"<Form_Write_Box>\r\n", [] {
+         if (J().set.new_paint_draw == 0) Form_Write_Box();
+       }},
+      {"<Form_Write_Text>\r\n", [] { Form_Write_Text(FontSlot(mode)); }},
+      {"<D_Line>\r\n", D_Line},
+      {"<D_Text>\r\n", [] { D_Text(mode); }},
+      {"<D_Field>\r\n", [] {
+         engine::DrawUnderLine();
+         engine::FieldsOut();
+         engine::MFieldsOut();
+         engine::GetBarcodeImage(J().res_x);
+       }},
+  };
+  for (const Step& s : steps) {
+    Log(5, "%s", s.label);
+    if (Cancelled()) {
+      j.dc = nullptr;
+      return;
+    }
+    s.draw();
+  }
+  if (j.set.output != kOutputScreen) {
+    if (Cancelled() || !j.printer->EndPage()) {
+      if (!j.cancel) {
+        j.page_failed = true;
+        engine::SetErrStatus(kStatusDevice, "(EndPage)");
+      }
+      j.dc = nullptr;
+      return;
+    }
+    if (j.set.spool_page_max > 0 && j.set.output == kOutputPrinter) {
+      ++j.doc_pages;
+      Log(5, "<Page_Out> fSpoolPageCount=[%d]\r\n", j.doc_pages);
+      if (j.doc_pages >= j.set.spool_page_max) {
+        std::string error;
+        if (!j.printer->EndDoc(&error)) engine::SetErrStatus(kStatusDevice, "(EndDoc)");
+        Log(5, "<Page_Out> EndDoc");
+        j.doc_open = false;
+        j.doc_pages = -1;
+      }
+    }
+    GetJob();
+  }
+  ++j.printed_pages;
+  j.dc = nullptr;
+  Log(5, "<Page_Out> End ...\r\n");
+}
+
+}  // namespace gdi

@@ -1,0 +1,269 @@
+// The settings of the GDI writer, read at every STD_Init from QZREPORT.INI (so a change of the
+// file between pages takes effect at the next page), the paper table and the paper-source map.
+//
+// The fax program name is checked only for fax output: screen and printer output have no
+// fax program, and refusing them for a missing [Emulate] Fax would fail every such job.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/print_job.h"
+#include "engine/report_error.h"
+#include "engine/status.h"
+#include "gdi_state.h"
+#include "platform/module.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+
+namespace gdi {
+
+namespace {
+
+constexpr const char* kIni = "QZREPORT.INI";
+constexpr const char* kSourceIni = "QZRSRCDV.INI";
+// Message numbers of the settings errors.
+constexpr int kMsgCaption = 461, kMsgFaxName = 462, kMsgOutput = 463;
+// The paper-source map's "absent" value while it is read.
+constexpr int kAbsent = -999;
+
+std::optional<std::string> Value(const char* section, const char* key) {
+  return plat::ProfileValue(kIni, section, key);
+}
+
+bool EqualNoCase(const std::string& a, const char* b) { return plat::SjisEqualNoCase(a, b); }
+
+// A flag key: the first word sets it, the second clears it, anything else keeps the value.
+void Flag(const char* key, const char* on, const char* off, bool* value) {
+  auto v = Value("Emulate", key);
+  if (!v) return;
+  if (EqualNoCase(*v, on)) *value = true;
+  else if (EqualNoCase(*v, off)) *value = false;
+}
+
+// Three decimal numbers, else black.
+plat::Rgb Colour(const char* key) {
+  auto v = Value("Emulate", key);
+  if (!v) return plat::kBlack;
+  int rgb[3];
+  int n = 0;
+  const char* p = v->c_str();
+  while (n < 4 && *p) {
+    char* end = nullptr;
+    long x = strtol(p, &end, 10);
+    if (end == p) return plat::kBlack;
+    if (n < 3) rgb[n] = static_cast<int>(x < 0 ? 0 : x > 255 ? 255 : x);
+    ++n;
+    p = end;
+    while (*p == ' ') ++p;
+    if (*p == ',') ++p;
+    else if (*p) return plat::kBlack;
+  }
+  return n == 3 ? plat::MakeRgb(rgb[0], rgb[1], rgb[2]) : plat::kBlack;
+}
+
+std::string MessageText(int id) {
+  char buf[256] = {};
+  plat::LoadModuleString(static_cast<plat::ModuleHandle>(engine::State().messages), id, buf,
+                         sizeof buf);
+  return buf;
+}
+
+void SettingsError(int id, const std::string& value) {
+  std::string fmt = MessageText(id);
+  char text[512];
+  snprintf(text, sizeof text, fmt.empty() ? "%s" : fmt.c_str(), value.c_str());
+  engine::ReportError(nullptr, text, MessageText(kMsgCaption).c_str(), 0);
+  Log(1, "%s\r\n", text);
+}
+
+// The printer: [Emulate] PrinterPorts, PM_SetPrinterName's name, else WIN.INI [windows]
+// device; its driver and port from WIN.INI [PrinterPorts].
+void ChoosePrinter(Settings& s) {
+  std::string name = plat::ProfileString(kIni, "Emulate", "PrinterPorts");
+  if (name.size() > 255) name.resize(plat::SjisCutLength(name, 255));
+  if (s.output == kOutputPrinter && !engine::PmPrinterName().empty())
+    name = engine::PmPrinterName();
+  if (!name.empty()) {
+    s.device = name;
+    auto entry = plat::ProfileValue("WIN.INI", "PrinterPorts", name);
+    s.driver.clear(), s.port.clear();
+    if (entry) {
+      size_t c = entry->find(',');
+      if (c == std::string::npos) {
+        s.device = "NEC PC-PR201";
+      } else {
+        s.driver = entry->substr(0, c);
+        std::string rest = entry->substr(c + 1);
+        s.port = rest.substr(0, rest.find(','));
+      }
+    }
+  } else {
+    std::string dev = plat::ProfileString("WIN.INI", "windows", "device");
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= dev.size() && !dev.empty()) {
+      size_t c = dev.find(',', at);
+      std::string part = dev.substr(at, c == std::string::npos ? std::string::npos : c - at);
+      while (!part.empty() && part[0] == ' ') part.erase(0, 1);
+      parts.push_back(part);
+      if (c == std::string::npos) break;
+      at = c + 1;
+    }
+    if (parts.size() >= 3) {
+      s.device = parts[0], s.driver = parts[1], s.port = parts[2];
+    } else {
+      s.device = "NEC PC-PR201", s.driver = "PR201", s.port = "LPT1:";
+    }
+  }
+  Log(6, "PrnName=[%s], PortName=[%s], PrnPorts=[%s]\r\n", s.driver.c_str(), s.port.c_str(),
+      s.device.c_str());
+}
+
+// "0.15,0.3,..." into the millimetre thickness table (codes 0 to 6).
+void ParseLineThick(const std::string& text, double* table) {
+  const char* p = text.c_str();
+  for (int i = 0; i < kThickCodes && *p; ++i) {
+    table[i] = atof(p);
+    p = strchr(p, ',');
+    if (!p) break;
+    ++p;
+  }
+}
+
+}  // namespace
+
+int GetEmulateSettings() {
+  Settings& s = J().set;
+  std::string out = plat::ProfileString(kIni, "Emulate", "Output");
+  if (EqualNoCase(out, "SCREEN")) s.output = kOutputScreen;
+  else if (EqualNoCase(out, "OTHER")) s.output = kOutputPrinter;
+  else if (EqualNoCase(out, "FAX")) s.output = kOutputFax;
+  else {
+    SettingsError(kMsgOutput, out);
+    return 0;
+  }
+  // The fax program only matters when the job is a fax.
+  if (s.output == kOutputFax) {
+    static const char* const kFaxes[] = {"WinFax Pro 3.0", "StarFax for Win", "EasyFax", "MyFax",
+                                         "Microsoft Fax"};
+    std::string fax = plat::ProfileString(kIni, "Emulate", "Fax");
+    s.fax_program = 0;
+    for (int i = 0; i < 5; ++i)
+      if (EqualNoCase(fax, kFaxes[i])) s.fax_program = i + 1;
+    if (s.fax_program == 0) {
+      SettingsError(kMsgFaxName, fax);
+      return 0;
+    }
+  }
+  if (s.output == kOutputPrinter) Flag("OutputColor", "True", "False", &s.output_color);
+  ChoosePrinter(s);
+
+  auto ratio = Value("Emulate", "MagnifyRatio");
+  s.magnify_x = s.magnify_y = 100;
+  if (ratio) {
+    int x = 0, y = 0;
+    char extra;
+    if (sscanf(ratio->c_str(), "%d,%d%c", &x, &y, &extra) == 2) {
+      s.magnify_x = x < 10 ? 10 : x;
+      s.magnify_y = y < 10 ? 10 : y;
+    }
+  }
+  auto paint = Value("Emulate", "PaintDraw");
+  s.paint_draw = paint && EqualNoCase(*paint, "TRUE");
+  Flag("UseAbortDoc", "TRUE", "FALSE", &s.use_abort_doc);
+  s.field_color = Colour("FieldColor");
+  s.text_color = Colour("TextColor");
+  s.line_color = Colour("LineColor");
+  s.bmp_color = Colour("BmpColor");
+  // Black only, unless a colour printer prints in colour.
+  if (s.output == kOutputFax || (s.output == kOutputPrinter && !s.output_color))
+    s.field_color = s.text_color = s.line_color = s.bmp_color = plat::kBlack;
+  Flag("DirectPrint", "True", "False", &s.direct_print);
+  if (auto thick = Value("Emulate", "LineThick")) ParseLineThick(*thick, s.line_thick_mm);
+  s.spool_mode = plat::GetProfileInt(kIni, "SpoolMode", "Mode", 0);
+  s.print_dlg_mode = plat::GetProfileInt(kIni, "Emulate", "PrintDlgMode", 1);
+  if (s.spool_mode == 0) s.print_dlg_mode = 1;
+  Flag("NewLineDraw", "True", "False", &s.new_line_draw);
+  s.new_paint_draw = plat::GetProfileInt(kIni, "Emulate", "NewPaintDraw", 0);
+  s.spool_page_max = plat::GetProfileInt(kIni, "Emulate", "SpoolPageMax", 0);
+  s.doc_name_default = plat::ProfileString(kIni, "Printer", "DefaultDocName",
+                                           plat::Utf8ToSjis("Super Paxmere 印刷"));
+  if (s.doc_name_default.size() > 255)
+    s.doc_name_default.resize(plat::SjisCutLength(s.doc_name_default, 255));
+  static int error_disp = plat::GetProfileInt(kIni, "SpoolMode", "ErrorDisp", 0);
+  s.error_disp = error_disp;
+  J().settings_read = true;
+  return 1;
+}
+
+// --- Paper ------------------------------------------------------------------------------
+namespace {
+struct Paper {
+  double w, h;
+  int code;
+};
+// By paper number: postcard, A5, A4, A3, B5, B4, letter, free size.
+constexpr Paper kPapers[] = {{100, 148, -1},   {148.5, 210, 11}, {210, 297, 9},
+                             {297, 420, 8},    {182, 257, 13},   {257, 364, 12},
+                             {215, 279.4, 1},  {381, 279.4, 4}};
+constexpr int kFreeSize = 7;
+}  // namespace
+
+bool PaperMillimetres(int paper, int continuous_length, double* w, double* h) {
+  if (paper < 0 || paper > kFreeSize) return false;
+  *w = kPapers[paper].w;
+  *h = paper == kFreeSize && continuous_length > 0 ? continuous_length * 25.4 / 6
+                                                   : kPapers[paper].h;
+  return true;
+}
+
+int WindowsPaperCode(int paper) {
+  return paper >= 0 && paper <= kFreeSize ? kPapers[paper].code : -1;
+}
+
+// --- Paper sources --------------------------------------------------------------------
+void GetPrintButtonSetting() {
+  Job& j = J();
+  for (auto& e : j.sources) e = 0;
+  j.source_count = 0;
+  for (int n = 0; n < kPaperSources; ++n) {
+    char key[16];
+    snprintf(key, sizeof key, "PaperDev%d", n);
+    int v = plat::GetProfileInt(kSourceIni, "EMULATE", key, kAbsent);
+    if (v == kAbsent) break;
+    j.sources[n] = static_cast<int16_t>(v);
+    j.source_count = n + 1;
+    Log(5, "Dev Key[%s] Result[%d]", key, v);
+  }
+  if (j.source_count == 0) {
+    // Tray 1 upper bin, 2 middle, 3 lower, 4 manual.
+    static const int16_t kDefault[] = {0, 1, 3, 2, 4};
+    for (int i = 0; i < 5; ++i) j.sources[i] = kDefault[i];
+    j.source_count = 4;
+    Log(5, "Paper Device info is not specify");
+  }
+}
+
+// The map holds kPaperSources entries: a tray outside 0..count, or past the map, leaves the
+// bin alone rather than reading beside it.
+int GetPaperSource(int tray) {
+  const Job& j = J();
+  if (tray < 0 || tray > j.source_count || tray >= kPaperSources) return 0;
+  return j.sources[tray];
+}
+
+void Log(int level, const char* fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  engine::EngineLog(level, "%s", buf);
+}
+
+}  // namespace gdi

@@ -1,0 +1,94 @@
+// The job state of the GDI writer (one job per process, as the back-end has one engine) and
+// the settings GetEmulateSettings reads at every STD_Init.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gdiout/gdi_writer.h"
+#include "platform/gdi.h"
+#include "platform/printer_dc.h"
+
+namespace gdi {
+
+// Thickness codes of the tables M (millimetres) and D (device dots).
+constexpr int kThickCodes = 7;
+constexpr int kDeviceThickCodes = 16;
+// The paper-source map: 32 logical trays.
+constexpr int kPaperSources = 32;
+
+struct Settings {
+  int output = kOutputNone;
+  int fax_program = 0;  // 1..5 with fax output
+  bool output_color = false;
+  std::string device, driver, port;  // the printer of the job
+  int spool_mode = 0;                // [SpoolMode] Mode: 0 a document per page
+  int spool_page_max = 0;
+  bool use_abort_doc = false;
+  int print_dlg_mode = 1;
+  int new_paint_draw = 0;
+  bool paint_draw = false;
+  bool new_line_draw = false;
+  bool direct_print = false;
+  int magnify_x = 100, magnify_y = 100;
+  plat::Rgb line_color = plat::kBlack, text_color = plat::kBlack, field_color = plat::kBlack,
+            bmp_color = plat::kBlack;
+  double line_thick_mm[kThickCodes] = {0, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9};
+  std::string doc_name_default;  // [Printer] DefaultDocName
+  int error_disp = 0;            // [SpoolMode] ErrorDisp
+};
+
+struct Job {
+  Settings set;
+  bool settings_read = false;
+  int dot_image_mode = 0;
+  int fax_press = 0;
+  std::unique_ptr<plat::PrinterDevice> printer;  // the printer device context
+  bool doc_open = false;
+  int job_id = 0;
+  int doc_pages = 0;  // pages in the open document (SpoolPageMax); -1: start a new one
+  bool init_done = false;
+  bool page_failed = false;
+  int res_x = 100, res_y = 100;
+  int page_w = 0, page_h = 0;  // page size in pixels
+  double dots_per_mm_x = 100 / 25.4, dots_per_mm_y = 100 / 25.4;
+  int thick_m[kThickCodes] = {};
+  int thick_d[kDeviceThickCodes + 1] = {};
+  // Abort dialog (headless) and its cancel flag.
+  bool dialog_open = false;
+  bool cancel = false;
+  int dialog_pages = 0;
+  int printed_pages = 0;
+  // Paper-source map.
+  int16_t sources[kPaperSources] = {};
+  int source_count = 0;
+  bool error_box_shown = false;
+  // The page being drawn.
+  plat::DeviceContext* dc = nullptr;
+};
+
+Job& J();
+
+// Settings (gdi_settings.cc): 1 usable, 0 after the error box.
+int GetEmulateSettings();
+// The paper size of the page record in millimetres (portrait), by its paper number.
+bool PaperMillimetres(int paper, int continuous_length, double* w, double* h);
+// The Windows paper code of a paper number; -1 none.
+int WindowsPaperCode(int paper);
+
+// Drawing (gdi_draw.cc), on J().dc, device pixels.
+void BuildLineTables();
+void DrawLine(int x1, int y1, int x2, int y2, int style, int thick, int table);
+void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corner_h, int paint,
+             int tint, int frame, int style, int thick, int cut, int table);
+void DrawMonoRaster(int x, int y, int width, int height, const uint8_t* const* blocks, int count,
+                    int block_bytes, int last_bytes);
+
+// Page loops (gdi_page.cc).
+void PageOut();
+int StartPageOut();
+
+// The job's log lines (the engine's log, only while the engine traces).
+void Log(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace gdi
