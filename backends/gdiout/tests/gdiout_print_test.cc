@@ -3,6 +3,7 @@
 // job as [SpoolMode] Mode says. What arrives is read back by qpdf, pdfinfo and pdftoppm, and
 // compared with pdfout's rendering of the same job. The error roads: a printer that does not
 // exist, a CUPS server that does not answer, a job cancelled in the abort procedure.
+#include <cups/cups.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -122,6 +123,23 @@ class GdioutPrint : public paxtest::HomeTest {
   }
   std::string DebugLog() const { return plat::SjisToUtf8(paxtest::ReadAll(home.Path("debug.log"))); }
 
+  // One attribute of a job as the server keeps it ("" when the job has none).
+  std::string JobAttribute(int job, const char* name) {
+    ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 "ipp://localhost/printers/office");
+    ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
+    std::string out;
+    if (ipp_attribute_t* a = resp ? ippFindAttribute(resp, name, IPP_TAG_ZERO) : nullptr) {
+      char buf[256];
+      ippAttributeString(a, buf, sizeof buf);
+      out = buf;
+    }
+    ippDelete(resp);
+    return out;
+  }
+
   std::vector<std::string> Jobs(const char* which) {
     paxtest::ToolResult r =
         paxtest::RunTool({"lpstat", "-h", cups_->socket(), "-W", which, "-o", "office"});
@@ -227,6 +245,53 @@ TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
   ASSERT_FALSE(r.endPage.empty());
   EXPECT_EQ(r.endPage[0], -102);
   EXPECT_TRUE(device_.Docs(0).empty());
+}
+
+// Paper, tray and orientation go with the job as PWG options (kept in the job's control file
+// of the private server). A tray outside the paper-source map leaves the bin alone rather
+// than reading beside the map. A fax job without [Emulate] Fax is refused with message 462,
+// while printer jobs need no fax program at all (every test above has none).
+TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
+  struct Case {
+    int size, landscape, tray;
+    const char* media;
+    const char* source;  // null: none
+  } const cases[] = {
+      {2, 0, 2, "iso_a4_210x297mm", "middle"},  // default map: tray 2 is the middle bin
+      {3, 1, 4, "iso_a3_297x420mm", "manual"},
+      {5, 0, 40, "jis_b4_257x364mm", nullptr},  // past the map
+      {4, 0, -3, "jis_b5_182x257mm", nullptr},  // before it
+  };
+  int job = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tray);
+    std::string form = "Page " + std::to_string(c.size) + " " + std::to_string(c.landscape) +
+                       " 0 " + std::to_string(c.tray) + " 0 0 1 1 \"T\"\n"
+                       "Field 1 name 0 40 1 1 1 1 3000 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 "
+                       "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+    home.WriteIni("T.FRM", form);
+    pdfdemo::JobSpec spec = Spec("delivery_slip", 0);
+    spec.pages.clear();
+    pdfdemo::Page page;
+    page.form = home.Path("T.FRM");
+    page.values.push_back({"name", 0, "TRAY", false});
+    spec.pages.push_back(page);
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_EQ(r.endPage.size(), 1u);
+    EXPECT_EQ(r.endPage[0], 0) << DebugLog();
+    ++job;
+    EXPECT_EQ(JobAttribute(job, "media"), c.media);
+    EXPECT_EQ(JobAttribute(job, "media-source"), c.source ? c.source : "");
+    EXPECT_EQ(JobAttribute(job, "orientation-requested"), c.landscape ? "landscape" : "portrait");
+  }
+  EXPECT_EQ(device_.Docs(cases + 4 - cases).size(), 4u);
+
+  pdfdemo::JobSpec fax = Spec("delivery_slip", 0);
+  fax.device = "FAX";
+  fax.pages.resize(1);
+  pdfdemo::RunJob(fax);
+  EXPECT_NE(DebugLog().find("ＦＡＸ名称に誤りがあります。()"), std::string::npos);
+  EXPECT_EQ(device_.Docs(4).size(), 4u);
 }
 
 // The cancel button of the printing dialog, pressed while the first page is drawn (here from
