@@ -1,0 +1,191 @@
+// A 200-page dense job (the invoice page of pdfout_bench: an A4 form with a frame, a title,
+// 41 row lines and 40 rows of 8 fields of Japanese text and amounts) through the print API
+// with printer kind PRINTER: libgdiout.so draws every page and sends the job to a CUPS queue
+// of a private cupsd (started here; it needs root) whose device is a socket of this program,
+// at 300 and 600 dpi (the queue's printer-resolution). Reports pages per second until the
+// last byte reached the device, and peak RSS.
+//
+// The peer is Ghostscript rendering pdfout's PDF of the same job to 1-bit pages
+// (gs -sDEVICE=pngmono) at the same resolutions, timed in the same run. Ratio = our pages per
+// second / Ghostscript's.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "invoice_job.h"
+#include "testing/cupsd.h"
+#include "testing/listener.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+using invoice_job::Cell;
+using invoice_job::ExeDir;
+using invoice_job::Form;
+using invoice_job::kColumns;
+using invoice_job::kNames;
+using invoice_job::kRows;
+using invoice_job::Sjis;
+
+constexpr int kPages = 200;
+std::map<int, double> g_ours, g_peer;
+
+struct Api {
+  void* lib = nullptr;
+  int (*KyInit)() = nullptr;
+  int (*KyQuit)(int) = nullptr;
+  int (*KySetForm)(int, const char*, int) = nullptr;
+  int (*KyEndPage)(int) = nullptr;
+  int (*KysOutn)(int, const char*, int, const char*) = nullptr;
+  bool Load() {
+    lib = dlopen((ExeDir() + "/../lib/paxmere/libprintapi.so").c_str(), RTLD_NOW);
+    if (!lib) return false;
+    KyInit = reinterpret_cast<int (*)()>(dlsym(lib, "KyInit"));
+    KyQuit = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyQuit"));
+    KySetForm = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(lib, "KySetForm"));
+    KyEndPage = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyEndPage"));
+    KysOutn = reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(lib, "KysOutn"));
+    return KyInit && KyQuit && KySetForm && KyEndPage && KysOutn;
+  }
+};
+
+// The private server and the queues, made once.
+struct Rig {
+  std::unique_ptr<paxtest::TempHome> home;
+  std::unique_ptr<paxtest::PrivateCupsd> cups;
+  std::unique_ptr<paxtest::Listener> device;
+  std::string error;
+  Rig() {
+    if (geteuid() != 0 || !paxtest::HaveTool("cupsd")) {
+      error = "cupsd needs root";
+      return;
+    }
+    home = std::make_unique<paxtest::TempHome>();
+    cups = std::make_unique<paxtest::PrivateCupsd>(*home);
+    device = std::make_unique<paxtest::Listener>();
+    if (!cups->running()) {
+      error = "cupsd did not start";
+      return;
+    }
+    for (int dpi : {300, 600}) {
+      std::string q = "q" + std::to_string(dpi);
+      if (!cups->AddQueue(q, device->Url(), &error)) return;
+      paxtest::RunTool({"lpadmin", "-h", cups->socket(), "-p", q, "-o",
+                        "printer-resolution-default=" + std::to_string(dpi) + "dpi"});
+    }
+    std::ofstream(home->Path("invoice.frm"), std::ios::binary) << Form();
+    error.clear();
+  }
+};
+Rig& TheRig() {
+  static Rig rig;
+  return rig;
+}
+
+double RunJob(Api& api, const std::string& ini) {
+  Rig& rig = TheRig();
+  std::ofstream(rig.home->Path("QZREPORT.INI"), std::ios::binary) << ini;
+  std::string form = rig.home->Path("invoice.frm");
+  auto start = std::chrono::steady_clock::now();
+  int h = api.KyInit();
+  if (h <= 0) return -1;
+  int bad = 0;
+  for (int p = 0; p < kPages; ++p) {
+    bad += api.KySetForm(h, form.c_str(), 1) != 0;
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c)
+        api.KysOutn(h, kNames[c], r + 1, Sjis(Cell(p, r, c)).c_str());
+    bad += api.KyEndPage(h) != 0;
+  }
+  bad += api.KyQuit(h) != 0;
+  return bad ? -1 : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void GdioutJob(benchmark::State& state) {
+  const int dpi = static_cast<int>(state.range(0));
+  Rig& rig = TheRig();
+  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
+  Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  for (auto _ : state) {
+    size_t before = rig.device->Docs(0).size();
+    auto start = std::chrono::steady_clock::now();
+    double s = RunJob(api, "[Printer]\r\nDevice=PRINTER\r\n[Emulate]\r\nPrinterPorts=q" +
+                               std::to_string(dpi) + "\r\n[SpoolMode]\r\nMode=1\r\n");
+    if (s < 0) return state.SkipWithError("a print call failed");
+    // Until the job has passed the server and reached the device.
+    if (rig.device->Docs(before + 1).size() != before + 1)
+      return state.SkipWithError("the job did not reach the device");
+    s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_ours[dpi] = kPages / s;
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = g_ours[dpi];
+    state.counters["bytes_per_page"] =
+        static_cast<double>(rig.device->Docs(0).back().size()) / kPages;
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["peak_rss_MB"] = u.ru_maxrss / 1024.0;
+}
+
+void GhostscriptJob(benchmark::State& state) {
+  const int dpi = static_cast<int>(state.range(0));
+  Rig& rig = TheRig();
+  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
+  if (system("gs --version >/dev/null 2>&1") != 0)
+    return state.SkipWithError("gs not installed: peer skipped");
+  Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  const std::string out = rig.home->Path("pdf");
+  mkdir(out.c_str(), 0700);
+  std::string pdf;
+  if (DIR* d = opendir(out.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') pdf = out + "/" + e->d_name;
+    closedir(d);
+  }
+  if (pdf.empty()) {
+    // pdfout's PDF of the same job (not timed): Ghostscript's input.
+    if (RunJob(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n") < 0)
+      return state.SkipWithError("the PDF job failed");
+    if (DIR* d = opendir(out.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') pdf = out + "/" + e->d_name;
+      closedir(d);
+    }
+  }
+  if (pdf.empty()) return state.SkipWithError("no PDF file");
+  const std::string png = rig.home->Path("page-%03d.png");
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pngmono -r" +
+                      std::to_string(dpi) + " -sOutputFile='" + png + "' '" + pdf + "'";
+    if (system(cmd.c_str()) != 0) return state.SkipWithError("gs failed");
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_peer[dpi] = kPages / s;
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = g_peer[dpi];
+  }
+  if (g_ours[dpi] > 0) state.counters["ratio_ours_to_peer"] = g_ours[dpi] / g_peer[dpi];
+  std::string rm = "rm -f " + rig.home->Path("page-") + "*.png";
+  if (system(rm.c_str()) != 0) state.SkipWithError("cleanup failed");
+}
+
+BENCHMARK(GdioutJob)->Arg(300)->Arg(600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GhostscriptJob)->Arg(300)->Arg(600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
