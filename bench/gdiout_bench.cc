@@ -132,8 +132,10 @@ void GdioutJob(benchmark::State& state) {
     g_ours[dpi] = kPages / s;
     state.SetIterationTime(s);
     state.counters["pages_per_s"] = g_ours[dpi];
-    state.counters["bytes_per_page"] =
-        static_cast<double>(rig.device->Docs(0).back().size()) / kPages;
+    const std::string doc = rig.device->Docs(0).back();
+    state.counters["bytes_per_page"] = static_cast<double>(doc.size()) / kPages;
+    // GDIBENCH_KEEP=<file>: the document the device received, for a look.
+    if (const char* keep = getenv("GDIBENCH_KEEP")) std::ofstream(keep, std::ios::binary) << doc;
   }
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
