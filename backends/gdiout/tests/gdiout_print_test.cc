@@ -287,7 +287,7 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
   EXPECT_EQ(device_.Docs(cases + 4 - cases).size(), 4u);
 
   pdfdemo::JobSpec fax = Spec("delivery_slip", 0);
-  fax.device = "FAX";
+  fax.kind = "FAX";
   fax.pages.resize(1);
   pdfdemo::RunJob(fax);
   EXPECT_NE(DebugLog().find("ＦＡＸ名称に誤りがあります。()"), std::string::npos);
