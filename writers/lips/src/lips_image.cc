@@ -1,9 +1,11 @@
 // 1-bit rasters: pictures, image fields, QR codes and barcodes each as one uncompressed image
 // command at the image resolution ([LIPS4] BarcodeResol).
 //
-// Mend: the command declared h x (w / 8, truncated) bytes while each row carries its padded
+// Mends: the command declared h x (w / 8, truncated) bytes while each row carries its padded
 // bytes, so for a width not a multiple of 8 the printer read the surplus as commands; the
-// command declares the rows as they are sent (rows padded to 16 bits by the engine).
+// command declares the rows as they are sent (rows padded to 16 bits by the engine). And every
+// raster was declared at BarcodeResol though pictures and QR codes are prepared at 300 dpi
+// (at 600 they printed at half size): the page states the resolution of what comes next.
 #include <cstdint>
 
 #include "engine/settings.h"
@@ -13,9 +15,11 @@
 namespace lips {
 namespace {
 int32_t g_raster_row = -1;
+int g_raster_resolution = 0;  // 0: the image resolution
 }  // namespace
 
 void SetRasterColourRow(int32_t row) { g_raster_row = row; }
+void SetRasterResolution(int dpi) { g_raster_resolution = dpi; }
 
 void D_BitmapLIPS(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** blocks, int count,
                   int last_bytes, int block_bytes) {
@@ -30,7 +34,8 @@ void D_BitmapLIPS(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** bloc
   // Rows as they come; a block list shorter than the rows it claims declares what it holds.
   int rows = total / row_bytes < h ? static_cast<int>(total / row_bytes) : h;
   EmitEsc("[%ld;%d;%d;%d;%d;;%d;%d;%d;%d.r", static_cast<long>(rows) * row_bytes, row_bytes,
-          Settings().image_resolution, 0, rows, 1, 0, 1, 0);
+          g_raster_resolution > 0 ? g_raster_resolution : Settings().image_resolution, 0, rows, 1,
+          0, 1, 0);
   long left = static_cast<long>(rows) * row_bytes;
   for (int i = 0; i < count && left > 0; ++i) {
     long n = i == count - 1 ? last_bytes : block_bytes;

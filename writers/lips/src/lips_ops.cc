@@ -41,8 +41,12 @@ void Page_OutLIPS() {
   WritePageTexts();
   engine::FieldsOut();
   engine::MFieldsOut();
+  // Barcodes are drawn at the image resolution; pictures and QR codes at 300 dpi.
+  SetRasterResolution(0);
   engine::GetBarcodeImage(Settings().image_resolution);
+  SetRasterResolution(300);
   engine::D_Bitmap();
+  SetRasterResolution(0);
   Emit("\f");
   if (!engine::IsJobSpoolMode()) engine::EndDocument();
 }

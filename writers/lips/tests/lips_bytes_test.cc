@@ -464,3 +464,80 @@ TEST(VerticalForms, MatchTheCodecs) {
 }
 
 }  // namespace
+
+#include <qrencode.h>
+
+#include "lips_decoder.h"
+
+namespace {
+
+// The writer's commands read back by the test decoder: a line and a box land on the dots the
+// form names (63 dots below the top, the printer's home), and a QR code raster decodes with
+// zbarimg at each resolution it may be declared at.
+TEST_F(LipsDraw, DecodedPageHasTheItemsWhereTheFormPutsThem) {
+  engine::LineRecord& l = lines_[0];
+  l.LineWidth = 2, l.X1 = 400, l.Y1 = 400, l.X2 = 800, l.Y2 = 400;
+  engine::BoxRecord& b = boxes_[0];
+  b.X1 = 1000, b.Y1 = 1000, b.X2 = 1400, b.Y2 = 1200, b.Paint = 1, b.Frame = 1;
+  engine::Tables().line.count = engine::Tables().box.count = 1;
+  lips::VectorSectionBegin(false);
+  lips::Write_LineLIPS();
+  lips::Write_Box();
+  lips::VectorSectionEnd();
+  g_out += "\f";
+  lipsdec::Decoded d = lipsdec::Decode(g_out);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  const lipsdec::Bitmap& p = d.pages[0];
+  for (int x = 300; x <= 600; x += 50) EXPECT_TRUE(p.Get(x, 363)) << x;
+  EXPECT_FALSE(p.Get(450, 370));
+  EXPECT_TRUE(p.Get(900, 813));  // inside the box: (750..1050) x (813..963)
+  EXPECT_FALSE(p.Get(740, 813));
+  EXPECT_FALSE(p.Get(900, 975));
+}
+
+TEST_F(LipsDraw, QrRasterDecodesAtEachResolution) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  QRcode* qr = QRcode_encodeString("LIPS-4 raster 1234", 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+  ASSERT_NE(qr, nullptr);
+  for (int dpi : {300, 400, 600}) {
+    SCOPED_TRACE(dpi);
+    // Modules of 8 dots at the declared resolution, a quiet zone of 4 modules.
+    const int module = 8, quiet = 4 * module, side = qr->width * module + 2 * quiet;
+    const int row_bytes = (side + 15) / 16 * 2;
+    std::vector<uint8_t> rows(static_cast<size_t>(row_bytes) * side, 0);
+    for (int y = 0; y < qr->width * module; ++y)
+      for (int x = 0; x < qr->width * module; ++x)
+        if (qr->data[(y / module) * qr->width + x / module] & 1) {
+          int px = x + quiet, py = y + quiet;
+          rows[static_cast<size_t>(py) * row_bytes + px / 8] |= 0x80 >> (px % 8);
+        }
+    g_out.clear();
+    lips::SetRasterResolution(dpi);
+    uint8_t* blocks[] = {rows.data()};
+    lips::D_BitmapLIPS(400, 400, side, side, blocks, 1, static_cast<int>(rows.size()),
+                       static_cast<int>(rows.size()));
+    lips::SetRasterResolution(0);
+    g_out += "\f";
+    lipsdec::Decoded d = lipsdec::Decode(g_out);
+    ASSERT_TRUE(d.error.empty()) << d.error;
+    ASSERT_EQ(d.pages.size(), 1u);
+    std::string pbm = home.Path("qr.pbm");
+    FILE* f = fopen(pbm.c_str(), "wb");
+    std::string bytes = d.pages[0].Pbm();
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    auto r = paxtest::RunTool({"zbarimg", "-q", "--raw", pbm});
+    EXPECT_EQ(r.out, "LIPS-4 raster 1234\n");
+    // Drawn at its size on paper: side x 300 / dpi dots.
+    long expect_side = side * 300L / dpi;
+    int right = 0;
+    for (int x = 0; x < d.pages[0].width(); ++x)
+      for (int y = 363; y < 363 + expect_side + 4; ++y)
+        if (d.pages[0].Get(x, y)) right = std::max(right, x);
+    EXPECT_NEAR(right, 300 + expect_side - 4 * module * 300 / dpi, 4);
+  }
+  QRcode_free(qr);
+}
+
+}  // namespace

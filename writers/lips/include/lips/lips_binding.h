@@ -91,5 +91,7 @@ void D_BitmapLIPS(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** bloc
                   int last_bytes, int block_bytes);
 // The colour row of the raster that goes to the writer next (-1: none).
 void SetRasterColourRow(int32_t row);
+// The resolution the next rasters were prepared at (0: [LIPS4] BarcodeResol, as barcodes are).
+void SetRasterResolution(int dpi);
 
 }  // namespace lips

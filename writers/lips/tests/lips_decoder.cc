@@ -1,0 +1,482 @@
+// The test decoder (lips_decoder.h). One pass over the bytes; a byte it does not know ends
+// the decode with the offset, so a test sees exactly where a stream stops making sense.
+#include "lips_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace lipsdec {
+
+long Bitmap::Count() const {
+  long n = 0;
+  for (uint8_t b : bits_) n += b;
+  return n;
+}
+
+std::string Bitmap::Pbm() const {
+  std::string s = "P4\n" + std::to_string(w_) + " " + std::to_string(h_) + "\n";
+  int rb = (w_ + 7) / 8;
+  for (int y = 0; y < h_; ++y)
+    for (int b = 0; b < rb; ++b) {
+      uint8_t v = 0;
+      for (int k = 0; k < 8; ++k) v |= Get(b * 8 + k, y) ? 0x80 >> k : 0;
+      s.push_back(static_cast<char>(v));
+    }
+  return s;
+}
+
+bool ReadPbm(const std::string& bytes, Bitmap* page) {
+  if (bytes.compare(0, 2, "P4") != 0) return false;
+  size_t at = 2;
+  auto number = [&]() {
+    while (at < bytes.size() && (isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
+      if (bytes[at] == '#')
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+      else
+        ++at;
+    }
+    int v = 0;
+    while (at < bytes.size() && isdigit(static_cast<unsigned char>(bytes[at]))) v = v * 10 + (bytes[at++] - '0');
+    return v;
+  };
+  int w = number(), h = number();
+  ++at;
+  int rb = (w + 7) / 8;
+  if (w <= 0 || h <= 0 || bytes.size() < at + static_cast<size_t>(rb) * h) return false;
+  *page = Bitmap(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (static_cast<uint8_t>(bytes[at + static_cast<size_t>(y) * rb + x / 8]) & (0x80 >> (x % 8)))
+        page->Set(x, y);
+  return true;
+}
+
+namespace {
+
+constexpr int kHome = 63;  // text home below the top of the page, dots
+
+// The LIPS job inside CPCA packets: the data of the operation-26 packets joined.
+std::string Unwrap(const std::string& s) {
+  if (s.size() < 20 || static_cast<uint8_t>(s[0]) != 0xCD || static_cast<uint8_t>(s[1]) != 0xCA)
+    return s;
+  std::string out;
+  for (size_t i = 0; i + 20 <= s.size();) {
+    int op = static_cast<uint8_t>(s[i + 4]) << 8 | static_cast<uint8_t>(s[i + 5]);
+    size_t len = static_cast<uint8_t>(s[i + 8]) << 8 | static_cast<uint8_t>(s[i + 9]);
+    if (op == 26 && len > 0) out += s.substr(i + 21, len - 1);
+    i += 20 + len;
+    if (i < s.size() && !(static_cast<uint8_t>(s[i]) == 0xCD))  // bytes after the packets
+      out += s.substr(i), i = s.size();
+  }
+  return out;
+}
+
+struct Decoder {
+  const std::string& s;
+  size_t i = 0;
+  int w, h;
+  Decoded out;
+  Bitmap page;
+  bool dirty = false;
+  bool c1 = false;  // 8-bit control bytes (0x90, 0x9B, 0x9C)
+  int cx = 0, cy = kHome;  // text position, page dots
+  int char_height = 0;
+  // Vector state.
+  bool y_up = false;
+  int origin_x = 0, origin_y = 0;  // page dots of vector (0, 0), y up: of its bottom
+  int line_width = 1, fill = 1, outline = 0, radius = 0;
+  std::string pattern_m11, pattern_m10;
+  std::vector<std::pair<int, int>> path;
+  std::vector<std::vector<std::pair<int, int>>> subpaths;
+  // The registered overlay and whether pages replay it.
+  std::string overlay;
+  bool overlay_on = false;
+
+  Decoder(const std::string& stream, int width, int height) : s(stream), w(width), h(height), page(width, height) {}
+
+  bool Fail(const std::string& why) {
+    if (out.error.empty()) out.error = why, out.offset = i;
+    return false;
+  }
+
+  void EndPage() {
+    out.pages.push_back(page);
+    page = Bitmap(w, h);
+    dirty = false;
+    cx = 0, cy = kHome;
+    if (overlay_on) Replay();
+  }
+
+  void Replay() {
+    Decoder d(overlay, w, h);
+    d.page = page;
+    d.c1 = c1;
+    d.Run();
+    page = d.page;
+  }
+
+  // --- vector coordinates to page dots ---
+  int PX(int x) const { return origin_x + x; }
+  int PY(int y) const { return y_up ? origin_y - y : origin_y + y; }
+
+  bool PatternAt(int x, int y) const {
+    const std::string* p = fill == -11 ? &pattern_m11 : fill == -10 ? &pattern_m10 : nullptr;
+    if (!p) return fill != 0;
+    if (p->size() < 128) return true;
+    int row = ((y % 32) + 32) % 32, col = ((x % 32) + 32) % 32;
+    return static_cast<uint8_t>((*p)[row * 4 + col / 8]) & (0x80 >> (col % 8));
+  }
+
+  void Dot(int x, int y) {
+    page.Set(x, y);
+    dirty = true;
+  }
+  void Stamp(int x, int y) {
+    int r = line_width / 2;
+    for (int dy = -r; dy <= line_width - 1 - r; ++dy)
+      for (int dx = -r; dx <= line_width - 1 - r; ++dx) Dot(x + dx, y + dy);
+  }
+  void Line(int x0, int y0, int x1, int y1) {
+    int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int k = 0; k <= n; ++k)
+      Stamp(x0 + (n ? (x1 - x0) * k / n : 0), y0 + (n ? (y1 - y0) * k / n : 0));
+  }
+  // Even-odd fill of closed polygons in page dots.
+  void FillPolygons(const std::vector<std::vector<std::pair<int, int>>>& polys) {
+    int ymin = h, ymax = -1;
+    for (auto& p : polys)
+      for (auto& q : p) ymin = std::min(ymin, q.second), ymax = std::max(ymax, q.second);
+    ymin = std::max(ymin, 0), ymax = std::min(ymax, h - 1);
+    for (int y = ymin; y <= ymax; ++y) {
+      std::vector<double> xs;
+      double yc = y + 0.5;
+      for (auto& p : polys)
+        for (size_t k = 0; k < p.size(); ++k) {
+          auto a = p[k], b = p[(k + 1) % p.size()];
+          if ((a.second <= yc) == (b.second <= yc)) continue;
+          xs.push_back(a.first + (yc - a.second) * (b.first - a.first) / (b.second - a.second));
+        }
+      std::sort(xs.begin(), xs.end());
+      for (size_t k = 0; k + 1 < xs.size(); k += 2)
+        for (int x = static_cast<int>(std::ceil(xs[k] - 0.5)); x < std::ceil(xs[k + 1] - 0.5); ++x)
+          if (PatternAt(x, y)) Dot(x, y);
+    }
+  }
+  void Outline(const std::vector<std::pair<int, int>>& p, bool closed) {
+    for (size_t k = 0; k + 1 < p.size(); ++k) Line(p[k].first, p[k].second, p[k + 1].first, p[k + 1].second);
+    if (closed && p.size() > 2) Line(p.back().first, p.back().second, p[0].first, p[0].second);
+  }
+  std::vector<std::pair<int, int>> Arc(int cx0, int cy0, int r, int start, int sweep) {
+    std::vector<std::pair<int, int>> pts;
+    int steps = std::max(8, std::abs(sweep) / 3);
+    for (int k = 0; k <= steps; ++k) {
+      // Angles in degrees, y down on the page: 0 to the right, -90 upward.
+      double a = (start + sweep * static_cast<double>(k) / steps) * M_PI / 180;
+      pts.push_back({cx0 + static_cast<int>(std::lround(r * std::cos(a))),
+                     cy0 + static_cast<int>(std::lround(r * std::sin(a)))});
+    }
+    return pts;
+  }
+
+  // --- byte reading ---
+  bool At(const char* t) const { return s.compare(i, strlen(t), t) == 0; }
+  uint8_t B(size_t k = 0) const { return i + k < s.size() ? static_cast<uint8_t>(s[i + k]) : 0; }
+
+  // Vector integers up to IS2.
+  bool VectorParams(std::vector<int>* v) {
+    v->clear();
+    while (i < s.size() && B() != 0x1E) {
+      int m = 0;
+      int n = 0;
+      while (i < s.size() && B() >= 0x40 && B() <= 0x7F && n < 4) m = m << 6 | (B() - 0x40), ++i, ++n;
+      if (i >= s.size() || B() < 0x20 || B() > 0x3F) return Fail("vector parameter");
+      uint8_t last = B();
+      ++i;
+      m = m << 4 | (last & 15);
+      v->push_back(last & 0x10 ? m : -m);
+    }
+    if (i >= s.size()) return Fail("vector command without IS2");
+    ++i;
+    return true;
+  }
+
+  static const char* const* Names() {
+    static const char* const k[] = {" @", "!0", "!1", "}D", "}p", "}H", "E1", "F1", "}G", "}F",
+                                    "}E", "}J", "}:", "}6", "}O", "}M", "}I", "P(", "P)", "PC",
+                                    "PF", "PS", "p1", "p4", "}T", "}P", "}Q", "#",  "$",  "%",
+                                    "^",  "1",  "2",  "G",  "J",  "I",  "(",  "*",  nullptr};
+    return k;
+  }
+
+  bool Vector() {
+    while (i < s.size()) {
+      std::string name;
+      for (const char* const* n = Names(); *n; ++n)
+        if (At(*n)) {
+          name = *n;
+          break;
+        }
+      if (name.empty()) return Fail("vector command");
+      i += name.size();
+      std::vector<int> v;
+      if (!VectorParams(&v)) return false;
+      auto P = [&](size_t k) { return k < v.size() ? v[k] : 0; };
+      if (name == "}p") return true;
+      if (name == "!0") {
+        // Ghostscript's (unit, 1): y upward from the printable area's bottom left.
+        y_up = v.size() >= 2 && v[1] == 1;
+        origin_x = y_up ? 118 : 0;
+        origin_y = y_up ? h - 118 : 0;
+      } else if (name == "}D") {
+        i += static_cast<size_t>(std::max(0, P(2)));
+      } else if (name == "}O") {
+        (P(1) == -10 ? pattern_m10 : pattern_m11) = s.substr(i, 128);
+        i += 128;
+      } else if (name == "F1") {
+        line_width = std::max(1, P(0));
+      } else if (name == "I") {
+        fill = P(0), outline = P(1);
+      } else if (name == "}J") {
+        radius = P(0);
+      } else if (name == "1") {
+        int x = P(0), y = P(1);
+        for (size_t k = 2; k + 1 < v.size(); k += 2) {
+          Line(PX(x), PY(y), PX(x + v[k]), PY(y + v[k + 1]));
+          x += v[k], y += v[k + 1];
+        }
+      } else if (name == "}:") {
+        int x1 = PX(P(0)), x2 = PX(P(1)), y1 = PY(P(2)), y2 = PY(P(3));
+        if (y1 > y2) std::swap(y1, y2);
+        std::vector<std::pair<int, int>> box = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+        if (radius > 0) {
+          int r = radius;
+          box.clear();
+          for (auto& seg : {Arc(x2 - r, y1 + r, r, -90, 90), Arc(x2 - r, y2 - r, r, 0, 90),
+                            Arc(x1 + r, y2 - r, r, 90, 90), Arc(x1 + r, y1 + r, r, 180, 90)})
+            box.insert(box.end(), seg.begin(), seg.end());
+        }
+        FillPolygons({box});
+        if (outline) Outline(box, true);
+      } else if (name == "2") {
+        std::vector<std::pair<int, int>> poly;
+        int x = P(0), y = P(1);
+        poly.push_back({PX(x), PY(y)});
+        for (size_t k = 2; k + 1 < v.size(); k += 2) {
+          x += v[k], y += v[k + 1];
+          poly.push_back({PX(x), PY(y)});
+        }
+        FillPolygons({poly});
+        if (outline) Outline(poly, true);
+      } else if (name == "}6") {
+        auto arc = Arc(PX(P(1)), PY(P(2)), P(3), P(4), P(5));
+        if (P(0)) {
+          arc.push_back({PX(P(1)), PY(P(2))});
+          FillPolygons({arc});
+        } else {
+          Outline(arc, false);
+        }
+      } else if (name == "P(") {
+        subpaths.clear();
+      } else if (name == "p1") {
+        subpaths.push_back({{PX(P(1)), PY(P(2))}});
+      } else if (name == "p4") {
+        if (subpaths.empty()) subpaths.push_back({});
+        for (size_t k = 2; k + 1 < v.size(); k += 2) subpaths.back().push_back({PX(v[k]), PY(v[k + 1])});
+      } else if (name == "PF") {
+        int keep = fill;
+        if (fill == 0) fill = 1;
+        FillPolygons(subpaths);
+        fill = keep;
+      } else if (name == "PS") {
+        for (auto& p : subpaths) Outline(p, false);
+      } else if (name == "}P") {
+        // x, y (its bottom left), two scale values, then its height and width in dots.
+        image = {PX(P(0)), PY(P(1)), P(5), P(4)};
+      } else if (name == "}Q") {
+        size_t n = static_cast<size_t>(std::max(0, P(3)));
+        std::string data = Unpack(s.substr(i, n), P(2));
+        i += n;
+        int rb = (image.w + 7) / 8;
+        // The image's bottom row stands at the given point (y upward).
+        for (int r = 0; r < image.h; ++r)
+          for (int x = 0; x < image.w; ++x) {
+            size_t at = static_cast<size_t>(r) * rb + x / 8;
+            if (at < data.size() && (static_cast<uint8_t>(data[at]) & (0x80 >> (x % 8))))
+              Dot(image.x + x, image.y - image.h + 1 + r);
+          }
+      }
+    }
+    return Fail("vector section without its end");
+  }
+  struct {
+    int x, y, w, h;
+  } image{};
+
+  static std::string Unpack(const std::string& in, int compression) {
+    if (compression != 11) return in;
+    std::string out;
+    for (size_t k = 0; k < in.size();) {
+      int n = static_cast<int8_t>(in[k++]);
+      if (n >= 0) {
+        out += in.substr(k, static_cast<size_t>(n) + 1);
+        k += static_cast<size_t>(n) + 1;
+      } else if (n != -128 && k < in.size()) {
+        out.append(static_cast<size_t>(1 - n), in[k++]);
+      }
+    }
+    return out;
+  }
+
+  void Raster(const std::vector<int>& p) {
+    size_t n = p.size() > 0 ? static_cast<size_t>(std::max(0, p[0])) : 0;
+    int rb = p.size() > 1 ? p[1] : 0, res = p.size() > 2 && p[2] > 0 ? p[2] : 300;
+    int comp = p.size() > 3 ? p[3] : 0, rows = p.size() > 4 ? p[4] : 0;
+    std::string data = Unpack(s.substr(i, n), comp);
+    i += n;
+    if (rb <= 0) return;
+    if (rows <= 0) rows = static_cast<int>(data.size() / rb);
+    // A raster at another resolution is drawn at its size on paper.
+    for (int r = 0; r < rows * 300 / res; ++r)
+      for (int x = 0; x < rb * 8 * 300 / res; ++x) {
+        size_t at = static_cast<size_t>(r * res / 300) * rb + (x * res / 300) / 8;
+        if (at < data.size() && (static_cast<uint8_t>(data[at]) & (0x80 >> ((x * res / 300) % 8))))
+          Dot(cx + x, cy + r);
+      }
+  }
+
+  bool Csi() {
+    std::string params, inter;
+    while (i < s.size() && B() >= 0x30 && B() <= 0x3F) params.push_back(static_cast<char>(B())), ++i;
+    while (i < s.size() && B() >= 0x20 && B() <= 0x2F) inter.push_back(static_cast<char>(B())), ++i;
+    if (i >= s.size() || B() < 0x40 || B() > 0x7E) return Fail("control sequence");
+    char final = static_cast<char>(B());
+    ++i;
+    std::vector<int> p;
+    for (size_t a = 0; a <= params.size();) {
+      size_t b = params.find(';', a);
+      if (b == std::string::npos) b = params.size();
+      p.push_back(atoi(params.substr(a, b - a).c_str()));
+      a = b + 1;
+    }
+    auto P = [&](size_t k, int def = 0) { return k < p.size() && p[k] ? p[k] : def; };
+    if (inter.empty()) {
+      switch (final) {
+        case 'f': cx = P(1), cy = kHome + P(0); return true;
+        case 'a': cx += P(0, 1); return true;
+        case 'j': cx -= P(0, 1); return true;
+        case 'e': cy += P(0, 1); return true;
+        case 'k': cy -= P(0, 1); return true;
+        case '`': cx = P(0); return true;
+        case 'd': cy = kHome + P(0); return true;
+        default: return true;
+      }
+    }
+    if (inter == "." && final == 'r') {
+      Raster(p);
+      return true;
+    }
+    if (inter == "&" && final == '}') return Vector();
+    if (inter == "&" && final == 's') {
+      if (P(0) == 1) {
+        // The overlay's bytes up to its end bracket.
+        size_t end = s.find("\x1B[0&s", i);
+        if (end == std::string::npos) return Fail("overlay without its end");
+        overlay = s.substr(i, end - i);
+        i = end + 5;
+      }
+      return true;
+    }
+    if (inter == "&" && final == 'w') {
+      overlay_on = params.size() > 0 && params[0] == '1';
+      if (overlay_on && !dirty) Replay();
+      return true;
+    }
+    if (inter == " " && final == 'C') char_height = P(0);
+    return true;  // sizes, pitches, typefaces, modes, trays, paper: no drawing
+  }
+
+  // Up to the string terminator (ESC \ or 0x9C).
+  void SkipString() {
+    while (i < s.size()) {
+      if (B() == 0x1B && B(1) == '\\') {
+        i += 2;
+        return;
+      }
+      if (c1 && B() == 0x9C) {
+        ++i;
+        return;
+      }
+      ++i;
+    }
+  }
+
+  bool Run() {
+    while (i < s.size() && out.error.empty()) {
+      uint8_t b = B();
+      if (b == 0x1B) {
+        uint8_t n = B(1);
+        i += 2;
+        if (n == '[') {
+          if (!Csi()) return false;
+        } else if (n == 'P') {
+          SkipString();
+        } else if (n == '%') {
+          if (At("-12345X")) {
+            i += 7;
+            // PJL lines up to the language switch.
+            size_t enter = s.find("@PJL ENTER LANGUAGE=LIPS\r\n", i);
+            if (enter != std::string::npos && s.compare(i, 4, "@PJL") == 0) i = enter + 26;
+          } else {
+            i += 1;  // "%@", "%0"
+          }
+        } else if (n == '(') {
+          while (i < s.size() && B() >= 0x20 && B() <= 0x2F) ++i;
+          ++i;
+        } else if (n == '<' || n == '@' || n == 'n' || n == 'o' || n == '\\' || n == 'c') {
+        } else {
+          --i;
+          return Fail("escape sequence");
+        }
+      } else if (c1 && b == 0x9B) {
+        ++i;
+        if (!Csi()) return false;
+      } else if (c1 && b == 0x90) {
+        ++i;
+        SkipString();
+      } else if (b == 0x0C) {
+        ++i;
+        EndPage();
+      } else if (b == 0x0D) {
+        ++i;
+        cx = 0;
+      } else if (b == 0x0A || b == 0x0E || b == 0x0F) {
+        ++i;
+      } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+        page.cells.push_back({cx, cy, char_height, s.substr(i, 2)});
+        i += 2;
+      } else if (b >= 0x20) {
+        page.cells.push_back({cx, cy, char_height, s.substr(i, 1)});
+        ++i;
+      } else {
+        return Fail("control byte");
+      }
+    }
+    return out.error.empty();
+  }
+};
+
+}  // namespace
+
+Decoded Decode(const std::string& stream, int width, int height) {
+  std::string lips = Unwrap(stream);
+  Decoder d(lips, width, height);
+  d.c1 = lips.find("\x9B" "11h") != std::string::npos;
+  d.Run();
+  if (d.dirty) d.out.pages.push_back(d.page);
+  return d.out;
+}
+
+}  // namespace lipsdec

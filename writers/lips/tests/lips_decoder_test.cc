@@ -1,0 +1,68 @@
+// The test decoder held against Ghostscript: what its lips4v device writes from a PDF (lines,
+// boxes, a grey fill, text and an image) decodes with no byte left over and matches
+// Ghostscript's own rendering of the PDF; then the writer's own commands decode to the dots
+// they name.
+#include "lips_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+// Black dots of a without a black dot of b within `reach` dots.
+long Unmatched(const lipsdec::Bitmap& a, const lipsdec::Bitmap& b, int reach) {
+  long missing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (!a.Get(x, y)) continue;
+      bool near = false;
+      for (int dy = -reach; dy <= reach && !near; ++dy)
+        for (int dx = -reach; dx <= reach && !near; ++dx) near = b.Get(x + dx, y + dy);
+      missing += !near;
+    }
+  return missing;
+}
+
+class GsLips : public paxtest::HomeTest {};
+
+TEST_F(GsLips, DecodesToGhostscriptsOwnPage) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  std::string ps = home.Path("shapes.pdf");
+  ASSERT_EQ(paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                              "-sOutputFile=" + ps,
+                              paxtest::SourcePath("writers/lips/tests/fixtures/shapes.ps")})
+                .exit_code,
+            0);
+  std::string stream = home.Path("out.lips");
+  ASSERT_EQ(paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=lips4v",
+                              "-r300", "-sOutputFile=" + stream, ps})
+                .exit_code,
+            0);
+  ASSERT_EQ(paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pbmraw",
+                              "-r300", "-sOutputFile=" + home.Path("ref.pbm"), ps})
+                .exit_code,
+            0);
+  lipsdec::Decoded d = lipsdec::Decode(paxtest::ReadAll(stream));
+  ASSERT_TRUE(d.error.empty()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  lipsdec::Bitmap ref;
+  ASSERT_TRUE(lipsdec::ReadPbm(paxtest::ReadAll(home.Path("ref.pbm")), &ref));
+  const lipsdec::Bitmap& ours = d.pages[0];
+  if (getenv("LIPSDEC_DUMP")) {
+    FILE* f = fopen(getenv("LIPSDEC_DUMP"), "wb");
+    std::string pbm = ours.Pbm();
+    fwrite(pbm.data(), 1, pbm.size(), f);
+    fclose(f);
+  }
+  ASSERT_GT(ref.Count(), 10000);
+  // Within 2 dots both ways, allowing 1 % of the ink for the edges of rounded strokes.
+  EXPECT_LT(Unmatched(ours, ref, 2), ref.Count() / 100) << ours.Count() << " vs " << ref.Count();
+  EXPECT_LT(Unmatched(ref, ours, 2), ref.Count() / 100) << ours.Count() << " vs " << ref.Count();
+}
+
+
+}  // namespace
