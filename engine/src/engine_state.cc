@@ -73,6 +73,7 @@ const EngineBuild& NewerBuild() {
     b.form_load.merge_parts_equal = true;
     b.form_load.reduce_func_modes = true;
     b.after_batch = TrimColorIndex;
+    b.jpeg_png_pictures = true;
     return b;
   }();
   return newer;

@@ -328,6 +328,7 @@ int PreparePicture(int kind, int index, char* name, int* width, int* height, int
     room = sizeof Tables().bitmap.rec[index].FileName;
   }
   if (!buf) return 0;
+  if (Build().jpeg_png_pictures && ConvertJpegPngPicture(kind, buf, room)) return 1;
   std::string src = Text(buf, room);
   bool clipboard = strcasecmp(src.c_str(), "CLIPBOARD") == 0;
   if (!(EndsWithNoCase(src, ".WMF") || EndsWithNoCase(src, ".EMF") || clipboard ||

@@ -108,6 +108,9 @@ struct EngineBuild {
   // back-end's rows (which win for the same verb).
   const VerbOverride* verbs = nullptr;
   int verb_count = 0;
+  // Pictures named ".JPG"/".JPEG"/".PNG" (and picture-field files with the PNG signature) are
+  // converted to BMP before the metafile test (the newer build).
+  bool jpeg_png_pictures = false;
 
   // --- Hooks (null: nothing at that point) -------------------------------------------------
   // Every writer byte passes here first (EscBuffWrite); true: the hook took the bytes (a

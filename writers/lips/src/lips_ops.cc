@@ -32,6 +32,9 @@ void PageVectors(bool with_form_items) {
 void Page_OutLIPS() {
   bool overlay = Flags().overlay;
   if (!engine::IsJobSpoolMode()) engine::StartDocument();
+  // The registered overlay prints on the pages once its bracket is open; a page loop that
+  // does not open it (the engine's reference loop) still gets the form's items.
+  if (overlay && !Flags().page_started) Page_StartLIPS(0);
   PageVectors(!overlay);
   engine::DrawUnderLine();
   Write_LineLIPS();
@@ -53,6 +56,8 @@ void Page_OutLIPS() {
 
 void FormRegistStartLIPS() {
   if (!Flags().overlay) return;
+  // A new overlay replaces the one in use: its bracket is closed first.
+  Page_EndLIPS(0);
   OverlayRegistStartLIPS(0, 0);
   PageVectors(true);
   VectorSectionEnd();

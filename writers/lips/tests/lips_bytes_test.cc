@@ -519,7 +519,7 @@ TEST_F(LipsDraw, QrRasterDecodesAtEachResolution) {
                        static_cast<int>(rows.size()));
     lips::SetRasterResolution(0);
     g_out += "\f";
-    lipsdec::Decoded d = lipsdec::Decode(g_out);
+    lipsdec::Decoded d = lipsdec::Decode(g_out, 1200, 1200);  // room enough, cheap to read
     ASSERT_TRUE(d.error.empty()) << d.error;
     ASSERT_EQ(d.pages.size(), 1u);
     std::string pbm = home.Path("qr.pbm");
