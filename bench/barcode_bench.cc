@@ -1,14 +1,18 @@
-// The barcode generator at 600 dpi: 100,000 JAN-13 and 100,000 Code 128 barcodes drawn
-// through GetBarCode into bitmaps (with their text), beside libzint encoding the same data in
-// the same run, both without rendering and rendered into its own bitmap at the same module
-// size. Prints the rates, their ratios and the peak resident memory after each library ran.
+// The barcode generator: JAN-13 and Code 128 barcodes drawn through GetBarCode into bitmaps,
+// beside libzint encoding the same data and rendering it into its 1-byte-per-pixel buffer
+// (OUT_BUFFER_INTERMEDIATE) at the same module size and bar height, with and without the
+// human-readable text, at a large (600 dpi) and a small (200 dpi) size. Barlib's bitmap is 1
+// bit per pixel, so zint writes 8 times the bytes for the same picture; zint has no 1-bit
+// raster output, and this buffer is its least work for a bitmap.
+//
+// Each case is repeated; the table gives the median rates and the min and median of the
+// ratio barlib / zint over the repeats, then the peak resident memory after each library.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zint.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,8 +22,8 @@
 
 namespace {
 
-constexpr int kCount = 100000;
-constexpr int kDpi = 600;
+constexpr int kCount = 20000;
+constexpr int kRepeats = 3;
 
 // 1,000 distinct texts per symbology, cycled.
 std::vector<std::string> Data(bool jan) {
@@ -35,117 +39,98 @@ std::vector<std::string> Data(bool jan) {
   return out;
 }
 
+constexpr int Px(double mm, int dpi) { return static_cast<int>(mm / 25.4 * dpi); }
+
 // A standard JAN-13 is 37.29 mm wide and 22.85 mm high with its text; the Code 128 label is
 // 50 mm by 12 mm with 3 mm text.
-constexpr int kJanWidth = static_cast<int>(37.29 / 25.4 * kDpi);
-constexpr int kJanHeight = static_cast<int>(22.85 / 25.4 * kDpi);
-constexpr int kC128Width = static_cast<int>(50 / 25.4 * kDpi);
-constexpr int kC128Height = static_cast<int>(12 / 25.4 * kDpi);
-constexpr int kC128Text = static_cast<int>(3 / 25.4 * kDpi);
-
-void Barlib(benchmark::State& state, bool jan) {
-  std::vector<std::string> data = Data(jan);
-  size_t i = 0;
-  for (auto _ : state) {
-    BarCodeInfo info{};
-    void* bitmap = nullptr;
-    const std::string& d = data[i++ % data.size()];
-    int status = jan ? GetBarCode(3, d.c_str(), nullptr, kJanWidth, kJanHeight, &info, 0, 1, 1,
-                                  nullptr, &bitmap, 0)
-                     : GetBarCode(6, d.c_str(), nullptr, kC128Width, kC128Height, &info, 0,
-                                  kC128Text, kC128Text, nullptr, &bitmap, 0);
-    if (status != 0) state.SkipWithError("GetBarCode failed");
-    plat::DeleteBitmap(bitmap);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-void Zint(benchmark::State& state, bool jan, bool render) {
-  std::vector<std::string> data = Data(jan);
-  // The module barlib chose for the same area, so zint's bitmap has the same size of bar.
-  BarCodeInfo info{};
-  GetBarCode(jan ? 3 : 6, data[0].c_str(), nullptr, jan ? kJanWidth : kC128Width, 100, &info, 0, 0,
-             0, nullptr, nullptr, 0);
-  size_t i = 0;
-  for (auto _ : state) {
-    zint_symbol* symbol = ZBarcode_Create();
-    symbol->symbology = jan ? BARCODE_EANX : BARCODE_CODE128;
-    symbol->scale = info.Narrow / 2.0f;
-    symbol->height = static_cast<float>((jan ? kJanHeight : kC128Height) / info.Narrow);
-    const std::string& d = data[i++ % data.size()];
-    const auto* text = reinterpret_cast<const unsigned char*>(d.c_str());
-    int error = render ? ZBarcode_Encode_and_Buffer(symbol, text, static_cast<int>(d.size()), 0)
-                       : ZBarcode_Encode(symbol, text, static_cast<int>(d.size()));
-    if (error >= ZINT_ERROR) state.SkipWithError(symbol->errtxt);
-    ZBarcode_Delete(symbol);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
+struct Case {
+  const char* name;
+  bool jan;
+  int width, height, text;  // pixels; text 0: no human-readable text
+};
+const Case kCases[] = {
+    {"jan13_600dpi_text", true, Px(37.29, 600), Px(22.85, 600), 1},
+    {"jan13_600dpi_bars", true, Px(37.29, 600), Px(22.85, 600), 0},
+    {"jan13_200dpi_text", true, Px(37.29, 200), Px(22.85, 200), 1},
+    {"jan13_200dpi_bars", true, Px(37.29, 200), Px(22.85, 200), 0},
+    {"code128_600dpi_text", false, Px(50, 600), Px(12, 600), Px(3, 600)},
+    {"code128_600dpi_bars", false, Px(50, 600), Px(12, 600), 0},
+    {"code128_200dpi_text", false, Px(50, 200), Px(12, 200), Px(3, 200)},
+    {"code128_200dpi_bars", false, Px(50, 200), Px(12, 200), 0},
+};
 
 long PeakKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
+long g_peakBarlib = 0, g_peakZint = 0;
 
-std::map<std::string, long> g_peak;
-
-void BarlibJan(benchmark::State& s) {
-  Barlib(s, true);
-  g_peak["barlib"] = PeakKb();
-}
-void BarlibC128(benchmark::State& s) {
-  Barlib(s, false);
-  g_peak["barlib"] = PeakKb();
-}
-void ZintJan(benchmark::State& s) {
-  Zint(s, true, false);
-  g_peak["zint"] = PeakKb();
-}
-void ZintC128(benchmark::State& s) {
-  Zint(s, false, false);
-  g_peak["zint"] = PeakKb();
-}
-void ZintJanBuffer(benchmark::State& s) {
-  Zint(s, true, true);
-  g_peak["zint"] = PeakKb();
-}
-void ZintC128Buffer(benchmark::State& s) {
-  Zint(s, false, true);
-  g_peak["zint"] = PeakKb();
+void Barlib(benchmark::State& state, const Case& c) {
+  std::vector<std::string> data = Data(c.jan);
+  size_t i = 0;
+  for (auto _ : state) {
+    BarCodeInfo info{};
+    void* bitmap = nullptr;
+    const std::string& d = data[i++ % data.size()];
+    int status = GetBarCode(c.jan ? 3 : 6, d.c_str(), nullptr, c.width, c.height, &info, 0, c.text,
+                            c.text, nullptr, &bitmap, 0);
+    if (status != 0) state.SkipWithError("GetBarCode failed");
+    plat::DeleteBitmap(bitmap);
+  }
+  state.SetItemsProcessed(state.iterations());
+  g_peakBarlib = PeakKb();
 }
 
-// barlib first, so the peak after its runs is its own.
-BENCHMARK(BarlibJan)->Name("barlib_jan13")->Iterations(kCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(BarlibC128)->Name("barlib_code128")->Iterations(kCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(ZintJan)->Name("zint_jan13")->Iterations(kCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(ZintC128)->Name("zint_code128")->Iterations(kCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(ZintJanBuffer)
-    ->Name("zint_jan13_bitmap")
-    ->Iterations(kCount)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ZintC128Buffer)
-    ->Name("zint_code128_bitmap")
-    ->Iterations(kCount)
-    ->Unit(benchmark::kMillisecond);
+void Zint(benchmark::State& state, const Case& c) {
+  std::vector<std::string> data = Data(c.jan);
+  // The module barlib chose for the same area, so zint's bars have the same size.
+  BarCodeInfo info{};
+  GetBarCode(c.jan ? 3 : 6, data[0].c_str(), nullptr, c.width, 100, &info, 0, 0, 0, nullptr,
+             nullptr, 0);
+  const int narrow = info.Narrow > 0 ? info.Narrow : 1;
+  size_t i = 0;
+  for (auto _ : state) {
+    zint_symbol* symbol = ZBarcode_Create();
+    symbol->symbology = c.jan ? BARCODE_EANX : BARCODE_CODE128;
+    symbol->output_options |= OUT_BUFFER_INTERMEDIATE;
+    symbol->show_hrt = c.text ? 1 : 0;
+    symbol->scale = narrow / 2.0f;  // zint's raster scale 1 is 2 pixels a module
+    symbol->height = static_cast<float>(c.height - (c.text ? c.height / 8 : 0)) / narrow;
+    const std::string& d = data[i++ % data.size()];
+    const auto* text = reinterpret_cast<const unsigned char*>(d.c_str());
+    int error = ZBarcode_Encode_and_Buffer(symbol, text, static_cast<int>(d.size()), 0);
+    if (error >= ZINT_ERROR) state.SkipWithError(symbol->errtxt);
+    benchmark::DoNotOptimize(symbol->bitmap);
+    ZBarcode_Delete(symbol);
+  }
+  state.SetItemsProcessed(state.iterations());
+  g_peakZint = PeakKb();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // barlib first, so the peak after its runs is its own.
+  for (const Case& c : kCases)
+    benchmark::RegisterBenchmark((std::string("barlib/") + c.name).c_str(), Barlib, c)
+        ->Iterations(kCount)
+        ->Repetitions(kRepeats)
+        ->Unit(benchmark::kMillisecond);
+  for (const Case& c : kCases)
+    benchmark::RegisterBenchmark((std::string("zint/") + c.name).c_str(), Zint, c)
+        ->Iterations(kCount)
+        ->Repetitions(kRepeats)
+        ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  RateCollector collector("items_per_second", true);
+  RateCollector collector("items_per_second");
   benchmark::RunSpecifiedBenchmarks(&collector);
-  std::printf("\n%-9s %14s %14s %14s %10s %10s\n", "symbology", "barlib/s", "zint enc/s",
-              "zint bitmap/s", "vs enc", "vs bitmap");
-  for (const char* kind : {"jan13", "code128"}) {
-    double ours = collector.rates[std::string("barlib_") + kind];
-    double enc = collector.rates[std::string("zint_") + kind];
-    double bmp = collector.rates[std::string("zint_") + kind + "_bitmap"];
-    std::printf("%-9s %14.0f %14.0f %14.0f %10.2f %10.2f\n", kind, ours, enc, bmp,
-                enc > 0 ? ours / enc : 0.0, bmp > 0 ? ours / bmp : 0.0);
+  PrintRatioHeader("codes/s");
+  for (const Case& c : kCases) {
+    std::string suffix = std::string(c.name) + "/iterations:" + std::to_string(kCount);
+    PrintRatioRow(c.name, collector.all["barlib/" + suffix], collector.all["zint/" + suffix]);
   }
-  std::printf("peak RSS: %ld KiB after barlib, %ld KiB after zint\n", g_peak["barlib"],
-              g_peak["zint"]);
+  std::printf("peak RSS: %ld KiB after barlib, %ld KiB after zint\n", g_peakBarlib, g_peakZint);
   benchmark::Shutdown();
   return 0;
 }

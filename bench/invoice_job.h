@@ -1,9 +1,12 @@
 // The invoice job of the print API benchmarks: an A4 form with a frame, a title, 41 row lines
-// and 40 rows of 8 fields, and the Japanese and numeric text of each cell.
+// and 40 rows of 8 fields, the Japanese and numeric text of each cell, and the job itself
+// through the print API (libprintapi.so loaded by file name).
 #pragma once
+#include <dlfcn.h>
 #include <iconv.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <string>
 
@@ -76,6 +79,63 @@ inline std::string Cell(int page, int row, int column) {
     default:
       return std::to_string((row % 9 + 1) * (100 + row * 10) * 11 / 10);
   }
+}
+
+// Every cell's Shift-JIS text, converted once before any clock starts: the ITEM column has
+// 100 texts, every other column depends on the row only.
+struct SjisCells {
+  std::string byRow[kRows][kColumns];
+  std::string items[100];
+  SjisCells() {
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c) byRow[r][c] = Sjis(Cell(0, r, c));
+    for (int k = 0; k < 100; ++k) items[k] = Sjis("商品名サンプル" + std::to_string(k));
+  }
+  const std::string& At(int page, int row, int column) const {
+    return column == 1 ? items[(page * 7 + row) % 100] : byRow[row][column];
+  }
+};
+
+struct Api {
+  void* lib = nullptr;
+  int (*KyInit)() = nullptr;
+  int (*KyQuit)(int) = nullptr;
+  int (*KySetForm)(int, const char*, int) = nullptr;
+  int (*KyEndPage)(int) = nullptr;
+  int (*KysOutn)(int, const char*, int, const char*) = nullptr;
+  bool Load() {
+    lib = dlopen((ExeDir() + "/../lib/paxmere/libprintapi.so").c_str(), RTLD_NOW);
+    if (!lib) return false;
+    KyInit = reinterpret_cast<int (*)()>(dlsym(lib, "KyInit"));
+    KyQuit = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyQuit"));
+    KySetForm = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(lib, "KySetForm"));
+    KyEndPage = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyEndPage"));
+    KysOutn = reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(lib, "KysOutn"));
+    return KyInit && KyQuit && KySetForm && KyEndPage && KysOutn;
+  }
+};
+
+// One session of `pages` invoice pages (PAXMERE_HOME and QZREPORT.INI already set): KySetForm
+// before every page, or before the first only; `opened` runs with the session open, before
+// the first page. Returns the seconds from KyInit to KyQuit, or -1 when a call failed.
+template <typename Opened>
+double RunJob(const Api& api, const std::string& form, const SjisCells& cells, int pages,
+              bool formEveryPage, Opened opened) {
+  auto start = std::chrono::steady_clock::now();
+  int h = api.KyInit();
+  if (h <= 0) return -1;
+  opened();
+  int bad = 0;
+  for (int p = 0; p < pages; ++p) {
+    if (p == 0 || formEveryPage) bad += api.KySetForm(h, form.c_str(), 1) != 0;
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c)
+        api.KysOutn(h, kNames[c], r + 1, cells.At(p, r, c).c_str());
+    bad += api.KyEndPage(h) != 0;
+  }
+  bad += api.KyQuit(h) != 0;
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return bad ? -1 : s;
 }
 
 }  // namespace invoice_job

@@ -1,14 +1,13 @@
 // The PDF linearizer on a 10,000-page file of the PDF writer (a text line and a framed box
 // per page, the default Japanese fonts on every page), beside `qpdf --linearize` of the same
-// file in the same run. Both run as child processes, so the times include a process start
-// each and the peak resident memory (from wait4) is each one's own; the linearizer is also
-// timed in process. Prints both, with the ratios ours / qpdf.
+// file in the same run, once as qpdf does it by default (it decodes and re-encodes every
+// stream) and once with `--stream-data=preserve` (streams copied as they are, as ours does).
+// All run as child processes, so the times include a process start each and the peak
+// resident memory (from wait4) is each one's own; the linearizer is also timed in process.
+// Each is repeated; the table gives the median seconds and the min and median of the speed
+// ratio ours / qpdf (qpdf's seconds over ours) and the peak memory ratio.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "pdfwriter/linearize.h"
 #include "pdfwriter/pdf_writer.h"
-
-extern char** environ;
+#include "rate_collector.h"
 
 namespace {
 
@@ -76,47 +75,22 @@ bool MakeSource() {
   return pdf::PdfEndDocument() == 1;
 }
 
-struct ChildRun {
-  double seconds = 0;
-  long peakKb = 0;
-  int status = -1;
-};
-
-ChildRun Spawn(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  ChildRun run;
-  pid_t pid = 0;
-  auto t0 = std::chrono::steady_clock::now();
-  if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    run.peakKb = usage.ru_maxrss;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  return run;
-}
-
-std::map<std::string, ChildRun> g_last;
+// Every repetition's child run, by name.
+std::map<std::string, std::vector<ChildRun>> g_runs;
 
 void Child(benchmark::State& state, const std::string& name) {
   std::string work = g_dir + "/work.pdf", out = g_dir + "/qpdf.pdf";
   for (auto _ : state) {
     CopyFile(g_source, work);
-    ChildRun r = name == "ours" ? Spawn({g_self, "--linearize-child", work})
-                                : Spawn({"qpdf", "--linearize", g_source, out});
+    ChildRun r = name == "ours"   ? SpawnChild({g_self, "--linearize-child", work})
+                 : name == "qpdf" ? SpawnChild({"qpdf", "--linearize", g_source, out})
+                                  : SpawnChild({"qpdf", "--linearize", "--stream-data=preserve",
+                                                g_source, out});
     if (r.status != 0) state.SkipWithError("linearizing failed");
     state.SetIterationTime(r.seconds);
-    g_last[name] = r;
+    state.counters["peak_MiB"] = r.peakKb / 1024.0;
+    g_runs[name].push_back(r);
   }
-  state.counters["peak_MiB"] = g_last[name].peakKb / 1024.0;
 }
 
 void InProcess(benchmark::State& state) {
@@ -131,16 +105,25 @@ void InProcess(benchmark::State& state) {
 
 void Ours(benchmark::State& s) { Child(s, "ours"); }
 void Qpdf(benchmark::State& s) { Child(s, "qpdf"); }
+void QpdfPreserve(benchmark::State& s) { Child(s, "qpdf_preserve"); }
 
 BENCHMARK(InProcess)->Name("pdflinearize_in_process")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)
     ->Name("pdflinearize_child")
-    ->Iterations(3)
+    ->Iterations(1)
+    ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Qpdf)
     ->Name("qpdf_linearize")
-    ->Iterations(3)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(QpdfPreserve)
+    ->Name("qpdf_linearize_preserve")
+    ->Iterations(1)
+    ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -149,10 +132,8 @@ BENCHMARK(Qpdf)
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--linearize-child") == 0)
     return pdf::PdfLinearize(argv[2]) == 0 ? 0 : 1;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return 1;
-  g_self.assign(self, static_cast<size_t>(n));
+  g_self = SelfPath();
+  if (g_self.empty()) return 1;
   if (!MakeSource()) {
     std::fprintf(stderr, "cannot write the %d-page source file\n", kPages);
     return 1;
@@ -162,14 +143,24 @@ int main(int argc, char** argv) {
   std::printf("source: %d pages, %lld bytes\n", kPages, static_cast<long long>(st.st_size));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  const ChildRun& ours = g_last["ours"];
-  const ChildRun& qpdf = g_last["qpdf"];
-  std::printf("\n%-12s %10s %12s\n", "", "seconds", "peak MiB");
-  std::printf("%-12s %10.3f %12.1f\n", "pdflinearize", ours.seconds, ours.peakKb / 1024.0);
-  std::printf("%-12s %10.3f %12.1f\n", "qpdf", qpdf.seconds, qpdf.peakKb / 1024.0);
-  if (qpdf.seconds > 0 && qpdf.peakKb > 0)
-    std::printf("ratio ours/qpdf: time %.2f, peak memory %.2f\n", ours.seconds / qpdf.seconds,
-                static_cast<double>(ours.peakKb) / static_cast<double>(qpdf.peakKb));
+  // Rates (1 / seconds) and peaks per repetition, paired by repetition.
+  auto rates = [](const std::string& name) {
+    std::vector<double> v;
+    for (const ChildRun& r : g_runs[name]) v.push_back(r.seconds > 0 ? 1 / r.seconds : 0);
+    return v;
+  };
+  auto peaks = [](const std::string& name) {
+    std::vector<double> v;
+    for (const ChildRun& r : g_runs[name]) v.push_back(r.peakKb / 1024.0);
+    return v;
+  };
+  PrintRatioHeader("runs/s");
+  PrintRatioRow("speed vs qpdf", rates("ours"), rates("qpdf"));
+  PrintRatioRow("speed vs qpdf --stream-data=preserve", rates("ours"), rates("qpdf_preserve"));
+  // A memory ratio below 1 means ours needs less.
+  PrintRatioHeader("peak MiB");
+  PrintRatioRow("memory vs qpdf", peaks("ours"), peaks("qpdf"));
+  PrintRatioRow("memory vs qpdf --stream-data=preserve", peaks("ours"), peaks("qpdf_preserve"));
   benchmark::Shutdown();
   for (const char* f : {"/source.pdf", "/work.pdf", "/qpdf.pdf"}) unlink((g_dir + f).c_str());
   rmdir(g_dir.c_str());

@@ -1,122 +1,156 @@
 // A 1,000-page invoice job through the print API into one PDF file (libprintapi.so loaded by
 // file name, printer kind PDF): each page is an A4 form with a frame, a title, 41 row lines
-// and 40 rows of 8 fields of Japanese text and amounts. Reports pages per second and the peak
-// resident size of the process. The peer is ReportLab (python3-reportlab) writing the same
-// page content with its built-in Japanese CID font, run as a child process; without it the
-// peer is skipped. Ratio = our pages per second / ReportLab's.
+// and 40 rows of 8 fields of Japanese text and amounts, KySetForm before every page (as most
+// applications do) and, apart, only before the first. The cell texts are converted to
+// Shift-JIS before any clock starts.
+//
+// Peers, run as child processes in the same run and timed the same way (process start
+// included on their side): ReportLab (python3-reportlab) writing the same page content with
+// its built-in Japanese CID font, with page compression off and on, like our
+// [PDF] UseFlatDecode False and True; and cairo (pdfout_cairo, built here) drawing it on a
+// PDF surface, which always compresses and embeds a font subset. Each is repeated; the table
+// gives the median rates and the min and median of the ratio ours / peer over the repeats.
+//
+// The memory figure is the peak resident size of a child process printing 10,000 pages.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <iconv.h>
-#include <sys/resource.h>
+#include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 
+#include "child_run.h"
 #include "invoice_job.h"
+#include "rate_collector.h"
 
 namespace {
 
-using invoice_job::Cell;
+using invoice_job::Api;
 using invoice_job::ExeDir;
-using invoice_job::Form;
-using invoice_job::kColumns;
-using invoice_job::kNames;
-using invoice_job::kRows;
-using invoice_job::Sjis;
+using invoice_job::SjisCells;
 
 constexpr int kPages = 1000;
-double g_ours = 0, g_oursEveryPage = 0, g_peer = 0;
+constexpr int kMemoryPages = 10000;
+constexpr int kRepeats = 3;
 
-struct Api {
-  int (*KyInit)();
-  int (*KyQuit)(int);
-  int (*KySetForm)(int, const char*, int);
-  int (*KyEndPage)(int);
-  int (*KysOutn)(int, const char*, int, const char*);
-};
+std::string g_home;
 
-void OurJob(benchmark::State& state) {
-  // range(0) 1: KySetForm before every page, as most applications do; 0: once, at the start.
-  const bool formEveryPage = state.range(0) != 0;
-  void* lib = dlopen((ExeDir() + "/../lib/paxmere/libprintapi.so").c_str(), RTLD_NOW);
-  if (!lib) return state.SkipWithError("libprintapi.so not found");
-  Api api{reinterpret_cast<int (*)()>(dlsym(lib, "KyInit")),
-          reinterpret_cast<int (*)(int)>(dlsym(lib, "KyQuit")),
-          reinterpret_cast<int (*)(int, const char*, int)>(dlsym(lib, "KySetForm")),
-          reinterpret_cast<int (*)(int)>(dlsym(lib, "KyEndPage")),
-          reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(lib, "KysOutn"))};
-  char dir[] = "/tmp/pdfbench-XXXXXX";
-  std::string home = mkdtemp(dir);
-  std::string form = home + "/invoice.frm";
-  std::ofstream(form, std::ios::binary) << Form();
-  std::ofstream(home + "/QZREPORT.INI", std::ios::binary)
-      << "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" << home << "\r\n";
-  setenv("PAXMERE_HOME", home.c_str(), 1);
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    int h = api.KyInit();
-    if (h <= 0) return state.SkipWithError("KyInit failed");
-    int bad = 0;
-    for (int p = 0; p < kPages; ++p) {
-      if (p == 0 || formEveryPage) bad += api.KySetForm(h, form.c_str(), 1) != 0;
-      for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kColumns; ++c)
-          api.KysOutn(h, kNames[c], r + 1, Sjis(Cell(p, r, c)).c_str());
-      bad += api.KyEndPage(h) != 0;
-    }
-    bad += api.KyQuit(h) != 0;
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (bad) state.SkipWithError("a print call failed");
-    g_ours = kPages / s;
-    if (formEveryPage) g_oursEveryPage = g_ours;
-    state.SetIterationTime(s);
+void RemoveFilesIn(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') unlink((dir + "/" + e->d_name).c_str());
+    closedir(d);
   }
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  state.counters["pages_per_s"] = g_ours;
-  state.counters["peak_rss_MB"] = u.ru_maxrss / 1024.0;
-  std::string rm = "rm -rf '" + home + "'";
-  if (system(rm.c_str()) != 0) state.SkipWithError("cleanup failed");
 }
 
-void ReportLabJob(benchmark::State& state) {
+// Our job in this process: seconds, or -1.
+double OurJob(const Api& api, const SjisCells& cells, bool flate, bool formEveryPage, int pages) {
+  const std::string out = g_home + "/out";
+  mkdir(out.c_str(), 0700);
+  RemoveFilesIn(out);
+  std::ofstream(g_home + "/QZREPORT.INI", std::ios::binary)
+      << "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" << out
+      << "\r\nUseFlatDecode=" << (flate ? "True" : "False") << "\r\n";
+  setenv("PAXMERE_HOME", g_home.c_str(), 1);
+  double s = invoice_job::RunJob(api, g_home + "/invoice.frm", cells, pages, formEveryPage, [] {});
+  RemoveFilesIn(out);
+  return s;
+}
+
+void Ours(benchmark::State& state, bool flate, bool formEveryPage) {
+  static Api api;
+  if (!api.lib && !api.Load()) return state.SkipWithError("libprintapi.so not found");
+  static const SjisCells cells;
+  for (auto _ : state) {
+    double s = OurJob(api, cells, flate, formEveryPage, kPages);
+    if (s <= 0) return state.SkipWithError("a print call failed");
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = kPages / s;
+  }
+}
+
+std::string SystemPython() {
   // The distribution's package installs into the system interpreter, which may not be the
   // first python3 on PATH.
-  std::string python;
   for (const char* p : {"/usr/bin/python3", "python3"})
-    if (python.empty() &&
-        system((std::string(p) + " -c 'import reportlab' >/dev/null 2>&1").c_str()) == 0)
-      python = p;
-  if (python.empty()) return state.SkipWithError("python3-reportlab not installed: peer skipped");
-  std::string script = std::string(PAXMERE_BENCH_DIR) + "/pdfout_reportlab.py";
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    std::string cmd =
-        python + " '" + script + "' " + std::to_string(kPages) + " /tmp/pdfbench-peer.pdf";
-    if (system(cmd.c_str()) != 0) return state.SkipWithError("ReportLab run failed");
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_peer = kPages / s;
-    state.SetIterationTime(s);
-  }
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  state.counters["pages_per_s"] = g_peer;
-  state.counters["peak_rss_MB"] = u.ru_maxrss / 1024.0;
-  if (g_oursEveryPage > 0) state.counters["ratio_ours_to_peer"] = g_oursEveryPage / g_peer;
-  std::remove("/tmp/pdfbench-peer.pdf");
+    if (system((std::string(p) + " -c 'import reportlab' >/dev/null 2>&1").c_str()) == 0) return p;
+  return "";
 }
 
-BENCHMARK(OurJob)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ReportLabJob)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void Peer(benchmark::State& state, const std::vector<std::string>& argv, const char* missing) {
+  if (argv.empty() || argv[0].empty()) return state.SkipWithError(missing);
+  ChildRun r;
+  for (auto _ : state) {
+    r = SpawnChild(argv);
+    if (r.status != 0) return state.SkipWithError("the peer failed");
+    state.SetIterationTime(r.seconds);
+    state.counters["pages_per_s"] = kPages / r.seconds;
+  }
+  state.counters["peak_rss_MB"] = r.peakKb / 1024.0;
+  std::remove((g_home + "/peer.pdf").c_str());
+}
+
+void ReportLab(benchmark::State& state, bool compress) {
+  static const std::string python = SystemPython();
+  std::vector<std::string> argv;
+  if (!python.empty())
+    argv = {python, std::string(PAXMERE_BENCH_DIR) + "/pdfout_reportlab.py",
+            std::to_string(kPages), g_home + "/peer.pdf", compress ? "1" : "0"};
+  Peer(state, argv, "python3-reportlab not installed: peer skipped");
+}
+
+void Cairo(benchmark::State& state) {
+  std::string program = ExeDir() + "/pdfout_cairo";
+  std::vector<std::string> argv;
+  if (access(program.c_str(), X_OK) == 0) argv = {program, std::to_string(kPages), g_home + "/peer.pdf"};
+  Peer(state, argv, "pdfout_cairo not built: peer skipped");
+}
+
+#define REPEATED(b) b->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond)
+REPEATED(BENCHMARK_CAPTURE(Ours, plain, false, true)->Name("ours_plain"));
+REPEATED(BENCHMARK_CAPTURE(Ours, flate, true, true)->Name("ours_flate"));
+REPEATED(BENCHMARK_CAPTURE(Ours, plain_form_once, false, false)->Name("ours_plain_form_once"));
+REPEATED(BENCHMARK_CAPTURE(ReportLab, plain, false)->Name("reportlab_plain"));
+REPEATED(BENCHMARK_CAPTURE(ReportLab, flate, true)->Name("reportlab_flate"));
+REPEATED(BENCHMARK(Cairo)->Name("cairo_flate"));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  char dir[] = "/tmp/pdfbench-XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  g_home = dir;
+  std::ofstream(g_home + "/invoice.frm", std::ios::binary) << invoice_job::Form();
+  if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0) {
+    Api api;
+    if (!api.Load()) return 1;
+    SjisCells cells;
+    int rc = OurJob(api, cells, false, true, std::atoi(argv[2])) > 0 ? 0 : 1;
+    std::string rm = "rm -rf '" + g_home + "'";
+    return system(rm.c_str()) == 0 ? rc : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  RateCollector collector("pages_per_s", true);
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  auto& all = collector.all;
+  PrintRatioHeader("pages/s");
+  PrintRatioRow("uncompressed vs ReportLab", all["ours_plain"], all["reportlab_plain"]);
+  PrintRatioRow("Flate vs ReportLab Flate", all["ours_flate"], all["reportlab_flate"]);
+  PrintRatioRow("Flate vs cairo", all["ours_flate"], all["cairo_flate"]);
+  PrintRatioRow("uncompressed vs cairo", all["ours_plain"], all["cairo_flate"]);
+  PrintRatioRow("form once vs every page", all["ours_plain_form_once"], all["ours_plain"]);
+  ChildRun memory =
+      SpawnChild({SelfPath(), "--memory-child", std::to_string(kMemoryPages)});
+  if (memory.status == 0)
+    std::printf("\npeak RSS of a %d-page job (uncompressed, child process): %.1f MB\n",
+                kMemoryPages, memory.peakKb / 1024.0);
+  else
+    std::printf("\nthe %d-page memory run failed\n", kMemoryPages);
+  benchmark::Shutdown();
+  std::string rm = "rm -rf '" + g_home + "'";
+  return system(rm.c_str()) == 0 ? 0 : 1;
+}

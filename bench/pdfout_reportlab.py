@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The peer of pdfout_bench: the same invoice page content written with ReportLab.
 
-pdfout_reportlab.py <pages> <out.pdf>: A4 pages with a frame, a title, 41 row lines and
-40 rows of 8 Japanese and numeric cells, in ReportLab's built-in Japanese CID font.
+pdfout_reportlab.py <pages> <out.pdf> <compress 0|1>: A4 pages with a frame, a title, 41 row lines and
+40 rows of 8 Japanese and numeric cells, in ReportLab's built-in Japanese CID font; page
+streams Flate-compressed or not, as the third argument says.
 """
 import sys
 
@@ -23,9 +24,9 @@ def cell(page, row, column):
 
 
 def main():
-    pages, out = int(sys.argv[1]), sys.argv[2]
+    pages, out, compress = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
     pdfmetrics.registerFont(UnicodeCIDFont("HeiseiMin-W3"))
-    c = canvas.Canvas(out, pagesize=A4)
+    c = canvas.Canvas(out, pagesize=A4, pageCompression=compress)
     height = A4[1]
     for p in range(pages):
         c.setLineWidth(8 * DOT)

@@ -2,40 +2,36 @@
 // row lines and 40 rows of 8 fields of Japanese text and amounts) through the print API to
 // PostScript: libprintapi.so loaded by file name, printer kind XEROX, job spool mode, spool
 // method 2 into one file named as a print manager names it (PM_SetSpoolFileName of the
-// loaded libxeroxout.so). Reports pages per second and spooled bytes per page.
+// loaded libxeroxout.so), KySetForm before every page. The cell texts are converted to
+// Shift-JIS before any clock starts. Reports pages per second and spooled bytes per page.
 //
 // The peer is Ghostscript's ps2write making PostScript of the same job: the job is printed
 // to PDF through the same print API (kind PDF, not timed), then gs converts that file, timed
-// in the same run. Ratio = our pages per second / ps2write's.
+// in the same run as a child process. Both are repeated; the table gives the median rates and
+// the min and median of the ratio ours / ps2write over the repeats.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
-#include <iconv.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "child_run.h"
 #include "invoice_job.h"
+#include "rate_collector.h"
 
 namespace {
 
-using invoice_job::Cell;
+using invoice_job::Api;
 using invoice_job::ExeDir;
-using invoice_job::Form;
-using invoice_job::kColumns;
-using invoice_job::kNames;
-using invoice_job::kRows;
-using invoice_job::Sjis;
+using invoice_job::SjisCells;
 
 constexpr int kPages = 1000;
-double g_ours = 0, g_peer = 0;
+constexpr int kRepeats = 3;
 std::string g_home, g_pdf;
 
 long FileSize(const std::string& path) {
@@ -43,128 +39,88 @@ long FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-struct Api {
-  void* lib = nullptr;
-  int (*KyInit)() = nullptr;
-  int (*KyQuit)(int) = nullptr;
-  int (*KySetForm)(int, const char*, int) = nullptr;
-  int (*KyEndPage)(int) = nullptr;
-  int (*KysOutn)(int, const char*, int, const char*) = nullptr;
-  bool Load() {
-    lib = dlopen((ExeDir() + "/../lib/paxmere/libprintapi.so").c_str(), RTLD_NOW);
-    if (!lib) return false;
-    KyInit = reinterpret_cast<int (*)()>(dlsym(lib, "KyInit"));
-    KyQuit = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyQuit"));
-    KySetForm = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(lib, "KySetForm"));
-    KyEndPage = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyEndPage"));
-    KysOutn = reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(lib, "KysOutn"));
-    return KyInit && KyQuit && KySetForm && KyEndPage && KysOutn;
-  }
-};
-
-// One session of kPages pages with QZREPORT.INI text ini; before the first page `named` is
-// called with the session open. Returns the seconds, or -1 when a call failed.
-template <typename Named>
-double RunJob(Api& api, const std::string& ini, Named named) {
+void WriteIni(const std::string& ini) {
   std::ofstream(g_home + "/QZREPORT.INI", std::ios::binary) << ini;
   setenv("PAXMERE_HOME", g_home.c_str(), 1);
-  std::string form = g_home + "/invoice.frm";
-  auto start = std::chrono::steady_clock::now();
-  int h = api.KyInit();
-  if (h <= 0) return -1;
-  named();
-  int bad = 0;
-  for (int p = 0; p < kPages; ++p) {
-    bad += api.KySetForm(h, form.c_str(), 1) != 0;
-    for (int r = 0; r < kRows; ++r)
-      for (int c = 0; c < kColumns; ++c)
-        api.KysOutn(h, kNames[c], r + 1, Sjis(Cell(p, r, c)).c_str());
-    bad += api.KyEndPage(h) != 0;
-  }
-  bad += api.KyQuit(h) != 0;
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return bad ? -1 : s;
-}
-
-void Setup() {
-  if (!g_home.empty()) return;
-  char dir[] = "/tmp/psbench-XXXXXX";
-  g_home = mkdtemp(dir);
-  std::ofstream(g_home + "/invoice.frm", std::ios::binary) << Form();
 }
 
 void OurJob(benchmark::State& state) {
-  Setup();
-  Api api;
-  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  static Api api;
+  if (!api.lib && !api.Load()) return state.SkipWithError("libprintapi.so not found");
+  static const SjisCells cells;
   const std::string spool = g_home + "/INVOICE.RAW";
   for (auto _ : state) {
     std::remove(spool.c_str());
-    double s = RunJob(
-        api,
+    WriteIni(
         "[Printer]\r\nDevice=XEROX\r\n[SpoolMode]\r\nMode=1\r\n"
-        "[PrintManage]\r\nSpoolMethod=2\r\n",
-        [&] {
-          // The back-end printapi loaded: its spool file is named as a print
-          // manager names it.
-          void* b =
-              dlopen((ExeDir() + "/../lib/paxmere/libxeroxout.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-          auto name =
-              b ? reinterpret_cast<int (*)(const char*)>(dlsym(b, "PM_SetSpoolFileName")) : nullptr;
-          if (name) name(spool.c_str());
-          if (b) dlclose(b);
-        });
+        "[PrintManage]\r\nSpoolMethod=2\r\n");
+    double s = invoice_job::RunJob(api, g_home + "/invoice.frm", cells, kPages, true, [&] {
+      // The back-end printapi loaded: its spool file is named as a print manager names it.
+      void* b = dlopen((ExeDir() + "/../lib/paxmere/libxeroxout.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+      auto name = b ? reinterpret_cast<int (*)(const char*)>(dlsym(b, "PM_SetSpoolFileName")) : nullptr;
+      if (name) name(spool.c_str());
+      if (b) dlclose(b);
+    });
     if (s < 0) return state.SkipWithError("a print call failed");
     long bytes = FileSize(spool);
     if (bytes <= 0) return state.SkipWithError("no spool file");
-    g_ours = kPages / s;
     state.SetIterationTime(s);
-    state.counters["pages_per_s"] = g_ours;
+    state.counters["pages_per_s"] = kPages / s;
     state.counters["bytes_per_page"] = static_cast<double>(bytes) / kPages;
   }
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  state.counters["peak_rss_MB"] = u.ru_maxrss / 1024.0;
 }
 
-void Ps2WriteJob(benchmark::State& state) {
-  Setup();
-  if (system("gs --version >/dev/null 2>&1") != 0)
-    return state.SkipWithError("gs not installed: peer skipped");
+// The same job as PDF (not timed): the input of ps2write.
+bool MakePdf() {
   Api api;
-  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
-  // The same job as PDF (not timed): the input of ps2write.
+  if (!api.Load()) return false;
   const std::string out = g_home + "/pdf";
   mkdir(out.c_str(), 0700);
-  if (RunJob(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n", [] {}) < 0)
-    return state.SkipWithError("the PDF job failed");
+  WriteIni("[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n");
+  SjisCells cells;
+  if (invoice_job::RunJob(api, g_home + "/invoice.frm", cells, kPages, true, [] {}) < 0) return false;
   if (DIR* d = opendir(out.c_str())) {
     while (dirent* e = readdir(d))
       if (e->d_name[0] != '.') g_pdf = out + "/" + e->d_name;
     closedir(d);
   }
-  if (g_pdf.empty()) return state.SkipWithError("no PDF file");
-  const std::string ps = g_home + "/ps2write.ps";
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile='" + ps +
-                      "' '" + g_pdf + "'";
-    if (system(cmd.c_str()) != 0) return state.SkipWithError("ps2write failed");
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_peer = kPages / s;
-    state.SetIterationTime(s);
-    state.counters["pages_per_s"] = g_peer;
-    state.counters["bytes_per_page"] = static_cast<double>(FileSize(ps)) / kPages;
-  }
-  if (g_ours > 0) state.counters["ratio_ours_to_peer"] = g_ours / g_peer;
-  std::string rm = "rm -rf '" + g_home + "'";
-  if (system(rm.c_str()) != 0) state.SkipWithError("cleanup failed");
-  g_home.clear();
+  return !g_pdf.empty();
 }
 
-BENCHMARK(OurJob)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Ps2WriteJob)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+void Ps2WriteJob(benchmark::State& state) {
+  if (system("gs --version >/dev/null 2>&1") != 0)
+    return state.SkipWithError("gs not installed: peer skipped");
+  if (g_pdf.empty() && !MakePdf()) return state.SkipWithError("the PDF job failed");
+  const std::string ps = g_home + "/ps2write.ps";
+  for (auto _ : state) {
+    ChildRun r = SpawnChild({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write",
+                             "-sOutputFile=" + ps, g_pdf});
+    if (r.status != 0) return state.SkipWithError("ps2write failed");
+    state.SetIterationTime(r.seconds);
+    state.counters["pages_per_s"] = kPages / r.seconds;
+    state.counters["bytes_per_page"] = static_cast<double>(FileSize(ps)) / kPages;
+  }
+}
+
+#define REPEATED(b) \
+  b->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond)
+REPEATED(BENCHMARK(OurJob)->Name("ours_postscript"));
+REPEATED(BENCHMARK(Ps2WriteJob)->Name("ps2write"));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  char dir[] = "/tmp/psbench-XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  g_home = dir;
+  std::ofstream(g_home + "/invoice.frm", std::ios::binary) << invoice_job::Form();
+  benchmark::Initialize(&argc, argv);
+  RateCollector collector("pages_per_s", true);
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  PrintRatioHeader("pages/s");
+  PrintRatioRow("PostScript vs ps2write", collector.all["ours_postscript"],
+                collector.all["ps2write"]);
+  benchmark::Shutdown();
+  std::string rm = "rm -rf '" + g_home + "'";
+  return system(rm.c_str()) == 0 ? 0 : 1;
+}

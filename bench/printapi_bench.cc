@@ -1,0 +1,170 @@
+// Field calls through the print API as an application makes them: KyInit, KySetForm, KysOut
+// for each of 200 fields, KyEndPage, for 2,000 pages, then KyQuit, with the test back-end as
+// the printer (libtestout.so found under the name of a real back-end through the module
+// override; trace and page images off, a RAW job to a file port). Reports field calls per
+// second over the field calls alone and over the whole job (page ends included). There is no
+// outside peer that takes these calls; the floor beside it is the same job sent straight to
+// the back-end's from1A (as printapi sends it: FDID, then the data line), in the same run,
+// and the ratio print API / straight shows what the print API's own layer costs.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/module.h"
+#include "printapi/printapi.h"
+#include "rate_collector.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFields = 200;
+constexpr int kPages = 2000;
+constexpr int kRepeats = 3;
+
+// 200 fields in 50 rows of 4, Keta 12, left aligned.
+std::string Form() {
+  std::string f = "Page 2 0 0 0 0 0 1 1 \"Bench\"\r\n";
+  for (int i = 0; i < kFields; ++i) {
+    int x = 100 + (i % 4) * 800, y = 100 + (i / 4) * 90;
+    f += "Field " + std::to_string(i + 1) + " f" + std::to_string(i) + " 0 12 1 1 1 1 " +
+         std::to_string(x + 700) + " 0 " + std::to_string(x) + " " + std::to_string(y) +
+         " 105 0 0 0 0 0 0 0 0 0 0 " + std::to_string(i % 6) +
+         " \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+  }
+  return f;
+}
+
+struct Setup {
+  std::string home, form, lib;
+  std::string names[kFields], values[100][kFields];
+  Setup() {
+    char tmpl[] = "/tmp/printapi_benchXXXXXX";
+    home = mkdtemp(tmpl);
+    std::string modules = home + "/modules";
+    fs::create_directories(modules);
+    lib = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
+    fs::create_symlink(lib + "/libtestout.so", modules + "/libnpdlout.so");
+    setenv("PAXMERE_HOME", home.c_str(), 1);
+    setenv("PAXMERE_MODULE_OVERRIDE", modules.c_str(), 1);
+    setenv("PAXMERE_MODULE_PATH", modules.c_str(), 1);
+    setenv("PAXMERE_TESTOUT_TRACE", "off", 1);
+    unsetenv("PAXMERE_TESTOUT_PBM");
+    std::ofstream(home + "/QZREPORT.INI")
+        << "[Printer]\r\nDevice=NPDL2\r\nOutput=Printer\r\nPrinter=TESTPR\r\n"
+           "[PrintManage]\r\nSpoolMethod=1\r\n[SpoolMode]\r\nMode=1\r\n";
+    std::ofstream(home + "/WIN.INI") << "[Devices]\r\nTESTPR=zev," << home << "/out.prn\r\n";
+    form = home + "/BENCH.FRM";
+    std::ofstream(form, std::ios::binary) << Form();
+    // The texts are made before any clock starts; 100 pages of them, cycled.
+    for (int i = 0; i < kFields; ++i) names[i] = "f" + std::to_string(i);
+    for (int p = 0; p < 100; ++p)
+      for (int i = 0; i < kFields; ++i)
+        values[p][i] = "V" + std::to_string(p) + "-" + std::to_string(i);
+  }
+  ~Setup() { fs::remove_all(home); }
+};
+
+Setup& S() {
+  static Setup s;
+  return s;
+}
+
+using Clock = std::chrono::steady_clock;
+
+void PrintApiJob(benchmark::State& state) {
+  Setup& s = S();
+  for (auto _ : state) {
+    double fieldSeconds = 0;
+    auto start = Clock::now();
+    int h = KyInit();
+    if (h <= 0) return state.SkipWithError("KyInit failed");
+    int bad = KySetForm(h, s.form.c_str(), 1) != 0;
+    for (int p = 0; p < kPages; ++p) {
+      auto t0 = Clock::now();
+      for (int i = 0; i < kFields; ++i)
+        bad += KysOut(h, s.names[i].c_str(), s.values[p % 100][i].c_str()) != 0;
+      fieldSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+      bad += KyEndPage(h) != 0;
+    }
+    bad += KyQuit(h) != 0;
+    double all = std::chrono::duration<double>(Clock::now() - start).count();
+    if (bad) return state.SkipWithError("a print call failed");
+    state.SetIterationTime(all);
+    state.counters["field_calls_per_s"] = kFields * kPages / fieldSeconds;
+    state.counters["job_field_calls_per_s"] = kFields * kPages / all;
+  }
+}
+
+// The same job straight into the back-end's entries, as printapi drives them.
+void StraightJob(benchmark::State& state) {
+  Setup& s = S();
+  void* backend = dlopen((s.lib + "/libtestout.so").c_str(), RTLD_NOW);
+  if (!backend) return state.SkipWithError("libtestout.so not found");
+  auto from1A = reinterpret_cast<int (*)(int, char*)>(dlsym(backend, "from1A"));
+  auto alloc = reinterpret_cast<int (*)(const char*)>(dlsym(backend, "AllocInitialize"));
+  auto dealloc = reinterpret_cast<int (*)()>(dlsym(backend, "DeAlloc"));
+  auto init = reinterpret_cast<int (*)(int, void*)>(dlsym(backend, "InitPrinter"));
+  auto signal = reinterpret_cast<int (*)(int)>(dlsym(backend, "Start_End_Signal"));
+  auto spool = reinterpret_cast<int (*)(const char*)>(dlsym(backend, "PM_SetSpoolFileName"));
+  if (!from1A || !alloc || !dealloc || !init || !signal || !spool)
+    return state.SkipWithError("an entry of libtestout.so is missing");
+  auto send = [&](std::string text) { from1A(static_cast<int>(text.size()), text.data()); };
+  std::string fdid[kFields];
+  for (int i = 0; i < kFields; ++i) fdid[i] = "/{FDID " + s.names[i] + "}/\r\n";
+  std::string lines[100][kFields];
+  for (int p = 0; p < 100; ++p)
+    for (int i = 0; i < kFields; ++i) lines[p][i] = s.values[p][i] + "\r\n";
+  for (auto _ : state) {
+    double fieldSeconds = 0;
+    auto start = Clock::now();
+    init(0, nullptr);
+    signal(0);
+    spool((s.home + "/STRAIGHT.PRN").c_str());
+    alloc(s.form.c_str());
+    send("/{READ " + s.form + "}/\r\n");
+    send("/{MODE R}/\r\n");
+    for (int p = 0; p < kPages; ++p) {
+      auto t0 = Clock::now();
+      for (int i = 0; i < kFields; ++i) {
+        from1A(static_cast<int>(fdid[i].size()), fdid[i].data());
+        std::string& line = lines[p % 100][i];
+        from1A(static_cast<int>(line.size()), line.data());
+      }
+      fieldSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+      send("/{EOFD}/\r\n");
+    }
+    signal(1);
+    dealloc();
+    double all = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(all);
+    state.counters["field_calls_per_s"] = kFields * kPages / fieldSeconds;
+    state.counters["job_field_calls_per_s"] = kFields * kPages / all;
+  }
+  dlclose(backend);
+}
+
+#define REPEATED(b) \
+  b->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond)
+REPEATED(BENCHMARK(PrintApiJob)->Name("printapi_fields"));
+REPEATED(BENCHMARK(StraightJob)->Name("straight_fields"));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateCollector fields("field_calls_per_s", true);
+  benchmark::RunSpecifiedBenchmarks(&fields);
+  PrintRatioHeader("calls/s");
+  PrintRatioRow("field calls: print API vs straight", fields.all["printapi_fields"],
+                fields.all["straight_fields"]);
+  benchmark::Shutdown();
+  return 0;
+}
