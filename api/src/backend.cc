@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "debug_log.h"
+#include "field_data.h"
 #include "limits.h"
 #include "platform/lasterror.h"
 #include "printer_kinds.h"
@@ -49,6 +50,10 @@ void WhenOutsideBackend(void (*fn)()) {
 void SendCommand(const std::string& text) {
   KySession& s = Session();
   if (!s.entries.from1A) return;
+  // Any command but a field selection may read a form or compose a page, which rewrites the
+  // engine's Field table that FindFieldIndex indexes.
+  if (text.compare(0, 7, "/{FDID ") != 0 && text.compare(0, 7, "/{RPID ") != 0)
+    FieldTableChanged();
   // A private copy: the engine upper-cases command texts in place.
   std::vector<char> buf(text.begin(), text.end());
   buf.push_back('\0');

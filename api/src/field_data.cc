@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "abi/form_records.h"
@@ -257,22 +259,85 @@ void FreeLinkFieldDelimiters() {
   Settings().delimiters_read = false;
 }
 
-int FindFieldIndex(const char* name) {
-  if (!name) return -1;
-  std::string wanted = name;
-  for (int i = 0; Field(i); ++i) {
-    std::string n = Text(Field(i)->Name, sizeof Field(i)->Name);
-    if (n.size() != wanted.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < n.size() && same; ++k) {
-      char a = n[k], b = wanted[k];
-      if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-      if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-      same = a == b;
-    }
-    if (same) return i;
+namespace {
+
+// The Field table's names folded to upper case (ASCII letters, every byte), each with its
+// first field. The engine rewrites the table when a form is read and the report layout moves
+// field copies while a page is composed, so the index is rebuilt when the table is handed
+// over again, when its size changes, at every KySetForm and page end (FieldTableChanged), and
+// a hit is checked against the record before it counts; a name the index lacks is searched
+// for the old way.
+struct FieldNameIndex {
+  const void* table = nullptr;
+  int lines = -1;
+  unsigned generation = 0;
+  std::vector<std::string> folded;
+  std::unordered_map<std::string_view, int> first;
+};
+
+unsigned g_table_generation = 1;
+
+void FoldAscii(const char* text, size_t n, std::string* out) {
+  out->assign(text, n);
+  for (char& c : *out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
+
+bool SameName(const engine::FieldRecord* f, std::string_view folded) {
+  size_t n = strnlen(f->Name, sizeof f->Name);
+  if (n != folded.size()) return false;
+  for (size_t k = 0; k < n; ++k) {
+    char a = f->Name[k];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+    if (a != folded[k]) return false;
   }
+  return true;
+}
+
+int LinearFindField(std::string_view folded) {
+  const KySession& s = Session();
+  const auto* table = static_cast<const engine::FieldRecord*>(s.field_table);
+  for (int i = 0; table && i < s.field_lines; ++i)
+    if (SameName(table + i, folded)) return i;
   return -1;
+}
+
+FieldNameIndex& NameIndex(bool force) {
+  static FieldNameIndex index;
+  const KySession& s = Session();
+  if (!force && index.table == s.field_table && index.lines == s.field_lines &&
+      index.generation == g_table_generation)
+    return index;
+  index.table = s.field_table;
+  index.lines = s.field_lines;
+  index.generation = g_table_generation;
+  index.first.clear();
+  const auto* table = static_cast<const engine::FieldRecord*>(s.field_table);
+  index.folded.assign(table ? s.field_lines : 0, std::string());
+  for (int i = 0; table && i < s.field_lines; ++i) {
+    FoldAscii(table[i].Name, strnlen(table[i].Name, sizeof table[i].Name), &index.folded[i]);
+    index.first.emplace(index.folded[i], i);  // keeps the first of a name
+  }
+  return index;
+}
+
+}  // namespace
+
+void FieldTableChanged() { ++g_table_generation; }
+
+int FindFieldIndex(const char* name) {
+  if (!name || !Session().field_table) return -1;
+  static std::string wanted;
+  FoldAscii(name, strlen(name), &wanted);
+  const auto* table = static_cast<const engine::FieldRecord*>(Session().field_table);
+  for (int round = 0; round < 2; ++round) {
+    FieldNameIndex& index = NameIndex(round == 1);
+    auto it = index.first.find(wanted);
+    if (it == index.first.end()) break;
+    if (it->second < Session().field_lines && SameName(table + it->second, wanted))
+      return it->second;
+  }
+  return LinearFindField(wanted);
 }
 
 void PrepareFieldData(const char* name, int repeat, std::string* text) {

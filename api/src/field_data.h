@@ -22,6 +22,9 @@ void PrepareFieldData(const char* name, int repeat, std::string* text);
 void CutTrailingBlanks(std::string* text);
 // Index of name in the engine's Field table (ASCII case ignored, first match); -1.
 int FindFieldIndex(const char* name);
+// The engine's Field table may have changed (a form was set, a page composed, the table
+// handed over): FindFieldIndex rebuilds its name index.
+void FieldTableChanged();
 
 // Decimal text of a real value: 16 significant digits, fixed point. False for values that
 // have no such text (magnitude 10^16 or more, infinities, not-a-numbers).

@@ -12,6 +12,7 @@
 #include "backend.h"
 #include "call_frame.h"
 #include "debug_log.h"
+#include "field_data.h"
 #include "limits.h"
 #include "linked_forms.h"
 #include "message_text.h"
@@ -444,6 +445,7 @@ PAXMERE_EXPORT void KySetFieldBufPtr(void* table, int count) {
                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(table)), count);
   s.field_table = table;
   s.field_lines = table && count > 0 ? count : 0;
+  printapi::FieldTableChanged();
 }
 
 }  // extern "C"

@@ -11,9 +11,15 @@ namespace {
 
 using namespace paxabi;  // the ordinals
 
+// Each entry is resolved once: looking an ordinal up reads the module's real path, and the
+// page loop calls several callbacks on every page.
+constexpr int kCachedOrdinals = 128;
+
 struct PrintApi {
   bool tried = false;
   plat::ModuleHandle module = nullptr;
+  bool resolved[kCachedOrdinals] = {};
+  void* entry[kCachedOrdinals] = {};
   ~PrintApi() {
     if (module) plat::FreeModule(module);
   }
@@ -30,7 +36,13 @@ void* Entry(int ordinal) {
     api.tried = true;
     api.module = plat::LoadModule("printapi.DLL", reinterpret_cast<const void*>(&Entry));
   }
-  return api.module ? plat::ModuleSymbolByOrdinal(api.module, ordinal) : nullptr;
+  if (!api.module) return nullptr;
+  if (ordinal < 0 || ordinal >= kCachedOrdinals) return plat::ModuleSymbolByOrdinal(api.module, ordinal);
+  if (!api.resolved[ordinal]) {
+    api.entry[ordinal] = plat::ModuleSymbolByOrdinal(api.module, ordinal);
+    api.resolved[ordinal] = true;
+  }
+  return api.entry[ordinal];
 }
 
 }  // namespace

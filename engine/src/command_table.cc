@@ -5,9 +5,12 @@
 //
 // Malformed command texts (unclosed, empty, over-long) never reach a fixed buffer: every
 // length is checked first, and an over-long text or argument gets status -40 and a log line.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -368,6 +371,98 @@ bool ScreenOutputTest() {
   return plat::SjisEqualNoCase(out, "Screen");
 }
 
+namespace {
+
+// The verbs by the four bytes after "/{", folded to upper case. Every verb of the table has
+// at least four there (the shortest is "/{DON}/"), so one look-up gives the one or two verbs
+// a line can be, each then compared whole. A literal that does not fit the key (shorter, or
+// not ASCII) is compared with every line, as before. The back-end's verbs are indexed when
+// the first command arrives for that descriptor; its table does not change at run time.
+struct VerbIndex {
+  const BackendDescriptor* backend = nullptr;
+  const BackendVerb* verbs = nullptr;
+  int verb_count = -1;
+  std::unordered_map<uint32_t, std::vector<int>> by_key;  // verb numbers, ascending
+  std::vector<int> unkeyed;                                // ascending too
+};
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool KeyOf(std::string_view text, uint32_t* key) {
+  if (text.size() < 6) return false;
+  uint32_t k = 0;
+  for (size_t i = 2; i < 6; ++i) k = k << 8 | static_cast<unsigned char>(AsciiUpper(text[i]));
+  *key = k;
+  return true;
+}
+
+bool IsAscii(const char* literal) {
+  for (const char* p = literal; *p; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  return true;
+}
+
+void AddVerb(VerbIndex* index, int verb, const char* literal) {
+  uint32_t key = 0;
+  if (IsAscii(literal) && KeyOf(literal, &key))
+    index->by_key[key].push_back(verb);
+  else
+    index->unkeyed.push_back(verb);
+}
+
+const VerbIndex& Verbs() {
+  static VerbIndex index;
+  const BackendDescriptor& b = Backend();
+  if (index.backend == &b && index.verbs == b.verbs && index.verb_count == b.verb_count)
+    return index;
+  index = VerbIndex{};
+  index.backend = &b;
+  index.verbs = b.verbs;
+  index.verb_count = b.verb_count;
+  for (int v = 0; v < kVerbCount; ++v) AddVerb(&index, v, kVerbs[v].literal);
+  for (int v = 0; b.verbs && v < b.verb_count; ++v)
+    if (b.verbs[v].literal && *b.verbs[v].literal)
+      AddVerb(&index, kVerbCount + v, b.verbs[v].literal);
+  return index;
+}
+
+// An ASCII literal matches case-insensitively byte by byte: a double-byte character of the
+// line can never equal its ASCII bytes, so this is the Shift-JIS-aware rule for it.
+bool StartsWithVerb(std::string_view line, const char* literal) {
+  if (!IsAscii(literal)) return StartsNoCase(std::string(line), literal);
+  size_t n = strlen(literal);
+  if (line.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (AsciiUpper(line[i]) != AsciiUpper(literal[i])) return false;
+  return true;
+}
+
+// The first verb of the table, then the first of the back-end's, that the line starts with.
+int FindVerb(std::string_view line) {
+  const VerbIndex& index = Verbs();
+  int best = -1;
+  uint32_t key = 0;
+  if (KeyOf(line, &key)) {
+    auto it = index.by_key.find(key);
+    if (it != index.by_key.end())
+      for (int v : it->second)
+        if (StartsWithVerb(line, VerbLiteral(v))) {
+          best = v;
+          break;
+        }
+  }
+  for (int v : index.unkeyed) {
+    if (best >= 0 && v > best) break;
+    if (StartsWithVerb(line, VerbLiteral(v))) {
+      best = v;
+      break;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 int CommandExe(int length, char* text) {
   if (!text || length <= 0) return 1;
   if (length > kMaxCommandLength) {
@@ -379,22 +474,12 @@ int CommandExe(int length, char* text) {
   std::string line(text, strnlen(text, static_cast<size_t>(length)));
   if (NullOutputCommand(line)) return 0;
 
-  int verb = -1;
-  for (int v = 0; v < kVerbCount; ++v) {
-    if (StartsNoCase(line, kVerbs[v].literal)) {
-      verb = v;
-      break;
-    }
-  }
-  // The back-end's own verbs come after the engine's (numbers from kVerbCount on).
+  const int verb = FindVerb(line);
   const BackendDescriptor& backend = Backend();
   VerbEntry added{};
-  for (int v = 0; verb < 0 && backend.verbs && v < backend.verb_count; ++v) {
-    const BackendVerb& bv = backend.verbs[v];
-    if (bv.literal && *bv.literal && StartsNoCase(line, bv.literal)) {
-      verb = kVerbCount + v;
-      added = {bv.literal, bv.needs, bv.exactly, bv.keep_case, bv.run};
-    }
+  if (verb >= kVerbCount) {
+    const BackendVerb& bv = backend.verbs[verb - kVerbCount];
+    added = {bv.literal, bv.needs, bv.exactly, bv.keep_case, bv.run};
   }
   if (verb < 0) return 1;
   const VerbEntry& entry = verb < kVerbCount ? kVerbs[verb] : added;

@@ -709,6 +709,7 @@ class Reader {
 // the same tables is freed first.
 void ResetForRead(EngineTables& t) {
   FreeOwnedBlocks(t);
+  FieldNamesChanged();
   t.line.count = t.text.count = t.box.count = t.bitmap.count = t.mask.count = 0;
   t.move.count = t.mfield.count = t.fline.count = t.fline2.count = t.ftext.count = 0;
   t.fbox.count = t.fbox2.count = t.qrcode.count = t.ffield.count = t.field.count = 0;

@@ -25,9 +25,8 @@ template <typename T>
 bool Make(Table<T>& t, int32_t records) {
   t = Table<T>{};
   if (records <= 0) return true;
-  t.rec = static_cast<T*>(GMemAlloc2(sizeof(T) * static_cast<size_t>(records)));
+  t.rec = static_cast<T*>(GMemAllocZeroed(sizeof(T) * static_cast<size_t>(records)));
   if (!t.rec) return false;
-  memset(static_cast<void*>(t.rec), 0, sizeof(T) * static_cast<size_t>(records));
   t.cap = records;
   return true;
 }
@@ -39,9 +38,7 @@ void Drop(Table<T>& t) {
 }
 
 int32_t* MakeInts(int32_t entries) {
-  auto* p = static_cast<int32_t*>(GMemAlloc2(sizeof(int32_t) * static_cast<size_t>(entries)));
-  if (p) memset(p, 0, sizeof(int32_t) * static_cast<size_t>(entries));
-  return p;
+  return static_cast<int32_t*>(GMemAllocZeroed(sizeof(int32_t) * static_cast<size_t>(entries)));
 }
 
 }  // namespace
@@ -149,6 +146,7 @@ bool AllocFormTables(const FormCounts& c) {
 void FreeFormTables() {
   EngineTables& t = Tables();
   FreeTablesOnly(t);
+  FieldNamesChanged();
   PageRecord page = t.page;  // a static record: it outlives the tables
   t = EngineTables{};
   t.page = page;

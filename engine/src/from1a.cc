@@ -82,9 +82,10 @@ int From1A(int length, char* text) {
   EngineState& st = State();
   if (!text || length < 0) length = 0;
   std::string line = text ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
-  EngineLog(5, "from1A(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
-            LoggableCommand(line).c_str(),
-            st.current_field, SlotsInUse(), st.repeat_index);
+  // Masking scans the line: only when the trace is on.
+  if (st.trace_level != 0)
+    EngineLog(5, "from1A(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
+              LoggableCommand(line).c_str(), st.current_field, SlotsInUse(), st.repeat_index);
   st.status = 0;
   if (line.size() > 2 && line.compare(0, 2, "/{") == 0)
     return CommandExe(static_cast<int>(line.size()), text);
@@ -97,8 +98,9 @@ int From1AData(int length, const char* text) {
   EngineState& st = State();
   if (!text || length < 0) length = 0;
   std::string line = text ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
-  EngineLog(5, "from1AData(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
-            line.c_str(), st.current_field, SlotsInUse(), st.repeat_index);
+  if (st.trace_level != 0)
+    EngineLog(5, "from1AData(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
+              line.c_str(), st.current_field, SlotsInUse(), st.repeat_index);
   st.status = 0;
   return TakeDataLine(std::move(line));
 }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "abi/error_messages.h"
 #include "engine/build.h"
@@ -153,9 +156,7 @@ template <typename T>
 T* Zeroed(size_t count) {
   if (count == 0) return nullptr;
   if (count > SIZE_MAX / sizeof(T)) return nullptr;
-  auto* p = static_cast<T*>(GMemAlloc(count * sizeof(T)));
-  if (p) memset(static_cast<void*>(p), 0, count * sizeof(T));
-  return p;
+  return static_cast<T*>(GMemAllocZeroed(count * sizeof(T)));
 }
 }  // namespace
 
@@ -402,6 +403,64 @@ void ClearRepeatFieldData() {
   }
 }
 
+namespace {
+
+// The field names folded to upper case, each with the first field of that name. The report
+// layout adds, inserts and drops field copies between calls, so the index is rebuilt when the
+// table moves, its count changes or a form is read or freed, and a hit is checked against the
+// record before it is trusted; a name the index lacks is searched for the old way.
+struct FieldNameIndex {
+  const FieldRecord* rec = nullptr;
+  int count = -1;
+  uint32_t generation = 0;
+  std::vector<std::string> folded;  // the keys' storage
+  std::unordered_map<std::string_view, int> first;
+};
+
+uint32_t g_field_names_generation = 1;
+
+std::string_view NameOf(const FieldRecord& r) {
+  return std::string_view(r.Name, strnlen(r.Name, sizeof r.Name));
+}
+
+void FoldInto(std::string_view name, std::string* out) {
+  out->assign(name.data(), name.size());
+  for (size_t i = 0; i < out->size(); ++i) {
+    unsigned char c = static_cast<unsigned char>((*out)[i]);
+    if (plat::IsLeadByte(c) && i + 1 < out->size())
+      ++i;
+    else if (c >= 'a' && c <= 'z')
+      (*out)[i] = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+int LinearFindField(const Table<FieldRecord>& t, const char* name) {
+  for (int i = 0; name && t.rec && i < t.count; ++i)
+    if (plat::SjisEqualNoCase(NameOf(t.rec[i]), name)) return i;
+  return -1;
+}
+
+FieldNameIndex& NameIndex(const Table<FieldRecord>& t, bool force) {
+  static FieldNameIndex index;
+  if (!force && index.rec == t.rec && index.count == t.count &&
+      index.generation == g_field_names_generation)
+    return index;
+  index.rec = t.rec;
+  index.count = t.count;
+  index.generation = g_field_names_generation;
+  index.first.clear();
+  index.folded.assign(t.rec ? t.count : 0, std::string());
+  for (int i = 0; t.rec && i < t.count; ++i) {
+    FoldInto(NameOf(t.rec[i]), &index.folded[i]);
+    index.first.emplace(index.folded[i], i);  // keeps the first of a name
+  }
+  return index;
+}
+
+}  // namespace
+
+void FieldNamesChanged() { ++g_field_names_generation; }
+
 int FindFieldByName(const char* name) {
   // The report layout narrows the search to the latest Record copy (-2: not narrowed).
   if (LayoutFindFieldByName) {
@@ -409,11 +468,17 @@ int FindFieldByName(const char* name) {
     if (found != -2) return found;
   }
   const Table<FieldRecord>& t = Tables().field;
-  for (int i = 0; name && t.rec && i < t.count; ++i)
-    if (plat::SjisEqualNoCase(
-            std::string_view(t.rec[i].Name, strnlen(t.rec[i].Name, sizeof t.rec[i].Name)), name))
-      return i;
-  return -1;
+  if (!name || !t.rec) return -1;
+  static std::string key;
+  FoldInto(name, &key);
+  for (int round = 0; round < 2; ++round) {
+    FieldNameIndex& index = NameIndex(t, round == 1);
+    auto it = index.first.find(key);
+    if (it == index.first.end()) break;
+    if (it->second < t.count && plat::SjisEqualNoCase(NameOf(t.rec[it->second]), name))
+      return it->second;
+  }
+  return LinearFindField(t, name);
 }
 
 int FindMFieldByName(const char* name) {

@@ -10,6 +10,8 @@ void* GMemAlloc(size_t bytes) { return plat::MemAlloc(bytes, false); }
 
 void* GMemAlloc2(size_t bytes) { return plat::MemAlloc(bytes, false); }
 
+void* GMemAllocZeroed(size_t bytes) { return plat::MemAlloc(bytes, true); }
+
 void* GMemReAlloc(void* block, size_t bytes) {
   // A null or foreign pointer has no block to resize; plat would allocate for null.
   if (!block || !plat::MemIsOurs(block)) return nullptr;

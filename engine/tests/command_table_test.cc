@@ -13,8 +13,10 @@ namespace {
 
 std::vector<std::string> g_args;
 int g_runs = 0;
+int g_verb = -1;
 void Record(const engine::Command& cmd) {
   g_args = cmd.args;
+  g_verb = cmd.verb;
   ++g_runs;
 }
 
@@ -188,6 +190,36 @@ TEST_F(CommandTable, CaseAndUnknownVerbs) {
     Send(unknown);
     EXPECT_EQ(engine::EngineStatus(), 0);
     EXPECT_EQ(g_runs, 0);
+  }
+}
+
+// The verb a line is read as: the first of the table it starts with, whatever the case of its
+// letters; a double-byte character never matches a verb's letters.
+TEST_F(CommandTable, LineIsReadAsTheFirstVerbItStartsWith) {
+  const struct {
+    const char* text;
+    int verb;  // -1: no verb
+  } cases[] = {
+      {"/{EnDdOc}/\r\n", engine::kVerbENDDOC},  // the literal has no closing "/"
+      {"/{Owviewer}/", engine::kVerbOWVIEWER},
+      {"/{adj2 1,2}/", engine::kVerbADJ2},
+      {"/{ADJT 1,2}/", engine::kVerbADJT},
+      {"/{Repeat Count Clear For Preview}/", engine::kVerbREPEATCLEAR},
+      {"/{STKD}/", engine::kVerbSTKD},
+      {"/{STKDX}/", -1},
+      {"/{\x82\x60DJT 1,2}/", -1},  // a double-byte character where the verb is
+      {"/{AD\x82\x60 1,2}/", -1},
+      {"/{ADJ", -1},  // shorter than any verb
+      {"/{", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    engine::ResetEngineState();
+    g_verb = -1;
+    std::string text = c.text;
+    int result = engine::CommandExe(static_cast<int>(text.size()), text.data());
+    EXPECT_EQ(result, c.verb < 0 ? 1 : 0);
+    EXPECT_EQ(g_verb, c.verb);
   }
 }
 

@@ -40,10 +40,31 @@ std::string SjisUpper(std::string_view text) {
   return out;
 }
 
+// Byte by byte as SjisUpper would fold each side, without making the folded copies: this
+// compare runs for every verb and field name a job looks up.
 int SjisCompareNoCase(std::string_view a, std::string_view b) {
-  std::string ua = SjisUpper(a), ub = SjisUpper(b);
-  int c = ua.compare(ub);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  bool trail_a = false, trail_b = false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    unsigned char fa = ca, fb = cb;
+    if (trail_a) {
+      trail_a = false;
+    } else if (IsLeadByte(ca) && i + 1 < a.size()) {
+      trail_a = true;
+    } else if (ca >= 'a' && ca <= 'z') {
+      fa = static_cast<unsigned char>(ca - 'a' + 'A');
+    }
+    if (trail_b) {
+      trail_b = false;
+    } else if (IsLeadByte(cb) && i + 1 < b.size()) {
+      trail_b = true;
+    } else if (cb >= 'a' && cb <= 'z') {
+      fb = static_cast<unsigned char>(cb - 'a' + 'A');
+    }
+    if (fa != fb) return fa < fb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 bool SjisEqualNoCase(std::string_view a, std::string_view b) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/sjis.h"
@@ -37,6 +39,28 @@ TEST(Sjis, UpperCasesSingleByteLettersOnly) {
   EXPECT_EQ(plat::SjisUpper("ab\x82\x61z\xB1"), "AB\x82\x61Z\xB1");
   EXPECT_TRUE(plat::SjisEqualNoCase("QzReport.ini", "QZREPORT.INI"));
   EXPECT_FALSE(plat::SjisEqualNoCase("\x82\x61", "\x82\x41"));
+}
+
+// The compare folds each side as SjisUpper does, without the copies: the same order as the
+// folded texts' for every pair of a fixed random set of short texts of letters, lead and trail
+// bytes (a lead byte at the end stands alone).
+TEST(Sjis, CompareNoCaseOrdersAsTheFoldedTexts) {
+  const char bytes[] = {'a', 'A', 'z', '[', 'b', '\x82', '\x61', '\x41', '\xB1', '\xE0'};
+  unsigned seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  std::vector<std::string> texts = {"", "a", "A", "\x82", "\x82\x61", "\x82\x41"};
+  for (int i = 0; i < 400; ++i) {
+    std::string t;
+    for (unsigned n = next() % 6; n > 0; --n) t += bytes[next() % sizeof bytes];
+    texts.push_back(t);
+  }
+  for (const std::string& a : texts)
+    for (const std::string& b : texts) {
+      int want = plat::SjisUpper(a).compare(plat::SjisUpper(b));
+      want = want < 0 ? -1 : want > 0 ? 1 : 0;
+      ASSERT_EQ(plat::SjisCompareNoCase(a, b), want) << '"' << a << "\" \"" << b << '"';
+      ASSERT_EQ(plat::SjisEqualNoCase(a, b), want == 0);
+    }
 }
 
 TEST(Sjis, ConvertsAtTheEdges) {

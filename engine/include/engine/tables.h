@@ -28,6 +28,9 @@ struct Table {
 
 // Everything a loaded form consists of. One instance per loaded back-end (Tables()).
 // Allocated by AllocFormTables, filled by ReadFormDefinition, freed by FreeFormTables.
+// The field table was read anew or freed: the name index of FindFieldByName is rebuilt.
+void FieldNamesChanged();
+
 struct EngineTables {
   // In the allocation order of AllocInitialize.
   Table<LineRecord> line;
