@@ -1,22 +1,40 @@
-// One-shot Flate with zlib's bound for the output (the old rule, length + 0.1 % + 12 bytes,
-// is the same bound in other words).
+// One-shot Flate through libdeflate: the zlib format (header, deflate data, Adler-32) that
+// zlib's `compress` writes, at the same level (zlib's default, 6), several times faster. The
+// deflate bytes differ from zlib's; every inflater reads both.
 #include "writercommon/flate.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace wc {
+namespace {
+
+constexpr int kZlibDefaultLevel = 6;
+
+// The writers are single-threaded; one compressor serves the library while it is loaded and
+// is freed when it is unloaded.
+struct Owned {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(kZlibDefaultLevel);
+  ~Owned() { libdeflate_free_compressor(c); }
+};
+
+libdeflate_compressor* Compressor() {
+  static Owned owned;
+  return owned.c;
+}
+
+}  // namespace
 
 bool Flate(std::string_view in, std::string* out) {
-  uLongf size = compressBound(static_cast<uLong>(in.size()));
+  libdeflate_compressor* c = Compressor();
+  if (!c) return false;
   std::string packed;
   try {
-    packed.resize(size);
+    packed.resize(libdeflate_zlib_compress_bound(c, in.size()));
   } catch (...) {
     return false;
   }
-  if (compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-               reinterpret_cast<const Bytef*>(in.data()), static_cast<uLong>(in.size())) != Z_OK)
-    return false;
+  size_t size = libdeflate_zlib_compress(c, in.data(), in.size(), packed.data(), packed.size());
+  if (size == 0) return false;
   packed.resize(size);
   *out = std::move(packed);
   return true;

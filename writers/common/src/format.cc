@@ -25,30 +25,34 @@ double AsReal(const FmtArg& a) {
   return a.kind == FmtArg::kReal ? a.d : a.kind == FmtArg::kInt ? static_cast<double>(a.i) : 0;
 }
 
-std::string Digits(unsigned long long v, int base, bool upper) {
-  char buf[72];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, base);
-  std::string s(buf, r.ptr);
+// The digits of v into buf (72 bytes room); returns the end.
+char* Digits(char* buf, unsigned long long v, int base, bool upper) {
+  auto r = std::to_chars(buf, buf + 72, v, base);
   if (upper)
-    for (char& c : s)
-      if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  return s;
+    for (char* c = buf; c < r.ptr; ++c)
+      if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
+  return r.ptr;
 }
 
-std::string Real(double v, char conv, int precision) {
+// A real into buf (400 bytes room) as "%.*f", "%.*e" or "%.*g"; returns the text.
+std::string_view Real(char* buf, double v, char conv, int precision) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buf[400];
   std::chars_format f = conv == 'f'   ? std::chars_format::fixed
                         : conv == 'e' ? std::chars_format::scientific
                                       : std::chars_format::general;
   if (conv == 'g' && precision == 0) precision = 1;
-  auto r = std::to_chars(buf, buf + sizeof buf, v, f, precision);
+  auto r = std::to_chars(buf, buf + 400, v, f, precision);
   if (r.ec != std::errc()) return "0";
-  return std::string(buf, r.ptr);
+  return std::string_view(buf, static_cast<size_t>(r.ptr - buf));
 }
 
-void Pad(std::string& out, std::string body, int width, bool left, bool zero) {
+std::string Real(double v, char conv, int precision) {
+  char buf[400];
+  return std::string(Real(buf, v, conv, precision));
+}
+
+void Pad(std::string& out, std::string_view body, int width, bool left, bool zero) {
   if (static_cast<int>(body.size()) >= width) {
     out += body;
     return;
@@ -59,9 +63,9 @@ void Pad(std::string& out, std::string body, int width, bool left, bool zero) {
     out.append(fill, ' ');
   } else if (zero) {
     size_t sign = (!body.empty() && (body[0] == '-' || body[0] == '+')) ? 1 : 0;
-    out.append(body, 0, sign);
+    out.append(body.substr(0, sign));
     out.append(fill, '0');
-    out.append(body, sign, std::string::npos);
+    out.append(body.substr(sign));
   } else {
     out.append(fill, ' ');
     out += body;
@@ -76,9 +80,12 @@ std::string FormatV(std::string_view fmt, const FmtArg* args, size_t count) {
   size_t next = 0;
   const FmtArg none(0);
   for (size_t p = 0; p < fmt.size(); ++p) {
-    char c = fmt[p];
-    if (c != '%') {
-      out += c;
+    if (fmt[p] != '%') {
+      // The literal run up to the next conversion in one append.
+      size_t end = fmt.find('%', p);
+      if (end == std::string_view::npos) end = fmt.size();
+      out.append(fmt.substr(p, end - p));
+      p = end - 1;
       continue;
     }
     if (p + 1 >= fmt.size()) break;
@@ -107,14 +114,18 @@ std::string FormatV(std::string_view fmt, const FmtArg* args, size_t count) {
     }
     const FmtArg& a = next < count ? args[next] : none;
     ++next;
-    std::string body;
+    char buf[400];
+    std::string_view body;
     switch (conv) {
       case 'd':
       case 'i':
       case 'u': {
         long long v = AsInt(a);
-        body = v < 0 ? "-" + Digits(0ULL - static_cast<unsigned long long>(v), 10, false)
-                     : Digits(static_cast<unsigned long long>(v), 10, false);
+        buf[0] = '-';
+        char* from = v < 0 ? buf + 1 : buf;
+        char* end =
+            Digits(from, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v), 10, false);
+        body = std::string_view(buf, static_cast<size_t>(end - buf));
         break;
       }
       case 'x':
@@ -124,27 +135,30 @@ std::string FormatV(std::string_view fmt, const FmtArg* args, size_t count) {
         long long v = AsInt(a);
         unsigned long long u = v < 0 ? static_cast<unsigned long long>(static_cast<uint32_t>(v))
                                      : static_cast<unsigned long long>(v);
-        body = Digits(u, conv == 'o' ? 8 : 16, conv == 'X');
+        char* end = Digits(buf, u, conv == 'o' ? 8 : 16, conv == 'X');
+        body = std::string_view(buf, static_cast<size_t>(end - buf));
         break;
       }
       case 'c':
-        body.assign(1, static_cast<char>(AsInt(a)));
+        buf[0] = static_cast<char>(AsInt(a));
+        body = std::string_view(buf, 1);
         break;
       case 's':
-        if (a.kind == FmtArg::kText) body.assign(a.s);
-        if (precision >= 0 && static_cast<int>(body.size()) > precision) body.resize(precision);
+        if (a.kind == FmtArg::kText) body = a.s;
+        if (precision >= 0 && static_cast<int>(body.size()) > precision) body = body.substr(0, precision);
         zero = false;
         break;
       case 'f':
       case 'g':
       case 'e':
-        body = Real(AsReal(a), conv, precision < 0 ? 6 : precision);
+        body = Real(buf, AsReal(a), conv, precision < 0 ? 6 : precision);
         break;
       default:
-        body.assign(1, conv);
+        buf[0] = conv;
+        body = std::string_view(buf, 1);
         break;
     }
-    Pad(out, std::move(body), width, left, zero);
+    Pad(out, body, width, left, zero);
   }
   return out;
 }

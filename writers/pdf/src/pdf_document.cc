@@ -117,8 +117,9 @@ int WriteNumbered(int number, std::string_view body, bool bracket, long long* bo
   if (bracket) out += "<<\r\n";
   if (bodyStart) *bodyStart = d.byteCount + static_cast<long long>(out.size());
   if (d.streamFlag) {
-    out.append(body);
-    out += "\r\n";
+    // A content stream goes straight into the output buffer: no copy of a page's stream.
+    std::string tail = bracket ? "\r\n>>\r\nendobj\r\n" : "\r\nendobj\r\n";
+    return Emit(out) && Emit(body) && Emit(tail) ? 1 : 0;
   } else {
     // Line by line: a CR ends a line, LF bytes are dropped, empty lines vanish, and bytes
     // after the last CR are not written; every line then ends with CR LF.

@@ -254,6 +254,17 @@ int DrawTextRuns(const PdfTextArgs& a, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// "\ooo": a byte as three octal digits, as "%03o" writes it.
+void AppendOctal(std::string& out, unsigned char c) {
+  char b[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+               static_cast<char>('0' + (c & 7))};
+  out.append(b, 4);
+}
+
+}  // namespace
+
 std::string PdfEscapeString(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
@@ -265,10 +276,11 @@ std::string PdfEscapeString(std::string_view text) {
         out += static_cast<char>(c);
         out += static_cast<char>(t);
       } else {
-        out += Fmt("\\%03o\\%03o", c, t);
+        AppendOctal(out, c);
+        AppendOctal(out, t);
       }
     } else if ((c >= 0x21 && c <= 0x2F) || c == '\\' || c == '<' || c == '>') {
-      out += Fmt("\\%03o", c);
+      AppendOctal(out, c);
     } else {
       out += static_cast<char>(c);
     }
@@ -277,9 +289,13 @@ std::string PdfEscapeString(std::string_view text) {
 }
 
 std::string PdfHexString(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() * 2);
-  for (unsigned char c : text) out += Fmt("%02X", c);
+  for (unsigned char c : text) {
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
   return out;
 }
 
