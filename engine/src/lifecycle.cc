@@ -21,6 +21,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
+#include "platform/memory.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -130,13 +131,39 @@ void TurnIntoOffsets(int32_t* start, int records) {
 
 }  // namespace
 
+namespace {
+// The text block of the last slots, kept from DeAlloc to the next AllocInitialize: a job that
+// sets its form before every page makes slots of the same size each time, and a block reused
+// warm costs a clear instead of fresh pages from the system.
+char* g_spare_texts = nullptr;
+
+void KeepSpareTexts(char* block) {
+  if (!block) return;
+  GMemFree(g_spare_texts);
+  g_spare_texts = block;
+}
+
+// A zeroed text block of bytes: the spare one when it has that size.
+char* TextsBlock(size_t bytes) {
+  if (g_spare_texts && plat::MemSize(g_spare_texts) == bytes) {
+    char* block = g_spare_texts;
+    g_spare_texts = nullptr;
+    memset(block, 0, bytes);
+    return block;
+  }
+  GMemFree(g_spare_texts);
+  g_spare_texts = nullptr;
+  return static_cast<char*>(GMemAllocZeroed(bytes));
+}
+}  // namespace
+
 void FreeSlots() {
   EngineState& st = State();
   for (int i = 0; st.out_records && i < st.slot_total; ++i) {
     GMemFree(st.out_records[i].Attrs);
     st.out_records[i].Attrs = nullptr;
   }
-  GMemFree(st.slot_texts);
+  KeepSpareTexts(st.slot_texts);
   GMemFree(st.in_records);
   GMemFree(st.out_records);
   GMemFree(st.in_slots);
@@ -175,7 +202,7 @@ bool MakeSlots(int fields, int mfields) {
     st.pFieldBuff = Zeroed<FieldSlot*>(n);
     st.in_records = Zeroed<FieldSlot>(n);
     st.out_records = Zeroed<FieldSlot>(n);
-    st.slot_texts = n <= SIZE_MAX / block ? Zeroed<char>(n * block) : nullptr;
+    st.slot_texts = n <= SIZE_MAX / block ? TextsBlock(n * block) : nullptr;
     if (st.in_slots && st.pFieldBuff && st.in_records && st.out_records && st.slot_texts) {
       for (size_t i = 0; i < n; ++i) {
         char* texts = st.slot_texts + i * block;
@@ -339,6 +366,8 @@ void FreeAtDetach() {
   EngineState& st = State();
   GMemFree(st.PrintBuff);
   st.PrintBuff = nullptr;
+  GMemFree(g_spare_texts);
+  g_spare_texts = nullptr;
 }
 
 int SlotsInUse() {

@@ -204,10 +204,10 @@ TEST_F(CommandTable, LineIsReadAsTheFirstVerbItStartsWith) {
       {"/{Owviewer}/", engine::kVerbOWVIEWER},
       {"/{adj2 1,2}/", engine::kVerbADJ2},
       {"/{ADJT 1,2}/", engine::kVerbADJT},
-      {"/{Repeat Count Clear For Preview}/", engine::kVerbREPEATCLEAR},
+      {"/{pnch 3}/", engine::kVerbPNCH},
       {"/{STKD}/", engine::kVerbSTKD},
       {"/{STKDX}/", -1},
-      {"/{\x82\x60DJT 1,2}/", -1},  // a double-byte character where the verb is
+      {"/{\x82\x60" "DJT 1,2}/", -1},  // a double-byte character where the verb is
       {"/{AD\x82\x60 1,2}/", -1},
       {"/{ADJ", -1},  // shorter than any verb
       {"/{", -1},
