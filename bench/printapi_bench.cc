@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 
+#include "field_form.h"
+
 #include "platform/module.h"
 #include "printapi/printapi.h"
 #include "rate_collector.h"
@@ -25,22 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFields = 200;
+using field_form::Form;
+using field_form::kFields;
 constexpr int kPages = 2000;
 constexpr int kRepeats = 3;
 
-// 200 fields in 50 rows of 4, Keta 12, left aligned.
-std::string Form() {
-  std::string f = "Page 2 0 0 0 0 0 1 1 \"Bench\"\r\n";
-  for (int i = 0; i < kFields; ++i) {
-    int x = 100 + (i % 4) * 800, y = 100 + (i / 4) * 90;
-    f += "Field " + std::to_string(i + 1) + " f" + std::to_string(i) + " 0 12 1 1 1 1 " +
-         std::to_string(x + 700) + " 0 " + std::to_string(x) + " " + std::to_string(y) +
-         " 105 0 0 0 0 0 0 0 0 0 0 " + std::to_string(i % 6) +
-         " \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
-  }
-  return f;
-}
 
 struct Setup {
   std::string home, form, lib;

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "field_form.h"
+
 extern "C" {
 int from1A(int length, char* text);
 int AllocInitialize(const char* path);
@@ -25,7 +27,8 @@ int PM_SetSpoolFileName(const char* path);
 
 namespace {
 
-constexpr int kFields = 200;
+using field_form::Form;
+using field_form::kFields;
 
 long PeakRssKb() {
   rusage u{};
@@ -45,18 +48,6 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// 200 fields in 50 rows of 4, Keta 12, left aligned.
-std::string Form() {
-  std::string f = "Page 2 0 0 0 0 0 1 1 \"Bench\"\r\n";
-  for (int i = 0; i < kFields; ++i) {
-    int x = 100 + (i % 4) * 800, y = 100 + (i / 4) * 90;
-    f += "Field " + std::to_string(i + 1) + " f" + std::to_string(i) + " 0 12 1 1 1 1 " +
-         std::to_string(x + 700) + " 0 " + std::to_string(x) + " " + std::to_string(y) +
-         " 105 0 0 0 0 0 0 0 0 0 0 " + std::to_string(i % 6) +
-         " \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
-  }
-  return f;
-}
 
 void BM_TestoutJob(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
