@@ -2,7 +2,8 @@
 // for each of 200 fields, KyEndPage, for 2,000 pages, then KyQuit, with the test back-end as
 // the printer (libtestout.so found under the name of a real back-end through the module
 // override; trace and page images off, a RAW job to a file port). Reports field calls per
-// second over the field calls alone and over the whole job (page ends included). There is no
+// second over the field calls alone (by the wall clock and per CPU second of the process) and
+// over the whole job (page ends included). There is no
 // outside peer that takes these calls; the floor beside it is the same job sent straight to
 // the back-end's from1A (as printapi sends it: FDID, then the data line), in the same run,
 // and the ratio print API / straight shows what the print API's own layer costs.
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,18 +72,28 @@ Setup& S() {
 
 using Clock = std::chrono::steady_clock;
 
+// The process's CPU seconds: on a shared machine the wall clock also counts other processes'
+// turns, so the field-call rates are given per CPU second too.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 void PrintApiJob(benchmark::State& state) {
   Setup& s = S();
   for (auto _ : state) {
-    double fieldSeconds = 0;
+    double fieldSeconds = 0, fieldCpu = 0;
     auto start = Clock::now();
     int h = KyInit();
     if (h <= 0) return state.SkipWithError("KyInit failed");
     int bad = KySetForm(h, s.form.c_str(), 1) != 0;
     for (int p = 0; p < kPages; ++p) {
       auto t0 = Clock::now();
+      double c0 = CpuSeconds();
       for (int i = 0; i < kFields; ++i)
         bad += KysOut(h, s.names[i].c_str(), s.values[p % 100][i].c_str()) != 0;
+      fieldCpu += CpuSeconds() - c0;
       fieldSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
       bad += KyEndPage(h) != 0;
     }
@@ -90,6 +102,7 @@ void PrintApiJob(benchmark::State& state) {
     if (bad) return state.SkipWithError("a print call failed");
     state.SetIterationTime(all);
     state.counters["field_calls_per_s"] = kFields * kPages / fieldSeconds;
+    state.counters["field_calls_per_cpu_s"] = kFields * kPages / fieldCpu;
     state.counters["job_field_calls_per_s"] = kFields * kPages / all;
   }
 }
@@ -114,7 +127,7 @@ void StraightJob(benchmark::State& state) {
   for (int p = 0; p < 100; ++p)
     for (int i = 0; i < kFields; ++i) lines[p][i] = s.values[p][i] + "\r\n";
   for (auto _ : state) {
-    double fieldSeconds = 0;
+    double fieldSeconds = 0, fieldCpu = 0;
     auto start = Clock::now();
     init(0, nullptr);
     signal(0);
@@ -124,11 +137,13 @@ void StraightJob(benchmark::State& state) {
     send("/{MODE R}/\r\n");
     for (int p = 0; p < kPages; ++p) {
       auto t0 = Clock::now();
+      double c0 = CpuSeconds();
       for (int i = 0; i < kFields; ++i) {
         from1A(static_cast<int>(fdid[i].size()), fdid[i].data());
         std::string& line = lines[p % 100][i];
         from1A(static_cast<int>(line.size()), line.data());
       }
+      fieldCpu += CpuSeconds() - c0;
       fieldSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
       send("/{EOFD}/\r\n");
     }
@@ -137,6 +152,7 @@ void StraightJob(benchmark::State& state) {
     double all = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(all);
     state.counters["field_calls_per_s"] = kFields * kPages / fieldSeconds;
+    state.counters["field_calls_per_cpu_s"] = kFields * kPages / fieldCpu;
     state.counters["job_field_calls_per_s"] = kFields * kPages / all;
   }
   dlclose(backend);
@@ -156,6 +172,10 @@ int main(int argc, char** argv) {
   PrintRatioHeader("calls/s");
   PrintRatioRow("field calls: print API vs straight", fields.all["printapi_fields"],
                 fields.all["straight_fields"]);
+  PrintRatioHeader("calls/CPU s");
+  PrintRatioRow("field calls: print API vs straight",
+                fields.other["printapi_fields:field_calls_per_cpu_s"],
+                fields.other["straight_fields:field_calls_per_cpu_s"]);
   benchmark::Shutdown();
   return 0;
 }

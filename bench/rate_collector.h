@@ -18,15 +18,18 @@ class RateCollector : public benchmark::ConsoleReporter {
       : counter_(counter), by_function_(by_function) {}
   std::map<std::string, double> rates;               // the last repetition
   std::map<std::string, std::vector<double>> all;    // every repetition
+  std::map<std::string, std::vector<double>> other;  // "name:counter", every other counter
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Aggregate) continue;
-      auto it = run.counters.find(counter_);
-      if (it == run.counters.end()) continue;
       // The name without "/repeats:N", so repetitions share one key.
       std::string name = by_function_ ? run.run_name.function_name : run.benchmark_name();
       size_t cut = name.find("/repeats:");
       if (cut != std::string::npos) name.erase(cut);
+      for (const auto& [key, value] : run.counters)
+        if (key != counter_) other[name + ":" + key].push_back(value);
+      auto it = run.counters.find(counter_);
+      if (it == run.counters.end()) continue;
       rates[name] = it->second;
       all[name].push_back(it->second);
     }
