@@ -62,7 +62,7 @@ inline RatioSummary SummariseRatios(const std::vector<double>& ours,
   return s;
 }
 
-inline double Median(std::vector<double> v) {
+inline double RateMedian(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -75,11 +75,11 @@ inline void PrintRatioRow(const char* label, const std::vector<double>& ours,
   if (ours.empty()) return;  // filtered out
   RatioSummary s = SummariseRatios(ours, peer);
   if (s.count == 0) {
-    std::printf("%-34s %12.1f %12s %8s %8s\n", label, Median(ours), "-", "-", "-");
+    std::printf("%-34s %12.1f %12s %8s %8s\n", label, RateMedian(ours), "-", "-", "-");
     return;
   }
-  std::printf("%-34s %12.1f %12.1f %8.2f %8.2f  (%d repeats)\n", label, Median(ours),
-              Median(peer), s.min, s.median, s.count);
+  std::printf("%-34s %12.1f %12.1f %8.2f %8.2f  (%d repeats)\n", label, RateMedian(ours),
+              RateMedian(peer), s.min, s.median, s.count);
 }
 
 inline void PrintRatioHeader(const char* unit) {
