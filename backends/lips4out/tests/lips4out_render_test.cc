@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lips_decoder.h"
+#include "pdl/page.h"
 #include "print_job.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
@@ -32,15 +32,15 @@ struct Shift {
 };
 
 // Black dots of a without a black dot of b, shifted by (dx, dy), within `reach`.
-long Unmatched(const lipsdec::Bitmap& a, const lipsdec::Bitmap& b, int dx, int dy, int reach,
-               const std::vector<lipsdec::Cell>& skip = {}) {
+long Unmatched(const pdl::Page& a, const pdl::Page& b, int dx, int dy, int reach,
+               const std::vector<pdl::Cell>& skip = {}) {
   long missing = 0;
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
       if (!a.Get(x, y)) continue;
       bool in_text = false;
-      for (const lipsdec::Cell& c : skip)
-        in_text |= x >= c.x - 40 && x < c.x + 80 && y >= c.y - c.height - 40 && y < c.y + 40;
+      for (const pdl::Cell& c : skip)
+        in_text |= x >= c.x - 40 && x < c.x + 80 && y >= c.y - 40 && y < c.y + c.height + 40;
       if (in_text) continue;
       bool near = false;
       for (int ey = -reach; ey <= reach && !near; ++ey)
@@ -77,19 +77,20 @@ TEST_F(Lips4Render, AgreesWithThePdfWritersPage) {
   ASSERT_EQ(KyEndPage(h), 0);
   ASSERT_EQ(KyQuit(h), 0);
   setenv("PAXMERE_HOME", home.Path("").c_str(), 1);
-  lipsdec::Decoded d = lipsdec::Decode(paxtest::ReadAll(spool));
+  pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(spool));
   ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
-  const lipsdec::Bitmap& ours = d.pages[0];
+  const pdl::Page& ours = d.pages[0];
 
   // The field's characters, in order, at its position.
   std::string text;
-  for (const lipsdec::Cell& c : ours.cells) text += c.code;
+  for (const pdl::Cell& c : ours.cells) text += c.code;
   EXPECT_EQ(text, "LIPS-4");
   ASSERT_FALSE(ours.cells.empty());
   EXPECT_NEAR(ours.cells[0].x, 600, 2);                    // 800 / 400 x 300
-  // Its baseline: home + 2000 / 400 x 300 + the height of 10.5 points (43 dots) less a tenth.
-  EXPECT_EQ(ours.cells[0].y, 63 + 1500 + 43 - 4);
+  // Its baseline: home + 2000 / 400 x 300 + the height of 10.5 points (43 dots) less a tenth;
+  // a cell stands above its baseline.
+  EXPECT_EQ(ours.cells[0].y + ours.cells[0].height, 63 + 1500 + 43 - 4);
 
   // The same job into PDF, rendered at 300 dpi.
   pdfdemo::JobSpec spec;
@@ -108,8 +109,8 @@ TEST_F(Lips4Render, AgreesWithThePdfWritersPage) {
                               home.Path("ref")})
                 .exit_code,
             0);
-  lipsdec::Bitmap ref;
-  ASSERT_TRUE(lipsdec::ReadPbm(paxtest::ReadAll(home.Path("ref.pbm")), &ref));
+  pdl::Page ref;
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref.pbm")), &ref));
 
   // Every dot we print lies on the PDF's ink 63 dots higher; every dot of the PDF outside the
   // text lies on ours.
@@ -118,8 +119,8 @@ TEST_F(Lips4Render, AgreesWithThePdfWritersPage) {
   EXPECT_LT(Unmatched(ours, ref, 0, -63, 2), ink / 100);
   // Held at any other offset the pages do not agree.
   EXPECT_GT(Unmatched(ours, ref, 0, 0, 2), ink / 10);
-  std::vector<lipsdec::Cell> cells;
-  for (lipsdec::Cell c : ours.cells) c.y -= 63, cells.push_back(c);
+  std::vector<pdl::Cell> cells;
+  for (pdl::Cell c : ours.cells) c.y -= 63, cells.push_back(c);
   EXPECT_LT(Unmatched(ref, ours, 0, 63, 2, cells), ink / 100);
 }
 

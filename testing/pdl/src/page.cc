@@ -79,6 +79,7 @@ const std::vector<Language>& Languages() {
   // One row per language; a new printer language adds its decode function here.
   static const std::vector<Language> languages = {
       {"escpage", DecodeEscPage},
+      {"lips4", DecodeLips4},
   };
   return languages;
 }

@@ -467,7 +467,7 @@ TEST(VerticalForms, MatchTheCodecs) {
 
 #include <qrencode.h>
 
-#include "lips_decoder.h"
+#include "pdl/page.h"
 
 namespace {
 
@@ -485,10 +485,10 @@ TEST_F(LipsDraw, DecodedPageHasTheItemsWhereTheFormPutsThem) {
   lips::Write_Box();
   lips::VectorSectionEnd();
   g_out += "\f";
-  lipsdec::Decoded d = lipsdec::Decode(g_out);
+  pdl::Decoded d = pdl::DecodeLips4(g_out);
   ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
-  const lipsdec::Bitmap& p = d.pages[0];
+  const pdl::Page& p = d.pages[0];
   for (int x = 300; x <= 600; x += 50) EXPECT_TRUE(p.Get(x, 363)) << x;
   EXPECT_FALSE(p.Get(450, 370));
   EXPECT_TRUE(p.Get(900, 813));  // inside the box: (750..1050) x (813..963)
@@ -519,7 +519,7 @@ TEST_F(LipsDraw, QrRasterDecodesAtEachResolution) {
                        static_cast<int>(rows.size()));
     lips::SetRasterResolution(0);
     g_out += "\f";
-    lipsdec::Decoded d = lipsdec::Decode(g_out, 1200, 1200);  // room enough, cheap to read
+    pdl::Decoded d = pdl::DecodeLips4(g_out, 1200, 1200);  // room enough, cheap to read
     ASSERT_TRUE(d.error.empty()) << d.error;
     ASSERT_EQ(d.pages.size(), 1u);
     std::string pbm = home.Path("qr.pbm");

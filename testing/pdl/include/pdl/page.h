@@ -60,5 +60,8 @@ const Language* FindLanguage(const std::string& name);
 
 // ESC/Page at 300 dpi (src/escpage.cc).
 Decoded DecodeEscPage(const std::string& stream);
+// LIPS IV at 300 dpi (src/lips4.cc), on A4 paper or the size given.
+Decoded DecodeLips4(const std::string& stream);
+Decoded DecodeLips4(const std::string& stream, int width, int height);
 
 }  // namespace pdl

@@ -2,7 +2,7 @@
 // boxes, a grey fill, text and an image) decodes with no byte left over and matches
 // Ghostscript's own rendering of the PDF; then the writer's own commands decode to the dots
 // they name.
-#include "lips_decoder.h"
+#include "pdl/page.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace {
 
 // Black dots of a without a black dot of b within `reach` dots.
-long Unmatched(const lipsdec::Bitmap& a, const lipsdec::Bitmap& b, int reach) {
+long Unmatched(const pdl::Page& a, const pdl::Page& b, int reach) {
   long missing = 0;
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
@@ -34,7 +34,7 @@ TEST_F(GsLips, DecodesToGhostscriptsOwnPage) {
   std::string ps = home.Path("shapes.pdf");
   ASSERT_EQ(paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
                               "-sOutputFile=" + ps,
-                              paxtest::SourcePath("writers/lips/tests/fixtures/shapes.ps")})
+                              std::string(PDL_FIXTURES) + "/lips4_shapes.ps"})
                 .exit_code,
             0);
   std::string stream = home.Path("out.lips");
@@ -46,12 +46,12 @@ TEST_F(GsLips, DecodesToGhostscriptsOwnPage) {
                               "-r300", "-sOutputFile=" + home.Path("ref.pbm"), ps})
                 .exit_code,
             0);
-  lipsdec::Decoded d = lipsdec::Decode(paxtest::ReadAll(stream));
+  pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(stream));
   ASSERT_TRUE(d.error.empty()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
-  lipsdec::Bitmap ref;
-  ASSERT_TRUE(lipsdec::ReadPbm(paxtest::ReadAll(home.Path("ref.pbm")), &ref));
-  const lipsdec::Bitmap& ours = d.pages[0];
+  pdl::Page ref;
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref.pbm")), &ref));
+  const pdl::Page& ours = d.pages[0];
   if (getenv("LIPSDEC_DUMP")) {
     FILE* f = fopen(getenv("LIPSDEC_DUMP"), "wb");
     std::string pbm = ours.Pbm();

@@ -1,6 +1,9 @@
-// The test decoder (lips_decoder.h). One pass over the bytes; a byte it does not know ends
+// LIPS IV (pdlrender lips4): what lips4out writes and Ghostscript's lips4v device writes, at
+// 300 dpi. The printer's home position lies 63 dots below the top of the page; text positions
+// count from home, vector coordinates from the top of the page. Cells: x and y the cell's top
+// left (the baseline less the character height), charset 1 single-byte, 2 double-byte. One pass over the bytes; a byte it does not know ends
 // the decode with the offset, so a test sees exactly where a stream stops making sense.
-#include "lips_decoder.h"
+#include "pdl/page.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,51 +11,7 @@
 #include <cstring>
 #include <functional>
 
-namespace lipsdec {
-
-long Bitmap::Count() const {
-  long n = 0;
-  for (uint8_t b : bits_) n += b;
-  return n;
-}
-
-std::string Bitmap::Pbm() const {
-  std::string s = "P4\n" + std::to_string(w_) + " " + std::to_string(h_) + "\n";
-  int rb = (w_ + 7) / 8;
-  for (int y = 0; y < h_; ++y)
-    for (int b = 0; b < rb; ++b) {
-      uint8_t v = 0;
-      for (int k = 0; k < 8; ++k) v |= Get(b * 8 + k, y) ? 0x80 >> k : 0;
-      s.push_back(static_cast<char>(v));
-    }
-  return s;
-}
-
-bool ReadPbm(const std::string& bytes, Bitmap* page) {
-  if (bytes.compare(0, 2, "P4") != 0) return false;
-  size_t at = 2;
-  auto number = [&]() {
-    while (at < bytes.size() && (isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
-      if (bytes[at] == '#')
-        while (at < bytes.size() && bytes[at] != '\n') ++at;
-      else
-        ++at;
-    }
-    int v = 0;
-    while (at < bytes.size() && isdigit(static_cast<unsigned char>(bytes[at]))) v = v * 10 + (bytes[at++] - '0');
-    return v;
-  };
-  int w = number(), h = number();
-  ++at;
-  int rb = (w + 7) / 8;
-  if (w <= 0 || h <= 0 || bytes.size() < at + static_cast<size_t>(rb) * h) return false;
-  *page = Bitmap(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (static_cast<uint8_t>(bytes[at + static_cast<size_t>(y) * rb + x / 8]) & (0x80 >> (x % 8)))
-        page->Set(x, y);
-  return true;
-}
+namespace pdl {
 
 namespace {
 
@@ -79,7 +38,7 @@ struct Decoder {
   size_t i = 0;
   int w, h;
   Decoded out;
-  Bitmap page;
+  Page page;
   bool dirty = false;
   bool c1 = false;  // 8-bit control bytes (0x90, 0x9B, 0x9C)
   int cx = 0, cy = kHome;  // text position, page dots
@@ -104,7 +63,7 @@ struct Decoder {
 
   void EndPage() {
     out.pages.push_back(page);
-    page = Bitmap(w, h);
+    page = Page(w, h);
     dirty = false;
     cx = 0, cy = kHome;
     if (overlay_on) Replay();
@@ -455,10 +414,10 @@ struct Decoder {
       } else if (b == 0x0A || b == 0x0E || b == 0x0F) {
         ++i;
       } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-        page.cells.push_back({cx, cy, char_height, s.substr(i, 2)});
+        page.cells.push_back({cx, cy - char_height, char_height, char_height, s.substr(i, 2), 2});
         i += 2;
       } else if (b >= 0x20) {
-        page.cells.push_back({cx, cy, char_height, s.substr(i, 1)});
+        page.cells.push_back({cx, cy - char_height, char_height / 2, char_height, s.substr(i, 1), 1});
         ++i;
       } else {
         return Fail("control byte");
@@ -470,7 +429,7 @@ struct Decoder {
 
 }  // namespace
 
-Decoded Decode(const std::string& stream, int width, int height) {
+Decoded DecodeLips4(const std::string& stream, int width, int height) {
   std::string lips = Unwrap(stream);
   Decoder d(lips, width, height);
   d.c1 = lips.find("\x9B" "11h") != std::string::npos;
@@ -479,4 +438,8 @@ Decoded Decode(const std::string& stream, int width, int height) {
   return d.out;
 }
 
-}  // namespace lipsdec
+}  // namespace pdl
+
+namespace pdl {
+Decoded DecodeLips4(const std::string& stream) { return DecodeLips4(stream, 2480, 3508); }
+}  // namespace pdl
