@@ -108,18 +108,33 @@ endfunction()
 set(PAXMERE_TEST_COMPILE_OPTIONS "" CACHE STRING
   "Extra compile options of test programs (a list)")
 
-# paxmere_test(name SOURCES ... [LINKS ...]): a GoogleTest program registered with CTest.
+# Test programs compile this many of their sources as one translation unit: most of a test
+# file's compile time is the test framework's headers and templates, so this about halves the
+# build of the tests (CI builds them twice). 0 or 1: each source alone. Names at file scope
+# (anonymous namespaces included) must then differ between the files of one program; a file
+# that cannot share its unit is listed under SEPARATE.
+set(PAXMERE_TEST_UNITY 8 CACHE STRING "Sources of a test program compiled as one (0: each alone)")
+
+# paxmere_test(name SOURCES ... [SEPARATE ...] [LINKS ...]): a GoogleTest program registered
+# with CTest; SEPARATE names sources (also in SOURCES) compiled on their own.
 function(paxmere_test name)
   if(NOT PAXMERE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;SEPARATE;LINKS" ${ARGN})
   if(NOT ARG_SOURCES)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_SEPARATE)
+    set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_options(${name} PRIVATE ${PAXMERE_TEST_COMPILE_OPTIONS})
+  if(PAXMERE_TEST_UNITY GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${PAXMERE_TEST_UNITY})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxtesting GTest::gtest GTest::gtest_main)
   # One variable only: a list would be split into separate properties by gtest_discover_tests.
   # The source folder is compiled into paxtesting instead (paxtest::SourcePath).

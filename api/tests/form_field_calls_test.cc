@@ -22,7 +22,7 @@ std::string FieldLine(int n, const std::string& name, int keta, int hensyu = 0, 
          std::to_string(rpcnt) + " 1 80 \"" + link + "\" 0\n";
 }
 
-const std::string kForm = "Page 2 0 0 0 0 0 1 1 \"T\"\n" + FieldLine(1, "A", 4, 0, 0, 0, "B") +
+const std::string kFormFieldCallsForm = "Page 2 0 0 0 0 0 1 1 \"T\"\n" + FieldLine(1, "A", 4, 0, 0, 0, "B") +
                           FieldLine(2, "B", 10, 0, 0, 2) + FieldLine(3, "C", 3, 0, 0, 0, "D") +
                           FieldLine(4, "D", 10) + FieldLine(5, "E", 10, 0, 0, 0, "NOWHERE") +
                           FieldLine(6, "F", 12, 0, 0, 0, "B") + FieldLine(7, "R", 10, 0, 0, 2);
@@ -31,7 +31,7 @@ class CallsTest : public SessionTest {
  protected:
   void Open(const std::string& extra = "") {
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n" + extra);
-    home.WriteIni("F.FRM", kForm);
+    home.WriteIni("F.FRM", kFormFieldCallsForm);
     form_ = home.Path("F.FRM");
     handle_ = KyInit();
     ASSERT_GT(handle_, 0);

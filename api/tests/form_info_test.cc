@@ -21,7 +21,7 @@ std::string Field(int n, const std::string& name, int x, int y, int end) {
 
 // One SubForm (1000..2000 both ways) with two Records; fields outside it, inside each
 // Record, inside it but in no Record, and one across its right edge.
-const std::string kForm =
+const std::string kFormInfoForm =
     "Page 2 0 0 0 0 0 1 1 \"INFO\" \"SECOND\" 0 0 0\n"
     "SubForm SF1 1000 1000 2000 2000 1 0 0 \"\" 1 0 0 0 1 1 2 0 1 2 0 -1 0 0 -1 0 0 0\n"
     "Record R1 0 0 1000 200 2 1 17 90 \"10\" 2 0 0 0 0 1 1 0 1 1 0 -1 0 0 -1 0 0 10 6 1\n"
@@ -34,7 +34,7 @@ class FormInfoTest : public apitest::SessionTest {
  protected:
   void Open() {
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n");
-    home.WriteIni("F.FRM", kForm);
+    home.WriteIni("F.FRM", kFormInfoForm);
     handle_ = KyInit();
     ASSERT_GT(handle_, 0);
   }

@@ -22,7 +22,7 @@ using apitest::SessionTest;
 
 constexpr int kPages = 2000;
 
-const char kForm[] =
+const char kKillSafeOutputForm[] =
     "Page 2 0 0 0 0 0 1 1 \"T\"\n"
     "Field 1 A 0 20 1 1 1 1 2000 0 100 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
     "0 0 0 1 80 \"\" 0\n";
@@ -99,7 +99,7 @@ TEST_F(KillSafeTest, PdfDocument) {
   const std::string out = home.Path("pdf");
   std::filesystem::create_directories(out);
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out + "\n");
-  home.WriteIni("F.FRM", kForm);
+  home.WriteIni("F.FRM", kKillSafeOutputForm);
   for (int point : kKillPoints) {
     SCOPED_TRACE("killed at " + std::to_string(point));
     std::filesystem::remove_all(out);
@@ -132,7 +132,7 @@ TEST_F(KillSafeTest, PortFile) {
                 "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
                 "SpoolMethod=1\n[SpoolMode]\nMode=1\n");
   home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + port + "\n");
-  home.WriteIni("F.FRM", kForm);
+  home.WriteIni("F.FRM", kKillSafeOutputForm);
   setenv("PAXMERE_TESTOUT_TRACE", "off", 1);
   for (int point : kKillPoints) {
     SCOPED_TRACE("killed at " + std::to_string(point));

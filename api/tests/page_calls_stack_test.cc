@@ -26,7 +26,7 @@ std::string FieldLine(int n, const std::string& name) {
 }
 
 // Two page parts, two fields.
-const std::string kForm = "Page 2 0 0 0 0 0 1 2 \"T\"\n" + FieldLine(1, "A") + FieldLine(2, "B");
+const std::string kPageCallsStackForm = "Page 2 0 0 0 0 0 1 2 \"T\"\n" + FieldLine(1, "A") + FieldLine(2, "B");
 
 class StackTest : public SessionTest {
  protected:
@@ -38,7 +38,7 @@ class StackTest : public SessionTest {
                   "SpoolMethod=1\n[SpoolMode]\nMode=1\n[Stack]\n" +
                       stack);
     home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
-    home.WriteIni("F.FRM", kForm);
+    home.WriteIni("F.FRM", kPageCallsStackForm);
     // A new stack lives in the current folder.
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(stack_dir_);
@@ -225,7 +225,7 @@ TEST_F(StackTest, PdfPagesInPartOrder) {
   stack_dir_ = home.Path("stack");
   std::filesystem::create_directories(stack_dir_);
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out + "\n");
-  home.WriteIni("F.FRM", kForm);
+  home.WriteIni("F.FRM", kPageCallsStackForm);
   old_cwd_ = std::filesystem::current_path();
   std::filesystem::current_path(stack_dir_);
   handle_ = KyInit();
@@ -265,7 +265,7 @@ TEST_F(StackTest, TwoProcessesKeepTheirStacksApart) {
                 "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
                 "SpoolMethod=1\n[SpoolMode]\nMode=1\n[Stack]\n");
   home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
-  home.WriteIni("F.FRM", kForm);
+  home.WriteIni("F.FRM", kPageCallsStackForm);
   old_cwd_ = std::filesystem::current_path();
   std::filesystem::current_path(stack_dir_);
 

@@ -25,7 +25,7 @@ std::string FieldLine(int n, const std::string& name) {
          " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\n";
 }
 
-const std::string kForm = "Page 2 0 0 0 0 0 1 2 \"T\"\n" + FieldLine(1, "A") + FieldLine(2, "B");
+const std::string kPageCallsForm = "Page 2 0 0 0 0 0 1 2 \"T\"\n" + FieldLine(1, "A") + FieldLine(2, "B");
 
 class PageCallsTest : public SessionTest {
  protected:
@@ -36,7 +36,7 @@ class PageCallsTest : public SessionTest {
                   "SpoolMethod=1\n" +
                       extra);
     home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
-    for (const char* name : {"F.FRM", "G.FRM"}) home.WriteIni(name, kForm);
+    for (const char* name : {"F.FRM", "G.FRM"}) home.WriteIni(name, kPageCallsForm);
     form_ = home.Path("F.FRM");
     handle_ = KyInit();
     ASSERT_GT(handle_, 0);
@@ -217,7 +217,7 @@ void PutInt(std::string* r, size_t at, int v) {
 TEST_F(PageCallsTest, FuncCallRunsRecordsAndHandsBackThePageBytes) {
   // Job spool mode: the page opens no printer document, so its bytes go to KyPut2Spool.
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n[SpoolMode]\nMode=1\n");
-  home.WriteIni("F.FRM", kForm);
+  home.WriteIni("F.FRM", kPageCallsForm);
   int count = -1;
   const void* bytes = nullptr;
   EXPECT_EQ(KyFuncCall(&count, &bytes, Rec(19, 8).c_str(), 0), 0);  // no call of that code

@@ -40,7 +40,7 @@ std::vector<int> RunStarts(const std::string& path, int y) {
 }
 
 // One text field at x 2000, y 1000 (1/400 inch).
-const std::string kForm =
+const std::string kPaperAdjustJobForm =
     "Page %S 0 0 0 0 0 1 1 \"JOB\" \"\" 0 0 0\n"
     "Field 1 F 0 10 1 1 1 1 2600 0 2000 1000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 "
     "0 0 1 80 \"\" 0\n";
@@ -67,7 +67,7 @@ class JobTest : public apitest::SessionTest {
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n" +
                                       printer_keys + "[PrintManage]\nSpoolMethod=1\n");
     home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
-    std::string form = kForm;
+    std::string form = kPaperAdjustJobForm;
     form.replace(form.find("%S"), 2, std::to_string(size));
     home.WriteIni("F.FRM", form);
     std::filesystem::remove_all(pages_);

@@ -11,7 +11,7 @@ namespace {
 
 using V = std::vector<std::string>;
 
-const std::string kForm =
+const std::string kSetPrinterForm =
     "Page 2 0 0 0 0 0 1 1 \"T\"\n"
     "Field 1 F 0 10 1 1 1 1 2000 0 100 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 "
     "0 0 1 80 \"\" 0\n";
@@ -22,7 +22,7 @@ class SetPrinterTest : public apitest::SessionTest {
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n" + extra);
     // The own printer, installed with a file port.
     home.WriteIni("WIN.INI", "[Devices]\nzev=zev,FILE:" + home.Path("own.prn") + "\n");
-    home.WriteIni("F.FRM", kForm);
+    home.WriteIni("F.FRM", kSetPrinterForm);
     handle_ = KyInit();
     ASSERT_GT(handle_, 0);
     ASSERT_EQ(KySetForm(handle_, home.Path("F.FRM").c_str(), 1), 0);

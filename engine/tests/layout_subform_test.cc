@@ -10,7 +10,7 @@ namespace layouttest {
 namespace {
 
 // HEAD 100..300, BODY 400..700 (three Records of 100) linked to BODY2 beside it, TOTAL below.
-std::string ReportForm() {
+std::string SubformReportForm() {
   std::string f = PageLine();
   f += SubFormLine({"HEAD", 100, 100, 2000, 300});
   f += FieldLine("TITLE", 10, 200, 150);
@@ -33,7 +33,7 @@ std::string ReportForm() {
 class Report : public LayoutTest {};
 
 TEST_F(Report, DetailOverflowsIntoLinkThenNextPage) {
-  ASSERT_EQ(Load(ReportForm()), 0);
+  ASSERT_EQ(Load(SubformReportForm()), 0);
   int item = 0;
   std::vector<int> statuses;
   // Page 1: six Records fit (three in BODY, three in BODY2), the seventh does not.
@@ -112,7 +112,7 @@ TEST_F(Report, CommandStatuses) {
       {"/{SUBX}/", 0},
       {"/{SUBF }/", 0},  // empty: selects nothing, no error
   };
-  ASSERT_EQ(Load(ReportForm()), 0);
+  ASSERT_EQ(Load(SubformReportForm()), 0);
   for (const Case& c : cases) EXPECT_EQ(Send(c.text), c.status) << c.text;
   engine::DeAllocEntry();
   for (const char* text : {"/{SUBF BODY}/", "/{RECS DETAIL 0}/", "/{RECX}/", "/{SUBX}/"})
@@ -121,7 +121,7 @@ TEST_F(Report, CommandStatuses) {
 
 // A page whose only input was SUBF prints nothing, and the next page starts afresh.
 TEST_F(Report, EndOfPageWithoutDataResets) {
-  ASSERT_EQ(Load(ReportForm()), 0);
+  ASSERT_EQ(Load(SubformReportForm()), 0);
   Send("/{SUBF BODY}/");
   Recs("DETAIL");
   Send("/{EOFD}/");
