@@ -37,29 +37,12 @@ using invoice_job::Form;
 using invoice_job::kColumns;
 using invoice_job::kNames;
 using invoice_job::kRows;
+using invoice_job::Api;
 using invoice_job::Sjis;
 
 constexpr int kPages = 200;
 std::map<int, double> g_ours, g_peer;
 
-struct Api {
-  void* lib = nullptr;
-  int (*KyInit)() = nullptr;
-  int (*KyQuit)(int) = nullptr;
-  int (*KySetForm)(int, const char*, int) = nullptr;
-  int (*KyEndPage)(int) = nullptr;
-  int (*KysOutn)(int, const char*, int, const char*) = nullptr;
-  bool Load() {
-    lib = dlopen((ExeDir() + "/../lib/paxmere/libprintapi.so").c_str(), RTLD_NOW);
-    if (!lib) return false;
-    KyInit = reinterpret_cast<int (*)()>(dlsym(lib, "KyInit"));
-    KyQuit = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyQuit"));
-    KySetForm = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(lib, "KySetForm"));
-    KyEndPage = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyEndPage"));
-    KysOutn = reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(lib, "KysOutn"));
-    return KyInit && KyQuit && KySetForm && KyEndPage && KysOutn;
-  }
-};
 
 // The private server and the queues, made once.
 struct Rig {
