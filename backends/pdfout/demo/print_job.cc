@@ -56,7 +56,7 @@ JobResult RunJob(const JobSpec& spec) {
   std::string out = spec.home + "/pdf";
   mkdir(out.c_str(), 0700);
   const bool pdf_kind = spec.kind == "PDF";
-  // The GDI kinds draw and send their own jobs: their printer is in spec.moreIni.
+  // The GDI kinds draw and send their own jobs: their printer comes with the job's moreIni.
   const bool gdi_kind = spec.kind == "PRINTER" || spec.kind == "SCREEN" || spec.kind == "FAX";
   std::string ini = "[Printer]\nDevice=" + spec.kind + "\n" + spec.printerKeys;
   if (pdf_kind) {
