@@ -2,6 +2,7 @@
 // the print manager hands back, PM_PutOnePage prints it. The engine copies every table into
 // tables of its own (made as a form read makes them), so nothing it frees later belongs to
 // the caller, and the caller's blocks stay the caller's to free.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -131,22 +132,26 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
     t.page.Tray = 0;
   }
   // First slots: the stored ones when given and sound, else the prefix sums of the repeats.
-  int32_t next = 0;
+  // Summed in 64 bits: repeats of a damaged set that add up past an int are refused, never
+  // wrapped into slot numbers.
+  int64_t next = 0;
   for (int f = 0; f < t.field.count && t.field_slot_start; ++f) {
-    t.field_slot_start[f] = next;
+    t.field_slot_start[f] = static_cast<int32_t>(next);
     int rp = t.field.rec[f].RpCnt;
     next += (rp > 0 ? rp : 0) + 1;
+    if (next > INT32_MAX) return -1;
   }
-  if (t.field_slot_start) t.field_slot_start[t.field.count] = next;
+  if (t.field_slot_start) t.field_slot_start[t.field.count] = static_cast<int32_t>(next);
   int slots = c->Slots;
-  int32_t mnext = 0;
+  int64_t mnext = 0;
   for (int i = 0; i < t.mfield.count && t.mfield_slot_start; ++i) {
-    t.mfield_slot_start[i] = mnext;
+    t.mfield_slot_start[i] = static_cast<int32_t>(mnext);
     int rp = t.mfield.rec[i].RpCnt;
     mnext += (rp > 0 ? rp : 0) + 1;
+    if (mnext > INT32_MAX) return -1;
   }
-  if (t.mfield_slot_start) t.mfield_slot_start[t.mfield.count] = mnext;
-  if (!MakeSlots(slots > next ? slots : next, mnext)) return -1;
+  if (t.mfield_slot_start) t.mfield_slot_start[t.mfield.count] = static_cast<int32_t>(mnext);
+  if (!MakeSlots(static_cast<int>(slots > next ? slots : next), static_cast<int>(mnext))) return -1;
   for (int i = 0; i < slots; ++i)
     if (!CopySlot(set->out_slots ? set->out_slots[i] : nullptr, i)) return -1;
   // The mField texts as they were when the page was stored; its Moves run again at print.

@@ -175,6 +175,15 @@ bool BuildPage(const uint8_t* form, size_t form_size, const uint8_t* page, size_
     text_bytes += m.second + 1;
   }
   uint32_t fields = n[6];
+  // A stored page holds a slot for every repeat of every field: fields that claim more are a
+  // damaged document (their first-slot numbers would point past the slots, or wrap).
+  uint64_t slots_claimed = 0;
+  for (uint32_t i = 0; i < fields; ++i) {
+    FieldRecord fr;
+    memcpy(&fr, tables[7] + i * sizeof(FieldRecord), sizeof fr);
+    slots_claimed += static_cast<uint64_t>(fr.RpCnt > 0 ? fr.RpCnt : 0) + 1;
+  }
+  if (slots_claimed > slots) return false;
 
   Layout lay;
   size_t at_page = lay.Add(sizeof(PageRecord));
