@@ -89,10 +89,11 @@ void DeviceContext::SelectFont(const LogFont& font) {
 
 namespace {
 
-// The em size and the horizontal size of the font matrix: a positive height is the cell
+// Selects the face and its font matrix; answers the em size. A positive height is the cell
 // (ascent + descent), a negative one the em; a width is the advance of a half-width
 // character (half an em in the Japanese faces).
-void FontSizes(cairo_t* cr, const LogFont& font, double* em, double* em_x) {
+double UseFont(cairo_t* cr, void* face, const LogFont& font) {
+  cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(face));
   double h = std::abs(font.height);
   if (h == 0) h = 12;
   double size = h;
@@ -103,8 +104,10 @@ void FontSizes(cairo_t* cr, const LogFont& font, double* em, double* em_x) {
     double cell = fe.ascent + fe.descent;
     if (cell > 0) size = h * 1000 / cell;
   }
-  *em = size;
-  *em_x = font.width > 0 ? font.width * 2.0 : size;
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, font.width > 0 ? font.width * 2.0 : size, size);
+  cairo_set_font_matrix(cr, &m);
+  return size;
 }
 
 }  // namespace
@@ -113,12 +116,7 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
   if (!ok() || !font_face_) return false;
   if (sjis.empty()) return true;
   cairo_save(cr_);
-  cairo_set_font_face(cr_, static_cast<cairo_font_face_t*>(font_face_));
-  double em, em_x;
-  FontSizes(cr_, font_, &em, &em_x);
-  cairo_matrix_t m;
-  cairo_matrix_init_scale(&m, em_x, em);
-  cairo_set_font_matrix(cr_, &m);
+  double em = UseFont(cr_, font_face_, font_);
   cairo_font_options_t* fo = cairo_font_options_create();
   if (kind_ == SurfaceKind::kMono) cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_NONE);
   cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
@@ -170,12 +168,7 @@ TextMetrics DeviceContext::GetTextMetrics() {
   if (!cr_ || !font_face_) return tm;
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
-  cairo_set_font_face(cr_, static_cast<cairo_font_face_t*>(font_face_));
-  double em, em_x;
-  FontSizes(cr_, font_, &em, &em_x);
-  cairo_matrix_t m;
-  cairo_matrix_init_scale(&m, em_x, em);
-  cairo_set_font_matrix(cr_, &m);
+  double em = UseFont(cr_, font_face_, font_);
   cairo_font_extents_t fe;
   cairo_font_extents(cr_, &fe);
   cairo_text_extents_t te;
@@ -194,12 +187,7 @@ int DeviceContext::TextExtent(std::string_view sjis) {
   if (!cr_ || !font_face_ || sjis.empty()) return 0;
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
-  cairo_set_font_face(cr_, static_cast<cairo_font_face_t*>(font_face_));
-  double em, em_x;
-  FontSizes(cr_, font_, &em, &em_x);
-  cairo_matrix_t m;
-  cairo_matrix_init_scale(&m, em_x, em);
-  cairo_set_font_matrix(cr_, &m);
+  UseFont(cr_, font_face_, font_);
   cairo_text_extents_t te;
   std::string utf8 = SjisToUtf8(sjis);
   cairo_text_extents(cr_, utf8.c_str(), &te);
