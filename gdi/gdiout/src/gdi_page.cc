@@ -178,36 +178,31 @@ void Form_Write_Line() {
   }
 }
 
+// One Text or fText record: the pitch of its characters, then its run.
+template <typename R>
+void DrawTextRecord(const R& r, int i, bool fixed, int slot) {
+  std::string text = Bounded(r.Text, sizeof r.Text);
+  wc::CharCell cell = Cell(r);
+  int p1 = 0, p2 = 0;
+  engine::GetTextMojikanPitch(fixed, i, text.c_str(), cell.extent, cell.halfWidth, cell.fullWidth,
+                              cell.height, &p1, &p2);
+  TextRun run = RunOf(r, cell, p1, p2, J().set.text_color);
+  run.x = r.X, run.y = r.Y, run.text = std::move(text);
+  DrawText(run, slot);
+}
+
 void D_Text(int slot) {
   const auto& t = Tables().text;
   for (int i = 0; i < t.count && t.rec; ++i) {
     if (Cancelled()) return;
     const engine::TextRecord& r = t.rec[i];
-    if (!Prints(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) continue;
-    std::string text = Bounded(r.Text, sizeof r.Text);
-    wc::CharCell cell = Cell(r);
-    int p1 = 0, p2 = 0;
-    engine::GetTextMojikanPitch(false, i, text.c_str(), cell.extent, cell.halfWidth,
-                                cell.fullWidth, cell.height, &p1, &p2);
-    TextRun run = RunOf(r, cell, p1, p2, J().set.text_color);
-    run.x = r.X, run.y = r.Y, run.text = std::move(text);
-    DrawText(run, slot);
+    if (Prints(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) DrawTextRecord(r, i, false, slot);
   }
 }
 
 void Form_Write_Text(int slot) {
   const auto& t = Tables().ftext;
-  for (int i = 0; i < t.count && t.rec; ++i) {
-    const engine::FTextRecord& r = t.rec[i];
-    std::string text = Bounded(r.Text, sizeof r.Text);
-    wc::CharCell cell = Cell(r);
-    int p1 = 0, p2 = 0;
-    engine::GetTextMojikanPitch(true, i, text.c_str(), cell.extent, cell.halfWidth,
-                                cell.fullWidth, cell.height, &p1, &p2);
-    TextRun run = RunOf(r, cell, p1, p2, J().set.text_color);
-    run.x = r.X, run.y = r.Y, run.text = std::move(text);
-    DrawText(run, slot);
-  }
+  for (int i = 0; i < t.count && t.rec; ++i) DrawTextRecord(t.rec[i], i, true, slot);
 }
 
 // --- Writer operations ------------------------------------------------------------------
