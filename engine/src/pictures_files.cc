@@ -164,7 +164,11 @@ int SaveMemoryMetafile(char* name, void* block) {
 
 int SaveMemoryTiff(char* name, void* block) {
   if (!name || !(EndsWithNoCase(name, ".TIF") || EndsWithNoCase(name, ".TIFF"))) return 0;
-  return SaveMemoryBlock(name, block, "#VTF");
+  if (!SaveMemoryBlock(name, block, "#VTF")) return 0;
+  // Kept until the job's pictures go: a writer may look the picture up again by this name,
+  // and a name freed now could be handed out again for another picture.
+  AddTempPicture(0, name);
+  return 1;
 }
 
 void AddTempPicture(int kind, const std::string& path) {

@@ -435,7 +435,10 @@ TEST_F(Pictures, SaveMemoryPictures) {
   char tif[256] = "a.TIFF";
   ASSERT_EQ(engine::SaveMemoryTiff(tif, block), 1);
   EXPECT_NE(std::string(tif).find("/#VTF"), std::string::npos);
-  unlink(tif);
+  // A TIFF's file is read later by name: it stays until the job's pictures go, then goes.
+  EXPECT_EQ(access(tif, F_OK), 0);
+  engine::DeleteTempPictures();
+  EXPECT_NE(access(tif, F_OK), 0);
   char other[256] = "a.bmp";
   EXPECT_EQ(engine::SaveMemoryMetafile(other, block), 0);
   EXPECT_EQ(engine::SaveMemoryTiff(other, block), 0);

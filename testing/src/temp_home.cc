@@ -7,9 +7,40 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace paxtest {
+
+namespace {
+
+// A death test's child ends by exit() with its fixture still alive: the folders this process
+// made and still holds are removed at exit. A forked child never removes its parent's.
+struct LiveHomes {
+  std::mutex lock;
+  std::set<std::string> dirs;
+  pid_t owner = 0;
+};
+
+LiveHomes& Live() {
+  static LiveHomes* live = [] {
+    auto* l = new LiveHomes;
+    l->owner = getpid();
+    atexit([] {
+      LiveHomes& h = Live();
+      std::lock_guard<std::mutex> g(h.lock);
+      if (h.owner != getpid()) return;
+      std::error_code ec;
+      for (const std::string& d : h.dirs) std::filesystem::remove_all(d, ec);
+      h.dirs.clear();
+    });
+    return l;
+  }();
+  return *live;
+}
+
+}  // namespace
 
 TempHome::TempHome() {
   const char* tmp = getenv("TMPDIR");
@@ -17,6 +48,11 @@ TempHome::TempHome() {
   char* made = mkdtemp(pattern.data());
   if (!made) throw std::runtime_error("mkdtemp failed");
   dir_ = made;
+  {
+    LiveHomes& live = Live();
+    std::lock_guard<std::mutex> g(live.lock);
+    if (live.owner == getpid()) live.dirs.insert(dir_);
+  }
   if (const char* old = getenv("PAXMERE_HOME")) {
     had_home_ = true;
     old_home_ = old;
@@ -32,6 +68,9 @@ TempHome::~TempHome() {
   }
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
+  LiveHomes& live = Live();
+  std::lock_guard<std::mutex> g(live.lock);
+  live.dirs.erase(dir_);
 }
 
 void TempHome::WriteIni(const std::string& name, const std::string& text) const {
