@@ -1,0 +1,171 @@
+// The streams over descriptors: sockets with a time-out (poll, never a busy wait) and C
+// run-time file descriptors. A socket read meeting the peer's close raises -2, a time-out -3
+// "TIMEOUT".
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "stream/error_text.h"
+#include "stream/streams.h"
+
+namespace srv {
+namespace {
+
+// poll's time-out in ms; minutes x 60 x 1000 stays within an int for any 16-bit minute count.
+int PollMs(int seconds) {
+  long long ms = static_cast<long long>(seconds) * 1000;
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms < 0 ? 0 : ms);
+}
+
+// 1 ready, 0 timed out, -1 failed (errno set).
+int WaitFor(int fd, short events, int seconds) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    int r = poll(&p, 1, PollMs(seconds));
+    if (r < 0 && errno == EINTR) continue;
+    return r < 0 ? -1 : (r == 0 ? 0 : 1);
+  }
+}
+
+int Clamp(size_t length) { return length > INT_MAX ? INT_MAX : static_cast<int>(length); }
+
+}  // namespace
+
+int InputStream::read() {
+  uint8_t b;
+  int n = read(&b, 0, 1);
+  return n <= 0 ? -1 : b;
+}
+
+SocketInputStream::SocketInputStream(int socket, ErrorContext& context, int timeout_minutes)
+    : InputStream(context), socket_(socket), timeout_seconds_(timeout_minutes * 60) {}
+
+int SocketInputStream::read(uint8_t* buffer, size_t offset, size_t length) {
+  int w = WaitFor(socket_, POLLIN, timeout_seconds_);
+  if (w < 0)
+    context_.Raise("SocketInputStream", __LINE__, kStreamFailure, "select() = %s",
+                   SocketErrorText().c_str());
+  if (w == 0)
+    context_.Raise("SocketInputStream", __LINE__, kStreamFailure, "select() = %s", "TIMEOUT");
+  ssize_t n;
+  do {
+    n = recv(socket_, buffer + offset, static_cast<size_t>(Clamp(length)), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0)
+    context_.Raise("SocketInputStream", __LINE__, kStreamFailure, "recv() = %s",
+                   SocketErrorText().c_str());
+  if (n == 0) context_.Raise("SocketInputStream", __LINE__, kStreamEof, "recv() = %s", "EOF");
+  return static_cast<int>(n);
+}
+
+int SocketInputStream::read() {
+  uint8_t b;
+  read(&b, 0, 1);
+  return b;
+}
+
+int64_t SocketInputStream::available() {
+  int n = 0;
+  return ioctl(socket_, FIONREAD, &n) < 0 ? -1 : n;
+}
+
+void SocketInputStream::close() { ::close(socket_); }
+
+SocketOutputStream::SocketOutputStream(int socket, ErrorContext& context, int timeout_minutes)
+    : OutputStream(context), socket_(socket), timeout_seconds_(timeout_minutes * 60) {}
+
+void SocketOutputStream::write(const uint8_t* buffer, size_t offset, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    int w = WaitFor(socket_, POLLOUT, timeout_seconds_);
+    if (w < 0)
+      context_.Raise("SocketOutputStream", __LINE__, kStreamFailure, "select() = %s",
+                     SocketErrorText().c_str());
+    if (w == 0)
+      context_.Raise("SocketOutputStream", __LINE__, kStreamFailure, "select() = %s",
+                     "TIMEOUT");
+    // MSG_NOSIGNAL: a peer gone away is a send failure of this connection, not a signal
+    // that ends the serving process.
+    ssize_t n = send(socket_, buffer + offset + done, length - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n < 0)
+      context_.Raise("SocketOutputStream", __LINE__, kStreamFailure, "send() = %s",
+                     SocketErrorText().c_str());
+    done += static_cast<size_t>(n);
+  }
+}
+
+void SocketOutputStream::close() { ::close(socket_); }
+
+FileInputStream::FileInputStream(int fd, ErrorContext& context) : InputStream(context), fd_(fd) {
+  struct stat st{};
+  type_ = fstat(fd, &st) == 0 ? static_cast<int>(st.st_mode & S_IFMT) : 0;
+}
+
+int FileInputStream::read(uint8_t* buffer, size_t offset, size_t length) {
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer + offset, static_cast<size_t>(Clamp(length)));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0)
+    context_.Raise("FileInputStream", __LINE__, kStreamFailure, "read() = %s",
+                   RuntimeErrorText().c_str());
+  if (n == 0) context_.Raise("FileInputStream", __LINE__, kStreamEof, "read() = %s", "EOF");
+  return static_cast<int>(n);
+}
+
+int FileInputStream::read() {
+  uint8_t b;
+  read(&b, 0, 1);
+  return b;
+}
+
+int64_t FileInputStream::skip(int64_t n) {
+  off_t from = lseek(fd_, 0, SEEK_CUR);
+  if (from < 0) return 0;
+  off_t to = lseek(fd_, n, SEEK_CUR);
+  return to < 0 ? 0 : to - from;
+}
+
+int64_t FileInputStream::available() {
+  if (type_ == S_IFREG) {
+    struct stat st{};
+    off_t pos = lseek(fd_, 0, SEEK_CUR);
+    if (fstat(fd_, &st) != 0 || pos < 0) return -1;
+    return st.st_size > pos ? st.st_size - pos : 0;
+  }
+  if (type_ == S_IFIFO || type_ == S_IFSOCK || type_ == S_IFCHR) {
+    int n = 0;
+    return ioctl(fd_, FIONREAD, &n) < 0 ? -1 : n;
+  }
+  return -1;
+}
+
+void FileInputStream::close() { ::close(fd_); }
+void FileInputStream::reset() { lseek(fd_, 0, SEEK_SET); }
+
+FileOutputStream::FileOutputStream(int fd, ErrorContext& context)
+    : OutputStream(context), fd_(fd) {}
+
+void FileOutputStream::write(const uint8_t* buffer, size_t offset, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::write(fd_, buffer + offset + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      context_.Raise("FileOutputStream", __LINE__, kStreamFailure, "write() = %s",
+                     RuntimeErrorText().c_str());
+    done += static_cast<size_t>(n);
+  }
+}
+
+void FileOutputStream::close() { ::close(fd_); }
+
+}  // namespace srv
