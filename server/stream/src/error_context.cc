@@ -15,7 +15,8 @@ void ErrorContext::RaiseV(const char* module, int line, int code, const char* fo
   char line_text[1200];
   snprintf(line_text, sizeof line_text, "Error: %s at [%s:%d]", text, module, line);
   failed_ = true;
-  message_.assign(line_text, strnlen(line_text, kStreamMessageMax));
+  line_text[kStreamMessageMax] = '\0';
+  message_ = line_text;
   if (depth_ > 0) throw StreamError{code};
   // No region to unwind to: the failure ends the process with its code.
   fflush(nullptr);
