@@ -3,6 +3,7 @@
 // barcode, which zbar cannot read, is compared bar by bar with zint's dump.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "barcode_test_util.h"
@@ -94,16 +95,37 @@ class Decode : public paxtest::HomeTest {
     barlib::ForgetTextSettings();
   }
 
+  // Each symbol is written out now and read at the test's end, with every other symbol that
+  // takes the same zbarimg options, in one run.
   void Check(const DecodeCase& c, const bartest::Rendered& r, const std::string& how) {
     ASSERT_EQ(r.status, 0) << c.name << " " << how;
-    std::string want =
-        c.expected.empty() ? ZbarName(r.info.nType) + ":" + r.info.szText : c.expected;
-    std::string pbm = bartest::WritePbm(r.bitmap, c.name + "-" + how, 24, 1);
-    std::vector<std::string> got = bartest::Zbar(pbm, ZbarOptions(r.info.nType));
-    ASSERT_EQ(got.size(), 1u) << c.name << " " << how << " " << pbm;
-    EXPECT_EQ(got[0], want) << c.name << " " << how;
-    std::remove(pbm.c_str());
+    Pending p;
+    p.want = c.expected.empty() ? ZbarName(r.info.nType) + ":" + r.info.szText : c.expected;
+    p.what = c.name + " " + how;
+    p.pbm = bartest::WritePbm(r.bitmap, c.name + "-" + how, 24, 1);
+    pending_[ZbarOptions(r.info.nType)].push_back(p);
   }
+
+  void TearDown() override {
+    for (const auto& [options, list] : pending_) {
+      std::vector<std::string> files;
+      for (const Pending& p : list) files.push_back(p.pbm);
+      const auto found = paxtest::ZbarFiles(files, options);
+      for (size_t i = 0; i < list.size(); ++i) {
+        const Pending& p = list[i];
+        ASSERT_EQ(found[i].size(), 1u) << p.what << " " << p.pbm;
+        EXPECT_EQ(found[i][0].type + ":" + found[i][0].data, p.want) << p.what;
+        std::remove(p.pbm.c_str());
+      }
+    }
+    pending_.clear();
+  }
+
+ private:
+  struct Pending {
+    std::string want, what, pbm;
+  };
+  std::map<std::vector<std::string>, std::vector<Pending>> pending_;
 };
 
 TEST_F(Decode, EverySymbologyWithText) {

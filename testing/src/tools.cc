@@ -95,4 +95,71 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::string& stdi
   return result;
 }
 
+namespace {
+
+std::string Base64Decode(const std::string& in) {
+  std::string out;
+  int bits = 0, acc = 0;
+  for (char c : in) {
+    int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '+'             ? 62
+            : c == '/'             ? 63
+                                   : -1;
+    if (v < 0) continue;
+    acc = (acc << 6) | v;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// The value of attribute name in the tag starting at open (zbarimg quotes with ').
+std::string Attribute(const std::string& xml, size_t open, size_t close, const std::string& name) {
+  size_t at = xml.find(" " + name + "='", open);
+  if (at == std::string::npos || at > close) return "";
+  at += name.size() + 3;
+  size_t end = xml.find('\'', at);
+  return end == std::string::npos ? "" : xml.substr(at, end - at);
+}
+
+}  // namespace
+
+std::vector<std::vector<ZbarSymbol>> ZbarFiles(const std::vector<std::string>& images,
+                                               const std::vector<std::string>& options) {
+  std::vector<std::vector<ZbarSymbol>> found(images.size());
+  if (images.empty()) return found;
+  std::vector<std::string> argv = {"zbarimg", "-q", "--xml"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), images.begin(), images.end());
+  const std::string xml = RunTool(argv).out;
+  // Sources come in the order of the images, each closed before the next opens.
+  size_t at = 0;
+  for (size_t i = 0; i < images.size(); ++i) {
+    size_t source = xml.find("<source ", at);
+    if (source == std::string::npos) break;
+    size_t end = xml.find("</source>", source);
+    if (end == std::string::npos) end = xml.size();
+    for (size_t sym = xml.find("<symbol ", source); sym < end;
+         sym = xml.find("<symbol ", sym + 1)) {
+      ZbarSymbol z;
+      z.type = Attribute(xml, sym, xml.find('>', sym), "type");
+      size_t data = xml.find("<data", sym);
+      size_t cdata = xml.find("<![CDATA[", data);
+      size_t stop = xml.find("]]></data>", cdata);
+      if (data == std::string::npos || cdata == std::string::npos || stop == std::string::npos)
+        break;
+      z.data = xml.substr(cdata + 9, stop - cdata - 9);
+      if (Attribute(xml, data, cdata, "format") == "base64") z.data = Base64Decode(z.data);
+      found[i].push_back(z);
+    }
+    at = end;
+  }
+  return found;
+}
+
 }  // namespace paxtest

@@ -17,6 +17,15 @@ bool HaveTool(const std::string& name);
 // Runs argv[0] (looked up on PATH) with the rest as arguments; stdin_data is fed to it.
 ToolResult RunTool(const std::vector<std::string>& argv, const std::string& stdin_data = "");
 
+struct ZbarSymbol {
+  std::string type;  // as zbarimg names it: "QR-Code", "EAN-13", ...
+  std::string data;
+};
+// Reads every image with one zbarimg run (its start costs far more than scanning a small
+// image): per image, in order, the symbols found there. options go before the images.
+std::vector<std::vector<ZbarSymbol>> ZbarFiles(const std::vector<std::string>& images,
+                                               const std::vector<std::string>& options = {});
+
 }  // namespace paxtest
 
 // Use at the top of a test: fails in CI, skips elsewhere, when the tool is absent.

@@ -162,8 +162,11 @@ class Linearize : public PdfTest {
     EXPECT_NE(info.out.find("Optimized:       yes"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos)
         << info.out;
+    std::vector<Gray> as = RenderAll(original, 50), bs = RenderAll(lin, 50);
+    ASSERT_EQ(as.size(), static_cast<size_t>(pages));
+    ASSERT_EQ(bs.size(), static_cast<size_t>(pages));
     for (int p = 1; p <= pages; ++p) {
-      Gray a = Render(original, p, 50), b = Render(lin, p, 50);
+      const Gray &a = as[p - 1], &b = bs[p - 1];
       ASSERT_GT(a.width, 0) << "page " << p;
       EXPECT_EQ(a.width, b.width) << "page " << p;
       EXPECT_EQ(a.height, b.height) << "page " << p;

@@ -116,22 +116,11 @@ int Gray::InkCount(int x1, int y1, int x2, int y2, int below) const {
   return n;
 }
 
-Gray Render(const std::string& pdf, int page, int dpi) {
+namespace {
+
+// P5 <w> <h> 255 <pixels>
+Gray ParsePgm(const std::string& data) {
   Gray g;
-  // PDFTEST_KEEP=<folder> keeps a copy of every rendered file there for review.
-  if (const char* keep = std::getenv("PDFTEST_KEEP")) {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::ofstream(std::string(keep) + "/" + name + "-" + std::to_string(page) + ".pdf",
-                  std::ios::binary)
-        << Slurp(pdf);
-  }
-  std::string base = pdf + ".render";
-  auto r = Tool({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
-                 std::to_string(page), "-singlefile", pdf, base});
-  if (r.exit_code != 0) return g;
-  std::string data = Slurp(base + ".pgm");
-  std::remove((base + ".pgm").c_str());
-  // P5 <w> <h> 255 <pixels>
   std::istringstream in(data);
   std::string magic;
   int maxv = 0;
@@ -143,6 +132,50 @@ Gray Render(const std::string& pdf, int page, int dpi) {
   if (data.size() < off + n) return Gray();
   g.pixels.assign(data.begin() + static_cast<long>(off), data.begin() + static_cast<long>(off + n));
   return g;
+}
+
+// PDFTEST_KEEP=<folder> keeps a copy of every rendered file there for review.
+void KeepCopy(const std::string& pdf, const std::string& suffix) {
+  if (const char* keep = std::getenv("PDFTEST_KEEP")) {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ofstream(std::string(keep) + "/" + name + "-" + suffix + ".pdf", std::ios::binary)
+        << Slurp(pdf);
+  }
+}
+
+}  // namespace
+
+Gray Render(const std::string& pdf, int page, int dpi) {
+  KeepCopy(pdf, std::to_string(page));
+  std::string base = pdf + ".render";
+  auto r = Tool({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l",
+                 std::to_string(page), "-singlefile", pdf, base});
+  if (r.exit_code != 0) return Gray();
+  std::string data = Slurp(base + ".pgm");
+  std::remove((base + ".pgm").c_str());
+  return ParsePgm(data);
+}
+
+std::vector<Gray> RenderAll(const std::string& pdf, int dpi) {
+  KeepCopy(pdf, "all");
+  std::vector<Gray> pages;
+  std::string base = pdf + ".render";
+  auto r = Tool({"pdftoppm", "-gray", "-r", std::to_string(dpi), pdf, base});
+  if (r.exit_code != 0) return pages;
+  // pdftoppm numbers the files base-N.pgm, N padded to the width of the last page's number.
+  for (int page = 1;; ++page) {
+    std::string data, file;
+    for (int width = 1; width <= 6 && data.empty(); ++width) {
+      std::string n = std::to_string(page);
+      if (static_cast<int>(n.size()) < width) n.insert(0, width - n.size(), '0');
+      file = base + "-" + n + ".pgm";
+      data = Slurp(file);
+    }
+    if (data.empty()) break;
+    std::remove(file.c_str());
+    pages.push_back(ParsePgm(data));
+  }
+  return pages;
 }
 
 }  // namespace pdftest

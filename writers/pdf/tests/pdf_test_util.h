@@ -62,5 +62,7 @@ struct Gray {
 
 // Renders one page with pdftoppm at dpi into a gray image; engine dot d is pixel d*dpi/400.
 Gray Render(const std::string& pdf, int page, int dpi);
+// Every page, in one pdftoppm run (its start, fonts included, costs more than a small page).
+std::vector<Gray> RenderAll(const std::string& pdf, int dpi);
 
 }  // namespace pdftest

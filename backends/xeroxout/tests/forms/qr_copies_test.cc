@@ -49,16 +49,28 @@ std::string LabelText(int k) {
 
 class QrCopiesTest : public FormsTest {
  protected:
-  // zbarimg's answer for the rectangle of a render (written as a PGM of its own).
-  std::string Decode(const Gray& g, int x1, int y1, int x2, int y2, const std::string& name) {
+  // The rectangle of a render as a PGM file of its own.
+  std::string Cut(const Gray& g, int x1, int y1, int x2, int y2, const std::string& name) {
     std::string pgm = "P5\n" + std::to_string(x2 - x1) + " " + std::to_string(y2 - y1) + "\n255\n";
     for (int y = y1; y < y2; ++y)
       for (int x = x1; x < x2; ++x) pgm.push_back(static_cast<char>(g.at(x, y)));
     home.WriteFile(name, pgm);
-    paxtest::ToolResult r = paxtest::RunTool({"zbarimg", "-q", "--raw", home.Path(name)});
-    std::string out = r.out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
+    return home.Path(name);
+  }
+
+  // zbarimg's answer per rectangle (its symbols' data, one per line), all read in one run.
+  std::vector<std::string> Decode(const std::vector<std::string>& files) {
+    std::vector<std::string> texts;
+    for (const auto& symbols : paxtest::ZbarFiles(files)) {
+      std::string t;
+      for (const paxtest::ZbarSymbol& z : symbols) t += (t.empty() ? "" : "\n") + z.data;
+      texts.push_back(t);
+    }
+    return texts;
+  }
+
+  std::string Decode(const Gray& g, int x1, int y1, int x2, int y2, const std::string& name) {
+    return Decode({Cut(g, x1, y1, x2, y2, name)})[0];
   }
 
   // Every cell: copy n sits in column n mod 3, row n div 3 across first, else column n div 8,
@@ -66,14 +78,23 @@ class QrCopiesTest : public FormsTest {
   void CheckSheet(const Gray& g, int order) {
     ASSERT_GT(g.width, kLeft + kCols * kPitchX);
     ASSERT_GT(g.height, 4650);
+    std::vector<std::string> cells;
+    for (int n = 0; n < kCols * kRows; ++n) {
+      const int col = order == 0 ? n % kCols : n / kRows, row = order == 0 ? n / kCols : n % kRows;
+      const int x = kLeft + col * kPitchX, y = kTop + row * kPitchY;
+      cells.push_back(Cut(g, x + 5, y + 5, x + kPitchX - 5, y + kPitchY - 5,
+                          "cell" + std::to_string(n) + ".pgm"));
+    }
+    cells.push_back(Cut(g, 2550, 4200, 3250, 4670, "foot.pgm"));
+    const std::vector<std::string> texts = Decode(cells);
+    ASSERT_EQ(texts.size(), cells.size());
     for (int n = 0; n < kCols * kRows; ++n) {
       const int col = order == 0 ? n % kCols : n / kRows, row = order == 0 ? n / kCols : n % kRows;
       const int x = kLeft + col * kPitchX, y = kTop + row * kPitchY;
       SCOPED_TRACE("copy " + std::to_string(n) + " at column " + std::to_string(col) + ", row " +
                    std::to_string(row));
       const bool filled = n < kLabels && n != kBlankLabel;
-      EXPECT_EQ(Decode(g, x + 5, y + 5, x + kPitchX - 5, y + kPitchY - 5, "cell.pgm"),
-                filled ? LabelText(n) : "");
+      EXPECT_EQ(texts[n], filled ? LabelText(n) : "");
       // The field's text beside the symbol.
       const int ink = g.InkCount(x + 550, y + 200, x + 990, y + 320);
       if (filled)
@@ -81,7 +102,7 @@ class QrCopiesTest : public FormsTest {
       else
         EXPECT_EQ(ink, 0);
     }
-    EXPECT_EQ(Decode(g, 2550, 4200, 3250, 4670, "foot.pgm"), "FOOT-QR");
+    EXPECT_EQ(texts.back(), "FOOT-QR");
   }
 };
 
