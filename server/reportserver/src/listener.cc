@@ -1,0 +1,296 @@
+// The listener: accepts on one socket, checks the peer against the allow-list, and starts one
+// child process of this program per connection (fork, then exec of our own file with
+// "-A<socket>:<listener id>"; the child inherits exactly that one socket). Children are
+// reaped by the kernel (SIGCHLD ignored in the listener, restored in each child), so none is
+// ever left behind as a zombie. A stop request comes through a control socket in the settings
+// folder, mode 0600 and checked for our own user, so only the server's owner can stop it;
+// SIGTERM and SIGINT stop it too.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/paths.h"
+#include "server.h"
+#include "stream/error_text.h"
+
+namespace rsv {
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) { g_stop = 1; }
+
+std::string ControlPath(int port) {
+  return plat::JoinPath(plat::HomeDir(), "reportserver-" + std::to_string(port) + ".ctl");
+}
+
+bool FillUnixAddress(const std::string& path, sockaddr_un* a) {
+  memset(a, 0, sizeof *a);
+  a->sun_family = AF_UNIX;
+  if (path.size() >= sizeof a->sun_path) return false;
+  memcpy(a->sun_path, path.data(), path.size());
+  return true;
+}
+
+// The control socket; -1 (logged) when it cannot be made: the server then runs without it.
+int OpenControl(int port) {
+  std::string path = ControlPath(port);
+  sockaddr_un a;
+  if (!FillUnixAddress(path, &a)) {
+    LogSystemError("CreateEvent()", "control socket path too long", "ReportServer", __LINE__);
+    return -1;
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    LogSystemError("CreateEvent()", srv::SystemErrorText(), "ReportServer", __LINE__);
+    return -1;
+  }
+  unlink(path.c_str());  // the TCP port is ours, so a socket file left there is stale
+  mode_t old = umask(077);
+  int r = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  umask(old);
+  if (r != 0 || listen(fd, 4) != 0) {
+    LogSystemError("CreateEvent()", srv::SystemErrorText(), "ReportServer", __LINE__);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A stop request from a process of our own user.
+void HandleControl(int control) {
+  int c = accept4(control, nullptr, nullptr, SOCK_CLOEXEC);
+  if (c < 0) return;
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  char cmd[8] = "";
+  if (getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid()) {
+    pollfd p{c, POLLIN, 0};
+    if (poll(&p, 1, 1000) == 1 && read(c, cmd, 4) == 4 && memcmp(cmd, "STOP", 4) == 0) g_stop = 1;
+  }
+  close(c);
+}
+
+std::string SelfPath() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+}
+
+// Starts the child for one connection; the listener's copy of the socket is closed after.
+void SpawnConnectionChild(int conn, const std::string& self) {
+  char a_arg[64];
+  snprintf(a_arg, sizeof a_arg, "-A%08X:%08X", static_cast<unsigned>(conn),
+           static_cast<unsigned>(getpid()));
+  std::string w = "-W" + std::to_string(Opt().recv_minutes);
+  std::string t = "-T" + std::to_string(Opt().send_minutes);
+  std::string l = "-L" + Opt().log_file;
+  const char* argv[] = {self.c_str(), a_arg, w.c_str(), t.c_str(), l.c_str(), nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    signal(SIGCHLD, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    int flags = fcntl(conn, F_GETFD);
+    fcntl(conn, F_SETFD, flags & ~FD_CLOEXEC);
+    execv(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  if (pid < 0) LogSystemError("CreateProcess()", srv::SystemErrorText(), "ReportServer", __LINE__);
+  close(conn);
+}
+
+int ListenForConnections() {
+  const Options& o = Opt();
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(o.port));
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (!o.bind.empty()) {
+    if (inet_pton(AF_INET, o.bind.c_str(), &addr.sin_addr) != 1) {
+      addrinfo hints{};
+      hints.ai_family = AF_INET;
+      addrinfo* res = nullptr;
+      if (getaddrinfo(o.bind.c_str(), nullptr, &hints, &res) != 0 || !res) {
+        LogSystemError("gethostbyname()", srv::SocketErrorText(11001), "ReportServer", __LINE__);
+        return -1;
+      }
+      addr.sin_addr = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr;
+      freeaddrinfo(res);
+    }
+  }
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    LogSystemError("socket()", srv::SocketErrorText(), "ReportServer", __LINE__);
+    return -1;
+  }
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    LogSystemError("bind()", srv::SocketErrorText(), "ReportServer", __LINE__);
+    close(fd);
+    return -1;
+  }
+  if (listen(fd, 64) != 0) {
+    LogSystemError("listen()", srv::SocketErrorText(), "ReportServer", __LINE__);
+    close(fd);
+    return -1;
+  }
+  int control = OpenControl(o.port);
+  char shown[INET_ADDRSTRLEN] = "0.0.0.0";
+  in_addr local{};
+  if (GetLocalAddress(fd, &local)) inet_ntop(AF_INET, &local, shown, sizeof shown);
+  printf("%s\n", kDescription);
+  printf("%s, Version %s\n", kCopyright, kVersion);
+  printf("host address is [%s]\n", shown);
+  printf("bind address is [%d]\n", o.port);
+  printf("\n");
+  fflush(stdout);
+  char bound[INET_ADDRSTRLEN] = "0.0.0.0";
+  inet_ntop(AF_INET, &addr.sin_addr, bound, sizeof bound);
+  WriteLog("Start   Listen: [%s:%d] %s", bound, o.port, srv::TimeText().c_str());
+
+  const std::vector<PeerRule> allowed = AllowedPeers();
+  const std::string self = SelfPath();
+  while (!g_stop) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {control, POLLIN, 0}};
+    int r = poll(p, control >= 0 ? 2 : 1, 1000);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      LogSystemError("select()", srv::SocketErrorText(), "ReportServer", __LINE__);
+      break;
+    }
+    if (r == 0) continue;
+    if (control >= 0 && (p[1].revents & POLLIN)) HandleControl(control);
+    if (g_stop) break;
+    if (!(p[0].revents & POLLIN)) continue;
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    int conn = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    if (conn < 0) {
+      // A peer that gave up before the accept, or a short lack of descriptors, is no reason
+      // to stop serving everyone else.
+      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EMFILE ||
+          errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        continue;
+      LogSystemError("accept()", srv::SocketErrorText(), "ReportServer", __LINE__);
+      break;
+    }
+    char peer_text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &peer.sin_addr, peer_text, sizeof peer_text);
+    if (!PeerAllowed(allowed, ntohl(peer.sin_addr.s_addr))) {
+      WriteLog("Refuse  Socket: [%s:%d] %s", peer_text, ntohs(peer.sin_port),
+               srv::TimeText().c_str());
+      close(conn);
+      continue;
+    }
+    if (setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+      LogSystemError("setsockopt(TCP_NODELAY)", srv::SocketErrorText(), "ReportServer", __LINE__);
+    SpawnConnectionChild(conn, self);
+  }
+  WriteLog("Abort   Listen: [%s:%d] %s", bound, o.port, srv::TimeText().c_str());
+  if (close(fd) != 0) LogSystemError("closesocket()", srv::SocketErrorText(), "ReportServer", __LINE__);
+  if (control >= 0) {
+    close(control);
+    unlink(ControlPath(o.port).c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool GetLocalAddress(int socket, in_addr* out) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (getsockname(socket, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    LogSystemError("getsockname()", srv::SocketErrorText(), "ReportServer", __LINE__);
+    return false;
+  }
+  if (a.sin_addr.s_addr != htonl(INADDR_ANY) && a.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
+    *out = a.sin_addr;
+    return true;
+  }
+  char host[128] = "";
+  if (gethostname(host, sizeof host - 1) != 0) {
+    LogSystemError("gethostname()", srv::SocketErrorText(), "ReportServer", __LINE__);
+    return false;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* res = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &res) != 0 || !res) {
+    LogSystemError("gethostbyname()", srv::SocketErrorText(11001), "ReportServer", __LINE__);
+    return false;
+  }
+  *out = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr;
+  freeaddrinfo(res);
+  return true;
+}
+
+int RunServer() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGHUP, SIG_IGN);  // a log-off (the terminal going away) does not stop the listener
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGCHLD, SIG_IGN);
+  return ListenForConnections();
+}
+
+void RequestStop() { g_stop = 1; }
+
+int StopRunningServer(int port) {
+  std::string path = ControlPath(port);
+  sockaddr_un a;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || !FillUnixAddress(path, &a) ||
+      connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    LogSystemError("OpenEvent()", srv::SystemErrorText(), "ReportServer", __LINE__);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  ssize_t w = write(fd, "STOP", 4);
+  (void)w;
+  // Wait (at most 3 s, in steps of 100 ms) until the listener has closed its control socket.
+  for (int i = 0; i < 30; ++i) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) break;
+    usleep(100000);
+  }
+  close(fd);
+  return 0;
+}
+
+int RunChild(const std::string& arg) {
+  unsigned sock = 0, listener = 0;
+  if (sscanf(arg.c_str(), "%x:%x", &sock, &listener) != 2) return -1;
+  int fd = static_cast<int>(sock);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) {
+    LogSystemError("DuplicateHandle()", srv::SystemErrorText(), "ReportServer", __LINE__);
+    return -1;
+  }
+  fcntl(fd, F_SETFD, FD_CLOEXEC);  // printapi's own programs must not inherit the connection
+  signal(SIGPIPE, SIG_IGN);
+  int result = ServeConnection(fd);
+  if (close(fd) != 0) LogSystemError("closesocket()", srv::SocketErrorText(), "ReportServer", __LINE__);
+  return result;
+}
+
+}  // namespace rsv

@@ -1,0 +1,298 @@
+// The report server as a client meets it: a real server process on a loopback port in a
+// private settings folder. The protocol cases run against a stand-in print API that writes
+// job files of chosen sizes; the printing cases against the real printapi and PDF back-end,
+// read by an independent client (Python's struct) and by poppler.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "driverbinding/driver_binding.h"
+#include "server_harness.h"
+#include "testing/tools.h"
+
+namespace rsvtest {
+namespace {
+
+const std::string kStandIns = std::string("PAXMERE_MODULE_OVERRIDE=") + SERVER_TEST_MODULES;
+const std::string kClient = std::string(REPORTSERVER_TEST_DIR) + "/reference_client.py";
+
+std::string Field(const std::string& json, const std::string& key) {
+  size_t p = json.find("\"" + key + "\": ");
+  if (p == std::string::npos) return "";
+  p += key.size() + 4;
+  size_t e = json.find_first_of(",}", p);
+  return json.substr(p, e - p);
+}
+
+// A job of the stand-in: its file holds size bytes of one letter.
+struct Job {
+  Client& c;
+  int handle = -1;
+  int Init() {
+    c.Begin(1);
+    return handle = c.Call();
+  }
+  int Out(const char* field, const std::string& text) {
+    auto& r = c.Begin(5);
+    r.writeString(field);
+    r.writeString(text);
+    return c.Call();
+  }
+};
+
+class StandInServer : public paxtest::HomeTest {
+ protected:
+  void SetUp() override { PAXTEST_REQUIRE_TOOL("python3"); }
+};
+
+// File parts of KyQuit: inside the reply up to one piece or with fileMode 0, streamed after
+// it otherwise; a client on this host that named a spool file gets it back as well.
+TEST_F(StandInServer, FilePartsInsideOrAfterTheReply) {
+  Server server(home, {}, {kStandIns});
+  ASSERT_TRUE(server.ready());
+  struct Case {
+    const char* name;
+    const char* source;  // 127.0.0.2 is another host to the server
+    bool spool;
+    int size;
+    int file_mode;  // -1: no fileMode argument
+    bool streamed;
+  };
+  const Case cases[] = {
+      {"no fileMode: inline even past a piece", "127.0.0.2", false, 20000, -1, false},
+      {"fileMode 1, 20000 bytes: streamed", "127.0.0.2", false, 20000, 1, true},
+      {"fileMode 1, exactly one piece: inline", "127.0.0.2", false, 16384, 1, false},
+      {"fileMode 1, one piece and a byte: streamed", "127.0.0.2", false, 16385, 1, true},
+      {"same host, spool file named: returned", nullptr, true, 16385, -1, false},
+      {"empty output: size 0", "127.0.0.2", false, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    std::string out = home.Path("returned.bin");
+    unlink(out.c_str());
+    std::vector<std::string> argv = {Python(), kClient, "job", "--port", std::to_string(server.port()),
+                                     "--form", "F.FRM", "--pages", "1", "--size", std::to_string(c.size),
+                                     "--out", out};
+    if (c.source) argv.insert(argv.end(), {"--source", c.source});
+    if (c.spool) argv.insert(argv.end(), {"--spool", "C:\\client\\job.prn"});
+    if (c.file_mode >= 0) argv.insert(argv.end(), {"--file-mode", std::to_string(c.file_mode)});
+    paxtest::ToolResult r = paxtest::RunTool(argv);
+    ASSERT_EQ(r.exit_code, 0) << c.name << "\n" << r.err;
+    EXPECT_EQ(Field(r.out, "quit"), "0") << c.name;
+    EXPECT_EQ(Field(r.out, "size"), std::to_string(c.size)) << c.name << " " << r.out;
+    if (c.size) {
+      EXPECT_EQ(Field(r.out, "streamed"), c.streamed ? "true" : "false") << c.name;
+      EXPECT_EQ(paxtest::ReadAll(out), std::string(static_cast<size_t>(c.size), 'x')) << c.name;
+    }
+  }
+  EXPECT_EQ(server.WaitNoChildren(), 0);
+  // The client's own path was never used on the server.
+  struct stat st {};
+  EXPECT_NE(stat("/client/job.prn", &st), 0);
+  EXPECT_NE(server.Log().find("Connect Socket: [127.0.0.2:"), std::string::npos);
+}
+
+// Replies to failures, and the connection's fate after each.
+TEST_F(StandInServer, FailuresAnswerOrEndTheConnection) {
+  Server server(home, {}, {kStandIns});
+  ASSERT_TRUE(server.ready());
+  {
+    Client c(server.port());
+    c.Begin(79);
+    EXPECT_EQ(c.Call(), -32);  // and the connection goes on:
+    Job j{c};
+    EXPECT_GT(j.Init(), 0);
+    // Operation 76: records KysOut 0, -5, 0: the reply is -5.
+    auto& r = c.Begin(76);
+    for (const char* t : {"a", "fail", "b"}) {
+      r.writeInt(5);
+      r.writeString("F");
+      r.writeString(t);
+    }
+    EXPECT_EQ(c.Call(), -5);
+    // Operation 77 with a library that lacks KySetLang: the string "sjis" alone.
+    auto& l = c.Begin(77);
+    l.writeString("a");
+    l.writeString("b");
+    ASSERT_EQ(c.Exchange(), 0);
+    EXPECT_EQ(c.reply.available(), 8);
+    EXPECT_EQ(*c.reply.readText(), "sjis");
+    // A buffered record that would return a file is refused, not run.
+    auto& q = c.Begin(76);
+    q.writeInt(2);
+    EXPECT_EQ(c.Call(), -32);
+    // KysOut that ends after the field name: -4003, then the server closes.
+    auto& k = c.Begin(5);
+    k.writeString("FIELD");
+    EXPECT_EQ(c.Call(), -4003);
+    EXPECT_TRUE(c.Closed());
+  }
+  {
+    Client c(server.port());
+    Job j{c};
+    j.Init();
+    auto& k = c.Begin(16);
+    k.writeString("/{CRASH}/");
+    EXPECT_EQ(c.Call(), -4971);
+    EXPECT_TRUE(c.Closed());
+  }
+  // Garbage: no reply, the connection ends, the server stays.
+  struct Raw {
+    const char* name;
+    std::string bytes;
+  };
+  const Raw raws[] = {
+      {"negative length", "\xFF\xFF\xFF\xF0"},
+      {"length near 2^31 (L + 4 would overflow)", "\x7F\xFF\xFF\xFE"},
+      {"length past the limit", std::string("\x10\0\0\0", 4)},
+      {"packet of fewer than 4 bytes", std::string("\0\0\0\2\0\1", 6)},
+      {"negative operation", std::string("\0\0\0\4\xFF\xFF\xFF\xFF", 8)},
+  };
+  for (const Raw& raw : raws) {
+    Client c(server.port());
+    c.SendRaw(raw.bytes);
+    EXPECT_TRUE(c.Closed()) << raw.name;
+  }
+  {
+    Client c(server.port());
+    c.SendRaw(std::string("\0\0\0\x10\0\0", 6));  // half a packet, then gone
+  }
+  EXPECT_EQ(server.WaitNoChildren(), 0);
+  Client c(server.port());
+  c.Begin(0);
+  EXPECT_GT(c.Call(), 0);  // still serving
+  std::string log = server.Log();
+  EXPECT_NE(log.find("Invalid Operation Number: 79"), std::string::npos);
+  EXPECT_NE(log.find("Parameter Read Error (op_num = 5)"), std::string::npos);
+  EXPECT_NE(log.find("????? OS EXCEPTION OCCURED (op_num = 16) ?????"), std::string::npos);
+  EXPECT_NE(log.find("Operation Number Read Error"), std::string::npos);
+  EXPECT_NE(log.find("out of range"), std::string::npos);
+}
+
+// A connection that ends mid-job still has its session closed and its files removed.
+TEST_F(StandInServer, ClientGoneMidJobClosesTheSession) {
+  Server server(home, {}, {kStandIns, "TMPDIR=" + home.dir()});
+  ASSERT_TRUE(server.ready());
+  {
+    Client c(server.port(), "127.0.0.2");
+    Job j{c};
+    ASSERT_GT(j.Init(), 0);
+    auto& f = c.Begin(3);
+    f.writeString("F.FRM");
+    f.writeInt(1);
+    ASSERT_EQ(c.Call(), 0);
+    EXPECT_EQ(j.Out("SIZE", "100"), 0);
+  }
+  EXPECT_EQ(server.WaitNoChildren(), 0);
+  std::string log = server.Log();
+  EXPECT_NE(log.find("recv() = EOF"), std::string::npos) << log;
+  EXPECT_NE(log.find("Close   Socket: [127.0.0.2:"), std::string::npos);
+  // No private folder of the connection is left in the temporary folder.
+  int left = 0;
+  if (DIR* d = opendir(home.dir().c_str())) {
+    while (dirent* e = readdir(d)) left += strncmp(e->d_name, "sqz_", 4) == 0;
+    closedir(d);
+  }
+  EXPECT_EQ(left, 0);
+}
+
+// Many clients at once, each with many short jobs: every returned file is its own job's,
+// whole; the server and its children all end.
+TEST_F(StandInServer, ConcurrentJobsStayApart) {
+  Server server(home, {}, {kStandIns});
+  ASSERT_TRUE(server.ready());
+  constexpr int kClients = 64;
+  constexpr int kJobs = 20;
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kClients; ++t) {
+    threads.emplace_back([&, t] {
+      Client c(server.port(), "127.0.0.2");
+      const char letter = static_cast<char>('A' + t % 26);
+      for (int n = 0; n < kJobs; ++n) {
+        Job j{c};
+        if (j.Init() <= 0) { ++bad; return; }
+        auto& f = c.Begin(3);
+        f.writeString("F.FRM");
+        f.writeInt(1);
+        const int size = 1000 + t * 97 + n * 31;  // unique per client and job
+        if (c.Call() != 0 || j.Out("BYTE", std::string(1, letter)) != 0 ||
+            j.Out("SIZE", std::to_string(size)) != 0) { ++bad; return; }
+        auto& q = c.Begin(2);
+        q.writeInt(1);
+        int32_t status = -1, got = -1;
+        std::string data;
+        if (c.Exchange() != 0) { ++bad; return; }
+        c.ctx.Protect([&] {
+          status = c.reply.readInt();
+          got = c.reply.readInt();
+          data.resize(static_cast<size_t>(c.reply.available()));
+          c.reply.readFully(reinterpret_cast<uint8_t*>(data.data()), 0, data.size());
+        });
+        if (status != 0 || got != size || data != std::string(static_cast<size_t>(size), letter)) ++bad;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(server.WaitNoChildren(), 0);
+}
+
+class ServerProcess : public paxtest::HomeTest {};
+
+// Peers outside the allow-list are refused at accept; the owner stops the server with -K.
+TEST_F(ServerProcess, AllowListAndStop) {
+  home.WriteIni("QZREPORT.INI", "[ReportServer]\nAllow=127.0.0.1, 10.1.0.0/16\n");
+  Server server(home, {}, {kStandIns});
+  ASSERT_TRUE(server.ready());
+  {
+    Client c(server.port(), "127.0.0.2");
+    EXPECT_TRUE(c.Closed());
+  }
+  {
+    Client c(server.port(), "127.0.0.1");
+    c.Begin(0);
+    EXPECT_GT(c.Call(), 0);
+  }
+  EXPECT_NE(server.Log().find("Refuse  Socket: [127.0.0.2:"), std::string::npos);
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_NE(paxtest::ReadAll(home.Path("access.log")).find("Abort   Listen:"), std::string::npos);
+  // No listener on the port any more: -K fails with -1.
+  std::string log = home.Path("k.log");
+  std::string cmd = std::string(REPORTSERVER_PROGRAM) + " -K -P" + std::to_string(server.port()) +
+                    " -L" + log;
+  int st = system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(st), 255);
+  EXPECT_NE(paxtest::ReadAll(log).find("Error: OpenEvent() = "), std::string::npos);
+}
+
+TEST_F(ServerProcess, OptionsAndHelp) {
+  paxtest::ToolResult r = paxtest::RunTool({REPORTSERVER_PROGRAM, "-x"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.rfind("invalid option: -x\n\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("  usage: reportserver [options]\n"), std::string::npos);
+  EXPECT_NE(r.out.find("    -H    ... this help\n"), std::string::npos);
+  r = paxtest::RunTool({REPORTSERVER_PROGRAM, "-h"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.rfind("Super Paxmere for Report, Native Report Server Version 6.3.0\n\n", 0), 0u);
+}
+
+TEST_F(ServerProcess, SystemdAcceptsTheUnit) {
+  PAXTEST_REQUIRE_TOOL("systemd-analyze");
+  // The installed unit names the installed program; checked here against the built one.
+  std::string unit = paxtest::ReadAll(REPORTSERVER_UNIT);
+  size_t p = unit.find("ExecStart=");
+  ASSERT_NE(p, std::string::npos);
+  size_t e = unit.find(" -S", p);
+  unit.replace(p + 10, e - p - 10, REPORTSERVER_PROGRAM);
+  home.WriteFile("reportserver.service", unit);
+  paxtest::ToolResult r =
+      paxtest::RunTool({"systemd-analyze", "verify", "--man=no", home.Path("reportserver.service")});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+
+}  // namespace
+}  // namespace rsvtest
