@@ -89,8 +89,9 @@ class Server {
  public:
   // env: "NAME=value" entries added to (or, as "NAME=", removed from) the environment.
   Server(const paxtest::TempHome& home, std::vector<std::string> args,
-         std::vector<std::string> env = {}, const std::string& program = REPORTSERVER_PROGRAM)
-      : home_(home), port_(FreePort()), program_(program) {
+         std::vector<std::string> env = {}, const std::string& program = REPORTSERVER_PROGRAM,
+         int port = 0)
+      : home_(home), port_(port ? port : FreePort()), program_(program) {
     log_ = home.Path("access.log");
     std::vector<std::string> argv = {program_, "-P" + std::to_string(port_), "-L" + log_};
     argv.insert(argv.end(), args.begin(), args.end());

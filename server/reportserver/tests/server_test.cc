@@ -200,11 +200,12 @@ TEST_F(StandInServer, ClientGoneMidJobClosesTheSession) {
 }
 
 // Many clients at once, each with many short jobs: every returned file is its own job's,
-// whole; the server and its children all end.
+// whole; the server and its children all end. (64 clients of 1,000 jobs each run in
+// bench/reportserver_bench; here fewer, each client being a process of the server.)
 TEST_F(StandInServer, ConcurrentJobsStayApart) {
   Server server(home, {}, {kStandIns});
   ASSERT_TRUE(server.ready());
-  constexpr int kClients = 64;
+  constexpr int kClients = 16;
   constexpr int kJobs = 20;
   std::atomic<int> bad{0};
   std::vector<std::thread> threads;

@@ -3,6 +3,7 @@
 // sets the size, KysOut(h, "BYTE", c) the byte, and KyQuit/KyEndDoc/KySetPrinter write that
 // many bytes to the spool file. KysOut with "fail" answers -5; KyComout "/{CRASH}/" faults.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,10 +75,7 @@ EXPORT int KyiOut(int, const char* f, int v) {
   return 0;
 }
 EXPORT int KyComout(int, const char* t) {
-  if (t && !strcmp(t, "/{CRASH}/")) {
-    volatile int* p = nullptr;
-    *p = 1;
-  }
+  if (t && !strcmp(t, "/{CRASH}/")) raise(SIGSEGV);  // an access violation inside the call
   Note(std::string("KyComout ") + (t ? t : "(null)"));
   return 0;
 }

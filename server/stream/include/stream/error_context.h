@@ -54,6 +54,8 @@ class ErrorContext {
   }
 
   bool failed() const { return failed_; }
+  // Once the failure is reported (a trace line), the next report starts clean.
+  void clearFailed() { failed_ = false; }
   int depth() const { return depth_; }
   const std::string& message() const { return message_; }
 

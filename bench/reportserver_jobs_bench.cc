@@ -1,0 +1,218 @@
+// The report server: 1,000 three-page PostScript jobs (kind XEROX, spool method 2, the spool
+// file returned to the client) over one loopback connection, beside the same jobs printed
+// directly in this process through printapi (the floor: what the server adds is the
+// protocol, the child process and the returned file): jobs per second and the ratio
+// served / direct. And a 1 GB returned file (stand-in print API, client on "another host",
+// fileMode 1): the serving process's peak resident size must stay flat (streamed), reported
+// beside the file's size. The server runs from a private install without libreportrt.so, so
+// it binds printapi.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "../server/reportserver/tests/server_harness.h"
+#include "driverbinding/driver_binding.h"
+
+namespace {
+
+using rsvtest::Client;
+using rsvtest::Server;
+
+const char kForm[] =
+    "Page 2 0 0 0 0 0 1 1 \"JOB\" \"\" 0 0 0\r\n"
+    "Field 1 TITLE 0 30 1 1 1 1 780 0 400 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\r\n"
+    "Field 2 PAGENO 0 10 1 1 1 1 780 0 400 350 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\r\n";
+
+struct Setup {
+  paxtest::TempHome home;
+  std::string program;
+  Setup() {
+    std::string root = home.Path("install");
+    for (const char* d : {"", "/bin", "/lib", "/lib/paxmere"}) mkdir((root + d).c_str(), 0700);
+    program = root + "/bin/reportserver";
+    {
+      std::ifstream in(REPORTSERVER_PROGRAM, std::ios::binary);
+      std::ofstream out(program, std::ios::binary);
+      out << in.rdbuf();
+    }
+    chmod(program.c_str(), 0700);
+    if (DIR* d = opendir(PAXMERE_LIBRARY_DIR)) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == ".." || n == "libreportrt.so") continue;
+        symlink((std::string(PAXMERE_LIBRARY_DIR) + "/" + n).c_str(),
+                (root + "/lib/paxmere/" + n).c_str());
+      }
+      closedir(d);
+    }
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=XEROX\nQZType=DP300\n[SpoolMode]\nMode=1\n"
+                  "[PrintManage]\nSpoolMethod=2\n[PostScript]\nHanCodeType=2\n");
+    home.WriteFile("JOB.FRM", kForm);
+  }
+};
+
+Setup& S() {
+  static Setup s;
+  return s;
+}
+
+double g_served = 0, g_direct = 0;
+
+int Call(Client& c) { return c.Call(); }
+
+void BM_ServedJobs(benchmark::State& state) {
+  Server server(S().home, {}, {"PAXMERE_MODULE_PATH="}, S().program);
+  if (!server.ready()) {
+    state.SkipWithError("server did not start");
+    return;
+  }
+  Client c(server.port());
+  const std::string form = S().home.Path("JOB.FRM");
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    c.Begin(1);
+    Call(c);
+    c.Begin(51).writeString("job.prn");
+    Call(c);
+    auto& f = c.Begin(3);
+    f.writeString(form);
+    f.writeInt(1);
+    Call(c);
+    for (int p = 1; p <= 3; ++p) {
+      auto& a = c.Begin(5);
+      a.writeString("TITLE");
+      a.writeString("Report server page");
+      Call(c);
+      auto& b = c.Begin(5);
+      b.writeString("PAGENO");
+      b.writeString(std::to_string(p) + " / 3");
+      Call(c);
+      c.Begin(4);
+      Call(c);
+    }
+    c.Begin(2).writeInt(1);
+    if (c.Exchange() != 0) {
+      state.SkipWithError("exchange failed");
+      return;
+    }
+    bytes += c.reply.available();
+  }
+  state.counters["jobs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+  state.counters["bytes_per_job"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+void BM_DirectJobs(benchmark::State& state) {
+  setenv("PAXMERE_HOME", S().home.dir().c_str(), 1);
+  kyd::KyLoadDriver(2);
+  const std::string form = S().home.Path("JOB.FRM"), spool = S().home.Path("direct.prn");
+  for (auto _ : state) {
+    int h = kyd::KyInit();
+    kyd::KySetSpoolFileName2(h, spool.c_str());
+    kyd::KySetForm(h, form.c_str(), 1);
+    for (int p = 1; p <= 3; ++p) {
+      kyd::KysOut(h, "TITLE", "Report server page");
+      kyd::KysOut(h, "PAGENO", (std::to_string(p) + " / 3").c_str());
+      kyd::KyEndPage(h);
+    }
+    kyd::KyQuit(h);
+  }
+  kyd::KyFreeDriver();
+  state.counters["jobs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+
+long PeakKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+void BM_ReturnedGigabyte(benchmark::State& state) {
+  const long long size = 1LL << 30;
+  Server server(S().home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES}, REPORTSERVER_PROGRAM);
+  if (!server.ready()) {
+    state.SkipWithError("server did not start");
+    return;
+  }
+  long peak = 0, client_peak_growth = 0;
+  for (auto _ : state) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    Client c(server.port(), "127.0.0.2");
+    c.Begin(0);
+    pid_t child = c.Call();
+    c.Begin(1);
+    Call(c);
+    auto& f = c.Begin(3);
+    f.writeString("F.FRM");
+    f.writeInt(1);
+    Call(c);
+    auto& o = c.Begin(5);
+    o.writeString("SIZE");
+    o.writeString(std::to_string(size));
+    Call(c);
+    c.Begin(2).writeInt(1);
+    c.Exchange();
+    long long got = 0;
+    std::vector<uint8_t> piece(1 << 16);
+    c.ctx.Protect([&] {
+      c.reply.readInt();
+      c.reply.readInt();  // -1: a 64-bit size follows
+      c.reply.readInt();
+      c.reply.readInt();
+      while (got < size) {
+        size_t n = static_cast<size_t>(std::min<long long>(size - got, static_cast<long long>(piece.size())));
+        c.din().readFully(piece.data(), 0, n);
+        got += static_cast<long long>(n);
+      }
+    });
+    peak = PeakKb(child);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    client_peak_growth = after.ru_maxrss - before.ru_maxrss;
+    if (got != size) state.SkipWithError("file incomplete");
+  }
+  state.counters["file_MB"] = static_cast<double>(size) / (1 << 20);
+  state.counters["server_peak_MB"] = static_cast<double>(peak) / 1024;
+  state.counters["client_peak_growth_MB"] = static_cast<double>(client_peak_growth) / 1024;
+  state.counters["server_peak_per_file"] = static_cast<double>(peak) * 1024 / static_cast<double>(size);
+}
+
+BENCHMARK(BM_ServedJobs)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirectJobs)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReturnedGigabyte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each side's rate for the ratio line.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      auto it = r.counters.find("jobs_per_s");
+      if (it == r.counters.end()) continue;
+      if (r.benchmark_name().find("Served") != std::string::npos) g_served = it->second;
+      if (r.benchmark_name().find("Direct") != std::string::npos) g_direct = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (g_direct > 0)
+    printf("jobs per second: served %.1f, direct %.1f, ratio served / direct %.3f\n", g_served,
+           g_direct, g_served / g_direct);
+  benchmark::Shutdown();
+  return 0;
+}
