@@ -3,6 +3,8 @@
 // symbol lookup, which would find reportrt's own exports again.
 #include "driver.h"
 
+#include <cstdio>
+
 #include "engine.h"
 #include "platform/module.h"
 
@@ -13,31 +15,15 @@ Driver& D() {
   return d;
 }
 
-namespace {
-
-template <typename F>
-void Bind(F& slot, void* module, const char* name) {
-  slot = reinterpret_cast<F>(plat::ModuleSymbol(static_cast<plat::ModuleHandle>(module), name));
-}
-
-}  // namespace
-
 int KyLoadDriver() {
   Driver& d = D();
   if (d.bound) return 0;
   plat::ModuleHandle m = plat::LoadModule("printapi.DLL", reinterpret_cast<const void*>(&D));
   if (!m) return -32;
   d.module = m;
-#define RRT_BIND(name) Bind(d.name, m, #name)
-  RRT_BIND(KyInit); RRT_BIND(KyQuit); RRT_BIND(KySetForm); RRT_BIND(KyEndPage);
-  RRT_BIND(KySetSubForm); RRT_BIND(KySetRecord); RRT_BIND(KySetRecordEx);
-  RRT_BIND(KyCheckSpace); RRT_BIND(KyCheckSpaceEx); RRT_BIND(KysOut); RRT_BIND(KysOutn);
-  RRT_BIND(KyiOut); RRT_BIND(KylOut); RRT_BIND(KyrOut); RRT_BIND(KyrOutl); RRT_BIND(KyiOutn);
-  RRT_BIND(KylOutn); RRT_BIND(KyrOutn); RRT_BIND(KyrOutnl); RRT_BIND(KyAttribute);
-  RRT_BIND(KyAttributen); RRT_BIND(KyAbortDoc); RRT_BIND(KyComout); RRT_BIND(KySeqOut);
-  RRT_BIND(KyGetFormInfo); RRT_BIND(KyGetSubFormName); RRT_BIND(KyGetRecordInfo);
-  RRT_BIND(KyGetFieldInfo); RRT_BIND(KyGetErrorString); RRT_BIND(KyDebugPrint);
-  RRT_BIND(KySetPageCount); RRT_BIND(KyTest);
+#define RRT_BIND(kind, name, params, args) \
+  d.name = reinterpret_cast<PrintApiType_##name*>(plat::ModuleSymbol(m, #name));
+  PRINT_API_CALLS(RRT_BIND)
 #undef RRT_BIND
   d.bound = true;
   return 0;
@@ -50,18 +36,51 @@ void KyFreeDriver() {
   d = Driver{};
 }
 
-int DrvSetRecordEx(int h, const char* record, int mode, int count, const char** fields,
-                   const char** texts) {
-  Driver& d = D();
-  if (d.KySetRecordEx) return d.KySetRecordEx(h, record, mode, count, fields, texts);
-  return d.KySetRecord ? d.KySetRecord(h, record, mode) : -32;
+namespace {
+int Command(int h, const char* format, int a, int b) {
+  char text[64];
+  snprintf(text, sizeof text, format, a, b);
+  return CallPrintApi(D().KyComout, h, static_cast<const char*>(text));
 }
+}  // namespace
 
-int DrvCheckSpaceEx(int h, const char* record, int count, const char** fields,
-                    const char** texts) {
-  Driver& d = D();
-  if (d.KyCheckSpaceEx) return d.KyCheckSpaceEx(h, record, count, fields, texts);
-  return d.KyCheckSpace ? d.KyCheckSpace(h, record) : -32;
+int DrvKyAdjustd2(int h, int x, int y) {
+  return D().KyAdjustd2 ? D().KyAdjustd2(h, x, y) : Command(h, "/{ADJ2 %d %d}/", x, y);
+}
+int DrvKyAdjustm2(int h, int x, int y) {
+  return D().KyAdjustm2 ? D().KyAdjustm2(h, x, y) : Command(h, "/{ADM2 %d %d}/", x, y);
+}
+int DrvKyFeed(int h, int a, int b) {
+  return D().KyFeed ? D().KyFeed(h, a, b) : Command(h, "/{FEED %d %d}/", a, b);
+}
+int DrvKySetClientInfo2(int h, const char* a, const char* b) {
+  return D().KySetClientInfo2 ? D().KySetClientInfo2(h, a, b) : CallPrintApi(D().KySetClientInfo, a, b);
+}
+int DrvKySetUseSaveMode2(int h) {
+  return D().KySetUseSaveMode2 ? D().KySetUseSaveMode2(h) : CallPrintApi(D().KySetUseSaveMode);
+}
+int DrvKySetRecord2(int h, const char* rec, int a, int b, int c, int d) {
+  return D().KySetRecord2 ? D().KySetRecord2(h, rec, a, b, c, d)
+                          : CallPrintApi(D().KySetRecord, h, rec, a);
+}
+int DrvKySetRecordEx(int h, const char* rec, int mode, int n, const char** f, const char** t) {
+  return D().KySetRecordEx ? D().KySetRecordEx(h, rec, mode, n, f, t)
+                           : CallPrintApi(D().KySetRecord, h, rec, mode);
+}
+int DrvKyCheckSpaceEx(int h, const char* rec, int n, const char** f, const char** t) {
+  return D().KyCheckSpaceEx ? D().KyCheckSpaceEx(h, rec, n, f, t)
+                            : CallPrintApi(D().KyCheckSpace, h, rec);
+}
+int DrvKyGetFieldInfo2(int h, const char* a, const char* b, const char* c, FieldInfo* info) {
+  if (D().KyGetFieldInfo2) return D().KyGetFieldInfo2(h, a, b, c, info);
+  return c ? 0 : CallPrintApi(D().KyGetFieldInfo, h, a, b, info);
+}
+int DrvKyGetColumnInfo(int h, const char* name, void* info) {
+  return D().KyGetColumnInfo ? D().KyGetColumnInfo(h, name, info) : 0;
+}
+int DrvKySetSpoolFileName2(int h, const char* name) {
+  return D().KySetSpoolFileName2 ? D().KySetSpoolFileName2(h, name)
+                                 : CallPrintApi(D().KySetSpoolFileName, name);
 }
 
 }  // namespace rrt

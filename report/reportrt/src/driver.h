@@ -1,57 +1,44 @@
 // The driver binding of reportrt: printapi's print API bound by name at the first use. A call
-// whose entry point the bound library lacks answers -32, except the Ex forms of the record
-// calls, which fall back to the plain calls.
+// whose entry point the bound library lacks answers what the binding answers for it: -32 in
+// general, the plain form for the calls printapi has only in their first shape.
 #pragma once
 #include <cstdint>
 
-#include "printapi/form_info.h"
+#include "report/print_api_calls.h"
 
 namespace rrt {
 
 struct Driver {
   bool bound = false;
   void* module = nullptr;
-  int (*KyInit)() = nullptr;
-  int (*KyQuit)(int) = nullptr;
-  int (*KySetForm)(int, const char*, int) = nullptr;
-  int (*KyEndPage)(int) = nullptr;
-  int (*KySetSubForm)(int, const char*) = nullptr;
-  int (*KySetRecord)(int, const char*, int) = nullptr;
-  int (*KySetRecordEx)(int, const char*, int, int, const char**, const char**) = nullptr;
-  int (*KyCheckSpace)(int, const char*) = nullptr;
-  int (*KyCheckSpaceEx)(int, const char*, int, const char**, const char**) = nullptr;
-  int (*KysOut)(int, const char*, const char*) = nullptr;
-  int (*KysOutn)(int, const char*, int, const char*) = nullptr;
-  int (*KyiOut)(int, const char*, int) = nullptr;
-  int (*KylOut)(int, const char*, int32_t) = nullptr;
-  int (*KyrOut)(int, const char*, double) = nullptr;
-  int (*KyrOutl)(int, const char*, double) = nullptr;
-  int (*KyiOutn)(int, const char*, int, int) = nullptr;
-  int (*KylOutn)(int, const char*, int, int32_t) = nullptr;
-  int (*KyrOutn)(int, const char*, int, double) = nullptr;
-  int (*KyrOutnl)(int, const char*, int, double) = nullptr;
-  int (*KyAttribute)(int, const char*, const char*) = nullptr;
-  int (*KyAttributen)(int, const char*, int, const char*) = nullptr;
-  int (*KyAbortDoc)(int) = nullptr;
-  int (*KyComout)(int, const char*) = nullptr;
-  int (*KySeqOut)(int, const char*) = nullptr;
-  int (*KyGetFormInfo)(int, FormInfo*) = nullptr;
-  int (*KyGetSubFormName)(int, SubFormInfo*) = nullptr;
-  int (*KyGetRecordInfo)(int, const char*, RecordInfo*) = nullptr;
-  int (*KyGetFieldInfo)(int, const char*, const char*, FieldInfo*) = nullptr;
-  int (*KyGetErrorString)(char*) = nullptr;
-  void (*KyDebugPrint)(const char*, int) = nullptr;
-  int (*KySetPageCount)(int, int, int) = nullptr;
-  int (*KyTest)(int) = nullptr;
+#define RRT_SLOT(kind, name, params, args) PrintApiType_##name* name = nullptr;
+  PRINT_API_CALLS(RRT_SLOT)
+#undef RRT_SLOT
 };
 
 // 0 when printapi is bound (now or before), -32 when it cannot be loaded.
 int KyLoadDriver();
 void KyFreeDriver();
 
-// Stubs with the fallbacks of the binding.
-int DrvSetRecordEx(int h, const char* record, int mode, int count, const char** fields,
-                   const char** texts);
-int DrvCheckSpaceEx(int h, const char* record, int count, const char** fields, const char** texts);
+Driver& D();
+
+// A call passed to printapi: Pass<&Driver::KyCopy>(h, n); -32 when the entry is missing.
+template <auto Slot, typename... A>
+int Pass(A... a) {
+  return CallPrintApi(D().*Slot, a...);
+}
+
+// Calls whose missing entry the binding answers itself.
+int DrvKyAdjustd2(int h, int x, int y);
+int DrvKyAdjustm2(int h, int x, int y);
+int DrvKyFeed(int h, int a, int b);
+int DrvKySetClientInfo2(int h, const char* a, const char* b);
+int DrvKySetUseSaveMode2(int h);
+int DrvKySetRecord2(int h, const char* rec, int a, int b, int c, int d);
+int DrvKySetRecordEx(int h, const char* rec, int mode, int n, const char** f, const char** t);
+int DrvKyCheckSpaceEx(int h, const char* rec, int n, const char** f, const char** t);
+int DrvKyGetFieldInfo2(int h, const char* a, const char* b, const char* c, FieldInfo* info);
+int DrvKyGetColumnInfo(int h, const char* name, void* info);
+int DrvKySetSpoolFileName2(int h, const char* name);
 
 }  // namespace rrt

@@ -269,7 +269,11 @@ struct EngineState {
   std::unique_ptr<ReportForm> form;
   int status = 0;  // the engine's last error status
   int session = -1;
-  long serial_pages = 0;
+  long serial_pages = 0;  // SerialPageCount: pages ended since KyInit
+  // The other page counters of the session and the two-pass job's flags.
+  long form_pages = 0, session_pages = 0, group_page_total = 0, form_group_pages = 0;
+  long replay_total_pages = 0;  // what _TOTAL_PAGE_COUNT answers
+  bool uses_total_pages = false, uses_serial_pages = false;
   std::map<std::string, std::string> variables;
   int page_start = 1, page_step = 1;
 };
@@ -330,5 +334,7 @@ int PrintReportForm(ReportForm& f);
 int ProcessRecord(ReportForm& f, long index, bool last);
 
 void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A log line with every connect-string password replaced by asterisks.
+std::string MaskPasswords(const std::string& line);
 
 }  // namespace rrt

@@ -426,6 +426,10 @@ int CloseReportForm(bool print) {
     D().KyAbortDoc(f.session);
   }
   e.serial_pages += f.pages;
+  e.form_pages = f.pages;
+  e.session_pages += f.pages;
+  e.group_page_total += f.pages;
+  e.form_group_pages = f.pages ? f.page_group + 1 : 0;
   if (f.progress) report::CallVtHideProgressBox();
   HalDelete(f.names);
   e.form.reset();

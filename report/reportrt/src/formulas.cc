@@ -376,7 +376,7 @@ long PageValue(ReportForm& f, const std::string& name) {
   if (name == "_PAGE_GROUP_COUNT") return f.page_group + 1;
   if (name == "_PREV_P") return f.group_first_page ? 0 : 1;
   if (name == "_NEXT_P") return f.next_p_zero ? 0 : 1;
-  if (name == "_TOTAL_PAGE_COUNT") return 0;  // known only in a second pass
+  if (name == "_TOTAL_PAGE_COUNT") return E().replay_total_pages;  // 0 in a first pass
   if (name == "_SERIAL_PAGE_COUNT") return E().serial_pages + f.pages + 1;
   return f.page_start + static_cast<long>(f.pages) * f.page_step;
 }
@@ -418,6 +418,9 @@ int16_t FormulaCallback(void* context, const char* raw, void* value, uint16_t* t
                                     "_NEXT_P",           "_PAGE_FUNCTION_VALUE_"};
   for (const char* v : kPageVars)
     if (name == v) {
+      // A form that names the total or the serial count asks for a two-pass job.
+      if (name == kPageVars[0]) E().uses_total_pages = true;
+      if (name == kPageVars[1]) E().uses_serial_pages = true;
       *type = FCL_TYPE_N;
       if (value) Answer(value, std::to_string(PageValue(f, name)), "Variable", name);
       return 0;

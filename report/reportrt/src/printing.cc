@@ -55,7 +55,7 @@ bool Select(ReportForm& f, RecordNode* rec, FieldNode* field, int mode, bool via
         names.push_back(n->name.c_str());
       }
     for (const std::string& t : keep) texts.push_back(t.c_str());
-    st = DrvSetRecordEx(f.session, rec->name.c_str(), mode, static_cast<int>(names.size()),
+    st = DrvKySetRecordEx(f.session, rec->name.c_str(), mode, static_cast<int>(names.size()),
                         names.data(), texts.data());
   }
   f.sel_record = rec;

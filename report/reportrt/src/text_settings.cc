@@ -33,10 +33,11 @@ void Log(int level, const char* format, ...) {
   va_start(ap, format);
   vsnprintf(line, sizeof line, format, ap);
   va_end(ap);
+  std::string masked = MaskPasswords(line);
   if (D().KyDebugPrint)
-    D().KyDebugPrint(line, level);
+    D().KyDebugPrint(masked.c_str(), level);
   else
-    plat::Log(line, level);
+    plat::Log(masked.c_str(), level);
 }
 
 namespace {

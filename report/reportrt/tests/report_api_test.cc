@@ -1,0 +1,460 @@
+// libreportrt's print API as an application and the report server see it: the ordinal table,
+// the frame of every call (trace, ignored errors, recording), two-pass printing with the total
+// page count, the attribute queries, and batch files recorded and replayed through printapi
+// into the PDF back-end. pdftotext and pdftoppm read the pages; a Python struct decoder reads
+// the batch records.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/module.h"
+#include "printapi/page_calls.h"
+#include "printapi/printapi.h"
+#include "report/batchexec.h"
+#include "report_forms.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+extern "C" int KyEndRecord(int handle);
+extern "C" int KyPrint(int handle);
+extern "C" int KySetColumn(int h, const char* name, int a, int b, int c, int d);
+extern "C" int KyGetColumnInfo(int h, const char* name, void* info);
+extern "C" int KySetQuery(int h, int owner, const char* ds, const char* src, int mode);
+
+namespace reporttest {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> PdfFiles(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".pdf") == 0) out.push_back(dir + "/" + n);
+    }
+    closedir(d);
+  }
+  return out;
+}
+
+// The words of each page's lines.
+std::vector<std::vector<std::string>> PageLines(const std::string& pdf) {
+  std::string text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"}).out;
+  std::vector<std::vector<std::string>> pages(1);
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && line[0] == '\f') pages.emplace_back(), line.erase(0, 1);
+    std::string t;
+    std::istringstream w(line);
+    for (std::string x; w >> x;) t += (t.empty() ? "" : " ") + x;
+    if (!t.empty()) pages.back().push_back(t);
+  }
+  while (!pages.empty() && pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+class ReportApi : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    for (const char* t : {"pdftotext", "pdftoppm", "python3"}) PAXTEST_REQUIRE_TOOL(t);
+  }
+  void Settings(const std::string& more = "") {
+    mkdir(home.Path("pdf").c_str(), 0755);
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") + "\n" + more);
+  }
+  std::string Log() const { return Slurp(home.Path("trace.log")); }
+  std::string TraceKeys() const {
+    return "[Debug]\nDebug=ON\nLevel=2047\nOutput=File\nFileName=" + home.Path("trace.log") + "\n";
+  }
+  // A plain form of printapi: a title and three fields on one line.
+  std::string PlainForm() {
+    std::string f = "Page 2 0 0 1 0 0 1 1 \"plain\"\r\n";
+    f += FieldLine(1, {"NAME", 100, 12}, 300) + "\r\n";
+    f += FieldLine(2, {"QTY", 600, 6, 1}, 300) + "\r\n";
+    f += FieldLine(3, {"NOTE", 900, 20}, 300) + "\r\n";
+    WriteFile(home.Path("plain.frm"), f);
+    return home.Path("plain.frm");
+  }
+};
+
+// Every name of the report writer's table resolves through its ordinal to its own export.
+TEST_F(ReportApi, OrdinalTableNamesEveryExport) {
+  plat::ModuleHandle m = plat::LoadModule("reportrt.DLL", reinterpret_cast<const void*>(&Slurp));
+  ASSERT_TRUE(m);
+  struct { int ordinal; const char* name; } rows[] = {
+      {1, "KyInit"}, {3, "KySetForm"}, {21, "KyGetStatus"}, {25, "KyStack"},
+      {37, "KyGetAttribute"}, {45, "KyEndRecord"}, {51, "KyPrint"}, {62, "KyDebugPrint"},
+      {82, "KyOutputQuery"}, {93, "KySetColumn"}, {101, "KySetRecordEx"}, {102, "KyCheckSpaceEx"}};
+  for (auto& r : rows) {
+    EXPECT_EQ(plat::ModuleOrdinalName(m, r.ordinal), r.name);
+    EXPECT_EQ(plat::ModuleSymbolByOrdinal(m, r.ordinal), plat::ModuleSymbol(m, r.name)) << r.name;
+  }
+  for (int n = 1; n <= 102; ++n) EXPECT_TRUE(plat::ModuleSymbolByOrdinal(m, n)) << n;
+  EXPECT_EQ(plat::ModuleOrdinalName(m, 103), "");
+  plat::FreeModule(m);
+}
+
+// The frame: ignored errors are filtered after the trace, report variables never reach
+// printapi, the calls printapi lacks answer as the binding does, and a second KyInit is
+// refused without touching the open report.
+TEST_F(ReportApi, FrameTraceFilterAndSecondSession) {
+  Settings("[ReportWriter]\nIgnoreErrors=-1, 5, -32\n" + TraceKeys());
+  WriteFile(home.Path("r.frm"),
+            ReportForm({{"PHEAD", 4, {{"HM", 100, 2, 0, "\"#H\""}}},
+                        {"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 8, 1}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(KySetColumn(h, "COL", 1, 2, 3, 4), 0);  // -32 from the binding, ignored
+  EXPECT_EQ(KyGetColumnInfo(h, "COL", nullptr), 0);
+  EXPECT_EQ(KysOut(h, "$TOTAL$", "12"), 0);
+  EXPECT_EQ(KysOutn(h, "$TOTAL$", 2, "12"), -501);
+  ASSERT_EQ(KySetForm(h, home.Path("r.frm").c_str(), 4), 0);
+  EXPECT_EQ(KyEndPage(h), 0);  // the report makes its own pages
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(KyiOut(h, "SEQ", i), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(KyInit(), -2);  // refused first: the report above is not lost
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::vector<std::string> pdfs = PdfFiles(home.Path("pdf"));
+  ASSERT_EQ(pdfs.size(), 1u);
+  auto pages = PageLines(pdfs[0]);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], (std::vector<std::string>{"#H", "#D 1", "#D 2", "#D 3"}));
+
+  std::string log = Log();
+  EXPECT_NE(log.find("KySetColumn(" + std::to_string(h) + ", \"COL\", 1, 2, 3, 4) = [-32]"),
+            std::string::npos);
+  EXPECT_NE(log.find("KysOutn(" + std::to_string(h) + ", \"$TOTAL$\", 2, \"12\") = [-501]"),
+            std::string::npos);
+  EXPECT_NE(log.find("Code=[-501], "), std::string::npos);
+  EXPECT_NE(log.find("KyInit() = [-2]"), std::string::npos);
+  EXPECT_NE(log.find("(This is libreportrt.so Version 1.0.0.0"), std::string::npos);
+}
+
+// No password of a connect string reaches the log, at any level.
+TEST_F(ReportApi, TracesMaskPasswords) {
+  Settings(TraceKeys());
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  KySetQuery(h, 0, "DSN=sales;UID=clerk;PWD=s3cret-one", "SELECT 1", 1);
+  KySetQuery(h, 0, "DSN=sales;UID=clerk;password={s3cret;two}", "SELECT 1", 1);
+  KyComout(h, "/{XATR JOBPASSWORD s3cret-three}/");
+  KyQuit(h);
+  std::string log = Log();
+  EXPECT_NE(log.find("KySetQuery("), std::string::npos);
+  EXPECT_NE(log.find("PWD=********"), std::string::npos);
+  EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+}
+
+// The attribute queries answered by the report writer itself.
+TEST_F(ReportApi, AttributeQueries) {
+  Settings("[Version]\nQzreport=9.1\n[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n"
+           "[Secret]\nPassword=hidden\n" + TraceKeys());
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  char out[512];
+  struct Case {
+    const char* name;
+    const char* key;
+    int status;
+    const char* answer;
+  } cases[] = {
+      {"$PRODUCTNAME$", "", 0, "Super Paxmere, Version 9.1"},
+      {"$properties$", "ReportWriter.NullOutputCommand", 0, "/{NULLOUT %d}/"},
+      {"$PROPERTIES$", "Printer.Device", 0, ""},    // another component's key
+      {"$PROPERTIES$", "Secret.Password", 0, ""},   // never a secret
+      {"$PROPERTIES$", "NoDot", 0, ""},
+      {"1+2", "=", 0, "3"},
+      {"ABC", "=", 0, "ABC"},
+      {"   ", "=", 0, ""},
+      {"", "PageTotal", -40, ""},
+      {"", "TotalPageCount", 0, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " / " + c.key);
+    EXPECT_EQ(KyGetAttribute(h, c.name, c.key, out), c.status);
+    EXPECT_STREQ(out, c.answer);
+  }
+  // Four pages of a printapi form count as TotalPageCount 4 (TotalPageCountMode 1).
+  ASSERT_EQ(KySetForm(h, PlainForm().c_str(), 0), 0);
+  for (int i = 0; i < 4; ++i) {
+    KysOut(h, "NAME", "x");
+    ASSERT_EQ(KyEndPage(h), 0);
+  }
+  EXPECT_EQ(KyGetAttribute(h, nullptr, "TotalPageCount", out), 0);
+  EXPECT_STREQ(out, "4");
+  EXPECT_EQ(KyGetAttribute(h, "", "serialpagecount", out), 0);
+  EXPECT_STREQ(out, "4");
+  // The debug log file the trace writes.
+  EXPECT_EQ(KyGetAttribute(h, "$DEBUGLOGFILE$", "", out), 0);
+  EXPECT_EQ(std::string(out), home.Path("trace.log"));
+  KyQuit(h);
+}
+
+// A report whose page header prints "page N of M": the first pass runs with the output off
+// and is recorded; the replay prints every page with the total known.
+class TwoPass : public ReportApi, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoPass, EveryPageShowsItsNumberAndTheTotal) {
+  const int want_pages = GetParam();
+  Settings("[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n" + TraceKeys());
+  // Four details under the header per page.
+  WriteFile(home.Path("pages.frm"),
+            ReportForm({{"PHEAD", 4,
+                         {{"HM", 100, 2, 0, "\"#H\""},
+                          {"PN", 200, 6, 0, "PAGE(2)"},
+                          {"PM", 400, 6, 0, "_TOTAL_PAGE_COUNT"}}},
+                        {"DETAIL", 2, {{"DM", 100, 2, 0, "\"#D\""}, {"SEQ", 200, 8, 1}}}},
+                       {}, 300));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("pages.frm").c_str(), 4), 0);
+  int rows = want_pages * 4;
+  for (int i = 1; i <= rows; ++i) {
+    ASSERT_EQ(KylOut(h, "SEQ", i), 0);
+    ASSERT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(KyPrint(h), 0);
+  char out[64];
+  EXPECT_EQ(KyGetAttribute(h, "", "TotalPageCount", out), 0);
+  EXPECT_EQ(atoi(out), want_pages);
+  EXPECT_EQ(KyQuit(h), 0);
+
+  std::vector<std::string> pdfs = PdfFiles(home.Path("pdf"));
+  ASSERT_FALSE(pdfs.empty());
+  std::vector<std::vector<std::string>> pages;
+  for (const std::string& p : pdfs) {  // the first pass may leave an empty document
+    auto got = PageLines(p);
+    if (!got.empty()) pages = got;
+  }
+  ASSERT_EQ(static_cast<int>(pages.size()), want_pages);
+  int seq = 0;
+  for (int p = 0; p < want_pages; ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    ASSERT_FALSE(pages[p].empty());
+    EXPECT_EQ(pages[p][0], "#H " + std::to_string(p + 1) + " " + std::to_string(want_pages));
+    for (size_t l = 1; l < pages[p].size(); ++l) EXPECT_EQ(pages[p][l], "#D " + std::to_string(++seq));
+  }
+  EXPECT_EQ(seq, rows);
+  // The replay re-enters the exports one level deeper than the application's KyPrint.
+  std::string log = Log();
+  EXPECT_NE(log.find("start batch print mode"), std::string::npos);
+  EXPECT_NE(log.find("+KySetForm(" + std::to_string(h)), std::string::npos);
+  EXPECT_NE(log.find("+KyEndRecord(" + std::to_string(h) + ") = [0]"), std::string::npos);
+  EXPECT_NE(log.find("\nKyPrint(" + std::to_string(h) + ") = [0]"), std::string::npos);
+}
+INSTANTIATE_TEST_SUITE_P(Pages, TwoPass, ::testing::Values(3, 250));
+
+// Without NullOutputCommand the same form prints once and the total answers 0.
+TEST_F(ReportApi, NoTwoPassWithoutTheOutputCommand) {
+  Settings();
+  WriteFile(home.Path("pages.frm"),
+            ReportForm({{"PHEAD", 4,
+                         {{"HM", 100, 2, 0, "\"#H\""},
+                          {"PN", 200, 6, 0, "PAGE(2)"},
+                          {"PM", 400, 6, 0, "_TOTAL_PAGE_COUNT"}}},
+                        {"DETAIL", 2, {{"SEQ", 200, 8, 1}}}},
+                       {}, 300));
+  int h = KyInit();
+  ASSERT_EQ(KySetForm(h, home.Path("pages.frm").c_str(), 4), 0);
+  for (int i = 1; i <= 8; ++i) KylOut(h, "SEQ", i), KyEndRecord(h);
+  EXPECT_EQ(KyPrint(h), 0);
+  KyQuit(h);
+  auto pdfs = PdfFiles(home.Path("pdf"));
+  ASSERT_EQ(pdfs.size(), 1u);
+  auto pages = PageLines(pdfs[0]);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0][0], "#H 1 0");
+  EXPECT_EQ(pages[1][0], "#H 2 0");
+}
+
+// The batch file: the worked example byte for byte, null and empty texts, the two pairs of
+// calls that share an operation, all read by a decoder of Python's struct.
+TEST_F(ReportApi, BatchRecordsDecodeWithPythonStruct) {
+  std::string path = home.Path("calls.bat");
+  BatchObject* b = BatchCreate(path.c_str(), 0);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(BatchKySetForm(b, "A.FRM", 3), 0);
+  EXPECT_EQ(BatchKysOut(b, "F", nullptr), 0);
+  EXPECT_EQ(BatchKysOut(b, "F", ""), 0);
+  EXPECT_EQ(BatchKyiOut(b, "N", -7), 0);
+  EXPECT_EQ(BatchKylOut(b, "N", -7), 0);
+  EXPECT_EQ(BatchKyrOut(b, "R", -2.5), 0);
+  EXPECT_EQ(BatchKyrOutl(b, "R", -2.5), 0);
+  EXPECT_EQ(BatchKyGetAttribute(b, "$PRODUCTNAME$", "", nullptr), 0);
+  EXPECT_EQ(BatchKyInit(b), 0);
+  EXPECT_EQ(BatchClose(b), 0);
+  EXPECT_EQ(BatchClose(b), -1);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // field data is the user's
+
+  const char* decoder = R"(
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+assert data[:21] == bytes.fromhex('00000011' '00000003' '00000005' '412E46524D' '00000003'), data[:21].hex()
+sig = {3: 'TI', 5: 'TT', 6: 'TI', 7: 'TR', 33: 'TT', 1: ''}
+at = 0
+while at < len(data):
+    n, op = struct.unpack_from('>ii', data, at)
+    body, at = data[at + 8:at + 4 + n], at + 4 + n
+    p, args = 0, []
+    for k in sig[op]:
+        if k == 'I':
+            args.append(struct.unpack_from('>i', body, p)[0]); p += 4
+        elif k == 'R':
+            args.append(struct.unpack_from('>d', body, p)[0]); p += 8
+        else:
+            l = struct.unpack_from('>i', body, p)[0]; p += 4
+            if l == -1:
+                args.append(None)
+            else:
+                args.append(body[p:p + l].decode('cp932')); p += l
+    assert p == len(body), (op, p, len(body))
+    print(op, repr(args))
+)";
+  WriteFile(home.Path("decode.py"), decoder);
+  paxtest::ToolResult r = paxtest::RunTool({"python3", home.Path("decode.py"), path});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "3 ['A.FRM', 3]\n5 ['F', None]\n5 ['F', '']\n6 ['N', -7]\n6 ['N', -7]\n"
+            "7 ['R', -2.5]\n7 ['R', -2.5]\n33 ['$PRODUCTNAME$', '']\n1 []\n");
+}
+
+// A print job recorded call by call replays through printapi into the same pages.
+TEST_F(ReportApi, ReplayThroughPrintapiEqualsTheDirectJob) {
+  Settings();
+  std::string form = PlainForm();
+  std::string path = home.Path("job.bat");
+  BatchObject* b = BatchCreate(path.c_str(), 0);
+  ASSERT_TRUE(b);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  BatchKyInit(b);
+  ASSERT_EQ(KySetForm(h, form.c_str(), 0), 0);
+  BatchKySetForm(b, form.c_str(), 0);
+  for (int p = 1; p <= 3; ++p) {
+    std::string name = "ITEM-" + std::to_string(p), note = "note \x82\xa0 " + std::to_string(p * 7);
+    ASSERT_EQ(KysOut(h, "NAME", name.c_str()), 0);
+    BatchKysOut(b, "NAME", name.c_str());
+    ASSERT_EQ(KyiOut(h, "QTY", p * 11), 0);
+    BatchKyiOut(b, "QTY", p * 11);
+    ASSERT_EQ(KysOut(h, "NOTE", note.c_str()), 0);
+    BatchKysOut(b, "NOTE", note.c_str());
+    ASSERT_EQ(KyEndPage(h), 0);
+    BatchKyEndPage(b);
+  }
+  ASSERT_EQ(KyQuit(h), 0);
+  BatchKyQuit(b);
+  auto direct = PdfFiles(home.Path("pdf"));
+  ASSERT_EQ(direct.size(), 1u);
+  ASSERT_EQ(rename(direct[0].c_str(), home.Path("direct.pdf").c_str()), 0);
+
+  EXPECT_EQ(BatchExecute(b, 2, -1, 0), 0);
+  BatchClose(b);
+  auto replayed = PdfFiles(home.Path("pdf"));
+  ASSERT_EQ(replayed.size(), 1u);
+  auto want = PageLines(home.Path("direct.pdf"));
+  ASSERT_EQ(want.size(), 3u);
+  EXPECT_EQ(PageLines(replayed[0]), want);
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "24", "-gray", home.Path("direct.pdf"), home.Path("a")}).exit_code, 0);
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "24", "-gray", replayed[0], home.Path("b")}).exit_code, 0);
+  for (int p = 1; p <= 3; ++p) {
+    std::string a = Slurp(home.Path("a-" + std::to_string(p) + ".pgm"));
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, Slurp(home.Path("b-" + std::to_string(p) + ".pgm"))) << "page " << p;
+  }
+}
+
+// Damaged and odd batch files end the replay with the documented statuses, never a crash.
+TEST_F(ReportApi, DamagedBatchFilesGiveTheirStatus) {
+  Settings();
+  auto be = [](int32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (24 - 8 * i));
+    return s;
+  };
+  std::string comout = be(4 + 4 + 9) + be(16) + be(9) + "/{NONE}/\n";  // KyComout: a verb nobody has
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {"empty file", "", 0},
+      {"a whole record", comout, 0},
+      {"length field cut after 2 bytes", comout + std::string("\0\0", 2), -4971},
+      {"body shorter than its length", comout + be(40) + be(16), -4971},
+      {"length past the end of the file", be(0x7FFFFFF0) + be(16), -4971},
+      {"length below the operation", be(2) + be(16), -4971},
+      {"text length past the body", be(8) + be(16) + be(1000), -4971},
+      {"text length below -1", be(8) + be(16) + be(-5), -4971},
+      {"operation 76", be(4) + be(76), -7474},
+      {"operation 0", be(4) + be(0), -7474},
+      {"operation past the table", be(4) + be(84), -7474},
+      {"negative operation", be(4) + be(-3), -7474},
+  };
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(home.Path("bad.bat"), c.bytes);
+    BatchObject* b = BatchCreate(home.Path("bad.bat").c_str(), 1);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(BatchExecute(b, 2, h, 0), c.status);
+    EXPECT_EQ(BatchClose(b), 0);
+  }
+  // continueOnError: an operation without replay does not stop the file, damage does.
+  WriteFile(home.Path("bad.bat"), be(4) + be(76) + comout);
+  BatchObject* b = BatchCreate(home.Path("bad.bat").c_str(), 1);
+  EXPECT_EQ(BatchExecute(b, 2, h, 1), 0);
+  BatchClose(b);
+  // A kind whose library is outside the system: every call answers -32.
+  WriteFile(home.Path("bad.bat"), comout);
+  b = BatchCreate(home.Path("bad.bat").c_str(), 1);
+  EXPECT_EQ(BatchExecute(b, 4, h, 0), -32);
+  BatchClose(b);
+  KyQuit(h);
+}
+
+// A temporary batch is created exclusively and gone after BatchClose.
+TEST_F(ReportApi, TemporaryBatchFileIsPrivateAndDeleted) {
+  const char* was = getenv("TMPDIR");
+  std::string old = was ? was : "";
+  setenv("TMPDIR", home.dir().c_str(), 1);
+  BatchObject* b = BatchCreate(nullptr, 0);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(BatchKyComout(b, "x"), 0);
+  std::string found;
+  if (DIR* d = opendir(home.dir().c_str())) {
+    while (dirent* e = readdir(d))
+      if (strncmp(e->d_name, "bat", 3) == 0) found = home.Path(e->d_name);
+    closedir(d);
+  }
+  ASSERT_FALSE(found.empty());
+  struct stat st {};
+  ASSERT_EQ(stat(found.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(BatchClose(b), 0);
+  EXPECT_NE(access(found.c_str(), F_OK), 0);
+  if (was) setenv("TMPDIR", old.c_str(), 1);
+  else unsetenv("TMPDIR");
+}
+
+}  // namespace
+}  // namespace reporttest
