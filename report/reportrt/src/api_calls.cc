@@ -217,13 +217,15 @@ RRT_N(KyCheckSpaceEx, (int h, const char* n, int c, const char** f, const char**
       "KyCheckSpaceEx(%d, \"%.64s\", %d, [%p], [%p])", h, Z(n), c, static_cast<const void*>(f),
       static_cast<const void*>(t))
 
-PAXMERE_EXPORT int KyGetErrorString(char* out) {
-  return Run([&] {
+// Returns its buffer, as printapi's does: callers bind the two libraries with one signature.
+PAXMERE_EXPORT char* KyGetErrorString(char* out) {
+  int r = Run([&] {
         if (!out) return -20;
         *out = 0;
         return D().KyGetErrorString ? (D().KyGetErrorString(out), 0) : -32;
       },
       kNever, NoRecord, [&] { return Fmt("KyGetErrorString(\"%.256s\")", out ? out : ""); });
+  return r < 0 ? nullptr : out;
 }
 
 // The query calls: no query runtime is bound here yet, so there is never a query to run.

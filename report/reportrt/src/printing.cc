@@ -23,47 +23,6 @@ int Filter(int st) {
   return st;
 }
 
-// Record selection; false when the record found no room.
-bool Select(ReportForm& f, RecordNode* rec, FieldNode* field, int mode, bool via_ex) {
-  if (Stopped(f)) return true;
-  SubformNode* sub = rec ? rec->subform : field ? field->subform : nullptr;
-  if (sub != f.sel_subform && f.has_subforms) {
-    int st = D().KySetSubForm(f.session, sub && !sub->synthetic ? sub->name.c_str() : "");
-    f.sel_subform = sub;
-    f.sel_record = nullptr;
-    if (st != 0) return f.overflow = true, false;
-  }
-  if (field && rec == f.sel_record && f.sel_any) return true;
-  if (!rec || (!f.has_records && !rec->synthetic)) {
-    f.sel_record = rec;
-    f.sel_any = true;
-    return true;
-  }
-  int st = 0;
-  if (rec->synthetic) {
-    if (rec->subform->rows >= rec->subform->row_limit) return f.overflow = true, false;
-    ++rec->subform->rows;
-  } else if (!via_ex) {
-    st = D().KySetRecord(f.session, rec->name.c_str(), mode);
-  } else {
-    std::vector<const char*> names, texts;
-    std::vector<std::string> keep;
-    keep.reserve(256);
-    for (FieldNode* n : rec->fields)
-      if (n->expanding && !(n->flg & 0x01) && names.size() < 256) {
-        keep.push_back(FieldOutputText(f, n, kWork));
-        names.push_back(n->name.c_str());
-      }
-    for (const std::string& t : keep) texts.push_back(t.c_str());
-    st = DrvKySetRecordEx(f.session, rec->name.c_str(), mode, static_cast<int>(names.size()),
-                        names.data(), texts.data());
-  }
-  f.sel_record = rec;
-  f.sel_any = true;
-  if (st != 0) return f.overflow = true, false;
-  return true;
-}
-
 // Removes marker runs from text and returns the attribute texts they held.
 std::vector<std::string> TakeMarkers(std::string& text) {
   std::vector<std::string> out;
@@ -87,6 +46,77 @@ std::vector<std::string> TakeMarkers(std::string& text) {
     text.erase(at, end + t.size() - at);
   }
   return out;
+}
+
+// The expanding fields of a record that are output, with their texts (markers removed, empty
+// texts left out), for KySetRecordEx and KyCheckSpaceEx: at most 256 fields, and texts that
+// together fit the one 64 KB buffer the calls share.
+struct ExpandingFields {
+  std::vector<std::string> keep;
+  std::vector<const char*> names, texts;
+  int count() const { return static_cast<int>(names.size()); }
+};
+void CollectExpanding(ReportForm& f, RecordNode* rec, ExpandingFields* out) {
+  constexpr size_t kMaxFields = 256, kTextBuffer = 65536;
+  size_t bytes = 0;
+  out->keep.reserve(kMaxFields);
+  for (FieldNode* n : rec->fields) {
+    if (!n->expanding || (n->flg & 0x01) || out->names.size() >= kMaxFields) continue;
+    std::string text = FieldOutputText(f, n, kWork);
+    TakeMarkers(text);
+    if (text.empty()) continue;
+    if (bytes + text.size() + 1 > kTextBuffer) break;
+    bytes += text.size() + 1;
+    out->keep.push_back(std::move(text));
+    out->names.push_back(n->name.c_str());
+  }
+  for (const std::string& t : out->keep) out->texts.push_back(t.c_str());
+}
+
+// Selects sub when it is not the selected one; false when it found no room.
+bool SelectSubform(ReportForm& f, SubformNode* sub) {
+  if (sub == f.sel_subform || !f.has_subforms) return true;
+  int st = D().KySetSubForm(f.session, sub && !sub->synthetic ? sub->name.c_str() : "");
+  f.sel_subform = sub;
+  f.sel_record = nullptr;
+  return st == 0 ? true : (f.overflow = true, false);
+}
+
+// Record selection; false when the record found no room.
+bool Select(ReportForm& f, RecordNode* rec, FieldNode* field, int mode, bool via_ex) {
+  if (Stopped(f)) return true;
+  if (!SelectSubform(f, rec ? rec->subform : field ? field->subform : nullptr)) return false;
+  if (field && rec == f.sel_record && f.sel_any) return true;
+  if (!rec || (!f.has_records && !rec->synthetic)) {
+    f.sel_record = rec;
+    f.sel_any = true;
+    return true;
+  }
+  int st = 0;
+  if (rec->synthetic) {
+    if (rec->subform->rows >= rec->subform->row_limit) return f.overflow = true, false;
+    ++rec->subform->rows;
+  } else if (!via_ex) {
+    st = D().KySetRecord(f.session, rec->name.c_str(), mode);
+  } else {
+    ExpandingFields x;
+    CollectExpanding(f, rec, &x);
+    st = DrvKySetRecordEx(f.session, rec->name.c_str(), mode, x.count(), x.names.data(),
+                          x.texts.data());
+  }
+  f.sel_record = rec;
+  f.sel_any = true;
+  if (st != 0) return f.overflow = true, false;
+  return true;
+}
+
+// Announces a record that is to follow in the same step; its answer is not used.
+void AnnounceRecord(ReportForm& f, RecordNode* rec) {
+  if (Stopped(f) || !rec || rec->synthetic || !f.has_records) return;
+  SelectSubform(f, rec->subform);
+  ExpandingFields x;
+  CollectExpanding(f, rec, &x);
+  DrvKyCheckSpaceEx(f.session, rec->name.c_str(), x.count(), x.names.data(), x.texts.data());
 }
 
 bool SendField(ReportForm& f, FieldNode* n) {
@@ -303,8 +333,32 @@ void PageStartRecords(ReportForm& f, bool repeated) {
 void GroupStartStep(ReportForm& f) {
   for (Level& lv : f.levels)
     if (lv.ended_prev && lv.ftr) lv.ftr->printed = false;
-  if (!f.page_top)
-    for (RecordNode* r : f.page_and_group) D().KyCheckSpace(f.session, r->name.c_str());
+  // Off the page top, every record of this step is announced before the first prints, so
+  // that printapi can move the group to the next page whole.
+  if (!f.page_top) {
+    std::vector<RecordNode*> follow;
+    for (RecordNode* r : f.page_and_group)
+      if (!r->printed) follow.push_back(r);
+    for (size_t l = 0; l < f.levels.size(); ++l) {
+      Level& lv = f.levels[l];
+      if (!(lv.ended_prev || f.first_record)) continue;
+      if (lv.hdr) follow.push_back(lv.hdr);
+      if (f.footers_first && FooterWanted(f, l)) follow.push_back(lv.ftr);
+    }
+    if (f.collapsed) {
+      for (Level& lv : f.levels)
+        if (lv.ended_prev && lv.ftr) {
+          follow.push_back(lv.ftr);
+          break;
+        }
+    } else {
+      SubformNode* sub = !follow.empty() ? follow.front()->subform : nullptr;
+      for (auto& sp : f.subforms)
+        if (!sub || sp.get() == sub)
+          for (RecordNode* d : sp->details) follow.push_back(d);
+    }
+    for (RecordNode* r : follow) AnnounceRecord(f, r);
+  }
   auto print = [&](RecordNode* r) {
     bool ok = PrintRecord(f, r, f.page_top ? 1 : 0);
     if (!ok) {
@@ -339,6 +393,10 @@ void DetailStep(ReportForm& f, bool last) {
     bool moved = false;
     for (auto& sp : f.subforms) {
       bool any_output = false;
+      if (!f.page_top)
+        for (size_t i = 1; i < sp->details.size(); ++i)
+          if (!sp->details[i]->printed && Printable(f, sp->details[i], true))
+            AnnounceRecord(f, sp->details[i]);
       for (size_t i = 0; i < sp->details.size() && !moved; ++i) {
         RecordNode* r = sp->details[i];
         if (r->printed || !Printable(f, r, true)) continue;
