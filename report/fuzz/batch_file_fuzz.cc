@@ -26,7 +26,7 @@ std::string& InputPath() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = InputPath();
   if (FILE* f = fopen(path.c_str(), "wb")) {
-    fwrite(data, 1, size, f);
+    if (size) fwrite(data, 1, size, f);
     fclose(f);
   }
   BatchObject* b = BatchCreate(path.c_str(), 1);
