@@ -128,6 +128,11 @@ TEST_F(ReportApi, FrameTraceFilterAndSecondSession) {
     EXPECT_EQ(KyiOut(h, "SEQ", i), 0);
     EXPECT_EQ(KyEndRecord(h), 0);
   }
+  // Deferred until the report is printed, then made in this order.
+  EXPECT_EQ(KyEndSendFax(h), 0);
+  EXPECT_EQ(KyStackOut(h), 0);
+  EXPECT_EQ(KyPreviewEndPage(h), 0);
+  EXPECT_EQ(KySetRecord(h, "", 0), 0);  // the report selects its own records
   EXPECT_EQ(KyInit(), -2);  // refused first: the report above is not lost
   EXPECT_EQ(KyPrint(h), 0);
   EXPECT_EQ(KyQuit(h), 0);
@@ -144,6 +149,14 @@ TEST_F(ReportApi, FrameTraceFilterAndSecondSession) {
             std::string::npos);
   EXPECT_NE(log.find("Code=[-501], "), std::string::npos);
   EXPECT_NE(log.find("KyInit() = [-2]"), std::string::npos);
+  std::string hs = std::to_string(h);
+  size_t page_end = log.rfind("/{EOFD}/"), stack = log.find("KyStackOut(" + hs + ")\r\n"),
+         fax = log.find("KyEndSendFax(" + hs + ")\r\n");
+  ASSERT_NE(stack, std::string::npos);
+  ASSERT_NE(fax, std::string::npos);
+  EXPECT_LT(page_end, stack);  // printapi saw them only after the report's page
+  EXPECT_LT(stack, fax);
+  EXPECT_EQ(log.find("KySetRecord(" + hs + ",(Null)"), std::string::npos);  // not passed on
   EXPECT_NE(log.find("(This is libreportrt.so Version 1.0.0.0"), std::string::npos);
 }
 
@@ -155,8 +168,10 @@ TEST_F(ReportApi, TracesMaskPasswords) {
   KySetQuery(h, 0, "DSN=sales;UID=clerk;PWD=s3cret-one", "SELECT 1", 1);
   KySetQuery(h, 0, "DSN=sales;UID=clerk;password={s3cret;two}", "SELECT 1", 1);
   KyComout(h, "/{XATR JOBPASSWORD s3cret-three}/");
+  KySetRecord(h, "", 1);  // without a report: an empty name reaches printapi as null
   KyQuit(h);
   std::string log = Log();
+  EXPECT_NE(log.find("KySetRecord(" + std::to_string(h) + ",(Null),1)"), std::string::npos);
   EXPECT_NE(log.find("KySetQuery("), std::string::npos);
   EXPECT_NE(log.find("PWD=********"), std::string::npos);
   EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
