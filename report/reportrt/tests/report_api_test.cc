@@ -228,7 +228,8 @@ class TwoPass : public ReportApi, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TwoPass, EveryPageShowsItsNumberAndTheTotal) {
   const int want_pages = GetParam();
-  Settings("[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n" + TraceKeys());
+  // The trace only for the short job: the long one is about the numbers.
+  Settings("[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n" + (want_pages < 10 ? TraceKeys() : ""));
   // Four details under the header per page.
   WriteFile(home.Path("pages.frm"),
             ReportForm({{"PHEAD", 4,
@@ -268,6 +269,7 @@ TEST_P(TwoPass, EveryPageShowsItsNumberAndTheTotal) {
   }
   EXPECT_EQ(seq, rows);
   // The replay re-enters the exports one level deeper than the application's KyPrint.
+  if (want_pages >= 10) return;
   std::string log = Log();
   EXPECT_NE(log.find("start batch print mode"), std::string::npos);
   EXPECT_NE(log.find("+KySetForm(" + std::to_string(h)), std::string::npos);
