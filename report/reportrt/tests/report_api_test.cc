@@ -27,6 +27,7 @@ extern "C" int KyPrint(int handle);
 extern "C" int KySetColumn(int h, const char* name, int a, int b, int c, int d);
 extern "C" int KyGetColumnInfo(int h, const char* name, void* info);
 extern "C" int KySetQuery(int h, int owner, const char* ds, const char* src, int mode);
+extern "C" int KyAdjustd2(int h, int x, int y);
 
 namespace reporttest {
 namespace {
@@ -160,8 +161,9 @@ TEST_F(ReportApi, FrameTraceFilterAndSecondSession) {
   EXPECT_NE(log.find("(This is libreportrt.so Version 1.0.0.0"), std::string::npos);
 }
 
-// No password of a connect string reaches the log, at any level.
-TEST_F(ReportApi, TracesMaskPasswords) {
+// No password of a connect string reaches the log, at any level; the binding answers for
+// the calls printapi lacks, and an empty record name reaches printapi as a null one.
+TEST_F(ReportApi, PassThroughRulesAndMaskedTraces) {
   Settings(TraceKeys());
   int h = KyInit();
   ASSERT_GT(h, 0);
@@ -169,8 +171,10 @@ TEST_F(ReportApi, TracesMaskPasswords) {
   KySetQuery(h, 0, "DSN=sales;UID=clerk;password={s3cret;two}", "SELECT 1", 1);
   KyComout(h, "/{XATR JOBPASSWORD s3cret-three}/");
   KySetRecord(h, "", 1);  // without a report: an empty name reaches printapi as null
+  KyAdjustd2(h, 3, -2);   // printapi lacks it: sent as a command
   KyQuit(h);
   std::string log = Log();
+  EXPECT_NE(log.find("KyComout(" + std::to_string(h) + ",/{ADJ2 3 -2}/)"), std::string::npos);
   EXPECT_NE(log.find("KySetRecord(" + std::to_string(h) + ",(Null),1)"), std::string::npos);
   EXPECT_NE(log.find("KySetQuery("), std::string::npos);
   EXPECT_NE(log.find("PWD=********"), std::string::npos);
