@@ -31,24 +31,7 @@ struct Setup {
   paxtest::TempHome home;
   std::string program;
   Setup() {
-    std::string root = home.Path("install");
-    for (const char* d : {"", "/bin", "/lib", "/lib/paxmere"}) mkdir((root + d).c_str(), 0700);
-    program = root + "/bin/reportserver";
-    {
-      std::ifstream in(REPORTSERVER_PROGRAM, std::ios::binary);
-      std::ofstream out(program, std::ios::binary);
-      out << in.rdbuf();
-    }
-    chmod(program.c_str(), 0700);
-    if (DIR* d = opendir(PAXMERE_LIBRARY_DIR)) {
-      while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == ".." || n == "libreportrt.so") continue;
-        symlink((std::string(PAXMERE_LIBRARY_DIR) + "/" + n).c_str(),
-                (root + "/lib/paxmere/" + n).c_str());
-      }
-      closedir(d);
-    }
+    program = rsvtest::InstallWithoutReportWriter(home, REPORTSERVER_PROGRAM, PAXMERE_LIBRARY_DIR);
     home.WriteIni("QZREPORT.INI",
                   "[Printer]\nDevice=XEROX\nQZType=DP300\n[SpoolMode]\nMode=1\n"
                   "[PrintManage]\nSpoolMethod=2\n[PostScript]\nHanCodeType=2\n");

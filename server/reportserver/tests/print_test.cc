@@ -27,35 +27,13 @@ const char kForm[] =
     "Field 1 TITLE 0 30 1 1 1 1 780 0 400 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\r\n"
     "Field 2 PAGENO 0 10 1 1 1 1 780 0 400 350 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\r\n";
 
-void CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary);
-  out << in.rdbuf();
-}
 
 class PrintThroughServer : public paxtest::HomeTest {
  protected:
   void SetUp() override {
     for (const char* t : {"python3", "pdftotext", "qpdf"}) PAXTEST_REQUIRE_TOOL(t);
     setenv("PAXMERE_DETERMINISTIC", "1", 1);
-    // bin/reportserver beside lib/paxmere/, the libraries linked in except the report writer.
-    std::string root = home.Path("install");
-    mkdir(root.c_str(), 0700);
-    mkdir((root + "/bin").c_str(), 0700);
-    mkdir((root + "/lib").c_str(), 0700);
-    mkdir((root + "/lib/paxmere").c_str(), 0700);
-    program_ = root + "/bin/reportserver";
-    CopyFile(REPORTSERVER_PROGRAM, program_);
-    chmod(program_.c_str(), 0700);
-    if (DIR* d = opendir(PAXMERE_LIBRARY_DIR)) {
-      while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == ".." || n == "libreportrt.so") continue;
-        symlink((std::string(PAXMERE_LIBRARY_DIR) + "/" + n).c_str(),
-                (root + "/lib/paxmere/" + n).c_str());
-      }
-      closedir(d);
-    }
+    program_ = rsvtest::InstallWithoutReportWriter(home, REPORTSERVER_PROGRAM, PAXMERE_LIBRARY_DIR);
     home.WriteFile("JOB.FRM", kForm);
   }
   void TearDown() override { unsetenv("PAXMERE_DETERMINISTIC"); }

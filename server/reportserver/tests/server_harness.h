@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,32 @@ inline int ChildrenOf(pid_t parent) {
     closedir(d);
   }
   return n;
+}
+
+// A private install folder (bin/reportserver beside lib/paxmere/) holding every library of the
+// build but libreportrt.so: a machine without the report writer, whose server binds printapi.
+// Answers the program's path.
+inline std::string InstallWithoutReportWriter(const paxtest::TempHome& home, const char* program,
+                                              const char* library_dir) {
+  std::string root = home.Path("install");
+  for (const char* d : {"", "/bin", "/lib", "/lib/paxmere"}) mkdir((root + d).c_str(), 0700);
+  std::string copy = root + "/bin/reportserver";
+  {
+    std::ifstream in(program, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  chmod(copy.c_str(), 0700);
+  if (DIR* d = opendir(library_dir)) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n == "." || n == ".." || n == "libreportrt.so") continue;
+      int r = symlink((std::string(library_dir) + "/" + n).c_str(), (root + "/lib/paxmere/" + n).c_str());
+      (void)r;
+    }
+    closedir(d);
+  }
+  return copy;
 }
 
 class Server {

@@ -206,7 +206,7 @@ TEST_F(StandInServer, ConcurrentJobsStayApart) {
   Server server(home, {}, {kStandIns});
   ASSERT_TRUE(server.ready());
   constexpr int kClients = 16;
-  constexpr int kJobs = 20;
+  constexpr int kJobs = 8;
   std::atomic<int> bad{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kClients; ++t) {

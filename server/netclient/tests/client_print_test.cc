@@ -1,0 +1,171 @@
+// libnetclient.so as an application uses it, against real report servers on loopback ports:
+// jobs printed through netclient -> reportserver -> printapi equal the same jobs printed
+// directly (field outputs buffered, and sent one by one); a server that dies mid-job gives a
+// status, never a hang; a host list with one server down sends the jobs to the others.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "driverbinding/driver_binding.h"
+#include "server_harness.h"
+#include "testing/tools.h"
+
+extern "C" {
+int KyConnect(const char* host);
+int KyConnectEx(const char* host, int port);
+int KyDisconnect(int conn);
+int KyInit(int conn);
+int KyQuit(int conn);
+int KySetForm(int conn, const char* form, int mode);
+int KyEndPage(int conn);
+int KysOut(int conn, const char* field, const char* text);
+int KySetSpoolFileName2(int conn, const char* name);
+int KyGetPID(int conn);
+int KyComout(int conn, const char* text);
+}
+
+namespace clienttest {
+namespace {
+
+using rsvtest::FreePort;
+using rsvtest::Server;
+
+const char kForm[] =
+    "Page 2 0 0 0 0 0 1 1 \"JOB\" \"\" 0 0 0\r\n"
+    "Field 1 TITLE 0 30 1 1 1 1 780 0 400 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\r\n"
+    "Field 2 PAGENO 0 10 1 1 1 1 780 0 400 350 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\r\n";
+
+// The settings folder of the library (read once per process): a host list of three ports,
+// the second with no server, one connect attempt each.
+struct ClientEnvironment : ::testing::Environment {
+  paxtest::TempHome* dir = nullptr;
+  int ports[3] = {};
+  void SetUp() override {
+    dir = new paxtest::TempHome;
+    for (int& p : ports) p = FreePort();
+    dir->WriteFile("netclient.properties",
+                   "Remote.Hosts=127.0.0.1:" + std::to_string(ports[0]) + ",127.0.0.1:" +
+                       std::to_string(ports[1]) + ",127.0.0.1:" + std::to_string(ports[2]) +
+                       "\nRemote.retryCount=-1\nRemote.RecvTimeout=1\n");
+    setenv("QZRDIR", dir->dir().c_str(), 1);
+  }
+  void TearDown() override { delete dir; }
+};
+ClientEnvironment* g_env = static_cast<ClientEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new ClientEnvironment));
+
+class NetClient : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    setenv("PAXMERE_DETERMINISTIC", "1", 1);
+    program_ = rsvtest::InstallWithoutReportWriter(home, REPORTSERVER_PROGRAM, PAXMERE_LIBRARY_DIR);
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=XEROX\nQZType=DP300\n[SpoolMode]\nMode=1\n"
+                  "[PrintManage]\nSpoolMethod=2\n[PostScript]\nHanCodeType=2\n");
+    home.WriteFile("JOB.FRM", kForm);
+  }
+  void TearDown() override { unsetenv("PAXMERE_DETERMINISTIC"); }
+
+  // The job through printapi in this process, KySetForm once or before every page.
+  void Direct(const std::string& file, bool form_per_page) {
+    ASSERT_EQ(kyd::KyLoadDriver(2), 0);
+    int h = kyd::KyInit();
+    kyd::KySetSpoolFileName2(h, file.c_str());
+    for (int p = 1; p <= 3; ++p) {
+      if (p == 1 || form_per_page) kyd::KySetForm(h, home.Path("JOB.FRM").c_str(), 1);
+      kyd::KysOut(h, "TITLE", "Report server page");
+      kyd::KysOut(h, "PAGENO", (std::to_string(p) + " / 3").c_str());
+      kyd::KyEndPage(h);
+    }
+    EXPECT_EQ(kyd::KyQuit(h), 0);
+    kyd::KyFreeDriver();
+  }
+
+  std::string program_;
+};
+
+// KySetForm empties the field status cache, so with a form per page every field output is
+// sent on its own; with one form the outputs after the first page travel buffered.
+TEST_F(NetClient, JobsEqualTheDirectJobBufferedAndDirect) {
+  Server server(home, {}, {"PAXMERE_MODULE_PATH="}, program_);
+  ASSERT_TRUE(server.ready());
+  for (bool form_per_page : {false, true}) {
+    std::string direct = home.Path("direct.prn"), local = home.Path("local.prn");
+    unlink(local.c_str());
+    Direct(direct, form_per_page);
+    int c = KyConnectEx("127.0.0.1", server.port());
+    ASSERT_GT(c, 0);
+    ASSERT_GT(KyInit(c), 0);
+    EXPECT_EQ(KySetSpoolFileName2(c, local.c_str()), 0);
+    for (int p = 1; p <= 3; ++p) {
+      if (p == 1 || form_per_page) {
+        EXPECT_EQ(KySetForm(c, home.Path("JOB.FRM").c_str(), 1), 0);
+      }
+      EXPECT_EQ(KysOut(c, "TITLE", "Report server page"), 0);
+      EXPECT_EQ(KysOut(c, "PAGENO", (std::to_string(p) + " / 3").c_str()), 0);
+      EXPECT_EQ(KyEndPage(c), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(direct.c_str(), &st), 0);
+    EXPECT_EQ(KyQuit(c), static_cast<int>(st.st_size));  // the returned file's size
+    EXPECT_EQ(KyDisconnect(c), 0);
+    EXPECT_EQ(paxtest::RunTool({"cmp", direct, local}).exit_code, 0) << form_per_page;
+  }
+}
+
+// The serving process dies mid-job: the call answers -4971, and so does every later call
+// of that connection, at once.
+TEST_F(NetClient, ServerGoneMidJobIsAStatus) {
+  Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
+  ASSERT_TRUE(server.ready());
+  int c = KyConnectEx("127.0.0.1", server.port());
+  ASSERT_GT(c, 0);
+  ASSERT_GT(KyInit(c), 0);
+  int child = KyGetPID(c);
+  ASSERT_GT(child, 0);
+  kill(child, SIGKILL);
+  EXPECT_EQ(KySetForm(c, "F.FRM", 1), -4971);
+  EXPECT_EQ(KysOut(c, "A", "x"), -4971);
+  EXPECT_EQ(KyQuit(c), -4971);
+  EXPECT_EQ(KyDisconnect(c), 0);
+  EXPECT_EQ(KyDisconnect(c), 0);  // a closed handle is refused, not freed twice
+  EXPECT_EQ(KyInit(c), -4971);
+}
+
+// Three hosts in turn, the second down: a connect to it fails at once (one attempt) and the
+// application's next connect goes to the third.
+TEST_F(NetClient, HostListSkipsAServerThatIsDown) {
+  paxtest::TempHome other;
+  Server first(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES}, REPORTSERVER_PROGRAM,
+               g_env->ports[0]);
+  Server third(other, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES}, REPORTSERVER_PROGRAM,
+               g_env->ports[2]);
+  ASSERT_TRUE(first.ready() && third.ready());
+  int jobs = 0, failed_connects = 0;
+  while (jobs < 4) {
+    int c = KyConnect(nullptr);
+    if (c == 0) {
+      ASSERT_LT(++failed_connects, 10);
+      continue;
+    }
+    EXPECT_GT(KyInit(c), 0);
+    EXPECT_EQ(KyQuit(c), 0);
+    KyDisconnect(c);
+    ++jobs;
+  }
+  auto connects = [](const std::string& log) {
+    int n = 0;
+    for (size_t p = 0; (p = log.find("Connect Socket", p)) != std::string::npos; ++p) ++n;
+    return n;
+  };
+  // Ready checks connected once to each server before the jobs.
+  EXPECT_EQ(connects(first.Log()) - 1, 2);
+  EXPECT_EQ(connects(third.Log()) - 1, 2);
+  EXPECT_EQ(failed_connects, 2);
+}
+
+}  // namespace
+}  // namespace clienttest
