@@ -147,10 +147,13 @@ void BM_ReturnedGigabyte(benchmark::State& state) {
     long long got = 0;
     std::vector<uint8_t> piece(1 << 16);
     c.ctx.Protect([&] {
-      c.reply.readInt();
-      c.reply.readInt();  // -1: a 64-bit size follows
-      c.reply.readInt();
-      c.reply.readInt();
+      c.reply.readInt();  // the status
+      int64_t announced = c.reply.readInt();
+      if (announced == -1) {
+        int64_t hi = c.reply.readInt();
+        announced = hi * 4294967296LL + static_cast<uint32_t>(c.reply.readInt());
+      }
+      if (announced != size || c.reply.available() != 0) return;  // must be streamed
       while (got < size) {
         size_t n = static_cast<size_t>(std::min<long long>(size - got, static_cast<long long>(piece.size())));
         c.din().readFully(piece.data(), 0, n);

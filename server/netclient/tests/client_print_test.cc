@@ -25,6 +25,7 @@ int KysOut(int conn, const char* field, const char* text);
 int KySetSpoolFileName2(int conn, const char* name);
 int KyGetPID(int conn);
 int KyComout(int conn, const char* text);
+int KySetSpoolFileStream(int conn, int (*cb)(int, const void*, int), int arg);
 }
 
 namespace clienttest {
@@ -114,6 +115,37 @@ TEST_F(NetClient, JobsEqualTheDirectJobBufferedAndDirect) {
     EXPECT_EQ(KyDisconnect(c), 0);
     EXPECT_EQ(paxtest::RunTool({"cmp", direct, local}).exit_code, 0) << form_per_page;
   }
+}
+
+std::string g_streamed;
+int TakeBytes(int arg, const void* data, int size) {
+  if (arg != 7) return 0;
+  g_streamed.append(static_cast<const char*>(data), static_cast<size_t>(size));
+  return size;
+}
+
+// A stream callback on a server of this host: the job's bytes reach the callback (streamed,
+// 20,000 of them), and no file named after the stream text appears on the server.
+TEST_F(NetClient, StreamCallbackTakesTheReturnedBytes) {
+  Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
+  ASSERT_TRUE(server.ready());
+  int c = KyConnectEx("127.0.0.1", server.port());
+  ASSERT_GT(c, 0);
+  ASSERT_GT(KyInit(c), 0);
+  EXPECT_EQ(KySetSpoolFileStream(c, TakeBytes, 7), 0);
+  EXPECT_EQ(KySetForm(c, "F.FRM", 1), 0);
+  EXPECT_EQ(KysOut(c, "SIZE", "20000"), 0);
+  g_streamed.clear();
+  EXPECT_EQ(KyQuit(c), 20000);
+  EXPECT_EQ(g_streamed, std::string(20000, 'x'));
+  KyDisconnect(c);
+  int literal = 0;
+  for (const std::string& dir : {home.dir(), std::string(".")})
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) literal += strncmp(e->d_name, "Stream_", 7) == 0;
+      closedir(d);
+    }
+  EXPECT_EQ(literal, 0);
 }
 
 // The serving process dies mid-job: the call answers -4971, and so does every later call

@@ -270,6 +270,18 @@ TEST_F(ServerProcess, AllowListAndStop) {
   EXPECT_NE(paxtest::ReadAll(log).find("Error: OpenEvent() = "), std::string::npos);
 }
 
+// Check mode: a lower-case q on standard input stops the listener; the process ends with 0.
+TEST_F(ServerProcess, CheckModeStopsOnQ) {
+  std::string log = home.Path("check.log");
+  std::string cmd = "echo q | " + std::string(REPORTSERVER_PROGRAM) + " -C1 -P" +
+                    std::to_string(FreePort()) + " -L" + log + " >/dev/null";
+  int st = system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  std::string text = paxtest::ReadAll(log);
+  EXPECT_NE(text.find("Start   Listen:"), std::string::npos) << text;
+  EXPECT_NE(text.find("Abort   Listen:"), std::string::npos) << text;
+}
+
 TEST_F(ServerProcess, OptionsAndHelp) {
   paxtest::ToolResult r = paxtest::RunTool({REPORTSERVER_PROGRAM, "-x"});
   EXPECT_EQ(r.exit_code, 0);
