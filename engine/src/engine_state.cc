@@ -72,6 +72,9 @@ const EngineBuild& NewerBuild() {
     b.form_load.adjust_less_base_clip = true;
     b.form_load.merge_parts_equal = true;
     b.form_load.reduce_func_modes = true;
+    b.layout.frame_colour_rows = true;
+    b.layout.line_from_box_colour_row = true;
+    b.layout.separator_palette_zero = true;
     b.after_batch = TrimColorIndex;
     b.jpeg_png_pictures = true;
     return b;

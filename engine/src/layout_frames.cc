@@ -5,6 +5,7 @@
 // form. Also the frames of a test print and the figure-to-form conversion at form read.
 #include <cstring>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -43,6 +44,8 @@ int AddSubFormFrameOne(int s, int X, int Y) {
     b.OwnerSubForm = -1;
     b.FrameRecord = -1;
     b.SavedEnd1 = b.SavedEnd2 = -9999;
+    if (Build().layout.frame_colour_rows)
+      b.FrameColourKey = S.ColourKey[0], b.FillColourKey = S.ColourKey[1];
   } else if (S.FrameKind == 2) {
     const Rect sides[4] = {
         {S.X1, S.Y1, X, S.Y1}, {S.X1, Y, X, Y}, {S.X1, S.Y1, S.X1, Y}, {X, S.Y1, X, Y}};
@@ -61,6 +64,7 @@ int AddSubFormFrameOne(int s, int X, int Y) {
       l.OwnerSubForm = -1;
       l.FrameRecord = -1;
       l.SavedEnd1 = l.SavedEnd2 = -9999;
+      if (Build().layout.frame_colour_rows) l.ColourKey = S.ColourKey[0];
     }
   }
   return 1;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -454,6 +455,7 @@ void SetLineFromBox(std::vector<LineRecord>* pieces, int x1, int y1, int x2, int
   l.FrameRecord = b.FrameRecord;
   l.SavedEnd1 = l.SavedEnd2 = -9999;
   memcpy(l.Tsuzuri, b.Tsuzuri, 31);
+  if (Build().layout.line_from_box_colour_row) l.ColourKey = b.FrameColourKey;
   pieces->push_back(l);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/settings.h"
 #include "engine/status.h"
@@ -400,6 +401,8 @@ bool AddRecordFrame(int r, int s) {
     b.OwnerSubForm = -1;
     b.FrameRecord = number;
     b.SavedEnd1 = b.SavedEnd2 = -9999;
+    if (Build().layout.frame_colour_rows)
+      b.FrameColourKey = R.ColourKey[0], b.FillColourKey = R.ColourKey[1];
   } else if (R.FrameKind == 2) {
     const Rect sides[4] = {{p.x1, p.y1, p.x2, p.y1},
                            {p.x1, p.y2, p.x2, p.y2},
@@ -421,6 +424,8 @@ bool AddRecordFrame(int r, int s) {
       l.OwnerSubForm = s;
       l.SavedEnd1 = l.SavedEnd2 = -9999;
       l.FrameRecord = number;
+      // The frame's lines never take the Record's fill row.
+      if (Build().layout.frame_colour_rows) l.ColourKey = R.ColourKey[0];
       EngineLog(8,
                 "\xDA\xBA\xB0\xC4\xDE\x82\xCC\x8E\x6C\x95\xD3 (%d/4) X1,Y1=[%d,%d], X2,Y2=[%d,%d]",
                 k + 1, l.X1, l.Y1, l.X2, l.Y2);
@@ -455,6 +460,8 @@ bool AddRecordBox(int r, int s) {
   b.OwnerSubForm = -1;
   b.FrameRecord = Layout().records_placed + 1;
   b.SavedEnd1 = b.SavedEnd2 = -9999;
+  if (Build().layout.frame_colour_rows)
+    b.FrameColourKey = R.ColourKey[0], b.FillColourKey = R.ColourKey[1];
   return true;
 }
 

@@ -17,6 +17,7 @@
 
 #include "engine/bmp_reader.h"
 #include "engine/build.h"
+#include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/memory_blocks.h"
@@ -81,6 +82,17 @@ int FormCopyExeSub(int final) {
     bitmaps += c.bitmaps.size(), fields += c.fields.size(), slots += c.slots.size();
   }
   const int separators = info.Separator == -1 ? 0 : info.Columns + info.Rows - 2;
+  // The colour build's separators print in palette 0 on every part: one row, made afresh
+  // each time (the batch's end drops the rows page data added). No memory for it fails the
+  // copy like any other table that cannot grow.
+  int32_t separator_row = 0;
+  if (separators > 0 && Build().layout.separator_palette_zero) {
+    separator_row = AddUniformColorIndex(0);
+    if (separator_row < 0) {
+      SetErrStatus(-10, "");
+      return 0;
+    }
+  }
   if (!ExpandLineTable(static_cast<int>(lines) + separators) ||
       !ExpandBoxTable(static_cast<int>(boxes)) || !ExpandTable(t.text, static_cast<int>(texts)) ||
       !ExpandTable(t.bitmap, static_cast<int>(bitmaps))) {
@@ -108,6 +120,7 @@ int FormCopyExeSub(int final) {
     l.OwnerSubForm = -1;
     l.SavedEnd1 = l.SavedEnd2 = -9999;
     l.X1 = x1, l.Y1 = y1, l.X2 = x2, l.Y2 = y2;
+    l.ColourKey = separator_row;
   };
   if (separators > 0) {
     for (int k = 1; k < info.Columns; ++k) {
@@ -487,7 +500,8 @@ bool QrInsideRensyaTemplate(int index) {
          q.Y + q.Height - 1 <= r->TY2;
 }
 
-int MakeQrPictureFile(int index, CreateQRCodeFn create, int log_level, char* name) {
+int MakeQrPictureFile(int index, CreateQRCodeFn create, int log_level, char* name, int dpi_x,
+                      int dpi_y) {
   EngineTables& t = Tables();
   EngineState& st = State();
   name[0] = '\0';
@@ -495,7 +509,7 @@ int MakeQrPictureFile(int index, CreateQRCodeFn create, int log_level, char* nam
   const QRCodeRecord& q = t.qrcode.rec[index];
   if (!MakeTempFileName(name, "QR", ".BMP")) return 0;
   const std::string path = LocalFilePath(name);
-  std::string request = BuildQRRequest(q, 400, 400, name);
+  std::string request = BuildQRRequest(q, dpi_x, dpi_y, name);
   EngineLog(log_level, "CreateQRCode(1,%d,..(%s),..)", t.field.count, request.c_str());
   int code = 0;
   void* handle = create(1, t.field.count, t.field.rec, t.field_slot_start, st.pFieldBuff,
@@ -567,7 +581,7 @@ void ClearQrCopyPictures(int index) {
   q.CopyPictureCount = 0;
 }
 
-void MakeQrCopyPictures(CreateQRCodeFn create, int log_level) {
+void MakeQrCopyPictures(CreateQRCodeFn create, int log_level, int dpi_x, int dpi_y) {
   EngineTables& t = Tables();
   const int copy = RensyaCopiesMade();
   for (int i = 0; t.qrcode.rec && i < t.qrcode.count; ++i) {
@@ -577,7 +591,7 @@ void MakeQrCopyPictures(CreateQRCodeFn create, int log_level) {
     if (IsQRDataEmpty(i))
       EngineLog(5, texts::kQrEmpty, i + 1, t.qrcode.count);
     else
-      MakeQrPictureFile(i, create, log_level, name);
+      MakeQrPictureFile(i, create, log_level, name, dpi_x, dpi_y);
     SetQrCopyPicture(i, copy, name);
   }
 }

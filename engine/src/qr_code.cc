@@ -1,6 +1,7 @@
 // QR code output: for each QRCode object with data, the request string, one call of the
 // encoder library's CreateQRCode, and the symbol it draws handed to the writer as raster
-// blocks (or, on a page of repeated copies, left to the copy assembly).
+// blocks; on a page of repeated copies the template's codes are the pictures the copy step
+// made of each copy, printed at their copies' places.
 #include "engine/qr_code.h"
 
 #include <unistd.h>
@@ -8,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/bmp_reader.h"
 #include "engine/memory_blocks.h"
 #include "engine/picture_output.h"
 #include "engine/pictures.h"
 #include "engine/raster_blocks.h"
+#include "engine/settings.h"
 #include "engine/status.h"
 #include "picture_texts.h"
 #include "platform/bitmap.h"
@@ -69,23 +72,12 @@ char CodeChar(int code) {
   return static_cast<char>(code);
 }
 
-bool InsideTemplate(const QRCodeRecord& q) {
-  const Table<RensyaInfRecord>& t = Tables().rensya;
-  if (t.count <= 0 || !t.rec) return false;
-  const RensyaInfRecord& r = t.rec[0];
-  return q.X >= r.TX1 && q.X + q.Width - 1 <= r.TX2 && q.Y >= r.TY1 && q.Y + q.Height - 1 <= r.TY2;
-}
-
-void AppendEmptyCopy(QRCodeRecord& q) {
-  size_t bytes = sizeof(*q.CopyPictures) * static_cast<size_t>(q.CopyPictureCount + 1);
-  void* grown = q.CopyPictures ? GMemReAlloc(q.CopyPictures, bytes) : GMemAlloc(bytes);
-  if (!grown) {
-    SetErrStatus(-12, "");
-    return;
-  }
-  q.CopyPictures = static_cast<char(*)[256]>(grown);
-  memset(q.CopyPictures[q.CopyPictureCount], 0, 256);
-  ++q.CopyPictureCount;
+void PutQrBlocks(int index, int x, int y, int h, RasterBlocks& b) {
+  if (Output().bitmap_sub2)
+    Output().bitmap_sub2(index, x, y, h, b.row_bytes * 8, b.blocks, b.count, b.block_bytes,
+                         b.row_bytes, b.rows_per_block, b.last_bytes);
+  EngineLog(5, texts::kQrPositionBlocks, x, y, b.row_bytes * 8, h, b.count);
+  FreeRasterBlocks(&b);
 }
 
 void OneRecord(int index, int dpi_x, int dpi_y) {
@@ -94,7 +86,6 @@ void OneRecord(int index, int dpi_x, int dpi_y) {
   if (!q.FieldList || q.FieldCount <= 0) return;
   if (IsQRDataEmpty(index)) {
     EngineLog(5, texts::kQrEmpty, index + 1, t.qrcode.count);
-    if (InsideTemplate(q)) AppendEmptyCopy(q);
     return;
   }
   char temp[kTempNameRoom] = {};
@@ -145,15 +136,37 @@ void OneRecord(int index, int dpi_x, int dpi_y) {
     x += dx, y += dy;
   }
   EngineLog(5, texts::kQrPosition, x, y, b.row_bytes * 8, h);
-  // The layout's own count unless the writer keeps one: the copies' codes are the copy step's.
-  bool copies_made =
-      (Output().rensya_copies_made ? Output().rensya_copies_made() : RensyaCopiesMade()) > 0;
-  if ((t.rensya.count <= 0 || !copies_made) && Output().bitmap_sub2) {
-    Output().bitmap_sub2(index, x, y, h, b.row_bytes * 8, b.blocks, b.count, b.block_bytes,
-                         b.row_bytes, b.rows_per_block, b.last_bytes);
+  PutQrBlocks(index, x, y, h, b);
+}
+
+// The pictures the copy step made for the QR object of the template, each at its copy's
+// place; the list is emptied (its files deleted) whatever was printed.
+void CopyPictures(int index) {
+  QRCodeRecord& q = Tables().qrcode.rec[index];
+  for (int k = 0; q.CopyPictures && k < q.CopyPictureCount; ++k) {
+    if (!q.CopyPictures[k][0]) continue;
+    std::vector<uint8_t> file;
+    MonoImage img;
+    if (ReadWholeFile(LocalFilePath(q.CopyPictures[k]).c_str(), &file) != 0 ||
+        DecodeBmp(file.data(), file.size(), &img) != kBmpOk)
+      continue;
+    RasterBlocks b;
+    if (MakeRasterBlocks(img.bits.data(), img.stride, img.width, img.height, false, &b) != 0) {
+      SetErrStatus(-12, "");
+      break;
+    }
+    int dx = 0, dy = 0;
+    RensyaCopyOffset(k, &dx, &dy);
+    int x = q.X + dx, y = q.Y + dy;
+    if (Output().print_adjust) {
+      int ax = 0, ay = 0;
+      Output().print_adjust(&ax, &ay);
+      x += ax, y += ay;
+    }
+    EngineLog(5, texts::kQrPosition, x, y, b.row_bytes * 8, img.height);
+    PutQrBlocks(index, x, y, img.height, b);
   }
-  EngineLog(5, texts::kQrPositionBlocks, x, y, b.row_bytes * 8, h, b.count);
-  FreeRasterBlocks(&b);
+  ClearQrCopyPictures(index);
 }
 
 }  // namespace
@@ -203,19 +216,48 @@ int IsQRDataEmpty(int index) {
   return 1;
 }
 
-void QRCodeField() {
-  EngineTables& t = Tables();
-  if (t.qrcode.count <= 0 || !t.qrcode.rec) return;
+namespace {
+
+// The encoder loaded (else status -31) and the writer's resolution.
+bool ReadyToEncode(int* dpi_x, int* dpi_y) {
   int error = 0;
   if (!LoadQRLibrary(&error)) {
     char detail[64];
     snprintf(detail, sizeof detail, texts::kQrLoadFailed, error);
     SetErrStatus(-31, detail);
-    return;
+    return false;
   }
+  *dpi_x = *dpi_y = 0;
+  if (Output().get_resolution) Output().get_resolution(dpi_x, dpi_y);
+  return true;
+}
+
+}  // namespace
+
+void QRCodeField() {
+  EngineTables& t = Tables();
+  if (t.qrcode.count <= 0 || !t.qrcode.rec) return;
   int dpi_x = 0, dpi_y = 0;
-  if (Output().get_resolution) Output().get_resolution(&dpi_x, &dpi_y);
-  for (int i = 0; i < t.qrcode.count; ++i) OneRecord(i, dpi_x, dpi_y);
+  if (!ReadyToEncode(&dpi_x, &dpi_y)) return;
+  // On a page of repeated copies the template's codes are the copy step's pictures (the
+  // layout's own count unless the writer keeps one); the other codes print once.
+  const bool copies =
+      (Output().rensya_copies_made ? Output().rensya_copies_made() : RensyaCopiesMade()) > 0;
+  for (int i = 0; i < t.qrcode.count; ++i) {
+    if (copies && QrInsideRensyaTemplate(i))
+      CopyPictures(i);
+    else
+      OneRecord(i, dpi_x, dpi_y);
+  }
+}
+
+void QrCopyPicturesStep() {
+  EngineTables& t = Tables();
+  if (t.qrcode.count <= 0 || !t.qrcode.rec || State().null_output_mode != 0) return;
+  int dpi_x = 0, dpi_y = 0;
+  if (!ReadyToEncode(&dpi_x, &dpi_y)) return;
+  if (dpi_x <= 0 || dpi_y <= 0) dpi_x = dpi_y = 400;
+  MakeQrCopyPictures(g_create, 5, dpi_x, dpi_y);
 }
 
 CreateQRCodeFn LoadQRLibrary(int* error) {

@@ -164,6 +164,31 @@ TEST_F(Bytes, TrayMapAndPapers) {
   EXPECT_EQ(Take(), G("rhE|0;0.24muE|0poE|14;0;0psE") + Tail());
 }
 
+// The banner page: its tray and size, a one-dot white image and the form feed, then the
+// page's tray (or the other tray) and paper again; a banner tray of 10 or more prints none.
+TEST_F(Bytes, BannerPage) {
+  engine::PageRecord& p = engine::Tables().page;
+  p.Tray = 1;
+  p.Size = 2;  // A4: 14;0;0
+  const std::string image = G("1;1;1;0bi{I") + std::string("\0\x0c", 2);
+  struct Row {
+    const char* banner;
+    std::string want;
+  } rows[] = {
+      {"BannerTray=2\n", G("9;1iuE|14;0;0psE") + image + G("7;1iuE|14;0;0psE")},
+      // Its own size and other tray; a size outside the table prints A4.
+      {"BannerTray=0\nBannerSize=7\nBannerOtherTray=3\n",
+       G("-1;2550;4200psE") + image + G("1;1iuE|14;0;0psE")},  // tray 3: an unread entry
+      {"BannerTray=1\nBannerSize=40\n", G("7;1iuE|14;0;0psE") + image + G("7;1iuE|14;0;0psE")},
+      {"BannerTray=10\n", ""},
+  };
+  for (const Row& r : rows) {
+    Init(std::string("[Banner]\n") + r.banner, "[ESCPAGE]\nPaperDev0=4\nPaperDev1=7\nPaperDev2=9\n");
+    escpage::EscPageWriterOps().BannerPageOut();
+    EXPECT_EQ(Take(), r.want) << r.banner;
+  }
+}
+
 TEST_F(Bytes, LinesWidthsAndPatterns) {
   Init("[ESCPAGE]\nLinePattern=5\n");
   Tables(0, 5);

@@ -7,14 +7,18 @@
 // Python's codecs are the data.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "pdl/page.h"
 #include "print_job.h"
+#include "printapi/printapi.h"
 #include "testing/bmp.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
@@ -294,6 +298,92 @@ TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
     ASSERT_EQ(d.pages.size(), 1u);
     EXPECT_EQ(d.pages[0].Count() > 0, r.inked);
   }
+}
+
+// QR codes inside repeated copies: a sheet of two labels, each with its own code, fills at the
+// second page; both codes print at their labels' places and zbarimg reads both.
+TEST_F(EscPageRoads, QrCodesOfRepeatedCopies) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  // Template (200,200)-(1300,1400), area 2400 x 1400: 2 columns, 1 row.
+  home.WriteIni("LABEL.FRM",
+                "Page 2 0 0 0 0 0 1 1 \"Lbl\"\n"
+                "RensyaInf 0 1200 1300 200 200 1300 1400 200 200 2600 1600 0 -1\n"
+                "Field 1 id 0 10 1 1 1 1 1000 0 300 1100 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"111\" -1 0 0 0 0 0 0 \"\" 0 0\n"
+                "QRCode 300 300 600 600 2 1 0 0 0 0 2C qr1 0 22 CRLF null 1\n");
+  pdfdemo::JobSpec spec;
+  spec.home = home.Path("labels");
+  spec.kind = "ESCPAGE";
+  spec.output = home.Path("labels.prn");
+  for (const char* id : {"LABEL-A1", "LABEL-B2"}) {
+    pdfdemo::Page page;
+    // A KySetForm would print the sheet so far: only the first page names the form.
+    if (spec.pages.empty()) page.form = home.Path("LABEL.FRM");
+    page.values.push_back({"id", 0, id, false});
+    spec.pages.push_back(page);
+  }
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  EXPECT_EQ(r.quit, 0);
+  pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_EQ(d.pages.size(), 1u);
+  // Each label's half of the sheet holds its own code.
+  const pdl::Page& sheet = d.pages[0];
+  for (int half = 0; half < 2; ++half) {
+    pdl::Page part(1200 * 3 / 4, sheet.height());
+    for (int y = 0; y < sheet.height(); ++y)
+      for (int x = 0; x < part.width(); ++x)
+        if (sheet.Get(x + half * part.width(), y)) part.Set(x, y);
+    std::string pbm = home.Path("half" + std::to_string(half) + ".pbm");
+    FILE* f = fopen(pbm.c_str(), "wb");
+    std::string bytes = part.Pbm();
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", pbm});
+    // The object's enclosure '"' and data end CR LF come with the data.
+    EXPECT_EQ(z.out, std::string("QR-Code:\"") + (half ? "LABEL-B2" : "LABEL-A1") + "\"\r\n\n");
+  }
+}
+
+// A stacked page file that cannot be read ends the stack output with -81 (it used to end it
+// without a word); the pages before it are printed.
+TEST_F(EscPageRoads, MissingStackedPageIsReported) {
+  home.WriteIni("STK.FRM",
+                "Page 2 0 0 1 0 0 1 2 \"stk\" \"\" 1\n"
+                "Field 1 NO 0 4 1 1 1 1 3000 0 400 800 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"11\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  std::string job = home.Path("stkjob");
+  std::filesystem::create_directories(job);
+  std::filesystem::create_directories(home.Path("stackdir"));
+  std::string prn = home.Path("stk.prn");
+  home.WriteIni("stkjob/QZREPORT.INI",
+                "[Printer]\nDevice=ESCPAGE\nOutput=Printer\nPrinter=StkFile\n"
+                "[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n");
+  home.WriteIni("stkjob/WIN.INI", "[Devices]\nStkFile=RAW,FILE:" + prn + "\n");
+  std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(home.Path("stackdir"));  // a new stack is made here
+  setenv("PAXMERE_HOME", job.c_str(), 1);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  std::string form = home.Path("STK.FRM");
+  ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(KysOut(h, "NO", ("N" + std::to_string(i)).c_str()), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+  }
+  std::string second;
+  for (const auto& e : std::filesystem::directory_iterator(home.Path("stackdir")))
+    if (e.path().filename().string().rfind("PAGESTK.002.", 0) == 0) second = e.path();
+  ASSERT_NE(second, "");
+  std::filesystem::remove(second);
+  EXPECT_EQ(KyComout(h, "/{STKP 1 3}/"), -81);
+  EXPECT_EQ(KyComout(h, "/{STKD}/"), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::filesystem::current_path(cwd);
+  setenv("PAXMERE_HOME", home.dir().c_str(), 1);
+  pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(prn));
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.pages.size(), 1u);  // the first page's first part
 }
 
 }  // namespace

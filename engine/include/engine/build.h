@@ -83,6 +83,20 @@ struct FormLoadVariant {
   void (*form_loaded)() = nullptr;
 };
 
+// The report layout's run-time items (frames, boxes over Records, lines cut from boxes, the
+// separators of repeated copies) in the colour build: which colour rows they carry. false:
+// none is given (their rows stay 0, as in the monochrome builds, which never read them).
+struct LayoutVariant {
+  // A Record's or SubForm's frame (a Box of frame kind 1, the Lines of kind 2) and the Box
+  // that covers a Record take their owner's frame row (outline, lines) and fill row.
+  bool frame_colour_rows = false;
+  // A Line cut from a Box side takes the Box's line colour row.
+  bool line_from_box_colour_row = false;
+  // The separator lines between repeated copies share one new row of palette 0 on every page
+  // part, whatever colours the form's items have.
+  bool separator_palette_zero = false;
+};
+
 struct EngineBuild {
   // The family: "reference" (pdfout, xeroxout), "newer" (the LIPS family), "escpage"
   // (EscPageBuild: escpageout and the page printers that carry its functions); the dot build
@@ -94,6 +108,7 @@ struct EngineBuild {
   // How the stacked pages are framed (engine/stack.h).
   StackOutputParams stack;
   FormLoadVariant form_load;
+  LayoutVariant layout;
   // InitPrinter sets up the print manager (PmInitialize); false: only the back-end's own
   // steps do ("/{ENDDOC}", PM_SetUseSaveMode).
   bool pm_initialize_at_init = true;

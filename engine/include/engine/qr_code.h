@@ -59,13 +59,19 @@ bool RensyaCopyOffset(int n, int* dx, int* dy);
 // QRCode record index lies wholly inside the template region of the first RensyaInf record.
 bool QrInsideRensyaTemplate(int index);
 // One QR picture file of record index from its fields' current data, made by create at one
-// symbol pixel per 1/400 inch: the file the library wrote, or the BMP of the bitmap it
-// returned. 1: name (kTempNameRoom bytes) holds the file; 0: the library reported an error
-// (status -31 set) or no file could be made. The request is logged at log_level.
-int MakeQrPictureFile(int index, CreateQRCodeFn create, int log_level, char* name);
+// symbol pixel per 1/dpi inch (the writers that scale pictures themselves take 400): the
+// file the library wrote, or the BMP of the bitmap it returned. 1: name (kTempNameRoom
+// bytes) holds the file; 0: the library reported an error (status -31 set) or no file could
+// be made. The request is logged at log_level.
+int MakeQrPictureFile(int index, CreateQRCodeFn create, int log_level, char* name,
+                      int dpi_x = 400, int dpi_y = 400);
 // For every QR object inside the template: the picture of the copy being laid out, or an
 // empty entry when its data is empty or the picture failed, so entry k stays copy k.
-void MakeQrCopyPictures(CreateQRCodeFn create, int log_level);
+void MakeQrCopyPictures(CreateQRCodeFn create, int log_level, int dpi_x = 400, int dpi_y = 400);
+// The QR step of a repeated copy for writers that take QR codes as rasters (QRCodeField's
+// own copies): the copy's pictures at the writer's resolution. QRCodeField prints them, each
+// at its copy's place, on the page of copies and empties the lists.
+void QrCopyPicturesStep();
 // Entry copy of record index := file ("" for none), the list grown with empty entries.
 bool SetQrCopyPicture(int index, int copy, const char* file);
 // Deletes the files of record index's copy list and empties it.

@@ -15,6 +15,7 @@
 #include "engine/field_output.h"
 #include "engine/pictures.h"
 #include "engine/print_job.h"
+#include "engine/qr_code.h"
 #include "engine/underline.h"
 #include "escpage_internal.h"
 #include "escpage_texts.h"
@@ -290,6 +291,7 @@ const engine::WriterOps& EscPageWriterOps() {
     o.STD_Init = STD_InitESCPAGE;
     o.FormRegistStart = FormRegistStartESCPAGE;
     o.Page_Out = Page_OutESCPAGE;
+    o.QrCopyStep = engine::QrCopyPicturesStep;
     o.STD_End = STD_EndESCPAGE;
     o.FormRegistEnd = FormRegistEnd;
     o.BannerPageOut = BannerPageOut;
