@@ -135,17 +135,20 @@ TEST_F(QrCodes, EmptyDataAndRepeatedCopies) {
   engine::RensyaInfRecord& t = engine::Tables().rensya.rec[0];
   t = engine::RensyaInfRecord{};
   t.TX1 = 0, t.TY1 = 0, t.TX2 = 1000, t.TY2 = 1000;
+  t.Columns = 2, t.Rows = 1, t.Copies = 2;
   engine::SetQrLibraryBinding(&kFake);
   EXPECT_EQ(engine::IsQRDataEmpty(0), 1);
-  engine::QRCodeField();  // empty: no call, and an empty copy entry inside the template
+  engine::QRCodeField();  // empty: no call, nothing printed, no copy entry
   EXPECT_EQ(g_calls, 0);
-  EXPECT_EQ(q.CopyPictureCount, 1);
-  EXPECT_EQ(q.CopyPictures[0][0], '\0');
+  EXPECT_EQ(q.CopyPictureCount, 0);
+  EXPECT_TRUE(rec.rasters.empty());
   SetData(0, 0, "X");
   EXPECT_EQ(engine::IsQRDataEmpty(0), 0);
-  rec.copies_made = 1;  // the copy assembly prints the page's symbols
+  // On a page of copies the template's code is the copies' pictures (none made here): the
+  // page's data is not encoded again.
+  rec.copies_made = 1;
   engine::QRCodeField();
-  EXPECT_EQ(g_calls, 1);
+  EXPECT_EQ(g_calls, 0);
   EXPECT_TRUE(rec.rasters.empty());
   rec.copies_made = 0;
   engine::QRCodeField();

@@ -97,7 +97,15 @@ void SelectFillPattern(int code, int outline) {
   }
 }
 
-void Fill(int pattern, int density, int outline) {
+const LipsDialect* g_dialect = nullptr;
+
+// outline_place: where the fill command carries the box's outline flag (false: the shape's
+// own drawing takes it, the fill command has 0).
+void Fill(int pattern, int density, int outline, bool outline_place = true) {
+  if (g_dialect && g_dialect->box_fill) {
+    g_dialect->box_fill(pattern, density, outline, outline_place);
+    return;
+  }
   if (pattern == 17)
     SelectDensityFill(density, outline);
   else
@@ -286,9 +294,10 @@ void OneBox(const BoxView& b) {
     Fill(b.paint, b.tint, b.frame);
     DrawRectangle(x1, y1, x2, y2);
   } else {
-    Fill(b.paint, b.tint, 0);
+    Fill(b.paint, b.tint, 0, false);
     DrawRoundedBox(x1, y1, x2, y2, b.corners, b.radius, b.frame);
   }
+  if (b.paint == 17 && g_dialect && g_dialect->after_density_box) g_dialect->after_density_box();
 }
 
 void OneLine(int type, int width, int direct, int cap, int logic, int x1, int y1, int x2, int y2,
@@ -307,6 +316,9 @@ void OneLine(int type, int width, int direct, int cap, int logic, int x1, int y1
 bool PrintsHere(const char* mask, int room) { return engine::PartMaskPrints(mask, room); }
 
 }  // namespace
+
+void SetLipsDialect(const LipsDialect* dialect) { g_dialect = dialect; }
+void SelectFillPatternLIPS(int code, int outline) { SelectFillPattern(code, outline); }
 
 void VectorSectionBegin(bool landscape) {
   EmitEsc("[0&}");

@@ -51,6 +51,19 @@ bool RouteToCpca(int length, const void* bytes);
 // Everything back to the state of a freshly loaded library (tests).
 void ResetLips4Writer();
 
+// A dialect of this writer (the LIPS III writer): what it does in place of the LIPS IV steps
+// where code differs. Set once when its back-end loads; null entries keep the LIPS IV step.
+struct LipsDialect {
+  // The fill selection of a box (in place of the fill command or the density pattern);
+  // outline_place: the fill command there carries the box's outline flag.
+  void (*box_fill)(int pattern, int density, int outline, bool outline_place) = nullptr;
+  // After a box of fill pattern 17 (a density fill).
+  void (*after_density_box)() = nullptr;
+};
+void SetLipsDialect(const LipsDialect* dialect);
+// The LIPS IV fill command of fill pattern code (0-23 built in, 100 and above user patterns).
+void SelectFillPatternLIPS(int code, int outline);
+
 // --- pieces the tests drive directly ------------------------------------------------
 int InitPrinterLIPS4();
 void STD_InitLIPS();

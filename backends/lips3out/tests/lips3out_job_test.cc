@@ -1,0 +1,139 @@
+// liblips3out.so through the print API, as an application prints, with [Printer]
+// Device=LIPS3 to a FILE: port: the job framing of each emulation level (the job start, one
+// overlay definition per job start, every page over overlay 0, the job end), the spool
+// documents of page spool mode each complete, the invoice's barcode raster absent at level 2,
+// a 24-bit BMP image field refused with -200, a missing form's status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "print_job.h"
+#include "testing/listener.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+size_t CountOf(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+const std::string kOverlay = "\x1b[1;0;0&s";  // ESC [1; v(0) ; v(0) &s
+const std::string kPageOn = "\x1b[1;0&w";
+// A raster of the 5-value header at the given resolution.
+std::string RasterAt(int dpi) { return ";" + std::to_string(dpi) + ";0;"; }
+
+class Lips3Job : public paxtest::HomeTest {
+ protected:
+  pdfdemo::JobResult Run(const std::string& name, const std::string& emulate, bool job_spool,
+                         const std::vector<pdfdemo::Page>& pages, const std::string& port = "") {
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "LIPS3";
+    spec.jobSpool = job_spool;
+    spec.output = port.empty() ? home.Path(name + ".prn") : "";
+    spec.port = port;
+    spec.moreIni = "[LIPS3]\nEmulate=" + emulate + "\n";
+    spec.pages = pages;
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    out_ = port.empty() ? paxtest::ReadAll(spec.output) : "";
+    return r;
+  }
+  std::vector<pdfdemo::Page> Invoice() {
+    return pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
+                                 paxtest::SourcePath("samples/forms/invoice.frm"));
+  }
+  std::string out_;
+};
+
+TEST_F(Lips3Job, FramingByLevel) {
+  struct Row {
+    const char* emulate;
+    std::string start, end;
+    bool barcode;
+  } rows[] = {
+      {"0", "\x1b%@\x1bP31;300J\x1b\\\x1b<\x1b[11h", "\x1bP0J\x1b\\", true},
+      {"2", "\x1b<\x1b[11h\x1b[7 I", "\x1b<", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.emulate);
+    std::vector<pdfdemo::Page> pages = Invoice();
+    pdfdemo::JobResult res = Run(std::string("lvl") + r.emulate, r.emulate, true, pages);
+    ASSERT_GT(res.init, 0);
+    EXPECT_EQ(res.quit, 0);
+    ASSERT_FALSE(out_.empty());
+    EXPECT_EQ(out_.compare(0, r.start.size(), r.start), 0);
+    EXPECT_EQ(out_.substr(out_.size() - r.end.size()), r.end);
+    EXPECT_EQ(CountOf(out_, "\x1b%@"), r.barcode ? 1u : 0u);  // the job header only at level 0
+    EXPECT_EQ(CountOf(out_, kOverlay), 1u);
+    EXPECT_GE(CountOf(out_, kPageOn), 1u);
+    // The invoice's barcode is the only raster at 300 dpi of level 0; level 2 has no
+    // barcode and its rasters (the QR code) are at 240 dpi.
+    if (r.barcode) {
+      EXPECT_NE(out_.find(RasterAt(300)), std::string::npos);
+    } else {
+      EXPECT_EQ(out_.find(RasterAt(300)), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Lips3Job, PageSpoolDocumentsAreComplete) {
+  std::vector<pdfdemo::Page> pages = Invoice();
+  pages.push_back(pages[0]);
+  pages.back().form.clear();
+  paxtest::Listener printer;
+  pdfdemo::JobResult res = Run("page", "0", false, pages, printer.Url());
+  ASSERT_GT(res.init, 0);
+  EXPECT_EQ(res.quit, 0);
+  // Each batch's document holds the job start, the overlay and its page; the job end is a
+  // last document of its own.
+  std::vector<std::string> docs = printer.Docs(1);
+  ASSERT_EQ(docs.size(), pages.size() + 1);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(docs[i].rfind("\x1b%@\x1bP31;300J", 0), 0u) << i;
+    EXPECT_EQ(CountOf(docs[i], kOverlay), 1u) << i;
+    EXPECT_EQ(CountOf(docs[i], kPageOn), 1u) << i;
+  }
+  EXPECT_EQ(docs.back().find("\x1bP0J\x1b\\"), docs.back().size() - 6);
+}
+
+TEST_F(Lips3Job, DeepPictureAndMissingForm) {
+  std::string deep = home.Path("DEEP.BMP");
+  {
+    // 8 x 8 dots of 24 bits: 54 bytes of heads, rows of 24 bytes.
+    std::string bmp = "BM";
+    auto le = [&](uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    le(54 + 24 * 8, 4), le(0, 4), le(54, 4), le(40, 4), le(8, 4), le(8, 4), le(1, 2), le(24, 2);
+    le(0, 4), le(24 * 8, 4), le(2835, 4), le(2835, 4), le(0, 4), le(0, 4);
+    bmp.append(24 * 8, '\0');
+    FILE* f = fopen(deep.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bmp.data(), 1, bmp.size(), f);
+    fclose(f);
+  }
+  home.WriteIni("IMG.FRM",
+                "Page 2 0 0 0 0 0 1 1 \"Img\"\n"
+                "Field 1 pic 0 40 1 1 1 1 2200 0 400 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"111\" 0 0 3 0 0 0 0\n");
+  pdfdemo::Page page;
+  page.form = home.Path("IMG.FRM");
+  page.values.push_back({"pic", 0, deep, false});
+  pdfdemo::JobResult res = Run("deep", "0", true, {page});
+  ASSERT_EQ(res.endPage.size(), 1u);
+  EXPECT_EQ(res.endPage[0], -200);
+  EXPECT_EQ(out_.find(RasterAt(300)), std::string::npos);
+
+  page.form = home.Path("NOFORM.FRM");
+  res = Run("missing", "0", true, {page});
+  ASSERT_EQ(res.setForm.size(), 1u);
+  EXPECT_LT(res.setForm[0], 0);
+  EXPECT_TRUE(out_.empty());
+}
+
+}  // namespace

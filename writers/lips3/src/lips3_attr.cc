@@ -1,0 +1,61 @@
+// The LIPS III character attribute commands (emphasis, the decorated-character command,
+// outline, shadow, pattern fill, bold and italic renditions), the text pass brackets of the
+// LIPS III build and the density fill commands of its boxes.
+#include <algorithm>
+#include <string>
+
+#include "lips/lips_binding.h"
+#include "lips/vector.h"
+#include "lips3/lips3_writer.h"
+#include "lips3_internal.h"
+
+namespace lips3 {
+
+void AutoEmphasisLIPS3(int on) { EmitEsc(on ? "[?25h" : "[?25l"); }
+
+void DecoratedCharLIPS3(int a, int b, int c, int d, int e, int f, int g) {
+  EmitEsc("[%d;%d;%d;%d;%d;%d;%d%c}", a, b, c, d, e, f, g, '%');
+}
+
+void OutlineLIPS3(int on) { EmitEsc(on ? "[?7m" : "[?27m"); }
+void ShadowLIPS3(int on) { EmitEsc(on ? "[?6m" : "[?26m"); }
+void PatternFillLIPS3(int on) { EmitEsc(on ? "[?5m" : "[?25m"); }
+
+// The count is not sent: the rendition goes to all four character sets.
+void GraphicRenditionLIPS3(int n, int /*count*/) { EmitEsc("[%d;%d;%d;%dm", n, n, n, n); }
+void SelectRenditionLIPS3(int n) { EmitEsc("[%dm", n); }
+
+void D_FieldBeginLIPS3() {
+  lips::D_FieldBeginLIPS();
+  AutoEmphasisLIPS3(1);
+  DecoratedCharLIPS3(3, 0, 3, 0, 7, 4, 1);
+}
+
+void D_FieldEndLIPS3() {
+  lips::D_FieldEndLIPS();
+  OutlineLIPS3(0);
+  ShadowLIPS3(0);
+  PatternFillLIPS3(0);
+  AutoEmphasisLIPS3(0);
+}
+
+void DensityPatternLIPS3(int n) { Emit(lips::VectorCommand("}R", {n})); }
+void DensityModeLIPS3(int n) { Emit(lips::VectorCommand("}S", {n})); }
+
+// Fill pattern 17 is a density fill: the density, then a mode of -1 (with the box's outline)
+// or 1, then the fill command of pattern 1; every other pattern clears the density first.
+void BoxFillLIPS3(int pattern, int density, int outline, bool outline_place) {
+  const int flag = outline_place && outline ? 1 : 0;
+  if (pattern == 17) {
+    DensityPatternLIPS3(std::clamp(density, 0, 100));
+    DensityModeLIPS3(flag ? -1 : 1);
+    lips::SelectFillPatternLIPS(1, flag);
+  } else {
+    DensityPatternLIPS3(0);
+    lips::SelectFillPatternLIPS(pattern, flag);
+  }
+}
+
+void AfterDensityBoxLIPS3() { DensityModeLIPS3(0); }
+
+}  // namespace lips3

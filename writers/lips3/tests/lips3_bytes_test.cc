@@ -1,0 +1,219 @@
+// The LIPS III writer's bytes, operation by operation: the job start and end at each
+// emulation level, the settings and the tray table, the page brackets, the five-value raster
+// header at 300 and 240 dpi, the text pass brackets with the attribute commands, and the
+// density fill of a box. v(n) bytes: 0 -> '0', -1 -> '!', 30 -> "A>".
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "engine/print_adjust.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "lips/lips_binding.h"
+#include "lips3/lips3_writer.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+std::string g_out;
+bool CaptureLips3(int length, const void* bytes) {
+  g_out.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+  return true;
+}
+
+// "%@|P31;300J" -> ESC %@ ESC P31;300J: one ESC sequence per "|" piece.
+std::string E(const std::string& commands) {
+  std::string out;
+  size_t start = 0;
+  while (start <= commands.size()) {
+    size_t bar = commands.find('|', start);
+    if (bar == std::string::npos) bar = commands.size();
+    out += "\x1b" + commands.substr(start, bar - start);
+    start = bar + 1;
+  }
+  return out;
+}
+
+class Lips3Bytes : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    build_ = lips3::Lips3Build();
+    build_.route_print_buffer = CaptureLips3;
+    descriptor_.build = &build_;
+    descriptor_.writer = &lips3::Lips3Writer();
+    engine::RegisterBackend(&descriptor_);
+    engine::State().PrintBuff = line_;
+    lips3::ResetLips3Writer();
+    engine::Tables().page = engine::PageRecord{};
+    engine::Tables().page.Size = 2;  // A4 portrait: ESC [14p
+    g_out.clear();
+  }
+  void TearDown() override {
+    engine::FreeFormTables();
+    engine::Tables().page = engine::PageRecord{};
+    engine::State().PrintBuff = nullptr;
+    engine::SetBaseClipOffset(0);
+    engine::RegisterBackend(nullptr);
+    lips3::ResetLips3Writer();
+  }
+  // QZREPORT.INI [LIPS3] lines (and QZRSRCDV.INI), the writer's start and the form's level.
+  void Init(const std::string& lips3, const std::string& sources = "") {
+    home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=1\n[LIPS3]\n" + lips3);
+    home.WriteIni("QZRSRCDV.INI", sources);
+    ASSERT_EQ(lips3::Lips3Writer().InitPrinterXXXX(), 1);
+    lips3::SelectLipsEmulation();
+    g_out.clear();
+  }
+  std::string Take() {
+    std::string s = g_out;
+    g_out.clear();
+    return s;
+  }
+  engine::EngineBuild build_;
+  engine::BackendDescriptor descriptor_;
+  char line_[256] = {};
+};
+
+const std::string kLevel0Start =
+    E("%@|P31;300J|\\|<|[11h|[0q|[14p|%0|[7 I|[?1l|[?2h");
+
+TEST_F(Lips3Bytes, JobStartAndEndByLevel) {
+  struct Row {
+    const char* emulate;
+    int level;
+    std::string start, end;
+  } rows[] = {
+      {"", 0, kLevel0Start, E("P0J|\\")},
+      {"Emulate=2\n", 2, E("<|[11h|[7 I|%0|[0q|[14p|[?1l|[?2h"), E("<")},
+      // Outside 0..2: LIPS III.
+      {"Emulate=3\n", 0, kLevel0Start, E("P0J|\\")},
+      {"Emulate=-1\n", 0, kLevel0Start, E("P0J|\\")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.emulate);
+    Init(r.emulate);
+    EXPECT_EQ(lips3::EmulationLevel(), r.level);
+    EXPECT_EQ(lips3::Resolution(), r.level == 0 ? 300 : 240);
+    lips3::Lips3Writer().STD_Init();
+    EXPECT_TRUE(lips3::JobStarted());
+    EXPECT_EQ(Take(), r.start);
+    // Every job start sends its header again, also within one job.
+    lips3::Lips3Writer().STD_Init();
+    EXPECT_EQ(Take(), r.start);
+    lips3::Lips3Writer().D_JobEnd(1);
+    EXPECT_FALSE(lips3::JobStarted());
+    EXPECT_EQ(Take(), r.end);
+  }
+  // The page brackets: ESC [1;v(0)&w and ESC [0;v(0)&w, always.
+  lips3::Lips3Writer().Page_Start(0);
+  lips3::Lips3Writer().Page_End(0);
+  EXPECT_EQ(Take(), E("[1;0&w|[0;0&w"));
+}
+
+TEST_F(Lips3Bytes, SettingsAndTrayTable) {
+  struct Row {
+    const char* name;
+    std::string sources;
+    std::vector<std::pair<int, int>> trays;  // tray index, paper source
+  } rows[] = {
+      {"no keys", "", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}}},
+      // Keys 0, 1 and 3: reading stops at the missing 2; trays past it, of 32 or more and
+      // below 0 take entry 0.
+      {"keys 0 1 3",
+       "[LIPS3]\nPaperDev0=5\nPaperDev1=6\nPaperDev3=8\n",
+       {{0, 5}, {1, 6}, {2, 5}, {3, 5}, {32, 5}, {40, 5}, {-1, 5}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Init("BaseClipArea=2\nCourier=1\nFixedSizeOCRB=true\n", r.sources);
+    for (auto [tray, source] : r.trays) EXPECT_EQ(lips3::GetPaperSource(tray), source) << tray;
+  }
+  EXPECT_EQ(lips3::Settings().base_clip, 168);
+  EXPECT_EQ(lips3::Settings().courier, 1);
+  EXPECT_TRUE(lips3::Settings().fixed_size_ocrb);  // "True" in any case
+  Init("FixedSizeOCRB=yes\n");
+  EXPECT_FALSE(lips3::Settings().fixed_size_ocrb);
+}
+
+TEST_F(Lips3Bytes, RasterHeaderAt300And240) {
+  // 64 x 10 dots at (400, 800) in 1/400 inch: 8 bytes a row.
+  std::vector<uint8_t> rows(80, 0xA5);
+  uint8_t* blocks[] = {rows.data()};
+  struct Row {
+    const char* emulate;
+    std::string head;
+  } cases[] = {{"", E("[600;300f|[80;8;300;0;10.r")},
+               {"Emulate=2\n", E("[480;240f|[80;8;240;0;10.r")}};
+  for (const Row& c : cases) {
+    Init(c.emulate);
+    lips3::Lips3Writer().D_BitmapXXXX(400, 800, 64, 10, blocks, 1, 80, 80);
+    EXPECT_EQ(Take(), c.head + std::string(80, '\xA5')) << c.emulate;
+  }
+}
+
+TEST_F(Lips3Bytes, TextPassBracketsAndAttributeCommands) {
+  Init("");
+  lips3::Lips3Writer().D_FieldBegin();
+  std::string begin = Take();
+  // After the LIPS IV font designations: emphasis on, the decorated-character command.
+  const std::string tail = E("[?25h|[3;0;3;0;7;4;1%}");
+  ASSERT_GE(begin.size(), tail.size());
+  EXPECT_EQ(begin.substr(begin.size() - tail.size()), tail);
+  lips3::Lips3Writer().D_FieldEnd();
+  EXPECT_EQ(Take(), E("[?27m|[?26m|[?25m|[?25l"));  // the pass ends with ESC [?25l
+  struct Row {
+    void (*send)();
+    std::string bytes;
+  } rows[] = {
+      {[] { lips3::GraphicRenditionLIPS3(1, 2); }, E("[1;1;1;1m")},
+      {[] { lips3::GraphicRenditionLIPS3(22, 0); }, E("[22;22;22;22m")},
+      {[] { lips3::SelectRenditionLIPS3(3); }, E("[3m")},
+      {[] { lips3::SelectRenditionLIPS3(23); }, E("[23m")},
+      {[] { lips3::OutlineLIPS3(1); }, E("[?7m")},
+      {[] { lips3::ShadowLIPS3(1); }, E("[?6m")},
+      {[] { lips3::PatternFillLIPS3(1); }, E("[?5m")},
+      // A white item's pattern fill.
+      {[] { lips3::DecoratedCharLIPS3(3, 100, 3, 0, 7, 4, 1); }, E("[3;100;3;0;7;4;1%}")},
+  };
+  for (const Row& r : rows) {
+    r.send();
+    EXPECT_EQ(Take(), r.bytes);
+  }
+}
+
+TEST_F(Lips3Bytes, DensityBoxWithOutline) {
+  Init("");
+  engine::FormCounts c{};
+  c.Box = 2;
+  ASSERT_TRUE(engine::AllocFormTables(c));
+  auto& t = engine::Tables().box;
+  engine::BoxRecord& b = t.rec[t.count++];
+  b = engine::BoxRecord{};
+  b.Printable = 1, b.Paint = 17, b.Tint = 30, b.Frame = 1, b.LineWidth = 1;
+  b.X1 = 400, b.Y1 = 400, b.X2 = 800, b.Y2 = 800;
+  memset(b.Tsuzuri, '1', sizeof b.Tsuzuri - 1);
+  lips::Write_Box();
+  std::string out = Take();
+  // '}R' v(30) RS, '}S' v(-1) RS, the fill command of pattern 1 with the outline, the box,
+  // then '}S' v(0) RS.
+  const std::string density = "}RA>\x1e}S!\x1e";
+  size_t at = out.find(density);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.compare(at + density.size(), 1, "I"), 0) << out;
+  EXPECT_EQ(out.substr(out.size() - 4), "}S0\x1e");
+  // No density pattern of LIPS IV's own.
+  EXPECT_EQ(out.find("}O"), std::string::npos);
+  // Another pattern clears the density first.
+  b.Paint = 2;
+  lips::Write_Box();
+  out = Take();
+  EXPECT_NE(out.find("}R0\x1eI"), std::string::npos) << out;
+  EXPECT_EQ(out.find("}S"), std::string::npos);
+}
+
+}  // namespace
