@@ -117,4 +117,17 @@ std::string BlackBmp(int width, int height) {
   return b + std::string(bytes, '\0');
 }
 
+std::string BlackBmp24(int width, int height) {
+  auto le = [](std::string& s, unsigned v, int n) {
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  unsigned bytes = static_cast<unsigned>(width * 3 * height);
+  std::string b = "BM";
+  le(b, 54 + bytes, 4), le(b, 0, 4), le(b, 54, 4);
+  le(b, 40, 4), le(b, static_cast<unsigned>(width), 4), le(b, static_cast<unsigned>(height), 4);
+  le(b, 1, 2), le(b, 24, 2), le(b, 0, 4), le(b, bytes, 4), le(b, 2835, 4), le(b, 2835, 4);
+  le(b, 0, 4), le(b, 0, 4);
+  return b + std::string(bytes, '\0');
+}
+
 }  // namespace paxtest

@@ -251,14 +251,7 @@ TEST_F(EscPageRoads, TotalPageModeAndMissingForm) {
 TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
   std::string deep = home.Path("DEEP.BMP");
   {
-    // 32 x 8 dots of 24 bits, every dot black: 54 bytes of heads, rows of 96 bytes.
-    std::string bmp = "BM";
-    auto le = [&](uint32_t v, int n) {
-      for (int i = 0; i < n; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    le(54 + 96 * 8, 4), le(0, 4), le(54, 4), le(40, 4), le(32, 4), le(8, 4), le(1, 2), le(24, 2);
-    le(0, 4), le(96 * 8, 4), le(2835, 4), le(2835, 4), le(0, 4), le(0, 4);
-    bmp.append(96 * 8, '\0');
+    std::string bmp = paxtest::BlackBmp24(32, 8);
     home.WriteIni("DEEP.BMP", "");
     FILE* f = fopen(deep.c_str(), "wb");
     fwrite(bmp.data(), 1, bmp.size(), f);

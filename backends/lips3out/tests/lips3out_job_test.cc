@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "print_job.h"
+#include "testing/bmp.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -104,14 +105,7 @@ TEST_F(Lips3Job, PageSpoolDocumentsAreComplete) {
 TEST_F(Lips3Job, DeepPictureAndMissingForm) {
   std::string deep = home.Path("DEEP.BMP");
   {
-    // 8 x 8 dots of 24 bits: 54 bytes of heads, rows of 24 bytes.
-    std::string bmp = "BM";
-    auto le = [&](uint32_t v, int n) {
-      for (int i = 0; i < n; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    le(54 + 24 * 8, 4), le(0, 4), le(54, 4), le(40, 4), le(8, 4), le(8, 4), le(1, 2), le(24, 2);
-    le(0, 4), le(24 * 8, 4), le(2835, 4), le(2835, 4), le(0, 4), le(0, 4);
-    bmp.append(24 * 8, '\0');
+    std::string bmp = paxtest::BlackBmp24(8, 8);
     FILE* f = fopen(deep.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fwrite(bmp.data(), 1, bmp.size(), f);

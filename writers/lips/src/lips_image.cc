@@ -36,7 +36,11 @@ void D_BitmapLIPS(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** bloc
   EmitEsc("[%ld;%d;%d;%d;%d;;%d;%d;%d;%d.r", static_cast<long>(rows) * row_bytes, row_bytes,
           g_raster_resolution > 0 ? g_raster_resolution : Settings().image_resolution, 0, rows, 1,
           0, 1, 0);
-  long left = static_cast<long>(rows) * row_bytes;
+  WriteRasterRows(blocks, count, last_bytes, block_bytes, static_cast<long>(rows) * row_bytes);
+}
+
+void WriteRasterRows(uint8_t** blocks, int count, int last_bytes, int block_bytes, long bytes) {
+  long left = bytes;
   for (int i = 0; i < count && left > 0; ++i) {
     long n = i == count - 1 ? last_bytes : block_bytes;
     if (n > left) n = left;

@@ -256,13 +256,8 @@ void D_BitmapRasterLIPS3(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t
   int rows = total / row_bytes < h ? static_cast<int>(total / row_bytes) : h;
   EmitEsc("[%ld;%d;%d;%d;%d.r", static_cast<long>(rows) * row_bytes, row_bytes, Resolution(), 0,
           rows);
-  long left = static_cast<long>(rows) * row_bytes;
-  for (int i = 0; i < count && left > 0; ++i) {
-    long n = i == count - 1 ? last_bytes : block_bytes;
-    if (n > left) n = left;
-    if (blocks[i] && n > 0) engine::EscBuffWrite(static_cast<int>(n), blocks[i]);
-    left -= n;
-  }
+  lips::WriteRasterRows(blocks, count, last_bytes, block_bytes,
+                        static_cast<long>(rows) * row_bytes);
 }
 
 namespace {

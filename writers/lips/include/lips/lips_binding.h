@@ -102,6 +102,9 @@ void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail);
 // Rasters.
 void D_BitmapLIPS(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** blocks, int count,
                   int last_bytes, int block_bytes);
+// The first `bytes` bytes of a raster's blocks (every block but the last block_bytes long)
+// into the print buffer.
+void WriteRasterRows(uint8_t** blocks, int count, int last_bytes, int block_bytes, long bytes);
 // The colour row of the raster that goes to the writer next (-1: none).
 void SetRasterColourRow(int32_t row);
 // The resolution the next rasters were prepared at (0: [LIPS4] BarcodeResol, as barcodes are).
