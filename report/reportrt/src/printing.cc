@@ -9,6 +9,8 @@
 
 #include "driver.h"
 #include "engine.h"
+#include "report/filesort.h"
+#include "report/loaders.h"
 #include "report/settings_path.h"
 
 namespace rrt {
@@ -602,6 +604,74 @@ const Cell& KeyCell(const std::vector<Cell>& rec, const FieldNode* k) {
 }
 
 // The index over the ended records: input order, or stably sorted by the sort keys.
+// The ended records' keys sorted by a filesort sort object: a 4-byte record number as the
+// header, then one fixed field per key (a number as a double, or numlib's decimal; a text
+// zero-filled to the longest one), descending keys by the key's own flag. The sort is stable
+// (ties keep the input order). False when filesort cannot make the object or the index.
+bool SortWithFilesort(ReportForm& f, const std::vector<std::vector<Cell>>& keys) {
+  const bool decimal = report::NumType() != 0;
+  const int num_size = decimal ? report::NumSize() : 8;
+  std::vector<FslKeyDesc> desc;
+  int offset = 0;
+  for (size_t j = 0; j < f.sort_keys.size(); ++j) {
+    FieldNode* k = f.sort_keys[j];
+    FslKeyDesc d{};
+    d.descending = k->order < 0;
+    d.offset = offset;
+    if (k->numeric()) {
+      d.type = decimal ? DSL_BINARY : DSL_DOUBLE;
+      d.decimals = decimal ? -1 : 0;
+      d.size = d.dsplen = num_size;
+    } else {
+      size_t longest = 1;
+      for (const auto& r : keys) longest = std::max(longest, r[j].text.size());
+      if (longest > 65536) return false;
+      d.type = DSL_STRING;
+      d.size = d.dsplen = static_cast<int32_t>(longest);
+    }
+    offset += d.size;
+    desc.push_back(d);
+  }
+  if (num_size <= 0 || num_size > static_cast<int>(sizeof(Num::b))) return false;
+  FslObject* o = FslCreateObject(nullptr, offset, 4);  // the data length, behind the header
+  if (!o) return false;
+  std::vector<unsigned char> rec(4 + static_cast<size_t>(offset));
+  bool ok = true;
+  for (size_t i = 0; i < keys.size() && ok; ++i) {
+    std::fill(rec.begin(), rec.end(), 0);
+    int32_t number = static_cast<int32_t>(i);
+    memcpy(rec.data(), &number, 4);
+    for (size_t j = 0; j < desc.size(); ++j) {
+      unsigned char* at = rec.data() + 4 + desc[j].offset;
+      const Cell& c = keys[i][j];
+      if (desc[j].type == DSL_STRING) {
+        memcpy(at, c.text.data(), c.text.size());
+      } else {
+        Num n = c.has ? c.num : NumFromLong(0);
+        if (decimal) {
+          memcpy(at, n.b, static_cast<size_t>(num_size));
+        } else {
+          double v = NumToDouble(n);
+          memcpy(at, &v, 8);
+        }
+      }
+    }
+    ok = FslAddRecord(o, rec.data()) == 1;
+  }
+  FslIndex* x = ok ? FslCreateIndex(o, desc.data(), static_cast<int>(desc.size())) : nullptr;
+  if (x && FslGetRecordCount(x) == static_cast<int>(keys.size())) {
+    for (size_t p = 0; p < keys.size(); ++p) {
+      int32_t number;
+      memcpy(&number, FslGetHeaderOfIndex(x, static_cast<int>(p)), 4);
+      f.index[p] = static_cast<size_t>(number);
+    }
+  } else {
+    ok = false;
+  }
+  FslDeleteObject(o);
+  return ok;
+}
+
 void SortIndex(ReportForm& f, bool sort) {
   f.index.resize(f.buffered.size());
   std::iota(f.index.begin(), f.index.end(), 0);
@@ -613,6 +683,7 @@ void SortIndex(ReportForm& f, bool sort) {
     DecodeRecord(f.buffered[i], &cells);
     for (FieldNode* k : f.sort_keys) keys[i].push_back(KeyCell(cells, k));
   }
+  if (SortWithFilesort(f, keys)) return;
   auto cmp = [&](size_t a, size_t b) {
     for (size_t j = 0; j < f.sort_keys.size(); ++j) {
       FieldNode* k = f.sort_keys[j];
