@@ -4,13 +4,16 @@
 // protocol, the child process and the returned file): jobs per second and the ratio
 // served / direct. And a 1 GB returned file (stand-in print API, client on "another host",
 // fileMode 1): the serving process's peak resident size must stay flat (streamed), reported
-// beside the file's size. The server runs from a private install without libreportrt.so, so
+// beside the file's size. And 64 clients at once with 1,000 short jobs each, every returned
+// file checked by content. The server runs from a private install without libreportrt.so, so
 // it binds printapi.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -172,9 +175,64 @@ void BM_ReturnedGigabyte(benchmark::State& state) {
   state.counters["server_peak_per_file"] = static_cast<double>(peak) * 1024 / static_cast<double>(size);
 }
 
+// 64 clients at once, 1,000 short jobs each (stand-in print API, client on "another host"):
+// every returned file must be its own job's (size and byte), the server must stay up.
+void BM_ConcurrentClients(benchmark::State& state) {
+  constexpr int kClients = 64, kJobs = 1000;
+  Server server(S().home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES}, REPORTSERVER_PROGRAM);
+  if (!server.ready()) {
+    state.SkipWithError("server did not start");
+    return;
+  }
+  std::atomic<int> bad{0};
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kClients; ++t) {
+      threads.emplace_back([&, t] {
+        Client c(server.port(), "127.0.0.2");
+        const std::string letter(1, static_cast<char>('A' + t % 26));
+        for (int n = 0; n < kJobs; ++n) {
+          c.Begin(1);
+          if (c.Call() <= 0) { ++bad; return; }
+          auto& f = c.Begin(3);
+          f.writeString("F.FRM");
+          f.writeInt(1);
+          c.Call();
+          const int size = 100 + (t * 131 + n * 17) % 3000;
+          auto& b = c.Begin(5);
+          b.writeString("BYTE");
+          b.writeString(letter);
+          c.Call();
+          auto& z = c.Begin(5);
+          z.writeString("SIZE");
+          z.writeString(std::to_string(size));
+          c.Call();
+          c.Begin(2).writeInt(1);
+          int32_t status = -1, got = -1;
+          std::string data;
+          if (c.Exchange() != 0) { ++bad; return; }
+          c.ctx.Protect([&] {
+            status = c.reply.readInt();
+            got = c.reply.readInt();
+            data.resize(static_cast<size_t>(c.reply.available()));
+            c.reply.readFully(reinterpret_cast<uint8_t*>(data.data()), 0, data.size());
+          });
+          if (status != 0 || got != size || data != std::string(static_cast<size_t>(size), letter[0])) ++bad;
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+  }
+  if (bad.load() != 0) state.SkipWithError("a job's file was wrong or lost");
+  state.counters["jobs_per_s"] = benchmark::Counter(static_cast<double>(kClients) * kJobs,
+                                                    benchmark::Counter::kIsRate);
+  state.counters["children_left"] = server.WaitNoChildren();
+}
+
 BENCHMARK(BM_ServedJobs)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectJobs)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReturnedGigabyte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConcurrentClients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each side's rate for the ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -201,7 +201,7 @@ TEST_F(StandInServer, ClientGoneMidJobClosesTheSession) {
 
 // Many clients at once, each with many short jobs: every returned file is its own job's,
 // whole; the server and its children all end. (64 clients of 1,000 jobs each run in
-// bench/reportserver_bench; here fewer, each client being a process of the server.)
+// bench/reportserver_jobs_bench; here fewer, each client being a process of the server.)
 TEST_F(StandInServer, ConcurrentJobsStayApart) {
   Server server(home, {}, {kStandIns});
   ASSERT_TRUE(server.ready());
