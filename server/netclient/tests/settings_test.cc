@@ -1,5 +1,10 @@
-// netclient.properties lines: what sets a value, what is skipped, and the defaults.
+// netclient.properties lines: what sets a value, what is skipped, and the defaults; the
+// trace files.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
 
 #include "client.h"
 #include "testing/temp_home.h"
@@ -53,3 +58,49 @@ TEST(TraceMask, PasswordsNeverShow) {
 
 }  // namespace
 }  // namespace settingstest
+
+namespace tracetest {
+namespace {
+
+int TraceFiles(const std::string& dir, std::string* text) {
+  int n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (strncmp(e->d_name, "netclient_debug_", 16) == 0) {
+        ++n;
+        if (text) *text = paxtest::ReadAll(dir + "/" + e->d_name);
+      }
+    closedir(d);
+  }
+  return n;
+}
+
+// A failed call writes no trace unless tracing was asked for; with it, the file is the
+// owner's alone and a connect string's password never shows.
+TEST(TraceFile, OnlyWhenAskedAndMasked) {
+  paxtest::TempHome home;
+  ncl::Settings().log_dir = home.dir();
+  ncl::Connection quiet;
+  quiet.ctx.Protect([&] { quiet.ctx.Raise("Test", 1, -3, "%s", "recv() = EOF"); });
+  ncl::WriteTrace(quiet, "KySetQuery(1, \"DSN=d;PWD=secret\", \"q\", 0)", "-4971");
+  EXPECT_EQ(TraceFiles(home.dir(), nullptr), 0);
+  ncl::Connection traced;
+  traced.trace = true;
+  traced.handle = 1;
+  traced.ctx.Protect([&] { traced.ctx.Raise("Test", 1, -3, "%s", "recv() = EOF"); });
+  ncl::WriteTrace(traced, "KySetQuery(1, \"DSN=d;PWD=secret\", \"q\", 0)", "-4971");
+  ncl::WriteTrace(traced, "KyEndPage(1)", "0");
+  std::string text;
+  ASSERT_EQ(TraceFiles(home.dir(), &text), 1);
+  EXPECT_EQ(text,
+            "[11] KySetQuery(1, \"DSN=d;PWD=****\", \"q\", 0) = [ Exception ]\n"
+            "[10] Error: recv() = EOF at [Test:1]\n"
+            "[11] KyEndPage(1) = [0]\n");
+  struct stat st {};
+  ASSERT_EQ(stat(traced.trace_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ncl::Settings().log_dir.clear();
+}
+
+}  // namespace
+}  // namespace tracetest
