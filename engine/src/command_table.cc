@@ -540,7 +540,7 @@ void DoRead(const Command& cmd) {
   st.form_new = true;
   ++st.forms_read;
   st.form_path = path;
-  st.eject_switch = 1;
+  if (Build().form_load.read_sets_eject_switch) st.eject_switch = 1;
   if (Services().pm_paper_change_query) Services().pm_paper_change_query(0);
   if (st.take_over_tray && st.remembered_tray != -1) Tables().page.Tray = st.remembered_tray;
 }

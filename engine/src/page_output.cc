@@ -4,11 +4,13 @@
 // the writer (writer.h) once per copy and per enabled page part. The steps of the report layout, the repeated
 // copies, the paper reduction, the formulas and the print manager are hooks in Services():
 // a hook that is not installed is skipped.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/build.h"
+#include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/print_manager.h"
@@ -133,6 +135,20 @@ void LayoutRestore() {
     Run(Services().reload_form_after_page);
   }
   st.layout_page_pending = false;
+}
+
+// Every output slot into the input array, so a generated page stays the page's input.
+void CopyOutputToInput() {
+  EngineState& st = State();
+  if (!st.in_slots || !st.pFieldBuff) return;
+  for (int i = 0, n = SlotsInUse(); i < n; ++i) {
+    const char* src = st.pFieldBuff[i]->str;
+    char* dst = st.in_slots[i]->str;
+    if (!src || !dst || src == dst) continue;
+    size_t len = strnlen(src, static_cast<size_t>(st.slot_len));
+    memcpy(dst, src, len);
+    dst[len] = '\0';
+  }
 }
 
 bool RensyaRunning() { return Services().rensya_in_progress && Services().rensya_in_progress(); }
@@ -440,6 +456,27 @@ int BatchOutput() {
   return 1;
 }
 
+namespace {
+
+// The test pages: one page per enabled page part; with the print manager its document starts
+// at the first part, and its answer may end the pages there.
+void OutputEnabledParts(bool pm) {
+  PageLoop& loop = Loop();
+  for (int p = 0; p < Parts(); ++p) {
+    if (!PartEnabled(p)) continue;
+    loop.stack_position = p;
+    CallKyGetFieldBuffer(State().pFieldBuff);
+    if (pm && p == 0) {
+      int r = Services().pm_start_document ? Services().pm_start_document() : 1;
+      if (r == 0 || !DirectOutput() || r == 2) break;
+    }
+    WriterPage_Out();
+    if (StdEndPerPart()) WriterSTD_End();
+  }
+}
+
+}  // namespace
+
 void TestPrint() {
   EngineState& st = State();
   PageLoop& loop = Loop();
@@ -450,16 +487,7 @@ void TestPrint() {
   SetTestPrintData();
   st.current_field = SlotsInUse();
   FillMFieldTestData();
-  if (Build().page_loop.test_data_as_input && st.in_slots && st.pFieldBuff) {
-    for (int i = 0, n = SlotsInUse(); i < n; ++i) {
-      const char* src = st.pFieldBuff[i]->str;
-      char* dst = st.in_slots[i]->str;
-      if (!src || !dst || src == dst) continue;
-      size_t len = strnlen(src, static_cast<size_t>(st.slot_len));
-      memcpy(dst, src, len);
-      dst[len] = '\0';
-    }
-  }
+  if (Build().page_loop.test_data_as_input) CopyOutputToInput();
   if (!pm) {
     if (CallKyThisPagePrintOk() == 0) {
       EngineLog(5, "[BatchOutput] --> KyThisPagePrintOk() = 0\r\n");
@@ -477,17 +505,7 @@ void TestPrint() {
   if (Services().test_print_subform_frames && !Services().test_print_subform_frames()) return;
   if (!pm) SizeSaveExc();
   loop.test_print = true;
-  for (int p = 0; p < Parts(); ++p) {
-    if (!PartEnabled(p)) continue;
-    loop.stack_position = p;
-    CallKyGetFieldBuffer(st.pFieldBuff);
-    if (pm && p == 0) {
-      int r = Services().pm_start_document ? Services().pm_start_document() : 1;
-      if (r == 0 || !DirectOutput() || r == 2) break;
-    }
-    WriterPage_Out();
-    if (StdEndPerPart()) WriterSTD_End();
-  }
+  OutputEnabledParts(pm);
   if (!pm) SizeRestoreFree();
   if (!StdEndPerPart()) WriterSTD_End();
   Run(Services().undo_test_print_frames);
@@ -501,6 +519,73 @@ void TestPrint() {
     else if (IsJobSpoolMode())
       FlushEscBuff();
   }
+}
+
+// The palette's CMYK texts: black is pure K; any other colour takes a quarter of its
+// smallest CMY part as K and leaves the rest in C, M and Y.
+PaletteCmyk PaletteEntryCmyk(int r, int g, int b) {
+  if (r == 0 && g == 0 && b == 0) return {0, 0, 0, 255};
+  int c = 255 - r, m = 255 - g, y = 255 - b;
+  int k = (c < m ? (c < y ? c : y) : (m < y ? m : y)) / 4;
+  return {c - k, m - k, y - k, k};
+}
+
+namespace {
+
+// The text into the output slot of the field of that name; a name the form lacks is skipped.
+void PutPaletteText(const char* name, int value) {
+  EngineState& st = State();
+  int f = FindFieldByName(name);
+  if (f < 0 || !st.pFieldBuff || !Tables().field_slot_start) return;
+  int slot = Tables().field_slot_start[f];
+  if (slot < 0 || slot >= SlotsInUse() || !st.pFieldBuff[slot]->str) return;
+  char text[16];
+  int len = snprintf(text, sizeof text, "%d", value);
+  if (len > st.slot_len) len = st.slot_len;
+  memcpy(st.pFieldBuff[slot]->str, text, static_cast<size_t>(len));
+  st.pFieldBuff[slot]->str[len] = '\0';
+}
+
+}  // namespace
+
+void PaletteTestPage() {
+  EngineState& st = State();
+  PageLoop& loop = Loop();
+  if (!Tables().loaded) return SetErrStatus(-23, "");
+  const ColorPaletteData& palette = ColourPalette();
+  for (int i = 0; i < kPaletteEntries; ++i) {
+    const Rgb& c = palette.palette[i];
+    PaletteCmyk k = PaletteEntryCmyk(c.r, c.g, c.b);
+    const struct {
+      const char* suffix;
+      int value;
+    } texts[] = {{"R", c.r}, {"G", c.g}, {"B", c.b}, {"C", k.c}, {"M", k.m}, {"Y", k.y}, {"K", k.k}};
+    for (const auto& t : texts) {
+      char name[16];
+      snprintf(name, sizeof name, "P%d_%s", i, t.suffix);
+      PutPaletteText(name, t.value);
+    }
+  }
+  CopyOutputToInput();
+  bool pm = UsePm();
+  loop.stack_position = 0;
+  if (!pm) {
+    if (DocumentPerBatch()) LoopStartDocument();
+    WriterSTD_Init();
+    loop.writer_started = true;
+    WriterFormRegistStart();
+    loop.registered = true;
+  }
+  OutputEnabledParts(pm);
+  if (!pm && !StdEndPerPart()) WriterSTD_End();
+  WriterFormRegistEnd();
+  st.current_field = 0;
+  loop.stack_position = 0;
+  if (pm) return;
+  if (DocumentPerBatch())
+    LoopEndDocument();
+  else if (IsJobSpoolMode())
+    FlushEscBuff();
 }
 
 void JobEndBanner() {

@@ -190,7 +190,9 @@ int SaveIntoFormFile() {
   return 1;
 }
 
-void AdjustVerb(const Command& cmd, bool mm, bool store) {
+}  // namespace
+
+void PrintAdjustVerb(const Command& cmd, bool mm, bool store) {
   int x = Arg(cmd, 0), y = Arg(cmd, 1);
   if (mm) {
     x = Mm10To400(x);
@@ -213,10 +215,12 @@ void AdjustVerb(const Command& cmd, bool mm, bool store) {
   if (store) SavePrintAdjust();
 }
 
-void DoAdjt(const Command& cmd) { AdjustVerb(cmd, false, true); }
-void DoAdjm(const Command& cmd) { AdjustVerb(cmd, true, true); }
-void DoAdj2(const Command& cmd) { AdjustVerb(cmd, false, false); }
-void DoAdm2(const Command& cmd) { AdjustVerb(cmd, true, false); }
+namespace {
+
+void DoAdjt(const Command& cmd) { PrintAdjustVerb(cmd, false, true); }
+void DoAdjm(const Command& cmd) { PrintAdjustVerb(cmd, true, true); }
+void DoAdj2(const Command& cmd) { PrintAdjustVerb(cmd, false, false); }
+void DoAdm2(const Command& cmd) { PrintAdjustVerb(cmd, true, false); }
 
 }  // namespace
 

@@ -241,6 +241,11 @@ int PmPutOnePage(int mode, PmTableSet* set, uint32_t mask, int test) {
   st.stack_mask.clear();
   SetPageReplay(false);
   PmSwapUse(use);
+  if (Build().pm_page_kept && Build().pm_page_kept()) {
+    // The copies stay for the back-end; the next PM_SetDataPtrs or DeAlloc frees them.
+    Tables().loaded = false;
+    return 0;
+  }
   DeAllocKeepingBuffer();
   if (st.status == -102) return -1;
   if (st.status == -101) return -2;

@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "engine/build.h"
+#include "engine/colour.h"
 #include "engine/engine.h"
+#include "engine/print_adjust.h"
 #include "engine/print_job.h"
 #include "engine/screen_verbs.h"
 #include "engine/status.h"
@@ -40,6 +42,15 @@ void DoFaxp(const engine::Command& cmd) {
   if (!cmd.args.empty()) gdi::SetFaxPressMode(atoi(cmd.args[0].c_str()));
 }
 
+// ADJT / ADJM: on screen output (not in dot-image mode) the adjustment is the running job's
+// only; nothing is written to the form or the adjust files.
+void DoAdjust(const engine::Command& cmd) {
+  bool store = !ScreenOutput() || gdi::DotImageMode() != 0;
+  engine::PrintAdjustVerb(cmd, cmd.verb == engine::kVerbADJM, store);
+}
+
+void DoPalettePage(const engine::Command&) { engine::PaletteTestPage(); }
+
 void DoImagePrintEnd(const engine::Command&) { gdi::ImagePrintSpoolEnd(); }
 void DoImge(const engine::Command&) { gdi::CloseAbortDialog(); }
 
@@ -55,6 +66,9 @@ void PcFax(const engine::Command&) {
 }
 
 constexpr engine::VerbOverride kOverrides[] = {
+    {engine::kVerbREAD, gdi::NoteFormRead, engine::VerbOrder::kAfterEngine},
+    {engine::kVerbADJT, DoAdjust, engine::VerbOrder::kInstead},
+    {engine::kVerbADJM, DoAdjust, engine::VerbOrder::kInstead},
     {engine::kVerbEJCT, DoEject, engine::VerbOrder::kInstead},
     {engine::kVerbRIDC, engine::RepeatIndexCheck, engine::VerbOrder::kInstead},
     {engine::kVerbPVSP, engine::PreviewSpoolVerb, engine::VerbOrder::kInstead},
@@ -72,7 +86,7 @@ constexpr engine::VerbOverride kOverrides[] = {
 
 // Entries 72 to 85 of the verb table.
 constexpr engine::BackendVerb kVerbs[] = {
-    {"/{TPAL}/", nullptr},
+    {"/{TPAL}/", DoPalettePage},
     {"/{EMPH}/", DoEmph},
     {"/{FAXF ", nullptr, 0, -1, true},
     {"/{FAXD ", nullptr, 0, -1, true},
@@ -107,6 +121,12 @@ const engine::EngineBuild kBuild = [] {
   b.stack.std_end_per_page = false;
   b.stack.end_document = true;
   b.stack.first_like_screen = true;
+  // READ leaves DEJT's eject switch alone; a page that the preview keeps is not freed.
+  b.form_load.read_sets_eject_switch = false;
+  b.pm_page_kept = gdi::PageKeptByPreview;
+  // Items carry colour rows (palette colours); rows added by page data go after each batch.
+  b.form_load.colour_rows = true;
+  b.after_batch = engine::TrimColorIndex;
   return b;
 }();
 

@@ -2,7 +2,9 @@
 // a queue of a private cupsd (its device a socket of this test), one CUPS job per page or per
 // job as [SpoolMode] Mode says. What arrives is read back by qpdf, pdfinfo and pdftoppm, and
 // compared with pdfout's rendering of the same job. The error roads: a printer that does not
-// exist, a CUPS server that does not answer, a job cancelled in the abort procedure.
+// exist, a CUPS server that does not answer, a job cancelled in the abort procedure. Then the
+// verbs and settings of this back-end: the palette test page, ResetPaperInfo, and ADJT on
+// screen output.
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -40,6 +42,17 @@ int PdfPages(const std::string& path) {
   paxtest::ToolResult r = paxtest::RunTool({"pdfinfo", path});
   size_t at = r.out.find("Pages:");
   return at == std::string::npos ? -1 : atoi(r.out.c_str() + at + 6);
+}
+
+// The blank-separated words of a line, one blank between them.
+std::string Words(const std::string& line) {
+  std::string words;
+  for (size_t at = line.find_first_not_of(' '); at != std::string::npos;) {
+    size_t end = line.find(' ', at);
+    words += (words.empty() ? "" : " ") + line.substr(at, end - at);
+    at = end == std::string::npos ? end : line.find_first_not_of(' ', end);
+  }
+  return words;
 }
 
 // A page rendered by pdftoppm as 1-bit ink (grey below 160).
@@ -329,6 +342,113 @@ TEST_F(GdioutPrint, CancelInTheAbortProcedureSendsNothing) {
   EXPECT_TRUE(device_.Docs(0).empty());
   EXPECT_EQ(Jobs("completed").size(), 1u);  // the cancelled job, in the job history
   EXPECT_TRUE(Jobs("not-completed").empty());
+}
+
+// The palette test page: the fields P<n>_R ... P<n>_K of the form get palette entry n as
+// decimal texts, CMYK worked out from RGB (black is pure K; otherwise K is a quarter of the
+// smallest of C, M, Y and is taken out of each). Read back from the printed page.
+TEST_F(GdioutPrint, PaletteTestPagePrintsThePalette) {
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  std::string form =
+      "Page 2 0 0 0 0 0 1 1 \"T\"\nColor 255 0 0 0 0 0 128 128 128\n";
+  const char* const kParts[] = {"R", "G", "B", "C", "M", "Y", "K"};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 7; ++k)
+      form += "Field 1 P" + std::to_string(i) + "_" + kParts[k] + " 0 4 1 1 1 1 200 0 " +
+              std::to_string(200 + 300 * k) + " " + std::to_string(400 + 300 * i) +
+              " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  home.WriteIni("PAL.FRM", form);
+  pdfdemo::JobSpec spec = Spec("delivery_slip", 0);
+  spec.pages.assign(1, pdfdemo::Page{home.Path("PAL.FRM"), {}, {}, {"/{TPAL}/"}});
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  ASSERT_EQ(r.commands.size(), 1u);
+  EXPECT_EQ(r.commands[0], 0) << DebugLog();
+  // A page without data prints nothing: the one document is the palette page.
+  std::vector<std::string> docs = device_.Docs(1);
+  ASSERT_EQ(docs.size(), 1u) << DebugLog();
+  home.WriteFile("pal.pdf", docs[0]);
+  paxtest::ToolResult t = paxtest::RunTool({"pdftotext", "-layout", home.Path("pal.pdf"), "-"});
+  std::vector<std::string> rows;
+  std::string row;
+  for (char c : t.out + "\n") {
+    if (c != '\n') {
+      row += c;
+      continue;
+    }
+    std::string words = Words(row);
+    if (!words.empty() && words != "\f") rows.push_back(words);
+    row.clear();
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"255 0 0 0 255 255 0", "0 0 0 0 0 0 255",
+                                            "128 128 128 96 96 96 31"}))
+      << t.out;
+}
+
+// [Emulate] ResetPaperInfo: in one job document a page of another paper gets its own page
+// size; without it the document's first paper holds for every page.
+TEST_F(GdioutPrint, ResetPaperInfoGivesEachPageItsPaper) {
+  PAXTEST_REQUIRE_TOOL("pdfinfo");
+  const std::string field =
+      "Field 1 name 0 8 1 1 1 1 1000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+      "0 0 0 0 0 \"\" 0 0\n";
+  home.WriteIni("A4.FRM", "Page 2 0 0 0 0 0 1 1 \"A4\"\n" + field);
+  home.WriteIni("A3.FRM", "Page 3 1 0 0 0 0 1 1 \"A3\"\n" + field);
+  struct Case {
+    const char* key;
+    const char* second;  // pdfinfo's paper of page 2
+  } const cases[] = {{"ResetPaperInfo=True\n", "(A3)"}, {"", "(A4)"}};
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    pdfdemo::JobSpec spec = Spec("delivery_slip", 1, c.key);
+    spec.pages = {pdfdemo::Page{home.Path("A4.FRM"), {{"name", 0, "A4", false}}, {}, {}},
+                  pdfdemo::Page{home.Path("A3.FRM"), {{"name", 0, "A3", false}}, {}, {}}};
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_EQ(r.quit, 0) << DebugLog();
+    std::vector<std::string> docs = device_.Docs(seen + 1);
+    ASSERT_EQ(docs.size(), seen + 1) << DebugLog();
+    seen = docs.size();
+    home.WriteFile("paper.pdf", docs.back());
+    paxtest::ToolResult info =
+        paxtest::RunTool({"pdfinfo", "-f", "1", "-l", "2", home.Path("paper.pdf")});
+    auto paper = [&](int n) {
+      size_t at = info.out.find("Page    " + std::to_string(n) + " size:");
+      size_t end = info.out.find('\n', at);
+      return at == std::string::npos ? "" : info.out.substr(end - 4, 4);
+    };
+    EXPECT_EQ(paper(1), "(A4)") << info.out;
+    EXPECT_EQ(paper(2), c.second) << info.out;
+  }
+}
+
+// ADJT and ADJM on screen output change the running job's adjustment only: the form file's
+// Page line stays as it was. On a printer the adjustment is saved into it as the engine does.
+class GdioutCommands : public paxtest::HomeTest {};
+
+TEST_F(GdioutCommands, AdjustIsSavedOnlyWhenNotOnTheScreen) {
+  const std::string page = "Page 2 0 0 0 0 0 1 1 \"ADJ\"\n";
+  for (const char* kind : {"SCREEN", "PRINTER"}) {
+    SCOPED_TRACE(kind);
+    home.WriteIni("ADJ.FRM", page);
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(std::string("job-") + kind);
+    spec.kind = kind;
+    spec.moreIni = "[Emulate]\nPrinterPorts=none\n";
+    pdfdemo::RunJob(spec);  // leaves the settings folder of the job
+    setenv("PAXMERE_HOME", spec.home.c_str(), 1);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(KySetForm(h, home.Path("ADJ.FRM").c_str(), 1), 0);
+    EXPECT_EQ(KyAdjust(h, 10, 20), 0);
+    KyQuit(h);
+    unsetenv("PAXMERE_HOME");
+    // The Page line's tokens, as the engine rewrote them (its own spacing).
+    std::string line = paxtest::ReadAll(home.Path("ADJ.FRM"));
+    line = line.substr(0, line.find('\r'));
+    std::string tokens = Words(line);
+    EXPECT_EQ(tokens, std::string(kind) == "SCREEN" ? "Page 2 0 0 0 0 0 1 1 \"ADJ\""
+                                                    : "Page 2 0 0 0 10 20 1 1 \"ADJ\"");
+  }
 }
 
 }  // namespace

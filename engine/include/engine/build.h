@@ -79,6 +79,8 @@ struct FormLoadVariant {
   // A Box with a fill pattern stays a Box record (drawn on every page), never an overlay box;
   // the reader and its counter (GetShosikiInfo) share the rule.
   bool filled_box_on_page = false;
+  // A successful READ turns the eject switch on (DEJT's flag); false: READ leaves it as it was.
+  bool read_sets_eject_switch = true;
   // After the merge, before the report layout: the writer's step for a loaded form.
   void (*form_loaded)() = nullptr;
 };
@@ -139,6 +141,10 @@ struct EngineBuild {
   void (*at_dealloc)() = nullptr;
   // The end of every BatchOutput that printed or dropped a page (after the layout restore).
   void (*after_batch)() = nullptr;
+  // PM_PutOnePage, after the page was output: true when the page's tables now belong to the
+  // back-end (a preview keeps them); they are not freed, the form counts as not loaded and
+  // the answer is 0, also after a cancel.
+  bool (*pm_page_kept)() = nullptr;
 };
 
 // The reference build: every field at its default.

@@ -14,6 +14,11 @@ void ReadPrintAdjustSettings();
 // Installs the four verbs and the Page-line hook (done at load; tests that reset the
 // interpreter's actions call it again).
 void InstallPrintAdjust();
+struct Command;
+// The adjustment verbs: (x, y) in 1/400 inch, or 0.1 mm with millimetres. store (ADJT, ADJM):
+// the difference is also kept where [Printer] PrintAdjustMethod says (SavePrintAdjust);
+// without it only the running job's page adjustment changes.
+void PrintAdjustVerb(const Command& cmd, bool millimetres, bool store);
 // Stores the adjustment after ADJT / ADJM: 1 done, 0 failed (status -23 or -33 set).
 int SavePrintAdjust();
 // Methods 1 and 2: old stored value (or the Page adjust) plus the difference. Returns 1.

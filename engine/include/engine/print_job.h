@@ -73,6 +73,14 @@ const std::string& SpoolIndexName();
 int BatchOutput();
 // "/{TEST}/": one page of test data.
 void TestPrint();
+// "/{TPAL}/": the palette test page: the fields "P<n>_R", "_G", "_B", "_C", "_M", "_Y", "_K"
+// of the form get palette entry n (0-15) as decimal texts, then the page prints once per
+// enabled page part. No form: status -23.
+void PaletteTestPage();
+struct PaletteCmyk {
+  int c, m, y, k;
+};
+PaletteCmyk PaletteEntryCmyk(int r, int g, int b);
 // The banner after the job (JobSignalVariant::banner_after_job): the banner page when
 // [Banner] BannerFlg is on and BannerTiming is not 0, as the page loop read them.
 void JobEndBanner();

@@ -159,6 +159,17 @@ void STD_Init() {
   ComputePageSize();
   if (j.set.output != kOutputScreen && (j.set.spool_mode == 0 || !j.doc_open)) {
     if (!StartDocument()) return;
+  } else if (j.set.output != kOutputScreen && j.printer->dc()) {
+    plat::DeviceContext* dc = j.printer->dc();
+    if (j.set.reset_paper_info) {
+      // The open document takes this page's paper from its next page on.
+      if (!dc->SetPageSize(j.page_w, j.page_h))
+        Log(1, "\x97p\x8E\x86\x95\xCF\x8DX\x82\xC9\x8E\xB8\x94s! (ResetDC) Code=[%ld]",
+            0L);
+    }
+    // The page is as large as the document's page is.
+    j.page_w = dc->width();
+    j.page_h = dc->height();
   }
   Log(5, "<STD_Init> End ... PrnCnt=[%d]\r\n", 1);
   j.init_done = true;
@@ -218,6 +229,7 @@ void JobSignal(int type) {
   Job& j = J();
   if (type == 0) {
     j.printed_pages = 0;
+    j.form_load_count = 0;
     return;
   }
   if (type == 1 || type == 2) {
@@ -243,6 +255,19 @@ void SetDotImageMode(int mode) {
   J().dot_image_mode = mode;
   Log(5, "SetDotImageMode(%d)\r\n", mode);
 }
+
+int DotImageMode() { return J().dot_image_mode; }
+
+int FormLoadCount() { return J().form_load_count; }
+void NoteFormRead(const engine::Command&) {
+  Job& j = J();
+  // The engine counts the reads that loaded a form; a failed READ leaves its count alone.
+  if (engine::State().forms_read == j.forms_read_seen) return;
+  j.forms_read_seen = engine::State().forms_read;
+  ++j.form_load_count;
+}
+
+bool PageKeptByPreview() { return J().set.output == kOutputScreen; }
 
 int AbortDialogMessage(unsigned message) {
   constexpr unsigned kWmCommand = 0x0111;

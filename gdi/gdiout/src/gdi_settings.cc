@@ -161,6 +161,8 @@ int GetEmulateSettings() {
     }
   }
   if (s.output == kOutputPrinter) Flag("OutputColor", "True", "False", &s.output_color);
+  s.reset_paper_info = false;
+  if (s.output == kOutputPrinter) Flag("ResetPaperInfo", "True", "False", &s.reset_paper_info);
   ChoosePrinter(s);
 
   auto ratio = Value("Emulate", "MagnifyRatio");

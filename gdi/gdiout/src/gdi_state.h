@@ -30,6 +30,7 @@ struct Settings {
   bool paint_draw = false;
   bool new_line_draw = false;
   bool direct_print = false;
+  bool reset_paper_info = false;  // printer output: each page's paper on an open document
   int magnify_x = 100, magnify_y = 100;
   plat::Rgb line_color = plat::kBlack, text_color = plat::kBlack, field_color = plat::kBlack,
             bmp_color = plat::kBlack;
@@ -42,6 +43,8 @@ struct Job {
   Settings set;
   bool settings_read = false;
   int dot_image_mode = 0;
+  int form_load_count = 0;
+  int forms_read_seen = 0;  // the engine's count of READs at the last one counted
   int fax_press = 0;
   std::unique_ptr<plat::PrinterDevice> printer;  // the printer device context
   bool doc_open = false;

@@ -161,6 +161,9 @@ class DeviceContext {
   // Width of the text in the face's own advances, pixels.
   int TextExtent(std::string_view sjis);
 
+  // Vector pages: the size of the page being started (before anything is drawn on it) and of
+  // the pages after it. False for an image page or a size of 0.
+  bool SetPageSize(int width, int height);
   // Vector pages: closes the page (the next drawing starts a new one). Image pages: nothing.
   bool EndPage();
   // Ends a vector document: every byte reaches the sink. False on any error on the way.

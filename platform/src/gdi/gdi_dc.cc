@@ -384,6 +384,18 @@ void DeviceContext::MaskBlit(int x, int y, int dst_w, int dst_h, const MonoBits&
   cairo_surface_destroy(mask);
 }
 
+bool DeviceContext::SetPageSize(int width, int height) {
+  if (!vector() || width <= 0 || height <= 0) return false;
+  double w_pt = width * 72.0 / dpi_x_, h_pt = height * 72.0 / dpi_y_;
+  if (kind_ == SurfaceKind::kPdf)
+    cairo_pdf_surface_set_size(surface_, w_pt, h_pt);
+  else
+    cairo_ps_surface_set_size(surface_, w_pt, h_pt);
+  width_ = width;
+  height_ = height;
+  return ok();
+}
+
 bool DeviceContext::EndPage() {
   if (!vector()) return ok();
   cairo_show_page(cr_);

@@ -39,6 +39,14 @@ int OutputKind();
 // issue; here it is kept and logged.
 void SetDotImageMode(int mode);
 
+int DotImageMode();
+// Forms loaded in the job (FormLoadCount): every successful READ counts; the job start
+// clears it. NoteFormRead runs after the engine's READ.
+int FormLoadCount();
+void NoteFormRead(const engine::Command& cmd);
+// PM_PutOnePage on screen output: the page's tables stay with the preview.
+bool PageKeptByPreview();
+
 // The abort dialog's procedure and the abort procedure (exports AbortDlg, AbortProc).
 // A WM_COMMAND to the dialog sets the cancel flag; AbortProc answers 0 once it is set.
 int AbortDialogMessage(unsigned message);
