@@ -66,9 +66,23 @@ struct Ink {
     return n;
   }
 };
-Ink Render(const std::string& pdf, int page, int dpi, const std::string& stem) {
-  paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(page),
-                    "-l", std::to_string(page), "-singlefile", pdf, stem});
+// crop: x, y, w, h in pixels of the render (all 0: the whole page); ink: grey below it.
+struct Crop {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+Ink Render(const std::string& pdf, int page, int dpi, const std::string& stem, Crop crop = {},
+           int ink_below = 160) {
+  std::vector<std::string> args = {"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f",
+                                   std::to_string(page), "-l", std::to_string(page), "-singlefile"};
+  if (crop.w > 0) {
+    for (auto [o, v] : {std::pair{"-x", crop.x}, {"-y", crop.y}, {"-W", crop.w}, {"-H", crop.h}}) {
+      args.push_back(o);
+      args.push_back(std::to_string(v));
+    }
+  }
+  args.push_back(pdf);
+  args.push_back(stem);
+  paxtest::RunTool(args);
   std::ifstream f(stem + ".pgm", std::ios::binary);
   std::string magic;
   int maxv = 0;
@@ -77,7 +91,8 @@ Ink Render(const std::string& pdf, int page, int dpi, const std::string& stem) {
   f.get();
   std::string data((std::istreambuf_iterator<char>(f)), {});
   ink.px.resize(data.size());
-  for (size_t i = 0; i < data.size(); ++i) ink.px[i] = static_cast<uint8_t>(data[i]) < 160;
+  for (size_t i = 0; i < data.size(); ++i)
+    ink.px[i] = static_cast<uint8_t>(data[i]) < ink_below;
   return ink;
 }
 // The share of a's ink with no ink of b within `radius` pixels.
@@ -448,6 +463,230 @@ TEST_F(GdioutCommands, AdjustIsSavedOnlyWhenNotOnTheScreen) {
     std::string tokens = Words(line);
     EXPECT_EQ(tokens, std::string(kind) == "SCREEN" ? "Page 2 0 0 0 0 0 1 1 \"ADJ\""
                                                     : "Page 2 0 0 0 10 20 1 1 \"ADJ\"");
+  }
+}
+
+// --- Lines, boxes and fills ---------------------------------------------------------------
+// The drawing form: every line style at widths 1, 3 and 6 and square, rounded and cut box
+// frames above y 3000 (form units of 1/400 inch), a box of every fill pattern 1 to 23 below.
+std::string LineItem(int style, int width, int x1, int y1, int x2, int y2) {
+  auto n = [](int v) { return std::to_string(v) + " "; };
+  return "Line " + n(style) + n(width) + "0 " + n(x1) + n(y1) + n(x2) + n(y2) + "0 \"1\" 0 0\n";
+}
+std::string BoxItem(int paint, int tint, int x1, int y1, int x2, int y2, int corners = 0,
+                    int cut = 0) {
+  auto n = [](int v) { return std::to_string(v) + " "; };
+  return "Box 0 3 0 " + n(paint) + "1 " + n(x1) + n(y1) + n(x2) + n(y2) + n(corners) +
+         (corners ? "150 " : "0 ") + "0 " + n(tint) + "\"10\" 0 " + n(cut) + "0\n";
+}
+const char* const kDataField =
+    "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+    "0 0 0 0 0 \"\" 0 0\n";
+struct Cell {
+  int x1, y1, x2, y2;
+};
+Cell PatternCell(int fill) {
+  int x = 300 + (fill - 1) % 6 * 380, y = 3000 + (fill - 1) / 6 * 380;
+  return {x, y, x + 300, y + 300};
+}
+std::string DrawingForm() {
+  std::string f = "Page 2 0 0 1 0 0 1 1 \"draw\"\n";
+  int y = 400;
+  for (int style = 0; style <= 5; ++style)
+    for (int width : {1, 3, 6}) f += LineItem(style, width, 400, y, 2400, y), y += 100;
+  for (int k = 0; k < 3; ++k)
+    f += BoxItem(0, 0, 300 + k * 900, 2300, 1000 + k * 900, 2800, k ? 15 : 0, k == 2);
+  for (int fill = 1; fill <= 23; ++fill) {
+    Cell c = PatternCell(fill);
+    f += BoxItem(fill, fill == 17 ? 50 : 0, c.x1, c.y1, c.x2, c.y2);
+  }
+  return f + kDataField;
+}
+
+class GdioutDrawing : public GdioutPrint {
+ protected:
+  // One page of `form` through gdiout (job document); the PDF CUPS received.
+  std::string PrintForm(const std::string& form, const std::string& extra) {
+    home.WriteIni("DRAW.FRM", form);
+    pdfdemo::JobSpec spec = Spec("delivery_slip", 1, "PaintDraw=TRUE\n" + extra);
+    spec.pages.assign(1, pdfdemo::Page{home.Path("DRAW.FRM"), {{"name", 0, ".", false}}, {}, {}});
+    size_t before = device_.Docs(0).size();
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    EXPECT_EQ(r.quit, 0) << DebugLog();
+    std::vector<std::string> docs = device_.Docs(before + 1);
+    if (docs.size() != before + 1) return "";
+    std::string path = home.Path("draw-" + std::to_string(before) + ".pdf");
+    home.WriteFile(fs::path(path).filename().string(), docs.back());
+    return path;
+  }
+};
+
+// Lines of every style and width and the three corner kinds at 300, 400 and 600 dpi (the
+// queue's resolution) carry the ink pdfout's page carries, within two pixels at 50 dpi.
+TEST_F(GdioutDrawing, LinesAndFramesMatchPdfoutAtEachResolution) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  home.WriteIni("DRAW.FRM", DrawingForm());
+  pdfdemo::JobSpec ref;
+  ref.home = home.Path("pdf-draw");
+  ref.output = home.Path("draw-ref.pdf");
+  ref.pages.assign(1, pdfdemo::Page{home.Path("DRAW.FRM"), {{"name", 0, ".", false}}, {}, {}});
+  ASSERT_TRUE(pdfdemo::RunJob(ref).ok());
+  // Solid lines and the box frames compare pixel by pixel (a thin line may fall on two
+  // pixels of the render, so any grey below 200 is ink); the dash rhythm is this writer's own
+  // (pdfout has its own dash arrays), so dashed lines compare by where their ink lies.
+  auto px = [](int units) { return units * 50 / 400; };
+  // The frames: the square and the rounded box (a cut corner is this writer's own size).
+  const Crop solid{0, px(350), px(2700), px(300)}, frames{0, px(2250), px(2050), px(600)};
+  Ink want = Render(ref.output, 1, 50, home.Path("want"), solid, 200);
+  Ink want_frames = Render(ref.output, 1, 50, home.Path("want-frames"), frames, 200);
+  Ink want_page = Render(ref.output, 1, 50, home.Path("want-page"));
+  ASSERT_GT(want.Count(), 100);
+  ASSERT_GT(want_frames.Count(), 100);
+  for (int dpi : {300, 400, 600}) {
+    SCOPED_TRACE(dpi);
+    // The queue's resolution is the one pages are drawn at.
+    paxtest::ToolResult set = paxtest::RunTool(
+        {"lpadmin", "-h", cups_->socket(), "-p", "office", "-o",
+         "printer-resolution-default=" + std::to_string(dpi) + "dpi"});
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    std::string pdf = PrintForm(DrawingForm(), "");
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_NE(DebugLog().find("RESOLUTION=[" + std::to_string(dpi) + ","), std::string::npos);
+    Ink got = Render(pdf, 1, 50, home.Path("got"), solid, 200);
+    Ink got_frames = Render(pdf, 1, 50, home.Path("got-frames"), frames, 200);
+    Ink got_page = Render(pdf, 1, 50, home.Path("got-page"));
+    if (const char* keep = getenv("GDITEST_KEEP")) {
+      fs::copy_file(home.Path("want-page.pgm"), std::string(keep) + "/draw-pdfout.pgm",
+                    fs::copy_options::overwrite_existing);
+      fs::copy_file(home.Path("got-page.pgm"), std::string(keep) + "/draw-" +
+                    std::to_string(dpi) + ".pgm", fs::copy_options::overwrite_existing);
+    }
+    ASSERT_EQ(got.w, want.w);
+    EXPECT_LT(Unmatched(want, got, 2), 0.08) << "pdfout ink missing";
+    EXPECT_LT(Unmatched(got, want, 2), 0.08) << "ink pdfout does not have";
+    EXPECT_LT(Unmatched(want_frames, got_frames, 2), 0.08) << "pdfout frame ink missing";
+    EXPECT_LT(Unmatched(got_frames, want_frames, 2), 0.08) << "frame ink pdfout does not have";
+    // Each dashed line: ink on its row from its start to about its end, none between rows.
+    for (int row = 3; row < 18; ++row) {
+      SCOPED_TRACE(row);
+      int y = px(400 + row * 100);
+      auto extent = [&](const Ink& g) {
+        int first = -1, last = -1;
+        for (int x = 0; x < g.w; ++x)
+          if (g.At(x, y) || g.At(x, y + 1)) (first < 0 ? first : last) = x, last = x;
+        return std::pair{first, last};
+      };
+      auto [wf, wl] = extent(want_page);
+      auto [gf, gl] = extent(got_page);
+      EXPECT_NEAR(gf, wf, 2);
+      EXPECT_NEAR(gl, wl, 6);  // a line may end in a gap: 2.7 mm, 5.3 pixels at 50 dpi
+      for (int x = px(400); x < px(2400); ++x) EXPECT_FALSE(got_page.At(x, y - 6)) << x;
+    }
+  }
+}
+
+// Every fill pattern paints at 600 dpi, vertical lines included (their tile had no width
+// where no multiple of the pitch below 320 is a multiple of 16); the solid pattern fills its
+// box, the line patterns part of it.
+TEST_F(GdioutDrawing, EveryPatternPaintsAt600Dpi) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  std::string pdf = PrintForm(DrawingForm(), "");
+  ASSERT_FALSE(pdf.empty());
+  // 150 dpi: 400 form units are 150 pixels; the fills from y 3000.
+  auto px = [](int units) { return units * 150 / 400; };
+  const Crop fills{0, px(2950), px(2700), px(1600)};
+  Ink g = Render(pdf, 1, 150, home.Path("fills"), fills, 250);
+  for (int fill = 1; fill <= 23; ++fill) {
+    SCOPED_TRACE(fill);
+    Cell c = PatternCell(fill);
+    int x1 = px(c.x1) + 4, x2 = px(c.x2) - 4, y1 = px(c.y1) - fills.y + 4, y2 = px(c.y2) - fills.y - 4;
+    int ink = 0, area = (x2 - x1 + 1) * (y2 - y1 + 1);
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) ink += g.At(x, y);
+    EXPECT_GT(ink, 0);
+    if (fill == 1)
+      EXPECT_EQ(ink, area);
+    else if (fill != 17)  // the half shade is an even grey at this render
+      EXPECT_LT(ink, area);
+  }
+}
+
+// [Emulate] LineLength sets the dash runs (millimetres, on and off) of the styles, groups
+// stored one after another from the table's start; more values than the table holds are
+// dropped, and the styles whose lists fall past its end draw solid.
+TEST_F(GdioutDrawing, LineLengthSetsTheDashRuns) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  std::string many = "1";
+  for (int i = 0; i < 30; ++i) many += ",1";
+  struct Case {
+    std::string value;
+    double on1, off1;  // style 1, millimetres
+    double on2, off2;  // style 2 (0, 0: solid)
+  } const cases[] = {
+      {"", 1.5, 1.3, 2.9, 2.7},
+      {"1,2,2;", 2, 2, 2.9, 2.7},
+      {"1,1,3;2,3,1;", 1, 3, 3, 1},
+      {many, 1, 1, 0, 0},
+  };
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"dash\"\n" + LineItem(1, 3, 400, 400, 2400, 400) +
+                     LineItem(2, 3, 400, 600, 2400, 600) + kDataField;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string pdf = PrintForm(form, c.value.empty() ? "" : "LineLength=" + c.value + "\n");
+    ASSERT_FALSE(pdf.empty());
+    // 254 dpi: ten pixels a millimetre; the two lines' rows.
+    Ink g = Render(pdf, 1, 254, home.Path("dash"), {0, 240, 1600, 160});
+    for (int style : {1, 2}) {
+      int y = (style == 1 ? 400 : 600) * 254 / 400 - 240 + 1;
+      std::vector<int> runs;  // alternating on, off from the line's start
+      bool on = true;
+      int len = 0;
+      for (int x = 400 * 254 / 400 + 1; x < 2400 * 254 / 400 - 2 && runs.size() < 2; ++x) {
+        if (g.At(x, y) == on) {
+          ++len;
+          continue;
+        }
+        runs.push_back(len);
+        on = !on;
+        len = 1;
+      }
+      double want_on = style == 1 ? c.on1 : c.on2, want_off = style == 1 ? c.off1 : c.off2;
+      if (want_on == 0) {
+        EXPECT_TRUE(runs.empty()) << "style " << style << " is solid";
+        continue;
+      }
+      ASSERT_EQ(runs.size(), 2u) << "style " << style;
+      EXPECT_NEAR(runs[0], want_on * 10, 2) << "style " << style;
+      EXPECT_NEAR(runs[1], want_off * 10, 2) << "style " << style;
+    }
+  }
+}
+
+// Palette colours: a colour printer draws a line in its palette colour (the form's colour
+// row), a printer without OutputColor in black.
+TEST_F(GdioutDrawing, LinesTakeTheirPaletteColour) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"pal\"\n" + LineItem(0, 6, 400, 400, 2400, 400) +
+                     kDataField + "CLine 1\nColor 0 0 0 255 0 0\n";
+  for (bool colour : {true, false}) {
+    SCOPED_TRACE(colour);
+    std::string pdf = PrintForm(form, colour ? "OutputColor=True\n" : "OutputColor=False\n");
+    ASSERT_FALSE(pdf.empty());
+    paxtest::RunTool({"pdftoppm", "-r", "50", "-x", "100", "-y", "48", "-W", "1", "-H", "5",
+                      "-singlefile", pdf, home.Path("rgb")});
+    std::string ppm = paxtest::ReadAll(home.Path("rgb.ppm"));
+    ASSERT_GE(ppm.size(), 15u);
+    // The darkest of the five pixels across the line.
+    std::string px = ppm.substr(ppm.size() - 15);
+    int best = 0;
+    for (int i = 1; i < 5; ++i)
+      if (static_cast<uint8_t>(px[i * 3 + 1]) < static_cast<uint8_t>(px[best * 3 + 1])) best = i;
+    int r = static_cast<uint8_t>(px[best * 3]), g = static_cast<uint8_t>(px[best * 3 + 1]);
+    EXPECT_LT(g, 100);
+    if (colour)
+      EXPECT_GT(r, 200);
+    else
+      EXPECT_LT(r, 100);
   }
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/colour.h"
 #include "engine/status.h"
+#include "engine/writer.h"
 #include "gdi_state.h"
 #include "platform/sjis.h"
 
@@ -20,57 +22,79 @@ namespace gdi {
 
 namespace {
 
-// Dash runs of styles 1 to 5 in millimetres, first run on, 0-ended.
-constexpr double kDashRuns[5][7] = {
-    {1.5, 1.3, 0}, {2.9, 2.7, 0}, {4.3, 4.1, 0}, {2.9, 1.0, 0.7, 1.0, 0},
-    {2.9, 0.6, 0.4, 0.6, 0.4, 0.6, 0}};
-
 // Tiles are this many pixels on a side at most.
 constexpr int kTileSide = 160;
 
 int Width(int thick, int table) {
   const Job& j = J();
   if (table != 0) return thick >= 1 && thick <= kDeviceThickCodes ? j.thick_d[thick] : 1;
-  return thick >= 1 && thick < kThickCodes ? j.thick_m[thick] : 1;
+  return j.thick_m[std::clamp(thick, 1, kThickCodes - 1)];
 }
 
-void FillDev(int x0, int y0, int x1, int y1) {
+void FillDev(int x0, int y0, int x1, int y1, plat::Rgb colour) {
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
-  J().dc->FillRect(x0, y0, x1, y1, J().set.line_color);
+  J().dc->FillRect(x0, y0, x1, y1, colour);
 }
 
-// The on runs of a dash style along a length, each as [from, to).
-std::vector<std::pair<int, int>> Runs(int style, int length) {
+// The pixel runs of a dash style, first run on: style s takes the s-th zero-ended list of
+// the run table. Empty for solid lines (style 0, or a style whose list is empty).
+std::vector<int> DashPixels(int style) {
+  std::vector<int> px;
+  if (style < 1 || style > 5) return px;
+  const double* runs = J().set.dash_runs;
+  int at = 0;
+  for (int s = 1; s < style && at < kDashRunValues; ++at)
+    if (runs[at] == 0) ++s;
+  for (; at < kDashRunValues && runs[at] > 0; ++at)
+    px.push_back(std::max(1, static_cast<int>(runs[at] * J().dots_per_mm_x)));
+  return px;
+}
+
+// The on runs along a length, each as [from, to), the pattern starting `phase` pixels into
+// its period; the period length in *period (0 for a solid line).
+std::vector<std::pair<int, int>> Runs(int style, int length, int phase, int* period = nullptr) {
   std::vector<std::pair<int, int>> out;
-  if (style < 1 || style > 5) {
+  std::vector<int> px = DashPixels(style);
+  int total = 0;
+  for (int v : px) total += v;
+  if (period) *period = total;
+  if (total == 0) {
     out.push_back({0, length});
     return out;
   }
-  std::vector<int> px;
-  for (int i = 0; kDashRuns[style - 1][i] > 0; ++i)
-    px.push_back(std::max(1, static_cast<int>(kDashRuns[style - 1][i] * J().dots_per_mm_x)));
-  int at = 0;
-  for (size_t k = 0; at < length; k = (k + 1) % px.size()) {
-    if (k % 2 == 0) out.push_back({at, std::min(length, at + px[k])});
-    at += px[k];
+  // Where the phase falls in the period: the run k and how far into it.
+  int k = 0, into = phase % total;
+  while (into >= px[k]) into -= px[k], k = (k + 1) % static_cast<int>(px.size());
+  for (int at = 0; at < length; k = (k + 1) % static_cast<int>(px.size())) {
+    int len = px[k] - into;
+    into = 0;
+    if (k % 2 == 0) out.push_back({at, std::min(length, at + len)});
+    at += len;
   }
   return out;
 }
 
 // An edge of width w from (x1, y1) to (x2, y2), horizontal or vertical; `inward` grows it
-// up or left instead (the bottom and right edges of a box).
-void Straight(int x1, int y1, int x2, int y2, int style, int w, bool inward) {
+// up or left instead (the bottom and right edges of a box). The dash pattern starts at the
+// first end with `phase`; `reverse` walks it from the second end back (the bottom and left
+// edges of a box, so the rhythm runs on clockwise). Returns the edge's length.
+int Straight(int x1, int y1, int x2, int y2, int style, int w, bool inward, plat::Rgb colour,
+             int phase = 0, bool reverse = false) {
   const bool centred = J().set.new_line_draw;
-  if (y1 == y2) {
-    int a = std::min(x1, x2), len = std::abs(x2 - x1) + 1;
-    int top = centred ? y1 - w / 2 : inward ? y1 - w + 1 : y1;
-    for (auto [f, t] : Runs(style, len)) FillDev(a + f, top, a + t, top + w);
-  } else {
-    int a = std::min(y1, y2), len = std::abs(y2 - y1) + 1;
-    int left = centred ? x1 - w / 2 : inward ? x1 - w + 1 : x1;
-    for (auto [f, t] : Runs(style, len)) FillDev(left, a + f, left + w, a + t);
+  const bool horizontal = y1 == y2;
+  int a = horizontal ? std::min(x1, x2) : std::min(y1, y2);
+  int len = (horizontal ? std::abs(x2 - x1) : std::abs(y2 - y1)) + 1;
+  int across = horizontal ? y1 : x1;
+  int from = centred ? across - w / 2 : inward ? across - w + 1 : across;
+  for (auto [f, t] : Runs(style, len, phase)) {
+    int s = reverse ? a + len - t : a + f, e = reverse ? a + len - f : a + t;
+    if (horizontal)
+      FillDev(s, from, e, from + w, colour);
+    else
+      FillDev(from, s, from + w, e, colour);
   }
+  return len;
 }
 
 plat::PenStyle PenFor(int style) {
@@ -193,22 +217,38 @@ Tile MakeTile(int pattern, int tint) {
   return t;
 }
 
-void PaintPatternRect(int x1, int y1, int x2, int y2, int pattern, int tint) {
+// Fills [x1, x2) x [y1, y2). The tiles lie on a grid anchored at the page's (0, 0), so
+// adjacent boxes join without seams.
+void PaintPatternRect(int x1, int y1, int x2, int y2, int pattern, int tint, plat::Rgb colour) {
   Job& j = J();
   if (!j.set.paint_draw || pattern <= 0) return;
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
-  if (pattern == 1) {
-    j.dc->FillRect(x1, y1, x2, y2, j.set.line_color);
+  if (pattern == 17 && j.set.new_paint_draw != 0) {
+    // A shade as a solid colour: the drawing colour lightened by the percentage.
+    int add = static_cast<int>(std::clamp(tint, 0, 100) / 100.0 * 255);
+    auto up = [add](int c) { return std::min(255, c + add); };
+    plat::Rgb c = plat::MakeRgb(up(colour >> 16 & 0xFF), up(colour >> 8 & 0xFF), up(colour & 0xFF));
+    j.dc->FillRect(x1, y1, x2, y2 == y1 ? y1 + 1 : y2, c);
+    return;
+  }
+  if (pattern == 1 && !j.set.bitmap_reverse) {
+    j.dc->FillRect(x1, y1, x2, y2, colour);
     return;
   }
   Tile t = MakeTile(pattern, tint);
   if (t.w == 0 || t.h == 0) return;
-  j.dc->SelectBrush({false, j.set.line_color});
+  plat::Rop rop = plat::kBrushWhereSet;
+  j.dc->SelectBrush({false, colour});
+  if (j.set.bitmap_reverse) {
+    rop = plat::kNotSrcCopy;
+    j.dc->SetTextColor(j.set.text_color);
+    j.dc->SetBkColor(plat::kWhite);
+  }
   j.dc->SetClipRect(x1, y1, x2, y2);
   plat::MonoBits src{t.bits.data(), t.w, t.h, t.stride};
-  for (int y = y1; y < y2; y += t.h)
-    for (int x = x1; x < x2; x += t.w) j.dc->BlitMono(x, y, t.w, t.h, src, plat::kBrushWhereSet);
+  for (int y = y1 - y1 % t.h; y < y2; y += t.h)
+    for (int x = x1 - x1 % t.w; x < x2; x += t.w) j.dc->BlitMono(x, y, t.w, t.h, src, rop);
   j.dc->SetClipRect(0, 0, 0, 0);
 }
 
@@ -222,43 +262,61 @@ void BuildLineTables() {
     j.thick_d[c] = std::max(1, c * j.res_x / 400);
 }
 
-void DrawLine(int x1, int y1, int x2, int y2, int style, int thick, int table) {
+plat::Rgb PaletteColour(int32_t key, plat::Rgb fallback) {
+  if (!J().set.palette_mode) return fallback;
+  int32_t p = engine::ColourOf(key, engine::StackPosition());
+  if (p < 0 || p >= engine::kPaletteEntries) return fallback;
+  const engine::Rgb& e = engine::ColourPalette().palette[p];
+  return plat::MakeRgb(e.r, e.g, e.b);
+}
+
+void DrawLine(int x1, int y1, int x2, int y2, int style, int thick, int table, plat::Rgb colour) {
   Job& j = J();
   if (!j.dc) return;
+  if (style < 0 || style > 5) style = 0;
   int w = Width(thick, table);
   if (x1 == x2 || y1 == y2) {
-    Straight(x1, y1, x2, y2, style, w, false);
+    Straight(x1, y1, x2, y2, style, w, false, colour);
     return;
   }
-  j.dc->SelectPen({PenFor(style), w, j.set.line_color});
+  j.dc->SelectPen({PenFor(style), w, colour});
   j.dc->MoveTo(x1, y1);
   j.dc->LineTo(x2, y2);
 }
 
 void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corner_h, int paint,
-             int tint, int frame, int style, int thick, int cut, int table) {
+             int tint, int frame, int style, int thick, int cut, int table, plat::Rgb frame_colour,
+             plat::Rgb fill_colour) {
   Job& j = J();
   if (!j.dc) return;
+  if (frame == 0 && paint == 0) return;
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
-  PaintPatternRect(x1, y1, x2 + 1, y2 + 1, paint, tint);
+  if (style < 0 || style > 5) style = 0;
+  PaintPatternRect(x1, y1, x2 + 1, y2 + 1, paint, tint, fill_colour);
   if (frame == 0) return;
-  int w = Width(thick, table);
+  int w = Width(thick < 1 ? 1 : thick, table);
   if (corners == 0 || corner_w <= 0 || corner_h <= 0) {
-    Straight(x1, y1, x2, y1, style, w, false);
-    Straight(x1, y2, x2, y2, style, w, true);
-    Straight(x1, y1, x1, y2, style, w, false);
-    Straight(x2, y1, x2, y2, style, w, true);
+    // Clockwise, the dash phase carried from edge to edge: one rhythm around the box.
+    int period = 0;
+    Runs(style, 1, 0, &period);
+    int run = Straight(x1, y1, x2, y1, style, w, false, frame_colour);
+    run += Straight(x2, y1, x2, y2, style, w, true, frame_colour, period ? run % period : 0);
+    run += Straight(x1, y2, x2, y2, style, w, true, frame_colour, period ? run % period : 0, true);
+    Straight(x1, y1, x1, y2, style, w, false, frame_colour, period ? run % period : 0, true);
     return;
   }
-  j.dc->SelectPen({PenFor(style), w, j.set.line_color});
+  j.dc->SelectPen({PenFor(style), w, frame_colour});
   j.dc->SelectBrush({true, 0});
   if (cut == 0) {
     j.dc->RoundRect(x1, y1, x2 + 1, y2 + 1, corner_w * 2, corner_h * 2);
     return;
   }
-  // Cut corners: an octagon whose corners in the mask are cut by the corner size.
-  const int cw = corner_w, ch = corner_h;
+  // Cut corners: an octagon whose corners in the mask are cut along each edge by the corner
+  // size times the square root of 2 (with NewLineDraw, measured from the line's middle).
+  const int o = j.set.new_line_draw ? (w - 1) / 2 : 0;
+  const int cw = static_cast<int>((corner_w + o) * 1.4142135623730951);
+  const int ch = static_cast<int>((corner_h + o) * 1.4142135623730951);
   std::vector<int> pts;
   auto pt = [&](int x, int y) { pts.push_back(x), pts.push_back(y); };
   if (corners & 1) pt(x1, y1 + ch), pt(x1 + cw, y1); else pt(x1, y1);

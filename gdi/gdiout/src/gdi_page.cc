@@ -142,13 +142,14 @@ template <typename R>
 void BoxOut(const R& b) {
   DrawBox(ToDeviceX(b.X1), ToDeviceY(b.Y1), ToDeviceX(b.X2), ToDeviceY(b.Y2), b.Corners,
           ToDeviceX(b.CornerSize), ToDeviceY(b.CornerSize), b.Paint, b.Tint, b.Frame, b.LineType,
-          b.LineWidth, b.CornerCut, b.WidthDirect);
+          b.LineWidth, b.CornerCut, b.WidthDirect, PaletteColour(b.FrameColourKey, J().set.line_color),
+          PaletteColour(b.FillColourKey, J().set.line_color));
 }
 
 template <typename R>
 void LineOut(const R& l) {
   DrawLine(ToDeviceX(l.X1), ToDeviceY(l.Y1), ToDeviceX(l.X2), ToDeviceY(l.Y2), l.LineType,
-           l.LineWidth, l.WidthDirect);
+           l.LineWidth, l.WidthDirect, PaletteColour(l.ColourKey, J().set.line_color));
 }
 
 void Write_Box() {

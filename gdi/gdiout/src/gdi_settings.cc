@@ -3,6 +3,7 @@
 //
 // The fax program name is checked only for fax output: screen and printer output have no
 // fax program, and refusing them for a missing [Emulate] Fax would fail every such job.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "engine/print_job.h"
+#include "engine/colour.h"
 #include "engine/report_error.h"
 #include "engine/status.h"
 #include "gdi_state.h"
@@ -135,7 +137,57 @@ void ParseLineThick(const std::string& text, double* table) {
   }
 }
 
+// The runs of each style as the log shows them: its runs and the table entry after them.
+void LogDashRuns(const double* runs) {
+  static const char* const kNames[5] = {"\x94j\x90\xFC" "1", "\x94j\x90\xFC" "2", "\x94j\x90\xFC" "3",
+                                        "\x8D\xBD\x90\xFC" "1", "\x8D\xBD\x90\xFC" "2"};
+  static const int kCounts[5] = {2, 2, 2, 4, 6};
+  int at = 0;
+  for (int s = 0; s < 5; ++s) {
+    std::string line = kNames[s];
+    line += "=";
+    int i = at;
+    for (int k = 0; k < kCounts[s] && i < kDashRunValues; ++k, ++i) {
+      char v[40];
+      snprintf(v, sizeof v, "(%f)", runs[i]);
+      line += v;
+    }
+    char end[40];
+    snprintf(end, sizeof end, "[%f]", i < kDashRunValues ? runs[i] : 0.0);
+    Log(7, "%s%s\r\n", line.c_str(), end);
+    while (at < kDashRunValues && runs[at] != 0) ++at;
+    ++at;
+  }
+}
+
 }  // namespace
+
+void ParseLineLength(const std::string& text, double* runs) {
+  const char* p = text.c_str();
+  int n = 0;
+  while (n < kDashRunValues - 1) {
+    while (*p == ' ') ++p;
+    if (*p < '1' || *p > '5' || p[1] != ',') break;
+    p += 2;
+    // The group's values, up to ";" or the end.
+    while (*p && *p != ';' && n < kDashRunValues - 1) {
+      char* end = nullptr;
+      double v = strtod(p, &end);
+      if (end == p) break;
+      runs[n++] = v;
+      p = end;
+      while (*p == ' ') ++p;
+      if (*p == ',') ++p;
+    }
+    // A group ends its style's list: with ";" as written, and the last one also without it,
+    // so its runs never continue into the next style's.
+    if (n < kDashRunValues - 1) runs[n++] = 0;
+    if (*p != ';') break;
+    ++p;
+  }
+  // Past 21 values the rest is dropped: the last entry stays the end of the last list.
+  runs[kDashRunValues - 1] = 0;
+}
 
 int GetEmulateSettings() {
   Settings& s = J().set;
@@ -187,6 +239,20 @@ int GetEmulateSettings() {
     s.field_color = s.text_color = s.line_color = s.bmp_color = plat::kBlack;
   Flag("DirectPrint", "True", "False", &s.direct_print);
   if (auto thick = Value("Emulate", "LineThick")) ParseLineThick(*thick, s.line_thick_mm);
+  std::copy(std::begin(kDefaultDashRuns), std::end(kDefaultDashRuns), s.dash_runs);
+  if (auto runs = Value("Emulate", "LineLength")) ParseLineLength(*runs, s.dash_runs);
+  LogDashRuns(s.dash_runs);
+  s.bitmap_reverse = false;
+  if (s.output != kOutputScreen) Flag("BitmapReverse", "True", "False", &s.bitmap_reverse);
+  // Palette colours: on the screen with ScreenColor "PCOLOR"; on a colour printer when the
+  // form has colour rows, unless ReflectPreviewColor is "False".
+  if (s.output == kOutputScreen)
+    s.palette_mode = EqualNoCase(plat::ProfileString(kIni, "Emulate", "ScreenColor"), "PCOLOR");
+  else
+    s.palette_mode = s.output == kOutputPrinter && s.output_color &&
+                     engine::ColourRowCount() > 0 &&
+                     !EqualNoCase(plat::ProfileString(kIni, "Emulate", "ReflectPreviewColor"),
+                                  "False");
   s.spool_mode = plat::GetProfileInt(kIni, "SpoolMode", "Mode", 0);
   s.print_dlg_mode = plat::GetProfileInt(kIni, "Emulate", "PrintDlgMode", 1);
   if (s.spool_mode == 0) s.print_dlg_mode = 1;

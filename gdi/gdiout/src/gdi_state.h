@@ -16,6 +16,12 @@ constexpr int kThickCodes = 7;
 constexpr int kDeviceThickCodes = 16;
 // The paper-source map: 32 logical trays.
 constexpr int kPaperSources = 32;
+// The dash run table: the zero-ended run lists (millimetres) of styles 1 to 5, one after
+// another; [Emulate] LineLength rewrites it from its start.
+constexpr int kDashRunValues = 22;
+constexpr double kDefaultDashRuns[kDashRunValues] = {1.5, 1.3, 0,   2.9, 2.7, 0,   4.3, 4.1,
+                                                     0,   2.9, 1.0, 0.7, 1.0, 0,   2.9, 0.6,
+                                                     0.4, 0.6, 0.4, 0.6, 0,   0};
 
 struct Settings {
   int output = kOutputNone;
@@ -35,6 +41,9 @@ struct Settings {
   plat::Rgb line_color = plat::kBlack, text_color = plat::kBlack, field_color = plat::kBlack,
             bmp_color = plat::kBlack;
   double line_thick_mm[kThickCodes] = {0, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9};
+  double dash_runs[kDashRunValues] = {};
+  bool bitmap_reverse = false;  // pattern blits copy the inverted tile (not on the screen)
+  bool palette_mode = false;    // items take their palette colours (colour rows of the form)
   std::string doc_name_default;  // [Printer] DefaultDocName
   int error_disp = 0;            // [SpoolMode] ErrorDisp
 };
@@ -79,11 +88,19 @@ bool PaperMillimetres(int paper, int continuous_length, double* w, double* h);
 // The Windows paper code of a paper number; -1 none.
 int WindowsPaperCode(int paper);
 
+// [Emulate] LineLength into the run table (gdi_settings.cc); the table keeps its values where
+// the text gives none. At most kDashRunValues values are taken and the table always ends
+// with 0, so every style's list ends inside it.
+void ParseLineLength(const std::string& text, double* runs);
+
 // Drawing (gdi_draw.cc), on J().dc, device pixels.
 void BuildLineTables();
-void DrawLine(int x1, int y1, int x2, int y2, int style, int thick, int table);
+void DrawLine(int x1, int y1, int x2, int y2, int style, int thick, int table, plat::Rgb colour);
 void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corner_h, int paint,
-             int tint, int frame, int style, int thick, int cut, int table);
+             int tint, int frame, int style, int thick, int cut, int table, plat::Rgb frame_colour,
+             plat::Rgb fill_colour);
+// The colour of a colour reference in palette mode for the current page part; else fallback.
+plat::Rgb PaletteColour(int32_t key, plat::Rgb fallback);
 void DrawMonoRaster(int x, int y, int width, int height, const uint8_t* const* blocks, int count,
                     int block_bytes, int last_bytes);
 

@@ -108,6 +108,16 @@ std::unique_ptr<PrinterDevice> PrinterDevice::Open(const std::string& name, std:
   if (!dpi)
     dpi = ResolutionOf(
         cupsGetOption("printer-resolution-default", dest->num_options, dest->options));
+  if (!dpi) {
+    // The printer's own default (its printer-resolution-default attribute).
+    if (ipp_attribute_t* a = cupsFindDestDefault(http, dest, static_cast<cups_dinfo_t*>(p->info_),
+                                                 "printer-resolution")) {
+      ipp_res_t units;
+      int y = 0;
+      int x = ippGetResolution(a, 0, &y, &units);
+      if (units == IPP_RES_PER_INCH && x > 0) dpi = x;
+    }
+  }
   if (dpi) p->dpi_ = dpi;
   return p;
 }
