@@ -690,4 +690,61 @@ TEST_F(GdioutDrawing, LinesTakeTheirPaletteColour) {
   }
 }
 
+// --- Fonts and text looks -----------------------------------------------------------------
+// The face lists: a Text's half-width characters take the half-width face its HanFont names
+// (1: "Courier New" unless [Emulate] HanFont says otherwise), its full-width characters the
+// full-width face ([Emulate] FontName); pdffonts lists what the page embeds.
+TEST_F(GdioutDrawing, FaceListsChooseTheFaces) {
+  PAXTEST_REQUIRE_TOOL("pdffonts");
+  // "ABC" then the two characters of "漢字", Text with ZenFont 0 and HanFont 1.
+  std::string text = "Text 0 1 1 1 1 2000 0 400 400 200 0 0 0 0 0 0 0 0 0 0 \"ABC" +
+                     plat::Utf8ToSjis("漢字") + "\" \"1\" 0 0 1 0\n";
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"fonts\"\n" + text + kDataField;
+  struct Case {
+    std::string keys;
+    const char* half;  // a family pdffonts names for the half-width face
+    const char* full;  // and for the full-width face
+  } const cases[] = {
+      {"", "Mono", "Mincho"},
+      {"HanFont=Times New Roman\nFontName=" + plat::Utf8ToSjis("ＭＳ ゴシック") + "\n", "Roman",
+       "Gothic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string pdf = PrintForm(form, c.keys);
+    ASSERT_FALSE(pdf.empty());
+    paxtest::ToolResult f = paxtest::RunTool({"pdffonts", pdf});
+    EXPECT_NE(f.out.find(c.half), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find(c.full), std::string::npos) << f.out;
+  }
+}
+
+// Outlined and shadowed text draw the character several times around its place, the last in
+// the background colour: both carry more ink than the plain character, and outlined text
+// keeps a white inside.
+TEST_F(GdioutDrawing, OutlinedAndShadowedTextLooks) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  auto text = [](int x, int outline, int shadow) {
+    return "Text 0 1 1 1 1 " + std::to_string(x + 600) + " 0 " + std::to_string(x) +
+           " 400 400 0 0 0 0 0 " + std::to_string(outline) + " " + std::to_string(shadow) +
+           " 0 0 0 \"" + plat::Utf8ToSjis("■") + "\" \"1\" 0 0 0 0\n";
+  };
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"looks\"\n" + text(400, 0, 0) + text(1200, 1, 0) +
+                     text(2000, 0, 1) + kDataField;
+  std::string pdf = PrintForm(form, "ShadowWidth=1\n");
+  ASSERT_FALSE(pdf.empty());
+  Ink g = Render(pdf, 1, 100, home.Path("looks"));
+  auto ink = [&](int x) {
+    int n = 0;
+    for (int y = 80; y < 240; ++y)
+      for (int xx = x * 100 / 400 - 10; xx < (x + 600) * 100 / 400; ++xx) n += g.At(xx, y);
+    return n;
+  };
+  int plain = ink(400), outlined = ink(1200), shadowed = ink(2000);
+  EXPECT_GT(plain, 100);
+  EXPECT_GT(outlined, 0);
+  EXPECT_LT(outlined, plain) << "an outlined square is white inside";
+  EXPECT_GT(shadowed, 0);
+}
+
 }  // namespace

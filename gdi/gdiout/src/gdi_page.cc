@@ -64,15 +64,47 @@ struct TextRun {
   wc::CharCell cell;
   int pitch = 0, pitch_frac = 0;
   bool vertical = false, spread = false, white = false;
-  int face = 0, bold = 0, italic = 0;
+  int face = 0, han_face = 0, bold = 0, italic = 0;
+  bool outline = false, shadow = false;
   plat::Rgb color = plat::kBlack;
 };
+
+// The face of a full-width face number and of a half-width one (the full-width face when the
+// half-width list names none): a face the lists leave empty falls back to face 0.
+const std::string& ZenFace(int face) {
+  const Settings& s = J().set;
+  return face >= 0 && face < 5 && !s.zen_faces[face].empty() ? s.zen_faces[face] : s.zen_faces[0];
+}
+const std::string& HanFace(int han, int zen) {
+  const Settings& s = J().set;
+  return han >= 1 && han <= 5 && !s.han_faces[han].empty() ? s.han_faces[han] : ZenFace(zen);
+}
+
+// One character in its look: plain, white (the background colour), outlined or shadowed.
+void DrawTextPiece(int x, int y, const std::string& ch, const TextRun& r) {
+  plat::DeviceContext* dc = J().dc;
+  const plat::Rgb bg = plat::kWhite;
+  dc->SetTextColor(r.white ? bg : r.color);
+  // The shadow width: [Emulate] ShadowWidth whole millimetres, at least 3 pixels.
+  const int sw = std::max(3, static_cast<int>(J().set.shadow_mm * J().dots_per_mm_x));
+  if (r.outline) {
+    for (int i = 0; i < (r.shadow ? sw : 1); ++i)
+      for (auto [dx, dy] : {std::pair{0, 1}, {1, 0}, {2, 1}, {1, 2}, {2, 2}})
+        dc->TextOut(x + i + dx, y + i + dy, ch);
+    dc->SetTextColor(bg);
+    dc->TextOut(x + 1, y + 1, ch);
+  } else if (r.shadow) {
+    for (int i = 0; i < sw; ++i) dc->TextOut(x + i, y + i, ch);
+    dc->SetTextColor(bg);
+    dc->TextOut(x, y, ch);
+  } else {
+    dc->TextOut(x, y, ch);
+  }
+}
 
 void DrawText(const TextRun& r, int /*slot*/) {
   Job& j = J();
   if (!j.dc || r.text.empty()) return;
-  static const char* const kFaces[2] = {"\x82\x6c\x82\x72 \x96\xbe\x92\xa9",  // ＭＳ 明朝
-                                        "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e"};
   int h = std::max(1, ToDeviceY(r.cell.height));
   plat::LogFont f;
   f.height = -h;
@@ -80,11 +112,13 @@ void DrawText(const TextRun& r, int /*slot*/) {
   f.width = std::max(1, ToDeviceX(r.cell.fullWidth) / 2);
   f.weight = r.bold ? 700 : 400;
   f.italic = r.italic != 0;
-  f.face = kFaces[r.face == 1 ? 1 : 0];
+  f.face = ZenFace(r.face);
+  plat::LogFont half = f;
+  half.face = HanFace(r.han_face, r.face);
   j.dc->SelectFont(f);
-  j.dc->SetTextColor(r.white ? plat::kWhite : r.color);
   j.dc->SetBkOpaque(false);
   int ascent = j.dc->GetTextMetrics().ascent;
+  bool half_selected = false;
   long long x = r.x, y = r.y, frac = 0;
   const std::string& t = r.text;
   for (size_t i = 0; i < t.size();) {
@@ -97,7 +131,12 @@ void DrawText(const TextRun& r, int /*slot*/) {
       int base = ToDeviceY(static_cast<int>(y) + r.cell.height - r.cell.height / 8);
       // A vertical line of text stands centred on its x, as a vertical font places it.
       int left = static_cast<int>(x) - (r.vertical ? r.cell.fullWidth / 2 : 0);
-      j.dc->TextOut(ToDeviceX(left), base - ascent, ch);
+      if (dbl == half_selected) {
+        // Half-width characters in the half-width face, double-byte ones in the full-width.
+        half_selected = !dbl;
+        j.dc->SelectFont(half_selected ? half : f);
+      }
+      DrawTextPiece(ToDeviceX(left), base - ascent, ch, r);
     }
     long long dx = 0, dy = 0;
     if (dbl) {
@@ -132,6 +171,9 @@ TextRun RunOf(const R& r, const wc::CharCell& cell, int p1, int p2, plat::Rgb co
   run.vertical = r.Direction != 0;
   run.white = r.Meido != 0;
   run.face = r.ZenFont;
+  run.han_face = r.HanFont;
+  run.outline = r.OutLine != 0;
+  run.shadow = r.Shadow != 0;
   run.bold = r.Bold, run.italic = r.Italic;
   run.color = color;
   return run;

@@ -189,6 +189,20 @@ void ParseLineLength(const std::string& text, double* runs) {
   runs[kDashRunValues - 1] = 0;
 }
 
+// A comma-separated face list over entries first..count-1 of the list (the entries the text
+// does not reach keep their defaults); each name cut at 32 bytes without splitting a character.
+void ParseFaceList(const std::string& text, std::string* list, int first, int count) {
+  size_t at = 0;
+  for (int i = first; i < count && at <= text.size(); ++i) {
+    size_t comma = text.find(',', at);
+    std::string name = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    if (name.size() > 32) name.resize(plat::SjisCutLength(name, 32));
+    list[i] = name;
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+}
+
 int GetEmulateSettings() {
   Settings& s = J().set;
   std::string out = plat::ProfileString(kIni, "Emulate", "Output");
@@ -239,6 +253,17 @@ int GetEmulateSettings() {
     s.field_color = s.text_color = s.line_color = s.bmp_color = plat::kBlack;
   Flag("DirectPrint", "True", "False", &s.direct_print);
   if (auto thick = Value("Emulate", "LineThick")) ParseLineThick(*thick, s.line_thick_mm);
+  static const char* const kZen[5] = {"\x82\x6c\x82\x72 \x96\xbe\x92\xa9",  // ＭＳ 明朝
+                                      "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e",
+                                      "", "", ""};
+  static const char* const kHan[6] = {"", "Courier New", "Bookman Old Style", "Letter Gothic",
+                                      "Times New Roman", ""};
+  for (int i = 0; i < 5; ++i) s.zen_faces[i] = kZen[i];
+  for (int i = 0; i < 6; ++i) s.han_faces[i] = kHan[i];
+  if (auto faces = Value("Emulate", "FontName")) ParseFaceList(*faces, s.zen_faces, 0, 5);
+  if (auto faces = Value("Emulate", "HanFont")) ParseFaceList(*faces, s.han_faces, 1, 6);
+  s.shadow_mm = 0;
+  if (auto shadow = Value("Emulate", "ShadowWidth")) s.shadow_mm = atoi(shadow->c_str());
   std::copy(std::begin(kDefaultDashRuns), std::end(kDefaultDashRuns), s.dash_runs);
   if (auto runs = Value("Emulate", "LineLength")) ParseLineLength(*runs, s.dash_runs);
   LogDashRuns(s.dash_runs);

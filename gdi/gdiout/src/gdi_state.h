@@ -42,6 +42,10 @@ struct Settings {
             bmp_color = plat::kBlack;
   double line_thick_mm[kThickCodes] = {0, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9};
   double dash_runs[kDashRunValues] = {};
+  // Face lists: full-width faces 0-4 ([Emulate] FontName), half-width faces 1-5 (HanFont;
+  // entry 0 unused). Shift-JIS, at most 32 bytes each.
+  std::string zen_faces[5], han_faces[6];
+  int shadow_mm = 0;  // [Emulate] ShadowWidth, whole millimetres
   bool bitmap_reverse = false;  // pattern blits copy the inverted tile (not on the screen)
   bool palette_mode = false;    // items take their palette colours (colour rows of the form)
   std::string doc_name_default;  // [Printer] DefaultDocName

@@ -43,8 +43,15 @@ cairo_font_face_t* OpenFace(const LogFont& font) {
   std::string family = FontFamilyFor(font.face);
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(FallbackFor(family)));
-  FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  // A Western face ("Courier New") is matched by its own name, fontconfig's aliases included;
+  // asking for Japanese coverage too would always pick a Japanese family.
+  bool western = !font.face.empty() && family == font.face &&
+                 std::all_of(font.face.begin(), font.face.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!western) {
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(FallbackFor(family)));
+    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  }
   FcPatternAddInteger(pat, FC_WEIGHT, font.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   if (font.italic) FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ITALIC);
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
