@@ -1,7 +1,8 @@
 // liblips3out.so through the print API, as an application prints, with [Printer]
 // Device=LIPS3 to a FILE: port: the job framing of each emulation level (the job start, one
 // overlay definition per job start, every page over overlay 0, the job end), the spool
-// documents of page spool mode each complete, the invoice's barcode raster absent at level 2,
+// documents of page spool mode each complete, the invoice decoded (testing/pdl) with its codes
+// read back by zbarimg, the barcode absent at level 2,
 // a 24-bit BMP image field refused with -200, a missing form's status.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pdl/page.h"
 #include "print_job.h"
 #include "testing/bmp.h"
 #include "testing/listener.h"
@@ -79,6 +81,29 @@ TEST_F(Lips3Job, FramingByLevel) {
     } else {
       EXPECT_EQ(out_.find(RasterAt(300)), std::string::npos);
     }
+  }
+}
+
+// The invoice decodes with no byte left over; zbarimg reads its barcode and QR code off the
+// decoded page at level 0 (level 1 prints the same), and only the QR code at level 2.
+TEST_F(Lips3Job, CodesReadBackFromTheDecodedPage) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  for (const char* emulate : {"0", "2"}) {
+    SCOPED_TRACE(emulate);
+    ASSERT_GT(Run(std::string("codes") + emulate, emulate, true, Invoice()).init, 0);
+    pdl::Decoded d = pdl::DecodeLips(out_);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_FALSE(d.pages.empty());
+    std::string pbm = home.Path(std::string("codes") + emulate + ".pbm");
+    FILE* f = fopen(pbm.c_str(), "wb");
+    std::string bytes = d.pages[0].Pbm();
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", pbm});
+    EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
+    EXPECT_EQ(z.out.find("CODE-128:INV-2026-0417") != std::string::npos,
+              std::string(emulate) != "2")
+        << z.out;
   }
 }
 

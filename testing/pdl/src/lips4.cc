@@ -1,5 +1,9 @@
 // LIPS IV (pdlrender lips4): what lips4out writes and Ghostscript's lips4v device writes, at
-// 300 dpi. The printer's home position lies 63 dots below the top of the page; text positions
+// 300 dpi; and LIPS III (pdlrender lips): what lips3out writes and Ghostscript's lips3 and
+// lips2p devices write, whose positions count in the job header's resolution (300, or 240
+// for LIPS2+; a stream without a header takes its first raster's) and whose rasters may be
+// run-length coded (compression 9: a byte repeated twice is followed by a count of further
+// repeats). The printer's home position lies 63 dots below the top of the page; text positions
 // count from home, vector coordinates from the top of the page. Cells: x and y the cell's top
 // left (the baseline less the character height), charset 1 single-byte, 2 double-byte. One pass over the bytes; a byte it does not know ends
 // the decode with the offset, so a test sees exactly where a stream stops making sense.
@@ -16,6 +20,7 @@ namespace pdl {
 namespace {
 
 constexpr int kHome = 63;  // text home below the top of the page, dots
+constexpr int kLips3Left = 59, kLips3Home = 122;
 
 // The LIPS job inside CPCA packets: the data of the operation-26 packets joined.
 std::string Unwrap(const std::string& s) {
@@ -41,6 +46,11 @@ struct Decoder {
   Page page;
   bool dirty = false;
   bool c1 = false;  // 8-bit control bytes (0x90, 0x9B, 0x9C)
+  int unit = 300;   // dots per inch of positions
+  int dpi = 300;     // dots per inch of the page drawn
+  int home = kHome;  // text home below the top of the page at dpi
+  int left = 0;      // the printer's x origin from the page's left edge at dpi
+  int page_top = -1;  // y of the cursor after a form feed (-1: home)
   int cx = 0, cy = kHome;  // text position, page dots
   int char_height = 0;
   // Vector state.
@@ -65,7 +75,7 @@ struct Decoder {
     out.pages.push_back(page);
     page = Page(w, h);
     dirty = false;
-    cx = 0, cy = kHome;
+    cx = left, cy = page_top >= 0 ? page_top : home;
     if (overlay_on) Replay();
   }
 
@@ -73,6 +83,12 @@ struct Decoder {
     Decoder d(overlay, w, h);
     d.page = page;
     d.c1 = c1;
+    d.unit = unit;
+    d.dpi = dpi;
+    d.home = home;
+    d.cy = home;
+    d.left = left;
+    d.cx = left;
     d.Run();
     page = d.page;
   }
@@ -275,6 +291,17 @@ struct Decoder {
   } image{};
 
   static std::string Unpack(const std::string& in, int compression) {
+    if (compression == 9) {
+      std::string out;
+      for (size_t k = 0; k < in.size(); ++k) {
+        out.push_back(in[k]);
+        if (k + 1 < in.size() && in[k + 1] == in[k]) {
+          out.push_back(in[++k]);
+          if (k + 1 < in.size()) out.append(static_cast<uint8_t>(in[++k]), in[k - 1]);
+        }
+      }
+      return out;
+    }
     if (compression != 11) return in;
     std::string out;
     for (size_t k = 0; k < in.size();) {
@@ -298,10 +325,10 @@ struct Decoder {
     if (rb <= 0) return;
     if (rows <= 0) rows = static_cast<int>(data.size() / rb);
     // A raster at another resolution is drawn at its size on paper.
-    for (int r = 0; r < rows * 300 / res; ++r)
-      for (int x = 0; x < rb * 8 * 300 / res; ++x) {
-        size_t at = static_cast<size_t>(r * res / 300) * rb + (x * res / 300) / 8;
-        if (at < data.size() && (static_cast<uint8_t>(data[at]) & (0x80 >> ((x * res / 300) % 8))))
+    for (int r = 0; r < rows * dpi / res; ++r)
+      for (int x = 0; x < rb * 8 * dpi / res; ++x) {
+        size_t at = static_cast<size_t>(r * res / dpi) * rb + (x * res / dpi) / 8;
+        if (at < data.size() && (static_cast<uint8_t>(data[at]) & (0x80 >> ((x * res / dpi) % 8))))
           Dot(cx + x, cy + r);
       }
   }
@@ -321,15 +348,17 @@ struct Decoder {
       a = b + 1;
     }
     auto P = [&](size_t k, int def = 0) { return k < p.size() && p[k] ? p[k] : def; };
+    // Positions in page dots (300 dpi).
+    auto D = [&](size_t k, int def = 0) { return P(k, def) * dpi / unit; };
     if (inter.empty()) {
       switch (final) {
-        case 'f': cx = P(1), cy = kHome + P(0); return true;
-        case 'a': cx += P(0, 1); return true;
-        case 'j': cx -= P(0, 1); return true;
-        case 'e': cy += P(0, 1); return true;
-        case 'k': cy -= P(0, 1); return true;
-        case '`': cx = P(0); return true;
-        case 'd': cy = kHome + P(0); return true;
+        case 'f': cx = left + D(1), cy = home + D(0); return true;
+        case 'a': cx += D(0, 1); return true;
+        case 'j': cx -= D(0, 1); return true;
+        case 'e': cy += D(0, 1); return true;
+        case 'k': cy -= D(0, 1); return true;
+        case '`': cx = left + D(0); return true;
+        case 'd': cy = home + D(0); return true;
         default: return true;
       }
     }
@@ -410,7 +439,7 @@ struct Decoder {
         EndPage();
       } else if (b == 0x0D) {
         ++i;
-        cx = 0;
+        cx = left;
       } else if (b == 0x0A || b == 0x0E || b == 0x0F) {
         ++i;
       } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
@@ -429,6 +458,32 @@ struct Decoder {
 
 }  // namespace
 
+// The resolution of a LIPS III stream's positions: its job header's ("P31;300J", "21;240;0J"),
+// else its first raster's, else 300.
+int LipsUnit(const std::string& s) {
+  for (const char* head : {"\x1bP", "\x90"}) {
+    size_t at = s.find(head);
+    if (at == std::string::npos) continue;
+    size_t j = s.find('J', at);
+    size_t semi = s.find(';', at);
+    if (j != std::string::npos && semi != std::string::npos && semi < j && j - at < 24)
+      return atoi(s.c_str() + semi + 1) > 0 ? atoi(s.c_str() + semi + 1) : 300;
+  }
+  size_t r = s.find(".r");
+  if (r != std::string::npos) {
+    size_t start = s.rfind('[', r);
+    size_t c1 = s.rfind('\x9B', r);
+    if (c1 != std::string::npos && (start == std::string::npos || c1 > start)) start = c1;
+    if (start != std::string::npos && r - start < 40) {
+      int n = 0, values[3] = {};
+      for (size_t k = start + 1; k < r && n < 3; ++k)
+        if (s[k] == ';') ++n; else if (n == 2) values[2] = values[2] * 10 + (s[k] - '0');
+      if (values[2] == 240) return 240;
+    }
+  }
+  return 300;
+}
+
 Decoded DecodeLips4(const std::string& stream, int width, int height) {
   std::string lips = Unwrap(stream);
   Decoder d(lips, width, height);
@@ -438,8 +493,26 @@ Decoded DecodeLips4(const std::string& stream, int width, int height) {
   return d.out;
 }
 
-}  // namespace pdl
-
-namespace pdl {
 Decoded DecodeLips4(const std::string& stream) { return DecodeLips4(stream, 2480, 3508); }
+
+Decoded DecodeLips(const std::string& stream, int width, int height, int dpi) {
+  Decoder d(stream, width, height);
+  d.c1 = stream.find("\x9B" "11h") != std::string::npos;
+  d.unit = LipsUnit(stream);
+  d.dpi = dpi > 0 ? dpi : 300;
+  // The LIPS III printer's origin as Ghostscript's lips3 and lips2p devices place their
+  // pages: 59 dots right of the left edge, home 122 dots below the top (at 300 dpi).
+  d.left = kLips3Left * d.dpi / 300;
+  d.home = kLips3Home * d.dpi / 300;
+  d.cx = d.left, d.cy = d.home;
+  // A form feed leaves the cursor at the top of the printer's page (Ghostscript's next page
+  // moves from there).
+  d.page_top = d.home - kHome * d.dpi / 300;
+  d.Run();
+  if (d.dirty) d.out.pages.push_back(d.page);
+  return d.out;
+}
+
+Decoded DecodeLips(const std::string& stream) { return DecodeLips(stream, 2480, 3508, 300); }
+
 }  // namespace pdl

@@ -80,6 +80,7 @@ const std::vector<Language>& Languages() {
   static const std::vector<Language> languages = {
       {"escpage", DecodeEscPage},
       {"lips4", DecodeLips4},
+      {"lips", DecodeLips},
   };
   return languages;
 }

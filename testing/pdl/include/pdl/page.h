@@ -63,5 +63,9 @@ Decoded DecodeEscPage(const std::string& stream);
 // LIPS IV at 300 dpi (src/lips4.cc), on A4 paper or the size given.
 Decoded DecodeLips4(const std::string& stream);
 Decoded DecodeLips4(const std::string& stream, int width, int height);
+// LIPS III and LIPS2+ (lips3out, Ghostscript's lips3 and lips2p): A4 pages at 300 dpi, or
+// pages of the size and resolution given.
+Decoded DecodeLips(const std::string& stream);
+Decoded DecodeLips(const std::string& stream, int width, int height, int dpi);
 
 }  // namespace pdl
