@@ -1,5 +1,6 @@
 // Whole jobs through the test back-end: a stored print adjustment is taken by the next job,
-// and a B4 form printed with [Printer] ReduceSize=2 comes out reduced to A4.
+// a B4 form printed with [Printer] ReduceSize=2 comes out reduced to A4, and a form set before
+// every page follows its file (the engine keeps what it read of an unchanged file).
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,50 @@ TEST_F(JobTest, B4FormOnA4IsReduced) {
   ASSERT_FALSE(reduced.runs.empty());
   // On the page the text starts where the writer was told, a fifth further left.
   EXPECT_NEAR(reduced.runs[0], plain.runs[0] - (2000 - want_x) / 4, 2);
+}
+
+// The engine copies an unchanged form instead of reading it again; a file rewritten within
+// the same clock tick (same size, same times) must still be read anew, and the print
+// adjustment kept beside the form is taken at every load, copied or not.
+TEST_F(JobTest, FormSetBeforeEveryPageFollowsItsFile) {
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\nPrintAdjustMethod=1\n"
+                "[PrintManage]\nSpoolMethod=1\n");
+  home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + home.Path("out.prn") + "\n");
+  std::string form = kPaperAdjustJobForm;
+  form.replace(form.find("%S"), 2, "2");
+  home.WriteIni("F.FRM", form);
+  const std::string path = home.Path("F.FRM");
+  ClearTrace();
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  std::vector<int> adjust;
+  auto page = [&] {
+    EXPECT_EQ(KySetForm(h, path.c_str(), 1), 0);
+    FormInfo info{};
+    EXPECT_EQ(KyGetFormInfo(h, &info), 0);
+    adjust.push_back(info.AdjustX);
+    EXPECT_EQ(KysOut(h, "F", "HH"), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+  };
+  page();
+  page();
+  std::string moved = form;
+  moved.replace(moved.find(" 2000 1000 "), 11, " 3000 1000 ");
+  home.WriteIni("F.FRM", moved);  // same size, written at once
+  page();
+  home.WriteIni("F.ADJ", "[PrintAdjust]\nX=400\nY=0\n");
+  page();
+  EXPECT_EQ(KyQuit(h), 0);
+  std::vector<int> xs;
+  for (const auto& l : FullTrace())
+    if (l.entry == "D_FieldSubXXXX") {
+      int x = -1;
+      sscanf(l.arg.c_str(), "%*d,%*d,%*d x=%d", &x);
+      xs.push_back(x);
+    }
+  EXPECT_EQ(xs, (std::vector<int>{2000, 2000, 3000, 3000}));  // the writer adds the adjustment
+  EXPECT_EQ(adjust, (std::vector<int>{0, 0, 0, 400}));
 }
 
 }  // namespace

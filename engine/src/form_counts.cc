@@ -68,7 +68,14 @@ const char* KindName(Kind k) {
   return "?";
 }
 
+namespace {
+uint64_t g_form_errors = 0;
+}  // namespace
+
+uint64_t FormErrorCount() { return g_form_errors; }
+
 void FormError(int code, const char* fmt, ...) {
+  ++g_form_errors;
   char detail[700];
   va_list ap;
   va_start(ap, fmt);
@@ -78,23 +85,11 @@ void FormError(int code, const char* fmt, ...) {
   EngineLog(1, "%s\r\n", detail);
 }
 
-int GetShosikiInfo(const char* path, FormCounts* counts) {
-  FormCounts zero{};
-  if (counts) *counts = zero;
-  EngineTables& t = Tables();
-  t.repeated_fields = false;
-  if (!counts || !pSepaStr) {
-    SetErrStatus(-10, "(GetShosikiInfo)");
-    return 0;
-  }
-  char* image = nullptr;
-  size_t size = 0;
-  if (!LoadFormFile(path, &image, &size)) return 0;
-
+namespace {
+// The counting pass proper, over a file image.
+void CountLines(const char* image, size_t size, FormTally* tally) {
   // Counted wide so a hostile file cannot overflow them before the limit check.
-  int64_t box = 0, line = 0, text = 0, field = 0, fbox = 0, fline = 0, ftext = 0, ffield = 0,
-          bitmap = 0, fbitmap = 0, mask = 0, move = 0, paintptn = 0, mfield = 0, field_lines = 0,
-          subform = 0, record = 0, rensya = 0, qrcode = 0;
+  FormTally& c = *tally;
   bool layout_seen = false;  // a SubForm or RensyaInf line came before
   char buf[kMaxFormLine + 1];
   for (size_t pos = 0; pos < size;) {
@@ -106,76 +101,109 @@ int GetShosikiInfo(const char* path, FormCounts* counts) {
     switch (LookupKind(pSepaStr[0])) {
       case Kind::Box:
         if (BoxIsOverlay(pSepaStr[14], layout_seen, iNumValue[4]))
-          ++fbox;
+          ++c.fbox;
         else
-          ++box;
+          ++c.box;
         break;
       case Kind::Field:
-        ++field;
-        ++field_lines;
+        ++c.field;
+        ++c.field_lines;
         if (n >= 34 && iNumValue[33] > 0) {  // a negative count is refused when read
-          field += iNumValue[33];
-          t.repeated_fields = true;
+          c.field += iNumValue[33];
+          c.repeated_fields = true;
         }
         break;
       case Kind::SubForm:
-        ++subform;
+        ++c.subform;
         layout_seen = true;
         break;
       case Kind::RensyaInf:
-        ++rensya;
+        ++c.rensya;
         layout_seen = true;
         break;
       case Kind::SubRepeat:
-        ++rensya;
+        ++c.rensya;
         break;
       case Kind::Line:
-        ++line;
+        ++c.line;
         break;
       case Kind::Text:
-        ++text;
+        ++c.text;
         break;
       case Kind::fBox:
-        ++fbox;
+        ++c.fbox;
         break;
       case Kind::fLine:
-        ++fline;
+        ++c.fline;
         break;
       case Kind::fText:
-        ++ftext;
+        ++c.ftext;
         break;
       case Kind::fField:
-        ++ffield;
+        ++c.ffield;
         break;
       case Kind::Bitmap:
-        ++bitmap;
+        ++c.bitmap;
         break;
       case Kind::fBitmap:
-        ++fbitmap;
+        ++c.fbitmap;
         break;
       case Kind::Mask:
-        ++mask;
+        ++c.mask;
         break;
       case Kind::Move:
-        ++move;
+        ++c.move;
         break;
       case Kind::Paintptn:
-        ++paintptn;
+        ++c.paintptn;
         break;
       case Kind::mField:
-        ++mfield;
+        ++c.mfield;
         break;
       case Kind::Record:
-        ++record;
+        ++c.record;
         break;
       case Kind::QRCode:
-        ++qrcode;
+        ++c.qrcode;
         break;
       default:
         break;  // Page, AdjtF and the kinds only the reading pass knows
     }
   }
-  FreeFormFile(image);
+}
+}  // namespace
+
+int GetShosikiInfo(const char* path, FormCounts* counts) {
+  FormCounts zero{};
+  if (counts) *counts = zero;
+  EngineTables& t = Tables();
+  t.repeated_fields = false;
+  if (!counts || !pSepaStr) {
+    SetErrStatus(-10, "(GetShosikiInfo)");
+    return 0;
+  }
+  int fd = -1;
+  FormFileId id;
+  if (!OpenFormFile(path, &fd, &id)) return 0;
+  FormTally tally;
+  if (CachedTally(id, fd, &tally)) {
+    CloseFormFile(fd);
+  } else {
+    char* image = nullptr;
+    size_t size = 0;
+    if (!ReadOpenedFormFile(fd, id, &image, &size)) return 0;
+    CountLines(image, size, &tally);
+    KeepTally(id, image, size, tally);
+    FreeFormFile(image);
+  }
+  t.repeated_fields = tally.repeated_fields;
+  const int64_t box = tally.box, line = tally.line, text = tally.text, field = tally.field,
+                fbox = tally.fbox, fline = tally.fline, ftext = tally.ftext,
+                ffield = tally.ffield, bitmap = tally.bitmap, fbitmap = tally.fbitmap,
+                mask = tally.mask, move = tally.move, paintptn = tally.paintptn,
+                mfield = tally.mfield, field_lines = tally.field_lines,
+                subform = tally.subform, record = tally.record, rensya = tally.rensya,
+                qrcode = tally.qrcode;
 
   EngineLog(6,
             "<GetShosikiInfo> Box=[%d],Line=[%d],Text=[%d],Field=[%d],fBox=[%d],fLine=[%d],"

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
 #include "engine/settings.h"
 #include "engine/status.h"
+#include "form_internal.h"
 #include "platform/lasterror.h"
 
 namespace engine {
@@ -34,15 +36,60 @@ void FileError(const char* fmt, const std::string& path, long err) {
 
 const std::string& CurrentFormFile() { return CurrentPath(); }
 
-int LoadFormFile(const char* name, char** image, size_t* size) {
-  if (image) *image = nullptr;
-  if (size) *size = 0;
+namespace {
+// Where each form name was last found on disk. The case-insensitive match walks folders
+// entry by entry; a job names the same few forms on every page, so a name is matched once
+// per load of the back-end and the match is kept while it still opens.
+struct LocalMemo {
+  std::string name, local;
+};
+// Freed by ForgetFormLocations, never by a static destructor (see DropFormCache).
+std::vector<LocalMemo>* g_memos = nullptr;
+std::vector<LocalMemo>& LocalMemos() {
+  if (!g_memos) g_memos = new std::vector<LocalMemo>;
+  return *g_memos;
+}
+constexpr size_t kLocalMemos = 16;
+
+int OpenLocal(const std::string& local) { return open(local.c_str(), O_RDONLY | O_CLOEXEC); }
+
+// Opens path's local file: the remembered match first, then a fresh match.
+int OpenFormPath(const std::string& path, std::string* local) {
+  auto& memos = LocalMemos();
+  for (size_t i = 0; i < memos.size(); ++i) {
+    if (memos[i].name != path) continue;
+    int fd = OpenLocal(memos[i].local);
+    if (fd >= 0) {
+      *local = memos[i].local;
+      return fd;
+    }
+    memos.erase(memos.begin() + static_cast<long>(i));
+    break;
+  }
+  *local = LocalFilePath(path.c_str());
+  int fd = OpenLocal(*local);
+  if (fd >= 0) {
+    int err = errno;
+    if (memos.size() >= kLocalMemos) memos.erase(memos.begin());
+    memos.push_back({path, *local});
+    errno = err;
+  }
+  return fd;
+}
+}  // namespace
+
+void ForgetFormLocations() {
+  delete g_memos;
+  g_memos = nullptr;
+}
+
+int OpenFormFile(const char* name, int* fd_out, FormFileId* id) {
+  *fd_out = -1;
   int code = 0;
   const char* resolved = GetSearchPath(name ? name : "", &code);
   std::string path = resolved ? resolved : "";
-  std::string local = LocalFilePath(path.c_str());
-
-  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string local;
+  int fd = OpenFormPath(path, &local);
   struct stat st {};
   if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     close(fd);
@@ -61,7 +108,24 @@ int LoadFormFile(const char* name, char** image, size_t* size) {
     SetErrStatus(-10, nullptr);
     return 0;
   }
-  size_t bytes = static_cast<size_t>(st.st_size);
+  id->local = std::move(local);
+  id->dev = static_cast<uint64_t>(st.st_dev);
+  id->ino = static_cast<uint64_t>(st.st_ino);
+  id->size = static_cast<int64_t>(st.st_size);
+  id->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id->ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  *fd_out = fd;
+  return 1;
+}
+
+void CloseFormFile(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+int ReadOpenedFormFile(int fd, const FormFileId& id, char** image, size_t* size) {
+  if (image) *image = nullptr;
+  if (size) *size = 0;
+  size_t bytes = static_cast<size_t>(id.size);
   char* block = static_cast<char*>(GMemAlloc2(bytes + 1));
   if (!block) {
     close(fd);
@@ -82,7 +146,7 @@ int LoadFormFile(const char* name, char** image, size_t* size) {
   close(fd);
   if (got < bytes) {
     GMemFree(block);
-    FileError("Read Error File=[%s], Error=[%ld]", path,
+    FileError("Read Error File=[%s], Error=[%ld]", CurrentPath(),
               static_cast<long>(err ? plat::ErrnoToWin(err) : 0));
     return 0;
   }
@@ -93,6 +157,15 @@ int LoadFormFile(const char* name, char** image, size_t* size) {
     GMemFree(block);
   if (size) *size = bytes;
   return 1;
+}
+
+int LoadFormFile(const char* name, char** image, size_t* size) {
+  if (image) *image = nullptr;
+  if (size) *size = 0;
+  int fd = -1;
+  FormFileId id;
+  if (!OpenFormFile(name, &fd, &id)) return 0;
+  return ReadOpenedFormFile(fd, id, image, size);
 }
 
 void FreeFormFile(char* image) { GMemFree(image); }

@@ -1,6 +1,9 @@
 // What the form reader's files share and nobody else needs.
 #pragma once
 #include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/form.h"
 
@@ -45,11 +48,74 @@ const char* KindName(Kind k);
 // (token 4) is 0 as well. The count sizes the tables, so both passes must agree.
 bool BoxIsOverlay(const char* mask, bool layout_seen, int32_t paint);
 
+// The Hdr and Com arrays, one zeroed entry per Field record the table can hold; false (none
+// made) when memory ran out.
+bool MakeHdrComArrays(EngineTables& t);
+
 // Frees the blocks records own (LinkDelimiters, layout buffers, QR lists, Hdr/Com texts).
 void FreeOwnedBlocks(EngineTables& t);
 
 // The one place a malformed form is reported: status code with the formatted detail, and the
 // detail as a level-1 log line.
 void FormError(int code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// How many times FormError has run: a pass that left it unchanged reported nothing.
+uint64_t FormErrorCount();
+
+// What tells one form file's contents from another's without reading it: where it is and
+// the identity, size and change times the system keeps for it.
+struct FormFileId {
+  std::string local;
+  uint64_t dev = 0, ino = 0;
+  int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const FormFileId&) const = default;
+};
+
+// LoadFormFile in two steps. OpenFormFile resolves name along the search path and opens it:
+// 1 with *fd open, *id filled, CurrentFormFile() set and the status reset; 0 with the status
+// set. ReadOpenedFormFile reads it whole as LoadFormFile does and closes it; CloseFormFile
+// only closes it (its contents are known already).
+int OpenFormFile(const char* name, int* fd, FormFileId* id);
+int ReadOpenedFormFile(int fd, const FormFileId& id, char** image, size_t* size);
+void CloseFormFile(int fd);
+
+// The counting pass's tally, before the limit check and the spare records.
+struct FormTally {
+  int64_t box = 0, line = 0, text = 0, field = 0, fbox = 0, fline = 0, ftext = 0, ffield = 0,
+          bitmap = 0, fbitmap = 0, mask = 0, move = 0, paintptn = 0, mfield = 0,
+          field_lines = 0, subform = 0, record = 0, rensya = 0, qrcode = 0;
+  bool repeated_fields = false;
+};
+
+// The parsed-form cache (form_cache.cc). A job that sets its form before every page reads
+// the same unchanged file over and over; both passes keep what they made from a file,
+// keyed by its FormFileId, and a later pass over the same file copies it instead of
+// reading it again. Only what a pass derives from the file alone is kept: lines whose
+// effect depends on more than the file (the Page line's print adjustment, colour token
+// and base clip, NewAdjust, BarcodeElement, which writes values no read clears) are kept
+// as text and run again by the caller, and a pass that reported anything is not kept.
+// fd is the file id names, open (OpenFormFile); image and size its contents.
+bool CachedTally(const FormFileId& id, int fd, FormTally* tally);
+void KeepTally(const FormFileId& id, const char* image, size_t size, const FormTally& tally);
+
+struct FormSideLine {
+  std::string text;
+  int line_no = 0;
+};
+struct ReadSnapshot;
+// The snapshot of id read with the font check check_font into tables of exactly t's
+// capacities, or null.
+const ReadSnapshot* FindReadSnapshot(const FormFileId& id, int fd, bool check_font,
+                                     const EngineTables& t);
+// Copies the snapshot's records and the blocks they own into t (counts reset by the caller).
+// False when a block could not be made (nothing half-copied is left counted).
+bool RestoreReadSnapshot(const ReadSnapshot& snap, EngineTables& t);
+const std::vector<FormSideLine>& SnapshotSideLines(const ReadSnapshot& snap);
+// Keeps what a clean reading pass of id left in t; side lines to run again on a copy.
+void KeepReadSnapshot(const FormFileId& id, const char* image, size_t size, bool check_font,
+                      const EngineTables& t, std::vector<FormSideLine> side);
+// Forgets where form names were found (OpenFormFile keeps it for the job).
+void ForgetFormLocations();
+// Whether a line of this kind is run again on a copy rather than kept in the snapshot.
+bool IsSideLineKind(Kind kind);
 
 }  // namespace engine

@@ -16,6 +16,8 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "engine/build.h"
 #include "engine/colour.h"
@@ -177,6 +179,7 @@ class Reader {
   }
 
   bool failed() const { return failed_; }
+  bool check_font() const { return check_font_; }
   // A line over the line buffer is skipped whole: half an object is worse than none.
   void LongLine(int line_no) {
     FormError(-30, "Line Too Long File=[%s], Line=[%d]", path_, line_no);
@@ -410,20 +413,9 @@ class Reader {
   // record the table can hold (at least the occurrences counted).
   bool HdrComArrays() {
     if (t_.hdr && t_.com) return true;
-    size_t bytes = sizeof(char*) * static_cast<size_t>(t_.field.cap);
-    t_.hdr = static_cast<char**>(GMemAlloc(bytes));
-    t_.com = static_cast<char**>(GMemAlloc(bytes));
-    if (!t_.hdr || !t_.com) {
-      GMemFree(t_.hdr);
-      GMemFree(t_.com);
-      t_.hdr = t_.com = nullptr;
-      Fail(-10, "No Memory (Hdr, Com)");
-      return false;
-    }
-    memset(t_.hdr, 0, bytes);
-    memset(t_.com, 0, bytes);
-    t_.hdr_com_size = t_.field.cap;
-    return true;
+    if (MakeHdrComArrays(t_)) return true;
+    Fail(-10, "No Memory (Hdr, Com)");
+    return false;
   }
 
   void FField() {
@@ -742,27 +734,57 @@ int ReadFormDefinition(const char* path) {
     SetErrStatus(-10, "(ReadFormDefinition)");
     return -1;
   }
-  char* image = nullptr;
-  size_t size = 0;
-  if (!LoadFormFile(path, &image, &size)) return -1;
+  int fd = -1;
+  FormFileId id;
+  if (!OpenFormFile(path, &fd, &id)) return -1;
 
   std::string resolved = CurrentFormFile();
   Reader reader(t, resolved.c_str());
-  char line[kMaxFormLine + 1];
-  int line_no = 0;
-  for (size_t pos = 0; pos < size;) {
-    bool too_long = false;
-    pos = GetFormLine(image, size, pos, line, &too_long);
-    ++line_no;
-    if (too_long) {
-      reader.LongLine(line_no);
-      continue;
+  if (const ReadSnapshot* snap = FindReadSnapshot(id, fd, reader.check_font(), t)) {
+    CloseFormFile(fd);
+    if (!RestoreReadSnapshot(*snap, t)) {
+      SetErrStatus(-10, "(ReadFormDefinition)");
+      return -1;
     }
-    int n = SplitSepaStr(line);
-    if (n > 0) reader.Line(line, n, line_no);
+    for (const FormSideLine& side : SnapshotSideLines(*snap)) {
+      char line[kMaxFormLine + 1];
+      memcpy(line, side.text.c_str(), side.text.size() + 1);
+      int n = SplitSepaStr(line);
+      if (n > 0) reader.Line(line, n, side.line_no);
+    }
+  } else {
+    char* image = nullptr;
+    size_t size = 0;
+    if (!ReadOpenedFormFile(fd, id, &image, &size)) return -1;
+    const uint64_t errors = FormErrorCount();
+    std::vector<FormSideLine> side;
+    bool keep = true;
+    char line[kMaxFormLine + 1];
+    int line_no = 0;
+    for (size_t pos = 0; pos < size;) {
+      bool too_long = false;
+      pos = GetFormLine(image, size, pos, line, &too_long);
+      ++line_no;
+      if (too_long) {
+        reader.LongLine(line_no);
+        continue;
+      }
+      int n = SplitSepaStr(line);
+      if (n <= 0) continue;
+      if (keep && IsSideLineKind(LookupKind(S(0)))) {
+        try {
+          side.push_back({line, line_no});
+        } catch (...) {
+          keep = false;
+        }
+      }
+      reader.Line(line, n, line_no);
+    }
+    if (!reader.failed() && keep && FormErrorCount() == errors)
+      KeepReadSnapshot(id, image, size, reader.check_font(), t, std::move(side));
+    FreeFormFile(image);
+    if (reader.failed()) return -1;
   }
-  FreeFormFile(image);
-  if (reader.failed()) return -1;
 
   t.loaded = true;
   t.page.InterpreterState = 0;

@@ -11,6 +11,7 @@
 #include "engine/memory_blocks.h"
 #include "engine/settings.h"
 #include "engine/tables.h"
+#include "form_internal.h"
 
 namespace engine {
 
@@ -107,6 +108,22 @@ void FreeTablesOnly(EngineTables& t) {
   t.field_slot_start = t.mfield_slot_start = nullptr;
 }
 }  // namespace
+
+bool MakeHdrComArrays(EngineTables& t) {
+  size_t bytes = sizeof(char*) * static_cast<size_t>(t.field.cap);
+  t.hdr = static_cast<char**>(GMemAlloc(bytes));
+  t.com = static_cast<char**>(GMemAlloc(bytes));
+  if (!t.hdr || !t.com) {
+    GMemFree(t.hdr);
+    GMemFree(t.com);
+    t.hdr = t.com = nullptr;
+    return false;
+  }
+  memset(t.hdr, 0, bytes);
+  memset(t.com, 0, bytes);
+  t.hdr_com_size = t.field.cap;
+  return true;
+}
 
 bool AllocFormTables(const FormCounts& c) {
   EngineTables& t = Tables();

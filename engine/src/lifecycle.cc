@@ -25,6 +25,7 @@
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "form_internal.h"
 #include "slots.h"
 
 namespace engine {
@@ -242,6 +243,8 @@ int ReadFormDefinitionHook(const char* path) {
 int InitPrinterEntry(void* messages) {
   EngineState& st = State();
   st.messages = messages;
+  ForgetFormLocations();  // names are matched on disk and searched for once per job
+  ForgetSearchResults();
   if (IsLoaded("calclib.DLL") &&
       CheckModuleVersion("calclib.DLL", Setting("Version", "FCLIBWIN", 19)) < 0)
     return 0;
@@ -368,6 +371,9 @@ void FreeAtDetach() {
   st.PrintBuff = nullptr;
   GMemFree(g_spare_texts);
   g_spare_texts = nullptr;
+  DropFormCache();
+  ForgetFormLocations();
+  ForgetSearchResults();
 }
 
 int SlotsInUse() {

@@ -33,6 +33,10 @@ constexpr const char* kOpenFailed =
     "Code=[%d]";
 
 struct SearchState {
+  // [SearchPath] Used, read once per load like the table: a job resolves a name at every
+  // form load, and each read of a registry value that is not there looks through a folder.
+  bool used_read = false;
+  std::string used;
   bool built = false;
   std::string text;                  // joined path text, first 511 bytes
   std::vector<std::string> entries;  // at most 64
@@ -41,6 +45,52 @@ struct SearchState {
 SearchState& Search() {
   static SearchState s;
   return s;
+}
+
+// Where a name was found along the search path, kept for the job: the walk opens a candidate
+// in every folder before the one that holds it (and matches each name on disk). A kept
+// answer serves while its file still opens; the warnings of the candidates that failed are
+// logged again, so the log reads as if the walk had been made.
+struct SearchMemo {
+  std::string name;
+  int code = 0;
+  std::string result, local;
+  std::vector<std::pair<std::string, int>> failed;  // candidate, error code
+};
+std::vector<SearchMemo>* g_search_memos = nullptr;  // freed by ForgetSearchResults
+constexpr size_t kSearchMemos = 16;
+// While a walk runs: where FileCanOpen notes the candidates that failed.
+std::vector<std::pair<std::string, int>>* g_failed_candidates = nullptr;
+
+bool OpensNow(const std::string& local) {
+  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return file;
+}
+
+const SearchMemo* FindSearchMemo(const char* name) {
+  if (!g_search_memos) return nullptr;
+  auto& memos = *g_search_memos;
+  for (size_t i = 0; i < memos.size(); ++i) {
+    if (memos[i].name != name) continue;
+    if (OpensNow(memos[i].local)) return &memos[i];
+    memos.erase(memos.begin() + static_cast<long>(i));
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void KeepSearchMemo(SearchMemo memo) {
+  try {
+    if (!g_search_memos) g_search_memos = new std::vector<SearchMemo>;
+    if (g_search_memos->size() >= kSearchMemos) g_search_memos->erase(g_search_memos->begin());
+    g_search_memos->push_back(std::move(memo));
+  } catch (...) {
+    // Not kept: the next lookup walks again.
+  }
 }
 
 int CopyOut(const std::string& value, char* out, int size) {
@@ -112,8 +162,16 @@ int KyGetPrivateProfileString(const char* section, const char* key, const char* 
   return CopyOut(def, out, size);
 }
 
+void ForgetSearchResults() {
+  delete g_search_memos;
+  g_search_memos = nullptr;
+}
+
 void ResetSearchPath() {
+  ForgetSearchResults();
   SearchState& s = Search();
+  s.used_read = false;
+  s.used.clear();
   s.built = false;
   s.text.clear();
   s.entries.clear();
@@ -124,15 +182,20 @@ const char* GetSearchPath(const char* name, int* code) {
   int dummy;
   if (!code) code = &dummy;
   *code = kSearchNotFound;
-  char used[256];
-  KyGetPrivateProfileString("SearchPath", "Used", "", used, sizeof used, kIni, Hive::LocalMachine);
-  if (strcmp(used, "TRUE") != 0) {
+  SearchState& s = Search();
+  if (!s.used_read) {
+    char used[256];
+    KyGetPrivateProfileString("SearchPath", "Used", "", used, sizeof used, kIni,
+                              Hive::LocalMachine);
+    s.used = used;
+    s.used_read = true;
+  }
+  if (s.used != "TRUE") {
     *code = kSearchNotUsed;
     return name;
   }
   if (!name || !*name) return name;
-  SearchState& s = Search();
-  if (!s.built) BuildSearchTable(used);
+  if (!s.built) BuildSearchTable(s.used);
 
   std::string stem, ext;
   SplitPath(name, nullptr, nullptr, &stem, &ext);
@@ -141,20 +204,40 @@ const char* GetSearchPath(const char* name, int* code) {
       ext.find_first_of("*?") != std::string::npos) {
     *code = kSearchWildcard;
   } else if (!stem.empty()) {
-    if (FileCanOpen(name)) {
-      *code = kSearchAsGiven;
-    } else if (TryCandidate(".\\" + stem + ext)) {
-      *code = kSearchCurrentDir;
-      result = s.candidate;
+    if (const SearchMemo* m = FindSearchMemo(name)) {
+      for (const auto& f : m->failed) EngineLog(5, kOpenFailed, f.first.c_str(), f.second);
+      *code = m->code;
+      if (m->code != kSearchAsGiven) {
+        memcpy(s.candidate, m->result.c_str(), m->result.size() + 1);
+        result = s.candidate;
+      }
     } else {
-      for (size_t i = 0; i < s.entries.size(); ++i) {
-        const std::string& e = s.entries[i];
-        bool ends_sep = !e.empty() && e.back() == '\\' && !plat::SjisIsTrailAt(e, e.size() - 1);
-        if (TryCandidate(e + (ends_sep ? "" : "\\") + stem + ext)) {
-          *code = kSearchEntry + static_cast<int>(i);
-          result = s.candidate;
-          break;
+      SearchMemo memo;
+      g_failed_candidates = &memo.failed;
+      if (FileCanOpen(name)) {
+        *code = kSearchAsGiven;
+      } else if (TryCandidate(".\\" + stem + ext)) {
+        *code = kSearchCurrentDir;
+        result = s.candidate;
+      } else {
+        for (size_t i = 0; i < s.entries.size(); ++i) {
+          const std::string& e = s.entries[i];
+          bool ends_sep =
+              !e.empty() && e.back() == '\\' && !plat::SjisIsTrailAt(e, e.size() - 1);
+          if (TryCandidate(e + (ends_sep ? "" : "\\") + stem + ext)) {
+            *code = kSearchEntry + static_cast<int>(i);
+            result = s.candidate;
+            break;
+          }
         }
+      }
+      g_failed_candidates = nullptr;
+      if (*code != kSearchNotFound) {
+        memo.name = name;
+        memo.code = *code;
+        memo.result = result;
+        memo.local = LocalFilePath(result);
+        KeepSearchMemo(std::move(memo));
       }
     }
   }
@@ -208,6 +291,13 @@ int FileCanOpen(const char* path) {
   }
   if (err == 0) return 1;
   EngineLog(5, kOpenFailed, path ? path : "", static_cast<int>(err));
+  if (g_failed_candidates) {
+    try {
+      g_failed_candidates->emplace_back(path ? path : "", static_cast<int>(err));
+    } catch (...) {
+      g_failed_candidates = nullptr;
+    }
+  }
   return 0;
 }
 

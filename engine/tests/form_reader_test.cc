@@ -335,3 +335,147 @@ TEST(SampleForms, ShippedFormsReadWithoutAnyRefusal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Owned blocks by their contents, so that a copy with blocks of its own compares equal.
+template <typename R>
+void ScrubRecord(R*, std::string*) {}
+void ScrubRecord(engine::FieldRecord* f, std::string* out) {
+  out->append(f->LinkDelimiters ? f->LinkDelimiters : "(none)");
+  out->push_back('\0');
+  f->LinkDelimiters = nullptr;
+  f->LayoutBuffer1 = f->LayoutBuffer2 = nullptr;
+}
+void ScrubRecord(engine::QRCodeRecord* q, std::string* out) {
+  for (int i = 0; q->FieldList && i < q->FieldCount; ++i)
+    out->append(std::to_string(q->FieldList[i]) + ",");
+  out->push_back('\0');
+  q->FieldList = nullptr;
+  q->CopyPictures = nullptr;
+}
+
+// Everything a read leaves in the tables and the status.
+std::string DumpAfterRead() {
+  const engine::EngineTables& t = engine::Tables();
+  std::string out;
+  auto bytes = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+  auto table = [&](const auto& tab) {
+    bytes(&tab.count, sizeof tab.count);
+    bytes(&tab.cap, sizeof tab.cap);
+    for (int i = 0; i < tab.count; ++i) {
+      auto r = tab.rec[i];
+      ScrubRecord(&r, &out);
+      bytes(&r, sizeof r);
+    }
+  };
+  table(t.line), table(t.text), table(t.box), table(t.bitmap), table(t.mask), table(t.move);
+  table(t.mfield), table(t.fline), table(t.fline2), table(t.ftext), table(t.fbox);
+  table(t.fbox2), table(t.qrcode), table(t.ffield), table(t.field), table(t.paintptn);
+  table(t.subform), table(t.record), table(t.rensya);
+  for (int i = 0; i < t.field.count; ++i) {
+    out += "hdr=" + std::string(t.hdr && t.hdr[i] ? t.hdr[i] : "(none)");
+    out += "com=" + std::string(t.com && t.com[i] ? t.com[i] : "(none)");
+    out += "start=" + std::to_string(t.field_slot_start[i]);
+  }
+  for (int i = 0; i < t.mfield.count; ++i) out += "m=" + std::to_string(t.mfield_slot_start[i]);
+  bytes(&t.page, sizeof t.page);
+  bytes(t.bar_code39, sizeof t.bar_code39);
+  bytes(t.bar_nw7, sizeof t.bar_nw7);
+  bytes(t.bar_itf, sizeof t.bar_itf);
+  bytes(t.bar_jan, sizeof t.bar_jan);
+  bytes(t.bar_code128, sizeof t.bar_code128);
+  out += std::to_string(t.slot_count) + "," + std::to_string(t.merge_fields) + "," +
+         std::to_string(t.repeated_fields) + "," + std::to_string(t.adjust_x) + "," +
+         std::to_string(t.adjust_y) + "," + std::to_string(t.loaded) + "," +
+         std::to_string(engine::EngineStatus());
+  bytes(&t.own1, sizeof t.own1);
+  bytes(&t.own2, sizeof t.own2);
+  bytes(&t.counts, sizeof t.counts);
+  return out;
+}
+
+// Counts, makes the tables and reads, as AllocInitialize and READ do; the read's result.
+int LoadPath(const std::string& path) {
+  engine::FreeFormTables();
+  engine::ResetEngineStatus();
+  engine::FormCounts counts{};
+  if (engine::GetShosikiInfo(path.c_str(), &counts) != 1) return -99;
+  if (!engine::AllocFormTables(counts)) return -99;
+  return engine::ReadFormDefinition(path.c_str());
+}
+
+// A form loaded again unchanged is copied from what the first load read, and the copy is
+// the same, down to owned blocks, the Page record and the status; every shipped and test
+// form is tried (between them they use every item kind and both side lines).
+TEST(FormCache, CopyOfAnUnchangedFormIsWhatAReadGives) {
+  paxtest::TempHome home;
+  ASSERT_EQ(engine::AllocSepaBuff(), 0);
+  int copied = 0;
+  for (const char* folder : {"testing/forms", "samples/forms", "doc/examples/forms"}) {
+    for (const auto& e : std::filesystem::directory_iterator(paxtest::SourcePath(folder))) {
+      if (e.path().extension() != ".frm") continue;
+      const std::string path = e.path().string();
+      SCOPED_TRACE(path);
+      engine::DropFormCache();
+      engine::Tables().page = engine::PageRecord{};
+      int first = LoadPath(path);
+      const std::string fresh = DumpAfterRead();
+      const bool clean = first == 0 && engine::EngineStatus() == 0;
+      const uint64_t copies = engine::FormCacheCopies();
+      engine::Tables().page = engine::PageRecord{};
+      EXPECT_EQ(LoadPath(path), first);
+      EXPECT_EQ(DumpAfterRead(), fresh);
+      EXPECT_EQ(engine::FormCacheCopies(), copies + (clean ? 1 : 0));
+      copied += clean;
+    }
+  }
+  EXPECT_GE(copied, 12);
+  engine::FreeFormTables();
+  engine::FreeSepaBuff();
+  engine::DropFormCache();
+  engine::Tables().page = engine::PageRecord{};
+}
+
+class FormCacheTest : public formtest::FormTest {
+ protected:
+  void TearDown() override {
+    formtest::FormTest::TearDown();
+    engine::DropFormCache();
+  }
+};
+
+// What a form's contents or the reading settings change is never taken from an earlier read.
+TEST_F(FormCacheTest, ChangedFileOrSettingIsReadAnew) {
+  const std::string a = MakeLine("Text", 21, {{1, "2"}, {21, "AAAA"}});
+  ASSERT_EQ(Load(a), 0);
+  EXPECT_EQ(T().text.rec[0].ZenFont, 0);  // font 2 fails the font check
+  uint64_t copies = engine::FormCacheCopies();
+  // Rewritten at once with the same size: the file's times may not have moved.
+  const std::string b = MakeLine("Text", 21, {{1, "2"}, {21, "BBBB"}});
+  ASSERT_EQ(Load(b), 0);
+  EXPECT_STREQ(T().text.rec[0].Text, "BBBB");
+  EXPECT_EQ(engine::FormCacheCopies(), copies);
+  // The font check off: the font is kept, so the earlier read cannot serve.
+  home.WriteIni("QZREPORT.INI", "[Printer]\nCheckFontKind=0\n");
+  engine::FreeFormTables();
+  ASSERT_EQ(engine::GetShosikiInfo(path_.c_str(), &counts), 1);
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  ASSERT_EQ(engine::ReadFormDefinition(path_.c_str()), 0);
+  EXPECT_EQ(T().text.rec[0].ZenFont, 2);
+  EXPECT_EQ(engine::FormCacheCopies(), copies);
+  // Tables sized for another form: read the long way, so a full table reports as before.
+  engine::FreeFormTables();
+  ASSERT_EQ(engine::GetShosikiInfo(path_.c_str(), &counts), 1);
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  ASSERT_EQ(engine::ReadFormDefinition(path_.c_str()), 0);
+  EXPECT_EQ(engine::FormCacheCopies(), copies + 1);
+  engine::FormCounts other = counts;
+  other.Text += 5;
+  ASSERT_TRUE(engine::AllocFormTables(other));
+  ASSERT_EQ(engine::ReadFormDefinition(path_.c_str()), 0);
+  EXPECT_EQ(engine::FormCacheCopies(), copies + 1);
+  EXPECT_EQ(T().text.count, 1);
+}
+
+}  // namespace

@@ -144,6 +144,30 @@ TEST_F(SearchPath, EntriesInOrderCaseInsensitiveAndWindowsPaths) {
   engine::FreeFormFile(image);
 }
 
+// A name found is not searched for again in the same job while its file opens; a file that
+// went away is searched for afresh.
+TEST_F(SearchPath, FoundNameIsKeptForTheJobWhileItOpens) {
+  home.WriteFile("f2/a.frm", "x");
+  std::filesystem::create_directories(home.dir() + "/f1");
+  std::filesystem::create_directories(home.dir() + "/f3");
+  home.WriteIni("QZREPORT.INI", "[SearchPath]\nUsed=TRUE\nPath=" + Win("f1") + ";" + Win("f2") +
+                                    ";" + Win("f3") + "\n");
+  int code = 0;
+  EXPECT_EQ(std::string(engine::GetSearchPath("A.FRM", &code)), Win("f2") + "\\A.FRM");
+  EXPECT_EQ(code, 101);
+  home.WriteFile("f1/a.frm", "x");
+  EXPECT_EQ(std::string(engine::GetSearchPath("A.FRM", &code)), Win("f2") + "\\A.FRM");
+  EXPECT_EQ(code, 101);
+  std::filesystem::rename(home.dir() + "/f2/a.frm", home.dir() + "/f3/a.frm");
+  std::filesystem::remove(home.dir() + "/f1/a.frm");
+  EXPECT_EQ(std::string(engine::GetSearchPath("A.FRM", &code)), Win("f3") + "\\A.FRM");
+  EXPECT_EQ(code, 102);
+  home.WriteFile("f1/a.frm", "x");
+  engine::ForgetSearchResults();  // the next job
+  engine::GetSearchPath("A.FRM", &code);
+  EXPECT_EQ(code, 100);
+}
+
 TEST_F(SearchPath, AsGivenThenCurrentFolder) {
   home.WriteIni("QZREPORT.INI", "[SearchPath]\nUsed=TRUE\nPath=" + Win("none") + "\n");
   home.WriteFile("cwd/B.FRM", "x");

@@ -48,6 +48,12 @@ int GetShosikiInfo(const char* path, FormCounts* counts);
 // The reading pass into Tables(): 0 when the form is loaded, -1 on error (status set).
 int ReadFormDefinition(const char* path);
 
+// Both passes keep what they made of a file and copy it when the same unchanged file is
+// passed again (src/form_cache.cc). DropFormCache forgets it all (at unload; tests);
+// FormCacheCopies counts the reading passes that were copies.
+void DropFormCache();
+uint64_t FormCacheCopies();
+
 // Steps of the reading pass that belong to the paper reduction, print adjustment and report
 // layout. Unset hooks do nothing (MergeForm counts as succeeded).
 struct FormReadHooks {

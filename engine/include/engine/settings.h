@@ -52,9 +52,13 @@ enum : int {
 };
 constexpr int kSearchPathText = 511;  // bytes of the joined path text kept
 // The path to open for name (name itself, or a candidate valid until the next call) and the
-// code. The search-path table is built on first use and kept (ResetSearchPath forgets it).
+// code. [SearchPath] Used and the search-path table are read on first use and kept
+// (ResetSearchPath forgets them).
+// A name found is remembered for the job and not searched for again while its file opens
+// (ForgetSearchResults forgets, at every InitPrinter; ResetSearchPath too).
 const char* GetSearchPath(const char* name, int* code);
 void ResetSearchPath();
+void ForgetSearchResults();
 
 // --- Text helpers --------------------------------------------------------------------
 // Splits a Windows path: drive "C:", folder up to the last "\" (never a trail byte), name up
