@@ -4,6 +4,7 @@
 // character its own text block: half-width font switches, rotation, vertical text), the run
 // method (runs of one kind as hexadecimal strings) and run method 2 (runs with explicit
 // positions). The Shift-JIS bytes go into the file as they are, under the RKSJ encodings.
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,19 +24,31 @@ struct Char {
   int code;
 };
 
-std::vector<Char> Split(std::string_view text) {
-  std::vector<Char> out;
+void SplitInto(std::string_view text, std::vector<Char>* out) {
+  out->clear();
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (plat::IsLeadByte(c) && i + 1 < text.size()) {
-      out.push_back({i, 2, c << 8 | static_cast<unsigned char>(text[i + 1])});
+      out->push_back({i, 2, c << 8 | static_cast<unsigned char>(text[i + 1])});
       i += 2;
     } else {
-      out.push_back({i, 1, c});
+      out->push_back({i, 1, c});
       i += 1;
     }
   }
+}
+
+std::vector<Char> Split(std::string_view text) {
+  std::vector<Char> out;
+  SplitInto(text, &out);
   return out;
+}
+
+// "%d" of v appended.
+void AppendInt(std::string& out, int v) {
+  char b[12];
+  auto r = std::to_chars(b, b + sizeof b, v);
+  out.append(b, static_cast<size_t>(r.ptr - b));
 }
 
 bool Rotated90(int rotation) { return rotation == 90 || rotation == 270; }
@@ -265,9 +278,9 @@ void AppendOctal(std::string& out, unsigned char c) {
 
 }  // namespace
 
-std::string PdfEscapeString(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
+namespace {
+// PdfEscapeString's bytes appended to out.
+void AppendEscaped(std::string& out, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (plat::IsLeadByte(c) && i + 1 < text.size()) {
@@ -285,6 +298,13 @@ std::string PdfEscapeString(std::string_view text) {
       out += static_cast<char>(c);
     }
   }
+}
+}  // namespace
+
+std::string PdfEscapeString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  AppendEscaped(out, text);
   return out;
 }
 
@@ -395,8 +415,12 @@ int PdfDrawText(const PdfTextArgs& in) {
     y += S - h;
   }
   const PdfGeometry& g = d.geometry;
-  const std::vector<Char> chars = Split(text);
-  std::string out;
+  // One character list and one output text for every call: the character method writes a
+  // text block per character, and a page has thousands.
+  static std::vector<Char> chars;
+  SplitInto(text, &chars);
+  static std::string out;
+  out.clear();
 
   if (!cfg.newTextDrawMethod || half || a.rotation != 0) {
     // Character method.
@@ -473,11 +497,16 @@ int PdfDrawText(const PdfTextArgs& in) {
           }
           break;
       }
-      static const char* kPlace[4] = {"%s%d %d Td (%s) Tj\r\n", "%s0 1 -1 0 %d %d Tm (%s) Tj\r\n",
-                                      "%s-1 0 -0 -1 %d %d Tm (%s) Tj\r\n",
-                                      "%s0 -1 1 0 %d %d Tm (%s) Tj\r\n"};
-      out += Fmt(kPlace[a.rotation / 90], pre, px, py,
-                 PdfEscapeString(std::string_view(text).substr(c.at, c.len)));
+      // "<pre>[matrix ]px py Td|Tm (<escaped>) Tj\r\n", one per rotation.
+      static const char* const kMatrix[4] = {"", "0 1 -1 0 ", "-1 0 -0 -1 ", "0 -1 1 0 "};
+      out += pre;
+      out += kMatrix[a.rotation / 90];
+      AppendInt(out, px);
+      out += ' ';
+      AppendInt(out, py);
+      out += a.rotation == 0 ? " Td (" : " Tm (";
+      AppendEscaped(out, std::string_view(text).substr(c.at, c.len));
+      out += ") Tj\r\n";
       out += close;
       blockOpen = false;
       if (k + 1 < chars.size()) Advance(a, isDbl, frac, x, y, h);
