@@ -163,6 +163,18 @@ std::string FormatV(std::string_view fmt, const FmtArg* args, size_t count) {
   return out;
 }
 
+void AppendInt(std::string& out, long long v) {
+  char b[24];
+  auto r = std::to_chars(b, b + sizeof b, v);
+  out.append(b, static_cast<size_t>(r.ptr - b));
+}
+
+void AppendOctal(std::string& out, unsigned char c) {
+  const char b[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                     static_cast<char>('0' + (c & 7))};
+  out.append(b, 4);
+}
+
 std::string FixedTrimmed(double v) {
   std::string s = Real(v, 'f', 6);
   if (s.find('.') == std::string::npos) return s;

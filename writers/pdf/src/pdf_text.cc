@@ -4,7 +4,6 @@
 // character its own text block: half-width font switches, rotation, vertical text), the run
 // method (runs of one kind as hexadecimal strings) and run method 2 (runs with explicit
 // positions). The Shift-JIS bytes go into the file as they are, under the RKSJ encodings.
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +13,8 @@
 
 namespace pdf {
 
+using wc::AppendInt;
+using wc::AppendOctal;
 using wc::Fmt;
 
 namespace {
@@ -44,12 +45,6 @@ std::vector<Char> Split(std::string_view text) {
   return out;
 }
 
-// "%d" of v appended.
-void AppendInt(std::string& out, int v) {
-  char b[12];
-  auto r = std::to_chars(b, b + sizeof b, v);
-  out.append(b, static_cast<size_t>(r.ptr - b));
-}
 
 bool Rotated90(int rotation) { return rotation == 90 || rotation == 270; }
 
@@ -269,12 +264,6 @@ int DrawTextRuns(const PdfTextArgs& a, std::string_view text) {
 
 namespace {
 
-// "\ooo": a byte as three octal digits, as "%03o" writes it.
-void AppendOctal(std::string& out, unsigned char c) {
-  char b[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
-               static_cast<char>('0' + (c & 7))};
-  out.append(b, 4);
-}
 
 }  // namespace
 

@@ -148,14 +148,14 @@ bool IsGaijiCode(int code) {
          (code >= 0xED00 && code <= 0xEFFF);
 }
 
-std::string EscapePsString(std::string_view text, int hanCodeType) {
-  std::string out;
-  char b[16];
+namespace {
+// EscapePsString's bytes appended to out.
+void AppendPsEscaped(std::string& out, std::string_view text, int hanCodeType) {
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (Lead(c) && i + 1 < text.size()) {
-      snprintf(b, sizeof b, "\\%03o\\%03o", c, static_cast<unsigned char>(text[i + 1]));
-      out += b;
+      wc::AppendOctal(out, c);
+      wc::AppendOctal(out, static_cast<unsigned char>(text[i + 1]));
       ++i;
       continue;
     }
@@ -181,29 +181,31 @@ std::string EscapePsString(std::string_view text, int hanCodeType) {
         code = 0x85AF + (c - 0xB1);
       if (code < 0) continue;  // no half-width code: left out
       if (code < 0x100) {
-        snprintf(b, sizeof b, "\\%03o", code);
-        out += b;
+        wc::AppendOctal(out, static_cast<unsigned char>(code));
         continue;
       }
       int hi = code >> 8, lo = code & 0xFF;
-      snprintf(b, sizeof b, "\\%03o", hi);
-      out += b;
+      wc::AppendOctal(out, static_cast<unsigned char>(hi));
       if (lo >= 0x80) {
-        snprintf(b, sizeof b, "\\%03o", lo);
-        out += b;
+        wc::AppendOctal(out, static_cast<unsigned char>(lo));
       } else {
         out.push_back(static_cast<char>(lo));
         if (lo == '\\') out.push_back('\\');
       }
     } else if (hanCodeType == 2) {
       if ((c >= 0x21 && c <= 0x2F) || c == '\\' || c == '<' || c == '>') {
-        snprintf(b, sizeof b, "\\%03o", c);
-        out += b;
+        wc::AppendOctal(out, c);
       } else {
         out.push_back(static_cast<char>(c));
       }
     }
   }
+}
+}  // namespace
+
+std::string EscapePsString(std::string_view text, int hanCodeType) {
+  std::string out;
+  AppendPsEscaped(out, text, hanCodeType);
   return out;
 }
 
@@ -422,9 +424,16 @@ int PutPsText(const PsTextRun& run) {
       int a = 0;
       if (halfChar && rot == 0) a = GetAfmCharOffset(s.hanMetrics, c, W);
       Point p = CharPoint(dbcs, halfChar, run.vertical, rot, x, y, xv, W, H, a);
-      std::string body = EscapePsString(std::string_view(text).substr(i, len),
-                                        halfChar ? 2 : s.settings.HanCodeType);
-      std::string show = Fmt("(%s)%d %d %s", body, pg.X(p.x), pg.Y(p.y), op);
+      // "(<escaped>)x y op", written by hand: one per character of every text.
+      std::string show = "(";
+      AppendPsEscaped(show, std::string_view(text).substr(i, len),
+                      halfChar ? 2 : s.settings.HanCodeType);
+      show += ')';
+      wc::AppendInt(show, pg.X(p.x));
+      show += ' ';
+      wc::AppendInt(show, pg.Y(p.y));
+      show += ' ';
+      show += op;
       if (run.shadow) {
         PutPsLine("gs /spro {" + show + "} def\r\n" +
                   Fmt("1 1 %d {spro -1 1 tr} for\r\n", shadowN) +

@@ -44,6 +44,11 @@ void AppendFmt(std::string& out, std::string_view fmt, const A&... a) {
   out += Fmt(fmt, a...);
 }
 
+// For inner loops that write a number or an escape per character, without a format text:
+// "%lld" of v, and "\ooo" (a byte as three octal digits, "\\%03o") appended to out.
+void AppendInt(std::string& out, long long v);
+void AppendOctal(std::string& out, unsigned char c);
+
 // "%f" with its trailing zeros removed and the point kept: 0.25 gives "0.25", 1 gives "1.".
 std::string FixedTrimmed(double v);
 
