@@ -1,7 +1,8 @@
 // The log window channel: a Unix datagram socket whose path the window publishes in
 // [Debug] Window (layout in printapi/debug_window.h), and the start of the window program.
-// Sends never block: a window that is gone or busy loses the line, as a window message
-// sent into the void does.
+// A line waits a bounded time for room in the window's queue, so a burst is not lost to a
+// window that is merely busy; a window that is gone loses the line, as a window message sent
+// into the void does.
 #include "printapi/debug_window.h"
 
 #include <poll.h>
@@ -9,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,12 +52,24 @@ class Fd {
 }  // namespace
 
 bool SendToLogWindow(const std::string& address, const std::string& datagram) {
+  // Set when a line found the window's queue full for the whole wait; cleared by the next
+  // line that gets through.
+  static std::atomic<bool> stalled{false};
   sockaddr_un addr;
   if (!MakeAddress(address, &addr)) return false;
-  Fd fd(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  Fd fd(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return false;
-  ssize_t n = sendto(fd.get(), datagram.data(), datagram.size(), MSG_NOSIGNAL,
-                     reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  // A full queue of a datagram peer blocks the sender for at most the send time-out.
+  timeval wait{kLogWindowSendMs / 1000, static_cast<suseconds_t>(kLogWindowSendMs % 1000) * 1000};
+  if (!stalled) setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+  int flags = stalled ? MSG_NOSIGNAL | MSG_DONTWAIT : MSG_NOSIGNAL;
+  ssize_t n;
+  do {
+    n = sendto(fd.get(), datagram.data(), datagram.size(), flags,
+               reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) stalled = true;
+  if (n == static_cast<ssize_t>(datagram.size())) stalled = false;
   return n == static_cast<ssize_t>(datagram.size());
 }
 

@@ -23,5 +23,9 @@ constexpr uint32_t kLogWindowWaitMs = 5000;
 constexpr uint32_t kLogWindowPollMs = 20;
 // How long the alive test waits for the window's answer to a title query.
 constexpr uint32_t kLogWindowQueryMs = 300;
+// How long one log line may wait for room in the window's queue (only a few datagrams deep).
+// A window that lets this pass is taken as hung: later lines wait no more until one gets
+// through, so a stalled window costs a job this once, not once per line.
+constexpr uint32_t kLogWindowSendMs = 500;
 
 }  // namespace printapi

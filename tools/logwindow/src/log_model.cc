@@ -1,0 +1,132 @@
+// The line store and the shown list of the log window. The shown list holds indices, not
+// copies, so a level toggle at 100,000 lines is one pass over the store's levels.
+#include "logwindow/log_model.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/tempfile.h"
+
+namespace logwin {
+namespace {
+
+// Level colours before the options dialog changes them: 1 red, 2 blue, 3 lime, 4 fuchsia,
+// 5 blue, 6 grey, 7 .. 15 black.
+constexpr Rgb kBuiltInColors[kColorLevels + 1] = {
+    {0, 0, 0},       {255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 0, 255}, {0, 0, 255},
+    {128, 128, 128}, {0, 0, 0},   {0, 0, 0},   {0, 0, 0},   {0, 0, 0},     {0, 0, 0},
+    {0, 0, 0},       {0, 0, 0},   {0, 0, 0},   {0, 0, 0}};
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool Holds(std::string_view line, std::string_view what, bool match_case) {
+  if (match_case) return line.find(what) != std::string_view::npos;
+  auto it = std::search(line.begin(), line.end(), what.begin(), what.end(),
+                        [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
+  return it != line.end() || what.empty();
+}
+
+}  // namespace
+
+bool MaskHas(uint32_t mask, int level) {
+  return (mask >> ((static_cast<unsigned>(level) - 1u) % 32u)) & 1u;
+}
+
+std::string FormatLogLine(int level, std::string_view text) {
+  char head[16];
+  snprintf(head, sizeof head, "[%2d] ", level);
+  std::string line = head;
+  line.append(text);
+  while (!line.empty() && static_cast<unsigned char>(line.back()) <= 0x20) line.pop_back();
+  return line;
+}
+
+LogModel::LogModel(uint32_t mask)
+    : receive_mask_(mask), display_mask_(mask), caption_(kBaseCaption) {
+  std::copy(std::begin(kBuiltInColors), std::end(kBuiltInColors), colors_);
+}
+
+LogModel::Took LogModel::Receive(int level, std::string_view text) {
+  text = text.substr(0, std::min(text.size(), text.find('\0')));
+  if (level <= 0) {
+    caption_ = text.empty() ? std::string(kBaseCaption)
+                            : std::string(kBaseCaption) + " - [" + std::string(text) + "]";
+    return Took::kCaption;
+  }
+  if (!MaskHas(receive_mask_, level)) return Took::kDropped;
+  store_.push_back({FormatLogLine(level, text), level});
+  if (MaskHas(display_mask_, level)) shown_.push_back(static_cast<uint32_t>(store_.size() - 1));
+  return Took::kStored;
+}
+
+void LogModel::SetLevelShown(int tag, bool on) {
+  if (tag < 0 || tag >= 32) return;
+  if (on)
+    display_mask_ |= 1u << tag;
+  else
+    display_mask_ &= ~(1u << tag);
+  Rebuild();
+}
+
+void LogModel::Rebuild() {
+  shown_.clear();
+  for (size_t i = 0; i < store_.size(); ++i)
+    if (MaskHas(display_mask_, store_[i].level)) shown_.push_back(static_cast<uint32_t>(i));
+}
+
+std::string LogModel::DisplayText(size_t i, bool line_numbers) const {
+  if (!line_numbers) return ShownLine(i);
+  char head[32];
+  snprintf(head, sizeof head, "%5.5zu: ", i + 1);
+  return head + ShownLine(i);
+}
+
+std::string LogModel::StatusText() const {
+  char text[64];
+  snprintf(text, sizeof text, "Lines: %zu/%zu", shown_.size(), store_.size());
+  return text;
+}
+
+long LogModel::Find(std::string_view what, long selected, bool down, bool match_case) const {
+  long count = static_cast<long>(shown_.size());
+  if (count == 0) return -1;
+  long at = selected < 0 ? 0 : (down ? selected + 1 : selected - 1);
+  for (; at >= 0 && at < count; at += down ? 1 : -1)
+    if (Holds(ShownLine(static_cast<size_t>(at)), what, match_case)) return at;
+  return -1;
+}
+
+std::string LogModel::CopyText(long selected) const {
+  if (selected < 0 || selected >= static_cast<long>(shown_.size())) return "";
+  return ShownLine(static_cast<size_t>(selected)) + "\r\n";
+}
+
+std::string LogModel::SaveText() const {
+  std::string out;
+  for (uint32_t at : shown_) {
+    out += store_[at].text;
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool LogModel::SaveTo(const std::string& path) const {
+  return plat::WriteFileAtomic(path, SaveText(), 0600);
+}
+
+void LogModel::Clear() {
+  store_.clear();
+  shown_.clear();
+}
+
+std::optional<Rgb> LogModel::LevelColor(int level) const {
+  if (level < 1 || level > kColorLevels) return std::nullopt;
+  return colors_[level];
+}
+
+void LogModel::SetLevelColor(int level, Rgb rgb) {
+  if (level >= 1 && level <= kLevelBoxes) colors_[level] = rgb;
+}
+
+}  // namespace logwin
