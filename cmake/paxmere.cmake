@@ -115,6 +115,13 @@ set(PAXMERE_TEST_COMPILE_OPTIONS "" CACHE STRING
 # that cannot share its unit is listed under SEPARATE.
 set(PAXMERE_TEST_UNITY 8 CACHE STRING "Sources of a test program compiled as one (0: each alone)")
 
+# CTest runs each test of a program in a process of its own, or (ON) each suite's tests in one
+# process: under the sanitizers a test program's start and leak check at exit cost a third of
+# a second, more than most tests, so scripts/test runs suites. Tests of a suite must then not
+# rely on a fresh process (a death test gives a case one).
+option(PAXMERE_TEST_PER_SUITE "One CTest test per GoogleTest suite" OFF)
+set(PAXMERE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # paxmere_test(name SOURCES ... [SEPARATE ...] [LINKS ...]): a GoogleTest program registered
 # with CTest; SEPARATE names sources (also in SOURCES) compiled on their own.
 function(paxmere_test name)
@@ -138,9 +145,20 @@ function(paxmere_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxtesting GTest::gtest GTest::gtest_main)
   # One variable only: a list would be split into separate properties by gtest_discover_tests.
   # The source folder is compiled into paxtesting instead (paxtest::SourcePath).
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "PAXMERE_MODULE_PATH=${PAXMERE_LIBDIR}"
-    DISCOVERY_TIMEOUT 60)
+  if(PAXMERE_TEST_PER_SUITE)
+    set(listed ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${listed}
+        -D ENV=PAXMERE_MODULE_PATH=${PAXMERE_LIBDIR} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+        -D CHUNK=8
+        -P ${PAXMERE_CMAKE_DIR}/gtest_suites.cmake
+      BYPRODUCTS ${listed} VERBATIM)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${listed})
+  else()
+    gtest_discover_tests(${name}
+      PROPERTIES ENVIRONMENT "PAXMERE_MODULE_PATH=${PAXMERE_LIBDIR}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # paxmere_fuzz(name SOURCES ... [LINKS ...] [SEEDS dir] [RUNS n] [SECONDS n]): a fuzz target

@@ -1,5 +1,5 @@
 // A server that answers garbage, closes in the middle of a reply or never answers: every
-// call ends with its status within the reply time-out (300 ms here), the link counts as
+// call ends with its status within the reply time-out (2 s here), the link counts as
 // broken, later calls send nothing, and the quit still frees the connection. Information
 // replies are read within what arrived and within the caller's buffer.
 #include <cstring>
@@ -13,8 +13,8 @@ namespace {
 
 using namespace printapi;
 
-// Generous against the 300 ms time-out: only a hang fails it.
-constexpr long kBoundMs = 5000;
+// Generous against the 2 s time-out: only a hang fails it.
+constexpr long kBoundMs = 10000;
 
 struct FaultCase {
   const char* name;

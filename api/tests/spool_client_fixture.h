@@ -132,7 +132,7 @@ class SpoolClientTest : public ::testing::Test {
         {"AbsUseSocket", "True"},
         {"SplConnectTimer", "2000"},
         {"SplSendTimer", "500"},
-        {"SplReplyTimer", "300"}};
+        {"SplReplyTimer", "2000"}};
     size_t at = 0;
     while (at < extra.size()) {
       size_t end = extra.find('\n', at);

@@ -288,7 +288,12 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
     ASSERT_NE(lib_, nullptr) << dlerror();
   }
   void TearDown() override {
-    if (lib_) dlclose(lib_);
+    // The library's detach frees only its print buffer: the form tables go with DeAlloc, as
+    // printapi ends a job before it unloads the back-end.
+    if (lib_) {
+      if (auto dealloc = Sym<int (*)()>("DeAlloc")) dealloc();
+      dlclose(lib_);
+    }
     for (const char* v :
          {"PAXMERE_TESTOUT_TRACE", "PAXMERE_TESTOUT_BUILD", "PAXMERE_DETERMINISTIC"})
       unsetenv(v);

@@ -1,0 +1,71 @@
+# Run after a test program is built (cmake -P): lists its tests and writes a CTest file that
+# registers them in groups: the tests of one suite, at most CHUNK of them per group, each
+# group run in one process (--gtest_filter). A long suite is split so that no one process
+# holds the run back.
+# Variables: EXE (the program), OUT (the file written), ENV (the tests' ENVIRONMENT),
+# WORKDIR (their working folder), CHUNK (tests per group).
+execute_process(COMMAND "${EXE}" --gtest_list_tests
+  OUTPUT_VARIABLE listing RESULT_VARIABLE rc TIMEOUT 60)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${EXE} --gtest_list_tests failed: ${rc}")
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(text "")
+set(suite "")
+set(tests "")
+
+# Writes the groups of the suite just listed.
+macro(flush_suite)
+  list(LENGTH tests count)
+  if(suite AND count GREATER 0)
+    math(EXPR parts "(${count} + ${CHUNK} - 1) / ${CHUNK}")
+    set(part 0)
+    set(group "")
+    set(in_group 0)
+    foreach(test IN LISTS tests)
+      if(group)
+        string(APPEND group ":")
+      endif()
+      string(APPEND group "${suite}.${test}")
+      math(EXPR in_group "${in_group} + 1")
+      if(in_group EQUAL CHUNK OR "${suite}.${test}" STREQUAL last_of_suite)
+        math(EXPR part "${part} + 1")
+        if(parts EQUAL 1)
+          set(name "${suite}")
+        else()
+          set(name "${suite}.part${part}")
+        endif()
+        string(APPEND text "add_test([=[${name}]=] [=[${EXE}]=] [=[--gtest_filter=${group}]=])\n"
+          "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY [=[${WORKDIR}]=] "
+          "ENVIRONMENT [=[${ENV}]=])\n")
+        set(group "")
+        set(in_group 0)
+      endif()
+    endforeach()
+  endif()
+endmacro()
+
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.")
+    if(tests)
+      list(GET tests -1 last)
+      set(last_of_suite "${suite}.${last}")
+    endif()
+    flush_suite()
+    set(suite "${CMAKE_MATCH_1}")
+    set(tests "")
+  elseif(line MATCHES "^  ([^ ]+)")
+    set(test "${CMAKE_MATCH_1}")
+    # Disabled tests are left out, as GoogleTest leaves them out of a plain run.
+    if(NOT test MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
+      list(APPEND tests "${test}")
+    endif()
+  endif()
+endforeach()
+if(tests)
+  list(GET tests -1 last)
+  set(last_of_suite "${suite}.${last}")
+endif()
+flush_suite()
+file(WRITE "${OUT}" "${text}")
