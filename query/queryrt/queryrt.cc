@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "connect_items.h"
+#include "definition.h"
 #include "platform/export.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "platform/ui.h"
+#include "query/inicache.h"
 #include "queryrt_internal.h"
 #include "report/settings_path.h"
 #include "report/startup.h"
@@ -75,6 +77,7 @@ struct KyqQuery {
   int prompt_flags = -1;
   std::string source;
   KyqConnection* connection = nullptr;
+  std::unique_ptr<queryrt::QueryDefinition> def;
   std::optional<std::string> executed;
 };
 
@@ -94,6 +97,9 @@ struct State {
   bool db_cache = false;
   std::string default_driver = "ODBC";
   int zero_year = 0;
+  // The statement built last from a definition (KyqNativeSQL's text lives here until the next
+  // build or read).
+  std::string pool;
 } g;
 
 void SetText(const std::string& text) {
@@ -219,20 +225,6 @@ KyqConnection* GetConnection(KyqDriver* d, void* owner, const std::string& conne
   return d->connections.front().get();
 }
 
-// The connect string of a query of SQL text: the data source's items, each without leading
-// blanks, ended by ";"; the prompt flags from its first PROMPT item.
-std::string BuildConnect(const std::string& data_source, int* prompt_flags) {
-  std::string out;
-  *prompt_flags = -1;
-  for (const auto& item : querycommon::SplitConnect(data_source)) {
-    std::string text = item.text.substr(item.text.find_first_not_of(' '));
-    out += text + ";";
-    if (*prompt_flags < 0 && item.has_value && plat::SjisEqualNoCase(item.key, "PROMPT"))
-      *prompt_flags = atoi(item.value.c_str());
-  }
-  return out;
-}
-
 bool Bind(KyqDriver* d) {
   bool all = true;
   auto bind = [&](auto& fn, const char* name) {
@@ -290,12 +282,14 @@ KyqDriver* LoadDriver(const char* requested) {
   return g.drivers.front().get();
 }
 
+int GetObjects(KyqQuery* q, const char* text, int mode);
+
 bool DeleteQuery(KyqQuery* q) {
   if (!LiveQuery(q)) return false;
   KyqDriver* d = q->driver;
   d->queries.remove(q);
   if (q->connection && !q->keep_connection) ReleaseConnection(q->connection);
-  delete q;
+  delete q;  // with its definition and executed SQL
   return true;
 }
 
@@ -316,6 +310,27 @@ bool ReleaseDriver(KyqDriver* d) {
   return true;
 }
 
+// The fields of a table from the driver's column listing (name in result column 3, SQL type
+// in column 4).
+bool ListColumns(void* context, const std::string& spec,
+                 std::vector<std::pair<std::string, int>>* fields) {
+  auto* q = static_cast<KyqQuery*>(context);
+  KyqDriver* d = q->driver;
+  DbConnection h = q->connection->handle;
+  if (!GetObjects(q, spec.c_str(), DB_EXEC_COLUMNS)) return false;
+  if (!d->Fetch(h, DB_FETCH_FIRST)) {
+    ReportDriver(d);
+    return false;
+  }
+  while (!d->Fetch(h, DB_FETCH_END)) {
+    const char* name = d->FieldValue(h, 3);
+    const char* type = d->FieldValue(h, 4);
+    if (name && *name) fields->emplace_back(name, type ? atoi(type) : 0);
+    if (!d->Fetch(h, DB_FETCH_NEXT)) break;
+  }
+  return true;
+}
+
 KyqQuery* Create(KyqDriver* driver, void* owner, const char* data_source, const char* source,
                  int mode) {
   g.last_text.clear();
@@ -326,14 +341,23 @@ KyqQuery* Create(KyqDriver* driver, void* owner, const char* data_source, const 
   }
   bool neutral = mode < 0;
   if (neutral) mode = 0;
+  std::string src = source;
+  std::optional<std::string> kind;
   if (mode == 0) {
-    // Query definition files are not read by this build.
-    Report(KYQ_ERR_SOURCE, {source});
-    return nullptr;
+    // A bare name is taken from the current folder.
+    if ((src.size() < 2 || src[1] != ':') && src.find_first_of("\\/") == std::string::npos)
+      src = ".\\" + src;
+    UnloadIniFile(src.c_str(), 0);
+    bool is_definition = false;
+    kind = ReadDriverName(src, &is_definition);
+    if (!kind) {
+      Report(g.message_flag ? KYQ_ERR_SOURCE : KYQ_ERR_NO_DRIVER, {src});
+      return nullptr;
+    }
   }
   bool owns = false;
   if (!driver) {
-    driver = LoadDriver(nullptr);
+    driver = LoadDriver(kind ? kind->c_str() : nullptr);
     if (!driver) return nullptr;
     owns = true;
   } else if (!LiveDriver(driver)) {
@@ -345,9 +369,12 @@ KyqQuery* Create(KyqDriver* driver, void* owner, const char* data_source, const 
   q->mode = mode;
   q->neutral = neutral;
   q->owns_driver = owns;
-  q->source = source;
+  q->source = src;
   bool keep = g.db_cache && !ds.empty() && !g.message_flag;
-  std::string connect = BuildConnect(ds, &q->prompt_flags);
+  std::string file_connect;
+  if (mode == 0) file_connect = ReadConnect(src);
+  std::string connect =
+      BuildConnectString(mode == 0 ? &file_connect : nullptr, ds, &q->prompt_flags);
   driver->queries.push_front(q.get());
   KyqQuery* query = q.release();
   g.last_text.clear();
@@ -365,6 +392,16 @@ KyqQuery* Create(KyqDriver* driver, void* owner, const char* data_source, const 
     DeleteQuery(query);
     return nullptr;
   }
+  if (mode == 0) {
+    QError err;
+    query->def = ReadDefinition(src, query->connection->info, g.zero_year, &ListColumns, query,
+                                &err);
+    if (!query->def) {
+      if (err.code) Report(err.code, err.args);
+      DeleteQuery(query);
+      return nullptr;
+    }
+  }
   query->keep_connection = keep;
   return query;
 }
@@ -376,6 +413,16 @@ int GetObjects(KyqQuery* q, const char* text, int mode) {
     return 0;
   }
   return 1;
+}
+
+// The executed SQL; else the statement built from the definition now; else the SQL text.
+const char* NativeSql(KyqQuery* q) {
+  if (q->executed) return q->executed->c_str();
+  if (q->def) {
+    g.pool = BuildSql(*q->def);
+    return g.pool.c_str();
+  }
+  return q->source.c_str();
 }
 
 template <typename F>
@@ -422,13 +469,14 @@ PAXMERE_EXPORT int KyqDelete(KyqQuery* query) {
   return Guard([&] { return DeleteQuery(query) ? 1 : 0; }, 0);
 }
 
-PAXMERE_EXPORT int KyqCondition(KyqQuery* query, const char* text, int) {
-  // Conditions apply to queries of definition files, which this build does not read.
+PAXMERE_EXPORT int KyqCondition(KyqQuery* query, const char* text, int mode) {
   return Guard(
       [&] {
-        if (!LiveQuery(query)) return 0;
-        Report(KYQ_ERR_CONDITION, {text ? text : "(null)"});
-        return 0;
+        if (!LiveQuery(query) || !query->def) return 0;
+        QError err;
+        int r = ApplyCondition(*query->def, text, mode, &err);
+        if (!r && err.code) Report(err.code, err.args);
+        return r;
       },
       0);
 }
@@ -437,7 +485,7 @@ PAXMERE_EXPORT const char* KyqNativeSQL(KyqQuery* query) {
   return Guard(
       [&]() -> const char* {
         if (!LiveQuery(query)) return nullptr;
-        return query->executed ? query->executed->c_str() : query->source.c_str();
+        return NativeSql(query);
       },
       nullptr);
 }
@@ -447,7 +495,19 @@ PAXMERE_EXPORT KyqQuery* KyqOpen(KyqQuery* query) {
       [&]() -> KyqQuery* {
         if (!LiveQuery(query)) return nullptr;
         query->executed.reset();
-        std::string sql = query->source;
+        const char* native = NativeSql(query);
+        if (!native) return nullptr;
+        std::string sql = native;
+        if (query->def) {
+          QError err;
+          PromptContext prompt{query->owner, query->prompt_flags, query->neutral};
+          std::string prepared;
+          if (!PrepareStatement(*query->def, sql, prompt, &prepared, &err)) {
+            Report(err.code, err.args);
+            return nullptr;
+          }
+          sql = prepared;
+        }
         query->executed = sql;
         int mode = query->neutral ? -1 : query->mode > 0 ? query->mode - 1 : 0;
         return GetObjects(query, query->executed->c_str(), mode) ? query : nullptr;
@@ -488,7 +548,11 @@ PAXMERE_EXPORT const char* KyqFieldInfo(KyqQuery* query, int index, int* sql_typ
         if (!LiveQuery(query)) return nullptr;
         DbColumn* c =
             query->driver->FieldInfo(query->connection->handle, index, sql_type, display_size);
-        return c ? c->name : nullptr;
+        if (!c) return nullptr;
+        if (query->def && index >= 0 &&
+            static_cast<size_t>(index) < query->def->output_names.size())
+          return query->def->output_names[index].c_str();
+        return c->name;
       },
       nullptr);
 }
@@ -576,10 +640,14 @@ PAXMERE_EXPORT int KyqGetAllData(KyqDriver* driver, DbCatalog* catalog, int coun
 }
 
 PAXMERE_EXPORT const char* KyqFormInfo(KyqQuery* query, int* mode) {
-  // Only definition files name a report form.
-  (void)query;
-  if (mode) *mode = 0;
-  return "";
+  return Guard(
+      [&]() -> const char* {
+        // Only definition files name a report form.
+        if (!LiveQuery(query) || !query->def) return "";
+        if (mode) *mode = query->def->form_mode;
+        return query->def->form_path.c_str();
+      },
+      "");
 }
 
 PAXMERE_EXPORT int KyqGetObjects(KyqQuery* query, const char* text, int mode) {
