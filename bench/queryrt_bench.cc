@@ -1,0 +1,156 @@
+// Query-driven printing of 100,000 rows from SQLite: a query definition run through the
+// ODBC driver, every row handed to the report writer as a report record of the sample sales
+// report, printed through printapi to the test back-end (its trace off, the spool to
+// /dev/null). Rows per second with the debug trace off and on (every call logged to a file).
+// The peer, in the same run: an application that runs the same SQL text through the query
+// runtime and hands each row over itself (KysOut per column, KyEndRecord): what the definition
+// and query-driven printing add on top of the application's own loop.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/module.h"
+#include "printapi/printapi.h"
+#include "query/query_print.h"
+#include "query/queryrt.h"
+#include "rate_collector.h"
+
+extern "C" int KyEndRecord(int handle);
+extern "C" int KyPrint(int handle);
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kRows = 100000;
+
+struct Setup {
+  std::string home, db, qry, form;
+  bool ok = false;
+  Setup() {
+    char tmpl[] = "/tmp/queryrt_benchXXXXXX";
+    home = mkdtemp(tmpl);
+    std::string modules = home + "/modules";
+    fs::create_directories(modules);
+    std::string lib = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
+    fs::create_symlink(lib + "/libtestout.so", modules + "/libnpdlout.so");
+    setenv("PAXMERE_HOME", home.c_str(), 1);
+    setenv("PAXMERE_MODULE_OVERRIDE", modules.c_str(), 1);
+    setenv("PAXMERE_MODULE_PATH", (modules + ":" + lib).c_str(), 1);
+    setenv("PAXMERE_TESTOUT_TRACE", "off", 1);
+    std::ofstream(home + "/WIN.INI") << "[Devices]\nTESTPR=zev,/dev/null\n";
+    db = home + "/sales.db";
+    std::string sql =
+        "CREATE TABLE sales(customer TEXT, day TEXT, item TEXT, quantity INTEGER, price INTEGER);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(kRows) +
+        ") INSERT INTO sales SELECT printf('C%03d', (i * 7919) % 37), printf('2026/%02d/%02d',"
+        " 1 + i % 12, 1 + i % 28), printf('item%d', i % 13), 1 + i % 9, 10 * (1 + i % 50) FROM n;";
+    std::string cmd = "sqlite3 " + db + " \"" + sql + "\"";
+    ok = system(cmd.c_str()) == 0;
+    form = std::string(PAXMERE_BENCH_DIR) + "/../samples/reports/sales_report.frm";
+    qry = home + "/sales.qry";
+    std::ofstream(qry) << "[APPLICATION]\nNAME=bench\nVERSION=1\n[FILEOPTION]\nREPORTFILE=" << form
+                       << "\nMODE=5\n[DATABASE]\nKIND=ODBC\nCONNECT=DRIVER=SQLite3;StepAPI=1\n"
+                          "TABLE_COUNT=1\nDB1=sales\n[DB1]\nCOUNT=0\n[QUERY]\nCOUNT=5\n"
+                          "[COL1]\nFIELD=customer\nDISP=SELECT\nPRINT=CUSTOMER\n"
+                          "[COL2]\nFIELD=day\nDISP=SELECT\nPRINT=DATE\n"
+                          "[COL3]\nFIELD=item\nDISP=SELECT\nPRINT=ITEM\n"
+                          "[COL4]\nFIELD=quantity\nDISP=SELECT\nPRINT=QTY\n"
+                          "[COL5]\nFIELD=price\nDISP=SELECT\nPRINT=PRICE\n";
+  }
+  void Settings(bool trace) const {
+    std::ofstream(home + "/QZREPORT.INI")
+        << "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
+           "SpoolMethod=1\n[SpoolMode]\nMode=1\n"
+        << (trace ? "[Debug]\nDebug=ON\nLevel=2047\nOutput=File\nFileName=" + home + "/trace.log\n"
+                  : std::string());
+  }
+  ~Setup() { fs::remove_all(home); }
+};
+
+Setup& S() {
+  static Setup s;
+  return s;
+}
+
+void BM_KyExecQuery(benchmark::State& state) {
+  bool trace = state.range(0) != 0;
+  if (!S().ok) {
+    state.SkipWithError("sqlite3 could not make the database");
+    return;
+  }
+  S().Settings(trace);
+  for (auto _ : state) {
+    int h = KyInit();
+    std::string ds = "Database=" + S().db;
+    int st = h > 0 ? queryprint::SetQuery(nullptr, ds.c_str(), S().qry.c_str(), 0) : -1;
+    queryprint::Host host;
+    host.set_form = KySetForm;
+    host.s_out = KysOut;
+    host.end_record = KyEndRecord;
+    host.end_page = KyEndPage;
+    if (st == 0) st = queryprint::ExecQuery(h, host);
+    if (st == 0) st = KyPrint(h);
+    queryprint::Forget();
+    KyQuit(h);
+    if (st != 0) state.SkipWithError(("status " + std::to_string(st)).c_str());
+  }
+  state.counters["rows_per_second"] = benchmark::Counter(
+      static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_ApplicationLoop(benchmark::State& state) {
+  if (!S().ok) {
+    state.SkipWithError("sqlite3 could not make the database");
+    return;
+  }
+  S().Settings(false);
+  const char* names[] = {"CUSTOMER", "DATE", "ITEM", "QTY", "PRICE"};
+  for (auto _ : state) {
+    int h = KyInit();
+    int st = KySetForm(h, S().form.c_str(), 5);
+    std::string ds = "DRIVER=SQLite3;StepAPI=1;Database=" + S().db;
+    KyqQuery* q = KyqCreate(nullptr, nullptr, ds.c_str(),
+                            "SELECT customer, day, item, quantity, price FROM sales", 1);
+    if (st == 0 && q && KyqOpen(q) && KyqFetch(q, 2)) {
+      while (!KyqFetch(q, 0)) {
+        for (int i = 0; i < 5; ++i) KysOut(h, names[i], KyqFieldValue(q, i));
+        KyEndRecord(h);
+        if (!KyqFetch(q, 3)) break;
+      }
+      st = KyPrint(h);
+    } else {
+      st = -1;
+    }
+    if (q) KyqDelete(q);
+    KyQuit(h);
+    if (st != 0) state.SkipWithError("the application loop failed");
+  }
+  state.counters["rows_per_second"] = benchmark::Counter(
+      static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_KyExecQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ApplicationLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateCollector rates("rows_per_second");
+  benchmark::RunSpecifiedBenchmarks(&rates);
+  double off = rates.rates["BM_KyExecQuery/0/iterations:1"];
+  double on = rates.rates["BM_KyExecQuery/1/iterations:1"];
+  double peer = rates.rates["BM_ApplicationLoop/iterations:1"];
+  if (off > 0 && on > 0 && peer > 0)
+    printf("100,000 rows: query-driven %.0f rows/s (trace on %.0f), application loop %.0f rows/s,"
+           " ratio %.2f (trace on %.2f)\n",
+           off, on, peer, off / peer, on / peer);
+  KyqFreeDriver(nullptr);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,128 @@
+// A query definition printed through the report writer into the sample sales report form
+// (rows -> queryrt -> query-driven printing -> reportrt -> printapi -> pdfout): pdftotext
+// reads the pages back; every customer's subtotal and line count, the grand total and the
+// page numbers equal what sqlite3 computes from the same table.
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "printapi/printapi.h"
+#include "query/query_print.h"
+#include "query/queryrt.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+extern "C" int KyEndRecord(int handle);
+extern "C" int KyPrint(int handle);
+
+namespace {
+
+class QueryReport : public paxtest::HomeTest {};
+
+TEST_F(QueryReport, RowsPrintIntoTheReportForm) {
+  for (const char* t : {"pdftotext", "sqlite3"}) PAXTEST_REQUIRE_TOOL(t);
+  // 400 lines of 37 customers, in no order (the benchmark prints 100,000).
+  const int kRows = 400;
+  std::string db = home.Path("sales.db");
+  auto r = paxtest::RunTool(
+      {"sqlite3", db,
+       "CREATE TABLE sales(customer TEXT, day TEXT, item TEXT, quantity INTEGER, price INTEGER);"
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(kRows) +
+           ") INSERT INTO sales SELECT printf('C%03d', (i * 7919) % 37), printf('2026/%02d/%02d',"
+           " 1 + i % 12, 1 + i % 28), printf('item%d', i % 13), 1 + i % 9, 10 * (1 + i % 50)"
+           " FROM n;"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  mkdir(home.Path("pdf").c_str(), 0755);
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") + "\n");
+  home.WriteIni("sales.qry",
+                "[APPLICATION]\nNAME=test\nVERSION=1\n[FILEOPTION]\nREPORTFILE=" +
+                    paxtest::SourcePath("samples/reports/sales_report.frm") +
+                    "\nMODE=5\n[DATABASE]\nKIND=ODBC\nCONNECT=DRIVER=SQLite3\nTABLE_COUNT=1\n"
+                    "DB1=sales\n[DB1]\nCOUNT=0\n[QUERY]\nCOUNT=5\n"
+                    "[COL1]\nFIELD=customer\nDISP=SELECT\nPRINT=CUSTOMER\n"
+                    "[COL2]\nFIELD=day\nDISP=SELECT\nPRINT=DATE\n"
+                    "[COL3]\nFIELD=item\nDISP=SELECT\nPRINT=ITEM\n"
+                    "[COL4]\nFIELD=quantity\nDISP=SELECT\nPRINT=QTY\n"
+                    "[COL5]\nFIELD=price\nDISP=SELECT\nPRINT=PRICE\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(queryprint::SetQuery(nullptr, ("Database=" + db).c_str(),
+                                 home.Path("sales.qry").c_str(), 0),
+            0)
+      << KyqLastError(nullptr);
+  queryprint::Host host;
+  host.set_form = KySetForm;
+  host.s_out = KysOut;
+  host.end_record = KyEndRecord;
+  host.end_page = KyEndPage;
+  EXPECT_EQ(queryprint::ExecQuery(h, host), 0) << KyqLastError(nullptr);
+  EXPECT_EQ(KyPrint(h), 0);
+  queryprint::Forget();
+  EXPECT_EQ(KyQuit(h), 0);
+  KyqFreeDriver(nullptr);
+
+  std::string pdf;
+  if (DIR* d = opendir(home.Path("pdf").c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".pdf") == 0)
+        pdf = home.Path("pdf/" + n);
+    }
+    closedir(d);
+  }
+  ASSERT_FALSE(pdf.empty());
+
+  std::map<std::string, std::pair<long, long>> want, got;  // customer: amount, lines
+  std::istringstream sums(paxtest::RunTool({"sqlite3", "-separator", " ", db,
+                                            "SELECT customer, SUM(quantity * price), COUNT(*)"
+                                            " FROM sales GROUP BY customer"})
+                              .out);
+  for (std::string c; sums >> c;) sums >> want[c].first >> want[c].second;
+  auto number = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ','), t.end());
+    return atol(t.c_str());
+  };
+  std::string text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"}).out;
+  std::istringstream in(text);
+  std::string customer;
+  long grand = -1, lines = -1;
+  int page = 1, numbered = 0;
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && line[0] == '\f') {
+      ++page;
+      line.erase(0, 1);
+    }
+    std::istringstream ws(line);
+    std::vector<std::string> w;
+    for (std::string x; ws >> x;) w.push_back(x);
+    if (w.size() == 2 && w[0] == "\xE2\x96\xA0") customer = w[1];  // "■ name"
+    if (w.size() == 4 && w[1] == "\xE4\xBB\xB6" && w[2] == "\xE5\xB0\x8F\xE8\xA8\x88")
+      got[customer] = {number(w[3]), atol(w[0].c_str())};  // "n 件 小計 amount"
+    if (w.size() == 4 && w[2] == "\xE7\xB7\x8F\xE5\x90\x88\xE8\xA8\x88")
+      grand = number(w[3]), lines = number(w[0]);  // "総合計"
+    if (w.size() >= 2 && w[1] == "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8" &&
+        w[0] == std::to_string(page))
+      ++numbered;  // "n ページ" on page n
+  }
+  EXPECT_EQ(got, want);
+  long total = 0;
+  for (const auto& [c, v] : want) total += v.first;
+  EXPECT_EQ(grand, total);
+  EXPECT_EQ(lines, kRows);
+  // Every page ends in a form feed and carries its number.
+  int pages = static_cast<int>(std::count(text.begin(), text.end(), '\f'));
+  EXPECT_GT(pages, 3);
+  EXPECT_EQ(numbered, pages);
+}
+
+}  // namespace
