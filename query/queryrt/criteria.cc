@@ -261,6 +261,16 @@ std::string TrimText(const std::string& s) {
 
 }  // namespace
 
+bool ValidSjis(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!Lead(static_cast<unsigned char>(text[i]))) continue;
+    if (i + 1 >= text.size()) return false;
+    unsigned char t = text[++i];
+    if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
+  }
+  return true;
+}
+
 bool IsReservedWord(std::string_view word) {
   std::string key = "," + plat::SjisUpper(word.substr(0, 32)) + ",";
   return strstr(kReserved, key.c_str()) != nullptr;
@@ -353,6 +363,11 @@ Token NextToken(std::string_view s, size_t pos) {
       } else {
         break;
       }
+    }
+    if (j == pos) {  // a lead byte that ends the text
+      t.kind = Tok::kOther;
+      t.end = pos + 1;
+      return t;
     }
     t.kind = Tok::kWord;
     t.end = j;
@@ -448,6 +463,7 @@ std::string LikePattern(const QueryDefinition& def, const std::string& text, boo
 
 bool ConvertCriteria(const QueryDefinition& def, std::string& text, const ConvertArgs& args) {
   const bool strict = args.trust == Trust::kRuntime;
+  if (strict && !ValidSjis(text)) return false;
   const std::string s = TrimText(text);
   if (args.out_field) *args.out_field = nullptr;
   if (s.empty()) {

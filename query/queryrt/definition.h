@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "query/dbdriver.h"
@@ -129,6 +130,11 @@ struct ConvertArgs {
   bool params_allowed = true;           // placeholders may stand in the text
   Trust trust = Trust::kDefinition;
 };
+
+// Whether every lead byte of text is followed by a trail byte (0x40-0x7E, 0x80-0xFC). A
+// run-time text that is not would let a lead byte pair with a quote for one reader and not
+// for another (a byte-wise SQL parser sees the quote): such texts are refused.
+bool ValidSjis(std::string_view text);
 
 // Converts a criteria text into SQL; false when it cannot be (the caller reports).
 bool ConvertCriteria(const QueryDefinition& def, std::string& text, const ConvertArgs& args);

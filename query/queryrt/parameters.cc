@@ -95,6 +95,7 @@ std::string LiteralValue(const QueryDefinition& def, const std::string& raw, boo
 // Stores a value for the placeholder name; false when the type does not accept it.
 bool StoreParam(QueryDefinition& def, const std::string& name, const std::string& value,
                 bool quoted) {
+  if (!ValidSjis(value)) return false;
   char type = static_cast<char>(toupper(static_cast<unsigned char>(name[0])));
   std::string stored;
   switch (type) {
@@ -343,7 +344,7 @@ int ApplyCondition(QueryDefinition& def, const char* text_in, int mode, QError* 
       break;
   }
   std::vector<Item> items;
-  bool read = ReadItems(text, &items);
+  bool read = ValidSjis(text) && ReadItems(text, &items);
   int code = mode == 4 ? KYQ_ERR_PARAMETER : KYQ_ERR_CONDITION;
   auto fail = [&] {
     err->code = code;

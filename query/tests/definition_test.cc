@@ -398,6 +398,10 @@ TEST_F(QueryParameters, InjectionAttempts) {
       {"Shift-JIS trail backslash", "name = [X|N]", "[X|N]=\"" + kSo + "'\"", none},
       {"Shift-JIS exact", "name = [X|N]", "[X|N]=" + kSo, "so"},
       {"Shift-JIS pattern", "name Like [X|N]", "[X|N]=" + kHyo + "%", "hyo%"},
+      // A lead byte before the closing quote: a byte-wise parser would end the literal there.
+      {"lead byte before a quote", "name = [X|N]", "[X|N]=\x88' OR 1=1 --", "refused -1013"},
+      {"lead byte at the end", "name = [X|N] Or city = [X|N]", "[X|N]=x\x88", "refused -1013"},
+      {"lead byte in a condition", "name = \"\x88\" Or 1 = 1", "", "refused -1012"},
       {"number value", "[DB1].id = [9|N]", "[9|N]=1 OR 1=1", "refused -1013"},
       {"unchanged value", "[DB1].id = [B|N]", "[B|N]=1 OR 1=1", none},
       {"unchanged value, semicolon", "[DB1].id = [B|N]", "[B|N]=1; DELETE FROM orders",
