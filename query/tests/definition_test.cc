@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "query/queryrt.h"
+#include "query_rows.h"
 #include "testing/postgres.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -131,18 +132,7 @@ class QueryDefinitions : public paxtest::HomeTest {
   }
   static std::string Rows(KyqQuery* q) {
     if (KyqOpen(q) != q) return "open failed: " + Error();
-    std::string out;
-    int n = KyqFieldCount(q);
-    if (!KyqFetch(q, DB_FETCH_FIRST)) return "fetch failed";
-    while (!KyqFetch(q, DB_FETCH_END)) {
-      for (int i = 0; i < n; ++i) {
-        if (i) out += '|';
-        const char* v = KyqFieldValue(q, i);
-        out += v ? v : "<none>";
-      }
-      out += '\n';
-      if (!KyqFetch(q, DB_FETCH_NEXT)) return out + "fetch failed";
-    }
+    std::string out = FetchedRows(q);
     KyqClose(q);
     return out;
   }

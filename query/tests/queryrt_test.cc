@@ -2,6 +2,7 @@
 // text against SQLite through the ODBC driver (rows compared with sqlite3), connections shared
 // only within one data source and one user, the connection cache, the catalog pass-through.
 #include "query/queryrt.h"
+#include "query_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +31,7 @@ class QueryRuntime : public paxtest::HomeTest {
     const char* text = KyqLastError(&code);
     return std::to_string(code) + " " + text;
   }
-  static std::string Rows(KyqQuery* q) {
-    std::string out;
-    int n = KyqFieldCount(q);
-    if (!KyqFetch(q, DB_FETCH_FIRST)) return "fetch failed";
-    while (!KyqFetch(q, DB_FETCH_END)) {
-      for (int i = 0; i < n; ++i) {
-        if (i) out += '|';
-        const char* v = KyqFieldValue(q, i);
-        out += v ? v : "<none>";
-      }
-      out += '\n';
-      if (!KyqFetch(q, DB_FETCH_NEXT)) return out + "fetch failed";
-    }
-    return out;
-  }
+  static std::string Rows(KyqQuery* q) { return FetchedRows(q); }
   std::string db_;
 };
 
