@@ -94,6 +94,34 @@ std::string ModulePathOf(const void* address) {
 
 std::string ModuleDirOf(const void* address) { return DirName(ModulePathOf(address)); }
 
+std::string FindProgram(std::string_view windows_name, const void* caller) {
+  std::string name = ProgramFileName(windows_name);
+  if (name.empty()) return "";
+  std::vector<std::string> dirs;
+  std::string here = ModuleDirOf(caller);
+  if (!here.empty()) {
+    dirs.push_back(JoinPath(here, "../../bin"));  // lib/paxmere -> bin
+    dirs.push_back(here);                          // a program finding its sibling
+  }
+  if (const char* env = getenv("PAXMERE_MODULE_PATH")) {
+    std::string list(env);
+    size_t from = 0;
+    while (from <= list.size()) {
+      size_t to = list.find(':', from);
+      if (to == std::string::npos) to = list.size();
+      if (to > from) dirs.push_back(list.substr(from, to - from));
+      from = to + 1;
+    }
+  }
+  for (const std::string& dir : dirs) {
+    std::string path = JoinPath(dir, name);
+    // Kept as found (not resolved): a program may be a link named for its role.
+    if (IsAbsolutePath(path) && access(path.c_str(), X_OK) == 0) return path;
+  }
+  SetLastError(kErrFileNotFound);
+  return "";
+}
+
 std::string InstallDir(const void* caller) {
   if (void* api = dlsym(RTLD_DEFAULT, "KyInit")) return ModuleDirOf(api);
   std::string own = ModuleDirOf(caller);

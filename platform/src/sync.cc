@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -40,11 +41,20 @@ struct Header {
   int32_t maximum;
 };
 
-// Names are the Windows object names; '/' and '\' are not allowed inside POSIX names.
+// Names are the Windows object names; '/' and '\\' are not allowed inside POSIX names. A
+// Windows name may be 259 characters, past NAME_MAX with our prefix: a long name keeps its
+// first 234 bytes and ends in a hash of the whole, so names differing late stay apart.
 std::string SegmentName(const char* kind, const std::string& name) {
   std::string out = std::string("/paxmere.") + kind + ".";
   for (char c : name) out += (c == '/' || c == '\\') ? '_' : c;
-  if (out.size() > 250) out.resize(250);
+  if (out.size() > 250) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : out) h = (h ^ c) * 1099511628211ull;
+    char tail[17];
+    snprintf(tail, sizeof tail, "%016llx", static_cast<unsigned long long>(h));
+    out.resize(234);
+    out += tail;
+  }
   return out;
 }
 
@@ -66,9 +76,10 @@ timespec Deadline(uint32_t timeout_ms) {
 // its own size once its creator has sized it (an opener may arrive in between; it waits a
 // little), at most size bytes when min_size is 0, else it must hold min_size bytes.
 void* MapSegment(const std::string& seg, size_t size, size_t min_size, bool* created,
-                 size_t* mapped) {
+                 size_t* mapped, bool may_create = true) {
   *created = false;
-  int fd = shm_open(seg.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  int fd = may_create ? shm_open(seg.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600) : -1;
+  if (!may_create) errno = EEXIST;
   if (fd >= 0) {
     *created = true;
     if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
@@ -112,11 +123,12 @@ class NamedObject {
  public:
   static std::unique_ptr<NamedObject> Open(const char* kind, const std::string& name,
                                            size_t extra, bool* created,
-                                           void (*init)(Header*, int, int), int a, int b) {
+                                           void (*init)(Header*, int, int), int a, int b,
+                                           bool may_create = true) {
     size_t size = sizeof(Header) + extra;
     bool made = false;
     size_t mapped = 0;
-    void* p = MapSegment(SegmentName(kind, name), size, size, &made, &mapped);
+    void* p = MapSegment(SegmentName(kind, name), size, size, &made, &mapped, may_create);
     if (!p) return nullptr;
     auto* h = static_cast<Header*>(p);
     if (made) {
@@ -195,9 +207,9 @@ bool ProcessAlive(int64_t pid) { return pid > 0 && (kill(static_cast<pid_t>(pid)
 
 // ---- mutex ----
 
-std::unique_ptr<NamedMutex> NamedMutex::Open(const std::string& name) {
+std::unique_ptr<NamedMutex> NamedMutex::Open(const std::string& name, bool may_create) {
   auto m = std::unique_ptr<NamedMutex>(new NamedMutex);
-  m->obj_ = NamedObject::Open("mutex", name, 0, &m->created_, nullptr, 0, 0);
+  m->obj_ = NamedObject::Open("mutex", name, 0, &m->created_, nullptr, 0, 0, may_create);
   return m->obj_ ? std::move(m) : nullptr;
 }
 NamedMutex::~NamedMutex() = default;
@@ -245,7 +257,8 @@ bool NamedMutex::Unlock() {
 
 // ---- event ----
 
-std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& name, bool manual, bool set) {
+std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& name, bool manual, bool set,
+                                             bool may_create) {
   auto e = std::unique_ptr<NamedEvent>(new NamedEvent);
   e->obj_ = NamedObject::Open(
       "event", name, 0, &e->created_,
@@ -253,7 +266,7 @@ std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& name, bool manua
         h->manual = m;
         h->state = s;
       },
-      manual, set);
+      manual, set, may_create);
   return e->obj_ ? std::move(e) : nullptr;
 }
 NamedEvent::~NamedEvent() = default;
@@ -329,10 +342,12 @@ bool NamedSemaphore::Release(int count, int* previous) {
 
 // ---- shared memory ----
 
-std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t size) {
+std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t size,
+                                                 bool may_create) {
   // An existing block is used at its own size, as a Windows mapping of that name is.
   auto m = std::unique_ptr<SharedMemory>(new SharedMemory);
-  void* p = MapSegment(SegmentName("shm", name), size, 0, &m->created_, &m->map_size_);
+  void* p = MapSegment(SegmentName("shm", name), size, 0, &m->created_, &m->map_size_,
+                       may_create);
   if (!p) return nullptr;
   m->map_ = m->data_ = p;
   m->size_ = m->map_size_;

@@ -46,6 +46,11 @@ std::string ModuleErrorText();
 // Path and folder of the module (library or program) that holds address.
 std::string ModulePathOf(const void* address);
 std::string ModuleDirOf(const void* address);
+// The absolute path of a program named the Windows way ("REMOTESERVER.EXE" -> remoteserver):
+// the programs folder beside the caller's library folder (bin/ of the install or the build
+// tree), the caller's own folder, then $PAXMERE_MODULE_PATH; "" when none has it. Programs
+// are never found through the current folder.
+std::string FindProgram(std::string_view windows_name, const void* caller);
 // The install folder: where libprintapi.so lives (lib/paxmere of the install or of the
 // build tree).
 std::string InstallDir(const void* caller);

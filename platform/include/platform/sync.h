@@ -17,8 +17,9 @@ class NamedObject;  // the shared segment behind one name
 
 class NamedMutex {
  public:
-  // Opens the mutex, creating it when absent; created() tells which happened.
-  static std::unique_ptr<NamedMutex> Open(const std::string& name);
+  // Opens the mutex, creating it when absent (unless may_create is false: then null for a
+  // name nobody made); created() tells which happened.
+  static std::unique_ptr<NamedMutex> Open(const std::string& name, bool may_create = true);
   ~NamedMutex();
   WaitResult Lock(uint32_t timeout_ms);  // recursive for the owning thread
   bool Unlock();
@@ -33,7 +34,7 @@ class NamedMutex {
 class NamedEvent {
  public:
   static std::unique_ptr<NamedEvent> Open(const std::string& name, bool manual_reset,
-                                          bool initially_set);
+                                          bool initially_set, bool may_create = true);
   ~NamedEvent();
   WaitResult Wait(uint32_t timeout_ms);
   bool Set();
@@ -65,7 +66,8 @@ class NamedSemaphore {
 // A named block of shared memory of a fixed size, zero-filled when created.
 class SharedMemory {
  public:
-  static std::unique_ptr<SharedMemory> Open(const std::string& name, size_t size);
+  static std::unique_ptr<SharedMemory> Open(const std::string& name, size_t size,
+                                            bool may_create = true);
   ~SharedMemory();
   void* data() const { return data_; }
   size_t size() const { return size_; }

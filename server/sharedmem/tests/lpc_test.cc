@@ -1,0 +1,186 @@
+// The local message queues between two real processes through our queue server, started by
+// the library itself. Each test serves under its own server name (a link to linkhost named
+// for the test), so tests running side by side never share a server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "sharedmem/sharedmem.h"
+
+namespace {
+
+// A folder on the module path holding a link "<name>" to linkhost, and the server's pid
+// once it runs; the server's objects are removed at the end whatever happened.
+class LpcServerName {
+ public:
+  explicit LpcServerName(const char* what) {
+    name_ = std::string("lh") + what + std::to_string(getpid());
+    char tmpl[] = "/tmp/lpctestXXXXXX";
+    dir_ = mkdtemp(tmpl);
+    link_ = dir_ + "/" + name_;
+    EXPECT_EQ(symlink(LINKHOST_PROGRAM, link_.c_str()), 0);
+    const char* old = getenv("PAXMERE_MODULE_PATH");
+    old_path_ = old ? old : "";
+    setenv("PAXMERE_MODULE_PATH", (dir_ + (old ? ":" + old_path_ : "")).c_str(), 1);
+  }
+  ~LpcServerName() {
+    setenv("PAXMERE_MODULE_PATH", old_path_.c_str(), 1);
+    unlink(link_.c_str());
+    rmdir(dir_.c_str());
+    std::string upper = Upper();
+    for (const char* word : {"MutexObject.", "EventObject0.", "EventObject1.", "EventObject2.",
+                             "FileMapping."})
+      plat::UnlinkNamedObjects(std::string("SHAREDMEM.") + word + upper);
+  }
+  const char* name() const { return name_.c_str(); }
+  std::string Upper() const {
+    std::string u = name_;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+  }
+  // The running server's pid, from its block's creator.
+  int ServerPid() const {
+    HSML b = SmlOpen(Upper().c_str(), nullptr);
+    int pid = 0;
+    if (b) SmlGetInfo(b, nullptr, &pid, nullptr);
+    SmlDelete(b);
+    return pid;
+  }
+
+ private:
+  std::string name_, dir_, link_, old_path_;
+};
+
+// Reads one message of queue into out; waits for it at most 30 s.
+int LpcTestRead(HLPC h, const char* queue, std::string* out) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    char name[256];
+    std::snprintf(name, sizeof name, "%s", queue);
+    void* data = nullptr;
+    int length = 0, tag = 0;
+    int r = LpcReadQueue(h, name, &data, &length, 0, &tag);
+    if (r > 0) {
+      out->assign(static_cast<char*>(data), static_cast<size_t>(r));
+      return r;
+    }
+    if (r < 0 || LpcMsgWaitFor(h, 30000, 1) != 0) return -1;
+  }
+  return -1;
+}
+
+TEST(LocalQueues, HundredThousandMessagesBetweenTwoProcesses) {
+  LpcServerName server("x");
+  HLPC h = LpcCreate(server.name(), "MAIN", 64);  // starts the server
+  ASSERT_NE(h, nullptr);
+  int server_pid = server.ServerPid();
+  ASSERT_GT(server_pid, 0);
+  ASSERT_EQ(LpcAddQueue(h, "ACK", 16, 4, 9), 1);
+  constexpr int kWindow = 1000, kWindows = 100;
+  int peer = plat::StartProgram(SHAREDMEM_PEER, {"echo", server.name(), std::to_string(kWindow)});
+  ASSERT_GT(peer, 0);
+  std::string msg;
+  ASSERT_EQ(LpcTestRead(h, "ACK", &msg), 5);
+  EXPECT_EQ(msg, "ready");
+
+  uint64_t sum = 0;
+  uint32_t seq = 0;
+  for (int w = 0; w < kWindows; ++w) {
+    for (int i = 0; i < kWindow; ++i, ++seq) {
+      unsigned char m[16] = {};
+      std::memcpy(m, &seq, 4);
+      ASSERT_EQ(LpcWriteQueue(h, "PEER.IN", m, 16, 0, static_cast<int>(seq)), 1) << seq;
+      sum += seq;
+    }
+    ASSERT_EQ(LpcTestRead(h, "ACK", &msg), 12);
+    uint32_t count;
+    uint64_t peer_sum;
+    std::memcpy(&count, msg.data(), 4);
+    std::memcpy(&peer_sum, msg.data() + 4, 8);
+    ASSERT_EQ(count, seq);
+    ASSERT_EQ(peer_sum, sum);
+  }
+  ASSERT_EQ(LpcWriteQueue(h, "PEER.IN", "STOP", 4, 0, 0), 1);
+  EXPECT_EQ(plat::WaitProgram(peer, 30000), 0);
+  EXPECT_EQ(LpcDelete(h), 1);
+  // The last client gone, the server ends.
+  EXPECT_EQ(plat::WaitProgram(server_pid, 30000), 0);
+}
+
+TEST(LocalQueues, OneProcessCallsAndBounds) {
+  LpcServerName server("o");
+  HLPC h = LpcCreate(server.name(), "SOLO", 32);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(LpcCreate(server.name(), "solo", 32), h);  // names are upper-cased
+  EXPECT_EQ(LpcDummy(h), 1);
+  EXPECT_EQ(LpcAddQueue(h, "Q", 8, 2, 42), 1);
+  EXPECT_EQ(LpcAddQueue(h, "Q", 8, 2, 42), 0);  // exists
+  EXPECT_EQ(LpcAddQueue(h, "", 8, 2, 42), 0);
+  EXPECT_EQ(LpcAddQueue(h, "R", 0, 2, 42), 0);
+
+  char name[256] = "Q";
+  void* data = nullptr;
+  int a3 = -7, a1 = -7;
+  EXPECT_EQ(LpcReadQueue(h, name, &data, &a3, 0, &a1), 0);  // nothing yet, at once
+  EXPECT_EQ(a3, -7);
+  EXPECT_EQ(LpcWriteQueue(h, "Q", "12345678", 8, 0, 1), 1);
+  EXPECT_EQ(LpcWriteQueue(h, "Q", "123456789", 9, 0, 1), 0);  // above the queue's size
+  EXPECT_EQ(LpcWriteQueue(h, "Q", "abc", 3, 0, 2), 1);
+  EXPECT_EQ(LpcWriteQueue(h, "Q", "x", 1, 0, 3), 0);          // full: two messages
+  // The client's buffer bounds what the library writes into the block.
+  std::string big(33, 'b');
+  EXPECT_EQ(LpcWriteQueue(h, "Q", big.data(), 33, 0, 0), -1);
+  EXPECT_EQ(LpcWriteQueue(h, "Q", big.data(), -1, 0, 0), -1);
+  EXPECT_EQ(LpcWriteQueue(h, std::string(300, 'q').c_str(), "a", 1, 0, 0), -1);
+  EXPECT_EQ(LpcWriteQueue(h, nullptr, "a", 1, 0, 0), -1);
+
+  int a2 = 0;
+  EXPECT_EQ(LpcQueueInfo(h, "Q", &a3, &a2, &a1), 1);
+  EXPECT_EQ(a1, 42);
+  EXPECT_EQ(a2, 2);
+  EXPECT_EQ(a3, 8);
+  EXPECT_EQ(LpcQueueInfo(h, "NONE", &a3, &a2, &a1), 0);
+
+  name[0] = 0;  // any queue of the client with a message
+  EXPECT_EQ(LpcReadQueue(h, name, &data, &a3, 0, &a1), 8);
+  EXPECT_STREQ(name, "Q");
+  EXPECT_EQ(std::memcmp(data, "12345678", 8), 0);
+  EXPECT_EQ(a1, 42);
+  EXPECT_EQ(LpcRemoveQueue(h, "Q"), 1);
+  EXPECT_EQ(LpcRemoveQueue(h, "Q"), 0);
+
+  int server_pid = server.ServerPid();
+  EXPECT_EQ(LpcDelete(h), 1);  // one of two users
+  EXPECT_EQ(LpcDummy(h), 1);
+  EXPECT_EQ(LpcDelete(h), 1);  // unregisters
+  EXPECT_EQ(LpcDummy(h), 0);   // no longer a queue client
+  EXPECT_EQ(LpcDelete(h), 0);
+  EXPECT_EQ(plat::WaitProgram(server_pid, 30000), 0);
+}
+
+TEST(LocalQueues, ServerThatEndedIsSeen) {
+  LpcServerName server("k");
+  HLPC h = LpcCreate(server.name(), "WAITER", 16);
+  ASSERT_NE(h, nullptr);
+  int server_pid = server.ServerPid();
+  ASSERT_GT(server_pid, 0);
+  ASSERT_EQ(kill(server_pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(server_pid, &status, 0), server_pid);
+  EXPECT_EQ(LpcMsgWaitFor(h, 30000, 1), -1);
+  EXPECT_EQ(LpcDummy(h), 0);  // the request finds nobody to take it
+  EXPECT_EQ(LpcDelete(h), 1);
+  for (const char* word : {"MutexObject.", "EventObject0.", "EventObject1.", "EventObject2.",
+                           "FileMapping."})
+    plat::UnlinkNamedObjects(std::string("SHAREDMEM.") + word + "WAITER");  // the dead server's
+  // No server program of that name: no client.
+  EXPECT_EQ(LpcCreate("no-such-server", "X", 16), nullptr);
+}
+
+}  // namespace
