@@ -82,7 +82,13 @@ TEST(LocalQueues, HundredThousandMessagesBetweenTwoProcesses) {
   int server_pid = server.ServerPid();
   ASSERT_GT(server_pid, 0);
   ASSERT_EQ(LpcAddQueue(h, "ACK", 16, 4, 9), 1);
+  // 100,000 messages; a tenth under the sanitizers, whose locks cost ten times as much (the
+  // volume is the plain build's to show, the memory checks need only the paths).
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kWindow = 1000, kWindows = 10;
+#else
   constexpr int kWindow = 1000, kWindows = 100;
+#endif
   int peer = plat::StartProgram(SHAREDMEM_PEER, {"echo", server.name(), std::to_string(kWindow)});
   ASSERT_GT(peer, 0);
   std::string msg;
