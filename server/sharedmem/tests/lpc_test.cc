@@ -13,27 +13,18 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "sharedmem/sharedmem.h"
+#include "testing/linked_program.h"
 
 namespace {
 
-// A folder on the module path holding a link "<name>" to linkhost, and the server's pid
-// once it runs; the server's objects are removed at the end whatever happened.
+// A server of the test's own name; its objects are removed at the end whatever happened.
 class LpcServerName {
  public:
-  explicit LpcServerName(const char* what) {
-    name_ = std::string("lh") + what + std::to_string(getpid());
-    char tmpl[] = "/tmp/lpctestXXXXXX";
-    dir_ = mkdtemp(tmpl);
-    link_ = dir_ + "/" + name_;
-    EXPECT_EQ(symlink(LINKHOST_PROGRAM, link_.c_str()), 0);
-    const char* old = getenv("PAXMERE_MODULE_PATH");
-    old_path_ = old ? old : "";
-    setenv("PAXMERE_MODULE_PATH", (dir_ + (old ? ":" + old_path_ : "")).c_str(), 1);
+  explicit LpcServerName(const char* what)
+      : name_(std::string("lh") + what + std::to_string(getpid())), link_(LINKHOST_PROGRAM, name_) {
+    EXPECT_TRUE(link_.ok());
   }
   ~LpcServerName() {
-    setenv("PAXMERE_MODULE_PATH", old_path_.c_str(), 1);
-    unlink(link_.c_str());
-    rmdir(dir_.c_str());
     std::string upper = Upper();
     for (const char* word : {"MutexObject.", "EventObject0.", "EventObject1.", "EventObject2.",
                              "FileMapping."})
@@ -55,7 +46,8 @@ class LpcServerName {
   }
 
  private:
-  std::string name_, dir_, link_, old_path_;
+  std::string name_;
+  paxtest::LinkedProgram link_;
 };
 
 // Reads one message of queue into out; waits for it at most 30 s.
