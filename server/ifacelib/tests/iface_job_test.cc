@@ -1,0 +1,222 @@
+// ifacelib as an application uses it: a three-page delivery slip into PDF through printapi
+// itself, through ifacelib's direct mode and through a started remoteserver (with and
+// without batched outputs); poppler reads every file back and the pages must agree.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sjis.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+struct IfaceApi {
+  void* module = nullptr;
+  int (*KyInitEx)(const char*) = nullptr;
+  int (*KyInit)() = nullptr;
+  int (*KySetForm)(int, const char*, int) = nullptr;
+  int (*KysOut)(int, const char*, const char*) = nullptr;
+  int (*KysOutn)(int, const char*, int, const char*) = nullptr;
+  int (*KyEndPage)(int) = nullptr;
+  int (*KyQuit)(int) = nullptr;
+  int (*KySetModule)(int) = nullptr;
+  int (*KyNull)(int) = nullptr;
+  int (*KyGetStatus)(int) = nullptr;
+  int (*KyEnumPrintersTS)(char*, int, short*, int) = nullptr;
+  int (*KySetDocName)(const char*) = nullptr;
+
+  explicit IfaceApi(const std::string& lib) {
+    module = dlopen((std::string(IFACE_LIBDIR) + "/" + lib).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) return;
+#define IFACE_BIND(n) n = reinterpret_cast<decltype(n)>(dlsym(module, #n))
+    IFACE_BIND(KyInitEx);
+    IFACE_BIND(KyInit);
+    IFACE_BIND(KySetForm);
+    IFACE_BIND(KysOut);
+    IFACE_BIND(KysOutn);
+    IFACE_BIND(KyEndPage);
+    IFACE_BIND(KyQuit);
+    IFACE_BIND(KySetModule);
+    IFACE_BIND(KyNull);
+    IFACE_BIND(KyGetStatus);
+    IFACE_BIND(KyEnumPrintersTS);
+    IFACE_BIND(KySetDocName);
+#undef IFACE_BIND
+  }
+};
+
+IfaceApi& Printapi() {
+  static IfaceApi api("libprintapi.so");
+  return api;
+}
+IfaceApi& Ifacelib() {
+  static IfaceApi api("libifacelib.so");
+  return api;
+}
+
+struct IfaceValue {
+  std::string field;
+  int repeat;
+  std::string text;  // Shift-JIS
+};
+
+// The sample's "field=value" lines (UTF-8, "field[n]=value" for repetition n).
+std::vector<IfaceValue> SampleValues() {
+  std::ifstream in(paxtest::SourcePath("samples/data/delivery_slip.txt"));
+  std::vector<IfaceValue> values;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    IfaceValue v{line.substr(0, eq), 0, plat::Utf8ToSjis(line.substr(eq + 1))};
+    if (size_t br = v.field.find('['); br != std::string::npos) {
+      v.repeat = std::atoi(v.field.c_str() + br + 1);
+      v.field.resize(br);
+    }
+    values.push_back(v);
+  }
+  return values;
+}
+
+class IfaceJob : public paxtest::HomeTest {
+ protected:
+  // QZREPORT.INI for a PDF job into folder out, with the [ReportWriter] lines given.
+  void Settings(const std::string& out, const std::string& report_writer) {
+    mkdir(out.c_str(), 0700);
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out +
+                                      "\n[ReportWriter]\n" + report_writer);
+  }
+  // Three pages; the handle from init(); the PDF the job left ("" on any failure).
+  std::string Run(IfaceApi& api, const std::string& out, int handle) {
+    EXPECT_GT(handle, 0);
+    if (handle <= 0) return "";
+    std::string form = paxtest::SourcePath("samples/forms/delivery_slip.frm");
+    std::vector<IfaceValue> values = SampleValues();
+    for (int page = 1; page <= 3; ++page) {
+      EXPECT_EQ(api.KySetForm(handle, form.c_str(), 1), 0);
+      for (const IfaceValue& v : values) {
+        std::string text = v.field == "SLIPNO" ? v.text + std::to_string(page) : v.text;
+        int r = v.repeat ? api.KysOutn(handle, v.field.c_str(), v.repeat, text.c_str())
+                         : api.KysOut(handle, v.field.c_str(), text.c_str());
+        EXPECT_EQ(r, 0) << v.field;
+      }
+      EXPECT_EQ(api.KyEndPage(handle), 0);
+    }
+    EXPECT_EQ(api.KyQuit(handle), 0);
+    std::string file;
+    if (DIR* d = opendir(out.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::strstr(e->d_name, ".pdf") || std::strstr(e->d_name, ".PDF"))
+          file = out + "/" + e->d_name;
+      closedir(d);
+    }
+    return file;
+  }
+};
+
+// What poppler sees of a file: the text of every page and a small rendering of each.
+std::string IfaceProbe(const std::string& pdf) {
+  paxtest::ToolResult text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"});
+  paxtest::ToolResult pages = paxtest::RunTool({"pdftoppm", "-r", "30", "-gray", pdf});
+  EXPECT_EQ(text.exit_code, 0);
+  EXPECT_EQ(pages.exit_code, 0);
+  return text.out + "\n--\n" + pages.out;
+}
+
+// The remoteserver processes this process started and that still run.
+int IfaceServerChildren() {
+  int n = 0;
+  std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  int pid;
+  while (in >> pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    comm >> name;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(stat)), {});
+    if (name == "remoteserver" && s.find(") Z") == std::string::npos) ++n;
+  }
+  return n;
+}
+
+TEST_F(IfaceJob, SamePagesDirectAndThroughTheServer) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  ASSERT_NE(Printapi().module, nullptr) << dlerror();
+  ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
+
+  Settings(home.Path("ref"), "");
+  std::string reference = Run(Printapi(), home.Path("ref"), Printapi().KyInit());
+  ASSERT_FALSE(reference.empty());
+  std::string expected = IfaceProbe(reference);
+  EXPECT_NE(expected.find("\f"), std::string::npos);
+
+  struct Mode {
+    const char* name;
+    std::string settings;
+    bool direct;  // KyInitEx(""): direct when DirectIO allows it
+  } modes[] = {
+      {"direct", "DirectIO=ON\n", true},
+      {"server, outputs batched", "BufferIO=ON\n", false},
+      {"server, each output a request", "BufferIO=OFF\n", false},
+  };
+  IfaceApi& api = Ifacelib();
+  api.KySetModule(1);  // printapi itself
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    std::string out = home.Path(std::string("out-") + (m.direct ? "d" : m.settings.substr(9, 1)));
+    Settings(out, m.settings);
+    int handle = m.direct ? api.KyInitEx("") : api.KyInit();
+    EXPECT_EQ(IfaceServerChildren(), m.direct ? 0 : 1);
+    std::string pdf = Run(api, out, handle);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(IfaceProbe(pdf), expected);
+    EXPECT_EQ(IfaceServerChildren(), 0);  // KyQuit ended the server
+  }
+}
+
+TEST_F(IfaceJob, ServerGoneFailsTheContext) {
+  ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
+  IfaceApi& api = Ifacelib();
+  Settings(home.Path("gone"), "BufferIO=OFF\n");
+  api.KySetModule(1);
+  int h = api.KyInit();
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(api.KyNull(h), 0);
+  // The server dies: the next request fails, and every later one at once.
+  std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  int pid = 0, last = 0;
+  while (in >> pid) last = pid;
+  ASSERT_GT(last, 0);
+  ASSERT_EQ(kill(last, SIGKILL), 0);
+  EXPECT_EQ(api.KyGetStatus(h), -4971);
+  EXPECT_EQ(api.KyNull(h), -4971);
+  EXPECT_EQ(api.KyQuit(h), -4971);
+  EXPECT_EQ(api.KyNull(h), -1);  // no such context any more
+  EXPECT_EQ(IfaceServerChildren(), 0);
+}
+
+TEST(IfaceCalls, TerminalServicesTestNames) {
+  ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
+  char buffer[64];
+  std::memset(buffer, 'z', sizeof buffer);
+  short count = 0;
+  EXPECT_EQ(Ifacelib().KyEnumPrintersTS(buffer, sizeof buffer, &count, -5151), 0);
+  EXPECT_EQ(count, 6);
+  EXPECT_EQ(std::string(buffer, 24), std::string("aaa\0bbb\0ccc\0ddd\0eee\0fff\0", 24));
+  EXPECT_EQ(Ifacelib().KyEnumPrintersTS(buffer, 10, &count, -5151), -1);  // no room
+  EXPECT_EQ(Ifacelib().KyGetStatus(12345), -1);
+}
+
+}  // namespace
