@@ -156,6 +156,24 @@ FLDDEF* DslFirstFldDef(RecordDefinition* def);
 FLDDEF* DslNextFldDef(FLDDEF* field);
 void* DslReset(void);
 
+// Records sent between processes through the local message queues (libsharedmem). A
+// connection is the queue client handle of LpcCreate; a queue is named after its record, and
+// a message to another client's queue is addressed "<client>.<record>".
+void* DslRegister(const char* server, const char* client, unsigned size);
+int DslUnregister(void* connection);
+int DslConnect(void* connection, const char* name, int value);
+int DslDisconnect(void* connection);
+int DslAddQueue(void* connection, DslHandle* handle, int count);
+int DslRemoveQueue(void* connection, DslHandle* handle);
+// The queue server's result; above 0 is success.
+int DslSendData(void* connection, DslHandle* handle, const char* target, unsigned value,
+                int wait);
+// The record that received the message, or null.
+DslHandle* DslRecvData(void* connection, const char* name, int wait);
+// 1 a message is signalled, 2 window input waits, 0 time-out, -1 the server ended.
+int DslMsgWaitFor(void* connection, unsigned ms, int pump);
+void DslSleep(unsigned ms);
+
 // Start and end of the library (run by the first call and the unload anyway).
 int DslInit(void);
 int DslMain(void);
