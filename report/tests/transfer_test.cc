@@ -20,7 +20,7 @@ namespace {
 
 DslHandle* TransferRecord(const char* name) {
   std::vector<FLDDEF> defs = {MakeFldDef(1, 0, "CODE", DSL_STRING, 8),
-                              MakeFldDef(1, 0, "QTY", DSL_LONG, 0)};
+                              MakeFldDef(1, 0, "QTY", DSL_LONG, 6)};
   DslHandle* h = nullptr;
   EXPECT_EQ(1, DslCreate(&h, name, 0, 0, 0));
   EXPECT_EQ(1, DslAddField(h, defs.data(), static_cast<int>(defs.size())));
@@ -56,7 +56,7 @@ TEST_F(RecordTransfer, RecordArrivesInTheReceiversRecord) {
   EXPECT_EQ(got, 42);
   void* code = DslGetData(in, "CODE", nullptr, nullptr, DSL_STRING, 1);
   ASSERT_NE(code, nullptr);
-  EXPECT_STREQ(static_cast<char*>(code), "A-1001");
+  EXPECT_STREQ(static_cast<char*>(code), "A-1001  ");  // blank-padded to the field
   DslFreeData(code);
 
   // A message of another size is not stored into the record.

@@ -23,6 +23,8 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "platform/sync.h"
+#include "sharedmem/object_names.h"
 
 namespace iface {
 
@@ -188,8 +190,13 @@ int CloseClient(Context* c) {
     else Request(c, 71, [](Writer&) {});
   }
   if (c->direct) s.direct_taken = false;
+  bool started = c->server_pid > 0;
+  std::string block = kyreq::InstanceName(static_cast<uint32_t>(c->server_pid));
   Stop(c);
   if (c->block) SmlDelete(c->block);
+  // The server has ended (reaped above): what a server that died left of the block goes too.
+  if (started)
+    for (const std::string& n : sml::ObjectNames(block)) plat::UnlinkNamedObjects(n);
   if (c->server_process) SmlCloseObject(c->server_process);
   return 1;
 }

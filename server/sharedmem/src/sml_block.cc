@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "sharedmem/lpc_layout.h"
+#include "sharedmem/object_names.h"
 #include "sml_internal.h"
 
 PAXMERE_FILE_VERSION("1.0.0.0")
@@ -37,9 +38,6 @@ constexpr uint32_t kSliceMs = 10;
 constexpr uint32_t kMutexSliceMs = 50;
 // A block's data size: positive and, with its header, within an int as the header stores it.
 constexpr int64_t kMaxDataSize = 0x7FFFFFFF - 16;
-// Each object name is at most 259 characters; the block name's precision keeps it there.
-constexpr size_t kMaxObjectName = 259;
-constexpr const char* kPrefix = "SHAREDMEM";  // the library's own name, upper-cased
 
 struct WaitState {
   std::mutex lock;
@@ -65,16 +63,6 @@ void Deregister(SmlObject* o) {
 bool Known(SmlObject* o) {
   std::lock_guard<std::mutex> g(Waits().lock);
   return Waits().objects.count(o) != 0;
-}
-
-// "%s.%s.%.*s": prefix, word, the block name cut to the precision that keeps the object name
-// within 259 characters (one less for the events, whose word carries a digit).
-std::string ObjectName(const char* word, int digit, const std::string& block) {
-  std::string head = std::string(kPrefix) + "." + word;
-  if (digit >= 0) head += static_cast<char>('0' + digit);
-  head += ".";
-  size_t room = kMaxObjectName > head.size() ? kMaxObjectName - head.size() : 0;
-  return head + block.substr(0, std::min(room, block.size()));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/sync.h"
+#include "sharedmem/object_names.h"
 #include "sharedmem/sharedmem.h"
 
 struct SmlObject {
@@ -50,9 +51,6 @@ bool Unlink(SmlBlock*& list, SmlBlock* block);
 // The program's file name without folder and extension, upper-cased.
 std::string ProgramBaseName();
 std::string Upper(std::string text);
-// The name of one of a block's objects: word "MutexObject", "EventObject" (with digit 0 to
-// 2) or "FileMapping".
-std::string ObjectName(const char* word, int digit, const std::string& block);
 // Waitables known to MsgWaitFor.
 void Register(SmlObject* object);
 void Deregister(SmlObject* object);

@@ -12,6 +12,7 @@
 
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "sharedmem/object_names.h"
 #include "sharedmem/sharedmem.h"
 #include "testing/linked_program.h"
 
@@ -26,9 +27,7 @@ class LpcServerName {
   }
   ~LpcServerName() {
     std::string upper = Upper();
-    for (const char* word : {"MutexObject.", "EventObject0.", "EventObject1.", "EventObject2.",
-                             "FileMapping."})
-      plat::UnlinkNamedObjects(std::string("SHAREDMEM.") + word + upper);
+    for (const std::string& n : sml::ObjectNames(upper)) plat::UnlinkNamedObjects(n);
   }
   const char* name() const { return name_.c_str(); }
   std::string Upper() const {
@@ -174,9 +173,8 @@ TEST(LocalQueues, ServerThatEndedIsSeen) {
   EXPECT_EQ(LpcMsgWaitFor(h, 30000, 1), -1);
   EXPECT_EQ(LpcDummy(h), 0);  // the request finds nobody to take it
   EXPECT_EQ(LpcDelete(h), 1);
-  for (const char* word : {"MutexObject.", "EventObject0.", "EventObject1.", "EventObject2.",
-                           "FileMapping."})
-    plat::UnlinkNamedObjects(std::string("SHAREDMEM.") + word + "WAITER");  // the dead server's
+  // The dead server never gave back its opens of the client block.
+  for (const std::string& n : sml::ObjectNames("WAITER")) plat::UnlinkNamedObjects(n);
   // No server program of that name: no client.
   EXPECT_EQ(LpcCreate("no-such-server", "X", 16), nullptr);
 }

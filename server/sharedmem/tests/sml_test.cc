@@ -12,6 +12,7 @@
 
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "sharedmem/object_names.h"
 #include "sharedmem/sharedmem.h"
 
 namespace {
@@ -126,9 +127,7 @@ TEST(SharedBlock, MutexOfAKilledHolderIsAbandoned) {
   EXPECT_EQ(SmlUnlock(b), 1);
   SmlDelete(b);
   // The killed peer never gave its open back, so the names outlive the block here.
-  for (const char* word : {"MutexObject.", "EventObject0.", "EventObject1.", "EventObject2.",
-                           "FileMapping."})
-    plat::UnlinkNamedObjects(std::string("SHAREDMEM.") + word + name);
+  for (const std::string& n : sml::ObjectNames(name)) plat::UnlinkNamedObjects(n);
 }
 
 int sml_hook_calls = 0;
