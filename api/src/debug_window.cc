@@ -107,29 +107,11 @@ std::string QueryLogWindowTitle(const std::string& address) {
 }
 
 int StartLogWindow() {
-  std::string name = plat::ProgramFileName("logwindow.EXE");
   // Programs are started by absolute path only: the programs folder of the install (or of
   // the build tree) beside lib/paxmere, then the folders of PAXMERE_MODULE_PATH.
-  std::vector<std::string> dirs;
-  std::string here = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
-  if (!here.empty()) dirs.push_back(plat::JoinPath(here, "../../bin"));
-  if (const char* extra = getenv("PAXMERE_MODULE_PATH")) {
-    std::string list(extra);
-    size_t from = 0;
-    while (from <= list.size()) {
-      size_t to = list.find(':', from);
-      if (to == std::string::npos) to = list.size();
-      if (to > from) dirs.push_back(list.substr(from, to - from));
-      from = to + 1;
-    }
-  }
-  for (const std::string& dir : dirs) {
-    std::string path = plat::JoinPath(dir, name);
-    if (!plat::IsAbsolutePath(path) || access(path.c_str(), X_OK) != 0) continue;
-    int pid = plat::StartProgram(path, {});
-    return pid > 0 ? 33 : 2;
-  }
-  return 2;
+  std::string path = plat::FindProgram("logwindow.EXE", reinterpret_cast<const void*>(&KyInit));
+  if (path.empty()) return 2;
+  return plat::StartProgram(path, {}) > 0 ? 33 : 2;
 }
 
 }  // namespace printapi
