@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/memory_blocks.h"
+#include "engine/paint_field.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/underline.h"
@@ -65,7 +67,7 @@ bool NumberAccepted(int item, double v) {
     case kAttrX:
     case kAttrY:
       return v >= 0 && v <= kMaxCoord;  // the form reader's bound on positions
-    default:  // Hensyu, Calc, Edit, LinkField: any value
+    default:                            // Hensyu, Calc, Edit, LinkField: any value
       return true;
   }
 }
@@ -127,8 +129,40 @@ int IsNumberText(const char* text) {
   return 0;
 }
 
+namespace {
+
+bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+// The colour build's rules for UnderLine, Palette and Paint; false: not one of them.
+bool CheckColourAttr(int item, const std::string& value, bool* ok) {
+  int a = -1, b = -1, c = -1, d = 0;
+  switch (item) {
+    case kAttrUnderLine:
+      ParseColourSpec(value.c_str(), &a, &b, &c, &d, 1);
+      *ok = InRange(a, 0, 5) && InRange(b, 1, 16) && InRange(c, 1, 5) && InRange(d, 0, 15);
+      return true;
+    case kAttrPalette:
+      // Like X and Y, a text that is not a number passes unchecked.
+      *ok = IsNumberText(value.c_str()) != 0 || InRange(atoi(value.c_str()), 0, 15);
+      return true;
+    case kAttrPaint:
+      ParseColourSpec(value.c_str(), &a, &b, &c, nullptr, 1);
+      *ok = InRange(a, 0, 15) && InRange(b, 0, 100) && InRange(c, 1, 2);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 int CheckAttrValue(int item, const std::string& value) {
   bool ok = true;
+  if (Build().field.colour_attr_check && CheckColourAttr(item, value, &ok)) {
+    if (ok) return 0;
+    SetErrStatus(-122, (std::string(AttrItemName(item)) + "=" + value).c_str());
+    return -1;
+  }
   switch (item) {
     case kAttrUnderLine: {
       int type = -1, width = -1, kind = -1;

@@ -75,6 +75,9 @@ const EngineBuild& NewerBuild() {
     b.layout.frame_colour_rows = true;
     b.layout.line_from_box_colour_row = true;
     b.layout.separator_palette_zero = true;
+    b.field.negative_pitch = true;
+    b.field.colour_attributes = true;
+    b.field.colour_attr_check = true;
     b.after_batch = TrimColorIndex;
     b.jpeg_png_pictures = true;
     return b;

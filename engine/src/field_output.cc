@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/build.h"
+#include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/settings.h"
 #include "engine/status.h"
@@ -78,6 +81,36 @@ int ScaleByFieldRatio(const FieldRecord& f, int n) {
   return static_cast<int>(static_cast<long long>(f.RepeatPitchFrac) * n / 100);
 }
 
+void EachOccurrenceWithEntry(
+    int item, const std::function<bool(int field, int repeat, const std::string& entry)>& fn) {
+  EngineTables& t = Tables();
+  EngineState& st = State();
+  if (!t.field.rec || !t.field_slot_start || !st.pFieldBuff) return;
+  for (int i = 0; i < t.field.count; ++i) {
+    FieldRecord& f = t.field.rec[i];
+    for (int k = 0; k <= std::max(0, f.RpCnt); ++k) {
+      int slot = t.field_slot_start[i] + k;
+      if (slot < 0 || slot >= SlotsInUse()) break;
+      const FieldSlot* s = st.pFieldBuff[slot];
+      if (!s->Attrs || s->AttrCount <= 0) continue;
+      FieldRecord saved = f;
+      std::string marked;
+      for (int e = 0; e < s->AttrCount; ++e) {
+        std::string entry(s->Attrs[e], strnlen(s->Attrs[e], sizeof s->Attrs[e]));
+        int no = GetAttrEntryNo(entry.c_str());
+        if (no == kAttrCalc || no == kAttrEdit) continue;
+        if (no == item)
+          marked = entry;
+        else
+          ApplyAttrEntry(i, slot, entry.c_str());
+      }
+      bool go_on = marked.empty() || fn(i, k, marked);
+      f = saved;
+      if (!go_on) return;
+    }
+  }
+}
+
 int GetAttrEntryNo(const char* entry) {
   if (!entry) return -1;
   const char* eq = strchr(entry, '=');
@@ -105,14 +138,42 @@ void ApplyAttrEntry(int field, int slot, const char* entry) {
   SetDataToField(field, item, value.c_str(), 0, nullptr);
 }
 
+namespace {
+
+// Palette of one field: a write gives the field a copy of its colour row with the current
+// page part's entry replaced; a read gives the first entry. Nothing without the colour switch.
+int FieldPalette(FieldRecord& f, const char* value, int read, std::string* out) {
+  bool on = ColourSwitch() > 0;
+  if (read) {
+    if (out) *out = on ? std::to_string(ColourOf(f.ColourKey, 0)) : std::string();
+    return 0;
+  }
+  if (!on) return 0;
+  std::vector<int32_t> row(static_cast<size_t>(ColourPageCount()));
+  for (size_t p = 0; p < row.size(); ++p) row[p] = ColourOf(f.ColourKey, static_cast<int>(p));
+  size_t page = static_cast<size_t>(std::max(0, StackPosition()));
+  if (page < row.size()) row[page] = atoi(value);
+  int key = AddColorIndex(row.data());
+  if (key < 0) {
+    SetErrStatus(-10, "(Palette)");
+    return -1;
+  }
+  f.ColourKey = key;
+  return 0;
+}
+
+}  // namespace
+
 int SetDataToField(int field, int item, const char* value, int read, std::string* out) {
   Table<FieldRecord>& t = Tables().field;
   if (field < 0 || field >= t.count || !t.rec) return -1;
   FieldRecord& f = t.rec[field];
   if (State().debug_on)
     EngineLog(5, "<<SetDataToField>> FieldIdx=[%d] KomokuId=[%d]\r\n", field, item);
-  if (item < 0 || item > kAttrTsuzuri) return 0;
   if (!value) value = "";
+  if (item == kAttrPalette && Build().field.colour_attributes)
+    return FieldPalette(f, value, read, out);
+  if (item < 0 || item > kAttrTsuzuri) return 0;
   int32_t* plain = nullptr;
   switch (item) {
     case kAttrZenFont:

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/settings.h"
 #include "engine/status.h"
@@ -187,7 +188,7 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
     long long used = vertical ? static_cast<long long>(height) * keta / (hanzen ? 2 : 1)
                               : static_cast<long long>(half_adv) * keta;
     all = extent - used;
-    if (all < 0 && f.MinusFlg == 0) all = 0;
+    if (all < 0 && f.MinusFlg == 0 && !Build().field.negative_pitch) all = 0;
     Divide(static_cast<int>(all), Gaps(keta, vertical, hanzen), p1, p2);
   }
   const std::string stars(static_cast<size_t>(keta), '*');

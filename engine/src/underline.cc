@@ -10,9 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
+#include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/memory_blocks.h"
+#include "engine/paint_field.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
@@ -207,68 +210,56 @@ void MakeUnderLine(int field, int occurrence, int type, int width, int kind) {
 
 void DrawUnderLine() {
   EngineTables& t = Tables();
-  EngineState& st = State();
   EngineLog(5, "DrawUnderLine\r\n");
-  if (!t.field.rec || !t.field_slot_start || !st.pFieldBuff) return;
-  for (int i = 0; i < t.field.count; ++i) {
-    FieldRecord& f = t.field.rec[i];
-    for (int k = 0; k <= std::max(0, f.RpCnt); ++k) {
-      int slot = t.field_slot_start[i] + k;
-      if (slot < 0 || slot >= SlotsInUse()) break;
-      const FieldSlot* s = st.pFieldBuff[slot];
-      if (!s->Attrs || s->AttrCount <= 0) continue;
-      FieldRecord saved = f;
-      bool marked = false;
-      int type = -1, width = -1, kind = -1;
-      for (int e = 0; e < s->AttrCount; ++e) {
-        std::string entry(s->Attrs[e], strnlen(s->Attrs[e], sizeof s->Attrs[e]));
-        int item = GetAttrEntryNo(entry.c_str());
-        if (item == kAttrCalc || item == kAttrEdit) continue;
-        if (item == kAttrUnderLine) {
-          ParseUnderLineSpec(entry.c_str(), &type, &width, &kind, 0);
-          marked = true;
-        } else {
-          ApplyAttrEntry(i, slot, entry.c_str());
-        }
+  const bool colour = Build().field.colour_attributes;
+  EachOccurrenceWithEntry(kAttrUnderLine, [&](int i, int k, const std::string& entry) {
+    const FieldRecord& f = t.field.rec[i];
+    if (!PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) return true;
+    int type = -1, width = -1, kind = -1, palette = 0;
+    if (colour)
+      ParseColourSpec(entry.c_str(), &type, &width, &kind, &palette, 0);
+    else
+      ParseUnderLineSpec(entry.c_str(), &type, &width, &kind, 0);
+    Table<LineRecord>& lt = t.line;
+    LineRecord kept[2] = {};
+    int kept_records = std::min(2, lt.rec ? lt.cap : 0);
+    for (int r = 0; r < kept_records; ++r) kept[r] = lt.rec[r];
+    int kept_count = lt.count, kept_cap = lt.rec ? lt.cap : 0;
+    if (kept_cap < 2) {
+      void* grown = lt.rec ? GMemReAlloc2(lt.rec, 2 * sizeof(LineRecord))
+                           : GMemAlloc2(2 * sizeof(LineRecord));
+      if (!grown) {
+        SetErrStatus(-10, "(UnderLine)");
+        return false;
       }
-      if (marked && PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) {
-        Table<LineRecord>& lt = t.line;
-        LineRecord kept[2] = {};
-        int kept_records = std::min(2, lt.rec ? lt.cap : 0);
-        for (int r = 0; r < kept_records; ++r) kept[r] = lt.rec[r];
-        int kept_count = lt.count, kept_cap = lt.rec ? lt.cap : 0;
-        if (kept_cap < 2) {
-          void* grown = lt.rec ? GMemReAlloc2(lt.rec, 2 * sizeof(LineRecord))
-                               : GMemAlloc2(2 * sizeof(LineRecord));
-          if (!grown) {
-            SetErrStatus(-10, "(UnderLine)");
-            f = saved;
-            return;
-          }
-          lt.rec = static_cast<LineRecord*>(grown);
-          lt.cap = 2;
-        }
-        if (Area() == 1)
-          MakeUnderLine(i, k, type, width, kind);
-        else
-          SetUnderLineLine(i, k, type, width, kind);
-        if (lt.count > 0) WriterWriteLine();
-        if (kept_cap == 0) {
-          GMemFree(lt.rec);
-          lt.rec = nullptr;
-          lt.cap = 0;
-        } else if (kept_cap == 1) {
-          if (void* shrunk = GMemReAlloc2(lt.rec, sizeof(LineRecord))) {
-            lt.rec = static_cast<LineRecord*>(shrunk);
-            lt.cap = 1;
-          }
-        }
-        for (int r = 0; r < kept_records; ++r) lt.rec[r] = kept[r];
-        lt.count = kept_count;
-      }
-      f = saved;
+      lt.rec = static_cast<LineRecord*>(grown);
+      lt.cap = 2;
     }
-  }
+    if (Area() == 1)
+      MakeUnderLine(i, k, type, width, kind);
+    else
+      SetUnderLineLine(i, k, type, width, kind);
+    if (lt.count > 0 && colour && ColourSwitch() > 0) {
+      // One row for the one or two lines of the underline.
+      int32_t row = AddUniformColorIndex(palette);
+      if (row < 0) SetErrStatus(-10, "(UnderLine)");
+      for (int r = 0; r < lt.count; ++r) lt.rec[r].ColourKey = std::max(0, row);
+    }
+    if (lt.count > 0) WriterWriteLine();
+    if (kept_cap == 0) {
+      GMemFree(lt.rec);
+      lt.rec = nullptr;
+      lt.cap = 0;
+    } else if (kept_cap == 1) {
+      if (void* shrunk = GMemReAlloc2(lt.rec, sizeof(LineRecord))) {
+        lt.rec = static_cast<LineRecord*>(shrunk);
+        lt.cap = 1;
+      }
+    }
+    for (int r = 0; r < kept_records; ++r) lt.rec[r] = kept[r];
+    lt.count = kept_count;
+    return true;
+  });
 }
 
 }  // namespace engine

@@ -89,6 +89,10 @@ void WriterWriteLine() {
   if (auto fn = Writer().Write_Line) fn();
 }
 
+void WriterWriteBox() {
+  if (auto fn = Writer().Write_Box) fn();
+}
+
 int WriterInitPrinter() {
   if (auto fn = Writer().InitPrinterXXXX) return fn();
   return 1;

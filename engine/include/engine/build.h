@@ -99,6 +99,21 @@ struct LayoutVariant {
   bool separator_palette_zero = false;
 };
 
+// Field text and the attribute items that carry colour.
+struct FieldVariant {
+  // The free width of a field (its width less Keta characters) may go negative for every
+  // alignment but spread (4), whatever the field's minus flag: characters too wide for the
+  // field close up to stay within it. False: it is raised to 0 unless the flag is set.
+  bool negative_pitch = false;
+  // Palette (24) gives the field a colour row of its own while the colour switch is on, an
+  // UnderLine value takes a fourth number (the line's palette), and PaintField reads Paint
+  // (25). False: 24 and 25 have no effect and an UnderLine value has three numbers.
+  bool colour_attributes = false;
+  // ATTR/ATTN accept Palette (0-15 when a number), Paint (palette 0-15, density 0-100, kind 1
+  // or 2) and an UnderLine palette (0-15). False: Palette and Paint are refused with -122.
+  bool colour_attr_check = false;
+};
+
 struct EngineBuild {
   // The family: "reference" (pdfout, xeroxout), "newer" (the LIPS family), "escpage"
   // (EscPageBuild: escpageout and the page printers that carry its functions); the dot build
@@ -111,6 +126,7 @@ struct EngineBuild {
   StackOutputParams stack;
   FormLoadVariant form_load;
   LayoutVariant layout;
+  FieldVariant field;
   // InitPrinter sets up the print manager (PmInitialize); false: only the back-end's own
   // steps do ("/{ENDDOC}", PM_SetUseSaveMode).
   bool pm_initialize_at_init = true;

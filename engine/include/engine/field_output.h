@@ -3,6 +3,7 @@
 // output (SetDataToField, also the read side of GetAttribute); and the engine's link-field
 // pass, which moves what a field cannot hold into the field named by its LinkField.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "engine/tables.h"
@@ -50,6 +51,11 @@ void MFieldsOut();
 int SetDataToField(int field, int item, const char* value, int read, std::string* out);
 // One stored entry "<item>=<value>" of output slot `slot`, applied to Field `field`.
 void ApplyAttrEntry(int field, int slot, const char* entry);
+// Every Field occurrence whose slot holds an entry of `item`: the occurrence's other entries
+// (not Calc or Edit) are applied to its Field record, fn gets the field, the repeat index and
+// the last entry of `item`, and the record is put back. fn returns false to end the walk.
+void EachOccurrenceWithEntry(
+    int item, const std::function<bool(int field, int repeat, const std::string& entry)>& fn);
 // The number before "=" (blanks ignored); -1 when there is none.
 int GetAttrEntryNo(const char* entry);
 // The text after the first "=", blanks removed, up to the end, CR or LF.

@@ -50,6 +50,8 @@ struct WriterOps {
   int (*D_PatternXXXX)(int kind, int width, int height, uint8_t* bits, int bytes) = nullptr;
   // Draw the page's Line objects (also called by the underline step).
   void (*Write_Line)() = nullptr;
+  // The Box table's boxes (the engine's painted fields put one box in slot 0 for it).
+  void (*Write_Box)() = nullptr;
   // Once per load, by InitPrinter after the common settings; 0 makes InitPrinter fail.
   int (*InitPrinterXXXX)() = nullptr;
   // Job (batch) start: before the first page of the load and after every form read.
@@ -141,6 +143,7 @@ void WriterBarcodeBars(int x, int y, int bar_count, int text_count, BarTextPiece
                        BarRect* bars);
 int WriterPattern(int kind, int width, int height, uint8_t* bits, int bytes);
 void WriterWriteLine();
+void WriterWriteBox();
 int WriterInitPrinter();  // 1 when there is no InitPrinterXXXX
 void WriterSTD_Init();
 void WriterFormRegistStart();

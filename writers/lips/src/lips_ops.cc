@@ -10,6 +10,7 @@
 #include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
+#include "engine/paint_field.h"
 #include "engine/pictures.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -39,6 +40,7 @@ void Page_OutLIPS() {
   engine::DrawUnderLine();
   Write_LineLIPS();
   Write_Box();
+  engine::PaintField();
   VectorSectionEnd();
   if (!overlay) WriteFormTexts();
   WritePageTexts();
@@ -110,6 +112,7 @@ engine::WriterOps MakeOps() {
   w.D_BitmapXXXX = D_BitmapLIPS;
   w.D_PatternXXXX = D_PatternLIPS;
   w.Write_Line = Write_LineLIPS;
+  w.Write_Box = Write_Box;
   w.InitPrinterXXXX = InitPrinterLIPS4;
   w.STD_Init = STD_InitLIPS;
   w.FormRegistStart = FormRegistStartLIPS;

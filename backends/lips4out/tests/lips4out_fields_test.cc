@@ -1,0 +1,149 @@
+// Field painting and pitch through the print API into lips4out, read back by the test
+// decoder: a painted cell fills up to its ruling and no further, a paint with no cell around
+// its field paints nothing and reports -124, a field too narrow for its Keta closes up its
+// characters, and the colour items are checked and read back on a colour form.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pdl/page.h"
+#include "printapi/attributes.h"
+#include "printapi/pm_calls.h"
+#include "printapi/printapi.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+std::string FieldLine(int n, const char* name, int end, int x, int y) {
+  char buf[256];
+  snprintf(buf, sizeof buf,
+           "Field %d %s 0 10 1 1 1 1 %d 0 %d %d 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+           "-1 0 0 0 0 0 \"\" 0\r\n",
+           n, name, end, x, y);
+  return buf;
+}
+
+// A ruled cell 400..1600 x 400..800 with CELL in it; NARROW is 205 wide for ten characters
+// of 29; LOOSE has no ruling around it.
+std::string PaintForm(const std::string& page_line) {
+  return page_line +
+         "Line 0 2 0 400 400 2400 400 0 \"1\" 0 0\r\n"
+         "Line 0 2 0 400 800 2400 800 0 \"1\" 0 0\r\n"
+         "Line 0 2 0 400 400 400 800 0 \"1\" 0 0\r\n"
+         "Line 0 2 0 1600 400 1600 800 0 \"1\" 0 0\r\n" +
+         FieldLine(1, "CELL", 1400, 800, 500) + FieldLine(2, "NARROW", 605, 400, 1200) +
+         FieldLine(3, "LOOSE", 1400, 400, 1600);
+}
+
+class Lips4Fields : public paxtest::HomeTest {
+ protected:
+  // Opens a job into a spool file in a folder of its own.
+  int Open(const std::string& name) {
+    job_ = home.Path(name);
+    mkdir(job_.c_str(), 0700);
+    spool_ = job_ + "/JOB.PRN";
+    FILE* f = fopen((job_ + "/QZREPORT.INI").c_str(), "wb");
+    std::string ini =
+        "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\nMode=1\r\n";
+    fwrite(ini.data(), 1, ini.size(), f);
+    fclose(f);
+    setenv("PAXMERE_HOME", job_.c_str(), 1);
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KySetSpoolFileName(spool_.c_str()), 0);
+    return h;
+  }
+  void Close(int h, int status = 0) {
+    EXPECT_EQ(KyQuit(h), status);
+    setenv("PAXMERE_HOME", home.Path("").c_str(), 1);
+  }
+  std::string job_, spool_;
+};
+
+// Black dots in [x0, x1) x [y0, y1) of the page.
+long Black(const pdl::Page& p, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += p.Get(x, y);
+  return n;
+}
+
+TEST_F(Lips4Fields, PaintedCellAndClosedUpText) {
+  std::string form = home.Path("PAINT.FRM");
+  home.WriteFile("PAINT.FRM", PaintForm("Page 2 0 0 1 0 0 1 1 \"paint\"\r\n"));
+  int h = Open("mono");
+  ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "CELL", "AB"), 0);
+  // Density 0 is the solid fill (100 is none).
+  ASSERT_EQ(KyAttribute(h, "CELL", "Paint=(3,0,2)"), 0);
+  ASSERT_EQ(KysOut(h, "NARROW", "ABCDEFGHIJ"), 0);
+  ASSERT_EQ(KysOut(h, "LOOSE", "X"), 0);
+  ASSERT_EQ(KyAttribute(h, "LOOSE", "Paint=(3,0,2)"), 0);
+  EXPECT_EQ(KyEndPage(h), -124);  // LOOSE has no cell; the page still prints
+  Close(h, -124);
+  pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(spool_));
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  const pdl::Page& page = d.pages[0];
+  // Vector dots: 1/400 inch x 3/4, 63 lower. The cell's paint (inset by 2 of 1/400 inch)
+  // right of the text, and nothing beyond the right ruling or below the bottom one.
+  auto X = [](int v) { return v * 3 / 4; };
+  auto Y = [](int v) { return v * 3 / 4 + 63; };
+  long inside = (X(1580) - X(1420)) * (Y(780) - Y(420));
+  EXPECT_EQ(Black(page, X(1420), Y(420), X(1580), Y(780)), inside);
+  EXPECT_EQ(Black(page, X(420), Y(420), X(780), Y(780)), (X(780) - X(420)) * (Y(780) - Y(420)));
+  EXPECT_EQ(Black(page, X(1620), Y(420), X(2380), Y(780)), 0);
+  EXPECT_EQ(Black(page, X(420), Y(820), X(1580), Y(1100)), 0);
+  // LOOSE is not painted: only its character's ink near it.
+  EXPECT_LT(Black(page, X(400), Y(1560), X(1400), Y(1700)), 1500);
+
+  // NARROW's ten characters end at its end (605), not at 400 + 290.
+  std::string text;
+  int last_right = 0, first_left = -1;
+  for (const pdl::Cell& c : page.cells) {
+    if (c.y < Y(1100) || c.y > Y(1300)) continue;
+    text += c.code;
+    if (first_left < 0) first_left = c.x;
+    last_right = c.x + c.width;
+  }
+  EXPECT_EQ(text, "ABCDEFGHIJ");
+  EXPECT_NEAR(first_left, X(400), 1);
+  EXPECT_NEAR(last_right, X(605), 4);  // each advance rounded to dots
+}
+
+TEST_F(Lips4Fields, ColourItemsOnAColourForm) {
+  // Token 25 of the Page line switches colour on; CField gives CELL palette 7.
+  std::string page = "Page 2 0 0 1 0 0 1 1";
+  for (int i = 9; i < 25; ++i) page += " 0";
+  page += " 1\r\n";
+  std::string form = home.Path("COLOUR.FRM");
+  home.WriteFile("COLOUR.FRM",
+                 PaintForm(page) +
+                     "CLine 0\r\nCLine 0\r\nCLine 0\r\nCLine 0\r\nCField CELL 7\r\n"
+                     "CField NARROW 0\r\nCField LOOSE 0\r\nColor 255 0 0 0 0 255\r\n");
+  int h = Open("colour");
+  ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+  char out[256] = {};
+  EXPECT_EQ(KyGetAttribute(h, "CELL", "Palette", out), 0);
+  EXPECT_STREQ(out, "7");
+  struct Case {
+    const char* attr;
+    int status;
+  } cases[] = {{"Palette=15", 0},        {"Palette=16", -122},
+               {"UnderLine=(1,2,3)", 0}, {"UnderLine=(1,2,3,16)", -122},
+               {"Paint=(3,50,0)", -122}, {"Paint=(3,0,2)", 0}};
+  for (const Case& c : cases) EXPECT_EQ(KyAttribute(h, "CELL", c.attr), c.status) << c.attr;
+  ASSERT_EQ(KysOut(h, "CELL", "AB"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);
+  Close(h);
+  pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(spool_));
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  const pdl::Page& p = d.pages[0];
+  EXPECT_GT(Black(p, 1420 * 3 / 4, 420 * 3 / 4 + 63, 1580 * 3 / 4, 780 * 3 / 4 + 63), 10000);
+}
+
+}  // namespace
