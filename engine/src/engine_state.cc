@@ -78,6 +78,8 @@ const EngineBuild& NewerBuild() {
     b.field.negative_pitch = true;
     b.field.colour_attributes = true;
     b.field.colour_attr_check = true;
+    b.page_loop.writer_page_brackets = true;
+    b.page_loop.document_per_batch = true;
     b.after_batch = TrimColorIndex;
     b.jpeg_png_pictures = true;
     return b;

@@ -44,6 +44,13 @@ struct PageLoop {
   bool replay = false;
   bool reduce = true;  // the paper reduction runs around this page (not on screen output)
   BannerInfo banner;
+  // The writer page brackets' job state (PageLoopVariant::writer_page_brackets): a batch has
+  // opened the job; the job start asked for an opening; a continued form's page is open; the
+  // writer's job is open (STD_Init since the job start).
+  bool job_started = false;
+  bool job_start_pending = false;
+  bool series_open = false;
+  bool writer_job_open = false;
   // The computed output texts of a page, kept while its copies and parts are written. The
   // block is reused from page to page, so memory does not grow with the page count.
   std::vector<char> kept;
@@ -218,6 +225,68 @@ void StartWriter() {
   }
 }
 
+bool Brackets() { return Build().page_loop.writer_page_brackets; }
+
+void BannerBeforeJob() {
+  PageLoop& loop = Loop();
+  if (loop.banner_done || loop.banner.flg == 0 || loop.banner.timing != 0) return;
+  WriterBannerPageOut();
+  loop.banner_done = true;
+}
+
+void OpenBrackets() {
+  WriterSTD_Init();
+  Loop().writer_job_open = true;
+  Loop().writer_started = Loop().registered = true;
+  WriterFormRegistStart();
+  WriterPage_Start(0);
+}
+
+void CloseBrackets() {
+  WriterPage_End(0);
+  WriterBatchEnd();
+}
+
+// The opening of a batch under writer page brackets, by the job's state.
+void StartBrackets() {
+  EngineState& st = State();
+  PageLoop& loop = Loop();
+  if (!IsJobSpoolMode()) {
+    BannerBeforeJob();
+    WriterSTD_Init();
+    loop.writer_job_open = true;
+    st.form_new = false;
+    WriterFormRegistStart();
+    WriterPage_Start(0);
+    return;
+  }
+  if (st.overflow_p != 0) {  // a form continued on its next form
+    if (st.form_new || !loop.job_started) {
+      BannerBeforeJob();
+      OpenBrackets();
+      st.form_new = false;
+      loop.job_started = loop.series_open = true;
+    } else if (st.form_reread || !loop.series_open) {
+      WriterPage_End(0);
+      OpenBrackets();
+      loop.series_open = true;
+    }
+    return;
+  }
+  if (!st.form_new && loop.job_started) return;
+  if (loop.job_start_pending) {
+    BannerBeforeJob();
+    OpenBrackets();
+    st.form_new = loop.job_start_pending = false;
+    loop.job_started = true;
+    return;
+  }
+  // A READ during the job: this batch and every later one close the page and open again.
+  CloseBrackets();
+  BannerBeforeJob();
+  OpenBrackets();
+}
+
 // --- Test data -----------------------------------------------------------------------------------
 
 // Keta bytes of one character (half-width ch, or the full-width pair) with the number at the
@@ -388,7 +457,10 @@ int BatchOutput() {
     ExchangeBmpNames();
     if (st.null_output_mode == 0) {
       if (DocumentPerBatch()) LoopStartDocument();
-      StartWriter();
+      if (Brackets())
+        StartBrackets();
+      else
+        StartWriter();
     }
     SizeRestoreFree();
   }
@@ -433,7 +505,7 @@ int BatchOutput() {
           FlushEscBuff();
           CallPmEndPage();
         }
-        if (StdEndPerPart()) WriterSTD_End();
+        if (StdEndPerPart() && !Brackets()) WriterSTD_End();
       }
       if (stop || !gate) break;
       WriterFormRegistEnd();
@@ -441,7 +513,7 @@ int BatchOutput() {
     }
     loop.copy = 0;
     loop.stack_position = 0;
-    if (!StdEndPerPart()) WriterSTD_End();
+    if (!StdEndPerPart() && !Brackets()) WriterSTD_End();
   }
   loop.kept.clear();
   if (gate && st.null_output_mode == 0) {
@@ -471,7 +543,7 @@ void OutputEnabledParts(bool pm) {
       if (r == 0 || !DirectOutput() || r == 2) break;
     }
     WriterPage_Out();
-    if (StdEndPerPart()) WriterSTD_End();
+    if (StdEndPerPart() && !Brackets()) WriterSTD_End();
   }
 }
 
@@ -496,10 +568,14 @@ void TestPrint() {
     ReduceSizeInfo();
     SizeSaveExc();
     if (DocumentPerBatch()) LoopStartDocument();
-    WriterSTD_Init();
-    loop.writer_started = true;
-    WriterFormRegistStart();
-    loop.registered = true;
+    if (Brackets()) {
+      OpenBrackets();
+    } else {
+      WriterSTD_Init();
+      loop.writer_started = true;
+      WriterFormRegistStart();
+      loop.registered = true;
+    }
     SizeRestoreFree();
   }
   if (Services().test_print_subform_frames && !Services().test_print_subform_frames()) return;
@@ -507,7 +583,11 @@ void TestPrint() {
   loop.test_print = true;
   OutputEnabledParts(pm);
   if (!pm) SizeRestoreFree();
-  if (!StdEndPerPart()) WriterSTD_End();
+  if (Brackets()) {
+    if (!pm && !IsJobSpoolMode()) CloseBrackets();
+  } else if (!StdEndPerPart()) {
+    WriterSTD_End();
+  }
   Run(Services().undo_test_print_frames);
   WriterFormRegistEnd();
   st.current_field = 0;
@@ -597,6 +677,39 @@ void JobEndBanner() {
   if (own_document) LoopStartDocument();
   WriterBannerPageOut();
   if (own_document) LoopEndDocument();
+}
+
+void PageBracketsJobSignal(int type) {
+  EngineState& st = State();
+  PageLoop& loop = Loop();
+  const bool spool = IsJobSpoolMode();
+  if (type == 0) {
+    if (spool) {
+      st.form_new = loop.job_start_pending = true;
+      loop.writer_job_open = false;
+    }
+    return;
+  }
+  if (type != 1) return;
+  const bool banner_after = loop.banner.flg != 0 && loop.banner.timing != 0;
+  // The page end and the banner after the job go before the writer's job end, so they stay
+  // inside the job (and inside its packets when the writer wraps it). Outside job spool mode
+  // they are the last document; the banner is printed there too.
+  if (!spool) {
+    LoopStartDocument();
+    CloseBrackets();
+    if (banner_after) WriterBannerPageOut();
+    WriterD_JobEnd(1);
+    LoopEndDocument();
+    return;
+  }
+  st.form_new = loop.job_start_pending = false;
+  if (loop.writer_job_open) {
+    loop.writer_job_open = false;
+    CloseBrackets();
+    if (banner_after) WriterBannerPageOut();
+  }
+  WriterD_JobEnd(1);
 }
 
 }  // namespace engine

@@ -315,7 +315,9 @@ void JobSignal(int type) {
     if (FreeQRLibrary) FreeQRLibrary();
     if (FreeMergeForm) FreeMergeForm();
   }
+  const bool brackets = Build().page_loop.writer_page_brackets;
   if (type == 2) {
+    if (brackets) FlushEscBuff();
     if (build.job_end_only_with_output && output) WriterD_JobEnd(2);
     PmEndJob();
     DeletePrinterDC();
@@ -323,7 +325,9 @@ void JobSignal(int type) {
     return;
   }
   if (Services().rensya_output) Services().rensya_output();
-  if (!build.job_end_only_with_output) {
+  if (brackets) {
+    PageBracketsJobSignal(type);
+  } else if (!build.job_end_only_with_output) {
     WriterD_JobEnd(type);
   } else if (type == 1) {
     const bool pm = Services().pm_is_use_pm && Services().pm_is_use_pm();

@@ -45,6 +45,14 @@ struct PageLoopVariant {
   // only after a READ: a document printed alone (or after another job) then carries the
   // printer's set-up and its form.
   bool setup_every_document = false;
+  // The writer's page brackets (the newer build): a batch opens the writer with STD_Init,
+  // FormRegistStart and Page_Start(0) as the job asks (its first batch in job spool mode, each
+  // batch after a READ again with Page_End(0) and BatchEnd first, a continued form after an
+  // overflow that loaded the next one), STD_End is never called, and the job signal closes
+  // the page: at the job end Page_End(0), BatchEnd and the banner after the job come before
+  // the writer's job end (a last document of its own outside job spool mode); the job start
+  // and a printer switch send no job end.
+  bool writer_page_brackets = false;
 };
 
 // The job signal (Start_End_Signal) and the job-end verbs.

@@ -84,6 +84,9 @@ PaletteCmyk PaletteEntryCmyk(int r, int g, int b);
 // The banner after the job (JobSignalVariant::banner_after_job): the banner page when
 // [Banner] BannerFlg is on and BannerTiming is not 0, as the page loop read them.
 void JobEndBanner();
+// The job signal of a build with writer page brackets (PageLoopVariant): the page loop's
+// side of Start_End_Signal(type) for types 0 and 1.
+void PageBracketsJobSignal(int type);
 // The test texts into the output slots of every Field.
 void SetTestPrintData();
 // Forgets the page loop's state (writer started, form registered, banner printed).

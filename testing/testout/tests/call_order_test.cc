@@ -1,9 +1,8 @@
 // The writer-call order of each engine build, read from libtestout.so's trace: a table of jobs
 // (settings, form, the entry calls printapi makes) and the writer operations each must see, in
 // order. The rows of the reference build are the order pdfout and xeroxout rely on today; the
-// rows of the ESC/Page build are that build's; the newer and dot rows are the order those
-// builds must give, disabled until the builds exist (run them with
-// --gtest_also_run_disabled_tests).
+// rows of the ESC/Page and newer builds are those builds'; the dot rows are the order that
+// build must give, disabled until it exists (run them with --gtest_also_run_disabled_tests).
 //
 // Only the operations that frame a job and its pages are compared (the field, picture and
 // line operations inside a Page_Out are the page's content, checked elsewhere), plus the
@@ -133,6 +132,8 @@ const OrderCase kReference[] = {
 };
 
 // --- The newer build (the LIPS family): its own page start and end, no STD_End ------------
+// The job end closes the page (and prints the banner after the job) before the writer's job
+// end, so those bytes stay inside the job it ends.
 const OrderCase kNewer[] = {
     // Job spool mode: the job opens at the first batch only; the job end sends the page end.
     {"JobSpoolTwoPages", "newer", kJobSpool, 1, 1,
@@ -140,33 +141,74 @@ const OrderCase kNewer[] = {
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
       "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "FormRegistEnd", "Start_End_Signal 1",
-      "D_JobEnd 1", "Page_End 0", "BatchEnd"}},
+      "Page_End 0", "BatchEnd", "D_JobEnd 1"}},
     // Document per batch; the job end is a last document of its own.
     {"DocumentPerBatch", "newer", kPageSpool, 1, 1,
      {"init", "start", "form", "page x", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "StartDocument", "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
-      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "D_JobEnd 1", "StartDocument",
-      "Page_End 0", "BatchEnd", "EndDocument"}},
-    // A READ in the job without continuation: the batch closes the page and opens again.
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "Page_End 0",
+      "BatchEnd", "D_JobEnd 1", "EndDocument"}},
+    // A READ in the job without continuation: this batch and every later one close the page
+    // and open again.
     {"RereadReopens", "newer", kJobSpool, 1, 1,
-     {"init", "start", "form", "page x", "form", "page y", "end"},
+     {"init", "start", "form", "page x", "form", "page y", "page z", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
       "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "Page_End 0", "BatchEnd", "STD_Init",
-      "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
-      "Start_End_Signal 1", "D_JobEnd 1", "Page_End 0", "BatchEnd"}},
-    // The banner after the job, after the page end.
+      "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd", "/{FDID}",
+      "/{EOFD}", "Page_End 0", "BatchEnd", "STD_Init", "FormRegistStart", "Page_Start 0",
+      "Page_Out part=0,copy=0", "FormRegistEnd", "Start_End_Signal 1", "Page_End 0",
+      "BatchEnd", "D_JobEnd 1"}},
+    // The banner after the job, after the page end and before the job end.
     {"BannerAfter", "newer", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
      {"init", "start", "form", "page x", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
-      "Start_End_Signal 1", "D_JobEnd 1", "Page_End 0", "BatchEnd", "BannerPageOut"}},
+      "Start_End_Signal 1", "Page_End 0", "BatchEnd", "BannerPageOut", "D_JobEnd 1"}},
+    // Outside job spool mode the banner after the job is printed too, in the last document.
+    {"BannerAfterDocumentPerBatch", "newer",
+     kPageSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
+     {"init", "start", "form", "page x", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "Page_End 0",
+      "BatchEnd", "BannerPageOut", "D_JobEnd 1", "EndDocument"}},
+    // The banner before the job: once, before the writer's set-up of the first batch.
+    {"BannerBefore", "newer", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=0\n", 1, 1,
+     {"init", "start", "form", "page x", "form", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "BannerPageOut", "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
+      "FormRegistEnd", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "Page_End 0", "BatchEnd",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "Start_End_Signal 1", "Page_End 0", "BatchEnd", "D_JobEnd 1"}},
     // No batch since the job start: no page end, no banner.
     {"EmptyJob", "newer", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
      {"init", "start", "form", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "Start_End_Signal 1",
       "D_JobEnd 1"}},
+    // The test page: every part, no STD_End; outside job spool mode its own document with the
+    // page end.
+    {"TestPrint", "newer", kPageSpool, 1, 2,
+     {"init", "start", "form", "/{TEST}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{TEST}", "StartDocument",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0,test",
+      "Page_Out part=1,copy=0,test", "Page_End 0", "BatchEnd", "FormRegistEnd", "EndDocument",
+      "Start_End_Signal 1", "StartDocument", "Page_End 0", "BatchEnd", "D_JobEnd 1",
+      "EndDocument"}},
+    // Two copies of two parts: FormRegistEnd after each copy.
+    {"TwoCopiesTwoParts", "newer", kJobSpool, 2, 2, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
+      "Page_Out part=1,copy=0", "FormRegistEnd", "Page_Out part=0,copy=1",
+      "Page_Out part=1,copy=1", "FormRegistEnd", "Start_End_Signal 1", "Page_End 0", "BatchEnd",
+      "D_JobEnd 1"}},
+    // A printer switch sends no writer job end.
+    {"PrinterSwitch", "newer", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "switch"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "Start_End_Signal 2"}},
 };
 
 // --- The ESC/Page build: a document per batch, the job end only after output --------------
@@ -362,9 +404,9 @@ TEST_P(CallOrder, WriterOperationsInOrder) {
 auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 
 INSTANTIATE_TEST_SUITE_P(Reference, CallOrder, ::testing::ValuesIn(kReference), CaseName);
-// Not built yet: each row is the first its build's issue must pass.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Newer, CallOrder, ::testing::ValuesIn(kNewer), CaseName);
+INSTANTIATE_TEST_SUITE_P(Newer, CallOrder, ::testing::ValuesIn(kNewer), CaseName);
 INSTANTIATE_TEST_SUITE_P(EscPage, CallOrder, ::testing::ValuesIn(kEscPage), CaseName);
+// Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
 
 }  // namespace

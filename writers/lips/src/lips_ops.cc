@@ -32,10 +32,6 @@ void PageVectors(bool with_form_items) {
 
 void Page_OutLIPS() {
   bool overlay = Flags().overlay;
-  if (!engine::IsJobSpoolMode()) engine::StartDocument();
-  // The registered overlay prints on the pages once its bracket is open; a page loop that
-  // does not open it (the engine's reference loop) still gets the form's items.
-  if (overlay && !Flags().page_started) Page_StartLIPS(0);
   PageVectors(!overlay);
   engine::DrawUnderLine();
   Write_LineLIPS();
@@ -53,7 +49,6 @@ void Page_OutLIPS() {
   engine::D_Bitmap();
   SetRasterResolution(0);
   Emit("\f");
-  if (!engine::IsJobSpoolMode()) engine::EndDocument();
 }
 
 void FormRegistStartLIPS() {
