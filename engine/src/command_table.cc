@@ -248,7 +248,7 @@ const VerbEntry kVerbs[kVerbCount] = {
     {"/{SFNT ", 0, -1, false, RunInstalled},
     {"/{DEJT}/", 0, -1, false, DoDejt0},
     {"/{DEJT ", 1, -1, false, DoDejt},
-    {"/{BIND ", 0, -1, false, Nothing},
+    {"/{BIND ", 0, -1, false, RunInstalled},
     {"/{SUBF ", 0, -1, false, DoSubf},
     {"/{RECS ", 0, -1, false, DoRecs},
     {"/{GETP}/", 0, -1, false, DoGetp},

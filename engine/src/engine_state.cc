@@ -80,6 +80,12 @@ const EngineBuild& NewerBuild() {
     b.field.colour_attr_check = true;
     b.page_loop.writer_page_brackets = true;
     b.page_loop.document_per_batch = true;
+    // "/{ENDDOC}" ends the print manager's job only; the stored page keeps the READ's form
+    // name; the PostScript writer's verbs are accepted and do nothing, as in the ESC/Page build.
+    b.job_signal.enddoc_writer_job_end = false;
+    b.pm_takes_form_name = false;
+    b.verbs = EscPageBuild().verbs;
+    b.verb_count = EscPageBuild().verb_count;
     b.after_batch = TrimColorIndex;
     b.jpeg_png_pictures = true;
     return b;

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/settings.h"
@@ -299,6 +300,8 @@ int SavePrintAdjustFile() {
     return 1;
   }
   int old_x = page.AdjustX, old_y = page.AdjustY;
+  // The page holds Y less the writer's base clip offset; a file holds it whole.
+  if (Build().form_load.adjust_less_base_clip) old_y += BaseClipOffset();
   ReadStored(file, section, &old_x, &old_y);
   long long sum_x = static_cast<long long>(old_x) + a.diff_x;
   long long sum_y = static_cast<long long>(old_y) + a.diff_y;

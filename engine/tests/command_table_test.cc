@@ -127,7 +127,7 @@ const VerbCase kCases[] = {
     {engine::kVerbTSPR, "/{TSPR 1}/", 0, {}, 0},
     {engine::kVerbSTOP, "/{STOP}/", 0, {}, 0},
     {engine::kVerbDEJT, "/{DEJT 1}/", 0, {}, 0},
-    {engine::kVerbBIND, "/{BIND 1}/", 0, {}, 0},
+    {engine::kVerbBIND, "/{BIND 1}/", 0, {"1"}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbREAD, "/{READ }/", 0, {}, 0},  // needs its path
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/merge_form.h"
@@ -17,6 +18,7 @@
 #include "engine/tables.h"
 #include "platform/profile.h"
 #include "testing/temp_home.h"
+#include "testing/tools.h"
 
 namespace {
 
@@ -83,6 +85,34 @@ TEST_F(EngineFormTest, PerFormFileKeepsTheSumAndTheNextReadTakesIt) {
   EXPECT_EQ(Page().AdjustY, 15);
   // The form file itself is untouched by methods 1 and 2.
   EXPECT_EQ(home.ReadFile("F.FRM"), paxtest::ReadAll(home.Path("F.FRM")));
+}
+
+// The newer build holds Y less the writer's base clip offset (BaseClipArea 2: 168); a new
+// .ADJ starts from the whole Y, and the next read takes the offset out again. Read back by
+// Python's configparser.
+TEST_F(EngineFormTest, BaseClipOffsetIsPutBackIntoANewAdjustFile) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  engine::BackendDescriptor desc;
+  desc.name = "newertest";
+  desc.build = &engine::NewerBuild();
+  engine::RegisterBackend(&desc);
+  engine::SetBaseClipOffset(168);
+  Settings("PrintAdjustMethod=1\n");
+  home.WriteIni("F.FRM", kForm);
+  ASSERT_EQ(Load(home.Path("F.FRM")), 0);
+  EXPECT_EQ(Page().AdjustY, 20 - 168);
+  ASSERT_EQ(Cmd("/{ADJT 5,-5}/"), 0);
+  paxtest::ToolResult r = paxtest::RunTool(
+      {"python3", "-c",
+       "import configparser,sys; c=configparser.ConfigParser(); c.read(sys.argv[1]);"
+       "print(c['PrintAdjust']['X'], c['PrintAdjust']['Y'])",
+       home.Path("F.ADJ")});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "15 15\n");  // X 10 + 5; Y -148 + 168 - 5
+  ASSERT_EQ(Load(home.Path("F.FRM")), 0);
+  EXPECT_EQ(Page().AdjustY, 15 - 168);
+  engine::SetBaseClipOffset(0);
+  engine::RegisterBackend(nullptr);
 }
 
 TEST_F(EngineFormTest, PerFormMethodWithoutFileKeepsThePageLine) {

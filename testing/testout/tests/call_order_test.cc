@@ -203,6 +203,12 @@ const OrderCase kNewer[] = {
       "Page_Out part=1,copy=0", "FormRegistEnd", "Page_Out part=0,copy=1",
       "Page_Out part=1,copy=1", "FormRegistEnd", "Start_End_Signal 1", "Page_End 0", "BatchEnd",
       "D_JobEnd 1"}},
+    // "/{ENDDOC}" in the job sends no writer job end.
+    {"EndDoc", "newer", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{ENDDOC}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "/{ENDDOC}", "Start_End_Signal 1", "Page_End 0", "BatchEnd", "D_JobEnd 1"}},
     // A printer switch sends no writer job end.
     {"PrinterSwitch", "newer", kJobSpool, 1, 1,
      {"init", "start", "form", "page x", "switch"},

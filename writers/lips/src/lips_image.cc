@@ -28,6 +28,7 @@ void D_BitmapLIPS(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** bloc
   engine::EngineLog(5, "\xCB\xDE\xAF\xC4\xCF\xAF\xCC\xDF\x88\xF3\x8D\xFC x=[%d] y=[%d] w=[%d] "
                        "h=[%d] color=[%d]\r\n", x, y, w, h, palette);
   if (!blocks || count <= 0 || w == 0 || h == 0) return;
+  if (ColourOn()) TextColorLIPS(0, palette);
   MoveToLIPS(engine::Conv400To300(x), engine::Conv400To300(y));
   const int row_bytes = (w + 15) / 16 * 2;
   long total = static_cast<long>(count - 1) * block_bytes + last_bytes;

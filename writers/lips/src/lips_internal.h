@@ -17,8 +17,8 @@ void EmitEsc(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Whether the page prints in colour, and the palette of colour row `row` on the current page.
 bool ColourOn();
 int PaletteOf(int32_t row);
-// The text colour for palette n (the decoration operations' colour command).
-void SendTextColour(int palette);
+// Forgets the decorations sent and the BoldWidth read (a new load).
+void ResetDecorationLIPS();
 
 // Shift state emitter (text), shared with the raster output's position command.
 void MoveToLIPS(int x, int y);

@@ -151,6 +151,7 @@ CommandValues& Commands() { return J().commands; }
 void ResetLips4Writer() {
   J() = JobState{};
   Cpca() = CpcaWriter(ToPrintBuffer);
+  ResetDecorationLIPS();
 }
 
 void Emit(const std::string& bytes) { engine::EscBuffWrite(static_cast<int>(bytes.size()), bytes.data()); }

@@ -91,7 +91,18 @@ void DoSort(const engine::Command& cmd) {
   if (!cmd.args.empty()) Commands().sort = atoi(cmd.args[0].c_str());
 }
 
+// "BIND edge,shift[,medium]": the binding settings the next CPCA job start sends; fewer than
+// two arguments change nothing.
+void DoBind(const engine::Command& cmd) {
+  if (cmd.args.size() < 2) return;
+  auto& s = const_cast<Lips4Settings&>(Settings());
+  s.binding_edge = atoi(cmd.args[0].c_str());
+  s.image_shift = atoi(cmd.args[1].c_str());
+  if (cmd.args.size() > 2) s.medium_criterion_type = atoi(cmd.args[2].c_str());
+}
+
 const engine::VerbOverride kVerbs[] = {
+    {engine::kVerbBIND, DoBind, engine::VerbOrder::kAfterEngine},
     {engine::kVerbDUPL, DoDupl, engine::VerbOrder::kAfterEngine},
     {engine::kVerbOBIN, DoObin, engine::VerbOrder::kAfterEngine},
     {engine::kVerbSTAP, DoStap, engine::VerbOrder::kAfterEngine},

@@ -21,6 +21,7 @@
 #include "engine/tables.h"
 #include "engine/text_placement.h"
 #include "engine/writer.h"
+#include "lips/lips_binding.h"
 #include "lips/vector.h"
 #include "lips_internal.h"
 #include "platform/profile.h"
@@ -39,6 +40,7 @@ struct Item {
   int tate_num = 1, tate_den = 1, yoko_num = 1, yoko_den = 1;
   int rotation = 0, font = 0, vertical = 0, full = 0, align = 0;
   int32_t colour_row = -1;
+  int bold = 0, italic = 0, outline = 0, shadow = 0, meido = 0;
 };
 
 struct TextState {
@@ -65,10 +67,18 @@ void SelectShiftState(int n) {
   if (n == t.shift) return;
   t.shift = n;
   switch (n) {
-    case 1: Emit("\x0E"); break;
-    case 2: EmitEsc("n"); break;
-    case 3: EmitEsc("o"); break;
-    default: Emit("\x0F"); break;
+    case 1:
+      Emit("\x0E");
+      break;
+    case 2:
+      EmitEsc("n");
+      break;
+    case 3:
+      EmitEsc("o");
+      break;
+    default:
+      Emit("\x0F");
+      break;
   }
 }
 
@@ -151,7 +161,10 @@ void ClearMemory() {
   t.mem_valid = false;
 }
 
-// The attribute commands of an item, sent only when something differs from the last item.
+void SendAttributes(const Item& it, int sv, int sh, int palette);
+
+// The attribute commands of an item, sent only when something differs from the last item;
+// the decorations after them in every case.
 void SetAttributes(const Item& it) {
   TextState& t = T();
   int sv = it.tate_num * 10 / Den(it.tate_den), sh = it.yoko_num * 10 / Den(it.yoko_den);
@@ -162,7 +175,11 @@ void SetAttributes(const Item& it) {
   t.mem_sv = sv, t.mem_sh = sh, t.mem_size = it.size, t.mem_rotation = it.rotation;
   t.mem_font = it.font, t.mem_palette = palette, t.mem_valid = true;
   if (it.kind == kField) t.mem_full = it.full;
-  if (same) return;
+  if (!same) SendAttributes(it, sv, sh, palette);
+  SetCharDecorationLIPS(it.bold, it.italic, it.outline, it.shadow, it.meido);
+}
+
+void SendAttributes(const Item& it, int sv, int sh, int palette) {
   SelectShiftState(0);
   bool turned = (it.rotation == 90 || it.rotation == 270) && (it.kind != kField || !it.full);
   if (turned) {
@@ -178,6 +195,7 @@ void SetAttributes(const Item& it) {
   SetCharHeightLIPS(it.size, sv, sh);
   SetTypefaceLIPS(Typeface(it.font), 10);
   SetCharRotationLIPS(it.rotation);
+  if (ColourOn()) TextColorLIPS(0, palette);
 }
 
 bool IsGaijiLead(unsigned char lead) {
@@ -193,8 +211,8 @@ void PutGaijiGlyph(int x, int y, int height, int width, int code, int font) {
                                          code, &bits, &row_bytes, &rows, &bytes, &status, font, 0);
   if (!block || !bits) return;
   MoveToLIPS(x, y);
-  EmitEsc("[%ld;%d;%d;%d;%d;;%d;%d;%d;%d.r", static_cast<long>(rows) * row_bytes, row_bytes, 300,
-          0, rows, 1, 0, 1, 0);
+  EmitEsc("[%ld;%d;%d;%d;%d;;%d;%d;%d;%d.r", static_cast<long>(rows) * row_bytes, row_bytes, 300, 0,
+          rows, 1, 0, 1, 0);
   for (int r = 0; r < rows; ++r)
     engine::EscBuffWrite(row_bytes, bits + static_cast<size_t>(r) * row_bytes);
   engine::GMemFree(block);
@@ -202,10 +220,14 @@ void PutGaijiGlyph(int x, int y, int height, int width, int code, int font) {
 
 int TateKind(int kind) {
   switch (kind) {
-    case kField: return engine::kTateField;
-    case kFText: return engine::kTateFText;
-    case kMField: return engine::kTateMField;
-    default: return engine::kTateText;
+    case kField:
+      return engine::kTateField;
+    case kFText:
+      return engine::kTateFText;
+    case kMField:
+      return engine::kTateMField;
+    default:
+      return engine::kTateText;
   }
 }
 
@@ -224,7 +246,8 @@ void AdjustRotatedOrigin(int angle, int* ox, int* oy, int w2, int h) {
 void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const std::string& text,
                    int x_offset, int y_offset, int glyph_h, int glyph_w) {
   TextState& t = T();
-  if (t.use_ibm_ext < 0) t.use_ibm_ext = plat::GetProfileInt("QZREPORT.INI", "LIPS4", "UseIbmExt", 0);
+  if (t.use_ibm_ext < 0)
+    t.use_ibm_ext = plat::GetProfileInt("QZREPORT.INI", "LIPS4", "UseIbmExt", 0);
   t.size_reset = it.kind != t.last_kind;
   t.last_kind = it.kind;
   int v = it.tate_num * 100 / Den(it.tate_den), r = it.yoko_num * 100 / Den(it.yoko_den);
@@ -238,8 +261,10 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
   int sx = 0, dx = 0, sy = -(h / 10);
   switch (it.rotation) {
     case 90:
-      if (it.vertical) sx = it.full ? w2 : w2 / 2, dx = w2;
-      else sx = w1 - w1 / 10, dx = w2 - w2 / 10;
+      if (it.vertical)
+        sx = it.full ? w2 : w2 / 2, dx = w2;
+      else
+        sx = w1 - w1 / 10, dx = w2 - w2 / 10;
       sy = 0;
       break;
     case 180:
@@ -286,9 +311,12 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
       int step = (it.vertical ? h : w2 + gap2) + carry;
       (it.vertical ? y : x) += step;
       sum += it.vertical ? fraction : f2;
-      if (sum > 199999) carry = 2, sum -= 200000;
-      else if (sum > 99999) carry = 1, sum -= 100000;
-      else carry = 0;
+      if (sum > 199999)
+        carry = 2, sum -= 200000;
+      else if (sum > 99999)
+        carry = 1, sum -= 100000;
+      else
+        carry = 0;
       ++i;
       continue;
     }
@@ -310,8 +338,10 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
     int step = (it.vertical ? h : w1 + gap) + carry;
     (it.vertical ? y : x) += step;
     sum += fraction;
-    if (sum > 99999) carry = 1, sum -= 100000;
-    else carry = 0;
+    if (sum > 99999)
+      carry = 1, sum -= 100000;
+    else
+      carry = 0;
   }
 }
 
@@ -319,6 +349,12 @@ bool HasDoubleByte(const char* s) {
   for (; *s; ++s)
     if (plat::IsLeadByte(static_cast<unsigned char>(*s))) return true;
   return false;
+}
+
+template <typename R>
+void Decorations(const R& r, Item* it) {
+  it->bold = r.Bold, it->italic = r.Italic, it->outline = r.OutLine, it->shadow = r.Shadow;
+  it->meido = r.Meido;
 }
 
 template <typename R>
@@ -331,6 +367,7 @@ Item TextItemOf(const R& r, int kind, int index) {
   it.rotation = r.Rotation, it.font = r.ZenFont, it.vertical = r.Direction != 0;
   it.full = HasDoubleByte(r.Text) ? 1 : 0;
   it.colour_row = r.ColourKey;
+  Decorations(r, &it);
   return it;
 }
 
@@ -345,6 +382,7 @@ Item FieldItemOf(const R& f, int kind, int index) {
   it.full = f.HanZen != 0 ? 1 : 0;
   it.align = f.Hensyu;
   it.colour_row = f.ColourKey;
+  Decorations(f, &it);
   return it;
 }
 
@@ -364,6 +402,7 @@ int WriteTexts(const engine::Table<R>& t, int kind, bool masked) {
   if (!t.rec || t.count <= 0) return -1;
   DesignateSets();
   ClearMemory();
+  InitDecorationLIPS();
   const engine::PageRecord& page = engine::Tables().page;
   for (int i = 0; i < t.count; ++i) {
     const R& r = t.rec[i];
@@ -432,8 +471,10 @@ void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail) {
   int j1 = (s1 <= 0x9F ? s1 - 0x71 : s1 - 0xB1) * 2 + 1;
   int j2 = s2;
   if (j2 > 0x7F) --j2;
-  if (j2 >= 0x9E) j2 -= 0x7D, ++j1;
-  else j2 -= 0x1F;
+  if (j2 >= 0x9E)
+    j2 -= 0x7D, ++j1;
+  else
+    j2 -= 0x1F;
   int jis = j1 << 8 | j2;
   if (jis < 0x2122 || jis > 0x2576) return;
   for (const auto& p : kPairs) {
@@ -451,6 +492,7 @@ void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail) {
 void D_FieldBeginLIPS() {
   DesignateSets();
   ClearMemory();
+  InitDecorationLIPS();
 }
 
 void D_FieldEndLIPS() {}
@@ -461,8 +503,11 @@ void D_FieldSubLIPS(int field, int slot, int repeat) {
   if (!t.rec || field < 0 || field >= t.count || !st.pFieldBuff || !st.pFieldBuff[slot]) return;
   const engine::FieldRecord& f = t.rec[field];
   // ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[%s] ﾘﾋﾟｰﾄIDX=[%d]
-  engine::EngineLog(5, "\xCC\xA8\xB0\xD9\xC4\xDE\x8F\x6F\x97\xCD  \xCC\xA8\xB0\xD9\xC4\xDE\x96\xBC=[%s] "
-                       "\xD8\xCB\xDF\xB0\xC4IDX=[%d]\r\n", f.Name, repeat);
+  engine::EngineLog(
+      5,
+      "\xCC\xA8\xB0\xD9\xC4\xDE\x8F\x6F\x97\xCD  \xCC\xA8\xB0\xD9\xC4\xDE\x96\xBC=[%s] "
+      "\xD8\xCB\xDF\xB0\xC4IDX=[%d]\r\n",
+      f.Name, repeat);
   const char* s = st.pFieldBuff[slot]->str;
   FieldOccurrence(FieldItemOf(f, kField, field), s ? s : "", slot, repeat, f.RepeatPitch,
                   f.RepeatDir, repeat > 0 ? engine::ScaleByFieldRatio(f, repeat) : 0);

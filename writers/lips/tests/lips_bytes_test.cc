@@ -131,7 +131,8 @@ TEST(Cpca, DataIsCutAtTheRoomAndTheLastPacketHasNoMoreFlag) {
       EXPECT_EQ(p[i].params[0], '\0') << c.name;
     }
     size_t n = c.data.size();
-    EXPECT_EQ((std::vector<int>{p[n].op, p[n + 1].op, p[n + 2].op}), (std::vector<int>{25, 22, 19}));
+    EXPECT_EQ((std::vector<int>{p[n].op, p[n + 1].op, p[n + 2].op}),
+              (std::vector<int>{25, 22, 19}));
     EXPECT_EQ(p[n + 2].params, std::string(1, '\0'));
   }
 }
@@ -145,7 +146,7 @@ TEST(Cpca, JobStartPackets) {
   EXPECT_EQ(ops, (std::vector<int>{17, 20, 21, 23, 24, 24}));
   EXPECT_EQ(Hex(p[0].params), "00 00 00 00 01 00 00 00 00 ");
   EXPECT_EQ(Hex(p[2].params), "08 A5 FF FE 00 01 00 00 00 00 00 00 00 00 01 ");
-  EXPECT_EQ(Hex(p[4].params), "07 E0 04 ");        // edge 2 is code 4
+  EXPECT_EQ(Hex(p[4].params), "07 E0 04 ");           // edge 2 is code 4
   EXPECT_EQ(Hex(p[5].params), "07 E1 00 00 00 32 ");  // 5 x 10
 
   g_sink.clear();
@@ -160,9 +161,9 @@ TEST(VectorInt, Golden) {
   struct Case {
     int v;
     std::string bytes;
-  } cases[] = {{0, "\x30"},           {5, "\x35"},           {-3, "\x23"},
-               {16, "\x41\x30"},      {300, "\x52\x3C"},     {4299, "\x44\x4C\x3B"},
-               {-1, "\x21"},          {-16, "\x41\x20"},     {1023, "\x7F\x3F"},
+  } cases[] = {{0, "\x30"},           {5, "\x35"},       {-3, "\x23"},
+               {16, "\x41\x30"},      {300, "\x52\x3C"}, {4299, "\x44\x4C\x3B"},
+               {-1, "\x21"},          {-16, "\x41\x20"}, {1023, "\x7F\x3F"},
                {1024, "\x41\x40\x30"}};
   for (const Case& c : cases) EXPECT_EQ(Hex(lips::VectorInt(c.v)), Hex(c.bytes)) << c.v;
 }
@@ -190,8 +191,10 @@ TEST_F(LipsBytes, PeripheralModes) {
   struct Case {
     const char* settings;
     int mode;
-  } cases[] = {{"PeripheralControl=cpca-lbp\n", 2}, {"PeripheralControl=JL\n", 1},
-               {"PeripheralControl=other\nUseJL=true\n", 1}, {"PeripheralControl=CPCA-iR\n", 3},
+  } cases[] = {{"PeripheralControl=cpca-lbp\n", 2},
+               {"PeripheralControl=JL\n", 1},
+               {"PeripheralControl=other\nUseJL=true\n", 1},
+               {"PeripheralControl=CPCA-iR\n", 3},
                {"", 0}};
   for (const Case& c : cases) {
     Settings(c.settings);
@@ -202,6 +205,31 @@ TEST_F(LipsBytes, PeripheralModes) {
   lips::STD_InitLIPS();
   EXPECT_EQ(lips::Settings().peripheral, 2);
   EXPECT_EQ(Hex(g_out.substr(0, 6)), "CD CA 10 00 00 11 ");
+}
+
+// BIND overwrites the binding edge and image shift (and, with a third value, the medium
+// criterion); the next job start's packets carry them. One value changes nothing.
+TEST_F(LipsBytes, BindCommandSetsTheNextJobsBinding) {
+  Settings("MediumCriterionType=1\n");
+  auto run = [](std::string text) {
+    engine::CommandExe(static_cast<int>(text.size()), text.data());
+  };
+  run("/{BIND 3}/");
+  EXPECT_EQ(lips::Settings().binding_edge, 0);
+  run("/{BIND 2,50}/");
+  EXPECT_EQ(lips::Settings().binding_edge, 2);
+  EXPECT_EQ(lips::Settings().image_shift, 50);
+  EXPECT_EQ(lips::Settings().medium_criterion_type, 1);
+  lips::STD_InitLIPS();
+  std::vector<Packet> p;
+  for (const Packet& q : Packets(g_out))
+    if (q.op != 26) p.push_back(q);
+  ASSERT_EQ(p.size(), 6u);
+  EXPECT_EQ(Hex(p[2].params), "08 A5 FF FE 00 01 00 00 00 00 00 00 00 00 01 ");  // medium 1 kept
+  EXPECT_EQ(Hex(p[4].params), "07 E0 04 ");
+  EXPECT_EQ(Hex(p[5].params), "07 E1 00 00 01 F4 ");  // 50 x 10
+  run("/{BIND 1,0,2}/");
+  EXPECT_EQ(lips::Settings().medium_criterion_type, 2);
 }
 
 TEST_F(LipsBytes, PjlValueTexts) {
@@ -421,6 +449,53 @@ TEST_F(LipsText, OnePositionPerCharacterAndTheSizePair) {
   Item("A", 1);
   lips::WritePageTexts();
   EXPECT_NE(g_out.find(Esc("[100;100 B")), std::string::npos);
+}
+
+// Decorations: the definition opens every text pass and forgets what was sent, so its first
+// item sends all five switches; later items send only what changed, the value itself kept.
+TEST_F(LipsText, DecorationsSentWhenTheyChange) {
+  const std::string def = Esc("[9;0000;3;0;7;4;1;4;346%}");
+  lips::InitDecorationLIPS();
+  EXPECT_EQ(g_out, def);
+  g_out.clear();
+  lips::SetCharDecorationLIPS(0, 0, 0, 0, 0);
+  EXPECT_EQ(g_out, Esc("[?28m") + Esc("[?29m") + Esc("[?27m") + Esc("[?26m") + Esc("[?25m"));
+  struct Step {
+    int bold, italic, outline, shadow, meido;
+    std::string want;
+  } steps[] = {
+      {0, 0, 0, 0, 0, ""},
+      {0, 1, 0, 0, 0, Esc("[?9m")},
+      {1, 1, 1, 1, 0, Esc("[?8m") + Esc("[?7m") + Esc("[?6m")},
+      {1, 1, 1, 1, 50, Esc("[?5m")},
+      {1, 1, 1, 1, 100, Esc("[?5m")},  // 50 to 100: fill sent again
+      {0, 0, 0, 0, 0, Esc("[?28m") + Esc("[?29m") + Esc("[?27m") + Esc("[?26m") + Esc("[?25m")},
+  };
+  for (const Step& st : steps) {
+    g_out.clear();
+    lips::SetCharDecorationLIPS(st.bold, st.italic, st.outline, st.shadow, st.meido);
+    EXPECT_EQ(Hex(g_out), Hex(st.want));
+  }
+  // A text pass: the definition, then the item's decorations after its attributes; no text
+  // colour on a form without colour.
+  g_out.clear();
+  Item("A", 1).Bold = 1;
+  ASSERT_EQ(lips::WritePageTexts(), 0);
+  size_t at_def = g_out.find(def), at_bold = g_out.find(Esc("[?8m"));
+  EXPECT_NE(at_def, std::string::npos);
+  EXPECT_LT(at_def, at_bold);
+  EXPECT_LT(at_bold, g_out.find("A", at_bold));
+  EXPECT_EQ(g_out.find("%p"), std::string::npos);
+}
+
+TEST_F(LipsText, BoldWidthAndTextColour) {
+  Settings("BoldWidth=12\n");
+  lips::InitDecorationLIPS();
+  EXPECT_EQ(g_out, Esc("[9;0000;3;0;7;4;1;12;346%}"));
+  g_out.clear();
+  lips::TextColorLIPS(0, 3);
+  lips::TextColorLIPS(0, -1);
+  EXPECT_EQ(g_out, Esc("[0;3%p") + Esc("[0;-1%p"));
 }
 
 // The vertical forms, with the Shift-JIS and JIS conversion checked by Python's codecs.

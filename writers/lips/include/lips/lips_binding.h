@@ -96,6 +96,12 @@ void D_FieldSubLIPS(int field, int slot, int repeat);
 void D_MFieldSubLIPS(int mfield, int slot, int repeat);
 int WritePageTexts();
 int WriteFormTexts();
+// Decorations: the definition at the start of a text pass (resets what was sent), one item's
+// five values (only the changed ones are sent), and the text colour of a colour form.
+void DecoratedCharCmdLIPS(int a, int b, int c, int d, int e, int f, int g, int h, int i);
+void InitDecorationLIPS();
+void SetCharDecorationLIPS(int bold, int italic, int outline, int shadow, int meido);
+void TextColorLIPS(int a, int b);
 // The Shift-JIS pair of a character's vertical form (unchanged when it has none).
 void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail);
 
