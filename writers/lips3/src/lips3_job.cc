@@ -310,6 +310,14 @@ const engine::EngineBuild& Lips3Build() {
     // the overlay in each (the ESC/Page build's loops until the newer build's are there).
     b.page_loop.document_per_batch = true;
     b.page_loop.setup_every_document = true;
+    // The newer build's page brackets, job signal, verbs and colour field items are not
+    // taken yet: lips3out keeps the loops above until its own page loops come.
+    b.page_loop.writer_page_brackets = false;
+    b.job_signal = engine::JobSignalVariant{};
+    b.pm_takes_form_name = true;
+    b.verbs = nullptr;
+    b.verb_count = 0;
+    b.field = engine::FieldVariant{};
     return b;
   }();
   return build;
