@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/log.h"
@@ -77,7 +78,8 @@ struct Converter {
   char* (*get)(char*, int*) = nullptr;
   char* (*set)(char*, int*) = nullptr;
 };
-Converter* g_converter = new Converter;  // replaced at unload so a later start loads afresh
+// Replaced at unload so a later start loads afresh; freed with the library.
+std::unique_ptr<Converter> g_converter = std::make_unique<Converter>();
 
 bool Convert(char* (*fn)(char*, int*), char* data, int* length, int capacity) {
   if (!fn) return false;
@@ -90,6 +92,7 @@ bool Convert(char* (*fn)(char*, int*), char* data, int* length, int capacity) {
 }
 
 void LoadConverter() {
+  if (!g_converter) return;  // the library is being unloaded
   std::call_once(g_converter->once, [] {
     plat::ModuleHandle m = plat::LoadModule("WCNVDSL.DLL", Self());
     if (!m) return;
@@ -353,19 +356,18 @@ void UnloadDebugHook() {
 
 bool ConvertGet(char* data, int* length, int capacity) {
   LoadConverter();
-  return Convert(g_converter->get, data, length, capacity);
+  return Convert(g_converter ? g_converter->get : nullptr, data, length, capacity);
 }
 
 bool ConvertSet(char* data, int* length, int capacity) {
   LoadConverter();
-  return Convert(g_converter->set, data, length, capacity);
+  return Convert(g_converter ? g_converter->set : nullptr, data, length, capacity);
 }
 
 void UnloadConverter() {
+  if (!g_converter) return;  // the library is being unloaded: the module went with it
   if (g_converter->module) plat::FreeModule(g_converter->module);
-  Converter* old = g_converter;
-  g_converter = new Converter;
-  delete old;
+  g_converter = std::make_unique<Converter>();
 }
 
 std::string ModuleFileFor(const char* name) {

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<unsigned char> block(kyreq::kBlockDataSize);
   std::fill(block.begin(), block.end(), 0);
-  std::memcpy(block.data(), data, std::min(size, block.size()));
+  if (size) std::memcpy(block.data(), data, std::min(size, block.size()));
   kyreq::RequestReader reader(block.data(), block.size());
   if (!reader.Parse()) return 0;
   const kyreq::RequestRow* row = reader.row();

@@ -108,8 +108,8 @@ uint32_t Indexed(uint32_t r, int i) {
 }  // namespace
 
 std::recursive_mutex& LibraryLock() {
-  static std::recursive_mutex* lock = new std::recursive_mutex;
-  return *lock;
+  static std::recursive_mutex lock;
+  return lock;
 }
 SmlBlock*& BlockList() {
   static SmlBlock* head = nullptr;
@@ -356,6 +356,8 @@ int Post(HSML h, int i) {
 // The exit hook: plain and queue client blocks first (clients unregister from their still
 // open server blocks), then the server blocks.
 struct ExitHook {
+  // The lock is made first, so that it outlives the hook at unload.
+  ExitHook() { LibraryLock(); }
   ~ExitHook() {
     std::lock_guard<std::recursive_mutex> g(LibraryLock());
     while (BlockList() && DeleteBlock(BlockList())) {
