@@ -20,6 +20,7 @@
 #include "field_form.h"
 #include "platform/module.h"
 #include "rate_collector.h"
+#include "testout_home.h"
 
 extern "C" {
 int KyInit();
@@ -43,16 +44,9 @@ struct IfaceSetup {
   std::string home, form;
   std::string names[field_form::kFields], values[field_form::kFields];
   IfaceSetup() {
-    char tmpl[] = "/tmp/ifacelib_benchXXXXXX";
-    home = mkdtemp(tmpl);
-    std::string modules = home + "/modules";
-    fs::create_directories(modules);
-    std::string lib = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
-    fs::create_symlink(lib + "/libtestout.so", modules + "/libnpdlout.so");
-    setenv("PAXMERE_HOME", home.c_str(), 1);
-    setenv("PAXMERE_MODULE_OVERRIDE", modules.c_str(), 1);
-    setenv("PAXMERE_MODULE_PATH", (modules + ":" + lib).c_str(), 1);
-    setenv("PAXMERE_TESTOUT_TRACE", "off", 1);
+    home = benchhome::MakeTestoutHome("ifacelib_bench",
+                                      plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit)),
+                                      true);
     unsetenv("PAXMERE_TESTOUT_PBM");
     std::ofstream(home + "/WIN.INI") << "[Devices]\r\nTESTPR=zev," << home << "/out.prn\r\n";
     form = home + "/BENCH.FRM";

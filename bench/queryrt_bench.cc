@@ -18,6 +18,7 @@
 #include "query/query_print.h"
 #include "query/queryrt.h"
 #include "rate_collector.h"
+#include "testout_home.h"
 
 extern "C" int KyEndRecord(int handle);
 extern "C" int KyPrint(int handle);
@@ -31,16 +32,9 @@ struct Setup {
   std::string home, db, qry, form;
   bool ok = false;
   Setup() {
-    char tmpl[] = "/tmp/queryrt_benchXXXXXX";
-    home = mkdtemp(tmpl);
-    std::string modules = home + "/modules";
-    fs::create_directories(modules);
-    std::string lib = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
-    fs::create_symlink(lib + "/libtestout.so", modules + "/libnpdlout.so");
-    setenv("PAXMERE_HOME", home.c_str(), 1);
-    setenv("PAXMERE_MODULE_OVERRIDE", modules.c_str(), 1);
-    setenv("PAXMERE_MODULE_PATH", (modules + ":" + lib).c_str(), 1);
-    setenv("PAXMERE_TESTOUT_TRACE", "off", 1);
+    home = benchhome::MakeTestoutHome("queryrt_bench",
+                                      plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit)),
+                                      true);
     std::ofstream(home + "/WIN.INI") << "[Devices]\nTESTPR=zev,/dev/null\n";
     db = home + "/sales.db";
     std::string sql =

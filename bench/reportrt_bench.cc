@@ -19,6 +19,7 @@
 #include "platform/module.h"
 #include "printapi/printapi.h"
 #include "rate_collector.h"
+#include "testout_home.h"
 
 extern "C" int KyEndRecord(int handle);
 extern "C" int KyPrint(int handle);
@@ -37,16 +38,9 @@ struct Setup {
   std::string home, form;
   std::vector<reporttest::Row> rows = reporttest::GeneratedRows(100000);
   Setup() {
-    char tmpl[] = "/tmp/reportrt_benchXXXXXX";
-    home = mkdtemp(tmpl);
-    std::string modules = home + "/modules";
-    fs::create_directories(modules);
-    std::string lib = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
-    fs::create_symlink(lib + "/libtestout.so", modules + "/libnpdlout.so");
-    setenv("PAXMERE_HOME", home.c_str(), 1);
-    setenv("PAXMERE_MODULE_OVERRIDE", modules.c_str(), 1);
-    setenv("PAXMERE_MODULE_PATH", modules.c_str(), 1);
-    setenv("PAXMERE_TESTOUT_TRACE", "off", 1);
+    home = benchhome::MakeTestoutHome("reportrt_bench",
+                                      plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit)),
+                                      false);
     std::ofstream(home + "/QZREPORT.INI")
         << "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]\n"
            "SpoolMethod=1\n[SpoolMode]\nMode=1\n";
