@@ -16,6 +16,7 @@
 #include "engine/tables.h"
 #include "engine/underline.h"
 #include "engine/writer.h"
+#include "lips/emulation.h"
 #include "lips_internal.h"
 
 namespace lips {
@@ -67,11 +68,8 @@ void D_GetResolutionLIPS(int* x, int* y) {
   *y = 300;
 }
 
-// The form-loaded step: lips4out always prints in LIPS IV.
-void SelectLipsEmulationLevel() {
-  // <<< LIPSｴﾐｭﾚｰｼｮﾝ Lvl[0] Mode[LIPS4] >>>
-  engine::EngineLog(5, "<<< LIPS\xB4\xD0\xAD\xDA\xB0\xBC\xAE\xDD Lvl[0] Mode[LIPS4] >>>\r\n");
-}
+// The form-loaded step: lips4out's settings always give level 0 (LIPS IV).
+void SelectLipsEmulationLevel() { SelectLipsEmulation(0, "LIPS4"); }
 
 // The duplex, tray and output commands of the back-end.
 void DoDupl(const engine::Command& cmd) {
