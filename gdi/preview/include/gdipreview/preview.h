@@ -1,0 +1,18 @@
+// The preview's side of gdiout's job: what STD_End and the job end do on screen output. The
+// GDI writer calls these; everything of the preview (page store, print marks, the window)
+// lives behind them.
+#pragma once
+
+namespace preview {
+
+// STD_End on screen output: with [Emulate] DispToScreen False the page is stored without
+// being shown (status 80, the link-field pass, with MultiPage appended to the page store);
+// otherwise the page is shown.
+void ScreenPageEnd();
+// The job end (Start_End_Signal 1): the page store and the colour file are closed and
+// deleted, unless the status is 77 (the print API replays the job and reads them).
+void ScreenJobEnd();
+// Pages stored in this job (the page store's count).
+int StoredPages();
+
+}  // namespace preview

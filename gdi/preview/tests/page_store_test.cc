@@ -1,0 +1,247 @@
+// The page store through the engine's own tables: pages appended from the slots of a loaded
+// form read back page by page, a rewrite that touches one page only, a record cut short, the
+// form tables stored once per form, the offsets index and slot layout the print API reads,
+// and the print-marks file.
+#include "gdipreview/page_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/form.h"
+#include "engine/memory_blocks.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+uint32_t U32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + i]);
+  return v;
+}
+
+class PageStoreTest : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    engine::ResetEngineStatus();
+    std::string form = paxtest::SourcePath("testing/forms/repeat_fields.frm");
+    ASSERT_EQ(engine::AllocInitializeEntry(form.c_str()), 1);
+    ASSERT_EQ(engine::ReadFormDefinition(form.c_str()), 0);
+    slots_ = engine::SlotsInUse();
+    ASSERT_GT(slots_, 3);
+    path_ = home.Path("FLD0001.TMP");
+    store_.SetPath(path_, engine::State().max_field_len);
+  }
+  void TearDown() override {
+    store_.Close(false);
+    engine::DeAllocEntry();
+    engine::ResetEngineStatus();
+  }
+  // Page p's data: slot i holds "p.i", slot 1 an attribute entry, slot 2 a value.
+  void Fill(int p) {
+    engine::EngineState& st = engine::State();
+    for (int i = 0; i < slots_; ++i) {
+      engine::FieldSlot* s = st.pFieldBuff[i];
+      snprintf(s->str, st.slot_len + 1, "%d.%d", p, i);
+      s->ResultExist = i == 2;
+      s->Value = i == 2 ? p * 1.5 : 0;
+      engine::GMemFree(s->Attrs);
+      s->Attrs = nullptr;
+      s->AttrCount = 0;
+      if (i == 1) {
+        s->Attrs = static_cast<char(*)[256]>(engine::GMemAlloc(256));
+        snprintf(s->Attrs[0], 256, "19=%d\n", p);
+        s->AttrCount = 1;
+      }
+    }
+  }
+  void Clear() {
+    engine::EngineState& st = engine::State();
+    for (int i = 0; i < slots_; ++i) {
+      st.pFieldBuff[i]->str[0] = '\0';
+      st.in_slots[i]->str[0] = '\0';
+    }
+  }
+  // Page p as read back into the engine, in Fill's terms.
+  void ExpectPage(int p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    bool tables = false;
+    int table = 0;
+    ASSERT_EQ(store_.Read(p, 1, false, &tables, &table), preview::PageStore::kRead);
+    engine::EngineState& st = engine::State();
+    for (int i = 0; i < slots_; ++i) {
+      std::string want = std::to_string(p) + "." + std::to_string(i);
+      EXPECT_STREQ(st.pFieldBuff[i]->str, want.c_str());
+      EXPECT_STREQ(st.in_slots[i]->str, want.c_str());
+    }
+    EXPECT_EQ(st.pFieldBuff[2]->ResultExist, 1);
+    EXPECT_DOUBLE_EQ(st.pFieldBuff[2]->Value, p * 1.5);
+    ASSERT_EQ(st.pFieldBuff[1]->AttrCount, 1);
+    EXPECT_EQ(std::string(st.pFieldBuff[1]->Attrs[0]), "19=" + std::to_string(p) + "\n");
+    EXPECT_EQ(st.pFieldBuff[0]->AttrCount, 0);
+  }
+  int slots_ = 0;
+  std::string path_;
+  preview::PageStore store_;
+};
+
+TEST_F(PageStoreTest, PagesReadBackInAnyOrderAndOneRewriteTouchesOnePage) {
+  for (int p = 1; p <= 5; ++p) {
+    Fill(p);
+    ASSERT_EQ(store_.Append(1, false), p);
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // the user's field data
+
+  for (int p : {5, 1, 3, 2, 4}) {
+    Clear();
+    ExpectPage(p);
+  }
+  // Page 3 keyed in: only its bytes change.
+  std::string before = paxtest::ReadAll(path_);
+  ExpectPage(3);
+  snprintf(engine::State().pFieldBuff[0]->str, 10, "EDITED");
+  ASSERT_EQ(store_.Rewrite(3), 1);
+  std::string after = paxtest::ReadAll(path_);
+  ASSERT_EQ(before.size(), after.size());
+  size_t first = 0, last = 0;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i] != after[i]) {
+      if (!first) first = i;
+      last = i;
+    }
+  // Offsets of pages 3 and 4 from the index the print API reads.
+  ASSERT_TRUE(store_.WriteIndex());
+  std::string indexed = paxtest::ReadAll(path_);
+  ASSERT_EQ(indexed.size(), after.size() + 5 * 4);
+  uint32_t page3 = U32(indexed, after.size() + 8), page4 = U32(indexed, after.size() + 12);
+  EXPECT_GT(first, page3);
+  EXPECT_LT(last, page4);
+  Clear();
+  bool tables = false;
+  int table = 0;
+  ASSERT_EQ(store_.Read(3, 1, false, &tables, &table), preview::PageStore::kRead);
+  EXPECT_STREQ(engine::State().pFieldBuff[0]->str, "EDITED");
+  ExpectPage(4);
+  EXPECT_EQ(store_.Rewrite(6), 0);
+  EXPECT_EQ(store_.Read(6, 1, false, &tables, &table), preview::PageStore::kNoPage);
+}
+
+// The layout the print API's field-file reader takes: the slot count, 48 skipped bytes, the
+// slot offsets, then per slot the text (at least 257 bytes), 7 value words and the
+// attribute texts; the page offsets at the end of the file.
+TEST_F(PageStoreTest, SlotsKeepThePrintApiLayout) {
+  Fill(7);
+  ASSERT_EQ(store_.Append(1, false), 1);
+  Fill(8);
+  ASSERT_EQ(store_.Append(1, false), 2);
+  ASSERT_TRUE(store_.WriteIndex());
+  std::string f = paxtest::ReadAll(path_);
+  const size_t width = 257;
+  uint32_t p2 = U32(f, f.size() - 4);
+  ASSERT_EQ(U32(f, f.size() - 8), 0u);
+  for (uint32_t at : {0u, p2}) {
+    ASSERT_EQ(U32(f, at), static_cast<uint32_t>(slots_));
+    size_t slot = at + 4 + 48 + 4 * static_cast<size_t>(slots_);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(U32(f, at + 52 + 4 * i), slot) << "slot offset " << i;
+      std::string text = f.substr(slot, width);
+      EXPECT_EQ(std::string(text.c_str()), (at ? "8." : "7.") + std::to_string(i));
+      uint32_t attrs = U32(f, slot + width + 16);
+      EXPECT_EQ(attrs, i == 1 ? 1u : 0u);
+      if (i == 2) {
+        EXPECT_EQ(U32(f, slot + width), 1u);  // the value flag
+      }
+      slot += width + 28 + 256 * attrs;
+    }
+  }
+  // Only the first page carries the form: counts and links name its own blocks.
+  EXPECT_NE(U32(f, 8 + 16), 0u);               // the Field count
+  EXPECT_EQ(U32(f, 44), 8u);                   // its counts block
+  EXPECT_EQ(U32(f, p2 + 8 + 16), 0u);          // page 2: zero counts
+  EXPECT_EQ(U32(f, p2 + 44), 8u);              // and page 1's links
+  EXPECT_EQ(U32(f, p2 + 48), U32(f, 48));
+  EXPECT_GT(U32(f, 48), 52u + 4 * static_cast<uint32_t>(slots_));
+}
+
+TEST_F(PageStoreTest, ACutShortRecordLoadsItsMissingSlotsEmpty) {
+  Fill(1);
+  ASSERT_EQ(store_.Append(1, false), 1);
+  Fill(2);
+  ASSERT_EQ(store_.Append(1, false), 2);
+  ASSERT_TRUE(store_.WriteIndex());
+  std::string g = paxtest::ReadAll(path_);
+  uint32_t p2 = U32(g, g.size() - 4);
+  // Page 2 keeps its head and its first slot whole.
+  uint32_t second_slot = U32(g, p2 + 52 + 4);
+  ASSERT_EQ(truncate(path_.c_str(), second_slot + 100), 0);
+  Fill(9);
+  bool tables = false;
+  int table = 0;
+  ASSERT_EQ(store_.Read(2, 1, false, &tables, &table), preview::PageStore::kRead);
+  engine::EngineState& st = engine::State();
+  EXPECT_STREQ(st.pFieldBuff[0]->str, "2.0");
+  for (int i = 1; i < slots_; ++i) {
+    EXPECT_STREQ(st.pFieldBuff[i]->str, "") << i;
+    EXPECT_EQ(st.pFieldBuff[i]->ResultExist, 0) << i;
+    EXPECT_EQ(st.pFieldBuff[i]->AttrCount, 0) << i;
+  }
+}
+
+// A page of another form brings its tables back; a table the engine has no room for is
+// refused whole and leaves the tables as they were.
+TEST_F(PageStoreTest, AnotherFormsPageBringsItsTablesBack) {
+  engine::EngineTables& t = engine::Tables();
+  Fill(1);
+  const int x = t.field.rec[0].X;
+  ASSERT_EQ(store_.Append(1, false), 1);
+  t.field.rec[0].X = x + 77;
+  Fill(2);
+  ASSERT_EQ(store_.Append(2, false), 2);
+  bool tables = false;
+  int table = 0;
+  ASSERT_EQ(store_.Read(1, 2, false, &tables, &table), preview::PageStore::kRead);
+  EXPECT_TRUE(tables);
+  EXPECT_EQ(t.field.rec[0].X, x);
+  ASSERT_EQ(store_.Read(2, 1, false, &tables, &table), preview::PageStore::kRead);
+  EXPECT_EQ(t.field.rec[0].X, x + 77);
+  ASSERT_EQ(store_.Read(1, 1, false, &tables, &table), preview::PageStore::kRead);
+  EXPECT_FALSE(tables);
+  EXPECT_EQ(t.field.rec[0].X, x + 77);  // same form: the tables stay
+
+  const int cap = t.text.cap;
+  t.text.cap = 0;
+  EXPECT_EQ(store_.Read(1, 2, false, &tables, &table), preview::PageStore::kTableTooSmall);
+  EXPECT_EQ(table, 3);
+  t.text.cap = cap;
+  EXPECT_EQ(t.field.rec[0].X, x + 77);
+}
+
+TEST_F(PageStoreTest, AStoreThatCannotBeMadeStaysOff) {
+  store_.SetPath(home.Path("no/such/folder/FLD.TMP"), 256);
+  Fill(1);
+  EXPECT_EQ(store_.Append(1, false), 0);
+  EXPECT_FALSE(store_.on());
+  EXPECT_EQ(store_.pages(), 0);
+}
+
+TEST(PrintMarks, WrittenAndReadBack) {
+  paxtest::TempHome home;
+  std::string path = home.Path("PRE.TMP");
+  ASSERT_TRUE(preview::WritePrintMarks(path, {1, 0, 1}, {0, 1, 0}));
+  EXPECT_EQ(paxtest::ReadAll(path), std::string("\1\0\1\0\1\0", 6));
+  EXPECT_EQ(preview::ReadPrintMarks(path, 3), (std::vector<uint8_t>{1, 0, 1}));
+  // The print API writes characters; a short file leaves the rest marked.
+  home.WriteFile("PRE.TMP", "0101");
+  EXPECT_EQ(preview::ReadPrintMarks(path, 6), (std::vector<uint8_t>{0, 1, 0, 1, 1, 1}));
+  EXPECT_EQ(preview::ReadPrintMarks(home.Path("missing"), 2), (std::vector<uint8_t>{1, 1}));
+}
+
+}  // namespace
