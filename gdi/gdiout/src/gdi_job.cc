@@ -18,6 +18,7 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "gdi_state.h"
+#include "gdipreview/preview.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/sjis.h"
@@ -179,7 +180,11 @@ void STD_End() {
   Job& j = J();
   Log(5, "<STD_End> Enter ...\r\n");
   j.init_done = false;
-  if (j.set.output == kOutputScreen || !j.printer) return;
+  if (j.set.output == kOutputScreen) {
+    preview::ScreenPageEnd();
+    return;
+  }
+  if (!j.printer) return;
   bool cancelled = j.cancel;
   if (cancelled) {
     engine::SetErrStatus(kStatusCancelled, "(AbortProc)");
@@ -234,6 +239,7 @@ void JobSignal(int type) {
   }
   if (type == 1 || type == 2) {
     if (j.init_done) STD_End();
+    if (j.set.output == kOutputScreen) preview::ScreenJobEnd();
     ImagePrintSpoolEnd();
     if (j.printer) {
       if (j.doc_open) j.printer->AbortDoc();
