@@ -15,13 +15,16 @@
 
 #include "platform/module.h"
 #include "printapi/printapi.h"
-#include "query/query_print.h"
 #include "query/queryrt.h"
 #include "rate_collector.h"
 #include "testout_home.h"
 
-extern "C" int KyEndRecord(int handle);
-extern "C" int KyPrint(int handle);
+extern "C" {
+int KyEndRecord(int handle);
+int KyPrint(int handle);
+int KySetQuery(int handle, int owner, const char* data_source, const char* source, int mode);
+int KyExecQuery(int handle);
+}
 
 namespace {
 
@@ -81,15 +84,9 @@ void BM_KyExecQuery(benchmark::State& state) {
   for (auto _ : state) {
     int h = KyInit();
     std::string ds = "Database=" + S().db;
-    int st = h > 0 ? queryprint::SetQuery(nullptr, ds.c_str(), S().qry.c_str(), 0) : -1;
-    queryprint::Host host;
-    host.set_form = KySetForm;
-    host.s_out = KysOut;
-    host.end_record = KyEndRecord;
-    host.end_page = KyEndPage;
-    if (st == 0) st = queryprint::ExecQuery(h, host);
+    int st = h > 0 ? KySetQuery(h, 0, ds.c_str(), S().qry.c_str(), 0) : -1;
+    if (st == 0) st = KyExecQuery(h);
     if (st == 0) st = KyPrint(h);
-    queryprint::Forget();
     KyQuit(h);
     if (st != 0) state.SkipWithError(("status " + std::to_string(st)).c_str());
   }

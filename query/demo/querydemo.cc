@@ -15,11 +15,14 @@
 
 #include "platform/sjis.h"
 #include "printapi/printapi.h"
-#include "query/query_print.h"
 #include "query/queryrt.h"
 
-extern "C" int KyEndRecord(int handle);
-extern "C" int KyPrint(int handle);
+extern "C" {
+int KyPrint(int handle);
+int KySetQuery(int handle, int owner, const char* data_source, const char* source, int mode);
+int KyExecQuery(int handle);
+int KyOutputQuery(int handle, const char* file);
+}
 
 namespace {
 
@@ -91,16 +94,10 @@ int main(int argc, char** argv) {
   int h = KyInit();
   if (h <= 0) return 1;
   std::string data_source = "Database=" + db;
-  int st = queryprint::SetQuery(nullptr, data_source.c_str(), "sales.qry", 0);
-  queryprint::Host host;
-  host.set_form = KySetForm;
-  host.s_out = KysOut;
-  host.end_record = KyEndRecord;
-  host.end_page = KyEndPage;
-  if (st == 0) st = queryprint::ExecQuery(h, host);
+  int st = KySetQuery(h, 0, data_source.c_str(), "sales.qry", 0);
+  if (st == 0) st = KyExecQuery(h);
   if (st == 0) st = KyPrint(h);
-  int csv = queryprint::OutputQuery((std::string(out) + "/sales_query.csv").c_str());
-  queryprint::Forget();
+  int csv = KyOutputQuery(h, (std::string(out) + "/sales_query.csv").c_str());
   int q = KyQuit(h);
   if (st == 0) st = q;
   if (st == 0) st = csv;

@@ -1,7 +1,8 @@
-// A query definition printed through the report writer into the sample sales report form
-// (rows -> queryrt -> query-driven printing -> reportrt -> printapi -> pdfout): pdftotext
-// reads the pages back; every customer's subtotal and line count, the grand total and the
-// page numbers equal what sqlite3 computes from the same table.
+// A query definition printed through the report writer's exports into the sample sales report
+// form (KySetQuery, KyExecQuery: rows -> queryrt -> query-driven printing -> reportrt ->
+// printapi -> pdfout): pdftotext reads the pages back; every customer's subtotal and line
+// count, the grand total and the page numbers equal what sqlite3 computes from the same table.
+// The statuses of the four query exports without a query, a form or a usable source.
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -15,13 +16,18 @@
 #include <vector>
 
 #include "printapi/printapi.h"
-#include "query/query_print.h"
 #include "query/queryrt.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
-extern "C" int KyEndRecord(int handle);
-extern "C" int KyPrint(int handle);
+extern "C" {
+int KyEndRecord(int handle);
+int KyPrint(int handle);
+int KySetQuery(int handle, int owner, const char* data_source, const char* source, int mode);
+int KyCondition(int handle, const char* text, int mode);
+int KyExecQuery(int handle);
+int KyOutputQuery(int handle, const char* file);
+}
 
 namespace {
 
@@ -56,18 +62,10 @@ TEST_F(QueryReport, RowsPrintIntoTheReportForm) {
                     "[COL5]\nFIELD=price\nDISP=SELECT\nPRINT=PRICE\n");
   int h = KyInit();
   ASSERT_GT(h, 0);
-  ASSERT_EQ(queryprint::SetQuery(nullptr, ("Database=" + db).c_str(),
-                                 home.Path("sales.qry").c_str(), 0),
-            0)
+  ASSERT_EQ(KySetQuery(h, 0, ("Database=" + db).c_str(), home.Path("sales.qry").c_str(), 0), 0)
       << KyqLastError(nullptr);
-  queryprint::Host host;
-  host.set_form = KySetForm;
-  host.s_out = KysOut;
-  host.end_record = KyEndRecord;
-  host.end_page = KyEndPage;
-  EXPECT_EQ(queryprint::ExecQuery(h, host), 0) << KyqLastError(nullptr);
+  EXPECT_EQ(KyExecQuery(h), 0) << KyqLastError(nullptr);
   EXPECT_EQ(KyPrint(h), 0);
-  queryprint::Forget();
   EXPECT_EQ(KyQuit(h), 0);
   KyqFreeDriver(nullptr);
 
@@ -126,3 +124,40 @@ TEST_F(QueryReport, RowsPrintIntoTheReportForm) {
 }
 
 }  // namespace
+
+// The statuses of the query exports, in the order the checks are made: no form before no
+// query, the cursor forgotten with the session.
+TEST_F(QueryReport, StatusesOfTheQueryExports) {
+  PAXTEST_REQUIRE_TOOL("sqlite3");
+  std::string db = home.Path("t.db");
+  ASSERT_EQ(paxtest::RunTool({"sqlite3", db, "CREATE TABLE t(id INTEGER); INSERT INTO t VALUES(7);"})
+                .exit_code,
+            0);
+  std::string ds = "DRIVER=SQLite3;Database=" + db, csv = home.Path("t.csv");
+  mkdir(home.Path("pdf").c_str(), 0755);
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") + "\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(KyExecQuery(h), -551);  // no form set, none named by a query
+  EXPECT_EQ(KyCondition(h, "id = 7", 1), -552);
+  EXPECT_EQ(KyOutputQuery(h, csv.c_str()), -552);
+  EXPECT_EQ(KySetQuery(h, 0, ds.c_str(), home.Path("none.qry").c_str(), 0), -550);
+  ASSERT_EQ(KySetForm(h, paxtest::SourcePath("samples/reports/sales_report.frm").c_str(), 5), 0);
+  EXPECT_EQ(KyExecQuery(h), -552);  // a form, but no query
+  ASSERT_EQ(KySetQuery(h, 0, ds.c_str(), "SELECT id FROM t", 1), 0);
+  EXPECT_EQ(KyCondition(h, "id = 7", 1), -550);  // a query of SQL text takes no condition
+  EXPECT_EQ(KyOutputQuery(h, csv.c_str()), 0);
+  EXPECT_EQ(paxtest::ReadAll(csv), "\"id\"\r\n\"7\"\r\n");
+  EXPECT_EQ(KyOutputQuery(h, home.Path("no/such/t.csv").c_str()), -556);
+  EXPECT_EQ(KyAbortDoc(h), 0);
+  EXPECT_EQ(KyOutputQuery(h, csv.c_str()), -552);  // KyAbortDoc deleted the query
+  ASSERT_EQ(KySetQuery(h, 0, ds.c_str(), "SELECT id FROM t WHERE id > 7", 1), 0);
+  EXPECT_EQ(KyOutputQuery(h, csv.c_str()), -554);
+  EXPECT_EQ(KyQuit(h), 0);
+  h = KyInit();
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(KyOutputQuery(h, csv.c_str()), -552);  // nor did it outlive the session
+  EXPECT_EQ(KyQuit(h), 0);
+  KyqFreeDriver(nullptr);
+}

@@ -1,10 +1,12 @@
 // The calls of libreportrt.so that pass to printapi: group P (recorded when they succeed),
 // group Z (always recorded), group N (never recorded), the record and space calls (to printapi
 // only without a report form), the query calls, and the library's ordinal table.
+#include <cstdint>
 #include <cstring>
 
 #include "api_frame.h"
 #include "platform/export.h"
+#include "query/query_print.h"
 #include "report/settings_path.h"
 
 PAXMERE_FILE_VERSION("1.0.0.0")
@@ -228,22 +230,51 @@ PAXMERE_EXPORT char* KyGetErrorString(char* out) {
   return r < 0 ? nullptr : out;
 }
 
-// The query calls: no query runtime is bound here yet, so there is never a query to run.
+int KySetForm(int h, const char* form, int mode);
+int KysOut(int h, const char* field, const char* text);
+int KyEndRecord(int h);
+int KyEndPage(int h);
+
+// The query calls, over the query runtime: the work is queryprint's, which runs the report
+// writer's own exports (with their whole frame) for every form, field and record of a row.
 PAXMERE_EXPORT int KySetQuery(int h, int owner, const char* ds, const char* src, int mode) {
-  return Run([&] { return -550; }, kNever, NoRecord, [&] {
-    return Fmt("KySetQuery(%d, %d, \"%.256s\", \"%.256s\", %d)", h, owner, Z(ds), Z(src), mode);
-  });
+  std::string resolved = Z(src);
+  return Run(
+      [&] {
+        return queryprint::SetQuery(reinterpret_cast<void*>(static_cast<intptr_t>(owner)), ds,
+                                    src, mode, &resolved);
+      },
+      kNever, NoRecord, [&] {
+        return Fmt("KySetQuery(%d, %d, \"%.256s\", \"%.256s\", %d)", h, owner, Z(ds),
+                   resolved.c_str(), mode);
+      });
 }
 PAXMERE_EXPORT int KyCondition(int h, const char* text, int mode) {
-  return Run([&] { return -552; }, kNever, NoRecord,
+  return Run([&] { return queryprint::Condition(text, mode); }, kNever, NoRecord,
              [&] { return Fmt("KyCondition(%d, \"%.256s\", %d)", h, Z(text), mode); });
 }
 PAXMERE_EXPORT int KyExecQuery(int h) {
-  return Run([&] { return A().form_set ? -552 : -551; }, kNever, NoRecord,
-             [&] { return Fmt("KyExecQuery(%d)", h); });
+  return Run(
+      [&] {
+        const ApiState& a = A();
+        queryprint::Host host;
+        host.set_form = KySetForm;
+        host.s_out = KysOut;
+        host.end_record = KyEndRecord;
+        host.end_page = KyEndPage;
+        host.end_doc = KyEndDoc;
+        host.set_doc_name2 = KySetDocName2;
+        host.form_set = a.form_set;
+        host.saved_form = a.saved_form;
+        host.saved_mode = a.saved_mode;
+        host.auto_form_query = S().auto_form_query == "ON";
+        host.progress = S().progress;
+        return queryprint::ExecQuery(h, host);
+      },
+      kNever, NoRecord, [&] { return Fmt("KyExecQuery(%d)", h); });
 }
 PAXMERE_EXPORT int KyOutputQuery(int h, const char* file) {
-  return Run([&] { return -552; }, kNever, NoRecord,
+  return Run([&] { return queryprint::OutputQuery(file); }, kNever, NoRecord,
              [&] { return Fmt("KyOutputQuery(%d, \"%.256s\")", h, Z(file)); });
 }
 

@@ -9,6 +9,7 @@
 
 #include "api_frame.h"
 #include "platform/export.h"
+#include "query/query_print.h"
 #include "report/loaders.h"
 #include "report/settings_path.h"
 
@@ -94,6 +95,7 @@ PAXMERE_EXPORT int KyInit(void) {
       [] {
         // A second session is refused before anything of the first is touched.
         if (A().session >= 0) return -2;
+        queryprint::Forget();
         if (OpenForm()) CloseReportForm(false);
         FinishBatchPrint(0, false);
         ReadSettings();
@@ -121,6 +123,7 @@ PAXMERE_EXPORT int KyQuit(int handle) {
           r = FinishBatchPrint(handle, true);
         }
         MakePendingCalls(handle);
+        queryprint::Forget();
         A().session = E().session = -1;
         ClearSessionState();
         int q = Pass<&Driver::KyQuit>(handle);
@@ -305,6 +308,7 @@ PAXMERE_EXPORT int KyPrint(int h) {
 PAXMERE_EXPORT int KyAbortDoc(int h) {
   return Run([&] {
         FinishBatchPrint(h, false);
+        queryprint::Forget();
         if (OpenForm()) return CloseReportForm(false);
         return Pass<&Driver::KyAbortDoc>(h);
       },
