@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,7 @@ struct EngineState {
   long replay_total_pages = 0;  // what _TOTAL_PAGE_COUNT answers
   bool uses_total_pages = false, uses_serial_pages = false;
   std::map<std::string, std::string> variables;
+  std::set<std::string> picture_fields;  // upper-cased names of the form's Typ 3 fields
   int page_start = 1, page_step = 1;
 };
 EngineState& E();
@@ -319,6 +321,12 @@ std::vector<FieldNode*> SummarizedOf(ReportForm& f, const std::vector<FieldNode*
 int StoreFieldValue(ReportForm& f, const std::string& name, const void* value, int type,
                     int repeat);
 int SetVariable(const std::string& name, const void* value, int type, int repeat);
+// The picture-field table: the fields of Typ 3 (their data is a picture's file name) of the
+// current form, ordinary or report form.
+void RegisterPictureField(const std::string& name);
+bool IsPictureField(const std::string& name);
+void ClearPictureFields(bool delete_files);
+void RegisterPictureFieldsOfForm(int session);
 int EndReportRecord(ReportForm& f);
 int WriteTestRecords(ReportForm& f);
 int SetReportAttribute(ReportForm& f, const std::string& name, const std::string& text,

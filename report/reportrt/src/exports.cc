@@ -9,6 +9,7 @@
 
 #include "api_frame.h"
 #include "platform/export.h"
+#include "platform/sjis.h"
 #include "query/query_print.h"
 #include "report/loaders.h"
 #include "report/settings_path.h"
@@ -23,12 +24,22 @@ int FieldOut(const char* field, const void* value, int type, int repeat, Pass pa
   std::string name = field;
   if (IsVariableName(name)) return SetVariable(name, value, type, repeat);
   if (ReportForm* f = OpenForm()) {
-    // "CLIPBOARD" as data is a file name like any other: only a picture field's own setting
-    // may take the clipboard's picture, never a value that may come from a database row.
     E().status = 0;
     return StoreFieldValue(*f, name, value, type, repeat) ? 0 : E().status;
   }
   return pass();
+}
+
+// The text a picture field receives. The name "CLIPBOARD" makes the engine take the
+// clipboard's picture; data, which may come from a database row or a remote client, never
+// chooses it: only a picture's own setting in the form may. Such data becomes empty, as it
+// would if the clipboard's picture could not be saved.
+const char* PictureText(const char* field, const char* text) {
+  if (!field || !text || !plat::SjisEqualNoCase(text, "CLIPBOARD") || IsVariableName(field) ||
+      !IsPictureField(field))
+    return text;
+  if (S().debug) TraceWarning(Fmt("CLIPBOARD is not taken from data: [%.64s]", field));
+  return "";
 }
 
 // The engine's status of a refused operation.
@@ -100,6 +111,7 @@ PAXMERE_EXPORT int KyInit(void) {
         FinishBatchPrint(0, false);
         ReadSettings();
         E().variables.clear();
+        ClearPictureFields(true);
         report::FreeFormulaLibrary();
         ResetPageCounters();
         ClearSessionState();
@@ -131,6 +143,7 @@ PAXMERE_EXPORT int KyQuit(int handle) {
         const char* step = "ClearVariable()";
         try {
           E().variables.clear();
+          ClearPictureFields(true);
           step = "Freecalclib()";
           report::FreeFormulaLibrary();
         } catch (...) {
@@ -152,6 +165,7 @@ PAXMERE_EXPORT int KySetForm(int handle, const char* form, int mode) {
         e.uses_total_pages = e.uses_serial_pages = false;
         e.form_pages = e.form_group_pages = 0;
         e.page_start = e.page_step = 1;
+        ClearPictureFields(false);
         const std::string& null_cmd = S().null_output_command;
         if (!null_cmd.empty() && !a.recording) SendNullOutputCommand(handle, 0);
         if (!form) return a.form_set = false, -20;
@@ -167,6 +181,7 @@ PAXMERE_EXPORT int KySetForm(int handle, const char* form, int mode) {
             r = f ? 0 : E().status ? E().status : kNoMemory;
           } else {
             r = Pass<&Driver::KySetForm>(handle, shown.c_str(), mode);
+            if (r == 0) RegisterPictureFieldsOfForm(handle);
           }
         }
         if (r < 0) return a.form_set = false, r;
@@ -201,20 +216,24 @@ PAXMERE_EXPORT int KyEndPage(int handle) {
 
 // The ten field outputs: a report variable, the report form's record, or printapi.
 PAXMERE_EXPORT int KysOut(int h, const char* field, const char* text) {
+  const char* given = text;
   return Run([&] {
         if (!text) return -20;
+        text = PictureText(field, text);
         return FieldOut(field, text, 2, 0, [&] { return Pass<&Driver::KysOut>(h, field, text); });
       },
       kIfOk, [&](BatchObject* b) { return BatchKysOut(b, field, text); },
-      [&] { return Fmt("KysOut(%d, \"%.64s\", \"%.256s\")", h, Z(field), Z(text)); });
+      [&] { return Fmt("KysOut(%d, \"%.64s\", \"%.256s\")", h, Z(field), Z(given)); });
 }
 PAXMERE_EXPORT int KysOutn(int h, const char* field, int n, const char* text) {
+  const char* given = text;
   return Run([&] {
         if (!text) return -20;
+        text = PictureText(field, text);
         return FieldOut(field, text, 2, n, [&] { return Pass<&Driver::KysOutn>(h, field, n, text); });
       },
       kIfOk, [&](BatchObject* b) { return BatchKysOutn(b, field, n, text); },
-      [&] { return Fmt("KysOutn(%d, \"%.64s\", %d, \"%.256s\")", h, Z(field), n, Z(text)); });
+      [&] { return Fmt("KysOutn(%d, \"%.64s\", %d, \"%.256s\")", h, Z(field), n, Z(given)); });
 }
 PAXMERE_EXPORT int KyiOut(int h, const char* field, int v) {
   int32_t x = v;

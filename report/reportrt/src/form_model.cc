@@ -49,8 +49,47 @@ FieldNode* NewField(ReportForm& f, const FieldInfo& fi, int level) {
     HalAddObject(f.names, p->name.c_str(), HAL_KEY_SZ, p, 0);
     HalAddObject(f.names, p->id.c_str(), HAL_KEY_SZ, p, 0);
   }
+  if (level >= 0 && p->typ == 3) RegisterPictureField(p->name);
   return p;
 }
+
+// The fields printapi knows of one part of the form (a count, then the records).
+std::vector<FieldInfo> FieldsOf(int session, const char* subform, const char* record) {
+  int n = D().KyGetFieldInfo(session, subform, record, nullptr);
+  std::vector<FieldInfo> info(static_cast<size_t>(std::max(n, 0)));
+  if (n > 0) {
+    int m = D().KyGetFieldInfo(session, subform, record, info.data());
+    info.resize(static_cast<size_t>(std::clamp(m, 0, n)));
+  }
+  return info;
+}
+
+}  // namespace
+
+void RegisterPictureFieldsOfForm(int session) {
+  if (!D().KyGetFieldInfo || !D().KyGetSubFormName || !D().KyGetRecordInfo) return;
+  auto add = [](const std::vector<FieldInfo>& fields) {
+    for (const FieldInfo& fi : fields)
+      if (fi.Typ == 3) RegisterPictureField(fi.Name ? fi.Name : "");
+  };
+  add(FieldsOf(session, nullptr, nullptr));
+  int nsub = D().KyGetSubFormName(session, nullptr);
+  std::vector<SubFormInfo> subs(static_cast<size_t>(std::max(nsub, 0)));
+  if (nsub <= 0 || D().KyGetSubFormName(session, subs.data()) < 0) return;
+  for (const SubFormInfo& sf : subs) {
+    std::string name = Cut31(sf.Name);
+    add(FieldsOf(session, name.c_str(), nullptr));
+    int nrec = D().KyGetRecordInfo(session, name.c_str(), nullptr);
+    std::vector<RecordInfo> recs(static_cast<size_t>(std::max(nrec, 0)));
+    if (nrec <= 0 || D().KyGetRecordInfo(session, name.c_str(), recs.data()) < 0) continue;
+    for (const RecordInfo& ri : recs) {
+      std::string record = Cut31(ri.Name);
+      add(FieldsOf(session, name.c_str(), record.c_str()));
+    }
+  }
+}
+
+namespace {
 
 int ReadFields(ReportForm& f, const char* subform, const char* record, int level,
                std::vector<FieldNode*>* out) {

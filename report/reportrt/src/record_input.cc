@@ -7,6 +7,7 @@
 #include "driver.h"
 #include "engine.h"
 #include "platform/sjis.h"
+#include "report/loaders.h"
 
 namespace rrt {
 
@@ -161,6 +162,20 @@ int SetVariable(const std::string& name, const void* value, int type, int repeat
   if (text.empty()) E().variables.erase(key);
   else E().variables[key] = text;
   return 0;
+}
+
+void RegisterPictureField(const std::string& name) {
+  E().picture_fields.insert(Cut31Upper(name));
+}
+
+bool IsPictureField(const std::string& name) {
+  const auto& t = E().picture_fields;
+  return !t.empty() && t.count(Cut31Upper(name)) != 0;
+}
+
+void ClearPictureFields(bool delete_files) {
+  E().picture_fields.clear();
+  if (delete_files) report::CallDeleteImageFiles();
 }
 
 int StoreFieldValue(ReportForm& f, const std::string& name, const void* value, int type,

@@ -181,6 +181,49 @@ TEST_F(ReportApi, PassThroughRulesAndMaskedTraces) {
   EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
 }
 
+// Data never chooses the clipboard's picture: "CLIPBOARD" sent to a picture field (Typ 3) of
+// an ordinary form or of a report form, also from a query row, reaches printapi empty; the
+// same text of any other field, and any other text of a picture field, reach it unchanged.
+TEST_F(ReportApi, ClipboardIsNeverTakenFromData) {
+  Settings(TraceKeys());
+  WriteFile(home.Path("pic.frm"), "Page 2 0 0 1 0 0 1 1 \"pic\"\r\n" +
+                                      FieldLine(1, {"PIC", 100, 40, 3}, 300) + "\r\n" +
+                                      FieldLine(2, {"NOTE", 1200, 20}, 300) + "\r\n");
+  WriteFile(home.Path("picrep.frm"),
+            ReportForm({{"DETAIL", 2, {{"RPIC", 100, 40, 3}, {"RNOTE", 1200, 20}}}}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("pic.frm").c_str(), 0), 0);
+  EXPECT_EQ(KysOut(h, "pic", "ClipBoard"), 0);
+  EXPECT_EQ(KysOut(h, "NOTE", "CLIPBOARD"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);
+  EXPECT_EQ(KysOut(h, "PIC", "logo.bmp"), 0);
+  KyEndPage(h);  // the picture file does not exist
+  ASSERT_EQ(KySetForm(h, home.Path("picrep.frm").c_str(), 4), 0);
+  EXPECT_EQ(KysOut(h, "RPIC", "clipboard"), 0);
+  EXPECT_EQ(KysOut(h, "RNOTE", "Clipboard"), 0);
+  EXPECT_EQ(KyEndRecord(h), 0);
+  EXPECT_EQ(KyPrint(h), 0);
+  // The table is the current form's: after a form without picture fields the name is free.
+  ASSERT_EQ(KySetForm(h, PlainForm().c_str(), 0), 0);
+  EXPECT_EQ(KysOut(h, "NOTE", "CLIPBOARD"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string log = Log();
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Data=[ClipBoard]"), 0u) << log;
+  EXPECT_EQ(count("Data=[clipboard]"), 0u);
+  EXPECT_EQ(count("Data=[CLIPBOARD]"), 2u);  // NOTE of both ordinary forms
+  EXPECT_EQ(count("Data=[Clipboard]"), 1u);  // RNOTE
+  EXPECT_EQ(count("Data=[logo.bmp]"), 1u);
+  EXPECT_EQ(count("CLIPBOARD is not taken from data: [pic]"), 1u);
+  EXPECT_EQ(count("CLIPBOARD is not taken from data: [RPIC]"), 1u);
+}
+
 // The attribute queries answered by the report writer itself.
 TEST_F(ReportApi, AttributeQueries) {
   Settings("[Version]\nQzreport=9.1\n[ReportWriter]\nNullOutputCommand=/{NULLOUT %d}/\n"
