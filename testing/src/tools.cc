@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 extern char** environ;
 
@@ -160,6 +162,23 @@ std::vector<std::vector<ZbarSymbol>> ZbarFiles(const std::vector<std::string>& i
     at = end;
   }
   return found;
+}
+
+}  // namespace paxtest
+
+namespace paxtest {
+
+ToolResult VerifyUnit(const std::string& unit_path, const std::string& program,
+                      const std::string& folder) {
+  std::ifstream in(unit_path);
+  std::string unit((std::istreambuf_iterator<char>(in)), {});
+  size_t p = unit.find("ExecStart=");
+  if (p == std::string::npos) return {};
+  size_t e = unit.find(' ', p);
+  unit.replace(p + 10, e - p - 10, program);
+  std::string copy = folder + "/" + unit_path.substr(unit_path.rfind('/') + 1);
+  std::ofstream(copy) << unit;
+  return RunTool({"systemd-analyze", "verify", "--man=no", copy});
 }
 
 }  // namespace paxtest

@@ -24,6 +24,7 @@
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "platform/sync.h"
+#include "remotelink/link_io.h"
 #include "sharedmem/object_names.h"
 
 namespace iface {
@@ -50,9 +51,9 @@ bool On(const std::string& file, const char* section, const char* key, const cha
   return plat::SjisEqualNoCase(plat::ProfileString(file, section, key, def), "ON");
 }
 
-// A manager of the remote servers running on this host (issue of the roles): none is known
-// to this build, so an empty name never selects the remote form by itself.
-bool ManagerRunning() { return false; }
+// A remoteserver manager on this host: an empty name then selects the remote form, through
+// the manager here ("localhost").
+bool ManagerRunning() { return rlink::ManagerPresent(); }
 
 void Stop(Context* c) {
   if (c->server_pid <= 0) return;

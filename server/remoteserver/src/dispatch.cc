@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "driverbinding/driver_binding.h"
+#include "remote_calls.h"
+#include "report/kyqutils.h"
 #include "requestblock/request_block.h"
 
 namespace rsv {
@@ -163,8 +165,9 @@ int Call(kyreq::RequestReader& r, Outputs& out, const void** returned, size_t* l
 
 }  // namespace
 
-void DispatchRequest(unsigned char* area, size_t size) {
+void DispatchRequest(unsigned char* area, size_t size, bool remote) {
   if (!area || size < kyreq::kHeaderSize) return;
+  report::CallVtInitRemote(remote ? const_cast<void**>(ForwardingTable()) : nullptr);
   kyreq::Put32(area + kyreq::kAcceptedAt, 1);
   kyreq::RequestReader reader(area, size);
   if (!reader.Parse()) {

@@ -296,14 +296,7 @@ TEST_F(ServerProcess, OptionsAndHelp) {
 TEST_F(ServerProcess, SystemdAcceptsTheUnit) {
   PAXTEST_REQUIRE_TOOL("systemd-analyze");
   // The installed unit names the installed program; checked here against the built one.
-  std::string unit = paxtest::ReadAll(REPORTSERVER_UNIT);
-  size_t p = unit.find("ExecStart=");
-  ASSERT_NE(p, std::string::npos);
-  size_t e = unit.find(" -S", p);
-  unit.replace(p + 10, e - p - 10, REPORTSERVER_PROGRAM);
-  home.WriteFile("reportserver.service", unit);
-  paxtest::ToolResult r =
-      paxtest::RunTool({"systemd-analyze", "verify", "--man=no", home.Path("reportserver.service")});
+  paxtest::ToolResult r = paxtest::VerifyUnit(REPORTSERVER_UNIT, REPORTSERVER_PROGRAM, home.dir());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 

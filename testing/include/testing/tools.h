@@ -17,6 +17,11 @@ bool HaveTool(const std::string& name);
 // Runs argv[0] (looked up on PATH) with the rest as arguments; stdin_data is fed to it.
 ToolResult RunTool(const std::vector<std::string>& argv, const std::string& stdin_data = "");
 
+// systemd-analyze verify of an installed unit, with the program of its ExecStart line (up to
+// the first space) replaced by program (the built one); the copy is written into folder.
+ToolResult VerifyUnit(const std::string& unit_path, const std::string& program,
+                      const std::string& folder);
+
 struct ZbarSymbol {
   std::string type;  // as zbarimg names it: "QR-Code", "EAN-13", ...
   std::string data;

@@ -1,0 +1,113 @@
+// A worker: a local server started by a manager, with the manager's channel on a descriptor
+// instead of an instance block. It waits for a handed-over connection, serves the requests
+// that come over it (each through DispatchRequest with the remote flag), and when the client
+// closes offers itself back to the manager's pool: taken back, it frees the print API library
+// and waits again; refused, it ends. A fault during a call ends the process (the fault log
+// line is written by the handler); the manager sees its channel close.
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "channel.h"
+#include "dispatch.h"
+#include "driverbinding/driver_binding.h"
+#include "remote_calls.h"
+#include "remotelink/link_codec.h"
+#include "remotelink/link_io.h"
+#include "requestblock/request_block.h"
+#include "roles.h"
+
+namespace rsv {
+
+namespace {
+
+// One frame from the link, run and answered; false when the link has ended or is out of step.
+bool Serve(int link, std::vector<unsigned char>& area) {
+  std::vector<unsigned char> body;
+  rlink::Received r = rlink::ReceiveFrame(link, &body, kyreq::kBlockDataSize, rlink::kWaitMs);
+  if (r == rlink::Received::kDropped) return true;
+  if (r != rlink::Received::kFrame || body.size() < kyreq::kHeaderSize) return false;
+  if (kyreq::Get32(body.data() + kyreq::kAcceptedAt) != 0) return true;  // a stray reply
+  std::memcpy(area.data(), body.data(), body.size());
+  std::memset(area.data() + body.size(), 0, area.size() - body.size());
+  int32_t number = kyreq::Get32(area.data() + kyreq::kNumberAt);
+  if (number >= kFirstRemoteCall) {
+    // Remote calls run on the client machine only: a client gets no file or profile
+    // service of the server host.
+    kyreq::Put32(area.data() + kyreq::kAcceptedAt, 1);
+    kyreq::Put32(area.data() + kyreq::kResultAt, kyreq::kUnknownRequest);
+    kyreq::Put32(area.data() + kyreq::kCountAt, 0);
+  } else {
+    SetWorkerLink(link);
+    DispatchRequest(area.data(), area.size(), true);
+    SetWorkerLink(-1);
+  }
+  int32_t count = kyreq::Get32(area.data() + kyreq::kCountAt);
+  if (count < 0 || static_cast<size_t>(count) > kyreq::kArgAreaSize) count = 0;
+  return rlink::SendFrame(link, {{area.data(), kyreq::kHeaderSize + static_cast<size_t>(count)}});
+}
+
+}  // namespace
+
+int RunWorker(const Options& o, const Settings& s) {
+  struct stat st{};
+  int channel = o.worker_fd;
+  if (channel < 0 || fstat(channel, &st) != 0 || !S_ISSOCK(st.st_mode)) return -1;
+  sigset_t stop = StopSignals();
+  int sfd = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (!SendMessage(channel, {kMsgReady, static_cast<int32_t>(getpid())})) return -1;
+
+  std::vector<unsigned char> area(kyreq::kBlockDataSize);
+  int link = -1;
+  const int idle_ms = s.auto_shutdown_minutes > 0 ? s.auto_shutdown_minutes * 60000 : -1;
+  for (;;) {
+    pollfd p[3] = {{channel, POLLIN, 0}, {sfd, POLLIN, 0}, {link, POLLIN, 0}};
+    int r = poll(p, link >= 0 ? 3 : 2, idle_ms);
+    if (r == 0) break;  // idle time-out: a non-manager closes itself
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (p[1].revents) break;
+    if (p[0].revents) {
+      Message m;
+      int passed = -1;
+      if (!ReceiveMessage(channel, &m, &passed, 0)) break;  // the manager is gone
+      if (m.type == kMsgClose) break;
+      if (m.type == kMsgHandOver) {
+        bool taken = passed >= 0 && link < 0;
+        if (taken) {
+          link = passed;
+          rlink::SetOptions(link, false);
+        } else if (passed >= 0) {
+          close(passed);
+        }
+        if (!SendMessage(channel, {kMsgHandOver, taken ? 1 : 0})) break;
+      }
+      continue;
+    }
+    if (link >= 0 && p[2].revents && !Serve(link, area)) {
+      // The client has gone: offer this worker back to the pool.
+      close(link);
+      link = -1;
+      Message answer;
+      bool back = SendMessage(channel, {kMsgReturn, 16}) &&
+                  ReceiveMessage(channel, &answer, nullptr, rlink::kWaitMs) &&
+                  answer.type == kMsgReturn && answer.value == 1;
+      kyd::KyFreeDriver();
+      if (!back) break;
+    }
+  }
+  if (link >= 0) close(link);
+  kyd::KyFreeDriver();
+  return 0;
+}
+
+}  // namespace rsv
