@@ -1,0 +1,209 @@
+// The remote calls through both ends of a link: the worker's forwarding entries on one end
+// of a socket pair, DispatchRemoteCall on the other (a thread standing for the client
+// machine). The client's files, folders and settings are the job's own only.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "remote_calls.h"
+#include "remotelink/link_codec.h"
+#include "remotelink/link_io.h"
+#include "report/kyqutils.h"
+#include "requestblock/request_block.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+using CreateFileFn = void* (*)(const char*, uint32_t, uint32_t, void*, uint32_t, uint32_t, void*);
+using ReadWriteFn = int (*)(void*, void*, uint32_t, uint32_t*, void*);
+using SetPointerFn = uint32_t (*)(void*, int32_t, int32_t*, uint32_t);
+using SizeFn = uint32_t (*)(void*, uint32_t*);
+using HandleFn = int (*)(void*);
+using NameFn = int (*)(const char*);
+using WriteProfileFn = int (*)(const char*, const char*, const char*, const char*);
+using GetProfileFn = unsigned (*)(const char*, const char*, const char*, char*, unsigned,
+                                  const char*);
+using TempPathFn = uint32_t (*)(uint32_t, char*);
+using FolderFn = uint32_t (*)(char*, uint32_t);
+
+template <typename F>
+F Forward(int number) {
+  return reinterpret_cast<F>(rsv::ForwardingTable()[number - 1000]);
+}
+
+void* const kBad = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+
+class RemoteCalls : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair_), 0);
+    client_ = std::thread([this] {
+      // The client machine: every call answered in place until the link closes.
+      std::vector<unsigned char> body;
+      while (rlink::ReceiveFrame(pair_[1], &body, rlink::kMaxFrameBody, 5000) ==
+             rlink::Received::kFrame) {
+        rsv::DispatchRemoteCall(body, job_);
+        if (!rlink::SendFrame(pair_[1], {{body.data(), body.size()}})) break;
+      }
+      folder_ = job_.Folder();
+    });
+    rsv::SetWorkerLink(pair_[0]);
+  }
+  void TearDown() override {
+    rsv::SetWorkerLink(-1);
+    shutdown(pair_[0], SHUT_RDWR);
+    client_.join();
+    close(pair_[0]);
+    close(pair_[1]);
+  }
+  int pair_[2] = {-1, -1};
+  std::thread client_;
+  rsv::RemoteJob job_;
+  std::string folder_;
+};
+
+TEST_F(RemoteCalls, FilesOfTheJobFolderWithSixtyFourBitPositions) {
+  auto create = Forward<CreateFileFn>(1022);
+  auto write = Forward<ReadWriteFn>(1024);
+  auto read = Forward<ReadWriteFn>(1023);
+  auto seek = Forward<SetPointerFn>(1026);
+  auto size = Forward<SizeFn>(1025);
+  auto end = Forward<HandleFn>(1027);
+  auto close_handle = Forward<HandleFn>(1021);
+  void* h = create("page.dat", report::kVtGenericRead | report::kVtGenericWrite, 0, nullptr,
+                   report::kVtCreateAlways, 0, nullptr);
+  ASSERT_NE(h, kBad);
+  uint32_t done = 0;
+  char hello[] = "hello";
+  EXPECT_EQ(write(h, hello, 5, &done, nullptr), 1);
+  EXPECT_EQ(done, 5u);
+  // 4 GiB + 16: the high part travels both ways (the file is sparse).
+  int32_t high = 1;
+  EXPECT_EQ(seek(h, 16, &high, report::kVtFileBegin), 16u);
+  EXPECT_EQ(high, 1);
+  EXPECT_EQ(end(h), 1);
+  uint32_t size_high = 0;
+  EXPECT_EQ(size(h, &size_high), 16u);
+  EXPECT_EQ(size_high, 1u);
+  high = 0;
+  EXPECT_EQ(seek(h, 0, &high, report::kVtFileBegin), 0u);
+  char back[8] = {};
+  EXPECT_EQ(read(h, back, 5, &done, nullptr), 1);
+  EXPECT_EQ(done, 5u);
+  EXPECT_STREQ(back, "hello");
+  EXPECT_EQ(seek(h, -2, nullptr, report::kVtFileCurrent), 3u);  // no high part: signed 32 bits
+  // A count larger than the file and than any answer: what is there, never more.
+  std::vector<char> big(1 << 16);
+  EXPECT_EQ(read(h, big.data(), static_cast<uint32_t>(big.size()), &done, nullptr), 1);
+  EXPECT_EQ(done, static_cast<uint32_t>(big.size()));
+  EXPECT_EQ(close_handle(h), 1);
+  EXPECT_EQ(close_handle(h), 0);  // closed: no longer the job's
+}
+
+TEST_F(RemoteCalls, NothingOutsideTheJobFolder) {
+  // A file of the client machine outside the job folder, and a handle the link did not open.
+  std::string outside = home.Path("mine.txt");
+  home.WriteFile("mine.txt", "keep");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n");
+  void* local = report::CallVtCreateFile(outside.c_str(), report::kVtGenericRead, 0, nullptr,
+                                         report::kVtOpenExisting, 0, nullptr);
+  ASSERT_NE(local, kBad);
+  auto create = Forward<CreateFileFn>(1022);
+  auto remove = Forward<NameFn>(1028);
+  auto read = Forward<ReadWriteFn>(1023);
+  auto close_handle = Forward<HandleFn>(1021);
+  auto write_profile = Forward<WriteProfileFn>(1019);
+  auto get_profile = Forward<GetProfileFn>(1016);
+  struct Case {
+    const char* what;
+    std::string name;
+  } cases[] = {{"another folder of the machine", outside},
+               {"up and out", "../mine.txt"},
+               {"up inside a path", "a/../../mine.txt"},
+               {"a drive", "C:\\WINDOWS\\WIN.INI"},
+               {"the settings file by its full name", home.Path("QZREPORT.INI")},
+               {"an empty name", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(create(c.name.c_str(), report::kVtGenericWrite, 0, nullptr, report::kVtCreateAlways,
+                     0, nullptr),
+              kBad);
+    EXPECT_EQ(remove(c.name.c_str()), 0);
+    EXPECT_EQ(write_profile("Printer", "Device", "ESCPAGE", c.name.c_str()), 0);
+    char value[32] = {};
+    EXPECT_EQ(get_profile("Printer", "Device", "none", value, sizeof value, c.name.c_str()), 4u);
+    EXPECT_STREQ(value, "none");  // the default, as for a file that is not there
+  }
+  char buffer[8];
+  uint32_t done = 7;
+  EXPECT_EQ(read(local, buffer, sizeof buffer, &done, nullptr), 0);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(close_handle(local), 0);
+  EXPECT_EQ(report::CallVtCloseHandle(local), 1);  // still open: the link could not close it
+  EXPECT_EQ(paxtest::ReadAll(outside), "keep");
+  EXPECT_NE(paxtest::ReadAll(home.Path("QZREPORT.INI")).find("Device=PDF"), std::string::npos);
+
+  // The job's own settings file is there to use.
+  EXPECT_EQ(write_profile("Job", "Copies", "2", "JOB.INI"), 1);
+  char value[8] = {};
+  EXPECT_EQ(get_profile("Job", "Copies", "", value, sizeof value, "job.ini"), 1u);
+  EXPECT_STREQ(value, "2");
+}
+
+TEST_F(RemoteCalls, FoldersAreTheJobFolder) {
+  char temp[512] = {}, windows[512] = {};
+  uint32_t n = Forward<TempPathFn>(1029)(sizeof temp, temp);
+  EXPECT_EQ(n, std::strlen(temp));
+  ASSERT_GT(n, 1u);
+  EXPECT_EQ(temp[n - 1], '/');
+  struct stat st{};
+  ASSERT_EQ(stat(temp, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_GT(Forward<FolderFn>(1031)(windows, sizeof windows), 0u);
+  EXPECT_EQ(std::string(windows) + "/", temp);
+  EXPECT_EQ(Forward<TempPathFn>(1029)(4, temp), n + 1);  // no room: the size needed
+}
+
+TEST(RemoteCallBlocks, DamagedOrUnknownCallsKeepThePresetResult) {
+  rsv::RemoteJob job;
+  auto block = [](int32_t number, int32_t preset, std::vector<int32_t> slots) {
+    std::vector<unsigned char> b(16 + 4 * slots.size());
+    kyreq::Put32(&b[4], number);
+    kyreq::Put32(&b[8], preset);
+    kyreq::Put32(&b[12], static_cast<int32_t>(4 * slots.size()));
+    for (size_t i = 0; i < slots.size(); ++i) kyreq::Put32(&b[16 + 4 * i], slots[i]);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> body;
+  } cases[] = {
+      {"an empty place", block(1033, -7, {})},
+      {"past the table", block(1043, -7, {})},
+      {"a request number", block(5, -7, {})},
+      {"a text slot past the arguments", block(1028, -7, {400})},
+      {"a text slot inside the slots", block(1028, -7, {0x7FFFFFFF})},
+      {"fewer slots than the call has", block(1022, -7, {0, 0})},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rsv::DispatchRemoteCall(c.body, job);
+    EXPECT_EQ(kyreq::Get32(&c.body[0]), 1);  // accepted
+    EXPECT_EQ(kyreq::Get32(&c.body[8]), -7);
+  }
+}
+
+TEST(RemoteCallBlocks, WithoutALinkTheDefault) {
+  rsv::SetWorkerLink(-1);
+  EXPECT_EQ(Forward<CreateFileFn>(1022)("x", 0, 0, nullptr, 2, 0, nullptr), kBad);
+  EXPECT_EQ(Forward<NameFn>(1028)("x"), 0);
+}
+
+}  // namespace
