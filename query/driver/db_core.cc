@@ -22,6 +22,12 @@
 #include "platform/ui.h"
 #include "report/startup.h"
 
+// Every driver exports the entry points under these ordinals.
+PAXMERE_ORDINALS({1, "DBOpen"}, {2, "DBClose"}, {3, "DBExec"}, {4, "DBFetch"}, {5, "DBFieldCount"},
+                 {6, "DBFieldInfo"}, {7, "DBFieldValue"}, {8, "DBRecordCount"}, {9, "DBLastError"},
+                 {10, "DBGetTables"}, {11, "DBDriverConnect"}, {12, "DBGetFieldNames"},
+                 {13, "DBDisconnect"}, {14, "DBConnect"}, {15, "DBGetAllData"})
+
 namespace dbcore {
 
 namespace {
@@ -61,6 +67,7 @@ struct Connection {
   uint32_t rowset_size = kRowsetMax;
   std::vector<DbColumn> columns;
   std::vector<unsigned char> rows;  // the row buffer; SQLLEN-aligned by vector's allocator
+  size_t row_size = 0;              // of a row-wise buffer
   SQLUSMALLINT row_status[kRowsetMax] = {};
   int32_t row_map[kRowsetMax] = {};
   DbDriverInfo info = {};
@@ -70,11 +77,20 @@ struct Connection {
     return mode == DB_EXEC_SQL && extended_fetch && (fetch_direction & SQL_FD_FETCH_NEXT);
   }
   SQLLEN* Indicator(const DbColumn& c, uint32_t slot) {
+    if (row_size)
+      return reinterpret_cast<SQLLEN*>(rows.data() + slot * row_size + c.indicator_offset);
     return reinterpret_cast<SQLLEN*>(rows.data() + c.indicator_offset) + slot;
   }
   char* Value(const DbColumn& c, uint32_t slot) {
+    if (row_size) return reinterpret_cast<char*>(rows.data() + slot * row_size + c.value_offset);
     return reinterpret_cast<char*>(rows.data() + c.value_offset) +
            static_cast<size_t>(slot) * c.element_size;
+  }
+  bool IsNull(const DbColumn& c, uint32_t slot) {
+    if (!row_size) return *Indicator(c, slot) == SQL_NULL_DATA;
+    int16_t ind;  // the client's 16 bits at the start of the field
+    memcpy(&ind, Indicator(c, slot), sizeof ind);
+    return ind == -1;
   }
 };
 
@@ -124,10 +140,6 @@ void SmallInfo(char* dst, const std::string& text) {
   } else {
     CopyCut(dst, 4, text);
   }
-}
-
-std::string SettingsFile() {
-  return plat::ResolveSettingsFile(report::Startup().base_name + ".ini");
 }
 
 // Settings of the data source in the driver's settings file: the rowset size and, for a
@@ -221,6 +233,16 @@ bool Describe(Connection& c) {
     // Twice the display size leaves room for a text that grows in conversion; no total
     // (negative) or a long column takes the largest element.
     int64_t twice = display < 0 ? INT64_MAX : 2 * static_cast<int64_t>(display);
+    if (Traits().row_wise) {
+      // A size of 0 is unknown, not empty.
+      if (twice == 0 || twice > 32769) twice = 32768;
+      col.element_size = static_cast<int32_t>(twice + 1);
+      col.value_offset = static_cast<int32_t>(offset);
+      offset = (offset + col.element_size + 7) & ~int64_t{7};  // the indicator is SQLLEN
+      col.indicator_offset = static_cast<int32_t>(offset);
+      offset += sizeof(SQLLEN);
+      continue;
+    }
     col.element_size = twice < 32770 ? static_cast<int32_t>(twice + 1) : kElementMax;
     col.value_offset = static_cast<int32_t>(offset);
     offset += static_cast<int64_t>(c.rowset_size) * col.element_size;
@@ -232,6 +254,23 @@ bool Describe(Connection& c) {
       return false;
     }
   }
+  if (Traits().row_wise) {
+    c.row_size = static_cast<size_t>(offset);
+    if (offset * c.rowset_size > INT32_MAX) {
+      RecordOwn(Q(), 21, "HY001", "row buffer too large");
+      return false;
+    }
+    c.rows.assign(c.row_size * c.rowset_size, 0);
+    Calls().SetStmtOption(c.stmt, SQL_BIND_TYPE, c.row_size);
+    for (SQLUSMALLINT i = 1; i <= c.columns.size(); ++i) {
+      DbColumn& col = c.columns[i - 1];
+      SQLRETURN rc = Calls().BindCol(c.stmt, i, SQL_C_CHAR, c.Value(col, 0), col.element_size,
+                                     c.Indicator(col, 0));
+      if (!Record(rc, Q(), 23, c.H())) return false;
+    }
+    return true;
+  }
+  c.row_size = 0;
   c.rows.assign(static_cast<size_t>(offset), 0);
   bool ext = c.UsesExtendedFetch();
   for (SQLUSMALLINT i = 1; i <= c.columns.size(); ++i) {
@@ -286,8 +325,31 @@ int AfterFetch(Connection& c, SQLRETURN rc, uint32_t got) {
   return Ok(rc) || rc == SQL_NO_DATA ? 1 : 0;
 }
 
+// One rowset into the cleared row-wise buffer; the end is a short or an empty rowset.
+int FetchRowWise(Connection& c, SQLUSMALLINT direction) {
+  std::fill(c.rows.begin(), c.rows.end(), 0);
+  // The call layer's last rowset comes with "no data" and the rows it still holds.
+  SQLULEN rows = 0;
+  SQLRETURN rc = Calls().ExtendedFetch(c.stmt, direction, 0, &rows, c.row_status);
+  Record(rc, Q(), 32, c.H());
+  uint32_t got = Ok(rc) || rc == SQL_NO_DATA
+                     ? static_cast<uint32_t>(std::min<SQLULEN>(rows, c.rowset_size))
+                     : 0;
+  for (uint32_t i = 0; i < got; ++i) c.row_status[i] = SQL_ROW_SUCCESS;
+  if (rc == SQL_NO_DATA || got < c.rowset_size) {
+    c.fetch_flags |= 1;
+  } else if (Ok(rc) && direction == SQL_FETCH_NEXT) {
+    c.fetch_flags &= ~2;
+  }
+  return AfterFetch(c, rc, got);
+}
+
 int FetchFirst(Connection& c) {
   c.fetch_flags = 2;
+  if (Traits().row_wise) {
+    if (!ReExecute(c)) return 0;
+    return FetchRowWise(c, SQL_FETCH_FIRST);
+  }
   SQLRETURN rc;
   uint32_t got = 0;
   if (c.UsesExtendedFetch()) {
@@ -308,6 +370,7 @@ int FetchFirst(Connection& c) {
 int FetchNext(Connection& c) {
   ++c.current_row;
   if (c.current_row < c.rows_in_buffer || (c.fetch_flags & 1)) return 1;
+  if (Traits().row_wise) return FetchRowWise(c, SQL_FETCH_NEXT);
   uint32_t got = 0;
   SQLRETURN rc = c.UsesExtendedFetch() ? Extended(c, SQL_FETCH_NEXT, &got) : FetchRows(c, &got);
   if (rc == SQL_NO_DATA || got < c.rowset_size) {
@@ -385,8 +448,10 @@ int Exec(Connection& c, const char* text, int mode) {
       return 0;
     }
     sql = text;
-    for (char& ch : sql)
-      if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+    // The Oracle call layer takes the text as it is (a line break may stand in a literal).
+    if (!Traits().row_wise)
+      for (char& ch : sql)
+        if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
   }
   c.mode = mode;
   DropStatement(c);
@@ -401,7 +466,9 @@ int Exec(Connection& c, const char* text, int mode) {
     Calls().SetStmtOption(c.stmt, SQL_CURSOR_TYPE, SQL_CURSOR_KEYSET_DRIVEN);
     Calls().SetStmtOption(c.stmt, SQL_ROWSET_SIZE, c.rowset_size);
   }
+  if (Traits().row_wise) Calls().SetStmtOption(c.stmt, SQL_ROWSET_SIZE, c.rowset_size);
   Calls().SetStmtOption(c.stmt, SQL_MAX_LENGTH, 32768);
+  if (mode < 0 && Traits().describe_only) Traits().describe_only(c.stmt);
   DebugBox(std::string(Traits().caption) + " - SQL String", text ? sql : "(null)");
   if (mode == DB_EXEC_COLUMNS) {
     c.object_name = sql.substr(0, plat::SjisCutLength(sql, kObjectNameMax));
@@ -418,6 +485,64 @@ int Exec(Connection& c, const char* text, int mode) {
 }
 
 }  // namespace
+
+bool CatalogStatement(DbCatalog* cat, const char* module, int site) {
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  if (!Record(Calls().AllocStmt(static_cast<SQLHDBC>(cat->connection), &stmt), module, site,
+              CatalogHandles(cat)))
+    return false;
+  cat->statement = stmt;
+  return true;
+}
+
+void DropCatalogStatement(DbCatalog* cat) {
+  Calls().FreeStmt(static_cast<SQLHSTMT>(cat->statement), SQL_DROP);
+  cat->statement = nullptr;
+}
+
+int ListTables(DbCatalog* cat, DbTableCallback callback, const char* module, size_t text_size,
+               size_t remarks_size) {
+  if (!CatalogStatement(cat, module, 80)) return 0;
+  SQLHSTMT stmt = static_cast<SQLHSTMT>(cat->statement);
+  char types[] = "'TABLE','VIEW','SYNONYM'";
+  SQLRETURN rc = Calls().Tables(stmt, nullptr, 0, nullptr, 0, nullptr, 0,
+                                reinterpret_cast<SQLCHAR*>(types), SQL_NTS);
+  if (!Record(rc, module, 81, CatalogHandles(cat))) {
+    DropCatalogStatement(cat);
+    return 0;
+  }
+  // Qualifier, owner, name, type, remarks.
+  std::vector<char> text[5];
+  SQLLEN ind[5];
+  for (SQLUSMALLINT i = 0; i < 5; ++i) {
+    text[i].assign(i == 4 ? remarks_size : text_size, 0);
+    Calls().BindCol(stmt, i + 1, SQL_C_CHAR, text[i].data(), static_cast<SQLLEN>(text[i].size()),
+                    &ind[i]);
+  }
+  std::string quote =
+      IdentifierQuote(static_cast<SQLHDBC>(cat->connection), CatalogHandles(cat), module, 82);
+  int reported = 0;
+  char* owner = text[1].data();
+  char* name = text[2].data();
+  for (;;) {
+    owner[0] = name[0] = 0;
+    rc = Calls().Fetch(stmt);
+    Record(rc, module, 83, CatalogHandles(cat));
+    if (!Ok(rc)) break;
+    if (ind[1] == SQL_NULL_DATA) owner[0] = 0;
+    if (ind[2] == SQL_NULL_DATA) name[0] = 0;
+    std::string composed = owner[0] ? std::string(owner) + "." : "";
+    composed += quote + name + quote;
+    if (callback) callback(composed.c_str());
+    ++reported;
+  }
+  DropCatalogStatement(cat);
+  return reported > 0 ? 1 : 0;
+}
+
+std::string SettingsFile() {
+  return plat::ResolveSettingsFile(report::Startup().base_name + ".ini");
+}
 
 bool Record(SQLRETURN rc, const char* module, int site, Handles h) {
   g_error.code = static_cast<int16_t>(rc);
@@ -504,39 +629,8 @@ std::string IdentifierQuote(SQLHDBC dbc, Handles h, const char* module, int site
   return quote;
 }
 
-}  // namespace dbcore
-
-using namespace dbcore;
-
-namespace {
-
-const char* C() { return Traits().catalog_module; }
-
-void FreeCatalog(DbCatalog* cat) {
-  if (cat->connection) Calls().FreeConnect(static_cast<SQLHDBC>(cat->connection));
-  cat->connection = nullptr;
-  if (cat->environment) Calls().FreeEnv(static_cast<SQLHENV>(cat->environment));
-  cat->environment = nullptr;
-}
-
-bool AllocCatalog(DbCatalog* cat, int site) {
-  SQLHENV env = SQL_NULL_HENV;
-  if (!Record(Calls().AllocEnv(&env), C(), site, {})) return false;
-  cat->environment = env;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  if (!Record(Calls().AllocConnect(env, &dbc), C(), site + 1, CatalogHandles(cat))) {
-    FreeCatalog(cat);
-    return false;
-  }
-  cat->connection = dbc;
-  return true;
-}
-
-// A table name of DBGetAllData: parts joined by ".", each a plain name (letters, digits, "_",
-// "$", "#", double-byte characters) or one already enclosed in the quote character; each part
-// comes out enclosed in the quote character, so no name can change the statement. Empty when
-// the name is none of that.
-std::string QuotedTableName(const std::string& name, const std::string& quote) {
+// No table name can change the statement it goes into.
+std::string QuotedTableName(const std::string& name, const std::string& quote, bool upper_plain) {
   std::string out;
   size_t i = 0;
   const char q = quote.empty() ? 0 : quote[0];
@@ -565,6 +659,7 @@ std::string QuotedTableName(const std::string& name, const std::string& quote) {
         }
       }
       part = name.substr(i, j - i);
+      if (upper_plain) part = plat::SjisUpper(part);
       i = j;
     }
     if (part.empty()) return "";
@@ -574,6 +669,34 @@ std::string QuotedTableName(const std::string& name, const std::string& quote) {
     out += '.';
     ++i;
   }
+}
+
+}  // namespace dbcore
+
+using namespace dbcore;
+
+namespace {
+
+const char* C() { return Traits().catalog_module; }
+
+void FreeCatalog(DbCatalog* cat) {
+  if (cat->connection) Calls().FreeConnect(static_cast<SQLHDBC>(cat->connection));
+  cat->connection = nullptr;
+  if (cat->environment) Calls().FreeEnv(static_cast<SQLHENV>(cat->environment));
+  cat->environment = nullptr;
+}
+
+bool AllocCatalog(DbCatalog* cat, int site) {
+  SQLHENV env = SQL_NULL_HENV;
+  if (!Record(Calls().AllocEnv(&env), C(), site, {})) return false;
+  cat->environment = env;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (!Record(Calls().AllocConnect(env, &dbc), C(), site + 1, CatalogHandles(cat))) {
+    FreeCatalog(cat);
+    return false;
+  }
+  cat->connection = dbc;
+  return true;
 }
 
 }  // namespace
@@ -654,7 +777,7 @@ PAXMERE_EXPORT const char* DBFieldValue(DbConnection handle, int index) {
     return nullptr;
   uint32_t slot = static_cast<uint32_t>(c->row_map[c->current_row]);
   const DbColumn& col = c->columns[index];
-  if (*c->Indicator(col, slot) == SQL_NULL_DATA) return g_empty;
+  if (c->IsNull(col, slot)) return g_empty;
   return c->Value(col, slot);
 }
 
@@ -696,11 +819,12 @@ PAXMERE_EXPORT int DBDriverConnect(void* owner, DbCatalog* cat) {
     if (!AllocCatalog(cat, 63)) return 0;
     cat->connect[sizeof cat->connect - 1] = 0;
     SQLSMALLINT out = 0;
-    // No dialog exists here: the data source completes what it can without asking.
+    // The ODBC driver manager is never asked to prompt: the data source completes what it
+    // can without asking. The Oracle drivers ask through their logon box.
     SQLRETURN rc = Calls().DriverConnect(
         static_cast<SQLHDBC>(cat->connection), static_cast<SQLHWND>(owner),
         reinterpret_cast<SQLCHAR*>(cat->connect), SQL_NTS, reinterpret_cast<SQLCHAR*>(cat->scratch),
-        sizeof cat->scratch, &out, SQL_DRIVER_NOPROMPT);
+        sizeof cat->scratch, &out, Traits().catalog_completion);
     if (!Record(rc, C(), 65, CatalogHandles(cat)) || rc == SQL_NO_DATA) {
       FreeCatalog(cat);
       return 0;

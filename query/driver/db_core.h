@@ -61,6 +61,14 @@ struct DriverTraits {
   SQLRETURN (*connect)(SQLHDBC dbc, void* owner, const char* connect, Handles h);
   int (*get_tables)(DbCatalog* catalog, DbTableCallback callback);
   int (*get_field_names)(DbCatalog* catalog, DbFieldCallback callback);
+  // The Oracle drivers' buffers: laid out by row (each value followed by its indicator
+  // field, whose first 16 bits the client writes), bound row-wise to row 0, every rowset read
+  // with one extended fetch into the cleared buffer.
+  bool row_wise = false;
+  // The completion of DBDriverConnect.
+  SQLUSMALLINT catalog_completion = SQL_DRIVER_NOPROMPT;
+  // Marks a statement of a negative DBExec mode to be described, never run (or null).
+  SQLRETURN (*describe_only)(SQLHSTMT stmt) = nullptr;
 };
 
 // The driver's own (defined by each driver).
@@ -83,6 +91,25 @@ bool DebugMode();
 
 // The identifier quote character of a connection ("" when it has none).
 std::string IdentifierQuote(SQLHDBC dbc, Handles h, const char* module, int site);
+
+// The catalog's own statement, allocated (failure recorded at site of module) and dropped.
+bool CatalogStatement(DbCatalog* catalog, const char* module, int site);
+void DropCatalogStatement(DbCatalog* catalog);
+// DBGetTables: SQLTables of tables, views and synonyms, the result columns bound to buffers of
+// text_size bytes (remarks remarks_size), each name reported as owner, ".", quote, name,
+// quote (without an owner: quote, name, quote). Sites 80 to 83 of module.
+int ListTables(DbCatalog* catalog, DbTableCallback callback, const char* module,
+               size_t text_size, size_t remarks_size);
+
+// The driver's settings file: its base name and ".ini" in the settings folder.
+std::string SettingsFile();
+
+// A table name for a statement: parts joined by ".", each a plain name (letters, digits, "_",
+// "$", "#", double-byte characters) or one already enclosed in the quote character, each
+// coming out enclosed in it (plain parts upper-cased first with upper_plain, as a data source
+// that folds unquoted names does); "" when the name is none of that.
+std::string QuotedTableName(const std::string& name, const std::string& quote,
+                            bool upper_plain = false);
 
 // Drops a first half of a double-byte character left at the end of text by a cut.
 void EndWhole(char* text);

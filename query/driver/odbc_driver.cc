@@ -15,10 +15,6 @@
 #include "report/startup.h"
 
 PAXMERE_FILE_VERSION("1.0.0.0")
-PAXMERE_ORDINALS({1, "DBOpen"}, {2, "DBClose"}, {3, "DBExec"}, {4, "DBFetch"}, {5, "DBFieldCount"},
-                 {6, "DBFieldInfo"}, {7, "DBFieldValue"}, {8, "DBRecordCount"}, {9, "DBLastError"},
-                 {10, "DBGetTables"}, {11, "DBDriverConnect"}, {12, "DBGetFieldNames"},
-                 {13, "DBDisconnect"}, {14, "DBConnect"}, {15, "DBGetAllData"})
 
 namespace dbcore {
 
@@ -27,7 +23,6 @@ namespace {
 // Items of a connect string are at most 255 characters; user and password at most 63.
 constexpr size_t kItemMax = 255;
 constexpr size_t kUserMax = 63;
-constexpr const char* kTableTypes = "'TABLE','VIEW','SYNONYM'";
 constexpr const char* kModule = "QZRODBC";
 
 std::string TrimBlanks(const std::string& s) {
@@ -94,54 +89,8 @@ SQLRETURN Connect(SQLHDBC dbc, void* owner, const char* connect, Handles) {
   return DriverConnect(dbc, owner, items.passed + login());
 }
 
-bool AllocStatement(DbCatalog* cat, int site) {
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (!Record(Calls().AllocStmt(static_cast<SQLHDBC>(cat->connection), &stmt), kModule, site,
-              CatalogHandles(cat)))
-    return false;
-  cat->statement = stmt;
-  return true;
-}
-
-void DropStatement(DbCatalog* cat) {
-  Calls().FreeStmt(static_cast<SQLHSTMT>(cat->statement), SQL_DROP);
-  cat->statement = nullptr;
-}
-
 int GetTables(DbCatalog* cat, DbTableCallback callback) {
-  if (!AllocStatement(cat, 80)) return 0;
-  SQLHSTMT stmt = static_cast<SQLHSTMT>(cat->statement);
-  SQLRETURN rc =
-      Calls().Tables(stmt, nullptr, 0, nullptr, 0, nullptr, 0,
-                     reinterpret_cast<SQLCHAR*>(const_cast<char*>(kTableTypes)), SQL_NTS);
-  if (!Record(rc, kModule, 81, CatalogHandles(cat))) {
-    DropStatement(cat);
-    return 0;
-  }
-  char qualifier[129], owner[129], name[129], type[129], remarks[255];
-  SQLLEN ind[5];
-  Calls().BindCol(stmt, 1, SQL_C_CHAR, qualifier, sizeof qualifier, &ind[0]);
-  Calls().BindCol(stmt, 2, SQL_C_CHAR, owner, sizeof owner, &ind[1]);
-  Calls().BindCol(stmt, 3, SQL_C_CHAR, name, sizeof name, &ind[2]);
-  Calls().BindCol(stmt, 4, SQL_C_CHAR, type, sizeof type, &ind[3]);
-  Calls().BindCol(stmt, 5, SQL_C_CHAR, remarks, sizeof remarks, &ind[4]);
-  std::string quote =
-      IdentifierQuote(static_cast<SQLHDBC>(cat->connection), CatalogHandles(cat), kModule, 82);
-  int reported = 0;
-  for (;;) {
-    owner[0] = name[0] = 0;
-    rc = Calls().Fetch(stmt);
-    Record(rc, kModule, 83, CatalogHandles(cat));
-    if (!Ok(rc)) break;
-    if (ind[1] == SQL_NULL_DATA) owner[0] = 0;
-    if (ind[2] == SQL_NULL_DATA) name[0] = 0;
-    std::string text = owner[0] ? std::string(owner) + "." : "";
-    text += quote + name + quote;
-    if (callback) callback(text.c_str());
-    ++reported;
-  }
-  DropStatement(cat);
-  return reported > 0 ? 1 : 0;
+  return ListTables(cat, callback, kModule, 129, 255);
 }
 
 // SQL type of a column whose data source reports 0 (some Oracle data sources), from its type
@@ -194,13 +143,13 @@ int GetFieldNames(DbCatalog* cat, DbFieldCallback callback) {
       has_owner = true;
     }
   }
-  if (!AllocStatement(cat, 91)) return 0;
+  if (!CatalogStatement(cat, kModule, 91)) return 0;
   SQLHSTMT stmt = static_cast<SQLHSTMT>(cat->statement);
   SQLRETURN rc = Calls().Columns(
       stmt, nullptr, 0, has_owner ? reinterpret_cast<SQLCHAR*>(owner.data()) : nullptr,
       has_owner ? SQL_NTS : 0, reinterpret_cast<SQLCHAR*>(table.data()), SQL_NTS, nullptr, 0);
   if (!Record(rc, kModule, 92, CatalogHandles(cat))) {
-    DropStatement(cat);
+    DropCatalogStatement(cat);
     return 0;
   }
   char qualifier[129], own[129], tname[129], column[129], type_name[129], remarks[255];
@@ -241,7 +190,7 @@ int GetFieldNames(DbCatalog* cat, DbFieldCallback callback) {
     if (callback) callback(column, type_text.c_str(), length_text.c_str());
     ++reported;
   }
-  DropStatement(cat);
+  DropCatalogStatement(cat);
   return reported > 0 ? 1 : 0;
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "db_binding.h"
 #include "platform/module.h"
-#include "query/dbdriver.h"
 #include "testing/postgres.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -41,77 +41,6 @@ struct PinDataSourceLibraries {
   }
 } g_pin;
 
-struct Driver {
-  plat::ModuleHandle module = nullptr;
-  DBOpenFn Open;
-  DBCloseFn Close;
-  DBExecFn Exec;
-  DBFetchFn Fetch;
-  DBFieldCountFn FieldCount;
-  DBFieldInfoFn FieldInfo;
-  DBFieldValueFn FieldValue;
-  DBRecordCountFn RecordCount;
-  DBLastErrorFn LastError;
-  DBGetTablesFn GetTables;
-  DBDriverConnectFn DriverConnect;
-  DBGetFieldNamesFn GetFieldNames;
-  DBDisconnectFn Disconnect;
-  DBConnectFn Connect;
-  DBGetAllDataFn GetAllData;
-
-  bool Load() {
-    module = plat::LoadModule("KYQODBC.DLL", nullptr);
-    if (!module) return false;
-    bool all = true;
-    auto bind = [&](auto& fn, const char* name) {
-      fn =
-          reinterpret_cast<std::remove_reference_t<decltype(fn)>>(plat::ModuleSymbol(module, name));
-      all = all && fn;
-    };
-    bind(Open, "DBOpen");
-    bind(Close, "DBClose");
-    bind(Exec, "DBExec");
-    bind(Fetch, "DBFetch");
-    bind(FieldCount, "DBFieldCount");
-    bind(FieldInfo, "DBFieldInfo");
-    bind(FieldValue, "DBFieldValue");
-    bind(RecordCount, "DBRecordCount");
-    bind(LastError, "DBLastError");
-    bind(GetTables, "DBGetTables");
-    bind(DriverConnect, "DBDriverConnect");
-    bind(GetFieldNames, "DBGetFieldNames");
-    bind(Disconnect, "DBDisconnect");
-    bind(Connect, "DBConnect");
-    bind(GetAllData, "DBGetAllData");
-    return all;
-  }
-  ~Driver() {
-    if (module) plat::FreeModule(module);
-  }
-  std::string Error() {
-    const char *state = nullptr, *message = nullptr;
-    int32_t native = 0;
-    int code = LastError(&state, &message, &native);
-    return std::to_string(code) + " " + state + message;
-  }
-  // Every row of the open statement, columns joined by "|", rows ended by "\n".
-  std::string Rows(DbConnection c) {
-    std::string out;
-    int n = FieldCount(c);
-    if (!Fetch(c, DB_FETCH_FIRST)) return "fetch failed: " + Error();
-    while (!Fetch(c, DB_FETCH_END)) {
-      for (int i = 0; i < n; ++i) {
-        if (i) out += '|';
-        const char* v = FieldValue(c, i);
-        out += v ? v : "<none>";
-      }
-      out += '\n';
-      if (!Fetch(c, DB_FETCH_NEXT)) return out + "fetch failed: " + Error();
-    }
-    return out;
-  }
-};
-
 // "\x95\x5c\x8e\xa6" is 表示 in Shift-JIS (its trail byte 0x5C is a backslash), "\x83\x5b" ゼ.
 constexpr const char* kSjisHex = "955C8EA6835B";
 constexpr const char* kSjis = "\x95\x5c\x8e\xa6\x83\x5b";
@@ -136,14 +65,14 @@ class OdbcDriver : public paxtest::HomeTest {
              "CREATE TABLE other(a TEXT, b INTEGER); INSERT INTO other VALUES('x',1),(NULL,2);"
              "CREATE VIEW cheap AS SELECT id FROM items WHERE price < 10;"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    ASSERT_TRUE(drv_.Load()) << plat::ModuleErrorText();
+    ASSERT_TRUE(drv_.Load("KYQODBC.DLL")) << plat::ModuleErrorText();
   }
   std::string Connect() const { return "DRIVER=SQLite3;Database=" + db_; }
   std::string Cli(const std::string& sql) const {
     return paxtest::RunTool({"sqlite3", "-separator", "|", db_, sql}).out;
   }
   std::string db_;
-  Driver drv_;
+  DbBinding drv_;
 };
 
 // The same SELECT through the driver and through sqlite3, with single fetches and with
@@ -373,7 +302,7 @@ TEST_F(PostgresDriver, LoginAndPassword) {
   // The library is loaded afresh for each test, and its start-up (at the first call) reads
   // DebugMode.
   home.WriteIni("WIN.INI", "[odbcdrv]\nDebugMode=1\n");
-  Driver& debug = drv_;
+  DbBinding& debug = drv_;
   DbConnection c = debug.Open(nullptr, Login().c_str(), nullptr);
   ASSERT_NE(c, 0) << debug.Error();
   debug.Close(c);
