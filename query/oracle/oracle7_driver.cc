@@ -65,10 +65,10 @@ class Client7 final : public Client {
 
   int Logon(Conn& c, const std::string& user, const std::string& password,
             const std::string& database) override {
-    if (!c.native) c.native = new LogonAreas();
-    LogonAreas* l = LogonOf(c);
+    auto l = std::make_unique<LogonAreas>();
     if (logon_(&l->lda, &l->hda, user.c_str(), -1, password.c_str(), -1, database.c_str(), -1, 0))
       return CodeOf(l->lda);
+    c.native = l.release();
     return 0;
   }
   int Logoff(Conn& c) override {

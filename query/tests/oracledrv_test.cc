@@ -523,7 +523,7 @@ TEST(ServiceList, NamesOfTheFiles) {
   // Names that find no room are left out; the list always ends inside its buffer.
   std::string many;
   for (int i = 0; i < 100; ++i) many += "SERVICE" + std::to_string(i) + " = (x)\n";
-  char list[64];
+  char list[64] = {};
   int n = oracle::ScanServices(many, true, list, sizeof list);
   EXPECT_EQ(n, 6);
   EXPECT_EQ(list[n * 9], 0);  // the empty name that ends the list
