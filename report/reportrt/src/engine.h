@@ -239,7 +239,7 @@ struct ReportForm {
   int synthetic_limit = 0;
   int cells = 0;
   std::array<std::vector<Cell>, 6> occ;
-  std::vector<std::string> buffered;  // ended records, encoded (buffered mode)
+  std::vector<std::string> buffered, rewritten;  // ended records, encoded (buffered mode)
   std::vector<size_t> index;
   bool mode_decided = false, streaming = false;
   long ended_records = 0;
@@ -287,14 +287,46 @@ ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
 int CloseReportForm(bool print);
 FieldNode* FindField(ReportForm& f, const std::string& name);
 RecordNode* FindRecord(ReportForm& f, const std::string& name);
-inline Cell& CellOf(ReportForm& f, int occ, const FieldNode* n, int r) {
-  return f.occ[occ][n->slot + r];
-}
+
+// The report record: every read and write of a field's value in an occurrence goes through
+// these. r is the repeat index; a link-chain head's second run (the head's own piece of the
+// chain) is the link run.
+void LayoutRecord(ReportForm& f);
+std::string CellText(ReportForm& f, int occ, const FieldNode* n, int r);
+// A numeric field's number (0 when empty); false when it holds no data.
+bool CellNumber(ReportForm& f, int occ, const FieldNode* n, int r, Num* out);
+bool CellHasData(ReportForm& f, int occ, const FieldNode* n, int r);
+void SetCellText(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text);
+void SetCellNumber(ReportForm& f, int occ, const FieldNode* n, int r, const Num* value);  // null: empty
+void SetLinkText(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text);
+// Empties the value (and the link run) of one repeat index.
+void ClearCell(ReportForm& f, int occ, const FieldNode* n, int r);
+// Whether the last move into occ changed the value; the link run for a link-chain head.
+bool KeyChangedAt(ReportForm& f, int occ, const FieldNode* n, int r);
+bool CellChanged(ReportForm& f, int occ, const FieldNode* n, int r);
+// Whether two occurrences hold the same value; key: the link run for a link-chain head.
+bool SameCell(ReportForm& f, int a, int b, const FieldNode* n, int r, bool key);
+// The attribute chain given with the record.
+std::vector<std::string> CellAttrs(ReportForm& f, int occ, const FieldNode* n, int r);
+void AddCellAttr(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text);
+void ClearAttrs(ReportForm& f, int occ);
+// Copies src into dst; a value of dst is marked changed when it differs.
 void MoveOcc(ReportForm& f, int dst, int src);
-// An ended record kept for the sort: its cells in a compact byte form, and back.
-std::string EncodeRecord(const std::vector<Cell>& cells);
-void DecodeRecord(const std::string& bytes, std::vector<Cell>* cells);
 void ClearChanged(ReportForm& f, int occ);
+void MarkAllChanged(ReportForm& f, int occ);
+void ClearOcc(ReportForm& f, int occ);
+
+// Ended records (buffered mode), in the order of the last SortEnded.
+int KeepEnded(ReportForm& f);  // the working occurrence; 0 or a status
+size_t EndedCount(const ReportForm& f);
+void FetchEnded(ReportForm& f, size_t i, int occ);
+// Orders the ended records: by the sort keys when sort is set, else in input order.
+void SortEnded(ReportForm& f, bool sort);
+// A rewrite (the collapse pass): records kept between Begin and End replace the ended ones.
+void BeginRewrite(ReportForm& f);
+int KeepRewritten(ReportForm& f);
+void EndRewrite(ReportForm& f);
+void DestroyRecord(ReportForm& f);
 
 // Formulas.
 int CompileFormulas(ReportForm& f);

@@ -204,21 +204,6 @@ void BuildBreakLevels(ReportForm& f) {
     if (l.hdr) l.hdr->flags |= 0x400;
 }
 
-void LayoutCells(ReportForm& f) {
-  int slot = 0;
-  for (auto& n : f.fields) {
-    if (n->level < 0) continue;
-    n->slot = slot;
-    slot += n->count();
-    if (n->head()) {
-      n->link_slot = slot;
-      slot += n->count();
-    }
-  }
-  f.cells = slot;
-  for (auto& o : f.occ) o.assign(slot, Cell{});
-}
-
 }  // namespace
 
 bool Progress(ReportForm& f, const std::string& message, int position) {
@@ -252,90 +237,6 @@ void BuildSortKeys(ReportForm& f) {
   std::stable_sort(f.sort_keys.begin(), f.sort_keys.end(), [](FieldNode* a, FieldNode* b) {
     return std::abs(a->order) < std::abs(b->order);
   });
-}
-
-// Copies src into dst; each cell of dst is marked changed when its value differs.
-void MoveOcc(ReportForm& f, int dst, int src) {
-  std::vector<Cell>& d = f.occ[dst];
-  const std::vector<Cell>& s = f.occ[src];
-  for (size_t i = 0; i < d.size(); ++i) {
-    const Cell& a = s[i];
-    Cell& b = d[i];
-    bool same = a.has == b.has && a.text == b.text &&
-                (!a.has || memcmp(a.num.b, b.num.b, sizeof a.num.b) == 0);
-    b.text = a.text, b.num = a.num, b.has = a.has, b.attrs = a.attrs;
-    b.changed = !same;
-  }
-}
-
-// Per cell: a flag byte (1 data, 2 a number follows, 4 attributes follow), then the number's
-// bytes or the text's length (4 bytes) and bytes, then the attribute count and texts.
-std::string EncodeRecord(const std::vector<Cell>& cells) {
-  std::string out;
-  out.reserve(cells.size() * 2);
-  auto put_len = [&](size_t n) {
-    uint32_t v = static_cast<uint32_t>(n);
-    out.append(reinterpret_cast<const char*>(&v), 4);
-  };
-  const int num_size = sizeof(Num::b);
-  for (const Cell& c : cells) {
-    bool num = c.has && c.text.empty();
-    char flags = static_cast<char>((c.has ? 1 : 0) | (num ? 2 : 0) | (c.attrs.empty() ? 0 : 4));
-    out += flags;
-    if (c.has) {
-      if (num) {
-        out.append(reinterpret_cast<const char*>(c.num.b), num_size);
-      } else {
-        put_len(c.text.size());
-        out += c.text;
-      }
-    }
-    if (!c.attrs.empty()) {
-      put_len(c.attrs.size());
-      for (const std::string& a : c.attrs) put_len(a.size()), out += a;
-    }
-  }
-  return out;
-}
-
-void DecodeRecord(const std::string& in, std::vector<Cell>* cells) {
-  size_t i = 0;
-  auto get_len = [&] {
-    uint32_t v = 0;
-    if (i + 4 <= in.size()) memcpy(&v, in.data() + i, 4);
-    i += 4;
-    return std::min<size_t>(v, in.size() - std::min(i, in.size()));
-  };
-  for (Cell& c : *cells) {
-    char flags = i < in.size() ? in[i] : 0;
-    ++i;
-    c.has = flags & 1;
-    c.text.clear();
-    c.num = Num{};
-    c.attrs.clear();
-    if (c.has) {
-      if (flags & 2) {
-        if (i + sizeof(Num::b) <= in.size()) memcpy(c.num.b, in.data() + i, sizeof(Num::b));
-        i += sizeof(Num::b);
-      } else {
-        size_t n = get_len();
-        c.text.assign(in, std::min(i, in.size()), n);
-        i += n;
-      }
-    }
-    if (flags & 4) {
-      size_t count = get_len();
-      for (size_t k = 0; k < count && i < in.size(); ++k) {
-        size_t n = get_len();
-        c.attrs.emplace_back(in, std::min(i, in.size()), n);
-        i += n;
-      }
-    }
-  }
-}
-
-void ClearChanged(ReportForm& f, int occ) {
-  for (Cell& c : f.occ[occ]) c.changed = false;
 }
 
 ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
@@ -444,7 +345,7 @@ ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
   BuildBreakLevels(f);
   BuildSortKeys(f);
   for (auto& n : f.fields) f.any_page_no |= n->level >= 0 && (n->flg & 0x400);
-  LayoutCells(f);
+  LayoutRecord(f);
   if (int st = CompileFormulas(f); st < 0) return fail(st);
   if (int st = PlaceSummaryReferences(f); st < 0) return fail(st);
   for (int s = kGrand; s <= kReset; ++s) ResetScope(f, s, false);

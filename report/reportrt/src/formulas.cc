@@ -351,14 +351,12 @@ bool IsVariableName(const std::string& name) {
 }
 
 void StoreText(ReportForm& f, FieldNode* n, int occ, int r, const std::string& text) {
-  Cell& c = CellOf(f, occ, n, r);
   if (n->numeric()) {
-    c.num = NumFromText(text.c_str());
-    c.text.clear();
+    Num v = NumFromText(text.c_str());
+    SetCellNumber(f, occ, n, r, text.empty() ? nullptr : &v);
   } else {
-    c.text = text.substr(0, MbcsSafeLength(text.data(), text.size(), n->storage));
+    SetCellText(f, occ, n, r, text.substr(0, MbcsSafeLength(text.data(), text.size(), n->storage)));
   }
-  c.has = !text.empty();
 }
 
 namespace {
@@ -435,13 +433,14 @@ int16_t FormulaCallback(void* context, const char* raw, void* value, uint16_t* t
   }
   FieldNode* n = FindField(f, name);
   if (!n || n->level < 0) return static_cast<int16_t>(0xFFFF);
-  const Cell& c = CellOf(f, ReadOcc(f), n, RepeatFor(f, n));
   if (n->numeric()) {
     *type = FCL_TYPE_N;
-    if (value) Answer(value, NumAnswer(c.has ? c.num : NumFromLong(0)), "Field", name);
+    Num v;
+    CellNumber(f, ReadOcc(f), n, RepeatFor(f, n), &v);
+    if (value) Answer(value, NumAnswer(v), "Field", name);
   } else {
     *type = FCL_TYPE_C;
-    if (value) Answer(value, c.text, "Field", name);
+    if (value) Answer(value, CellText(f, ReadOcc(f), n, RepeatFor(f, n)), "Field", name);
   }
   return 0;
 }
@@ -471,8 +470,7 @@ bool ExecuteFormula(ReportForm& f, FieldNode* n, const std::vector<unsigned char
         num = NumFromDouble(d);
       }
       if (store && n->numeric()) {
-        Cell& c = CellOf(f, ReadOcc(f), n, n->repeat);
-        c.num = num, c.has = true;
+        SetCellNumber(f, ReadOcc(f), n, n->repeat, &num);
         if (out) out->clear();
         return true;
       }
@@ -488,8 +486,7 @@ bool ExecuteFormula(ReportForm& f, FieldNode* n, const std::vector<unsigned char
   if (store) {
     StoreText(f, n, ReadOcc(f), n->repeat, text);
     if (n->head()) {
-      Cell& l = f.occ[ReadOcc(f)][n->link_slot + n->repeat];
-      l.text = HeadPiece(n, text), l.has = !l.text.empty();
+      SetLinkText(f, ReadOcc(f), n, n->repeat, HeadPiece(n, text));
     }
   }
   if (out) *out = text;
@@ -535,9 +532,11 @@ std::string FieldOutputText(ReportForm& f, FieldNode* n, int occ) {
     ExecuteFormula(f, n, n->calc_code, true, nullptr);
   std::string text;
   if (!n->edit_code.empty() && ExecuteFormula(f, n, n->edit_code, false, &text)) return text;
-  const Cell& c = CellOf(f, occ, n, n->repeat);
-  if (n->numeric()) return c.has ? NumText(c.num) : "";
-  return c.text;
+  if (n->numeric()) {
+    Num v;
+    return CellNumber(f, occ, n, n->repeat, &v) ? NumText(v) : "";
+  }
+  return CellText(f, occ, n, n->repeat);
 }
 
 }  // namespace rrt

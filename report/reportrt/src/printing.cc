@@ -137,17 +137,14 @@ bool SendField(ReportForm& f, FieldNode* n) {
     if (detail && (n->flg & 0x80) && !n->started && !f.suppress_reset) {
       bool same = true;
       if (n->calc_mask) {
-        const Cell& a = CellOf(f, occ, n, r);
-        const Cell& b = CellOf(f, kSaved, n, r);
-        same = a.text == b.text && memcmp(a.num.b, b.num.b, sizeof a.num.b) == 0;
+        same = SameCell(f, occ, kSaved, n, r, false);
       }
       if (same) continue;
     }
-    const std::vector<std::string>* chain = nullptr;
-    if (n->record) chain = &CellOf(f, occ, n, r).attrs;
+    std::vector<std::string> attrs;
+    if (n->record) attrs = CellAttrs(f, occ, n, r);
     else if (static_cast<size_t>(r) < n->attr_cur.size())
-      chain = f.reading_saved ? &n->attr_saved[r] : &n->attr_cur[r];
-    std::vector<std::string> attrs = chain ? *chain : std::vector<std::string>{};
+      attrs = f.reading_saved ? n->attr_saved[r] : n->attr_cur[r];
     for (std::string& a : TakeMarkers(text)) attrs.push_back(a);
     int row = f.synthetic ? f.synthetic->rows : 0;
     for (const std::string& a : attrs) {
@@ -265,7 +262,7 @@ bool Printable(ReportForm& f, RecordNode* r, bool data_check) {
   if ((r->flags & 0x80) && data_check) {
     bool data = false;
     for (FieldNode* n : r->fields)
-      for (int i = 0; i <= n->rpcnt && !data; ++i) data |= CellOf(f, kWork, n, i).has;
+      for (int i = 0; i <= n->rpcnt && !data; ++i) data |= CellHasData(f, kWork, n, i);
     if (!data) return false;
   }
   return true;
@@ -450,9 +447,8 @@ void ReportEndStep(ReportForm& f) {
 
 bool KeyChanged(ReportForm& f, FieldNode* n) {
   if (n->level < 0) return false;
-  int slot = n->head() ? n->link_slot : n->slot;
   for (int r = 0; r <= n->rpcnt; ++r)
-    if (f.occ[kNext][slot + r].changed) return true;
+    if (KeyChangedAt(f, kNext, n, r)) return true;
   return false;
 }
 
@@ -474,7 +470,7 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
       n->attr_saved.assign(n->count(), {});
     }
     for (Level& l : f.levels) l.ordinal = 0, l.running = 0, l.ended_prev = false;
-    for (Cell& c : f.occ[kSaved]) c = Cell{};
+    ClearOcc(f, kSaved);
     MoveOcc(f, kNext, kFetched);
     for (size_t l = 0; l < f.levels.size(); ++l) ResetStreamingGroup(f, l);
     ResetScope(f, kPage, false);
@@ -483,7 +479,7 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
   }
   if (index >= 0 &&
       Progress(f, "Page " + std::to_string(f.pages + 1) + ": record " + std::to_string(index) +
-                      " of " + std::to_string(f.index.size()),
+                      " of " + std::to_string(EndedCount(f)),
                static_cast<int>(index))) {
     D().KyAbortDoc(f.session);
     return f.stop = kCancelled;
@@ -499,9 +495,9 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
     if (!n->record) {
       n->attr_saved = n->attr_cur;
       for (int r = 0; r <= n->rpcnt; ++r) {
-        auto& given = CellOf(f, kWork, n, r).attrs;
+        std::vector<std::string> given = CellAttrs(f, kWork, n, r);
         n->attr_cur[r].insert(n->attr_cur[r].begin(), given.begin(), given.end());
-        if (S().form_output_mode && CellOf(f, kWork, n, r).has) f.page_output = true;
+        if (S().form_output_mode && CellHasData(f, kWork, n, r)) f.page_output = true;
       }
     }
     n->started = n->changed;
@@ -594,110 +590,6 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
 
 namespace {
 
-bool SameCell(const Cell& a, const Cell& b) {
-  return a.has == b.has && a.text == b.text &&
-         (!a.has || memcmp(a.num.b, b.num.b, sizeof a.num.b) == 0);
-}
-
-const Cell& KeyCell(const std::vector<Cell>& rec, const FieldNode* k) {
-  return rec[k->head() ? k->link_slot : k->slot];
-}
-
-// The index over the ended records: input order, or stably sorted by the sort keys.
-// The ended records' keys sorted by a filesort sort object: a 4-byte record number as the
-// header, then one fixed field per key (a number as a double, or numlib's decimal; a text
-// zero-filled to the longest one), descending keys by the key's own flag. The sort is stable
-// (ties keep the input order). False when filesort cannot make the object or the index.
-bool SortWithFilesort(ReportForm& f, const std::vector<std::vector<Cell>>& keys) {
-  const bool decimal = report::NumType() != 0;
-  const int num_size = decimal ? report::NumSize() : 8;
-  std::vector<FslKeyDesc> desc;
-  int offset = 0;
-  for (size_t j = 0; j < f.sort_keys.size(); ++j) {
-    FieldNode* k = f.sort_keys[j];
-    FslKeyDesc d{};
-    d.descending = k->order < 0;
-    d.offset = offset;
-    if (k->numeric()) {
-      d.type = decimal ? DSL_BINARY : DSL_DOUBLE;
-      d.decimals = decimal ? -1 : 0;
-      d.size = d.dsplen = num_size;
-    } else {
-      size_t longest = 1;
-      for (const auto& r : keys) longest = std::max(longest, r[j].text.size());
-      if (longest > 65536) return false;
-      d.type = DSL_STRING;
-      d.size = d.dsplen = static_cast<int32_t>(longest);
-    }
-    offset += d.size;
-    desc.push_back(d);
-  }
-  if (num_size <= 0 || num_size > static_cast<int>(sizeof(Num::b))) return false;
-  FslObject* o = FslCreateObject(nullptr, offset, 4);  // the data length, behind the header
-  if (!o) return false;
-  std::vector<unsigned char> rec(4 + static_cast<size_t>(offset));
-  bool ok = true;
-  for (size_t i = 0; i < keys.size() && ok; ++i) {
-    std::fill(rec.begin(), rec.end(), 0);
-    int32_t number = static_cast<int32_t>(i);
-    memcpy(rec.data(), &number, 4);
-    for (size_t j = 0; j < desc.size(); ++j) {
-      unsigned char* at = rec.data() + 4 + desc[j].offset;
-      const Cell& c = keys[i][j];
-      if (desc[j].type == DSL_STRING) {
-        memcpy(at, c.text.data(), c.text.size());
-      } else {
-        Num n = c.has ? c.num : NumFromLong(0);
-        if (decimal) {
-          memcpy(at, n.b, static_cast<size_t>(num_size));
-        } else {
-          double v = NumToDouble(n);
-          memcpy(at, &v, 8);
-        }
-      }
-    }
-    ok = FslAddRecord(o, rec.data()) == 1;
-  }
-  FslIndex* x = ok ? FslCreateIndex(o, desc.data(), static_cast<int>(desc.size())) : nullptr;
-  if (x && FslGetRecordCount(x) == static_cast<int>(keys.size())) {
-    for (size_t p = 0; p < keys.size(); ++p) {
-      int32_t number;
-      memcpy(&number, FslGetHeaderOfIndex(x, static_cast<int>(p)), 4);
-      f.index[p] = static_cast<size_t>(number);
-    }
-  } else {
-    ok = false;
-  }
-  FslDeleteObject(o);
-  return ok;
-}
-
-void SortIndex(ReportForm& f, bool sort) {
-  f.index.resize(f.buffered.size());
-  std::iota(f.index.begin(), f.index.end(), 0);
-  if (!sort || f.sort_keys.empty()) return;
-  // The keys of every record, decoded once.
-  std::vector<std::vector<Cell>> keys(f.buffered.size());
-  std::vector<Cell> cells(f.cells);
-  for (size_t i = 0; i < f.buffered.size(); ++i) {
-    DecodeRecord(f.buffered[i], &cells);
-    for (FieldNode* k : f.sort_keys) keys[i].push_back(KeyCell(cells, k));
-  }
-  if (SortWithFilesort(f, keys)) return;
-  auto cmp = [&](size_t a, size_t b) {
-    for (size_t j = 0; j < f.sort_keys.size(); ++j) {
-      FieldNode* k = f.sort_keys[j];
-      const Cell& x = keys[a][j];
-      const Cell& y = keys[b][j];
-      int c = k->numeric() ? NumCmp(x.has ? x.num : NumFromLong(0), y.has ? y.num : NumFromLong(0))
-                           : x.text.compare(y.text);
-      if (c) return k->order < 0 ? c > 0 : c < 0;
-    }
-    return false;
-  };
-  std::stable_sort(f.index.begin(), f.index.end(), cmp);
-}
-
 // Modes 6 and 7: one record per group end that has a footer, with the group's summaries
 // computed into it, then sorted again by the fields' second sort orders.
 void CollapsePass(ReportForm& f) {
@@ -705,30 +597,30 @@ void CollapsePass(ReportForm& f) {
   for (auto& n : f.fields)
     if (n->level >= 0 && n->calc_mask && (!n->record || (n->record->flags & 0x02)))
       own.push_back(n.get());
-  std::vector<std::string> out;
-  const size_t n = f.index.size();
+  BeginRewrite(f);
+  const size_t n = EndedCount(f);
   for (Level& l : f.levels) l.ordinal = 0;
   for (size_t i = 0; i < n; ++i) {
     const bool last = i + 1 == n;
-    DecodeRecord(f.buffered[f.index[i]], &f.occ[kWork]);
-    if (!last) DecodeRecord(f.buffered[f.index[i + 1]], &f.occ[kNext]);
+    FetchEnded(f, i, kWork);
+    if (!last) FetchEnded(f, i + 1, kNext);
     for (FieldNode* x : own) ComputeSummaryFormulas(f, x);
     bool outer = false, write = false;
     for (Level& l : f.levels) {
       bool changed = !last && l.key->level >= 0 &&
-                     !SameCell(KeyCell(f.occ[kWork], l.key), KeyCell(f.occ[kNext], l.key));
+                     !SameCell(f, kWork, kNext, l.key, 0, true);
       l.ended = last || (outer = outer || changed);
       if (l.ended && l.ftr) {
         write = true;
         for (FieldNode* x : l.ftr->fields) ComputeSummaryFormulas(f, x);
       }
     }
-    if (write) out.push_back(EncodeRecord(f.occ[kWork]));
+    if (write) KeepRewritten(f);
     for (Level& l : f.levels)
       if (l.ended) ++l.ordinal;
   }
-  f.buffered.swap(out);
-  f.ended_records = static_cast<long>(f.buffered.size());
+  EndRewrite(f);
+  f.ended_records = static_cast<long>(EndedCount(f));
   for (FieldNode* x : own) x->computed = true;
   for (Level& l : f.levels)
     if (l.ftr)
@@ -736,7 +628,7 @@ void CollapsePass(ReportForm& f) {
   for (auto& x : f.fields) x->order = x->order2;
   BuildSortKeys(f);
   for (Level& l : f.levels) l.ordinal = 0, l.ended = false;
-  SortIndex(f, true);
+  SortEnded(f, true);
 }
 
 }  // namespace
@@ -747,17 +639,18 @@ int PrintReportForm(ReportForm& f) {
   if (f.streaming) {
     st = ProcessRecord(f, -1, true);
   } else {
-    if (Progress(f, "Sorting " + std::to_string(f.buffered.size()) + " records", 0)) {
+    if (Progress(f, "Sorting " + std::to_string(EndedCount(f)) + " records", 0)) {
       D().KyAbortDoc(f.session);
       return kCancelled;
     }
-    SortIndex(f, f.sorted);
+    SortEnded(f, f.sorted);
     GroupPrePass(f);
     if (f.collapsed) CollapsePass(f);
     for (Level& l : f.levels) l.ordinal = 0;
-    for (size_t i = 0; i <= f.index.size() && !Stopped(f); ++i) {
-      bool read = i < f.index.size();
-      if (read) DecodeRecord(f.buffered[f.index[i]], &f.occ[kFetched]);
+    const size_t count = EndedCount(f);
+    for (size_t i = 0; i <= count && !Stopped(f); ++i) {
+      bool read = i < count;
+      if (read) FetchEnded(f, i, kFetched);
       ProcessRecord(f, static_cast<long>(i), !read);
     }
     st = f.stop;

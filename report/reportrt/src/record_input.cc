@@ -144,8 +144,7 @@ void DistributeToChain(ReportForm& f, FieldNode* head, const std::string& value,
     bool all_space = S().link_field_all_space && m->record && (m->record->flags & 0x80);
     if (all_space && piece.find_first_not_of(' ') == std::string::npos) piece.clear();
     if (i == 0) {
-      Cell& l = f.occ[kInput][m->link_slot + mr];
-      l.text = piece, l.has = !piece.empty();
+      SetLinkText(f, kInput, m, mr, piece);
       if (all_space || S().link_field_ref_mode) StoreText(f, m, kInput, mr, piece);
     } else {
       if (static_cast<int>(piece.size()) > m->storage)
@@ -184,17 +183,17 @@ int StoreFieldValue(ReportForm& f, const std::string& name, const void* value, i
   if (!n || n->level < 0) return E().status = kUnknownField, 0;
   int r = repeat > 0 ? repeat - 1 : 0;
   if (r > n->rpcnt) return E().status = kStoreFailed, 0;
-  Cell& c = CellOf(f, kInput, n, r);
   if (n->numeric()) {
+    Num v;
     switch (type) {
-      case 2: c.num = NumFromText(static_cast<const char*>(value)); break;
+      case 2: v = NumFromText(static_cast<const char*>(value)); break;
       case 4:
-      case 5: c.num = NumFromDouble(*static_cast<const double*>(value)); break;
-      case 10: c.num = NumFromLong(*static_cast<const int32_t*>(value)); break;
-      default: c.num = NumFromLong(0);
+      case 5: v = NumFromDouble(*static_cast<const double*>(value)); break;
+      case 10: v = NumFromLong(*static_cast<const int32_t*>(value)); break;
+      default: v = NumFromLong(0);
     }
-    c.has = !(type == 2 && !*static_cast<const char*>(value));
-    c.text.clear();
+    bool empty = type == 2 && !*static_cast<const char*>(value);
+    SetCellNumber(f, kInput, n, r, empty ? nullptr : &v);
     return 1;
   }
   std::string text = TypedValueToText(value, type);
@@ -231,16 +230,10 @@ void ClearDetailInput(ReportForm& f) {
   for (auto& up : f.fields) {
     FieldNode* n = up.get();
     if (n->level < 0) continue;
-    bool detail = n->record && (n->record->flags & 0x02);
-    for (int r = 0; r <= n->rpcnt; ++r) {
-      Cell& c = CellOf(f, kInput, n, r);
-      c.attrs.clear();
-      if (detail) {
-        c.text.clear(), c.has = false, c.num = Num{};
-        if (n->head()) f.occ[kInput][n->link_slot + r] = Cell{};
-      }
-    }
+    if (n->record && (n->record->flags & 0x02))
+      for (int r = 0; r <= n->rpcnt; ++r) ClearCell(f, kInput, n, r);
   }
+  ClearAttrs(f, kInput);
 }
 
 }  // namespace
@@ -268,7 +261,7 @@ int EndReportRecord(ReportForm& f) {
     return 1;
   }
   AccumulateDetail(f, true, false, false);
-  f.buffered.push_back(EncodeRecord(f.occ[kWork]));
+  if (int st = KeepEnded(f); st < 0) return E().status = st, 0;
   return 1;
 }
 
@@ -407,7 +400,7 @@ int SetReportAttribute(ReportForm& f, const std::string& raw_name, const std::st
   if (!text.empty() && n->level >= 0) {
     int r = repeat > 0 ? repeat - 1 : 0;
     if (r > n->rpcnt) return E().status = kStoreFailed, 0;
-    CellOf(f, kInput, n, r).attrs.push_back(text);
+    AddCellAttr(f, kInput, n, r, text);
   }
   return 1;
 }

@@ -52,9 +52,10 @@ void AddValue(SummaryBlock& b, const Num& v, bool is_new) {
 }
 
 Num ValueOf(ReportForm& f, FieldNode* t, int occ, int r, bool* changed) {
-  const Cell& c = CellOf(f, occ, Base(t), r);
-  *changed = c.changed;
-  return Base(t)->numeric() && c.has ? c.num : NumFromLong(0);
+  *changed = CellChanged(f, occ, Base(t), r);
+  Num v = NumFromLong(0);
+  if (Base(t)->numeric()) CellNumber(f, occ, Base(t), r, &v);
+  return v;
 }
 
 bool HasAccumulators(const FieldNode* t) {
@@ -206,32 +207,24 @@ void ResetStreamingGroup(ReportForm& f, int level) {
 // The whole of every group, in sorted order: per level, per group ordinal, per summarized
 // field and repeat index one block; also the record count of every group of every level.
 int GroupPrePass(ReportForm& f) {
-  const size_t n = f.index.size();
+  const size_t n = EndedCount(f);
   for (Level& l : f.levels) {
     l.sizes.clear();
     for (auto& e : l.entries) e->groups.clear();
   }
-  auto key_cell = [&](const std::vector<Cell>& rec, FieldNode* k) -> const Cell& {
-    return rec[(k->head() ? k->link_slot : k->slot)];
-  };
-  auto same = [](const Cell& a, const Cell& b) {
-    return a.has == b.has && a.text == b.text &&
-           (!a.has || memcmp(a.num.b, b.num.b, sizeof a.num.b) == 0);
-  };
-  std::vector<Cell> prev_cells(f.cells);
   for (size_t i = 0; i < n; ++i) {
-    if (i) prev_cells.swap(f.occ[kWork]);
-    DecodeRecord(f.buffered[f.index[i]], &f.occ[kWork]);
-    const std::vector<Cell>& rec = f.occ[kWork];
-    const std::vector<Cell>* prev = i ? &prev_cells : nullptr;
-    for (size_t c = 0; c < rec.size(); ++c)
-      f.occ[kWork][c].changed = !prev || !same(rec[c], (*prev)[c]);
+    // The working occurrence follows the records in order: a move marks what differs from
+    // the record before.
+    FetchEnded(f, i, kFetched);
+    MoveOcc(f, kWork, kFetched);
+    if (i == 0) MarkAllChanged(f, kWork);
+    const bool prev = i > 0;
     bool outer_changed = false;
     for (size_t li = 0; li < f.levels.size(); ++li) {
       Level& l = f.levels[li];
       bool changed = outer_changed;
       if (!changed && prev && l.key->level >= 0)
-        changed = !same(key_cell(rec, l.key), key_cell(*prev, l.key));
+        changed = KeyChangedAt(f, kWork, l.key, 0);
       outer_changed = changed;
       if (i == 0 || changed) {
         l.sizes.push_back(0);
