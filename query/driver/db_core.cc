@@ -747,6 +747,11 @@ PAXMERE_EXPORT int DBFetch(DbConnection handle, int code) {
         return FetchFirst(*c);
       case DB_FETCH_NEXT:
         return FetchNext(*c);
+      case 4:
+      case 5:
+        // The Oracle drivers empty their row buffer for these.
+        if (Traits().row_wise) std::fill(c->rows.begin(), c->rows.end(), 0);
+        return 0;
       default:
         return 0;
     }

@@ -272,7 +272,7 @@ SQLRETURN DriverConnect(SQLHDBC hdbc, SQLHWND owner, SQLCHAR* in, SQLSMALLINT in
     // The box shows the organisation behind the user; one that does not fit stays as given.
     bool shown = !k.org_name.empty() && user.size() + 1 + k.org_name.size() < kUserBox;
     if (shown) user += "/" + k.org_name;
-    if (user.empty() || k.password.empty()) {
+    if (k.user.empty() || k.password.empty()) {
       if (!LogonBox(owner, &user, &k.password, &k.dbq)) return SQL_NO_DATA;
     }
     size_t slash = user.find('/');
@@ -413,6 +413,7 @@ SQLRETURN FetchRows(Stmt& s, uint32_t rows, uint32_t* got) {
   // A statement only described has no rows.
   if (s.described_only) return SQL_NO_DATA;
   int code = g_flavour.client->Fetch(s, rows, got);
+  if (code == 0 || code == kEnd) s.fetching = true;  // SQL_CLOSE cancels it
   if (code == kEnd) return SQL_NO_DATA;
   if (code) {
     Capture(*s.conn, code);
