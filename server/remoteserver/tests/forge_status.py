@@ -31,17 +31,20 @@ with open(log_path, "a") as log:
     log.write("ready\n")
     log.flush()
     end = time.monotonic() + 30
+    announce = 0.0
     while time.monotonic() < end:
-        # Announcements: the real manager "ends", and a manager with 1000 connections appears.
-        for d in (datagram(1, 0, 1, ip(real), 0), datagram(1, 1, 1, own, 1000)):
-            sock.sendto(d, ("255.255.255.255", 3709))
-        ready, _, _ = select.select([sock], [], [], 0.05)
-        if not ready:
-            continue
-        data, sender = sock.recvfrom(256)
-        if len(data) != 128 or struct.unpack("<i", data[:4])[0] != 0:
-            continue
-        for d in (datagram(0, 1, 1, own, 0), datagram(0, 1, 1, ip(real), 0)):
-            sock.sendto(d, sender)
-        log.write("answered %s\n" % sender[0])
-        log.flush()
+        # Every 50 ms: the real manager "ends", and a manager with 1000 connections appears.
+        if time.monotonic() >= announce:
+            for d in (datagram(1, 0, 1, ip(real), 0), datagram(1, 1, 1, own, 1000)):
+                sock.sendto(d, ("255.255.255.255", 3709))
+            announce = time.monotonic() + 0.05
+        ready, _, _ = select.select([sock], [], [], 0.01)
+        while ready:  # everything waiting, its own broadcasts included
+            data, sender = sock.recvfrom(256)
+            ready, _, _ = select.select([sock], [], [], 0)
+            if len(data) != 128 or struct.unpack("<i", data[:4])[0] != 0:
+                continue
+            for d in (datagram(0, 1, 1, own, 0), datagram(0, 1, 1, ip(real), 0)):
+                sock.sendto(d, sender)
+            log.write("answered %s\n" % sender[0])
+            log.flush()

@@ -15,6 +15,7 @@
 #include <deque>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,6 +61,28 @@ std::string ReadLine(int fd, int ms) {
     waited += 10;
   }
   return line;
+}
+
+// The live child processes of pid.
+std::vector<int> Children(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<int> out;
+  for (int child; in >> child;) {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    if (text.find(") Z") == std::string::npos) out.push_back(child);
+  }
+  return out;
+}
+
+// Children(pid) once it has n entries (at most 5 s).
+std::vector<int> ChildrenWhenThereAre(pid_t pid, size_t n) {
+  std::vector<int> c = Children(pid);
+  for (int i = 0; i < 500 && c.size() != n; ++i) {
+    usleep(10000);
+    c = Children(pid);
+  }
+  return c;
 }
 
 class Hosts : public ::testing::Test {
@@ -256,6 +279,8 @@ TEST_F(Hosts, JobForwardedToTheServerHostPrintsTheSamePages) {
     ASSERT_FALSE(pdf.empty());
     EXPECT_EQ(Probe(pdf), expected);
     unlink(pdf.c_str());
+    // Without a pool (CACHE 0) the job's worker ends with it.
+    EXPECT_EQ(ChildrenWhenThereAre(manager.pid, 0).size(), 0u);
   }
 }
 
@@ -290,20 +315,26 @@ TEST_F(Hosts, WorkerKilledMidJobIsReplaced) {
   Child& job = Start(client, client_home, Job("libifacelib.so", "10.77.0.2", 1), true);
   ASSERT_EQ(ReadLine(job.out, 60000), "paused");
   // The worker faults (a segmentation fault signal): it logs and ends, the job gets a status.
-  std::ifstream children("/proc/" + std::to_string(manager.pid) + "/task/" +
-                         std::to_string(manager.pid) + "/children");
-  int worker = 0;
-  children >> worker;
-  ASSERT_GT(worker, 0);
-  kill(worker, SIGSEGV);
+  std::vector<int> workers = Children(manager.pid);
+  ASSERT_EQ(workers.size(), 1u);
+  kill(workers[0], SIGSEGV);
   ASSERT_EQ(write(job.in, "\n", 1), 1);
   EXPECT_EQ(WaitExit(job.pid, 60000), 1);
   EXPECT_EQ(ReadLine(job.out, 1000).substr(0, 10), "fail KySet");
   std::string log = paxtest::ReadAll(server_home + "/remoteserver.log");
   EXPECT_NE(log.find(": Exception (ACCESS VIOLATION) occured in "), std::string::npos) << log;
-  // The next client gets a new worker, and its job prints.
-  Child& next = Start(client, client_home, Job("libifacelib.so", "10.77.0.2", 0), true);
-  EXPECT_EQ(WaitExit(next.pid, 60000), 0) << ReadLine(next.out, 100);
+  // The next client gets a new worker, and its job prints; the worker then waits in the
+  // pool (CACHE=2), and the job after takes that same worker.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Child& next = Start(client, client_home, Job("libifacelib.so", "10.77.0.2", 0), true);
+    EXPECT_EQ(WaitExit(next.pid, 60000), 0) << ReadLine(next.out, 100);
+    std::vector<int> pooled = ChildrenWhenThereAre(manager.pid, 1);
+    ASSERT_EQ(pooled.size(), 1u);
+    EXPECT_NE(pooled[0], workers[0]);
+    if (round == 0) workers.push_back(pooled[0]);
+    else EXPECT_EQ(pooled[0], workers[1]);
+  }
   EXPECT_FALSE(Pdf(out).empty());
 }
 
