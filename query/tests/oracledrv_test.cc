@@ -164,15 +164,16 @@ TEST_P(OracleDriver, RowsetsOfTheSettingsFile) {
   ASSERT_TRUE(Load(d)) << plat::ModuleErrorText();
   const std::string sql = "SELECT id, note FROM items ORDER BY id";
   const std::string want = Cli(sql);
+  // The other driver's section stays beside this one's.
+  home.WriteIni("oracle7drv.ini", "[ORACLE 0.0]\nSQL_ROWSET_SIZE=5\n");
   DbConnection c = d.Open(nullptr, Connect().c_str(), nullptr);
   ASSERT_NE(c, 0) << d.Error();
   ASSERT_EQ(d.Exec(c, sql.c_str(), DB_EXEC_SQL), 1) << d.Error();
   EXPECT_EQ(d.Rows(c), want);
   EXPECT_EQ(d.Close(c), 1);
   std::string ini = home.ReadFile("oracle7drv.ini");
-  EXPECT_NE(ini.find(std::string("[") + GetParam().section + "]\r\nSQL_ROWSET_SIZE=0"),
-            std::string::npos)
-      << ini;
+  EXPECT_EQ(ini, std::string("[ORACLE 0.0]\r\nSQL_ROWSET_SIZE=5\r\n\r\n[") + GetParam().section +
+                     "]\r\nSQL_ROWSET_SIZE=0\r\n");
   for (const char* size : {"1", "7", "300"}) {
     SCOPED_TRACE(size);
     home.WriteIni("oracle7drv.ini", std::string("[") + GetParam().section +
