@@ -23,6 +23,7 @@
 #include "remote_calls.h"
 #include "remotelink/link_codec.h"
 #include "remotelink/link_io.h"
+#include "report/kyqutils.h"
 #include "requestblock/request_block.h"
 #include "roles.h"
 #include "sharedmem/sharedmem.h"
@@ -164,6 +165,7 @@ int RunInstance(const Options& o, const Settings& s) {
   });
   watcher.detach();
 
+  report::LoadKyqUtils();  // outside the system: without it every wrapper takes its fallback
   RemoteJob job;
   const int64_t idle_ms = int64_t{s.auto_shutdown_minutes} * 60000;
   auto now = [] {
@@ -195,6 +197,7 @@ int RunInstance(const Options& o, const Settings& s) {
   }
   if (link >= 0) close(link);
   kyd::KyFreeDriver();
+  report::FreeKyqUtils();
   SmlDelete(block);
   return 0;
 }

@@ -4,6 +4,7 @@
 // closes offers itself back to the manager's pool: taken back, it frees the print API library
 // and waits again; refused, it ends. A fault during a call ends the process (the fault log
 // line is written by the handler); the manager sees its channel close.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -21,6 +22,7 @@
 #include "remote_calls.h"
 #include "remotelink/link_codec.h"
 #include "remotelink/link_io.h"
+#include "report/kyqutils.h"
 #include "requestblock/request_block.h"
 #include "roles.h"
 
@@ -85,7 +87,10 @@ int RunWorker(const Options& o, const Settings& s) {
         bool taken = passed >= 0 && link < 0;
         if (taken) {
           link = passed;
+          // The waits of the link are polls with time-outs: the socket must not block.
+          fcntl(link, F_SETFL, fcntl(link, F_GETFL) | O_NONBLOCK);
           rlink::SetOptions(link, false);
+          report::LoadKyqUtils();
         } else if (passed >= 0) {
           close(passed);
         }
@@ -102,6 +107,7 @@ int RunWorker(const Options& o, const Settings& s) {
                   ReceiveMessage(channel, &answer, nullptr, rlink::kWaitMs) &&
                   answer.type == kMsgReturn && answer.value == 1;
       kyd::KyFreeDriver();
+      report::FreeKyqUtils();
       if (!back) break;
     }
   }
