@@ -305,6 +305,39 @@ TEST_F(Hosts, ForgedDatagramsNeitherDivertNorRefuseClients) {
   EXPECT_NE(seen.find("answered 10.77.0.1"), std::string::npos) << seen;  // it was in play
 }
 
+TEST_F(Hosts, ConnectionsOfBelievedManagersCountTowardsTheLimit) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  std::string client = AddHost("cli", 1), server = AddHost("srv", 2), peer = AddHost("peer", 3);
+  std::string out = home_.Path("server-out");
+  mkdir(out.c_str(), 0700);
+  std::string server_home = Home("server", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out +
+                                               "\n[RemoteServer]\nManagers=10.77.0.2;10.77.0.3\n");
+  StartManager(server, server_home, {"/SERVER"});
+  // A believed peer with 10 connections: together that is the limit, and a job is refused.
+  std::string log = home_.Path("peer.log"), trigger = home_.Path("peer.idle");
+  Start(peer, home_.dir(),
+        {"/usr/bin/python3", paxtest::SourcePath("server/remoteserver/tests/peer_manager.py"),
+         log, "10.77.0.2", trigger, "10.77.0.3"});
+  auto logged = [&](const char* word) {
+    for (int i = 0; i < 1000; ++i) {  // 10 s
+      if (paxtest::ReadAll(log).find(word) != std::string::npos) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  ASSERT_TRUE(logged("refusing"));
+  std::string client_home = Home("client", kClientIni);
+  Child& refused = Start(client, client_home, Job("libifacelib.so", "10.77.0.2", 0), true);
+  EXPECT_EQ(WaitExit(refused.pid, 60000), 1);
+  EXPECT_TRUE(Pdf(out).empty());
+  // The peer's connections end: the manager accepts again.
+  std::ofstream(trigger) << "";
+  ASSERT_TRUE(logged("accepting"));
+  Child& accepted = Start(client, client_home, Job("libifacelib.so", "10.77.0.2", 0), true);
+  EXPECT_EQ(WaitExit(accepted.pid, 60000), 0) << ReadLine(accepted.out, 100);
+  EXPECT_FALSE(Pdf(out).empty());
+}
+
 TEST_F(Hosts, WorkerKilledMidJobIsReplaced) {
   std::string client = AddHost("cli", 1), server = AddHost("srv", 2);
   std::string out = home_.Path("server-out");
