@@ -32,24 +32,11 @@ namespace rsv {
 
 namespace {
 
-std::vector<uint32_t> ResolveList(const std::string& text) {
-  std::vector<uint32_t> out;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t to = std::min(text.find(';', from), text.size());
-    std::string name = text.substr(from, to - from);
-    uint32_t a = 0;
-    if (!name.empty() && name != "*" && rlink::ResolveAddress(name, &a) && a != 0) out.push_back(a);
-    from = to + 1;
-  }
-  return out;
-}
-
 // The host choice by status datagrams (every wait bounded: 3 s of silence, 256 datagrams).
 bool ChooseByStatus(const Options& o, const Settings& s, uint32_t* address, uint16_t* port) {
   std::vector<std::string> names = rlink::HostNames(o.host, GroupNames(o)[0]);
   // Answers are believed only from the configured managers, or from the hosts named.
-  std::vector<uint32_t> trusted = ResolveList(s.managers.empty() ? o.host : s.managers);
+  std::vector<uint32_t> trusted = rlink::ResolveHostList(s.managers.empty() ? o.host : s.managers);
   std::string udp_port = s.status_port.empty() ? rlink::ServicePort(true) : s.status_port;
   int udp = rlink::MakeSocket(true, o.bind_address, "", false);
   if (udp < 0) return false;

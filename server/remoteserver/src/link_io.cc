@@ -136,6 +136,20 @@ bool ResolveAddress(const std::string& text, uint32_t* address) {
   return false;
 }
 
+std::vector<uint32_t> ResolveHostList(const std::string& text) {
+  std::vector<uint32_t> out;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t to = std::min(text.find(';', from), text.size());
+    std::string name = text.substr(from, to - from);
+    uint32_t a = 0;
+    if (!name.empty() && name != "*" && ResolveAddress(name, &a) && a != INADDR_ANY)
+      out.push_back(a);
+    from = to + 1;
+  }
+  return out;
+}
+
 void SetOptions(int fd, bool udp) {
   int size = kBufferBytes, on = 1;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);

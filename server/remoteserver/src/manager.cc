@@ -70,19 +70,6 @@ class Manager {
   std::vector<Worker> workers_;
 };
 
-std::vector<uint32_t> Addresses(const std::string& text) {
-  std::vector<uint32_t> out;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t to = std::min(text.find(';', from), text.size());
-    uint32_t a = 0;
-    std::string name = text.substr(from, to - from);
-    if (!name.empty() && rlink::ResolveAddress(name, &a) && a != 0) out.push_back(a);
-    from = to + 1;
-  }
-  return out;
-}
-
 bool Manager::Start() {
   claim_ = rlink::ClaimManager();
   if (claim_ < 0) {
@@ -111,7 +98,7 @@ bool Manager::Start() {
   own.address = rlink::OwnAddress(o_.server_address);
   own.pool = o_.cache_max;
   own.groups = GroupNames(o_);
-  table_.SetTrusted(Addresses(s_.managers));
+  table_.SetTrusted(rlink::ResolveHostList(s_.managers));
   sigset_t stop = StopSignals();
   sfd_ = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
   for (int i = 0; i < std::min(o_.cache_max, o_.cache_initial); ++i) {

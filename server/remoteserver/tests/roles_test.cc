@@ -76,6 +76,10 @@ TEST(RemoteOptions, PortTexts) {
   EXPECT_EQ(a, 0xFFFFFFFFu);
   EXPECT_TRUE(rlink::ResolveAddress("10.1.2.3", &a));
   EXPECT_EQ(a, 0x0A010203u);
+  // The believed managers: "*" and empty names are nobody.
+  EXPECT_EQ(rlink::ResolveHostList("10.1.2.3;*;;127.0.0.1"),
+            (std::vector<uint32_t>{0x0A010203u, 0x7F000001u}));
+  EXPECT_TRUE(rlink::ResolveHostList("*").empty());
 }
 
 class ManagerCheck : public paxtest::HomeTest {};

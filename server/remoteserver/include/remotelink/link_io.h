@@ -25,6 +25,9 @@ uint16_t ResolvePort(const std::string& text, bool udp);
 // An address text: empty any, "*" broadcast, a dotted number, or a host name ("localhost"
 // falls back to 127.0.0.1). false when a name cannot be looked up (the address is then any).
 bool ResolveAddress(const std::string& text, uint32_t* address);
+// The addresses of a ";"-separated list of hosts (names that cannot be looked up, "*" and
+// empty names left out): the managers whose datagrams are believed.
+std::vector<uint32_t> ResolveHostList(const std::string& text);
 // Socket of the type bound to the address and port; options (16384-byte buffers, no-delay
 // or broadcast) unless plain. Non-blocking and close-on-exec. -1 on failure.
 int MakeSocket(bool udp, const std::string& address, const std::string& port, bool plain);
