@@ -95,7 +95,8 @@ const EngineBuild& NewerBuild() {
 
 const EngineBuild* FindBuild(const char* family) {
   if (!family) return nullptr;
-  for (const EngineBuild* b : {&ReferenceBuild(), &NewerBuild(), &EscPageBuild()})
+  for (const EngineBuild* b :
+       {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &EscPageBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
 }

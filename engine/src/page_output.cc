@@ -683,9 +683,12 @@ void PageBracketsJobSignal(int type) {
   EngineState& st = State();
   PageLoop& loop = Loop();
   const bool spool = IsJobSpoolMode();
+  const JobSignalVariant& build = Build().job_signal;
   if (type == 0) {
     if (spool) {
       st.form_new = loop.job_start_pending = true;
+      loop.writer_job_open = false;
+    } else if (build.brackets_end_needs_open_job) {
       loop.writer_job_open = false;
     }
     return;
@@ -696,10 +699,14 @@ void PageBracketsJobSignal(int type) {
   // inside the job (and inside its packets when the writer wraps it). Outside job spool mode
   // they are the last document; the banner is printed there too.
   if (!spool) {
+    if (build.brackets_end_needs_open_job) {
+      if (!loop.writer_job_open) return;
+      loop.writer_job_open = false;
+    }
     LoopStartDocument();
     CloseBrackets();
     if (banner_after) WriterBannerPageOut();
-    WriterD_JobEnd(1);
+    if (build.brackets_writer_job_end) WriterD_JobEnd(1);
     LoopEndDocument();
     return;
   }
@@ -709,7 +716,7 @@ void PageBracketsJobSignal(int type) {
     CloseBrackets();
     if (banner_after) WriterBannerPageOut();
   }
-  WriterD_JobEnd(1);
+  if (build.brackets_writer_job_end) WriterD_JobEnd(1);
 }
 
 }  // namespace engine

@@ -222,7 +222,7 @@ double GetPaperSizeTransfer(int s, int k, int width, int length) {
   EngineLog(5, "GetPaperSizeTransferRatio(%d,%d,%d,%d)\n", s, k, width, length);
   r.offset_x = r.offset_y = 0;
   r.ratio = 1.0;
-  if (r.form_resize) {
+  if (r.form_resize && !Build().form_load.reference_paper_transfer) {
     // The form's reduce type names its target: B4 for 1, A4 for 2 to 4.
     r.target = k == 1 ? 5 : (k >= 2 && k <= 4) ? 2 : -1;
   } else if (k != 0) {

@@ -174,12 +174,14 @@ TEST(RoundUpScaled, TruncatesThenRoundsTowardsPlusInfinity) {
 }  // namespace
 
 // The newer build's ReduceFunc modes on an A3 form (paper 3): "2" lets the form's reduce type
-// pick B4 (1) or A4 (2-4); any other word is absolute reduction to ReduceSize.
+// pick B4 (1) or A4 (2-4); any other word is absolute reduction to ReduceSize. The newer-pcl5
+// build keeps the reference transfer, where "2" reduces nothing.
 struct ModeCase {
   const char* name;
   const char* settings;
   int reduce_kind;
   double ratio;
+  const engine::EngineBuild& (*build)() = engine::NewerBuild;
 };
 const double kA3ToB4 = std::min(2280.0 / 2712, 3264.0 / 3864);
 const double kA3ToA4 = std::min(1872.0 / 2712, 2712.0 / 3864);
@@ -188,7 +190,7 @@ class NewerModeTest : public ReductionTest, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     ReductionTest::SetUp();
-    desc_.build = &engine::NewerBuild();
+    desc_.build = &GetParam().build();
     engine::RegisterBackend(&desc_);
   }
   void TearDown() override {
@@ -230,5 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"OffExact", "ReduceSize=2\nReduceFunc=OFF\n", 0, 1.0},
                       ModeCase{"Zero", "ReduceSize=2\nReduceFunc=0\n", 0, 1.0},
                       // Fault pinned: a lower-case "off" reduced every page to ReduceSize.
-                      ModeCase{"OffLowerCase", "ReduceSize=2\nReduceFunc=off\n", 0, 1.0}),
+                      ModeCase{"OffLowerCase", "ReduceSize=2\nReduceFunc=off\n", 0, 1.0},
+                      ModeCase{"Pcl5FormResizeReducesNothing", "ReduceFunc=2\n", 1, 1.0,
+                               engine::NewerPcl5Build},
+                      ModeCase{"Pcl5AbsoluteAsNewer", "ReduceSize=2\nReduceFunc=on\n", 1,
+                               kA3ToA4, engine::NewerPcl5Build}),
     [](const auto& info) { return std::string(info.param.name); });

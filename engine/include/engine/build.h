@@ -65,6 +65,13 @@ struct JobSignalVariant {
   bool banner_after_job = false;
   // "/{ENDDOC}" sends the writer's job end (D_JobEnd(2)) before the print manager's.
   bool enddoc_writer_job_end = true;
+  // Under writer page brackets the job end sends the writer's D_JobEnd(1) after the page end
+  // and the banner; false: the batch end (BatchEnd) is the writer's whole job end.
+  bool brackets_writer_job_end = true;
+  // Under writer page brackets outside job spool mode too, the job end closes the page (in a
+  // last document) only when a batch opened the writer since the job start; else it sends
+  // nothing and opens no document.
+  bool brackets_end_needs_open_job = false;
 };
 
 // The form reader, the merge forms and the paper reduction settings.
@@ -89,6 +96,9 @@ struct FormLoadVariant {
   bool filled_box_on_page = false;
   // A successful READ turns the eject switch on (DEJT's flag); false: READ leaves it as it was.
   bool read_sets_eject_switch = true;
+  // GetPaperSizeTransfer as the reference build has it: [Printer] ReduceFunc "2" (the
+  // form's reduce type picks the paper) reduces nothing.
+  bool reference_paper_transfer = false;
   // After the merge, before the report layout: the writer's step for a loaded form.
   void (*form_loaded)() = nullptr;
 };
@@ -176,12 +186,16 @@ const EngineBuild& ReferenceBuild();
 // The newer build of the page printers: colour rows, the base clip offset, the newer merge
 // and reduction rules; its colour rows added by page data are dropped after each batch.
 const EngineBuild& NewerBuild();
+// The newer build's loops as pcl5out keeps them (build_newer_pcl5.cc), carried by lips3out:
+// no colour rows to trim, the reference paper transfer, the batch end as the writer's job end
+// and the job end only for a job the writer opened.
+const EngineBuild& NewerPcl5Build();
 // The ESC/Page build, carried by most page-printer back-ends (build_escpage.cc): a spool
 // document per batch, every document complete, the writer's job end only after output, the
 // banner after the job, filled boxes on the page, the stack output in documents of its own,
 // the verbs of the PostScript writer doing nothing.
 const EngineBuild& EscPageBuild();
-// A family build by its name ("reference", "newer", "escpage"); null for an unknown name.
+// A family build by its name ("reference", "newer", "newer-pcl5", "escpage"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 // The build of the registered back-end (its descriptor's build, else the reference build).
 const EngineBuild& Build();

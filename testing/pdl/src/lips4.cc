@@ -1,12 +1,15 @@
 // LIPS IV (pdlrender lips4): what lips4out writes and Ghostscript's lips4v device writes, at
 // 300 dpi; and LIPS III (pdlrender lips): what lips3out writes and Ghostscript's lips3 and
-// lips2p devices write, whose positions count in the job header's resolution (300, or 240
-// for LIPS2+; a stream without a header takes its first raster's) and whose rasters may be
-// run-length coded (compression 9: a byte repeated twice is followed by a count of further
-// repeats). The printer's home position lies 63 dots below the top of the page; text positions
-// count from home, vector coordinates from the top of the page. Cells: x and y the cell's top
-// left (the baseline less the character height), charset 1 single-byte, 2 double-byte. One pass over the bytes; a byte it does not know ends
-// the decode with the offset, so a test sees exactly where a stream stops making sense.
+// lips2p devices write, whose positions and lengths count in the job header's resolution (300,
+// or 240 for LIPS2+; a stream without a header takes its first raster's) and whose rasters may
+// be run-length coded (compression 9: a byte repeated twice is followed by a count of further
+// repeats). The printer's home position lies 63 dots below the top of the printer's page; text
+// positions count from home, vector coordinates from the top of that page. In LIPS IV the
+// printer's page is the paper; in LIPS III it lies 59 dots right of the paper's left edge and
+// 59 below its top (at 300 dpi), where Ghostscript's lips3 and lips2p devices place their
+// pages. Cells: x and y the cell's top left (the baseline less the character height), charset
+// 1 single-byte, 2 double-byte. One pass over the bytes; a byte it does not know ends the
+// decode with the offset, so a test sees exactly where a stream stops making sense.
 #include "pdl/page.h"
 
 #include <algorithm>
@@ -56,7 +59,9 @@ struct Decoder {
   // Vector state.
   bool y_up = false;
   int origin_x = 0, origin_y = 0;  // page dots of vector (0, 0), y up: of its bottom
+  int vector_left = 0, vector_top = 0;  // page dots of vector (0, 0) when y counts downward
   int line_width = 1, fill = 1, outline = 0, radius = 0;
+  int density = 0, density_mode = 0;  // LIPS III '}R' and '}S'
   std::string pattern_m11, pattern_m10;
   std::vector<std::pair<int, int>> path;
   std::vector<std::vector<std::pair<int, int>>> subpaths;
@@ -89,15 +94,22 @@ struct Decoder {
     d.cy = home;
     d.left = left;
     d.cx = left;
+    d.vector_left = d.origin_x = vector_left;
+    d.vector_top = d.origin_y = vector_top;
     d.Run();
     page = d.page;
   }
 
   // --- vector coordinates to page dots ---
-  int PX(int x) const { return origin_x + x; }
-  int PY(int y) const { return y_up ? origin_y - y : origin_y + y; }
+  // Lengths and coordinates count in the stream's unit (1/240 inch in LIPS2+).
+  int S(int v) const { return unit == dpi ? v : v * dpi / unit; }
+  int PX(int x) const { return origin_x + S(x); }
+  int PY(int y) const { return y_up ? origin_y - S(y) : origin_y + S(y); }
 
   bool PatternAt(int x, int y) const {
+    // A LIPS III density fill ('}R' percent with '}S' on): that share of the dots, spread.
+    if (density_mode != 0 && density > 0 && fill == 1)
+      return ((x * 7 + y * 3) % 10 + 10) % 10 < (density + 5) / 10;
     const std::string* p = fill == -11 ? &pattern_m11 : fill == -10 ? &pattern_m10 : nullptr;
     if (!p) return fill != 0;
     if (p->size() < 128) return true;
@@ -182,7 +194,7 @@ struct Decoder {
     static const char* const k[] = {" @", "!0", "!1", "}D", "}p", "}H", "E1", "F1", "}G", "}F",
                                     "}E", "}J", "}:", "}6", "}O", "}M", "}I", "P(", "P)", "PC",
                                     "PF", "PS", "p1", "p4", "}T", "}P", "}Q", "#",  "$",  "%",
-                                    "^",  "1",  "2",  "G",  "J",  "I",  "(",  "*",  nullptr};
+                                    "^",  "1",  "2",  "G",  "J",  "I",  "(",  "*",  "}R", "}S", nullptr};
     return k;
   }
 
@@ -203,19 +215,23 @@ struct Decoder {
       if (name == "!0") {
         // Ghostscript's (unit, 1): y upward from the printable area's bottom left.
         y_up = v.size() >= 2 && v[1] == 1;
-        origin_x = y_up ? 118 : 0;
-        origin_y = y_up ? h - 118 : 0;
+        origin_x = y_up ? 118 : vector_left;
+        origin_y = y_up ? h - 118 : vector_top;
       } else if (name == "}D") {
         i += static_cast<size_t>(std::max(0, P(2)));
       } else if (name == "}O") {
         (P(1) == -10 ? pattern_m10 : pattern_m11) = s.substr(i, 128);
         i += 128;
       } else if (name == "F1") {
-        line_width = std::max(1, P(0));
+        line_width = std::max(1, S(P(0)));
       } else if (name == "I") {
         fill = P(0), outline = P(1);
       } else if (name == "}J") {
-        radius = P(0);
+        radius = S(P(0));
+      } else if (name == "}R") {
+        density = P(0);
+      } else if (name == "}S") {
+        density_mode = P(0);
       } else if (name == "1") {
         int x = P(0), y = P(1);
         for (size_t k = 2; k + 1 < v.size(); k += 2) {
@@ -246,7 +262,7 @@ struct Decoder {
         FillPolygons({poly});
         if (outline) Outline(poly, true);
       } else if (name == "}6") {
-        auto arc = Arc(PX(P(1)), PY(P(2)), P(3), P(4), P(5));
+        auto arc = Arc(PX(P(1)), PY(P(2)), S(P(3)), P(4), P(5));
         if (P(0)) {
           arc.push_back({PX(P(1)), PY(P(2))});
           FillPolygons({arc});
@@ -382,7 +398,7 @@ struct Decoder {
       if (overlay_on && !dirty) Replay();
       return true;
     }
-    if (inter == " " && final == 'C') char_height = P(0);
+    if (inter == " " && final == 'C') char_height = P(0) * dpi / unit;
     return true;  // sizes, pitches, typefaces, modes, trays, paper: no drawing
   }
 
@@ -459,8 +475,8 @@ struct Decoder {
 }  // namespace
 
 // The resolution of a LIPS III stream's positions: its job header's ("P31;300J", "21;240;0J"),
-// else its first raster's, else 300.
-int LipsUnit(const std::string& s) {
+// else its first raster's, else the page's (lips3out's LIPS2+ has no job header).
+int LipsUnit(const std::string& s, int page_dpi) {
   for (const char* head : {"\x1bP", "\x90"}) {
     size_t at = s.find(head);
     if (at == std::string::npos) continue;
@@ -479,9 +495,10 @@ int LipsUnit(const std::string& s) {
       for (size_t k = start + 1; k < r && n < 3; ++k)
         if (s[k] == ';') ++n; else if (n == 2) values[2] = values[2] * 10 + (s[k] - '0');
       if (values[2] == 240) return 240;
+      if (values[2] == 300) return 300;
     }
   }
-  return 300;
+  return page_dpi;
 }
 
 Decoded DecodeLips4(const std::string& stream, int width, int height) {
@@ -498,8 +515,8 @@ Decoded DecodeLips4(const std::string& stream) { return DecodeLips4(stream, 2480
 Decoded DecodeLips(const std::string& stream, int width, int height, int dpi) {
   Decoder d(stream, width, height);
   d.c1 = stream.find("\x9B" "11h") != std::string::npos;
-  d.unit = LipsUnit(stream);
   d.dpi = dpi > 0 ? dpi : 300;
+  d.unit = LipsUnit(stream, d.dpi);
   // The LIPS III printer's origin as Ghostscript's lips3 and lips2p devices place their
   // pages: 59 dots right of the left edge, home 122 dots below the top (at 300 dpi).
   d.left = kLips3Left * d.dpi / 300;
@@ -508,6 +525,10 @@ Decoded DecodeLips(const std::string& stream, int width, int height, int dpi) {
   // A form feed leaves the cursor at the top of the printer's page (Ghostscript's next page
   // moves from there).
   d.page_top = d.home - kHome * d.dpi / 300;
+  // Vector coordinates count from the same origin as the text, which lies 63 dots above home
+  // (at 300 dpi), as in LIPS IV.
+  d.vector_left = d.origin_x = d.left;
+  d.vector_top = d.origin_y = d.page_top;
   d.Run();
   if (d.dirty) d.out.pages.push_back(d.page);
   return d.out;

@@ -1,8 +1,9 @@
 // The writer-call order of each engine build, read from libtestout.so's trace: a table of jobs
 // (settings, form, the entry calls printapi makes) and the writer operations each must see, in
 // order. The rows of the reference build are the order pdfout and xeroxout rely on today; the
-// rows of the ESC/Page and newer builds are those builds'; the dot rows are the order that
-// build must give, disabled until it exists (run them with --gtest_also_run_disabled_tests).
+// rows of the ESC/Page, newer and newer-pcl5 builds are those builds'; the dot rows are the
+// order that build must give, disabled until it exists (run them with
+// --gtest_also_run_disabled_tests).
 //
 // Only the operations that frame a job and its pages are compared (the field, picture and
 // line operations inside a Page_Out are the page's content, checked elsewhere), plus the
@@ -217,6 +218,40 @@ const OrderCase kNewer[] = {
       "Start_End_Signal 2"}},
 };
 
+// --- The newer build's loops as pcl5out keeps them (lips3out): the batch end is the job end -
+const OrderCase kNewerPcl5[] = {
+    // Job spool mode: no D_JobEnd after the page end, nor after the pending copies.
+    {"JobSpoolTwoPages", "newer-pcl5", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "FormRegistEnd", "Start_End_Signal 1",
+      "Page_End 0", "BatchEnd"}},
+    // Document per batch; the job end's page end and batch end are a last document, with the
+    // banner after them.
+    {"DocumentPerBatchBannerAfter", "newer-pcl5",
+     kPageSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
+     {"init", "start", "form", "page x", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "Page_End 0",
+      "BatchEnd", "BannerPageOut", "EndDocument"}},
+    // A job without pages: nothing at its end, in both spool modes (the newer build sends a
+    // last document outside job spool mode).
+    {"EmptyJobPageSpool", "newer-pcl5", kPageSpool, 1, 1, {"init", "start", "form", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "Start_End_Signal 1"}},
+    {"EmptyJobJobSpool", "newer-pcl5", kJobSpool, 1, 1, {"init", "start", "form", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "Start_End_Signal 1"}},
+    // A second job of the same load that prints nothing: the first job's opening does not
+    // count for it.
+    {"SecondJobEmpty", "newer-pcl5", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "end", "start", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "Page_End 0",
+      "BatchEnd", "EndDocument", "Start_End_Signal 0", "Start_End_Signal 1"}},
+};
+
 // --- The ESC/Page build: a document per batch, the job end only after output --------------
 const OrderCase kEscPage[] = {
     // Every document complete on its own: the set-up and the form in each, the banner once.
@@ -411,6 +446,7 @@ auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 
 INSTANTIATE_TEST_SUITE_P(Reference, CallOrder, ::testing::ValuesIn(kReference), CaseName);
 INSTANTIATE_TEST_SUITE_P(Newer, CallOrder, ::testing::ValuesIn(kNewer), CaseName);
+INSTANTIATE_TEST_SUITE_P(NewerPcl5, CallOrder, ::testing::ValuesIn(kNewerPcl5), CaseName);
 INSTANTIATE_TEST_SUITE_P(EscPage, CallOrder, ::testing::ValuesIn(kEscPage), CaseName);
 // Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);

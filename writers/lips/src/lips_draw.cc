@@ -45,8 +45,8 @@ void V(const char* letters, std::initializer_list<int> params) {
 int WidthDots(int width, int direct) { return direct ? width : LineWidthDots(width); }
 
 // Converted coordinates, given already adjusted (1/400 inch).
-int CX(int x) { return engine::Conv400To300(x); }
-int CY(int y) { return engine::Conv400To300(y) + kOriginY; }
+int CX(int x) { return Dots(x); }
+int CY(int y) { return Dots(y) + kOriginY * WriterDpi() / 300; }
 
 void DrawLineSegment(int x1, int y1, int x2, int y2) {
   int a = CX(x1), b = CY(y1), c = CX(x2), d = CY(y2);
@@ -59,10 +59,10 @@ void DrawRectangle(int x1, int y1, int x2, int y2) {
 }
 
 void DrawSector(int filled, int x, int y, int r, int start, int sweep) {
-  V("}6", {filled, CX(x), CY(y), engine::Conv400To300(r), start, sweep, 0});
+  V("}6", {filled, CX(x), CY(y), Dots(r), start, sweep, 0});
 }
 
-void SetCornerRadius(int r) { V("}J", {engine::Conv400To300(r)}); }
+void SetCornerRadius(int r) { V("}J", {Dots(r)}); }
 
 int NormalDensity(int density) {
   int d = std::clamp(density, 0, 100);
@@ -98,6 +98,7 @@ void SelectFillPattern(int code, int outline) {
 }
 
 const LipsDialect* g_dialect = nullptr;
+const LipsDialect kNoDialect{};
 
 // outline_place: where the fill command carries the box's outline flag (false: the shape's
 // own drawing takes it, the fill command has 0).
@@ -136,7 +137,7 @@ int GetUserPatternId(int code) {
 
 void DrawCutCornerBox(int x1, int y1, int x2, int y2, int corners, int size) {
   int X1 = CX(x1), Y1 = CY(y1), X2 = CX(x2), Y2 = CY(y2);
-  int s = engine::Conv400To300(size);
+  int s = Dots(size);
   int c = std::min(std::abs(X2 - X1), std::abs(Y2 - Y1));
   int limit = corners == 15 ? c / 2 : c / 3;
   s = std::min(s, limit);
@@ -202,7 +203,7 @@ void DrawRoundedBox(int x1, int y1, int x2, int y2, int corners, int radius, int
   for (const Corner& q : k)
     if (corners & q.bit) DrawSector(0, q.cx, q.cy, r, q.arc_start, q.arc_sweep);
 
-  int X1 = CX(x1), Y1 = CY(y1), X2 = CX(x2), Y2 = CY(y2), R = engine::Conv400To300(r);
+  int X1 = CX(x1), Y1 = CY(y1), X2 = CX(x2), Y2 = CY(y2), R = Dots(r);
   // Corners clockwise from top left: 0 TL, 1 TR, 2 BR, 3 BL.
   const int bits[4] = {1, 2, 8, 4};
   int first = -1;
@@ -318,6 +319,15 @@ bool PrintsHere(const char* mask, int room) { return engine::PartMaskPrints(mask
 }  // namespace
 
 void SetLipsDialect(const LipsDialect* dialect) { g_dialect = dialect; }
+const LipsDialect& Dialect() { return g_dialect ? *g_dialect : kNoDialect; }
+
+int WriterDpi() { return g_dialect && g_dialect->resolution ? g_dialect->resolution() : 300; }
+int Dots(int v400) {
+  return WriterDpi() == 240 ? engine::Conv400To240(v400) : engine::Conv400To300(v400);
+}
+int FormDots(int size, int flag) {
+  return WriterDpi() == 240 ? engine::ConvFormTo240(size, flag) : engine::ConvFormTo300(size, flag);
+}
 void SelectFillPatternLIPS(int code, int outline) { SelectFillPattern(code, outline); }
 
 void VectorSectionBegin(bool landscape) {

@@ -20,6 +20,14 @@ int PaletteOf(int32_t row);
 // Forgets the decorations sent and the BoldWidth read (a new load).
 void ResetDecorationLIPS();
 
+// The dialect set by the back-end (an empty one when none is).
+const LipsDialect& Dialect();
+// Positions and sizes at the dialect's resolution: 1/400 inch to dots, and character sizes
+// (ConvFormTo300's flag) to dots.
+int Dots(int v400);
+int FormDots(int size, int flag);
+int WriterDpi();
+
 // Shift state emitter (text), shared with the raster output's position command.
 void MoveToLIPS(int x, int y);
 

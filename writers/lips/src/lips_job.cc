@@ -152,6 +152,7 @@ void ResetLips4Writer() {
   J() = JobState{};
   Cpca() = CpcaWriter(ToPrintBuffer);
   ResetDecorationLIPS();
+  ResetTextStateLIPS();
 }
 
 void Emit(const std::string& bytes) { engine::EscBuffWrite(static_cast<int>(bytes.size()), bytes.data()); }
@@ -363,6 +364,7 @@ void BannerPageOut() {
   EmitEsc("[%ld;%d;%d;%d;%d.r", 1L, 1, 300, 0, 1);
   Emit(std::string(1, '\0'));
   Emit("\f");
+  if (const auto after = Dialect().after_banner) after();
 }
 
 void OverlayRegistStartLIPS(int a, int b) {

@@ -3,8 +3,8 @@
 // typeface and rotation only when they change, vertical forms of punctuation and small kana
 // in vertical writing, user-defined characters as glyph rasters.
 //
-// Units: positions in dots (1/300 inch); item coordinates in 1/400 inch through Conv400To300;
-// character sizes through ConvFormTo300.
+// Units: positions in dots (1/300 inch, or the dialect's resolution); item coordinates in
+// 1/400 inch through Dots; character sizes through FormDots.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +41,7 @@ struct Item {
   int rotation = 0, font = 0, vertical = 0, full = 0, align = 0;
   int32_t colour_row = -1;
   int bold = 0, italic = 0, outline = 0, shadow = 0, meido = 0;
+  int both = 0, han_font = 0;  // outline with shadow (the member after Shadow), half-width font
 };
 
 struct TextState {
@@ -52,6 +53,7 @@ struct TextState {
   int mem_sv = 0, mem_sh = 0, mem_size = 0, mem_rotation = 0, mem_font = 0, mem_full = -1,
       mem_palette = -1;
   bool mem_valid = false;
+  TextAttrs mem_attrs;  // the decorations of the last item, where a dialect's block holds them
   int last_kind = -1;
   int use_ibm_ext = -1;
 };
@@ -130,7 +132,7 @@ void SetCharPitchLIPS(int size, int a, int b) {
 
 void SetCharHeightLIPS(int size, int a, int b) {
   int s = a == 10 && b == 10 ? size : 4 * size;
-  EmitEsc("[%d C", engine::ConvFormTo300(s, 1));
+  EmitEsc("[%d C", FormDots(s, 1));
 }
 
 void SetTypefaceLIPS(int t, int p) { EmitEsc("[%d;%dy", t, p); }
@@ -146,7 +148,9 @@ int Typeface(int font) {
   return font >= 0 && font <= 7 ? kFace[font] : 80;
 }
 
-void DesignateSets() {
+}  // namespace
+
+void DesignateSetsLIPS() {
   SelectShiftState(0);
   DesignateG0('J');
   DesignateG0('I');
@@ -154,32 +158,59 @@ void DesignateSets() {
   DesignateG0('J');
 }
 
+namespace {
+
 void ClearMemory() {
   TextState& t = T();
   t.mem_sv = t.mem_sh = t.mem_size = t.mem_rotation = t.mem_font = 0;
   t.mem_full = t.mem_palette = -1;
   t.mem_valid = false;
+  t.mem_attrs = TextAttrs{};
+}
+
+// The start of a text pass: the font designation and the decoration definition, or the
+// dialect's; the attribute memory forgotten, so the pass's first item sends its block.
+void BeginTextPass() {
+  if (const auto begin = Dialect().pass_begin) {
+    begin();
+    T().shift = -1;  // its designations leave the shift state unknown: the first item sends it
+  } else {
+    DesignateSetsLIPS();
+    InitDecorationLIPS();
+  }
+  ClearMemory();
 }
 
 void SendAttributes(const Item& it, int sv, int sh, int palette);
 
+TextAttrs AttrsOf(const Item& it) {
+  TextAttrs a;
+  a.bold = it.bold, a.italic = it.italic, a.outline = it.outline, a.shadow = it.shadow;
+  a.both = it.both, a.meido = it.meido, a.vertical = it.vertical, a.han_font = it.han_font;
+  return a;
+}
+
 // The attribute commands of an item, sent only when something differs from the last item;
-// the decorations after them in every case.
+// the decorations after them in every case (or, in a dialect's block, with them).
 void SetAttributes(const Item& it) {
   TextState& t = T();
+  const bool block = Dialect().item_attrs != nullptr;
   int sv = it.tate_num * 10 / Den(it.tate_den), sh = it.yoko_num * 10 / Den(it.yoko_den);
   int palette = ColourOn() ? PaletteOf(it.colour_row) : -1;
   bool same = t.mem_valid && t.mem_sv == sv && t.mem_sh == sh && t.mem_size == it.size &&
               t.mem_rotation == it.rotation && t.mem_font == it.font &&
-              (it.kind != kField || t.mem_full == it.full) && t.mem_palette == palette;
+              (it.kind != kField || t.mem_full == it.full) && t.mem_palette == palette &&
+              (!block || t.mem_attrs == AttrsOf(it));
   t.mem_sv = sv, t.mem_sh = sh, t.mem_size = it.size, t.mem_rotation = it.rotation;
   t.mem_font = it.font, t.mem_palette = palette, t.mem_valid = true;
+  t.mem_attrs = AttrsOf(it);
   if (it.kind == kField) t.mem_full = it.full;
   if (!same) SendAttributes(it, sv, sh, palette);
-  SetCharDecorationLIPS(it.bold, it.italic, it.outline, it.shadow, it.meido);
+  if (!block) SetCharDecorationLIPS(it.bold, it.italic, it.outline, it.shadow, it.meido);
 }
 
 void SendAttributes(const Item& it, int sv, int sh, int palette) {
+  const LipsDialect& d = Dialect();
   SelectShiftState(0);
   bool turned = (it.rotation == 90 || it.rotation == 270) && (it.kind != kField || !it.full);
   if (turned) {
@@ -190,10 +221,13 @@ void SendAttributes(const Item& it, int sv, int sh, int palette) {
     SetCharHeightLIPS(it.size, sv, sh);
   }
   SetTypefaceLIPS(Typeface(it.font), 10);
+  if (d.charset_attrs) d.charset_attrs(AttrsOf(it));
   SelectShiftState(2);
   SetCharPitchLIPS(it.size, sv, sh);
   SetCharHeightLIPS(it.size, sv, sh);
   SetTypefaceLIPS(Typeface(it.font), 10);
+  if (d.charset_attrs) d.charset_attrs(AttrsOf(it));
+  if (d.item_attrs) d.item_attrs(AttrsOf(it));
   SetCharRotationLIPS(it.rotation);
   if (ColourOn()) TextColorLIPS(0, palette);
 }
@@ -207,12 +241,15 @@ bool IsGaijiLead(unsigned char lead) {
 void PutGaijiGlyph(int x, int y, int height, int width, int code, int font) {
   uint8_t* bits = nullptr;
   int row_bytes = 0, rows = 0, bytes = 0, status = 0;
-  void* block = engine::RenderGaijiGlyph(engine::Conv400To300(height), engine::Conv400To300(width),
-                                         code, &bits, &row_bytes, &rows, &bytes, &status, font, 0);
+  void* block = engine::RenderGaijiGlyph(Dots(height), Dots(width), code, &bits, &row_bytes, &rows,
+                                         &bytes, &status, font, 0);
   if (!block || !bits) return;
   MoveToLIPS(x, y);
-  EmitEsc("[%ld;%d;%d;%d;%d;;%d;%d;%d;%d.r", static_cast<long>(rows) * row_bytes, row_bytes, 300, 0,
-          rows, 1, 0, 1, 0);
+  if (const auto header = Dialect().raster_header)
+    header(static_cast<long>(rows) * row_bytes, row_bytes, rows);
+  else
+    EmitEsc("[%ld;%d;%d;%d;%d;;%d;%d;%d;%d.r", static_cast<long>(rows) * row_bytes, row_bytes, 300,
+            0, rows, 1, 0, 1, 0);
   for (int r = 0; r < rows; ++r)
     engine::EscBuffWrite(row_bytes, bits + static_cast<size_t>(r) * row_bytes);
   engine::GMemFree(block);
@@ -247,13 +284,14 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
                    int x_offset, int y_offset, int glyph_h, int glyph_w) {
   TextState& t = T();
   if (t.use_ibm_ext < 0)
-    t.use_ibm_ext = plat::GetProfileInt("QZREPORT.INI", "LIPS4", "UseIbmExt", 0);
+    t.use_ibm_ext = plat::GetProfileInt(
+        "QZREPORT.INI", Dialect().ini_section ? Dialect().ini_section : "LIPS4", "UseIbmExt", 0);
   t.size_reset = it.kind != t.last_kind;
   t.last_kind = it.kind;
   int v = it.tate_num * 100 / Den(it.tate_den), r = it.yoko_num * 100 / Den(it.yoko_den);
-  int h = engine::ConvFormTo300(it.size, 1) * it.tate_num / Den(it.tate_den);
-  int x = engine::Conv400To300(it.x) + x_offset;
-  int y = engine::Conv400To300(it.y) + h + y_offset;
+  int h = FormDots(it.size, 1) * it.tate_num / Den(it.tate_den);
+  int x = Dots(it.x) + x_offset;
+  int y = Dots(it.y) + h + y_offset;
   bool side = it.rotation == 90 || it.rotation == 270;
   int p1 = side ? r : v, p2 = side ? v : r;
   SetCharSizeLIPS(p1, p2);
@@ -367,6 +405,7 @@ Item TextItemOf(const R& r, int kind, int index) {
   it.rotation = r.Rotation, it.font = r.ZenFont, it.vertical = r.Direction != 0;
   it.full = HasDoubleByte(r.Text) ? 1 : 0;
   it.colour_row = r.ColourKey;
+  it.both = r.Spare18, it.han_font = r.HanFont;
   Decorations(r, &it);
   return it;
 }
@@ -382,13 +421,14 @@ Item FieldItemOf(const R& f, int kind, int index) {
   it.full = f.HanZen != 0 ? 1 : 0;
   it.align = f.Hensyu;
   it.colour_row = f.ColourKey;
+  it.both = f.Spare21, it.han_font = f.HanFont;
   Decorations(f, &it);
   return it;
 }
 
 void Metrics(const Item& it, int* w1, int* w2, int* h) {
-  *h = engine::ConvFormTo300(it.size, 1) * it.tate_num / Den(it.tate_den);
-  *w1 = engine::ConvFormTo300(it.size, 0) * it.yoko_num / Den(it.yoko_den);
+  *h = FormDots(it.size, 1) * it.tate_num / Den(it.tate_den);
+  *w1 = FormDots(it.size, 0) * it.yoko_num / Den(it.yoko_den);
   *w2 = 2 * *w1;
 }
 
@@ -400,9 +440,7 @@ void Glyph(const Item& it, int* gh, int* gw) {
 template <typename R>
 int WriteTexts(const engine::Table<R>& t, int kind, bool masked) {
   if (!t.rec || t.count <= 0) return -1;
-  DesignateSets();
-  ClearMemory();
-  InitDecorationLIPS();
+  BeginTextPass();
   const engine::PageRecord& page = engine::Tables().page;
   for (int i = 0; i < t.count; ++i) {
     const R& r = t.rec[i];
@@ -413,15 +451,16 @@ int WriteTexts(const engine::Table<R>& t, int kind, bool masked) {
     SetAttributes(it);
     int w1, w2, h;
     Metrics(it, &w1, &w2, &h);
-    int extent = engine::Conv400To300(it.end - (it.vertical ? it.y : it.x));
+    int extent = Dots(it.end - (it.vertical ? it.y : it.x));
     int gap = 0, fraction = 0;
     engine::GetTextMojikanPitch(kind == kFText, i, r.Text, extent, w1, w2, it.vertical ? h : 0,
                                 &gap, &fraction);
     int gh, gw;
     Glyph(it, &gh, &gw);
-    PutTextString(it, w1, w2, gap, fraction, r.Text, engine::Conv400To300(page.AdjustX),
-                  engine::Conv400To300(page.AdjustY), gh, gw);
+    PutTextString(it, w1, w2, gap, fraction, r.Text, Dots(page.AdjustX), Dots(page.AdjustY), gh,
+                  gw);
   }
+  if (const auto end = Dialect().pass_end) end();
   return 0;
 }
 
@@ -433,7 +472,7 @@ void FieldOccurrence(const Item& base, const std::string& data, int slot, int re
   int w1, w2, h;
   Metrics(it, &w1, &w2, &h);
   std::string text = data.size() > 511 ? data.substr(0, 512) : data;
-  int extent = engine::Conv400To300(it.end - (it.vertical ? it.y : it.x));
+  int extent = Dots(it.end - (it.vertical ? it.y : it.x));
   if (it.vertical) w1 = h;
   int gap = 0, fraction = 0, ox = 0, oy = 0;
   engine::GetFieldMojikanPitch(it.kind == kMField, it.index, slot, &text, extent, w1, w2, h, &gap,
@@ -446,8 +485,7 @@ void FieldOccurrence(const Item& base, const std::string& data, int slot, int re
   (dir ? ay : ax) += shift;
   int gh, gw;
   Glyph(it, &gh, &gw);
-  PutTextString(it, w1, w2, gap, fraction, text, engine::Conv400To300(ax) + ox,
-                engine::Conv400To300(ay) + oy, gh, gw);
+  PutTextString(it, w1, w2, gap, fraction, text, Dots(ax) + ox, Dots(ay) + oy, gh, gw);
 }
 
 }  // namespace
@@ -489,11 +527,9 @@ void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail) {
   }
 }
 
-void D_FieldBeginLIPS() {
-  DesignateSets();
-  ClearMemory();
-  InitDecorationLIPS();
-}
+void D_FieldBeginLIPS() { BeginTextPass(); }
+
+void ResetTextStateLIPS() { T() = TextState{}; }
 
 void D_FieldEndLIPS() {}
 

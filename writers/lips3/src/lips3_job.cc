@@ -43,6 +43,7 @@ struct State3 {
   Lips3Settings settings;
   std::vector<int> paper_dev;
   int level = 0;
+  int job_level = 0;  // the level the open job started at (its end matches its start)
   bool job_started = false;
   bool page_open = false;  // an overlay page bracket is open
 };
@@ -164,6 +165,11 @@ void SelectLipsEmulation() {
 void STD_InitLIPS3() {
   State3& s = S();
   s.job_started = true;
+  s.job_level = s.level;
+  // The job start resets the printer: no overlay page is on after it, and the text
+  // attributes it had are gone (a rotation left from the job before would not be sent).
+  s.page_open = false;
+  lips::ResetTextStateLIPS();
   const engine::PageRecord& page = engine::Tables().page;
   if (s.level == 0) {
     // The job header at every job start, also within one job.
@@ -184,22 +190,26 @@ void STD_InitLIPS3() {
   PaperAndModes(page.Tray, false);
 }
 
-// Outside job spool mode the job end is a document of its own, after the batches'.
-void D_JobEndLIPS3(int /*type*/) {
-  State3& s = S();
-  if (!s.job_started) return;
-  const bool own_document = !engine::IsJobSpoolMode();
-  if (own_document) engine::StartDocument();
-  // The open overlay bracket belongs inside the job.
-  if (s.page_open) Page_EndLIPS3(0);
-  if (s.level == 0) {
+// The job end by level, in the batch end's place: the page loops send it right after every
+// Page_End(0), and the job signal sends no other. The level is the job's own: a form read
+// during the job may have changed the level before the batch that closes the job.
+void D_JobEndLIPS3() {
+  if (S().job_level == 0) {
     EmitEsc("P0J");
     EmitEsc("\\");
   } else {
     EmitEsc("<");
   }
-  if (own_document) engine::EndDocument();
-  s.job_started = false;
+  S().job_started = false;
+}
+
+// The writer's D_JobEnd, for the loops that end a job without a batch end (the stack output):
+// the open overlay page and the job end, when a job is open.
+void JobEndLIPS3(int type) {
+  State3& s = S();
+  if (type == 0 || !s.job_started) return;
+  if (s.page_open) Page_EndLIPS3(0);
+  D_JobEndLIPS3();
 }
 
 void Page_StartLIPS3(int n) {
@@ -212,8 +222,6 @@ void Page_EndLIPS3(int n) {
 }
 
 void FormRegistStartLIPS3() {
-  // A new overlay replaces the one in use: its bracket is closed first.
-  if (S().page_open) Page_EndLIPS3(0);
   Emit(std::string(1, lips::kEsc) + "[1;" + lips::VectorInt(0) + ";" + lips::VectorInt(0) + "&s");
   lips::VectorSectionBegin(engine::Tables().page.Landscape != 0);
   lips::WriteFormLines();
@@ -224,7 +232,8 @@ void FormRegistStartLIPS3() {
 }
 
 void Page_OutLIPS3() {
-  // Every page prints over overlay 0; a page loop that did not open the bracket gets it here.
+  // Every page prints over overlay 0; a loop that did not open the bracket (the stack
+  // output) gets it here.
   if (!S().page_open) Page_StartLIPS3(0);
   lips::VectorSectionBegin(engine::Tables().page.Landscape != 0);
   engine::DrawUnderLine();
@@ -262,10 +271,24 @@ void D_BitmapRasterLIPS3(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t
 
 namespace {
 
+// A banner page is a LIPS III job of its own (its header is the level-0 one).
+void AfterBannerLIPS3() {
+  EmitEsc("P0J");
+  EmitEsc("\\");
+}
+
 const lips::LipsDialect kDialect = [] {
   lips::LipsDialect d;
+  d.resolution = Resolution;
   d.box_fill = BoxFillLIPS3;
   d.after_density_box = AfterDensityBoxLIPS3;
+  d.pass_begin = TextPassBeginLIPS3;
+  d.pass_end = TextPassEndLIPS3;
+  d.charset_attrs = CharsetAttrsLIPS3;
+  d.item_attrs = ItemAttrsLIPS3;
+  d.raster_header = GaijiHeaderLIPS3;
+  d.ini_section = "LIPS3";
+  d.after_banner = AfterBannerLIPS3;
   return d;
 }();
 
@@ -282,7 +305,8 @@ engine::WriterOps MakeOps() {
   w.FormRegistStart = FormRegistStartLIPS3;
   w.FormRegistEnd = FormRegistEndLIPS3;
   w.Page_Out = Page_OutLIPS3;
-  w.D_JobEnd = D_JobEndLIPS3;
+  w.D_JobEnd = JobEndLIPS3;
+  w.BatchEnd = D_JobEndLIPS3;
   w.D_Eject = D_EjectLIPS3;
   w.D_GetResolution = D_GetResolutionLIPS3;
   w.Page_Start = Page_StartLIPS3;
@@ -300,24 +324,14 @@ const engine::WriterOps& Lips3Writer() {
 
 const engine::EngineBuild& Lips3Build() {
   static const engine::EngineBuild build = [] {
-    engine::EngineBuild b = engine::NewerBuild();
+    // The newer build's loops as pcl5out keeps them: the page brackets, the job end in the
+    // batch end's place, nothing at the end of a job that printed nothing.
+    engine::EngineBuild b = engine::NewerPcl5Build();
     b.form_load.colour_rows = false;
     b.layout = engine::LayoutVariant{};
-    b.after_batch = nullptr;  // no colour rows to trim
+    b.field = engine::FieldVariant{};
     b.image_field_mono_bmp_only = true;
     b.form_load.form_loaded = SelectLipsEmulation;
-    // Every spool document complete on its own outside job spool mode: the job start and
-    // the overlay in each (the ESC/Page build's loops until the newer build's are there).
-    b.page_loop.document_per_batch = true;
-    b.page_loop.setup_every_document = true;
-    // The newer build's page brackets, job signal, verbs and colour field items are not
-    // taken yet: lips3out keeps the loops above until its own page loops come.
-    b.page_loop.writer_page_brackets = false;
-    b.job_signal = engine::JobSignalVariant{};
-    b.pm_takes_form_name = true;
-    b.verbs = nullptr;
-    b.verb_count = 0;
-    b.field = engine::FieldVariant{};
     return b;
   }();
   return build;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <string>
 #include <vector>
 
@@ -79,8 +78,7 @@ class Lips3Bytes : public paxtest::HomeTest {
   char line_[256] = {};
 };
 
-const std::string kLevel0Start =
-    E("%@|P31;300J|\\|<|[11h|[0q|[14p|%0|[7 I|[?1l|[?2h");
+const std::string kLevel0Start = E("%@|P31;300J|\\|<|[11h|[0q|[14p|%0|[7 I|[?1l|[?2h");
 
 TEST_F(Lips3Bytes, JobStartAndEndByLevel) {
   struct Row {
@@ -216,4 +214,65 @@ TEST_F(Lips3Bytes, DensityBoxWithOutline) {
   EXPECT_EQ(out.find("}S"), std::string::npos);
 }
 
+// The attribute block of each field: the first of a pass sends it whole, a field that
+// differs from the one before in any attribute or decoration sends it whole again, an equal
+// one sends none (the shift state and the rotation are sent only when they change). 10.5 point
+// at 300 dpi: half-width pitch 72000 / 52, height 105 x 300 / 720.
+TEST_F(Lips3Bytes, FieldAttributeBlocks) {
+  engine::FieldRecord fields[2]{};
+  for (engine::FieldRecord& f : fields) {
+    f.Printable = 1, f.Keta = 10, f.Size = 105, f.X = 400, f.Y = 400, f.EndPos = 2400;
+    f.TateBaiNum = f.TateBaiDen = f.YokoBaiNum = f.YokoBaiDen = 1;
+  }
+  char a[] = "A", b[] = "B";
+  engine::FieldSlot slot_a{}, slot_b{};
+  slot_a.str = a, slot_b.str = b;
+  engine::FieldSlot* slots[] = {&slot_a, &slot_b};
+  engine::Tables().field.rec = fields;
+  engine::Tables().field.count = engine::Tables().field.cap = 2;
+  engine::State().pFieldBuff = slots;
+  auto block = [](const std::string& height, const std::string& italic,
+                  const std::string& decorations) {
+    return E("[?1384 K|[" + height + " C|[80;10y|[22;22;22;22m" + italic + "|n|[?685 K|[" + height +
+             " C|[80;10y|[22;22;22;22m" + italic + "|" + decorations);
+  };
+  const std::string plain = "[?27m|[?26m|[?25m";
+  struct Row {
+    const char* emulate;
+    std::string begin, height, italic_off, italic_on;
+  } rows[] = {
+      {"", "", "43", "|[23m", "|[3m"},
+      // LIPS2+: its three fonts, 1/240 inch, no italic.
+      {"Emulate=2\n", E("PzA1632M.KANA|\\|PzK32.J83|\\|PzA1632M.ROMA|\\"), "35", "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.emulate);
+    lips3::ResetLips3Writer();
+    Init(r.emulate);
+    fields[1].Italic = fields[1].Meido = 0;
+    const engine::WriterOps& w = lips3::Lips3Writer();
+    w.D_FieldBegin();
+    std::string begin = Take();
+    EXPECT_EQ(begin.substr(0, r.begin.size()), r.begin);
+    const std::string tail = E("[?25h|[3;0;3;0;7;4;1%}");
+    EXPECT_EQ(begin.substr(begin.size() - tail.size()), tail);
+    w.D_FieldSubXXXX(0, 0, 0);
+    // SI: the first set (the pass ended in the second).
+    EXPECT_EQ(Take().find("\x0F" + block(r.height, r.italic_off, plain + "|[0&t")), 0u);
+    w.D_FieldSubXXXX(1, 1, 0);  // the same attributes: no block
+    EXPECT_EQ(Take().find("m\x1b"), std::string::npos);
+    fields[1].Italic = 1;  // only italic differs: the whole block again
+    w.D_FieldSubXXXX(1, 1, 0);
+    EXPECT_EQ(Take().find(block(r.height, r.italic_on, plain)), 0u);
+    fields[1].Italic = 0, fields[1].Meido = 100;  // white: the pattern fill after the others
+    w.D_FieldSubXXXX(1, 1, 0);
+    EXPECT_EQ(Take().find(block(r.height, r.italic_off, plain + "|[?5m|[3;100;3;0;7;4;1%}")), 0u);
+    w.D_FieldEnd();
+    EXPECT_EQ(Take(), E("[?27m|[?26m|[?25m|[?25l"));
+  }
+  engine::Tables().field = {};
+  engine::State().pFieldBuff = nullptr;
+}
+
 }  // namespace
+

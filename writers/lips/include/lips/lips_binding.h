@@ -51,9 +51,38 @@ bool RouteToCpca(int length, const void* bytes);
 // Everything back to the state of a freshly loaded library (tests).
 void ResetLips4Writer();
 
+// The character attributes of one text item that a dialect's attribute block reads.
+struct TextAttrs {
+  int bold = 0, italic = 0, outline = 0, shadow = 0;
+  int both = 0;  // outline and shadow together (the member after Shadow)
+  int meido = 0, vertical = 0, han_font = 0;
+  bool operator==(const TextAttrs&) const = default;
+};
+
 // A dialect of this writer (the LIPS III writer): what it does in place of the LIPS IV steps
 // where code differs. Set once when its back-end loads; null entries keep the LIPS IV step.
 struct LipsDialect {
+  // Dots per inch of every position and size the writer sends (lines, boxes, text); null:
+  // 300.
+  int (*resolution)() = nullptr;
+  // The start of every text pass (Text, fText, Field) in place of the LIPS IV font
+  // designation and decoration definition; the end of the Text and fText passes (the Field
+  // pass ends with the writer's D_FieldEnd).
+  void (*pass_begin)() = nullptr;
+  void (*pass_end)() = nullptr;
+  // The attribute block of an item with its decorations: an item that differs from the one
+  // before in any attribute or decoration sends the whole block, and no LIPS IV decoration
+  // command is sent. charset_attrs follows each character set's typeface, item_attrs both
+  // sets, before the rotation.
+  void (*charset_attrs)(const TextAttrs& a) = nullptr;
+  void (*item_attrs)(const TextAttrs& a) = nullptr;
+  // The header of a user-defined character's raster (its bytes, row bytes and rows) in place
+  // of the LIPS IV nine-value header at 300 dpi.
+  void (*raster_header)(long bytes, int row_bytes, int rows) = nullptr;
+  // The QZREPORT.INI section of UseIbmExt; null: "LIPS4".
+  const char* ini_section = nullptr;
+  // After a banner page was printed.
+  void (*after_banner)() = nullptr;
   // The fill selection of a box (in place of the fill command or the density pattern);
   // outline_place: the fill command there carries the box's outline flag.
   void (*box_fill)(int pattern, int density, int outline, bool outline_place) = nullptr;
@@ -90,7 +119,11 @@ void WriteFormBoxes();
 int D_PatternLIPS(int number, int width, int height, uint8_t* bits, int length);
 
 // Text.
+// The LIPS IV font designation of a text pass (the character sets of both shift states).
+void DesignateSetsLIPS();
 void D_FieldBeginLIPS();
+// Forgets the shift state, size, rotation and attributes sent (a printer reset, a new load).
+void ResetTextStateLIPS();
 void D_FieldEndLIPS();
 void D_FieldSubLIPS(int field, int slot, int repeat);
 void D_MFieldSubLIPS(int mfield, int slot, int repeat);

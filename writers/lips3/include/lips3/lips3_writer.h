@@ -12,8 +12,8 @@ namespace lips3 {
 
 // The writer's operation table: the LIPS IV operations with the LIPS III ones in their slots.
 const engine::WriterOps& Lips3Writer();
-// lips3out's build: the newer build without colour rows, with the LIPS III form-loaded step
-// (the emulation level of the form).
+// lips3out's build: the newer build's loops as pcl5out keeps them (engine::NewerPcl5Build),
+// without colour rows, with the LIPS III form-loaded step (the emulation level of the form).
 const engine::EngineBuild& Lips3Build();
 
 // [LIPS3] of QZREPORT.INI, read by InitPrinterLIPS3.
@@ -42,7 +42,9 @@ int InitPrinterLIPS3();
 void GetPaperSourceTableLIPS3();
 int GetPaperSource(int tray);
 void STD_InitLIPS3();
-void D_JobEndLIPS3(int type);
+// The job end by level (the batch end's slot); JobEndLIPS3 is the D_JobEnd slot.
+void D_JobEndLIPS3();
+void JobEndLIPS3(int type);
 void Page_StartLIPS3(int n);
 void Page_EndLIPS3(int n);
 void FormRegistStartLIPS3();

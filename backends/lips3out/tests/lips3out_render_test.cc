@@ -1,0 +1,156 @@
+// lips3out's pages against pdfout's: one form (lines, a filled and an empty box, a form text, a
+// field, all within the LIPS2+ restrictions) printed through the print API at emulation levels
+// 0, 1 and 2 in both spool modes, each stream decoded (testing/pdl) and compared dot by dot
+// with the PDF of the same job rendered by pdftoppm at the level's resolution (300, or 240
+// for LIPS2+). Positions count from the printer's home, which lies 59 dots right of the
+// paper's left edge and 122 below its top at 300 dpi (47 and 97 at 240): our page is the
+// PDF's page moved by that, and [LIPS3] BaseClipArea takes 63 dots a step off the move down.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "print_job.h"
+#include "testing/listener.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+// 9.6 point texts, no rotation, magnification 1: the form meets the LIPS2+ restrictions.
+const char* kForm =
+    "Page 2 0 0 1 0 0 1 1 \"render\"\r\n"
+    "Line 1 3 0 600 300 3000 300 0 \"1\" 0 0\r\n"
+    "Line 1 4 0 600 300 600 2200 0 \"1\" 0 0\r\n"
+    "Box 1 2 0 1 1 1000 600 1400 1000 0 0 0 0 \"1\" 0 0 0\r\n"
+    "Box 1 3 0 0 1 2000 600 2800 1400 0 0 0 0 \"1\" 0 0 0\r\n"
+    "Text 0 1 1 1 1 2400 0 1000 1600 96 0 0 0 0 0 0 0 0 0 0 \"FORM\" \"1\"\r\n"
+    "Field 1 NAME 0 10 1 1 1 1 2600 0 1000 1900 96 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+    "-1 0 0 0 0 0 \"\" 0\r\n";
+
+// The dots of `page` within `reach` of a black dot (a square around each), in a copy.
+pdl::Page Widened(const pdl::Page& page, int reach) {
+  pdl::Page rows(page.width(), page.height()), out(page.width(), page.height());
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (page.Get(x, y))
+        for (int e = -reach; e <= reach; ++e) rows.Set(x + e, y);
+  for (int y = 0; y < rows.height(); ++y)
+    for (int x = 0; x < rows.width(); ++x)
+      if (rows.Get(x, y))
+        for (int e = -reach; e <= reach; ++e) out.Set(x, y + e);
+  return out;
+}
+
+// Black dots of a (outside the text cells) with no black dot of b near them, a moved by
+// (dx, dy).
+long Unmatched(const pdl::Page& a, const pdl::Page& b_widened, int dx, int dy,
+               const std::vector<pdl::Cell>& skip) {
+  long missing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (!a.Get(x, y)) continue;
+      bool in_text = false;
+      for (const pdl::Cell& c : skip)
+        in_text |= x >= c.x - 20 && x < c.x + 200 && y >= c.y - 20 && y < c.y + c.height + 20;
+      if (!in_text) missing += !b_widened.Get(x + dx, y + dy);
+    }
+  return missing;
+}
+
+class Lips3Render : public paxtest::HomeTest {
+ protected:
+  pdfdemo::Page FormPage() {
+    pdfdemo::Page page;
+    page.form = home.Path("RENDER.FRM");
+    page.values.push_back({"NAME", 0, "LIPS-3", false});
+    return page;
+  }
+  // The PDF of the job rendered at dpi, and the moved text cells of our page to leave out.
+  pdl::Page Reference(int dpi) {
+    if (pdf_.empty()) {
+      pdfdemo::JobSpec spec;
+      spec.home = home.Path("pdf");
+      spec.output = home.Path("render.pdf");
+      spec.pages = {FormPage()};
+      pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+      EXPECT_TRUE(r.ok());
+      pdf_ = r.file;
+    }
+    std::string out = home.Path("ref" + std::to_string(dpi));
+    EXPECT_EQ(
+        paxtest::RunTool({"pdftoppm", "-r", std::to_string(dpi), "-mono", "-singlefile", pdf_, out})
+            .exit_code,
+        0);
+    pdl::Page ref;
+    EXPECT_TRUE(pdl::ReadPbm(paxtest::ReadAll(out + ".pbm"), &ref));
+    return ref;
+  }
+  std::string pdf_;
+};
+
+TEST_F(Lips3Render, PagesAgreeWithThePdfWritersAtEveryLevel) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  home.WriteIni("RENDER.FRM", kForm);
+  const pdl::Page ref300 = Reference(300), ref240 = Reference(240);
+  const pdl::Page wide300 = Widened(ref300, 2), wide240 = Widened(ref240, 2);
+  struct Row {
+    const char* name;
+    int emulate;
+    bool job_spool;
+    int base_clip;  // [LIPS3] BaseClipArea: steps of 84/400 inch (63 dots) up
+  } rows[] = {
+      {"lvl0job", 0, true, 0},   {"lvl0page", 0, false, 0}, {"lvl2job", 2, true, 0},
+      {"lvl2page", 2, false, 0}, {"lvl0clip2", 0, true, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(row.name);
+    spec.kind = "LIPS3";
+    spec.jobSpool = row.job_spool;
+    spec.moreIni = "[LIPS3]\nEmulate=" + std::to_string(row.emulate) +
+                   "\nBaseClipArea=" + std::to_string(row.base_clip) + "\n";
+    spec.pages = {FormPage()};
+    paxtest::Listener printer;
+    spec.port = printer.Url();
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    ASSERT_EQ(r.quit, 0);
+    std::string stream;
+    for (const std::string& doc : printer.Docs(row.job_spool ? 1 : 2)) stream += doc;
+
+    // The form meets the LIPS2+ restrictions: levels 1 and 2 print LIPS2+, at 240 dpi.
+    const bool lips2plus = row.emulate != 0;
+    const int dpi = lips2plus ? 240 : 300;
+    EXPECT_EQ(stream.find("\x1bP31;300J") == std::string::npos, lips2plus);
+    pdl::Decoded d = lips2plus ? pdl::DecodeLips(stream, 1984, 2806, 240) : pdl::DecodeLips(stream);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    const pdl::Page& ours = d.pages[0];
+    std::string text;
+    for (const pdl::Cell& c : ours.cells) text += c.code;
+    EXPECT_EQ(text, "FORMLIPS-3");
+
+    // Every dot we print lies on the PDF's ink moved by the printer's home (59 dots right and
+    // 122 down at 300 dpi, less the base clip offset); every dot of the PDF outside the texts
+    // lies on ours. Held anywhere else, they do not agree.
+    const int dx = 59 * dpi / 300, dy = (122 - 63 * row.base_clip) * dpi / 300;
+    const pdl::Page& ref = lips2plus ? ref240 : ref300;
+    const pdl::Page& wide_ref = lips2plus ? wide240 : wide300;
+    // The form text starts where the PDF's does (x 1000 / 400 inch), moved as the rest.
+    ASSERT_FALSE(ours.cells.empty());
+    EXPECT_NEAR(ours.cells[0].x, 1000 * dpi / 400 + dx, 2);
+    const long ink = ours.Count();
+    ASSERT_GT(ink, 3000);
+    EXPECT_LT(Unmatched(ours, wide_ref, -dx, -dy, ours.cells), ink / 100);
+    EXPECT_GT(Unmatched(ours, wide_ref, 0, 0, ours.cells), ink / 10);
+    std::vector<pdl::Cell> cells;
+    for (pdl::Cell c : ours.cells) c.x -= dx, c.y -= dy, cells.push_back(c);
+    EXPECT_LT(Unmatched(ref, Widened(ours, 2), dx, dy, cells), ink / 100);
+  }
+}
+
+}  // namespace
