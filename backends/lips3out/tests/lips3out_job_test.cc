@@ -61,6 +61,11 @@ TEST_F(Lips3Job, FramingByLevel) {
   } rows[] = {
       {"0", "\x1b%@\x1bP31;300J\x1b\\\x1b<\x1b[11h", "\x1bP0J\x1b\\", true},
       {"2", "\x1b<\x1b[11h\x1b[7 I", "\x1b<", false},
+      // Outside 0..2: LIPS III; the invoice breaks the LIPS2+ restrictions, so 1 prints it as
+      // LIPS III too.
+      {"3", "\x1b%@\x1bP31;300J\x1b\\\x1b<\x1b[11h", "\x1bP0J\x1b\\", true},
+      {"-1", "\x1b%@\x1bP31;300J\x1b\\\x1b<\x1b[11h", "\x1bP0J\x1b\\", true},
+      {"1", "\x1b%@\x1bP31;300J\x1b\\\x1b<\x1b[11h", "\x1bP0J\x1b\\", true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.emulate);
@@ -85,10 +90,11 @@ TEST_F(Lips3Job, FramingByLevel) {
 }
 
 // The invoice decodes with no byte left over; zbarimg reads its barcode and QR code off the
-// decoded page at level 0 (level 1 prints the same), and only the QR code at level 2.
+// decoded page at levels 0 and 1 (the invoice prints as LIPS III there), and only the QR code
+// at level 2.
 TEST_F(Lips3Job, CodesReadBackFromTheDecodedPage) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
-  for (const char* emulate : {"0", "2"}) {
+  for (const char* emulate : {"0", "1", "2"}) {
     SCOPED_TRACE(emulate);
     ASSERT_GT(Run(std::string("codes") + emulate, emulate, true, Invoice()).init, 0);
     pdl::Decoded d = pdl::DecodeLips(out_);
@@ -153,6 +159,51 @@ TEST_F(Lips3Job, DeepPictureAndMissingForm) {
   ASSERT_EQ(res.setForm.size(), 1u);
   EXPECT_LT(res.setForm[0], 0);
   EXPECT_TRUE(out_.empty());
+}
+
+// At level 1 every form is judged on its own: a form with a 10-point field prints as LIPS III
+// (with its log line), the next, which meets the LIPS2+ restrictions, as LIPS2+ again. Each job
+// ends as it started, though the level changes with the READ before the batch that ends it.
+TEST_F(Lips3Job, LevelOneJudgesEveryForm) {
+  const std::string field =
+      "Field 1 NAME 0 10 1 1 1 1 2400 0 800 2000 %d 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+      "\"1\" -1 0 0 0 0 0 \"\" 0\r\n";
+  for (int size : {100, 96}) {
+    char line[256];
+    snprintf(line, sizeof line, field.c_str(), size);
+    home.WriteIni("F" + std::to_string(size) + ".FRM",
+                  std::string("Page 2 0 0 1 0 0 1 1 \"lvl\"\r\n") + line);
+  }
+  std::vector<pdfdemo::Page> pages(2);
+  pages[0].form = home.Path("F100.FRM");
+  pages[1].form = home.Path("F96.FRM");
+  for (pdfdemo::Page& p : pages) p.values.push_back({"NAME", 0, "LIPS", false});
+  const std::string log = home.Path("judge") + "/debug.log";
+  pdfdemo::JobSpec spec;
+  spec.home = home.Path("judge");
+  spec.kind = "LIPS3";
+  spec.output = home.Path("judge.prn");
+  spec.moreIni =
+      "[LIPS3]\nEmulate=1\n[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n";
+  spec.pages = pages;
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  EXPECT_EQ(r.quit, 0);
+  const std::string out = paxtest::ReadAll(spec.output);
+  // The LIPS III job, its page and its end, then the LIPS2+ job.
+  const std::string lips3_end = "\f\x1b[0;0&w\x1bP0J\x1b\\";
+  size_t end3 = out.find(lips3_end);
+  ASSERT_NE(end3, std::string::npos);
+  EXPECT_EQ(out.rfind("\x1bP31;300J", end3), 3u);  // after ESC %@
+  EXPECT_EQ(out.find("\x1b<\x1b[11h\x1b[7 I", end3), end3 + lips3_end.size());
+  EXPECT_EQ(out.substr(out.size() - 2), "\x1b<");
+  EXPECT_EQ(CountOf(out, kOverlay), 2u);
+  const std::string text = paxtest::ReadAll(log);
+  // <<< LIPSｴﾐｭﾚｰｼｮﾝ Lvl[1] Mode[LIPS3] >>>, then Mode[LIPS2+]
+  size_t fell = text.find("\xB4\xD0\xAD\xDA\xB0\xBC\xAE\xDD Lvl[1] Mode[LIPS3] >>>");
+  ASSERT_NE(fell, std::string::npos) << text.substr(0, 2000);
+  EXPECT_NE(text.find("\xB4\xD0\xAD\xDA\xB0\xBC\xAE\xDD Lvl[1] Mode[LIPS2+] >>>", fell),
+            std::string::npos);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/underline.h"
+#include "lips/emulation.h"
 #include "lips/lips_binding.h"
 #include "lips/vector.h"
 #include "lips3/lips3_writer.h"
@@ -148,18 +149,9 @@ int InitPrinterLIPS3() {
 }
 
 void SelectLipsEmulation() {
-  const int setting = S().settings.emulate;
-  // The LIPS2+ judgement of the form (its restrictions, the forced conversion) comes with
-  // the LIPS emulation choice of the LIPS writer; until then a setting of 1 prints the form
-  // as LIPS III, which every LIPS III printer reads.
-  S().level = setting == 2 ? 2 : 0;
-  if (S().level == 0) {
-    // <<< LIPSｴﾐｭﾚｰｼｮﾝ Lvl[0] Mode[LIPS3] >>>
-    engine::EngineLog(5, "<<< LIPS\xB4\xD0\xAD\xDA\xB0\xBC\xAE\xDD Lvl[0] Mode[LIPS3] >>>\r\n");
-  } else {
-    engine::EngineLog(5, "<<< LIPS\xB4\xD0\xAD\xDA\xB0\xBC\xAE\xDD Lvl[%d] Mode[LIPS2+] >>>\r\n",
-                      S().level);
-  }
+  // The setting, never the level of the form before: a form that falls back to LIPS III does
+  // not hold the later ones there.
+  S().level = lips::SelectLipsEmulation(S().settings.emulate, "LIPS3");
 }
 
 void STD_InitLIPS3() {
@@ -243,8 +235,9 @@ void Page_OutLIPS3() {
   lips::WritePageTexts();
   engine::FieldsOut();
   engine::MFieldsOut();
-  // LIPS2+ has no barcodes: a form forced to it prints none.
-  if (S().level != 2) engine::GetBarcodeImage(300);
+  // Barcodes always at 300 dpi: a LIPS2+ form has none (level 1 admits none, level 2 masks
+  // them off every page part).
+  engine::GetBarcodeImage(300);
   engine::D_Bitmap();
   Emit("\f");
 }

@@ -13,6 +13,7 @@
 #include "engine/print_adjust.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
+#include "lips/emulation.h"
 #include "lips/lips_binding.h"
 #include "lips3/lips3_writer.h"
 #include "testing/temp_home.h"
@@ -107,6 +108,12 @@ TEST_F(Lips3Bytes, JobStartAndEndByLevel) {
     EXPECT_FALSE(lips3::JobStarted());
     EXPECT_EQ(Take(), r.end);
   }
+  // A banner page is a LIPS III job of its own at every level: its header, then its end.
+  Init("Emulate=2\n[Banner]\nBannerTray=1\n");
+  lips3::Lips3Writer().BannerPageOut();
+  const std::string banner = Take();
+  EXPECT_EQ(banner.rfind(E("%@|P31;300J|\\"), 0), 0u);
+  EXPECT_EQ(banner.substr(banner.size() - 7), "\f" + E("P0J|\\"));
   // The page brackets: ESC [1;v(0)&w and ESC [0;v(0)&w, always.
   lips3::Lips3Writer().Page_Start(0);
   lips3::Lips3Writer().Page_End(0);
@@ -216,12 +223,13 @@ TEST_F(Lips3Bytes, DensityBoxWithOutline) {
 
 // The attribute block of each field: the first of a pass sends it whole, a field that
 // differs from the one before in any attribute or decoration sends it whole again, an equal
-// one sends none (the shift state and the rotation are sent only when they change). 10.5 point
-// at 300 dpi: half-width pitch 72000 / 52, height 105 x 300 / 720.
+// one sends none (the shift state and the rotation are sent only when they change). 9.6 point
+// (a LIPS2+ size, so level 2 keeps it): half-width pitch 72000 / 48, height 96 x 300 / 720 at
+// 300 dpi, 96 / 3 at 240.
 TEST_F(Lips3Bytes, FieldAttributeBlocks) {
   engine::FieldRecord fields[2]{};
   for (engine::FieldRecord& f : fields) {
-    f.Printable = 1, f.Keta = 10, f.Size = 105, f.X = 400, f.Y = 400, f.EndPos = 2400;
+    f.Printable = 1, f.Keta = 10, f.Size = 96, f.X = 400, f.Y = 400, f.EndPos = 2400;
     f.TateBaiNum = f.TateBaiDen = f.YokoBaiNum = f.YokoBaiDen = 1;
   }
   char a[] = "A", b[] = "B";
@@ -233,7 +241,7 @@ TEST_F(Lips3Bytes, FieldAttributeBlocks) {
   engine::State().pFieldBuff = slots;
   auto block = [](const std::string& height, const std::string& italic,
                   const std::string& decorations) {
-    return E("[?1384 K|[" + height + " C|[80;10y|[22;22;22;22m" + italic + "|n|[?685 K|[" + height +
+    return E("[?1500 K|[" + height + " C|[80;10y|[22;22;22;22m" + italic + "|n|[?750 K|[" + height +
              " C|[80;10y|[22;22;22;22m" + italic + "|" + decorations);
   };
   const std::string plain = "[?27m|[?26m|[?25m";
@@ -241,9 +249,9 @@ TEST_F(Lips3Bytes, FieldAttributeBlocks) {
     const char* emulate;
     std::string begin, height, italic_off, italic_on;
   } rows[] = {
-      {"", "", "43", "|[23m", "|[3m"},
+      {"", "", "40", "|[23m", "|[3m"},
       // LIPS2+: its three fonts, 1/240 inch, no italic.
-      {"Emulate=2\n", E("PzA1632M.KANA|\\|PzK32.J83|\\|PzA1632M.ROMA|\\"), "35", "", ""},
+      {"Emulate=2\n", E("PzA1632M.KANA|\\|PzK32.J83|\\|PzA1632M.ROMA|\\"), "32", "", ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.emulate);
@@ -274,5 +282,71 @@ TEST_F(Lips3Bytes, FieldAttributeBlocks) {
   engine::State().pFieldBuff = nullptr;
 }
 
-}  // namespace
+// The level in use is judged for every form from the setting: at 1 a form that breaks a LIPS2+
+// restriction prints as LIPS III, and the next that meets them as LIPS2+ again; at 2 the form
+// is changed until it meets them. A magnification of denominator 0 fails and becomes 1/1.
+TEST_F(Lips3Bytes, Lips2PlusRestrictionsPerForm) {
+  engine::FieldRecord fields[2]{};
+  engine::TextRecord texts[1]{};
+  engine::Tables().field.rec = fields;
+  engine::Tables().field.count = engine::Tables().field.cap = 2;
+  engine::Tables().text.rec = texts;
+  engine::Tables().text.count = engine::Tables().text.cap = 1;
+  auto meet = [&] {
+    for (engine::FieldRecord& f : fields) {
+      f = engine::FieldRecord{};
+      f.Size = 96, f.TateBaiNum = f.TateBaiDen = f.YokoBaiNum = f.YokoBaiDen = 1;
+      memset(f.Tsuzuri, '1', 30);
+    }
+    texts[0] = engine::TextRecord{};
+    texts[0].Size = 96, texts[0].TateBaiNum = 2, texts[0].TateBaiDen = 1;
+    texts[0].YokoBaiNum = 1, texts[0].YokoBaiDen = 2;
+  };
+  struct Row {
+    const char* name;
+    void (*breaks)(engine::FieldRecord* f, engine::TextRecord* t);
+  } rows[] = {
+      {"meets", [](engine::FieldRecord*, engine::TextRecord*) {}},
+      {"10 point field", [](engine::FieldRecord* f, engine::TextRecord*) { f[1].Size = 100; }},
+      {"OCR-B field", [](engine::FieldRecord* f, engine::TextRecord*) { f[0].HanFont = 1; }},
+      {"barcode field", [](engine::FieldRecord* f, engine::TextRecord*) { f[1].ZenFont = 10; }},
+      {"rotated field", [](engine::FieldRecord* f, engine::TextRecord*) { f[0].Rotation = 90; }},
+      {"7/5 text",
+       [](engine::FieldRecord*, engine::TextRecord* t) { t->TateBaiNum = 7, t->TateBaiDen = 5; }},
+      {"x/0 text", [](engine::FieldRecord*, engine::TextRecord* t) { t->YokoBaiDen = 0; }},
+      {"x/0 field", [](engine::FieldRecord* f, engine::TextRecord*) { f[1].TateBaiDen = 0; }},
+      {"10.5 point text", [](engine::FieldRecord*, engine::TextRecord* t) { t->Size = 105; }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const bool meets = std::string(r.name) == "meets";
+    Init("Emulate=1\n");
+    meet();
+    r.breaks(fields, texts);
+    lips3::SelectLipsEmulation();
+    EXPECT_EQ(lips3::EmulationLevel(), meets ? 1 : 0);
+    EXPECT_EQ(lips3::Settings().emulate, 1);  // the next form is judged by the setting again
+    meet();
+    lips3::SelectLipsEmulation();
+    EXPECT_EQ(lips3::EmulationLevel(), 1);
 
+    Init("Emulate=2\n");
+    meet();
+    r.breaks(fields, texts);
+    const bool barcode = fields[1].ZenFont == 10;
+    lips3::SelectLipsEmulation();
+    EXPECT_EQ(lips3::EmulationLevel(), 2);
+    EXPECT_EQ(lips::CheckLips2PlusForm(), barcode ? 0 : 1);  // a barcode stays a barcode
+    // ... but prints at no page part.
+    EXPECT_EQ(std::string(fields[1].Tsuzuri, 30), std::string(30, barcode ? '0' : '1'));
+    EXPECT_EQ(fields[0].HanFont + fields[0].Rotation, 0);
+    EXPECT_EQ(fields[1].Size, 96);
+    EXPECT_EQ(texts[0].Size, 96);
+    EXPECT_NE(fields[1].TateBaiDen, 0);
+    EXPECT_NE(texts[0].YokoBaiDen, 0);
+  }
+  engine::Tables().field = {};
+  engine::Tables().text = {};
+}
+
+}  // namespace
