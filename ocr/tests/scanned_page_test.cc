@@ -1,0 +1,298 @@
+// A scanned-looking page made of one of our own forms: printed through the PDF back-end (the
+// demo program), rendered by pdftoppm to a 1-bit image at 300 dpi and written as BMP and TIFF.
+// OcrRead, through the library's export, must find the form's ruled lines where the form put
+// them and read its texts through Tesseract; the engine's form reader (formdump) must load the
+// records written. Tesseract runs twice only (one horizontal block, one vertical column).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "platform/sjis.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace ocrtest {
+namespace {
+
+using OcrReadFn = int (*)(const char*, int, int, int, int, int, int, int, int, int, int, int, int);
+
+constexpr int kDpi = 300;
+constexpr int Px(int v) { return v * kDpi / 400; }  // form units (1/400 inch) to dots
+
+// The form, in 1/400 inch: a framed box cut by one vertical and one horizontal rule, three
+// lines of horizontal text and a field below it, a vertical heading on the right.
+const char* const kForm[] = {
+    "Page 2 0 0 1 0 0 1 1 \"scan\"",
+    "Box 0 2 0 0 1 400 400 2800 1600 0 0 0 0 \"1\" 0 0 0",
+    "Line 0 2 0 1200 400 1200 1600 0 \"1\" 0 0",
+    "Line 1 2 0 400 800 2800 800 0 \"1\" 0 0",
+    "Text 0 1 1 1 1 740 0 400 2000 200 0 0 0 0 0 0 0 0 0 0 \"請求書\" \"1\"",
+    "Text 0 1 1 1 1 1100 0 400 2300 140 0 0 0 0 0 0 0 0 0 0 \"株式会社テスト商事\" \"1\"",
+    "Text 0 1 1 1 1 1030 0 400 2550 140 0 0 0 0 0 0 0 0 0 0 \"合計金額 12345円\" \"1\"",
+    "Field 1 NAME 0 20 1 1 1 1 1180 0 400 2800 140 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+    "0 0 0 0 0 0 \"\" 0 0",
+    "Text 0 1 1 1 1 2630 1 3000 2000 160 0 0 0 0 0 0 0 0 0 0 \"縦書きの見出し\" \"1\"",
+};
+const char* const kHorizontalTexts[] = {"請求書", "株式会社テスト商事", "合計金額12345円", "山田太郎"};
+const char* const kVerticalText = "縦書きの見出し";
+
+struct Rule {
+  bool vertical;
+  int at, from, to;  // dots: the line's position across and its ends along
+};
+// The Box's four sides and the two rules.
+const Rule kRules[] = {{false, Px(400), Px(400), Px(2800)},  {false, Px(1600), Px(400), Px(2800)},
+                       {false, Px(800), Px(400), Px(2800)},  {true, Px(400), Px(400), Px(1600)},
+                       {true, Px(2800), Px(400), Px(1600)},  {true, Px(1200), Px(400), Px(1600)}};
+
+struct Bitmap {
+  int width = 0, height = 0, stride = 0;
+  std::string bits;  // PBM rows, 1 = black
+};
+
+Bitmap ReadPbm(const std::string& path) {
+  Bitmap b;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  in >> magic >> b.width >> b.height;
+  in.get();
+  b.stride = (b.width + 7) / 8;
+  b.bits.resize(static_cast<size_t>(b.stride) * b.height);
+  in.read(b.bits.data(), static_cast<std::streamsize>(b.bits.size()));
+  if (magic != "P4" || !in) b = Bitmap{};
+  return b;
+}
+
+void Le(std::string& s, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// Bottom-up, colour 0 white and colour 1 black: a 1 bit is black, as in the PBM.
+std::string ToBmp(const Bitmap& b) {
+  const int stride = (b.width + 31) / 32 * 4;
+  std::string s = "BM";
+  Le(s, 62 + stride * b.height, 4), Le(s, 0, 4), Le(s, 62, 4);
+  Le(s, 40, 4), Le(s, b.width, 4), Le(s, b.height, 4), Le(s, 1, 2), Le(s, 1, 2), Le(s, 0, 4);
+  Le(s, stride * b.height, 4), Le(s, 11811, 4), Le(s, 11811, 4), Le(s, 2, 4), Le(s, 0, 4);
+  Le(s, 0xFFFFFF, 4), Le(s, 0, 4);
+  for (int y = b.height - 1; y >= 0; --y) {
+    std::string row = b.bits.substr(static_cast<size_t>(y) * b.stride, b.stride);
+    row.resize(stride, '\0');
+    s += row;
+  }
+  return s;
+}
+
+bool WriteTiff(const Bitmap& b, const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return false;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, b.width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, b.height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 256);
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0);
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0);
+  bool ok = true;
+  for (int y = 0; y < b.height && ok; ++y)
+    ok = TIFFWriteScanline(t, const_cast<char*>(b.bits.data()) + y * b.stride, y, 0) >= 0;
+  TIFFClose(t);
+  return ok;
+}
+
+struct Found {
+  std::vector<Rule> rules;
+  std::vector<std::string> texts;  // UTF-8
+};
+
+// The fLine records of a line file; headings and other lines are skipped.
+std::vector<Rule> LinesOf(const std::string& text) {
+  std::vector<Rule> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    int style, width, x1, y1, x2, y2;
+    if (sscanf(line.c_str(), "fLine %d %d %d %d %d %d", &style, &width, &x1, &y1, &x2, &y2) == 6) {
+      if (x1 == x2)
+        out.push_back({true, x1, y1, y2});
+      else
+        out.push_back({false, y1, x1, x2});
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> TextsOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::regex quoted("\"([^\"]*)\"");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, quoted)) out.push_back(plat::SjisToUtf8(m[1].str()));
+  }
+  return out;
+}
+
+// Characters of want found in order in got (blanks ignored): the longest common subsequence.
+size_t CommonChars(const std::u32string& a, const std::u32string& b) {
+  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+  for (char32_t ca : a) {
+    for (size_t j = 0; j < b.size(); ++j)
+      cur[j + 1] = ca == b[j] ? prev[j] + 1 : std::max(prev[j + 1], cur[j]);
+    prev.swap(cur);
+  }
+  return prev[b.size()];
+}
+
+std::u32string Chars(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    size_t len = c < 0x80 ? 1 : c >> 5 == 6 ? 2 : c >> 4 == 14 ? 3 : 4;
+    char32_t v = len == 1 ? c : c & (0x7F >> len);
+    for (size_t k = 1; k < len && i + k < utf8.size(); ++k) v = v << 6 | (utf8[i + k] & 0x3F);
+    if (v != ' ' && v != 0x3000) out.push_back(v);
+    i += len;
+  }
+  return out;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class ScannedPageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* t : {"pdftoppm"})
+      if (!paxtest::HaveTool(t)) return;
+    work_ = new paxtest::TempHome();
+    namespace fs = std::filesystem;
+    fs::create_directories(work_->Path("samples/forms"));
+    fs::create_directories(work_->Path("samples/data"));
+    std::string form;
+    for (const char* line : kForm) form += plat::Utf8ToSjis(line) + "\r\n";
+    work_->WriteFile("samples/forms/scan.frm", form);
+    // The demo reads its data files in UTF-8.
+    work_->WriteFile("samples/data/scan.txt", "NAME=山田太郎\n");
+    auto demo = paxtest::RunTool({PAXDEMO_PROGRAM, work_->Path("samples"), work_->Path("out")});
+    if (demo.exit_code != 0) return;
+    auto render = paxtest::RunTool({"pdftoppm", "-mono", "-r", std::to_string(kDpi),
+                                    work_->Path("out/scan.pdf"), work_->Path("out/page")});
+    Bitmap page = ReadPbm(work_->Path("out/page-1.pbm"));
+    if (render.exit_code != 0 || page.width == 0) return;
+    work_->WriteFile("page.bmp", ToBmp(page));
+    if (!WriteTiff(page, work_->Path("page.tif"))) return;
+    library_ = dlopen(FORMOCR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library_) read_ = reinterpret_cast<OcrReadFn>(dlsym(library_, "OcrRead"));
+  }
+  static void TearDownTestSuite() {
+    if (library_) dlclose(library_);
+    delete work_;
+    work_ = nullptr;
+  }
+  void SetUp() override {
+    PAXTEST_REQUIRE_TOOL("pdftoppm");
+    ASSERT_TRUE(work_ && read_) << "the page was not made or the library not loaded";
+    std::filesystem::remove(work_->Path("qzrline.txt"));
+    std::filesystem::remove(work_->Path("qzrword.txt"));
+    const char* was = getenv("TMPDIR");
+    old_tmp_ = was ? was : "";
+    had_tmp_ = was != nullptr;
+    setenv("TMPDIR", work_->dir().c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_tmp_)
+      setenv("TMPDIR", old_tmp_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  std::string Result(const char* name) { return paxtest::ReadAll(work_->Path(name)); }
+  // formdump's exit status on a form of a page line and the records as written.
+  int LoadsWith(const std::string& records, std::string* dump) {
+    work_->WriteFile("taken.frm", "Page 2 0 0 1 0 0 1 1 \"scan\"\r\n" + records);
+    auto r = paxtest::RunTool({FORMDUMP_PROGRAM, work_->Path("taken.frm")});
+    *dump = r.out;
+    return r.exit_code;
+  }
+
+  static paxtest::TempHome* work_;
+  static void* library_;
+  static OcrReadFn read_;
+  std::string old_tmp_;
+  bool had_tmp_ = false;
+};
+paxtest::TempHome* ScannedPageTest::work_ = nullptr;
+void* ScannedPageTest::library_ = nullptr;
+OcrReadFn ScannedPageTest::read_ = nullptr;
+
+// Every rule of the form is found once, within 4 dots across and 6 along, in both files; two
+// runs append to the line file; the records load into a form.
+TEST_F(ScannedPageTest, RuledLinesOfBmpAndTiff) {
+  for (const char* file : {"page.bmp", "page.tif"}) {
+    SCOPED_TRACE(file);
+    std::filesystem::remove(work_->Path("qzrline.txt"));
+    ASSERT_EQ(read_(work_->Path(file).c_str(), -1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0), 0);
+    std::string text = Result("qzrline.txt");
+    std::vector<Rule> found = LinesOf(text);
+    for (const Rule& want : kRules) {
+      auto hit = std::count_if(found.begin(), found.end(), [&](const Rule& f) {
+        return f.vertical == want.vertical && std::abs(f.at - want.at) <= 4 &&
+               std::abs(f.from - want.from) <= 6 && std::abs(f.to - want.to) <= 6;
+      });
+      EXPECT_EQ(hit, 1) << (want.vertical ? "vertical at " : "horizontal at ") << want.at
+                        << "\n" << text;
+    }
+    EXPECT_EQ(found.size(), std::size(kRules)) << text;
+    std::string dump;
+    EXPECT_EQ(LoadsWith(text, &dump), 0) << dump;
+    EXPECT_EQ(Count(dump, "\nfLine["), std::size(kRules)) << dump;
+  }
+}
+
+// Tesseract reads the printed texts: the share of characters right is reported and must stay
+// above two thirds; the records (with a mask this time) load into a form.
+TEST_F(ScannedPageTest, CharactersThroughTesseract) {
+  // The horizontal block: the three texts and the field, with some margin.
+  const int x1 = Px(300), y1 = Px(1850), x2 = Px(2900), y2 = Px(2950);
+  ASSERT_EQ(read_(work_->Path("page.bmp").c_str(), x1, y1, x2, y2, 1, 0, 2, 0, 3, 2, 0, 0), 0);
+  std::string words = Result("qzrword.txt");
+  std::vector<std::string> texts = TextsOf(words);
+  std::u32string want, got;
+  for (const char* t : kHorizontalTexts) want += Chars(t);
+  for (const std::string& t : texts) got += Chars(t);
+  size_t right = CommonChars(want, got);
+  RecordProperty("horizontal_chars_right", std::to_string(right) + "/" + std::to_string(want.size()));
+  printf("horizontal: %zu of %zu characters right\n", right, want.size());
+  EXPECT_GE(right * 3, want.size() * 2) << words;
+  std::string dump;
+  EXPECT_EQ(LoadsWith(words, &dump), 0) << dump;
+  EXPECT_EQ(Count(dump, "\nText["), texts.size()) << dump;
+  EXPECT_NE(words.find("\"010\""), std::string::npos) << words;
+
+  // The vertical heading, read as one column.
+  const int vx1 = Px(2880), vy1 = Px(1900), vx2 = Px(3150), vy2 = Px(3450);
+  ASSERT_EQ(read_(work_->Path("page.tif").c_str(), vx1, vy1, vx2, vy2, 2, 0, 2, 0, 0, 0, 0, 0), 0);
+  std::string column = Result("qzrword.txt");
+  std::u32string vwant = Chars(kVerticalText), vgot;
+  for (const std::string& t : TextsOf(column)) vgot += Chars(t);
+  size_t vright = CommonChars(vwant, vgot);
+  printf("vertical: %zu of %zu characters right\n", vright, vwant.size());
+  RecordProperty("vertical_chars_right", std::to_string(vright) + "/" + std::to_string(vwant.size()));
+  EXPECT_GE(vright * 2, vwant.size()) << column;
+  EXPECT_EQ(LoadsWith(column, &dump), 0) << dump;
+  EXPECT_EQ(Count(dump, "\nfText["), TextsOf(column).size()) << dump;
+}
+
+}  // namespace
+}  // namespace ocrtest
