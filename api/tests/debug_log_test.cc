@@ -144,8 +144,46 @@ TEST_F(SessionTest, WindowOutputThroughTheSocketChannel) {
   EXPECT_EQ(KyQuit(handle), 0);
 }
 
+// The log window program is found beside the print API's library folder (<lib>/../../bin),
+// where the build puts the real one. To stand for an install without it, these cases run in a
+// child process that loads printapi from a folder of the test's own (LD_LIBRARY_PATH comes
+// before the test program's run path), so the print API searches there and in
+// PAXMERE_MODULE_PATH only. The print API itself is the same library, unchanged.
+class PrintApiFromOwnFolder {
+ public:
+  PrintApiFromOwnFolder(const paxtest::TempHome& home, const std::string& libdir) {
+    namespace fs = std::filesystem;
+    const char* now = getenv("LD_LIBRARY_PATH");
+    old_ = now ? now : "";
+    if (getenv("PAXTEST_OWN_PRINTAPI")) return;  // the child: its parent set the path
+    fs::path dir = home.Path("lib/paxmere");
+    fs::create_directories(dir);
+    std::error_code ec;
+    // A hard link, not a symbolic one: the library's folder is taken from its resolved path.
+    fs::create_hard_link(libdir + "/libprintapi.so", dir / "libprintapi.so", ec);
+    if (ec) fs::copy_file(libdir + "/libprintapi.so", dir / "libprintapi.so");
+    // The rest of the library folder as it is (the fixture finds the test back-end there).
+    for (const auto& entry : fs::directory_iterator(libdir))
+      if (entry.path().filename() != "libprintapi.so")
+        fs::create_symlink(entry.path(), dir / entry.path().filename(), ec);
+    setenv("LD_LIBRARY_PATH", (dir.string() + (old_.empty() ? "" : ":" + old_)).c_str(), 1);
+    setenv("PAXTEST_OWN_PRINTAPI", "1", 1);
+  }
+  ~PrintApiFromOwnFolder() {
+    unsetenv("PAXTEST_OWN_PRINTAPI");
+    if (old_.empty())
+      unsetenv("LD_LIBRARY_PATH");
+    else
+      setenv("LD_LIBRARY_PATH", old_.c_str(), 1);
+  }
+
+ private:
+  std::string old_;
+};
+
 // No log window program answers: the wait gives up within its bound and the session opens.
 TEST_F(SessionTest, WindowThatNeverAnswersDoesNotHangKyInit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::string bin = home.Path("bin");
   std::filesystem::create_directories(bin);
   home.WriteFile("bin/logwindow", "#!/bin/sh\nexit 0\n");
@@ -153,23 +191,37 @@ TEST_F(SessionTest, WindowThatNeverAnswersDoesNotHangKyInit) {
   setenv("PAXMERE_MODULE_PATH", (bin + ":" + modules_ + ":" + old_path_).c_str(), 1);
   home.WriteIni("QZREPORT.INI",
                 "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nOutput=Window\nWindow=\n");
-  auto start = std::chrono::steady_clock::now();
-  int handle = KyInit();
-  auto spent = std::chrono::steady_clock::now() - start;
-  EXPECT_GT(handle, 0);
-  EXPECT_LT(spent, std::chrono::seconds(30));
-  EXPECT_EQ(KyQuit(handle), 0);
+  PrintApiFromOwnFolder own(home, libdir_);
+  EXPECT_EXIT(
+      {
+        auto start = std::chrono::steady_clock::now();
+        int handle = KyInit();
+        auto spent = std::chrono::steady_clock::now() - start;
+        bool ok = handle > 0 && spent < std::chrono::seconds(30) && KyQuit(handle) == 0;
+        exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // No log window program at all: message 362, the log is off, KyInit goes on.
 TEST_F(SessionTest, MissingLogWindowTurnsTheLogOff) {
-  std::string log = home.Path("never.log");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   home.WriteIni("QZREPORT.INI",
                 "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nOutput=Window\nWindow=\n");
-  int handle = KyInit();
-  ASSERT_GT(handle, 0);
-  EXPECT_EQ(Commands().front(), "/{FCLB 0}/\\r\\n");  // no DBGM: the log is off
-  EXPECT_EQ(KyQuit(handle), 0);
+  PrintApiFromOwnFolder own(home, libdir_);
+  EXPECT_EXIT(
+      {
+        int handle = KyInit();
+        bool ok = handle > 0;
+        std::vector<std::string> commands = Commands();
+        if (ok && (commands.empty() || commands.front() != "/{FCLB 0}/\\r\\n")) {
+          fprintf(stderr, "first command: %s\n", commands.empty() ? "" : commands[0].c_str());
+          ok = false;  // a DBGM first: the log stayed on
+        }
+        ok = ok && KyQuit(handle) == 0;
+        exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

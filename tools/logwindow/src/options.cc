@@ -49,6 +49,13 @@ int ColorListIndex(Rgb rgb) {
   return -1;
 }
 
+std::optional<int> WholeNumber(std::string_view text) {
+  int out = 0;
+  if (!text.empty() && text[0] == '-' && ParseWhole(text.substr(1), 10, &out)) return -out;
+  if (!ParseWhole(text, 10, &out)) return std::nullopt;
+  return out;
+}
+
 int ReadNumber(const std::string& file, const char* section, const char* key, int def) {
   std::optional<std::string> value = plat::ProfileValue(file, section, key);
   if (!value) return def;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "logwindow/channel.h"
+#include "logwindow/list_extent.h"
 #include "logwindow/log_model.h"
 #include "logwindow/options.h"
 #include "platform/module.h"
@@ -336,6 +337,51 @@ TEST_F(LogWindowTest, WindowPlaceIsKeptInTheProgramFolder) {
   ASSERT_TRUE(size_only.Save({5, 6, 7, 8, false}, false));
   EXPECT_EQ(plat::ProfileKeys(size_only.file(), size_only.section()),
             (std::vector<std::string>{"Width", "Height", "Status"}));
+}
+
+// Widths come from the character table (here every character 7 pixels, "x" 5, tab stop 10);
+// the range follows the widest line and is only given up by Reset.
+TEST(ListExtentTest, RangeFollowsTheWidestLine) {
+  int asked = 0;
+  logwin::CharWidths widths(
+      [&](std::string_view c) {
+        ++asked;
+        return c == "x" ? 5 : 7;
+      },
+      10);
+  EXPECT_EQ(widths.Measure("ab"), 7 + 7 + 5);
+  EXPECT_EQ(widths.Measure("a\tb"), 7 + 3 + 7 + 5);  // the tab moves on to 10
+  EXPECT_EQ(widths.Measure("\x93\xfa"), 7 + 5);      // one double-byte character
+  EXPECT_EQ(asked, 4);                               // a, x, b, 0x93fa: each asked once
+  EXPECT_EQ(widths.Measure(std::string(10000, 'a')), static_cast<uint16_t>(70005));  // 16 bits
+
+  logwin::ListExtent extent;
+  std::vector<std::string> lines = {"aaaa", "aaaaaaaa", "aa"};
+  for (const auto& l : lines) extent.Added(widths.Measure(l));
+  EXPECT_EQ(extent.range(), 8 * 7 + 5);
+  // Deleting the widest line: recalculated over the rest, the range shrinks to the next one.
+  EXPECT_TRUE(extent.NeedsRecalc(widths.Measure(lines[1])));
+  lines.erase(lines.begin() + 1);
+  auto at = [&](size_t i) -> std::string_view { return lines[i]; };
+  extent.Recalc(lines.size(), at, widths);
+  EXPECT_EQ(extent.range(), 4 * 7 + 5);
+  // A line of exactly 255 bytes is measured without its last byte.
+  lines = {std::string(255, 'a')};
+  extent.Recalc(lines.size(), at, widths);
+  EXPECT_EQ(extent.range(), 254 * 7 + 5);
+  lines.clear();
+  extent.Recalc(0, at, widths);  // no lines: left as it is
+  EXPECT_EQ(extent.range(), 254 * 7 + 5);
+  extent.Reset();
+  EXPECT_EQ(extent.range(), 0);
+}
+
+TEST(OptionsTest, FontSizeIsAWholeNumber) {
+  EXPECT_EQ(logwin::WholeNumber("12"), 12);
+  EXPECT_EQ(logwin::WholeNumber("-3"), -3);
+  EXPECT_EQ(logwin::WholeNumber("12.5"), std::nullopt);
+  EXPECT_EQ(logwin::WholeNumber(""), std::nullopt);
+  EXPECT_EQ(logwin::WholeNumber("0x10"), std::nullopt);
 }
 
 }  // namespace

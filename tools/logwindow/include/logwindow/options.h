@@ -2,6 +2,7 @@
 // and [Color] level colours of ZevDbg.Ini, the list of 16 named colours, the font list's
 // selection rule, and the window-place keeper (qzrdbg.INI in the program's folder).
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ constexpr int kNamedColors = 16;
 extern const NamedColor kColorList[kNamedColors];
 // The list entry of rgb, or -1 (any other value selects nothing).
 int ColorListIndex(Rgb rgb);
+
+// A whole decimal number (an optional sign, digits, nothing else), as the font size is read.
+std::optional<int> WholeNumber(std::string_view text);
 
 // A whole number in decimal, or hexadecimal after "0x"; def when absent or no number.
 int ReadNumber(const std::string& file, const char* section, const char* key, int def);

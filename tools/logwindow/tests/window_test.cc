@@ -1,0 +1,229 @@
+// The log window program under Xvfb, started by the print API of this process as a job with
+// [Debug] Output=Window starts it: lines arrive in order and coloured by level (read from a
+// screenshot), find and copy reach the clipboard (xclip), save writes Shift-JIS with CR LF
+// (iconv, od), and a window closed mid-job leaves the job to finish without a hang.
+//
+// One case, one display and one window for all the checks: starting them costs far more
+// than any check. Every wait is bounded by a condition, not by a sleep.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/module.h"
+#include "platform/profile.h"
+#include "printapi/printapi.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+extern char** environ;
+
+namespace lwx {
+
+// An X server of its own: Xvfb picks a free display and writes its number to our pipe.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,     "-screen", "0",
+                                     "1024x768x24", "-nolisten",  "tcp", "-noreset"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    close(fds[1]);
+    std::string got;
+    for (;;) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 20000) <= 0) break;
+      char buf[16];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+      if (got.find('\n') != std::string::npos) break;
+    }
+    close(fds[0]);
+    if (!got.empty() && got.back() == '\n') name_ = ":" + got.substr(0, got.size() - 1);
+  }
+  ~OwnDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+paxtest::ToolResult X(std::vector<std::string> argv) {
+  // Every tool call is bounded: xdotool's --sync waits would otherwise wait for ever.
+  argv.insert(argv.begin(), {"timeout", "20"});
+  return paxtest::RunTool(argv);
+}
+
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// The first row (from y0 down) holding a pixel of the colour, or -1. Text is antialiased, so
+// a pixel counts when its channel is strong and the other two are weak.
+struct Shot {
+  std::string rgb;
+  int width = 1024, height = 768;
+  int FirstRow(int y0, bool r, bool g, bool b) const {
+    for (int y = y0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned char* p =
+            reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (y * width + x);
+        auto on = [](unsigned char c, bool want) { return want ? c > 200 : c < 80; };
+        if (on(p[0], r) && on(p[1], g) && on(p[2], b)) return y;
+      }
+    return -1;
+  }
+};
+
+Shot Screenshot(const std::string& display) {
+  Shot s;
+  s.rgb = paxtest::RunTool({"import", "-display", display, "-window", "root", "-depth", "8",
+                            "rgb:-"})
+              .out;
+  return s;
+}
+
+class LogWindowScreenTest : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    std::string libdir = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
+    std::string modules = home.Path("modules");
+    std::filesystem::create_directories(modules);
+    std::filesystem::create_symlink(libdir + "/libtestout.so", modules + "/libnpdlout.so");
+    setenv("PAXMERE_MODULE_OVERRIDE", modules.c_str(), 1);
+    setenv("PAXMERE_TESTOUT_TRACE", home.Path("trace.txt").c_str(), 1);
+    // The window's toolkit: settings in memory, no accessibility bus.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+  }
+  void TearDown() override {
+    if (window_pid_ > 0) {
+      kill(window_pid_, SIGTERM);
+      waitpid(window_pid_, nullptr, 0);
+    }
+    unsetenv("PAXMERE_MODULE_OVERRIDE");
+    unsetenv("PAXMERE_TESTOUT_TRACE");
+    unsetenv("DISPLAY");
+  }
+  pid_t window_pid_ = -1;
+};
+
+TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
+  for (const char* tool : {"Xvfb", "xdotool", "xclip", "import", "iconv", "od", "timeout"})
+    PAXTEST_REQUIRE_TOOL(tool);
+  OwnDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb gave no display";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=7\nOutput=Window\nWindow=\n");
+
+  // The print API starts the window (by absolute path, from the build's bin folder) and
+  // waits for its address.
+  int handle = KyInit();
+  ASSERT_GT(handle, 0);
+  ASSERT_FALSE(plat::ProfileString("QZREPORT.INI", "Debug", "Window").empty());
+  // The session's own lines came first: wait for the window, then Clear ("c") and wait
+  // until the list is empty.
+  KyDebugPrint("ready", 0);
+  paxtest::ToolResult found = X({"xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                 "Paxmere for Report - \\[ready\\]"});
+  ASSERT_EQ(found.exit_code, 0) << "no window with the caption";
+  std::string window = Trim(found.out.substr(0, found.out.find('\n')));
+  window_pid_ = std::stoi(Trim(X({"xdotool", "getwindowpid", window}).out));
+  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
+  X({"xdotool", "key", "c"});
+  bool empty = false;
+  for (int tries = 0; tries < 50 && !empty; ++tries) {
+    Shot shot = Screenshot(display.name());
+    empty = shot.FirstRow(60, false, true, false) < 0 && shot.FirstRow(60, true, false, false) < 0;
+  }
+  ASSERT_TRUE(empty) << "Clear left lines in the list";
+
+  KyDebugPrint("first line\r\n", 1);
+  KyDebugPrint("second line", 2);
+  KyDebugPrint("third \x93\xfa\x96\x7b\x8c\xea line", 3);  // 日本語
+  KyDebugPrint("job 1", 0);                                // the caption, after the lines
+  ASSERT_EQ(X({"xdotool", "search", "--sync", "--onlyvisible", "--name",
+               "Paxmere for Report - \\[job 1\\]"})
+                .exit_code,
+            0);
+
+  // In order and coloured: red (level 1) above blue (2) above lime (3), below the tool strip.
+  int red = -1, blue = -1, lime = -1;
+  for (int tries = 0; tries < 50 && (red < 0 || blue < 0 || lime < 0); ++tries) {
+    Shot shot = Screenshot(display.name());
+    ASSERT_EQ(shot.rgb.size(), 1024u * 768u * 3u);
+    red = shot.FirstRow(60, true, false, false);
+    blue = shot.FirstRow(60, false, false, true);
+    lime = shot.FirstRow(60, false, true, false);
+    if (red < 0 || blue < 0 || lime < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_GE(red, 0);
+  EXPECT_LT(red, blue);
+  EXPECT_LT(blue, lime);
+
+  // Find "THIRD" without match case, copy it, and read the clipboard.
+  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
+  X({"xdotool", "key", "alt+f"});
+  ASSERT_EQ(X({"xdotool", "search", "--sync", "--onlyvisible", "--name", "検索"}).exit_code, 0);
+  X({"xdotool", "type", "THIRD"});
+  X({"xdotool", "key", "Return"});
+  X({"xdotool", "key", "Escape"});
+  X({"xdotool", "windowfocus", "--sync", window});
+  X({"xdotool", "key", "ctrl+c"});
+  std::string clip;
+  for (int tries = 0; tries < 50 && clip.empty(); ++tries) {
+    clip = X({"xclip", "-o", "-selection", "clipboard"}).out;
+    if (clip.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(clip, "[ 3] third 日本語 line\r\n");
+
+  // Save ("s"): the dialog takes a typed path; the default extension is added.
+  X({"xdotool", "key", "s"});
+  ASSERT_EQ(X({"xdotool", "search", "--sync", "--onlyvisible", "--name",
+               "ﾃﾞﾊﾞｯｸﾞ文字列の保存"})
+                .exit_code,
+            0);
+  X({"xdotool", "type", home.Path("saved")});
+  X({"xdotool", "key", "Return"});
+  std::string saved = home.Path("saved.txt");
+  for (int tries = 0; tries < 50 && !std::filesystem::exists(saved); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  paxtest::ToolResult text = paxtest::RunTool({"iconv", "-f", "CP932", "-t", "UTF-8", saved});
+  EXPECT_EQ(text.exit_code, 0);
+  EXPECT_EQ(text.out,
+            "[ 1] first line\r\n[ 2] second line\r\n[ 3] third 日本語 line\r\n");
+  paxtest::ToolResult od = paxtest::RunTool({"od", "-An", "-c", saved});
+  EXPECT_NE(od.out.find("\\r  \\n"), std::string::npos) << od.out;
+
+  // The window goes away mid-job: the rest of the job's lines find no window and the job
+  // finishes at once.
+  X({"xdotool", "windowkill", window});
+  ASSERT_EQ(waitpid(window_pid_, nullptr, 0), window_pid_);
+  window_pid_ = -1;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200; ++i) KyDebugPrint("after the window", 1);
+  EXPECT_EQ(KyQuit(handle), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+}  // namespace lwx
