@@ -4,8 +4,9 @@
 // computes formulas through calclib or calcmpl with its own callback, keeps summaries in
 // accumulator blocks, and prints through the ordinary print API of printapi.
 //
-// Invariants: every node is owned by the ReportForm; cells of a field lie at
-// [slot, slot + RpCnt] of an occurrence; a link-chain head has a second run at link_slot.
+// Invariants: every node is owned by the ReportForm; the values of a field lie in the record
+// store's record $RECORD-DATA, one data field (and for a link-chain head a link field) per
+// node, RpCnt + 1 elements in each of the six occurrences.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "report/filesort.h"
 #include "report/hashtable.h"
+#include "report/recordstore.h"
 
 namespace rrt {
 
@@ -33,7 +36,13 @@ enum Status {
   kRewriteFailed = -512,
   kNoFormulaLibrary = -32,  // no formula library could be loaded (a library load failure)
   kFormulaCycle = -512,     // calculation formulas that read each other in a ring
+  kRecordCreate = -520,
+  kRecordExtend = -521,
+  kRecordBuild = -522,
   kMoveFailed = -523,
+  kRecordRead = -524,
+  kSortObject = -530,
+  kSortRefused = -532,
   kNoRow = -133,
 };
 
@@ -42,16 +51,7 @@ struct Num {
   alignas(16) unsigned char b[32] = {};
 };
 
-// One field value at one repeat index in one occurrence.
-struct Cell {
-  std::string text;
-  Num num;
-  bool has = false;      // holds data
-  bool changed = false;  // differs from what the occurrence held before the last move
-  std::vector<std::string> attrs;  // the attribute chain given with the record
-};
-
-// Occurrences of the report record.
+// Occurrences of the report record ($RECORD-DATA of the record store).
 enum Occ { kWork = 0, kSummaryKeys = 1, kNext = 2, kSaved = 3, kFetched = 4, kInput = 5 };
 
 // Summary functions (bits) and scopes.
@@ -140,7 +140,7 @@ struct FieldNode {
   bool expanding = false;
   bool row_field = false;
   FieldNode* original = nullptr;  // of a conditional copy
-  int slot = -1, link_slot = -1;
+  int offset = -1, link_offset = -1;  // of repeat index 0 in one occurrence's data block
   // Run state.
   bool changed = false, started = false, computed = false;
   int repeat = 0;
@@ -237,10 +237,16 @@ struct ReportForm {
   bool footers_first = false, cascade_started = false;
   SubformNode* synthetic = nullptr;
   int synthetic_limit = 0;
-  int cells = 0;
-  std::array<std::vector<Cell>, 6> occ;
-  std::vector<std::string> buffered, rewritten;  // ended records, encoded (buffered mode)
-  std::vector<size_t> index;
+  // The report record and the ended records (buffered mode) in sort objects made from it.
+  DslHandle* record = nullptr;
+  int block_size = 0;
+  FslObject* ended = nullptr;
+  FslObject* rewritten = nullptr;
+  FslIndex* order = nullptr;
+  std::vector<std::vector<std::string>> chains;  // attribute chains; a head is its number + 1
+  std::vector<char> scratch;
+  size_t kept = 0, rewritten_count = 0;  // records in the two sort objects
+  ~ReportForm();
   bool mode_decided = false, streaming = false;
   long ended_records = 0;
   // Run state of the printing pass.
@@ -291,7 +297,7 @@ RecordNode* FindRecord(ReportForm& f, const std::string& name);
 // The report record: every read and write of a field's value in an occurrence goes through
 // these. r is the repeat index; a link-chain head's second run (the head's own piece of the
 // chain) is the link run.
-void LayoutRecord(ReportForm& f);
+int BuildRecord(ReportForm& f);  // 0 or a status
 std::string CellText(ReportForm& f, int occ, const FieldNode* n, int r);
 // A numeric field's number (0 when empty); false when it holds no data.
 bool CellNumber(ReportForm& f, int occ, const FieldNode* n, int r, Num* out);
@@ -299,8 +305,8 @@ bool CellHasData(ReportForm& f, int occ, const FieldNode* n, int r);
 void SetCellText(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text);
 void SetCellNumber(ReportForm& f, int occ, const FieldNode* n, int r, const Num* value);  // null: empty
 void SetLinkText(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text);
-// Empties the value (and the link run) of one repeat index.
-void ClearCell(ReportForm& f, int occ, const FieldNode* n, int r);
+// Empties the data group of a record (its fields' values and link runs).
+void ClearRecordData(ReportForm& f, int occ, const RecordNode* r);
 // Whether the last move into occ changed the value; the link run for a link-chain head.
 bool KeyChangedAt(ReportForm& f, int occ, const FieldNode* n, int r);
 bool CellChanged(ReportForm& f, int occ, const FieldNode* n, int r);
@@ -310,8 +316,8 @@ bool SameCell(ReportForm& f, int a, int b, const FieldNode* n, int r, bool key);
 std::vector<std::string> CellAttrs(ReportForm& f, int occ, const FieldNode* n, int r);
 void AddCellAttr(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text);
 void ClearAttrs(ReportForm& f, int occ);
-// Copies src into dst; a value of dst is marked changed when it differs.
-void MoveOcc(ReportForm& f, int dst, int src);
+// Copies src into dst; a value of dst is marked changed when it differs. False on failure.
+bool MoveOcc(ReportForm& f, int dst, int src);
 void ClearChanged(ReportForm& f, int occ);
 void MarkAllChanged(ReportForm& f, int occ);
 void ClearOcc(ReportForm& f, int occ);
@@ -321,7 +327,7 @@ int KeepEnded(ReportForm& f);  // the working occurrence; 0 or a status
 size_t EndedCount(const ReportForm& f);
 void FetchEnded(ReportForm& f, size_t i, int occ);
 // Orders the ended records: by the sort keys when sort is set, else in input order.
-void SortEnded(ReportForm& f, bool sort);
+int SortEnded(ReportForm& f, bool sort);  // 0 or a status
 // A rewrite (the collapse pass): records kept between Begin and End replace the ended ones.
 void BeginRewrite(ReportForm& f);
 int KeepRewritten(ReportForm& f);

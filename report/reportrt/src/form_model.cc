@@ -255,6 +255,7 @@ ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
   auto fail = [&](int st) -> ReportForm* {
     e.status = st;
     if (f.progress) report::CallVtHideProgressBox();
+    DestroyRecord(f);
     HalDelete(f.names);
     return nullptr;
   };
@@ -345,8 +346,8 @@ ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
   BuildBreakLevels(f);
   BuildSortKeys(f);
   for (auto& n : f.fields) f.any_page_no |= n->level >= 0 && (n->flg & 0x400);
-  LayoutRecord(f);
   if (int st = CompileFormulas(f); st < 0) return fail(st);
+  if (int st = BuildRecord(f); st < 0) return fail(st);
   if (int st = PlaceSummaryReferences(f); st < 0) return fail(st);
   for (int s = kGrand; s <= kReset; ++s) ResetScope(f, s, false);
   f.page_start = e.page_start = 1;
@@ -371,6 +372,7 @@ int CloseReportForm(bool print) {
   e.group_page_total += f.pages;
   e.form_group_pages = f.pages ? f.page_group + 1 : 0;
   if (f.progress) report::CallVtHideProgressBox();
+  DestroyRecord(f);
   HalDelete(f.names);
   e.form.reset();
   return r;

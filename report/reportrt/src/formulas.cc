@@ -260,7 +260,6 @@ int CompileFormula(ReportForm& f, FieldNode* n, const std::string& text, bool ca
       auto copy = std::make_unique<FieldNode>();
       copy->name = target->name, copy->id = target->id, copy->link_id = target->link_id;
       copy->attr_id = target->attr_id, copy->typ = target->typ, copy->rpcnt = target->rpcnt;
-      copy->slot = target->slot, copy->link_slot = target->link_slot;
       copy->record = target->record, copy->subform = target->subform;
       copy->level = -64, copy->original = target;
       if (scope != kRepeat && !Compile(f, cond, &copy->cond_code)) return fail(kCompileFailed);

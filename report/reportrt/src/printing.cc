@@ -643,7 +643,10 @@ int PrintReportForm(ReportForm& f) {
       D().KyAbortDoc(f.session);
       return kCancelled;
     }
-    SortEnded(f, f.sorted);
+    if (int s = SortEnded(f, f.sorted); s < 0) {
+      D().KyAbortDoc(f.session);
+      return f.stop = s;
+    }
     GroupPrePass(f);
     if (f.collapsed) CollapsePass(f);
     for (Level& l : f.levels) l.ordinal = 0;

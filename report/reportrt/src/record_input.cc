@@ -227,12 +227,9 @@ bool DecideBuffered(ReportForm& f) {
 }
 
 void ClearDetailInput(ReportForm& f) {
-  for (auto& up : f.fields) {
-    FieldNode* n = up.get();
-    if (n->level < 0) continue;
-    if (n->record && (n->record->flags & 0x02))
-      for (int r = 0; r <= n->rpcnt; ++r) ClearCell(f, kInput, n, r);
-  }
+  for (auto& sp : f.subforms)
+    for (RecordNode* r : sp->records)
+      if (r->flags & 0x02) ClearRecordData(f, kInput, r);
   ClearAttrs(f, kInput);
 }
 
@@ -243,7 +240,7 @@ int EndReportRecord(ReportForm& f) {
     f.mode_decided = true;
     f.streaming = !DecideBuffered(f);
   }
-  MoveOcc(f, kWork, kInput);
+  if (!MoveOcc(f, kWork, kInput)) return E().status = kMoveFailed, 0;
   ClearDetailInput(f);
   for (FieldNode* n : f.calculated)
     for (int r = 0; r <= n->rpcnt; ++r) {

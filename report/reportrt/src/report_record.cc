@@ -1,330 +1,391 @@
-// The report record: the values of every field in the six occurrences, the ended records
-// and their order. Every other part of the engine reads and writes values through here.
+// The report record: $RECORD-DATA of the record store, whose six occurrences hold the values
+// of every field, and the ended records kept in sort objects made from it. Every other part of
+// the engine reads and writes values through here.
+//
+// How a value lives in one data block (so that a record read back from a sort object is the
+// record that was ended):
+// - a number is the number routines' bytes followed by one byte that is 1 when the field holds
+//   data, so an empty number stays distinct from zero;
+// - a text is written zero-terminated whatever the store's string mode, so its trailing blanks
+//   are its own bytes;
+// - an attribute chain is a number in /AttrGroup/: 0 none, else the chain's index + 1 in the
+//   report's list of chains (freed when the report closes).
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 #include "engine.h"
-#include "report/filesort.h"
 #include "report/loaders.h"
 
 namespace rrt {
 
 namespace {
 
-Cell& At(ReportForm& f, int occ, const FieldNode* n, int r) { return f.occ[occ][n->slot + r]; }
-Cell& LinkAt(ReportForm& f, int occ, const FieldNode* n, int r) {
-  return f.occ[occ][n->link_slot + r];
-}
-Cell& KeyAt(ReportForm& f, int occ, const FieldNode* n, int r) {
-  return n->head() ? LinkAt(f, occ, n, r) : At(f, occ, n, r);
+constexpr const char* kRecordName = "$RECORD-DATA";
+constexpr const char* kDataGroup = "/DataGroup/";
+constexpr const char* kAttrGroup = "/AttrGroup/";
+
+// The store's texts are blank-padded or zero-terminated by a setting of the process; the
+// report's own texts are always written zero-terminated, and the mode is put back after.
+class ZeroTerminated {
+ public:
+  ZeroTerminated() : blank_(DslStrLenZ("a ", 2) == 1) {
+    if (blank_) DslStrMode(1);
+  }
+  ~ZeroTerminated() {
+    if (blank_) DslStrMode(0);
+  }
+
+ private:
+  bool blank_;
+};
+
+struct Subs {
+  int32_t v[3];
+};
+
+Subs Element(const FieldNode* n, int occ, int r) {
+  return n->rpcnt ? Subs{{2, occ, r}} : Subs{{1, occ, 0}};
 }
 
-bool Same(const Cell& a, const Cell& b) {
-  return a.has == b.has && a.text == b.text &&
-         (!a.has || memcmp(a.num.b, b.num.b, sizeof a.num.b) == 0);
+Subs Occurrence(int occ) { return Subs{{1, occ, 0}}; }
+
+int NumBytes() { return report::NumSize(); }
+
+// A number's room in the record: the largest number of any kind, so the field holds every
+// kind whichever the number library was set to, then the data byte.
+constexpr int kNumRoom = 24;
+static_assert(kNumRoom <= static_cast<int>(sizeof(Num::b)));
+
+const char* KeyName(const FieldNode* n) {
+  return n->head() ? n->link_id.c_str() : n->id.c_str();
 }
 
-// Per cell: a flag byte (1 data, 2 a number follows, 4 attributes follow), then the number's
-// bytes or the text's length (4 bytes) and bytes, then the attribute count and texts.
-std::string EncodeRecord(const std::vector<Cell>& cells) {
-  std::string out;
-  out.reserve(cells.size() * 2);
-  auto put_len = [&](size_t n) {
-    uint32_t v = static_cast<uint32_t>(n);
-    out.append(reinterpret_cast<const char*>(&v), 4);
-  };
-  const int num_size = sizeof(Num::b);
-  for (const Cell& c : cells) {
-    bool num = c.has && c.text.empty();
-    char flags = static_cast<char>((c.has ? 1 : 0) | (num ? 2 : 0) | (c.attrs.empty() ? 0 : 4));
-    out += flags;
-    if (c.has) {
-      if (num) {
-        out.append(reinterpret_cast<const char*>(c.num.b), num_size);
+std::string ReadText(ReportForm& f, const char* name, int width, const Subs& s) {
+  f.scratch.resize(static_cast<size_t>(width) + 1);
+  if (!DslGetData(f.record, name, s.v, f.scratch.data(), -1, 1)) return "";
+  return std::string(f.scratch.data(), strnlen(f.scratch.data(), static_cast<size_t>(width)));
+}
+
+bool ReadNumber(ReportForm& f, const FieldNode* n, const Subs& s, Num* out) {
+  unsigned char buf[kNumRoom + 1] = {};
+  *out = Num{};
+  if (!DslGetData(f.record, n->id.c_str(), s.v, buf, -1, 1)) return false;
+  memcpy(out->b, buf, kNumRoom);
+  return buf[kNumRoom] != 0;
+}
+
+int TextWidth(const FieldNode* n) { return std::max(n->storage, 1); }
+int LinkWidth(const FieldNode* n) { return std::max(n->keta, 1); }
+
+// Writes one element; outside the input occurrence the changed flag stays what the last
+// move made it.
+void Write(ReportForm& f, int occ, const char* name, const Subs& s, const void* data) {
+  int status = 0;
+  bool keep = occ != kInput && DslGetStatus(f.record, name, s.v, &status, 1);
+  ZeroTerminated zero;
+  DslSetData(f.record, name, s.v, data, -1, 1);
+  if (keep) DslSetStatus(f.record, name, s.v, 256 | status, 1);
+}
+
+void WriteText(ReportForm& f, int occ, const char* name, int width, const Subs& s,
+               const std::string& text) {
+  f.scratch.assign(static_cast<size_t>(width) + 1, '\0');
+  int n = MbcsSafeLength(text.data(), static_cast<int>(text.size()), width);
+  memcpy(f.scratch.data(), text.data(), static_cast<size_t>(n));
+  Write(f, occ, name, s, f.scratch.data());
+}
+
+int Offset(ReportForm& f, const std::string& name, int rpcnt) {
+  Subs s = rpcnt ? Subs{{2, 0, 0}} : Subs{{1, 0, 0}};
+  int off = -1;
+  if (!DslGetFieldOffset(f.record, kRecordName, name.c_str(), s.v, &off)) return -1;
+  return off;
+}
+
+FLDDEF Def(const std::string& name, int level, int repeat, int type, int dsplen, int decimals) {
+  FLDDEF d{};
+  snprintf(d.name, sizeof d.name, "%s", name.c_str());
+  d.level = level, d.repeat = repeat, d.type = type, d.dsplen = dsplen, d.decimals = decimals;
+  d.value = const_cast<char*>("");
+  return d;
+}
+
+// The fields of $RECORD-DATA in their nesting: /DataGroup/ with the fields outside subforms,
+// then per subform a group with its fields and per record a group with the record's fields;
+// /AttrGroup/ the same with attribute identifiers.
+std::vector<FLDDEF> Definitions(ReportForm& f) {
+  std::vector<FieldNode*> outside;
+  for (auto& n : f.fields)
+    if (n->level >= 0 && !n->record && !n->subform) outside.push_back(n.get());
+  std::vector<FLDDEF> defs;
+  for (bool attr : {false, true}) {
+    auto field = [&](FieldNode* n, int level) {
+      if (attr) {
+        defs.push_back(Def(n->attr_id, level, n->rpcnt, DSL_ULONG, 10, 0));
+      } else if (n->numeric()) {
+        defs.push_back(Def(n->id, level, n->rpcnt, DSL_BINARY, kNumRoom + 1,
+                           -1 - report::NumType()));
       } else {
-        put_len(c.text.size());
-        out += c.text;
+        defs.push_back(Def(n->id, level, n->rpcnt, DSL_STRING, TextWidth(n), 0));
+        if (n->head()) defs.push_back(Def(n->link_id, level, n->rpcnt, DSL_STRING, LinkWidth(n), 0));
       }
-    }
-    if (!c.attrs.empty()) {
-      put_len(c.attrs.size());
-      for (const std::string& a : c.attrs) put_len(a.size()), out += a;
+    };
+    defs.push_back(Def(attr ? kAttrGroup : kDataGroup, 1, 0, DSL_GROUP, 0, 0));
+    for (FieldNode* n : outside) field(n, 2);
+    for (auto& sp : f.subforms) {
+      defs.push_back(Def(attr ? sp->attr_id : sp->id, 2, 0, DSL_GROUP, 0, 0));
+      for (auto& n : f.fields)
+        if (n->level >= 0 && n->subform == sp.get() && !n->record) field(n.get(), 3);
+      for (RecordNode* rp : sp->records) {
+        defs.push_back(Def(attr ? rp->attr_id : rp->id, 3, 0, DSL_GROUP, 0, 0));
+        for (auto& n : f.fields)
+          if (n->level >= 0 && n->record == rp) field(n.get(), 4);
+      }
     }
   }
-  return out;
+  return defs;
 }
 
-void DecodeRecord(const std::string& in, std::vector<Cell>* cells) {
-  size_t i = 0;
-  auto get_len = [&] {
-    uint32_t v = 0;
-    if (i + 4 <= in.size()) memcpy(&v, in.data() + i, 4);
-    i += 4;
-    return std::min<size_t>(v, in.size() - std::min(i, in.size()));
-  };
-  for (Cell& c : *cells) {
-    char flags = i < in.size() ? in[i] : 0;
-    ++i;
-    c.has = flags & 1;
-    c.text.clear();
-    c.num = Num{};
-    c.attrs.clear();
-    if (c.has) {
-      if (flags & 2) {
-        if (i + sizeof(Num::b) <= in.size()) memcpy(c.num.b, in.data() + i, sizeof(Num::b));
-        i += sizeof(Num::b);
-      } else {
-        size_t n = get_len();
-        c.text.assign(in, std::min(i, in.size()), n);
-        i += n;
-      }
-    }
-    if (flags & 4) {
-      size_t count = get_len();
-      for (size_t k = 0; k < count && i < in.size(); ++k) {
-        size_t n = get_len();
-        c.attrs.emplace_back(in, std::min(i, in.size()), n);
-        i += n;
-      }
-    }
-  }
+std::vector<std::string> Chain(ReportForm& f, uint32_t head) {
+  if (head == 0 || head > f.chains.size()) return {};
+  return f.chains[head - 1];
+}
+
+uint32_t ReadHead(ReportForm& f, const FieldNode* n, const Subs& s) {
+  uint32_t head = 0;
+  if (!DslGetData(f.record, n->attr_id.c_str(), s.v, &head, -1, 1)) return 0;
+  return head;
+}
+
+// The working occurrence as one data block, added to a sort object.
+int AddWorkRecord(ReportForm& f, FslObject* o) {
+  f.scratch.resize(static_cast<size_t>(f.block_size));
+  Subs s = Occurrence(kWork);
+  if (!DslGetData(f.record, kRecordName, s.v, f.scratch.data(), -1, 1)) return kRecordRead;
+  if (FslAddRecord(o, f.scratch.data()) != 1) return kSortRefused;
+  return 0;
+}
+
+void DropOrder(ReportForm& f) {
+  if (f.order) FslDeleteIndex(f.order);
+  f.order = nullptr;
 }
 
 }  // namespace
 
-void LayoutRecord(ReportForm& f) {
-  int slot = 0;
+int BuildRecord(ReportForm& f) {
+  ZeroTerminated zero;  // the texts' initial values are zero bytes
+  if (!DslCreate(&f.record, kRecordName, 5, 0, 0)) return f.record = nullptr, kRecordCreate;
+  std::vector<FLDDEF> defs = Definitions(f);
+  for (const FLDDEF& d : defs)
+    if (!DslAddField(f.record, &d, 1)) return kRecordExtend;
+  if (!DslBuild(f.record)) return kRecordBuild;
+  DslFieldInfo info{};
+  if (!DslGetFieldInfo(f.record, kRecordName, &info) || info.element_size <= 0) return kRecordBuild;
+  f.block_size = info.element_size;
   for (auto& n : f.fields) {
     if (n->level < 0) continue;
-    n->slot = slot;
-    slot += n->count();
-    if (n->head()) {
-      n->link_slot = slot;
-      slot += n->count();
-    }
+    n->offset = Offset(f, n->id, n->rpcnt);
+    if (n->head()) n->link_offset = Offset(f, n->link_id, n->rpcnt);
+    if (n->offset < 0 || (n->head() && n->link_offset < 0)) return kRecordBuild;
   }
-  f.cells = slot;
-  for (auto& o : f.occ) o.assign(slot, Cell{});
+  f.ended = FslCreateFromDSL(f.record, kRecordName, 0);
+  if (!f.ended) return kSortObject;
+  return 0;
+}
+
+ReportForm::~ReportForm() { DestroyRecord(*this); }
+
+void DestroyRecord(ReportForm& f) {
+  DropOrder(f);
+  if (f.rewritten) FslDeleteObject(f.rewritten);
+  if (f.ended) FslDeleteObject(f.ended);
+  f.rewritten = f.ended = nullptr;
+  if (f.record) DslDestroy(&f.record);
+  f.record = nullptr;
+  f.chains.clear();
+  f.kept = f.rewritten_count = 0;
 }
 
 std::string CellText(ReportForm& f, int occ, const FieldNode* n, int r) {
-  return At(f, occ, n, r).text;
+  if (n->numeric()) return "";
+  return ReadText(f, n->id.c_str(), TextWidth(n), Element(n, occ, r));
 }
 
 bool CellNumber(ReportForm& f, int occ, const FieldNode* n, int r, Num* out) {
-  const Cell& c = At(f, occ, n, r);
-  *out = c.has ? c.num : NumFromLong(0);
-  return c.has;
+  if (!n->numeric()) return *out = NumFromLong(0), false;
+  bool has = ReadNumber(f, n, Element(n, occ, r), out);
+  if (!has) *out = NumFromLong(0);
+  return has;
 }
 
 bool CellHasData(ReportForm& f, int occ, const FieldNode* n, int r) {
-  return At(f, occ, n, r).has;
+  if (n->numeric()) {
+    Num v;
+    return ReadNumber(f, n, Element(n, occ, r), &v);
+  }
+  return !CellText(f, occ, n, r).empty();
 }
 
 void SetCellText(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text) {
-  Cell& c = At(f, occ, n, r);
-  c.text = text, c.has = !text.empty();
+  if (n->numeric()) return;
+  WriteText(f, occ, n->id.c_str(), TextWidth(n), Element(n, occ, r), text);
 }
 
 void SetCellNumber(ReportForm& f, int occ, const FieldNode* n, int r, const Num* value) {
-  Cell& c = At(f, occ, n, r);
-  c.text.clear();
-  c.num = value ? *value : NumFromLong(0);
-  c.has = value != nullptr;
+  if (!n->numeric()) return;
+  unsigned char buf[kNumRoom + 1] = {};
+  Num v = value ? *value : NumFromLong(0);
+  memcpy(buf, v.b, kNumRoom);
+  buf[kNumRoom] = value ? 1 : 0;
+  Write(f, occ, n->id.c_str(), Element(n, occ, r), buf);
 }
 
 void SetLinkText(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text) {
-  Cell& c = LinkAt(f, occ, n, r);
-  c.text = text, c.has = !text.empty();
-}
-
-void ClearCell(ReportForm& f, int occ, const FieldNode* n, int r) {
-  Cell& c = At(f, occ, n, r);
-  c.text.clear(), c.has = false, c.num = Num{};
-  if (n->head()) LinkAt(f, occ, n, r) = Cell{};
+  if (!n->head()) return;
+  WriteText(f, occ, n->link_id.c_str(), LinkWidth(n), Element(n, occ, r), text);
 }
 
 bool KeyChangedAt(ReportForm& f, int occ, const FieldNode* n, int r) {
-  return KeyAt(f, occ, n, r).changed;
+  int status = 0;
+  Subs s = Element(n, occ, r);
+  return DslGetStatus(f.record, KeyName(n), s.v, &status, 1) && (status & 1);
 }
 
 bool CellChanged(ReportForm& f, int occ, const FieldNode* n, int r) {
-  return At(f, occ, n, r).changed;
+  int status = 0;
+  Subs s = Element(n, occ, r);
+  return DslGetStatus(f.record, n->id.c_str(), s.v, &status, 1) && (status & 1);
 }
 
 bool SameCell(ReportForm& f, int a, int b, const FieldNode* n, int r, bool key) {
-  return key ? Same(KeyAt(f, a, n, r), KeyAt(f, b, n, r)) : Same(At(f, a, n, r), At(f, b, n, r));
+  if (n->numeric()) {
+    Num x, y;
+    bool hx = ReadNumber(f, n, Element(n, a, r), &x), hy = ReadNumber(f, n, Element(n, b, r), &y);
+    return hx == hy && (!hx || memcmp(x.b, y.b, kNumRoom) == 0);
+  }
+  bool link = key && n->head();
+  const char* name = link ? n->link_id.c_str() : n->id.c_str();
+  int width = link ? LinkWidth(n) : TextWidth(n);
+  return ReadText(f, name, width, Element(n, a, r)) == ReadText(f, name, width, Element(n, b, r));
 }
 
 std::vector<std::string> CellAttrs(ReportForm& f, int occ, const FieldNode* n, int r) {
-  return At(f, occ, n, r).attrs;
+  return Chain(f, ReadHead(f, n, Element(n, occ, r)));
 }
 
+// A chain may be shared by several occurrences after a move: a new attribute makes a new chain.
 void AddCellAttr(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text) {
-  At(f, occ, n, r).attrs.push_back(text);
+  Subs s = Element(n, occ, r);
+  std::vector<std::string> chain = Chain(f, ReadHead(f, n, s));
+  chain.push_back(text);
+  f.chains.push_back(std::move(chain));
+  uint32_t head = static_cast<uint32_t>(f.chains.size());
+  DslSetData(f.record, n->attr_id.c_str(), s.v, &head, -1, 1);
+}
+
+void ClearRecordData(ReportForm& f, int occ, const RecordNode* r) {
+  Subs s = Occurrence(occ);
+  DslSetData(f.record, r->id.c_str(), s.v, nullptr, -1, 1);
 }
 
 void ClearAttrs(ReportForm& f, int occ) {
-  for (Cell& c : f.occ[occ]) c.attrs.clear();
+  Subs s = Occurrence(occ);
+  DslSetData(f.record, kAttrGroup, s.v, nullptr, -1, 1);
 }
 
-void MoveOcc(ReportForm& f, int dst, int src) {
-  std::vector<Cell>& d = f.occ[dst];
-  const std::vector<Cell>& s = f.occ[src];
-  for (size_t i = 0; i < d.size(); ++i) {
-    const Cell& a = s[i];
-    Cell& b = d[i];
-    bool same = Same(a, b);
-    b.text = a.text, b.num = a.num, b.has = a.has, b.attrs = a.attrs;
-    b.changed = !same;
-  }
+bool MoveOcc(ReportForm& f, int dst, int src) {
+  Subs d = Occurrence(dst), s = Occurrence(src);
+  DslSetStatus(f.record, kRecordName, d.v, 0, 1);
+  ZeroTerminated zero;
+  return DslMoveTo(f.record, kRecordName, s.v, f.record, kRecordName, d.v, 1) == 1;
 }
 
 void ClearChanged(ReportForm& f, int occ) {
-  for (Cell& c : f.occ[occ]) c.changed = false;
+  Subs s = Occurrence(occ);
+  DslSetStatus(f.record, kRecordName, s.v, 0, 1);
 }
 
 void MarkAllChanged(ReportForm& f, int occ) {
-  for (Cell& c : f.occ[occ]) c.changed = true;
+  Subs s = Occurrence(occ);
+  DslSetStatus(f.record, kRecordName, s.v, 1, 1);
 }
 
 void ClearOcc(ReportForm& f, int occ) {
-  for (Cell& c : f.occ[occ]) c = Cell{};
+  Subs s = Occurrence(occ);
+  DslSetData(f.record, kRecordName, s.v, nullptr, -1, 1);
+  DslSetStatus(f.record, kRecordName, s.v, 0, 1);
 }
 
 int KeepEnded(ReportForm& f) {
-  f.buffered.push_back(EncodeRecord(f.occ[kWork]));
-  return 0;
+  int st = AddWorkRecord(f, f.ended);
+  if (st == 0) ++f.kept;
+  return st;
 }
 
-size_t EndedCount(const ReportForm& f) { return f.buffered.size(); }
+size_t EndedCount(const ReportForm& f) { return f.kept; }
 
 void FetchEnded(ReportForm& f, size_t i, int occ) {
-  DecodeRecord(f.buffered[f.index[i]], &f.occ[occ]);
+  const void* data = f.order ? FslGetRecordOfIndex(f.order, static_cast<int>(i)) : nullptr;
+  Subs s = Occurrence(occ);
+  if (!data) {
+    ClearOcc(f, occ);
+    return;
+  }
+  ZeroTerminated zero;
+  DslSetData(f.record, kRecordName, s.v, data, -1, 1);
 }
 
-void BeginRewrite(ReportForm& f) { f.rewritten.clear(); }
+// The sort keys as filesort keys at their offsets in the data block: a number as a double (or
+// numlib's decimal), a text as the store compares it; equal keys keep the input order.
+int SortEnded(ReportForm& f, bool sort) {
+  DropOrder(f);
+  if (!f.ended) return kSortObject;
+  std::vector<FslKeyDesc> keys;
+  if (sort) {
+    const bool decimal = report::NumType() != 0;
+    for (FieldNode* k : f.sort_keys) {
+      FslKeyDesc d{};
+      d.descending = k->order < 0;
+      if (k->numeric()) {
+        d.offset = k->offset;
+        d.type = decimal ? DSL_BINARY : DSL_DOUBLE;
+        d.decimals = decimal ? -1 - report::NumType() : 0;
+        d.dsplen = NumBytes();
+      } else {
+        d.offset = k->head() ? k->link_offset : k->offset;
+        d.type = DSL_STRING;
+        d.dsplen = k->head() ? LinkWidth(k) : TextWidth(k);
+      }
+      keys.push_back(d);
+    }
+  }
+  f.order = FslCreateIndex(f.ended, keys.empty() ? nullptr : keys.data(),
+                           static_cast<int>(keys.size()));
+  return f.order ? 0 : kSortObject;
+}
+
+void BeginRewrite(ReportForm& f) {
+  if (f.rewritten) FslDeleteObject(f.rewritten);
+  f.rewritten = FslCreateFromDSL(f.record, kRecordName, 0);
+  f.rewritten_count = 0;
+}
 
 int KeepRewritten(ReportForm& f) {
-  f.rewritten.push_back(EncodeRecord(f.occ[kWork]));
-  return 0;
+  if (!f.rewritten) return kSortObject;
+  int st = AddWorkRecord(f, f.rewritten);
+  if (st == 0) ++f.rewritten_count;
+  return st;
 }
 
 void EndRewrite(ReportForm& f) {
-  f.buffered.swap(f.rewritten);
-  f.rewritten.clear();
-  f.index.resize(f.buffered.size());
-  std::iota(f.index.begin(), f.index.end(), 0);
+  DropOrder(f);
+  if (!f.rewritten) return;
+  FslDeleteObject(f.ended);
+  f.ended = f.rewritten;
+  f.rewritten = nullptr;
+  f.kept = f.rewritten_count;
+  SortEnded(f, false);
 }
-
-void DestroyRecord(ReportForm& f) {
-  f.buffered.clear();
-  f.rewritten.clear();
-}
-
-namespace {
-
-const Cell& KeyCell(const std::vector<Cell>& rec, const FieldNode* k) {
-  return rec[k->head() ? k->link_slot : k->slot];
-}
-
-// The index over the ended records: input order, or stably sorted by the sort keys.
-// The ended records' keys sorted by a filesort sort object: a 4-byte record number as the
-// header, then one fixed field per key (a number as a double, or numlib's decimal; a text
-// zero-filled to the longest one), descending keys by the key's own flag. The sort is stable
-// (ties keep the input order). False when filesort cannot make the object or the index.
-bool SortWithFilesort(ReportForm& f, const std::vector<std::vector<Cell>>& keys) {
-  const bool decimal = report::NumType() != 0;
-  const int num_size = decimal ? report::NumSize() : 8;
-  std::vector<FslKeyDesc> desc;
-  int offset = 0;
-  for (size_t j = 0; j < f.sort_keys.size(); ++j) {
-    FieldNode* k = f.sort_keys[j];
-    FslKeyDesc d{};
-    d.descending = k->order < 0;
-    d.offset = offset;
-    if (k->numeric()) {
-      d.type = decimal ? DSL_BINARY : DSL_DOUBLE;
-      d.decimals = decimal ? -1 : 0;
-      d.size = d.dsplen = num_size;
-    } else {
-      size_t longest = 1;
-      for (const auto& r : keys) longest = std::max(longest, r[j].text.size());
-      if (longest > 65536) return false;
-      d.type = DSL_STRING;
-      d.size = d.dsplen = static_cast<int32_t>(longest);
-    }
-    offset += d.size;
-    desc.push_back(d);
-  }
-  if (num_size <= 0 || num_size > static_cast<int>(sizeof(Num::b))) return false;
-  FslObject* o = FslCreateObject(nullptr, offset, 4);  // the data length, behind the header
-  if (!o) return false;
-  std::vector<unsigned char> rec(4 + static_cast<size_t>(offset));
-  bool ok = true;
-  for (size_t i = 0; i < keys.size() && ok; ++i) {
-    std::fill(rec.begin(), rec.end(), 0);
-    int32_t number = static_cast<int32_t>(i);
-    memcpy(rec.data(), &number, 4);
-    for (size_t j = 0; j < desc.size(); ++j) {
-      unsigned char* at = rec.data() + 4 + desc[j].offset;
-      const Cell& c = keys[i][j];
-      if (desc[j].type == DSL_STRING) {
-        memcpy(at, c.text.data(), c.text.size());
-      } else {
-        Num n = c.has ? c.num : NumFromLong(0);
-        if (decimal) {
-          memcpy(at, n.b, static_cast<size_t>(num_size));
-        } else {
-          double v = NumToDouble(n);
-          memcpy(at, &v, 8);
-        }
-      }
-    }
-    ok = FslAddRecord(o, rec.data()) == 1;
-  }
-  FslIndex* x = ok ? FslCreateIndex(o, desc.data(), static_cast<int>(desc.size())) : nullptr;
-  if (x && FslGetRecordCount(x) == static_cast<int>(keys.size())) {
-    for (size_t p = 0; p < keys.size(); ++p) {
-      int32_t number;
-      memcpy(&number, FslGetHeaderOfIndex(x, static_cast<int>(p)), 4);
-      f.index[p] = static_cast<size_t>(number);
-    }
-  } else {
-    ok = false;
-  }
-  FslDeleteObject(o);
-  return ok;
-}
-
-}  // namespace
-
-void SortEnded(ReportForm& f, bool sort) {
-  f.index.resize(f.buffered.size());
-  std::iota(f.index.begin(), f.index.end(), 0);
-  if (!sort || f.sort_keys.empty()) return;
-  // The keys of every record, decoded once.
-  std::vector<std::vector<Cell>> keys(f.buffered.size());
-  std::vector<Cell> cells(f.cells);
-  for (size_t i = 0; i < f.buffered.size(); ++i) {
-    DecodeRecord(f.buffered[i], &cells);
-    for (FieldNode* k : f.sort_keys) keys[i].push_back(KeyCell(cells, k));
-  }
-  if (SortWithFilesort(f, keys)) return;
-  auto cmp = [&](size_t a, size_t b) {
-    for (size_t j = 0; j < f.sort_keys.size(); ++j) {
-      FieldNode* k = f.sort_keys[j];
-      const Cell& x = keys[a][j];
-      const Cell& y = keys[b][j];
-      int c = k->numeric() ? NumCmp(x.has ? x.num : NumFromLong(0), y.has ? y.num : NumFromLong(0))
-                           : x.text.compare(y.text);
-      if (c) return k->order < 0 ? c > 0 : c < 0;
-    }
-    return false;
-  };
-  std::stable_sort(f.index.begin(), f.index.end(), cmp);
-}
-
 
 }  // namespace rrt
