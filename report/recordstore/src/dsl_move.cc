@@ -46,6 +46,7 @@ int Depth(const Field* f, const Field* top) {
 // The two fields have the same shape: compatible tops and, for groups, members that pair up
 // one to one (same nesting, repeat and size, and with names the same name).
 bool ExactMatch(const Field* a, const Field* b, bool names) {
+  if (a == b) return true;  // one field of one record (a move between occurrences)
   if (!Compatible(a, b, names)) return false;
   if (a->type != kGroup) return true;
   const Field* ma = a->next;

@@ -216,6 +216,7 @@ Field* FindField(DslHandle* h, const char* name) {
   Field* head = h->buckets[Hash(name)];
   if (head && head->chain_length <= h->threshold) {
     for (Field* f = head; f; f = f->chain_next) {
+      if (f->name == name) return f;  // a field's identity (DslGetFieldInfo) as its name
       int c = strcmp(f->name, name);
       if (c == 0) return f;
       if (c > 0) return nullptr;

@@ -141,6 +141,9 @@ struct FieldNode {
   bool row_field = false;
   FieldNode* original = nullptr;  // of a conditional copy
   int offset = -1, link_offset = -1;  // of repeat index 0 in one occurrence's data block
+  // The record store's identities of its data, link and attribute fields (names that need
+  // no comparison); null until the record is built.
+  const char *data_key = nullptr, *link_key = nullptr, *attr_key = nullptr;
   // Run state.
   bool changed = false, started = false, computed = false;
   int repeat = 0;
@@ -239,6 +242,9 @@ struct ReportForm {
   int synthetic_limit = 0;
   // The report record and the ended records (buffered mode) in sort objects made from it.
   DslHandle* record = nullptr;
+  const char* root_key = "$RECORD-DATA";
+  const void* fetched = nullptr;  // the fetched occurrence while it is still in the sort object
+  bool saved_is_work = false;     // the saved occurrence holds what the working one holds
   int block_size = 0;
   FslObject* ended = nullptr;
   FslObject* rewritten = nullptr;

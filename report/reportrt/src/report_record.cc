@@ -51,14 +51,16 @@ Subs Occurrence(int occ) { return Subs{{1, occ, 0}}; }
 
 int NumBytes() { return report::NumSize(); }
 
+const char* DataKey(const FieldNode* n) { return n->data_key ? n->data_key : n->id.c_str(); }
+const char* LinkKey(const FieldNode* n) { return n->link_key ? n->link_key : n->link_id.c_str(); }
+const char* AttrKey(const FieldNode* n) { return n->attr_key ? n->attr_key : n->attr_id.c_str(); }
+
 // A number's room in the record: the largest number of any kind, so the field holds every
 // kind whichever the number library was set to, then the data byte.
 constexpr int kNumRoom = 24;
 static_assert(kNumRoom <= static_cast<int>(sizeof(Num::b)));
 
-const char* KeyName(const FieldNode* n) {
-  return n->head() ? n->link_id.c_str() : n->id.c_str();
-}
+const char* KeyName(const FieldNode* n) { return n->head() ? LinkKey(n) : DataKey(n); }
 
 std::string ReadText(ReportForm& f, const char* name, int width, const Subs& s) {
   f.scratch.resize(static_cast<size_t>(width) + 1);
@@ -69,7 +71,7 @@ std::string ReadText(ReportForm& f, const char* name, int width, const Subs& s) 
 bool ReadNumber(ReportForm& f, const FieldNode* n, const Subs& s, Num* out) {
   unsigned char buf[kNumRoom + 1] = {};
   *out = Num{};
-  if (!DslGetData(f.record, n->id.c_str(), s.v, buf, -1, 1)) return false;
+  if (!DslGetData(f.record, DataKey(n), s.v, buf, -1, 1)) return false;
   memcpy(out->b, buf, kNumRoom);
   return buf[kNumRoom] != 0;
 }
@@ -77,11 +79,16 @@ bool ReadNumber(ReportForm& f, const FieldNode* n, const Subs& s, Num* out) {
 int TextWidth(const FieldNode* n) { return std::max(n->storage, 1); }
 int LinkWidth(const FieldNode* n) { return std::max(n->keta, 1); }
 
+void Touch(ReportForm& f, int occ) {
+  if (occ == kWork || occ == kSaved) f.saved_is_work = false;
+}
+
 // Writes one element; outside the input occurrence the changed flag stays what the last
 // move made it.
 void Write(ReportForm& f, int occ, const char* name, const Subs& s, const void* data) {
   int status = 0;
   bool keep = occ != kInput && DslGetStatus(f.record, name, s.v, &status, 1);
+  Touch(f, occ);
   ZeroTerminated zero;
   DslSetData(f.record, name, s.v, data, -1, 1);
   if (keep) DslSetStatus(f.record, name, s.v, 256 | status, 1);
@@ -153,7 +160,7 @@ std::vector<std::string> Chain(ReportForm& f, uint32_t head) {
 
 uint32_t ReadHead(ReportForm& f, const FieldNode* n, const Subs& s) {
   uint32_t head = 0;
-  if (!DslGetData(f.record, n->attr_id.c_str(), s.v, &head, -1, 1)) return 0;
+  if (!DslGetData(f.record, AttrKey(n), s.v, &head, -1, 1)) return 0;
   return head;
 }
 
@@ -161,7 +168,7 @@ uint32_t ReadHead(ReportForm& f, const FieldNode* n, const Subs& s) {
 int AddWorkRecord(ReportForm& f, FslObject* o) {
   f.scratch.resize(static_cast<size_t>(f.block_size));
   Subs s = Occurrence(kWork);
-  if (!DslGetData(f.record, kRecordName, s.v, f.scratch.data(), -1, 1)) return kRecordRead;
+  if (!DslGetData(f.record, f.root_key, s.v, f.scratch.data(), -1, 1)) return kRecordRead;
   if (FslAddRecord(o, f.scratch.data()) != 1) return kSortRefused;
   return 0;
 }
@@ -169,6 +176,7 @@ int AddWorkRecord(ReportForm& f, FslObject* o) {
 void DropOrder(ReportForm& f) {
   if (f.order) FslDeleteIndex(f.order);
   f.order = nullptr;
+  f.fetched = nullptr;
 }
 
 }  // namespace
@@ -183,8 +191,17 @@ int BuildRecord(ReportForm& f) {
   DslFieldInfo info{};
   if (!DslGetFieldInfo(f.record, kRecordName, &info) || info.element_size <= 0) return kRecordBuild;
   f.block_size = info.element_size;
+  auto identity = [&](const std::string& name) {
+    DslFieldInfo i{};
+    return DslGetFieldInfo(f.record, name.c_str(), &i) ? i.identity : nullptr;
+  };
+  f.root_key = identity(kRecordName);
+  if (!f.root_key) return kRecordBuild;
   for (auto& n : f.fields) {
     if (n->level < 0) continue;
+    n->data_key = identity(n->id);
+    n->attr_key = identity(n->attr_id);
+    if (n->head()) n->link_key = identity(n->link_id);
     n->offset = Offset(f, n->id, n->rpcnt);
     if (n->head()) n->link_offset = Offset(f, n->link_id, n->rpcnt);
     if (n->offset < 0 || (n->head() && n->link_offset < 0)) return kRecordBuild;
@@ -203,13 +220,16 @@ void DestroyRecord(ReportForm& f) {
   f.rewritten = f.ended = nullptr;
   if (f.record) DslDestroy(&f.record);
   f.record = nullptr;
+  f.root_key = kRecordName;
+  f.fetched = nullptr;
+  for (auto& n : f.fields) n->data_key = n->link_key = n->attr_key = nullptr;
   f.chains.clear();
   f.kept = f.rewritten_count = 0;
 }
 
 std::string CellText(ReportForm& f, int occ, const FieldNode* n, int r) {
   if (n->numeric()) return "";
-  return ReadText(f, n->id.c_str(), TextWidth(n), Element(n, occ, r));
+  return ReadText(f, DataKey(n), TextWidth(n), Element(n, occ, r));
 }
 
 bool CellNumber(ReportForm& f, int occ, const FieldNode* n, int r, Num* out) {
@@ -229,7 +249,7 @@ bool CellHasData(ReportForm& f, int occ, const FieldNode* n, int r) {
 
 void SetCellText(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text) {
   if (n->numeric()) return;
-  WriteText(f, occ, n->id.c_str(), TextWidth(n), Element(n, occ, r), text);
+  WriteText(f, occ, DataKey(n), TextWidth(n), Element(n, occ, r), text);
 }
 
 void SetCellNumber(ReportForm& f, int occ, const FieldNode* n, int r, const Num* value) {
@@ -238,12 +258,12 @@ void SetCellNumber(ReportForm& f, int occ, const FieldNode* n, int r, const Num*
   Num v = value ? *value : NumFromLong(0);
   memcpy(buf, v.b, kNumRoom);
   buf[kNumRoom] = value ? 1 : 0;
-  Write(f, occ, n->id.c_str(), Element(n, occ, r), buf);
+  Write(f, occ, DataKey(n), Element(n, occ, r), buf);
 }
 
 void SetLinkText(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text) {
   if (!n->head()) return;
-  WriteText(f, occ, n->link_id.c_str(), LinkWidth(n), Element(n, occ, r), text);
+  WriteText(f, occ, LinkKey(n), LinkWidth(n), Element(n, occ, r), text);
 }
 
 bool KeyChangedAt(ReportForm& f, int occ, const FieldNode* n, int r) {
@@ -255,7 +275,7 @@ bool KeyChangedAt(ReportForm& f, int occ, const FieldNode* n, int r) {
 bool CellChanged(ReportForm& f, int occ, const FieldNode* n, int r) {
   int status = 0;
   Subs s = Element(n, occ, r);
-  return DslGetStatus(f.record, n->id.c_str(), s.v, &status, 1) && (status & 1);
+  return DslGetStatus(f.record, DataKey(n), s.v, &status, 1) && (status & 1);
 }
 
 bool SameCell(ReportForm& f, int a, int b, const FieldNode* n, int r, bool key) {
@@ -265,7 +285,7 @@ bool SameCell(ReportForm& f, int a, int b, const FieldNode* n, int r, bool key) 
     return hx == hy && (!hx || memcmp(x.b, y.b, kNumRoom) == 0);
   }
   bool link = key && n->head();
-  const char* name = link ? n->link_id.c_str() : n->id.c_str();
+  const char* name = link ? LinkKey(n) : DataKey(n);
   int width = link ? LinkWidth(n) : TextWidth(n);
   return ReadText(f, name, width, Element(n, a, r)) == ReadText(f, name, width, Element(n, b, r));
 }
@@ -280,41 +300,56 @@ void AddCellAttr(ReportForm& f, int occ, const FieldNode* n, int r, const std::s
   std::vector<std::string> chain = Chain(f, ReadHead(f, n, s));
   chain.push_back(text);
   f.chains.push_back(std::move(chain));
+  Touch(f, occ);
   uint32_t head = static_cast<uint32_t>(f.chains.size());
-  DslSetData(f.record, n->attr_id.c_str(), s.v, &head, -1, 1);
+  DslSetData(f.record, AttrKey(n), s.v, &head, -1, 1);
 }
 
 void ClearRecordData(ReportForm& f, int occ, const RecordNode* r) {
   Subs s = Occurrence(occ);
+  Touch(f, occ);
   DslSetData(f.record, r->id.c_str(), s.v, nullptr, -1, 1);
 }
 
 void ClearAttrs(ReportForm& f, int occ) {
   Subs s = Occurrence(occ);
+  Touch(f, occ);
   DslSetData(f.record, kAttrGroup, s.v, nullptr, -1, 1);
 }
 
+// A record fetched from the sort object is moved on from there: the fetched occurrence is
+// only ever read by a move, so it is copied once instead of twice. Putting the saved
+// occurrence back into an unchanged working one changes nothing.
 bool MoveOcc(ReportForm& f, int dst, int src) {
   Subs d = Occurrence(dst), s = Occurrence(src);
-  DslSetStatus(f.record, kRecordName, d.v, 0, 1);
+  if (dst == kFetched) f.fetched = nullptr;
+  DslSetStatus(f.record, f.root_key, d.v, 0, 1);
+  if (f.saved_is_work && ((dst == kWork && src == kSaved) || (dst == kSaved && src == kWork)))
+    return true;
+  Touch(f, dst);
   ZeroTerminated zero;
-  return DslMoveTo(f.record, kRecordName, s.v, f.record, kRecordName, d.v, 1) == 1;
+  bool ok = src == kFetched && f.fetched
+                ? DslSetData(f.record, f.root_key, d.v, f.fetched, -1, 1) == 1
+                : DslMoveTo(f.record, f.root_key, s.v, f.record, f.root_key, d.v, 1) == 1;
+  if (ok && dst == kSaved && src == kWork) f.saved_is_work = true;
+  return ok;
 }
 
 void ClearChanged(ReportForm& f, int occ) {
   Subs s = Occurrence(occ);
-  DslSetStatus(f.record, kRecordName, s.v, 0, 1);
+  DslSetStatus(f.record, f.root_key, s.v, 0, 1);
 }
 
 void MarkAllChanged(ReportForm& f, int occ) {
   Subs s = Occurrence(occ);
-  DslSetStatus(f.record, kRecordName, s.v, 1, 1);
+  DslSetStatus(f.record, f.root_key, s.v, 1, 1);
 }
 
 void ClearOcc(ReportForm& f, int occ) {
   Subs s = Occurrence(occ);
-  DslSetData(f.record, kRecordName, s.v, nullptr, -1, 1);
-  DslSetStatus(f.record, kRecordName, s.v, 0, 1);
+  Touch(f, occ);
+  DslSetData(f.record, f.root_key, s.v, nullptr, -1, 1);
+  DslSetStatus(f.record, f.root_key, s.v, 0, 1);
 }
 
 int KeepEnded(ReportForm& f) {
@@ -328,12 +363,18 @@ size_t EndedCount(const ReportForm& f) { return f.kept; }
 void FetchEnded(ReportForm& f, size_t i, int occ) {
   const void* data = f.order ? FslGetRecordOfIndex(f.order, static_cast<int>(i)) : nullptr;
   Subs s = Occurrence(occ);
+  if (occ == kFetched) f.fetched = nullptr;
   if (!data) {
     ClearOcc(f, occ);
     return;
   }
+  if (occ == kFetched) {
+    f.fetched = data;
+    return;
+  }
+  Touch(f, occ);
   ZeroTerminated zero;
-  DslSetData(f.record, kRecordName, s.v, data, -1, 1);
+  DslSetData(f.record, f.root_key, s.v, data, -1, 1);
 }
 
 // The sort keys as filesort keys at their offsets in the data block: a number as a double (or

@@ -213,7 +213,7 @@ int GroupPrePass(ReportForm& f) {
     for (auto& e : l.entries) e->groups.clear();
   }
   for (size_t i = 0; i < n; ++i) {
-    // The working occurrence follows the records in order: a move marks what differs from
+    // The working occurrence follows the records in order: the move marks what differs from
     // the record before.
     FetchEnded(f, i, kFetched);
     MoveOcc(f, kWork, kFetched);

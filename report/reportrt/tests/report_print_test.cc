@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <dirent.h>
 #include <strings.h>
@@ -456,6 +457,42 @@ TEST_F(ReportPrint, TestRecordsMakeSixGroupsOfFive) {
   EXPECT_EQ(details, 30);
   EXPECT_EQ(regions, (std::vector<std::string>{"00000000", "11111111", "22222222", "33333333",
                                                "44444444", "55555555"}));
+}
+
+// Ended records wait in a sort object as one data block each: what comes back is what was
+// sent. An empty number prints empty, unlike 0; a text keeps its trailing blanks (LEN of the
+// edit formula counts them, read at print time), in the store's default blank-padded mode too.
+TEST_F(ReportPrint, SortedRecordsComeBackAsSent) {
+  Settings();
+  RecordSpec det{"DET", 2,
+                 {{"DM", 100, 2, 0, "\"#D\""},
+                  {"KEY", 200, 6, 0, "", "", 0, 1},
+                  {"NUM", 500, 8, 1},
+                  {"TXT", 800, 8, 0},
+                  {"TLEN", 1100, 4, 1, "LEN(TXT)"}}};
+  WriteFile(home.Path("report.frm"), ReportForm({det}));
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
+  const std::vector<std::array<const char*, 3>> sent = {
+      {"c", "", "ab  "}, {"b", "0", "x"}, {"a", "-2.5", ""}, {"d", "", "  y   "}};
+  for (const auto& [key, num, txt] : sent) {
+    EXPECT_EQ(KysOut(h, "KEY", key), 0);
+    EXPECT_EQ(KysOut(h, "NUM", num), 0);
+    EXPECT_EQ(KysOut(h, "TXT", txt), 0);
+    EXPECT_EQ(KyEndRecord(h), 0);
+  }
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string pdf = PdfFile();
+  ASSERT_FALSE(pdf.empty());
+  std::vector<std::vector<std::string>> details;
+  for (const Lines& page : Pages(pdf))
+    for (const auto& w : page)
+      if (w[0] == "#D") details.push_back(w);
+  using W = std::vector<std::string>;
+  EXPECT_EQ(details, (std::vector<W>{W{"#D", "a", "-2.5", "0"}, W{"#D", "b", "0", "x", "1"},
+                                     W{"#D", "c", "ab", "4"}, W{"#D", "d", "y", "6"}}));
 }
 
 // The demo's sample report: every customer's subtotal and line count, the grand total and the
