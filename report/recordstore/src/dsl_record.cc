@@ -34,13 +34,12 @@ namespace {
 
 DslHandle* g_handles = nullptr;
 
+// The bucket of a name (in-process only): one division per name, not one per character.
 int Hash(const char* name) {
-  unsigned h = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-    h = h * 32 + *p;
-    if (h > 1008) h %= 1009;
-  }
-  return static_cast<int>(h);
+  uint32_t h = 2166136261u;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+    h = (h ^ *p) * 16777619u;
+  return static_cast<int>(h % kBuckets);
 }
 
 int SignificantBits(int n) {

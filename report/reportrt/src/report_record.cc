@@ -83,11 +83,11 @@ void Touch(ReportForm& f, int occ) {
   if (occ == kWork || occ == kSaved) f.saved_is_work = false;
 }
 
-// Writes one element; outside the input occurrence the changed flag stays what the last
-// move made it.
+// Writes one element; in the working and next occurrences, whose changed flags are read, the
+// flag stays what the last move made it.
 void Write(ReportForm& f, int occ, const char* name, const Subs& s, const void* data) {
   int status = 0;
-  bool keep = occ != kInput && DslGetStatus(f.record, name, s.v, &status, 1);
+  bool keep = (occ == kWork || occ == kNext) && DslGetStatus(f.record, name, s.v, &status, 1);
   Touch(f, occ);
   ZeroTerminated zero;
   DslSetData(f.record, name, s.v, data, -1, 1);
