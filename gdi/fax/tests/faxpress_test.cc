@@ -9,6 +9,7 @@
 
 #include "fake_connector.h"
 #include "gdifax/fax.h"
+#include "test_hooks.h"
 #include "platform/gdi.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -17,11 +18,8 @@ namespace {
 
 using faxtest::FakeConnector;
 
-std::vector<int>& Sleeps() {
-  static std::vector<int> s;
-  return s;
-}
-void RecordSleep(int ms) { Sleeps().push_back(ms); }
+using faxtest::Sleeps;
+using faxtest::RecordSleep;
 
 const std::string kText = "/{SDFP 03-1234-5678$9600,ACME, Sales ,\"Ms Sato\",Ito,Invoice,true,CV1,Hello,}/";
 
