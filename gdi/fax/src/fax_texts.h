@@ -4,6 +4,8 @@
 namespace fax::text {
 
 extern const char* const kCaptionFax;
+extern const char* const kItemFaxNumber;
+extern const char* const kItemSendTo;
 extern const char* const kWinFaxInit;
 extern const char* const kWinFaxLink;
 extern const char* const kWinFaxPoke;

@@ -3,6 +3,8 @@
 # text in a comment. Run from gdi/fax after changing TEXTS.
 TEXTS = [
     ("kCaptionFax", "ＦＡＸ送信エラー"),
+    ("kItemFaxNumber", "FAX番号"),
+    ("kItemSendTo", "送信先"),
     ("kWinFaxInit", "WinFax Pro との接続ができません。WinFaxのFAXMNG.EXEが動作していることを確認して下さい。"),
     ("kWinFaxLink", "WinFax Pro とのＬＩＮＫに失敗しました。"),
     ("kWinFaxPoke", "WinFax Pro とのＰＯＫＥに失敗しました。(Sendfax)"),

@@ -142,6 +142,8 @@ class MailService {
   virtual int SendMail(uintptr_t session, const MailMessage& message) = 0;
   virtual void Logoff(uintptr_t session) = 0;
   virtual void Unload() = 0;
+  // Joins the page bitmaps into the fax document at doc (created empty); false on failure.
+  virtual bool MakeDocument(const std::vector<std::string>& pages, const std::string& doc) = 0;
 };
 MailService& NoMailService();
 // The page bitmaps' names: dir + "/V#FAX%03d.BMP"; a job's pages live in a folder of its own.
@@ -153,7 +155,8 @@ class MailFaxRoute {
  public:
   explicit MailFaxRoute(MailService& mail) : mail_(mail) {}
   // FAXS: 1 or 0.
-  int AddRecipient(const FaxSendInfo& info);
+  // awd_dir: where old documents expire ([Emulate] FaxValidDays) when the mail layer loads.
+  int AddRecipient(const FaxSendInfo& info, const std::string& awd_dir);
   // A page bitmap was written (page numbers from 1).
   void PageWritten() { ++pages_; }
   // FAXE: 0 or -92, -96..-100. page_dir holds the page bitmaps, awd_dir the documents.
