@@ -54,7 +54,8 @@ bool Allocate(ScanImage* out, size_t bytes, uint8_t fill) {
 // words, bottom row first unless the height is negative.
 int DecodeBmp(std::string_view bytes, ScanImage* out) {
   plat::ByteReader r(bytes);
-  if (r.View(0, 2) != "BM" || r.U32(14) != 40 || !r.ok()) return kSizeUnknown;
+  // Both headers must be there to tell the size.
+  if (!r.Has(0, 54) || r.View(0, 2) != "BM" || r.U32(14) != 40) return kSizeUnknown;
   int32_t width = r.S32(18);
   int32_t height = r.S32(22);
   bool top_down = height < 0;

@@ -3,6 +3,7 @@
 // (area moved by the origin, resolution from the flag, recognition parameters).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -203,6 +204,37 @@ TEST_F(CallSequenceTest, RefusedArguments) {
   }
   EXPECT_FALSE(Exists("qzrline.txt"));
   EXPECT_FALSE(Exists("qzrword.txt"));
+}
+
+// Two ruled-line runs leave both results in the line file; two character runs leave only the
+// second; a link planted under a result name is not followed.
+TEST_F(CallSequenceTest, ResultFiles) {
+  script.horizontal = {{formocr::kSolid, 1, 10, 20, 300, 20}};
+  args.operation = 1;
+  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(Run(), 0);
+  std::string lines = home.ReadFile("qzrline.txt");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4) << lines;
+
+  args.operation = 2;
+  script.entries = {{'A', 0}, formocr::kLineEnd};
+  ASSERT_EQ(Run(), 0);
+  script.entries = {{'B', 0}, formocr::kLineEnd};
+  ASSERT_EQ(Run(), 0);
+  std::string words = home.ReadFile("qzrword.txt");
+  EXPECT_EQ(words.find("\"A\""), std::string::npos) << words;
+  EXPECT_NE(words.find("\"B\""), std::string::npos) << words;
+
+  home.WriteFile("target", "keep");
+  std::filesystem::remove(home.Path("qzrline.txt"));
+  std::filesystem::remove(home.Path("qzrword.txt"));
+  std::filesystem::create_symlink(home.Path("target"), home.Path("qzrline.txt"));
+  std::filesystem::create_symlink(home.Path("target"), home.Path("qzrword.txt"));
+  args.operation = 1;
+  EXPECT_EQ(Run(), 0);
+  args.operation = 2;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(home.ReadFile("target"), "keep");
 }
 
 }  // namespace
