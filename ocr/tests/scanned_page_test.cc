@@ -193,6 +193,9 @@ class ScannedPageTest : public ::testing::Test {
     if (render.exit_code != 0 || page.width == 0) return;
     work_->WriteFile("page.bmp", ToBmp(page));
     if (!WriteTiff(page, work_->Path("page.tif"))) return;
+    // Tesseract's OpenMP threads spin while they wait: on a machine busy with other tests that
+    // turns seconds into minutes. OpenMP reads its limit when it is loaded, with the library.
+    setenv("OMP_THREAD_LIMIT", "1", 0);
     library_ = dlopen(FORMOCR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library_) read_ = reinterpret_cast<OcrReadFn>(dlsym(library_, "OcrRead"));
   }
