@@ -9,7 +9,6 @@
 // read with the Japanese and English models, vertical columns with the vertical Japanese one.
 #include <sys/stat.h>
 #include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 
 #include <map>
 #include <memory>
@@ -63,7 +62,10 @@ std::unique_ptr<tesseract::TessBaseAPI> StartTesseract(const char* data, const c
 }
 
 // The area clipped to the image, as a copy with one byte per dot (0 black, 255 white): the
-// binary form Tesseract takes has 1 for white, the reverse of one of the polarities.
+// binary form Tesseract takes has 1 for white, the reverse of one of the polarities. A margin
+// of paper around it keeps Tesseract's layout analysis from losing a line that comes near
+// the area's edge.
+constexpr int kMargin = 16;
 bool CopyArea(const ScanImageInfo& im, const ScanArea& area, std::vector<uint8_t>* grey, int* w,
               int* h) {
   int x1 = std::max<int>(0, std::min(area.x1, area.x2));
@@ -72,12 +74,12 @@ bool CopyArea(const ScanImageInfo& im, const ScanArea& area, std::vector<uint8_t
                          std::max(area.x1, area.x2));
   int y2 = std::min<int>(im.height - 1, std::max(area.y1, area.y2));
   if (!im.rows || x1 > x2 || y1 > y2) return false;
-  *w = x2 - x1 + 1;
-  *h = y2 - y1 + 1;
+  *w = x2 - x1 + 1 + 2 * kMargin;
+  *h = y2 - y1 + 1 + 2 * kMargin;
   grey->assign(static_cast<size_t>(*w) * *h, 255);
   for (int y = y1; y <= y2; ++y) {
     const uint8_t* row = im.rows + static_cast<size_t>(y) * im.bytes_per_row;
-    uint8_t* out = grey->data() + static_cast<size_t>(y - y1) * *w;
+    uint8_t* out = grey->data() + static_cast<size_t>(y - y1 + kMargin) * *w + kMargin;
     for (int x = x1; x <= x2; ++x) {
       bool bit = (row[x >> 3] >> (7 - (x & 7))) & 1;
       if (im.polarity ? bit : !bit) out[x - x1] = 0;
@@ -176,18 +178,21 @@ class TesseractEngine : public OcrEngine {
     api->SetImage(grey.data(), w, h, 1, w);
     api->SetSourceResolution(image.resolution > 0 ? image.resolution : 400);
     std::vector<OcrResultEntry> entries;
+    // The page's text as Tesseract lays it out: one text line a line, blocks apart by an
+    // empty line (skipped here: the record writer counts only lines with text).
     if (api->Recognize(nullptr) == 0) {
-      std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-      if (it) {
-        do {
-          std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-          if (!text) continue;
-          std::string line(text.get());
-          while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-          if (line.empty()) continue;
-          AppendText(line, &entries);
-          entries.push_back(kLineEnd);
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+      std::unique_ptr<char[]> text(api->GetUTF8Text());
+      std::string all = text ? text.get() : "";
+      size_t at = 0;
+      while (at < all.size()) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        std::string line = all.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (line.empty()) continue;
+        AppendText(line, &entries);
+        entries.push_back(kLineEnd);
       }
     }
     api->Clear();

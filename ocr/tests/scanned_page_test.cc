@@ -264,7 +264,8 @@ TEST_F(ScannedPageTest, RuledLinesOfBmpAndTiff) {
 }
 
 // Tesseract reads the printed texts: the share of characters right is reported and must stay
-// above two thirds; the records (with a mask this time) load into a form.
+// at four fifths across (25 of 26 when written) and half down (7 of 7); the records (with a
+// mask this time) load into a form.
 TEST_F(ScannedPageTest, CharactersThroughTesseract) {
   // The horizontal block: the three texts and the field, with some margin.
   const int x1 = Px(300), y1 = Px(1850), x2 = Px(2900), y2 = Px(2950);
@@ -277,7 +278,7 @@ TEST_F(ScannedPageTest, CharactersThroughTesseract) {
   size_t right = CommonChars(want, got);
   RecordProperty("horizontal_chars_right", std::to_string(right) + "/" + std::to_string(want.size()));
   printf("horizontal: %zu of %zu characters right\n", right, want.size());
-  EXPECT_GE(right * 3, want.size() * 2) << words;
+  EXPECT_GE(right * 5, want.size() * 4) << words;
   std::string dump;
   EXPECT_EQ(LoadsWith(words, &dump), 0) << dump;
   EXPECT_EQ(Count(dump, "\nText["), texts.size()) << dump;
