@@ -243,6 +243,8 @@ struct ReportForm {
   // The report record and the ended records (buffered mode) in sort objects made from it.
   DslHandle* record = nullptr;
   const char* root_key = "$RECORD-DATA";
+  const char* data_group_key = "/DataGroup/";
+  int data_group_offset = 0;
   const void* fetched = nullptr;  // the fetched occurrence while it is still in the sort object
   bool saved_is_work = false;     // the saved occurrence holds what the working one holds
   int block_size = 0;

@@ -196,7 +196,9 @@ int BuildRecord(ReportForm& f) {
     return DslGetFieldInfo(f.record, name.c_str(), &i) ? i.identity : nullptr;
   };
   f.root_key = identity(kRecordName);
-  if (!f.root_key) return kRecordBuild;
+  f.data_group_key = identity(kDataGroup);
+  f.data_group_offset = Offset(f, kDataGroup, 0);
+  if (!f.root_key || !f.data_group_key || f.data_group_offset < 0) return kRecordBuild;
   for (auto& n : f.fields) {
     if (n->level < 0) continue;
     n->data_key = identity(n->id);
@@ -221,6 +223,8 @@ void DestroyRecord(ReportForm& f) {
   if (f.record) DslDestroy(&f.record);
   f.record = nullptr;
   f.root_key = kRecordName;
+  f.data_group_key = kDataGroup;
+  f.data_group_offset = 0;
   f.fetched = nullptr;
   for (auto& n : f.fields) n->data_key = n->link_key = n->attr_key = nullptr;
   f.chains.clear();
@@ -327,10 +331,14 @@ bool MoveOcc(ReportForm& f, int dst, int src) {
   if (f.saved_is_work && ((dst == kWork && src == kSaved) || (dst == kSaved && src == kWork)))
     return true;
   Touch(f, dst);
+  // Until the report's first attribute every chain head is 0: the data alone moves.
+  const char* what = f.chains.empty() ? f.data_group_key : f.root_key;
+  const unsigned char* from = static_cast<const unsigned char*>(f.fetched);
+  if (from && f.chains.empty()) from += f.data_group_offset;
   ZeroTerminated zero;
-  bool ok = src == kFetched && f.fetched
-                ? DslSetData(f.record, f.root_key, d.v, f.fetched, -1, 1) == 1
-                : DslMoveTo(f.record, f.root_key, s.v, f.record, f.root_key, d.v, 1) == 1;
+  bool ok = src == kFetched && from
+                ? DslSetData(f.record, what, d.v, from, -1, 1) == 1
+                : DslMoveTo(f.record, what, s.v, f.record, what, d.v, 1) == 1;
   if (ok && dst == kSaved && src == kWork) f.saved_is_work = true;
   return ok;
 }
