@@ -1,0 +1,52 @@
+// Registry access of the settings tool over the platform's registry files.
+#include "setuptool/registry_ops.h"
+
+#include "platform/registry.h"
+#include "platform/sjis.h"
+
+namespace setuptool {
+namespace {
+
+plat::RegRoot Root(RegRoot r) {
+  return r == RegRoot::kLocalMachine ? plat::RegRoot::LocalMachine : plat::RegRoot::CurrentUser;
+}
+
+std::string SubKey(const std::string& section) { return std::string(kProductKey) + "\\" + section; }
+
+// Each call's registry object opens (and so creates) the product key under the current user.
+void TouchUserKey() { plat::RegCreateKey(plat::RegRoot::CurrentUser, kProductKey); }
+
+}  // namespace
+
+bool RegValueExists(const std::string& section, const std::string& name, RegRoot root) {
+  TouchUserKey();
+  if (!plat::RegKeyExists(Root(root), kProductKey) || !plat::RegKeyExists(Root(root), SubKey(section)))
+    return false;
+  for (const std::string& v : plat::RegEnumValues(Root(root), SubKey(section)))
+    if (plat::SjisEqualNoCase(v, name)) return true;
+  return false;
+}
+
+std::string RegReadString(const std::string& section, const std::string& name,
+                          const std::string& def, RegRoot root) {
+  TouchUserKey();
+  if (!plat::RegKeyExists(Root(root), kProductKey)) return def;
+  std::optional<std::string> v = plat::RegGetString(Root(root), SubKey(section), name);
+  return v ? *v : def;
+}
+
+bool RegReadBool(const std::string& section, const std::string& name, bool def) {
+  TouchUserKey();
+  if (!plat::RegKeyExists(plat::RegRoot::LocalMachine, kProductKey)) return def;
+  return plat::SjisEqualNoCase(
+      RegReadString(section, name, def ? "TRUE" : "FALSE", RegRoot::kLocalMachine), "TRUE");
+}
+
+void RegWriteString(const std::string& section, const std::string& name, const std::string& text,
+                    RegRoot root) {
+  TouchUserKey();
+  if (!plat::RegCreateKey(Root(root), SubKey(section))) return;
+  plat::RegSetString(Root(root), SubKey(section), name, text);
+}
+
+}  // namespace setuptool
