@@ -129,7 +129,7 @@ void SizeDown(GtkWidget*, gpointer entry) { StepSize(static_cast<GtkWidget*>(ent
 
 void RunOptionDialog(LogWindow& w) {
   GtkWidget* dialog = gtk_dialog_new_with_buttons(
-      "ｵﾌﾟｼｮﾝ", GTK_WINDOW(w.window), GTK_DIALOG_MODAL, "OK", GTK_RESPONSE_OK, "ｷｬﾝｾﾙ",
+      "ｵﾌﾟｼｮﾝ", GTK_WINDOW(w.window), GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK, "ｷｬﾝｾﾙ",
       GTK_RESPONSE_CANCEL, nullptr);
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);

@@ -1,7 +1,8 @@
 // The log window program under Xvfb, started by the print API of this process as a job with
 // [Debug] Output=Window starts it: lines arrive in order and coloured by level (read from a
 // screenshot), find and copy reach the clipboard (xclip), save writes Shift-JIS with CR LF
-// (iconv, od), and a window closed mid-job leaves the job to finish without a hang.
+// (iconv, od), the options dialog's OK stores and applies the level colours, and a window
+// closed mid-job leaves the job to finish without a hang.
 //
 // One case, one display and one window for all the checks: starting them costs far more
 // than any check. Every wait is bounded by a condition, not by a sleep.
@@ -214,6 +215,20 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
             "[ 1] first line\r\n[ 2] second line\r\n[ 3] third 日本語 line\r\n");
   paxtest::ToolResult od = paxtest::RunTool({"od", "-An", "-c", saved});
   EXPECT_NE(od.out.find("\\r  \\n"), std::string::npos) << od.out;
+
+  // Options on a first run, OK at once: every level's stored colour is black, and written.
+  X({"xdotool", "windowfocus", "--sync", window});
+  X({"xdotool", "key", "alt+o"});
+  ASSERT_EQ(X({"xdotool", "search", "--sync", "--onlyvisible", "--name", "ｵﾌﾟｼｮﾝ"}).exit_code, 0);
+  X({"xdotool", "key", "alt+o"});
+  bool black = false;
+  for (int tries = 0; tries < 50 && !black; ++tries) {
+    Shot shot = Screenshot(display.name());
+    black = shot.FirstRow(60, true, false, false) < 0 && shot.FirstRow(60, false, true, false) < 0;
+  }
+  EXPECT_TRUE(black) << "the level colours did not turn black";
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_EQ(plat::ProfileString("ZevDbg.Ini", "Color", std::to_string(n)), "0,0,0") << n;
 
   // The window goes away mid-job: the rest of the job's lines find no window and the job
   // finishes at once.
