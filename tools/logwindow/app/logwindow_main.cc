@@ -512,6 +512,35 @@ void Build(LogWindow& w) {
   g_signal_connect(w.window, "delete-event", G_CALLBACK(Closing), &w);
 }
 
+// The rest of the start-up, from the [Debug] Window write on; without that write the window
+// still takes messages, but the level boxes stay as they are and the timer stays off.
+gboolean StartUp(gpointer data) {
+  LogWindow& w = *static_cast<LogWindow*>(data);
+  if (w.channel.fd() < 0 || !w.channel.Publish()) {
+    ShowInfo(GTK_WINDOW(w.window), "QZREPORT.INI に書き込めません。", GTK_MESSAGE_ERROR);
+    return G_SOURCE_REMOVE;
+  }
+  g_set_application_name(ToUtf8(w.title).c_str());
+  DisplaySettings s = ReadDisplaySettings();
+  gtk_widget_set_visible(w.status_bar, s.status_bar);
+  w.line_numbers = s.line_numbers;
+  w.place->save_position = w.place->save_rect = s.save_position;
+  for (int tag = 0; tag < kLevelBoxes; ++tag) {
+    if (w.model.LevelBoxEnabled(tag))
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.level_box[tag]), TRUE);
+    else
+      gtk_widget_set_sensitive(w.level_box[tag], FALSE);
+  }
+  w.started = true;
+  if (w.place->save_position)
+    RestorePlace(w);
+  else
+    gtk_window_move(GTK_WINDOW(w.window), 0, 0);
+  RefreshStatus(w);
+  w.timer = g_timeout_add(1000, Tick, &w);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 void ShowInfo(GtkWindow* parent, const std::string& text, GtkMessageType type) {
@@ -600,35 +629,12 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(w.window), ToUtf8(caption).c_str());
   w.model.set_caption(kBaseCaption);
   w.title = caption;
-  if (!w.channel.Open() || !w.channel.Publish()) {
-    ShowInfo(nullptr, "QZREPORT.INI に書き込めません。", GTK_MESSAGE_ERROR);
-  } else {
-    g_set_application_name(ToUtf8(caption).c_str());
-    DisplaySettings s = ReadDisplaySettings();
-    gtk_widget_set_visible(w.status_bar, s.status_bar);
-    w.line_numbers = s.line_numbers;
-    w.place->save_position = w.place->save_rect = s.save_position;
-    for (int tag = 0; tag < kLevelBoxes; ++tag) {
-      if (w.model.LevelBoxEnabled(tag))
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.level_box[tag]), TRUE);
-      else
-        gtk_widget_set_sensitive(w.level_box[tag], FALSE);
-    }
-    w.started = true;
-  }
-  if (w.channel.fd() >= 0)
-    g_unix_fd_add(w.channel.fd(), G_IO_IN, ChannelReady, &w);
-
+  if (w.channel.Open()) g_unix_fd_add(w.channel.fd(), G_IO_IN, ChannelReady, &w);
   gtk_widget_show_all(w.window);
-  if (w.started) {
-    gtk_widget_set_visible(w.status_bar, ReadDisplaySettings().status_bar);
-    if (w.place->save_position)
-      RestorePlace(w);
-    else
-      gtk_window_move(GTK_WINDOW(w.window), 0, 0);
-    RefreshStatus(w);
-    w.timer = g_timeout_add(1000, Tick, &w);
-  }
+  // The address is published once the main loop runs: from then on every line the print API
+  // sends is taken at once, and none is lost to a sender whose bounded wait ran out while
+  // the window was still being built.
+  g_idle_add(StartUp, &w);
   gtk_widget_grab_focus(w.list);
   gtk_main();
   return 0;

@@ -117,6 +117,7 @@ class LogWindowScreenTest : public paxtest::HomeTest {
     setenv("NO_AT_BRIDGE", "1", 1);
   }
   void TearDown() override {
+    KyQuit(getpid());  // a failed check must not leave the session open
     if (window_pid_ > 0) {
       kill(window_pid_, SIGTERM);
       waitpid(window_pid_, nullptr, 0);
@@ -143,12 +144,17 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   ASSERT_GT(handle, 0);
   ASSERT_FALSE(plat::ProfileString("QZREPORT.INI", "Debug", "Window").empty());
   // The session's own lines came first: wait for the window, then Clear ("c") and wait
-  // until the list is empty.
-  KyDebugPrint("ready", 0);
-  paxtest::ToolResult found = X({"xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                 "Paxmere for Report - \\[ready\\]"});
-  ASSERT_EQ(found.exit_code, 0) << "no window with the caption";
-  std::string window = Trim(found.out.substr(0, found.out.find('\n')));
+  // until the list is empty. A caption tells when the window takes lines; it is sent again until it shows, since a
+  // line sent while the sender's bounded wait had given up may be lost.
+  std::string window;
+  for (int tries = 0; tries < 10 && window.empty(); ++tries) {
+    KyDebugPrint("ready", 0);
+    paxtest::ToolResult found = paxtest::RunTool({"timeout", "3", "xdotool", "search", "--sync",
+                                                  "--onlyvisible", "--name",
+                                                  "Paxmere for Report - \\[ready\\]"});
+    if (found.exit_code == 0) window = Trim(found.out.substr(0, found.out.find('\n')));
+  }
+  ASSERT_FALSE(window.empty()) << "no window with the caption";
   window_pid_ = std::stoi(Trim(X({"xdotool", "getwindowpid", window}).out));
   ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
   X({"xdotool", "key", "c"});
