@@ -169,7 +169,9 @@ int ReadCharacters(const OcrArgs& a, const OcrPlaces& places, OcrEngine& engine)
   params.bytes[11] = 0;
 
   engine.SetCharacterType(s.context_, s.pattern_, -1);
-  std::unique_ptr<OcrResultEntry[]> result(new (std::nothrow) OcrResultEntry[kMaxOcrEntries]());
+  std::unique_ptr<OcrResultEntry[]> result(
+      places.allocate_results ? places.allocate_results(kMaxOcrEntries)
+                              : new (std::nothrow) OcrResultEntry[kMaxOcrEntries]());
   if (!result) return s.Fail(kNoResultBlock);
   int count = 0;
   int n = engine.Execute(s.context_, s.environment_, info, area, params, 1, result.get(),

@@ -21,6 +21,9 @@ struct OcrArgs {
 struct OcrPlaces {
   std::string temp_dir;     // where "qzrline.txt" and "qzrword.txt" go
   std::string library_dir;  // its "dict" folder holds the OCR engine's dictionaries
+  // Allocates the recognition result block (null when there is no memory); the tests put a
+  // failing one in.
+  OcrResultEntry* (*allocate_results)(int entries) = nullptr;
 };
 
 int OcrReadWith(const OcrArgs& args, const OcrPlaces& places, RuledLineEngine& lines,

@@ -121,6 +121,19 @@ TEST_F(CallSequenceTest, CharacterStepFailures) {
   }
 }
 
+// No memory for the result block is a failure (-13), with everything taken back; it was once
+// +17, which a caller testing for a negative result took as success.
+TEST_F(CallSequenceTest, NoResultBlockIsAFailure) {
+  args.operation = 2;
+  places.allocate_results = [](int) -> formocr::OcrResultEntry* { return nullptr; };
+  EXPECT_EQ(Run(), -13);
+  Calls want(kOcrSuccess.begin(), kOcrSuccess.begin() + 9);
+  want.insert(want.end(), {"GetError 7 1", "CloseEnvironment 7 9", "UnloadPatternDictionary 7 21",
+                           "UnloadLanguageDictionary 7 22", "EndContext 7"});
+  EXPECT_EQ(script.calls, want);
+  EXPECT_FALSE(Exists("qzrword.txt"));
+}
+
 // A failed recognition gives the engine's code and still writes what the 4000 entries hold.
 TEST_F(CallSequenceTest, RecognitionFailureWritesTheEntriesAndGivesTheEngineCode) {
   args.operation = 2;
