@@ -17,6 +17,7 @@
 #include "engine/status.h"
 #include "engine/writer.h"
 #include "gdiout/gdi_writer.h"
+#include "gdiout_fax.h"
 #include "platform/export.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -59,10 +60,10 @@ void DoEmph(const engine::Command&) {
   engine::EngineLog(5, "<CommandExe> /{EMPH}/\r\n");
 }
 
-// The PC-FAX verbs act only when the output is not the screen; the PC-FAX route comes with
-// the fax issue.
-void PcFax(const engine::Command&) {
-  if (ScreenOutput()) return;
+// Start_End_Signal: the job end's IMGE pass, then the fax-server send of a job without SDFP.
+void AfterJobSignal(int type) {
+  engine::ImgePassAfterJobEnd(type);
+  FaxJobSignal(type);
 }
 
 constexpr engine::VerbOverride kOverrides[] = {
@@ -73,7 +74,7 @@ constexpr engine::VerbOverride kOverrides[] = {
     {engine::kVerbRIDC, engine::RepeatIndexCheck, engine::VerbOrder::kInstead},
     {engine::kVerbPVSP, engine::PreviewSpoolVerb, engine::VerbOrder::kInstead},
     {engine::kVerbFAXP, DoFaxp, engine::VerbOrder::kInstead},
-    {engine::kVerbSDFP, Nothing, engine::VerbOrder::kInstead},
+    {engine::kVerbSDFP, FaxPress, engine::VerbOrder::kInstead},
     {engine::kVerbSATOCUT, Nothing, engine::VerbOrder::kInstead},
     {engine::kVerbFEED, Nothing, engine::VerbOrder::kInstead},
     {engine::kVerbXATR, Nothing, engine::VerbOrder::kInstead},
@@ -88,18 +89,18 @@ constexpr engine::VerbOverride kOverrides[] = {
 constexpr engine::BackendVerb kVerbs[] = {
     {"/{TPAL}/", DoPalettePage},
     {"/{EMPH}/", DoEmph},
-    {"/{FAXF ", nullptr, 0, -1, true},
-    {"/{FAXD ", nullptr, 0, -1, true},
-    {"/{FAXS}/", nullptr},
-    {"/{FAXE}/", nullptr},
-    {"/{FSTS ", nullptr},
-    {"/{ENDFAX}/", nullptr},
+    {"/{FAXF ", FaxFrom, 0, -1, true},
+    {"/{FAXD ", FaxDear, 0, -1, true},
+    {"/{FAXS}/", FaxSend},
+    {"/{FAXE}/", FaxEnd},
+    {"/{FSTS ", FaxStatus},
+    {"/{ENDFAX}/", FaxEndMyTalk},
     {"/{IMAGEPRINTEND}/", DoImagePrintEnd},
     {"/{IMGE}/", DoImge},
-    {"/{PCFS ", PcFax},
-    {"/{PCFD ", PcFax},
-    {"/{PCFL ", PcFax},
-    {"/{PCFE}/", PcFax},
+    {"/{PCFS ", PcFaxVerb},
+    {"/{PCFD ", PcFaxVerb, 0, -1, true},
+    {"/{PCFL ", PcFaxVerb},
+    {"/{PCFE}/", PcFaxVerb},
 };
 
 int InitPrinterStep() {
@@ -140,13 +141,16 @@ const engine::BackendDescriptor kDescriptor = [] {
   d.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
   d.verb_overrides = kOverrides;
   d.verb_override_count = static_cast<int>(sizeof kOverrides / sizeof kOverrides[0]);
-  d.after_job_signal = engine::ImgePassAfterJobEnd;
+  d.after_job_signal = AfterJobSignal;
   d.pm_setup_held = engine::PreviewSpool;
   return d;
 }();
 
 struct Registration {
-  Registration() { engine::RegisterBackend(&kDescriptor); }
+  Registration() {
+    engine::RegisterBackend(&kDescriptor);
+    InstallFaxHooks();
+  }
 } g_registration;
 
 }  // namespace

@@ -114,6 +114,11 @@ void ComputePageSize() {
 
 }  // namespace
 
+static FaxJobHooks& FaxHooks() {
+  static FaxJobHooks hooks;
+  return hooks;
+}
+
 Job& J() {
   static Job job;
   return job;
@@ -131,6 +136,7 @@ void STD_Init() {
   Log(5, "<STD_Init> Enter ...\r\n");
   if (j.init_done) return;
   if (!GetEmulateSettings()) return;
+  if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
   j.cancel = false;
   j.page_failed = false;
   if (j.set.output == kOutputScreen) {
@@ -160,6 +166,7 @@ void STD_Init() {
   ComputePageSize();
   if (j.set.output != kOutputScreen && (j.set.spool_mode == 0 || !j.doc_open)) {
     if (!StartDocument()) return;
+    if (FaxHooks().document_started) FaxHooks().document_started();
   } else if (j.set.output != kOutputScreen && j.printer->dc()) {
     plat::DeviceContext* dc = j.printer->dc();
     if (j.set.reset_paper_info) {
@@ -222,6 +229,7 @@ void ImagePrintSpoolEnd() {
   }
   j.dialog_open = false;
   j.printer.reset();
+  if (FaxHooks().print_ended) FaxHooks().print_ended();
 }
 
 void CloseAbortDialog() {
@@ -257,6 +265,8 @@ void GetJob() {
 }
 
 void SetFaxPressMode(int mode) { J().fax_press = mode; }
+int FaxPressMode() { return J().fax_press; }
+void SetFaxJobHooks(const FaxJobHooks& hooks) { FaxHooks() = hooks; }
 void SetDotImageMode(int mode) {
   J().dot_image_mode = mode;
   Log(5, "SetDotImageMode(%d)\r\n", mode);

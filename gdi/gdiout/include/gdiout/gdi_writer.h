@@ -29,6 +29,16 @@ void CloseAbortDialog();
 void ImagePrintSpoolEnd();
 // "/{FAXP n}/": the fax-server connector mode.
 void SetFaxPressMode(int mode);
+int FaxPressMode();
+// The fax routes' steps in the printer job (gdi/fax, installed by the back-end): after the
+// document of printer output starts, and when the job's print ends (ImagePrintSpoolEnd).
+// may_print false keeps STD_Init from opening a printer (a stopped PC-FAX set-up).
+struct FaxJobHooks {
+  void (*document_started)() = nullptr;
+  void (*print_ended)() = nullptr;
+  bool (*may_print)() = nullptr;
+};
+void SetFaxJobHooks(const FaxJobHooks& hooks);
 // InitPrinter's step: the paper-source map (QZRSRCDV.INI [EMULATE]) and UsePrintBTN.
 void GetPrintButtonSetting();
 // The Windows bin of a logical tray; 0 leaves the bin alone (also for a tray outside the map).
