@@ -55,6 +55,8 @@ const Page& ThePage() {
     char tmpl[] = "/tmp/formocr-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return p;
     p.dir = tmpl;
+    static std::string remove_at_exit = p.dir;
+    atexit([] { fs::remove_all(remove_at_exit); });
     std::string samples = std::string(PAXMERE_BENCH_DIR) + "/../samples";
     ChildRun r = SpawnChild({FORMOCR_BENCH_PAXDEMO, samples, p.dir + "/out"});
     std::string pdf = p.dir + "/out/delivery_slip.pdf";
