@@ -186,4 +186,43 @@ TEST_F(TestPrintTest, PortListIsWhatThePrintApiReports) {
   EXPECT_FALSE(has_zev);  // the system's own virtual printer
 }
 
+// Version rows through the loader's version query: a matching version gives no mark, another
+// one or a missing file does, an empty expectation never does; sorting toggles per column.
+TEST(VersionListTest, MarksAndSorting) {
+  paxtest::TempHome home;
+  std::string lib;
+  const char* dirs = getenv("PAXMERE_MODULE_PATH");
+  for (std::string d : {std::string(dirs ? dirs : "")})
+    for (size_t at = 0; at <= d.size();) {
+      size_t end = std::min(d.find(':', at), d.size());
+      std::string p = d.substr(at, end - at) + "/libprintapi.so";
+      if (lib.empty() && fs::exists(p)) lib = p;
+      at = end + 1;
+    }
+  ASSERT_FALSE(lib.empty());
+  std::string version = GetFileVersion(lib);
+  ASSERT_NE(version, "?.??");
+  home.WriteFile("plain.txt", "not a library");
+  VersionList list;
+  list.AddModule(lib, version);
+  list.AddModule(lib, version + "9");
+  list.AddModule("plain.txt", "");  // found in the settings folder by its bare name
+  list.AddModule("missing.so", "1.0");
+  const auto& rows = list.rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].caption, "libprintapi.so");
+  EXPECT_FALSE(rows[0].warning);
+  EXPECT_TRUE(rows[1].warning);
+  EXPECT_EQ(rows[2].found, "?.??");
+  EXPECT_FALSE(rows[2].warning);
+  EXPECT_EQ(plat::SjisToUtf8(rows[3].found), "ﾌｧｲﾙが存在しません");
+  EXPECT_TRUE(rows[3].warning);
+  list.SortByColumn(1);  // ascending: "" first
+  EXPECT_EQ(list.rows()[0].expected, "");
+  list.SortByColumn(1);  // the same column again: descending
+  EXPECT_EQ(list.rows()[3].expected, "");
+  list.SortByColumn(0);  // another column starts ascending
+  EXPECT_EQ(list.rows()[0].caption, "libprintapi.so");
+}
+
 }  // namespace
