@@ -17,5 +17,8 @@ int Copies();
 void CopyInputToOutput();
 // The calculation and edit formulas of the page's fields.
 void RunFormulas();
+// Under writer page brackets: a loop other than BatchOutput (the stack output) opened the
+// writer's job, so the job end closes it.
+void NoteWriterJobOpen();
 
 }  // namespace engine::loop

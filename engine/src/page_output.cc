@@ -383,6 +383,8 @@ const bool kRegistered = [] {
 
 }  // namespace
 
+void loop::NoteWriterJobOpen() { Loop().writer_job_open = true; }
+
 int StackPosition() { return Loop().stack_position; }
 int CopyCounter() { return Loop().copy; }
 bool TestPrintRunning() { return Loop().test_print; }

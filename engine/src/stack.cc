@@ -330,9 +330,16 @@ bool StackOutputPages(int from, int to) {
   }
   const int count = StackCount();
   const int max = MaxCount();
-  if (build.document_always || (build.start_document && IsJobSpoolMode())) LoopStartDocument();
+  const bool brackets = build.page_brackets;
+  if (brackets || build.document_always || (build.start_document && IsJobSpoolMode()))
+    LoopStartDocument();
   WriterSTD_Init();
   WriterFormRegistStart();
+  if (brackets) {
+    WriterPage_Start(0);
+    // In job spool mode the job end closes what the stacked pages opened.
+    if (IsJobSpoolMode()) loop::NoteWriterJobOpen();
+  }
   Stack().overflow_counter = 0;
   bool failed = false;
   const int copies = Copies();
@@ -359,14 +366,21 @@ bool StackOutputPages(int from, int to) {
         SetPageLoopPosition(p, copy);
         RunFormulas(p);
         WriterPage_Out();
-        if (build.std_end_per_page) WriterSTD_End();
+        if (build.std_end_per_page && !brackets) WriterSTD_End();
         WriterFormRegistEnd();
         SetPageLoopPosition(0, 0);
         ClearFieldData();
       }
     }
   }
-  if (build.end_document) {
+  if (brackets) {
+    if (!IsJobSpoolMode()) {
+      WriterPage_End(0);
+      WriterBatchEnd();
+      DocumentEnd();
+    }
+    if (auto hook = Build().after_batch) hook();
+  } else if (build.end_document) {
     if (!build.std_end_per_page) WriterSTD_End();
     DocumentEnd();
   } else if (IsJobSpoolMode()) {
@@ -380,7 +394,8 @@ void StackOutputFirst() {
   const StackOutputParams& build = StackBuild();
   EngineState& st = State();
   const bool screen = build.first_like_screen;
-  if (screen || build.document_always || IsJobSpoolMode()) LoopStartDocument();
+  const bool brackets = build.page_brackets;
+  if (brackets || screen || build.document_always || IsJobSpoolMode()) LoopStartDocument();
   if (StackCount() == 1) {
     WriterSTD_Init();
     WriterFormRegistStart();
@@ -394,13 +409,18 @@ void StackOutputFirst() {
       SetPageLoopPosition(p, copy);
       RunFormulas(p);
       WriterPage_Out();
-      if (!screen) WriterSTD_End();
+      if (!screen && !brackets) WriterSTD_End();
     }
     SetPageLoopPosition(0, 0);
     WriterFormRegistEnd();
   }
   if (st.fEndPage) ClearFieldData();
-  if (screen) {
+  if (brackets) {
+    WriterPage_End(0);
+    WriterBatchEnd();
+    DocumentEnd();
+    if (auto hook = Build().after_batch) hook();
+  } else if (screen) {
     WriterSTD_End();
     DocumentEnd();
   } else if (build.document_always) {

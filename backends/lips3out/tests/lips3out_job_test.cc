@@ -206,4 +206,50 @@ TEST_F(Lips3Job, LevelOneJudgesEveryForm) {
             std::string::npos);
 }
 
+// Stacked pages ("/{STKP}/"): one job start, one overlay, every page over it, the page end and
+// the job end after the last, in job spool mode (the job end closes them) and in page spool
+// mode (their own document, and no other after it).
+TEST_F(Lips3Job, StackedPagesAreOneFramedJob) {
+  home.WriteIni("STACK.FRM",
+                "Page 2 0 0 1 0 0 1 2 \"stk\"\r\n"
+                "Line 1 2 0 400 400 2400 400 0 \"11\" 0 0\r\n"
+                "Field 1 NAME 0 10 1 1 1 1 2400 0 800 2000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                "\"\" \"11\" -1 0 0 0 0 0 \"\" 0\r\n");
+  pdfdemo::Page page;
+  page.form = home.Path("STACK.FRM");
+  page.before = {"/{STKD}/", "/{STKM 1}/"};
+  page.values.push_back({"NAME", 0, "STACKED", false});
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    paxtest::Listener printer;
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(job_spool ? "stackjob" : "stackpage");
+    spec.kind = "LIPS3";
+    spec.jobSpool = job_spool;
+    spec.port = printer.Url();
+    spec.pages = {page};
+    spec.atEnd = {"/{STKP 1,1}/", "/{STKD}/"};
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    EXPECT_EQ(r.quit, 0);
+    std::vector<std::string> docs = printer.Docs(1);
+    ASSERT_EQ(docs.size(), 1u);
+    const std::string& out = docs[0];
+    EXPECT_EQ(out.rfind("\x1b%@\x1bP31;300J", 0), 0u);
+    EXPECT_EQ(CountOf(out, kOverlay), 1u);
+    EXPECT_EQ(CountOf(out, kPageOn), 1u);
+    const std::string end = "\f\x1b[0;0&w\x1bP0J\x1b\\";  // the last page, then the ends
+    ASSERT_GE(out.size(), end.size());
+    EXPECT_EQ(out.substr(out.size() - end.size()), end);
+    pdl::Decoded d = pdl::DecodeLips(out);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 2u);  // the page's two parts
+    for (const pdl::Page& p : d.pages) {
+      std::string text;
+      for (const pdl::Cell& c : p.cells) text += c.code;
+      EXPECT_EQ(text, "STACKED");
+    }
+  }
+}
+
 }  // namespace

@@ -30,6 +30,14 @@ struct StackOutputParams {
   // StackOutput and StackOutputFirst are a spool document of their own in every spool mode
   // (StartDocument first, the document end last); StackOutputFirst sends no writer job end.
   bool document_always = false;
+  // The newer build's page brackets (PageLoopVariant::writer_page_brackets): both routines are
+  // a spool document of their own in every spool mode and call no STD_End. StackOutput opens
+  // the writer with STD_Init, FormRegistStart and Page_Start(0) and at its end closes the page
+  // (Page_End(0), BatchEnd) and the document outside job spool mode; in job spool mode the
+  // writer's job stays open for the job end to close. StackOutputFirst, after STD_Init and
+  // FormRegistStart for the first stacked page, ends with Page_End(0), BatchEnd and the
+  // document end in every spool mode (no D_JobEnd). Both end with the build's after_batch.
+  bool page_brackets = false;
   // The document end both routines call; null: the engine's EndDocument.
   void (*document_end)() = nullptr;
   // "/{STKP from to}/" that stopped at a page file it could not read (the pages before it

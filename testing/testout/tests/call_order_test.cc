@@ -250,6 +250,31 @@ const OrderCase kNewerPcl5[] = {
       "StartDocument", "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
       "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "Page_End 0",
       "BatchEnd", "EndDocument", "Start_End_Signal 0", "Start_End_Signal 1"}},
+    // Stacked pages under the page brackets, no STD_End: in job spool mode the job end closes
+    // them; outside it they close their own document, and the job end has nothing to close.
+    {"StackOutputJobSpool", "newer-pcl5", kJobSpool, 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKP 1,1}/", "/{STKD}/",
+      "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
+      "/{FDID}", "/{EOFD}", "/{STKP}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd", "Page_Out part=1,copy=0",
+      "FormRegistEnd", "/{STKD}", "Start_End_Signal 1", "Page_End 0", "BatchEnd"}},
+    {"StackOutputPageSpool", "newer-pcl5", kPageSpool, 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKP 1,1}/", "/{STKD}/",
+      "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
+      "/{FDID}", "/{EOFD}", "/{STKP}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd", "Page_Out part=1,copy=0",
+      "FormRegistEnd", "Page_End 0", "BatchEnd", "EndDocument", "/{STKD}",
+      "Start_End_Signal 1"}},
+    // The first part of a stacked page printed at once: its own document with the page end
+    // and the batch end in every spool mode (no D_JobEnd).
+    {"StackOutputFirst", "newer-pcl5", kJobSpool + "[Stack]\nPrint1=ON\n", 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKD}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
+      "/{FDID}", "/{EOFD}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "FormRegistEnd", "Page_End 0", "BatchEnd", "EndDocument",
+      "/{STKD}", "Start_End_Signal 1"}},
 };
 
 // --- The ESC/Page build: a document per batch, the job end only after output --------------
