@@ -1,0 +1,156 @@
+// A 200-page invoice job (bench/invoice_job.h) through the print API to LIPS III:
+// libprintapi.so loaded by file name, printer kind LIPS3, job spool mode, spool method 2 into
+// one file named as a print manager names it (PM_SetSpoolFileName of the loaded
+// liblips3out.so). Level 0 prints LIPS III at 300 dpi; level 1 prints LIPS2+ at 240 dpi a copy
+// of the form within the LIPS2+ restrictions (its texts at 9.6 point), so the check passes.
+// Reports pages per second and spooled bytes per page.
+//
+// The peers are Ghostscript's lips3 (300 dpi) and lips2p (240 dpi) devices writing the same
+// job: it is printed to PDF through the same print API (kind PDF, not timed), then gs converts
+// that file, timed in the same run. Ratio = our pages per second / the device's, level 0
+// against lips3 and level 1 against lips2p.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "invoice_job.h"
+
+namespace {
+
+constexpr int kPages = 200;
+double g_ours[2] = {0, 0};
+std::string g_home, g_pdf;
+
+long FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// The invoice with its texts at 9.6 point: the title (14 point, twice the size) and the
+// fields (9 point).
+std::string Lips2PlusForm() {
+  std::string f = invoice_job::Form();
+  const std::pair<std::string, std::string> sizes[] = {{" 200 140 ", " 200 96 "},
+                                                       {" 520 90 ", " 520 96 "}};
+  for (const auto& [from, to] : sizes)
+    for (size_t at = f.find(from); at != std::string::npos; at = f.find(from, at + to.size()))
+      f.replace(at, from.size(), to);
+  return f;
+}
+
+void Setup() {
+  if (!g_home.empty()) return;
+  char dir[] = "/tmp/lips3bench-XXXXXX";
+  g_home = mkdtemp(dir);
+  std::ofstream(g_home + "/invoice.frm", std::ios::binary) << invoice_job::Form();
+  std::ofstream(g_home + "/invoice2p.frm", std::ios::binary) << Lips2PlusForm();
+}
+
+double Job(const invoice_job::Api& api, const std::string& ini, const std::string& form,
+           const std::string& spool) {
+  static const invoice_job::SjisCells cells;
+  std::ofstream(g_home + "/QZREPORT.INI", std::ios::binary) << ini;
+  setenv("PAXMERE_HOME", g_home.c_str(), 1);
+  return invoice_job::RunJob(api, g_home + "/" + form, cells, kPages, true, [&] {
+    if (spool.empty()) return;
+    // The back-end printapi loaded: its spool file is named as a print manager names it.
+    void* b = dlopen((invoice_job::ExeDir() + "/../lib/paxmere/liblips3out.so").c_str(),
+                     RTLD_NOW | RTLD_NOLOAD);
+    auto name =
+        b ? reinterpret_cast<int (*)(const char*)>(dlsym(b, "PM_SetSpoolFileName")) : nullptr;
+    if (name) name(spool.c_str());
+    if (b) dlclose(b);
+  });
+}
+
+void OurJob(benchmark::State& state) {
+  Setup();
+  invoice_job::Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  const int level = static_cast<int>(state.range(0));
+  const std::string spool = g_home + "/INVOICE.RAW";
+  for (auto _ : state) {
+    std::remove(spool.c_str());
+    double s = Job(api,
+                   "[Printer]\r\nDevice=LIPS3\r\n[SpoolMode]\r\nMode=1\r\n"
+                   "[PrintManage]\r\nSpoolMethod=2\r\n[LIPS3]\r\nEmulate=" +
+                       std::to_string(level) + "\r\n",
+                   level == 0 ? "invoice.frm" : "invoice2p.frm", spool);
+    if (s < 0) return state.SkipWithError("a print call failed");
+    long bytes = FileSize(spool);
+    if (bytes <= 0) return state.SkipWithError("no spool file");
+    // The LIPS III job header only at level 0: at level 1 the form kept to LIPS2+.
+    std::ifstream in(spool, std::ios::binary);
+    const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if ((head.find("\x1bP31;300J") != std::string::npos) != (level == 0))
+      return state.SkipWithError("the job is not at its level");
+    g_ours[level] = kPages / s;
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = g_ours[level];
+    state.counters["bytes_per_page"] = static_cast<double>(bytes) / kPages;
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["peak_rss_MB"] = u.ru_maxrss / 1024.0;
+}
+
+// range(0): 0 the lips3 device at 300 dpi, 1 the lips2p device at 240 dpi.
+void GsLipsJob(benchmark::State& state) {
+  Setup();
+  if (system("gs --version >/dev/null 2>&1") != 0)
+    return state.SkipWithError("gs not installed: peer skipped");
+  invoice_job::Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  const int level = static_cast<int>(state.range(0));
+  if (g_pdf.empty()) {
+    // The same job as PDF (not timed): the input of the devices.
+    const std::string out = g_home + "/pdf";
+    mkdir(out.c_str(), 0700);
+    if (Job(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n", "invoice.frm",
+            "") < 0)
+      return state.SkipWithError("the PDF job failed");
+    if (DIR* d = opendir(out.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') g_pdf = out + "/" + e->d_name;
+      closedir(d);
+    }
+    if (g_pdf.empty()) return state.SkipWithError("no PDF file");
+  }
+  const std::string device = level == 0 ? "lips3" : "lips2p";
+  const std::string prn = g_home + "/gs-" + device + ".prn";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device +
+                      (level == 0 ? " -r300" : " -r240") + " -sOutputFile='" + prn + "' '" + g_pdf +
+                      "'";
+    if (system(cmd.c_str()) != 0) return state.SkipWithError("the lips device failed");
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = kPages / s;
+    state.counters["bytes_per_page"] = static_cast<double>(FileSize(prn)) / kPages;
+    if (g_ours[level] > 0) state.counters["ratio_ours_to_peer"] = g_ours[level] / (kPages / s);
+  }
+  if (level == 1) {
+    std::string rm = "rm -rf '" + g_home + "'";
+    if (system(rm.c_str()) != 0) state.SkipWithError("cleanup failed");
+    g_home.clear();
+  }
+}
+
+BENCHMARK(OurJob)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GsLipsJob)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
