@@ -529,7 +529,12 @@ void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail) {
 
 void D_FieldBeginLIPS() { BeginTextPass(); }
 
-void ResetTextStateLIPS() { T() = TextState{}; }
+// The UseIbmExt setting stays: it is read once per load.
+void ResetTextStateLIPS() {
+  const int use_ibm_ext = T().use_ibm_ext;
+  T() = TextState{};
+  T().use_ibm_ext = use_ibm_ext;
+}
 
 void D_FieldEndLIPS() {}
 

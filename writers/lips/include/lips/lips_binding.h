@@ -122,7 +122,7 @@ int D_PatternLIPS(int number, int width, int height, uint8_t* bits, int length);
 // The LIPS IV font designation of a text pass (the character sets of both shift states).
 void DesignateSetsLIPS();
 void D_FieldBeginLIPS();
-// Forgets the shift state, size, rotation and attributes sent (a printer reset, a new load).
+// Forgets the shift state, size, rotation and attributes sent (a printer reset).
 void ResetTextStateLIPS();
 void D_FieldEndLIPS();
 void D_FieldSubLIPS(int field, int slot, int repeat);
