@@ -103,7 +103,8 @@ TEST_F(Lips3Render, PagesAgreeWithThePdfWritersAtEveryLevel) {
     int base_clip;  // [LIPS3] BaseClipArea: steps of 84/400 inch (63 dots) up
   } rows[] = {
       {"lvl0job", 0, true, 0},   {"lvl0page", 0, false, 0}, {"lvl2job", 2, true, 0},
-      {"lvl2page", 2, false, 0}, {"lvl1job", 1, true, 0},   {"lvl0clip2", 0, true, 2},
+      {"lvl2page", 2, false, 0}, {"lvl1job", 1, true, 0},   {"lvl1page", 1, false, 0},
+      {"lvl0clip2", 0, true, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
