@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,33 +31,49 @@ const char* kForm =
     "Field 1 NAME 0 10 1 1 1 1 2600 0 1000 1900 96 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
     "-1 0 0 0 0 0 \"\" 0\r\n";
 
-// The dots of `page` within `reach` of a black dot (a square around each), in a copy.
-pdl::Page Widened(const pdl::Page& page, int reach) {
-  pdl::Page rows(page.width(), page.height()), out(page.width(), page.height());
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x)
-      if (page.Get(x, y))
-        for (int e = -reach; e <= reach; ++e) rows.Set(x + e, y);
-  for (int y = 0; y < rows.height(); ++y)
-    for (int x = 0; x < rows.width(); ++x)
-      if (rows.Get(x, y))
-        for (int e = -reach; e <= reach; ++e) out.Set(x, y + e);
-  return out;
+// A page's black dots, and every dot within `reach` of one (a square around each), read from
+// its packed rows so the white of the page costs next to nothing.
+struct Dots {
+  int width = 0, height = 0;
+  std::vector<std::pair<int, int>> ink;
+  std::vector<uint8_t> near;  // width x height
+  bool Near(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height && near[static_cast<size_t>(y) * width + x];
+  }
+};
+
+Dots DotsOf(const pdl::Page& page, int reach) {
+  Dots d;
+  d.width = page.width(), d.height = page.height();
+  d.near.assign(static_cast<size_t>(d.width) * d.height, 0);
+  const std::string pbm = page.Pbm();
+  const size_t head = pbm.find('\n', pbm.find('\n') + 1) + 1;  // "P4\nW H\n"
+  const int row = (d.width + 7) / 8;
+  for (int y = 0; y < d.height; ++y)
+    for (int b = 0; b < row; ++b) {
+      const uint8_t byte = static_cast<uint8_t>(pbm[head + static_cast<size_t>(y) * row + b]);
+      for (int k = 0; byte && k < 8; ++k) {
+        if (!(byte & (0x80 >> k))) continue;
+        const int x = b * 8 + k;
+        d.ink.push_back({x, y});
+        for (int ey = std::max(0, y - reach); ey <= std::min(d.height - 1, y + reach); ++ey)
+          for (int ex = std::max(0, x - reach); ex <= std::min(d.width - 1, x + reach); ++ex)
+            d.near[static_cast<size_t>(ey) * d.width + ex] = 1;
+      }
+    }
+  return d;
 }
 
 // Black dots of a (outside the text cells) with no black dot of b near them, a moved by
 // (dx, dy).
-long Unmatched(const pdl::Page& a, const pdl::Page& b_widened, int dx, int dy,
-               const std::vector<pdl::Cell>& skip) {
+long Unmatched(const Dots& a, const Dots& b, int dx, int dy, const std::vector<pdl::Cell>& skip) {
   long missing = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      if (!a.Get(x, y)) continue;
-      bool in_text = false;
-      for (const pdl::Cell& c : skip)
-        in_text |= x >= c.x - 20 && x < c.x + 200 && y >= c.y - 20 && y < c.y + c.height + 20;
-      if (!in_text) missing += !b_widened.Get(x + dx, y + dy);
-    }
+  for (auto [x, y] : a.ink) {
+    bool in_text = false;
+    for (const pdl::Cell& c : skip)
+      in_text |= x >= c.x - 20 && x < c.x + 200 && y >= c.y - 20 && y < c.y + c.height + 20;
+    if (!in_text) missing += !b.Near(x + dx, y + dy);
+  }
   return missing;
 }
 
@@ -94,8 +111,7 @@ class Lips3Render : public paxtest::HomeTest {
 TEST_F(Lips3Render, PagesAgreeWithThePdfWritersAtEveryLevel) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   home.WriteIni("RENDER.FRM", kForm);
-  const pdl::Page ref300 = Reference(300), ref240 = Reference(240);
-  const pdl::Page wide300 = Widened(ref300, 2), wide240 = Widened(ref240, 2);
+  const Dots ref300 = DotsOf(Reference(300), 2), ref240 = DotsOf(Reference(240), 2);
   struct Row {
     const char* name;
     int emulate;
@@ -139,18 +155,18 @@ TEST_F(Lips3Render, PagesAgreeWithThePdfWritersAtEveryLevel) {
     // 122 down at 300 dpi, less the base clip offset); every dot of the PDF outside the texts
     // lies on ours. Held anywhere else, they do not agree.
     const int dx = 59 * dpi / 300, dy = (122 - 63 * row.base_clip) * dpi / 300;
-    const pdl::Page& ref = lips2plus ? ref240 : ref300;
-    const pdl::Page& wide_ref = lips2plus ? wide240 : wide300;
+    const Dots& ref = lips2plus ? ref240 : ref300;
+    const Dots dots = DotsOf(ours, 2);
     // The form text starts where the PDF's does (x 1000 / 400 inch), moved as the rest.
     ASSERT_FALSE(ours.cells.empty());
     EXPECT_NEAR(ours.cells[0].x, 1000 * dpi / 400 + dx, 2);
     const long ink = ours.Count();
     ASSERT_GT(ink, 3000);
-    EXPECT_LT(Unmatched(ours, wide_ref, -dx, -dy, ours.cells), ink / 100);
-    EXPECT_GT(Unmatched(ours, wide_ref, 0, 0, ours.cells), ink / 10);
+    EXPECT_LT(Unmatched(dots, ref, -dx, -dy, ours.cells), ink / 100);
+    EXPECT_GT(Unmatched(dots, ref, 0, 0, ours.cells), ink / 10);
     std::vector<pdl::Cell> cells;
     for (pdl::Cell c : ours.cells) c.x -= dx, c.y -= dy, cells.push_back(c);
-    EXPECT_LT(Unmatched(ref, Widened(ours, 2), dx, dy, cells), ink / 100);
+    EXPECT_LT(Unmatched(ref, dots, dx, dy, cells), ink / 100);
   }
 }
 
