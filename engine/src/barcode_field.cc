@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "barcode_internal.h"
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/memory_blocks.h"
 #include "engine/picture_output.h"
@@ -212,7 +214,8 @@ int GetBarcodeCharWidth(int length, int field, int slot) {
   return n > 0 ? length / n : 0;
 }
 
-void D_BarcodePut(int field, int x, int y, int, int, BarCodeInfo* info, void* bitmap, int last) {
+void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* info, void* bitmap,
+                  int last) {
   const FieldRecord& f = Tables().field.rec[field];
   const BarcodeSettings& set = Barcode();
   if (set.vertical_position != 0 && f.Direction != 0 && set.angle == 90 && g_resolution > 0) {
@@ -235,15 +238,27 @@ void D_BarcodePut(int field, int x, int y, int, int, BarCodeInfo* info, void* bi
     return;
   }
   plat::Bitmap* bm = plat::BitmapFromHandle(bitmap);
+  if (Build().barcode.errors_drawn && (!bm || bm->bits_per_pixel != 1 || info->nOutWidth <= 0)) {
+    // Nothing rendered: one zeroed row over the requested area (length along the bars'
+    // run, height across), so the writer marks the barcode that could not be made.
+    int w = f.Direction != 0 ? height : length, h = f.Direction != 0 ? length : height;
+    if (w > 0 && h > 0 && Output().barcode_raster) {
+      std::vector<uint8_t> row(static_cast<size_t>((w + 15) / 16 * 2), 0);
+      uint8_t* blocks[1] = {row.data()};
+      Output().barcode_raster(x, y, w, h, blocks, 1, (w + 7) / 8, (w + 7) / 8, last);
+    }
+    if (bitmap) plat::DeleteBitmap(bitmap);
+    return;
+  }
   if (bm && bm->bits_per_pixel == 1) {
     int w = info->nOutWidth < bm->width ? info->nOutWidth : bm->width;
     int h = info->nOutHeight < bm->height ? info->nOutHeight : bm->height;
     RasterBlocks b;
     // The library draws black as 0 bits; blocks carry black as 1 bits.
     if (w > 0 && h > 0 && MakeRasterBlocks(bm->bits.data(), bm->stride, w, h, true, &b) == 0) {
-      if (Output().bitmap_sub)
-        Output().bitmap_sub(x, y, (w + 15) / 16 * 16, h, b.blocks, b.count, b.last_bytes,
-                            b.block_bytes, last);
+      if (Output().barcode_raster)
+        Output().barcode_raster(x, y, (w + 15) / 16 * 16, h, b.blocks, b.count, b.last_bytes,
+                                b.block_bytes, last);
       FreeRasterBlocks(&b);
     } else if (w > 0 && h > 0) {
       SetErrStatus(-72, "");
@@ -273,15 +288,19 @@ int PostalBarcodeField(int field, int resolution) {
     // The library takes the block over and releases it, whatever the result.
     int rc = GetBarCode(kBarPostal, s, mem, resolution, f.Size, &info, 0, t, t,
                         g_settings.font.c_str(), &bitmap, f.Direction);
+    int x = f.X, y = f.Y;
+    RepeatOffset(f, r, &x, &y);
     if (rc != kBarOk) {
       EngineLog(7, texts::kBarGenerated, rc, kBarPostal, f.Direction, resolution, s, info.nOutWidth,
                 info.nWidth, info.Narrow, info.Wide);
+      if (Build().barcode.errors_drawn) {
+        D_BarcodePut(field, x, y, info.nWidth, info.nHeight, &info, bitmap, 0);
+        continue;
+      }
       GeneratorFailed(rc, f, s);
       if (bitmap) plat::DeleteBitmap(bitmap);
       continue;
     }
-    int x = f.X, y = f.Y;
-    RepeatOffset(f, r, &x, &y);
     D_BarcodePut(field, x, y, info.nOutWidth, info.nOutHeight, &info, bitmap, 0);
     printed = 1;
   }
@@ -309,7 +328,8 @@ int GetBarcodeImage(int resolution) {
     if (kind < 0) continue;  // no generator for this type
     int length = (f.Direction ? f.EndPos - f.Y : f.EndPos - f.X), height = f.Size;
     EngineLog(7, texts::kBarOriginalSize, length, height);
-    if (resolution == 300) length = Conv400To300(length), height = Conv400To300(height);
+    if (resolution == 300 && !Build().barcode.writer_scales_only)
+      length = Conv400To300(length), height = Conv400To300(height);
     if (Output().scale_barcode_x) length = Output().scale_barcode_x(length);
     if (Output().scale_barcode_y) height = Output().scale_barcode_y(height);
     for (int r = 0; r <= f.RpCnt; ++r) {
@@ -337,12 +357,17 @@ int GetBarcodeImage(int resolution) {
       if (rc != kBarOk) {
         EngineLog(7, texts::kBarGenerated, rc, kind, f.Direction, l, s, info.nOutWidth, info.nWidth,
                   info.Narrow, info.Wide);
+        if (Build().barcode.errors_drawn) {
+          D_BarcodePut(i, x, y, l, height, &info, bitmap, 0);
+          GMemFree(mem);
+          continue;
+        }
         GeneratorFailed(rc, f, s);
         if (bitmap) plat::DeleteBitmap(bitmap);
         GMemFree(mem);
         continue;
       }
-      if (g_generator != Generator::kEx2) {
+      if (g_generator != Generator::kEx2 && !Build().barcode.errors_drawn) {
         bool too_thin = false;
         if (kind == kBarJan13 || kind == kBarJan8) {
           int drawn = f.Direction ? info.nOutHeight : info.nOutWidth;

@@ -5,6 +5,8 @@ Run from this folder: python3 gen_picture_texts.py > picture_texts.h"""
 
 TEXTS = [
     ("kNotMonoBmp", "[%s]ﾌｧｲﾙはﾓﾉｸﾛのﾋﾞｯﾄﾏｯﾌﾟ形式ではありません。"),
+    ("kTiffConvertFailed", "TIFFからﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙへの変換に失敗[%s]\r\n"),
+    ("kTiffBmpMissing", "TIFFから変換したﾋﾞｯﾄﾏｯﾌﾟﾌｧｲﾙが見つからない[%s]\r\n"),
     ("kBarOriginalSize", "元の幅=[%d], 高さ=[%d]\r\n"),
     ("kBarGenerated", "GetBarCode()=[%d] Type=[%d], 方向=[%d], 幅=[%d], Str=[%s], nOutWidth=[%d], nDefWidth=[%d], Narrow=[%d], Wide=[%d]\r\n"),
     ("kBarPostal", "郵便番号ﾊﾞｰｺｰﾄﾞ Point=[%d] DPI=[%d] Data=[%s]\r\n"),

@@ -15,6 +15,7 @@ constexpr PictureOutput Resolve(const WriterOps* w) {
   o.get_resolution = WriterGetResolution;
   o.bitmap_sub = w && w->PictureRaster ? w->PictureRaster : D_BitmapSub;
   o.bitmap_sub2 = w && w->PictureRaster2 ? w->PictureRaster2 : D_BitmapSub2;
+  o.barcode_raster = w && w->BarcodeRaster ? w->BarcodeRaster : o.bitmap_sub;
   o.barcode_bars = WriterBarcodeBars;
   o.pattern = WriterPattern;
   o.stack_position = StackPosition;
@@ -27,6 +28,9 @@ constexpr PictureOutput Resolve(const WriterOps* w) {
     o.barcode_vector_mode = w->BarcodeVectorMode;
     o.scale_barcode_x = w->ScaleBarcodeX;
     o.scale_barcode_y = w->ScaleBarcodeY;
+    o.convert_picture = w->ConvertPicture;
+    o.colour_picture = w->ColourPicture;
+    o.picture_file = w->PictureFile;
   }
   return o;
 }

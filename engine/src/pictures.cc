@@ -77,6 +77,20 @@ bool StretchAndHand(const std::vector<uint8_t>& image, int w, int h, Hand hand) 
   return true;
 }
 
+// A picture-field name that names a metafile: a name ending in ".WMF" or ".EMF" with at
+// least one character before it, or "CLIPBOARD" (any case).
+bool IsMetafileName(const char* name) {
+  std::string n = name;
+  return (n.size() > 4 && (EndsWithNoCase(n, ".WMF") || EndsWithNoCase(n, ".EMF"))) ||
+         strcasecmp(name, "CLIPBOARD") == 0;
+}
+
+void RepeatShift(const FieldRecord& rec, int r, int* x, int* y) {
+  if (r <= 0) return;
+  int offset = r * rec.RepeatPitch + r * rec.RepeatPitchFrac / 100;
+  (rec.RepeatDir ? *y : *x) += offset;
+}
+
 const char* ReadErrorText(int rc) {
   switch (rc) {
     case 1:
@@ -92,13 +106,45 @@ const char* ReadErrorText(int rc) {
   }
 }
 
+// A BMP of more than one bit per pixel to the writer's colour road; true when it drew it.
+bool ColourPicture(const std::vector<uint8_t>& image, int x, int y, int w, int h) {
+  if (!Output().colour_picture) return false;
+  BmpHead head;
+  if (ParseBmpHead(image.data(), image.size(), &head) != kBmpOk || head.bits <= 1) return false;
+  return Output().colour_picture(x, y, w, h, image.data(), image.size());
+}
+
+// The writer's conversion of a picture name (a TIFF into a temporary BMP): 1 when name now
+// holds the temporary file.
+bool WriterConverts(char* name, size_t room) {
+  return Output().convert_picture &&
+         Output().convert_picture(name, static_cast<int>(room)) == 1;
+}
+
 void BitmapObject(int i, int dpi_x, int dpi_y) {
   BitmapRecord& rec = Tables().bitmap.rec[i];
   if (!MaskPrints(rec.Tsuzuri, sizeof rec.Tsuzuri)) return;
   std::vector<uint8_t> image;
   std::string memory_temp;
   bool from_memory = false, have_image = false;
-  void* block = Output().bitmap_memory ? Output().bitmap_memory(i) : nullptr;
+  {
+    // A picture the writer converts is read from its temporary file, which goes at once;
+    // the object keeps its own name, so every page converts it afresh.
+    std::string own = Text(rec.FileName, sizeof rec.FileName);
+    if (WriterConverts(rec.FileName, sizeof rec.FileName)) {
+      std::string temp = Text(rec.FileName, sizeof rec.FileName);
+      snprintf(rec.FileName, sizeof rec.FileName, "%s", own.c_str());
+      int rc = ReadWholeFile(temp.c_str(), &image);
+      unlink(temp.c_str());
+      if (rc != 0 || image.empty()) {
+        EngineLog(1, texts::kTiffConvertFailed, own.c_str());
+        return;
+      }
+      have_image = true;
+    }
+  }
+  void* block =
+      have_image ? nullptr : Output().bitmap_memory ? Output().bitmap_memory(i) : nullptr;
   if (block) {
     if (SaveMemoryMetafile(rec.FileName, block)) {
       memory_temp = Text(rec.FileName, sizeof rec.FileName);
@@ -134,6 +180,10 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
     }
     restore();
   }
+  int w = Scale(rec.Width, dpi_x), h = Scale(rec.Height, dpi_y);
+  int x = rec.X, y = rec.Y;
+  Adjust(&x, &y);
+  if (ColourPicture(image, x, y, w, h)) return;
   std::vector<uint8_t> mono;
   if (!NormalizeToMonoBmp(image.data(), image.size(), &mono)) {
     char msg[512];
@@ -142,9 +192,6 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
                 0x10);
     return;
   }
-  int w = Scale(rec.Width, dpi_x), h = Scale(rec.Height, dpi_y);
-  int x = rec.X, y = rec.Y;
-  Adjust(&x, &y);
   StretchAndHand(mono, w, h, [&](RasterBlocks& b, int rounded) {
     if (Output().bitmap_sub)
       Output().bitmap_sub(x, y, rounded, h, b.blocks, b.count, b.last_bytes, b.block_bytes, 0);
@@ -244,11 +291,23 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
       }
     }
     kept = name;
+    if (Output().picture_file && IsMetafileName(name)) {
+      int x = rec.X, y = rec.Y;
+      Adjust(&x, &y);
+      RepeatShift(rec, r, &x, &y);
+      if (Output().picture_file(name, x, y, width, height, own_size)) {
+        if (!memory_temp.empty()) unlink(memory_temp.c_str());
+        return;
+      }
+    }
     int w = width, h = height;
     if (PreparePicture(0, 0, name, &w, &h, 0, dpi_x, dpi_y) == 1) {
       converted = true;
       width = w, height = h;
     }
+    // A temporary BMP of the writer's conversion goes once it is read.
+    std::string writer_temp;
+    if (WriterConverts(name, sizeof name)) writer_temp = name;
     int code;
     const char* found = GetSearchPath(name, &code);
     std::string path = found ? found : name;
@@ -267,6 +326,13 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
       rc = outline ? ReadWholeFileLarge(alt.c_str(), &image) : ReadWholeFile(alt.c_str(), &image);
     }
     if (!memory_temp.empty()) unlink(memory_temp.c_str());
+    if (!writer_temp.empty()) {
+      unlink(writer_temp.c_str());
+      if (rc != 0 || image.empty()) {
+        EngineLog(1, rc == 1 ? texts::kTiffBmpMissing : texts::kTiffConvertFailed, kept.c_str());
+        return;
+      }
+    }
     if (rc != 0) {
       SetErrStatus(-24, ReadErrorText(rc == 12 ? 3 : rc));
       return;
@@ -275,6 +341,17 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
 
   int pic_w = 0, pic_h = 0;
   std::vector<uint8_t> mono;
+  BmpHead colour;
+  if (!outline && Output().colour_picture &&
+      ParseBmpHead(image.data(), image.size(), &colour) == kBmpOk && colour.bits > 1 &&
+      colour.compression == 0 && !Build().image_field_mono_bmp_only) {
+    int w = own_size == 1 ? colour.width : width, h = own_size == 1 ? colour.height : height;
+    if (BaseSize() == 0 && !converted) w = Scale(w, dpi_x), h = Scale(h, dpi_y);
+    int x = rec.X, y = rec.Y;
+    Adjust(&x, &y);
+    RepeatShift(rec, r, &x, &y);
+    if (ColourPicture(image, x, y, w, h)) return;
+  }
   if (outline) {
     OutlinePictureSize(image.data(), image.size(), &pic_w, &pic_h);
   } else {
@@ -305,10 +382,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
   }
   int x = rec.X, y = rec.Y;
   Adjust(&x, &y);
-  if (r > 0) {
-    int offset = r * rec.RepeatPitch + r * rec.RepeatPitchFrac / 100;
-    (rec.RepeatDir ? y : x) += offset;
-  }
+  RepeatShift(rec, r, &x, &y);
   StretchAndHand(mono, width, height, [&](RasterBlocks& b, int rounded) {
     if (Output().bitmap_sub2)
       Output().bitmap_sub2(f, x, y, height, rounded, b.blocks, b.count, b.block_bytes, b.row_bytes,

@@ -35,7 +35,12 @@ bool g_lists_alive = false;
 struct TempLists {
   std::vector<std::string> a, b;
   TempLists() { g_lists_alive = true; }
-  ~TempLists() { g_lists_alive = false; }
+  // Whichever static goes first at unload, the job's temporary pictures go with the lists.
+  ~TempLists() {
+    for (auto* list : {&a, &b})
+      for (const std::string& f : *list) unlink(f.c_str());
+    g_lists_alive = false;
+  }
 };
 TempLists& Lists() {
   static TempLists lists;

@@ -128,6 +128,10 @@ const engine::EngineBuild kBuild = [] {
   // Items carry colour rows (palette colours); rows added by page data go after each batch.
   b.form_load.colour_rows = true;
   b.after_batch = engine::TrimColorIndex;
+  // Barcodes: a generator error prints the crossed box of an empty barcode and sets no
+  // status; sizes become dots by the writer's own scaling at every resolution.
+  b.barcode.errors_drawn = true;
+  b.barcode.writer_scales_only = true;
   return b;
 }();
 

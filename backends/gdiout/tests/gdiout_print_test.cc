@@ -10,15 +10,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <map>
+#include <set>
 #include <vector>
 
+#include "metafile_builder.h"
 #include "print_job.h"
 #include "printapi/printapi.h"
 #include "platform/sjis.h"
+#include "testing/bmp.h"
 #include "testing/cupsd.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
@@ -66,6 +71,15 @@ struct Ink {
     return n;
   }
 };
+// The pixel bytes of a binary PGM or PPM file, and its size.
+std::string ReadPnm(const std::string& path, int* w, int* h) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  int maxv = 0;
+  f >> magic >> *w >> *h >> maxv;
+  f.get();
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
 // crop: x, y, w, h in pixels of the render (all 0: the whole page); ink: grey below it.
 struct Crop {
   int x = 0, y = 0, w = 0, h = 0;
@@ -83,13 +97,8 @@ Ink Render(const std::string& pdf, int page, int dpi, const std::string& stem, C
   args.push_back(pdf);
   args.push_back(stem);
   paxtest::RunTool(args);
-  std::ifstream f(stem + ".pgm", std::ios::binary);
-  std::string magic;
-  int maxv = 0;
   Ink ink;
-  f >> magic >> ink.w >> ink.h >> maxv;
-  f.get();
-  std::string data((std::istreambuf_iterator<char>(f)), {});
+  std::string data = ReadPnm(stem + ".pgm", &ink.w, &ink.h);
   ink.px.resize(data.size());
   for (size_t i = 0; i < data.size(); ++i)
     ink.px[i] = static_cast<uint8_t>(data[i]) < ink_below;
@@ -745,6 +754,189 @@ TEST_F(GdioutDrawing, OutlinedAndShadowedTextLooks) {
   EXPECT_GT(outlined, 0);
   EXPECT_LT(outlined, plain) << "an outlined square is white inside";
   EXPECT_GT(shadowed, 0);
+}
+
+// --- Pictures and codes ---------------------------------------------------------------------
+
+// A page rendered by pdftoppm in colour: 0x00RRGGBB pixels.
+struct Colours {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+Colours RenderColours(const std::string& pdf, int dpi, const std::string& stem) {
+  paxtest::RunTool({"pdftoppm", "-r", std::to_string(dpi), "-f", "1", "-l", "1", "-singlefile",
+                    pdf, stem});
+  Colours c;
+  std::string d = ReadPnm(stem + ".ppm", &c.w, &c.h);
+  for (size_t i = 0; i + 2 < d.size(); i += 3)
+    c.px.push_back(static_cast<uint8_t>(d[i]) << 16 | static_cast<uint8_t>(d[i + 1]) << 8 |
+                   static_cast<uint8_t>(d[i + 2]));
+  return c;
+}
+// The colour most pixels of the rectangle have, as a name.
+std::string ColourName(uint32_t c) {
+  int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+  if (r > 200 && g > 200 && b > 200) return "white";
+  if (r < 60 && g < 60 && b < 60) return "black";
+  if (r > 180 && g < 80 && b < 80) return "red";
+  if (b > 180 && r < 80 && g < 80) return "blue";
+  return "other";
+}
+std::string Dominant(const Colours& c, int x1, int y1, int x2, int y2) {
+  std::map<std::string, int> n;
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) ++n[ColourName(c.At(x, y))];
+  std::string best;
+  for (auto& [name, count] : n)
+    if (best.empty() || count > n[best]) best = name;
+  return best;
+}
+
+// A 24-bit BMP of one colour.
+std::string SolidBmp24(int w, int h, uint32_t rgb) {
+  std::string b = paxtest::BlackBmp24(w, h);
+  const size_t bits = static_cast<uint8_t>(b[10]) | static_cast<uint8_t>(b[11]) << 8;
+  for (size_t i = bits; i + 2 < b.size(); i += 3)
+    b[i] = static_cast<char>(rgb & 0xFF), b[i + 1] = static_cast<char>(rgb >> 8 & 0xFF),
+    b[i + 2] = static_cast<char>(rgb >> 16);
+  return b;
+}
+
+std::string PictureField(const char* name, int mode, int x, int y, int width, int height, int type,
+                         int style) {
+  return "Field 1 " + std::string(name) + " " + std::to_string(type ? type : mode) + " 20 1 1 1 1 " +
+         std::to_string(x + width) + " 0 " + std::to_string(x) + " " + std::to_string(y) + " " +
+         std::to_string(height) +
+         " 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"111\" 0 0 " + std::to_string(style) +
+         " 0 0 0 0\n";
+}
+
+class GdioutPictures : public GdioutDrawing {};
+
+// The invoice's Code 128 and QR code, printed at 300, 400 and 600 dpi, are read by zbarimg
+// from each rendered page (one zbarimg run for the three).
+TEST_F(GdioutPictures, CodesReadBackAtEachResolution) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  std::vector<std::string> images;
+  for (int dpi : {300, 400, 600}) {
+    SCOPED_TRACE(dpi);
+    ASSERT_EQ(paxtest::RunTool({"lpadmin", "-h", cups_->socket(), "-p", "office", "-o",
+                                "printer-resolution-default=" + std::to_string(dpi) + "dpi"})
+                  .exit_code,
+              0);
+    size_t before = device_.Docs(0).size();
+    pdfdemo::JobResult r = pdfdemo::RunJob(Spec("invoice", 1));
+    ASSERT_EQ(r.quit, 0) << DebugLog();
+    for (int st : r.endPage) EXPECT_EQ(st, 0);
+    std::vector<std::string> docs = device_.Docs(before + 1);
+    ASSERT_EQ(docs.size(), before + 1);
+    std::string pdf = home.Path("codes-" + std::to_string(dpi) + ".pdf");
+    home.WriteFile(fs::path(pdf).filename().string(), docs.back());
+    // The codes' strip of the page (y 3450 to 3950 in form units).
+    Render(pdf, 1, 300, home.Path("codes-" + std::to_string(dpi)), {0, 2587, 2480, 375});
+    images.push_back(home.Path("codes-" + std::to_string(dpi) + ".pgm"));
+  }
+  std::vector<std::vector<paxtest::ZbarSymbol>> found = paxtest::ZbarFiles(images);
+  ASSERT_EQ(found.size(), images.size());
+  for (const auto& symbols : found) {
+    std::set<std::string> got;
+    for (const paxtest::ZbarSymbol& s : symbols) got.insert(s.type + ":" + s.data);
+    EXPECT_TRUE(got.count("CODE-128:INV-2026-0417")) << ::testing::PrintToString(got);
+    // The QR code's data: the invoice number, then the fields of its list.
+    EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                            [](const std::string& s) {
+                              return s.rfind("QR-Code:INV-2026-0417,", 0) == 0;
+                            }),
+              1)
+        << ::testing::PrintToString(got);
+  }
+}
+
+// Pictures of every kind on one page: a 24-bit BMP, a TIFF (through libtiff) and a 1-bit BMP
+// as Bitmap objects, a metafile in a picture field of sizing mode 2 (its aspect kept), and a
+// Code 39 field whose data Code 39 cannot hold (a crossed box of the field's size, status 0).
+// On a colour printer the pictures keep their colours; on a monochrome one they are ink. No
+// temporary BMP of the TIFF is left behind.
+TEST_F(GdioutPictures, PicturesOfEveryKind) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("convert");
+  home.WriteFile("RED.BMP", SolidBmp24(32, 16, 0xFF0000));
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+  ASSERT_EQ(paxtest::RunTool({"convert", "-size", "32x16", "xc:blue", home.Path("BLUE.TIF")})
+                .exit_code,
+            0);
+  // A 400 x 200 picture, red.
+  home.WriteFile("PIC.WMF", [] {
+    mftest::Bytes b = mftest::Wmf(true, 400, 200)
+                          .Brush(0x0000FF)
+                          .Select(0)
+                          .NullPen()
+                          .Select(1)
+                          .Rect(0, 0, 400, 200)
+                          .Build();
+    return std::string(b.begin(), b.end());
+  }());
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"pic\"\n"
+                     "Bitmap 400 400 400 400 \"" + home.Path("RED.BMP") + "\" \"111\" 0 0\n"
+                     "Bitmap 1200 400 400 400 \"" + home.Path("BLUE.TIF") + "\" \"111\" 0 0\n"
+                     "Bitmap 2000 400 400 400 \"" + home.Path("MONO.BMP") + "\" \"111\" 0 0\n" +
+                     PictureField("wmf", 2, 400, 1200, 1600, 400, 0, 3) +
+                     PictureField("bc", 0, 400, 2000, 1600, 300, 11, 2);
+  std::string tmp = home.Path("tmp");
+  fs::create_directories(tmp);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  const std::string spool = home.Path("tmp");
+  for (bool colour : {true, false}) {
+    SCOPED_TRACE(colour);
+    home.WriteIni("PIC.FRM", form);
+    pdfdemo::JobSpec spec =
+        Spec("delivery_slip", 1, colour ? "OutputColor=True\n" : "OutputColor=False\n");
+    spec.pages.assign(2, pdfdemo::Page{home.Path("PIC.FRM"),
+                                       {{"wmf", 0, home.Path("PIC.WMF"), false},
+                                        {"bc", 0, "abc", false}},
+                                       {},
+                                       {}});
+    spec.pages[1].form.clear();
+    size_t before = device_.Docs(0).size();
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_EQ(r.quit, 0);
+    ASSERT_EQ(r.endPage.size(), 2u);
+    EXPECT_EQ(r.endPage[0], 0) << DebugLog();
+    EXPECT_EQ(r.endPage[1], 0);
+    std::vector<std::string> docs = device_.Docs(before + 1);
+    ASSERT_EQ(docs.size(), before + 1);
+    home.WriteFile("pic.pdf", docs.back());
+    // 50 dpi: 8 form units a pixel.
+    Colours c = RenderColours(home.Path("pic.pdf"), 50, home.Path("pic"));
+    auto at = [&](int x1, int y1, int x2, int y2) {
+      return Dominant(c, x1 / 8 + 2, y1 / 8 + 2, x2 / 8 - 2, y2 / 8 - 2);
+    };
+    EXPECT_EQ(at(400, 400, 800, 800), colour ? "red" : "black");
+    EXPECT_EQ(at(1200, 400, 1600, 800), colour ? "blue" : "black");
+    EXPECT_EQ(at(2000, 400, 2400, 800), "black");
+    // The metafile: 800 x 400 of the 1600 x 400 field, the rest paper.
+    EXPECT_EQ(at(400, 1200, 1200, 1600), colour ? "red" : "black");
+    EXPECT_EQ(at(1200, 1200, 2000, 1600), "white");
+    // The crossed box: its frame and the crossing of its diagonals at the centre; the rest
+    // of it paper.
+    Ink ink = Render(home.Path("pic.pdf"), 1, 50, home.Path("bc"), {}, 200);
+    int x1 = 400 / 8, y1 = 2000 / 8, x2 = 2000 / 8, y2 = 2300 / 8;
+    auto near = [&](int x, int y) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (ink.At(x + dx, y + dy)) return true;
+      return false;
+    };
+    EXPECT_TRUE(near((x1 + x2) / 2, (y1 + y2) / 2));
+    EXPECT_TRUE(near((x1 + x2) / 2, y1));
+    EXPECT_TRUE(near((x1 + x2) / 2, y2));
+    EXPECT_TRUE(near(x1, (y1 + y2) / 2));
+    EXPECT_FALSE(near((x1 + x2) / 2, (y1 + y2) / 2 + 12));
+  }
+  unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
 }
 
 }  // namespace

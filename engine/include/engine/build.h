@@ -132,6 +132,17 @@ struct FieldVariant {
   bool colour_attr_check = false;
 };
 
+// Barcode fields of the raster road.
+struct BarcodeVariant {
+  // A generator error sets no status: the barcode still goes to the writer, which marks an
+  // empty one (nothing rendered) over its area; the generated module widths are not checked.
+  // False: -70, -72 or -71 and the barcode is skipped.
+  bool errors_drawn = false;
+  // A barcode's length and height become dots through the writer's scaling alone, at every
+  // resolution; false: at 300 dpi they are first taken to 300 dpi (Conv400To300).
+  bool writer_scales_only = false;
+};
+
 struct EngineBuild {
   // The family: "reference" (pdfout, xeroxout), "newer" (the LIPS family), "escpage"
   // (EscPageBuild: escpageout and the page printers that carry its functions); the dot build
@@ -145,6 +156,7 @@ struct EngineBuild {
   FormLoadVariant form_load;
   LayoutVariant layout;
   FieldVariant field;
+  BarcodeVariant barcode;
   // InitPrinter sets up the print manager (PmInitialize); false: only the back-end's own
   // steps do ("/{ENDDOC}", PM_SetUseSaveMode).
   bool pm_initialize_at_init = true;

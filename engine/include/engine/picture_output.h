@@ -6,6 +6,7 @@
 // makes the dependent step do nothing: no writer call, stack position 0, no print-position
 // adjustment, no memory pictures.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "barlib/barlib.h"
@@ -27,6 +28,15 @@ struct PictureOutput {
                        BarRect* bars) = nullptr;
   // D_PatternXXXX: a fill pattern read from a pattern file.
   int (*pattern)(int kind, int width, int height, uint8_t* bits, int bytes) = nullptr;
+
+  // The writer's BarcodeRaster (null: bitmap_sub), ConvertPicture, ColourPicture and
+  // PictureFile (writer.h); null: the engine's own road.
+  void (*barcode_raster)(int x, int y, int width, int height, uint8_t** blocks, int count,
+                         int last_bytes, int block_bytes, int last) = nullptr;
+  int (*convert_picture)(char* name, int room) = nullptr;
+  bool (*colour_picture)(int x, int y, int width, int height, const uint8_t* image,
+                         size_t size) = nullptr;
+  int (*picture_file)(const char* name, int x, int y, int width, int height, int mode) = nullptr;
 
   // --- Page loop ---------------------------------------------------------------------------
   int (*stack_position)() = nullptr;                 // current page part, 0-based

@@ -15,6 +15,7 @@
 // functions below, which apply the null rule (and, for the field shims, cut trailing
 // control bytes from the text first).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/engine.h"
@@ -100,6 +101,24 @@ struct WriterOps {
   void (*PictureRaster2)(int index, int x, int y, int height, int width, uint8_t** blocks,
                          int count, int block_bytes, int row_bytes, int rows_per_block,
                          int last_bytes) = nullptr;
+  // Raster barcodes, as PictureRaster takes them; null: PictureRaster's road. A barcode that
+  // rendered nothing (a generator error under BarcodeVariant::errors_drawn) arrives as one
+  // zeroed row over the barcode's requested area.
+  void (*BarcodeRaster)(int x, int y, int width, int height, uint8_t** blocks, int count,
+                        int last_bytes, int block_bytes, int last) = nullptr;
+  // A picture file name (room bytes) the writer converts before it is read: 1 when the name
+  // now holds a temporary BMP of it (the engine deletes it once read), 0 when it is no
+  // picture of the writer's, -1 when it is one but could not be converted (name unchanged).
+  int (*ConvertPicture)(char* name, int room) = nullptr;
+  // A BMP of more than one bit per pixel (the whole file image) at x, y (1/400 inch, the
+  // print adjustment added) in width x height dots: true when the writer drew it in its
+  // colours; false or null: it is reduced to one bit as any other picture.
+  bool (*ColourPicture)(int x, int y, int width, int height, const uint8_t* image,
+                        size_t size) = nullptr;
+  // A picture field naming a metafile (".WMF", ".EMF") or "CLIPBOARD" at x, y (1/400 inch)
+  // in the field's width x height (1/400 inch), sizing mode as the field gives it: 1 when the
+  // writer played it; 0 or null: the engine's conversion to a monochrome BMP.
+  int (*PictureFile)(const char* name, int x, int y, int width, int height, int mode) = nullptr;
   // True: barcodes arrive as bars (D_BarcodeBars); null or false: as rasters.
   bool (*BarcodeVectorMode)() = nullptr;
   // A barcode's length (X) and height (Y) from 1/400 inch to this writer's barcode

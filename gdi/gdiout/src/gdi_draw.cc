@@ -325,24 +325,4 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
   if (corners & 4) pt(x1 + cw, y2), pt(x1, y2 - ch); else pt(x1, y2);
   j.dc->Polygon(pts.data(), static_cast<int>(pts.size() / 2));
 }
-
-void DrawMonoRaster(int x, int y, int width, int height, const uint8_t* const* blocks, int count,
-                    int block_bytes, int last_bytes) {
-  Job& j = J();
-  if (!j.dc || width <= 0 || height <= 0 || count <= 0 || !blocks) return;
-  const int stride = (width + 15) / 16 * 2;
-  std::vector<uint8_t> rows;
-  rows.reserve(static_cast<size_t>(stride) * height);
-  for (int b = 0; b < count; ++b) {
-    int n = b == count - 1 ? last_bytes : block_bytes;
-    if (blocks[b] && n > 0) rows.insert(rows.end(), blocks[b], blocks[b] + n);
-  }
-  // A raster that hands over fewer rows than it says is drawn as far as it goes.
-  int have = static_cast<int>(rows.size() / stride);
-  if (have <= 0) return;
-  j.dc->SelectBrush({false, j.set.bmp_color});
-  plat::MonoBits src{rows.data(), width, std::min(have, height), stride};
-  j.dc->BlitMono(x, y, width, src.height, src, plat::kBrushWhereSet);
-}
-
 }  // namespace gdi

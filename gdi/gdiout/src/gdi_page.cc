@@ -298,19 +298,24 @@ void Resolution(int* x, int* y) {
   if (y) *y = J().res_y;
 }
 
-// Raster barcodes and Bitmap objects at (x, y) in 1/400 inch, rasters at the device
-// resolution.
+// Bitmap objects and raster barcodes at (x, y) in 1/400 inch, rasters at the device
+// resolution. Positions keep their sign: a picture moved left of the page by the print
+// adjustment is cut at the edge, not wrapped to the far side.
 void PictureRaster(int x, int y, int width, int height, uint8_t** blocks, int count,
                    int last_bytes, int block_bytes, int /*last*/) {
-  DrawMonoRaster(ToDeviceX(x), ToDeviceY(y), width, height, blocks, count, block_bytes,
-                 last_bytes);
+  BitmapEmulate(x, y, width, height, blocks, count, last_bytes, block_bytes);
 }
 
+void BarcodeRaster(int x, int y, int width, int height, uint8_t** blocks, int count,
+                   int last_bytes, int block_bytes, int /*last*/) {
+  BarcodeEmulate(x, y, width, height, blocks, count, last_bytes, block_bytes);
+}
+
+// QR codes and picture fields: x and y in full int width.
 void PictureRaster2(int /*index*/, int x, int y, int height, int width, uint8_t** blocks,
                     int count, int block_bytes, int /*row_bytes*/, int /*rows_per_block*/,
                     int last_bytes) {
-  DrawMonoRaster(ToDeviceX(x), ToDeviceY(y), width, height, blocks, count, block_bytes,
-                 last_bytes);
+  BitmapEmulate(x, y, width, height, blocks, count, last_bytes, block_bytes);
 }
 
 // Barcode lengths and heights from 1/400 inch to device pixels: the rasters are made at the
@@ -336,6 +341,10 @@ constexpr engine::WriterOps kOps = [] {
   w.D_GetResolution = Resolution;
   w.PictureRaster = PictureRaster;
   w.PictureRaster2 = PictureRaster2;
+  w.BarcodeRaster = BarcodeRaster;
+  w.ConvertPicture = ConvertTiffToBmp;
+  w.ColourPicture = DrawDibPicture;
+  w.PictureFile = DrawPictureFile;
   w.ScaleBarcodeX = ScaleBarcodeX;
   w.ScaleBarcodeY = ScaleBarcodeY;
   return w;

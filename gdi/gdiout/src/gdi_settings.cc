@@ -248,9 +248,10 @@ int GetEmulateSettings() {
   s.text_color = Colour("TextColor");
   s.line_color = Colour("LineColor");
   s.bmp_color = Colour("BmpColor");
+  s.bar_color = Colour("BarColor");
   // Black only, unless a colour printer prints in colour.
   if (s.output == kOutputFax || (s.output == kOutputPrinter && !s.output_color))
-    s.field_color = s.text_color = s.line_color = s.bmp_color = plat::kBlack;
+    s.field_color = s.text_color = s.line_color = s.bmp_color = s.bar_color = plat::kBlack;
   Flag("DirectPrint", "True", "False", &s.direct_print);
   if (auto thick = Value("Emulate", "LineThick")) ParseLineThick(*thick, s.line_thick_mm);
   static const char* const kZen[5] = {"\x82\x6c\x82\x72 \x96\xbe\x92\xa9",  // ＭＳ 明朝

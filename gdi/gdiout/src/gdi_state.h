@@ -39,7 +39,7 @@ struct Settings {
   bool reset_paper_info = false;  // printer output: each page's paper on an open document
   int magnify_x = 100, magnify_y = 100;
   plat::Rgb line_color = plat::kBlack, text_color = plat::kBlack, field_color = plat::kBlack,
-            bmp_color = plat::kBlack;
+            bmp_color = plat::kBlack, bar_color = plat::kBlack;
   double line_thick_mm[kThickCodes] = {0, 0.15, 0.3, 0.45, 0.6, 0.75, 0.9};
   double dash_runs[kDashRunValues] = {};
   // Face lists: full-width faces 0-4 ([Emulate] FontName), half-width faces 1-5 (HanFont;
@@ -105,8 +105,22 @@ void DrawBox(int x1, int y1, int x2, int y2, int corners, int corner_w, int corn
              plat::Rgb fill_colour);
 // The colour of a colour reference in palette mode for the current page part; else fallback.
 plat::Rgb PaletteColour(int32_t key, plat::Rgb fallback);
-void DrawMonoRaster(int x, int y, int width, int height, const uint8_t* const* blocks, int count,
-                    int block_bytes, int last_bytes);
+
+// Pictures (gdi_pictures.cc). Positions in 1/400 inch, raster sizes in dots.
+// D_BitmapEmulate: 1-bit row blocks in the picture colour; BarcodeEmulate: the same in the
+// barcode colour, an empty barcode (no blocks, or a first row without a dot) as a crossed box.
+void BitmapEmulate(int x, int y, int width, int height, uint8_t** blocks, int count,
+                   int last_bytes, int block_bytes);
+void BarcodeEmulate(int x, int y, int width, int height, uint8_t** blocks, int count,
+                    int last_bytes, int block_bytes);
+// A BMP of 4, 8, 24 or 32 bits drawn in its colours (colour output only): true when drawn.
+bool DrawDibPicture(int x, int y, int width, int height, const uint8_t* image, size_t size);
+// A metafile file played into the field's place (width, height in 1/400 inch); mode 2 keeps
+// its aspect. 1 drawn, 0 not.
+int DrawPictureFile(const char* name, int x, int y, int width, int height, int mode);
+// A ".TIF"/".TIFF" path (any case) converted into a temporary BMP whose name replaces it: 1;
+// 0 when the path names no TIFF; -1 when the TIFF could not be converted (path unchanged).
+int ConvertTiffToBmp(char* path, int room);
 
 // Page loops (gdi_page.cc).
 void PageOut();

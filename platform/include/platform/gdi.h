@@ -151,6 +151,14 @@ class DeviceContext {
   // pixel by pixel; on a vector surface the picture is a mask painted in the colour.
   void BlitMono(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop);
 
+  // A colour picture (rows top-down, `stride` bytes each, 0x00RRGGBB pixels) stretched to
+  // dst_w x dst_h at (x, y), as StretchDIBits with SRCCOPY: every dot of it covers the page.
+  void StretchRgb(int x, int y, int dst_w, int dst_h, const uint32_t* pixels, int width,
+                  int height, int stride);
+  // Draws with the cairo context of the page, in device pixels (a metafile player), inside
+  // the rectangle (x, y, w, h), which clips; the context's state is restored afterwards.
+  void DrawInto(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw);
+
   void SelectFont(const LogFont& font);
   const LogFont& font() const { return font_; }
   // Shift-JIS text with its cell's top-left at (x, y) (TA_TOP | TA_LEFT), turned by the

@@ -447,3 +447,44 @@ std::vector<uint8_t> DeviceContext::GreyRows() const {
 }
 
 }  // namespace plat
+
+namespace plat {
+
+void DeviceContext::StretchRgb(int x, int y, int dst_w, int dst_h, const uint32_t* pixels,
+                               int width, int height, int stride) {
+  if (!cr_ || !pixels || width <= 0 || height <= 0 || dst_w <= 0 || dst_h <= 0) return;
+  // A surface of its own: a vector page holds it (by reference) until the page is written.
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return;
+  }
+  unsigned char* data = cairo_image_surface_get_data(img);
+  const int ds = cairo_image_surface_get_stride(img);
+  for (int row = 0; row < height; ++row)
+    memcpy(data + static_cast<size_t>(row) * ds,
+           reinterpret_cast<const unsigned char*>(pixels) + static_cast<size_t>(row) * stride,
+           static_cast<size_t>(width) * 4);
+  cairo_surface_mark_dirty(img);
+  cairo_save(cr_);
+  cairo_rectangle(cr_, x, y, dst_w, dst_h);
+  cairo_clip(cr_);
+  cairo_translate(cr_, x, y);
+  cairo_scale(cr_, static_cast<double>(dst_w) / width, static_cast<double>(dst_h) / height);
+  cairo_set_source_surface(cr_, img, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+  cairo_surface_destroy(img);
+}
+
+void DeviceContext::DrawInto(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw) {
+  if (!cr_ || w <= 0 || h <= 0) return;
+  cairo_save(cr_);
+  cairo_rectangle(cr_, x, y, w, h);
+  cairo_clip(cr_);
+  draw(cr_);
+  cairo_restore(cr_);
+}
+
+}  // namespace plat

@@ -1,0 +1,304 @@
+// Pictures of the GDI writer: 1-bit rasters (pictures, QR codes, barcodes) blitted in the
+// picture or barcode colour, a barcode that could not be made marked by a crossed box, colour
+// BMPs drawn in their colours, metafiles of picture fields played onto the page, and TIFF
+// pictures converted to temporary BMP files through libtiff.
+#include <fcntl.h>
+#include <strings.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/bmp_reader.h"
+#include "engine/engine_limits.h"
+#include "engine/pictures.h"
+#include "gdi_state.h"
+#include "metafile/metafile.h"
+
+namespace gdi {
+namespace {
+
+bool EndsWithNoCase(const std::string& s, const char* ext) {
+  size_t e = strlen(ext);
+  return s.size() >= e && strcasecmp(s.c_str() + s.size() - e, ext) == 0;
+}
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+int32_t LeS32(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
+int16_t LeS16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+
+// Colour pictures are drawn in their colours on the screen and on a colour printer; other
+// outputs take them as 1-bit pictures.
+bool ColourOutput() {
+  const Settings& s = J().set;
+  return s.output == kOutputScreen || (s.output == kOutputPrinter && s.output_color);
+}
+
+// An uncompressed BMP of 4, 8, 24 or 32 bits as 0x00RRGGBB rows top-down; false for any
+// other (the head is checked against the data by the engine's reader).
+bool DecodeColourBmp(const uint8_t* data, size_t size, std::vector<uint32_t>* px, int* w,
+                     int* h) {
+  engine::BmpHead head;
+  if (engine::ParseBmpHead(data, size, &head) != engine::kBmpOk || head.compression != 0) return false;
+  if (head.bits != 4 && head.bits != 8 && head.bits != 24 && head.bits != 32) return false;
+  if (static_cast<long long>(head.width) * head.height > engine::kMaxPictureDots) return false;
+  std::vector<uint32_t> palette;
+  if (head.bits <= 8) {
+    const int entries = head.palette_entries > 0 ? head.palette_entries : 1 << head.bits;
+    for (int i = 0; i < entries && head.palette_offset + 4 * (i + 1) <= size; ++i) {
+      const uint8_t* e = data + head.palette_offset + 4 * i;
+      palette.push_back(plat::MakeRgb(e[2], e[1], e[0]));
+    }
+    if (palette.empty()) return false;
+  }
+  *w = head.width, *h = head.height;
+  px->assign(static_cast<size_t>(head.width) * head.height, plat::kWhite);
+  for (int y = 0; y < head.height; ++y) {
+    const size_t row = head.top_down ? y : head.height - 1 - y;
+    const uint8_t* r = data + head.pixel_offset + row * head.stride;
+    uint32_t* out = px->data() + static_cast<size_t>(y) * head.width;
+    for (int x = 0; x < head.width; ++x) {
+      switch (head.bits) {
+        case 4: {
+          unsigned i = x % 2 ? r[x / 2] & 0x0F : r[x / 2] >> 4;
+          out[x] = i < palette.size() ? palette[i] : plat::kBlack;
+          break;
+        }
+        case 8:
+          out[x] = r[x] < palette.size() ? palette[r[x]] : plat::kBlack;
+          break;
+        default: {
+          const uint8_t* p = r + x * (head.bits / 8);
+          out[x] = plat::MakeRgb(p[2], p[1], p[0]);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A 24-bit BMP file image of RGBA pixels (libtiff's layout: R in the low byte), rows top-down.
+std::vector<uint8_t> Bmp24(const std::vector<uint32_t>& rgba, int w, int h) {
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  const size_t bits = stride * h, total = 54 + bits;
+  std::vector<uint8_t> b(total, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, static_cast<uint32_t>(total));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  b[26] = 1, b[28] = 24;
+  put32(34, static_cast<uint32_t>(bits));
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = b.data() + 54 + static_cast<size_t>(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = rgba[static_cast<size_t>(y) * w + x];
+      // Transparent dots are paper.
+      uint32_t a = TIFFGetA(p);
+      auto over_white = [a](uint32_t c) { return static_cast<uint8_t>((c * a + 255 * (255 - a)) / 255); };
+      row[3 * x] = over_white(TIFFGetB(p));
+      row[3 * x + 1] = over_white(TIFFGetG(p));
+      row[3 * x + 2] = over_white(TIFFGetR(p));
+    }
+  }
+  return b;
+}
+
+void SilentTiff(const char*, const char*, va_list) {}
+
+// The TIFF at path (its first image, any kind libtiff reads) as a 24-bit BMP file image.
+bool TiffToBmp(const std::string& path, std::vector<uint8_t>* bmp) {
+  TIFFSetErrorHandler(SilentTiff);
+  TIFFSetWarningHandler(SilentTiff);
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return false;
+  uint32_t w = 0, h = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  bool ok = w > 0 && h > 0 && w <= engine::kMaxPictureSide && h <= engine::kMaxPictureSide &&
+            static_cast<long long>(w) * h <= engine::kMaxPictureDots;
+  std::vector<uint32_t> rgba;
+  if (ok) {
+    rgba.resize(static_cast<size_t>(w) * h);
+    ok = TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1;
+  }
+  TIFFClose(tif);
+  if (ok) *bmp = Bmp24(rgba, static_cast<int>(w), static_cast<int>(h));
+  return ok;
+}
+
+// The frame of a metafile in its own units (EMF: the header's bounds; WMF: the placeable
+// head's box); false when it names none.
+bool MetafileBounds(const std::vector<uint8_t>& d, int* w, int* h) {
+  if (d.size() >= 24 && Le32(d.data()) == 1) {
+    *w = LeS32(&d[16]) - LeS32(&d[8]) + 1, *h = LeS32(&d[20]) - LeS32(&d[12]) + 1;
+  } else if (d.size() >= 14 && Le32(d.data()) == 0x9AC6CDD7u) {
+    *w = LeS16(&d[10]) - LeS16(&d[6]) + 1, *h = LeS16(&d[12]) - LeS16(&d[8]) + 1;
+  } else {
+    return false;
+  }
+  return *w > 0 && *h > 0;
+}
+
+bool g_barcode_mode = false;
+
+void MonoBlit(int x, int y, int width, int height, uint8_t** blocks, int count, int last_bytes,
+              int block_bytes, plat::Rgb colour) {
+  Job& j = J();
+  const int dx = ToDeviceX(x), dy = ToDeviceY(y);
+  const int row_bytes = (width + 15) / 16 * 2;
+  if (g_barcode_mode) {
+    Log(7, "BarCode [Emulate] X,Y=[%d,%d], W,H=[%d,%d]\r\n", dx, dy, width, height);
+    // No blocks, or a first row without a dot: the barcode could not be made. Its area is
+    // framed and crossed in the barcode colour.
+    bool empty = count <= 0 || !blocks || !blocks[0];
+    if (!empty) {
+      const int first = count == 1 ? last_bytes : block_bytes;
+      const int n = std::min((width + 7) / 8, first);
+      empty = std::all_of(blocks[0], blocks[0] + std::max(n, 0), [](uint8_t b) { return b == 0; });
+    }
+    if (empty) {
+      if (width <= 0 || height <= 0) return;
+      j.dc->SelectPen({plat::PenStyle::kSolid, 1, colour});
+      j.dc->SelectBrush({true, plat::kWhite});
+      j.dc->Rectangle(dx, dy, dx + width, dy + height);
+      j.dc->MoveTo(dx, dy);
+      j.dc->LineTo(dx + width - 1, dy + height - 1);
+      j.dc->MoveTo(dx + width - 1, dy);
+      j.dc->LineTo(dx, dy + height - 1);
+      return;
+    }
+  }
+  if (width <= 0 || height <= 0 || count <= 0 || !blocks) return;
+  // BitmapReverse: a printer whose driver inverts 1-bit pictures gets them inverted.
+  const bool reverse = j.set.bitmap_reverse && j.set.output != kOutputScreen;
+  j.dc->SelectBrush({false, colour});
+  j.dc->SetTextColor(reverse ? plat::kWhite : colour);
+  j.dc->SetBkColor(reverse ? colour : plat::kWhite);
+  for (int b = 0, row = dy; b < count; ++b) {
+    const int n = b == count - 1 ? last_bytes : block_bytes;
+    const int rows = n / row_bytes;
+    if (!blocks[b] || rows <= 0) continue;
+    plat::MonoBits src{blocks[b], width, rows, row_bytes};
+    j.dc->BlitMono(dx, row, width, rows, src, reverse ? plat::kNotSrcCopy : plat::kBrushWhereSet);
+    row += rows;
+  }
+}
+
+}  // namespace
+
+void BitmapEmulate(int x, int y, int width, int height, uint8_t** blocks, int count,
+                   int last_bytes, int block_bytes) {
+  if (!J().dc) return;
+  MonoBlit(x, y, width, height, blocks, count, last_bytes, block_bytes,
+           g_barcode_mode ? J().set.bar_color : J().set.bmp_color);
+}
+
+void BarcodeEmulate(int x, int y, int width, int height, uint8_t** blocks, int count,
+                    int last_bytes, int block_bytes) {
+  g_barcode_mode = true;
+  BitmapEmulate(x, y, width, height, blocks, count, last_bytes, block_bytes);
+  g_barcode_mode = false;
+}
+
+bool DrawDibPicture(int x, int y, int width, int height, const uint8_t* image, size_t size) {
+  Job& j = J();
+  if (!j.dc || !ColourOutput()) return false;
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  if (!DecodeColourBmp(image, size, &px, &w, &h)) return false;
+  if (width > 0 && height > 0)
+    j.dc->StretchRgb(ToDeviceX(x), ToDeviceY(y), width, height, px.data(), w, h, w * 4);
+  return true;
+}
+
+int DrawPictureFile(const char* name, int x, int y, int width, int height, int mode) {
+  Job& j = J();
+  if (!j.dc || !name) return 0;
+  if (strcasecmp(name, "CLIPBOARD") == 0) {
+    // No clipboard on this system: the engine's conversion reports the picture.
+    return 0;
+  }
+  std::vector<uint8_t> data;
+  if (engine::ReadPictureFile(name, &data) != 0) return 0;
+  if (metafile::Detect(data.data(), data.size()) == metafile::Kind::kUnknown) return 0;
+  int w = static_cast<int>(static_cast<long long>(width) * j.res_x / 400);
+  int h = static_cast<int>(static_cast<long long>(height) * j.res_y / 400);
+  int w0 = 0, h0 = 0;
+  if (mode == 2 && MetafileBounds(data, &w0, &h0)) {
+    // Mode 2 keeps the picture's aspect inside the field.
+    const int given_w = w, given_h = h;
+    if (static_cast<double>(w) / w0 > static_cast<double>(h) / h0)
+      w = static_cast<int>(static_cast<long long>(h) * w0 / h0);
+    else
+      h = static_cast<int>(static_cast<long long>(w) * h0 / w0);
+    Log(7, "EMF aspect W,H=[%d,%d], W.H=[%d,%d], Emf W,H=[%d,%d]\r\n", given_w, given_h, w, h, w0,
+        h0);
+  }
+  if (w <= 0 || h <= 0) return 0;
+  const int dx = ToDeviceX(x), dy = ToDeviceY(y);
+  if (!ColourOutput()) {
+    // A monochrome output: the picture as ink in the picture colour, as its colours go.
+    const int row = (w + 15) / 16 * 16;
+    if (static_cast<long long>(row) * h > engine::kMaxPictureDots) return 0;
+    metafile::MonoRaster mono;
+    if (!metafile::RenderMono(data.data(), data.size(), row, h, w, h, &mono)) return 0;
+    j.dc->SelectBrush({false, j.set.bmp_color});
+    plat::MonoBits src{mono.bits.data(), mono.width, mono.height, mono.stride};
+    j.dc->BlitMono(dx, dy, mono.width, mono.height, src, plat::kBrushWhereSet);
+    return 1;
+  }
+  bool played = false;
+  j.dc->DrawInto(dx, dy, w, h, [&](cairo_t* cr) {
+    played = metafile::Play(cr, data.data(), data.size(), dx, dy, w, h, w, h);
+  });
+  return played ? 1 : 0;
+}
+
+int ConvertTiffToBmp(char* path, int room) {
+  if (!path || room <= 0) return 0;
+  std::string given(path, strnlen(path, static_cast<size_t>(room)));
+  if (!EndsWithNoCase(given, ".TIF") && !EndsWithNoCase(given, ".TIFF")) return 0;
+  std::vector<uint8_t> bmp;
+  std::string temp;
+  if (!TiffToBmp(engine::PictureFilePath(given.c_str()), &bmp)) {
+    // A failed conversion is reported as one: the name stays, and the engine's own reader
+    // takes the file as a 1-bit picture or reports it.
+    Log(1, "<ConvertTiffToBmp> [%s] cannot be converted\r\n", given.c_str());
+    return -1;
+  }
+  int fd = engine::CreateTempPictureFile("tf", ".BMP", &temp);
+  if (fd < 0) return -1;
+  bool ok = WriteAll(fd, bmp);
+  ok = close(fd) == 0 && ok && temp.size() < static_cast<size_t>(room);
+  if (!ok) {
+    unlink(temp.c_str());
+    return -1;
+  }
+  Log(5, "TIFF -> BMP [%s]\r\n", temp.c_str());
+  memcpy(path, temp.c_str(), temp.size() + 1);
+  return 1;
+}
+
+}  // namespace gdi
