@@ -94,6 +94,11 @@ void RepeatOffset(const FieldRecord& f, int r, int* x, int* y) {
   (f.RepeatDir ? *y : *x) += offset;
 }
 
+// The writer's barcode road, else its picture road.
+auto BarcodeRaster() {
+  return Output().barcode_raster ? Output().barcode_raster : Output().bitmap_sub;
+}
+
 void GeneratorFailed(int rc, const FieldRecord& f, const char* data) {
   const char* detail = f.RpCnt > 0 ? data : "";
   if (rc == kBarBadData) SetErrStatus(-70, detail);
@@ -242,10 +247,10 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
     // Nothing rendered: one zeroed row over the requested area (length along the bars'
     // run, height across), so the writer marks the barcode that could not be made.
     int w = f.Direction != 0 ? height : length, h = f.Direction != 0 ? length : height;
-    if (w > 0 && h > 0 && Output().barcode_raster) {
+    if (w > 0 && h > 0 && BarcodeRaster()) {
       std::vector<uint8_t> row(static_cast<size_t>((w + 15) / 16 * 2), 0);
       uint8_t* blocks[1] = {row.data()};
-      Output().barcode_raster(x, y, w, h, blocks, 1, (w + 7) / 8, (w + 7) / 8, last);
+      BarcodeRaster()(x, y, w, h, blocks, 1, (w + 7) / 8, (w + 7) / 8, last);
     }
     if (bitmap) plat::DeleteBitmap(bitmap);
     return;
@@ -256,9 +261,9 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
     RasterBlocks b;
     // The library draws black as 0 bits; blocks carry black as 1 bits.
     if (w > 0 && h > 0 && MakeRasterBlocks(bm->bits.data(), bm->stride, w, h, true, &b) == 0) {
-      if (Output().barcode_raster)
-        Output().barcode_raster(x, y, (w + 15) / 16 * 16, h, b.blocks, b.count, b.last_bytes,
-                                b.block_bytes, last);
+      if (BarcodeRaster())
+        BarcodeRaster()(x, y, (w + 15) / 16 * 16, h, b.blocks, b.count, b.last_bytes,
+                        b.block_bytes, last);
       FreeRasterBlocks(&b);
     } else if (w > 0 && h > 0) {
       SetErrStatus(-72, "");

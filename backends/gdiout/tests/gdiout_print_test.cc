@@ -939,4 +939,91 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
   EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
 }
 
+// --- Text in every direction ---------------------------------------------------------------
+
+// A Text item (Shift-JIS text) at (x, y) running to `end`, vertical or not, turned by angle.
+std::string TextAt(int x, int y, int end, bool vertical, int angle, const std::string& sjis,
+                   int size = 210) {
+  auto n = [](int v) { return std::to_string(v) + " "; };
+  return "Text 0 1 1 1 1 " + n(end) + (vertical ? "1 " : "0 ") + n(x) + n(y) + n(size) +
+         "0 0 0 0 0 0 0 0 0 0 \"" + sjis + "\" \"1\" " + n(angle) + "0 0 0\n";
+}
+
+class GdioutText : public GdioutDrawing {};
+
+// Horizontal, vertical and turned texts of full- and half-width characters carry the ink
+// pdfout's page carries, within three pixels at 50 dpi, at 300 and 600 dpi.
+TEST_F(GdioutText, TextInEveryDirectionMatchesPdfout) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const std::string kanji = plat::Utf8ToSjis("漢字かなABC"), tate = plat::Utf8ToSjis("縦書き（試験）です");
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"text\"\n" + TextAt(400, 400, 3000, false, 0, kanji) +
+                     TextAt(400, 800, 3000, false, 0, "Half width 123") +
+                     TextAt(600, 1200, 3600, true, 0, tate) +
+                     TextAt(1200, 1200, 3600, true, 0, plat::Utf8ToSjis("縦ABC横")) +
+                     TextAt(2000, 2400, 3800, false, 90, kanji) +
+                     TextAt(2400, 2400, 3800, false, 180, kanji) +
+                     TextAt(2800, 2400, 3800, false, 270, kanji) + kDataField;
+  home.WriteIni("TEXT.FRM", form);
+  pdfdemo::JobSpec ref;
+  ref.home = home.Path("pdf-text");
+  ref.output = home.Path("text-ref.pdf");
+  ref.pages.assign(1, pdfdemo::Page{home.Path("TEXT.FRM"), {{"name", 0, ".", false}}, {}, {}});
+  ASSERT_TRUE(pdfdemo::RunJob(ref).ok());
+  Ink want = Render(ref.output, 1, 50, home.Path("want-text"));
+  ASSERT_GT(want.Count(), 300);
+  for (int dpi : {300, 600}) {
+    SCOPED_TRACE(dpi);
+    ASSERT_EQ(paxtest::RunTool({"lpadmin", "-h", cups_->socket(), "-p", "office", "-o",
+                                "printer-resolution-default=" + std::to_string(dpi) + "dpi"})
+                  .exit_code,
+              0);
+    std::string pdf = PrintForm(form, "");
+    ASSERT_FALSE(pdf.empty());
+    Ink got = Render(pdf, 1, 50, home.Path("got-text"));
+    if (const char* keep = getenv("GDITEST_KEEP")) {
+      fs::copy_file(home.Path("want-text.pgm"), std::string(keep) + "/text-pdfout.pgm",
+                    fs::copy_options::overwrite_existing);
+      fs::copy_file(home.Path("got-text.pgm"),
+                    std::string(keep) + "/text-" + std::to_string(dpi) + ".pgm",
+                    fs::copy_options::overwrite_existing);
+    }
+    EXPECT_LT(Unmatched(want, got, 3), 0.1) << "pdfout ink missing";
+    EXPECT_LT(Unmatched(got, want, 3), 0.1) << "ink pdfout does not have";
+  }
+}
+
+// In vertical writing "、" keeps its horizontal form and place (bottom left of its cell) while
+// TateRotate is on, and takes the vertical form's place (top right) with TateRotate=0.
+TEST_F(GdioutText, VerticalCommaFollowsTateRotate) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  // A cell of 0.4 inch (size 288 of 1/720 inch, 160 form units), three cells to the end: the
+  // comma's cell is (400, 560)-(560, 720).
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"tate\"\n" +
+                     TextAt(400, 400, 880, true, 0, plat::Utf8ToSjis("あ、い"), 288) + kDataField;
+  struct Case {
+    const char* keys;
+    bool right, top;
+  } const cases[] = {{"", false, false}, {"TateRotate=0\n", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string pdf = PrintForm(form, c.keys);
+    ASSERT_FALSE(pdf.empty());
+    // 100 dpi: a form unit is a quarter pixel.
+    Ink g = Render(pdf, 1, 100, home.Path("tate"), {100, 140, 40, 40});
+    if (const char* keep = getenv("GDITEST_KEEP")) {
+      Render(pdf, 1, 100, home.Path("tate-page"), {0, 0, 300, 300});
+      fs::copy_file(home.Path("tate-page.pgm"),
+                    std::string(keep) + "/tate" + (*c.keys ? "-off" : "") + ".pgm",
+                    fs::copy_options::overwrite_existing);
+    }
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < g.h; ++y)
+      for (int x = 0; x < g.w; ++x)
+        if (g.At(x, y)) sx += x, sy += y, ++n;
+    ASSERT_GT(n, 5);
+    EXPECT_EQ(sx / n > g.w / 2, c.right) << sx / n;
+    EXPECT_EQ(sy / n < g.h / 2, c.top) << sy / n;
+  }
+}
+
 }  // namespace

@@ -57,105 +57,6 @@ bool Cancelled() {
   return j.cancel;
 }
 
-// One text: its cell in 1/400 inch, the characters placed one by one as the pitch gives.
-struct TextRun {
-  int x = 0, y = 0;
-  std::string text;
-  wc::CharCell cell;
-  int pitch = 0, pitch_frac = 0;
-  bool vertical = false, spread = false, white = false;
-  int face = 0, han_face = 0, bold = 0, italic = 0;
-  bool outline = false, shadow = false;
-  plat::Rgb color = plat::kBlack;
-};
-
-// The face of a full-width face number and of a half-width one (the full-width face when the
-// half-width list names none): a face the lists leave empty falls back to face 0.
-const std::string& ZenFace(int face) {
-  const Settings& s = J().set;
-  return face >= 0 && face < 5 && !s.zen_faces[face].empty() ? s.zen_faces[face] : s.zen_faces[0];
-}
-const std::string& HanFace(int han, int zen) {
-  const Settings& s = J().set;
-  return han >= 1 && han <= 5 && !s.han_faces[han].empty() ? s.han_faces[han] : ZenFace(zen);
-}
-
-// One character in its look: plain, white (the background colour), outlined or shadowed.
-void DrawTextPiece(int x, int y, const std::string& ch, const TextRun& r) {
-  plat::DeviceContext* dc = J().dc;
-  const plat::Rgb bg = plat::kWhite;
-  dc->SetTextColor(r.white ? bg : r.color);
-  // The shadow width: [Emulate] ShadowWidth whole millimetres, at least 3 pixels.
-  const int sw = std::max(3, static_cast<int>(J().set.shadow_mm * J().dots_per_mm_x));
-  if (r.outline) {
-    for (int i = 0; i < (r.shadow ? sw : 1); ++i)
-      for (auto [dx, dy] : {std::pair{0, 1}, {1, 0}, {2, 1}, {1, 2}, {2, 2}})
-        dc->TextOut(x + i + dx, y + i + dy, ch);
-    dc->SetTextColor(bg);
-    dc->TextOut(x + 1, y + 1, ch);
-  } else if (r.shadow) {
-    for (int i = 0; i < sw; ++i) dc->TextOut(x + i, y + i, ch);
-    dc->SetTextColor(bg);
-    dc->TextOut(x, y, ch);
-  } else {
-    dc->TextOut(x, y, ch);
-  }
-}
-
-void DrawText(const TextRun& r, int /*slot*/) {
-  Job& j = J();
-  if (!j.dc || r.text.empty()) return;
-  int h = std::max(1, ToDeviceY(r.cell.height));
-  plat::LogFont f;
-  f.height = -h;
-  // A half-width character takes half the full width, in either writing direction.
-  f.width = std::max(1, ToDeviceX(r.cell.fullWidth) / 2);
-  f.weight = r.bold ? 700 : 400;
-  f.italic = r.italic != 0;
-  f.face = ZenFace(r.face);
-  plat::LogFont half = f;
-  half.face = HanFace(r.han_face, r.face);
-  j.dc->SelectFont(f);
-  j.dc->SetBkOpaque(false);
-  int ascent = j.dc->GetTextMetrics().ascent;
-  bool half_selected = false;
-  long long x = r.x, y = r.y, frac = 0;
-  const std::string& t = r.text;
-  for (size_t i = 0; i < t.size();) {
-    bool dbl = plat::IsLeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size();
-    size_t n = dbl ? 2 : 1;
-    std::string ch = t.substr(i, n);
-    bool blank = ch == " " || ch == "\x81\x40";
-    if (!blank) {
-      // The baseline sits an eighth of the cell above its bottom.
-      int base = ToDeviceY(static_cast<int>(y) + r.cell.height - r.cell.height / 8);
-      // A vertical line of text stands centred on its x, as a vertical font places it.
-      int left = static_cast<int>(x) - (r.vertical ? r.cell.fullWidth / 2 : 0);
-      if (dbl == half_selected) {
-        // Half-width characters in the half-width face, double-byte ones in the full-width.
-        half_selected = !dbl;
-        j.dc->SelectFont(half_selected ? half : f);
-      }
-      DrawTextPiece(ToDeviceX(left), base - ascent, ch, r);
-    }
-    long long dx = 0, dy = 0;
-    if (dbl) {
-      frac += (r.vertical || r.spread) ? r.pitch_frac : 2LL * r.pitch_frac;
-      if (r.vertical) dy = r.pitch + r.cell.height;
-      else dx = r.spread ? r.cell.fullWidth + r.pitch : r.cell.fullWidth + 2LL * r.pitch;
-    } else {
-      frac += r.pitch_frac;
-      if (r.vertical) dy = r.pitch + r.cell.height;
-      else dx = r.cell.halfWidth + r.pitch;
-    }
-    int extra = static_cast<int>(frac / engine::kPitchFraction);
-    frac %= engine::kPitchFraction;
-    (r.vertical ? dy : dx) += extra;
-    x += dx, y += dy;
-    i += n;
-  }
-}
-
 template <typename R>
 wc::CharCell Cell(const R& r) {
   bool vertical = r.Direction != 0;
@@ -175,6 +76,7 @@ TextRun RunOf(const R& r, const wc::CharCell& cell, int p1, int p2, plat::Rgb co
   run.outline = r.OutLine != 0;
   run.shadow = r.Shadow != 0;
   run.bold = r.Bold, run.italic = r.Italic;
+  run.angle = r.Rotation == 90 || r.Rotation == 180 || r.Rotation == 270 ? r.Rotation : 0;
   run.color = color;
   return run;
 }
@@ -231,7 +133,7 @@ void DrawTextRecord(const R& r, int i, bool fixed, int slot) {
                               cell.height, &p1, &p2);
   TextRun run = RunOf(r, cell, p1, p2, J().set.text_color);
   run.x = r.X, run.y = r.Y, run.text = std::move(text);
-  DrawText(run, slot);
+  DrawText(run);
 }
 
 void D_Text(int slot) {
@@ -266,10 +168,10 @@ void FieldSub(int field, int slot, int repeat) {
     (f.RepeatDir != 0 ? y : x) += shift;
   }
   engine::MaskFieldText(f, &text, cell.halfWidth, cell.fullWidth, p1, p2);
-  TextRun run = RunOf(f, cell, p1, p2, J().set.field_color);
+  TextRun run = RunOf(f, cell, p1, p2, f.Lock != 0 ? J().set.field_lock_color : J().set.field_color);
   run.x = x, run.y = y, run.text = std::move(text);
   run.spread = f.Hensyu == 4;
-  DrawText(run, 0);
+  DrawText(run);
 }
 
 void MFieldSub(int mfield, int buffer, int repeat) {
@@ -288,7 +190,7 @@ void MFieldSub(int mfield, int buffer, int repeat) {
   TextRun run = RunOf(m, cell, p1, p2, J().set.field_color);
   run.x = x, run.y = y, run.text = std::move(text);
   run.spread = m.Hensyu == 4;
-  DrawText(run, 0);
+  DrawText(run);
 }
 
 void WriteLine() { D_Line(); }

@@ -249,9 +249,11 @@ int GetEmulateSettings() {
   s.line_color = Colour("LineColor");
   s.bmp_color = Colour("BmpColor");
   s.bar_color = Colour("BarColor");
+  s.field_lock_color = Colour("FieldLockColor");
   // Black only, unless a colour printer prints in colour.
   if (s.output == kOutputFax || (s.output == kOutputPrinter && !s.output_color))
-    s.field_color = s.text_color = s.line_color = s.bmp_color = s.bar_color = plat::kBlack;
+    s.field_color = s.text_color = s.line_color = s.bmp_color = s.bar_color =
+        s.field_lock_color = plat::kBlack;
   Flag("DirectPrint", "True", "False", &s.direct_print);
   if (auto thick = Value("Emulate", "LineThick")) ParseLineThick(*thick, s.line_thick_mm);
   static const char* const kZen[5] = {"\x82\x6c\x82\x72 \x96\xbe\x92\xa9",  // ＭＳ 明朝
@@ -263,6 +265,9 @@ int GetEmulateSettings() {
   for (int i = 0; i < 6; ++i) s.han_faces[i] = kHan[i];
   if (auto faces = Value("Emulate", "FontName")) ParseFaceList(*faces, s.zen_faces, 0, 5);
   if (auto faces = Value("Emulate", "HanFont")) ParseFaceList(*faces, s.han_faces, 1, 6);
+  s.brackets_rotate = plat::GetProfileInt(kIni, "Emulate", "BracketsRotate", 0) != 0;
+  s.tate_rotate = plat::GetProfileInt(kIni, "Emulate", "TateRotate", 1) != 0;
+  s.new_tate_270 = plat::GetProfileInt(kIni, "Emulate", "NewTate270", 1) != 0;
   s.shadow_mm = 0;
   if (auto shadow = Value("Emulate", "ShadowWidth")) s.shadow_mm = atoi(shadow->c_str());
   std::copy(std::begin(kDefaultDashRuns), std::end(kDefaultDashRuns), s.dash_runs);

@@ -8,6 +8,7 @@
 #include "gdiout/gdi_writer.h"
 #include "platform/gdi.h"
 #include "platform/printer_dc.h"
+#include "writercommon/char_pitch.h"
 
 namespace gdi {
 
@@ -46,6 +47,9 @@ struct Settings {
   // entry 0 unused). Shift-JIS, at most 32 bytes each.
   std::string zen_faces[5], han_faces[6];
   int shadow_mm = 0;  // [Emulate] ShadowWidth, whole millimetres
+  // Vertical writing: BracketsRotate, TateRotate, NewTate270.
+  bool brackets_rotate = false, tate_rotate = true, new_tate_270 = true;
+  plat::Rgb field_lock_color = plat::kBlack;  // FieldLockColor: locked fields
   bool bitmap_reverse = false;  // pattern blits copy the inverted tile (not on the screen)
   bool palette_mode = false;    // items take their palette colours (colour rows of the form)
   std::string doc_name_default;  // [Printer] DefaultDocName
@@ -121,6 +125,22 @@ int DrawPictureFile(const char* name, int x, int y, int width, int height, int m
 // A ".TIF"/".TIFF" path (any case) converted into a temporary BMP whose name replaces it: 1;
 // 0 when the path names no TIFF; -1 when the TIFF could not be converted (path unchanged).
 int ConvertTiffToBmp(char* path, int room);
+
+// One text: its cell in 1/400 inch, the characters placed one by one as the pitch gives.
+struct TextRun {
+  int x = 0, y = 0;
+  std::string text;
+  wc::CharCell cell;
+  int pitch = 0, pitch_frac = 0;
+  bool vertical = false, spread = false, white = false;
+  int face = 0, han_face = 0, bold = 0, italic = 0;
+  int angle = 0;  // 0, 90, 180 or 270 degrees anticlockwise
+  bool outline = false, shadow = false;
+  plat::Rgb color = plat::kBlack;
+};
+// Text (gdi_text.cc): every character in its cell, with the rules of vertical writing and
+// rotated text, on J().dc.
+void DrawText(const TextRun& run);
 
 // Page loops (gdi_page.cc).
 void PageOut();

@@ -86,7 +86,10 @@ struct LogFont {
   int weight = 400;    // 700 and above is bold
   bool italic = false;
   bool underline = false;
-  std::string face;  // Shift-JIS face name ("ＭＳ 明朝")
+  // Shift-JIS face name ("ＭＳ 明朝"); a leading "@" names its vertical form, whose
+  // double-byte characters lie turned a quarter anticlockwise (their vertical substitutes
+  // where the face has them), so that text at escapement 2700 shows them upright.
+  std::string face;
 };
 
 struct TextMetrics {
@@ -190,6 +193,10 @@ class DeviceContext {
   void ApplyColor(Rgb c);
   void StrokeWithPen();
   void PixelBlit(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop);
+  // One double-byte character of an "@" face at pen_x of the run; answers its advance.
+  double VerticalGlyph(cairo_t* cr, struct _cairo_scaled_font* sf, const std::string& utf8,
+                       int advance, double pen_x, double cell, double ascent, Rgb ink,
+                       const Rgb* background);
   void MaskBlit(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop);
 
   SurfaceKind kind_ = SurfaceKind::kRgb;

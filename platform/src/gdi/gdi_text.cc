@@ -7,6 +7,8 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +41,21 @@ const char* FallbackFor(const std::string& family) {
   return family.find("Mincho") != std::string::npos ? "Noto Serif CJK JP" : "Noto Sans CJK JP";
 }
 
+// A face name beginning with "@" names the face's vertical form.
+bool VerticalFace(std::string_view face) { return !face.empty() && face[0] == '@'; }
+std::string_view PlainFace(std::string_view face) {
+  return VerticalFace(face) ? face.substr(1) : face;
+}
+
 cairo_font_face_t* OpenFace(const LogFont& font) {
-  std::string family = FontFamilyFor(font.face);
+  const std::string plain(PlainFace(font.face));
+  std::string family = FontFamilyFor(plain);
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   // A Western face ("Courier New") is matched by its own name, fontconfig's aliases included;
   // asking for Japanese coverage too would always pick a Japanese family.
-  bool western = !font.face.empty() && family == font.face &&
-                 std::all_of(font.face.begin(), font.face.end(),
+  bool western = !plain.empty() && family == plain &&
+                 std::all_of(plain.begin(), plain.end(),
                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (!western) {
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(FallbackFor(family)));
@@ -83,7 +92,64 @@ std::vector<SjisChar> SplitChars(std::string_view s) {
   return out;
 }
 
+// The glyph of a character in the face's vertical form (its "vert" substitute where the face
+// has one), through HarfBuzz on the scaled font's FreeType face; 0 when there is none.
+unsigned long VerticalGlyphIndex(cairo_scaled_font_t* sf, const std::string& utf8) {
+  FT_Face ft = cairo_ft_scaled_font_lock_face(sf);
+  if (!ft) return 0;
+  hb_font_t* font = hb_ft_font_create_referenced(ft);
+  hb_buffer_t* buf = hb_buffer_create();
+  hb_buffer_add_utf8(buf, utf8.data(), static_cast<int>(utf8.size()), 0, -1);
+  hb_buffer_set_direction(buf, HB_DIRECTION_TTB);
+  hb_buffer_set_script(buf, HB_SCRIPT_HAN);
+  hb_buffer_set_language(buf, hb_language_from_string("ja", -1));
+  hb_feature_t vert;
+  hb_feature_from_string("vert", -1, &vert);
+  hb_shape(font, buf, &vert, 1);
+  unsigned int n = 0;
+  hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+  unsigned long glyph = n > 0 ? info[0].codepoint : 0;
+  hb_buffer_destroy(buf);
+  hb_font_destroy(font);
+  cairo_ft_scaled_font_unlock_face(sf);
+  return glyph;
+}
+
 }  // namespace
+
+double DeviceContext::VerticalGlyph(cairo_t* cr, cairo_scaled_font_t* sf, const std::string& utf8,
+                                    int advance, double pen_x, double cell, double ascent,
+                                    Rgb ink, const Rgb* background) {
+  unsigned long index = VerticalGlyphIndex(sf, utf8);
+  cairo_glyph_t* g = nullptr;
+  int ng = 0;
+  if (index == 0 && cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.data(),
+                                                      static_cast<int>(utf8.size()), &g, &ng,
+                                                      nullptr, nullptr, nullptr) ==
+                        CAIRO_STATUS_SUCCESS &&
+      ng > 0)
+    index = g[0].index;
+  if (g) cairo_glyph_free(g);
+  cairo_glyph_t glyph{index, 0, 0};
+  cairo_text_extents_t te;
+  cairo_glyph_extents(cr, &glyph, 1, &te);
+  // The cell along the run is the glyph's own advance unless the caller gives one.
+  const double adv = advance >= 0 ? advance : te.x_advance;
+  if (background) {
+    cairo_rectangle(cr, pen_x, 0, adv, cell);
+    ApplyColor(*background);
+    cairo_fill(cr);
+  }
+  cairo_save(cr);
+  cairo_translate(cr, pen_x + adv / 2, cell / 2);
+  cairo_rotate(cr, -M_PI / 2);
+  glyph.x = -te.x_advance / 2;
+  glyph.y = ascent - cell / 2;
+  ApplyColor(ink);
+  cairo_show_glyphs(cr, &glyph, 1);
+  cairo_restore(cr);
+  return adv;
+}
 
 void DeviceContext::SelectFont(const LogFont& font) {
   bool same_face = font_face_ && font.face == font_.face && font.weight == font_.weight &&
@@ -137,8 +203,18 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
   std::vector<cairo_glyph_t> glyphs;
   double pen_x = 0;
   std::vector<SjisChar> chars = SplitChars(sjis);
+  const bool vertical_face = VerticalFace(font_.face);
   for (size_t i = 0; i < chars.size(); ++i) {
     std::string utf8 = SjisToUtf8(sjis.substr(chars[i].pos, chars[i].len));
+    if (vertical_face && chars[i].len == 2) {
+      // The vertical form lies on its side in the run, as the "@" faces draw it: turned a
+      // quarter anticlockwise and centred in its cell, so that at escapement 2700 it stands.
+      double adv = VerticalGlyph(cr_, sf, utf8, i < advances.size() ? advances[i] : -1,
+                                 pen_x, fe.ascent + fe.descent, fe.ascent, text_color_,
+                                 bk_opaque_ ? &bk_color_ : nullptr);
+      pen_x += adv;
+      continue;
+    }
     cairo_glyph_t* g = nullptr;
     int ng = 0;
     if (cairo_scaled_font_text_to_glyphs(sf, pen_x, fe.ascent, utf8.data(),

@@ -1,0 +1,252 @@
+// Text of the GDI writer: the characters of a field or text placed one by one (PlaceCharacters:
+// the cell plus the pitch, with its fractional carry), each drawn in its cell (DrawCharacter:
+// the origin moved for the text angle, as GDI turns text about its starting point), with the
+// rules of vertical writing and rotated text (VerticalCharRule: turned characters, the
+// vertical "@" form of the face), in one of four looks (DrawTextPiece).
+#include <algorithm>
+#include <string>
+
+#include "engine/text_placement.h"
+#include "gdi_state.h"
+#include "platform/sjis.h"
+
+namespace gdi {
+namespace {
+
+// Turn tables: the characters with a rule of their own in vertical writing and rotated text,
+// with T (1: turned with the writing).
+struct Turn {
+  uint16_t code;
+  uint8_t turned;
+};
+constexpr Turn kDoubleTurns[] = {
+    {0x8150, 1}, {0x8151, 1}, {0x815B, 1}, {0x815C, 1}, {0x815D, 1}, {0x8160, 1}, {0x8169, 1},
+    {0x816A, 1}, {0x816B, 1}, {0x816C, 1}, {0x816D, 1}, {0x816E, 1}, {0x816F, 1}, {0x8170, 1},
+    {0x8171, 1}, {0x8172, 1}, {0x8173, 1}, {0x8174, 1}, {0x8175, 1}, {0x8176, 1}, {0x8177, 1},
+    {0x8178, 1}, {0x8179, 1}, {0x817A, 1}, {0x817C, 1}, {0x8183, 1}, {0x8184, 1}, {0x8141, 0},
+    {0x8142, 0}, {0x8143, 0}, {0x8144, 0}, {0x8146, 0}, {0x8147, 0}, {0x8161, 0}, {0x8162, 0},
+    {0x8163, 0}, {0x8164, 0}, {0x8165, 0}, {0x8166, 0}, {0x8167, 0}, {0x8168, 0}, {0x8181, 0},
+    {0x8182, 0}, {0x8185, 0}, {0x8186, 0}, {0x81A8, 0}, {0x81A9, 0}, {0x81AA, 0}, {0x81AB, 0},
+    {0x8342, 0}, {0x8344, 0}, {0x8346, 0}, {0x8362, 0}, {0x8383, 0}, {0x8385, 0}, {0x8387, 0},
+    {0x8340, 0}, {0x8348, 0}, {0x8395, 0}, {0x838E, 0}, {0x8396, 0}, {0x829F, 0}, {0x82A1, 0},
+    {0x82A3, 0}, {0x82A5, 0}, {0x82A7, 0}, {0x82C1, 0}, {0x82E1, 0}, {0x82E3, 0}, {0x82E5, 0},
+    {0x82EC, 0},
+};
+constexpr Turn kSingleTurns[] = {
+    {'[', 1},  {']', 1},  {'.', 1},  {',', 1},  {0xA1, 0}, {0xA4, 0}, {0xA2, 1},
+    {0xA3, 1}, {'(', 1},  {')', 1},  {'-', 1},  {':', 1},  {';', 1},  {'{', 1},
+    {'}', 1},  {'\'', 0}, {'"', 0},  {0xDE, 0}, {0xDF, 0}, {0xB0, 1}, {'=', 0},
+};
+
+// T of a character, -1 when it has no rule.
+int TurnOf(const std::string& ch) {
+  if (ch.size() == 2) {
+    uint16_t code = static_cast<uint16_t>(static_cast<uint8_t>(ch[0]) << 8 | static_cast<uint8_t>(ch[1]));
+    for (const Turn& t : kDoubleTurns)
+      if (t.code == code) return t.turned;
+  } else if (ch.size() == 1) {
+    for (const Turn& t : kSingleTurns)
+      if (t.code == static_cast<uint8_t>(ch[0])) return t.turned;
+  }
+  return -1;
+}
+
+// The face of a full-width face number and of a half-width one (the full-width face when the
+// half-width list names none): a face the lists leave empty falls back to face 0.
+const std::string& ZenFace(int face) {
+  const Settings& s = J().set;
+  return face >= 0 && face < 5 && !s.zen_faces[face].empty() ? s.zen_faces[face] : s.zen_faces[0];
+}
+const std::string& HanFace(int han, int zen) {
+  const Settings& s = J().set;
+  return han >= 1 && han <= 5 && !s.han_faces[han].empty() ? s.han_faces[han] : ZenFace(zen);
+}
+
+// The font of the surface's cache slot: what a cell asks for (width l and height m of the
+// cell in pixels, the angle) as a logical font. The cell is a full-width one; a half-width
+// character of it advances by half.
+struct FontRequest {
+  std::string face;
+  int width = 0, height = 0, angle = 0;
+  bool bold = false, italic = false;
+  bool operator==(const FontRequest&) const = default;
+};
+
+void SelectFieldFont(const FontRequest& r) {
+  Job& j = J();
+  plat::LogFont f;
+  // Sizes below 1 pixel become 1. The width is that of a half-width character.
+  f.height = -std::max(1, r.height);
+  f.width = std::max(1, std::max(1, r.width) / 2);
+  f.escapement = r.angle * 10;
+  f.weight = r.bold ? 700 : 400;
+  f.italic = r.italic;
+  f.face = r.face;
+  j.dc->SelectFont(f);
+}
+
+// One character in its look: plain, white (the background colour), outlined or shadowed.
+void DrawTextPiece(int x, int y, const std::string& ch, const TextRun& r) {
+  plat::DeviceContext* dc = J().dc;
+  const plat::Rgb bg = plat::kWhite;
+  dc->SetTextColor(r.white ? bg : r.color);
+  // The shadow width: [Emulate] ShadowWidth whole millimetres, at least 3 pixels.
+  const int sw = std::max(3, static_cast<int>(J().set.shadow_mm * J().dots_per_mm_x));
+  if (r.outline) {
+    for (int i = 0; i < (r.shadow ? sw : 1); ++i)
+      for (auto [dx, dy] : {std::pair{0, 1}, {1, 0}, {2, 1}, {1, 2}, {2, 2}})
+        dc->TextOut(x + i + dx, y + i + dy, ch);
+    dc->SetTextColor(bg);
+    dc->TextOut(x + 1, y + 1, ch);
+  } else if (r.shadow) {
+    for (int i = 0; i < sw; ++i) dc->TextOut(x + i, y + i, ch);
+    dc->SetTextColor(bg);
+    dc->TextOut(x, y, ch);
+  } else {
+    dc->TextOut(x, y, ch);
+  }
+}
+
+// The text cell's top-left at (x, y) turned by `angle`: where TextOut must start so that the
+// baseline sits an eighth of the cell height m above its bottom.
+void DrawAt(int x, int y, int m, int angle, const std::string& ch, const TextRun& r) {
+  const int d = m - m / 8 - J().dc->GetTextMetrics().ascent;
+  switch (angle) {
+    case 90: x += d; break;
+    case 180: y -= d; break;
+    case 270: x -= d; break;
+    default: y += d;
+  }
+  DrawTextPiece(x, y, ch, r);
+}
+
+bool SingleByte(const std::string& ch) { return ch.size() == 1; }
+
+// The rules of a character of vertical writing or rotated text (l, m: the cell's width and
+// height as the font takes them). True when it selected a font of its own (the caller then
+// selects the slot's again); it may move the character.
+bool VerticalCharRule(const std::string& ch, int* x, int* y, int l, int m, const TextRun& r,
+                      const FontRequest& slot) {
+  const Settings& s = J().set;
+  if (!r.vertical && r.angle == 0) return false;
+  if (s.new_tate_270 && r.vertical && r.angle == 270) return false;
+  const int t = TurnOf(ch);
+  if (t < 0) return false;
+  const bool single = SingleByte(ch);
+  const bool upright = s.tate_rotate && r.vertical && r.angle == 0;
+  if (upright && !single && t == 0) return false;
+  const bool turned = !s.brackets_rotate && t == 1;
+  const int draw_angle = turned ? 0 : r.angle;
+  auto move_for_angle = [&] {
+    switch (r.angle) {
+      case 90: *y -= l; break;
+      case 180: *x -= single ? l / 2 : l, *y -= m; break;
+      case 270: *x -= single ? m / 2 : m; break;
+      default: break;
+    }
+  };
+  FontRequest f = slot;
+  if (!r.vertical && turned) {
+    move_for_angle();
+    f.angle = 0;
+    f.width = r.angle == 180 ? l : m;
+    f.height = r.angle == 180 ? m : l;
+    SelectFieldFont(f);
+    DrawAt(*x, *y, f.height, 0, ch, r);
+    return true;
+  }
+  if (r.vertical) {
+    move_for_angle();
+    if (draw_angle == 0 && !upright) *x += single ? m / 2 : m;
+    if (draw_angle == 270) *x += single ? l / 2 : l;
+    f.face = "@" + slot.face;
+    f.angle = (draw_angle + 270) % 360;
+    if (single && turned) {
+      f.width = 2 * l, f.height = m / 2;
+    } else if (single) {
+      f.width = 2 * slot.width, f.height = slot.height / 2;
+    } else if (upright) {
+      f.width = l, f.height = m, f.angle = 0;
+    }
+    if (draw_angle == 180) *y += l;
+    if (draw_angle == 270) *y += m;
+    SelectFieldFont(f);
+    DrawAt(*x, *y, f.height, f.angle, ch, r);
+    return true;
+  }
+  f.angle = draw_angle;
+  SelectFieldFont(f);
+  DrawAt(*x, *y, f.height, f.angle, ch, r);
+  return true;
+}
+
+// One character with its cell's top-left at (x, y) in pixels, the cell l wide and m high.
+void DrawCharacter(int x, int y, int l, int m, const std::string& ch, const TextRun& r) {
+  const Settings& s = J().set;
+  const bool single = SingleByte(ch);
+  if (s.new_tate_270 && r.vertical && r.angle == 270 && single) l *= 2;
+  if (r.angle == 90 || r.angle == 270) std::swap(l, m);
+  switch (r.angle) {
+    case 90: y += l; break;
+    case 180: x += single ? l / 2 : l, y += m; break;
+    case 270: x += single ? m / 2 : m; break;
+    default: break;
+  }
+  FontRequest slot{ZenFace(r.face), l, m, r.angle, r.bold != 0, r.italic != 0};
+  if (single) {
+    if (r.angle == 90 || r.angle == 270) slot.width *= 2, slot.height /= 2;
+    // Half-width characters in the half-width face, when the object names one.
+    if (static_cast<uint8_t>(ch[0]) < 0xA0) slot.face = HanFace(r.han_face, r.face);
+  }
+  SelectFieldFont(slot);
+  J().dc->SetBkOpaque(false);
+  if (!VerticalCharRule(ch, &x, &y, l, m, r, slot)) DrawAt(x, y, slot.height, r.angle, ch, r);
+}
+
+}  // namespace
+
+void DrawText(const TextRun& r) {
+  Job& j = J();
+  if (!j.dc || r.text.empty()) return;
+  const Settings& s = j.set;
+  // The cell in pixels; on a fax of unequal resolutions the width is taken vertically too.
+  const bool fax_cell = s.output == kOutputFax && j.res_x != j.res_y;
+  const int l = fax_cell ? ToDeviceYRound(r.cell.fullWidth) : ToDeviceXRound(r.cell.fullWidth);
+  const int m = ToDeviceYRound(r.cell.height);
+  const std::string& t = r.text;
+  int doubles = 0;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (plat::IsLeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size()) ++doubles, ++i;
+  long long x = r.x, y = r.y, frac = 0;
+  for (size_t i = 0; i < t.size();) {
+    const bool dbl = plat::IsLeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size();
+    const size_t n = dbl ? 2 : 1;
+    const std::string ch = t.substr(i, n);
+    // A blank leaves no ink: nothing is drawn for it.
+    if (ch != " " && ch != "\x81\x40") {
+      long long cx = x;
+      // Half-width characters among full-width ones in vertical writing stand a quarter of
+      // their width to the right.
+      if (!dbl && r.vertical && doubles > 0 && !(s.new_tate_270 && r.angle == 270))
+        cx += r.cell.halfWidth / 4;
+      DrawCharacter(ToDeviceX(static_cast<int>(cx)), ToDeviceY(static_cast<int>(y)), l, m, ch, r);
+    }
+    long long dx = 0, dy = 0;
+    if (dbl) {
+      frac += (r.vertical || r.spread) ? r.pitch_frac : 2LL * r.pitch_frac;
+      if (r.vertical) dy = r.pitch + r.cell.height;
+      else dx = r.spread ? r.cell.fullWidth + r.pitch : r.cell.fullWidth + 2LL * r.pitch;
+    } else {
+      frac += r.pitch_frac;
+      if (r.vertical) dy = r.pitch + r.cell.height;
+      else dx = r.cell.halfWidth + r.pitch;
+    }
+    const int extra = static_cast<int>(frac / engine::kPitchFraction);
+    frac %= engine::kPitchFraction;
+    (r.vertical ? dy : dx) += extra;
+    x += dx, y += dy;
+    i += n;
+  }
+}
+
+}  // namespace gdi
