@@ -189,7 +189,8 @@ bool CapsMatch(const ReadSnapshot& s, const EngineTables& t) {
 }  // namespace
 
 bool IsSideLineKind(Kind kind) {
-  return kind == Kind::Page || kind == Kind::NewAdjust || kind == Kind::BarcodeElement;
+  return kind == Kind::Page || kind == Kind::NewAdjust || kind == Kind::BarcodeElement ||
+         kind == Kind::Image;
 }
 
 bool CachedTally(const FormFileId& id, int fd, FormTally* tally) {

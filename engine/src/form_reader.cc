@@ -173,8 +173,11 @@ class Reader {
         Limit({&t_.page.AdjustX, &t_.page.AdjustY}, kMaxCoord);
         LessBaseClip(&t_.page);
         break;
+      case Kind::Image:
+        if (Build().form_load.image_line) Build().form_load.image_line(n_);
+        break;
       default:
-        break;  // fBitmap, Image, SubRepeat and unknown kinds
+        break;  // fBitmap, SubRepeat and unknown kinds
     }
   }
 
@@ -730,6 +733,7 @@ int ReadFormDefinition(const char* path) {
   if (status == -10 || status == -30) return -1;
   EngineTables& t = Tables();
   ResetForRead(t);
+  if (Build().form_load.read_start) Build().form_load.read_start(path ? path : "");
   if (!pSepaStr || !t.field_slot_start || !t.mfield_slot_start) {
     SetErrStatus(-10, "(ReadFormDefinition)");
     return -1;

@@ -173,7 +173,7 @@ void PutMask(Table<T>& t, const SavedMask& m) {
 
 int RemakeData4Tuzuri() {
   EngineTables& t = Tables();
-  if (!t.loaded || t.page.Parts < 2 || !SubFormUsed()) return 1;
+  if (!t.loaded || LayoutParts() < 2 || !SubFormUsed()) return 1;
   Layout().masks.clear();
   if (!SaveHidden(t.line, 0) || !SaveHidden(t.box, 1) || !SaveHidden(t.text, 2) ||
       !SaveHidden(t.field, 3) || !SaveHidden(t.bitmap, 4) || !SaveHidden(t.mask, 5))
@@ -430,7 +430,7 @@ void FigureToForm() {
   EngineTables& t = Tables();
   EngineLog(8, "[TryFigureTo...] First ifl,ifb,ift=[%d,%d,%d], il,ib,it=[%d,%d,%d]", t.fline.count,
             t.fbox.count, t.ftext.count, t.line.count, t.box.count, t.text.count);
-  if (t.subform.count != 1 || t.record.count != 1 || t.page.Parts > 1 ||
+  if (t.subform.count != 1 || t.record.count != 1 || LayoutParts() > 1 ||
       !t.subform.rec[0].EdgeLines)
     return;
   if (!ExpandTable(t.fbox, t.box.count)) {

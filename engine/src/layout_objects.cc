@@ -35,7 +35,11 @@ RensyaState& Rensya() {
 
 // --- Helpers ---------------------------------------------------------------------------------
 
-bool SingleMaskPart() { return Tables().page.Parts <= 1; }
+int LayoutParts() {
+  return Build().layout.stack_count ? Build().layout.stack_count() : Tables().page.Parts;
+}
+
+bool SingleMaskPart() { return LayoutParts() <= 1; }
 
 void SetMask(char* mask, size_t room, char c) {
   if (room == 0) return;

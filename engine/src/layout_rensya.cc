@@ -388,7 +388,7 @@ int FormCopyExe() {
   if (R.copies_made + 1 >= info.Copies) return FormCopyExeSub(0);
   CopyInputToOutput();
   if (!R.empty_fill) RunFormulas();
-  int parts = Tables().page.Parts < 1 ? 1 : Tables().page.Parts;
+  int parts = LayoutParts() < 1 ? 1 : LayoutParts();
   for (int part = 0; part < parts; ++part) MoveFieldData(part);
   LinkProc();
   if (!SaveCopy(info)) return 0;

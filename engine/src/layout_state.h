@@ -117,6 +117,8 @@ struct RensyaState {
 RensyaState& Rensya();
 
 // --- Helpers ---------------------------------------------------------------------------------
+// The stack positions (parts) the layout works with: the build's count, else the Page record's.
+int LayoutParts();
 bool SingleMaskPart();  // the form has one page part: hidden objects also get mask '0'
 void SetMask(char* mask, size_t room, char c);
 bool NameEqualNoCase(const char* a, size_t room_a, const char* b);

@@ -130,6 +130,15 @@ const engine::EngineBuild kBuild = [] {
   b.after_batch = engine::TrimColorIndex;
   // Barcodes: a generator error prints the crossed box of an empty barcode and sets no
   // status; sizes become dots by the writer's own scaling at every resolution.
+  // Fields take the colour build's attributes: Palette, Paint (drawn under the page's
+  // pictures, boxes, lines and texts) and the underline palette.
+  b.field.colour_attributes = true;
+  b.field.colour_attr_check = true;
+  // The form reader's steps of this writer: the background picture of the screen (the
+  // form's Image line), and the layout follows the stack count of the form loaded last.
+  b.form_load.read_start = gdi::FormReadStart;
+  b.form_load.image_line = gdi::FormImageLine;
+  b.layout.stack_count = gdi::LayoutStackCount;
   b.barcode.errors_drawn = true;
   b.barcode.writer_scales_only = true;
   return b;

@@ -1026,4 +1026,48 @@ TEST_F(GdioutText, VerticalCommaFollowsTateRotate) {
   }
 }
 
+// --- Field attributes -----------------------------------------------------------------------
+
+// A Paint attribute fills the ruled cell around its field (kind 2) under the page's lines;
+// a field with no ruling around it is not painted and the page reports -124.
+TEST_F(GdioutDrawing, PaintFillsTheRuledCell) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  auto field = [](int n, const char* name, int end, int x, int y) {
+    return "Field " + std::to_string(n) + " " + name + " 0 10 1 1 1 1 " + std::to_string(end) +
+           " 0 " + std::to_string(x) + " " + std::to_string(y) +
+           " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  };
+  home.WriteIni("PAINT.FRM", "Page 2 0 0 1 0 0 1 1 \"paint\"\n" + LineItem(0, 2, 400, 400, 2400, 400) +
+                                 LineItem(0, 2, 400, 800, 2400, 800) +
+                                 LineItem(0, 2, 400, 400, 400, 800) +
+                                 LineItem(0, 2, 1600, 400, 1600, 800) +
+                                 field(1, "CELL", 1400, 800, 500) + field(2, "LOOSE", 1400, 400, 1600));
+  pdfdemo::JobSpec spec = Spec("delivery_slip", 1, "PaintDraw=TRUE\n");
+  spec.pages.assign(1, pdfdemo::Page{home.Path("PAINT.FRM"),
+                                     {{"CELL", 0, "AB", false},
+                                      {"", 0, "/{ATTR CELL,Paint=(3,0,2)}/", true},
+                                      {"LOOSE", 0, "X", false},
+                                      {"", 0, "/{ATTR LOOSE,Paint=(3,0,2)}/", true}},
+                                     {},
+                                     {}});
+  size_t before = device_.Docs(0).size();
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  ASSERT_EQ(r.endPage.size(), 1u);
+  EXPECT_EQ(r.endPage[0], -124) << DebugLog();
+  std::vector<std::string> docs = device_.Docs(before + 1);
+  ASSERT_EQ(docs.size(), before + 1);
+  home.WriteFile("paint.pdf", docs.back());
+  // 50 dpi: 8 form units a pixel.
+  Ink g = Render(home.Path("paint.pdf"), 1, 50, home.Path("paint"));
+  auto ink = [&](int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1 / 8; y < y2 / 8; ++y)
+      for (int x = x1 / 8; x < x2 / 8; ++x) n += g.At(x, y);
+    return n;
+  };
+  EXPECT_EQ(ink(440, 440, 1560, 760), (1560 / 8 - 440 / 8) * (760 / 8 - 440 / 8));
+  EXPECT_EQ(ink(1640, 440, 2360, 760), 0);
+  EXPECT_LT(ink(400, 1560, 1400, 1700), 60);  // LOOSE: its character only
+}
+
 }  // namespace

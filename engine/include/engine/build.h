@@ -101,6 +101,12 @@ struct FormLoadVariant {
   bool reference_paper_transfer = false;
   // After the merge, before the report layout: the writer's step for a loaded form.
   void (*form_loaded)() = nullptr;
+  // A read of a form definition (READ, a merge form, the main form's reload) begins: the
+  // name as it was given.
+  void (*read_start)(const char* form_name) = nullptr;
+  // An Image line of the form (the engine reads nothing of it): its token count; the tokens
+  // are in the tokenizer's buffers (form.h: pSepaStr, iNumValue), token 0 the kind name.
+  void (*image_line)(int tokens) = nullptr;
 };
 
 // The report layout's run-time items (frames, boxes over Records, lines cut from boxes, the
@@ -115,6 +121,9 @@ struct LayoutVariant {
   // The separator lines between repeated copies share one new row of palette 0 on every page
   // part, whatever colours the form's items have.
   bool separator_palette_zero = false;
+  // The number of stack positions (parts) the layout works with; null: the current Page
+  // record's, which a stored page of the print manager may have replaced.
+  int (*stack_count)() = nullptr;
 };
 
 // Field text and the attribute items that carry colour.

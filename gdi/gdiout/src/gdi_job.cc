@@ -281,6 +281,7 @@ void NoteFormRead(const engine::Command&) {
   if (engine::State().forms_read == j.forms_read_seen) return;
   j.forms_read_seen = engine::State().forms_read;
   ++j.form_load_count;
+  NoteFormStackCount();
 }
 
 bool PageKeptByPreview() { return J().set.output == kOutputScreen; }

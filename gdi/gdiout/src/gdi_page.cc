@@ -15,6 +15,7 @@
 #include "engine/barcode_field.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
+#include "engine/paint_field.h"
 #include "engine/pictures.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -131,7 +132,7 @@ void DrawTextRecord(const R& r, int i, bool fixed, int slot) {
   int p1 = 0, p2 = 0;
   engine::GetTextMojikanPitch(fixed, i, text.c_str(), cell.extent, cell.halfWidth, cell.fullWidth,
                               cell.height, &p1, &p2);
-  TextRun run = RunOf(r, cell, p1, p2, J().set.text_color);
+  TextRun run = RunOf(r, cell, p1, p2, PaletteColour(r.ColourKey, J().set.text_color));
   run.x = r.X, run.y = r.Y, run.text = std::move(text);
   DrawText(run);
 }
@@ -168,7 +169,9 @@ void FieldSub(int field, int slot, int repeat) {
     (f.RepeatDir != 0 ? y : x) += shift;
   }
   engine::MaskFieldText(f, &text, cell.halfWidth, cell.fullWidth, p1, p2);
-  TextRun run = RunOf(f, cell, p1, p2, f.Lock != 0 ? J().set.field_lock_color : J().set.field_color);
+  TextRun run = RunOf(f, cell, p1, p2,
+                      PaletteColour(f.ColourKey, f.Lock != 0 ? J().set.field_lock_color
+                                                             : J().set.field_color));
   run.x = x, run.y = y, run.text = std::move(text);
   run.spread = f.Hensyu == 4;
   DrawText(run);
@@ -187,7 +190,7 @@ void MFieldSub(int mfield, int buffer, int repeat) {
                                cell.fullWidth, cell.height, &p1, &p2, &ox, &oy);
   int x = m.X + t.adjust_x + ox, y = m.Y + t.adjust_y + oy;
   if (repeat > 0 && m.RpCnt > 0) (m.RepeatDir != 0 ? y : x) += m.RepeatPitch * repeat;
-  TextRun run = RunOf(m, cell, p1, p2, J().set.field_color);
+  TextRun run = RunOf(m, cell, p1, p2, PaletteColour(m.ColourKey, J().set.field_color));
   run.x = x, run.y = y, run.text = std::move(text);
   run.spread = m.Hensyu == 4;
   DrawText(run);
@@ -236,6 +239,8 @@ constexpr engine::WriterOps kOps = [] {
   w.D_FieldSubXXXX = FieldSub;
   w.D_MFieldSubXXXX = MFieldSub;
   w.Write_Line = WriteLine;
+  // The paint boxes of fields (Box slot 0) are drawn as any box of the page.
+  w.Write_Box = Write_Box;
   w.STD_Init = STD_Init;
   w.Page_Out = WriterPageOut;
   w.STD_End = STD_End;
@@ -292,6 +297,11 @@ void PageOut() {
     void (*draw)();
   };
   const Step steps[] = {
+      // The paper form behind everything on the screen; painted field areas under all else.
+      {"<DrawFormBackground>\r\n", [] {
+         if (J().set.output == kOutputScreen && J().set.disp_back_bmp) DrawFormBackground();
+       }},
+      {"<PaintField>\r\n", engine::PaintField},
       {"<D_Bitmap>\r\n", [] {
          if (J().set.new_paint_draw != 0) Form_Write_Box();
          engine::D_Bitmap();

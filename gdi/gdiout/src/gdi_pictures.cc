@@ -16,6 +16,7 @@
 #include "engine/bmp_reader.h"
 #include "engine/engine_limits.h"
 #include "engine/pictures.h"
+#include "engine/picture_output.h"
 #include "gdi_state.h"
 #include "metafile/metafile.h"
 
@@ -274,6 +275,40 @@ int DrawPictureFile(const char* name, int x, int y, int width, int height, int m
     played = metafile::Play(cr, data.data(), data.size(), dx, dy, w, h, w, h);
   });
   return played ? 1 : 0;
+}
+
+void DrawFormBackground() {
+  Job& j = J();
+  const BackgroundPicture& bg = FormBackground();
+  if (!j.dc || !bg.name[0]) return;
+  std::vector<uint8_t> data;
+  // A missing or unreadable picture draws nothing.
+  if (engine::ReadWholeFile(bg.name, &data) != 0) return;
+  engine::BmpHead head;
+  if (engine::ParseBmpHead(data.data(), data.size(), &head) != engine::kBmpOk) return;
+  // The picture's own resolution (its pixels per metre) when it states one, else one dot of
+  // it to a dot of the page.
+  auto dots = [&](int pixels, size_t at, int res) {
+    const uint32_t ppm = data.size() > at + 3 ? Le32(&data[at]) : 0;
+    const int dpi = static_cast<int>(ppm * 254 / 10000);
+    return dpi > 0 ? static_cast<int>(static_cast<long long>(pixels) * res / dpi) : pixels;
+  };
+  const int w = dots(head.width, 38, j.res_x), h = dots(head.height, 42, j.res_y);
+  // The print adjustment of the page's pictures.
+  int dx = 0, dy = 0;
+  if (engine::Output().print_adjust) engine::Output().print_adjust(&dx, &dy);
+  const int x = bg.x + dx, y = bg.y + dy;
+  std::vector<uint32_t> px;
+  int pw = 0, ph = 0;
+  if (DecodeColourBmp(data.data(), data.size(), &px, &pw, &ph)) {
+    j.dc->StretchRgb(ToDeviceX(x), ToDeviceY(y), w, h, px.data(), pw, ph, pw * 4);
+    return;
+  }
+  engine::MonoImage mono;
+  if (engine::DecodeBmp(data.data(), data.size(), &mono) != engine::kBmpOk) return;
+  j.dc->SelectBrush({false, plat::kBlack});
+  plat::MonoBits src{mono.bits.data(), mono.width, mono.height, mono.stride};
+  j.dc->BlitMono(ToDeviceX(x), ToDeviceY(y), w, h, src, plat::kBrushWhereSet);
 }
 
 int ConvertTiffToBmp(char* path, int room) {

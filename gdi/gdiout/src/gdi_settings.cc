@@ -273,6 +273,8 @@ int GetEmulateSettings() {
   std::copy(std::begin(kDefaultDashRuns), std::end(kDefaultDashRuns), s.dash_runs);
   if (auto runs = Value("Emulate", "LineLength")) ParseLineLength(*runs, s.dash_runs);
   LogDashRuns(s.dash_runs);
+  s.disp_back_bmp = false;
+  if (s.output == kOutputScreen) Flag("DispBackBmp", "True", "False", &s.disp_back_bmp);
   s.bitmap_reverse = false;
   if (s.output != kOutputScreen) Flag("BitmapReverse", "True", "False", &s.bitmap_reverse);
   // Palette colours: on the screen with ScreenColor "PCOLOR"; on a colour printer when the

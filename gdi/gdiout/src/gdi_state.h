@@ -50,6 +50,7 @@ struct Settings {
   // Vertical writing: BracketsRotate, TateRotate, NewTate270.
   bool brackets_rotate = false, tate_rotate = true, new_tate_270 = true;
   plat::Rgb field_lock_color = plat::kBlack;  // FieldLockColor: locked fields
+  bool disp_back_bmp = false;   // screen output: the form's background picture
   bool bitmap_reverse = false;  // pattern blits copy the inverted tile (not on the screen)
   bool palette_mode = false;    // items take their palette colours (colour rows of the form)
   std::string doc_name_default;  // [Printer] DefaultDocName
@@ -125,6 +126,9 @@ int DrawPictureFile(const char* name, int x, int y, int width, int height, int m
 // A ".TIF"/".TIFF" path (any case) converted into a temporary BMP whose name replaces it: 1;
 // 0 when the path names no TIFF; -1 when the TIFF could not be converted (path unchanged).
 int ConvertTiffToBmp(char* path, int room);
+// The screen's picture of the paper form (FormBackground) at the page origin plus the print
+// adjustment; nothing when it cannot be read.
+void DrawFormBackground();
 
 // One text: its cell in 1/400 inch, the characters placed one by one as the pitch gives.
 struct TextRun {
@@ -141,6 +145,9 @@ struct TextRun {
 // Text (gdi_text.cc): every character in its cell, with the rules of vertical writing and
 // rotated text, on J().dc.
 void DrawText(const TextRun& run);
+
+// Form loading (gdi_form.cc): the stack count, taken after every READ.
+void NoteFormStackCount();
 
 // Page loops (gdi_page.cc).
 void PageOut();

@@ -54,6 +54,25 @@ int DotImageMode();
 // clears it. NoteFormRead runs after the engine's READ.
 int FormLoadCount();
 void NoteFormRead(const engine::Command& cmd);
+// The picture of the paper form behind the data on the screen (with [Emulate] DispBackBmp
+// "True"): the form loaded last names it in its Image line (token 1 not 0, token 2 the file
+// in the form's folder, tokens 33 and 64 its x and y in 1/400 inch from the page origin),
+// else it is the form's name with ".BMP"; an empty name: none.
+struct BackgroundPicture {
+  char name[256] = {};
+  int x = 0, y = 0;
+  int folder_length = 0;  // bytes of the form name up to its last folder separator
+};
+const BackgroundPicture& FormBackground();
+// The stack positions (parts) of the form loaded last, as its Page line gives them: the report
+// layout works with this count, whatever page record a stored page brought.
+int FormStackCount();
+// The build's hooks: a form read begins (the default background picture of that form), an
+// Image line, the layout's stack count (FormStackCount once a form was read).
+void FormReadStart(const char* form_name);
+void FormImageLine(int tokens);
+int LayoutStackCount();
+
 // PM_PutOnePage on screen output: the page's tables stay with the preview.
 bool PageKeptByPreview();
 
