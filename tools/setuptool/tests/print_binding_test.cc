@@ -225,4 +225,44 @@ TEST(VersionListTest, MarksAndSorting) {
   EXPECT_EQ(list.rows()[0].caption, "libprintapi.so");
 }
 
+// A test print through the print API to PDF files: the page moves by the shift given
+// (pdftotext -bbox reads where a word of the form lands; the shift is kept in the Page line,
+// here the copy's), and the form and its adjustment file are left byte for byte.
+TEST(TestPrintPdfTest, ShiftShowsOnThePageAndTheFormStays) {
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  paxtest::TempHome home;
+  std::string form = home.Path("SLIP.FRM");
+  fs::copy_file(paxtest::SourcePath("samples/forms/delivery_slip.frm"), form);
+  home.WriteIni("SLIP.ADJ", "[PrintAdjust]\nX=0\nY=0\n");
+  std::string form_before = home.ReadFile("SLIP.FRM"), adj_before = home.ReadFile("SLIP.ADJ");
+  QzrComp api;
+  api.Load("printapi.DLL");
+  ASSERT_TRUE(api.loaded());
+  std::vector<std::string> messages;
+  auto sink = [&](const std::string& m) { messages.push_back(m); };
+  // The x of the word "Delivery" on the test page printed with a shift of h_mm.
+  auto print = [&](const std::string& dir, double h_mm) -> double {
+    fs::create_directories(home.Path(dir));
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" +
+                                      home.Path(dir) + "\n");
+    AdjustButton(api, {form, -1, h_mm, 0, 0}, {"PDF", ""}, true, sink);
+    for (const auto& e : fs::directory_iterator(home.Path(dir))) {
+      paxtest::ToolResult r = paxtest::RunTool({"pdftotext", "-bbox", e.path().string(), "-"});
+      size_t at = r.out.find(">Delivery</word>");
+      if (at == std::string::npos) continue;
+      size_t x = r.out.rfind("xMin=\"", at);
+      return std::stod(r.out.substr(x + 6));
+    }
+    return -1;
+  };
+  double plain = print("plain", 0);
+  double shifted = print("shifted", 10.0);
+  EXPECT_TRUE(messages.empty());
+  ASSERT_GE(plain, 0);
+  ASSERT_GE(shifted, 0);
+  EXPECT_NEAR(shifted - plain, 10.0 * 72 / 25.4, 1.0);  // 10 mm in points
+  EXPECT_EQ(home.ReadFile("SLIP.FRM"), form_before);
+  EXPECT_EQ(home.ReadFile("SLIP.ADJ"), adj_before);
+}
+
 }  // namespace
