@@ -3,6 +3,7 @@
 // print API with the test back-end as printer: the test leaves the form and its adjustment
 // file byte for byte, the write stores the shift and keeps a backup.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,9 @@
 #include "setuptool/printer_lists.h"
 #include "setuptool/qzr_comp.h"
 #include "setuptool/settings_store.h"
+#include "testing/cupsd.h"
 #include "testing/temp_home.h"
+#include "testing/tools.h"
 
 namespace {
 
@@ -263,6 +266,42 @@ TEST(TestPrintPdfTest, ShiftShowsOnThePageAndTheFormStays) {
   EXPECT_NEAR(shifted - plain, 10.0 * 72 / 25.4, 1.0);  // 10 mm in points
   EXPECT_EQ(home.ReadFile("SLIP.FRM"), form_before);
   EXPECT_EQ(home.ReadFile("SLIP.ADJ"), adj_before);
+}
+
+// Against a private cupsd with two queues: every queue lpstat names is in the driver list and,
+// as the print API names its ports ("CUPS:<queue>"), in the port list.
+TEST(PrinterListsCupsTest, QueuesOfLpstatInThePortAndDriverLists) {
+  PAXTEST_REQUIRE_TOOL("cupsd");
+  PAXTEST_REQUIRE_TOOL("lpstat");
+  if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  paxtest::TempHome home;
+  paxtest::PrivateCupsd cups(home);
+  ASSERT_TRUE(cups.running());
+  std::string err;
+  for (const char* q : {"paxsa", "paxsb"})
+    ASSERT_TRUE(cups.AddQueue(q, "socket://127.0.0.1:9", &err)) << err;
+  paxtest::ToolResult lp = paxtest::RunTool({"lpstat", "-p"});
+  std::vector<std::string> queues;
+  for (size_t at = 0; (at = lp.out.find("printer ", at)) != std::string::npos;) {
+    size_t end = lp.out.find(' ', at + 8);
+    queues.push_back(lp.out.substr(at + 8, end - at - 8));
+    at = end;
+  }
+  ASSERT_EQ(queues.size(), 2u) << lp.out;
+  QzrComp api;
+  api.Load("printapi.DLL");
+  ASSERT_TRUE(api.loaded());
+  StringList ports, drivers;
+  Get_PortName(api, ports);
+  Get_PrinterDriver(api, kPortBuffer, drivers);
+  for (const std::string& q : queues) {
+    bool port = false, printer = false;
+    for (const ListEntry& e : ports) port = port || e.text == "CUPS:" + q;
+    for (const ListEntry& e : drivers)
+      for (const std::string& name : SplitFields(e.text)) printer = printer || name == q;
+    EXPECT_TRUE(port) << q;
+    EXPECT_TRUE(printer) << q;
+  }
 }
 
 }  // namespace
