@@ -855,7 +855,8 @@ TEST_F(GdioutPictures, CodesReadBackAtEachResolution) {
 }
 
 // Pictures of every kind on one page: a 24-bit BMP, a TIFF (through libtiff) and a 1-bit BMP
-// as Bitmap objects, a metafile in a picture field of sizing mode 2 (its aspect kept), and a
+// as Bitmap objects, a metafile in a picture field of sizing mode 2 (its aspect kept) and one
+// named "P.WMF" (five characters, found in the form's folder), and a
 // Code 39 field whose data Code 39 cannot hold (a crossed box of the field's size, status 0).
 // On a colour printer the pictures keep their colours; on a monochrome one they are ink. No
 // temporary BMP of the TIFF is left behind.
@@ -878,11 +879,13 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
                           .Build();
     return std::string(b.begin(), b.end());
   }());
+  home.WriteFile("P.WMF", paxtest::ReadAll(home.Path("PIC.WMF")));
   std::string form = "Page 2 0 0 1 0 0 1 1 \"pic\"\n"
                      "Bitmap 400 400 400 400 \"" + home.Path("RED.BMP") + "\" \"111\" 0 0\n"
                      "Bitmap 1200 400 400 400 \"" + home.Path("BLUE.TIF") + "\" \"111\" 0 0\n"
                      "Bitmap 2000 400 400 400 \"" + home.Path("MONO.BMP") + "\" \"111\" 0 0\n" +
                      PictureField("wmf", 2, 400, 1200, 1600, 400, 0, 3) +
+                     PictureField("short", 0, 2400, 1200, 400, 400, 0, 3) +
                      PictureField("bc", 0, 400, 2000, 1600, 300, 11, 2);
   std::string tmp = home.Path("tmp");
   fs::create_directories(tmp);
@@ -895,6 +898,7 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
         Spec("delivery_slip", 1, colour ? "OutputColor=True\n" : "OutputColor=False\n");
     spec.pages.assign(2, pdfdemo::Page{home.Path("PIC.FRM"),
                                        {{"wmf", 0, home.Path("PIC.WMF"), false},
+                                        {"short", 0, "P.WMF", false},
                                         {"bc", 0, "abc", false}},
                                        {},
                                        {}});
@@ -919,6 +923,8 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
     // The metafile: 800 x 400 of the 1600 x 400 field, the rest paper.
     EXPECT_EQ(at(400, 1200, 1200, 1600), colour ? "red" : "black");
     EXPECT_EQ(at(1200, 1200, 2000, 1600), "white");
+    // A name of five characters is a metafile too: played in its colours.
+    EXPECT_EQ(at(2400, 1200, 2800, 1600), colour ? "red" : "black");
     // The crossed box: its frame and the crossing of its diagonals at the centre; the rest
     // of it paper.
     Ink ink = Render(home.Path("pic.pdf"), 1, 50, home.Path("bc"), {}, 200);
@@ -1068,6 +1074,32 @@ TEST_F(GdioutDrawing, PaintFillsTheRuledCell) {
   EXPECT_EQ(ink(440, 440, 1560, 760), (1560 / 8 - 440 / 8) * (760 / 8 - 440 / 8));
   EXPECT_EQ(ink(1640, 440, 2360, 760), 0);
   EXPECT_LT(ink(400, 1560, 1400, 1700), 60);  // LOOSE: its character only
+}
+
+// The print adjustment of the Page line moves the whole page, its lines, texts and pictures,
+// as pdfout moves it.
+TEST_F(GdioutDrawing, PrintAdjustmentMovesThePage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+  std::string form = "Page 2 0 0 1 400 -200 1 1 \"adj\"\n" + LineItem(0, 6, 400, 400, 2400, 400) +
+                     BoxItem(1, 0, 400, 800, 1200, 1200) +
+                     "Bitmap 1600 800 400 400 \"" + home.Path("MONO.BMP") + "\" \"1\" 0 0\n" +
+                     TextAt(400, 1600, 2000, false, 0, "ADJUSTED") + kDataField;
+  home.WriteIni("ADJ.FRM", form);
+  pdfdemo::JobSpec ref;
+  ref.home = home.Path("pdf-adj");
+  ref.output = home.Path("adj-ref.pdf");
+  ref.pages.assign(1, pdfdemo::Page{home.Path("ADJ.FRM"), {{"name", 0, ".", false}}, {}, {}});
+  ASSERT_TRUE(pdfdemo::RunJob(ref).ok());
+  std::string pdf = PrintForm(form, "");
+  ASSERT_FALSE(pdf.empty());
+  Ink want = Render(ref.output, 1, 50, home.Path("want-adj"));
+  Ink got = Render(pdf, 1, 50, home.Path("got-adj"));
+  ASSERT_GT(want.Count(), 500);
+  EXPECT_LT(Unmatched(want, got, 2), 0.05) << "pdfout ink missing";
+  EXPECT_LT(Unmatched(got, want, 2), 0.05) << "ink pdfout does not have";
+  // The line's row: 400 + 200 units down would be wrong; it lies 200 units up, at 200.
+  EXPECT_TRUE(got.At(1200 / 8, 200 / 8));
 }
 
 }  // namespace

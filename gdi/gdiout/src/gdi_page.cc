@@ -292,6 +292,14 @@ void PageOut() {
     Log(6, "%d page\r\n", j.dialog_pages);
     j.dc = j.printer->dc();
   }
+  // The print adjustment of the page (its Page line, NewAdjust, ADJT) moves all of it; the
+  // context's origin goes back when the page is done.
+  struct Origin {
+    plat::DeviceContext* dc;
+    ~Origin() { dc->SetViewportOrg(0, 0); }
+  } origin{j.dc};
+  j.dc->SetViewportOrg(ToDeviceX(engine::Tables().page.AdjustX),
+                       ToDeviceY(engine::Tables().page.AdjustY));
   struct Step {
     const char* label;
     void (*draw)();

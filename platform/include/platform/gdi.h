@@ -133,6 +133,9 @@ class DeviceContext {
   void SetTextColor(Rgb c) { text_color_ = c; }
   void SetBkColor(Rgb c) { bk_color_ = c; }
   void SetBkOpaque(bool opaque) { bk_opaque_ = opaque; }
+  // Where the drawing's (0, 0) lies on the page, in pixels (SetViewportOrgEx): everything
+  // drawn after it moves by that much.
+  void SetViewportOrg(int x, int y);
   // Clip to a rectangle (right and bottom exclusive); an empty one clears the clip.
   void SetClipRect(int left, int top, int right, int bottom);
 
@@ -211,6 +214,7 @@ class DeviceContext {
   Rgb text_color_ = kBlack, bk_color_ = kWhite;
   bool bk_opaque_ = false;
   int cur_x_ = 0, cur_y_ = 0;
+  int org_x_ = 0, org_y_ = 0;
   LogFont font_;
   void* font_face_ = nullptr;  // cairo_font_face_t of font_, owned
   friend bool SinkWrite(void*, const unsigned char*, unsigned int);

@@ -129,6 +129,12 @@ void DeviceContext::ApplyColor(Rgb c) {
                        (c & 0xFF) / 255.0);
 }
 
+void DeviceContext::SetViewportOrg(int x, int y) {
+  if (!cr_) return;
+  cairo_translate(cr_, x - org_x_, y - org_y_);
+  org_x_ = x, org_y_ = y;
+}
+
 void DeviceContext::SetClipRect(int left, int top, int right, int bottom) {
   cairo_reset_clip(cr_);
   if (right <= left || bottom <= top) return;
@@ -308,9 +314,12 @@ void DeviceContext::PixelBlit(int x, int y, int dst_w, int dst_h, const MonoBits
   unsigned char* data = cairo_image_surface_get_data(surface_);
   int stride = cairo_image_surface_get_stride(surface_);
   if (!data) return;
+  // Pixels of the surface: the viewport origin moves the picture.
+  x += org_x_, y += org_y_;
   // The clip in device pixels (the extents of the clip region; only rectangles are set).
   double cx0, cy0, cx1, cy1;
   cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+  cx0 += org_x_, cx1 += org_x_, cy0 += org_y_, cy1 += org_y_;
   int x0 = std::max({x, 0, static_cast<int>(std::floor(cx0))});
   int y0 = std::max({y, 0, static_cast<int>(std::floor(cy0))});
   int x1 = std::min({x + dst_w, width_, static_cast<int>(std::ceil(cx1))});
