@@ -102,6 +102,23 @@ def emf():
     return head + recs
 
 
+def v5_top_down(b):
+    """The same image with a 124-byte head and its rows top first (the colour scaler's input)."""
+    w, h = struct.unpack("<ii", b[18:26])
+    bits = struct.unpack("<H", b[28:30])[0]
+    offset = struct.unpack("<I", b[10:14])[0]
+    stride = ((w * bits + 31) // 32) * 4
+    rows = [b[offset + r * stride: offset + (r + 1) * stride] for r in range(h)][::-1]
+    info = bytearray(b[14:54]) + bytes(84)
+    info[0:4] = struct.pack("<I", 124)
+    info[8:12] = struct.pack("<i", -h)
+    pal = b[54:offset]
+    new_offset = 14 + 124 + len(pal)
+    data = b"".join(rows)
+    head = b"BM" + struct.pack("<IHHI", new_offset + len(data), 0, 0, new_offset)
+    return head + bytes(info) + pal + data
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     pal16 = [0xFFFFFF] * 16
@@ -111,6 +128,7 @@ def main():
         "four.bmp": bmp(13, 7, 4, pal16, lambda x, y: 3 if x > y else 1),
         "grey.bmp": bmp(11, 6, 8, [i * 0x010101 for i in range(256)], lambda x, y: (x * 23) % 256),
         "colour.bmp": bmp(9, 5, 24, [], lambda x, y: 0x102030 if x < 4 else 0xF0F0F0),
+        "v5down.bmp": v5_top_down(bmp(7, 4, 8, [i * 0x010203 for i in range(40)], lambda x, y: x * 5 + y)),
         "grey.tif": tiff(17, 9),
         "ring.ve": ve(),
         "shapes.wmf": wmf(),

@@ -1,11 +1,13 @@
-// Fuzz target for the picture readers: any bytes as a BMP (every depth), a TIFF, an outline
-// picture and a metafile, and the monochrome result scaled into raster blocks. Nothing may
+// Fuzz target for the picture readers: any bytes as a BMP (every depth, and the colour scaler
+// enlarging and shrinking), a TIFF, an outline picture and a metafile, and the monochrome
+// result scaled into raster blocks. Nothing may
 // crash, leak or read outside the data.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "engine/bmp_reader.h"
+#include "engine/colour_bitmap.h"
 #include "engine/outline_picture.h"
 #include "engine/raster_blocks.h"
 #include "engine/tiff_reader.h"
@@ -16,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::MonoImage im;
   engine::DecodeBmp(data, size, &im);
   engine::DecodeTiff(data, size, &im);
+  std::vector<uint8_t> colour, again;
+  if (engine::ScaleColorBitmap(data, size, 41, 3, &colour) == 0)
+    engine::ScaleColorBitmap(colour.data(), colour.size(), 7, 29, &again);
   std::vector<uint8_t> mono;
   if (engine::NormalizeToMonoBmp(data, size, &mono)) {
     engine::RasterBlocks b;

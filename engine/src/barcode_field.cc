@@ -261,6 +261,7 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
     RasterBlocks b;
     // The library draws black as 0 bits; blocks carry black as 1 bits.
     if (w > 0 && h > 0 && MakeRasterBlocks(bm->bits.data(), bm->stride, w, h, true, &b) == 0) {
+      SetRasterColourRow(f.ColourKey);
       if (BarcodeRaster())
         BarcodeRaster()(x, y, (w + 15) / 16 * 16, h, b.blocks, b.count, b.last_bytes,
                         b.block_bytes, last);

@@ -88,6 +88,7 @@ const EngineBuild& NewerBuild() {
     b.verb_count = EscPageBuild().verb_count;
     b.after_batch = TrimColorIndex;
     b.jpeg_png_pictures = true;
+    b.colour_bitmaps = true;
     return b;
   }();
   return newer;

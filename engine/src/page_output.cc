@@ -247,6 +247,27 @@ void CloseBrackets() {
   WriterBatchEnd();
 }
 
+// The writer's side of a test page (TestPrint, the palette page): opened by the build's
+// brackets or with STD_Init and the overlay; closed with the brackets outside job spool mode,
+// or with STD_End (std_end) where the build ends once per batch.
+void OpenTestPageWriter() {
+  if (Brackets()) {
+    OpenBrackets();
+    return;
+  }
+  WriterSTD_Init();
+  Loop().writer_started = true;
+  WriterFormRegistStart();
+  Loop().registered = true;
+}
+void CloseTestPageWriter(bool pm, bool std_end) {
+  if (Brackets()) {
+    if (!pm && !IsJobSpoolMode()) CloseBrackets();
+  } else if (std_end && !StdEndPerPart()) {
+    WriterSTD_End();
+  }
+}
+
 // The opening of a batch under writer page brackets, by the job's state.
 void StartBrackets() {
   EngineState& st = State();
@@ -570,14 +591,7 @@ void TestPrint() {
     ReduceSizeInfo();
     SizeSaveExc();
     if (DocumentPerBatch()) LoopStartDocument();
-    if (Brackets()) {
-      OpenBrackets();
-    } else {
-      WriterSTD_Init();
-      loop.writer_started = true;
-      WriterFormRegistStart();
-      loop.registered = true;
-    }
+    OpenTestPageWriter();
     SizeRestoreFree();
   }
   if (Services().test_print_subform_frames && !Services().test_print_subform_frames()) return;
@@ -585,11 +599,7 @@ void TestPrint() {
   loop.test_print = true;
   OutputEnabledParts(pm);
   if (!pm) SizeRestoreFree();
-  if (Brackets()) {
-    if (!pm && !IsJobSpoolMode()) CloseBrackets();
-  } else if (!StdEndPerPart()) {
-    WriterSTD_End();
-  }
+  CloseTestPageWriter(pm, true);
   Run(Services().undo_test_print_frames);
   WriterFormRegistEnd();
   st.current_field = 0;
@@ -653,13 +663,10 @@ void PaletteTestPage() {
   loop.stack_position = 0;
   if (!pm) {
     if (DocumentPerBatch()) LoopStartDocument();
-    WriterSTD_Init();
-    loop.writer_started = true;
-    WriterFormRegistStart();
-    loop.registered = true;
+    OpenTestPageWriter();  // in either spool mode, as a test print
   }
   OutputEnabledParts(pm);
-  if (!pm && !StdEndPerPart()) WriterSTD_End();
+  CloseTestPageWriter(pm, !pm);
   WriterFormRegistEnd();
   st.current_field = 0;
   loop.stack_position = 0;

@@ -31,6 +31,8 @@ constexpr PictureOutput Resolve(const WriterOps* w) {
     o.convert_picture = w->ConvertPicture;
     o.colour_picture = w->ColourPicture;
     o.picture_file = w->PictureFile;
+    o.bitmap2 = w->D_Bitmap2;
+    o.raster_colour_row = w->SetRasterColourRow;
   }
   return o;
 }
@@ -45,6 +47,10 @@ constinit const PictureOutput* g_test_output = nullptr;
 const PictureOutput& Output() { return g_test_output ? *g_test_output : g_resolved; }
 void ResolvePictureOutput(const WriterOps* writer) { g_resolved = Resolve(writer); }
 void SetPictureOutput(const PictureOutput* output) { g_test_output = output; }
+
+void SetRasterColourRow(int32_t row) {
+  if (Output().raster_colour_row) Output().raster_colour_row(row);
+}
 
 bool MaskPrints(const char* mask, int room) {
   int pos = Output().stack_position ? Output().stack_position() : 0;

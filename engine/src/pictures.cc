@@ -18,6 +18,7 @@
 
 #include "engine/bmp_reader.h"
 #include "engine/build.h"
+#include "engine/colour_bitmap.h"
 #include "engine/engine.h"
 #include "engine/outline_picture.h"
 #include "engine/picture_output.h"
@@ -180,6 +181,10 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
     }
     restore();
   }
+  if (TakesColourPath(image.data(), image.size(), false)) {
+    ColorBitmapItem(i, image);
+    return;
+  }
   int w = Scale(rec.Width, dpi_x), h = Scale(rec.Height, dpi_y);
   int x = rec.X, y = rec.Y;
   Adjust(&x, &y);
@@ -193,6 +198,7 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
     return;
   }
   StretchAndHand(mono, w, h, [&](RasterBlocks& b, int rounded) {
+    SetRasterColourRow(rec.ColourKey);
     if (Output().bitmap_sub)
       Output().bitmap_sub(x, y, rounded, h, b.blocks, b.count, b.last_bytes, b.block_bytes, 0);
   });
@@ -339,6 +345,14 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     }
   }
 
+  if (!outline && TakesColourPath(image.data(), image.size(), true)) {
+    // In colour at the field's place and size (1/400 inch), as a form picture there.
+    int x = rec.X, y = rec.Y;
+    Adjust(&x, &y);
+    if (r > 0) (rec.RepeatDir ? y : x) += r * rec.RepeatPitch + Conv400To300(r * rec.RepeatPitchFrac / 100);
+    PrintColourBitmap(x, y, width, height, kept, image);
+    return;
+  }
   int pic_w = 0, pic_h = 0;
   std::vector<uint8_t> mono;
   BmpHead colour;
@@ -384,6 +398,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
   Adjust(&x, &y);
   RepeatShift(rec, r, &x, &y);
   StretchAndHand(mono, width, height, [&](RasterBlocks& b, int rounded) {
+    SetRasterColourRow(rec.ColourKey);
     if (Output().bitmap_sub2)
       Output().bitmap_sub2(f, x, y, height, rounded, b.blocks, b.count, b.block_bytes, b.row_bytes,
                            b.rows_per_block, b.last_bytes);

@@ -73,6 +73,7 @@ char CodeChar(int code) {
 }
 
 void PutQrBlocks(int index, int x, int y, int h, RasterBlocks& b) {
+  SetRasterColourRow(-1);  // a QR code has no colour row of its own
   if (Output().bitmap_sub2)
     Output().bitmap_sub2(index, x, y, h, b.row_bytes * 8, b.blocks, b.count, b.block_bytes,
                          b.row_bytes, b.rows_per_block, b.last_bytes);

@@ -1,9 +1,9 @@
 // The LIPS IV back-end: the newer engine build (colour rows, the base clip offset, CPCA
 // packets taking the print buffer's bytes while a job is wrapped) joined with the LIPS IV
-// writer (writers/lips/). Its page output and page loops come with the newer build's page
-// loops; until then the writer is driven from its tests.
+// writer (writers/lips/), and the palette test page ("/{TPAL}/").
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/print_job.h"
 #include "lips/lips_binding.h"
 #include "platform/export.h"
 
@@ -12,11 +12,20 @@ PAXMERE_FILE_VERSION("1.0.0.0")
 namespace lips4out {
 namespace {
 
+void DoPalettePage(const engine::Command&) { engine::PaletteTestPage(); }
+
+// Entry 72 of the verb table.
+constexpr engine::BackendVerb kVerbs[] = {
+    {"/{TPAL}/", DoPalettePage},
+};
+
 const engine::BackendDescriptor kDescriptor = [] {
   engine::BackendDescriptor d;
   d.name = "lips4out";
   d.build = &lips::Lips4Build();
   d.writer = &lips::Lips4Writer();
+  d.verbs = kVerbs;
+  d.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
   return d;
 }();
 

@@ -183,6 +183,11 @@ struct EngineBuild {
   // Pictures named ".JPG"/".JPEG"/".PNG" (and picture-field files with the PNG signature) are
   // converted to BMP before the metafile test (the newer build).
   bool jpeg_png_pictures = false;
+  // Pictures that are BMPs of more than one bit print in colour through the writer's
+  // D_Bitmap2 (engine/colour_bitmap.h) where the writer has one: scaled by ScaleColorBitmap,
+  // a picture the scaler refuses sets the stretch status and prints nothing. False (or no
+  // D_Bitmap2): every depth is reduced to 1 bit.
+  bool colour_bitmaps = false;
 
   // --- Hooks (null: nothing at that point) -------------------------------------------------
   // Every writer byte passes here first (EscBuffWrite); true: the hook took the bytes (a

@@ -23,6 +23,11 @@ struct PictureOutput {
   // D_BitmapSub2: picture fields and QR codes; height before width, as the shim takes them.
   void (*bitmap_sub2)(int index, int x, int y, int height, int width, uint8_t** blocks, int count,
                       int block_bytes, int row_bytes, int rows_per_block, int last_bytes) = nullptr;
+  // D_Bitmap2: a colour picture (null: the writer prints none; they go to 1 bit).
+  void (*bitmap2)(int x, int y, int width, int height, const uint8_t* bmp, size_t size,
+                  const char* path) = nullptr;
+  // The colour row of the raster handed over next (null: the writer has no colour rasters).
+  void (*raster_colour_row)(int32_t row) = nullptr;
   // D_BarcodeBars: vector barcodes.
   void (*barcode_bars)(int x, int y, int bar_count, int text_count, BarTextPiece* texts,
                        BarRect* bars) = nullptr;
@@ -69,6 +74,9 @@ const PictureOutput& Output();
 void ResolvePictureOutput(const WriterOps* writer);
 // A test's own table in place of the writer's; null: the writer's again.
 void SetPictureOutput(const PictureOutput* output);
+
+// Tells the writer the colour row of the raster it gets next, where it takes one.
+void SetRasterColourRow(int32_t row);
 
 // Whether an object whose print mask is mask (room bytes) prints on the current stack
 // position: only a '0' at that position keeps it off.

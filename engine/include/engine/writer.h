@@ -129,6 +129,15 @@ struct WriterOps {
   // print-manager document.
   bool no_memory_pictures = false;
 
+  // A colour picture (engine/colour_bitmap.h): position in 1/400 inch with the print
+  // adjustment, size in the writer's dots (for its log), the scaled BMP image (40-byte head,
+  // full colour table, rows bottom-up) and the path it was read from.
+  void (*D_Bitmap2)(int x, int y, int width, int height, const uint8_t* bmp, size_t size,
+                    const char* path) = nullptr;
+  // The colour row of the item whose raster comes next (Bitmap object, picture field,
+  // barcode; -1 for a QR code).
+  void (*SetRasterColourRow)(int32_t row) = nullptr;
+
   // The verbs of the engine this writer acts on (engine.h: VerbOverride), resolved with the
   // back-end's own when it registers; a back-end's row for the same verb wins.
   const VerbOverride* verbs = nullptr;

@@ -338,6 +338,24 @@ struct Decoder {
     int comp = p.size() > 3 ? p[3] : 0, rows = p.size() > 4 ? p[4] : 0;
     std::string data = Unpack(s.substr(i, n), comp);
     i += n;
+    // RGB: width, resolution, compression, height, width, 8 bits, colour space 10, ...; kept
+    // as an image, its dark pixels also black on the page.
+    if (p.size() >= 8 && p[6] == 8 && p[7] == 10) {
+      ColourImage im;
+      im.x = cx, im.y = cy, im.width = std::max(0, rb), im.height = std::max(0, rows);
+      im.rgb = data;
+      for (int r = 0; r < im.height; ++r)
+        for (int x = 0; x < im.width; ++x) {
+          size_t at = (static_cast<size_t>(r) * im.width + x) * 3;
+          if (at + 2 < data.size() &&
+              static_cast<uint8_t>(data[at]) + static_cast<uint8_t>(data[at + 1]) +
+                      static_cast<uint8_t>(data[at + 2]) < 3 * 128)
+            Dot(cx + x, cy + r);
+        }
+      page.images.push_back(std::move(im));
+      dirty = true;
+      return;
+    }
     if (rb <= 0) return;
     if (rows <= 0) rows = static_cast<int>(data.size() / rb);
     // A raster at another resolution is drawn at its size on paper.

@@ -12,6 +12,7 @@
 #include "engine/field_output.h"
 #include "engine/paint_field.h"
 #include "engine/pictures.h"
+#include "engine/qr_code.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/underline.h"
@@ -114,6 +115,10 @@ engine::WriterOps MakeOps() {
   w.D_MFieldSubXXXX = D_MFieldSubLIPS;
   w.D_FieldEnd = D_FieldEndLIPS;
   w.D_BitmapXXXX = D_BitmapLIPS;
+  w.D_Bitmap2 = D_Bitmap2LIPS;
+  w.SetRasterColourRow = SetRasterColourRow;
+  // The QR codes of repeated copies as pictures made at this writer's resolution.
+  w.QrCopyStep = engine::QrCopyPicturesStep;
   w.D_PatternXXXX = D_PatternLIPS;
   w.Write_Line = Write_LineLIPS;
   w.Write_Box = Write_Box;

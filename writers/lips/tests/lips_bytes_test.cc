@@ -395,6 +395,47 @@ TEST_F(LipsDraw, RasterDeclaresTheRowsAsSent) {
   EXPECT_EQ(g_out.size(), head.size() + 700);
 }
 
+// A BMP image as D_Bitmap2 takes it: 40-byte head, `entries` table entries, stored rows.
+std::string Bmp(int width, int height, int bits, const std::string& table, const std::string& rows) {
+  auto le = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+    return s;
+  };
+  uint32_t off = 54 + static_cast<uint32_t>(table.size());
+  return "BM" + le(off + static_cast<uint32_t>(rows.size()), 4) + le(0, 4) + le(off, 4) +
+         le(40, 4) + le(static_cast<uint32_t>(width), 4) + le(static_cast<uint32_t>(height), 4) +
+         le(1, 2) + le(static_cast<uint32_t>(bits), 2) + std::string(24, '\0') + table + rows;
+}
+
+TEST_F(LipsDraw, ColourImageRowsTopFirstInRgb) {
+  auto print = [](const std::string& bmp) {
+    g_out.clear();
+    lips::D_Bitmap2LIPS(400, 800, 0, 0, reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size(),
+                        "PIC.BMP");
+    return g_out;
+  };
+  // 24 bits, 2 x 2: (bottom) B G R 01 02 03, 04 05 06, (top) 07 08 09, 0A 0B 0C, rows padded.
+  std::string rgb = print(Bmp(2, 2, 24, "", std::string("\1\2\3\4\5\6\0\0\7\10\11\12\13\14\0\0", 16)));
+  EXPECT_EQ(Hex(rgb), Hex(Esc("[600;300f") + Esc("[12;2;300;0;2;2;8;10;1;0.r") +
+                          std::string("\11\10\7\14\13\12\3\2\1\6\5\4", 12)));
+  // 16 colours, 3 pixels: indexes 1, 2, 3 from the bytes 12 30.
+  std::string table(64, '\0');
+  for (int e = 0; e < 16; ++e) table[4 * e] = static_cast<char>(e), table[4 * e + 2] = static_cast<char>(0x10 * e);
+  std::string nib = print(Bmp(3, 1, 4, table, std::string("\x12\x30\0\0", 4)));
+  EXPECT_EQ(Hex(nib.substr(nib.size() - 9)), Hex(std::string("\x10\0\1\x20\0\2\x30\0\3", 9)));
+  EXPECT_NE(nib.find(Esc("[9;3;300;0;1;3;8;10;1;0.r")), std::string::npos);
+  // What is refused prints nothing: no BMP, compressed, 1 or 32 bits, top-down, rows beyond
+  // the data.
+  std::string good = Bmp(2, 2, 24, "", std::string(16, '\x7F'));
+  std::string rle = good, mono = good, deep = good, down = good, cut = good, empty = good;
+  rle[30] = 1, mono[28] = 1, deep[28] = 32, down[25] = '\xFF', empty[18] = 0;
+  cut.resize(cut.size() - 1);
+  for (const std::string& bad : {std::string("PK\3\4"), rle, mono, deep, down, cut, empty})
+    EXPECT_EQ(print(bad), "") << Hex(bad.substr(0, 30));
+  EXPECT_NE(print(good), "");
+}
+
 }  // namespace
 
 #include "testing/tools.h"

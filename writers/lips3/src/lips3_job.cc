@@ -324,6 +324,7 @@ const engine::EngineBuild& Lips3Build() {
     b.layout = engine::LayoutVariant{};
     b.field = engine::FieldVariant{};
     b.image_field_mono_bmp_only = true;
+    b.colour_bitmaps = false;  // no colour rasters in LIPS III: pictures go to one bit
     b.form_load.form_loaded = SelectLipsEmulation;
     return b;
   }();

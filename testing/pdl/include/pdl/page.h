@@ -16,6 +16,13 @@ struct Cell {
   int charset = 0;  // the language's own number (ESC/Page: 1 double-byte, 2 vertical, 8, 264)
 };
 
+// A colour image the stream drew (LIPS IV RGB rasters): its place in dots and its pixels, three
+// bytes R, G, B each, rows top first.
+struct ColourImage {
+  int x = 0, y = 0, width = 0, height = 0;
+  std::string rgb;
+};
+
 class Page {
  public:
   Page() = default;
@@ -32,6 +39,7 @@ class Page {
   long Count() const;
 
   std::vector<Cell> cells;
+  std::vector<ColourImage> images;
 
  private:
   int width_ = 0, height_ = 0;

@@ -1,6 +1,7 @@
 // The LIPS IV writer bound to the engine: its operation table, the settings it read and the
 // job flags, for lips4out's descriptor and the tests.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -144,6 +145,13 @@ void D_BitmapLIPS(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** bloc
 // The first `bytes` bytes of a raster's blocks (every block but the last block_bytes long)
 // into the print buffer.
 void WriteRasterRows(uint8_t** blocks, int count, int last_bytes, int block_bytes, long bytes);
+// A colour picture: the scaled BMP image as RGB rows (D_Bitmap2 of the writer interface), and
+// the raster of its pixels at x, y (1/400 inch) from the stored rows (bottom row first,
+// pixel_bytes / height bytes each) through the colour table of palette_count entries (16 or
+// 256; 0: 24-bit rows).
+void D_Bitmap2LIPS(int x, int y, int w, int h, const uint8_t* bmp, size_t size, const char* path);
+void Pctl_Color_Image(int x, int y, int width, int height, const uint8_t* pixels, long pixel_bytes,
+                      const uint8_t* colours, int palette_count);
 // The colour row of the raster that goes to the writer next (-1: none).
 void SetRasterColourRow(int32_t row);
 // The resolution the next rasters were prepared at (0: [LIPS4] BarcodeResol, as barcodes are).

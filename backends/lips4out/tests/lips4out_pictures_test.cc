@@ -1,0 +1,143 @@
+// Colour pictures and the palette page through the print API into lips4out, read back by the
+// test decoder: a form picture and a picture field of 8 and 24 bits print as RGB images of the
+// item's size at its place, agreeing with ImageMagick's -sample of the source (PSNR); a BMP the
+// colour path refuses (RLE) prints nothing and gives -200 while the page prints; "/{TPAL}/"
+// prints the palette's values into the form's P fields, and -23 without a form.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pdl/page.h"
+#include "printapi/form_info.h"
+#include "printapi/pm_calls.h"
+#include "printapi/printapi.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+// Engine units (1/400 inch) to decoded dots: 3/4, and 63 lower (the printer's home).
+int X(int v) { return v * 3 / 4; }
+int Y(int v) { return v * 3 / 4 + 63; }
+
+class Lips4Pictures : public paxtest::HomeTest {
+ protected:
+  void Ini(const std::string& more = "") {
+    home.WriteFile("QZREPORT.INI",
+                   "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\n"
+                   "Mode=1\r\n[LIPS4]\r\nPeripheralControl=CPCA-LBP\r\n" + more);
+  }
+  pdl::Decoded Decode() {
+    pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(spool_));
+    EXPECT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+    return d;
+  }
+  int Open() {
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    spool_ = home.Path("JOB.PRN");
+    EXPECT_EQ(KySetSpoolFileName(spool_.c_str()), 0);
+    return h;
+  }
+  std::string spool_;
+};
+
+// The decoded image as a PPM file.
+std::string Ppm(const pdl::ColourImage& im) {
+  return "P6\n" + std::to_string(im.width) + " " + std::to_string(im.height) + "\n255\n" + im.rgb;
+}
+
+TEST_F(Lips4Pictures, ColourPicturesAgreeWithTheSampledSource) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  PAXTEST_REQUIRE_TOOL("compare");
+  // A red picture with a blue box and a green disc, as 24-bit and 8-bit BMPs, and RLE.
+  paxtest::ToolResult made = paxtest::RunTool(
+      {"convert", "-size", "37x23", "xc:red", "-fill", "blue", "-draw", "rectangle 4,3 20,12",
+       "-fill", "lime", "-draw", "circle 28,14 33,14", "(", "+clone", "-write",
+       "BMP3:" + home.Path("RGB.BMP"), "+delete", ")", "(", "+clone", "-type", "Palette",
+       "-compress", "None", "-write", "BMP3:" + home.Path("PAL.BMP"), "+delete", ")", "(",
+       "+clone", "-type", "Palette", "-compress", "RLE", "-write", "BMP3:" + home.Path("RLE.BMP"),
+       "+delete", ")", "-sample", "300x150!", "PPM:" + home.Path("REF.PPM")});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  // The form picture at 400,400 (400 x 200: 300 x 150 dots); the picture field at 400,1600,
+  // 800 wide, 400 high (600 x 300 dots).
+  home.WriteFile("PIC.FRM",
+                 "Page 2 0 0 1 0 0 1 1 \"pic\"\r\n"
+                 "Bitmap 400 400 400 200 \"RGB.BMP\" \"1\" 0 0\r\n"
+                 "Field 1 PIC 0 10 1 1 1 1 1200 0 400 1600 400 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                 "\"\" \"1\" 0 0 3 0 0 0 0\r\n");
+  Ini();
+  int h = Open();
+  ASSERT_EQ(KySetForm(h, home.Path("PIC.FRM").c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "PIC", home.Path("PAL.BMP").c_str()), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KysOut(h, "PIC", home.Path("RLE.BMP").c_str()), 0);
+  EXPECT_EQ(KyEndPage(h), -200);  // refused; the page and its form picture still print
+  ASSERT_EQ(KyQuit(h), -200);
+
+  pdl::Decoded d = Decode();
+  ASSERT_EQ(d.pages.size(), 2u);
+  ASSERT_EQ(d.pages[0].images.size(), 2u);
+  ASSERT_EQ(d.pages[1].images.size(), 1u);
+  const pdl::ColourImage& item = d.pages[0].images[1];
+  const pdl::ColourImage& field = d.pages[0].images[0];  // fields come before form pictures
+  EXPECT_EQ(item.width, 300);
+  EXPECT_EQ(item.height, 150);
+  EXPECT_NEAR(item.x, X(400), 1);
+  EXPECT_NEAR(item.y, Y(400), 1);
+  EXPECT_EQ(field.width, 600);
+  EXPECT_EQ(field.height, 300);
+  EXPECT_NEAR(field.y, Y(1600), 1);
+  EXPECT_EQ(d.pages[1].images[0].rgb, item.rgb);
+
+  home.WriteFile("ITEM.PPM", Ppm(item));
+  home.WriteFile("FIELD.PPM", Ppm(field));
+  paxtest::ToolResult half = paxtest::RunTool(
+      {"convert", home.Path("FIELD.PPM"), "-sample", "300x150!", "PPM:" + home.Path("FIELD2.PPM")});
+  ASSERT_EQ(half.exit_code, 0) << half.err;
+  for (const char* got : {"ITEM.PPM", "FIELD2.PPM"}) {
+    paxtest::ToolResult cmp = paxtest::RunTool(
+        {"compare", "-metric", "PSNR", home.Path(got), home.Path("REF.PPM"), "null:"});
+    double psnr = atof(cmp.err.c_str());
+    EXPECT_GT(psnr, 20.0) << got << ": " << cmp.err;
+  }
+}
+
+// Palette fields at rows 400, 600, ...: each field's text read back from its row.
+TEST_F(Lips4Pictures, PalettePageAndNoForm) {
+  const char* names[] = {"P0_R", "P0_M", "P0_K", "P1_B", "P1_C", "P1_K", "P15_R", "P15_K"};
+  // Token 25 of the Page line switches colour on; entry 0 red, 1 black, the rest white.
+  std::string form = "Page 2 0 0 1 0 0 1 1";
+  for (int i = 9; i < 25; ++i) form += " 0";
+  form += " 1\r\n";
+  int n = 0;
+  for (const char* name : names) {
+    char line[256];
+    snprintf(line, sizeof line,
+             "Field %d %s 0 10 1 1 1 1 2000 0 400 %d 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+             "\"1\" -1 0 0 0 0 0 \"\" 0\r\n",
+             n + 1, name, 400 + 200 * n);
+    form += line;
+    ++n;
+  }
+  for (const char* name : names) form += std::string("CField ") + name + " 0\r\n";
+  form += "Color 255 0 0 0 0 0\r\n";
+  home.WriteFile("PAL.FRM", form);
+  Ini();
+  int h = Open();
+  EXPECT_EQ(KyTestPalette(h), -23);  // no form yet
+  ASSERT_EQ(KySetForm(h, home.Path("PAL.FRM").c_str(), 1), 0);
+  EXPECT_EQ(KyTestPalette(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  pdl::Decoded d = Decode();
+  ASSERT_EQ(d.pages.size(), 1u);
+  std::vector<std::string> texts(n);
+  for (const pdl::Cell& c : d.pages[0].cells)
+    for (int k = 0; k < n; ++k)
+      if (c.y >= Y(400 + 200 * k) - 40 && c.y < Y(400 + 200 * k) + 60) texts[k] += c.code;
+  EXPECT_EQ(texts, (std::vector<std::string>{"255", "255", "0", "0", "0", "255", "255", "0"}));
+}
+
+}  // namespace
