@@ -90,8 +90,9 @@ void CopyElementTable(int kind, BarCodeInfo* info) {
 
 void RepeatOffset(const FieldRecord& f, int r, int* x, int* y) {
   if (r <= 0) return;
-  int offset = r * f.RepeatPitch + r * f.RepeatPitchFrac / 100;
-  (f.RepeatDir ? *y : *x) += offset;
+  int frac = r * f.RepeatPitchFrac / 100;
+  if (Build().barcode.sizes_at_resolution) frac = Conv400To300(frac);
+  (f.RepeatDir ? *y : *x) += r * f.RepeatPitch + frac;
 }
 
 // The writer's barcode road, else its picture road.
@@ -334,8 +335,12 @@ int GetBarcodeImage(int resolution) {
     if (kind < 0) continue;  // no generator for this type
     int length = (f.Direction ? f.EndPos - f.Y : f.EndPos - f.X), height = f.Size;
     EngineLog(7, texts::kBarOriginalSize, length, height);
-    if (resolution == 300 && !Build().barcode.writer_scales_only)
+    if (resolution == 300 && !Build().barcode.writer_scales_only) {
       length = Conv400To300(length), height = Conv400To300(height);
+    } else if (Build().barcode.sizes_at_resolution && resolution > 0 && resolution != 300) {
+      length = static_cast<int>(static_cast<long long>(length) * resolution / 400);
+      height = static_cast<int>(static_cast<long long>(height) * resolution / 400);
+    }
     if (Output().scale_barcode_x) length = Output().scale_barcode_x(length);
     if (Output().scale_barcode_y) height = Output().scale_barcode_y(height);
     for (int r = 0; r <= f.RpCnt; ++r) {

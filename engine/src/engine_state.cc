@@ -87,8 +87,12 @@ const EngineBuild& NewerBuild() {
     b.verbs = EscPageBuild().verbs;
     b.verb_count = EscPageBuild().verb_count;
     b.after_batch = TrimColorIndex;
+    // Stacked pages: a document of their own in every spool mode, framed by the page
+    // brackets (no STD_End), the pages' colour rows dropped after them.
+    b.stack.page_brackets = true;
     b.jpeg_png_pictures = true;
     b.colour_bitmaps = true;
+    b.barcode.sizes_at_resolution = true;
     return b;
   }();
   return newer;

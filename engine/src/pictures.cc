@@ -88,8 +88,9 @@ bool IsMetafileName(const char* name) {
 
 void RepeatShift(const FieldRecord& rec, int r, int* x, int* y) {
   if (r <= 0) return;
-  int offset = r * rec.RepeatPitch + r * rec.RepeatPitchFrac / 100;
-  (rec.RepeatDir ? *y : *x) += offset;
+  int frac = r * rec.RepeatPitchFrac / 100;
+  if (Build().barcode.sizes_at_resolution) frac = Conv400To300(frac);
+  (rec.RepeatDir ? *y : *x) += r * rec.RepeatPitch + frac;
 }
 
 const char* ReadErrorText(int rc) {
@@ -349,7 +350,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     // In colour at the field's place and size (1/400 inch), as a form picture there.
     int x = rec.X, y = rec.Y;
     Adjust(&x, &y);
-    if (r > 0) (rec.RepeatDir ? y : x) += r * rec.RepeatPitch + Conv400To300(r * rec.RepeatPitchFrac / 100);
+    RepeatShift(rec, r, &x, &y);
     PrintColourBitmap(x, y, width, height, kept, image);
     return;
   }

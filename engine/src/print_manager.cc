@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/build.h"
+#include "engine/print_adjust.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/report_error.h"
@@ -564,9 +565,14 @@ int PmStartDocument() {
     plat::MemFree(info.data);
     plat::MemFree(page.data);
   };
+  // A build that keeps the vertical adjustment less its writer's base clip offset stores the
+  // page with the offset added back (PM_SetDataPtrs takes it out again).
+  PageRecord stored_page = Tables().page;
+  if (Build().form_load.adjust_less_base_clip) stored_page.AdjustY += BaseClipOffset();
   if (!comout) {
     travels = FormTravels();
     FillSet(&counts, &set, barcode);
+    set.page = &stored_page;
     if (travels) {
       snprintf(set.form, sizeof set.form, "%s", State().form_path.c_str());
       auto conv = reinterpret_cast<KyPmConvertZEV2PMFn>(s.dade.KyPmConvertZEV2PM);

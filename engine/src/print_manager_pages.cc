@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/build.h"
+#include "engine/print_adjust.h"
 #include "engine/engine.h"
 #include "engine/formula_binding.h"
 #include "engine/memory_blocks.h"
@@ -127,6 +128,7 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
     memcpy(t.bar_code128, b + 22, sizeof t.bar_code128);
   }
   t.page = *set->page;
+  if (Build().form_load.adjust_less_base_clip) t.page.AdjustY -= BaseClipOffset();
   if (t.page.Tray < 0 || t.page.Tray > 4) {
     EngineLog(1, kTrayNotSupported, t.page.Tray);
     t.page.Tray = 0;

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/merge_form.h"
+#include "engine/print_manager.h"
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/table_pointers.h"
@@ -111,6 +112,14 @@ TEST_F(EngineFormTest, BaseClipOffsetIsPutBackIntoANewAdjustFile) {
   EXPECT_EQ(r.out, "15 15\n");  // X 10 + 5; Y -148 + 168 - 5
   ASSERT_EQ(Load(home.Path("F.FRM")), 0);
   EXPECT_EQ(Page().AdjustY, 15 - 168);
+  // A stored page holds the whole Y; installed again it is held less the offset.
+  engine::PageRecord stored = Page();
+  stored.AdjustY = 100;
+  engine::PmTableSet set{};
+  set.page = &stored;
+  engine::PmCounts counts{};
+  ASSERT_EQ(engine::PmSetDataPtrs(&set, &counts), 0);
+  EXPECT_EQ(Page().AdjustY, 100 - 168);
   engine::SetBaseClipOffset(0);
   engine::RegisterBackend(nullptr);
 }

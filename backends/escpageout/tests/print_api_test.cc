@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pdl/page.h"
+#include "pdl/qr_labels.h"
 #include "print_job.h"
 #include "printapi/printapi.h"
 #include "testing/bmp.h"
@@ -297,45 +298,19 @@ TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
 // second page; both codes print at their labels' places and zbarimg reads both.
 TEST_F(EscPageRoads, QrCodesOfRepeatedCopies) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
-  // Template (200,200)-(1300,1400), area 2400 x 1400: 2 columns, 1 row.
-  home.WriteIni("LABEL.FRM",
-                "Page 2 0 0 0 0 0 1 1 \"Lbl\"\n"
-                "RensyaInf 0 1200 1300 200 200 1300 1400 200 200 2600 1600 0 -1\n"
-                "Field 1 id 0 10 1 1 1 1 1000 0 300 1100 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
-                "\"111\" -1 0 0 0 0 0 0 \"\" 0 0\n"
-                "QRCode 300 300 600 600 2 1 0 0 0 0 2C qr1 0 22 CRLF null 1\n");
+  home.WriteIni("LABEL.FRM", pdl::QrLabelForm());
   pdfdemo::JobSpec spec;
   spec.home = home.Path("labels");
   spec.kind = "ESCPAGE";
   spec.output = home.Path("labels.prn");
-  for (const char* id : {"LABEL-A1", "LABEL-B2"}) {
-    pdfdemo::Page page;
-    // A KySetForm would print the sheet so far: only the first page names the form.
-    if (spec.pages.empty()) page.form = home.Path("LABEL.FRM");
-    page.values.push_back({"id", 0, id, false});
-    spec.pages.push_back(page);
-  }
+  pdl::AddQrLabelPages(&spec, home.Path("LABEL.FRM"));
   pdfdemo::JobResult r = pdfdemo::RunJob(spec);
   EXPECT_EQ(r.quit, 0);
   pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
   ASSERT_TRUE(d.ok()) << d.error;
   ASSERT_EQ(d.pages.size(), 1u);
   // Each label's half of the sheet holds its own code.
-  const pdl::Page& sheet = d.pages[0];
-  for (int half = 0; half < 2; ++half) {
-    pdl::Page part(1200 * 3 / 4, sheet.height());
-    for (int y = 0; y < sheet.height(); ++y)
-      for (int x = 0; x < part.width(); ++x)
-        if (sheet.Get(x + half * part.width(), y)) part.Set(x, y);
-    std::string pbm = home.Path("half" + std::to_string(half) + ".pbm");
-    FILE* f = fopen(pbm.c_str(), "wb");
-    std::string bytes = part.Pbm();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", pbm});
-    // The object's enclosure '"' and data end CR LF come with the data.
-    EXPECT_EQ(z.out, std::string("QR-Code:\"") + (half ? "LABEL-B2" : "LABEL-A1") + "\"\r\n\n");
-  }
+  pdl::ExpectQrLabels(pdl::ReadQrLabels(d.pages[0], 1200 * 3 / 4, home.Path("")));
 }
 
 // A stacked page file that cannot be read ends the stack output with -81 (it used to end it

@@ -2,7 +2,10 @@
 // test decoder: a form picture and a picture field of 8 and 24 bits print as RGB images of the
 // item's size at its place, agreeing with ImageMagick's -sample of the source (PSNR); a BMP the
 // colour path refuses (RLE) prints nothing and gives -200 while the page prints; "/{TPAL}/"
-// prints the palette's values into the form's P fields, and -23 without a form.
+// prints the palette's values into the form's P fields, and -23 without a form; the invoice's
+// barcode keeps its height on paper at [LIPS4] BarcodeResol 300 and 600 and zbarimg reads it
+// and the QR code off the decoded page at both; QR codes of repeated copies print each at its
+// copy's place with its copy's data.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +13,8 @@
 #include <string>
 
 #include "pdl/page.h"
+#include "pdl/qr_labels.h"
+#include "print_job.h"
 #include "printapi/form_info.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
@@ -138,6 +143,73 @@ TEST_F(Lips4Pictures, PalettePageAndNoForm) {
     for (int k = 0; k < n; ++k)
       if (c.y >= Y(400 + 200 * k) - 40 && c.y < Y(400 + 200 * k) + 60) texts[k] += c.code;
   EXPECT_EQ(texts, (std::vector<std::string>{"255", "255", "0", "0", "0", "255", "255", "0"}));
+}
+
+// The first raster command of a stream: its rows and its resolution.
+std::pair<int, int> FirstRaster(const std::string& s) {
+  size_t r = s.find(".r");
+  size_t start = r == std::string::npos ? r : s.rfind('[', r);
+  if (start == std::string::npos) return {0, 0};
+  int n = 0, row_bytes = 0, dpi = 0, compression = 0, rows = 0;
+  if (sscanf(s.c_str() + start, "[%d;%d;%d;%d;%d", &n, &row_bytes, &dpi, &compression, &rows) != 5)
+    return {0, 0};
+  return {rows, dpi};
+}
+
+TEST_F(Lips4Pictures, BarcodeKeepsItsHeightAtEachResolution) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  std::vector<std::string> pbms;
+  int rows300 = 0;
+  for (int dpi : {300, 600}) {
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path("bar" + std::to_string(dpi));
+    spec.kind = "LIPS4";
+    spec.output = home.Path("bar" + std::to_string(dpi) + ".prn");
+    spec.moreIni = "[LIPS4]\nBarcodeResol=" + std::to_string(dpi) + "\n";
+    spec.pages = pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
+                                       paxtest::SourcePath("samples/forms/invoice.frm"));
+    spec.pages.resize(1);
+    pdfdemo::JobResult res = pdfdemo::RunJob(spec);
+    ASSERT_GT(res.init, 0);
+    std::string out = paxtest::ReadAll(spec.output);
+    // The barcode is the page's first raster, at the barcode resolution; its height (300 of
+    // 1/400 inch) the same on paper. Its width is whole modules of the generator's choice.
+    std::pair<int, int> bar = FirstRaster(out);
+    EXPECT_EQ(bar.second, dpi);
+    if (dpi == 300) rows300 = bar.first;
+    else EXPECT_EQ(bar.first, 2 * rows300);
+    EXPECT_EQ(rows300, 225);
+    pdl::Decoded d = pdl::DecodeLips4(out);
+    ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
+    ASSERT_FALSE(d.pages.empty());
+    pbms.push_back(home.Path("bar" + std::to_string(dpi) + ".pbm"));
+    home.WriteFile("bar" + std::to_string(dpi) + ".pbm", d.pages[0].Pbm());
+  }
+  std::vector<std::vector<paxtest::ZbarSymbol>> found = paxtest::ZbarFiles(pbms);
+  ASSERT_EQ(found.size(), 2u);
+  for (const auto& symbols : found) {
+    std::string all;
+    for (const paxtest::ZbarSymbol& s : symbols) all += s.type + ":" + s.data + " ";
+    EXPECT_NE(all.find("CODE-128:INV-2026-0417"), std::string::npos) << all;
+    EXPECT_NE(all.find("QR-Code:INV-2026-0417"), std::string::npos) << all;
+  }
+}
+
+// A sheet of two labels (repeated copies), each with its own code: both codes print at their
+// labels' places and zbarimg reads each from its half of the decoded page.
+TEST_F(Lips4Pictures, QrCodesOfRepeatedCopies) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  home.WriteFile("LABEL.FRM", pdl::QrLabelForm());
+  pdfdemo::JobSpec spec;
+  spec.home = home.Path("labels");
+  spec.kind = "LIPS4";
+  spec.output = home.Path("labels.prn");
+  pdl::AddQrLabelPages(&spec, home.Path("LABEL.FRM"));
+  EXPECT_EQ(pdfdemo::RunJob(spec).quit, 0);
+  pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  pdl::ExpectQrLabels(pdl::ReadQrLabels(d.pages[0], X(1200), home.Path("")));
 }
 
 }  // namespace

@@ -150,6 +150,11 @@ struct BarcodeVariant {
   // A barcode's length and height become dots through the writer's scaling alone, at every
   // resolution; false: at 300 dpi they are first taken to 300 dpi (Conv400To300).
   bool writer_scales_only = false;
+  // Lengths and heights (1/400 inch) go to the barcode resolution at any resolution
+  // (Conv400To300 at 300, x resolution / 400 truncated otherwise; false: only at 300, the
+  // writer's ScaleBarcodeX/Y elsewhere), and the fraction of a repeat offset of barcodes and
+  // picture fields goes through Conv400To300 before it is added.
+  bool sizes_at_resolution = false;
 };
 
 struct EngineBuild {

@@ -216,6 +216,28 @@ const OrderCase kNewer[] = {
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
       "Start_End_Signal 2"}},
+    // Stacked pages: a document of their own in every spool mode, opened with the page start;
+    // outside job spool mode it closes the page, in job spool mode the page stays open.
+    {"StackOutputPageSpool", "newer", kPageSpool, 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKP 1,1}/", "/{STKD}/"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
+      "/{FDID}", "/{EOFD}", "/{STKP}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd", "Page_Out part=1,copy=0",
+      "FormRegistEnd", "Page_End 0", "BatchEnd", "EndDocument", "/{STKD}"}},
+    {"StackOutputJobSpool", "newer", kJobSpool, 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKP 1,1}/", "/{STKD}/"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
+      "/{FDID}", "/{EOFD}", "/{STKP}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd", "Page_Out part=1,copy=0",
+      "FormRegistEnd", "/{STKD}"}},
+    // The first part printed as the page is stacked ([Stack] Print1): the set-up for the first
+    // stacked page, no page start, then the page end and the document end.
+    {"StackOutputFirst", "newer", kJobSpool + "[Stack]\nPrint1=ON\n", 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKD}/"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
+      "/{FDID}", "/{EOFD}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "FormRegistEnd", "Page_End 0", "BatchEnd", "EndDocument",
+      "/{STKD}"}},
 };
 
 // --- The newer build's loops as pcl5out keeps them (lips3out): the batch end is the job end -
