@@ -28,8 +28,6 @@
 namespace engine {
 namespace {
 
-constexpr const char* kIni = "QZREPORT.INI";
-
 std::string FieldText(const char* text, size_t room) {
   return std::string(text, strnlen(text, room));
 }

@@ -36,7 +36,6 @@ int LayoutFindFieldByName(const char* name) __attribute__((weak));
 
 namespace {
 
-constexpr const char* kIni = "QZREPORT.INI";
 constexpr int kMinEscapeBuff = 1024;
 constexpr int kMaxEscapeBuff = 32769;
 

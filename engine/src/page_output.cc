@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/print_manager.h"
+#include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
@@ -26,8 +27,6 @@ namespace engine {
 void MoveFieldData(int part) __attribute__((weak));
 
 namespace {
-
-constexpr const char* kIni = "QZREPORT.INI";
 
 struct BannerInfo {
   int flg = 0, tray = 1, other_tray = -1, timing = 0, size = -1;

@@ -15,6 +15,7 @@
 
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "platform/profile.h"
@@ -22,7 +23,6 @@
 namespace engine {
 namespace {
 
-constexpr const char* kIni = "QZREPORT.INI";
 constexpr int kContinuous = 7;
 
 // Printable areas in 1/240 inch (first value, second value) of paper codes 0-6.

@@ -36,7 +36,6 @@
 namespace engine {
 namespace {
 
-constexpr const char* kIni = "QZREPORT.INI";
 constexpr const char* kSection = "PrintAdjust";
 constexpr int kAdjustFileRoom = 254;  // [Printer] PrintAdjustFile
 

@@ -13,6 +13,7 @@
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
+#include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
@@ -29,8 +30,6 @@ void FreeQRLibrary() __attribute__((weak));
 void FreeMergeForm() __attribute__((weak));
 
 namespace {
-
-constexpr const char* kIni = "QZREPORT.INI";
 
 std::string Setting(const char* section, const char* key, int width, const char* def = "") {
   std::string buf(static_cast<size_t>(width) + 1, '\0');

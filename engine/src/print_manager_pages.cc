@@ -13,6 +13,7 @@
 #include "engine/memory_blocks.h"
 #include "engine/print_job.h"
 #include "engine/print_manager.h"
+#include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "platform/profile.h"
@@ -22,7 +23,6 @@ namespace engine {
 
 namespace {
 
-constexpr const char* kIni = "QZREPORT.INI";
 // この機種では、ﾄﾚｲ=[%d]をｻﾎﾟｰﾄしてません。
 constexpr const char* kTrayNotSupported =
     "\x82\xB1\x82\xCC\x8B@\x8E\xED\x82\xC5\x82\xCD\x81"

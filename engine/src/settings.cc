@@ -25,7 +25,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kRegBase = "SOFTWARE\\QNT\\Paxmere for Report";
-constexpr const char* kIni = "QZREPORT.INI";
 // "環境変数ﾊﾟｽ検索のためのｵｰﾌﾟﾝに失敗(警告ﾚﾍﾞﾙ) [%s] Code=[%d]"
 constexpr const char* kOpenFailed =
     "\x8A\xC2\x8B\xAB\x95\xCF\x90\x94\xCA\xDF\xBD\x8C\x9F\x8D\xF5\x82\xCC\x82\xBD\x82\xDF\x82"

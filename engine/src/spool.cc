@@ -36,7 +36,6 @@
 namespace engine {
 namespace {
 
-constexpr const char* kIni = "QZREPORT.INI";
 constexpr int kSpoolWriteError = -102;
 constexpr int kNoFile = -1;       // not opened yet
 constexpr int kInvalidFile = -2;  // opening or writing failed

@@ -11,6 +11,7 @@
 // files are named "PAGESTK.nnn.<pid>-<random>", created exclusively and 0600 (they hold the
 // user's field data): a file planted beforehand under a name is never written into. Only
 // regular files are read or removed; a stack left when the back-end is unloaded is removed.
+#include "engine/settings.h"
 #include "engine/stack.h"
 
 #include <fcntl.h>
@@ -42,7 +43,6 @@ void MoveFieldData(int part) __attribute__((weak));
 
 namespace {
 
-constexpr const char* kIni = "QZREPORT.INI";
 constexpr const char* kSection = "Stack";
 // The file numbers have three digits.
 constexpr int kMaxStackCount = 999;

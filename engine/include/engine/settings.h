@@ -34,6 +34,8 @@ int RoundOff(float x);
 int DivIntFrac(int a, int b, int part);
 
 // --- Settings ------------------------------------------------------------------------
+// The settings file of the engine's own sections.
+inline constexpr char kIni[] = "QZREPORT.INI";
 enum class Hive { CurrentUser, LocalMachine };
 // The value key of registry key "SOFTWARE\QNT\Paxmere for Report\<section>" in hive; when the
 // key or value is missing: for LocalMachine section/key of the ini file, for CurrentUser the
