@@ -2,16 +2,35 @@
 #include "testing/cupsd.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/process.h"
 #include "testing/tools.h"
 
 namespace paxtest {
+namespace {
+
+bool Accepts(const std::string& path) {
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return false;
+  addr.sun_family = AF_UNIX;
+  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
 
 PrivateCupsd::PrivateCupsd(const TempHome& home) {
   namespace fs = std::filesystem;
@@ -39,7 +58,10 @@ PrivateCupsd::PrivateCupsd(const TempHome& home) {
                                                 (root / "etc/cups-files.conf").string(), "-f"});
   if (pid_ <= 0) return;
   setenv("CUPS_SERVER", socket_.c_str(), 1);
-  for (int i = 0; i < 100 && !fs::exists(socket_); ++i) plat::SleepMs(50);
+  // Ready once the socket takes a connection: on a loaded machine cupsd can need seconds to
+  // get there, and a client that comes too early fails at once. Bounded, so a cupsd that never
+  // listens fails the test instead of hanging it.
+  for (int i = 0; i < 600 && !Accepts(socket_); ++i) plat::SleepMs(50);
 }
 
 PrivateCupsd::~PrivateCupsd() {
