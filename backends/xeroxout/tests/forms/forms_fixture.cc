@@ -308,22 +308,69 @@ std::string FormsTest::RenderPsPng(const std::string& ps, int page, const std::s
   return out;
 }
 
-Gray FormsTest::RenderPs(const std::string& ps, int page, const std::string& name) {
-  std::string out = RenderPsPng(ps, page, name);
-  Gray g = ReadPng(out);
-  std::remove(out.c_str());
-  return g;
+// Ghostscript interprets the whole job for any one page, and most tests look at most pages
+// of a job more than once: every page of a text is rendered in one run, and kept.
+const std::vector<Gray>& FormsTest::PsPages(const std::string& ps, const std::string& name) {
+  auto known = ps_pages_.find(ps);
+  if (known != ps_pages_.end()) return known->second;
+  std::string in = home.Path(name), out = home.Path(name + "-%d.pgm");
+  home.WriteFile(name, ps);
+  Keep(in, "");
+  paxtest::ToolResult r = paxtest::RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                            "-sDEVICE=pgmraw", "-r" + std::to_string(kDpi),
+                                            "-sOutputFile=" + out, in});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+  std::vector<Gray> pages;
+  for (int page = 1;; ++page) {
+    std::string file = home.Path(name + "-" + std::to_string(page) + ".pgm");
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) break;
+    pages.push_back(ReadPgm(file));
+    std::remove(file.c_str());
+  }
+  return ps_pages_.emplace(ps, std::move(pages)).first->second;
 }
 
+Gray FormsTest::RenderPs(const std::string& ps, int page, const std::string& name) {
+  // A page past the job's end is an empty render, as Ghostscript gives none.
+  const std::vector<Gray>& pages = PsPages(ps, name);
+  if (page < 1 || page > static_cast<int>(pages.size())) return Gray();
+  return pages[static_cast<size_t>(page - 1)];
+}
+
+// pdftoppm, likewise: every page of a file at once (numbered with as many digits as the
+// last page needs, so the names sort in page order).
 Gray FormsTest::RenderPdf(const std::string& pdf, int page) {
-  std::string prefix = home.Path("pdfpage");
-  paxtest::ToolResult r = paxtest::RunTool(
-      {"pdftoppm", "-gray", "-r", std::to_string(kDpi), "-aa", "no", "-aaVector", "no", "-f",
-       std::to_string(page), "-l", std::to_string(page), "-singlefile", pdf, prefix});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  Gray g = ReadPgm(prefix + ".pgm");
-  std::remove((prefix + ".pgm").c_str());
-  return g;
+  std::string bytes = paxtest::ReadAll(pdf);
+  auto known = pdf_pages_.find(bytes);
+  if (known == pdf_pages_.end()) {
+    std::string prefix = home.Path("pdfpage");
+    paxtest::ToolResult r = paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(kDpi),
+                                              "-aa", "no", "-aaVector", "no", pdf, prefix});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> files;
+    if (DIR* d = opendir(home.dir().c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.rfind("pdfpage-", 0) == 0 && n.size() > 4 && n.compare(n.size() - 4, 4, ".pgm") == 0)
+          files.push_back(home.Path(n));
+      }
+      closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<Gray> pages;
+    for (const std::string& f : files) {
+      pages.push_back(ReadPgm(f));
+      std::remove(f.c_str());
+    }
+    known = pdf_pages_.emplace(std::move(bytes), std::move(pages)).first;
+  }
+  if (page < 1 || page > static_cast<int>(known->second.size())) {
+    ADD_FAILURE() << "pdftoppm rendered " << known->second.size() << " pages, not page " << page;
+    return Gray();
+  }
+  return known->second[static_cast<size_t>(page - 1)];
 }
 
 paxtest::ToolResult FormsTest::CheckPs(const std::string& ps, const std::string& name) {
@@ -338,14 +385,21 @@ std::string FormsTest::BackToText(const std::string& ps, int page) {
     ADD_FAILURE() << "ps2pdf and pdftotext are needed";
     return "";
   }
-  home.WriteFile("back.ps", ps);
-  paxtest::ToolResult r = paxtest::RunTool({"ps2pdf", home.Path("back.ps"), home.Path("back.pdf")});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  // One conversion per text, however many of its pages are read.
+  auto known = back_pdfs_.find(ps);
+  if (known == back_pdfs_.end()) {
+    std::string name = "back" + std::to_string(back_pdfs_.size());
+    home.WriteFile(name + ".ps", ps);
+    paxtest::ToolResult r =
+        paxtest::RunTool({"ps2pdf", home.Path(name + ".ps"), home.Path(name + ".pdf")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    known = back_pdfs_.emplace(ps, home.Path(name + ".pdf")).first;
+  }
   // In the order drawn: characters placed one by one come back as they were sent.
   std::vector<std::string> argv = {"pdftotext", "-raw"};
   if (page > 0) argv.insert(argv.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
-  argv.insert(argv.end(), {home.Path("back.pdf"), "-"});
-  r = paxtest::RunTool(argv);
+  argv.insert(argv.end(), {known->second, "-"});
+  paxtest::ToolResult r = paxtest::RunTool(argv);
   std::string text;
   for (char c : r.out)
     if (c != ' ' && c != '\n' && c != '\r' && c != '\f') text += c;

@@ -1,11 +1,12 @@
 // The PDF back-end's test forms printed through the print API twice: to PostScript through
 // libxeroxout.so (spool method 2 into a file that a print manager names, with its page index:
 // in page spool mode every page is a spool document of its own within the file) and to PDF through
-// libpdfout.so. The PostScript is rendered by Ghostscript (pnggray), the PDF by pdftoppm, both at
+// libpdfout.so. The PostScript is rendered by Ghostscript, the PDF by pdftoppm, both at
 // 400 dpi, so one engine dot of 1/400 inch is one pixel of either render.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ class FormsTest : public paxtest::HomeTest {
   // is expected to answer 0, unless calls is given: then the answers go there.
   std::string RunPdf(const std::vector<Page>& pages, const std::string& pdfKeys = "",
                      std::vector<int>* calls = nullptr);
-  // Renders page `page` of a PostScript text with gs (pnggray), of a PDF with pdftoppm.
+  // Renders page `page` of a PostScript text with gs, of a PDF with pdftoppm.
   Gray RenderPs(const std::string& ps, int page = 1, const std::string& name = "r.ps");
   Gray RenderPdf(const std::string& pdf, int page = 1);
   // The Ghostscript render as a PNG file (for zbarimg); returns its path.
@@ -86,7 +87,11 @@ class FormsTest : public paxtest::HomeTest {
   void Keep(const std::string& path, const std::string& suffix) const;
 
  private:
+  const std::vector<Gray>& PsPages(const std::string& ps, const std::string& name);
   int job_ = 0;
+  // Renders and conversions already made, by the text or file they were made of.
+  std::map<std::string, std::vector<Gray>> ps_pages_, pdf_pages_;
+  std::map<std::string, std::string> back_pdfs_;
 };
 
 }  // namespace xeroxforms
