@@ -28,6 +28,7 @@ set(PAXMERE_UNITY_SEPARATE
   engine/src/stack.cc
   engine/src/table_pointers.cc
   gdi/gdiout/src/gdi_job.cc
+  ocr/src/tesseract_engine.cc
   query/queryrt/parameters.cc
   report/common/kyqutils.cc
   report/common/loaders.cc

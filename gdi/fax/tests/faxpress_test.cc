@@ -230,7 +230,10 @@ TEST_F(FaxPressTest, ScriptedStatuses) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeConnector f;
-    f.dcx_path = home.Path("spool.dcx");
+    // Cleaned up by this name, never by what a case made the connector answer (one case
+    // answers a system file's path, which the run as root must not delete).
+    const std::string spool = home.Path("spool.dcx");
+    f.dcx_path = spool;
     fax::FaxPressPrinter p = printer;
     if (c.script) c.script(f, p);
     home.WriteIni("QZREPORT.INI", "[FaxPress]\nSocketPort=" + std::to_string(f.port()) + "\n" + c.ini);
@@ -243,8 +246,8 @@ TEST_F(FaxPressTest, ScriptedStatuses) {
     if (c.status == -3000) {
       EXPECT_TRUE(f.requests().empty());
     }
-    rmdir(f.dcx_path.c_str());
-    unlink(f.dcx_path.c_str());
+    rmdir(spool.c_str());
+    unlink(spool.c_str());
   }
 }
 
