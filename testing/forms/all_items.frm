@@ -27,9 +27,6 @@ QRCode 2600 3000 400 400 2 1 0 0 0 0 2C qr1 0 22 CRLF null 1,2,3
 ; report layout
 SubForm detail 200 3000 2400 4300 1 0 0 "" 1 0 0 0 1 1 2 0 1 2 0 -1 0 0 -1 0 0 0
 Record line 0 0 2200 100 2 1 17 90 "10" 2 0 0 0 0 1 1 0 1 1 0 -1 0 0 -1 0 0 10 6 1
-<<<<<<< HEAD:samples/forms/all_items.frm
-=======
 RensyaInf 0 2200 1300 200 3000 2400 4300 200 3000 2400 4300 0 -1
->>>>>>> guide24:testing/forms/all_items.frm
 SubRepeat 1 2 3
 Box 1 1 0 0 1 300 3100 2300 3200 0 0 0 0 "111" 0 0 0

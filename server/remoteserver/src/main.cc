@@ -12,18 +12,6 @@
 #include "platform/paths.h"
 #include "roles.h"
 
-namespace rsv {
-
-sigset_t StopSignals() {
-  sigset_t s;
-  sigemptyset(&s);
-  sigaddset(&s, SIGTERM);
-  sigaddset(&s, SIGINT);
-  return s;
-}
-
-}  // namespace rsv
-
 int main(int argc, char** argv) {
   rsv::Options o = rsv::ParseOptions(argc, argv);
   rsv::Settings s = rsv::ReadSettings();

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/sjis.h"
 #include "remotelink/link_codec.h"
+#include "roles.h"
 
 namespace rsv {
 
@@ -33,6 +34,14 @@ void Split(const std::string& value, std::string* a, std::string* b) {
 }
 
 }  // namespace
+
+sigset_t StopSignals() {
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGTERM);
+  sigaddset(&s, SIGINT);
+  return s;
+}
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
