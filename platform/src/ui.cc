@@ -1,5 +1,6 @@
 // Message boxes. No display is the rule here (servers, CI): the text becomes a level-1 log
-// line and a syslog entry, and the box answers as a dismissed one would.
+// line and a syslog entry, and the box answers as a dismissed one would. Only while a window
+// of ours is open does the window layer show the box for real.
 #include "platform/ui.h"
 
 #include <syslog.h>
@@ -9,7 +10,17 @@
 
 namespace plat {
 
+namespace {
+MessageBoxHandler g_handler = nullptr;
+}  // namespace
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { g_handler = handler; }
+
 int MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+  if (g_handler) {
+    Log("[MessageBox] " + caption + ": " + text + "\r\n", 1);
+    return g_handler(text, caption, type);
+  }
   Log("[MessageBox] " + caption + ": " + text + "\r\n", 1);
   int prio = (type & 0xF0) == kMbIconError ? LOG_ERR
              : (type & 0xF0) == kMbIconWarning ? LOG_WARNING : LOG_NOTICE;

@@ -1,5 +1,6 @@
 // Message boxes. With no display (servers, CI) a message box becomes a level-1 log line and
-// a syslog entry and answers as if the user had dismissed it.
+// a syslog entry and answers as if the user had dismissed it; while a window of the window
+// layer (platform/window.h) is open, the box is a real one over it.
 #pragma once
 #include <string>
 
@@ -21,5 +22,10 @@ enum : int { kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5
              kIdNo = 7 };
 
 int MessageBox(const std::string& text, const std::string& caption, unsigned type);
+
+// While a window of ours is open the window layer shows message boxes itself (null: none).
+using MessageBoxHandler = int (*)(const std::string& text, const std::string& caption,
+                                  unsigned type);
+void SetMessageBoxHandler(MessageBoxHandler handler);
 
 }  // namespace plat
