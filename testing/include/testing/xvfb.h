@@ -1,0 +1,27 @@
+// A private X display for a test: Xvfb started with -displayfd (it picks a free display
+// number and tells it), stopped with the fixture. Outside tools of the test (xdotool,
+// ImageMagick's import) reach it through DISPLAY, which the caller sets for them.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+namespace paxtest {
+
+class XDisplay {
+ public:
+  // A screen of width x height at 24 bits. ok() is false when Xvfb is missing or did not
+  // answer within a few seconds.
+  XDisplay(int width = 1024, int height = 768);
+  ~XDisplay();
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+  bool ok() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }  // ":N"
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+}  // namespace paxtest
