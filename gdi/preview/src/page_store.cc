@@ -292,6 +292,19 @@ int PageStore::Rewrite(int page) {
   return 1;
 }
 
+bool PageStore::SlotText(int page, int slot, std::string* text) const {
+  text->clear();
+  if (page < 1 || page > pages() || fd_ < 0 || slot < 0) return false;
+  const uint64_t at = offsets_[static_cast<size_t>(page - 1)];
+  uint8_t word[4];
+  if (!PreadAll(fd_, word, 4, at) || static_cast<uint32_t>(slot) >= Get32(word)) return false;
+  if (!PreadAll(fd_, word, 4, at + kHeadBytes + 4ull * static_cast<uint64_t>(slot))) return false;
+  std::vector<char> buf(static_cast<size_t>(slot_width_));
+  if (!PreadAll(fd_, buf.data(), buf.size(), Get32(word))) return false;
+  text->assign(buf.data(), strnlen(buf.data(), buf.size()));
+  return true;
+}
+
 int PageStore::FormNumber(int page) const {
   return page >= 1 && page <= pages() ? forms_[static_cast<size_t>(page - 1)] : 0;
 }
@@ -433,7 +446,15 @@ PageStore::ReadResult PageStore::Read(int page, int loaded_form, bool force_tabl
       t.page = saved;
     }
     t.slot_count = counts[5];
-    engine::SetFieldSlotOffsets();
+    // Each Field's first slot: the running sum of RpCnt + 1 over the records before it.
+    if (t.field_slot_start) {
+      int32_t next = 0;
+      for (int i = 0; i < t.field.count; ++i) {
+        t.field_slot_start[i] = next;
+        next += std::max(t.field.rec[i].RpCnt, 0) + 1;
+      }
+      t.field_slot_start[t.field.count] = next;
+    }
     *tables_read = ok;
   }
   return kRead;

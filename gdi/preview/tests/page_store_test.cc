@@ -130,6 +130,12 @@ TEST_F(PageStoreTest, PagesReadBackInAnyOrderAndOneRewriteTouchesOnePage) {
   ASSERT_EQ(store_.Read(3, 1, false, &tables, &table), preview::PageStore::kRead);
   EXPECT_STREQ(engine::State().pFieldBuff[0]->str, "EDITED");
   ExpectPage(4);
+  std::string text;
+  ASSERT_TRUE(store_.SlotText(3, 0, &text));
+  EXPECT_EQ(text, "EDITED");
+  ASSERT_TRUE(store_.SlotText(5, 2, &text));
+  EXPECT_EQ(text, "5.2");
+  EXPECT_FALSE(store_.SlotText(5, slots_, &text));
   EXPECT_EQ(store_.Rewrite(6), 0);
   EXPECT_EQ(store_.Read(6, 1, false, &tables, &table), preview::PageStore::kNoPage);
 }
@@ -210,6 +216,10 @@ TEST_F(PageStoreTest, AnotherFormsPageBringsItsTablesBack) {
   ASSERT_EQ(store_.Read(1, 2, false, &tables, &table), preview::PageStore::kRead);
   EXPECT_TRUE(tables);
   EXPECT_EQ(t.field.rec[0].X, x);
+  // First slots follow the repeats (item and price repeat 9 times): read twice, still right.
+  ASSERT_EQ(store_.Read(1, 2, true, &tables, &table), preview::PageStore::kRead);
+  EXPECT_EQ(t.field_slot_start[1], 10);
+  EXPECT_EQ(t.field_slot_start[2], 20);
   ASSERT_EQ(store_.Read(2, 1, false, &tables, &table), preview::PageStore::kRead);
   EXPECT_EQ(t.field.rec[0].X, x + 77);
   ASSERT_EQ(store_.Read(1, 1, false, &tables, &table), preview::PageStore::kRead);

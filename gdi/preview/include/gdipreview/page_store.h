@@ -58,6 +58,9 @@ class PageStore {
   // 4 Bitmap, 5 Field / slots, 6 fLine, 7 fBox, 8 fText); nothing of the tables is changed.
   ReadResult Read(int page, int loaded_form, bool force_tables, bool* tables_read,
                   int* table_number);
+  // The text of slot i of stored page n, read through the page's slot-offset table. False
+  // when the page or the slot is not in the store.
+  bool SlotText(int page, int slot, std::string* text) const;
   // The form number stored with page n (0 for an unknown page).
   int FormNumber(int page) const;
 

@@ -5,6 +5,13 @@
 
 namespace preview {
 
+// STD_Init on screen output: the resolution (dots per inch) the page is drawn at, the zoom
+// step's (a job that starts a new preview starts at its first step).
+int ScreenResolution();
+// Page_Out on screen output: the page is drawn for the window (nothing for a page stored
+// without being shown). 0.
+int StartPageOut();
+
 // STD_End on screen output: with [Emulate] DispToScreen False the page is stored without
 // being shown (status 80, the link-field pass, with MultiPage appended to the page store);
 // otherwise the page is shown.

@@ -1,0 +1,591 @@
+// Key-in: the user moves between the input fields of the shown page, types and edits their
+// texts (Shift-JIS aware: a double-byte character is never split), and the page is computed
+// again; on the last page the grand totals (SUM, MAX, MIN, AVG, COUNT of a repeated field)
+// are computed from every page of the page store. Changed pages are marked dirty and edited
+// and written back before the page changes.
+//
+// Each change redraws the page from the engine's slots; the current occurrence and the caret
+// are drawn over the canvas, never into the page. The drawing threads are stopped before any
+// slot changes, so no thread reads a slot being edited.
+//
+// Totals over pages: the formula library's aggregates are running totals, which a page
+// computed again would count twice; the totals are therefore taken from the page store, on
+// the last page (and, for the page keyed in, up to that page).
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/field_output.h"
+#include "engine/formula_binding.h"
+#include "engine/report_error.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "engine/text_placement.h"
+#include "gdiout/gdi_writer.h"
+#include "platform/module.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "preview_texts.h"
+#include "preview_view.h"
+
+namespace preview {
+
+namespace {
+
+constexpr int kMsgNoFields = 459, kMsgNoInputFields = 460;
+constexpr int kMaxMinusMarks = 10;
+
+engine::EngineTables& T() { return engine::Tables(); }
+
+std::string Bounded(const char* s, size_t room) { return s ? std::string(s, strnlen(s, room)) : ""; }
+
+bool ReportMode() { return T().subform.count > 0; }
+
+bool InputField(int i) {
+  const engine::FieldRecord& f = T().field.rec[i];
+  return f.Lock == 0 && f.DataStyle != 3 && f.Tsuzuri[0] == '1' && f.Printable != 0 &&
+         (f.Flg & 1) == 0;
+}
+bool NumericField(int i) { return T().field.rec[i].DataStyle == 1; }
+
+int SlotOf(int field, int occ) {
+  return T().field_slot_start ? T().field_slot_start[field] + occ : -1;
+}
+engine::FieldSlot* Slot(int field, int occ) {
+  int s = SlotOf(field, occ);
+  engine::EngineState& st = engine::State();
+  return s >= 0 && s < engine::SlotsInUse() ? st.pFieldBuff[s] : nullptr;
+}
+std::string SlotText(int field, int occ) {
+  engine::FieldSlot* s = Slot(field, occ);
+  return s ? Bounded(s->str, static_cast<size_t>(engine::State().slot_len)) : "";
+}
+// The text into the slot and its input twin, cut at the slot's room.
+void SetSlotText(int field, int occ, const std::string& text) {
+  int s = SlotOf(field, occ);
+  engine::EngineState& st = engine::State();
+  if (s < 0 || s >= engine::SlotsInUse()) return;
+  size_t n = plat::SjisCutLength(text, static_cast<size_t>(st.slot_len));
+  for (engine::FieldSlot* slot : {st.pFieldBuff[s], st.in_slots ? st.in_slots[s] : nullptr}) {
+    if (!slot || !slot->str) continue;
+    memcpy(slot->str, text.data(), n);
+    slot->str[n] = '\0';
+  }
+}
+bool HoldsData(const engine::FieldSlot* s) { return s && (s->ResultExist || (s->str && *s->str)); }
+
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0, half = 1, cell_h = 1;
+  bool vertical = false;
+};
+
+// GetKeyInFieldGeometry: the occurrence's box in page pixels.
+Box Geometry(int field, int occ) {
+  const engine::FieldRecord& f = T().field.rec[field];
+  int rx = f.X + T().adjust_x, ry = f.Y + T().adjust_y;
+  if (occ > 0) (f.RepeatDir != 0 ? ry : rx) += f.RepeatPitch * occ + engine::ScaleByFieldRatio(f, occ);
+  Box b;
+  b.x = gdi::ToDeviceX(rx);
+  b.y = gdi::ToDeviceY(ry);
+  int yn = f.YokoBaiNum > 0 ? f.YokoBaiNum : 1, yd = f.YokoBaiDen > 0 ? f.YokoBaiDen : 1;
+  int tn = f.TateBaiNum > 0 ? f.TateBaiNum : 1, td = f.TateBaiDen > 0 ? f.TateBaiDen : 1;
+  b.half = std::max(1, gdi::CharSizeToDeviceX(0, f.Size) * yn / yd);
+  b.cell_h = std::max(1, gdi::CharSizeToDeviceY(1, f.Size) * tn / td);
+  b.vertical = f.Direction != 0;
+  if (b.vertical) {
+    b.w = b.cell_h;
+    b.h = gdi::ToDeviceY(f.EndPos - f.Y) + 1;
+  } else {
+    b.w = gdi::ToDeviceX(f.EndPos - f.X) + 3;
+    b.h = b.cell_h;
+  }
+  b.w = std::max(b.w, b.half);
+  b.h = std::max(b.h, 1);
+  return b;
+}
+
+// [Vuzed] MinusMark: up to 10 marks of 2 bytes; the rest of the list is dropped.
+const std::vector<std::string>& MinusMarks() {
+  static std::vector<std::string> marks = [] {
+    std::vector<std::string> m;
+    std::string list = plat::ProfileString("QZREPORT.INI", "Vuzed", "MinusMark");
+    size_t start = 0;
+    while (start <= list.size() && m.size() < kMaxMinusMarks) {
+      size_t comma = list.find(',', start);
+      std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
+                                                                       : comma - start);
+      if (!item.empty()) m.push_back(item.substr(0, 2));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return m;
+  }();
+  return marks;
+}
+
+// The digits, "." and "-" of a number text, with a minus mark in front turned into "-".
+std::string PlainNumber(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if ((c >= '0' && c <= '9') || c == '.' || c == '-') out.push_back(c);
+  size_t lead = text.find_first_not_of(' ');
+  if (lead != std::string::npos)
+    for (const std::string& mark : MinusMarks())
+      if (text.compare(lead, mark.size(), mark) == 0 && out.rfind('-', 0) != 0) {
+        out.insert(out.begin(), '-');
+        break;
+      }
+  return out;
+}
+
+void Dirty() {
+  View& v = V();
+  v.dirty[static_cast<size_t>(v.shown)] = 1;
+  v.edited[static_cast<size_t>(v.shown)] = 1;
+}
+
+// The page drawn again from the slots (the overlay follows in the canvas).
+void Redraw() {
+  View& v = V();
+  DrawCurrentPage();
+  if (v.win) v.win->Redraw();
+}
+
+// The value of a slot as a number, or false when it holds no data.
+bool SlotNumber(const engine::FieldSlot* s, double* value) {
+  if (!s) return false;
+  if (s->ResultExist) {
+    *value = s->Value;
+    return true;
+  }
+  std::string n = PlainNumber(Bounded(s->str, static_cast<size_t>(engine::State().slot_len)));
+  if (n.empty()) return false;
+  *value = atof(n.c_str());
+  return true;
+}
+
+// Grand totals over pages 1 .. last from the store (the shown page from memory).
+int RecalcTotalsUpTo(int last) {
+  View& v = V();
+  static const char* const kFunctions[] = {"SUM(", "MAX(", "MIN(", "AVG(", "COUNT("};
+  int changed = 0;
+  for (int i = 0; i < T().field.count; ++i) {
+    const engine::FieldRecord& f = T().field.rec[i];
+    std::string calc = Bounded(f.Calc, sizeof f.Calc);
+    int fn = -1;
+    size_t at = std::string::npos;
+    for (int k = 0; k < 5 && fn < 0; ++k)
+      if ((at = calc.find(kFunctions[k])) != std::string::npos) fn = k;
+    if (fn < 0) continue;
+    size_t open = at + strlen(kFunctions[fn]);
+    size_t close = calc.find(')', open);
+    std::string arg = calc.substr(open, close == std::string::npos ? std::string::npos : close - open);
+    int a = engine::FindFieldByName(arg.c_str());
+    if (a < 0 || T().field.rec[a].RpCnt <= 0) continue;
+    const int occs = T().field.rec[a].RpCnt;
+    double result = 0;
+    int values = 0;
+    for (int p = 1; p <= last; ++p) {
+      for (int k = 0; k <= occs; ++k) {
+        double x = 0;
+        bool has = false;
+        if (p == v.shown) {
+          has = SlotNumber(Slot(a, k), &x);
+        } else {
+          std::string text;
+          if (Store().SlotText(p, SlotOf(a, k), &text)) {
+            std::string n = PlainNumber(text);
+            has = !n.empty();
+            x = has ? atof(n.c_str()) : 0;
+          }
+        }
+        if (!has) continue;
+        // MAX and MIN start from the first value that holds data, never from 0.
+        if (fn == 0 || fn == 3) result += x;
+        else if (fn == 1) result = values == 0 || x > result ? x : result;
+        else if (fn == 2) result = values == 0 || x < result ? x : result;
+        ++values;
+      }
+      char line[160];
+      snprintf(line, sizeof line, text::kGrandCalc, p, v.count, result);
+      engine::EngineLog(7, "%s", line);
+    }
+    if (fn == 4) result = values;
+    // The average of no value is no number: the field is left as the page has it.
+    if (fn == 3) {
+      if (values == 0) continue;
+      result /= values;
+    }
+    if ((fn == 1 || fn == 2) && values == 0) continue;
+    engine::FieldSlot* s = Slot(i, 0);
+    if (!s) continue;
+    if (s->ResultExist) {
+      s->Value = result;
+    } else {
+      char buf[64];
+      snprintf(buf, sizeof buf, "%f", result);
+      SetSlotText(i, 0, buf);  // cut at the slot's room
+    }
+    ++changed;
+  }
+  return changed;
+}
+
+bool TotalsApply() {
+  View& v = V();
+  static const int no_recalc =
+      plat::GetProfileInt("QZREPORT.INI", "Emulate", "NoRecalcMode1", 0);
+  engine::EngineState& st = engine::State();
+  bool overflow = st.overflow_p == 1 || T().page.NextFormMode == 1;
+  return no_recalc == 0 && v.set.multi_page && overflow && v.count >= 2 && !ReportMode();
+}
+
+void FirstInputField(int* field) {
+  for (int i = 0; i < T().field.count; ++i)
+    if (InputField(i)) {
+      *field = i;
+      return;
+    }
+  *field = -1;
+}
+
+// Committing a change of field: the page computed again, then the new field current.
+void Commit(int field, int occ, bool move) {
+  View& v = V();
+  StopDrawing();
+  if (!ReportMode()) PreviewFormatNumber(-1);
+  engine::CalcFieldFormulas();
+  if (move) PreviewRecalcTotals();
+  engine::EditFieldFormulas();
+  v.ki_field = field;
+  v.ki_occ = occ;
+  v.ki_cursor = 0;
+  if (!ReportMode()) PreviewFormatNumber(field);
+  if (T().field.rec[field].Hensyu == 1) {
+    std::string t = SlotText(field, occ);
+    size_t lead = t.find_first_not_of(' ');
+    SetSlotText(field, occ, lead == std::string::npos ? "" : t.substr(lead));
+  }
+  Redraw();
+}
+
+// KeyInMoveField: 0 left, 1 right, 2 down, 3 up.
+void Move(int dir) {
+  View& v = V();
+  const engine::FieldRecord& cur = T().field.rec[v.ki_field];
+  if (NumericField(v.ki_field) && !HoldsData(Slot(v.ki_field, v.ki_occ)) && !ReportMode())
+    SetSlotText(v.ki_field, v.ki_occ, "0");
+  const bool horizontal = cur.RepeatDir == 0;
+  int occ = v.ki_occ;
+  if (dir == 0 && horizontal && occ > 0) return Commit(v.ki_field, occ - 1, true);
+  if (dir == 1 && horizontal && occ + 1 <= cur.RpCnt) return Commit(v.ki_field, occ + 1, true);
+  if (dir == 2 && !horizontal && occ + 1 <= cur.RpCnt) return Commit(v.ki_field, occ + 1, true);
+  if (dir == 3 && !horizontal && occ > 0) return Commit(v.ki_field, occ - 1, true);
+  // Among the other input fields' occurrences by their top-left corners: a key of (group,
+  // distance, tie-break), the smallest wins. Left and right prefer the same row.
+  Box c = Geometry(v.ki_field, v.ki_occ);
+  int best_f = -1, best_o = 0;
+  long long best[3] = {0, 0, 0};
+  for (int i = 0; i < T().field.count; ++i) {
+    if (i == v.ki_field || !InputField(i)) continue;
+    for (int k = 0; k <= std::max(T().field.rec[i].RpCnt, 0); ++k) {
+      Box b = Geometry(i, k);
+      long long key[3];
+      bool ok = true;
+      if (dir == 0 && b.y == c.y && b.x < c.x) key[0] = 0, key[1] = -b.x, key[2] = 0;
+      else if (dir == 0 && b.y < c.y) key[0] = 1, key[1] = c.y - b.y, key[2] = -b.x;
+      else if (dir == 1 && b.y == c.y && b.x > c.x) key[0] = 0, key[1] = b.x, key[2] = 0;
+      else if (dir == 1 && b.y > c.y) key[0] = 1, key[1] = b.y - c.y, key[2] = b.x;
+      else if (dir == 2 && b.y > c.y) key[0] = 0, key[1] = b.y - c.y, key[2] = std::abs(b.x - c.x);
+      else if (dir == 3 && b.y < c.y) key[0] = 0, key[1] = c.y - b.y, key[2] = std::abs(b.x - c.x);
+      else ok = false;
+      if (ok && (best_f < 0 || std::lexicographical_compare(key, key + 3, best, best + 3))) {
+        best_f = i, best_o = k;
+        std::copy(key, key + 3, best);
+      }
+    }
+  }
+  if (best_f < 0) {
+    if (dir != 1) plat::ui::Beep();
+    return;
+  }
+  Commit(best_f, best_o, true);
+}
+
+// KeyInInsertChar: one character (1 or 2 bytes) at the cursor.
+void InsertChar(const std::string& ch) {
+  View& v = V();
+  std::string t = SlotText(v.ki_field, v.ki_occ);
+  const int k = T().field.rec[v.ki_field].Keta;
+  int c = v.ki_cursor;
+  const int len = static_cast<int>(t.size()), n = static_cast<int>(ch.size());
+  if ((c >= k && len >= k) || (v.ki_insert && len >= k)) return;
+  StopDrawing();
+  Dirty();
+  auto lead_at = [&](int at) {
+    return at < static_cast<int>(t.size()) && plat::IsLeadByte(static_cast<unsigned char>(t[at])) &&
+           at + 1 < static_cast<int>(t.size());
+  };
+  auto put = [&](int at, char b) {
+    if (at < static_cast<int>(t.size())) t[at] = b;
+    else t.push_back(b);
+  };
+  if (v.ki_insert) {
+    if (len + n > k) return plat::ui::Beep();
+    t.insert(static_cast<size_t>(std::min(c, len)), ch);
+    c += n;
+    if (c >= k) c -= n;
+  } else if (n == 1) {
+    if (c >= k) return plat::ui::Beep();
+    if (lead_at(c)) t.erase(static_cast<size_t>(c), 1);
+    put(c, ch[0]);
+    if (c + 1 < k) ++c;
+  } else {
+    if (c + 1 >= k) return plat::ui::Beep();
+    if (lead_at(c)) {
+      put(c, ch[0]);
+      put(c + 1, ch[1]);
+      if (c + 2 < k) c += 2;
+    } else {
+      put(c, ch[0]);
+      ++c;
+      if (lead_at(c)) t.erase(static_cast<size_t>(c), 1);
+      put(c, ch[1]);
+      ++c;
+      if (c >= k) c -= 2;
+    }
+  }
+  if (static_cast<int>(t.size()) > k) t.resize(plat::SjisCutLength(t, static_cast<size_t>(k)));
+  v.ki_cursor = std::min(c, static_cast<int>(t.size()));
+  SetSlotText(v.ki_field, v.ki_occ, t);
+  Redraw();
+}
+
+// Bytes of the character before the cursor (2 after a double-byte character).
+int CharBefore(const std::string& t, int c) {
+  if (c <= 0) return 0;
+  return c >= 2 && plat::SjisIsTrailAt(t, static_cast<size_t>(c - 1)) ? 2 : 1;
+}
+int CharAt(const std::string& t, int c) {
+  if (c >= static_cast<int>(t.size())) return 0;
+  return plat::IsLeadByte(static_cast<unsigned char>(t[c])) && c + 1 < static_cast<int>(t.size()) ? 2 : 1;
+}
+
+}  // namespace
+
+void PreviewFormatNumber(int field) {
+  int d = -1;
+  for (int i = 0; i < T().field.count; ++i) {
+    if ((field >= 0 && i != field) || !NumericField(i)) continue;
+    const engine::FieldRecord& f = T().field.rec[i];
+    if (field == -1) {
+      // The decimals of the edit formula's FORMAT( picture: the characters after its V.
+      d = -1;
+      std::string edit = Bounded(f.Edit, sizeof f.Edit);
+      size_t at = edit.find("FORMAT(");
+      size_t comma = at == std::string::npos ? at : edit.find(',', at);
+      size_t vee = comma == std::string::npos ? comma : edit.find('V', comma);
+      if (vee != std::string::npos) {
+        size_t end = edit.find_first_of("\")", vee + 1);
+        d = static_cast<int>((end == std::string::npos ? edit.size() : end) - vee - 1);
+      }
+    }
+    for (int k = 0; k <= std::max(f.RpCnt, 0); ++k) {
+      std::string t = SlotText(i, k);
+      if (t.empty()) continue;
+      if (d >= 0 && t.find('.') == std::string::npos && static_cast<int>(t.size()) >= d) {
+        // InsertDecimalPoint: the last d characters are the fraction, blanks as zeros.
+        std::string frac = t.substr(t.size() - static_cast<size_t>(d));
+        std::replace(frac.begin(), frac.end(), ' ', '0');
+        t = t.substr(0, t.size() - static_cast<size_t>(d)) + "." + frac;
+      }
+      SetSlotText(i, k, PlainNumber(t));
+    }
+  }
+}
+
+int PreviewRecalcTotals() {
+  View& v = V();
+  if (!TotalsApply()) return 0;
+  int changed = RecalcTotalsUpTo(v.shown);
+  if (changed > 0 && v.shown == v.count) Dirty();
+  return changed;
+}
+
+void RecalcLastPage() {
+  View& v = V();
+  if (!v.set.data_input || v.shown != v.count) return;
+  PreviewFormatNumber(-1);
+  engine::CalcFieldFormulas();
+  PreviewRecalcTotals();
+  engine::EditFieldFormulas();
+}
+
+bool StartKeyIn() {
+  View& v = V();
+  if (!v.set.data_input || v.key_in) return false;
+  if (T().field.count <= 0) {
+    engine::ReportError(nullptr, text::kNoFields, "Paxmere for Report", 0x10);
+    return false;
+  }
+  int first = -1;
+  FirstInputField(&first);
+  if (first < 0) {
+    engine::ReportError(nullptr, text::kNoInputFields, "Paxmere for Report", 0x10);
+    return false;
+  }
+  StopDrawing();
+  v.key_in = true;
+  v.ki_insert = false;
+  if (!ReportMode()) PreviewFormatNumber(-1);
+  engine::CalcFieldFormulas();
+  engine::EditFieldFormulas();
+  v.ki_field = first;
+  v.ki_occ = 0;
+  v.ki_cursor = 0;
+  if (v.win) {
+    v.win->SetTextInput(true);
+    v.win->FocusCanvas();
+  }
+  Redraw();
+  return true;
+}
+
+void EndKeyIn() {
+  View& v = V();
+  if (!v.key_in) return;
+  if (v.win) v.win->SetTextInput(false);
+  v.key_in = false;
+  SaveIfDirty(v.shown);
+  if (v.win) {
+    v.win->Redraw();
+    v.win->FocusCanvas();
+  }
+}
+
+void KeyInCommit(const std::string& text) {
+  View& v = V();
+  if (!v.key_in) return;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (static_cast<unsigned char>(text[i]) >= 0x20) InsertChar(text.substr(i, n));
+    i += n;
+  }
+}
+
+bool KeyInKey(unsigned key, unsigned modifiers, bool press) {
+  View& v = V();
+  if (!v.key_in) return false;
+  if (key == plat::ui::kKeyShiftL || key == plat::ui::kKeyShiftR) return false;
+  if (!press) return false;
+  using plat::ui::Axis;
+  using plat::ui::ScrollStep;
+  if (modifiers & plat::ui::kShiftMask) {
+    auto scroll = [&](Axis a, ScrollStep s) {
+      if (v.win && v.win->ScrollEnabled(a)) v.win->Scroll(a, s);
+      return true;
+    };
+    switch (key) {
+      case plat::ui::kKeyLeft: return scroll(Axis::kHorizontal, ScrollStep::kLineBack);
+      case plat::ui::kKeyRight: return scroll(Axis::kHorizontal, ScrollStep::kLineOn);
+      case plat::ui::kKeyUp: return scroll(Axis::kVertical, ScrollStep::kLineBack);
+      case plat::ui::kKeyDown: return scroll(Axis::kVertical, ScrollStep::kLineOn);
+      default: break;
+    }
+  }
+  std::string t = SlotText(v.ki_field, v.ki_occ);
+  const int k = T().field.rec[v.ki_field].Keta;
+  int& c = v.ki_cursor;
+  switch (key) {
+    case plat::ui::kKeyBackSpace:
+      if (c > 0) {
+        StopDrawing();
+        int n = CharBefore(t, c);
+        t.erase(static_cast<size_t>(c - n), static_cast<size_t>(n));
+        c -= n;
+        Dirty();
+        SetSlotText(v.ki_field, v.ki_occ, t);
+        Redraw();
+      }
+      return true;
+    case plat::ui::kKeyDelete:
+      if (int n = CharAt(t, c)) {
+        StopDrawing();
+        t.erase(static_cast<size_t>(c), static_cast<size_t>(n));
+        Dirty();
+        SetSlotText(v.ki_field, v.ki_occ, t);
+        Redraw();
+      }
+      return true;
+    case plat::ui::kKeyInsert:
+      v.ki_insert = !v.ki_insert;
+      if (v.win) v.win->Redraw();
+      return true;
+    case plat::ui::kKeyLeft:
+      if (c > 0) {
+        c -= CharBefore(t, c);
+        if (v.win) v.win->Redraw();
+      } else {
+        Move(0);
+      }
+      return true;
+    case plat::ui::kKeyRight: {
+      int n = CharAt(t, c);
+      if (n && c + n < k) {
+        c += n;
+        if (v.win) v.win->Redraw();
+      } else {
+        Move(1);
+      }
+      return true;
+    }
+    case plat::ui::kKeyReturn:
+    case plat::ui::kKeyKpEnter: Move(1); return true;
+    case plat::ui::kKeyDown: Move(2); return true;
+    case plat::ui::kKeyUp: Move(3); return true;
+    case plat::ui::kKeyEscape: EndKeyIn(); return true;
+    default: return false;
+  }
+}
+
+void KeyInClick(int x, int y) {
+  View& v = V();
+  if (!v.key_in) return;
+  for (int i = 0; i < T().field.count; ++i) {
+    if (!InputField(i)) continue;
+    for (int k = 0; k <= std::max(T().field.rec[i].RpCnt, 0); ++k) {
+      Box b = Geometry(i, k);
+      if (x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h) return Commit(i, k, false);
+    }
+  }
+}
+
+void KeyInOverlay(cairo_t* cr) {
+  View& v = V();
+  if (!v.key_in || v.ki_field < 0 || v.ki_field >= T().field.count) return;
+  Box b = Geometry(v.ki_field, v.ki_occ);
+  cairo_set_source_rgba(cr, 0.2, 0.4, 1.0, 0.25);
+  cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+  cairo_fill(cr);
+  std::string t = SlotText(v.ki_field, v.ki_occ);
+  int chars = 0;  // characters before the cursor: a double-byte character counts once
+  for (int i = 0; i < v.ki_cursor && i < static_cast<int>(t.size()); i += CharAt(t, i) ? CharAt(t, i) : 1)
+    ++chars;
+  int w = CharAt(t, v.ki_cursor) == 2 ? 2 * b.half : b.half;
+  int h = v.ki_insert ? std::max(1, b.cell_h / 2) : b.cell_h;
+  int cx = b.vertical ? b.x : b.x + v.ki_cursor * b.half;
+  int cy = b.vertical ? b.y + chars * b.cell_h : b.y;
+  if (v.ki_insert) (b.vertical ? cx : cy) += b.cell_h - h;
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
+  cairo_rectangle(cr, cx, cy, b.vertical ? b.cell_h : w, b.vertical ? std::min(h, b.cell_h) : h);
+  cairo_fill(cr);
+}
+
+}  // namespace preview

@@ -1,0 +1,128 @@
+// The preview's state (one per process) and the routines its files share: the window
+// (preview_window.cc), the page dialogs (preview_dialogs.cc) and the writer's door
+// (preview_job.cc).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw_threads.h"
+#include "gdipreview/page_store.h"
+#include "platform/gdi.h"
+#include "platform/window.h"
+
+typedef struct _cairo cairo_t;
+
+namespace preview {
+
+// Control ids of the window and the commands it sends itself.
+enum : int {
+  kIdFirst = 201,
+  kIdBefore = 202,
+  kIdNext = 203,
+  kIdLast = 204,
+  kIdJump = 205,
+  kIdPrint = 206,
+  kIdKeyIn = 207,
+  kIdExit = 209,
+  kIdMark = 210,
+  kIdZoom = 301,
+  kCmdPageDialog = 112,
+  kCmdJumpFirst = 113,  // 113 .. 127: show page id - 112
+  kCmdMarkOn = 110,
+  kCmdMarkOff = 111,
+};
+
+constexpr int kZoomSteps = 7;
+constexpr int kDraftSteps = 4;
+
+struct Settings {
+  bool multi_page = false;
+  bool preview4print = false;
+  bool data_input = false;
+  bool single_high_speed = false;
+  bool draft = false;  // ScreenMagnify "Draft"
+  bool topmost = false;
+  bool print_button = true;  // UsePrintBTN not 0
+  bool new_print = false;    // UseNewPrint: the page-list dialog
+  bool multi_thread = false;
+  int base_res = 100;  // PreviewResol (at least 200 with Draft)
+};
+
+struct View {
+  Settings set;
+  bool window_open = false;
+  int shown = 1, count = 1;
+  // Per page, index 1 .. count: print marks, dirty (changed, not written back), edited.
+  std::vector<uint8_t> print, dirty, edited;
+  int step = 4;  // zoom step; Draft 1 .. 4, Remake 1 .. 7
+  int loaded_form = 0;  // the form number of the page in the engine's tables
+  std::unique_ptr<plat::ui::PageWindow> win;
+  // The page surface shown; the front thread's part while the back thread draws the next.
+  std::unique_ptr<plat::DeviceContext> page, front, back;
+  bool front_ready = false;
+  // Draft: the page as drawn at step 1, kept for the reduced steps.
+  std::unique_ptr<plat::DeviceContext> draft_source;
+  DrawThreads threads;
+  bool loop_end = false, continue_request = false, exit_pressed = false;
+  int answer = 0;  // the status the window leaves: 77 print, 0 closed
+  bool key_in = false;
+  // Key-in: the current field and occurrence, the cursor (a byte offset), insert mode.
+  int ki_field = -1, ki_occ = 0, ki_cursor = 0;
+  bool ki_insert = false;
+  bool page_stored = false;  // the page being composed went to the store at its page output
+  std::vector<std::string> forms;  // form files of the job: a form's number is its place + 1
+};
+
+View& V();
+PageStore& Store();
+// The number of the form loaded in the engine (its file's place among the job's forms).
+int FormNumber();
+
+// Settings read at the preview's start (keys of [Emulate]).
+Settings ReadSettings();
+// The drawing resolution of the current zoom step.
+int StepResolution();
+// The zoom list's text of the current step.
+const char* StepText();
+
+// Draws the engine's current page for the window at the current step: a new surface, drawn
+// directly or on the drawing threads.
+void DrawCurrentPage();
+// Stops the drawing threads and takes what they drew.
+void StopDrawing();
+// ReadPreviewPage: the shown page from the page store into the engine; redraws it unless
+// load_only. False when the page could not be read (reported).
+bool ReadPreviewPage(bool load_only);
+// SavePreviewPage(n) when page n is dirty.
+void SaveIfDirty(int page);
+// The caption and the canvas after a change.
+void PreviewTitle();
+void RefreshView();
+
+// The page dialogs (preview_dialogs.cc).
+int RunPageNumberDialog();  // the page to show, -1 none
+int RunPrintRangeDialog();  // 101 all, 102 selected, -1 back to the preview, -2 close it
+int RunPageSelectDialog();  // 1 marks set, -1 cancelled
+int RunPageListDialog();    // 1 marks set, -1 cancelled
+
+// Key-in (preview_keyin.cc).
+bool StartKeyIn();
+void EndKeyIn();  // writes the page back when dirty
+bool KeyInKey(unsigned key, unsigned modifiers, bool press);  // true: used
+void KeyInCommit(const std::string& text);                    // typed text
+void KeyInClick(int x, int y);
+void KeyInOverlay(cairo_t* cr);  // the current occurrence and the caret over the canvas
+// Number texts stripped back to plain numbers: every numeric field (-1) or one.
+void PreviewFormatNumber(int field);
+// Grand totals from the page store; the number of fields computed again.
+int PreviewRecalcTotals();
+// The recalculation of the last page when it is read (with UseDataInput).
+void RecalcLastPage();
+
+// The window (preview_window.cc): runs it until its loop ends; the answer it leaves.
+int RunPreviewWindow();
+void ClosePreviewWindow();
+
+}  // namespace preview
