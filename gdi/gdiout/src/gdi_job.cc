@@ -140,9 +140,7 @@ void STD_Init() {
   j.cancel = false;
   j.page_failed = false;
   if (j.set.output == kOutputScreen) {
-    // The preview window comes with its own issue; the page is drawn on an image surface
-    // at the preview resolution and dropped.
-    j.res_x = j.res_y = 100;
+    j.res_x = j.res_y = preview::ScreenResolution();
   } else {
     if (!j.printer) {
       std::string error;
@@ -317,6 +315,14 @@ int CharSize(int unit, int size, int res) {
 }  // namespace
 int CharSizeToDeviceX(int unit, int size) { return CharSize(unit, size, J().res_x); }
 int CharSizeToDeviceY(int unit, int size) { return CharSize(unit, size, J().res_y); }
+void SetScreenResolution(int res) {
+  J().res_x = J().res_y = res;
+  ComputePageSize();
+}
+void ScreenPageSize(int* width, int* height) {
+  *width = J().page_w;
+  *height = J().page_h;
+}
 void SetResolutionForTest(int x, int y) {
   J().res_x = x;
   J().res_y = y;

@@ -10,6 +10,7 @@
 // cancelled page stops at once and is not handed off.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "engine/barcode_field.h"
@@ -23,6 +24,7 @@
 #include "engine/underline.h"
 #include "engine/writer.h"
 #include "gdi_state.h"
+#include "gdipreview/preview.h"
 #include "platform/sjis.h"
 #include "writercommon/char_pitch.h"
 
@@ -261,45 +263,28 @@ constexpr engine::WriterOps kOps = [] {
 
 const engine::WriterOps& GdiWriterOps() { return kOps; }
 
-// The multi-threaded preview draws on threads of its own; every other output, and this build
-// until the preview arrives, draws the page directly on the calling thread.
+// Screen output goes to the preview, which draws the page on its own surface (directly or on
+// its drawing threads); every other output draws the page on the calling thread.
 int StartPageOut() {
+  if (J().set.output == kOutputScreen) return preview::StartPageOut();
   PageOut();
   return 0;
 }
 
-void PageOut() {
-  Job& j = J();
+namespace {
+
+// The page's drawing steps in their fixed order on J().dc; false when a step was skipped
+// (cancelled, or stopped by the preview).
+bool DrawSteps(const std::function<bool()>& stop) {
   const int mode = 0;
-  Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), mode);
-  std::unique_ptr<plat::DeviceContext> screen;
-  if (j.set.output == kOutputScreen) {
-    if (j.page_w <= 0 || j.page_h <= 0) return;
-    screen = plat::DeviceContext::CreateImage(plat::SurfaceKind::kRgb, j.page_w, j.page_h, j.res_x,
-                                              j.res_y);
-    if (!screen) {
-      engine::SetErrStatus(-10, "(CreatePageDC)");
-      return;
-    }
-    j.dc = screen.get();
-  } else {
-    if (!j.printer) return;
-    // SpoolPageMax ended the document: this page opens a new one.
-    if (!j.doc_open && j.doc_pages < 0 && !RestartDocument()) return;
-    if (!j.doc_open || !j.printer->dc()) return;
-    if (Cancelled()) return;
-    ++j.dialog_pages;
-    Log(6, "%d page\r\n", j.dialog_pages);
-    j.dc = j.printer->dc();
-  }
   // The print adjustment of the page (its Page line, NewAdjust, ADJT) moves all of it; the
   // context's origin goes back when the page is done.
   struct Origin {
     plat::DeviceContext* dc;
     ~Origin() { dc->SetViewportOrg(0, 0); }
-  } origin{j.dc};
-  j.dc->SetViewportOrg(ToDeviceX(engine::Tables().page.AdjustX),
-                       ToDeviceY(engine::Tables().page.AdjustY));
+  } origin{J().dc};
+  J().dc->SetViewportOrg(ToDeviceX(engine::Tables().page.AdjustX),
+                         ToDeviceY(engine::Tables().page.AdjustY));
   struct Step {
     const char* label;
     void (*draw)();
@@ -331,34 +316,60 @@ void PageOut() {
   };
   for (const Step& s : steps) {
     Log(5, "%s", s.label);
-    if (Cancelled()) {
-      j.dc = nullptr;
-      return;
-    }
+    if (Cancelled() || (stop && stop())) return false;
     s.draw();
   }
-  if (j.set.output != kOutputScreen) {
-    if (Cancelled() || !j.printer->EndPage()) {
-      if (!j.cancel) {
-        j.page_failed = true;
-        engine::SetErrStatus(kStatusDevice, "(EndPage)");
-      }
-      j.dc = nullptr;
-      return;
-    }
-    if (j.set.spool_page_max > 0 && j.set.output == kOutputPrinter) {
-      ++j.doc_pages;
-      Log(5, "<Page_Out> fSpoolPageCount=[%d]\r\n", j.doc_pages);
-      if (j.doc_pages >= j.set.spool_page_max) {
-        std::string error;
-        if (!j.printer->EndDoc(&error)) engine::SetErrStatus(kStatusDevice, "(EndDoc)");
-        Log(5, "<Page_Out> EndDoc");
-        j.doc_open = false;
-        j.doc_pages = -1;
-      }
-    }
-    GetJob();
+  return true;
+}
+
+}  // namespace
+
+bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop) {
+  Job& j = J();
+  Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), 0);
+  j.dc = dc;
+  bool whole = dc && DrawSteps(stop);
+  j.dc = nullptr;
+  if (whole) ++j.printed_pages;
+  Log(5, "<Page_Out> End ...\r\n");
+  return whole;
+}
+
+void PageOut() {
+  Job& j = J();
+  Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), 0);
+  if (!j.printer) return;
+  // SpoolPageMax ended the document: this page opens a new one.
+  if (!j.doc_open && j.doc_pages < 0 && !RestartDocument()) return;
+  if (!j.doc_open || !j.printer->dc()) return;
+  if (Cancelled()) return;
+  ++j.dialog_pages;
+  Log(6, "%d page\r\n", j.dialog_pages);
+  j.dc = j.printer->dc();
+  if (!DrawSteps(nullptr)) {
+    j.dc = nullptr;
+    return;
   }
+  if (Cancelled() || !j.printer->EndPage()) {
+    if (!j.cancel) {
+      j.page_failed = true;
+      engine::SetErrStatus(kStatusDevice, "(EndPage)");
+    }
+    j.dc = nullptr;
+    return;
+  }
+  if (j.set.spool_page_max > 0 && j.set.output == kOutputPrinter) {
+    ++j.doc_pages;
+    Log(5, "<Page_Out> fSpoolPageCount=[%d]\r\n", j.doc_pages);
+    if (j.doc_pages >= j.set.spool_page_max) {
+      std::string error;
+      if (!j.printer->EndDoc(&error)) engine::SetErrStatus(kStatusDevice, "(EndDoc)");
+      Log(5, "<Page_Out> EndDoc");
+      j.doc_open = false;
+      j.doc_pages = -1;
+    }
+  }
+  GetJob();
   ++j.printed_pages;
   j.dc = nullptr;
   Log(5, "<Page_Out> End ...\r\n");

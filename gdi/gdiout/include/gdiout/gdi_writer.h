@@ -3,12 +3,16 @@
 // job state, the settings and the abort procedure are reached by the back-end's exports.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace engine {
 struct WriterOps;
 struct Command;
 }  // namespace engine
+namespace plat {
+class DeviceContext;
+}  // namespace plat
 
 namespace gdi {
 
@@ -90,6 +94,15 @@ int ToDeviceXRound(int v);
 int ToDeviceYRound(int v);
 int CharSizeToDeviceX(int unit, int size);
 int CharSizeToDeviceY(int unit, int size);
+// Screen output (the preview): draws the engine's current page onto dc in the fixed drawing
+// order; stop (may be empty) is asked before each drawing step and ends the drawing when it
+// answers true. False when the page was not drawn whole.
+bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop);
+// Screen output: the resolution of the pages (dots per inch), the page size following from
+// the page record; and the page size in pixels it gives.
+void SetScreenResolution(int res);
+void ScreenPageSize(int* width, int* height);
+
 // For tests: the resolution the conversions use.
 void SetResolutionForTest(int x, int y);
 
