@@ -280,6 +280,11 @@ bool Key(unsigned key, unsigned modifiers, bool press, const std::string& /*text
   int focus = v.win->FocusedControl();
   if (focus == kIdZoom) return false;
   if (key == plat::ui::kKeyReturn || key == plat::ui::kKeyKpEnter) {
+    if (focus == kIdKeyIn) {
+      // At once, not posted: the keys already queued behind this Return are key-in's.
+      Command(focus);
+      return true;
+    }
     if (focus >= kIdFirst && focus <= kIdKeyIn) {
       plat::ui::Post([focus] { Command(focus); });
       return true;

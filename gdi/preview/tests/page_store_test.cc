@@ -41,6 +41,7 @@ class PageStoreTest : public paxtest::HomeTest {
   void TearDown() override {
     store_.Close(false);
     engine::DeAllocEntry();
+    engine::FreeAtDetach();  // the slot texts and buffers the entry kept
     engine::ResetEngineStatus();
   }
   // Page p's data: slot i holds "p.i", slot 1 an attribute entry, slot 2 a value.
