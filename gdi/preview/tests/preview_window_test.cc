@@ -185,8 +185,8 @@ class PreviewWindowTest : public paxtest::HomeTest {
   }
 
   // The job's child ended (bounded wait: 60 s, the replay of 20 pages under load).
-  bool WaitJob() {
-    for (int i = 0; i < 1200; ++i) {
+  bool WaitJob(int tenths = 600) {
+    for (int i = 0; i < tenths * 2; ++i) {
       int status = 0;
       if (waitpid(child_, &status, WNOHANG) == child_) {
         child_ = -1;
@@ -204,9 +204,15 @@ class PreviewWindowTest : public paxtest::HomeTest {
     Key("Return");
     std::string range = WaitWindow("\xE8\xA4\x87\xE6\x95\xB0");  // 複数ページ印刷選択
     ASSERT_FALSE(range.empty()) << "no print-range dialog";
-    Xdo({"windowfocus", "--sync", range});
-    Xdo({"key", "--window", range, "Return"});
-    ASSERT_TRUE(WaitJob()) << "the job did not end";
+    // With no window manager a Return can reach the dialog before its focus is set: while
+    // the job has not ended, Return is pressed again (three times at most).
+    bool ended = false;
+    for (int tries = 0; tries < 3 && !ended; ++tries) {
+      Xdo({"windowfocus", "--sync", range});
+      Xdo({"key", "--window", range, "Return"});
+      ended = WaitJob(200);
+    }
+    ASSERT_TRUE(ended) << "the job did not end";
   }
   static std::string OnePdf(const std::string& dir) {
     auto ls = paxtest::RunTool({"ls", dir});
