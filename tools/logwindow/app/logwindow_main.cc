@@ -235,6 +235,8 @@ void FindResponse(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_hide(GTK_WIDGET(dialog));
 }
 
+void FindEntered(gpointer data) { FindNext(*static_cast<LogWindow*>(data)); }
+
 void FindClicked(GtkWidget*, gpointer data) {
   LogWindow& w = *static_cast<LogWindow*>(data);
   if (!w.find_dialog) {
@@ -249,7 +251,11 @@ void FindClicked(GtkWidget*, gpointer data) {
     gtk_container_set_border_width(GTK_CONTAINER(grid), 8);
     gtk_grid_attach(GTK_GRID(grid), gtk_label_new_with_mnemonic("検索する文字列(_N):"), 0, 0, 1, 1);
     w.find_entry = gtk_entry_new();
-    gtk_entry_set_activates_default(GTK_ENTRY(w.find_entry), TRUE);
+    // Return in the text finds at once. Through the default button the find would wait out
+    // the button's pressed look (a quarter second, holding the keyboard): an Escape in that
+    // time closed the dialog and the find still ran, and the keys meant for the list (the
+    // copy keys) went to the hidden dialog.
+    g_signal_connect_swapped(w.find_entry, "activate", G_CALLBACK(FindEntered), &w);
     gtk_grid_attach(GTK_GRID(grid), w.find_entry, 1, 0, 2, 1);
     w.find_case = gtk_check_button_new_with_mnemonic("大文字と小文字を区別する(_C)");
     gtk_grid_attach(GTK_GRID(grid), w.find_case, 0, 1, 1, 1);

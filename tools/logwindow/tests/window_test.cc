@@ -191,11 +191,23 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   // Find "THIRD" without match case, copy it, and read the clipboard.
   ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
   X({"xdotool", "key", "alt+f"});
-  ASSERT_EQ(X({"xdotool", "search", "--sync", "--onlyvisible", "--name", "検索"}).exit_code, 0);
+  paxtest::ToolResult find =
+      X({"xdotool", "search", "--sync", "--onlyvisible", "--name", "検索"});
+  ASSERT_EQ(find.exit_code, 0);
+  // The keys go to the dialog only once it holds the focus.
+  std::string find_dialog = Trim(find.out.substr(0, find.out.find('\n')));
+  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", find_dialog}).exit_code, 0);
   X({"xdotool", "type", "THIRD"});
   X({"xdotool", "key", "Return"});
   X({"xdotool", "key", "Escape"});
-  X({"xdotool", "windowfocus", "--sync", window});
+  // The dialog takes its keys in order: once Escape has hidden it, Return has found.
+  bool hidden = false;
+  for (int tries = 0; tries < 50 && !hidden; ++tries) {
+    hidden = X({"xdotool", "search", "--onlyvisible", "--name", "検索"}).exit_code != 0;
+    if (!hidden) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(hidden) << "Escape left the find dialog open";
+  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
   X({"xdotool", "key", "ctrl+c"});
   std::string clip;
   for (int tries = 0; tries < 50 && clip.empty(); ++tries) {
