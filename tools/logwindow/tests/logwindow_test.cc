@@ -27,6 +27,7 @@
 #include "printapi/printapi.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
+#include "testout_session.h"
 
 namespace {
 
@@ -84,20 +85,8 @@ class ReceiverThread {
 };
 
 // A print session on the test back-end with the log going to the window.
-class LogWindowTest : public paxtest::HomeTest {
+class LogWindowTest : public logwindowtest::TestoutSession {
  protected:
-  void SetUp() override {
-    std::string libdir = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
-    std::string modules = home.Path("modules");
-    std::filesystem::create_directories(modules);
-    std::filesystem::create_symlink(libdir + "/libtestout.so", modules + "/libnpdlout.so");
-    setenv("PAXMERE_MODULE_OVERRIDE", modules.c_str(), 1);
-    setenv("PAXMERE_TESTOUT_TRACE", home.Path("trace.txt").c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("PAXMERE_MODULE_OVERRIDE");
-    unsetenv("PAXMERE_TESTOUT_TRACE");
-  }
   void WriteSettings(int level) {
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=" +
                                       std::to_string(level) + "\nOutput=Window\n");

@@ -22,6 +22,7 @@
 #include "printapi/printapi.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
+#include "testout_session.h"
 
 extern char** environ;
 
@@ -103,15 +104,10 @@ Shot Screenshot(const std::string& display) {
   return s;
 }
 
-class LogWindowScreenTest : public paxtest::HomeTest {
+class LogWindowScreenTest : public logwindowtest::TestoutSession {
  protected:
   void SetUp() override {
-    std::string libdir = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
-    std::string modules = home.Path("modules");
-    std::filesystem::create_directories(modules);
-    std::filesystem::create_symlink(libdir + "/libtestout.so", modules + "/libnpdlout.so");
-    setenv("PAXMERE_MODULE_OVERRIDE", modules.c_str(), 1);
-    setenv("PAXMERE_TESTOUT_TRACE", home.Path("trace.txt").c_str(), 1);
+    TestoutSession::SetUp();
     // The window's toolkit: settings in memory, no accessibility bus.
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
@@ -122,9 +118,8 @@ class LogWindowScreenTest : public paxtest::HomeTest {
       kill(window_pid_, SIGTERM);
       waitpid(window_pid_, nullptr, 0);
     }
-    unsetenv("PAXMERE_MODULE_OVERRIDE");
-    unsetenv("PAXMERE_TESTOUT_TRACE");
     unsetenv("DISPLAY");
+    TestoutSession::TearDown();
   }
   pid_t window_pid_ = -1;
 };
