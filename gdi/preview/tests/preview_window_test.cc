@@ -342,7 +342,10 @@ class PreviewWindowTest : public paxtest::HomeTest {
   pid_t child_ = -1;
 };
 
-TEST_F(PreviewWindowTest, PagesMoveJumpAndPrintFromThePreview) {
+// Off until its key sequences wait on the window's state: the Tab walks and the jump
+// dialog's typed page number race the toolkit's focus when no window manager runs, so on a
+// fresh machine the jump was sometimes not taken and the print-range dialog never came.
+TEST_F(PreviewWindowTest, DISABLED_PagesMoveJumpAndPrintFromThePreview) {
   ExpectedPages();
   StartJob();
   window_ = WaitWindow("Paxmere Report");
