@@ -1032,6 +1032,36 @@ TEST_F(GdioutText, VerticalCommaFollowsTateRotate) {
   }
 }
 
+// A user-defined character that the font map (an SFNT command) draws from "漢" of the mincho
+// face carries that character's ink; without a map entry it draws nothing (no face has it),
+// and pdfout's page leaves it blank as well.
+TEST_F(GdioutText, UserDefinedCharacterThroughTheFontMap) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const std::string user = "\xF0\x40", other = "\xF0\x41";
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"gaiji\"\n" +
+                     TextAt(400, 400, 800, false, 0, plat::Utf8ToSjis("漢"), 288) +
+                     TextAt(1200, 400, 1600, false, 0, user, 288) +
+                     TextAt(2000, 400, 2400, false, 0, other, 288) + kDataField;
+  home.WriteIni("GAIJI.FRM", form);
+  pdfdemo::JobSpec spec = Spec("delivery_slip", 1);
+  spec.pages.assign(1, pdfdemo::Page{home.Path("GAIJI.FRM"),
+                                     {{"name", 0, ".", false}},
+                                     {"/{SFNT 0,8ABF,8ABF,F040," + plat::Utf8ToSjis("ＭＳ 明朝") + "}/"},
+                                     {}});
+  size_t before = device_.Docs(0).size();
+  ASSERT_EQ(pdfdemo::RunJob(spec).quit, 0);
+  std::vector<std::string> docs = device_.Docs(before + 1);
+  ASSERT_EQ(docs.size(), before + 1) << DebugLog();
+  home.WriteFile("gaiji.pdf", docs.back());
+  // 100 dpi: a quarter pixel a form unit; each cell 40 pixels from its x.
+  auto cell = [&](int x) { return Render(home.Path("gaiji.pdf"), 1, 100, home.Path("g"), {x / 4, 100, 40, 40}); };
+  Ink kan = cell(400), mapped = cell(1200), unmapped = cell(2000);
+  ASSERT_GT(kan.Count(), 50);
+  EXPECT_LT(Unmatched(kan, mapped, 1), 0.1);
+  EXPECT_LT(Unmatched(mapped, kan, 1), 0.1);
+  EXPECT_EQ(unmapped.Count(), 0);
+}
+
 // --- Field attributes -----------------------------------------------------------------------
 
 // A Paint attribute fills the ruled cell around its field (kind 2) under the page's lines;

@@ -39,12 +39,21 @@ namespace {
 
 using engine::Tables;
 
+// The rooms of a field's and a multi-line field's text with its zero. A slot may hold more
+// (MaxFieldLen has no bound): the text is cut there, never inside a double-byte character.
 constexpr size_t kFieldTextMax = 512;
 constexpr size_t kMFieldTextMax = 256;
 
-std::string Bounded(const char* text, size_t room) {
-  return text ? std::string(text, strnlen(text, room)) : std::string();
+// At most `keep` bytes of a text that may lack its zero within its `size` bytes, cut at a
+// character boundary.
+std::string Bounded(const char* text, size_t size, size_t keep) {
+  if (!text) return std::string();
+  std::string_view t(text, strnlen(text, size));
+  return std::string(t.substr(0, plat::SjisCutLength(t, keep)));
 }
+// A text of a record: all of its bytes up to its zero. A slot's text: what its room keeps.
+std::string Bounded(const char* text, size_t size) { return Bounded(text, size, size); }
+std::string SlotText(const char* text, size_t room) { return Bounded(text, room, room - 1); }
 
 bool Prints(const char* mask, size_t room, uint8_t printable) {
   return printable != 0 && engine::PartMaskPrints(mask, static_cast<int>(room));
@@ -160,7 +169,9 @@ void FieldSub(int field, int slot, int repeat) {
   if (field < 0 || field >= t.field.count || !t.field.rec) return;
   if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total) return;
   const engine::FieldRecord& f = t.field.rec[field];
-  std::string text = Bounded(st.pFieldBuff[slot]->str, kFieldTextMax);
+  std::string text = SlotText(st.pFieldBuff[slot]->str, kFieldTextMax);
+  Log(6, "(%d:%d:%d) [D_FieldSubEmulate] Name=[%s], Str=[%s]\r\n", field, repeat, slot,
+      Bounded(f.Name, sizeof f.Name).c_str(), text.c_str());
   wc::CharCell cell = Cell(f);
   int p1 = 0, p2 = 0, ox = 0, oy = 0;
   engine::GetFieldMojikanPitch(false, field, slot, &text, cell.extent, cell.halfWidth,
@@ -185,7 +196,7 @@ void MFieldSub(int mfield, int buffer, int repeat) {
   if (mfield < 0 || mfield >= t.mfield.count || !t.mfield.rec) return;
   if (!st.mfield_buffers || buffer < 0 || buffer >= st.mfield_total) return;
   const engine::MFieldRecord& m = t.mfield.rec[mfield];
-  std::string text = Bounded(st.mfield_buffers[buffer].str, kMFieldTextMax);
+  std::string text = SlotText(st.mfield_buffers[buffer].str, kMFieldTextMax);
   wc::CharCell cell = Cell(m);
   int p1 = 0, p2 = 0, ox = 0, oy = 0;
   engine::GetFieldMojikanPitch(true, mfield, buffer, &text, cell.extent, cell.halfWidth,

@@ -362,8 +362,11 @@ void Log(int level, const char* fmt, ...) {
   char buf[1024];
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(buf, sizeof buf, fmt, ap);
+  int n = vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
+  if (n < 0) return;
+  // A line longer than the buffer is cut at a character boundary.
+  if (static_cast<size_t>(n) >= sizeof buf) buf[plat::SjisCutLength(buf, sizeof buf - 1)] = '\0';
   engine::EngineLog(level, "%s", buf);
 }
 

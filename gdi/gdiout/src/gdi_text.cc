@@ -3,9 +3,13 @@
 // the origin moved for the text angle, as GDI turns text about its starting point), with the
 // rules of vertical writing and rotated text (VerticalCharRule: turned characters, the
 // vertical "@" form of the face), in one of four looks (DrawTextPiece).
+#include <cairo.h>
+
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "engine/gaiji.h"
 #include "engine/text_placement.h"
 #include "gdi_state.h"
 #include "platform/sjis.h"
@@ -180,6 +184,49 @@ bool VerticalCharRule(const std::string& ch, int* x, int* y, int l, int m, const
   return true;
 }
 
+// User-defined characters (0xF040-0xF9FC) have no glyph in any installed face: they are
+// drawn from the engine's glyph outline (the font map's face and code, else the
+// [GaijiFontName] face), filled in the text colour in the l x m cell at (x, y), turned by the
+// text angle about that point. Another code that the font map names is drawn from the map's
+// face and code. True when the character was drawn here.
+bool DrawUserCharacter(int x, int y, int l, int m, const std::string& ch, const TextRun& r) {
+  if (ch.size() != 2) return false;
+  unsigned char code[2] = {static_cast<unsigned char>(ch[0]), static_cast<unsigned char>(ch[1])};
+  const int c = code[0] << 8 | code[1];
+  const int font_index = r.face == 1 ? 1 : 0;
+  plat::DeviceContext* dc = J().dc;
+  if (c < 0xF040 || c > 0xF9FC) {
+    engine::GaijiFont font;
+    if (engine::GaijiFontMap().empty() || !engine::MapGaijiCode(&font, code, font_index))
+      return false;
+    plat::LogFont f = dc->font();
+    f.face = font.face;
+    dc->SelectFont(f);
+    DrawAt(x, y, m, r.angle, std::string(reinterpret_cast<char*>(code), 2), r);
+    return true;
+  }
+  std::vector<engine::GaijiPathOp> path;
+  if (engine::GaijiGlyphOutline(m, l, c, font_index, r.bold != 0, &path) != 0) return true;
+  if (path.empty()) return true;
+  const int side = std::max(l, m);
+  const plat::Rgb ink = r.white ? plat::kWhite : r.color;
+  dc->DrawInto(x - side, y - side, 2 * side, 2 * side, [&](cairo_t* cr) {
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, -r.angle * 3.14159265358979323846 / 180);
+    for (const engine::GaijiPathOp& o : path) {
+      if (o.op == 'M') cairo_move_to(cr, o.x[0], o.y[0]);
+      else if (o.op == 'L') cairo_line_to(cr, o.x[0], o.y[0]);
+      else cairo_curve_to(cr, o.x[0], o.y[0], o.x[1], o.y[1], o.x[2], o.y[2]);
+    }
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, (ink >> 16 & 0xFF) / 255.0, (ink >> 8 & 0xFF) / 255.0,
+                         (ink & 0xFF) / 255.0);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  });
+  return true;
+}
+
 // One character with its cell's top-left at (x, y) in pixels, the cell l wide and m high.
 void DrawCharacter(int x, int y, int l, int m, const std::string& ch, const TextRun& r) {
   const Settings& s = J().set;
@@ -200,6 +247,7 @@ void DrawCharacter(int x, int y, int l, int m, const std::string& ch, const Text
   }
   SelectFieldFont(slot);
   J().dc->SetBkOpaque(false);
+  if (!single && DrawUserCharacter(x, y, l, m, ch, r)) return;
   if (!VerticalCharRule(ch, &x, &y, l, m, r, slot)) DrawAt(x, y, slot.height, r.angle, ch, r);
 }
 
