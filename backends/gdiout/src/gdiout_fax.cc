@@ -14,6 +14,7 @@
 #include "gdiout/gdi_writer.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/tempfile.h"
 
 namespace gdiout {
 namespace {
@@ -27,7 +28,12 @@ struct FaxJob {
   bool sent = false;
   int pages_since_faxe = 0;
   std::string page_dir;
+  // The fax-server route's pages (PCX images) since its document started.
+  std::vector<std::string> pcx_pages;
 };
+
+// Fax pages are drawn at the fine fax resolution.
+constexpr int kFaxDpi = 200;
 
 FaxJob& F() {
   static FaxJob job;
@@ -61,12 +67,41 @@ void Init() {
   fax::SetLog(EngineLogSink);
 }
 
+bool FaxPressRoute() { return PrinterOutput() && gdi::FaxPressMode() != 0; }
+
 void DocumentStarted() {
   Init();
-  if (!PrinterOutput() || gdi::FaxPressMode() == 0) return;
+  if (!FaxPressRoute()) return;
   // A failure (no connector, a left-over file that stays) is kept for the send to answer.
   FaxJob& f = F();
+  f.pcx_pages.clear();
   if (f.connector.Connect()) f.connector.DeleteDcxFile();
+}
+
+// The fax-server route stands in for the fax printer's driver: gdiout draws the pages, and
+// the DCX file the connector names is written from them when the document ends.
+bool PageBitmaps(int* dpi_x, int* dpi_y) {
+  if (!FaxPressRoute()) return false;
+  *dpi_x = *dpi_y = kFaxDpi;
+  return true;
+}
+
+bool PageOut(const gdi::PageBitmap& page) {
+  FaxJob& f = F();
+  ++f.pages_since_faxe;
+  if (f.pcx_pages.size() >= fax::kMaxDcxPages) {
+    fax::Log(1, "DCX page %d: a DCX file holds at most %d pages\r\n",
+             static_cast<int>(f.pcx_pages.size()) + 1, static_cast<int>(fax::kMaxDcxPages));
+    return false;
+  }
+  fax::MonoPage mono;
+  mono.width = page.width;
+  mono.height = page.height;
+  mono.stride = page.stride;
+  mono.dpi = page.dpi_x;
+  mono.rows = page.rows;
+  f.pcx_pages.push_back(fax::EncodePcxPage(mono));
+  return !f.pcx_pages.back().empty();
 }
 
 void PrintEnded() {
@@ -76,15 +111,23 @@ void PrintEnded() {
 
 bool MayPrint() { return !(F().pcfax.mode() != 0 && F().pcfax.stopped()); }
 
+gdi::FaxJobHooks Hooks() { return {DocumentStarted, PrintEnded, MayPrint, PageBitmaps, PageOut}; }
+
 void SendFaxPress(const std::string& text) {
   FaxJob& f = F();
   fax::FaxPressPrinter printer;
   // The fax printer writes the DCX file when its document ends; the connector waits for it.
-  printer.end_print_job = [](const std::string&) {
-    gdi::SetFaxJobHooks({DocumentStarted, nullptr, MayPrint});
+  printer.end_print_job = [](const std::string& dcx_path) {
+    // The document ends without disconnecting; the pages become the DCX file, written whole
+    // before it appears under its name. No page: no file, and the wait for it fails.
+    gdi::FaxJobHooks ending = Hooks();
+    ending.print_ended = nullptr;
+    gdi::SetFaxJobHooks(ending);
     gdi::ImagePrintSpoolEnd();
-    gdi::SetFaxJobHooks({DocumentStarted, PrintEnded, MayPrint});
-    return true;
+    gdi::SetFaxJobHooks(Hooks());
+    std::vector<std::string> pages;
+    pages.swap(F().pcx_pages);
+    return !pages.empty() && plat::WriteFileAtomic(dcx_path, fax::JoinDcx(pages));
   };
   printer.abort_doc = [] {};
   int status = engine::State().status;
@@ -178,6 +221,6 @@ void FaxJobSignal(int type) {
   }
 }
 
-void InstallFaxHooks() { gdi::SetFaxJobHooks({DocumentStarted, PrintEnded, MayPrint}); }
+void InstallFaxHooks() { gdi::SetFaxJobHooks(Hooks()); }
 
 }  // namespace gdiout

@@ -9,7 +9,6 @@ namespace fax {
 namespace {
 
 constexpr uint32_t kDcxMagic = 987654321;
-constexpr size_t kMaxPages = 1023;
 
 void Put16(std::string* out, int v) {
   out->push_back(static_cast<char>(v & 0xFF));
@@ -21,6 +20,7 @@ void Put32(std::string* out, size_t at, uint32_t v) {
 }
 
 void Pcx(const MonoPage& p, std::string* out) {
+  if (p.width <= 0 || p.height <= 0) return;
   int line = (p.width + 7) / 8;
   line += line & 1;  // PCX lines are of an even byte count
   std::string h(128, '\0');
@@ -57,16 +57,29 @@ void Pcx(const MonoPage& p, std::string* out) {
 
 }  // namespace
 
-std::string EncodeDcx(const std::vector<MonoPage>& pages) {
-  size_t n = std::min(pages.size(), kMaxPages);
+std::string EncodePcxPage(const MonoPage& page) {
+  std::string out;
+  Pcx(page, &out);
+  return out;
+}
+
+std::string JoinDcx(const std::vector<std::string>& pcx_pages) {
+  if (pcx_pages.size() > kMaxDcxPages) return "";
+  size_t n = pcx_pages.size();
   std::string out(4 * (n + 2), '\0');
   Put32(&out, 0, kDcxMagic);
   for (size_t i = 0; i < n; ++i) {
-    if (pages[i].width <= 0 || pages[i].height <= 0) return "";
+    if (pcx_pages[i].empty()) return "";
     Put32(&out, 4 * (i + 1), static_cast<uint32_t>(out.size()));
-    Pcx(pages[i], &out);
+    out += pcx_pages[i];
   }
   return out;
+}
+
+std::string EncodeDcx(const std::vector<MonoPage>& pages) {
+  std::vector<std::string> pcx;
+  for (const MonoPage& p : pages) pcx.push_back(EncodePcxPage(p));
+  return JoinDcx(pcx);
 }
 
 }  // namespace fax

@@ -114,10 +114,11 @@ void ComputePageSize() {
 
 }  // namespace
 
-static FaxJobHooks& FaxHooks() {
+static FaxJobHooks& Hooks() {
   static FaxJobHooks hooks;
   return hooks;
 }
+const FaxJobHooks& FaxHooks() { return Hooks(); }
 
 Job& J() {
   static Job job;
@@ -139,8 +140,15 @@ void STD_Init() {
   if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
   j.cancel = false;
   j.page_failed = false;
+  int bitmap_x = 0, bitmap_y = 0;
+  j.bitmap_pages = j.set.output != kOutputScreen && FaxHooks().page_bitmaps &&
+                   FaxHooks().page_bitmaps(&bitmap_x, &bitmap_y);
   if (j.set.output == kOutputScreen) {
     j.res_x = j.res_y = preview::ScreenResolution();
+  } else if (j.bitmap_pages) {
+    j.res_x = bitmap_x;
+    j.res_y = bitmap_y;
+    Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
   } else {
     if (!j.printer) {
       std::string error;
@@ -162,7 +170,14 @@ void STD_Init() {
     Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
   }
   ComputePageSize();
-  if (j.set.output != kOutputScreen && (j.set.spool_mode == 0 || !j.doc_open)) {
+  if (j.bitmap_pages) {
+    // The route's document lasts the whole job, whatever the spool mode.
+    if (!j.doc_open) {
+      j.doc_open = true;
+      j.doc_pages = 0;
+      if (FaxHooks().document_started) FaxHooks().document_started();
+    }
+  } else if (j.set.output != kOutputScreen && (j.set.spool_mode == 0 || !j.doc_open)) {
     if (!StartDocument()) return;
     if (FaxHooks().document_started) FaxHooks().document_started();
   } else if (j.set.output != kOutputScreen && j.printer->dc()) {
@@ -214,6 +229,11 @@ void STD_End() {
 
 void ImagePrintSpoolEnd() {
   Job& j = J();
+  if (j.bitmap_pages) {
+    j.doc_open = false;
+    if (FaxHooks().print_ended) FaxHooks().print_ended();
+    return;
+  }
   if (j.set.spool_mode == 0 || !j.printer) return;
   if (j.doc_open) {
     std::string error;
@@ -264,7 +284,7 @@ void GetJob() {
 
 void SetFaxPressMode(int mode) { J().fax_press = mode; }
 int FaxPressMode() { return J().fax_press; }
-void SetFaxJobHooks(const FaxJobHooks& hooks) { FaxHooks() = hooks; }
+void SetFaxJobHooks(const FaxJobHooks& hooks) { Hooks() = hooks; }
 void SetDotImageMode(int mode) {
   J().dot_image_mode = mode;
   Log(5, "SetDotImageMode(%d)\r\n", mode);

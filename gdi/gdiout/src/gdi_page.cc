@@ -346,9 +346,50 @@ bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop) 
   return whole;
 }
 
+bool DrawPageBitmap(PageBitmap* page) {
+  Job& j = J();
+  // Page bitmaps are as wide as a whole number of bytes.
+  const int width = (j.page_w + 7) / 8 * 8;
+  auto dc = plat::DeviceContext::CreateImage(plat::SurfaceKind::kMono, width, j.page_h, j.res_x,
+                                             j.res_y);
+  if (!dc) return false;
+  plat::DeviceContext* drawing = j.dc;
+  j.dc = dc.get();
+  bool whole = DrawSteps(nullptr);
+  j.dc = drawing;
+  if (!whole || !dc->ok()) return false;
+  page->width = dc->width();
+  page->height = dc->height();
+  page->dpi_x = j.res_x;
+  page->dpi_y = j.res_y;
+  page->landscape = engine::Tables().page.Landscape != 0;
+  page->rows = dc->MonoRows(&page->stride);
+  return true;
+}
+
+namespace {
+
+// A fax route's page: drawn as a page bitmap and handed to the route.
+void BitmapPageOut() {
+  Job& j = J();
+  if (!j.doc_open || Cancelled()) return;
+  PageBitmap page;
+  if (!DrawPageBitmap(&page)) return;
+  if (!FaxHooks().page_out || !FaxHooks().page_out(page)) {
+    j.page_failed = true;
+    engine::SetErrStatus(kStatusDevice, "(EndPage)");
+    return;
+  }
+  ++j.printed_pages;
+  Log(5, "<Page_Out> End ...\r\n");
+}
+
+}  // namespace
+
 void PageOut() {
   Job& j = J();
   Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), 0);
+  if (j.bitmap_pages) return BitmapPageOut();
   if (!j.printer) return;
   // SpoolPageMax ended the document: this page opens a new one.
   if (!j.doc_open && j.doc_pages < 0 && !RestartDocument()) return;

@@ -86,6 +86,8 @@ struct Job {
   bool error_box_shown = false;
   // The page being drawn.
   plat::DeviceContext* dc = nullptr;
+  // The pages go to a fax route as page bitmaps (FaxJobHooks::page_bitmaps), not to a printer.
+  bool bitmap_pages = false;
 };
 
 Job& J();
@@ -148,6 +150,9 @@ void DrawText(const TextRun& run);
 
 // Form loading (gdi_form.cc): the stack count, taken after every READ.
 void NoteFormStackCount();
+
+// The fax routes' steps (gdi_job.cc).
+const FaxJobHooks& FaxHooks();
 
 // Page loops (gdi_page.cc).
 void PageOut();

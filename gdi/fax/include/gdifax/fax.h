@@ -248,7 +248,13 @@ struct MonoPage {
   int width = 0, height = 0, stride = 0, dpi = 200;
   std::vector<uint8_t> rows;
 };
+// The DCX file of the pages; "" for an empty page or more than kMaxDcxPages pages.
 std::string EncodeDcx(const std::vector<MonoPage>& pages);
+// The same in two steps, for pages that come one by one: each page as its PCX image ("" for
+// an empty page), then the file of those images.
+constexpr size_t kMaxDcxPages = 1023;
+std::string EncodePcxPage(const MonoPage& page);
+std::string JoinDcx(const std::vector<std::string>& pcx_pages);
 
 // --- PC-FAX route -----------------------------------------------------------------------------
 constexpr int kPcFaxMaxNumbers = 128;

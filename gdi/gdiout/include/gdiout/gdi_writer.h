@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 struct WriterOps;
@@ -34,13 +35,29 @@ void ImagePrintSpoolEnd();
 // "/{FAXP n}/": the fax-server connector mode.
 void SetFaxPressMode(int mode);
 int FaxPressMode();
+// A page drawn on a 1-bit page surface: rows top-down, 1 = ink, each row padded to 16 bits.
+// The width is a multiple of 8.
+struct PageBitmap {
+  int width = 0, height = 0, stride = 0;
+  int dpi_x = 0, dpi_y = 0;
+  bool landscape = false;  // the page record's orientation
+  std::vector<uint8_t> rows;
+};
+// The engine's current page drawn as a page bitmap at the job's resolution, in the fixed
+// drawing order. False when the surface cannot be made or the drawing was cancelled.
+bool DrawPageBitmap(PageBitmap* page);
 // The fax routes' steps in the printer job (gdi/fax, installed by the back-end): after the
 // document of printer output starts, and when the job's print ends (ImagePrintSpoolEnd).
 // may_print false keeps STD_Init from opening a printer (a stopped PC-FAX set-up).
+// A route that takes the pages as page bitmaps answers true from page_bitmaps with their
+// resolution: no printer is opened, the job's document is the route's, and every page is
+// drawn with DrawPageBitmap and handed to page_out (false fails the page with -102).
 struct FaxJobHooks {
   void (*document_started)() = nullptr;
   void (*print_ended)() = nullptr;
   bool (*may_print)() = nullptr;
+  bool (*page_bitmaps)(int* dpi_x, int* dpi_y) = nullptr;
+  bool (*page_out)(const PageBitmap& page) = nullptr;
 };
 void SetFaxJobHooks(const FaxJobHooks& hooks);
 // InitPrinter's step: the paper-source map (QZRSRCDV.INI [EMULATE]) and UsePrintBTN.
