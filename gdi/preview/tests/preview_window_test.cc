@@ -87,12 +87,22 @@ int Mismatch(const Grey& screen, const Grey& page, int ox, int oy, int sx, int s
 
 class PreviewWindowTest : public paxtest::HomeTest {
  protected:
+  // One display for the suite: its tests run one after another and each closes its windows.
+  static void SetUpTestSuite() {
+    display_ = new paxtest::XDisplay(kScreenW, kScreenH);
+    // The window's toolkit: settings in memory, no accessibility bus to wait for.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
   void SetUp() override {
     // Xvfb, xdotool and ImageMagick are part of the setup: missing, the test fails.
-    for (const char* tool : {"Xvfb", "xdotool", "import", "pdftoppm", "pdftotext"})
+    for (const char* tool : {"Xvfb", "xdotool", "import", "pdftoppm", "pdftotext", "timeout"})
       ASSERT_TRUE(paxtest::HaveTool(tool)) << tool << " is missing";
-    display_ = std::make_unique<paxtest::XDisplay>(kScreenW, kScreenH);
-    ASSERT_TRUE(display_->ok()) << "Xvfb did not start";
+    ASSERT_TRUE(display_ && display_->ok()) << "Xvfb did not start";
     setenv("DISPLAY", display_->name().c_str(), 1);
     form_ = paxtest::SourcePath("testing/forms/field_placement.frm");
     keep_ = getenv("GDIPREVIEW_KEEP") ? getenv("GDIPREVIEW_KEEP") : "";
@@ -102,8 +112,9 @@ class PreviewWindowTest : public paxtest::HomeTest {
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
     }
+    // The next test starts on an empty screen.
+    WaitFor([this] { return Visible("Paxmere").empty(); });
     unsetenv("DISPLAY");
-    display_.reset();
   }
 
   // Page p's first field: its number and a run of one letter per page, so that two pages
@@ -112,7 +123,8 @@ class PreviewWindowTest : public paxtest::HomeTest {
     return "P" + std::to_string(p) + std::string(p < 10 ? 8 : 7, static_cast<char>('A' + p - 1));
   }
 
-  // pdfout's pages of the same job at the preview's resolution.
+  // pdfout's pages of the same job at the preview's resolution, those the test looks at and
+  // their neighbours.
   void ExpectedPages() {
     pdfdemo::JobSpec spec;
     spec.home = home.Path("direct");
@@ -127,14 +139,18 @@ class PreviewWindowTest : public paxtest::HomeTest {
     }
     pdfdemo::JobResult r = pdfdemo::RunJob(spec);
     ASSERT_TRUE(r.ok());
-    auto t = paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(kDpi), r.file,
-                               home.Path("expected")});
-    ASSERT_EQ(t.exit_code, 0) << t.err;
-    for (int p = 1; p <= kPages; ++p) {
-      char name[64];
-      snprintf(name, sizeof name, "expected-%02d.pgm", p);
-      expected_.push_back(ReadPgm(home.Path(name)));
-      ASSERT_GT(expected_.back().w, 0) << name;
+    expected_.assign(kPages, Grey{});
+    for (auto [first, last] : {std::pair{1, 2}, std::pair{14, 16}, std::pair{19, 20}}) {
+      auto t = paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(kDpi), "-f",
+                                 std::to_string(first), "-l", std::to_string(last), r.file,
+                                 home.Path("expected")});
+      ASSERT_EQ(t.exit_code, 0) << t.err;
+      for (int p = first; p <= last; ++p) {
+        char name[64];
+        snprintf(name, sizeof name, "expected-%02d.pgm", p);
+        expected_[static_cast<size_t>(p - 1)] = ReadPgm(home.Path(name));
+        ASSERT_GT(expected_[static_cast<size_t>(p - 1)].w, 0) << name;
+      }
     }
   }
 
@@ -184,77 +200,97 @@ class PreviewWindowTest : public paxtest::HomeTest {
     }
   }
 
-  // The job's child ended (bounded wait: 60 s, the replay of 20 pages under load).
-  bool WaitJob(int tenths = 600) {
-    for (int i = 0; i < tenths * 2; ++i) {
-      int status = 0;
-      if (waitpid(child_, &status, WNOHANG) == child_) {
-        child_ = -1;
-        return true;
-      }
+  // Polls the state until done() holds: every 50 ms, for at most limit_ms (the bounds are
+  // for a loaded machine under the sanitizers; a passing run never reaches them).
+  static bool WaitFor(const std::function<bool()>& done, int limit_ms = 30000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    return true;
   }
-  // The print button (Tab from the canvas goes past the jump button and the print mark), all
-  // pages in the print-range dialog; the job's child ends once the replay has printed.
-  void PrintAll() {
-    ClickCanvas();
-    for (int i = 0; i < 9; ++i) Key("Tab");
-    Key("Return");
-    std::string range = WaitWindow("\xE8\xA4\x87\xE6\x95\xB0");  // 複数ページ印刷選択
-    ASSERT_FALSE(range.empty()) << "no print-range dialog";
-    // With no window manager a Return can reach the dialog before its focus is set: while
-    // the job has not ended, Return is pressed again (three times at most).
-    bool ended = false;
-    for (int tries = 0; tries < 3 && !ended; ++tries) {
-      Xdo({"windowfocus", "--sync", range});
-      Xdo({"key", "--window", range, "Return"});
-      ended = WaitJob(200);
-    }
-    ASSERT_TRUE(ended) << "the job did not end";
-  }
-  static std::string OnePdf(const std::string& dir) {
-    auto ls = paxtest::RunTool({"ls", dir});
-    std::string name = ls.out.substr(0, ls.out.find('\n'));
-    return name.empty() ? "" : dir + "/" + name;
+  // The job's child ended (the replay of 20 pages under load).
+  bool WaitJob() {
+    return WaitFor(
+        [this] {
+          int status = 0;
+          if (waitpid(child_, &status, WNOHANG) != child_) return false;
+          child_ = -1;
+          return true;
+        },
+        90000);
   }
 
-  std::string Xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"xdotool"};
+  // xdotool, bounded: a --sync that never sees its event must not hang the test.
+  static paxtest::ToolResult Xdo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"timeout", "20", "xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return paxtest::RunTool(argv).out;
+    return paxtest::RunTool(argv);
   }
-
-  // The first window whose name holds text (UTF-8), waited for a bounded time.
-  std::string WaitWindow(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      std::string out = Xdo({"search", "--name", text});
-      if (!out.empty()) return out.substr(0, out.find('\n'));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "";
+  static std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+  // The first mapped window whose name holds text (UTF-8), "" for none. A window is found by
+  // name before it is mapped; keys sent to it then are lost.
+  static std::string Visible(const std::string& text) {
+    return FirstLine(Xdo({"search", "--onlyvisible", "--name", text}).out);
   }
-  std::string Title() {
-    std::string t = Xdo({"getwindowname", window_});
-    return t.substr(0, t.find('\n'));
+  std::string WaitVisible(const std::string& text) {
+    std::string w;
+    WaitFor([&] { return !(w = Visible(text)).empty(); });
+    return w;
   }
+  // The keyboard focus is on window, set and then seen by the server.
+  static bool Focus(const std::string& window) {
+    Xdo({"windowfocus", window});
+    return WaitFor([&] { return FirstLine(Xdo({"getwindowfocus"}).out) == window; });
+  }
+  // Keys typed as a user types them (XTEST, to the focused window), in one run so the
+  // toolkit takes them in order; the focus is made sure of first.
+  void Keys(const std::string& window, const std::vector<std::string>& keys) {
+    ASSERT_TRUE(Focus(window)) << "no focus on " << window;
+    std::vector<std::string> args = {"key", "--delay", "30"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Xdo(args);
+  }
+  void Type(const std::string& window, const std::string& text) {
+    ASSERT_TRUE(Focus(window)) << "no focus on " << window;
+    Xdo({"type", "--delay", "30", text});
+  }
+  std::string Title() { return FirstLine(Xdo({"getwindowname", window_}).out); }
   // The caption's page part, "[n / 20ﾍﾟｰｼﾞ]", waited for.
   bool WaitPage(int n, int count = kPages) {
     std::string want = "[" + std::to_string(n) + " / " + std::to_string(count);
-    for (int i = 0; i < 200; ++i) {
-      if (Title().find(want) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return WaitFor([&] { return Title().find(want) != std::string::npos; });
   }
-  void Key(const std::string& key) { Xdo({"key", "--window", window_, key}); }
-  // With no window manager the focus stays where a closed dialog left it: the test gives it
-  // back to the window, then a click puts it on the canvas.
+  // A click on the canvas gives it the focus, whatever control or closed dialog had it; the
+  // Tab walks of the top row start from it.
   void ClickCanvas() {
-    Xdo({"windowfocus", "--sync", window_});
-    Xdo({"mousemove", "--sync", std::to_string(ox_ + 300), std::to_string(oy_ + 300)});
-    Xdo({"click", "1"});
+    ASSERT_TRUE(Focus(window_)) << "no focus on the preview";
+    // XTEST takes the move and the click in order; no --sync, which waits for ever when the
+    // pointer is already there.
+    Xdo({"mousemove", std::to_string(ox_ + 300), std::to_string(oy_ + 300), "click", "1"});
+  }
+  // Tab walks from the canvas: n Tabs, then Return on the control reached.
+  void Press(int tabs) {
+    ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+    std::vector<std::string> keys(static_cast<size_t>(tabs), "Tab");
+    keys.push_back("Return");
+    ASSERT_NO_FATAL_FAILURE(Keys(window_, keys));
+  }
+  // The print button (Tab from the canvas: exit, zoom, first, before, next, last, jump, print
+  // mark, print), all pages in the print-range dialog; the job's child ends once the replay
+  // has printed.
+  void PrintAll() {
+    ASSERT_NO_FATAL_FAILURE(Press(9));
+    std::string range = WaitVisible("\xE8\xA4\x87\xE6\x95\xB0");  // 複数ページ印刷選択
+    ASSERT_FALSE(range.empty()) << "no print-range dialog";
+    ASSERT_NO_FATAL_FAILURE(Keys(range, {"Return"}));  // 印刷 has the focus
+    ASSERT_TRUE(WaitJob()) << "the job did not end";
+  }
+  static std::string OnePdf(const std::string& dir) {
+    auto ls = paxtest::RunTool({"ls", dir});
+    std::string name = FirstLine(ls.out);
+    return name.empty() ? "" : dir + "/" + name;
   }
 
   Grey Screenshot(const std::string& label) {
@@ -310,11 +346,10 @@ class PreviewWindowTest : public paxtest::HomeTest {
     ASSERT_TRUE(WaitPage(p)) << Title();
     Match m;
     Grey shot;
-    for (int tries = 0; tries < 20; ++tries) {  // the canvas is painted after the caption
+    for (int tries = 0; tries < 20; ++tries) {  // until painted: the caption comes first
       shot = Screenshot(label);
       m = Against(shot, p, scrolled);
       if (m.bad < kTolerance && (!scrolled || m.scroll > 0)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_LT(m.bad, kTolerance) << "at scroll " << m.scroll;
     if (scrolled) {
@@ -335,50 +370,45 @@ class PreviewWindowTest : public paxtest::HomeTest {
   // The part of the canvas compared: inside the canvas on this screen, the fields in it.
   static constexpr int kRegionW = 500, kRegionH = 400;
 
-  std::unique_ptr<paxtest::XDisplay> display_;
+  static inline paxtest::XDisplay* display_ = nullptr;
   std::string form_, keep_, job_, window_;
   std::vector<Grey> expected_;
   int ox_ = 0, oy_ = 0;
   pid_t child_ = -1;
 };
 
-// Off until its key sequences wait on the window's state: the Tab walks and the jump
-// dialog's typed page number race the toolkit's focus when no window manager runs, so on a
-// fresh machine the jump was sometimes not taken and the print-range dialog never came.
-TEST_F(PreviewWindowTest, DISABLED_PagesMoveJumpAndPrintFromThePreview) {
-  ExpectedPages();
+TEST_F(PreviewWindowTest, PagesMoveJumpAndPrintFromThePreview) {
+  ASSERT_NO_FATAL_FAILURE(ExpectedPages());
   StartJob();
-  window_ = WaitWindow("Paxmere Report");
+  window_ = WaitVisible("Paxmere Report");
   ASSERT_FALSE(window_.empty()) << "the preview window did not open";
   ASSERT_TRUE(WaitPage(1)) << Title();
-  Xdo({"windowfocus", "--sync", window_});
   Grey first;
-  for (int tries = 0; tries < 20; ++tries) {
+  for (int tries = 0; tries < 20; ++tries) {  // until the first page is painted
     first = Screenshot("01-first");
     if (FindCanvas(first) < kTolerance) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ExpectShown(1, "page 1");
 
-  Key("Page_Down");
+  // The page keys reach the window whatever control has the focus.
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Page_Down"}));
   ExpectShown(1, "page 1 after Page Down", true);
-  Key("Page_Up");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Page_Up"}));
   ExpectShown(1, "page 1 after Page Up");
-  Key("End");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"End"}));
   ExpectShown(kPages, "End");
-  Key("Home");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
   ExpectShown(1, "Home");
 
   // The jump button (Tab from the canvas: exit, zoom, first, before, next, last, jump) opens
-  // the page-number dialog with 15 pages or more.
-  ClickCanvas();
-  for (int i = 0; i < 7; ++i) Key("Tab");
-  Key("Return");
-  std::string dialog = WaitWindow("\xE9\xA3\x9B\xE3\x81\xB3\xE5\x85\x88");  // 飛び先
+  // the page-number dialog with 15 pages or more; its entry has the focus.
+  ASSERT_NO_FATAL_FAILURE(Press(7));
+  const std::string kJumpCaption = "\xE9\xA3\x9B\xE3\x81\xB3\xE5\x85\x88";  // 飛び先
+  std::string dialog = WaitVisible(kJumpCaption);
   ASSERT_FALSE(dialog.empty()) << "no page-number dialog";
-  Xdo({"windowfocus", "--sync", dialog});
-  Xdo({"type", "--window", dialog, "15"});
-  Xdo({"key", "--window", dialog, "Return"});
+  ASSERT_NO_FATAL_FAILURE(Type(dialog, "15"));
+  ASSERT_NO_FATAL_FAILURE(Keys(dialog, {"Return"}));
+  ASSERT_TRUE(WaitFor([&] { return Visible(kJumpCaption).empty(); })) << "the dialog stayed";
   ExpectShown(15, "jump to 15");
 
   // Print, all pages.
@@ -410,18 +440,14 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldThatIsPrinted) {
         return true;
       },
       1);
-  window_ = WaitWindow("Paxmere Report");
+  window_ = WaitVisible("Paxmere Report");
   ASSERT_FALSE(window_.empty()) << "the preview window did not open";
   ASSERT_TRUE(WaitPage(1, 3)) << Title();
-  // The key-in button: Tab from the canvas past the print button.
-  ClickCanvas();
-  for (int i = 0; i < 10; ++i) Key("Tab");
-  Key("Return");
-  // Key-in starts on the first input field (item); Return moves right to the price.
-  Key("Return");
-  Xdo({"type", "--window", window_, "999"});
-  Key("Escape");  // key-in ends: the page is written back
-  Key("End");     // the last page: its totals computed again
+  // The key-in button (Tab from the canvas past the print button) starts key-in on the first
+  // input field (item); Return moves right to the price, typed over; Escape ends key-in and
+  // writes the page back; End shows the last page, its totals computed again.
+  ASSERT_NO_FATAL_FAILURE(Press(10));
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Return", "9", "9", "9", "Escape", "End"}));
   ASSERT_TRUE(WaitPage(3, 3)) << Title();
   ASSERT_NO_FATAL_FAILURE(PrintAll());
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
