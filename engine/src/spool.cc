@@ -568,6 +568,7 @@ std::string SpoolDocName() {
   return name.empty() ? State().doc_name : name;
 }
 
+const std::string& SpoolFileName() { return Spool().spool_file; }
 const std::string& SpoolIndexName() { return Spool().index_file; }
 
 void ResetJobState() {

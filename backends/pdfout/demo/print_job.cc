@@ -13,6 +13,7 @@
 
 #include "platform/sjis.h"
 #include "printapi/page_calls.h"
+#include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 
 namespace pdfdemo {
@@ -83,6 +84,7 @@ JobResult RunJob(const JobSpec& spec) {
   r.init = KyInit();
   if (r.init > 0) {
     int h = r.init;
+    if (spec.spoolFile) r.spoolName = KySetSpoolFileName2(h, spec.spoolFile->c_str());
     for (const Page& page : spec.pages) {
       r.setForm.push_back(page.form.empty() ? 0 : KySetForm(h, page.form.c_str(), spec.formMode));
       for (const std::string& c : page.before) r.commands.push_back(KyComout(h, c.c_str()));
@@ -112,6 +114,9 @@ JobResult RunJob(const JobSpec& spec) {
       r.file = spec.output;
     return r;
   }
+  struct stat named;
+  if (spec.spoolFile && !spec.spoolFile->empty() && stat(spec.spoolFile->c_str(), &named) == 0)
+    r.file = *spec.spoolFile;
   for (const std::string& name : Files(out)) {
     if (std::find(before.begin(), before.end(), name) != before.end()) continue;
     bool pdf = name.size() > 4 && (name.compare(name.size() - 4, 4, ".PDF") == 0 ||

@@ -3,6 +3,7 @@
 // and the field values, KyEndPage, KyQuit. Shared by the demo program and the back-end's
 // tests, so both drive the back-end exactly the same way.
 #pragma once
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,8 @@ struct JobSpec {
   // through a FILE: port to `output`.
   std::string kind = "PDF";
   std::string output;       // the file to leave; "" leaves a PDF where the writer put it
+  // Named with KySetSpoolFileName2 after KyInit when given ("" clears a name the engine kept).
+  std::optional<std::string> spoolFile;
   // Other kinds: the printer's port ("" is FILE:<output>; "socket://127.0.0.1:9100", ...) and
   // the spool mode (one document for the job, or one per page).
   std::string port;
@@ -44,6 +47,7 @@ struct JobSpec {
 
 struct JobResult {
   int init = 0;                    // KyInit's answer
+  int spoolName = 0;               // KySetSpoolFileName2's answer (with spoolFile)
   std::vector<int> setForm;        // per page
   std::vector<int> fields;         // every field call, in order
   std::vector<int> endPage;        // per page

@@ -281,5 +281,36 @@ TEST_F(ApiPrintTest, PaperEjectAddsNoPage) {
   EXPECT_EQ(TextOf(file, 2), "EJtwo");
 }
 
+// A spool file name the application sets is the PDF's name, unchanged; a name in a missing
+// folder leaves no file and fails the page; an empty one gives the file back to [PDF]
+// Directory (last: the engine keeps the name for the process).
+TEST_F(ApiPrintTest, SpoolFileNameNamesThePdf) {
+  std::string a = Form("a.frm", OverlayForm("A", "SP"));
+  const std::string cases[] = {home.Path("named.pdf"), home.Path("missing/x.pdf"), ""};
+  for (const std::string& name : cases) {
+    SCOPED_TRACE(name);
+    pdfdemo::JobSpec spec;
+    spec.home = jobHome();
+    spec.spoolFile = name;
+    spec.pages = {{a, {Value("NAME", "one")}}};
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    EXPECT_EQ(r.spoolName, 0);
+    EXPECT_TRUE(r.stray.empty());
+    if (name.find("missing") != std::string::npos) {
+      EXPECT_FALSE(r.ok());
+      EXPECT_TRUE(r.file.empty());
+      EXPECT_FALSE(std::filesystem::exists(home.Path("missing")));
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << "init " << r.init << " quit " << r.quit;
+    if (name.empty())
+      EXPECT_EQ(r.file.rfind(jobHome() + "/pdf/PDF", 0), 0u) << r.file;
+    else
+      EXPECT_EQ(r.file, name);
+    EXPECT_EQ(TextOf(r.file, 1), "SPone");
+    std::remove(r.file.c_str());
+  }
+}
+
 }  // namespace
 }  // namespace pdfouttest

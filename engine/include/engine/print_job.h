@@ -65,7 +65,9 @@ void CallJobStartCallback(uint32_t job);
 void CallBytesCallback(uint32_t bytes);
 // The document name the spooler uses: PM_SetDocName's, else the default document name.
 std::string SpoolDocName();
-// The index file name PM_SetSpoolFileName derived ("" until set).
+// The spool file name PM_SetSpoolFileName kept, and the index file name it derived ("" until
+// set).
+const std::string& SpoolFileName();
 const std::string& SpoolIndexName();
 
 // --- Page output ------------------------------------------------------------------------------

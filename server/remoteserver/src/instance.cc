@@ -26,6 +26,7 @@
 #include "report/kyqutils.h"
 #include "requestblock/request_block.h"
 #include "roles.h"
+#include "spool_return.h"
 #include "sharedmem/sharedmem.h"
 
 namespace rsv {
@@ -174,7 +175,11 @@ int RunInstance(const Options& o, const Settings& s) {
     if (w != SML_WAIT_OBJECT_0) break;
     last = now();
     if (link >= 0) {
+      SpoolNameRequest spool = SpoolNameOf(area, kyreq::kBlockDataSize);
       bool ok = Forward(link, area, job);
+      // The worker's returned output takes the name the client set.
+      if (ok && !DeliverOutput(spool, area, job) && kyreq::Get32(area + kyreq::kResultAt) >= 0)
+        kyreq::Put32(area + kyreq::kResultAt, kyreq::kNotCompleted);
       SmlPost2(block);
       if (!ok) break;  // the server host is gone: so is this client
       continue;

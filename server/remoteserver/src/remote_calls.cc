@@ -433,9 +433,12 @@ bool EmptyPlace(int32_t number) {
 
 RemoteJob::~RemoteJob() {
   for (int32_t h : handles) report::CallVtCloseHandle(Handle(h));
-  if (folder_.empty()) return;
+  if (!folder_.empty()) RemoveFolder(folder_);
+}
+
+void RemoveFolder(const std::string& folder) {
   nftw(
-      folder_.c_str(),
+      folder.c_str(),
       [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
       FTW_DEPTH | FTW_PHYS);
 }

@@ -22,11 +22,18 @@ class RemoteJob {
   // A worker's file name inside the folder: a bare name or a relative path without ".."
   // stays inside; anything that names another place gives "".
   std::string Confine(const char* name);
+  // The folder when it has been made ("" before).
+  const std::string& folder() const { return folder_; }
   std::set<int32_t> handles;
+  // Where the job's returned output goes: the spool file name the client set ("" none).
+  std::string spool_name;
 
  private:
   std::string folder_;
 };
+
+// Removes a folder and everything in it.
+void RemoveFolder(const std::string& folder);
 
 // Runs the remote call in body (a request block, accepted flag 0) and leaves its answer in
 // body (accepted 1). A number outside 1000-1042 or an empty place keeps the preset result.

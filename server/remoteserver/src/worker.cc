@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "channel.h"
@@ -25,13 +26,14 @@
 #include "report/kyqutils.h"
 #include "requestblock/request_block.h"
 #include "roles.h"
+#include "spool_return.h"
 
 namespace rsv {
 
 namespace {
 
 // One frame from the link, run and answered; false when the link has ended or is out of step.
-bool Serve(int link, std::vector<unsigned char>& area) {
+bool Serve(int link, std::vector<unsigned char>& area, ServerOutput& output) {
   std::vector<unsigned char> body;
   rlink::Received r = rlink::ReceiveFrame(link, &body, kyreq::kBlockDataSize, rlink::kWaitMs);
   if (r == rlink::Received::kDropped) return true;
@@ -47,8 +49,12 @@ bool Serve(int link, std::vector<unsigned char>& area) {
     kyreq::Put32(area.data() + kyreq::kResultAt, kyreq::kUnknownRequest);
     kyreq::Put32(area.data() + kyreq::kCountAt, 0);
   } else {
+    output.Redirect(area.data(), area.size());
     SetWorkerLink(link);
     DispatchRequest(area.data(), area.size(), true);
+    // A document the call ended goes back while the client still waits for the answer.
+    if (!output.ReturnCompleted(number) && kyreq::Get32(area.data() + kyreq::kResultAt) >= 0)
+      kyreq::Put32(area.data() + kyreq::kResultAt, kyreq::kNotCompleted);
     SetWorkerLink(-1);
   }
   int32_t count = kyreq::Get32(area.data() + kyreq::kCountAt);
@@ -68,6 +74,7 @@ int RunWorker(const Options& o, const Settings& s) {
 
   std::vector<unsigned char> area(kyreq::kBlockDataSize);
   int link = -1;
+  std::optional<ServerOutput> output;  // the output file of the link's client
   const int idle_ms = s.auto_shutdown_minutes > 0 ? s.auto_shutdown_minutes * 60000 : -1;
   for (;;) {
     pollfd p[3] = {{channel, POLLIN, 0}, {sfd, POLLIN, 0}, {link, POLLIN, 0}};
@@ -87,6 +94,7 @@ int RunWorker(const Options& o, const Settings& s) {
         bool taken = passed >= 0 && link < 0;
         if (taken) {
           link = passed;
+          output.emplace();
           // The waits of the link are polls with time-outs: the socket must not block.
           fcntl(link, F_SETFL, fcntl(link, F_GETFL) | O_NONBLOCK);
           rlink::SetOptions(link, false);
@@ -98,10 +106,11 @@ int RunWorker(const Options& o, const Settings& s) {
       }
       continue;
     }
-    if (link >= 0 && p[2].revents && !Serve(link, area)) {
+    if (link >= 0 && p[2].revents && !Serve(link, area, *output)) {
       // The client has gone: offer this worker back to the pool.
       close(link);
       link = -1;
+      output.reset();
       Message answer;
       bool back = SendMessage(channel, {kMsgReturn, 16}) &&
                   ReceiveMessage(channel, &answer, nullptr, rlink::kWaitMs) &&

@@ -136,11 +136,13 @@ class Hosts : public ::testing::Test {
     return ns;
   }
 
-  // Starts argv inside ns with PAXMERE_HOME home; pipes for its input and output when asked.
+  // Starts argv inside ns with PAXMERE_HOME home; pipes for its input and output when asked;
+  // in the folder cwd when given.
   Child& Start(const std::string& ns, const std::string& home, std::vector<std::string> argv,
-               bool pipes = false) {
-    std::vector<std::string> all{"/usr/sbin/ip", "netns", "exec", ns, "/usr/bin/env",
-                                 "PAXMERE_HOME=" + home};
+               bool pipes = false, const std::string& cwd = "") {
+    std::vector<std::string> all{"/usr/sbin/ip", "netns", "exec", ns, "/usr/bin/env"};
+    if (!cwd.empty()) all.push_back("--chdir=" + cwd);
+    all.push_back("PAXMERE_HOME=" + home);
     if (const char* m = getenv("PAXMERE_MODULE_PATH"))
       all.push_back(std::string("PAXMERE_MODULE_PATH=") + m);
     all.insert(all.end(), argv.begin(), argv.end());
@@ -179,9 +181,11 @@ class Hosts : public ::testing::Test {
   }
 
   // A manager on ns with the settings folder home; waits until its port is open.
+  // env: more "NAME=value" settings of its environment.
   Child& StartManager(const std::string& ns, const std::string& home,
-                      std::vector<std::string> options) {
+                      std::vector<std::string> options, std::vector<std::string> env = {}) {
     options.insert(options.begin(), REMOTESERVER_PROGRAM);
+    options.insert(options.begin(), env.begin(), env.end());
     Child& c = Start(ns, home, options);
     for (int i = 0; i < 300; ++i) {  // at most 3 s
       std::string ss = paxtest::RunTool({"ip", "netns", "exec", ns, "ss", "-ltn"}).out;
@@ -255,32 +259,45 @@ TEST_F(Hosts, JobForwardedToTheServerHostPrintsTheSamePages) {
   std::string expected = Reference();
   ASSERT_FALSE(expected.empty());
   std::string client = AddHost("cli", 1), server = AddHost("srv", 2);
-  std::string out = home_.Path("server-out");
+  std::string out = home_.Path("server-out"), server_tmp = home_.Path("server-tmp");
   mkdir(out.c_str(), 0700);
+  mkdir(server_tmp.c_str(), 0700);
   std::string server_home = Home("server", ServerIni(out));
-  Child& manager = StartManager(server, server_home, {"/SERVER", "/GROUP=PRINTHOST"});
+  Child& manager =
+      StartManager(server, server_home, {"/SERVER", "/GROUP=PRINTHOST"}, {"TMPDIR=" + server_tmp});
 
   // A second manager on the same host ends at once with -1, and the first stays.
   Child& second = Start(server, server_home, {REMOTESERVER_PROGRAM, "/SERVER"});
   EXPECT_EQ(WaitExit(second.pid, 10000), 255);
   EXPECT_EQ(waitpid(manager.pid, nullptr, WNOHANG), 0);
 
-  // By group name through the status datagrams, and by the host's address.
+  // By group name through the status datagrams, and by the host's address. A client that
+  // names a spool file gets the PDF back under that name; one that names none leaves it in
+  // the server host's [PDF] Directory. The name is relative to the client's folder, where
+  // the server host's processes are not: a worker that wrote it itself would fail.
   struct Case {
     const char* what;
     const char* host;
-  } cases[] = {{"a group, chosen by status", "PRINTHOST;NOSUCH"}, {"the address", "10.77.0.2"}};
+    bool named;
+  } cases[] = {{"a group, chosen by status", "PRINTHOST;NOSUCH", true},
+               {"the address", "10.77.0.2", false}};
   std::string client_home = Home("client", kClientIni);
+  std::string named = client_home + "/returned/job.pdf";
+  mkdir((client_home + "/returned").c_str(), 0700);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Child& job = Start(client, client_home, Job("libifacelib.so", c.host, 0), true);
+    std::vector<std::string> argv = Job("libifacelib.so", c.host, 0);
+    if (c.named) argv.push_back("returned/job.pdf");
+    Child& job = Start(client, client_home, argv, true, client_home);
     EXPECT_EQ(WaitExit(job.pid, 60000), 0) << ReadLine(job.out, 100);
-    std::string pdf = Pdf(out);
+    std::string pdf = c.named ? named : Pdf(out);
     ASSERT_FALSE(pdf.empty());
     EXPECT_EQ(Probe(pdf), expected);
+    if (c.named) EXPECT_EQ(Pdf(out), "");
     unlink(pdf.c_str());
-    // Without a pool (CACHE 0) the job's worker ends with it.
+    // Without a pool (CACHE 0) the job's worker ends with it, and its output folder too.
     EXPECT_EQ(ChildrenWhenThereAre(manager.pid, 0).size(), 0u);
+    EXPECT_EQ(paxtest::RunTool({"ls", "-A", server_tmp}).out, "");
   }
 }
 

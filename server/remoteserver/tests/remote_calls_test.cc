@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "remote_calls.h"
+#include "spool_return.h"
 #include "remotelink/link_codec.h"
 #include "remotelink/link_io.h"
 #include "report/kyqutils.h"
@@ -169,6 +170,61 @@ TEST_F(RemoteCalls, FoldersAreTheJobFolder) {
   EXPECT_GT(Forward<FolderFn>(1031)(windows, sizeof windows), 0u);
   EXPECT_EQ(std::string(windows) + "/", temp);
   EXPECT_EQ(Forward<TempPathFn>(1029)(4, temp), n + 1);  // no room: the size needed
+}
+
+// A spool file name from the client becomes a private file of the worker; the file the
+// back-end completes there travels back and takes the client's name. A file the client did
+// not ask for (its name cleared) is dropped.
+TEST_F(RemoteCalls, OutputFileComesBackUnderTheClientsName) {
+  std::vector<unsigned char> request(kyreq::kBlockDataSize), reply(kyreq::kHeaderSize);
+  auto spool_request = [&](int number, const char* name) {
+    kyreq::RequestWriter w(request.data(), request.size(), 0);
+    w.Begin(number);
+    if (number == 75) w.Int(3);
+    w.Text(name);
+    return rsv::SpoolNameOf(request.data(), request.size());
+  };
+  auto redirected = [&](int number) {
+    kyreq::RequestReader r(request.data(), request.size());
+    EXPECT_TRUE(r.Parse());
+    if (number == 75) {
+      EXPECT_EQ(r.Int(0), 3);
+    }
+    const char* name = r.Text(number == 75 ? 1 : 0);
+    return std::string(name ? name : "");
+  };
+  rsv::ServerOutput output;
+  std::string back = home.Path("back.pdf");
+  rsv::SpoolNameRequest asked = spool_request(75, back.c_str());
+  output.Redirect(request.data(), request.size());
+  std::string own = redirected(75);
+  EXPECT_NE(own, back);
+  EXPECT_NE(own.find(rsv::kReturnedOutput), std::string::npos);
+  spool_request(66, "D:\\client\\x.pdf");
+  output.Redirect(request.data(), request.size());
+  EXPECT_EQ(redirected(66), own);
+  spool_request(66, "");
+  output.Redirect(request.data(), request.size());
+  EXPECT_EQ(redirected(66), "");  // a cleared name stays cleared
+
+  EXPECT_TRUE(output.ReturnCompleted(2));  // nothing completed yet
+  std::ofstream(own) << "%PDF-1.2 three pages";
+  struct stat st{};
+  // Only a call that ends a document returns it (KyQuit here): a spool file of a page may be
+  // half-written still.
+  ASSERT_TRUE(output.ReturnCompleted(4));
+  EXPECT_EQ(stat(own.c_str(), &st), 0);
+  ASSERT_TRUE(output.ReturnCompleted(2));
+  EXPECT_NE(stat(own.c_str(), &st), 0);  // not left on the server host
+  EXPECT_TRUE(rsv::DeliverOutput(asked, reply.data(), job_));
+  EXPECT_EQ(paxtest::ReadAll(back), "%PDF-1.2 three pages");
+  EXPECT_NE(stat((job_.folder() + "/" + rsv::kReturnedOutput).c_str(), &st), 0);
+
+  std::ofstream(own) << "unasked";
+  ASSERT_TRUE(output.ReturnCompleted(76));
+  EXPECT_TRUE(rsv::DeliverOutput({true, ""}, reply.data(), job_));
+  EXPECT_EQ(paxtest::ReadAll(back), "%PDF-1.2 three pages");
+  EXPECT_NE(stat((job_.folder() + "/" + rsv::kReturnedOutput).c_str(), &st), 0);
 }
 
 TEST(RemoteCallBlocks, DamagedOrUnknownCallsKeepThePresetResult) {

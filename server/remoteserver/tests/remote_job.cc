@@ -1,7 +1,8 @@
 // A client application for the tests across hosts: prints the three-page delivery slip
 // through a print API library (printapi itself, or ifacelib with a host name), so that it can
 // run inside a network namespace. Arguments: the library's path, the KyInitEx name ("-" for
-// KyInit), and a page after which to stop and wait for a line on standard input (0: none).
+// KyInit), a page after which to stop and wait for a line on standard input (0: none), the
+// form, its data, and optionally a spool file name set with KySetSpoolFileName2.
 // Prints "paused" when it waits and "fail <call> <status>" for the first failing call; exit
 // code 0 when every call answered 0.
 #include <dlfcn.h>
@@ -26,7 +27,7 @@ F Bind(void* module, const char* name) {
 
 int main(int argc, char** argv) {
   if (argc < 6) {
-    std::fprintf(stderr, "usage: remote_job library name pause form data\n");
+    std::fprintf(stderr, "usage: remote_job library name pause form data [spool-file]\n");
     return 2;
   }
   void* m = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   auto outn = Bind<int (*)(int, const char*, int, const char*)>(m, "KysOutn");
   auto end_page = Bind<int (*)(int)>(m, "KyEndPage");
   auto quit = Bind<int (*)(int)>(m, "KyQuit");
+  auto spool_name = Bind<int (*)(int, const char*)>(m, "KySetSpoolFileName2");
   if (set_module) set_module(1);  // printapi itself behind ifacelib
   int handle = std::strcmp(argv[2], "-") == 0 ? init() : init_ex(argv[2]);
   if (handle <= 0) {
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return true;
   };
+  if (argc > 6 && failed("KySetSpoolFileName2", spool_name(handle, argv[6]))) return 1;
   for (int page = 1; page <= 3; ++page) {
     if (failed("KySetForm", set_form(handle, argv[4], 1))) return 1;
     std::ifstream data(argv[5]);

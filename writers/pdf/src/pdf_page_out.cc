@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/inline_form.h"
+#include "engine/print_job.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "pdfwriter/pdf_binding.h"
@@ -149,6 +150,7 @@ int Page_OutPDF() {
   d.debug = engine::State().trace_level != 0;
   if (d.fd < 0) {
     PdfReadOpenSettings();
+    d.spoolFileName = engine::SpoolFileName();  // a name the application set wins over [PDF]
     if (!PdfOpenDocument()) return FailPage();
     ClearOverlayList();
     PdfReadPageSettings();
