@@ -370,4 +370,6 @@ bool PageEdit::SaveText(const std::string& file, const std::string& section,
   return true;
 }
 
+std::string Sjis(const char* utf8) { return plat::Utf8ToSjis(utf8); }
+
 }  // namespace setuptool

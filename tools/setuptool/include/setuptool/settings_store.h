@@ -153,6 +153,9 @@ class PageEdit {
   std::vector<Loaded> loaded_;
 };
 
+// A text written in the source (UTF-8) as the tool holds it (Shift-JIS).
+std::string Sjis(const char* utf8);
+
 // The one case-insensitive comparison of Shift-JIS texts: single-byte letters only, never a
 // trail byte.
 bool SameText(std::string_view a, std::string_view b);

@@ -1,0 +1,388 @@
+// The settings window's pages without a display: every page loaded from a folder where every
+// key is set and saved unchanged leaves every file byte for byte, and each key's save text
+// equals its file text (so no mapping loses a value it can show); the mappings' edge cases as
+// a table; the checks before saving; a failing page group; the edition modes; the page tree
+// with its [TreeView] lines and drag and drop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "platform/paths.h"
+#include "platform/sjis.h"
+#include "setuptool/page_tree.h"
+#include "setuptool/settings_form.h"
+#include "testing/temp_home.h"
+
+namespace formtest {
+
+using namespace setuptool;
+namespace fs = std::filesystem;
+
+std::string U(const std::string& sjis) { return plat::SjisToUtf8(sjis); }
+
+// Values every page can show: where a key stands for a list item, one of its values.
+const std::map<std::string, std::string> kShowable = {
+    {"Printer/Output", "Port"}, {"Printer/Port", ""}, {"Printer/Printer", ""},
+    {"Printer/Device", "PDF"}, {"Emulate/ScreenColor", "Mono"}, {"Emulate/FontName", "FontA,FontB"},
+    {"Emulate/HanFont", "FontC,Bookman Old Style,Letter Gothic,Times New Roman"},
+    {"Emulate/MagnifyRatio", "120,130"}, {"Emulate/ScreenMagnify", "Draft"},
+    {"Emulate/PrinterPorts", ""}, {"Emulate/Fax", "EasyFax"}, {"Barcode/Angle", "270"},
+    {"Barcode/Font", "FontB"}, {"Debug/Debug", "ON"}, {"Debug/Output", "File"},
+    {"Debug/Level", "2049"}, {"Stack/Print1", "OFF"}, {"LinkField/Delimiter", "/0D,/8140,/6162"},
+    {"DotPrinter/CourierPR201", "3"}, {"KM708/BarTypeC39", "36"}, {"MR4XX/BarTypeC39", "130"},
+    {"MR410/BarRatio", "120"}, {"CPN4/PrintMode", "Mono"}, {"PostScript/FontName", "M,G"},
+    {"XEROX DP300/Output", "page-collate"}, {"XEROX DP300/FeederUsed", "manual"},
+    {"XEROX DP300/OutputBinName", "face-up"}, {"XEROX DP300/JobOffsetUsed", "per-doc-copy"},
+    {"XEROX DP300/Plex", "tumble"}, {"XEROX DP300/Side1PrintModeUsed", "side-2-path"},
+    {"XEROX DP300/StartSheet", "blank"}, {"XEROX DP300/EndSheet", ""},
+    {"LIPS4/OutputBin", "BIN2"}, {"LIPS4/Sort", "ON"}, {"LIPS4/Stapler", "BOTRIGHT"},
+    {"LIPS4/DuplexMode", "3"}, {"LBP-1060PS/DuplexMode", "2"}, {"ORVEX8000PS/DuplexMode", "0"},
+    {"NISSEI DDP/PaperSize", "B4"}, {"NISSEI DDP/InputTray", "Tray1"},
+    {"NISSEI DDP/OutputTray", "UPPERTRAY"}, {"NISSEI DDP/DuplexMode", "Left"},
+    {"NISSEI DDP/Staple", "MIDLEFT"}, {"NISSEI DDP/Nup", "4"}, {"Banner/BannerTray", "3"},
+    {"Banner/BannerSize", "2"}, {"Banner/BannerOtherTray", "5"}, {"TAVEL/DuplexMode", "1"},
+    {"TAVEL/DuplexMargin", "20"}, {"ORVEX8000PS/EFPasswd", "1234"},
+};
+
+std::string ShowableText(const KeyDef& k, int n) {
+  auto at = kShowable.find(std::string(k.section) + "/" + k.key);
+  if (at != kShowable.end()) return at->second;
+  switch (k.type) {
+    case KeyType::kInteger: return "1";
+    case KeyType::kBool: return "True";
+    case KeyType::kColor: return std::to_string(n % 256) + ",2,3";
+    case KeyType::kPair: return "11,12";
+    case KeyType::kFour: return "a,b,c,d";
+    case KeyType::kString: return std::to_string(n);
+  }
+  return "";
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) files[e.path().filename()] = paxtest::ReadAll(e.path());
+  return files;
+}
+
+class SettingsFormTest : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    SetProgramPath(home.Path("setuptool"));
+    home.WriteIni("setuptool.INI", "[Application]\nMode=2\n");
+    home.WriteIni("QZRDEFLT.INI",
+                  plat::Utf8ToSjis("[PrinterKind]\n0=RPDL,RPDL2\n1=PDF出力,PDF\n2=FAX,FAX\n"
+                                   "[DriverNameNT]\nDefault=PDF\nPDF=drvA,gone\nRPDL2=drvB\n"));
+  }
+  // A form loaded the way the window does it, without the print API.
+  std::unique_ptr<SettingsForm> Open(PageTree& tree, std::vector<std::string>* messages = nullptr) {
+    auto f = std::make_unique<SettingsForm>();
+    f->set_screen_fonts([] { return std::vector<std::string>{"FontA", "FontB", "FontC"}; });
+    f->ReadApplicationSettings();
+    f->LoadAll(api, tree, [&](const std::string& m) {
+      if (messages) messages->push_back(U(m));
+    });
+    return f;
+  }
+  QzrComp api;  // never loaded: every call answers -32
+};
+
+TEST_F(SettingsFormTest, EveryKeySetSurvivesALoadAndASaveByteForByte) {
+  std::string ini;
+  int n = 0;
+  std::string section;
+  for (const KeyDef& k : KeyTable()) {
+    if (section != k.section) ini += std::string("[") + k.section + "]\n";
+    section = k.section;
+    ini += std::string(k.key) + "=" + plat::Utf8ToSjis(ShowableText(k, n++)) + "\n";
+  }
+  ini += "[Kankyo]\nDispPreviewBtn=True\n[SearchPath]\nUsed=TRUE\nPath=/a;/b\n";
+  home.WriteIni("QZREPORT.INI", ini);
+  GetUserSearchPath();  // an earlier run made the product key, as reading it does
+  auto before = Snapshot(home.dir());
+
+  PageTree tree = PageTree::BuiltIn();
+  std::vector<std::string> messages;
+  auto form = Open(tree, &messages);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  for (int p = 0; p < kPageCount; ++p) EXPECT_EQ(form->page(p).mark, 0) << p;
+  // Each key's save text is what the file holds: no page drops or alters a value it shows.
+  std::map<std::string, std::string> texts = form->SaveTexts();
+  for (const KeyDef& k : KeyTable()) {
+    std::string id = std::string(kMainIni) + "|" + k.section + "|" + k.key;
+    ASSERT_TRUE(texts.count(id)) << "no page saves " << id;
+    EXPECT_EQ(texts[id], *ReadKeyText(k)) << id;
+  }
+  form->SaveAll();
+  auto saved = Snapshot(home.dir());
+  for (const auto& [name, bytes] : saved) EXPECT_EQ(bytes, before[name]) << name;
+  EXPECT_EQ(saved.size(), before.size());
+
+  // One change writes that key alone.
+  form->SetIndex("TavelDPIRadio", 1);
+  form->SaveAll();
+  auto after = Snapshot(home.dir());
+  EXPECT_NE(after["QZREPORT.INI"], before["QZREPORT.INI"]);
+  EXPECT_EQ(ReadString(kMainIni, "TAVEL", "Density", ""), "0");
+  WriteString(kMainIni, "TAVEL", "Density", "1");
+  EXPECT_EQ(Snapshot(home.dir()), before);
+}
+
+// What a page shows from a stored value, as the text its save gives.
+TEST_F(SettingsFormTest, MappingEdges) {
+  struct Case {
+    const char* name;
+    const char* ini;  // QZREPORT.INI
+    std::vector<std::pair<const char*, const char*>> saved;  // section/key -> save text
+  };
+  const Case cases[] = {
+      {"lower-case word falls back", "[Emulate]\nScreenColor=mono\n[Debug]\nOutput=window\n",
+       {{"Emulate|ScreenColor", "Color"}}},
+      {"level bits", "[Debug]\nLevel=2049\n", {{"Debug|Level", "2049"}}},
+      {"banner size none and other tray out of list", "[Banner]\nBannerOtherTray=8\n",
+       {{"Banner|BannerSize", "-2"}, {"Banner|BannerOtherTray", "-1"}}},
+      {"KM708 absent", "", {{"KM708|PrintSpeed", "0"}, {"KM708|CheckBarLength", "0"}}},
+      {"PR201 courier 1 is the compatible mode", "[DotPrinter]\nCourierPR201=1\n",
+       {{"DotPrinter|CourierPR201", "-1"}}},
+      {"fax on NT", "[Emulate]\nFax=Microsoft Fax\n", {{"Emulate|Fax", "WinFax Pro 3.0"}}},
+      {"RPDL margin is 0 unless duplex", "[TAVEL]\nDuplexMode=0\nDuplexMargin=30\n",
+       {{"TAVEL|DuplexMode", "0"}, {"TAVEL|DuplexMargin", "0"}}},
+      {"LIPS IV margin whatever the choice", "[LIPS4]\nDuplexMode=-1\nDuplexMargin=7\n",
+       {{"LIPS4|DuplexMode", "-1"}, {"LIPS4|DuplexMargin", "7"}}},
+      {"XEROX plex case counts", "[XEROX DP300]\nPlex=Duplex\n", {{"XEROX DP300|Plex", "simplex"}}},
+      {"XEROX absent sheets", "", {{"XEROX DP300|FeederUsed", ""}, {"XEROX DP300|StartSheet", ""}}},
+      {"NISSEI USER size", "[NISSEI DDP]\nPaperSize=USER\n",
+       {{"NISSEI DDP|PaperSize", "SQZの設定に従う"}}},
+      {"link tokens", "[LinkField]\nDelimiter=0D,/2C\n", {{"LinkField|Delimiter", "/0D,/2C"}}},
+      {"link lower-case token", "[LinkField]\nDelimiter=0d\n", {{"LinkField|Delimiter", "0D"}}},
+      {"MR410 absent", "", {{"MR410|BarRatio", "125"}, {"MR410|Cutter", "0"}, {"MR410|PrintRatio", "3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.WriteIni("QZREPORT.INI", c.ini);
+    PageTree tree = PageTree::BuiltIn();
+    auto form = Open(tree);
+    std::map<std::string, std::string> texts = form->SaveTexts();
+    for (const auto& [key, text] : c.saved)
+      EXPECT_EQ(U(texts[std::string(kMainIni) + "|" + key]), text) << key;
+  }
+}
+
+TEST_F(SettingsFormTest, LinkFieldDelimitersAndPagesEnabling) {
+  PageTree tree = PageTree::BuiltIn();
+  home.WriteIni("QZREPORT.INI", "[LinkField]\nDelimiter=0d\n[Debug]\nDebug=ON\nOutput=MsgBox\n");
+  auto f = Open(tree);
+  EXPECT_TRUE(f->At("Char9").checked);
+  EXPECT_EQ(f->At("DelimiterEdit").text, "\r");
+  f->SetChecked("Char9", false);
+  f->SetText("DelimiterEdit", "");
+  f->SetChecked("Char1", true);
+  f->SetChecked("Char5", true);
+  f->SetChecked("DelimiterMode2", true);
+  EXPECT_EQ(f->LinkDelimiterValue(), "0D/,8140/");
+  f->SetChecked("DelimiterMode3", true);
+  f->SetText("DelimiterEdit", "ab");
+  EXPECT_EQ(f->LinkDelimiterValue(), "/0D,/8140,/6162");
+  f->SetChecked("Char1", false);
+  f->SetChecked("Char5", false);
+  f->SetChecked("DelimiterMode1", true);
+  f->SetText("DelimiterEdit", plat::Utf8ToSjis("＃"));
+  EXPECT_EQ(f->LinkDelimiterValue(), "8194");
+
+  // Debug OFF disables the whole group; ON re-applies the output choice.
+  EXPECT_TRUE(f->Enabled("DebugLevel1"));
+  EXPECT_FALSE(f->Enabled("DebugFileNameEdit"));
+  f->SetChecked("DebugOFFRadio", true);
+  EXPECT_FALSE(f->Enabled("DebugLevel1"));
+  f->SetChecked("DebugFileRadio", true);
+  f->SetChecked("DebugONRadio", true);
+  EXPECT_TRUE(f->Enabled("DebugFileNameEdit"));
+  // Output to a printer forces the spool method.
+  f->SetChecked("PrinterRadio", true);
+  EXPECT_TRUE(f->At("SpoolDirectRadio").checked);
+  EXPECT_FALSE(f->Enabled("DriverRadio"));
+  f->SetChecked("PortRadio", true);
+  f->SetChecked("DriverRadio", true);
+  EXPECT_FALSE(f->Enabled("PrinterRadio"));
+  f->Click("ColorInitBtn");
+  EXPECT_EQ(f->At("BitmapColorBtn").color.r, 255);
+  EXPECT_EQ(f->At("ActiveColorBtn").color.g, 0);
+}
+
+TEST_F(SettingsFormTest, CheckInputStopsAtTheFirstBadValue) {
+  home.WriteIni("QZREPORT.INI", "[MR4XX]\nBarBairitsu=0\n[Memory]\nMaxFieldLen=1000\n");
+  PageTree tree = PageTree::BuiltIn();
+  auto f = Open(tree);
+  auto fail = f->CheckInput();
+  ASSERT_TRUE(fail);
+  EXPECT_EQ(fail->page, 10);
+  EXPECT_EQ(fail->control, "MR400BarRatioEdit");
+  EXPECT_EQ(U(fail->message), "入力に誤りがあります。\n\r1～9の間の値でなければなりません。");
+  f->SetText("MR400BarRatioEdit", "9");
+  EXPECT_FALSE(f->CheckInput()) << "FieldMax 32767 bounds the field buffer, not 256";
+  std::string paths(64, ';');
+  f->SetText("PathEdit", paths);
+  EXPECT_FALSE(f->CheckInput());
+  f->SetText("PathEdit", paths + ",");
+  ASSERT_TRUE(f->CheckInput());
+  EXPECT_EQ(f->CheckInput()->page, 18);
+}
+
+TEST_F(SettingsFormTest, AFailingGroupIsLockedAndEditionModesRemovePages) {
+  home.WriteIni("QZREPORT.INI", "[Emulate]\nLineColor=1,2\n");
+  PageTree tree = PageTree::BuiltIn();
+  std::vector<std::string> messages;
+  auto f = Open(tree, &messages);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "「ﾌﾟﾚﾋﾞｭｰ」ﾃﾞｰﾀの読込に失敗しました為、「ﾌﾟﾚﾋﾞｭｰ」のﾃﾞｰﾀの変更はできません。");
+  EXPECT_TRUE(tree.FindPageNode(12)->locked);
+  EXPECT_TRUE(tree.FindPageNode(13)->locked);
+  EXPECT_EQ(f->page(13).mark, 1);
+  f->SaveAll();  // the failed page keeps the file's value
+  EXPECT_EQ(ReadString(kMainIni, "Emulate", "LineColor", ""), "1,2");
+
+  struct Mode {
+    int mode;
+    std::vector<int> gone, kept;
+  };
+  for (const Mode& m : {Mode{0, {23, 24}, {3, 17, 21}}, Mode{1, {3, 11, 17, 25, 30, 21}, {2, 23, 24}},
+                        Mode{2, {}, {3, 21, 23, 24}}, Mode{3, {3, 17, 23, 24}, {2, 21}}}) {
+    SCOPED_TRACE(m.mode);
+    home.WriteIni("setuptool.INI", "[Application]\nMode=" + std::to_string(m.mode) + "\n");
+    PageTree t = PageTree::BuiltIn();
+    auto g = Open(t);
+    for (int p : m.gone) EXPECT_EQ(t.FindPageNode(p), nullptr) << p;
+    for (int p : m.kept) EXPECT_NE(t.FindPageNode(p), nullptr) << p;
+    EXPECT_EQ(g->tray_items.size(), m.mode == 1 || m.mode == 2 ? 8u : 5u);
+  }
+}
+
+TEST_F(SettingsFormTest, DefaultPrinterDriverLists) {
+  home.WriteIni("QZREPORT.INI", "");
+  PageTree tree = PageTree::BuiltIn();
+  auto f = Open(tree);
+  // FAX never appears; without the print API no driver is installed, so stored names go.
+  ASSERT_EQ(f->def_kinds().size(), 2u);
+  EXPECT_TRUE(f->def_kinds()[1].drivers.empty());
+  f->Choose("DefPrinterCombo", 1);
+  EXPECT_TRUE(f->At("DefCheckBox").checked);
+  EXPECT_FALSE(f->At("DefCheckBox").enabled);
+  f->Choose("DefPrinterCombo", 0);
+  EXPECT_FALSE(f->At("DefCheckBox").checked);
+  f->SetChecked("DefCheckBox", true);
+  EXPECT_EQ(f->default_kind(), "RPDL2");
+  f->def_row = 1;
+  f->DeleteDriverRow();  // the empty last row: nothing
+  f->SaveAll();
+  EXPECT_EQ(ReadString(kDefaultsIni, "DriverNameNT", "Default", ""), "RPDL2");
+  // The list the page showed was not changed, so the stored names stay (the print API may
+  // only be missing in this run).
+  EXPECT_EQ(ReadString(kDefaultsIni, "DriverNameNT", "PDF", ""), "drvA,gone");
+}
+
+// --- the page tree --------------------------------------------------------------------
+
+std::vector<std::string> Captions(const PageTree& t) {
+  std::vector<std::string> out;
+  for (TreeNode* n : t.Preorder()) out.push_back(U(n->caption));
+  return out;
+}
+TreeNode* Node(const PageTree& t, const char* caption) {
+  for (TreeNode* n : t.Preorder())
+    if (U(n->caption) == caption) return n;
+  return nullptr;
+}
+
+TEST(PageTreeTest, LinesRoundTripAndBadLinesFallBack) {
+  PageTree built = PageTree::BuiltIn();
+  std::vector<std::string> lines = built.ToLines();
+  EXPECT_EQ(lines.size(), 34u);
+  EXPECT_EQ(U(lines[0]), "ZEV 環境設定,0,1,8");
+  std::optional<PageTree> back = PageTree::FromLines(lines);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->ToLines(), lines);
+
+  std::optional<PageTree> one = PageTree::FromLines({"x,1,1,0"});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->root()->page, 1);
+  EXPECT_TRUE(one->root()->children.empty());
+  // Child counts that announce more lines than there are, or are no number: no tree.
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+           {"root,0,1,3", "a,1,1,0", "b,2,1,0"},
+           {"root,0,1,1", "a,1,1,2000000000"},
+           {"root,0,1,x"},
+           {"root,0,1,-1"},
+           {}}) {
+    EXPECT_FALSE(PageTree::FromLines(bad)) << (bad.empty() ? "" : bad[0]);
+  }
+}
+
+TEST(PageTreeTest, DropRules) {
+  struct Case {
+    const char* dragged;
+    const char* target;
+    bool accepted;
+    std::vector<const char*> order;  // the children of the dragged node's parent afterwards
+  };
+  const Case cases[] = {
+      {"ZEV 環境設定", "出力先", false, {}},
+      {"RPDL", "FAX", false, {}},  // same parent: accepted; checked in the next rows
+      {"ﾃﾞﾊﾞｯｸﾞﾂｰﾙ", "ﾂｰﾙ", true, {"ﾃﾞﾊﾞｯｸﾞﾂｰﾙ", "印字位置調整", "一括調整"}},
+      {"一括調整", "ﾂｰﾙ", true, {"一括調整", "ﾃﾞﾊﾞｯｸﾞﾂｰﾙ", "印字位置調整"}},
+      {"ﾃﾞﾊﾞｯｸﾞﾂｰﾙ", "印字位置調整", true, {"印字位置調整", "ﾃﾞﾊﾞｯｸﾞﾂｰﾙ", "一括調整"}},
+      {"ﾃﾞﾊﾞｯｸﾞﾂｰﾙ", "一括調整", true, {"印字位置調整", "一括調整", "ﾃﾞﾊﾞｯｸﾞﾂｰﾙ"}},
+      {"ﾃﾞﾊﾞｯｸﾞﾂｰﾙ", "ﾊﾞｰｺｰﾄﾞ", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dragged) + " on " + c.target);
+    PageTree t = PageTree::BuiltIn();
+    TreeNode* d = Node(t, c.dragged);
+    TreeNode* target = Node(t, c.target);
+    ASSERT_TRUE(d && target);
+    if (std::string(c.dragged) == "RPDL") {
+      EXPECT_TRUE(PageTree::CanDrop(d, target));
+      continue;
+    }
+    EXPECT_EQ(PageTree::CanDrop(d, target), c.accepted);
+    std::vector<std::string> before = Captions(t);
+    t.Drop(d, target);
+    if (!c.accepted) {
+      EXPECT_EQ(Captions(t), before);
+      continue;
+    }
+    std::vector<std::string> got;
+    for (auto& n : d->parent->children) got.push_back(U(n->caption));
+    EXPECT_EQ(got, std::vector<std::string>(c.order.begin(), c.order.end()));
+  }
+}
+
+TEST(PageTreeTest, SavedTreeComesBackAndBrokenLinesGiveTheBuiltInTree) {
+  paxtest::TempHome home;
+  std::string ini = home.Path("own.INI");
+  PageTree t = PageTree::BuiltIn();
+  t.Drop(Node(t, "一括調整"), Node(t, "ﾂｰﾙ"));
+  Node(t, "機種別設定")->expanded = false;
+  t.Save(ini);
+  EXPECT_EQ(PageTree::Load(ini).ToLines(), t.ToLines());
+  // A hand edit whose first line announces children that are not there.
+  WriteString(ini, "TreeView", "0", "root,0,1,40");
+  EXPECT_EQ(PageTree::Load(ini).ToLines(), PageTree::BuiltIn().ToLines());
+  EraseSection(ini, "TreeView");
+  EXPECT_EQ(PageTree::Load(ini).ToLines(), PageTree::BuiltIn().ToLines());
+}
+
+TEST(UpDownTest, StepsAndTexts) {
+  EXPECT_EQ(UpDownStep("99.5", true, 0, 100, 1), "100.5");
+  EXPECT_EQ(UpDownStep("100.5", true, 0, 100, 1), "100.5");
+  EXPECT_EQ(UpDownStep("0", false, 0, 100, 1), "0");
+  EXPECT_EQ(UpDownStep("40", true, 0, 50, 10), "50");
+  EXPECT_EQ(UpDownStep("abc", true, 0, 100, 1), "abc");
+  for (const char* bad : {"", "-", "1x", " 1", "nan", "0x10"}) EXPECT_FALSE(IsUpDownNumber(bad)) << bad;
+  for (const char* good : {"0", "-13", "+5", "2.5"}) EXPECT_TRUE(IsUpDownNumber(good)) << good;
+  EXPECT_FALSE(UpDownAcceptsChar('a'));
+  EXPECT_FALSE(UpDownAcceptsChar('\r'));
+  EXPECT_TRUE(UpDownAcceptsChar('\b'));
+}
+
+}  // namespace formtest
