@@ -1,1 +1,458 @@
-// placeholder
+// The widgets of the pages (main_window.h): one GTK widget per control of the model, laid
+// out top to bottom in the groups the model names; what the user does goes to the model, and
+// Refresh sets every widget from it again (with the widgets' own signals held off meanwhile).
+#include <algorithm>
+
+#include "main_window.h"
+#include "platform/paths.h"
+
+namespace setuptool::app {
+namespace {
+
+struct RowState {
+  GtkWidget* row = nullptr;  // the last horizontal row of a container
+  std::string group;         // the radio group or kind that row holds
+  int count = 0;
+};
+
+GtkWidget* Row(GtkWidget* box) {
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
+  return row;
+}
+
+GtkWidget* Caption(const std::string& sjis) {
+  GtkWidget* l = gtk_label_new(Utf8(sjis).c_str());
+  gtk_label_set_xalign(GTK_LABEL(l), 0);
+  return l;
+}
+
+}  // namespace
+
+GtkWidget* MainWindow::BuildPage(Page& page) {
+  GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+  GtkWidget* header = gtk_drawing_area_new();
+  gtk_widget_set_size_request(header, 421, 40);
+  g_signal_connect(header, "draw", G_CALLBACK(DrawPageHeader), &page);
+  if (page.index != 0) gtk_box_pack_start(GTK_BOX(outer), header, FALSE, FALSE, 0);
+  GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+  // A page wider or taller than the page area scrolls; the window keeps its size.
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_box_pack_start(GTK_BOX(outer), scroll, TRUE, TRUE, 0);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  gtk_container_set_border_width(GTK_CONTAINER(box), 4);
+  gtk_container_add(GTK_CONTAINER(scroll), box);
+  std::map<std::string, GtkWidget*> boxes;
+  for (Control& c : page.controls) AddControl(page, c, boxes, box);
+  if (page.index == 21) {
+    GtkListStore* store = gtk_list_store_new(3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+    version_view_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    const char* titles[] = {"ﾓｼﾞｭｰﾙ", "ﾊﾞｰｼﾞｮﾝ", "ﾌｧｲﾙ"};
+    for (int i = 0; i < 3; ++i)
+      gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(version_view_), -1,
+                                                  Utf8(Sjis(titles[i])).c_str(),
+                                                  gtk_cell_renderer_text_new(), "text", i, nullptr);
+    gtk_widget_set_size_request(version_view_, 400, 320);
+    gtk_box_pack_start(GTK_BOX(box), version_view_, TRUE, TRUE, 0);
+  }
+  return outer;
+}
+
+void MainWindow::AddControl(Page&, Control& c, std::map<std::string, GtkWidget*>& boxes, GtkWidget* page_box) {
+  static std::map<GtkWidget*, RowState> rows;
+  GtkWidget* box = c.parent.empty() ? page_box : boxes[c.parent];
+  if (!box) box = page_box;
+  RowState& rs = rows[box];
+  ControlWidgets& w = widgets_[c.name];
+  auto in_row = [&](const std::string& kind, int per_row) {
+    if (!rs.row || rs.group != kind || rs.count >= per_row) {
+      rs.row = Row(box);
+      rs.group = kind;
+      rs.count = 0;
+    }
+    ++rs.count;
+    return rs.row;
+  };
+  auto end_row = [&] { rs.row = nullptr; };
+  switch (c.kind) {
+    case CtlKind::kGroup: {
+      end_row();
+      GtkWidget* frame = gtk_frame_new(c.caption.empty() ? nullptr : Utf8(c.caption).c_str());
+      if (c.caption.empty()) gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_NONE);
+      GtkWidget* inner = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+      gtk_container_set_border_width(GTK_CONTAINER(inner), 2);
+      gtk_container_add(GTK_CONTAINER(frame), inner);
+      gtk_box_pack_start(GTK_BOX(box), frame, FALSE, FALSE, 0);
+      boxes[c.name] = inner;
+      w.main = frame;
+      break;
+    }
+    case CtlKind::kLabel: {
+      w.main = Caption(c.caption);
+      // A label opens a row for the controls it introduces.
+      rs.row = Row(box);
+      rs.group = "label:" + c.name;
+      rs.count = 0;
+      gtk_box_pack_start(GTK_BOX(rs.row), w.main, FALSE, FALSE, 0);
+      break;
+    }
+    case CtlKind::kRadioGroup: {
+      end_row();
+      GtkWidget* frame = gtk_frame_new(Utf8(c.caption).c_str());
+      GtkWidget* grid = gtk_grid_new();
+      gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
+      gtk_container_add(GTK_CONTAINER(frame), grid);
+      w.none = gtk_radio_button_new(nullptr);
+      gtk_widget_set_no_show_all(w.none, TRUE);
+      int per_col = (static_cast<int>(c.items.size()) + c.columns - 1) / c.columns;
+      for (size_t i = 0; i < c.items.size(); ++i) {
+        GtkWidget* b = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(w.none), Utf8(c.items[i]).c_str());
+        gtk_grid_attach(GTK_GRID(grid), b, static_cast<int>(i) / per_col, static_cast<int>(i) % per_col, 1, 1);
+        w.items.push_back(b);
+      }
+      gtk_box_pack_start(GTK_BOX(box), frame, FALSE, FALSE, 0);
+      w.main = frame;
+      break;
+    }
+    case CtlKind::kRadio: {
+      bool same = rs.row && (rs.group == "radio:" + c.group || rs.group.rfind("label:", 0) == 0);
+      if (!same) {
+        rs.row = Row(box);
+        rs.count = 0;
+      }
+      rs.group = "radio:" + c.group;
+      ControlWidgets& first = widgets_["#group:" + c.group];
+      if (!first.none) {
+        first.none = gtk_radio_button_new(nullptr);
+        gtk_widget_set_no_show_all(first.none, TRUE);
+      }
+      w.main = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(first.none), Utf8(c.caption).c_str());
+      gtk_box_pack_start(GTK_BOX(rs.row), w.main, FALSE, FALSE, 0);
+      break;
+    }
+    case CtlKind::kCheck: {
+      int per_row = c.caption.size() <= 2 ? 12 : 3;
+      GtkWidget* row = rs.row && rs.group.rfind("label:", 0) == 0 && rs.count == 0 ? rs.row : in_row("check", per_row);
+      if (row == rs.row && rs.group.rfind("label:", 0) == 0) rs.group = "check", rs.count = 1;
+      w.main = gtk_check_button_new_with_label(Utf8(c.caption).c_str());
+      gtk_box_pack_start(GTK_BOX(row), w.main, FALSE, FALSE, 0);
+      break;
+    }
+    case CtlKind::kColor: {
+      GtkWidget* row = in_row("color", 4);
+      GtkWidget* cell = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+      gtk_box_pack_start(GTK_BOX(cell), Caption(c.caption), FALSE, FALSE, 0);
+      w.main = gtk_button_new();
+      GtkWidget* face = gtk_drawing_area_new();
+      gtk_widget_set_size_request(face, 60, 14);
+      g_signal_connect(face, "draw", G_CALLBACK(+[](GtkWidget* a, cairo_t* cr, gpointer d) -> gboolean {
+                         const Control& col = *static_cast<const Control*>(d);
+                         cairo_set_source_rgb(cr, col.color.r / 255.0, col.color.g / 255.0, col.color.b / 255.0);
+                         cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(a), gtk_widget_get_allocated_height(a));
+                         cairo_fill(cr);
+                         return TRUE;
+                       }), &c);
+      gtk_container_add(GTK_CONTAINER(w.main), face);
+      gtk_box_pack_start(GTK_BOX(cell), w.main, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(row), cell, FALSE, FALSE, 0);
+      break;
+    }
+    case CtlKind::kButton: {
+      GtkWidget* row = c.caption == "..." && rs.row ? rs.row : Row(box);
+      w.main = gtk_button_new_with_label(Utf8(c.caption).c_str());
+      gtk_box_pack_start(GTK_BOX(row), w.main, FALSE, FALSE, 0);
+      break;
+    }
+    case CtlKind::kCombo:
+    case CtlKind::kEditCombo:
+    case CtlKind::kEdit:
+    case CtlKind::kUpDown: {
+      GtkWidget* row = rs.row && rs.group.rfind("label:", 0) == 0 && rs.count == 0 ? rs.row : Row(box);
+      rs.row = row;
+      rs.group = "field";
+      rs.count = 1;
+      if (!c.caption.empty()) {
+        w.label = Caption(c.caption);
+        gtk_box_pack_start(GTK_BOX(row), w.label, FALSE, FALSE, 0);
+      }
+      if (c.kind == CtlKind::kCombo) {
+        w.main = gtk_combo_box_text_new();
+      } else if (c.kind == CtlKind::kEditCombo) {
+        w.main = gtk_combo_box_text_new_with_entry();
+        w.entry = gtk_bin_get_child(GTK_BIN(w.main));
+      } else {
+        w.entry = gtk_entry_new();
+        gtk_entry_set_activates_default(GTK_ENTRY(w.entry), TRUE);
+        if (c.max_chars > 0) gtk_entry_set_max_length(GTK_ENTRY(w.entry), c.max_chars);
+        if (c.password) gtk_entry_set_visibility(GTK_ENTRY(w.entry), FALSE);
+        gtk_entry_set_width_chars(GTK_ENTRY(w.entry), c.kind == CtlKind::kUpDown ? 7 : 24);
+        w.main = w.entry;
+        if (c.kind == CtlKind::kUpDown) {
+          // The spin button: two small arrows beside the edit, never taking the focus.
+          w.main = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+          gtk_box_pack_start(GTK_BOX(w.main), w.entry, FALSE, FALSE, 0);
+          GtkWidget* arrows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+          for (const char* glyph : {"\xE2\x96\xB4", "\xE2\x96\xBE"}) {
+            GtkWidget* b = gtk_button_new_with_label(glyph);
+            gtk_widget_set_can_focus(b, FALSE);
+            gtk_style_context_add_class(gtk_widget_get_style_context(b), "updown");
+            gtk_widget_set_size_request(b, 20, 9);
+            gtk_box_pack_start(GTK_BOX(arrows), b, FALSE, FALSE, 0);
+            w.items.push_back(b);
+          }
+          gtk_box_pack_start(GTK_BOX(w.main), arrows, FALSE, FALSE, 0);
+        }
+      }
+      gtk_box_pack_start(GTK_BOX(row), w.main, FALSE, FALSE, 0);
+      break;
+    }
+    case CtlKind::kGrid: {
+      end_row();
+      grid_ = std::make_unique<DriverGrid>(*this);
+      w.main = grid_->widget();
+      gtk_box_pack_start(GTK_BOX(box), w.main, FALSE, FALSE, 0);
+      break;
+    }
+  }
+  Connect(c, w);
+}
+
+void MainWindow::Connect(Control& c, ControlWidgets& w) {
+  struct Bind {
+    MainWindow* w;
+    std::string name;
+    int index;
+  };
+  auto bind = [&](int index) { return new Bind{this, c.name, index}; };
+  auto freer = +[](gpointer d, GClosure*) { delete static_cast<Bind*>(d); };
+  switch (c.kind) {
+    case CtlKind::kRadioGroup:
+      for (size_t i = 0; i < w.items.size(); ++i)
+        g_signal_connect_data(w.items[i], "toggled", G_CALLBACK(+[](GtkToggleButton* b, gpointer d) {
+                                auto* x = static_cast<Bind*>(d);
+                                if (x->w->syncing_ || !gtk_toggle_button_get_active(b)) return;
+                                x->w->form_.SetIndex(x->name, x->index);
+                                x->w->Refresh();
+                              }), bind(static_cast<int>(i)), freer, GConnectFlags(0));
+      break;
+    case CtlKind::kRadio:
+    case CtlKind::kCheck:
+      g_signal_connect_data(w.main, "toggled", G_CALLBACK(+[](GtkToggleButton* b, gpointer d) {
+                              auto* x = static_cast<Bind*>(d);
+                              bool on = gtk_toggle_button_get_active(b);
+                              if (x->w->syncing_ || (GTK_IS_RADIO_BUTTON(b) && !on)) return;
+                              x->w->form_.SetChecked(x->name, on);
+                              x->w->Refresh();
+                            }), bind(0), freer, GConnectFlags(0));
+      break;
+    case CtlKind::kCombo:
+      g_signal_connect_data(w.main, "changed", G_CALLBACK(+[](GtkComboBox* b, gpointer d) {
+                              auto* x = static_cast<Bind*>(d);
+                              if (x->w->syncing_) return;
+                              x->w->form_.Choose(x->name, gtk_combo_box_get_active(b));
+                              x->w->Refresh();
+                            }), bind(0), freer, GConnectFlags(0));
+      break;
+    case CtlKind::kEditCombo:
+    case CtlKind::kEdit:
+    case CtlKind::kUpDown:
+      g_signal_connect_data(w.entry, "changed", G_CALLBACK(+[](GtkEditable* e, gpointer d) {
+                              auto* x = static_cast<Bind*>(d);
+                              if (x->w->syncing_) return;
+                              x->w->form_.SetText(x->name, FromUtf8(gtk_entry_get_text(GTK_ENTRY(e))));
+                              x->w->Refresh();
+                            }), bind(0), freer, GConnectFlags(0));
+      if (c.kind != CtlKind::kUpDown) break;
+      // Only digits, signs, the decimal point and control characters but CR are typed.
+      g_signal_connect(w.entry, "insert-text", G_CALLBACK(+[](GtkEditable* e, const char* text, int len, int*, gpointer) {
+                         for (int i = 0; i < len; ++i)
+                           if (!UpDownAcceptsChar(static_cast<unsigned char>(text[i]))) {
+                             gtk_widget_error_bell(GTK_WIDGET(e));
+                             g_signal_stop_emission_by_name(e, "insert-text");
+                             return;
+                           }
+                       }), nullptr);
+      for (size_t i = 0; i < w.items.size(); ++i)
+        g_signal_connect_data(w.items[i], "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
+                                auto* x = static_cast<Bind*>(d);
+                                Control& u = x->w->form_.At(x->name);
+                                x->w->form_.SetText(x->name, UpDownStep(u.text, x->index == 0, u.min, u.max, u.step));
+                                x->w->Refresh();
+                              }), bind(static_cast<int>(i)), freer, GConnectFlags(0));
+      g_signal_connect_data(w.entry, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* k, gpointer d) -> gboolean {
+                              auto* x = static_cast<Bind*>(d);
+                              if (k->keyval != GDK_KEY_Up && k->keyval != GDK_KEY_Down) return FALSE;
+                              Control& u = x->w->form_.At(x->name);
+                              x->w->form_.SetText(x->name, UpDownStep(u.text, k->keyval == GDK_KEY_Up, u.min, u.max, u.step));
+                              x->w->Refresh();
+                              return TRUE;
+                            }), bind(0), freer, GConnectFlags(0));
+      break;
+    case CtlKind::kButton:
+    case CtlKind::kColor:
+      g_signal_connect_data(w.main, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
+                              auto* x = static_cast<Bind*>(d);
+                              x->w->ButtonClicked(x->name);
+                            }), bind(0), freer, GConnectFlags(0));
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::Refresh() {
+  syncing_ = true;
+  for (int p = 0; p < kPageCount; ++p)
+    for (Control& c : form_.page(p).controls) {
+      auto at = widgets_.find(c.name);
+      if (at == widgets_.end() || !at->second.main) continue;
+      ControlWidgets& w = at->second;
+      gtk_widget_set_sensitive(w.main, c.enabled);
+      if (w.label) gtk_widget_set_sensitive(w.label, c.enabled);
+      gtk_widget_set_visible(w.main, c.visible);
+      if (w.label) gtk_widget_set_visible(w.label, c.visible);
+      switch (c.kind) {
+        case CtlKind::kLabel:
+          gtk_label_set_text(GTK_LABEL(w.main), Utf8(c.caption).c_str());
+          break;
+        case CtlKind::kRadioGroup:
+          if (c.index >= 0 && static_cast<size_t>(c.index) < w.items.size())
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.items[static_cast<size_t>(c.index)]), TRUE);
+          else
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.none), TRUE);
+          break;
+        case CtlKind::kRadio:
+          if (c.checked) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.main), TRUE);
+          break;
+        case CtlKind::kCheck:
+          gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.main), c.checked);
+          break;
+        case CtlKind::kCombo:
+        case CtlKind::kEditCombo:
+          if (w.shown_items != c.items) {
+            gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(w.main));
+            for (const std::string& item : c.items)
+              gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.main), Utf8(item).c_str());
+            w.shown_items = c.items;
+          }
+          if (c.kind == CtlKind::kCombo) {
+            gtk_combo_box_set_active(GTK_COMBO_BOX(w.main), c.index);
+            break;
+          }
+          [[fallthrough]];
+        case CtlKind::kEdit:
+        case CtlKind::kUpDown:
+          if (FromUtf8(gtk_entry_get_text(GTK_ENTRY(w.entry))) != c.text)
+            gtk_entry_set_text(GTK_ENTRY(w.entry), Utf8(c.text).c_str());
+          break;
+        case CtlKind::kColor:
+          gtk_widget_queue_draw(w.main);
+          break;
+        default:
+          break;
+      }
+    }
+  // A radio group with none checked shows its hidden button.
+  for (auto& [name, w] : widgets_) {
+    if (name.rfind("#group:", 0) != 0) continue;
+    std::string group = name.substr(7);
+    bool any = false;
+    for (int p = 0; p < kPageCount && !any; ++p)
+      for (const Control& c : form_.page(p).controls)
+        if (c.kind == CtlKind::kRadio && c.group == group && c.checked) any = true;
+    if (!any) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.none), TRUE);
+  }
+  syncing_ = false;
+  if (grid_) grid_->Refresh(false);
+}
+
+namespace {
+
+// A file or folder chosen in a dialog over parent (Shift-JIS), or nullopt.
+std::optional<std::string> Choose(GtkWindow* parent, GtkFileChooserAction action, const std::string& title,
+                                  const std::string& start, bool ppd) {
+  GtkWidget* d = gtk_file_chooser_dialog_new(Utf8(title).c_str(), parent, action, "_Cancel",
+                                             GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(d), TRUE);
+  std::string local = plat::WinPathToLocal(start);
+  if (!start.empty()) {
+    if (action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER || plat::DirExists(local))
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), local.c_str());
+    else
+      gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(d), local.c_str());
+  }
+  if (ppd) {
+    GtkFileFilter* f = gtk_file_filter_new();
+    gtk_file_filter_set_name(f, Utf8(Sjis("PPDﾌｧｲﾙ(*.PPD,*.SPD)")).c_str());
+    for (const char* p : {"*.PPD", "*.ppd", "*.SPD", "*.spd"}) gtk_file_filter_add_pattern(f, p);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), f);
+  }
+  GtkFileFilter* all = gtk_file_filter_new();
+  gtk_file_filter_set_name(all, Utf8(Sjis("すべてのﾌｧｲﾙ(*.*)")).c_str());
+  gtk_file_filter_add_pattern(all, "*");
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), all);
+  std::optional<std::string> out;
+  if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+    char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+    if (name) out = FromUtf8(name);
+    g_free(name);
+  }
+  gtk_widget_destroy(d);
+  return out;
+}
+
+}  // namespace
+
+void MainWindow::ButtonClicked(const std::string& name) {
+  GtkWindow* parent = GTK_WINDOW(window_);
+  auto folder = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+  auto open = GTK_FILE_CHOOSER_ACTION_OPEN;
+  if (name == "ColorInitBtn") {
+    form_.Click(name);
+  } else if (form_.At(name).kind == CtlKind::kColor) {
+    ColorClicked(name);
+  } else if (name == "TempDirDialogBtn") {
+    if (auto f = Choose(parent, folder, "", form_.At("TempDirEdit").text, false)) form_.SetText("TempDirEdit", *f);
+  } else if (name == "PathDialogBtn" || name == "PathDialogBtn2") {
+    const char* edit = name == "PathDialogBtn" ? "PathEdit" : "PathEdit2";
+    if (auto f = Choose(parent, folder, "", "", false)) {
+      std::string text = form_.At(edit).text;
+      form_.SetText(edit, text.empty() ? *f : text + ";" + *f);
+    }
+  } else if (name == "DebugFileDialogBtn") {
+    if (auto f = Choose(parent, open, Sjis("ﾃﾞﾊﾞｯｸﾞﾌｧｲﾙの参照"), form_.At("DebugFileNameEdit").text, false))
+      form_.SetText("DebugFileNameEdit", *f);
+  } else if (name == "PPDFileDialog") {
+    if (auto f = Choose(parent, open, Sjis("PPDﾌｧｲﾙ"), form_.At("PPDFileNameEdit").text, true)) {
+      while (gtk_events_pending()) gtk_main_iteration();
+      form_.SetText("PPDFileNameEdit", *f);
+    }
+  }
+  Refresh();
+}
+
+void MainWindow::ColorClicked(const std::string& name) {
+  if (colors_pending_) {
+    colors_pending_ = false;
+    for (int i = 0;; ++i) {
+      std::string line = ReadString(OwnIniPath(), "ColorDialog", std::to_string(i), "");
+      if (line.empty()) break;
+      custom_colors_.push_back(line);
+    }
+  }
+  Control& c = form_.At(name);
+  GtkWidget* d = gtk_color_chooser_dialog_new(Utf8(c.caption).c_str(), GTK_WINDOW(window_));
+  gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(d), FALSE);
+  GdkRGBA rgba{c.color.r / 255.0, c.color.g / 255.0, c.color.b / 255.0, 1.0};
+  gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &rgba);
+  g_object_set(d, "show-editor", TRUE, nullptr);
+  if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK) {
+    gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(d), &rgba);
+    c.color = {static_cast<uint8_t>(rgba.red * 255 + 0.5), static_cast<uint8_t>(rgba.green * 255 + 0.5),
+               static_cast<uint8_t>(rgba.blue * 255 + 0.5)};
+  }
+  gtk_widget_destroy(d);
+}
+
+}  // namespace setuptool::app

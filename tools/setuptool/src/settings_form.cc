@@ -984,6 +984,8 @@ void SettingsForm::Load(int page) {
     if (!Enabled("DriverRadio")) SetChecked("SpoolDirectRadio", true);
   }
   if (page == 8) Choose("OutputBinCombo", At("OutputBinCombo").index);
+  if (page == 18 && !use_user_path_)
+    for (const char* c : {"lblSystemPath", "lblUserPath", "PathEdit2", "PathDialogBtn2"}) At(c).visible = false;
   if (page == 28) {
     SetEnabled("Chk_Border", At("Cmb_NSNup").index > 0);
     SetEnabled("NSBannerGrp", false);

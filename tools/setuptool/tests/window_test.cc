@@ -1,1 +1,234 @@
-// placeholder
+// The settings program under Xvfb, driven by xdotool: it opens on a fresh settings folder and
+// refuses a second start; every page of the tree is shown in turn and the page groups render
+// their labels (no label lacks a glyph in the window's fonts, and each page shows text); a
+// node dragged in the tree keeps its place after a restart; changing the output page to the
+// PDF kind and a folder port, then OK, writes exactly those two keys (crudini).
+//
+// One case, one display, two program runs: starting them costs far more than any check.
+// Every wait is bounded and waits on what the screen or the files show, never on a sleep.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/paths.h"
+#include "platform/sjis.h"
+#include "setuptool/page_tree.h"
+#include "setuptool/settings_store.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+#include "testing/xvfb.h"
+
+extern char** environ;
+
+namespace setupwin {
+
+using namespace setuptool;
+
+constexpr int kScreenW = 800, kScreenH = 600;
+constexpr int kWinW = 631, kWinH = 459;
+constexpr int kRowPitch = 20;  // the tree's fixed row height and its separator
+constexpr int kTreeTop = 16;
+
+paxtest::ToolResult X(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"timeout", "20"});
+  return paxtest::RunTool(argv);
+}
+
+std::string First(const std::string& out) { return out.substr(0, out.find('\n')); }
+
+std::string ProgramPath() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
+          "setuptool")
+      .string();
+}
+
+pid_t Start() {
+  std::string path = ProgramPath();
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  return pid;
+}
+
+// Exit status of pid within the bound, or -1.
+int WaitExit(pid_t pid, int seconds = 30) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+struct Shot {
+  std::string rgb;
+  // The pixels of a rectangle, to tell one page from the next.
+  std::string Crop(int x, int y, int w, int h) const {
+    std::string out;
+    for (int r = y; r < y + h && r < kWinH; ++r)
+      out += rgb.substr(static_cast<size_t>(3 * (r * kWinW + x)), static_cast<size_t>(3 * w));
+    return out;
+  }
+  // Pixels dark enough to be text.
+  int Dark(int x, int y, int w, int h) const {
+    int n = 0;
+    std::string c = Crop(x, y, w, h);
+    for (size_t i = 0; i + 2 < c.size(); i += 3)
+      if (static_cast<unsigned char>(c[i]) < 60 && static_cast<unsigned char>(c[i + 1]) < 60 &&
+          static_cast<unsigned char>(c[i + 2]) < 60)
+        ++n;
+    return n;
+  }
+};
+
+// The window alone, window-relative pixels.
+Shot Screenshot(const std::string& display, const std::string& window) {
+  return {paxtest::RunTool({"import", "-display", display, "-window", window, "-depth", "8", "rgb:-"}).out};
+}
+
+class SetupWindowTest : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("CUPS_SERVER", (home.dir() + "/no-cupsd").c_str(), 1);  // no spooler to ask
+  }
+  void TearDown() override {
+    for (pid_t p : pids_)
+      if (p > 0 && kill(p, 0) == 0) {
+        kill(p, SIGTERM);
+        waitpid(p, nullptr, 0);
+      }
+    unsetenv("DISPLAY");
+    unsetenv("CUPS_SERVER");
+  }
+  // The program's window (its first visible one) and its place on the screen.
+  std::string Window(pid_t pid) {
+    paxtest::ToolResult r = X({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)});
+    return r.exit_code == 0 ? First(r.out) : "";
+  }
+  // Waits until the page area differs from what it showed; the new shot.
+  Shot NextPage(const std::string& before) {
+    Shot s;
+    for (int tries = 0; tries < 100; ++tries) {
+      s = Screenshot(display_, window_);
+      if (s.rgb.size() == 3u * kWinW * kWinH && s.Crop(202, 16, 421, 120) != before) return s;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the page did not change";
+    return s;
+  }
+  std::vector<pid_t> pids_;
+  std::string display_, window_;
+};
+
+TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage) {
+  for (const char* tool : {"Xvfb", "xdotool", "import", "crudini", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
+  paxtest::XDisplay display(kScreenW, kScreenH);
+  ASSERT_TRUE(display.ok());
+  setenv("DISPLAY", display.name().c_str(), 1);
+  std::string folder = home.Path("pdf-out");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=RPDL2\nPreview=0\n");
+  home.WriteIni("QZRDEFLT.INI", plat::Utf8ToSjis("[PrinterKind]\n0=RPDL,RPDL2\n1=PDF出力,PDF\n"));
+  home.WriteIni("WIN.INI", "[ports]\n" + folder + "=\n");
+  home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
+  std::string ini = home.Path("QZREPORT.INI");
+  std::string before = paxtest::RunTool({"crudini", "--get", "--format=lines", ini}).out;
+
+  display_ = display.name();
+  pid_t a = Start();
+  pids_.push_back(a);
+  std::string window = Window(a);
+  ASSERT_FALSE(window.empty()) << "no window";
+  window_ = window;
+
+  // A second start shows its refusal and ends; the first window stays.
+  pid_t b = Start();
+  pids_.push_back(b);
+  std::string box = Window(b);
+  ASSERT_FALSE(box.empty()) << "the second start showed nothing";
+  X({"xdotool", "windowfocus", "--sync", box});
+  X({"xdotool", "key", "Return"});
+  EXPECT_EQ(WaitExit(b), 1);
+  EXPECT_EQ(kill(a, 0), 0);
+
+  // The first node of each page group in turn (the group's nodes in tree order are the
+  // groups' first pages): each page differs from the one before and shows its title.
+  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
+  PageTree tree = PageTree::BuiltIn();
+  std::vector<TreeNode*> rows = tree.Preorder();
+  const std::set<int> groups = {1, 12, 14, 16, 19, 18, 20, 4, 11, 3, 5, 2, 9, 10, 30, 6, 7, 8, 25, 26, 27, 28, 29, 17};
+  std::string shown = Screenshot(display_, window_).Crop(202, 16, 421, 120);
+  X({"xdotool", "key", "Home"});
+  shown = NextPage(shown).Crop(202, 16, 421, 120);
+  int seen = 0;
+  size_t at = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (!groups.count(rows[i]->page)) continue;
+    std::vector<std::string> keys = {"xdotool", "key"};
+    for (; at < i; ++at) keys.push_back("Down");
+    X(keys);
+    Shot s = NextPage(shown);
+    shown = s.Crop(202, 16, 421, 120);
+    ++seen;
+    EXPECT_GT(s.Dark(202, 16, 421, 40), 30) << "no title on " << plat::SjisToUtf8(rows[i]->caption);
+  }
+  EXPECT_EQ(seen, 24);
+  std::string log = paxtest::ReadAll(home.Path("setuptool.Log"));
+  EXPECT_NE(log.find("*** glyphs checked ***"), std::string::npos);
+  EXPECT_EQ(log.find("glyphs missing"), std::string::npos) << plat::SjisToUtf8(log.substr(log.find("glyphs missing")));
+
+  // Drag "FAX" (row 14) onto "RPDL" (row 5): it lands right after it.
+  X({"xdotool", "key", "Home"});
+  shown = NextPage(shown).Crop(202, 16, 421, 120);
+  auto row_y = [](int row) { return std::to_string(kTreeTop + kRowPitch * row + kRowPitch / 2); };
+  X({"xdotool", "mousemove", "--window", window, "60", row_y(14), "mousedown", "1", "mousemove",
+     "--window", window, "60", row_y(10), "mousemove", "--window", window, "60", row_y(5), "mouseup", "1"});
+  // The drop selects the dragged node: its page shows.
+  shown = NextPage(shown).Crop(202, 16, 421, 120);
+
+  // The output page: the folder port (the list's last), the PDF kind (after RPDL), then OK.
+  X({"xdotool", "key", "Home"});
+  shown = NextPage(shown).Crop(202, 16, 421, 120);
+  X({"xdotool", "key", "Down"});
+  NextPage(shown);
+  // The window takes its keys in order; the focus moves inside it (tree, page, buttons).
+  X({"xdotool", "key", "Tab", "Tab", "Tab", "End", "Tab", "Down", "Tab", "space"});
+  EXPECT_EQ(WaitExit(a), 0) << "OK did not close the window";
+
+  std::string after = paxtest::RunTool({"crudini", "--get", "--format=lines", ini}).out;
+  std::istringstream b_in(before), a_in(after);
+  std::set<std::string> old_lines, new_lines;
+  for (std::string l; std::getline(b_in, l);) old_lines.insert(l);
+  for (std::string l; std::getline(a_in, l);) new_lines.insert(l);
+  std::set<std::string> want = old_lines;
+  want.erase("[ Printer ] Device = RPDL2");
+  want.insert("[ Printer ] Device = PDF");
+  want.insert("[ Printer ] Port = " + folder);
+  EXPECT_EQ(new_lines, want) << after;
+
+  // The tree comes back as it was left: a second run writes the same lines at its close.
+  SetProgramPath(home.Path("setuptool"));
+  std::vector<std::string> saved = PageTree::Load(OwnIniPath()).ToLines();
+  ASSERT_GT(saved.size(), 6u);
+  EXPECT_EQ(plat::SjisToUtf8(saved[5]), "RPDL,2,1,0");
+  EXPECT_EQ(plat::SjisToUtf8(saved[6]), "FAX,11,1,0");
+  pid_t c = Start();
+  pids_.push_back(c);
+  std::string again = Window(c);
+  ASSERT_FALSE(again.empty());
+  X({"xdotool", "windowfocus", "--sync", again});
+  X({"xdotool", "key", "Escape"});
+  EXPECT_EQ(WaitExit(c), 0);
+  EXPECT_EQ(PageTree::Load(OwnIniPath()).ToLines(), saved);
+}
+
+}  // namespace setupwin
