@@ -55,6 +55,7 @@ LineRecord PageLineOf(const FLineRecord& f) {
   l.WidthDirect = f.WidthDirect, l.ColourKey = f.ColourKey;
   l.Printable = 1;
   l.FrameRecord = l.OwnerSubForm = -1;
+  l.SavedEnd1 = l.SavedEnd2 = -9999;  // as read: no end to put back after a layout
   AllParts(l.Tsuzuri);
   return l;
 }
@@ -65,8 +66,12 @@ TextRecord PageTextOf(const FTextRecord& f) {
   r.YokoBaiNum = f.YokoBaiNum, r.YokoBaiDen = f.YokoBaiDen, r.EndPos = f.EndPos;
   r.Direction = f.Direction, r.X = f.X, r.Y = f.Y, r.Size = f.Size, r.Meido = f.Meido;
   r.Bold = f.Bold, r.Italic = f.Italic, r.OutLine = f.OutLine, r.Shadow = f.Shadow;
+  r.Spare11 = f.Spare11, r.Spare12 = f.Spare12;
+  r.Spare18 = f.Spare18, r.Spare19 = f.Spare19, r.Spare20 = f.Spare20;
   memcpy(r.Text, f.Text, sizeof r.Text);
   r.Rotation = f.Rotation, r.HanFont = f.HanFont, r.MinusFlg = f.MinusFlg;
+  // A Text line has its page mask as token 22: its later tokens sit one place further on.
+  r.Spare24 = f.Spare23, r.Spare28 = f.Spare27, r.Spare29 = f.Spare28;
   r.ColourKey = f.ColourKey;
   r.Printable = 1;
   AllParts(r.Tsuzuri);
@@ -82,6 +87,7 @@ BoxRecord PageBoxOf(const FBoxRecord& f) {
   b.FrameColourKey = f.FrameColourKey, b.FillColourKey = f.FillColourKey;
   b.Printable = 1;
   b.OwnerSubForm = b.FrameRecord = -1;
+  b.SavedEnd1 = b.SavedEnd2 = -9999;
   AllParts(b.Tsuzuri);
   return b;
 }

@@ -174,6 +174,59 @@ TEST_F(Colour, FixedItemsOfChangingColourMoveOntoThePage) {
   EXPECT_EQ(T().box.count, 0);
 }
 
+// A fixed item moved onto the page is the record its page line would have been read as: the
+// reader's defaults (no saved end to put back after a report layout), and every token it
+// carries. Fault pinned: the saved ends were 0, so a layout's reset pulled the moved line's
+// and box's end to 0; an fText lost tokens 11, 12 and 18 to 20 (18 is outline with shadow).
+TEST_F(Colour, MovedItemsAreReadAsTheirPageLines) {
+  std::string ftext_tokens, text_tokens;
+  for (int i = 1; i <= 28; ++i) {
+    std::string v = i == 21 ? "x" : i == 22 ? "90" : std::to_string(formtest::V(i));
+    ftext_tokens += " " + v;
+    text_tokens += i == 22 ? " 1111111111111111111111111111111 " + v : " " + v;
+  }
+  // The page items first (keys 0, 1-2, 3), then the fixed ones (keys 4, 5-6, 7).
+  ASSERT_EQ(Load(PageLine(2) + "\n" + "Line 101 102 0 103 104 105 106 0 11 0 108" +
+                 "\n" + MakeLine("Box", 17, {{3, "0"}, {4, "0"}, {12, "0"}, {14, "10"}}) + "\nText" +
+                 text_tokens + "\n" + "fLine 101 102 103 104 105 106 0 108" + "\n" +
+                 MakeLine("Box", 17, {{4, "0"}, {14, "111"}}) + "\nfText" + ftext_tokens +
+                 "\nCLine 1 1\nCBox 1 1 1 1\nCText 1 1\nCLine 1 2\nCBox 1 2 3 4\nCText 1 2\n"),
+            0);
+  ASSERT_EQ(T().line.count, 2);
+  ASSERT_EQ(T().box.count, 2);
+  ASSERT_EQ(T().text.count, 2);
+#define SAME(a, b, m) EXPECT_EQ(a.m, b.m) << #m
+  const engine::LineRecord &rl = T().line.rec[0], &ml = T().line.rec[1];
+  SAME(rl, ml, LineType); SAME(rl, ml, LineWidth); SAME(rl, ml, Spare3); SAME(rl, ml, X1);
+  SAME(rl, ml, Y1); SAME(rl, ml, X2); SAME(rl, ml, Y2); SAME(rl, ml, Spare8);
+  SAME(rl, ml, WidthDirect); SAME(rl, ml, Added); SAME(rl, ml, Printable);
+  SAME(rl, ml, IsSubFormEdge); SAME(rl, ml, FrameRecord); SAME(rl, ml, OwnerSubForm);
+  SAME(rl, ml, SavedEnd1); SAME(rl, ml, SavedEnd2);
+  EXPECT_EQ(ml.ColourKey, 4);
+  const engine::BoxRecord &rb = T().box.rec[0], &mb = T().box.rec[1];
+  SAME(rb, mb, LineType); SAME(rb, mb, LineWidth); SAME(rb, mb, Spare3); SAME(rb, mb, Paint);
+  SAME(rb, mb, Frame); SAME(rb, mb, X1); SAME(rb, mb, Y1); SAME(rb, mb, X2); SAME(rb, mb, Y2);
+  SAME(rb, mb, Corners); SAME(rb, mb, CornerSize); SAME(rb, mb, Spare12); SAME(rb, mb, Tint);
+  SAME(rb, mb, CornerCut); SAME(rb, mb, WidthDirect); SAME(rb, mb, Added);
+  SAME(rb, mb, Printable); SAME(rb, mb, IsSubFormEdge); SAME(rb, mb, OwnerSubForm);
+  SAME(rb, mb, FrameRecord); SAME(rb, mb, SavedEnd1); SAME(rb, mb, SavedEnd2);
+  EXPECT_EQ(mb.FrameColourKey, 5);
+  EXPECT_EQ(mb.FillColourKey, 6);
+  const engine::TextRecord &rt = T().text.rec[0], &mt = T().text.rec[1];
+  SAME(rt, mt, ZenFont); SAME(rt, mt, TateBaiNum); SAME(rt, mt, TateBaiDen);
+  SAME(rt, mt, YokoBaiNum); SAME(rt, mt, YokoBaiDen); SAME(rt, mt, EndPos);
+  SAME(rt, mt, Direction); SAME(rt, mt, X); SAME(rt, mt, Y); SAME(rt, mt, Size);
+  SAME(rt, mt, Spare11); SAME(rt, mt, Spare12); SAME(rt, mt, Meido); SAME(rt, mt, Bold);
+  SAME(rt, mt, Italic); SAME(rt, mt, OutLine); SAME(rt, mt, Shadow); SAME(rt, mt, Spare18);
+  SAME(rt, mt, Spare19); SAME(rt, mt, Spare20); SAME(rt, mt, Rotation); SAME(rt, mt, Spare24);
+  SAME(rt, mt, HanFont); SAME(rt, mt, MinusFlg); SAME(rt, mt, Added); SAME(rt, mt, Printable);
+  SAME(rt, mt, Spare28); SAME(rt, mt, Spare29);
+#undef SAME
+  EXPECT_STREQ(mt.Text, rt.Text);
+  EXPECT_EQ(mt.ColourKey, 7);
+  EXPECT_EQ(std::string(mt.Tsuzuri), std::string(sizeof mt.Tsuzuri - 1, '1'));
+}
+
 TEST_F(Colour, BaseClipOffsetLeavesTheVerticalAdjustment) {
   engine::SetBaseClipOffset(84);  // BaseClipArea 1
   ASSERT_EQ(Load(PageLine(1) + "\n"), 0);
