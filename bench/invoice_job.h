@@ -4,10 +4,13 @@
 #pragma once
 #include <dlfcn.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace invoice_job {
@@ -32,6 +35,27 @@ inline std::string ExeDir() {
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
   return p.substr(0, p.rfind('/'));
+}
+
+inline long FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// The settings file of the next job, in the folder the print API reads.
+inline void UseSettings(const std::string& home, const std::string& ini) {
+  std::ofstream(home + "/QZREPORT.INI", std::ios::binary) << ini;
+  setenv("PAXMERE_HOME", home.c_str(), 1);
+}
+
+// The spool file of the back-end the print API loaded (libNAME.so), named as a print manager
+// names it.
+inline void NameSpool(const std::string& backend, const std::string& spool) {
+  void* b = dlopen((ExeDir() + "/../lib/paxmere/lib" + backend + ".so").c_str(),
+                   RTLD_NOW | RTLD_NOLOAD);
+  auto name = b ? reinterpret_cast<int (*)(const char*)>(dlsym(b, "PM_SetSpoolFileName")) : nullptr;
+  if (name) name(spool.c_str());
+  if (b) dlclose(b);
 }
 
 // Column x positions and widths (dots of 1/400 inch).

@@ -32,11 +32,6 @@ constexpr int kPages = 200;
 double g_ours[2] = {0, 0};
 std::string g_home, g_pdf;
 
-long FileSize(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
-
 // The invoice with its texts at 9.6 point: the title (14 point, twice the size) and the
 // fields (9 point).
 std::string Lips2PlusForm() {
@@ -60,17 +55,9 @@ void Setup() {
 double Job(const invoice_job::Api& api, const std::string& ini, const std::string& form,
            const std::string& spool) {
   static const invoice_job::SjisCells cells;
-  std::ofstream(g_home + "/QZREPORT.INI", std::ios::binary) << ini;
-  setenv("PAXMERE_HOME", g_home.c_str(), 1);
+  invoice_job::UseSettings(g_home, ini);
   return invoice_job::RunJob(api, g_home + "/" + form, cells, kPages, true, [&] {
-    if (spool.empty()) return;
-    // The back-end printapi loaded: its spool file is named as a print manager names it.
-    void* b = dlopen((invoice_job::ExeDir() + "/../lib/paxmere/liblips3out.so").c_str(),
-                     RTLD_NOW | RTLD_NOLOAD);
-    auto name =
-        b ? reinterpret_cast<int (*)(const char*)>(dlsym(b, "PM_SetSpoolFileName")) : nullptr;
-    if (name) name(spool.c_str());
-    if (b) dlclose(b);
+    if (!spool.empty()) invoice_job::NameSpool("lips3out", spool);
   });
 }
 
@@ -88,7 +75,7 @@ void OurJob(benchmark::State& state) {
                        std::to_string(level) + "\r\n",
                    level == 0 ? "invoice.frm" : "invoice2p.frm", spool);
     if (s < 0) return state.SkipWithError("a print call failed");
-    long bytes = FileSize(spool);
+    long bytes = invoice_job::FileSize(spool);
     if (bytes <= 0) return state.SkipWithError("no spool file");
     // The LIPS III job header only at level 0: at level 1 the form kept to LIPS2+.
     std::ifstream in(spool, std::ios::binary);
@@ -138,7 +125,7 @@ void GsLipsJob(benchmark::State& state) {
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(s);
     state.counters["pages_per_s"] = kPages / s;
-    state.counters["bytes_per_page"] = static_cast<double>(FileSize(prn)) / kPages;
+    state.counters["bytes_per_page"] = static_cast<double>(invoice_job::FileSize(prn)) / kPages;
     if (g_ours[level] > 0) state.counters["ratio_ours_to_peer"] = g_ours[level] / (kPages / s);
   }
   if (level == 1) {
