@@ -311,6 +311,9 @@ void STD_InitLIPS() {
   }
   s.image_resolution = plat::GetProfileInt(kIni, "LIPS4", "BarcodeResol", 300);
   j.flags.job_open = true;
+  // The job start resets the printer: the text state sent before it (shift state, size,
+  // rotation, the OCR-B font) is gone, as in LIPS III.
+  ResetTextStateLIPS();
   Pctl_JobStart();
   EmitEsc("[%dh", 11);
   int tray = page.Tray;

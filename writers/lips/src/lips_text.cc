@@ -42,6 +42,7 @@ struct Item {
   int32_t colour_row = -1;
   int bold = 0, italic = 0, outline = 0, shadow = 0, meido = 0;
   int both = 0, han_font = 0;  // outline with shadow (the member after Shadow), half-width font
+  bool ocrb() const { return han_font == 1; }
 };
 
 struct TextState {
@@ -54,6 +55,8 @@ struct TextState {
       mem_palette = -1;
   bool mem_valid = false;
   TextAttrs mem_attrs;  // the decorations of the last item, where a dialect's block holds them
+  int mem_ocrb = 0;
+  bool ocrb_loaded = false;  // the OCR-B font was designated for a Courier-mode item
   int last_kind = -1;
   int use_ibm_ext = -1;
 };
@@ -148,6 +151,34 @@ int Typeface(int font) {
   return font >= 0 && font <= 7 ? kFace[font] : 80;
 }
 
+// The [LIPS4] (or the dialect's) Courier and FixedSizeOCRB settings.
+OcrbSettings Ocrb() {
+  if (const auto get = Dialect().ocrb_settings) return get();
+  return {Settings().courier, Settings().fixed_size_ocrb != 0};
+}
+
+void SelectOcrBFont() {
+  SelectShiftState(0);
+  EmitEsc("PzA2032.OCR_B");
+  EmitEsc("\\");
+  T().ocrb_loaded = true;
+}
+
+// The OCR-B font of fixed size is in use: its own pitch and height, and positions and sizes
+// fitted to it.
+bool FixedOcrb() { return T().ocrb_loaded && Ocrb().fixed; }
+
+// The fixed OCR-B pitch and height; turned: at 90 or 270 degrees (a Field also half-width).
+void FixedOcrbPitch(bool turned) {
+  if (turned) {
+    SetCharPitchLIPS(120, 10, 10);
+    SetCharHeightLIPS(48, 10, 10);
+  } else {
+    SetCharPitchLIPS(60, 10, 10);
+    SetCharHeightLIPS(96, 10, 10);
+  }
+}
+
 }  // namespace
 
 void DesignateSetsLIPS() {
@@ -195,17 +226,35 @@ TextAttrs AttrsOf(const Item& it) {
 void SetAttributes(const Item& it) {
   TextState& t = T();
   const bool block = Dialect().item_attrs != nullptr;
+  bool resend = false;
+  if (!it.ocrb() && t.ocrb_loaded) {
+    // Back from the OCR-B font: the character sets designated again.
+    BeginTextPass();
+    t.ocrb_loaded = false;
+    resend = true;
+  }
+  if (it.ocrb() && Ocrb().courier != 0) {
+    SelectOcrBFont();
+    if (Ocrb().fixed) {
+      // The font of fixed size takes no size, pitch, typeface or rotation.
+      if (ColourOn()) TextColorLIPS(0, -1);
+      if (!block) SetCharDecorationLIPS(it.bold, it.italic, it.outline, it.shadow, it.meido);
+      return;
+    }
+    resend = true;
+  }
   int sv = it.tate_num * 10 / Den(it.tate_den), sh = it.yoko_num * 10 / Den(it.yoko_den);
   int palette = ColourOn() ? PaletteOf(it.colour_row) : -1;
   bool same = t.mem_valid && t.mem_sv == sv && t.mem_sh == sh && t.mem_size == it.size &&
               t.mem_rotation == it.rotation && t.mem_font == it.font &&
-              (it.kind != kField || t.mem_full == it.full) && t.mem_palette == palette &&
-              (!block || t.mem_attrs == AttrsOf(it));
+              t.mem_ocrb == it.ocrb() && (it.kind != kField || t.mem_full == it.full) &&
+              t.mem_palette == palette && (!block || t.mem_attrs == AttrsOf(it));
   t.mem_sv = sv, t.mem_sh = sh, t.mem_size = it.size, t.mem_rotation = it.rotation;
   t.mem_font = it.font, t.mem_palette = palette, t.mem_valid = true;
+  t.mem_ocrb = it.ocrb();
   t.mem_attrs = AttrsOf(it);
   if (it.kind == kField) t.mem_full = it.full;
-  if (!same) SendAttributes(it, sv, sh, palette);
+  if (!same || resend) SendAttributes(it, sv, sh, palette);
   if (!block) SetCharDecorationLIPS(it.bold, it.italic, it.outline, it.shadow, it.meido);
 }
 
@@ -220,7 +269,7 @@ void SendAttributes(const Item& it, int sv, int sh, int palette) {
     SetCharPitchLIPS(it.size / 2, sv, sh);
     SetCharHeightLIPS(it.size, sv, sh);
   }
-  SetTypefaceLIPS(Typeface(it.font), 10);
+  SetTypefaceLIPS(it.ocrb() ? 3 : Typeface(it.font), 10);
   if (d.charset_attrs) d.charset_attrs(AttrsOf(it));
   SelectShiftState(2);
   SetCharPitchLIPS(it.size, sv, sh);
@@ -279,6 +328,32 @@ void AdjustRotatedOrigin(int angle, int* ox, int* oy, int w2, int h) {
     *oy -= h / 10;
 }
 
+// A character of the fixed OCR-B font sits dx left and dy higher than the item's own size
+// would put it (at 270 degrees where it is).
+void FitToFixedOcrb(int rotation, int dx, int dy, int* x, int* y) {
+  if (rotation == 180) {
+    *x -= dx;
+  } else if (rotation == 90) {
+    *x -= dx;
+    *y -= dy;
+  } else if (rotation == 0) {
+    *y -= dy;
+  }
+}
+
+// "出力文字列(Text)=[%s] ﾊﾟﾚｯﾄ=[%d]" and its twins by kind, or the dialect's line without palette.
+void LogTextString(const Item& it, const std::string& text) {
+  static const char* const kKinds[] = {"(Text)", "(Field)", "(fText)", "(mField)"};
+  const char* label = "\x8F\x6F\x97\xCD\x95\xB6\x8E\x9A\x97\xF1";  // 出力文字列
+  if (Dialect().log_without_palette) {
+    engine::EngineLog(5, "%s=[%s]\r\n", label, text.c_str());
+    return;
+  }
+  const char* kind = it.kind >= 0 && it.kind <= 3 ? kKinds[it.kind] : "";
+  engine::EngineLog(5, "%s%s=[%s] \xCA\xDF\xDA\xAF\xC4=[%d]\r\n", label, kind, text.c_str(),
+                    ColourOn() ? PaletteOf(it.colour_row) : -1);
+}
+
 // One item's text from (x, y) + offsets: per character a position command and its bytes.
 void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const std::string& text,
                    int x_offset, int y_offset, int glyph_h, int glyph_w) {
@@ -286,9 +361,12 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
   if (t.use_ibm_ext < 0)
     t.use_ibm_ext = plat::GetProfileInt(
         "QZREPORT.INI", Dialect().ini_section ? Dialect().ini_section : "LIPS4", "UseIbmExt", 0);
+  LogTextString(it, text);
   t.size_reset = it.kind != t.last_kind;
   t.last_kind = it.kind;
   int v = it.tate_num * 100 / Den(it.tate_den), r = it.yoko_num * 100 / Den(it.yoko_den);
+  const bool fixed = FixedOcrb();
+  if (fixed) v = r = 100, glyph_h = glyph_w = 40;
   int h = FormDots(it.size, 1) * it.tate_num / Den(it.tate_den);
   int x = Dots(it.x) + x_offset;
   int y = Dots(it.y) + h + y_offset;
@@ -323,6 +401,8 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (plat::IsLeadByte(c) && i + 1 < text.size()) {
       unsigned char lead = c, trail = static_cast<unsigned char>(text[i + 1]);
+      const int kept_x = x, kept_y = y;
+      if (fixed) FitToFixedOcrb(it.rotation, w2 - 40, h - 40, &x, &y);
       if (it.vertical) SwapVerticalJisPair(&lead, &trail);
       int angle = 0, ox = 0, oy = 0, resize = 0;
       int turned = engine::GetTateCharRotate(TateKind(it.kind), it.index, &angle, &ox, &oy, &resize,
@@ -346,6 +426,7 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
         PutGaijiGlyph(x, y - h, glyph_h, glyph_w, lead * 256 + trail, it.font);
       else
         Emit(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+      x = kept_x, y = kept_y;
       int step = (it.vertical ? h : w2 + gap2) + carry;
       (it.vertical ? y : x) += step;
       sum += it.vertical ? fraction : f2;
@@ -358,6 +439,8 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
       ++i;
       continue;
     }
+    const int kept_x = x, kept_y = y;
+    if (fixed) FitToFixedOcrb(it.rotation, w1 - 20, h - 40, &x, &y);
     int angle = 0, ox = 0, oy = 0, resize = 0;
     int turned = engine::GetTateCharRotate(TateKind(it.kind), it.index, &angle, &ox, &oy, &resize,
                                            w1, h, c, 0);
@@ -373,6 +456,7 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
       MoveToLIPS(x + sx + lift, y + sy);
     }
     Emit(std::string(1, static_cast<char>(c)));
+    x = kept_x, y = kept_y;
     int step = (it.vertical ? h : w1 + gap) + carry;
     (it.vertical ? y : x) += step;
     sum += fraction;
@@ -449,6 +533,7 @@ int WriteTexts(const engine::Table<R>& t, int kind, bool masked) {
     }
     Item it = TextItemOf(r, kind, i);
     SetAttributes(it);
+    if (FixedOcrb()) FixedOcrbPitch(it.rotation == 90 || it.rotation == 270);
     int w1, w2, h;
     Metrics(it, &w1, &w2, &h);
     int extent = Dots(it.end - (it.vertical ? it.y : it.x));
@@ -469,6 +554,7 @@ void FieldOccurrence(const Item& base, const std::string& data, int slot, int re
                      int dir, int ratio_part) {
   Item it = base;
   SetAttributes(it);
+  if (FixedOcrb()) FixedOcrbPitch((it.rotation == 90 || it.rotation == 270) && !it.full);
   int w1, w2, h;
   Metrics(it, &w1, &w2, &h);
   std::string text = data.size() > 511 ? data.substr(0, 512) : data;

@@ -539,6 +539,63 @@ TEST_F(LipsText, BoldWidthAndTextColour) {
   EXPECT_EQ(g_out, Esc("[0;3%p") + Esc("[0;-1%p"));
 }
 
+// OCR-B items (half-width font 1). In Courier mode the printer's OCR-B font is designated;
+// of fixed size it takes no size, pitch, typeface or rotation of the item's, but its own pitch
+// and height, the size pair 100 %, and characters 3 dots higher (H - 40 for a 10.5 point
+// item). Outside Courier mode the item's single-byte set takes typeface 3. The item after an
+// OCR-B item designates the character sets again.
+TEST_F(LipsText, OcrbItems) {
+  const std::string sets = "\x0F\x1B(J\x1B(I\x1Bn\x1B(J" + Esc("[9;0000;3;0;7;4;1;4;346%}");
+  const std::string plain_decorations =
+      Esc("[?28m") + Esc("[?29m") + Esc("[?27m") + Esc("[?26m") + Esc("[?25m");
+  const std::string ocrb = "\x0F" + Esc("PzA2032.OCR_B") + Esc("\\");
+  // 10.5 point at (400, 400): x 300, baseline 343, the character 4 dots above it.
+  const std::string size_and_a = "\x1Bn" + Esc("[100;100 B") + "\x0F" + Esc("[100;100 B") +
+                                 Esc("[0&t") + Esc("[336;300f") + "A";
+  Settings("Courier=1\nFixedSizeOCRB=true\n");
+  Item("A", 1).HanFont = 1;
+  ASSERT_EQ(lips::WritePageTexts(), 0);
+  EXPECT_EQ(Hex(g_out), Hex(sets + ocrb + plain_decorations + Esc("[?1200 K") + Esc("[40 C") +
+                            size_and_a));
+
+  // The next item without OCR-B: the sets again (the shift state is still SI), then its whole
+  // block (typeface 80).
+  lips::ResetLips4Writer();
+  Settings("Courier=1\nFixedSizeOCRB=true\n");
+  Item("A", 1).HanFont = 1;
+  texts_[1] = texts_[0];
+  texts_[1].HanFont = 0;
+  engine::Tables().text.count = 2;
+  g_out.clear();
+  ASSERT_EQ(lips::WritePageTexts(), 0);
+  size_t again = g_out.find(sets.substr(1), sets.size());
+  ASSERT_NE(again, std::string::npos) << Hex(g_out);
+  EXPECT_NE(g_out.find(Esc("[80;10y"), again), std::string::npos);
+  EXPECT_EQ(g_out.find(Esc("[3;10y")), std::string::npos);
+  EXPECT_NE(g_out.find(Esc("[339;300f") + "A", again), std::string::npos);  // its own size
+
+  struct Case {
+    const char* name;
+    const char* ini;
+    bool designated;
+  } cases[] = {{"Courier mode, not fixed", "Courier=1\n", true},
+               {"no Courier mode", "FixedSizeOCRB=True\n", false}};
+  for (const Case& c : cases) {
+    lips::ResetLips4Writer();
+    Settings(c.ini);
+    Item("A", 1).HanFont = 1;
+    g_out.clear();
+    ASSERT_EQ(lips::WritePageTexts(), 0);
+    EXPECT_EQ(g_out.find(ocrb) != std::string::npos, c.designated) << c.name;
+    // The whole block: the single-byte set in typeface 3, the double-byte set in 80.
+    size_t face = g_out.find(Esc("[3;10y"));
+    EXPECT_NE(face, std::string::npos) << c.name;
+    EXPECT_NE(g_out.find(Esc("[80;10y"), face), std::string::npos) << c.name;
+    EXPECT_EQ(g_out.find(Esc("[?1200 K")), std::string::npos) << c.name;
+    EXPECT_NE(g_out.find(Esc("[339;300f") + "A"), std::string::npos) << c.name;
+  }
+}
+
 // The vertical forms, with the Shift-JIS and JIS conversion checked by Python's codecs.
 TEST(VerticalForms, MatchTheCodecs) {
   PAXTEST_REQUIRE_TOOL("python3");

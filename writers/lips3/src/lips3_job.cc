@@ -282,6 +282,8 @@ const lips::LipsDialect kDialect = [] {
   d.raster_header = GaijiHeaderLIPS3;
   d.ini_section = "LIPS3";
   d.after_banner = AfterBannerLIPS3;
+  d.ocrb_settings = [] { return lips::OcrbSettings{S().settings.courier, S().settings.fixed_size_ocrb}; };
+  d.log_without_palette = true;
   return d;
 }();
 

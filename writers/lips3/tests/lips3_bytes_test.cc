@@ -282,6 +282,40 @@ TEST_F(Lips3Bytes, FieldAttributeBlocks) {
   engine::State().pFieldBuff = nullptr;
 }
 
+// An OCR-B field in Courier mode with the font of fixed size: the OCR-B designation and no
+// attribute block, the font's own pitch and height, the size pair 100 %; the next field
+// without OCR-B opens the pass again and sends its whole block.
+TEST_F(Lips3Bytes, FixedSizeOcrbField) {
+  engine::FieldRecord fields[2]{};
+  for (engine::FieldRecord& f : fields) {
+    f.Printable = 1, f.Keta = 10, f.Size = 96, f.X = 400, f.Y = 400, f.EndPos = 2400;
+    f.TateBaiNum = f.TateBaiDen = f.YokoBaiNum = f.YokoBaiDen = 1;
+  }
+  fields[0].HanFont = 1;
+  char a[] = "A";
+  engine::FieldSlot slot{};
+  slot.str = a;
+  engine::FieldSlot* slots[] = {&slot, &slot};
+  engine::Tables().field.rec = fields;
+  engine::Tables().field.count = engine::Tables().field.cap = 2;
+  engine::State().pFieldBuff = slots;
+  Init("Courier=1\nFixedSizeOCRB=TRUE\n");
+  const engine::WriterOps& w = lips3::Lips3Writer();
+  w.D_FieldBegin();
+  const std::string begin = Take();
+  w.D_FieldSubXXXX(0, 0, 0);
+  EXPECT_EQ(Take(), "\x0F" + E("PzA2032.OCR_B|\\|[?1200 K|[40 C|n|[100;100 B") + "\x0F" +
+                        E("[100;100 B|[0&t|[336;300f") + "A");
+  w.D_FieldSubXXXX(1, 1, 0);
+  std::string next = Take();
+  ASSERT_EQ(begin[0], '\x0F');
+  EXPECT_EQ(next.find(begin.substr(1)), 0u);  // still in the first set: no SI
+  EXPECT_NE(next.find(E("[?1500 K|[40 C|[80;10y|[22;22;22;22m|[23m"), begin.size() - 1),
+            std::string::npos);
+  engine::Tables().field = {};
+  engine::State().pFieldBuff = nullptr;
+}
+
 // The level in use is judged for every form from the setting: at 1 a form that breaks a LIPS2+
 // restriction prints as LIPS III, and the next that meets them as LIPS2+ again; at 2 the form
 // is changed until it meets them. A magnification of denominator 0 fails and becomes 1/1.

@@ -60,6 +60,12 @@ struct TextAttrs {
   bool operator==(const TextAttrs&) const = default;
 };
 
+// The Courier mode (OCR-B items in the printer's OCR-B font) and the font's fixed size.
+struct OcrbSettings {
+  int courier = 0;
+  bool fixed = false;
+};
+
 // A dialect of this writer (the LIPS III writer): what it does in place of the LIPS IV steps
 // where code differs. Set once when its back-end loads; null entries keep the LIPS IV step.
 struct LipsDialect {
@@ -89,6 +95,10 @@ struct LipsDialect {
   void (*box_fill)(int pattern, int density, int outline, bool outline_place) = nullptr;
   // After a box of fill pattern 17 (a density fill).
   void (*after_density_box)() = nullptr;
+  // The Courier and FixedSizeOCRB settings in place of [LIPS4]'s.
+  OcrbSettings (*ocrb_settings)() = nullptr;
+  // The text log line without the item kind and palette.
+  bool log_without_palette = false;
 };
 void SetLipsDialect(const LipsDialect* dialect);
 // The LIPS IV fill command of fill pattern code (0-23 built in, 100 and above user patterns).
