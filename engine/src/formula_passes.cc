@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/attributes.h"
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/formula_binding.h"
@@ -253,6 +254,14 @@ int ApplyFormulaAttr(int field, int, const char* entry, bool edit_pass, bool pro
   return 0;
 }
 
+namespace {
+// The build's rule for fields a pass leaves as they are.
+bool Skipped(int field, bool edit_pass) {
+  auto skip = Build().formula_skip;
+  return skip && skip(field, edit_pass);
+}
+}  // namespace
+
 void CalcFieldFormulas() {
   FormulaState& g = FS();
   EngineTables& t = Tables();
@@ -277,6 +286,7 @@ void CalcFieldFormulas() {
       if (ApplyEntries(i, first + k, false, true)) override = true;
     }
     if (f.Calc[0] == '\0' && !override) continue;
+    if (Skipped(i, false)) continue;
     if (SubFormMode() && (f.CopiedAway || !f.Printable)) continue;
     g.computing_field = i;
     if (repeats > 0) {
@@ -328,6 +338,7 @@ void EditFieldFormulas() {
     for (int k = 0; k <= repeats; ++k)
       if (ApplyEntries(i, first + k, true, true)) override = true;
     if (f.Edit[0] == '\0' && !override) continue;
+    if (Skipped(i, true)) continue;
     if (repeats > 0) {
       g.iRepeatIdx = 1;
       for (int k = 0; k <= repeats; ++k) {

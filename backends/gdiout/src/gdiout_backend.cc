@@ -139,6 +139,8 @@ const engine::EngineBuild kBuild = [] {
   b.form_load.read_start = gdi::FormReadStart;
   b.form_load.image_line = gdi::FormImageLine;
   b.layout.stack_count = gdi::LayoutStackCount;
+  // The preview's recalculation after key-in keeps the totals it makes across its pages.
+  b.formula_skip = gdi::SkipFormulaInRecalc;
   b.barcode.errors_drawn = true;
   b.barcode.writer_scales_only = true;
   return b;

@@ -210,6 +210,9 @@ struct EngineBuild {
   // back-end (a preview keeps them); they are not freed, the form counts as not loaded and
   // the answer is 0, also after a cancel.
   bool (*pm_page_kept)() = nullptr;
+  // The calc and edit passes ask it for each field whose formula would run: true leaves the
+  // field's output text as it is (a preview's recalculation keeps the totals it made).
+  bool (*formula_skip)(int field, bool edit_pass) = nullptr;
 };
 
 // The reference build: every field at its default.

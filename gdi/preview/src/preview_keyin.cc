@@ -261,9 +261,12 @@ void Commit(int field, int occ, bool move) {
   View& v = V();
   StopDrawing();
   if (!ReportMode()) PreviewFormatNumber(-1);
+  // The totals across the pages are the preview's own (PreviewRecalcTotals).
+  gdi::SetPreviewRecalc(true);
   engine::CalcFieldFormulas();
   if (move) PreviewRecalcTotals();
   engine::EditFieldFormulas();
+  gdi::SetPreviewRecalc(false);
   v.ki_field = field;
   v.ki_occ = occ;
   v.ki_cursor = 0;
@@ -425,7 +428,10 @@ void RecalcLastPage() {
   PreviewFormatNumber(-1);
   engine::CalcFieldFormulas();
   PreviewRecalcTotals();
+  const bool recalc = gdi::PreviewRecalc();
+  gdi::SetPreviewRecalc(true);
   engine::EditFieldFormulas();
+  gdi::SetPreviewRecalc(recalc);
 }
 
 bool StartKeyIn() {
@@ -445,8 +451,10 @@ bool StartKeyIn() {
   v.key_in = true;
   v.ki_insert = false;
   if (!ReportMode()) PreviewFormatNumber(-1);
+  gdi::SetPreviewRecalc(true);
   engine::CalcFieldFormulas();
   engine::EditFieldFormulas();
+  gdi::SetPreviewRecalc(false);
   v.ki_field = first;
   v.ki_occ = 0;
   v.ki_cursor = 0;

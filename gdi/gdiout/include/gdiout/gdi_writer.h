@@ -74,6 +74,13 @@ int DotImageMode();
 // Forms loaded in the job (FormLoadCount): every successful READ counts; the job start
 // clears it. NoteFormRead runs after the engine's READ.
 int FormLoadCount();
+// Set by the preview while it recalculates a page after key-in: the formula passes then leave
+// the totals it computes across its pages, and the edit formulas of plain fields and of
+// "PAGE()", as they are.
+void SetPreviewRecalc(bool on);
+bool PreviewRecalc();
+// The build's formula_skip: true for a field that the recalculation leaves as it is.
+bool SkipFormulaInRecalc(int field, bool edit_pass);
 void NoteFormRead(const engine::Command& cmd);
 // The picture of the paper form behind the data on the screen (with [Emulate] DispBackBmp
 // "True"): the form loaded last names it in its Image line (token 1 not 0, token 2 the file
