@@ -251,6 +251,7 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
     if (w > 0 && h > 0 && BarcodeRaster()) {
       std::vector<uint8_t> row(static_cast<size_t>((w + 15) / 16 * 2), 0);
       uint8_t* blocks[1] = {row.data()};
+      SetRasterColourRow(f.ColourKey);
       BarcodeRaster()(x, y, w, h, blocks, 1, (w + 7) / 8, (w + 7) / 8, last);
     }
     if (bitmap) plat::DeleteBitmap(bitmap);

@@ -728,6 +728,37 @@ TEST_F(GdioutDrawing, FaceListsChooseTheFaces) {
   }
 }
 
+// [Emulate] Optimization 2 on a printer: the page's characters are drawn sorted by font (the
+// smaller cell first, whatever the form's order), each text in its own face (the half-width
+// face, and the full-width face where the text names none).
+TEST_F(GdioutDrawing, SortedTextKeepsEachFace) {
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  PAXTEST_REQUIRE_TOOL("pdffonts");
+  auto text = [](int y, int size, int han, const char* s) {
+    return "Text 0 1 1 1 1 3000 0 400 " + std::to_string(y) + " " + std::to_string(size) +
+           " 0 0 0 0 0 0 0 0 0 0 \"" + s + "\" \"1\" 0 0 " + std::to_string(han) + " 0\n";
+  };
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"sort\"\n" + text(400, 400, 1, "BIG") +
+                     text(1200, 200, 1, "mono") + text(1600, 200, 0, "mincho") + kDataField;
+  struct Case {
+    const char* keys;
+    const char* order;  // the characters in the order drawn
+  } const cases[] = {{"", "BIGmonomincho."}, {"Optimization=2\n", ".monominchoBIG"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string pdf = PrintForm(form, c.keys);
+    ASSERT_FALSE(pdf.empty());
+    paxtest::ToolResult t = paxtest::RunTool({"pdftotext", "-raw", pdf, "-"});
+    std::string drawn;
+    for (char ch : t.out)
+      if (ch != ' ' && ch != '\n' && ch != '\f') drawn += ch;
+    EXPECT_EQ(drawn, c.order);
+    paxtest::ToolResult f = paxtest::RunTool({"pdffonts", pdf});
+    EXPECT_NE(f.out.find("Mono"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("Mincho"), std::string::npos) << f.out;
+  }
+}
+
 // Outlined and shadowed text draw the character several times around its place, the last in
 // the background colour: both carry more ink than the plain character, and outlined text
 // keeps a white inside.
@@ -943,6 +974,43 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
   }
   unsetenv("TMPDIR");
   EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
+}
+
+// In palette mode a 1-bit picture, a barcode and the crossed box of a barcode that could not be
+// made take their items' palette colour (red) in place of BmpColor and BarColor (black).
+TEST_F(GdioutPictures, PicturesAndBarcodesTakeTheirPaletteColour) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"pal\"\n"
+                     "Bitmap 400 400 400 400 \"" + home.Path("MONO.BMP") + "\" \"111\" 0 0\n" +
+                     PictureField("good", 0, 400, 1200, 1600, 300, 11, 2) +
+                     PictureField("bad", 0, 400, 2000, 1600, 300, 11, 2) +
+                     "CBitmap 1\nCField 0 1\nCField 0 1\nColor 0 0 0 255 0 0\n";
+  home.WriteIni("PAL.FRM", form);
+  pdfdemo::JobSpec spec = Spec("delivery_slip", 1, "OutputColor=True\n");
+  spec.pages.assign(1, pdfdemo::Page{home.Path("PAL.FRM"),
+                                     {{"good", 0, "ABC", false}, {"bad", 0, "abc", false}},
+                                     {},
+                                     {}});
+  size_t before = device_.Docs(0).size();
+  ASSERT_EQ(pdfdemo::RunJob(spec).quit, 0);
+  std::vector<std::string> docs = device_.Docs(before + 1);
+  ASSERT_EQ(docs.size(), before + 1) << DebugLog();
+  home.WriteFile("pal.pdf", docs.back());
+  // 100 dpi: 4 form units a pixel. The ink of each item's area by colour.
+  Colours c = RenderColours(home.Path("pal.pdf"), 100, home.Path("pal"));
+  auto count = [&](int x1, int y1, int x2, int y2) {
+    std::map<std::string, int> n;
+    for (int y = y1 / 4; y < y2 / 4; ++y)
+      for (int x = x1 / 4; x < x2 / 4; ++x) ++n[ColourName(c.At(x, y))];
+    return n;
+  };
+  for (auto [y1, y2] : {std::pair{400, 800}, {1200, 1500}, {2000, 2300}}) {
+    SCOPED_TRACE(y1);
+    std::map<std::string, int> n = count(380, y1 - 20, 2020, y2 + 20);
+    EXPECT_GT(n["red"], 20);
+    EXPECT_EQ(n["black"], 0);
+  }
 }
 
 // --- Text in every direction ---------------------------------------------------------------

@@ -262,6 +262,7 @@ constexpr engine::WriterOps kOps = [] {
   w.PictureRaster = PictureRaster;
   w.PictureRaster2 = PictureRaster2;
   w.BarcodeRaster = BarcodeRaster;
+  w.SetRasterColourRow = SetRasterColourRow;
   w.ConvertPicture = ConvertTiffToBmp;
   w.ColourPicture = DrawDibPicture;
   w.PictureFile = DrawPictureFile;
@@ -294,6 +295,12 @@ bool DrawSteps(const std::function<bool()>& stop) {
     plat::DeviceContext* dc;
     ~Origin() { dc->SetViewportOrg(0, 0); }
   } origin{J().dc};
+  // Sorted text on a printer: the page's characters are drawn after its barcodes; a page
+  // that stops early drops them.
+  struct Sorting {
+    Sorting() { SortText(J().set.output == kOutputPrinter && J().set.optimization > 1); }
+    ~Sorting() { SortText(false); }
+  } sorting;
   J().dc->SetViewportOrg(ToDeviceX(engine::Tables().page.AdjustX),
                          ToDeviceY(engine::Tables().page.AdjustY));
   struct Step {
@@ -323,6 +330,7 @@ bool DrawSteps(const std::function<bool()>& stop) {
          engine::FieldsOut();
          engine::MFieldsOut();
          engine::GetBarcodeImage(J().res_x);
+         FlushSortedText();
        }},
   };
   for (const Step& s : steps) {

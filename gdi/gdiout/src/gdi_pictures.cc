@@ -163,6 +163,9 @@ bool MetafileBounds(const std::vector<uint8_t>& d, int* w, int* h) {
 }
 
 bool g_barcode_mode = false;
+// The colour row of the raster handed over next (-1: none): in palette mode its colour
+// replaces BmpColor or BarColor. It holds for one raster.
+int32_t g_raster_row = -1;
 
 void MonoBlit(int x, int y, int width, int height, uint8_t** blocks, int count, int last_bytes,
               int block_bytes, plat::Rgb colour) {
@@ -211,10 +214,14 @@ void MonoBlit(int x, int y, int width, int height, uint8_t** blocks, int count, 
 
 void BitmapEmulate(int x, int y, int width, int height, uint8_t** blocks, int count,
                    int last_bytes, int block_bytes) {
+  const int32_t row = g_raster_row;
+  g_raster_row = -1;
   if (!J().dc) return;
   MonoBlit(x, y, width, height, blocks, count, last_bytes, block_bytes,
-           g_barcode_mode ? J().set.bar_color : J().set.bmp_color);
+           PaletteColour(row, g_barcode_mode ? J().set.bar_color : J().set.bmp_color));
 }
+
+void SetRasterColourRow(int32_t row) { g_raster_row = row; }
 
 void BarcodeEmulate(int x, int y, int width, int height, uint8_t** blocks, int count,
                     int last_bytes, int block_bytes) {

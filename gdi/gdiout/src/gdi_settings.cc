@@ -292,6 +292,7 @@ int GetEmulateSettings() {
   Flag("NewLineDraw", "True", "False", &s.new_line_draw);
   s.new_paint_draw = plat::GetProfileInt(kIni, "Emulate", "NewPaintDraw", 0);
   s.spool_page_max = plat::GetProfileInt(kIni, "Emulate", "SpoolPageMax", 0);
+  s.optimization = plat::GetProfileInt(kIni, "Emulate", "Optimization", 0);
   s.doc_name_default = plat::ProfileString(kIni, "Printer", "DefaultDocName",
                                            plat::Utf8ToSjis("Super Paxmere 印刷"));
   if (s.doc_name_default.size() > 255)

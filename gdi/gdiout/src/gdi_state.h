@@ -31,6 +31,7 @@ struct Settings {
   std::string device, driver, port;  // the printer of the job
   int spool_mode = 0;                // [SpoolMode] Mode: 0 a document per page
   int spool_page_max = 0;
+  int optimization = 0;  // above 1 on a printer: the page's text sorted by font, drawn last
   bool use_abort_doc = false;
   int print_dlg_mode = 1;
   int new_paint_draw = 0;
@@ -120,6 +121,8 @@ void BitmapEmulate(int x, int y, int width, int height, uint8_t** blocks, int co
                    int last_bytes, int block_bytes);
 void BarcodeEmulate(int x, int y, int width, int height, uint8_t** blocks, int count,
                     int last_bytes, int block_bytes);
+// The colour row of the next 1-bit raster (the engine tells it before each).
+void SetRasterColourRow(int32_t row);
 // A BMP of 4, 8, 24 or 32 bits drawn in its colours (colour output only): true when drawn.
 bool DrawDibPicture(int x, int y, int width, int height, const uint8_t* image, size_t size);
 // A metafile file played into the field's place (width, height in 1/400 inch); mode 2 keeps
@@ -147,6 +150,11 @@ struct TextRun {
 // Text (gdi_text.cc): every character in its cell, with the rules of vertical writing and
 // rotated text, on J().dc.
 void DrawText(const TextRun& run);
+// Sorted text: while on, the characters of the page are kept, to be drawn sorted by font
+// (height, width, face, weight, slant, angle, look, colour, x) when it is flushed, after the
+// page's barcodes. Turning it off drops what was kept.
+void SortText(bool on);
+void FlushSortedText();
 
 // Form loading (gdi_form.cc): the stack count, taken after every READ.
 void NoteFormStackCount();

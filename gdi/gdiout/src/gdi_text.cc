@@ -6,7 +6,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/gaiji.h"
@@ -89,9 +92,24 @@ void SelectFieldFont(const FontRequest& r) {
   j.dc->SelectFont(f);
 }
 
+// A character kept for sorted text: where and in what it is drawn.
+struct SortedPiece {
+  int x, y;
+  std::string ch;
+  plat::LogFont font;
+  bool white, outline, shadow;
+  plat::Rgb colour;
+};
+bool g_sorting = false;
+std::vector<SortedPiece> g_sorted;
+
 // One character in its look: plain, white (the background colour), outlined or shadowed.
 void DrawTextPiece(int x, int y, const std::string& ch, const TextRun& r) {
   plat::DeviceContext* dc = J().dc;
+  if (g_sorting) {
+    g_sorted.push_back({x, y, ch, dc->font(), r.white, r.outline, r.shadow, r.color});
+    return;
+  }
   const plat::Rgb bg = plat::kWhite;
   dc->SetTextColor(r.white ? bg : r.color);
   // The shadow width: [Emulate] ShadowWidth whole millimetres, at least 3 pixels.
@@ -252,6 +270,39 @@ void DrawCharacter(int x, int y, int l, int m, const std::string& ch, const Text
 }
 
 }  // namespace
+
+void SortText(bool on) {
+  g_sorting = on;
+  g_sorted.clear();
+}
+
+void FlushSortedText() {
+  plat::DeviceContext* dc = J().dc;
+  std::vector<SortedPiece> pieces;
+  pieces.swap(g_sorted);
+  g_sorting = false;
+  if (!dc) return;
+  // The heights are negative (character heights): the smaller cell sorts first.
+  auto key = [](const SortedPiece& p) {
+    return std::make_tuple(std::abs(p.font.height), p.font.width, std::cref(p.font.face),
+                           p.font.weight, p.font.italic, p.font.escapement, p.white, p.outline,
+                           p.shadow, p.colour, p.x);
+  };
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [&](const SortedPiece& a, const SortedPiece& b) { return key(a) < key(b); });
+  const SortedPiece* last = nullptr;
+  for (const SortedPiece& p : pieces) {
+    const plat::LogFont& f = p.font;
+    if (!last || f.height != last->font.height || f.width != last->font.width ||
+        f.face != last->font.face || f.weight != last->font.weight ||
+        f.italic != last->font.italic || f.escapement != last->font.escapement)
+      dc->SelectFont(f);
+    TextRun look;
+    look.white = p.white, look.outline = p.outline, look.shadow = p.shadow, look.color = p.colour;
+    DrawTextPiece(p.x, p.y, p.ch, look);
+    last = &p;
+  }
+}
 
 void DrawText(const TextRun& r) {
   Job& j = J();
