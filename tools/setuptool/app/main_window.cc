@@ -55,7 +55,9 @@ gboolean DrawPageHeader(GtkWidget* w, cairo_t* cr, gpointer data) {
     cairo_fill(cr);
   }
   PangoLayout* layout = gtk_widget_create_pango_layout(w, nullptr);
-  std::string title = "<b>" + std::string(g_markup_escape_text(Utf8(p.title).c_str(), -1)) + "</b>";
+  char* escaped = g_markup_escape_text(Utf8(p.title).c_str(), -1);
+  std::string title = std::string("<b>") + escaped + "</b>";
+  g_free(escaped);
   pango_layout_set_markup(layout, title.c_str(), -1);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_move_to(cr, 8, 4);

@@ -1,10 +1,11 @@
 // The settings program under Xvfb, driven by xdotool: it opens on a fresh settings folder and
-// refuses a second start; every page of the tree is shown in turn and the page groups render
-// their labels (no label lacks a glyph in the window's fonts, and each page shows text); a
-// node dragged in the tree keeps its place after a restart; changing the output page to the
-// PDF kind and a folder port, then OK, writes exactly those two keys (crudini).
+// refuses a second start; a node dragged in the tree keeps its place after a restart; the page
+// groups are shown in turn and render their labels (no text lacks a glyph in the window's
+// fonts, and each page shows its title); changing the output page to the PDF kind and a folder
+// port, then OK, writes exactly those two keys (crudini).
 //
-// One case, one display, two program runs: starting them costs far more than any check.
+// One case, one display, two program runs (and the refused one): starting them costs far
+// more than any check.
 // Every wait is bounded and waits on what the screen or the files show, never on a sleep.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -37,8 +38,9 @@ constexpr int kWinW = 631, kWinH = 459;
 constexpr int kRowPitch = 20;  // the tree's fixed row height and its separator
 constexpr int kTreeTop = 16;
 
-paxtest::ToolResult X(std::vector<std::string> argv) {
-  argv.insert(argv.begin(), {"timeout", "20"});
+// Every tool call is bounded: xdotool's --sync waits would otherwise wait for ever.
+paxtest::ToolResult X(std::vector<std::string> argv, const char* seconds = "20") {
+  argv.insert(argv.begin(), {"timeout", seconds});
   return paxtest::RunTool(argv);
 }
 
@@ -112,7 +114,9 @@ class SetupWindowTest : public paxtest::HomeTest {
   }
   // The program's window (its first visible one) and its place on the screen.
   std::string Window(pid_t pid) {
-    paxtest::ToolResult r = X({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)});
+    // A start under the sanitizers on a loaded machine takes a while: a longer bound.
+    paxtest::ToolResult r =
+        X({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid)}, "120");
     return r.exit_code == 0 ? First(r.out) : "";
   }
   // Waits until the page area differs from what it showed; the new shot.
@@ -160,15 +164,41 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
   EXPECT_EQ(WaitExit(b), 1);
   EXPECT_EQ(kill(a, 0), 0);
 
-  // The first node of each page group in turn (the group's nodes in tree order are the
-  // groups' first pages): each page differs from the one before and shows its title.
+  // Drag "FAX" (row 14) onto "RPDL" (row 5) of the fresh, fully expanded tree: it lands right
+  // after it, and the drop selects it, so its page shows. Escape closes and keeps the tree.
   ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
-  PageTree tree = PageTree::BuiltIn();
-  std::vector<TreeNode*> rows = tree.Preorder();
-  const std::set<int> groups = {1, 12, 14, 16, 19, 18, 20, 4, 11, 3, 5, 2, 9, 10, 30, 6, 7, 8, 25, 26, 27, 28, 29, 17};
   std::string shown = Screenshot(display_, window_).Crop(202, 16, 421, 120);
+  auto row_y = [](int row) { return std::to_string(kTreeTop + kRowPitch * row + kRowPitch / 2); };
+  X({"xdotool", "mousemove", "--window", window, "60", row_y(14), "mousedown", "1", "mousemove",
+     "--window", window, "60", row_y(10), "mousemove", "--window", window, "60", row_y(5), "mouseup", "1"});
+  std::string fax_page = NextPage(shown).Crop(202, 16, 421, 120);
+  X({"xdotool", "key", "Escape"});
+  EXPECT_EQ(WaitExit(a), 0) << "Escape did not close the window";
+  SetProgramPath(home.Path("setuptool"));
+  PageTree saved_tree = PageTree::Load(OwnIniPath());
+  std::vector<std::string> saved = saved_tree.ToLines();
+  ASSERT_GT(saved.size(), 6u);
+  EXPECT_EQ(plat::SjisToUtf8(saved[5]), "RPDL,2,1,0");
+  EXPECT_EQ(plat::SjisToUtf8(saved[6]), "FAX,11,1,0");
+
+  // The restart shows the tree as it was left: its seventh row shows the fax page.
+  pid_t c = Start();
+  pids_.push_back(c);
+  window_ = Window(c);
+  ASSERT_FALSE(window_.empty());
+  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window_}).exit_code, 0);
+  shown = Screenshot(display_, window_).Crop(202, 16, 421, 120);
   X({"xdotool", "key", "Home"});
   shown = NextPage(shown).Crop(202, 16, 421, 120);
+  X({"xdotool", "key", "Down", "Down", "Down", "Down", "Down", "Down"});
+  EXPECT_EQ(NextPage(shown).Crop(202, 16, 421, 120), fax_page);
+
+  // The first node of each page group in turn (in tree order a group's first page comes first):
+  // each page differs from the one before and shows its title.
+  std::vector<TreeNode*> rows = saved_tree.Preorder();
+  const std::set<int> groups = {1, 12, 14, 16, 19, 18, 20, 4, 11, 3, 5, 2, 9, 10, 30, 6, 7, 8, 25, 26, 27, 28, 29, 17};
+  X({"xdotool", "key", "Home"});
+  shown = NextPage(fax_page).Crop(202, 16, 421, 120);
   int seen = 0;
   size_t at = 0;
   for (size_t i = 1; i < rows.size(); ++i) {
@@ -184,16 +214,8 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
   EXPECT_EQ(seen, 24);
   std::string log = paxtest::ReadAll(home.Path("setuptool.Log"));
   EXPECT_NE(log.find("*** glyphs checked ***"), std::string::npos);
-  EXPECT_EQ(log.find("glyphs missing"), std::string::npos) << plat::SjisToUtf8(log.substr(log.find("glyphs missing")));
-
-  // Drag "FAX" (row 14) onto "RPDL" (row 5): it lands right after it.
-  X({"xdotool", "key", "Home"});
-  shown = NextPage(shown).Crop(202, 16, 421, 120);
-  auto row_y = [](int row) { return std::to_string(kTreeTop + kRowPitch * row + kRowPitch / 2); };
-  X({"xdotool", "mousemove", "--window", window, "60", row_y(14), "mousedown", "1", "mousemove",
-     "--window", window, "60", row_y(10), "mousemove", "--window", window, "60", row_y(5), "mouseup", "1"});
-  // The drop selects the dragged node: its page shows.
-  shown = NextPage(shown).Crop(202, 16, 421, 120);
+  size_t missing = log.find("glyphs missing");
+  EXPECT_EQ(missing, std::string::npos) << plat::SjisToUtf8(log.substr(missing == std::string::npos ? 0 : missing));
 
   // The output page: the folder port (the list's last), the PDF kind (after RPDL), then OK.
   X({"xdotool", "key", "Home"});
@@ -202,7 +224,7 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
   NextPage(shown);
   // The window takes its keys in order; the focus moves inside it (tree, page, buttons).
   X({"xdotool", "key", "Tab", "Tab", "Tab", "End", "Tab", "Down", "Tab", "space"});
-  EXPECT_EQ(WaitExit(a), 0) << "OK did not close the window";
+  EXPECT_EQ(WaitExit(c), 0) << "OK did not close the window";
 
   std::string after = paxtest::RunTool({"crudini", "--get", "--format=lines", ini}).out;
   std::istringstream b_in(before), a_in(after);
@@ -214,20 +236,6 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
   want.insert("[ Printer ] Device = PDF");
   want.insert("[ Printer ] Port = " + folder);
   EXPECT_EQ(new_lines, want) << after;
-
-  // The tree comes back as it was left: a second run writes the same lines at its close.
-  SetProgramPath(home.Path("setuptool"));
-  std::vector<std::string> saved = PageTree::Load(OwnIniPath()).ToLines();
-  ASSERT_GT(saved.size(), 6u);
-  EXPECT_EQ(plat::SjisToUtf8(saved[5]), "RPDL,2,1,0");
-  EXPECT_EQ(plat::SjisToUtf8(saved[6]), "FAX,11,1,0");
-  pid_t c = Start();
-  pids_.push_back(c);
-  std::string again = Window(c);
-  ASSERT_FALSE(again.empty());
-  X({"xdotool", "windowfocus", "--sync", again});
-  X({"xdotool", "key", "Escape"});
-  EXPECT_EQ(WaitExit(c), 0);
   EXPECT_EQ(PageTree::Load(OwnIniPath()).ToLines(), saved);
 }
 
