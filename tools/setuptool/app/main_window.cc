@@ -358,6 +358,11 @@ gboolean MainWindow::TreeRelease(GtkWidget*, GdkEventButton* e, gpointer self) {
 
 bool MainWindow::Save() {
   if (auto fail = form_.CheckInput()) {
+    // The binding margin is reachable only with a duplex choice: one is made first.
+    if (fail->control == "ImageShiftEdit") {
+      form_.SetChecked("Plex2Radio", true);
+      Refresh();
+    }
     TreeNode* node = tree_.FindPageNode(fail->page);
     if (node && !node->locked) SelectNode(node);
     auto at = widgets_.find(fail->control);
@@ -399,7 +404,7 @@ void MainWindow::CloseQuery() {
 }
 
 void MainWindow::FillVersionList() {
-  VersionList list;
+  VersionList& list = versions_;
   std::string file, key;
   for (int n = 0; GetVersionEntry(n, file, key); ++n) list.AddModule(file, GetVersionValue(key));
   std::string runtime = ReadString("WIN.INI", "Paxmere Report", "Runtime", "");
@@ -407,8 +412,13 @@ void MainWindow::FillVersionList() {
     std::string path = runtime + (runtime.back() == '\\' ? "" : "\\") + "LQTPAGE.EXE";
     if (plat::FileExists(plat::WinPathToLocal(path))) list.AddModule(path, "");
   }
+  ShowVersions();
+}
+
+void MainWindow::ShowVersions() {
   GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(version_view_)));
-  for (const VersionRow& r : list.rows()) {
+  gtk_list_store_clear(store);
+  for (const VersionRow& r : versions_.rows()) {
     GtkTreeIter it;
     gtk_list_store_append(store, &it);
     gtk_list_store_set(store, &it, 0, Utf8(r.caption).c_str(), 1, Utf8(r.expected).c_str(), 2,

@@ -81,6 +81,7 @@ class MainWindow {
   bool Save();
   void CloseQuery();
   void FillVersionList();
+  void ShowVersions();
   void CheckGlyphs(GtkWidget* widget);
 
   static gboolean TreePress(GtkWidget*, GdkEventButton* e, gpointer self);
@@ -99,6 +100,7 @@ class MainWindow {
   std::unique_ptr<DriverGrid> grid_;
   GtkWidget* version_view_ = nullptr;
   bool version_pending_ = true;
+  VersionList versions_;
   bool colors_pending_ = true;
   std::vector<std::string> custom_colors_;
   bool syncing_ = false;

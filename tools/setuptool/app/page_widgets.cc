@@ -49,10 +49,20 @@ GtkWidget* MainWindow::BuildPage(Page& page) {
     version_view_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
     g_object_unref(store);
     const char* titles[] = {"ﾓｼﾞｭｰﾙ", "ﾊﾞｰｼﾞｮﾝ", "ﾌｧｲﾙ"};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
       gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(version_view_), -1,
                                                   Utf8(Sjis(titles[i])).c_str(),
                                                   gtk_cell_renderer_text_new(), "text", i, nullptr);
+      GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(version_view_), i);
+      gtk_tree_view_column_set_clickable(column, TRUE);
+      g_object_set_data(G_OBJECT(column), "index", GINT_TO_POINTER(i));
+      // A click on a column sorts by it; the same column again reverses the order.
+      g_signal_connect(column, "clicked", G_CALLBACK(+[](GtkTreeViewColumn* c, gpointer self) {
+                         auto* w = static_cast<MainWindow*>(self);
+                         w->versions_.SortByColumn(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(c), "index")));
+                         w->ShowVersions();
+                       }), this);
+    }
     gtk_widget_set_size_request(version_view_, 400, 320);
     gtk_box_pack_start(GTK_BOX(box), version_view_, TRUE, TRUE, 0);
   }
@@ -272,6 +282,25 @@ void MainWindow::Connect(Control& c, ControlWidgets& w) {
                              g_signal_stop_emission_by_name(e, "insert-text");
                              return;
                            }
+                       }), nullptr);
+      // A paste that would leave no number is refused, and the text stays.
+      g_signal_connect(w.entry, "paste-clipboard", G_CALLBACK(+[](GtkEntry* e, gpointer) {
+                         gchar* clip = gtk_clipboard_wait_for_text(gtk_widget_get_clipboard(GTK_WIDGET(e), GDK_SELECTION_CLIPBOARD));
+                         std::string text = gtk_entry_get_text(e);
+                         int start = 0;
+                         int end = 0;
+                         if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(e), &start, &end))
+                           start = end = gtk_editable_get_position(GTK_EDITABLE(e));
+                         gchar* head = g_utf8_substring(text.c_str(), 0, start);
+                         gchar* tail = g_utf8_substring(text.c_str(), end, g_utf8_strlen(text.c_str(), -1));
+                         std::string next = std::string(head) + (clip ? clip : "") + tail;
+                         g_free(head);
+                         g_free(tail);
+                         g_free(clip);
+                         if (!IsUpDownNumber(next)) {
+                           gtk_widget_error_bell(GTK_WIDGET(e));
+                           g_signal_stop_emission_by_name(e, "paste-clipboard");
+                         }
                        }), nullptr);
       for (size_t i = 0; i < w.items.size(); ++i)
         g_signal_connect_data(w.items[i], "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
