@@ -1,18 +1,11 @@
-// The settings program: one copy per settings folder, then the settings window.
-//
-// One copy runs at a time: the program holds an exclusive lock on a file in the settings
-// folder for its whole run. The kernel drops the lock with the process, so a copy that
-// crashed leaves nothing that refuses the next start.
-#include <fcntl.h>
+// The settings program: one copy per settings folder (setuptool/single_instance.h), then the
+// settings window.
 #include <gtk/gtk.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "main_window.h"
 #include "platform/paths.h"
 #include "setuptool/settings_store.h"
+#include "setuptool/single_instance.h"
 
 int main(int argc, char** argv) {
   using namespace setuptool;
@@ -22,11 +15,9 @@ int main(int argc, char** argv) {
   ReadDebugMode();
   if (!gtk_init_check(&argc, &argv)) return 2;
 
-  std::string lock = plat::JoinPath(plat::HomeDir(), "setuptool.lock");
-  int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  SingleInstance one(plat::JoinPath(plat::HomeDir(), "setuptool.lock"));
+  if (!one.held()) {
     app::ErrorBox(nullptr, Sjis("このﾌﾟﾛｸﾞﾗﾑは複数起動できません。"));
-    if (fd >= 0) close(fd);
     return 1;
   }
 
@@ -48,6 +39,5 @@ int main(int argc, char** argv) {
     gtk_widget_show(w.window());
     gtk_main();
   }
-  close(fd);
   return 0;
 }

@@ -4,6 +4,9 @@
 // a table; the checks before saving; a failing page group; the edition modes; the page tree
 // with its [TreeView] lines and drag and drop.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +15,7 @@
 #include "platform/sjis.h"
 #include "setuptool/page_tree.h"
 #include "setuptool/settings_form.h"
+#include "setuptool/single_instance.h"
 #include "testing/temp_home.h"
 
 namespace formtest {
@@ -370,6 +374,35 @@ TEST(PageTreeTest, SavedTreeComesBackAndBrokenLinesGiveTheBuiltInTree) {
   EXPECT_EQ(PageTree::Load(ini).ToLines(), PageTree::BuiltIn().ToLines());
   EraseSection(ini, "TreeView");
   EXPECT_EQ(PageTree::Load(ini).ToLines(), PageTree::BuiltIn().ToLines());
+}
+
+// One copy per folder: a holder refuses the next; a holder killed outright leaves no lock.
+TEST(SingleInstanceTest, ASecondCopyIsRefusedAndACrashLeavesNoLock) {
+  paxtest::TempHome home;
+  std::string lock = home.Path("setuptool.lock");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    SingleInstance held(lock);
+    char c = held.held() ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    pause();  // until killed: the lock is never released by the program itself
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(c, 'y');
+  EXPECT_FALSE(SingleInstance(lock).held());
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  SingleInstance next(lock);
+  EXPECT_TRUE(next.held());
+  EXPECT_FALSE(SingleInstance(lock).held()) << "the same process twice is one copy too";
+  symlink(lock.c_str(), home.Path("link").c_str());
+  EXPECT_FALSE(SingleInstance(home.Path("link")).held());
 }
 
 TEST(UpDownTest, StepsAndTexts) {
