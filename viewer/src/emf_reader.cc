@@ -6,6 +6,7 @@
 #include "emf_reader.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <strings.h>
 
 #include "emf_limits.h"
 #include "platform/byte_reader.h"
@@ -45,7 +45,7 @@ bool ReadFull(int fd, void* data, size_t size, size_t* got = nullptr) {
 }
 
 uint64_t FileSize(int fd) {
-  struct stat st{};
+  struct stat st {};
   return fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
@@ -106,8 +106,7 @@ bool Inflate(const std::function<long(uint8_t*, size_t)>& in,
 // A zlib stream's two-byte head: deflate with a 32K window (0x78, the only one the writer
 // makes), the check bits right and no preset dictionary.
 bool ZlibHead(const uint8_t* head, size_t size) {
-  return size >= 2 && head[0] == 0x78 && ((head[0] << 8) | head[1]) % 31 == 0 &&
-         !(head[1] & 0x20);
+  return size >= 2 && head[0] == 0x78 && ((head[0] << 8) | head[1]) % 31 == 0 && !(head[1] & 0x20);
 }
 
 // The start of a container without header text: the page count, 4 reserved bytes, the first
@@ -134,9 +133,9 @@ int DetectKind(const uint8_t* head, size_t size) {
 EmfPageInfo PageInfoFromRecord(const uint8_t* record) {
   plat::ByteReader r(record, kPageRecordSize);
   EmfPageInfo info{};
-  int32_t* ints[] = {&info.Resolution, &info.Paper,     &info.Landscape,   &info.FreeWidth,
-                     &info.LengthLines, &info.Reduction, &info.Tray,        &info.Duplex,
-                     &info.Extra[0],    &info.Extra[1],  &info.Extra[2],    &info.Extra[3],
+  int32_t* ints[] = {&info.Resolution,  &info.Paper,     &info.Landscape, &info.FreeWidth,
+                     &info.LengthLines, &info.Reduction, &info.Tray,      &info.Duplex,
+                     &info.Extra[0],    &info.Extra[1],  &info.Extra[2],  &info.Extra[3],
                      &info.Extra[4]};
   for (size_t i = 0; i < 13; ++i) *ints[i] = r.S32(4 + 4 * i);
   info.Doubles[0] = r.F64(56);
@@ -180,11 +179,10 @@ int EmfFileReader::Open(const std::string& path) {
     int tmp = plat::CreateExclusive(copy);
     if (tmp >= 0) unlink(copy.c_str());
     lseek(fd, 0, SEEK_SET);
-    bool ok = tmp >= 0 && Inflate([fd](uint8_t* p, size_t n) -> long { return read(fd, p, n); },
-                                  [tmp](const uint8_t* p, size_t n) {
-                                    return plat::WriteAll(tmp, p, n);
-                                  },
-                                  UINT64_MAX);
+    bool ok =
+        tmp >= 0 && Inflate([fd](uint8_t* p, size_t n) -> long { return read(fd, p, n); },
+                            [tmp](const uint8_t* p, size_t n) { return plat::WriteAll(tmp, p, n); },
+                            UINT64_MAX);
     close(fd);
     if (!ok) {
       if (tmp >= 0) close(tmp);

@@ -72,9 +72,9 @@ void SlotRelease(SqzEmfFile* self) {
   delete self;
 }
 
-constexpr SqzEmfFileOps kOps = {SlotOpen,       SlotClose,         SlotGetPageRecord,
-                                SlotGetPageFileName, SlotIsPlainEmf, SlotFileKind,
-                                SlotPageCount,  SlotSetTempDirectory, SlotRelease};
+constexpr SqzEmfFileOps kOps = {
+    SlotOpen,     SlotClose,     SlotGetPageRecord,    SlotGetPageFileName, SlotIsPlainEmf,
+    SlotFileKind, SlotPageCount, SlotSetTempDirectory, SlotRelease};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the reader's test documents into the folder given as the only argument.
+"""Writes the reader's test documents into the folder given as the only argument; with
+"--pack <container> <zlib file> <page file>", packs a container the GDI back-end wrote.
 
 The container and the compressed page file are written here from their layout, with struct and
 zlib, independently of the C++ reader, so that a reader that agrees with itself but not with
@@ -70,7 +71,48 @@ def page_file(pages, tag=b"#SQZEMF#", count=None, damage=None):
     return bytes(out)
 
 
+def print_container(pages):
+    """A container of pages (paper, landscape, width mm, height mm, tray, duplex) at 400 dpi,
+    each page's metafile the size of its paper as it lies."""
+    out = struct.pack("<ii", len(pages), 0)
+    for i, (paper, landscape, w, h, tray, duplex) in enumerate(pages):
+        data = emf(i, w, h)
+        rec = struct.pack("<14i2d", 1, 400, paper, landscape, 0, 0, 0, tray, duplex, 0, 0, 0, 0,
+                          0, w, h) + bytes(24)
+        out += rec + struct.pack("<I", len(data)) + data
+    return out
+
+
+def pack(container_path, zlib_path, sqz_path):
+    """A container written by the back-end, compressed whole, and as a compressed page file
+    of the same pages (each page's head and metafile one zlib stream)."""
+    data = open(container_path, "rb").read()
+    with open(zlib_path, "wb") as f:
+        f.write(zlib.compress(data))
+    at = 0
+    if data[:1] == b"#":
+        at = data.index(b"#", 1) + 1
+    count = struct.unpack_from("<i", data, at)[0]
+    at += 8
+    out = bytearray(b"#SqzEmf#" + bytes(8))
+    offsets = []
+    for _ in range(count):
+        size = struct.unpack_from("<I", data, at + 96)[0]
+        packed = zlib.compress(data[at:at + 100 + size])
+        offsets.append(len(out))
+        out += bytes(12) + struct.pack("<I", len(packed)) + packed
+        at += 100 + size
+    out += struct.pack("<ii", count, 0)
+    index = len(out)
+    out += b"IDX\0" + b"".join(struct.pack("<I", o) for o in offsets) + struct.pack("<I", index)
+    with open(sqz_path, "wb") as f:
+        f.write(out)
+
+
 def main():
+    if sys.argv[1] == "--pack":
+        pack(*sys.argv[2:5])
+        return
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
 
@@ -97,6 +139,10 @@ def main():
     put("pages.sqz", page_file(3))
     put("pages_small.sqz", page_file(3, tag=b"#sqzemf#"))
     put("empty.sqz", page_file(0))
+
+    # For printing: A4 portrait, B5 portrait, A4 landscape (the window's three pages too).
+    put("print3.bin", print_container([(2, 0, 210, 297, 0, 0), (4, 0, 182, 257, 0, 0),
+                                       (2, 1, 297, 210, 0, 0)]))
 
     # Damaged documents.
     put("short_pages.bin", container(2, count=3))  # says 3 pages, holds 2

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "emfviewer/emfviewer.h"
+#include "fixtures.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -19,15 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string g_fixtures;  // the folder make_fixtures.py wrote
-
 class Reader {
  public:
   Reader() : f_(CreateSqzEmfFile()) {}
   ~Reader() { f_->ops->Release(f_); }
   SqzEmfFile* operator->() const { return f_; }
   SqzEmfFile* get() const { return f_; }
-  int Open(const std::string& name) { return f_->ops->Open(f_, (g_fixtures + "/" + name).c_str()); }
+  int Open(const std::string& name) { return f_->ops->Open(f_, emfvtest::Fixture(name).c_str()); }
   std::string PageFile(int page) {
     char buf[4096];
     const char* name = f_->ops->GetPageFileName(f_, page, buf, sizeof buf);
@@ -67,16 +66,10 @@ bool FolderEmpty(const std::string& dir) { return fs::is_empty(dir); }
 
 class ReaderTest : public paxtest::HomeTest {
  protected:
-  static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/emfvfixXXXXXX";
-    g_fixtures = mkdtemp(tmpl);
-    paxtest::ToolResult r = paxtest::RunTool(
-        {"python3", paxtest::SourcePath("viewer/tests/make_fixtures.py"), g_fixtures});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-  }
-  static void TearDownTestSuite() { fs::remove_all(g_fixtures); }
   void SetUp() override {
     PAXTEST_REQUIRE_TOOL("python3");
+    std::string err;
+    ASSERT_FALSE(emfvtest::Fixtures(&err).empty()) << err;
     temp = home.Path("pages");
     fs::create_directory(temp);
     reader->ops->SetTempDirectory(reader.get(), temp.c_str());
@@ -93,12 +86,12 @@ struct GoodCase {
 // Every kind, the header texts, the count at the end, and the page counts whose low byte is
 // 0x78 (120, 376): once taken for zlib streams, they are containers.
 const GoodCase kGood[] = {
-    {"plain.emf", 1, kEmfKindPlain},          {"three.bin", 3, kEmfKindContainer},
-    {"header.bin", 3, kEmfKindContainer},     {"long_header.bin", 2, kEmfKindContainer},
-    {"trailing.bin", 3, kEmfKindContainer},   {"p120.bin", 120, kEmfKindContainer},
-    {"p376.bin", 376, kEmfKindContainer},     {"p400.bin", 400, kEmfKindContainer},
+    {"plain.emf", 1, kEmfKindPlain},           {"three.bin", 3, kEmfKindContainer},
+    {"header.bin", 3, kEmfKindContainer},      {"long_header.bin", 2, kEmfKindContainer},
+    {"trailing.bin", 3, kEmfKindContainer},    {"p120.bin", 120, kEmfKindContainer},
+    {"p376.bin", 376, kEmfKindContainer},      {"p400.bin", 400, kEmfKindContainer},
     {"compressed.bin", 3, kEmfKindCompressed}, {"compressed_header.bin", 3, kEmfKindCompressed},
-    {"pages.sqz", 3, kEmfKindPageFile},       {"pages_small.sqz", 3, kEmfKindPageFile},
+    {"pages.sqz", 3, kEmfKindPageFile},        {"pages_small.sqz", 3, kEmfKindPageFile},
     {"empty.sqz", 0, kEmfKindPageFile},
 };
 
@@ -120,15 +113,14 @@ TEST_F(ReaderTest, EveryKindGivesItsPagesAndRecords) {
       snprintf(want, sizeof want, "/~tmpEMF%04d.tmp", i);
       ASSERT_EQ(name, temp + want);
       ASSERT_EQ(paxtest::ReadAll(name),
-                paxtest::ReadAll(g_fixtures + "/emf_" + std::to_string(i % 5) + ".emf"))
+                paxtest::ReadAll(emfvtest::Fixture("emf_" + std::to_string(i % 5) + ".emf")))
           << "page " << i;
-      struct stat st{};
+      struct stat st {};
       ASSERT_EQ(stat(name.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0600u);
       EmfPageInfo plain{};
       plain.Resolution = 400;
-      ExpectRecord(f->ops->GetPageRecord(f, i), c.kind == kEmfKindPlain ? plain : PageRecord(i),
-                   i);
+      ExpectRecord(f->ops->GetPageRecord(f, i), c.kind == kEmfKindPlain ? plain : PageRecord(i), i);
     }
     EXPECT_EQ(f->ops->GetPageRecord(f, c.pages), nullptr);
     EXPECT_EQ(f->ops->GetPageRecord(f, -1), nullptr);
@@ -209,10 +201,10 @@ TEST_F(ReaderTest, TwoCompressedPageFilesAtOnce) {
   other->ops->SetTempDirectory(other.get(), other_temp.c_str());
   ASSERT_EQ(reader.Open("pages.sqz"), 3);
   ASSERT_EQ(other.Open("pages_small.sqz"), 3);
-  std::string emf2 = paxtest::ReadAll(g_fixtures + "/emf_2.emf");
+  std::string emf2 = paxtest::ReadAll(emfvtest::Fixture("emf_2.emf"));
   EXPECT_EQ(paxtest::ReadAll(reader.PageFile(2)), emf2);
   other->ops->Close(other.get());
-  EXPECT_EQ(paxtest::ReadAll(reader.PageFile(1)), paxtest::ReadAll(g_fixtures + "/emf_1.emf"));
+  EXPECT_EQ(paxtest::ReadAll(reader.PageFile(1)), paxtest::ReadAll(emfvtest::Fixture("emf_1.emf")));
 }
 
 // Page files are made exclusively: a file or link already under a page's name is never

@@ -60,12 +60,14 @@ enum Key : unsigned {
 };
 constexpr unsigned kShiftMask = 1;
 
-// One control of the page window's top row.
+// One control of the page window's top row. In labels (here and in dialogs) "&X" makes X
+// the control's access key (Alt+X), as on Windows; "&&" is a plain "&".
 struct Control {
   enum Kind { kButton, kCheck, kChoice } kind = kButton;
   int id = 0;
   std::string label;                 // Shift-JIS
   std::vector<std::string> choices;  // kChoice
+  std::string tooltip;               // Shift-JIS; none when empty
 };
 
 enum class Axis { kHorizontal, kVertical };
@@ -82,6 +84,9 @@ class PageWindow {
     // Paints the canvas: x, y, w, h is the visible part in page pixels.
     std::function<void(cairo_t* cr, int x, int y, int w, int h)> draw;
     std::function<void(int x, int y)> click;  // left button on the canvas, page pixels
+    // The pointer moved over the canvas: its position on the screen, and whether the left
+    // button is held.
+    std::function<void(int screen_x, int screen_y, bool held)> motion;
     std::function<void()> close;              // the close box
     // Text typed while text input is on, through the input method (Shift-JIS).
     std::function<void(const std::string& text)> commit;
@@ -108,12 +113,19 @@ class PageWindow {
   void SetEnabled(int id, bool on);
   int ChoiceIndex(int id) const;
   void SetChoiceIndex(int id, int index);
+  // Appends an item to a choice; its index.
+  int AddChoiceItem(int id, const std::string& text);
+  void SetVisible(int id, bool on);
   // The id of the top-row control with the focus, 0 for none (the canvas).
   int FocusedControl() const;
   void FocusCanvas();
   // Covers the desktop's work area (topmost when asked) and shows the window.
   void Show(bool topmost);
   void SetWaitCursor(bool on);
+  // The canvas shows the move cursor (a page being dragged) or the arrow.
+  void SetMoveCursor(bool on);
+  // The canvas's position on the screen.
+  void CanvasOrigin(int* screen_x, int* screen_y) const;
   // Text input through the input method: while on, typed characters go to commit and only
   // the keys the input method leaves reach key.
   void SetTextInput(bool on);
@@ -142,6 +154,8 @@ class Dialog {
   void AddRadio(int id, const std::string& label, bool first_of_group);
   void AddCheck(int id, const std::string& label);
   void AddButton(int id, const std::string& label, bool is_default, bool is_cancel);
+  // A drop-down list of items with one selected (-1: none).
+  void AddChoice(int id, const std::vector<std::string>& items, int selected);
   // Escape ends the dialog with id, with no button of its own (the system cancel).
   void SetEscape(int id);
 
@@ -154,6 +168,8 @@ class Dialog {
   bool Checked(int id) const;
   void SetChecked(int id, bool on);
   void SetEnabled(int id, bool on);
+  int ChoiceIndex(int id) const;  // the selected item of a drop-down list, -1 for none
+  void Focus(int id);
 
   struct Impl;
 

@@ -30,6 +30,22 @@ Globals& G() {
 
 std::string U8(const std::string& sjis) { return SjisToUtf8(sjis); }
 
+// A Windows label ("&X" marks the access key, "&&" is "&") as a GTK mnemonic label.
+std::string Mnemonic(const std::string& sjis) {
+  std::string u = U8(sjis), out;
+  for (size_t i = 0; i < u.size(); ++i) {
+    if (u[i] == '_') {
+      out += "__";
+    } else if (u[i] == '&' && i + 1 < u.size()) {
+      out += u[i + 1] == '&' ? "&" : "_";
+      if (u[i + 1] == '&') ++i;
+    } else {
+      out += u[i];
+    }
+  }
+  return out;
+}
+
 struct PostedCall {
   std::function<void()> fn;
 };
@@ -225,10 +241,23 @@ struct PageWindow::Impl {
       p->h.click(static_cast<int>(e->x), static_cast<int>(e->y));
     return TRUE;
   }
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self) {
+    auto* p = static_cast<Impl*>(self);
+    if (p->h.motion)
+      p->h.motion(static_cast<int>(e->x_root), static_cast<int>(e->y_root),
+                  (e->state & GDK_BUTTON1_MASK) != 0);
+    return TRUE;
+  }
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* p = static_cast<Impl*>(self);
     if (p->h.close) p->h.close();
     return TRUE;  // the owner destroys the window
+  }
+  void SetCursor(GdkWindow* w, GdkCursorType type, bool on) {
+    if (!w) return;
+    GdkCursor* c = on ? gdk_cursor_new_for_display(gdk_window_get_display(w), type) : nullptr;
+    gdk_window_set_cursor(w, c);
+    if (c) g_object_unref(c);
   }
 };
 
@@ -250,12 +279,13 @@ PageWindow::PageWindow(const std::string& title, const std::vector<Control>& con
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), U8(s).c_str());
       g_signal_connect(w, "changed", G_CALLBACK(Impl::OnClicked), &p);
     } else if (c.kind == Control::kCheck) {
-      w = gtk_check_button_new_with_label(U8(c.label).c_str());
+      w = gtk_check_button_new_with_mnemonic(Mnemonic(c.label).c_str());
       g_signal_connect(w, "toggled", G_CALLBACK(Impl::OnClicked), &p);
     } else {
-      w = gtk_button_new_with_label(U8(c.label).c_str());
+      w = gtk_button_new_with_mnemonic(Mnemonic(c.label).c_str());
       g_signal_connect(w, "clicked", G_CALLBACK(Impl::OnClicked), &p);
     }
+    if (!c.tooltip.empty()) gtk_widget_set_tooltip_text(w, U8(c.tooltip).c_str());
     gtk_box_pack_start(GTK_BOX(row), w, FALSE, FALSE, 0);
     p.controls[c.id] = w;
     p.ids[w] = c.id;
@@ -264,8 +294,9 @@ PageWindow::PageWindow(const std::string& title, const std::vector<Control>& con
   gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(p.scroller), FALSE);
   p.canvas = gtk_drawing_area_new();
   gtk_widget_set_can_focus(p.canvas, TRUE);
-  gtk_widget_add_events(p.canvas, GDK_BUTTON_PRESS_MASK);
+  gtk_widget_add_events(p.canvas, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
   g_signal_connect(p.canvas, "draw", G_CALLBACK(Impl::OnDraw), &p);
+  g_signal_connect(p.canvas, "motion-notify-event", G_CALLBACK(Impl::OnMotion), &p);
   g_signal_connect(p.canvas, "button-press-event", G_CALLBACK(Impl::OnPress), &p);
   gtk_container_add(GTK_CONTAINER(p.scroller), p.canvas);
   gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
@@ -354,6 +385,21 @@ void PageWindow::SetChoiceIndex(int id, int index) {
   impl_->quiet = false;
 }
 
+int PageWindow::AddChoiceItem(int id, const std::string& text) {
+  auto it = impl_->controls.find(id);
+  if (it == impl_->controls.end() || !GTK_IS_COMBO_BOX_TEXT(it->second)) return -1;
+  gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(it->second), U8(text).c_str());
+  GtkTreeModel* m = gtk_combo_box_get_model(GTK_COMBO_BOX(it->second));
+  return gtk_tree_model_iter_n_children(m, nullptr) - 1;
+}
+
+void PageWindow::SetVisible(int id, bool on) {
+  auto it = impl_->controls.find(id);
+  if (it == impl_->controls.end()) return;
+  gtk_widget_set_no_show_all(it->second, !on);
+  gtk_widget_set_visible(it->second, on);
+}
+
 int PageWindow::FocusedControl() const {
   GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(impl_->window));
   auto it = impl_->ids.find(f);
@@ -377,11 +423,22 @@ void PageWindow::Show(bool topmost) {
 }
 
 void PageWindow::SetWaitCursor(bool on) {
-  GdkWindow* w = gtk_widget_get_window(impl_->window);
+  impl_->SetCursor(gtk_widget_get_window(impl_->window), GDK_WATCH, on);
+}
+
+void PageWindow::SetMoveCursor(bool on) {
+  impl_->SetCursor(gtk_widget_get_window(impl_->canvas), GDK_FLEUR, on);
+}
+
+void PageWindow::CanvasOrigin(int* screen_x, int* screen_y) const {
+  *screen_x = *screen_y = 0;
+  GdkWindow* w = gtk_widget_get_window(impl_->scroller);
   if (!w) return;
-  GdkCursor* c = on ? gdk_cursor_new_for_display(gdk_window_get_display(w), GDK_WATCH) : nullptr;
-  gdk_window_set_cursor(w, c);
-  if (c) g_object_unref(c);
+  GtkAllocation a;
+  gtk_widget_get_allocation(impl_->scroller, &a);
+  gdk_window_get_origin(w, screen_x, screen_y);
+  *screen_x += a.x;
+  *screen_y += a.y;
 }
 
 void PageWindow::SetTextInput(bool on) {
@@ -486,7 +543,7 @@ Dialog::~Dialog() {
 void Dialog::NewRow() { impl_->row = nullptr; }
 
 void Dialog::AddLabel(int id, const std::string& text) {
-  impl_->Add(id, gtk_label_new(U8(text).c_str()));
+  impl_->Add(id, gtk_label_new_with_mnemonic(Mnemonic(text).c_str()));
 }
 
 void Dialog::AddEntry(int id, int max_chars) {
@@ -499,21 +556,21 @@ void Dialog::AddEntry(int id, int max_chars) {
 
 void Dialog::AddRadio(int id, const std::string& label, bool first_of_group) {
   Impl& p = *impl_;
-  GtkWidget* r = gtk_radio_button_new_with_label_from_widget(
-      first_of_group || !p.group ? nullptr : GTK_RADIO_BUTTON(p.group), U8(label).c_str());
+  GtkWidget* r = gtk_radio_button_new_with_mnemonic_from_widget(
+      first_of_group || !p.group ? nullptr : GTK_RADIO_BUTTON(p.group), Mnemonic(label).c_str());
   if (first_of_group || !p.group) p.group = r;
   g_signal_connect(r, "toggled", G_CALLBACK(Impl::OnToggle), &p);
   p.Add(id, r);
 }
 
 void Dialog::AddCheck(int id, const std::string& label) {
-  GtkWidget* c = gtk_check_button_new_with_label(U8(label).c_str());
+  GtkWidget* c = gtk_check_button_new_with_mnemonic(Mnemonic(label).c_str());
   g_signal_connect(c, "toggled", G_CALLBACK(Impl::OnToggle), impl_.get());
   impl_->Add(id, c);
 }
 
 void Dialog::AddButton(int id, const std::string& label, bool is_default, bool is_cancel) {
-  GtkWidget* b = gtk_button_new_with_label(U8(label).c_str());
+  GtkWidget* b = gtk_button_new_with_mnemonic(Mnemonic(label).c_str());
   g_signal_connect(b, "clicked", G_CALLBACK(Impl::OnButton), impl_.get());
   impl_->Add(id, b);
   if (is_default) {
@@ -522,6 +579,25 @@ void Dialog::AddButton(int id, const std::string& label, bool is_default, bool i
     impl_->default_button = b;
   }
   if (is_cancel) impl_->cancel_id = id;
+}
+
+void Dialog::AddChoice(int id, const std::vector<std::string>& items, int selected) {
+  GtkWidget* c = gtk_combo_box_text_new();
+  for (const std::string& s : items)
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(c), U8(s).c_str());
+  gtk_combo_box_set_active(GTK_COMBO_BOX(c), selected);
+  impl_->Add(id, c);
+}
+
+int Dialog::ChoiceIndex(int id) const {
+  auto it = impl_->widgets.find(id);
+  return it != impl_->widgets.end() && GTK_IS_COMBO_BOX(it->second)
+             ? gtk_combo_box_get_active(GTK_COMBO_BOX(it->second))
+             : -1;
+}
+
+void Dialog::Focus(int id) {
+  if (GtkWidget* w = Find(impl_->widgets, id)) gtk_widget_grab_focus(w);
 }
 
 void Dialog::SetEscape(int id) { impl_->cancel_id = id; }

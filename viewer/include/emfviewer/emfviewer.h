@@ -30,12 +30,7 @@ typedef struct EmfPageInfo {
 } EmfPageInfo;
 
 /* File kinds, as FileKind answers. */
-enum {
-  kEmfKindPlain = 0,
-  kEmfKindContainer = 1,
-  kEmfKindCompressed = 2,
-  kEmfKindPageFile = 3
-};
+enum { kEmfKindPlain = 0, kEmfKindContainer = 1, kEmfKindCompressed = 2, kEmfKindPageFile = 3 };
 
 /* Codes of Open. */
 enum {

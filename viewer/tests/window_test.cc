@@ -1,0 +1,212 @@
+// The viewer window under a private Xvfb, driven by xdotool as a user would, through a small
+// host program that calls the exports: the caption shows page 1 of 3, pages move, Escape
+// does not close it, the jump dialog refuses page 4 and stays open, and printing pages "1,3"
+// from the print dialog gives one job of two pages (pdfinfo) on a private cupsd's queue. With
+// a parent window, PRINT sends the parent its message and opens no dialog.
+//
+// One case, one display: starting them costs far more than any check. Every wait is bounded
+// and waits on the windows' state, never on a sleep.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "platform/process.h"
+#include "testing/cupsd.h"
+#include "testing/listener.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+#include "testing/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+paxtest::ToolResult Xdo(std::vector<std::string> args) {
+  // Every call is bounded: a --sync wait would otherwise wait for ever.
+  args.insert(args.begin(), {"timeout", "20", "xdotool"});
+  return paxtest::RunTool(args);
+}
+
+std::vector<std::string> Lines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) lines.push_back(l);
+  return lines;
+}
+
+// Polls until done() holds, every 50 ms, for at most limit_ms (a bound for a loaded machine
+// under the sanitizers; a passing run never reaches it).
+bool WaitFor(const std::function<bool()>& done, int limit_ms = 30000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The first mapped window whose name matches, once there is one ("" after the bound). A
+// window found before it is mapped would lose the keys sent to it.
+std::string WaitWindow(const std::string& name_regex) {
+  std::string w;
+  WaitFor([&] {
+    std::vector<std::string> l = Lines(Xdo({"search", "--onlyvisible", "--name", name_regex}).out);
+    w = l.empty() ? "" : l.front();
+    return !w.empty();
+  });
+  return w;
+}
+
+// The keyboard focus is on the window, set and then seen by the server.
+bool Focus(const std::string& window) {
+  Xdo({"windowfocus", window});
+  return WaitFor([&] {
+    std::vector<std::string> l = Lines(Xdo({"getwindowfocus"}).out);
+    return !l.empty() && l.front() == window;
+  });
+}
+
+std::string Program(const std::string& name) {
+  return fs::read_symlink("/proc/self/exe").parent_path().string() + "/" + name;
+}
+
+class ViewerWindow : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "timeout", "pdfinfo", "python3"})
+      PAXTEST_REQUIRE_TOOL(tool);
+    if (!paxtest::HaveTool("cupsd") || geteuid() != 0) {
+      if (getenv("CI")) FAIL() << "cupsd (as root) is needed";
+      GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+    }
+    std::string err;
+    ASSERT_FALSE(emfvtest::Fixtures(&err).empty()) << err;
+    display_ = std::make_unique<paxtest::XDisplay>();
+    ASSERT_TRUE(display_->ok()) << "Xvfb gave no display";
+    setenv("DISPLAY", display_->name().c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    // The viewer's own folder goes here, so the test sees it made and removed.
+    fs::create_directory(home.Path("tmp"));
+    setenv("TMPDIR", home.Path("tmp").c_str(), 1);
+    cups_ = std::make_unique<paxtest::PrivateCupsd>(home);
+    ASSERT_TRUE(cups_->running());
+    ASSERT_TRUE(cups_->AddQueue("office", device_.Url(), &err)) << err;
+  }
+  void TearDown() override {
+    if (host_ > 0) {
+      kill(host_, SIGTERM);
+      plat::WaitProgram(host_, 10000);
+    }
+    unsetenv("DISPLAY");
+    unsetenv("TMPDIR");
+  }
+  void StartHost(const std::vector<std::string>& args) {
+    host_ = plat::StartProgram(Program("emfviewer_host"), args);
+    ASSERT_GT(host_, 0);
+  }
+  // Ends the viewer with its exit button; its exit code.
+  int Exit(const std::string& window) {
+    Focus(window);
+    Xdo({"key", "alt+x"});
+    int code = plat::WaitProgram(host_, 20000);
+    host_ = -1;
+    return code;
+  }
+  // Keys typed as a user types them (XTEST, to the focused window), once the focus is there.
+  void Key(const std::string& window, const std::string& key) {
+    ASSERT_TRUE(Focus(window)) << "no focus on " << window;
+    Xdo({"key", "--delay", "30", key});
+  }
+
+  std::unique_ptr<paxtest::XDisplay> display_;
+  paxtest::Listener device_;
+  std::unique_ptr<paxtest::PrivateCupsd> cups_;
+  int host_ = -1;
+};
+
+TEST_F(ViewerWindow, PagesJumpAndPrint) {
+  StartHost({emfvtest::Fixture("print3.bin")});
+  std::string w = WaitWindow("\\(1/3\\)");
+  ASSERT_FALSE(w.empty()) << "no window shows page 1 of 3";
+  EXPECT_EQ(fs::is_empty(home.Path("tmp")), false) << "the viewer made no folder of its own";
+
+  // Next, last, first; Escape leaves the window open.
+  Key(w, "alt+n");
+  EXPECT_FALSE(WaitWindow("\\(2/3\\)").empty());
+  Key(w, "alt+e");
+  EXPECT_FALSE(WaitWindow("\\(3/3\\)").empty());
+  Key(w, "Escape");
+  Key(w, "alt+t");  // Top Page
+  EXPECT_FALSE(WaitWindow("\\(1/3\\)").empty());
+
+  // The jump dialog refuses page 4 with a message box and stays open; then page 2.
+  Key(w, "alt+j");
+  std::string jump = WaitWindow("^\xE3\x82\xB8\xE3\x83\xA3\xE3\x83\xB3\xE3\x83\x97 ");  // ジャンプ
+  ASSERT_FALSE(jump.empty());
+  Key(jump, "ctrl+a");
+  Xdo({"type", "--delay", "30", "4"});
+  Xdo({"key", "Return"});
+  std::string box;
+  WaitFor([&] {
+    for (const std::string& id :
+         Lines(Xdo({"search", "--onlyvisible", "--pid", std::to_string(host_)}).out))
+      if (id != w && id != jump) box = id;
+    return !box.empty();
+  });
+  ASSERT_FALSE(box.empty()) << "no message box for page 4";
+  Key(box, "Return");
+  // The box goes; the dialog stays.
+  EXPECT_TRUE(WaitFor([&] {
+    return Lines(Xdo({"search", "--onlyvisible", "--pid", std::to_string(host_)}).out).size() == 2;
+  }));
+  EXPECT_FALSE(WaitWindow("^\xE3\x82\xB8\xE3\x83\xA3\xE3\x83\xB3\xE3\x83\x97 ").empty())
+      << "the jump dialog closed on page 4";
+  Key(jump, "ctrl+a");
+  Xdo({"type", "--delay", "30", "2"});
+  Xdo({"key", "Return"});
+  EXPECT_FALSE(WaitWindow("\\(2/3\\)").empty());
+
+  // Print pages 1 and 3: the page-list radio button, then the list in its field.
+  Key(w, "alt+p");
+  std::string print = WaitWindow("^\xE5\x8D\xB0\xE5\x88\xB7$");  // 印刷
+  ASSERT_FALSE(print.empty());
+  Key(print, "alt+g");
+  Xdo({"key", "--delay", "30", "Tab"});
+  Xdo({"type", "--delay", "30", "1,3"});
+  Xdo({"key", "Return"});
+  std::vector<std::string> docs = device_.Docs(1);
+  ASSERT_EQ(docs.size(), 1u);
+  home.WriteFile("printed.pdf", docs[0]);
+  EXPECT_EQ(emfvtest::PdfPageSizes(home.Path("printed.pdf")),
+            (std::vector<std::string>{"595x842", "842x595"}));
+
+  EXPECT_EQ(Exit(w), 0);
+  EXPECT_TRUE(fs::is_empty(home.Path("tmp"))) << "the viewer's folder was left";
+
+  // With a parent window PRINT tells the parent and prints nothing.
+  std::string messages = home.Path("messages.txt");
+  StartHost({emfvtest::Fixture("print3.bin"), messages});
+  w = WaitWindow("\\(1/3\\)");
+  ASSERT_FALSE(w.empty());
+  Key(w, "alt+p");
+  WaitFor([&] { return !paxtest::ReadAll(messages).empty(); });
+  EXPECT_EQ(paxtest::ReadAll(messages), "0x4187 0 0\n");
+  EXPECT_EQ(Exit(w), 0);
+  EXPECT_EQ(paxtest::ReadAll(messages), "0x4187 0 0\nsensitive 1\n");
+  EXPECT_EQ(device_.Docs(1).size(), 1u) << "a job was printed with a parent window";
+}
+
+}  // namespace
