@@ -2,7 +2,8 @@
 // host program that calls the exports: the caption shows page 1 of 3, pages move, Escape
 // does not close it, the jump dialog refuses page 4 and stays open, and printing pages "1,3"
 // from the print dialog gives one job of two pages (pdfinfo) on a private cupsd's queue. With
-// a parent window, PRINT sends the parent its message and opens no dialog.
+// a parent window, PRINT sends the parent its message and opens no dialog. A compressed page
+// file without pages shows a message, not a crash.
 //
 // One case, one display: starting them costs far more than any check. Every wait is bounded
 // and waits on the windows' state, never on a sleep.
@@ -207,6 +208,20 @@ TEST_F(ViewerWindow, PagesJumpAndPrint) {
   EXPECT_EQ(Exit(w), 0);
   EXPECT_EQ(paxtest::ReadAll(messages), "0x4187 0 0\nsensitive 1\n");
   EXPECT_EQ(device_.Docs(1).size(), 1u) << "a job was printed with a parent window";
+
+  // A compressed page file without pages opens, and its missing first page is a message.
+  StartHost({emfvtest::Fixture("empty.sqz")});
+  w = WaitWindow("^EMF Viewer$");
+  ASSERT_FALSE(w.empty());
+  box.clear();
+  EXPECT_TRUE(WaitFor([&] {
+    for (const std::string& id :
+         Lines(Xdo({"search", "--onlyvisible", "--pid", std::to_string(host_)}).out))
+      if (id != w) box = id;
+    return !box.empty();
+  })) << "no message for the page that cannot be had";
+  Key(box, "Return");
+  EXPECT_EQ(Exit(w), 0);
 }
 
 }  // namespace
