@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "pdl/page.h"
+#include "platform/module.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "testing/temp_home.h"
@@ -22,6 +25,12 @@ const char* kJobForm =
     "Line 0 2 0 400 400 2400 400 0 \"1\" 0 0\n"
     "Field 1 NAME 0 10 1 1 1 1 2400 0 800 2000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
     "-1 0 0 0 0 0 \"\" 0\n";
+
+size_t CountOf(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
 
 // Walks the 20-byte CPCA headers (data length at bytes 8-9): true when they cover the stream
 // exactly.
@@ -99,6 +108,41 @@ const JobCase kJobCases[] = {
 INSTANTIATE_TEST_SUITE_P(Modes, Lips4Jobs, ::testing::ValuesIn(kJobCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Job spool mode with the banner before the job: a second READ makes every later batch of the
+// job close the page and open the LIPS job again (each its job start, overlay and page), and
+// the banner prints once, before the first.
+class Lips4Read : public paxtest::HomeTest {};
+
+TEST_F(Lips4Read, SecondReadReopensEveryLaterBatchWithOneBanner) {
+  home.WriteFile("JOBS.FRM", kJobForm);
+  const std::string spool = home.Path("READ.PRN");
+  home.WriteFile("QZREPORT.INI",
+                 "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\n"
+                 "Mode=1\r\n[Banner]\r\nBannerFlg=1\r\nBannerTiming=0\r\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
+  const char* texts[] = {"ONE", "TWO", "SIX"};
+  for (int page = 0; page < 3; ++page) {
+    if (page < 2) ASSERT_EQ(KySetForm(h, home.Path("JOBS.FRM").c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "NAME", texts[page]), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+  }
+  ASSERT_EQ(KyQuit(h), 0);
+  const std::string bytes = paxtest::ReadAll(spool);
+  // A job start for the banner, then one for each batch.
+  EXPECT_EQ(CountOf(bytes, "\x1B[11h"), 4u);
+  EXPECT_EQ(CountOf(bytes, "\x1B[1;0;0&s"), 3u);  // the overlay registered per batch
+  pdl::Decoded d = pdl::DecodeLips4(bytes);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 4u);  // the banner, then the three pages
+  for (int page = 0; page < 3; ++page) {
+    std::string text;
+    for (const pdl::Cell& cell : d.pages[page + 1].cells) text += cell.code;
+    EXPECT_EQ(text, texts[page]);
+  }
+}
+
 // LIPS IV, and LIPS III that shares its text output.
 struct TextStateCase {
   const char* device;
@@ -109,8 +153,8 @@ class TextState : public paxtest::HomeTest, public ::testing::WithParamInterface
 
 // The job start resets the printer, so every job start is followed by the text state the page
 // needs: a field turned 90 degrees sends its rotation again after each one. Page spool mode
-// gives each page its own batch and job start; a second job of the process starts again. Fault pinned:
-// the rotation was remembered across them and the later pages printed unturned. Each text
+// gives each page its own batch and job start; a second job of the process starts again. Fault
+// pinned: the rotation was remembered across them and the later pages printed unturned. Each text
 // string is logged (LIPS IV with its kind and palette).
 TEST_P(TextState, EveryJobStartSendsTheTextStateAgain) {
   home.WriteFile("TURN.FRM",
@@ -159,5 +203,55 @@ const TextStateCase kTextStateCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Devices, TextState, ::testing::ValuesIn(kTextStateCases),
                          [](const auto& info) { return std::string(info.param.device); });
+
+// The print manager's store keeps a page as its form gives it: form loading took the writer's
+// base clip offset ([LIPS4] BaseClipArea x 84) out of the vertical adjustment, and the store
+// adds it back, so a job stored at BaseClipArea 2 stores the document a job at 0 stores (the
+// reprint's PM_SetDataPtrs takes it out again), while the pages they print differ.
+class Lips4Store : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    const char* path = getenv("PAXMERE_MODULE_PATH");
+    old_path_ = path ? path : "";
+    const std::string libdir = plat::ModuleDirOf(reinterpret_cast<const void*>(&KyInit));
+    setenv("PAXMERE_MODULE_PATH", (libdir + "/pmstandin:" + old_path_).c_str(), 1);
+  }
+  void TearDown() override { setenv("PAXMERE_MODULE_PATH", old_path_.c_str(), 1); }
+  // One stored page; returns its document file's bytes.
+  std::string Store(const std::string& name, int base_clip) {
+    const std::string dir = home.Path(name);
+    std::filesystem::create_directories(dir);
+    home.WriteFile(name + "/QZREPORT.INI",
+                   "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\n"
+                   "Mode=1\r\n[LIPS4]\r\nBaseClipArea=" +
+                       std::to_string(base_clip) + "\r\n");
+    home.WriteFile(
+        name + "/QZRPRMNG.INI",
+        "[PrintManage]\r\nSpooler=Yes\r\nServerName=127.0.0.1\r\nInstallDir=" + dir + "/pm\r\n");
+    setenv("PAXMERE_HOME", dir.c_str(), 1);
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KySetSpoolFileName((dir + "/JOB.PRN").c_str()), 0);
+    EXPECT_EQ(KySetForm(h, home.Path("ADJ.FRM").c_str(), 1), 0);
+    EXPECT_EQ(KysOut(h, "NAME", "STORED"), 0);
+    EXPECT_EQ(KyEndPage(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    std::string doc;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/pm/Documents"))
+      if (e.path().extension() == ".DAT") doc = paxtest::ReadAll(e.path().string());
+    return doc;
+  }
+  std::string old_path_;
+};
+
+TEST_F(Lips4Store, PageStoredWithTheFormsAdjustment) {
+  home.WriteFile("ADJ.FRM", std::string(kJobForm).replace(0, 20, "Page 2 0 0 1 0 120 1 1"));
+  const std::string plain = Store("clip0", 0), clipped = Store("clip2", 2);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(clipped, plain);
+  // The offset did move the printed page.
+  EXPECT_NE(paxtest::ReadAll(home.Path("clip2/JOB.PRN")),
+            paxtest::ReadAll(home.Path("clip0/JOB.PRN")));
+}
 
 }  // namespace

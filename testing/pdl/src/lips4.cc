@@ -68,6 +68,9 @@ struct Decoder {
   // The registered overlay and whether pages replay it.
   std::string overlay;
   bool overlay_on = false;
+  // A page that began while the overlay was on takes it when something is drawn on it, or
+  // when it ends: a new form's overlay, or the overlay switched off, may still come first.
+  bool replay_pending = false;
 
   Decoder(const std::string& stream, int width, int height) : s(stream), w(width), h(height), page(width, height) {}
 
@@ -77,14 +80,16 @@ struct Decoder {
   }
 
   void EndPage() {
+    if (replay_pending) Replay();
     out.pages.push_back(page);
     page = Page(w, h);
     dirty = false;
     cx = left, cy = page_top >= 0 ? page_top : home;
-    if (overlay_on) Replay();
+    replay_pending = overlay_on;
   }
 
   void Replay() {
+    replay_pending = false;
     Decoder d(overlay, w, h);
     d.page = page;
     d.c1 = c1;
@@ -118,6 +123,7 @@ struct Decoder {
   }
 
   void Dot(int x, int y) {
+    if (replay_pending) Replay();
     page.Set(x, y);
     dirty = true;
   }
@@ -318,6 +324,13 @@ struct Decoder {
       }
       return out;
     }
+    if (compression == 10) {
+      // Runs: a count less one, then the byte.
+      std::string out;
+      for (size_t k = 0; k + 1 < in.size(); k += 2)
+        out.append(static_cast<size_t>(static_cast<uint8_t>(in[k])) + 1, in[k + 1]);
+      return out;
+    }
     if (compression != 11) return in;
     std::string out;
     for (size_t k = 0; k < in.size();) {
@@ -413,6 +426,7 @@ struct Decoder {
     }
     if (inter == "&" && final == 'w') {
       overlay_on = params.size() > 0 && params[0] == '1';
+      replay_pending = false;
       if (overlay_on && !dirty) Replay();
       return true;
     }

@@ -17,6 +17,7 @@
 #include "lips/lips_binding.h"
 #include "lips/vector.h"
 #include "testing/temp_home.h"
+#include "testing/tools.h"
 
 namespace {
 
@@ -135,6 +136,40 @@ TEST(Cpca, DataIsCutAtTheRoomAndTheLastPacketHasNoMoreFlag) {
               (std::vector<int>{25, 22, 19}));
     EXPECT_EQ(p[n + 2].params, std::string(1, '\0'));
   }
+}
+
+// An outside reader of the packets: Python's struct walks the 20-byte big-endian headers to the
+// last byte, and the data packets (operation 26, a zero byte before the data) joined again
+// are the bytes written: 70,000 bytes as 63,999 and 6,001.
+class CpcaPython : public paxtest::HomeTest {};
+
+TEST_F(CpcaPython, PacketsReJoinToTheStream) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  g_sink.clear();
+  lips::CpcaWriter w(Sink);
+  std::string data(70000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  w.PutData(data.data(), data.size());
+  w.JobEnd();
+  const std::string stream = home.Path("cpca.bin"), joined = home.Path("joined.bin");
+  home.WriteFile("cpca.bin", g_sink);
+  const std::string script =
+      "import struct, sys\n"
+      "s = open(sys.argv[1], 'rb').read(); i = 0; out = b''; sizes = []\n"
+      "while i < len(s):\n"
+      "  magic, ver, flags, op, _, length = struct.unpack('>HBBHHH', s[i:i + 10])\n"
+      "  assert magic == 0xCDCA and ver == 0x10, (i, magic, ver)\n"
+      "  body = s[i + 20:i + 20 + length]\n"
+      "  assert len(body) == length, i\n"
+      "  if op == 26:\n"
+      "    assert body[0] == 0; out += body[1:]; sizes.append(len(body) - 1)\n"
+      "  i += 20 + length\n"
+      "open(sys.argv[2], 'wb').write(out)\n"
+      "print(' '.join(map(str, sizes)))\n";
+  paxtest::ToolResult r = paxtest::RunTool({"python3", "-c", script, stream, joined});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "63999 6001\n");
+  EXPECT_EQ(paxtest::ReadAll(joined), data);
 }
 
 TEST(Cpca, JobStartPackets) {
@@ -438,7 +473,6 @@ TEST_F(LipsDraw, ColourImageRowsTopFirstInRgb) {
 
 }  // namespace
 
-#include "testing/tools.h"
 
 namespace {
 
