@@ -3,8 +3,8 @@
 // item's size at its place, agreeing with ImageMagick's -sample of the source (PSNR); a BMP the
 // colour path refuses (RLE) prints nothing and gives -200 while the page prints; "/{TPAL}/"
 // prints the palette's values into the form's P fields, and -23 without a form; the invoice's
-// barcode keeps its height on paper at [LIPS4] BarcodeResol 300 and 600 and zbarimg reads it
-// and the QR code off the decoded page at both; QR codes of repeated copies print each at its
+// barcode keeps its height on paper at [LIPS4] BarcodeResol 300, 400 and 600 and zbarimg reads it
+// and the QR code off the decoded page at each; QR codes of repeated copies print each at its
 // copy's place with its copy's data.
 #include <gtest/gtest.h>
 
@@ -160,7 +160,7 @@ TEST_F(Lips4Pictures, BarcodeKeepsItsHeightAtEachResolution) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
   std::vector<std::string> pbms;
   int rows300 = 0;
-  for (int dpi : {300, 600}) {
+  for (int dpi : {300, 400, 600}) {
     pdfdemo::JobSpec spec;
     spec.home = home.Path("bar" + std::to_string(dpi));
     spec.kind = "LIPS4";
@@ -177,7 +177,7 @@ TEST_F(Lips4Pictures, BarcodeKeepsItsHeightAtEachResolution) {
     std::pair<int, int> bar = FirstRaster(out);
     EXPECT_EQ(bar.second, dpi);
     if (dpi == 300) rows300 = bar.first;
-    else EXPECT_EQ(bar.first, 2 * rows300);
+    else EXPECT_EQ(bar.first, rows300 * dpi / 300);
     EXPECT_EQ(rows300, 225);
     pdl::Decoded d = pdl::DecodeLips4(out);
     ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
@@ -186,7 +186,7 @@ TEST_F(Lips4Pictures, BarcodeKeepsItsHeightAtEachResolution) {
     home.WriteFile("bar" + std::to_string(dpi) + ".pbm", d.pages[0].Pbm());
   }
   std::vector<std::vector<paxtest::ZbarSymbol>> found = paxtest::ZbarFiles(pbms);
-  ASSERT_EQ(found.size(), 2u);
+  ASSERT_EQ(found.size(), 3u);
   for (const auto& symbols : found) {
     std::string all;
     for (const paxtest::ZbarSymbol& s : symbols) all += s.type + ":" + s.data + " ";
