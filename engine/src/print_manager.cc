@@ -228,6 +228,7 @@ void PmNotUsePm() { S().not_use = true; }
 int PmGetManageNum() { return S().number; }
 bool PmDirectOutput() { return S().direct; }
 bool PmHold() { return S().hold; }
+int PmLastStartResult() { return S().last_result; }
 const std::string& PmOutputPrinter() { return S().out_printer; }
 int PmSwapUse(int use) {
   int old = S().use;

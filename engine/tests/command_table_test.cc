@@ -119,8 +119,8 @@ const VerbCase kCases[] = {
     {engine::kVerbSRVC, "/{SRVC 1a2b}/", 0, {}, 0},
     {engine::kVerbCSVF, "/{CSVF 1}/", 0, {}, 0},
     {engine::kVerbPVSP, "/{PVSP 0}/\r\n", 0, {"0"}, 1},  // a back-end's action (none in the engine)
-    {engine::kVerbFAXP, "/{FAXP 1}/", 0, {}, 0},
-    {engine::kVerbSDFP, "/{SDFP x}/", 0, {}, 0},
+    {engine::kVerbFAXP, "/{FAXP 1}/", 0, {"1"}, 1},  // a back-end's action (none in the engine)
+    {engine::kVerbSDFP, "/{SDFP x}/", 0, {"x"}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbRESO, "/{RESO 600}/", 0, {}, 0},
     {engine::kVerbOWLK, "/{OWLK 2}/", 0, {}, 0},
     {engine::kVerbFNUM, "/{FNUM 4}/", 0, {}, 0},

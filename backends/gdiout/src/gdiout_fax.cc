@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "engine/print_manager.h"
 #include "engine/status.h"
 #include "gdifax/fax.h"
 #include "gdiout/gdi_writer.h"
@@ -113,23 +114,38 @@ bool MayPrint() { return !(F().pcfax.mode() != 0 && F().pcfax.stopped()); }
 
 gdi::FaxJobHooks Hooks() { return {DocumentStarted, PrintEnded, MayPrint, PageBitmaps, PageOut}; }
 
+// The route's document ends without disconnecting from the connector.
+void EndRouteDocument() {
+  gdi::FaxJobHooks ending = Hooks();
+  ending.print_ended = nullptr;
+  gdi::SetFaxJobHooks(ending);
+  gdi::ImagePrintSpoolEnd();
+  gdi::SetFaxJobHooks(Hooks());
+}
+
+// A job is sent unless the print manager keeps it: with the print manager in use only when it
+// prints to a real printer and did not hold the document back.
+bool MaySend() {
+  return !engine::PmIsUsePm() || (engine::PmDirectOutput() && engine::PmLastStartResult() != 2);
+}
+
 void SendFaxPress(const std::string& text) {
   FaxJob& f = F();
   fax::FaxPressPrinter printer;
   // The fax printer writes the DCX file when its document ends; the connector waits for it.
   printer.end_print_job = [](const std::string& dcx_path) {
-    // The document ends without disconnecting; the pages become the DCX file, written whole
-    // before it appears under its name. No page: no file, and the wait for it fails.
-    gdi::FaxJobHooks ending = Hooks();
-    ending.print_ended = nullptr;
-    gdi::SetFaxJobHooks(ending);
-    gdi::ImagePrintSpoolEnd();
-    gdi::SetFaxJobHooks(Hooks());
+    // The pages become the DCX file, written whole before it appears under its name. No
+    // page: no file, and the wait for it fails.
+    EndRouteDocument();
     std::vector<std::string> pages;
     pages.swap(F().pcx_pages);
     return !pages.empty() && plat::WriteFileAtomic(dcx_path, fax::JoinDcx(pages));
   };
-  printer.abort_doc = [] {};
+  // A failed job's pages are dropped: nothing of it is faxed.
+  printer.abort_doc = [] {
+    EndRouteDocument();
+    F().pcx_pages.clear();
+  };
   int status = engine::State().status;
   f.connector.Send(text, printer, &status);
   SetStatus(status);
@@ -182,7 +198,7 @@ void FaxEndMyTalk(const engine::Command&) { SetStatus(F().dde.MyTalkEndFax(FaxPr
 
 void FaxPress(const engine::Command& cmd) {
   Init();
-  if (gdi::FaxPressMode() == 0 || Screen()) return;
+  if (gdi::FaxPressMode() == 0 || !MaySend() || Screen()) return;
   if (engine::Services().rensya_output) engine::Services().rensya_output();
   if (engine::State().null_output_mode == 0) SendFaxPress(cmd.text);
   F().sent = true;
@@ -213,10 +229,14 @@ void PcFaxVerb(const engine::Command& cmd) {
 
 void FaxJobSignal(int type) {
   FaxJob& f = F();
+  // A fax of a fax program still open at the job end (no FAXE) ends here; not when the job
+  // ends for a print from the preview.
+  if (type == 1 && f.dde.open() && engine::State().status != 77)
+    f.dde.JobEnd(FaxProgram(), f.pages_since_faxe, FaxOutput());
   if (gdi::FaxPressMode() == 0) return;
   if (type == 0) {
     f.sent = false;
-  } else if (type == 1 && !f.sent && !Screen()) {
+  } else if (type == 1 && !f.sent && MaySend() && !Screen()) {
     SendFaxPress("");
   }
 }

@@ -84,6 +84,8 @@ int PmSetUseSaveMode();
 int PmSwapUse(int use);
 bool PmDirectOutput();
 bool PmHold();
+// What the last PmStartDocument answered for its page (2: the document is held back).
+int PmLastStartResult();
 // The output printer that PM_SetOutputPrinter named (empty: none).
 const std::string& PmOutputPrinter();
 // The document name template expansion and the padding of its inserts.

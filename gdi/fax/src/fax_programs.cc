@@ -238,6 +238,12 @@ void DdeFaxRoute::End(int program, int pages, bool fax_output) {
   Log(7, "FAX Disconnect!!\r\n");
 }
 
+void DdeFaxRoute::JobEnd(int program, int pages, bool fax_output) {
+  if (!open_ || Setting("ResultHandling", "True")) return;
+  if (program == kMyTalk && !Transaction(true, 0, "ClearSendFax", text::kMyTalkClear)) return;
+  End(program, pages, fax_output);
+}
+
 int DdeFaxRoute::MyTalkStatus(int program, const std::string& text) {
   if (program != kMyTalk || !open_) return -40;
   std::string answer;

@@ -178,6 +178,38 @@ TEST_F(ProgramsTest, MyTalkReceiptAndStatus) {
   EXPECT_FALSE(route.open());
 }
 
+// A job that ends without FAXE: MyTalk is told to drop the fax before the conversation
+// closes; with result handling the conversation stays for FSTS; other programs just close.
+TEST_F(ProgramsTest, JobEndWithTheConversationOpen) {
+  struct Case {
+    int program;
+    const char* ini;
+    std::vector<std::string> tail;  // the calls after the FAXS
+    bool open_after;
+  } const cases[] = {
+      {fax::kMyTalk, "", {"execute ClearSendFax", "disconnect"}, false},
+      {fax::kMyTalk, "[Emulate]\nResultHandling=True\n", {}, true},
+      {fax::kWinFax, "", {"disconnect"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    home.WriteIni("QZREPORT.INI", c.ini);
+    RecordingDde dde;
+    fax::DdeFaxRoute route(dde);
+    int status = 0;
+    ASSERT_EQ(route.Send(c.program, info, &status), 1);
+    size_t after_send = dde.calls.size();
+    route.JobEnd(c.program, 1, true);
+    EXPECT_EQ(std::vector<std::string>(dde.calls.begin() + after_send, dde.calls.end()), c.tail);
+    EXPECT_EQ(route.open(), c.open_after);
+  }
+  // No conversation: nothing.
+  RecordingDde idle;
+  fax::DdeFaxRoute closed(idle);
+  closed.JobEnd(fax::kMyTalk, 0, true);
+  EXPECT_TRUE(idle.calls.empty());
+}
+
 // Records what the mail layer is asked; the document maker writes the page list into it.
 class RecordingMail : public fax::MailService {
  public:

@@ -93,6 +93,9 @@ class DdeFaxRoute {
   int Send(int program, const FaxSendInfo& info, int* status);
   // FAXE: pages = pages output since the last FAXE.
   void End(int program, int pages, bool fax_output);
+  // The job end with a conversation still open: unless result handling keeps it, MyTalk is
+  // told to drop the fax ("ClearSendFax"), then the FAXE steps run.
+  void JobEnd(int program, int pages, bool fax_output);
   // FSTS: the MyTalk state 1..6 or -40; ENDFAX: 0 or -40.
   int MyTalkStatus(int program, const std::string& text);
   int MyTalkEndFax(int program, bool screen_output);

@@ -1,0 +1,257 @@
+// gdiout's fax routes through the print API, as an application sends a fax: the fax-server
+// route (printer kind FAXPRESS) with a fake connector on a loopback port, whose DCX file
+// ImageMagick reads back page by page against pdfout's pages of the same job; and the
+// statuses of the fax verbs on every route, none of which has its outside program here.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fake_connector.h"
+#include "print_job.h"
+#include "printapi/page_calls.h"
+#include "printapi/preview.h"
+#include "printapi/printapi.h"
+#include "platform/sjis.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+const char kSdfp[] = "03-1234-5678$9600,ACME,Sales,Ms Sato,Ito,Invoice,False,,Hello,";
+
+// The sample pages of the job: invoice, delivery slip, invoice.
+std::vector<pdfdemo::Page> ThreePages() {
+  std::vector<pdfdemo::Page> pages;
+  for (const char* name : {"invoice", "delivery_slip", "invoice"}) {
+    std::vector<pdfdemo::Page> one =
+        pdfdemo::ReadDataFile(paxtest::SourcePath(std::string("samples/data/") + name + ".txt"),
+                              paxtest::SourcePath(std::string("samples/forms/") + name + ".frm"));
+    pages.insert(pages.end(), one.begin(), one.end());
+  }
+  return pages;
+}
+
+// What identify tells of one page: "w h xres yres units", the share of white, and the
+// bounding box of the ink.
+struct Shown {
+  std::string size;
+  double white = 1;
+  int box_w = 0, box_h = 0, box_x = 0, box_y = 0;
+};
+std::vector<Shown> Identify(const std::vector<std::string>& files) {
+  std::vector<std::string> argv = {"identify", "-format", "%w %h %x %y %U|%[fx:mean]|%@\n"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  paxtest::ToolResult r = paxtest::RunTool(argv);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<Shown> out;
+  size_t at = 0;
+  for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1) {
+    std::string line = r.out.substr(at, nl - at);
+    size_t bar = line.find('|'), bar2 = line.rfind('|');
+    if (bar == std::string::npos || bar2 == bar) continue;
+    Shown s;
+    s.size = line.substr(0, bar);
+    s.white = atof(line.c_str() + bar + 1);
+    sscanf(line.c_str() + bar2 + 1, "%dx%d+%d+%d", &s.box_w, &s.box_h, &s.box_x, &s.box_y);
+    out.push_back(s);
+  }
+  return out;
+}
+
+class GdioutFax : public paxtest::HomeTest {
+ protected:
+  static void SendPage(int h, const pdfdemo::Page& page) {
+    ASSERT_EQ(KySetForm(h, page.form.c_str(), 1), 0);
+    for (const pdfdemo::FieldValue& v : page.values)
+      v.repeat > 0 ? KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str())
+                   : KysOut(h, v.field.c_str(), v.text.c_str());
+    ASSERT_EQ(KyEndPage(h), 0);
+  }
+  // One page of the delivery slip.
+  static void OnePage(int h) {
+    static const std::vector<pdfdemo::Page> pages = pdfdemo::ReadDataFile(
+        paxtest::SourcePath("samples/data/delivery_slip.txt"),
+        paxtest::SourcePath("samples/forms/delivery_slip.frm"));
+    SendPage(h, pages[0]);
+  }
+  void Ini(const std::string& kind, const std::string& more) {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=" + kind + "\n" + more +
+                                      "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" +
+                                      home.Path("debug.log") + "\n");
+  }
+  std::string DebugLog() const { return plat::SjisToUtf8(paxtest::ReadAll(home.Path("debug.log"))); }
+};
+
+// Three pages with printer kind FAXPRESS and KySendFaxPress after the last: the connector is
+// asked for the DCX path, the DCX file written there holds the three pages at the fax
+// resolution, and the send answers the connector's job number. Every block the fake
+// connector received has the layout of its code.
+TEST_F(GdioutFax, FaxServerJobSendsItsPagesAsDcx) {
+  PAXTEST_REQUIRE_TOOL("identify");
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  faxtest::FakeConnector fake;
+  fake.dcx_path = home.Path("driver.dcx");
+  Ini("FAXPRESS", "[Emulate]\nOutput=OTHER\n[SpoolMode]\nMode=1\n[FaxPress]\nSocketPort=" +
+                      std::to_string(fake.port()) + "\nSocketTimeout=5\n");
+  std::vector<pdfdemo::Page> pages = ThreePages();
+  ASSERT_EQ(pages.size(), 3u);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  for (const pdfdemo::Page& page : pages) {
+    SendPage(h, page);
+    ASSERT_FALSE(HasFatalFailure()) << DebugLog();
+  }
+  EXPECT_EQ(KySendFaxPress(h, kSdfp), 4711) << DebugLog();
+  // The job number stays the job's status.
+  EXPECT_EQ(KyQuit(h), 4711);
+  EXPECT_TRUE(fake.layout_errors().empty()) << fake.layout_errors()[0];
+  std::vector<int> codes = fake.codes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), 16);  // the left-over file at job start
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 47), codes.end());
+  // The printer's file is gone, and so is the local copy the connector was handed.
+  EXPECT_NE(access(fake.dcx_path.c_str(), F_OK), 0);
+  std::string copy;
+  for (const faxtest::Request& r : fake.requests())
+    if (r.code == 26) copy = r.text;
+  ASSERT_FALSE(copy.empty());
+  EXPECT_NE(access(copy.c_str(), F_OK), 0);
+
+  ASSERT_FALSE(fake.received.empty());
+  home.WriteFile("got.dcx", fake.received);
+
+  // pdfout's pages of the same job at the fax resolution; identify reads them and the DCX
+  // file in one run.
+  pdfdemo::JobSpec spec;
+  spec.home = home.Path("pdf");
+  spec.output = home.Path("ref.pdf");
+  spec.pages = pages;
+  ASSERT_TRUE(pdfdemo::RunJob(spec).ok());
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-mono", "-r", "200", spec.output, home.Path("ref")})
+                .exit_code, 0);
+  std::vector<Shown> shown = Identify({home.Path("got.dcx"), home.Path("ref-1.pbm"),
+                                       home.Path("ref-2.pbm"), home.Path("ref-3.pbm")});
+  ASSERT_EQ(shown.size(), 6u);
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    const Shown& got = shown[n];
+    const Shown& want = shown[n + 3];
+    // A4 at 200 dpi, the width a whole number of bytes.
+    EXPECT_EQ(got.size, "1656 2339 200 200 PixelsPerInch");
+    // The page's ink where pdfout puts it, and about as much of it.
+    EXPECT_GT(want.box_w * want.box_h, 1000);
+    EXPECT_NEAR(got.box_x, want.box_x, 4);
+    EXPECT_NEAR(got.box_y, want.box_y, 4);
+    EXPECT_NEAR(got.box_x + got.box_w, want.box_x + want.box_w, 4);
+    EXPECT_NEAR(got.box_y + got.box_h, want.box_y + want.box_h, 4);
+    EXPECT_NEAR((1 - got.white) / (1 - want.white), 1.0, 0.25);
+  }
+}
+
+// The fax verbs through the print API on every route, as on this system, where no fax program,
+// mail layer or PC-FAX driver library is installed; each step's status is the call's answer.
+TEST_F(GdioutFax, FaxVerbsAnswerTheirStatuses) {
+  std::string numbers;
+  for (int i = 0; i < 129; ++i) numbers += (i ? " " : "") + std::to_string(1000 + i);
+  const std::string n128 = numbers.substr(0, numbers.rfind(' '));
+  struct Step {
+    const char* what;
+    std::function<int(int)> call;
+    int want;
+  };
+  struct Case {
+    const char* name;
+    const char* kind;
+    std::string ini;
+    std::vector<Step> steps;
+    int quit;
+    bool connector = false;
+    std::vector<int> codes;  // the requests the connector saw, when it runs
+  };
+  auto faxs = [](const char* from, const char* to) {
+    return [from, to](int h) { return KyStartSendFax(h, from, to); };
+  };
+  auto end = [](int h) { return KyEndSendFax(h); };
+  auto comout = [](const char* text) { return [text](int h) { return KyComout(h, text); }; };
+  auto sdfp = [](const char* text) { return [text](int h) { return KySendFaxPress(h, text); }; };
+  auto page = [](int h) {
+    OnePage(h);
+    return 0;
+  };
+  // A loopback port where nothing listens.
+  int closed_port = 0;
+  close(paxtest::ListenLoopback(&closed_port));
+  const std::vector<Case> cases = {
+      {"fax program",
+       "FAX",
+       "[Emulate]\nOutput=FAX\nFax=WinFax Pro 3.0\n",
+       {{"no program", faxs("S1,Sender", "0311,Mr Sato"), -91},
+        {"FAXD of one field", faxs("S1,Sender", "0311"), -40},
+        {"FAXF of one field", faxs("S1", "0311,Mr Sato"), -40},
+        {"FAXE without a conversation", end, 0},
+        {"FSTS without MyTalk", comout("/{FSTS 1}/"), -40},
+        {"ENDFAX without MyTalk", comout("/{ENDFAX}/"), -40}},
+       -40},
+      {"mail",
+       "FAX",
+       "[Emulate]\nOutput=FAX\nFax=Microsoft Fax\n",
+       {{"no mail layer", faxs("S1,Sender", "0311,Mr Sato"), -91}, {"no page", end, -98}},
+       -98},
+      {"PC-FAX",
+       "PCFAX",
+       "[Emulate]\nOutput=OTHER\n",
+       {{"no driver library", faxs(n128.c_str(), ""), -3100},
+        {"129 numbers", faxs(numbers.c_str(), ""), -40}},
+       -40},
+      {"PC-FAX on the screen", "SCREEN", "",
+       {{"PCFS", comout("/{PCFS 1}/"), 0},
+        {"PCFD", comout("/{PCFD 0311,,,}/"), 0},
+        {"PCFL", comout("/{PCFL 2}/"), 0},
+        {"PCFE", comout("/{PCFE}/"), 0}},
+       0},
+      {"fax server on the screen", "SCREEN", "",
+       {{"FAXP", comout("/{FAXP 1}/"), 0}, {"nothing", sdfp(kSdfp), 0}}, 0, true, {}},
+      {"fax server not there", "FAXPRESS",
+       "[Emulate]\nOutput=OTHER\n[FaxPress]\nSocketPort=" + std::to_string(closed_port) + "\n",
+       {{"page", page, 0}, {"connector not present", sdfp(kSdfp), -3003}}, -3003},
+      // A job that ends without SDFP is sent at its end, without a text.
+      {"no SDFP", "FAXPRESS", "[Emulate]\nOutput=OTHER\n", {{"page", page, 0}}, -3000, true, {16}},
+      // A left-over DCX file that cannot be removed at the job start fails the job: SDFP
+      // drops its pages and sends nothing.
+      {"left-over file", "FAXPRESS", "[Emulate]\nOutput=OTHER\n",
+       {{"page", page, 0}, {"not sent", sdfp(kSdfp), -3005}}, -3005, true, {16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<faxtest::FakeConnector> fake;
+    std::string ini = c.ini;
+    if (c.connector) {
+      fake = std::make_unique<faxtest::FakeConnector>();
+      fake->dcx_path = home.Path("driver.dcx");
+      // A folder in the file's place cannot be deleted.
+      if (std::string(c.name) == "left-over file") mkdir(fake->dcx_path.c_str(), 0700);
+      ini += "[FaxPress]\nSocketPort=" + std::to_string(fake->port()) + "\nSocketTimeout=5\n";
+    }
+    Ini(c.kind, ini);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    for (const Step& s : c.steps) EXPECT_EQ(s.call(h), s.want) << s.what << "\n" << DebugLog();
+    EXPECT_EQ(KyQuit(h), c.quit);
+    if (fake) {
+      EXPECT_TRUE(fake->layout_errors().empty());
+      EXPECT_EQ(fake->codes(), c.codes);
+      struct stat st;
+      EXPECT_FALSE(stat(fake->dcx_path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+      rmdir(fake->dcx_path.c_str());
+    }
+  }
+}
+
+}  // namespace
