@@ -136,10 +136,26 @@ void Libtiff(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(coded);
 }
 
-BENCHMARK(Ours)->Name("engine_text")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(Libtiff)->Name("libtiff_text")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours)->Name("engine_dithered")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Libtiff)->Name("libtiff_dithered")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)
+    ->Name("engine_text")
+    ->Arg(0)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Libtiff)
+    ->Name("libtiff_text")
+    ->Arg(0)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)
+    ->Name("engine_dithered")
+    ->Arg(1)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Libtiff)
+    ->Name("libtiff_dithered")
+    ->Arg(1)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -147,12 +163,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateCollector collector("bytes_per_second", true);
   benchmark::RunSpecifiedBenchmarks(&collector);
-  std::printf("\n%-9s %14s %14s %8s\n", "page", "engine MB/s", "libtiff MB/s", "ratio");
-  for (const char* kind : {"text", "dithered"}) {
-    double ours = collector.rates[std::string("engine_") + kind] / 1e6;
-    double peer = collector.rates[std::string("libtiff_") + kind] / 1e6;
-    std::printf("%-9s %14.1f %14.1f %8.2f\n", kind, ours, peer, peer > 0 ? ours / peer : 0.0);
-  }
+  PrintRatioHeader("MB/s");
+  auto mb = [](std::vector<double> v) {
+    for (double& x : v) x /= 1e6;
+    return v;
+  };
+  for (const char* kind : {"text", "dithered"})
+    PrintRatioRow((std::string(kind) + ", engine / libtiff").c_str(),
+                  mb(collector.all[std::string("engine_") + kind]),
+                  mb(collector.all[std::string("libtiff_") + kind]));
   benchmark::Shutdown();
   return 0;
 }

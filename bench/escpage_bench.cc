@@ -23,6 +23,7 @@
 #include <string>
 
 #include "invoice_job.h"
+#include "rate_collector.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ using invoice_job::Api;
 using invoice_job::Sjis;
 
 constexpr int kPages = 200;
-double g_ours = 0, g_peer = 0;
+double g_ours = 0, g_peer = 0;  // the last repetition's rates
 std::string g_home, g_pdf;
 
 long FileSize(const std::string& path) {
@@ -116,17 +117,15 @@ void GsEscPageJob(benchmark::State& state) {
     return state.SkipWithError("gs not installed: peer skipped");
   Api api;
   if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
-  // The same job as PDF (not timed): the input of the escpage device.
-  const std::string out = g_home + "/pdf";
-  mkdir(out.c_str(), 0700);
-  if (RunJob(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n", [] {}) < 0)
-    return state.SkipWithError("the PDF job failed");
-  if (DIR* d = opendir(out.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') g_pdf = out + "/" + e->d_name;
-    closedir(d);
+  if (g_pdf.empty()) {
+    // The same job as PDF (not timed, once): the input of the escpage device.
+    const std::string out = g_home + "/pdf";
+    mkdir(out.c_str(), 0700);
+    if (RunJob(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n", [] {}) < 0)
+      return state.SkipWithError("the PDF job failed");
+    g_pdf = invoice_job::FileIn(out);
+    if (g_pdf.empty()) return state.SkipWithError("no PDF file");
   }
-  if (g_pdf.empty()) return state.SkipWithError("no PDF file");
   const std::string ps = g_home + "/gs-escpage.prn";
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -139,15 +138,21 @@ void GsEscPageJob(benchmark::State& state) {
     state.counters["pages_per_s"] = g_peer;
     state.counters["bytes_per_page"] = static_cast<double>(FileSize(ps)) / kPages;
   }
-  if (g_ours > 0) state.counters["ratio_ours_to_peer"] = g_ours / g_peer;
-  std::string rm = "rm -rf '" + g_home + "'";
-  if (system(rm.c_str()) != 0) state.SkipWithError("cleanup failed");
-  g_home.clear();
 }
 
-BENCHMARK(OurJob)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(GsEscPageJob)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OurJob)->Apply(RepeatedManual);
+BENCHMARK(GsEscPageJob)->Apply(RepeatedManual);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateCollector collector("pages_per_s", true);
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  PrintRatioHeader("pages/s");
+  PrintRatioRow("ESC/Page, ours / gs escpage", collector.all["OurJob"],
+                collector.all["GsEscPageJob"]);
+  invoice_job::RemoveWorkFolder(g_home);
+  benchmark::Shutdown();
+  return 0;
+}

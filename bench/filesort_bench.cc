@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "rate_collector.h"
 #include "report/filesort.h"
 
 extern char** environ;
@@ -195,7 +196,7 @@ Result GnuSort(const std::string& file) {
   return r;
 }
 
-std::map<std::string, Result> g_results;
+std::map<std::string, std::vector<Result>> g_results;  // every repetition, in order
 
 void Run(benchmark::State& state, const std::string& who, const std::string& shape) {
   for (auto _ : state) {
@@ -205,14 +206,24 @@ void Run(benchmark::State& state, const std::string& who, const std::string& sha
     else r = GnuSort(TextFile(shape));
     if (!r.ok) state.SkipWithError("the sort failed");
     state.SetIterationTime(r.seconds);
-    g_results[who + "/" + shape] = r;
+    g_results[who + "/" + shape].push_back(r);
   }
-  const Result& r = g_results[who + "/" + shape];
+  const Result& r = g_results[who + "/" + shape].back();
   state.counters["sort_s"] = r.sort_seconds;
   state.counters["peak_MiB"] = static_cast<double>(r.peak_kb) / 1024.0;
 }
 
 const char* const kShapes[] = {"random", "organ-pipe", "equal"};
+
+// Rates (1 / seconds) of every repetition of one side: the whole job or the sort alone.
+std::vector<double> Rates(const std::string& key, bool sort_only) {
+  std::vector<double> out;
+  for (const Result& r : g_results[key]) {
+    double s = sort_only ? r.sort_seconds : r.seconds;
+    out.push_back(s > 0 ? 1 / s : 0);
+  }
+  return out;
+}
 const char* const kWho[] = {"filesort", "stable_sort", "gnu_sort"};
 
 }  // namespace
@@ -226,33 +237,40 @@ int main(int argc, char** argv) {
   for (const char* shape : kShapes)
     for (const char* who : kWho) {
       std::string s = shape, w = who;
-      benchmark::RegisterBenchmark((w + "/" + s).c_str(), [w, s](benchmark::State& st) { Run(st, w, s); })
+      benchmark::RegisterBenchmark((w + "/" + s).c_str(),
+                                   [w, s](benchmark::State& st) { Run(st, w, s); })
           ->Iterations(1)
+          ->Repetitions(kRatioRepeats)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  std::printf("\n%-12s %-12s %9s %9s %9s   %s\n", "input", "", "total s", "sort s", "peak MiB", "");
+  std::printf("\n%-12s %-12s %9s %9s %9s   %s\n", "input", "", "total s", "sort s", "peak MiB",
+              "(last repetition)");
   for (const char* shape : kShapes) {
     for (const char* who : kWho) {
       auto it = g_results.find(std::string(who) + "/" + shape);
-      if (it == g_results.end()) continue;
-      const Result& r = it->second;
+      if (it == g_results.end() || it->second.empty()) continue;
+      const Result& r = it->second.back();
       std::printf("%-12s %-12s %9.2f %9.2f %9.0f\n", shape, who, r.seconds, r.sort_seconds, r.peak_kb / 1024.0);
     }
-    auto ours = g_results.find(std::string("filesort/") + shape);
-    auto stable = g_results.find(std::string("stable_sort/") + shape);
-    auto gnu = g_results.find(std::string("gnu_sort/") + shape);
-    if (ours != g_results.end() && stable != g_results.end() && stable->second.sort_seconds > 0)
-      std::printf("%-12s ratio index / stable_sort %.2f (peak %.2f), same order: %s\n", shape,
-                  ours->second.sort_seconds / stable->second.sort_seconds,
-                  static_cast<double>(ours->second.peak_kb) / static_cast<double>(stable->second.peak_kb),
-                  ours->second.order_hash == stable->second.order_hash ? "yes" : "NO");
-    if (ours != g_results.end() && gnu != g_results.end() && gnu->second.seconds > 0)
-      std::printf("%-12s ratio whole job / sort -s %.2f (peak %.2f)\n", shape,
-                  ours->second.seconds / gnu->second.seconds,
-                  static_cast<double>(ours->second.peak_kb) / static_cast<double>(gnu->second.peak_kb));
+    const std::vector<Result>& ours = g_results[std::string("filesort/") + shape];
+    const std::vector<Result>& stable = g_results[std::string("stable_sort/") + shape];
+    bool same = !ours.empty() && ours.size() == stable.size();
+    for (size_t i = 0; same && i < ours.size(); ++i)
+      same = ours[i].order_hash == stable[i].order_hash;
+    if (!ours.empty() && !stable.empty())
+      std::printf("%-12s same order as std::stable_sort: %s\n", shape, same ? "yes" : "NO");
+  }
+  // Rates: above 1, ours is faster.
+  PrintRatioHeader("1/s");
+  for (const char* shape : kShapes) {
+    std::string s = shape;
+    PrintRatioRow((s + ", index / stable_sort").c_str(), Rates("filesort/" + s, true),
+                  Rates("stable_sort/" + s, true));
+    PrintRatioRow((s + ", whole job / sort -s").c_str(), Rates("filesort/" + s, false),
+                  Rates("gnu_sort/" + s, false));
   }
   std::string rm = "rm -rf '" + g_dir + "'";
   return std::system(rm.c_str()) == 0 ? 0 : 1;

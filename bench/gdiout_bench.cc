@@ -24,6 +24,7 @@
 #include <string>
 
 #include "invoice_job.h"
+#include "rate_collector.h"
 #include "testing/cupsd.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
@@ -136,20 +137,12 @@ void GhostscriptJob(benchmark::State& state) {
   const std::string out = rig.home->Path("pdf");
   mkdir(out.c_str(), 0700);
   std::string pdf;
-  if (DIR* d = opendir(out.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') pdf = out + "/" + e->d_name;
-    closedir(d);
-  }
+  pdf = invoice_job::FileIn(out);
   if (pdf.empty()) {
     // pdfout's PDF of the same job (not timed): Ghostscript's input.
     if (RunJob(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n") < 0)
       return state.SkipWithError("the PDF job failed");
-    if (DIR* d = opendir(out.c_str())) {
-      while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') pdf = out + "/" + e->d_name;
-      closedir(d);
-    }
+    pdf = invoice_job::FileIn(out);
   }
   if (pdf.empty()) return state.SkipWithError("no PDF file");
   const std::string png = rig.home->Path("page-%03d.png");
@@ -163,14 +156,24 @@ void GhostscriptJob(benchmark::State& state) {
     state.SetIterationTime(s);
     state.counters["pages_per_s"] = g_peer[dpi];
   }
-  if (g_ours[dpi] > 0) state.counters["ratio_ours_to_peer"] = g_ours[dpi] / g_peer[dpi];
   std::string rm = "rm -f " + rig.home->Path("page-") + "*.png";
   if (system(rm.c_str()) != 0) state.SkipWithError("cleanup failed");
 }
 
-BENCHMARK(GdioutJob)->Arg(300)->Arg(600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(GhostscriptJob)->Arg(300)->Arg(600)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GdioutJob)->Arg(300)->Arg(600)->Apply(RepeatedManual);
+BENCHMARK(GhostscriptJob)->Arg(300)->Arg(600)->Apply(RepeatedManual);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateCollector collector("pages_per_s");
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  PrintRatioHeader("pages/s");
+  for (const char* dpi : {"300", "600"})
+    PrintRatioRow((std::string(dpi) + " dpi, ours / gs pngmono").c_str(),
+                  collector.all[std::string("GdioutJob/") + dpi + "/iterations:1"],
+                  collector.all[std::string("GhostscriptJob/") + dpi + "/iterations:1"]);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -90,10 +90,24 @@ void PeerInsert(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * static_cast<int64_t>(n)));
 }
 
-BENCHMARK(HalLookup)->Name("hal_lookup")->Arg(10000)->Arg(1000000);
-BENCHMARK(PeerLookup)->Name("multimap_lookup")->Arg(10000)->Arg(1000000);
-BENCHMARK(HalInsert)->Name("hal_insert")->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(PeerInsert)->Name("multimap_insert")->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HalLookup)->Name("hal_lookup")->Arg(10000)->Arg(1000000)->Repetitions(kRatioRepeats);
+BENCHMARK(PeerLookup)
+    ->Name("multimap_lookup")
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Repetitions(kRatioRepeats);
+BENCHMARK(HalInsert)
+    ->Name("hal_insert")
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PeerInsert)
+    ->Name("multimap_insert")
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -101,13 +115,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  std::printf("\n%-8s %-8s %16s %16s %8s\n", "job", "names", "hashtable /s", "multimap /s", "ratio");
+  PrintRatioHeader("ops/s");
   for (const char* job : {"lookup", "insert"}) {
     for (const char* n : {"10000", "1000000"}) {
       std::string suffix = std::string("/") + n;
-      double ours = collector.rates[std::string("hal_") + job + suffix];
-      double peer = collector.rates[std::string("multimap_") + job + suffix];
-      std::printf("%-8s %-8s %16.0f %16.0f %8.2f\n", job, n, ours, peer, peer > 0 ? ours / peer : 0.0);
+      PrintRatioRow((std::string(job) + " of " + n + " names").c_str(),
+                    collector.all[std::string("hal_") + job + suffix],
+                    collector.all[std::string("multimap_") + job + suffix]);
     }
   }
   benchmark::Shutdown();

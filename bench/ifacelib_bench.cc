@@ -135,11 +135,9 @@ int main(int argc, char** argv) {
     const std::vector<double>& v = all.at("Outputs");
     for (size_t i = 0; i < v.size(); ++i) (i / 3 == 0 ? direct : i / 3 == 1 ? batched : single).push_back(v[i]);
   }
-  double d = median(direct), b = median(batched), o = median(single);
-  std::printf("\noutputs per second (median of 3): direct %.0f, server batched %.0f, server "
-              "one request each %.0f\n", d, b, o);
-  if (d > 0)
-    std::printf("ratio server / direct: batched %.3f, one request each %.3f\n", b / d, o / d);
+  PrintRatioHeader("outputs/s");
+  PrintRatioRow("server batched / direct", batched, direct);
+  PrintRatioRow("server one request each / direct", single, direct);
   std::printf("null request: median %.1f us, 99th percentile %.1f us (median of 3 runs)\n",
               median(rates.other["NullRequest:median_us"]), median(rates.other["NullRequest:p99_us"]));
   benchmark::Shutdown();

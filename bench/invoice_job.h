@@ -2,6 +2,7 @@
 // and 40 rows of 8 fields, the Japanese and numeric text of each cell, and the job itself
 // through the print API (libprintapi.so loaded by file name).
 #pragma once
+#include <dirent.h>
 #include <dlfcn.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -28,6 +30,24 @@ inline std::string Sjis(const std::string& utf8) {
   iconv_close(cd);
   out.resize(out.size() - outLeft);
   return out;
+}
+
+// A file the job left in dir (the last one listed; "" when none): the PDF a peer reads.
+inline std::string FileIn(const std::string& dir) {
+  std::string file;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') file = dir + "/" + e->d_name;
+    closedir(d);
+  }
+  return file;
+}
+
+// Removes a benchmark's work folder (nothing for "").
+inline void RemoveWorkFolder(const std::string& dir) {
+  if (dir.empty()) return;
+  std::string rm = "rm -rf '" + dir + "'";
+  if (system(rm.c_str()) != 0) fprintf(stderr, "cleanup of %s failed\n", dir.c_str());
 }
 
 inline std::string ExeDir() {

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "invoice_job.h"
+#include "rate_collector.h"
 
 namespace {
 
@@ -107,11 +108,7 @@ void GsLipsJob(benchmark::State& state) {
     if (Job(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n", "invoice.frm",
             "") < 0)
       return state.SkipWithError("the PDF job failed");
-    if (DIR* d = opendir(out.c_str())) {
-      while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') g_pdf = out + "/" + e->d_name;
-      closedir(d);
-    }
+    g_pdf = invoice_job::FileIn(out);
     if (g_pdf.empty()) return state.SkipWithError("no PDF file");
   }
   const std::string device = level == 0 ? "lips3" : "lips2p";
@@ -126,18 +123,24 @@ void GsLipsJob(benchmark::State& state) {
     state.SetIterationTime(s);
     state.counters["pages_per_s"] = kPages / s;
     state.counters["bytes_per_page"] = static_cast<double>(invoice_job::FileSize(prn)) / kPages;
-    if (g_ours[level] > 0) state.counters["ratio_ours_to_peer"] = g_ours[level] / (kPages / s);
-  }
-  if (level == 1) {
-    std::string rm = "rm -rf '" + g_home + "'";
-    if (system(rm.c_str()) != 0) state.SkipWithError("cleanup failed");
-    g_home.clear();
   }
 }
 
-BENCHMARK(OurJob)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(GsLipsJob)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OurJob)->Arg(0)->Arg(1)->Apply(RepeatedManual);
+BENCHMARK(GsLipsJob)->Arg(0)->Arg(1)->Apply(RepeatedManual);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateCollector collector("pages_per_s");
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  PrintRatioHeader("pages/s");
+  PrintRatioRow("level 0, ours / gs lips3", collector.all["OurJob/0/iterations:1"],
+                collector.all["GsLipsJob/0/iterations:1"]);
+  PrintRatioRow("level 1, ours / gs lips2p", collector.all["OurJob/1/iterations:1"],
+                collector.all["GsLipsJob/1/iterations:1"]);
+  invoice_job::RemoveWorkFolder(g_home);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "../server/reportserver/tests/server_harness.h"
+#include "rate_collector.h"
 
 extern "C" {
 int KyConnectEx(const char* host, int port);
@@ -21,7 +22,6 @@ int KyEndPage(int conn);
 namespace {
 
 constexpr int kCalls = 1000000;
-double g_client = 0, g_straight = 0;
 
 long MaxRssKb() {
   rusage u{};
@@ -63,30 +63,26 @@ void BM_StraightKysOut(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_NetclientKysOut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StraightKysOut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("calls_per_s");
-      if (it == r.counters.end()) continue;
-      (r.benchmark_name().find("Netclient") != std::string::npos ? g_client : g_straight) = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+BENCHMARK(BM_NetclientKysOut)
+    ->Iterations(1)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StraightKysOut)
+    ->Iterations(1)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_straight > 0)
-    printf("KysOut calls per second: netclient %.0f, straight %.0f, ratio netclient / straight %.4f\n",
-           g_client, g_straight, g_client / g_straight);
+  RateCollector rates("calls_per_s", true);
+  benchmark::RunSpecifiedBenchmarks(&rates);
+  PrintRatioHeader("calls/s");
+  PrintRatioRow("KysOut, netclient / straight", rates.all["BM_NetclientKysOut"],
+                rates.all["BM_StraightKysOut"]);
   benchmark::Shutdown();
   return 0;
 }

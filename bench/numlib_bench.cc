@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "numlib/numlib.h"
 #include "rate_collector.h"
@@ -32,19 +33,20 @@ void Add(void* a, const void* b) { NumKindApi(NUM_KIND_DECIMAL)->Add(a, b); }
 void Mul(void* a, const void* b) { NumKindApi(NUM_KIND_DECIMAL)->Mul(a, b); }
 void Div(void* a, const void* b) { NumKindApi(NUM_KIND_DECIMAL)->Div(a, b); }
 
-BENCHMARK(Run<Add>)->Name("add");
-BENCHMARK(Run<Mul>)->Name("mul");
-BENCHMARK(Run<Div>)->Name("div");
+BENCHMARK(Run<Add>)->Name("add")->Repetitions(kRatioRepeats);
+BENCHMARK(Run<Mul>)->Name("mul")->Repetitions(kRatioRepeats);
+BENCHMARK(Run<Div>)->Name("div")->Repetitions(kRatioRepeats);
 
-// Keeps the rate of each benchmark for the comparison printed at the end.
-std::map<std::string, double> PythonRates() {
-  std::map<std::string, double> rates;
-  std::string cmd = std::string("python3 ") + PAXMERE_BENCH_DIR + "/numlib_bench.py";
+// Python's rate of each operation, once per repeat, for the comparison printed at the end.
+std::map<std::string, std::vector<double>> PythonRates() {
+  std::map<std::string, std::vector<double>> rates;
+  std::string cmd = std::string("python3 ") + PAXMERE_BENCH_DIR + "/numlib_bench.py " +
+                    std::to_string(kRatioRepeats);
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return rates;
   char name[16];
   double rate;
-  while (fscanf(p, "%15s %lf", name, &rate) == 2) rates[name] = rate;
+  while (fscanf(p, "%15s %lf", name, &rate) == 2) rates[name].push_back(rate);
   pclose(p);
   return rates;
 }
@@ -53,14 +55,12 @@ std::map<std::string, double> PythonRates() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::map<std::string, double> python = PythonRates();
+  std::map<std::string, std::vector<double>> python = PythonRates();
   RateCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  std::printf("\n%-5s %16s %16s %8s\n", "op", "numlib ops/s", "decimal ops/s", "ratio");
-  for (const char* op : {"add", "mul", "div"}) {
-    double ours = collector.rates[op], theirs = python[op];
-    std::printf("%-5s %16.0f %16.0f %8.2f\n", op, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
-  }
+  PrintRatioHeader("ops/s");
+  for (const char* op : {"add", "mul", "div"})
+    PrintRatioRow((std::string(op) + ", numlib / decimal").c_str(), collector.all[op], python[op]);
   if (python.empty()) std::printf("python3 decimal timing unavailable\n");
   benchmark::Shutdown();
   return 0;

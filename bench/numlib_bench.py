@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Times 40-digit add, multiply and divide with Python's decimal module (libmpdec), on the
-same operands as numlib_bench.cc, at 40 digits cut toward zero. Prints "<op> <ops per second>"."""
+same operands as numlib_bench.cc, at 40 digits cut toward zero. Prints "<op> <ops per second>"
+once per repeat (the best of three timings each), as many repeats as the first argument asks."""
 import decimal
+import sys
 import timeit
 
 decimal.setcontext(decimal.Context(prec=40, rounding=decimal.ROUND_DOWN))
@@ -11,5 +13,6 @@ B = decimal.Decimal("98765432109876543210.98765432109876543210")
 for name, stmt in (("add", "A + B"), ("mul", "A * B"), ("div", "A / B")):
     timer = timeit.Timer(stmt, globals={"A": A, "B": B})
     number, _ = timer.autorange()
-    best = min(timer.repeat(repeat=5, number=number))
-    print("%s %.0f" % (name, number / best))
+    for _ in range(int(sys.argv[1]) if len(sys.argv) > 1 else 1):
+        best = min(timer.repeat(repeat=3, number=number))
+        print("%s %.0f" % (name, number / best))

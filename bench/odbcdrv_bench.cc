@@ -119,8 +119,16 @@ void BM_Sqlite3Csv(benchmark::State& state) {
   Report(state, {"sqlite3", "-csv", g_db, kSelect}, 1);
 }
 
-BENCHMARK(BM_OdbcdrvFetch)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite3Csv)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OdbcdrvFetch)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3Csv)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -135,19 +143,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  RateCollector rates;
+  RateCollector rates("items_per_second", true);
   benchmark::RunSpecifiedBenchmarks(&rates);
-  double ours = 0, peer = 0;
-  for (const auto& [name, rate] : rates.rates) {
-    if (name.find("Odbcdrv") != std::string::npos) ours = rate;
-    if (name.find("Sqlite3") != std::string::npos) peer = rate;
-  }
-  if (ours > 0 && peer > 0)
-    printf(
-        "rows per second: odbcdrv %.0f, sqlite3 -csv %.0f, ratio ours / sqlite3 %.2f\n"
-        "peak RSS MB: odbcdrv %.1f, sqlite3 -csv %.1f, ratio ours / sqlite3 %.2f\n",
-        ours, peer, ours / peer, g_peak_mb[0], g_peak_mb[1],
-        g_peak_mb[1] > 0 ? g_peak_mb[0] / g_peak_mb[1] : 0.0);
+  PrintRatioHeader("rows/s");
+  PrintRatioRow("odbcdrv / sqlite3 -csv", rates.all["BM_OdbcdrvFetch"], rates.all["BM_Sqlite3Csv"]);
+  if (g_peak_mb[0] > 0 && g_peak_mb[1] > 0)
+    printf("peak RSS MB: odbcdrv %.1f, sqlite3 -csv %.1f, ratio ours / sqlite3 %.2f\n",
+           g_peak_mb[0], g_peak_mb[1], g_peak_mb[0] / g_peak_mb[1]);
   benchmark::Shutdown();
   std::string rm = "rm -rf '" + g_dir + "'";
   if (system(rm.c_str()) != 0) return 1;

@@ -125,8 +125,16 @@ void BM_ApplicationLoop(benchmark::State& state) {
       static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_KyExecQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ApplicationLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KyExecQuery)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRatioRepeats);
+BENCHMARK(BM_ApplicationLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRatioRepeats);
 
 }  // namespace
 
@@ -134,13 +142,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateCollector rates("rows_per_second");
   benchmark::RunSpecifiedBenchmarks(&rates);
-  double off = rates.rates["BM_KyExecQuery/0/iterations:1"];
-  double on = rates.rates["BM_KyExecQuery/1/iterations:1"];
-  double peer = rates.rates["BM_ApplicationLoop/iterations:1"];
-  if (off > 0 && on > 0 && peer > 0)
-    printf("100,000 rows: query-driven %.0f rows/s (trace on %.0f), application loop %.0f rows/s,"
-           " ratio %.2f (trace on %.2f)\n",
-           off, on, peer, off / peer, on / peer);
+  PrintRatioHeader("rows/s");
+  const std::vector<double>& peer = rates.all["BM_ApplicationLoop/iterations:1"];
+  PrintRatioRow("100,000 rows, query / application", rates.all["BM_KyExecQuery/0/iterations:1"],
+                peer);
+  PrintRatioRow("the same with the trace on", rates.all["BM_KyExecQuery/1/iterations:1"], peer);
   KyqFreeDriver(nullptr);
   benchmark::Shutdown();
   return 0;

@@ -41,6 +41,14 @@ class RateCollector : public benchmark::ConsoleReporter {
   bool by_function_;
 };
 
+// Repetitions of every benchmark that is compared with a peer.
+constexpr int kRatioRepeats = 3;
+
+// For Apply(): one iteration a repetition, timed by the benchmark itself, kRatioRepeats times.
+inline void RepeatedManual(benchmark::internal::Benchmark* b) {
+  b->Iterations(1)->Repetitions(kRatioRepeats)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 // The min and median of ours[i] / peer[i] over the repetitions both have (rates: higher is
 // better, so a ratio above 1 means ours is faster).
 struct RatioSummary {

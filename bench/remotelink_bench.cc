@@ -210,18 +210,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateCollector rates("MB_per_s");
   benchmark::RunSpecifiedBenchmarks(&rates);
-  auto m = [&](const char* name) { return Median(rates.all[name]); };
-  double re = m("Encode/0"), ze = m("Encode/1"), rd = m("Decode/0"), zd = m("Decode/1");
-  std::printf("\nREL1 on a 300-dpi 4-bit A4 page (%zu bytes), MB/s (median of 3):\n"
-              "  encode %.0f, zlib level 1 %.0f: ratio %.2f\n  decode %.0f, zlib %.0f: ratio %.2f\n"
-              "  packing ratio: REL1 %.1f, zlib %.1f\n",
-              Page().size(), re, ze, ze > 0 ? re / ze : 0, rd, zd, zd > 0 ? rd / zd : 0,
-              Median(rates.other["Encode/0:ratio"]), Median(rates.other["Encode/1:ratio"]));
-  double local = Median(rates.other["Jobs/0/iterations:1:jobs_per_s"]);
-  double link = Median(rates.other["Jobs/1/iterations:1:jobs_per_s"]);
-  std::printf("three-page jobs per second (median of 3): local server %.1f, through the link "
-              "%.1f: ratio link / local %.2f\n",
-              local, link, local > 0 ? link / local : 0);
+  std::printf(
+      "\nREL1 on a 300-dpi 4-bit A4 page (%zu bytes); packing ratio (median): REL1 "
+      "%.1f, zlib %.1f",
+      Page().size(), Median(rates.other["Encode/0:ratio"]), Median(rates.other["Encode/1:ratio"]));
+  PrintRatioHeader("MB/s");
+  PrintRatioRow("encode, REL1 / zlib level 1", rates.all["Encode/0"], rates.all["Encode/1"]);
+  PrintRatioRow("decode, REL1 / zlib", rates.all["Decode/0"], rates.all["Decode/1"]);
+  PrintRatioHeader("jobs/s");
+  PrintRatioRow("three-page jobs, link / local server",
+                rates.other["Jobs/1/iterations:1:jobs_per_s"],
+                rates.other["Jobs/0/iterations:1:jobs_per_s"]);
   benchmark::Shutdown();
   return 0;
 }

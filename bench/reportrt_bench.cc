@@ -132,8 +132,18 @@ void BM_DirectPrinting(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_ReportEngine)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DirectPrinting)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReportEngine)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRatioRepeats);
+BENCHMARK(BM_DirectPrinting)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRatioRepeats);
 
 }  // namespace
 
@@ -141,15 +151,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateCollector rates("records_per_second");
   benchmark::RunSpecifiedBenchmarks(&rates);
-  for (const char* n : {"10000", "100000"}) {
-    double engine = rates.rates[std::string("BM_ReportEngine/") + n + "/iterations:1"];
-    double direct = rates.rates[std::string("BM_DirectPrinting/") + n + "/iterations:1"];
-    if (engine > 0 && direct > 0)
-      printf("%s records: report engine %.0f records/s, direct printing %.0f records/s, ratio %.2f\n",
-             n, engine, direct, engine / direct);
-  }
-  double small = rates.rates["BM_ReportEngine/10000/iterations:1"];
-  double large = rates.rates["BM_ReportEngine/100000/iterations:1"];
+  PrintRatioHeader("records/s");
+  for (const char* n : {"10000", "100000"})
+    PrintRatioRow((std::string(n) + " records, engine / direct").c_str(),
+                  rates.all[std::string("BM_ReportEngine/") + n + "/iterations:1"],
+                  rates.all[std::string("BM_DirectPrinting/") + n + "/iterations:1"]);
+  double small = RateMedian(rates.all["BM_ReportEngine/10000/iterations:1"]);
+  double large = RateMedian(rates.all["BM_ReportEngine/100000/iterations:1"]);
   if (small > 0 && large > 0)
     printf("records/s at 100,000 over 10,000: %.2f (1.00 is linear growth of the cost)\n",
            large / small);

@@ -13,12 +13,13 @@
 
 #include <atomic>
 #include <cstdio>
-#include <thread>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "../server/reportserver/tests/server_harness.h"
 #include "driverbinding/driver_binding.h"
+#include "rate_collector.h"
 
 namespace {
 
@@ -46,8 +47,6 @@ Setup& S() {
   static Setup s;
   return s;
 }
-
-double g_served = 0, g_direct = 0;
 
 int Call(Client& c) { return c.Call(); }
 
@@ -229,34 +228,28 @@ void BM_ConcurrentClients(benchmark::State& state) {
   state.counters["children_left"] = server.WaitNoChildren();
 }
 
-BENCHMARK(BM_ServedJobs)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DirectJobs)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServedJobs)
+    ->Iterations(1000)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DirectJobs)
+    ->Iterations(1000)
+    ->Repetitions(kRatioRepeats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ReturnedGigabyte)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConcurrentClients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each side's rate for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("jobs_per_s");
-      if (it == r.counters.end()) continue;
-      if (r.benchmark_name().find("Served") != std::string::npos) g_served = it->second;
-      if (r.benchmark_name().find("Direct") != std::string::npos) g_direct = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_direct > 0)
-    printf("jobs per second: served %.1f, direct %.1f, ratio served / direct %.3f\n", g_served,
-           g_direct, g_served / g_direct);
+  RateCollector rates("jobs_per_s", true);
+  benchmark::RunSpecifiedBenchmarks(&rates);
+  PrintRatioHeader("jobs/s");
+  PrintRatioRow("three-page jobs, served / direct", rates.all["BM_ServedJobs"],
+                rates.all["BM_DirectJobs"]);
   benchmark::Shutdown();
   return 0;
 }

@@ -293,7 +293,9 @@ TEST_F(Hosts, JobForwardedToTheServerHostPrintsTheSamePages) {
     std::string pdf = c.named ? named : Pdf(out);
     ASSERT_FALSE(pdf.empty());
     EXPECT_EQ(Probe(pdf), expected);
-    if (c.named) EXPECT_EQ(Pdf(out), "");
+    if (c.named) {
+      EXPECT_EQ(Pdf(out), "");
+    }
     unlink(pdf.c_str());
     // Without a pool (CACHE 0) the job's worker ends with it, and its output folder too.
     EXPECT_EQ(ChildrenWhenThereAre(manager.pid, 0).size(), 0u);
