@@ -125,7 +125,8 @@ TEST_F(PrintThroughServer, ReturnedSpoolFileEqualsTheDirectJob) {
 }
 
 // A PDF job of a client on this host: the back-end writes it into its [PDF] folder on the
-// server, byte for byte the direct job's file.
+// server, byte for byte the direct job's file. A client on another host gets the file back
+// instead, and the server's folder stays empty.
 TEST_F(PrintThroughServer, PdfOfTheServerEqualsTheDirectJob) {
   for (const char* dir : {"direct", "served"}) mkdir(home.Path(dir).c_str(), 0700);
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("direct") + "\n");
@@ -145,6 +146,14 @@ TEST_F(PrintThroughServer, PdfOfTheServerEqualsTheDirectJob) {
   paxtest::ToolResult text = paxtest::RunTool({"pdftotext", "-layout", served, "-"});
   for (const char* n : {"1 / 3", "2 / 3", "3 / 3", "Report server page"})
     EXPECT_NE(text.out.find(n), std::string::npos) << n << "\n" << text.out;
+
+  unlink(served.c_str());
+  std::string returned = home.Path("returned.pdf");
+  r = Job(server, {"--source", "127.0.0.2", "--out", returned});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"quit\": 0"), std::string::npos) << r.out;
+  EXPECT_EQ(paxtest::RunTool({"cmp", direct, returned}).exit_code, 0);
+  EXPECT_EQ(OnlyFile(home.Path("served")), "");
 }
 
 }  // namespace
