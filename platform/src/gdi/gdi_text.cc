@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 
 #include "platform/gdi.h"
 #include "platform/sjis.h"
@@ -47,8 +51,39 @@ std::string_view PlainFace(std::string_view face) {
   return VerticalFace(face) ? face.substr(1) : face;
 }
 
+cairo_font_face_t* MatchFace(const std::string& plain, bool bold, bool italic);
+
+// The faces matched so far, by face name, weight and slant: a text that alternates between
+// a full-width and a half-width face would otherwise ask fontconfig again at every character.
+// The cache holds one reference of each face and drops them when this module goes.
+struct FaceCache {
+  std::mutex lock;
+  std::map<std::tuple<std::string, bool, bool>, cairo_font_face_t*> faces;
+  ~FaceCache() {
+    for (auto& [key, face] : faces) cairo_font_face_destroy(face);
+  }
+};
+
 cairo_font_face_t* OpenFace(const LogFont& font) {
+  static FaceCache cache;
   const std::string plain(PlainFace(font.face));
+  const auto key = std::make_tuple(plain, font.weight >= 700, font.italic);
+  std::lock_guard<std::mutex> hold(cache.lock);
+  auto it = cache.faces.find(key);
+  if (it == cache.faces.end()) {
+    cairo_font_face_t* face = MatchFace(plain, font.weight >= 700, font.italic);
+    if (!face) return nullptr;
+    // A form names a handful of faces; a runaway set of names is not kept for ever.
+    if (cache.faces.size() >= 64) {
+      for (auto& [k, f] : cache.faces) cairo_font_face_destroy(f);
+      cache.faces.clear();
+    }
+    it = cache.faces.emplace(key, face).first;
+  }
+  return cairo_font_face_reference(it->second);
+}
+
+cairo_font_face_t* MatchFace(const std::string& plain, bool bold, bool italic) {
   std::string family = FontFamilyFor(plain);
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -61,8 +96,8 @@ cairo_font_face_t* OpenFace(const LogFont& font) {
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(FallbackFor(family)));
     FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   }
-  FcPatternAddInteger(pat, FC_WEIGHT, font.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  if (font.italic) FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ITALIC);
+  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  if (italic) FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ITALIC);
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult result;
