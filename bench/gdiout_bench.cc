@@ -8,7 +8,13 @@
 // The peer is Ghostscript rendering pdfout's PDF of the same job to 1-bit pages
 // (gs -sDEVICE=pngmono) at the same resolutions, timed in the same run. Ratio = our pages per
 // second / Ghostscript's.
+//
+// Two drawing cases at 600 dpi, in ms per page: a 200 x 250 mm box of each of the 23 fill
+// patterns (one page each) against a plain cairo fill of the same area on a PDF page; and a
+// page of 3,000 characters (60 texts of 50, full- and half-width) against pdfout's page of
+// the same form.
 #include <benchmark/benchmark.h>
+#include <cairo-pdf.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -22,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "invoice_job.h"
 #include "rate_collector.h"
@@ -126,6 +133,140 @@ void GdioutJob(benchmark::State& state) {
   state.counters["peak_rss_MB"] = u.ru_maxrss / 1024.0;
 }
 
+// --- Drawing cases -------------------------------------------------------------------------
+
+// One page per form (each form holds the data field "D"); the seconds until the job reached
+// the device (printer kinds) or the writer ended (PDF), -1 on a failure.
+double RunForms(Api& api, const std::string& ini, const std::vector<std::string>& forms,
+                bool to_device) {
+  Rig& rig = TheRig();
+  std::ofstream(rig.home->Path("QZREPORT.INI"), std::ios::binary) << ini;
+  size_t before = rig.device->Docs(0).size();
+  auto start = std::chrono::steady_clock::now();
+  int h = api.KyInit();
+  if (h <= 0) return -1;
+  int bad = 0;
+  for (const std::string& f : forms) {
+    bad += api.KySetForm(h, f.c_str(), 1) != 0;
+    bad += api.KysOutn(h, "D", 1, ".") != 0;
+    bad += api.KyEndPage(h) != 0;
+  }
+  bad += api.KyQuit(h) != 0;
+  if (bad) return -1;
+  if (to_device && rig.device->Docs(before + 1).size() != before + 1) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const char kDataField[] =
+    "Field 1 D 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+    "0 0 0 0 0 \"\" 0 0\n";
+
+// The 23 pattern pages: a box of 200 x 250 mm (3150 x 3937 form units) at (100, 100).
+std::vector<std::string> PatternForms() {
+  Rig& rig = TheRig();
+  std::vector<std::string> forms;
+  for (int fill = 1; fill <= 23; ++fill) {
+    std::string path = rig.home->Path("pat" + std::to_string(fill) + ".frm");
+    std::ofstream(path, std::ios::binary)
+        << "Page 2 0 0 1 0 0 1 1 \"pat\"\nBox 0 3 0 " << fill << " 1 100 100 3250 4037 0 0 0 "
+        << (fill == 17 ? 50 : 0) << " \"10\" 0 0 0\n"
+        << kDataField;
+    forms.push_back(path);
+  }
+  return forms;
+}
+
+// 60 texts of 50 characters each (25 full-width, 25 half-width).
+std::vector<std::string> TextForms(int pages) {
+  Rig& rig = TheRig();
+  std::string path = rig.home->Path("text3000.frm");
+  std::string line;
+  for (int i = 0; i < 25; ++i) line += Sjis("字") + static_cast<char>('A' + i);
+  std::ofstream f(path, std::ios::binary);
+  f << "Page 2 0 0 1 0 0 1 1 \"text\"\n";
+  for (int r = 0; r < 60; ++r)
+    f << "Text 0 1 1 1 1 3200 0 100 " << 100 + r * 70 << " 90 0 0 0 0 0 0 0 0 0 0 \"" << line
+      << "\" \"1\" 0 0 1 0\n";
+  f << kDataField;
+  return std::vector<std::string>(pages, path);
+}
+
+void Report(benchmark::State& state, double seconds, int pages) {
+  state.SetIterationTime(seconds);
+  state.counters["ms_per_page"] = seconds * 1000 / pages;
+  state.counters["pages_per_s"] = pages / seconds;
+}
+
+// One job of `forms` through gdiout to the 600-dpi queue.
+void GdioutForms(benchmark::State& state, const std::vector<std::string>& forms) {
+  Rig& rig = TheRig();
+  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
+  Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  for (auto _ : state) {
+    double s = RunForms(api, "[Printer]\r\nDevice=PRINTER\r\n[Emulate]\r\nPrinterPorts=q600\r\n"
+                             "[SpoolMode]\r\nMode=1\r\n", forms, true);
+    if (s < 0) return state.SkipWithError("the job failed");
+    Report(state, s, static_cast<int>(forms.size()));
+  }
+}
+
+void GdioutPatternBoxes(benchmark::State& state) {
+  if (!TheRig().error.empty()) return state.SkipWithError(TheRig().error.c_str());
+  GdioutForms(state, PatternForms());
+}
+
+// The peer: the same 23 boxes as plain fills on the pages of a cairo PDF surface at 600 dpi.
+void CairoPlainFill(benchmark::State& state) {
+  const double w = 210 / 25.4 * 72, h = 297 / 25.4 * 72, mm = 72 / 25.4;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    size_t bytes = 0;
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
+        [](void* closure, const unsigned char*, unsigned int n) {
+          *static_cast<size_t*>(closure) += n;
+          return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes, w, h);
+    cairo_t* cr = cairo_create(pdf);
+    cairo_scale(cr, 72.0 / 600, 72.0 / 600);
+    for (int p = 0; p < 23; ++p) {
+      cairo_rectangle(cr, 6.35 * 600 / 25.4, 6.35 * 600 / 25.4, 200 * mm * 600 / 72,
+                      250 * mm * 600 / 72);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_fill(cr);
+      cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(pdf);
+    cairo_surface_destroy(pdf);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Report(state, s, 23);
+  }
+}
+
+void GdioutTextPage(benchmark::State& state) {
+  if (!TheRig().error.empty()) return state.SkipWithError(TheRig().error.c_str());
+  GdioutForms(state, TextForms(20));
+}
+
+// The peer: pdfout's pages of the same form.
+void PdfoutTextPage(benchmark::State& state) {
+  Rig& rig = TheRig();
+  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
+  Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  std::vector<std::string> forms = TextForms(20);
+  const std::string out = rig.home->Path("pdf-text");
+  mkdir(out.c_str(), 0700);
+  for (auto _ : state) {
+    double s = RunForms(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n",
+                        forms, false);
+    if (s < 0) return state.SkipWithError("the PDF job failed");
+    Report(state, s, static_cast<int>(forms.size()));
+  }
+}
+
 void GhostscriptJob(benchmark::State& state) {
   const int dpi = static_cast<int>(state.range(0));
   Rig& rig = TheRig();
@@ -162,6 +303,10 @@ void GhostscriptJob(benchmark::State& state) {
 
 BENCHMARK(GdioutJob)->Arg(300)->Arg(600)->Apply(RepeatedManual);
 BENCHMARK(GhostscriptJob)->Arg(300)->Arg(600)->Apply(RepeatedManual);
+BENCHMARK(CairoPlainFill)->Apply(RepeatedManual);
+BENCHMARK(GdioutPatternBoxes)->Apply(RepeatedManual);
+BENCHMARK(PdfoutTextPage)->Apply(RepeatedManual);
+BENCHMARK(GdioutTextPage)->Apply(RepeatedManual);
 
 }  // namespace
 
@@ -174,6 +319,12 @@ int main(int argc, char** argv) {
     PrintRatioRow((std::string(dpi) + " dpi, ours / gs pngmono").c_str(),
                   collector.all[std::string("GdioutJob/") + dpi + "/iterations:1"],
                   collector.all[std::string("GhostscriptJob/") + dpi + "/iterations:1"]);
+  PrintRatioRow("23 pattern boxes at 600 dpi, ours / a plain cairo fill",
+                collector.all["GdioutPatternBoxes/iterations:1"],
+                collector.all["CairoPlainFill/iterations:1"]);
+  PrintRatioRow("3,000-character page at 600 dpi, ours / pdfout",
+                collector.all["GdioutTextPage/iterations:1"],
+                collector.all["PdfoutTextPage/iterations:1"]);
   benchmark::Shutdown();
   return 0;
 }
