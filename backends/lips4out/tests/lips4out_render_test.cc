@@ -3,8 +3,9 @@
 // same dots (the LIPS page starts at the printer's home, 63 dots lower), and the field's
 // characters stand where the PDF has its text. A colour form of two page parts, whose fixed
 // items change colour from part to part (so they print per page), agrees part by part with
-// the PDF's pages, every colour counted as ink. The sample and feature-test forms, one job of
-// them all, agree page by page with the PDF's pages by 10 x 10 blocks.
+// the PDF's pages, every colour counted as ink (printed in job spool mode and as CPCA documents
+// per page alike). The sample and feature-test forms, one job of them all, agree page by page
+// with the PDF's pages by 10 x 10 blocks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include "print_job.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
+#include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -40,8 +42,16 @@ struct Shift {
 long Unmatched(const pdl::Page& a, const pdl::Page& b, int dx, int dy, int reach,
                const std::vector<pdl::Cell>& skip = {}) {
   long missing = 0;
+  // The black dots of a from its packed rows: the white of the page costs next to nothing.
+  const std::string pbm = a.Pbm();
+  const size_t head = pbm.find('\n', pbm.find('\n') + 1) + 1;  // "P4\nW H\n"
+  const int row_bytes = (a.width() + 7) / 8;
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
+      if (x % 8 == 0 && !pbm[head + static_cast<size_t>(y) * row_bytes + x / 8]) {
+        x += 7;
+        continue;
+      }
       if (!a.Get(x, y)) continue;
       bool in_text = false;
       for (const pdl::Cell& c : skip)
@@ -205,15 +215,34 @@ TEST_F(Lips4Render, ColourFormAgreesPartByPart) {
   pdfdemo::Page page;
   page.form = home.Path("COLOUR.FRM");
   page.values.push_back({"NAME", 0, "COLOUR", false});
-  pdfdemo::JobSpec lips;
-  lips.home = home.Path("lips");
-  lips.kind = "LIPS4";
-  lips.output = home.Path("colour.prn");
-  lips.pages = {page};
-  ASSERT_EQ(pdfdemo::RunJob(lips).quit, 0);
-  pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(lips.output));
-  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
-  ASSERT_EQ(d.pages.size(), 2u);
+  // Job spool mode, plain, and a document per page in CPCA packets: the same pages.
+  pdl::Decoded d;
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    // A document per page goes to a raw port (a file port keeps the last document only).
+    paxtest::Listener printer;
+    pdfdemo::JobSpec lips;
+    lips.home = home.Path("lips" + std::to_string(mode));
+    lips.kind = "LIPS4";
+    lips.jobSpool = mode == 0;
+    if (lips.jobSpool)
+      lips.output = home.Path("colour" + std::to_string(mode) + ".prn");
+    else
+      lips.port = printer.Url();
+    if (mode == 1) lips.moreIni = "[LIPS4]\nPeripheralControl=CPCA-LBP\n";
+    lips.pages = {page};
+    ASSERT_EQ(pdfdemo::RunJob(lips).quit, 0);
+    std::string stream;
+    if (lips.jobSpool)
+      stream = paxtest::ReadAll(lips.output);
+    else
+      for (const std::string& doc : printer.Docs(1)) stream += doc;
+    pdl::Decoded m = pdl::DecodeLips4(stream);
+    ASSERT_TRUE(m.error.empty()) << m.error << " at " << m.offset;
+    ASSERT_EQ(m.pages.size(), 2u);
+    if (mode == 0) d = m;
+    for (size_t n = 0; n < 2; ++n) EXPECT_TRUE(m.pages[n].Pbm() == d.pages[n].Pbm()) << n;
+  }
 
   pdfdemo::JobSpec pdf;
   pdf.home = home.Path("pdf");

@@ -416,6 +416,34 @@ TEST_F(LipsDraw, BoxShapesAndFills) {
   EXPECT_EQ(g_out.substr(at + download.size(), 128), lips::DensityPattern(50));
 }
 
+// The overlay registration of a form without fixed items: framed as overlay 0 around the
+// vector set-up; a colour form adds the palette mode after "#" and the palette after the fill
+// patterns, a form without colour neither; with the overlay off nothing is sent.
+TEST_F(LipsDraw, OverlayRegistrationFraming) {
+  const std::string patterns = std::string("}D1*;\x1E\xFC\x1F\x83\xF0\x7F\x0F\xC1\xF8?\x0F\xE0") +
+                               "}D1+2\x1E\xFC" + std::string(1, '\0');
+  const engine::WriterOps& w = lips::Lips4Writer();
+  w.FormRegistStart();
+  EXPECT_EQ(Hex(g_out), Hex(Esc("[1;0;0&s") + Esc("[0&}") + " @0\x1E#\x1E!0#\x1E$\x1E" + patterns +
+                            "%\x1E}p\x1E" + Esc("[0&s")));
+  EXPECT_EQ(g_out.find("!1"), std::string::npos);
+  EXPECT_EQ(g_out.find('^'), std::string::npos);
+
+  engine::SetColourSwitch(1);
+  g_out.clear();
+  w.FormRegistStart();
+  std::string palette = "^00";
+  for (const auto& c : engine::ColourPalette().palette)
+    for (int v : {c.r, c.g, c.b}) palette += lips::VectorInt(v * 1000 / 255);
+  EXPECT_EQ(Hex(g_out), Hex(Esc("[1;0;0&s") + Esc("[0&}") + " @0\x1E#\x1E!10\x1E!0#\x1E$\x1E" +
+                            patterns + palette + "\x1E%\x1E}p\x1E" + Esc("[0&s")));
+
+  lips::Flags().overlay = false;
+  g_out.clear();
+  w.FormRegistStart();
+  EXPECT_EQ(g_out, "");
+}
+
 // Fault pinned: a raster 100 dots wide declared 12 bytes a row while its rows carried 14.
 TEST_F(LipsDraw, RasterDeclaresTheRowsAsSent) {
   home.WriteIni("QZREPORT.INI", "[LIPS4]\nBarcodeResol=600\n");
