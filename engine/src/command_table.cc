@@ -236,7 +236,7 @@ const VerbEntry kVerbs[kVerbCount] = {
     {"/{SDFP ", 0, -1, true, RunInstalled},
     {"/{SPLM ", 1, -1, false, RunInstalled},
     {"/{OWVIEWER}/", 0, -1, false, RunInstalled},
-    {"/{RESO ", 1, -1, false, Nothing},
+    {"/{RESO ", 1, -1, false, RunInstalled},
     {"/{OWLK ", 0, -1, false, DoOwlk},
     {"/{FNUM ", 1, -1, false, DoFnum},
     {"/{SPEC ", 0, -1, false, DoSpec},

@@ -52,6 +52,11 @@ void DoAdjust(const engine::Command& cmd) {
 
 void DoPalettePage(const engine::Command&) { engine::PaletteTestPage(); }
 
+// RESO: the drawing resolution of the EMF container road.
+void DoReso(const engine::Command& cmd) {
+  if (!cmd.args.empty()) gdi::SetEmfResoValue(atoi(cmd.args[0].c_str()));
+}
+
 void DoImagePrintEnd(const engine::Command&) { gdi::ImagePrintSpoolEnd(); }
 void DoImge(const engine::Command&) { gdi::CloseAbortDialog(); }
 
@@ -74,6 +79,7 @@ constexpr engine::VerbOverride kOverrides[] = {
     {engine::kVerbRIDC, engine::RepeatIndexCheck, engine::VerbOrder::kInstead},
     {engine::kVerbPVSP, engine::PreviewSpoolVerb, engine::VerbOrder::kInstead},
     {engine::kVerbFAXP, DoFaxp, engine::VerbOrder::kInstead},
+    {engine::kVerbRESO, DoReso, engine::VerbOrder::kInstead},
     {engine::kVerbSDFP, FaxPress, engine::VerbOrder::kInstead},
     {engine::kVerbSATOCUT, Nothing, engine::VerbOrder::kInstead},
     {engine::kVerbFEED, Nothing, engine::VerbOrder::kInstead},

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "metafile_builder.h"
+#include "page_ink.h"
 #include "print_job.h"
 #include "printapi/printapi.h"
 #include "platform/sjis.h"
@@ -32,6 +33,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using gditest::Ink;
+using gditest::ReadInk;
+using gditest::ReadPnm;
+using gditest::Unmatched;
 
 struct Sample {
   const char* name;
@@ -60,26 +65,6 @@ std::string Words(const std::string& line) {
   return words;
 }
 
-// A page rendered by pdftoppm as 1-bit ink (grey below 160).
-struct Ink {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
-  bool At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && px[y * w + x]; }
-  int Count() const {
-    int n = 0;
-    for (uint8_t p : px) n += p;
-    return n;
-  }
-};
-// The pixel bytes of a binary PGM or PPM file, and its size.
-std::string ReadPnm(const std::string& path, int* w, int* h) {
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  int maxv = 0;
-  f >> magic >> *w >> *h >> maxv;
-  f.get();
-  return std::string((std::istreambuf_iterator<char>(f)), {});
-}
 // crop: x, y, w, h in pixels of the render (all 0: the whole page); ink: grey below it.
 struct Crop {
   int x = 0, y = 0, w = 0, h = 0;
@@ -97,28 +82,8 @@ Ink Render(const std::string& pdf, int page, int dpi, const std::string& stem, C
   args.push_back(pdf);
   args.push_back(stem);
   paxtest::RunTool(args);
-  Ink ink;
-  std::string data = ReadPnm(stem + ".pgm", &ink.w, &ink.h);
-  ink.px.resize(data.size());
-  for (size_t i = 0; i < data.size(); ++i)
-    ink.px[i] = static_cast<uint8_t>(data[i]) < ink_below;
-  return ink;
+  return ReadInk(stem + ".pgm", ink_below);
 }
-// The share of a's ink with no ink of b within `radius` pixels.
-double Unmatched(const Ink& a, const Ink& b, int radius) {
-  int ink = 0, lost = 0;
-  for (int y = 0; y < a.h; ++y)
-    for (int x = 0; x < a.w; ++x) {
-      if (!a.At(x, y)) continue;
-      ++ink;
-      bool found = false;
-      for (int dy = -radius; dy <= radius && !found; ++dy)
-        for (int dx = -radius; dx <= radius && !found; ++dx) found = b.At(x + dx, y + dy);
-      lost += found ? 0 : 1;
-    }
-  return ink == 0 ? 1.0 : static_cast<double>(lost) / ink;
-}
-
 class GdioutPrint : public paxtest::HomeTest {
  protected:
   void SetUp() override {

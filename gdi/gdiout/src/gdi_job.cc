@@ -17,6 +17,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
+#include "gdi_emf.h"
 #include "gdi_state.h"
 #include "gdipreview/preview.h"
 #include "platform/lasterror.h"
@@ -140,6 +141,15 @@ void STD_Init() {
   if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
   j.cancel = false;
   j.page_failed = false;
+  if (EmfRoad()) {
+    j.bitmap_pages = false;
+    // No printer: the pages go to the container at the road's own resolution.
+    j.res_x = j.res_y = EmfResolution();
+    Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
+    ComputePageSize();
+    j.init_done = true;
+    return;
+  }
   int bitmap_x = 0, bitmap_y = 0;
   j.bitmap_pages = j.set.output != kOutputScreen && FaxHooks().page_bitmaps &&
                    FaxHooks().page_bitmaps(&bitmap_x, &bitmap_y);
@@ -258,6 +268,8 @@ void CloseAbortDialog() {
 
 void JobSignal(int type) {
   Job& j = J();
+  ResetEmfContainer();
+  if (type == 1) SetEmfResoValue(-1);
   if (type == 0) {
     j.printed_pages = 0;
     j.form_load_count = 0;

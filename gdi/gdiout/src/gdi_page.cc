@@ -23,6 +23,7 @@
 #include "engine/text_placement.h"
 #include "engine/underline.h"
 #include "engine/writer.h"
+#include "gdi_emf.h"
 #include "gdi_state.h"
 #include "gdipreview/preview.h"
 #include "platform/sjis.h"
@@ -398,6 +399,17 @@ void PageOut() {
   Job& j = J();
   Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), 0);
   if (j.bitmap_pages) return BitmapPageOut();
+  if (EmfRoad()) {
+    if (!j.init_done) return;
+    j.dc = CreateEmfPage();
+    if (!j.dc) return;
+    bool whole = DrawSteps(nullptr);
+    j.dc = nullptr;
+    if (!whole) DropEmfPage();
+    else if (WriteEmfContainerPage()) ++j.printed_pages;
+    Log(5, "<Page_Out> End ...\r\n");
+    return;
+  }
   if (!j.printer) return;
   // SpoolPageMax ended the document: this page opens a new one.
   if (!j.doc_open && j.doc_pages < 0 && !RestartDocument()) return;

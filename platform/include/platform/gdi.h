@@ -105,6 +105,8 @@ std::string FontFamilyFor(std::string_view face);
 // Where the bytes of a vector surface go; false stops the output (the context fails).
 using ByteSink = std::function<bool(const unsigned char* data, size_t size)>;
 
+class DrawRecorder;  // platform/draw_recorder.h
+
 class DeviceContext {
  public:
   // An image page of width x height pixels at dpi_x x dpi_y, filled white. Null when cairo
@@ -116,6 +118,10 @@ class DeviceContext {
   // document.
   static std::unique_ptr<DeviceContext> CreateVector(SurfaceKind kind, ByteSink sink, int width,
                                                      int height, int dpi_x, int dpi_y);
+  // A page of width x height pixels at dpi whose drawing goes to recorder (not owned; a
+  // metafile page) instead of pixels. Fonts and text metrics work as on any context.
+  static std::unique_ptr<DeviceContext> CreateRecording(DrawRecorder* recorder, int width,
+                                                        int height, int dpi_x, int dpi_y);
   ~DeviceContext();
   DeviceContext(const DeviceContext&) = delete;
   DeviceContext& operator=(const DeviceContext&) = delete;
@@ -130,6 +136,9 @@ class DeviceContext {
   void SelectBrush(const Brush& brush) { brush_ = brush; }
   const Pen& pen() const { return pen_; }
   const Brush& brush() const { return brush_; }
+  Rgb text_color() const { return text_color_; }
+  Rgb bk_color() const { return bk_color_; }
+  bool bk_opaque() const { return bk_opaque_; }
   void SetTextColor(Rgb c) { text_color_ = c; }
   void SetBkColor(Rgb c) { bk_color_ = c; }
   void SetBkOpaque(bool opaque) { bk_opaque_ = opaque; }
@@ -201,7 +210,9 @@ class DeviceContext {
                        int advance, double pen_x, double cell, double ascent, Rgb ink,
                        const Rgb* background);
   void MaskBlit(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop);
+  void RecordDrawing(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw);
 
+  DrawRecorder* rec_ = nullptr;
   SurfaceKind kind_ = SurfaceKind::kRgb;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;

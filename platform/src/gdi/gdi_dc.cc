@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/draw_recorder.h"
 #include "platform/gdi.h"
 
 namespace plat {
@@ -82,6 +83,17 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateVector(SurfaceKind kind, Byt
   return dc;
 }
 
+std::unique_ptr<DeviceContext> DeviceContext::CreateRecording(DrawRecorder* recorder, int width,
+                                                              int height, int dpi_x, int dpi_y) {
+  if (!recorder || width <= 0 || height <= 0 || dpi_x <= 0 || dpi_y <= 0) return nullptr;
+  // A one-pixel surface carries the fonts; nothing is painted on it.
+  std::unique_ptr<DeviceContext> dc = CreateImage(SurfaceKind::kRgb, 1, 1, dpi_x, dpi_y);
+  if (!dc) return nullptr;
+  dc->rec_ = recorder;
+  dc->width_ = width, dc->height_ = height;
+  return dc;
+}
+
 DeviceContext::~DeviceContext() {
   if (font_face_) cairo_font_face_destroy(static_cast<cairo_font_face_t*>(font_face_));
   if (cr_) cairo_destroy(cr_);
@@ -136,6 +148,12 @@ void DeviceContext::SetViewportOrg(int x, int y) {
 }
 
 void DeviceContext::SetClipRect(int left, int top, int right, int bottom) {
+  if (rec_) {
+    bool none = right <= left || bottom <= top;
+    int ox = none ? 0 : org_x_, oy = none ? 0 : org_y_;
+    rec_->Clip(*this, left + ox, top + oy, right + ox, bottom + oy);
+    return;
+  }
   cairo_reset_clip(cr_);
   if (right <= left || bottom <= top) return;
   cairo_rectangle(cr_, left, top, right - left, bottom - top);
@@ -178,6 +196,11 @@ void DeviceContext::MoveTo(int x, int y) { cur_x_ = x, cur_y_ = y; }
 
 void DeviceContext::LineTo(int x, int y) {
   if (!ok()) return;
+  if (rec_) {
+    rec_->Line(*this, cur_x_ + org_x_, cur_y_ + org_y_, x + org_x_, y + org_y_);
+    cur_x_ = x, cur_y_ = y;
+    return;
+  }
   int dx = x - cur_x_, dy = y - cur_y_;
   if (dx != 0 || dy != 0) {
     // Pixels from the start up to, not including, the end point: the path runs from the
@@ -195,6 +218,7 @@ void DeviceContext::LineTo(int x, int y) {
 
 void DeviceContext::Rectangle(int left, int top, int right, int bottom) {
   if (!ok()) return;
+  if (rec_) return rec_->Rectangle(*this, left + org_x_, top + org_y_, right + org_x_, bottom + org_y_);
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   if (!brush_.null) FillRect(left, top, right, bottom, brush_.color);
@@ -210,6 +234,9 @@ void DeviceContext::Rectangle(int left, int top, int right, int bottom) {
 void DeviceContext::RoundRect(int left, int top, int right, int bottom, int corner_w,
                               int corner_h) {
   if (!ok()) return;
+  if (rec_)
+    return rec_->RoundRect(*this, left + org_x_, top + org_y_, right + org_x_, bottom + org_y_,
+                           corner_w, corner_h);
   double w = std::max(1, pen_.width), inset = pen_.style == PenStyle::kNull ? 0 : w / 2.0;
   double x0 = left + inset, y0 = top + inset, x1 = right - inset, y1 = bottom - inset;
   double rx = std::min(corner_w / 2.0, (x1 - x0) / 2), ry = std::min(corner_h / 2.0, (y1 - y0) / 2);
@@ -254,6 +281,11 @@ void DeviceContext::RoundRect(int left, int top, int right, int bottom, int corn
 
 void DeviceContext::Polygon(const int* xy, int points) {
   if (!ok() || !xy || points < 2) return;
+  if (rec_) {
+    std::vector<int> moved(xy, xy + 2 * points);
+    for (int i = 0; i < points; ++i) moved[2 * i] += org_x_, moved[2 * i + 1] += org_y_;
+    return rec_->Polygon(*this, moved.data(), points);
+  }
   auto path = [&] {
     cairo_new_path(cr_);
     for (int i = 0; i < points; ++i) cairo_line_to(cr_, xy[2 * i] + 0.5, xy[2 * i + 1] + 0.5);
@@ -270,6 +302,7 @@ void DeviceContext::Polygon(const int* xy, int points) {
 
 void DeviceContext::FillRect(int left, int top, int right, int bottom, Rgb color) {
   if (!ok() || right <= left || bottom <= top) return;
+  if (rec_) return rec_->Fill(*this, left + org_x_, top + org_y_, right + org_x_, bottom + org_y_, color);
   cairo_new_path(cr_);
   cairo_rectangle(cr_, left, top, right - left, bottom - top);
   ApplyColor(color);
@@ -303,7 +336,9 @@ void DeviceContext::BlitMono(int x, int y, int dst_w, int dst_h, const MonoBits&
   if (!ok() || !src.bits || src.width <= 0 || src.height <= 0 || dst_w <= 0 || dst_h <= 0 ||
       src.stride < (src.width + 7) / 8)
     return;
-  if (vector())
+  if (rec_)
+    rec_->Mono(*this, x + org_x_, y + org_y_, dst_w, dst_h, src, rop);
+  else if (vector())
     MaskBlit(x, y, dst_w, dst_h, src, rop);
   else
     PixelBlit(x, y, dst_w, dst_h, src, rop);
@@ -462,6 +497,7 @@ namespace plat {
 void DeviceContext::StretchRgb(int x, int y, int dst_w, int dst_h, const uint32_t* pixels,
                                int width, int height, int stride) {
   if (!cr_ || !pixels || width <= 0 || height <= 0 || dst_w <= 0 || dst_h <= 0) return;
+  if (rec_) return rec_->Colour(*this, x + org_x_, y + org_y_, dst_w, dst_h, pixels, width, height, stride);
   // A surface of its own: a vector page holds it (by reference) until the page is written.
   cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
@@ -489,11 +525,43 @@ void DeviceContext::StretchRgb(int x, int y, int dst_w, int dst_h, const uint32_
 
 void DeviceContext::DrawInto(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw) {
   if (!cr_ || w <= 0 || h <= 0) return;
+  if (rec_) return RecordDrawing(x, y, w, h, draw);
   cairo_save(cr_);
   cairo_rectangle(cr_, x, y, w, h);
   cairo_clip(cr_);
   draw(cr_);
   cairo_restore(cr_);
+}
+
+}  // namespace plat
+
+namespace plat {
+
+// A recording context has no pixels to hand a cairo drawing: the drawing is made on a
+// picture of its own (at most kMaxRecordedSide pixels a side, its size scaled down to that)
+// and recorded as a colour picture of the rectangle.
+void DeviceContext::RecordDrawing(int x, int y, int w, int h,
+                                  const std::function<void(cairo_t*)>& draw) {
+  constexpr int kMaxRecordedSide = 2000;
+  double scale = std::min(1.0, static_cast<double>(kMaxRecordedSide) / std::max(w, h));
+  int pw = std::max(1, static_cast<int>(w * scale)), ph = std::max(1, static_cast<int>(h * scale));
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return;
+  }
+  cairo_t* cr = cairo_create(img);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, static_cast<double>(pw) / w, static_cast<double>(ph) / h);
+  cairo_translate(cr, -x, -y);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(img);
+  rec_->Colour(*this, x + org_x_, y + org_y_, w, h,
+               reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(img)), pw, ph,
+               cairo_image_surface_get_stride(img));
+  cairo_surface_destroy(img);
 }
 
 }  // namespace plat

@@ -18,6 +18,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/draw_recorder.h"
 #include "platform/gdi.h"
 #include "platform/sjis.h"
 
@@ -223,6 +224,10 @@ double UseFont(cairo_t* cr, void* face, const LogFont& font) {
 bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vector<int>& advances) {
   if (!ok() || !font_face_) return false;
   if (sjis.empty()) return true;
+  if (rec_) {
+    rec_->Text(*this, x + org_x_, y + org_y_, sjis, advances);
+    return true;
+  }
   cairo_save(cr_);
   double em = UseFont(cr_, font_face_, font_);
   cairo_font_options_t* fo = cairo_font_options_create();

@@ -32,6 +32,8 @@ void JobSignal(int type);
 // the job's document in job spool mode (ImagePrintSpoolEnd).
 void CloseAbortDialog();
 void ImagePrintSpoolEnd();
+// "/{RESO n}/": the drawing resolution of the EMF container road (-1: none).
+void SetEmfResoValue(int value);
 // "/{FAXP n}/": the fax-server connector mode.
 void SetFaxPressMode(int mode);
 int FaxPressMode();

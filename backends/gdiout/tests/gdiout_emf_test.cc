@@ -1,0 +1,282 @@
+// The EMF container road of gdiout (printer output with spool method 2): a job through the
+// print API leaves one container file; a reader of this test splits it by its layout, and
+// each page's metafile goes through emf2svg-conv and rsvg-convert to be compared with pdfout's
+// rendering of the same page. A container whose disk fills up during a page (a file-size
+// limit of the process) keeps the pages before it, readable.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "page_ink.h"
+#include "print_job.h"
+#include "platform/sjis.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gditest::Ink;
+using gditest::Unmatched;
+
+int32_t EmfI32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return static_cast<int32_t>(v);
+}
+double F64(const std::string& b, size_t at) {
+  double d;
+  memcpy(&d, b.data() + at, 8);
+  return d;
+}
+
+// The container's layout: optional "#...#" header text, int32 page count, int32 0, then per
+// page a 96-byte record, a uint32 size and the page's EMF file.
+struct ContainerPage {
+  std::string record;
+  std::string emf;
+};
+struct ContainerFile {
+  std::string error;  // "" when the file reads whole
+  std::string header;
+  int count = 0;
+  std::vector<ContainerPage> pages;
+  size_t end = 0;  // where the last page ends
+};
+ContainerFile ReadContainer(const std::string& bytes) {
+  ContainerFile c;
+  size_t at = 0;
+  if (!bytes.empty() && bytes[0] == '#') {
+    size_t close = bytes.find('#', 1);
+    if (close == std::string::npos) return c.error = "header text not closed", c;
+    c.header = bytes.substr(0, close + 1);
+    at = close + 1;
+  }
+  if (bytes.size() < at + 8) return c.error = "no page count", c;
+  c.count = EmfI32(bytes, at);
+  if (EmfI32(bytes, at + 4) != 0) return c.error = "the word after the count is not 0", c;
+  at += 8;
+  for (int p = 0; p < c.count; ++p) {
+    if (bytes.size() < at + 100) return c.error = "page " + std::to_string(p + 1) + " cut", c;
+    ContainerPage page;
+    page.record = bytes.substr(at, 96);
+    uint32_t n = static_cast<uint32_t>(EmfI32(bytes, at + 96));
+    if (bytes.size() - (at + 100) < n) return c.error = "metafile " + std::to_string(p + 1) + " cut", c;
+    page.emf = bytes.substr(at + 100, n);
+    // Every page is a whole EMF: its header's byte count is its size, its last record EOF.
+    if (n < 108 || EmfI32(page.emf, 0) != 1 || EmfI32(page.emf, 40) != 0x464D4520 ||
+        static_cast<uint32_t>(EmfI32(page.emf, 48)) != n || EmfI32(page.emf, n - 20) != 14)
+      return c.error = "page " + std::to_string(p + 1) + " is no whole EMF", c;
+    c.pages.push_back(page);
+    at += 100 + n;
+  }
+  c.end = at;
+  return c;
+}
+
+// Every page of a PDF at dpi, in one pdftoppm run.
+std::vector<Ink> RenderPdf(const std::string& pdf, int pages, int dpi, const std::string& stem) {
+  paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(dpi), pdf, stem});
+  std::vector<Ink> out;
+  int digits = pages >= 10 ? 2 : 1;
+  for (int p = 1; p <= pages; ++p) {
+    std::string n = std::to_string(p);
+    while (static_cast<int>(n.size()) < digits) n = "0" + n;
+    out.push_back(gditest::ReadInk(stem + "-" + n + ".pgm"));
+  }
+  return out;
+}
+const char* const kEmfSamples[] = {"invoice", "delivery_slip", "address_labels"};
+
+// Ten pages, the three sample forms in turn (each page names its form).
+std::vector<pdfdemo::Page> TenPages() {
+  std::vector<pdfdemo::Page> pages;
+  for (int i = 0; i < 10; ++i) {
+    std::string name = kEmfSamples[i % 3];
+    std::vector<pdfdemo::Page> p =
+        pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/" + name + ".txt"),
+                              paxtest::SourcePath("samples/forms/" + name + ".frm"));
+    pages.push_back(p.front());
+  }
+  return pages;
+}
+
+class GdioutEmf : public paxtest::HomeTest {
+ protected:
+  pdfdemo::JobSpec Spec(const std::string& folder, const std::string& extra = "") {
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(folder);
+    spec.kind = "PRINTER";
+    spec.spoolFile = home.Path(folder + ".EMC");
+    spec.moreIni = "[PrintManage]\nSpoolMethod=2\n[Emulate]\nPrinterPorts=nosuch\n" + extra;
+    spec.pages = TenPages();
+    return spec;
+  }
+};
+
+// Ten pages to a container: the count, the zero word and ten entries; each record names its
+// paper and resolution; the page metafiles are gone once appended. Every page converts with
+// emf2svg-conv, and rsvg-convert's rendering carries pdfout's ink of the same page.
+TEST_F(GdioutEmf, TenPageContainerSplitsAndMatchesPdfout) {
+  PAXTEST_REQUIRE_TOOL("emf2svg-conv");
+  PAXTEST_REQUIRE_TOOL("rsvg-convert");
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  pdfdemo::JobSpec spec = Spec("emf");
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  for (int e : r.endPage) EXPECT_EQ(e, 0);
+  EXPECT_EQ(r.quit, 0);
+  std::string bytes = paxtest::ReadAll(*spec.spoolFile);
+  ContainerFile c = ReadContainer(bytes);
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.header, "");
+  EXPECT_EQ(c.count, 10);
+  ASSERT_EQ(c.pages.size(), 10u);
+  EXPECT_EQ(c.end, bytes.size());
+  for (int p = 1; p <= 10; ++p) EXPECT_FALSE(fs::exists(*spec.spoolFile + "." + std::to_string(p)));
+
+  std::vector<std::string> svgs;
+  for (size_t p = 0; p < c.pages.size(); ++p) {
+    SCOPED_TRACE(p + 1);
+    const std::string& rec = c.pages[p].record;
+    EXPECT_EQ(EmfI32(rec, 0), 1);
+    EXPECT_EQ(EmfI32(rec, 4), 400) << "every sample form has dashed lines or boxes";
+    EXPECT_EQ(EmfI32(rec, 8), 2) << "A4";
+    EXPECT_EQ(EmfI32(rec, 12), 0);
+    EXPECT_DOUBLE_EQ(F64(rec, 56), 210.0);
+    EXPECT_DOUBLE_EQ(F64(rec, 64), 297.0);
+    EXPECT_EQ(rec.substr(72), std::string(24, '\0'));
+    std::string emf = home.Path("page" + std::to_string(p + 1) + ".emf");
+    std::string svg = home.Path("page" + std::to_string(p + 1) + ".svg");
+    home.WriteFile(fs::path(emf).filename().string(), c.pages[p].emf);
+    paxtest::ToolResult t = paxtest::RunTool({"emf2svg-conv", "-i", emf, "-o", svg});
+    EXPECT_EQ(t.exit_code, 0) << t.err;
+    svgs.push_back(svg);
+    if (const char* keep = getenv("GDITEST_KEEP"))
+      for (const std::string& f : {emf, svg})
+        fs::copy_file(f, std::string(keep) + "/" + fs::path(f).filename().string(),
+                      fs::copy_options::overwrite_existing);
+  }
+  // All pages into one PDF (the SVG's pixels are the drawing's dots, 400 an inch), then one
+  // pdftoppm run each side.
+  std::vector<std::string> args = {"rsvg-convert", "-f", "pdf", "-d", "400", "-p", "400",
+                                   "-o", home.Path("emf.pdf")};
+  args.insert(args.end(), svgs.begin(), svgs.end());
+  paxtest::ToolResult t = paxtest::RunTool(args);
+  ASSERT_EQ(t.exit_code, 0) << t.err;
+
+  pdfdemo::JobSpec pdf;
+  pdf.home = home.Path("pdf");
+  pdf.output = home.Path("ref.pdf");
+  pdf.pages = TenPages();
+  ASSERT_TRUE(pdfdemo::RunJob(pdf).ok());
+  std::vector<Ink> want = RenderPdf(pdf.output, 10, 50, home.Path("want"));
+  std::vector<Ink> got = RenderPdf(home.Path("emf.pdf"), 10, 50, home.Path("got"));
+  for (int p = 0; p < 10; ++p) {
+    SCOPED_TRACE(p + 1);
+    ASSERT_EQ(got[p].w, want[p].w);
+    ASSERT_EQ(got[p].h, want[p].h);
+    EXPECT_GT(want[p].Count(), 1000);
+    EXPECT_LT(Unmatched(want[p], got[p], 2), 0.1) << "pdfout ink missing on the EMF page";
+    EXPECT_LT(Unmatched(got[p], want[p], 2), 0.1) << "EMF ink pdfout does not have";
+  }
+}
+
+// A disk that fills up during the fourth page's append (the process's file-size limit): the
+// page fails with -102 and keeps its page metafile; the container still reads, with the three
+// pages before it and a count of 3, its header text first. The later pages stay in their
+// own files rather than close the gap.
+TEST_F(GdioutEmf, FailedAppendKeepsAValidContainer) {
+  pdfdemo::JobSpec spec = Spec("full", "EmfHeaderText=#HEAD#\n");
+  pdfdemo::JobResult whole = pdfdemo::RunJob(spec);
+  ASSERT_EQ(whole.quit, 0);
+  ContainerFile c = ReadContainer(paxtest::ReadAll(*spec.spoolFile));
+  ASSERT_EQ(c.error, "");
+  ASSERT_EQ(c.pages.size(), 10u);
+  EXPECT_EQ(c.header, "#HEAD#");
+  // Room for three pages and half the fourth.
+  size_t three = 6 + 8;
+  for (int p = 0; p < 3; ++p) three += 100 + c.pages[p].emf.size();
+  rlim_t limit = three + (100 + c.pages[3].emf.size()) / 2;
+  ASSERT_LT(c.pages[3].emf.size(), limit) << "the page metafile itself must fit";
+
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto previous = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = limit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+
+  ASSERT_EQ(r.endPage.size(), 10u);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(r.endPage[p], 0) << p + 1;
+  EXPECT_EQ(r.endPage[3], -102);
+  for (int p = 3; p < 10; ++p)
+    EXPECT_TRUE(fs::exists(*spec.spoolFile + "." + std::to_string(p + 1))) << p + 1;
+  EXPECT_FALSE(fs::exists(*spec.spoolFile + ".3"));
+  std::string bytes = paxtest::ReadAll(*spec.spoolFile);
+  ContainerFile after = ReadContainer(bytes);
+  EXPECT_EQ(after.error, "");
+  EXPECT_EQ(after.header, "#HEAD#");
+  EXPECT_EQ(after.count, 3);
+  ASSERT_EQ(after.pages.size(), 3u);
+  EXPECT_EQ(after.end, bytes.size()) << "no partial entry left behind";
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(after.pages[p].emf.size(), c.pages[p].emf.size());
+}
+
+// The drawing resolution: [Emulate] EmfResolution (2540 by default) for a form of solid
+// lines, RESO over it; the record gives the paper as drawn (a landscape A3 is 420 x 297).
+TEST_F(GdioutEmf, ResolutionAndPaperOfThePageRecord) {
+  struct Case {
+    const char* ini;
+    const char* command;  // before the data, "" none
+    int paper, landscape, resolution;
+    double w, h;
+  } const cases[] = {
+      {"", "", 2, 0, 2540, 210, 297},
+      {"EmfResolution=1200\n", "", 3, 1, 1200, 420, 297},
+      {"EmfResolution=1200\n", "/{RESO 300}/", 4, 0, 300, 182, 257},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    std::string form = "Page " + std::to_string(c.paper) + " " + std::to_string(c.landscape) +
+                       " 0 0 0 0 1 1 \"T\"\n"
+                       "Line 0 1 0 200 200 1000 200 0 \"1\" 0 0\n"
+                       "Field 1 name 0 40 1 1 1 1 300 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 "
+                       "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+    home.WriteIni("R.FRM", form);
+    pdfdemo::JobSpec spec = Spec("res" + std::to_string(++n), c.ini);
+    spec.pages.clear();
+    pdfdemo::Page page;
+    page.form = home.Path("R.FRM");
+    if (*c.command) page.before.push_back(c.command);
+    page.values.push_back({"name", 0, "RES", false});
+    spec.pages.push_back(page);
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_EQ(r.endPage.size(), 1u);
+    EXPECT_EQ(r.endPage[0], 0);
+    ContainerFile f = ReadContainer(paxtest::ReadAll(*spec.spoolFile));
+    ASSERT_EQ(f.error, "");
+    ASSERT_EQ(f.pages.size(), 1u);
+    const std::string& rec = f.pages[0].record;
+    EXPECT_EQ(EmfI32(rec, 4), c.resolution);
+    EXPECT_EQ(EmfI32(rec, 8), c.paper);
+    EXPECT_EQ(EmfI32(rec, 12), c.landscape);
+    EXPECT_DOUBLE_EQ(F64(rec, 56), c.w);
+    EXPECT_DOUBLE_EQ(F64(rec, 64), c.h);
+    // The metafile's frame is the page in 0.01 mm.
+    EXPECT_EQ(EmfI32(f.pages[0].emf, 32), static_cast<int>(c.w * 100));
+    EXPECT_EQ(EmfI32(f.pages[0].emf, 36), static_cast<int>(c.h * 100));
+  }
+}
+
+}  // namespace
