@@ -102,6 +102,13 @@ class Canvas {
   // Text at the reference point, placed by the text alignment, in the selected font.
   void Text(Point ref, const std::string& utf8);
 
+  // A picture (pixels 0x00RRGGBB, rows top-down) stretched over the rectangle (x, y, w, h) in
+  // logical units. SRCAND (and_op) darkens what is under it; anything else copies.
+  void Picture(double x, double y, double w, double h, const std::vector<uint32_t>& px, int pw,
+               int ph, bool and_op);
+  // Narrows the clip to the rectangle; RestoreDC widens it again.
+  void ClipRect(double l, double t, double r, double b);
+
   void BeginPath();
   void EndPath();
   void CloseFigure();
@@ -123,7 +130,7 @@ class Canvas {
   cairo_matrix_t base_;
   bool a8_ = false;
   DcState dc_;
-  std::vector<DcState> saved_;
+  std::vector<DcState> saved_;  // each with a cairo_save of the clip
   std::vector<Object> objects_;
   bool in_path_ = false;
   cairo_path_t* path_ = nullptr;

@@ -58,6 +58,7 @@ Canvas::Canvas(cairo_t* cr, double fx, double fy, double fw, double fh, bool fra
 
 Canvas::~Canvas() {
   if (path_) cairo_path_destroy(path_);
+  for (size_t i = 0; i < saved_.size(); ++i) cairo_restore(cr_);
   cairo_set_matrix(cr_, &base_);
 }
 
@@ -145,13 +146,17 @@ void Canvas::Finish(bool fill, bool stroke) {
   cairo_new_path(cr_);
 }
 
-void Canvas::Save() { saved_.push_back(dc_); }
+void Canvas::Save() {
+  cairo_save(cr_);
+  saved_.push_back(dc_);
+}
 
 void Canvas::Restore(int relative) {
   // Negative: that many levels back; positive: the absolute level (1 = first save).
   int target = relative < 0 ? static_cast<int>(saved_.size()) + relative : relative - 1;
   if (target < 0 || target >= static_cast<int>(saved_.size())) return;
   dc_ = saved_[static_cast<size_t>(target)];
+  for (size_t i = static_cast<size_t>(target); i < saved_.size(); ++i) cairo_restore(cr_);
   saved_.resize(static_cast<size_t>(target));
 }
 
@@ -452,6 +457,71 @@ std::vector<uint32_t> CodePoints(const std::string& u) {
 }
 
 }  // namespace
+
+void Canvas::ClipRect(double l, double t, double r, double b) {
+  if (in_path_) return;
+  cairo_matrix_t m = Total(false);
+  cairo_set_matrix(cr_, &m);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, l, t, r - l, b - t);
+  cairo_set_matrix(cr_, &base_);
+  cairo_clip(cr_);
+}
+
+void Canvas::Picture(double x, double y, double w, double h, const std::vector<uint32_t>& px,
+                     int pw, int ph, bool and_op) {
+  if (in_path_ || pw <= 0 || ph <= 0 || w == 0 || h == 0 ||
+      px.size() < static_cast<size_t>(pw) * ph)
+    return;
+  // On an A8 target a dot's darkness is its alpha; on colour targets the dots themselves.
+  cairo_surface_t* img =
+      cairo_image_surface_create(a8_ ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, pw, ph);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return;
+  }
+  unsigned char* data = cairo_image_surface_get_data(img);
+  const int stride = cairo_image_surface_get_stride(img);
+  for (int row = 0; row < ph; ++row)
+    for (int col = 0; col < pw; ++col) {
+      uint32_t c = px[static_cast<size_t>(row) * pw + col];
+      unsigned char* at = data + static_cast<size_t>(row) * stride;
+      if (a8_)
+        at[col] = static_cast<unsigned char>(std::lround(255 * (1.0 - Lum(c))));
+      else
+        reinterpret_cast<uint32_t*>(at)[col] = c & 0xFFFFFF;
+    }
+  cairo_surface_mark_dirty(img);
+  cairo_save(cr_);
+  cairo_matrix_t m = Total(false);
+  cairo_set_matrix(cr_, &m);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, x, y, w, h);
+  cairo_clip(cr_);
+  cairo_translate(cr_, x, y);
+  cairo_scale(cr_, w / pw, h / ph);
+  if (a8_) {
+    // A copy replaces the darkness under it; SRCAND only adds its dark dots.
+    cairo_set_operator(cr_, and_op ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+    cairo_pattern_t* mask = cairo_pattern_create_for_surface(img);
+    cairo_pattern_set_filter(mask, CAIRO_FILTER_NEAREST);
+    if (and_op) {
+      cairo_mask(cr_, mask);
+    } else {
+      cairo_set_source(cr_, mask);
+      cairo_paint(cr_);
+    }
+    cairo_pattern_destroy(mask);
+  } else {
+    cairo_set_operator(cr_, and_op ? CAIRO_OPERATOR_MULTIPLY : CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr_, img, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr_);
+  }
+  cairo_restore(cr_);
+  cairo_surface_destroy(img);
+}
 
 void Canvas::Text(Point ref, const std::string& utf8) {
   if (utf8.empty() || in_path_) return;

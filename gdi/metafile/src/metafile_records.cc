@@ -4,6 +4,8 @@
 // bad); a record that lies about its size ends the play.
 #include <iconv.h>
 
+#include <cstdint>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -327,6 +329,58 @@ std::vector<std::vector<Point>> EmfPolys(Params& p, bool small) {
   return all;
 }
 
+// The largest picture a record may unpack: a page at 600 dots per inch and some more.
+constexpr size_t kMaxDibPixels = size_t{64} << 20;
+
+// A BI_RGB device-independent bitmap of 1, 4, 8, 24 or 32 bits: its header at `info`
+// (info_size bytes with the palette), its bits at `bits`; the pixels top-down as 0x00RRGGBB.
+// False when the bitmap is of another kind or its parts do not fit the record.
+bool DibPixels(Params& p, size_t info, size_t info_size, size_t bits, size_t bits_size,
+               std::vector<uint32_t>* px, int* w, int* h) {
+  if (info_size < 40 || !p.Fits(info, info_size, 1) || !p.Fits(bits, bits_size, 1)) return false;
+  int32_t width = p.S32(info + 4), height = p.S32(info + 8);
+  int bit_count = p.U16(info + 14);
+  uint32_t compression = p.U32(info + 16), used = p.U32(info + 32);
+  size_t header = p.U32(info);
+  if (compression != 0 || width <= 0 || height == 0 || height == INT32_MIN || header < 40 ||
+      header > info_size)
+    return false;
+  if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24 && bit_count != 32)
+    return false;
+  bool top_down = height < 0;
+  size_t rows = static_cast<size_t>(top_down ? -static_cast<int64_t>(height) : height);
+  size_t cols = static_cast<size_t>(width);
+  if (cols > kMaxDibPixels / rows) return false;
+  size_t row_bytes = (cols * bit_count + 31) / 32 * 4;
+  if (row_bytes * rows > bits_size) return false;
+  std::vector<uint32_t> palette;
+  if (bit_count <= 8) {
+    size_t n = used != 0 && used < (1u << bit_count) ? used : (1u << bit_count);
+    if (!p.Fits(info + header, n, 4) || header + 4 * n > info_size) return false;
+    for (size_t i = 0; i < n; ++i) palette.push_back(p.U32(info + header + 4 * i) & 0xFFFFFF);
+  }
+  px->assign(cols * rows, 0xFFFFFF);
+  for (size_t r = 0; r < rows; ++r) {
+    size_t src = bits + (top_down ? r : rows - 1 - r) * row_bytes;
+    uint32_t* out = px->data() + r * cols;
+    for (size_t x = 0; x < cols; ++x) {
+      uint32_t v = 0;
+      switch (bit_count) {
+        case 1: v = (p.U8(src + x / 8) >> (7 - x % 8)) & 1; break;
+        case 4: v = (p.U8(src + x / 2) >> (x % 2 ? 0 : 4)) & 0xF; break;
+        case 8: v = p.U8(src + x); break;
+        case 24:
+          v = p.U8(src + 3 * x) | p.U8(src + 3 * x + 1) << 8 | p.U8(src + 3 * x + 2) << 16;
+          break;
+        default: v = p.U32(src + 4 * x) & 0xFFFFFF; break;
+      }
+      out[x] = bit_count <= 8 ? (v < palette.size() ? palette[v] : 0) : v;
+    }
+  }
+  *w = width, *h = static_cast<int>(rows);
+  return p.ok();
+}
+
 bool EmfRecord(Canvas& c, uint32_t type, Params& p) {
   DcState& dc = c.dc();
   switch (type) {
@@ -443,6 +497,28 @@ bool EmfRecord(Canvas& c, uint32_t type, Params& p) {
     case 40:
       c.Delete(p.U32(0));
       break;
+    case 30:  // INTERSECTCLIPRECT: right and bottom exclusive
+      c.ClipRect(p.S32(0), p.S32(4), p.S32(8), p.S32(12));
+      break;
+    case 81: {  // STRETCHDIBITS: bounds, destination, source, the DIB, usage, operation, size
+      uint32_t off_bmi = p.U32(40), cb_bmi = p.U32(44), off_bits = p.U32(48), cb_bits = p.U32(52);
+      if (!p.ok() || off_bmi < 8 || off_bits < 8 || p.U32(56) != 0) break;
+      std::vector<uint32_t> px;
+      int w = 0, h = 0;
+      if (!DibPixels(p, off_bmi - 8, cb_bmi, off_bits - 8, cb_bits, &px, &w, &h)) break;
+      // The source rectangle of the picture (from its bottom row for a bottom-up DIB).
+      int sx = p.S32(24), sy = p.S32(28), sw = p.S32(32), sh = p.S32(36);
+      bool bottom_up = p.S32(off_bmi - 8 + 8) > 0;
+      if (sw <= 0 || sh <= 0 || sx < 0 || sy < 0 || sx > w - sw || sy > h - sh) break;
+      int top = bottom_up ? h - sy - sh : sy;
+      std::vector<uint32_t> part(static_cast<size_t>(sw) * sh);
+      for (int r = 0; r < sh; ++r)
+        memcpy(&part[static_cast<size_t>(r) * sw], &px[static_cast<size_t>(top + r) * w + sx],
+               static_cast<size_t>(sw) * 4);
+      c.Picture(p.S32(16), p.S32(20), p.S32(64), p.S32(68), part, sw, sh,
+                p.U32(60) == 0x8800C6);
+      break;
+    }
     case 42:
       c.Ellipse(p.S32(0), p.S32(4), p.S32(8), p.S32(12));
       break;

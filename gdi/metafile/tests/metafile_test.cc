@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "metafile/emf_writer.h"
 #include "metafile_builder.h"
 
 namespace {
@@ -168,6 +169,64 @@ TEST(MetafilePlay, DamagedRecordsStopSafely) {
   Bytes emf = mftest::Emf(10, 10).Record(86, {0, 0, 0, 0, 0x7FFFFFFF}).Build();
   EXPECT_TRUE(metafile::RenderMono(emf.data(), emf.size(), 10, 10, 10, 10, &r));
   EXPECT_FALSE(metafile::RenderMono(emf.data(), 40, 10, 10, 10, 10, &r));
+}
+
+// What EmfWriter writes plays back: a file of 200 x 100 dots on a reference device of 10 dots
+// a millimetre. Fills without a frame, a 1-bit picture under SRCAND (its clear bits leave
+// what is under them), a colour picture copied, a clip that RestoreDC lifts, and a
+// character of text.
+TEST(EmfWriter, RecordsPlayBack) {
+  metafile::EmfWriter w(200, 100, 200, 100, 20, 10, 2000, 1000, u"test");
+  w.SetMapMode(1);
+  w.SetWorldTransform(1, 0, 0, 1, 0, 0);
+  w.CreateBrush(2, 0, 0x000000);
+  w.SelectObject(2);
+  w.SelectObject(metafile::kStockNullPen);
+  w.Rectangle(10, 10, 51, 31);  // [10, 50) x [10, 30) with the null pen's dot less
+  // 16 x 2 picture, 32 x 4 at (40, 12): its left half clear (over the box's right edge),
+  // its right half set.
+  const uint8_t bits[] = {0x00, 0xFF, 0x00, 0xFF};
+  const uint32_t pal[2] = {0xFFFFFF, 0x000000};
+  w.StretchDib(40, 12, 32, 4, 16, 2, 1, bits, 2, pal, 2, 0x8800C6);
+  const uint32_t grey[4] = {0x202020, 0x202020, 0xFFFFFF, 0xFFFFFF};  // 2 x 2: dark top row
+  w.StretchDib(100, 10, 20, 20, 2, 2, 32, reinterpret_cast<const uint8_t*>(grey), 8, nullptr, 0,
+               0xCC0020);
+  w.SaveDc();
+  w.IntersectClipRect(0, 60, 100, 100);
+  w.Rectangle(0, 0, 201, 101);
+  w.RestoreDc(-1);
+  w.Rectangle(150, 40, 161, 51);
+  metafile::EmfFont f;
+  f.height = -30;
+  f.face = u"IPAGothic";
+  w.CreateFont(3, f);
+  w.SelectObject(3);
+  w.SetTextColor(0x000000);
+  w.TextOutW(160, 60, u"W", {30});
+  std::vector<uint8_t> emf = w.Finish();
+  ASSERT_EQ(emf.size() % 4, 0u);
+  EXPECT_EQ(emf[48] | emf[49] << 8 | emf[50] << 16, static_cast<int>(emf.size()));
+
+  metafile::MonoRaster r;
+  ASSERT_TRUE(metafile::RenderMono(emf.data(), emf.size(), 200, 100, 200, 100, &r));
+  EXPECT_TRUE(Black(r, 11, 11));
+  EXPECT_TRUE(Black(r, 48, 28));
+  EXPECT_FALSE(Black(r, 53, 28));
+  EXPECT_TRUE(Black(r, 45, 13)) << "clear bits keep the box under them";
+  EXPECT_FALSE(Black(r, 53, 13)) << "...and the paper";
+  EXPECT_TRUE(Black(r, 60, 13)) << "set bits";
+  EXPECT_TRUE(Black(r, 70, 15));
+  EXPECT_FALSE(Black(r, 73, 13));
+  EXPECT_TRUE(Black(r, 105, 12));
+  EXPECT_FALSE(Black(r, 105, 25)) << "the picture's white bottom row copies over";
+  EXPECT_TRUE(Black(r, 50, 80)) << "inside the clip";
+  EXPECT_FALSE(Black(r, 150, 80)) << "outside the clip";
+  EXPECT_FALSE(Black(r, 80, 40));
+  EXPECT_TRUE(Black(r, 155, 45)) << "after RestoreDC the clip is gone";
+  int ink = 0;
+  for (int y = 60; y < 92; ++y)
+    for (int x = 160; x < 195; ++x) ink += Black(r, x, y);
+  EXPECT_GT(ink, 40) << "the character";
 }
 
 }  // namespace
