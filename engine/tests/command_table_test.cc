@@ -121,7 +121,7 @@ const VerbCase kCases[] = {
     {engine::kVerbPVSP, "/{PVSP 0}/\r\n", 0, {"0"}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbFAXP, "/{FAXP 1}/", 0, {"1"}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbSDFP, "/{SDFP x}/", 0, {"x"}, 1},  // a back-end's action (none in the engine)
-    {engine::kVerbRESO, "/{RESO 600}/", 0, {}, 0},
+    {engine::kVerbRESO, "/{RESO 600}/", 0, {"600"}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbOWLK, "/{OWLK 2}/", 0, {}, 0},
     {engine::kVerbFNUM, "/{FNUM 4}/", 0, {}, 0},
     {engine::kVerbTSPR, "/{TSPR 1}/", 0, {}, 0},
