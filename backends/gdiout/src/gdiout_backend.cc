@@ -180,10 +180,12 @@ struct Registration {
 // --- Exports beyond the back-end interface -------------------------------------------------
 extern "C" {
 
-PAXMERE_EXPORT void SetDotImageMode(int mode) {
+// printapi names the printer: "ESCP" or "PR201".
+PAXMERE_EXPORT int SetDotImageMode(const char* mode) {
   try {
-    gdi::SetDotImageMode(mode);
+    return gdi::SetDotImageMode(mode);
   } catch (...) {
+    return 1;
   }
 }
 

@@ -22,6 +22,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "gdi_state.h"
+#include "gdiout/page_files.h"
 #include "metafile/emf_writer.h"
 #include "platform/draw_recorder.h"
 #include "platform/profile.h"
@@ -292,17 +293,6 @@ void Put32(uint8_t* p, int32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n, size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool PWriteAll(int fd, const void* data, size_t size, off_t at) {
   const auto* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
@@ -414,7 +404,7 @@ int WriteEmfContainerPage() {
   c.recorder.reset();
   {
     int fd = open(c.page_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ok = fd >= 0 && WriteAll(fd, emf.data(), emf.size());
+    bool ok = fd >= 0 && WriteFully(fd, emf.data(), emf.size());
     int err = errno;
     if (fd >= 0 && close(fd) != 0) ok = false;
     if (!ok) {
@@ -453,7 +443,7 @@ int WriteEmfContainerPage() {
     if (header.size() > kHeaderTextMax) header.resize(kHeaderTextMax);
     fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     uint8_t head[8] = {};
-    if (fd < 0 || !WriteAll(fd, header.data(), header.size()) || !WriteAll(fd, head, 8)) {
+    if (fd < 0 || !WriteFully(fd, header.data(), header.size()) || !WriteFully(fd, head, 8)) {
       AppendError(errno);
       if (fd >= 0) close(fd);
       return 0;

@@ -17,7 +17,10 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
+#include "gdi_dot_image.h"
 #include "gdi_emf.h"
+#include "gdi_image_out.h"
+#include "gdiout/page_files.h"
 #include "gdi_state.h"
 #include "gdipreview/preview.h"
 #include "platform/lasterror.h"
@@ -141,10 +144,15 @@ void STD_Init() {
   if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
   j.cancel = false;
   j.page_failed = false;
-  if (EmfRoad()) {
+  // The roads without a printer: the EMF container, dot-image bands, image files; each at
+  // its own resolution.
+  int own = EmfRoad()             ? EmfResolution()
+            : j.dot_image_mode    ? DotImageResolution()
+            : ImageOutputRoad()   ? kBmpPageDpi
+                                  : 0;
+  if (own > 0) {
     j.bitmap_pages = false;
-    // No printer: the pages go to the container at the road's own resolution.
-    j.res_x = j.res_y = EmfResolution();
+    j.res_x = j.res_y = own;
     Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
     ComputePageSize();
     j.init_done = true;
@@ -270,6 +278,8 @@ void JobSignal(int type) {
   Job& j = J();
   ResetEmfContainer();
   if (type == 1) SetEmfResoValue(-1);
+  if (type == 1) DotImageJobEnd();
+  if (type == 0) ResetImageOutput();
   if (type == 0) {
     j.printed_pages = 0;
     j.form_load_count = 0;
@@ -297,10 +307,7 @@ void GetJob() {
 void SetFaxPressMode(int mode) { J().fax_press = mode; }
 int FaxPressMode() { return J().fax_press; }
 void SetFaxJobHooks(const FaxJobHooks& hooks) { Hooks() = hooks; }
-void SetDotImageMode(int mode) {
-  J().dot_image_mode = mode;
-  Log(5, "SetDotImageMode(%d)\r\n", mode);
-}
+int SetDotImageMode(const char* mode) { return SetDotImageModeName(mode); }
 
 int DotImageMode() { return J().dot_image_mode; }
 

@@ -23,7 +23,9 @@
 #include "engine/text_placement.h"
 #include "engine/underline.h"
 #include "engine/writer.h"
+#include "gdi_dot_image.h"
 #include "gdi_emf.h"
+#include "gdi_image_out.h"
 #include "gdi_state.h"
 #include "gdipreview/preview.h"
 #include "platform/sjis.h"
@@ -407,6 +409,15 @@ void PageOut() {
     j.dc = nullptr;
     if (!whole) DropEmfPage();
     else if (WriteEmfContainerPage()) ++j.printed_pages;
+    Log(5, "<Page_Out> End ...\r\n");
+    return;
+  }
+  if (j.dot_image_mode != 0 || ImageOutputRoad()) {
+    if (!j.init_done) return;
+    if (j.dot_image_mode != 0)
+      DotImagePageOut();
+    else
+      ImageOutputPageOut();
     Log(5, "<Page_Out> End ...\r\n");
     return;
   }

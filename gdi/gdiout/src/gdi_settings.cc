@@ -206,7 +206,9 @@ void ParseFaceList(const std::string& text, std::string* list, int first, int co
 int GetEmulateSettings() {
   Settings& s = J().set;
   std::string out = plat::ProfileString(kIni, "Emulate", "Output");
-  if (EqualNoCase(out, "SCREEN")) s.output = kOutputScreen;
+  // Dot-image mode prints, whatever Output says.
+  if (J().dot_image_mode != 0) s.output = kOutputPrinter;
+  else if (EqualNoCase(out, "SCREEN")) s.output = kOutputScreen;
   else if (EqualNoCase(out, "OTHER")) s.output = kOutputPrinter;
   else if (EqualNoCase(out, "FAX")) s.output = kOutputFax;
   else {

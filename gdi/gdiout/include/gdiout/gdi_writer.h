@@ -68,10 +68,11 @@ void GetPrintButtonSetting();
 int GetPaperSource(int tray);
 // The output kind the job set up (kOutputNone before the first STD_Init).
 int OutputKind();
-// Dot-image mode (SetDotImageMode): 1 ESC/P, 2 PC-PR201, 0 off. Drawn as bitmaps by the next
-// issue; here it is kept and logged.
-void SetDotImageMode(int mode);
+// Dot-image mode (SetDotImageMode): on in every case; "ESCP" or "PR201" (any case) selects
+// the printer and answers 0, another name keeps the printer and answers 1.
+int SetDotImageMode(const char* mode);
 
+// 1 in dot-image mode, else 0.
 int DotImageMode();
 // Forms loaded in the job (FormLoadCount): every successful READ counts; the job start
 // clears it. NoteFormRead runs after the engine's READ.

@@ -1,0 +1,102 @@
+// gdiout's pages as image files and as dot-printer bands, through the print API: image output
+// leaves 1-bit BMP pages that identify and zbarimg read, and a second job keeps the first
+// job's pages; the dot-image printer kinds spool ESC/P and PC-PR201 bands whose pages the
+// test's decoder rebuilds, compared with pdfout's page of the same job.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dot_decode.h"
+#include "page_ink.h"
+#include "print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+std::vector<pdfdemo::Page> Invoice() {
+  return pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
+                               paxtest::SourcePath("samples/forms/invoice.frm"));
+}
+
+class GdioutPages : public paxtest::HomeTest {};
+
+// One page a file, "QZRIM001.BMP" on: 1-bit, 200 dpi, A4 at 200 dpi (its width in whole
+// bytes); the invoice's Code 128 and QR code decode. The next job's page is "QZRIM002.BMP".
+TEST_F(GdioutPages, ImageOutputBmpPages) {
+  PAXTEST_REQUIRE_TOOL("identify");
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  pdfdemo::JobSpec spec;
+  spec.home = home.Path("img");
+  spec.kind = "PRINTER";
+  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n";
+  spec.pages = Invoice();
+  for (int job = 0; job < 2; ++job) {
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_EQ(r.endPage.size(), 1u);
+    EXPECT_EQ(r.endPage[0], 0);
+    EXPECT_EQ(r.quit, 0);
+  }
+  std::string first = spec.home + "/QZRIM001.BMP", second = spec.home + "/QZRIM002.BMP";
+  EXPECT_EQ(paxtest::ReadAll(first), paxtest::ReadAll(second)) << "two jobs, two files";
+  EXPECT_FALSE(paxtest::ReadAll(first).empty());
+  paxtest::ToolResult id = paxtest::RunTool(
+      {"identify", "-units", "PixelsPerInch", "-format", "%w %h %z %x %y\n", first});
+  EXPECT_EQ(id.out, "1656 2339 1 200 200\n") << id.err;
+  paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", first});
+  EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
+  EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
+}
+
+// The dot-image kinds spool bands: ESC/P at 180 dpi, PC-PR201 at 160 (its cut-sheet feeder's
+// first page starts with ESC a). The rebuilt page carries pdfout's ink of the same page.
+TEST_F(GdioutPages, DotImageBandsRebuildThePage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  pdfdemo::JobSpec pdf;
+  pdf.home = home.Path("pdf");
+  pdf.output = home.Path("ref.pdf");
+  pdf.pages = Invoice();
+  ASSERT_TRUE(pdfdemo::RunJob(pdf).ok());
+  struct Case {
+    const char* kind;
+    int dpi;
+    bool pr201;
+    double extra;  // at 160 dpi the raster barcode's bars round wider than pdfout's
+  } const cases[] = {{"ESCPI", 180, false, 0.1}, {"PR201I", 160, true, 0.15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(c.kind);
+    spec.kind = c.kind;
+    spec.output = home.Path(std::string(c.kind) + ".prn");
+    spec.pages = Invoice();
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_EQ(r.endPage.size(), 1u);
+    EXPECT_EQ(r.endPage[0], 0);
+    EXPECT_EQ(r.quit, 0);
+    std::string bytes = paxtest::ReadAll(spec.output);
+    ASSERT_FALSE(bytes.empty());
+    if (c.pr201) EXPECT_EQ(bytes.substr(0, 4), "\x1B" "a\x1BH");
+    else EXPECT_EQ(bytes.substr(0, 6), "\x1B@\x1C&\x1CK");
+    dottest::Decoded d = dottest::Decode(bytes, c.pr201);
+    ASSERT_EQ(d.error, "") << "at " << d.error_at;
+    ASSERT_EQ(d.pages.size(), 1u);
+    const dottest::Page& page = d.pages[0];
+
+    paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(c.dpi), "-singlefile",
+                      pdf.output, home.Path("want")});
+    gditest::Ink want = gditest::ReadInk(home.Path("want.pgm"));
+    gditest::Ink got;
+    got.w = want.w, got.h = want.h;
+    got.px.assign(static_cast<size_t>(got.w) * got.h, 0);
+    for (int y = 0; y < got.h; ++y)
+      for (int x = 0; x < got.w; ++x) got.px[static_cast<size_t>(y) * got.w + x] = page.At(x, y);
+    EXPECT_GT(want.Count(), 1000);
+    EXPECT_LE(page.width, want.w + 8);
+    EXPECT_LT(gditest::Unmatched(want, got, 2), 0.1) << "pdfout ink missing from the bands";
+    EXPECT_LT(gditest::Unmatched(got, want, 2), c.extra) << "band ink pdfout does not have";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// BMP and TIFF page files of page bitmaps. Page bitmaps keep 1 for ink; both files keep 1 for
+// white (the BMP's palette entry 1, the TIFF's BlackIsZero photometry), so every byte is
+// inverted on the way.
+#include "gdiout/page_files.h"
+
+#include <fcntl.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace gdi {
+
+namespace {
+
+constexpr int kBmpHeader = 62;
+constexpr uint32_t kDotsPerMetre = 7874;
+
+void Put16(uint8_t* p, uint32_t v) { p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF; }
+void Put32(uint8_t* p, uint32_t v) { Put16(p, v & 0xFFFF), Put16(p + 2, v >> 16); }
+
+bool Ink(const PageBitmap& page, int x, int y) {
+  return (page.rows[static_cast<size_t>(y) * page.stride + x / 8] >> (7 - x % 8)) & 1;
+}
+
+bool Usable(const PageBitmap& page) {
+  return page.width > 0 && page.height > 0 && page.stride >= (page.width + 7) / 8 &&
+         page.rows.size() >= static_cast<size_t>(page.stride) * page.height;
+}
+
+}  // namespace
+
+bool WriteFully(int fd, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w, n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+int WriteBmpPageFile(const std::string& path, const PageBitmap& page, bool rotate) {
+  if (!Usable(page)) return kBmpWriteFailed;
+  const int w = rotate ? page.height : page.width;
+  const int h = rotate ? page.width : page.height;
+  const size_t row_bytes = (static_cast<size_t>(w) + 31) / 32 * 4;
+  const size_t image = row_bytes * h;
+  uint8_t head[kBmpHeader] = {'B', 'M'};
+  Put32(head + 2, static_cast<uint32_t>(kBmpHeader + image));
+  Put32(head + 10, kBmpHeader);
+  Put32(head + 14, 40);
+  Put32(head + 18, static_cast<uint32_t>(w));
+  Put32(head + 22, static_cast<uint32_t>(h));
+  Put16(head + 26, 1);
+  Put16(head + 28, 1);
+  Put32(head + 34, static_cast<uint32_t>(image));
+  Put32(head + 38, kDotsPerMetre);
+  Put32(head + 42, kDotsPerMetre);
+  // Palette: 0 black, 1 white.
+  head[58] = head[59] = head[60] = 0xFF;
+
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return kBmpCannotCreate;
+  bool ok = WriteFully(fd, head, sizeof head);
+  std::vector<uint8_t> row(row_bytes);
+  for (int r = h - 1; ok && r >= 0; --r) {
+    std::fill(row.begin(), row.end(), 0);
+    if (!rotate) {
+      // The page row, white as 1; the bytes past the pixels stay 0.
+      const uint8_t* src = page.rows.data() + static_cast<size_t>(r) * page.stride;
+      for (int b = 0; b < (w + 7) / 8; ++b) row[b] = static_cast<uint8_t>(~src[b]);
+      if (w % 8) row[w / 8] &= static_cast<uint8_t>(0xFF00 >> (w % 8));
+    } else {
+      // Row r of the turned page is page column r; its pixel j the column's dot at
+      // y = height - 1 - j (the left edge on top, read from the bottom up).
+      for (int j = 0; j < w; ++j)
+        if (!Ink(page, r, page.height - 1 - j)) row[j / 8] |= static_cast<uint8_t>(0x80 >> (j % 8));
+    }
+    ok = WriteFully(fd, row.data(), row.size());
+  }
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
+    unlink(path.c_str());
+    return kBmpWriteFailed;
+  }
+  return 0;
+}
+
+std::string NextBmpPageName(const std::string& dir, const char* prefix, int* counter) {
+  for (;; ++*counter) {
+    char name[64];
+    snprintf(name, sizeof name, "%s%03d.BMP", prefix, *counter);
+    std::string path = dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+    if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) return path;
+  }
+}
+
+bool AppendTiffPage(const std::string& path, const PageBitmap& page, bool packbits) {
+  if (!Usable(page) || page.width > 65535 || page.height > 65535) return false;
+  TIFFSetWarningHandler(nullptr);
+  TIFF* tif = TIFFOpen(path.c_str(), "a");
+  if (!tif) return false;
+  const size_t row_bytes = (static_cast<size_t>(page.width) + 7) / 8;
+  TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, packbits ? COMPRESSION_PACKBITS : COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(page.height));
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(page.dpi_x > 0 ? page.dpi_x : 200));
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(page.dpi_y > 0 ? page.dpi_y : 200));
+  // One strip of the whole page, top row first; PackBits codes each row by itself.
+  std::vector<uint8_t> strip(row_bytes * page.height);
+  for (int r = 0; r < page.height; ++r) {
+    const uint8_t* src = page.rows.data() + static_cast<size_t>(r) * page.stride;
+    for (size_t b = 0; b < row_bytes; ++b) strip[r * row_bytes + b] = static_cast<uint8_t>(~src[b]);
+  }
+  bool ok = TIFFWriteEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size())) >= 0 &&
+            TIFFWriteDirectory(tif) == 1;
+  TIFFClose(tif);
+  return ok;
+}
+
+}  // namespace gdi
