@@ -3,7 +3,7 @@
 // descriptor: the build's deltas (screen output, STD_End once per page, the writer's own
 // documents, the stack output of the screen build), its 14 verbs past the engine's 72 (86 in
 // all), its own actions of engine verbs, the job end's "/{IMGE}/" pass, and the exports
-// beyond the back-end interface: SetDotImageMode, the abort dialog and abort procedure, and
+// beyond the back-end interface: SetDotImageMode, the viewer's switches, the abort dialog and abort procedure, and
 // the window and hook procedures of the preview (stubs until the preview is built).
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "engine/status.h"
 #include "engine/writer.h"
 #include "gdiout/gdi_writer.h"
+#include "gdiout/viewer.h"
 #include "gdiout_fax.h"
 #include "platform/export.h"
 #include "platform/profile.h"
@@ -188,6 +189,27 @@ PAXMERE_EXPORT int SetDotImageMode(const char* mode) {
     return 1;
   }
 }
+
+// An outside viewer's switches (printapi binds PM_Execute4Viewer, PM_GetViewInfo and
+// EnablePrintBTN by name).
+PAXMERE_EXPORT void* PM_Execute4Viewer(void* reference, int zoom) {
+  return gdi::Execute4Viewer(reference, zoom);
+}
+PAXMERE_EXPORT void PM_Execute4ViewerEx(void* reference, int zoom, int count, int* slots,
+                                        int record_mode, int* record_count, void** records) {
+  gdi::Execute4ViewerSlots(reference, zoom, count, slots, record_mode, record_count, records);
+}
+PAXMERE_EXPORT void PM_Execute4ViewerExtEx(void* reference, int zoom, int count, char** names,
+                                           char** data, int record_mode, int* record_count,
+                                           void** records) {
+  gdi::Execute4ViewerNames(reference, zoom, count, names, data, record_mode, record_count,
+                           records);
+}
+PAXMERE_EXPORT void PM_GetViewInfo(int* width, int* height, void** bitmap, int* count) {
+  gdi::GetViewInfo(width, height, bitmap, count);
+}
+PAXMERE_EXPORT int EnablePrintBTN(int flag) { return gdi::EnablePrintButton(flag); }
+PAXMERE_EXPORT int PM_OWViewerSetCode(int code) { return gdi::SetViewerSpoolCode(code); }
 
 // The printing-in-progress dialog's procedure: any WM_COMMAND (the cancel button) sets the
 // cancel flag.

@@ -152,6 +152,19 @@ TEST_F(GdioutEmf, TenPageContainerSplitsAndMatchesPdfout) {
     EXPECT_DOUBLE_EQ(F64(rec, 56), 210.0);
     EXPECT_DOUBLE_EQ(F64(rec, 64), 297.0);
     EXPECT_EQ(rec.substr(72), std::string(24, '\0'));
+    // The text colour and background mode are written when they change, not before every
+    // text (the sample pages print black text only).
+    const std::string& page = c.pages[p].emf;
+    int texts = 0, colours = 0, modes = 0;
+    for (size_t at = 0; at + 8 <= page.size();) {
+      int32_t type = EmfI32(page, at), size = EmfI32(page, at + 4);
+      if (size < 8) break;
+      texts += type == 84, colours += type == 24, modes += type == 18;
+      at += static_cast<size_t>(size);
+    }
+    EXPECT_GT(texts, 3);
+    EXPECT_LT(colours, texts);
+    EXPECT_LT(modes, texts);
     std::string emf = home.Path("page" + std::to_string(p + 1) + ".emf");
     std::string svg = home.Path("page" + std::to_string(p + 1) + ".svg");
     home.WriteFile(fs::path(emf).filename().string(), c.pages[p].emf);

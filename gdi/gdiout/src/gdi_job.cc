@@ -22,6 +22,7 @@
 #include "gdi_image_out.h"
 #include "gdiout/page_files.h"
 #include "gdi_state.h"
+#include "gdi_viewer.h"
 #include "gdipreview/preview.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
@@ -146,7 +147,8 @@ void STD_Init() {
   j.page_failed = false;
   // The roads without a printer: the EMF container, dot-image bands, image files; each at
   // its own resolution.
-  int own = EmfRoad()             ? EmfResolution()
+  int own = ViewerScreen()        ? kViewerDpi * ViewerZoom() / 100
+            : EmfRoad()           ? EmfResolution()
             : j.dot_image_mode    ? DotImageResolution()
             : ImageOutputRoad()   ? kBmpPageDpi
                                   : 0;
@@ -218,6 +220,7 @@ void STD_End() {
   Job& j = J();
   Log(5, "<STD_End> Enter ...\r\n");
   j.init_done = false;
+  if (ViewerScreen()) return;
   if (j.set.output == kOutputScreen) {
     preview::ScreenPageEnd();
     return;
@@ -287,7 +290,7 @@ void JobSignal(int type) {
   }
   if (type == 1 || type == 2) {
     if (j.init_done) STD_End();
-    if (j.set.output == kOutputScreen) preview::ScreenJobEnd();
+    if (j.set.output == kOutputScreen && !ViewerScreen()) preview::ScreenJobEnd();
     ImagePrintSpoolEnd();
     if (j.printer) {
       if (j.doc_open) j.printer->AbortDoc();
@@ -321,7 +324,7 @@ void NoteFormRead(const engine::Command&) {
   NoteFormStackCount();
 }
 
-bool PageKeptByPreview() { return J().set.output == kOutputScreen; }
+bool PageKeptByPreview() { return J().set.output == kOutputScreen && !ViewerScreen(); }
 
 int AbortDialogMessage(unsigned message) {
   constexpr unsigned kWmCommand = 0x0111;

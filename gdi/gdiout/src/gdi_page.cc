@@ -27,6 +27,7 @@
 #include "gdi_emf.h"
 #include "gdi_image_out.h"
 #include "gdi_state.h"
+#include "gdi_viewer.h"
 #include "gdipreview/preview.h"
 #include "platform/sjis.h"
 #include "writercommon/char_pitch.h"
@@ -281,6 +282,10 @@ const engine::WriterOps& GdiWriterOps() { return kOps; }
 // Screen output goes to the preview, which draws the page on its own surface (directly or on
 // its drawing threads); every other output draws the page on the calling thread.
 int StartPageOut() {
+  if (ViewerScreen()) {
+    ViewerPageOut();
+    return 0;
+  }
   if (J().set.output == kOutputScreen) return preview::StartPageOut();
   PageOut();
   return 0;

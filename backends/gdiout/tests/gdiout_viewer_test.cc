@@ -1,0 +1,80 @@
+// gdiout's exported switches as an outside viewer calls them: viewer mode takes each screen
+// page as a page bitmap handed over once, reversed fields named by field name and data
+// become the page's data slots, SetDotImageMode answers by the printer's name, and the print
+// button and spool method switches answer their argument.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/bitmap.h"
+#include "printapi/printapi.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+template <typename F>
+F Entry(void* lib, const char* name) {
+  return reinterpret_cast<F>(dlsym(lib, name));
+}
+
+class GdioutViewer : public paxtest::HomeTest {};
+
+TEST_F(GdioutViewer, PageBitmapOnceAndReversedFields) {
+  // A field repeated three times: two repeats carry the data the viewer names.
+  home.WriteIni("V.FRM",
+                "Page 2 0 0 0 0 0 1 1 \"V\"\n"
+                "Field 1 item 0 40 1 1 1 1 300 0 200 200 210 0 0 0 0 0 0 0 0 0 0 0 "
+                "\"\" \"\" \"\" \"1\" -1 0 0 1 2 1 300 \"\" 0 0\n");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=SCREEN\n[Emulate]\nOutput=SCREEN\n");
+  setenv("PAXMERE_HOME", home.Path("").c_str(), 1);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  void* lib = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto execute = Entry<void (*)(void*, int, int, char**, char**, int, int*, void**)>(
+      lib, "PM_Execute4ViewerExtEx");
+  auto info = Entry<void (*)(int*, int*, void**, int*)>(lib, "PM_GetViewInfo");
+  auto dot = Entry<int (*)(const char*)>(lib, "SetDotImageMode");
+  auto button = Entry<int (*)(int)>(lib, "EnablePrintBTN");
+  auto code = Entry<int (*)(int)>(lib, "PM_OWViewerSetCode");
+  ASSERT_TRUE(execute && info && dot && button && code);
+
+  char name[] = "ITEM", data[] = "B";
+  char* names[] = {name};
+  char* datas[] = {data};
+  int records = 0;
+  void* array = nullptr;
+  execute(reinterpret_cast<void*>(1), 50, 1, names, datas, 1, &records, &array);
+  ASSERT_EQ(KySetForm(h, home.Path("V.FRM").c_str(), 1), 0);
+  EXPECT_EQ(KysOutn(h, "item", 1, "A"), 0);
+  EXPECT_EQ(KysOutn(h, "item", 2, "B"), 0);
+  EXPECT_EQ(KysOutn(h, "item", 3, "b"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);
+  int w = 0, ht = 0, count = 0;
+  void* bitmap = nullptr;
+  info(&w, &ht, &bitmap, &count);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(count, 2) << "repeats 2 and 3 match, in any case";
+  plat::Bitmap* b = plat::BitmapFromHandle(bitmap);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->width, w);
+  EXPECT_EQ(b->height, ht);
+  EXPECT_GT(w, 300);
+  plat::DeleteBitmap(bitmap);
+  info(&w, &ht, &bitmap, &count);
+  EXPECT_EQ(bitmap, nullptr) << "taken once";
+  EXPECT_EQ(KyQuit(h), 0);
+
+  EXPECT_EQ(dot("escp"), 0);
+  EXPECT_EQ(dot("PR201"), 0);
+  EXPECT_NE(dot("LIPS"), 0);
+  EXPECT_EQ(button(0), 0);
+  EXPECT_EQ(code(2), 2);
+  code(0);
+  dlclose(lib);
+  unsetenv("PAXMERE_HOME");
+}
+
+}  // namespace
