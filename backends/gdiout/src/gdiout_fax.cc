@@ -27,7 +27,7 @@ struct FaxJob {
   fax::FaxPressConnector connector;
   fax::PcFaxRoute pcfax;
   bool sent = false;
-  int pages_since_faxe = 0;
+  int printed_at_faxe = 0;  // gdiout's page count at the last FAXE
   std::string page_dir;
   // The fax-server route's pages (PCX images) since its document started.
   std::vector<std::string> pcx_pages;
@@ -89,7 +89,6 @@ bool PageBitmaps(int* dpi_x, int* dpi_y) {
 
 bool PageOut(const gdi::PageBitmap& page) {
   FaxJob& f = F();
-  ++f.pages_since_faxe;
   if (f.pcx_pages.size() >= fax::kMaxDcxPages) {
     fax::Log(1, "DCX page %d: a DCX file holds at most %d pages\r\n",
              static_cast<int>(f.pcx_pages.size()) + 1, static_cast<int>(fax::kMaxDcxPages));
@@ -109,6 +108,8 @@ void PrintEnded() {
   if (gdi::FaxPressMode() == 0) return;
   F().connector.Disconnect();
 }
+
+int PagesSinceFaxe() { return gdi::PrintedPages() - F().printed_at_faxe; }
 
 bool MayPrint() { return !(F().pcfax.mode() != 0 && F().pcfax.stopped()); }
 
@@ -184,9 +185,9 @@ void FaxEnd(const engine::Command&) {
     SetStatus(f.mail.Send(f.info, f.page_dir, plat::HomeDir()));
   } else {
     if (!f.dde.open()) return;
-    f.dde.End(program, f.pages_since_faxe, FaxOutput());
+    f.dde.End(program, PagesSinceFaxe(), FaxOutput());
   }
-  f.pages_since_faxe = 0;
+  f.printed_at_faxe = gdi::PrintedPages();
 }
 
 void FaxStatus(const engine::Command& cmd) {
@@ -232,7 +233,8 @@ void FaxJobSignal(int type) {
   // A fax of a fax program still open at the job end (no FAXE) ends here; not when the job
   // ends for a print from the preview.
   if (type == 1 && f.dde.open() && engine::State().status != 77)
-    f.dde.JobEnd(FaxProgram(), f.pages_since_faxe, FaxOutput());
+    f.dde.JobEnd(FaxProgram(), PagesSinceFaxe(), FaxOutput());
+  if (type == 0) f.printed_at_faxe = 0;
   if (gdi::FaxPressMode() == 0) return;
   if (type == 0) {
     f.sent = false;

@@ -131,6 +131,7 @@ Job& J() {
 }
 
 int OutputKind() { return J().set.output; }
+int PrintedPages() { return J().printed_pages; }
 
 bool RestartDocument() {
   Log(5, "<Page_OutX> StartDoc\r\n");

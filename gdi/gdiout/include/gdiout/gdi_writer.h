@@ -68,6 +68,8 @@ void GetPrintButtonSetting();
 int GetPaperSource(int tray);
 // The output kind the job set up (kOutputNone before the first STD_Init).
 int OutputKind();
+// The pages output since the job start (Start_End_Signal(0)).
+int PrintedPages();
 // Dot-image mode (SetDotImageMode): on in every case; "ESCP" or "PR201" (any case) selects
 // the printer and answers 0, another name keeps the printer and answers 1.
 int SetDotImageMode(const char* mode);
