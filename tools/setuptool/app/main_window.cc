@@ -98,6 +98,12 @@ MainWindow::MainWindow() {
   gtk_fixed_put(GTK_FIXED(fixed), tree_scroll, 10, 16);
 
   stack_ = gtk_stack_new();
+  g_signal_connect_after(stack_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer s) -> gboolean {
+                           auto* w = static_cast<MainWindow*>(s);
+                           if (!w->drawn_pending_.empty()) WriteLog("page drawn: " + w->drawn_pending_);
+                           w->drawn_pending_.clear();
+                           return FALSE;
+                         }), this);
   // Level with the tree: the focus goes through the window's parts by place, tree first.
   gtk_widget_set_size_request(stack_, 421, 400);
   for (int p = 0; p < kPageCount; ++p) {
@@ -313,6 +319,10 @@ void MainWindow::ShowPage(TreeNode* node) {
     Refresh();
   }
   gtk_stack_set_visible_child(GTK_STACK(stack_), page_widgets_[static_cast<size_t>(p)]);
+  if (DebugMode()) {
+    drawn_pending_ = node->caption;
+    gtk_widget_queue_draw(stack_);
+  }
 }
 
 gboolean MainWindow::TreePress(GtkWidget*, GdkEventButton* e, gpointer self) {

@@ -105,6 +105,8 @@ class MainWindow {
   std::vector<std::string> custom_colors_;
   bool syncing_ = false;
   bool closing_ = false;
+  // In debug mode the next paint of the page area logs the node shown (the window test waits on it).
+  std::string drawn_pending_;
   TreeNode* dragged_ = nullptr;
   double press_x_ = 0, press_y_ = 0;
   bool dragging_ = false;

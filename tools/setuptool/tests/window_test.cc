@@ -130,6 +130,32 @@ class SetupWindowTest : public paxtest::HomeTest {
     ADD_FAILURE() << "the page did not change";
     return s;
   }
+  // Sends keys and waits until the program logs that it painted the node named `caption` (in
+  // debug mode each change of page logs its next paint), then until two shots in a row agree.
+  Shot ShownAfter(std::vector<std::string> keys, const std::string& caption) {
+    const std::string log_path = home.Path("setuptool.Log");
+    const size_t from = paxtest::ReadAll(log_path).size();
+    keys.insert(keys.begin(), {"xdotool", "key"});
+    X(keys);
+    const std::string want = "page drawn: " + caption + "\r\n";
+    bool drawn = false;
+    for (int tries = 0; tries < 200 && !drawn; ++tries) {
+      std::string log = paxtest::ReadAll(log_path);
+      size_t last = log.size() > from ? log.rfind("page drawn: ") : std::string::npos;
+      drawn = last != std::string::npos && last >= from && log.compare(last, want.size(), want) == 0 &&
+              last + want.size() == log.size();
+      if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!drawn) ADD_FAILURE() << "no paint of " << plat::SjisToUtf8(caption);
+    Shot s = Screenshot(display_, window_);
+    for (int tries = 0; tries < 100; ++tries) {
+      Shot again = Screenshot(display_, window_);
+      if (again.rgb == s.rgb) return s;
+      s = again;
+    }
+    ADD_FAILURE() << "the page did not settle";
+    return s;
+  }
   std::vector<pid_t> pids_;
   std::string display_, window_;
 };
@@ -187,26 +213,24 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
   window_ = Window(c);
   ASSERT_FALSE(window_.empty());
   ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window_}).exit_code, 0);
-  shown = Screenshot(display_, window_).Crop(202, 16, 421, 120);
-  X({"xdotool", "key", "Home"});
-  shown = NextPage(shown).Crop(202, 16, 421, 120);
-  X({"xdotool", "key", "Down", "Down", "Down", "Down", "Down", "Down"});
-  EXPECT_EQ(NextPage(shown).Crop(202, 16, 421, 120), fax_page);
+  std::vector<TreeNode*> rows = saved_tree.Preorder();
+  ShownAfter({"Home"}, rows[0]->caption);
+  EXPECT_EQ(ShownAfter({"Down", "Down", "Down", "Down", "Down", "Down"}, rows[6]->caption).Crop(202, 16, 421, 120),
+            fax_page)
+      << "the seventh row is not the fax page";
 
   // The first node of each page group in turn (in tree order a group's first page comes first):
   // each page differs from the one before and shows its title.
-  std::vector<TreeNode*> rows = saved_tree.Preorder();
   const std::set<int> groups = {1, 12, 14, 16, 19, 18, 20, 4, 11, 3, 5, 2, 9, 10, 30, 6, 7, 8, 25, 26, 27, 28, 29, 17};
-  X({"xdotool", "key", "Home"});
-  shown = NextPage(fax_page).Crop(202, 16, 421, 120);
+  shown = ShownAfter({"Home"}, rows[0]->caption).Crop(202, 16, 421, 120);
   int seen = 0;
   size_t at = 0;
   for (size_t i = 1; i < rows.size(); ++i) {
     if (!groups.count(rows[i]->page)) continue;
-    std::vector<std::string> keys = {"xdotool", "key"};
+    std::vector<std::string> keys;
     for (; at < i; ++at) keys.push_back("Down");
-    X(keys);
-    Shot s = NextPage(shown);
+    Shot s = ShownAfter(keys, rows[i]->caption);
+    EXPECT_NE(s.Crop(202, 16, 421, 120), shown) << plat::SjisToUtf8(rows[i]->caption);
     shown = s.Crop(202, 16, 421, 120);
     ++seen;
     EXPECT_GT(s.Dark(202, 16, 421, 40), 30) << "no title on " << plat::SjisToUtf8(rows[i]->caption);
@@ -218,10 +242,8 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
   EXPECT_EQ(missing, std::string::npos) << plat::SjisToUtf8(log.substr(missing == std::string::npos ? 0 : missing));
 
   // The output page: the folder port (the list's last), the PDF kind (after RPDL), then OK.
-  X({"xdotool", "key", "Home"});
-  shown = NextPage(shown).Crop(202, 16, 421, 120);
-  X({"xdotool", "key", "Down"});
-  NextPage(shown);
+  ShownAfter({"Home"}, rows[0]->caption);
+  ShownAfter({"Down"}, rows[1]->caption);
   // The window takes its keys in order; the focus moves inside it (tree, page, buttons).
   X({"xdotool", "key", "Tab", "Tab", "Tab", "End", "Tab", "Down", "Tab", "space"});
   EXPECT_EQ(WaitExit(c), 0) << "OK did not close the window";
