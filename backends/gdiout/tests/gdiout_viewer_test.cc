@@ -44,8 +44,8 @@ TEST_F(GdioutViewer, PageBitmapOnceAndReversedFields) {
   char name[] = "ITEM", data[] = "B";
   char* names[] = {name};
   char* datas[] = {data};
-  int records = 0;
-  void* array = nullptr;
+  int records = 7;
+  void* array = &records;
   execute(reinterpret_cast<void*>(1), 50, 1, names, datas, 1, &records, &array);
   ASSERT_EQ(KySetForm(h, home.Path("V.FRM").c_str(), 1), 0);
   EXPECT_EQ(KysOutn(h, "item", 1, "A"), 0);
@@ -57,6 +57,8 @@ TEST_F(GdioutViewer, PageBitmapOnceAndReversedFields) {
   info(&w, &ht, &bitmap, &count);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(count, 2) << "repeats 2 and 3 match, in any case";
+  EXPECT_EQ(records, 0) << "no field rectangle records";
+  EXPECT_EQ(array, nullptr);
   plat::Bitmap* b = plat::BitmapFromHandle(bitmap);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->width, w);

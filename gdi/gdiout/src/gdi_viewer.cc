@@ -93,6 +93,10 @@ void ViewerPageOut() {
   PageBitmap page;
   if (!DrawPageBitmap(&page)) return;
   KeepViewerPage(page);
+  // No field rectangle records are made: the caller reads none.
+  Viewer& v = V();
+  if (v.record_mode != -1 && v.record_count_out) *v.record_count_out = 0;
+  if (v.record_mode != -1 && v.records_out) *v.records_out = nullptr;
   ++j.printed_pages;
   Log(5, "<Page_Out> End ...\r\n");
 }
