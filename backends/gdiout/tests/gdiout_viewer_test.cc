@@ -67,6 +67,17 @@ TEST_F(GdioutViewer, PageBitmapOnceAndReversedFields) {
   plat::DeleteBitmap(bitmap);
   info(&w, &ht, &bitmap, &count);
   EXPECT_EQ(bitmap, nullptr) << "taken once";
+
+  // A pair that matches no field adds nothing; the next page makes a new bitmap.
+  char other[] = "Z";
+  datas[0] = other;
+  execute(reinterpret_cast<void*>(1), 50, 1, names, datas, 1, &records, &array);
+  EXPECT_EQ(KysOutn(h, "item", 1, "A"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);
+  info(&w, &ht, &bitmap, &count);
+  EXPECT_NE(bitmap, nullptr);
+  EXPECT_EQ(count, 0);
+  if (bitmap) plat::DeleteBitmap(bitmap);
   EXPECT_EQ(KyQuit(h), 0);
 
   EXPECT_EQ(dot("escp"), 0);

@@ -88,7 +88,8 @@ bool ViewerScreen() { return V().on && J().set.output == kOutputScreen; }
 
 void ViewerPageOut() {
   Job& j = J();
-  if (!j.init_done) return;
+  // Screen pages end with STD_End each; the job's resolution and page size stay.
+  if (j.res_x <= 0 || j.page_w <= 0) return;
   BuildReversedFieldList();
   PageBitmap page;
   if (!DrawPageBitmap(&page)) return;
