@@ -5,6 +5,7 @@
 #include "gdiout_fax.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -13,6 +14,7 @@
 #include "engine/status.h"
 #include "gdifax/fax.h"
 #include "gdiout/gdi_writer.h"
+#include "gdiout/page_files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/tempfile.h"
@@ -79,16 +81,49 @@ void DocumentStarted() {
   if (f.connector.Connect()) f.connector.DeleteDcxFile();
 }
 
+bool MailRoute() { return FaxOutput() && FaxProgram() == fax::kMailFax; }
+bool StarFaxFileMode() {
+  return FaxOutput() && FaxProgram() == fax::kStarFax &&
+         strcasecmp(Emulate("StarFaxSend").c_str(), "File") == 0;
+}
+
 // The fax-server route stands in for the fax printer's driver: gdiout draws the pages, and
-// the DCX file the connector names is written from them when the document ends.
+// the DCX file the connector names is written from them when the document ends. The mail
+// route prints nothing: its pages become page bitmaps for the fax document; StarFax's file
+// mode appends them to its page file (TIFF).
 bool PageBitmaps(int* dpi_x, int* dpi_y) {
-  if (!FaxPressRoute()) return false;
+  if (!FaxPressRoute() && !MailRoute() && !StarFaxFileMode()) return false;
   *dpi_x = *dpi_y = kFaxDpi;
+  return true;
+}
+
+// One BMP file a page in the job's own folder, a landscape page turned; the width (and a
+// landscape page's height) a whole number of 32 dots.
+bool MailPageOut(const gdi::PageBitmap& page) {
+  FaxJob& f = F();
+  if (f.page_dir.empty()) f.page_dir = fax::CreateJobFolder("");
+  if (f.page_dir.empty()) return false;
+  gdi::PageBitmap cut = page;
+  cut.width = page.width / 32 * 32;
+  if (page.landscape) cut.height = page.height / 32 * 32;
+  std::string path = fax::MailPagePath(f.page_dir, f.mail.pages() + 1);
+  unlink(path.c_str());  // a page from before the last FAXS, in the job's own folder
+  if (gdi::WriteBmpPageFile(path, cut, page.landscape) != 0) {
+    fax::Log(1, "[ImageOutput2BmpFile] %s: not written\r\n", path.c_str());
+    return false;
+  }
+  f.mail.PageWritten();
   return true;
 }
 
 bool PageOut(const gdi::PageBitmap& page) {
   FaxJob& f = F();
+  if (MailRoute()) return MailPageOut(page);
+  if (StarFaxFileMode()) {
+    // No page file without a FAXS that reached StarFax.
+    bool packbits = strcasecmp(Emulate("TiffCompression").c_str(), "PackBits") == 0;
+    return !f.dde.page_file().empty() && gdi::AppendTiffPage(f.dde.page_file(), page, packbits);
+  }
   if (f.pcx_pages.size() >= fax::kMaxDcxPages) {
     fax::Log(1, "DCX page %d: a DCX file holds at most %d pages\r\n",
              static_cast<int>(f.pcx_pages.size()) + 1, static_cast<int>(fax::kMaxDcxPages));
@@ -183,6 +218,9 @@ void FaxEnd(const engine::Command&) {
   int program = FaxProgram();
   if (program == fax::kMailFax) {
     SetStatus(f.mail.Send(f.info, f.page_dir, plat::HomeDir()));
+    // The page bitmaps are gone; so is their folder.
+    if (!f.page_dir.empty()) rmdir(f.page_dir.c_str());
+    f.page_dir.clear();
   } else {
     if (!f.dde.open()) return;
     f.dde.End(program, PagesSinceFaxe(), FaxOutput());

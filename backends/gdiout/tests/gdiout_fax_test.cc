@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -185,6 +186,35 @@ TEST_F(GdioutFax, FaxVerbsAnswerTheirStatuses) {
     OnePage(h);
     return 0;
   };
+  // The temporary folder of the job's files is the test's own.
+  const std::string tmp = home.Path("tmp");
+  mkdir(tmp.c_str(), 0700);
+  struct TmpDir {
+    const char* old = getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    explicit TmpDir(const std::string& dir) { setenv("TMPDIR", dir.c_str(), 1); }
+    ~TmpDir() { old ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR"); }
+  } tmp_dir(tmp);
+  // The mail route's page: a 1-bit BMP of A4 at 200 dpi, 32 dots cut off to a whole number of
+  // words, in a folder of the job's own.
+  auto mail_page = [page, tmp](int h) {
+    page(h);
+    std::vector<std::string> found;
+    for (const auto& d : std::filesystem::directory_iterator(tmp))
+      for (const auto& f : std::filesystem::directory_iterator(d.path()))
+        found.push_back(f.path().string());
+    if (found.size() != 1 || found[0].substr(found[0].rfind('/')) != "/V#FAX001.BMP") return -1;
+    std::string head = paxtest::ReadAll(found[0]).substr(0, 30);
+    auto at = [&head](size_t i, int n) {
+      int v = 0;
+      for (int k = n - 1; k >= 0; --k) v = v * 256 + static_cast<uint8_t>(head[i + k]);
+      return v;
+    };
+    return head.size() == 30 && head.compare(0, 2, "BM") == 0 && at(18, 4) == 1632 &&
+                   at(22, 4) == 2339 && at(28, 2) == 1
+               ? 0
+               : -2;
+  };
   // A loopback port where nothing listens.
   int closed_port = 0;
   close(paxtest::ListenLoopback(&closed_port));
@@ -202,8 +232,11 @@ TEST_F(GdioutFax, FaxVerbsAnswerTheirStatuses) {
       {"mail",
        "FAX",
        "[Emulate]\nOutput=FAX\nFax=Microsoft Fax\n",
-       {{"no mail layer", faxs("S1,Sender", "0311,Mr Sato"), -91}, {"no page", end, -98}},
-       -98},
+       {{"no page", end, -98},
+        {"no mail layer", faxs("S1,Sender", "0311,Mr Sato"), -91},
+        {"page bitmap", mail_page, 0},
+        {"no recipient", end, -99}},
+       -99},
       {"PC-FAX",
        "PCFAX",
        "[Emulate]\nOutput=OTHER\n",
@@ -230,6 +263,11 @@ TEST_F(GdioutFax, FaxVerbsAnswerTheirStatuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Nothing of the job's files stays behind.
+    struct Clean {
+      std::string dir;
+      ~Clean() { EXPECT_TRUE(std::filesystem::is_empty(dir)) << dir; }
+    } clean{tmp};
     std::unique_ptr<faxtest::FakeConnector> fake;
     std::string ini = c.ini;
     if (c.connector) {

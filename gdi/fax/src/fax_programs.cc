@@ -177,7 +177,12 @@ int DdeFaxRoute::Send(int program, const FaxSendInfo& info, int* status) {
       page_file_ = CreateStarFaxPageFile("");
       if (page_file_.empty()) return 0;
     }
-    if (!Open(program)) return 0;
+    if (!Open(program)) {
+      // The program is not there: its page file goes too.
+      if (!page_file_.empty()) unlink(page_file_.c_str());
+      page_file_.clear();
+      return 0;
+    }
   }
   switch (program) {
     case kWinFax: return Transaction(false, 2, SendToText(program, info), text::kWinFaxPoke) ? 1 : 0;

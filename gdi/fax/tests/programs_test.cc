@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "../src/fax_texts.h"
 #include "gdifax/fax.h"
@@ -55,16 +56,29 @@ class ProgramsTest : public paxtest::HomeTest {
 };
 
 TEST_F(ProgramsTest, WithoutTheProgramEveryFaxsFailsWithItsBox) {
-  for (int program = 1; program <= 4; ++program) {
-    Boxes().clear();
-    fax::DdeFaxRoute route(fax::NoDdeClient());
-    int status = 0;
-    EXPECT_EQ(route.Send(program, info, &status), 0) << program;
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].first, fax::text::kCaptionFax);
-    EXPECT_EQ(Boxes()[0].second, fax::DdeConnectErrorText(program));
-    EXPECT_FALSE(route.open());
+  // StarFax's file mode leaves no page file behind.
+  home.WriteIni("QZREPORT.INI", "[Emulate]\nStarFaxSend=File\n");
+  struct TmpDir {
+    const char* old = getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    explicit TmpDir(const std::string& dir) { setenv("TMPDIR", dir.c_str(), 1); }
+    ~TmpDir() { old ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR"); }
+  };
+  {
+    TmpDir tmp(home.dir());
+    for (int program = 1; program <= 4; ++program) {
+      Boxes().clear();
+      fax::DdeFaxRoute route(fax::NoDdeClient());
+      int status = 0;
+      EXPECT_EQ(route.Send(program, info, &status), 0) << program;
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(Boxes()[0].first, fax::text::kCaptionFax);
+      EXPECT_EQ(Boxes()[0].second, fax::DdeConnectErrorText(program));
+      EXPECT_FALSE(route.open());
+    }
   }
+  for (const auto& e : std::filesystem::directory_iterator(home.dir()))
+    EXPECT_NE(e.path().extension(), ".TIF") << e.path();
   // MyTalk's box names MyTalk, not another program.
   EXPECT_EQ(std::string(fax::text::kMyTalkInit).find("EasyFax"), std::string::npos);
 }
