@@ -161,15 +161,17 @@ std::string InitDebugLog() {
   } else {
     st.window.clear();
     plat::WriteProfileStr(kIni, "Debug", "Window", "");
-    int started = StartLogWindow();
+    int pid = -1;
+    int started = StartLogWindow(&pid);
     if (started < 32) {
       std::string text = FormatMessageText(LoadMessage(s.messages, paxmsg::kLogWindowStartMessage),
                                            {"logwindow.EXE", started});
       ShowMessage(text, s.caption, plat::kMbIconError);
       return "";  // the log stays off for this session
     }
-    // The window publishes its address once it is up. Bounded: a window that never
-    // answers leaves no address, and lines then go to message boxes.
+    // The window publishes its address once it is up, which on a busy machine takes a
+    // while. A window program that ended, or never answers, leaves no address, and lines
+    // then go to message boxes.
     uint32_t start = plat::TickCount();
     for (;;) {
       std::string address = Setting("Debug", "Window", kPathWidth);
@@ -177,7 +179,7 @@ std::string InitDebugLog() {
         st.window = address == "0" ? "" : address;
         break;
       }
-      if (plat::TickCount() - start >= kLogWindowWaitMs) break;
+      if (!plat::ProgramRunning(pid) || plat::TickCount() - start >= kLogWindowWaitMs) break;
       plat::SleepMs(kLogWindowPollMs);
     }
   }

@@ -24,7 +24,7 @@ bool SendToLogWindow(const std::string& address, const std::string& datagram);
 // The window's title, "" when nothing answers within the query time.
 std::string QueryLogWindowTitle(const std::string& address);
 // Starts the log window program; a result below 32 is a failure, as the system's start
-// call answers (2: the program is not there).
-int StartLogWindow();
+// call answers (2: the program is not there). *pid is the started program's.
+int StartLogWindow(int* pid);
 
 }  // namespace printapi

@@ -106,12 +106,14 @@ std::string QueryLogWindowTitle(const std::string& address) {
   }
 }
 
-int StartLogWindow() {
+int StartLogWindow(int* pid) {
   // Programs are started by absolute path only: the programs folder of the install (or of
   // the build tree) beside lib/paxmere, then the folders of PAXMERE_MODULE_PATH.
+  *pid = -1;
   std::string path = plat::FindProgram("logwindow.EXE", reinterpret_cast<const void*>(&KyInit));
   if (path.empty()) return 2;
-  return plat::StartProgram(path, {}) > 0 ? 33 : 2;
+  *pid = plat::StartProgram(path, {});
+  return *pid > 0 ? 33 : 2;
 }
 
 }  // namespace printapi

@@ -17,9 +17,10 @@ constexpr int kDriverListMax = 40;     // driver names in one QZRDEFLT.INI value
 constexpr int kDebugLevels = 15;
 
 // The log window writes its address once its socket is up; a window that never answers
-// must not hang KyInit, so the wait gives up after this long and the log falls back to
-// message boxes. Generous, because the window program is a GUI start-up.
-constexpr uint32_t kLogWindowWaitMs = 5000;
+// must not hang KyInit, so the wait gives up after this long (or when the program ends) and
+// the log falls back to message boxes. Generous: a GUI start-up on a loaded machine under
+// the sanitizers took longer than 5 s.
+constexpr uint32_t kLogWindowWaitMs = 60000;
 constexpr uint32_t kLogWindowPollMs = 20;
 // How long the alive test waits for the window's answer to a title query.
 constexpr uint32_t kLogWindowQueryMs = 300;

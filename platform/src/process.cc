@@ -64,6 +64,14 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
   return static_cast<int>(pid);
 }
 
+bool ProgramRunning(int pid) {
+  siginfo_t info{};
+  // WNOWAIT: whoever started the child may still wait for it and read its status.
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+    return false;
+  return info.si_pid == 0;
+}
+
 int WaitProgram(int pid, uint32_t timeout_ms) {
   uint32_t start = TickCount();
   for (;;) {

@@ -17,5 +17,7 @@ void SleepMs(uint32_t ms);
 int StartProgram(const std::string& program, const std::vector<std::string>& args);
 // Waits for a child started above; returns its exit code, -1 on failure or time-out.
 int WaitProgram(int pid, uint32_t timeout_ms);
+// Whether a child started above has not ended yet; an ended child is left to be waited for.
+bool ProgramRunning(int pid);
 
 }  // namespace plat
