@@ -6,7 +6,7 @@
 
 # Public headers: every export of the print API (printapi.h includes its families), the
 # formula libraries' interface, the decimal library and the barcode generator (which needs
-# the export marker).
+# the export marker) and the scanned-form reader.
 set(paxmere_public_headers
   printapi api/include/printapi/printapi.h
   printapi api/include/printapi/attributes.h
@@ -20,7 +20,8 @@ set(paxmere_public_headers
   calclib calc/include/calc/fcl.h
   numlib calc/numlib/include/numlib/numlib.h
   barlib barcode/include/barlib/barlib.h
-  barlib platform/include/platform/export.h)
+  barlib platform/include/platform/export.h
+  formocr ocr/include/formocr/formocr.h)
 list(LENGTH paxmere_public_headers n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 2)
@@ -42,7 +43,8 @@ set(paxmere_pc_libraries
   calclib "the formula language over doubles"
   calcmpl "the formula language over decimals"
   numlib "decimal and other number arithmetic"
-  barlib "the barcode generator")
+  barlib "the barcode generator"
+  formocr "the scanned-form reader")
 list(LENGTH paxmere_pc_libraries n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 2)
