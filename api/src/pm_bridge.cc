@@ -6,6 +6,9 @@
 // 64-bit note: KyCallFunc4PM's int arguments cannot carry addresses. Function 1 therefore
 // takes the counts block in its text argument (the engine ignores the two int arguments of
 // PM_SetDataPtrs), and function 2 the page-part mask as the text argument's integer value.
+// Function 9 hands gdiout the int as its (untyped) reference handle; function 10 takes the
+// width into a local and drops it, since it cannot be written through an int: the caller
+// reads it from the page bitmap it receives.
 #include "pm_bridge.h"
 
 #include <cstdio>
@@ -142,18 +145,19 @@ int CallFunc4PM(int func, int a, void* p, char* text, int n) {
       if (s.server_lib) s.server_lib_id = 1;
       break;
     case 9: {
-      using Fn = int (*)(int, int);
+      using Fn = void* (*)(void*, int);
       auto fn = reinterpret_cast<Fn>(PmEntry("PM_Execute4Viewer"));
       if (!fn) return -1;
-      fn(a, static_cast<int>(reinterpret_cast<intptr_t>(p)));
+      fn(reinterpret_cast<void*>(static_cast<intptr_t>(a)),
+         static_cast<int>(reinterpret_cast<intptr_t>(p)));
       break;
     }
     case 10: {
-      using Fn = void (*)(int*, int*, void*, int*);
+      using Fn = void (*)(int*, int*, void**, int*);
       auto fn = reinterpret_cast<Fn>(PmEntry("PM_GetViewInfo"));
       if (!fn) return -1;
-      int count = 0;
-      fn(reinterpret_cast<int*>(static_cast<intptr_t>(a)), static_cast<int*>(p), text, &count);
+      int width = 0, count = 0;
+      fn(&width, static_cast<int*>(p), reinterpret_cast<void**>(text), &count);
       break;
     }
     case 11: {

@@ -78,6 +78,25 @@ TEST_F(GdioutViewer, PageBitmapOnceAndReversedFields) {
   EXPECT_NE(bitmap, nullptr);
   EXPECT_EQ(count, 0);
   if (bitmap) plat::DeleteBitmap(bitmap);
+
+  // The same through the print API's bridge, as an outside viewer on this platform calls it:
+  // 9 with the reference in the int and the zoom in the pointer, 10 with the height and the
+  // bitmap (an int cannot carry the width's address; the bitmap has it). A caller written
+  // for 32 bits puts the width's address into the int anyway: it is never written through.
+  EXPECT_EQ(KyCallFunc4PM(9, 1, reinterpret_cast<void*>(50), nullptr, 0), 0);
+  EXPECT_EQ(KysOutn(h, "item", 1, "A"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);
+  ht = 0;
+  bitmap = nullptr;
+  w = 0;
+  int truncated = static_cast<int>(reinterpret_cast<intptr_t>(&w) | 1);
+  EXPECT_EQ(KyCallFunc4PM(10, truncated, &ht, reinterpret_cast<char*>(&bitmap), 0), 0);
+  EXPECT_EQ(w, 0);
+  ASSERT_NE(bitmap, nullptr);
+  b = plat::BitmapFromHandle(bitmap);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->height, ht);
+  plat::DeleteBitmap(bitmap);
   EXPECT_EQ(KyQuit(h), 0);
 
   EXPECT_EQ(dot("escp"), 0);
