@@ -148,7 +148,16 @@ int PagesSinceFaxe() { return gdi::PrintedPages() - F().printed_at_faxe; }
 
 bool MayPrint() { return !(F().pcfax.mode() != 0 && F().pcfax.stopped()); }
 
-gdi::FaxJobHooks Hooks() { return {DocumentStarted, PrintEnded, MayPrint, PageBitmaps, PageOut}; }
+std::string RoutePrinter() {
+  if (F().pcfax.mode() != 0) return plat::ProfileString(fax::kIni, "PCFAX", "PrinterName");
+  if (gdi::FaxPressMode() != 0)
+    return plat::ProfileString(fax::kIni, "FaxPress", "Printer", "FAXPRESS API");
+  return "";
+}
+
+gdi::FaxJobHooks Hooks() {
+  return {DocumentStarted, PrintEnded, MayPrint, PageBitmaps, PageOut, RoutePrinter};
+}
 
 // The route's document ends without disconnecting from the connector.
 void EndRouteDocument() {

@@ -68,20 +68,23 @@ std::vector<Shown> Identify(const std::vector<std::string>& files) {
 
 class GdioutFax : public paxtest::HomeTest {
  protected:
-  static void SendPage(int h, const pdfdemo::Page& page) {
-    ASSERT_EQ(KySetForm(h, page.form.c_str(), 1), 0);
+  // The page's form and data; KyEndPage's answer.
+  static int EndPage(int h, const pdfdemo::Page& page) {
+    if (KySetForm(h, page.form.c_str(), 1) != 0) return -9999;
     for (const pdfdemo::FieldValue& v : page.values)
       v.repeat > 0 ? KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str())
                    : KysOut(h, v.field.c_str(), v.text.c_str());
-    ASSERT_EQ(KyEndPage(h), 0);
+    return KyEndPage(h);
   }
+  static void SendPage(int h, const pdfdemo::Page& page) { ASSERT_EQ(EndPage(h, page), 0); }
   // One page of the delivery slip.
-  static void OnePage(int h) {
+  static const pdfdemo::Page& Slip() {
     static const std::vector<pdfdemo::Page> pages = pdfdemo::ReadDataFile(
         paxtest::SourcePath("samples/data/delivery_slip.txt"),
         paxtest::SourcePath("samples/forms/delivery_slip.frm"));
-    SendPage(h, pages[0]);
+    return pages[0];
   }
+  static void OnePage(int h) { SendPage(h, Slip()); }
   void Ini(const std::string& kind, const std::string& more) {
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=" + kind + "\n" + more +
                                       "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" +
@@ -289,6 +292,43 @@ TEST_F(GdioutFax, FaxVerbsAnswerTheirStatuses) {
       EXPECT_FALSE(stat(fake->dcx_path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
       rmdir(fake->dcx_path.c_str());
     }
+  }
+}
+
+// The printer each route prints to: the fax program's fax printer by its kind (StarFax under
+// its other name when WIN.INI knows only that one, EasyFax as [Emulate] EasyFaxPrn names it),
+// and the PC-FAX driver's printer once the driver's library has taken the numbers. None of
+// them is a queue here, so the page fails opening it, naming it in the log.
+TEST_F(GdioutFax, EachRoutePrintsToItsPrinter) {
+  const std::string drivers = home.Path("drivers");
+  std::filesystem::create_directories(drivers + "/3");
+  std::filesystem::create_symlink(PCFAX_STANDIN, drivers + "/3/libfaxlnk32.so");
+  // The print API finds the PC-FAX printer among the printers by its driver and port.
+  home.WriteIni("WIN.INI", "[PrinterPorts]\nMEGASOFT STARFAX=SFDRV,SF1:\n[Devices]\n"
+                           "pc-fax 1=TAVEL  PC FAX,PCFAX1:\n");
+  struct Case {
+    const char* kind;
+    std::string ini;
+    const char* printer;
+  } const cases[] = {
+      {"FAX", "[Emulate]\nOutput=FAX\nFax=WinFax Pro 3.0\n", "WINFAX"},
+      {"FAX", "[Emulate]\nOutput=FAX\nFax=StarFax for Win\n", "MEGASOFT STARFAX"},
+      {"FAX", "[Emulate]\nOutput=FAX\nFax=EasyFax\nEasyFaxPrn=Office EasyFax\n", "Office EasyFax"},
+      {"PCFAX\nPort=PCFAX1:",
+       "[Emulate]\nOutput=OTHER\nPrinterPorts=office\n[PCFAX]\nDriverDirectory=" + drivers + "\n",
+       "pc-fax 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    Ini(c.kind, c.ini);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    if (std::string(c.kind).rfind("PCFAX", 0) == 0) ASSERT_EQ(KyStartSendFax(h, "0311 0322", ""), 0) << DebugLog();
+    EXPECT_EQ(EndPage(h, Slip()), -102);
+    KyQuit(h);
+    std::string log = DebugLog();
+    EXPECT_NE(log.find(std::string("CreateDC(") + c.printer + ") Error"), std::string::npos) << log;
+    unlink(home.Path("debug.log").c_str());
   }
 }
 

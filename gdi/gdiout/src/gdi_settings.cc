@@ -83,13 +83,33 @@ void SettingsError(int id, const std::string& value) {
   Log(1, "%s\r\n", text);
 }
 
-// The printer: [Emulate] PrinterPorts, PM_SetPrinterName's name, else WIN.INI [windows]
-// device; its driver and port from WIN.INI [PrinterPorts].
+// The fax printer of a fax program: by its kind, as WIN.INI [PrinterPorts] knows it, StarFax
+// and MyTalk also under their other names.
+std::string FaxProgramPrinter(int program) {
+  static const char* const kNames[] = {"WINFAX", "STARFAX", "", "MYFAX", "Rendering Subsystem"};
+  static const char* const kOtherNames[] = {"", "MEGASOFT STARFAX", "", "Mytalk FAX", ""};
+  if (program < 1 || program > 5) return "";
+  if (program == 3) return plat::ProfileString(kIni, "Emulate", "EasyFaxPrn", "EasyFax");
+  std::string name = kNames[program - 1];
+  if (!plat::ProfileValue("WIN.INI", "PrinterPorts", name) && *kOtherNames[program - 1] &&
+      plat::ProfileValue("WIN.INI", "PrinterPorts", kOtherNames[program - 1]))
+    name = kOtherNames[program - 1];
+  return name;
+}
+
+// The printer: the fax program's on fax output, else [Emulate] PrinterPorts, which
+// PM_SetPrinterName's name and then a fax route's printer replace on printer output; without
+// a name WIN.INI [windows] device. Its driver and port from WIN.INI [PrinterPorts].
 void ChoosePrinter(Settings& s) {
   std::string name = plat::ProfileString(kIni, "Emulate", "PrinterPorts");
   if (name.size() > 255) name.resize(plat::SjisCutLength(name, 255));
+  if (s.output == kOutputFax) name = FaxProgramPrinter(s.fax_program);
   if (s.output == kOutputPrinter && !engine::PmPrinterName().empty())
     name = engine::PmPrinterName();
+  if (s.output == kOutputPrinter && FaxHooks().route_printer) {
+    std::string route = FaxHooks().route_printer();
+    if (!route.empty()) name = route;
+  }
   if (!name.empty()) {
     s.device = name;
     auto entry = plat::ProfileValue("WIN.INI", "PrinterPorts", name);

@@ -60,6 +60,9 @@ struct FaxJobHooks {
   bool (*may_print)() = nullptr;
   bool (*page_bitmaps)(int* dpi_x, int* dpi_y) = nullptr;
   bool (*page_out)(const PageBitmap& page) = nullptr;
+  // The printer of a fax route on printer output ([FaxPress] Printer, [PCFAX] PrinterName);
+  // "" when no route names one.
+  std::string (*route_printer)() = nullptr;
 };
 void SetFaxJobHooks(const FaxJobHooks& hooks);
 // InitPrinter's step: the paper-source map (QZRSRCDV.INI [EMULATE]) and UsePrintBTN.
