@@ -6,7 +6,7 @@
 
 # Public headers: every export of the print API (printapi.h includes its families), the
 # formula libraries' interface, the decimal library and the barcode generator (which needs
-# the export marker) and the scanned-form reader.
+# the export marker), the scanned-form reader and the EMF viewer.
 set(paxmere_public_headers
   printapi api/include/printapi/printapi.h
   printapi api/include/printapi/attributes.h
@@ -21,7 +21,8 @@ set(paxmere_public_headers
   numlib calc/numlib/include/numlib/numlib.h
   barlib barcode/include/barlib/barlib.h
   barlib platform/include/platform/export.h
-  formocr ocr/include/formocr/formocr.h)
+  formocr ocr/include/formocr/formocr.h
+  emfviewer viewer/include/emfviewer/emfviewer.h)
 list(LENGTH paxmere_public_headers n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 2)
@@ -44,7 +45,8 @@ set(paxmere_pc_libraries
   calcmpl "the formula language over decimals"
   numlib "decimal and other number arithmetic"
   barlib "the barcode generator"
-  formocr "the scanned-form reader")
+  formocr "the scanned-form reader"
+  emfviewer "the EMF container viewer and reader")
 list(LENGTH paxmere_pc_libraries n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 2)

@@ -13,7 +13,7 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 # The public interface, and nothing of the tests.
 for f in include/paxmere/printapi/printapi.h include/paxmere/calc/fcl.h \
          include/paxmere/numlib/numlib.h include/paxmere/barlib/barlib.h \
-         include/paxmere/formocr/formocr.h \
+         include/paxmere/formocr/formocr.h include/paxmere/emfviewer/emfviewer.h \
          lib/pkgconfig/paxmere-printapi.pc lib/cmake/Paxmere/PaxmereConfig.cmake \
          lib/paxmere/libprintapi.so lib/paxmere/libpdfout.so lib/paxmere/libmessages.so; do
   [ -e "$prefix/$f" ] || fail "missing $f"
@@ -39,7 +39,7 @@ done
 "$cc" -std=c11 -Wall -Werror -c -I"$prefix/include/paxmere" "$work/exports.c" -o "$work/exports.o" ||
   fail "printapi.h does not declare every export"
 # The other public headers compile as C.
-for h in calc/fcl.h numlib/numlib.h barlib/barlib.h formocr/formocr.h; do
+for h in calc/fcl.h numlib/numlib.h barlib/barlib.h formocr/formocr.h emfviewer/emfviewer.h; do
   printf '#include "%s"\nint x;\n' "$h" >"$work/h.c"
   "$cc" -std=c11 -Wall -Werror -c -I"$prefix/include/paxmere" "$work/h.c" -o "$work/h.o" ||
     fail "$h does not compile as C"
