@@ -591,6 +591,8 @@ void KeyInOverlay(cairo_t* cr) {
   int cx = b.vertical ? b.x : b.x + v.ki_cursor * b.half;
   int cy = b.vertical ? b.y + chars * b.cell_h : b.y;
   if (v.ki_insert) (b.vertical ? cx : cy) += b.cell_h - h;
+  // The input method's conversion window goes to the caret, below the current character.
+  if (v.win) v.win->SetTextCursor(cx, b.vertical ? cy : b.y, b.vertical ? b.cell_h : w, b.cell_h);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
   cairo_rectangle(cr, cx, cy, b.vertical ? b.cell_h : w, b.vertical ? std::min(h, b.cell_h) : h);
   cairo_fill(cr);

@@ -50,6 +50,17 @@ struct Settings {
   int base_res = 100;  // PreviewResol (at least 200 with Draft)
 };
 
+// The mouse hook's state: the left button held, the page being dragged (from the last
+// pointer place), the button being repeated (kIdNext, kIdBefore or 0) and its timer; a repeat
+// run swallows the click that ends it.
+struct MouseState {
+  bool pressed = false, dragging = false;
+  int last_x = 0, last_y = 0;
+  int repeat = 0;
+  unsigned timer = 0;
+  bool swallow_click = false;
+};
+
 struct View {
   Settings set;
   bool window_open = false;
@@ -71,6 +82,7 @@ struct View {
   // Key-in: the current field and occurrence, the cursor (a byte offset), insert mode.
   int ki_field = -1, ki_occ = 0, ki_cursor = 0;
   bool ki_insert = false;
+  MouseState mouse;
   bool page_stored = false;  // the page being composed went to the store at its page output
   std::vector<std::string> forms;  // form files of the job: a form's number is its place + 1
 };
@@ -120,6 +132,14 @@ void PreviewFormatNumber(int field);
 int PreviewRecalcTotals();
 // The recalculation of the last page when it is read (with UseDataInput).
 void RecalcLastPage();
+
+// The mouse hook (preview_mouse.cc): dragging, the repeat of the next and previous buttons,
+// the pointer in the caption. ReleaseMouse ends a press in progress (before each dialog).
+void MouseHook(plat::ui::Mouse kind, int control, int x, int y);
+void ReleaseMouse();
+// A page move of the repeat timer (next or previous); the click that ends the run is
+// swallowed.
+void RepeatPageMove(int id);
 
 // The window (preview_window.cc): runs it until its loop ends; the answer it leaves.
 int RunPreviewWindow();

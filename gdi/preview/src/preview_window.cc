@@ -17,6 +17,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "gdiout/gdi_writer.h"
+#include "gdiout/viewer.h"
 #include "gdipreview/page_reduction.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -166,9 +167,11 @@ void Jump() {
       snprintf(label, sizeof label, text::kPageItem, p);
       items.push_back({kCmdJumpFirst + p - 1, label});
     }
+    ReleaseMouse();
     int chosen = plat::ui::RunPopupMenu(v.win->native(), items);
     if (chosen >= kCmdJumpFirst) target = chosen - (kCmdJumpFirst - 1);
   } else {
+    ReleaseMouse();
     target = RunPageNumberDialog();
   }
   if (target < 1) return;
@@ -190,6 +193,7 @@ void Print() {
   SaveIfDirty(v.shown);
   TakeMark();
   if (v.set.multi_page && v.count > 1) {
+    ReleaseMouse();
     int range = RunPrintRangeDialog();
     if (range == -2) {
       v.loop_end = true;  // cancel closes the preview without printing
@@ -243,7 +247,13 @@ void Command(int id) {
     case kIdFirst:
     case kIdBefore:
     case kIdNext:
-    case kIdLast: PageMove(id); break;
+    case kIdLast:
+      if (v.mouse.swallow_click) {
+        v.mouse.swallow_click = false;
+        break;
+      }
+      PageMove(id);
+      break;
     case kIdJump: Jump(); break;
     case kIdPrint: Print(); break;
     case kIdExit:
@@ -317,6 +327,11 @@ View& V() {
   return v;
 }
 
+void RepeatPageMove(int id) {
+  V().mouse.swallow_click = true;
+  PageMove(id);
+}
+
 PageStore& Store() {
   static PageStore store;
   return store;
@@ -339,7 +354,9 @@ Settings ReadSettings() {
   s.single_high_speed = s.multi_page && Flag("SingleHighSpeed", false);
   s.draft = plat::SjisEqualNoCase(Emulate("ScreenMagnify"), "Draft");
   s.topmost = plat::SjisEqualNoCase(Emulate("WindowZOrder"), "TOPMOST");
-  s.print_button = plat::GetProfileInt("QZREPORT.INI", "Emulate", "UsePrintBTN", 1) != 0;
+  // EnablePrintBTN 0 leaves out the print button as UsePrintBTN 0 does.
+  s.print_button = gdi::PrintButtonEnabled() &&
+                   plat::GetProfileInt("QZREPORT.INI", "Emulate", "UsePrintBTN", 1) != 0;
   s.new_print = Flag("UseNewPrint", false);
   s.multi_thread = Flag("UseMultiThread", false);
   s.base_res = plat::GetProfileInt("QZREPORT.INI", "Emulate", "PreviewResol", 100);
@@ -505,6 +522,7 @@ int RunPreviewWindow() {
     };
     h.click = [](int x, int y) { KeyInClick(x, y); };
     h.commit = [](const std::string& text) { KeyInCommit(text); };
+    h.mouse = MouseHook;
     v.win = std::make_unique<plat::ui::PageWindow>(text::kTitle, row, std::move(h));
     v.win->SetChoiceIndex(kIdZoom, v.step - 1);
     if (v.set.print_button) {
@@ -527,6 +545,7 @@ int RunPreviewWindow() {
 
 void ClosePreviewWindow() {
   View& v = V();
+  ReleaseMouse();
   EndKeyIn();
   StopDrawing();
   v.win.reset();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "print_job.h"
+#include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -126,6 +127,7 @@ class PreviewWindowTest : public paxtest::HomeTest {
   // pdfout's pages of the same job at the preview's resolution, those the test looks at and
   // their neighbours.
   void ExpectedPages() {
+    if (!expected_.empty()) return;  // made by an earlier test of the suite
     pdfdemo::JobSpec spec;
     spec.home = home.Path("direct");
     spec.output = home.Path("direct.pdf");
@@ -156,7 +158,7 @@ class PreviewWindowTest : public paxtest::HomeTest {
 
   // The job of the user: recorded through the print API, shown by the previewer, printed
   // from it to PDF. Runs in a child; its preview answer lands in result.txt.
-  void StartJob() {
+  void StartJob(const std::string& more_ini = "") {
     StartJobOf([this](int h) {
       if (KySetForm(h, form_.c_str(), 1) != 0) return false;
       for (int p = 1; p <= kPages; ++p) {
@@ -166,15 +168,16 @@ class PreviewWindowTest : public paxtest::HomeTest {
         KyEndPage(h);
       }
       return true;
-    });
+    }, 0, more_ini);
   }
-  void StartJobOf(const std::function<bool(int)>& pages, int data_input = 0) {
+  void StartJobOf(const std::function<bool(int)>& pages, int data_input = 0,
+                  const std::string& more_ini = "") {
     std::string job = home.Path("job");
     mkdir(job.c_str(), 0700);
     mkdir((job + "/pdf").c_str(), 0700);
     mkdir((job + "/tmp").c_str(), 0700);
     std::string ini = "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + job +
-                      "/pdf\n[Emulate]\nPreviewResol=200\n";
+                      "/pdf\n[Emulate]\nPreviewResol=200\n" + more_ini;
     FILE* f = fopen((job + "/QZREPORT.INI").c_str(), "wb");
     ASSERT_TRUE(f);
     fputs(ini.c_str(), f);
@@ -302,6 +305,15 @@ class PreviewWindowTest : public paxtest::HomeTest {
     return ReadPgm(path);
   }
 
+  // The window of a job just started, its first page painted and the canvas found.
+  void OpenFirstPage(int count = kPages) {
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, count)) << Title();
+    for (int tries = 0; tries < 20; ++tries)  // until the first page is painted
+      if (FindCanvas(Screenshot("01-first")) < kTolerance) break;
+  }
+
   // Where the page's top-left lands on the screen at scroll 0 (the canvas's corner).
   int FindCanvas(const Grey& shot) {
     int best = 1 << 30;
@@ -341,10 +353,11 @@ class PreviewWindowTest : public paxtest::HomeTest {
     return m;
   }
   // Page p is on the screen: it matches within the tolerance, and better than its neighbours.
-  void ExpectShown(int p, const std::string& label, bool scrolled = false) {
+  Match ExpectShown(int p, const std::string& label, bool scrolled = false,
+                    bool caption = true) {
     SCOPED_TRACE(label);
-    ASSERT_TRUE(WaitPage(p)) << Title();
     Match m;
+    if (caption) EXPECT_TRUE(WaitPage(p)) << Title();
     Grey shot;
     for (int tries = 0; tries < 20; ++tries) {  // until painted: the caption comes first
       shot = Screenshot(label);
@@ -355,13 +368,14 @@ class PreviewWindowTest : public paxtest::HomeTest {
     if (scrolled) {
       // Below the fields every page looks the same: the part shown is what is checked.
       EXPECT_GT(m.scroll, 0);
-      return;
+      return m;
     }
     for (int other : {p - 1, p + 1}) {
       if (other < 1 || other > kPages) continue;
       Match o = Against(shot, other, false);
       EXPECT_GT(o.bad, 2 * m.bad + 20) << "page " << other << " looks the same";
     }
+    return m;
   }
   // Mismatching pixels allowed (cairo and poppler place glyph edges a pixel apart here and
   // there, and more since the form drawing grew); a shown page must also be more than twice
@@ -372,7 +386,7 @@ class PreviewWindowTest : public paxtest::HomeTest {
 
   static inline paxtest::XDisplay* display_ = nullptr;
   std::string form_, keep_, job_, window_;
-  std::vector<Grey> expected_;
+  static inline std::vector<Grey> expected_;
   int ox_ = 0, oy_ = 0;
   pid_t child_ = -1;
 };
@@ -380,14 +394,7 @@ class PreviewWindowTest : public paxtest::HomeTest {
 TEST_F(PreviewWindowTest, PagesMoveJumpAndPrintFromThePreview) {
   ASSERT_NO_FATAL_FAILURE(ExpectedPages());
   StartJob();
-  window_ = WaitVisible("Paxmere Report");
-  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
-  ASSERT_TRUE(WaitPage(1)) << Title();
-  Grey first;
-  for (int tries = 0; tries < 20; ++tries) {  // until the first page is painted
-    first = Screenshot("01-first");
-    if (FindCanvas(first) < kTolerance) break;
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenFirstPage());
   ExpectShown(1, "page 1");
 
   // The page keys reach the window whatever control has the focus.
@@ -420,6 +427,90 @@ TEST_F(PreviewWindowTest, PagesMoveJumpAndPrintFromThePreview) {
   auto text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"});
   ASSERT_EQ(text.exit_code, 0);
   for (int p : {1, 15, 20}) EXPECT_NE(text.out.find(PageText(p)), std::string::npos) << p;
+}
+
+// The mouse: a drag on the canvas moves the page with the pointer; with DumpCood the pointer's
+// place relative to the canvas is in the caption; holding the next button pages on by itself
+// until the last page.
+TEST_F(PreviewWindowTest, MouseDragsThePageAndHoldingNextRepeats) {
+  ASSERT_NO_FATAL_FAILURE(ExpectedPages());
+  StartJob("DumpCood=2\n");
+  ASSERT_NO_FATAL_FAILURE(OpenFirstPage());
+  ASSERT_TRUE(Focus(window_));
+  auto at = [this](int x, int y) { return std::vector<std::string>{std::to_string(ox_ + x), std::to_string(oy_ + y)}; };
+  auto move = [&](int x, int y) {
+    std::vector<std::string> args = {"mousemove"};
+    for (const std::string& a : at(x, y)) args.push_back(a);
+    return args;
+  };
+  // Up by 150 pixels in three moves: the page's origin goes down by as much.
+  std::vector<std::string> drag = move(300, 400);
+  for (const char* step : {"mousedown", "1"}) drag.push_back(step);
+  Xdo(drag);
+  for (int y : {350, 300, 250}) Xdo(move(300, y));
+  // The pointer at (300, 250) of the canvas, doubled; the canvas's corner is found on the
+  // screenshot to a pixel.
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    return sscanf(Title().c_str(), "Mouse X,Y=[%d,%d]", &cx, &cy) == 2 && cy < 560;
+  })) << Title();
+  EXPECT_NEAR(cx, 600, 2);
+  EXPECT_NEAR(cy, 500, 2);
+  Xdo({"mouseup", "1"});
+  // The page scrolled by 150 pixels: it matches there, and no longer at the top.
+  const Grey& page = expected_[0];
+  Grey shot;
+  int bad = 1 << 30;
+  for (int tries = 0; tries < 20 && bad >= kTolerance; ++tries) {  // until painted
+    shot = Screenshot("dragged");
+    bad = Mismatch(shot, page, ox_, oy_, 0, 150, kRegionW, kRegionH, 1);
+  }
+  EXPECT_LT(bad, kTolerance);
+  EXPECT_GT(Mismatch(shot, page, ox_, oy_, 0, 0, kRegionW, kRegionH, 1), 2 * bad + 20);
+
+  // The next button: where the focus ring appears when Tab puts the focus on it (canvas,
+  // exit, zoom, first, before, next).
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  Grey before = Screenshot("02-canvas-focus");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Tab", "Tab", "Tab", "Tab", "Tab"}));
+  int left = kScreenW, right = -1, top = kScreenH, bottom = -1;
+  WaitFor([&] {
+    Grey now = Screenshot("03-next-focus");
+    for (int y = 0; y < oy_; ++y)
+      for (int x = 0; x < now.w && x < before.w; ++x)
+        if (now.px[static_cast<size_t>(y) * now.w + x] != before.px[static_cast<size_t>(y) * before.w + x])
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+          bottom = std::max(bottom, y);
+    return right >= 0;
+  });
+  ASSERT_GE(right, 0) << "no focus ring in the top row";
+  Xdo({"mousemove", std::to_string((left + right) / 2), std::to_string((top + bottom) / 2),
+       "mousedown", "1"});
+  EXPECT_TRUE(WaitPage(kPages)) << Title();
+  Xdo({"mouseup", "1"});
+  // The release is a mouse message too; the click it makes after the run is swallowed.
+  ASSERT_TRUE(WaitFor([&] { return Title().rfind("Mouse X,Y=[", 0) == 0; })) << Title();
+}
+
+// EnablePrintBTN 0: no print button and no print mark; the Tab walk that reaches print with
+// them (nine from the canvas) goes round to the exit button, and the job ends unprinted.
+TEST_F(PreviewWindowTest, PrintButtonSwitchedOffLeavesItOut) {
+  StartJobOf([this](int h) {
+    if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+    KyEnablePrintBTN(h, 0);
+    for (int p = 1; p <= 3; ++p) {
+      KysOut(h, "ALIGN0", PageText(p).c_str());
+      KyEndPage(h);
+    }
+    return true;
+  });
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+  ASSERT_TRUE(WaitPage(1, 3)) << Title();
+  ASSERT_NO_FATAL_FAILURE(Press(9));
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
+  EXPECT_EQ(OnePdf(job_ + "/pdf"), "");
 }
 
 // Key-in on the first of three pages: a price keyed over and the page written back when key-in

@@ -71,6 +71,7 @@ struct Control {
 };
 
 enum class Axis { kHorizontal, kVertical };
+enum class Mouse { kPress, kMove, kRelease };  // left button down, pointer moved, left button up
 enum class ScrollStep { kLineBack, kLineOn, kPageBack, kPageOn, kStart, kEnd };
 
 class PageWindow {
@@ -90,6 +91,10 @@ class PageWindow {
     std::function<void()> close;              // the close box
     // Text typed while text input is on, through the input method (Shift-JIS).
     std::function<void(const std::string& text)> commit;
+    // Every mouse message of the window, before its control takes it: the top-row control
+    // under a press or release (0 the canvas, -1 none) and the pointer relative to the
+    // canvas's visible top-left corner.
+    std::function<void(Mouse kind, int control, int x, int y)> mouse;
   };
   PageWindow(const std::string& title, const std::vector<Control>& controls, Handlers handlers);
   ~PageWindow();
@@ -116,6 +121,8 @@ class PageWindow {
   // Appends an item to a choice; its index.
   int AddChoiceItem(int id, const std::string& text);
   void SetVisible(int id, bool on);
+  // Whether the pointer is inside top-row control id.
+  bool PointerOver(int id) const;
   // The id of the top-row control with the focus, 0 for none (the canvas).
   int FocusedControl() const;
   void FocusCanvas();
@@ -129,6 +136,8 @@ class PageWindow {
   // Text input through the input method: while on, typed characters go to commit and only
   // the keys the input method leaves reach key.
   void SetTextInput(bool on);
+  // Where the caret is (page pixels): the input method puts its conversion window there.
+  void SetTextCursor(int x, int y, int w, int h);
   void* native() const;  // the GtkWindow, for dialogs over it
 
   struct Impl;

@@ -237,8 +237,10 @@ struct PageWindow::Impl {
   static gboolean OnPress(GtkWidget* w, GdkEventButton* e, gpointer self) {
     auto* p = static_cast<Impl*>(self);
     gtk_widget_grab_focus(w);
-    if (e->button == 1 && e->type == GDK_BUTTON_PRESS && p->h.click)
-      p->h.click(static_cast<int>(e->x), static_cast<int>(e->y));
+    if (e->button == 1 && e->type == GDK_BUTTON_PRESS) {
+      if (p->h.click) p->h.click(static_cast<int>(e->x), static_cast<int>(e->y));
+      p->TellMouse(Mouse::kPress, 0, e->x_root, e->y_root);
+    }
     return TRUE;
   }
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self) {
@@ -246,7 +248,39 @@ struct PageWindow::Impl {
     if (p->h.motion)
       p->h.motion(static_cast<int>(e->x_root), static_cast<int>(e->y_root),
                   (e->state & GDK_BUTTON1_MASK) != 0);
+    p->TellMouse(Mouse::kMove, -1, e->x_root, e->y_root);
     return TRUE;
+  }
+  // The pointer relative to the canvas's visible corner (the scroller's), from screen
+  // coordinates: the same place whatever the scroll position.
+  void TellMouse(plat::ui::Mouse kind, int control, double x_root, double y_root) {
+    if (!h.mouse) return;
+    GdkWindow* w = gtk_widget_get_window(scroller);
+    int ox = 0, oy = 0;
+    if (w) gdk_window_get_origin(w, &ox, &oy);
+    GtkAllocation a;
+    gtk_widget_get_allocation(scroller, &a);
+    if (!gtk_widget_get_has_window(scroller)) ox += a.x, oy += a.y;
+    h.mouse(kind, control, static_cast<int>(x_root) - ox, static_cast<int>(y_root) - oy);
+  }
+  static gboolean OnCanvasRelease(GtkWidget*, GdkEventButton* e, gpointer self) {
+    if (e->button == 1) static_cast<Impl*>(self)->TellMouse(Mouse::kRelease, 0, e->x_root, e->y_root);
+    return FALSE;
+  }
+  // Motion over the rest of the window (the canvas's own does not come up here).
+  static gboolean OnWindowMotion(GtkWidget*, GdkEventMotion* e, gpointer self) {
+    static_cast<Impl*>(self)->TellMouse(Mouse::kMove, -1, e->x_root, e->y_root);
+    return FALSE;
+  }
+  // A press or release on a top-row control: told, then left to the control.
+  static gboolean OnControlButton(GtkWidget* w, GdkEventButton* e, gpointer self) {
+    auto* p = static_cast<Impl*>(self);
+    if (e->button != 1 || (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE))
+      return FALSE;
+    auto it = p->ids.find(w);
+    p->TellMouse(e->type == GDK_BUTTON_PRESS ? Mouse::kPress : Mouse::kRelease,
+             it != p->ids.end() ? it->second : -1, e->x_root, e->y_root);
+    return FALSE;
   }
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* p = static_cast<Impl*>(self);
@@ -287,6 +321,8 @@ PageWindow::PageWindow(const std::string& title, const std::vector<Control>& con
     }
     if (!c.tooltip.empty()) gtk_widget_set_tooltip_text(w, U8(c.tooltip).c_str());
     gtk_box_pack_start(GTK_BOX(row), w, FALSE, FALSE, 0);
+    g_signal_connect(w, "button-press-event", G_CALLBACK(Impl::OnControlButton), &p);
+    g_signal_connect(w, "button-release-event", G_CALLBACK(Impl::OnControlButton), &p);
     p.controls[c.id] = w;
     p.ids[w] = c.id;
   }
@@ -294,10 +330,12 @@ PageWindow::PageWindow(const std::string& title, const std::vector<Control>& con
   gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(p.scroller), FALSE);
   p.canvas = gtk_drawing_area_new();
   gtk_widget_set_can_focus(p.canvas, TRUE);
-  gtk_widget_add_events(p.canvas, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
+  gtk_widget_add_events(p.canvas, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                      GDK_POINTER_MOTION_MASK);
   g_signal_connect(p.canvas, "draw", G_CALLBACK(Impl::OnDraw), &p);
   g_signal_connect(p.canvas, "motion-notify-event", G_CALLBACK(Impl::OnMotion), &p);
   g_signal_connect(p.canvas, "button-press-event", G_CALLBACK(Impl::OnPress), &p);
+  g_signal_connect(p.canvas, "button-release-event", G_CALLBACK(Impl::OnCanvasRelease), &p);
   gtk_container_add(GTK_CONTAINER(p.scroller), p.canvas);
   gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), p.scroller, TRUE, TRUE, 0);
@@ -305,6 +343,8 @@ PageWindow::PageWindow(const std::string& title, const std::vector<Control>& con
   g_signal_connect(p.window, "key-press-event", G_CALLBACK(Impl::OnKey), &p);
   g_signal_connect(p.window, "key-release-event", G_CALLBACK(Impl::OnKey), &p);
   g_signal_connect(p.window, "delete-event", G_CALLBACK(Impl::OnDelete), &p);
+  gtk_widget_add_events(p.window, GDK_POINTER_MOTION_MASK);
+  g_signal_connect(p.window, "motion-notify-event", G_CALLBACK(Impl::OnWindowMotion), &p);
   p.im = gtk_im_multicontext_new();
   g_signal_connect(p.im, "commit", G_CALLBACK(Impl::OnCommit), &p);
   WindowOpened();
@@ -400,6 +440,21 @@ void PageWindow::SetVisible(int id, bool on) {
   gtk_widget_set_visible(it->second, on);
 }
 
+bool PageWindow::PointerOver(int id) const {
+  GtkWidget* w = Find(impl_->controls, id);
+  GdkWindow* win = w ? gtk_widget_get_window(w) : nullptr;
+  if (!win) return false;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(win));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return false;
+  int x = 0, y = 0;
+  gdk_window_get_device_position(win, pointer, &x, &y, nullptr);
+  GtkAllocation a;
+  gtk_widget_get_allocation(w, &a);
+  if (gtk_widget_get_has_window(w)) a.x = a.y = 0;
+  return x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+}
+
 int PageWindow::FocusedControl() const {
   GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(impl_->window));
   auto it = impl_->ids.find(f);
@@ -452,6 +507,12 @@ void PageWindow::SetTextInput(bool on) {
     gtk_im_context_focus_out(p.im);
     gtk_im_context_reset(p.im);
   }
+}
+
+void PageWindow::SetTextCursor(int x, int y, int w, int h) {
+  if (!impl_->im || !impl_->text_input) return;
+  GdkRectangle r{x, y, w, h};
+  gtk_im_context_set_cursor_location(impl_->im, &r);
 }
 
 void* PageWindow::native() const { return impl_->window; }
