@@ -138,6 +138,14 @@ bool RestartDocument() {
   return J().printer && StartDocument();
 }
 
+namespace {
+// The printing-in-progress window goes with the dialog flag.
+void CloseDialog() {
+  J().dialog_open = false;
+  preview::ClosePrintingWindow();
+}
+}  // namespace
+
 void STD_Init() {
   Job& j = J();
   Log(5, "<STD_Init> Enter ...\r\n");
@@ -183,6 +191,8 @@ void STD_Init() {
       if (j.set.use_abort_doc && !j.dialog_open) {
         j.dialog_open = true;
         j.dialog_pages = 0;
+        preview::OpenPrintingWindow(engine::State().form_path, j.set.device,
+                                    j.set.output == kOutputFax);
       }
     }
     j.res_x = j.res_y = j.printer->dpi();
@@ -244,7 +254,7 @@ void STD_End() {
     }
     j.doc_open = false;
   }
-  if (cancelled || j.set.print_dlg_mode == 1) j.dialog_open = false;
+  if (cancelled || j.set.print_dlg_mode == 1) CloseDialog();
   // A printer used page by page is closed with the page's document.
   if (j.set.spool_mode == 0 && !j.doc_open) j.printer.reset();
 }
@@ -267,7 +277,7 @@ void ImagePrintSpoolEnd() {
     }
     j.doc_open = false;
   }
-  j.dialog_open = false;
+  CloseDialog();
   j.printer.reset();
   if (FaxHooks().print_ended) FaxHooks().print_ended();
 }
@@ -275,7 +285,7 @@ void ImagePrintSpoolEnd() {
 void CloseAbortDialog() {
   Job& j = J();
   if (j.set.print_dlg_mode == 2) ImagePrintSpoolEnd();
-  j.dialog_open = false;
+  CloseDialog();
 }
 
 void JobSignal(int type) {
@@ -336,7 +346,11 @@ int AbortDialogMessage(unsigned message) {
   return 0;
 }
 
-int AbortProcedure() { return J().cancel ? 0 : 1; }
+int AbortProcedure() {
+  // The window's events are handled here, between drawing steps, until a cancel.
+  if (!J().cancel) preview::PumpPrintingWindow();
+  return J().cancel ? 0 : 1;
+}
 bool AbortDialogOpen() { return J().dialog_open; }
 
 // --- Units ------------------------------------------------------------------------------

@@ -433,6 +433,7 @@ void PageOut() {
   if (Cancelled()) return;
   ++j.dialog_pages;
   Log(6, "%d page\r\n", j.dialog_pages);
+  preview::PrintingWindowPage(j.dialog_pages);
   j.dc = j.printer->dc();
   if (!DrawSteps(nullptr)) {
     j.dc = nullptr;

@@ -87,4 +87,16 @@ constexpr const char* kNoInputFields = "\x93\xFC\x97\xCD\x89\xC2\x94\x5C\x82\xC8
 // [GrandCalc..] (%d/%d)ﾍﾟｰｼﾞの中間結果=[%f]\r\n
 constexpr const char* kGrandCalc = "[GrandCalc..] (%d/%d)\xCD\xDF\xB0\xBC\xDE\x82\xCC\x92\x86\x8A\xD4\x8C\x8B\x89\xCA=[%f]\r\n";
 
+// 印 刷 (the printing-in-progress window's caption)
+constexpr const char* kPrintingCaption = "\x88\xF3 \x8D\xFC";
+// 印 刷 取 消
+constexpr const char* kPrintingCancel = "\x88\xF3 \x8D\xFC \x8E\xE6 \x8F\xC1";
+// を(%s)に印刷中！
+constexpr const char* kPrintingTo = "\x82\xF0(%s)\x82\xC9\x88\xF3\x8D\xFC\x92\x86\x81I";
+// のＦＡＸ(%s)ｲﾒｰｼﾞを作成中！
+constexpr const char* kFaxImageOf =
+    "\x82\xCC\x82""e\x82`\x82w(%s)\xB2\xD2\xB0\xBC\xDE\x82\xF0\x8D\xEC\x90\xAC\x92\x86\x81I";
+// %d ﾍﾟｰｼﾞ目
+constexpr const char* kPrintingPage = "%d \xCD\xDF\xB0\xBC\xDE\x96\xDA";
+
 }  // namespace preview::text

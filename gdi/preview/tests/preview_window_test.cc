@@ -26,6 +26,8 @@
 #include "print_job.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
+#include "testing/cupsd.h"
+#include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 #include "testing/xvfb.h"
@@ -511,6 +513,73 @@ TEST_F(PreviewWindowTest, PrintButtonSwitchedOffLeavesItOut) {
   ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
   EXPECT_EQ(OnePdf(job_ + "/pdf"), "");
+}
+
+// Printing with UseAbortDoc: the printing-in-progress window comes centred on the screen
+// while the job's document is open (PrintDlgMode 2); its cancel button, pressed between two
+// pages, is taken while the next page is drawn: that page gives -101 and nothing is printed.
+TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
+  if (!paxtest::HaveTool("cupsd") || geteuid() != 0) {
+    if (getenv("CI")) FAIL() << "cupsd (as root) is needed";
+    GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  }
+  paxtest::Listener device;
+  paxtest::PrivateCupsd cups(home);
+  ASSERT_TRUE(cups.running());
+  std::string err;
+  ASSERT_TRUE(cups.AddQueue("office", device.Url(), &err)) << err;
+  pdfdemo::JobSpec spec;
+  spec.home = home.Path("job");
+  spec.kind = "PRINTER";
+  spec.moreIni = "[Emulate]\nPrinterPorts=office\nUseAbortDoc=TRUE\nPrintDlgMode=2\n"
+                 "[SpoolMode]\nMode=1\n";
+  pdfdemo::RunJob(spec);  // no pages: leaves the job's settings folder
+  std::string go = home.Path("go");
+  child_ = fork();
+  ASSERT_GE(child_, 0);
+  if (child_ == 0) {
+    setenv("PAXMERE_HOME", spec.home.c_str(), 1);
+    int h = KyInit();
+    std::string results;
+    if (h > 0 && KySetForm(h, form_.c_str(), 1) == 0) {
+      KysOut(h, "ALIGN0", PageText(1).c_str());
+      results += std::to_string(KyEndPage(h));
+      // The application waits for the test, then prints until a page is cancelled.
+      while (access(go.c_str(), F_OK) != 0) usleep(20000);
+      for (int p = 2; p <= 20; ++p) {
+        KysOut(h, "ALIGN0", PageText(p).c_str());
+        int r = KyEndPage(h);
+        if (r != 0) {
+          results += " " + std::to_string(r);
+          break;
+        }
+      }
+    }
+    KyQuit(h);
+    FILE* out = fopen(home.Path("result.txt").c_str(), "w");
+    if (out) fputs(results.c_str(), out), fclose(out);
+    _exit(0);
+  }
+  const std::string kCaption = "\xE5\x8D\xB0 \xE5\x88\xB7";  // 印 刷
+  std::string dialog = WaitVisible(kCaption);
+  ASSERT_FALSE(dialog.empty()) << "no printing window";
+  // x = (1024 - width + 1) / 2, y = (768 - height + 1) / 2.
+  std::string geometry = Xdo({"getwindowgeometry", dialog}).out;
+  int x = -1, y = -1, w = 0, h = 0;
+  size_t at = geometry.find("Position:"), size = geometry.find("Geometry:");
+  ASSERT_TRUE(at != std::string::npos && size != std::string::npos) << geometry;
+  sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y);
+  sscanf(geometry.c_str() + size, "Geometry: %dx%d", &w, &h);
+  EXPECT_EQ(x, (kScreenW - w + 1) / 2) << geometry;
+  EXPECT_EQ(y, (kScreenH - h + 1) / 2) << geometry;
+  ASSERT_NO_FATAL_FAILURE(Keys(dialog, {"Return"}));  // the cancel button has the focus
+  FILE* f = fopen(go.c_str(), "w");
+  ASSERT_TRUE(f);
+  fclose(f);
+  ASSERT_TRUE(WaitJob());
+  EXPECT_EQ(paxtest::ReadAll(home.Path("result.txt")), "0 -101");
+  EXPECT_TRUE(Visible(kCaption).empty()) << "the printing window stayed";
+  EXPECT_TRUE(device.Docs(0).empty());
 }
 
 // Key-in on the first of three pages: a price keyed over and the page written back when key-in

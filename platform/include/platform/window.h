@@ -165,12 +165,18 @@ class Dialog {
   void AddButton(int id, const std::string& label, bool is_default, bool is_cancel);
   // A drop-down list of items with one selected (-1: none).
   void AddChoice(int id, const std::vector<std::string>& items, int selected);
+  void AddIcon(const std::string& icon_name);  // a themed icon, dialog size
+  void AddSeparator();                          // a horizontal line across the dialog
   // Escape ends the dialog with id, with no button of its own (the system cancel).
   void SetEscape(int id);
 
   std::function<bool(int id)> on_button;
   std::function<void(int id)> on_toggle;  // a check box or radio button changed by the user
   int Run();
+  // Shown without a loop of its own (a modeless window): centred on the desktop, kept on
+  // top, the focus on the default button. Its events are handled by whoever pumps the loop;
+  // on_button answers are ignored, the owner destroys it.
+  void ShowModeless();
 
   std::string Text(int id) const;
   void SetText(int id, const std::string& text);

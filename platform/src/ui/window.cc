@@ -661,7 +661,37 @@ void Dialog::Focus(int id) {
   if (GtkWidget* w = Find(impl_->widgets, id)) gtk_widget_grab_focus(w);
 }
 
+void Dialog::AddIcon(const std::string& icon_name) {
+  impl_->Add(0, gtk_image_new_from_icon_name(icon_name.c_str(), GTK_ICON_SIZE_DIALOG));
+}
+
+void Dialog::AddSeparator() {
+  impl_->row = nullptr;
+  gtk_box_pack_start(GTK_BOX(impl_->content), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL),
+                     FALSE, FALSE, 2);
+}
+
 void Dialog::SetEscape(int id) { impl_->cancel_id = id; }
+
+void Dialog::ShowModeless() {
+  Impl& p = *impl_;
+  gtk_window_set_modal(GTK_WINDOW(p.dialog), FALSE);
+  gtk_widget_show_all(p.dialog);
+  // Centred on the desktop: x = (desktop width - window width + 1) / 2, the same vertically.
+  int w = 0, h = 0;
+  gtk_window_get_size(GTK_WINDOW(p.dialog), &w, &h);
+  GdkRectangle screen{0, 0, 800, 600};
+  GdkDisplay* display = gdk_display_get_default();
+  if (GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr)
+    gdk_monitor_get_geometry(m, &screen);
+  else if (display && gdk_display_get_n_monitors(display) > 0)
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, 0), &screen);
+  gtk_window_move(GTK_WINDOW(p.dialog), screen.x + (screen.width - w + 1) / 2,
+                  screen.y + (screen.height - h + 1) / 2);
+  if (p.default_button) gtk_widget_grab_focus(p.default_button);
+  gtk_window_present(GTK_WINDOW(p.dialog));
+  Pump();
+}
 
 int Dialog::Run() {
   Impl& p = *impl_;

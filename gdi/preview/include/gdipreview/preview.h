@@ -2,6 +2,7 @@
 // GDI writer calls these; everything of the preview (page store, print marks, the window)
 // lives behind them.
 #pragma once
+#include <string>
 
 namespace preview {
 
@@ -21,5 +22,15 @@ void ScreenPageEnd();
 void ScreenJobEnd();
 // Pages stored in this job (the page store's count).
 int StoredPages();
+
+// The printing-in-progress window of printer and fax-image output ([Emulate] UseAbortDoc;
+// [Emulate] PrintDlgName "DIALOG_2" or the small "DIALOG_3", ImagePrintTitle): opened by the
+// job start with the form file and the device, its page label set per page ("%d ﾍﾟｰｼﾞ目"),
+// its events handled by the abort procedure; its cancel button sets the writer's cancel flag.
+// Nothing without a display.
+void OpenPrintingWindow(const std::string& form, const std::string& device, bool fax);
+void PrintingWindowPage(int page);
+void PumpPrintingWindow();
+void ClosePrintingWindow();
 
 }  // namespace preview
