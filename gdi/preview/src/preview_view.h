@@ -73,6 +73,9 @@ struct View {
   // The page surface shown; the front thread's part while the back thread draws the next.
   std::unique_ptr<plat::DeviceContext> page, front, back;
   bool front_ready = false;
+  // Counts the stops of the drawing threads: a hand-over posted by a drawing that was
+  // stopped since is dropped, even when a new surface has the old one's address.
+  unsigned draw_generation = 0;
   // Draft: the page as drawn at step 1, kept for the reduced steps.
   std::unique_ptr<plat::DeviceContext> draft_source;
   DrawThreads threads;

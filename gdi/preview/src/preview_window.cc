@@ -380,6 +380,7 @@ const char* StepText() {
 void StopDrawing() {
   View& v = V();
   v.threads.StopAndWait();
+  ++v.draw_generation;
   v.front.reset();
   v.front_ready = false;
   // A back surface left unclaimed was stopped half-way: the page is drawn again.
@@ -419,22 +420,23 @@ void DrawCurrentPage() {
   const int vw = v.win->ViewSize(Axis::kHorizontal), vh = v.win->ViewSize(Axis::kVertical);
   plat::DeviceContext* front = v.front.get();
   plat::DeviceContext* back = v.back.get();
+  const unsigned gen = v.draw_generation;
   v.threads.Start(
-      [front, x, y, vw, vh](const std::atomic<bool>& stop) {
+      [front, gen, x, y, vw, vh](const std::atomic<bool>& stop) {
         front->SetClipRect(x, y, x + std::max(vw, 1), y + std::max(vh, 1));
         if (gdi::DrawScreenPage(front, [&stop] { return stop.load(); }))
-          plat::ui::Post([front] {
+          plat::ui::Post([front, gen] {
             View& v = V();
-            if (v.front.get() != front) return;
+            if (v.draw_generation != gen || v.front.get() != front) return;
             v.front_ready = true;
             if (v.win) v.win->Redraw();
           });
       },
-      [back](const std::atomic<bool>& stop) {
+      [back, gen](const std::atomic<bool>& stop) {
         if (gdi::DrawScreenPage(back, [&stop] { return stop.load(); }))
-          plat::ui::Post([back] {
+          plat::ui::Post([back, gen] {
             View& v = V();
-            if (v.back.get() != back) return;
+            if (v.draw_generation != gen || v.back.get() != back) return;
             v.page = std::move(v.back);
             v.front.reset();
             v.front_ready = false;
