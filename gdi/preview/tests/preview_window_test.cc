@@ -475,15 +475,27 @@ TEST_F(PreviewWindowTest, MouseDragsThePageAndHoldingNextRepeats) {
   ASSERT_NO_FATAL_FAILURE(ClickCanvas());
   Grey before = Screenshot("02-canvas-focus");
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Tab", "Tab", "Tab", "Tab", "Tab"}));
+  // A pointer move after the Tabs: once its place is in the caption, every Tab was taken.
+  Xdo(move(320, 320));
+  const std::string moved =
+      "Mouse X,Y=[" + std::to_string(cx + 40) + "," + std::to_string(cy + 140) + "]";
+  ASSERT_TRUE(WaitFor([&] { return Title() == moved; })) << Title() << " for " << moved;
+  // The changed part of the top row, the same in two screenshots running (painted since).
   int left = kScreenW, right = -1, top = kScreenH, bottom = -1;
+  std::string last;
   WaitFor([&] {
     Grey now = Screenshot("03-next-focus");
+    left = kScreenW, right = -1, top = kScreenH, bottom = -1;
     for (int y = 0; y < oy_; ++y)
       for (int x = 0; x < now.w && x < before.w; ++x)
         if (now.px[static_cast<size_t>(y) * now.w + x] != before.px[static_cast<size_t>(y) * before.w + x])
           left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
           bottom = std::max(bottom, y);
-    return right >= 0;
+    std::string box = std::to_string(left) + "," + std::to_string(right) + "," +
+                      std::to_string(top) + "," + std::to_string(bottom);
+    bool same = right >= 0 && box == last;
+    last = box;
+    return same;
   });
   ASSERT_GE(right, 0) << "no focus ring in the top row";
   Xdo({"mousemove", std::to_string((left + right) / 2), std::to_string((top + bottom) / 2),
