@@ -245,6 +245,29 @@ TEST_F(GdioutEmf, FailedAppendKeepsAValidContainer) {
   for (int p = 0; p < 3; ++p) EXPECT_EQ(after.pages[p].emf.size(), c.pages[p].emf.size());
 }
 
+// Pages that keep the form of the page before (no KySetForm of their own) are pages of the
+// container too.
+TEST_F(GdioutEmf, PagesThatKeepTheFormAreAppended) {
+  pdfdemo::JobSpec spec = Spec("kept");
+  spec.pages = pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
+                                     paxtest::SourcePath("samples/forms/invoice.frm"));
+  spec.pages.resize(1);
+  for (int p = 1; p < 3; ++p) {
+    pdfdemo::Page next = spec.pages.front();
+    next.form.clear();
+    spec.pages.push_back(next);
+  }
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  ASSERT_EQ(r.quit, 0);
+  ASSERT_EQ(r.endPage.size(), 3u);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(r.endPage[p], 0) << p + 1;
+  ContainerFile c = ReadContainer(paxtest::ReadAll(*spec.spoolFile));
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.count, 3);
+  ASSERT_EQ(c.pages.size(), 3u);
+  EXPECT_EQ(c.pages[1].emf, c.pages[2].emf) << "the same data on the same form";
+}
+
 // The drawing resolution: [Emulate] EmfResolution (2540 by default) for a form of solid
 // lines, RESO over it; the record gives the paper as drawn (a landscape A3 is 420 x 297).
 TEST_F(GdioutEmf, ResolutionAndPaperOfThePageRecord) {

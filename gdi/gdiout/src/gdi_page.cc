@@ -406,6 +406,10 @@ void PageOut() {
   Job& j = J();
   Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), 0);
   if (j.bitmap_pages) return BitmapPageOut();
+  // A page of the roads without a printer that keeps the form of the page before comes
+  // after STD_End without a new STD_Init: it sets the road up again rather than being lost.
+  bool own_road = EmfRoad() || j.dot_image_mode != 0 || ImageOutputRoad();
+  if (own_road && !j.init_done) STD_Init();
   if (EmfRoad()) {
     if (!j.init_done) return;
     j.dc = CreateEmfPage();
