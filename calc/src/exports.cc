@@ -8,6 +8,7 @@
 #include "compiler.h"
 #include "core.h"
 #include "evaluator.h"
+#include "platform/profile.h"
 
 namespace fcl {
 namespace {
@@ -80,6 +81,7 @@ uint16_t ExportExecute(FclCallback callback, void* context, const unsigned char*
 }
 
 void ExportInit(int* function) {
+  plat::ProfileReadScope settings;
   try {
     InitTables(function ? *function : 3);
   } catch (...) {

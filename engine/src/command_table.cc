@@ -465,6 +465,7 @@ int FindVerb(std::string_view line) {
 
 int CommandExe(int length, char* text) {
   if (!text || length <= 0) return 1;
+  plat::ProfileReadScope settings;  // one command reads its settings once
   if (length > kMaxCommandLength) {
     EngineLog(1, "CommandExe() command text of %d bytes is longer than %d\r\n", length,
               kMaxCommandLength);

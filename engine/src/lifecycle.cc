@@ -293,6 +293,7 @@ int InitPrinterEntry(void* messages) {
 }
 
 int AllocInitializeEntry(const char* path) {
+  plat::ProfileReadScope settings;
   EngineState& st = State();
   EngineLog(5, "Memory Alloc Start File Name=[%s]\r\n", path ? path : "");
   st.status = 0;

@@ -1,6 +1,7 @@
 // What must exist once per process although every deliverable links its own copy of the
-// platform layer: the last error of the calling thread, and the registries of memory blocks
-// and bitmaps, which one library creates and another frees.
+// platform layer: the last error of the calling thread, the registries of memory blocks
+// and bitmaps, which one library creates and another frees, and a count of settings-file
+// writes, by which each library's settings cache sees another library's write.
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>

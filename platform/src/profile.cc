@@ -5,7 +5,7 @@
 // lines, NUL bytes and invalid Shift-JIS elsewhere in the file survive byte for byte.
 //
 // Reads go through a cache checked against the file's inode, size and modification time on
-// every call; writes re-read the file under an advisory lock on its folder, write a temporary
+// every call, or once per file inside a ProfileReadScope; writes re-read the file under an advisory lock on its folder, write a temporary
 // file beside it and rename it into place, so readers never see half a file.
 #include "platform/profile.h"
 
@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/sjis.h"
 #include "platform/tempfile.h"
+#include "process_state.h"
 
 namespace plat {
 namespace {
@@ -152,7 +154,18 @@ struct CacheEntry {
   off_t size = -1;
   timespec mtime{};
   std::shared_ptr<const File> file;
+  uint64_t scope = 0;   // the read scope that last checked the file against the disk
+  uint64_t writes = 0;  // the process's write count at that check
 };
+
+// Scopes are numbered across threads, so one thread's check never stands for another's.
+std::atomic<uint64_t> g_scopes{0};
+thread_local int t_scope_depth = 0;
+thread_local uint64_t t_scope = 0;
+
+uint64_t WriteCount() {
+  return PaxProcessStateGet()->profile_writes.load(std::memory_order_acquire);
+}
 
 // Function-local statics: other libraries read settings from their constructors, before
 // this library's globals would be constructed; they are destroyed when the library unloads.
@@ -177,6 +190,15 @@ bool ReadBytes(const std::string& path, std::string* out) {
 void ForgetResolved(const std::string& path);
 
 std::shared_ptr<const File> Load(const std::string& path) {
+  const uint64_t scope = t_scope_depth > 0 ? t_scope : 0;
+  const uint64_t writes = scope ? WriteCount() : 0;  // read before the stat: a later write shows
+  if (scope) {
+    std::lock_guard<std::mutex> guard(g_cache_lock);
+    auto it = Cache().find(path);
+    if (it != Cache().end() && it->second.file && it->second.scope == scope &&
+        it->second.writes == writes)
+      return it->second.file;
+  }
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     ForgetResolved(path);
@@ -184,6 +206,8 @@ std::shared_ptr<const File> Load(const std::string& path) {
   }
   std::lock_guard<std::mutex> guard(g_cache_lock);
   CacheEntry& e = Cache()[path];
+  e.scope = scope;
+  e.writes = writes;
   if (e.file && e.ino == st.st_ino && e.size == st.st_size &&
       e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec)
     return e.file;
@@ -271,6 +295,7 @@ bool Rewrite(const std::string& resolved, const char* section, const char* key,
   if (!edit(f, section, key, value)) return true;
   int mode = exists ? (st.st_mode & 07777) : 0644;
   if (!WriteFileAtomic(path, f.Bytes(), mode)) return false;
+  PaxProcessStateGet()->profile_writes.fetch_add(1, std::memory_order_acq_rel);
   std::lock_guard<std::mutex> guard(g_cache_lock);
   Cache().erase(path);
   Cache().erase(resolved);
@@ -391,6 +416,14 @@ std::string Resolve(const std::string& file, Use use) {
 }
 
 }  // namespace
+
+ProfileReadScope::ProfileReadScope() {
+  if (t_scope_depth++ == 0) t_scope = g_scopes.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+ProfileReadScope::~ProfileReadScope() {
+  if (--t_scope_depth == 0) t_scope = 0;
+}
 
 void SetProfileRedirect(const ProfileRedirect* redirect) {
   std::lock_guard<std::mutex> guard(g_redirect_lock);

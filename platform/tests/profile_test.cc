@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "../src/process_state.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -156,6 +157,28 @@ TEST_F(ProfileWrite, ReadsSeeWritesAtOnce) {
   EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 2);
   home.WriteIni("QZREPORT.INI", "[S]\nk=33\n");  // changed behind our back
   EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 33);
+}
+
+TEST_F(ProfileWrite, ReadScopeChecksTheFileOnceButSeesWrites) {
+  home.WriteIni("QZREPORT.INI", "[S]\nk=1\n");
+  {
+    plat::ProfileReadScope scope;
+    EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 1);
+    home.WriteIni("QZREPORT.INI", "[S]\nk=2\n");  // another process: seen from the next scope
+    {
+      plat::ProfileReadScope inner;
+      EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 1);
+    }
+    EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "S", "k"), "1");
+    ASSERT_TRUE(plat::WriteProfileStr("QZREPORT.INI", "S", "w", "3"));  // this library
+    EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "w", 0), 3);
+    EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 2);
+    home.WriteIni("QZREPORT.INI", "[S]\nk=4\n");  // another library of this process
+    PaxProcessStateGet()->profile_writes.fetch_add(1);
+    EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 4);
+    home.WriteIni("QZREPORT.INI", "[S]\nk=5\n");
+  }
+  EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 5);
 }
 
 TEST_F(ProfileWrite, AbsoluteAndWindowsStyleNames) {

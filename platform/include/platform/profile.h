@@ -52,6 +52,19 @@ struct ProfileRedirect {
 };
 void SetProfileRedirect(const ProfileRedirect* redirect);
 
+// One job step reads its settings as of one moment: while a scope lives on the calling thread,
+// this library's reads check each file against the disk (inode, size, modification time) once
+// instead of at every key. A write through this layer, from any library of the process, is
+// still seen by the next read; a change by another process is seen from the next scope on.
+// Scopes nest; the outermost one counts.
+class ProfileReadScope {
+ public:
+  ProfileReadScope();
+  ~ProfileReadScope();
+  ProfileReadScope(const ProfileReadScope&) = delete;
+  ProfileReadScope& operator=(const ProfileReadScope&) = delete;
+};
+
 // "True"/"ON"/"Yes" (any case) and non-zero numbers are true.
 bool IsTrueText(const std::string& text);
 
