@@ -78,15 +78,8 @@ struct Converter {
   char* (*get)(char*, int*) = nullptr;
   char* (*set)(char*, int*) = nullptr;
 };
-// Replaced at unload so a later start loads afresh. Never destroyed: at process exit the
-// library's detach runs after the statics' destructors, and an optimised destructor need not
-// leave a null behind for it to test.
-Converter* g_converter = new Converter();
-// Set once the statics are destroyed: the library is going, the converter module with it.
-bool g_statics_gone = false;
-struct StaticsGone {
-  ~StaticsGone() { g_statics_gone = true; }
-} g_statics_gone_mark;
+// Replaced at unload so a later start loads afresh; freed with the library.
+std::unique_ptr<Converter> g_converter = std::make_unique<Converter>();
 
 bool Convert(char* (*fn)(char*, int*), char* data, int* length, int capacity) {
   if (!fn) return false;
@@ -99,7 +92,7 @@ bool Convert(char* (*fn)(char*, int*), char* data, int* length, int capacity) {
 }
 
 void LoadConverter() {
-  if (g_statics_gone) return;  // the library is being unloaded
+  if (!g_converter) return;  // the library is being unloaded
   std::call_once(g_converter->once, [] {
     plat::ModuleHandle m = plat::LoadModule("WCNVDSL.DLL", Self());
     if (!m) return;
@@ -372,10 +365,9 @@ bool ConvertSet(char* data, int* length, int capacity) {
 }
 
 void UnloadConverter() {
-  if (g_statics_gone) return;  // the library is being unloaded: the module went with it
+  if (!g_converter) return;  // the library is being unloaded: the module went with it
   if (g_converter->module) plat::FreeModule(g_converter->module);
-  delete g_converter;
-  g_converter = new Converter();
+  g_converter = std::make_unique<Converter>();
 }
 
 std::string ModuleFileFor(const char* name) {
