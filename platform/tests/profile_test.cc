@@ -176,9 +176,11 @@ TEST_F(ProfileWrite, ReadScopeChecksTheFileOnceButSeesWrites) {
     home.WriteIni("QZREPORT.INI", "[S]\nk=4\n");  // another library of this process
     PaxProcessStateGet()->profile_writes.fetch_add(1);
     EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 4);
-    home.WriteIni("QZREPORT.INI", "[S]\nk=5\n");
+    // Another size: rewritten in place within the same clock tick, the file would look
+    // unchanged by its time alone.
+    home.WriteIni("QZREPORT.INI", "[S]\nk=50\n");
   }
-  EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 5);
+  EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 50);
 }
 
 TEST_F(ProfileWrite, AbsoluteAndWindowsStyleNames) {
