@@ -594,21 +594,23 @@ TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
   EXPECT_TRUE(device.Docs(0).empty());
 }
 
-// Key-in on the first of three pages: a price keyed over and the page written back when key-in
-// ends; printed from the last page, the PDF carries the edit. (repeat_fields' total is an edit
-// formula the engine does not print, in pdfout either, so the grand total is not looked at.)
-TEST_F(PreviewWindowTest, KeyInChangesAFieldThatIsPrinted) {
-  form_ = paxtest::SourcePath("testing/forms/repeat_fields.frm");
+// Key-in on the first of three pages of one run of continued pages: a price keyed over and
+// the page written back when key-in ends; on the last page the grand total (SUM over the run)
+// is computed again from the page store. Printed from the last page, the PDF carries the edit
+// and the new total.
+TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
+  form_ = paxtest::SourcePath("testing/forms/grand_total.frm");
   StartJobOf(
       [this](int h) {
         if (KySetForm(h, form_.c_str(), 1) != 0) return false;
         KyComout(h, "/{POVF 1}/");  // pages that continue: totals run over the pages
-        for (int p = 1; p <= 3; ++p) {
-          KysOutn(h, "item", 1, ("ITEM" + std::to_string(p)).c_str());
-          KyiOutn(h, "price", 1, 100 * p);
-          KyiOutn(h, "price", 2, 10 * p);
-          KyEndPage(h);
+        // Six rows in one run: two a page, the third row starts page 2.
+        for (int n = 1; n <= 6; ++n) {
+          int p = (n + 1) / 2;
+          KysOutn(h, "item", n, ((n % 2 ? "ITEM" : "NEXT") + std::to_string(p)).c_str());
+          KyiOutn(h, "price", n, n % 2 ? 100 * p : 10 * p);
         }
+        KyEndPage(h);
         return true;
       },
       1);
@@ -634,6 +636,9 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldThatIsPrinted) {
   EXPECT_NE(lines.find("ITEM1999\n"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("100"), std::string::npos) << "the keyed-over price is printed";
   EXPECT_NE(lines.find("ITEM2200\n"), std::string::npos) << lines;
+  // The last page's total over every page: 999 + 10 + 200 + 20 + 300 + 30, no longer 660.
+  EXPECT_NE(lines.find("\n1,559\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("660"), std::string::npos) << lines;
 }
 
 }  // namespace
