@@ -16,9 +16,11 @@ std::string& InputPath() {
   static std::string path = [] {
     plat::TempFile t = plat::CreateTempFile("bfz", ".bat");
     close(t.fd);
-    atexit([] { unlink(InputPath().c_str()); });
     return t.path;
   }();
+  // Registered after the path is made, so it runs before the path's destructor.
+  static const bool removed_at_exit = atexit([] { unlink(InputPath().c_str()); }) == 0;
+  (void)removed_at_exit;
   return path;
 }
 }  // namespace

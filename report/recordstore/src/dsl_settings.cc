@@ -78,8 +78,16 @@ struct Converter {
   char* (*get)(char*, int*) = nullptr;
   char* (*set)(char*, int*) = nullptr;
 };
-// Replaced at unload so a later start loads afresh; freed with the library.
-std::unique_ptr<Converter> g_converter = std::make_unique<Converter>();
+// Replaced at unload so a later start loads afresh. A plain pointer that the mark below frees
+// and clears with the library's statics: at process exit the library's detach runs after
+// them, when a destroyed unique_ptr need not read as null; on dlclose it runs before them.
+Converter* g_converter = new Converter();
+struct FreeConverterWithStatics {
+  ~FreeConverterWithStatics() {
+    delete g_converter;
+    g_converter = nullptr;
+  }
+} g_free_converter;
 
 bool Convert(char* (*fn)(char*, int*), char* data, int* length, int capacity) {
   if (!fn) return false;
@@ -367,7 +375,8 @@ bool ConvertSet(char* data, int* length, int capacity) {
 void UnloadConverter() {
   if (!g_converter) return;  // the library is being unloaded: the module went with it
   if (g_converter->module) plat::FreeModule(g_converter->module);
-  g_converter = std::make_unique<Converter>();
+  delete g_converter;
+  g_converter = new Converter();
 }
 
 std::string ModuleFileFor(const char* name) {
