@@ -42,7 +42,12 @@ constexpr uint32_t kCheckIntervalMs = 2000;
 // Disk-backed files held at once; the fifth evicts the one cached earliest.
 constexpr int kMaxDiskFiles = 4;
 
-std::list<std::unique_ptr<IniFile>> g_cache;  // newest first
+using CacheList = std::list<std::unique_ptr<IniFile>>;
+// Newest first. A plain pointer, dropped and freed by the mark below with the library's
+// statics, so that pending changes reach the disk in either order of the library's detach
+// and the statics' destruction (at process exit the detach comes after them).
+CacheList* g_cache_list = new CacheList();
+CacheList& Cache() { return *g_cache_list; }
 TickSource g_ticks = nullptr;
 
 }  // namespace
@@ -290,7 +295,7 @@ bool Unchanged(IniFile& f) {
 
 // Writes back a changed disk-backed file and frees it. false (the file stays cached with its
 // changes) when the write-back failed.
-bool Drop(std::list<std::unique_ptr<IniFile>>::iterator it) {
+bool Drop(CacheList::iterator it) {
   IniFile& f = **it;
   if (f.changed && !f.memory_only) {
     if (!WriteBack(f)) {
@@ -298,24 +303,24 @@ bool Drop(std::list<std::unique_ptr<IniFile>>::iterator it) {
       return false;
     }
   }
-  g_cache.erase(it);
+  Cache().erase(it);
   return true;
 }
 
 IniFile* Find(const char* file, bool create, bool memory_only) {
-  if (!file || !*file) return nullptr;
+  if (!file || !*file || !g_cache_list) return nullptr;  // none after the library's end
   char named[4096];
   std::string path = FullLocalPath(GetUserProfilePath(file, named, sizeof named));
   std::string key = LowerPath(path);
 
   int others = 0;
-  auto earliest = g_cache.end();
+  auto earliest = Cache().end();
   bool stale = false;
-  for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+  for (auto it = Cache().begin(); it != Cache().end(); ++it) {
     IniFile& f = **it;
     if (f.key == key) {
       if (f.memory_only || f.changed || Unchanged(f)) return &f;
-      g_cache.erase(it);
+      Cache().erase(it);
       stale = true;
       break;
     }
@@ -324,7 +329,7 @@ IniFile* Find(const char* file, bool create, bool memory_only) {
       earliest = it;
     }
   }
-  if (!stale && !memory_only && others >= kMaxDiskFiles && earliest != g_cache.end())
+  if (!stale && !memory_only && others >= kMaxDiskFiles && earliest != Cache().end())
     Drop(earliest);
 
   auto f = std::make_unique<IniFile>();
@@ -335,8 +340,8 @@ IniFile* Find(const char* file, bool create, bool memory_only) {
   if (!f->sections) return nullptr;
   f->last_check = Now();
   if (!memory_only && !ReadFile(*f) && !create) return nullptr;
-  g_cache.push_front(std::move(f));
-  return g_cache.front().get();
+  Cache().push_front(std::move(f));
+  return Cache().front().get();
 }
 
 IniFile* FindNoCreate(const char* file) { return Find(file, false, false); }
@@ -344,9 +349,10 @@ IniFile* FindNoCreate(const char* file) { return Find(file, false, false); }
 }  // namespace
 
 bool DropAll() {
+  if (!g_cache_list) return true;
   bool ok = true;
-  auto it = g_cache.begin();
-  while (it != g_cache.end()) {
+  auto it = Cache().begin();
+  while (it != Cache().end()) {
     auto next = std::next(it);
     if (!Drop(it)) ok = false;
     it = next;
@@ -361,6 +367,14 @@ using namespace inicache;
 namespace {
 
 void OnUnload() { DropAll(); }
+
+struct DropWithStatics {
+  ~DropWithStatics() {
+    DropAll();
+    delete g_cache_list;
+    g_cache_list = nullptr;
+  }
+} g_drop_with_statics;
 
 struct RegisterHooks {
   RegisterHooks() { report::SetLibHooks({nullptr, &OnUnload}); }
@@ -525,7 +539,7 @@ PAXMERE_EXPORT int UnloadIniFile(const char* file, int force) {
     if (!file) return DropAll() ? 1 : 0;
     IniFile* f = FindNoCreate(file);
     if (!f || (f->memory_only && !force)) return 1;
-    for (auto it = g_cache.begin(); it != g_cache.end(); ++it)
+    for (auto it = Cache().begin(); it != Cache().end(); ++it)
       if (it->get() == f) return Drop(it) ? 1 : 0;
     return 1;
   } catch (...) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,19 @@ TEST_F(IniCache, MemoryOnlyFiles) {
   EXPECT_EQ(Get("S", "k", "D.INI"), "disk");
 }
 
+// Changes still cached when the process ends reach the disk: the library's end drops every
+// file, in whichever order the exit runs it and the statics' destructors.
+TEST_F(IniCache, PendingChangesWrittenAtExit) {
+  home.WriteFile("X.INI", "[S]\r\nk=old\r\n");
+  EXPECT_EXIT(
+      {
+        WriteIniString("S", "k", "new", "X.INI");
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(home.ReadFile("X.INI"), "[S]\r\nk=new\r\n");
+}
+
 // Bare names live in the settings folder, found whatever their case; paths in Windows
 // spelling work too.
 TEST_F(IniCache, Names) {
@@ -334,7 +348,9 @@ TEST_F(IniCache, LoadedByName) {
   EXPECT_EQ(get("S", "k", "", buf, sizeof buf, "L.INI"), 1);
   EXPECT_EQ(unload(nullptr, 0), 1);
   EXPECT_EQ(home.ReadFile("L.INI"), "[S]\r\nk=v\r\n");
-  plat::FreeModule(m);
+  ASSERT_EQ(put("S", "k", "w", "L.INI"), 1);
+  plat::FreeModule(m);  // the unload writes the change back
+  EXPECT_EQ(home.ReadFile("L.INI"), "[S]\r\nk=w\r\n");
 }
 
 }  // namespace
