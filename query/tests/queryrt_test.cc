@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -156,26 +157,40 @@ TEST_F(QueryRuntime, SharedConnections) {
   KyqFreeDriver(d);
 }
 
-// Kept last: after a catalog connect the process shows its errors and KyqFreeDriver(null)
-// no longer releases anything.
+// After a catalog connect the process shows its errors and KyqFreeDriver(null) no longer
+// releases anything, for as long as it runs: the test runs in a child process, so that the
+// tests after it see a runtime that never connected a catalog.
 TEST_F(QueryRuntime, CatalogPassThrough) {
-  KyqDriver* d = KyqLoadDriver("ODBC");
-  ASSERT_NE(d, nullptr);
-  DbCatalog cat{};
-  snprintf(cat.connect, sizeof cat.connect, "%s", Source().c_str());
-  ASSERT_EQ(KyqDriverConnect(d, nullptr, &cat), 1) << Error();
-  static std::vector<std::string> names;
-  names.clear();
-  EXPECT_EQ(KyqGetTables(d, &cat, [](const char* n) { names.push_back(n); }), 1);
-  EXPECT_EQ(names, std::vector<std::string>{"\"t\""});
-  snprintf(cat.table, sizeof cat.table, "t; DROP TABLE t");
-  EXPECT_EQ(KyqGetAllData(d, &cat, 3, [](int, int, const char*) {}), 0);
-  int code = 0;
-  EXPECT_NE(std::string(KyqLastError(&code)).find("not a table name"), std::string::npos);
-  KyqDisconnect(d, &cat);
-  EXPECT_EQ(KyqFreeDriver(nullptr), 0);
-  char name[8];
-  EXPECT_EQ(KyqGetDriverName(d, name, sizeof name), 4);  // still loaded
+  auto body = [&] {
+    KyqDriver* d = KyqLoadDriver("ODBC");
+    ASSERT_NE(d, nullptr);
+    DbCatalog cat{};
+    snprintf(cat.connect, sizeof cat.connect, "%s", Source().c_str());
+    ASSERT_EQ(KyqDriverConnect(d, nullptr, &cat), 1) << Error();
+    static std::vector<std::string> names;
+    names.clear();
+    EXPECT_EQ(KyqGetTables(d, &cat, [](const char* n) { names.push_back(n); }), 1);
+    EXPECT_EQ(names, std::vector<std::string>{"\"t\""});
+    snprintf(cat.table, sizeof cat.table, "t; DROP TABLE t");
+    EXPECT_EQ(KyqGetAllData(d, &cat, 3, [](int, int, const char*) {}), 0);
+    int code = 0;
+    EXPECT_NE(std::string(KyqLastError(&code)).find("not a table name"), std::string::npos);
+    KyqDisconnect(d, &cat);
+    EXPECT_EQ(KyqFreeDriver(nullptr), 0);
+    char name[8];
+    EXPECT_EQ(KyqGetDriverName(d, name, sizeof name), 4);  // still loaded
+    // A definition without a driver name is a bad source now, not a missing driver.
+    home.WriteIni("noname.qry", "[DATABASE]\nKIND=ODBC\n");
+    EXPECT_EQ(KyqCreate(nullptr, nullptr, "", home.Path("noname.qry").c_str(), 0), nullptr);
+    KyqLastError(&code);
+    EXPECT_EQ(code, KYQ_ERR_SOURCE);
+  };
+  EXPECT_EXIT(
+      {
+        body();
+        exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
