@@ -13,13 +13,13 @@ plat::RegRoot Root(RegRoot r) {
 
 std::string SubKey(const std::string& section) { return std::string(kProductKey) + "\\" + section; }
 
-// Each call's registry object opens (and so creates) the product key under the current user.
+// A write leaves the product key under the current user in place, whatever its root. Reads
+// leave it alone: here the key is a file in the settings folder, which a read must not make.
 void TouchUserKey() { plat::RegCreateKey(plat::RegRoot::CurrentUser, kProductKey); }
 
 }  // namespace
 
 bool RegValueExists(const std::string& section, const std::string& name, RegRoot root) {
-  TouchUserKey();
   if (!plat::RegKeyExists(Root(root), kProductKey) || !plat::RegKeyExists(Root(root), SubKey(section)))
     return false;
   for (const std::string& v : plat::RegEnumValues(Root(root), SubKey(section)))
@@ -29,14 +29,12 @@ bool RegValueExists(const std::string& section, const std::string& name, RegRoot
 
 std::string RegReadString(const std::string& section, const std::string& name,
                           const std::string& def, RegRoot root) {
-  TouchUserKey();
   if (!plat::RegKeyExists(Root(root), kProductKey)) return def;
   std::optional<std::string> v = plat::RegGetString(Root(root), SubKey(section), name);
   return v ? *v : def;
 }
 
 bool RegReadBool(const std::string& section, const std::string& name, bool def) {
-  TouchUserKey();
   if (!plat::RegKeyExists(plat::RegRoot::LocalMachine, kProductKey)) return def;
   return plat::SjisEqualNoCase(
       RegReadString(section, name, def ? "TRUE" : "FALSE", RegRoot::kLocalMachine), "TRUE");

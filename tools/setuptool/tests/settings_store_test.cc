@@ -142,12 +142,15 @@ TEST(SettingsStoreTest, SearchPathRegistryFirst) {
   paxtest::TempHome home;
   home.WriteIni("QZREPORT.INI", "[SearchPath]\nUsed=TRUE\nPath=/ini/forms\n");
   EXPECT_FALSE(RegValueExists("SearchPath", "Used", RegRoot::kLocalMachine));
-  EXPECT_TRUE(plat::RegKeyExists(plat::RegRoot::CurrentUser, kProductKey));  // left behind
   EXPECT_TRUE(GetSearchPathUsed());  // from the ini file
   EXPECT_EQ(GetSearchPathPath(), "/ini/forms");
   EXPECT_EQ(GetUserSearchPath(), "");  // never the ini file's
+  // Reads make no registry file; a write leaves the product key under the user too.
+  EXPECT_FALSE(std::filesystem::exists(plat::RegistryFile(plat::RegRoot::CurrentUser)));
+  EXPECT_FALSE(std::filesystem::exists(plat::RegistryFile(plat::RegRoot::LocalMachine)));
   RegWriteString("SearchPath", "Path", "/machine/forms", RegRoot::kLocalMachine);
   RegWriteString("SearchPath", "Used", "true", RegRoot::kLocalMachine);
+  EXPECT_TRUE(plat::RegKeyExists(plat::RegRoot::CurrentUser, kProductKey));
   EXPECT_EQ(GetSearchPathPath(), "/machine/forms");
   EXPECT_TRUE(GetSearchPathUsed());
   RegWriteString("SearchPath", "Used", "Yes", RegRoot::kLocalMachine);
