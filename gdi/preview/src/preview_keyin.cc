@@ -8,9 +8,8 @@
 // are drawn over the canvas, never into the page. The drawing threads are stopped before any
 // slot changes, so no thread reads a slot being edited.
 //
-// Totals over pages: the formula library's aggregates are running totals, which a page
-// computed again would count twice; the totals are therefore taken from the page store, on
-// the last page (and, for the page keyed in, up to that page).
+// Totals over pages (gdipreview/grand_totals.h) are computed on the last page only: the
+// pages before it keep the totals they were composed with.
 #include <cairo.h>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "engine/tables.h"
 #include "engine/text_placement.h"
 #include "gdiout/gdi_writer.h"
+#include "gdipreview/grand_totals.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -40,7 +40,6 @@ namespace preview {
 namespace {
 
 constexpr int kMsgNoFields = 459, kMsgNoInputFields = 460;
-constexpr int kMaxMinusMarks = 10;
 
 engine::EngineTables& T() { return engine::Tables(); }
 
@@ -55,30 +54,9 @@ bool InputField(int i) {
 }
 bool NumericField(int i) { return T().field.rec[i].DataStyle == 1; }
 
-int SlotOf(int field, int occ) {
-  return T().field_slot_start ? T().field_slot_start[field] + occ : -1;
-}
-engine::FieldSlot* Slot(int field, int occ) {
-  int s = SlotOf(field, occ);
-  engine::EngineState& st = engine::State();
-  return s >= 0 && s < engine::SlotsInUse() ? st.pFieldBuff[s] : nullptr;
-}
-std::string SlotText(int field, int occ) {
-  engine::FieldSlot* s = Slot(field, occ);
-  return s ? Bounded(s->str, static_cast<size_t>(engine::State().slot_len)) : "";
-}
-// The text into the slot and its input twin, cut at the slot's room.
-void SetSlotText(int field, int occ, const std::string& text) {
-  int s = SlotOf(field, occ);
-  engine::EngineState& st = engine::State();
-  if (s < 0 || s >= engine::SlotsInUse()) return;
-  size_t n = plat::SjisCutLength(text, static_cast<size_t>(st.slot_len));
-  for (engine::FieldSlot* slot : {st.pFieldBuff[s], st.in_slots ? st.in_slots[s] : nullptr}) {
-    if (!slot || !slot->str) continue;
-    memcpy(slot->str, text.data(), n);
-    slot->str[n] = '\0';
-  }
-}
+engine::FieldSlot* Slot(int field, int occ) { return OccurrenceSlot(field, occ); }
+std::string SlotText(int field, int occ) { return OccurrenceText(field, occ); }
+void SetSlotText(int field, int occ, const std::string& text) { SetOccurrenceText(field, occ, text); }
 bool HoldsData(const engine::FieldSlot* s) { return s && (s->ResultExist || (s->str && *s->str)); }
 
 struct Box {
@@ -111,40 +89,6 @@ Box Geometry(int field, int occ) {
   return b;
 }
 
-// [Vuzed] MinusMark: up to 10 marks of 2 bytes; the rest of the list is dropped.
-const std::vector<std::string>& MinusMarks() {
-  static std::vector<std::string> marks = [] {
-    std::vector<std::string> m;
-    std::string list = plat::ProfileString("QZREPORT.INI", "Vuzed", "MinusMark");
-    size_t start = 0;
-    while (start <= list.size() && m.size() < kMaxMinusMarks) {
-      size_t comma = list.find(',', start);
-      std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                       : comma - start);
-      if (!item.empty()) m.push_back(item.substr(0, 2));
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
-    return m;
-  }();
-  return marks;
-}
-
-// The digits, "." and "-" of a number text, with a minus mark in front turned into "-".
-std::string PlainNumber(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if ((c >= '0' && c <= '9') || c == '.' || c == '-') out.push_back(c);
-  size_t lead = text.find_first_not_of(' ');
-  if (lead != std::string::npos)
-    for (const std::string& mark : MinusMarks())
-      if (text.compare(lead, mark.size(), mark) == 0 && out.rfind('-', 0) != 0) {
-        out.insert(out.begin(), '-');
-        break;
-      }
-  return out;
-}
-
 void Dirty() {
   View& v = V();
   v.dirty[static_cast<size_t>(v.shown)] = 1;
@@ -156,86 +100,6 @@ void Redraw() {
   View& v = V();
   DrawCurrentPage();
   if (v.win) v.win->Redraw();
-}
-
-// The value of a slot as a number, or false when it holds no data.
-bool SlotNumber(const engine::FieldSlot* s, double* value) {
-  if (!s) return false;
-  if (s->ResultExist) {
-    *value = s->Value;
-    return true;
-  }
-  std::string n = PlainNumber(Bounded(s->str, static_cast<size_t>(engine::State().slot_len)));
-  if (n.empty()) return false;
-  *value = atof(n.c_str());
-  return true;
-}
-
-// Grand totals over pages 1 .. last from the store (the shown page from memory).
-int RecalcTotalsUpTo(int last) {
-  View& v = V();
-  static const char* const kFunctions[] = {"SUM(", "MAX(", "MIN(", "AVG(", "COUNT("};
-  int changed = 0;
-  for (int i = 0; i < T().field.count; ++i) {
-    const engine::FieldRecord& f = T().field.rec[i];
-    std::string calc = Bounded(f.Calc, sizeof f.Calc);
-    int fn = -1;
-    size_t at = std::string::npos;
-    for (int k = 0; k < 5 && fn < 0; ++k)
-      if ((at = calc.find(kFunctions[k])) != std::string::npos) fn = k;
-    if (fn < 0) continue;
-    size_t open = at + strlen(kFunctions[fn]);
-    size_t close = calc.find(')', open);
-    std::string arg = calc.substr(open, close == std::string::npos ? std::string::npos : close - open);
-    int a = engine::FindFieldByName(arg.c_str());
-    if (a < 0 || T().field.rec[a].RpCnt <= 0) continue;
-    const int occs = T().field.rec[a].RpCnt;
-    double result = 0;
-    int values = 0;
-    for (int p = 1; p <= last; ++p) {
-      for (int k = 0; k <= occs; ++k) {
-        double x = 0;
-        bool has = false;
-        if (p == v.shown) {
-          has = SlotNumber(Slot(a, k), &x);
-        } else {
-          std::string text;
-          if (Store().SlotText(p, SlotOf(a, k), &text)) {
-            std::string n = PlainNumber(text);
-            has = !n.empty();
-            x = has ? atof(n.c_str()) : 0;
-          }
-        }
-        if (!has) continue;
-        // MAX and MIN start from the first value that holds data, never from 0.
-        if (fn == 0 || fn == 3) result += x;
-        else if (fn == 1) result = values == 0 || x > result ? x : result;
-        else if (fn == 2) result = values == 0 || x < result ? x : result;
-        ++values;
-      }
-      char line[160];
-      snprintf(line, sizeof line, text::kGrandCalc, p, v.count, result);
-      engine::EngineLog(7, "%s", line);
-    }
-    if (fn == 4) result = values;
-    // The average of no value is no number: the field is left as the page has it.
-    if (fn == 3) {
-      if (values == 0) continue;
-      result /= values;
-    }
-    if ((fn == 1 || fn == 2) && values == 0) continue;
-    engine::FieldSlot* s = Slot(i, 0);
-    if (!s) continue;
-    if (s->ResultExist) {
-      s->Value = result;
-    } else {
-      char buf[64];
-      snprintf(buf, sizeof buf, "%f", result);
-      SetSlotText(i, 0, buf);  // cut at the slot's room
-    }
-    ++changed;
-  }
-  return changed;
 }
 
 bool TotalsApply() {
@@ -409,16 +273,16 @@ void PreviewFormatNumber(int field) {
         std::replace(frac.begin(), frac.end(), ' ', '0');
         t = t.substr(0, t.size() - static_cast<size_t>(d)) + "." + frac;
       }
-      SetSlotText(i, k, PlainNumber(t));
+      SetSlotText(i, k, PlainNumber(t, MinusMarks()));
     }
   }
 }
 
 int PreviewRecalcTotals() {
   View& v = V();
-  if (!TotalsApply()) return 0;
-  int changed = RecalcTotalsUpTo(v.shown);
-  if (changed > 0 && v.shown == v.count) Dirty();
+  if (!TotalsApply() || v.shown != v.count) return 0;
+  int changed = RecalcGrandTotals(Store(), v.count);
+  if (changed > 0) Dirty();
   return changed;
 }
 

@@ -1,7 +1,7 @@
 // The page store through the engine's own tables: pages appended from the slots of a loaded
 // form read back page by page, a rewrite that touches one page only, a record cut short, the
 // form tables stored once per form, the offsets index and slot layout the print API reads,
-// and the print-marks file.
+// the print-marks file, and the grand totals of the last page over the stored pages.
 #include "gdipreview/page_store.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "engine/memory_blocks.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "gdipreview/grand_totals.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -241,6 +242,85 @@ TEST_F(PageStoreTest, AStoreThatCannotBeMadeStaysOff) {
   EXPECT_EQ(store_.Append(1, false), 0);
   EXPECT_FALSE(store_.on());
   EXPECT_EQ(store_.pages(), 0);
+}
+
+// Totals over three pages of repeat_fields (price repeats 9 times; total's Calc set per case):
+// pages 1 and 2 from the store, page 3 from the engine's slots.
+TEST_F(PageStoreTest, GrandTotalsOfTheLastPage) {
+  engine::EngineTables& t = engine::Tables();
+  engine::SetFieldSlotOffsets();  // as the first data of a page makes them
+  const int item = engine::FindFieldByName("item"), price = engine::FindFieldByName("price");
+  const int total = engine::FindFieldByName("total");
+  ASSERT_GE(item, 0);
+  ASSERT_GE(price, 0);
+  ASSERT_GE(total, 0);
+  auto prices = [&](std::vector<std::string> texts) {
+    for (int k = 0; k <= 9; ++k) {
+      preview::SetOccurrenceText(price, k, k < static_cast<int>(texts.size()) ? texts[k] : "");
+      preview::SetOccurrenceText(item, k, "");
+      preview::OccurrenceSlot(price, k)->ResultExist = 0;
+    }
+  };
+  // Page 1's first price is empty: MIN and MAX do not start from 0.
+  prices({"", "5", "3"});
+  ASSERT_EQ(store_.Append(1, false), 1);
+  prices({"7", " 2"});
+  ASSERT_EQ(store_.Append(1, false), 2);
+  prices({"4"});
+  engine::FieldSlot* out = preview::OccurrenceSlot(total, 0);
+  struct Case {
+    const char* calc;
+    int changed;
+    const char* text;  // the total's text afterwards
+  };
+  const Case cases[] = {
+      {"SUM(price)", 1, "21.000000"},  {"MIN(price)", 1, "2.000000"},
+      {"MAX(price)", 1, "7.000000"},   {"AVG(price)", 1, "4.200000"},
+      {"COUNT(price)", 1, "5.000000"}, {"price * 2", 0, "keep"},
+      {"SUM(nosuch)", 0, "keep"},      {"SUM(total)", 0, "keep"},  // not a repeated field
+      // No value at all: no average, no smallest or largest; a sum and a count of nothing.
+      {"AVG(item)", 0, "keep"},        {"MIN(item)", 0, "keep"},
+      {"SUM(item)", 1, "0.000000"},    {"COUNT(item)", 1, "0.000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calc);
+    snprintf(t.field.rec[total].Calc, sizeof t.field.rec[total].Calc, "%s", c.calc);
+    preview::SetOccurrenceText(total, 0, "keep");
+    out->ResultExist = 0;
+    EXPECT_EQ(preview::RecalcGrandTotals(store_, 3), c.changed);
+    EXPECT_EQ(preview::OccurrenceText(total, 0), c.text);
+  }
+  // A total that holds a value takes the value; one of more digits than a slot holds is its
+  // "%f" text cut at the slot's room (the last page's price a value here).
+  snprintf(t.field.rec[total].Calc, sizeof t.field.rec[total].Calc, "SUM(price)");
+  out->ResultExist = 1;
+  EXPECT_EQ(preview::RecalcGrandTotals(store_, 3), 1);
+  EXPECT_DOUBLE_EQ(out->Value, 21);
+  out->ResultExist = 0;
+  engine::FieldSlot* last = preview::OccurrenceSlot(price, 0);
+  last->ResultExist = 1;
+  last->Value = 1e300;
+  EXPECT_EQ(preview::RecalcGrandTotals(store_, 3), 1);
+  char full[400];
+  snprintf(full, sizeof full, "%f", 1e300 + 17);
+  const size_t room = static_cast<size_t>(engine::State().slot_len);
+  ASSERT_LT(room, strlen(full));
+  EXPECT_EQ(preview::OccurrenceText(total, 0), std::string(full, room));
+}
+
+TEST(GrandTotals, MinusMarksAndNumberTexts) {
+  // Eleven marks: the eleventh is dropped; each is cut to 2 bytes.
+  std::vector<std::string> marks =
+      preview::ParseMinusMarks("\x81\xA3,\x81\xA2x,a,b,c,d,e,f,g,h,i");
+  ASSERT_EQ(marks.size(), 10u);
+  EXPECT_EQ(marks[0], "\x81\xA3");
+  EXPECT_EQ(marks[1], "\x81\xA2");
+  EXPECT_EQ(marks[9], "h");
+  EXPECT_EQ(preview::PlainNumber("\x81\xA3" "1,234", marks), "-1234");
+  EXPECT_EQ(preview::PlainNumber("  \x81\xA2" "5", marks), "-5");
+  EXPECT_EQ(preview::PlainNumber("-7", marks), "-7");
+  EXPECT_EQ(preview::PlainNumber("i9", marks), "9");  // the eleventh mark is none
+  EXPECT_EQ(preview::PlainNumber("\\1,000.50", {}), "1000.50");
 }
 
 TEST(PrintMarks, WrittenAndReadBack) {

@@ -1,0 +1,41 @@
+// The preview's grand totals: after a key-in edit the last page's totals over every page of
+// the job (SUM, MAX, MIN, AVG, COUNT of a repeated field) are computed again, the last page
+// from the engine's slots, the pages before it from the page store. The formula library's
+// own aggregates are running totals, which a page computed again would count twice.
+//
+// Also here: the occurrence slots of a field and the number texts, which key-in shares.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace engine {
+struct FieldSlot;
+}
+
+namespace preview {
+
+class PageStore;
+
+// The data slot of a field's occurrence (repeat fields: first slot + occurrence); null when
+// the table has no such slot.
+engine::FieldSlot* OccurrenceSlot(int field, int occurrence);
+std::string OccurrenceText(int field, int occurrence);
+// The text into the slot and its input twin, cut at the slot's room (never inside a
+// double-byte character).
+void SetOccurrenceText(int field, int occurrence, const std::string& text);
+
+// [Vuzed] MinusMark: at most 10 marks of 2 bytes each; the rest of the list is dropped.
+std::vector<std::string> ParseMinusMarks(const std::string& list);
+// The marks of this process's settings, read once.
+const std::vector<std::string>& MinusMarks();
+// The digits, "." and "-" of a number text, with a minus mark at its start made "-".
+std::string PlainNumber(const std::string& text, const std::vector<std::string>& marks);
+
+// The totals of the engine's page, the last of pages stored pages (pages before it read from
+// store). MAX and MIN start from the first value that holds data; AVG of no value and MAX
+// or MIN of no value leave the field as it is; a result goes into the total's first slot,
+// its value when the slot holds a value, else its "%f" text cut at the slot's room. The
+// number of fields computed.
+int RecalcGrandTotals(const PageStore& store, int pages);
+
+}  // namespace preview
