@@ -336,6 +336,22 @@ void FreeColorIndex() {
   c.load_count = 0;
 }
 
+bool RestoreColourRows(const Rgb (&palette)[kPaletteEntries], int width,
+                       const std::vector<std::vector<int32_t>>& rows) {
+  ColourState& c = C();
+  FreeColorIndex();
+  std::copy(std::begin(palette), std::end(palette), std::begin(c.data.palette));
+  c.width = std::max(width, 1);
+  for (const std::vector<int32_t>& row : rows) {
+    if (AddForeignColorIndex(row) < 0) {
+      FreeColorIndex();
+      return false;
+    }
+  }
+  MarkColourRowsOfForm();
+  return true;
+}
+
 void TrimColorIndex() {
   ColourState& c = C();
   if (static_cast<int32_t>(c.rows.size()) <= c.load_count) return;

@@ -72,6 +72,12 @@ std::vector<std::vector<int32_t>> CopyColourRows();
 // entry (a form of page count 0 has one entry per row). -1 on no memory.
 int AddForeignColorIndex(const std::vector<int32_t>& row);
 void FreeColorIndex();
+// Puts back the colours a page was composed with (the preview keeps them per form): the
+// palette, the entries per row and the rows replace the module's, the rows counting as the
+// form's; a row is cut or widened to the width as a foreign row is. False on no memory, with
+// every row freed.
+bool RestoreColourRows(const Rgb (&palette)[kPaletteEntries], int width,
+                       const std::vector<std::vector<int32_t>>& rows);
 // Drops the rows added since the form was loaded (page data's rows).
 void TrimColorIndex();
 // Moves fLine, fBox and fText items whose colour differs between pages onto the page (only

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/memory_blocks.h"
 #include "engine/status.h"
@@ -113,6 +114,87 @@ int StoreSlotWidth(int max_field_len) { return std::max(max_field_len, 256) + 1;
 
 PageStore::~PageStore() {
   if (fd_ >= 0) close(fd_);
+  if (colour_fd_ >= 0) close(colour_fd_);
+}
+
+void PageStore::SetColourPath(const std::string& path) {
+  if (path == colour_path_) return;
+  if (colour_fd_ >= 0) close(colour_fd_);
+  colour_fd_ = -1;
+  colour_off_ = false;
+  colour_end_ = 0;
+  colour_path_ = path;
+}
+
+// The form's palette and colour rows as a block at the end of the colour file: its offset,
+// or -1 when it could not be written (the colour file is then off for the job).
+int64_t PageStore::AppendColours() {
+  if (colour_off_ || colour_path_.empty()) return -1;
+  if (colour_fd_ < 0) {
+    colour_fd_ = open(colour_path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                      0600);
+    if (colour_fd_ < 0) {
+      engine::EngineLog(1, "<SavePreviewPage> open(%s) failed\r\n", colour_path_.c_str());
+      colour_off_ = true;
+      return -1;
+    }
+    colour_end_ = 0;
+  }
+  std::string block;
+  for (const engine::Rgb& c : engine::ColourPalette().palette) {
+    block.push_back(static_cast<char>(c.r));
+    block.push_back(static_cast<char>(c.g));
+    block.push_back(static_cast<char>(c.b));
+  }
+  const int rows = engine::ColourRowCount(), width = engine::ColourPageCount();
+  Put32(&block, static_cast<uint32_t>(rows));
+  Put32(&block, static_cast<uint32_t>(width));
+  for (int r = 0; r < rows; ++r)
+    for (int p = 0; p < width; ++p) Put32(&block, static_cast<uint32_t>(engine::ColourOf(r, p)));
+  const uint64_t at = colour_end_;
+  if (at + block.size() > kMaxStore || !plat::PWriteAll(colour_fd_, at, block.data(), block.size())) {
+    engine::EngineLog(1, "<SavePreviewPage> colour file write failed: colours are off\r\n");
+    colour_off_ = true;
+    return -1;
+  }
+  colour_end_ = at + block.size();
+  return static_cast<int64_t>(at);
+}
+
+// Page n's colours back into the engine's colour module; a page of a form without colour
+// rows, or a block that cannot be read whole, leaves the module without rows (the rows of
+// another form would colour the page wrongly).
+void PageStore::ReadColours(int page) {
+  const int64_t at = colours_[static_cast<size_t>(page - 1)];
+  if (at < 0 || colour_fd_ < 0) {
+    engine::FreeColorIndex();
+    return;
+  }
+  constexpr size_t kPaletteBytes = 3 * engine::kPaletteEntries;
+  uint8_t head[kPaletteBytes + 8];
+  bool ok = PreadAll(colour_fd_, head, sizeof head, static_cast<uint64_t>(at));
+  const uint32_t rows = ok ? Get32(head + kPaletteBytes) : 0;
+  const uint32_t width = ok ? Get32(head + kPaletteBytes + 4) : 0;
+  // Never more than the file holds: the counts come from a file in the temporary folder.
+  const uint64_t bytes = 4ull * rows * width;
+  ok = ok && width >= 1 && width <= (1u << 16) && rows <= (1u << 24) &&
+       static_cast<uint64_t>(at) + sizeof head + bytes <= colour_end_;
+  std::vector<uint8_t> raw(ok ? static_cast<size_t>(bytes) : 0);
+  ok = ok && (raw.empty() || PreadAll(colour_fd_, raw.data(), raw.size(), at + sizeof head));
+  if (!ok) {
+    Damaged("colour block", at);
+    engine::FreeColorIndex();
+    return;
+  }
+  engine::Rgb palette[engine::kPaletteEntries];
+  for (int i = 0; i < engine::kPaletteEntries; ++i)
+    palette[i] = {head[3 * i], head[3 * i + 1], head[3 * i + 2]};
+  std::vector<std::vector<int32_t>> table(rows, std::vector<int32_t>(width));
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t p = 0; p < width; ++p)
+      table[r][p] = static_cast<int32_t>(Get32(raw.data() + 4 * (static_cast<size_t>(r) * width + p)));
+  if (!engine::RestoreColourRows(palette, static_cast<int>(width), table))
+    engine::EngineLog(1, "<ReadPreviewPage> no memory for the page's colours\r\n");
 }
 
 void PageStore::SetPath(const std::string& path, int max_field_len) {
@@ -246,6 +328,12 @@ int PageStore::Append(int form_number, bool new_form) {
   }
   if (!Write(at, rec)) return 0;
   end_ = at + rec.size();
+  int64_t colours = -1;
+  if (!colour_path_.empty()) {
+    if (!new_form) colours = colours_.back();
+    else if (engine::ColourRowCount() > 0) colours = AppendColours();
+  }
+  colours_.push_back(colours);
   offsets_.push_back(static_cast<uint32_t>(at));
   forms_.push_back(form_number);
   counts_at_ = counts_at;
@@ -445,6 +533,7 @@ PageStore::ReadResult PageStore::Read(int page, int loaded_form, bool force_tabl
       Damaged("form tables", tables_at);
       t.page = saved;
     }
+    if (!colour_path_.empty()) ReadColours(page);
     t.slot_count = counts[5];
     // Each Field's first slot: the running sum of RpCnt + 1 over the records before it.
     if (t.field_slot_start) {
@@ -472,6 +561,12 @@ void PageStore::Close(bool keep) {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (!keep && !path_.empty()) unlink(path_.c_str());
+  if (colour_fd_ >= 0) close(colour_fd_);
+  colour_fd_ = -1;
+  if (!keep && !colour_path_.empty()) unlink(colour_path_.c_str());
+  colour_off_ = false;
+  colour_end_ = 0;
+  colours_.clear();
   offsets_.clear();
   forms_.clear();
   end_ = 0;

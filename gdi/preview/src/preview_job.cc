@@ -85,6 +85,9 @@ void StorePage() {
   if (v.page_stored) return;
   PageStore& s = Store();
   s.SetPath(Emulate("FieldTemp"), engine::State().max_field_len);
+  // Colour pages keep their form's palette and colour rows, for the pages shown again.
+  s.SetColourPath(plat::SjisEqualNoCase(Emulate("ScreenColor"), "PCOLOR") ? Emulate("ColorTemp")
+                                                                          : "");
   int n = s.Append(FormNumber(), false);
   engine::EngineLog(7, "<SavePreviewPage> PageCnt=[%d]\r\n", n);
   v.page_stored = true;

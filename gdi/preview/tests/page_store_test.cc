@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
@@ -234,6 +235,48 @@ TEST_F(PageStoreTest, AnotherFormsPageBringsItsTablesBack) {
   EXPECT_EQ(table, 3);
   t.text.cap = cap;
   EXPECT_EQ(t.field.rec[0].X, x + 77);
+}
+
+// PCOLOR: each form's palette and colour rows are kept once, with the first page of the form,
+// and come back with any of its pages; a form without colour rows brings none back, nor does
+// a block cut short.
+TEST_F(PageStoreTest, EachFormsColoursComeBackWithItsPages) {
+  const std::string colours = home.Path("COL0001.TMP");
+  store_.SetColourPath(colours);
+  engine::Rgb red[engine::kPaletteEntries], blue[engine::kPaletteEntries];
+  red[1] = {255, 0, 0};
+  blue[1] = {0, 0, 255};
+  ASSERT_TRUE(engine::RestoreColourRows(red, 2, {{1, 2}, {3, 4}}));
+  Fill(1);
+  ASSERT_EQ(store_.Append(1, false), 1);
+  ASSERT_EQ(store_.Append(1, false), 2);  // the same form: no second block
+  ASSERT_TRUE(engine::RestoreColourRows(blue, 1, {{5}}));
+  ASSERT_EQ(store_.Append(2, false), 3);
+  engine::FreeColorIndex();
+  ASSERT_EQ(store_.Append(3, false), 4);
+  EXPECT_EQ(paxtest::ReadAll(colours).size(), (48u + 8 + 16) + (48u + 8 + 4));
+
+  auto expect = [&](int page, int loaded, int rows, int width, int last, uint8_t r, uint8_t b) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    bool tables = false;
+    int table = 0;
+    ASSERT_EQ(store_.Read(page, loaded, false, &tables, &table), preview::PageStore::kRead);
+    EXPECT_EQ(engine::ColourRowCount(), rows);
+    if (rows == 0) return;
+    EXPECT_EQ(engine::ColourPageCount(), width);
+    EXPECT_EQ(engine::ColourOf(rows - 1, width - 1), last);
+    EXPECT_EQ(engine::ColourPalette().palette[1].r, r);
+    EXPECT_EQ(engine::ColourPalette().palette[1].b, b);
+    EXPECT_EQ(engine::ColourLoadCount(), rows);  // the form's own rows: kept after a batch
+  };
+  expect(1, 3, 2, 2, 4, 255, 0);
+  expect(4, 1, 0, 0, 0, 0, 0);
+  expect(3, 4, 1, 1, 5, 0, 255);
+  expect(2, 2, 2, 2, 4, 255, 0);  // page 2 has page 1's block
+  ASSERT_EQ(truncate(colours.c_str(), 100), 0);
+  expect(3, 1, 0, 0, 0, 0, 0);
+  engine::Rgb white[engine::kPaletteEntries];
+  engine::RestoreColourRows(white, 1, {});
 }
 
 TEST_F(PageStoreTest, AStoreThatCannotBeMadeStaysOff) {

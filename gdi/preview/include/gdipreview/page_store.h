@@ -16,6 +16,11 @@
 //   only when the page starts a new form: the Page record, the Line, Box, Text, Bitmap,
 //     Field, fLine, fBox and fText records, an int32 QRCode count, and per QRCode its record
 //     and an int32 list length with that many int32 list entries.
+// The colour file ([Emulate] ColorTemp, only with ScreenColor "PCOLOR"): per page that starts
+// a new form while the engine has colour rows, one block: the 16 palette entries (red, green,
+// blue bytes), int32 row count, int32 entries per row (page parts), the rows' int32 palette
+// numbers. A page without a new form uses the block of the page before it; a page of a form
+// without colour rows has none.
 // The table records are the engine's pinned records as they are in memory, pointers zeroed:
 // only the process that wrote the store reads its tables back. The slots, which the print
 // API reads after a print answer, have a fixed layout, and WriteIndex appends the page
@@ -41,6 +46,8 @@ class PageStore {
   // The work file to use; the store is created (truncated) by the first Append.
   void SetPath(const std::string& path, int max_field_len);
   const std::string& path() const { return path_; }
+  // The colour file, "" for none (no PCOLOR). Made (truncated) by the first block written.
+  void SetColourPath(const std::string& path);
 
   // SavePreviewPage(-1): the engine's current page appended. new_form: the page starts a new
   // form even when its form number is the last one's (report mode, repeated-copy records).
@@ -52,7 +59,9 @@ class PageStore {
 
   enum ReadResult { kRead = 0, kNoPage = -1, kTableTooSmall = -2 };
   // Loads stored page n into the engine's slots (both arrays) and, when it was composed with
-  // another form than the one loaded (loaded_form) or force_tables, the form tables. A
+  // another form than the one loaded (loaded_form) or force_tables, the form tables and,
+  // with a colour file, the colours of its form (none when it had none; a block that cannot
+  // be read leaves none either). A
   // record cut short loads its missing slots empty. kTableTooSmall: a stored table needs
   // more records than the engine has room for (table_number: 1 Line, 2 Box, 3 Text,
   // 4 Bitmap, 5 Field / slots, 6 fLine, 7 fBox, 8 fText); nothing of the tables is changed.
@@ -78,6 +87,8 @@ class PageStore {
   bool OpenFile();
   bool Write(uint64_t at, const std::string& bytes);
   std::string SlotBytes(int count) const;
+  int64_t AppendColours();
+  void ReadColours(int page);
 
   std::string path_;
   int slot_width_ = 257;
@@ -88,6 +99,11 @@ class PageStore {
   std::vector<int32_t> forms_;     // form number per page
   uint32_t counts_at_ = 0, tables_at_ = 0;  // the links of the last page
   int last_form_ = -1;
+  std::string colour_path_;
+  int colour_fd_ = -1;
+  bool colour_off_ = false;
+  uint64_t colour_end_ = 0;
+  std::vector<int64_t> colours_;  // per page: its colour block, -1 none
 };
 
 // The print-marks file: page-count print marks (1 print) then page-count edited marks.
