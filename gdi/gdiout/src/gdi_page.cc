@@ -293,9 +293,15 @@ int StartPageOut() {
 
 namespace {
 
+// Which steps of the page are drawn: all of them, or the field data only (over the page as
+// the preview kept it before its fields).
+enum class Steps { kWhole, kFieldsOnly };
+
 // The page's drawing steps in their fixed order on J().dc; false when a step was skipped
-// (cancelled, or stopped by the preview).
-bool DrawSteps(const std::function<bool()>& stop) {
+// (cancelled, or stopped by the preview). before_fields (may be empty) is called just before
+// the field data is drawn.
+bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
+               const std::function<void()>& before_fields = {}) {
   const int mode = 0;
   // The print adjustment of the page (its Page line, NewAdjust, ADJT) moves all of it; the
   // context's origin goes back when the page is done.
@@ -341,9 +347,12 @@ bool DrawSteps(const std::function<bool()>& stop) {
          FlushSortedText();
        }},
   };
+  const Step& fields = steps[sizeof steps / sizeof steps[0] - 1];
   for (const Step& s : steps) {
+    if (which == Steps::kFieldsOnly && &s != &fields) continue;
     Log(5, "%s", s.label);
     if (Cancelled() || (stop && stop())) return false;
+    if (&s == &fields && before_fields) before_fields();
     s.draw();
   }
   return true;
@@ -351,14 +360,23 @@ bool DrawSteps(const std::function<bool()>& stop) {
 
 }  // namespace
 
-bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop) {
+bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop,
+                    const std::function<void()>& before_fields) {
   Job& j = J();
   Log(7, "<Page_Out> iP_Cnt=[%d], Mode=[%d]\r\n", engine::StackPosition(), 0);
   j.dc = dc;
-  bool whole = dc && DrawSteps(stop);
+  bool whole = dc && DrawSteps(stop, Steps::kWhole, before_fields);
   j.dc = nullptr;
   if (whole) ++j.printed_pages;
   Log(5, "<Page_Out> End ...\r\n");
+  return whole;
+}
+
+bool DrawScreenFields(plat::DeviceContext* dc) {
+  Job& j = J();
+  j.dc = dc;
+  bool whole = dc && DrawSteps(nullptr, Steps::kFieldsOnly);
+  j.dc = nullptr;
   return whole;
 }
 

@@ -4,8 +4,8 @@
 // are computed from every page of the page store. Changed pages are marked dirty and edited
 // and written back before the page changes.
 //
-// Each change redraws the page from the engine's slots; the current occurrence and the caret
-// are drawn over the canvas, never into the page. The drawing threads are stopped before any
+// Each change draws the fields again from the engine's slots over the before-field bitmap;
+// the current occurrence and the caret are drawn over the canvas, never into the page. The drawing threads are stopped before any
 // slot changes, so no thread reads a slot being edited.
 //
 // Totals over pages (gdipreview/grand_totals.h) are computed on the last page only: the
@@ -95,10 +95,11 @@ void Dirty() {
   v.edited[static_cast<size_t>(v.shown)] = 1;
 }
 
-// The page drawn again from the slots (the overlay follows in the canvas).
+// The fields drawn again from the slots over the page without them (the overlay follows in
+// the canvas).
 void Redraw() {
   View& v = V();
-  DrawCurrentPage();
+  RedrawFields();
   if (v.win) v.win->Redraw();
 }
 

@@ -78,6 +78,9 @@ struct View {
   unsigned draw_generation = 0;
   // Draft: the page as drawn at step 1, kept for the reduced steps.
   std::unique_ptr<plat::DeviceContext> draft_source;
+  // The before-field bitmap: the page surface (page, or draft_source with Draft) as it was
+  // drawn before its field data; none for a page of the drawing threads.
+  std::unique_ptr<plat::DeviceContext> before_fields;
   DrawThreads threads;
   bool loop_end = false, continue_request = false, exit_pressed = false;
   int answer = 0;  // the status the window leaves: 77 print, 0 closed
@@ -105,6 +108,9 @@ const char* StepText();
 // Draws the engine's current page for the window at the current step: a new surface, drawn
 // directly or on the drawing threads.
 void DrawCurrentPage();
+// The field data drawn again over the before-field bitmap (key-in edits, a page of the same
+// form); the whole page when there is no such bitmap.
+void RedrawFields();
 // Stops the drawing threads and takes what they drew.
 void StopDrawing();
 // ReadPreviewPage: the shown page from the page store into the engine; redraws it unless

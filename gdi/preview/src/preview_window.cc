@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/field_output.h"
 #include "engine/report_error.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -65,6 +66,48 @@ plat::DeviceContext* Shown() {
 std::unique_ptr<plat::DeviceContext> NewSurface(int w, int h, int res) {
   if (w < 640 || h < 480) w = std::max(w, kMinSurfaceW), h = std::max(h, kMinSurfaceH);
   return plat::DeviceContext::CreateImage(plat::SurfaceKind::kRgb, w, h, res, res);
+}
+
+// The resolution pages are drawn at: Draft draws once at the base resolution.
+int DrawResolution() {
+  View& v = V();
+  return v.set.draft ? v.set.base_res : StepResolution();
+}
+
+// from over to (same size): the before-field bitmap put back.
+void CopyOver(const plat::DeviceContext& from, plat::DeviceContext* to) {
+  cairo_surface_flush(from.surface());
+  cairo_t* cr = cairo_create(to->surface());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, from.surface(), 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+}
+std::unique_ptr<plat::DeviceContext> CopyOf(const plat::DeviceContext& src, int res) {
+  auto out = plat::DeviceContext::CreateImage(plat::SurfaceKind::kRgb, src.width(), src.height(),
+                                              res, res);
+  if (out) CopyOver(src, out.get());
+  return out;
+}
+
+// Whether a slot of the engine's page carries an underline or paint entry: those are drawn
+// before the fields, so such a page is drawn whole.
+bool PaintedSlots() {
+  engine::EngineState& st = engine::State();
+  for (int i = 0; st.pFieldBuff && i < engine::SlotsInUse(); ++i) {
+    const engine::FieldSlot* s = st.pFieldBuff[i];
+    for (int a = 0; s && s->Attrs && a < s->AttrCount; ++a) {
+      int item = engine::GetAttrEntryNo(s->Attrs[a]);
+      if (item == engine::kAttrUnderLine || item == engine::kAttrPaint) return true;
+    }
+  }
+  return false;
+}
+bool PictureFields() {
+  const engine::EngineTables& t = engine::Tables();
+  for (int i = 0; i < t.field.count; ++i)
+    if (t.field.rec[i].DataStyle == 3) return true;
+  return false;
 }
 
 // Draft: the reduced copy of the page drawn at step 1 for the current step.
@@ -391,19 +434,24 @@ void DrawCurrentPage() {
   View& v = V();
 
   StopDrawing();
-  const int res = v.set.draft ? v.set.base_res : StepResolution();
+  v.before_fields.reset();
+  const int res = DrawResolution();
   gdi::SetScreenResolution(res);
   int w = 0, h = 0;
   gdi::ScreenPageSize(&w, &h);
+  // The page is drawn on this thread, the before-field bitmap kept on the way.
+  auto draw = [&](std::unique_ptr<plat::DeviceContext>& surface) {
+    surface = NewSurface(w, h, res);
+    plat::DeviceContext* s = surface.get();
+    if (s) gdi::DrawScreenPage(s, nullptr, [&] { v.before_fields = CopyOf(*s, res); });
+  };
   if (v.set.draft) {
-    v.draft_source = NewSurface(w, h, res);
-    if (v.draft_source) gdi::DrawScreenPage(v.draft_source.get(), nullptr);
+    draw(v.draft_source);
     v.page = v.step == 1 || !v.draft_source ? nullptr : Reduced(*v.draft_source, v.step, StepResolution());
     return;
   }
   if (!ThreadedPage() || !v.win) {
-    v.page = NewSurface(w, h, res);
-    if (v.page) gdi::DrawScreenPage(v.page.get(), nullptr);
+    draw(v.page);
     return;
   }
   // The front thread draws the part in view, then the back thread the whole page; the window
@@ -411,8 +459,7 @@ void DrawCurrentPage() {
   v.front = NewSurface(w, h, res);
   v.back = NewSurface(w, h, res);
   if (!v.front || !v.back) {
-    v.page = NewSurface(w, h, res);
-    if (v.page) gdi::DrawScreenPage(v.page.get(), nullptr);
+    draw(v.page);
     return;
   }
   if (!v.page) v.page = NewSurface(w, h, res);
@@ -445,6 +492,23 @@ void DrawCurrentPage() {
       });
 }
 
+void RedrawFields() {
+  View& v = V();
+  StopDrawing();
+  plat::DeviceContext* target = v.set.draft ? v.draft_source.get() : v.page.get();
+  const plat::DeviceContext* before = v.before_fields.get();
+  if (!before || !target || ThreadedPage() || before->width() != target->width() ||
+      before->height() != target->height()) {
+    DrawCurrentPage();
+    return;
+  }
+  gdi::SetScreenResolution(DrawResolution());
+  CopyOver(*before, target);
+  gdi::DrawScreenFields(target);
+  if (v.set.draft)
+    v.page = v.step == 1 ? nullptr : Reduced(*v.draft_source, v.step, StepResolution());
+}
+
 void SaveIfDirty(int page) {
   View& v = V();
   if (page < 1 || page > v.count || !v.dirty[static_cast<size_t>(page)]) return;
@@ -458,6 +522,7 @@ bool ReadPreviewPage(bool load_only) {
   StopDrawing();
   bool tables = false;
   int table = 0;
+  const bool painted_before = PaintedSlots();
   PageStore::ReadResult r = Store().Read(v.shown, v.loaded_form, false, &tables, &table);
   if (r == PageStore::kTableTooSmall) {
     char msg[256];
@@ -472,7 +537,13 @@ bool ReadPreviewPage(bool load_only) {
   if (tables) v.loaded_form = Store().FormNumber(v.shown);
   RecalcLastPage();
   if (load_only) return true;
-  DrawCurrentPage();
+  // A page of the same form with plain fields: its fields over the page without them.
+  const engine::EngineTables& t = engine::Tables();
+  if (tables || painted_before || PaintedSlots() || PictureFields() || t.subform.count > 0 ||
+      t.rensya.count > 0)
+    DrawCurrentPage();
+  else
+    RedrawFields();
   if (v.win) {
     if (plat::DeviceContext* s = Shown()) v.win->SetPageSize(s->width(), s->height());
     PreviewTitle();
@@ -554,6 +625,7 @@ void ClosePreviewWindow() {
   plat::ui::Pump();
   v.page.reset();
   v.draft_source.reset();
+  v.before_fields.reset();
 }
 
 }  // namespace preview

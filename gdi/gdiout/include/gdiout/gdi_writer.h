@@ -128,8 +128,13 @@ int CharSizeToDeviceX(int unit, int size);
 int CharSizeToDeviceY(int unit, int size);
 // Screen output (the preview): draws the engine's current page onto dc in the fixed drawing
 // order; stop (may be empty) is asked before each drawing step and ends the drawing when it
-// answers true. False when the page was not drawn whole.
-bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop);
+// answers true. before_fields (may be empty) is called just before the field data is drawn:
+// the preview keeps the page as it is then. False when the page was not drawn whole.
+bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop,
+                    const std::function<void()>& before_fields = {});
+// Screen output: only the field data of the engine's current page onto dc, which holds the
+// page as it was before its fields. False when it was not drawn (cancelled).
+bool DrawScreenFields(plat::DeviceContext* dc);
 // Screen output: the resolution of the pages (dots per inch), the page size following from
 // the page record; and the page size in pixels it gives.
 void SetScreenResolution(int res);
