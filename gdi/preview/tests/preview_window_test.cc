@@ -596,8 +596,9 @@ TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
 
 // Key-in on the first of three pages of one run of continued pages: a price keyed over and
 // the page written back when key-in ends; on the last page the grand total (SUM over the run)
-// is computed again from the page store. Printed from the last page, the PDF carries the edit
-// and the new total.
+// is computed again from the page store. Printed from the last page (after a 取消 of the
+// print-range dialog) as a page list of pages 1 and 3, the PDF carries the edit and the new
+// total, and not page 2.
 TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
   form_ = paxtest::SourcePath("testing/forms/grand_total.frm");
   StartJobOf(
@@ -613,7 +614,7 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
         KyEndPage(h);
         return true;
       },
-      1);
+      1, "UseNewPrint=True\n");
   window_ = WaitVisible("Paxmere Report");
   ASSERT_FALSE(window_.empty()) << "the preview window did not open";
   ASSERT_TRUE(WaitPage(1, 3)) << Title();
@@ -623,7 +624,26 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
   ASSERT_NO_FATAL_FAILURE(Press(10));
   ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Return", "9", "9", "9", "Escape", "End"}));
   ASSERT_TRUE(WaitPage(3, 3)) << Title();
-  ASSERT_NO_FATAL_FAILURE(PrintAll());
+  // Print: 取消 of the print-range dialog goes back to the preview, printing nothing.
+  const std::string kRange = "\xE8\xA4\x87\xE6\x95\xB0";  // 複数ページ印刷選択
+  ASSERT_NO_FATAL_FAILURE(Press(9));
+  std::string range = WaitVisible(kRange);
+  ASSERT_FALSE(range.empty()) << "no print-range dialog";
+  ASSERT_NO_FATAL_FAILURE(Keys(range, {"Tab", "Return"}));  // from 印刷 on to 取消
+  ASSERT_TRUE(WaitFor([&] { return Visible(kRange).empty(); })) << "the dialog stayed";
+  ASSERT_EQ(Visible("Paxmere Report"), window_) << "取消 closed the preview";
+  // The selected pages (the radio group's second button, then 印刷), typed as a page list
+  // with UseNewPrint: pages 1 and 3.
+  ASSERT_NO_FATAL_FAILURE(Press(9));
+  range = WaitVisible(kRange);
+  ASSERT_FALSE(range.empty()) << "no print-range dialog";
+  ASSERT_NO_FATAL_FAILURE(Keys(range, {"shift+Tab", "Down", "Tab", "Return"}));
+  std::string list = WaitVisible("\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8\xE3\x81\xAE"
+                                 "\xE6\x8C\x87\xE5\xAE\x9A");  // 印刷ページの指定
+  ASSERT_FALSE(list.empty()) << "no page-list dialog";
+  ASSERT_NO_FATAL_FAILURE(Type(list, "1,3"));
+  ASSERT_NO_FATAL_FAILURE(Keys(list, {"Return"}));
+  ASSERT_TRUE(WaitJob()) << "the job did not end";
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
   std::string pdf = OnePdf(job_ + "/pdf");
   ASSERT_FALSE(pdf.empty()) << "the replay printed no PDF";
@@ -635,7 +655,7 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
     if (c != ' ') lines += c;
   EXPECT_NE(lines.find("ITEM1999\n"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("100"), std::string::npos) << "the keyed-over price is printed";
-  EXPECT_NE(lines.find("ITEM2200\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("ITEM2200\n"), std::string::npos) << "page 2 was not selected";
   // The last page's total over every page: 999 + 10 + 200 + 20 + 300 + 30, no longer 660.
   EXPECT_NE(lines.find("\n1,559\n"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("660"), std::string::npos) << lines;
