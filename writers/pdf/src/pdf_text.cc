@@ -6,6 +6,7 @@
 // positions). The Shift-JIS bytes go into the file as they are, under the RKSJ encodings.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "pdfwriter/pdf_writer.h"
 #include "platform/sjis.h"
@@ -13,7 +14,6 @@
 
 namespace pdf {
 
-using wc::AppendInt;
 using wc::AppendOctal;
 using wc::Fmt;
 
@@ -101,8 +101,54 @@ int Scale(int num, int den) {
   return den > 0 ? static_cast<int>(static_cast<long long>(num) * 100 / den) : 100;
 }
 
-std::string BlockOpen() { return Settings().newTextDrawMethod ? "/Span BMC\r\nBT\r\n" : "BT\r\n"; }
-std::string BlockClose() { return Settings().newTextDrawMethod ? "ET\r\nEMC\r\n" : "ET\r\n"; }
+std::string_view BlockOpen() {
+  return Settings().newTextDrawMethod ? "/Span BMC\r\nBT\r\n" : "BT\r\n";
+}
+std::string_view BlockClose() {
+  return Settings().newTextDrawMethod ? "ET\r\nEMC\r\n" : "ET\r\n";
+}
+
+// The character method's inner loop writes a block per character; its pieces go into a small
+// buffer through these, and the block into the text with one append.
+char* Put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+char* PutInt(char* p, int v) {
+  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+  if (v < 0) *p++ = '-';
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  while (n) *p++ = digits[--n];
+  return p;
+}
+char* PutOctal(char* p, unsigned char c) {
+  p[0] = '\\';
+  p[1] = static_cast<char>('0' + (c >> 6));
+  p[2] = static_cast<char>('0' + ((c >> 3) & 7));
+  p[3] = static_cast<char>('0' + (c & 7));
+  return p + 4;
+}
+// PdfEscapeString of one character (one byte, or a lead byte and its trail).
+char* PutEscapedChar(char* p, const char* c, size_t len) {
+  unsigned char b = static_cast<unsigned char>(c[0]);
+  if (len == 2) {
+    unsigned char t = static_cast<unsigned char>(c[1]);
+    if (t >= 0x80) {
+      p[0] = static_cast<char>(b);
+      p[1] = static_cast<char>(t);
+      return p + 2;
+    }
+    return PutOctal(PutOctal(p, b), t);
+  }
+  if ((b >= 0x21 && b <= 0x2F) || b == '\\' || b == '<' || b == '>') return PutOctal(p, b);
+  *p = static_cast<char>(b);
+  return p + 1;
+}
 
 // Step 3: user-defined characters drawn as images at their cells, then blanked in the text.
 int DrawGaiji(const PdfTextArgs& a, std::string& text, bool* drawn) {
@@ -309,8 +355,18 @@ std::string PdfHexString(std::string_view text) {
 }
 
 void CountTextBytes(std::string_view text, int* single, int* dbl) {
-  *single = *dbl = 0;
-  for (const Char& c : Split(text)) ++(c.len == 2 ? *dbl : *single);
+  int s = 0, d = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+      ++d;
+      i += 2;
+    } else {
+      ++s;
+      i += 1;
+    }
+  }
+  *single = s;
+  *dbl = d;
 }
 
 std::string PdfTextColor(bool white) {
@@ -347,7 +403,10 @@ int PdfDrawText(const PdfTextArgs& in) {
   const PdfSettings& cfg = Settings();
   PdfDocumentState& d = Doc();
   PdfTextState& ts = d.stream.text;
-  PdfTextArgs a = in;
+  // The arguments and the text are copied into buffers kept from call to call: a page has
+  // hundreds of texts.
+  static PdfTextArgs a;
+  a = in;
   size_t nul = a.text.find('\0');
   if (nul != std::string::npos) a.text.resize(nul);
   if (a.rotation != 90 && a.rotation != 180 && a.rotation != 270) a.rotation = 0;
@@ -358,7 +417,8 @@ int PdfDrawText(const PdfTextArgs& in) {
   if (a.text.empty()) return 1;
   const bool half = single > 0 && a.halfWidthFont;
 
-  std::string text = a.text;  // user-defined characters become blanks in this copy only
+  static std::string text;  // user-defined characters become blanks in this copy only
+  text.assign(a.text);
   bool gaijiDrawn = false;
   if (!DrawGaiji(a, text, &gaijiDrawn)) return 0;
 
@@ -373,7 +433,7 @@ int PdfDrawText(const PdfTextArgs& in) {
     a.text = text;
     return DrawTextRuns(a, text);
   }
-  const std::string open = BlockOpen(), close = BlockClose();
+  const std::string_view open = BlockOpen(), close = BlockClose();
   if (!PdfPutText(open)) return 0;
 
   int h = a.height;
@@ -424,24 +484,24 @@ int PdfDrawText(const PdfTextArgs& in) {
     for (size_t k = 0; k < chars.size(); ++k) {
       const Char& c = chars[k];
       const bool isDbl = c.len == 2;
-      std::string pre = blockOpen ? "" : open;
+      std::string_view pre = blockOpen ? std::string_view() : open;
       const size_t mark = out.size();
       if (isDbl) {
         bool afterSingle = k > 0 && !prevDbl;
         if ((half && (k == 0 || afterSingle)) || (rot90 && afterSingle)) {
           int size = rot90 ? fw : h, scaling = rot90 ? Scale(h, fw) : Scale(fw, h);
           out += Fmt("%s/F%d %d Tf %d Tz %d Tr 0 Tc\r\n", pre, fullFont, size, scaling, a.render);
-          pre.clear();
+          pre = {};
           switched = true;
         }
       } else if (rot90 && (k == 0 || prevDbl)) {
         out += Fmt("%s/F%d %d Tf %d Tz %d Tr 0 Tc\r\n", pre, halfFont, U, Scale(h, nvf ? w4 : U),
                    a.render);
-        pre.clear();
+        pre = {};
         switched = true;
       } else if (!rot90 && half && k > 0 && prevDbl) {
         out += Fmt("%s/F%d %d Tf %d Tz %d Tr 0 Tc\r\n", pre, halfFont, h, Scale(fw, h), a.render);
-        pre.clear();
+        pre = {};
         switched = true;
       }
       const bool blank = c.code == 0x20 || c.code == 0x8140;
@@ -487,16 +547,18 @@ int PdfDrawText(const PdfTextArgs& in) {
           break;
       }
       // "<pre>[matrix ]px py Td|Tm (<escaped>) Tj\r\n", one per rotation.
-      static const char* const kMatrix[4] = {"", "0 1 -1 0 ", "-1 0 -0 -1 ", "0 -1 1 0 "};
-      out += pre;
-      out += kMatrix[a.rotation / 90];
-      AppendInt(out, px);
-      out += ' ';
-      AppendInt(out, py);
-      out += a.rotation == 0 ? " Td (" : " Tm (";
-      AppendEscaped(out, std::string_view(text).substr(c.at, c.len));
-      out += ") Tj\r\n";
-      out += close;
+      static constexpr std::string_view kMatrix[4] = {"", "0 1 -1 0 ", "-1 0 -0 -1 ", "0 -1 1 0 "};
+      char block[96];  // pre 15, matrix 11, two numbers 22, the rest 14, escapes 8, close 9
+      char* p = Put(block, pre);
+      p = Put(p, kMatrix[a.rotation / 90]);
+      p = PutInt(p, px);
+      *p++ = ' ';
+      p = PutInt(p, py);
+      p = Put(p, a.rotation == 0 ? std::string_view(" Td (") : std::string_view(" Tm ("));
+      p = PutEscapedChar(p, text.data() + c.at, c.len);
+      p = Put(p, ") Tj\r\n");
+      p = Put(p, close);
+      out.append(block, static_cast<size_t>(p - block));
       blockOpen = false;
       if (k + 1 < chars.size()) Advance(a, isDbl, frac, x, y, h);
       prevDbl = isDbl;
