@@ -10,34 +10,31 @@ namespace {
 
 constexpr int kZlibDefaultLevel = 6;
 
-// The writers are single-threaded; one compressor serves the library while it is loaded and
-// is freed when it is unloaded.
-struct Owned {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(kZlibDefaultLevel);
-  ~Owned() { libdeflate_free_compressor(c); }
-};
-
-libdeflate_compressor* Compressor() {
-  static Owned owned;
-  return owned.c;
-}
-
 }  // namespace
 
-bool Flate(std::string_view in, std::string* out) {
-  libdeflate_compressor* c = Compressor();
-  if (!c) return false;
+Deflater::Deflater() : c_(libdeflate_alloc_compressor(kZlibDefaultLevel)) {}
+Deflater::~Deflater() { libdeflate_free_compressor(c_); }
+
+bool Deflater::Flate(std::string_view in, std::string* out) {
+  if (!c_) return false;
   std::string packed;
   try {
-    packed.resize(libdeflate_zlib_compress_bound(c, in.size()));
+    packed.resize(libdeflate_zlib_compress_bound(c_, in.size()));
   } catch (...) {
     return false;
   }
-  size_t size = libdeflate_zlib_compress(c, in.data(), in.size(), packed.data(), packed.size());
+  size_t size = libdeflate_zlib_compress(c_, in.data(), in.size(), packed.data(), packed.size());
   if (size == 0) return false;
   packed.resize(size);
   *out = std::move(packed);
   return true;
+}
+
+// The writers are single-threaded; one compressor serves the library while it is loaded and
+// is freed when it is unloaded.
+bool Flate(std::string_view in, std::string* out) {
+  static Deflater deflater;
+  return deflater.Flate(in, out);
 }
 
 }  // namespace wc

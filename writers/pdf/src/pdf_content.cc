@@ -4,6 +4,7 @@
 //
 // Every stream draws under "0.18 0 0 0.18 0 0 cm", so one unit is one engine dot.
 
+#include <charconv>
 #include <cmath>
 
 #include "pdfwriter/pdf_writer.h"
@@ -122,44 +123,46 @@ int PdfPutBytes(const void* bytes, size_t count) {
 
 int PdfPutText(std::string_view text) { return PdfPutBytes(text.data(), text.size()); }
 
-int PdfCompressContent() {
-  PdfContentStream& s = Doc().stream;
-  std::string out;
-  if (!wc::Flate(s.staging, &out)) return 0;
-  if (!Grow(s.buffer, out.size() + 100)) return 0;
-  s.buffer.append(out);
-  s.staging.clear();
-  s.staging.shrink_to_fit();
-  return 1;
+bool PdfCloseStreamBody(std::string& buffer, size_t contentStart, std::string_view content,
+                        bool flate) {
+  try {
+    buffer.append(content);
+    size_t length = buffer.size() - contentStart;
+    if (flate) buffer += "\r\n";
+    buffer += "endstream";
+    // The length goes right-aligned into the five characters; a longer length widens the
+    // dictionary (the buffer is still in memory) instead of overrunning them.
+    char digits[24];
+    auto r = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long long>(length));
+    std::string number(digits, r.ptr);
+    if (number.size() < kLengthWidth) number.insert(0, kLengthWidth - number.size(), ' ');
+    size_t at = buffer.find(kLengthMark) + kLengthMark.size() - kLengthWidth;
+    buffer.replace(at, kLengthWidth, number);
+  } catch (...) {
+    return false;
+  }
+  return true;
 }
 
 int PdfEndStream(int* object) {
   PdfDocumentState& d = Doc();
   PdfContentStream& s = d.stream;
   if (!s.open) return 0;
-  int ok = 1;
-  if (s.compress) {
-    ok = PdfCompressContent();
-    s.compress = false;
-  }
   d.streamFlag = false;
-  size_t length = s.buffer.size() - s.contentStart;
-  if (ok && Settings().useFlatDecode) ok = PdfPutText("\r\n");
-  if (ok) ok = PdfPutText("endstream");
-  if (ok) {
-    // The length goes right-aligned into the five characters; a longer length widens the
-    // dictionary (the buffer is still in memory) instead of overrunning them.
-    std::string number = Fmt("%5d", static_cast<long long>(length));
-    size_t at = s.buffer.find(kLengthMark) + kLengthMark.size() - kLengthWidth;
-    s.buffer.replace(at, kLengthWidth, number);
+  const bool flate = Settings().useFlatDecode;
+  int number = PdfBeginObjects(1);
+  int ok = 1;
+  if (s.compress && d.fd >= 0 && !d.failed &&
+      PdfCompressLater(number, s.buffer, s.staging, s.contentStart)) {
+    // Written by the next write of the document; the number is this stream's from now on.
+    d.nextObject = number + 1;
+  } else {
+    std::string packed;
+    if (s.compress) ok = wc::Flate(s.staging, &packed) ? 1 : 0;
+    if (ok) ok = PdfCloseStreamBody(s.buffer, s.contentStart, packed, flate) ? 1 : 0;
+    if (ok) ok = PdfWriteStreamObject(number, s.buffer);
   }
-  if (ok) {
-    d.streamFlag = true;
-    int number = PdfBeginObjects(1);
-    ok = PdfWriteObject(s.buffer, false);
-    if (ok && object) *object = number;
-    d.streamFlag = false;
-  }
+  if (ok && object) *object = number;
   s = PdfContentStream();
   return ok;
 }

@@ -69,6 +69,7 @@ bool Flush() {
 // Every byte of the file passes here, so the byte count is always the next byte's offset.
 bool Emit(std::string_view bytes) {
   PdfDocumentState& d = Doc();
+  if (!PdfWritePendingStream()) return false;
   if (d.fd < 0 || d.failed) return false;
   d.outBuffer.append(bytes);
   d.byteCount += static_cast<long long>(bytes.size());
@@ -79,7 +80,7 @@ bool Emit(std::string_view bytes) {
 // Overwrites bytes already counted; the placeholders are the only bytes ever rewritten.
 bool PatchAt(long long offset, std::string_view bytes) {
   PdfDocumentState& d = Doc();
-  if (d.failed || !Flush()) return false;
+  if (!PdfWritePendingStream() || d.failed || !Flush()) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = pwrite(d.fd, bytes.data() + done, bytes.size() - done,
@@ -110,7 +111,7 @@ void Reserve(int number) {
 // body's first byte, so callers find their placeholders inside it.
 int WriteNumbered(int number, std::string_view body, bool bracket, long long* bodyStart) {
   PdfDocumentState& d = Doc();
-  if (d.fd < 0) return 0;
+  if (d.fd < 0 || !PdfWritePendingStream()) return 0;
   Reserve(number);
   d.offsets[number - 1] = d.byteCount;
   std::string out = Fmt("%d 0 obj\r\n", number);
@@ -162,6 +163,7 @@ void ClearDocumentTables() {
 
 void CloseFile() {
   PdfDocumentState& d = Doc();
+  PdfEndStreamWorker();  // the stream in flight is written already unless abandoned
   if (d.fd >= 0) close(d.fd);
   d.fd = -1;
 }
@@ -282,11 +284,22 @@ int PdfBeginObjects(int count) {
 
 int PdfTakeObjectNumber() {
   PdfDocumentState& d = Doc();
+  PdfWritePendingStream();  // its bytes come before the offset taken here
   int number = PdfBeginObjects(1);
   Reserve(number);
   d.offsets[number - 1] = d.byteCount;
   d.nextObject = number + 1;
   return number;
+}
+
+int PdfWriteStreamObject(int number, std::string_view body) {
+  PdfDocumentState& d = Doc();
+  bool streamFlag = d.streamFlag;
+  d.streamFlag = true;
+  int ok = WriteNumbered(number, body, false, nullptr);
+  d.streamFlag = streamFlag;
+  if (ok && d.nextObject <= number) d.nextObject = number + 1;
+  return ok;
 }
 
 int PdfWriteObject(std::string_view body, bool bracket) {
@@ -403,6 +416,7 @@ void PdfAbortDocument() {
 int PdfEndDocument() {
   PdfDocumentState& d = Doc();
   if (d.fd < 0) return -1;
+  PdfWritePendingStream();  // a failure marks the document failed
   if (d.failed || d.pageObjects.empty()) {
     PdfLog(Fmt("PDF document discarded, Name=[%s]", d.fileName), 1);
     PdfAbortDocument();

@@ -260,27 +260,37 @@ TEST_F(Document, BadInputGivesAStatusAndNoFile) {
 }
 
 TEST_F(Document, FailedWriteDiscardsTheWholeDocument) {
-  // The file-size limit makes writes fail half-way, as a full disk would.
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 150000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  ASSERT_TRUE(Open());
-  bool ok = EmptyPage();
-  // A page of 300 KB of raster: the write of its stream fails.
-  std::vector<unsigned char> raster(2048 / 8 * 1200, 0x55);
+  // A page of 300 KB of raster that does not compress: the write of its stream fails, in line
+  // or, compressed, when the next page's first write writes the stream in flight.
+  std::vector<unsigned char> raster(2048 / 8 * 1200);
+  unsigned seed = 12345;
+  for (unsigned char& b : raster) b = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 16);
   const unsigned char* blocks[1] = {raster.data()};
-  ok = ok && WritePage(PageSpec(), [&] {
-         return pdf::D_BitmapPDF(0, 0, 2048, 1200, blocks, 1, static_cast<int>(raster.size()), 0) ==
-                1;
-       });
-  ok = ok && EmptyPage();
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(pdf::PdfEndDocument(), 0);
-  setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_TRUE(OutputFiles().empty()) << "no half-written file under any name";
+  signal(SIGXFSZ, SIG_IGN);
+  for (const char* settings : {"", "UseFlatDecode=True\n"}) {
+    SCOPED_TRACE(settings);
+    pdf::PdfAbortDocument();
+    pdf::Doc() = pdf::PdfDocumentState();
+    pdf::PdfResetSettings();
+    WriteSettings(settings);
+    // The file-size limit makes writes fail half-way, as a full disk would.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 150000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ASSERT_TRUE(Open());
+    bool ok = EmptyPage();
+    ok = ok && WritePage(PageSpec(), [&] {
+           return pdf::D_BitmapPDF(0, 0, 2048, 1200, blocks, 1, static_cast<int>(raster.size()),
+                                   0) == 1;
+         });
+    ok = ok && EmptyPage();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(pdf::PdfEndDocument(), 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(OutputFiles().empty()) << "no half-written file under any name";
+  }
 }
 
 TEST_F(Document, StreamsAndObjectNumbersPastFiveDigits) {

@@ -78,7 +78,25 @@ int PdfBeginStream();
 int PdfEndStream(int* object);
 int PdfPutText(std::string_view text);
 int PdfPutBytes(const void* bytes, size_t count);
-int PdfCompressContent();
+
+// The stream object's body from its dictionary line and "stream" (buffer, content from
+// contentStart on): the content (compressed when flate), "endstream", the length in the
+// dictionary. Touches nothing else, so the compressing thread can use it; false: no memory.
+bool PdfCloseStreamBody(std::string& buffer, size_t contentStart, std::string_view content,
+                        bool flate);
+// Writes a finished stream object body under a number taken before (pdf_document.cc).
+int PdfWriteStreamObject(int number, std::string_view body);
+
+// ---- compressed streams deflated beside the page loop (pdf_stream_worker.cc) ----------------
+// Hands the stream to the compressing thread as object `number` (buffer and content are taken);
+// false: no thread, nothing taken.
+bool PdfCompressLater(int number, std::string& buffer, std::string& content, size_t contentStart);
+// Writes the stream in flight, waiting for it; every write to the file calls this first.
+// 1 written or none in flight, 0 failed (the document is then failed).
+int PdfWritePendingStream();
+// Drops the stream in flight, if any (the document is abandoned), and ends the thread; the
+// document's file is closed after this.
+void PdfEndStreamWorker();
 void PdfResetLineState();
 int PdfX(int x);
 int PdfY(int y);
