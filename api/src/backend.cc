@@ -71,8 +71,8 @@ int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_
     if (DebugOn()) LogF(3, "%s\r\n", plat::ModuleErrorText().c_str());
     return -32;
   }
-  if (row->after == AfterLoad::kEmulateOutput) WriteSetting("Emulate", "Output", row->after_value);
-  if (printer_ports && kind == 7) WriteSetting("Emulate", "PrinterPorts", *printer_ports);
+  if (row->after == AfterLoad::kEmulateOutput) WriteHandOver("Output", row->after_value);
+  if (printer_ports && kind == 7) WriteHandOver("PrinterPorts", *printer_ports);
   // The whole [Version] value is kept and compared: a slot cut to its old width could
   // make two different versions look equal.
   std::string& slot = s.expected_versions[static_cast<size_t>(kind - 1)];

@@ -58,7 +58,7 @@ constexpr const char* kFieldLog =
 constexpr const char* kColorLog =
     "\xCC\xDF\xDA\xCB\xDE\xAD\xB0\x8D\xEC\x8B\xC6\xCC\xA7\xB2\xD9(\xB6\xD7\xB0)=[%s]\r\n";
 
-void Emulate(const char* key, const std::string& value) { WriteSetting("Emulate", key, value); }
+void Emulate(const char* key, const std::string& value) { WriteHandOver(key, value); }
 
 void Box(int id, const char* fallback) {
   KySession& s = Session();

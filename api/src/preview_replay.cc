@@ -501,8 +501,8 @@ void PrintToPrinter() {
     return;
   }
   if (PreviewerIsBackend(s.kind)) {
-    WriteSetting("Emulate", "Output", p.saved_output);
-    WriteSetting("Emulate", "Preview4Print", "False");
+    WriteHandOver("Output", p.saved_output);
+    WriteHandOver("Preview4Print", "False");
   } else {
     EndAndUnloadBackend();
     s.status = 0;
@@ -519,8 +519,8 @@ void PrintToPrinter() {
     }
     s.entries.Start_End_Signal(0);
   }
-  if (s.kind == 7) WriteSetting("Emulate", "Output", "Other");
-  if (s.kind == 8) WriteSetting("Emulate", "Output", "Fax");
+  if (s.kind == 7) WriteHandOver("Output", "Other");
+  if (s.kind == 8) WriteHandOver("Output", "Fax");
   const PrinterKindEntry* row = KindEntry(s.kind);
   LogF(3, "[PrintToPrinter] PageCnt=[%d], \x8B\x40\x8E\xED=[%s],Out=[%s]\r\n", pages,
        row ? row->name : "", p.saved_output.c_str());
@@ -550,9 +550,9 @@ void PrintToPrinter() {
         return;
       }
       s.entries.Start_End_Signal(0);
-      WriteSetting("Emulate", "Instance", std::to_string(reinterpret_cast<uintptr_t>(s.backend)));
-      WriteSetting("Emulate", "Output", "Screen");
-      WriteSetting("Emulate", "Preview4Print", "True");
+      WriteHandOver("Instance", std::to_string(reinterpret_cast<uintptr_t>(s.backend)));
+      WriteHandOver("Output", "Screen");
+      WriteHandOver("Preview4Print", "True");
     }
     p.read_form_again = true;
   }

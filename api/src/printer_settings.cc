@@ -26,6 +26,17 @@ void DeleteSetting(const char* section, const char* key) {
   plat::WriteProfileStr(kQzreport, section, key, nullptr);
 }
 
+void WriteHandOver(const char* key, const std::string& value) {
+  plat::WriteProfileStrForProcess(kQzreport, "Emulate", key, value.c_str());
+}
+
+void StartHandOver() {
+  for (const char* key : {"PreviewTemp", "FieldTemp", "ColorTemp"})
+    plat::KeepProfileValueForProcess(kQzreport, "Emulate", key, nullptr);
+}
+
+void EndHandOver() { plat::ReleaseProfileValuesForProcess(); }
+
 // "printer,driver,port": blanks after each comma are skipped, a further comma ends the
 // port. Stepped by character, so a trail byte that looks like a comma splits nothing.
 static void SplitDefaultPrinter(const std::string& text, std::string parts[3]) {

@@ -12,6 +12,16 @@ std::string ReadSetting(const char* section, const char* key, int width,
                         const char* file = kQzreport);
 void WriteSetting(const char* section, const char* key, const std::string& value);
 void DeleteSetting(const char* section, const char* key);
+// An [Emulate] key of the hand-over to the back-end (the previewer's work files, page and
+// mode keys, Output, PrinterPorts): written to the file as before and kept for this process,
+// so that a job previewing in another process at the same time never reads it, nor this one
+// theirs.
+void WriteHandOver(const char* key, const std::string& value);
+// The session starts: the work-file names read as none until its preview names its own
+// (another process's would name files in use), every other hand-over key as the file says.
+void StartHandOver();
+// The session ended: the hand-over keys are read from the file again.
+void EndHandOver();
 
 void ReadDefaultPrinter();
 void ReadPrinterDeviceSettings(std::string* kind_text, std::string* port_text);

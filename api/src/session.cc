@@ -170,6 +170,7 @@ int LocalInit() {
   // Held while the back-end is set up; any failure below clears it again.
   s.handle = pid;
   result = pid;
+  StartHandOver();
 
   if (!s.used_from_driver) ReadDefaultPrinter();
   LogF(3, "KyInit GetPrinterDC hMainPr=[%d],Default Driver Name=[%s]\r\n", 0,
@@ -331,6 +332,7 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
       if (backend && !job_spool_printer) status = s.entries.GetStatus();
       printapi::FreeBackend();
       printapi::PreviewQuitCleanup();
+      printapi::EndHandOver();
       if (preview_failure < 0) status = preview_failure;
       // The back-end holds the message library's handle until it is unloaded, so the
       // library goes after it.

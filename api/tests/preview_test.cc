@@ -6,7 +6,9 @@
 #include "printapi/preview.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,6 +100,16 @@ class PreviewTest : public SessionTest {
     return r;
   }
 
+  // A session recording a multi-page collection of the sample form.
+  int StartCollection() {
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
+    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    return h;
+  }
+
   // The pages the previewer was asked about, as "page status".
   std::vector<std::string> Answers() const {
     std::vector<std::string> out;
@@ -181,11 +193,8 @@ TEST_F(PreviewTest, StatusesOfTheCalls) {
 // The function file as written: each record a 32-bit length and its bytes, in the layouts
 // of the record table; the file is private to the user.
 TEST_F(PreviewTest, RecordLayoutsInTheFunctionFile) {
-  int h = KyInit();
-  ASSERT_GT(h, 0);
-  ASSERT_EQ(KyEnablePreview(h, 1, 0), 0);
-  ASSERT_EQ(KyPreviewStartPage(h), 0);
-  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  int h = StartCollection();
+  ASSERT_FALSE(HasFailure());
   std::string long_text(300, 'X');
   KysOut(h, "ALIGN0", long_text.c_str());
   KyiOut(h, "ALIGN1", -5);
@@ -257,11 +266,8 @@ TEST_F(PreviewTest, FailedRecordingFailsThePrint) {
 
   // A record length beyond the record buffer read back from the work file: -34, no print.
   Script("77");
-  int h = KyInit();
-  ASSERT_GT(h, 0);
-  ASSERT_EQ(KyEnablePreview(h, 1, 0), 0);
-  ASSERT_EQ(KyPreviewStartPage(h), 0);
-  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  int h = StartCollection();
+  ASSERT_FALSE(HasFailure());
   Page(h, 1);
   Page(h, 2);
   for (const std::string& f : WorkFiles()) {
@@ -325,6 +331,89 @@ TEST_F(PreviewTest, CollectedPreviewPrintsAtTheJobEnd) {
   h = KyInit();
   ASSERT_GT(h, 0);
   KyQuit(h);
+}
+
+// Another application previewing beside the test's (preview_peer.cc): started, it records
+// its pages and says so; Finish lets it show and print them and gives its exit status.
+class PeerApplication {
+ public:
+  PeerApplication(const std::string& script, const std::string& form, int pages) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (strncmp(*e, "PAXMERE_TESTOUT_PREVIEW=", 24) != 0) env.push_back(*e);
+    env.push_back("PAXMERE_TESTOUT_PREVIEW=" + script);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string count = std::to_string(pages);
+    char* argv[] = {const_cast<char*>(PAXTEST_PREVIEW_PEER), const_cast<char*>(form.c_str()),
+                    count.data(), nullptr};
+    int to[2], from[2];
+    if (pipe(to) != 0 || pipe(from) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to[0], 0);
+      dup2(from[1], 1);
+      close(to[1]);
+      close(from[0]);
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    go_ = to[1];
+    std::string said;
+    char c;
+    while (said.find('\n') == std::string::npos && read(from[0], &c, 1) == 1) said += c;
+    close(from[0]);
+    recorded_ = said == "recorded\n";
+  }
+  ~PeerApplication() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (go_ >= 0) close(go_);
+  }
+  bool recorded() const { return recorded_; }
+  int Finish() {
+    close(go_);
+    go_ = -1;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  bool recorded_ = false;
+};
+
+// Two applications preview at once and hand their work files over through the one
+// QZREPORT.INI: the other one names its files while this one records, yet each previewer
+// writes the user's choice into its own application's files, and each prints what its user
+// chose.
+TEST_F(PreviewTest, TwoApplicationsPreviewingAtOnceKeepTheirWorkFiles) {
+  const std::string mine = Direct({1, 3}), theirs = Direct({2});
+  ASSERT_FALSE(mine.empty());
+  Script("skip:2 77");
+  home.WriteFile("peer_script.txt", "skip:1 77");
+  int h = StartCollection();
+  ASSERT_FALSE(HasFailure());
+  Page(h, 1);
+  PeerApplication peer(home.Path("peer_script.txt"), form_, 2);
+  ASSERT_TRUE(peer.recorded()) << "the other application did not record its pages";
+  Page(h, 2);
+  Page(h, 3);
+  EXPECT_EQ(KyPreviewEndPage(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  EXPECT_EQ(paxtest::ReadAll(out_), mine);
+  unlink(out_.c_str());
+  EXPECT_EQ(peer.Finish(), 0);
+  EXPECT_EQ(paxtest::ReadAll(out_), theirs);
+  EXPECT_TRUE(WorkFiles().empty()) << "work files left behind";
 }
 
 std::vector<std::pair<int, int>>& InfoCalls() {

@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 struct PaxProcessState {
@@ -13,6 +16,10 @@ struct PaxProcessState {
   std::unordered_map<const void*, bool> bitmaps;  // live bitmap handles
   bool closing = false;  // the process is exiting: the registries were emptied
   std::atomic<uint64_t> profile_writes{0};  // settings files rewritten by any library
+  // Settings keys kept per process (profile.cc): "path\nSECTION\nKEY" -> value (none: absent).
+  std::mutex kept_lock;
+  std::map<std::string, std::optional<std::string>> kept;
+  std::atomic<size_t> kept_count{0};
 };
 
 extern "C" uint32_t* PaxLastErrorSlot();

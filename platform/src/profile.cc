@@ -415,6 +415,59 @@ std::string Resolve(const std::string& file, Use use) {
   return ResolveCached(file);
 }
 
+// Keys kept per process, in libpaxprocess so that every library of the process reads them.
+std::string KeptName(const std::string& path, std::string_view section, std::string_view key) {
+  return path + '\n' + SjisUpper(section) + '\n' + SjisUpper(key);
+}
+
+bool AnyKept() {
+  return PaxProcessStateGet()->kept_count.load(std::memory_order_acquire) != 0;
+}
+
+// The kept value of a key: nullopt when the key is not kept, a null inner value when it is
+// kept absent.
+std::optional<std::optional<std::string>> Kept(const std::string& path, std::string_view section,
+                                               std::string_view key) {
+  if (!AnyKept()) return std::nullopt;
+  PaxProcessState* st = PaxProcessStateGet();
+  std::lock_guard<std::mutex> guard(st->kept_lock);
+  auto it = st->kept.find(KeptName(path, section, key));
+  if (it == st->kept.end()) return std::nullopt;
+  return it->second;
+}
+
+// A value as a read of the file gives it back (trimmed and unquoted); null: absent.
+std::optional<std::string> AsRead(const char* value) {
+  if (!value) return std::nullopt;
+  return ParseLine(std::string("k=") + value).value;
+}
+
+void Keep(const std::string& path, const char* section, const char* key, const char* value) {
+  PaxProcessState* st = PaxProcessStateGet();
+  std::lock_guard<std::mutex> guard(st->kept_lock);
+  auto& slot = st->kept[KeptName(path, section, key)];
+  slot = AsRead(value);
+  st->kept_count.store(st->kept.size(), std::memory_order_release);
+}
+
+// A write of this process changes what it keeps: a set key its value, a deleted key or
+// section absent.
+void FollowWrite(const std::string& path, const char* section, const char* key,
+                 const char* value) {
+  if (!AnyKept()) return;
+  PaxProcessState* st = PaxProcessStateGet();
+  std::lock_guard<std::mutex> guard(st->kept_lock);
+  if (key) {
+    auto it = st->kept.find(KeptName(path, section, key));
+    if (it != st->kept.end()) it->second = AsRead(value);
+    return;
+  }
+  const std::string prefix = KeptName(path, section, "");
+  for (auto it = st->kept.lower_bound(prefix);
+       it != st->kept.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    it->second = std::nullopt;
+}
+
 }  // namespace
 
 ProfileReadScope::ProfileReadScope() {
@@ -438,10 +491,16 @@ int GetProfileStr(const char* file, const char* section, const char* key, const 
     buf[0] = '\0';
     return 0;
   }
-  auto f = Load(Resolve(file, Use::StringRead));
-  if (!section) return CopyList(Sections(*f), buf, size);
-  if (!key) return CopyList(Keys(*f, section), buf, size);
-  if (const Parsed* p = FindValue(*f, section, key)) return CopyOut(p->value, buf, size);
+  std::string path = Resolve(file, Use::StringRead);
+  std::optional<std::optional<std::string>> kept;
+  if (section && key) kept = Kept(path, section, key);
+  if (kept && *kept) return CopyOut(**kept, buf, size);
+  if (!kept) {  // a key kept absent reads as the default
+    auto f = Load(path);
+    if (!section) return CopyList(Sections(*f), buf, size);
+    if (!key) return CopyList(Keys(*f, section), buf, size);
+    if (const Parsed* p = FindValue(*f, section, key)) return CopyOut(p->value, buf, size);
+  }
   std::string_view d = def ? def : "";
   while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
   return CopyOut(d, buf, size);
@@ -449,10 +508,18 @@ int GetProfileStr(const char* file, const char* section, const char* key, const 
 
 int GetProfileInt(const char* file, const char* section, const char* key, int def) {
   if (!file || !section || !key) return def;
-  auto f = Load(Resolve(file, Use::IntRead));
-  const Parsed* p = FindValue(*f, section, key);
-  if (!p) return def;
-  const char* s = p->value.c_str();
+  std::string path = Resolve(file, Use::IntRead);
+  std::string value;
+  if (auto kept = Kept(path, section, key)) {
+    if (!*kept) return def;
+    value = **kept;
+  } else {
+    auto f = Load(path);
+    const Parsed* p = FindValue(*f, section, key);
+    if (!p) return def;
+    value = p->value;
+  }
+  const char* s = value.c_str();
   while (*s == ' ' || *s == '\t') ++s;
   bool neg = false;
   if (*s == '+' || *s == '-') neg = *s++ == '-';
@@ -468,14 +535,41 @@ bool WriteProfileStr(const char* file, const char* section, const char* key, con
     return false;
   }
   std::string path = Resolve(file, Use::Write);
-  if (!key) return Rewrite(path, section, nullptr, nullptr, EditDeleteSection);
-  if (!value) return Rewrite(path, section, key, nullptr, EditDeleteKey);
-  return Rewrite(path, section, key, value, EditSet);
+  bool ok = !key     ? Rewrite(path, section, nullptr, nullptr, EditDeleteSection)
+            : !value ? Rewrite(path, section, key, nullptr, EditDeleteKey)
+                     : Rewrite(path, section, key, value, EditSet);
+  if (ok) FollowWrite(path, section, key, value);
+  return ok;
+}
+
+bool WriteProfileStrForProcess(const char* file, const char* section, const char* key,
+                               const char* value) {
+  if (!file || !section || !key) {
+    SetLastError(kErrInvalidParameter);
+    return false;
+  }
+  bool ok = WriteProfileStr(file, section, key, value);
+  Keep(Resolve(file, Use::Write), section, key, value);
+  return ok;
+}
+
+void KeepProfileValueForProcess(const char* file, const char* section, const char* key,
+                                const char* value) {
+  if (file && section && key) Keep(Resolve(file, Use::Write), section, key, value);
+}
+
+void ReleaseProfileValuesForProcess() {
+  PaxProcessState* st = PaxProcessStateGet();
+  std::lock_guard<std::mutex> guard(st->kept_lock);
+  st->kept.clear();
+  st->kept_count.store(0, std::memory_order_release);
 }
 
 std::optional<std::string> ProfileValue(const std::string& file, const std::string& section,
                                         const std::string& key) {
-  auto f = Load(Resolve(file, Use::StringRead));
+  std::string path = Resolve(file, Use::StringRead);
+  if (auto kept = Kept(path, section, key)) return *kept;
+  auto f = Load(path);
   if (const Parsed* p = FindValue(*f, section, key)) return p->value;
   return std::nullopt;
 }

@@ -183,6 +183,31 @@ TEST_F(ProfileWrite, ReadScopeChecksTheFileOnceButSeesWrites) {
   EXPECT_EQ(plat::GetProfileInt("QZREPORT.INI", "S", "k", 0), 50);
 }
 
+// A key kept for the process: written to the file, but read back as this process wrote it
+// whatever another process writes there; a later write of this process (either call, a
+// deleted key or section) is what it reads; released, the file counts again.
+TEST_F(ProfileWrite, KeptKeysReadAsThisProcessWroteThem) {
+  const char* f = "QZREPORT.INI";
+  home.WriteIni(f, "[Emulate]\nOther=1\n");
+  ASSERT_TRUE(plat::WriteProfileStrForProcess(f, "Emulate", "FieldTemp", " /tmp/mine "));
+  plat::KeepProfileValueForProcess(f, "emulate", "ColorTemp", nullptr);
+  EXPECT_EQ(home.ReadFile(f), "[Emulate]\r\nOther=1\r\nFieldTemp= /tmp/mine \r\n");
+  home.WriteIni(f, "[Emulate]\nFieldTemp=/tmp/theirs\nColorTemp=/tmp/theirs\nN=5\n");
+  EXPECT_EQ(plat::ProfileString(f, "EMULATE", "fieldtemp"), "/tmp/mine");  // trimmed as read
+  EXPECT_EQ(Get("Emulate", "ColorTemp", "none", 64, f), "none");
+  EXPECT_EQ(plat::ProfileString(f, "Emulate", "N"), "5");  // not kept: the file's
+  ASSERT_TRUE(plat::WriteProfileStr(f, "Emulate", "ColorTemp", "7"));
+  EXPECT_EQ(plat::GetProfileInt(f, "Emulate", "ColorTemp", 0), 7);
+  home.WriteIni(f, "[Emulate]\nColorTemp=8\n");
+  EXPECT_EQ(plat::GetProfileInt(f, "Emulate", "ColorTemp", 0), 7);
+  ASSERT_TRUE(plat::WriteProfileStr(f, "Emulate", nullptr, nullptr));
+  EXPECT_FALSE(plat::ProfileValue(f, "Emulate", "FieldTemp"));
+  home.WriteIni(f, "[Emulate]\nFieldTemp=/tmp/theirs\n");
+  EXPECT_FALSE(plat::ProfileValue(f, "Emulate", "FieldTemp"));
+  plat::ReleaseProfileValuesForProcess();
+  EXPECT_EQ(plat::ProfileString(f, "Emulate", "FieldTemp"), "/tmp/theirs");
+}
+
 TEST_F(ProfileWrite, AbsoluteAndWindowsStyleNames) {
   std::string path = home.Path("sub/Abs.ini");
   home.WriteIni("sub/Abs.ini", "[S]\nk=v\n");

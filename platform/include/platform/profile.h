@@ -40,6 +40,21 @@ bool ProfileHasSection(const std::string& file, const std::string& section);
 // Writes an empty section header when none exists.
 bool ProfileAddSection(const std::string& file, const std::string& section);
 
+// Keys kept per process. The hand-over of a job between the libraries of one process (the
+// print API and the back-end it loads) goes through a settings file that other processes
+// write too. WriteProfileStrForProcess writes the key as WriteProfileStr does and keeps the
+// value for this process: from then on the reads of that key by every library of the process
+// answer it, whatever another process writes to the file, until this process writes the key
+// again (through either call; a deleted key or section reads as absent). The value is kept
+// even when the file cannot be written. Lists of keys and sections still come from the file.
+bool WriteProfileStrForProcess(const char* file, const char* section, const char* key,
+                               const char* value);
+// Keeps a value (null: absent) for this process without writing the file.
+void KeepProfileValueForProcess(const char* file, const char* section, const char* key,
+                                const char* value);
+// Every kept key is read from its file again.
+void ReleaseProfileValuesForProcess();
+
 // Redirection of this module's profile calls to another folder (viewer mode): a call whose
 // whole file name matches one of the lists (without regard to case) uses "<dir>/<name>"
 // instead. Each library holds its own copy of this layer, so a redirection set in one library
