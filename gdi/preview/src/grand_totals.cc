@@ -1,6 +1,7 @@
 // The grand totals of the preview's last page (gdipreview/grand_totals.h).
 #include "gdipreview/grand_totals.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,9 @@ int RecalcGrandTotals(const PageStore& store, int pages) {
   enum { kSum, kMax, kMin, kAvg, kCount };
   static const char* const kFunctions[] = {"SUM(", "MAX(", "MIN(", "AVG(", "COUNT("};
   const engine::EngineTables& t = engine::Tables();
+  // The engine's totals run over the pages of one run of continued pages and restart after
+  // it: the last page's total is over the run that it ends, not over the whole job.
+  const int first = std::max(store.RunStart(pages), 1);
   int changed = 0;
   for (int i = 0; i < t.field.count; ++i) {
     const engine::FieldRecord& f = t.field.rec[i];
@@ -134,7 +138,7 @@ int RecalcGrandTotals(const PageStore& store, int pages) {
     const int occurrences = t.field.rec[a].RpCnt;
     double result = 0;
     int values = 0;
-    for (int p = 1; p <= pages; ++p) {
+    for (int p = first; p <= pages; ++p) {
       for (int k = 0; k <= occurrences; ++k) {
         double x = 0;
         bool has = false;

@@ -336,6 +336,8 @@ int PageStore::Append(int form_number, bool new_form) {
   colours_.push_back(colours);
   offsets_.push_back(static_cast<uint32_t>(at));
   forms_.push_back(form_number);
+  // The engine counts the pages of a run from 1 (0: no run).
+  continues_.push_back(engine::State().overflow_p > 1 ? 1 : 0);
   counts_at_ = counts_at;
   tables_at_ = tables_at;
   last_form_ = form_number;
@@ -395,6 +397,12 @@ bool PageStore::SlotText(int page, int slot, std::string* text) const {
 
 int PageStore::FormNumber(int page) const {
   return page >= 1 && page <= pages() ? forms_[static_cast<size_t>(page - 1)] : 0;
+}
+
+int PageStore::RunStart(int page) const {
+  if (page < 1 || page > pages()) return 0;
+  while (page > 1 && continues_[static_cast<size_t>(page - 1)]) --page;
+  return page;
 }
 
 PageStore::ReadResult PageStore::Read(int page, int loaded_form, bool force_tables,
@@ -569,6 +577,7 @@ void PageStore::Close(bool keep) {
   colours_.clear();
   offsets_.clear();
   forms_.clear();
+  continues_.clear();
   end_ = 0;
   off_ = false;
   counts_at_ = tables_at_ = 0;

@@ -1,7 +1,7 @@
 // Key-in: the user moves between the input fields of the shown page, types and edits their
 // texts (Shift-JIS aware: a double-byte character is never split), and the page is computed
 // again; on the last page the grand totals (SUM, MAX, MIN, AVG, COUNT of a repeated field)
-// are computed from every page of the page store. Changed pages are marked dirty and edited
+// are computed from the pages of the page store that its run of continued pages spans. Changed pages are marked dirty and edited
 // and written back before the page changes.
 //
 // Each change draws the fields again from the engine's slots over the before-field bitmap;

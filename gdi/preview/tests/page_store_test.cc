@@ -288,7 +288,8 @@ TEST_F(PageStoreTest, AStoreThatCannotBeMadeStaysOff) {
 }
 
 // Totals over three pages of repeat_fields (price repeats 9 times; total's Calc set per case):
-// pages 1 and 2 from the store, page 3 from the engine's slots.
+// pages 1 and 2 from the store, page 3 from the engine's slots; only the pages of the last
+// run of continued pages count.
 TEST_F(PageStoreTest, GrandTotalsOfTheLastPage) {
   engine::EngineTables& t = engine::Tables();
   engine::SetFieldSlotOffsets();  // as the first data of a page makes them
@@ -304,11 +305,16 @@ TEST_F(PageStoreTest, GrandTotalsOfTheLastPage) {
       preview::OccurrenceSlot(price, k)->ResultExist = 0;
     }
   };
-  // Page 1's first price is empty: MIN and MAX do not start from 0.
+  // One run of continued pages (POVF 1), as the engine counts its pages. Page 1's first
+  // price is empty: MIN and MAX do not start from 0.
+  engine::EngineState& st = engine::State();
+  st.overflow_p = 1;
   prices({"", "5", "3"});
   ASSERT_EQ(store_.Append(1, false), 1);
+  st.overflow_p = 2;
   prices({"7", " 2"});
   ASSERT_EQ(store_.Append(1, false), 2);
+  st.overflow_p = 3;
   prices({"4"});
   engine::FieldSlot* out = preview::OccurrenceSlot(total, 0);
   struct Case {
@@ -349,6 +355,23 @@ TEST_F(PageStoreTest, GrandTotalsOfTheLastPage) {
   const size_t room = static_cast<size_t>(engine::State().slot_len);
   ASSERT_LT(room, strlen(full));
   EXPECT_EQ(preview::OccurrenceText(total, 0), std::string(full, room));
+  last->ResultExist = 0;
+
+  // A new run from page 2 on (KyEndPage after page 1): the engine's total restarts there, and
+  // so does the last page's.
+  store_.Close(false);
+  store_.SetPath(path_, st.max_field_len);
+  const int runs[][2] = {{1, 1}, {2, 1}, {3, 2}};  // page, its number within its run
+  for (const auto& [page, in_run] : runs) {
+    st.overflow_p = in_run;
+    prices({std::to_string(page * 100)});
+    ASSERT_EQ(store_.Append(1, false), page);  // the window stores the last page too
+  }
+  st.overflow_p = 0;
+  EXPECT_EQ(store_.RunStart(3), 2);
+  EXPECT_EQ(store_.RunStart(1), 1);
+  EXPECT_EQ(preview::RecalcGrandTotals(store_, 3), 1);
+  EXPECT_EQ(preview::OccurrenceText(total, 0), "500.000000");
 }
 
 TEST(GrandTotals, MinusMarksAndNumberTexts) {

@@ -1,5 +1,6 @@
-// The preview's grand totals: after a key-in edit the last page's totals over every page of
-// the job (SUM, MAX, MIN, AVG, COUNT of a repeated field) are computed again, the last page
+// The preview's grand totals: after a key-in edit the last page's totals over the pages of
+// the run of continued pages that it ends (SUM, MAX, MIN, AVG, COUNT of a repeated field;
+// the engine's totals restart after each run) are computed again, the last page
 // from the engine's slots, the pages before it from the page store. The formula library's
 // own aggregates are running totals, which a page computed again would count twice.
 //
@@ -31,8 +32,8 @@ const std::vector<std::string>& MinusMarks();
 // The digits, "." and "-" of a number text, with a minus mark at its start made "-".
 std::string PlainNumber(const std::string& text, const std::vector<std::string>& marks);
 
-// The totals of the engine's page, the last of pages stored pages (pages before it read from
-// store). MAX and MIN start from the first value that holds data; AVG of no value and MAX
+// The totals of the engine's page, the last of pages stored pages (the pages of its run
+// before it read from store). MAX and MIN start from the first value that holds data; AVG of no value and MAX
 // or MIN of no value leave the field as it is; a result goes into the total's first slot,
 // its value when the slot holds a value, else its "%f" text cut at the slot's room. The
 // number of fields computed.

@@ -72,6 +72,10 @@ class PageStore {
   bool SlotText(int page, int slot, std::string* text) const;
   // The form number stored with page n (0 for an unknown page).
   int FormNumber(int page) const;
+  // The first page of the run of continued pages (POVF 1) that page n ends or belongs to: the
+  // engine's running totals restart after each run. n itself when it starts one; 0 for an
+  // unknown page.
+  int RunStart(int page) const;
 
   // Appends the page offsets (one int32 per page) to the end of the file, where the print
   // API looks for them; later appends overwrite them. False when the store is off.
@@ -97,6 +101,7 @@ class PageStore {
   uint64_t end_ = 0;               // end of the page records
   std::vector<uint32_t> offsets_;  // per page, in page order
   std::vector<int32_t> forms_;     // form number per page
+  std::vector<uint8_t> continues_;  // per page: it continues the run of the page before
   uint32_t counts_at_ = 0, tables_at_ = 0;  // the links of the last page
   int last_form_ = -1;
   std::string colour_path_;
