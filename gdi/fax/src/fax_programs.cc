@@ -132,6 +132,46 @@ std::string DdeLinkErrorText(int program) {
   return program >= 1 && program <= 4 ? t[program] : "";
 }
 
+void EndPageChain(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  uint8_t head[8];
+  const bool read = fstat(fd, &st) == 0 && pread(fd, head, 8, 0) == 8;
+  const bool le = read && head[0] == 'I' && head[1] == 'I';
+  const bool be = read && head[0] == 'M' && head[1] == 'M';
+  auto u16 = [le](const uint8_t* p) { return le ? p[0] | p[1] << 8 : p[0] << 8 | p[1]; };
+  auto u32 = [le](const uint8_t* p) {
+    return le ? p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24
+              : static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+  };
+  uint64_t link = 0;  // where the link to mend lies; 0: nothing to mend
+  if ((le || be) && u16(head + 2) == 42) {
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint64_t dir = u32(head + 4);
+    // Each directory takes at least 6 bytes, which bounds a chain that loops.
+    for (uint64_t hops = 0;; ++hops) {
+      uint8_t word[4];
+      if (dir == 0 || hops > size / 6) {
+        link = 0;  // the chain ends already, or never does
+        break;
+      }
+      if (dir > size - 2 || pread(fd, word, 2, static_cast<off_t>(dir)) != 2) break;
+      uint64_t at = dir + 2 + 12ull * u16(word);
+      if (at > size - 4 || pread(fd, word, 4, static_cast<off_t>(at)) != 4) {
+        link = 0;  // a directory cut short: not ours to mend
+        break;
+      }
+      link = at;
+      dir = u32(word);
+    }
+  }
+  static const uint8_t zero[4] = {};
+  if (link != 0 && pwrite(fd, zero, 4, static_cast<off_t>(link)) != 4)
+    Log(1, "StarFax page file: the last page's link cannot be written [%s]\r\n", path.c_str());
+  close(fd);
+}
+
 std::string CreateStarFaxPageFile(const std::string& dir) {
   plat::TempFile t = plat::CreateTempFile("SF", ".TIF", dir);
   if (t.fd >= 0) close(t.fd);
@@ -230,11 +270,7 @@ void DdeFaxRoute::End(int program, int pages, bool fax_output) {
   if (program == kMyTalk && fax_output && pages == 0 && !Transaction(true, 0, "ClearSendFax", text::kMyTalkClear))
     return;
   if (program == kStarFax && !page_file_.empty()) {
-    int fd = ::open(page_file_.c_str(), O_WRONLY | O_CLOEXEC);
-    off_t size = fd >= 0 ? lseek(fd, 0, SEEK_END) : -1;
-    static const char zero[4] = {};
-    if (size >= 8) pwrite(fd, zero, 4, size - 4);  // the last page's next-page link
-    if (fd >= 0) close(fd);
+    EndPageChain(page_file_);
     if (!Transaction(false, 2, page_file_, text::kStarFaxFile)) return;
     if (!Transaction(true, 0, "SendFaxExecute", text::kStarFaxExec)) return;
   }

@@ -7,8 +7,12 @@
 #include <ctime>
 #include <filesystem>
 
+#include <tiffio.h>
+
 #include "../src/fax_texts.h"
 #include "gdifax/fax.h"
+#include "gdiout/page_files.h"
+#include "page_bitmaps.h"
 #include "platform/profile.h"
 #include "testing/temp_home.h"
 
@@ -125,6 +129,9 @@ TEST_F(ProgramsTest, StarFaxConversation) {
   EXPECT_EQ(bare.calls.size(), 3u);
 }
 
+// The page file's chain is ended at its last page's link, wherever that lies: libtiff's pages
+// (data after each directory) read back whole and unchanged; a hand-made file whose last link
+// points past its end gets 0 there.
 TEST_F(ProgramsTest, StarFaxFileModeHandsOverItsOwnPageFile) {
   home.WriteIni("QZREPORT.INI", "[Emulate]\nStarFaxSend=File\n");
   RecordingDde a, b;
@@ -134,15 +141,48 @@ TEST_F(ProgramsTest, StarFaxFileModeHandsOverItsOwnPageFile) {
   ASSERT_EQ(two.Send(fax::kStarFax, info, &status), 1);
   ASSERT_FALSE(one.page_file().empty());
   EXPECT_NE(one.page_file(), two.page_file());  // two faxes in one second keep their pages apart
-  FILE* f = fopen(one.page_file().c_str(), "wb");
-  fwrite("II*\0\x08\0\0\0\x01\x02\x03\x04", 1, 12, f);
-  fclose(f);
-  one.End(fax::kStarFax, 1, true);
-  std::string bytes = paxtest::ReadAll(one.page_file());
-  ASSERT_EQ(bytes.size(), 12u);
-  EXPECT_EQ(bytes.substr(8), std::string(4, '\0'));
+  std::vector<gdi::PageBitmap> pages = {pagetest::Blank(1728, 40), pagetest::Blank(1000, 20)};
+  pagetest::Set(pages[0], 5, 7), pagetest::Set(pages[1], 999, 19);
+  pages[1].dpi_x = 200, pages[1].dpi_y = 100;
+  for (const gdi::PageBitmap& p : pages) ASSERT_TRUE(gdi::AppendTiffPage(one.page_file(), p, true));
+  const std::string written = paxtest::ReadAll(one.page_file());
+  one.End(fax::kStarFax, 2, true);
+  EXPECT_TRUE(paxtest::ReadAll(one.page_file()) == written) << "the pages changed";
+  TIFF* t = TIFFOpen(one.page_file().c_str(), "r");
+  ASSERT_NE(t, nullptr);
+  int n = 0;
+  do {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 2);
+    uint32_t w = 0, h = 0;
+    float yres = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    ASSERT_EQ(TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres), 1);
+    EXPECT_EQ(static_cast<int>(w), pages[n].width);
+    EXPECT_EQ(static_cast<int>(h), pages[n].height);
+    EXPECT_EQ(yres, n == 0 ? 200.0f : 100.0f);
+    std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(t)));
+    ASSERT_EQ(TIFFReadEncodedStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size())),
+              static_cast<tmsize_t>(strip.size()));
+    int x = n == 0 ? 5 : 999, y = n == 0 ? 7 : 19;
+    size_t row = (pages[n].width + 7) / 8;
+    EXPECT_EQ(strip[y * row + x / 8] >> (7 - x % 8) & 1, 0) << "the ink dot";
+    EXPECT_EQ(strip[0] >> 7, 1) << "white";
+    ++n;
+  } while (TIFFReadDirectory(t));
+  TIFFClose(t);
+  EXPECT_EQ(n, 2);
   EXPECT_EQ(a.calls[a.calls.size() - 3], "poke FaxFile " + one.page_file());
   EXPECT_EQ(a.calls[a.calls.size() - 2], "execute SendFaxExecute");
+
+  // One directory of no entries at 8 whose link points past the end, then 2 bytes of data.
+  FILE* f = fopen(two.page_file().c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite("II*\0\x08\0\0\0\0\0\x00\x01\0\0\xAB\xCD", 1, 16, f);
+  fclose(f);
+  two.End(fax::kStarFax, 1, true);
+  EXPECT_EQ(paxtest::ReadAll(two.page_file()), std::string("II*\0\x08\0\0\0\0\0\0\0\0\0\xAB\xCD", 16));
   unlink(one.page_file().c_str());
   unlink(two.page_file().c_str());
 }

@@ -114,6 +114,11 @@ class DdeFaxRoute {
 };
 // The StarFax page file of file mode, created exclusively under a unique name in dir.
 std::string CreateStarFaxPageFile(const std::string& dir);
+// Ends the page chain of the TIFF page file at path: the next-page link of the last page that
+// lies whole in the file becomes 0 when it points elsewhere (a page that never came). Only
+// that link is written, wherever its directory lies: the file's last bytes may be another
+// page's data. A file that is no TIFF, or is damaged before its last link, is left alone.
+void EndPageChain(const std::string& path);
 
 // --- Mail route (kind 5) --------------------------------------------------------------------
 int DayNumber(int year, int month, int day);
