@@ -227,8 +227,10 @@ int EmfFileReader::OpenStream(int fd, int kind) {
     lseek(fd, static_cast<off_t>(count_at), SEEK_SET);
     if (!ReadFull(fd, field, sizeof field)) return Refuse(kEmfErrRead, "no page count");
     count = plat::ByteReader(field, sizeof field).S32(0);
-    if (count == 0) {
-      // The count stands in the last 8 bytes; the pages still follow the count field.
+    if (count == 0 && size > count_at + 8) {
+      // The count stands in the last 8 bytes; the pages still follow the count field. A
+      // container that ends with its count field holds no page: the GDI back-end leaves
+      // that when its first page could not be appended.
       if (size < count_at + 16) return Refuse(kEmfErrRead, "no page count at the end");
       if (pread(fd, field, sizeof field, static_cast<off_t>(size - 8)) != 8)
         return Refuse(kEmfErrRead, "no page count at the end");

@@ -130,6 +130,8 @@ def main():
     put("long_header.bin", container(2, header=b"#" + b"h" * 300 + b"#"))
     # Count field 0: the count comes from the last 8 bytes.
     put("trailing.bin", container(3, count=0, trailing=3))
+    # A count of 0 and nothing after the count field: no page (the first page's append failed).
+    put("no_pages.bin", container(0, header=b"#h#"))
     # The page counts whose low byte is 0x78, the first byte of a zlib stream.
     put("p120.bin", container(120))
     put("p376.bin", container(376))

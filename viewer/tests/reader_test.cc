@@ -83,8 +83,8 @@ struct GoodCase {
   int pages;
   int kind;
 };
-// Every kind, the header texts, the count at the end, and the page counts whose low byte is
-// 0x78 (120, 376): once taken for zlib streams, they are containers.
+// Every kind, the header texts, the count at the end, a container of no page, and the page
+// counts whose low byte is 0x78 (120, 376): once taken for zlib streams, they are containers.
 const GoodCase kGood[] = {
     {"plain.emf", 1, kEmfKindPlain},           {"three.bin", 3, kEmfKindContainer},
     {"header.bin", 3, kEmfKindContainer},      {"long_header.bin", 2, kEmfKindContainer},
@@ -92,7 +92,7 @@ const GoodCase kGood[] = {
     {"p376.bin", 376, kEmfKindContainer},      {"p400.bin", 400, kEmfKindContainer},
     {"compressed.bin", 3, kEmfKindCompressed}, {"compressed_header.bin", 3, kEmfKindCompressed},
     {"pages.sqz", 3, kEmfKindPageFile},        {"pages_small.sqz", 3, kEmfKindPageFile},
-    {"empty.sqz", 0, kEmfKindPageFile},
+    {"empty.sqz", 0, kEmfKindPageFile},        {"no_pages.bin", 0, kEmfKindContainer},
 };
 
 TEST_F(ReaderTest, EveryKindGivesItsPagesAndRecords) {

@@ -243,6 +243,18 @@ TEST_F(GdioutEmf, FailedAppendKeepsAValidContainer) {
   ASSERT_EQ(after.pages.size(), 3u);
   EXPECT_EQ(after.end, bytes.size()) << "no partial entry left behind";
   for (int p = 0; p < 3; ++p) EXPECT_EQ(after.pages[p].emf.size(), c.pages[p].emf.size());
+
+  // The first page fails: the container is its header text and a count of 0, nothing after.
+  small.rlim_cur = c.pages[0].emf.size() + 50;  // the page metafile fits, its entry does not
+  previous = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  r = pdfdemo::RunJob(spec);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  ASSERT_FALSE(r.endPage.empty());
+  EXPECT_EQ(r.endPage[0], -102);
+  bytes = paxtest::ReadAll(*spec.spoolFile);
+  EXPECT_TRUE(bytes == std::string("#HEAD#\0\0\0\0\0\0\0\0", 14)) << bytes.size() << " bytes";
 }
 
 // Pages that keep the form of the page before (no KySetForm of their own) are pages of the

@@ -1,9 +1,10 @@
 // The EMF container road: the page's drawing recorded as EMF records (metafile/emf_writer.h)
 // through a recording device context, the page metafile file, and the container append.
 //
-// The container is kept valid at every step: a page's entry is written before the page count
-// that includes it, and an entry that could not be written whole is cut off again, so a
-// reader that trusts the count never meets a partial entry.
+// The container is kept valid at every step: a later page's entry is written before the page
+// count that includes it, and an entry that could not be written whole is cut off again, so a
+// reader that trusts the count never meets a partial entry of a later page. The first page
+// comes with its count of 1 (a count of 0 means "count at the end" to readers).
 #include "gdi_emf.h"
 
 #include <fcntl.h>
@@ -437,12 +438,13 @@ int WriteEmfContainerPage() {
   int fd;
   off_t end = 0;
   if (c.pages_appended == 0) {
-    // The first page makes the container anew: header text, a count of 0 until the entry
-    // is in, and the zero word.
+    // The first page makes the container anew: header text, the count of 1 and the zero
+    // word. A count of 0 with bytes after it would tell a reader to take the count from the
+    // file's last bytes, so 0 is written only over a container left with no entry.
     std::string header = plat::ProfileString(kEmfIni, "Emulate", "EmfHeaderText");
     if (header.size() > kHeaderTextMax) header.resize(kHeaderTextMax);
     fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    uint8_t head[8] = {};
+    uint8_t head[8] = {1};
     if (fd < 0 || !WriteFully(fd, header.data(), header.size()) || !WriteFully(fd, head, 8)) {
       AppendError(errno);
       if (fd >= 0) close(fd);
@@ -465,15 +467,18 @@ int WriteEmfContainerPage() {
   bool ok = PWriteAll(fd, head, sizeof head, end) &&
             PWriteAll(fd, data.data(), data.size(), end + static_cast<off_t>(sizeof head));
   int err = errno;
-  if (ok) {
+  if (ok && c.pages_appended > 0) {
     uint8_t count[4];
     Put32(count, c.pages_appended + 1);
     ok = PWriteAll(fd, count, 4, static_cast<off_t>(c.header_length));
     err = errno;
   }
   if (!ok) {
-    // The partial entry goes again; the count still names the entries before it.
+    // The partial entry goes again; the count names the entries before it.
     if (ftruncate(fd, end) != 0) Log(1, "<WriteEmfContainerPage> ftruncate Err=[%d]", errno);
+    static const uint8_t none[4] = {};
+    if (c.pages_appended == 0 && !PWriteAll(fd, none, 4, static_cast<off_t>(c.header_length)))
+      Log(1, "<WriteEmfContainerPage> count Err=[%d]", errno);
     close(fd);
     c.failed = true;
     AppendError(err);
