@@ -17,6 +17,7 @@
 #include <string>
 #include <map>
 #include <set>
+#include <regex>
 #include <vector>
 
 #include "metafile_builder.h"
@@ -407,6 +408,35 @@ TEST_F(GdioutPrint, ResetPaperInfoGivesEachPageItsPaper) {
     };
     EXPECT_EQ(paper(1), "(A4)") << info.out;
     EXPECT_EQ(paper(2), c.second) << info.out;
+  }
+}
+
+// The printing window of a job document: with PrintDlgMode 1 each page gets a window of its
+// own (its page label starts again at 1), with 2 one window lasts the job (labels 1, 2, 3).
+// The labels are read from the debug log: no display here.
+TEST_F(GdioutPrint, PrintingWindowOfEachPageOrOfTheJob) {
+  home.WriteIni("A4.FRM", "Page 2 0 0 0 0 0 1 1 \"A4\"\n"
+                         "Field 1 name 0 8 1 1 1 1 1000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 0 "
+                         "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  size_t seen = 0;
+  for (const char* mode : {"1", "2"}) {
+    SCOPED_TRACE(mode);
+    unlink(home.Path("debug.log").c_str());
+    pdfdemo::JobSpec spec =
+        Spec("delivery_slip", 1, std::string("UseAbortDoc=TRUE\nPrintDlgMode=") + mode + "\n");
+    spec.moreIni = std::regex_replace(spec.moreIni, std::regex("Level=31"), "Level=63");
+    spec.pages.assign(3, pdfdemo::Page{home.Path("A4.FRM"), {{"name", 0, "A4", false}}, {}, {}});
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_EQ(r.quit, 0) << DebugLog();
+    for (int e : r.endPage) EXPECT_EQ(e, 0);
+    std::vector<std::string> docs = device_.Docs(seen + 1);
+    ASSERT_EQ(docs.size(), seen + 1) << "one document for the job";
+    seen = docs.size();
+    std::string log = DebugLog(), labels;
+    std::regex label("\n([0-9]+) page\r");
+    for (std::sregex_iterator i(log.begin(), log.end(), label), e; i != e; ++i)
+      labels += (*i)[1].str() + " ";
+    EXPECT_EQ(labels, mode[0] == '1' ? "1 1 1 " : "1 2 3 ") << log;
   }
 }
 

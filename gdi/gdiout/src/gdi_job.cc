@@ -188,12 +188,14 @@ void STD_Init() {
         DeviceError(error);
         return;
       }
-      if (j.set.use_abort_doc && !j.dialog_open) {
-        j.dialog_open = true;
-        j.dialog_pages = 0;
-        preview::OpenPrintingWindow(engine::State().form_path, j.set.device,
-                                    j.set.output == kOutputFax);
-      }
+    }
+    // Also on a printer kept open for the job's document: with PrintDlgMode 1 each page's
+    // window closed at its STD_End, and the next page gets its own.
+    if (j.set.use_abort_doc && !j.dialog_open) {
+      j.dialog_open = true;
+      j.dialog_pages = 0;
+      preview::OpenPrintingWindow(engine::State().form_path, j.set.device,
+                                  j.set.output == kOutputFax);
     }
     j.res_x = j.res_y = j.printer->dpi();
     j.res_x = j.res_x * j.set.magnify_x / 100;
