@@ -3,6 +3,11 @@
 // which answers each shown page as the script says and writes the print-flag and field files
 // on a print answer. What the real back-end spools (a RAW job to a printer whose port is a
 // file) is compared byte for byte with the same job printed directly.
+//
+// Built with PAXTEST_WINDOW_PREVIEWER, the same tests run against gdiout's own window under a
+// private Xvfb, where a user plays the script (preview_window_user.h). The window never
+// answers 78, 79 or 81 and cannot write a damaged or overlong field file: the tests of those
+// answers and files are the stand-in's alone.
 #include "printapi/preview.h"
 
 #include <fcntl.h>
@@ -24,8 +29,25 @@
 #include "printapi/printapi.h"
 #include "session_fixture.h"
 #include "spool_client_peer.h"
+#ifdef PAXTEST_WINDOW_PREVIEWER
+#include "preview_window_user.h"
+#endif
 
 namespace {
+
+#ifdef PAXTEST_WINDOW_PREVIEWER
+constexpr bool kWindow = true;
+// One display for the process, for every test of it.
+paxtest::XDisplay& Display() {
+  static paxtest::XDisplay display(1024, 768);
+  return display;
+}
+#else
+constexpr bool kWindow = false;
+#endif
+// A test of what only the stand-in previewer can answer or write.
+#define SKIP_WITH_THE_WINDOW(why) \
+  if (kWindow) GTEST_SKIP() << why
 
 using apitest::SessionTest;
 namespace fs = std::filesystem;
@@ -43,19 +65,46 @@ class PreviewTest : public SessionTest {
     form_ = paxtest::SourcePath("testing/forms/field_placement.frm");
     WriteSettings("");
     home.WriteIni("WIN.INI", "[Devices]\nTESTPR=zev," + out_ + "\n");
+#ifdef PAXTEST_WINDOW_PREVIEWER
+    // gdiout itself shows the pages.
+    unlink((modules_ + "/libgdiout.so").c_str());
+    for (const char* tool : {"Xvfb", "xdotool", "timeout"})
+      ASSERT_TRUE(paxtest::HaveTool(tool)) << tool << " is missing";
+    ASSERT_TRUE(Display().ok()) << "Xvfb did not start";
+    setenv("DISPLAY", Display().name().c_str(), 1);
+    // The window's toolkit: settings in memory, no accessibility bus to wait for.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+#endif
   }
   void TearDown() override {
+#ifdef PAXTEST_WINDOW_PREVIEWER
+    EXPECT_EQ(user_.Stop(), "") << "a step of the user at the window failed";
+#endif
     SessionTest::TearDown();
     unsetenv("PAXMERE_TESTOUT_PREVIEW");
     unsetenv("TMPDIR");
   }
-  // The whole job is one document, so the file port holds every page of it.
+  // The whole job is one document, so the file port holds every page of it. Key-in is on:
+  // the scripts' edits are keyed in.
   void WriteSettings(const std::string& more, const std::string& printer_more = "") {
+    const size_t at = more.find("[Emulate]\n");
+    std::string emulate = at == std::string::npos
+                              ? more + "[Emulate]\nUseDataInput=True\n"
+                              : std::string(more).insert(at + 10, "UseDataInput=True\n");
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n" +
                                       printer_more +
-                                      "[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n" + more);
+                                      "[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n" +
+                                      emulate);
   }
-  void Script(const std::string& text) { home.WriteFile("script.txt", text); }
+  void Script(const std::string& text) {
+    home.WriteFile("script.txt", text);
+#ifdef PAXTEST_WINDOW_PREVIEWER
+    std::string failed = user_.Stop();
+    EXPECT_EQ(failed, "") << "a step of the user at the window failed";
+    user_.Start(text);
+#endif
+  }
 
   // Page p of the job: three fields of the sample form.
   static void Page(int h, int p, const char* align0 = nullptr) {
@@ -86,7 +135,7 @@ class PreviewTest : public SessionTest {
     Script(script);
     int h = KyInit();
     EXPECT_GT(h, 0);
-    if (enable) EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
+    if (enable) EXPECT_EQ(KyEnablePreview(h, 1, 1), 0);
     EXPECT_EQ(KyPreviewStartPage(h), 0);
     EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
     for (int p = 1; p <= n; ++p) {
@@ -126,6 +175,9 @@ class PreviewTest : public SessionTest {
   }
 
   std::string tmp_, script_, out_, form_;
+#ifdef PAXTEST_WINDOW_PREVIEWER
+  apitest::WindowUser user_;
+#endif
 };
 
 // The recorded preview replayed for printing spools the same bytes as the direct job: all
@@ -145,6 +197,7 @@ TEST_F(PreviewTest, ReplayPrintsWhatTheDirectJobPrints) {
       {"damaged field file", "78 78 edit:3:ALIGN0=CHANGED damage 77", {1, 2, 3, 4, 5}, 0},
   };
   for (const Case& c : cases) {
+    if (kWindow && strstr(c.script, "damage")) continue;  // the window writes sound files
     SCOPED_TRACE(c.name);
     int edited = c.edited_page;
     std::string direct =
@@ -161,6 +214,7 @@ TEST_F(PreviewTest, ReplayPrintsWhatTheDirectJobPrints) {
 // The browsing answers: 81 jumps (page 5 from page 2 plays 3 and 4 unseen), 79 goes back,
 // 0 closes without printing.
 TEST_F(PreviewTest, BrowsingFollowsTheAnswers) {
+  SKIP_WITH_THE_WINDOW("the window's page moves stay inside it: it never answers 78, 79, 81");
   EXPECT_EQ(Previewed(6, "81:5 79 78 81:1 0"), 0);
   EXPECT_EQ(Answers(), (std::vector<std::string>{"1 1361", "5 79", "4 78", "5 337", "1 0"}));
   EXPECT_FALSE(fs::exists(out_)) << "closing the preview printed";
@@ -168,6 +222,7 @@ TEST_F(PreviewTest, BrowsingFollowsTheAnswers) {
 
 // The jump target is not cut to 8 bits: a 2,000-page preview reaches page 1,500 and back.
 TEST_F(PreviewTest, JumpsReachEveryPage) {
+  SKIP_WITH_THE_WINDOW("the window's jumps stay inside it: it never answers 81");
   EXPECT_EQ(Previewed(2000, "81:1500 81:1 78 0"), 0);
   EXPECT_EQ(Answers(), (std::vector<std::string>{"1 384081", "1500 337", "1 78", "2 0"}));
   EXPECT_FALSE(fs::exists(out_));
@@ -286,6 +341,7 @@ TEST_F(PreviewTest, FailedRecordingFailsThePrint) {
 // are 257 bytes) is cut to the slot, never written past it; the edited page is the last one,
 // whose block ends at the page table.
 TEST_F(PreviewTest, EditedDataFitsTheEngineSlots) {
+  SKIP_WITH_THE_WINDOW("the window's key-in stops at the field's 10 digits, within the slot");
   WriteSettings("[Memory]\nMaxFieldLen=20\n");
   std::string long_value(200, 'Z');
   std::string direct =
@@ -396,6 +452,7 @@ class PeerApplication {
 // writes the user's choice into its own application's files, and each prints what its user
 // chose.
 TEST_F(PreviewTest, TwoApplicationsPreviewingAtOnceKeepTheirWorkFiles) {
+  SKIP_WITH_THE_WINDOW("one user at one window: the hand-over is the print API's own");
   const std::string mine = Direct({1, 3}), theirs = Direct({2});
   ASSERT_FALSE(mine.empty());
   Script("skip:2 77");

@@ -59,4 +59,15 @@ XDisplay::~XDisplay() {
   waitpid(pid_, &status, 0);
 }
 
+ToolResult Xdo(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"timeout", "20", "xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunTool(argv);
+}
+
+std::string VisibleWindow(const std::string& text) {
+  std::string out = Xdo({"search", "--onlyvisible", "--name", text}).out;
+  return out.substr(0, out.find('\n'));
+}
+
 }  // namespace paxtest

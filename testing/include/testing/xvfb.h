@@ -5,6 +5,9 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
+
+#include "testing/tools.h"
 
 namespace paxtest {
 
@@ -23,5 +26,11 @@ class XDisplay {
   pid_t pid_ = -1;
   std::string name_;
 };
+
+// xdotool with args, bounded: a --sync that never sees its event must not hang the test.
+ToolResult Xdo(const std::vector<std::string>& args);
+// The first mapped window whose name holds text (UTF-8), "" for none. A window is found by
+// name before it is mapped; keys sent to it then are lost.
+std::string VisibleWindow(const std::string& text);
 
 }  // namespace paxtest
