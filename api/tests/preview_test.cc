@@ -70,8 +70,6 @@ class PreviewTest : public SessionTest {
     unlink((modules_ + "/libgdiout.so").c_str());
     for (const char* tool : {"Xvfb", "xdotool", "timeout"})
       ASSERT_TRUE(paxtest::HaveTool(tool)) << tool << " is missing";
-    ASSERT_TRUE(Display().ok()) << "Xvfb did not start";
-    setenv("DISPLAY", Display().name().c_str(), 1);
     // The window's toolkit: settings in memory, no accessibility bus to wait for.
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
@@ -102,6 +100,9 @@ class PreviewTest : public SessionTest {
 #ifdef PAXTEST_WINDOW_PREVIEWER
     std::string failed = user_.Stop();
     EXPECT_EQ(failed, "") << "a step of the user at the window failed";
+    // The display, started for the first script: a window shows only what a script answers.
+    ASSERT_TRUE(Display().ok()) << "Xvfb did not start";
+    setenv("DISPLAY", Display().name().c_str(), 1);
     user_.Start(text);
 #endif
   }
