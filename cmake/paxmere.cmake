@@ -116,9 +116,10 @@ set(PAXMERE_TEST_COMPILE_OPTIONS "" CACHE STRING
 set(PAXMERE_TEST_UNITY 8 CACHE STRING "Sources of a test program compiled as one (0: each alone)")
 
 # CTest runs each test of a program in a process of its own, or (ON) each suite's tests in one
-# process: under the sanitizers a test program's start and leak check at exit cost a third of
-# a second, more than most tests, so scripts/test runs suites. Tests of a suite must then not
-# rely on a fresh process (a death test gives a case one).
+# process, and small suites that follow one another together (cmake/gtest_suites.cmake): under
+# the sanitizers a test program's start and leak check at exit cost half a second or more, more
+# than most tests, so scripts/test runs groups. Tests must then not rely on a fresh process (a
+# death test gives a case one).
 option(PAXMERE_TEST_PER_SUITE "One CTest test per GoogleTest suite" OFF)
 set(PAXMERE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
