@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -64,8 +65,12 @@ TEST_F(SessionTest, KyInitBesideALoaderThread) {
   std::atomic<int> loads{0};
   std::thread loader([&] {
     while (!stop.load()) {
+      const auto start = std::chrono::steady_clock::now();
       if (void* h = dlopen(other.c_str(), RTLD_NOW | RTLD_LOCAL)) dlclose(h);
       loads.fetch_add(1);
+      // Loading half the time: KyInit's walks still meet a load in progress, at about half
+      // the test's CPU time under the sanitizers.
+      std::this_thread::sleep_for(std::chrono::steady_clock::now() - start);
     }
   });
   for (int round = 0; round < 20; ++round) {
