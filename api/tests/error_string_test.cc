@@ -1,6 +1,8 @@
 // KyGetErrorString against the status table: every row's text, byte for byte in Shift-JIS,
 // and message 322 for every status without a row. The expected texts are written here in
 // UTF-8 and converted on their own (iconv), apart from the generator of the message library.
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -106,6 +108,22 @@ std::string Expected(const char* utf8, int code) {
 
 using apitest::SessionTest;
 
+// Holds the test back-end loaded across many failed KyInit calls: printapi's own load and
+// unload of it then only count references, instead of mapping and relocating the whole
+// library for every status (a quarter of a second each under the sanitizers).
+class HeldBackend {
+ public:
+  explicit HeldBackend(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW)) {
+    EXPECT_NE(handle_, nullptr) << dlerror();
+  }
+  ~HeldBackend() {
+    if (handle_) dlclose(handle_);
+  }
+
+ private:
+  void* handle_;
+};
+
 // Each status is made the session's last status by a back-end whose InitPrinter fails with it.
 std::string ErrorStringFor(int code) {
   setenv("PAXMERE_TESTOUT_FAIL_INIT", std::to_string(code).c_str(), 1);
@@ -117,6 +135,7 @@ std::string ErrorStringFor(int code) {
 
 TEST_F(SessionTest, ErrorStringOfEveryTableRow) {
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n");
+  HeldBackend held(modules_ + "/libnpdlout.so");
   static_assert(sizeof(kRows) / sizeof(kRows[0]) == 75);
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.code);
@@ -126,6 +145,7 @@ TEST_F(SessionTest, ErrorStringOfEveryTableRow) {
 
 TEST_F(SessionTest, ErrorStringOfStatusesWithoutARow) {
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n");
+  HeldBackend held(modules_ + "/libnpdlout.so");
   for (int code : {0, 77, 81 + 256 * 3, -4, -152, -209, -99999}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(ErrorStringFor(code), Expected(kUnknown, code));
