@@ -267,9 +267,21 @@ bool StartsNoCase(const std::string& text, const char* literal) {
 // arguments; READ splits at commas only, so a path may hold blanks. Double-byte aware: a
 // trail byte that looks like "}" or "," separates nothing.
 std::vector<std::string> SplitArgs(const std::string& text, bool blanks_split) {
+  // The trail bytes, found in one walk over the text (an ASCII text has none and needs no
+  // table): asking for each byte from the start would cost the square of the length.
+  std::vector<bool> trail;
+  const size_t n = text.size();
+  size_t ascii = 0;  // no lead byte before this
+  while (ascii + 1 < n && static_cast<unsigned char>(text[ascii]) < 0x81) ++ascii;
+  for (size_t i = ascii; i + 1 < n; ++i) {
+    if (!plat::IsLeadByte(static_cast<unsigned char>(text[i]))) continue;
+    if (trail.empty()) trail.assign(text.size(), false);
+    trail[++i] = true;
+  }
+  auto is_trail = [&](size_t i) { return !trail.empty() && trail[i]; };
   size_t end = text.size();
   for (size_t i = text.size(); i-- > 7;) {
-    if (text[i] == '}' && !plat::SjisIsTrailAt(text, i)) {
+    if (text[i] == '}' && !is_trail(i)) {
       end = i;
       break;
     }
@@ -277,14 +289,14 @@ std::vector<std::string> SplitArgs(const std::string& text, bool blanks_split) {
   std::vector<std::string> args;
   auto is_sep = [&](size_t i) {
     char c = text[i];
-    if (plat::SjisIsTrailAt(text, i)) return false;
+    if (is_trail(i)) return false;
     return c == ',' || c == '\r' || c == '\n' || (blanks_split && c == ' ');
   };
   size_t i = 6;
   while (i < end) {
     // Blanks and commas before an argument are skipped, and so is the separator (CR, LF)
     // that ended the last one, so every round moves on.
-    while (i < end && (text[i] == ' ' || is_sep(i)) && !plat::SjisIsTrailAt(text, i)) ++i;
+    while (i < end && (text[i] == ' ' || is_sep(i)) && !is_trail(i)) ++i;
     if (i >= end) break;
     size_t from = i;
     while (i < end && !is_sep(i)) ++i;
@@ -378,12 +390,18 @@ namespace {
 // a line can be, each then compared whole. A literal that does not fit the key (shorter, or
 // not ASCII) is compared with every line, as before. The back-end's verbs are indexed when
 // the first command arrives for that descriptor; its table does not change at run time.
+struct KeyedVerb {
+  int verb;
+  const char* literal;  // ASCII
+  size_t length;
+};
+
 struct VerbIndex {
   const BackendDescriptor* backend = nullptr;
   const BackendVerb* verbs = nullptr;
   int verb_count = -1;
-  std::unordered_map<uint32_t, std::vector<int>> by_key;  // verb numbers, ascending
-  std::vector<int> unkeyed;                                // ascending too
+  std::unordered_map<uint32_t, std::vector<KeyedVerb>> by_key;  // verb numbers ascending
+  std::vector<int> unkeyed;                                      // ascending too
 };
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -405,7 +423,7 @@ bool IsAscii(const char* literal) {
 void AddVerb(VerbIndex* index, int verb, const char* literal) {
   uint32_t key = 0;
   if (IsAscii(literal) && KeyOf(literal, &key))
-    index->by_key[key].push_back(verb);
+    index->by_key[key].push_back({verb, literal, strlen(literal)});
   else
     index->unkeyed.push_back(verb);
 }
@@ -428,13 +446,16 @@ const VerbIndex& Verbs() {
 
 // An ASCII literal matches case-insensitively byte by byte: a double-byte character of the
 // line can never equal its ASCII bytes, so this is the Shift-JIS-aware rule for it.
-bool StartsWithVerb(std::string_view line, const char* literal) {
-  if (!IsAscii(literal)) return StartsNoCase(std::string(line), literal);
-  size_t n = strlen(literal);
+bool StartsWithAscii(std::string_view line, const char* literal, size_t n) {
   if (line.size() < n) return false;
   for (size_t i = 0; i < n; ++i)
     if (AsciiUpper(line[i]) != AsciiUpper(literal[i])) return false;
   return true;
+}
+
+bool StartsWithVerb(std::string_view line, const char* literal) {
+  if (!IsAscii(literal)) return StartsNoCase(std::string(line), literal);
+  return StartsWithAscii(line, literal, strlen(literal));
 }
 
 // The first verb of the table, then the first of the back-end's, that the line starts with.
@@ -445,9 +466,9 @@ int FindVerb(std::string_view line) {
   if (KeyOf(line, &key)) {
     auto it = index.by_key.find(key);
     if (it != index.by_key.end())
-      for (int v : it->second)
-        if (StartsWithVerb(line, VerbLiteral(v))) {
-          best = v;
+      for (const KeyedVerb& k : it->second)
+        if (StartsWithAscii(line, k.literal, k.length)) {
+          best = k.verb;
           break;
         }
   }
@@ -485,23 +506,23 @@ int CommandExe(int length, char* text) {
   if (verb < 0) return 1;
   const VerbEntry& entry = verb < kVerbCount ? kVerbs[verb] : added;
   if (!entry.keep_case) {
-    line = plat::SjisUpper(line);
+    plat::SjisUpperInPlace(&line);
     memcpy(text, line.data(), line.size());
   }
   Command cmd;
   cmd.verb = verb;
-  cmd.text = line;
+  cmd.text = std::move(line);
   // A verb written with its closing "}/" takes no arguments; the split rule would only find
   // pieces of the verb itself.
   if (entry.literal[strlen(entry.literal) - 1] == ' ')
-    cmd.args = SplitArgs(line, verb != kVerbREAD);
+    cmd.args = SplitArgs(cmd.text, verb != kVerbREAD);
   if (verb == kVerbXATR) XatrArgs(&cmd);
   if (!ArgsFit(cmd)) return 0;
 
   EngineState& st = State();
   if (st.null_output_mode == 0 && Build().page_loop.comout_stream && Services().pm_is_use_pm &&
       Services().pm_is_use_pm() && Services().comout_put_line)
-    Services().comout_put_line(line.c_str(), 1, &cmd);
+    Services().comout_put_line(cmd.text.c_str(), 1, &cmd);
 
   int count = static_cast<int>(cmd.args.size());
   bool acts = count >= entry.needs && (entry.exactly < 0 || count == entry.exactly);

@@ -17,6 +17,17 @@ void Observe(const char* entry, const std::string& argument) {
   if (auto fn = engine::Backend().observe_entry) fn(entry, argument.c_str());
 }
 
+// The same, with the argument's text made only when the back-end observes: a field call
+// passes three such entries.
+template <class MakeText>
+void ObserveMade(const char* entry, MakeText make) {
+  if (auto fn = engine::Backend().observe_entry) fn(entry, make().c_str());
+}
+
+std::string TextOf(const char* text, int length) {
+  return text && length > 0 ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
+}
+
 struct Detach {
   ~Detach() {
     engine::EngineServices& s = engine::Services();
@@ -33,7 +44,7 @@ extern "C" {
 
 PAXMERE_EXPORT int from1A(int length, char* text) {
   try {
-    Observe("from1A", text && length > 0 ? std::string(text, strnlen(text, length)) : "");
+    ObserveMade("from1A", [&] { return TextOf(text, length); });
     return engine::From1A(length, text);
   } catch (...) {
     engine::SetErrStatus(-10, "");
@@ -45,7 +56,7 @@ PAXMERE_EXPORT int from1A(int length, char* text) {
 // the values of its field-output calls here, and commands only through from1A.
 PAXMERE_EXPORT int from1AData(int length, const char* text) {
   try {
-    Observe("from1AData", text && length > 0 ? std::string(text, strnlen(text, length)) : "");
+    ObserveMade("from1AData", [&] { return TextOf(text, length); });
     return engine::From1AData(length, text);
   } catch (...) {
     engine::SetErrStatus(-10, "");
@@ -73,7 +84,7 @@ PAXMERE_EXPORT int DeAlloc(void) {
 }
 
 PAXMERE_EXPORT int GetStatus(void) {
-  Observe("GetStatus", std::to_string(engine::EngineStatus()));
+  ObserveMade("GetStatus", [] { return std::to_string(engine::EngineStatus()); });
   return engine::EngineStatus();
 }
 

@@ -81,15 +81,16 @@ int TakeDataLine(std::string line);
 int From1A(int length, char* text) {
   EngineState& st = State();
   if (!text || length < 0) length = 0;
-  std::string line = text ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
+  const size_t n = text ? strnlen(text, static_cast<size_t>(length)) : 0;
   // Masking scans the line: only when the trace is on.
   if (st.trace_level != 0)
     EngineLog(5, "from1A(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
-              LoggableCommand(line).c_str(), st.current_field, SlotsInUse(), st.repeat_index);
+              LoggableCommand(std::string(text ? text : "", n)).c_str(), st.current_field,
+              SlotsInUse(), st.repeat_index);
   st.status = 0;
-  if (line.size() > 2 && line.compare(0, 2, "/{") == 0)
-    return CommandExe(static_cast<int>(line.size()), text);
-  return TakeDataLine(std::move(line));
+  // A command is copied by CommandExe itself; only a data line needs its own copy here.
+  if (n > 2 && text[0] == '/' && text[1] == '{') return CommandExe(static_cast<int>(n), text);
+  return TakeDataLine(std::string(text ? text : "", n));
 }
 
 // A data line that is never read as a command, whatever it begins with: the field-output

@@ -248,6 +248,10 @@ TEST_F(CommandTable, MalformedTextsGiveAStatus) {
   g_args.clear();
   Send("/{ATTR F,\x83\x7D}/");
   EXPECT_EQ(g_args, (std::vector<std::string>{"F", "\x83\x7D"}));
+  // A trail byte with a lead byte's value starts nothing: the comma after it separates.
+  g_args.clear();
+  Send("/{ATTR F,\x83\x83,G}/");
+  EXPECT_EQ(g_args, (std::vector<std::string>{"F", "\x83\x83", "G"}));
 }
 
 // READ splits at commas only, so a path keeps its blanks; a form that is not there fails

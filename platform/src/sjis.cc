@@ -27,16 +27,22 @@ bool SjisIsTrailAt(std::string_view text, size_t pos) {
   return i > pos;
 }
 
-std::string SjisUpper(std::string_view text) {
-  std::string out(text);
-  for (size_t i = 0; i < out.size(); ++i) {
+void SjisUpperInPlace(std::string* text) {
+  char* out = text->data();
+  const size_t n = text->size();
+  for (size_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(out[i]);
-    if (IsLeadByte(c) && i + 1 < out.size()) {
+    if (c < 0x80) {
+      if (static_cast<unsigned char>(c - 'a') < 26) out[i] = static_cast<char>(c - 'a' + 'A');
+    } else if (IsLeadByte(c) && i + 1 < n) {
       ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      out[i] = static_cast<char>(c - 'a' + 'A');
     }
   }
+}
+
+std::string SjisUpper(std::string_view text) {
+  std::string out(text);
+  SjisUpperInPlace(&out);
   return out;
 }
 

@@ -22,6 +22,8 @@ bool SjisIsTrailAt(std::string_view text, size_t pos);
 
 // Upper-cases a-z only; bytes of double-byte characters are left as they are.
 std::string SjisUpper(std::string_view text);
+// The same, in place (no copy).
+void SjisUpperInPlace(std::string* text);
 // Case-insensitive comparison of single-byte letters; double-byte characters compare exactly.
 bool SjisEqualNoCase(std::string_view a, std::string_view b);
 int SjisCompareNoCase(std::string_view a, std::string_view b);

@@ -96,11 +96,11 @@ int InitPrinterHook() {
 }
 
 // Opening the FIFO for reading meets the test's open for writing; the byte releases the call.
+// The environment is read only for a page end: every field call passes here three times.
 void PauseAtPageEnd(const char* entry, const char* argument) {
+  if (strcmp(entry, "from1A") != 0 || !argument || strncmp(argument, "/{EOFD}/", 8) != 0) return;
   const char* fifo = getenv("PAXMERE_TESTOUT_PAUSE");
-  if (!fifo || !*fifo || strcmp(entry, "from1A") != 0 || !argument ||
-      strncmp(argument, "/{EOFD}/", 8) != 0)
-    return;
+  if (!fifo || !*fifo) return;
   struct stat sb;
   if (stat(fifo, &sb) != 0 || !S_ISFIFO(sb.st_mode)) return;
   int fd = open(fifo, O_RDONLY | O_CLOEXEC);
@@ -112,7 +112,7 @@ void PauseAtPageEnd(const char* entry, const char* argument) {
 }
 
 void ObserveEntry(const char* entry, const char* argument) {
-  Trace(entry, argument ? argument : "");
+  if (g_trace_on) Trace(entry, argument ? argument : "");
   PauseAtPageEnd(entry, argument);
   if (!PreviewerRole()) return;
   if (strcmp(entry, "GetStatus") == 0) PreviewerAnswer();
