@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "debug_log.h"
@@ -54,11 +55,18 @@ void SendCommand(const std::string& text) {
   // engine's Field table that FindFieldIndex indexes.
   if (text.compare(0, 7, "/{FDID ") != 0 && text.compare(0, 7, "/{RPID ") != 0)
     FieldTableChanged();
-  // A private copy: the engine upper-cases command texts in place.
-  std::vector<char> buf(text.begin(), text.end());
-  buf.push_back('\0');
+  // A private copy: the engine upper-cases command texts in place. Field selections fit the
+  // buffer on the stack.
+  char small[256];
+  std::vector<char> large;
+  char* buf = small;
+  if (text.size() >= sizeof small) {
+    large.resize(text.size() + 1);
+    buf = large.data();
+  }
+  memcpy(buf, text.c_str(), text.size() + 1);
   BackendCall call;
-  s.entries.from1A(static_cast<int>(text.size()), buf.data());
+  s.entries.from1A(static_cast<int>(text.size()), buf);
 }
 
 int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_ports) {

@@ -111,9 +111,10 @@ void ExitLines(const Call& c, int handle, const char* name, int repeat, const Va
 }
 
 std::string FieldSelection(const char* name) {
-  std::string trimmed;
-  AppendTrimmed(&trimmed, name);
-  return "/{FDID " + trimmed + "}/";
+  std::string select = "/{FDID ";
+  AppendTrimmed(&select, name);
+  select += "}/";
+  return select;
 }
 
 // The call's ApiCallRecord: the name, the repetition of the repeat forms, and the value as

@@ -272,7 +272,9 @@ struct FieldNameIndex {
   int lines = -1;
   unsigned generation = 0;
   std::vector<std::string> folded;
+  std::vector<bool> first_of;  // the record is the first of its name
   std::unordered_map<std::string_view, int> first;
+  int last = -1;  // the record found last
 };
 
 unsigned g_table_generation = 1;
@@ -302,31 +304,58 @@ int LinearFindField(std::string_view folded) {
   return -1;
 }
 
+// Whether every record's name still folds to the name the index holds for it, so that the
+// index is still right; far cheaper than building it again at every page end.
+bool NamesUnchanged(const FieldNameIndex& index) {
+  const auto* table = static_cast<const engine::FieldRecord*>(index.table);
+  for (int i = 0; table && i < index.lines; ++i)
+    if (!SameName(table + i, index.folded[i])) return false;
+  return true;
+}
+
 FieldNameIndex& NameIndex(bool force) {
   static FieldNameIndex index;
   const KySession& s = Session();
   if (!force && index.table == s.field_table && index.lines == s.field_lines &&
-      index.generation == g_table_generation)
+      (index.generation == g_table_generation || NamesUnchanged(index))) {
+    index.generation = g_table_generation;
     return index;
+  }
   index.table = s.field_table;
   index.lines = s.field_lines;
   index.generation = g_table_generation;
   index.first.clear();
+  index.last = -1;
   const auto* table = static_cast<const engine::FieldRecord*>(s.field_table);
   index.folded.assign(table ? s.field_lines : 0, std::string());
+  index.first_of.assign(index.folded.size(), false);
   for (int i = 0; table && i < s.field_lines; ++i) {
     FoldAscii(table[i].Name, strnlen(table[i].Name, sizeof table[i].Name), &index.folded[i]);
-    index.first.emplace(index.folded[i], i);  // keeps the first of a name
+    index.first_of[i] = index.first.emplace(index.folded[i], i).second;  // keeps the first
   }
   return index;
 }
 
-}  // namespace
+bool FoldsTo(const char* name, const std::string& folded) {
+  size_t k = 0;
+  for (; name[k] && k < folded.size(); ++k) {
+    char a = name[k];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+    if (a != folded[k]) return false;
+  }
+  return !name[k] && k == folded.size();
+}
 
-void FieldTableChanged() { ++g_table_generation; }
+// The record after the last one found, when it is the one the index would give for name.
+bool IsNextRecord(const FieldNameIndex& index, const char* name) {
+  const size_t next = static_cast<size_t>(index.last + 1);
+  const auto* table = static_cast<const engine::FieldRecord*>(Session().field_table);
+  return next < index.folded.size() && next < static_cast<size_t>(Session().field_lines) &&
+         index.first_of[next] && FoldsTo(name, index.folded[next]) &&
+         SameName(table + next, index.folded[next]);
+}
 
-int FindFieldIndex(const char* name) {
-  if (!name || !Session().field_table) return -1;
+int FindInIndex(const char* name) {
   static std::string wanted;
   FoldAscii(name, strlen(name), &wanted);
   const auto* table = static_cast<const engine::FieldRecord*>(Session().field_table);
@@ -338,6 +367,20 @@ int FindFieldIndex(const char* name) {
       return it->second;
   }
   return LinearFindField(wanted);
+}
+
+}  // namespace
+
+void FieldTableChanged() { ++g_table_generation; }
+
+int FindFieldIndex(const char* name) {
+  if (!name || !Session().field_table) return -1;
+  // Applications mostly fill a form's fields in its order: the next record is tried first.
+  FieldNameIndex& index = NameIndex(false);
+  if (IsNextRecord(index, name)) return ++index.last;
+  const int found = FindInIndex(name);
+  index.last = found;  // the same index object, even when the look-up rebuilt it
+  return found;
 }
 
 void PrepareFieldData(const char* name, int repeat, std::string* text) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backend.h"
@@ -85,7 +86,7 @@ std::string Shown(const char* text) { return text ? text : "(Null)"; }
 
 void AppendTrimmed(std::string* text, const char* piece) {
   if (!piece || !*piece) return;
-  std::string p(piece);
+  std::string_view p(piece);
   size_t end = p.find_last_not_of(' ');
   text->append(p, 0, end == std::string::npos ? 0 : end + 1);
 }

@@ -449,7 +449,9 @@ struct FieldNameIndex {
   int count = -1;
   uint32_t generation = 0;
   std::vector<std::string> folded;  // the keys' storage
+  std::vector<bool> first_of;       // the field is the first of its name
   std::unordered_map<std::string_view, int> first;
+  int last = -1;                    // the field found last
 };
 
 uint32_t g_field_names_generation = 1;
@@ -484,12 +486,42 @@ FieldNameIndex& NameIndex(const Table<FieldRecord>& t, bool force) {
   index.count = t.count;
   index.generation = g_field_names_generation;
   index.first.clear();
+  index.last = -1;
   index.folded.assign(t.rec ? t.count : 0, std::string());
+  index.first_of.assign(index.folded.size(), false);
   for (int i = 0; t.rec && i < t.count; ++i) {
     FoldInto(NameOf(t.rec[i]), &index.folded[i]);
-    index.first.emplace(index.folded[i], i);  // keeps the first of a name
+    index.first_of[i] = index.first.emplace(index.folded[i], i).second;  // keeps the first
   }
   return index;
+}
+
+// The field after the last one found, when it is the one the index would give for name.
+// Names come upper-cased from the command text, so the exact compares mostly settle it.
+bool IsNextField(const Table<FieldRecord>& t, const FieldNameIndex& index, const char* name) {
+  const size_t next = static_cast<size_t>(index.last + 1);
+  if (next >= index.folded.size() || next >= static_cast<size_t>(t.count) || !index.first_of[next])
+    return false;
+  const std::string& key = index.folded[next];
+  if (key != name && !plat::SjisEqualNoCase(key, name)) return false;
+  std::string_view have = NameOf(t.rec[next]);
+  return have == name || plat::SjisEqualNoCase(have, name);
+}
+
+int FindInIndex(const Table<FieldRecord>& t, const char* name) {
+  static std::string key;
+  FoldInto(name, &key);
+  for (int round = 0; round < 2; ++round) {
+    FieldNameIndex& index = NameIndex(t, round == 1);
+    auto it = index.first.find(key);
+    if (it == index.first.end()) break;
+    if (it->second >= t.count) continue;
+    // Names are mostly sent as the form spells them: the exact compare settles those.
+    std::string_view have = NameOf(t.rec[it->second]);
+    if (have == std::string_view(name, key.size()) || plat::SjisEqualNoCase(have, name))
+      return it->second;
+  }
+  return LinearFindField(t, name);
 }
 
 }  // namespace
@@ -504,16 +536,12 @@ int FindFieldByName(const char* name) {
   }
   const Table<FieldRecord>& t = Tables().field;
   if (!name || !t.rec) return -1;
-  static std::string key;
-  FoldInto(name, &key);
-  for (int round = 0; round < 2; ++round) {
-    FieldNameIndex& index = NameIndex(t, round == 1);
-    auto it = index.first.find(key);
-    if (it == index.first.end()) break;
-    if (it->second < t.count && plat::SjisEqualNoCase(NameOf(t.rec[it->second]), name))
-      return it->second;
-  }
-  return LinearFindField(t, name);
+  // Applications mostly fill a form's fields in its order: the next field is tried first.
+  FieldNameIndex& index = NameIndex(t, false);
+  if (IsNextField(t, index, name)) return ++index.last;
+  const int found = FindInIndex(t, name);
+  index.last = found;  // the same index object, even when the look-up rebuilt it
+  return found;
 }
 
 int FindMFieldByName(const char* name) {
