@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "field_form.h"
 
@@ -163,12 +165,32 @@ void StraightJob(benchmark::State& state) {
 REPEATED(BENCHMARK(PrintApiJob)->Name("printapi_fields"));
 REPEATED(BENCHMARK(StraightJob)->Name("straight_fields"));
 
+// The min and median of one rate over the repetitions, beside the target.
+void PrintRateRow(const char* label, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  std::printf("%-40s %12.0f %12.0f  (%zu repeats)\n", label, v.front(), RateMedian(v), v.size());
+}
+
+double LoadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateCollector fields("field_calls_per_s", true);
+  const double load_before = LoadAverage();
   benchmark::RunSpecifiedBenchmarks(&fields);
+  const double load_after = LoadAverage();
+  // The figure is the print API's own rate: its worst repetition is shown as well.
+  std::printf("\n%-40s %12s %12s\n", "field calls a second (target 1,000,000)", "min",
+              "median");
+  PrintRateRow("print API, wall clock", fields.all["printapi_fields"]);
+  PrintRateRow("print API, per CPU second", fields.other["printapi_fields:field_calls_per_cpu_s"]);
+  std::printf("load average (1 min): %.1f before, %.1f after\n", load_before, load_after);
   PrintRatioHeader("calls/s");
   PrintRatioRow("field calls: print API vs straight", fields.all["printapi_fields"],
                 fields.all["straight_fields"]);
