@@ -266,7 +266,7 @@ bool StartsNoCase(const std::string& text, const char* literal) {
 // the eighth byte is the verb's own); from the seventh byte on, blanks and commas separate
 // arguments; READ splits at commas only, so a path may hold blanks. Double-byte aware: a
 // trail byte that looks like "}" or "," separates nothing.
-std::vector<std::string> SplitArgs(const std::string& text, bool blanks_split) {
+void SplitArgs(const std::string& text, bool blanks_split, std::vector<std::string>* args) {
   // The trail bytes, found in one walk over the text (an ASCII text has none and needs no
   // table): asking for each byte from the start would cost the square of the length.
   std::vector<bool> trail;
@@ -286,7 +286,6 @@ std::vector<std::string> SplitArgs(const std::string& text, bool blanks_split) {
       break;
     }
   }
-  std::vector<std::string> args;
   auto is_sep = [&](size_t i) {
     char c = text[i];
     if (is_trail(i)) return false;
@@ -300,10 +299,23 @@ std::vector<std::string> SplitArgs(const std::string& text, bool blanks_split) {
     if (i >= end) break;
     size_t from = i;
     while (i < end && !is_sep(i)) ++i;
-    args.push_back(text.substr(from, i - from));
+    args->emplace_back(text, from, i - from);
   }
-  return args;
 }
+
+// The argument list's storage, kept from one command to the next: a field call is two
+// commands, and each would otherwise allocate a list. A nested command (a page end that
+// reads a form again) finds the storage taken and makes its own.
+std::vector<std::string> g_kept_args;
+
+struct KeptArgs {
+  std::vector<std::string>& args;
+  explicit KeptArgs(std::vector<std::string>& a) : args(a) { args.swap(g_kept_args); }
+  ~KeptArgs() {
+    args.clear();
+    if (args.capacity() > g_kept_args.capacity()) args.swap(g_kept_args);
+  }
+};
 
 // XATR: the item, then all the text after it and one separator up to the last "}".
 void XatrArgs(Command* cmd) {
@@ -510,12 +522,13 @@ int CommandExe(int length, char* text) {
     memcpy(text, line.data(), line.size());
   }
   Command cmd;
+  KeptArgs kept(cmd.args);
   cmd.verb = verb;
   cmd.text = std::move(line);
   // A verb written with its closing "}/" takes no arguments; the split rule would only find
   // pieces of the verb itself.
   if (entry.literal[strlen(entry.literal) - 1] == ' ')
-    cmd.args = SplitArgs(cmd.text, verb != kVerbREAD);
+    SplitArgs(cmd.text, verb != kVerbREAD, &cmd.args);
   if (verb == kVerbXATR) XatrArgs(&cmd);
   if (!ArgsFit(cmd)) return 0;
 
