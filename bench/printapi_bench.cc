@@ -82,8 +82,14 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
+// range(0) 1: the fields in a fixed shuffled order instead of the form's (the look-ups
+// try the field after the last one first, which only the form's order meets).
 void PrintApiJob(benchmark::State& state) {
   Setup& s = S();
+  int order[kFields];
+  for (int i = 0; i < kFields; ++i) order[i] = i;
+  if (state.range(0) == 1)
+    for (int i = kFields - 1; i > 0; --i) std::swap(order[i], order[(i * 7919 + 13) % (i + 1)]);
   for (auto _ : state) {
     double fieldSeconds = 0, fieldCpu = 0;
     auto start = Clock::now();
@@ -93,8 +99,10 @@ void PrintApiJob(benchmark::State& state) {
     for (int p = 0; p < kPages; ++p) {
       auto t0 = Clock::now();
       double c0 = CpuSeconds();
-      for (int i = 0; i < kFields; ++i)
+      for (int k = 0; k < kFields; ++k) {
+        const int i = order[k];
         bad += KysOut(h, s.names[i].c_str(), s.values[p % 100][i].c_str()) != 0;
+      }
       fieldCpu += CpuSeconds() - c0;
       fieldSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
       bad += KyEndPage(h) != 0;
@@ -162,7 +170,8 @@ void StraightJob(benchmark::State& state) {
 
 #define REPEATED(b) \
   b->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond)
-REPEATED(BENCHMARK(PrintApiJob)->Name("printapi_fields"));
+REPEATED(BENCHMARK(PrintApiJob)->Name("printapi_fields")->Arg(0));
+REPEATED(BENCHMARK(PrintApiJob)->Name("printapi_fields_shuffled")->Arg(1));
 REPEATED(BENCHMARK(StraightJob)->Name("straight_fields"));
 
 // The min and median of one rate over the repetitions, beside the target.
@@ -190,6 +199,9 @@ int main(int argc, char** argv) {
               "median");
   PrintRateRow("print API, wall clock", fields.all["printapi_fields"]);
   PrintRateRow("print API, per CPU second", fields.other["printapi_fields:field_calls_per_cpu_s"]);
+  PrintRateRow("print API shuffled, wall clock", fields.all["printapi_fields_shuffled"]);
+  PrintRateRow("print API shuffled, per CPU second",
+               fields.other["printapi_fields_shuffled:field_calls_per_cpu_s"]);
   std::printf("load average (1 min): %.1f before, %.1f after\n", load_before, load_after);
   PrintRatioHeader("calls/s");
   PrintRatioRow("field calls: print API vs straight", fields.all["printapi_fields"],
