@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/sync.h"
@@ -26,15 +27,19 @@ class LpcServerName {
     EXPECT_TRUE(link_.ok());
   }
   ~LpcServerName() {
-    std::string upper = Upper();
-    for (const std::string& n : sml::ObjectNames(upper)) plat::UnlinkNamedObjects(n);
+    clients_.push_back(Upper());
+    for (const std::string& block : clients_)
+      for (const std::string& n : sml::ObjectNames(block)) plat::UnlinkNamedObjects(n);
   }
   const char* name() const { return name_.c_str(); }
-  std::string Upper() const {
-    std::string u = name_;
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
+  // Client blocks are named by the client alone, so a client's name carries the server's too:
+  // two runs of these tests side by side must not share "MAIN". Upper case, as registered
+  // (queue names are matched as written).
+  std::string Client(const char* who) {
+    clients_.push_back(Up(who + name_));
+    return clients_.back();
   }
+  std::string Upper() const { return Up(name_); }
   // The running server's pid, from its block's creator.
   int ServerPid() const {
     HSML b = SmlOpen(Upper().c_str(), nullptr);
@@ -45,7 +50,12 @@ class LpcServerName {
   }
 
  private:
+  static std::string Up(std::string u) {
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+  }
   std::string name_;
+  std::vector<std::string> clients_;
   paxtest::LinkedProgram link_;
 };
 
@@ -68,7 +78,8 @@ int LpcTestRead(HLPC h, const char* queue, std::string* out) {
 
 TEST(LocalQueues, HundredThousandMessagesBetweenTwoProcesses) {
   LpcServerName server("x");
-  HLPC h = LpcCreate(server.name(), "MAIN", 64);  // starts the server
+  HLPC h = LpcCreate(server.name(), server.Client("M").c_str(), 64);  // starts the server
+  const std::string peer_in = server.Client("P") + ".IN";
   ASSERT_NE(h, nullptr);
   int server_pid = server.ServerPid();
   ASSERT_GT(server_pid, 0);
@@ -92,7 +103,7 @@ TEST(LocalQueues, HundredThousandMessagesBetweenTwoProcesses) {
     for (int i = 0; i < kWindow; ++i, ++seq) {
       unsigned char m[16] = {};
       std::memcpy(m, &seq, 4);
-      ASSERT_EQ(LpcWriteQueue(h, "PEER.IN", m, 16, 0, static_cast<int>(seq)), 1) << seq;
+      ASSERT_EQ(LpcWriteQueue(h, peer_in.c_str(), m, 16, 0, static_cast<int>(seq)), 1) << seq;
       sum += seq;
     }
     ASSERT_EQ(LpcTestRead(h, "ACK", &msg), 12);
@@ -103,7 +114,7 @@ TEST(LocalQueues, HundredThousandMessagesBetweenTwoProcesses) {
     ASSERT_EQ(count, seq);
     ASSERT_EQ(peer_sum, sum);
   }
-  ASSERT_EQ(LpcWriteQueue(h, "PEER.IN", "STOP", 4, 0, 0), 1);
+  ASSERT_EQ(LpcWriteQueue(h, peer_in.c_str(), "STOP", 4, 0, 0), 1);
   EXPECT_EQ(plat::WaitProgram(peer, 30000), 0);
   EXPECT_EQ(LpcDelete(h), 1);
   // The last client gone, the server ends.
@@ -112,9 +123,12 @@ TEST(LocalQueues, HundredThousandMessagesBetweenTwoProcesses) {
 
 TEST(LocalQueues, OneProcessCallsAndBounds) {
   LpcServerName server("o");
-  HLPC h = LpcCreate(server.name(), "SOLO", 32);
+  const std::string solo = server.Client("SOLO");
+  HLPC h = LpcCreate(server.name(), solo.c_str(), 32);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(LpcCreate(server.name(), "solo", 32), h);  // names are upper-cased
+  std::string lower = solo;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(LpcCreate(server.name(), lower.c_str(), 32), h);  // names are upper-cased
   EXPECT_EQ(LpcDummy(h), 1);
   EXPECT_EQ(LpcAddQueue(h, "Q", 8, 2, 42), 1);
   EXPECT_EQ(LpcAddQueue(h, "Q", 8, 2, 42), 0);  // exists
@@ -163,7 +177,7 @@ TEST(LocalQueues, OneProcessCallsAndBounds) {
 
 TEST(LocalQueues, ServerThatEndedIsSeen) {
   LpcServerName server("k");
-  HLPC h = LpcCreate(server.name(), "WAITER", 16);
+  HLPC h = LpcCreate(server.name(), server.Client("W").c_str(), 16);
   ASSERT_NE(h, nullptr);
   int server_pid = server.ServerPid();
   ASSERT_GT(server_pid, 0);

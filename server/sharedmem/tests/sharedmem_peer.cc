@@ -2,11 +2,12 @@
 //   join NAME SIZE     join block NAME asking for SIZE bytes; 3 when refused, 4 when the
 //                      creator's "ABCD" is not there; writes "WXYZ" behind it
 //   hold NAME          create block NAME, take its mutex, post event 2, wait to be killed
-//   echo SERVER WINDOW register as PEER with queue IN, announce itself in MAIN.ACK, read
+//   echo SERVER WINDOW register as P<SERVER> with queue IN, announce itself in M<SERVER>.ACK, read
 //                      numbered messages and answer each WINDOW of them with the count and
 //                      the sum of the numbers, until a "STOP" message; 5 when one is missing
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,9 +36,12 @@ int Hold(const char* name) {
 }
 
 int Echo(const char* server, int window) {
-  HLPC h = LpcCreate(server, "PEER", 64);
+  std::string self = std::string("P") + server, main_ack = std::string("M") + server + ".ACK";
+  for (std::string* n : {&self, &main_ack})
+    for (char& c : *n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  HLPC h = LpcCreate(server, self.c_str(), 64);
   if (!h || LpcAddQueue(h, "IN", 16, window, 7) != 1) return 3;
-  if (LpcWriteQueue(h, "MAIN.ACK", "ready", 5, 0, 0) != 1) return 3;
+  if (LpcWriteQueue(h, main_ack.c_str(), "ready", 5, 0, 0) != 1) return 3;
   uint32_t expected = 0;
   uint64_t sum = 0;
   for (;;) {
@@ -60,7 +64,7 @@ int Echo(const char* server, int window) {
       unsigned char ack[12];
       std::memcpy(ack, &expected, 4);
       std::memcpy(ack + 4, &sum, 8);
-      if (LpcWriteQueue(h, "MAIN.ACK", ack, 12, 0, 0) != 1) return 8;
+      if (LpcWriteQueue(h, main_ack.c_str(), ack, 12, 0, 0) != 1) return 8;
     }
   }
   return LpcDelete(h) == 1 ? 0 : 9;
