@@ -111,7 +111,7 @@ std::string_view BlockClose() {
 // The character method's inner loop writes a block per character; its pieces go into a small
 // buffer through these, and the block into the text with one append.
 char* Put(char* p, std::string_view s) {
-  std::memcpy(p, s.data(), s.size());
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());  // an empty view may hold no address
   return p + s.size();
 }
 char* PutInt(char* p, int v) {
