@@ -533,6 +533,50 @@ TEST_F(PreviewWindowTest, PrintButtonSwitchedOffLeavesItOut) {
   EXPECT_EQ(OnePdf(job_ + "/pdf"), "");
 }
 
+// UseMultiThread with a form of sub-forms: the pages are drawn on the front and back drawing
+// threads and handed to the window. Page moves faster than the drawing stop it half-way;
+// page 1 shown again is page 1 as first shown. (scripts/tsan runs this under
+// ThreadSanitizer.)
+TEST_F(PreviewWindowTest, ThreadedPagesDrawnOnTheDrawingThreads) {
+  form_ = paxtest::SourcePath("samples/reports/sales_report.frm");
+  StartJobOf(
+      [this](int h) {
+        if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+        for (int p = 1; p <= 4; ++p) {
+          KysOut(h, "CUSTOMER", PageText(p).c_str());
+          KyEndPage(h);
+        }
+        return true;
+      },
+      0, "UseMultiThread=True\n");
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+  ASSERT_TRUE(WaitPage(1, 4)) << Title();
+  // The screen once two shots in a row agree and show ink (the drawing handed over).
+  auto settled = [&](Grey* out) {
+    Grey last;
+    return WaitFor([&] {
+      Grey now = Screenshot("threaded");
+      bool same = now.w > 0 && now.px == last.px &&
+                  std::count_if(now.px.begin(), now.px.end(), [](uint8_t v) { return v < 128; }) > 0;
+      last = std::move(now);
+      if (same) *out = last;
+      return same;
+    });
+  };
+  Grey first, again;
+  ASSERT_TRUE(settled(&first)) << "page 1 was never drawn";
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"End", "Home", "End", "Home", "End"}));
+  ASSERT_TRUE(WaitPage(4, 4)) << Title();
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
+  ASSERT_TRUE(WaitPage(1, 4)) << Title();
+  ASSERT_TRUE(WaitFor([&] { return settled(&again) && again.px == first.px; }))
+      << "page 1 is not drawn as before";
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
+}
+
 // Printing with UseAbortDoc: the printing-in-progress window comes centred on the screen
 // while the job's document is open (PrintDlgMode 2); its cancel button, pressed between two
 // pages, is taken while the next page is drawn: that page gives -101 and nothing is printed.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/sjis.h"
 #include "platform/ui.h"
@@ -22,6 +23,7 @@ struct Globals {
   bool ok = false;
   int windows = 0;
   std::atomic<int> pending{0};
+  std::thread::id ui_thread;
 };
 Globals& G() {
   static Globals g;
@@ -68,14 +70,24 @@ void FreeTimer(gpointer data) {
   --G().pending;
 }
 
-// A message box while a window of ours is open: a GTK message dialog.
+// A message box while a window of ours is open: a GTK message dialog. Asked from another
+// thread (a drawing thread's error report), the box is shown by the UI thread and the answer
+// is that of a box closed: that thread may not run GTK, nor wait for the UI thread, which may
+// be waiting for it to end.
 int GtkMessageBox(const std::string& text, const std::string& caption, unsigned type) {
+  bool ok_cancel = (type & 0xF) == kMbOkCancel;
+  bool yes_no = (type & 0xF) == kMbYesNo || (type & 0xF) == kMbYesNoCancel;
+  const int closed = ok_cancel || (type & 0xF) == kMbYesNoCancel ? kIdCancel
+                     : yes_no                                    ? kIdNo
+                                                                 : kIdOk;
+  if (std::this_thread::get_id() != G().ui_thread) {
+    Post([text, caption, type] { GtkMessageBox(text, caption, type); });
+    return closed;
+  }
   GtkMessageType kind = (type & 0xF0) == kMbIconError     ? GTK_MESSAGE_ERROR
                         : (type & 0xF0) == kMbIconWarning ? GTK_MESSAGE_WARNING
                         : (type & 0xF0) == kMbIconQuestion ? GTK_MESSAGE_QUESTION
                                                            : GTK_MESSAGE_INFO;
-  bool ok_cancel = (type & 0xF) == kMbOkCancel;
-  bool yes_no = (type & 0xF) == kMbYesNo || (type & 0xF) == kMbYesNoCancel;
   GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind,
                                         ok_cancel ? GTK_BUTTONS_OK_CANCEL
                                         : yes_no  ? GTK_BUTTONS_YES_NO
@@ -89,9 +101,7 @@ int GtkMessageBox(const std::string& text, const std::string& caption, unsigned 
     case GTK_RESPONSE_OK: return kIdOk;
     case GTK_RESPONSE_YES: return kIdYes;
     case GTK_RESPONSE_NO: return kIdNo;
-    default: return ok_cancel || (type & 0xF) == kMbYesNoCancel ? kIdCancel
-                    : yes_no                                    ? kIdNo
-                                                                : kIdOk;
+    default: return closed;
   }
 }
 
@@ -132,6 +142,7 @@ bool Init() {
     g.tried = true;
     const char* display = getenv("DISPLAY");
     g.ok = display && *display && gtk_init_check(nullptr, nullptr);
+    g.ui_thread = std::this_thread::get_id();
     // GTK registers its types with GObject, which never unloads; GTK itself must stay too, as
     // the library holding this code is unloaded and loaded again (the print API does so for
     // every print from the preview), and its next load finds GTK set up.
