@@ -79,6 +79,7 @@ struct DocInfo {
                                 (static_cast<uint32_t>(p[at + 3]) << 24));
   }
   int16_t I16(int at) const { return static_cast<int16_t>(p[at] | (p[at + 1] << 8)); }
+  int U16(int at) const { return p[at] | (p[at + 1] << 8); }
   uint8_t U8(int at) const { return p[at]; }
   void SetU8(int at, uint8_t v) { p[at] = v; }
   void SetI16(int at, int v) {
@@ -98,6 +99,8 @@ struct DocInfo {
   int tray() const { return U8(9); }
   int reduce() const { return U8(10); }
   int layout_check() const { return U8(11); }
+  int x_resolution() const { return U16(16); }
+  int y_resolution() const { return U16(18); }
   int reg() const { return I16(20); }
   int total() const { return I32(24); }
   int manage() const { return U8(28); }
@@ -786,8 +789,16 @@ int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, co
   KySession& s = Session();
   bool pdf = index == -1 && kind && plat::SjisEqualNoCase(kind, "PDF");
   std::string out_port = port ? port : "";
-  if (plat::SjisEqualNoCase(plat::ProfileString(kPm, "PrintManage", "VarnbyForWEB"), "True"))
+  // Web mode: the pages go to the spool file the form text names, not to a port.
+  bool web = plat::SjisEqualNoCase(plat::ProfileString(kPm, "PrintManage", "VarnbyForWEB"), "True");
+  std::string resolution;
+  if (web) {
     out_port.clear();
+    int x = r.info.x_resolution(), y = r.info.y_resolution();
+    if (kind && plat::SjisEqualNoCase(kind, "PRINTER") && x != 0)
+      resolution = y != 0 ? "/{RESO " + std::to_string(x) + "," + std::to_string(y) + "}/"
+                          : "/{RESO " + std::to_string(x) + "}/";
+  }
   r.total = r.info.total();
   r.reg = r.info.reg();
   if (r.reg != 0 && index != -2) {
@@ -796,6 +807,7 @@ int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, co
     std::string list = text;
     plat::MemFree(text);
     if (!ParsePageList(list, r.total, &r.pages)) return -1;
+    if (web) r.end = static_cast<int>(r.pages.size());
     if (r.info.copy() == 255) {
       r.info.SetU8(8, 1);
     } else {
@@ -818,6 +830,11 @@ int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, co
   if (r.info.flag_selection()) ReadFlags(r);
   if (CallFunc4PM(5, 0, nullptr, nullptr, 0) < 0) return -2;
   if (KySetPrinter(r.handle, kind ? kind : "", out_port.c_str()) < 0) return -3;
+  if (web) {
+    KyComout(r.handle, "/{SPLM 2}/");
+    KySetSpoolFileName2(r.handle, r.info.form().c_str());
+    if (!resolution.empty()) KyComout(r.handle, resolution.c_str());
+  }
   if (pdf) {
     KySetSpoolFileName2(r.handle, out_port.c_str());
   } else if (CallFunc4PM(4, 0, reinterpret_cast<void*>(&JobStartNotice),

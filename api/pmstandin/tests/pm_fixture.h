@@ -101,14 +101,17 @@ class PmTest : public SessionTest {
     r->b.assign(2128, 0);
     return fn && fn(r->b.data(), number) == 0;
   }
-  int Reprint(const std::string& doc, const std::string& out, int start, int end, DocInfo& info) {
+  int Reprint(const std::string& doc, const std::string& out, int start, int end, DocInfo& info,
+              const std::string& kind = "PDF") {
     int h = KyInit();
     EXPECT_GT(h, 0);
     std::vector<char> d(doc.begin(), doc.end()), o(out.begin(), out.end());
     d.push_back(0);
     o.push_back(0);
-    char kind[] = "PDF", name[] = "reprint";
-    int r = KyPrintStart4PM(h, d.data(), start, end, kind, o.data(), nullptr, name, -1, info.b);
+    std::vector<char> k(kind.begin(), kind.end());
+    k.push_back(0);
+    char name[] = "reprint";
+    int r = KyPrintStart4PM(h, d.data(), start, end, k.data(), o.data(), nullptr, name, -1, info.b);
     EXPECT_EQ(KyQuit(h), 0);
     return r;
   }

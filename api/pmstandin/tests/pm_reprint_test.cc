@@ -47,6 +47,52 @@ TEST_F(PmTest, PageImagesStoredListedAndReprintedByteForByte) {
   EXPECT_EQ(paxtest::RunTool({"cmp", original, again}).exit_code, 0);
 }
 
+// Web mode: the pages go to the spool file that the form text names, whatever the kind and
+// the port (a printer kind has no other way to a file when the spool method names one), and
+// a PRINTER reprint sends the document's resolution after the spool method.
+TEST_F(PmTest, WebModeSpoolsToTheFileTheFormTextNames) {
+  Settings("VarnbyForWEB=True\n");
+  std::string original = home.Path("original.prn");
+  StoreJob(original, 2);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  struct Case {
+    const char* kind;
+    int x, y;
+    const char* resolution;  // the command sent, or none
+  } cases[] = {
+      {"LIPS4", 600, 300, nullptr},
+      {"PRINTER", 600, 300, "/{RESO 600,300}/"},
+      {"PRINTER", 400, 0, "/{RESO 400}/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.y));
+    ClearTrace();
+    std::string again = home.Path(std::string("web_") + c.kind + std::to_string(c.y) + ".prn");
+    DocInfo info;
+    info.I32(24, 2);
+    info.I16(16, c.x);
+    info.I16(18, c.y);
+    memcpy(info.b + 32, again.c_str(), again.size() + 1);
+    ASSERT_EQ(Reprint(rec.file(), "LPT1:", 1, 2, info, c.kind), 0);
+    EXPECT_EQ(paxtest::ReadAll(again), paxtest::ReadAll(original));
+    std::vector<std::string> sent = Commands();
+    auto at = [&](const std::string& text) {
+      for (size_t i = 0; i < sent.size(); ++i)
+        if (sent[i].find(text) != std::string::npos) return static_cast<int>(i);
+      return -1;
+    };
+    int splm = at("/{SPLM 2}/"), reso = at("/{RESO");
+    EXPECT_GE(splm, 0);
+    if (c.resolution) {
+      EXPECT_GT(reso, splm);
+      EXPECT_GE(at(c.resolution), 0);
+    } else {
+      EXPECT_EQ(reso, -1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace apitest
 
