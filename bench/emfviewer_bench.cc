@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "child_run.h"
+#include "rate_collector.h"
 #include "emfviewer/emfviewer.h"
 #include "metafile/metafile.h"
 
@@ -145,12 +146,8 @@ void BM_CpPeer(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_FirstPageShown)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CpPeer)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPageShown)->Apply(RepeatedManual);
+BENCHMARK(BM_CpPeer)->Apply(RepeatedManual);
 
 }  // namespace
 
@@ -159,12 +156,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
-  if (!g_ours.empty() && !g_peer.empty())
-    printf("first page shown %.3f s, cp %.3f s (medians): ratio ours / cp %.2f\n", median(g_ours),
-           median(g_peer), median(g_ours) / median(g_peer));
+  // Times, so the ratio ours / cp is how many times longer ours takes: repetition i of each.
+  RatioSummary r = SummariseRatios(g_ours, g_peer);
+  if (r.count > 0)
+    printf("first page shown %.3f s, cp %.3f s (medians): ratio ours / cp min %.2f, median %.2f"
+           " (%d repeats)\n",
+           RateMedian(g_ours), RateMedian(g_peer), r.min, r.median, r.count);
   return 0;
 }

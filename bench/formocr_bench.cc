@@ -1,7 +1,8 @@
 // The scanned-form reader on an A4 page at 300 dpi: the delivery slip of samples/, printed by
 // the PDF demo and rendered by pdftoppm -mono. Seconds per page for the ruled lines and for
 // the characters; the peer of the characters is the tesseract program on the same page with
-// the same models, and the ratio of the two is reported.
+// the same models, each run kRatioRepeats times in the same run, and the min and median of the
+// ratio ours / tesseract (as rates: above 1, ours is faster) are reported.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "child_run.h"
+#include "rate_collector.h"
 #include "formocr/formocr.h"
 
 namespace {
@@ -85,40 +87,46 @@ void BM_RuledLines(benchmark::State& state) {
   state.counters["s_per_page"] = total / static_cast<double>(state.iterations());
 }
 
-double g_ours = 0, g_peer = 0;
+void Rates(benchmark::State& state, double seconds) {
+  state.SetIterationTime(seconds);
+  state.counters["s_per_page"] = seconds;
+  state.counters["pages_per_s"] = seconds > 0 ? 1 / seconds : 0;
+}
 
 void BM_Characters(benchmark::State& state) {
   const Page& p = ThePage();
   if (!p.ok) return state.SkipWithError("the page was not made (paxdemo, pdftoppm)");
-  double total = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     if (OcrRead(p.bmp.c_str(), -1, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0) != 0)
       return state.SkipWithError("OcrRead failed");
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Rates(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
-  g_ours = total / static_cast<double>(state.iterations());
-  state.counters["s_per_page"] = g_ours;
 }
 
 void BM_TesseractProgram(benchmark::State& state) {
   const Page& p = ThePage();
   if (!p.ok) return state.SkipWithError("the page was not made (paxdemo, pdftoppm)");
-  double total = 0;
   for (auto _ : state) {
     ChildRun r = SpawnChild({"tesseract", p.pbm, "-", "-l", "jpn+eng", "--dpi", "400"});
     if (r.status != 0) return state.SkipWithError("tesseract failed");
-    total += r.seconds;
+    Rates(state, r.seconds);
   }
-  g_peer = total / static_cast<double>(state.iterations());
-  state.counters["s_per_page"] = g_peer;
-  if (g_ours > 0) state.counters["ratio_ours_to_peer"] = g_ours / g_peer;
 }
 
 BENCHMARK(BM_RuledLines)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Characters)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_TesseractProgram)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Characters)->Apply(RepeatedManual);
+BENCHMARK(BM_TesseractProgram)->Apply(RepeatedManual);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateCollector rates("pages_per_s", true);
+  benchmark::RunSpecifiedBenchmarks(&rates);
+  PrintRatioHeader("pages/s");
+  PrintRatioRow("characters, ours / tesseract", rates.all["BM_Characters"],
+                rates.all["BM_TesseractProgram"]);
+  benchmark::Shutdown();
+  return 0;
+}

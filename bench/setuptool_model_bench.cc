@@ -2,7 +2,8 @@
 // page tree read, every page group loaded through the store and the print API, and the first
 // save's snapshot), with a 2,000-line QZREPORT.INI and 50 CUPS queues on a private cupsd,
 // beside the peer: one plain read of every line of the same file through the profile reader
-// and one listing of the queues. Milliseconds each and the ratio start / peer.
+// and one listing of the queues. Each side kRatioRepeats times in the same run: runs a second
+// and the min and median of the ratio start / peer (below 1: the start takes longer).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "rate_collector.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "setuptool/page_tree.h"
@@ -23,7 +25,18 @@ constexpr int kQueues = 50;
 constexpr int kLines = 2000;
 
 paxtest::TempHome* g_home = nullptr;
-double g_start_ms = 0, g_peer_ms = 0;
+
+// One timed run: its time for the manual clock and its rate for the ratio table.
+template <typename F>
+void TimeOne(benchmark::State& state, F run) {
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    run();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(s);
+    state.counters["runs_per_s"] = s > 0 ? 1 / s : 0;
+  }
+}
 
 void WriteFiles() {
   std::ofstream ini(g_home->Path("QZREPORT.INI"), std::ios::binary);
@@ -45,9 +58,7 @@ void WriteFiles() {
 
 void BM_WindowStart(benchmark::State& state) {
   setuptool::SetProgramPath(g_home->Path("setuptool"));
-  double total = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+  TimeOne(state, [] {
     setuptool::QzrComp api;
     api.Load("printapi.DLL");
     setuptool::SettingsForm form;
@@ -55,25 +66,19 @@ void BM_WindowStart(benchmark::State& state) {
     setuptool::PageTree tree = setuptool::PageTree::Load(setuptool::OwnIniPath());
     form.LoadAll(api, tree, [](const std::string&) {});
     benchmark::DoNotOptimize(form.page(1).controls.size());
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-  g_start_ms = total / static_cast<double>(state.iterations());
+  });
 }
 
 void BM_PlainReadAndQueueList(benchmark::State& state) {
   std::string ini = g_home->Path("QZREPORT.INI");
-  double total = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+  TimeOne(state, [&] {
     size_t n = 0;
     for (const std::string& section : plat::ProfileSections(ini))
       for (const std::string& key : plat::ProfileKeys(ini, section))
         n += plat::ProfileString(ini, section, key).size();
     n += plat::EnumPrinters(plat::PrinterSet::Local).size();
     benchmark::DoNotOptimize(n);
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-  g_peer_ms = total / static_cast<double>(state.iterations());
+  });
 }
 
 }  // namespace
@@ -90,10 +95,14 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kQueues; ++i)
     cupsd.AddQueue("queue" + std::to_string(i), "file:///dev/null");
   benchmark::Initialize(&argc, argv);
-  benchmark::RegisterBenchmark("WindowStart", BM_WindowStart)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("PlainReadAndQueueList", BM_PlainReadAndQueueList)->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  std::printf("\nwindow start %.1f ms, plain read and queue list %.1f ms, ratio %.2f\n", g_start_ms,
-              g_peer_ms, g_peer_ms > 0 ? g_start_ms / g_peer_ms : 0.0);
+  benchmark::RegisterBenchmark("WindowStart", BM_WindowStart)->Apply(RepeatedManual);
+  benchmark::RegisterBenchmark("PlainReadAndQueueList", BM_PlainReadAndQueueList)
+      ->Apply(RepeatedManual);
+  RateCollector rates("runs_per_s", true);
+  benchmark::RunSpecifiedBenchmarks(&rates);
+  PrintRatioHeader("runs/s");
+  PrintRatioRow("window start / plain read and list", rates.all["WindowStart"],
+                rates.all["PlainReadAndQueueList"]);
+  benchmark::Shutdown();
   return 0;
 }

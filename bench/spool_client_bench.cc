@@ -2,7 +2,8 @@
 // name, remote mode) against the loopback spool peer of the client's tests, once with the
 // field calls batched (KySetForm mode 0, the server's flag clear) and once unbatched (the
 // server's flag set): messages the server received and seconds for each, and the ratio of
-// the unbatched time to the batched one. No outside client does this job; the unbatched run
+// the unbatched time to the batched one, both jobs in every one of kRatioRepeats repetitions,
+// with the min and median of the ratio. No outside client does this job; the unbatched run
 // is the baseline.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -14,13 +15,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../api/tests/spool_client_peer.h"
+#include "rate_collector.h"
 
 namespace {
 
 constexpr int kPages = 10000;
 constexpr int kFields = 50;
+
+std::vector<double> g_batched_s, g_unbatched_s;  // one of each a repetition
 
 using InitFn = int (*)();
 using QuitFn = int (*)(int);
@@ -97,10 +102,22 @@ void BM_SpoolClient(benchmark::State& state) {
   state.counters["unbatched_messages"] = static_cast<double>(unbatched_msgs);
   state.counters["unbatched_s"] = unbatched;
   state.counters["unbatched_over_batched"] = unbatched / batched;
+  g_batched_s.push_back(batched);
+  g_unbatched_s.push_back(unbatched);
 }
 
-BENCHMARK(BM_SpoolClient)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SpoolClient)->Iterations(1)->Repetitions(kRatioRepeats)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  RatioSummary r = SummariseRatios(g_unbatched_s, g_batched_s);
+  if (r.count > 0)
+    std::printf("\nunbatched %.2f s, batched %.2f s (medians): ratio unbatched / batched min %.2f,"
+                " median %.2f (%d repeats)\n",
+                RateMedian(g_unbatched_s), RateMedian(g_batched_s), r.min, r.median, r.count);
+  benchmark::Shutdown();
+  return 0;
+}
