@@ -533,6 +533,7 @@ void PmSetPrinterName(const char* printer, const char* port) {
 }
 
 void PmSetDocName(const char* name) { Spool().doc_name = Cut(name); }
+const std::string& PmDocName() { return Spool().doc_name; }
 
 const std::string& PmPrinterName() { return Spool().printer; }
 const std::string& PmPortName() { return Spool().port; }

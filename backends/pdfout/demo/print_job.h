@@ -33,6 +33,7 @@ struct JobSpec {
   std::string output;       // the file to leave; "" leaves a PDF where the writer put it
   // Named with KySetSpoolFileName2 after KyInit when given ("" clears a name the engine kept).
   std::optional<std::string> spoolFile;
+  std::optional<std::string> docName;  // KySetDocName2 after KyInit when given (Shift-JIS)
   // Other kinds: the printer's port ("" is FILE:<output>; "socket://127.0.0.1:9100", ...) and
   // the spool mode (one document for the job, or one per page).
   std::string port;

@@ -312,5 +312,32 @@ TEST_F(ApiPrintTest, SpoolFileNameNamesThePdf) {
   }
 }
 
+// The document name the application gives (KySetDocName2) is the PDF's title, as pdfinfo
+// reads it; an empty one gives the product's title (last: the engine may keep a name for the
+// process).
+TEST_F(ApiPrintTest, DocumentNameIsTheTitle) {
+  std::string a = Form("a.frm", OverlayForm("A", "DN"));
+  const struct {
+    std::string name;   // Shift-JIS
+    const char* title;  // UTF-8
+  } cases[] = {{plat::Utf8ToSjis("請求書 May"), "請求書 May"}, {"", "Paxmere for Report印刷"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    pdfdemo::JobSpec spec;
+    spec.home = jobHome();
+    spec.docName = c.name;
+    spec.pages = {{a, {Value("NAME", "one")}}};
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_TRUE(r.ok()) << "init " << r.init << " quit " << r.quit;
+    paxtest::ToolResult info = paxtest::RunTool({"pdfinfo", r.file});
+    std::smatch m;
+    // pdfinfo shows the language escape (ESC "ja" ESC) as it stands.
+    ASSERT_TRUE(std::regex_search(info.out, m, std::regex("Title: *\x1B[^\x1B]*\x1B([^\n]*)")))
+        << info.out;
+    EXPECT_EQ(m[1].str(), c.title) << info.out;
+    std::remove(r.file.c_str());
+  }
+}
+
 }  // namespace
 }  // namespace pdfouttest

@@ -65,6 +65,8 @@ void CallJobStartCallback(uint32_t job);
 void CallBytesCallback(uint32_t bytes);
 // The document name the spooler uses: PM_SetDocName's, else the default document name.
 std::string SpoolDocName();
+// The name PM_SetDocName kept ("" until set).
+const std::string& PmDocName();
 // The spool file name PM_SetSpoolFileName kept, and the index file name it derived ("" until
 // set).
 const std::string& SpoolFileName();

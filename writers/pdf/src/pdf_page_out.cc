@@ -151,6 +151,7 @@ int Page_OutPDF() {
   if (d.fd < 0) {
     PdfReadOpenSettings();
     d.spoolFileName = engine::SpoolFileName();  // a name the application set wins over [PDF]
+    d.docName = engine::PmDocName();            // the Info dictionary's title
     if (!PdfOpenDocument()) return FailPage();
     ClearOverlayList();
     PdfReadPageSettings();
