@@ -215,6 +215,12 @@ void SetPmUserAndComputer(const std::string& user, const std::string& computer) 
               const_cast<char*>(s.computer_name.c_str()), 0);
 }
 
+void RestorePrintButton() {
+  using Fn = void (*)(int);
+  if (!Session().print_button_set) return;
+  if (auto fn = reinterpret_cast<Fn>(PmEntry("EnablePrintBTN"))) fn(Session().print_button);
+}
+
 }  // namespace printapi
 
 using namespace printapi;
@@ -408,7 +414,11 @@ PAXMERE_EXPORT void KyEnablePrintBTN(int a, int enable) {
     if (!Session().backend) return 0;
     LogF(2, "KyEnablePrintBTN(%d, %d)\r\n", a, enable);
     using Fn = void (*)(int);
-    if (auto fn = reinterpret_cast<Fn>(PmEntry("EnablePrintBTN"))) fn(enable);
+    if (auto fn = reinterpret_cast<Fn>(PmEntry("EnablePrintBTN"))) {
+      fn(enable);
+      Session().print_button_set = true;
+      Session().print_button = enable;
+    }
     return 0;
   });
 }

@@ -22,6 +22,9 @@ bool ParsePageList(const std::string& text, int total, std::vector<int>* pages);
 // with AtSessionQuit when the reprint loads it).
 void ReleaseReprintClient();
 
+// Hands a previewer just loaded the session's print-button switch (KyEnablePrintBTN), if any.
+void RestorePrintButton();
+
 // The print-manager calls of the session and the job calls.
 int KyCallFunc4PM(int number);
 void KySetUseSaveMode();

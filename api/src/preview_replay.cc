@@ -317,6 +317,7 @@ int LoadPreviewer(bool full_setup) {
     return checked;
   }
   if (!BindLoaded()) return -32;
+  RestorePrintButton();
   char text[64];
   if (full_setup) {
     if (s.viewer_mode) SendCommand("/{OWVIEWER}/\r\n");

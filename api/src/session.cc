@@ -340,6 +340,7 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
       s.messages = nullptr;
       s.previewer_active = false;
       s.multi_page = false;
+      s.print_button_set = false;
       s.field_table = nullptr;
       s.field_lines = 0;
       s.engine_page = nullptr;

@@ -102,6 +102,10 @@ struct KySession {
   int preview_forms = 0;
   bool linked_form_mode = false;
   bool record_repeated_text = true;  // KyCallFunc4PM function 13 switches it off
+  // KyEnablePrintBTN's last switch that reached the previewer, if any: a previewer loaded
+  // again in the session (after a print from the preview) gets it again.
+  bool print_button_set = false;
+  int print_button = 0;
 
   // Terminal-service state.
   bool ts_in_use = false;

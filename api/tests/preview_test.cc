@@ -368,6 +368,30 @@ TEST_F(PreviewTest, SinglePagePreviewPrintsEachPage) {
   EXPECT_TRUE(WorkFiles().empty());
 }
 
+// The application's print-button switch reaches every previewer the session loads: the first
+// and each one reloaded after a print from the preview; the next session starts without it.
+TEST_F(PreviewTest, PrintButtonSwitchReachesEveryPreviewer) {
+  SKIP_WITH_THE_WINDOW("the stand-in traces the switch; the window would have no print button");
+  WriteSettings("", "Preview=1\n");
+  Script("77 77");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  KyEnablePrintBTN(h, 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  Page(h, 1);
+  Page(h, 2);
+  EXPECT_EQ(KyQuit(h), 0);
+  h = KyInit();
+  ASSERT_GT(h, 0);
+  KyQuit(h);
+  std::string loads;  // G the previewer, B the printer's back-end, 0 the switch
+  for (const auto& l : FullTrace()) {
+    if (l.entry == "attach") loads += l.arg.find("libgdiout") != std::string::npos ? "G" : "B";
+    if (l.entry == "EnablePrintBTN") loads += l.arg;
+  }
+  EXPECT_EQ(loads, "G0BG0BG0G");
+}
+
 // Collected preview ([Emulate] UseNewPreview "True"): each KyEndPage closes a recorded page,
 // and the previewer's 77 at the job end makes KyQuit print the pages on the real back-end.
 TEST_F(PreviewTest, CollectedPreviewPrintsAtTheJobEnd) {

@@ -157,3 +157,9 @@ struct Registration {
 
 }  // namespace
 }  // namespace testout
+
+// gdiout's print-button switch, traced: the previewer stand-in carries it like the previewer.
+extern "C" PAXMERE_EXPORT int EnablePrintBTN(int flag) {
+  testout::Trace("EnablePrintBTN", std::to_string(flag));
+  return flag;
+}
