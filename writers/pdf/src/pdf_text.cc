@@ -72,7 +72,7 @@ int RunOn(double v) {
 }
 
 // Moves (x, y) past one character as the character method does.
-void Advance(const PdfTextArgs& a, bool dbl, long long& frac, int& x, int& y, int h) {
+inline void Advance(const PdfTextArgs& a, bool dbl, long long& frac, int& x, int& y, int h) {
   long long dx = 0, dy = 0;
   if (dbl) {
     frac += (a.vertical || a.spread) ? a.pitchFraction : 2LL * a.pitchFraction;
@@ -115,16 +115,29 @@ char* Put(char* p, std::string_view s) {
   return p + s.size();
 }
 char* PutInt(char* p, int v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
   if (v < 0) *p++ = '-';
   char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u);
-  while (n) *p++ = digits[--n];
-  return p;
+  char* e = digits + sizeof digits;
+  char* d = e;
+  while (u >= 100) {
+    unsigned pair = (u % 100) * 2;
+    u /= 100;
+    *--d = kPairs[pair + 1];
+    *--d = kPairs[pair];
+  }
+  if (u >= 10) {
+    *--d = kPairs[u * 2 + 1];
+    *--d = kPairs[u * 2];
+  } else {
+    *--d = static_cast<char>('0' + u);
+  }
+  std::memcpy(p, d, static_cast<size_t>(e - d));
+  return p + (e - d);
 }
 char* PutOctal(char* p, unsigned char c) {
   p[0] = '\\';
