@@ -167,16 +167,21 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
                           int* offset_y) {
   *p1 = *p2 = 0;
   const EngineTables& t = Tables();
-  FieldRecord f{};
-  std::string edit;
+  // A field is read in place (this runs for every field of every page); a multi-line field
+  // is seen through its field form.
+  FieldRecord asField{};
+  const FieldRecord* record = nullptr;
+  std::string_view edit;
   if (is_mfield) {
     if (index < 0 || index >= t.mfield.count || !t.mfield.rec) return;
-    f = MFieldAsField(t.mfield.rec[index]);
+    asField = MFieldAsField(t.mfield.rec[index]);
+    record = &asField;
   } else {
     if (index < 0 || index >= t.field.count || !t.field.rec) return;
-    f = t.field.rec[index];
-    edit.assign(f.Edit, strnlen(f.Edit, sizeof f.Edit));
+    record = &t.field.rec[index];
+    edit = std::string_view(record->Edit, strnlen(record->Edit, sizeof record->Edit));
   }
+  const FieldRecord& f = *record;
   const bool vertical = f.Direction != 0;
   const bool hanzen = f.HanZen != 0;
   const int keta = std::max(0, f.Keta);
@@ -191,8 +196,8 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
     if (all < 0 && f.MinusFlg == 0 && !Build().field.negative_pitch) all = 0;
     Divide(static_cast<int>(all), Gaps(keta, vertical, hanzen), p1, p2);
   }
-  const std::string stars(static_cast<size_t>(keta), '*');
-  if (f.DataStyle == 1 && !text->empty() && (*text)[0] == '*') *text = stars;
+  auto stars = [&] { return std::string(static_cast<size_t>(keta), '*'); };
+  if (f.DataStyle == 1 && !text->empty() && (*text)[0] == '*') *text = stars();
 
   auto fits = [&] {
     return CountKetaBytes(f, text->c_str(), nullptr, nullptr) >= static_cast<int>(text->size());
@@ -201,7 +206,7 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
     if (f.DataStyle == 0)
       text->resize(static_cast<size_t>(CountKetaBytes(f, text->c_str(), nullptr, nullptr)));
     else
-      *text = stars;
+      *text = stars();
   };
 
   switch (kind) {
@@ -209,7 +214,7 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
       if (f.DataStyle == 0)
         text->resize(static_cast<size_t>(CountKetaBytes(f, text->c_str(), nullptr, nullptr)));
       TrimLead(text);
-      if (f.DataStyle != 0 && !fits()) *text = stars;
+      if (f.DataStyle != 0 && !fits()) *text = stars();
       break;
     case 3: {
       TrimTrail(text);
@@ -249,7 +254,7 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
       TrimLead(text);
       if (!fits()) {
         if (f.DataStyle != 0)
-          *text = stars;
+          *text = stars();
         else
           text->erase(0, text->size() - static_cast<size_t>(CountKetaBytesRight(f, text->c_str(),
                                                                                 nullptr, nullptr)));
