@@ -1,5 +1,6 @@
 // A peer (or our own program) run as a child process: wall time, exit status and the child's
-// own peak resident size from wait4, so no figure is mixed with the benchmark process's.
+// own CPU time and peak resident size from wait4, so no figure is mixed with the benchmark
+// process's.
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@ extern char** environ;
 
 struct ChildRun {
   double seconds = 0;
+  double cpuSeconds = 0;  // the child's user and system time
   long peakKb = 0;
   int status = -1;  // the exit status, -1 when it did not start or was killed
 };
@@ -35,6 +37,8 @@ inline ChildRun SpawnChild(const std::vector<std::string>& argv) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakKb = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -11,12 +11,17 @@
 // PDF surface, which always compresses and embeds a font subset. Each is repeated; the table
 // gives the median rates and the min and median of the ratio ours / peer over the repeats.
 //
+// Beside the wall-clock rates, a second table gives pages per CPU second (ours: every thread
+// of this process during the job; a peer: the child's user and system time): on a shared,
+// loaded machine the wall clock also counts other processes' turns.
+//
 // The memory figure is the peak resident size of a child process printing 10,000 pages.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +52,15 @@ void RemoveFilesIn(const std::string& dir) {
   }
 }
 
-// Our job in this process: seconds, or -1.
-double OurJob(const Api& api, const SjisCells& cells, bool flate, bool formEveryPage, int pages) {
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Our job in this process: seconds, or -1; the CPU seconds of all its threads in *cpu.
+double OurJob(const Api& api, const SjisCells& cells, bool flate, bool formEveryPage, int pages,
+              double* cpu = nullptr) {
   const std::string out = g_home + "/out";
   mkdir(out.c_str(), 0700);
   RemoveFilesIn(out);
@@ -56,7 +68,9 @@ double OurJob(const Api& api, const SjisCells& cells, bool flate, bool formEvery
       << "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" << out
       << "\r\nUseFlatDecode=" << (flate ? "True" : "False") << "\r\n";
   setenv("PAXMERE_HOME", g_home.c_str(), 1);
+  double cpu0 = ProcessCpuSeconds();
   double s = invoice_job::RunJob(api, g_home + "/invoice.frm", cells, pages, formEveryPage, [] {});
+  if (cpu) *cpu = ProcessCpuSeconds() - cpu0;
   RemoveFilesIn(out);
   return s;
 }
@@ -66,10 +80,12 @@ void Ours(benchmark::State& state, bool flate, bool formEveryPage) {
   if (!api.lib && !api.Load()) return state.SkipWithError("libprintapi.so not found");
   static const SjisCells cells;
   for (auto _ : state) {
-    double s = OurJob(api, cells, flate, formEveryPage, kPages);
+    double cpu = 0;
+    double s = OurJob(api, cells, flate, formEveryPage, kPages, &cpu);
     if (s <= 0) return state.SkipWithError("a print call failed");
     state.SetIterationTime(s);
     state.counters["pages_per_s"] = kPages / s;
+    if (cpu > 0) state.counters["cpu_pages_per_s"] = kPages / cpu;
   }
 }
 
@@ -89,6 +105,7 @@ void Peer(benchmark::State& state, const std::vector<std::string>& argv, const c
     if (r.status != 0) return state.SkipWithError("the peer failed");
     state.SetIterationTime(r.seconds);
     state.counters["pages_per_s"] = kPages / r.seconds;
+    if (r.cpuSeconds > 0) state.counters["cpu_pages_per_s"] = kPages / r.cpuSeconds;
   }
   state.counters["peak_rss_MB"] = r.peakKb / 1024.0;
   std::remove((g_home + "/peer.pdf").c_str());
@@ -143,6 +160,12 @@ int main(int argc, char** argv) {
   PrintRatioRow("Flate vs cairo", all["ours_flate"], all["cairo_flate"]);
   PrintRatioRow("uncompressed vs cairo", all["ours_plain"], all["cairo_flate"]);
   PrintRatioRow("form once vs every page", all["ours_plain_form_once"], all["ours_plain"]);
+  auto cpu = [&](const char* name) { return collector.other[std::string(name) + ":cpu_pages_per_s"]; };
+  PrintRatioHeader("pages/CPU-s");
+  PrintRatioRow("uncompressed vs ReportLab", cpu("ours_plain"), cpu("reportlab_plain"));
+  PrintRatioRow("Flate vs ReportLab Flate", cpu("ours_flate"), cpu("reportlab_flate"));
+  PrintRatioRow("Flate vs cairo", cpu("ours_flate"), cpu("cairo_flate"));
+  PrintRatioRow("uncompressed vs cairo", cpu("ours_plain"), cpu("cairo_flate"));
   ChildRun memory =
       SpawnChild({SelfPath(), "--memory-child", std::to_string(kMemoryPages)});
   if (memory.status == 0)
