@@ -63,15 +63,11 @@ class WindowUser {
   // print, key-in.
   enum Tabs { kExit = 1, kBefore = 4, kNext = 5, kMark = 8, kPrint = 9, kKeyIn = 10 };
 
-  // Polls until done() holds, every 20 ms, for at most 30 s (a loaded machine under the
-  // sanitizers); false at once when the user is stopped.
+  // Polls until done() holds (at most 30 s); false at once when the user is stopped.
   bool WaitFor(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (stop_ || std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    bool ok = false;
+    paxtest::WaitUntil([&] { return (ok = done()) || stop_; }, 30000, 20);
+    return ok;
   }
   static paxtest::ToolResult Xdo(const std::vector<std::string>& args) {
     return paxtest::Xdo(args);

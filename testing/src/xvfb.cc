@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace paxtest {
 
@@ -68,6 +72,19 @@ ToolResult Xdo(const std::vector<std::string>& args) {
 std::string VisibleWindow(const std::string& text) {
   std::string out = Xdo({"search", "--onlyvisible", "--name", text}).out;
   return out.substr(0, out.find('\n'));
+}
+
+bool WaitUntil(const std::function<bool()>& done, int limit_ms, int poll_ms) {
+  static const int scale = [] {
+    const char* s = getenv("PAXMERE_TEST_WAIT_SCALE");
+    return std::max(1, s ? atoi(s) : 1);
+  }();
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms) * scale;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
+  }
+  return true;
 }
 
 }  // namespace paxtest

@@ -206,20 +206,8 @@ class PreviewWindowTest : public paxtest::HomeTest {
     }
   }
 
-  // Polls the state until done() holds: every 50 ms, for at most limit_ms (the bounds are
-  // for a loaded machine under the sanitizers; a passing run never reaches them).
-  // PAXMERE_TEST_WAIT_SCALE stretches them for slower builds (scripts/tsan sets it).
   static bool WaitFor(const std::function<bool()>& done, int limit_ms = 30000) {
-    static const int scale = [] {
-      const char* s = getenv("PAXMERE_TEST_WAIT_SCALE");
-      return std::max(1, s ? atoi(s) : 1);
-    }();
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms) * scale;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return paxtest::WaitUntil(done, limit_ms, 50);
   }
   // The job's child ended (the replay of 20 pages under load).
   bool WaitJob() {

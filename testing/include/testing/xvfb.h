@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,9 @@ ToolResult Xdo(const std::vector<std::string>& args);
 // The first mapped window whose name holds text (UTF-8), "" for none. A window is found by
 // name before it is mapped; keys sent to it then are lost.
 std::string VisibleWindow(const std::string& text);
+// Polls until done() holds, every poll_ms, for at most limit_ms (bounds for a loaded machine
+// under the sanitizers; a passing run never reaches them); false when the bound passed.
+// PAXMERE_TEST_WAIT_SCALE stretches the bound for slower builds (scripts/tsan sets it).
+bool WaitUntil(const std::function<bool()>& done, int limit_ms, int poll_ms);
 
 }  // namespace paxtest
