@@ -27,23 +27,20 @@ void Bind(T* slot, const char* name) {
   *slot = reinterpret_cast<T>(plat::ModuleSymbol(Session().backend, name));
 }
 
-int g_backend_calls = 0;
-void (*g_after_backend_calls)() = nullptr;
-
 }  // namespace
 
-BackendCall::BackendCall() { ++g_backend_calls; }
+int backend_detail::g_backend_calls = 0;
+void (*backend_detail::g_after_backend_calls)() = nullptr;
 
-BackendCall::~BackendCall() {
-  if (--g_backend_calls > 0 || !g_after_backend_calls) return;
+void backend_detail::RunAfterBackendCalls() {
   void (*fn)() = g_after_backend_calls;
   g_after_backend_calls = nullptr;
   fn();
 }
 
 void WhenOutsideBackend(void (*fn)()) {
-  if (g_backend_calls > 0)
-    g_after_backend_calls = fn;
+  if (backend_detail::g_backend_calls > 0)
+    backend_detail::g_after_backend_calls = fn;
   else
     fn();
 }
@@ -67,6 +64,13 @@ void SendCommand(const std::string& text) {
   memcpy(buf, text.c_str(), text.size() + 1);
   BackendCall call;
   s.entries.from1A(static_cast<int>(text.size()), buf);
+}
+
+void SendFieldCommand(char* text, size_t size) {
+  KySession& s = Session();
+  if (!s.entries.from1A) return;
+  BackendCall call;
+  s.entries.from1A(static_cast<int>(size), text);
 }
 
 int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_ports) {

@@ -25,13 +25,26 @@ void SendSetupCommands(bool with_preview_spool = true);
 // A call into the back-end now running. The engine re-enters printapi from inside such a
 // call (KySetForm 3 and 7), and the back-end must not be unloaded under its own feet: work
 // that unloads it goes through WhenOutsideBackend.
+namespace backend_detail {
+extern int g_backend_calls;
+extern void (*g_after_backend_calls)();
+void RunAfterBackendCalls();
+}  // namespace backend_detail
 class BackendCall {
  public:
-  BackendCall();
-  ~BackendCall();
+  // Inline: three of them run in every field call.
+  BackendCall() { ++backend_detail::g_backend_calls; }
+  ~BackendCall() {
+    if (--backend_detail::g_backend_calls == 0 && backend_detail::g_after_backend_calls)
+      backend_detail::RunAfterBackendCalls();
+  }
   BackendCall(const BackendCall&) = delete;
   BackendCall& operator=(const BackendCall&) = delete;
 };
+// Sends a field selection or repetition text ("/{FDID ...}/", "/{RPID ...}/", zero-ended) that
+// the caller owns and lets the engine change in place; such a text leaves the engine's Field
+// table as it is. Nothing happens when from1A is not bound.
+void SendFieldCommand(char* text, size_t size);
 // Runs fn at once when no back-end call runs, else once the outermost one has returned.
 void WhenOutsideBackend(void (*fn)());
 // Frees the back-end (handle 0, entries cleared).

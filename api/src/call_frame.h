@@ -13,12 +13,22 @@ namespace printapi {
 constexpr size_t kCommandTextRoom = 511;
 
 // A handle other than the open session's (no session: every handle is wrong).
-bool WrongHandle(int handle);
+inline bool WrongHandle(int handle) {
+  const KySession& s = Session();
+  return handle == 0 || handle != s.handle;
+}
 // The new previewer is in use, no multi-page collection runs, the status is still -101
 // (printing was aborted in the previewer), and, when need_recording, recording is on.
-bool AbortedPrintGate(bool need_recording);
+inline bool AbortedPrintGate(bool need_recording) {
+  const KySession& s = Session();
+  return s.new_preview && s.previewer_active && (s.recording || !need_recording) && !s.multi_page &&
+         s.status == -101;
+}
 // The back-end's GetStatus, or the session status when none is bound.
-int BackStatus();
+inline int BackStatus() {
+  KySession& s = Session();
+  return s.entries.GetStatus ? s.entries.GetStatus() : s.status;
+}
 // Sends a command text through from1A. A text over kCommandTextRoom bytes is not sent: the
 // session status becomes too_long and the result is false.
 bool SendCommandText(const std::string& text, int too_long);

@@ -2,10 +2,13 @@
 // field). Each selects the field with "/{FDID ", the repeat forms add "/{RPID ", and the
 // value goes as one data line through the back-end's data-line door, so that a value which
 // happens to begin with "/{" is stored as text and never run as a command.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "backend.h"
 #include "call_frame.h"
 #include "debug_log.h"
 #include "field_data.h"
@@ -77,8 +80,8 @@ std::string LoggedValue(const Call& c, const Value& v) {
   return "";
 }
 
+// Only with the debug log on (the caller tests it).
 void EntryLine(const Call& c, int handle, const char* name, int repeat, const Value& v) {
-  if (!DebugOn()) return;
   std::string line =
       std::string(c.export_name) + "(" + std::to_string(handle) + "," + ShownName(name) + ",";
   if (c.repeat) line += std::to_string(repeat) + ",";
@@ -90,10 +93,10 @@ void EntryLine(const Call& c, int handle, const char* name, int repeat, const Va
   }
 }
 
+// Only with the debug log on (the caller tests it; LogLastError writes nothing without).
 void ExitLines(const Call& c, int handle, const char* name, int repeat, const Value& v) {
   KySession& s = Session();
   LogLastError();
-  if (!DebugOn()) return;
   LogF(9, "%s Exit %s Return=[%d]\r\n", c.export_name, c.exit_dots, s.status);
   std::string value = LoggedValue(c, v);
   std::string line = std::string(c.export_name) + "(" + std::to_string(handle);
@@ -110,12 +113,46 @@ void ExitLines(const Call& c, int handle, const char* name, int repeat, const Va
   WriteDebugLog(line.c_str(), 2);
 }
 
-std::string FieldSelection(const char* name) {
-  std::string select = "/{FDID ";
-  AppendTrimmed(&select, name);
-  select += "}/";
-  return select;
+// A field selection or repetition text, built on the stack within the system's 512-byte
+// text: the engine changes it in place, and it is this call's own.
+struct CommandLine {
+  char text[kCommandTextRoom + 1];
+  size_t size = 0;
+
+  bool Add(const char* piece, size_t n) {
+    if (n > kCommandTextRoom - size) return false;
+    memcpy(text + size, piece, n);
+    size += n;
+    text[size] = 0;
+    return true;
+  }
+  template <size_t N>
+  bool Add(const char (&piece)[N]) {
+    return Add(piece, N - 1);
+  }
+  void AddNumber(int n) {
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    Add(digits, static_cast<size_t>(end - digits));
+  }
+  void Send() { SendFieldCommand(text, size); }
+};
+
+// The storage of the last call's value text, taken again by the next call (a nested call of
+// the link processing finds it taken and makes its own). Never freed: a call made while the
+// process exits still finds it.
+std::string& SpareText() {
+  static std::string* spare = new std::string;
+  return *spare;
 }
+
+struct DataText {
+  std::string text;
+  DataText() : text(std::move(SpareText())) { text.clear(); }
+  ~DataText() { SpareText() = std::move(text); }
+  DataText(const DataText&) = delete;
+  DataText& operator=(const DataText&) = delete;
+};
 
 // The call's ApiCallRecord: the name, the repetition of the repeat forms, and the value as
 // sent (a text after its link processing and cut).
@@ -139,6 +176,7 @@ bool NumberText(const Call& c, const Value& v, std::string* text, int* negative,
   return false;
 }
 
+// Only with the debug log on (the caller tests it).
 void LogData(const Call& c, const std::string& data, int negative, int point) {
   if (c.kind == Kind::kReal || c.kind == Kind::kRealL)
     LogF(3, kRealDataLog, c.log_name, data.c_str(), negative, point);
@@ -146,40 +184,54 @@ void LogData(const Call& c, const std::string& data, int negative, int point) {
     LogF(3, "%s Data=[%s]\r\n", c.log_name, data.c_str());
 }
 
-// The single forms (KysOut, KyiOut, KylOut, KyrOut, KyrOutl).
-void SingleWork(const Call& c, const char* name, const Value& v) {
+// The value text as it is sent (a text after its link processing, repetition link_repeat,
+// and its cuts) and the field selection "/{FDID name}/". False when the call ends here,
+// its status set.
+bool PrepareCall(const Call& c, const char* name, int link_repeat, const Value& v,
+                 std::string* data, int* negative, int* point, CommandLine* select) {
   KySession& s = Session();
-  std::string data;
-  int negative = 0, point = 0;
   if (c.kind == Kind::kText) {
     if (!v.text || !name) {
       s.status = -20;
-      return;
+      return false;
     }
-    data = v.text;
-    PrepareFieldData(name, 0, &data);
-    if (CutSpaceSetting() != 0) CutTrailingBlanks(&data);
-    if (DebugOn() && data.size() > static_cast<size_t>(MaxFieldLen()) + 1) {
+    data->assign(v.text);
+    PrepareFieldData(name, link_repeat, data);
+    if (CutSpaceSetting() != 0) CutTrailingBlanks(data);
+    if (DebugOn() && data->size() > static_cast<size_t>(MaxFieldLen()) + 1) {
       s.status = -20;
-      return;
+      return false;
     }
-  } else if (!NumberText(c, v, &data, &negative, &point)) {
-    return;
+  } else if (!NumberText(c, v, data, negative, point)) {
+    return false;
   }
   if (NameRefused(name)) {
     s.status = -20;
-    return;
+    return false;
   }
-  std::string select = FieldSelection(name);
-  if (select.size() > kCommandTextRoom || data.size() > kCommandTextRoom) {
+  size_t n = strlen(name);
+  while (n > 0 && name[n - 1] == ' ') --n;  // trailing blanks are no part of the name
+  if (!select->Add("/{FDID ") || !select->Add(name, n) || !select->Add("}/") ||
+      data->size() > kCommandTextRoom) {
     LogF(1, "%s: field name or data longer than %d bytes: not sent\r\n", c.export_name,
          static_cast<int>(kCommandTextRoom));
     s.status = -20;
-    return;
+    return false;
   }
-  LogF(3, "%s=[%s]\r\n", c.log_name, select.c_str());
-  SendCommand(select);
-  LogData(c, data, negative, point);
+  return true;
+}
+
+// The single forms (KysOut, KyiOut, KylOut, KyrOut, KyrOutl).
+void SingleWork(const Call& c, const char* name, const Value& v) {
+  KySession& s = Session();
+  DataText value;
+  std::string& data = value.text;
+  int negative = 0, point = 0;
+  CommandLine select;
+  if (!PrepareCall(c, name, 0, v, &data, &negative, &point, &select)) return;
+  if (DebugOn()) LogF(3, "%s=[%s]\r\n", c.log_name, select.text);
+  select.Send();
+  if (DebugOn()) LogData(c, data, negative, point);
   if (!SendDataLine(data)) return;
   s.status = BackStatus();
   if (Recording()) RecordApiCall(CallRecord(c, name, 0, v, data));
@@ -189,36 +241,13 @@ void SingleWork(const Call& c, const char* name, const Value& v) {
 void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   KySession& s = Session();
   const bool text_form = c.kind == Kind::kText;
-  std::string data;
+  DataText value;
+  std::string& data = value.text;
   int negative = 0, point = 0;
-  if (text_form) {
-    if (!v.text || !name) {
-      s.status = -20;
-      return;
-    }
-    data = v.text;
-    PrepareFieldData(name, n - 1, &data);
-    if (CutSpaceSetting() != 0) CutTrailingBlanks(&data);
-    if (DebugOn() && data.size() > static_cast<size_t>(MaxFieldLen()) + 1) {
-      s.status = -20;
-      return;
-    }
-  } else if (!NumberText(c, v, &data, &negative, &point)) {
-    return;
-  }
-  if (NameRefused(name)) {
-    s.status = -20;
-    return;
-  }
-  std::string select = FieldSelection(name);
-  if (select.size() > kCommandTextRoom || data.size() > kCommandTextRoom) {
-    LogF(1, "%s: field name or data longer than %d bytes: not sent\r\n", c.export_name,
-         static_cast<int>(kCommandTextRoom));
-    s.status = -20;
-    return;
-  }
-  LogF(3, "%s FDID=[%s]\r\n", c.export_name, select.c_str());
-  SendCommand(select);
+  CommandLine select;
+  if (!PrepareCall(c, name, n - 1, v, &data, &negative, &point, &select)) return;
+  if (DebugOn()) LogF(3, "%s FDID=[%s]\r\n", c.export_name, select.text);
+  select.Send();
   bool recorded = false;
   if (text_form && s.new_preview && s.previewer_active && !s.multi_page) {
     SendCommand("/{RIDC " + std::to_string(n) + "}/\r\n");
@@ -228,10 +257,14 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
       recorded = true;
     }
   }
-  std::string rpid = "/{RPID " + std::to_string(n) + "}/";
-  LogF(3, "%s RPID=[%s]\r\n", c.export_name, rpid.c_str());
-  SendCommand(rpid);
+  CommandLine rpid;
+  rpid.Add("/{RPID ");
+  rpid.AddNumber(n);
+  rpid.Add("}/");
+  if (DebugOn()) LogF(3, "%s RPID=[%s]\r\n", c.export_name, rpid.text);
+  rpid.Send();
   const bool recording = s.recording;
+  const int back_status = BackStatusSetting();
   if (recording) {
     s.status = BackStatus();
   } else {
@@ -240,25 +273,26 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
       s.status = -101;
       return;
     }
-    if (BackStatusSetting() != 0) s.status = BackStatus();
+    if (back_status != 0) s.status = BackStatus();
   }
   bool send = !recording || s.status == 0 || s.status == 78 || s.status == 80;
-  if (text_form && BackStatusSetting() == 2 && s.status == -22) send = false;
+  if (text_form && back_status == 2 && s.status == -22) send = false;
   if (send) {
-    LogData(c, data, negative, point);
+    if (DebugOn()) LogData(c, data, negative, point);
     SendDataLine(data);
   }
   // An earlier failure stays visible through later repeat calls.
   if (!recording && s.status == 0) s.status = BackStatus();
   bool may_record = text_form ? !recorded && s.record_repeated_text : true;
   if (Recording() && may_record) RecordApiCall(CallRecord(c, name, n, v, data));
-  AfterPagePreviewStep(0);
+  // The step changes something only then.
+  if ((s.previewer_active && s.recording) || s.status > 0) AfterPagePreviewStep(0);
 }
 
 int Run(const Call& c, int handle, const char* name, int repeat, const Value& v) {
   KySession& s = Session();
   try {
-    EntryLine(c, handle, name, repeat, v);
+    if (DebugOn()) EntryLine(c, handle, name, repeat, v);
     if (WrongHandle(handle)) {
       s.status = -1;
     } else if (AbortedPrintGate(false)) {
@@ -271,7 +305,7 @@ int Run(const Call& c, int handle, const char* name, int repeat, const Value& v)
   } catch (...) {
     s.status = -10;  // no memory for the copy of the text
   }
-  ExitLines(c, handle, name, repeat, v);
+  if (DebugOn()) ExitLines(c, handle, name, repeat, v);
   return s.status;
 }
 

@@ -40,10 +40,11 @@ struct FieldSettings {
   std::vector<int> chain;
 };
 
-FieldSettings& Settings() {
-  static FieldSettings settings;
-  return settings;
-}
+// Constant-initialised: no guard on the field calls' path, and it outlives every
+// function-local static of the library at exit.
+constinit FieldSettings g_settings;
+
+FieldSettings& Settings() { return g_settings; }
 
 const engine::FieldRecord* Field(int i) {
   const KySession& s = Session();
@@ -336,23 +337,26 @@ FieldNameIndex& NameIndex(bool force) {
   return index;
 }
 
-bool FoldsTo(const char* name, const std::string& folded) {
-  size_t k = 0;
-  for (; name[k] && k < folded.size(); ++k) {
-    char a = name[k];
+// Whether name and the record's name both fold to folded (which holds no zero byte), in
+// one pass.
+bool BothFoldTo(const char* name, const engine::FieldRecord* f, const std::string& folded) {
+  const size_t n = folded.size();
+  if (n > sizeof f->Name) return false;
+  for (size_t k = 0; k < n; ++k) {
+    char a = name[k], b = f->Name[k];
     if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-    if (a != folded[k]) return false;
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+    if (a != folded[k] || b != folded[k]) return false;
   }
-  return !name[k] && k == folded.size();
+  return !name[n] && (n == sizeof f->Name || !f->Name[n]);
 }
 
-// The record after the last one found, when it is the one the index would give for name.
-bool IsNextRecord(const FieldNameIndex& index, const char* name) {
-  const size_t next = static_cast<size_t>(index.last + 1);
-  const auto* table = static_cast<const engine::FieldRecord*>(Session().field_table);
-  return next < index.folded.size() && next < static_cast<size_t>(Session().field_lines) &&
-         index.first_of[next] && FoldsTo(name, index.folded[next]) &&
-         SameName(table + next, index.folded[next]);
+// Record i, when it is the one the index would give for name.
+bool IsRecordFor(const FieldNameIndex& index, size_t i, const char* name) {
+  const KySession& s = Session();
+  return i < index.folded.size() && i < static_cast<size_t>(s.field_lines) && index.first_of[i] &&
+         BothFoldTo(name, static_cast<const engine::FieldRecord*>(s.field_table) + i,
+                    index.folded[i]);
 }
 
 int FindInIndex(const char* name) {
@@ -375,9 +379,11 @@ void FieldTableChanged() { ++g_table_generation; }
 
 int FindFieldIndex(const char* name) {
   if (!name || !Session().field_table) return -1;
-  // Applications mostly fill a form's fields in its order: the next record is tried first.
+  // Applications mostly fill a form's fields in its order, row after row: the next record is
+  // tried first, then the first one.
   FieldNameIndex& index = NameIndex(false);
-  if (IsNextRecord(index, name)) return ++index.last;
+  if (IsRecordFor(index, static_cast<size_t>(index.last + 1), name)) return ++index.last;
+  if (index.last >= 0 && IsRecordFor(index, 0, name)) return index.last = 0;
   const int found = FindInIndex(name);
   index.last = found;  // the same index object, even when the look-up rebuilt it
   return found;
@@ -393,8 +399,8 @@ void PrepareFieldData(const char* name, int repeat, std::string* text) {
       s.status = -21;
     } else {
       const engine::FieldRecord* f = Field(i);
-      std::string link = Text(f->LinkField, sizeof f->LinkField);
-      if (!link.empty() && link != Text(f->Name, sizeof f->Name))
+      std::string_view link(f->LinkField, strnlen(f->LinkField, sizeof f->LinkField));
+      if (!link.empty() && link != std::string_view(f->Name, strnlen(f->Name, sizeof f->Name)))
         LinkProcSub(i, repeat, text);
       else if (!Settings().delimiters.empty() && ContainsDelimiter(*text))
         LinkProcSub(i, repeat, text);

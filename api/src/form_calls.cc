@@ -31,22 +31,6 @@
 
 namespace printapi {
 
-bool WrongHandle(int handle) {
-  const KySession& s = Session();
-  return handle == 0 || handle != s.handle;
-}
-
-bool AbortedPrintGate(bool need_recording) {
-  const KySession& s = Session();
-  return s.new_preview && s.previewer_active && (s.recording || !need_recording) && !s.multi_page &&
-         s.status == -101;
-}
-
-int BackStatus() {
-  KySession& s = Session();
-  return s.entries.GetStatus ? s.entries.GetStatus() : s.status;
-}
-
 bool SendCommandText(const std::string& text, int too_long) {
   if (text.size() > kCommandTextRoom) {
     LogF(1, "command text of %d bytes is longer than %d: not sent\r\n",

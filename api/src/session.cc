@@ -38,8 +38,11 @@
 
 namespace printapi {
 
-KySession& Session() {
+KySession* session_detail::g_session = nullptr;
+
+KySession& session_detail::MakeSession() {
   static KySession session;
+  g_session = &session;
   return session;
 }
 

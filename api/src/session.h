@@ -113,7 +113,18 @@ struct KySession {
   bool ts_client_printer = false;
 };
 
-KySession& Session();
+namespace session_detail {
+// The session's address once it is made; null before (constant-initialised, so that it
+// holds before any constructor of the library runs).
+extern KySession* g_session;
+KySession& MakeSession();
+}  // namespace session_detail
+
+// Inline: every field call reaches it some thirty times.
+inline KySession& Session() {
+  KySession* s = session_detail::g_session;
+  return s ? *s : session_detail::MakeSession();
+}
 
 // True when the debug flag is on; every caller tests it before formatting a line.
 inline bool DebugOn() { return Session().debug == 1; }
