@@ -215,11 +215,14 @@ TEST_F(ApiPrintTest, InlineFormUnderlineWithOneLine) {
   }
 }
 
-// Flate on and off: the same pages and text; compressed streams are marked and smaller.
+// Flate on and off: the same pages and text; compressed streams are marked and smaller. The
+// second page's form overlay is a stream written right behind the first page's.
 TEST_F(ApiPrintTest, FlateOnAndOff) {
   std::string a = Form("a.frm", OverlayForm("A", "FORMA"));
+  std::string b = Form("b.frm", OverlayForm("B", "FORMB"));
   std::vector<pdfdemo::Page> pages;
-  for (int i = 0; i < 3; ++i) pages.push_back({a, {Value("NAME", "圧縮" + std::to_string(i))}});
+  for (int i = 0; i < 3; ++i)
+    pages.push_back({i == 1 ? b : a, {Value("NAME", "圧縮" + std::to_string(i))}});
   pdfdemo::JobResult plain = Run(pages, "UseFlatDecode=False\n");
   ASSERT_TRUE(plain.ok());
   std::string plainFile = home.Path("plain.pdf");
@@ -231,6 +234,7 @@ TEST_F(ApiPrintTest, FlateOnAndOff) {
   EXPECT_EQ(Slurp(plainFile).find("/FlateDecode"), std::string::npos);
   EXPECT_NE(Slurp(flate.file).find("/FlateDecode"), std::string::npos);
   for (int p = 1; p <= 3; ++p) EXPECT_EQ(TextOf(plainFile, p), TextOf(flate.file, p));
+  EXPECT_EQ(TextOf(flate.file, 2), "FORMB圧縮1");
   EXPECT_EQ(TextOf(flate.file, 3), "FORMA圧縮2");
 }
 

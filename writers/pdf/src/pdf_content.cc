@@ -101,10 +101,14 @@ int PdfBeginStream() {
   s.open = true;
   s.compress = Settings().useFlatDecode;
   try {
+    if (s.compress) {
+      s.staging = PdfSpareStreamBuffer();
+      s.staging.reserve(kStreamStep);
+    }
+    s.buffer = PdfSpareStreamBuffer();
     s.buffer.reserve(kStreamStep);
     s.buffer = s.compress ? "<< /Length xxxxx /Filter /FlateDecode>>\r\nstream\r\n"
                           : "<< /Length xxxxx >>\r\nstream\r\n";
-    if (s.compress) s.staging.reserve(kStreamStep);
   } catch (...) {
     return 0;
   }
@@ -154,8 +158,10 @@ int PdfEndStream(int* object) {
   int ok = 1;
   if (s.compress && d.fd >= 0 && !d.failed &&
       PdfCompressLater(number, s.buffer, s.staging, s.contentStart)) {
-    // Written by the next write of the document; the number is this stream's from now on.
+    // Placed when it is compressed, in its turn; the number is this stream's from now on.
     d.nextObject = number + 1;
+  } else if (d.failed) {
+    ok = 0;  // placing the streams before it failed the document
   } else {
     std::string packed;
     if (s.compress) ok = wc::Flate(s.staging, &packed) ? 1 : 0;
@@ -163,6 +169,8 @@ int PdfEndStream(int* object) {
     if (ok) ok = PdfWriteStreamObject(number, s.buffer);
   }
   if (ok && object) *object = number;
+  PdfRecycleStreamBuffer(s.buffer);
+  PdfRecycleStreamBuffer(s.staging);
   s = PdfContentStream();
   return ok;
 }

@@ -66,21 +66,29 @@ bool Flush() {
   return true;
 }
 
-// Every byte of the file passes here, so the byte count is always the next byte's offset.
-bool Emit(std::string_view bytes) {
+// Every write of the document passes here: its bytes go to the file's end, or, while
+// compressed streams are in flight, into the queue behind them, so the file's bytes come in
+// the order they were written either way.
+bool Emit(std::string_view bytes, bool now = false) {
   PdfDocumentState& d = Doc();
-  if (!PdfWritePendingStream()) return false;
   if (d.fd < 0 || d.failed) return false;
-  d.outBuffer.append(bytes);
-  d.byteCount += static_cast<long long>(bytes.size());
-  if (d.outBuffer.size() >= kFlushAt) return Flush();
-  return true;
+  if (!now && PdfStreamsInFlight()) return PdfQueueBytes(bytes);
+  return PdfPlaceBytes(bytes);
+}
+
+// Records the offset of the byte `delta` bytes on from the end of what is written so far,
+// now or when the queue places that byte.
+void Mark(PdfMarkKind kind, size_t index, size_t delta, bool now) {
+  if (!now && PdfStreamsInFlight())
+    PdfQueueMark(kind, index, delta);
+  else
+    PdfApplyMark(kind, index, Doc().byteCount + static_cast<long long>(delta));
 }
 
 // Overwrites bytes already counted; the placeholders are the only bytes ever rewritten.
 bool PatchAt(long long offset, std::string_view bytes) {
   PdfDocumentState& d = Doc();
-  if (!PdfWritePendingStream() || d.failed || !Flush()) return false;
+  if (!PdfPlaceAllStreams() || d.failed || !Flush()) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = pwrite(d.fd, bytes.data() + done, bytes.size() - done,
@@ -107,20 +115,29 @@ void Reserve(int number) {
   }
 }
 
-// Writes one indirect object under a given number. bodyStart receives the offset of the
-// body's first byte, so callers find their placeholders inside it.
-int WriteNumbered(int number, std::string_view body, bool bracket, long long* bodyStart) {
+// A placeholder inside an object's body: the offset of its byte `inBody` of the body is
+// recorded into `kind`'s entry `index`.
+struct Placeholder {
+  PdfMarkKind kind;
+  size_t index;
+  size_t inBody;
+};
+
+// Writes one indirect object under a given number; now: placed at once, past the queue.
+int WriteNumbered(int number, std::string_view body, bool bracket,
+                  const Placeholder* placeholder = nullptr, bool now = false) {
   PdfDocumentState& d = Doc();
-  if (d.fd < 0 || !PdfWritePendingStream()) return 0;
+  if (d.fd < 0) return 0;
   Reserve(number);
-  d.offsets[number - 1] = d.byteCount;
+  Mark(PdfMarkKind::kObject, static_cast<size_t>(number), 0, now);
   std::string out = Fmt("%d 0 obj\r\n", number);
   if (bracket) out += "<<\r\n";
-  if (bodyStart) *bodyStart = d.byteCount + static_cast<long long>(out.size());
+  if (placeholder)
+    Mark(placeholder->kind, placeholder->index, out.size() + placeholder->inBody, now);
   if (d.streamFlag) {
     // A content stream goes straight into the output buffer: no copy of a page's stream.
     std::string tail = bracket ? "\r\n>>\r\nendobj\r\n" : "\r\nendobj\r\n";
-    return Emit(out) && Emit(body) && Emit(tail) ? 1 : 0;
+    return Emit(out, now) && Emit(body, now) && Emit(tail, now) ? 1 : 0;
   } else {
     // Line by line: a CR ends a line, LF bytes are dropped, empty lines vanish, and bytes
     // after the last CR are not written; every line then ends with CR LF.
@@ -139,7 +156,7 @@ int WriteNumbered(int number, std::string_view body, bool bracket, long long* bo
   }
   if (bracket) out += ">>\r\n";
   out += "endobj\r\n";
-  return Emit(out) ? 1 : 0;
+  return Emit(out, now) ? 1 : 0;
 }
 
 void ClearDocumentTables() {
@@ -163,7 +180,7 @@ void ClearDocumentTables() {
 
 void CloseFile() {
   PdfDocumentState& d = Doc();
-  PdfEndStreamWorker();  // the stream in flight is written already unless abandoned
+  PdfEndStreamWorker();  // the streams in flight are placed already unless abandoned
   if (d.fd >= 0) close(d.fd);
   d.fd = -1;
 }
@@ -176,11 +193,10 @@ int WriteCatalog() {
     body += "/StructTreeRoot << /Type /StructTreeRoot /K << /Lang (JA) >> >>\r\n";
     body += "/MarkInfo << /Marked true /LetterspaceFlags 0 >>\r\n";
   }
-  long long start = 0;
   int number = PdfBeginObjects(1);
-  if (!WriteNumbered(number, body, true, &start)) return 0;
+  const Placeholder pages{PdfMarkKind::kPages, 0, body.find("/Pages ") + 7};
+  if (!WriteNumbered(number, body, true, &pages)) return 0;
   d.nextObject = number + 1;
-  d.pagesPlaceholder = start + static_cast<long long>(body.find("/Pages ") + 7);
   return 1;
 }
 
@@ -284,20 +300,55 @@ int PdfBeginObjects(int count) {
 
 int PdfTakeObjectNumber() {
   PdfDocumentState& d = Doc();
-  PdfWritePendingStream();  // its bytes come before the offset taken here
   int number = PdfBeginObjects(1);
   Reserve(number);
-  d.offsets[number - 1] = d.byteCount;
+  Mark(PdfMarkKind::kObject, static_cast<size_t>(number), 0, false);
   d.nextObject = number + 1;
   return number;
 }
 
-int PdfWriteStreamObject(int number, std::string_view body) {
+bool PdfPlaceBytes(std::string_view bytes) {
+  PdfDocumentState& d = Doc();
+  if (d.fd < 0 || d.failed) return false;
+  d.outBuffer.append(bytes);
+  d.byteCount += static_cast<long long>(bytes.size());
+  if (d.outBuffer.size() >= kFlushAt) return Flush();
+  return true;
+}
+
+void PdfApplyMark(PdfMarkKind kind, size_t index, long long offset) {
+  PdfDocumentState& d = Doc();
+  switch (kind) {
+    case PdfMarkKind::kObject:
+      d.offsets[index - 1] = offset;
+      break;
+    case PdfMarkKind::kParent:
+      d.parentPlaceholders[index] = offset;
+      break;
+    case PdfMarkKind::kPages:
+      d.pagesPlaceholder = offset;
+      break;
+  }
+}
+
+namespace {
+int StreamObject(int number, std::string_view body, bool now) {
   PdfDocumentState& d = Doc();
   bool streamFlag = d.streamFlag;
   d.streamFlag = true;
-  int ok = WriteNumbered(number, body, false, nullptr);
+  int ok = WriteNumbered(number, body, false, nullptr, now);
   d.streamFlag = streamFlag;
+  return ok;
+}
+}  // namespace
+
+int PdfPlaceStreamObject(int number, std::string_view body) {
+  return StreamObject(number, body, true);
+}
+
+int PdfWriteStreamObject(int number, std::string_view body) {
+  PdfDocumentState& d = Doc();
+  int ok = StreamObject(number, body, false);
   if (ok && d.nextObject <= number) d.nextObject = number + 1;
   return ok;
 }
@@ -394,10 +445,11 @@ int PdfWritePage(int imageCount, bool /*patternsWritten*/, int patternCount) {
     body += Fmt("%d 0 R]\r\n", n + 2);
   }
   d.page.underObject = 0;
-  long long start = 0;
-  if (!WriteNumbered(n, body, true, &start)) return 0;
+  d.parentPlaceholders.push_back(-1);  // recorded when the page object is placed
+  const Placeholder parent{PdfMarkKind::kParent, d.parentPlaceholders.size() - 1,
+                           body.find("/Parent ") + 8};
+  if (!WriteNumbered(n, body, true, &parent)) return 0;
   d.nextObject = n + 1;
-  d.parentPlaceholders.push_back(start + static_cast<long long>(body.find("/Parent ") + 8));
   d.pageObjects.push_back(n);
   if (!PdfWriteResources(patternCount, imageCount)) return 0;
   ++d.pageCount;
@@ -416,7 +468,7 @@ void PdfAbortDocument() {
 int PdfEndDocument() {
   PdfDocumentState& d = Doc();
   if (d.fd < 0) return -1;
-  PdfWritePendingStream();  // a failure marks the document failed
+  PdfPlaceAllStreams();  // a failure marks the document failed
   if (d.failed || d.pageObjects.empty()) {
     PdfLog(Fmt("PDF document discarded, Name=[%s]", d.fileName), 1);
     PdfAbortDocument();
@@ -433,7 +485,7 @@ int PdfEndDocument() {
   for (int p : d.pageObjects) kids += Fmt("%d 0 R ", p);
   kids += "]\r\n";
   std::string body = Fmt("/Type /Pages\r\n/Count %d\r\n", d.pageCount) + kids;
-  ok = ok && WriteNumbered(tree, body, true, nullptr);
+  ok = ok && WriteNumbered(tree, body, true);
   if (tree == d.nextObject) d.nextObject = tree + 1;
 
   long long xref = d.byteCount;

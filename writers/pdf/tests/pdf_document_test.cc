@@ -261,18 +261,24 @@ TEST_F(Document, BadInputGivesAStatusAndNoFile) {
 
 TEST_F(Document, FailedWriteDiscardsTheWholeDocument) {
   // A page of 300 KB of raster that does not compress: the write of its stream fails, in line
-  // or, compressed, when the next page's first write writes the stream in flight.
+  // or, compressed, when the stream is placed behind the pages in flight: at the latest when
+  // the pages after it fill the pipeline, or at the document's end.
   std::vector<unsigned char> raster(2048 / 8 * 1200);
   unsigned seed = 12345;
   for (unsigned char& b : raster) b = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 16);
   const unsigned char* blocks[1] = {raster.data()};
   signal(SIGXFSZ, SIG_IGN);
-  for (const char* settings : {"", "UseFlatDecode=True\n"}) {
-    SCOPED_TRACE(settings);
+  struct Case {
+    const char* settings;
+    int pagesAfter;  // empty pages written after the failing one, or until one fails
+  };
+  for (Case c : {Case{"", 1}, Case{"UseFlatDecode=True\n", 16}, Case{"UseFlatDecode=True\n", 0}}) {
+    SCOPED_TRACE(std::string(c.settings) + " pages after " + std::to_string(c.pagesAfter));
     pdf::PdfAbortDocument();
     pdf::Doc() = pdf::PdfDocumentState();
     pdf::PdfResetSettings();
-    WriteSettings(settings);
+    pdf::PdfSetCompressorThreads(3);  // several pages in flight, whatever the machine
+    WriteSettings(c.settings);
     // The file-size limit makes writes fail half-way, as a full disk would.
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
@@ -280,17 +286,80 @@ TEST_F(Document, FailedWriteDiscardsTheWholeDocument) {
     small.rlim_cur = 150000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     ASSERT_TRUE(Open());
-    bool ok = EmptyPage();
+    bool ok = EmptyPage() && EmptyPage();
     ok = ok && WritePage(PageSpec(), [&] {
            return pdf::D_BitmapPDF(0, 0, 2048, 1200, blocks, 1, static_cast<int>(raster.size()),
                                    0) == 1;
          });
-    ok = ok && EmptyPage();
-    EXPECT_FALSE(ok);
+    for (int i = 0; i < c.pagesAfter && ok; ++i) ok = EmptyPage();
+    if (c.pagesAfter > 0) {
+      EXPECT_FALSE(ok);
+    }
     EXPECT_EQ(pdf::PdfEndDocument(), 0);
     setrlimit(RLIMIT_FSIZE, &old);
+    pdf::PdfSetCompressorThreads(-1);
     EXPECT_TRUE(OutputFiles().empty()) << "no half-written file under any name";
   }
+}
+
+TEST_F(Document, CompressedPagesInFlightGiveTheFileWrittenInLine) {
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  // Pages whose streams take very different times to compress, so later ones finish first,
+  // with patterns, fonts and objects that take their number and offset between them and
+  // streams back to back: the
+  // file must be the one written with every stream compressed in line, byte for byte.
+  std::vector<unsigned char> raster(1024 / 8 * 400);
+  unsigned seed = 99;
+  for (unsigned char& b : raster) b = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 16);
+  const unsigned char* blocks[1] = {raster.data()};
+  auto document = [&](int threads) {
+    pdf::PdfSetCompressorThreads(threads);
+    pdf::Doc() = pdf::PdfDocumentState();
+    pdf::PdfResetSettings();
+    WriteSettings("UseFlatDecode=True\n");
+    std::string file;
+    bool ok = Open();
+    for (int k = 0; k < 12 && ok; ++k) {
+      if (k % 4 == 2) {
+        // A stream of its own right behind the last page's, as a form overlay is written.
+        ok = pdf::PdfBeginStream() && pdf::PdfPutText("q\r\n1 w\r\nQ\r\n") &&
+             pdf::PdfEndStream(nullptr);
+      }
+      PageSpec spec;
+      spec.fills = {2 + k % 6};
+      spec.vertical[k % 8] = k % 4 == 1;
+      int rows = k % 3 == 0 ? 400 : 4;
+      ok = WritePage(spec, [&] {
+        return pdf::PdfDrawBox(100, 100, 600, 400 + 20 * k, 0, 0, 2 + k % 6, 0, 1, 0, 1, 0,
+                               false) &&
+               pdf::D_BitmapPDF(0, 500, 1024, rows, blocks, 1, static_cast<int>(raster.size()),
+                                0) == 1;
+      });
+      // An object written line by line under a number taken first, as image XObjects are.
+      std::string head = std::to_string(pdf::PdfTakeObjectNumber()) + " 0 obj";
+      ok = ok && pdf::PdfWriteLine(head.data(), head.size()) &&
+           pdf::PdfWriteLine("<< /Filler true >>", 18) && pdf::PdfWriteLine("endobj", 6) &&
+           pdf::PdfWriteObject("/Filler false\r\n", true);
+    }
+    EXPECT_TRUE(ok);
+    if (ok && pdf::PdfEndDocument() == 1) file = Doc().fileName;
+    pdf::PdfSetCompressorThreads(-1);
+    return file;
+  };
+  std::string inLine = document(0);
+  ASSERT_FALSE(inLine.empty());
+  std::string inLineBytes = Slurp(inLine);
+  std::remove(inLine.c_str());
+  std::string pooled = document(3);
+  ASSERT_FALSE(pooled.empty());
+  std::string f = Slurp(pooled);
+  size_t streams = 0;
+  for (size_t at = 0; (at = f.find("/Filter /FlateDecode>>", at)) != std::string::npos; ++at)
+    ++streams;
+  EXPECT_EQ(streams, 15u);
+  EXPECT_TRUE(f == inLineBytes) << "the file differs from the one compressed in line";
+  ExpectXrefConsistent(f);
+  ExpectQpdfOk(pooled);
 }
 
 TEST_F(Document, StreamsAndObjectNumbersPastFiveDigits) {

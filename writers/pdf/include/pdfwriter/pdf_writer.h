@@ -81,22 +81,53 @@ int PdfPutBytes(const void* bytes, size_t count);
 
 // The stream object's body from its dictionary line and "stream" (buffer, content from
 // contentStart on): the content (compressed when flate), "endstream", the length in the
-// dictionary. Touches nothing else, so the compressing thread can use it; false: no memory.
+// dictionary. Touches nothing else, so a compressing thread can use it; false: no memory.
 bool PdfCloseStreamBody(std::string& buffer, size_t contentStart, std::string_view content,
                         bool flate);
 // Writes a finished stream object body under a number taken before (pdf_document.cc).
 int PdfWriteStreamObject(int number, std::string_view body);
 
+// ---- the file's bytes in order (pdf_document.cc) ---------------------------------------------
+// What an offset of the file is recorded into once the byte it names is placed: object n's
+// xref entry, entry n of the page objects' "/Parent" placeholders, the Catalog's "/Pages" one.
+enum class PdfMarkKind : unsigned char { kObject, kParent, kPages };
+struct PdfMark {
+  PdfMarkKind kind;
+  size_t index;
+  size_t at;  // position in the queued bytes
+};
+// Places bytes at the file's end now (the output buffer, flushed when full); false: the
+// document failed. The byte count is the next byte's offset.
+bool PdfPlaceBytes(std::string_view bytes);
+void PdfApplyMark(PdfMarkKind kind, size_t index, long long offset);
+// Places a finished stream object now (its offset is the byte count).
+int PdfPlaceStreamObject(int number, std::string_view body);
+
 // ---- compressed streams deflated beside the page loop (pdf_stream_worker.cc) ----------------
-// Hands the stream to the compressing thread as object `number` (buffer and content are taken);
-// false: no thread, nothing taken.
+// Hands the stream to the compressing threads as object `number` (buffer and content are
+// taken); false: no thread, nothing taken. Streams finished by now are placed first; with
+// the most pages in flight, this waits for the oldest.
 bool PdfCompressLater(int number, std::string& buffer, std::string& content, size_t contentStart);
-// Writes the stream in flight, waiting for it; every write to the file calls this first.
-// 1 written or none in flight, 0 failed (the document is then failed).
-int PdfWritePendingStream();
-// Drops the stream in flight, if any (the document is abandoned), and ends the thread; the
-// document's file is closed after this.
+// The compressing threads of the next document: -1 (the default) up to three, one fewer
+// than the cores; 0 none, every stream compressed in line (tests compare the two).
+void PdfSetCompressorThreads(int count);
+// Whether streams are in flight: every write then queues its bytes behind them.
+bool PdfStreamsInFlight();
+// Queues bytes, and an offset mark `delta` bytes on from the queue's end, behind the last
+// stream in flight.
+bool PdfQueueBytes(std::string_view bytes);
+void PdfQueueMark(PdfMarkKind kind, size_t index, size_t delta);
+// Places the streams in flight and what is queued behind them, in order, waiting for each;
+// 0 when a stream could not be compressed or a write failed (the document is then failed).
+int PdfPlaceAllStreams();
+// Drops what is in flight, if anything (the document is abandoned), and ends the threads;
+// the document's file is closed after this.
 void PdfEndStreamWorker();
+// Keeps the storage of a stream's buffer that is done with (up to a few), and hands it out
+// again, largest first, cleared (an empty string when none is kept): a page's stream then
+// grows into storage it had before.
+void PdfRecycleStreamBuffer(std::string& s);
+std::string PdfSpareStreamBuffer();
 void PdfResetLineState();
 int PdfX(int x);
 int PdfY(int y);
