@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "pdf_numbers.h"
 #include "pdfwriter/pdf_writer.h"
 #include "writercommon/flate.h"
 #include "writercommon/format.h"
@@ -177,7 +178,14 @@ int PdfEndStream(int* object) {
 
 int PdfDrawLine(int x1, int y1, int x2, int y2, int dash, int width, bool widthIsDots) {
   if (!LineState(dash, width, widthIsDots, Doc().stream.line.frame)) return 0;
-  return PdfPutText(Fmt("%d %d m\r\n%d %d l\r\nS\r\n", PdfX(x1), PdfY(y1), PdfX(x2), PdfY(y2)));
+  char path[64];  // "x1 y1 m\r\nx2 y2 l\r\nS\r\n"
+  char* p = PutInt(path, PdfX(x1));
+  *p++ = ' ';
+  p = Put(PutInt(p, PdfY(y1)), " m\r\n");
+  p = PutInt(p, PdfX(x2));
+  *p++ = ' ';
+  p = Put(PutInt(p, PdfY(y2)), " l\r\nS\r\n");
+  return PdfPutBytes(path, static_cast<size_t>(p - path));
 }
 
 int PdfDrawBox(int x1, int y1, int x2, int y2, int corners, int cornerSize, int fill,

@@ -44,8 +44,8 @@ bool HasSingleByte(const std::string& text) {
 
 // The attributes every text object shares, into the drawing call's arguments.
 template <typename R>
-PdfTextArgs TextArgs(const R& r, const wc::CharCell& cell, int p1, int p2) {
-  PdfTextArgs a;
+PdfTextPlace TextPlace(const R& r, const wc::CharCell& cell, int p1, int p2) {
+  PdfTextPlace a;
   a.halfWidth = cell.halfWidth;
   a.fullWidth = cell.fullWidth;
   a.height = cell.height;
@@ -98,9 +98,14 @@ int D_FieldSubPDF(int field, int slot, int repeat, int /*pass*/) {
   if (field < 0 || field >= t.field.count || !t.field.rec) return 1;
   if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total) return 1;
   const engine::FieldRecord& f = t.field.rec[field];
-  std::string text = Bounded(st.pFieldBuff[slot]->str, kFieldTextMax);
-  engine::EngineLog(5, "(%d:%d:%d) X,Y=[%d,%d], Str=[%s]", field, slot, repeat, f.X, f.Y,
-                    text.c_str());
+  // One argument block for every field of every page: its text keeps its storage.
+  static PdfTextArgs a;
+  std::string& text = a.text;
+  const char* str = st.pFieldBuff[slot]->str;
+  text.assign(str ? str : "", str ? strnlen(str, kFieldTextMax) : 0);
+  if (st.trace_level != 0)
+    engine::EngineLog(5, "(%d:%d:%d) X,Y=[%d,%d], Str=[%s]", field, slot, repeat, f.X, f.Y,
+                      text.c_str());
   wc::CharCell cell = Cell(f);
   int p1 = 0, p2 = 0, ox = 0, oy = 0;
   engine::GetFieldMojikanPitch(false, field, slot, &text, cell.extent, cell.halfWidth,
@@ -112,10 +117,9 @@ int D_FieldSubPDF(int field, int slot, int repeat, int /*pass*/) {
     (f.RepeatDir != 0 ? y : x) += shift;
   }
   engine::MaskFieldText(f, &text, cell.halfWidth, cell.fullWidth, p1, p2);
-  PdfTextArgs a = TextArgs(f, cell, p1, p2);
+  static_cast<PdfTextPlace&>(a) = TextPlace(f, cell, p1, p2);
   a.x = x;
   a.y = y;
-  a.text = std::move(text);
   a.spread = f.Hensyu == 4;
   a.digits = f.Keta;
   return PdfDrawText(a);
@@ -135,10 +139,9 @@ int D_MFieldSubPDF(int mfield, int buffer, int repeat, int /*pass*/) {
   int x = m.X + t.adjust_x + ox;
   int y = m.Y + t.adjust_y + oy;
   if (repeat > 0 && m.RpCnt > 0) (m.RepeatDir != 0 ? y : x) += m.RepeatPitch * repeat;
-  PdfTextArgs a = TextArgs(m, cell, p1, p2);
+  PdfTextArgs a{TextPlace(m, cell, p1, p2), std::move(text)};
   a.x = x;
   a.y = y;
-  a.text = std::move(text);
   a.spread = m.Hensyu == 4;
   a.digits = m.Keta;
   return PdfDrawText(a);
@@ -203,10 +206,9 @@ int PdfDrawTexts(int /*pass*/) {
     int p1 = 0, p2 = 0;
     engine::GetTextMojikanPitch(false, i, text.c_str(), cell.extent, cell.halfWidth, cell.fullWidth,
                                 cell.height, &p1, &p2);
-    PdfTextArgs a = TextArgs(r, cell, p1, p2);
+    PdfTextArgs a{TextPlace(r, cell, p1, p2), std::move(text)};
     a.x = r.X;
     a.y = r.Y;
-    a.text = std::move(text);
     if (!PdfDrawText(a)) return 0;
   }
   return 1;
@@ -221,10 +223,9 @@ int PdfDrawFormTexts(int /*pass*/) {
     int p1 = 0, p2 = 0;
     engine::GetTextMojikanPitch(true, i, text.c_str(), cell.extent, cell.halfWidth, cell.fullWidth,
                                 cell.height, &p1, &p2);
-    PdfTextArgs a = TextArgs(r, cell, p1, p2);
+    PdfTextArgs a{TextPlace(r, cell, p1, p2), std::move(text)};
     a.x = r.X;
     a.y = r.Y;
-    a.text = std::move(text);
     if (!PdfDrawText(a)) return 0;
   }
   return 1;

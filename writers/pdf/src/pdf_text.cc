@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "pdf_numbers.h"
 #include "pdfwriter/pdf_writer.h"
 #include "platform/sjis.h"
 #include "writercommon/format.h"
@@ -71,73 +74,59 @@ int RunOn(double v) {
   return static_cast<int>(v);
 }
 
-// Moves (x, y) past one character as the character method does.
-inline void Advance(const PdfTextArgs& a, bool dbl, long long& frac, int& x, int& y, int h) {
-  long long dx = 0, dy = 0;
-  if (dbl) {
-    frac += (a.vertical || a.spread) ? a.pitchFraction : 2LL * a.pitchFraction;
-    if (a.vertical)
-      dy = 0LL + a.pitch + h;
-    else
-      dx = a.spread ? 0LL + a.fullWidth + a.pitch : 0LL + a.fullWidth + 2LL * a.pitch;
-  } else {
-    frac += a.pitchFraction;
-    if (a.vertical)
-      dy = 0LL + a.pitch + h;
-    else
-      dx = 0LL + a.halfWidth + a.pitch;
+// Moves (x, y) past one character as the character method does; the steps of both kinds
+// are worked out once per text.
+class Stepper {
+ public:
+  Stepper(const PdfTextPlace& a, int h)
+      : vertical_(a.vertical),
+        fracDbl_((a.vertical || a.spread) ? 0LL + a.pitchFraction : 2LL * a.pitchFraction),
+        fracSgl_(a.pitchFraction),
+        stepDbl_(a.vertical ? 0LL + a.pitch + h
+                 : a.spread ? 0LL + a.fullWidth + a.pitch
+                            : 0LL + a.fullWidth + 2LL * a.pitch),
+        stepSgl_(a.vertical ? 0LL + a.pitch + h : 0LL + a.halfWidth + a.pitch) {}
+
+  void Advance(bool dbl, int& x, int& y) {
+    frac_ += dbl ? fracDbl_ : fracSgl_;
+    // Vertical text advances downwards, so its extra dots go to y for both kinds.
+    long long step = (dbl ? stepDbl_ : stepSgl_) + TakeExtra(frac_);
+    long long nx = x, ny = y;
+    (vertical_ ? ny : nx) += step;
+    x = RunOn(nx);
+    y = RunOn(ny);
   }
-  // Vertical text advances downwards, so its extra dots go to y for both kinds.
-  int extra = TakeExtra(frac);
-  if (a.vertical)
-    dy += extra;
-  else
-    dx += extra;
-  x = RunOn(static_cast<double>(x + dx));
-  y = RunOn(static_cast<double>(y + dy));
-}
+
+ private:
+  static int RunOn(long long v) {
+    return v <= -kMaxRun ? -kMaxRun : v >= kMaxRun ? kMaxRun : static_cast<int>(v);
+  }
+  const bool vertical_;
+  const long long fracDbl_, fracSgl_, stepDbl_, stepSgl_;
+  long long frac_ = 0;
+};
 
 int Scale(int num, int den) {
   return den > 0 ? static_cast<int>(static_cast<long long>(num) * 100 / den) : 100;
 }
 
-std::string_view BlockOpen() {
-  return Settings().newTextDrawMethod ? "/Span BMC\r\nBT\r\n" : "BT\r\n";
-}
-std::string_view BlockClose() {
-  return Settings().newTextDrawMethod ? "ET\r\nEMC\r\n" : "ET\r\n";
-}
+// A text block's open and close; tagged with [PDF] NewTextDrawMethod.
+std::string_view BlockOpen(bool tagged) { return tagged ? "/Span BMC\r\nBT\r\n" : "BT\r\n"; }
+std::string_view BlockClose(bool tagged) { return tagged ? "ET\r\nEMC\r\n" : "ET\r\n"; }
 
-// The character method's inner loop writes a block per character; its pieces go into a small
-// buffer through these, and the block into the text with one append.
-char* Put(char* p, std::string_view s) {
-  if (!s.empty()) std::memcpy(p, s.data(), s.size());  // an empty view may hold no address
-  return p + s.size();
+// The character method's pieces, written straight into the text's buffer (pdf_numbers.h).
+char* PutOpen(char* p, bool tagged) {
+  return tagged ? Put(p, "/Span BMC\r\nBT\r\n") : Put(p, "BT\r\n");
 }
-char* PutInt(char* p, int v) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-  if (v < 0) *p++ = '-';
-  char digits[10];
-  char* e = digits + sizeof digits;
-  char* d = e;
-  while (u >= 100) {
-    unsigned pair = (u % 100) * 2;
-    u /= 100;
-    *--d = kPairs[pair + 1];
-    *--d = kPairs[pair];
-  }
-  if (u >= 10) {
-    *--d = kPairs[u * 2 + 1];
-    *--d = kPairs[u * 2];
-  } else {
-    *--d = static_cast<char>('0' + u);
-  }
-  std::memcpy(p, d, static_cast<size_t>(e - d));
-  return p + (e - d);
+char* PutClose(char* p, bool tagged) { return tagged ? Put(p, "ET\r\nEMC\r\n") : Put(p, "ET\r\n"); }
+// "/F<font> <size> Tf <scaling> Tz <render> Tr"
+char* PutFont(char* p, int font, int size, int scaling, int render) {
+  p = PutInt(Put(p, "/F"), font);
+  *p++ = ' ';
+  p = PutInt(p, size);
+  p = PutInt(Put(p, " Tf "), scaling);
+  p = PutInt(Put(p, " Tz "), render);
+  return Put(p, " Tr");
 }
 char* PutOctal(char* p, unsigned char c) {
   p[0] = '\\';
@@ -163,17 +152,21 @@ char* PutEscapedChar(char* p, const char* c, size_t len) {
   return p + 1;
 }
 
-// Step 3: user-defined characters drawn as images at their cells, then blanked in the text.
-int DrawGaiji(const PdfTextArgs& a, std::string& text, bool* drawn) {
+// Step 3: user-defined characters drawn as images at their cells, then blanked in a copy of
+// the text (*blanked, which *text then views).
+int DrawGaiji(const PdfTextPlace& a, std::string_view* textIn, std::string* blanked,
+              bool* drawn) {
   const int mode = Settings().gaijiToImage;
   *drawn = false;
   if (mode != 1 && mode != 2) return 1;
-  std::vector<Char> chars = Split(text);
+  std::vector<Char> chars = Split(*textIn);
   bool any = false;
   for (const Char& c : chars) any = any || (c.len == 2 && IsGaiji(c.code));
   if (!any) return 1;
+  blanked->assign(*textIn);
+  std::string& text = *blanked;
   int x = a.x, y = a.y;
-  long long frac = 0;
+  Stepper step(a, a.height);
   for (size_t k = 0; k < chars.size(); ++k) {
     const Char& c = chars[k];
     if (c.len == 2 && IsGaiji(c.code)) {
@@ -191,8 +184,9 @@ int DrawGaiji(const PdfTextArgs& a, std::string& text, bool* drawn) {
       text[c.at + 1] = '\x40';
       *drawn = true;
     }
-    if (k + 1 < chars.size()) Advance(a, c.len == 2, frac, x, y, a.height);
+    if (k + 1 < chars.size()) step.Advance(c.len == 2, x, y);
   }
+  if (*drawn) *textIn = text;
   return 1;
 }
 
@@ -233,7 +227,8 @@ std::string ShowText(std::string_view text, bool hex, double tc, double fs, bool
 }
 
 // Width method; returns 1 drawn, 0 failed, -1 not applicable (with *height for the rest).
-int WidthMethod(const PdfTextArgs& a, std::string_view text, int single, int dbl, int* height) {
+int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view open, int single,
+                int dbl, int* height) {
   PdfTextState& ts = Doc().stream.text;
   double hmag = a.hMagDen ? static_cast<double>(a.hMagNum) / a.hMagDen : 1;
   double vmag = a.vMagDen ? static_cast<double>(a.vMagNum) / a.vMagDen : 1;
@@ -247,7 +242,7 @@ int WidthMethod(const PdfTextArgs& a, std::string_view text, int single, int dbl
     return -1;
   }
   int n = single > 0 ? single : dbl;
-  std::string out;
+  std::string out(open);
   double tc = 0;
   bool spread = nominal < available && a.digits > 1 && n > 1;
   if (spread) tc = (available - nominal) / (n - 1) / (hmag / vmag);
@@ -269,16 +264,18 @@ int WidthMethod(const PdfTextArgs& a, std::string_view text, int single, int dbl
   std::string show = ShowText(text, false, spread && std::isfinite(tc) ? tc : 0, sy);
   if (!show.empty())
     out += Fmt("%d %d Td %s\r\n", PdfX(a.x), PdfY(a.y + isy) + isy / 8, show);
-  out += BlockClose();
+  out += BlockClose(Settings().newTextDrawMethod);
   return PdfPutText(out);
 }
 
-int DrawTextRuns(const PdfTextArgs& a, std::string_view text) {
+std::vector<PdfCharPos> CharPositions(const PdfTextPlace& a, std::string_view text);
+
+int DrawTextRuns(const PdfTextPlace& a, std::string_view text) {
   const PdfGeometry& g = Doc().geometry;
   int font = PdfFontResourceNumber(a.face, 0, a.bold, a.italic, 0);
   double m = 2.0 * a.halfWidth;
   double h = a.height;
-  std::vector<PdfCharPos> pos = PdfCharPositions(a);
+  std::vector<PdfCharPos> pos = CharPositions(a, text);
   std::vector<Char> chars = Split(text);
   std::string out = "BT\r\n";
   out += Fmt("/F%d %.5g Tf %.5g Tz", font, m, h > 0 ? m * 100 / h : 100.0);
@@ -318,11 +315,6 @@ int DrawTextRuns(const PdfTextArgs& a, std::string_view text) {
   PdfForgetTextState();
   return PdfPutText(out);
 }
-
-}  // namespace
-
-namespace {
-
 
 }  // namespace
 
@@ -393,9 +385,10 @@ void PdfForgetTextState() {
   Doc().stream.text.colour = colour;
 }
 
-std::vector<PdfCharPos> PdfCharPositions(const PdfTextArgs& a) {
+namespace {
+std::vector<PdfCharPos> CharPositions(const PdfTextPlace& a, std::string_view text) {
   std::vector<PdfCharPos> pos;
-  std::vector<Char> chars = Split(a.text);
+  std::vector<Char> chars = Split(text);
   double x = a.x;
   long long frac = 0;
   int pending = 0;  // extra dots of the previous character, added to this one's advance
@@ -410,30 +403,76 @@ std::vector<PdfCharPos> PdfCharPositions(const PdfTextArgs& a) {
   }
   return pos;
 }
+}  // namespace
+
+std::vector<PdfCharPos> PdfCharPositions(const PdfTextArgs& a) { return CharPositions(a, a.text); }
+
+namespace {
+
+// The text up to its first NUL, and its single- and double-byte characters, in one pass.
+std::string_view Measure(std::string_view text, int* single, int* dbl) {
+  int s = 0, d = 0;
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n && text[i] != '\0') {
+    if (plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n && text[i + 1] != '\0') {
+      ++d;
+      i += 2;
+    } else {
+      ++s;
+      ++i;
+    }
+  }
+  *single = s;
+  *dbl = d;
+  return text.substr(0, i);
+}
+
+// The output of one text, written in one piece: a page has hundreds of texts and the
+// character method writes a block per character.
+class TextBuffer {
+ public:
+  // The start of at least n bytes (their contents not kept), or null when memory is short.
+  char* Room(size_t n) {
+    if (n > size_) {
+      std::unique_ptr<char[]> more(new (std::nothrow) char[n]);
+      if (!more) return nullptr;
+      data_ = std::move(more);
+      size_ = n;
+    }
+    return data_.get();
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
+// The most one character adds in the character method: a font switch (block open 15, font
+// line 65) and its block (matrix 11, two numbers 22, operators 12, escapes 8, close 9).
+constexpr size_t kCharRoom = 192;
+// The opening of a text (block open and font line, 75) and the close after the last blank.
+constexpr size_t kOpenRoom = 128;
+
+}  // namespace
 
 int PdfDrawText(const PdfTextArgs& in) {
   PdfReadTextMethods();
   const PdfSettings& cfg = Settings();
   PdfDocumentState& d = Doc();
   PdfTextState& ts = d.stream.text;
-  // The arguments and the text are copied into buffers kept from call to call: a page has
-  // hundreds of texts.
-  static PdfTextArgs a;
-  a = in;
-  size_t nul = a.text.find('\0');
-  if (nul != std::string::npos) a.text.resize(nul);
+  PdfTextPlace a = in;
+  int single = 0, dbl = 0;
+  std::string_view text = Measure(in.text, &single, &dbl);
   if (a.rotation != 90 && a.rotation != 180 && a.rotation != 270) a.rotation = 0;
   a.bold = a.bold ? 1 : 0;
   a.italic = a.italic ? 1 : 0;
-  int single = 0, dbl = 0;
-  CountTextBytes(a.text, &single, &dbl);
-  if (a.text.empty()) return 1;
+  if (text.empty()) return 1;
   const bool half = single > 0 && a.halfWidthFont;
 
-  static std::string text;  // user-defined characters become blanks in this copy only
-  text.assign(a.text);
+  static std::string blanked;  // user-defined characters become blanks in this copy only
   bool gaijiDrawn = false;
-  if (!DrawGaiji(a, text, &gaijiDrawn)) return 0;
+  if (!DrawGaiji(a, &text, &blanked, &gaijiDrawn)) return 0;
 
   int colour = a.white ? 1 : 0;
   if (ts.colour != colour) {
@@ -442,18 +481,21 @@ int PdfDrawText(const PdfTextArgs& in) {
   }
 
   const bool one11 = a.hMagNum == a.hMagDen && a.vMagNum == a.vMagDen;
-  if (cfg.newTextDrawMethod2 && !a.vertical && a.rotation == 0 && !gaijiDrawn && !half && one11) {
-    a.text = text;
+  if (cfg.newTextDrawMethod2 && !a.vertical && a.rotation == 0 && !gaijiDrawn && !half && one11)
     return DrawTextRuns(a, text);
-  }
-  const std::string_view open = BlockOpen(), close = BlockClose();
-  if (!PdfPutText(open)) return 0;
+  const bool tagged = cfg.newTextDrawMethod;
+  const std::string_view open = BlockOpen(tagged), close = BlockClose(tagged);
 
   int h = a.height;
   if (!a.vertical && a.rotation == 0 && !a.spread && !half && (single == 0 || dbl == 0)) {
-    int r = WidthMethod(a, text, single, dbl, &h);
+    int r = WidthMethod(a, text, open, single, dbl, &h);
     if (r >= 0) return r;
   }
+
+  static TextBuffer buffer;
+  char* const start = buffer.Room(kOpenRoom + kCharRoom * text.size());
+  if (!start) return 0;
+  char* p = PutOpen(start, tagged);
 
   const int fw = a.fullWidth;
   const bool rot90 = Rotated90(a.rotation);
@@ -463,7 +505,7 @@ int PdfDrawText(const PdfTextArgs& in) {
     int size = rot90 ? fw : h;
     int scaling = rot90 ? Scale(h, fw) : Scale(fw, h);
     int font = PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, half);
-    if (!PdfPutText(Fmt("/F%d %d Tf %d Tz %d Tr\r\n", font, size, scaling, a.render))) return 0;
+    p = Put(PutFont(p, font, size, scaling, a.render), "\r\n");
     ts = PdfTextState{
         font,         size,       scaling, a.render, a.face,   a.bold, a.italic, a.vertical ? 1 : 0,
         half ? 1 : 0, a.rotation, fw,      h,        ts.colour};
@@ -477,53 +519,69 @@ int PdfDrawText(const PdfTextArgs& in) {
     y += S - h;
   }
   const PdfGeometry& g = d.geometry;
-  // One character list and one output text for every call: the character method writes a
-  // text block per character, and a page has thousands.
-  static std::vector<Char> chars;
-  SplitInto(text, &chars);
-  static std::string out;
-  out.clear();
 
   if (!cfg.newTextDrawMethod || half || a.rotation != 0) {
     // Character method.
-    long long frac = 0;
+    Stepper step(a, h);
     bool prevDbl = false, switched = false;
-    const int fullFont = PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, 0);
-    const int halfFont = PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, half);
+    // Fonts switch inside a text only with half-width characters or a quarter turn.
+    const bool switches = half || rot90;
+    const int fullFont =
+        switches ? PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, 0) : 0;
+    const int halfFont =
+        switches ? PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, half) : 0;
+    const int fullSize = rot90 ? fw : h, fullScaling = rot90 ? Scale(h, fw) : Scale(fw, h);
+    const int halfScaling = rot90 ? Scale(h, nvf ? w4 : U) : Scale(fw, h);
+    const int T = g.pageHeight + g.offsetY;
+    // "[matrix ]px py Td|Tm (", one per rotation.
+    static constexpr std::string_view kMatrix[4] = {"", "0 1 -1 0 ", "-1 0 -0 -1 ", "0 -1 1 0 "};
+    const std::string_view matrix = kMatrix[a.rotation / 90];
     // The first character's block was opened above. A blank (half- or full-width) draws no
     // ink: its block is left out unless it switches the font, so a viewer that substitutes
     // the non-embedded font has no glyph to draw a box for.
     bool blockOpen = true;
-    for (size_t k = 0; k < chars.size(); ++k) {
-      const Char& c = chars[k];
-      const bool isDbl = c.len == 2;
-      std::string_view pre = blockOpen ? std::string_view() : open;
-      const size_t mark = out.size();
+    // The y of the blocks of a horizontal text stays the same: its digits are made once.
+    char pyText[16] = {};
+    int pyDone = 0;
+    size_t pyLen = 0;  // 0 until made
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+      const unsigned char b = static_cast<unsigned char>(text[i]);
+      const bool isDbl = plat::IsLeadByte(b) && i + 1 < n;
+      const size_t len = isDbl ? 2 : 1;
+      const bool first = i == 0, more = i + len < n;
+      const char* const c = text.data() + i;
+      i += len;
+      int fontSwitch = 0;  // 1 full-width font, 2 half-width font
+      int switchSize = 0, switchScaling = 0;
       if (isDbl) {
-        bool afterSingle = k > 0 && !prevDbl;
-        if ((half && (k == 0 || afterSingle)) || (rot90 && afterSingle)) {
-          int size = rot90 ? fw : h, scaling = rot90 ? Scale(h, fw) : Scale(fw, h);
-          out += Fmt("%s/F%d %d Tf %d Tz %d Tr 0 Tc\r\n", pre, fullFont, size, scaling, a.render);
-          pre = {};
-          switched = true;
+        bool afterSingle = !first && !prevDbl;
+        if ((half && (first || afterSingle)) || (rot90 && afterSingle)) {
+          fontSwitch = 1;
+          switchSize = fullSize;
+          switchScaling = fullScaling;
         }
-      } else if (rot90 && (k == 0 || prevDbl)) {
-        out += Fmt("%s/F%d %d Tf %d Tz %d Tr 0 Tc\r\n", pre, halfFont, U, Scale(h, nvf ? w4 : U),
-                   a.render);
-        pre = {};
-        switched = true;
-      } else if (!rot90 && half && k > 0 && prevDbl) {
-        out += Fmt("%s/F%d %d Tf %d Tz %d Tr 0 Tc\r\n", pre, halfFont, h, Scale(fw, h), a.render);
-        pre = {};
-        switched = true;
+      } else if (rot90 && (first || prevDbl)) {
+        fontSwitch = 2;
+        switchSize = U;
+        switchScaling = halfScaling;
+      } else if (!rot90 && half && !first && prevDbl) {
+        fontSwitch = 2;
+        switchSize = h;
+        switchScaling = halfScaling;
       }
-      const bool blank = c.code == 0x20 || c.code == 0x8140;
-      if (blank && out.size() == mark) {
-        if (k + 1 < chars.size()) Advance(a, isDbl, frac, x, y, h);
+      if (fontSwitch) {
+        if (!blockOpen) p = PutOpen(p, tagged);
+        p = PutFont(p, fontSwitch == 1 ? fullFont : halfFont, switchSize, switchScaling, a.render);
+        p = Put(p, " 0 Tc\r\n");
+        blockOpen = true;
+        switched = true;
+      } else if (isDbl ? (b == 0x81 && static_cast<unsigned char>(c[1]) == 0x40) : b == 0x20) {
+        if (more) step.Advance(isDbl, x, y);
         prevDbl = isDbl;
         continue;
       }
-      const int X = x + g.offsetX, T = g.pageHeight + g.offsetY;
+      const int X = x + g.offsetX;
       const int Xp = (a.vertical && dbl > 0) ? X + q : X;
       int px = X, py = T - y - h + S;
       switch (a.rotation) {
@@ -559,38 +617,45 @@ int PdfDrawText(const PdfTextArgs& in) {
           }
           break;
       }
-      // "<pre>[matrix ]px py Td|Tm (<escaped>) Tj\r\n", one per rotation.
-      static constexpr std::string_view kMatrix[4] = {"", "0 1 -1 0 ", "-1 0 -0 -1 ", "0 -1 1 0 "};
-      char block[96];  // pre 15, matrix 11, two numbers 22, the rest 14, escapes 8, close 9
-      char* p = Put(block, pre);
-      p = Put(p, kMatrix[a.rotation / 90]);
+      // "<open>[matrix ]px py Td|Tm (<escaped>) Tj\r\n<close>"
+      if (!blockOpen) p = PutOpen(p, tagged);
+      if (!matrix.empty()) {
+        std::memcpy(p, matrix.data(), matrix.size());
+        p += matrix.size();
+      }
       p = PutInt(p, px);
       *p++ = ' ';
-      p = PutInt(p, py);
-      p = Put(p, a.rotation == 0 ? std::string_view(" Td (") : std::string_view(" Tm ("));
-      p = PutEscapedChar(p, text.data() + c.at, c.len);
-      p = Put(p, ") Tj\r\n");
-      p = Put(p, close);
-      out.append(block, static_cast<size_t>(p - block));
+      if (pyLen == 0 || py != pyDone) {
+        pyLen = static_cast<size_t>(PutInt(pyText, py) - pyText);
+        pyDone = py;
+      }
+      std::memcpy(p, pyText, sizeof pyText);  // the buffer has room past the digits
+      p += pyLen;
+      p = a.rotation == 0 ? Put(p, " Td (") : Put(p, " Tm (");
+      p = PutEscapedChar(p, c, len);
+      p = PutClose(Put(p, ") Tj\r\n"), tagged);
       blockOpen = false;
-      if (k + 1 < chars.size()) Advance(a, isDbl, frac, x, y, h);
+      if (more) step.Advance(isDbl, x, y);
       prevDbl = isDbl;
     }
-    if (blockOpen) out += close;
+    if (blockOpen) p = PutClose(p, tagged);
     // A font switched inside the text is not the one the text state remembers.
     if (switched || (rot90 && single > 0)) ts.font = -1, ts.fullWidth = -1;
-    return PdfPutText(out);
+    return PdfPutBytes(start, static_cast<size_t>(p - start));
   }
 
   // Run method.
+  std::string out(start, p);
   PdfLog("QZREPORT.INI -> NewTextDrawMethod=True", 5);
+  static std::vector<Char> chars;
+  SplitInto(text, &chars);
   for (size_t k = 0; k < chars.size();) {
     bool isDbl = chars[k].len == 2;
     size_t e = k;
     while (e < chars.size() && (chars[e].len == 2) == isDbl) ++e;
     const int n = static_cast<int>(e - k);
-    std::string_view run = std::string_view(text).substr(
-        chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at);
+    std::string_view run =
+        text.substr(chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at);
     double tc = a.pitch + a.pitchFraction / 100000.0;
     if (a.vertical) tc = -tc;
     if (isDbl) tc *= 2;

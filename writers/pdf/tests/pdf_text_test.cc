@@ -2,6 +2,8 @@
 // rotation, white text and user-defined characters. pdftotext must give the texts back
 // (the reader converts them from Shift-JIS through the RKSJ encodings), pdffonts must list
 // the fonts, and rendered pages must have ink where the coordinates put the text.
+#include <climits>
+
 #include "pdf_test_util.h"
 #include "platform/sjis.h"
 
@@ -100,6 +102,33 @@ TEST_F(TextDrawing, WidthMethodSpreadsDigitsToTheField) {
             std::string::npos)
       << c;
   EXPECT_NE(PageText(path).find("12345678"), std::string::npos);
+}
+
+TEST_F(TextDrawing, CharacterBlocksAtPositionsOfEveryWidth) {
+  // The character method writes a block per character with its own number writer: numbers of
+  // one to six digits, negative, the int limits, and a run clamped far off the page. The
+  // postcard is 2,327 dots high: a cell of 80 at y sits at 2,327 - y - 80 + 10.
+  struct Case {
+    int x, y;
+    const char* want;
+  } cases[] = {  // after the first block's open (the first text's also names the font)
+      {0, 2250, "0 7 Td (A) Tj\r\nET\r\nBT\r\n40 7 Td (B) Tj\r\nET\r\n"},
+      {-5, 2200, "-5 57 Td (A) Tj\r\nET\r\nBT\r\n35 57 Td (B) Tj\r\nET\r\n"},
+      {960, 100, "960 2157 Td (A) Tj\r\nET\r\nBT\r\n1000 2157 Td (B) Tj\r\nET\r\n"},
+      {9960, 2300, "9960 -43 Td (A) Tj\r\nET\r\nBT\r\n10000 -43 Td (B) Tj\r\nET\r\n"},
+      {123456, -100000,
+       "123456 102257 Td (A) Tj\r\nET\r\nBT\r\n123496 102257 Td (B) Tj\r\nET\r\n"},
+      {INT_MIN, 100,
+       "-2147483648 2157 Td (A) Tj\r\nET\r\nBT\r\n-268435456 2157 Td (B) Tj\r\nET\r\n"},
+      {INT_MAX - 100, 100,
+       "2147483547 2157 Td (A) Tj\r\nET\r\nBT\r\n268435456 2157 Td (B) Tj\r\nET\r\n"},
+  };
+  std::vector<pdf::PdfTextArgs> texts;
+  for (const Case& c : cases) texts.push_back(Text("AB", c.x, c.y));
+  std::string path = OnePage(PageSpec(), texts);
+  ASSERT_FALSE(path.empty());
+  std::string content = Content(Slurp(path));
+  for (const Case& c : cases) EXPECT_NE(content.find(c.want), std::string::npos) << c.want;
 }
 
 TEST_F(TextDrawing, HorizontalRotatedAndWhiteTextComeBack) {

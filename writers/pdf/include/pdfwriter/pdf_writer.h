@@ -152,11 +152,11 @@ int PdfScaleY(int value);
 void PdfSetGeometry(const PdfPaper& paper, int engineAdjustX, int engineAdjustY);
 
 // ---- text (pdf_text.cc) ---------------------------------------------------------------------
-struct PdfTextArgs {
+// Where and how a text is drawn; PdfTextArgs adds the text itself.
+struct PdfTextPlace {
   int x = 0, y = 0;
   int halfWidth = 0, fullWidth = 0;
   int pitch = 0, pitchFraction = 0;
-  std::string text;  // Shift-JIS
   bool vertical = false;
   int height = 0;
   bool spread = false;
@@ -170,6 +170,9 @@ struct PdfTextArgs {
   int endX = 0;
   int bold = 0, italic = 0;
   bool halfWidthFont = false;
+};
+struct PdfTextArgs : PdfTextPlace {
+  std::string text;  // Shift-JIS
 };
 int PdfDrawText(const PdfTextArgs& a);
 std::string PdfEscapeString(std::string_view text);
