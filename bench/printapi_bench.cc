@@ -6,7 +6,8 @@
 // over the whole job (page ends included). There is no
 // outside peer that takes these calls; the floor beside it is the same job sent straight to
 // the back-end's from1A (as printapi sends it: FDID, then the data line), in the same run,
-// and the ratio print API / straight shows what the print API's own layer costs.
+// and the ratio print API / straight shows what the print API's own layer costs. A third job
+// makes the invoice job's calls: 40 rows of 8 repeated fields through KysOutn a page.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "field_form.h"
+#include "invoice_job.h"
 
 #include "platform/module.h"
 #include "printapi/printapi.h"
@@ -38,7 +40,7 @@ constexpr int kRepeats = 3;
 
 
 struct Setup {
-  std::string home, form, lib;
+  std::string home, form, invoice, lib;
   std::string names[kFields], values[100][kFields];
   Setup() {
     char tmpl[] = "/tmp/printapi_benchXXXXXX";
@@ -58,6 +60,8 @@ struct Setup {
     std::ofstream(home + "/WIN.INI") << "[Devices]\r\nTESTPR=zev," << home << "/out.prn\r\n";
     form = home + "/BENCH.FRM";
     std::ofstream(form, std::ios::binary) << Form();
+    invoice = home + "/INVOICE.FRM";
+    std::ofstream(invoice, std::ios::binary) << invoice_job::Form();
     // The texts are made before any clock starts; 100 pages of them, cycled.
     for (int i = 0; i < kFields; ++i) names[i] = "f" + std::to_string(i);
     for (int p = 0; p < 100; ++p)
@@ -117,6 +121,38 @@ void PrintApiJob(benchmark::State& state) {
   }
 }
 
+// The invoice job's field calls: KysOutn for 40 rows of 8 repeated fields a page, the cell
+// texts in Shift-JIS made before the clock starts.
+void PrintApiRepeatJob(benchmark::State& state) {
+  Setup& s = S();
+  static const invoice_job::SjisCells cells;
+  constexpr int kCalls = invoice_job::kRows * invoice_job::kColumns;
+  for (auto _ : state) {
+    double fieldSeconds = 0, fieldCpu = 0;
+    auto start = Clock::now();
+    int h = KyInit();
+    if (h <= 0) return state.SkipWithError("KyInit failed");
+    int bad = KySetForm(h, s.invoice.c_str(), 1) != 0;
+    for (int p = 0; p < kPages; ++p) {
+      auto t0 = Clock::now();
+      double c0 = CpuSeconds();
+      for (int r = 0; r < invoice_job::kRows; ++r)
+        for (int c = 0; c < invoice_job::kColumns; ++c)
+          bad += KysOutn(h, invoice_job::kNames[c], r + 1, cells.At(p, r, c).c_str()) != 0;
+      fieldCpu += CpuSeconds() - c0;
+      fieldSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+      bad += KyEndPage(h) != 0;
+    }
+    bad += KyQuit(h) != 0;
+    double all = std::chrono::duration<double>(Clock::now() - start).count();
+    if (bad) return state.SkipWithError("a print call failed");
+    state.SetIterationTime(all);
+    state.counters["field_calls_per_s"] = kCalls * kPages / fieldSeconds;
+    state.counters["field_calls_per_cpu_s"] = kCalls * kPages / fieldCpu;
+    state.counters["job_field_calls_per_s"] = kCalls * kPages / all;
+  }
+}
+
 // The same job straight into the back-end's entries, as printapi drives them.
 void StraightJob(benchmark::State& state) {
   Setup& s = S();
@@ -172,6 +208,7 @@ void StraightJob(benchmark::State& state) {
   b->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond)
 REPEATED(BENCHMARK(PrintApiJob)->Name("printapi_fields")->Arg(0));
 REPEATED(BENCHMARK(PrintApiJob)->Name("printapi_fields_shuffled")->Arg(1));
+REPEATED(BENCHMARK(PrintApiRepeatJob)->Name("printapi_repeat_fields"));
 REPEATED(BENCHMARK(StraightJob)->Name("straight_fields"));
 
 // The min and median of one rate over the repetitions, beside the target.
@@ -202,6 +239,9 @@ int main(int argc, char** argv) {
   PrintRateRow("print API shuffled, wall clock", fields.all["printapi_fields_shuffled"]);
   PrintRateRow("print API shuffled, per CPU second",
                fields.other["printapi_fields_shuffled:field_calls_per_cpu_s"]);
+  PrintRateRow("print API KysOutn (invoice), wall clock", fields.all["printapi_repeat_fields"]);
+  PrintRateRow("print API KysOutn (invoice), per CPU second",
+               fields.other["printapi_repeat_fields:field_calls_per_cpu_s"]);
   std::printf("load average (1 min): %.1f before, %.1f after\n", load_before, load_after);
   PrintRatioHeader("calls/s");
   PrintRatioRow("field calls: print API vs straight", fields.all["printapi_fields"],

@@ -273,7 +273,7 @@ struct FieldNameIndex {
   int lines = -1;
   unsigned generation = 0;
   std::vector<std::string> folded;
-  std::vector<bool> first_of;  // the record is the first of its name
+  std::vector<char> first_of;  // the record is the first of its name
   std::unordered_map<std::string_view, int> first;
   int last = -1;  // the record found last
 };
@@ -329,7 +329,7 @@ FieldNameIndex& NameIndex(bool force) {
   index.last = -1;
   const auto* table = static_cast<const engine::FieldRecord*>(s.field_table);
   index.folded.assign(table ? s.field_lines : 0, std::string());
-  index.first_of.assign(index.folded.size(), false);
+  index.first_of.assign(index.folded.size(), 0);
   for (int i = 0; table && i < s.field_lines; ++i) {
     FoldAscii(table[i].Name, strnlen(table[i].Name, sizeof table[i].Name), &index.folded[i]);
     index.first_of[i] = index.first.emplace(index.folded[i], i).second;  // keeps the first
@@ -342,12 +342,12 @@ FieldNameIndex& NameIndex(bool force) {
 bool BothFoldTo(const char* name, const engine::FieldRecord* f, const std::string& folded) {
   const size_t n = folded.size();
   if (n > sizeof f->Name) return false;
-  for (size_t k = 0; k < n; ++k) {
-    char a = name[k], b = f->Name[k];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-    if (a != folded[k] || b != folded[k]) return false;
-  }
+  // Names mostly come as the form writes them: the fold only where a byte differs.
+  auto folds_to = [](char c, char want) {
+    return c == want || (c >= 'a' && c <= 'z' && c - 32 == want);
+  };
+  for (size_t k = 0; k < n; ++k)
+    if (!folds_to(name[k], folded[k]) || !folds_to(f->Name[k], folded[k])) return false;
   return !name[n] && (n == sizeof f->Name || !f->Name[n]);
 }
 
