@@ -238,6 +238,36 @@ TEST_F(CallsTest, LinkFieldsSendTheOverflowFirst) {
             (V{"C /{FDID B}/", "C /{RPID 3}/", "D EF", "C /{FDID A}/", "C /{RPID 3}/", "D ABCD"}));
 }
 
+// A name's field is its first one, in any case and in any call order: the look-up's guesses
+// (the field after the last one found, the first field) must not take a later field of the
+// same name. The first Q links its overflow to R; the second Q has no link.
+TEST_F(CallsTest, TheFirstFieldOfANameInAnyOrderAndCase) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n");
+  home.WriteIni("G.FRM", "Page 2 0 0 0 0 0 1 1 \"T\"\n" + FieldLine(1, "P", 10) +
+                             FieldLine(2, "Q", 3, 0, 0, 2, "R") + FieldLine(3, "R", 10, 0, 0, 2) +
+                             FieldLine(4, "Q", 10, 0, 0, 2));
+  handle_ = KyInit();
+  ASSERT_GT(handle_, 0);
+  ASSERT_EQ(KySetForm(handle_, home.Path("G.FRM").c_str(), 1), 0);
+  const V split{"C /{FDID R}/", "C /{RPID 1}/", "D DEF", "C /{FDID Q}/", "C /{RPID 1}/", "D ABC"};
+  struct Step {
+    const char* name;
+    V sent;
+  };
+  const Step steps[] = {
+      {"P", {"C /{FDID P}/", "C /{RPID 1}/", "D ABCDEF"}},
+      {"Q", split},  // the field after the last one found
+      {"Q", split},  // after R comes the second Q: not this name's field
+      {"p", {"C /{FDID p}/", "C /{RPID 1}/", "D ABCDEF"}},  // the first field, in lower case
+      {"q", {"C /{FDID R}/", "C /{RPID 1}/", "D DEF", "C /{FDID q}/", "C /{RPID 1}/", "D ABC"}},
+  };
+  for (const Step& step : steps) {
+    ClearTrace();
+    EXPECT_EQ(KysOutn(handle_, step.name, 1, "ABCDEF"), 0) << step.name;
+    EXPECT_EQ(Sent(), step.sent) << step.name;
+  }
+}
+
 TEST_F(CallsTest, MissingLinkTarget) {
   Open();
   Load();
