@@ -10,8 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "pdfwriter/linearize.h"
 #include "pdfwriter/pdf_writer.h"
@@ -46,24 +50,126 @@ void NoteFileError(int status, const char* what, const std::string& name, int er
   PdfLog(Fmt("PDF %s Error: errno=[%d] %s, Name=[%s]", what, err, strerror(err), name), 1);
 }
 
-bool Flush() {
-  PdfDocumentState& d = Doc();
+// errno of a failed write, 0 when every byte went out.
+int WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
-  while (done < d.outBuffer.size()) {
-    ssize_t n = write(d.fd, d.outBuffer.data() + done, d.outBuffer.size() - done);
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      plat::SetLastError(plat::ErrnoToWin(err));
-      NoteFileError(kFileWriteFailed, "Write", d.workName, err);
-      d.failed = true;
-      d.outBuffer.clear();
-      return false;
+      return errno;
     }
     done += static_cast<size_t>(n);
   }
+  return 0;
+}
+
+// The file's writes run on a thread of their own, one full output buffer at a time, while
+// the page loop fills the next: the copy into the kernel leaves the page loop. A buffer's
+// write is waited for before the next one is handed over, at every page object and before
+// the file is patched, synced or closed, so a failed write fails the document by the next
+// page, as a failed write in line would a page later.
+class FileWriter {
+ public:
+  ~FileWriter() { Stop(); }
+
+  // Takes the bytes (buffer is left empty, with the storage of the buffer written before);
+  // false: no thread, nothing taken.
+  bool Hand(int fd, std::string& buffer) {
+    if (!thread_.joinable()) {
+      try {
+        stop_ = false;
+        thread_ = std::thread([this] { Run(); });
+      } catch (...) {
+        return false;
+      }
+    }
+    std::lock_guard<std::mutex> lock(m_);
+    fd_ = fd;
+    bytes_.swap(buffer);
+    buffer.clear();
+    busy_ = true;
+    cv_.notify_all();
+    return true;
+  }
+
+  // Waits for the buffer in flight: its errno, 0 when it was written (or none was handed).
+  int Await() {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [this] { return !busy_; });
+    int err = err_;
+    err_ = 0;
+    return err;
+  }
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+      cv_.notify_all();
+    }
+    thread_.join();
+    err_ = 0;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      cv_.wait(lock, [this] { return busy_ || stop_; });
+      if (busy_) {
+        lock.unlock();
+        int err = WriteAll(fd_, bytes_);
+        lock.lock();
+        err_ = err;
+        busy_ = false;
+        cv_.notify_all();
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::thread thread_;
+  int fd_ = -1;
+  std::string bytes_;
+  bool busy_ = false, stop_ = false;
+  int err_ = 0;
+};
+
+FileWriter& Writer() {
+  static FileWriter writer;
+  return writer;
+}
+
+void WriteFailed(int err) {
+  PdfDocumentState& d = Doc();
+  plat::SetLastError(plat::ErrnoToWin(err));
+  NoteFileError(kFileWriteFailed, "Write", d.workName, err);
+  d.failed = true;
   d.outBuffer.clear();
-  return true;
+}
+
+// Waits for the file's write in flight; false: it failed, and the document with it.
+bool AwaitWrite() {
+  int err = Writer().Await();
+  if (err == 0) return true;
+  WriteFailed(err);
+  return false;
+}
+
+bool Flush() {
+  PdfDocumentState& d = Doc();
+  if (!AwaitWrite()) return false;
+  if (d.outBuffer.empty() || Writer().Hand(d.fd, d.outBuffer)) return true;
+  int err = WriteAll(d.fd, d.outBuffer);
+  d.outBuffer.clear();
+  if (err == 0) return true;
+  WriteFailed(err);
+  return false;
 }
 
 // Every write of the document passes here: its bytes go to the file's end, or, while
@@ -88,7 +194,7 @@ void Mark(PdfMarkKind kind, size_t index, size_t delta, bool now) {
 // Overwrites bytes already counted; the placeholders are the only bytes ever rewritten.
 bool PatchAt(long long offset, std::string_view bytes) {
   PdfDocumentState& d = Doc();
-  if (!PdfPlaceAllStreams() || d.failed || !Flush()) return false;
+  if (!PdfPlaceAllStreams() || d.failed || !Flush() || !AwaitWrite()) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = pwrite(d.fd, bytes.data() + done, bytes.size() - done,
@@ -181,6 +287,7 @@ void ClearDocumentTables() {
 void CloseFile() {
   PdfDocumentState& d = Doc();
   PdfEndStreamWorker();  // the streams in flight are placed already unless abandoned
+  Writer().Stop();
   if (d.fd >= 0) close(d.fd);
   d.fd = -1;
 }
@@ -424,7 +531,7 @@ int PdfOpenDocument() {
 
 int PdfWritePage(int imageCount, bool /*patternsWritten*/, int patternCount) {
   PdfDocumentState& d = Doc();
-  if (d.fd < 0) return 0;
+  if (d.fd < 0 || !AwaitWrite()) return 0;
   // The page, its resources and its content stream are numbers n, n+1 and n+2.
   int n = PdfBeginObjects(3);
   int width = 0, height = 0;
@@ -482,7 +589,12 @@ int PdfEndDocument() {
   ok = ok && PatchAt(d.pagesPlaceholder, number);
 
   std::string kids = "/Kids [";
-  for (int p : d.pageObjects) kids += Fmt("%d 0 R ", p);
+  kids.reserve(d.pageObjects.size() * 12 + 16);
+  for (int p : d.pageObjects) {
+    char digits[16];
+    kids.append(digits, std::to_chars(digits, digits + sizeof digits, p).ptr);
+    kids += " 0 R ";
+  }
   kids += "]\r\n";
   std::string body = Fmt("/Type /Pages\r\n/Count %d\r\n", d.pageCount) + kids;
   ok = ok && WriteNumbered(tree, body, true);
@@ -490,14 +602,17 @@ int PdfEndDocument() {
 
   long long xref = d.byteCount;
   std::string table = Fmt("xref\r\n0 %d\r\n0000000000 65535 f\r\n", d.nextObject);
-  for (int i = 1; i < d.nextObject; ++i) {
+  table.reserve(table.size() + static_cast<size_t>(d.nextObject) * 20 + 160);
+  for (int i = 1; i < d.nextObject && ok; ++i) {
     long long at = d.offsets[i - 1];
     if (at < 0 || at > kMaxXrefOffset) ok = false;  // a hole, or past ten digits
-    table += Fmt("%010lld 00000 n\r\n", at);
+    char entry[] = "0000000000 00000 n\r\n";
+    for (int k = 9; k >= 0 && at > 0; --k, at /= 10) entry[k] = static_cast<char>('0' + at % 10);
+    table.append(entry, 20);
   }
   table += Fmt("trailer\r\n<<\r\n/Size %d\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\n", d.nextObject);
   table += Fmt("startxref\r\n%lld\r\n%%%%EOF\r\n", xref);
-  ok = ok && Emit(table) && Flush();
+  ok = ok && Emit(table) && Flush() && AwaitWrite();
   if (ok && fsync(d.fd) != 0) {
     NoteFileError(kFileWriteFailed, "Write", d.workName, errno);
     ok = false;
