@@ -23,12 +23,6 @@
 namespace engine {
 namespace {
 
-bool HasText(int slot) {
-  EngineState& st = State();
-  return st.pFieldBuff && slot >= 0 && slot < SlotsInUse() && st.pFieldBuff[slot]->str &&
-         st.pFieldBuff[slot]->str[0] != '\0';
-}
-
 int AttrCount(int slot) {
   EngineState& st = State();
   if (!st.pFieldBuff || slot < 0 || slot >= SlotsInUse()) return 0;
@@ -86,11 +80,12 @@ void EachOccurrenceWithEntry(
   EngineTables& t = Tables();
   EngineState& st = State();
   if (!t.field.rec || !t.field_slot_start || !st.pFieldBuff) return;
+  int in_use = SlotsInUse();  // read again after each call of fn
   for (int i = 0; i < t.field.count; ++i) {
     FieldRecord& f = t.field.rec[i];
     for (int k = 0; k <= std::max(0, f.RpCnt); ++k) {
       int slot = t.field_slot_start[i] + k;
-      if (slot < 0 || slot >= SlotsInUse()) break;
+      if (slot < 0 || slot >= in_use) break;
       const FieldSlot* s = st.pFieldBuff[slot];
       if (!s->Attrs || s->AttrCount <= 0) continue;
       FieldRecord saved = f;
@@ -105,6 +100,7 @@ void EachOccurrenceWithEntry(
           ApplyAttrEntry(i, slot, entry.c_str());
       }
       bool go_on = marked.empty() || fn(i, k, marked);
+      in_use = SlotsInUse();
       f = saved;
       if (!go_on) return;
     }
@@ -347,29 +343,43 @@ void FieldsOut() {
   if (t.field.count <= 0 || !t.field.rec || !t.field_slot_start || !st.pFieldBuff) return;
   D_FieldBeginSub();
   LinkProc();
+  // This loop runs for every occurrence of every page: the slot bounds and the page part are
+  // read once, and a record is saved and its part mask read again only where entries apply.
+  const int in_use = SlotsInUse();
+  FieldSlot* const* slots = st.pFieldBuff;
+  auto entry_count = [&](int slot) {
+    if (slot < 0 || slot >= in_use) return 0;
+    const FieldSlot* s = slots[slot];
+    return s->Attrs ? s->AttrCount : 0;
+  };
   for (int i = 0; i < t.field.count; ++i) {
     FieldRecord& f = t.field.rec[i];
     if (f.DataStyle == 2 || f.DataStyle == 3 || f.CopiedAway || f.Printable == 0 || (f.Flg & 1))
       continue;
     int repeats = std::max(0, f.RpCnt);
+    int prints = -1;  // the record's own part mask, read at its first plain occurrence
     for (int k = 0; k <= repeats; ++k) {
       int slot = t.field_slot_start[i] + k;
-      if (!HasText(slot)) continue;
+      if (slot < 0 || slot >= in_use || !slots[slot]->str || slots[slot]->str[0] == '\0')
+        continue;
       int entries = slot;
-      if (repeats == 0 && AttrCount(slot) == 0 &&
+      if (repeats == 0 && entry_count(slot) == 0 && f.Name[0] != '\0' && f.SourceIndex != i &&
+          f.SourceIndex >= 0 && f.SourceIndex < t.field.count &&
           plat::SjisEqualNoCase(Text(f.LinkField, sizeof f.LinkField),
-                                Text(f.Name, sizeof f.Name)) &&
-          f.Name[0] != '\0' && f.SourceIndex != i && f.SourceIndex >= 0 &&
-          f.SourceIndex < t.field.count) {
+                                Text(f.Name, sizeof f.Name))) {
         // A copy of another field takes that field's attributes when it has none of its own.
         int source_slot = t.field_slot_start[f.SourceIndex];
-        if (AttrCount(source_slot) > 0) entries = source_slot;
+        if (entry_count(source_slot) > 0) entries = source_slot;
       }
-      bool applied = AttrCount(entries) > 0;
-      FieldRecord saved = f;
-      if (applied) ApplyAllEntries(i, entries);
-      if (PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) D_FieldSub(i, slot, k);
-      if (applied) f = saved;
+      if (entry_count(entries) > 0) {
+        FieldRecord saved = f;
+        ApplyAllEntries(i, entries);
+        if (PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) D_FieldSub(i, slot, k);
+        f = saved;
+        continue;
+      }
+      if (prints < 0) prints = PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri) ? 1 : 0;
+      if (prints) D_FieldSub(i, slot, k);
     }
   }
   D_FieldEndSub();

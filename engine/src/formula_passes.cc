@@ -45,6 +45,9 @@ std::string Entry(int slot, int e) {
   return std::string(s->Attrs[e], strnlen(s->Attrs[e], kAttrEntryBytes));
 }
 
+// A slot inside the slots in use has entries (the probes' quick test, run for every slot).
+bool HasEntries(const FieldSlot* s) { return s->Attrs && s->AttrCount > 0; }
+
 // Probes (or applies) every entry of a slot for the pass; true when one is its override.
 bool ApplyEntries(int field, int slot, bool edit_pass, bool probe) {
   bool override = false;
@@ -282,8 +285,9 @@ void CalcFieldFormulas() {
     if (first < 0 || first + repeats > SlotsInUse() - 1) continue;
     bool override = false;
     for (int k = 0; k <= repeats; ++k) {
-      st.pFieldBuff[first + k]->ResultExist = 0;
-      if (ApplyEntries(i, first + k, false, true)) override = true;
+      FieldSlot* s = st.pFieldBuff[first + k];
+      s->ResultExist = 0;
+      if (HasEntries(s) && ApplyEntries(i, first + k, false, true)) override = true;
     }
     if (f.Calc[0] == '\0' && !override) continue;
     if (Skipped(i, false)) continue;
@@ -336,7 +340,8 @@ void EditFieldFormulas() {
     g.computing_field = i;
     bool override = false;
     for (int k = 0; k <= repeats; ++k)
-      if (ApplyEntries(i, first + k, true, true)) override = true;
+      if (HasEntries(st.pFieldBuff[first + k]) && ApplyEntries(i, first + k, true, true))
+        override = true;
     if (f.Edit[0] == '\0' && !override) continue;
     if (Skipped(i, true)) continue;
     if (repeats > 0) {

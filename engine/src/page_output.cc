@@ -130,6 +130,23 @@ void RestoreKeptTexts() {
   }
 }
 
+// The page parts a batch writes: every part for the print manager, else the enabled ones.
+int PartsToRun(bool pm) {
+  int n = 0;
+  for (int p = 0; p < Parts(); ++p) n += pm || PartEnabled(p) ? 1 : 0;
+  return n;
+}
+
+// What RestoreKeptTexts does to texts kept a moment before: a text that runs past the slot's
+// room is cut there.
+void CapTexts() {
+  EngineState& st = State();
+  if (!st.pFieldBuff) return;
+  const size_t room = static_cast<size_t>(st.slot_len);
+  for (int i = 0, n = SlotsInUse(); i < n; ++i)
+    if (char* s = st.pFieldBuff[i]->str; s && strnlen(s, room + 1) > room) s[room] = '\0';
+}
+
 void LayoutRestore() {
   EngineState& st = State();
   Run(Services().restore_object_masks);
@@ -495,18 +512,23 @@ int BatchOutput() {
       CopyInputToOutput();
       Run(Services().edit_field_formulas);
     }
-    if (!KeepTexts()) {
+    int copies = loop.copy_switch ? Tables().page.Copies : 1;
+    if (copies < 1) copies = 1;
+    // The texts are kept for the passes after the first; a page of one pass only gets the cut
+    // its restore would make.
+    const int passes = copies * PartsToRun(pm);
+    if (passes == 1) {
+      CapTexts();
+    } else if (!KeepTexts()) {
       SetErrStatus(-10, "");
       return 0;
     }
-    int copies = loop.copy_switch ? Tables().page.Copies : 1;
-    if (copies < 1) copies = 1;
     for (loop.copy = 0; loop.copy < copies;) {
       bool stop = false;
       for (int p = 0; p < Parts(); ++p) {
         if (!pm && !PartEnabled(p)) continue;
         loop.stack_position = p;
-        RestoreKeptTexts();
+        if (passes != 1) RestoreKeptTexts();
         const bool filled = CallKyGetFieldBuffer(st.pFieldBuff) != 0;
         // The print manager stores the page before a part's Moves run: they take text out of
         // their source fields, and a stored page printed again runs them itself.

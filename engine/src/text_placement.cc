@@ -40,7 +40,7 @@ void CountChars(const char* text, int* half, int* full) {
   }
 }
 
-bool IsBlankAt(const std::string& t, size_t i, size_t* width) {
+bool IsBlankAt(std::string_view t, size_t i, size_t* width) {
   if (t[i] == ' ') {
     *width = 1;
     return true;
@@ -53,8 +53,15 @@ bool IsBlankAt(const std::string& t, size_t i, size_t* width) {
   return false;
 }
 
-void TrimLead(std::string* t) { t->erase(0, static_cast<size_t>(CountLeadBlanks(t->c_str()))); }
+// A blank is " " or the full-width "\x81\x40": a text whose first byte is neither ' ' nor 0x81
+// has no leading blank, one whose last byte is neither ' ' nor 0x40 no trailing one.
+void TrimLead(std::string* t) {
+  if (t->empty() || ((*t)[0] != ' ' && static_cast<unsigned char>((*t)[0]) != 0x81)) return;
+  t->erase(0, static_cast<size_t>(CountLeadBlanks(t->c_str())));
+}
 void TrimTrail(std::string* t) {
+  size_t n = strnlen(t->data(), t->size());  // the blanks are counted up to the first zero byte
+  if (n == 0 || ((*t)[n - 1] != ' ' && (*t)[n - 1] != '\x40')) return;
   t->resize(t->size() - static_cast<size_t>(CountTrailBlanks(t->c_str())));
 }
 
@@ -138,7 +145,7 @@ int CountKetaBytesRight(const FieldRecord& field, const char* text, int* half, i
 
 int CountTrailBlanks(const char* text) {
   if (!text) return 0;
-  std::string t(text);
+  std::string_view t(text);
   // Walk forward so that a trail byte 0x40 after a lead byte 0x81 is read as one character.
   size_t run_start = t.size();
   for (size_t i = 0; i < t.size();) {
@@ -156,32 +163,18 @@ int CountTrailBlanks(const char* text) {
 
 int CountLeadBlanks(const char* text) {
   if (!text) return 0;
-  std::string t(text);
+  std::string_view t(text);
   size_t i = 0, w = 1;
   while (i < t.size() && IsBlankAt(t, i, &w)) i += w;
   return static_cast<int>(i);
 }
 
-void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int extent,
-                          int half_adv, int full_adv, int height, int* p1, int* p2, int* offset_x,
-                          int* offset_y) {
-  *p1 = *p2 = 0;
-  const EngineTables& t = Tables();
-  // A field is read in place (this runs for every field of every page); a multi-line field
-  // is seen through its field form.
-  FieldRecord asField{};
-  const FieldRecord* record = nullptr;
-  std::string_view edit;
-  if (is_mfield) {
-    if (index < 0 || index >= t.mfield.count || !t.mfield.rec) return;
-    asField = MFieldAsField(t.mfield.rec[index]);
-    record = &asField;
-  } else {
-    if (index < 0 || index >= t.field.count || !t.field.rec) return;
-    record = &t.field.rec[index];
-    edit = std::string_view(record->Edit, strnlen(record->Edit, sizeof record->Edit));
-  }
-  const FieldRecord& f = *record;
+namespace {
+
+// `edit` is the Edit formula of a Field (null for an mField).
+void PlaceFieldText(const FieldRecord& f, const char* edit, std::string* text, int extent,
+                    int half_adv, int full_adv, int height, int* p1, int* p2, int* offset_x,
+                    int* offset_y) {
   const bool vertical = f.Direction != 0;
   const bool hanzen = f.HanZen != 0;
   const int keta = std::max(0, f.Keta);
@@ -250,7 +243,10 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
     case 1:
     case 5: {
       // A FORMAT( edit formula lays out its own blanks: kind 5 keeps them.
-      if (kind == 1 || plat::SjisUpper(edit).find("FORMAT(") == std::string::npos) TrimTrail(text);
+      if (kind == 1 ||
+          plat::SjisUpper(edit ? std::string_view(edit, strnlen(edit, sizeof f.Edit)) : "")
+                  .find("FORMAT(") == std::string::npos)
+        TrimTrail(text);
       TrimLead(text);
       if (!fits()) {
         if (f.DataStyle != 0)
@@ -276,6 +272,27 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
     *p1 -= 1;
     *p2 += kPitchFraction;
   }
+}
+
+}  // namespace
+
+void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int extent,
+                          int half_adv, int full_adv, int height, int* p1, int* p2, int* offset_x,
+                          int* offset_y) {
+  *p1 = *p2 = 0;
+  const EngineTables& t = Tables();
+  // A field is read in place (this runs for every field of every page); a multi-line field
+  // is seen through its field form.
+  if (is_mfield) {
+    if (index < 0 || index >= t.mfield.count || !t.mfield.rec) return;
+    PlaceFieldText(MFieldAsField(t.mfield.rec[index]), nullptr, text, extent, half_adv,
+                   full_adv, height, p1, p2, offset_x, offset_y);
+    return;
+  }
+  if (index < 0 || index >= t.field.count || !t.field.rec) return;
+  const FieldRecord& f = t.field.rec[index];
+  PlaceFieldText(f, f.Edit, text, extent, half_adv, full_adv, height, p1, p2, offset_x,
+                 offset_y);
 }
 
 void GetTextMojikanPitch(bool is_ftext, int index, const char* text, int extent, int half_adv,
@@ -317,9 +334,10 @@ void GetTextMojikanPitch(bool is_ftext, int index, const char* text, int extent,
 
 void MaskFieldText(const FieldRecord& field, std::string* text, int half, int full, int p1,
                    int p2) {
-  const Table<MaskRecord>& masks = Tables().mask;
   int refs = std::min(field.MaskRefCount, kMaxMaskRefs);
-  if (refs <= 0 || !masks.rec || text->empty()) return;
+  if (refs <= 0 || text->empty()) return;  // most fields: no mask to look up
+  const Table<MaskRecord>& masks = Tables().mask;
+  if (!masks.rec) return;
   const bool vertical = field.Direction != 0;
   const bool no_fraction = field.BarcodeAdjust != -1;
   const int full_step = no_fraction ? full + field.BarcodeAdjust
