@@ -24,20 +24,7 @@ inline char* PutPair(char* p, unsigned pair) {
 }
 
 // Any int, as %d writes it (at most 11 bytes).
-inline char* PutIntLong(char* p, int v) {
-  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-  if (v < 0) *p++ = '-';
-  int digits = 1;
-  for (unsigned r = u; r >= 10; r /= 10) ++digits;
-  char* const e = p + digits;
-  char* d = e;
-  for (; u >= 100; u /= 100) PutPair(d -= 2, u % 100);
-  if (u >= 10)
-    PutPair(d - 2, u);
-  else
-    d[-1] = static_cast<char>('0' + u);
-  return e;
-}
+char* PutIntLong(char* p, int v);
 
 // Positions on a page have at most four digits: those without a loop.
 inline char* PutInt(char* p, int v) {

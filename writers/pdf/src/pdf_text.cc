@@ -48,7 +48,6 @@ std::vector<Char> Split(std::string_view text) {
   return out;
 }
 
-
 bool Rotated90(int rotation) { return rotation == 90 || rotation == 270; }
 
 // The fraction accumulator of the advances: whole dots that the pitch fraction adds up to.
@@ -110,15 +109,36 @@ int Scale(int num, int den) {
   return den > 0 ? static_cast<int>(static_cast<long long>(num) * 100 / den) : 100;
 }
 
+}  // namespace
+
+char* PutIntLong(char* p, int v) {
+  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+  if (v < 0) *p++ = '-';
+  int digits = 1;
+  for (unsigned r = u; r >= 10; r /= 10) ++digits;
+  char* const e = p + digits;
+  char* d = e;
+  for (; u >= 100; u /= 100) PutPair(d -= 2, u % 100);
+  if (u >= 10)
+    PutPair(d - 2, u);
+  else
+    d[-1] = static_cast<char>('0' + u);
+  return e;
+}
+
+namespace {
+
 // A text block's open and close; tagged with [PDF] NewTextDrawMethod.
 std::string_view BlockOpen(bool tagged) { return tagged ? "/Span BMC\r\nBT\r\n" : "BT\r\n"; }
 std::string_view BlockClose(bool tagged) { return tagged ? "ET\r\nEMC\r\n" : "ET\r\n"; }
 
 // The character method's pieces, written straight into the text's buffer (pdf_numbers.h).
-char* PutOpen(char* p, bool tagged) {
+inline char* PutOpen(char* p, bool tagged) {
   return tagged ? Put(p, "/Span BMC\r\nBT\r\n") : Put(p, "BT\r\n");
 }
-char* PutClose(char* p, bool tagged) { return tagged ? Put(p, "ET\r\nEMC\r\n") : Put(p, "ET\r\n"); }
+inline char* PutClose(char* p, bool tagged) {
+  return tagged ? Put(p, "ET\r\nEMC\r\n") : Put(p, "ET\r\n");
+}
 // "/F<font> <size> Tf <scaling> Tz <render> Tr"
 char* PutFont(char* p, int font, int size, int scaling, int render) {
   p = PutInt(Put(p, "/F"), font);
@@ -128,7 +148,7 @@ char* PutFont(char* p, int font, int size, int scaling, int render) {
   p = PutInt(Put(p, " Tz "), render);
   return Put(p, " Tr");
 }
-char* PutOctal(char* p, unsigned char c) {
+inline char* PutOctal(char* p, unsigned char c) {
   p[0] = '\\';
   p[1] = static_cast<char>('0' + (c >> 6));
   p[2] = static_cast<char>('0' + ((c >> 3) & 7));
@@ -136,7 +156,7 @@ char* PutOctal(char* p, unsigned char c) {
   return p + 4;
 }
 // PdfEscapeString of one character (one byte, or a lead byte and its trail).
-char* PutEscapedChar(char* p, const char* c, size_t len) {
+inline char* PutEscapedChar(char* p, const char* c, size_t len) {
   unsigned char b = static_cast<unsigned char>(c[0]);
   if (len == 2) {
     unsigned char t = static_cast<unsigned char>(c[1]);
@@ -154,8 +174,7 @@ char* PutEscapedChar(char* p, const char* c, size_t len) {
 
 // Step 3: user-defined characters drawn as images at their cells, then blanked in a copy of
 // the text (*blanked, which *text then views).
-int DrawGaiji(const PdfTextPlace& a, std::string_view* textIn, std::string* blanked,
-              bool* drawn) {
+int DrawGaiji(const PdfTextPlace& a, std::string_view* textIn, std::string* blanked, bool* drawn) {
   const int mode = Settings().gaijiToImage;
   *drawn = false;
   if (mode != 1 && mode != 2) return 1;
@@ -262,8 +281,7 @@ int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view o
   }
   int isy = static_cast<int>(sy);
   std::string show = ShowText(text, false, spread && std::isfinite(tc) ? tc : 0, sy);
-  if (!show.empty())
-    out += Fmt("%d %d Td %s\r\n", PdfX(a.x), PdfY(a.y + isy) + isy / 8, show);
+  if (!show.empty()) out += Fmt("%d %d Td %s\r\n", PdfX(a.x), PdfY(a.y + isy) + isy / 8, show);
   out += BlockClose(Settings().newTextDrawMethod);
   return PdfPutText(out);
 }
@@ -428,6 +446,128 @@ std::string_view Measure(std::string_view text, int* single, int* dbl) {
   return text.substr(0, i);
 }
 
+// The character method's blocks of one text, written from p on; returns the end. Plain is
+// the common case (no rotation, no half-width font): no font switches, no matrix.
+struct CharBlocks {
+  std::string_view text;
+  bool tagged, half, rot90, nvf, vertical;
+  int rotation, dbl, h, fw, S, U, q, w4, T, offsetX, render;
+  int fullFont, halfFont, fullSize, fullScaling, halfScaling;
+  bool switched = false;
+
+  template <bool kPlain>
+  char* Write(Stepper step, int x, int y, char* p) {
+    // "[matrix ]px py Td|Tm (", one per rotation.
+    static constexpr std::string_view kMatrix[4] = {"", "0 1 -1 0 ", "-1 0 -0 -1 ", "0 -1 1 0 "};
+    const std::string_view matrix = kPlain ? std::string_view() : kMatrix[rotation / 90];
+    // The first character's block was opened before. A blank (half- or full-width) draws no
+    // ink: its block is left out unless it switches the font, so a viewer that substitutes
+    // the non-embedded font has no glyph to draw a box for.
+    bool blockOpen = true, prevDbl = false;
+    // The y of the blocks of a horizontal text stays the same: its digits are made once.
+    char pyText[16] = {};
+    int pyDone = 0;
+    size_t pyLen = 0;  // 0 until made
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+      const unsigned char b = static_cast<unsigned char>(text[i]);
+      const bool isDbl = plat::IsLeadByte(b) && i + 1 < n;
+      const size_t len = isDbl ? 2 : 1;
+      const bool first = i == 0, more = i + len < n;
+      const char* const c = text.data() + i;
+      i += len;
+      int fontSwitch = 0;  // 1 full-width font, 2 half-width font
+      int switchSize = 0, switchScaling = 0;
+      if constexpr (!kPlain) {
+        if (isDbl) {
+          bool afterSingle = !first && !prevDbl;
+          if ((half && (first || afterSingle)) || (rot90 && afterSingle)) {
+            fontSwitch = 1;
+            switchSize = fullSize;
+            switchScaling = fullScaling;
+          }
+        } else if (rot90 && (first || prevDbl)) {
+          fontSwitch = 2;
+          switchSize = U;
+          switchScaling = halfScaling;
+        } else if (!rot90 && half && !first && prevDbl) {
+          fontSwitch = 2;
+          switchSize = h;
+          switchScaling = halfScaling;
+        }
+      }
+      if (fontSwitch) {
+        if (!blockOpen) p = PutOpen(p, tagged);
+        p = PutFont(p, fontSwitch == 1 ? fullFont : halfFont, switchSize, switchScaling, render);
+        p = Put(p, " 0 Tc\r\n");
+        blockOpen = true;
+        switched = true;
+      } else if (isDbl ? (b == 0x81 && static_cast<unsigned char>(c[1]) == 0x40) : b == 0x20) {
+        if (more) step.Advance(isDbl, x, y);
+        prevDbl = isDbl;
+        continue;
+      }
+      const int X = x + offsetX;
+      const int Xp = (vertical && dbl > 0) ? X + q : X;
+      int px = X, py = T - y - h + S;
+      switch (kPlain ? 0 : rotation) {
+        case 0:
+          px = isDbl ? X : (nvf ? Xp - (dbl > 0 ? h : fw) / 4 : Xp);
+          py = T - y - h + S;
+          break;
+        case 90:
+          if (nvf) {
+            px = isDbl ? X - U : X - (dbl > 0 ? w4 : U);
+            py = T - y - 2 * h + S + h / 2;
+          } else {
+            px = isDbl ? X + fw : X + U;
+            py = isDbl ? T - y - h : T - y - h + S + q;
+          }
+          break;
+        case 180:
+          if (nvf) {
+            px = isDbl ? X : X - (dbl > 0 ? 0 : w4);
+            py = T - y - 2 * h + S;
+          } else {
+            px = isDbl ? X + fw : X + U;
+            py = T - y - S;
+          }
+          break;
+        case 270:
+          if (nvf) {
+            px = isDbl ? X + U : X + (dbl > 0 ? w4 : 0);
+            py = T - y - 2 * h + S + h / 2;
+          } else {
+            px = X;
+            py = isDbl ? T - y : T - y - q + S;
+          }
+          break;
+      }
+      // "<open>[matrix ]px py Td|Tm (<escaped>) Tj\r\n<close>"
+      if (!blockOpen) p = PutOpen(p, tagged);
+      if (!matrix.empty()) {
+        std::memcpy(p, matrix.data(), matrix.size());
+        p += matrix.size();
+      }
+      p = PutInt(p, px);
+      *p++ = ' ';
+      if (pyLen == 0 || py != pyDone) {
+        pyLen = static_cast<size_t>(PutInt(pyText, py) - pyText);
+        pyDone = py;
+      }
+      std::memcpy(p, pyText, sizeof pyText);  // the buffer has room past the digits
+      p += pyLen;
+      p = (kPlain || rotation == 0) ? Put(p, " Td (") : Put(p, " Tm (");
+      p = PutEscapedChar(p, c, len);
+      p = PutClose(Put(p, ") Tj\r\n"), tagged);
+      blockOpen = false;
+      if (more) step.Advance(isDbl, x, y);
+      prevDbl = isDbl;
+    }
+    return blockOpen ? PutClose(p, tagged) : p;
+  }
+};
+
 // The output of one text, written in one piece: a page has hundreds of texts and the
 // character method writes a block per character.
 class TextBuffer {
@@ -522,125 +662,37 @@ int PdfDrawText(const PdfTextArgs& in) {
 
   if (!cfg.newTextDrawMethod || half || a.rotation != 0) {
     // Character method.
-    Stepper step(a, h);
-    bool prevDbl = false, switched = false;
     // Fonts switch inside a text only with half-width characters or a quarter turn.
     const bool switches = half || rot90;
-    const int fullFont =
-        switches ? PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, 0) : 0;
-    const int halfFont =
-        switches ? PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, half) : 0;
-    const int fullSize = rot90 ? fw : h, fullScaling = rot90 ? Scale(h, fw) : Scale(fw, h);
-    const int halfScaling = rot90 ? Scale(h, nvf ? w4 : U) : Scale(fw, h);
-    const int T = g.pageHeight + g.offsetY;
-    // "[matrix ]px py Td|Tm (", one per rotation.
-    static constexpr std::string_view kMatrix[4] = {"", "0 1 -1 0 ", "-1 0 -0 -1 ", "0 -1 1 0 "};
-    const std::string_view matrix = kMatrix[a.rotation / 90];
-    // The first character's block was opened above. A blank (half- or full-width) draws no
-    // ink: its block is left out unless it switches the font, so a viewer that substitutes
-    // the non-embedded font has no glyph to draw a box for.
-    bool blockOpen = true;
-    // The y of the blocks of a horizontal text stays the same: its digits are made once.
-    char pyText[16] = {};
-    int pyDone = 0;
-    size_t pyLen = 0;  // 0 until made
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-      const unsigned char b = static_cast<unsigned char>(text[i]);
-      const bool isDbl = plat::IsLeadByte(b) && i + 1 < n;
-      const size_t len = isDbl ? 2 : 1;
-      const bool first = i == 0, more = i + len < n;
-      const char* const c = text.data() + i;
-      i += len;
-      int fontSwitch = 0;  // 1 full-width font, 2 half-width font
-      int switchSize = 0, switchScaling = 0;
-      if (isDbl) {
-        bool afterSingle = !first && !prevDbl;
-        if ((half && (first || afterSingle)) || (rot90 && afterSingle)) {
-          fontSwitch = 1;
-          switchSize = fullSize;
-          switchScaling = fullScaling;
-        }
-      } else if (rot90 && (first || prevDbl)) {
-        fontSwitch = 2;
-        switchSize = U;
-        switchScaling = halfScaling;
-      } else if (!rot90 && half && !first && prevDbl) {
-        fontSwitch = 2;
-        switchSize = h;
-        switchScaling = halfScaling;
-      }
-      if (fontSwitch) {
-        if (!blockOpen) p = PutOpen(p, tagged);
-        p = PutFont(p, fontSwitch == 1 ? fullFont : halfFont, switchSize, switchScaling, a.render);
-        p = Put(p, " 0 Tc\r\n");
-        blockOpen = true;
-        switched = true;
-      } else if (isDbl ? (b == 0x81 && static_cast<unsigned char>(c[1]) == 0x40) : b == 0x20) {
-        if (more) step.Advance(isDbl, x, y);
-        prevDbl = isDbl;
-        continue;
-      }
-      const int X = x + g.offsetX;
-      const int Xp = (a.vertical && dbl > 0) ? X + q : X;
-      int px = X, py = T - y - h + S;
-      switch (a.rotation) {
-        case 0:
-          px = isDbl ? X : (nvf ? Xp - (dbl > 0 ? h : fw) / 4 : Xp);
-          py = T - y - h + S;
-          break;
-        case 90:
-          if (nvf) {
-            px = isDbl ? X - U : X - (dbl > 0 ? w4 : U);
-            py = T - y - 2 * h + S + h / 2;
-          } else {
-            px = isDbl ? X + fw : X + U;
-            py = isDbl ? T - y - h : T - y - h + S + q;
-          }
-          break;
-        case 180:
-          if (nvf) {
-            px = isDbl ? X : X - (dbl > 0 ? 0 : w4);
-            py = T - y - 2 * h + S;
-          } else {
-            px = isDbl ? X + fw : X + U;
-            py = T - y - S;
-          }
-          break;
-        case 270:
-          if (nvf) {
-            px = isDbl ? X + U : X + (dbl > 0 ? w4 : 0);
-            py = T - y - 2 * h + S + h / 2;
-          } else {
-            px = X;
-            py = isDbl ? T - y : T - y - q + S;
-          }
-          break;
-      }
-      // "<open>[matrix ]px py Td|Tm (<escaped>) Tj\r\n<close>"
-      if (!blockOpen) p = PutOpen(p, tagged);
-      if (!matrix.empty()) {
-        std::memcpy(p, matrix.data(), matrix.size());
-        p += matrix.size();
-      }
-      p = PutInt(p, px);
-      *p++ = ' ';
-      if (pyLen == 0 || py != pyDone) {
-        pyLen = static_cast<size_t>(PutInt(pyText, py) - pyText);
-        pyDone = py;
-      }
-      std::memcpy(p, pyText, sizeof pyText);  // the buffer has room past the digits
-      p += pyLen;
-      p = a.rotation == 0 ? Put(p, " Td (") : Put(p, " Tm (");
-      p = PutEscapedChar(p, c, len);
-      p = PutClose(Put(p, ") Tj\r\n"), tagged);
-      blockOpen = false;
-      if (more) step.Advance(isDbl, x, y);
-      prevDbl = isDbl;
-    }
-    if (blockOpen) p = PutClose(p, tagged);
+    CharBlocks m{
+        .text = text,
+        .tagged = tagged,
+        .half = half,
+        .rot90 = rot90,
+        .nvf = nvf,
+        .vertical = a.vertical,
+        .rotation = a.rotation,
+        .dbl = dbl,
+        .h = h,
+        .fw = fw,
+        .S = S,
+        .U = U,
+        .q = q,
+        .w4 = w4,
+        .T = g.pageHeight + g.offsetY,
+        .offsetX = g.offsetX,
+        .render = a.render,
+        .fullFont = switches ? PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, 0) : 0,
+        .halfFont =
+            switches ? PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, half) : 0,
+        .fullSize = rot90 ? fw : h,
+        .fullScaling = rot90 ? Scale(h, fw) : Scale(fw, h),
+        .halfScaling = rot90 ? Scale(h, nvf ? w4 : U) : Scale(fw, h),
+    };
+    p = a.rotation == 0 && !half ? m.Write<true>(Stepper(a, h), x, y, p)
+                                 : m.Write<false>(Stepper(a, h), x, y, p);
     // A font switched inside the text is not the one the text state remembers.
-    if (switched || (rot90 && single > 0)) ts.font = -1, ts.fullWidth = -1;
+    if (m.switched || (rot90 && single > 0)) ts.font = -1, ts.fullWidth = -1;
     return PdfPutBytes(start, static_cast<size_t>(p - start));
   }
 
