@@ -6,6 +6,8 @@
 // written in line, and every offset is the byte count when its byte is placed. The pages in
 // flight are capped (the oldest is waited for), so memory stays bounded; the threads live
 // while a document is open.
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -45,7 +47,11 @@ class Pool {
   // false: no thread could be had; the slot is left to the caller.
   bool Submit(Slot* slot) {
     if (threads_.empty()) {
+      // The cores this process may run on (a container or taskset may give it fewer).
       unsigned cores = std::thread::hardware_concurrency();
+      cpu_set_t set;
+      if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&set));
       // Up to three compressors, leaving one core to the page loop.
       size_t want = g_threads >= 0 ? static_cast<size_t>(g_threads)
                                    : std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 3);
@@ -165,8 +171,7 @@ int PlaceFinished(bool wait) {
 
 }  // namespace
 
-bool PdfCompressLater(int number, std::string& buffer, std::string& content,
-                      size_t contentStart) {
+bool PdfCompressLater(int number, std::string& buffer, std::string& content, size_t contentStart) {
   Flight& f = F();
   if (!PlaceFinished(false)) return false;
   while (!f.slots.empty() && f.slots.size() >= f.pool.Cap())
@@ -242,9 +247,8 @@ void PdfRecycleStreamBuffer(std::string& s) {
 std::string PdfSpareStreamBuffer() {
   std::vector<std::string>& spare = F().spare;
   if (spare.empty()) return std::string();
-  auto largest = std::max_element(spare.begin(), spare.end(), [](auto& a, auto& b) {
-    return a.capacity() < b.capacity();
-  });
+  auto largest = std::max_element(spare.begin(), spare.end(),
+                                  [](auto& a, auto& b) { return a.capacity() < b.capacity(); });
   std::string s = std::move(*largest);
   spare.erase(largest);
   return s;

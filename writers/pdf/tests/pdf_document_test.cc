@@ -310,7 +310,8 @@ TEST_F(Document, CompressedPagesInFlightGiveTheFileWrittenInLine) {
   // file must be the one written with every stream compressed in line, byte for byte.
   std::vector<unsigned char> raster(1024 / 8 * 400);
   unsigned seed = 99;
-  for (unsigned char& b : raster) b = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 16);
+  for (unsigned char& b : raster)
+    b = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 16);
   const unsigned char* blocks[1] = {raster.data()};
   auto document = [&](int threads) {
     pdf::PdfSetCompressorThreads(threads);
