@@ -123,6 +123,7 @@ class Pool {
 
 // The page loop's side: the streams in flight in file order, and spare buffers.
 struct Flight {
+  ~Flight() { pool.Stop(); }  // before the slots the threads work on go (a process exit)
   Pool pool;
   std::deque<std::unique_ptr<Slot>> slots;
   size_t queuedBytes = 0;
