@@ -1,7 +1,7 @@
 // The parsed-form cache: what the counting and the reading pass made of a form file, kept
 // per back-end load and keyed by the file's identity, size and change times (FormFileId), the
 // engine build and, for the reading pass, the font check. A job that sets its form before
-// every page then pays for one open and fstat instead of a read and two passes. Times
+// every page then pays for a stat of the file in each pass instead of a read. Times
 // younger than the last look at the contents prove nothing (CachedFile), so such a file is
 // compared with the kept contents before its pass is reused.
 //
@@ -66,9 +66,17 @@ int64_t NowNs() {
 }
 
 // File times advance in clock ticks, not nanoseconds: a file rewritten within a tick of the
-// last look keeps its times. Times this much older than the moment the contents were last
-// compared prove the contents unchanged since; anything younger is compared byte by byte.
-constexpr int64_t kTimeSlackNs = 2'000'000'000;
+// last look keeps its times. Times older by more than a tick than the moment the contents
+// were last compared prove the contents unchanged since; anything younger is compared byte
+// by byte. A file system that keeps times to the nanosecond stamps them from the kernel's
+// tick (at most 10 ms); one that keeps whole seconds, or two (FAT), gets 3 s.
+constexpr int64_t kFineSlackNs = 100'000'000;
+constexpr int64_t kCoarseSlackNs = 3'000'000'000;
+
+int64_t TimeSlackNs(const FormFileId& id) {
+  const bool fine = id.mtime_ns % 1000000000 != 0 || id.ctime_ns % 1000000000 != 0;
+  return fine ? kFineSlackNs : kCoarseSlackNs;
+}
 
 }  // namespace
 
@@ -84,12 +92,14 @@ struct CachedFile {
     verified_ns = NowNs();
   }
 
-  // Whether the open file fd (identified by file) still holds image. Reads it only when its
-  // times are too close to the last comparison; leaves the file offset alone.
+  // Whether the file identified by file still holds image: its times alone prove it, or they
+  // are too close to the last comparison and the open file fd (-1: not open) holds it. Leaves
+  // the file offset alone.
   bool Holds(const FormFileId& file, int fd) {
     if (!(id == file)) return false;
-    if (file.mtime_ns < verified_ns - kTimeSlackNs && file.ctime_ns < verified_ns - kTimeSlackNs)
-      return true;
+    const int64_t slack = TimeSlackNs(file);
+    if (file.mtime_ns < verified_ns - slack && file.ctime_ns < verified_ns - slack) return true;
+    if (fd < 0) return false;
     const int64_t now = NowNs();
     std::string now_bytes(image.size(), '\0');
     size_t got = 0;
@@ -138,12 +148,7 @@ struct ReadSnapshot {
   // Calls f(snapshot table, engine table) for each of the nineteen tables.
   template <typename F, typename Tables>
   static void EachTable(ReadSnapshot& s, Tables& t, F&& f) {
-    f(s.line, t.line), f(s.text, t.text), f(s.box, t.box), f(s.bitmap, t.bitmap);
-    f(s.mask, t.mask), f(s.move, t.move), f(s.mfield, t.mfield), f(s.fline, t.fline);
-    f(s.fline2, t.fline2), f(s.ftext, t.ftext), f(s.fbox, t.fbox), f(s.fbox2, t.fbox2);
-    f(s.qrcode, t.qrcode), f(s.ffield, t.ffield), f(s.field, t.field);
-    f(s.paintptn, t.paintptn), f(s.subform, t.subform), f(s.record, t.record);
-    f(s.rensya, t.rensya);
+    EachTablePair(s, t, f);
   }
 };
 

@@ -184,9 +184,10 @@ int GetShosikiInfo(const char* path, FormCounts* counts) {
   }
   int fd = -1;
   FormFileId id;
-  if (!OpenFormFile(path, &fd, &id)) return 0;
   FormTally tally;
-  if (CachedTally(id, fd, &tally)) {
+  auto known = [&](const FormFileId& file) { return CachedTally(file, -1, &tally); };
+  if (!OpenFormFile(path, &fd, &id, known)) return 0;
+  if (fd < 0 || CachedTally(id, fd, &tally)) {
     CloseFormFile(fd);
   } else {
     char* image = nullptr;

@@ -51,30 +51,33 @@ std::vector<LocalMemo>& LocalMemos() {
 }
 constexpr size_t kLocalMemos = 16;
 
-int OpenLocal(const std::string& local) { return open(local.c_str(), O_RDONLY | O_CLOEXEC); }
-
-// Opens path's local file: the remembered match first, then a fresh match.
-int OpenFormPath(const std::string& path, std::string* local) {
+// Finds path's local file, the remembered match first, then a fresh match: 0 with *local
+// and *st, else the errno of the last look.
+int FindFormPath(const std::string& path, std::string* local, struct stat* st) {
   auto& memos = LocalMemos();
   for (size_t i = 0; i < memos.size(); ++i) {
     if (memos[i].name != path) continue;
-    int fd = OpenLocal(memos[i].local);
-    if (fd >= 0) {
+    if (stat(memos[i].local.c_str(), st) == 0) {
       *local = memos[i].local;
-      return fd;
+      return 0;
     }
     memos.erase(memos.begin() + static_cast<long>(i));
     break;
   }
   *local = LocalFilePath(path.c_str());
-  int fd = OpenLocal(*local);
-  if (fd >= 0) {
-    int err = errno;
-    if (memos.size() >= kLocalMemos) memos.erase(memos.begin());
-    memos.push_back({path, *local});
-    errno = err;
-  }
-  return fd;
+  if (stat(local->c_str(), st) != 0) return errno;
+  if (memos.size() >= kLocalMemos) memos.erase(memos.begin());
+  memos.push_back({path, *local});
+  return 0;
+}
+
+void FillId(const std::string& local, const struct stat& st, FormFileId* id) {
+  id->local = local;
+  id->dev = static_cast<uint64_t>(st.st_dev);
+  id->ino = static_cast<uint64_t>(st.st_ino);
+  id->size = static_cast<int64_t>(st.st_size);
+  id->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id->ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 }  // namespace
 
@@ -83,37 +86,47 @@ void ForgetFormLocations() {
   g_memos = nullptr;
 }
 
-int OpenFormFile(const char* name, int* fd_out, FormFileId* id) {
+int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKnown& known) {
   *fd_out = -1;
   int code = 0;
   const char* resolved = GetSearchPath(name ? name : "", &code);
   std::string path = resolved ? resolved : "";
   std::string local;
-  int fd = OpenFormPath(path, &local);
   struct stat st {};
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    close(fd);
-    fd = -1;
-    errno = EACCES;  // a folder does not open as a file on Windows either
+  int err = FindFormPath(path, &local, &st);
+  // A folder does not open as a file on Windows either; nor is a pipe or device waited on.
+  if (err == 0 && !S_ISREG(st.st_mode)) err = EACCES;
+  int fd = -1;
+  if (err == 0) {
+    FillId(local, st, id);
+    // A file whose identity tells what was made of it needs no opening.
+    if (!(known && st.st_size <= kMaxFormFile && known(*id))) {
+      fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        err = errno;
+      } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = EACCES;
+      } else {
+        FillId(local, st, id);  // the file opened, should it have been replaced meanwhile
+      }
+      if (err != 0 && fd >= 0) {
+        close(fd);
+        fd = -1;
+      }
+    }
   }
-  if (fd < 0) {
-    FileError("File=[%s], Error=[%ld]", path, static_cast<long>(plat::ErrnoToWin(errno)));
+  if (err != 0) {
+    FileError("File=[%s], Error=[%ld]", path, static_cast<long>(plat::ErrnoToWin(err)));
     return 0;
   }
   CurrentPath() = path;
   ResetEngineStatus();
 
   if (st.st_size > kMaxFormFile) {
-    close(fd);
+    if (fd >= 0) close(fd);
     SetErrStatus(-10, nullptr);
     return 0;
   }
-  id->local = std::move(local);
-  id->dev = static_cast<uint64_t>(st.st_dev);
-  id->ino = static_cast<uint64_t>(st.st_ino);
-  id->size = static_cast<int64_t>(st.st_size);
-  id->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  id->ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   *fd_out = fd;
   return 1;
 }

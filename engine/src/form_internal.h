@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,27 @@ const char* KindName(Kind k);
 // (token 4) is 0 as well. The count sizes the tables, so both passes must agree.
 bool BoxIsOverlay(const char* mask, bool layout_seen, int32_t paint);
 
+// Calls f(a's table, b's table) for each of the nineteen tables, in the order AllocInitialize
+// makes them; a and b are anything with the tables' members (the engine tables, a copy).
+template <typename A, typename B, typename F>
+void EachTablePair(A& a, B& b, F&& f) {
+  f(a.line, b.line), f(a.text, b.text), f(a.box, b.box), f(a.bitmap, b.bitmap);
+  f(a.mask, b.mask), f(a.move, b.move), f(a.mfield, b.mfield), f(a.fline, b.fline);
+  f(a.fline2, b.fline2), f(a.ftext, b.ftext), f(a.fbox, b.fbox), f(a.fbox2, b.fbox2);
+  f(a.qrcode, b.qrcode), f(a.ffield, b.ffield), f(a.field, b.field);
+  f(a.paintptn, b.paintptn), f(a.subform, b.subform), f(a.record, b.record);
+  f(a.rensya, b.rensya);
+}
+
 // The Hdr and Com arrays, one zeroed entry per Field record the table can hold; false (none
 // made) when memory ran out.
 bool MakeHdrComArrays(EngineTables& t);
 
 // Frees the blocks records own (LinkDelimiters, layout buffers, QR lists, Hdr/Com texts).
 void FreeOwnedBlocks(EngineTables& t);
+
+// Frees the blocks of the last freed tables, which the next tables of the same sizes reuse.
+void DropKeptTables();
 
 // The one place a malformed form is reported: status code with the formatted detail, and the
 // detail as a level-1 log line.
@@ -70,11 +86,14 @@ struct FormFileId {
   bool operator==(const FormFileId&) const = default;
 };
 
+// Whether what a pass made of the file id is kept, and id alone proves it current.
+using FormFileKnown = std::function<bool(const FormFileId& id)>;
 // LoadFormFile in two steps. OpenFormFile resolves name along the search path and opens it:
 // 1 with *fd open, *id filled, CurrentFormFile() set and the status reset; 0 with the status
-// set. ReadOpenedFormFile reads it whole as LoadFormFile does and closes it; CloseFormFile
-// only closes it (its contents are known already).
-int OpenFormFile(const char* name, int* fd, FormFileId* id);
+// set. When known answers true for the file's id, the file is not opened (*fd is -1).
+// ReadOpenedFormFile reads it whole as LoadFormFile does and closes it; CloseFormFile only
+// closes it (its contents are known already).
+int OpenFormFile(const char* name, int* fd, FormFileId* id, const FormFileKnown& known = nullptr);
 int ReadOpenedFormFile(int fd, const FormFileId& id, char** image, size_t* size);
 void CloseFormFile(int fd);
 
@@ -93,7 +112,8 @@ struct FormTally {
 // effect depends on more than the file (the Page line's print adjustment, colour token
 // and base clip, NewAdjust, BarcodeElement, which writes values no read clears) are kept
 // as text and run again by the caller, and a pass that reported anything is not kept.
-// fd is the file id names, open (OpenFormFile); image and size its contents.
+// fd is the file id names, open (OpenFormFile), or -1: then only what id alone proves
+// current is found; image and size its contents.
 bool CachedTally(const FormFileId& id, int fd, FormTally* tally);
 void KeepTally(const FormFileId& id, const char* image, size_t size, const FormTally& tally);
 

@@ -98,8 +98,10 @@ char* CopyBlock(const char* text, size_t len) {
 
 class Reader {
  public:
-  Reader(EngineTables& t, const char* path) : t_(t), path_(path) {
-    check_font_ = plat::GetProfileInt("QZREPORT.INI", "Printer", "CheckFontKind", 1) != 0;
+  Reader(EngineTables& t, const char* path, bool check_font)
+      : t_(t), path_(path), check_font_(check_font) {}
+  static bool CheckFontSetting() {
+    return plat::GetProfileInt("QZREPORT.INI", "Printer", "CheckFontKind", 1) != 0;
   }
 
   void Line(const char* line, int n, int line_no) {
@@ -740,11 +742,18 @@ int ReadFormDefinition(const char* path) {
   }
   int fd = -1;
   FormFileId id;
-  if (!OpenFormFile(path, &fd, &id)) return -1;
+  const bool check_font = Reader::CheckFontSetting();
+  const ReadSnapshot* snap = nullptr;
+  auto known = [&](const FormFileId& file) {
+    snap = FindReadSnapshot(file, -1, check_font, t);
+    return snap != nullptr;
+  };
+  if (!OpenFormFile(path, &fd, &id, known)) return -1;
 
   std::string resolved = CurrentFormFile();
-  Reader reader(t, resolved.c_str());
-  if (const ReadSnapshot* snap = FindReadSnapshot(id, fd, reader.check_font(), t)) {
+  Reader reader(t, resolved.c_str(), check_font);
+  if (fd >= 0) snap = FindReadSnapshot(id, fd, check_font, t);
+  if (snap) {
     CloseFormFile(fd);
     if (!RestoreReadSnapshot(*snap, t)) {
       SetErrStatus(-10, "(ReadFormDefinition)");

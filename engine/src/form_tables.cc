@@ -1,17 +1,25 @@
 // Making and freeing the engine tables. Every table is one engine memory block sized from
-// the count block; records are zeroed when made so the spare room never holds stale bytes.
+// the count block; a new block is zeroed. A job that sets its form before every page frees
+// and makes tables of the same sizes each time: the blocks of the last tables are kept from
+// DeAlloc to the next AllocInitialize and taken again where the size is the same, uncleared
+// (a table's records past its count are never read: every record is written whole before
+// it counts, by the reader, the form cache and the layout's copies alike), which saves
+// clearing a few hundred KB for each page.
 // Records may own blocks (a field's delimiter list and layout buffers, a QR code's lists);
 // records copied by the report layout may share such a pointer, which is harmless here
 // because a block that was already freed is no longer ours and GMemFree ignores it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
 #include "engine/settings.h"
 #include "engine/tables.h"
 #include "form_internal.h"
+#include "platform/memory.h"
 
 namespace engine {
 
@@ -22,11 +30,29 @@ EngineTables& Tables() {
 
 namespace {
 
+// The blocks of the tables DeAlloc freed last, owning nothing (FreeOwnedBlocks ran): rec and
+// cap of each table, the first-slot tables and the Hdr and Com arrays.
+EngineTables* g_kept = nullptr;
+
+EngineTables& Kept() {
+  if (!g_kept) g_kept = new EngineTables;
+  return *g_kept;
+}
+
+// Whether p is a kept block of exactly bytes.
+bool Fits(const void* p, size_t bytes) { return p && plat::MemSize(p) == bytes; }
+
 template <typename T>
-bool Make(Table<T>& t, int32_t records) {
+bool Make(Table<T>& t, Table<T>& kept, int32_t records) {
   t = Table<T>{};
   if (records <= 0) return true;
-  t.rec = static_cast<T*>(GMemAllocZeroed(sizeof(T) * static_cast<size_t>(records)));
+  const size_t bytes = sizeof(T) * static_cast<size_t>(records);
+  if (kept.cap == records && Fits(kept.rec, bytes)) {
+    t.rec = kept.rec;
+    kept = Table<T>{};
+  } else {
+    t.rec = static_cast<T*>(GMemAllocZeroed(bytes));
+  }
   if (!t.rec) return false;
   t.cap = records;
   return true;
@@ -38,8 +64,14 @@ void Drop(Table<T>& t) {
   t = Table<T>{};
 }
 
-int32_t* MakeInts(int32_t entries) {
-  return static_cast<int32_t*>(GMemAllocZeroed(sizeof(int32_t) * static_cast<size_t>(entries)));
+// A first-slot table of entries ints, all 0.
+int32_t* MakeInts(int32_t*& kept, int32_t entries) {
+  const size_t bytes = sizeof(int32_t) * static_cast<size_t>(entries);
+  if (!Fits(kept, bytes)) return static_cast<int32_t*>(GMemAllocZeroed(bytes));
+  int32_t* block = kept;
+  kept = nullptr;
+  memset(block, 0, bytes);
+  return block;
 }
 
 }  // namespace
@@ -78,41 +110,85 @@ void FreeOwnedBlocks(EngineTables& t) {
 }
 
 namespace {
-void FreeTablesOnly(EngineTables& t) {
-  FreeOwnedBlocks(t);
+// Calls f(table) for each of the nineteen tables.
+template <typename F>
+void EachTable(EngineTables& t, F&& f) {
+  EachTablePair(t, t, [&](auto& table, auto&) { f(table); });
+}
+
+// Frees the table blocks of t (nothing records own).
+void DropBlocks(EngineTables& t) {
   GMemFree(t.hdr);
   GMemFree(t.com);
   t.hdr = t.com = nullptr;
   t.hdr_com_size = 0;
-  Drop(t.line);
-  Drop(t.text);
-  Drop(t.box);
-  Drop(t.bitmap);
-  Drop(t.mask);
-  Drop(t.move);
-  Drop(t.mfield);
-  Drop(t.fline);
-  Drop(t.fline2);
-  Drop(t.ftext);
-  Drop(t.fbox);
-  Drop(t.fbox2);
-  Drop(t.qrcode);
-  Drop(t.ffield);
-  Drop(t.field);
-  Drop(t.paintptn);
-  Drop(t.subform);
-  Drop(t.record);
-  Drop(t.rensya);
+  EachTable(t, [](auto& table) { Drop(table); });
   GMemFree(t.field_slot_start);
   GMemFree(t.mfield_slot_start);
   t.field_slot_start = t.mfield_slot_start = nullptr;
 }
+
+// Frees what records own and keeps the blocks of t's tables for the next tables made, each in
+// place of the block kept before for that table.
+void FreeTablesOnly(EngineTables& t) {
+  FreeOwnedBlocks(t);
+  EngineTables& kept = Kept();
+  auto keep = [](auto*& from, auto*& into) {
+    if (!from) return;
+    if (into != from) GMemFree(into);
+    into = from;
+    from = nullptr;
+  };
+  EachTablePair(t, kept, [&](auto& from, auto& into) {
+    if (!from.rec) return;
+    const int32_t cap = from.cap;
+    keep(from.rec, into.rec);
+    into.cap = cap;
+    into.count = 0;
+    from = {};
+  });
+  keep(t.field_slot_start, kept.field_slot_start);
+  keep(t.mfield_slot_start, kept.mfield_slot_start);
+  if (t.hdr || t.com) {
+    keep(t.hdr, kept.hdr);
+    keep(t.com, kept.com);
+  }
+  t.hdr_com_size = 0;
+  // A block two tables pointed at (a table lent another's records) is kept once.
+  std::vector<const void*> seen;
+  auto once = [&](auto*& p) {
+    if (p && std::find(seen.begin(), seen.end(), p) != seen.end()) p = nullptr;
+    if (p) seen.push_back(p);
+  };
+  EachTable(kept, [&](auto& table) {
+    once(table.rec);
+    if (!table.rec) table.cap = 0;
+  });
+  once(kept.field_slot_start);
+  once(kept.mfield_slot_start);
+  once(kept.hdr);
+  once(kept.com);
+}
 }  // namespace
+
+void DropKeptTables() {
+  if (!g_kept) return;
+  DropBlocks(*g_kept);
+  delete g_kept;
+  g_kept = nullptr;
+}
 
 bool MakeHdrComArrays(EngineTables& t) {
   size_t bytes = sizeof(char*) * static_cast<size_t>(t.field.cap);
-  t.hdr = static_cast<char**>(GMemAlloc(bytes));
-  t.com = static_cast<char**>(GMemAlloc(bytes));
+  EngineTables& kept = Kept();
+  if (Fits(kept.hdr, bytes) && Fits(kept.com, bytes)) {
+    t.hdr = kept.hdr;
+    t.com = kept.com;
+    kept.hdr = kept.com = nullptr;
+  } else {
+    t.hdr = static_cast<char**>(GMemAlloc(bytes));
+    t.com = static_cast<char**>(GMemAlloc(bytes));
+  }
   if (!t.hdr || !t.com) {
     GMemFree(t.hdr);
     GMemFree(t.com);
@@ -130,33 +206,46 @@ bool AllocFormTables(const FormCounts& c) {
   FreeTablesOnly(t);
   t.loaded = false;
   const int32_t* all = &c.Box;
+  bool sound = true;
   for (int i = 0; i < 19; ++i)
-    if (all[i] < 0 || all[i] > kMaxTableRecords + kSpareRecords) return false;
+    if (all[i] < 0 || all[i] > kMaxTableRecords + kSpareRecords) sound = false;
+  if (!sound) {
+    DropKeptTables();
+    return false;
+  }
   t.counts = c;
+  EngineTables& k = Kept();
   bool ok = true;
   // Every table is attempted even after a failure, as the lifecycle requires.
-  ok &= Make(t.line, c.Line);
-  ok &= Make(t.text, c.Text);
-  ok &= Make(t.box, c.Box + kSpareRecords);
-  ok &= Make(t.bitmap, c.Bitmap);
-  ok &= Make(t.mask, c.Mask);
-  ok &= Make(t.move, c.Move);
-  ok &= Make(t.mfield, c.mField);
-  ok &= Make(t.fline, c.fLine);
-  ok &= Make(t.fline2, c.fLine);
-  ok &= Make(t.ftext, c.fText);
-  ok &= Make(t.fbox, c.fBox);
-  ok &= Make(t.fbox2, c.fBox);
-  ok &= Make(t.qrcode, c.QRCode);
-  ok &= Make(t.ffield, c.fField);
-  ok &= Make(t.field, c.Field);
-  ok &= Make(t.paintptn, c.Paintptn);
-  ok &= Make(t.subform, c.SubForm);
-  ok &= Make(t.record, c.Record);
-  ok &= Make(t.rensya, c.RensyaInf);
-  t.field_slot_start = MakeInts(c.Field + 1);
-  t.mfield_slot_start = MakeInts(c.mField + 1);
+  ok &= Make(t.line, k.line, c.Line);
+  ok &= Make(t.text, k.text, c.Text);
+  ok &= Make(t.box, k.box, c.Box + kSpareRecords);
+  ok &= Make(t.bitmap, k.bitmap, c.Bitmap);
+  ok &= Make(t.mask, k.mask, c.Mask);
+  ok &= Make(t.move, k.move, c.Move);
+  ok &= Make(t.mfield, k.mfield, c.mField);
+  ok &= Make(t.fline, k.fline, c.fLine);
+  ok &= Make(t.fline2, k.fline2, c.fLine);
+  ok &= Make(t.ftext, k.ftext, c.fText);
+  ok &= Make(t.fbox, k.fbox, c.fBox);
+  ok &= Make(t.fbox2, k.fbox2, c.fBox);
+  ok &= Make(t.qrcode, k.qrcode, c.QRCode);
+  ok &= Make(t.ffield, k.ffield, c.fField);
+  ok &= Make(t.field, k.field, c.Field);
+  ok &= Make(t.paintptn, k.paintptn, c.Paintptn);
+  ok &= Make(t.subform, k.subform, c.SubForm);
+  ok &= Make(t.record, k.record, c.Record);
+  ok &= Make(t.rensya, k.rensya, c.RensyaInf);
+  t.field_slot_start = MakeInts(k.field_slot_start, c.Field + 1);
+  t.mfield_slot_start = MakeInts(k.mfield_slot_start, c.mField + 1);
   ok &= t.field_slot_start != nullptr && t.mfield_slot_start != nullptr;
+  // The Hdr and Com arrays stay kept: the reader makes them at its first Field line.
+  char** hdr = k.hdr;
+  char** com = k.com;
+  k.hdr = k.com = nullptr;
+  DropBlocks(k);
+  k.hdr = hdr;
+  k.com = com;
   return ok;
 }
 

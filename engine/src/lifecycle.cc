@@ -132,28 +132,48 @@ void TurnIntoOffsets(int32_t* start, int records) {
 }  // namespace
 
 namespace {
-// The text block of the last slots, kept from DeAlloc to the next AllocInitialize: a job that
-// sets its form before every page makes slots of the same size each time, and a block reused
-// warm costs a clear instead of fresh pages from the system.
-char* g_spare_texts = nullptr;
+// The blocks of the last slots, kept from DeAlloc to the next AllocInitialize: a job that
+// sets its form before every page makes slots of the same sizes each time, and blocks taken
+// again cost setting each slot's record and emptying its texts instead of clearing them
+// whole (the texts are zero-terminated; nothing reads past the terminator).
+struct KeptSlots {
+  FieldSlot** in_slots = nullptr;
+  FieldSlot** out_slots = nullptr;
+  FieldSlot* in_records = nullptr;
+  FieldSlot* out_records = nullptr;
+  char* texts = nullptr;
+  MFieldBuffer* mfield_buffers = nullptr;
+  char* mfield_texts = nullptr;
+};
+KeptSlots g_kept_slots;
 
-void KeepSpareTexts(char* block) {
-  if (!block) return;
-  GMemFree(g_spare_texts);
-  g_spare_texts = block;
+template <typename T>
+void KeepBlock(T*& from, T*& into) {
+  if (into != from) GMemFree(into);
+  into = from;
+  from = nullptr;
 }
 
-// A zeroed text block of bytes: the spare one when it has that size.
-char* TextsBlock(size_t bytes) {
-  if (g_spare_texts && plat::MemSize(g_spare_texts) == bytes) {
-    char* block = g_spare_texts;
-    g_spare_texts = nullptr;
-    memset(block, 0, bytes);
-    return block;
+void DropKeptSlots() {
+  KeptSlots& k = g_kept_slots;
+  for (void* p : {static_cast<void*>(k.in_slots), static_cast<void*>(k.out_slots),
+                  static_cast<void*>(k.in_records), static_cast<void*>(k.out_records),
+                  static_cast<void*>(k.texts), static_cast<void*>(k.mfield_buffers),
+                  static_cast<void*>(k.mfield_texts)})
+    GMemFree(p);
+  k = KeptSlots{};
+}
+
+// The kept block of exactly bytes, taken as it is; else a new zeroed one (*reused false).
+template <typename T>
+T* KeptOrZeroed(T*& kept, size_t bytes, bool* reused = nullptr) {
+  if (kept && plat::MemSize(kept) == bytes) {
+    T* p = kept;
+    kept = nullptr;
+    return p;
   }
-  GMemFree(g_spare_texts);
-  g_spare_texts = nullptr;
-  return static_cast<char*>(GMemAllocZeroed(bytes));
+  if (reused) *reused = false;
+  return static_cast<T*>(GMemAllocZeroed(bytes));
 }
 }  // namespace
 
@@ -163,27 +183,39 @@ void FreeSlots() {
     GMemFree(st.out_records[i].Attrs);
     st.out_records[i].Attrs = nullptr;
   }
-  KeepSpareTexts(st.slot_texts);
-  GMemFree(st.in_records);
-  GMemFree(st.out_records);
-  GMemFree(st.in_slots);
-  GMemFree(st.pFieldBuff);
-  GMemFree(st.mfield_buffers);
-  GMemFree(st.mfield_texts);
-  st.slot_texts = nullptr;
-  st.in_records = st.out_records = nullptr;
-  st.in_slots = st.pFieldBuff = nullptr;
-  st.mfield_buffers = nullptr;
-  st.mfield_texts = nullptr;
+  // Kept for the next slots; a block two pointers share (one lent) is kept once.
+  KeptSlots& k = g_kept_slots;
+  const void* seen[7] = {};
+  int kept = 0;
+  auto keep = [&](auto*& from, auto*& into) {
+    if (!from) return;
+    for (int i = 0; i < kept; ++i)
+      if (seen[i] == from) {
+        from = nullptr;
+        return;
+      }
+    seen[kept++] = from;
+    KeepBlock(from, into);
+  };
+  keep(st.in_slots, k.in_slots);
+  keep(st.pFieldBuff, k.out_slots);
+  keep(st.in_records, k.in_records);
+  keep(st.out_records, k.out_records);
+  keep(st.slot_texts, k.texts);
+  keep(st.mfield_buffers, k.mfield_buffers);
+  keep(st.mfield_texts, k.mfield_texts);
   st.slot_total = st.mfield_total = 0;
 }
 
 namespace {
+// count records of T, zeroed: kept ones cleared, else new ones.
 template <typename T>
-T* Zeroed(size_t count) {
-  if (count == 0) return nullptr;
-  if (count > SIZE_MAX / sizeof(T)) return nullptr;
-  return static_cast<T*>(GMemAllocZeroed(count * sizeof(T)));
+T* ZeroedKept(T*& kept, size_t count) {
+  if (count == 0 || count > SIZE_MAX / sizeof(T)) return nullptr;
+  bool reused = true;
+  T* p = KeptOrZeroed(kept, count * sizeof(T), &reused);
+  if (p && reused) memset(static_cast<void*>(p), 0, count * sizeof(T));
+  return p;
 }
 }  // namespace
 
@@ -193,21 +225,25 @@ T* Zeroed(size_t count) {
 bool MakeSlots(int fields, int mfields) {
   EngineState& st = State();
   FreeSlots();
+  KeptSlots& k = g_kept_slots;
   st.slot_len = st.max_field_len;
   bool ok = true;
   size_t n = static_cast<size_t>(fields > 0 ? fields : 0);
   size_t block = 2 * static_cast<size_t>(st.slot_len) + 2;
   if (n) {
-    st.in_slots = Zeroed<FieldSlot*>(n);
-    st.pFieldBuff = Zeroed<FieldSlot*>(n);
-    st.in_records = Zeroed<FieldSlot>(n);
-    st.out_records = Zeroed<FieldSlot>(n);
-    st.slot_texts = n <= SIZE_MAX / block ? TextsBlock(n * block) : nullptr;
+    // The pointer arrays and the texts need no clearing: every entry and text is set below.
+    const bool fits = n <= SIZE_MAX / block;
+    st.in_slots = fits ? KeptOrZeroed(k.in_slots, n * sizeof(FieldSlot*)) : nullptr;
+    st.pFieldBuff = fits ? KeptOrZeroed(k.out_slots, n * sizeof(FieldSlot*)) : nullptr;
+    st.in_records = ZeroedKept(k.in_records, n);
+    st.out_records = ZeroedKept(k.out_records, n);
+    st.slot_texts = fits ? KeptOrZeroed(k.texts, n * block) : nullptr;
     if (st.in_slots && st.pFieldBuff && st.in_records && st.out_records && st.slot_texts) {
       for (size_t i = 0; i < n; ++i) {
         char* texts = st.slot_texts + i * block;
         st.out_records[i].str = texts;
         st.in_records[i].str = texts + st.slot_len + 1;
+        texts[0] = texts[st.slot_len + 1] = '\0';
         st.pFieldBuff[i] = &st.out_records[i];
         st.in_slots[i] = &st.in_records[i];
       }
@@ -219,15 +255,19 @@ bool MakeSlots(int fields, int mfields) {
   size_t m = static_cast<size_t>(mfields > 0 ? mfields : 0);
   if (m) {
     size_t text = static_cast<size_t>(st.slot_len) + 1;
-    st.mfield_buffers = Zeroed<MFieldBuffer>(m);
-    st.mfield_texts = m <= SIZE_MAX / text ? Zeroed<char>(m * text) : nullptr;
+    st.mfield_buffers = ZeroedKept(k.mfield_buffers, m);
+    st.mfield_texts = m <= SIZE_MAX / text ? KeptOrZeroed(k.mfield_texts, m * text) : nullptr;
     if (st.mfield_buffers && st.mfield_texts) {
-      for (size_t i = 0; i < m; ++i) st.mfield_buffers[i].str = st.mfield_texts + i * text;
+      for (size_t i = 0; i < m; ++i) {
+        st.mfield_buffers[i].str = st.mfield_texts + i * text;
+        st.mfield_buffers[i].str[0] = '\0';
+      }
       st.mfield_total = static_cast<int>(m);
     } else {
       ok = false;
     }
   }
+  DropKeptSlots();  // blocks of other sizes
   return ok;
 }
 
@@ -369,9 +409,9 @@ void FreeAtDetach() {
   EngineState& st = State();
   GMemFree(st.PrintBuff);
   st.PrintBuff = nullptr;
-  GMemFree(g_spare_texts);
-  g_spare_texts = nullptr;
+  DropKeptSlots();
   DropFormCache();
+  DropKeptTables();
   ForgetFormLocations();
   ForgetSearchResults();
 }

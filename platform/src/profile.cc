@@ -158,10 +158,16 @@ struct CacheEntry {
   uint64_t writes = 0;  // the process's write count at that check
 };
 
-// Scopes are numbered across threads, so one thread's check never stands for another's.
-std::atomic<uint64_t> g_scopes{0};
-thread_local int t_scope_depth = 0;
-thread_local uint64_t t_scope = 0;
+// Scopes are numbered across threads, so one thread's check never stands for another's: a
+// thread takes a range of 2^32 numbers at a time and numbers its scopes from it (the engine
+// opens a scope for every command, too often for a shared counter).
+std::atomic<uint64_t> g_scope_ranges{0};
+struct ScopeState {
+  int depth = 0;
+  uint64_t scope = 0;  // the open scope's number, 0 outside any
+  uint64_t next = 0;   // the number of the next scope; 0: take a new range
+};
+thread_local ScopeState t_scope;
 
 uint64_t WriteCount() {
   return PaxProcessStateGet()->profile_writes.load(std::memory_order_acquire);
@@ -190,7 +196,7 @@ bool ReadBytes(const std::string& path, std::string* out) {
 void ForgetResolved(const std::string& path);
 
 std::shared_ptr<const File> Load(const std::string& path) {
-  const uint64_t scope = t_scope_depth > 0 ? t_scope : 0;
+  const uint64_t scope = t_scope.scope;
   const uint64_t writes = scope ? WriteCount() : 0;  // read before the stat: a later write shows
   if (scope) {
     std::lock_guard<std::mutex> guard(g_cache_lock);
@@ -471,11 +477,16 @@ void FollowWrite(const std::string& path, const char* section, const char* key,
 }  // namespace
 
 ProfileReadScope::ProfileReadScope() {
-  if (t_scope_depth++ == 0) t_scope = g_scopes.fetch_add(1, std::memory_order_relaxed) + 1;
+  ScopeState& t = t_scope;
+  if (t.depth++ != 0) return;
+  if ((t.next & 0xFFFFFFFFu) == 0)
+    t.next = (g_scope_ranges.fetch_add(1, std::memory_order_relaxed) + 1) << 32 | 1;
+  t.scope = t.next++;
 }
 
 ProfileReadScope::~ProfileReadScope() {
-  if (--t_scope_depth == 0) t_scope = 0;
+  ScopeState& t = t_scope;
+  if (--t.depth == 0) t.scope = 0;
 }
 
 void SetProfileRedirect(const ProfileRedirect* redirect) {
