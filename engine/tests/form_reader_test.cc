@@ -2,7 +2,13 @@
 // check, repeated fields and slots, and malformed files (each row names the fault it pins).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -476,6 +482,90 @@ TEST_F(FormCacheTest, ChangedFileOrSettingIsReadAnew) {
   ASSERT_EQ(engine::ReadFormDefinition(path_.c_str()), 0);
   EXPECT_EQ(engine::FormCacheCopies(), copies + 1);
   EXPECT_EQ(T().text.count, 1);
+}
+
+// A form set again before the next page reuses the last form's tables and slots where they
+// have the same sizes: nothing the page left in them (texts longer than the next page's,
+// results, attributes, a layout copy past a table's count sharing a record's blocks) is seen,
+// and a MaxFieldLen changed in between lays the slots out anew.
+TEST_F(FormCacheTest, FormSetAgainIsAFreshLoad) {
+  path_ = Write(MakeLine("Field", 64, {{2, "A"}, {31, "0"}, {33, "2"}, {38, "0"}, {64, "AB"}}) +
+                "\n" + FieldLine("B", "0") + "\n" + MakeLine("mField", 33, {{2, "M"}, {30, "1"}}));
+  engine::EngineState& st = engine::State();
+  auto load = [&] {
+    ASSERT_EQ(engine::AllocInitializeEntry(path_.c_str()), 1);
+    std::string read = "/{READ " + path_ + "}/";
+    engine::From1A(static_cast<int>(read.size()), read.data());
+    ASSERT_EQ(engine::EngineStatus(), 0);
+  };
+  auto slots = [&] {
+    std::string out;
+    for (int i = 0; i < st.slot_total; ++i) {
+      const engine::FieldSlot& o = *st.pFieldBuff[i];
+      const engine::FieldSlot& n = *st.in_slots[i];
+      out += std::string(o.str) + "|" + n.str + "|" + std::to_string(n.str - o.str) + "," +
+             std::to_string(o.ResultExist) + "," + std::to_string(o.Value) + "," +
+             std::to_string(n.NextInput) + "," + std::to_string(o.AttrCount) + "," +
+             std::to_string(o.Attrs != nullptr) + "," + std::to_string(o.Replay) + ";";
+    }
+    for (int i = 0; i < st.mfield_total; ++i)
+      out += std::string(st.mfield_buffers[i].str) + std::to_string(st.mfield_buffers[i].Count);
+    return out;
+  };
+  load();
+  ASSERT_NE(T().field.rec[0].LinkDelimiters, nullptr);
+  const std::string fresh = DumpAfterRead(), fresh_slots = slots();
+  for (int i = 0; i < st.slot_total; ++i) {
+    engine::FieldSlot& o = st.out_records[i];
+    memset(o.str, 'x', static_cast<size_t>(st.slot_len));
+    memset(st.in_records[i].str, 'y', static_cast<size_t>(st.slot_len));
+    o.ResultExist = 1, o.Value = 2.5, o.Replay = 3, st.in_records[i].NextInput = 4;
+    o.Attrs = static_cast<char(*)[256]>(engine::GMemAlloc(256));
+    o.AttrCount = 1;
+  }
+  for (int i = 0; i < st.mfield_total; ++i)
+    st.mfield_buffers[i].Count = 2, memset(st.mfield_buffers[i].str, 'z', 5);
+  T().field.rec[T().field.count] = T().field.rec[0];
+  engine::DeAllocEntry();
+  load();
+  EXPECT_EQ(DumpAfterRead(), fresh);
+  EXPECT_EQ(slots(), fresh_slots);
+  home.WriteIni("QZREPORT.INI", "[Memory]\nMaxFieldLen=10\n");
+  engine::DeAllocEntry();
+  load();
+  EXPECT_EQ(st.slot_len, 10);
+  EXPECT_EQ(st.in_slots[1]->str - st.pFieldBuff[1]->str, 11);
+  EXPECT_EQ(st.pFieldBuff[1]->str - st.pFieldBuff[0]->str, 22);
+  engine::DeAllocEntry();
+}
+
+// A file rewritten in place with the same size and its modification time put back is still
+// read anew, however old its times: the change time cannot be put back.
+TEST_F(FormCacheTest, RewriteWithItsTimePutBackIsReadAnew) {
+  ASSERT_EQ(Load(MakeLine("Text", 21, {{21, "AAAA"}})), 0);
+  auto reload = [&] {
+    engine::FreeFormTables();
+    EXPECT_EQ(engine::GetShosikiInfo(path_.c_str(), &counts), 1);
+    EXPECT_TRUE(engine::AllocFormTables(counts));
+    return engine::ReadFormDefinition(path_.c_str());
+  };
+  // Once the file's times are older than the last comparison by more than a clock tick,
+  // they alone prove its contents.
+  usleep(200 * 1000);
+  uint64_t copies = engine::FormCacheCopies();
+  ASSERT_EQ(reload(), 0);
+  ASSERT_EQ(reload(), 0);
+  EXPECT_EQ(engine::FormCacheCopies(), copies + 2);
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  std::fstream(path_, std::ios::binary | std::ios::in | std::ios::out)
+      << MakeLine("Text", 21, {{21, "BBBB"}});
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+  copies = engine::FormCacheCopies();
+  ASSERT_EQ(reload(), 0);
+  EXPECT_STREQ(T().text.rec[0].Text, "BBBB");
+  EXPECT_EQ(engine::FormCacheCopies(), copies);
 }
 
 }  // namespace
