@@ -84,8 +84,18 @@ class FakeWindow {
     thread_.join();
     close(fd_);
   }
+  // Everything sent so far: the senders' sendto calls have queued their datagrams, so once
+  // the socket is empty with the lock held (the reader holds it from read to keep), all are
+  // kept. Bounded, so a reader that stops fails the test instead of hanging it.
   std::vector<paxlog::Datagram> Received() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 3000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) == 0) return got_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::lock_guard<std::mutex> lock(mu_);
     return got_;
   }
@@ -95,6 +105,7 @@ class FakeWindow {
     while (!stop_) {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
+      std::lock_guard<std::mutex> lock(mu_);
       char buf[4096];
       sockaddr_un from{};
       socklen_t len = sizeof from;
@@ -109,7 +120,6 @@ class FakeWindow {
         sendto(fd_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
         continue;
       }
-      std::lock_guard<std::mutex> lock(mu_);
       got_.push_back(d);
     }
   }

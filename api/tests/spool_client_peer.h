@@ -92,9 +92,9 @@ class SpoolPeer {
     std::lock_guard<std::mutex> g(lock_);
     return messages_;
   }
-  // Waits (at most 2 s) until n messages have arrived.
+  // Waits until n messages have arrived (at most 30 s: only a hang fails).
   std::vector<std::string> WaitMessages(size_t n) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       {
         std::lock_guard<std::mutex> g(lock_);
         if (messages_.size() >= n) break;
@@ -113,10 +113,10 @@ class SpoolPeer {
   }
   // Connections the client has closed.
   int closed() { return closed_.load(); }
-  // Waits (at most 5 s) until n connections are closed: the peer's thread sees the close
+  // Waits (at most 30 s) until n connections are closed: the peer's thread sees the close
   // some time after the client's call returns.
   int WaitClosed(int n) {
-    for (int i = 0; i < 500 && closed_.load() < n; ++i) usleep(10000);
+    for (int i = 0; i < 3000 && closed_.load() < n; ++i) usleep(10000);
     return closed_.load();
   }
 

@@ -75,10 +75,10 @@ std::vector<int> Children(pid_t pid) {
   return out;
 }
 
-// Children(pid) once it has n entries (at most 5 s).
+// Children(pid) once it has n entries (at most 30 s: only a hang fails).
 std::vector<int> ChildrenWhenThereAre(pid_t pid, size_t n) {
   std::vector<int> c = Children(pid);
-  for (int i = 0; i < 500 && c.size() != n; ++i) {
+  for (int i = 0; i < 3000 && c.size() != n; ++i) {
     usleep(10000);
     c = Children(pid);
   }
@@ -187,7 +187,7 @@ class Hosts : public ::testing::Test {
     options.insert(options.begin(), REMOTESERVER_PROGRAM);
     options.insert(options.begin(), env.begin(), env.end());
     Child& c = Start(ns, home, options);
-    for (int i = 0; i < 300; ++i) {  // at most 3 s
+    for (int i = 0; i < 3000; ++i) {  // at most 30 s
       std::string ss = paxtest::RunTool({"ip", "netns", "exec", ns, "ss", "-ltn"}).out;
       if (ss.find(":3707") != std::string::npos) break;
       usleep(10000);
@@ -268,7 +268,7 @@ TEST_F(Hosts, JobForwardedToTheServerHostPrintsTheSamePages) {
 
   // A second manager on the same host ends at once with -1, and the first stays.
   Child& second = Start(server, server_home, {REMOTESERVER_PROGRAM, "/SERVER"});
-  EXPECT_EQ(WaitExit(second.pid, 10000), 255);
+  EXPECT_EQ(WaitExit(second.pid, 60000), 255);
   EXPECT_EQ(waitpid(manager.pid, nullptr, WNOHANG), 0);
 
   // By group name through the status datagrams, and by the host's address. A client that

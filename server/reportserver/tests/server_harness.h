@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -120,8 +121,6 @@ class Server {
          int port = 0)
       : home_(home), port_(port ? port : FreePort()), program_(program) {
     log_ = home.Path("access.log");
-    std::vector<std::string> argv = {program_, "-P" + std::to_string(port_), "-L" + log_};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) {
       std::string entry = *e;
@@ -132,25 +131,15 @@ class Server {
     }
     for (const std::string& o : env)
       if (o.back() != '=') envs.push_back(o);
-    std::vector<char*> av, ev;
-    for (auto& a : argv) av.push_back(a.data());
-    av.push_back(nullptr);
-    for (auto& e : envs) ev.push_back(e.data());
-    ev.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    if (posix_spawn(&pid_, program_.c_str(), &fa, nullptr, av.data(), ev.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    for (int i = 0; i < 400 && pid_ > 0; ++i) {
-      int fd = Connect(port_);
-      if (fd >= 0) {
-        close(fd);
-        ready_ = true;
-        break;
+    // A free port can be taken by another process before the server binds it (tests of
+    // several people run side by side): the server then exits, and a port of our own
+    // choosing is chosen again.
+    for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
+      if (attempt > 0) {
+        if (port) break;
+        port_ = FreePort();
       }
-      usleep(25000);
+      Spawn(args, envs);
     }
   }
   ~Server() { Stop(); }
@@ -161,7 +150,7 @@ class Server {
     std::string cmd = program_ + " -K -P" + std::to_string(port_) + " >/dev/null 2>&1";
     int r = system(cmd.c_str());
     (void)r;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       int st = 0;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -176,10 +165,11 @@ class Server {
     return status_ = -1;
   }
 
-  // Waits (bounded) until no child of the server is left; answers how many are.
+  // Waits (30 s at most: only a hang fails) until no child of the server is left; answers
+  // how many are.
   int WaitNoChildren() const {
     int n = 0;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       if ((n = ChildrenOf(pid_)) == 0) break;
       usleep(25000);
     }
@@ -192,6 +182,39 @@ class Server {
   std::string Log() const { return paxtest::ReadAll(log_); }
 
  private:
+  // Starts the server and waits until it takes connections (bounded generously, a loaded
+  // machine can take seconds) or exits.
+  void Spawn(const std::vector<std::string>& args, std::vector<std::string>& envs) {
+    std::vector<std::string> argv = {program_, "-P" + std::to_string(port_), "-L" + log_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> av, ev;
+    for (auto& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    for (auto& e : envs) ev.push_back(e.data());
+    ev.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (posix_spawn(&pid_, program_.c_str(), &fa, nullptr, av.data(), ev.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    for (int i = 0; i < 1200 && pid_ > 0; ++i) {
+      int st = 0;
+      if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        pid_ = -1;
+        return;
+      }
+      int fd = Connect(port_);
+      if (fd >= 0) {
+        close(fd);
+        ready_ = true;
+        return;
+      }
+      usleep(25000);
+    }
+  }
+
   const paxtest::TempHome& home_;
   int port_;
   std::string program_;
@@ -245,7 +268,11 @@ class Client {
   // True when the server closed the connection (read answers end of stream).
   bool Closed() {
     char b;
-    return recv(fd_, &b, 1, 0) == 0;
+    ssize_t n;
+    do {
+      n = recv(fd_, &b, 1, 0);
+    } while (n < 0 && errno == EINTR);  // a stopped and resumed process (the time-out is set)
+    return n == 0;
   }
   srv::DataInputStream& din() { return *din_; }
 

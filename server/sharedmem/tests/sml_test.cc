@@ -130,10 +130,17 @@ TEST(SharedBlock, MutexOfAKilledHolderIsAbandoned) {
   for (const std::string& n : sml::ObjectNames(name)) plat::UnlinkNamedObjects(n);
 }
 
-int sml_hook_calls = 0;
-int SmlTestHook(void*, int dispatch) {
-  ++sml_hook_calls;
-  return dispatch == 0 || sml_hook_calls < 3;  // input waiting for the first calls
+// Counts its calls and answers "input waiting" each time; on the third call with pump 1 the
+// input it handles posts event 0, which ends the wait (the call count does not depend on how
+// long the machine takes over each slice).
+struct HookLog {
+  HSML block;
+  int calls = 0;
+};
+int SmlTestHook(void* context, int dispatch) {
+  auto* log = static_cast<HookLog*>(context);
+  if (++log->calls == 3 && dispatch == 1) SmlPost(log->block);
+  return 1;
 }
 
 TEST(SharedBlock, WaitsEventsProcessesAndTheHook) {
@@ -156,12 +163,18 @@ TEST(SharedBlock, WaitsEventsProcessesAndTheHook) {
   EXPECT_EQ(SmlCloseObject(process), 1);
   EXPECT_EQ(SmlCloseObject(process), 0);
 
-  // With the hook: pump 0 answers "input" (the handle count); pump 1 handles it and waits on.
-  SmlSetWaitHook(SmlTestHook, nullptr);
-  EXPECT_EQ(MsgWaitFor(1, events, 1000, 0), 1u);
-  sml_hook_calls = 0;
+  // With the hook: pump 0 answers "input" (the handle count) at once; pump 1 handles the
+  // input and waits on, calling the hook again each slice, until the event or the time-out.
+  HookLog log{b};
+  SmlSetWaitHook(SmlTestHook, &log);
+  EXPECT_EQ(MsgWaitFor(1, events, 30000, 0), 1u);
+  EXPECT_EQ(log.calls, 1);
+  log.calls = 0;
+  EXPECT_EQ(MsgWaitFor(1, events, 30000, 1), 0u);
+  EXPECT_EQ(log.calls, 3);
+  log.calls = 10;  // past the post
   EXPECT_EQ(MsgWaitFor(1, events, 30, 1), SML_WAIT_TIMEOUT);
-  EXPECT_GE(sml_hook_calls, 3);
+  EXPECT_GT(log.calls, 10);
   SmlSetWaitHook(nullptr, nullptr);
   SmlDelete(b);
 }

@@ -52,9 +52,9 @@ class Listener {
   }
   int port() const { return port_; }
   std::string Url() const { return "socket://127.0.0.1:" + std::to_string(port_); }
-  // The documents received once `count` have arrived (or after 10 s).
+  // The documents received once `count` have arrived (or after 60 s: only a hang fails).
   std::vector<std::string> Docs(size_t count) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       {
         std::lock_guard<std::mutex> g(lock_);
         if (docs_.size() >= count) break;
