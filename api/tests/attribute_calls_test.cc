@@ -61,7 +61,7 @@ struct Pbm {
 struct FieldSpec {
   std::string name;
   int keta = 10, x = 400, end = 780, y = 200, hensyu = 0, ds = 0, rpcnt = 0, pitch = 0;
-  std::string edit, calc;
+  std::string edit{}, calc{};
 };
 
 std::string Quoted(const std::string& text) {
@@ -190,8 +190,12 @@ TEST_F(AttributeJobTest, EveryItemInBothFormsLandsOnItsOccurrenceOnly) {
         return form ? KyAttributen(handle_, "R", 2, text.c_str())
                     : KyAttribute(handle_, "S", text.c_str());
       };
-      if (c.bad) EXPECT_EQ(attr(c.bad), -122);
-      if (c.good) EXPECT_EQ(attr(c.good), 0);
+      if (c.bad) {
+        EXPECT_EQ(attr(c.bad), -122);
+      }
+      if (c.good) {
+        EXPECT_EQ(attr(c.good), 0);
+      }
       ASSERT_EQ(KyEndPage(handle_), 0);
       Pbm p = Page(++page);
       auto drawn = Drawn();
@@ -200,7 +204,9 @@ TEST_F(AttributeJobTest, EveryItemInBothFormsLandsOnItsOccurrenceOnly) {
         EXPECT_EQ(changed, b == target && c.visible) << "band " << b;
       }
       for (const auto& [k, v] : base_drawn)
-        if (k != key) EXPECT_EQ(drawn[k], v) << "occurrence " << k << " as the form has it";
+        if (k != key) {
+          EXPECT_EQ(drawn[k], v) << "occurrence " << k << " as the form has it";
+        }
     }
   }
 }

@@ -106,7 +106,9 @@ TEST_F(FaxTest, PreviewRecordsFaxCallsWhenAsked) {
     }
     const std::vector<int> want = save ? std::vector<int>{27, 28, 55} : std::vector<int>{55};
     EXPECT_EQ(codes, want);
-    if (save) EXPECT_EQ(fax_record, 1021u);
+    if (save) {
+      EXPECT_EQ(fax_record, 1021u);
+    }
     EXPECT_EQ(KyQuit(h), 0);
   }
   unsetenv("TMPDIR");

@@ -136,7 +136,9 @@ class PreviewTest : public SessionTest {
     Script(script);
     int h = KyInit();
     EXPECT_GT(h, 0);
-    if (enable) EXPECT_EQ(KyEnablePreview(h, 1, 1), 0);
+    if (enable) {
+      EXPECT_EQ(KyEnablePreview(h, 1, 1), 0);
+    }
     EXPECT_EQ(KyPreviewStartPage(h), 0);
     EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
     for (int p = 1; p <= n; ++p) {

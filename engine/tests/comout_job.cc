@@ -82,7 +82,9 @@ class ComoutTest : public PmTest {
     for (int p = 1; p <= 2; ++p) {
       EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
       EXPECT_EQ(KysOut(h, "ALIGN0", ("PAGE" + std::to_string(p)).c_str()), 0);
-      if (pictures) EXPECT_EQ(KysOut(h, "PICT", stamp_.c_str()), 0);
+      if (pictures) {
+        EXPECT_EQ(KysOut(h, "PICT", stamp_.c_str()), 0);
+      }
       // A field the form does not have: its selection and data are left out of the block.
       if (pictures) KysOut(h, "NOSUCH", "DROPPED");
       EXPECT_EQ(KyEndPage(h), 0);

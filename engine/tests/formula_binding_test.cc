@@ -238,7 +238,9 @@ TEST_F(FormulaTest, FailuresGiveAStatus) {
     Calc(0, c.calc);
     Edit(0, c.edit);
     SetSlot(0, "9");
-    if (c.load) ASSERT_EQ(Run("/{FCLB 0}/"), 0);
+    if (c.load) {
+      ASSERT_EQ(Run("/{FCLB 0}/"), 0);
+    }
     engine::ResetEngineStatus();
     Pages();
     EXPECT_EQ(engine::EngineStatus(), c.status);

@@ -425,7 +425,9 @@ TEST_F(Room, MalformedLayoutLinesNeverCrash) {
     }
     check("EOFD", Send("/{EOFD}/"));
     check("RENSYA OUTPUT", Send("/{RENSYA OUTPUT}/"));
-    if (load == 0) EXPECT_TRUE(Geometry() == as_read_) << "the page left objects behind";
+    if (load == 0) {
+      EXPECT_TRUE(Geometry() == as_read_) << "the page left objects behind";
+    }
     engine::DeAllocEntry();
     engine::FreeAtDetach();
     engine::ResetPageLoop();

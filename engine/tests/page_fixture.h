@@ -20,7 +20,7 @@ namespace pagetest {
 struct Drawn {
   std::string op;  // "begin", "field", "mfield", "end"
   int index = -1, slot = -1, repeat = -1;
-  std::string text;
+  std::string text{};
   int size = 0, x = 0;  // the record's Size and X while it was drawn
 };
 

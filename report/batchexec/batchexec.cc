@@ -247,18 +247,23 @@ int Call(F* f, int handle, A... a) {
 #define REPLAY_II(f) { int32_t a = r.I(); int32_t b = r.I(); if (!r.ok()) return kDamaged; \
     return Call(d.f, h, a, b); }
 #define REPLAY_TIT(f) { auto a = r.T(); int32_t b = r.I(); auto c = r.T(); \
-    if (!r.ok()) return kDamaged; return Call(d.f, h, a.p(), b, c.p()); }
+    if (!r.ok()) return kDamaged; \
+    return Call(d.f, h, a.p(), b, c.p()); }
 #define REPLAY_TII(f) { auto a = r.T(); int32_t b = r.I(); int32_t c = r.I(); \
-    if (!r.ok()) return kDamaged; return Call(d.f, h, a.p(), b, c); }
+    if (!r.ok()) return kDamaged; \
+    return Call(d.f, h, a.p(), b, c); }
 #define REPLAY_TIR(f) { auto a = r.T(); int32_t b = r.I(); double c = r.R(); \
-    if (!r.ok()) return kDamaged; return Call(d.f, h, a.p(), b, c); }
+    if (!r.ok()) return kDamaged; \
+    return Call(d.f, h, a.p(), b, c); }
 #define REPLAY_TTO(f) { auto a = r.T(); auto b = r.T(); if (!r.ok()) return kDamaged; \
     std::vector<char> out(kOutputBuffer); return Call(d.f, h, a.p(), b.p(), out.data()); }
 #define REPLAY_O(f) { std::vector<char> out(kOutputBuffer); return Call(d.f, h, out.data()); }
 #define REPLAY_ITTI(f) { int32_t a = r.I(); auto b = r.T(); auto c = r.T(); int32_t e = r.I(); \
-    if (!r.ok()) return kDamaged; return Call(d.f, h, a, b.p(), c.p(), e); }
+    if (!r.ok()) return kDamaged; \
+    return Call(d.f, h, a, b.p(), c.p(), e); }
 #define REPLAY_IITI(f) { int32_t a = r.I(); int32_t b = r.I(); auto c = r.T(); int32_t e = r.I(); \
-    if (!r.ok()) return kDamaged; return Call(d.f, h, a, b, c.p(), e); }
+    if (!r.ok()) return kDamaged; \
+    return Call(d.f, h, a, b, c.p(), e); }
 
 int Replay(Bound& d, BatchObject* batch, int op, const std::string& body) {
   Reader r(body);

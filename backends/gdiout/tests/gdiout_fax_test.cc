@@ -177,7 +177,7 @@ TEST_F(GdioutFax, FaxVerbsAnswerTheirStatuses) {
     std::vector<Step> steps;
     int quit;
     bool connector = false;
-    std::vector<int> codes;  // the requests the connector saw, when it runs
+    std::vector<int> codes{};  // the requests the connector saw, when it runs
   };
   auto faxs = [](const char* from, const char* to) {
     return [from, to](int h) { return KyStartSendFax(h, from, to); };
@@ -323,7 +323,9 @@ TEST_F(GdioutFax, EachRoutePrintsToItsPrinter) {
     Ini(c.kind, c.ini);
     int h = KyInit();
     ASSERT_GT(h, 0);
-    if (std::string(c.kind).rfind("PCFAX", 0) == 0) ASSERT_EQ(KyStartSendFax(h, "0311 0322", ""), 0) << DebugLog();
+    if (std::string(c.kind).rfind("PCFAX", 0) == 0) {
+      ASSERT_EQ(KyStartSendFax(h, "0311 0322", ""), 0) << DebugLog();
+    }
     EXPECT_EQ(EndPage(h, Slip()), -102);
     KyQuit(h);
     std::string log = DebugLog();

@@ -608,10 +608,11 @@ TEST_F(GdioutDrawing, EveryPatternPaintsAt600Dpi) {
     for (int y = y1; y <= y2; ++y)
       for (int x = x1; x <= x2; ++x) ink += g.At(x, y);
     EXPECT_GT(ink, 0);
-    if (fill == 1)
+    if (fill == 1) {
       EXPECT_EQ(ink, area);
-    else if (fill != 17)  // the half shade is an even grey at this render
+    } else if (fill != 17) {  // the half shade is an even grey at this render
       EXPECT_LT(ink, area);
+    }
   }
 }
 

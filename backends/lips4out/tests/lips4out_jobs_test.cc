@@ -124,7 +124,9 @@ TEST_F(Lips4Read, SecondReadReopensEveryLaterBatchWithOneBanner) {
   ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
   const char* texts[] = {"ONE", "TWO", "SIX"};
   for (int page = 0; page < 3; ++page) {
-    if (page < 2) ASSERT_EQ(KySetForm(h, home.Path("JOBS.FRM").c_str(), 1), 0);
+    if (page < 2) {
+      ASSERT_EQ(KySetForm(h, home.Path("JOBS.FRM").c_str(), 1), 0);
+    }
     ASSERT_EQ(KysOut(h, "NAME", texts[page]), 0);
     ASSERT_EQ(KyEndPage(h), 0);
   }

@@ -20,8 +20,8 @@ struct FieldValue {
 struct Page {
   std::string form;  // form file path ("" keeps the form of the page before)
   std::vector<FieldValue> values;
-  std::vector<std::string> before;  // command texts (KyComout) after KySetForm, before the data
-  std::vector<std::string> after;   // command texts (KyComout) after KyEndPage
+  std::vector<std::string> before{};  // command texts (KyComout) after KySetForm, before the data
+  std::vector<std::string> after{};   // command texts (KyComout) after KyEndPage
 };
 
 struct JobSpec {

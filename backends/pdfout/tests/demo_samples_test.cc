@@ -263,9 +263,13 @@ TEST_P(DemoSamples, EveryObjectOfEveryFormIsOnItsPage) {
       EXPECT_EQ(qrs, 1);
       EXPECT_EQ(pictures, 1);
     }
-    if (sample == "delivery_slip") EXPECT_EQ(barcodes, 1);
+    if (sample == "delivery_slip") {
+      EXPECT_EQ(barcodes, 1);
+    }
     // The label sheet collects its 24 labels on one page.
-    if (sample == "address_labels") EXPECT_EQ(pages, 1);
+    if (sample == "address_labels") {
+      EXPECT_EQ(pages, 1);
+    }
   }
 }
 

@@ -141,7 +141,7 @@ void Form_Write_Line() {
 
 // One Text or fText record: the pitch of its characters, then its run.
 template <typename R>
-void DrawTextRecord(const R& r, int i, bool fixed, int slot) {
+void DrawTextRecord(const R& r, int i, bool fixed, int /*slot*/) {
   std::string text = Bounded(r.Text, sizeof r.Text);
   wc::CharCell cell = Cell(r);
   int p1 = 0, p2 = 0;

@@ -134,9 +134,15 @@ TEST_F(PageFiles, TiffPagesAppendAndReadBack) {
     EXPECT_EQ(unit, RESUNIT_INCH);
     uint64_t* counts = nullptr;
     ASSERT_EQ(TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts), 1);
-    if (n == 0) EXPECT_EQ(counts[0], 2u * 30) << "a blank row: one run";
-    if (n == 1) EXPECT_EQ(counts[0], 2u * 28 + 2 + 126) << "one run row, one literal row";
-    if (n == 2) EXPECT_EQ(counts[0], 216u * 50);
+    if (n == 0) {
+      EXPECT_EQ(counts[0], 2u * 30) << "a blank row: one run";
+    }
+    if (n == 1) {
+      EXPECT_EQ(counts[0], 2u * 28 + 2 + 126) << "one run row, one literal row";
+    }
+    if (n == 2) {
+      EXPECT_EQ(counts[0], 216u * 50);
+    }
     std::vector<uint8_t> strip(TIFFStripSize(t));
     ASSERT_EQ(TIFFReadEncodedStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size())),
               static_cast<tmsize_t>(strip.size()));

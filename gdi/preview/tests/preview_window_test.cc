@@ -353,7 +353,9 @@ class PreviewWindowTest : public paxtest::HomeTest {
                     bool caption = true) {
     SCOPED_TRACE(label);
     Match m;
-    if (caption) EXPECT_TRUE(WaitPage(p)) << Title();
+    if (caption) {
+      EXPECT_TRUE(WaitPage(p)) << Title();
+    }
     Grey shot;
     for (int tries = 0; tries < 20; ++tries) {  // until painted: the caption comes first
       shot = Screenshot(label);

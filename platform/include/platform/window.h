@@ -67,7 +67,7 @@ struct Control {
   int id = 0;
   std::string label;                 // Shift-JIS
   std::vector<std::string> choices;  // kChoice
-  std::string tooltip;               // Shift-JIS; none when empty
+  std::string tooltip{};             // Shift-JIS; none when empty
 };
 
 enum class Axis { kHorizontal, kVertical };

@@ -15,10 +15,10 @@ namespace reporttest {
 struct FieldSpec {
   std::string name;
   int x = 0, keta = 10, typ = 0;
-  std::string edit, calc;
+  std::string edit{}, calc{};
   int flg = 0, order = 0;
-  std::string rec, hdr;
-  std::string lnk;  // the field that continues this one
+  std::string rec{}, hdr{};
+  std::string lnk{};  // the field that continues this one
 };
 
 // One Field line at (x, y), 8 pt half-width cells.

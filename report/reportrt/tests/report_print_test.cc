@@ -283,7 +283,9 @@ TEST_F(ReportPrint, AttributeKeywordsSteerTheReport) {
                               EXPECT_EQ(KyAttribute(h, "CUST", "ORDER=-2"), 0);
                               EXPECT_EQ(KyAttribute(h, "GTOTAL", "Print=0"), 0);
                             }
-                            if (r.seq == 7) EXPECT_EQ(KyAttribute(h, "PROD", "Keta=2"), 0);
+                            if (r.seq == 7) {
+                              EXPECT_EQ(KyAttribute(h, "PROD", "Keta=2"), 0);
+                            }
                           });
   ASSERT_FALSE(pdf.empty());
   std::map<std::string, std::vector<std::string>> customers;  // per region, in print order
@@ -393,15 +395,21 @@ TEST_F(ReportPrint, BannerPagesAndLinkChains) {
   ASSERT_GT(h, 0);
   ASSERT_EQ(KySetForm(h, home.Path("report.frm").c_str(), 5), 0);
   for (const Row& r : rows) {
-    if (r.seq == 0) EXPECT_EQ(KyAttribute(h, "REGION", "BANNER=banner.frm"), 0);
+    if (r.seq == 0) {
+      EXPECT_EQ(KyAttribute(h, "REGION", "BANNER=banner.frm"), 0);
+    }
     EXPECT_EQ(KylOut(h, "SEQ", r.seq), 0);
     EXPECT_EQ(KysOut(h, "REGION", r.region.c_str()), 0);
     EXPECT_EQ(KysOut(h, "CUST", r.cust.c_str()), 0);
     EXPECT_EQ(KysOut(h, "PROD", r.prod.c_str()), 0);
     EXPECT_EQ(KysOut(h, "AMOUNT", Amount(r.cents).c_str()), 0);
     // Row 5: cut at the widths; row 6: the delimiter "/" ends the first piece.
-    if (r.seq == 5) EXPECT_EQ(KysOut(h, "NOTE1", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 0);
-    if (r.seq == 6) EXPECT_EQ(KysOut(h, "NOTE1", "AB/CDEFGHIJ"), 0);
+    if (r.seq == 5) {
+      EXPECT_EQ(KysOut(h, "NOTE1", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 0);
+    }
+    if (r.seq == 6) {
+      EXPECT_EQ(KysOut(h, "NOTE1", "AB/CDEFGHIJ"), 0);
+    }
     EXPECT_EQ(KyEndRecord(h), 0);
   }
   EXPECT_EQ(KyPrint(h), 0);
@@ -414,14 +422,22 @@ TEST_F(ReportPrint, BannerPagesAndLinkChains) {
     bool banner = false;
     for (const auto& w : page) {
       if (w[0] == "NEXT-REGION") banner = true;
-      if (w[0] == "#H") EXPECT_EQ(w[1], std::to_string(++report_pages));
+      if (w[0] == "#H") {
+        EXPECT_EQ(w[1], std::to_string(++report_pages));
+      }
       if (w[0] == "#D" && (w[1] == "5" || w[1] == "6")) ++linked;
-      if (w[0] == "#D" && w[1] == "5") EXPECT_EQ(std::vector<std::string>(w.begin() + 6, w.end()),
-                                                 (std::vector<std::string>{"ABCDEF", "GHIJKL", "MNOPQR"}));
-      if (w[0] == "#D" && w[1] == "6") EXPECT_EQ(std::vector<std::string>(w.begin() + 6, w.end()),
-                                                 (std::vector<std::string>{"AB", "CDEFGH", "IJ"}));
+      if (w[0] == "#D" && w[1] == "5") {
+        EXPECT_EQ(std::vector<std::string>(w.begin() + 6, w.end()),
+                  (std::vector<std::string>{"ABCDEF", "GHIJKL", "MNOPQR"}));
+      }
+      if (w[0] == "#D" && w[1] == "6") {
+        EXPECT_EQ(std::vector<std::string>(w.begin() + 6, w.end()),
+                  (std::vector<std::string>{"AB", "CDEFGH", "IJ"}));
+      }
       if (w[0] == "#D") {
-        if (!last_region.empty() && w[2] != last_region) EXPECT_GT(banners, 0);
+        if (!last_region.empty() && w[2] != last_region) {
+          EXPECT_GT(banners, 0);
+        }
         last_region = w[2];
       }
     }

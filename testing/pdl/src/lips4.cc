@@ -319,7 +319,10 @@ struct Decoder {
         out.push_back(in[k]);
         if (k + 1 < in.size() && in[k + 1] == in[k]) {
           out.push_back(in[++k]);
-          if (k + 1 < in.size()) out.append(static_cast<uint8_t>(in[++k]), in[k - 1]);
+          if (k + 1 < in.size()) {
+            char repeated = in[k];
+            out.append(static_cast<uint8_t>(in[++k]), repeated);
+          }
         }
       }
       return out;

@@ -60,8 +60,12 @@ TEST_P(Decoder, Row) {
   EXPECT_EQ(d.error, r.error);
   if (*r.error) return;
   ASSERT_FALSE(d.pages.empty());
-  if (r.dots >= 0) EXPECT_EQ(d.pages[0].Count(), r.dots);
-  if (r.x >= 0) EXPECT_TRUE(d.pages[0].Get(r.x, r.y));
+  if (r.dots >= 0) {
+    EXPECT_EQ(d.pages[0].Count(), r.dots);
+  }
+  if (r.x >= 0) {
+    EXPECT_TRUE(d.pages[0].Get(r.x, r.y));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EscPage, Decoder, ::testing::ValuesIn(kRows),

@@ -46,7 +46,7 @@ std::vector<int>* MapOf(int kind) {
   return kind == kImageBitmapObject ? &p.bitmap : kind == kImageField ? &p.slot : &p.qr;
 }
 
-bool Prints(const char* mask, size_t room, int printable) {
+bool Printed(const char* mask, size_t room, int printable) {
   return printable != 0 && engine::PartMaskPrints(mask, static_cast<int>(room));
 }
 
@@ -106,7 +106,7 @@ int PlaceBitmaps(bool jpegOnly, bool skipJpeg) {
   const engine::Table<engine::BitmapRecord>& t = Tables().bitmap;
   for (int i = 0; t.rec && i < t.count; ++i) {
     const engine::BitmapRecord& b = t.rec[i];
-    if (!Prints(b.Tsuzuri, sizeof b.Tsuzuri, b.Printable)) continue;
+    if (!Printed(b.Tsuzuri, sizeof b.Tsuzuri, b.Printable)) continue;
     const PdfImageEntry* e = EntryAt(P().bitmap, i);
     if (!e) continue;
     bool jpeg = e->form == PdfImageForm::kJpeg;
@@ -120,7 +120,7 @@ int PlaceFields(bool jpegOnly, bool skipJpeg) {
   const engine::EngineTables& t = Tables();
   for (int f = 0; t.field.rec && t.field_slot_start && f < t.field.count; ++f) {
     const engine::FieldRecord& r = t.field.rec[f];
-    if (r.DataStyle != 3 || !Prints(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) continue;
+    if (r.DataStyle != 3 || !Printed(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) continue;
     for (int k = 0; k <= r.RpCnt; ++k) {
       const int slot = t.field_slot_start[f] + k;
       const PdfImageEntry* e = EntryAt(P().slot, slot);
@@ -169,7 +169,7 @@ int PdfPrepareImages() {
   p.bitmap.assign(t.bitmap.count > 0 ? static_cast<size_t>(t.bitmap.count) : 0, -1);
   for (int i = 0; t.bitmap.rec && i < t.bitmap.count; ++i) {
     const engine::BitmapRecord& b = t.bitmap.rec[i];
-    if (!Prints(b.Tsuzuri, sizeof b.Tsuzuri, b.Printable)) continue;
+    if (!Printed(b.Tsuzuri, sizeof b.Tsuzuri, b.Printable)) continue;
     // Room for the temporary name a memory picture is saved under.
     char name[engine::kTempNameRoom] = {};
     memcpy(name, b.FileName, strnlen(b.FileName, sizeof b.FileName));
@@ -184,7 +184,7 @@ int PdfPrepareImages() {
   p.slot.assign(slots > 0 ? static_cast<size_t>(slots) : 0, -1);
   for (int f = 0; t.field.rec && t.field_slot_start && f < t.field.count; ++f) {
     const engine::FieldRecord& r = t.field.rec[f];
-    if (r.DataStyle != 3 || !Prints(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) continue;
+    if (r.DataStyle != 3 || !Printed(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) continue;
     for (int k = 0; k <= r.RpCnt; ++k) {
       const int slot = t.field_slot_start[f] + k;
       if (slot < 0 || slot >= slots || !st.pFieldBuff || !st.pFieldBuff[slot] ||

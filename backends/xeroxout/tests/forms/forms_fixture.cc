@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
-#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -92,23 +91,6 @@ struct HomeSwitch {
   bool had = false;
   std::string saved;
 };
-
-Gray ReadPng(const std::string& path) {
-  Gray g;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return g;
-  image.format = PNG_FORMAT_GRAY;
-  g.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, g.pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
-    g.pixels.clear();
-    return g;
-  }
-  g.width = static_cast<int>(image.width);
-  g.height = static_cast<int>(image.height);
-  return g;
-}
 
 Gray ReadPgm(const std::string& path) {
   Gray g;
