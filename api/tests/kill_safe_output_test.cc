@@ -20,7 +20,9 @@ namespace {
 
 using apitest::SessionTest;
 
-constexpr int kPages = 2000;
+// Enough pages that the middle of the job is past the PDF writer's first 64 KB flush (about
+// 620 bytes a page), so a kill there finds a work file with bytes in it.
+constexpr int kPages = 300;
 
 const char kKillSafeOutputForm[] =
     "Page 2 0 0 0 0 0 1 1 \"T\"\n"
@@ -29,7 +31,8 @@ const char kKillSafeOutputForm[] =
 
 // Where the child stops: after KyInit (-2), after KySetForm (-1), after page n, and
 // kPages + 1 for a child that quits and is killed only after the job is complete.
-const int kKillPoints[] = {-2, -1, 1, 777, kPages - 1, kPages};
+constexpr int kMiddle = kPages / 2;
+const int kKillPoints[] = {-2, -1, 1, kMiddle, kPages - 1, kPages};
 constexpr int kWholeJob = kPages + 1;
 
 class KillSafeTest : public SessionTest {
@@ -90,6 +93,18 @@ class KillSafeTest : public SessionTest {
   static bool IsWork(const std::string& name) {
     return name.size() > 5 && name[0] == '.' && name.compare(name.size() - 5, 5, ".part") == 0;
   }
+  // What a kill at point left in out: only work files, and from the middle of the job on a
+  // work file that holds part of the job.
+  static void ExpectOnlyWorkFiles(const std::string& out, int point) {
+    uintmax_t bytes = 0;
+    for (const std::string& name : Names(out)) {
+      EXPECT_TRUE(IsWork(name)) << name;
+      bytes += std::filesystem::file_size(out + "/" + name);
+    }
+    if (point >= kMiddle) {
+      EXPECT_GT(bytes, 0u) << "the kill came before any byte was written";
+    }
+  }
 };
 
 // The PDF back-end names its document in the output folder; the file appears only whole.
@@ -105,7 +120,7 @@ TEST_F(KillSafeTest, PdfDocument) {
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
     RunKilledAt(point);
-    for (const std::string& name : Names(out)) EXPECT_TRUE(IsWork(name)) << name;
+    ExpectOnlyWorkFiles(out, point);
     NextJob();
     std::vector<std::string> left = Names(out);
     ASSERT_EQ(left.size(), 1u) << "only the next job's document";
@@ -139,7 +154,7 @@ TEST_F(KillSafeTest, PortFile) {
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
     RunKilledAt(point);
-    for (const std::string& name : Names(out)) EXPECT_TRUE(IsWork(name)) << name;
+    ExpectOnlyWorkFiles(out, point);
     NextJob();
     EXPECT_EQ(Names(out), std::vector<std::string>{"job.prn"});
     EXPECT_NE(paxtest::ReadAll(port).find(" NEXT\n"), std::string::npos);
