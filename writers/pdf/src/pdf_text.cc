@@ -84,12 +84,16 @@ class Stepper {
         stepDbl_(a.vertical ? 0LL + a.pitch + h
                  : a.spread ? 0LL + a.fullWidth + a.pitch
                             : 0LL + a.fullWidth + 2LL * a.pitch),
-        stepSgl_(a.vertical ? 0LL + a.pitch + h : 0LL + a.halfWidth + a.pitch) {}
+        stepSgl_(a.vertical ? 0LL + a.pitch + h : 0LL + a.halfWidth + a.pitch),
+        fractions_(fracDbl_ != 0 || fracSgl_ != 0) {}
 
   void Advance(bool dbl, int& x, int& y) {
-    frac_ += dbl ? fracDbl_ : fracSgl_;
+    long long step = dbl ? stepDbl_ : stepSgl_;
+    if (fractions_) {
+      frac_ += dbl ? fracDbl_ : fracSgl_;
+      step += TakeExtra(frac_);
+    }
     // Vertical text advances downwards, so its extra dots go to y for both kinds.
-    long long step = (dbl ? stepDbl_ : stepSgl_) + TakeExtra(frac_);
     long long nx = x, ny = y;
     (vertical_ ? ny : nx) += step;
     x = RunOn(nx);
@@ -102,6 +106,7 @@ class Stepper {
   }
   const bool vertical_;
   const long long fracDbl_, fracSgl_, stepDbl_, stepSgl_;
+  const bool fractions_;  // without pitch fractions no extra dot ever adds up
   long long frac_ = 0;
 };
 
@@ -174,8 +179,8 @@ inline char* PutEscapedChar(char* p, const char* c, size_t len) {
 
 // Step 3: user-defined characters drawn as images at their cells, then blanked in a copy of
 // the text (*blanked, which *text then views).
-int DrawGaiji(const PdfTextPlace& a, std::string_view* textIn, std::string* blanked, bool* drawn) {
-  const int mode = Settings().gaijiToImage;
+int DrawGaiji(const PdfTextPlace& a, int mode, std::string_view* textIn, std::string* blanked,
+              bool* drawn) {
   *drawn = false;
   if (mode != 1 && mode != 2) return 1;
   std::vector<Char> chars = Split(*textIn);
@@ -597,8 +602,8 @@ constexpr size_t kOpenRoom = 128;
 }  // namespace
 
 int PdfDrawText(const PdfTextArgs& in) {
-  PdfReadTextMethods();
   const PdfSettings& cfg = Settings();
+  if (!cfg.textMethodsRead) PdfReadTextMethods();
   PdfDocumentState& d = Doc();
   PdfTextState& ts = d.stream.text;
   PdfTextPlace a = in;
@@ -612,7 +617,7 @@ int PdfDrawText(const PdfTextArgs& in) {
 
   static std::string blanked;  // user-defined characters become blanks in this copy only
   bool gaijiDrawn = false;
-  if (!DrawGaiji(a, &text, &blanked, &gaijiDrawn)) return 0;
+  if (!DrawGaiji(a, cfg.gaijiToImage, &text, &blanked, &gaijiDrawn)) return 0;
 
   int colour = a.white ? 1 : 0;
   if (ts.colour != colour) {

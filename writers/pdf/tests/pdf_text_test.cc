@@ -106,25 +106,38 @@ TEST_F(TextDrawing, WidthMethodSpreadsDigitsToTheField) {
 
 TEST_F(TextDrawing, CharacterBlocksAtPositionsOfEveryWidth) {
   // The character method writes a block per character with its own number writer: numbers of
-  // one to six digits, negative, the int limits, and a run clamped far off the page. The
-  // postcard is 2,327 dots high: a cell of 80 at y sits at 2,327 - y - 80 + 10.
+  // one to six digits, negative, the int limits, a run clamped far off the page, and pitch
+  // fractions adding up to whole dots. The postcard is 2,327 dots high: a cell of 80 at y
+  // sits at 2,327 - y - 80 + 10.
+  const std::string A = pdf::PdfEscapeString(S("Ａ")), B = pdf::PdfEscapeString(S("Ｂ")),
+                    C = pdf::PdfEscapeString(S("Ｃ"));
   struct Case {
-    int x, y;
-    const char* want;
-  } cases[] = {  // after the first block's open (the first text's also names the font)
-      {0, 2250, "0 7 Td (A) Tj\r\nET\r\nBT\r\n40 7 Td (B) Tj\r\nET\r\n"},
-      {-5, 2200, "-5 57 Td (A) Tj\r\nET\r\nBT\r\n35 57 Td (B) Tj\r\nET\r\n"},
-      {960, 100, "960 2157 Td (A) Tj\r\nET\r\nBT\r\n1000 2157 Td (B) Tj\r\nET\r\n"},
-      {9960, 2300, "9960 -43 Td (A) Tj\r\nET\r\nBT\r\n10000 -43 Td (B) Tj\r\nET\r\n"},
-      {123456, -100000,
+    std::string text;
+    int x, y, pitchFraction;
+    std::string want;  // after the first block's open (the first text's also names the font)
+  } cases[] = {
+      {"AB", 0, 2250, 0, "0 7 Td (A) Tj\r\nET\r\nBT\r\n40 7 Td (B) Tj\r\nET\r\n"},
+      {"AB", -5, 2200, 0, "-5 57 Td (A) Tj\r\nET\r\nBT\r\n35 57 Td (B) Tj\r\nET\r\n"},
+      {"AB", 960, 100, 0, "960 2157 Td (A) Tj\r\nET\r\nBT\r\n1000 2157 Td (B) Tj\r\nET\r\n"},
+      {"AB", 9960, 2300, 0, "9960 -43 Td (A) Tj\r\nET\r\nBT\r\n10000 -43 Td (B) Tj\r\nET\r\n"},
+      {"AB", 123456, -100000, 0,
        "123456 102257 Td (A) Tj\r\nET\r\nBT\r\n123496 102257 Td (B) Tj\r\nET\r\n"},
-      {INT_MIN, 100,
+      {"AB", INT_MIN, 100, 0,
        "-2147483648 2157 Td (A) Tj\r\nET\r\nBT\r\n-268435456 2157 Td (B) Tj\r\nET\r\n"},
-      {INT_MAX - 100, 100,
+      {"AB", INT_MAX - 100, 100, 0,
        "2147483547 2157 Td (A) Tj\r\nET\r\nBT\r\n268435456 2157 Td (B) Tj\r\nET\r\n"},
+      // 0.6 of a dot a half-width character, twice that a full-width one.
+      {"ABC", 100, 1000, 60000,
+       "100 1257 Td (A) Tj\r\nET\r\nBT\r\n140 1257 Td (B) Tj\r\nET\r\nBT\r\n181 1257 Td (C)"},
+      {S("ＡＢＣ"), 100, 1100, 30000,
+       "100 1157 Td (" + A + ") Tj\r\nET\r\nBT\r\n180 1157 Td (" + B +
+           ") Tj\r\nET\r\nBT\r\n261 1157 Td (" + C + ")"},
   };
   std::vector<pdf::PdfTextArgs> texts;
-  for (const Case& c : cases) texts.push_back(Text("AB", c.x, c.y));
+  for (const Case& c : cases) {
+    texts.push_back(Text(c.text, c.x, c.y));
+    texts.back().pitchFraction = c.pitchFraction;
+  }
   std::string path = OnePage(PageSpec(), texts);
   ASSERT_FALSE(path.empty());
   std::string content = Content(Slurp(path));
