@@ -119,21 +119,21 @@ struct CommandLine {
   char text[kCommandTextRoom + 1];
   size_t size = 0;
 
-  bool Add(const char* piece, size_t n) {
-    if (n > kCommandTextRoom - size) return false;
-    memcpy(text + size, piece, n);
-    size += n;
-    text[size] = 0;
-    return true;
+  static constexpr size_t kSelectionFrame = 9;  // "/{FDID " and "}/"
+
+  // "/{FDID name}/" for a name of at most kCommandTextRoom - kSelectionFrame bytes.
+  void SetSelection(const char* name, size_t n) {
+    memcpy(text, "/{FDID ", 7);
+    memcpy(text + 7, name, n);
+    memcpy(text + 7 + n, "}/", 3);
+    size = n + kSelectionFrame;
   }
-  template <size_t N>
-  bool Add(const char (&piece)[N]) {
-    return Add(piece, N - 1);
-  }
-  void AddNumber(int n) {
-    char digits[16];
-    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    Add(digits, static_cast<size_t>(end - digits));
+  // "/{RPID n}/": always fits.
+  void SetRepetition(int n) {
+    memcpy(text, "/{RPID ", 7);
+    char* end = std::to_chars(text + 7, text + 7 + 11, n).ptr;
+    memcpy(end, "}/", 3);
+    size = static_cast<size_t>(end + 2 - text);
   }
   void Send() { SendFieldCommand(text, size); }
 };
@@ -141,9 +141,11 @@ struct CommandLine {
 // The storage of the last call's value text, taken again by the next call (a nested call of
 // the link processing finds it taken and makes its own). Never freed: a call made while the
 // process exits still finds it.
+std::string* g_spare_text = nullptr;
+
 std::string& SpareText() {
-  static std::string* spare = new std::string;
-  return *spare;
+  if (!g_spare_text) g_spare_text = new std::string;
+  return *g_spare_text;
 }
 
 struct DataText {
@@ -211,13 +213,13 @@ bool PrepareCall(const Call& c, const char* name, int link_repeat, const Value& 
   }
   size_t n = strlen(name);
   while (n > 0 && name[n - 1] == ' ') --n;  // trailing blanks are no part of the name
-  if (!select->Add("/{FDID ") || !select->Add(name, n) || !select->Add("}/") ||
-      data->size() > kCommandTextRoom) {
+  if (n > kCommandTextRoom - CommandLine::kSelectionFrame || data->size() > kCommandTextRoom) {
     LogF(1, "%s: field name or data longer than %d bytes: not sent\r\n", c.export_name,
          static_cast<int>(kCommandTextRoom));
     s.status = -20;
     return false;
   }
+  select->SetSelection(name, n);
   return true;
 }
 
@@ -258,9 +260,7 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
     }
   }
   CommandLine rpid;
-  rpid.Add("/{RPID ");
-  rpid.AddNumber(n);
-  rpid.Add("}/");
+  rpid.SetRepetition(n);
   if (DebugOn()) LogF(3, "%s RPID=[%s]\r\n", c.export_name, rpid.text);
   rpid.Send();
   const bool recording = s.recording;

@@ -399,8 +399,10 @@ void PrepareFieldData(const char* name, int repeat, std::string* text) {
       s.status = -21;
     } else {
       const engine::FieldRecord* f = Field(i);
-      std::string_view link(f->LinkField, strnlen(f->LinkField, sizeof f->LinkField));
-      if (!link.empty() && link != std::string_view(f->Name, strnlen(f->Name, sizeof f->Name)))
+      // Most fields link nowhere: the names are measured only for those that do.
+      if (f->LinkField[0] != 0 &&
+          std::string_view(f->LinkField, strnlen(f->LinkField, sizeof f->LinkField)) !=
+              std::string_view(f->Name, strnlen(f->Name, sizeof f->Name)))
         LinkProcSub(i, repeat, text);
       else if (!Settings().delimiters.empty() && ContainsDelimiter(*text))
         LinkProcSub(i, repeat, text);
