@@ -5,11 +5,12 @@
 //
 // Malformed command texts (unclosed, empty, over-long) never reach a fixed buffer: every
 // length is checked first, and an over-long text or argument gets status -40 and a log line.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/build.h"
@@ -266,13 +267,37 @@ bool StartsNoCase(const std::string& text, const char* literal) {
 // the eighth byte is the verb's own); from the seventh byte on, blanks and commas separate
 // arguments; READ splits at commas only, so a path may hold blanks. Double-byte aware: a
 // trail byte that looks like "}" or "," separates nothing.
+// The split of a text with no lead byte before its last byte: no byte is a trail byte.
+void SplitAsciiArgs(const std::string& text, bool blanks_split, std::vector<std::string>* args) {
+  size_t end = text.size();
+  if (end > 7)
+    if (const void* close = memrchr(text.data() + 7, '}', end - 7))
+      end = static_cast<size_t>(static_cast<const char*>(close) - text.data());
+  auto is_sep = [&](char c) {
+    return c == ',' || c == '\r' || c == '\n' || (blanks_split && c == ' ');
+  };
+  size_t i = 6;
+  while (i < end) {
+    while (i < end && (text[i] == ' ' || is_sep(text[i]))) ++i;
+    if (i >= end) break;
+    size_t from = i;
+    while (i < end && !is_sep(text[i])) ++i;
+    args->emplace_back(text, from, i - from);
+  }
+}
+
 void SplitArgs(const std::string& text, bool blanks_split, std::vector<std::string>* args) {
   // The trail bytes, found in one walk over the text (an ASCII text has none and needs no
   // table): asking for each byte from the start would cost the square of the length.
   std::vector<bool> trail;
   const size_t n = text.size();
   size_t ascii = 0;  // no lead byte before this
+  for (uint64_t v; ascii + 8 < n; ascii += 8) {  // eight bytes at a time below 0x80
+    memcpy(&v, text.data() + ascii, 8);
+    if (v & 0x8080808080808080ull) break;
+  }
   while (ascii + 1 < n && static_cast<unsigned char>(text[ascii]) < 0x81) ++ascii;
+  if (ascii + 1 >= n) return SplitAsciiArgs(text, blanks_split, args);
   for (size_t i = ascii; i + 1 < n; ++i) {
     if (!plat::IsLeadByte(static_cast<unsigned char>(text[i]))) continue;
     if (trail.empty()) trail.assign(text.size(), false);
@@ -348,9 +373,10 @@ bool ArgsFit(const Command& cmd) {
 }
 
 // The null-output verb: "/{VERB n}/" sets the null-output mode to n.
-bool NullOutputCommand(const std::string& text) {
+bool NullOutputCommand(std::string_view view) {
   EngineState& st = State();
-  if (st.null_output_verb.empty() || text.compare(0, 2, "/{") != 0) return false;
+  if (st.null_output_verb.empty() || view.substr(0, 2) != "/{") return false;
+  const std::string text(view);
   size_t i = 2;
   while (i < text.size() && text[i] == ' ') ++i;
   size_t from = i;
@@ -408,23 +434,39 @@ struct KeyedVerb {
   size_t length;
 };
 
+// An open-addressed table of the keys (a power of two, at most half full), each key with its
+// run of verbs in `keyed` (verb numbers ascending within a run).
+struct KeyBucket {
+  uint32_t key = 0;
+  uint32_t first = 0, count = 0;  // count 0: an empty bucket
+};
+
 struct VerbIndex {
   const BackendDescriptor* backend = nullptr;
   const BackendVerb* verbs = nullptr;
   int verb_count = -1;
-  std::unordered_map<uint32_t, std::vector<KeyedVerb>> by_key;  // verb numbers ascending
-  std::vector<int> unkeyed;                                      // ascending too
+  std::vector<KeyedVerb> keyed;
+  std::vector<KeyBucket> buckets;
+  uint32_t mask = 0;
+  std::vector<int> unkeyed;  // ascending
 };
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Bytes 2 to 5 as one number, a-z folded to upper case (four at a time: a byte with its high
+// bit set is no letter and stays as it is).
 bool KeyOf(std::string_view text, uint32_t* key) {
   if (text.size() < 6) return false;
-  uint32_t k = 0;
-  for (size_t i = 2; i < 6; ++i) k = k << 8 | static_cast<unsigned char>(AsciiUpper(text[i]));
-  *key = k;
+  uint32_t v;
+  memcpy(&v, text.data() + 2, 4);
+  constexpr uint32_t kHigh = 0x80808080u, kOnes = 0x01010101u;
+  const uint32_t x = v & ~kHigh;
+  const uint32_t lower = (x + kOnes * (0x80 - 'a')) & ~(x + kOnes * (0x80 - 'z' - 1)) & ~v & kHigh;
+  *key = v ^ (lower >> 2);
   return true;
 }
+
+uint32_t BucketOf(uint32_t key, uint32_t mask) { return (key * 0x9E3779B1u >> 16) & mask; }
 
 bool IsAscii(const char* literal) {
   for (const char* p = literal; *p; ++p)
@@ -432,10 +474,11 @@ bool IsAscii(const char* literal) {
   return true;
 }
 
-void AddVerb(VerbIndex* index, int verb, const char* literal) {
+void AddVerb(VerbIndex* index, std::vector<std::pair<uint32_t, KeyedVerb>>* keyed, int verb,
+             const char* literal) {
   uint32_t key = 0;
   if (IsAscii(literal) && KeyOf(literal, &key))
-    index->by_key[key].push_back({verb, literal, strlen(literal)});
+    keyed->push_back({key, {verb, literal, strlen(literal)}});
   else
     index->unkeyed.push_back(verb);
 }
@@ -449,10 +492,29 @@ const VerbIndex& Verbs() {
   index.backend = &b;
   index.verbs = b.verbs;
   index.verb_count = b.verb_count;
-  for (int v = 0; v < kVerbCount; ++v) AddVerb(&index, v, kVerbs[v].literal);
+  std::vector<std::pair<uint32_t, KeyedVerb>> keyed;
+  for (int v = 0; v < kVerbCount; ++v) AddVerb(&index, &keyed, v, kVerbs[v].literal);
   for (int v = 0; b.verbs && v < b.verb_count; ++v)
     if (b.verbs[v].literal && *b.verbs[v].literal)
-      AddVerb(&index, kVerbCount + v, b.verbs[v].literal);
+      AddVerb(&index, &keyed, kVerbCount + v, b.verbs[v].literal);
+  // Grouped by key, each group in table order (the verbs were added in ascending order).
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  uint32_t size = 16;
+  while (size < 2 * keyed.size()) size *= 2;
+  index.buckets.assign(size, KeyBucket{});
+  index.mask = size - 1;
+  uint32_t at = 0;
+  for (size_t i = 0; i < keyed.size(); ++i) {
+    index.keyed.push_back(keyed[i].second);
+    if (i > 0 && keyed[i - 1].first == keyed[i].first) {
+      ++index.buckets[at].count;  // the run goes on
+      continue;
+    }
+    at = BucketOf(keyed[i].first, index.mask);
+    while (index.buckets[at].count != 0) at = (at + 1) & index.mask;
+    index.buckets[at] = {keyed[i].first, static_cast<uint32_t>(i), 1};
+  }
   return index;
 }
 
@@ -462,6 +524,16 @@ bool StartsWithAscii(std::string_view line, const char* literal, size_t n) {
   if (line.size() < n) return false;
   for (size_t i = 0; i < n; ++i)
     if (AsciiUpper(line[i]) != AsciiUpper(literal[i])) return false;
+  return true;
+}
+
+// The same for a literal whose key (bytes 2 to 5) the line is known to share.
+bool StartsWithKeyed(std::string_view line, const KeyedVerb& k) {
+  if (line.size() < k.length || AsciiUpper(line[0]) != AsciiUpper(k.literal[0]) ||
+      AsciiUpper(line[1]) != AsciiUpper(k.literal[1]))
+    return false;
+  for (size_t i = 6; i < k.length; ++i)
+    if (AsciiUpper(line[i]) != AsciiUpper(k.literal[i])) return false;
   return true;
 }
 
@@ -475,14 +547,21 @@ int FindVerb(std::string_view line) {
   const VerbIndex& index = Verbs();
   int best = -1;
   uint32_t key = 0;
+  // Bytes 2 to 5 are the key, equal in every verb of its run: the rest is compared.
   if (KeyOf(line, &key)) {
-    auto it = index.by_key.find(key);
-    if (it != index.by_key.end())
-      for (const KeyedVerb& k : it->second)
-        if (StartsWithAscii(line, k.literal, k.length)) {
+    for (uint32_t at = BucketOf(key, index.mask); index.buckets[at].count != 0;
+         at = (at + 1) & index.mask) {
+      const KeyBucket& bucket = index.buckets[at];
+      if (bucket.key != key) continue;
+      for (uint32_t i = bucket.first; i < bucket.first + bucket.count; ++i) {
+        const KeyedVerb& k = index.keyed[i];
+        if (StartsWithKeyed(line, k)) {
           best = k.verb;
           break;
         }
+      }
+      break;
+    }
   }
   for (int v : index.unkeyed) {
     if (best >= 0 && v > best) break;
@@ -498,17 +577,17 @@ int FindVerb(std::string_view line) {
 
 int CommandExe(int length, char* text) {
   if (!text || length <= 0) return 1;
-  plat::ProfileReadScope settings;  // one command reads its settings once
   if (length > kMaxCommandLength) {
+    plat::ProfileReadScope settings;
     EngineLog(1, "CommandExe() command text of %d bytes is longer than %d\r\n", length,
               kMaxCommandLength);
     SetErrStatus(-40, "command text too long");
     return 0;
   }
-  std::string line(text, strnlen(text, static_cast<size_t>(length)));
-  if (NullOutputCommand(line)) return 0;
+  const size_t n = strnlen(text, static_cast<size_t>(length));
+  if (NullOutputCommand(std::string_view(text, n))) return 0;
 
-  const int verb = FindVerb(line);
+  const int verb = FindVerb(std::string_view(text, n));
   const BackendDescriptor& backend = Backend();
   VerbEntry added{};
   if (verb >= kVerbCount) {
@@ -516,15 +595,17 @@ int CommandExe(int length, char* text) {
     added = {bv.literal, bv.needs, bv.exactly, bv.keep_case, bv.run};
   }
   if (verb < 0) return 1;
+  // One command reads its settings once. A field's selection reads none, and the repeat
+  // index takes its own scope when it ends a page (a scope costs two thread-local look-ups).
+  const bool comout = Build().page_loop.comout_stream;
+  std::optional<plat::ProfileReadScope> settings;
+  if ((verb != kVerbFDID && verb != kVerbRPID) || comout) settings.emplace();
   const VerbEntry& entry = verb < kVerbCount ? kVerbs[verb] : added;
-  if (!entry.keep_case) {
-    plat::SjisUpperInPlace(&line);
-    memcpy(text, line.data(), line.size());
-  }
+  if (!entry.keep_case) plat::SjisUpperInPlace(text, n);
   Command cmd;
   KeptArgs kept(cmd.args);
   cmd.verb = verb;
-  cmd.text = std::move(line);
+  cmd.text.assign(text, n);
   // A verb written with its closing "}/" takes no arguments; the split rule would only find
   // pieces of the verb itself.
   if (entry.literal[strlen(entry.literal) - 1] == ' ')
@@ -533,7 +614,7 @@ int CommandExe(int length, char* text) {
   if (!ArgsFit(cmd)) return 0;
 
   EngineState& st = State();
-  if (st.null_output_mode == 0 && Build().page_loop.comout_stream && Services().pm_is_use_pm &&
+  if (st.null_output_mode == 0 && comout && Services().pm_is_use_pm &&
       Services().pm_is_use_pm() && Services().comout_put_line)
     Services().comout_put_line(cmd.text.c_str(), 1, &cmd);
 
@@ -552,7 +633,7 @@ int CommandExe(int length, char* text) {
       entry.run(cmd);
   }
   if (screen && verb == kVerbSTKM) Tables().page.StackMode = 0;
-  EngineLog(5, "CommandExe(..) Exit ...\r\n");
+  if (st.trace_level != 0) EngineLog(5, "CommandExe(..) Exit ...\r\n");
   return 0;
 }
 

@@ -11,17 +11,7 @@
 
 namespace engine {
 
-EngineState& State() {
-  static EngineState state;
-  return state;
-}
-
 void ResetEngineState() { State() = EngineState{}; }
-
-EngineServices& Services() {
-  static EngineServices services;
-  return services;
-}
 
 namespace {
 const BackendDescriptor kNoBackend{};

@@ -38,7 +38,7 @@ int FirstSlotOf(int field) {
 }
 
 // Copies line (at most MaxFieldLen bytes) into input slot index.
-void StoreInput(int slot, const std::string& line) {
+void StoreInput(int slot, std::string_view line) {
   EngineState& st = State();
   if (!st.in_slots || slot < 0 || slot >= st.slot_total) return;
   char* dst = st.in_slots[slot]->str;
@@ -56,6 +56,17 @@ void OutputPage(bool stack_end_flag) {
   } else if (Services().batch_output) {
     Services().batch_output();
   }
+}
+
+// atoi of an argument; a short run of digits (a repeat number) without the library call.
+int ArgNumber(const std::string& arg) {
+  if (arg.empty() || arg.size() > 9) return atoi(arg.c_str());
+  int n = 0;
+  for (char c : arg) {
+    if (c < '0' || c > '9') return atoi(arg.c_str());
+    n = n * 10 + (c - '0');
+  }
+  return n;
 }
 
 void EndOfPage() {
@@ -76,7 +87,7 @@ void EndOfPage() {
 // so a line cut at its length limit still hides the value.
 std::string LoggableCommand(const std::string& line) { return plat::MaskSecrets(line); }
 
-int TakeDataLine(std::string line);
+int TakeDataLine(std::string_view line);
 
 int From1A(int length, char* text) {
   EngineState& st = State();
@@ -88,9 +99,8 @@ int From1A(int length, char* text) {
               LoggableCommand(std::string(text ? text : "", n)).c_str(), st.current_field,
               SlotsInUse(), st.repeat_index);
   st.status = 0;
-  // A command is copied by CommandExe itself; only a data line needs its own copy here.
   if (n > 2 && text[0] == '/' && text[1] == '{') return CommandExe(static_cast<int>(n), text);
-  return TakeDataLine(std::string(text ? text : "", n));
+  return TakeDataLine(std::string_view(text ? text : "", n));
 }
 
 // A data line that is never read as a command, whatever it begins with: the field-output
@@ -98,15 +108,17 @@ int From1A(int length, char* text) {
 int From1AData(int length, const char* text) {
   EngineState& st = State();
   if (!text || length < 0) length = 0;
-  std::string line = text ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
+  const std::string_view line =
+      text ? std::string_view(text, strnlen(text, static_cast<size_t>(length))) : "";
   if (st.trace_level != 0)
     EngineLog(5, "from1AData(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
-              line.c_str(), st.current_field, SlotsInUse(), st.repeat_index);
+              std::string(line).c_str(), st.current_field, SlotsInUse(), st.repeat_index);
   st.status = 0;
-  return TakeDataLine(std::move(line));
+  return TakeDataLine(line);
 }
 
-int TakeDataLine(std::string line) {
+// The line is read in place; only a line whose form feed follows a line end is copied.
+int TakeDataLine(std::string_view line) {
   EngineState& st = State();
   if (!Tables().loaded) {
     SetErrStatus(-23, "");
@@ -114,7 +126,7 @@ int TakeDataLine(std::string line) {
   }
   if (st.null_output_mode == 0 && Build().page_loop.comout_stream && Services().pm_is_use_pm &&
       Services().pm_is_use_pm() && Services().comout_put_line)
-    Services().comout_put_line(line.c_str(), 0, nullptr);
+    Services().comout_put_line(std::string(line).c_str(), 0, nullptr);
 
   if (st.input_mode == kFieldMode) {
     if (!st.field_selected) return 0;
@@ -122,12 +134,15 @@ int TakeDataLine(std::string line) {
     if (rp > 0 && (st.repeat_index > rp + 1 || (st.repeat_index == -1 && st.overflow_p == 0)))
       return 0;
   }
-  if (!line.empty() && line.back() == '\n') line.pop_back();
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (!line.empty() && line.back() == '\n') line.pop_back();
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  std::string joined;
   if (line.size() >= 2 && line.back() == kFF &&
       (line[line.size() - 2] == '\r' || line[line.size() - 2] == '\n')) {
-    line.erase(line.size() - 2, 1);
+    joined.assign(line.data(), line.size() - 2);
+    joined += kFF;
+    line = joined;
   }
   if (!st.data_received) {
     st.data_received = true;
@@ -193,7 +208,7 @@ void DoRpid(const Command& cmd) {
     st.repeat_index = -1;
     return;
   }
-  int n = atoi(cmd.args[0].c_str());
+  int n = ArgNumber(cmd.args[0]);
   int rp = RpCntOf(st.current_field);
   // A form whose Page record is flagged to continue (NextFormMode 1) runs in page overflow as
   // "/{POVF 1}/" would set it: without this its repeats could never reach the next form.
@@ -226,6 +241,8 @@ void DoRpid(const Command& cmd) {
     return;
   }
   if (st.repeat_index > rp + 1) st.repeat_offset += rp + 1;
+  // The page goes out: its settings are read once (CommandExe takes no scope for RPID).
+  plat::ProfileReadScope settings;
   st.fEndPage = false;
   OutputPage(false);
   if (next_form && page.NextFormMode != 0) {

@@ -106,11 +106,12 @@ int NextSlot(int next, int k) {
   return t.field_slot_start[next] + k;
 }
 
-void LinkProcSub(int f, int slot, int k, std::string text, bool continuing,
+// slot_text is the slot's text (NUL-terminated); it is copied before the slot changes.
+void LinkProcSub(int f, int slot, int k, const char* slot_text, bool continuing,
                  std::vector<bool>* passed) {
   const EngineTables& t = Tables();
   FieldRecord& r = t.field.rec[f];
-  EngineLog(5, "<<LinkProc>> Buff = %s\r\n", text.c_str());
+  EngineLog(5, "<<LinkProc>> Buff = %s\r\n", slot_text);
   if (r.DataStyle == 2 || (r.DataStyle == 1 && r.Hensyu == 0)) return;
   if (r.Hensyu != 0 && r.Hensyu != 2) return;
   if ((*passed)[static_cast<size_t>(f)]) {
@@ -118,6 +119,7 @@ void LinkProcSub(int f, int slot, int k, std::string text, bool continuing,
     return;
   }
   (*passed)[static_cast<size_t>(f)] = true;
+  std::string text(slot_text);
   const bool target = IsLinkTarget(f);
   const std::string link = Name(r.LinkField, sizeof r.LinkField);
   if (r.Hensyu == 2) {
@@ -255,6 +257,8 @@ void LinkProc() {
   // The [LinkField] list is read once per pass and reported at most once when malformed.
   const std::string ini = IniLinkDelimiterText();
   bool ini_bad = false;
+  std::vector<bool> passed;
+  FieldRecord saved;
   for (int i = 0; i < t.field.count; ++i) {
     FieldRecord& f = t.field.rec[i];
     if (f.LinkDelimiters && f.LinkDelimiters[0]) {
@@ -270,15 +274,18 @@ void LinkProc() {
       int slot = t.field_slot_start[i] + k;
       char* text = SlotText(slot);
       if (!text || !text[0]) continue;
-      FieldRecord saved = f;
+      // The slot's attributes apply to this pass alone; only they change the record, so a
+      // slot without any needs no copy of it.
       const FieldSlot* s = st.pFieldBuff[slot];
-      for (int e = 0; s->Attrs && e < s->AttrCount; ++e) {
+      const bool attrs = s->Attrs && s->AttrCount > 0;
+      if (attrs) saved = f;
+      for (int e = 0; attrs && e < s->AttrCount; ++e) {
         std::string entry(s->Attrs[e], strnlen(s->Attrs[e], sizeof s->Attrs[e]));
         ApplyAttrEntry(i, slot, entry.c_str());
       }
-      std::vector<bool> passed(static_cast<size_t>(t.field.count), false);
+      passed.assign(static_cast<size_t>(t.field.count), false);
       LinkProcSub(i, slot, k, text, false, &passed);
-      f = saved;
+      if (attrs) f = saved;
     }
     FreeLinkDelimiters();
   }

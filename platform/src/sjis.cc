@@ -5,6 +5,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace plat {
@@ -27,18 +29,31 @@ bool SjisIsTrailAt(std::string_view text, size_t pos) {
   return i > pos;
 }
 
-void SjisUpperInPlace(std::string* text) {
-  char* out = text->data();
-  const size_t n = text->size();
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(out[i]);
+void SjisUpperInPlace(char* text, size_t n) {
+  // Command texts and field names are mostly ASCII: eight bytes at a time while none has its
+  // high bit set (no lead byte among them), so no double-byte character starts in the block.
+  size_t i = 0;
+  constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    memcpy(&v, text + i, 8);
+    if (v & kHigh) break;
+    // The high bit of a byte: at least 'a' and not past 'z' (no byte carries into the next).
+    const uint64_t lower = (v + kOnes * (0x80 - 'a')) & ~(v + kOnes * (0x80 - 'z' - 1)) & kHigh;
+    v ^= lower >> 2;  // 0x80 >> 2 is the case bit
+    memcpy(text + i, &v, 8);
+  }
+  for (; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (static_cast<unsigned char>(c - 'a') < 26) out[i] = static_cast<char>(c - 'a' + 'A');
+      if (static_cast<unsigned char>(c - 'a') < 26) text[i] = static_cast<char>(c - 'a' + 'A');
     } else if (IsLeadByte(c) && i + 1 < n) {
       ++i;
     }
   }
 }
+
+void SjisUpperInPlace(std::string* text) { SjisUpperInPlace(text->data(), text->size()); }
 
 std::string SjisUpper(std::string_view text) {
   std::string out(text);

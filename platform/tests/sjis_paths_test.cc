@@ -37,6 +37,17 @@ TEST(Sjis, CutNeverSplitsDoubleByte) {
 TEST(Sjis, UpperCasesSingleByteLettersOnly) {
   // 0x82 0x61 is a double-byte character whose trail byte looks like "a".
   EXPECT_EQ(plat::SjisUpper("ab\x82\x61z\xB1"), "AB\x82\x61Z\xB1");
+  // Longer texts go eight bytes at a time: every ASCII byte folds as it does alone, and a
+  // double-byte character in, at the end of or after a block keeps its trail byte.
+  std::string ascii, folded;
+  for (int c = 0; c < 0x80; ++c) {
+    ascii += static_cast<char>(c);
+    folded += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  EXPECT_EQ(plat::SjisUpper(ascii), folded);
+  EXPECT_EQ(plat::SjisUpper("abc\x82\x61" "defghij"), "ABC\x82\x61" "DEFGHIJ");
+  EXPECT_EQ(plat::SjisUpper("abcdefg\x82\x61" "xyz"), "ABCDEFG\x82\x61" "XYZ");
+  EXPECT_EQ(plat::SjisUpper("abcdefgh\x82\x61" "xyz\xE1" "a"), "ABCDEFGH\x82\x61" "XYZ\xE1" "a");
   EXPECT_TRUE(plat::SjisEqualNoCase("QzReport.ini", "QZREPORT.INI"));
   EXPECT_FALSE(plat::SjisEqualNoCase("\x82\x61", "\x82\x41"));
 }

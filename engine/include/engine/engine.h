@@ -97,7 +97,12 @@ struct EngineState {
   bool viewer_redirect = false;
 };
 
-EngineState& State();
+// The module state, one per back-end library (every symbol but the exports is local). Inline:
+// each field call asks for it a dozen times.
+inline EngineState& State() {
+  static EngineState state;
+  return state;
+}
 // Clears every state of one load (used when a test reuses the engine in one process).
 void ResetEngineState();
 
@@ -280,7 +285,10 @@ struct EngineServices {
   int (*test_print_subform_frames)() = nullptr;
   void (*undo_test_print_frames)() = nullptr;
 };
-EngineServices& Services();
+inline EngineServices& Services() {
+  static EngineServices services;
+  return services;
+}
 
 // --- Back-end descriptor ------------------------------------------------------------------
 struct WriterOps;    // engine/writer.h

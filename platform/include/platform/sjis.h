@@ -24,6 +24,7 @@ bool SjisIsTrailAt(std::string_view text, size_t pos);
 std::string SjisUpper(std::string_view text);
 // The same, in place (no copy).
 void SjisUpperInPlace(std::string* text);
+void SjisUpperInPlace(char* text, size_t n);  // the same on n bytes
 // Case-insensitive comparison of single-byte letters; double-byte characters compare exactly.
 bool SjisEqualNoCase(std::string_view a, std::string_view b);
 int SjisCompareNoCase(std::string_view a, std::string_view b);
