@@ -449,6 +449,7 @@ struct VerbIndex {
   std::vector<KeyBucket> buckets;
   uint32_t mask = 0;
   std::vector<int> unkeyed;  // ascending
+  std::vector<bool> takes_args;  // by verb: the literal ends in a blank, not its "}/"
 };
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -493,6 +494,13 @@ const VerbIndex& Verbs() {
   index.verbs = b.verbs;
   index.verb_count = b.verb_count;
   std::vector<std::pair<uint32_t, KeyedVerb>> keyed;
+  index.takes_args.assign(static_cast<size_t>(kVerbCount + std::max(0, b.verb_count)), false);
+  auto ends_blank = [](const char* literal) {
+    return literal && *literal && literal[strlen(literal) - 1] == ' ';
+  };
+  for (int v = 0; v < kVerbCount; ++v) index.takes_args[v] = ends_blank(kVerbs[v].literal);
+  for (int v = 0; b.verbs && v < b.verb_count; ++v)
+    index.takes_args[kVerbCount + v] = ends_blank(b.verbs[v].literal);
   for (int v = 0; v < kVerbCount; ++v) AddVerb(&index, &keyed, v, kVerbs[v].literal);
   for (int v = 0; b.verbs && v < b.verb_count; ++v)
     if (b.verbs[v].literal && *b.verbs[v].literal)
@@ -543,8 +551,7 @@ bool StartsWithVerb(std::string_view line, const char* literal) {
 }
 
 // The first verb of the table, then the first of the back-end's, that the line starts with.
-int FindVerb(std::string_view line) {
-  const VerbIndex& index = Verbs();
+int FindVerb(const VerbIndex& index, std::string_view line) {
   int best = -1;
   uint32_t key = 0;
   // Bytes 2 to 5 are the key, equal in every verb of its run: the rest is compared.
@@ -587,7 +594,8 @@ int CommandExe(int length, char* text) {
   const size_t n = strnlen(text, static_cast<size_t>(length));
   if (NullOutputCommand(std::string_view(text, n))) return 0;
 
-  const int verb = FindVerb(std::string_view(text, n));
+  const VerbIndex& index = Verbs();
+  const int verb = FindVerb(index, std::string_view(text, n));
   const BackendDescriptor& backend = Backend();
   VerbEntry added{};
   if (verb >= kVerbCount) {
@@ -608,7 +616,7 @@ int CommandExe(int length, char* text) {
   cmd.text.assign(text, n);
   // A verb written with its closing "}/" takes no arguments; the split rule would only find
   // pieces of the verb itself.
-  if (entry.literal[strlen(entry.literal) - 1] == ' ')
+  if (index.takes_args[static_cast<size_t>(verb)])
     SplitArgs(cmd.text, verb != kVerbREAD, &cmd.args);
   if (verb == kVerbXATR) XatrArgs(&cmd);
   if (!ArgsFit(cmd)) return 0;

@@ -111,7 +111,7 @@ void LinkProcSub(int f, int slot, int k, const char* slot_text, bool continuing,
                  std::vector<bool>* passed) {
   const EngineTables& t = Tables();
   FieldRecord& r = t.field.rec[f];
-  EngineLog(5, "<<LinkProc>> Buff = %s\r\n", slot_text);
+  if (State().trace_level != 0) EngineLog(5, "<<LinkProc>> Buff = %s\r\n", slot_text);
   if (r.DataStyle == 2 || (r.DataStyle == 1 && r.Hensyu == 0)) return;
   if (r.Hensyu != 0 && r.Hensyu != 2) return;
   if ((*passed)[static_cast<size_t>(f)]) {
