@@ -70,23 +70,25 @@ void DoResetPage(const Command&) { ResetPageInput(); }
 
 void DoSlsp(const Command& cmd) { State().stack_mask = cmd.args[0]; }
 
-void DoFdid(const Command& cmd) {
+void SelectField(std::string_view name) {
   EngineState& st = State();
   if (st.input_mode == kSequenceMode) return;
-  st.field_name = cmd.args[0];
-  st.current_field = FindFieldByName(cmd.args[0].c_str());
+  st.field_name.assign(name);
+  st.current_field = FindFieldByName(st.field_name.c_str());  // the name, NUL-terminated
   st.field_selected = st.current_field >= 0;
   if (!st.field_selected) {
     st.current_field = 0;
     // Callers may send a superset of fields to several forms, so this is no error; but a
     // misspelt name would otherwise lose its data without a trace.
     if (st.debug_on) {
-      std::string line =
-          "FDID [" + cmd.args[0] + "] is not a field of the form: its data are dropped\r\n";
+      std::string line = "FDID [" + std::string(name) +
+                         "] is not a field of the form: its data are dropped\r\n";
       CallKyDebugPrint(line.c_str(), 1);
     }
   }
 }
+
+void DoFdid(const Command& cmd) { SelectField(cmd.args[0]); }
 
 void DoJump(const Command& cmd) {
   EngineState& st = State();
@@ -268,7 +270,9 @@ bool StartsNoCase(const std::string& text, const char* literal) {
 // arguments; READ splits at commas only, so a path may hold blanks. Double-byte aware: a
 // trail byte that looks like "}" or "," separates nothing.
 // The split of a text with no lead byte before its last byte: no byte is a trail byte.
-void SplitAsciiArgs(const std::string& text, bool blanks_split, std::vector<std::string>* args) {
+// Each argument goes to emit(from, length).
+template <typename Emit>
+void SplitAsciiArgs(std::string_view text, bool blanks_split, Emit emit) {
   size_t end = text.size();
   if (end > 7)
     if (const void* close = memrchr(text.data() + 7, '}', end - 7))
@@ -282,11 +286,12 @@ void SplitAsciiArgs(const std::string& text, bool blanks_split, std::vector<std:
     if (i >= end) break;
     size_t from = i;
     while (i < end && !is_sep(text[i])) ++i;
-    args->emplace_back(text, from, i - from);
+    emit(from, i - from);
   }
 }
 
-void SplitArgs(const std::string& text, bool blanks_split, std::vector<std::string>* args) {
+template <typename Emit>
+void SplitArgs(std::string_view text, bool blanks_split, Emit emit) {
   // The trail bytes, found in one walk over the text (an ASCII text has none and needs no
   // table): asking for each byte from the start would cost the square of the length.
   std::vector<bool> trail;
@@ -297,7 +302,7 @@ void SplitArgs(const std::string& text, bool blanks_split, std::vector<std::stri
     if (v & 0x8080808080808080ull) break;
   }
   while (ascii + 1 < n && static_cast<unsigned char>(text[ascii]) < 0x81) ++ascii;
-  if (ascii + 1 >= n) return SplitAsciiArgs(text, blanks_split, args);
+  if (ascii + 1 >= n) return SplitAsciiArgs(text, blanks_split, emit);
   for (size_t i = ascii; i + 1 < n; ++i) {
     if (!plat::IsLeadByte(static_cast<unsigned char>(text[i]))) continue;
     if (trail.empty()) trail.assign(text.size(), false);
@@ -324,8 +329,13 @@ void SplitArgs(const std::string& text, bool blanks_split, std::vector<std::stri
     if (i >= end) break;
     size_t from = i;
     while (i < end && !is_sep(i)) ++i;
-    args->emplace_back(text, from, i - from);
+    emit(from, i - from);
   }
+}
+
+void SplitArgs(const std::string& text, bool blanks_split, std::vector<std::string>* args) {
+  SplitArgs(std::string_view(text), blanks_split,
+            [&](size_t from, size_t n) { args->emplace_back(text, from, n); });
 }
 
 // The argument list's storage, kept from one command to the next: a field call is two
@@ -357,18 +367,20 @@ void XatrArgs(Command* cmd) {
 }
 
 // Over-long arguments would not fit the fields the system keeps them in.
+bool ArgFits(int verb, size_t size) {
+  size_t limit = kMaxArgLength;
+  if (verb == kVerbREAD || verb == kVerbFDID || verb == kVerbSLSP)
+    limit = verb == kVerbSLSP ? kMaxSlspMask : kMaxPathArg;
+  if (size <= limit) return true;
+  EngineLog(1, "CommandExe(%s) argument of %d bytes is longer than %d\r\n", VerbLiteral(verb),
+            static_cast<int>(size), static_cast<int>(limit));
+  SetErrStatus(-40, "command argument too long");
+  return false;
+}
+
 bool ArgsFit(const Command& cmd) {
-  for (const std::string& a : cmd.args) {
-    size_t limit = kMaxArgLength;
-    if (cmd.verb == kVerbREAD || cmd.verb == kVerbFDID || cmd.verb == kVerbSLSP)
-      limit = cmd.verb == kVerbSLSP ? kMaxSlspMask : kMaxPathArg;
-    if (a.size() > limit) {
-      EngineLog(1, "CommandExe(%s) argument of %d bytes is longer than %d\r\n",
-                VerbLiteral(cmd.verb), static_cast<int>(a.size()), static_cast<int>(limit));
-      SetErrStatus(-40, "command argument too long");
-      return false;
-    }
-  }
+  for (const std::string& a : cmd.args)
+    if (!ArgFits(cmd.verb, a.size())) return false;
   return true;
 }
 
@@ -395,6 +407,7 @@ bool NullOutputCommand(std::string_view view) {
 
 void DoEofd(const Command& cmd);
 void DoRpid(const Command& cmd);
+void RepeatIndex(std::optional<std::string_view> arg);
 
 bool SetVerbAction(int verb, VerbAction action) {
   if (verb < 0 || verb >= kVerbCount) return false;
@@ -580,6 +593,26 @@ int FindVerb(const VerbIndex& index, std::string_view line) {
   return best;
 }
 
+// FDID and RPID, the two commands of every field call, as the general path below runs them
+// (the text already upper-cased) but with the arguments read in place: no Command is made.
+int FieldCommand(int verb, char* text, size_t n) {
+  std::string_view first;
+  int count = 0;
+  bool fits = true;
+  SplitArgs(std::string_view(text, n), true, [&](size_t from, size_t size) {
+    if (count++ == 0) first = std::string_view(text + from, size);
+    if (fits) fits = ArgFits(verb, size);
+  });
+  if (!fits) return 0;
+  if (verb == kVerbFDID) {
+    if (count >= kVerbs[kVerbFDID].needs) SelectField(first);
+  } else {
+    RepeatIndex(count > 0 ? std::optional<std::string_view>(first) : std::nullopt);
+  }
+  if (State().trace_level != 0) EngineLog(5, "CommandExe(..) Exit ...\r\n");
+  return 0;
+}
+
 }  // namespace
 
 int CommandExe(int length, char* text) {
@@ -610,6 +643,7 @@ int CommandExe(int length, char* text) {
   if ((verb != kVerbFDID && verb != kVerbRPID) || comout) settings.emplace();
   const VerbEntry& entry = verb < kVerbCount ? kVerbs[verb] : added;
   if (!entry.keep_case) plat::SjisUpperInPlace(text, n);
+  if ((verb == kVerbFDID || verb == kVerbRPID) && !comout) return FieldCommand(verb, text, n);
   Command cmd;
   KeptArgs kept(cmd.args);
   cmd.verb = verb;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/build.h"
@@ -59,11 +60,11 @@ void OutputPage(bool stack_end_flag) {
 }
 
 // atoi of an argument; a short run of digits (a repeat number) without the library call.
-int ArgNumber(const std::string& arg) {
-  if (arg.empty() || arg.size() > 9) return atoi(arg.c_str());
+int ArgNumber(std::string_view arg) {
+  if (arg.empty() || arg.size() > 9) return atoi(std::string(arg).c_str());
   int n = 0;
   for (char c : arg) {
-    if (c < '0' || c > '9') return atoi(arg.c_str());
+    if (c < '0' || c > '9') return atoi(std::string(arg).c_str());
     n = n * 10 + (c - '0');
   }
   return n;
@@ -202,13 +203,20 @@ void DoEofd(const Command&) {
   }
 }
 
+void RepeatIndex(std::optional<std::string_view> arg);
+
 void DoRpid(const Command& cmd) {
+  RepeatIndex(cmd.args.empty() ? std::nullopt : std::optional<std::string_view>(cmd.args[0]));
+}
+
+// RPID with its first argument, if it has one.
+void RepeatIndex(std::optional<std::string_view> arg) {
   EngineState& st = State();
-  if (cmd.args.empty() || st.input_mode == kSequenceMode) {
+  if (!arg || st.input_mode == kSequenceMode) {
     st.repeat_index = -1;
     return;
   }
-  int n = ArgNumber(cmd.args[0]);
+  int n = ArgNumber(*arg);
   int rp = RpCntOf(st.current_field);
   // A form whose Page record is flagged to continue (NextFormMode 1) runs in page overflow as
   // "/{POVF 1}/" would set it: without this its repeats could never reach the next form.

@@ -193,6 +193,46 @@ TEST_F(CommandTable, CaseAndUnknownVerbs) {
   }
 }
 
+// The two commands of every field call: the text upper-cased in place, the first argument
+// selects the field, RPID's number read as atoi would (no form: one occurrence only).
+TEST_F(CommandTable, FieldSelectionAndRepeatIndex) {
+  const struct {
+    const char* text;
+    const char* upper;
+    const char* field;  // the selected name after it (set to "OLD" before)
+    int repeat;         // the repeat index after it (set to 7 before)
+    int status;
+  } cases[] = {
+      {"/{fdid f1}/", "/{FDID F1}/", "F1", 7, 0},
+      {"/{FDID A,B}/\r\n", "/{FDID A,B}/\r\n", "A", 7, 0},
+      {"/{FDID }/", "/{FDID }/", "OLD", 7, 0},  // FDID needs its name
+      {"/{rpid 1}/", "/{RPID 1}/", "OLD", 1, 0},
+      {"/{RPID 0}/", "/{RPID 0}/", "OLD", 1, 0},
+      {"/{RPID 01x}/", "/{RPID 01X}/", "OLD", 1, 0},
+      {"/{RPID  +1}/", "/{RPID  +1}/", "OLD", 1, 0},
+      {"/{RPID 2}/", "/{RPID 2}/", "OLD", -1, -22},
+      {"/{RPID 4294967297}/", "/{RPID 4294967297}/", "OLD", 1, 0},  // atoi's wrap
+      {"/{RPID }/", "/{RPID }/", "OLD", -1, 0},
+  };
+  engine::FreeFormTables();  // no field: no repeats
+  const int next_form_mode = engine::Tables().page.NextFormMode;
+  engine::Tables().page.NextFormMode = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    engine::ResetEngineState();
+    engine::State().input_mode = engine::kFieldMode;
+    engine::State().field_name = "OLD";
+    engine::State().repeat_index = 7;
+    std::string text = c.text;
+    EXPECT_EQ(engine::CommandExe(static_cast<int>(text.size()), text.data()), 0);
+    EXPECT_EQ(text, c.upper);
+    EXPECT_EQ(engine::State().field_name, c.field);
+    EXPECT_EQ(engine::State().repeat_index, c.repeat);
+    EXPECT_EQ(engine::EngineStatus(), c.status);
+  }
+  engine::Tables().page.NextFormMode = next_form_mode;
+}
+
 // The verb a line is read as: the first of the table it starts with, whatever the case of its
 // letters; a double-byte character never matches a verb's letters.
 TEST_F(CommandTable, LineIsReadAsTheFirstVerbItStartsWith) {
