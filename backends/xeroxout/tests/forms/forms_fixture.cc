@@ -283,7 +283,7 @@ std::string FormsTest::RenderPsPng(const std::string& ps, int page, const std::s
   Keep(in, "");
   paxtest::ToolResult r =
       paxtest::RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray",
-                        "-r" + std::to_string(kDpi), "-dFirstPage=" + std::to_string(page),
+                        "-r" + std::to_string(kScanDpi), "-dFirstPage=" + std::to_string(page),
                         "-dLastPage=" + std::to_string(page), "-sOutputFile=" + out, in});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;

@@ -16,6 +16,9 @@
 namespace xeroxforms {
 
 constexpr int kDpi = 400;
+// Pages for zbarimg, whose time grows with the pixels (seconds for an A4 page at kDpi): a
+// scanner's resolution, the barcodes' narrowest bars still about 10 pixels wide.
+constexpr int kScanDpi = 200;
 
 struct FieldValue {
   std::string field, text;  // UTF-8; converted to Shift-JIS when sent
@@ -77,7 +80,7 @@ class FormsTest : public paxtest::HomeTest {
   // Renders page `page` of a PostScript text with gs, of a PDF with pdftoppm.
   Gray RenderPs(const std::string& ps, int page = 1, const std::string& name = "r.ps");
   Gray RenderPdf(const std::string& pdf, int page = 1);
-  // The Ghostscript render as a PNG file (for zbarimg); returns its path.
+  // The Ghostscript render as a PNG file (for zbarimg) at kScanDpi; returns its path.
   std::string RenderPsPng(const std::string& ps, int page, const std::string& name);
   // Ghostscript's exit code for the whole PostScript (nullpage device) and its messages.
   paxtest::ToolResult CheckPs(const std::string& ps, const std::string& name = "c.ps");
