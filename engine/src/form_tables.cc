@@ -78,8 +78,11 @@ int32_t* MakeInts(int32_t*& kept, int32_t entries) {
 
 // Frees what records own, leaving the tables themselves.
 void FreeOwnedBlocks(EngineTables& t) {
+  // Every record up to the capacity: the layout's copies past the count may hold blocks. Most
+  // hold none, so the free is called only for a pointer.
   for (int32_t i = 0; t.field.rec && i < t.field.cap; ++i) {
     FieldRecord& f = t.field.rec[i];
+    if (!f.LinkDelimiters && !f.LayoutBuffer1 && !f.LayoutBuffer2) continue;
     GMemFree(f.LinkDelimiters);
     GMemFree(f.LayoutBuffer1);
     GMemFree(f.LayoutBuffer2);
@@ -98,11 +101,11 @@ void FreeOwnedBlocks(EngineTables& t) {
     q.FieldCount = q.CopyPictureCount = 0;
   }
   for (int32_t i = 0; i < t.hdr_com_size; ++i) {
-    if (t.hdr) {
+    if (t.hdr && t.hdr[i]) {
       GMemFree(t.hdr[i]);
       t.hdr[i] = nullptr;
     }
-    if (t.com) {
+    if (t.com && t.com[i]) {
       GMemFree(t.com[i]);
       t.com[i] = nullptr;
     }

@@ -372,43 +372,50 @@ bool EditAddSection(File& f, const char* section, const char*, const char*) {
 // Settings are read at the point of use, so the same bare names resolve thousands of times a
 // job; a name whose file was found keeps its resolved path while that file exists (Load's
 // stat tells, and a vanished file resolves afresh), saving the case-insensitive folder scan.
+// Kept per settings folder, then per name, so that a look-up under PAXMERE_HOME builds no
+// string.
 std::mutex g_resolve_lock;
-std::map<std::string, std::string>& Resolved() {
-  static std::map<std::string, std::string> resolved;
+using ResolvedNames = std::map<std::string, std::string, std::less<>>;
+std::map<std::string, ResolvedNames, std::less<>>& Resolved() {
+  static std::map<std::string, ResolvedNames, std::less<>> resolved;
   return resolved;
 }
 
 std::string ResolveCached(const std::string& file) {
-  std::string key = HomeDir() + '\0' + file;
-  {
+  if (const char* env = getenv("PAXMERE_HOME"); env && *env) {
     std::lock_guard<std::mutex> guard(g_resolve_lock);
-    auto it = Resolved().find(key);
-    if (it != Resolved().end()) return it->second;
+    auto home = Resolved().find(std::string_view(env));
+    if (home != Resolved().end()) {
+      auto it = home->second.find(file);
+      if (it != home->second.end()) return it->second;
+    }
   }
+  const std::string home = HomeDir();
   std::string path = ResolveSettingsFile(file);
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     std::lock_guard<std::mutex> guard(g_resolve_lock);
-    Resolved()[key] = path;
+    Resolved()[home][file] = path;
   }
   return path;
 }
 
 void ForgetResolved(const std::string& path) {
   std::lock_guard<std::mutex> guard(g_resolve_lock);
-  auto& resolved = Resolved();
-  for (auto it = resolved.begin(); it != resolved.end();)
-    it = it->second == path ? resolved.erase(it) : std::next(it);
+  for (auto& [home, names] : Resolved())
+    for (auto it = names.begin(); it != names.end();)
+      it = it->second == path ? names.erase(it) : std::next(it);
 }
 
 // Per library on purpose: see SetProfileRedirect.
 std::mutex g_redirect_lock;
 std::unique_ptr<ProfileRedirect> g_redirect;
+std::atomic<bool> g_redirect_set{false};  // g_redirect is not null: the lock is worth taking
 
 enum class Use { StringRead, IntRead, Write };
 
 std::string Resolve(const std::string& file, Use use) {
-  {
+  if (g_redirect_set.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> guard(g_redirect_lock);
     if (g_redirect) {
       const auto& names = use == Use::StringRead ? g_redirect->string_reads
@@ -423,7 +430,12 @@ std::string Resolve(const std::string& file, Use use) {
 
 // Keys kept per process, in libpaxprocess so that every library of the process reads them.
 std::string KeptName(const std::string& path, std::string_view section, std::string_view key) {
-  return path + '\n' + SjisUpper(section) + '\n' + SjisUpper(key);
+  std::string name;
+  name.reserve(path.size() + section.size() + key.size() + 2);
+  name.append(path).append(1, '\n').append(section).append(1, '\n').append(key);
+  // Section and key upper-cased as one text ('\n' is no lead byte); the path as it is.
+  SjisUpperInPlace(name.data() + path.size() + 1, name.size() - path.size() - 1);
+  return name;
 }
 
 bool AnyKept() {
@@ -493,6 +505,7 @@ void SetProfileRedirect(const ProfileRedirect* redirect) {
   std::lock_guard<std::mutex> guard(g_redirect_lock);
   g_redirect = redirect ? std::make_unique<ProfileRedirect>(*redirect) : nullptr;
   if (g_redirect) g_redirect->dir = WinPathToLocal(g_redirect->dir);
+  g_redirect_set.store(g_redirect != nullptr, std::memory_order_release);
 }
 
 int GetProfileStr(const char* file, const char* section, const char* key, const char* def,
