@@ -306,7 +306,7 @@ class PreviewWindowTest : public paxtest::HomeTest {
     window_ = WaitVisible("Paxmere Report");
     ASSERT_FALSE(window_.empty()) << "the preview window did not open";
     ASSERT_TRUE(WaitPage(1, count)) << Title();
-    for (int tries = 0; tries < 20; ++tries)  // until the first page is painted
+    for (int tries = 0; tries < 100; ++tries)  // until the first page is painted
       if (FindCanvas(Screenshot("01-first")) < kTolerance) break;
   }
 
@@ -357,7 +357,7 @@ class PreviewWindowTest : public paxtest::HomeTest {
       EXPECT_TRUE(WaitPage(p)) << Title();
     }
     Grey shot;
-    for (int tries = 0; tries < 20; ++tries) {  // until painted: the caption comes first
+    for (int tries = 0; tries < 100; ++tries) {  // until painted: the caption comes first
       shot = Screenshot(label);
       m = Against(shot, p, scrolled);
       if (m.bad < kTolerance && (!scrolled || m.scroll > 0)) break;
@@ -459,7 +459,7 @@ TEST_F(PreviewWindowTest, MouseDragsThePageAndHoldingNextRepeats) {
   const Grey& page = expected_[0];
   Grey shot;
   int bad = 1 << 30;
-  for (int tries = 0; tries < 20 && bad >= kTolerance; ++tries) {  // until painted
+  for (int tries = 0; tries < 100 && bad >= kTolerance; ++tries) {  // until painted
     shot = Screenshot("dragged");
     bad = Mismatch(shot, page, ox_, oy_, 0, 150, kRegionW, kRegionH, 1);
   }

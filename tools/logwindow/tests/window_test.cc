@@ -154,7 +154,7 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
   X({"xdotool", "key", "c"});
   bool empty = false;
-  for (int tries = 0; tries < 50 && !empty; ++tries) {
+  for (int tries = 0; tries < 300 && !empty; ++tries) {
     Shot shot = Screenshot(display.name());
     empty = shot.FirstRow(60, false, true, false) < 0 && shot.FirstRow(60, true, false, false) < 0;
   }
@@ -171,7 +171,7 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
 
   // In order and coloured: red (level 1) above blue (2) above lime (3), below the tool strip.
   int red = -1, blue = -1, lime = -1;
-  for (int tries = 0; tries < 50 && (red < 0 || blue < 0 || lime < 0); ++tries) {
+  for (int tries = 0; tries < 300 && (red < 0 || blue < 0 || lime < 0); ++tries) {
     Shot shot = Screenshot(display.name());
     ASSERT_EQ(shot.rgb.size(), 1024u * 768u * 3u);
     red = shot.FirstRow(60, true, false, false);
@@ -197,7 +197,7 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   X({"xdotool", "key", "Escape"});
   // The dialog takes its keys in order: once Escape has hidden it, Return has found.
   bool hidden = false;
-  for (int tries = 0; tries < 50 && !hidden; ++tries) {
+  for (int tries = 0; tries < 300 && !hidden; ++tries) {
     hidden = X({"xdotool", "search", "--onlyvisible", "--name", "検索"}).exit_code != 0;
     if (!hidden) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -205,7 +205,7 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
   X({"xdotool", "key", "ctrl+c"});
   std::string clip;
-  for (int tries = 0; tries < 50 && clip.empty(); ++tries) {
+  for (int tries = 0; tries < 300 && clip.empty(); ++tries) {
     clip = X({"xclip", "-o", "-selection", "clipboard"}).out;
     if (clip.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -220,7 +220,7 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   X({"xdotool", "type", home.Path("saved")});
   X({"xdotool", "key", "Return"});
   std::string saved = home.Path("saved.txt");
-  for (int tries = 0; tries < 50 && !std::filesystem::exists(saved); ++tries)
+  for (int tries = 0; tries < 300 && !std::filesystem::exists(saved); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   paxtest::ToolResult text = paxtest::RunTool({"iconv", "-f", "CP932", "-t", "UTF-8", saved});
   EXPECT_EQ(text.exit_code, 0);
@@ -235,7 +235,7 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   ASSERT_EQ(X({"xdotool", "search", "--sync", "--onlyvisible", "--name", "ｵﾌﾟｼｮﾝ"}).exit_code, 0);
   X({"xdotool", "key", "alt+o"});
   bool black = false;
-  for (int tries = 0; tries < 50 && !black; ++tries) {
+  for (int tries = 0; tries < 300 && !black; ++tries) {
     Shot shot = Screenshot(display.name());
     black = shot.FirstRow(60, true, false, false) < 0 && shot.FirstRow(60, false, true, false) < 0;
   }

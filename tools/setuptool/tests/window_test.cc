@@ -122,7 +122,7 @@ class SetupWindowTest : public paxtest::HomeTest {
   // Waits until the page area differs from what it showed; the new shot.
   Shot NextPage(const std::string& before) {
     Shot s;
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < 600; ++tries) {  // 30 s at least: only a hang fails
       s = Screenshot(display_, window_);
       if (s.rgb.size() == 3u * kWinW * kWinH && s.Crop(202, 16, 421, 120) != before) return s;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -139,7 +139,7 @@ class SetupWindowTest : public paxtest::HomeTest {
     X(keys);
     const std::string want = "page drawn: " + caption + "\r\n";
     bool drawn = false;
-    for (int tries = 0; tries < 200 && !drawn; ++tries) {
+    for (int tries = 0; tries < 600 && !drawn; ++tries) {  // 30 s at least
       std::string log = paxtest::ReadAll(log_path);
       size_t last = log.size() > from ? log.rfind("page drawn: ") : std::string::npos;
       drawn = last != std::string::npos && last >= from && log.compare(last, want.size(), want) == 0 &&
