@@ -200,7 +200,7 @@ const VerbEntry kVerbs[kVerbCount] = {
     {"/{MINI ", 1, -1, false, RunInstalled},
     {"/{FDID ", 1, -1, false, DoFdid},
     {"/{EOFD}/", 0, -1, false, nullptr},  // the page end: from1a.cc
-    {"/{RPID ", 0, -1, false, nullptr},   // the repeat index: from1a.cc
+    {"/{RPID ", 0, -1, false, nullptr},   // the repeat index: from1a.cc (FieldCommand)
     {"/{COPY ", 0, 1, false, DoCopy},
     {"/{ADJM ", 2, -1, false, RunInstalled},
     {"/{JUMP ", 1, -1, false, DoJump},
@@ -406,7 +406,6 @@ bool NullOutputCommand(std::string_view view) {
 }  // namespace
 
 void DoEofd(const Command& cmd);
-void DoRpid(const Command& cmd);
 void RepeatIndex(std::optional<std::string_view> arg);
 
 bool SetVerbAction(int verb, VerbAction action) {
@@ -594,7 +593,8 @@ int FindVerb(const VerbIndex& index, std::string_view line) {
 }
 
 // FDID and RPID, the two commands of every field call, as the general path below runs them
-// (the text already upper-cased) but with the arguments read in place: no Command is made.
+// (the text already upper-cased) but with the arguments read in place: a Command is made only
+// for the print manager's command stream. Neither reads settings but that stream's.
 int FieldCommand(int verb, char* text, size_t n) {
   std::string_view first;
   int count = 0;
@@ -604,6 +604,17 @@ int FieldCommand(int verb, char* text, size_t n) {
     if (fits) fits = ArgFits(verb, size);
   });
   if (!fits) return 0;
+  if (State().null_output_mode == 0 && Build().page_loop.comout_stream &&
+      Services().pm_is_use_pm) {
+    plat::ProfileReadScope settings;
+    if (Services().pm_is_use_pm() && Services().comout_put_line) {
+      Command cmd;
+      cmd.verb = verb;
+      cmd.text.assign(text, n);
+      SplitArgs(cmd.text, true, &cmd.args);
+      Services().comout_put_line(cmd.text.c_str(), 1, &cmd);
+    }
+  }
   if (verb == kVerbFDID) {
     if (count >= kVerbs[kVerbFDID].needs) SelectField(first);
   } else {
@@ -636,14 +647,13 @@ int CommandExe(int length, char* text) {
     added = {bv.literal, bv.needs, bv.exactly, bv.keep_case, bv.run};
   }
   if (verb < 0) return 1;
-  // One command reads its settings once. A field's selection reads none, and the repeat
-  // index takes its own scope when it ends a page (a scope costs two thread-local look-ups).
-  const bool comout = Build().page_loop.comout_stream;
-  std::optional<plat::ProfileReadScope> settings;
-  if ((verb != kVerbFDID && verb != kVerbRPID) || comout) settings.emplace();
   const VerbEntry& entry = verb < kVerbCount ? kVerbs[verb] : added;
   if (!entry.keep_case) plat::SjisUpperInPlace(text, n);
-  if ((verb == kVerbFDID || verb == kVerbRPID) && !comout) return FieldCommand(verb, text, n);
+  if (verb == kVerbFDID || verb == kVerbRPID) return FieldCommand(verb, text, n);
+  // One command reads its settings once (a scope costs two thread-local look-ups: the field
+  // calls' two commands above take one only for the print manager's stream, and the repeat
+  // index its own when it ends a page).
+  plat::ProfileReadScope settings;
   Command cmd;
   KeptArgs kept(cmd.args);
   cmd.verb = verb;
@@ -656,7 +666,7 @@ int CommandExe(int length, char* text) {
   if (!ArgsFit(cmd)) return 0;
 
   EngineState& st = State();
-  if (st.null_output_mode == 0 && comout && Services().pm_is_use_pm &&
+  if (st.null_output_mode == 0 && Build().page_loop.comout_stream && Services().pm_is_use_pm &&
       Services().pm_is_use_pm() && Services().comout_put_line)
     Services().comout_put_line(cmd.text.c_str(), 1, &cmd);
 
@@ -669,8 +679,6 @@ int CommandExe(int length, char* text) {
   if (acts) {
     if (verb == kVerbEOFD)
       DoEofd(cmd);
-    else if (verb == kVerbRPID)
-      DoRpid(cmd);
     else if (entry.run)
       entry.run(cmd);
   }

@@ -203,12 +203,6 @@ void DoEofd(const Command&) {
   }
 }
 
-void RepeatIndex(std::optional<std::string_view> arg);
-
-void DoRpid(const Command& cmd) {
-  RepeatIndex(cmd.args.empty() ? std::nullopt : std::optional<std::string_view>(cmd.args[0]));
-}
-
 // RPID with its first argument, if it has one.
 void RepeatIndex(std::optional<std::string_view> arg) {
   EngineState& st = State();
