@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "form_fixture.h"
 
 namespace {
 
@@ -305,6 +306,52 @@ TEST_F(CommandTable, ReadKeepsBlanksInThePath) {
   EXPECT_FALSE(engine::Tables().loaded);
   engine::DeAllocEntry();
   engine::DeAllocEntry();  // twice is harmless
+}
+
+// A data line goes to the selected field without its line end; a form feed ends the page,
+// and one after a line end stays with the text before it.
+std::string g_page_text;
+int g_pages = 0;
+
+class DataLine : public formtest::FormTest {
+ protected:
+  void TearDown() override {
+    formtest::FormTest::TearDown();
+    engine::DropFormCache();
+  }
+};
+
+TEST_F(DataLine, LineEndsAndFormFeeds) {
+  const std::string path = Write(formtest::MakeLine("Field", 34, {{2, "A"}, {31, "0"}, {33, "0"}}));
+  ASSERT_EQ(engine::AllocInitializeEntry(path.c_str()), 1);
+  Send("/{READ " + path + "}/");
+  ASSERT_EQ(engine::EngineStatus(), 0);
+  engine::EngineServices saved = engine::Services();
+  engine::Services().batch_output = [] {
+    g_page_text = engine::State().in_slots[0]->str;
+    ++g_pages;
+  };
+  const struct {
+    const char* line;
+    const char* stored;  // the field's text (at the page end when there is one)
+    int pages;
+  } cases[] = {
+      {"AB\r\n", "AB", 0},   {"AB\n\n\n", "AB\n", 0}, {"AB\r\f", "AB\f", 1},
+      {"AB\n\f", "AB\f", 1}, {"AB\f", "AB\f", 1},      {"\fAB", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    g_page_text.clear();
+    g_pages = 0;
+    Send("/{MODE R}/");
+    Send("/{FDID A}/");
+    Send(c.line);
+    EXPECT_EQ(engine::EngineStatus(), 0);
+    EXPECT_EQ(g_pages, c.pages);
+    EXPECT_EQ(c.pages ? g_page_text : std::string(engine::State().in_slots[0]->str), c.stored);
+  }
+  engine::Services() = saved;
+  engine::DeAllocEntry();
 }
 
 TEST(EngineStatusWord, FirstFailureWins) {
