@@ -139,13 +139,19 @@ struct CommandLine {
 };
 
 // The storage of the last call's value text, taken again by the next call (a nested call of
-// the link processing finds it taken and makes its own). Never freed: a call made while the
-// process exits still finds it.
+// the link processing finds it taken and makes its own). On the heap, so that a call made
+// while the process exits still finds it; freed when the library is unloaded, since an
+// application that loads the library by name and closes it again would lose it otherwise.
 std::string* g_spare_text = nullptr;
 
 std::string& SpareText() {
   if (!g_spare_text) g_spare_text = new std::string;
   return *g_spare_text;
+}
+
+__attribute__((destructor)) void FreeSpareText() {
+  delete g_spare_text;
+  g_spare_text = nullptr;
 }
 
 struct DataText {
