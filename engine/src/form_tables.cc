@@ -176,6 +176,16 @@ void FreeTablesOnly(EngineTables& t) {
 
 void DropKeptTables() {
   if (!g_kept) return;
+  // At process exit the block registry is emptied before the back-end's detach runs: blocks
+  // that can no longer be freed stay where they are, reachable, rather than dropped.
+  bool ours = true;
+  auto check = [&](const void* p) { ours &= !p || plat::MemIsOurs(p); };
+  EachTable(*g_kept, [&](auto& table) { check(table.rec); });
+  for (const void* p : {static_cast<const void*>(g_kept->field_slot_start),
+                        static_cast<const void*>(g_kept->mfield_slot_start),
+                        static_cast<const void*>(g_kept->hdr), static_cast<const void*>(g_kept->com)})
+    check(p);
+  if (!ours) return;
   DropBlocks(*g_kept);
   delete g_kept;
   g_kept = nullptr;

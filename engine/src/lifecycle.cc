@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -156,11 +157,14 @@ void KeepBlock(T*& from, T*& into) {
 
 void DropKeptSlots() {
   KeptSlots& k = g_kept_slots;
-  for (void* p : {static_cast<void*>(k.in_slots), static_cast<void*>(k.out_slots),
-                  static_cast<void*>(k.in_records), static_cast<void*>(k.out_records),
-                  static_cast<void*>(k.texts), static_cast<void*>(k.mfield_buffers),
-                  static_cast<void*>(k.mfield_texts)})
-    GMemFree(p);
+  const std::initializer_list<void*> blocks = {
+      k.in_slots, k.out_slots, k.in_records, k.out_records, k.texts, k.mfield_buffers,
+      k.mfield_texts};
+  // At process exit the block registry is emptied before the back-end's detach runs: blocks
+  // that can no longer be freed stay where they are, reachable, rather than dropped.
+  for (void* p : blocks)
+    if (p && !plat::MemIsOurs(p)) return;
+  for (void* p : blocks) GMemFree(p);
   k = KeptSlots{};
 }
 

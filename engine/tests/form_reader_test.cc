@@ -537,6 +537,7 @@ TEST_F(FormCacheTest, FormSetAgainIsAFreshLoad) {
   EXPECT_EQ(st.in_slots[1]->str - st.pFieldBuff[1]->str, 11);
   EXPECT_EQ(st.pFieldBuff[1]->str - st.pFieldBuff[0]->str, 22);
   engine::DeAllocEntry();
+  engine::FreeAtDetach();  // the print buffer and the kept blocks, as an unload frees them
 }
 
 // A file rewritten in place with the same size and its modification time put back is still
