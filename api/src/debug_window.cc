@@ -63,11 +63,24 @@ bool SendToLogWindow(const std::string& address, const std::string& datagram) {
   timeval wait{kLogWindowSendMs / 1000, static_cast<suseconds_t>(kLogWindowSendMs % 1000) * 1000};
   if (!stalled) setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
   int flags = stalled ? MSG_NOSIGNAL | MSG_DONTWAIT : MSG_NOSIGNAL;
+  // A signal cuts the wait short: the send is tried again for what is left of the time-out,
+  // so a process signalled more often than the time-out still gives up on a stalled window.
+  uint32_t start = plat::TickCount();
   ssize_t n;
-  do {
+  for (;;) {
     n = sendto(fd.get(), datagram.data(), datagram.size(), flags,
                reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  } while (n < 0 && errno == EINTR);
+    if (n >= 0 || errno != EINTR) break;
+    if (stalled) continue;  // a send that does not wait has no time to count
+    uint32_t spent = plat::TickCount() - start;
+    if (spent >= static_cast<uint32_t>(kLogWindowSendMs)) {
+      errno = EAGAIN;
+      break;
+    }
+    uint32_t left = static_cast<uint32_t>(kLogWindowSendMs) - spent;
+    timeval rest{static_cast<time_t>(left / 1000), static_cast<suseconds_t>(left % 1000) * 1000};
+    setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &rest, sizeof rest);
+  }
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) stalled = true;
   if (n == static_cast<ssize_t>(datagram.size())) stalled = false;
   return n == static_cast<ssize_t>(datagram.size());

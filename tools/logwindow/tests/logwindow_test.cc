@@ -4,6 +4,8 @@
 // iconv as CP932.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -155,6 +157,38 @@ TEST_F(LogWindowTest, StalledWindowDoesNotHangTheJob) {
   ASSERT_TRUE(window.WaitFor([](const LogModel& m) {
     return m.shown() > 0 && m.ShownLine(m.shown() - 1) == "[ 1] after";
   }));
+  EXPECT_EQ(KyQuit(handle), 0);
+}
+
+// A job that gets signals more often than the send time-out (a timer, a profiler) still gives
+// up on a stalled window: an interrupted send waits only for what is left of the time-out.
+TEST_F(LogWindowTest, StalledWindowDoesNotHangASignalledJob) {
+  WriteSettings(1);
+  ReceiverThread window(1);
+  int handle = KyInit();
+  ASSERT_GT(handle, 0);
+  struct sigaction quiet {}, old {};
+  quiet.sa_handler = [](int) {};
+  sigemptyset(&quiet.sa_mask);  // no SA_RESTART: every signal cuts the send short
+  ASSERT_EQ(sigaction(SIGUSR2, &quiet, &old), 0);
+  window.Pause(true);
+  std::atomic<bool> done{false}, ran_out{false};
+  pthread_t job = pthread_self();
+  // Signals every 20 ms for at most 30 s: only a send that restarts its whole wait on each
+  // signal is still running when they stop.
+  std::thread signaller([&] {
+    for (int i = 0; i < 1500 && !done; ++i) {
+      pthread_kill(job, SIGUSR2);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!done) ran_out = true;
+  });
+  for (int i = 0; i < 300; ++i) KyDebugPrint("while stalled", 1);
+  done = true;
+  signaller.join();
+  sigaction(SIGUSR2, &old, nullptr);
+  window.Pause(false);
+  EXPECT_FALSE(ran_out) << "the lines were still being sent when the signals stopped";
   EXPECT_EQ(KyQuit(handle), 0);
 }
 
