@@ -411,8 +411,12 @@ int DeAllocEntry() {
 
 void FreeAtDetach() {
   EngineState& st = State();
-  GMemFree(st.PrintBuff);
-  st.PrintBuff = nullptr;
+  // As with the kept blocks: at process exit the registry may be emptied first, and a block
+  // it no longer knows is left where it is, reachable.
+  if (!st.PrintBuff || plat::MemIsOurs(st.PrintBuff)) {
+    GMemFree(st.PrintBuff);
+    st.PrintBuff = nullptr;
+  }
   DropKeptSlots();
   DropFormCache();
   DropKeptTables();
