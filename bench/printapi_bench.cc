@@ -86,6 +86,34 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
+// kPages pages of `form`, `page(h, p)` making page p's `calls` field calls (it answers how
+// many failed); the field calls are timed apart from KyInit, KySetForm and the page ends.
+template <class Page>
+void TimedJob(benchmark::State& state, const std::string& form, int calls, Page page) {
+  for (auto _ : state) {
+    double fieldSeconds = 0, fieldCpu = 0;
+    auto start = Clock::now();
+    int h = KyInit();
+    if (h <= 0) return state.SkipWithError("KyInit failed");
+    int bad = KySetForm(h, form.c_str(), 1) != 0;
+    for (int p = 0; p < kPages; ++p) {
+      auto t0 = Clock::now();
+      double c0 = CpuSeconds();
+      bad += page(h, p);
+      fieldCpu += CpuSeconds() - c0;
+      fieldSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+      bad += KyEndPage(h) != 0;
+    }
+    bad += KyQuit(h) != 0;
+    double all = std::chrono::duration<double>(Clock::now() - start).count();
+    if (bad) return state.SkipWithError("a print call failed");
+    state.SetIterationTime(all);
+    state.counters["field_calls_per_s"] = calls * kPages / fieldSeconds;
+    state.counters["field_calls_per_cpu_s"] = calls * kPages / fieldCpu;
+    state.counters["job_field_calls_per_s"] = calls * kPages / all;
+  }
+}
+
 // range(0) 1: the fields in a fixed shuffled order instead of the form's (the look-ups
 // try the field after the last one first, which only the form's order meets).
 void PrintApiJob(benchmark::State& state) {
@@ -94,31 +122,14 @@ void PrintApiJob(benchmark::State& state) {
   for (int i = 0; i < kFields; ++i) order[i] = i;
   if (state.range(0) == 1)
     for (int i = kFields - 1; i > 0; --i) std::swap(order[i], order[(i * 7919 + 13) % (i + 1)]);
-  for (auto _ : state) {
-    double fieldSeconds = 0, fieldCpu = 0;
-    auto start = Clock::now();
-    int h = KyInit();
-    if (h <= 0) return state.SkipWithError("KyInit failed");
-    int bad = KySetForm(h, s.form.c_str(), 1) != 0;
-    for (int p = 0; p < kPages; ++p) {
-      auto t0 = Clock::now();
-      double c0 = CpuSeconds();
-      for (int k = 0; k < kFields; ++k) {
-        const int i = order[k];
-        bad += KysOut(h, s.names[i].c_str(), s.values[p % 100][i].c_str()) != 0;
-      }
-      fieldCpu += CpuSeconds() - c0;
-      fieldSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-      bad += KyEndPage(h) != 0;
+  TimedJob(state, s.form, kFields, [&](int h, int p) {
+    int bad = 0;
+    for (int k = 0; k < kFields; ++k) {
+      const int i = order[k];
+      bad += KysOut(h, s.names[i].c_str(), s.values[p % 100][i].c_str()) != 0;
     }
-    bad += KyQuit(h) != 0;
-    double all = std::chrono::duration<double>(Clock::now() - start).count();
-    if (bad) return state.SkipWithError("a print call failed");
-    state.SetIterationTime(all);
-    state.counters["field_calls_per_s"] = kFields * kPages / fieldSeconds;
-    state.counters["field_calls_per_cpu_s"] = kFields * kPages / fieldCpu;
-    state.counters["job_field_calls_per_s"] = kFields * kPages / all;
-  }
+    return bad;
+  });
 }
 
 // The invoice job's field calls: KysOutn for 40 rows of 8 repeated fields a page, the cell
@@ -126,31 +137,13 @@ void PrintApiJob(benchmark::State& state) {
 void PrintApiRepeatJob(benchmark::State& state) {
   Setup& s = S();
   static const invoice_job::SjisCells cells;
-  constexpr int kCalls = invoice_job::kRows * invoice_job::kColumns;
-  for (auto _ : state) {
-    double fieldSeconds = 0, fieldCpu = 0;
-    auto start = Clock::now();
-    int h = KyInit();
-    if (h <= 0) return state.SkipWithError("KyInit failed");
-    int bad = KySetForm(h, s.invoice.c_str(), 1) != 0;
-    for (int p = 0; p < kPages; ++p) {
-      auto t0 = Clock::now();
-      double c0 = CpuSeconds();
-      for (int r = 0; r < invoice_job::kRows; ++r)
-        for (int c = 0; c < invoice_job::kColumns; ++c)
-          bad += KysOutn(h, invoice_job::kNames[c], r + 1, cells.At(p, r, c).c_str()) != 0;
-      fieldCpu += CpuSeconds() - c0;
-      fieldSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-      bad += KyEndPage(h) != 0;
-    }
-    bad += KyQuit(h) != 0;
-    double all = std::chrono::duration<double>(Clock::now() - start).count();
-    if (bad) return state.SkipWithError("a print call failed");
-    state.SetIterationTime(all);
-    state.counters["field_calls_per_s"] = kCalls * kPages / fieldSeconds;
-    state.counters["field_calls_per_cpu_s"] = kCalls * kPages / fieldCpu;
-    state.counters["job_field_calls_per_s"] = kCalls * kPages / all;
-  }
+  TimedJob(state, s.invoice, invoice_job::kRows * invoice_job::kColumns, [&](int h, int p) {
+    int bad = 0;
+    for (int r = 0; r < invoice_job::kRows; ++r)
+      for (int c = 0; c < invoice_job::kColumns; ++c)
+        bad += KysOutn(h, invoice_job::kNames[c], r + 1, cells.At(p, r, c).c_str()) != 0;
+    return bad;
+  });
 }
 
 // The same job straight into the back-end's entries, as printapi drives them.
