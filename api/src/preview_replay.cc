@@ -382,9 +382,9 @@ int LoadDllWithoutPrinter() {
     if (pm) pm(s.pm_printer.c_str(), s.pm_port.c_str());
   } else if (!s.target_port.empty()) {
     SetPrinterPort4Win32(s.target_port);
-    WriteSetting("Printer", "QZDriver", s.target_driver);
-    WriteSetting("Printer", "QZType", s.target_printer);
-    WriteSetting("Printer", "QZPort", s.target_port);
+    WritePrinterHandOver("Printer", "QZDriver", s.target_driver);
+    WritePrinterHandOver("Printer", "QZType", s.target_printer);
+    WritePrinterHandOver("Printer", "QZPort", s.target_port);
   }
   LogF(3, "<LoadDllWithoutPrinter> hInstDLL=[%lx], hMainPr=[%x], CreateDC(%s,%s,%s,0)\r\n",
        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s.backend)), 0u,

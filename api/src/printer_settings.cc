@@ -30,6 +30,14 @@ void WriteHandOver(const char* key, const std::string& value) {
   plat::WriteProfileStrForProcess(kQzreport, "Emulate", key, value.c_str());
 }
 
+void WritePrinterHandOver(const char* section, const char* key, const std::string& value) {
+  plat::WriteProfileStrForProcess(kQzreport, section, key, value.c_str());
+}
+
+void DeletePrinterHandOver(const char* section, const char* key) {
+  plat::WriteProfileStrForProcess(kQzreport, section, key, nullptr);
+}
+
 void StartHandOver() {
   for (const char* key : {"PreviewTemp", "FieldTemp", "ColorTemp"})
     plat::KeepProfileValueForProcess(kQzreport, "Emulate", key, nullptr);
@@ -75,13 +83,13 @@ void ReadDefaultPrinter() {
        s.default_printer.c_str(), s.default_driver.c_str(), s.default_port.c_str());
   if (s.spool_method != 0) {
     if (s.output_is_printer) {
-      WriteSetting("Printer", "PrinterName", s.default_printer);
-      DeleteSetting("Printer", "OutPort");
+      WritePrinterHandOver("Printer", "PrinterName", s.default_printer);
+      DeletePrinterHandOver("Printer", "OutPort");
       s.pm_printer = s.default_printer;
       s.pm_port.clear();
     } else {
-      WriteSetting("Printer", "PrinterName", s.own_printer);
-      WriteSetting("Printer", "OutPort", s.default_port);
+      WritePrinterHandOver("Printer", "PrinterName", s.own_printer);
+      WritePrinterHandOver("Printer", "OutPort", s.default_port);
       s.pm_printer = s.own_printer;
       s.pm_port = s.default_port;
     }
@@ -92,9 +100,9 @@ void ReadDefaultPrinter() {
   s.target_port = s.default_port.empty() ? "LPT1:" : s.default_port;
   if (s.preview) return;
   SetPrinterPort4Win32(s.target_port);
-  WriteSetting("Printer", "QZDriver", s.target_driver);
-  WriteSetting("Printer", "QZType", s.target_printer);
-  WriteSetting("Printer", "QZPort", s.target_port);
+  WritePrinterHandOver("Printer", "QZDriver", s.target_driver);
+  WritePrinterHandOver("Printer", "QZType", s.target_printer);
+  WritePrinterHandOver("Printer", "QZPort", s.target_port);
 }
 
 void ReadPrinterDeviceSettings(std::string* kind_text, std::string* port_text) {
@@ -117,8 +125,8 @@ void SetPrintManagerNames(bool write_names) {
     std::string printer = ReadSetting("Printer", "Printer", kSettingWidth);
     if (printer.empty()) printer = s.default_printer;
     if (write_names) {
-      WriteSetting("Printer", "PrinterName", printer);
-      DeleteSetting("Printer", "OutPort");
+      WritePrinterHandOver("Printer", "PrinterName", printer);
+      DeletePrinterHandOver("Printer", "OutPort");
     }
     s.pm_printer = printer;
     s.pm_port.clear();
@@ -126,8 +134,8 @@ void SetPrintManagerNames(bool write_names) {
   }
   std::string port = ReadSetting("Printer", "Port", kSettingWidth);
   if (port.empty()) port = s.default_port;
-  WriteSetting("Printer", "PrinterName", s.own_printer);
-  WriteSetting("Printer", "OutPort", port);
+  WritePrinterHandOver("Printer", "PrinterName", s.own_printer);
+  WritePrinterHandOver("Printer", "OutPort", port);
   s.pm_printer = s.own_printer;
   s.pm_port = port;
 }

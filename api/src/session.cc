@@ -108,9 +108,9 @@ void ApplyPort(std::string* port_text) {
     if (!s.used_from_driver && (!default_port || *port_text != s.default_port)) {
       if (!s.preview && s.spool_method == 0) {
         SetPrinterPort4Win32(*port_text);
-        WriteSetting("Printer", "QZDriver", s.own_driver);
-        WriteSetting("Printer", "QZType", s.own_printer);
-        WriteSetting("Printer", "QZPort", *port_text);
+        WritePrinterHandOver("Printer", "QZDriver", s.own_driver);
+        WritePrinterHandOver("Printer", "QZType", s.own_printer);
+        WritePrinterHandOver("Printer", "QZPort", *port_text);
       }
       s.target_driver = s.own_driver;
       s.target_printer = s.own_printer;
@@ -192,7 +192,7 @@ int LocalInit() {
   LogF(3, "KyInit Set Driver Name=[%s]\r\n", kind_text.c_str());
   s.spec = SplitKindSpec(&kind_text);
   RouteFlags(&kind_text);
-  WriteSetting("PCFAX", "PrinterName", GetPcFaxPrinter(port_text));
+  WritePrinterHandOver("PCFAX", "PrinterName", GetPcFaxPrinter(port_text));
   int kind = KindOfName(kind_text);
 
   if (s.preview && kind != 6 && kind != 7 && kind != 8) {

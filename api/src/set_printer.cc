@@ -117,17 +117,17 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
       is_port = s.no_server ? 0 : CheckPortNameByEnumPorts4Win32(port.c_str());
       if (s.spool_method != 0) {
         if (is_port) {
-          WriteSetting("Printer", "PrinterName", s.own_printer);
-          WriteSetting("Printer", "OutPort", port);
+          WritePrinterHandOver("Printer", "PrinterName", s.own_printer);
+          WritePrinterHandOver("Printer", "OutPort", port);
         } else {
-          WriteSetting("Printer", "PrinterName", port);
-          DeleteSetting("Printer", "OutPort");
+          WritePrinterHandOver("Printer", "PrinterName", port);
+          DeletePrinterHandOver("Printer", "OutPort");
         }
       } else if (is_port) {
         SetPrinterPort4Win32(port);
-        WriteSetting("Printer", "QZDriver", s.own_driver);
-        WriteSetting("Printer", "QZType", s.own_printer);
-        WriteSetting("Printer", "QZPort", port);
+        WritePrinterHandOver("Printer", "QZDriver", s.own_driver);
+        WritePrinterHandOver("Printer", "QZType", s.own_printer);
+        WritePrinterHandOver("Printer", "QZPort", port);
         s.target_driver = s.own_driver;
         s.target_printer = s.own_printer;
         s.target_port = port;
@@ -147,7 +147,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
     }
     if (port_named && s.pcfax_route) {
       std::string name = GetPcFaxPrinter(port);
-      WriteSetting("PCFAX", "PrinterName", name);
+      WritePrinterHandOver("PCFAX", "PrinterName", name);
       if (!name.empty()) port = name;
     }
     int k = KindOfName(kind);

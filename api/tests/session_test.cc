@@ -214,3 +214,59 @@ TEST_F(SessionTest, DefaultPrinterDriverMapsThroughTheDefaultsFile) {
 }
 
 }  // namespace
+
+// The printer a session chose is kept for its process: another application's KyInit at the
+// same time rewrites the same keys of the shared settings file, and the back-end of this
+// process must still print to this session's printer (it read the other's before).
+TEST_F(SessionTest, PrinterKeysWrittenByAnotherProcessAreNotTaken) {
+  struct Key {
+    const char* where;  // "Section/Key"
+    const char* value;  // what this session writes; null: the own printer's names, "-": none
+  };
+  struct Case {
+    const char* name;
+    const char* ours;    // QZREPORT.INI of this session's KyInit
+    const char* theirs;  // the file as the other process leaves it
+    std::vector<Key> keys;
+  };
+  const Case cases[] = {
+      {"own printer's port",
+       "[Printer]\nDevice=PDF\nPort=LPT2:\n",
+       "[Printer]\nDevice=PDF\nQZDriver=THEIRS\nQZType=THEIRS\nQZPort=LPT9:\n"
+       "[PCFAX]\nPrinterName=THEIRS\n",
+       {{"Printer/QZDriver", nullptr}, {"Printer/QZType", nullptr}, {"Printer/QZPort", "LPT2:"},
+        {"PCFAX/PrinterName", ""}}},
+      {"print manager's printer",
+       "[PrintManage]\nSpoolMethod=1\n[Printer]\nDevice=PDF\nOutput=Printer\nPrinter=MINE\n",
+       "[PrintManage]\nSpoolMethod=1\n[Printer]\nDevice=PDF\nPrinterName=THEIRS\n"
+       "OutPort=LPT9:\n",
+       {{"Printer/PrinterName", "MINE"}, {"Printer/OutPort", "-"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.WriteIni("QZREPORT.INI", c.ours);
+    int handle = KyInit();
+    ASSERT_GT(handle, 0);
+    // The file still carries this session's values for the processes that read it.
+    home.WriteFile("ours.ini", home.ReadFile("QZREPORT.INI"));
+    home.WriteIni("QZREPORT.INI", c.theirs);
+    for (const Key& k : c.keys) {
+      SCOPED_TRACE(k.where);
+      std::string where = k.where;
+      std::string section = where.substr(0, where.find('/')), key = where.substr(section.size() + 1);
+      auto written = plat::ProfileValue(home.Path("ours.ini"), section, key);
+      if (std::string(k.value ? k.value : "") == "-") {
+        EXPECT_EQ(written, std::nullopt);
+      } else {
+        ASSERT_TRUE(written.has_value());
+        if (k.value) EXPECT_EQ(*written, k.value);
+        EXPECT_NE(*written, "THEIRS");
+      }
+      EXPECT_EQ(plat::ProfileValue("QZREPORT.INI", section, key), written);
+    }
+    EXPECT_EQ(KyQuit(handle), 0);
+    // The session over, the file is read again.
+    EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "Printer", "QZType", "none"),
+              std::string(c.theirs).find("QZType") != std::string::npos ? "THEIRS" : "none");
+  }
+}
