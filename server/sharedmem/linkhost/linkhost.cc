@@ -4,14 +4,18 @@
 // one per client block (that client's requests); queues and clients are guarded by one lock.
 //
 // Queues belong to the client that added them. A queue name "CLIENT.QUEUE" names another
-// client's queue; a bare name is the writer's own queue of that name, else the first queue
-// of that name of any client. Messages are at most the queue's size and never more than the
+// client's queue (the client part in any case: registered names are upper-cased); a bare
+// name is the writer's own queue of that name, else the first queue of that name of any
+// client. A client name that another server serves already is refused: client blocks are
+// named by the client alone. Messages are at most the queue's size and never more than the
 // client block holds; a full queue answers 0. The server ends when its last client
 // unregisters, or on SIGTERM or SIGINT, and removes its block.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -71,15 +75,31 @@ std::string TextAt(const unsigned char* area, size_t size, size_t at) {
   return std::string(p, n);
 }
 
+// Whether name is "CLIENT.QUEUE" for q: the client part without regard to case, as LpcCreate
+// upper-cases the names it registers ("receiver" and "RECEIVER" are one client), the queue
+// part as written.
+bool NamesQueueOf(const std::string& name, const Queue& q) {
+  const size_t n = q.owner.size();
+  if (name.size() != n + 1 + q.name.size() || name[n] != '.') return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper(static_cast<unsigned char>(name[i])) != static_cast<unsigned char>(q.owner[i]))
+      return false;
+  return name.compare(n + 1, std::string::npos, q.name) == 0;
+}
+
 Queue* Resolve(const std::string& name, const std::string& self, bool own_only) {
   auto it = g.queues.find(name);
   if (name.find('.') != std::string::npos && it != g.queues.end())
     return own_only && it->second.owner != self ? nullptr : &it->second;
   it = g.queues.find(self + "." + name);
   if (it != g.queues.end()) return &it->second;
-  if (own_only) return nullptr;
-  for (auto& [key, q] : g.queues)
-    if (q.name == name) return &q;
+  if (!own_only)
+    for (auto& [key, q] : g.queues)
+      if (q.name == name) return &q;
+  // Last, what named no queue as written: "client.QUEUE" with the client as it was given.
+  if (name.find('.') != std::string::npos)
+    for (auto& [key, q] : g.queues)
+      if (NamesQueueOf(name, q)) return own_only && q.owner != self ? nullptr : &q;
   return nullptr;
 }
 
@@ -210,6 +230,15 @@ void Register() {
   void* area = nullptr;
   c->block = SmlCreate(name.c_str(), static_cast<int>(lpc::kMessage) + size, &area);
   if (!c->block) return;
+  // A client block is named by the client alone: one that a live process made already is
+  // another server's client of that name (or a block of the program's own), and serving it
+  // too would take that client's requests. A block left by a process that ended is taken.
+  int creator = 0;
+  SmlGetInfo(c->block, nullptr, &creator, nullptr);
+  if (creator > 0 && creator != getpid() && (kill(creator, 0) == 0 || errno == EPERM)) {
+    SmlDelete(c->block);
+    return;
+  }
   c->data = static_cast<unsigned char*>(area);
   c->size = lpc::kMessage + static_cast<size_t>(size);
   c->name = name;

@@ -33,8 +33,7 @@ class LpcServerName {
   }
   const char* name() const { return name_.c_str(); }
   // Client blocks are named by the client alone, so a client's name carries the server's too:
-  // two runs of these tests side by side must not share "MAIN". Upper case, as registered
-  // (queue names are matched as written).
+  // two runs of these tests side by side must not share "MAIN". Upper case, as registered.
   std::string Client(const char* who) {
     clients_.push_back(Up(who + name_));
     return clients_.back();
@@ -173,6 +172,44 @@ TEST(LocalQueues, OneProcessCallsAndBounds) {
   EXPECT_EQ(LpcDummy(h), 0);   // no longer a queue client
   EXPECT_EQ(LpcDelete(h), 0);
   EXPECT_EQ(plat::WaitProgram(server_pid, 30000), 0);
+}
+
+// A client is one name whatever its case: "client.QUEUE" as the client gave its own name
+// reaches its queue (the queue part is matched as written). A client block is named by the
+// client alone, so the same name at a second server is refused rather than served by both.
+TEST(LocalQueues, ClientNamesInAnyCaseAndAtOneServerOnly) {
+  LpcServerName server("n"), second("s");
+  const std::string self = server.Client("N");
+  std::string lower = self;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  HLPC h = LpcCreate(server.name(), lower.c_str(), 64);  // the peer's size: blocks that join
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(LpcAddQueue(h, "In", 8, 4, 5), 1);
+  EXPECT_EQ(LpcWriteQueue(h, (lower + ".In").c_str(), "abc", 3, 0, 1), 1);
+  EXPECT_EQ(LpcWriteQueue(h, (self + ".IN").c_str(), "abc", 3, 0, 1), 0);
+  int a1 = 0, a2 = 0, a3 = 0;
+  EXPECT_EQ(LpcQueueInfo(h, (lower + ".In").c_str(), &a3, &a2, &a1), 1);
+  EXPECT_EQ(a2, 1);
+  char name[256];
+  std::snprintf(name, sizeof name, "%s.In", lower.c_str());
+  void* data = nullptr;
+  EXPECT_EQ(LpcReadQueue(h, name, &data, &a3, 0, &a1), 3);
+  EXPECT_STREQ(name, "In");
+
+  HLPC other = LpcCreate(second.name(), second.Client("O").c_str(), 32);  // starts the second
+  ASSERT_NE(other, nullptr);
+  int peer = plat::StartProgram(SHAREDMEM_PEER, {"client", second.name(), self});
+  ASSERT_GT(peer, 0);
+  EXPECT_EQ(plat::WaitProgram(peer, 30000), 3) << "a second server served the client's block";
+  EXPECT_EQ(LpcWriteQueue(h, "In", "def", 3, 0, 2), 1);  // the first server still serves it
+  EXPECT_EQ(LpcQueueInfo(h, "In", &a3, &a2, &a1), 1);
+  EXPECT_EQ(a2, 1);
+
+  int first_pid = server.ServerPid(), second_pid = second.ServerPid();
+  EXPECT_EQ(LpcDelete(other), 1);
+  EXPECT_EQ(LpcDelete(h), 1);
+  EXPECT_EQ(plat::WaitProgram(first_pid, 30000), 0);
+  EXPECT_EQ(plat::WaitProgram(second_pid, 30000), 0);
 }
 
 TEST(LocalQueues, ServerThatEndedIsSeen) {

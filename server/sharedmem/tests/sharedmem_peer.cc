@@ -2,6 +2,7 @@
 //   join NAME SIZE     join block NAME asking for SIZE bytes; 3 when refused, 4 when the
 //                      creator's "ABCD" is not there; writes "WXYZ" behind it
 //   hold NAME          create block NAME, take its mutex, post event 2, wait to be killed
+//   client SERVER NAME register as client NAME with SERVER; 3 when refused
 //   echo SERVER WINDOW register as P<SERVER> with queue IN, announce itself in M<SERVER>.ACK, read
 //                      numbered messages and answer each WINDOW of them with the count and
 //                      the sum of the numbers, until a "STOP" message; 5 when one is missing
@@ -33,6 +34,12 @@ int Hold(const char* name) {
   if (!b || SmlLock(b, SML_INFINITE) != 0) return 3;
   SmlPost3(b);
   for (;;) pause();
+}
+
+int Client(const char* server, const char* name) {
+  HLPC h = LpcCreate(server, name, 64);
+  if (!h) return 3;
+  return LpcDelete(h) == 1 ? 0 : 9;
 }
 
 int Echo(const char* server, int window) {
@@ -76,6 +83,7 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "join" && argc == 4) return Join(argv[2], std::atoi(argv[3]));
   if (mode == "hold" && argc == 3) return Hold(argv[2]);
+  if (mode == "client" && argc == 4) return Client(argv[2], argv[3]);
   if (mode == "echo" && argc == 4) return Echo(argv[2], std::atoi(argv[3]));
   return 2;
 }
