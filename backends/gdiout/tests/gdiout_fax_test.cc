@@ -4,6 +4,7 @@
 // statuses of the fax verbs on every route, none of which has its outside program here.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,53 @@ TEST_F(GdioutFax, FaxVerbsAnswerTheirStatuses) {
       EXPECT_FALSE(stat(fake->dcx_path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
       rmdir(fake->dcx_path.c_str());
     }
+  }
+}
+
+// The fax-server route draws its pages in place of the fax printer's driver, and with
+// UseAbortDoc shows the printing window as printing does: with PrintDlgMode 1 one window a
+// page (its page label starts again at 1), with 2 one for the job. The labels are read from
+// the debug log (no display here). The window's cancel, pressed while the job's first page is
+// set up (here from the connector's answer at the document start), stops that page: -101,
+// where the page used to be dropped with 0.
+TEST_F(GdioutFax, FaxServerPagesShowThePrintingWindow) {
+  for (const char* mode : {"1", "2", "cancel"}) {
+    SCOPED_TRACE(mode);
+    faxtest::FakeConnector fake;
+    fake.dcx_path = home.Path("driver.dcx");
+    const bool cancel = mode[0] == 'c';
+    if (cancel)
+      fake.handlers[16] = [&](const faxtest::Request&) {
+        void* gdiout = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+        auto dlg = reinterpret_cast<int (*)(void*, unsigned, uintptr_t, intptr_t)>(
+            gdiout ? dlsym(gdiout, "AbortDlg") : nullptr);
+        if (dlg) dlg(nullptr, 0x0111, 2, 0);  // WM_COMMAND, the cancel button
+        if (gdiout) dlclose(gdiout);
+        return faxtest::FakeConnector::TextReply(fake.dcx_path);
+      };
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=FAXPRESS\n[Emulate]\nOutput=OTHER\nUseAbortDoc=TRUE\n"
+                  "PrintDlgMode=" + std::string(cancel ? "1" : mode) +
+                      "\n[SpoolMode]\nMode=1\n[FaxPress]\nSocketPort=" +
+                      std::to_string(fake.port()) +
+                      "\nSocketTimeout=5\n[Debug]\nDebug=ON\nLevel=63\nOutput=File\nFileName=" +
+                      home.Path("debug.log") + "\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    std::vector<int> statuses;
+    for (int p = 0; p < 3; ++p) statuses.push_back(EndPage(h, Slip()));
+    KyQuit(h);
+    std::string log = DebugLog(), labels;
+    std::regex label("\n([0-9]+) page\r");
+    for (std::sregex_iterator i(log.begin(), log.end(), label), e; i != e; ++i)
+      labels += (*i)[1].str() + " ";
+    if (cancel) {
+      EXPECT_EQ(statuses, (std::vector<int>{-101, 0, 0})) << log;
+    } else {
+      EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0})) << log;
+      EXPECT_EQ(labels, mode[0] == '1' ? "1 1 1 " : "1 2 3 ") << log;
+    }
+    unlink(home.Path("debug.log").c_str());
   }
 }
 

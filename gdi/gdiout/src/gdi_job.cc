@@ -140,10 +140,24 @@ bool RestartDocument() {
 
 namespace {
 // The printing-in-progress window goes with the dialog flag.
+void OpenDialog() {
+  Job& j = J();
+  if (!j.set.use_abort_doc || j.dialog_open) return;
+  j.dialog_open = true;
+  j.dialog_pages = 0;
+  preview::OpenPrintingWindow(engine::State().form_path, j.set.device,
+                              j.set.output == kOutputFax);
+}
+
 void CloseDialog() {
   J().dialog_open = false;
   preview::ClosePrintingWindow();
 }
+
+// The mail road (Microsoft Fax) prints on no device at all: it shows no printing window. The
+// other page-bitmap roads stand in for a fax printer's driver, whose printing shows one.
+constexpr int kMicrosoftFax = 5;
+bool MailRoad() { return J().set.output == kOutputFax && J().set.fax_program == kMicrosoftFax; }
 }  // namespace
 
 void STD_Init() {
@@ -178,6 +192,7 @@ void STD_Init() {
     j.res_x = bitmap_x;
     j.res_y = bitmap_y;
     Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
+    if (!MailRoad()) OpenDialog();
   } else {
     if (!j.printer) {
       std::string error;
@@ -191,12 +206,7 @@ void STD_Init() {
     }
     // Also on a printer kept open for the job's document: with PrintDlgMode 1 each page's
     // window closed at its STD_End, and the next page gets its own.
-    if (j.set.use_abort_doc && !j.dialog_open) {
-      j.dialog_open = true;
-      j.dialog_pages = 0;
-      preview::OpenPrintingWindow(engine::State().form_path, j.set.device,
-                                  j.set.output == kOutputFax);
-    }
+    OpenDialog();
     j.res_x = j.res_y = j.printer->dpi();
     j.res_x = j.res_x * j.set.magnify_x / 100;
     j.res_y = j.res_y * j.set.magnify_y / 100;
@@ -238,11 +248,16 @@ void STD_End() {
     preview::ScreenPageEnd();
     return;
   }
-  if (!j.printer) return;
+  if (!j.printer && !j.bitmap_pages) return;
   bool cancelled = j.cancel;
   if (cancelled) {
     engine::SetErrStatus(kStatusCancelled, "(AbortProc)");
     engine::State().status = kStatusCancelled;
+  }
+  if (j.bitmap_pages) {
+    // The route's document lasts the job; the cancelled page was not handed to it.
+    if (cancelled || j.set.print_dlg_mode == 1) CloseDialog();
+    return;
   }
   if (j.doc_open && (cancelled || j.page_failed)) {
     // The whole document is dropped: a page that did not print makes no half document.
@@ -265,6 +280,7 @@ void ImagePrintSpoolEnd() {
   Job& j = J();
   if (j.bitmap_pages) {
     j.doc_open = false;
+    CloseDialog();
     if (FaxHooks().print_ended) FaxHooks().print_ended();
     return;
   }

@@ -69,7 +69,7 @@ int FontSlot(int mode) { return mode > 0 ? mode - 1 : 0; }
 
 bool Cancelled() {
   Job& j = J();
-  if (j.dialog_open && j.printer) AbortProcedure();
+  if (j.dialog_open && (j.printer || j.bitmap_pages)) AbortProcedure();
   return j.cancel;
 }
 
@@ -407,6 +407,9 @@ namespace {
 void BitmapPageOut() {
   Job& j = J();
   if (!j.doc_open || Cancelled()) return;
+  ++j.dialog_pages;
+  Log(6, "%d page\r\n", j.dialog_pages);
+  preview::PrintingWindowPage(j.dialog_pages);
   PageBitmap page;
   if (!DrawPageBitmap(&page)) return;
   if (!FaxHooks().page_out || !FaxHooks().page_out(page)) {
