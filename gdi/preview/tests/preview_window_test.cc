@@ -221,18 +221,11 @@ class PreviewWindowTest : public paxtest::HomeTest {
         90000);
   }
 
-  // xdotool, bounded: a --sync that never sees its event must not hang the test.
   static paxtest::ToolResult Xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"timeout", "20", "xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return paxtest::RunTool(argv);
+    return paxtest::Xdo(args);
   }
   static std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
-  // The first mapped window whose name holds text (UTF-8), "" for none. A window is found by
-  // name before it is mapped; keys sent to it then are lost.
-  static std::string Visible(const std::string& text) {
-    return FirstLine(Xdo({"search", "--onlyvisible", "--name", text}).out);
-  }
+  static std::string Visible(const std::string& text) { return paxtest::VisibleWindow(text); }
   std::string WaitVisible(const std::string& text) {
     std::string w;
     WaitFor([&] { return !(w = Visible(text)).empty(); });
