@@ -12,10 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,11 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-paxtest::ToolResult Xdo(std::vector<std::string> args) {
-  // Every call is bounded: a --sync wait would otherwise wait for ever.
-  args.insert(args.begin(), {"timeout", "20", "xdotool"});
-  return paxtest::RunTool(args);
-}
+using paxtest::Xdo;
 
 std::vector<std::string> Lines(const std::string& out) {
   std::vector<std::string> lines;
@@ -46,15 +40,8 @@ std::vector<std::string> Lines(const std::string& out) {
   return lines;
 }
 
-// Polls until done() holds, every 50 ms, for at most limit_ms (a bound for a loaded machine
-// under the sanitizers; a passing run never reaches it).
 bool WaitFor(const std::function<bool()>& done, int limit_ms = 30000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  return paxtest::WaitUntil(done, limit_ms, 50);
 }
 
 // The first mapped window whose name matches, once there is one ("" after the bound). A
