@@ -18,9 +18,10 @@ void DeleteSetting(const char* section, const char* key);
 // theirs.
 void WriteHandOver(const char* key, const std::string& value);
 // A key of the session's printer that the back-end of this process reads ([Printer]
-// QZDriver, QZType, QZPort, PrinterName, OutPort; [PCFAX] PrinterName): written to the file
-// as before and kept for this process, as the [Emulate] hand-over keys are, so that a job
-// started at the same time in another process never sends this one's pages to its printer.
+// QZDriver, QZType, QZPort, PrinterName, OutPort; [PCFAX] PrinterName; [Emulater]
+// UseFromDriver, a job run by the printer driver): written to the file as before and kept for
+// this process, as the [Emulate] hand-over keys are, so that a job started at the same time
+// in another process never sends this one's pages to its printer (or back to its driver).
 void WritePrinterHandOver(const char* section, const char* key, const std::string& value);
 void DeletePrinterHandOver(const char* section, const char* key);
 // The session starts: the work-file names read as none until its preview names its own

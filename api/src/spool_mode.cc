@@ -66,12 +66,12 @@ int RunRecord(const char* rec) {
   switch (code) {
     case 1:
       s.used_from_driver = true;
-      WriteSetting("Emulater", "UseFromDriver", "1");
+      WritePrinterHandOver("Emulater", "UseFromDriver", "1");
       return KyInit();
     case 2: {
       int result = KyQuit(h);
       s.used_from_driver = false;
-      DeleteSetting("Emulater", "UseFromDriver");
+      DeletePrinterHandOver("Emulater", "UseFromDriver");
       return result;
     }
     case 3:

@@ -228,6 +228,13 @@ TEST_F(PageCallsTest, FuncCallRunsRecordsAndHandsBackThePageBytes) {
   char flag[8] = {};
   plat::GetProfileStr("QZREPORT.INI", "Emulater", "UseFromDriver", "", flag, sizeof flag);
   EXPECT_STREQ(flag, "1");
+  // Another process's driver job ends meanwhile and takes the key out of the shared file:
+  // this job still hands its bytes back.
+  std::string settings = home.ReadFile("QZREPORT.INI");
+  size_t key = settings.find("UseFromDriver=1");
+  ASSERT_NE(key, std::string::npos) << settings;
+  settings.erase(key, settings.find('\n', key) + 1 - key);
+  home.WriteFile("QZREPORT.INI", settings);
 
   std::string set_form = Rec(3, 268);
   const std::string form = home.Path("F.FRM");
