@@ -11,6 +11,7 @@
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
 #include "engine/status.h"
+#include "platform/memory.h"
 
 namespace engine {
 
@@ -20,6 +21,15 @@ int32_t* iNumValue = nullptr;
 namespace {
 
 int g_last_count = 0;  // slots the previous line filled, cleared by the next line
+
+// The buffers of the last load, kept from FreeSepaBuff to the next AllocSepaBuff: a job that
+// sets its form before every page makes them each time, and taken again they need only the
+// bytes written since they were last all zero cleared, not all 25.6 KB. Only the tokenizer
+// writes them.
+char (*g_kept_str)[kTokenSlot] = nullptr;
+int32_t* g_kept_num = nullptr;
+uint16_t g_written[kMaxTokens] = {};  // bytes of each slot written since it was all zero
+int g_written_slots = 0;              // slots that may hold any
 
 // Walks the tokens of line, handing each byte of token n to sink.Put after sink.Begin(n)
 // (false stops the walk) and closing it with sink.End(n). Returns the tokens walked.
@@ -68,6 +78,8 @@ struct SlotSink {
   void End(int n) {
     slot[len] = 0;
     iNumValue[n] = TokenNumber(slot);
+    if (len + 1 > g_written[n]) g_written[n] = static_cast<uint16_t>(len + 1);
+    if (n >= g_written_slots) g_written_slots = n + 1;
   }
 };
 
@@ -117,11 +129,22 @@ int32_t TokenNumber(const char* token) {
 
 int AllocSepaBuff() {
   FreeSepaBuff();
-  pSepaStr = static_cast<char(*)[kTokenSlot]>(GMemAlloc(sizeof(char[kTokenSlot]) * kMaxTokens));
-  iNumValue = static_cast<int32_t*>(GMemAlloc(sizeof(int32_t) * kMaxTokens));
-  if (!pSepaStr || !iNumValue) return -1;
-  memset(pSepaStr, 0, sizeof(char[kTokenSlot]) * kMaxTokens);
+  if (g_kept_str && g_kept_num) {
+    pSepaStr = g_kept_str;
+    iNumValue = g_kept_num;
+    g_kept_str = nullptr;
+    g_kept_num = nullptr;
+    for (int i = 0; i < g_written_slots; ++i) memset(pSepaStr[i], 0, g_written[i]);
+  } else {
+    DropKeptSepaBuff();
+    pSepaStr = static_cast<char(*)[kTokenSlot]>(GMemAlloc(sizeof(char[kTokenSlot]) * kMaxTokens));
+    iNumValue = static_cast<int32_t*>(GMemAlloc(sizeof(int32_t) * kMaxTokens));
+    if (!pSepaStr || !iNumValue) return -1;
+    memset(pSepaStr, 0, sizeof(char[kTokenSlot]) * kMaxTokens);
+  }
   memset(iNumValue, 0, sizeof(int32_t) * kMaxTokens);
+  memset(g_written, 0, sizeof g_written);
+  g_written_slots = 0;
   g_last_count = 0;
   EngineLog(5, "<AllocSepaBuff()>  pSepaStr[%p] (0)[%p] (1)[%p] (2)[%p]\r\n",
             static_cast<void*>(pSepaStr), static_cast<void*>(pSepaStr[0]),
@@ -133,11 +156,28 @@ int AllocSepaBuff() {
 }
 
 void FreeSepaBuff() {
-  GMemFree(pSepaStr);
-  GMemFree(iNumValue);
+  if (pSepaStr && iNumValue) {
+    DropKeptSepaBuff();
+    g_kept_str = pSepaStr;
+    g_kept_num = iNumValue;
+  } else {
+    GMemFree(pSepaStr);
+    GMemFree(iNumValue);
+  }
   pSepaStr = nullptr;
   iNumValue = nullptr;
   g_last_count = 0;
+}
+
+void DropKeptSepaBuff() {
+  // At process exit the block registry is emptied before the back-end's detach runs: blocks
+  // that can no longer be freed stay where they are, reachable, rather than dropped.
+  if ((g_kept_str && !plat::MemIsOurs(g_kept_str)) || (g_kept_num && !plat::MemIsOurs(g_kept_num)))
+    return;
+  GMemFree(g_kept_str);
+  GMemFree(g_kept_num);
+  g_kept_str = nullptr;
+  g_kept_num = nullptr;
 }
 
 int SplitSepaStr(const char* line) {

@@ -58,9 +58,28 @@ int ReadMaxFieldLen() {
   return v < 1 ? kDefaultMaxFieldLen : v;
 }
 
+// The escape buffer DeAlloc freed last, taken again by the next AllocInitialize when
+// EscapeBuffLen is unchanged (its bytes count only up to esc_fill, which starts at 0).
+char* g_kept_escape_buff = nullptr;
+
+void DropKeptEscapeBuff() {
+  // As with the kept slots: a block the registry no longer knows at exit stays where it is.
+  if (g_kept_escape_buff && !plat::MemIsOurs(g_kept_escape_buff)) return;
+  GMemFree(g_kept_escape_buff);
+  g_kept_escape_buff = nullptr;
+}
+
 bool MakeBuffers() {
   EngineState& st = State();
   bool ok = true;
+  if (!st.EscBPrintBuff && g_kept_escape_buff) {
+    if (plat::MemSize(g_kept_escape_buff) == static_cast<size_t>(st.escape_buff_len)) {
+      st.EscBPrintBuff = g_kept_escape_buff;
+      g_kept_escape_buff = nullptr;
+    } else {
+      DropKeptEscapeBuff();
+    }
+  }
   if (!st.PrintBuff) {
     st.PrintBuff = static_cast<char*>(GMemAlloc(kPrintBuffSize));
     if (st.PrintBuff) memset(st.PrintBuff, 0, kPrintBuffSize);
@@ -183,9 +202,11 @@ T* KeptOrZeroed(T*& kept, size_t bytes, bool* reused = nullptr) {
 
 void FreeSlots() {
   EngineState& st = State();
-  for (int i = 0; st.out_records && i < st.slot_total; ++i) {
-    GMemFree(st.out_records[i].Attrs);
-    st.out_records[i].Attrs = nullptr;
+  FieldSlot* const out = st.out_records;
+  for (int i = 0, total = st.slot_total; out && i < total; ++i) {
+    if (!out[i].Attrs) continue;
+    GMemFree(out[i].Attrs);
+    out[i].Attrs = nullptr;
   }
   // Kept for the next slots; a block two pointers share (one lent) is kept once.
   KeptSlots& k = g_kept_slots;
@@ -212,15 +233,16 @@ void FreeSlots() {
 }
 
 namespace {
-// count records of T, zeroed: kept ones cleared, else new ones.
+// count records of T: kept ones as they are (*reused true), else new zeroed ones.
 template <typename T>
-T* ZeroedKept(T*& kept, size_t count) {
+T* RecordsKept(T*& kept, size_t count, bool* reused) {
+  *reused = true;
   if (count == 0 || count > SIZE_MAX / sizeof(T)) return nullptr;
-  bool reused = true;
-  T* p = KeptOrZeroed(kept, count * sizeof(T), &reused);
-  if (p && reused) memset(static_cast<void*>(p), 0, count * sizeof(T));
-  return p;
+  return KeptOrZeroed(kept, count * sizeof(T), reused);
 }
+
+// A slot record as a new zeroed block holds it, padding included.
+constexpr FieldSlot kEmptySlot{};
 }  // namespace
 
 // The field data slots: one per field occurrence, spares included, in two arrays; the two
@@ -239,17 +261,28 @@ bool MakeSlots(int fields, int mfields) {
     const bool fits = n <= SIZE_MAX / block;
     st.in_slots = fits ? KeptOrZeroed(k.in_slots, n * sizeof(FieldSlot*)) : nullptr;
     st.pFieldBuff = fits ? KeptOrZeroed(k.out_slots, n * sizeof(FieldSlot*)) : nullptr;
-    st.in_records = ZeroedKept(k.in_records, n);
-    st.out_records = ZeroedKept(k.out_records, n);
+    // Kept records are set whole here rather than cleared first: one pass instead of two.
+    bool in_reused = true, out_reused = true;
+    st.in_records = RecordsKept(k.in_records, n, &in_reused);
+    st.out_records = RecordsKept(k.out_records, n, &out_reused);
     st.slot_texts = fits ? KeptOrZeroed(k.texts, n * block) : nullptr;
     if (st.in_slots && st.pFieldBuff && st.in_records && st.out_records && st.slot_texts) {
+      // Locals: the text stores may alias the state, which would be read again each time.
+      FieldSlot* const in = st.in_records;
+      FieldSlot* const out = st.out_records;
+      FieldSlot** const in_slots = st.in_slots;
+      FieldSlot** const out_slots = st.pFieldBuff;
+      char* const slot_texts = st.slot_texts;
+      const size_t in_text = static_cast<size_t>(st.slot_len) + 1;
       for (size_t i = 0; i < n; ++i) {
-        char* texts = st.slot_texts + i * block;
-        st.out_records[i].str = texts;
-        st.in_records[i].str = texts + st.slot_len + 1;
-        texts[0] = texts[st.slot_len + 1] = '\0';
-        st.pFieldBuff[i] = &st.out_records[i];
-        st.in_slots[i] = &st.in_records[i];
+        char* texts = slot_texts + i * block;
+        if (in_reused) memcpy(static_cast<void*>(&in[i]), &kEmptySlot, sizeof kEmptySlot);
+        if (out_reused) memcpy(static_cast<void*>(&out[i]), &kEmptySlot, sizeof kEmptySlot);
+        out[i].str = texts;
+        in[i].str = texts + in_text;
+        texts[0] = texts[in_text] = '\0';
+        out_slots[i] = &out[i];
+        in_slots[i] = &in[i];
       }
       st.slot_total = static_cast<int>(n);
     } else {
@@ -259,10 +292,12 @@ bool MakeSlots(int fields, int mfields) {
   size_t m = static_cast<size_t>(mfields > 0 ? mfields : 0);
   if (m) {
     size_t text = static_cast<size_t>(st.slot_len) + 1;
-    st.mfield_buffers = ZeroedKept(k.mfield_buffers, m);
+    bool reused = true;
+    st.mfield_buffers = RecordsKept(k.mfield_buffers, m, &reused);
     st.mfield_texts = m <= SIZE_MAX / text ? KeptOrZeroed(k.mfield_texts, m * text) : nullptr;
     if (st.mfield_buffers && st.mfield_texts) {
       for (size_t i = 0; i < m; ++i) {
+        if (reused) memset(static_cast<void*>(&st.mfield_buffers[i]), 0, sizeof(MFieldBuffer));
         st.mfield_buffers[i].str = st.mfield_texts + i * text;
         st.mfield_buffers[i].str[0] = '\0';
       }
@@ -399,7 +434,10 @@ int DeAllocEntry() {
   if (auto hook = Build().at_dealloc) hook();
   FreeColorIndex();
   FreeFormTables();
-  GMemFree(st.EscBPrintBuff);
+  if (st.EscBPrintBuff) {
+    DropKeptEscapeBuff();
+    g_kept_escape_buff = st.EscBPrintBuff;
+  }
   st.EscBPrintBuff = nullptr;
   st.esc_fill = 0;
   if (Services().forget_rensya_originals) Services().forget_rensya_originals();
@@ -418,6 +456,8 @@ void FreeAtDetach() {
     st.PrintBuff = nullptr;
   }
   DropKeptSlots();
+  DropKeptEscapeBuff();
+  DropKeptSepaBuff();
   DropFormCache();
   DropKeptTables();
   ForgetFormLocations();
@@ -445,17 +485,26 @@ void ClearFieldData() {
   EngineState& st = State();
   bool rensya = Services().rensya_in_progress && Services().rensya_in_progress();
   int own = Tables().own2.Slots;
-  for (int i = 0; i < st.slot_total; ++i) {
-    FieldSlot& out = st.out_records[i];
-    if (!rensya) {
-      GMemFree(out.Attrs);
+  FieldSlot* const out_records = st.out_records;
+  FieldSlot* const in_records = st.in_records;
+  const int total = st.slot_total;
+  if (!rensya) {
+    for (int i = 0; i < total; ++i) {
+      FieldSlot& out = out_records[i];
+      if (out.Attrs) GMemFree(out.Attrs);
       out.Attrs = nullptr;
       out.AttrCount = 0;
-    }
-    out.ResultExist = 0;
-    if (!rensya || i >= own) {
+      out.ResultExist = 0;
       out.str[0] = '\0';
-      st.in_records[i].str[0] = '\0';
+      in_records[i].str[0] = '\0';
+    }
+  } else {
+    // A chain in progress keeps its attributes and the form's own slots' texts.
+    for (int i = 0; i < total; ++i) {
+      out_records[i].ResultExist = 0;
+      if (i < own) continue;
+      out_records[i].str[0] = '\0';
+      in_records[i].str[0] = '\0';
     }
   }
   for (int i = 0; i < st.mfield_total; ++i) {

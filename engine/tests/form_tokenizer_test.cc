@@ -78,6 +78,24 @@ TEST_F(Tokenizer, SlotsBeyondTheCountAreCleared) {
   EXPECT_EQ(iNumValue[5], 0);
 }
 
+// The buffers are taken again by the next load: every byte a line wrote, past its
+// terminator too, reads as zero again, as in new buffers.
+TEST_F(Tokenizer, BuffersTakenAgainAreAllZero) {
+  std::string line;
+  for (int i = 0; i < 100; ++i)
+    line += std::string(static_cast<size_t>(i * 3 % 300), 'a' + i % 26) + "7 ";
+  ASSERT_EQ(engine::SplitSepaStr(line.c_str()), 100);
+  engine::SplitSepaStr("B 9");
+  auto* before = pSepaStr;
+  engine::FreeSepaBuff();
+  ASSERT_EQ(engine::AllocSepaBuff(), 0);
+  EXPECT_EQ(pSepaStr, before);
+  for (int i = 0; i < engine::kMaxTokens; ++i) {
+    EXPECT_EQ(iNumValue[i], 0) << i;
+    for (int k = 0; k < engine::kTokenSlot; ++k) ASSERT_EQ(pSepaStr[i][k], 0) << i << "," << k;
+  }
+}
+
 TEST_F(Tokenizer, GetSepaTokenIsNotCut) {
   std::string token(400, 'q');
   std::string line = "QRCode 1 \"" + token + "\" tail";

@@ -15,8 +15,10 @@ extern char (*pSepaStr)[kTokenSlot];
 extern int32_t* iNumValue;
 
 // 0, or -1 when an allocation failed (the caller frees with FreeSepaBuff).
+// FreeSepaBuff keeps the blocks for the next AllocSepaBuff; DropKeptSepaBuff frees them.
 int AllocSepaBuff();
 void FreeSepaBuff();
+void DropKeptSepaBuff();
 
 // Tokenizes line into pSepaStr and iNumValue and returns the token count (0 for an empty,
 // blank or comment line). Slots beyond the count read as "" and 0. Without buffers: 0.
