@@ -71,6 +71,10 @@ void FreeOwnedBlocks(EngineTables& t);
 // Frees the blocks of the last freed tables, which the next tables of the same sizes reuse.
 void DropKeptTables();
 
+// Whether the tables are as AllocFormTables made them, owning no block, with no read since;
+// true only once per AllocFormTables.
+bool TakeTablesOwnNothing();
+
 // The one place a malformed form is reported: status code with the formatted detail, and the
 // detail as a level-1 log line.
 void FormError(int code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -705,7 +705,7 @@ class Reader {
 // Counts and side values a read starts from; what records owned from an earlier read of
 // the same tables is freed first.
 void ResetForRead(EngineTables& t) {
-  FreeOwnedBlocks(t);
+  if (!TakeTablesOwnNothing()) FreeOwnedBlocks(t);
   FieldNamesChanged();
   t.line.count = t.text.count = t.box.count = t.bitmap.count = t.mask.count = 0;
   t.move.count = t.mfield.count = t.fline.count = t.fline2.count = t.ftext.count = 0;

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <initializer_list>
 
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
@@ -33,6 +33,14 @@ namespace {
 // The blocks of the tables DeAlloc freed last, owning nothing (FreeOwnedBlocks ran): rec and
 // cap of each table, the first-slot tables and the Hdr and Com arrays.
 EngineTables* g_kept = nullptr;
+// Entries of the kept Hdr and Com arrays known null (FreeOwnedBlocks cleared them).
+int32_t g_kept_hdr_com_null = 0;
+// The tables AllocFormTables made last own no block yet: new blocks are zeroed and kept ones
+// had every record's blocks freed up to the capacity. Only a read stores blocks into tables
+// (the reader and the form cache, after its reset; the layout and the print manager copy
+// records of a form read); the read that follows takes this, so its reset need not look
+// through every record again.
+bool g_made_owning_nothing = false;
 
 EngineTables& Kept() {
   if (!g_kept) g_kept = new EngineTables;
@@ -80,8 +88,10 @@ int32_t* MakeInts(int32_t*& kept, int32_t entries) {
 void FreeOwnedBlocks(EngineTables& t) {
   // Every record up to the capacity: the layout's copies past the count may hold blocks. Most
   // hold none, so the free is called only for a pointer.
-  for (int32_t i = 0; t.field.rec && i < t.field.cap; ++i) {
-    FieldRecord& f = t.field.rec[i];
+  // Locals: the frees cannot move the tables, and the scans run over every record.
+  FieldRecord* const fields = t.field.rec;
+  for (int32_t i = 0, cap = fields ? t.field.cap : 0; i < cap; ++i) {
+    FieldRecord& f = fields[i];
     if (!f.LinkDelimiters && !f.LayoutBuffer1 && !f.LayoutBuffer2) continue;
     GMemFree(f.LinkDelimiters);
     GMemFree(f.LayoutBuffer1);
@@ -100,14 +110,11 @@ void FreeOwnedBlocks(EngineTables& t) {
     q.CopyPictures = nullptr;
     q.FieldCount = q.CopyPictureCount = 0;
   }
-  for (int32_t i = 0; i < t.hdr_com_size; ++i) {
-    if (t.hdr && t.hdr[i]) {
-      GMemFree(t.hdr[i]);
-      t.hdr[i] = nullptr;
-    }
-    if (t.com && t.com[i]) {
-      GMemFree(t.com[i]);
-      t.com[i] = nullptr;
+  for (char** texts : {t.hdr, t.com}) {
+    for (int32_t i = 0, n = texts ? t.hdr_com_size : 0; i < n; ++i) {
+      if (!texts[i]) continue;
+      GMemFree(texts[i]);
+      texts[i] = nullptr;
     }
   }
 }
@@ -153,15 +160,17 @@ void FreeTablesOnly(EngineTables& t) {
   keep(t.field_slot_start, kept.field_slot_start);
   keep(t.mfield_slot_start, kept.mfield_slot_start);
   if (t.hdr || t.com) {
+    g_kept_hdr_com_null = t.hdr && t.com ? t.hdr_com_size : 0;
     keep(t.hdr, kept.hdr);
     keep(t.com, kept.com);
   }
   t.hdr_com_size = 0;
   // A block two tables pointed at (a table lent another's records) is kept once.
-  std::vector<const void*> seen;
+  const void* seen[23] = {};  // the nineteen tables, the two first-slot tables, Hdr and Com
+  int seen_count = 0;
   auto once = [&](auto*& p) {
-    if (p && std::find(seen.begin(), seen.end(), p) != seen.end()) p = nullptr;
-    if (p) seen.push_back(p);
+    if (p && std::find(seen, seen + seen_count, p) != seen + seen_count) p = nullptr;
+    if (p) seen[seen_count++] = p;
   };
   EachTable(kept, [&](auto& table) {
     once(table.rec);
@@ -194,29 +203,41 @@ void DropKeptTables() {
 bool MakeHdrComArrays(EngineTables& t) {
   size_t bytes = sizeof(char*) * static_cast<size_t>(t.field.cap);
   EngineTables& kept = Kept();
+  bool cleared = false;
   if (Fits(kept.hdr, bytes) && Fits(kept.com, bytes)) {
     t.hdr = kept.hdr;
     t.com = kept.com;
     kept.hdr = kept.com = nullptr;
+    cleared = bytes == sizeof(char*) * static_cast<size_t>(g_kept_hdr_com_null);
   } else {
     t.hdr = static_cast<char**>(GMemAlloc(bytes));
     t.com = static_cast<char**>(GMemAlloc(bytes));
   }
+  g_kept_hdr_com_null = 0;
   if (!t.hdr || !t.com) {
     GMemFree(t.hdr);
     GMemFree(t.com);
     t.hdr = t.com = nullptr;
     return false;
   }
-  memset(t.hdr, 0, bytes);
-  memset(t.com, 0, bytes);
+  if (!cleared) {
+    memset(t.hdr, 0, bytes);
+    memset(t.com, 0, bytes);
+  }
   t.hdr_com_size = t.field.cap;
   return true;
+}
+
+bool TakeTablesOwnNothing() {
+  const bool none = g_made_owning_nothing;
+  g_made_owning_nothing = false;
+  return none;
 }
 
 bool AllocFormTables(const FormCounts& c) {
   EngineTables& t = Tables();
   FreeTablesOnly(t);
+  g_made_owning_nothing = true;
   t.loaded = false;
   const int32_t* all = &c.Box;
   bool sound = true;
@@ -265,6 +286,7 @@ bool AllocFormTables(const FormCounts& c) {
 void FreeFormTables() {
   EngineTables& t = Tables();
   FreeTablesOnly(t);
+  g_made_owning_nothing = false;
   FieldNamesChanged();
   PageRecord page = t.page;  // a static record: it outlives the tables
   t = EngineTables{};
