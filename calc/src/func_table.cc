@@ -2,6 +2,9 @@
 // order of the rows never changes.
 #include "func_table.h"
 
+#include <array>
+#include <cstring>
+
 #include "platform/sjis.h"
 
 namespace fcl {
@@ -168,19 +171,46 @@ const FuncEntry kFuncTable[kFunctions] = {
 
 static_assert(sizeof(kFuncTable) / sizeof(kFuncTable[0]) == kFunctions);
 
+namespace {
+// The rows' name lengths, measured at the first look-up. Compiling looks names up among all
+// 148 rows several times: a row whose length or first letter (either case) differs is passed
+// over without the full compare (it could never be equal).
+using Lengths = std::array<uint8_t, kFunctions>;
+const Lengths& NameLengths() {
+  static const Lengths lengths = [] {
+    Lengths n{};
+    for (int k = 0; k < kFunctions; ++k)
+      n[k] = static_cast<uint8_t>(strnlen(kFuncTable[k].name, sizeof kFuncTable[k].name));
+    return n;
+  }();
+  return lengths;
+}
+
+inline unsigned char Upper(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+inline bool RowNamed(const Lengths& lengths, int i, std::string_view name) {
+  const size_t n = lengths[static_cast<size_t>(i)];
+  if (name.size() != n) return false;
+  if (n && Upper(name[0]) != Upper(kFuncTable[i].name[0])) return false;
+  return plat::SjisEqualNoCase(name, std::string_view(kFuncTable[i].name, n));
+}
+}  // namespace
+
 int LookupFunction(std::string_view name, int count) {
+  const Lengths& lengths = NameLengths();
   for (int i = 0; i < kFunctions; ++i) {
-    if (plat::SjisEqualNoCase(name, kFuncTable[i].name) &&
-        (count == 0 || kFuncTable[i].count == count))
-      return i + 1;
+    if (RowNamed(lengths, i, name) && (count == 0 || kFuncTable[i].count == count)) return i + 1;
   }
   return 0;
 }
 
 int LookupExact(std::string_view name, int count) {
+  const Lengths& lengths = NameLengths();
   for (int i = 0; i < kFunctions; ++i) {
-    if (plat::SjisEqualNoCase(name, kFuncTable[i].name) && kFuncTable[i].count == count)
-      return i + 1;
+    if (RowNamed(lengths, i, name) && kFuncTable[i].count == count) return i + 1;
   }
   return 0;
 }
