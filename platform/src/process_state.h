@@ -20,6 +20,7 @@ struct PaxProcessState {
   std::mutex kept_lock;
   std::map<std::string, std::optional<std::string>> kept;
   std::atomic<size_t> kept_count{0};
+  std::atomic<uint64_t> kept_changes{0};  // any change of what is kept (each library's read memo)
 };
 
 extern "C" uint32_t* PaxLastErrorSlot();

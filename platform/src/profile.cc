@@ -5,7 +5,9 @@
 // lines, NUL bytes and invalid Shift-JIS elsewhere in the file survive byte for byte.
 //
 // Reads go through a cache checked against the file's inode, size and modification time on
-// every call, or once per file inside a ProfileReadScope; writes re-read the file under an advisory lock on its folder, write a temporary
+// every call, or once per file inside a ProfileReadScope; single-key reads of the settings
+// folder's files keep their answers in a memo that is checked the same way (see "The read
+// memo"). Writes re-read the file under an advisory lock on its folder, write a temporary
 // file beside it and rename it into place, so readers never see half a file.
 #include "platform/profile.h"
 
@@ -195,7 +197,9 @@ bool ReadBytes(const std::string& path, std::string* out) {
 // The parsed file, or an empty one when it does not exist or cannot be read.
 void ForgetResolved(const std::string& path);
 
-std::shared_ptr<const File> Load(const std::string& path) {
+// *found tells whether the file exists (an empty file is returned for one that does not).
+std::shared_ptr<const File> Load(const std::string& path, bool* found = nullptr) {
+  if (found) *found = true;
   const uint64_t scope = t_scope.scope;
   const uint64_t writes = scope ? WriteCount() : 0;  // read before the stat: a later write shows
   if (scope) {
@@ -208,6 +212,7 @@ std::shared_ptr<const File> Load(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     ForgetResolved(path);
+    if (found) *found = false;
     return std::make_shared<File>();
   }
   std::lock_guard<std::mutex> guard(g_cache_lock);
@@ -400,11 +405,23 @@ std::string ResolveCached(const std::string& file) {
   return path;
 }
 
+// Counts what changes how a name resolves in this library (a forgotten name, a redirection),
+// so that the read memo below resolves afresh.
+std::atomic<uint64_t> g_resolve_changes{0};
+
 void ForgetResolved(const std::string& path) {
   std::lock_guard<std::mutex> guard(g_resolve_lock);
+  bool forgot = false;
   for (auto& [home, names] : Resolved())
-    for (auto it = names.begin(); it != names.end();)
-      it = it->second == path ? names.erase(it) : std::next(it);
+    for (auto it = names.begin(); it != names.end();) {
+      if (it->second != path) {
+        ++it;
+        continue;
+      }
+      it = names.erase(it);
+      forgot = true;
+    }
+  if (forgot) g_resolve_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // Per library on purpose: see SetProfileRedirect.
@@ -466,6 +483,7 @@ void Keep(const std::string& path, const char* section, const char* key, const c
   auto& slot = st->kept[KeptName(path, section, key)];
   slot = AsRead(value);
   st->kept_count.store(st->kept.size(), std::memory_order_release);
+  st->kept_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // A write of this process changes what it keeps: a set key its value, a deleted key or
@@ -475,6 +493,7 @@ void FollowWrite(const std::string& path, const char* section, const char* key,
   if (!AnyKept()) return;
   PaxProcessState* st = PaxProcessStateGet();
   std::lock_guard<std::mutex> guard(st->kept_lock);
+  st->kept_changes.fetch_add(1, std::memory_order_acq_rel);
   if (key) {
     auto it = st->kept.find(KeptName(path, section, key));
     if (it != st->kept.end()) it->second = AsRead(value);
@@ -484,6 +503,261 @@ void FollowWrite(const std::string& path, const char* section, const char* key,
   for (auto it = st->kept.lower_bound(prefix);
        it != st->kept.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
     it->second = std::nullopt;
+}
+
+// The read memo. A job step reads the same keys at every page, each through name resolution,
+// the process's kept keys and the file's parsed lines; the memo keeps the answer of each
+// (file, section, key) read instead. It is keyed by the caller's pointers (callers pass
+// constants), their texts compared on every hit, and it answers only while everything the
+// answer came from is unchanged:
+//  - the settings folder's environment (once per scope, else at every read);
+//  - how names resolve in this library (g_resolve_changes), the keys kept for the process and
+//    the process's writes (counts in libpaxprocess): any change empties the memo;
+//  - the file itself, checked against the disk as Load checks it (once per file and scope,
+//    else at every read); a changed file gives its keys' values anew.
+// Only bare names (the settings folder's files) without a redirection take part; answers from
+// a file that does not exist are not kept (the name resolves afresh each time, as before).
+struct MemoFile {
+  std::string path;
+  std::shared_ptr<const File> file;
+  uint64_t serial = 0;  // counts the files seen under path, so an entry knows its values are old
+  uint64_t scope = 0;   // the read scope of the last check against the disk (0: none)
+};
+
+enum class Source : uint8_t { FromFile, KeptValue, KeptAbsent };
+
+struct MemoEntry {
+  const char* file_arg = nullptr;  // null: a free entry
+  const char* section_arg = nullptr;
+  const char* key_arg = nullptr;
+  std::string file, section, key;  // the texts behind the pointers when the entry was made
+  Source source = Source::FromFile;
+  size_t file_slot = 0;
+  uint64_t serial = 0;
+  bool present = false;
+  std::string value;
+};
+
+// About twenty keys a page in one library; the table has room for several times that.
+constexpr size_t kMemoEntries = 128;
+
+struct Memo {
+  std::string home;         // the environment that decides the settings folder
+  uint64_t home_scope = 0;  // the scope it was last compared in
+  uint64_t resolve_changes = 0, kept_changes = 0, writes = 0;
+  uint64_t epoch = 0;  // counts the times the memo was emptied
+  std::vector<MemoFile> files;
+  std::unique_ptr<MemoEntry[]> entries;
+  size_t used = 0;
+
+  void Clear() {
+    ++epoch;
+    used = 0;
+    files.clear();
+    if (entries)
+      for (size_t i = 0; i < kMemoEntries; ++i) entries[i].file_arg = nullptr;
+  }
+};
+
+std::mutex g_memo_lock;  // constant-initialised
+Memo& TheMemo() {
+  static Memo memo;
+  return memo;
+}
+
+// Whether *home still names what the settings folder depends on, as HomeDir reads it; if not,
+// it is set to it.
+bool SameHome(std::string* home) {
+  char kind = 'U';  // the password entry's home
+  const char* value = "";
+  if (const char* env = getenv("PAXMERE_HOME"); env && *env) {
+    kind = 'P';
+    value = env;
+  } else if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    kind = 'X';
+    value = xdg;
+  } else if (const char* h = getenv("HOME"); h && *h) {
+    kind = 'H';
+    value = h;
+  }
+  if (!home->empty() && (*home)[0] == kind && home->compare(1, std::string::npos, value) == 0)
+    return true;
+  home->assign(1, kind).append(value);
+  return false;
+}
+
+bool IsBareName(const char* file) { return !strpbrk(file, "/\\:"); }
+
+size_t MemoHash(const char* file, const char* section, const char* key) {
+  uint64_t h = reinterpret_cast<uintptr_t>(file) * 0x9E3779B97F4A7C15ull ^
+               reinterpret_cast<uintptr_t>(section) * 0xC2B2AE3D27D4EB4Full ^
+               reinterpret_cast<uintptr_t>(key) * 0x165667B19E3779F9ull;
+  return static_cast<size_t>(h >> 57) % kMemoEntries;
+}
+
+// The entry made for these pointers, or the free entry where one goes (open addressing: no
+// entry is ever removed alone, the memo is emptied whole); null when the table is full.
+MemoEntry* MemoSlot(Memo& m, const char* file, const char* section, const char* key) {
+  for (size_t i = 0, at = MemoHash(file, section, key); i < kMemoEntries;
+       ++i, at = (at + 1) % kMemoEntries) {
+    MemoEntry& e = m.entries[at];
+    if (!e.file_arg || (e.file_arg == file && e.section_arg == section && e.key_arg == key))
+      return &e;
+  }
+  return nullptr;
+}
+
+// Empties the memo when something it answered from changed. Under g_memo_lock.
+void BringMemoUpToDate(Memo& m, uint64_t scope) {
+  const uint64_t resolve = g_resolve_changes.load(std::memory_order_acquire);
+  PaxProcessState* st = PaxProcessStateGet();
+  const uint64_t kept = st->kept_changes.load(std::memory_order_acquire);
+  const uint64_t writes = st->profile_writes.load(std::memory_order_acquire);
+  if (scope == 0 || m.home_scope != scope) {
+    if (!SameHome(&m.home)) m.Clear();
+    m.home_scope = scope;
+  }
+  if (resolve != m.resolve_changes || kept != m.kept_changes || writes != m.writes) {
+    m.Clear();
+    m.resolve_changes = resolve;
+    m.kept_changes = kept;
+    m.writes = writes;
+  }
+}
+
+// The entry's value, the file checked as Load checks it; null when the entry cannot answer
+// (its file is gone: the memo was emptied). Under g_memo_lock.
+const MemoEntry* Answer(Memo& m, MemoEntry& e, uint64_t scope) {
+  if (e.source != Source::FromFile) return &e;
+  MemoFile& mf = m.files[e.file_slot];
+  if (scope == 0 || mf.scope != scope) {
+    bool found = false;
+    std::shared_ptr<const File> file = Load(mf.path, &found);
+    if (!found) {
+      m.Clear();
+      return nullptr;
+    }
+    if (file != mf.file) {
+      mf.file = std::move(file);
+      ++mf.serial;
+    }
+    mf.scope = scope;
+  }
+  if (e.serial != mf.serial) {
+    const Parsed* p = FindValue(*mf.file, e.section, e.key);
+    e.present = p != nullptr;
+    e.value = p ? p->value : std::string();
+    e.serial = mf.serial;
+  }
+  return &e;
+}
+
+// One read without the memo, as the memo keeps it.
+struct Fresh {
+  std::string path;
+  Source source = Source::FromFile;
+  bool found = false;  // the file exists
+  std::shared_ptr<const File> file;
+  const Parsed* parsed = nullptr;
+  std::string kept;
+};
+
+void ReadFresh(const char* file, const char* section, const char* key, Use use, Fresh* r) {
+  r->path = Resolve(file, use);
+  if (auto kept = Kept(r->path, section, key)) {
+    r->source = *kept ? Source::KeptValue : Source::KeptAbsent;
+    if (*kept) r->kept = **kept;
+    return;
+  }
+  r->file = Load(r->path, &r->found);
+  r->parsed = FindValue(*r->file, section, key);
+}
+
+// Keeps a fresh read in the memo, unless the memo changed meanwhile. Under g_memo_lock.
+void Remember(Memo& m, uint64_t epoch, uint64_t scope, const char* file, const char* section,
+              const char* key, const Fresh& r) {
+  if (m.epoch != epoch) return;
+  if (r.source == Source::FromFile && !r.found) return;
+  if (!m.entries) m.entries = std::make_unique<MemoEntry[]>(kMemoEntries);
+  if (m.used == kMemoEntries * 3 / 4) m.Clear();  // keys read through changing buffers
+  MemoEntry& e = *MemoSlot(m, file, section, key);
+  if (!e.file_arg) ++m.used;
+  e.file_arg = file;
+  e.section_arg = section;
+  e.key_arg = key;
+  e.file = file;
+  e.section = section;
+  e.key = key;
+  e.source = r.source;
+  e.present = r.source == Source::KeptValue || (r.source == Source::FromFile && r.parsed);
+  e.value = r.source == Source::KeptValue ? r.kept : r.parsed ? r.parsed->value : std::string();
+  if (r.source != Source::FromFile) return;
+  size_t slot = 0;
+  while (slot < m.files.size() && m.files[slot].path != r.path) ++slot;
+  if (slot == m.files.size()) m.files.push_back({r.path, nullptr, 0, 0});
+  MemoFile& mf = m.files[slot];
+  if (mf.file != r.file) {
+    mf.file = r.file;
+    ++mf.serial;
+  }
+  mf.scope = scope;
+  e.file_slot = slot;
+  e.serial = mf.serial;
+}
+
+// A single-key read through the memo: give(value or null for the default) runs with the
+// answer. False when the read does not take part (the caller reads the usual way).
+template <typename Give>
+bool MemoRead(const char* file, const char* section, const char* key, Use use, Give give) {
+  if (g_redirect_set.load(std::memory_order_acquire)) return false;
+  const uint64_t scope = t_scope.scope;
+  uint64_t epoch;
+  {
+    std::lock_guard<std::mutex> guard(g_memo_lock);
+    Memo& m = TheMemo();
+    BringMemoUpToDate(m, scope);
+    if (m.entries) {
+      // The pointers found, the texts behind them must still be the ones read.
+      MemoEntry* e = MemoSlot(m, file, section, key);
+      if (e && e->file_arg && strcmp(e->key.c_str(), key) == 0 &&
+          strcmp(e->section.c_str(), section) == 0 && strcmp(e->file.c_str(), file) == 0) {
+        if (const MemoEntry* a = Answer(m, *e, scope)) {
+          give(a->present ? &a->value : nullptr);
+          return true;
+        }
+      }
+    }
+    epoch = m.epoch;
+  }
+  if (!IsBareName(file)) return false;
+  Fresh r;
+  ReadFresh(file, section, key, use, &r);
+  {
+    std::lock_guard<std::mutex> guard(g_memo_lock);
+    Remember(TheMemo(), epoch, scope, file, section, key, r);
+  }
+  const std::string* value = r.source == Source::KeptValue ? &r.kept
+                             : r.parsed                    ? &r.parsed->value
+                                                           : nullptr;
+  give(value);
+  return true;
+}
+
+// Leading blanks, an optional sign and decimal digits, wrapping as the Windows conversion does.
+int ProfileIntOf(const char* s, int def) {
+  while (*s == ' ' || *s == '\t') ++s;
+  bool neg = false;
+  if (*s == '+' || *s == '-') neg = *s++ == '-';
+  if (*s < '0' || *s > '9') return def;
+  uint32_t v = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<uint32_t>(*s - '0');
+  return static_cast<int>(neg ? 0u - v : v);
+}
+
+int CopyDefault(const char* def, char* buf, int size) {
+  std::string_view d = def ? def : "";
+  while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+  return CopyOut(d, buf, size);
 }
 
 }  // namespace
@@ -506,6 +780,7 @@ void SetProfileRedirect(const ProfileRedirect* redirect) {
   g_redirect = redirect ? std::make_unique<ProfileRedirect>(*redirect) : nullptr;
   if (g_redirect) g_redirect->dir = WinPathToLocal(g_redirect->dir);
   g_redirect_set.store(g_redirect != nullptr, std::memory_order_release);
+  g_resolve_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int GetProfileStr(const char* file, const char* section, const char* key, const char* def,
@@ -515,6 +790,11 @@ int GetProfileStr(const char* file, const char* section, const char* key, const 
     buf[0] = '\0';
     return 0;
   }
+  int n = 0;
+  if (section && key && MemoRead(file, section, key, Use::StringRead, [&](const std::string* v) {
+        n = v ? CopyOut(*v, buf, size) : CopyDefault(def, buf, size);
+      }))
+    return n;
   std::string path = Resolve(file, Use::StringRead);
   std::optional<std::optional<std::string>> kept;
   if (section && key) kept = Kept(path, section, key);
@@ -525,13 +805,16 @@ int GetProfileStr(const char* file, const char* section, const char* key, const 
     if (!key) return CopyList(Keys(*f, section), buf, size);
     if (const Parsed* p = FindValue(*f, section, key)) return CopyOut(p->value, buf, size);
   }
-  std::string_view d = def ? def : "";
-  while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
-  return CopyOut(d, buf, size);
+  return CopyDefault(def, buf, size);
 }
 
 int GetProfileInt(const char* file, const char* section, const char* key, int def) {
   if (!file || !section || !key) return def;
+  int n = def;
+  if (MemoRead(file, section, key, Use::IntRead, [&](const std::string* v) {
+        if (v) n = ProfileIntOf(v->c_str(), def);
+      }))
+    return n;
   std::string path = Resolve(file, Use::IntRead);
   std::string value;
   if (auto kept = Kept(path, section, key)) {
@@ -543,14 +826,7 @@ int GetProfileInt(const char* file, const char* section, const char* key, int de
     if (!p) return def;
     value = p->value;
   }
-  const char* s = value.c_str();
-  while (*s == ' ' || *s == '\t') ++s;
-  bool neg = false;
-  if (*s == '+' || *s == '-') neg = *s++ == '-';
-  if (*s < '0' || *s > '9') return def;
-  uint32_t v = 0;  // wraps as the Windows conversion does
-  for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<uint32_t>(*s - '0');
-  return static_cast<int>(neg ? 0u - v : v);
+  return ProfileIntOf(value.c_str(), def);
 }
 
 bool WriteProfileStr(const char* file, const char* section, const char* key, const char* value) {
@@ -587,6 +863,7 @@ void ReleaseProfileValuesForProcess() {
   std::lock_guard<std::mutex> guard(st->kept_lock);
   st->kept.clear();
   st->kept_count.store(0, std::memory_order_release);
+  st->kept_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::optional<std::string> ProfileValue(const std::string& file, const std::string& section,

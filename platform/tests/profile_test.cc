@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "../src/process_state.h"
 #include "testing/temp_home.h"
 
@@ -258,6 +261,58 @@ TEST_F(ProfileWrite, NamesResolveAfreshWhenTheirFileChanges) {
   EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "P", "k", "gone"), "gone");
   home.WriteIni("QzReport.INI", "[P]\nk=mixed\n");
   EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "P", "k"), "mixed");
+}
+
+}  // namespace
+
+namespace {
+
+// Single-key reads are answered from a memo keyed by the caller's pointers; each row changes
+// one thing the answer depends on and reads again through the same pointers.
+TEST_F(ProfileWrite, RepeatedReadsFollowEveryChange) {
+  const char* f = "QZREPORT.INI";
+  char key[8] = "k";  // a caller's buffer: same pointer, other text
+  auto read = [&] { return plat::GetProfileInt(f, "S", key, -1); };
+  home.WriteIni(f, "[S]\nk=1\nj=5\nlong=abcdefgh\n");
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(read(), 1);
+  home.WriteIni(f, "[S]\nk=22\nj=5\nlong=abcdefgh\n");  // outside a scope: seen at once
+  EXPECT_EQ(read(), 22);
+  strcpy(key, "j");
+  EXPECT_EQ(read(), 5);
+  strcpy(key, "k");
+  {
+    plat::ProfileReadScope scope;
+    EXPECT_EQ(read(), 22);
+    home.WriteIni(f, "[S]\nk=333\nj=5\nlong=abcdefgh\n");  // another process: the next scope
+    EXPECT_EQ(read(), 22);
+  }
+  {
+    plat::ProfileReadScope scope;
+    EXPECT_EQ(read(), 333);
+    ASSERT_TRUE(plat::WriteProfileStr(f, "S", "k", "4"));  // this process: at once
+    EXPECT_EQ(read(), 4);
+    plat::KeepProfileValueForProcess(f, "S", "k", "6");
+    EXPECT_EQ(read(), 6);
+  }
+  plat::ReleaseProfileValuesForProcess();
+  EXPECT_EQ(read(), 4);
+  {
+    paxtest::TempHome other;  // another settings folder
+    other.WriteIni(f, "[S]\nk=77\n");
+    EXPECT_EQ(read(), 77);
+    plat::ProfileReadScope scope;
+    EXPECT_EQ(read(), 77);
+  }
+  EXPECT_EQ(read(), 4);
+  std::remove(home.Path(f).c_str());
+  EXPECT_EQ(read(), -1);
+  home.WriteIni("qzreport.ini", "[S]\nk=8\nlong=abcdefgh\n");
+  EXPECT_EQ(read(), 8);
+  // Each call cuts the value at its own buffer.
+  EXPECT_EQ(Get("S", "long", "", 4), "abc");
+  EXPECT_EQ(Get("S", "long", "", 64), "abcdefgh");
+  EXPECT_EQ(Get("S", "none", "dflt  ", 64), "dflt");
 }
 
 }  // namespace

@@ -68,10 +68,11 @@ struct ProfileRedirect {
 void SetProfileRedirect(const ProfileRedirect* redirect);
 
 // One job step reads its settings as of one moment: while a scope lives on the calling thread,
-// this library's reads check each file against the disk (inode, size, modification time) once
-// instead of at every key. A write through this layer, from any library of the process, is
-// still seen by the next read; a change by another process is seen from the next scope on.
-// Scopes nest; the outermost one counts.
+// this library's reads check each file against the disk (inode, size, modification time), and
+// the environment that names the settings folder, once instead of at every key. A write
+// through this layer, from any library of the process, is still seen by the next read; a
+// change by another process is seen from the next scope on. Scopes nest; the outermost one
+// counts.
 class ProfileReadScope {
  public:
   ProfileReadScope();
