@@ -344,6 +344,7 @@ int ReadPrintAdjust(const char* form_path, PageRecord* page) {
   ReadPrintAdjustSettings();
   const EngineState& st = State();
   if (!page || !form_path) return 0;
+  if (st.print_adjust_method != 1 && st.print_adjust_method != 2) return 0;  // every form load
   FormPathParts parts = SplitFormPath(form_path);
   std::string file, section;
   if (st.print_adjust_method == 1) {

@@ -207,8 +207,9 @@ void PutEscRecord(const uint8_t* record) {
 }
 
 int IsJobSpoolMode() {
-  std::string mode = Setting("SpoolMode", "Mode", 63);
-  return !mode.empty() && mode != "0" ? 1 : 0;
+  char mode[64];  // read at every page end: no heap text
+  int n = plat::GetProfileStr(kIni, "SpoolMode", "Mode", "", mode, sizeof mode);
+  return n > 0 && strcmp(mode, "0") != 0 ? 1 : 0;
 }
 
 int CreatePrinterDC() {

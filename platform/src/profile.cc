@@ -515,7 +515,7 @@ void FollowWrite(const std::string& path, const char* section, const char* key,
 //    the process's writes (counts in libpaxprocess): any change empties the memo;
 //  - the file itself, checked against the disk as Load checks it (once per file and scope,
 //    else at every read); a changed file gives its keys' values anew.
-// Only bare names (the settings folder's files) without a redirection take part; answers from
+// Only bare names (the settings folder's files) without a redirection take part; answers for
 // a file that does not exist are not kept (the name resolves afresh each time, as before).
 struct MemoFile {
   std::string path;
@@ -667,6 +667,9 @@ void ReadFresh(const char* file, const char* section, const char* key, Use use, 
   if (auto kept = Kept(r->path, section, key)) {
     r->source = *kept ? Source::KeptValue : Source::KeptAbsent;
     if (*kept) r->kept = **kept;
+    // Kept under the name's path: kept in the memo only while the name resolves for good.
+    struct stat st;
+    r->found = stat(r->path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     return;
   }
   r->file = Load(r->path, &r->found);
@@ -676,8 +679,7 @@ void ReadFresh(const char* file, const char* section, const char* key, Use use, 
 // Keeps a fresh read in the memo, unless the memo changed meanwhile. Under g_memo_lock.
 void Remember(Memo& m, uint64_t epoch, uint64_t scope, const char* file, const char* section,
               const char* key, const Fresh& r) {
-  if (m.epoch != epoch) return;
-  if (r.source == Source::FromFile && !r.found) return;
+  if (m.epoch != epoch || !r.found) return;
   if (!m.entries) m.entries = std::make_unique<MemoEntry[]>(kMemoEntries);
   if (m.used == kMemoEntries * 3 / 4) m.Clear();  // keys read through changing buffers
   MemoEntry& e = *MemoSlot(m, file, section, key);
