@@ -190,14 +190,15 @@ TEST_P(DemoSamples, EveryObjectOfEveryFormIsOnItsPage) {
     const int pages = PageCount(pdf);
     ASSERT_GE(pages, 1);
     std::string text = Squeeze(pdftest::Tool({"pdftotext", "-raw", pdf, "-"}).out);
-    std::string codes;
-    std::vector<pdftest::Gray> renders;
-    for (int p = 1; p <= pages; ++p) {
-      renders.push_back(pdftest::Render(pdf, p, 200));
-      codes += pdftest::Tool({"zbarimg", "-q", "-Si25.min-length=2", "-Scodabar.min-length=2",
-                              "-Scode39.min-length=1", SavePgm(renders.back(), home.Path("p.pgm"))})
-                   .out;
-    }
+    // Every page in one pdftoppm run and one zbarimg run (each start reads the fonts or the
+    // image libraries again); zbarimg prints the symbols of its files in their order.
+    std::vector<pdftest::Gray> renders = pdftest::RenderAll(pdf, 200);
+    ASSERT_EQ(static_cast<int>(renders.size()), pages);
+    std::vector<std::string> zbar = {"zbarimg", "-q", "-Si25.min-length=2",
+                                     "-Scodabar.min-length=2", "-Scode39.min-length=1"};
+    for (size_t p = 0; p < renders.size(); ++p)
+      zbar.push_back(SavePgm(renders[p], home.Path("p" + std::to_string(p + 1) + ".pgm")));
+    const std::string codes = pdftest::Tool(zbar).out;
 
     const Data data = ReadData(samples + "/data/" + sample + ".txt");
     auto computed = Computed(sample, data);

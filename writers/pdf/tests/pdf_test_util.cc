@@ -4,8 +4,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -106,31 +108,38 @@ int Gray::Darkest(int x, int y, int r) const {
   return best;
 }
 
+// Rows are read through a plain pointer, the rectangle cut to the page first (what lies off
+// it has no ink): test code is built without optimisation, and with address checks under the
+// sanitizers, where at() is a call per pixel of pages of millions.
 int Gray::InkCount(int x1, int y1, int x2, int y2, int below) const {
   int n = 0;
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) {
-      int v = at(x, y);
-      if (v >= 0 && v < below) ++n;
-    }
+  x1 = std::max(x1, 0), y1 = std::max(y1, 0);
+  x2 = std::min(x2, width - 1), y2 = std::min(y2, height - 1);
+  for (int y = y1; y <= y2; ++y) {
+    const unsigned char* row = pixels.data() + static_cast<size_t>(y) * width;
+    for (int x = x1; x <= x2; ++x) n += row[x] < below;
+  }
   return n;
 }
 
 namespace {
 
 // P5 <w> <h> 255 <pixels>
+// Only the header goes through a stream, and the pixels are copied once: a page is millions
+// of bytes, and element-wise copies cost seconds in the unoptimised test code.
 Gray ParsePgm(const std::string& data) {
   Gray g;
-  std::istringstream in(data);
+  std::istringstream in(data.substr(0, std::min<size_t>(data.size(), 64)));
   std::string magic;
   int maxv = 0;
   in >> magic >> g.width >> g.height >> maxv;
   in.get();
-  if (magic != "P5" || g.width <= 0 || g.height <= 0) return Gray();
+  if (!in || magic != "P5" || g.width <= 0 || g.height <= 0) return Gray();
   size_t off = static_cast<size_t>(in.tellg());
   size_t n = static_cast<size_t>(g.width) * g.height;
   if (data.size() < off + n) return Gray();
-  g.pixels.assign(data.begin() + static_cast<long>(off), data.begin() + static_cast<long>(off + n));
+  g.pixels.resize(n);
+  memcpy(g.pixels.data(), data.data() + off, n);
   return g;
 }
 

@@ -112,8 +112,10 @@ Gray ReadPgm(const std::string& path) {
   ++at;
   if (max != 255 || data.size() < at + static_cast<size_t>(w) * h) return g;
   g.width = w, g.height = h;
-  g.pixels.assign(data.begin() + static_cast<long>(at),
-                  data.begin() + static_cast<long>(at) + w * h);
+  // One copy of the bytes: an element-wise char to unsigned char copy costs seconds a page in
+  // the sanitizer build, where test code is not optimised.
+  g.pixels.resize(static_cast<size_t>(w) * h);
+  memcpy(g.pixels.data(), data.data() + at, g.pixels.size());
   return g;
 }
 
@@ -130,12 +132,17 @@ int Gray::Darkest(int x, int y, int r) const {
   return d;
 }
 
+// The pixel loops below read through plain pointers: a page at 400 dpi is 15 million pixels,
+// and test code is built without optimisation (and with address checks under the sanitizers),
+// where a vector's operator[] is a call per pixel.
 int Gray::InkCount(int x1, int y1, int x2, int y2, int below) const {
   int n = 0;
   x1 = std::max(x1, 0), y1 = std::max(y1, 0);
   x2 = std::min(x2, width - 1), y2 = std::min(y2, height - 1);
-  for (int y = y1; y <= y2; ++y)
-    for (int x = x1; x <= x2; ++x) n += pixels[static_cast<size_t>(y) * width + x] < below;
+  for (int y = y1; y <= y2; ++y) {
+    const unsigned char* row = pixels.data() + static_cast<size_t>(y) * width;
+    for (int x = x1; x <= x2; ++x) n += row[x] < below;
+  }
   return n;
 }
 
@@ -168,8 +175,14 @@ std::vector<std::string> InkMismatches(const Gray& a, const Gray& b, int size, d
                   " and " + std::to_string(b.width) + "x" + std::to_string(b.height));
     return out;
   }
+  // Equal renders (most comparisons: a page spooled alone against the job's) have no
+  // mismatch; a band of rows equal in both has none either.
+  if (a.pixels == b.pixels) return out;
   const double area = static_cast<double>(size) * size;
-  for (int y = 0; y + size <= a.height; y += size)
+  const size_t stride = static_cast<size_t>(a.width);
+  for (int y = 0; y + size <= a.height; y += size) {
+    const size_t band = static_cast<size_t>(y) * stride;
+    if (memcmp(a.pixels.data() + band, b.pixels.data() + band, stride * size) == 0) continue;
     for (int x = 0; x + size <= a.width; x += size) {
       double sa = a.InkCount(x, y, x + size - 1, y + size - 1) / area;
       double sb = b.InkCount(x, y, x + size - 1, y + size - 1) / area;
@@ -179,6 +192,7 @@ std::vector<std::string> InkMismatches(const Gray& a, const Gray& b, int size, d
         out.push_back(t);
       }
     }
+  }
   return out;
 }
 

@@ -52,8 +52,16 @@ class QrCopiesTest : public FormsTest {
   // The rectangle of a render as a PGM file of its own.
   std::string Cut(const Gray& g, int x1, int y1, int x2, int y2, const std::string& name) {
     std::string pgm = "P5\n" + std::to_string(x2 - x1) + " " + std::to_string(y2 - y1) + "\n255\n";
-    for (int y = y1; y < y2; ++y)
-      for (int x = x1; x < x2; ++x) pgm.push_back(static_cast<char>(g.at(x, y)));
+    // Rows inside the render are copied whole (a pixel at a time costs seconds a sheet in the
+    // unoptimised test code); what lies outside is white, as Gray::at gives it.
+    for (int y = y1; y < y2; ++y) {
+      if (y < 0 || y >= g.height || x1 < 0 || x2 > g.width) {
+        for (int x = x1; x < x2; ++x) pgm.push_back(static_cast<char>(g.at(x, y)));
+        continue;
+      }
+      const unsigned char* row = g.pixels.data() + static_cast<size_t>(y) * g.width;
+      pgm.append(reinterpret_cast<const char*>(row + x1), static_cast<size_t>(x2 - x1));
+    }
     home.WriteFile(name, pgm);
     return home.Path(name);
   }
