@@ -187,12 +187,36 @@ class Hosts : public ::testing::Test {
     options.insert(options.begin(), REMOTESERVER_PROGRAM);
     options.insert(options.begin(), env.begin(), env.end());
     Child& c = Start(ns, home, options);
-    for (int i = 0; i < 3000; ++i) {  // at most 30 s
-      std::string ss = paxtest::RunTool({"ip", "netns", "exec", ns, "ss", "-ltn"}).out;
-      if (ss.find(":3707") != std::string::npos) break;
-      usleep(10000);
-    }
+    for (int i = 0; i < 3000 && !Listening(ns, c.pid); ++i) usleep(10000);  // at most 30 s
     return c;
+  }
+
+  // Whether pid, inside ns, listens on the manager's port 3707: its own view of the sockets
+  // (/proc/<pid>/net), read without starting a process (a start of "ip netns exec ... ss"
+  // every 10 ms cost seconds a test under the sanitizers). ip netns exec and env exec in
+  // place, so the child's pid is the manager's; until it has joined ns it sees the test's
+  // own network, where another test's manager may listen.
+  static bool Listening(const std::string& ns, pid_t pid) {
+    struct stat joined {}, wanted {};
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (stat((proc + "/ns/net").c_str(), &joined) != 0 ||
+        stat(("/run/netns/" + ns).c_str(), &wanted) != 0 || joined.st_ino != wanted.st_ino ||
+        joined.st_dev != wanted.st_dev)
+      return false;
+    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+      // "sl local_address rem_address st ...": local port 3707 is hex 0E7B, 0A is LISTEN.
+      std::ifstream in(proc + table);
+      std::string line;
+      std::getline(in, line);
+      while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string sl, local, remote, state;
+        fields >> sl >> local >> remote >> state;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, ":0E7B") == 0 && state == "0A")
+          return true;
+      }
+    }
+    return false;
   }
 
   std::vector<std::string> Job(const std::string& library, const std::string& name, int pause) {
