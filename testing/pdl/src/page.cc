@@ -67,12 +67,41 @@ bool ReadPbm(const std::string& bytes, Page* page) {
   size_t row = static_cast<size_t>((w + 7) / 8);
   if (w <= 0 || h <= 0 || bytes.size() < pos + row * static_cast<size_t>(h)) return false;
   *page = Page(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (static_cast<uint8_t>(bytes[pos + static_cast<size_t>(y) * row + x / 8]) &
-          (0x80 >> (x % 8)))
-        page->Set(x, y);
+  // The rows as they are; the bits past the width in a row's last byte stay white, as Set
+  // leaves them.
+  memcpy(page->bits_.data(), bytes.data() + pos, row * static_cast<size_t>(h));
+  if (w % 8 != 0) {
+    const uint8_t keep = static_cast<uint8_t>(0xFF00 >> (w % 8));
+    for (size_t y = 0; y < static_cast<size_t>(h); ++y) page->bits_[y * row + row - 1] &= keep;
+  }
   return true;
+}
+
+long UnmatchedDots(const Page& a, const Page& b, int reach, int dx, int dy) {
+  const size_t arow = static_cast<size_t>((a.width_ + 7) / 8);
+  const size_t brow = static_cast<size_t>((b.width_ + 7) / 8);
+  const uint8_t* bits = b.bits_.data();
+  long missing = 0;
+  for (int y = 0; y < a.height_; ++y) {
+    const uint8_t* row = a.bits_.data() + static_cast<size_t>(y) * arow;
+    for (size_t i = 0; i < arow; ++i) {
+      if (row[i] == 0) continue;
+      for (int bit = 0; bit < 8; ++bit) {
+        const int x = static_cast<int>(i) * 8 + bit;
+        if (x >= a.width_ || !(row[i] & (0x80 >> bit))) continue;
+        // b's dots of the square, cut to b's page (off it there is no dot).
+        const int x0 = std::max(x + dx - reach, 0), x1 = std::min(x + dx + reach, b.width_ - 1);
+        const int y0 = std::max(y + dy - reach, 0), y1 = std::min(y + dy + reach, b.height_ - 1);
+        bool near = false;
+        for (int by = y0; by <= y1 && !near; ++by) {
+          const uint8_t* brow_bits = bits + static_cast<size_t>(by) * brow;
+          for (int bx = x0; bx <= x1 && !near; ++bx) near = brow_bits[bx >> 3] & (0x80 >> (bx & 7));
+        }
+        missing += !near;
+      }
+    }
+  }
+  return missing;
 }
 
 const std::vector<Language>& Languages() {

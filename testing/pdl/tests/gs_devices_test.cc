@@ -12,18 +12,9 @@
 
 namespace {
 
-// Every black dot of a has a black dot of b within one dot.
+// Black dots of a without a black dot of b within one dot.
 long DotsWithoutNeighbour(const pdl::Page& a, const pdl::Page& b) {
-  long missing = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      if (!a.Get(x, y)) continue;
-      bool near = false;
-      for (int dy = -1; dy <= 1 && !near; ++dy)
-        for (int dx = -1; dx <= 1 && !near; ++dx) near = b.Get(x + dx, y + dy);
-      missing += !near;
-    }
-  return missing;
+  return pdl::UnmatchedDots(a, b, 1);
 }
 
 struct Case {

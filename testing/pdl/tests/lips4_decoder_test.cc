@@ -12,20 +12,6 @@
 
 namespace {
 
-// Black dots of a without a black dot of b within `reach` dots, b read (dx, dy) further on.
-long Unmatched(const pdl::Page& a, const pdl::Page& b, int reach, int dx = 0, int dy = 0) {
-  long missing = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      if (!a.Get(x, y)) continue;
-      bool near = false;
-      for (int ey = -reach; ey <= reach && !near; ++ey)
-        for (int ex = -reach; ex <= reach && !near; ++ex) near = b.Get(x + dx + ex, y + dy + ey);
-      missing += !near;
-    }
-  return missing;
-}
-
 class GsLips : public paxtest::HomeTest {};
 
 TEST_F(GsLips, DecodesToGhostscriptsOwnPage) {
@@ -68,9 +54,9 @@ TEST_F(GsLips, DecodesToGhostscriptsOwnPage) {
       fclose(f);
     }
     // Within 2 dots both ways, allowing 1 % of the ink for the edges of rounded strokes.
-    EXPECT_LT(Unmatched(ours, ref, 2, shift, shift), ref.Count() / 100)
+    EXPECT_LT(UnmatchedDots(ours, ref, 2, shift, shift), ref.Count() / 100)
         << ours.Count() << " vs " << ref.Count();
-    EXPECT_LT(Unmatched(ref, ours, 2, -shift, -shift), ref.Count() / 100)
+    EXPECT_LT(UnmatchedDots(ref, ours, 2, -shift, -shift), ref.Count() / 100)
         << ours.Count() << " vs " << ref.Count();
   }
 }

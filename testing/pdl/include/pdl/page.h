@@ -42,12 +42,20 @@ class Page {
   std::vector<ColourImage> images;
 
  private:
+  friend bool ReadPbm(const std::string& bytes, Page* page);
+  friend long UnmatchedDots(const Page& a, const Page& b, int reach, int dx, int dy);
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> bits_;  // rows of (width + 7) / 8 bytes, MSB leftmost
 };
 
 // A P4 PBM read back (tests and the comparison tool); false when the bytes are no P4 image.
 bool ReadPbm(const std::string& bytes, Page* page);
+
+// Black dots of a without a black dot of b within `reach` dots (a square around the dot), b
+// read (dx, dy) further on: how two renderings of one page are compared. Reads the packed
+// rows, so the white of a page costs next to nothing (pages are millions of dots, and the
+// sanitizer build runs this unoptimised).
+long UnmatchedDots(const Page& a, const Page& b, int reach, int dx = 0, int dy = 0);
 
 // What a decoder made of a stream: its pages, and where it stopped.
 struct Decoded {
