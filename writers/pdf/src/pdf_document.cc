@@ -29,6 +29,7 @@
 
 namespace pdf {
 
+using wc::AppendInt;
 using wc::Fmt;
 
 namespace {
@@ -236,8 +237,10 @@ int WriteNumbered(int number, std::string_view body, bool bracket,
   if (d.fd < 0) return 0;
   Reserve(number);
   Mark(PdfMarkKind::kObject, static_cast<size_t>(number), 0, now);
-  std::string out = Fmt("%d 0 obj\r\n", number);
-  if (bracket) out += "<<\r\n";
+  std::string out;
+  out.reserve(body.size() + 32);
+  AppendInt(out, number);
+  out += bracket ? " 0 obj\r\n<<\r\n" : " 0 obj\r\n";
   if (placeholder)
     Mark(placeholder->kind, placeholder->index, out.size() + placeholder->inBody, now);
   if (d.streamFlag) {
@@ -247,17 +250,15 @@ int WriteNumbered(int number, std::string_view body, bool bracket,
   } else {
     // Line by line: a CR ends a line, LF bytes are dropped, empty lines vanish, and bytes
     // after the last CR are not written; every line then ends with CR LF.
-    std::string line;
-    for (char c : body) {
-      if (c == '\r') {
-        if (!line.empty()) {
-          out += line;
-          out += "\r\n";
-          line.clear();
-        }
-      } else if (c != '\n') {
-        line += c;
+    for (size_t at = 0, cr; (cr = body.find('\r', at)) != std::string_view::npos; at = cr + 1) {
+      const size_t lineStart = out.size();
+      for (size_t from = at; from < cr;) {
+        size_t lf = body.find('\n', from);
+        if (lf == std::string_view::npos || lf > cr) lf = cr;
+        out.append(body.data() + from, lf - from);
+        from = lf + 1;
       }
+      if (out.size() != lineStart) out += "\r\n";
     }
   }
   if (bracket) out += ">>\r\n";
@@ -537,19 +538,29 @@ int PdfWritePage(int imageCount, bool /*patternsWritten*/, int patternCount) {
   int width = 0, height = 0;
   PdfPaperPoints(d.page.paper, &width, &height);
   bool images = imageCount > 0 || !d.gaijiPage.empty();
-  std::string body = "/Type /Page\r\n/Parent 00003 0 R\r\n";
-  body += Fmt("/MediaBox [ 0 0 %d %d ]\r\n", width, height);
-  body += Fmt("/Resources %d 0 R\r\n", n + 1);
+  std::string body;
+  body.reserve(192);
+  body = "/Type /Page\r\n/Parent 00003 0 R\r\n/MediaBox [ 0 0 ";
+  AppendInt(body, width);
+  body += ' ';
+  AppendInt(body, height);
+  body += " ]\r\n/Resources ";
+  AppendInt(body, n + 1);
+  body += " 0 R\r\n";
   body += images ? "/ProcSet [ /PDF /Text /ImageB ]\r\n" : "/ProcSet [ /PDF /Text ]\r\n";
-  std::vector<int> contents;
-  if (d.page.underObject) contents.push_back(d.page.underObject);
-  if (d.page.overlayObject) contents.push_back(d.page.overlayObject);
-  if (contents.empty()) {
-    body += Fmt("/Contents %d 0 R\r\n", n + 2);
+  if (!d.page.underObject && !d.page.overlayObject) {
+    body += "/Contents ";
+    AppendInt(body, n + 2);
+    body += " 0 R\r\n";
   } else {
     body += "/Contents [";
-    for (int c : contents) body += Fmt("%d 0 R ", c);
-    body += Fmt("%d 0 R]\r\n", n + 2);
+    for (int c : {d.page.underObject, d.page.overlayObject}) {
+      if (!c) continue;
+      AppendInt(body, c);
+      body += " 0 R ";
+    }
+    AppendInt(body, n + 2);
+    body += " 0 R]\r\n";
   }
   d.page.underObject = 0;
   d.parentPlaceholders.push_back(-1);  // recorded when the page object is placed

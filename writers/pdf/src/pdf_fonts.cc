@@ -282,15 +282,25 @@ int PdfWriteResources(int patternCount, int imageCount) {
   PdfFontTables& f = d.fonts;
   PdfAssignFontResources();
   bool images = imageCount > 0 || !d.gaijiPage.empty();
-  std::string body = images ? "/ProcSet [/PDF /Text /ImageB]\r\n" : "/ProcSet [/PDF /Text]\r\n";
+  std::string body;
+  body.reserve(256);
+  body = images ? "/ProcSet [/PDF /Text /ImageB]\r\n" : "/ProcSet [/PDF /Text]\r\n";
   body += "/Font << ";
+  // "/F<resource> <object> 0 R " for each font of the page.
+  auto font = [&body](int resource, int object) {
+    body += "/F";
+    wc::AppendInt(body, resource);
+    body += ' ';
+    wc::AppendInt(body, object);
+    body += " 0 R ";
+  };
   if (!Settings().forEnglish)
-    for (int i = 0; i < 8; ++i) body += Fmt("/F%d %d 0 R ", i + 1, f.horizontal[i]);
+    for (int i = 0; i < 8; ++i) font(i + 1, f.horizontal[i]);
   for (int i = 0; i < 8; ++i)
-    if (f.verticalRes[i]) body += Fmt("/F%d %d 0 R ", f.verticalRes[i], f.vertical[i]);
+    if (f.verticalRes[i]) font(f.verticalRes[i], f.vertical[i]);
   for (int i = 0; i < 4; ++i)
-    if (f.halfWidthRes[i]) body += Fmt("/F%d %d 0 R ", f.halfWidthRes[i], f.halfWidth[i]);
-  if (f.barcodeRes) body += Fmt("/F%d %d 0 R ", f.barcodeRes, f.barcode);
+    if (f.halfWidthRes[i]) font(f.halfWidthRes[i], f.halfWidth[i]);
+  if (f.barcodeRes) font(f.barcodeRes, f.barcode);
   body += ">>\r\n";
   if (patternCount > 0) {
     body += "/Pattern << ";

@@ -87,6 +87,16 @@ class Stepper {
         stepSgl_(a.vertical ? 0LL + a.pitch + h : 0LL + a.halfWidth + a.pitch),
         fractions_(fracDbl_ != 0 || fracSgl_ != 0) {}
 
+  // Horizontal text whose y is within the run's range: only x moves (y would stay as it is).
+  void AdvanceX(bool dbl, int& x) {
+    long long step = dbl ? stepDbl_ : stepSgl_;
+    if (fractions_) {
+      frac_ += dbl ? fracDbl_ : fracSgl_;
+      step += TakeExtra(frac_);
+    }
+    x = RunOn(x + step);
+  }
+
   void Advance(bool dbl, int& x, int& y) {
     long long step = dbl ? stepDbl_ : stepSgl_;
     if (fractions_) {
@@ -573,6 +583,40 @@ struct CharBlocks {
   }
 };
 
+// The character method's blocks of a horizontal text with neither rotation nor a half-width
+// font, untagged (the common case): every block stands on the same y, so what lies between
+// the x digits and the character (" <y> Td (") is made once per text, and what follows the
+// character (") Tj", the close and the open of the next block) is one fixed piece. The open
+// after the last block is dropped again. The text's first block was opened before; a text
+// of blanks only is closed as it was opened.
+char* HorizontalBlocks(std::string_view text, Stepper step, int x, int offsetX, int py,
+                       char* p) {
+  static constexpr char kTail[] = ") Tj\r\nET\r\nBT\r\n";
+  constexpr size_t kOpenLen = 4;  // "BT\r\n"
+  char mid[32] = {' '};
+  const size_t midLen = static_cast<size_t>(Put(PutInt(mid + 1, py), " Td (") - mid);
+  bool drawn = false;
+  const char* c = text.data();
+  const char* const end = c + text.size();
+  while (c < end) {
+    const unsigned char b = static_cast<unsigned char>(*c);
+    const bool isDbl = plat::IsLeadByte(b) && c + 1 < end;
+    if (isDbl ? (b == 0x81 && static_cast<unsigned char>(c[1]) == 0x40) : b == 0x20) {
+      step.AdvanceX(isDbl, x);
+      c += isDbl ? 2 : 1;
+      continue;
+    }
+    p = PutInt(p, x + offsetX);
+    std::memcpy(p, mid, sizeof mid);  // the buffer has room past the piece
+    p = PutEscapedChar(p + midLen, c, isDbl ? 2 : 1);
+    p = Put(p, kTail);
+    drawn = true;
+    step.AdvanceX(isDbl, x);
+    c += isDbl ? 2 : 1;
+  }
+  return drawn ? p - kOpenLen : PutClose(p, false);
+}
+
 // The output of one text, written in one piece: a page has hundreds of texts and the
 // character method writes a block per character.
 class TextBuffer {
@@ -629,11 +673,10 @@ int PdfDrawText(const PdfTextArgs& in) {
   if (cfg.newTextDrawMethod2 && !a.vertical && a.rotation == 0 && !gaijiDrawn && !half && one11)
     return DrawTextRuns(a, text);
   const bool tagged = cfg.newTextDrawMethod;
-  const std::string_view open = BlockOpen(tagged), close = BlockClose(tagged);
 
   int h = a.height;
   if (!a.vertical && a.rotation == 0 && !a.spread && !half && (single == 0 || dbl == 0)) {
-    int r = WidthMethod(a, text, open, single, dbl, &h);
+    int r = WidthMethod(a, text, BlockOpen(tagged), single, dbl, &h);
     if (r >= 0) return r;
   }
 
@@ -656,6 +699,14 @@ int PdfDrawText(const PdfTextArgs& in) {
         half ? 1 : 0, a.rotation, fw,      h,        ts.colour};
   }
 
+  const PdfGeometry& g = d.geometry;
+  if (!cfg.newTextDrawMethod && a.rotation == 0 && !half && !a.vertical && a.y > -kMaxRun &&
+      a.y < kMaxRun) {
+    const int T = g.pageHeight + g.offsetY;
+    p = HorizontalBlocks(text, Stepper(a, h), a.x, g.offsetX, T - a.y - h + h / 8, p);
+    return PdfPutBytes(start, static_cast<size_t>(p - start));
+  }
+
   const int S = h / 8, U = fw / 2, q = a.halfWidth / 4, w4 = fw / 4;
   const bool nvf = a.vertical && cfg.newVerticalFont;
   int x = a.x, y = a.y;
@@ -663,7 +714,6 @@ int PdfDrawText(const PdfTextArgs& in) {
     x += U;
     y += S - h;
   }
-  const PdfGeometry& g = d.geometry;
 
   if (!cfg.newTextDrawMethod || half || a.rotation != 0) {
     // Character method.
@@ -702,6 +752,7 @@ int PdfDrawText(const PdfTextArgs& in) {
   }
 
   // Run method.
+  const std::string_view open = BlockOpen(tagged), close = BlockClose(tagged);
   std::string out(start, p);
   PdfLog("QZREPORT.INI -> NewTextDrawMethod=True", 5);
   static std::vector<Char> chars;
