@@ -40,10 +40,10 @@ int Grow(std::string& buf, size_t more) {
 int LineState(int dash, int width, bool widthIsDots, int frame) {
   PdfLineState& ls = Doc().stream.line;
   if (dash < 0 || dash > 5) dash = 0;
-  int dots = width;
-  if (!widthIsDots) dots = (width >= 0 && width <= 6) ? Settings().lineThick[width] : 1;
   int mode = widthIsDots ? 1 : 0;
   if (ls.dash == dash && ls.width == width && ls.widthMode == mode && ls.frame == frame) return 1;
+  int dots = width;
+  if (!widthIsDots) dots = (width >= 0 && width <= 6) ? Settings().lineThick[width] : 1;
   ls.dash = dash;
   ls.width = width;
   ls.widthMode = mode;
@@ -67,8 +67,6 @@ std::string FillColour(int fill, int brightness) {
 
 }  // namespace
 
-int PdfX(int x) { return x + Doc().geometry.offsetX; }
-int PdfY(int y) { return Doc().geometry.pageHeight + Doc().geometry.offsetY - y; }
 
 // The page offset: the form's adjustment and [PDF] AdjustX / AdjustY, a setting that may hold
 // any int. Summed in 64 bits and kept within 2^28 dots (far off any page), so a position plus
@@ -118,15 +116,13 @@ int PdfBeginStream() {
   return 1;
 }
 
-int PdfPutBytes(const void* bytes, size_t count) {
+int PdfPutBytesGrowing(const void* bytes, size_t count) {
   PdfContentStream& s = Doc().stream;
   std::string& target = s.compress ? s.staging : s.buffer;
   if (!Grow(target, count)) return 0;
   target.append(static_cast<const char*>(bytes), count);
   return 1;
 }
-
-int PdfPutText(std::string_view text) { return PdfPutBytes(text.data(), text.size()); }
 
 bool PdfCloseStreamBody(std::string& buffer, size_t contentStart, std::string_view content,
                         bool flate) {

@@ -326,10 +326,7 @@ int WriteInfo() {
 
 }  // namespace
 
-PdfDocumentState& Doc() {
-  static PdfDocumentState d;
-  return d;
-}
+constinit PdfDocumentState g_document;
 
 void PdfLog(const std::string& text, int level) {
   if (Doc().debug) plat::Log(text, level);

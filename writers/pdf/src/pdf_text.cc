@@ -5,6 +5,7 @@
 // method (runs of one kind as hexadecimal strings) and run method 2 (runs with explicit
 // positions). The Shift-JIS bytes go into the file as they are, under the RKSJ encodings.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -260,21 +261,37 @@ std::string ShowText(std::string_view text, bool hex, double tc, double fs, bool
   return out + "] TJ";
 }
 
-// Width method; returns 1 drawn, 0 failed, -1 not applicable (with *height for the rest).
-int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view open, int single,
-                int dbl, int* height) {
-  PdfTextState& ts = Doc().stream.text;
-  double hmag = a.hMagDen ? static_cast<double>(a.hMagNum) / a.hMagDen : 1;
-  double vmag = a.vMagDen ? static_cast<double>(a.vMagNum) / a.vMagDen : 1;
-  double sx = a.size * hmag * 400 / 720, sy = a.size * vmag * 400 / 720;
-  if (sy <= 0 || sx <= 0 || vmag == 0 || hmag == 0) return -1;
-  double nominal = sx / 2 * a.digits;
-  double available = a.endX - a.x;
-  if (std::abs(static_cast<long long>(nominal) - static_cast<long long>(available)) >=
-      static_cast<long long>(sx)) {
-    *height = static_cast<int>(sy);
-    return -1;
+// The width method's measures of a text: its magnifications and the cell size in dots.
+struct WidthFit {
+  double hmag, vmag, sx, sy, nominal, available;
+};
+
+// Whether the width method applies: the text's nominal width (half a cell a digit) is
+// within one cell of the field's. When it is not, *height may become the height the other
+// methods draw the text at. Tried for most texts of a page and seldom true, so it is apart
+// from the drawing.
+inline bool WidthFits(const PdfTextPlace& a, WidthFit* w, int* height) {
+  w->hmag = a.hMagDen ? static_cast<double>(a.hMagNum) / a.hMagDen : 1;
+  w->vmag = a.vMagDen ? static_cast<double>(a.vMagNum) / a.vMagDen : 1;
+  w->sx = a.size * w->hmag * 400 / 720;
+  w->sy = a.size * w->vmag * 400 / 720;
+  if (w->sy <= 0 || w->sx <= 0 || w->vmag == 0 || w->hmag == 0) return false;
+  w->nominal = w->sx / 2 * a.digits;
+  w->available = a.endX - a.x;
+  if (std::abs(static_cast<long long>(w->nominal) - static_cast<long long>(w->available)) >=
+      static_cast<long long>(w->sx)) {
+    *height = static_cast<int>(w->sy);
+    return false;
   }
+  return true;
+}
+
+// Width method, for a text that WidthFits; returns 1 drawn, 0 failed.
+int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view open, int single,
+                int dbl, const WidthFit& w) {
+  PdfTextState& ts = Doc().stream.text;
+  const double hmag = w.hmag, vmag = w.vmag, sx = w.sx, sy = w.sy;
+  const double nominal = w.nominal, available = w.available;
   int n = single > 0 ? single : dbl;
   std::string out(open);
   double tc = 0;
@@ -447,6 +464,13 @@ std::string_view Measure(std::string_view text, int* single, int* dbl) {
   int s = 0, d = 0;
   const size_t n = text.size();
   size_t i = 0;
+  // Eight single-byte characters at a time while no byte is NUL or 0x80 and above: a NUL
+  // byte borrows in v - 0x01...01, so either sets a top bit.
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kTops = 0x8080808080808080ULL;
+  for (uint64_t v; i + 8 <= n; i += 8, s += 8) {
+    std::memcpy(&v, text.data() + i, 8);
+    if (((v - kOnes) | v) & kTops) break;
+  }
   while (i < n && text[i] != '\0') {
     if (plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n && text[i + 1] != '\0') {
       ++d;
@@ -676,8 +700,8 @@ int PdfDrawText(const PdfTextArgs& in) {
 
   int h = a.height;
   if (!a.vertical && a.rotation == 0 && !a.spread && !half && (single == 0 || dbl == 0)) {
-    int r = WidthMethod(a, text, BlockOpen(tagged), single, dbl, &h);
-    if (r >= 0) return r;
+    WidthFit w;
+    if (WidthFits(a, &w, &h)) return WidthMethod(a, text, BlockOpen(tagged), single, dbl, w);
   }
 
   static TextBuffer buffer;

@@ -169,7 +169,11 @@ struct PdfDocumentState {
   bool debug = false;  // the engine's debug logging (DBGM) is on
 };
 
-PdfDocumentState& Doc();
+// The one document of the process. It is constant-initialised (it exists before any code of
+// the library runs) and destroyed after everything made on first use; Doc() is called
+// thousands of times a page, so it is a plain reference rather than a function's static.
+extern PdfDocumentState g_document;
+inline PdfDocumentState& Doc() { return g_document; }
 PdfSettings& Settings();
 
 }  // namespace pdf

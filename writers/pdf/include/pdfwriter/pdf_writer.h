@@ -76,8 +76,17 @@ int PdfFontResourceNumber(int face, int vertical, int bold, int italic, int half
 int PdfBeginStream();
 // Ends the stream and writes it as the next object; its number in *object.
 int PdfEndStream(int* object);
-int PdfPutText(std::string_view text);
-int PdfPutBytes(const void* bytes, size_t count);
+// Bytes into the stream's content (its staging buffer while compression is on); 0: no memory.
+// The stream's storage grows out of line, so the common case is one append.
+int PdfPutBytesGrowing(const void* bytes, size_t count);
+inline int PdfPutBytes(const void* bytes, size_t count) {
+  PdfContentStream& s = Doc().stream;
+  std::string& target = s.compress ? s.staging : s.buffer;
+  if (target.capacity() - target.size() < count) return PdfPutBytesGrowing(bytes, count);
+  target.append(static_cast<const char*>(bytes), count);
+  return 1;
+}
+inline int PdfPutText(std::string_view text) { return PdfPutBytes(text.data(), text.size()); }
 
 // The stream object's body from its dictionary line and "stream" (buffer, content from
 // contentStart on): the content (compressed when flate), "endstream", the length in the
@@ -129,8 +138,8 @@ void PdfEndStreamWorker();
 void PdfRecycleStreamBuffer(std::string& s);
 std::string PdfSpareStreamBuffer();
 void PdfResetLineState();
-int PdfX(int x);
-int PdfY(int y);
+inline int PdfX(int x) { return x + Doc().geometry.offsetX; }
+inline int PdfY(int y) { return Doc().geometry.pageHeight + Doc().geometry.offsetY - y; }
 int PdfDrawLine(int x1, int y1, int x2, int y2, int dash, int width, bool widthIsDots);
 int PdfDrawBox(int x1, int y1, int x2, int y2, int corners, int cornerSize, int fill,
                int brightness, int frame, int dash, int width, int chamfer, bool widthIsDots);
