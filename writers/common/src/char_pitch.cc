@@ -12,9 +12,10 @@ CharCell CalcCharPitch(int size, int hNum, int hDen, int vNum, int vDen, bool ve
   if (vDen == 0) vDen = 1;
   const long long s = ConvFormTo400(size);
   CharCell c;
-  c.halfWidth = static_cast<int>(hNum * s / hDen);
+  // Most texts are not magnified: no division then (the same results).
+  c.halfWidth = static_cast<int>(hDen == 1 ? hNum * s : hNum * s / hDen);
   c.fullWidth = 2 * c.halfWidth;
-  c.height = static_cast<int>(s * 2 * vNum / vDen);
+  c.height = static_cast<int>(vDen == 1 ? s * 2 * vNum : s * 2 * vNum / vDen);
   if (vertical) c.halfWidth = c.height;
   c.extent = end - start;
   return c;

@@ -42,10 +42,10 @@ bool HasSingleByte(const std::string& text) {
   return single > 0;
 }
 
-// The attributes every text object shares, into the drawing call's arguments.
+// The attributes every text object shares, into the drawing call's arguments: every member
+// but the place (x, y), spread and digits, which the caller sets.
 template <typename R>
-PdfTextPlace TextPlace(const R& r, const wc::CharCell& cell, int p1, int p2) {
-  PdfTextPlace a;
+void SetTextPlace(PdfTextPlace& a, const R& r, const wc::CharCell& cell, int p1, int p2) {
   a.halfWidth = cell.halfWidth;
   a.fullWidth = cell.fullWidth;
   a.height = cell.height;
@@ -65,6 +65,12 @@ PdfTextPlace TextPlace(const R& r, const wc::CharCell& cell, int p1, int p2) {
   a.bold = r.Bold;
   a.italic = r.Italic;
   a.halfWidthFont = r.HanFont != 0;
+}
+
+template <typename R>
+PdfTextPlace TextPlace(const R& r, const wc::CharCell& cell, int p1, int p2) {
+  PdfTextPlace a;
+  SetTextPlace(a, r, cell, p1, p2);
   return a;
 }
 
@@ -117,7 +123,8 @@ int D_FieldSubPDF(int field, int slot, int repeat, int /*pass*/) {
     (f.RepeatDir != 0 ? y : x) += shift;
   }
   engine::MaskFieldText(f, &text, cell.halfWidth, cell.fullWidth, p1, p2);
-  static_cast<PdfTextPlace&>(a) = TextPlace(f, cell, p1, p2);
+  // Every member of the argument block is set again, so nothing of the last field stays.
+  SetTextPlace(a, f, cell, p1, p2);
   a.x = x;
   a.y = y;
   a.spread = f.Hensyu == 4;
