@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <map>
+#include <tuple>
 #include <set>
 #include <regex>
 #include <vector>
@@ -70,19 +72,44 @@ std::string Words(const std::string& line) {
 struct Crop {
   int x = 0, y = 0, w = 0, h = 0;
 };
+// A page rendered whole (grey, w x h); empty when pdftoppm failed.
+struct Grey {
+  int w = 0, h = 0;
+  std::string px;
+};
+// pdftoppm's crop (-x -y -W -H) gives the very pixels of the whole page's render there, so
+// one render of a page serves all its crops: kept by the file's bytes, page and resolution
+// (each start of pdftoppm reads the file and its fonts again, which costs more than the
+// small pages these tests draw).
+const Grey& WholePage(const std::string& pdf, int page, int dpi, const std::string& stem) {
+  static std::map<std::tuple<std::string, int, int>, Grey> kept;
+  auto key = std::make_tuple(paxtest::ReadAll(pdf), page, dpi);
+  auto known = kept.find(key);
+  if (known != kept.end()) return known->second;
+  paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(page),
+                    "-l", std::to_string(page), "-singlefile", pdf, stem});
+  Grey g;
+  g.px = ReadPnm(stem + ".pgm", &g.w, &g.h);
+  std::remove((stem + ".pgm").c_str());
+  if (g.w <= 0 || g.h <= 0 || g.px.size() < static_cast<size_t>(g.w) * g.h) g = Grey();
+  return kept.emplace(std::move(key), std::move(g)).first->second;
+}
+// The page (or its crop, cut to the page as pdftoppm cuts it) as ink; the grey is left in
+// stem.pgm, as pdftoppm would write it.
 Ink Render(const std::string& pdf, int page, int dpi, const std::string& stem, Crop crop = {},
            int ink_below = 160) {
-  std::vector<std::string> args = {"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f",
-                                   std::to_string(page), "-l", std::to_string(page), "-singlefile"};
-  if (crop.w > 0) {
-    for (auto [o, v] : {std::pair{"-x", crop.x}, {"-y", crop.y}, {"-W", crop.w}, {"-H", crop.h}}) {
-      args.push_back(o);
-      args.push_back(std::to_string(v));
-    }
-  }
-  args.push_back(pdf);
-  args.push_back(stem);
-  paxtest::RunTool(args);
+  const Grey& whole = WholePage(pdf, page, dpi, stem);
+  if (whole.w == 0) return Ink();
+  Crop c = crop.w > 0 ? crop : Crop{0, 0, whole.w, whole.h};
+  if (c.h <= 0) c.h = whole.h;  // as pdftoppm takes -H 0
+  c.x = std::clamp(c.x, 0, whole.w), c.y = std::clamp(c.y, 0, whole.h);
+  c.w = std::min(c.w, whole.w - c.x), c.h = std::min(c.h, whole.h - c.y);
+  std::string grey;
+  grey.reserve(static_cast<size_t>(c.w) * c.h);
+  for (int y = c.y; y < c.y + c.h; ++y)
+    grey.append(whole.px, static_cast<size_t>(y) * whole.w + c.x, static_cast<size_t>(c.w));
+  std::ofstream(stem + ".pgm", std::ios::binary)
+      << "P5\n" << c.w << " " << c.h << "\n255\n" << grey;
   return ReadInk(stem + ".pgm", ink_below);
 }
 class GdioutPrint : public paxtest::HomeTest {

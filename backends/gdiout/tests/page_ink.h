@@ -27,7 +27,13 @@ inline std::string ReadPnm(const std::string& path, int* w, int* h) {
   int maxv = 0;
   f >> magic >> *w >> *h >> maxv;
   f.get();
-  return std::string((std::istreambuf_iterator<char>(f)), {});
+  // The rest in blocks, not a character at a time (pages are millions of bytes, and the test
+  // code is not optimised).
+  std::string data;
+  char block[1 << 16];
+  for (std::streamsize n; (n = f.rdbuf()->sgetn(block, sizeof block)) > 0;)
+    data.append(block, static_cast<size_t>(n));
+  return data;
 }
 
 // A grey PGM as ink: grey below ink_below.
@@ -35,16 +41,19 @@ inline Ink ReadInk(const std::string& path, int ink_below = 160) {
   Ink ink;
   std::string data = ReadPnm(path, &ink.w, &ink.h);
   ink.px.resize(data.size());
-  for (size_t i = 0; i < data.size(); ++i) ink.px[i] = static_cast<uint8_t>(data[i]) < ink_below;
+  const unsigned char* grey = reinterpret_cast<const unsigned char*>(data.data());
+  uint8_t* px = ink.px.data();
+  for (size_t i = 0; i < data.size(); ++i) px[i] = grey[i] < ink_below;
   return ink;
 }
 
 // The share of a's ink with no ink of b within `radius` pixels.
 inline double Unmatched(const Ink& a, const Ink& b, int radius) {
   int ink = 0, lost = 0;
+  const uint8_t* px = a.px.data();
   for (int y = 0; y < a.h; ++y)
     for (int x = 0; x < a.w; ++x) {
-      if (!a.At(x, y)) continue;
+      if (!px[static_cast<size_t>(y) * a.w + x]) continue;
       ++ink;
       bool found = false;
       for (int dy = -radius; dy <= radius && !found; ++dy)
