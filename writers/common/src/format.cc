@@ -169,6 +169,11 @@ void AppendInt(std::string& out, long long v) {
   out.append(b, static_cast<size_t>(r.ptr - b));
 }
 
+void AppendReal(std::string& out, double v, char conv, int precision) {
+  char buf[400];
+  out += Real(buf, v, conv, precision);
+}
+
 void AppendOctal(std::string& out, unsigned char c) {
   const char b[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
                      static_cast<char>('0' + (c & 7))};

@@ -14,6 +14,7 @@
 
 namespace pdf {
 
+using wc::AppendInt;
 using wc::Fmt;
 
 namespace {
@@ -48,7 +49,15 @@ int LineState(int dash, int width, bool widthIsDots, int frame) {
   ls.width = width;
   ls.widthMode = mode;
   ls.frame = frame;
-  return PdfPutText(Fmt("%d w\r\n%s\r\n", dots, Settings().lineDash[dash]));
+  // "<dots> w\r\n<dash>\r\n"
+  const std::string& pattern = Settings().lineDash[dash];
+  std::string out;
+  out.reserve(16 + pattern.size());
+  AppendInt(out, dots);
+  out += " w\r\n";
+  out += pattern;
+  out += "\r\n";
+  return PdfPutText(out);
 }
 
 std::string FillColour(int fill, int brightness) {
@@ -199,43 +208,71 @@ int PdfDrawBox(int x1, int y1, int x2, int y2, int corners, int cornerSize, int 
   std::string out = FillColour(fill, brightness);
   corners &= 0xF;
   int r = cornerSize < 0 ? 0 : cornerSize;
-  auto pt = [](int x, int y) { return Fmt("%d %d", PdfX(x), PdfY(y)); };
+  // "x y" of a corner point on the page.
+  auto pt = [&out](int x, int y) {
+    AppendInt(out, PdfX(x));
+    out += ' ';
+    AppendInt(out, PdfY(y));
+  };
+  // A path segment: "x y <op>", or the curve "x1 y1 x2 y2 y" through a corner.
+  auto to = [&](int x, int y, const char* op) {
+    pt(x, y);
+    out += op;
+  };
+  auto curve = [&](int xa, int ya, int xb, int yb) {
+    pt(xa, ya);
+    out += ' ';
+    to(xb, yb, " y\r\n");
+  };
   if (!corners || r == 0) {
-    out += Fmt("%d %d %d %d re\r\n", PdfX(x1), PdfY(y2), x2 - x1, y2 - y1);
+    pt(x1, y2);
+    out += ' ';
+    AppendInt(out, x2 - x1);
+    out += ' ';
+    AppendInt(out, y2 - y1);
+    out += " re\r\n";
   } else if (chamfer == 0) {
     bool tl = corners & 1, tr = corners & 2, bl = corners & 4, br = corners & 8;
     // Down the left side, along the bottom, up the right side, back along the top.
-    out += pt(tl ? x1 + r : x1, y1) + " m\r\n";
-    if (tl) out += pt(x1, y1) + " " + pt(x1, y1 + r) + " y\r\n";
-    out += pt(x1, bl ? y2 - r : y2) + " l\r\n";
-    if (bl) out += pt(x1, y2) + " " + pt(x1 + r, y2) + " y\r\n";
-    out += pt(br ? x2 - r : x2, y2) + " l\r\n";
-    if (br) out += pt(x2, y2) + " " + pt(x2, y2 - r) + " y\r\n";
-    out += pt(x2, tr ? y1 + r : y1) + " l\r\n";
-    if (tr) out += pt(x2, y1) + " " + pt(x2 - r, y1) + " y\r\n";
-    out += pt(tl ? x1 + r : x1, y1) + " l\r\n";
+    to(tl ? x1 + r : x1, y1, " m\r\n");
+    if (tl) curve(x1, y1, x1, y1 + r);
+    to(x1, bl ? y2 - r : y2, " l\r\n");
+    if (bl) curve(x1, y2, x1 + r, y2);
+    to(br ? x2 - r : x2, y2, " l\r\n");
+    if (br) curve(x2, y2, x2, y2 - r);
+    to(x2, tr ? y1 + r : y1, " l\r\n");
+    if (tr) curve(x2, y1, x2 - r, y1);
+    to(tl ? x1 + r : x1, y1, " l\r\n");
   } else {
     bool tl = corners & 1, tr = corners & 2, bl = corners & 4, br = corners & 8;
     int c = static_cast<int>(r * 1.4142135623730951);
-    if (tl)
-      out += pt(x1 + c, y1) + " m\r\n" + pt(x1, y1 + c) + " l\r\n";
-    else
-      out += pt(x1, y1) + " m\r\n";
-    if (bl)
-      out += pt(x1, y2 - c) + " l\r\n" + pt(x1 + c, y2) + " l\r\n";
-    else
-      out += pt(x1, y2) + " l\r\n";
-    if (br)
-      out += pt(x2 - c, y2) + " l\r\n" + pt(x2, y2 - c) + " l\r\n";
-    else
-      out += pt(x2, y2) + " l\r\n";
-    if (tr)
-      out += pt(x2, y1 + c) + " l\r\n" + pt(x2 - c, y1) + " l\r\n";
-    else
-      out += pt(x2, y1) + " l\r\n";
-    out += pt(tl ? x1 + c : x1, y1) + " l\r\n";
+    if (tl) {
+      to(x1 + c, y1, " m\r\n");
+      to(x1, y1 + c, " l\r\n");
+    } else {
+      to(x1, y1, " m\r\n");
+    }
+    if (bl) {
+      to(x1, y2 - c, " l\r\n");
+      to(x1 + c, y2, " l\r\n");
+    } else {
+      to(x1, y2, " l\r\n");
+    }
+    if (br) {
+      to(x2 - c, y2, " l\r\n");
+      to(x2, y2 - c, " l\r\n");
+    } else {
+      to(x2, y2, " l\r\n");
+    }
+    if (tr) {
+      to(x2, y1 + c, " l\r\n");
+      to(x2 - c, y1, " l\r\n");
+    } else {
+      to(x2, y1, " l\r\n");
+    }
+    to(tl ? x1 + c : x1, y1, " l\r\n");
     // Close the square corner where the path started, so a wide frame has no notch there.
-    if (!tl && framed && lineDots > 1) out += pt(x1, y1 + lineDots / 2) + " l\r\n";
+    if (!tl && framed && lineDots > 1) to(x1, y1 + lineDots / 2, " l\r\n");
   }
   out += framed && filled ? "B\r\n" : filled ? "f\r\n" : "S\r\n";
   return PdfPutText(out);

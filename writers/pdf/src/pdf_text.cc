@@ -18,7 +18,9 @@
 
 namespace pdf {
 
+using wc::AppendInt;
 using wc::AppendOctal;
+using wc::AppendReal;
 using wc::Fmt;
 
 namespace {
@@ -253,12 +255,22 @@ std::string ShowText(std::string_view text, bool hex, double tc, double fs, bool
     }
     size_t e = k;
     while (e < end && !blank(chars[e])) ++e;
-    if (adjust != 0) out += Fmt("%.6g", -adjust);
+    if (adjust != 0) AppendReal(out, -adjust, 'g', 6);
     adjust = 0;
     out += str(text.substr(chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at));
     k = e;
   }
   return out + "] TJ";
+}
+
+// "<x> <y> Td <show>\r\n": a text's position and its show operator.
+void AppendPlaced(std::string& out, int x, int y, std::string_view show) {
+  AppendInt(out, x);
+  out += ' ';
+  AppendInt(out, y);
+  out += " Td ";
+  out += show;
+  out += "\r\n";
 }
 
 // The width method's measures of a text: its magnifications and the cell size in dots.
@@ -297,13 +309,26 @@ int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view o
   double tc = 0;
   bool spread = nominal < available && a.digits > 1 && n > 1;
   if (spread) tc = (available - nominal) / (n - 1) / (hmag / vmag);
-  out += (spread && std::isfinite(tc)) ? Fmt("%f Tc\r\n", tc) : std::string("0 Tc\r\n");
+  if (spread && std::isfinite(tc)) {
+    AppendReal(out, tc, 'f', 6);
+    out += " Tc\r\n";
+  } else {
+    out += "0 Tc\r\n";
+  }
   int font = PdfFontResourceNumber(a.face, 0, a.bold, a.italic, 0);
   int sizeKey = static_cast<int>(std::lround(sy * 1000));
   int scaleKey = static_cast<int>(std::lround(sx * 100 / sy * 1000));
   if (ts.font != font || ts.size != sizeKey || ts.scaling != scaleKey || ts.render != a.render ||
       ts.fullWidth != -2) {
-    out += Fmt("/F%d %f Tf %f Tz %d Tr\r\n", font, sy, sx * 100 / sy, a.render);
+    out += "/F";
+    AppendInt(out, font);
+    out += ' ';
+    AppendReal(out, sy, 'f', 6);
+    out += " Tf ";
+    AppendReal(out, sx * 100 / sy, 'f', 6);
+    out += " Tz ";
+    AppendInt(out, a.render);
+    out += " Tr\r\n";
     ts = PdfTextState{.font = font,
                       .size = sizeKey,
                       .scaling = scaleKey,
@@ -313,7 +338,7 @@ int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view o
   }
   int isy = static_cast<int>(sy);
   std::string show = ShowText(text, false, spread && std::isfinite(tc) ? tc : 0, sy);
-  if (!show.empty()) out += Fmt("%d %d Td %s\r\n", PdfX(a.x), PdfY(a.y + isy) + isy / 8, show);
+  if (!show.empty()) AppendPlaced(out, PdfX(a.x), PdfY(a.y + isy) + isy / 8, show);
   out += BlockClose(Settings().newTextDrawMethod);
   return PdfPutText(out);
 }
@@ -328,7 +353,13 @@ int DrawTextRuns(const PdfTextPlace& a, std::string_view text) {
   std::vector<PdfCharPos> pos = CharPositions(a, text);
   std::vector<Char> chars = Split(text);
   std::string out = "BT\r\n";
-  out += Fmt("/F%d %.5g Tf %.5g Tz", font, m, h > 0 ? m * 100 / h : 100.0);
+  out += "/F";
+  AppendInt(out, font);
+  out += ' ';
+  AppendReal(out, m, 'g', 5);
+  out += " Tf ";
+  AppendReal(out, h > 0 ? m * 100 / h : 100.0, 'g', 5);
+  out += " Tz";
   out += a.render == 1 ? " 1 Tr\r\n" : " 0 Tr\r\n";
   out += "ET\r\n";
   double shift = 0;
@@ -352,12 +383,20 @@ int DrawTextRuns(const PdfTextPlace& a, std::string_view text) {
     } else {
       tc = (pos[e - 1].x - pos[k].x) / static_cast<double>(n - 1) - (dbl ? m : m / 2);
       if (narrow) tc -= m / 4;
-      out += Fmt("%.5g Tc\r\n", tc);
+      AppendReal(out, tc, 'g', 5);
+      out += " Tc\r\n";
     }
     double px = g.offsetX + pos[k].x - shift;
     double py = g.offsetY + g.pageHeight - pos[k].y - h + h / 8;
     std::string show = ShowText(run, dbl, tc, m);
-    if (!show.empty()) out += Fmt("%.5g %.5g Td\r\n%s\r\n", px, py, show);
+    if (!show.empty()) {
+      AppendReal(out, px, 'g', 5);
+      out += ' ';
+      AppendReal(out, py, 'g', 5);
+      out += " Td\r\n";
+      out += show;
+      out += "\r\n";
+    }
     out += "ET\r\n";
     if (Doc().page.narrowing && dbl) shift += (n - 1) * m / 4;
     k = e;
@@ -794,8 +833,10 @@ int PdfDrawText(const PdfTextArgs& in) {
     const int X = x + g.offsetX, T = g.pageHeight + g.offsetY;
     // The run's blanks, and the blank that used to follow every run, are not drawn.
     std::string show = ShowText(run, true, tc, h, a.vertical);
-    out += Fmt("%s%f Tc\r\n", k == 0 ? "" : open, tc);
-    if (!show.empty()) out += Fmt("%d %d Td %s\r\n", X, T - y - h + S, show);
+    if (k != 0) out += open;
+    AppendReal(out, tc, 'f', 6);
+    out += " Tc\r\n";
+    if (!show.empty()) AppendPlaced(out, X, T - y - h + S, show);
     out += close;
     if (a.vertical)
       y = RunOn(y + static_cast<double>(n) * h + std::trunc(n * std::fabs(tc)));

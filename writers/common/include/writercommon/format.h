@@ -48,6 +48,8 @@ void AppendFmt(std::string& out, std::string_view fmt, const A&... a) {
 // "%lld" of v, and "\ooo" (a byte as three octal digits, "\\%03o") appended to out.
 void AppendInt(std::string& out, long long v);
 void AppendOctal(std::string& out, unsigned char c);
+// A real as "%.<precision>f" (conv 'f'), "%.<precision>e" or "%.<precision>g" writes it.
+void AppendReal(std::string& out, double v, char conv, int precision);
 
 // "%f" with its trailing zeros removed and the point kept: 0.25 gives "0.25", 1 gives "1.".
 std::string FixedTrimmed(double v);
