@@ -315,9 +315,11 @@ int g_pages = 0;
 
 class DataLine : public formtest::FormTest {
  protected:
+  // The print buffer AllocInitialize made lives until the back-end is unloaded: free it as
+  // the unload does, before a later test's state reset forgets it.
   void TearDown() override {
     formtest::FormTest::TearDown();
-    engine::DropFormCache();
+    engine::FreeAtDetach();
   }
 };
 
