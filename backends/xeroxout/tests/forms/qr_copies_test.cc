@@ -49,18 +49,30 @@ std::string LabelText(int k) {
 
 class QrCopiesTest : public FormsTest {
  protected:
-  // The rectangle of a render as a PGM file of its own.
+  // The rectangle of a render at half its resolution (200 dpi, each pixel the mean of four) as
+  // a PGM file of its own, for zbarimg, whose time grows with the pixels: the symbols of 400
+  // dots keep modules of about 7 pixels. What lies outside the render is white, as Gray::at
+  // gives it; rows inside are read through a pointer (a call a pixel costs seconds a sheet in
+  // the unoptimised test code).
   std::string Cut(const Gray& g, int x1, int y1, int x2, int y2, const std::string& name) {
-    std::string pgm = "P5\n" + std::to_string(x2 - x1) + " " + std::to_string(y2 - y1) + "\n255\n";
-    // Rows inside the render are copied whole (a pixel at a time costs seconds a sheet in the
-    // unoptimised test code); what lies outside is white, as Gray::at gives it.
-    for (int y = y1; y < y2; ++y) {
-      if (y < 0 || y >= g.height || x1 < 0 || x2 > g.width) {
-        for (int x = x1; x < x2; ++x) pgm.push_back(static_cast<char>(g.at(x, y)));
-        continue;
+    const int w = (x2 - x1) / 2, h = (y2 - y1) / 2;
+    std::string pgm = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    std::vector<unsigned char> outside(static_cast<size_t>(x2 - x1));
+    auto row = [&](int y, std::vector<unsigned char>& keep) -> const unsigned char* {
+      if (y >= 0 && y < g.height && x1 >= 0 && x2 <= g.width)
+        return g.pixels.data() + static_cast<size_t>(y) * g.width + x1;
+      for (int x = x1; x < x2; ++x)
+        keep[static_cast<size_t>(x - x1)] = static_cast<unsigned char>(g.at(x, y));
+      return keep.data();
+    };
+    std::vector<unsigned char> second(outside.size());
+    for (int y = 0; y < h; ++y) {
+      const unsigned char* a = row(y1 + 2 * y, outside);
+      const unsigned char* b = row(y1 + 2 * y + 1, second);
+      for (int x = 0; x < w; ++x) {
+        const int sum = a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1];
+        pgm.push_back(static_cast<char>((sum + 2) / 4));
       }
-      const unsigned char* row = g.pixels.data() + static_cast<size_t>(y) * g.width;
-      pgm.append(reinterpret_cast<const char*>(row + x1), static_cast<size_t>(x2 - x1));
     }
     home.WriteFile(name, pgm);
     return home.Path(name);
