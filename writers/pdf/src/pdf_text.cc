@@ -4,6 +4,8 @@
 // character its own text block: half-width font switches, rotation, vertical text), the run
 // method (runs of one kind as hexadecimal strings) and run method 2 (runs with explicit
 // positions). The Shift-JIS bytes go into the file as they are, under the RKSJ encodings.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -91,13 +93,25 @@ class Stepper {
         fractions_(fracDbl_ != 0 || fracSgl_ != 0) {}
 
   // Horizontal text whose y is within the run's range: only x moves (y would stay as it is).
+  // Unclamped: the caller knows x stays within the run's range (StaysInRange).
+  template <bool kClamped = true>
   void AdvanceX(bool dbl, int& x) {
     long long step = dbl ? stepDbl_ : stepSgl_;
     if (fractions_) {
       frac_ += dbl ? fracDbl_ : fracSgl_;
       step += TakeExtra(frac_);
     }
-    x = RunOn(x + step);
+    x = kClamped ? RunOn(x + step) : static_cast<int>(x + step);
+  }
+
+  // Whether x stays strictly within the run's range over `steps` advances: each moves it by
+  // at most its step and the two extra dots of the fractions.
+  bool StaysInRange(int x, size_t steps) const {
+    constexpr size_t kMaxSteps = size_t{1} << 20;  // keeps the product far inside 63 bits
+    if (steps >= kMaxSteps) return false;
+    const long long most = std::max(std::llabs(stepDbl_), std::llabs(stepSgl_)) + 2;
+    if (most >= kMaxRun) return false;
+    return std::llabs(x) + static_cast<long long>(steps) * most < kMaxRun;
   }
 
   void Advance(bool dbl, int& x, int& y) {
@@ -652,8 +666,16 @@ struct CharBlocks {
 // character (") Tj", the close and the open of the next block) is one fixed piece. The open
 // after the last block is dropped again. The text's first block was opened before; a text
 // of blanks only is closed as it was opened.
-char* HorizontalBlocks(std::string_view text, Stepper step, int x, int offsetX, int py,
-                       char* p) {
+// Lead bytes of double-byte characters, as plat::IsLeadByte tells them, by table.
+constexpr auto kLeadBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = plat::IsLeadByte(static_cast<unsigned char>(c));
+  return t;
+}();
+
+template <bool kClamped>
+char* HorizontalBlocksOf(std::string_view text, Stepper step, int x, int offsetX, int py,
+                         char* p) {
   static constexpr char kTail[] = ") Tj\r\nET\r\nBT\r\n";
   constexpr size_t kOpenLen = 4;  // "BT\r\n"
   char mid[32] = {' '};
@@ -663,9 +685,9 @@ char* HorizontalBlocks(std::string_view text, Stepper step, int x, int offsetX, 
   const char* const end = c + text.size();
   while (c < end) {
     const unsigned char b = static_cast<unsigned char>(*c);
-    const bool isDbl = plat::IsLeadByte(b) && c + 1 < end;
+    const bool isDbl = kLeadBytes[b] && c + 1 < end;
     if (isDbl ? (b == 0x81 && static_cast<unsigned char>(c[1]) == 0x40) : b == 0x20) {
-      step.AdvanceX(isDbl, x);
+      step.AdvanceX<kClamped>(isDbl, x);
       c += isDbl ? 2 : 1;
       continue;
     }
@@ -674,10 +696,18 @@ char* HorizontalBlocks(std::string_view text, Stepper step, int x, int offsetX, 
     p = PutEscapedChar(p + midLen, c, isDbl ? 2 : 1);
     p = Put(p, kTail);
     drawn = true;
-    step.AdvanceX(isDbl, x);
+    step.AdvanceX<kClamped>(isDbl, x);
     c += isDbl ? 2 : 1;
   }
   return drawn ? p - kOpenLen : PutClose(p, false);
+}
+
+// A text far from the run's limits (every text on a page) advances without clamping.
+char* HorizontalBlocks(std::string_view text, Stepper step, int x, int offsetX, int py,
+                       char* p) {
+  return step.StaysInRange(x, text.size())
+             ? HorizontalBlocksOf<false>(text, step, x, offsetX, py, p)
+             : HorizontalBlocksOf<true>(text, step, x, offsetX, py, p);
 }
 
 // The output of one text, written in one piece: a page has hundreds of texts and the
