@@ -344,6 +344,50 @@ TEST_F(GdioutFax, FaxServerPagesShowThePrintingWindow) {
   }
 }
 
+// IMGE with PrintDlgMode 2 ends the job's document only while the printing window is open:
+// without one (no UseAbortDoc) an IMGE between pages leaves the fax-server route's document
+// as it is, and the DCX file sent holds all three pages of one document (it used to start a
+// second document, which dropped the first page). With the window open it ends the document,
+// and the next page starts another.
+TEST_F(GdioutFax, ImgeEndsTheDocumentOnlyWithThePrintingWindowOpen) {
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window);
+    faxtest::FakeConnector fake;
+    fake.dcx_path = home.Path("driver.dcx");
+    Ini("FAXPRESS", std::string("[Emulate]\nOutput=OTHER\nPrintDlgMode=2\n") +
+                        (window ? "UseAbortDoc=TRUE\n" : "") +
+                        "[SpoolMode]\nMode=1\n[FaxPress]\nSocketPort=" +
+                        std::to_string(fake.port()) + "\nSocketTimeout=5\n");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    OnePage(h);
+    void* gdiout = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(gdiout, nullptr);
+    auto from1a = reinterpret_cast<int (*)(int, char*)>(dlsym(gdiout, "from1A"));
+    ASSERT_NE(from1a, nullptr);
+    char imge[] = "/{IMGE}/";
+    from1a(8, imge);
+    dlclose(gdiout);
+    OnePage(h);
+    OnePage(h);
+    EXPECT_EQ(KySendFaxPress(h, kSdfp), 4711) << DebugLog();
+    KyQuit(h);
+    // The DCX path is asked for at each document start and once by the send.
+    std::vector<int> codes = fake.codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 16), window ? 3 : 2);
+    if (!window) {
+      // The DCX head: its mark, then one offset a page up to a 0.
+      const std::string& dcx = fake.received;
+      int pages = 0;
+      for (size_t at = 4;
+           at + 4 <= dcx.size() && (dcx[at] | dcx[at + 1] | dcx[at + 2] | dcx[at + 3]); at += 4)
+        ++pages;
+      EXPECT_EQ(pages, 3);
+    }
+    unlink(home.Path("debug.log").c_str());
+  }
+}
+
 // The printer each route prints to: the fax program's fax printer by its kind (StarFax under
 // its other name when WIN.INI knows only that one, EasyFax as [Emulate] EasyFaxPrn names it),
 // and the PC-FAX driver's printer once the driver's library has taken the numbers. None of

@@ -276,15 +276,18 @@ void STD_End() {
   if (j.set.spool_mode == 0 && !j.doc_open) j.printer.reset();
 }
 
-void ImagePrintSpoolEnd() {
+namespace {
+// The whole-job document's end: the document ended, the printing window closed, the printer
+// released. False when there is no such document (pages are documents of their own, or no
+// printer is open).
+bool EndJobDocument() {
   Job& j = J();
   if (j.bitmap_pages) {
     j.doc_open = false;
     CloseDialog();
-    if (FaxHooks().print_ended) FaxHooks().print_ended();
-    return;
+    return true;
   }
-  if (j.set.spool_mode == 0 || !j.printer) return;
+  if (j.set.spool_mode == 0 || !j.printer) return false;
   if (j.doc_open) {
     std::string error;
     if (j.page_failed || j.cancel) {
@@ -297,12 +300,20 @@ void ImagePrintSpoolEnd() {
   }
   CloseDialog();
   j.printer.reset();
-  if (FaxHooks().print_ended) FaxHooks().print_ended();
+  return true;
+}
+}  // namespace
+
+void ImagePrintSpoolEnd() {
+  if (EndJobDocument() && FaxHooks().print_ended) FaxHooks().print_ended();
 }
 
 void CloseAbortDialog() {
   Job& j = J();
-  if (j.set.print_dlg_mode == 2) ImagePrintSpoolEnd();
+  // Only an open printing window ends the job's document here, and the route's end (the
+  // connector's disconnect) stays with ImagePrintSpoolEnd: without a window, as after the job
+  // end closed it, the document goes on.
+  if (j.set.print_dlg_mode == 2 && j.dialog_open) EndJobDocument();
   CloseDialog();
 }
 
