@@ -6,12 +6,18 @@
 #include "engine/build.h"
 #include "engine/colour.h"
 #include "engine/engine.h"
+#include "engine/memory_blocks.h"
 #include "engine/picture_output.h"
 #include "engine/writer.h"
 
 namespace engine {
 
-void ResetEngineState() { State() = EngineState{}; }
+void ResetEngineState() {
+  // The print buffer outlives DeAlloc (the detach frees it): dropped here, it would be lost.
+  EngineState& st = State();
+  GMemFree(st.PrintBuff);  // a block the registry does not know is left alone
+  st = EngineState{};
+}
 
 namespace {
 const BackendDescriptor kNoBackend{};
