@@ -6,6 +6,7 @@
 // Malformed command texts (unclosed, empty, over-long) never reach a fixed buffer: every
 // length is checked first, and an over-long text or argument gets status -40 and a log line.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +75,7 @@ void SelectField(std::string_view name) {
   EngineState& st = State();
   if (st.input_mode == kSequenceMode) return;
   st.field_name.assign(name);
-  st.current_field = FindFieldByName(st.field_name.c_str());  // the name, NUL-terminated
+  st.current_field = FindFieldByName(st.field_name.c_str(), st.field_name.size());
   st.field_selected = st.current_field >= 0;
   if (!st.field_selected) {
     st.current_field = 0;
@@ -366,16 +367,19 @@ void XatrArgs(Command* cmd) {
   cmd->args.push_back(value);
 }
 
-// Over-long arguments would not fit the fields the system keeps them in.
-bool ArgFits(int verb, size_t size) {
-  size_t limit = kMaxArgLength;
-  if (verb == kVerbREAD || verb == kVerbFDID || verb == kVerbSLSP)
-    limit = verb == kVerbSLSP ? kMaxSlspMask : kMaxPathArg;
-  if (size <= limit) return true;
+[[gnu::noinline, gnu::cold]] bool ArgTooLong(int verb, size_t size, size_t limit) {
   EngineLog(1, "CommandExe(%s) argument of %d bytes is longer than %d\r\n", VerbLiteral(verb),
             static_cast<int>(size), static_cast<int>(limit));
   SetErrStatus(-40, "command argument too long");
   return false;
+}
+
+// Over-long arguments would not fit the fields the system keeps them in.
+inline bool ArgFits(int verb, size_t size) {
+  size_t limit = kMaxArgLength;
+  if (verb == kVerbREAD || verb == kVerbFDID || verb == kVerbSLSP)
+    limit = verb == kVerbSLSP ? kMaxSlspMask : kMaxPathArg;
+  return size <= limit || ArgTooLong(verb, size, limit);
 }
 
 bool ArgsFit(const Command& cmd) {
@@ -592,29 +596,23 @@ int FindVerb(const VerbIndex& index, std::string_view line) {
   return best;
 }
 
-// FDID and RPID, the two commands of every field call, as the general path below runs them
-// (the text already upper-cased) but with the arguments read in place: a Command is made only
-// for the print manager's command stream. Neither reads settings but that stream's.
-int FieldCommand(int verb, char* text, size_t n) {
-  std::string_view first;
-  int count = 0;
-  bool fits = true;
-  SplitArgs(std::string_view(text, n), true, [&](size_t from, size_t size) {
-    if (count++ == 0) first = std::string_view(text + from, size);
-    if (fits) fits = ArgFits(verb, size);
-  });
-  if (!fits) return 0;
-  if (State().null_output_mode == 0 && Build().page_loop.comout_stream &&
-      Services().pm_is_use_pm) {
-    plat::ProfileReadScope settings;
-    if (Services().pm_is_use_pm() && Services().comout_put_line) {
-      Command cmd;
-      cmd.verb = verb;
-      cmd.text.assign(text, n);
-      SplitArgs(cmd.text, true, &cmd.args);
-      Services().comout_put_line(cmd.text.c_str(), 1, &cmd);
-    }
+// FDID and RPID with their arguments split (first: the first of count): a Command is made
+// only for the print manager's command stream. Neither reads settings but that stream's.
+[[gnu::noinline]] void PutFieldCommandLine(int verb, const char* text, size_t n) {
+  plat::ProfileReadScope settings;
+  if (Services().pm_is_use_pm() && Services().comout_put_line) {
+    Command cmd;
+    cmd.verb = verb;
+    cmd.text.assign(text, n);
+    SplitArgs(cmd.text, true, &cmd.args);
+    Services().comout_put_line(cmd.text.c_str(), 1, &cmd);
   }
+}
+
+int RunFieldCommand(int verb, char* text, size_t n, std::string_view first, int count) {
+  if (State().null_output_mode == 0 && Build().page_loop.comout_stream &&
+      Services().pm_is_use_pm)
+    PutFieldCommandLine(verb, text, n);
   if (verb == kVerbFDID) {
     if (count >= kVerbs[kVerbFDID].needs) SelectField(first);
   } else {
@@ -624,20 +622,72 @@ int FieldCommand(int verb, char* text, size_t n) {
   return 0;
 }
 
-}  // namespace
+// FDID and RPID, the two commands of every field call, as the general path below runs them
+// (the text already upper-cased) but with the arguments read in place.
+int FieldCommand(int verb, char* text, size_t n) {
+  std::string_view first;
+  int count = 0;
+  bool fits = true;
+  SplitArgs(std::string_view(text, n), true, [&](size_t from, size_t size) {
+    if (count++ == 0) first = std::string_view(text + from, size);
+    if (fits) fits = ArgFits(verb, size);
+  });
+  if (!fits) return 0;
+  return RunFieldCommand(verb, text, n, first, count);
+}
 
-int CommandExe(int length, char* text) {
-  if (!text || length <= 0) return 1;
-  if (length > kMaxCommandLength) {
-    plat::ProfileReadScope settings;
-    EngineLog(1, "CommandExe() command text of %d bytes is longer than %d\r\n", length,
-              kMaxCommandLength);
-    SetErrStatus(-40, "command text too long");
-    return 0;
+constexpr uint32_t KeyBytes(const char* k) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(k[0])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(k[1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(k[2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(k[3])) << 24;
+}
+
+// A byte of a plain argument: 0 ends the plain shape (a lead or trail byte, a separator, a
+// "}"), 1 is kept, 2 is a lower-case letter.
+constexpr std::array<uint8_t, 256> kPlainArgByte = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (int c = 1; c < 0x80; ++c) kinds[c] = c >= 'a' && c <= 'z' ? 2 : 1;
+  for (char c : {' ', ',', '\r', '\n', '}'}) kinds[static_cast<unsigned char>(c)] = 0;
+  return kinds;
+}();
+
+// The field calls' commands in the shape the print API sends them: "/{FDID " or "/{RPID "
+// (any case), one argument of ASCII bytes that are neither blank, comma, line end nor "}",
+// and "}/" at the end. The general path would find that verb (no verb before it in the table
+// begins with these seven bytes; a back-end's verbs come after the table's), upper-case the
+// text and split it into this one argument: here that is one pass over the argument. -1: the
+// text has another shape (what was upper-cased of it so far the general path does again).
+int PlainFieldCommand(char* text, size_t n) {
+  static_assert(KeyBytes("FDID") != KeyBytes("RPID"));
+  uint32_t key = 0;
+  if (n < 10 || text[0] != '/' || text[1] != '{' || text[6] != ' ' || text[n - 2] != '}' ||
+      text[n - 1] != '/' || !KeyOf(std::string_view(text, n), &key))
+    return -1;
+  const int verb = key == KeyBytes("FDID") ? kVerbFDID : key == KeyBytes("RPID") ? kVerbRPID : -1;
+  if (verb < 0) return -1;
+  const size_t end = n - 2;
+  for (size_t i = 7; i < end; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const uint8_t kind = kPlainArgByte[c];
+    if (kind == 0) return -1;
+    if (kind == 2) text[i] = static_cast<char>(c - 'a' + 'A');
   }
-  const size_t n = strnlen(text, static_cast<size_t>(length));
-  if (NullOutputCommand(std::string_view(text, n))) return 0;
+  memcpy(text, kVerbs[verb].literal, 7);  // what upper-casing makes of the verb's bytes
+  if (!ArgFits(verb, end - 7)) return 0;
+  return RunFieldCommand(verb, text, n, std::string_view(text + 7, end - 7), 1);
+}
 
+[[gnu::noinline, gnu::cold]] int TooLong(int length) {
+  plat::ProfileReadScope settings;
+  EngineLog(1, "CommandExe() command text of %d bytes is longer than %d\r\n", length,
+            kMaxCommandLength);
+  SetErrStatus(-40, "command text too long");
+  return 0;
+}
+
+// Every command but the field calls' plain ones.
+int GeneralCommand(char* text, size_t n) {
   const VerbIndex& index = Verbs();
   const int verb = FindVerb(index, std::string_view(text, n));
   const BackendDescriptor& backend = Backend();
@@ -685,6 +735,20 @@ int CommandExe(int length, char* text) {
   if (screen && verb == kVerbSTKM) Tables().page.StackMode = 0;
   if (st.trace_level != 0) EngineLog(5, "CommandExe(..) Exit ...\r\n");
   return 0;
+}
+
+}  // namespace
+
+int CommandExe(int length, char* text) {
+  if (!text || length <= 0) return 1;
+  return CommandText(length, text, strnlen(text, static_cast<size_t>(length)));
+}
+
+int CommandText(int length, char* text, size_t n) {
+  if (length > kMaxCommandLength) return TooLong(length);
+  if (NullOutputCommand(std::string_view(text, n))) return 0;
+  const int plain = PlainFieldCommand(text, n);
+  return plain >= 0 ? plain : GeneralCommand(text, n);
 }
 
 namespace {

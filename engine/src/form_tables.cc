@@ -23,11 +23,6 @@
 
 namespace engine {
 
-EngineTables& Tables() {
-  static EngineTables t;
-  return t;
-}
-
 namespace {
 
 // The blocks of the tables DeAlloc freed last, owning nothing (FreeOwnedBlocks ran): rec and

@@ -90,19 +90,38 @@ std::string LoggableCommand(const std::string& line) { return plat::MaskSecrets(
 
 int TakeDataLine(std::string_view line);
 
+namespace {
+
+// Apart from From1A, which runs for every line: its strings cost only with the trace on.
+[[gnu::noinline, gnu::cold]] void TraceFrom1A(int length, const char* text, size_t n) {
+  const EngineState& st = State();
+  EngineLog(5, "from1A(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
+            LoggableCommand(std::string(text ? text : "", n)).c_str(), st.current_field,
+            SlotsInUse(), st.repeat_index);
+}
+
+}  // namespace
+
 int From1A(int length, char* text) {
   EngineState& st = State();
   if (!text || length < 0) length = 0;
   const size_t n = text ? strnlen(text, static_cast<size_t>(length)) : 0;
   // Masking scans the line: only when the trace is on.
-  if (st.trace_level != 0)
-    EngineLog(5, "from1A(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
-              LoggableCommand(std::string(text ? text : "", n)).c_str(), st.current_field,
-              SlotsInUse(), st.repeat_index);
+  if (st.trace_level != 0) TraceFrom1A(length, text, n);
   st.status = 0;
-  if (n > 2 && text[0] == '/' && text[1] == '{') return CommandExe(static_cast<int>(n), text);
+  if (n > 2 && text[0] == '/' && text[1] == '{') return CommandText(static_cast<int>(n), text, n);
   return TakeDataLine(std::string_view(text ? text : "", n));
 }
+
+namespace {
+
+[[gnu::noinline, gnu::cold]] void TraceFrom1AData(int length, std::string_view line) {
+  const EngineState& st = State();
+  EngineLog(5, "from1AData(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
+            std::string(line).c_str(), st.current_field, SlotsInUse(), st.repeat_index);
+}
+
+}  // namespace
 
 // A data line that is never read as a command, whatever it begins with: the field-output
 // calls send their values here, so a value such as "/{EOFD}/" is stored as text.
@@ -111,9 +130,7 @@ int From1AData(int length, const char* text) {
   if (!text || length < 0) length = 0;
   const std::string_view line =
       text ? std::string_view(text, strnlen(text, static_cast<size_t>(length))) : "";
-  if (st.trace_level != 0)
-    EngineLog(5, "from1AData(%d,\"%.200s\"), FieldIdx=[%d](%d), RepeatIdx=[%d]\r\n", length,
-              std::string(line).c_str(), st.current_field, SlotsInUse(), st.repeat_index);
+  if (st.trace_level != 0) TraceFrom1AData(length, line);
   st.status = 0;
   return TakeDataLine(line);
 }
@@ -129,9 +146,10 @@ int TakeDataLine(std::string_view line) {
       Services().pm_is_use_pm() && Services().comout_put_line)
     Services().comout_put_line(std::string(line).c_str(), 0, nullptr);
 
+  // The current field's repeats (read once: nothing below selects another field).
+  const int rp = RpCntOf(st.current_field);
   if (st.input_mode == kFieldMode) {
     if (!st.field_selected) return 0;
-    int rp = RpCntOf(st.current_field);
     if (rp > 0 && (st.repeat_index > rp + 1 || (st.repeat_index == -1 && st.overflow_p == 0)))
       return 0;
   }
@@ -163,7 +181,7 @@ int TakeDataLine(std::string_view line) {
     }
   } else if (!begins_ff) {
     int slot = FirstSlotOf(st.current_field);
-    if (RpCntOf(st.current_field) > 0 && st.repeat_index > 0) slot += st.repeat_index - 1;
+    if (rp > 0 && st.repeat_index > 0) slot += st.repeat_index - 1;
     if (slot >= 0 && slot + 1 < made && slot < slots) {
       StoreInput(slot, line);
       if (Services().store_subform_field_data)

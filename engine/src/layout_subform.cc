@@ -553,10 +553,11 @@ std::vector<std::string> SplitFieldLines(const std::string& text, const FieldRec
 }
 
 void StoreSubFormFieldData(int f, int slot) {
+  if (!SubFormUsed()) return;  // every data line of a form without the layout
   EngineTables& t = Tables();
   EngineState& st = State();
   LayoutState& L = Layout();
-  if (!SubFormUsed() || f < 0 || f >= t.field.count || slot < 0 || slot >= st.slot_total) return;
+  if (f < 0 || f >= t.field.count || slot < 0 || slot >= st.slot_total) return;
   const FieldRecord& fr = t.field.rec[f];
   if (!fr.Name[0]) return;
   if (!NameEqual(fr.Name, sizeof fr.Name, fr.LinkField, sizeof fr.LinkField))
@@ -682,9 +683,9 @@ int GetRefRecord(const char* name, int cur, int wanted, int* out) {
 // formula pass points at, or the field of the computed field's own Record occurrence. -2: not
 // narrowed, the caller searches the whole table.
 int LayoutFindFieldByName(const char* name) {
+  if (!SubFormUsed() || !name) return -2;  // every field call of a form without the layout
   const LayoutState& L = Layout();
   const EngineTables& t = Tables();
-  if (!SubFormUsed() || !name) return -2;
   if (L.ref_record >= 0) {
     int out = -1;
     if (GetRefRecord(name, g_ref_cur, L.ref_record, &out) > 0 && out >= 0) return out;

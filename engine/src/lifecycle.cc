@@ -541,14 +541,18 @@ namespace {
 // layout adds, inserts and drops field copies between calls, so the index is rebuilt when the
 // table moves, its count changes or a form is read or freed, and a hit is checked against the
 // record before it is trusted; a name the index lacks is searched for the old way.
+struct IndexedName {
+  std::string folded;
+  bool first_of = false;  // the field is the first of its name
+};
+
 struct FieldNameIndex {
   const FieldRecord* rec = nullptr;
   int count = -1;
   uint32_t generation = 0;
-  std::vector<std::string> folded;  // the keys' storage
-  std::vector<bool> first_of;       // the field is the first of its name
-  std::unordered_map<std::string_view, int> first;
-  int last = -1;                    // the field found last
+  std::vector<IndexedName> names;                   // by field; the keys' storage
+  std::unordered_map<std::string_view, int> first;  // folded name -> its first field
+  int last = -1;                                    // the field found last
 };
 
 uint32_t g_field_names_generation = 1;
@@ -568,44 +572,83 @@ void FoldInto(std::string_view name, std::string* out) {
   }
 }
 
-int LinearFindField(const Table<FieldRecord>& t, const char* name) {
-  for (int i = 0; name && t.rec && i < t.count; ++i)
+int LinearFindField(const Table<FieldRecord>& t, std::string_view name) {
+  for (int i = 0; t.rec && i < t.count; ++i)
     if (plat::SjisEqualNoCase(NameOf(t.rec[i]), name)) return i;
   return -1;
 }
 
-FieldNameIndex& NameIndex(const Table<FieldRecord>& t, bool force) {
-  static FieldNameIndex index;
-  if (!force && index.rec == t.rec && index.count == t.count &&
-      index.generation == g_field_names_generation)
-    return index;
+// KySetForm before every page reads the same form again: the names are folded and compared
+// with the index's before anything is rebuilt (a rebuild allocates a node for each name).
+bool SameNames(const Table<FieldRecord>& t, const FieldNameIndex& index) {
+  if (index.count != t.count || static_cast<int>(index.names.size()) != t.count) return false;
+  static std::string folded;
+  for (int i = 0; i < t.count; ++i) {
+    FoldInto(NameOf(t.rec[i]), &folded);
+    if (folded != index.names[static_cast<size_t>(i)].folded) return false;
+  }
+  return true;
+}
+
+FieldNameIndex g_name_index;
+
+// Rebuilds the index for t (force: whatever it holds).
+void RebuildNameIndex(const Table<FieldRecord>& t, bool force) {
+  FieldNameIndex& index = g_name_index;
+  const bool same = !force && t.rec && SameNames(t, index);
   index.rec = t.rec;
   index.count = t.count;
   index.generation = g_field_names_generation;
-  index.first.clear();
   index.last = -1;
-  index.folded.assign(t.rec ? t.count : 0, std::string());
-  index.first_of.assign(index.folded.size(), false);
-  for (int i = 0; t.rec && i < t.count; ++i) {
-    FoldInto(NameOf(t.rec[i]), &index.folded[i]);
-    index.first_of[i] = index.first.emplace(index.folded[i], i).second;  // keeps the first
+  if (same) return;
+  index.first.clear();
+  index.names.assign(t.rec && t.count > 0 ? static_cast<size_t>(t.count) : 0, IndexedName{});
+  for (size_t i = 0; i < index.names.size(); ++i) {
+    IndexedName& n = index.names[i];
+    FoldInto(NameOf(t.rec[i]), &n.folded);
+    n.first_of = index.first.emplace(n.folded, static_cast<int>(i)).second;  // keeps the first
   }
+}
+
+inline FieldNameIndex& NameIndex(const Table<FieldRecord>& t, bool force) {
+  FieldNameIndex& index = g_name_index;
+  if (force || index.rec != t.rec || index.count != t.count ||
+      index.generation != g_field_names_generation)
+    RebuildNameIndex(t, force);
   return index;
 }
 
-// The field after the last one found, when it is the one the index would give for name.
-// Names come upper-cased from the command text, so the exact compares mostly settle it.
-bool IsNextField(const Table<FieldRecord>& t, const FieldNameIndex& index, const char* name) {
-  const size_t next = static_cast<size_t>(index.last + 1);
-  if (next >= index.folded.size() || next >= static_cast<size_t>(t.count) || !index.first_of[next])
-    return false;
-  const std::string& key = index.folded[next];
-  if (key != name && !plat::SjisEqualNoCase(key, name)) return false;
-  std::string_view have = NameOf(t.rec[next]);
-  return have == name || plat::SjisEqualNoCase(have, name);
+// Names are a few bytes: a loop costs less than the library call.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
-int FindInIndex(const Table<FieldRecord>& t, const char* name) {
+bool EqualBytes(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
+}
+
+// The record's name is name (any case): mostly spelt as the form spells it.
+bool RecordNamed(const FieldRecord& r, std::string_view name) {
+  if (name.size() <= sizeof r.Name && SameBytes(r.Name, name.data(), name.size()) &&
+      (name.size() == sizeof r.Name || r.Name[name.size()] == '\0'))
+    return true;
+  return plat::SjisEqualNoCase(NameOf(r), name);
+}
+
+// Field i, when it is the one the index would give for name. Names come upper-cased from the
+// command text, so the exact compares mostly settle it.
+bool IsIndexedAs(const Table<FieldRecord>& t, const FieldNameIndex& index, int i,
+                 std::string_view name) {
+  if (i < 0 || i >= t.count || static_cast<size_t>(i) >= index.names.size()) return false;
+  const IndexedName& n = index.names[static_cast<size_t>(i)];
+  if (!n.first_of) return false;
+  if (!EqualBytes(n.folded, name) && !plat::SjisEqualNoCase(n.folded, name)) return false;
+  return RecordNamed(t.rec[i], name);
+}
+
+int FindInIndex(const Table<FieldRecord>& t, std::string_view name) {
   static std::string key;
   FoldInto(name, &key);
   for (int round = 0; round < 2; ++round) {
@@ -613,10 +656,7 @@ int FindInIndex(const Table<FieldRecord>& t, const char* name) {
     auto it = index.first.find(key);
     if (it == index.first.end()) break;
     if (it->second >= t.count) continue;
-    // Names are mostly sent as the form spells them: the exact compare settles those.
-    std::string_view have = NameOf(t.rec[it->second]);
-    if (have == std::string_view(name, key.size()) || plat::SjisEqualNoCase(have, name))
-      return it->second;
+    if (RecordNamed(t.rec[it->second], name)) return it->second;
   }
   return LinearFindField(t, name);
 }
@@ -625,18 +665,25 @@ int FindInIndex(const Table<FieldRecord>& t, const char* name) {
 
 void FieldNamesChanged() { ++g_field_names_generation; }
 
-int FindFieldByName(const char* name) {
-  // The report layout narrows the search to the latest Record copy (-2: not narrowed).
-  if (LayoutFindFieldByName) {
+int FindFieldByName(const char* name) { return FindFieldByName(name, name ? strlen(name) : 0); }
+
+int FindFieldByName(const char* name, size_t length) {
+  // The report layout narrows the search to the latest Record copy while a page of it is
+  // pending (-2: not narrowed).
+  if (LayoutFindFieldByName && State().layout_page_pending) {
     int found = LayoutFindFieldByName(name);
     if (found != -2) return found;
   }
   const Table<FieldRecord>& t = Tables().field;
   if (!name || !t.rec) return -1;
-  // Applications mostly fill a form's fields in its order: the next field is tried first.
+  const std::string_view wanted(name, length);
+  // Applications mostly fill a form's fields in its order: the next field is tried first,
+  // after the last field the first (rows of repeated fields). Either is taken only when it is
+  // the field the index gives for the name, so the answer is the index's.
   FieldNameIndex& index = NameIndex(t, false);
-  if (IsNextField(t, index, name)) return ++index.last;
-  const int found = FindInIndex(t, name);
+  const int next = index.last + 1 < t.count ? index.last + 1 : 0;
+  if (IsIndexedAs(t, index, next, wanted)) return index.last = next;
+  const int found = FindInIndex(t, wanted);
   index.last = found;  // the same index object, even when the look-up rebuilt it
   return found;
 }

@@ -2,6 +2,7 @@
 // says and the status it gives; unknown verbs are ignored; malformed texts give a status.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,12 @@ TEST_F(CommandTable, FieldSelectionAndRepeatIndex) {
       {"/{fdid f1}/", "/{FDID F1}/", "F1", 7, 0},
       {"/{FDID A,B}/\r\n", "/{FDID A,B}/\r\n", "A", 7, 0},
       {"/{FDID }/", "/{FDID }/", "OLD", 7, 0},  // FDID needs its name
+      // Shapes beside the plain "/{FDID name}/": the same split and upper-casing.
+      {"/{fdid \x82\x60a}/", "/{FDID \x82\x60A}/", "\x82\x60A", 7, 0},
+      {"/{fdid \x82\x61}/", "/{FDID \x82\x61}/", "\x82\x61", 7, 0},  // a trail byte stays
+      {"/{FDID f1 }/", "/{FDID F1 }/", "F1", 7, 0},
+      {"/{FDID f}1}/", "/{FDID F}1}/", "F}1", 7, 0},
+      {"/{FDID f1}/x", "/{FDID F1}/X", "F1", 7, 0},
       {"/{rpid 1}/", "/{RPID 1}/", "OLD", 1, 0},
       {"/{RPID 0}/", "/{RPID 0}/", "OLD", 1, 0},
       {"/{RPID 01x}/", "/{RPID 01X}/", "OLD", 1, 0},
@@ -232,6 +239,43 @@ TEST_F(CommandTable, FieldSelectionAndRepeatIndex) {
     EXPECT_EQ(engine::EngineStatus(), c.status);
   }
   engine::Tables().page.NextFormMode = next_form_mode;
+}
+
+// The field a name selects is the first field of that name, in any case of its single-byte
+// letters, whichever field was found before it (the field after the last one found, and after
+// the last field the first, are tried first); a double-byte character's trail byte is no
+// letter. A record renamed in place without a new read is found by its new name only.
+TEST(FieldLookup, FirstFieldOfTheNameWhateverCameBefore) {
+  engine::FreeFormTables();
+  engine::FormCounts counts{};
+  counts.Field = 6;
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  auto& fields = engine::Tables().field;
+  const char* names[] = {"A", "b", "A", "\x82\x60x", "C", "\x82\x61"};
+  fields.count = 6;
+  for (int i = 0; i < fields.count; ++i)
+    strncpy(fields.rec[i].Name, names[i], sizeof fields.rec[i].Name);
+  engine::FieldNamesChanged();
+  const struct {
+    const char* name;
+    int field;
+  } lookups[] = {
+      {"A", 0},           {"B", 1},
+      {"A", 0},           // field 2 is the second "A": the first one answers
+      {"\x82\x60X", 3},  {"C", 4},  {"\x82\x61", 5},
+      {"A", 0},           // after the last field, the first
+      {"A", 0},           {"b", 1},  {"\x82\x41", -1},  // a trail byte is not upper-cased
+      {"D", -1},          {"B", 1},  {"\x82\x60x", 3},  {"C", 4},
+  };
+  for (const auto& l : lookups) {
+    SCOPED_TRACE(l.name);
+    EXPECT_EQ(engine::FindFieldByName(l.name), l.field);
+  }
+  strncpy(fields.rec[4].Name, "E", sizeof fields.rec[4].Name);
+  EXPECT_EQ(engine::FindFieldByName("E"), 4);
+  EXPECT_EQ(engine::FindFieldByName("C"), -1);
+  EXPECT_EQ(engine::FindFieldByName("\x82\x61"), 5);
+  engine::FreeFormTables();
 }
 
 // The verb a line is read as: the first of the table it starts with, whatever the case of its

@@ -119,12 +119,16 @@ void ResetPageInput();
 void ClearFieldData();
 void ClearRepeatFieldData();
 int FindFieldByName(const char* name);
+// The same for a name whose length is known (name[length] is its terminating zero).
+int FindFieldByName(const char* name, size_t length);
 int FindMFieldByName(const char* name);
 // Slots in use: the data slots of the loaded form, never more than were made.
 int SlotsInUse();
 
 // --- Interpreter --------------------------------------------------------------------------
 int CommandExe(int length, char* text);
+// The same for a text of n bytes before its first zero, n not above length (From1A measured it).
+int CommandText(int length, char* text, size_t n);
 // Loads the form of READ: 0 loaded, else the status is set. The form reader when this
 // back-end has one, else -30.
 int ReadFormDefinitionHook(const char* path);

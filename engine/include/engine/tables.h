@@ -77,7 +77,12 @@ struct EngineTables {
   FormCounts counts{};  // the count block the tables were made from
 };
 
-EngineTables& Tables();
+// Inline, as State() is: a field call and every field drawn ask for it several times. One
+// instance per back-end library (its symbols are hidden, and no UNIQUE symbol is made).
+inline EngineTables& Tables() {
+  static EngineTables t;
+  return t;
+}
 
 // Makes every table of the count block, as AllocInitialize does (Line, Text, Box + 10,
 // Bitmap, Mask, Move, mField, fLine x2, fText, fBox x2, QRCode, fField, Field, Paintptn,
