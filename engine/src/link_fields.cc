@@ -106,19 +106,34 @@ int NextSlot(int next, int k) {
   return t.field_slot_start[next] + k;
 }
 
+// A field of these kinds takes no part in the pass.
+bool NoLinkPass(const FieldRecord& r) {
+  return r.DataStyle == 2 || (r.DataStyle == 1 && r.Hensyu == 0) ||
+         (r.Hensyu != 0 && r.Hensyu != 2);
+}
+
 // slot_text is the slot's text (NUL-terminated); it is copied before the slot changes.
 void LinkProcSub(int f, int slot, int k, const char* slot_text, bool continuing,
                  std::vector<bool>* passed) {
   const EngineTables& t = Tables();
   FieldRecord& r = t.field.rec[f];
   if (State().trace_level != 0) EngineLog(5, "<<LinkProc>> Buff = %s\r\n", slot_text);
-  if (r.DataStyle == 2 || (r.DataStyle == 1 && r.Hensyu == 0)) return;
-  if (r.Hensyu != 0 && r.Hensyu != 2) return;
+  if (NoLinkPass(r)) return;
   if ((*passed)[static_cast<size_t>(f)]) {
     EngineLog(5, "<<LinkProc>> chain returns to field [%d]: stopped\r\n", f);
     return;
   }
   (*passed)[static_cast<size_t>(f)] = true;
+  // A chain's first field without a link, left as it is: no delimiter is looked for, the text
+  // is only cut to its Keta (most fields of most forms; the text is not copied for it).
+  if (!continuing && r.LinkField[0] == '\0' && r.Hensyu == 0) {
+    const size_t size = strlen(slot_text);
+    const int room = r.DataStyle == 3 ? static_cast<int>(size)
+                                      : CountKetaBytes(r, slot_text, nullptr, nullptr);
+    if (room < static_cast<int>(size))
+      StoreSlot(slot, std::string(slot_text, static_cast<size_t>(room)));
+    return;
+  }
   std::string text(slot_text);
   const bool target = IsLinkTarget(f);
   const std::string link = Name(r.LinkField, sizeof r.LinkField);
@@ -283,8 +298,11 @@ void LinkProc() {
         std::string entry(s->Attrs[e], strnlen(s->Attrs[e], sizeof s->Attrs[e]));
         ApplyAttrEntry(i, slot, entry.c_str());
       }
-      passed.assign(static_cast<size_t>(t.field.count), false);
-      LinkProcSub(i, slot, k, text, false, &passed);
+      // A field that takes no part is passed over (with the trace on, LinkProcSub logs it).
+      if (st.trace_level != 0 || !NoLinkPass(f)) {
+        passed.assign(static_cast<size_t>(t.field.count), false);
+        LinkProcSub(i, slot, k, text, false, &passed);
+      }
       if (attrs) f = saved;
     }
     FreeLinkDelimiters();

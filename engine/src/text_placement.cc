@@ -70,10 +70,7 @@ int Gaps(int keta, bool vertical, bool hanzen) {
   return vertical ? keta / 2 - 1 : (keta / 2) * 2 - 2;
 }
 
-void Divide(int all, int gaps, int* p1, int* p2) {
-  *p1 = DivIntFrac(all, gaps, 0);
-  *p2 = DivIntFrac(all, gaps, 1);
-}
+void Divide(int all, int gaps, int* p1, int* p2) { DivIntFrac(all, gaps, p1, p2); }
 
 // The Field view of an mField for the alignment rules: only the members they read.
 FieldRecord MFieldAsField(const MFieldRecord& m) {
@@ -192,8 +189,12 @@ void PlaceFieldText(const FieldRecord& f, const char* edit, std::string* text, i
   auto stars = [&] { return std::string(static_cast<size_t>(keta), '*'); };
   if (f.DataStyle == 1 && !text->empty() && (*text)[0] == '*') *text = stars();
 
+  // CountKetaBytes(text) >= its size: every byte takes one cell (a full-width character two
+  // bytes and two cells, a lone lead byte at the end one), so the whole text fits exactly
+  // when its bytes are no more than Keta, up to a zero byte inside it, where the count stops.
   auto fits = [&] {
-    return CountKetaBytes(f, text->c_str(), nullptr, nullptr) >= static_cast<int>(text->size());
+    return text->empty() || (static_cast<long long>(text->size()) <= f.Keta &&
+                             memchr(text->data(), '\0', text->size()) == nullptr);
   };
   auto cut_or_stars = [&] {
     if (f.DataStyle == 0)

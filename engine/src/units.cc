@@ -48,14 +48,23 @@ int MmTo180(int v) { return RoundQuotient(v, 25.4f, 180.0f); }
 int MmTo160(int v) { return RoundQuotient(v, 25.4f, 160.0f); }
 int MmTo120(int v) { return RoundQuotient(v, 25.4f, 120.0f); }
 
-int DivIntFrac(int a, int b, int part) {
-  if (b == 0) return 0;
+void DivIntFrac(int a, int b, int* whole, int* frac) {
+  *whole = *frac = 0;
+  if (b == 0) return;
   double q = static_cast<double>(a) / static_cast<double>(b);
   double mag = std::fabs(q);
-  double ip = std::floor(mag);
+  // |a / b| is at most 2^31: truncating is floor, without the library call.
+  double ip = static_cast<double>(static_cast<long long>(mag));
   if (ip > std::numeric_limits<int>::max()) ip = std::numeric_limits<int>::max();  // INT_MIN / -1
-  int r = part == 0 ? static_cast<int>(ip) : static_cast<int>((mag - ip) * 100000.0);
-  return q < 0 ? -r : r;
+  const int w = static_cast<int>(ip), f = static_cast<int>((mag - ip) * 100000.0);
+  *whole = q < 0 ? -w : w;
+  *frac = q < 0 ? -f : f;
+}
+
+int DivIntFrac(int a, int b, int part) {
+  int whole = 0, frac = 0;
+  DivIntFrac(a, b, &whole, &frac);
+  return part == 0 ? whole : frac;
 }
 
 }  // namespace engine

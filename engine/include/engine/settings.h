@@ -32,6 +32,8 @@ int RoundOff(float x);
 // part 0: integer part of |a / b|, part 1: fractional part x 100000 (truncated); both with
 // the sign of a / b. 0 when b is 0.
 int DivIntFrac(int a, int b, int part);
+// Both parts of one division (the pitch of every field needs both).
+void DivIntFrac(int a, int b, int* whole, int* frac);
 
 // --- Settings ------------------------------------------------------------------------
 // The settings file of the engine's own sections.
