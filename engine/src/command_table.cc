@@ -65,6 +65,7 @@ void DoMode(const Command& cmd) {
     State().input_mode = kFieldMode;
   }
   ResetPageInput();
+  EndFreshSlots();  // the set-up ends here
 }
 
 void DoResetPage(const Command&) { ResetPageInput(); }
@@ -690,6 +691,8 @@ int PlainFieldCommand(char* text, size_t n) {
 int GeneralCommand(char* text, size_t n) {
   const VerbIndex& index = Verbs();
   const int verb = FindVerb(index, std::string_view(text, n));
+  // A form's set-up sends READ, CALC and MODE to slots AllocInitialize just made.
+  if (verb != kVerbREAD && verb != kVerbCALC && verb != kVerbMODE) EndFreshSlots();
   const BackendDescriptor& backend = Backend();
   VerbEntry added{};
   if (verb >= kVerbCount) {
@@ -756,7 +759,7 @@ namespace {
 void DoRead(const Command& cmd) {
   EngineState& st = State();
   const std::string& path = cmd.args[0];
-  if (ReadFormDefinitionHook(path.c_str()) != 0) return;
+  if (ReadFormDefinitionHook(path.c_str()) != 0) return EndFreshSlots();
   if (!st.return_form_kept) st.return_form = path;
   ResetPageInput();
   st.stack_mask.assign(kMaxSlspMask, '1');

@@ -127,6 +127,7 @@ namespace {
 // calls send their values here, so a value such as "/{EOFD}/" is stored as text.
 int From1AData(int length, const char* text) {
   EngineState& st = State();
+  EndFreshSlots();
   if (!text || length < 0) length = 0;
   const std::string_view line =
       text ? std::string_view(text, strnlen(text, static_cast<size_t>(length))) : "";

@@ -152,6 +152,9 @@ void TurnIntoOffsets(int32_t* start, int records) {
 }  // namespace
 
 namespace {
+// True from AllocInitialize's slots to the end of that form's set-up (see EndFreshSlots).
+bool g_fresh_slots = false;
+
 // The blocks of the last slots, kept from DeAlloc to the next AllocInitialize: a job that
 // sets its form before every page makes slots of the same sizes each time, and blocks taken
 // again cost setting each slot's record and emptying its texts instead of clearing them
@@ -202,6 +205,7 @@ T* KeptOrZeroed(T*& kept, size_t bytes, bool* reused = nullptr) {
 
 void FreeSlots() {
   EngineState& st = State();
+  g_fresh_slots = false;
   FieldSlot* const out = st.out_records;
   for (int i = 0, total = st.slot_total; out && i < total; ++i) {
     if (!out[i].Attrs) continue;
@@ -250,6 +254,7 @@ constexpr FieldSlot kEmptySlot{};
 // builder: AllocInitialize and a stored page's installation (PM_SetDataPtrs) both use it.
 bool MakeSlots(int fields, int mfields) {
   EngineState& st = State();
+  g_fresh_slots = false;  // a stored page's installation writes them next
   FreeSlots();
   KeptSlots& k = g_kept_slots;
   st.slot_len = st.max_field_len;
@@ -413,6 +418,7 @@ int AllocInitializeEntry(const char* path) {
   CallKySetFieldBufPtr(t.field.rec, counts.FieldLines);
 
   if (!MakeSlots(counts.Field, counts.mField)) failed = true;
+  g_fresh_slots = !failed;
   if (!MakeBuffers()) failed = true;
   if (Services().alloc_init_report) Services().alloc_init_report();
   EngineLog(5, "<VuzedInit(1)> Start ...\r\n");
@@ -481,9 +487,16 @@ void ResetPageInput() {
   ClearFieldData();
 }
 
+void EndFreshSlots() { g_fresh_slots = false; }
+
 void ClearFieldData() {
   EngineState& st = State();
   bool rensya = Services().rensya_in_progress && Services().rensya_in_progress();
+  // Slots just made hold what the clearing below leaves (a chain's partial clearing included).
+  if (g_fresh_slots) {
+    if (rensya && Services().clear_rensya_fields) Services().clear_rensya_fields();
+    return;
+  }
   int own = Tables().own2.Slots;
   FieldSlot* const out_records = st.out_records;
   FieldSlot* const in_records = st.in_records;

@@ -117,6 +117,10 @@ void SetFieldSlotOffsets();
 void SetMFieldSlotOffsets();
 void ResetPageInput();
 void ClearFieldData();
+// Set from AllocInitialize's new slots to the MODE that ends a form's set-up: the READ and MODE
+// of that set-up find the slots clean and skip clearing them. Any other command, data line or
+// slot rebuild in between ends it.
+void EndFreshSlots();
 void ClearRepeatFieldData();
 int FindFieldByName(const char* name);
 // The same for a name whose length is known (name[length] is its terminating zero).
