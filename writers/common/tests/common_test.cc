@@ -16,6 +16,13 @@ struct FmtCase {
   const char* want;
 };
 
+// AppendReal's text alone: the writers' inner loops append reals with it in place of Fmt.
+std::string Real(double v, char conv, int precision) {
+  std::string out;
+  wc::AppendReal(out, v, conv, precision);
+  return out;
+}
+
 TEST(Format, PrintfSubsetMatchesTheSystemFormats) {
   const FmtCase cases[] = {
       {"int", wc::Fmt("%d 0 obj", 31), "31 0 obj"},
@@ -34,6 +41,9 @@ TEST(Format, PrintfSubsetMatchesTheSystemFormats) {
       {"percent", wc::Fmt("%%EOF"), "%EOF"},
       {"missing argument", wc::Fmt("%d %s|"), "0 |"},
       {"infinity", wc::Fmt("%f", 1.0 / 0.0), "inf"},
+      {"appended fixed", Real(10.0 / 7, 'f', 6), "1.428571"},
+      {"appended general", Real(123.456789, 'g', 5), "123.46"},
+      {"appended negative infinity", Real(-1.0 / 0.0, 'f', 6), "-inf"},
       {"trimmed quarter", wc::FixedTrimmed(0.25), "0.25"},
       {"trimmed one", wc::FixedTrimmed(1.0), "1."},
   };
