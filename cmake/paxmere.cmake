@@ -115,6 +115,34 @@ set(PAXMERE_TEST_COMPILE_OPTIONS "" CACHE STRING
 # that cannot share its unit is listed under SEPARATE.
 set(PAXMERE_TEST_UNITY 8 CACHE STRING "Sources of a test program compiled as one (0: each alone)")
 
+# Test programs share one precompiled header of the test framework and the standard headers
+# most test files include: parsing them is about a tenth of a test source's compile, paid once
+# per unit and program without it. ccache would not cache a source compiled with it (unless told
+# to be sloppy about it), so a build with a compiler launcher goes without by default.
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  set(test_pch_default OFF)
+else()
+  set(test_pch_default ON)
+endif()
+option(PAXMERE_TEST_PCH "Test programs share a precompiled header" ${test_pch_default})
+
+# paxmere_test_pch(): the target that builds the test programs' precompiled header
+# (paxtest_pch), which every paxmere_test program reuses. Its flags must be a test program's:
+# the test options, and -fPIE as an executable gets it (a header built with other flags is
+# refused, and the program then parses the headers itself: slower, never wrong).
+function(paxmere_test_pch)
+  if(NOT PAXMERE_TESTS OR NOT PAXMERE_TEST_PCH)
+    return()
+  endif()
+  add_library(paxtest_pch OBJECT ${PAXMERE_CMAKE_DIR}/test_pch.cc)
+  set_target_properties(paxtest_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(paxtest_pch PRIVATE -fPIE ${PAXMERE_TEST_COMPILE_OPTIONS})
+  target_link_libraries(paxtest_pch PRIVATE GTest::gtest)
+  target_precompile_headers(paxtest_pch PRIVATE <gtest/gtest.h> <algorithm> <chrono> <cstdint>
+    <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <set>
+    <sstream> <string> <thread> <vector>)
+endfunction()
+
 # CTest runs each test of a program in a process of its own, or (ON) each suite's tests in one
 # process, and small suites that follow one another together (cmake/gtest_suites.cmake): under
 # the sanitizers a test program's start and leak check at exit cost half a second or more, more
@@ -139,6 +167,9 @@ function(paxmere_test name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_options(${name} PRIVATE ${PAXMERE_TEST_COMPILE_OPTIONS})
+  if(TARGET paxtest_pch)
+    target_precompile_headers(${name} REUSE_FROM paxtest_pch)
+  endif()
   if(PAXMERE_TEST_UNITY GREATER 1)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${PAXMERE_TEST_UNITY})
