@@ -3,6 +3,7 @@
 #include "testing/temp_home.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -91,11 +92,23 @@ void TempHome::WriteFile(const std::string& name, const std::string& bytes) cons
 
 std::string TempHome::ReadFile(const std::string& name) const { return ReadAll(Path(name)); }
 
+// Read straight into a string of the file's size, then whatever was added meanwhile (a log
+// being written): through a string stream, a render of millions of bytes was copied three
+// times into ever larger blocks, which under the sanitizers costs more than the reading.
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string s;
+  if (!in) return s;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    s.resize(static_cast<size_t>(st.st_size));
+    in.read(s.data(), static_cast<std::streamsize>(s.size()));
+    s.resize(static_cast<size_t>(in.gcount()));
+  }
+  char block[1 << 16];
+  while (in.read(block, sizeof block), in.gcount() > 0)
+    s.append(block, static_cast<size_t>(in.gcount()));
+  return s;
 }
 
 std::string SourcePath(const std::string& rel) {
