@@ -108,7 +108,9 @@ int D_FieldSubPDF(int field, int slot, int repeat, int /*pass*/) {
   static PdfTextArgs a;
   std::string& text = a.text;
   const char* str = st.pFieldBuff[slot]->str;
-  text.assign(str ? str : "", str ? strnlen(str, kFieldTextMax) : 0);
+  // clear and append: the plain copy into the kept storage (assign takes the general path).
+  text.clear();
+  if (str) text.append(str, strnlen(str, kFieldTextMax));
   if (st.trace_level != 0)
     engine::EngineLog(5, "(%d:%d:%d) X,Y=[%d,%d], Str=[%s]", field, slot, repeat, f.X, f.Y,
                       text.c_str());
