@@ -75,7 +75,10 @@ void DoSlsp(const Command& cmd) { State().stack_mask = cmd.args[0]; }
 void SelectField(std::string_view name) {
   EngineState& st = State();
   if (st.input_mode == kSequenceMode) return;
-  st.field_name.assign(name);
+  // Emptied and appended: the name is never in field_name's storage, and this skips the
+  // general replace's overlap checks on every field call.
+  st.field_name.clear();
+  st.field_name.append(name);
   st.current_field = FindFieldByName(st.field_name.c_str(), st.field_name.size());
   st.field_selected = st.current_field >= 0;
   if (!st.field_selected) {
