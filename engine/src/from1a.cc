@@ -185,7 +185,8 @@ int TakeDataLine(std::string_view line) {
     if (rp > 0 && st.repeat_index > 0) slot += st.repeat_index - 1;
     if (slot >= 0 && slot + 1 < made && slot < slots) {
       StoreInput(slot, line);
-      if (Services().store_subform_field_data)
+      // The layout's copy to its Record fields acts only while a layout page is pending.
+      if (st.layout_page_pending && Services().store_subform_field_data)
         Services().store_subform_field_data(st.current_field, slot);
     } else {
       SetErrStatus(-22, "");
