@@ -55,6 +55,7 @@ void FreeVuzedDLL() {
   g.debug = nullptr;
   g.mode = nullptr;
   g.number_mode = 0;
+  g.compiled_kept = false;  // another library may load at the same address
 }
 
 void ResetFormulaState() {
@@ -115,8 +116,23 @@ uint16_t CompileFormula(const char* formula, unsigned char* code, uint16_t* leng
   memset(code, 0, kFormulaBuffer);
   if (!FormulaLibraryBound()) return FCL_E_CODE;
   char text[kFormulaBuffer] = {};
-  if (formula) memcpy(text, formula, plat::SjisCutLength(formula, kFormulaBuffer - 1));
-  return g.compile(LibraryCallback, nullptr, text, code, length);
+  const size_t n = formula ? plat::SjisCutLength(formula, kFormulaBuffer - 1) : 0;
+  if (n) memcpy(text, formula, n);
+  const std::string_view key(text, n);
+  if (g.compiled_kept && key == g.compiled_text) {
+    memcpy(code, g.compiled_code, kFormulaBuffer);
+    *length = g.compiled_length;
+    return 0;
+  }
+  g.compile_questions = 0;
+  uint16_t status = g.compile(LibraryCallback, nullptr, text, code, length);
+  g.compiled_kept = status == 0 && g.compile_questions == 0;
+  if (g.compiled_kept) {
+    g.compiled_text.assign(key);
+    memcpy(g.compiled_code, code, kFormulaBuffer);
+    g.compiled_length = *length;
+  }
+  return status;
 }
 
 uint16_t RunFormula(const unsigned char* code, unsigned char* result) {
@@ -184,6 +200,7 @@ const std::string* CalcResultText(int slot) {
 }  // namespace
 
 int16_t LibraryCallback(void* context, const char* name, void* value, uint16_t* type) {
+  ++FS().compile_questions;
   return static_cast<int16_t>(
       AppCallBackEntry(static_cast<int*>(context), name, static_cast<char*>(value), type));
 }

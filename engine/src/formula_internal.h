@@ -50,6 +50,15 @@ struct FormulaState {
   std::string head, tail;
 
   FormulaLayoutHooks layout;
+
+  // The last formula compiled without a question to the callback: its code depended on the text
+  // and the library alone (field types are the compile's only questions), so the same text is
+  // not compiled again while that library stays loaded. KySetForm's "Page(1,1)" every page.
+  int compile_questions = 0;  // callbacks during the compile in progress
+  bool compiled_kept = false;
+  std::string compiled_text;
+  unsigned char compiled_code[kFormulaBuffer] = {};
+  uint16_t compiled_length = 0;
 };
 
 FormulaState& FS();

@@ -262,6 +262,31 @@ TEST_F(FormulaTest, VuzedCallWithoutLibraryOrWithABadFormula) {
   EXPECT_STREQ(result, "x");
 }
 
+// A formula compiled again is not compiled again only while nothing its code depends on could
+// differ: the two libraries' codes differ (doubles against decimal texts), and a formula that
+// names a field depends on the field's type.
+TEST_F(FormulaTest, ACompileIsReusedOnlyForTheSameLibraryAndNoFieldNamed) {
+  Make({0});
+  Name(0, "N");
+  F(0).DataStyle = 1;
+  SetSlot(0, "12");
+  char result[256] = {};
+  for (const char* choice : {"/{FCLB 0}/", "/{FCLB 1}/", "/{FCLB 0}/"}) {
+    SCOPED_TRACE(choice);
+    ASSERT_EQ(Run(choice), 0);
+    for (int twice = 0; twice < 2; ++twice) {
+      result[0] = '\0';
+      EXPECT_EQ(engine::VuzedCallEntry("Page(5,1)", result), 0);
+      EXPECT_STREQ(result, "5");
+    }
+  }
+  engine::ResetEngineStatus();
+  EXPECT_EQ(engine::VuzedCallEntry("N + 1", result), 0);
+  F(0).DataStyle = 0;  // now a text: adding a number to it is refused
+  EXPECT_EQ(engine::VuzedCallEntry("N + 1", result), -1);
+  EXPECT_EQ(engine::EngineStatus(), -60);
+}
+
 TEST_F(FormulaTest, KetaOverrideOfAFieldWithoutKetaIsRefused) {
   Make({0});
   Name(0, "K");
