@@ -16,6 +16,7 @@
 
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/form.h"
 #include "engine/report_error.h"
 #include "engine/settings.h"
 #include "engine/status.h"
@@ -694,8 +695,11 @@ int PlainFieldCommand(char* text, size_t n) {
 int GeneralCommand(char* text, size_t n) {
   const VerbIndex& index = Verbs();
   const int verb = FindVerb(index, std::string_view(text, n));
-  // A form's set-up sends READ, CALC and MODE to slots AllocInitialize just made.
-  if (verb != kVerbREAD && verb != kVerbCALC && verb != kVerbMODE) EndFreshSlots();
+  // A form's set-up sends READ, CALC and MODE to slots AllocInitialize just made, READ first.
+  if (verb != kVerbREAD) {
+    EndFormLook();
+    if (verb != kVerbCALC && verb != kVerbMODE) EndFreshSlots();
+  }
   const BackendDescriptor& backend = Backend();
   VerbEntry added{};
   if (verb >= kVerbCount) {

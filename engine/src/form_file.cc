@@ -51,12 +51,27 @@ std::vector<LocalMemo>& LocalMemos() {
 }
 constexpr size_t kLocalMemos = 16;
 
+// The file the last OpenFormFile found and what its stat gave, and whether the next look may
+// take them (KeepFormLookForRead).
+struct FormLook {
+  bool usable = false;
+  std::string local;
+  struct stat st {};
+};
+FormLook g_look;
+
 // Finds path's local file, the remembered match first, then a fresh match: 0 with *local
 // and *st, else the errno of the last look.
 int FindFormPath(const std::string& path, std::string* local, struct stat* st) {
   auto& memos = LocalMemos();
   for (size_t i = 0; i < memos.size(); ++i) {
     if (memos[i].name != path) continue;
+    // The READ's name may be spelt otherwise (upper-cased) and still be found at that file.
+    if (g_look.usable && memos[i].local == g_look.local) {
+      *local = memos[i].local;
+      *st = g_look.st;
+      return 0;
+    }
     if (stat(memos[i].local.c_str(), st) == 0) {
       *local = memos[i].local;
       return 0;
@@ -81,9 +96,13 @@ void FillId(const std::string& local, const struct stat& st, FormFileId* id) {
 }
 }  // namespace
 
+void KeepFormLookForRead() { g_look.usable = !g_look.local.empty(); }
+void EndFormLook() { g_look.usable = false; }
+
 void ForgetFormLocations() {
   delete g_memos;
   g_memos = nullptr;
+  g_look = FormLook{};
 }
 
 int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKnown& known) {
@@ -94,6 +113,8 @@ int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKn
   std::string local;
   struct stat st {};
   int err = FindFormPath(path, &local, &st);
+  g_look.usable = false;
+  g_look.local.clear();
   // A folder does not open as a file on Windows either; nor is a pipe or device waited on.
   if (err == 0 && !S_ISREG(st.st_mode)) err = EACCES;
   int fd = -1;
@@ -127,6 +148,8 @@ int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKn
     SetErrStatus(-10, nullptr);
     return 0;
   }
+  g_look.local = local;
+  g_look.st = st;
   *fd_out = fd;
   return 1;
 }

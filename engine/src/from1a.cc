@@ -9,6 +9,7 @@
 
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/form.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "platform/log.h"
@@ -128,6 +129,7 @@ namespace {
 int From1AData(int length, const char* text) {
   EngineState& st = State();
   EndFreshSlots();
+  EndFormLook();
   if (!text || length < 0) length = 0;
   const std::string_view line =
       text ? std::string_view(text, strnlen(text, static_cast<size_t>(length))) : "";

@@ -428,13 +428,17 @@ int AllocInitializeEntry(const char* path) {
             "\x83\x81\x83\x82\x83\x8A\x81\x5B\x8E\xE6\x93\xBE"
             "fError=[%d]\r\n",
             failed ? 1 : 0);
-  if (!failed) return 1;
+  if (!failed) {
+    KeepFormLookForRead();
+    return 1;
+  }
   SetErrStatus(-10, "");
   return 0;
 }
 
 int DeAllocEntry() {
   EngineState& st = State();
+  EndFormLook();
   EngineLog(6, "<DeAlloc> Enter ...\r\n");
   FreeSepaBuff();
   if (auto hook = Build().at_dealloc) hook();

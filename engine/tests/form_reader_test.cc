@@ -540,6 +540,36 @@ TEST_F(FormCacheTest, FormSetAgainIsAFreshLoad) {
   engine::FreeAtDetach();  // the print buffer and the kept blocks, as an unload frees them
 }
 
+// A form's set-up (AllocInitialize, READ, CALC, MODE) takes AllocInitialize's clean slots and
+// its look at the file as they are; any other command in between ends that: slots written
+// meanwhile are cleared by the READ, and a file rewritten meanwhile is read anew.
+TEST_F(FormCacheTest, AnotherCommandEndsTheSetUpsShortCuts) {
+  engine::EngineState& st = engine::State();
+  auto run = [](std::string text) { engine::From1A(static_cast<int>(text.size()), text.data()); };
+  const std::string form = FieldLine("A", "0") + "\n" + MakeLine("Text", 21, {{21, "AAAA"}});
+  ASSERT_EQ(Load(form), 0);  // this file's read is kept
+  engine::FreeFormTables();
+  // Old enough for its times alone to prove it (see the next test): a stale look would be
+  // answered from the kept read.
+  usleep(200 * 1000);
+  for (bool other : {false, true}) {
+    SCOPED_TRACE(other ? "another command" : "the set-up alone");
+    ASSERT_EQ(engine::AllocInitializeEntry(path_.c_str()), 1);
+    if (other) {
+      strcpy(st.out_records[0].str, "left");  // as a command could leave it
+      Write(FieldLine("A", "0") + "\n" + MakeLine("Text", 21, {{21, "BBBBB"}}));
+      run("/{COPY 1}/");
+    }
+    run("/{READ " + path_ + "}/");
+    run("/{MODE R}/");
+    ASSERT_EQ(engine::EngineStatus(), 0);
+    EXPECT_STREQ(st.out_records[0].str, "");
+    EXPECT_STREQ(T().text.rec[0].Text, other ? "BBBBB" : "AAAA");
+    engine::DeAllocEntry();
+  }
+  engine::FreeAtDetach();
+}
+
 // A file rewritten in place with the same size and its modification time put back is still
 // read anew, however old its times: the change time cannot be put back.
 TEST_F(FormCacheTest, RewriteWithItsTimePutBackIsReadAnew) {

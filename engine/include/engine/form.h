@@ -37,6 +37,11 @@ int LoadFormFile(const char* name, char** image, size_t* size);
 void FreeFormFile(char* image);
 // The resolved path of the last form file opened.
 const std::string& CurrentFormFile();
+// AllocInitialize's look at its form file (its stat) serves the READ that comes next in a
+// form's set-up when its name was found at that same file before; any other command, a data
+// line or a DeAlloc ends it (EndFormLook), so a file changed between two set-ups is still seen.
+void KeepFormLookForRead();
+void EndFormLook();
 
 // Copies the line at pos (without CR LF) into line (kMaxFormLine + 1 bytes) and returns the
 // position after its LF (or end). *too_long is set for a line over kMaxFormLine bytes; its
