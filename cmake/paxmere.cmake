@@ -134,7 +134,7 @@ function(paxmere_test_pch)
   if(NOT PAXMERE_TESTS OR NOT PAXMERE_TEST_PCH)
     return()
   endif()
-  add_library(paxtest_pch OBJECT ${PAXMERE_CMAKE_DIR}/test_pch.cc)
+  add_library(paxtest_pch OBJECT ${PAXMERE_CMAKE_DIR}/pch.cc)
   set_target_properties(paxtest_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(paxtest_pch PRIVATE -fPIE ${PAXMERE_TEST_COMPILE_OPTIONS})
   target_link_libraries(paxtest_pch PRIVATE GTest::gtest)
@@ -217,4 +217,96 @@ function(paxmere_fuzz name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "PAXMERE_MODULE_PATH=${PAXMERE_LIBDIR};PAXMERE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     LABELS fuzz)
+endfunction()
+
+# Libraries share a precompiled header of the standard headers most of their sources include
+# (about a second of parsing a unit, a tenth of a second from the header). As for the tests,
+# not with a compiler launcher.
+option(PAXMERE_LIBRARY_PCH "Libraries share a precompiled header" ${test_pch_default})
+
+# paxmere_library_pch(): after every folder is added, each library whose C++ flags are a plain
+# library's reuses the precompiled header of paxlib_pch. GCC refuses a header built with other
+# flags or macros (the unit then parses the headers itself, with a warning), but not one built
+# with another default visibility, which would then apply to the standard library's
+# declarations: libraries with options of their own, another visibility, or an imported library
+# that brings compile options (-pthread) are left out. An imported target of a folder is not
+# seen from here: a library that links one with compile options is named in
+# PAXMERE_PCH_SEPARATE.
+set(PAXMERE_PCH_SEPARATE
+  platformui  # GTK's -pthread
+  emfviewer  # GTK's -pthread
+)
+function(paxmere_library_pch)
+  if(NOT PAXMERE_LIBRARY_PCH)
+    return()
+  endif()
+  add_library(paxlib_pch OBJECT ${PAXMERE_CMAKE_DIR}/pch.cc)
+  target_precompile_headers(paxlib_pch PRIVATE <algorithm> <cstdint> <cstdio> <cstdlib> <cstring>
+    <map> <memory> <mutex> <string> <vector>)
+  set(pending ${CMAKE_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      paxmere_plain_library(${t} plain)
+      if(plain)
+        target_precompile_headers(${t} REUSE_FROM paxlib_pch)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
+# paxmere_plain_library(target var): var is TRUE when target is a library compiled with a plain
+# library's C++ flags (see paxmere_library_pch).
+function(paxmere_plain_library t var)
+  set(${var} FALSE PARENT_SCOPE)
+  get_target_property(type ${t} TYPE)
+  if(NOT type MATCHES "^(SHARED|STATIC|OBJECT|MODULE)_LIBRARY$" OR t STREQUAL "paxlib_pch"
+     OR t STREQUAL "paxtest_pch" OR t IN_LIST PAXMERE_PCH_SEPARATE)
+    return()
+  endif()
+  get_target_property(sources ${t} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cc|cpp|cxx)$")
+  get_target_property(pic ${t} POSITION_INDEPENDENT_CODE)
+  get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
+  get_target_property(own ${t} PRECOMPILE_HEADERS)
+  get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(NOT sources OR NOT pic OR NOT visibility STREQUAL "hidden" OR own OR reuse)
+    return()
+  endif()
+  # Its options beyond every target's (the top folder's).
+  get_target_property(options ${t} COMPILE_OPTIONS)
+  if(options)
+    get_directory_property(everyone DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options ${everyone} -fno-gnu-unique -fvisibility=hidden)
+    if(options)
+      return()
+    endif()
+  endif()
+  # Compile options that the libraries it links bring, through their interfaces too.
+  get_target_property(pending ${t} LINK_LIBRARIES)
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(NOT TARGET "${lib}" OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_target_property(alias ${lib} ALIASED_TARGET)
+    if(alias)
+      list(APPEND pending ${alias})
+      continue()
+    endif()
+    get_target_property(interface ${lib} INTERFACE_COMPILE_OPTIONS)
+    if(interface)
+      return()
+    endif()
+    get_target_property(more ${lib} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND pending ${more})
+    endif()
+  endwhile()
+  set(${var} TRUE PARENT_SCOPE)
 endfunction()
