@@ -259,7 +259,9 @@ TEST_F(SessionTest, PrinterKeysWrittenByAnotherProcessAreNotTaken) {
         EXPECT_EQ(written, std::nullopt);
       } else {
         ASSERT_TRUE(written.has_value());
-        if (k.value) EXPECT_EQ(*written, k.value);
+        if (k.value) {
+          EXPECT_EQ(*written, k.value);
+        }
         EXPECT_NE(*written, "THEIRS");
       }
       EXPECT_EQ(plat::ProfileValue("QZREPORT.INI", section, key), written);
