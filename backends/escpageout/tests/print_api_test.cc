@@ -63,55 +63,6 @@ std::vector<Box> WordBoxes(const std::string& pdf, int n, const std::string& dir
   return boxes;
 }
 
-// Which 10 x 10 blocks of a page hold ink: one pass over its packed rows, where the white of
-// the page costs next to nothing (dot by dot through Get, the comparisons cost most of these
-// tests under the sanitizers).
-struct Blocks {
-  static constexpr int kSize = 10;
-  int columns = 0, rows = 0;
-  std::vector<uint8_t> ink;
-  bool At(int bx, int by) const {
-    return bx >= 0 && by >= 0 && bx < columns && by < rows &&
-           ink[static_cast<size_t>(by) * columns + bx];
-  }
-};
-
-Blocks BlocksOf(const pdl::Page& page) {
-  Blocks b;
-  b.columns = (page.width() + Blocks::kSize - 1) / Blocks::kSize;
-  b.rows = (page.height() + Blocks::kSize - 1) / Blocks::kSize;
-  b.ink.assign(static_cast<size_t>(b.columns) * b.rows, 0);
-  const std::string pbm = page.Pbm();
-  const size_t head = pbm.find('\n', pbm.find('\n') + 1) + 1;  // "P4\nW H\n"
-  const int row_bytes = (page.width() + 7) / 8;
-  for (int y = 0; y < page.height(); ++y) {
-    const unsigned char* row =
-        reinterpret_cast<const unsigned char*>(pbm.data()) + head + static_cast<size_t>(y) * row_bytes;
-    uint8_t* blocks = b.ink.data() + static_cast<size_t>(y / Blocks::kSize) * b.columns;
-    for (int k = 0; k < row_bytes; ++k)
-      for (int bit = 0; row[k] && bit < 8; ++bit)
-        if ((row[k] & (0x80 >> bit)) && k * 8 + bit < page.width())
-          blocks[(k * 8 + bit) / Blocks::kSize] = 1;
-  }
-  return b;
-}
-
-// The share of 10 x 10 blocks holding ink in `a` that hold ink in `b` too (or a neighbour).
-double BlockAgreement(const pdl::Page& a, const pdl::Page& b) {
-  const Blocks ba = BlocksOf(a), bb = BlocksOf(b);
-  long inked = 0, agreed = 0;
-  for (int by = 0; by < ba.rows; ++by)
-    for (int bx = 0; bx < ba.columns; ++bx) {
-      if (!ba.At(bx, by)) continue;
-      ++inked;
-      bool near = false;
-      for (int dy = -1; dy <= 1 && !near; ++dy)
-        for (int dx = -1; dx <= 1 && !near; ++dx) near = bb.At(bx + dx, by + dy);
-      agreed += near;
-    }
-  return inked ? static_cast<double>(agreed) / inked : 1.0;
-}
-
 class EscPageApi : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {
  protected:
   pdfdemo::JobResult Run(const std::string& form, const std::string& kind, bool job_spool,

@@ -67,56 +67,6 @@ long Unmatched(const pdl::Page& a, const pdl::Page& b, int dx, int dy, int reach
 
 class Lips4Render : public paxtest::HomeTest {};
 
-// Which 10 x 10 blocks of a page hold ink, the page read `shift` dots lower; one pass over
-// its packed rows.
-struct Blocks {
-  static constexpr int kSize = 10;
-  int columns = 0, rows = 0;
-  std::vector<uint8_t> ink;
-  bool At(int bx, int by) const {
-    return bx >= 0 && by >= 0 && bx < columns && by < rows &&
-           ink[static_cast<size_t>(by) * columns + bx];
-  }
-};
-
-Blocks BlocksOf(const pdl::Page& page, int shift) {
-  Blocks b;
-  b.columns = (page.width() + Blocks::kSize - 1) / Blocks::kSize;
-  b.rows = (page.height() + Blocks::kSize - 1) / Blocks::kSize;
-  b.ink.assign(static_cast<size_t>(b.columns) * b.rows, 0);
-  const std::string pbm = page.Pbm();
-  const size_t head = pbm.find('\n', pbm.find('\n') + 1) + 1;  // "P4\nW H\n"
-  const int row_bytes = (page.width() + 7) / 8;
-  for (int y = 0; y < page.height(); ++y) {
-    const int by = y - shift;
-    if (by < 0 || by >= page.height()) continue;
-    for (int k = 0; k < row_bytes; ++k) {
-      const uint8_t byte = static_cast<uint8_t>(pbm[head + static_cast<size_t>(y) * row_bytes + k]);
-      for (int bit = 0; byte && bit < 8; ++bit)
-        if (byte & (0x80 >> bit))
-          b.ink[static_cast<size_t>(by / Blocks::kSize) * b.columns +
-                (k * 8 + bit) / Blocks::kSize] = 1;
-    }
-  }
-  return b;
-}
-
-// The share of a's inked blocks that b (read dy dots lower) inks too, or a neighbour of it.
-double BlockAgreement(const pdl::Page& a, const pdl::Page& b, int dy) {
-  const Blocks ba = BlocksOf(a, 0), bb = BlocksOf(b, dy);
-  long inked = 0, agreed = 0;
-  for (int by = 0; by < ba.rows; ++by)
-    for (int bx = 0; bx < ba.columns; ++bx) {
-      if (!ba.At(bx, by)) continue;
-      ++inked;
-      bool near = false;
-      for (int ny = -1; ny <= 1 && !near; ++ny)
-        for (int nx = -1; nx <= 1 && !near; ++nx) near = bb.At(bx + nx, by + ny);
-      agreed += near;
-    }
-  return inked ? static_cast<double>(agreed) / inked : 1.0;
-}
-
 TEST_F(Lips4Render, SampleAndTestFormsAgreeWithThePdfPages) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   std::vector<pdfdemo::Page> pages;

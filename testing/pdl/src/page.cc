@@ -104,6 +104,57 @@ long UnmatchedDots(const Page& a, const Page& b, int reach, int dx, int dy) {
   return missing;
 }
 
+namespace {
+
+// Which blocks of a page hold ink, the page read `shift` dots lower.
+struct InkBlocks {
+  static constexpr int kSize = 10;
+  int columns = 0, rows = 0;
+  std::vector<uint8_t> ink;
+  bool At(int bx, int by) const {
+    return bx >= 0 && by >= 0 && bx < columns && by < rows &&
+           ink[static_cast<size_t>(by) * columns + bx];
+  }
+};
+
+InkBlocks BlocksOf(int width, int height, const std::vector<uint8_t>& bits, int shift) {
+  InkBlocks b;
+  b.columns = (width + InkBlocks::kSize - 1) / InkBlocks::kSize;
+  b.rows = (height + InkBlocks::kSize - 1) / InkBlocks::kSize;
+  b.ink.assign(static_cast<size_t>(b.columns) * b.rows, 0);
+  const size_t row_bytes = static_cast<size_t>((width + 7) / 8);
+  for (int y = 0; y < height; ++y) {
+    const int by = y - shift;
+    if (by < 0 || by >= height) continue;
+    const uint8_t* row = bits.data() + static_cast<size_t>(y) * row_bytes;
+    uint8_t* blocks = b.ink.data() + static_cast<size_t>(by / InkBlocks::kSize) * b.columns;
+    for (size_t k = 0; k < row_bytes; ++k)
+      for (int bit = 0; row[k] && bit < 8; ++bit) {
+        const int x = static_cast<int>(k) * 8 + bit;
+        if ((row[k] & (0x80 >> bit)) && x < width) blocks[x / InkBlocks::kSize] = 1;
+      }
+  }
+  return b;
+}
+
+}  // namespace
+
+double BlockAgreement(const Page& a, const Page& b, int dy) {
+  const InkBlocks ba = BlocksOf(a.width_, a.height_, a.bits_, 0);
+  const InkBlocks bb = BlocksOf(b.width_, b.height_, b.bits_, dy);
+  long inked = 0, agreed = 0;
+  for (int by = 0; by < ba.rows; ++by)
+    for (int bx = 0; bx < ba.columns; ++bx) {
+      if (!ba.At(bx, by)) continue;
+      ++inked;
+      bool near = false;
+      for (int ny = -1; ny <= 1 && !near; ++ny)
+        for (int nx = -1; nx <= 1 && !near; ++nx) near = bb.At(bx + nx, by + ny);
+      agreed += near;
+    }
+  return inked ? static_cast<double>(agreed) / inked : 1.0;
+}
+
 const std::vector<Language>& Languages() {
   // One row per language; a new printer language adds its decode function here.
   static const std::vector<Language> languages = {

@@ -44,6 +44,7 @@ class Page {
  private:
   friend bool ReadPbm(const std::string& bytes, Page* page);
   friend long UnmatchedDots(const Page& a, const Page& b, int reach, int dx, int dy);
+  friend double BlockAgreement(const Page& a, const Page& b, int dy);
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> bits_;  // rows of (width + 7) / 8 bytes, MSB leftmost
 };
@@ -56,6 +57,11 @@ bool ReadPbm(const std::string& bytes, Page* page);
 // rows, so the white of a page costs next to nothing (pages are millions of dots, and the
 // sanitizer build runs this unoptimised).
 long UnmatchedDots(const Page& a, const Page& b, int reach, int dx = 0, int dy = 0);
+
+// The share of a's 10 x 10 blocks holding ink whose block of b (b read dy dots lower), or a
+// neighbour of it, holds ink too; 1 when a has none. A coarse comparison of two renderings
+// whose glyphs differ in shape; like UnmatchedDots it reads the packed rows.
+double BlockAgreement(const Page& a, const Page& b, int dy = 0);
 
 // What a decoder made of a stream: its pages, and where it stopped.
 struct Decoded {
