@@ -168,8 +168,9 @@ TEST_F(CommandTable, InterpreterStateOfItsOwnVerbs) {
   Send("/{TRAY 4}/");
   EXPECT_EQ(engine::Tables().page.Tray, 4);
   EXPECT_EQ(st.remembered_tray, 4);
+  engine::Tables().page.Copies = 5;
   Send("/{COPY 1,2}/");  // exactly one argument acts
-  EXPECT_NE(engine::Tables().page.Copies, 1);
+  EXPECT_EQ(engine::Tables().page.Copies, 5);
   Send("/{SPEC abc def}/");
   EXPECT_EQ(st.spec_driver, "ABC DEF");
   Send("/{SPEC }/\r\n");
@@ -209,7 +210,7 @@ TEST_F(CommandTable, FieldSelectionAndRepeatIndex) {
       {"/{FDID A,B}/\r\n", "/{FDID A,B}/\r\n", "A", 7, 0},
       {"/{FDID }/", "/{FDID }/", "OLD", 7, 0},  // FDID needs its name
       // Shapes beside the plain "/{FDID name}/": the same split and upper-casing.
-      {"/{fdid \x82\x60a}/", "/{FDID \x82\x60A}/", "\x82\x60A", 7, 0},
+      {"/{fdid \x82\x60" "a}/", "/{FDID \x82\x60" "A}/", "\x82\x60" "A", 7, 0},
       {"/{fdid \x82\x61}/", "/{FDID \x82\x61}/", "\x82\x61", 7, 0},  // a trail byte stays
       {"/{FDID f1 }/", "/{FDID F1 }/", "F1", 7, 0},
       {"/{FDID f}1}/", "/{FDID F}1}/", "F}1", 7, 0},

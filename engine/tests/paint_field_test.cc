@@ -73,6 +73,7 @@ class PaintTest : public attrtest::AttrTest {
  protected:
   void SetUp() override {
     AttrTest::SetUp();
+    engine::SetColourSwitch(0);  // another suite may leave it on
     descriptor_.build = &engine::NewerBuild();
     writer_.Write_Box = RecordBox;
     writer_.Write_Line = RecordLinePalettes;

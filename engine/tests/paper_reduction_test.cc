@@ -162,8 +162,11 @@ TEST_F(ReductionTest, ContinuousTargetTakesTheConfiguredSize) {
   EXPECT_EQ(T().page.Size, 5);
 }
 
-TEST(RoundUpScaled, TruncatesThenRoundsTowardsPlusInfinity) {
-  // A printer-side reduction turns the engine's off: ratio 1.0, so only the rounding acts.
+TEST_F(ReductionTest, RoundUpScaledTruncatesThenRoundsTowardsPlusInfinity) {
+  // No reduction set and a printer-side one: ratio 1.0, so only the rounding acts. The
+  // settings are read first, so a form-resize mode left by another test does not act.
+  home.WriteIni("QZREPORT.INI", "[Printer]\n");
+  engine::GetReduceSizeInfo();
   engine::GetPaperSizeTransfer(2, 1, 0, 0);
   struct Case {
     int x, n, want;
