@@ -81,13 +81,21 @@ class NumberModel {
   virtual std::string DebugNumber(const uint8_t* payload) const = 0;
   // The numbers of SUM's debug lines.
   virtual std::string LogNumber(const Number& a) const = 0;
-  // FORMAT's digits: the integer digits without leading zeros, exactly `decimals` fraction
-  // digits cut (not rounded), and the sign; debug is the text of the value used.
+  // FORMAT's digits: the integer digits without leading zeros, then exactly `decimals`
+  // fraction digits cut (not rounded), and the sign; debug, the text of the value used, is
+  // made only while the debug log is on. Written into the caller's room, as FORMAT runs once
+  // for every printed amount.
   struct Digits {
-    std::string integer, fraction, debug;
+    // The widest decimal has 548 integer digits (40 digits at the largest exponent), a double
+    // 309; a picture of at most 512 bytes asks for at most 512 decimals.
+    static constexpr size_t kRoom = 548 + kMaxText + 8;
+    char digits[kRoom];
+    size_t integer = 0;  // integer digits at the start of digits
+    size_t count = 0;    // all digits
     bool negative = false;
+    std::string debug;
   };
-  virtual Digits FormatDigits(const Number& a, int decimals) const = 0;
+  virtual void FormatDigits(const Number& a, int decimals, Digits& out) const = 0;
 };
 
 // The double build's model (double_model.cc).
@@ -137,8 +145,11 @@ struct State {
   Number page_counter{}, page_step{};
 };
 
-State& G();
-inline const NumberModel& M() { return *G().model; }
+// Constant-initialised, so it is ready before any constructor of the library runs, and inline
+// to read: a run asks for it at every step.
+extern constinit State g_state;
+inline State& G() { return g_state; }
+inline const NumberModel& M() { return *g_state.model; }
 
 // Selects the number build and reads the load-time settings, date and time.
 void Attach(const NumberModel& model);
@@ -185,6 +196,8 @@ uint16_t ValueToNumber(const uint8_t* v, Number& n);
 // Shift-JIS: a byte class for every offset of a text, scanned from its start.
 enum ByteClass : uint8_t { kSingle, kLead, kTrail };
 std::vector<ByteClass> ClassifyBytes(std::string_view text);
+// The same into out, which holds text.size() classes.
+void ClassifyBytes(std::string_view text, ByteClass* out);
 // Text comparison by characters (a double-byte character counts as one unit).
 int CompareText(std::string_view a, std::string_view b);
 

@@ -8,7 +8,10 @@
 // result into text and reading it back made up most of a formula's time, and the round trip
 // changes nothing, since numlib keeps every DecimalNumber normalised. The text is made only
 // where a number leaves the run (the result, debug lines); a compiled code never holds the
-// working form. Every step goes through the decimal table bound to kind 5, with
+// working form. That text, FORMAT's digits and integer arguments are read straight off the
+// groups of the block (numlib.h fixes its layout), not through a text made and read again;
+// a block of any other shape than numlib's normal one goes through numlib's own text.
+// Arithmetic and every text read go through the decimal table bound to kind 5, with
 // buffers of our own, so neither another caller's kind nor numlib's shared text buffer
 // reaches our results.
 #include "decimal_model.h"
@@ -34,6 +37,64 @@ T Load(const uint8_t* p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
+}
+
+DecimalNumber Block(const Number& n) {
+  DecimalNumber d;
+  std::memcpy(&d, n.bytes, sizeof d);
+  return d;
+}
+
+// Whether a block has the one shape numlib gives every value (at most ten groups below
+// 10000, the lowest and the highest in use non-zero; zero all bytes 0). Only such a block
+// is read here group by group; any other goes through numlib's own text, which decides what
+// it means.
+bool Normal(const DecimalNumber& d) {
+  if (d.Reserved != 0 || d.Negative > 1) return false;
+  if (d.GroupCount == 0) return d.Negative == 0 && d.Exponent == 0;
+  if (d.GroupCount > 10) return false;
+  for (int i = 0; i < d.GroupCount; ++i)
+    if (d.Groups[i] >= 10000) return false;
+  return d.Groups[0] != 0 && d.Groups[d.GroupCount - 1] != 0;
+}
+
+// The group of 10000^p (0 outside the groups in use).
+unsigned GroupAt(const DecimalNumber& d, int p) {
+  int i = p - d.Exponent;
+  return i >= 0 && i < d.GroupCount ? d.Groups[i] : 0;
+}
+
+// Four digits of a group, or only its significant ones when first.
+char* Group(char* out, unsigned g, bool first) {
+  char four[4] = {static_cast<char>('0' + g / 1000), static_cast<char>('0' + g / 100 % 10),
+                  static_cast<char>('0' + g / 10 % 10), static_cast<char>('0' + g % 10)};
+  int from = 0;
+  if (first) from = g >= 1000 ? 0 : g >= 100 ? 1 : g >= 10 ? 2 : 3;
+  for (int i = from; i < 4; ++i) *out++ = four[i];
+  return out;
+}
+
+// numlib's exact text of a normal block (its width-1 form: the groups' digits, then "E" and
+// the exponent in digits unless it is 0), NUL-terminated; its length.
+size_t ExactText(const DecimalNumber& d, char* out) {
+  char* p = out;
+  if (d.GroupCount == 0) {
+    *p++ = '0';
+  } else {
+    if (d.Negative) *p++ = '-';
+    for (int i = d.GroupCount - 1; i >= 0; --i) p = Group(p, d.Groups[i], i == d.GroupCount - 1);
+    if (d.Exponent != 0) {
+      *p++ = 'E';
+      int e = d.Exponent * 4;
+      if (e < 0) *p++ = '-', e = -e;
+      char rev[4];
+      int n = 0;
+      while (e) rev[n++] = static_cast<char>('0' + e % 10), e /= 10;
+      while (n) *p++ = rev[--n];
+    }
+  }
+  *p = 0;
+  return static_cast<size_t>(p - out);
 }
 
 class Decimals final : public NumberModel {
@@ -71,12 +132,16 @@ class Decimals final : public NumberModel {
   size_t OutPayload(const uint8_t* p, uint8_t* out) const override {
     if (p[0] != kWorking) return NumberModel::OutPayload(p, out);
     Number x = FromPayload(p);  // aligned for numlib
-    char buf[NUM_TEXT_MAX];     // at most 47 bytes: sign, 40 digits, "E-512"
-    api->ToStr(x.bytes, buf, 1, -1);
-    buf[NUM_TEXT_MAX - 1] = 0;
-    size_t n = std::strlen(buf) + 1;
-    std::memcpy(out, buf, n);
-    return n;
+    const DecimalNumber d = Block(x);
+    if (!Normal(d)) {
+      char buf[NUM_TEXT_MAX];  // at most 47 bytes: sign, 40 digits, "E-512"
+      api->ToStr(x.bytes, buf, 1, -1);
+      buf[NUM_TEXT_MAX - 1] = 0;
+      size_t n = std::strlen(buf) + 1;
+      std::memcpy(out, buf, n);
+      return n;
+    }
+    return ExactText(d, reinterpret_cast<char*>(out)) + 1;
   }
   Number FromAnswer(uint16_t word, const uint8_t* v) const override {
     // Numbers are answered as text whatever the high byte says (FCLMODE 1); a boolean may
@@ -121,8 +186,16 @@ class Decimals final : public NumberModel {
     return n;
   }
   int32_t ToInt(const Number& n) const override {
-    // The integer part as plain digits (the fraction cut), read as a 32-bit int; beyond the
-    // range the nearest end of it.
+    // The integer part (the fraction cut) as a 32-bit int; beyond the range the nearest end
+    // of it.
+    const DecimalNumber d = Block(n);
+    if (Normal(d)) {
+      int64_t v = 0;
+      for (int p = d.GroupCount - 1 + d.Exponent; p >= 0 && v <= 2147483648LL; --p)
+        v = v * 10000 + GroupAt(d, p);
+      if (d.Negative) v = -v;
+      return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    }
     std::string t = Text(n, -1, 0);
     bool neg = !t.empty() && t[0] == '-';
     int64_t v = 0;
@@ -190,26 +263,56 @@ class Decimals final : public NumberModel {
     return reinterpret_cast<const char*>(payload);
   }
   std::string LogNumber(const Number& a) const override { return Text(a, -1, -1); }
-  Digits FormatDigits(const Number& a, int decimals) const override {
-    Digits r;
+  void FormatDigits(const Number& a, int decimals, Digits& r) const override {
+    size_t want = std::min<size_t>(std::max(decimals, 0), kMaxText);
+    const DecimalNumber d = Block(a);
+    if (!Normal(d)) {
+      TextDigits(a, decimals, r);
+      return;
+    }
+    // Integer digits from the highest group down, the first without its leading zeros.
+    char* out = r.digits;
+    int top = d.GroupCount - 1 + d.Exponent;
+    for (int p = top; p >= 0; --p) out = Group(out, GroupAt(d, p), p == top);
+    r.integer = static_cast<size_t>(out - r.digits);
+    // Fraction digits group by group from 10^-1 down, then cut to the decimals.
+    for (int p = -1; static_cast<size_t>(out - r.digits) < r.integer + want; --p)
+      out = Group(out, GroupAt(d, p), false);
+    r.count = r.integer + want;
+    // A negative number showing only zeros loses its sign, unless MinusZero says to keep it.
+    bool shown = G().minus_zero;
+    for (size_t i = 0; i < r.count && !shown; ++i) shown = r.digits[i] != '0';
+    r.negative = d.Negative && shown;
+    if (G().debug) {
+      Number x = a;
+      if (!G().minus_zero) x = Read(Text(x, 0, decimals).c_str());
+      r.debug = Text(x, -1, -1);
+    }
+  }
+
+ private:
+  // FormatDigits through numlib's plain text, for a block numlib never gives.
+  void TextDigits(const Number& a, int decimals, Digits& r) const {
     Number x = a;
     // The cut changes only the sign of a negative value that shows only zeros (its digits
     // beyond the decimals are cut below anyway) and the debug line's text of the value.
     if (!G().minus_zero && (G().debug || api->CompInt(x.bytes, 0) < 0))
       x = Read(Text(x, 0, decimals).c_str());
     std::string t = Text(x, -1, -1);
-    r.debug = t;
+    if (G().debug) r.debug = t;
     r.negative = !t.empty() && t[0] == '-';
     if (r.negative) t.erase(0, 1);
     size_t dot = t.find('.');
-    r.integer = t.substr(0, dot);
-    r.integer.erase(0, std::min(r.integer.find_first_not_of('0'), r.integer.size()));
-    r.fraction = dot == std::string::npos ? "" : t.substr(dot + 1);
-    r.fraction.resize(static_cast<size_t>(std::max(decimals, 0)), '0');
-    return r;
+    std::string integer = t.substr(0, dot);
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+    std::string fraction = dot == std::string::npos ? "" : t.substr(dot + 1);
+    size_t want = std::min<size_t>(std::max(decimals, 0), kMaxText);
+    fraction.resize(want, '0');
+    r.integer = std::min(integer.size(), Digits::kRoom - want);
+    std::memcpy(r.digits, integer.data(), r.integer);
+    std::memcpy(r.digits + r.integer, fraction.data(), want);
+    r.count = r.integer + want;
   }
-
- private:
   std::string Text(const Number& n, int width, int decimals) const {
     char buf[NUM_TEXT_MAX];
     api->ToStr(n.bytes, buf, width, decimals);

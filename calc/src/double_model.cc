@@ -105,9 +105,8 @@ class Doubles final : public NumberModel {
     return FixedText(FromPayload(payload), 6, G().minus_zero);
   }
   std::string LogNumber(const Number& a) const override { return FixedText(a, 6, false); }
-  Digits FormatDigits(const Number& a, int decimals) const override {
+  void FormatDigits(const Number& a, int decimals, Digits& r) const override {
     double v = D(a);
-    Digits r;
     if (!std::isfinite(v)) v = 0;
     // Move the value one unit of its 15th significant digit away from zero, so that 0.285
     // is not read as 0.28499...
@@ -120,11 +119,14 @@ class Doubles final : public NumberModel {
     }
     ExactDecimal e = Expand(v);
     r.negative = v < 0;
-    r.integer = e.integer;
-    r.fraction = e.fraction.substr(0, std::min<size_t>(decimals, e.fraction.size()));
-    r.fraction.append(decimals - r.fraction.size(), '0');
-    r.debug = FixedText(Make(v), 6, G().minus_zero);
-    return r;
+    size_t want = std::min<size_t>(std::max(decimals, 0), Digits::kRoom);
+    r.integer = std::min(e.integer.size(), Digits::kRoom - want);
+    std::memcpy(r.digits, e.integer.data(), r.integer);
+    size_t have = std::min(e.fraction.size(), want);
+    std::memcpy(r.digits + r.integer, e.fraction.data(), have);
+    std::memset(r.digits + r.integer + have, '0', want - have);
+    r.count = r.integer + want;
+    if (G().debug) r.debug = FixedText(Make(v), 6, G().minus_zero);
   }
 };
 

@@ -40,14 +40,53 @@ const std::vector<std::string>& MinusMarks() {
 
 bool IsDigitPos(char c) { return c == '9' || c == 'Z' || c == 'z'; }
 
+// A text in room the caller owns. The layout checks its length at every picture byte, so
+// room past the cap is never needed; a text that would pass it anyway is marked too long
+// (it is far beyond the longest result).
+struct Text {
+  char* p;
+  size_t cap;
+  size_t n = 0;
+  bool over = false;
+
+  size_t size() const { return n; }
+  bool empty() const { return n == 0; }
+  char& operator[](size_t i) { return p[i]; }
+  char back() const { return p[n - 1]; }
+  std::string_view view() const { return {p, n}; }
+  bool Room(size_t k) {
+    if (n + k <= cap) return true;
+    over = true;
+    return false;
+  }
+  void Add(char c) {
+    if (Room(1)) p[n++] = c;
+  }
+  void Add(std::string_view t) {
+    if (Room(t.size())) std::memcpy(p + n, t.data(), t.size()), n += t.size();
+  }
+  void Fill(size_t k, char c) {
+    if (Room(k)) std::memset(p + n, c, k), n += k;
+  }
+  void Cut(size_t k) { n = std::min(n, k); }
+  void Insert(size_t at, char c) {
+    if (!Room(1)) return;
+    std::memmove(p + at + 1, p + at, n - at);
+    p[at] = c;
+    ++n;
+  }
+  void Erase(size_t at) {
+    std::memmove(p + at, p + at + 1, n - at - 1);
+    --n;
+  }
+};
+
 struct Layout {
-  const std::string& pic;
-  bool format2;
   bool negative;
-  std::string digits;  // integer positions then decimal positions
-  std::string out;
-  std::string held;
-  std::string minus = "-";
+  std::string_view digits;  // integer positions then decimal positions
+  Text out;
+  Text held;
+  Text minus;
   size_t next = 0;
   bool seen_digit_pos = false;
   bool significant = false;
@@ -61,38 +100,38 @@ struct Layout {
 
   char NextDigit() { return next < digits.size() ? digits[next++] : '0'; }
   void FlushHeld() {
-    out += held;
-    held.clear();
+    out.Add(held.view());
+    held.n = 0;
     if (base == std::string::npos) base = out.size();
   }
   void WriteMinus() {
     minus_pos = out.size();
-    out += minus;
+    out.Add(minus.view());
     minus_written = true;
   }
   // The first digit other than "0" under a suppressing position.
   void FirstSignificant(char d) {
     if (negative && !minus_written) {
       if (!out.empty() && next - 1 >= minus.size())
-        out.resize(out.size() >= minus.size() ? out.size() - minus.size() : 0);
+        out.Cut(out.size() >= minus.size() ? out.size() - minus.size() : 0);
       if (currency) {
-        if (!out.empty() && next - 1 > 0) out.pop_back();
-        out += currency;
+        if (!out.empty() && next - 1 > 0) out.Cut(out.size() - 1);
+        out.Add(currency);
         currency = 0;
       }
       WriteMinus();
     } else if (currency) {
-      out += currency;
+      out.Add(currency);
       currency = 0;
     }
-    out += d;
+    out.Add(d);
     significant = true;
   }
   void Suppressing() {
     FlushHeld();
     char d = NextDigit();
     if (d == '0') {
-      out += ' ';
+      out.Add(' ');
     } else {
       FirstSignificant(d);
     }
@@ -100,15 +139,21 @@ struct Layout {
 };
 
 // Whether P/V at i is a decimal point: after a digit position, and last or before one.
-bool IsPointAt(const std::string& pic, size_t i) {
+bool IsPointAt(std::string_view pic, size_t i) {
   return i > 0 && IsDigitPos(pic[i - 1]) && (i + 1 == pic.size() || IsDigitPos(pic[i + 1]));
+}
+
+bool IsMark(const std::vector<std::string>& marks, std::string_view ch) {
+  for (const auto& m : marks)
+    if (m == ch) return true;
+  return false;
 }
 
 uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
   State& g = G();
   const uint8_t* v = a[0];
-  std::string pic = TextOf(a[1]);
-  Log("[Format\x8A\xD6\x90\x94] \x8F\x91\x8E\xAE=[%s]\r\n", pic.c_str());
+  std::string_view pic = ViewOf(a[1]);
+  Log("[Format\x8A\xD6\x90\x94] \x8F\x91\x8E\xAE=[%s]\r\n", TextOf(a[1]));
   if (format2 && v[0] == kC) {
     std::string t = TextOf(v);
     if (g.birch) {
@@ -126,7 +171,14 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
     if (t.empty()) return SetText(r, kC, "");
   }
   // Scan: integer and decimal positions, and where the decimal point is.
-  auto cls = ClassifyBytes(pic);
+  ByteClass cls_room[kMaxText + 16];
+  std::vector<ByteClass> cls_heap;
+  ByteClass* cls = cls_room;
+  if (pic.size() > sizeof cls_room) {
+    cls_heap.resize(pic.size());
+    cls = cls_heap.data();
+  }
+  ClassifyBytes(pic, cls);
   int ints = 0, decs = 0, search = 0;
   size_t point = std::string::npos;
   for (size_t i = 0; i < pic.size(); ++i) {
@@ -147,71 +199,82 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
 
   Number num = M().FromInt(0);
   if (ValueToNumber(v, num)) num = M().FromInt(0);  // an invalid date or time formats 0
-  NumberModel::Digits d = M().FormatDigits(num, decs);
-  std::string all = d.integer + d.fraction;
-  if (g.debug) {
-    Log("[_fcvt2\x8A\xD6\x90\x94] Val=[%E], Digit=[%d]\r\n", TextToDouble(d.debug.c_str()), decs);
-    Log("          DestValue[%s] Sign[%d] Dec[%d]\r\n", all.c_str(), d.negative ? 1 : 0,
-        static_cast<int>(d.integer.size()));
-  }
+  NumberModel::Digits d;
+  M().FormatDigits(num, decs, d);
+  std::string_view all(d.digits, d.count);
   bool negative = d.negative;
   if (!g.minus_zero && all.find_first_not_of('0') == std::string::npos) negative = false;
-  Log("[Format\x8A\xD6\x90\x94] Val=[%s], fcvt=[%s], Dec=[%d], Sign=[%d]\r\n", d.debug.c_str(),
-      all.c_str(), static_cast<int>(d.integer.size()), negative ? 1 : 0);
-  std::string integer = d.integer;
+  if (g.debug) {
+    std::string shown(all);
+    Log("[_fcvt2\x8A\xD6\x90\x94] Val=[%E], Digit=[%d]\r\n", TextToDouble(d.debug.c_str()), decs);
+    Log("          DestValue[%s] Sign[%d] Dec[%d]\r\n", shown.c_str(), d.negative ? 1 : 0,
+        static_cast<int>(d.integer));
+    Log("[Format\x8A\xD6\x90\x94] Val=[%s], fcvt=[%s], Dec=[%d], Sign=[%d]\r\n", d.debug.c_str(),
+        shown.c_str(), static_cast<int>(d.integer), negative ? 1 : 0);
+  }
+  // The integer positions take the lowest integer digits, zeros in front; an integer too
+  // wide for them shows "*" in its first position.
+  char digits[kMaxFormula + kMaxText + 16];
+  size_t n_ints = static_cast<size_t>(ints);
   bool overflow = false;
-  if (static_cast<int>(integer.size()) < ints) {
-    integer.insert(0, ints - integer.size(), '0');
-  } else if (static_cast<int>(integer.size()) > ints) {
-    integer = integer.substr(integer.size() - ints);
-    if (!integer.empty()) integer[0] = '*';
+  if (d.integer <= n_ints) {
+    std::memset(digits, '0', n_ints - d.integer);
+    std::memcpy(digits + n_ints - d.integer, d.digits, d.integer);
+  } else {
+    std::memcpy(digits, d.digits + d.integer - n_ints, n_ints);
+    if (n_ints) digits[0] = '*';
     overflow = true;
   }
+  std::memcpy(digits + n_ints, d.digits + d.integer, d.count - d.integer);
 
-  Layout L{pic, format2, negative, integer + d.fraction, {}, {}};
+  // The layout is written straight into the result value, after its type byte.
+  char held_room[kFormatHeld + 8], minus_room[4] = {'-'};
+  Layout L{negative, std::string_view(digits, n_ints + d.count - d.integer),
+           Text{reinterpret_cast<char*>(r + 1), kMaxText}, Text{held_room, sizeof held_room},
+           Text{minus_room, sizeof minus_room, 1}};
+  Text& out = L.out;
   const auto& marks = MinusMarks();
   size_t i = 0;
   size_t end_int = point == std::string::npos ? pic.size() : point;
   for (; i < end_int; ++i) {
-    if (L.out.size() > kFormatResult || L.held.size() > kFormatHeld) return FCL_E_TEXT_LONG;
+    if (out.size() > kFormatResult || L.held.size() > kFormatHeld || out.over)
+      return FCL_E_TEXT_LONG;
     char c = pic[i];
     if (cls[i] == kLead) {
-      std::string ch = pic.substr(i, 2);
+      std::string_view ch = pic.substr(i, 2);
       if (!L.seen_digit_pos) {
-        bool is_mark = false;
-        for (const auto& m : marks) is_mark |= m == ch;
-        if (is_mark) {
-          L.minus = ch;
+        if (IsMark(marks, ch)) {
+          L.minus.n = 0;
+          L.minus.Add(ch);
           ++i;
           if (format2) {
             L.FlushHeld();
             if (L.negative) {
               L.WriteMinus();
             } else {
-              L.out.append(L.minus.size(), ' ');
+              out.Fill(L.minus.size(), ' ');
             }
           }
           continue;
         }
-        L.held += ch;
+        L.held.Add(ch);
       } else {
-        L.out += ch;
+        out.Add(ch);
       }
       ++i;
       continue;
     }
     if (!L.seen_digit_pos && c != '9' && c != 'Z' && c != 'z') {
       // A one-byte minus mark of the settings list.
-      bool is_mark = false;
-      for (const auto& m : marks) is_mark |= m.size() == 1 && m[0] == c;
-      if (is_mark) {
-        L.minus = std::string(1, c);
+      if (IsMark(marks, pic.substr(i, 1))) {
+        L.minus.n = 0;
+        L.minus.Add(c);
         if (format2) {
           L.FlushHeld();
           if (L.negative) {
             L.WriteMinus();
           } else {
-            L.out += ' ';
+            out.Add(' ');
           }
         }
         continue;
@@ -229,7 +292,7 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
         if (!L.significant) {
           L.Suppressing();
         } else {
-          L.out += L.NextDigit();
+          out.Add(L.NextDigit());
         }
         break;
       case '9':
@@ -241,18 +304,18 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
           if (L.negative && !L.minus_written && L.first_kind == 'Z') {
             char dg = L.NextDigit();
             if (dg == '0') {
-              L.out += ' ';
+              out.Add(' ');
             } else {
               L.FirstSignificant(dg);
             }
             break;
           }
           if (L.negative && !L.minus_written && first) {
-            if (L.currency) L.out += L.currency, L.currency = 0;
+            if (L.currency) out.Add(L.currency), L.currency = 0;
             L.WriteMinus();
             L.skip = static_cast<int>(L.minus.size());
           } else if (L.currency) {
-            L.out += L.currency;
+            out.Add(L.currency);
             L.currency = 0;
           }
           if (L.skip > 0) {
@@ -260,43 +323,43 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
             L.NextDigit();
             break;
           }
-          L.out += L.NextDigit();
+          out.Add(L.NextDigit());
           L.significant = true;
           L.digit_at_9 = true;
         } else {
-          L.out += L.NextDigit();
+          out.Add(L.NextDigit());
           L.digit_at_9 = true;
         }
         break;
       case ',':
         if (L.significant) {
-          L.out += ',';
+          out.Add(',');
         } else if (L.seen_digit_pos && L.first_kind == 'Z') {
-          L.out += ' ';
+          out.Add(' ');
         } else if (L.negative && L.first_kind == '9' && !L.digit_at_9 && L.minus_written) {
-          L.out.insert(L.minus_pos, 1, ' ');
+          out.Insert(L.minus_pos, ' ');
           ++L.minus_pos;
         } else {
-          L.out += ',';
+          out.Add(',');
         }
         break;
       case '-':
         if (L.seen_digit_pos) break;
         if (format2) {
           L.FlushHeld();
-          L.out += L.negative ? '-' : ' ';
+          out.Add(L.negative ? '-' : ' ');
           L.minus_written |= L.negative;
         } else if (L.negative) {
           L.FlushHeld();
-          L.out += '-';
+          out.Add('-');
           L.minus_written = true;
         }
         break;
       default:
         if (L.seen_digit_pos) {
-          L.out += c;
+          out.Add(c);
         } else {
-          L.held += c;
+          L.held.Add(c);
         }
         break;
     }
@@ -309,73 +372,76 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
       if (L.negative && !L.significant && !L.minus_written) {
         // A value between -1 and 0 under suppressed integer positions: "0" before the point
         // and the minus text just in front of the zeros.
-        if (!L.out.empty() && L.out.size() > L.base && L.out.back() == ' ') L.out.back() = '0';
-        size_t b = L.base == std::string::npos ? L.out.size() : L.base;
-        std::string_view num(L.out);
-        num.remove_prefix(std::min(b, L.out.size()));
+        if (!out.empty() && out.size() > L.base && out.back() == ' ') out[out.size() - 1] = '0';
+        size_t b = L.base == std::string::npos ? out.size() : L.base;
+        std::string_view num = out.view();
+        num.remove_prefix(std::min(b, out.size()));
         size_t last = num.find_last_not_of('0');
         size_t w = last == std::string_view::npos ? 0 : last;
         size_t start = w >= L.minus.size() ? w - L.minus.size() + 1 : w;
         for (size_t k = 0; k < L.minus.size(); ++k) {
           size_t at = b + start + k;
-          if (at < L.out.size()) {
-            L.out[at] = L.minus[k];
+          if (at < out.size()) {
+            out[at] = L.minus[k];
           } else {
-            L.out += L.minus[k];
+            out.Add(L.minus[k]);
           }
         }
         L.minus_written = true;
       }
-      L.out += '.';
+      out.Add('.');
     } else if (c == 'P' || c == 'p') {
-      L.out += '.';
+      out.Add('.');
     }
   }
-  // Where the printed point is, if any.
-  size_t point_at = L.out.empty() ? 0 : L.out.size() - 1;
-  // Decimal part: from the last position to the first, zeros under "Z" suppressed until a
-  // non-zero digit has been written under a "Z" further right.
+  // The rest can only lengthen the text: a text already too long stays too long.
   size_t dstart = point == std::string::npos ? pic.size() : point + 1;
   size_t dcount = std::min<size_t>(decs, pic.size() - dstart);
-  std::string dec(dcount, ' ');
+  if (out.over || out.size() + (pic.size() - dstart) > kFormatResult) return FCL_E_TEXT_LONG;
+  // Where the printed point is, if any.
+  size_t point_at = out.empty() ? 0 : out.size() - 1;
+  // Decimal part: from the last position to the first, zeros under "Z" suppressed until a
+  // non-zero digit has been written under a "Z" further right.
+  size_t dec_at = out.size();
+  out.Fill(dcount, ' ');
   bool suppress = true;
   for (size_t k = dcount; k-- > 0;) {
     char pc = pic[dstart + k];
     char dg = ints + k < L.digits.size() ? L.digits[ints + k] : '0';
     if (pc == 'Z' || pc == 'z') {
       if (suppress && dg == '0') {
-        dec[k] = ' ';
+        out[dec_at + k] = ' ';
       } else {
-        dec[k] = dg;
+        out[dec_at + k] = dg;
         suppress = false;
       }
     } else {
-      dec[k] = dg;
+      out[dec_at + k] = dg;
     }
   }
-  L.out += dec;
   if (point != std::string::npos) {
     char c = pic[point];
-    if (c == '.' && dcount > 0 && dec[0] == ' ') {
-      L.out[point_at] = ' ';
+    bool dec_blank = dcount > 0 && out[dec_at] == ' ';
+    if (c == '.' && dec_blank) {
+      out[point_at] = ' ';
     } else if (c == 'P' || c == 'p') {
-      bool before_blank = point_at > 0 && L.out[point_at - 1] == ' ';
-      bool after_blank = point + 1 == pic.size() || (dcount > 0 && dec[0] == ' ');
-      if (before_blank && after_blank) L.out[point_at] = ' ';
+      bool before_blank = point_at > 0 && out[point_at - 1] == ' ';
+      bool after_blank = point + 1 == pic.size() || dec_blank;
+      if (before_blank && after_blank) out[point_at] = ' ';
     }
   }
-  L.out += pic.substr(dstart + dcount);
-  if (overflow && !L.out.empty() && L.out[0] != '*') {
-    size_t star = L.out.find('*');
+  out.Add(pic.substr(dstart + dcount));
+  if (overflow && !out.empty() && out[0] != '*') {
+    size_t star = out.view().find('*');
     if (star != std::string::npos) {
-      L.out.erase(star, 1);
-      L.out.insert(0, 1, '*');
+      out.Erase(star);
+      out.Insert(0, '*');
     }
   }
-  if (L.out.size() > kFormatResult) return FCL_E_TEXT_LONG;
-  uint16_t st = SetText(r, kC, L.out);
+  r[0] = kC;
+  r[1 + out.size()] = 0;
   if (g.debug) Log("[Format\x8A\xD6\x90\x94] Ret=[%s]\r\n", DebugText(r).c_str());
-  return st;
+  return 0;
 }
 
 }  // namespace

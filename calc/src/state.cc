@@ -15,10 +15,7 @@ namespace fcl {
 
 static const char kIni[] = "QZREPORT.INI";
 
-State& G() {
-  static State state;
-  return state;
-}
+constinit State g_state;
 
 int ProfileInt(const char* key, int def) { return plat::GetProfileInt(kIni, "Vuzed", key, def); }
 std::string ProfileText(const char* key) { return plat::ProfileString(kIni, "Vuzed", key, ""); }
@@ -248,14 +245,18 @@ uint16_t ValueToNumber(const uint8_t* v, Number& n) {
 }
 
 std::vector<ByteClass> ClassifyBytes(std::string_view text) {
-  std::vector<ByteClass> c(text.size(), kSingle);
+  std::vector<ByteClass> c(text.size());
+  ClassifyBytes(text, c.data());
+  return c;
+}
+void ClassifyBytes(std::string_view text, ByteClass* c) {
   for (size_t i = 0; i < text.size(); ++i) {
+    c[i] = kSingle;
     if (plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
       c[i] = kLead;
       c[++i] = kTrail;
     }
   }
-  return c;
 }
 
 int CompareText(std::string_view a, std::string_view b) {

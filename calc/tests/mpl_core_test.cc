@@ -193,6 +193,29 @@ TEST_F(MplTest, ComputedNumbersLeaveAsExactText) {
   EXPECT_EQ(Show(result, number_mode), "N:0");
 }
 
+// The result's text, FORMAT's digits and integer arguments are read off numlib's groups:
+// zero groups between and below the ones in use, fractions below the first group and
+// integers beyond the 32-bit range.
+TEST_F(MplTest, NumbersAreReadOffTheirGroups) {
+  const Case cases[] = {
+      {"10000 * 10000 * 10001", "N:10001E8"},
+      {"0 - 0.00015", "N:-15000E-8"},
+      {"FORMAT(10000 * 10000 * 10001, \"ZZZ,ZZZ,ZZZ,ZZZ,ZZ9\")", "C:  1,000,100,000,000"},
+      {"FORMAT(100000000.0001, \"ZZZZZZZZ9.9999\")", "C:100000000.0001"},
+      {"FORMAT(1 / 100000000 + 10000, \"ZZZZ9.999999999\")", "C:10000.000000010"},
+      {"FORMAT(1 / 3 * 10000 * 10000 * 10000, \"ZZZ,ZZZ,ZZZ,ZZ9.9999999999\")",
+       "C:333,333,333,333.3333333333"},
+      {"FORMAT(0 - 0.00015, \"9.9999\")", "C:-.0001"},
+      {"FORMAT(0 - 0.00015, \"9.999\")", "C:0.000"},  // zeros only: no minus
+      {"LEFT(\"abcdef\", 10000 * 10000 * 10000 * 10000 * 10000)", "C:abcdef"},
+      {"LEFT(\"abcdef\", 0 - 30000)", "C:"},
+      {"LEFT(\"abcdef\", 0.00015 * 10000)", "C:a"},
+      {"REP(\"ab\", 10000 * 0.0003)", "C:ababab"},
+      {"MID(\"abcdef\", 20000 - 19998.5, 2)", "C:ab"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Value(c.formula), c.shown) << c.formula;
+}
+
 // Another user of numlib in the process (the report writer) selects its own kind, and its
 // flat NumToStr fills numlib's shared buffer: our numbers must not change.
 TEST_F(MplTest, AnotherCallersKindChangesNothing) {
