@@ -112,7 +112,7 @@ uint16_t RunningTotal(Family f, const uint8_t* const* a, uint8_t* r) {
   for (int calls = 0; calls < kMaxScanCalls; ++calls) {
     Answer ans = Ask(FCL_SCAN_RUNNING, name);
     if (ans.result == -1) {
-      if (f == kSum && t.index < t.size())
+      if (f == kSum && t.index < t.size() && G().debug)
         Log("CallBack Error (idx=[%d], Sum_Result=[%s])\n", t.index,
             M().LogNumber(t.slots()[t.index].value).c_str());
       continue;

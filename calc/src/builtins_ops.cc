@@ -96,10 +96,11 @@ uint16_t HAdd(const uint8_t* const* a, int, uint8_t* r) {
   if (a[0][0] != kC || a[1][0] != kC) return FCL_E_TYPE;
   std::string_view x = ViewOf(a[0]), y = ViewOf(a[1]);
   if (x.size() + y.size() > kMaxText) return FCL_E_TEXT_LONG;
-  std::string joined;
-  joined.reserve(x.size() + y.size());
-  joined.append(x).append(y);
-  return SetText(r, kC, joined);
+  r[0] = kC;
+  std::memcpy(r + 1, x.data(), x.size());
+  std::memcpy(r + 1 + x.size(), y.data(), y.size());
+  r[1 + x.size() + y.size()] = 0;
+  return 0;
 }
 uint16_t HSub(const uint8_t* const* a, int, uint8_t* r) {
   return Arith(a, r, [](Number& x, const Number& y) { M().Sub(x, y); });

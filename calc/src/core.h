@@ -181,7 +181,8 @@ int32_t IntArg(const uint8_t* v);  // truncated, clamped, negative becomes 0
 
 // 1004 when the text is longer than 512 bytes.
 uint16_t SetText(uint8_t* out, uint8_t type, std::string_view text);
-void SetNum(uint8_t* out, const Number& n);
+// Its length, type byte included.
+size_t SetNum(uint8_t* out, const Number& n);
 void SetBool(uint8_t* out, bool b);
 void SetEmpty(uint8_t* out, uint8_t type);
 void CopyValue(uint8_t* out, const uint8_t* v);

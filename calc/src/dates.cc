@@ -217,7 +217,8 @@ uint16_t HIdate(const uint8_t* const*, int, uint8_t* r) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", d[0], d[1], d[2]);
   uint16_t st = SetText(r, kD, buf);
-  Log("[_idate(Init\x93\xFA\x95\x74)] Ret=[%s], Sts=[%d]\r\n", DebugText(r).c_str(), 0);
+  if (G().debug)
+    Log("[_idate(Init\x93\xFA\x95\x74)] Ret=[%s], Sts=[%d]\r\n", DebugText(r).c_str(), 0);
   return st;
 }
 uint16_t HItime(const uint8_t* const*, int, uint8_t* r) {
@@ -225,7 +226,8 @@ uint16_t HItime(const uint8_t* const*, int, uint8_t* r) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%02d%02d%02d", t[0], t[1], t[2]);
   uint16_t st = SetText(r, kT, buf);
-  Log("[_itimeu(Init\x8E\x9E\x8A\xD4)] Ret=[%s], Sts=[%d]\r\n", DebugText(r).c_str(), 0);
+  if (G().debug)
+    Log("[_itimeu(Init\x8E\x9E\x8A\xD4)] Ret=[%s], Sts=[%d]\r\n", DebugText(r).c_str(), 0);
   return st;
 }
 

@@ -64,12 +64,25 @@ unsigned GroupAt(const DecimalNumber& d, int p) {
   return i >= 0 && i < d.GroupCount ? d.Groups[i] : 0;
 }
 
+// Two digits of every number below 100, for writing groups two digits at a time.
+constexpr struct Pairs {
+  char d[200] = {};
+  constexpr Pairs() {
+    for (int i = 0; i < 100; ++i)
+      d[2 * i] = static_cast<char>('0' + i / 10), d[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+} kPairs;
+
 // Four digits of a group, or only its significant ones when first.
 char* Group(char* out, unsigned g, bool first) {
-  char four[4] = {static_cast<char>('0' + g / 1000), static_cast<char>('0' + g / 100 % 10),
-                  static_cast<char>('0' + g / 10 % 10), static_cast<char>('0' + g % 10)};
-  int from = 0;
-  if (first) from = g >= 1000 ? 0 : g >= 100 ? 1 : g >= 10 ? 2 : 3;
+  char four[4];
+  std::memcpy(four, kPairs.d + 2 * (g / 100), 2);
+  std::memcpy(four + 2, kPairs.d + 2 * (g % 100), 2);
+  if (!first) {
+    std::memcpy(out, four, 4);
+    return out + 4;
+  }
+  int from = g >= 1000 ? 0 : g >= 100 ? 1 : g >= 10 ? 2 : 3;
   for (int i = from; i < 4; ++i) *out++ = four[i];
   return out;
 }

@@ -22,8 +22,13 @@ class Machine {
   void Reset() { used_ = depth_ = 0; }
 
  private:
-  uint16_t Push(const uint8_t* value, bool literal);
-  uint16_t FieldValue(const char* name, uint8_t tag);
+  uint16_t Push(const uint8_t* value, bool literal) {
+    return Push(value, ValueLength(value), literal);
+  }
+  // The same for a value whose length (0 = not a value) is known already.
+  uint16_t Push(const uint8_t* value, size_t len, bool literal);
+  // The field's value into result_; its length.
+  uint16_t FieldValue(const char* name, uint8_t tag, size_t& len);
 
   uint8_t code_[kMaxCode + 16] = {};
   uint8_t area_[kWorkArea] = {};
@@ -34,8 +39,7 @@ class Machine {
   uint8_t result_[528 + 16] = {};
 };
 
-uint16_t Machine::Push(const uint8_t* value, bool literal) {
-  size_t len = ValueLength(value);
+uint16_t Machine::Push(const uint8_t* value, size_t len, bool literal) {
   if (len == 0) return FCL_E_CODE;
   if (depth_ >= kEvalStack) return FCL_E_LIMIT;
   if (literal) {
@@ -49,7 +53,7 @@ uint16_t Machine::Push(const uint8_t* value, bool literal) {
   return 0;
 }
 
-uint16_t Machine::FieldValue(const char* name, uint8_t tag) {
+uint16_t Machine::FieldValue(const char* name, uint8_t tag, size_t& len) {
   State& g = G();
   uint8_t* answer = result_ + 10;
   std::memset(answer, 0, FCL_ANSWER_BUFFER);
@@ -62,19 +66,21 @@ uint16_t Machine::FieldValue(const char* name, uint8_t tag) {
     case kC:
     case kT:
     case kD: {
-      size_t len = std::strlen(reinterpret_cast<char*>(answer));
-      if (len > kMaxText) return FCL_E_TEXT_LONG;
-      std::memmove(result_ + 1, answer, len + 1);
+      size_t n = std::strlen(reinterpret_cast<char*>(answer));
+      if (n > kMaxText) return FCL_E_TEXT_LONG;
+      std::memmove(result_ + 1, answer, n + 1);
       result_[0] = type;
+      len = n + 2;
       return 0;
     }
     case kN:
       n = M().FromAnswer(word, answer);
-      SetNum(result_, n);
+      len = SetNum(result_, n);
       return 0;
     case kB:
       n = M().FromAnswer(word, answer);
       SetBool(result_, !M().IsZero(n));
+      len = 2;
       return 0;
     default:
       return FCL_E_CODE;
@@ -88,6 +94,7 @@ uint16_t Machine::Run(const uint8_t* code, size_t avail, uint8_t* out) {
   code_[length] = 0;
   size_t pos = 4;
   State& g = G();
+  const NumberModel& model = M();
   g.prev_item = code_ + pos;
   for (;;) {
     if (pos >= length) return FCL_E_CODE;
@@ -106,35 +113,37 @@ uint16_t Machine::Run(const uint8_t* code, size_t avail, uint8_t* out) {
       case kItemDate:
         size = text_size(1);
         if (!size) return FCL_E_CODE;
-        st = Push(item, true);
+        st = Push(item, size, true);
         break;
       case kItemNumber: {
-        size_t p = M().LiteralLength(item + 1, rest - 1);
+        size_t p = model.LiteralLength(item + 1, rest - 1);
         if (!p) return FCL_E_CODE;
         size = 1 + p;
-        st = Push(item, true);
+        st = Push(item, size, true);
         break;
       }
       case kItemBool:
         if (rest < 2) return FCL_E_CODE;
         size = 2;
-        st = Push(item, true);
+        st = Push(item, size, true);
         break;
       case kItemField:
-      case kItemBracketField:
+      case kItemBracketField: {
         size = text_size(1);
         if (!size || size + 2 > rest) return FCL_E_CODE;
         size += 2;  // the two 0xFF bytes
-        st = FieldValue(reinterpret_cast<const char*>(item + 1), tag);
-        if (!st) st = Push(result_, false);
+        size_t len = 0;
+        st = FieldValue(reinterpret_cast<const char*>(item + 1), tag, len);
+        if (!st) st = Push(result_, len, false);
         break;
+      }
       case kItemCall: {
         if (rest < 2) return FCL_E_CODE;
         size = 2;
         const FuncEntry* e = EntryOf(item[1]);
         if (!e) return FCL_E_FUNCTION;
         if (depth_ < e->count) return FCL_E_CODE;
-        const uint8_t* args[13] = {};
+        const uint8_t* args[13];  // only the first e->count are handed over
         for (int i = 0; i < e->count; ++i) {
           args[i] = stack_[depth_ - e->count + i].value;
           if (!(args[i][0] & e->accepted[i])) return FCL_E_TYPE;

@@ -100,7 +100,7 @@ struct Layout {
 
   char NextDigit() { return next < digits.size() ? digits[next++] : '0'; }
   void FlushHeld() {
-    out.Add(held.view());
+    if (held.n) out.Add(held.view());
     held.n = 0;
     if (base == std::string::npos) base = out.size();
   }
@@ -197,7 +197,7 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
   Log("[Format\x8A\xD6\x90\x94] Search=[%d], Shou=[%d], Sei=[%d]\r\n", search, decs, ints);
   if (!search) return SetText(r, kC, pic);
 
-  Number num = M().FromInt(0);
+  Number num;
   if (ValueToNumber(v, num)) num = M().FromInt(0);  // an invalid date or time formats 0
   NumberModel::Digits d;
   M().FormatDigits(num, decs, d);

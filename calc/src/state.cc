@@ -154,9 +154,9 @@ uint16_t SetText(uint8_t* out, uint8_t type, std::string_view text) {
   out[1 + text.size()] = 0;
   return 0;
 }
-void SetNum(uint8_t* out, const Number& n) {
+size_t SetNum(uint8_t* out, const Number& n) {
   out[0] = kN;
-  M().ToPayload(n, out + 1);
+  return 1 + M().ToPayload(n, out + 1);
 }
 void SetBool(uint8_t* out, bool b) {
   out[0] = kB;

@@ -182,7 +182,10 @@ TEST_F(MplTest, ComputedNumbersLeaveAsExactText) {
   Outcome o = Run("1 + 2");
   ASSERT_EQ(o.run, 0);
   std::string code = o.code;
-  size_t at = code.find(std::string("\x02" "1\0", 3));
+  size_t at =
+      code.find(std::string("\x02"
+                            "1\0",
+                            3));
   ASSERT_NE(at, std::string::npos);
   code.replace(at + 1, 2, std::string("\x01") + std::string(24, '\x7f'));
   code[2] = static_cast<char>(code.size() & 0xFF);
