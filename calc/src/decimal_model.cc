@@ -110,6 +110,78 @@ size_t ExactText(const DecimalNumber& d, char* out) {
   return static_cast<size_t>(p - out);
 }
 
+constexpr unsigned kTens[4] = {1, 10, 100, 1000};
+
+Number FromBlock(const DecimalNumber& d) {
+  Number n{};
+  std::memcpy(n.bytes, &d, sizeof d);
+  return n;
+}
+
+// digit x 10^k (digit 1 or 5) as numlib reads "1Ek" or "5Ek", if its group exponent fits the
+// byte (numlib holds anything beyond at the end of its range: left to numlib's reading).
+bool PowerBlock(unsigned digit, int k, DecimalNumber& d) {
+  int group = k >= 0 ? k / 4 : -((-k + 3) / 4);  // rounded down
+  if (group < -128 || group > 127) return false;
+  d = DecimalNumber{};
+  d.GroupCount = 1;
+  d.Exponent = static_cast<int8_t>(group);
+  d.Groups[0] = static_cast<uint16_t>(digit * kTens[k - 4 * group]);
+  return true;
+}
+
+// A normal block cut toward zero to `places` decimals, normal again (zero all bytes 0).
+DecimalNumber Cut(DecimalNumber d, int places) {
+  for (int i = 0; i < d.GroupCount; ++i) {
+    int low = 4 * (i + d.Exponent);  // the power of ten of the group's last digit
+    if (low >= -places) break;       // this group and every one above it stay whole
+    int drop = -places - low;
+    d.Groups[i] = drop >= 4 ? 0 : static_cast<uint16_t>(d.Groups[i] - d.Groups[i] % kTens[drop]);
+  }
+  int z = 0;
+  while (z < d.GroupCount && d.Groups[z] == 0) ++z;
+  if (z == d.GroupCount) return DecimalNumber{};
+  if (z > 0) {
+    int n = d.GroupCount - z;
+    std::memmove(d.Groups, d.Groups + z, n * sizeof d.Groups[0]);
+    std::memset(d.Groups + n, 0, z * sizeof d.Groups[0]);
+    d.GroupCount = static_cast<uint8_t>(n);
+    d.Exponent = static_cast<int8_t>(d.Exponent + z);
+  }
+  return d;
+}
+
+// numlib's plain text of a normal block with exactly `decimals` decimals, cut or filled with
+// zeros ("0" before the point of a number below 1, and "-0" written "0"); false when the text
+// would be longer than numlib writes one, which then decides.
+bool FixedPlain(const DecimalNumber& d, int decimals, std::string& text) {
+  int top = d.GroupCount - 1 + d.Exponent;
+  size_t integer = 1;
+  if (d.GroupCount > 0 && top >= 0) {
+    unsigned g = d.Groups[d.GroupCount - 1];
+    integer = (g >= 1000 ? 4 : g >= 100 ? 3 : g >= 10 ? 2 : 1) + 4 * static_cast<size_t>(top);
+  }
+  size_t length = (d.Negative ? 1 : 0) + integer + (decimals > 0 ? 1 + decimals : 0);
+  if (length > NUM_TEXT_MAX - 1) return false;
+  char buf[NUM_TEXT_MAX + 8];
+  char* out = buf;
+  if (d.Negative) *out++ = '-';
+  if (d.GroupCount > 0 && top >= 0) {
+    for (int p = top; p >= 0; --p) out = Group(out, GroupAt(d, p), p == top);
+  } else {
+    *out++ = '0';
+  }
+  if (decimals > 0) {
+    *out++ = '.';
+    char* end = out + decimals;
+    for (int p = -1; out < end; --p) out = Group(out, GroupAt(d, p), false);
+    out = end;
+  }
+  text.assign(buf, out);
+  if (text == "-0") text = "0";
+  return true;
+}
+
 class Decimals final : public NumberModel {
  public:
   const NumApi* api = nullptr;
@@ -241,7 +313,16 @@ class Decimals final : public NumberModel {
     api->Mul(q.bytes, b.bytes);
     api->Sub(a.bytes, q.bytes);
   }
-  void Neg(Number& a) const override { Mul(a, FromInt(-1)); }
+  void Neg(Number& a) const override {
+    // The same groups with the other sign (what numlib's product with -1 gives).
+    DecimalNumber d = Block(a);
+    if (!Normal(d)) {
+      Mul(a, FromInt(-1));
+    } else if (d.GroupCount > 0) {
+      d.Negative ^= 1;
+      a = FromBlock(d);
+    }
+  }
   void Abs(Number& a) const override {
     if (api->CompInt(a.bytes, 0) < 0) Neg(a);
   }
@@ -250,11 +331,14 @@ class Decimals final : public NumberModel {
     e = std::clamp(e, -kMaxPlaces, kMaxPlaces);
     if (e <= 0) {
       AddHalf(a, -e);
-      a = Read(Text(a, -1, -e).c_str());  // keeps -e decimals, cut
+      // Keeps -e decimals, cut.
+      DecimalNumber d = Block(a);
+      a = Normal(d) ? FromBlock(Cut(d, -e)) : Read(Text(a, -1, -e).c_str());
       return;
     }
     AddHalf(a, -e);
-    Number unit = Read(("1E" + std::to_string(e)).c_str());
+    DecimalNumber u;
+    Number unit = PowerBlock(1, e, u) ? FromBlock(u) : Read(("1E" + std::to_string(e)).c_str());
     api->Div(a.bytes, unit.bytes);
     api->Int(a.bytes);
     api->Mul(a.bytes, unit.bytes);
@@ -268,6 +352,9 @@ class Decimals final : public NumberModel {
     Number x = a;
     AddHalf(x, std::min(decimals, kMaxPlaces));
     // Read back at d decimals, a negative value that shows only zeros becomes zero.
+    DecimalNumber d = Block(x);
+    std::string text;
+    if (Normal(d) && FixedPlain(minus_zero ? d : Cut(d, decimals), decimals, text)) return text;
     if (!minus_zero) x = Read(Text(x, 0, decimals).c_str());
     return Text(x, 0, decimals);
   }
@@ -344,7 +431,9 @@ class Decimals final : public NumberModel {
   void AddHalf(Number& a, int d) const {
     int sign = api->CompInt(a.bytes, 0);
     if (sign == 0) return;
-    Number half = Read(("5E" + std::to_string(-(d + 1))).c_str());
+    DecimalNumber h;
+    Number half =
+        PowerBlock(5, -(d + 1), h) ? FromBlock(h) : Read(("5E" + std::to_string(-(d + 1))).c_str());
     if (sign < 0) {
       api->Sub(a.bytes, half.bytes);
     } else {

@@ -219,6 +219,21 @@ TEST_F(MplTest, NumbersAreReadOffTheirGroups) {
   for (const Case& c : cases) EXPECT_EQ(Value(c.formula), c.shown) << c.formula;
 }
 
+// With MinusZero a negative number keeps its sign where only zeros show, but a lone "-0"
+// is still written "0" (STR at no decimals).
+TEST_F(MplTest, MinusZeroInTextsOfDecimals) {
+  Ini("[Vuzed]\nMinusZero=True\n");
+  const Case cases[] = {
+      {"STR(0 - 0.001, 0, 2)", "C:-0.00"},
+      {"STR(0 - 0.00015, 0, 3)", "C:-0.000"},
+      {"STR(0 - 0.3, 0, 0)", "C:0"},
+      {"STR(0 - 0.7, 0, 0)", "C:-1"},
+      {"FORMAT(0 - 0.001, \"Z9.99\")", "C:-0.00"},
+      {"ROUND(0 - 0.00015, 0 - 3)", "N:0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Value(c.formula), c.shown) << c.formula;
+}
+
 // Another user of numlib in the process (the report writer) selects its own kind, and its
 // flat NumToStr fills numlib's shared buffer: our numbers must not change.
 TEST_F(MplTest, AnotherCallersKindChangesNothing) {
