@@ -1,6 +1,7 @@
-// numlib's decimal kind: 40-digit add, multiply and divide per second, beside Python's decimal
-// module (libmpdec) timing the same operations on the same operands in the same run
-// (numlib_bench.py). Prints both rates and their ratio.
+// numlib's decimal kind: 40-digit add, subtract, multiply, divide and compare per second, and
+// reading and writing the 40-digit text, beside Python's decimal module (libmpdec) timing the
+// same operations on the same operands and text in the same run (numlib_bench.py). Prints both
+// rates and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -30,12 +31,50 @@ void Run(benchmark::State& state) {
 }
 
 void Add(void* a, const void* b) { NumKindApi(NUM_KIND_DECIMAL)->Add(a, b); }
+void Sub(void* a, const void* b) { NumKindApi(NUM_KIND_DECIMAL)->Sub(a, b); }
 void Mul(void* a, const void* b) { NumKindApi(NUM_KIND_DECIMAL)->Mul(a, b); }
 void Div(void* a, const void* b) { NumKindApi(NUM_KIND_DECIMAL)->Div(a, b); }
 
+void Compare(benchmark::State& state) {
+  DecimalNumber a, b;
+  NumKindApi(NUM_KIND_DECIMAL)->FromStr(&a, kA);
+  NumKindApi(NUM_KIND_DECIMAL)->FromStr(&b, kB);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&a);
+    benchmark::DoNotOptimize(NumKindApi(NUM_KIND_DECIMAL)->Comp(&a, &b));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The text of A read into a number (Python: Decimal of it), and A written as the same plain
+// text (Python: str).
+void FromText(benchmark::State& state) {
+  DecimalNumber a;
+  for (auto _ : state) {
+    NumKindApi(NUM_KIND_DECIMAL)->FromStr(&a, kA);
+    benchmark::DoNotOptimize(a);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+void ToText(benchmark::State& state) {
+  DecimalNumber a;
+  NumKindApi(NUM_KIND_DECIMAL)->FromStr(&a, kA);
+  char buf[NUM_TEXT_MAX];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&a);
+    NumKindApi(NUM_KIND_DECIMAL)->ToStr(&a, buf, -1, -1);
+    benchmark::DoNotOptimize(buf[0]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(Run<Add>)->Name("add")->Repetitions(kRatioRepeats);
+BENCHMARK(Run<Sub>)->Name("sub")->Repetitions(kRatioRepeats);
 BENCHMARK(Run<Mul>)->Name("mul")->Repetitions(kRatioRepeats);
 BENCHMARK(Run<Div>)->Name("div")->Repetitions(kRatioRepeats);
+BENCHMARK(Compare)->Name("cmp")->Repetitions(kRatioRepeats);
+BENCHMARK(FromText)->Name("fromstr")->Repetitions(kRatioRepeats);
+BENCHMARK(ToText)->Name("tostr")->Repetitions(kRatioRepeats);
 
 // Python's rate of each operation, once per repeat, for the comparison printed at the end.
 std::map<std::string, std::vector<double>> PythonRates() {
@@ -59,7 +98,7 @@ int main(int argc, char** argv) {
   RateCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintRatioHeader("ops/s");
-  for (const char* op : {"add", "mul", "div"})
+  for (const char* op : {"add", "sub", "mul", "div", "cmp", "fromstr", "tostr"})
     PrintRatioRow((std::string(op) + ", numlib / decimal").c_str(), collector.all[op], python[op]);
   if (python.empty()) std::printf("python3 decimal timing unavailable\n");
   benchmark::Shutdown();

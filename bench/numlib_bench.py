@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""Times 40-digit add, multiply and divide with Python's decimal module (libmpdec), on the
-same operands as numlib_bench.cc, at 40 digits cut toward zero. Prints "<op> <ops per second>"
-once per repeat (the best of three timings each), as many repeats as the first argument asks."""
+"""Times 40-digit add, subtract, multiply, divide and compare with Python's decimal module
+(libmpdec), on the same operands as numlib_bench.cc, at 40 digits cut toward zero, and reading
+and writing the operand's text (Decimal of the text, str). Prints "<op> <ops per second>" once
+per repeat (the best of three timings each), as many repeats as the first argument asks."""
 import decimal
 import sys
 import timeit
 
 decimal.setcontext(decimal.Context(prec=40, rounding=decimal.ROUND_DOWN))
-A = decimal.Decimal("12345678901234567890.12345678901234567890")
+T = "12345678901234567890.12345678901234567890"
+A = decimal.Decimal(T)
 B = decimal.Decimal("98765432109876543210.98765432109876543210")
 
-for name, stmt in (("add", "A + B"), ("mul", "A * B"), ("div", "A / B")):
-    timer = timeit.Timer(stmt, globals={"A": A, "B": B})
+CASES = (("add", "A + B"), ("sub", "A - B"), ("mul", "A * B"), ("div", "A / B"),
+         ("cmp", "A < B"), ("fromstr", "D(T)"), ("tostr", "str(A)"))
+for name, stmt in CASES:
+    timer = timeit.Timer(stmt, globals={"A": A, "B": B, "T": T, "D": decimal.Decimal})
     number, _ = timer.autorange()
     for _ in range(int(sys.argv[1]) if len(sys.argv) > 1 else 1):
         best = min(timer.repeat(repeat=3, number=number))

@@ -1,10 +1,18 @@
 // Kind 5, the decimal number: ten base-10000 groups, a sign and an exponent in groups, in the
 // caller's 24-byte DecimalNumber block. Everything here works on Wide, an unpacked form with
-// twenty groups and an int exponent, and packs the result back through Store, the one place
-// that keeps the exponent inside its byte. Precision beyond ten groups is dropped by
+// room for twenty groups and an int exponent, and packs the result back through Store, the
+// one place that keeps the exponent inside its byte. Precision beyond ten groups is dropped by
 // truncation toward zero at the steps where the groups run out, so results are exactly what
 // the alignment rules below give, not an exactly rounded quotient or sum.
+//
+// The formula library calls these entries at every step of every formula, so they do no heap
+// work: groups move between the block and a Wide as whole words (a Wide keeps zeros above its
+// groups, as a stored block does), operands are aligned by fixed-length copies, a stored value
+// is taken as it stands when it is normalised (as every value numlib writes is), and only the
+// steps that can leave zero groups at either end (a sum, a product, a cut) normalise again.
+// Digits go to and from text four at a time.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
@@ -21,24 +29,25 @@ namespace {
 static_assert(sizeof(DecimalNumber) == 24, "DecimalNumber is 24 bytes");
 static_assert(offsetof(DecimalNumber, Exponent) == 2 && offsetof(DecimalNumber, Groups) == 4,
               "DecimalNumber layout");
+// Load takes the groups as words, Groups[0] in the low bits.
+static_assert(std::endian::native == std::endian::little, "groups read as little-endian words");
 
 struct Wide {
   int count = 0;
   bool neg = false;
   int exp = 0;
-  uint32_t g[kWideGroups + 2] = {};  // two spare groups for the division remainder
+  // g[0, count) hold the value and every group above it is 0, so any ten groups from any
+  // start up to the twelfth can be copied whole; the two spare serve the division.
+  uint16_t g[kWideGroups + 2] = {};
 };
 
-void Clear(Wide& w) { w = Wide{}; }
+void SetZero(Wide& w) { w = Wide{}; }
 
-// Folds zero groups at the bottom into the exponent and drops zero groups at the top.
-void Normalise(Wide& w) {
-  // Most values arrive normalised already (every stored value is).
-  if (w.count > 0 && w.g[0] != 0 && w.g[w.count - 1] != 0) return;
+void NormaliseEnds(Wide& w) {
   int z = 0;
   while (z < w.count && w.g[z] == 0) z++;
   if (z == w.count) {
-    Clear(w);
+    SetZero(w);
     return;
   }
   if (z > 0) {
@@ -47,14 +56,21 @@ void Normalise(Wide& w) {
     w.count -= z;
     w.exp += z;
   }
-  while (w.count > 0 && w.g[w.count - 1] == 0) w.count--;
+  while (w.g[w.count - 1] == 0) w.count--;
+}
+
+// Folds zero groups at the bottom into the exponent and drops zero groups at the top; no
+// groups at all is the one zero (positive, exponent 0).
+inline void Normalise(Wide& w) {
+  if (w.count > 0 && w.g[0] != 0 && w.g[w.count - 1] != 0) return;
+  NormaliseEnds(w);
 }
 
 // Raises the exponent by d, dropping the d lowest groups.
 void Raise(Wide& w, int d) {
   if (d <= 0) return;
   if (d >= w.count) {
-    Clear(w);
+    SetZero(w);
     return;
   }
   for (int i = d; i < w.count; i++) w.g[i - d] = w.g[i];
@@ -68,7 +84,7 @@ void Lower(Wide& w, int d, int cap) {
   if (d <= 0) return;
   if (w.count + d > cap) {
     int e = w.exp - d;
-    Clear(w);
+    SetZero(w);
     w.exp = e;
     return;
   }
@@ -78,18 +94,69 @@ void Lower(Wide& w, int d, int cap) {
   w.exp -= d;
 }
 
-Wide Load(const void* p) {
+// The ten groups as two 64-bit words and a 32-bit one.
+struct GroupWords {
+  uint64_t a, b;
+  uint32_t c;
+};
+static_assert(sizeof(DecimalNumber::Groups) == 20, "ten groups in 8 + 8 + 4 bytes");
+
+GroupWords ReadWords(const uint16_t* g) {
+  GroupWords w;
+  std::memcpy(&w.a, g, 8);
+  std::memcpy(&w.b, g + 4, 8);
+  std::memcpy(&w.c, g + 8, 4);
+  return w;
+}
+
+// True when a group is above 9999. Per 16-bit lane: its top bit, or the carry into the top
+// bit from adding 0x8000 - 10000 to its low 15 bits (at most 0xD8EF, so no lane carries into
+// the next).
+bool AnyGroupTooLarge(const GroupWords& w) {
+  constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFF, kAdd = 0x58F058F058F058F0;
+  constexpr uint64_t kTop = 0x8000800080008000;
+  auto test = [&](uint64_t x) { return (((x & kLow) + kAdd) | x) & kTop; };
+  return (test(w.a) | test(w.b) | test(w.c)) != 0;
+}
+
+// The bits of the groups below n, for n from 0 to 10.
+struct BelowMasks {
+  GroupWords m[kGroups + 1];
+  constexpr BelowMasks() : m() {
+    for (int n = 0; n <= kGroups; n++) {
+      auto lanes = [n](int first) {  // the lanes of a word from group first on that are below n
+        uint64_t v = 0;
+        for (int i = 0; i < 4; i++)
+          if (first + i < n) v |= uint64_t{0xFFFF} << (16 * i);
+        return v;
+      };
+      m[n].a = lanes(0);
+      m[n].b = lanes(4);
+      m[n].c = static_cast<uint32_t>(lanes(8));
+    }
+  }
+};
+constexpr BelowMasks kBelow;
+
+void Load(const void* p, Wide& w) {
   DecimalNumber d;
   std::memcpy(&d, p, sizeof d);
-  Wide w;
-  // A block that was never a valid value (garbage from the caller) still reads as some
-  // number: counts and groups are clamped so no loop below runs past its arrays.
   w.count = std::min<int>(d.GroupCount, kGroups);
   w.neg = d.Negative != 0;
   w.exp = d.Exponent;
-  for (int i = 0; i < w.count; i++) w.g[i] = std::min<uint32_t>(d.Groups[i], kBase - 1);
+  // A block that was never a valid value (garbage from the caller) still reads as some
+  // number: groups above the count do not count, and groups are clamped to 9999.
+  const GroupWords& keep = kBelow.m[w.count];
+  GroupWords g = ReadWords(d.Groups);
+  g.a &= keep.a;
+  g.b &= keep.b;
+  g.c &= keep.c;
+  std::memcpy(w.g, &g.a, 8);
+  std::memcpy(w.g + 4, &g.b, 8);
+  std::memcpy(w.g + 8, &g.c, 4);
+  if (AnyGroupTooLarge(g))
+    for (int i = 0; i < w.count; i++) w.g[i] = std::min<uint16_t>(w.g[i], kBase - 1);
   Normalise(w);
-  return w;
 }
 
 void StoreMax(DecimalNumber& d, bool neg) {
@@ -100,8 +167,8 @@ void StoreMax(DecimalNumber& d, bool neg) {
   for (auto& g : d.Groups) g = kBase - 1;
 }
 
-void Store(Wide w, void* p) {
-  Normalise(w);
+// w is normalised (every step below leaves it so).
+void Store(Wide& w, void* p) {
   if (w.count > kGroups) {
     Raise(w, w.count - kGroups);
     Normalise(w);
@@ -110,14 +177,17 @@ void Store(Wide w, void* p) {
     Raise(w, kMinExponent - w.exp);
     Normalise(w);
   }
-  DecimalNumber d{};
-  if (w.count > 0 && w.exp > kMaxExponent) {
+  DecimalNumber d;
+  if (w.count == 0) {
+    d = DecimalNumber{};
+  } else if (w.exp > kMaxExponent) {
     StoreMax(d, w.neg);
-  } else if (w.count > 0) {
+  } else {
     d.GroupCount = static_cast<uint8_t>(w.count);
     d.Negative = w.neg ? 1 : 0;
     d.Exponent = static_cast<int8_t>(w.exp);
-    for (int i = 0; i < w.count; i++) d.Groups[i] = static_cast<uint16_t>(w.g[i]);
+    d.Reserved = 0;
+    std::memcpy(d.Groups, w.g, sizeof d.Groups);  // zeros above the count
   }
   std::memcpy(p, &d, sizeof d);
 }
@@ -127,10 +197,11 @@ int CompareMag(const Wide& a, const Wide& b) {
   if (b.count == 0) return 1;
   int ta = a.exp + a.count, tb = b.exp + b.count;
   if (ta != tb) return ta > tb ? 1 : -1;
-  int low = std::min(a.exp, b.exp);
-  for (int pos = ta - 1; pos >= low; pos--) {
-    uint32_t ga = (pos >= a.exp && pos < ta) ? a.g[pos - a.exp] : 0;
-    uint32_t gb = (pos >= b.exp && pos < tb) ? b.g[pos - b.exp] : 0;
+  // Same top position: walk down from the top groups; past the end of one, it has zeros.
+  const int n = std::max(a.count, b.count);
+  for (int i = 1; i <= n; i++) {
+    uint16_t ga = i <= a.count ? a.g[a.count - i] : 0;
+    uint16_t gb = i <= b.count ? b.g[b.count - i] : 0;
     if (ga != gb) return ga > gb ? 1 : -1;
   }
   return 0;
@@ -143,105 +214,132 @@ int Compare(const Wide& a, const Wide& b) {
   return an ? -m : m;
 }
 
-// Brings both to one exponent: the one with the larger exponent comes down as far as its free
-// groups allow, the other goes up to meet it and loses its lowest groups.
-void Align(Wide& x, Wide& y) {
-  Wide& hi = x.exp >= y.exp ? x : y;
-  Wide& lo = x.exp >= y.exp ? y : x;
-  int diff = hi.exp - lo.exp;
-  int down = std::min(diff, kGroups - hi.count);
-  Lower(hi, down, kGroups);
-  Raise(lo, diff - down);
-  lo.exp = hi.exp;  // also for a lo that became zero
+// Lays x and y out as ten groups at one exponent, which it returns: the one with the larger
+// exponent comes down as far as its free groups allow, the other goes up to meet it and
+// loses its lowest groups.
+// xs and ys have room for twenty groups; the ten lowest are the aligned values.
+int Align(const Wide& x, const Wide& y, uint16_t* xs, uint16_t* ys) {
+  const bool x_hi = x.exp >= y.exp;
+  const Wide& hi = x_hi ? x : y;
+  const Wide& lo = x_hi ? y : x;
+  uint16_t* his = x_hi ? xs : ys;
+  uint16_t* los = x_hi ? ys : xs;
+  const int diff = hi.exp - lo.exp;
+  const int down = std::min(diff, kGroups - hi.count);  // 0 to 10
+  const int drop = diff - down;
+  std::memset(his, 0, sizeof(uint16_t) * kGroups);
+  std::memcpy(his + down, hi.g, sizeof(uint16_t) * kGroups);  // zeros above hi's groups
+  if (drop < lo.count) {
+    std::memcpy(los, lo.g + drop, sizeof(uint16_t) * kGroups);  // drop + 10 < 20
+  } else {
+    std::memset(los, 0, sizeof(uint16_t) * kGroups);
+  }
+  return hi.exp - down;
 }
 
-Wide AddMag(Wide x, Wide y) {
-  Align(x, y);
-  Wide r;
-  r.exp = x.exp;
+// |x| + |y| into r (which may be x or y).
+void AddMag(const Wide& x, const Wide& y, Wide& r) {
+  uint16_t a[kWideGroups], b[kWideGroups];
+  r.exp = Align(x, y, a, b);
   uint32_t carry = 0;
   for (int i = 0; i < kGroups; i++) {
-    uint32_t s = x.g[i] + y.g[i] + carry;
+    uint32_t s = uint32_t{a[i]} + b[i] + carry;
     carry = s >= kBase;
-    r.g[i] = carry ? s - kBase : s;
+    r.g[i] = static_cast<uint16_t>(carry ? s - kBase : s);
   }
   r.count = kGroups;
   if (carry) {
     for (int i = 1; i < kGroups; i++) r.g[i - 1] = r.g[i];
-    r.g[kGroups - 1] = carry;
+    r.g[kGroups - 1] = 1;
     r.exp++;
   }
   Normalise(r);
-  return r;
 }
 
-// |big| - |small| for |big| > |small|.
-Wide SubMag(Wide big, Wide small) {
-  Align(big, small);
-  Wide r;
-  r.exp = big.exp;
+// |big| - |small| into r for |big| > |small|.
+void SubMag(const Wide& big, const Wide& small, Wide& r) {
+  uint16_t a[kWideGroups], b[kWideGroups];
+  r.exp = Align(big, small, a, b);
   int borrow = 0;
   for (int i = 0; i < kGroups; i++) {
-    int s = static_cast<int>(big.g[i]) - static_cast<int>(small.g[i]) - borrow;
+    int s = static_cast<int>(a[i]) - static_cast<int>(b[i]) - borrow;
     borrow = s < 0;
-    r.g[i] = static_cast<uint32_t>(s + (borrow ? kBase : 0));
+    r.g[i] = static_cast<uint16_t>(s + (borrow ? kBase : 0));
   }
   r.count = kGroups;
   Normalise(r);
-  return r;
 }
 
-Wide Add(const Wide& a, const Wide& b, bool negate_b) {
-  if (b.count == 0) return a;
-  bool bneg = b.neg != negate_b;
-  if (a.count == 0) {
-    Wide r = b;
-    r.neg = bneg;
-    return r;
+// x += y, or x -= y.
+void Add(Wide& x, const Wide& y, bool negate_y) {
+  if (y.count == 0) return;
+  const bool yneg = y.neg != negate_y;
+  if (x.count == 0) {
+    x = y;
+    x.neg = yneg;
+    return;
   }
-  Wide r;
-  if (a.neg == bneg) {
-    r = AddMag(a, b);
-    r.neg = a.neg;
+  bool neg;
+  if (x.neg == yneg) {
+    neg = x.neg;
+    AddMag(x, y, x);
   } else {
-    int m = CompareMag(a, b);
-    if (m == 0) return Wide{};
-    r = m > 0 ? SubMag(a, b) : SubMag(b, a);
-    r.neg = m > 0 ? a.neg : bneg;
+    int m = CompareMag(x, y);
+    if (m == 0) {
+      SetZero(x);
+      return;
+    }
+    neg = m > 0 ? x.neg : yneg;
+    if (m > 0) {
+      SubMag(x, y, x);
+    } else {
+      SubMag(y, x, x);
+    }
   }
-  if (r.count == 0) r.neg = false;
-  return r;
+  x.neg = x.count > 0 && neg;
 }
 
-Wide Mul(const Wide& a, const Wide& b) {
-  if (a.count == 0 || b.count == 0) return Wide{};
-  uint64_t col[kWideGroups] = {};
+// r = a x b (r may be a or b).
+void Mul(const Wide& a, const Wide& b, Wide& r) {
+  if (a.count == 0 || b.count == 0) {
+    SetZero(r);
+    return;
+  }
+  // A column sums at most ten products of groups: 10 x 9999^2 plus the carry stays below
+  // 2^32.
+  uint32_t col[kWideGroups] = {};
   for (int i = 0; i < a.count; i++)
-    for (int j = 0; j < b.count; j++) col[i + j] += uint64_t{a.g[i]} * b.g[j];
-  Wide r;
-  uint64_t carry = 0;
-  // Columns above a.count + b.count are zero and so stay; the carry ends inside.
-  const int used = std::min(a.count + b.count, kWideGroups);
+    for (int j = 0; j < b.count; j++) col[i + j] += uint32_t{a.g[i]} * b.g[j];
+  const int used = a.count + b.count;  // the product's groups; the carry ends inside
+  uint16_t p[kWideGroups];
+  uint32_t carry = 0;
   for (int k = 0; k < used; k++) {
-    uint64_t v = col[k] + carry;
-    r.g[k] = static_cast<uint32_t>(v % kBase);
+    uint32_t v = col[k] + carry;
+    p[k] = static_cast<uint16_t>(v % kBase);
     carry = v / kBase;
   }
-  r.count = used;
-  r.exp = a.exp + b.exp;
-  r.neg = a.neg != b.neg;
-  Normalise(r);
-  if (r.count > kGroups) {
-    Raise(r, r.count - kGroups);
-    Normalise(r);
+  // Zero groups at both ends go, then of more than ten the lowest, and the zero groups that
+  // cut leaves at the bottom (the product is not zero, so every scan stops).
+  int low = 0, high = used;
+  while (p[low] == 0) low++;
+  while (p[high - 1] == 0) high--;
+  if (high - low > kGroups) {
+    low = high - kGroups;
+    while (p[low] == 0) low++;
   }
-  return r;
+  const int exp = a.exp + b.exp + low;
+  const bool neg = a.neg != b.neg;
+  r = Wide{};
+  r.count = high - low;
+  r.exp = exp;
+  r.neg = neg;
+  std::memcpy(r.g, p + low, sizeof(uint16_t) * r.count);
 }
 
 // One quotient group of the long division: the number of times v (n groups) goes into r
 // (n + 1 groups, r < 10000 v); r keeps the remainder. The estimate from the top groups is
 // within a couple of the answer, and the corrections make it exact.
-uint32_t DivStep(uint32_t* r, const uint32_t* v, int n) {
+uint32_t DivStep(uint32_t* r, const uint16_t* v, int n) {
   uint64_t q;
   if (n == 1) {
     uint64_t num = uint64_t{r[1]} * kBase + r[0];
@@ -296,8 +394,12 @@ uint32_t DivStep(uint32_t* r, const uint32_t* v, int n) {
   return static_cast<uint32_t>(q);
 }
 
-Wide Div(Wide a, Wide b) {
-  if (a.count == 0 || b.count == 0) return Wide{};  // a zero divisor gives zero, no error
+// q = a / b (q may be a or b).
+void Div(Wide a, Wide b, Wide& q) {
+  if (a.count == 0 || b.count == 0) {  // a zero divisor gives zero, no error
+    SetZero(q);
+    return;
+  }
   if (a.count < b.count) Lower(a, b.count - a.count, kWideGroups);
   if (b.count < a.count) Lower(b, a.count - b.count, kWideGroups);
   int n = b.count;
@@ -311,9 +413,9 @@ Wide Div(Wide a, Wide b) {
   if (below) Lower(a, 1, kWideGroups);
   uint32_t r[kWideGroups + 2] = {};
   for (int i = 0; i < a.count; i++) r[i] = a.g[i];
-  Wide q;
+  for (int i = 0; i < kGroups; i++) q.g[i] = 0;  // the division may end early
   for (int k = 0; k < kGroups; k++) {
-    q.g[kGroups - 1 - k] = DivStep(r, b.g, n);
+    q.g[kGroups - 1 - k] = static_cast<uint16_t>(DivStep(r, b.g, n));
     bool zero = true;
     for (int i = 0; i <= n; i++) zero = zero && r[i] == 0;
     if (zero) break;
@@ -324,176 +426,255 @@ Wide Div(Wide a, Wide b) {
   q.exp = a.exp - b.exp - (kGroups - 1);
   q.neg = a.neg != b.neg;
   Normalise(q);
-  return q;
 }
 
-Wide FromUnsigned(uint32_t m, bool neg) {
-  Wide w;
-  for (int i = 0; m > 0; i++, m /= kBase) w.g[i] = m % kBase, w.count = i + 1;
+void FromUnsigned(uint32_t m, bool neg, Wide& w) {
+  w = Wide{};
   w.neg = neg;
+  for (int i = 0; m > 0; i++, m /= kBase)
+    w.g[i] = static_cast<uint16_t>(m % kBase), w.count = i + 1;
   Normalise(w);
-  return w;
 }
 
-Wide PowerOfTen(int k) { return FromUnsigned(k == 1 ? 10 : k == 2 ? 100 : 1000, false); }
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// One group of four digits of s[from, to), padded with zeros on the right to four.
-uint32_t GroupOf(const char* s, int from, int to) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; i++) v = v * 10 + (from + i < to ? s[from + i] - '0' : 0);
-  return v;
+// The four digits at p.
+uint16_t DigitsAt(const char* p) {
+  return static_cast<uint16_t>((p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 +
+                               (p[3] - '0'));
 }
 
-void ReportDigitsLost(const char* text) {
+// The n (0 to 4) digits at p; padded, with zeros on the right to four.
+uint16_t Some(const char* p, int n) {
+  int v = 0;
+  for (int i = 0; i < n; i++) v = v * 10 + (p[i] - '0');
+  return static_cast<uint16_t>(v);
+}
+uint16_t Padded(const char* p, int n) {
+  static constexpr uint16_t kScale[5] = {10000, 1000, 100, 10, 1};
+  return static_cast<uint16_t>(Some(p, n) * kScale[n]);
+}
+
+void ReportDigitsLost(const char* text, size_t quoted) {
   std::string line = "numlib: integer digits dropped reading [";
-  line.append(text, strnlen(text, kLogQuoteMax));
+  line.append(text, quoted);
   line += ']';
   plat::Log(line, 4);
 }
 
 // Reads the number at the start of text; false when integer digits had to be dropped.
-bool Parse(const char* s, Wide& out) {
-  Wide w;
+//
+// Integer digits are grouped in fours from the last one; of more than ten groups (zero
+// groups at the bottom going into the exponent) only the ten highest are kept. Fraction
+// digits fill the groups the integer part leaves free; without an integer part, leading zero
+// groups cost nothing and ten groups follow them. An exponent moves whole groups and
+// multiplies or divides by the rest.
+bool Parse(const char* s, Wide& w) {
+  w = Wide{};
+  while (*s == ' ' || *s == '\t') s++;
+  bool neg = false;
+  if (*s == '-' || *s == '+') neg = *s++ == '-';
+  while (*s == '0') s++;
+  const char* const i0 = s;  // integer digits [i0, i1), the first one not zero
+  while (IsDigit(*s)) s++;
+  const char* const i1 = s;
+  const char* f0 = s;  // fraction digits [f0, f1), trailing zeros dropped
+  const char* f1 = s;
+  if (*s == '.') {
+    f0 = ++s;
+    while (IsDigit(*s)) s++;
+    f1 = s;
+    while (f1 > f0 && f1[-1] == '0') f1--;
+  }
+  const ptrdiff_t ndig = i1 - i0, nf = f1 - f0;
+  // Fraction group j (0 next to the point).
+  auto fraction = [f0, f1](ptrdiff_t j) {
+    const char* at = f0 + 4 * j;
+    return f1 - at >= 4 ? DigitsAt(at) : Padded(at, static_cast<int>(f1 - at));
+  };
+  w.neg = neg;
   bool ok = true;
-  int i = 0;
-  while (s[i] == ' ' || s[i] == '\t') i++;
-  if (s[i] == '-' || s[i] == '+') w.neg = s[i++] == '-';
-  while (s[i] == '0') i++;
-  int i0 = i;
-  while (IsDigit(s[i])) i++;
-  int ndig = i - i0;
   if (ndig > 0) {
-    // Groups counted in fours from the last integer digit; zero groups at the bottom go into
-    // the exponent, and of more than ten groups only the ten highest are kept.
-    int ngroups = (ndig + 3) / 4;
-    auto group = [&](int k) {  // k = 0 is the lowest
-      int to = i0 + ndig - 4 * k;
-      int from = std::max(i0, to - 4);
-      uint32_t v = 0;
-      for (int j = from; j < to; j++) v = v * 10 + (s[j] - '0');
-      return v;
-    };
-    int low = 0;
-    while (group(low) == 0) low++;  // the top group holds the first (non-zero) digit
-    if (ngroups - low > kGroups) {
-      low = ngroups - kGroups;
-      ok = false;
-    }
-    w.exp = low;
-    for (int k = low; k < ngroups; k++) w.g[k - low] = group(k);
-    w.count = ngroups - low;
-  }
-  if (s[i] == '.') {
-    i++;
-    int f0 = i;
-    while (IsDigit(s[i])) i++;
-    int f1 = i;
-    while (f1 > f0 && s[f1 - 1] == '0') f1--;
-    int nf = f1 - f0;
-    if (nf > 0 && ndig > 0) {
-      int room = kGroups - w.count - w.exp;
-      int fg = std::min(room, (nf + 3) / 4);
-      if (fg > 0) {
-        // The integer groups move up past their folded zero groups and the fraction groups.
-        int shift = w.exp + fg;
-        for (int k = w.count - 1; k >= 0; k--) w.g[k + shift] = w.g[k];
-        for (int k = 0; k < shift; k++) w.g[k] = 0;
-        for (int j = 0; j < fg; j++) w.g[fg - 1 - j] = GroupOf(s, f0 + 4 * j, f1);
-        w.count += shift;
-        w.exp = -fg;
+    const ptrdiff_t ngroups = (ndig + 3) / 4;
+    const int lead = static_cast<int>(ndig - 4 * (ngroups - 1));  // digits of the top group
+    const ptrdiff_t fg = nf > 0 ? std::min<ptrdiff_t>(kGroups - ngroups, (nf + 3) / 4) : 0;
+    if (fg > 0) {
+      // Every integer group, its zero groups included, above fg fraction groups.
+      for (ptrdiff_t k = 0; k < ngroups - 1; k++) w.g[fg + k] = DigitsAt(i1 - 4 * k - 4);
+      w.g[fg + ngroups - 1] = Some(i0, lead);
+      for (ptrdiff_t j = 0; j < fg; j++) w.g[fg - 1 - j] = fraction(j);
+      w.count = static_cast<int>(fg + ngroups);
+      w.exp = static_cast<int>(-fg);
+      Normalise(w);  // the lowest fraction group is zero where the room cut the fraction
+    } else {
+      const char* z = i1;
+      while (z[-1] == '0') z--;      // stops at i0 at the latest
+      ptrdiff_t low = (i1 - z) / 4;  // zero groups at the bottom
+      if (ngroups - low > kGroups) {
+        low = ngroups - kGroups;
+        ok = false;
       }
-    } else if (nf > 0) {
-      int j = 0;
-      while (GroupOf(s, f0 + 4 * j, f1) == 0) j++;  // the last group holds a non-zero digit
-      int avail = (nf + 3) / 4 - j;
-      int keep = std::min(avail, kGroups);
-      for (int k = 0; k < keep; k++) w.g[keep - 1 - k] = GroupOf(s, f0 + 4 * (j + k), f1);
-      w.count = keep;
-      w.exp = -(j + keep);
+      for (ptrdiff_t k = low; k < ngroups - 1; k++) w.g[k - low] = DigitsAt(i1 - 4 * k - 4);
+      w.g[ngroups - 1 - low] = Some(i0, lead);
+      w.count = static_cast<int>(ngroups - low);
+      // An exponent beyond the int range is far outside the representation either way.
+      w.exp = static_cast<int>(std::min<ptrdiff_t>(low, kMaxTextExponent));
+      if (!ok) Normalise(w);  // the cut can leave zero groups at the bottom
     }
+  } else if (nf > 0) {
+    const char* q = f0;
+    while (*q == '0') q++;             // stops before f1
+    const ptrdiff_t j = (q - f0) / 4;  // zero groups after the point
+    const int keep = static_cast<int>(std::min<ptrdiff_t>((nf + 3) / 4 - j, kGroups));
+    for (int k = 0; k < keep; k++) w.g[keep - 1 - k] = fraction(j + k);
+    w.count = keep;
+    w.exp = static_cast<int>(-std::min<ptrdiff_t>(j + keep, kMaxTextExponent));
+    Normalise(w);  // as above, where ten groups cut the fraction
   }
-  Normalise(w);
-  if (s[i] == 'E' || s[i] == 'e') {
-    i++;
+  if (*s == 'E' || *s == 'e') {
+    s++;
     bool eneg = false;
-    if (s[i] == '-' || s[i] == '+') eneg = s[i++] == '-';
+    if (*s == '-' || *s == '+') eneg = *s++ == '-';
     int n = 0;
-    while (IsDigit(s[i])) n = std::min(n * 10 + (s[i++] - '0'), kMaxTextExponent);
+    while (IsDigit(*s)) n = std::min(n * 10 + (*s++ - '0'), kMaxTextExponent);
     if (eneg) n = -n;
     if (w.count > 0 && n != 0) {
       w.exp += n / 4;
       int r = (n < 0 ? -n : n) % 4;
-      if (r) w = n > 0 ? Mul(w, PowerOfTen(r)) : Div(w, PowerOfTen(r));
+      if (r) {
+        Wide p;
+        FromUnsigned(r == 1 ? 10 : r == 2 ? 100 : 1000, false, p);
+        if (n > 0) {
+          Mul(w, p, w);
+        } else {
+          Div(w, p, w);
+        }
+      }
     }
   }
   if (w.count == 0) w.neg = false;
-  out = w;
   return ok;
 }
 
-// By hand: formatting through snprintf was the most part of writing a number.
-void AppendGroup(std::string& s, uint32_t g, bool first) {
-  char b[4] = {static_cast<char>('0' + g / 1000), static_cast<char>('0' + g / 100 % 10),
-               static_cast<char>('0' + g / 10 % 10), static_cast<char>('0' + g % 10)};
-  int skip = 0;
-  if (first)
-    while (skip < 3 && b[skip] == '0') skip++;
-  s.append(b + skip, 4 - skip);
+// Two digits a pair, so a group is two look-ups.
+struct DigitPairs {
+  char d[200];
+  constexpr DigitPairs() : d() {
+    for (int i = 0; i < 100; i++) {
+      d[2 * i] = static_cast<char>('0' + i / 10);
+      d[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kPairs;
+
+// Writes group g as four digits.
+char* PutFour(char* p, uint32_t g) {
+  std::memcpy(p, kPairs.d + 2 * (g / 100), 2);
+  std::memcpy(p + 2, kPairs.d + 2 * (g % 100), 2);
+  return p + 4;
 }
 
-std::string Format(const Wide& w, int width) {
-  if (w.count == 0) return "0";
-  std::string s;
-  if (w.neg) s += '-';
-  if (width > 0) {
-    for (int k = w.count - 1; k >= 0; k--) AppendGroup(s, w.g[k], k == w.count - 1);
-    if (w.exp != 0) {
-      s += 'E';
-      s += std::to_string(w.exp * 4);
-    }
-    return s;
+// Writes g (below 10000) without leading zeros.
+char* PutLeading(char* p, uint32_t g) {
+  if (g >= 1000) return PutFour(p, g);
+  if (g >= 100) {
+    *p = static_cast<char>('0' + g / 100);
+    std::memcpy(p + 1, kPairs.d + 2 * (g % 100), 2);
+    return p + 3;
   }
-  int p = w.count + w.exp;
-  if (p > 0) {
-    for (int k = w.count - 1, printed = 0; k >= 0; k--) {
-      AppendGroup(s, w.g[k], printed == 0);
-      if (++printed == p && k > 0) s += '.';
+  if (g >= 10) {
+    std::memcpy(p, kPairs.d + 2 * g, 2);
+    return p + 2;
+  }
+  *p = static_cast<char>('0' + g);
+  return p + 1;
+}
+
+// The exact form: sign, digits, and the exponent in decimal digits when not 0.
+char* WriteExact(const Wide& w, char* p) {
+  if (w.count == 0) {
+    *p++ = '0';
+    return p;
+  }
+  if (w.neg) *p++ = '-';
+  p = PutLeading(p, w.g[w.count - 1]);
+  for (int k = w.count - 2; k >= 0; k--) p = PutFour(p, w.g[k]);
+  if (w.exp != 0) {
+    *p++ = 'E';
+    int e = w.exp * 4;  // within +-544: a loaded exponent is at most 127 plus nine zero groups
+    if (e < 0) *p++ = '-';
+    p = PutLeading(p, static_cast<uint32_t>(e < 0 ? -e : e));
+  }
+  return p;
+}
+
+// The plain form: sign, integer digits, and "." with the fraction, its trailing zeros
+// dropped. *dot is the position of the ".", or -1. At most 586 bytes: a sign, 40 digits and
+// 544 zeros.
+char* WritePlain(const Wide& w, char* buf, int* dot) {
+  char* p = buf;
+  *dot = -1;
+  if (w.count == 0) {
+    *p++ = '0';
+    return p;
+  }
+  if (w.neg) *p++ = '-';
+  const int above = w.count + w.exp;  // groups before the point
+  int k = w.count - 1;
+  if (above > 0) {
+    const int lowest = w.exp >= 0 ? 0 : -w.exp;  // the lowest integer group
+    p = PutLeading(p, w.g[k--]);
+    for (; k >= lowest; k--) p = PutFour(p, w.g[k]);
+    if (w.exp > 0) {
+      std::memset(p, '0', 4 * w.exp);
+      p += 4 * w.exp;
     }
-    if (w.exp > 0) s.append(4 * w.exp, '0');
   } else {
-    s += "0.";
-    s.append(4 * -p, '0');
-    for (int k = w.count - 1; k >= 0; k--) AppendGroup(s, w.g[k], false);
+    *p++ = '0';
   }
   if (w.exp < 0) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
+    *dot = static_cast<int>(p - buf);
+    *p++ = '.';
+    if (above < 0) {
+      std::memset(p, '0', 4 * -above);
+      p += 4 * -above;
+    }
+    for (; k >= 0; k--) p = PutFour(p, w.g[k]);
+    while (p[-1] == '0') p--;
+    if (p[-1] == '.') p--, *dot = -1;
   }
-  return s;
+  return p;
 }
 
 // The raw entries of the kind table.
 char* DecToStr(const void* x, char* buf, int width, int) {
-  std::string s = Format(Load(x), width);
-  size_t n = std::min<size_t>(s.size(), kTextMax - 1);
-  std::memcpy(buf, s.data(), n);
-  buf[n] = 0;
+  Wide w;
+  Load(x, w);
+  int dot;
+  *(width > 0 ? WriteExact(w, buf) : WritePlain(w, buf, &dot)) = 0;
   return buf;
 }
 
-int DecFromStr(void* x, const char* text) {
+int FromText(void* x, const char* text, bool quote_extent) {
   Wide w;
   bool ok = Parse(text, w);
-  if (!ok) ReportDigitsLost(text);
+  if (!ok) {
+    size_t n = quote_extent ? std::min<size_t>(NumberExtent(text), kLogQuoteMax)
+                            : strnlen(text, kLogQuoteMax);
+    ReportDigitsLost(text, n);
+  }
   Store(w, x);
   return ok ? 1 : 0;
 }
 
+int DecFromStr(void* x, const char* text) { return FromText(x, text, false); }
+
 void DecFromInt(void* x, int v) {
   uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  Store(FromUnsigned(m, v < 0), x);
+  Wide w;
+  FromUnsigned(m, v < 0, w);
+  Store(w, x);
 }
 
 void DecFromDbl(void* x, double v) {
@@ -506,8 +687,17 @@ void DecFromDbl(void* x, double v) {
   Store(w, x);
 }
 
-int DecComp(const void* a, const void* b) { return Compare(Load(a), Load(b)); }
-int DecIsZero(const void* x) { return Load(x).count == 0; }
+int DecComp(const void* a, const void* b) {
+  Wide x, y;
+  Load(a, x);
+  Load(b, y);
+  return Compare(x, y);
+}
+int DecIsZero(const void* x) {
+  Wide w;
+  Load(x, w);
+  return w.count == 0;
+}
 void DecZero(void* x) { std::memset(x, 0, sizeof(DecimalNumber)); }
 void DecMax(void* x) {
   DecimalNumber d;
@@ -519,13 +709,34 @@ void DecMin(void* x) {
   StoreMax(d, true);
   std::memcpy(x, &d, sizeof d);
 }
-void DecAdd(void* a, const void* b) { Store(Add(Load(a), Load(b), false), a); }
-void DecSub(void* a, const void* b) { Store(Add(Load(a), Load(b), true), a); }
-void DecMul(void* a, const void* b) { Store(Mul(Load(a), Load(b)), a); }
-void DecDiv(void* a, const void* b) { Store(Div(Load(a), Load(b)), a); }
+// a = a op b on the unpacked form.
+template <typename Op>
+void Apply(void* a, const void* b, Op op) {
+  Wide x, y;
+  Load(a, x);
+  Load(b, y);
+  op(x, y);
+  Store(x, a);
+}
+void DecAdd(void* a, const void* b) {
+  Apply(a, b, [](Wide& x, const Wide& y) { Add(x, y, false); });
+}
+void DecSub(void* a, const void* b) {
+  Apply(a, b, [](Wide& x, const Wide& y) { Add(x, y, true); });
+}
+void DecMul(void* a, const void* b) {
+  Apply(a, b, [](Wide& x, const Wide& y) { Mul(x, y, x); });
+}
+void DecDiv(void* a, const void* b) {
+  Apply(a, b, [](Wide& x, const Wide& y) { Div(x, y, x); });
+}
 void DecInt(void* a) {
-  Wide w = Load(a);
-  if (w.exp < 0) Raise(w, -w.exp);
+  Wide w;
+  Load(a, w);
+  if (w.exp < 0) {
+    Raise(w, -w.exp);
+    Normalise(w);
+  }
   Store(w, a);
 }
 
@@ -541,5 +752,51 @@ const NumKind kDecimalKind = {
     DecSub,           DecMul,
     DecDiv,           DecInt,
 };
+
+int DecimalFromStr(void* x, const char* text) { return FromText(x, text, true); }
+
+char* DecimalToStr(const void* x, char* buf, int width, int decimals) {
+  Wide w;
+  Load(x, w);
+  if (width > 0) {
+    *WriteExact(w, buf) = 0;
+    return buf;
+  }
+  // The plain form, then the rules of NumToStr for Width <= 0 applied in place: Decimals 0
+  // cuts at the point, more cut the fraction there or (Width 0) pad it with zeros up to the
+  // text's room; Width or Decimals below 0 drop the zeros a cut left; "-0" is "0".
+  int dot;
+  char* end = WritePlain(w, buf, &dot);
+  size_t n = static_cast<size_t>(end - buf);
+  const size_t room = kTextMax - 1;
+  if (decimals == 0) {
+    if (dot >= 0) n = static_cast<size_t>(dot);
+    dot = -1;
+  } else if (decimals > 0) {
+    const size_t want = static_cast<size_t>(decimals);
+    if (dot >= 0) {
+      const size_t frac = n - static_cast<size_t>(dot) - 1;
+      if (frac > want) {
+        n = static_cast<size_t>(dot) + 1 + want;
+      } else if (width == 0) {
+        size_t pad = std::min(want - frac, room - std::min(room, n));
+        std::memset(buf + n, '0', pad);
+        n += pad;
+      }
+    } else if (width == 0) {
+      buf[n++] = '.';
+      size_t pad = std::min(want, room - std::min(room, n));
+      std::memset(buf + n, '0', pad);
+      n += pad;
+    }
+  }
+  if ((width < 0 || decimals < 0) && dot >= 0) {
+    while (buf[n - 1] == '0') n--;
+    if (buf[n - 1] == '.') n--;
+  }
+  if (n == 2 && buf[0] == '-' && buf[1] == '0') n = 1, buf[0] = '0';
+  buf[std::min(n, room)] = 0;
+  return buf;
+}
 
 }  // namespace numlib

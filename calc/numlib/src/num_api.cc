@@ -91,6 +91,7 @@ char* ToStr(const NumKind& k, const void* x, char* buf, int width, int decimals)
       buf[0] = 0;
       return buf;
     }
+    if (&k == &kDecimalKind) return DecimalToStr(x, buf, width, decimals);
     if (width > 0) {
       // No post-processing: the kind's own text is the answer.
       k.ToStr(x, buf, width, decimals);
@@ -114,12 +115,11 @@ int FromStr(const NumKind& k, void* x, const char* text) {
   try {
     // The whole extent is read, however long: cutting it at a fixed length would change the
     // number itself (a long integer would lose its magnitude, an exponent after the cut
-    // would be ignored).
+    // would be ignored). Every kind reads no further than the extent, so the text is handed
+    // over as it stands.
     if (!text) text = "";
-    size_t n = NumberExtent(text);
-    if (text[n] == 0) return k.FromStr(x, text);  // nothing follows: no copy needed
-    std::string extent(text, n);
-    return k.FromStr(x, extent.c_str());
+    if (&k == &kDecimalKind) return DecimalFromStr(x, text);
+    return k.FromStr(x, text);
   } catch (...) {
     k.Zero(x);
     return 0;

@@ -192,12 +192,26 @@ TEST_F(Decimal, WritesBothForms) {
       {"0.00012", -1, -1, "0.00012"},
       {"1E8", 0, -1, "100000000"},
       {"-1.05", 1, -1, "-10500E-4"},
+      {"-0.001", -1, 2, "0"},  // the cut leaves only zeros, which go, and "-0" is "0"
+      {"-0.001", 0, 2, "-0.00"},
   };
   for (const auto& c : cases) {
     DecimalNumber d = D(c.text);
     char b[NUM_TEXT_MAX];
     EXPECT_STREQ(NumToStr(&d, b, c.width, c.decimals), c.want)
         << c.text << " " << c.width << " " << c.decimals;
+  }
+  // Padding stops at the buffer size every caller is told to provide.
+  struct Pad {
+    const char *text, *start;
+  } pads[] = {{"1.5", "1.50"}, {"12", "12.0"}, {"-0.25", "-0.250"}};
+  for (const auto& p : pads) {
+    DecimalNumber d = D(p.text);
+    char b[NUM_TEXT_MAX];
+    std::string t = NumToStr(&d, b, 0, 5000);
+    EXPECT_EQ(t.size(), size_t{NUM_TEXT_MAX - 1}) << p.text;
+    EXPECT_EQ(t.rfind(p.start, 0), 0u) << p.text;
+    EXPECT_EQ(t.back(), '0') << p.text;
   }
   DecimalNumber x;
   NumFromInt(&x, -2147483647 - 1);

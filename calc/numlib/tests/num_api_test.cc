@@ -281,7 +281,48 @@ TEST(NullArguments, NeverCrash) {
   }
 }
 
-// Bytes that never were a decimal value read as some number, without running off an array.
+// Bytes that never were a decimal value read as some number, without running off an array:
+// groups past the count (at most ten) do not count, a group above 9999 counts as 9999, and
+// zero groups at either end are folded away. The counts at 4, 5, 8 and 9 sit at the edges of
+// the words the groups are read in.
+TEST(Garbage, DecimalBlocksReadAsTheirClampedGroups) {
+  struct Case {
+    uint8_t count, negative;
+    int8_t exponent;
+    std::vector<uint16_t> groups;
+    const char* exact;
+  } cases[] = {
+      {1, 0, 0, {5, 7, 40000}, "5"},
+      {2, 0, 0, {0, 3}, "3E4"},
+      {2, 0, 127, {0, 3}, "3E512"},  // folded past the exponent byte: still read
+      {3, 1, 0, {0, 0, 0}, "0"},
+      {0, 1, 5, {9, 9}, "0"},
+      {2, 1, -1, {12345, 1}, "-19999E-4"},
+      {1, 0, 0, {0xFFFF}, "9999"},
+      {2, 0, 0, {10000, 9999}, "99999999"},
+      {4, 0, 0, {1, 2, 3, 4, 5}, "4000300020001"},
+      {5, 0, 0, {1, 2, 3, 4, 5, 6}, "50004000300020001"},
+      {8, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}, "80007000600050004000300020001"},
+      {9, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "900080007000600050004000300020001"},
+      {200, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "10000900080007000600050004000300020001"},
+  };
+  NumSetup(5);
+  for (const auto& c : cases) {
+    DecimalNumber d;
+    std::memset(&d, 0, sizeof d);
+    d.GroupCount = c.count;
+    d.Negative = c.negative;
+    d.Exponent = c.exponent;
+    for (size_t i = 0; i < c.groups.size(); i++) d.Groups[i] = c.groups[i];
+    char b[NUM_TEXT_MAX];
+    EXPECT_STREQ(NumToStr(&d, b, 1, -1), c.exact) << c.exact;
+    // Arithmetic sees that same value and stores it as the text reads, zeros above the count.
+    Value sum = Read("0"), same = Read(c.exact);
+    NumAdd(&sum, &d);
+    EXPECT_EQ(std::memcmp(sum.b, same.b, sizeof(DecimalNumber)), 0) << c.exact;
+  }
+}
+
 TEST(Garbage, DecimalBlocksAreClampedOnRead) {
   NumSetup(5);
   Value junk;
