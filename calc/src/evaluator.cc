@@ -25,8 +25,9 @@ class Machine {
   uint16_t Push(const uint8_t* value, bool literal) {
     return Push(value, ValueLength(value), literal);
   }
-  // The same for a value whose length (0 = not a value) is known already.
-  uint16_t Push(const uint8_t* value, size_t len, bool literal);
+  // The same for a value whose length (0 = not a value) is known already. Inlined: it runs
+  // for every item, and the call cost more than its body.
+  __attribute__((always_inline)) uint16_t Push(const uint8_t* value, size_t len, bool literal);
   // The field's value into result_; its length.
   uint16_t FieldValue(const char* name, uint8_t tag, size_t& len);
 
@@ -39,7 +40,7 @@ class Machine {
   uint8_t result_[528 + 16] = {};
 };
 
-uint16_t Machine::Push(const uint8_t* value, size_t len, bool literal) {
+inline uint16_t Machine::Push(const uint8_t* value, size_t len, bool literal) {
   if (len == 0) return FCL_E_CODE;
   if (depth_ >= kEvalStack) return FCL_E_LIMIT;
   if (literal) {
