@@ -8,6 +8,11 @@
 // The jump target: the system kept only bits 8 to 15, so no jump reached page 256 or later.
 // Here every bit above the low byte is the target (81 + 256 x page fits an int for every
 // page the page table can hold).
+//
+// A step back (79, or 81 to an earlier page) plays the pages before the target again unseen,
+// so that the page shown finds what they left in the back-end. A job whose pages leave
+// nothing for a later page but the form they load needs none of that: the step starts at
+// the target's own records (SeekBack, where the argument is).
 #include "preview_calls.h"
 
 #include <fcntl.h>
@@ -21,6 +26,7 @@
 #include <string>
 
 #include "abi/field_slot.h"
+#include "abi/form_records.h"
 #include "backend.h"
 #include "call_frame.h"
 #include "debug_log.h"
@@ -86,6 +92,30 @@ bool MakePreviewTempName(std::string* name, const char* prefix, int* fd_out) {
   return true;
 }
 
+// What one appended record may leave for the pages after its own. The calls that leave
+// nothing but the field data of their page, which the page end clears: the single field
+// values (codes 5 to 9) and KyEndPage (4). KySetForm (3) leaves its form: it passes when every
+// KySetForm of the recording is the same record, the first on page 1, in mode 0 or 1, so
+// every page ends with that one form loaded. Anything else (repetitions, copies, adjustments,
+// commands, subforms, stacking, ...) may carry state to later pages.
+void NotePageRecord(const std::string& record) {
+  PreviewState& p = Preview();
+  const int code = static_cast<uint8_t>(record[0]);
+  p.open_page_ended = code == 4;
+  if (code == 4) {
+    ++p.open_page_ends;
+    return;
+  }
+  if (code >= 5 && code <= 9) return;
+  if (code == 3 && record.size() >= 268) {
+    const int mode =
+        RecordView(reinterpret_cast<const uint8_t*>(record.data()), record.size()).Int(264);
+    if (p.form_record.empty() && Session().recorded_pages == 0) p.form_record = record;
+    if ((mode == 0 || mode == 1) && record == p.form_record) return;
+  }
+  p.open_page_carries = true;
+}
+
 void RecordingFailed(int status, int message, const char* fallback) {
   PreviewState& p = Preview();
   if (p.failed_status == 0) Box(message, fallback);
@@ -137,6 +167,7 @@ void RecordApiCall(const std::string& record) {
   if (static_cast<int>(record.size()) > p.longest) p.longest = static_cast<int>(record.size());
   ++p.current_count;
   ++p.total_records;
+  NotePageRecord(record);
 }
 
 void SetEndPage4Preview() {
@@ -151,6 +182,13 @@ void SetEndPage4Preview() {
   p.page_table[static_cast<size_t>(s.recorded_pages)] = p.current_count;
   ++s.recorded_pages;
   p.current_count = 0;
+  // A page is the records of one page end that made a page (the previewer's 80 closed it):
+  // a page end that made none (a chain of repeated copies, stacking) shares its page.
+  if (p.open_page_carries || p.open_page_ends != 1 || !p.open_page_ended)
+    p.pages_carry_state = true;
+  p.open_page_carries = false;
+  p.open_page_ends = 0;
+  p.open_page_ended = false;
   LogF(7, "[SetEndPage4Preview] PageCnt=[%d], FuncCnt=[%d]\r\n", s.recorded_pages,
        p.page_table.back());
 }
@@ -167,6 +205,12 @@ void DropFunctionFile() {
   p.total_records = 0;
   p.longest = 0;
   p.trailing = 0;
+  p.pages_carry_state = false;
+  p.open_page_carries = false;
+  p.open_page_ends = 0;
+  p.open_page_ended = false;
+  p.form_record.clear();
+  p.page_starts.clear();
   s.recorded_pages = 0;
 }
 
@@ -258,6 +302,10 @@ int PreviewStartPage(int handle) {
   LogF(9, "KyPreviewStartPage(%d)\r\n", handle);
   if (WrongHandle(handle)) return s.status = -1;
   if (!s.previewer_active) return s.status = -95;
+  // The file still holds the records of pages closed before: the new page 1 is read from
+  // the file's start, so its records are not those the page table counts.
+  PreviewState& p = Preview();
+  if (p.total_records != p.current_count) p.pages_carry_state = true;
   s.preview_page_mode = 2;
   s.recorded_pages = 0;
   s.preview_forms = 0;
@@ -268,13 +316,57 @@ int PreviewStartPage(int handle) {
   return s.status = 0;
 }
 
+// Plays page `page` from where the function file stands, noting where its records start.
+void PlayPage(int page) {
+  PreviewState& p = Preview();
+  p.current_count = p.page_table[static_cast<size_t>(page - 1)];
+  p.page_starts[static_cast<size_t>(page)] = static_cast<int64_t>(p.function_file.Position());
+  FuncExe(-1);
+}
+
 // Plays pages [from, to] unseen from where the function file stands.
 void PlayUnseen(int from, int to) {
+  for (int page = from; page <= to; ++page) PlayPage(page);
+}
+
+// The loaded form computes nothing from page to page: no field has a calculation or an edit
+// formula (the formula library's page counter and running totals, the previewer's totals
+// over its pages). False when the engine has not handed its Field table over.
+bool FormComputesNothing() {
+  const KySession& s = Session();
+  if (!s.field_table) return false;
+  const auto* fields = static_cast<const engine::FieldRecord*>(s.field_table);
+  for (int i = 0; i < s.field_lines; ++i)
+    if (fields[i].Calc[0] != '\0' || fields[i].Edit[0] != '\0') return false;
+  return true;
+}
+
+// A step back to page `target` (2 or later) that starts at the target's own records; false
+// when the pages before it must be played again.
+//
+// Why it shows what playing pages 1 to target - 1 again would: every closed page of the
+// recording is the single field values of one page, one page end that made a page, and at
+// most the job's one KySetForm, first met on page 1 (NotePageRecord). A page end outputs the
+// page and clears the page's input (slots, current field, repetition), so after any page the
+// back-end holds the form and nothing else of the job's pages: what a page's output depends
+// on is then its own records, the form, and what no page of such a job changes (the job's
+// settings, the set-up). The form is the same after every page (the one KySetForm loaded it,
+// or the form loaded before the recording when there is none), and computes nothing from
+// page to page (FormComputesNothing). The previewer is told the same: the repetition counters
+// cleared, then the page, with PageNumber and DispToScreen as after the full replay; unseen
+// pages only ever answer 80 and are kept nowhere that a shown page reads. Pages replay as
+// before with the linked-form memory on (it re-sends calls at KySetForm) and with an info
+// callback (the engine asks it at every page with a count of the pages so far). Both the
+// page shown now and the page before the target are pages after the first, so both leave
+// that state.
+bool SeekBack(int target) {
   PreviewState& p = Preview();
-  for (int page = from; page <= to; ++page) {
-    p.current_count = p.page_table[static_cast<size_t>(page - 1)];
-    FuncExe(-1);
-  }
+  if (p.pages_carry_state || p.info || Session().linked_form_mode || !FormComputesNothing())
+    return false;
+  const int64_t at = p.page_starts[static_cast<size_t>(target)];
+  if (at < 0 || !p.function_file.Seek(static_cast<uint64_t>(at))) return false;
+  SendCommand("/{Repeat Count Clear for Preview}/");
+  return true;
 }
 
 bool WritePrintFlagFile(int pages) {
@@ -322,13 +414,13 @@ int PreviewEndPage(int handle) {
   s.previewer_active = false;
   p.trailing = p.current_count;
   s.replay = true;
+  p.page_starts.assign(static_cast<size_t>(pages) + 1, -1);
   int page = 1;
   while (true) {
     s.status = 0;
     Emulate("PageNumber", std::to_string(page));
-    p.current_count = p.page_table[static_cast<size_t>(page - 1)];
     p.replay_damaged = false;
-    FuncExe(-1);
+    PlayPage(page);
     LogF(7, "[PreviewEndPage](%d/%d) ReturnCode=[%d]\r\n", page, pages, s.status);
     if (p.replay_damaged) {
       s.status = -34;
@@ -348,6 +440,10 @@ int PreviewEndPage(int handle) {
         LogF(3, "[PreviewEndPage] jump to page %d of %d: kept in range\r\n", target, pages);
         target = target < 1 ? 1 : pages;
       }
+      if (target <= page && target >= 2 && SeekBack(target)) {
+        page = target;
+        continue;
+      }
       Emulate("DispToScreen", "False");
       if (target > page) {
         PlayUnseen(page + 1, target - 1);
@@ -365,6 +461,10 @@ int PreviewEndPage(int handle) {
     }
     if (answer == 79 && page == 1) {
       RewindForReplay();  // shows the first page again
+      continue;
+    }
+    if (answer == 79 && page >= 3 && SeekBack(page - 1)) {
+      --page;
       continue;
     }
     if (answer == 79) {

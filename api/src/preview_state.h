@@ -23,6 +23,16 @@ struct PreviewState {
   int total_records = 0;            // records in the function file
   int longest = 0;
   int trailing = 0;
+  // What the closed pages' records may leave for later pages (NotePageRecord in
+  // preview_calls.cc): a step back starts at the page's own records only when none does.
+  bool pages_carry_state = false;
+  bool open_page_carries = false;  // of the page being recorded, until it is closed
+  int open_page_ends = 0;          // its KyEndPage records
+  bool open_page_ended = false;    // its last record is a KyEndPage
+  std::string form_record;         // the first KySetForm record of the recording
+  // Where each page's records start in the function file, as the showing replay of
+  // KyPreviewEndPage reached them (by page number; -1 not reached yet).
+  std::vector<int64_t> page_starts;
   bool cancelled = false;
   // The recording broke (359/360): the status a later print replay returns (-33 the work
   // file could not be made, -34 a record could not be written).

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -498,6 +499,190 @@ TEST_F(PreviewTest, TwoApplicationsPreviewingAtOnceKeepTheirWorkFiles) {
   EXPECT_EQ(peer.Finish(), 0);
   EXPECT_EQ(paxtest::ReadAll(out_), theirs);
   EXPECT_TRUE(WorkFiles().empty()) << "work files left behind";
+}
+
+// An application's info callback that lets every page print.
+int EveryPage(int what, int, void*) { return what == 1 ? 1 : 0; }
+
+// The page ends a full replay sends while the previewer follows the script from page 1
+// (every step back plays the pages before its target unseen); with seek, each step back to
+// page 2 or later plays its target alone.
+int PageEndsOfBrowsing(const std::string& script, bool seek) {
+  std::istringstream in(script);
+  std::string answer;
+  int page = 1, ends = 1;
+  while (in >> answer && answer != "0") {
+    int target = answer.rfind("81:", 0) == 0 ? atoi(answer.c_str() + 3) : 0;
+    if (answer == "78") target = page + 1;
+    if (answer == "79") target = page > 1 ? page - 1 : 1;
+    if (target > page)
+      ends += target - page;
+    else
+      ends += seek && target >= 2 ? 1 : target;
+    page = target;
+  }
+  return ends;
+}
+
+// Steps back (79, and 81 to an earlier page) against the replay from the first page: for
+// each job shape, every page the previewer shows gets the same calls, commands and field data
+// whether the step started at the page itself or played the pages before it again. The
+// linked-form memory makes every step replay from the first page, so the same job with it
+// on is the reference. The page ends counted tell which way the steps went: only jobs whose
+// pages leave nothing for later pages may start at the page (not with formulas, which may
+// count pages or total across them, repetitions, a second form, a job setting on a page).
+TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
+  SKIP_WITH_THE_WINDOW("the window's page moves stay inside it: it never answers 79 or 81");
+  // A form whose first field shows the page number (an edit formula), and one of a field of
+  // ten repetitions beside a plain field.
+  home.WriteFile("page_number.frm",
+                 "Page 2 0 0 0 0 0 1 1 \"PageNo\"\n"
+                 "Field 1 NO 0 12 1 1 1 1 2600 0 1900 600 105 0 0 0 0 0 0 0 0 0 0 1 "
+                 "\"PAGE()\" \"\" \"\" \"1\" -1 0 1\n"
+                 "Field 2 TEXT 0 10 1 1 1 1 780 0 400 350 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                 "\"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\n");
+  home.WriteFile("repeats.frm",
+                 "Page 2 0 0 0 0 0 1 1 \"Repeat\"\n"
+                 "Field 1 item 0 20 1 1 1 1 1800 0 100 300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                 "\"\" \"1\" -1 0 0 1 9 1 80\n"
+                 "Field 2 NOTE 0 10 1 1 1 1 780 0 400 2000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                 "\"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\n");
+  const std::string page_number = home.Path("page_number.frm"), repeats = home.Path("repeats.frm");
+  const std::string grand = paxtest::SourcePath("testing/forms/grand_total.frm");
+  const std::string& form = form_;
+  auto fields = [](int h, int p) {
+    KysOut(h, "ALIGN0", ("PAGE" + std::to_string(p)).c_str());
+    KyiOut(h, "ALIGN1", p * 7);
+    KyrOut(h, "ALIGN2", p * 1.25);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(int h, int p)> page;
+    bool seeks;
+    bool info_callback = false;  // installed while the pages are shown
+  };
+  const Case cases[] = {
+      {"form set once",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, form.c_str(), 1);
+         fields(h, p);
+       },
+       true},
+      {"form set before every page",
+       [&](int h, int p) {
+         KySetForm(h, form.c_str(), 0);
+         fields(h, p);
+       },
+       true},
+      // A field left out on a page is blank there, not the earlier page's value.
+      {"fields given on some pages only",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, form.c_str(), 1);
+         if (p % 2 == 1)
+           fields(h, p);
+         else
+           KysOut(h, "ALIGN3", "EVEN");
+       },
+       true},
+      {"page numbers from a formula",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, page_number.c_str(), 1);
+         KysOut(h, "TEXT", ("T" + std::to_string(p)).c_str());
+       },
+       false},
+      {"a total of the repetitions",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, grand.c_str(), 1);
+         KysOutn(h, "item", 1, ("I" + std::to_string(p)).c_str());
+         KyiOutn(h, "price", 1, 100 * p);
+       },
+       false},
+      {"repetitions",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, repeats.c_str(), 1);
+         for (int r = 1; r <= 3; ++r)
+           KysOutn(h, "item", r, ("R" + std::to_string(p * 10 + r)).c_str());
+       },
+       false},
+      // Pages 1 to 3 end with the first form loaded, pages 4 to 6 with the second.
+      {"a second form from page 4",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, form.c_str(), 1);
+         if (p == 4) KySetForm(h, repeats.c_str(), 1);
+         if (p < 4)
+           fields(h, p);
+         else
+           KysOut(h, "NOTE", ("N" + std::to_string(p)).c_str());
+       },
+       false},
+      {"a tray chosen on one page",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, form.c_str(), 1);
+         if (p == 3) KySetTray(h, 2);
+         fields(h, p);
+       },
+       false},
+      // The engine asks the callback at every page, with the count of pages so far.
+      {"an info callback",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, form.c_str(), 1);
+         fields(h, p);
+       },
+       false, true},
+  };
+  // First and last page, forward and back by 78, 79 and 81, a step back to page 1.
+  const std::string script = "78 78 79 79 81:6 79 79 81:2 81:6 81:1 81:4 79 0";
+  struct Shown {
+    std::vector<std::string> pages;  // what each shown page got, in showing order
+    std::string numbers;             // the numbers of the pages shown
+    int page_ends = 0;
+  };
+  auto browse = [&](const Case& c) {
+    Script(script);
+    Shown out;
+    int h = KyInit();
+    EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
+    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    for (int p = 1; p <= 6; ++p) {
+      c.page(h, p);
+      EXPECT_EQ(KyEndPage(h), 0);
+    }
+    const size_t before = paxtest::ReadAll(trace_).size();
+    if (c.info_callback) KySetPreviewInfoFunction(EveryPage);
+    EXPECT_EQ(KyPreviewEndPage(h), 0);
+    KySetPreviewInfoFunction(nullptr);
+    std::istringstream trace(paxtest::ReadAll(trace_).substr(before));
+    std::string line, page;
+    while (std::getline(trace, line)) {
+      if (line.find("/{EOFD}/") != std::string::npos) ++out.page_ends;
+      // Sent before every replayed page 1 and every step back.
+      if (line.find("Repeat Count Clear for Preview") != std::string::npos) continue;
+      // The writer's own count of the pages it was given, unseen ones included.
+      if (line.rfind("Page_Out\tpage=", 0) == 0) line = "Page_Out\t" + line.substr(line.find(','));
+      if (line.rfind("STD_Init\t", 0) == 0) line = "STD_Init";  // the writer's clock
+      page += line + "\n";
+      if (line.rfind("Preview_Answer\t", 0) != 0) continue;
+      if (line.substr(line.rfind(' ')) != " 80") {
+        out.pages.push_back(page);
+        out.numbers += line.substr(15, line.rfind(' ') - 15) + " ";
+      }
+      page.clear();
+    }
+    EXPECT_EQ(KyQuit(h), 0);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSettings("[LinkForm]\nLinkFormAPI=1\n");
+    Shown full = browse(c);
+    WriteSettings("");
+    Shown shown = browse(c);
+    EXPECT_EQ(full.page_ends, PageEndsOfBrowsing(script, false));
+    EXPECT_EQ(shown.page_ends, PageEndsOfBrowsing(script, c.seeks));
+    EXPECT_EQ(shown.numbers, "1 2 3 2 1 6 5 4 2 6 1 4 3 ");
+    ASSERT_EQ(full.pages.size(), shown.pages.size());
+    for (size_t i = 0; i < full.pages.size(); ++i) EXPECT_EQ(shown.pages[i], full.pages[i]) << i;
+  }
 }
 
 std::vector<std::pair<int, int>>& InfoCalls() {

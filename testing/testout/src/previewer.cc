@@ -9,7 +9,8 @@
 //   damage               before a 77: every page block of the field file claims 2^32 - 1
 //                        entries (what a damaged work file looks like to the reader)
 // A page end while [Emulate] DispToScreen is "False" answers 80 and consumes nothing. An
-// empty script answers 0. Each answer is traced as "Preview_Answer <page> <status>".
+// empty script answers 0. Each answer is traced as "Preview_Answer <page> <status>", each
+// shown page's field data before it as "Preview_Page <page> [text],values... ...".
 //
 // Files written on 77, in the layout the print API reads: the print-flag file ([Emulate]
 // PreviewTemp) as page-count print flags (bytes 0/1) and page-count change flags, and the field
@@ -221,7 +222,18 @@ void PreviewerPage() {
   p.answer_page = page;
   p.due = true;
   p.due_answer = IsFalse(Emulate("DispToScreen")) ? 80 : -1;
-  if (p.due_answer < 0) p.pages[page] = std::move(entries);
+  if (p.due_answer >= 0) return;
+  if (TraceOn()) {
+    // What the shown page holds: each slot's text, its number and count words, its attributes.
+    std::string shown = std::to_string(page);
+    for (const Entry& e : entries) {
+      shown += " [" + e.text + "]";
+      for (int32_t v : e.values) shown += "," + std::to_string(v);
+      for (const std::string& a : e.attrs) shown += ",<" + a + ">";
+    }
+    Trace("Preview_Page", shown);
+  }
+  p.pages[page] = std::move(entries);
 }
 
 void PreviewerJobEnd() {
