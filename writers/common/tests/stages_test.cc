@@ -11,6 +11,15 @@
 
 namespace {
 
+void ExpectInflatesTo(const std::string& packed, const std::string& text) {
+  auto r = paxtest::RunTool({"python3", "-c",
+                             "import sys,zlib;sys.stdout.buffer.write("
+                             "zlib.decompress(sys.stdin.buffer.read()))"},
+                            packed);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, text);
+}
+
 TEST(Flate, PythonInflatesWhatWeWrite) {
   PAXTEST_REQUIRE_TOOL("python3");
   std::string in;
@@ -18,12 +27,30 @@ TEST(Flate, PythonInflatesWhatWeWrite) {
   for (const std::string& text : {std::string(), std::string("q 1 0 0 1 0 0 cm Q\r\n"), in}) {
     std::string packed;
     ASSERT_TRUE(wc::Flate(text, &packed));
-    auto r = paxtest::RunTool({"python3", "-c",
-                               "import sys,zlib;sys.stdout.buffer.write("
-                               "zlib.decompress(sys.stdin.buffer.read()))"},
-                              packed);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, text);
+    ExpectInflatesTo(packed, text);
+  }
+}
+
+// A compressor keeps its output room from stream to stream (a large one's is given back):
+// whatever came before, a stream's bytes are those of a new compressor, and inflate back.
+TEST(Flate, ACompressorUsedAgainWritesWhatANewOneWrites) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  auto text = [](size_t size, int seed) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * seed + i / 97) % 253);
+    return s;
+  };
+  const std::string inputs[] = {text(40000, 7), text(1100000, 11), text(300, 13),
+                                text(64000, 3), std::string(), text(40000, 5)};
+  wc::Deflater used;
+  for (const std::string& in : inputs) {
+    SCOPED_TRACE(in.size());
+    std::string again = "stale bytes of an earlier stream", fresh;
+    ASSERT_TRUE(used.Flate(in, &again));
+    wc::Deflater once;
+    ASSERT_TRUE(once.Flate(in, &fresh));
+    EXPECT_EQ(again, fresh);
+    if (in.size() == 300) ExpectInflatesTo(again, in);
   }
 }
 

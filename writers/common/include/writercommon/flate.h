@@ -1,5 +1,7 @@
 // Flate (zlib format) compression of a whole stream: the one place the writers compress.
 #pragma once
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,8 @@ class Deflater {
 
  private:
   libdeflate_compressor* c_;
+  std::unique_ptr<char[]> scratch_;  // the compressor's output room, room_ bytes
+  size_t room_ = 0;
 };
 
 }  // namespace wc
