@@ -7,8 +7,10 @@
 // looks finished. Offsets are 64-bit: a file past 2 GiB still gets a correct table.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -35,6 +37,11 @@ using wc::Fmt;
 namespace {
 
 constexpr size_t kFlushAt = 1 << 16;
+// A stream object body at least this long joins the bytes to write as it is, its storage
+// handed to the file's writer (a page's stream is tens of KB); a shorter one is copied.
+constexpr size_t kTakeAt = 8 << 10;
+// Written chunks' storage kept for later chunks: about what one flush hands over.
+constexpr size_t kSpareChunks = 8;
 // The engine's file statuses: the file (or its working name) cannot be created; a write fails.
 constexpr int kFileCreateFailed = -33;
 constexpr int kFileWriteFailed = -34;
@@ -51,32 +58,80 @@ void NoteFileError(int status, const char* what, const std::string& name, int er
   PdfLog(Fmt("PDF %s Error: errno=[%d] %s, Name=[%s]", what, err, strerror(err), name), 1);
 }
 
-// errno of a failed write, 0 when every byte went out.
-int WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+// errno of a failed write, 0 when every byte of the chunks went out, in order. A flush holds
+// at most 2 x kFlushAt / kTakeAt + 1 = 17 chunks, so one call writes them all unless the
+// kernel takes fewer bytes.
+int WriteAll(int fd, const std::vector<std::string>& chunks) {
+  constexpr int kAtOnce = 32;
+  size_t chunk = 0, done = 0;  // the first chunk not wholly written, and its bytes written
+  for (;;) {
+    while (chunk < chunks.size() && done == chunks[chunk].size()) {
+      ++chunk;
+      done = 0;
+    }
+    if (chunk == chunks.size()) return 0;
+    iovec parts[kAtOnce];
+    int count = 0;
+    for (size_t c = chunk; c < chunks.size() && count < kAtOnce; ++c) {
+      const size_t from = c == chunk ? done : 0;
+      if (chunks[c].size() == from) continue;
+      parts[count++] = {const_cast<char*>(chunks[c].data()) + from, chunks[c].size() - from};
+    }
+    ssize_t n = writev(fd, parts, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    done += static_cast<size_t>(n);
+    for (size_t left = static_cast<size_t>(n); left > 0;) {
+      const size_t rest = chunks[chunk].size() - done;
+      if (left < rest) {
+        done += left;
+        break;
+      }
+      left -= rest;
+      ++chunk;
+      done = 0;
+    }
   }
-  return 0;
 }
 
-// The file's writes run on a thread of their own, one full output buffer at a time, while
-// the page loop fills the next: the copy into the kernel leaves the page loop. A buffer's
-// write is waited for before the next one is handed over, at every page object and before
-// the file is patched, synced or closed, so a failed write fails the document by the next
-// page, as a failed write in line would a page later.
+// Keeps the storage of chunks done with (cleared) for later chunks; chunks is left empty.
+void KeepSpareChunks(std::vector<std::string>& chunks) {
+  PdfDocumentState& d = Doc();
+  for (std::string& c : chunks) {
+    if (c.capacity() == 0 || d.spareOut.size() >= kSpareChunks) continue;
+    c.clear();
+    d.spareOut.push_back(std::move(c));
+  }
+  chunks.clear();
+}
+
+// Storage for a chunk, cleared (an empty string when none is kept); largest: the largest
+// kept, for a page's stream, which would otherwise grow by copying.
+std::string SpareChunk(bool largest = false) {
+  std::vector<std::string>& spare = Doc().spareOut;
+  if (spare.empty()) return std::string();
+  auto at = spare.end() - 1;
+  if (largest)
+    at = std::max_element(spare.begin(), spare.end(),
+                          [](auto& a, auto& b) { return a.capacity() < b.capacity(); });
+  std::string s = std::move(*at);
+  spare.erase(at);
+  return s;
+}
+
+// The file's writes run on a thread of their own, one flush's chunks at a time, while the
+// page loop fills the next: the copy into the kernel leaves the page loop. A flush's write is
+// waited for before the next one is handed over, at every page object and before the file
+// is patched, synced or closed, so a failed write fails the document by the next page, as a
+// failed write in line would a page later.
 class FileWriter {
  public:
   ~FileWriter() { Stop(); }
 
-  // Takes the bytes (buffer is left empty, with the storage of the buffer written before);
-  // false: no thread, nothing taken.
-  bool Hand(int fd, std::string& buffer) {
+  // Takes the chunks (chunks is left empty); false: no thread, nothing taken. Called after
+  // Await.
+  bool Hand(int fd, std::vector<std::string>& chunks) {
     if (!thread_.joinable()) {
       try {
         stop_ = false;
@@ -87,17 +142,19 @@ class FileWriter {
     }
     std::lock_guard<std::mutex> lock(m_);
     fd_ = fd;
-    bytes_.swap(buffer);
-    buffer.clear();
+    chunks_.swap(chunks);
     busy_ = true;
     cv_.notify_all();
     return true;
   }
 
-  // Waits for the buffer in flight: its errno, 0 when it was written (or none was handed).
+  // Waits for the chunks in flight: their errno, 0 when they were written (or none were
+  // handed). Their storage is kept for later chunks at once, not at the next hand: a page's
+  // stream then finds storage of its size.
   int Await() {
     std::unique_lock<std::mutex> lock(m_);
     cv_.wait(lock, [this] { return !busy_; });
+    KeepSpareChunks(chunks_);
     int err = err_;
     err_ = 0;
     return err;
@@ -121,7 +178,7 @@ class FileWriter {
       cv_.wait(lock, [this] { return busy_ || stop_; });
       if (busy_) {
         lock.unlock();
-        int err = WriteAll(fd_, bytes_);
+        int err = WriteAll(fd_, chunks_);
         lock.lock();
         err_ = err;
         busy_ = false;
@@ -136,7 +193,7 @@ class FileWriter {
   std::condition_variable cv_;
   std::thread thread_;
   int fd_ = -1;
-  std::string bytes_;
+  std::vector<std::string> chunks_;
   bool busy_ = false, stop_ = false;
   int err_ = 0;
 };
@@ -146,12 +203,19 @@ FileWriter& Writer() {
   return writer;
 }
 
+void DropUnwritten() {
+  PdfDocumentState& d = Doc();
+  KeepSpareChunks(d.outChunks);
+  d.outChunkBytes = 0;
+  d.outBuffer.clear();
+}
+
 void WriteFailed(int err) {
   PdfDocumentState& d = Doc();
   plat::SetLastError(plat::ErrnoToWin(err));
   NoteFileError(kFileWriteFailed, "Write", d.workName, err);
   d.failed = true;
-  d.outBuffer.clear();
+  DropUnwritten();
 }
 
 // Waits for the file's write in flight; false: it failed, and the document with it.
@@ -165,9 +229,14 @@ bool AwaitWrite() {
 bool Flush() {
   PdfDocumentState& d = Doc();
   if (!AwaitWrite()) return false;
-  if (d.outBuffer.empty() || Writer().Hand(d.fd, d.outBuffer)) return true;
-  int err = WriteAll(d.fd, d.outBuffer);
+  if (d.outBuffer.empty() && d.outChunks.empty()) return true;
+  if (!d.outBuffer.empty()) d.outChunks.push_back(std::move(d.outBuffer));
   d.outBuffer.clear();
+  d.outChunkBytes = 0;
+  int err = 0;
+  if (!Writer().Hand(d.fd, d.outChunks)) err = WriteAll(d.fd, d.outChunks);
+  KeepSpareChunks(d.outChunks);  // what was written before, or the chunks just written
+  d.outBuffer = SpareChunk();
   if (err == 0) return true;
   WriteFailed(err);
   return false;
@@ -181,6 +250,26 @@ bool Emit(std::string_view bytes, bool now = false) {
   if (d.fd < 0 || d.failed) return false;
   if (!now && PdfStreamsInFlight()) return PdfQueueBytes(bytes);
   return PdfPlaceBytes(bytes);
+}
+
+// As Emit, for a body whose storage may be taken: one placed now and long enough joins the
+// chunks to write as it is (body comes back empty); any other is copied.
+bool EmitTaking(std::string& body, bool now) {
+  PdfDocumentState& d = Doc();
+  if (d.fd < 0 || d.failed) return false;
+  if ((!now && PdfStreamsInFlight()) || body.size() < kTakeAt) return Emit(body, now);
+  if (!d.outBuffer.empty()) {
+    d.outChunkBytes += d.outBuffer.size();
+    d.outChunks.push_back(std::move(d.outBuffer));
+    d.outBuffer = SpareChunk();
+  }
+  const size_t size = body.size();
+  d.outChunks.push_back(std::move(body));
+  body = SpareChunk(true);
+  d.outChunkBytes += size;
+  d.byteCount += static_cast<long long>(size);
+  if (d.outChunkBytes + d.outBuffer.size() >= kFlushAt) return Flush();
+  return true;
 }
 
 // Records the offset of the byte `delta` bytes on from the end of what is written so far,
@@ -230,9 +319,11 @@ struct Placeholder {
   size_t inBody;
 };
 
-// Writes one indirect object under a given number; now: placed at once, past the queue.
+// Writes one indirect object under a given number; now: placed at once, past the queue. A
+// stream object's body given as taken may be taken (EmitTaking).
 int WriteNumbered(int number, std::string_view body, bool bracket,
-                  const Placeholder* placeholder = nullptr, bool now = false) {
+                  const Placeholder* placeholder = nullptr, bool now = false,
+                  std::string* taken = nullptr) {
   PdfDocumentState& d = Doc();
   if (d.fd < 0) return 0;
   Reserve(number);
@@ -244,9 +335,10 @@ int WriteNumbered(int number, std::string_view body, bool bracket,
   if (placeholder)
     Mark(placeholder->kind, placeholder->index, out.size() + placeholder->inBody, now);
   if (d.streamFlag) {
-    // A content stream goes straight into the output buffer: no copy of a page's stream.
+    // A content stream is placed as it is: no copy of a page's stream.
     std::string tail = bracket ? "\r\n>>\r\nendobj\r\n" : "\r\nendobj\r\n";
-    return Emit(out, now) && Emit(body, now) && Emit(tail, now) ? 1 : 0;
+    bool ok = Emit(out, now) && (taken ? EmitTaking(*taken, now) : Emit(body, now));
+    return ok && Emit(tail, now) ? 1 : 0;
   } else {
     // Line by line: a CR ends a line, LF bytes are dropped, empty lines vanish, and bytes
     // after the last CR are not written; every line then ends with CR LF.
@@ -281,7 +373,7 @@ void ClearDocumentTables() {
   d.gaijiIndex = 0;
   d.gaijiCache.clear();
   d.gaijiCounter = 0;
-  d.outBuffer.clear();
+  DropUnwritten();
   d.stream = PdfContentStream();
 }
 
@@ -417,7 +509,7 @@ bool PdfPlaceBytes(std::string_view bytes) {
   if (d.fd < 0 || d.failed) return false;
   d.outBuffer.append(bytes);
   d.byteCount += static_cast<long long>(bytes.size());
-  if (d.outBuffer.size() >= kFlushAt) return Flush();
+  if (d.outChunkBytes + d.outBuffer.size() >= kFlushAt) return Flush();
   return true;
 }
 
@@ -437,21 +529,19 @@ void PdfApplyMark(PdfMarkKind kind, size_t index, long long offset) {
 }
 
 namespace {
-int StreamObject(int number, std::string_view body, bool now) {
+int StreamObject(int number, std::string& body, bool now) {
   PdfDocumentState& d = Doc();
   bool streamFlag = d.streamFlag;
   d.streamFlag = true;
-  int ok = WriteNumbered(number, body, false, nullptr, now);
+  int ok = WriteNumbered(number, body, false, nullptr, now, &body);
   d.streamFlag = streamFlag;
   return ok;
 }
 }  // namespace
 
-int PdfPlaceStreamObject(int number, std::string_view body) {
-  return StreamObject(number, body, true);
-}
+int PdfPlaceStreamObject(int number, std::string& body) { return StreamObject(number, body, true); }
 
-int PdfWriteStreamObject(int number, std::string_view body) {
+int PdfWriteStreamObject(int number, std::string& body) {
   PdfDocumentState& d = Doc();
   int ok = StreamObject(number, body, false);
   if (ok && d.nextObject <= number) d.nextObject = number + 1;

@@ -363,6 +363,46 @@ TEST_F(Document, CompressedPagesInFlightGiveTheFileWrittenInLine) {
   ExpectQpdfOk(pooled);
 }
 
+// Uncompressed streams from a few bytes to past a buffer's flush, many just past the size
+// from which a stream's own storage goes to the file instead of a copy (so one write takes
+// more pieces than one system call passes), with objects written line by line between: each
+// stream's bytes arrive whole and in order, and every offset is right.
+TEST_F(Document, StreamsOfEverySizeReachTheFileWholeAndInOrder) {
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  ASSERT_TRUE(Open());
+  std::vector<size_t> sizes = {100, 8191, 8192};
+  sizes.insert(sizes.end(), 20, 8300);
+  sizes.insert(sizes.end(), {70000, 200, 150000, 9000});
+  std::vector<std::string> contents;
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    std::string c;
+    while (c.size() < sizes[k])
+      c += "% stream " + std::to_string(k) + " line " + std::to_string(c.size()) + "\r\n";
+    c.resize(sizes[k] - 2);
+    c += "\r\n";
+    contents.push_back(c);
+    ASSERT_TRUE(pdf::PdfBeginStream() && pdf::PdfPutText(c) && pdf::PdfEndStream(nullptr)) << k;
+    if (k % 3 == 1) {
+      std::string head = std::to_string(pdf::PdfTakeObjectNumber()) + " 0 obj";
+      ASSERT_TRUE(pdf::PdfWriteLine(head.data(), head.size()) &&
+                  pdf::PdfWriteLine("<< /Filler true >>", 18) && pdf::PdfWriteLine("endobj", 6));
+    }
+  }
+  ASSERT_TRUE(EmptyPage());
+  ASSERT_EQ(pdf::PdfEndDocument(), 1);
+  std::string path = Doc().fileName;
+  std::string f = Slurp(path);
+  size_t at = 0;
+  for (size_t k = 0; k < contents.size(); ++k) {
+    size_t found = f.find("stream\r\n" + contents[k] + "endstream", at);
+    ASSERT_NE(found, std::string::npos) << "stream " << k << " of " << sizes[k] << " bytes";
+    at = found + contents[k].size();
+  }
+  ExpectStreamLengthsExact(f, 150000);
+  ExpectXrefConsistent(f);
+  ExpectQpdfOk(path);
+}
+
 TEST_F(Document, StreamsAndObjectNumbersPastFiveDigits) {
   PAXTEST_REQUIRE_TOOL("qpdf");
   ASSERT_TRUE(Open());

@@ -149,7 +149,12 @@ struct PdfDocumentState {
   // later page and the job end until the next job starts.
   int fileStatus = 0;
   int jobStatus = 0;
-  std::string outBuffer;  // bytes not yet handed to the file
+  // The bytes not yet handed to the file: outChunks in order (outChunkBytes in all), then
+  // outBuffer. A large stream object body joins the chunks as it is, not copied.
+  std::vector<std::string> outChunks;
+  size_t outChunkBytes = 0;
+  std::string outBuffer;
+  std::vector<std::string> spareOut;  // storage of chunks written, for the next ones
   // Tiling patterns: object number of pattern 1..12, 0 until written in this document.
   int patternObjects[13] = {};
   bool patternUsed[13] = {};

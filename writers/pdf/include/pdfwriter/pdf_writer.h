@@ -93,8 +93,9 @@ inline int PdfPutText(std::string_view text) { return PdfPutBytes(text.data(), t
 // dictionary. Touches nothing else, so a compressing thread can use it; false: no memory.
 bool PdfCloseStreamBody(std::string& buffer, size_t contentStart, std::string_view content,
                         bool flate);
-// Writes a finished stream object body under a number taken before (pdf_document.cc).
-int PdfWriteStreamObject(int number, std::string_view body);
+// Writes a finished stream object body under a number taken before (pdf_document.cc). The
+// body may be taken as it is: it comes back empty, perhaps with other storage.
+int PdfWriteStreamObject(int number, std::string& body);
 
 // ---- the file's bytes in order (pdf_document.cc) ---------------------------------------------
 // What an offset of the file is recorded into once the byte it names is placed: object n's
@@ -109,8 +110,9 @@ struct PdfMark {
 // document failed. The byte count is the next byte's offset.
 bool PdfPlaceBytes(std::string_view bytes);
 void PdfApplyMark(PdfMarkKind kind, size_t index, long long offset);
-// Places a finished stream object now (its offset is the byte count).
-int PdfPlaceStreamObject(int number, std::string_view body);
+// Places a finished stream object now (its offset is the byte count); the body may be
+// taken as PdfWriteStreamObject takes it.
+int PdfPlaceStreamObject(int number, std::string& body);
 
 // ---- compressed streams deflated beside the page loop (pdf_stream_worker.cc) ----------------
 // Hands the stream to the compressing threads as object `number` (buffer and content are
