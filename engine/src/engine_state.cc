@@ -22,12 +22,18 @@ void ResetEngineState() {
 namespace {
 const BackendDescriptor kNoBackend{};
 const BackendDescriptor* g_backend = &kNoBackend;
+constinit const EngineBuild kReferenceBuild{};
 // The back-end's action per engine verb, or null (the engine's alone).
 const VerbOverride* g_overrides[kVerbCount] = {};
 }  // namespace
 
+namespace detail {
+constinit const EngineBuild* g_build = &kReferenceBuild;
+}  // namespace detail
+
 void RegisterBackend(const BackendDescriptor* descriptor) {
   g_backend = descriptor ? descriptor : &kNoBackend;
+  detail::g_build = g_backend->build ? g_backend->build : &kReferenceBuild;
   for (const VerbOverride*& o : g_overrides) o = nullptr;
   const BackendDescriptor& d = *g_backend;
   // The family build's rows first, then the writer's, so the back-end's own for the same
@@ -55,10 +61,7 @@ const VerbOverride* VerbOverrideFor(int verb) {
   return verb >= 0 && verb < kVerbCount ? g_overrides[verb] : nullptr;
 }
 
-const EngineBuild& ReferenceBuild() {
-  static const EngineBuild reference{};
-  return reference;
-}
+const EngineBuild& ReferenceBuild() { return kReferenceBuild; }
 
 const EngineBuild& NewerBuild() {
   static const EngineBuild newer = [] {
@@ -100,11 +103,6 @@ const EngineBuild* FindBuild(const char* family) {
        {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &EscPageBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
-}
-
-const EngineBuild& Build() {
-  const EngineBuild* b = Backend().build;
-  return b ? *b : ReferenceBuild();
 }
 
 }  // namespace engine

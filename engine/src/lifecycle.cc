@@ -474,11 +474,6 @@ void FreeAtDetach() {
   ForgetSearchResults();
 }
 
-int SlotsInUse() {
-  int in_use = Tables().slot_count;
-  return in_use < State().slot_total ? in_use : State().slot_total;
-}
-
 void SetFieldSlotOffsets() { TurnIntoOffsets(Tables().field_slot_start, Tables().field.count); }
 void SetMFieldSlotOffsets() { TurnIntoOffsets(Tables().mfield_slot_start, Tables().mfield.count); }
 

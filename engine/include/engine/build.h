@@ -231,7 +231,13 @@ const EngineBuild& NewerPcl5Build();
 const EngineBuild& EscPageBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "escpage"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
+namespace detail {
+// Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.
+extern const EngineBuild* g_build;
+}  // namespace detail
 // The build of the registered back-end (its descriptor's build, else the reference build).
-const EngineBuild& Build();
+// Inline: the page loop and every field call ask for it. A descriptor names its build when it
+// registers; a build changed afterwards is seen, another build named afterwards is not.
+inline const EngineBuild& Build() { return *detail::g_build; }
 
 }  // namespace engine

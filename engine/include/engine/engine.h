@@ -9,6 +9,7 @@
 
 #include "engine/engine_limits.h"
 #include "abi/field_slot.h"
+#include "engine/tables.h"
 #include "platform/module.h"
 
 namespace engine {
@@ -106,6 +107,14 @@ inline EngineState& State() {
 // Clears every state of one load (used when a test reuses the engine in one process).
 void ResetEngineState();
 
+// Slots in use: the data slots of the loaded form, never more than were made. Inline: the
+// field passes ask for it at every field.
+inline int SlotsInUse() {
+  const int in_use = Tables().slot_count;
+  const int made = State().slot_total;
+  return in_use < made ? in_use : made;
+}
+
 // --- Lifecycle (the exports call these) ----------------------------------------------------
 int InitPrinterEntry(void* messages);
 int AllocInitializeEntry(const char* path);
@@ -126,8 +135,6 @@ int FindFieldByName(const char* name);
 // The same for a name whose length is known (name[length] is its terminating zero).
 int FindFieldByName(const char* name, size_t length);
 int FindMFieldByName(const char* name);
-// Slots in use: the data slots of the loaded form, never more than were made.
-int SlotsInUse();
 
 // --- Interpreter --------------------------------------------------------------------------
 int CommandExe(int length, char* text);
