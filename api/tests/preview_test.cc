@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -525,8 +526,9 @@ int PageEndsOfBrowsing(const std::string& script, bool seek) {
 }
 
 // Steps back (79, and 81 to an earlier page) against the replay from the first page: for
-// each job shape, every page the previewer shows gets the same calls, commands and field data
-// whether the step started at the page itself or played the pages before it again. The
+// each job shape, every page the previewer shows gets the same calls, commands and field data,
+// and writes the same debug-log lines, whether the step started at the page itself or
+// played the pages before it again. The
 // linked-form memory makes every step replay from the first page, so the same job with it
 // on is the reference. The page ends counted tell which way the steps went: only jobs whose
 // pages leave nothing for later pages may start at the page (not with formulas, which may
@@ -630,10 +632,13 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
        },
        false, true},
   };
+  const std::string log = home.Path("debug.log");
+  const std::string debug = "[Debug]\nDebug=ON\nLevel=454\nOutput=File\nFileName=" + log + "\n";
   // First and last page, forward and back by 78, 79 and 81, a step back to page 1.
   const std::string script = "78 78 79 79 81:6 79 79 81:2 81:6 81:1 81:4 79 0";
   struct Shown {
     std::vector<std::string> pages;  // what each shown page got, in showing order
+    std::vector<std::string> logs;   // the debug log's lines of each shown page
     std::string numbers;             // the numbers of the pages shown
     int page_ends = 0;
   };
@@ -648,6 +653,7 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
       EXPECT_EQ(KyEndPage(h), 0);
     }
     const size_t before = paxtest::ReadAll(trace_).size();
+    const size_t logged = paxtest::ReadAll(log).size();
     if (c.info_callback) KySetPreviewInfoFunction(EveryPage);
     EXPECT_EQ(KyPreviewEndPage(h), 0);
     KySetPreviewInfoFunction(nullptr);
@@ -668,20 +674,41 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
       }
       page.clear();
     }
+    // A shown page's lines end with the showing loop's line of its answer, an unseen page's
+    // with its KyEndPage answering 80. Addresses of the engine's tables differ from load to
+    // load.
+    std::istringstream lines(paxtest::ReadAll(log).substr(logged));
+    const std::regex address("[0-9a-f]{8,}");
+    page.clear();
+    while (std::getline(lines, line)) {
+      if (line.find("Repeat Count Clear for Preview") != std::string::npos) continue;
+      page += std::regex_replace(line, address, "#") + "\n";
+      if (line.rfind("[PreviewEndPage](", 0) == 0) {
+        out.logs.push_back(page);
+        page.clear();
+      } else if (line.rfind("KyEndPage(", 0) == 0 && line.find(") = [80]") != std::string::npos) {
+        page.clear();
+      }
+    }
     EXPECT_EQ(KyQuit(h), 0);
     return out;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteSettings("[LinkForm]\nLinkFormAPI=1\n");
+    // The log is compared where the ways differ (it costs its time under the sanitizers).
+    const std::string logging = c.seeks ? debug : "";
+    WriteSettings(logging + "[LinkForm]\nLinkFormAPI=1\n");
     Shown full = browse(c);
-    WriteSettings("");
+    WriteSettings(logging);
     Shown shown = browse(c);
     EXPECT_EQ(full.page_ends, PageEndsOfBrowsing(script, false));
     EXPECT_EQ(shown.page_ends, PageEndsOfBrowsing(script, c.seeks));
     EXPECT_EQ(shown.numbers, "1 2 3 2 1 6 5 4 2 6 1 4 3 ");
     ASSERT_EQ(full.pages.size(), shown.pages.size());
     for (size_t i = 0; i < full.pages.size(); ++i) EXPECT_EQ(shown.pages[i], full.pages[i]) << i;
+    ASSERT_EQ(shown.logs.size(), c.seeks ? 13u : 0u);
+    ASSERT_EQ(full.logs.size(), shown.logs.size());
+    for (size_t i = 0; i < full.logs.size(); ++i) EXPECT_EQ(shown.logs[i], full.logs[i]) << i;
   }
 }
 
