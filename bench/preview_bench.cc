@@ -6,7 +6,8 @@
 // clock runs over KyPreviewEndPage alone (the recording is outside it); the steps' own cost
 // is the time of the browsing script "81:N 79 x 100 0" less that of the jump alone "81:N 0",
 // both on a fresh recording of the same job; BM_StepsBack takes it at N = 200 and 2,000 in
-// each of five rounds and gives the median of each and the min and median of the ratio.
+// each of five rounds and gives the median of each and the min and median of the ratio, by
+// the wall clock and in CPU time.
 // "pages_replayed" is counted, not computed (BM_PagesReplayed, one more run of each script
 // with the trace on): the page ends ("/{EOFD}/") that reached a back-end while
 // KyPreviewEndPage ran, whether the previewer showed them, played them unseen, or the
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,9 +73,16 @@ std::string BrowseScript(int n) {
 }
 
 struct Ended {
-  double seconds = 0;  // KyPreviewEndPage alone
+  double seconds = 0;      // KyPreviewEndPage alone, by the wall clock
+  double cpu_seconds = 0;  // and in the process's CPU time (steadier on a shared machine)
   long page_ends = -1;
 };
+
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Records n pages and ends the preview with the script's answers. count: with the trace on,
 // the page ends sent to a back-end while the preview ended.
@@ -97,7 +106,9 @@ Ended Run(int n, const std::string& script, bool count = false) {
   const uintmax_t before = count ? fs::file_size(trace, ec) : 0;
   Ended out;
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = CpuNow();
   KyPreviewEndPage(h);
+  out.cpu_seconds = CpuNow() - cpu_start;
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (count) {
     std::ifstream in(trace, std::ios::binary);
@@ -143,21 +154,25 @@ void BM_PrintReplay(benchmark::State& state) { Ending(state, "77"); }
 // The 100 steps back alone at 200 and at 2,000 pages, round by round.
 void BM_StepsBack(benchmark::State& state) {
   constexpr int kRounds = 5;
-  std::vector<double> at200, at2000, ratio;
+  std::vector<double> at200, at2000, ratio, cpu200, cpu2000, cpu_ratio;
   for (auto _ : state) {
     double total = 0;
     for (int round = 0; round < kRounds; ++round) {
-      double steps[2];
+      double steps[2], cpu[2];
       for (int i = 0; i < 2; ++i) {
         const int n = i == 0 ? 200 : 2000;
-        const double browse = Run(n, BrowseScript(n)).seconds;
-        const double jump = Run(n, JumpScript(n)).seconds;
-        steps[i] = browse - jump;
-        total += browse + jump;
+        const Ended browse = Run(n, BrowseScript(n));
+        const Ended jump = Run(n, JumpScript(n));
+        steps[i] = browse.seconds - jump.seconds;
+        cpu[i] = browse.cpu_seconds - jump.cpu_seconds;
+        total += browse.seconds + jump.seconds;
       }
       at200.push_back(steps[0] * 1e3);
       at2000.push_back(steps[1] * 1e3);
       ratio.push_back(steps[0] > 0 ? steps[1] / steps[0] : 0);
+      cpu200.push_back(cpu[0] * 1e3);
+      cpu2000.push_back(cpu[1] * 1e3);
+      cpu_ratio.push_back(cpu[0] > 0 ? cpu[1] / cpu[0] : 0);
     }
     state.SetIterationTime(total);
   }
@@ -165,6 +180,10 @@ void BM_StepsBack(benchmark::State& state) {
   state.counters["steps_ms_2000"] = Median(at2000);
   state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
   state.counters["ratio_median"] = Median(ratio);
+  state.counters["cpu_ms_200"] = Median(cpu200);
+  state.counters["cpu_ms_2000"] = Median(cpu2000);
+  state.counters["cpu_ratio_min"] = *std::min_element(cpu_ratio.begin(), cpu_ratio.end());
+  state.counters["cpu_ratio_median"] = Median(cpu_ratio);
 }
 
 void BM_PagesReplayed(benchmark::State& state) {
