@@ -101,11 +101,12 @@ struct GroupWords {
 };
 static_assert(sizeof(DecimalNumber::Groups) == 20, "ten groups in 8 + 8 + 4 bytes");
 
-GroupWords ReadWords(const uint16_t* g) {
+GroupWords ReadWords(const void* groups) {
+  const unsigned char* g = static_cast<const unsigned char*>(groups);
   GroupWords w;
   std::memcpy(&w.a, g, 8);
-  std::memcpy(&w.b, g + 4, 8);
-  std::memcpy(&w.c, g + 8, 4);
+  std::memcpy(&w.b, g + 8, 8);
+  std::memcpy(&w.c, g + 16, 4);
   return w;
 }
 
@@ -138,16 +139,16 @@ struct BelowMasks {
 };
 constexpr BelowMasks kBelow;
 
+// The block's fields are read in place (its bytes as offsetof gives them).
 void Load(const void* p, Wide& w) {
-  DecimalNumber d;
-  std::memcpy(&d, p, sizeof d);
-  w.count = std::min<int>(d.GroupCount, kGroups);
-  w.neg = d.Negative != 0;
-  w.exp = d.Exponent;
+  const unsigned char* b = static_cast<const unsigned char*>(p);
+  w.count = std::min<int>(b[offsetof(DecimalNumber, GroupCount)], kGroups);
+  w.neg = b[offsetof(DecimalNumber, Negative)] != 0;
+  w.exp = static_cast<int8_t>(b[offsetof(DecimalNumber, Exponent)]);
   // A block that was never a valid value (garbage from the caller) still reads as some
   // number: groups above the count do not count, and groups are clamped to 9999.
   const GroupWords& keep = kBelow.m[w.count];
-  GroupWords g = ReadWords(d.Groups);
+  GroupWords g = ReadWords(b + offsetof(DecimalNumber, Groups));
   g.a &= keep.a;
   g.b &= keep.b;
   g.c &= keep.c;
@@ -177,19 +178,21 @@ void Store(Wide& w, void* p) {
     Raise(w, kMinExponent - w.exp);
     Normalise(w);
   }
-  DecimalNumber d;
   if (w.count == 0) {
-    d = DecimalNumber{};
+    std::memset(p, 0, sizeof(DecimalNumber));
   } else if (w.exp > kMaxExponent) {
+    DecimalNumber d;
     StoreMax(d, w.neg);
+    std::memcpy(p, &d, sizeof d);
   } else {
-    d.GroupCount = static_cast<uint8_t>(w.count);
-    d.Negative = w.neg ? 1 : 0;
-    d.Exponent = static_cast<int8_t>(w.exp);
-    d.Reserved = 0;
-    std::memcpy(d.Groups, w.g, sizeof d.Groups);  // zeros above the count
+    unsigned char* b = static_cast<unsigned char*>(p);
+    const unsigned char head[4] = {static_cast<unsigned char>(w.count),
+                                   static_cast<unsigned char>(w.neg ? 1 : 0),
+                                   static_cast<unsigned char>(static_cast<int8_t>(w.exp)), 0};
+    static_assert(offsetof(DecimalNumber, Reserved) == 3, "the head is four bytes");
+    std::memcpy(b, head, sizeof head);
+    std::memcpy(b + offsetof(DecimalNumber, Groups), w.g, sizeof(DecimalNumber::Groups));
   }
-  std::memcpy(p, &d, sizeof d);
 }
 
 int CompareMag(const Wide& a, const Wide& b) {
@@ -310,8 +313,8 @@ void Mul(const Wide& a, const Wide& b, Wide& r) {
   uint32_t col[kWideGroups] = {};
   for (int i = 0; i < a.count; i++)
     for (int j = 0; j < b.count; j++) col[i + j] += uint32_t{a.g[i]} * b.g[j];
-  const int used = a.count + b.count;  // the product's groups; the carry ends inside
-  uint16_t p[kWideGroups];
+  const int used = a.count + b.count;      // the product's groups; the carry ends inside
+  uint16_t p[kWideGroups + kGroups] = {};  // ten groups copy whole from any start below 20
   uint32_t carry = 0;
   for (int k = 0; k < used; k++) {
     uint32_t v = col[k] + carry;
@@ -327,13 +330,12 @@ void Mul(const Wide& a, const Wide& b, Wide& r) {
     low = high - kGroups;
     while (p[low] == 0) low++;
   }
-  const int exp = a.exp + b.exp + low;
-  const bool neg = a.neg != b.neg;
-  r = Wide{};
+  r.exp = a.exp + b.exp + low;
+  r.neg = a.neg != b.neg;
   r.count = high - low;
-  r.exp = exp;
-  r.neg = neg;
-  std::memcpy(r.g, p + low, sizeof(uint16_t) * r.count);
+  // Zeros above the count; r's groups above the tenth are zero already, as in any Wide of ten
+  // groups or fewer.
+  std::memcpy(r.g, p + low, sizeof(uint16_t) * kGroups);
 }
 
 // One quotient group of the long division: the number of times v (n groups) goes into r
