@@ -242,20 +242,20 @@ int Align(const Wide& x, const Wide& y, uint16_t* xs, uint16_t* ys) {
 
 // |x| + |y| into r (which may be x or y).
 void AddMag(const Wide& x, const Wide& y, Wide& r) {
-  uint16_t a[kWideGroups], b[kWideGroups];
-  r.exp = Align(x, y, a, b);
+  uint16_t a[kWideGroups], b[kWideGroups], sum[kGroups + 1];
+  const int exp = Align(x, y, a, b);
   uint32_t carry = 0;
+#pragma GCC unroll 10
   for (int i = 0; i < kGroups; i++) {
     uint32_t s = uint32_t{a[i]} + b[i] + carry;
     carry = s >= kBase;
-    r.g[i] = static_cast<uint16_t>(carry ? s - kBase : s);
+    sum[i] = static_cast<uint16_t>(carry ? s - kBase : s);
   }
+  // A carry out of the tenth group takes an eleventh, and the lowest group goes.
+  sum[kGroups] = static_cast<uint16_t>(carry);
+  std::memcpy(r.g, sum + carry, sizeof(uint16_t) * kGroups);
   r.count = kGroups;
-  if (carry) {
-    for (int i = 1; i < kGroups; i++) r.g[i - 1] = r.g[i];
-    r.g[kGroups - 1] = 1;
-    r.exp++;
-  }
+  r.exp = exp + static_cast<int>(carry);
   Normalise(r);
 }
 
@@ -264,6 +264,7 @@ void SubMag(const Wide& big, const Wide& small, Wide& r) {
   uint16_t a[kWideGroups], b[kWideGroups];
   r.exp = Align(big, small, a, b);
   int borrow = 0;
+#pragma GCC unroll 10
   for (int i = 0; i < kGroups; i++) {
     int s = static_cast<int>(a[i]) - static_cast<int>(b[i]) - borrow;
     borrow = s < 0;
@@ -430,8 +431,8 @@ void Div(Wide a, Wide b, Wide& q) {
   Normalise(q);
 }
 
+// w: a fresh Wide, as below.
 void FromUnsigned(uint32_t m, bool neg, Wide& w) {
-  w = Wide{};
   w.neg = neg;
   for (int i = 0; m > 0; i++, m /= kBase)
     w.g[i] = static_cast<uint16_t>(m % kBase), w.count = i + 1;
@@ -464,15 +465,30 @@ void ReportDigitsLost(const char* text, size_t quoted) {
   plat::Log(line, 4);
 }
 
+// w x 10^n: whole groups go into the exponent, the rest multiplies or divides. Kept apart from
+// Parse, which rarely needs it.
+[[gnu::noinline]] void Scale(Wide& w, int n) {
+  w.exp += n / 4;
+  int r = (n < 0 ? -n : n) % 4;
+  if (r) {
+    Wide p;
+    FromUnsigned(r == 1 ? 10 : r == 2 ? 100 : 1000, false, p);
+    if (n > 0) {
+      Mul(w, p, w);
+    } else {
+      Div(w, p, w);
+    }
+  }
+}
+
 // Reads the number at the start of text; false when integer digits had to be dropped.
 //
 // Integer digits are grouped in fours from the last one; of more than ten groups (zero
 // groups at the bottom going into the exponent) only the ten highest are kept. Fraction
 // digits fill the groups the integer part leaves free; without an integer part, leading zero
 // groups cost nothing and ten groups follow them. An exponent moves whole groups and
-// multiplies or divides by the rest.
+// multiplies or divides by the rest. w is a fresh Wide (all zero).
 bool Parse(const char* s, Wide& w) {
-  w = Wide{};
   while (*s == ' ' || *s == '\t') s++;
   bool neg = false;
   if (*s == '-' || *s == '+') neg = *s++ == '-';
@@ -540,19 +556,7 @@ bool Parse(const char* s, Wide& w) {
     int n = 0;
     while (IsDigit(*s)) n = std::min(n * 10 + (*s++ - '0'), kMaxTextExponent);
     if (eneg) n = -n;
-    if (w.count > 0 && n != 0) {
-      w.exp += n / 4;
-      int r = (n < 0 ? -n : n) % 4;
-      if (r) {
-        Wide p;
-        FromUnsigned(r == 1 ? 10 : r == 2 ? 100 : 1000, false, p);
-        if (n > 0) {
-          Mul(w, p, w);
-        } else {
-          Div(w, p, w);
-        }
-      }
-    }
+    if (w.count > 0 && n != 0) Scale(w, n);
   }
   if (w.count == 0) w.neg = false;
   return ok;
