@@ -2,8 +2,8 @@
 // order of the rows never changes.
 #include "func_table.h"
 
-#include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/sjis.h"
 
@@ -172,45 +172,68 @@ const FuncEntry kFuncTable[kFunctions] = {
 static_assert(sizeof(kFuncTable) / sizeof(kFuncTable[0]) == kFunctions);
 
 namespace {
-// The rows' name lengths, measured at the first look-up. Compiling looks names up among all
-// 148 rows several times: a row whose length or first letter (either case) differs is passed
-// over without the full compare (it could never be equal).
-using Lengths = std::array<uint8_t, kFunctions>;
-const Lengths& NameLengths() {
-  static const Lengths lengths = [] {
-    Lengths n{};
-    for (int k = 0; k < kFunctions; ++k)
-      n[k] = static_cast<uint8_t>(strnlen(kFuncTable[k].name, sizeof kFuncTable[k].name));
-    return n;
-  }();
-  return lengths;
-}
+// Compiling looks a name up several times a formula (each operator twice). The rows are kept
+// in buckets by name length and first letter (either case), in table order, so a look-up
+// compares only rows that could be equal and still finds the first of them; built at the
+// first look-up.
+constexpr size_t kBuckets = 61;
+struct NameIndex {
+  uint8_t length[kFunctions];
+  bool ascii[kFunctions];
+  std::vector<uint8_t> bucket[kBuckets];
+};
 
 inline unsigned char Upper(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
 }
 
-inline bool RowNamed(const Lengths& lengths, int i, std::string_view name) {
-  const size_t n = lengths[static_cast<size_t>(i)];
+inline size_t BucketOf(std::string_view name) {
+  return (name.size() * 31 + (name.empty() ? 0 : Upper(name[0]))) % kBuckets;
+}
+
+const NameIndex& Index() {
+  static const NameIndex index = [] {
+    NameIndex x{};
+    for (int k = 0; k < kFunctions; ++k) {
+      x.length[k] = static_cast<uint8_t>(strnlen(kFuncTable[k].name, sizeof kFuncTable[k].name));
+      x.ascii[k] = true;
+      for (int i = 0; i < x.length[k]; ++i)
+        x.ascii[k] &= static_cast<unsigned char>(kFuncTable[k].name[i]) < 0x80;
+      x.bucket[BucketOf(std::string_view(kFuncTable[k].name, x.length[k]))].push_back(
+          static_cast<uint8_t>(k));
+    }
+    return x;
+  }();
+  return index;
+}
+
+// A row's name is plain ASCII, so a name equals it, as the Shift-JIS compare without case
+// finds, exactly when their bytes agree with a-z taken as A-Z: a lead byte of the name can
+// equal no ASCII byte.
+inline bool RowNamed(const NameIndex& x, int i, std::string_view name) {
+  const size_t n = x.length[static_cast<size_t>(i)];
   if (name.size() != n) return false;
-  if (n && Upper(name[0]) != Upper(kFuncTable[i].name[0])) return false;
-  return plat::SjisEqualNoCase(name, std::string_view(kFuncTable[i].name, n));
+  const char* row = kFuncTable[i].name;
+  if (!x.ascii[i]) return plat::SjisEqualNoCase(name, std::string_view(row, n));
+  for (size_t k = 0; k < n; ++k)
+    if (Upper(name[k]) != Upper(row[k])) return false;
+  return true;
 }
 }  // namespace
 
 int LookupFunction(std::string_view name, int count) {
-  const Lengths& lengths = NameLengths();
-  for (int i = 0; i < kFunctions; ++i) {
-    if (RowNamed(lengths, i, name) && (count == 0 || kFuncTable[i].count == count)) return i + 1;
+  const NameIndex& x = Index();
+  for (int i : x.bucket[BucketOf(name)]) {
+    if (RowNamed(x, i, name) && (count == 0 || kFuncTable[i].count == count)) return i + 1;
   }
   return 0;
 }
 
 int LookupExact(std::string_view name, int count) {
-  const Lengths& lengths = NameLengths();
-  for (int i = 0; i < kFunctions; ++i) {
-    if (RowNamed(lengths, i, name) && kFuncTable[i].count == count) return i + 1;
+  const NameIndex& x = Index();
+  for (int i : x.bucket[BucketOf(name)]) {
+    if (RowNamed(x, i, name) && kFuncTable[i].count == count) return i + 1;
   }
   return 0;
 }
