@@ -344,24 +344,27 @@ bool FormComputesNothing() {
 // A step back to page `target` (2 or later) that starts at the target's own records; false
 // when the pages before it must be played again.
 //
-// Why it shows what playing pages 1 to target - 1 again would: every closed page of the
-// recording is the single field values of one page, one page end that made a page, and at
-// most the job's one KySetForm, first met on page 1 (NotePageRecord). A page end outputs the
-// page and clears the page's input (slots, current field, repetition), so after any page the
-// back-end holds the form and nothing else of the job's pages: what a page's output depends
-// on is then its own records, the form, and what no page of such a job changes (the job's
-// settings, the set-up). The form is the same after every page (the one KySetForm loaded it,
-// or the form loaded before the recording when there is none), and computes nothing from
-// page to page (FormComputesNothing). The previewer is told the same: the repetition counters
-// cleared, then the page, with PageNumber and DispToScreen as after the full replay; unseen
-// pages only ever answer 80 and are kept nowhere that a shown page reads. Pages replay as
-// before with the linked-form memory on (it re-sends calls at KySetForm) and with an info
-// callback (the engine asks it at every page with a count of the pages so far). Both the
-// page shown now and the page before the target are pages after the first, so both leave
-// that state.
+// Why it shows what playing pages 1 to target - 1 again would: every closed page of a
+// collection started by KyPreviewStartPage (closed by the previewer's 80; the collected
+// preview closes one at every KyEndPage, made or not, and replays as before) is the single
+// field values of one page, one page end that made a page, and at most the job's one KySetForm,
+// first met on page 1 (NotePageRecord). A page end outputs the page and clears the page's input
+// (slots, current field, repetition), so after any page the back-end holds the form and nothing
+// else of the job's pages: what a page's output depends on is then its own records, the form, and
+// what no page of such a job changes (the job's settings, the set-up). The form is the same after
+// every page (the one KySetForm loaded it, or the form loaded before the recording when there is
+// none), and computes nothing from page to page (FormComputesNothing). The previewer is told the
+// same: the repetition counters cleared, then the page, with PageNumber and DispToScreen as after
+// the full replay; unseen pages only ever answer 80 and are kept nowhere that a shown page
+// reads. Pages replay as before with the linked-form memory on (it re-sends calls at
+// KySetForm) and with an info callback (the engine asks it at every page with a count of the
+// pages so far). Both the page shown now and the page before the target are pages after the
+// first, so both leave that state.
 bool SeekBack(int target) {
   PreviewState& p = Preview();
-  if (p.pages_carry_state || p.info || Session().linked_form_mode || !FormComputesNothing())
+  const KySession& s = Session();
+  if (p.pages_carry_state || !s.multi_page || p.info || s.linked_form_mode ||
+      !FormComputesNothing())
     return false;
   const int64_t at = p.page_starts[static_cast<size_t>(target)];
   if (at < 0 || !p.function_file.Seek(static_cast<uint64_t>(at))) return false;

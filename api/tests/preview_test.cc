@@ -562,6 +562,9 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
     std::function<void(int h, int p)> page;
     bool seeks;
     bool info_callback = false;  // installed while the pages are shown
+    // The collected preview (no KyPreviewStartPage): each KyEndPage closes a page whether
+    // it made one or not, and the previewer shows it as it is recorded (answered 78).
+    bool collected = false;
   };
   const Case cases[] = {
       {"form set once",
@@ -631,6 +634,12 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
          fields(h, p);
        },
        false, true},
+      {"the collected preview",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, form.c_str(), 1);
+         fields(h, p);
+       },
+       false, false, true},
   };
   const std::string log = home.Path("debug.log");
   const std::string debug = "[Debug]\nDebug=ON\nLevel=454\nOutput=File\nFileName=" + log + "\n";
@@ -643,11 +652,11 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
     int page_ends = 0;
   };
   auto browse = [&](const Case& c) {
-    Script(script);
+    Script(c.collected ? "78 78 78 78 78 78 " + script : script);
     Shown out;
     int h = KyInit();
     EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
-    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    if (!c.collected) EXPECT_EQ(KyPreviewStartPage(h), 0);
     for (int p = 1; p <= 6; ++p) {
       c.page(h, p);
       EXPECT_EQ(KyEndPage(h), 0);
@@ -697,9 +706,10 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
     SCOPED_TRACE(c.name);
     // The log is compared where the ways differ (it costs its time under the sanitizers).
     const std::string logging = c.seeks ? debug : "";
-    WriteSettings(logging + "[LinkForm]\nLinkFormAPI=1\n");
+    const std::string collected = c.collected ? "[Emulate]\nUseNewPreview=True\n" : "";
+    WriteSettings(logging + collected + "[LinkForm]\nLinkFormAPI=1\n");
     Shown full = browse(c);
-    WriteSettings(logging);
+    WriteSettings(logging + collected);
     Shown shown = browse(c);
     EXPECT_EQ(full.page_ends, PageEndsOfBrowsing(script, false));
     EXPECT_EQ(shown.page_ends, PageEndsOfBrowsing(script, c.seeks));
