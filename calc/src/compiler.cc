@@ -74,9 +74,26 @@ bool IsLetter(unsigned char c) {
 }
 bool IsLead(unsigned char c) { return plat::IsLeadByte(c); }
 
+// The nodes and stacks of a compile, kept for the next one: once warm, a compile allocates
+// nothing for them (the engine compiles a formula every time it uses it).
+struct Scratch {
+  std::deque<Node> nodes;  // never shrinks, so a node's address holds for the compile
+  std::vector<Node*> ops, operands;
+  std::vector<int> calls;
+};
+
 class Compiler {
  public:
-  explicit Compiler(const std::string& text) : s_(text) {}
+  Compiler(const std::string& text, Scratch& scratch)
+      : s_(text),
+        nodes_(scratch.nodes),
+        ops_(scratch.ops),
+        operands_(scratch.operands),
+        calls_(scratch.calls) {
+    ops_.clear();
+    operands_.clear();
+    calls_.clear();
+  }
   uint16_t Run(std::string& code);
 
  private:
@@ -101,10 +118,11 @@ class Compiler {
 
   const std::string& s_;
   size_t p_ = 0;
-  std::deque<Node> nodes_;
+  std::deque<Node>& nodes_;
+  size_t used_ = 0;  // nodes of this compile
   size_t area_ = 0;
-  std::vector<Node*> ops_, operands_;
-  std::vector<int> calls_;
+  std::vector<Node*>&ops_, &operands_;
+  std::vector<int>& calls_;
   uint16_t prev_tok_ = tBottom;
   uint8_t flags_ = 0;
 };
@@ -113,11 +131,14 @@ uint16_t Compiler::NewNode(Node*& out, uint16_t tok, std::string text, uint16_t 
   size_t cost = kNodeBase + kNodePerArg * count + text.size() + 1;
   if (area_ + cost > kWorkArea) return FCL_E_NODES;
   area_ += cost;
-  nodes_.emplace_back();
-  out = &nodes_.back();
+  if (used_ == nodes_.size()) nodes_.emplace_back();
+  out = &nodes_[used_++];
   out->tok = tok;
   out->cls = ClassOf(tok);
+  out->type = out->kind = 0;
   out->count = count;
+  std::memset(out->accepted, 0, sizeof out->accepted);
+  out->children.clear();
   out->text = std::move(text);
   return 0;
 }
@@ -629,8 +650,18 @@ uint16_t Compiler::Run(std::string& code) {
 }  // namespace
 
 uint16_t Compile(const std::string& text, std::string& code) {
-  Compiler c(text);
-  return c.Run(code);
+  // A compile started from inside another's callback gets nodes of its own.
+  static Scratch kept;
+  static bool busy = false;
+  if (busy) {
+    Scratch own;
+    return Compiler(text, own).Run(code);
+  }
+  busy = true;
+  struct Done {
+    ~Done() { busy = false; }
+  } done;
+  return Compiler(text, kept).Run(code);
 }
 
 }  // namespace fcl

@@ -1,5 +1,7 @@
 // The compiler: postfix order, signs, flags, operand swap, literal conversion, type checks,
 // the limits of its stacks and areas, and the status of every kind of malformed formula.
+#include "compiler.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -118,6 +120,25 @@ TEST_F(CompilerTest, PostfixOrder) {
   EXPECT_EQ(static_cast<uint8_t>(o.code[4 + 9 + 9 + 1]), 26);
   o = Run("IN(1, 2, 3, 1)");
   EXPECT_EQ(static_cast<uint8_t>(o.code[4 + 36 + 1]), 19);
+}
+
+// The compiler keeps its nodes for the next compile: one started from inside another's
+// callback (while a field's type is asked) must neither spoil the outer one nor be spoilt.
+TEST_F(CompilerTest, ACompileInsideAFieldQuestionLeavesTheOuterOneWhole) {
+  static std::string inner;
+  static uint16_t inner_status = 99;
+  fcl::G().callback = [](void*, const char* name, void*, uint16_t* type) -> int16_t {
+    *type = fcl::kN;
+    if (std::strcmp(name, "x") == 0 && inner_status == 99)
+      inner_status = fcl::Compile("(1 + 2) * LEN(LEFT(\"ab\", y))", inner);
+    return 0;
+  };
+  std::string outer;
+  ASSERT_EQ(fcl::Compile("3 * (4 + x) - ABS(x)", outer), 0);
+  ASSERT_EQ(inner_status, 0);
+  EXPECT_EQ(Postfix(outer), "3 4 x ADD MUL x ABS SUB");
+  EXPECT_EQ(Postfix(inner), "1 2 ADD 'ab' y LEFT LEN MUL");
+  fcl::G().callback = nullptr;
 }
 
 TEST_F(CompilerTest, HeaderAndFlags) {
