@@ -706,7 +706,9 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
     SCOPED_TRACE(c.name);
     // The log is compared where the ways differ (it costs its time under the sanitizers).
     const std::string logging = c.seeks ? debug : "";
-    const std::string collected = c.collected ? "[Emulate]\nUseNewPreview=True\n" : "";
+    // Each KyInit takes the flag from the settings, which keep it when they name none.
+    const std::string collected =
+        std::string("[Emulate]\nUseNewPreview=") + (c.collected ? "True\n" : "False\n");
     WriteSettings(logging + collected + "[LinkForm]\nLinkFormAPI=1\n");
     Shown full = browse(c);
     WriteSettings(logging + collected);
@@ -720,6 +722,9 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
     ASSERT_EQ(full.logs.size(), shown.logs.size());
     for (size_t i = 0; i < full.logs.size(); ++i) EXPECT_EQ(shown.logs[i], full.logs[i]) << i;
   }
+  // The session after this test starts without the collected preview.
+  WriteSettings("[Emulate]\nUseNewPreview=False\n");
+  EXPECT_EQ(KyQuit(KyInit()), 0);
 }
 
 std::vector<std::pair<int, int>>& InfoCalls() {
