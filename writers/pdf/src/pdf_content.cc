@@ -113,7 +113,7 @@ int PdfBeginStream() {
       s.staging = PdfSpareStreamBuffer();
       s.staging.reserve(kStreamStep);
     }
-    s.buffer = PdfSpareStreamBuffer();
+    s.buffer = PdfSpareStreamBuffer(!s.compress);
     s.buffer.reserve(kStreamStep);
     s.buffer = s.compress ? "<< /Length xxxxx /Filter /FlateDecode>>\r\nstream\r\n"
                           : "<< /Length xxxxx >>\r\nstream\r\n";

@@ -99,7 +99,7 @@ int WriteAll(int fd, const std::vector<std::string>& chunks) {
 void KeepSpareChunks(std::vector<std::string>& chunks) {
   PdfDocumentState& d = Doc();
   for (std::string& c : chunks) {
-    if (c.capacity() == 0 || d.spareOut.size() >= kSpareChunks) continue;
+    if (c.capacity() <= std::string().capacity() || d.spareOut.size() >= kSpareChunks) continue;
     c.clear();
     d.spareOut.push_back(std::move(c));
   }

@@ -28,6 +28,12 @@ constexpr size_t kQueuedBytesCap = 8u << 20;
 
 int g_threads = -1;  // PdfSetCompressorThreads
 
+// Stream buffers kept for later streams: each stream in flight holds two (its content and
+// its dictionary with the compressed bytes), and finished streams give theirs back several
+// at once, so the spares cover the most in flight (2 x 3 + 2 streams with three threads)
+// and one more; fewer would free storage a later page's stream then grows again by copying.
+constexpr size_t kSpareBuffers = 2 * (2 * 3 + 2 + 1);
+
 struct Slot {
   int number = 0;
   std::string buffer;   // dictionary and "stream" line; then the whole stream object body
@@ -240,18 +246,21 @@ void PdfEndStreamWorker() {
 
 void PdfRecycleStreamBuffer(std::string& s) {
   std::vector<std::string>& spare = F().spare;
-  if (s.capacity() == 0 || spare.size() >= 4) return;
+  // An empty string's own room (no storage of its own) is not worth keeping: a buffer taken
+  // from by a move is left with just that.
+  if (s.capacity() <= std::string().capacity() || spare.size() >= kSpareBuffers) return;
   s.clear();
   spare.push_back(std::move(s));
 }
 
-std::string PdfSpareStreamBuffer() {
+std::string PdfSpareStreamBuffer(bool largest) {
   std::vector<std::string>& spare = F().spare;
   if (spare.empty()) return std::string();
-  auto largest = std::max_element(spare.begin(), spare.end(),
-                                  [](auto& a, auto& b) { return a.capacity() < b.capacity(); });
-  std::string s = std::move(*largest);
-  spare.erase(largest);
+  auto smaller = [](auto& a, auto& b) { return a.capacity() < b.capacity(); };
+  auto at = largest ? std::max_element(spare.begin(), spare.end(), smaller)
+                    : std::min_element(spare.begin(), spare.end(), smaller);
+  std::string s = std::move(*at);
+  spare.erase(at);
   return s;
 }
 

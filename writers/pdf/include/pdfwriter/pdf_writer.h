@@ -135,10 +135,11 @@ int PdfPlaceAllStreams();
 // the document's file is closed after this.
 void PdfEndStreamWorker();
 // Keeps the storage of a stream's buffer that is done with (up to a few), and hands it out
-// again, largest first, cleared (an empty string when none is kept): a page's stream then
-// grows into storage it had before.
+// again, cleared (an empty string when none is kept): the largest for a buffer the page's
+// content goes into, which then grows into storage it had before; else the smallest (the
+// dictionary and the compressed bytes of a compressed stream, a fraction of its content).
 void PdfRecycleStreamBuffer(std::string& s);
-std::string PdfSpareStreamBuffer();
+std::string PdfSpareStreamBuffer(bool largest = true);
 void PdfResetLineState();
 inline int PdfX(int x) { return x + Doc().geometry.offsetX; }
 inline int PdfY(int y) { return Doc().geometry.pageHeight + Doc().geometry.offsetY - y; }
