@@ -217,11 +217,14 @@ int Compare(const Wide& a, const Wide& b) {
   return an ? -m : m;
 }
 
-// Lays x and y out as ten groups at one exponent, which it returns: the one with the larger
-// exponent comes down as far as its free groups allow, the other goes up to meet it and
-// loses its lowest groups.
-// xs and ys have room for twenty groups; the ten lowest are the aligned values.
-int Align(const Wide& x, const Wide& y, uint16_t* xs, uint16_t* ys) {
+// Lays x and y out as ten groups at one exponent: the one with the larger exponent comes
+// down as far as its free groups allow, the other goes up to meet it and loses its lowest
+// groups. xs and ys have room for twenty groups; the ten lowest are the aligned values.
+struct Aligned {
+  int exp;   // of the lowest group
+  int span;  // groups below the highest of either's that is not zero
+};
+Aligned Align(const Wide& x, const Wide& y, uint16_t* xs, uint16_t* ys) {
   const bool x_hi = x.exp >= y.exp;
   const Wide& hi = x_hi ? x : y;
   const Wide& lo = x_hi ? y : x;
@@ -237,13 +240,13 @@ int Align(const Wide& x, const Wide& y, uint16_t* xs, uint16_t* ys) {
   } else {
     std::memset(los, 0, sizeof(uint16_t) * kGroups);
   }
-  return hi.exp - down;
+  return {hi.exp - down, std::max(hi.count + down, lo.count - drop)};
 }
 
 // |x| + |y| into r (which may be x or y).
 void AddMag(const Wide& x, const Wide& y, Wide& r) {
   uint16_t a[kWideGroups], b[kWideGroups], sum[kGroups + 1];
-  const int exp = Align(x, y, a, b);
+  const Aligned at = Align(x, y, a, b);
   uint32_t carry = 0;
 #pragma GCC unroll 10
   for (int i = 0; i < kGroups; i++) {
@@ -254,15 +257,15 @@ void AddMag(const Wide& x, const Wide& y, Wide& r) {
   // A carry out of the tenth group takes an eleventh, and the lowest group goes.
   sum[kGroups] = static_cast<uint16_t>(carry);
   std::memcpy(r.g, sum + carry, sizeof(uint16_t) * kGroups);
-  r.count = kGroups;
-  r.exp = exp + static_cast<int>(carry);
+  r.count = std::min(at.span + 1, kGroups);  // a carry may take one more group
+  r.exp = at.exp + static_cast<int>(carry);
   Normalise(r);
 }
 
 // |big| - |small| into r for |big| > |small|.
 void SubMag(const Wide& big, const Wide& small, Wide& r) {
   uint16_t a[kWideGroups], b[kWideGroups];
-  r.exp = Align(big, small, a, b);
+  const Aligned at = Align(big, small, a, b);
   int borrow = 0;
 #pragma GCC unroll 10
   for (int i = 0; i < kGroups; i++) {
@@ -270,7 +273,8 @@ void SubMag(const Wide& big, const Wide& small, Wide& r) {
     borrow = s < 0;
     r.g[i] = static_cast<uint16_t>(s + (borrow ? kBase : 0));
   }
-  r.count = kGroups;
+  r.count = at.span;
+  r.exp = at.exp;
   Normalise(r);
 }
 
@@ -311,16 +315,29 @@ void Mul(const Wide& a, const Wide& b, Wide& r) {
   }
   // A column sums at most ten products of groups: 10 x 9999^2 plus the carry stays below
   // 2^32.
-  uint32_t col[kWideGroups] = {};
-  for (int i = 0; i < a.count; i++)
-    for (int j = 0; j < b.count; j++) col[i + j] += uint32_t{a.g[i]} * b.g[j];
   const int used = a.count + b.count;      // the product's groups; the carry ends inside
   uint16_t p[kWideGroups + kGroups] = {};  // ten groups copy whole from any start below 20
-  uint32_t carry = 0;
-  for (int k = 0; k < used; k++) {
-    uint32_t v = col[k] + carry;
-    p[k] = static_cast<uint16_t>(v % kBase);
-    carry = v / kBase;
+  if (a.count == 1 || b.count == 1) {
+    // A factor of one group (a quantity, a rate): one pass, each carry taken at once.
+    const Wide& m = a.count == 1 ? b : a;
+    const uint32_t f = (a.count == 1 ? a : b).g[0];
+    uint32_t carry = 0;
+    for (int k = 0; k < m.count; k++) {
+      uint32_t v = m.g[k] * f + carry;
+      p[k] = static_cast<uint16_t>(v % kBase);
+      carry = v / kBase;
+    }
+    p[m.count] = static_cast<uint16_t>(carry);
+  } else {
+    uint32_t col[kWideGroups] = {};
+    for (int i = 0; i < a.count; i++)
+      for (int j = 0; j < b.count; j++) col[i + j] += uint32_t{a.g[i]} * b.g[j];
+    uint32_t carry = 0;
+    for (int k = 0; k < used; k++) {
+      uint32_t v = col[k] + carry;
+      p[k] = static_cast<uint16_t>(v % kBase);
+      carry = v / kBase;
+    }
   }
   // Zero groups at both ends go, then of more than ten the lowest, and the zero groups that
   // cut leaves at the bottom (the product is not zero, so every scan stops).
