@@ -685,10 +685,18 @@ char* HorizontalBlocksOf(std::string_view text, Stepper step, int x, int offsetX
   const char* const end = c + text.size();
   while (c < end) {
     const unsigned char b = static_cast<unsigned char>(*c);
+    if (b == 0x20) {
+      // A run of single-byte blanks (a field's fill before a right-aligned value) only moves
+      // x, a blank at a time as below.
+      do {
+        step.AdvanceX<kClamped>(false, x);
+      } while (++c < end && *c == ' ');
+      continue;
+    }
     const bool isDbl = kLeadBytes[b] && c + 1 < end;
-    if (isDbl ? (b == 0x81 && static_cast<unsigned char>(c[1]) == 0x40) : b == 0x20) {
-      step.AdvanceX<kClamped>(isDbl, x);
-      c += isDbl ? 2 : 1;
+    if (isDbl && b == 0x81 && static_cast<unsigned char>(c[1]) == 0x40) {
+      step.AdvanceX<kClamped>(true, x);
+      c += 2;
       continue;
     }
     p = PutInt(p, x + offsetX);
