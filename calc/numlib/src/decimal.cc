@@ -15,7 +15,6 @@
 #include <bit>
 #include <charconv>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -371,15 +370,22 @@ uint32_t DivStep(uint32_t* r, const uint16_t* v, int n) {
   uint64_t num = (uint64_t{r[n]} * kBase + r[n - 1]) * kBase + r[n - 2];
   uint64_t den = uint64_t{v[n - 1]} * kBase + v[n - 2];
   q = std::min<uint64_t>(num / den, kBase - 1);
-  // r -= q v over n + 1 groups; a borrow out means q was too large.
-  int64_t borrow = 0;
-  uint64_t carry = 0;
-  for (int i = 0; i <= n; i++) {
-    uint64_t p = (i < n ? q * v[i] : 0) + carry;
+  // r -= q v over n + 1 groups; a borrow out means q was too large. q and the groups are
+  // below 10000, so a partial product and its carry stay below 10^8.
+  const uint32_t q32 = static_cast<uint32_t>(q);
+  int borrow = 0;
+  uint32_t carry = 0;
+  for (int i = 0; i < n; i++) {
+    uint32_t p = q32 * v[i] + carry;
     carry = p / kBase;
-    int64_t t = static_cast<int64_t>(r[i]) - static_cast<int64_t>(p % kBase) - borrow;
+    int t = static_cast<int>(r[i]) - static_cast<int>(p % kBase) - borrow;
     borrow = t < 0;
     r[i] = static_cast<uint32_t>(t + (borrow ? kBase : 0));
+  }
+  {
+    int t = static_cast<int>(r[n]) - static_cast<int>(carry) - borrow;  // carry < 10000
+    borrow = t < 0;
+    r[n] = static_cast<uint32_t>(t + (borrow ? kBase : 0));
   }
   while (borrow) {  // add v back until the complement wraps round
     q--;
@@ -437,7 +443,7 @@ void Div(Wide a, Wide b, Wide& q) {
   for (int k = 0; k < kGroups; k++) {
     q.g[kGroups - 1 - k] = static_cast<uint16_t>(DivStep(r, b.g, n));
     bool zero = true;
-    for (int i = 0; i <= n; i++) zero = zero && r[i] == 0;
+    for (int i = 0; i <= n && zero; i++) zero = r[i] == 0;
     if (zero) break;
     for (int i = n; i > 0; i--) r[i] = r[i - 1];
     r[0] = 0;
@@ -625,7 +631,7 @@ char* WriteExact(const Wide& w, char* p) {
   for (int k = w.count - 2; k >= 0; k--) p = PutFour(p, w.g[k]);
   if (w.exp != 0) {
     *p++ = 'E';
-    int e = w.exp * 4;  // within +-544: a loaded exponent is at most 127 plus nine zero groups
+    int e = w.exp * 4;  // -512 to 544: a loaded exponent is at most 127 plus nine zero groups
     if (e < 0) *p++ = '-';
     p = PutLeading(p, static_cast<uint32_t>(e < 0 ? -e : e));
   }
@@ -633,8 +639,8 @@ char* WriteExact(const Wide& w, char* p) {
 }
 
 // The plain form: sign, integer digits, and "." with the fraction, its trailing zeros
-// dropped. *dot is the position of the ".", or -1. At most 586 bytes: a sign, 40 digits and
-// 544 zeros.
+// dropped. *dot is the position of the ".", or -1. At most 549 bytes: a sign and 548 digits
+// (ten groups at the largest exponent; a block whose zero groups fold past it has fewer).
 char* WritePlain(const Wide& w, char* buf, int* dot) {
   char* p = buf;
   *dot = -1;
