@@ -35,10 +35,11 @@ Answer Ask(int mode, const std::string& name) {
   State& g = G();
   int32_t m = mode;
   uint8_t buf[FCL_ANSWER_BUFFER + 8] = {};
-  Answer a{0, 0, M().FromInt(0)};
+  Answer a{0, 0, {}};
   if (!g.callback) {
     a.result = 0;
     a.word = 0xFFFF;
+    a.value = M().FromInt(0);
     return a;
   }
   a.word = mode == FCL_SCAN_QUESTION ? 0 : 0x40;
@@ -58,16 +59,20 @@ struct PageTotals {
   Number sum{}, min{}, max{};
 };
 
-// Mode 1: every repeated occurrence of the field on this page.
-PageTotals ScanPage(const std::string& name) {
+// Mode 1: every repeated occurrence of the field on this page; the least and the greatest
+// only for MIN and MAX (two comparisons a row otherwise thrown away).
+PageTotals ScanPage(const std::string& name, Family f) {
+  const bool extremes = f == kMin || f == kMax;
   PageTotals t;
   t.sum = t.min = t.max = M().FromInt(0);
   for (int calls = 0; calls < kMaxScanCalls; ++calls) {
     Answer a = Ask(FCL_SCAN_REPEATS, name);
     if (a.result != 0) continue;
     if (a.word == 0xFFFF) break;
-    if (t.count == 0 || M().Compare(a.value, t.min) < 0) t.min = a.value;
-    if (t.count == 0 || M().Compare(a.value, t.max) > 0) t.max = a.value;
+    if (extremes) {
+      if (t.count == 0 || M().Compare(a.value, t.min) < 0) t.min = a.value;
+      if (t.count == 0 || M().Compare(a.value, t.max) > 0) t.max = a.value;
+    }
     M().Add(t.sum, a.value);
     ++t.count;
   }
@@ -77,7 +82,7 @@ PageTotals ScanPage(const std::string& name) {
 uint16_t PageAggregate(Family f, const uint8_t* const* a, uint8_t* r) {
   std::string name;
   if (!FieldName(name)) return FirstArgument(a, r);
-  PageTotals t = ScanPage(name);
+  PageTotals t = ScanPage(name, f);
   Number v = t.sum;
   switch (f) {
     case kCount:
