@@ -19,11 +19,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "abi/field_slot.h"
 #include "abi/form_records.h"
@@ -329,15 +331,76 @@ void PlayUnseen(int from, int to) {
   for (int page = from; page <= to; ++page) PlayPage(page);
 }
 
-// The loaded form computes nothing from page to page: no field has a calculation or an edit
-// formula (the formula library's page counter and running totals, the previewer's totals
-// over its pages). False when the engine has not handed its Field table over.
-bool FormComputesNothing() {
+// Whether a formula text can reach state that its runs keep between pages: the formula
+// library's page counter (PAGE) and running totals (COUNT, SUM, AVG, MIN, MAX: their slots and
+// page number persist across runs; the page forms PCOUNT .. PMAX and everything else keep
+// nothing past their run), and the engine's paging names (fields named "_...": the page-overflow
+// count). Only the running totals ask the callback's scan modes 2 and 3 (the grand-total
+// iteration, the overflow question), so refusing them refuses those too.
+//
+// Decided from the text, erring towards "can": a name counts wherever the compiler could read
+// it as a token, even inside a literal or a bracketed name. Runs of name bytes (ASCII letters,
+// digits, "_", "." and every byte from 0x80, so a double-byte character never hides a split)
+// end wherever the compiler's names end or earlier; inside a run the compiler starts a token
+// only after a number literal (digits and points) or, after an operand, a logic word (AND,
+// OR). A name is a function call when the next byte but blanks is "(".
+bool FormulaMayKeepState(const char* text, size_t size) {
+  static constexpr std::string_view kKeeping[] = {"PAGE", "COUNT", "SUM", "AVG", "MIN", "MAX"};
+  auto name_byte = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '.' || c >= 0x80;
+  };
+  auto word_at = [&](size_t at, size_t end, std::string_view word) {
+    if (end - at < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+    return true;
+  };
+  size_t i = 0;
+  while (i < size) {
+    if (!name_byte(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    const size_t begin = i;
+    while (i < size && name_byte(static_cast<unsigned char>(text[i]))) ++i;
+    const size_t end = i;
+    size_t next = end;
+    while (next < size && (text[next] == ' ' || text[next] == '\t')) ++next;
+    const bool call = next < size && text[next] == '(';
+    size_t number_end = begin;
+    while (number_end < end && ((text[number_end] >= '0' && text[number_end] <= '9') ||
+                                text[number_end] == '.'))
+      ++number_end;
+    size_t starts[6] = {begin, number_end};
+    size_t count = 2;
+    for (size_t s : {begin, number_end}) {
+      if (word_at(s, end, "AND")) starts[count++] = s + 3;
+      if (word_at(s, end, "OR")) starts[count++] = s + 2;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      const size_t at = starts[k];
+      if (at < end && text[at] == '_') return true;
+      if (!call) continue;
+      for (std::string_view name : kKeeping)
+        if (end - at == name.size() && word_at(at, end, name)) return true;
+    }
+  }
+  return false;
+}
+
+// The loaded form's formulas keep nothing from page to page (FormulaMayKeepState of every
+// calculation and edit formula). False when the engine has not handed its Field table over.
+bool FormKeepsNothing() {
   const KySession& s = Session();
   if (!s.field_table) return false;
   const auto* fields = static_cast<const engine::FieldRecord*>(s.field_table);
-  for (int i = 0; i < s.field_lines; ++i)
-    if (fields[i].Calc[0] != '\0' || fields[i].Edit[0] != '\0') return false;
+  for (int i = 0; i < s.field_lines; ++i) {
+    const engine::FieldRecord& f = fields[i];
+    if (FormulaMayKeepState(f.Calc, strnlen(f.Calc, sizeof f.Calc)) ||
+        FormulaMayKeepState(f.Edit, strnlen(f.Edit, sizeof f.Edit)))
+      return false;
+  }
   return true;
 }
 
@@ -353,7 +416,12 @@ bool FormComputesNothing() {
 // else of the job's pages: what a page's output depends on is then its own records, the form, and
 // what no page of such a job changes (the job's settings, the set-up). The form is the same after
 // every page (the one KySetForm loaded it, or the form loaded before the recording when there is
-// none), and computes nothing from page to page (FormComputesNothing). The previewer is told the
+// none), and its formulas read nothing a page leaves (FormKeepsNothing): a calculation or edit
+// formula of a page reads that page's slots and what its own run computes; the formula
+// library keeps state between runs only in PAGE and the running totals, the engine's callback
+// only in the overflow count that the paging names and scan modes 2 and 3 read (no page of
+// such a job changes it); a formula's per-page results (the calc results, the attribute
+// entries of an edit result) live in the slots the page end clears. The previewer is told the
 // same: the repetition counters cleared, then the page, with PageNumber and DispToScreen as after
 // the full replay; unseen pages only ever answer 80 and are kept nowhere that a shown page
 // reads. Pages replay as before with the linked-form memory on (it re-sends calls at
@@ -364,7 +432,7 @@ bool SeekBack(int target) {
   PreviewState& p = Preview();
   const KySession& s = Session();
   if (p.pages_carry_state || !s.multi_page || p.info || s.linked_form_mode ||
-      !FormComputesNothing())
+      !FormKeepsNothing())
     return false;
   const int64_t at = p.page_starts[static_cast<size_t>(target)];
   if (at < 0 || !p.function_file.Seek(static_cast<uint64_t>(at))) return false;

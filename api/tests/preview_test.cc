@@ -531,8 +531,8 @@ int PageEndsOfBrowsing(const std::string& script, bool seek) {
 // played the pages before it again. The
 // linked-form memory makes every step replay from the first page, so the same job with it
 // on is the reference. The page ends counted tell which way the steps went: only jobs whose
-// pages leave nothing for later pages may start at the page (not with formulas, which may
-// count pages or total across them, repetitions, a second form, a job setting on a page).
+// pages leave nothing for later pages may start at the page (not with formulas that count
+// pages or total across them, repetitions, a second form, a job setting on a page).
 TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
   SKIP_WITH_THE_WINDOW("the window's page moves stay inside it: it never answers 79 or 81");
   // A form whose first field shows the page number (an edit formula), and one of a field of
@@ -549,7 +549,27 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
                  "\"\" \"1\" -1 0 0 1 9 1 80\n"
                  "Field 2 NOTE 0 10 1 1 1 1 780 0 400 2000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
                  "\"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\n");
+  // An invoice's amounts, each page on its own (a product, a page total of a single field,
+  // edit formats), and a running total of the prices.
+  home.WriteFile("amounts.frm",
+                 "Page 2 0 0 0 0 0 1 1 \"Amounts\"\n"
+                 "Field 1 PRICE 0 10 1 1 1 1 780 0 400 200 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" "
+                 "\"\" \"1\" -1 0 1\n"
+                 "Field 2 QTY 0 10 1 1 1 1 780 0 400 350 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" "
+                 "\"\" \"1\" -1 0 1\n"
+                 "Field 3 AMOUNT 0 12 1 1 1 1 2600 0 1900 500 105 0 0 0 0 0 0 0 0 0 0 1 "
+                 "\"FORMAT(AMOUNT, \"\"ZZZ,ZZ9\"\")\" \"PRICE * QTY\" \"\" \"1\" -1 0 1\n"
+                 "Field 4 DISCOUNT 0 12 1 1 1 1 2600 0 1900 650 105 0 0 0 0 0 0 0 0 0 0 1 "
+                 "\"FORMAT(DISCOUNT, \"\"ZZ,ZZ9.99\"\")\" \"PSUM(AMOUNT) * 0.1\" \"\" \"1\" "
+                 "-1 0 1\n");
+  home.WriteFile("running.frm",
+                 "Page 2 0 0 0 0 0 1 1 \"Running\"\n"
+                 "Field 1 PRICE 0 10 1 1 1 1 780 0 400 200 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" "
+                 "\"\" \"1\" -1 0 1\n"
+                 "Field 2 TOTAL 0 12 1 1 1 1 2600 0 1900 500 105 0 0 0 0 0 0 0 0 0 0 1 "
+                 "\"FORMAT(TOTAL, \"\"ZZZ,ZZ9\"\")\" \"SUM(PRICE)\" \"\" \"1\" -1 0 1\n");
   const std::string page_number = home.Path("page_number.frm"), repeats = home.Path("repeats.frm");
+  const std::string amounts = home.Path("amounts.frm"), running = home.Path("running.frm");
   const std::string grand = paxtest::SourcePath("testing/forms/grand_total.frm");
   const std::string& form = form_;
   auto fields = [](int h, int p) {
@@ -593,6 +613,19 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
        [&](int h, int p) {
          if (p == 1) KySetForm(h, page_number.c_str(), 1);
          KysOut(h, "TEXT", ("T" + std::to_string(p)).c_str());
+       },
+       false},
+      {"amounts computed on each page",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, amounts.c_str(), 1);
+         KyiOut(h, "PRICE", 100 * p + 5);
+         KyiOut(h, "QTY", p);
+       },
+       true},
+      {"a running total",
+       [&](int h, int p) {
+         if (p == 1) KySetForm(h, running.c_str(), 1);
+         KyiOut(h, "PRICE", 100 * p + 5);
        },
        false},
       {"a total of the repetitions",
@@ -656,7 +689,9 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
     Shown out;
     int h = KyInit();
     EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
-    if (!c.collected) EXPECT_EQ(KyPreviewStartPage(h), 0);
+    if (!c.collected) {
+      EXPECT_EQ(KyPreviewStartPage(h), 0);
+    }
     for (int p = 1; p <= 6; ++p) {
       c.page(h, p);
       EXPECT_EQ(KyEndPage(h), 0);
@@ -725,6 +760,67 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
   // The session after this test starts without the collected preview.
   WriteSettings("[Emulate]\nUseNewPreview=False\n");
   EXPECT_EQ(KyQuit(KyInit()), 0);
+}
+
+// Which formulas keep the steps back replaying: those that can read what a formula keeps
+// between pages (the page counter, the running totals, the paging names), wherever the
+// compiler would read such a name. Three pages, one step back from page 3: 4 page ends when
+// it starts at page 2, 5 when it plays page 1 again.
+TEST_F(PreviewTest, StepsBackReplayOnlyForFormulasThatCanKeepState) {
+  SKIP_WITH_THE_WINDOW("the window's page moves stay inside it: it never answers 79");
+  struct Case {
+    const char* calc;
+    const char* edit;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"PRICE * QTY - DISCOUNT", "", false},  // a field's name holding COUNT is no call
+      {"PSUM(PRICE) + PCOUNT(QTY) + PAVG(PRICE) + PMIN(QTY) + PMAX(QTY)", "", false},
+      {"", "FORMAT(PRICE, \"ZZZ,ZZ9\")", false},
+      {"SUM(PRICE)", "", true},
+      {"@Max (PRICE)", "", true},
+      {"", "page()", true},
+      {"QTY > 0 ANDCOUNT(PRICE) > 0", "", true},  // AND, then COUNT
+      {"PRICE * [_PAGE_CNT]", "", true},
+  };
+  auto quoted = [](std::string text) {
+    for (size_t at = 0; (at = text.find('"', at)) != std::string::npos; at += 2)
+      text.insert(at, 1, '"');
+    return "\"" + text + "\"";
+  };
+  const std::string script = "78 78 79 0";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.calc) + c.edit);
+    home.WriteFile(
+        "formula.frm",
+        "Page 2 0 0 0 0 0 1 1 \"Formula\"\n"
+        "Field 1 PRICE 0 10 1 1 1 1 780 0 400 200 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" \"\" "
+        "\"1\" -1 0 1\n"
+        "Field 2 QTY 0 10 1 1 1 1 780 0 400 350 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" \"\" \"1\" "
+        "-1 0 1\n"
+        "Field 3 DISCOUNT 0 10 1 1 1 1 780 0 400 500 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" \"\" "
+        "\"1\" -1 0 1\n"
+        "Field 4 OUT 0 12 1 1 1 1 2600 0 1900 650 105 0 0 0 0 0 0 0 0 0 0 1 " +
+            quoted(c.edit) + " " + quoted(c.calc) + " \"\" \"1\" -1 0 1\n");
+    Script(script);
+    int h = KyInit();
+    EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
+    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    EXPECT_EQ(KySetForm(h, home.Path("formula.frm").c_str(), 1), 0);
+    for (int p = 1; p <= 3; ++p) {
+      KyiOut(h, "PRICE", 100 * p);
+      KyiOut(h, "QTY", p);
+      KyiOut(h, "DISCOUNT", p);
+      EXPECT_EQ(KyEndPage(h), 0);
+    }
+    const size_t before = paxtest::ReadAll(trace_).size();
+    EXPECT_EQ(KyPreviewEndPage(h), 0);
+    const std::string trace = paxtest::ReadAll(trace_).substr(before);
+    int ends = 0;
+    for (size_t at = 0; (at = trace.find("/{EOFD}/", at)) != std::string::npos; ++at) ++ends;
+    EXPECT_EQ(ends, PageEndsOfBrowsing(script, !c.keeps));
+    EXPECT_EQ(KyQuit(h), 0);
+  }
 }
 
 std::vector<std::pair<int, int>>& InfoCalls() {
