@@ -149,6 +149,43 @@ bool IsMark(const std::vector<std::string>& marks, std::string_view ch) {
   return false;
 }
 
+// A picture's byte classes, its integer and decimal positions and where its point is. A form
+// lays out every row with the same few pictures, so the last picture's scan is kept.
+struct Scan {
+  std::string pic;
+  std::vector<ByteClass> cls;
+  int ints = 0, decs = 0, search = 0;
+  size_t point = std::string::npos;
+};
+
+const Scan& ScanOf(std::string_view pic) {
+  static Scan last;
+  static bool valid = false;
+  if (valid && last.pic == pic) return last;
+  valid = false;
+  Scan& s = last;
+  s.pic.assign(pic);
+  s.cls.resize(pic.size());
+  ClassifyBytes(pic, s.cls.data());
+  s.ints = s.decs = s.search = 0;
+  s.point = std::string::npos;
+  for (size_t i = 0; i < pic.size(); ++i) {
+    if (s.cls[i] != kSingle) continue;
+    char c = pic[i];
+    if (IsDigitPos(c)) {
+      (s.point == std::string::npos ? s.ints : s.decs)++;
+      if (!s.search) s.search = 1;
+    } else if (s.point == std::string::npos &&
+               (c == '.' ||
+                ((c == 'P' || c == 'p' || c == 'V' || c == 'v') && IsPointAt(pic, i)))) {
+      s.point = i;
+      s.search = 2;
+    }
+  }
+  valid = true;
+  return s;
+}
+
 uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
   State& g = G();
   const uint8_t* v = a[0];
@@ -170,30 +207,10 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
     }
     if (t.empty()) return SetText(r, kC, "");
   }
-  // Scan: integer and decimal positions, and where the decimal point is.
-  ByteClass cls_room[kMaxText + 16];
-  std::vector<ByteClass> cls_heap;
-  ByteClass* cls = cls_room;
-  if (pic.size() > sizeof cls_room) {
-    cls_heap.resize(pic.size());
-    cls = cls_heap.data();
-  }
-  ClassifyBytes(pic, cls);
-  int ints = 0, decs = 0, search = 0;
-  size_t point = std::string::npos;
-  for (size_t i = 0; i < pic.size(); ++i) {
-    if (cls[i] != kSingle) continue;
-    char c = pic[i];
-    if (IsDigitPos(c)) {
-      (point == std::string::npos ? ints : decs)++;
-      if (!search) search = 1;
-    } else if (point == std::string::npos &&
-               (c == '.' ||
-                ((c == 'P' || c == 'p' || c == 'V' || c == 'v') && IsPointAt(pic, i)))) {
-      point = i;
-      search = 2;
-    }
-  }
+  const Scan& scan = ScanOf(pic);
+  const ByteClass* cls = scan.cls.data();
+  const int ints = scan.ints, decs = scan.decs, search = scan.search;
+  const size_t point = scan.point;
   Log("[Format\x8A\xD6\x90\x94] Search=[%d], Shou=[%d], Sei=[%d]\r\n", search, decs, ints);
   if (!search) return SetText(r, kC, pic);
 
