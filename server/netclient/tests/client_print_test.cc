@@ -50,7 +50,7 @@ struct ClientEnvironment : ::testing::Environment {
     dir->WriteFile("netclient.properties",
                    "Remote.Hosts=127.0.0.1:" + std::to_string(ports[0]) + ",127.0.0.1:" +
                        std::to_string(ports[1]) + ",127.0.0.1:" + std::to_string(ports[2]) +
-                       "\nRemote.retryCount=-1\nRemote.RecvTimeout=1\n");
+                       "\nRemote.retryCount=-1\nRemote.RecvTimeout=60\n");
     setenv("QZRDIR", dir->dir().c_str(), 1);
   }
   void TearDown() override { delete dir; }
