@@ -70,7 +70,8 @@ struct Text {
   }
   void Cut(size_t k) { n = std::min(n, k); }
   void Insert(size_t at, char c) {
-    if (!Room(1)) return;
+    if (at > n) over = true;  // never: the layout inserts only inside what it wrote
+    if (at > n || !Room(1)) return;
     std::memmove(p + at + 1, p + at, n - at);
     p[at] = c;
     ++n;
@@ -233,6 +234,8 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
   // wide for them shows "*" in its first position.
   char digits[kMaxFormula + kMaxText + 16];
   size_t n_ints = static_cast<size_t>(ints);
+  // Every position lays out a byte: a picture of this many is far too long for the result.
+  if (n_ints + (d.count - d.integer) > sizeof digits) return FCL_E_TEXT_LONG;
   bool overflow = false;
   if (d.integer <= n_ints) {
     std::memset(digits, '0', n_ints - d.integer);
