@@ -167,6 +167,7 @@ void RecordApiCall(const std::string& record) {
     return;
   }
   if (static_cast<int>(record.size()) > p.longest) p.longest = static_cast<int>(record.size());
+  p.written_bytes += 4 + record.size();
   ++p.current_count;
   ++p.total_records;
   NotePageRecord(record);
@@ -175,15 +176,17 @@ void RecordApiCall(const std::string& record) {
 void SetEndPage4Preview() {
   KySession& s = Session();
   PreviewState& p = Preview();
-  if (s.recorded_pages >= kMaxPreviewPages) {
+  const size_t index = static_cast<size_t>(p.earlier_pages) + static_cast<size_t>(s.recorded_pages);
+  if (index >= static_cast<size_t>(kMaxPreviewPages)) {
     LogF(1, "preview of more than %d pages refused\r\n", kMaxPreviewPages);
     RecordingFailed(-34, 360, "a preview record could not be written");
     return;
   }
-  p.page_table.resize(static_cast<size_t>(s.recorded_pages) + 1);
-  p.page_table[static_cast<size_t>(s.recorded_pages)] = p.current_count;
+  p.page_table.resize(index + 1);
+  p.page_table[index] = p.current_count;
   ++s.recorded_pages;
   p.current_count = 0;
+  p.closed_bytes = p.written_bytes;
   // A page is the records of one page end that made a page (the previewer's 80 closed it):
   // a page end that made none (a chain of repeated copies, stacking) shares its page.
   if (p.open_page_carries || p.open_page_ends != 1 || !p.open_page_ended)
@@ -203,6 +206,8 @@ void DropFunctionFile() {
   p.function_path.clear();
   p.named = false;
   p.page_table.clear();
+  p.earlier_pages = 0;
+  p.earlier_bytes = p.written_bytes = p.closed_bytes = 0;
   p.current_count = 0;
   p.total_records = 0;
   p.longest = 0;
@@ -304,10 +309,16 @@ int PreviewStartPage(int handle) {
   LogF(9, "KyPreviewStartPage(%d)\r\n", handle);
   if (WrongHandle(handle)) return s.status = -1;
   if (!s.previewer_active) return s.status = -95;
-  // The file still holds the records of pages closed before: the new page 1 is read from
-  // the file's start, so its records are not those the page table counts.
+  // The file still holds the records of pages closed before (a showing that printed
+  // nothing): the collection's pages come after them, and what they set up may serve it, so
+  // its steps back play the pages before their target again.
   PreviewState& p = Preview();
   if (p.total_records != p.current_count) p.pages_carry_state = true;
+  if (!p.page_table.empty()) {
+    p.pages_carry_state = true;
+    p.earlier_pages = static_cast<int>(p.page_table.size());
+    p.earlier_bytes = p.closed_bytes;
+  }
   s.preview_page_mode = 2;
   s.recorded_pages = 0;
   s.preview_forms = 0;
@@ -321,9 +332,16 @@ int PreviewStartPage(int handle) {
 // Plays page `page` from where the function file stands, noting where its records start.
 void PlayPage(int page) {
   PreviewState& p = Preview();
-  p.current_count = p.page_table[static_cast<size_t>(page - 1)];
+  p.current_count = p.page_table[static_cast<size_t>(p.earlier_pages + page - 1)];
   p.page_starts[static_cast<size_t>(page)] = static_cast<int64_t>(p.function_file.Position());
   FuncExe(-1);
+}
+
+// Back to the showing's first record (the collection's page 1), the repetition counters
+// cleared.
+void RewindShowing() {
+  Preview().function_file.Seek(Preview().earlier_bytes);
+  SendCommand("/{Repeat Count Clear for Preview}/");
 }
 
 // Plays pages [from, to] unseen from where the function file stands.
@@ -347,8 +365,8 @@ void PlayUnseen(int from, int to) {
 bool FormulaMayKeepState(const char* text, size_t size) {
   static constexpr std::string_view kKeeping[] = {"PAGE", "COUNT", "SUM", "AVG", "MIN", "MAX"};
   auto name_byte = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '.' || c >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c >= 0x80;
   };
   auto word_at = [&](size_t at, size_t end, std::string_view word) {
     if (end - at < word.size()) return false;
@@ -369,8 +387,8 @@ bool FormulaMayKeepState(const char* text, size_t size) {
     while (next < size && (text[next] == ' ' || text[next] == '\t')) ++next;
     const bool call = next < size && text[next] == '(';
     size_t number_end = begin;
-    while (number_end < end && ((text[number_end] >= '0' && text[number_end] <= '9') ||
-                                text[number_end] == '.'))
+    while (number_end < end &&
+           ((text[number_end] >= '0' && text[number_end] <= '9') || text[number_end] == '.'))
       ++number_end;
     size_t starts[6] = {begin, number_end};
     size_t count = 2;
@@ -431,8 +449,7 @@ bool FormKeepsNothing() {
 bool SeekBack(int target) {
   PreviewState& p = Preview();
   const KySession& s = Session();
-  if (p.pages_carry_state || !s.multi_page || p.info || s.linked_form_mode ||
-      !FormKeepsNothing())
+  if (p.pages_carry_state || !s.multi_page || p.info || s.linked_form_mode || !FormKeepsNothing())
     return false;
   const int64_t at = p.page_starts[static_cast<size_t>(target)];
   if (at < 0 || !p.function_file.Seek(static_cast<uint64_t>(at))) return false;
@@ -440,10 +457,19 @@ bool SeekBack(int target) {
   return true;
 }
 
+// The print-flag file of this showing. The file named with the other work files serves the
+// first showing; a showing after one that ended unprinted (which deleted its file) makes a
+// new file under a new name and hands that name over.
 bool WritePrintFlagFile(int pages) {
   PreviewState& p = Preview();
-  if (p.print_path.empty()) return false;
-  int fd = open(p.print_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  int fd = -1;
+  if (p.print_path.empty()) {
+    if (!p.named || !MakePreviewTempName(&p.print_path, "PRE", &fd)) return false;
+    LogF(3, kPrintLog, p.print_path.c_str());
+    Emulate("PreviewTemp", p.print_path);
+  } else {
+    fd = open(p.print_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  }
   if (fd < 0) return false;
   std::string ones(static_cast<size_t>(pages), '1');
   bool ok = write(fd, ones.data(), ones.size()) == static_cast<ssize_t>(ones.size());
@@ -481,7 +507,7 @@ int PreviewEndPage(int handle) {
   Emulate("PageCount", std::to_string(pages));
   if (!WritePrintFlagFile(pages)) return s.status;
   Emulate("FormReadCount", std::to_string(s.preview_forms));
-  p.function_file.Rewind();
+  p.function_file.Seek(p.earlier_bytes);
   s.previewer_active = false;
   p.trailing = p.current_count;
   s.replay = true;
@@ -519,7 +545,7 @@ int PreviewEndPage(int handle) {
       if (target > page) {
         PlayUnseen(page + 1, target - 1);
       } else {
-        RewindForReplay();
+        RewindShowing();
         PlayUnseen(1, target - 1);
       }
       Emulate("DispToScreen", "True");
@@ -531,7 +557,7 @@ int PreviewEndPage(int handle) {
       continue;
     }
     if (answer == 79 && page == 1) {
-      RewindForReplay();  // shows the first page again
+      RewindShowing();  // shows the first page again
       continue;
     }
     if (answer == 79 && page >= 3 && SeekBack(page - 1)) {
@@ -539,7 +565,7 @@ int PreviewEndPage(int handle) {
       continue;
     }
     if (answer == 79) {
-      RewindForReplay();
+      RewindShowing();
       if (page >= 3) {
         Emulate("DispToScreen", "False");
         PlayUnseen(1, page - 2);
@@ -550,6 +576,9 @@ int PreviewEndPage(int handle) {
     }
     break;  // 0 closed, 80, anything else, and 78 on the last page
   }
+  // The records after the last closed page still open the next page (each page played set
+  // the count to its own).
+  p.current_count = p.trailing;
   int failure = s.status < 0 ? s.status : 0;
   s.replay = false;
   s.previewer_active = s.backend != nullptr;
@@ -558,6 +587,7 @@ int PreviewEndPage(int handle) {
   s.status = 0;
   s.preview_page_mode = 1;
   if (!p.print_path.empty()) unlink(p.print_path.c_str());
+  p.print_path.clear();
   if (p.cancelled) s.status = -101;
   if (failure != 0 && failure != -101) s.status = failure;
   return s.status;
@@ -566,6 +596,13 @@ int PreviewEndPage(int handle) {
 }  // namespace
 
 int KyEnablePreviewStart(int handle) { return EnablePreview(handle, 1, -1); }
+
+bool EarlierPagePrinting() {
+  const KySession& s = Session();
+  const PreviewState& p = Preview();
+  return s.recording && !s.previewer_active && !s.replay && p.print_page >= 1 &&
+         p.print_page <= p.earlier_pages;
+}
 
 bool PreviewPrintAtQuit(int* status) {
   KySession& s = Session();
@@ -665,6 +702,7 @@ PAXMERE_EXPORT int KyThisPagePrintOk(void) {
   try {
     KySession& s = Session();
     printapi::PreviewState& p = printapi::Preview();
+    if (printapi::EarlierPagePrinting()) return 0;
     if (p.info) {
       ++p.info_counter;
       return p.info(1, p.info_counter, nullptr);
@@ -672,9 +710,10 @@ PAXMERE_EXPORT int KyThisPagePrintOk(void) {
     if (!s.recording || s.previewer_active || s.replay || s.recorded_pages == 1 ||
         (s.new_preview && !s.multi_page))
       return 1;
-    size_t i = static_cast<size_t>(p.print_page - 1);
-    int flag = p.print_page >= 1 && i < p.print_flags.size() ? p.print_flags[i] : 0;
-    LogF(3, "KyThisPagePrintOk() Page#=[%d], Flag=[%d]", p.print_page, flag);
+    const int page = p.print_page - p.earlier_pages;  // of the collection
+    size_t i = static_cast<size_t>(page - 1);
+    int flag = page >= 1 && i < p.print_flags.size() ? p.print_flags[i] : 0;
+    LogF(3, "KyThisPagePrintOk() Page#=[%d], Flag=[%d]", page, flag);
     return flag != 0 ? 1 : 0;
   } catch (...) {
     return 1;
@@ -690,12 +729,14 @@ PAXMERE_EXPORT int KyGetFieldBuffer(void* slots_arg) {
   try {
     KySession& s = Session();
     printapi::PreviewState& p = printapi::Preview();
+    if (printapi::EarlierPagePrinting()) return 0;
     if (p.info) return p.info(2, p.info_counter, slots_arg);
     if (!s.recording || s.previewer_active || s.replay || p.field_fd < 0 ||
         (s.new_preview && !s.multi_page) || !slots_arg)
       return 0;
-    size_t page = static_cast<size_t>(p.print_page - 1);
-    if (p.print_page < 1 || page >= p.change_flags.size() || p.change_flags[page] == 0) return 0;
+    const int number = p.print_page - p.earlier_pages;  // of the collection
+    size_t page = static_cast<size_t>(number - 1);
+    if (number < 1 || page >= p.change_flags.size() || p.change_flags[page] == 0) return 0;
     if (page >= p.page_offsets.size()) return 0;
     printapi::FieldPage block;
     if (!printapi::ReadFieldPage(p.field_fd, p.page_offsets[page], p.field_len, &block)) return 0;

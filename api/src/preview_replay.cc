@@ -440,7 +440,7 @@ void ReplayPages(bool end_command) {
   KySession& s = Session();
   PreviewState& p = Preview();
   const bool collected = s.new_preview && !s.multi_page;
-  const int pages = s.recorded_pages;
+  const int pages = p.earlier_pages + s.recorded_pages;
   p.print_page = 1;
   if (pages <= 1 && !collected) {
     p.current_count = p.total_records;

@@ -83,11 +83,17 @@ int PrintPreviewViaServer(int changed) {
     return remote < 0 ? remote : -1;
   }
   if (collection) {
-    const uint32_t pages = static_cast<uint32_t>(p.print_flags.size());
-    SendPreviewData(1, 0, p.print_flags.data(), pages);
-    SendPreviewData(2, 0, p.change_flags.data(), static_cast<uint32_t>(p.change_flags.size()));
+    // The server is sent every page of the file: those of a collection closed before this one
+    // (EarlierPagePrinting) come first, neither printed nor changed.
+    const size_t earlier = static_cast<size_t>(p.earlier_pages);
+    std::vector<uint8_t> print(earlier, 0), change(earlier, 0);
+    print.insert(print.end(), p.print_flags.begin(), p.print_flags.end());
+    change.insert(change.end(), p.change_flags.begin(), p.change_flags.end());
+    SendPreviewData(1, 0, print.data(), static_cast<uint32_t>(print.size()));
+    SendPreviewData(2, 0, change.data(), static_cast<uint32_t>(change.size()));
     for (size_t i = 0; i < packets.size(); ++i)
-      if (p.change_flags[i] != 0) SendPreviewFieldPage(static_cast<int>(i) + 1, packets[i]);
+      if (p.change_flags[i] != 0)
+        SendPreviewFieldPage(static_cast<int>(earlier + i) + 1, packets[i]);
   }
   ReplayPages(false);
   if (collection) {

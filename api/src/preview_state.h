@@ -18,9 +18,18 @@ struct PreviewState {
   std::string function_path, print_path, field_path, color_path;
   bool named = false;
 
-  std::vector<int32_t> page_table;  // records of each closed page, page 1 first
-  int current_count = 0;            // records since the last closed page; FuncExe's count
-  int total_records = 0;            // records in the function file
+  std::vector<int32_t> page_table;  // records of each closed page of the file, the first first
+  // Pages of the table closed before the collection being recorded started (one shown and
+  // closed unprinted): the function file holds their records first. The showing starts
+  // after them (at earlier_bytes); a print replays them unprinted, so the collection finds
+  // what they set up (its form, its settings). The collection's page n is table entry
+  // earlier_pages + n - 1.
+  int earlier_pages = 0;
+  uint64_t earlier_bytes = 0;
+  uint64_t written_bytes = 0;  // the function file's length
+  uint64_t closed_bytes = 0;   // its length at the last closed page
+  int current_count = 0;       // records since the last closed page; FuncExe's count
+  int total_records = 0;       // records in the function file
   int longest = 0;
   int trailing = 0;
   // What the closed pages' records may leave for later pages (NotePageRecord in
@@ -83,6 +92,9 @@ void DropOtherWorkFiles();
 // An export of printapi itself by name (the replay calls the exports).
 void* ApiEntry(const char* name);
 
+// A print replay is at a page closed before the collection started (printed by nobody: the
+// engine's print and field questions answer 0 without asking the info callback).
+bool EarlierPagePrinting();
 // Replays the closed pages as a print (one page and no collected preview: every record);
 // end_command sends the previewer's end of replay.
 void ReplayPages(bool end_command);

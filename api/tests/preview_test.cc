@@ -216,6 +216,59 @@ TEST_F(PreviewTest, ReplayPrintsWhatTheDirectJobPrints) {
   }
 }
 
+// A collection started after one that was closed unprinted (answer 0) shows and prints its
+// own pages, not the earlier collection's records still in the function file; the form that
+// collection loaded still serves it. Deselected and edited pages are counted from its own
+// first page.
+TEST_F(PreviewTest, ACollectionAfterAClosedOneShowsAndPrintsItsOwnPages) {
+  struct Case {
+    const char* name;
+    const char* script;  // after the 0 that closes the first collection
+    std::vector<int> pages;
+    std::vector<int> printed;
+    int edited_page;
+  };
+  const Case cases[] = {
+      {"two pages", "77", {3, 4}, {3, 4}, 0},
+      {"one page", "77", {3}, {3}, 0},
+      {"its first page deselected", "skip:1 77", {3, 4}, {4}, 0},
+      {"its second page changed", "78 edit:2:ALIGN0=CHANGED 77", {3, 4}, {3, 4}, 4},
+  };
+  for (const Case& c : cases) {
+    // The window's own page store numbers the pages from the first collection's, so a page
+    // reached inside the window is not the collection's.
+    if (kWindow && c.edited_page != 0) continue;
+    SCOPED_TRACE(c.name);
+    int edited = c.edited_page;
+    const std::string direct =
+        Direct(c.printed, [edited](int p) { return p == edited ? "CHANGED" : nullptr; });
+    ASSERT_FALSE(direct.empty());
+    ClearTrace();
+    Script(std::string("0 ") + c.script);
+    int h = StartCollection();
+    Page(h, 1);
+    Page(h, 2);
+    EXPECT_EQ(KyPreviewEndPage(h), 0);
+    EXPECT_FALSE(fs::exists(out_)) << "closing the preview printed";
+    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    for (int p : c.pages) Page(h, p);
+    EXPECT_EQ(KyPreviewEndPage(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    // The first page of each showing (the stand-in traces what it shows).
+    std::vector<std::string> shown;
+    for (const auto& l : FullTrace())
+      if (l.entry == "Preview_Page") shown.push_back(l.arg.substr(0, l.arg.find(']') + 1));
+    if (!kWindow) {
+      ASSERT_GE(shown.size(), 2u);
+      EXPECT_EQ(shown[0], "1 [PAGE1]");
+      EXPECT_EQ(shown[1], "1 [PAGE" + std::to_string(c.pages[0]) + "]");
+    }
+    EXPECT_EQ(paxtest::ReadAll(out_), direct);
+    EXPECT_TRUE(WorkFiles().empty()) << "work files left behind";
+    unlink(out_.c_str());
+  }
+}
+
 // The browsing answers: 81 jumps (page 5 from page 2 plays 3 and 4 unseen), 79 goes back,
 // 0 closes without printing.
 TEST_F(PreviewTest, BrowsingFollowsTheAnswers) {
