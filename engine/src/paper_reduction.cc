@@ -1,8 +1,8 @@
 // Paper reduction. The ratio is the smaller of the two ratios between the target paper's
 // printable area and the form paper's; the spare room of the other axis is split evenly on
-// both sides (the centring offsets). Around each page every coordinate the writers read is
-// saved, scaled (positions rounded up to a multiple of 4 dots so lines stay on the grid,
-// sizes truncated) and put back afterwards, so the form's own values survive the page.
+// both sides (the centring offsets). Around each page that is scaled every coordinate the
+// writers read is saved, scaled (positions rounded up to a multiple of 4 dots so lines stay on
+// the grid, sizes truncated) and put back afterwards, so the form's own values survive the page.
 #include "engine/paper_reduction.h"
 
 #include <strings.h>
@@ -163,6 +163,30 @@ bool AreaOf(int code, bool target, Area* a) {
   return false;
 }
 
+// Saves the values SizeExc may change. Most pages are not scaled, so the tables' values are
+// saved only once SizeExc knows it scales (SizeSave and SizeExc run back to back, nothing
+// changes the tables between them): a page of many Records no longer copies every coordinate
+// for nothing.
+bool SaveTables(SaveSet& s) {
+  EngineTables& t = Tables();
+  try {
+    SaveTable(t.box, kBox, &s.box);
+    SaveTable(t.fbox, kFBox, &s.fbox);
+    SaveTable(t.line, kLine, &s.line);
+    SaveTable(t.fline, kFLine, &s.fline);
+    SaveTable(t.text, kText, &s.text);
+    SaveTable(t.ftext, kFText, &s.ftext);
+    SaveTable(t.field, kField, &s.field);
+    SaveTable(t.ffield, kFField, &s.ffield);
+    SaveTable(t.mfield, kMField, &s.mfield);
+    SaveTable(t.bitmap, kBitmap, &s.bitmap);
+    SaveTable(t.mask, kMask, &s.mask);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const ReductionState& Reduction() { return R(); }
@@ -278,24 +302,8 @@ int RoundUpScaled(int x, int n) {
 void SizeSave() {
   LogCounts("enter SizeSave", 0, false);
   SaveSet& s = Save();
-  EngineTables& t = Tables();
-  try {
-    SaveTable(t.box, kBox, &s.box);
-    SaveTable(t.fbox, kFBox, &s.fbox);
-    SaveTable(t.line, kLine, &s.line);
-    SaveTable(t.fline, kFLine, &s.fline);
-    SaveTable(t.text, kText, &s.text);
-    SaveTable(t.ftext, kFText, &s.ftext);
-    SaveTable(t.field, kField, &s.field);
-    SaveTable(t.ffield, kFField, &s.ffield);
-    SaveTable(t.mfield, kMField, &s.mfield);
-    SaveTable(t.bitmap, kBitmap, &s.bitmap);
-    SaveTable(t.mask, kMask, &s.mask);
-  } catch (...) {
-    // No room to keep the values: the page prints without reduction.
-    s = SaveSet{};
-    return;
-  }
+  const EngineTables& t = Tables();
+  s = SaveSet{};
   const PageRecord& p = t.page;
   s.adjust_x = t.adjust_x, s.adjust_y = t.adjust_y;
   s.Size = p.Size, s.Landscape = p.Landscape, s.ReduceKind = p.ReduceKind;
@@ -316,6 +324,14 @@ void SizeExc() {
   if (r.target != -1 && r.engine_func) page.ReduceKind = 0;
   GetPaperSizeTransfer(page.Size, page.ReduceKind, page.PaperWidth, page.PaperLength);
   if (r.target == -1 || r.ratio == 1.0) return;
+  if (!SaveTables(s)) {
+    // No room to keep the values: the page prints without reduction.
+    page.ReduceKind = s.ReduceKind;
+    r.ratio = 1.0;
+    r.offset_x = r.offset_y = 0;
+    s = SaveSet{};
+    return;
+  }
   s.scaled = true;
   Each(t.fbox, [](FBoxRecord& b) {
     b.X1 = RU(b.X1), b.Y1 = RU(b.Y1), b.X2 = RU(b.X2), b.Y2 = RU(b.Y2);
