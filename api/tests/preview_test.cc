@@ -1040,6 +1040,36 @@ TEST_F(PreviewSpoolTest, MultiPagePrintGoesToTheServer) {
   EXPECT_EQ(peer.closed(), 1);
 }
 
+// A collection after one closed unprinted: the server gets every page of the file, the
+// earlier ones first with flags 0, so its flags still fall on the collection's pages.
+TEST_F(PreviewSpoolTest, ACollectionAfterAClosedOneSendsTheEarlierPagesUnprinted) {
+  Script("0 skip:1 77");
+  int h = KyInit();
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(KyPreviewStartPage(h), 0);
+  EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  Page(h, 1);
+  Page(h, 2);
+  EXPECT_EQ(KyPreviewEndPage(h), 0);
+  EXPECT_EQ(KyPreviewStartPage(h), 0);
+  Page(h, 3);
+  Page(h, 4);
+  ServerSettings(peer.port());
+  EXPECT_EQ(KyPreviewEndPage(h), 0);
+  EXPECT_GE(KyQuit(h), 0);
+  std::vector<std::string> want = {PreviewData(1, 0, std::string("\0\0\0\x01", 4)),
+                                   PreviewData(2, 0, std::string(4, '\0')), SetForm()};
+  for (int p = 1; p <= 4; ++p) {
+    // The first showing's own flush of repeated copies, recorded after page 2, opens page 3.
+    if (p == 3) want.push_back(Msg(20, kServer, "/{RENSYA OUTPUT}/", 33));
+    for (const std::string& x : PageMessages(p)) want.push_back(x);
+  }
+  want.push_back(Msg(2, kServer, ""));
+  ExpectSame(AfterHello(want.size() + 1), want);
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
 // Collected preview: the print answer at a page end sends the pages so far; the job goes on
 // on the server, and KyQuit ends the server session, then the local one.
 TEST_F(PreviewSpoolTest, CollectedPreviewStaysOnTheServer) {
