@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/field_output.h"
@@ -699,8 +700,19 @@ int LayoutFindFieldByName(const char* name) {
       return out;
   }
   if (L.current_record > 0 && L.first_copied_field > 0) {
-    for (int i = L.first_copied_field; i < t.field.count; ++i)
-      if (NameEqualNoCase(t.field.rec[i].Name, sizeof t.field.rec[i].Name, name)) return i;
+    // Every field call of a Record looks here, past the Record's other fields: names equal
+    // without case have equal lengths and equal first and last bytes with ASCII letters
+    // upper-cased (a lead byte is never a letter, a trail byte compared as it is agrees
+    // upper-cased too), so most fields are passed over before the full comparison.
+    const std::string_view want(name);
+    const size_t n = want.size();
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (int i = L.first_copied_field; i < t.field.count; ++i) {
+      const char* have = t.field.rec[i].Name;
+      if (strnlen(have, sizeof t.field.rec[i].Name) != n) continue;
+      if (n > 0 && (up(have[0]) != up(want[0]) || up(have[n - 1]) != up(want[n - 1]))) continue;
+      if (plat::SjisEqualNoCase(std::string_view(have, n), want)) return i;
+    }
   }
   return -2;
 }

@@ -135,6 +135,36 @@ TEST_F(Report, EndOfPageWithoutDataResets) {
   EXPECT_EQ(Pages()[0].Ys("ITEM"), std::vector<int>{420});
 }
 
+// A name looked up in a Record (a formula's field name, a field call) finds the current
+// Record's field whose name equals it without case: of names of one length and the same
+// first and last letters only the equal one, and a Shift-JIS name whose trail byte is a letter
+// only with that byte as it is (0x83 0x61 is another character than 0x83 0x41).
+TEST_F(Report, NamesInARecordMatchWithoutCase) {
+  std::string f = PageLine();
+  f += SubFormLine({"BODY", 100, 400, 2000, 700});
+  f += RecordLine({"DETAIL", 0, 0, 1900, 100});
+  const char* names[] = {"ITEMA", "ITXMA", "ITEM", "\x83\x61", "\x83\x41"};
+  for (int i = 0; i < 5; ++i) f += FieldLine(names[i], 10, 150 + 300 * i, 420);
+  ASSERT_EQ(Load(f), 0);
+  Send("/{SUBF BODY}/");
+  ASSERT_EQ(Recs("DETAIL"), 0);
+  const struct {
+    const char* name;
+    const char* field;
+  } cases[] = {{"itema", "ITEMA"}, {"ItXmA", "ITXMA"}, {"item", "ITEM"},
+               {"\x83\x41", "\x83\x41"}, {"\x83\x61", "\x83\x61"}, {"itemb", nullptr}};
+  for (const auto& c : cases) {
+    int i = engine::FindFieldByName(c.name);
+    if (!c.field) {
+      EXPECT_EQ(i, -1) << c.name;
+      continue;
+    }
+    ASSERT_GE(i, 0) << c.name;
+    EXPECT_STREQ(engine::Tables().field.rec[i].Name, c.field) << c.name;
+    EXPECT_GT(engine::Tables().field.rec[i].CopyNumber, 0) << c.name << ": not the Record's copy";
+  }
+}
+
 // --- Room test, pitch modes, reservation ------------------------------------------------------
 
 std::string PitchForm(int pitch_mode, int pitch_count, const std::string& link = "") {
