@@ -36,7 +36,7 @@ struct Wide {
   bool neg = false;
   int exp = 0;
   // g[0, count) hold the value and every group above it is 0, so any ten groups from any
-  // start up to the twelfth can be copied whole; the two spare serve the division.
+  // start up to the twelfth can be copied whole.
   uint16_t g[kWideGroups + 2] = {};
 };
 
@@ -355,72 +355,20 @@ void Mul(const Wide& a, const Wide& b, Wide& r) {
   std::memcpy(r.g, p + low, sizeof(uint16_t) * kGroups);
 }
 
-// One quotient group of the long division: the number of times v (n groups) goes into r
-// (n + 1 groups, r < 10000 v); r keeps the remainder. The estimate from the top groups is
-// within a couple of the answer, and the corrections make it exact.
-uint32_t DivStep(uint32_t* r, const uint16_t* v, int n) {
-  uint64_t q;
-  if (n == 1) {
-    uint64_t num = uint64_t{r[1]} * kBase + r[0];
-    q = num / v[0];
-    r[0] = static_cast<uint32_t>(num % v[0]);
-    r[1] = 0;
-    return static_cast<uint32_t>(q);
-  }
-  uint64_t num = (uint64_t{r[n]} * kBase + r[n - 1]) * kBase + r[n - 2];
-  uint64_t den = uint64_t{v[n - 1]} * kBase + v[n - 2];
-  q = std::min<uint64_t>(num / den, kBase - 1);
-  // r -= q v over n + 1 groups; a borrow out means q was too large. q and the groups are
-  // below 10000, so a partial product and its carry stay below 10^8.
-  const uint32_t q32 = static_cast<uint32_t>(q);
-  int borrow = 0;
-  uint32_t carry = 0;
-  for (int i = 0; i < n; i++) {
-    uint32_t p = q32 * v[i] + carry;
-    carry = p / kBase;
-    int t = static_cast<int>(r[i]) - static_cast<int>(p % kBase) - borrow;
-    borrow = t < 0;
-    r[i] = static_cast<uint32_t>(t + (borrow ? kBase : 0));
-  }
-  {
-    int t = static_cast<int>(r[n]) - static_cast<int>(carry) - borrow;  // carry < 10000
-    borrow = t < 0;
-    r[n] = static_cast<uint32_t>(t + (borrow ? kBase : 0));
-  }
-  while (borrow) {  // add v back until the complement wraps round
-    q--;
-    uint32_t c = 0;
-    for (int i = 0; i <= n; i++) {
-      uint32_t s = r[i] + (i < n ? v[i] : 0) + c;
-      r[i] = s % kBase;
-      c = s / kBase;
-    }
-    if (c) borrow = 0;
-  }
-  for (;;) {  // r >= v: one more
-    bool ge = r[n] > 0;
-    if (!ge) {
-      ge = true;
-      for (int i = n - 1; i >= 0; i--) {
-        if (r[i] != v[i]) {
-          ge = r[i] > v[i];
-          break;
-        }
-      }
-    }
-    if (!ge) break;
-    int b = 0;
-    for (int i = 0; i <= n; i++) {
-      int s = static_cast<int>(r[i]) - static_cast<int>(i < n ? v[i] : 0) - b;
-      b = s < 0;
-      r[i] = static_cast<uint32_t>(s + (b ? kBase : 0));
-    }
-    q++;
-  }
-  return static_cast<uint32_t>(q);
-}
+// The long division works in limbs of two groups (base 10^8), so a step handles eight digits
+// and every product, carry and estimate stays within 64 bits.
+constexpr uint64_t kLimb = uint64_t{kBase} * kBase;
+// a x 10^4 takes at most twelve groups (six limbs), below them four zero limbs, and one more
+// limb for the scaling: eleven limbs in all.
+constexpr int kDivLimbs = 4 + (kGroups + 2) / 2 + 1;
 
 // q = a / b (q may be a or b).
+//
+// With both aligned to n groups and a lowered one more group when its n groups are below b's,
+// a < 10000 b, and the quotient is floor(a x 10^36 / b): ten groups, the top one not zero, cut
+// toward zero. It is computed as the long division of a x 10^36 by b in base 10^8, the divisor
+// scaled first so that its top limb is at least half the base, which keeps each estimate of a
+// quotient limb within two of the answer.
 void Div(Wide a, Wide b, Wide& q) {
   if (a.count == 0 || b.count == 0) {  // a zero divisor gives zero, no error
     SetZero(q);
@@ -428,7 +376,7 @@ void Div(Wide a, Wide b, Wide& q) {
   }
   if (a.count < b.count) Lower(a, b.count - a.count, kWideGroups);
   if (b.count < a.count) Lower(b, a.count - b.count, kWideGroups);
-  int n = b.count;
+  const int n = b.count;
   bool below = false;
   for (int i = n - 1; i >= 0; i--) {
     if (a.g[i] != b.g[i]) {
@@ -437,16 +385,86 @@ void Div(Wide a, Wide b, Wide& q) {
     }
   }
   if (below) Lower(a, 1, kWideGroups);
-  uint32_t r[kWideGroups + 2] = {};
-  for (int i = 0; i < a.count; i++) r[i] = a.g[i];
-  for (int i = 0; i < kGroups; i++) q.g[i] = 0;  // the division may end early
-  for (int k = 0; k < kGroups; k++) {
-    q.g[kGroups - 1 - k] = static_cast<uint16_t>(DivStep(r, b.g, n));
-    bool zero = true;
-    for (int i = 0; i <= n && zero; i++) zero = r[i] == 0;
-    if (zero) break;
-    for (int i = n; i > 0; i--) r[i] = r[i - 1];
-    r[0] = 0;
+  // u = a x 10^36: limb k of a x 10^4 is groups 2k - 1 and 2k of a, above four zero limbs. a
+  // and b keep zeros above their groups.
+  const int m = (n + 1) / 2;               // the divisor's limbs
+  const int ua = (a.count + 2) / 2;        // limbs of a x 10^4
+  const int len = 4 + ua;                  // the dividend's limbs
+  uint64_t u[kDivLimbs + 1] = {}, v[(kGroups + 1) / 2], ql[kDivLimbs] = {};
+  u[4] = uint64_t{a.g[0]} * kBase;
+  for (int k = 1; k < ua; k++) u[4 + k] = a.g[2 * k - 1] + uint64_t{a.g[2 * k]} * kBase;
+  for (int k = 0; k < m; k++) v[k] = b.g[2 * k] + uint64_t{b.g[2 * k + 1]} * kBase;
+  if (m == 1) {
+    const uint64_t d = v[0];
+    uint64_t rem = 0;
+    for (int j = len - 1; j >= 0; j--) {
+      const uint64_t cur = rem * kLimb + u[j];  // rem < d < 10^8
+      ql[j] = cur / d;
+      rem = cur % d;
+      if (rem == 0 && j <= 4) break;  // the limbs below are zero
+    }
+  } else {
+    // Scaling both by f keeps the quotient; v keeps m limbs, u may take one more.
+    const uint64_t f = kLimb / (v[m - 1] + 1);
+    if (f > 1) {
+      uint64_t c = 0;
+      for (int i = 0; i < m; i++) {
+        const uint64_t t = v[i] * f + c;
+        v[i] = t % kLimb;
+        c = t / kLimb;
+      }
+      c = 0;
+      for (int i = 4; i < len; i++) {
+        const uint64_t t = u[i] * f + c;
+        u[i] = t % kLimb;
+        c = t / kLimb;
+      }
+      u[len] = c;
+    }
+    const uint64_t vt = v[m - 1], vs = v[m - 2];
+    for (int j = len - m; j >= 0; j--) {
+      // u[j + m] <= vt, so the two top limbs fit in 64 bits.
+      const uint64_t num = u[j + m] * kLimb + u[j + m - 1];
+      uint64_t qh = num / vt, rh = num % vt;
+      while (qh >= kLimb || qh * vs > rh * kLimb + u[j + m - 2]) {
+        qh--;
+        rh += vt;
+        if (rh >= kLimb) break;
+      }
+      // u[j, j + m] -= qh v; a borrow out means qh was one too large.
+      uint64_t carry = 0;
+      int64_t borrow = 0;
+      for (int i = 0; i < m; i++) {
+        const uint64_t p = qh * v[i] + carry;
+        carry = p / kLimb;
+        int64_t t = static_cast<int64_t>(u[i + j]) - static_cast<int64_t>(p % kLimb) - borrow;
+        borrow = t < 0;
+        u[i + j] = static_cast<uint64_t>(t + (borrow ? static_cast<int64_t>(kLimb) : 0));
+      }
+      int64_t t = static_cast<int64_t>(u[j + m]) - static_cast<int64_t>(carry) - borrow;
+      if (t < 0) {
+        qh--;
+        uint64_t c = 0;
+        for (int i = 0; i < m; i++) {
+          const uint64_t s = u[i + j] + v[i] + c;
+          c = s >= kLimb;
+          u[i + j] = c ? s - kLimb : s;
+        }
+        t += static_cast<int64_t>(c);  // back to 0: the carry out ends the borrow
+      }
+      u[j + m] = static_cast<uint64_t>(t);
+      ql[j] = qh;
+      if (j <= 4) {  // the limbs below are zero: a zero remainder ends the division
+        bool zero = true;
+        for (int i = 0; i < m && zero; i++) zero = u[i + j] == 0;
+        if (zero) break;
+      }
+    }
+  }
+  // The quotient is below 10^40: five limbs, ten groups.
+  for (int k = 0; k < kGroups / 2; k++) {
+    q.g[2 * k] = static_cast<uint16_t>(ql[k] % kBase);
+    q.g[2 * k + 1] = static_cast<uint16_t>(ql[k] / kBase);
   }
   q.count = kGroups;
   q.exp = a.exp - b.exp - (kGroups - 1);

@@ -9,7 +9,7 @@ namespace numlib {
 constexpr int kGroups = 10;
 constexpr int kBase = 10000;
 // Products of two ten-group numbers need twenty groups before they are cut back to ten; the
-// long division keeps its remainder, one group longer than the divisor, in the same room.
+// long division aligns its operands (at most eleven groups) in the same room.
 constexpr int kWideGroups = 20;
 // Exponent is one signed byte. A result whose exponent would fall below the minimum loses its
 // lowest groups (truncation toward zero, as everywhere else); one above the maximum becomes
