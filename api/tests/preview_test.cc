@@ -154,11 +154,12 @@ class PreviewTest : public SessionTest {
     return r;
   }
 
-  // A session recording a multi-page collection of the sample form.
-  int StartCollection() {
+  // A session recording a multi-page collection of the sample form; data_input 1 switches
+  // key-in on (the window takes the scripts' edits only then).
+  int StartCollection(int data_input = 0) {
     int h = KyInit();
     EXPECT_GT(h, 0);
-    EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
+    EXPECT_EQ(KyEnablePreview(h, 1, data_input), 0);
     EXPECT_EQ(KyPreviewStartPage(h), 0);
     EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
     return h;
@@ -235,9 +236,6 @@ TEST_F(PreviewTest, ACollectionAfterAClosedOneShowsAndPrintsItsOwnPages) {
       {"its second page changed", "78 edit:2:ALIGN0=CHANGED 77", {3, 4}, {3, 4}, 4},
   };
   for (const Case& c : cases) {
-    // The window's own page store numbers the pages from the first collection's, so a page
-    // reached inside the window is not the collection's.
-    if (kWindow && c.edited_page != 0) continue;
     SCOPED_TRACE(c.name);
     int edited = c.edited_page;
     const std::string direct =
@@ -245,7 +243,7 @@ TEST_F(PreviewTest, ACollectionAfterAClosedOneShowsAndPrintsItsOwnPages) {
     ASSERT_FALSE(direct.empty());
     ClearTrace();
     Script(std::string("0 ") + c.script);
-    int h = StartCollection();
+    int h = StartCollection(1);
     Page(h, 1);
     Page(h, 2);
     EXPECT_EQ(KyPreviewEndPage(h), 0);

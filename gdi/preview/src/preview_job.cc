@@ -63,6 +63,7 @@ void FinishView() {
     WritePrintMarks(Emulate("PreviewTemp"), print, edited);
   }
   if (v.answer == kStatusPrint) Store().WriteIndex();
+  else if (v.set.multi_page && !v.set.single_high_speed) v.restart_store = true;
   ClosePreviewWindow();
   v.window_open = false;
   int status = v.answer;
@@ -84,6 +85,8 @@ void StorePage() {
   View& v = V();
   if (v.page_stored) return;
   PageStore& s = Store();
+  if (v.restart_store) s.Close(true);  // truncated by the append
+  v.restart_store = false;
   s.SetPath(Emulate("FieldTemp"), engine::State().max_field_len);
   // Colour pages keep their form's palette and colour rows, for the pages shown again.
   s.SetColourPath(plat::SjisEqualNoCase(Emulate("ScreenColor"), "PCOLOR") ? Emulate("ColorTemp")
@@ -168,6 +171,7 @@ void ScreenJobEnd() {
   PageStore& s = Store();
   if (print) s.WriteIndex();
   s.Close(print);
+  v.restart_store = false;
   v.forms.clear();
   std::string colour = Emulate("ColorTemp");
   if (!print && !colour.empty()) unlink(colour.c_str());

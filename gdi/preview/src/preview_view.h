@@ -90,6 +90,9 @@ struct View {
   bool ki_insert = false;
   MouseState mouse;
   bool page_stored = false;  // the page being composed went to the store at its page output
+  // A multi-page showing closed unprinted: its pages stay for a showing of them again, and
+  // the next page stored starts a new collection's store (its page 1 is the window's page 1).
+  bool restart_store = false;
   std::vector<std::string> forms;  // form files of the job: a form's number is its place + 1
 };
 
