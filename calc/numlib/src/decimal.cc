@@ -362,6 +362,72 @@ constexpr uint64_t kLimb = uint64_t{kBase} * kBase;
 // limb for the scaling: eleven limbs in all.
 constexpr int kDivLimbs = 4 + (kGroups + 2) / 2 + 1;
 
+// The steps of the long division for a divisor of M limbs (2 to 5), the top one not zero:
+// quotient limbs top down to 0 into ql, u (len limbs and a spare for the scaling) left with
+// the remainder.
+// M fixed lets each step's loops unroll.
+template <int M>
+void LongDivide(uint64_t* u, int len, uint64_t* v, int top, uint64_t* ql) {
+  constexpr int m = M;
+  // Scaling both by f keeps the quotient; v keeps m limbs, u may take one more.
+  const uint64_t f = kLimb / (v[m - 1] + 1);
+  if (f > 1) {
+    uint64_t c = 0;
+#pragma GCC unroll 5
+    for (int i = 0; i < m; i++) {
+      const uint64_t t = v[i] * f + c;
+      v[i] = t % kLimb;
+      c = t / kLimb;
+    }
+    c = 0;
+    for (int i = 4; i < len; i++) {
+      const uint64_t t = u[i] * f + c;
+      u[i] = t % kLimb;
+      c = t / kLimb;
+    }
+    u[len] = c;
+  }
+  const uint64_t vt = v[m - 1], vs = v[m - 2];
+  for (int j = top; j >= 0; j--) {
+    // u[j + m] <= vt, so the two top limbs fit in 64 bits.
+    const uint64_t num = u[j + m] * kLimb + u[j + m - 1];
+    uint64_t qh = num / vt, rh = num % vt;
+    while (qh >= kLimb || qh * vs > rh * kLimb + u[j + m - 2]) {
+      qh--;
+      rh += vt;
+      if (rh >= kLimb) break;
+    }
+    // u[j, j + m] -= qh v, with qh < 10^8. Each limb takes 10^16 in advance, so s stays
+    // positive and the borrow into the next limb, k, is at most 10^8.
+    uint64_t k = 0;
+#pragma GCC unroll 5
+    for (int i = 0; i < m; i++) {
+      const uint64_t s = u[i + j] + kLimb * kLimb - qh * v[i] - k;
+      u[i + j] = s % kLimb;
+      k = kLimb - s / kLimb;
+    }
+    int64_t t = static_cast<int64_t>(u[j + m]) - static_cast<int64_t>(k);
+    if (t < 0) {  // qh was one too large: add v back
+      qh--;
+      uint64_t c = 0;
+#pragma GCC unroll 5
+      for (int i = 0; i < m; i++) {
+        const uint64_t s = u[i + j] + v[i] + c;
+        c = s >= kLimb;
+        u[i + j] = c ? s - kLimb : s;
+      }
+      t += static_cast<int64_t>(c);  // back to 0: the carry out ends the borrow
+    }
+    u[j + m] = static_cast<uint64_t>(t);
+    ql[j] = qh;
+    // The limbs below j are zero: a zero remainder ends the division. Scanned from the top,
+    // where a remainder that is not zero nearly always shows at once.
+    int i = m - 1;
+    while (i >= 0 && u[i + j] == 0) i--;
+    if (i < 0) break;
+  }
+}
+
 // q = a / b (q may be a or b).
 //
 // With both aligned to n groups and a lowered one more group when its n groups are below b's,
@@ -387,78 +453,35 @@ void Div(Wide a, Wide b, Wide& q) {
   if (below) Lower(a, 1, kWideGroups);
   // u = a x 10^36: limb k of a x 10^4 is groups 2k - 1 and 2k of a, above four zero limbs. a
   // and b keep zeros above their groups.
-  const int m = (n + 1) / 2;               // the divisor's limbs
-  const int ua = (a.count + 2) / 2;        // limbs of a x 10^4
-  const int len = 4 + ua;                  // the dividend's limbs
-  uint64_t u[kDivLimbs + 1] = {}, v[(kGroups + 1) / 2], ql[kDivLimbs] = {};
+  const int m = (n + 1) / 2;             // the divisor's limbs
+  const int len = 4 + (a.count + 2) / 2;  // the dividend's limbs
+  // All six and five limbs are made, those above the numbers' groups zero like the groups.
+  uint64_t u[kDivLimbs], v[kGroups / 2], ql[kGroups / 2] = {};
+  u[0] = u[1] = u[2] = u[3] = 0;
   u[4] = uint64_t{a.g[0]} * kBase;
-  for (int k = 1; k < ua; k++) u[4 + k] = a.g[2 * k - 1] + uint64_t{a.g[2 * k]} * kBase;
-  for (int k = 0; k < m; k++) v[k] = b.g[2 * k] + uint64_t{b.g[2 * k + 1]} * kBase;
+#pragma GCC unroll 6
+  for (int k = 1; k < 6; k++) u[4 + k] = a.g[2 * k - 1] + uint64_t{a.g[2 * k]} * kBase;
+  u[10] = 0;
+#pragma GCC unroll 5
+  for (int k = 0; k < kGroups / 2; k++) v[k] = b.g[2 * k] + uint64_t{b.g[2 * k + 1]} * kBase;
+  // The quotient is below 10^40 (five limbs), so the dividend's limbs from 5 + m up are zero
+  // and those from 5 up are below the divisor: the division starts at limb 4.
+  const int top = std::min(len - m, 4);
   if (m == 1) {
     const uint64_t d = v[0];
-    uint64_t rem = 0;
-    for (int j = len - 1; j >= 0; j--) {
+    uint64_t rem = len > 5 ? u[5] : 0;  // len is 6 at most with one limb
+    for (int j = top; j >= 0; j--) {
       const uint64_t cur = rem * kLimb + u[j];  // rem < d < 10^8
       ql[j] = cur / d;
       rem = cur % d;
-      if (rem == 0 && j <= 4) break;  // the limbs below are zero
+      if (rem == 0) break;  // the limbs below are zero
     }
   } else {
-    // Scaling both by f keeps the quotient; v keeps m limbs, u may take one more.
-    const uint64_t f = kLimb / (v[m - 1] + 1);
-    if (f > 1) {
-      uint64_t c = 0;
-      for (int i = 0; i < m; i++) {
-        const uint64_t t = v[i] * f + c;
-        v[i] = t % kLimb;
-        c = t / kLimb;
-      }
-      c = 0;
-      for (int i = 4; i < len; i++) {
-        const uint64_t t = u[i] * f + c;
-        u[i] = t % kLimb;
-        c = t / kLimb;
-      }
-      u[len] = c;
-    }
-    const uint64_t vt = v[m - 1], vs = v[m - 2];
-    for (int j = len - m; j >= 0; j--) {
-      // u[j + m] <= vt, so the two top limbs fit in 64 bits.
-      const uint64_t num = u[j + m] * kLimb + u[j + m - 1];
-      uint64_t qh = num / vt, rh = num % vt;
-      while (qh >= kLimb || qh * vs > rh * kLimb + u[j + m - 2]) {
-        qh--;
-        rh += vt;
-        if (rh >= kLimb) break;
-      }
-      // u[j, j + m] -= qh v; a borrow out means qh was one too large.
-      uint64_t carry = 0;
-      int64_t borrow = 0;
-      for (int i = 0; i < m; i++) {
-        const uint64_t p = qh * v[i] + carry;
-        carry = p / kLimb;
-        int64_t t = static_cast<int64_t>(u[i + j]) - static_cast<int64_t>(p % kLimb) - borrow;
-        borrow = t < 0;
-        u[i + j] = static_cast<uint64_t>(t + (borrow ? static_cast<int64_t>(kLimb) : 0));
-      }
-      int64_t t = static_cast<int64_t>(u[j + m]) - static_cast<int64_t>(carry) - borrow;
-      if (t < 0) {
-        qh--;
-        uint64_t c = 0;
-        for (int i = 0; i < m; i++) {
-          const uint64_t s = u[i + j] + v[i] + c;
-          c = s >= kLimb;
-          u[i + j] = c ? s - kLimb : s;
-        }
-        t += static_cast<int64_t>(c);  // back to 0: the carry out ends the borrow
-      }
-      u[j + m] = static_cast<uint64_t>(t);
-      ql[j] = qh;
-      if (j <= 4) {  // the limbs below are zero: a zero remainder ends the division
-        bool zero = true;
-        for (int i = 0; i < m && zero; i++) zero = u[i + j] == 0;
-        if (zero) break;
-      }
+    switch (m) {
+      case 2: LongDivide<2>(u, len, v, top, ql); break;
+      case 3: LongDivide<3>(u, len, v, top, ql); break;
+      case 4: LongDivide<4>(u, len, v, top, ql); break;
+      default: LongDivide<5>(u, len, v, top, ql); break;
     }
   }
   // The quotient is below 10^40: five limbs, ten groups.

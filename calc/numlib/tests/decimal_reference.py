@@ -261,6 +261,22 @@ def messy_text(rng):
     return t
 
 
+# Divisions whose quotient comes out wrong unless every step of the long division corrects its
+# guess fully: runs of 9999 and 0001 groups whose first guess is two too large, quotients that
+# need the divisor added back once, and dividends whose scaling carries into a new top limb.
+FIXED_DIVISIONS = (
+    ("110001999900019984E-488", "110001999900019984E-488"),
+    ("-999900019999000900184394999949956941E4", "-999900019999000900184394999949956941E4"),
+    ("5296000039250001000580865005721699835003E16", "5296000039250001000580865005721600015003E16"),
+    ("4644706239120132083998030905824724973721E12", "-46450010000049999999E-4"),
+    ("-439880014000533960021074761820014E20", "3142000100003814000150534013000100000010E20"),
+    ("3018870491357063207741873055495500010019E484", "499730275003000099800001E468"),
+    ("99994668E12", "50041020433959425887E-492"),
+    ("-19993E-108", "-135930020E-512"),
+    ("-4749981714300149999E-500", "-4749981714300149999E-500"),
+)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--seed", type=int, default=20240613)
@@ -268,6 +284,9 @@ def main():
     args = ap.parse_args()
     rng = random.Random(args.seed)
     out = []
+    for ta, tb in FIXED_DIVISIONS:
+        a, b = from_str(ta)[0], from_str(tb)[0]
+        out.append("div\t%s\t%s\t%s" % (exact_text(a), exact_text(b), exact_text(div(a, b))))
     for _ in range(args.count):
         a, b = random_operand(rng), random_operand(rng)
         A, B = exact_text(a), exact_text(b)
