@@ -81,11 +81,16 @@ int32_t* MakeInts(int32_t*& kept, int32_t entries) {
 
 // Frees what records own, leaving the tables themselves.
 void FreeOwnedBlocks(EngineTables& t) {
-  // Every record up to the capacity: the layout's copies past the count may hold blocks. Most
-  // hold none, so the free is called only for a pointer.
+  // Every record written: the layout's copies past the count may hold blocks, but a table it
+  // grew is untouched behind what it wrote. Most records hold none, so the free is called
+  // only for a pointer.
   // Locals: the frees cannot move the tables, and the scans run over every record.
   FieldRecord* const fields = t.field.rec;
-  for (int32_t i = 0, cap = fields ? t.field.cap : 0; i < cap; ++i) {
+  int32_t written = fields ? t.field.cap : 0;
+  if (fields && t.field_written >= 0)
+    written = std::min(written, std::max(t.field_written, t.field.count));
+  t.field_written = -1;
+  for (int32_t i = 0; i < written; ++i) {
     FieldRecord& f = fields[i];
     if (!f.LinkDelimiters && !f.LayoutBuffer1 && !f.LayoutBuffer2) continue;
     GMemFree(f.LinkDelimiters);

@@ -294,7 +294,11 @@ bool ExpandFieldTables(int n, int m, int mode) {
   EngineTables& t = Tables();
   EngineState& st = State();
   if (n < 0 || m < 0) return false;
+  // The only growth of the Field table: it marks how far records are written behind the count.
+  const int32_t room_before = t.field.cap;
   if (!ExpandTable(t.field, n)) return false;
+  if (t.field.cap != room_before && t.field_written < 0) t.field_written = room_before;
+  if (t.field_written >= 0) t.field_written = std::max(t.field_written, t.field.count + n);
   CallKySetFieldBufPtr(t.field.rec, t.counts.FieldLines);
   if (!GrowSlotStarts(std::max(t.field.count + n, t.slot_count + m) + 1)) return false;
   // One slot more than in use: the interpreter stores a line only while slot + 1 is below

@@ -4,7 +4,9 @@
 // the tables after every page equal to the tables as read.
 #include <set>
 
+#include "engine/memory_blocks.h"
 #include "layout_fixture.h"
+#include "platform/memory.h"
 
 namespace layouttest {
 namespace {
@@ -334,6 +336,33 @@ TEST_F(Room, LongPagesGrowTablesSafely) {
     EXPECT_EQ(p.Texts("G").size(), 6u * 3);
     EXPECT_TRUE(Geometry() == as_read_) << "page " << page;
   }
+}
+
+// Freeing a Field table the layout grew looks only at the records it wrote, so it must still
+// reach a block in any of them: one behind the count after the page (the copies' places) and
+// one in the room the form was read into, both freed by the DeAlloc of that page's form.
+TEST_F(Room, FreeingAGrownTableReachesEveryRecordWritten) {
+  std::string f = PageLine();
+  f += SubFormLine({"S", 0, 100, 3000, 4000});
+  f += RecordLine({"R", 0, 0, 3000, 70});
+  f += FieldLine("F", 4, 100, 105);
+  ASSERT_EQ(Load(f), 0);
+  engine::EngineTables& t = engine::Tables();
+  const int32_t room = t.field.cap;
+  Send("/{SUBF S}/");
+  for (int n = 0; n < 40; ++n) ASSERT_EQ(Recs("R", 1), 0);
+  const int32_t written = t.field.count;
+  ASSERT_GT(written, room);
+  Send("/{EOFD}/");
+  ASSERT_LT(t.field.count, written - 1);
+  ASSERT_GT(t.field.cap, written) << "no room behind the copies";
+  void* copy_place = engine::GMemAlloc(8);
+  void* read_room = engine::GMemAlloc(8);
+  t.field.rec[written - 1].LayoutBuffer1 = copy_place;
+  t.field.rec[room - 1].LayoutBuffer2 = read_room;
+  engine::DeAllocEntry();
+  EXPECT_FALSE(plat::MemIsOurs(copy_place));
+  EXPECT_FALSE(plat::MemIsOurs(read_room));
 }
 
 // --- Region test -----------------------------------------------------------------------------

@@ -72,6 +72,10 @@ struct EngineTables {
   int32_t bar_code39[5]{}, bar_nw7[5]{}, bar_itf[4]{}, bar_jan[8]{}, bar_code128[8]{};
 
   bool loaded = false;  // a READ succeeded and DeAlloc has not run since
+  // Once the layout grew the Field table: the end of the records written since records' blocks
+  // were last freed (the room before the growth, then what each growth made room for); a free
+  // looks no further, since growth leaves the rest untouched. -1: not grown, the whole table.
+  int32_t field_written = -1;
   OwnCounts1 own1{};
   OwnCounts2 own2{};
   FormCounts counts{};  // the count block the tables were made from
