@@ -148,11 +148,15 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dir)) return 1;
   g_home = dir;
   std::ofstream(g_home + "/invoice.frm", std::ios::binary) << invoice_job::Form();
-  if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0) {
+  // "--memory-child N [once]": the uncompressed job alone, KySetForm before every page or,
+  // with "once", before the first only (run under callgrind, two page counts give the cost of
+  // a page and of the form's reload).
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--memory-child") == 0) {
     Api api;
     if (!api.Load()) return 1;
     SjisCells cells;
-    int rc = OurJob(api, cells, false, true, std::atoi(argv[2])) > 0 ? 0 : 1;
+    bool everyPage = argc == 3 || std::strcmp(argv[3], "once") != 0;
+    int rc = OurJob(api, cells, false, everyPage, std::atoi(argv[2])) > 0 ? 0 : 1;
     std::string rm = "rm -rf '" + g_home + "'";
     return system(rm.c_str()) == 0 ? rc : 1;
   }
