@@ -307,6 +307,7 @@ bool RestoreReadSnapshot(const ReadSnapshot& snap, EngineTables& t) {
     if (t.hdr && i < t.hdr_com_size) {
       t.hdr[i] = static_cast<char*>(NewBlock(b.hdr, &ok));
       t.com[i] = static_cast<char*>(NewBlock(b.com, &ok));
+      if (i >= t.hdr_com_filled) t.hdr_com_filled = i + 1;
     }
   }
   for (int32_t i = 0; i < t.qrcode.count; ++i)

@@ -407,6 +407,7 @@ class Reader {
     if (index < t_.hdr_com_size) {
       t_.hdr[index] = LongToken(74, false);
       t_.com[index] = LongToken(75, false);
+      if (index >= t_.hdr_com_filled) t_.hdr_com_filled = index + 1;
     }
     t_.field_slot_start[index] = f->RpCnt;
     t_.slot_count += f->RpCnt + 1;

@@ -110,13 +110,16 @@ void FreeOwnedBlocks(EngineTables& t) {
     q.CopyPictures = nullptr;
     q.FieldCount = q.CopyPictureCount = 0;
   }
+  // The arrays have an entry for every record the table can hold, most of them never filled.
+  const int32_t filled = std::min(t.hdr_com_size, t.hdr_com_filled);
   for (char** texts : {t.hdr, t.com}) {
-    for (int32_t i = 0, n = texts ? t.hdr_com_size : 0; i < n; ++i) {
+    for (int32_t i = 0, n = texts ? filled : 0; i < n; ++i) {
       if (!texts[i]) continue;
       GMemFree(texts[i]);
       texts[i] = nullptr;
     }
   }
+  t.hdr_com_filled = 0;
 }
 
 namespace {
@@ -225,6 +228,7 @@ bool MakeHdrComArrays(EngineTables& t) {
     memset(t.com, 0, bytes);
   }
   t.hdr_com_size = t.field.cap;
+  t.hdr_com_filled = 0;  // every entry null, cleared or known so
   return true;
 }
 

@@ -62,6 +62,9 @@ struct EngineTables {
   char** hdr = nullptr;
   char** com = nullptr;
   int32_t hdr_com_size = 0;  // Field occurrences counted (without spares)
+  // Entries from here on are null: only a read fills them (the reader and the form cache),
+  // each at the index of the record it stores, so a free need look no further.
+  int32_t hdr_com_filled = 0;
 
   int32_t slot_count = 0;              // field data slots: sum of RpCnt + 1, plus 1 per fField
   int32_t merge_fields = 0;            // fields whose Flg has bit 2 or 128
