@@ -217,23 +217,29 @@ TEST_F(PreviewTest, ReplayPrintsWhatTheDirectJobPrints) {
   }
 }
 
-// A collection started after one that was closed unprinted (answer 0) shows and prints its
-// own pages, not the earlier collection's records still in the function file; the form that
-// collection loaded still serves it. Deselected and edited pages are counted from its own
-// first page.
+// A collection started after an earlier showing of pages 1 and 2 that printed nothing shows
+// and prints its own pages, not the earlier pages' records still in the function file; the
+// form those pages loaded still serves it. Deselected and edited pages are counted from its
+// own first page. The earlier showing is a collection closed unprinted (answer 0), or the
+// collected preview's single high-speed window, which the application left with the next
+// button on its last page; that window goes when the collection starts.
 TEST_F(PreviewTest, ACollectionAfterAClosedOneShowsAndPrintsItsOwnPages) {
   struct Case {
     const char* name;
-    const char* script;  // after the 0 that closes the first collection
+    const char* script;  // after the earlier showing
     std::vector<int> pages;
     std::vector<int> printed;
     int edited_page;
+    bool high_speed = false;
   };
   const Case cases[] = {
       {"two pages", "77", {3, 4}, {3, 4}, 0},
       {"one page", "77", {3}, {3}, 0},
       {"its first page deselected", "skip:1 77", {3, 4}, {4}, 0},
       {"its second page changed", "78 edit:2:ALIGN0=CHANGED 77", {3, 4}, {3, 4}, 4},
+      {"high speed, its first page deselected", "skip:1 77", {3, 4}, {4}, 0, true},
+      {"high speed, its second page changed", "78 edit:2:ALIGN0=CHANGED 77", {3, 4}, {3, 4}, 4,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,12 +248,24 @@ TEST_F(PreviewTest, ACollectionAfterAClosedOneShowsAndPrintsItsOwnPages) {
         Direct(c.printed, [edited](int p) { return p == edited ? "CHANGED" : nullptr; });
     ASSERT_FALSE(direct.empty());
     ClearTrace();
-    Script(std::string("0 ") + c.script);
-    int h = StartCollection(1);
-    Page(h, 1);
-    Page(h, 2);
-    EXPECT_EQ(KyPreviewEndPage(h), 0);
-    EXPECT_FALSE(fs::exists(out_)) << "closing the preview printed";
+    int h = 0;
+    if (c.high_speed) {
+      WriteSettings("[Emulate]\nUseNewPreview=True\n");
+      Script(std::string("0 0 anew ") + c.script);
+      h = KyInit();
+      EXPECT_GT(h, 0);
+      EXPECT_EQ(KyEnablePreview(h, 1, 1), 0);
+      EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+      Page(h, 1);
+      Page(h, 2);
+    } else {
+      Script(std::string("0 ") + c.script);
+      h = StartCollection(1);
+      Page(h, 1);
+      Page(h, 2);
+      EXPECT_EQ(KyPreviewEndPage(h), 0);
+    }
+    EXPECT_FALSE(fs::exists(out_)) << "the earlier showing printed";
     EXPECT_EQ(KyPreviewStartPage(h), 0);
     for (int p : c.pages) Page(h, p);
     EXPECT_EQ(KyPreviewEndPage(h), 0);
@@ -257,13 +275,19 @@ TEST_F(PreviewTest, ACollectionAfterAClosedOneShowsAndPrintsItsOwnPages) {
     for (const auto& l : FullTrace())
       if (l.entry == "Preview_Page") shown.push_back(l.arg.substr(0, l.arg.find(']') + 1));
     if (!kWindow) {
-      ASSERT_GE(shown.size(), 2u);
-      EXPECT_EQ(shown[0], "1 [PAGE1]");
-      EXPECT_EQ(shown[1], "1 [PAGE" + std::to_string(c.pages[0]) + "]");
+      const size_t earlier = c.high_speed ? 2 : 1;  // a high-speed window shows every page
+      ASSERT_GT(shown.size(), earlier);
+      EXPECT_EQ(shown[0].substr(shown[0].find(' ')), " [PAGE1]");
+      EXPECT_EQ(shown[earlier], "1 [PAGE" + std::to_string(c.pages[0]) + "]");
     }
     EXPECT_EQ(paxtest::ReadAll(out_), direct);
     EXPECT_TRUE(WorkFiles().empty()) << "work files left behind";
     unlink(out_.c_str());
+    if (c.high_speed) {
+      // The new-preview flag lasts for the process: off for the rows and tests after this.
+      WriteSettings("[Emulate]\nUseNewPreview=False\n");
+      EXPECT_EQ(KyQuit(KyInit()), 0);
+    }
   }
 }
 

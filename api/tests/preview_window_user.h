@@ -9,6 +9,8 @@
 //   edit:P:NAME=TEXT  on page P, key-in mode, Return to the field, TEXT typed over, Escape
 //   0                 the exit button; in single high-speed mode the next button on the last
 //                     page, which lets the application go on with its next page
+//   anew              the window shown goes by itself (a single high-speed window when the
+//                     application starts a collection); what follows is for the next window
 //   77                the print button, all pages (or the selection) in the print-range dialog
 // Every step waits, with a time limit, on what the X server shows (the window mapped, the
 // caption's page, a dialog mapped or gone), never on a sleep.
@@ -43,7 +45,10 @@ class WindowUser {
     for (std::string t; in >> t;) tokens.push_back(t);
     stop_ = false;
     error_.clear();
-    thread_ = std::thread([this, tokens] { Run(tokens); });
+    thread_ = std::thread([this, tokens] {
+      Run(tokens);
+      if (!error_.empty()) Abandon();
+    });
   }
   // The calls returned: what is left of the script is not performed. The first step that
   // failed, "" when none did.
@@ -183,6 +188,19 @@ class WindowUser {
     return false;
   }
 
+  // After a failed step: every preview window that shows up is left with its exit button, so
+  // that the calls waiting on it return and the test reports the failure instead of hanging.
+  void Abandon() {
+    while (!stop_) {
+      std::string w = Visible(kCaption);
+      if (!w.empty()) {
+        window_ = w;
+        Press(kExit);
+      }
+      paxtest::WaitUntil([&] { return stop_.load(); }, 300, 20);
+    }
+  }
+
   void Run(const std::vector<std::string>& tokens) {
     edits_.clear();
     skipped_.clear();
@@ -198,6 +216,10 @@ class WindowUser {
         if (colon == std::string::npos || eq == std::string::npos) continue;
         edits_.push_back({atoi(t.substr(5, colon - 5).c_str()), t.substr(colon + 1, eq - colon - 1),
                           t.substr(eq + 1)});
+        continue;
+      }
+      if (t == "anew") {
+        gone = window_;
         continue;
       }
       if (!gone.empty() && !WaitGone(gone, kCaption)) return (void)Fail("the window stayed");

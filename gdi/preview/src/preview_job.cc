@@ -96,13 +96,35 @@ void StorePage() {
   v.page_stored = true;
 }
 
+// A collection's page stored unseen after a single high-speed showing: that showing is over
+// (the application went on from its last page, then started collecting). Its window goes
+// unprinted, as the print API treats its pages, and the collection's pages start the store
+// afresh, so that the collection's page n is the store's and the window's page n.
+void EndHighSpeedShowing() {
+  View& v = V();
+  if (v.window_open) {
+    ClosePreviewWindow();
+    v.window_open = false;
+  }
+  v.restart_store = true;
+  v.store_high_speed = false;
+}
+
 int StartPageOut() {
   View& v = V();
   if (!Shown()) {
-    if (IsTrue(Emulate("MultiPage"))) StorePage();  // stored unseen, not drawn
+    if (IsTrue(Emulate("MultiPage"))) {
+      if (v.store_high_speed && !IsTrue(Emulate("SingleHighSpeed"))) EndHighSpeedShowing();
+      StorePage();  // stored unseen, not drawn
+    }
     return 0;
   }
-  if (v.set.single_high_speed) StorePage();
+  // A showing's mode is its own: the window of the showing before may have been another's.
+  if (!v.window_open) v.set = ReadSettings();
+  if (v.set.single_high_speed) {
+    StorePage();
+    v.store_high_speed = true;
+  }
   if (!plat::ui::Init()) return 0;  // no display: nothing is shown
   DrawCurrentPage();
   return 0;
@@ -171,7 +193,7 @@ void ScreenJobEnd() {
   PageStore& s = Store();
   if (print) s.WriteIndex();
   s.Close(print);
-  v.restart_store = false;
+  v.restart_store = v.store_high_speed = false;
   v.forms.clear();
   std::string colour = Emulate("ColorTemp");
   if (!print && !colour.empty()) unlink(colour.c_str());

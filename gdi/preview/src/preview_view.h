@@ -93,6 +93,8 @@ struct View {
   // A multi-page showing closed unprinted: its pages stay for a showing of them again, and
   // the next page stored starts a new collection's store (its page 1 is the window's page 1).
   bool restart_store = false;
+  // The store holds the pages of a single high-speed showing (each one shown as it came).
+  bool store_high_speed = false;
   std::vector<std::string> forms;  // form files of the job: a form's number is its place + 1
 };
 

@@ -8,6 +8,7 @@
 //   edit:P:NAME=VALUE    before a 77: the user keyed VALUE into field NAME on page P
 //   damage               before a 77: every page block of the field file claims 2^32 - 1
 //                        entries (what a damaged work file looks like to the reader)
+//   anew                 nothing here (the window user waits there for a new window)
 // A page end while [Emulate] DispToScreen is "False" answers 80 and consumes nothing. An
 // empty script answers 0. Each answer is traced as "Preview_Answer <page> <status>", each
 // shown page's field data before it as "Preview_Page <page> [text],values... ...".
@@ -157,6 +158,7 @@ int NextAnswer() {
       damage = true;
       continue;
     }
+    if (token == "anew") continue;
     if (token.rfind("skip:", 0) == 0) {
       std::stringstream list(token.substr(5));
       std::string n;
