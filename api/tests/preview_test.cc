@@ -1020,6 +1020,30 @@ class PreviewSpoolTest : public PreviewTest {
       EXPECT_EQ(Hex(got[i]), Hex(want[i])) << "message " << i;
   }
 
+  // The texts of an edited page's message (data from byte 20, then the spare bytes of the
+  // length formula): the entry count, one length byte per entry, the texts with their NULs.
+  // The packet itself goes to *packet.
+  static std::vector<std::string> FieldTexts(const std::string& message, std::string* packet) {
+    std::vector<std::string> texts;
+    EXPECT_GE(message.size(), 28u);
+    if (message.size() < 28) return texts;
+    const size_t size = sctest::ReadLe32(message, 16);
+    EXPECT_EQ(message.size(), 24 + size);
+    *packet = message.substr(20, size);
+    const uint32_t n = sctest::ReadLe32(*packet, 0);
+    EXPECT_GE(packet->size(), 4 + n);
+    if (packet->size() < 4 + n) return texts;
+    size_t at = 4 + n;
+    for (uint32_t i = 0; i < n && at < packet->size(); ++i) {
+      texts.push_back(packet->c_str() + at);
+      EXPECT_EQ(static_cast<uint8_t>((*packet)[4 + i]), texts.back().size() & 0xFF);
+      at += texts.back().size() + 1;
+    }
+    EXPECT_EQ(texts.size(), n);
+    EXPECT_EQ(at, packet->size()) << "the packet holds more than the texts";
+    return texts;
+  }
+
   static constexpr int32_t kServer = 4711;
   sctest::SpoolPeer peer;
 };
@@ -1030,24 +1054,8 @@ TEST_F(PreviewSpoolTest, MultiPagePrintGoesToTheServer) {
   EXPECT_EQ(PreviewedToServer(3, "edit:1:ALIGN0=CHANGED skip:3 77", peer.port()), 0);
   std::vector<std::string> m = AfterHello(12);
   ASSERT_GE(m.size(), 3u);
-  // The edited page's texts (data from byte 20, then the spare bytes of the length formula):
-  // the entry count, one length byte per entry, the texts with their NULs.
-  const std::string& field_page = m[2];
-  ASSERT_GE(field_page.size(), 28u);
-  const size_t size = sctest::ReadLe32(field_page, 16);
-  ASSERT_EQ(field_page.size(), 24 + size);
-  std::string packet = field_page.substr(20, size);
-  uint32_t n = sctest::ReadLe32(packet, 0);
-  ASSERT_GE(packet.size(), 4 + n);
-  std::vector<std::string> texts;
-  size_t at = 4 + n;
-  for (uint32_t i = 0; i < n && at < packet.size(); ++i) {
-    texts.push_back(packet.c_str() + at);
-    EXPECT_EQ(static_cast<uint8_t>(packet[4 + i]), texts.back().size() & 0xFF);
-    at += texts.back().size() + 1;
-  }
-  EXPECT_EQ(texts.size(), n);
-  EXPECT_EQ(at, packet.size()) << "the packet holds more than the texts";
+  std::string packet;
+  std::vector<std::string> texts = FieldTexts(m[2], &packet);
   EXPECT_NE(std::find(texts.begin(), texts.end(), "CHANGED"), texts.end());
 
   std::vector<std::string> want = {PreviewData(1, 0, std::string("\x01\x01\x00", 3)),
@@ -1063,33 +1071,63 @@ TEST_F(PreviewSpoolTest, MultiPagePrintGoesToTheServer) {
 }
 
 // A collection after one closed unprinted: the server gets every page of the file, the
-// earlier ones first with flags 0, so its flags still fall on the collection's pages.
+// earlier ones first with flags 0, so its flags and its edited page's texts still fall on
+// the collection's pages.
 TEST_F(PreviewSpoolTest, ACollectionAfterAClosedOneSendsTheEarlierPagesUnprinted) {
-  Script("0 skip:1 77");
-  int h = KyInit();
-  EXPECT_GT(h, 0);
-  EXPECT_EQ(KyPreviewStartPage(h), 0);
-  EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
-  Page(h, 1);
-  Page(h, 2);
-  EXPECT_EQ(KyPreviewEndPage(h), 0);
-  EXPECT_EQ(KyPreviewStartPage(h), 0);
-  Page(h, 3);
-  Page(h, 4);
-  ServerSettings(peer.port());
-  EXPECT_EQ(KyPreviewEndPage(h), 0);
-  EXPECT_GE(KyQuit(h), 0);
-  std::vector<std::string> want = {PreviewData(1, 0, std::string("\0\0\0\x01", 4)),
-                                   PreviewData(2, 0, std::string(4, '\0')), SetForm()};
-  for (int p = 1; p <= 4; ++p) {
-    // The first showing's own flush of repeated copies, recorded after page 2, opens page 3.
-    if (p == 3) want.push_back(Msg(20, kServer, "/{RENSYA OUTPUT}/", 33));
-    for (const std::string& x : PageMessages(p)) want.push_back(x);
+  struct Case {
+    const char* name;
+    const char* script;  // after the 0 that closes the first collection
+    std::string print, change;
+    int edited;  // the page of the file whose texts go to the server, 0 none
+  };
+  const Case cases[] = {
+      {"its first page deselected", "skip:1 77", std::string("\0\0\0\x01", 4), std::string(4, '\0'),
+       0},
+      {"its second page changed", "78 edit:2:ALIGN0=CHANGED 77", std::string("\0\0\x01\x01", 4),
+       std::string("\0\0\0\x01", 4), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer.Clear();
+    Script(std::string("0 ") + c.script);
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    EXPECT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    Page(h, 1);
+    Page(h, 2);
+    EXPECT_EQ(KyPreviewEndPage(h), 0);
+    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    Page(h, 3);
+    Page(h, 4);
+    ServerSettings(peer.port());
+    EXPECT_EQ(KyPreviewEndPage(h), 0);
+    EXPECT_GE(KyQuit(h), 0);
+    home.WriteIni("QZRPRMNG.INI", "[PrintManage]\n");
+    std::vector<std::string> want = {PreviewData(1, 0, c.print), PreviewData(2, 0, c.change)};
+    const size_t texts_at = want.size();
+    if (c.edited != 0) want.push_back("");  // the page's texts, read below
+    want.push_back(SetForm());
+    for (int p = 1; p <= 4; ++p) {
+      // The first showing's own flush of repeated copies, recorded after page 2, opens page 3.
+      if (p == 3) want.push_back(Msg(20, kServer, "/{RENSYA OUTPUT}/", 33));
+      for (const std::string& x : PageMessages(p)) want.push_back(x);
+    }
+    want.push_back(Msg(2, kServer, ""));
+    std::vector<std::string> got = AfterHello(want.size() + 1);
+    if (c.edited != 0 && got.size() > texts_at) {
+      // The edited page's own texts: the recorded ones but the one keyed in.
+      std::string packet;
+      std::vector<std::string> texts = FieldTexts(got[texts_at], &packet);
+      ASSERT_GE(texts.size(), 3u);
+      EXPECT_EQ(texts[0], "CHANGED");
+      EXPECT_EQ(texts[1], std::to_string(c.edited * 7));
+      want[texts_at] = PreviewData(3, c.edited, packet);
+    }
+    ExpectSame(got, want);
+    EXPECT_FALSE(fs::exists(out_));
+    EXPECT_TRUE(WorkFiles().empty());
   }
-  want.push_back(Msg(2, kServer, ""));
-  ExpectSame(AfterHello(want.size() + 1), want);
-  EXPECT_FALSE(fs::exists(out_));
-  EXPECT_TRUE(WorkFiles().empty());
 }
 
 // Collected preview: the print answer at a page end sends the pages so far; the job goes on
