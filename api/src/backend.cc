@@ -66,13 +66,6 @@ void SendCommand(const std::string& text) {
   s.entries.from1A(static_cast<int>(text.size()), buf);
 }
 
-void SendFieldCommand(char* text, size_t size) {
-  KySession& s = Session();
-  if (!s.entries.from1A) return;
-  BackendCall call;
-  s.entries.from1A(static_cast<int>(size), text);
-}
-
 int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_ports) {
   KySession& s = Session();
   const PrinterKindEntry* row = KindEntry(kind);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/module.h"
+#include "session.h"
 
 namespace printapi {
 
@@ -43,8 +44,13 @@ class BackendCall {
 };
 // Sends a field selection or repetition text ("/{FDID ...}/", "/{RPID ...}/", zero-ended) that
 // the caller owns and lets the engine change in place; such a text leaves the engine's Field
-// table as it is. Nothing happens when from1A is not bound.
-void SendFieldCommand(char* text, size_t size);
+// table as it is. Nothing happens when from1A is not bound. Inline: two in every field call.
+inline void SendFieldCommand(char* text, size_t size) {
+  KySession& s = Session();
+  if (!s.entries.from1A) return;
+  BackendCall call;
+  s.entries.from1A(static_cast<int>(size), text);
+}
 // Runs fn at once when no back-end call runs, else once the outermost one has returned.
 void WhenOutsideBackend(void (*fn)());
 // Frees the back-end (handle 0, entries cleared).

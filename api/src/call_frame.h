@@ -3,6 +3,7 @@
 // status, and the preview step after a page-closing call.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "call_gate.h"
 #include "session.h"
@@ -35,7 +36,7 @@ bool SendCommandText(const std::string& text, int too_long);
 // Sends a field value as one data line that the back-end never takes as a command. False
 // (status -20, nothing sent) when it is longer than kCommandTextRoom, or when the back-end
 // has no data-line door and the value would read as a command.
-bool SendDataLine(const std::string& data);
+bool SendDataLine(std::string_view data);
 // "(Null)" for a null text.
 std::string Shown(const char* text);
 // The common tail of the page-closing calls in preview.

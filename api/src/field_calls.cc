@@ -131,42 +131,24 @@ struct CommandLine {
   // "/{RPID n}/": always fits.
   void SetRepetition(int n) {
     memcpy(text, "/{RPID ", 7);
-    char* end = std::to_chars(text + 7, text + 7 + 11, n).ptr;
+    char* end = text + 7;
+    if (n >= 0 && n < 100) {  // a row of a form: one or two digits without the general routine
+      if (n >= 10) *end++ = static_cast<char>('0' + n / 10);
+      *end++ = static_cast<char>('0' + n % 10);
+    } else {
+      end = std::to_chars(end, end + 11, n).ptr;
+    }
     memcpy(end, "}/", 3);
     size = static_cast<size_t>(end + 2 - text);
   }
   void Send() { SendFieldCommand(text, size); }
 };
 
-// The storage of the last call's value text, taken again by the next call (a nested call of
-// the link processing finds it taken and makes its own). On the heap, so that a call made
-// while the process exits still finds it; freed when the library is unloaded, since an
-// application that loads the library by name and closes it again would lose it otherwise.
-std::string* g_spare_text = nullptr;
-
-std::string& SpareText() {
-  if (!g_spare_text) g_spare_text = new std::string;
-  return *g_spare_text;
-}
-
-__attribute__((destructor)) void FreeSpareText() {
-  delete g_spare_text;
-  g_spare_text = nullptr;
-}
-
-struct DataText {
-  std::string text;
-  DataText() : text(std::move(SpareText())) { text.clear(); }
-  ~DataText() { SpareText() = std::move(text); }
-  DataText(const DataText&) = delete;
-  DataText& operator=(const DataText&) = delete;
-};
-
 // The call's ApiCallRecord: the name, the repetition of the repeat forms, and the value as
 // sent (a text after its link processing and cut).
 std::string CallRecord(const Call& c, const char* name, int repeat, const Value& v,
-                       const std::string& data) {
-  if (c.kind == Kind::kText) return TextFieldRecord(c.code, name, repeat, data);
+                       std::string_view data) {
+  if (c.kind == Kind::kText) return TextFieldRecord(c.code, name, repeat, std::string(data));
   if (c.kind == Kind::kInt || c.kind == Kind::kLong)
     return IntFieldRecord(c.code, name, repeat, static_cast<int32_t>(v.integer));
   return RealFieldRecord(c.code, name, repeat, v.real);
@@ -185,32 +167,33 @@ bool NumberText(const Call& c, const Value& v, std::string* text, int* negative,
 }
 
 // Only with the debug log on (the caller tests it).
-void LogData(const Call& c, const std::string& data, int negative, int point) {
+// data is followed by a zero byte (ValueText).
+void LogData(const Call& c, std::string_view data, int negative, int point) {
   if (c.kind == Kind::kReal || c.kind == Kind::kRealL)
-    LogF(3, kRealDataLog, c.log_name, data.c_str(), negative, point);
+    LogF(3, kRealDataLog, c.log_name, data.data(), negative, point);
   else
-    LogF(3, "%s Data=[%s]\r\n", c.log_name, data.c_str());
+    LogF(3, "%s Data=[%s]\r\n", c.log_name, data.data());
 }
 
 // The value text as it is sent (a text after its link processing, repetition link_repeat,
 // and its cuts) and the field selection "/{FDID name}/". False when the call ends here,
 // its status set.
 bool PrepareCall(const Call& c, const char* name, int link_repeat, const Value& v,
-                 std::string* data, int* negative, int* point, CommandLine* select) {
+                 ValueText* data, int* negative, int* point, CommandLine* select) {
   KySession& s = Session();
   if (c.kind == Kind::kText) {
     if (!v.text || !name) {
       s.status = -20;
       return false;
     }
-    data->assign(v.text);
+    data->Read(v.text);
     PrepareFieldData(name, link_repeat, data);
     if (CutSpaceSetting() != 0) CutTrailingBlanks(data);
     if (DebugOn() && data->size() > static_cast<size_t>(MaxFieldLen()) + 1) {
       s.status = -20;
       return false;
     }
-  } else if (!NumberText(c, v, data, negative, point)) {
+  } else if (!NumberText(c, v, &data->Edit(), negative, point)) {
     return false;
   }
   if (NameRefused(name)) {
@@ -232,11 +215,11 @@ bool PrepareCall(const Call& c, const char* name, int link_repeat, const Value& 
 // The single forms (KysOut, KyiOut, KylOut, KyrOut, KyrOutl).
 void SingleWork(const Call& c, const char* name, const Value& v) {
   KySession& s = Session();
-  DataText value;
-  std::string& data = value.text;
+  ValueText value;
   int negative = 0, point = 0;
   CommandLine select;
-  if (!PrepareCall(c, name, 0, v, &data, &negative, &point, &select)) return;
+  if (!PrepareCall(c, name, 0, v, &value, &negative, &point, &select)) return;
+  const std::string_view data = value.view();
   if (DebugOn()) LogF(3, "%s=[%s]\r\n", c.log_name, select.text);
   select.Send();
   if (DebugOn()) LogData(c, data, negative, point);
@@ -249,11 +232,11 @@ void SingleWork(const Call& c, const char* name, const Value& v) {
 void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   KySession& s = Session();
   const bool text_form = c.kind == Kind::kText;
-  DataText value;
-  std::string& data = value.text;
+  ValueText value;
   int negative = 0, point = 0;
   CommandLine select;
-  if (!PrepareCall(c, name, n - 1, v, &data, &negative, &point, &select)) return;
+  if (!PrepareCall(c, name, n - 1, v, &value, &negative, &point, &select)) return;
+  const std::string_view data = value.view();
   if (DebugOn()) LogF(3, "%s FDID=[%s]\r\n", c.export_name, select.text);
   select.Send();
   bool recorded = false;
@@ -274,12 +257,13 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   if (recording) {
     s.status = BackStatus();
   } else {
-    int answer = BackStatus();
+    const int answer = BackStatus();
     if (answer == -101) {
       s.status = -101;
       return;
     }
-    if (back_status != 0) s.status = BackStatus();
+    // Nothing ran in the back-end since: the answer is its status still.
+    if (back_status != 0) s.status = answer;
   }
   bool send = !recording || s.status == 0 || s.status == 78 || s.status == 80;
   if (text_form && back_status == 2 && s.status == -22) send = false;

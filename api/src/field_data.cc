@@ -133,7 +133,7 @@ void ReadSettings() {
 
 // First occurrence of d in text at a character boundary (a delimiter never matches the
 // trail byte of a double-byte character); npos when none.
-size_t FindDelimiter(const std::string& text, const std::string& d) {
+size_t FindDelimiter(std::string_view text, const std::string& d) {
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, d.size(), d) == 0) return i;
     i += plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
@@ -141,7 +141,7 @@ size_t FindDelimiter(const std::string& text, const std::string& d) {
   return std::string::npos;
 }
 
-bool ContainsDelimiter(const std::string& text) {
+bool ContainsDelimiter(std::string_view text) {
   for (const std::string& d : Settings().delimiters)
     if (FindDelimiter(text, d) != std::string::npos) return true;
   return false;
@@ -389,7 +389,7 @@ int FindFieldIndex(const char* name) {
   return found;
 }
 
-void PrepareFieldData(const char* name, int repeat, std::string* text) {
+void PrepareFieldData(const char* name, int repeat, ValueText* text) {
   KySession& s = Session();
   ReadSettings();
   const int max = MaxFieldLen();
@@ -403,9 +403,9 @@ void PrepareFieldData(const char* name, int repeat, std::string* text) {
       if (f->LinkField[0] != 0 &&
           std::string_view(f->LinkField, strnlen(f->LinkField, sizeof f->LinkField)) !=
               std::string_view(f->Name, strnlen(f->Name, sizeof f->Name)))
-        LinkProcSub(i, repeat, text);
-      else if (!Settings().delimiters.empty() && ContainsDelimiter(*text))
-        LinkProcSub(i, repeat, text);
+        LinkProcSub(i, repeat, &text->Edit());
+      else if (!Settings().delimiters.empty() && ContainsDelimiter(text->view()))
+        LinkProcSub(i, repeat, &text->Edit());
     }
   }
   if (max >= 0 && text->size() > static_cast<size_t>(max)) {
@@ -416,22 +416,62 @@ void PrepareFieldData(const char* name, int repeat, std::string* text) {
                .c_str());
     }
     s.status = -20;
-    text->resize(static_cast<size_t>(max));  // counts bytes: may split a character
+    text->Edit().resize(static_cast<size_t>(max));  // counts bytes: may split a character
   }
 }
 
-void CutTrailingBlanks(std::string* text) {
+void CutTrailingBlanks(ValueText* text) {
+  const std::string_view t = text->view();
   // Walk forward so that a trail byte is never read as the start of a blank.
   size_t keep = 0;
-  for (size_t i = 0; i < text->size();) {
-    unsigned char c = static_cast<unsigned char>((*text)[i]);
-    size_t w = plat::IsLeadByte(c) && i + 1 < text->size() ? 2 : 1;
-    bool blank =
-        c == ' ' || (w == 2 && c == 0x81 && static_cast<unsigned char>((*text)[i + 1]) == 0x40);
+  for (size_t i = 0; i < t.size();) {
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    size_t w = plat::IsLeadByte(c) && i + 1 < t.size() ? 2 : 1;
+    bool blank = c == ' ' || (w == 2 && c == 0x81 && static_cast<unsigned char>(t[i + 1]) == 0x40);
     i += w;
     if (!blank) keep = i;
   }
-  text->resize(keep);
+  if (keep < t.size()) text->Edit().resize(keep);
+}
+
+namespace {
+
+// The storage of the last copied value text, taken again by the next copy. On the heap, so
+// that a call made while the process exits still finds it; freed when the library is
+// unloaded, since an application that loads the library by name and closes it again would
+// lose it otherwise.
+std::string* g_spare_text = nullptr;
+bool g_spare_taken = false;
+
+__attribute__((destructor)) void FreeSpareText() {
+  delete g_spare_text;
+  g_spare_text = nullptr;
+}
+
+}  // namespace
+
+std::string& ValueText::Edit() {
+  if (copy_) return *copy_;
+  std::string* copy;
+  if (!g_spare_taken) {
+    if (!g_spare_text) g_spare_text = new std::string;
+    copy = g_spare_text;
+  } else {
+    copy = new std::string;
+  }
+  spare_ = copy == g_spare_text;
+  if (spare_) g_spare_taken = true;
+  copy_ = copy;
+  copy->assign(view_);
+  return *copy;
+}
+
+ValueText::~ValueText() {
+  if (!copy_) return;
+  if (spare_)
+    g_spare_taken = false;
+  else
+    delete copy_;
 }
 
 bool RealText(double value, std::string* text, int* negative, int* point) {

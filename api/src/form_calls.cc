@@ -42,7 +42,7 @@ bool SendCommandText(const std::string& text, int too_long) {
   return true;
 }
 
-bool SendDataLine(const std::string& data) {
+bool SendDataLine(std::string_view data) {
   KySession& s = Session();
   if (data.size() > kCommandTextRoom) {
     LogF(1, "field data of %d bytes is longer than %d: not sent\r\n", static_cast<int>(data.size()),
@@ -52,7 +52,7 @@ bool SendDataLine(const std::string& data) {
   }
   if (s.entries.from1AData) {
     BackendCall call;
-    s.entries.from1AData(static_cast<int>(data.size()), data.c_str());
+    s.entries.from1AData(static_cast<int>(data.size()), data.data());
     return true;
   }
   // A back-end without the data-line door would run such a value as a command.
@@ -62,7 +62,7 @@ bool SendDataLine(const std::string& data) {
     s.status = -20;
     return false;
   }
-  SendCommand(data);
+  SendCommand(std::string(data));
   return true;
 }
 

@@ -126,11 +126,6 @@ void RecordingFailed(int status, int message, const char* fallback) {
 
 }  // namespace
 
-bool Recording() {
-  const KySession& s = Session();
-  return s.previewer_active && s.recording;
-}
-
 void RecordApiCall(const std::string& record) {
   PreviewState& p = Preview();
   if (p.failed_status != 0) return;

@@ -3,14 +3,20 @@
 #pragma once
 #include <string>
 
+#include "session.h"
+
 namespace printapi {
 
 // The status the preview start leaves.
 int KyEnablePreviewStart(int handle);
 // Appends one ApiCallRecord to the function file.
 void RecordApiCall(const std::string& record);
-// A call records itself: the previewer is active and recording is on.
-bool Recording();
+// A call records itself: the previewer is active and recording is on. Inline: every field
+// call asks.
+inline bool Recording() {
+  const KySession& s = Session();
+  return s.previewer_active && s.recording;
+}
 // Closes the recorded page.
 void SetEndPage4Preview();
 // Prints the recorded pages through the real back-end (preview_replay.cc).

@@ -431,8 +431,6 @@ int Forward(const CallSpec& call, int handle, const Builder& build, const Unpack
 
 }  // namespace spool
 
-bool RemoteMode() { return Session().remote; }
-
 int ConnectSpoolServer() {
   try {
     return spool::Connect();

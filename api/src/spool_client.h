@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "printapi/form_info.h"
+#include "session.h"
 
 namespace printapi {
 
-// The test each export makes first: the session runs on the spool server.
-bool RemoteMode();
+// The test each export makes first: the session runs on the spool server. Inline: every
+// field call makes it.
+inline bool RemoteMode() { return Session().remote; }
 
 // The server's session handle (>= 0, remote mode on), -1 not to be used, -111 the server is
 // this machine, or a connect failure (-152, -153, -154, -111111, the server's refusal).
