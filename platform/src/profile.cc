@@ -197,9 +197,24 @@ bool ReadBytes(const std::string& path, std::string* out) {
 // The parsed file, or an empty one when it does not exist or cannot be read.
 void ForgetResolved(const std::string& path);
 
-// *found tells whether the file exists (an empty file is returned for one that does not).
-std::shared_ptr<const File> Load(const std::string& path, bool* found = nullptr) {
+// What a file's stat tells of its contents: the same identity, the same parsed file.
+struct FileIdentity {
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{};
+  bool SameAs(const struct stat& st) const {
+    return ino == st.st_ino && size == st.st_size && mtime.tv_sec == st.st_mtim.tv_sec &&
+           mtime.tv_nsec == st.st_mtim.tv_nsec;
+  }
+};
+
+// *found tells whether the file exists (an empty file is returned for one that does not);
+// *seen, when given, gets the identity the returned file was parsed at (size -1: unknown, as
+// for a file a scope's earlier check answered).
+std::shared_ptr<const File> Load(const std::string& path, bool* found = nullptr,
+                                 FileIdentity* seen = nullptr) {
   if (found) *found = true;
+  if (seen) *seen = FileIdentity{};
   const uint64_t scope = t_scope.scope;
   const uint64_t writes = scope ? WriteCount() : 0;  // read before the stat: a later write shows
   if (scope) {
@@ -219,6 +234,7 @@ std::shared_ptr<const File> Load(const std::string& path, bool* found = nullptr)
   CacheEntry& e = Cache()[path];
   e.scope = scope;
   e.writes = writes;
+  if (seen) *seen = FileIdentity{st.st_ino, st.st_size, st.st_mtim};
   if (e.file && e.ino == st.st_ino && e.size == st.st_size &&
       e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec)
     return e.file;
@@ -522,6 +538,7 @@ struct MemoFile {
   std::shared_ptr<const File> file;
   uint64_t serial = 0;  // counts the files seen under path, so an entry knows its values are old
   uint64_t scope = 0;   // the read scope of the last check against the disk (0: none)
+  FileIdentity seen;    // the identity file was parsed at (size -1: unknown)
 };
 
 enum class Source : uint8_t { FromFile, KeptValue, KeptAbsent };
@@ -631,15 +648,21 @@ const MemoEntry* Answer(Memo& m, MemoEntry& e, uint64_t scope) {
   if (e.source != Source::FromFile) return &e;
   MemoFile& mf = m.files[e.file_slot];
   if (scope == 0 || mf.scope != scope) {
-    bool found = false;
-    std::shared_ptr<const File> file = Load(mf.path, &found);
-    if (!found) {
-      m.Clear();
-      return nullptr;
-    }
-    if (file != mf.file) {
-      mf.file = std::move(file);
-      ++mf.serial;
+    // The check Load makes, without its cache: the file still has the identity its parsed
+    // lines were read at. Anything else (gone, changed, not known) goes through Load.
+    struct stat st;
+    if (mf.seen.size < 0 || stat(mf.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !mf.seen.SameAs(st)) {
+      bool found = false;
+      std::shared_ptr<const File> file = Load(mf.path, &found, &mf.seen);
+      if (!found) {
+        m.Clear();
+        return nullptr;
+      }
+      if (file != mf.file) {
+        mf.file = std::move(file);
+        ++mf.serial;
+      }
     }
     mf.scope = scope;
   }
@@ -658,6 +681,7 @@ struct Fresh {
   Source source = Source::FromFile;
   bool found = false;  // the file exists
   std::shared_ptr<const File> file;
+  FileIdentity seen;
   const Parsed* parsed = nullptr;
   std::string kept;
 };
@@ -672,7 +696,7 @@ void ReadFresh(const char* file, const char* section, const char* key, Use use, 
     r->found = stat(r->path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     return;
   }
-  r->file = Load(r->path, &r->found);
+  r->file = Load(r->path, &r->found, &r->seen);
   r->parsed = FindValue(*r->file, section, key);
 }
 
@@ -696,11 +720,14 @@ void Remember(Memo& m, uint64_t epoch, uint64_t scope, const char* file, const c
   if (r.source != Source::FromFile) return;
   size_t slot = 0;
   while (slot < m.files.size() && m.files[slot].path != r.path) ++slot;
-  if (slot == m.files.size()) m.files.push_back({r.path, nullptr, 0, 0});
+  if (slot == m.files.size()) m.files.push_back({r.path, nullptr, 0, 0, {}});
   MemoFile& mf = m.files[slot];
   if (mf.file != r.file) {
     mf.file = r.file;
+    mf.seen = r.seen;
     ++mf.serial;
+  } else if (mf.seen.size < 0) {
+    mf.seen = r.seen;
   }
   mf.scope = scope;
   e.file_slot = slot;
