@@ -12,6 +12,8 @@
 namespace plat {
 
 size_t SjisCutLength(std::string_view text, size_t max_bytes) {
+  // Every character of a text that fits fits: only a longer one is walked.
+  if (text.size() <= max_bytes) return text.size();
   size_t i = 0;
   while (i < text.size()) {
     size_t n = (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
