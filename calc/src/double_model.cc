@@ -2,7 +2,9 @@
 // written by the exact-decimal routines, so no digit depends on the C library.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core.h"
 #include "exact_decimal.h"
@@ -95,6 +97,13 @@ class Doubles final : public NumberModel {
     double d = D(a);
     if (std::isnan(d)) return "nan";
     if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+    // A whole number below 2^53 without decimals is its own digits: nothing to round (the
+    // page number of every form set goes this way).
+    if (decimals <= 0 && std::fabs(d) < 9007199254740992.0 && d == std::trunc(d)) {
+      const uint64_t whole = static_cast<uint64_t>(std::fabs(d));
+      const bool minus = std::signbit(d) && (whole != 0 || minus_zero);
+      return (minus ? "-" : "") + std::to_string(whole);
+    }
     std::string i, f;
     bool zero = false;
     RoundedDigits(d, decimals, i, f, zero);

@@ -50,11 +50,18 @@ TEST(ExactDecimal, TiesRoundAwayFromZero) {
       {7, 0, "7"},
       {-0.0000001, 6, "0.000000"},
       {1e21, 0, "1000000000000000000000"},
+      // Whole numbers without decimals, each side of 2^53.
+      {-7, 0, "-7"},
+      {-0.0, 0, "0"},
+      {9007199254740991.0, 0, "9007199254740991"},
+      {-9007199254740992.0, 0, "-9007199254740992"},
+      {12345, -1, "12345"},
   };
   const NumberModel& m = DoubleModel();
   for (const auto& c : cases)
     EXPECT_EQ(m.FixedText(m.FromDouble(c.x), c.d, false), c.text) << c.x << " " << c.d;
   EXPECT_EQ(m.FixedText(m.FromDouble(-0.0000001), 6, true), "-0.000000");
+  EXPECT_EQ(m.FixedText(m.FromDouble(-0.0), 0, true), "-0");
   EXPECT_EQ(RoundHalfAway(2.5, 0), 3);
   EXPECT_EQ(RoundHalfAway(-2.5, 0), -3);
   EXPECT_EQ(RoundHalfAway(1234.5, -2), 1200);
