@@ -247,6 +247,23 @@ T* RecordsKept(T*& kept, size_t count, bool* reused) {
 
 // A slot record as a new zeroed block holds it, padding included.
 constexpr FieldSlot kEmptySlot{};
+
+// Sets n slots' records, texts and pointers; records of a kept block (kClearIn, kClearOut) are
+// set whole, new zeroed ones hold that already. One loop per case: a job that sets its form
+// before every page runs it over every slot of the form each time.
+template <bool kClearIn, bool kClearOut>
+void SetSlots(size_t n, size_t block, size_t in_text, FieldSlot* in, FieldSlot* out,
+              FieldSlot** in_slots, FieldSlot** out_slots, char* texts) {
+  for (size_t i = 0; i < n; ++i, texts += block) {
+    if (kClearIn) memcpy(static_cast<void*>(&in[i]), &kEmptySlot, sizeof kEmptySlot);
+    if (kClearOut) memcpy(static_cast<void*>(&out[i]), &kEmptySlot, sizeof kEmptySlot);
+    out[i].str = texts;
+    in[i].str = texts + in_text;
+    texts[0] = texts[in_text] = '\0';
+    out_slots[i] = &out[i];
+    in_slots[i] = &in[i];
+  }
+}
 }  // namespace
 
 // The field data slots: one per field occurrence, spares included, in two arrays; the two
@@ -272,23 +289,12 @@ bool MakeSlots(int fields, int mfields) {
     st.out_records = RecordsKept(k.out_records, n, &out_reused);
     st.slot_texts = fits ? KeptOrZeroed(k.texts, n * block) : nullptr;
     if (st.in_slots && st.pFieldBuff && st.in_records && st.out_records && st.slot_texts) {
-      // Locals: the text stores may alias the state, which would be read again each time.
-      FieldSlot* const in = st.in_records;
-      FieldSlot* const out = st.out_records;
-      FieldSlot** const in_slots = st.in_slots;
-      FieldSlot** const out_slots = st.pFieldBuff;
-      char* const slot_texts = st.slot_texts;
+      // Arguments, not the state: the text stores may alias it, which would be read again.
       const size_t in_text = static_cast<size_t>(st.slot_len) + 1;
-      for (size_t i = 0; i < n; ++i) {
-        char* texts = slot_texts + i * block;
-        if (in_reused) memcpy(static_cast<void*>(&in[i]), &kEmptySlot, sizeof kEmptySlot);
-        if (out_reused) memcpy(static_cast<void*>(&out[i]), &kEmptySlot, sizeof kEmptySlot);
-        out[i].str = texts;
-        in[i].str = texts + in_text;
-        texts[0] = texts[in_text] = '\0';
-        out_slots[i] = &out[i];
-        in_slots[i] = &in[i];
-      }
+      auto set = in_reused ? (out_reused ? SetSlots<true, true> : SetSlots<true, false>)
+                           : (out_reused ? SetSlots<false, true> : SetSlots<false, false>);
+      set(n, block, in_text, st.in_records, st.out_records, st.in_slots, st.pFieldBuff,
+          st.slot_texts);
       st.slot_total = static_cast<int>(n);
     } else {
       ok = false;
