@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -92,7 +93,11 @@ void FreeOwnedBlocks(EngineTables& t) {
   t.field_written = -1;
   for (int32_t i = 0; i < written; ++i) {
     FieldRecord& f = fields[i];
-    if (!f.LinkDelimiters && !f.LayoutBuffer1 && !f.LayoutBuffer2) continue;
+    // One test for the three pointers: the scan passes over every record of the table.
+    if ((reinterpret_cast<uintptr_t>(f.LinkDelimiters) |
+         reinterpret_cast<uintptr_t>(f.LayoutBuffer1) |
+         reinterpret_cast<uintptr_t>(f.LayoutBuffer2)) == 0)
+      continue;
     GMemFree(f.LinkDelimiters);
     GMemFree(f.LayoutBuffer1);
     GMemFree(f.LayoutBuffer2);
