@@ -614,16 +614,25 @@ int FindVerb(const VerbIndex& index, std::string_view line) {
   }
 }
 
-int RunFieldCommand(int verb, char* text, size_t n, std::string_view first, int count) {
+// The print manager's command stream takes the field calls' commands too.
+inline void PutFieldCommand(int verb, const char* text, size_t n) {
   if (State().null_output_mode == 0 && Build().page_loop.comout_stream &&
       Services().pm_is_use_pm)
     PutFieldCommandLine(verb, text, n);
+}
+
+[[gnu::noinline, gnu::cold]] void TraceCommandExit() {
+  EngineLog(5, "CommandExe(..) Exit ...\r\n");
+}
+
+int RunFieldCommand(int verb, char* text, size_t n, std::string_view first, int count) {
+  PutFieldCommand(verb, text, n);
   if (verb == kVerbFDID) {
     if (count >= kVerbs[kVerbFDID].needs) SelectField(first);
   } else {
     RepeatIndex(count > 0 ? std::optional<std::string_view>(first) : std::nullopt);
   }
-  if (State().trace_level != 0) EngineLog(5, "CommandExe(..) Exit ...\r\n");
+  if (State().trace_level != 0) TraceCommandExit();
   return 0;
 }
 
@@ -663,7 +672,7 @@ constexpr std::array<uint8_t, 256> kPlainArgByte = [] {
 // begins with these seven bytes; a back-end's verbs come after the table's), upper-case the
 // text and split it into this one argument: here that is one pass over the argument. -1: the
 // text has another shape (what was upper-cased of it so far the general path does again).
-int PlainFieldCommand(char* text, size_t n) {
+[[gnu::always_inline]] inline int PlainFieldCommand(char* text, size_t n) {
   static_assert(KeyBytes("FDID") != KeyBytes("RPID"));
   uint32_t key = 0;
   if (n < 10 || text[0] != '/' || text[1] != '{' || text[6] != ' ' || text[n - 2] != '}' ||
@@ -680,7 +689,15 @@ int PlainFieldCommand(char* text, size_t n) {
   }
   memcpy(text, kVerbs[verb].literal, 7);  // what upper-casing makes of the verb's bytes
   if (!ArgFits(verb, end - 7)) return 0;
-  return RunFieldCommand(verb, text, n, std::string_view(text + 7, end - 7), 1);
+  // RunFieldCommand with its one argument, each verb's action called from here.
+  PutFieldCommand(verb, text, n);
+  const std::string_view arg(text + 7, end - 7);
+  if (verb == kVerbFDID)
+    SelectField(arg);  // one argument: as many as FDID needs
+  else
+    RepeatIndex(arg);
+  if (State().trace_level != 0) TraceCommandExit();
+  return 0;
 }
 
 [[gnu::noinline, gnu::cold]] int TooLong(int length) {

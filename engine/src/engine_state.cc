@@ -20,16 +20,19 @@ void ResetEngineState() {
 }
 
 namespace {
-const BackendDescriptor kNoBackend{};
-const BackendDescriptor* g_backend = &kNoBackend;
+constinit const BackendDescriptor kNoBackend{};
 constinit const EngineBuild kReferenceBuild{};
 // The back-end's action per engine verb, or null (the engine's alone).
 const VerbOverride* g_overrides[kVerbCount] = {};
 }  // namespace
 
 namespace detail {
+constinit EngineState g_state;
 constinit const EngineBuild* g_build = &kReferenceBuild;
+constinit const BackendDescriptor* g_backend = &kNoBackend;
 }  // namespace detail
+
+using detail::g_backend;
 
 void RegisterBackend(const BackendDescriptor* descriptor) {
   g_backend = descriptor ? descriptor : &kNoBackend;
@@ -55,7 +58,6 @@ void RegisterBackend(const BackendDescriptor* descriptor) {
   ResolvePictureOutput(d.writer);
 }
 
-const BackendDescriptor& Backend() { return *g_backend; }
 
 const VerbOverride* VerbOverrideFor(int verb) {
   return verb >= 0 && verb < kVerbCount ? g_overrides[verb] : nullptr;

@@ -84,8 +84,8 @@ PAXMERE_EXPORT int DeAlloc(void) {
 }
 
 PAXMERE_EXPORT int GetStatus(void) {
-  ObserveMade("GetStatus", [] { return std::to_string(engine::EngineStatus()); });
-  return engine::EngineStatus();
+  ObserveMade("GetStatus", [] { return std::to_string(engine::State().status); });
+  return engine::State().status;
 }
 
 PAXMERE_EXPORT int InitPrinter(int dc, void* messages) {

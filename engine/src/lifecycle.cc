@@ -662,6 +662,15 @@ bool IsIndexedAs(const Table<FieldRecord>& t, const FieldNameIndex& index, int i
   if (i < 0 || i >= t.count || static_cast<size_t>(i) >= index.names.size()) return false;
   const IndexedName& n = index.names[static_cast<size_t>(i)];
   if (!n.first_of) return false;
+  // Mostly the name, the index's and the record's are the same bytes: one pass for all three.
+  const size_t size = name.size();
+  if (n.folded.size() == size && size <= sizeof t.rec[i].Name) {
+    const char* folded = n.folded.data();
+    const char* record = t.rec[i].Name;
+    size_t k = 0;
+    while (k < size && name[k] == folded[k] && record[k] == folded[k]) ++k;
+    if (k == size && (size == sizeof t.rec[i].Name || record[size] == '\0')) return true;
+  }
   if (!EqualBytes(n.folded, name) && !plat::SjisEqualNoCase(n.folded, name)) return false;
   return RecordNamed(t.rec[i], name);
 }

@@ -98,12 +98,13 @@ struct EngineState {
   bool viewer_redirect = false;
 };
 
-// The module state, one per back-end library (every symbol but the exports is local). Inline:
-// each field call asks for it a dozen times.
-inline EngineState& State() {
-  static EngineState state;
-  return state;
-}
+// The module state, one per back-end library (every symbol but the exports is local). A
+// constant-initialised global (engine_state.cc), so that the dozen reads of a field call test
+// no guard; it lives from the library's load to its unload.
+namespace detail {
+extern EngineState g_state;
+}  // namespace detail
+inline EngineState& State() { return detail::g_state; }
 // Clears every state of one load (used when a test reuses the engine in one process).
 void ResetEngineState();
 
@@ -361,7 +362,12 @@ struct BackendDescriptor {
   bool (*pm_setup_held)() = nullptr;
 };
 void RegisterBackend(const BackendDescriptor* descriptor);
-const BackendDescriptor& Backend();
+namespace detail {
+// Set by RegisterBackend (engine_state.cc); a descriptor without hooks until one registers.
+extern const BackendDescriptor* g_backend;
+}  // namespace detail
+// Inline: every entry asks whether the back-end observes it.
+inline const BackendDescriptor& Backend() { return *detail::g_backend; }
 // The back-end's action for engine verb `verb`, resolved at RegisterBackend; null: none.
 const VerbOverride* VerbOverrideFor(int verb);
 // The back-end makes the output-kind test and QZREPORT.INI [Emulate] Output reads "Screen".
