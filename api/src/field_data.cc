@@ -7,6 +7,7 @@
 #include "field_data.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -268,16 +269,24 @@ namespace {
 // over again, when its size changes, at every KySetForm and page end (FieldTableChanged), and
 // a hit is checked against the record before it counts; a name the index lacks is searched
 // for the old way.
+struct IndexedName {
+  char folded[sizeof engine::FieldRecord::Name];  // no zero byte among the first `size`
+  uint8_t size = 0;
+  bool first_of = false;  // the record is the first of its name
+  std::string_view view() const { return std::string_view(folded, size); }
+};
+
 struct FieldNameIndex {
   const void* table = nullptr;
   int lines = -1;
   unsigned generation = 0;
-  std::vector<std::string> folded;
-  std::vector<char> first_of;  // the record is the first of its name
+  std::vector<IndexedName> names;  // by record; the keys' storage
   std::unordered_map<std::string_view, int> first;
   int last = -1;  // the record found last
 };
 
+// At namespace scope: the field calls' path tests no guard for it.
+FieldNameIndex g_name_index;
 unsigned g_table_generation = 1;
 
 void FoldAscii(const char* text, size_t n, std::string* out) {
@@ -310,15 +319,15 @@ int LinearFindField(std::string_view folded) {
 bool NamesUnchanged(const FieldNameIndex& index) {
   const auto* table = static_cast<const engine::FieldRecord*>(index.table);
   for (int i = 0; table && i < index.lines; ++i)
-    if (!SameName(table + i, index.folded[i])) return false;
+    if (!SameName(table + i, index.names[static_cast<size_t>(i)].view())) return false;
   return true;
 }
 
-FieldNameIndex& NameIndex(bool force) {
-  static FieldNameIndex index;
+[[gnu::noinline]] FieldNameIndex& RefreshNameIndex(bool force) {
+  FieldNameIndex& index = g_name_index;
   const KySession& s = Session();
   if (!force && index.table == s.field_table && index.lines == s.field_lines &&
-      (index.generation == g_table_generation || NamesUnchanged(index))) {
+      NamesUnchanged(index)) {
     index.generation = g_table_generation;
     return index;
   }
@@ -328,35 +337,45 @@ FieldNameIndex& NameIndex(bool force) {
   index.first.clear();
   index.last = -1;
   const auto* table = static_cast<const engine::FieldRecord*>(s.field_table);
-  index.folded.assign(table ? s.field_lines : 0, std::string());
-  index.first_of.assign(index.folded.size(), 0);
-  for (int i = 0; table && i < s.field_lines; ++i) {
-    FoldAscii(table[i].Name, strnlen(table[i].Name, sizeof table[i].Name), &index.folded[i]);
-    index.first_of[i] = index.first.emplace(index.folded[i], i).second;  // keeps the first
+  index.names.assign(table && s.field_lines > 0 ? static_cast<size_t>(s.field_lines) : 0,
+                     IndexedName{});
+  std::string folded;
+  for (size_t i = 0; i < index.names.size(); ++i) {
+    IndexedName& n = index.names[i];
+    FoldAscii(table[i].Name, strnlen(table[i].Name, sizeof table[i].Name), &folded);
+    memcpy(n.folded, folded.data(), folded.size());
+    n.size = static_cast<uint8_t>(folded.size());
+    n.first_of = index.first.emplace(n.view(), static_cast<int>(i)).second;  // keeps the first
   }
   return index;
 }
 
-// Whether name and the record's name both fold to folded (which holds no zero byte), in
-// one pass.
-bool BothFoldTo(const char* name, const engine::FieldRecord* f, const std::string& folded) {
-  const size_t n = folded.size();
-  if (n > sizeof f->Name) return false;
-  // Names mostly come as the form writes them: the fold only where a byte differs.
-  auto folds_to = [](char c, char want) {
-    return c == want || (c >= 'a' && c <= 'z' && c - 32 == want);
-  };
-  for (size_t k = 0; k < n; ++k)
-    if (!folds_to(name[k], folded[k]) || !folds_to(f->Name[k], folded[k])) return false;
-  return !name[n] && (n == sizeof f->Name || !f->Name[n]);
+// The index of the table the session holds, rebuilt first when that table may have changed.
+inline FieldNameIndex& NameIndex(const KySession& s, bool force) {
+  FieldNameIndex& index = g_name_index;
+  if (!force && index.generation == g_table_generation && index.table == s.field_table &&
+      index.lines == s.field_lines)
+    return index;
+  return RefreshNameIndex(force);
 }
 
-// Record i, when it is the one the index would give for name.
-bool IsRecordFor(const FieldNameIndex& index, size_t i, const char* name) {
-  const KySession& s = Session();
-  return i < index.folded.size() && i < static_cast<size_t>(s.field_lines) && index.first_of[i] &&
-         BothFoldTo(name, static_cast<const engine::FieldRecord*>(s.field_table) + i,
-                    index.folded[i]);
+// Record i, when it is the one the index would give for name: name and the record's name
+// both fold to the name the index holds for it.
+inline bool IsRecordFor(const KySession& s, const FieldNameIndex& index, size_t i,
+                        const char* name) {
+  if (i >= index.names.size() || i >= static_cast<size_t>(s.field_lines)) return false;
+  const IndexedName& e = index.names[i];
+  if (!e.first_of) return false;
+  const char* record = static_cast<const engine::FieldRecord*>(s.field_table)[i].Name;
+  const char* want = e.folded;
+  const size_t n = e.size;
+  // Names mostly come as the form writes them: the fold only from the first byte that differs.
+  size_t k = 0;
+  while (k < n && name[k] == want[k] && record[k] == want[k]) ++k;
+  auto folds_to = [](char c, char w) { return c == w || (c >= 'a' && c <= 'z' && c - 32 == w); };
+  for (; k < n; ++k)
+    if (!folds_to(name[k], want[k]) || !folds_to(record[k], want[k])) return false;
+  return !name[n] && (n == sizeof engine::FieldRecord::Name || !record[n]);
 }
 
 int FindInIndex(const char* name) {
@@ -364,7 +383,7 @@ int FindInIndex(const char* name) {
   FoldAscii(name, strlen(name), &wanted);
   const auto* table = static_cast<const engine::FieldRecord*>(Session().field_table);
   for (int round = 0; round < 2; ++round) {
-    FieldNameIndex& index = NameIndex(round == 1);
+    FieldNameIndex& index = NameIndex(Session(), round == 1);
     auto it = index.first.find(wanted);
     if (it == index.first.end()) break;
     if (it->second < Session().field_lines && SameName(table + it->second, wanted))
@@ -378,12 +397,13 @@ int FindInIndex(const char* name) {
 void FieldTableChanged() { ++g_table_generation; }
 
 int FindFieldIndex(const char* name) {
-  if (!name || !Session().field_table) return -1;
+  const KySession& s = Session();
+  if (!name || !s.field_table) return -1;
   // Applications mostly fill a form's fields in its order, row after row: the next record is
   // tried first, then the first one.
-  FieldNameIndex& index = NameIndex(false);
-  if (IsRecordFor(index, static_cast<size_t>(index.last + 1), name)) return ++index.last;
-  if (index.last >= 0 && IsRecordFor(index, 0, name)) return index.last = 0;
+  FieldNameIndex& index = NameIndex(s, false);
+  if (IsRecordFor(s, index, static_cast<size_t>(index.last + 1), name)) return ++index.last;
+  if (index.last >= 0 && IsRecordFor(s, index, 0, name)) return index.last = 0;
   const int found = FindInIndex(name);
   index.last = found;  // the same index object, even when the look-up rebuilt it
   return found;
