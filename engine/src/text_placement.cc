@@ -171,7 +171,7 @@ namespace {
 // `edit` is the Edit formula of a Field (null for an mField).
 void PlaceFieldText(const FieldRecord& f, const char* edit, std::string* text, int extent,
                     int half_adv, int full_adv, int height, int* p1, int* p2, int* offset_x,
-                    int* offset_y) {
+                    int* offset_y, int* lead_blanks) {
   const bool vertical = f.Direction != 0;
   const bool hanzen = f.HanZen != 0;
   const int keta = std::max(0, f.Keta);
@@ -262,7 +262,11 @@ void PlaceFieldText(const FieldRecord& f, const char* edit, std::string* text, i
         int want = hanzen ? keta / 2 : keta;
         if (h + u < want) text->insert(0, static_cast<size_t>(want - h - u), ' ');
       } else if (static_cast<int>(text->size()) < keta) {
-        text->insert(0, static_cast<size_t>(keta) - text->size(), ' ');
+        const size_t fill = static_cast<size_t>(keta) - text->size();
+        if (lead_blanks)
+          *lead_blanks = static_cast<int>(fill);
+        else
+          text->insert(0, fill, ' ');
       }
       break;
     }
@@ -279,21 +283,22 @@ void PlaceFieldText(const FieldRecord& f, const char* edit, std::string* text, i
 
 void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int extent,
                           int half_adv, int full_adv, int height, int* p1, int* p2, int* offset_x,
-                          int* offset_y) {
+                          int* offset_y, int* lead_blanks) {
   *p1 = *p2 = 0;
+  if (lead_blanks) *lead_blanks = 0;
   const EngineTables& t = Tables();
   // A field is read in place (this runs for every field of every page); a multi-line field
   // is seen through its field form.
   if (is_mfield) {
     if (index < 0 || index >= t.mfield.count || !t.mfield.rec) return;
     PlaceFieldText(MFieldAsField(t.mfield.rec[index]), nullptr, text, extent, half_adv,
-                   full_adv, height, p1, p2, offset_x, offset_y);
+                   full_adv, height, p1, p2, offset_x, offset_y, lead_blanks);
     return;
   }
   if (index < 0 || index >= t.field.count || !t.field.rec) return;
   const FieldRecord& f = t.field.rec[index];
   PlaceFieldText(f, f.Edit, text, extent, half_adv, full_adv, height, p1, p2, offset_x,
-                 offset_y);
+                 offset_y, lead_blanks);
 }
 
 void GetTextMojikanPitch(bool is_ftext, int index, const char* text, int extent, int half_adv,

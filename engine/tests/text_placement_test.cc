@@ -3,6 +3,7 @@
 #include "engine/text_placement.h"
 
 #include <cstring>
+#include <tuple>
 
 #include "page_fixture.h"
 #include "testing/tools.h"
@@ -124,6 +125,18 @@ TEST_F(Alignment, SixKindsCutsStarsAndPitch) {
     EXPECT_EQ(p1, c.p1);
     EXPECT_EQ(p2, c.p2);
     EXPECT_EQ(ox, c.off_x);
+    // Asked for a count, the right-aligning blanks of a horizontal text are left out of it
+    // and counted; everything else is the same.
+    std::string counted = c.text;
+    int lead = -1, q1 = -99, q2 = -99, qx = 0, qy = 0;
+    engine::GetFieldMojikanPitch(false, 0, 0, &counted, c.extent, 10, 20, 20, &q1, &q2, &qx, &qy,
+                                 &lead);
+    ASSERT_GE(lead, 0);
+    if (c.direction != 0) {
+      EXPECT_EQ(lead, 0);
+    }
+    EXPECT_EQ(std::string(static_cast<size_t>(lead), ' ') + counted, c.expect);
+    EXPECT_EQ(std::make_tuple(q1, q2, qx, qy), std::make_tuple(p1, p2, ox, oy));
   }
 }
 

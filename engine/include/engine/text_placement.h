@@ -27,10 +27,12 @@ int CountLeadBlanks(const char* text);
 // in the writer's units). half/full: advance of a half-width and of a full-width character;
 // height: the character height (vertical advance). The text may be cut, padded, trimmed or
 // replaced by Keta "*" in place. The offsets are only set by the centred kinds. For an mField
-// (is_mfield) index names an mField record.
+// (is_mfield) index names an mField record. With lead_blanks, the single-byte blanks that
+// right-align a horizontal text are not put in front of it but counted there (0 when none),
+// for a writer that only steps over them.
 void GetFieldMojikanPitch(bool is_mfield, int index, int slot, std::string* text, int extent,
                           int half, int full, int height, int* p1, int* p2, int* offset_x,
-                          int* offset_y);
+                          int* offset_y, int* lead_blanks = nullptr);
 
 // Pitch of a fixed Text (is_ftext false) or fText object over its extent.
 void GetTextMojikanPitch(bool is_ftext, int index, const char* text, int extent, int half, int full,

@@ -116,8 +116,12 @@ int D_FieldSubPDF(int field, int slot, int repeat, int /*pass*/) {
                       text.c_str());
   wc::CharCell cell = Cell(f);
   int p1 = 0, p2 = 0, ox = 0, oy = 0;
+  // A right-aligned value's fill is passed as a count, not as blanks in the text, unless a
+  // mask blanks the text by its positions.
   engine::GetFieldMojikanPitch(false, field, slot, &text, cell.extent, cell.halfWidth,
-                               cell.fullWidth, cell.height, &p1, &p2, &ox, &oy);
+                               cell.fullWidth, cell.height, &p1, &p2, &ox, &oy,
+                               f.MaskRefCount > 0 ? nullptr : &a.leadBlanks);
+  if (f.MaskRefCount > 0) a.leadBlanks = 0;
   int x = f.X + t.adjust_x + ox;
   int y = f.Y + t.adjust_y + oy;
   if (repeat > 0) {
@@ -125,7 +129,8 @@ int D_FieldSubPDF(int field, int slot, int repeat, int /*pass*/) {
     (f.RepeatDir != 0 ? y : x) += shift;
   }
   engine::MaskFieldText(f, &text, cell.halfWidth, cell.fullWidth, p1, p2);
-  // Every member of the argument block is set again, so nothing of the last field stays.
+  // Every member of the argument block is set again (the fill above), so nothing of the last
+  // field stays.
   SetTextPlace(a, f, cell, p1, p2);
   a.x = x;
   a.y = y;

@@ -104,6 +104,20 @@ class Stepper {
     x = kClamped ? RunOn(x + step) : static_cast<int>(x + step);
   }
 
+  // AdvanceX over n single-byte blanks. Without clamping and with a fraction of 0 to 2 dots a
+  // step, the extra dots of the n steps are those of the summed fraction: after each step
+  // the kept fraction is below 100000 again, so n steps take (frac + n * fraction) / 100000.
+  template <bool kClamped>
+  void SkipBlanks(int n, int& x) {
+    if (kClamped || fracSgl_ < 0 || fracSgl_ >= 200000 || frac_ < 0 || frac_ >= 100000) {
+      while (n-- > 0) AdvanceX<kClamped>(false, x);
+      return;
+    }
+    const long long sum = frac_ + fracSgl_ * n;
+    frac_ = sum % 100000;
+    x = static_cast<int>(x + stepSgl_ * n + sum / 100000);
+  }
+
   // Whether x stays strictly within the run's range over `steps` advances: each moves it by
   // at most its step and the two extra dots of the fractions.
   bool StaysInRange(int x, size_t steps) const {
@@ -674,13 +688,14 @@ constexpr auto kLeadBytes = [] {
 }();
 
 template <bool kClamped>
-char* HorizontalBlocksOf(std::string_view text, Stepper step, int x, int offsetX, int py,
-                         char* p) {
+char* HorizontalBlocksOf(std::string_view text, int lead, Stepper step, int x, int offsetX,
+                         int py, char* p) {
   static constexpr char kTail[] = ") Tj\r\nET\r\nBT\r\n";
   constexpr size_t kOpenLen = 4;  // "BT\r\n"
   char mid[32] = {' '};
   const size_t midLen = static_cast<size_t>(Put(PutInt(mid + 1, py), " Td (") - mid);
   bool drawn = false;
+  step.SkipBlanks<kClamped>(lead, x);
   const char* c = text.data();
   const char* const end = c + text.size();
   while (c < end) {
@@ -710,12 +725,13 @@ char* HorizontalBlocksOf(std::string_view text, Stepper step, int x, int offsetX
   return drawn ? p - kOpenLen : PutClose(p, false);
 }
 
-// A text far from the run's limits (every text on a page) advances without clamping.
-char* HorizontalBlocks(std::string_view text, Stepper step, int x, int offsetX, int py,
+// A text far from the run's limits (every text on a page) advances without clamping. lead:
+// single-byte blanks before the text.
+char* HorizontalBlocks(std::string_view text, int lead, Stepper step, int x, int offsetX, int py,
                        char* p) {
-  return step.StaysInRange(x, text.size())
-             ? HorizontalBlocksOf<false>(text, step, x, offsetX, py, p)
-             : HorizontalBlocksOf<true>(text, step, x, offsetX, py, p);
+  return step.StaysInRange(x, text.size() + static_cast<size_t>(lead))
+             ? HorizontalBlocksOf<false>(text, lead, step, x, offsetX, py, p)
+             : HorizontalBlocksOf<true>(text, lead, step, x, offsetX, py, p);
 }
 
 // The output of one text, written in one piece: a page has hundreds of texts and the
@@ -757,8 +773,23 @@ int PdfDrawText(const PdfTextArgs& in) {
   if (a.rotation != 90 && a.rotation != 180 && a.rotation != 270) a.rotation = 0;
   a.bold = a.bold ? 1 : 0;
   a.italic = a.italic ? 1 : 0;
-  if (text.empty()) return 1;
+  // The blanks before the text count as its characters; only the character method of a plain
+  // horizontal text steps over them where they are not written out.
+  int lead = std::max(0, in.leadBlanks);
+  single += lead;
+  if (text.empty() && lead == 0) return 1;
   const bool half = single > 0 && a.halfWidthFont;
+  static std::string padded;
+  auto putBlanksInText = [&] {
+    padded.assign(static_cast<size_t>(lead), ' ');
+    padded.append(text);
+    text = padded;
+    lead = 0;
+  };
+  if (lead > 0 && (cfg.newTextDrawMethod || cfg.newTextDrawMethod2 || cfg.gaijiToImage == 1 ||
+                   cfg.gaijiToImage == 2 || a.vertical || a.rotation != 0 || half ||
+                   !(a.y > -kMaxRun && a.y < kMaxRun)))
+    putBlanksInText();
 
   static std::string blanked;  // user-defined characters become blanks in this copy only
   bool gaijiDrawn = false;
@@ -778,7 +809,10 @@ int PdfDrawText(const PdfTextArgs& in) {
   int h = a.height;
   if (!a.vertical && a.rotation == 0 && !a.spread && !half && (single == 0 || dbl == 0)) {
     WidthFit w;
-    if (WidthFits(a, &w, &h)) return WidthMethod(a, text, BlockOpen(tagged), single, dbl, w);
+    if (WidthFits(a, &w, &h)) {
+      if (lead > 0) putBlanksInText();
+      return WidthMethod(a, text, BlockOpen(tagged), single, dbl, w);
+    }
   }
 
   static TextBuffer buffer;
@@ -804,7 +838,7 @@ int PdfDrawText(const PdfTextArgs& in) {
   if (!cfg.newTextDrawMethod && a.rotation == 0 && !half && !a.vertical && a.y > -kMaxRun &&
       a.y < kMaxRun) {
     const int T = g.pageHeight + g.offsetY;
-    p = HorizontalBlocks(text, Stepper(a, h), a.x, g.offsetX, T - a.y - h + h / 8, p);
+    p = HorizontalBlocks(text, lead, Stepper(a, h), a.x, g.offsetX, T - a.y - h + h / 8, p);
     return PdfPutBytes(start, static_cast<size_t>(p - start));
   }
 

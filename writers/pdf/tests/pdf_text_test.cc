@@ -144,6 +144,57 @@ TEST_F(TextDrawing, CharacterBlocksAtPositionsOfEveryWidth) {
   for (const Case& c : cases) EXPECT_NE(content.find(c.want), std::string::npos) << c.want;
 }
 
+TEST_F(TextDrawing, BlanksCountedBeforeATextDrawAsBlanksInIt) {
+  // A right-aligned field's fill comes as a count (leadBlanks) rather than as blanks in the
+  // text: every method must write what it writes for the blanks in the text. The character
+  // method steps over them in one sum where it can: pitch fractions below one dot, from one
+  // to two dots (a negative pitch's borrow), past two, negative, and an x that the run clamps.
+  struct Case {
+    const char* name;
+    std::string text;
+    int lead, x, pitchFraction;
+    bool widthFits = false, halfFont = false;
+  } cases[] = {
+      {"no fraction", "12", 6, 100, 0},
+      {"fraction below a dot", "345", 7, 100, 60000},
+      {"fraction just below a dot", "9", 11, 100, 99999},
+      {"fractions summing to whole dots", "5", 4, 100, 50000},
+      {"fraction of one to two dots", "78", 5, 100, 150000},
+      {"fraction past two dots, taken two a step", "6", 6, 100, 250000},
+      {"negative fraction", "4", 8, 100, -30000},
+      {"full-width text after the fill", S("金額"), 4, 100, 30000},
+      {"fill only", "", 9, 100, 60000},
+      {"clamped run", "1", 3, INT_MAX - 100, 60000},
+      {"width method", "1234", 4, 100, 0, true},
+      {"half-width font", "56", 5, 100, 60000, false, true},
+  };
+  std::string streams[2];
+  for (const char* keys : {"", "NewTextDrawMethod=True\n"}) {
+    for (int counted = 0; counted < 2; ++counted) {
+      WriteSettings(keys);
+      std::vector<pdf::PdfTextArgs> texts;
+      int y = 100;
+      for (const Case& c : cases) {
+        std::string blanks(static_cast<size_t>(c.lead), ' ');
+        texts.push_back(Text(counted ? c.text : blanks + c.text, c.x, y += 90));
+        pdf::PdfTextArgs& a = texts.back();
+        a.leadBlanks = counted ? c.lead : 0;
+        a.pitchFraction = c.pitchFraction;
+        a.halfWidthFont = c.halfFont;
+        a.size = 90;
+        if (c.widthFits) a.digits = 8, a.endX = c.x + 210;  // 8 half cells of 25 in 210
+      }
+      PageSpec spec;
+      spec.latin[0] = true;
+      std::string path = OnePage(spec, texts);
+      ASSERT_FALSE(path.empty()) << keys;
+      streams[counted] = Content(Slurp(path));
+    }
+    EXPECT_FALSE(streams[0].empty());
+    EXPECT_EQ(streams[1], streams[0]) << keys;
+  }
+}
+
 TEST_F(TextDrawing, HorizontalRotatedAndWhiteTextComeBack) {
   PAXTEST_REQUIRE_TOOL("pdftotext");
   PAXTEST_REQUIRE_TOOL("pdftoppm");

@@ -182,6 +182,8 @@ struct PdfTextPlace {
   int endX = 0;
   int bold = 0, italic = 0;
   bool halfWidthFont = false;
+  // Single-byte blanks before the text that are not in it (a right-aligned field's fill).
+  int leadBlanks = 0;
 };
 struct PdfTextArgs : PdfTextPlace {
   std::string text;  // Shift-JIS
