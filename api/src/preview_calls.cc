@@ -40,6 +40,7 @@
 #include "platform/tempfile.h"
 #include "platform/ui.h"
 #include "preview_state.h"
+#include "printer_kinds.h"
 #include "printer_settings.h"
 #include "session.h"
 #include "spool_client.h"
@@ -616,6 +617,9 @@ void PreviewQuitCleanup() {
   KySession& s = Session();
   PreviewState& p = Preview();
   if (s.recording) Emulate("Preview4Print", "False");
+  // gdiout as the printer reads Output too: the job leaves it as the kind's load wrote it.
+  const PrinterKindEntry* row = KindEntry(s.kind);
+  if (s.recording && PreviewerIsBackend(s.kind) && row) Emulate("Output", row->after_value);
   DropFunctionFile();
   DropOtherWorkFiles();
   p.print_flags.clear();

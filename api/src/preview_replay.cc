@@ -552,9 +552,11 @@ void PrintToPrinter() {
       }
       s.entries.Start_End_Signal(0);
       WriteHandOver("Instance", std::to_string(reinterpret_cast<uintptr_t>(s.backend)));
-      WriteHandOver("Output", "Screen");
-      WriteHandOver("Preview4Print", "True");
     }
+    // Where gdiout stays loaded as the printer, these keys alone make it the previewer again:
+    // left at the printer's output, the next page or collection would print unseen.
+    WriteHandOver("Output", "Screen");
+    WriteHandOver("Preview4Print", "True");
     p.read_form_again = true;
   }
   // The collected preview stays on the real back-end for the rest of the job.

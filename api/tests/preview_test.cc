@@ -447,6 +447,58 @@ TEST_F(PreviewTest, SinglePagePreviewPrintsEachPage) {
   EXPECT_TRUE(WorkFiles().empty());
 }
 
+// Kind PRINTER: gdiout is the printer's back-end and the previewer at once, and [Emulate]
+// Output tells it which. A print from the preview leaves the session's next showing a preview:
+// the single-page preview's next page, a collection after a printed one. Image output stands
+// for the printer (a BMP file a printed page). The job leaves the keys as a direct job does.
+TEST_F(PreviewTest, GdioutKindPreviewsAgainAfterAPrint) {
+  if (!kWindow) GTEST_SKIP() << "the stand-in previewer is not gdiout the printer";
+  auto pages_printed = [&] {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(home.Path("")))
+      if (e.path().filename().string().rfind("QZRIM", 0) == 0) out.push_back(e.path());
+    return out;
+  };
+  auto printed = [&] { return pages_printed().size(); };
+  auto settings = [&](const char* printer) {
+    home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=PRINTER\n") + printer +
+                                      "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n");
+  };
+  {
+    SCOPED_TRACE("single-page preview: page 1 printed, page 2 shown and closed");
+    settings("Preview=1\n");
+    Script("77 0");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    Page(h, 1);
+    EXPECT_EQ(printed(), 1u);
+    Page(h, 2);
+    EXPECT_EQ(printed(), 1u) << "page 2 was printed without its preview";
+    EXPECT_EQ(KyQuit(h), 0);
+    EXPECT_EQ(printed(), 1u);
+  }
+  for (const fs::path& page : pages_printed()) fs::remove(page);
+  {
+    SCOPED_TRACE("a collection printed, then a collection shown and closed");
+    settings("");
+    Script("77 0");
+    int h = StartCollection();
+    for (int p = 1; p <= 2; ++p) Page(h, p);
+    EXPECT_EQ(KyPreviewEndPage(h), 0);
+    EXPECT_EQ(printed(), 2u);
+    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    for (int p = 3; p <= 4; ++p) Page(h, p);
+    EXPECT_EQ(printed(), 2u) << "the second collection was printed as it was recorded";
+    EXPECT_EQ(KyPreviewEndPage(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    EXPECT_EQ(printed(), 2u);
+  }
+  EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "Emulate", "Preview4Print"), "False");
+  EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "Emulate", "Output"), "Other");
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
 // The application's print-button switch reaches every previewer the session loads: the first
 // and each one reloaded after a print from the preview; the next session starts without it.
 TEST_F(PreviewTest, PrintButtonSwitchReachesEveryPreviewer) {
