@@ -674,10 +674,14 @@ constexpr std::array<uint8_t, 256> kPlainArgByte = [] {
 // text has another shape (what was upper-cased of it so far the general path does again).
 [[gnu::always_inline]] inline int PlainFieldCommand(char* text, size_t n) {
   static_assert(KeyBytes("FDID") != KeyBytes("RPID"));
-  uint32_t key = 0;
   if (n < 10 || text[0] != '/' || text[1] != '{' || text[6] != ' ' || text[n - 2] != '}' ||
-      text[n - 1] != '/' || !KeyOf(std::string_view(text, n), &key))
+      text[n - 1] != '/')
     return -1;
+  // Bytes 2 to 5 with bit 5 of each cleared: that upper-cases a letter, and only "F" and "f"
+  // become "F" (and so for D, I, R, P), so the test is KeyOf's for these two keys.
+  uint32_t key;
+  memcpy(&key, text + 2, 4);
+  key &= 0xDFDFDFDFu;
   const int verb = key == KeyBytes("FDID") ? kVerbFDID : key == KeyBytes("RPID") ? kVerbRPID : -1;
   if (verb < 0) return -1;
   const size_t end = n - 2;
@@ -687,7 +691,7 @@ constexpr std::array<uint8_t, 256> kPlainArgByte = [] {
     if (kind == 0) return -1;
     if (kind == 2) text[i] = static_cast<char>(c - 'a' + 'A');
   }
-  memcpy(text, kVerbs[verb].literal, 7);  // what upper-casing makes of the verb's bytes
+  memcpy(text + 2, &key, 4);  // what upper-casing makes of the verb's bytes
   if (!ArgFits(verb, end - 7)) return 0;
   // RunFieldCommand with its one argument, each verb's action called from here.
   PutFieldCommand(verb, text, n);
