@@ -26,10 +26,10 @@ inline bool AbortedPrintGate(bool need_recording) {
          s.status == -101;
 }
 // The back-end's GetStatus, or the session status when none is bound.
-inline int BackStatus() {
-  KySession& s = Session();
+inline int BackStatus(const KySession& s) {
   return s.entries.GetStatus ? s.entries.GetStatus() : s.status;
 }
+inline int BackStatus() { return BackStatus(Session()); }
 // Sends a command text through from1A. A text over kCommandTextRoom bytes is not sent: the
 // session status becomes too_long and the result is false.
 bool SendCommandText(const std::string& text, int too_long);

@@ -50,9 +50,9 @@ std::string ShownText(const char* text) {
   return t.size() > static_cast<size_t>(MaxFieldLen()) + 1 ? "(??? Field Image Overflow!!)" : t;
 }
 
-bool NameRefused(const char* name) {
+bool NameRefused(const KySession& s, const char* name) {
   if (!name) return true;
-  return DebugOn() && std::string(name).size() > kMaxLoggedName;
+  return DebugOn(s) && strlen(name) > kMaxLoggedName;
 }
 
 // The value as the log shows it, and as the call's arguments are written.
@@ -113,6 +113,12 @@ void ExitLines(const Call& c, int handle, const char* name, int repeat, const Va
   WriteDebugLog(line.c_str(), 2);
 }
 
+// "00" to "99".
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // A field selection or repetition text, built on the stack within the system's 512-byte
 // text: the engine changes it in place, and it is this call's own.
 struct CommandLine {
@@ -132,9 +138,11 @@ struct CommandLine {
   void SetRepetition(int n) {
     memcpy(text, "/{RPID ", 7);
     char* end = text + 7;
-    if (n >= 0 && n < 100) {  // a row of a form: one or two digits without the general routine
-      if (n >= 10) *end++ = static_cast<char>('0' + n / 10);
-      *end++ = static_cast<char>('0' + n % 10);
+    if (n >= 0 && n < 10) {  // a row of a form: its digits without the general routine
+      *end++ = static_cast<char>('0' + n);
+    } else if (n >= 10 && n < 100) {
+      memcpy(end, kTwoDigits + 2 * n, 2);
+      end += 2;
     } else {
       end = std::to_chars(end, end + 11, n).ptr;
     }
@@ -189,14 +197,14 @@ bool PrepareCall(const Call& c, const char* name, int link_repeat, const Value& 
     data->Read(v.text);
     PrepareFieldData(name, link_repeat, data);
     if (CutSpaceSetting() != 0) CutTrailingBlanks(data);
-    if (DebugOn() && data->size() > static_cast<size_t>(MaxFieldLen()) + 1) {
+    if (DebugOn(s) && data->size() > static_cast<size_t>(MaxFieldLen()) + 1) {
       s.status = -20;
       return false;
     }
   } else if (!NumberText(c, v, &data->Edit(), negative, point)) {
     return false;
   }
-  if (NameRefused(name)) {
+  if (NameRefused(s, name)) {
     s.status = -20;
     return false;
   }
@@ -220,11 +228,11 @@ void SingleWork(const Call& c, const char* name, const Value& v) {
   CommandLine select;
   if (!PrepareCall(c, name, 0, v, &value, &negative, &point, &select)) return;
   const std::string_view data = value.view();
-  if (DebugOn()) LogF(3, "%s=[%s]\r\n", c.log_name, select.text);
+  if (DebugOn(s)) LogF(3, "%s=[%s]\r\n", c.log_name, select.text);
   select.Send();
-  if (DebugOn()) LogData(c, data, negative, point);
+  if (DebugOn(s)) LogData(c, data, negative, point);
   if (!SendDataLine(data)) return;
-  s.status = BackStatus();
+  s.status = BackStatus(s);
   if (Recording()) RecordApiCall(CallRecord(c, name, 0, v, data));
 }
 
@@ -237,12 +245,12 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   CommandLine select;
   if (!PrepareCall(c, name, n - 1, v, &value, &negative, &point, &select)) return;
   const std::string_view data = value.view();
-  if (DebugOn()) LogF(3, "%s FDID=[%s]\r\n", c.export_name, select.text);
+  if (DebugOn(s)) LogF(3, "%s FDID=[%s]\r\n", c.export_name, select.text);
   select.Send();
   bool recorded = false;
   if (text_form && s.new_preview && s.previewer_active && !s.multi_page) {
     SendCommand("/{RIDC " + std::to_string(n) + "}/\r\n");
-    if (BackStatus() < 0) {
+    if (BackStatus(s) < 0) {
       RecordApiCall(CallRecord(c, name, n, v, data));
       SetEndPage4Preview();
       recorded = true;
@@ -250,14 +258,14 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   }
   CommandLine rpid;
   rpid.SetRepetition(n);
-  if (DebugOn()) LogF(3, "%s RPID=[%s]\r\n", c.export_name, rpid.text);
+  if (DebugOn(s)) LogF(3, "%s RPID=[%s]\r\n", c.export_name, rpid.text);
   rpid.Send();
   const bool recording = s.recording;
   const int back_status = BackStatusSetting();
   if (recording) {
-    s.status = BackStatus();
+    s.status = BackStatus(s);
   } else {
-    const int answer = BackStatus();
+    const int answer = BackStatus(s);
     if (answer == -101) {
       s.status = -101;
       return;
@@ -268,11 +276,11 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   bool send = !recording || s.status == 0 || s.status == 78 || s.status == 80;
   if (text_form && back_status == 2 && s.status == -22) send = false;
   if (send) {
-    if (DebugOn()) LogData(c, data, negative, point);
+    if (DebugOn(s)) LogData(c, data, negative, point);
     SendDataLine(data);
   }
   // An earlier failure stays visible through later repeat calls.
-  if (!recording && s.status == 0) s.status = BackStatus();
+  if (!recording && s.status == 0) s.status = BackStatus(s);
   bool may_record = text_form ? !recorded && s.record_repeated_text : true;
   if (Recording() && may_record) RecordApiCall(CallRecord(c, name, n, v, data));
   // The step changes something only then.
@@ -282,7 +290,7 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
 int Run(const Call& c, int handle, const char* name, int repeat, const Value& v) {
   KySession& s = Session();
   try {
-    if (DebugOn()) EntryLine(c, handle, name, repeat, v);
+    if (DebugOn(s)) EntryLine(c, handle, name, repeat, v);
     if (WrongHandle(handle)) {
       s.status = -1;
     } else if (AbortedPrintGate(false)) {
@@ -295,7 +303,7 @@ int Run(const Call& c, int handle, const char* name, int repeat, const Value& v)
   } catch (...) {
     s.status = -10;  // no memory for the copy of the text
   }
-  if (DebugOn()) ExitLines(c, handle, name, repeat, v);
+  if (DebugOn(s)) ExitLines(c, handle, name, repeat, v);
   return s.status;
 }
 

@@ -128,6 +128,8 @@ inline KySession& Session() {
 
 // True when the debug flag is on; every caller tests it before formatting a line.
 inline bool DebugOn() { return Session().debug == 1; }
+// The same for a caller that holds the session already.
+inline bool DebugOn(const KySession& s) { return s.debug == 1; }
 
 // Sends one command text to the back-end through from1A (a private copy: the engine may
 // change the text in place). Nothing happens when from1A is not bound.
