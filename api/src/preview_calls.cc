@@ -37,6 +37,7 @@
 #include "message_text.h"
 #include "platform/export.h"
 #include "platform/memory.h"
+#include "platform/profile.h"
 #include "platform/tempfile.h"
 #include "platform/ui.h"
 #include "preview_state.h"
@@ -249,6 +250,23 @@ void EndAndUnloadBackend() {
 
 namespace {
 
+// The previewer's "Screen" is read by the real back-ends too (the PDF back-end then leaves out
+// the paper reduction and stacking), and the file outlives the session: once the preview is
+// off, Output is what the session found before its first preview. gdiout as the printer takes
+// the kind's own value, which its load wrote.
+void RestoreOutput() {
+  const KySession& s = Session();
+  const PreviewState& p = Preview();
+  if (!p.output_kept) return;
+  const PrinterKindEntry* row = KindEntry(s.kind);
+  if (PreviewerIsBackend(s.kind) && row)
+    Emulate("Output", row->after_value);
+  else if (p.output_before)
+    Emulate("Output", *p.output_before);
+  else
+    DeletePrinterHandOver("Emulate", "Output");
+}
+
 int EnablePreview(int handle, int on, int data_input) {
   KySession& s = Session();
   LogF(9, "KyEnablePreview(%d,%d,%d)\r\n", handle, on, data_input);
@@ -273,6 +291,8 @@ int EnablePreview(int handle, int on, int data_input) {
       if (!StartLoadedBackend()) return s.status;
     }
     Emulate("Instance", std::to_string(reinterpret_cast<uintptr_t>(s.backend)));
+    if (!p.output_kept) p.output_before = plat::ProfileValue("QZREPORT.INI", "Emulate", "Output");
+    p.output_kept = true;
     p.saved_output = ReadSetting("Emulate", "Output", 29);
     Emulate("Output", "Screen");
     Emulate("Preview4Print", "True");
@@ -293,6 +313,7 @@ int EnablePreview(int handle, int on, int data_input) {
     s.previewer_active = false;
     if (s.kind == 7) Emulate("Output", "Other");
     if (s.kind == 8) Emulate("Output", "Fax");
+    if (!PreviewerIsBackend(s.kind)) RestoreOutput();
     Emulate("Preview4Print", "False");
   }
   DropFunctionFile();
@@ -617,9 +638,9 @@ void PreviewQuitCleanup() {
   KySession& s = Session();
   PreviewState& p = Preview();
   if (s.recording) Emulate("Preview4Print", "False");
-  // gdiout as the printer reads Output too: the job leaves it as the kind's load wrote it.
-  const PrinterKindEntry* row = KindEntry(s.kind);
-  if (s.recording && PreviewerIsBackend(s.kind) && row) Emulate("Output", row->after_value);
+  RestoreOutput();
+  p.output_kept = false;
+  p.output_before.reset();
   DropFunctionFile();
   DropOtherWorkFiles();
   p.print_flags.clear();

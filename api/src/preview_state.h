@@ -3,6 +3,7 @@
 // collection started, preview mode, replaying, page count) stay in the session.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct PreviewState {
   // A replay met a damaged work file: the print returns -34 instead of printing less.
   bool replay_damaged = false;
   std::string saved_output;
+  // [Emulate] Output as the session's first KyEnablePreview found it (absent: nullopt), put
+  // back when the preview is switched off and at KyQuit (RestoreOutput).
+  bool output_kept = false;
+  std::optional<std::string> output_before;
 
   std::vector<uint8_t> print_flags, change_flags;
   std::vector<uint32_t> page_offsets;

@@ -499,6 +499,71 @@ TEST_F(PreviewTest, GdioutKindPreviewsAgainAfterAPrint) {
   EXPECT_TRUE(WorkFiles().empty());
 }
 
+// The preview leaves [Emulate] Output as it found it once it is off: the PDF back-end takes
+// the previewer's "Screen" there and then leaves out the paper reduction. A B4 form reduced to
+// A4 comes out on A4 after the preview is switched off and in the next session's job.
+TEST_F(PreviewTest, JobsAfterThePreviewKeepThePaperReduction) {
+  std::filesystem::remove(modules_ + "/libpdfout.so");  // the real back-end of kind PDF
+  const std::string dir = home.Path("pdf");
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=PDF\nReduceSize=2\n[PDF]\nDirectory=" + dir + "\n");
+  std::string form = paxtest::ReadAll(form_);
+  form.replace(0, 6, "Page 5");  // B4
+  home.WriteFile("b4.frm", form);
+  const std::string b4 = home.Path("b4.frm");
+  // The pages' media boxes in the files the PDF back-end wrote since the last call.
+  auto pages = [&] {
+    std::vector<std::string> boxes;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::string pdf = paxtest::ReadAll(e.path());
+      for (size_t at = pdf.find("/MediaBox"); at != std::string::npos;
+           at = pdf.find("/MediaBox", at + 1))
+        boxes.push_back(pdf.substr(at, pdf.find(']', at) - at + 1));
+    }
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return boxes;
+  };
+  auto direct = [&] {
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KySetForm(h, b4.c_str(), 1), 0);
+    Page(h, 1);
+    EXPECT_EQ(KyQuit(h), 0);
+  };
+  const std::vector<std::string> a4 = {"/MediaBox [ 0 0 595 842 ]"};
+  fs::create_directories(dir);
+  direct();
+  ASSERT_EQ(pages(), a4);
+  // A session with page 1 shown and closed in the preview.
+  auto previewed = [&] {
+    Script("0");
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
+    EXPECT_EQ(KySetForm(h, b4.c_str(), 1), 0);
+    Page(h, 1);
+    return h;
+  };
+  {
+    SCOPED_TRACE("a page printed after the preview is switched off");
+    int h = previewed();
+    ASSERT_EQ(KyEnablePreview(h, 0, -1), 0);
+    ASSERT_EQ(KySetForm(h, b4.c_str(), 1), 0);
+    Page(h, 2);
+    EXPECT_EQ(KyQuit(h), 0);
+    EXPECT_EQ(pages(), a4);
+  }
+  {
+    SCOPED_TRACE("the next session's job");
+    EXPECT_EQ(KyQuit(previewed()), 0);
+    pages();
+    direct();
+    EXPECT_EQ(pages(), a4);
+  }
+  EXPECT_FALSE(plat::ProfileValue("QZREPORT.INI", "Emulate", "Output").has_value());
+}
+
 // The application's print-button switch reaches every previewer the session loads: the first
 // and each one reloaded after a print from the preview; the next session starts without it.
 TEST_F(PreviewTest, PrintButtonSwitchReachesEveryPreviewer) {
