@@ -246,13 +246,11 @@ const char* GetSearchPath(const char* name, int* code) {
 
 void SplitPath(const char* path, std::string* drive, std::string* folder, std::string* name,
                std::string* ext) {
-  std::string p = path ? path : "";
+  // Views, assigned into the callers' strings: READ splits the form's path at every load.
+  const std::string_view p = path ? path : "";
   size_t pos = 0;
-  std::string d;
-  if (p.size() >= 2 && p[1] == ':' && !plat::IsLeadByte(static_cast<unsigned char>(p[0]))) {
-    d = p.substr(0, 2);
+  if (p.size() >= 2 && p[1] == ':' && !plat::IsLeadByte(static_cast<unsigned char>(p[0])))
     pos = 2;
-  }
   // Last separator and last "." that are whole single-byte characters. Forms named by a
   // local path use "/", so it separates as "\" does.
   size_t last_sep = std::string::npos, last_dot = std::string::npos;
@@ -268,10 +266,10 @@ void SplitPath(const char* path, std::string* drive, std::string* folder, std::s
   size_t name_start = last_sep == std::string::npos ? pos : last_sep + 1;
   if (last_dot != std::string::npos && last_dot < name_start) last_dot = std::string::npos;
   size_t name_end = last_dot == std::string::npos ? p.size() : last_dot;
-  if (drive) *drive = d;
-  if (folder) *folder = p.substr(pos, name_start - pos);
-  if (name) *name = p.substr(name_start, name_end - name_start);
-  if (ext) *ext = last_dot == std::string::npos ? "" : p.substr(last_dot);
+  if (drive) drive->assign(p.substr(0, pos));
+  if (folder) folder->assign(p.substr(pos, name_start - pos));
+  if (name) name->assign(p.substr(name_start, name_end - name_start));
+  if (ext) ext->assign(last_dot == std::string::npos ? std::string_view() : p.substr(last_dot));
 }
 
 std::string LocalFilePath(const char* path) { return plat::FindNoCase(path ? path : ""); }

@@ -67,6 +67,7 @@ void ForgetSearchResults();
 // --- Text helpers --------------------------------------------------------------------
 // Splits a Windows path: drive "C:", folder up to the last "\" (never a trail byte), name up
 // to the last ".", extension from it. Any output may be null; each gets at most its size-1.
+// path is read while the outputs are written: it must not be the text of one of them.
 void SplitPath(const char* path, std::string* drive, std::string* folder, std::string* name,
                std::string* ext);
 // 1 when the file opens for reading (Windows path, case-insensitive lookup), else logs and 0.
