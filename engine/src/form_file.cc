@@ -27,9 +27,9 @@ std::string& CurrentPath() {
   return path;
 }
 
-void FileError(const char* fmt, const std::string& path, long err) {
+void FileError(const char* fmt, const char* path, long err) {
   char detail[600];
-  snprintf(detail, sizeof detail, fmt, path.c_str(), err);
+  snprintf(detail, sizeof detail, fmt, path, err);
   SetErrStatus(-30, detail);
 }
 }  // namespace
@@ -61,28 +61,29 @@ struct FormLook {
 FormLook g_look;
 
 // Finds path's local file, the remembered match first, then a fresh match: 0 with *local
-// and *st, else the errno of the last look.
-int FindFormPath(const std::string& path, std::string* local, struct stat* st) {
+// (the remembered text, valid until the next look) and *st, else the errno of the last look.
+int FindFormPath(const char* path, const std::string** local, struct stat* st) {
   auto& memos = LocalMemos();
   for (size_t i = 0; i < memos.size(); ++i) {
     if (memos[i].name != path) continue;
     // The READ's name may be spelt otherwise (upper-cased) and still be found at that file.
     if (g_look.usable && memos[i].local == g_look.local) {
-      *local = memos[i].local;
+      *local = &memos[i].local;
       *st = g_look.st;
       return 0;
     }
     if (stat(memos[i].local.c_str(), st) == 0) {
-      *local = memos[i].local;
+      *local = &memos[i].local;
       return 0;
     }
     memos.erase(memos.begin() + static_cast<long>(i));
     break;
   }
-  *local = LocalFilePath(path.c_str());
-  if (stat(local->c_str(), st) != 0) return errno;
+  std::string found = LocalFilePath(path);
+  if (stat(found.c_str(), st) != 0) return errno;
   if (memos.size() >= kLocalMemos) memos.erase(memos.begin());
-  memos.push_back({path, *local});
+  memos.push_back({path, std::move(found)});
+  *local = &memos.back().local;
   return 0;
 }
 
@@ -108,17 +109,19 @@ void ForgetFormLocations() {
 int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKnown& known) {
   *fd_out = -1;
   int code = 0;
+  // The search's answer stays as it is until the next search: no copy of it is needed here.
   const char* resolved = GetSearchPath(name ? name : "", &code);
-  std::string path = resolved ? resolved : "";
-  std::string local;
+  const char* path = resolved ? resolved : "";
+  const std::string* found = nullptr;
   struct stat st {};
-  int err = FindFormPath(path, &local, &st);
+  int err = FindFormPath(path, &found, &st);
   g_look.usable = false;
   g_look.local.clear();
   // A folder does not open as a file on Windows either; nor is a pipe or device waited on.
   if (err == 0 && !S_ISREG(st.st_mode)) err = EACCES;
   int fd = -1;
   if (err == 0) {
+    const std::string& local = *found;
     FillId(local, st, id);
     // A file whose identity tells what was made of it needs no opening.
     if (!(known && st.st_size <= kMaxFormFile && known(*id))) {
@@ -148,7 +151,7 @@ int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKn
     SetErrStatus(-10, nullptr);
     return 0;
   }
-  g_look.local = local;
+  g_look.local = *found;
   g_look.st = st;
   *fd_out = fd;
   return 1;
@@ -182,7 +185,7 @@ int ReadOpenedFormFile(int fd, const FormFileId& id, char** image, size_t* size)
   close(fd);
   if (got < bytes) {
     GMemFree(block);
-    FileError("Read Error File=[%s], Error=[%ld]", CurrentPath(),
+    FileError("Read Error File=[%s], Error=[%ld]", CurrentPath().c_str(),
               static_cast<long>(err ? plat::ErrnoToWin(err) : 0));
     return 0;
   }
