@@ -124,13 +124,14 @@ bool PositiveNumber(const std::string& text) {
 int ResolveSatoFormName(const std::string& form, std::string* out) {
   KySession& s = Session();
   out->clear();
-  std::string path = form;
+  // Views: every KySetForm of a ".frm" name leaves at the extension.
+  const std::string_view path = form;
   size_t slash = path.find_last_of("\\/:");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   size_t dot = name.rfind('.');
-  std::string ext = dot == std::string::npos ? "" : plat::SjisUpper(name.substr(dot));
+  std::string ext = dot == std::string_view::npos ? "" : plat::SjisUpper(name.substr(dot));
   if (ext == ".FRM") return 1;
-  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string stem(dot == std::string_view::npos ? name : name.substr(0, dot));
   size_t comma = stem.find(',');
   if (comma == std::string::npos || comma > kSatoNumber || stem.size() - comma - 1 > kSatoNumber) {
     LogF(3, kNotSato, form.c_str());
@@ -178,7 +179,8 @@ int ResolveSatoFormName(const std::string& form, std::string* out) {
 int SetForm(int handle, const char* form_arg, int mode) {
   KySession& s = Session();
   const std::string form = form_arg ? form_arg : "";
-  LogF(9, "KySetForm(%d,%s,%d)\r\n", handle, Shown(form_arg).c_str(), mode);
+  const char* const shown = form_arg ? form_arg : "(Null)";  // as Shown gives it, uncopied
+  LogF(9, "KySetForm(%d,%s,%d)\r\n", handle, shown, mode);
   if (mode == 'R' || mode == 'r') mode = 1;
   if (mode == 'S' || mode == 's') mode = 0;
   const bool inner = mode == 3 || mode == 7;  // the engine's own reloads
@@ -199,10 +201,10 @@ int SetForm(int handle, const char* form_arg, int mode) {
     s.field_table = nullptr;
     s.field_lines = 0;
 
-    std::string path = form, sato;
+    std::string sato;
     if (!ResolveSatoFormName(form, &sato)) break;
-    if (!sato.empty()) path = sato;
-    recorded_path = path;
+    const std::string& path = sato.empty() ? form : sato;
+    if (!sato.empty()) recorded_path = sato;
     std::string trimmed;
     AppendTrimmed(&trimmed, path.c_str());
     LogF(3, "KySetForm --> AllocInitialize Start\r\n");
@@ -212,7 +214,7 @@ int SetForm(int handle, const char* form_arg, int mode) {
     }
     LogF(3, "%s", kMemoryOk);
     if (!inner) {
-      s.remembered_form = trimmed.substr(0, plat::SjisCutLength(trimmed, kPathWidth));
+      s.remembered_form.assign(trimmed, 0, plat::SjisCutLength(trimmed, kPathWidth));
       s.remembered_mode = mode;
     }
     if (mode == 3 || (mode == 7 && s.calc_flag == 1)) record = false;
@@ -264,11 +266,9 @@ int SetForm(int handle, const char* form_arg, int mode) {
   int shown_mode = loaded && s.status >= 0 ? (mode & 1) : mode;
   LogF(9, "KySetForm Exit ... Return=[%d]\r\n", s.status);
   if (DoubleQuotation())
-    LogF(2, "KySetForm(%d, \"%s\", %d) = [%d]\r\n", handle, Shown(form_arg).c_str(), shown_mode,
-         s.status);
+    LogF(2, "KySetForm(%d, \"%s\", %d) = [%d]\r\n", handle, shown, shown_mode, s.status);
   else
-    LogF(2, "KySetForm(%d,%s,%d) = [%d]\r\n", handle, Shown(form_arg).c_str(), shown_mode,
-         s.status);
+    LogF(2, "KySetForm(%d,%s,%d) = [%d]\r\n", handle, shown, shown_mode, s.status);
   return s.status;
 }
 
