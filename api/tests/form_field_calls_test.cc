@@ -268,6 +268,27 @@ TEST_F(CallsTest, TheFirstFieldOfANameInAnyOrderAndCase) {
   }
 }
 
+// A chain of links where every field splits its text: each nested call changes a text of
+// its own while the call that made it still sends from its own (texts longer than a short
+// string, so a shared storage would be reallocated under the outer call).
+TEST_F(CallsTest, ALinkChainSplitsEveryFieldsOwnText) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n");
+  home.WriteIni("L.FRM", "Page 2 0 0 0 0 0 1 1 \"T\"\n" + FieldLine(1, "G", 20, 0, 0, 0, "H") +
+                             FieldLine(2, "H", 20, 0, 0, 2, "I") + FieldLine(3, "I", 40, 0, 0, 2));
+  handle_ = KyInit();
+  ASSERT_GT(handle_, 0);
+  ASSERT_EQ(KySetForm(handle_, home.Path("L.FRM").c_str(), 1), 0);
+  const std::string first(20, 'g'), second(20, 'h'), third(20, 'i');
+  const std::string text = first + second + third;
+  for (int round = 0; round < 2; ++round) {  // the second finds the storage the first left
+    ClearTrace();
+    EXPECT_EQ(KysOut(handle_, "G", text.c_str()), 0);
+    EXPECT_EQ(Sent(), (V{"C /{FDID I}/", "C /{RPID 1}/", "D " + third, "C /{FDID H}/",
+                         "C /{RPID 1}/", "D " + second, "C /{FDID G}/", "D " + first}))
+        << round;
+  }
+}
+
 TEST_F(CallsTest, MissingLinkTarget) {
   Open();
   Load();
