@@ -185,9 +185,10 @@ void LogData(const Call& c, std::string_view data, int negative, int point) {
 
 // The value text as it is sent (a text after its link processing, repetition link_repeat,
 // and its cuts) and the field selection "/{FDID name}/". False when the call ends here,
-// its status set.
-bool PrepareCall(const Call& c, const char* name, int link_repeat, const Value& v,
-                 ValueText* data, int* negative, int* point, CommandLine* select) {
+// its status set. Inline in each of its two callers: a field call passes it once.
+[[gnu::always_inline]] inline bool PrepareCall(const Call& c, const char* name, int link_repeat,
+                                              const Value& v, ValueText* data, int* negative,
+                                              int* point, CommandLine* select) {
   KySession& s = Session();
   if (c.kind == Kind::kText) {
     if (!v.text || !name) {
@@ -287,7 +288,9 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   if ((s.previewer_active && s.recording) || s.status > 0) AfterPagePreviewStep(0);
 }
 
-int Run(const Call& c, int handle, const char* name, int repeat, const Value& v) {
+// Inline in every export (the call's kind is then a constant where the frame tests it).
+[[gnu::always_inline]] inline int Run(const Call& c, int handle, const char* name, int repeat,
+                                      const Value& v) {
   KySession& s = Session();
   try {
     if (DebugOn(s)) EntryLine(c, handle, name, repeat, v);
