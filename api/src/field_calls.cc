@@ -187,8 +187,8 @@ void LogData(const Call& c, std::string_view data, int negative, int point) {
 // and its cuts) and the field selection "/{FDID name}/". False when the call ends here,
 // its status set. Inline in each of its two callers: a field call passes it once.
 [[gnu::always_inline]] inline bool PrepareCall(const Call& c, const char* name, int link_repeat,
-                                              const Value& v, ValueText* data, int* negative,
-                                              int* point, CommandLine* select) {
+                                               const Value& v, ValueText* data, int* negative,
+                                               int* point, CommandLine* select) {
   KySession& s = Session();
   if (c.kind == Kind::kText) {
     if (!v.text || !name) {

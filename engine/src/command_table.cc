@@ -616,8 +616,7 @@ int FindVerb(const VerbIndex& index, std::string_view line) {
 
 // The print manager's command stream takes the field calls' commands too.
 inline void PutFieldCommand(int verb, const char* text, size_t n) {
-  if (State().null_output_mode == 0 && Build().page_loop.comout_stream &&
-      Services().pm_is_use_pm)
+  if (State().null_output_mode == 0 && Build().page_loop.comout_stream && Services().pm_is_use_pm)
     PutFieldCommandLine(verb, text, n);
 }
 

@@ -58,7 +58,6 @@ void RegisterBackend(const BackendDescriptor* descriptor) {
   ResolvePictureOutput(d.writer);
 }
 
-
 const VerbOverride* VerbOverrideFor(int verb) {
   return verb >= 0 && verb < kVerbCount ? g_overrides[verb] : nullptr;
 }
