@@ -112,6 +112,20 @@ bool NoLinkPass(const FieldRecord& r) {
          (r.Hensyu != 0 && r.Hensyu != 2);
 }
 
+// A chain's first field without a link, left as it is: no delimiter is looked for, the text
+// is only cut to its Keta (most fields of most forms; the text is not copied for it).
+bool PlainChainStart(const FieldRecord& r, bool continuing) {
+  return !continuing && r.LinkField[0] == '\0' && r.Hensyu == 0;
+}
+void CutToKeta(const FieldRecord& r, int slot, const char* slot_text) {
+  const size_t size = strlen(slot_text);
+  // A text of at most Keta bytes fits: every byte takes one cell.
+  if (r.DataStyle == 3 || size <= static_cast<size_t>(std::max(0, r.Keta))) return;
+  const int room = CountKetaBytes(r, slot_text, nullptr, nullptr);
+  if (room < static_cast<int>(size))
+    StoreSlot(slot, std::string(slot_text, static_cast<size_t>(room)));
+}
+
 // slot_text is the slot's text (NUL-terminated); it is copied before the slot changes.
 void LinkProcSub(int f, int slot, int k, const char* slot_text, bool continuing,
                  std::vector<bool>* passed) {
@@ -124,14 +138,8 @@ void LinkProcSub(int f, int slot, int k, const char* slot_text, bool continuing,
     return;
   }
   (*passed)[static_cast<size_t>(f)] = true;
-  // A chain's first field without a link, left as it is: no delimiter is looked for, the text
-  // is only cut to its Keta (most fields of most forms; the text is not copied for it).
-  if (!continuing && r.LinkField[0] == '\0' && r.Hensyu == 0) {
-    const size_t size = strlen(slot_text);
-    const int room = r.DataStyle == 3 ? static_cast<int>(size)
-                                      : CountKetaBytes(r, slot_text, nullptr, nullptr);
-    if (room < static_cast<int>(size))
-      StoreSlot(slot, std::string(slot_text, static_cast<size_t>(room)));
+  if (PlainChainStart(r, continuing)) {
+    CutToKeta(r, slot, slot_text);
     return;
   }
   std::string text(slot_text);
@@ -298,8 +306,11 @@ void LinkProc() {
         std::string entry(s->Attrs[e], strnlen(s->Attrs[e], sizeof s->Attrs[e]));
         ApplyAttrEntry(i, slot, entry.c_str());
       }
-      // A field that takes no part is passed over (with the trace on, LinkProcSub logs it).
-      if (st.trace_level != 0 || !NoLinkPass(f)) {
+      // A field that takes no part is passed over (with the trace on, LinkProcSub logs it); a
+      // plain chain start is only cut, with no chain to mark.
+      if (st.trace_level == 0 && !NoLinkPass(f) && PlainChainStart(f, false)) {
+        CutToKeta(f, slot, text);
+      } else if (st.trace_level != 0 || !NoLinkPass(f)) {
         passed.assign(static_cast<size_t>(t.field.count), false);
         LinkProcSub(i, slot, k, text, false, &passed);
       }
