@@ -81,6 +81,21 @@ wc::CharCell Cell(const R& r) {
                            vertical ? r.Y : r.X, r.EndPos);
 }
 
+// The cell of a field, kept from the last occurrence asked: a field's occurrences ask the same.
+wc::CharCell FieldCell(const engine::FieldRecord& f) {
+  static struct {
+    bool valid = false;
+    int size, hNum, hDen, vNum, vDen, direction, x, y, end;
+    wc::CharCell cell;
+  } k;
+  if (!(k.valid && k.size == f.Size && k.hNum == f.YokoBaiNum && k.hDen == f.YokoBaiDen &&
+        k.vNum == f.TateBaiNum && k.vDen == f.TateBaiDen && k.direction == f.Direction &&
+        k.x == f.X && k.y == f.Y && k.end == f.EndPos))
+    k = {true, f.Size, f.YokoBaiNum, f.YokoBaiDen, f.TateBaiNum, f.TateBaiDen, f.Direction, f.X,
+         f.Y, f.EndPos, Cell(f)};
+  return k.cell;
+}
+
 bool Prints(const char* mask, size_t room, uint8_t printable) {
   return printable != 0 && engine::PartMaskPrints(mask, static_cast<int>(room));
 }
@@ -114,7 +129,7 @@ int D_FieldSubPDF(int field, int slot, int repeat, int /*pass*/) {
   if (st.trace_level != 0)
     engine::EngineLog(5, "(%d:%d:%d) X,Y=[%d,%d], Str=[%s]", field, slot, repeat, f.X, f.Y,
                       text.c_str());
-  wc::CharCell cell = Cell(f);
+  wc::CharCell cell = FieldCell(f);
   int p1 = 0, p2 = 0, ox = 0, oy = 0;
   // A right-aligned value's fill is passed as a count, not as blanks in the text, unless a
   // mask blanks the text by its positions.

@@ -26,14 +26,28 @@ inline char* PutPair(char* p, unsigned pair) {
 // Any int, as %d writes it (at most 11 bytes).
 char* PutIntLong(char* p, int v);
 
-// Positions on a page have at most four digits: those without a loop.
+// The four digits of 0 to 9999, leading zeros included (40 KB; a page's positions touch a few).
+inline constexpr auto kFourDigits = [] {
+  struct {
+    char d[10000][4];
+  } t{};
+  for (int u = 0; u < 10000; ++u)
+    for (int k = 3, r = u; k >= 0; --k, r /= 10) t.d[u][k] = static_cast<char>('0' + r % 10);
+  return t;
+}();
+
+// Positions on a page have at most four digits: those without a loop, three and four digits
+// (nearly all) from the table.
 inline char* PutInt(char* p, int v) {
   const unsigned u = static_cast<unsigned>(v);
   if (u >= 10000) return PutIntLong(p, v);
-  if (u >= 1000) return PutPair(PutPair(p, u / 100), u % 100);
+  if (u >= 1000) {
+    std::memcpy(p, kFourDigits.d[u], 4);
+    return p + 4;
+  }
   if (u >= 100) {
-    *p = static_cast<char>('0' + u / 100);
-    return PutPair(p + 1, u % 100);
+    std::memcpy(p, kFourDigits.d[u] + 1, 3);
+    return p + 3;
   }
   if (u >= 10) return PutPair(p, u);
   *p = static_cast<char>('0' + u);

@@ -326,6 +326,31 @@ inline bool WidthFits(const PdfTextPlace& a, WidthFit* w, int* height) {
   return true;
 }
 
+// WidthFits of the last text asked, kept: the occurrences of a field down a column ask the
+// same (only y differs).
+struct WidthFitAsked {
+  bool valid = false;
+  int hMagNum, hMagDen, vMagNum, vMagDen, size, digits, endX, x;
+  bool fits;
+  int height;  // the height it set, or -1
+  WidthFit w;
+} g_widthFit;
+
+// The measures when the width method applies, else null.
+const WidthFit* WidthFitsKept(const PdfTextPlace& a, int* height) {
+  WidthFitAsked& k = g_widthFit;
+  if (!(k.valid && k.hMagNum == a.hMagNum && k.hMagDen == a.hMagDen && k.vMagNum == a.vMagNum &&
+        k.vMagDen == a.vMagDen && k.size == a.size && k.digits == a.digits && k.endX == a.endX &&
+        k.x == a.x)) {
+    int set = -1;
+    k.fits = WidthFits(a, &k.w, &set);
+    k = {true, a.hMagNum, a.hMagDen, a.vMagNum, a.vMagDen, a.size, a.digits, a.endX, a.x,
+         k.fits, set, k.w};
+  }
+  if (k.height >= 0) *height = k.height;
+  return k.fits ? &k.w : nullptr;
+}
+
 // Width method, for a text that WidthFits; returns 1 drawn, 0 failed.
 int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view open, int single,
                 int dbl, const WidthFit& w) {
@@ -526,6 +551,13 @@ std::vector<PdfCharPos> PdfCharPositions(const PdfTextArgs& a) { return CharPosi
 
 namespace {
 
+// Lead bytes of double-byte characters, as plat::IsLeadByte tells them, by table.
+constexpr auto kLeadBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = plat::IsLeadByte(static_cast<unsigned char>(c));
+  return t;
+}();
+
 // The text up to its first NUL, and its single- and double-byte characters, in one pass.
 std::string_view Measure(std::string_view text, int* single, int* dbl) {
   int s = 0, d = 0;
@@ -680,12 +712,6 @@ struct CharBlocks {
 // character (") Tj", the close and the open of the next block) is one fixed piece. The open
 // after the last block is dropped again. The text's first block was opened before; a text
 // of blanks only is closed as it was opened.
-// Lead bytes of double-byte characters, as plat::IsLeadByte tells them, by table.
-constexpr auto kLeadBytes = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = plat::IsLeadByte(static_cast<unsigned char>(c));
-  return t;
-}();
 
 template <bool kClamped>
 char* HorizontalBlocksOf(std::string_view text, int lead, Stepper step, int x, int offsetX,
@@ -754,6 +780,13 @@ class TextBuffer {
   size_t size_ = 0;
 };
 
+// What PdfDrawText keeps between texts (a page has hundreds): the text with its counted blanks
+// put in, the text with its user-defined characters blanked, the output of one text. At
+// namespace scope, so no use pays for a guard.
+std::string g_padded;
+std::string g_blanked;
+TextBuffer g_buffer;
+
 // The most one character adds in the character method: a font switch (block open 15, font
 // line 65) and its block (matrix 11, two numbers 22, operators 12, escapes 8, close 9).
 constexpr size_t kCharRoom = 192;
@@ -779,11 +812,10 @@ int PdfDrawText(const PdfTextArgs& in) {
   single += lead;
   if (text.empty() && lead == 0) return 1;
   const bool half = single > 0 && a.halfWidthFont;
-  static std::string padded;
   auto putBlanksInText = [&] {
-    padded.assign(static_cast<size_t>(lead), ' ');
-    padded.append(text);
-    text = padded;
+    g_padded.assign(static_cast<size_t>(lead), ' ');
+    g_padded.append(text);
+    text = g_padded;
     lead = 0;
   };
   if (lead > 0 && (cfg.newTextDrawMethod || cfg.newTextDrawMethod2 || cfg.gaijiToImage == 1 ||
@@ -791,9 +823,8 @@ int PdfDrawText(const PdfTextArgs& in) {
                    !(a.y > -kMaxRun && a.y < kMaxRun)))
     putBlanksInText();
 
-  static std::string blanked;  // user-defined characters become blanks in this copy only
   bool gaijiDrawn = false;
-  if (!DrawGaiji(a, cfg.gaijiToImage, &text, &blanked, &gaijiDrawn)) return 0;
+  if (!DrawGaiji(a, cfg.gaijiToImage, &text, &g_blanked, &gaijiDrawn)) return 0;
 
   int colour = a.white ? 1 : 0;
   if (ts.colour != colour) {
@@ -808,15 +839,13 @@ int PdfDrawText(const PdfTextArgs& in) {
 
   int h = a.height;
   if (!a.vertical && a.rotation == 0 && !a.spread && !half && (single == 0 || dbl == 0)) {
-    WidthFit w;
-    if (WidthFits(a, &w, &h)) {
+    if (const WidthFit* w = WidthFitsKept(a, &h)) {
       if (lead > 0) putBlanksInText();
-      return WidthMethod(a, text, BlockOpen(tagged), single, dbl, w);
+      return WidthMethod(a, text, BlockOpen(tagged), single, dbl, *w);
     }
   }
 
-  static TextBuffer buffer;
-  char* const start = buffer.Room(kOpenRoom + kCharRoom * text.size());
+  char* const start = g_buffer.Room(kOpenRoom + kCharRoom * text.size());
   if (!start) return 0;
   char* p = PutOpen(start, tagged);
 
