@@ -396,8 +396,10 @@ int FindInIndex(const char* name) {
 
 void FieldTableChanged() { ++g_table_generation; }
 
-int FindFieldIndex(const char* name) {
-  const KySession& s = Session();
+namespace {
+
+// FindFieldIndex, inline in the field calls' preparation: it runs there once a call.
+[[gnu::always_inline]] inline int FindFieldIndexOf(const KySession& s, const char* name) {
   if (!name || !s.field_table) return -1;
   // Applications mostly fill a form's fields in its order, row after row: the next record is
   // tried first, then the first one.
@@ -409,12 +411,16 @@ int FindFieldIndex(const char* name) {
   return found;
 }
 
+}  // namespace
+
+int FindFieldIndex(const char* name) { return FindFieldIndexOf(Session(), name); }
+
 void PrepareFieldData(const char* name, int repeat, ValueText* text) {
   KySession& s = Session();
   ReadSettings();
   const int max = MaxFieldLen();
   if (s.field_table && Settings().exec_main != 0 && s.calc_flag == 1) {
-    int i = FindFieldIndex(name);
+    int i = FindFieldIndexOf(s, name);
     if (i < 0) {
       s.status = -21;
     } else {
