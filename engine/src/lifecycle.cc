@@ -206,12 +206,21 @@ T* KeptOrZeroed(T*& kept, size_t bytes, bool* reused = nullptr) {
 void FreeSlots() {
   EngineState& st = State();
   g_fresh_slots = false;
-  FieldSlot* const out = st.out_records;
-  for (int i = 0, total = st.slot_total; out && i < total; ++i) {
-    if (!out[i].Attrs) continue;
-    GMemFree(out[i].Attrs);
-    out[i].Attrs = nullptr;
-  }
+  FieldSlot* slot = st.out_records;
+  FieldSlot* const end = slot ? slot + (st.slot_total > 0 ? st.slot_total : 0) : nullptr;
+  auto free_attrs = [](FieldSlot* from, FieldSlot* to) {
+    for (; from < to; ++from) {
+      if (!from->Attrs) continue;
+      GMemFree(from->Attrs);
+      from->Attrs = nullptr;
+    }
+  };
+  // Most slots hold no attributes: four are passed over with one test.
+  auto attrs = [](const FieldSlot& s) { return reinterpret_cast<uintptr_t>(s.Attrs); };
+  for (; end - slot >= 4; slot += 4)
+    if ((attrs(slot[0]) | attrs(slot[1]) | attrs(slot[2]) | attrs(slot[3])) != 0)
+      free_attrs(slot, slot + 4);
+  free_attrs(slot, end);
   // Kept for the next slots; a block two pointers share (one lent) is kept once.
   KeptSlots& k = g_kept_slots;
   const void* seen[7] = {};

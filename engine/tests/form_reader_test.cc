@@ -13,6 +13,7 @@
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "form_fixture.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -449,6 +450,13 @@ class FormCacheTest : public formtest::FormTest {
     formtest::FormTest::TearDown();
     engine::DropFormCache();
   }
+  // The form at path_ set as KySetForm sets it: AllocInitialize, then READ.
+  void SetForm() {
+    ASSERT_EQ(engine::AllocInitializeEntry(path_.c_str()), 1);
+    std::string read = "/{READ " + path_ + "}/";
+    engine::From1A(static_cast<int>(read.size()), read.data());
+    ASSERT_EQ(engine::EngineStatus(), 0);
+  }
 };
 
 // What a form's contents or the reading settings change is never taken from an earlier read.
@@ -492,12 +500,7 @@ TEST_F(FormCacheTest, FormSetAgainIsAFreshLoad) {
   path_ = Write(MakeLine("Field", 64, {{2, "A"}, {31, "0"}, {33, "2"}, {38, "0"}, {64, "AB"}}) +
                 "\n" + FieldLine("B", "0") + "\n" + MakeLine("mField", 33, {{2, "M"}, {30, "1"}}));
   engine::EngineState& st = engine::State();
-  auto load = [&] {
-    ASSERT_EQ(engine::AllocInitializeEntry(path_.c_str()), 1);
-    std::string read = "/{READ " + path_ + "}/";
-    engine::From1A(static_cast<int>(read.size()), read.data());
-    ASSERT_EQ(engine::EngineStatus(), 0);
-  };
+  auto load = [&] { SetForm(); };
   auto slots = [&] {
     std::string out;
     for (int i = 0; i < st.slot_total; ++i) {
@@ -538,6 +541,30 @@ TEST_F(FormCacheTest, FormSetAgainIsAFreshLoad) {
   EXPECT_EQ(st.pFieldBuff[1]->str - st.pFieldBuff[0]->str, 22);
   engine::DeAllocEntry();
   engine::FreeAtDetach();  // the print buffer and the kept blocks, as an unload frees them
+}
+
+// A form set again frees the attributes a page left in any slot: the first and last, beside
+// each other and alone (DeAlloc passes over slots without attributes several at a time).
+TEST_F(FormCacheTest, FormSetAgainFreesEverySlotsAttributes) {
+  path_ = Write(FieldLine("A", "2") + "\n" + FieldLine("B", "0"));
+  engine::EngineState& st = engine::State();
+  auto load = [&] { SetForm(); };
+  load();
+  size_t before = plat::MemBlockCount();
+  engine::DeAllocEntry();
+  const size_t freed_plain = before - plat::MemBlockCount();  // what a reload frees anyway
+  load();
+  const int last = st.slot_total - 1;
+  ASSERT_GT(last, 8);
+  ASSERT_NE(last % 4, 3);  // a tail after the last whole group of four
+  for (int i : {0, 1, 5, last}) {
+    st.out_records[i].Attrs = static_cast<char(*)[256]>(engine::GMemAlloc(256));
+    st.out_records[i].AttrCount = 1;
+  }
+  before = plat::MemBlockCount();
+  engine::DeAllocEntry();
+  EXPECT_EQ(before - plat::MemBlockCount(), freed_plain + 4);
+  engine::FreeAtDetach();
 }
 
 // A form's set-up (AllocInitialize, READ, CALC, MODE) takes AllocInitialize's clean slots and
