@@ -559,8 +559,9 @@ void PrintToPrinter() {
     WriteHandOver("Preview4Print", "True");
     p.read_form_again = true;
   }
-  // The collected preview stays on the real back-end for the rest of the job.
-  s.previewer_active = s.backend != nullptr && (!collected || PreviewerIsBackend(s.kind));
+  // The collected preview stays on the real back-end for the rest of the job, also where that
+  // is gdiout printing: kept as the previewer, it recorded every later page for nothing.
+  s.previewer_active = s.backend != nullptr && !collected;
   DropOtherWorkFiles();
   if (p.read_form_again && !s.remembered_form.empty() && s.backend) {
     p.read_form_again = false;

@@ -460,9 +460,10 @@ TEST_F(PreviewTest, GdioutKindPreviewsAgainAfterAPrint) {
     return out;
   };
   auto printed = [&] { return pages_printed().size(); };
-  auto settings = [&](const char* printer) {
+  auto settings = [&](const char* printer, const char* emulate = "") {
     home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=PRINTER\n") + printer +
-                                      "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n");
+                                      "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n" +
+                                      emulate);
   };
   {
     SCOPED_TRACE("single-page preview: page 1 printed, page 2 shown and closed");
@@ -497,6 +498,29 @@ TEST_F(PreviewTest, GdioutKindPreviewsAgainAfterAPrint) {
   EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "Emulate", "Preview4Print"), "False");
   EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "Emulate", "Output"), "Other");
   EXPECT_TRUE(WorkFiles().empty());
+  for (const fs::path& page : pages_printed()) fs::remove(page);
+  {
+    // Unlike the other previews, the collected one stays on the printer after its print: the
+    // rest of the job prints, and nothing of it is recorded as if it were still previewed.
+    SCOPED_TRACE("the collected preview printed on page 3 of 4");
+    settings("", "UseNewPreview=True\n");
+    Script("0 0 77");  // pages 1 and 2 shown, the print asked for on page 3
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    for (int p = 1; p <= 3; ++p) Page(h, p);
+    EXPECT_EQ(printed(), 3u);
+    Page(h, 4);
+    EXPECT_EQ(printed(), 4u);
+    EXPECT_TRUE(WorkFiles().empty()) << "page 4 was recorded for a preview that had ended";
+    EXPECT_EQ(KyPreviewStartPage(h), -95) << "the printer took a collection as the previewer";
+    EXPECT_EQ(KyQuit(h), 0);
+    EXPECT_EQ(printed(), 4u);
+    // The new-preview flag lasts for the process: off for the tests after this one.
+    settings("", "UseNewPreview=False\n");
+    EXPECT_EQ(KyQuit(KyInit()), 0);
+  }
 }
 
 // The preview leaves [Emulate] Output as it found it once it is off: the PDF back-end takes
