@@ -793,11 +793,65 @@ constexpr size_t kCharRoom = 192;
 // The opening of a text (block open and font line, 75) and the close after the last blank.
 constexpr size_t kOpenRoom = 128;
 
+// The font line of a text's blocks, written where the stream's text state differs; bold,
+// italic and rotation as PdfDrawText makes them (0 or 1, a multiple of 90).
+char* PutTextState(char* p, PdfTextState& ts, const PdfTextPlace& a, int bold, int italic,
+                   int rotation, int h, bool half) {
+  const int fw = a.fullWidth;
+  if (ts.fullWidth == fw && ts.height == h && ts.face == a.face && ts.render == a.render &&
+      ts.bold == bold && ts.italic == italic && ts.vertical == (a.vertical ? 1 : 0) &&
+      ts.half == (half ? 1 : 0) && ts.rotation == rotation)
+    return p;
+  const bool rot90 = Rotated90(rotation);
+  int size = rot90 ? fw : h;
+  int scaling = rot90 ? Scale(h, fw) : Scale(fw, h);
+  int font = PdfFontResourceNumber(a.face, a.vertical, bold, italic, half);
+  p = Put(PutFont(p, font, size, scaling, a.render), "\r\n");
+  ts = PdfTextState{font,     size, scaling, a.render, a.face,    bold, italic, a.vertical ? 1 : 0,
+                    half ? 1 : 0, rotation, fw, h, ts.colour};
+  return p;
+}
+
+// Most texts of a page: horizontal and unrotated, no half-width font, drawn by the character
+// method under the usual settings, and neither drawn by the width method nor measured by it
+// to another height. For them this writes what PdfDrawText below writes, without the
+// measures that the other methods need. -1: not such a text.
+int DrawPlainText(const PdfSettings& cfg, const PdfTextArgs& in) {
+  if (cfg.newTextDrawMethod || cfg.newTextDrawMethod2 || cfg.gaijiToImage == 1 ||
+      cfg.gaijiToImage == 2 || in.vertical || in.halfWidthFont || in.rotation == 90 ||
+      in.rotation == 180 || in.rotation == 270 || !(in.y > -kMaxRun && in.y < kMaxRun))
+    return -1;
+  int h = in.height;
+  if (!in.spread && (WidthFitsKept(in, &h) || h != in.height)) return -1;
+  std::string_view text = in.text;
+  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+    text = text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
+  const int lead = std::max(0, in.leadBlanks);
+  if (text.empty() && lead == 0) return 1;
+
+  PdfDocumentState& d = Doc();
+  PdfTextState& ts = d.stream.text;
+  const int colour = in.white ? 1 : 0;
+  if (ts.colour != colour) {
+    if (!PdfPutText(PdfTextColor(in.white))) return 0;
+    ts.colour = colour;
+  }
+  char* const start = g_buffer.Room(kOpenRoom + kCharRoom * text.size());
+  if (!start) return 0;
+  char* p = PutTextState(PutOpen(start, false), ts, in, in.bold ? 1 : 0, in.italic ? 1 : 0, 0, h,
+                         false);
+  const PdfGeometry& g = d.geometry;
+  p = HorizontalBlocks(text, lead, Stepper(in, h), in.x, g.offsetX,
+                       g.pageHeight + g.offsetY - in.y - h + h / 8, p);
+  return PdfPutBytes(start, static_cast<size_t>(p - start));
+}
+
 }  // namespace
 
 int PdfDrawText(const PdfTextArgs& in) {
   const PdfSettings& cfg = Settings();
   if (!cfg.textMethodsRead) PdfReadTextMethods();
+  if (int drawn = DrawPlainText(cfg, in); drawn >= 0) return drawn;
   PdfDocumentState& d = Doc();
   PdfTextState& ts = d.stream.text;
   PdfTextPlace a = in;
@@ -851,17 +905,7 @@ int PdfDrawText(const PdfTextArgs& in) {
 
   const int fw = a.fullWidth;
   const bool rot90 = Rotated90(a.rotation);
-  if (ts.fullWidth != fw || ts.height != h || ts.face != a.face || ts.render != a.render ||
-      ts.bold != a.bold || ts.italic != a.italic || ts.vertical != (a.vertical ? 1 : 0) ||
-      ts.half != (half ? 1 : 0) || ts.rotation != a.rotation) {
-    int size = rot90 ? fw : h;
-    int scaling = rot90 ? Scale(h, fw) : Scale(fw, h);
-    int font = PdfFontResourceNumber(a.face, a.vertical, a.bold, a.italic, half);
-    p = Put(PutFont(p, font, size, scaling, a.render), "\r\n");
-    ts = PdfTextState{
-        font,         size,       scaling, a.render, a.face,   a.bold, a.italic, a.vertical ? 1 : 0,
-        half ? 1 : 0, a.rotation, fw,      h,        ts.colour};
-  }
+  p = PutTextState(p, ts, a, a.bold, a.italic, a.rotation, h, half);
 
   const PdfGeometry& g = d.geometry;
   if (!cfg.newTextDrawMethod && a.rotation == 0 && !half && !a.vertical && a.y > -kMaxRun &&
