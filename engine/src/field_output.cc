@@ -71,10 +71,6 @@ void RecalcFieldExtent(FieldRecord* f, int slack) {
   f->EndPos = Start(*f) + slack + pitch * f->Keta;
 }
 
-int ScaleByFieldRatio(const FieldRecord& f, int n) {
-  return static_cast<int>(static_cast<long long>(f.RepeatPitchFrac) * n / 100);
-}
-
 void EachOccurrenceWithEntry(
     int item, const std::function<bool(int field, int repeat, const std::string& entry)>& fn) {
   EngineTables& t = Tables();

@@ -338,10 +338,10 @@ void GetTextMojikanPitch(bool is_ftext, int index, const char* text, int extent,
             static_cast<int>(all), *p1, static_cast<long>(*p2));
 }
 
-void MaskFieldText(const FieldRecord& field, std::string* text, int half, int full, int p1,
-                   int p2) {
+void MaskReferencedText(const FieldRecord& field, std::string* text, int half, int full, int p1,
+                        int p2) {
   int refs = std::min(field.MaskRefCount, kMaxMaskRefs);
-  if (refs <= 0 || text->empty()) return;  // most fields: no mask to look up
+  if (refs <= 0 || text->empty()) return;
   const Table<MaskRecord>& masks = Tables().mask;
   if (!masks.rec) return;
   const bool vertical = field.Direction != 0;

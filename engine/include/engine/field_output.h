@@ -64,7 +64,9 @@ std::string GetAttrEntryValue(int slot, const char* entry);
 int GetFieldExtent(const FieldRecord& field, int* slack);
 void RecalcFieldExtent(FieldRecord* field, int slack);
 // RepeatPitchFrac x n / 100, toward zero: the fractional part of occurrence n's offset.
-int ScaleByFieldRatio(const FieldRecord& field, int n);
+inline int ScaleByFieldRatio(const FieldRecord& field, int n) {
+  return static_cast<int>(static_cast<long long>(field.RepeatPitchFrac) * n / 100);
+}
 
 // The link-field pass over the output slots (run by FieldsOut).
 void LinkProc();

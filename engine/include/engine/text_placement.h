@@ -40,7 +40,13 @@ void GetTextMojikanPitch(bool is_ftext, int index, const char* text, int extent,
 
 // Replaces the characters of text that fall under the field's referenced Mask objects (for
 // the current page part) by blanks of the same width. half/full: the character advances.
-void MaskFieldText(const FieldRecord& field, std::string* text, int half, int full, int p1, int p2);
+void MaskReferencedText(const FieldRecord& field, std::string* text, int half, int full, int p1,
+                        int p2);
+// Most fields reference no mask: they are passed over here, where every occurrence asks.
+inline void MaskFieldText(const FieldRecord& field, std::string* text, int half, int full, int p1,
+                          int p2) {
+  if (field.MaskRefCount > 0 && !text->empty()) MaskReferencedText(field, text, half, full, p1, p2);
+}
 
 // Copies parts of Field texts into mField occurrences for page part `part` (Move objects),
 // blanking what was copied in the source. Works on the output slots.
