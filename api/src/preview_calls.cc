@@ -267,6 +267,11 @@ void RestoreOutput() {
     DeletePrinterHandOver("Emulate", "Output");
 }
 
+// A collection left open (no KyPreviewEndPage) leaves DispToScreen "False", and gdiout then
+// stores every page of a later screen job unseen, in this session or the next: the preview's
+// end leaves it as every ended collection does.
+void ShowPagesAgain() { Emulate("DispToScreen", "True"); }
+
 int EnablePreview(int handle, int on, int data_input) {
   KySession& s = Session();
   LogF(9, "KyEnablePreview(%d,%d,%d)\r\n", handle, on, data_input);
@@ -315,6 +320,7 @@ int EnablePreview(int handle, int on, int data_input) {
     if (s.kind == 8) Emulate("Output", "Fax");
     if (!PreviewerIsBackend(s.kind)) RestoreOutput();
     Emulate("Preview4Print", "False");
+    if (s.recording) ShowPagesAgain();
   }
   DropFunctionFile();
   s.recording = on == 1;
@@ -638,6 +644,7 @@ void PreviewQuitCleanup() {
   KySession& s = Session();
   PreviewState& p = Preview();
   if (s.recording) Emulate("Preview4Print", "False");
+  if (s.recording) ShowPagesAgain();
   RestoreOutput();
   p.output_kept = false;
   p.output_before.reset();

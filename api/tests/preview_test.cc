@@ -523,6 +523,38 @@ TEST_F(PreviewTest, GdioutKindPreviewsAgainAfterAPrint) {
   }
 }
 
+// A collection left open (KyPreviewStartPage, no KyPreviewEndPage) had gdiout told to store
+// its pages unseen, and the settings file outlives the session: the SCREEN kind's next job,
+// in the session or the next, never showed its page, and KyQuit answered 80.
+TEST_F(PreviewTest, AScreenJobAfterAnUnendedCollectionIsShown) {
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=SCREEN\n");
+  for (bool quit : {true, false}) {
+    SCOPED_TRACE(quit ? "the session quit with the collection open"
+                      : "the preview switched off with the collection open");
+    Script("0");  // the page of the job after the collection, shown and closed
+    ClearTrace();
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(KyEnablePreview(h, 1, 0), 0);
+    EXPECT_EQ(KyPreviewStartPage(h), 0);
+    ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    Page(h, 1);  // stored, not shown
+    if (quit) {
+      KyQuit(h);
+      h = KyInit();
+      ASSERT_GT(h, 0);
+      ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+    } else {
+      EXPECT_EQ(KyEnablePreview(h, 0, -1), 0);
+    }
+    Page(h, 2);
+    EXPECT_EQ(KyQuit(h), 0);
+    if (!kWindow) {
+      EXPECT_EQ(Answers().size(), 1u) << "page 2 was not shown";
+    }
+  }
+}
+
 // The preview leaves [Emulate] Output as it found it once it is off: the PDF back-end takes
 // the previewer's "Screen" there and then leaves out the paper reduction. A B4 form reduced to
 // A4 comes out on A4 after the preview is switched off and in the next session's job.
