@@ -140,9 +140,7 @@ int CountKetaBytesRight(const FieldRecord& field, const char* text, int* half, i
   return keep;
 }
 
-int CountTrailBlanks(const char* text) {
-  if (!text) return 0;
-  std::string_view t(text);
+int CountTrailBlanks(std::string_view t) {
   // Walk forward so that a trail byte 0x40 after a lead byte 0x81 is read as one character.
   size_t run_start = t.size();
   for (size_t i = 0; i < t.size();) {
@@ -150,23 +148,45 @@ int CountTrailBlanks(const char* text) {
     if (IsBlankAt(t, i, &w)) {
       if (run_start == t.size()) run_start = i;
     } else {
-      w = Lead(text, i) ? 2 : 1;
+      w = plat::IsLeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size() ? 2 : 1;
       run_start = t.size();
     }
     i += w;
   }
   return static_cast<int>(t.size() - run_start);
 }
+int CountTrailBlanks(const char* text) { return text ? CountTrailBlanks(std::string_view(text)) : 0; }
 
-int CountLeadBlanks(const char* text) {
-  if (!text) return 0;
-  std::string_view t(text);
+int CountLeadBlanks(std::string_view t) {
   size_t i = 0, w = 1;
   while (i < t.size() && IsBlankAt(t, i, &w)) i += w;
   return static_cast<int>(i);
 }
+int CountLeadBlanks(const char* text) { return text ? CountLeadBlanks(std::string_view(text)) : 0; }
 
 namespace {
+
+// The pitch of a field's Keta cells over its extent (every kind but 4): returns what is left
+// of the extent beside the cells, which may be negative.
+long long KetaPitch(const FieldRecord& f, int extent, int half_adv, int height, int* p1, int* p2) {
+  const bool vertical = f.Direction != 0;
+  const bool hanzen = f.HanZen != 0;
+  const int keta = std::max(0, f.Keta);
+  long long used = vertical ? static_cast<long long>(height) * keta / (hanzen ? 2 : 1)
+                            : static_cast<long long>(half_adv) * keta;
+  long long all = extent - used;
+  if (all < 0 && f.MinusFlg == 0 && !Build().field.negative_pitch) all = 0;
+  Divide(static_cast<int>(all), Gaps(keta, vertical, hanzen), p1, p2);
+  return all;
+}
+
+// A negative pitch with MinusFlg: a whole unit less and the fraction made positive.
+void BorrowForNegativePitch(const FieldRecord& f, long long all, int* p1, int* p2) {
+  if (all < 0 && f.MinusFlg != 0) {
+    *p1 -= 1;
+    *p2 += kPitchFraction;
+  }
+}
 
 // `edit` is the Edit formula of a Field (null for an mField).
 void PlaceFieldText(const FieldRecord& f, const char* edit, std::string* text, int extent,
@@ -178,14 +198,7 @@ void PlaceFieldText(const FieldRecord& f, const char* edit, std::string* text, i
   int kind = f.Hensyu;
   if (kind == 0 && f.DataStyle == 1) kind = 1;
 
-  long long all = 0;
-  if (kind != 4) {
-    long long used = vertical ? static_cast<long long>(height) * keta / (hanzen ? 2 : 1)
-                              : static_cast<long long>(half_adv) * keta;
-    all = extent - used;
-    if (all < 0 && f.MinusFlg == 0 && !Build().field.negative_pitch) all = 0;
-    Divide(static_cast<int>(all), Gaps(keta, vertical, hanzen), p1, p2);
-  }
+  long long all = kind != 4 ? KetaPitch(f, extent, half_adv, height, p1, p2) : 0;
   auto stars = [&] { return std::string(static_cast<size_t>(keta), '*'); };
   if (f.DataStyle == 1 && !text->empty() && (*text)[0] == '*') *text = stars();
 
@@ -273,10 +286,31 @@ void PlaceFieldText(const FieldRecord& f, const char* edit, std::string* text, i
     default:  // 0: left as it is; unknown kinds likewise
       break;
   }
-  if (all < 0 && f.MinusFlg != 0) {
-    *p1 -= 1;
-    *p2 += kPitchFraction;
+  BorrowForNegativePitch(f, all, p1, p2);
+}
+
+// Kinds 0 and 1 of a horizontal character field, on a view: trims and the right-aligning
+// blanks (counted) only move the view's ends. false: the text needs PlaceFieldText.
+bool PlaceFieldTextInView(const FieldRecord& f, std::string_view* text, int extent, int half_adv,
+                          int height, int* p1, int* p2, int* lead_blanks) {
+  if (f.Direction != 0 || f.DataStyle != 0 || (f.Hensyu != 0 && f.Hensyu != 1) ||
+      std::memchr(text->data(), '\0', text->size()))
+    return false;
+  std::string_view t = *text;
+  if (f.Hensyu == 1) {
+    // As TrimTrail and TrimLead; the text fits when its bytes are no more than Keta.
+    if (!t.empty() && (t.back() == ' ' || t.back() == '\x40'))
+      t.remove_suffix(static_cast<size_t>(CountTrailBlanks(t)));
+    if (!t.empty() && (t[0] == ' ' || static_cast<unsigned char>(t[0]) == 0x81))
+      t.remove_prefix(static_cast<size_t>(CountLeadBlanks(t)));
+    if (static_cast<long long>(t.size()) > f.Keta) return false;
   }
+  long long all = KetaPitch(f, extent, half_adv, height, p1, p2);
+  if (f.Hensyu == 1 && static_cast<int>(t.size()) < f.Keta)
+    *lead_blanks = f.Keta - static_cast<int>(t.size());
+  BorrowForNegativePitch(f, all, p1, p2);
+  *text = t;
+  return true;
 }
 
 }  // namespace
@@ -299,6 +333,22 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
   const FieldRecord& f = t.field.rec[index];
   PlaceFieldText(f, f.Edit, text, extent, half_adv, full_adv, height, p1, p2, offset_x,
                  offset_y, lead_blanks);
+}
+
+void GetFieldMojikanPitch(int index, std::string_view* text, std::string* made, int extent,
+                          int half_adv, int full_adv, int height, int* p1, int* p2, int* offset_x,
+                          int* offset_y, int* lead_blanks) {
+  *p1 = *p2 = 0;
+  *lead_blanks = 0;
+  const EngineTables& t = Tables();
+  if (index < 0 || index >= t.field.count || !t.field.rec) return;
+  const FieldRecord& f = t.field.rec[index];
+  if (PlaceFieldTextInView(f, text, extent, half_adv, height, p1, p2, lead_blanks)) return;
+  *p1 = *p2 = 0;
+  made->assign(*text);
+  PlaceFieldText(f, f.Edit, made, extent, half_adv, full_adv, height, p1, p2, offset_x, offset_y,
+                 lead_blanks);
+  *text = *made;
 }
 
 void GetTextMojikanPitch(bool is_ftext, int index, const char* text, int extent, int half_adv,

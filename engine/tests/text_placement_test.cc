@@ -95,6 +95,9 @@ TEST_F(Alignment, SixKindsCutsStarsAndPitch) {
       {"4 centres a single character", 4, 0, "A", "A", 0, 0, 95},
       {"1 right-aligns", 1, 0, "AB  ", "        AB", 11, 11111, 0},
       {"1 keeps the last Keta bytes", 1, 0, twelve, "CDEFGHIJKL", 11, 11111, 0},
+      // 0x83 0x40 is one character, no blank, though its trail byte is that of one.
+      {"1 keeps a last character ending in 0x40", 1, 0, "\x81\x40" "A\x83\x40",
+       "       A\x83\x40", 11, 11111, 0},
       {"0 numeric is right-aligned", 0, 1, "12", "        12", 11, 11111, 0},
       {"numeric data beginning with * is all stars", 1, 1, "*12", "**********", 11, 11111, 0},
       {"5 keeps the blanks of FORMAT(", 5, 0, "AB  ", "      AB  ", 11, 11111, 0, "format(x)"},
@@ -137,6 +140,14 @@ TEST_F(Alignment, SixKindsCutsStarsAndPitch) {
     }
     EXPECT_EQ(std::string(static_cast<size_t>(lead), ' ') + counted, c.expect);
     EXPECT_EQ(std::make_tuple(q1, q2, qx, qy), std::make_tuple(p1, p2, ox, oy));
+    // A view of the text gives the same, whether it is only trimmed or made anew.
+    std::string_view view = c.text;
+    std::string made;
+    int vlead = -1, v1 = -99, v2 = -99, vx = 0, vy = 0;
+    engine::GetFieldMojikanPitch(0, &view, &made, c.extent, 10, 20, 20, &v1, &v2, &vx, &vy,
+                                 &vlead);
+    EXPECT_EQ(std::string(static_cast<size_t>(vlead), ' ') + std::string(view), c.expect);
+    EXPECT_EQ(std::make_tuple(v1, v2, vx, vy, vlead), std::make_tuple(p1, p2, ox, oy, lead));
   }
 }
 

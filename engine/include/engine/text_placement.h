@@ -6,6 +6,7 @@
 // Shift-JIS (a lead byte and its trail byte are one full-width character of two cells).
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "engine/tables.h"
 
@@ -22,6 +23,8 @@ int CountKetaBytesRight(const FieldRecord& field, const char* text, int* half, i
 // Bytes of blanks (" " or the full-width blank 0x81 0x40) at the end or at the start.
 int CountTrailBlanks(const char* text);
 int CountLeadBlanks(const char* text);
+int CountTrailBlanks(std::string_view text);
+int CountLeadBlanks(std::string_view text);
 
 // Alignment and pitch of one field occurrence's text in its extent (EndPos minus the start,
 // in the writer's units). half/full: advance of a half-width and of a full-width character;
@@ -33,6 +36,12 @@ int CountLeadBlanks(const char* text);
 void GetFieldMojikanPitch(bool is_mfield, int index, int slot, std::string* text, int extent,
                           int half, int full, int height, int* p1, int* p2, int* offset_x,
                           int* offset_y, int* lead_blanks = nullptr);
+// The same for a Field occurrence's text given as a view (every field of every page asks):
+// where the placement only trims the text or counts its right-aligning blanks, *text is left
+// viewing the caller's bytes; where it makes a new text, that is in *made, which *text views.
+void GetFieldMojikanPitch(int index, std::string_view* text, std::string* made, int extent,
+                          int half, int full, int height, int* p1, int* p2, int* offset_x,
+                          int* offset_y, int* lead_blanks);
 
 // Pitch of a fixed Text (is_ftext false) or fText object over its extent.
 void GetTextMojikanPitch(bool is_ftext, int index, const char* text, int extent, int half, int full,

@@ -119,31 +119,38 @@ int D_FieldSubPDF(int field, int slot, int repeat, int /*pass*/) {
   if (field < 0 || field >= t.field.count || !t.field.rec) return 1;
   if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total) return 1;
   const engine::FieldRecord& f = t.field.rec[field];
-  // One argument block for every field of every page: its text keeps its storage.
-  static PdfTextArgs a;
-  std::string& text = a.text;
+  // One argument block for every field of every page; the text is read in its slot, or from
+  // `made` where the placement makes a new one.
+  static PdfTextPlace a;
+  static std::string made;
   const char* str = st.pFieldBuff[slot]->str;
-  // clear and append: the plain copy into the kept storage (assign takes the general path).
-  text.clear();
-  if (str) text.append(str, strnlen(str, kFieldTextMax));
+  std::string_view text(str ? str : "", str ? strnlen(str, kFieldTextMax) : 0);
   if (st.trace_level != 0)
     engine::EngineLog(5, "(%d:%d:%d) X,Y=[%d,%d], Str=[%s]", field, slot, repeat, f.X, f.Y,
-                      text.c_str());
+                      std::string(text).c_str());
   wc::CharCell cell = FieldCell(f);
   int p1 = 0, p2 = 0, ox = 0, oy = 0;
   // A right-aligned value's fill is passed as a count, not as blanks in the text, unless a
   // mask blanks the text by its positions.
-  engine::GetFieldMojikanPitch(false, field, slot, &text, cell.extent, cell.halfWidth,
-                               cell.fullWidth, cell.height, &p1, &p2, &ox, &oy,
-                               f.MaskRefCount > 0 ? nullptr : &a.leadBlanks);
-  if (f.MaskRefCount > 0) a.leadBlanks = 0;
+  if (f.MaskRefCount > 0) {
+    made.assign(text);
+    engine::GetFieldMojikanPitch(false, field, slot, &made, cell.extent, cell.halfWidth,
+                                 cell.fullWidth, cell.height, &p1, &p2, &ox, &oy);
+    a.leadBlanks = 0;
+  } else {
+    engine::GetFieldMojikanPitch(field, &text, &made, cell.extent, cell.halfWidth, cell.fullWidth,
+                                 cell.height, &p1, &p2, &ox, &oy, &a.leadBlanks);
+  }
   int x = f.X + t.adjust_x + ox;
   int y = f.Y + t.adjust_y + oy;
   if (repeat > 0) {
     int shift = f.RepeatPitch * repeat + engine::ScaleByFieldRatio(f, repeat);
     (f.RepeatDir != 0 ? y : x) += shift;
   }
-  engine::MaskFieldText(f, &text, cell.halfWidth, cell.fullWidth, p1, p2);
+  if (f.MaskRefCount > 0) {
+    engine::MaskFieldText(f, &made, cell.halfWidth, cell.fullWidth, p1, p2);
+    text = made;
+  }
   // Every member of the argument block is set again (the fill above), so nothing of the last
   // field stays.
   SetTextPlace(a, f, cell, p1, p2);
@@ -151,7 +158,7 @@ int D_FieldSubPDF(int field, int slot, int repeat, int /*pass*/) {
   a.y = y;
   a.spread = f.Hensyu == 4;
   a.digits = f.Keta;
-  return PdfDrawText(a);
+  return PdfDrawText(a, text);
 }
 
 int D_MFieldSubPDF(int mfield, int buffer, int repeat, int /*pass*/) {

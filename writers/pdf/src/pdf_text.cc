@@ -816,14 +816,14 @@ char* PutTextState(char* p, PdfTextState& ts, const PdfTextPlace& a, int bold, i
 // method under the usual settings, and neither drawn by the width method nor measured by it
 // to another height. For them this writes what PdfDrawText below writes, without the
 // measures that the other methods need. -1: not such a text.
-int DrawPlainText(const PdfSettings& cfg, const PdfTextArgs& in) {
+int DrawPlainText(const PdfSettings& cfg, const PdfTextPlace& in, std::string_view inText) {
   if (cfg.newTextDrawMethod || cfg.newTextDrawMethod2 || cfg.gaijiToImage == 1 ||
       cfg.gaijiToImage == 2 || in.vertical || in.halfWidthFont || in.rotation == 90 ||
       in.rotation == 180 || in.rotation == 270 || !(in.y > -kMaxRun && in.y < kMaxRun))
     return -1;
   int h = in.height;
   if (!in.spread && (WidthFitsKept(in, &h) || h != in.height)) return -1;
-  std::string_view text = in.text;
+  std::string_view text = inText;
   if (const void* nul = std::memchr(text.data(), '\0', text.size()))
     text = text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
   const int lead = std::max(0, in.leadBlanks);
@@ -848,15 +848,17 @@ int DrawPlainText(const PdfSettings& cfg, const PdfTextArgs& in) {
 
 }  // namespace
 
-int PdfDrawText(const PdfTextArgs& in) {
+int PdfDrawText(const PdfTextArgs& a) { return PdfDrawText(a, a.text); }
+
+int PdfDrawText(const PdfTextPlace& in, std::string_view inText) {
   const PdfSettings& cfg = Settings();
   if (!cfg.textMethodsRead) PdfReadTextMethods();
-  if (int drawn = DrawPlainText(cfg, in); drawn >= 0) return drawn;
+  if (int drawn = DrawPlainText(cfg, in, inText); drawn >= 0) return drawn;
   PdfDocumentState& d = Doc();
   PdfTextState& ts = d.stream.text;
   PdfTextPlace a = in;
   int single = 0, dbl = 0;
-  std::string_view text = Measure(in.text, &single, &dbl);
+  std::string_view text = Measure(inText, &single, &dbl);
   if (a.rotation != 90 && a.rotation != 180 && a.rotation != 270) a.rotation = 0;
   a.bold = a.bold ? 1 : 0;
   a.italic = a.italic ? 1 : 0;

@@ -189,6 +189,7 @@ struct PdfTextArgs : PdfTextPlace {
   std::string text;  // Shift-JIS
 };
 int PdfDrawText(const PdfTextArgs& a);
+int PdfDrawText(const PdfTextPlace& a, std::string_view text);
 std::string PdfEscapeString(std::string_view text);
 std::string PdfHexString(std::string_view text);
 void CountTextBytes(std::string_view text, int* single, int* dbl);
