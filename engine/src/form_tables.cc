@@ -153,7 +153,7 @@ void FreeTablesOnly(EngineTables& t) {
   EngineTables& kept = Kept();
   auto keep = [](auto*& from, auto*& into) {
     if (!from) return;
-    if (into != from) GMemFree(into);
+    if (into && into != from) GMemFree(into);
     into = from;
     from = nullptr;
   };
@@ -173,12 +173,19 @@ void FreeTablesOnly(EngineTables& t) {
     keep(t.com, kept.com);
   }
   t.hdr_com_size = 0;
-  // A block two tables pointed at (a table lent another's records) is kept once.
-  const void* seen[23] = {};  // the nineteen tables, the two first-slot tables, Hdr and Com
-  int seen_count = 0;
+  // A block two tables pointed at (a table lent another's records) is kept once. Nearly every
+  // table has a block (the spare records), so the blocks seen go into a small open-addressed
+  // set rather than a list searched for each: 23 pointers at most in 64 places.
+  const void* seen[64] = {};
   auto once = [&](auto*& p) {
-    if (p && std::find(seen, seen + seen_count, p) != seen + seen_count) p = nullptr;
-    if (p) seen[seen_count++] = p;
+    if (!p) return;
+    size_t at = (reinterpret_cast<uintptr_t>(p) >> 4) & 63;
+    while (seen[at] && seen[at] != p) at = (at + 1) & 63;
+    if (seen[at]) {
+      p = nullptr;
+    } else {
+      seen[at] = p;
+    }
   };
   EachTable(kept, [&](auto& table) {
     once(table.rec);

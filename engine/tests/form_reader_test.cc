@@ -543,6 +543,20 @@ TEST_F(FormCacheTest, FormSetAgainIsAFreshLoad) {
   engine::FreeAtDetach();  // the print buffer and the kept blocks, as an unload frees them
 }
 
+// Tables that shared one block when they were freed (one lent the other its records) get a
+// block each when they are made again, never the same one twice.
+TEST_F(FormCacheTest, TablesThatSharedABlockAreMadeWithOneEach) {
+  ASSERT_EQ(Load("Line 0 1 0 150 500 3160 500 0 \"1\" 0 0"), 0);
+  ASSERT_NE(T().fline2.rec, nullptr);
+  engine::GMemFree(T().fline2.rec);
+  T().fline2.rec = T().fline.rec;
+  engine::FreeFormTables();
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  EXPECT_NE(T().fline.rec, nullptr);
+  EXPECT_NE(T().fline2.rec, nullptr);
+  EXPECT_NE(T().fline.rec, T().fline2.rec);
+}
+
 // A form set again frees the attributes a page left in any slot: the first and last, beside
 // each other and alone (DeAlloc passes over slots without attributes several at a time).
 TEST_F(FormCacheTest, FormSetAgainFreesEverySlotsAttributes) {
