@@ -91,19 +91,28 @@ void FreeOwnedBlocks(EngineTables& t) {
   if (fields && t.field_written >= 0)
     written = std::min(written, std::max(t.field_written, t.field.count));
   t.field_written = -1;
-  for (int32_t i = 0; i < written; ++i) {
-    FieldRecord& f = fields[i];
-    // One test for the three pointers: the scan passes over every record of the table.
-    if ((reinterpret_cast<uintptr_t>(f.LinkDelimiters) |
-         reinterpret_cast<uintptr_t>(f.LayoutBuffer1) |
-         reinterpret_cast<uintptr_t>(f.LayoutBuffer2)) == 0)
-      continue;
-    GMemFree(f.LinkDelimiters);
-    GMemFree(f.LayoutBuffer1);
-    GMemFree(f.LayoutBuffer2);
-    f.LinkDelimiters = nullptr;
-    f.LayoutBuffer1 = f.LayoutBuffer2 = nullptr;
-  }
+  // One test for a record's three pointers, and for four records at a time: the scan passes
+  // over every record of the table (330 for a form of 40 rows of 8 fields), most own nothing.
+  auto owned = [](const FieldRecord& f) {
+    return reinterpret_cast<uintptr_t>(f.LinkDelimiters) |
+           reinterpret_cast<uintptr_t>(f.LayoutBuffer1) |
+           reinterpret_cast<uintptr_t>(f.LayoutBuffer2);
+  };
+  auto free_owned = [&](FieldRecord* from, FieldRecord* to) {
+    for (; from < to; ++from) {
+      if (owned(*from) == 0) continue;
+      GMemFree(from->LinkDelimiters);
+      GMemFree(from->LayoutBuffer1);
+      GMemFree(from->LayoutBuffer2);
+      from->LinkDelimiters = nullptr;
+      from->LayoutBuffer1 = from->LayoutBuffer2 = nullptr;
+    }
+  };
+  FieldRecord* f = fields;
+  FieldRecord* const end = fields ? fields + (written > 0 ? written : 0) : nullptr;
+  for (; end - f >= 4; f += 4)
+    if ((owned(f[0]) | owned(f[1]) | owned(f[2]) | owned(f[3])) != 0) free_owned(f, f + 4);
+  free_owned(f, end);
   for (int32_t i = 0; t.qrcode.rec && i < t.qrcode.cap; ++i) {
     QRCodeRecord& q = t.qrcode.rec[i];
     // A sheet dropped unprinted leaves its copies' pictures: they are ours to delete.

@@ -557,9 +557,10 @@ TEST_F(FormCacheTest, TablesThatSharedABlockAreMadeWithOneEach) {
   EXPECT_NE(T().fline.rec, T().fline2.rec);
 }
 
-// A form set again frees the attributes a page left in any slot: the first and last, beside
-// each other and alone (DeAlloc passes over slots without attributes several at a time).
-TEST_F(FormCacheTest, FormSetAgainFreesEverySlotsAttributes) {
+// A form set again frees the blocks a page left in any slot or Field record: the first and
+// last, beside each other and alone (the free passes over slots and records without blocks
+// several at a time).
+TEST_F(FormCacheTest, FormSetAgainFreesEveryBlockAPageLeft) {
   path_ = Write(FieldLine("A", "2") + "\n" + FieldLine("B", "0"));
   engine::EngineState& st = engine::State();
   auto load = [&] { SetForm(); };
@@ -568,16 +569,20 @@ TEST_F(FormCacheTest, FormSetAgainFreesEverySlotsAttributes) {
   engine::DeAllocEntry();
   const size_t freed_plain = before - plat::MemBlockCount();  // what a reload frees anyway
   load();
-  const int last = st.slot_total - 1;
-  ASSERT_GT(last, 8);
-  ASSERT_NE(last % 4, 3);  // a tail after the last whole group of four
-  for (int i : {0, 1, 5, last}) {
+  const int last_slot = st.slot_total - 1, last_record = T().field.cap - 1;
+  ASSERT_GT(last_slot, 8);
+  ASSERT_GT(last_record, 8);
+  ASSERT_NE(last_slot % 4, 3);  // a tail after the last whole group of four
+  ASSERT_NE(last_record % 4, 3);
+  for (int i : {0, 1, 5, last_slot}) {
     st.out_records[i].Attrs = static_cast<char(*)[256]>(engine::GMemAlloc(256));
     st.out_records[i].AttrCount = 1;
   }
+  // As the report layout's buffers would be: records past the count are looked at too.
+  for (int i : {1, 6, last_record}) T().field.rec[i].LayoutBuffer2 = engine::GMemAlloc(16);
   before = plat::MemBlockCount();
   engine::DeAllocEntry();
-  EXPECT_EQ(before - plat::MemBlockCount(), freed_plain + 4);
+  EXPECT_EQ(before - plat::MemBlockCount(), freed_plain + 4 + 3);
   engine::FreeAtDetach();
 }
 
