@@ -58,7 +58,8 @@ struct FormLook {
   std::string local;
   struct stat st {};
 };
-FormLook g_look;
+// Never destroyed, as g_memos: the unload hook forgets it after this file's statics are gone.
+FormLook& g_look = *new FormLook;
 
 // Finds path's local file, the remembered match first, then a fresh match: 0 with *local
 // (the remembered text, valid until the next look) and *st, else the errno of the last look.
