@@ -58,8 +58,12 @@ struct FormLook {
   std::string local;
   struct stat st {};
 };
-// Never destroyed, as g_memos: the unload hook forgets it after this file's statics are gone.
-FormLook& g_look = *new FormLook;
+// Freed by ForgetFormLocations, never by a static destructor, as g_memos.
+FormLook* g_look_block = nullptr;
+FormLook& Look() {
+  if (!g_look_block) g_look_block = new FormLook;
+  return *g_look_block;
+}
 
 // Finds path's local file, the remembered match first, then a fresh match: 0 with *local
 // (the remembered text, valid until the next look) and *st, else the errno of the last look.
@@ -68,9 +72,9 @@ int FindFormPath(const char* path, const std::string** local, struct stat* st) {
   for (size_t i = 0; i < memos.size(); ++i) {
     if (memos[i].name != path) continue;
     // The READ's name may be spelt otherwise (upper-cased) and still be found at that file.
-    if (g_look.usable && memos[i].local == g_look.local) {
+    if (Look().usable && memos[i].local == Look().local) {
       *local = &memos[i].local;
-      *st = g_look.st;
+      *st = Look().st;
       return 0;
     }
     if (stat(memos[i].local.c_str(), st) == 0) {
@@ -98,13 +102,19 @@ void FillId(const std::string& local, const struct stat& st, FormFileId* id) {
 }
 }  // namespace
 
-void KeepFormLookForRead() { g_look.usable = !g_look.local.empty(); }
-void EndFormLook() { g_look.usable = false; }
+void KeepFormLookForRead() {
+  FormLook& look = Look();
+  look.usable = !look.local.empty();
+}
+void EndFormLook() {
+  if (g_look_block) g_look_block->usable = false;
+}
 
 void ForgetFormLocations() {
   delete g_memos;
   g_memos = nullptr;
-  g_look = FormLook{};
+  delete g_look_block;
+  g_look_block = nullptr;
 }
 
 int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKnown& known) {
@@ -116,8 +126,8 @@ int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKn
   const std::string* found = nullptr;
   struct stat st {};
   int err = FindFormPath(path, &found, &st);
-  g_look.usable = false;
-  g_look.local.clear();
+  Look().usable = false;
+  Look().local.clear();
   // A folder does not open as a file on Windows either; nor is a pipe or device waited on.
   if (err == 0 && !S_ISREG(st.st_mode)) err = EACCES;
   int fd = -1;
@@ -152,8 +162,8 @@ int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKn
     SetErrStatus(-10, nullptr);
     return 0;
   }
-  g_look.local = *found;
-  g_look.st = st;
+  Look().local = *found;
+  Look().st = st;
   *fd_out = fd;
   return 1;
 }
