@@ -344,7 +344,6 @@ void GetFieldMojikanPitch(int index, std::string_view* text, std::string* made, 
   if (index < 0 || index >= t.field.count || !t.field.rec) return;
   const FieldRecord& f = t.field.rec[index];
   if (PlaceFieldTextInView(f, text, extent, half_adv, height, p1, p2, lead_blanks)) return;
-  *p1 = *p2 = 0;
   made->assign(*text);
   PlaceFieldText(f, f.Edit, made, extent, half_adv, full_adv, height, p1, p2, offset_x, offset_y,
                  lead_blanks);

@@ -846,6 +846,13 @@ int DrawPlainText(const PdfSettings& cfg, const PdfTextPlace& in, std::string_vi
   return PdfPutBytes(start, static_cast<size_t>(p - start));
 }
 
+// Whether the character method writes a's blocks along one horizontal line (a's rotation
+// already 0 or a multiple of 90), where counted blanks are stepped over.
+bool CharacterMethodLine(const PdfSettings& cfg, const PdfTextPlace& a, bool half) {
+  return !cfg.newTextDrawMethod && a.rotation == 0 && !half && !a.vertical && a.y > -kMaxRun &&
+         a.y < kMaxRun;
+}
+
 }  // namespace
 
 int PdfDrawText(const PdfTextArgs& a) { return PdfDrawText(a, a.text); }
@@ -874,9 +881,8 @@ int PdfDrawText(const PdfTextPlace& in, std::string_view inText) {
     text = g_padded;
     lead = 0;
   };
-  if (lead > 0 && (cfg.newTextDrawMethod || cfg.newTextDrawMethod2 || cfg.gaijiToImage == 1 ||
-                   cfg.gaijiToImage == 2 || a.vertical || a.rotation != 0 || half ||
-                   !(a.y > -kMaxRun && a.y < kMaxRun)))
+  if (lead > 0 && (cfg.newTextDrawMethod2 || cfg.gaijiToImage == 1 || cfg.gaijiToImage == 2 ||
+                   !CharacterMethodLine(cfg, a, half)))
     putBlanksInText();
 
   bool gaijiDrawn = false;
@@ -910,8 +916,7 @@ int PdfDrawText(const PdfTextPlace& in, std::string_view inText) {
   p = PutTextState(p, ts, a, a.bold, a.italic, a.rotation, h, half);
 
   const PdfGeometry& g = d.geometry;
-  if (!cfg.newTextDrawMethod && a.rotation == 0 && !half && !a.vertical && a.y > -kMaxRun &&
-      a.y < kMaxRun) {
+  if (CharacterMethodLine(cfg, a, half)) {
     const int T = g.pageHeight + g.offsetY;
     p = HorizontalBlocks(text, lead, Stepper(a, h), a.x, g.offsetX, T - a.y - h + h / 8, p);
     return PdfPutBytes(start, static_cast<size_t>(p - start));
