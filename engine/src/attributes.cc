@@ -295,11 +295,8 @@ void AttnVerb(const Command& cmd) { AttrCommand(cmd.text, 1); }
 void RegisterAttributeCommands() {
   SetVerbAction(kVerbATTR, AttrVerb);
   SetVerbAction(kVerbATTN, AttnVerb);
-  Services().get_attribute = GetAttributeText;
+  detail::g_services.get_attribute = GetAttributeText;
 }
 
-namespace {
-const bool g_registered = (RegisterAttributeCommands(), true);
-}  // namespace
 
 }  // namespace engine

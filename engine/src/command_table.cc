@@ -40,6 +40,7 @@ VerbAction g_actions[kVerbCount] = {};
 // The action of a verb that belongs to another engine part, after the table's own checks; a
 // back-end's override (resolved when it registered) takes its place or follows it.
 void RunInstalled(const Command& cmd) {
+  EnsureEngineFilled();
   const VerbOverride* own = VerbOverrideFor(cmd.verb);
   if (!own || own->order == VerbOrder::kAfterEngine)
     if (VerbAction action = g_actions[cmd.verb]) action(cmd);
@@ -418,12 +419,14 @@ void DoEofd(const Command& cmd);
 void RepeatIndex(std::optional<std::string_view> arg);
 
 bool SetVerbAction(int verb, VerbAction action) {
+  EnsureEngineFilled();  // a test's action is not overwritten by the first fill after it
   if (verb < 0 || verb >= kVerbCount) return false;
   g_actions[verb] = action;
   return true;
 }
 
 VerbAction GetVerbAction(int verb) {
+  EnsureEngineFilled();
   return verb >= 0 && verb < kVerbCount ? g_actions[verb] : nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_parts.h"
 #include "comout_internal.h"
 #include "engine/pictures.h"
 #include "engine/print_adjust.h"
@@ -74,15 +75,15 @@ bool NamesAField(const std::string& line) {
   return FindFieldByName(name.c_str()) >= 0;
 }
 
-void InstallHooks() {
-  Services().comout_put_line = [](const char* text, int command, const Command* cmd) {
+}  // namespace
+
+void InstallComout() {
+  EngineServices& s = detail::g_services;
+  s.comout_put_line = [](const char* text, int command, const Command* cmd) {
     ComoutPutLine(text, command, cmd);
   };
-  Services().keep_page_commands = KeepPageCommands;
+  s.keep_page_commands = KeepPageCommands;
 }
-const bool g_installed = (InstallHooks(), true);
-
-}  // namespace
 
 bool ComoutForm() {
   ComoutState& c = Comout();

@@ -3,12 +3,21 @@
 // library.
 #include <cstring>
 
+#include "engine/attributes.h"
 #include "engine/build.h"
 #include "engine/colour.h"
 #include "engine/engine.h"
+#include "engine/formula_binding.h"
 #include "engine/memory_blocks.h"
+#include "engine/merge_form.h"
+#include "engine/paper_reduction.h"
 #include "engine/picture_output.h"
+#include "engine/print_adjust.h"
+#include "engine/stack.h"
+#include "engine/table_pointers.h"
 #include "engine/writer.h"
+#include "engine_parts.h"
+#include "layout_state.h"
 
 namespace engine {
 
@@ -27,12 +36,43 @@ const VerbOverride* g_overrides[kVerbCount] = {};
 }  // namespace
 
 namespace detail {
+constinit EngineServices g_services;
+constinit bool g_services_filled = false;
 constinit EngineState g_state;
 constinit const EngineBuild* g_build = &kReferenceBuild;
 constinit const BackendDescriptor* g_backend = &kNoBackend;
 }  // namespace detail
 
 using detail::g_backend;
+
+void FillEngineServices() {
+  // First, so that the parts' own asks (SetVerbAction, the hook getters) do not start it again.
+  detail::g_services_filled = true;
+  // The page loop and the job: BatchOutput and TEST, the print buffer's job signal and job
+  // verbs, the print manager's steps, the stack (stack mode, STKM, STKP, STKD).
+  InstallPageOutput();
+  InstallPrintBuffer();
+  InstallPrintManager();
+  InstallStack();
+  // What a page goes through on its way: the paper reduction (SizeSave ... SizeFree), the
+  // report layout (records, subforms, repeated copies, its form-read step), the formulas (FCLB,
+  // the calc and edit passes), the attribute verbs, the Comout stream.
+  InstallPaperReduction();
+  RegisterReportLayout();
+  RegisterFormulaBinding();
+  RegisterAttributeCommands();
+  InstallComout();
+  // The form reader's other steps: merge forms (ADFR), the print adjustment (ADJT, ADJM, ADJ2,
+  // ADM2 and the adjust files), the table pointers (GETP).
+  InstallMergeForm();
+  InstallPrintAdjust();
+  InstallTablePointers();
+  // Pictures and characters: the temporary picture files, the user-defined characters (SFNT),
+  // and the viewer's settings redirection (OWVIEWER).
+  InstallPictureFiles();
+  InstallGaiji();
+  InstallViewerRedirect();
+}
 
 void RegisterBackend(const BackendDescriptor* descriptor) {
   g_backend = descriptor ? descriptor : &kNoBackend;

@@ -21,6 +21,7 @@
 
 #include "engine/build.h"
 #include "engine/colour.h"
+#include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
 #include "engine/print_adjust.h"
@@ -728,10 +729,17 @@ void SaveOwnCounts(EngineTables& t) {
 
 }  // namespace
 
-void SetFormReadHooks(const FormReadHooks& hooks) { g_hooks = hooks; }
-FormReadHooks GetFormReadHooks() { return g_hooks; }
+void SetFormReadHooks(const FormReadHooks& hooks) {
+  EnsureEngineFilled();
+  g_hooks = hooks;
+}
+FormReadHooks GetFormReadHooks() {
+  EnsureEngineFilled();
+  return g_hooks;
+}
 
 int ReadFormDefinition(const char* path) {
+  EnsureEngineFilled();  // the reading pass's hooks (g_hooks)
   int status = EngineStatus();
   if (status == -10 || status == -30) return -1;
   EngineTables& t = Tables();

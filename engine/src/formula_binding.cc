@@ -22,6 +22,7 @@ namespace engine {
 
 FormulaState& FS() {
   static FormulaState s;
+  EnsureEngineFilled();  // the layout's hooks are in s.layout
   return s;
 }
 
@@ -391,7 +392,7 @@ int VuzedCallService(const char* formula, char* result) { return VuzedCallEntry(
 
 void RegisterFormulaBinding() {
   SetVerbAction(kVerbFCLB, FclbVerb);
-  EngineServices& s = Services();
+  EngineServices& s = detail::g_services;
   s.vuzed_init = VuzedInit;
   s.vuzed_call = VuzedCallService;
   s.free_vuzed_dll = FreeVuzedDLL;
@@ -399,9 +400,6 @@ void RegisterFormulaBinding() {
   s.edit_field_formulas = EditFieldFormulas;
 }
 
-namespace {
-const bool g_registered = (RegisterFormulaBinding(), true);
-}  // namespace
 
 }  // namespace engine
 

@@ -2,6 +2,7 @@
 // remapping, and the rendering of one character as a 1-bit glyph through fontconfig and
 // FreeType. The system's face names (the Japanese Windows fonts) are matched to the
 // installed Japanese fonts; any other name goes to fontconfig as it is.
+#include "engine_parts.h"
 #include "engine/gaiji.h"
 
 #include <fontconfig/fontconfig.h>
@@ -458,10 +459,10 @@ namespace engine {
 namespace {
 // The lifecycle frees the font map at module attach and detach.
 // "/{SFNT ...}/" adds an entry to the font map.
-const bool kGaijiHooked = [] {
-  Services().free_gaiji_font_map = &FreeGaijiFontMap;
-  SetVerbAction(kVerbSFNT, SfntVerbAction);
-  return true;
-}();
 }  // namespace
+
+void InstallGaiji() {
+  detail::g_services.free_gaiji_font_map = &FreeGaijiFontMap;
+  SetVerbAction(kVerbSFNT, SfntVerbAction);
+}
 }  // namespace engine

@@ -211,7 +211,7 @@ int TestPrintSubFormFrames();
 void UndoTestPrintFrames();
 void FigureToForm();
 
-// Installs the layout's verbs, services and hooks (at load; tests call it again).
+// Installs the layout's verbs, services and hooks (FillEngineServices; tests call it again).
 void RegisterReportLayout();
 int GetRefRecord(const char* name, int cur, int wanted, int* out);
 

@@ -824,7 +824,7 @@ void RegisterReportLayout() {
   SetVerbAction(kVerbSUBX, DoSubx);
   SetVerbAction(kVerbCHKS, DoChks);
   SetVerbAction(kVerbGETV, DoGetv);
-  EngineServices& s = Services();
+  EngineServices& s = detail::g_services;
   s.store_subform_field_data = StoreSubFormFieldData;
   s.restore_after_layout_page = RestoreAfterLayoutPage;
   s.rensya_output = RensyaOutput;
@@ -851,11 +851,5 @@ void RegisterReportLayout() {
   SetFormulaLayoutHooks(&kFormulaHooks);
 }
 
-namespace {
-const bool kRegistered = [] {
-  RegisterReportLayout();
-  return true;
-}();
-}  // namespace
 
 }  // namespace engine

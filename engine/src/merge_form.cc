@@ -269,8 +269,5 @@ void InstallMergeForm() {
   SetFormReadHooks(hooks);
 }
 
-namespace {
-const bool kInstalled = (InstallMergeForm(), true);
-}  // namespace
 
 }  // namespace engine

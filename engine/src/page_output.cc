@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_parts.h"
 #include "engine/build.h"
 #include "engine/colour.h"
 #include "engine/engine.h"
@@ -412,13 +413,12 @@ void DoTest(const Command&) { TestPrint(); }
 
 void DoBatchOutput() { BatchOutput(); }
 
-const bool kRegistered = [] {
-  SetVerbAction(kVerbTEST, DoTest);
-  Services().batch_output = DoBatchOutput;
-  return true;
-}();
-
 }  // namespace
+
+void InstallPageOutput() {
+  SetVerbAction(kVerbTEST, DoTest);
+  detail::g_services.batch_output = DoBatchOutput;
+}
 
 void loop::NoteWriterJobOpen() { Loop().writer_job_open = true; }
 

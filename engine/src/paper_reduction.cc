@@ -426,7 +426,7 @@ void SizeFree() {
 }
 
 void InstallPaperReduction() {
-  EngineServices& sv = Services();
+  EngineServices& sv = detail::g_services;
   sv.get_reduce_size_info = GetReduceSizeInfo;
   sv.size_save = SizeSave;
   sv.size_exc = SizeExc;
@@ -434,8 +434,5 @@ void InstallPaperReduction() {
   sv.size_free = SizeFree;
 }
 
-namespace {
-const bool kInstalled = (InstallPaperReduction(), true);
-}  // namespace
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine_parts.h"
 #include "engine/bmp_reader.h"
 #include "engine/engine.h"
 #include "engine/picture_output.h"
@@ -270,9 +271,7 @@ const std::vector<uint8_t>& SamplePicture() {
 namespace engine {
 namespace {
 // The lifecycle deletes the job's temporary pictures at module attach and detach.
-const bool kTempPicturesHooked = [] {
-  Services().delete_temp_pictures = &DeleteTempPictures;
-  return true;
-}();
 }  // namespace
+
+void InstallPictureFiles() { detail::g_services.delete_temp_pictures = &DeleteTempPictures; }
 }  // namespace engine

@@ -328,9 +328,6 @@ void InstallPrintAdjust() {
   SetFormReadHooks(hooks);
 }
 
-namespace {
-const bool kInstalled = (InstallPrintAdjust(), true);
-}  // namespace
 
 namespace {
 int32_t g_base_clip = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine_parts.h"
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
@@ -107,7 +108,9 @@ void DoSort(const Command& cmd) { Job().overrides.sort = IntArg(cmd, 0); }
 void DoPnch(const Command& cmd) { Job().overrides.punch = IntArg(cmd, 0); }
 void DoSplm(const Command& cmd) { SetSpoolMethod(IntArg(cmd, 0)); }
 
-const bool kRegistered = [] {
+}  // namespace
+
+void InstallPrintBuffer() {
   SetVerbAction(kVerbABORT, DoAbort);
   SetVerbAction(kVerbEJCT, DoEject);
   SetVerbAction(kVerbENDDOC, DoEndDoc);
@@ -117,11 +120,8 @@ const bool kRegistered = [] {
   SetVerbAction(kVerbSORT, DoSort);
   SetVerbAction(kVerbPNCH, DoPnch);
   SetVerbAction(kVerbSPLM, DoSplm);
-  Services().job_signal = JobSignal;
-  return true;
-}();
-
-}  // namespace
+  detail::g_services.job_signal = JobSignal;
+}
 
 JobState& Job() {
   static JobState job;

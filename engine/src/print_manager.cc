@@ -4,6 +4,7 @@
 // completes the document and hands it over (the move), the print server messages, and the
 // set-up calls the PM_ exports take. The document record travels as its 2128 bytes
 // (abi/src/document_record.cc); the stored page printed again is print_manager_pages.cc.
+#include "engine_parts.h"
 #include "engine/print_manager.h"
 
 #include <unistd.h>
@@ -824,18 +825,18 @@ namespace {
 
 void DoLqtp(const Command& cmd) { SetVarnbyTarget(cmd.text.c_str()); }
 
-const bool kRegistered = [] {
-  Services().pm_is_use_pm = PmIsUsePm;
-  Services().pm_initialize = [] { PmInitialize(); };
-  Services().pm_start_document = PmStartDocument;
-  Services().pm_direct_output = PmDirectOutput;
-  Services().pm_hold = PmHold;
-  Services().pm_end_job = PmEndJobDocument;
-  Services().pm_paper_change_query = PmPaperChangeQuery;
-  SetVerbAction(kVerbLQTP, DoLqtp);
-  return true;
-}();
-
 }  // namespace
+
+void InstallPrintManager() {
+  EngineServices& s = detail::g_services;
+  s.pm_is_use_pm = PmIsUsePm;
+  s.pm_initialize = [] { PmInitialize(); };
+  s.pm_start_document = PmStartDocument;
+  s.pm_direct_output = PmDirectOutput;
+  s.pm_hold = PmHold;
+  s.pm_end_job = PmEndJobDocument;
+  s.pm_paper_change_query = PmPaperChangeQuery;
+  SetVerbAction(kVerbLQTP, DoLqtp);
+}
 
 }  // namespace engine

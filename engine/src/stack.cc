@@ -256,17 +256,11 @@ void InstallStack() {
   SetVerbAction(kVerbSTKM, DoStkm);
   SetVerbAction(kVerbSTKP, DoStkp);
   SetVerbAction(kVerbSTKD, DoStkd);
-  Services().stack_page = StackPage;
-  Services().set_stack_end_flag = SetStackEndFlag;
-  Services().stack_mode = StackModeOn;
+  EngineServices& s = detail::g_services;
+  s.stack_page = StackPage;
+  s.set_stack_end_flag = SetStackEndFlag;
+  s.stack_mode = StackModeOn;
 }
-
-namespace {
-const bool kRegistered = [] {
-  InstallStack();
-  return true;
-}();
-}  // namespace
 
 void StackPage() {
   StackState& stack = Stack();

@@ -48,8 +48,4 @@ void DoGetp(const Command&) {
 
 void InstallTablePointers() { SetVerbAction(kVerbGETP, DoGetp); }
 
-namespace {
-const bool kInstalled = (InstallTablePointers(), true);
-}  // namespace
-
 }  // namespace engine

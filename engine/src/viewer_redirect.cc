@@ -6,6 +6,7 @@
 // nothing. An empty InstallDir installs nothing (it would send the files to the root).
 #include <string>
 
+#include "engine_parts.h"
 #include "engine/engine.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -31,7 +32,7 @@ void RedirectProfileApi(const Command&) {
   st.viewer_redirect = true;
 }
 
-const bool g_installed = SetVerbAction(kVerbOWVIEWER, RedirectProfileApi);
-
 }  // namespace
+
+void InstallViewerRedirect() { SetVerbAction(kVerbOWVIEWER, RedirectProfileApi); }
 }  // namespace engine

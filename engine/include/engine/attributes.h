@@ -40,7 +40,7 @@ void AttrCommand(const std::string& text, int with_repeat);
 // kAttrEntryBytes bytes). Returns the engine status.
 int GetAttributeText(const char* field, const char* item, char* out);
 
-// Installs the ATTR and ATTN verbs and the GetAttribute service (done at load; tests that
+// Installs the ATTR and ATTN verbs and the GetAttribute service (by FillEngineServices; tests that
 // replaced the verb actions call it again).
 void RegisterAttributeCommands();
 

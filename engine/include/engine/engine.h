@@ -238,8 +238,8 @@ enum Verb : int {
 static_assert(kVerbCount == 72);
 
 using VerbAction = void (*)(const Command& cmd);
-// Installs the action of a verb that belongs to another engine part; returns true so it
-// can initialise a namespace-scope constant in that part's file.
+// Sets the action of a verb that belongs to another engine part (FillEngineServices sets them
+// all; tests replace some). False for a verb past the table.
 bool SetVerbAction(int verb, VerbAction action);
 VerbAction GetVerbAction(int verb);
 // The literal of a verb as matched ("/{READ ", "/{TEST}/").
@@ -301,9 +301,22 @@ struct EngineServices {
   int (*test_print_subform_frames)() = nullptr;
   void (*undo_test_print_frames)() = nullptr;
 };
+namespace detail {
+extern constinit EngineServices g_services;
+extern constinit bool g_services_filled;
+}  // namespace detail
+// Fills the service table, the verb actions of the engine's parts and the form reader's and
+// formulas' hooks, in one place (engine_state.cc). Runs by itself before the first use (every
+// reader of those tables asks EnsureEngineFilled first), so no static initialisation decides
+// what is installed; tests call it again to put back what they replaced.
+void FillEngineServices();
+inline void EnsureEngineFilled() {
+  if (!detail::g_services_filled) [[unlikely]]
+    FillEngineServices();
+}
 inline EngineServices& Services() {
-  static EngineServices services;
-  return services;
+  EnsureEngineFilled();
+  return detail::g_services;
 }
 
 // --- Back-end descriptor ------------------------------------------------------------------

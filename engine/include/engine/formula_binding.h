@@ -53,7 +53,7 @@ struct FormulaLayoutHooks {
 };
 void SetFormulaLayoutHooks(const FormulaLayoutHooks* hooks);
 
-// Installs the FCLB verb and the formula services (done at load; tests that replaced the
+// Installs the FCLB verb and the formula services (by FillEngineServices; tests that replaced the
 // verb actions call it again).
 void RegisterFormulaBinding();
 

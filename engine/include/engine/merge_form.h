@@ -14,7 +14,7 @@ void FreeMergeForm();
 // Forms in the list (tests).
 int MergeFormCount();
 
-// Installs the ADFR verb and the form reader's merge hook (done at load).
+// Installs the ADFR verb and the form reader's merge hook (by FillEngineServices).
 void InstallMergeForm();
 
 }  // namespace engine

@@ -28,7 +28,7 @@ struct ReductionState {
 };
 const ReductionState& Reduction();
 
-// Installs the five steps into the engine services (done at load).
+// Installs the five steps into the engine services (by FillEngineServices).
 void InstallPaperReduction();
 
 }  // namespace engine

@@ -11,7 +11,7 @@ namespace engine {
 // [Printer] PrintAdjustMethod (0 form file, 1 per-form file, 2 common file) and, for 2,
 // PrintAdjustFullPath and PrintAdjustFile; read once per load.
 void ReadPrintAdjustSettings();
-// Installs the four verbs and the Page-line hook (done at load; tests that reset the
+// Installs the four verbs and the Page-line hook (by FillEngineServices; tests that reset the
 // interpreter's actions call it again).
 void InstallPrintAdjust();
 struct Command;

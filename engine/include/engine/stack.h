@@ -48,7 +48,7 @@ struct StackOutputParams {
 // The reference build's (all defaults).
 const StackOutputParams& EngineStackBuild();
 
-// Installs the verbs STKM, STKP, STKD and the stack services (done at load; tests that
+// Installs the verbs STKM, STKP, STKD and the stack services (by FillEngineServices; tests that
 // replace every verb action call it again).
 void InstallStack();
 // Stores the current page (page end in stack mode).

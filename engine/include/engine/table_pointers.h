@@ -2,6 +2,6 @@
 #pragma once
 
 namespace engine {
-// Installs the GETP action (done at load).
+// Installs the GETP action (by FillEngineServices).
 void InstallTablePointers();
 }  // namespace engine
