@@ -1,6 +1,7 @@
 // Connect-string items (see connect_items.h).
 #include "connect_items.h"
 
+#include "platform/password_mask.h"
 #include "platform/sjis.h"
 
 namespace querycommon {
@@ -42,20 +43,6 @@ std::vector<ConnectItem> SplitConnect(std::string_view connect) {
   return items;
 }
 
-std::string MaskPasswords(std::string_view connect) {
-  std::string out;
-  bool first = true;
-  for (const auto& item : SplitConnect(connect)) {
-    if (!first) out += ';';
-    first = false;
-    if (item.has_value && plat::SjisEqualNoCase(item.key, "PWD")) {
-      out += item.text.substr(0, item.text.find('=') + 1) + std::string(item.value.size(), '*');
-    } else {
-      out += item.text;
-    }
-  }
-  if (!connect.empty() && connect.back() == ';') out += ';';
-  return out;
-}
+std::string MaskPasswords(std::string_view connect) { return plat::MaskConnectPasswords(connect); }
 
 }  // namespace querycommon

@@ -16,7 +16,7 @@ struct ConnectItem {
 
 // Splits at ";" (a value that starts with "{" runs to its "}" first); empty items dropped.
 std::vector<ConnectItem> SplitConnect(std::string_view connect);
-// The connect string as it may be shown or logged: every PWD value is asterisks.
+// The connect string as it may be shown or logged (plat::MaskConnectPasswords).
 std::string MaskPasswords(std::string_view connect);
 
 }  // namespace querycommon

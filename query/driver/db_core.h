@@ -83,7 +83,7 @@ bool Record(SQLRETURN rc, const char* module, int site, Handles h);
 void RecordOwn(const char* module, int site, const char* state, const std::string& text);
 inline bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-// The connect string as it may be shown or logged: the value of every PWD item is asterisks.
+// The connect string as it may be shown or logged (plat::MaskConnectPasswords).
 std::string MaskPasswords(const std::string& connect);
 // Shows a debug box when the library's DebugMode is set.
 void DebugBox(const std::string& caption, const std::string& text);

@@ -306,14 +306,25 @@ TEST_F(PostgresDriver, LoginAndPassword) {
   DbConnection c = debug.Open(nullptr, Login().c_str(), nullptr);
   ASSERT_NE(c, 0) << debug.Error();
   debug.Close(c);
-  bool shown = false;
+  // Every key psqlODBC takes for a password, however it is written, is masked in the debug
+  // box (a log line and a syslog entry without a display) and in the error text.
+  std::string login = pg_->OdbcConnect() + ";UID=" + pg_->user();
+  for (const std::string& tail : {";Password=" + pg_->password(), "; pwd = " + pg_->password(),
+                                  ";PASSWD={" + pg_->password() + "}"}) {
+    DbConnection other = debug.Open(nullptr, (login + tail).c_str(), nullptr);
+    if (other) debug.Close(other);
+    const char* message = nullptr;
+    debug.LastError(nullptr, &message, nullptr);
+    if (message) EXPECT_EQ(std::string(message).find(pg_->password()), std::string::npos);
+  }
+  int shown = 0;
   for (const auto& line : g_log) {
     EXPECT_EQ(line.find(pg_->password()), std::string::npos) << line;
     if (line.find("SQL Connect String") != std::string::npos &&
-        line.find("PWD=" + std::string(pg_->password().size(), '*')) != std::string::npos)
-      shown = true;
+        line.find("=********") != std::string::npos)
+      ++shown;
   }
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(shown, 4);
 
   struct Case {
     const char* name;

@@ -1,11 +1,12 @@
 // The print API's module state, its trace and error lines and the ignored-error filter.
-// Every trace and log line has its passwords masked before it leaves the library: a connect
-// string's PWD= (or PASSWORD=) value up to its ";" becomes asterisks.
+// Every trace and log line has its passwords masked before it leaves the library, through the
+// platform's one connect-string mask (any key a driver takes for a password).
 #include <cstdio>
 #include <cstring>
 
 #include "api_frame.h"
 #include "platform/log.h"
+#include "platform/password_mask.h"
 
 namespace rrt {
 
@@ -35,29 +36,7 @@ std::string Real(double v) {
 }
 
 std::string MaskPasswords(const std::string& line) {
-  std::string out = plat::MaskSecrets(line);
-  static const char* kKeys[] = {"PWD=", "PASSWORD="};
-  for (const char* key : kKeys) {
-    size_t klen = strlen(key);
-    for (size_t at = 0; at + klen <= out.size(); ++at) {
-      if (strncasecmp(out.c_str() + at, key, klen) != 0) continue;
-      if (at > 0 && (isalnum(static_cast<unsigned char>(out[at - 1])) || out[at - 1] == '_'))
-        continue;
-      size_t from = at + klen, end = from;
-      // A braced value may hold ";" (ODBC's {...} quoting).
-      if (end < out.size() && out[end] == '{') {
-        size_t close = out.find('}', end);
-        end = close == std::string::npos ? out.size() : close + 1;
-      } else {
-        while (end < out.size() && out[end] != ';' && out[end] != '"' && out[end] != '\r' &&
-               out[end] != '\n')
-          ++end;
-      }
-      out.replace(from, end - from, "********");
-      at = from + 7;
-    }
-  }
-  return out;
+  return plat::MaskConnectPasswords(plat::MaskSecrets(line));
 }
 
 namespace {

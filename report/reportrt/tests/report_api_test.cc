@@ -169,6 +169,9 @@ TEST_F(ReportApi, PassThroughRulesAndMaskedTraces) {
   ASSERT_GT(h, 0);
   KySetQuery(h, 0, "DSN=sales;UID=clerk;PWD=s3cret-one", "SELECT 1", 1);
   KySetQuery(h, 0, "DSN=sales;UID=clerk;password={s3cret;two}", "SELECT 1", 1);
+  // The runtime trims keys, so these are passwords too.
+  KySetQuery(h, 0, "DSN=sales;UID=clerk; PWD = s3cret-four", "SELECT 1", 1);
+  KySetQuery(h, 0, "DSN=sales;Passwd=s3cret-five;UID=clerk", "SELECT 1", 1);
   KyComout(h, "/{XATR JOBPASSWORD s3cret-three}/");
   KySetRecord(h, "", 1);  // without a report: an empty name reaches printapi as null
   KyAdjustd2(h, 3, -2);   // printapi lacks it: sent as a command
