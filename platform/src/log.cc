@@ -1,18 +1,55 @@
 // The platform's log lines go to KyDebugPrint when the process has it (printapi linked or
-// loaded globally), or to a sink a test installs.
+// loaded, globally or not), or to a sink a test installs.
 #include "platform/log.h"
 
 #include <dlfcn.h>
 
 #include <atomic>
+#include <mutex>
+
+#include "platform/lasterror.h"
+#include "platform/module.h"
 
 namespace plat {
 namespace {
 std::atomic<LogSink> g_sink{nullptr};
 
+// The global symbol table answers first (printapi loaded globally, or a program with a
+// KyDebugPrint of its own, as the tests have). A program that loads libreportrt.so with
+// RTLD_LOCAL leaves printapi out of it, so printapi is then found among the loaded modules and
+// its export taken from its own handle; without this the data libraries' lines were lost.
+// Until a sink is found every line looks again. The reference taken keeps printapi as long
+// as this library, which may call it at any time.
+struct DefaultBinding {
+  std::mutex lock;
+  std::atomic<LogSink> sink{nullptr};
+  ModuleHandle module = nullptr;
+  ~DefaultBinding() {
+    if (module) FreeModule(module);
+  }
+};
+
 LogSink DefaultSink() {
-  static LogSink sink = reinterpret_cast<LogSink>(dlsym(RTLD_DEFAULT, "KyDebugPrint"));
-  return sink;
+  static DefaultBinding binding;
+  if (LogSink found = binding.sink.load()) return found;
+  std::lock_guard<std::mutex> hold(binding.lock);
+  if (LogSink found = binding.sink.load()) return found;
+  auto found = reinterpret_cast<LogSink>(dlsym(RTLD_DEFAULT, "KyDebugPrint"));
+  if (!found) {
+    uint32_t caller_error = LastError();  // a log line never changes the caller's last error
+    if (ModuleHandle printapi = LoadedModule("printapi")) {
+      found = reinterpret_cast<LogSink>(ModuleSymbol(printapi, "KyDebugPrint"));
+      // printapi's own lines hold no reference to printapi, which could then never unload.
+      if (found && ModulePathOf(reinterpret_cast<const void*>(found)) !=
+                       ModulePathOf(reinterpret_cast<const void*>(&DefaultSink)))
+        binding.module = printapi;
+      else
+        FreeModule(printapi);
+    }
+    SetLastError(caller_error);
+  }
+  binding.sink = found;
+  return found;
 }
 }  // namespace
 
