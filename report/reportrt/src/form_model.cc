@@ -109,10 +109,19 @@ void BuildRecordLists(ReportForm& f) {
   for (auto& sp : f.subforms)
     for (RecordNode* r : sp->records) {
       if (r->flags & 0x02) sp->details.push_back(r);
+      if (r->flags & 0x10) f.report_end.push_back(r);
+    }
+}
+
+// The page and group records, after BuildBreakLevels has marked the break headers 0x400: a
+// record that is a level's header never also prints as a group record (flag 8), which printed
+// it twice.
+void BuildPageRecordLists(ReportForm& f) {
+  for (auto& sp : f.subforms)
+    for (RecordNode* r : sp->records) {
       int m = r->flags & 0x40C;
       if (m == 4) f.page_headers.push_back(r);
       if (m == 12) f.page_and_group.push_back(r);
-      if (r->flags & 0x10) f.report_end.push_back(r);
     }
   for (auto& sp : f.subforms)
     for (RecordNode* r : sp->records)
@@ -344,6 +353,7 @@ ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
   }
   ResolveLinkChains(f);
   BuildBreakLevels(f);
+  BuildPageRecordLists(f);
   BuildSortKeys(f);
   for (auto& n : f.fields) f.any_page_no |= n->level >= 0 && (n->flg & 0x400);
   if (int st = CompileFormulas(f); st < 0) return fail(st);

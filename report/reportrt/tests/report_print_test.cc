@@ -447,6 +447,34 @@ TEST_F(ReportPrint, BannerPagesAndLinkChains) {
   EXPECT_EQ(linked, 2);
 }
 
+// A group record (flag 8) that a key field also names as its header (Hdr) is that level's
+// header only: it prints once at each region's start, not once more as a group record.
+TEST_F(ReportPrint, GroupRecordNamedAsHeaderPrintsOnce) {
+  Settings();
+  std::vector<RecordSpec> form = GroupedReport();
+  for (RecordSpec& r : form)
+    if (r.name == "RHEAD") r.flags = 8;
+  const std::vector<Row> rows = GeneratedRows(40);
+  std::string pdf = Print(ReportForm(form, PageEndFields()), rows);
+  ASSERT_FALSE(pdf.empty());
+  std::vector<std::string> headers;
+  std::string last;
+  for (const Lines& page : Pages(pdf))
+    for (const auto& w : page) {
+      if (w[0] == "#r" && w.size() > 1) headers.push_back(w[1]);
+      if (w[0] == "#D") {
+        if (w[2] != last) {
+          EXPECT_FALSE(headers.empty());
+          if (!headers.empty()) {
+            EXPECT_EQ(headers.back(), w[2]);
+          }
+        }
+        last = w[2];
+      }
+    }
+  EXPECT_EQ(headers, (std::vector<std::string>{"RA", "RB", "RC", "RD"}));
+}
+
 // KyTest with a report form open: 30 test records, a new digit every fifth, so six groups of
 // five at every level.
 TEST_F(ReportPrint, TestRecordsMakeSixGroupsOfFive) {
