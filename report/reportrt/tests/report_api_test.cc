@@ -184,6 +184,22 @@ TEST_F(ReportApi, PassThroughRulesAndMaskedTraces) {
   EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
 }
 
+// A program that loads libreportrt.so with RTLD_LOCAL has no KyDebugPrint in its global
+// symbol table, nor has a database driver loaded by name in its scope: the driver's debug box
+// (a log line without a display) still reaches printapi's trace, its password masked.
+TEST_F(ReportApi, LibrariesLoadedByNameLogWhenReportWriterIsLocal) {
+  Settings(TraceKeys());
+  home.WriteIni("WIN.INI", "[odbcdrv]\nDebugMode=1\n");
+  std::string connect = "DRIVER=SQLite3;Database=" + home.Path("local.db") + ";PWD=s3cret-six";
+  paxtest::ToolResult run = paxtest::RunTool({LOCAL_LOAD_PROGRAM, REPORTRT_LIBRARY, ODBCDRV_LIBRARY, connect});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "1\n");
+  std::string log = Log();
+  EXPECT_NE(log.find("SQL Connect String"), std::string::npos) << log;
+  EXPECT_NE(log.find("PWD=********"), std::string::npos) << log;
+  EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+}
+
 // Data never chooses the clipboard's picture: "CLIPBOARD" sent to a picture field (Typ 3) of
 // an ordinary form or of a report form, also from a query row, reaches printapi empty; the
 // same text of any other field, and any other text of a picture field, reach it unchanged.
