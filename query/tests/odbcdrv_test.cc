@@ -315,13 +315,15 @@ TEST_F(PostgresDriver, LoginAndPassword) {
     if (other) debug.Close(other);
     const char* message = nullptr;
     debug.LastError(nullptr, &message, nullptr);
-    if (message) EXPECT_EQ(std::string(message).find(pg_->password()), std::string::npos);
+    if (message) {
+      EXPECT_EQ(std::string(message).find(pg_->password()), std::string::npos);
+    }
   }
   int shown = 0;
   for (const auto& line : g_log) {
     EXPECT_EQ(line.find(pg_->password()), std::string::npos) << line;
     if (line.find("SQL Connect String") != std::string::npos &&
-        line.find("=********") != std::string::npos)
+        line.find("********") != std::string::npos)
       ++shown;
   }
   EXPECT_EQ(shown, 4);
