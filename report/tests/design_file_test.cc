@@ -168,6 +168,82 @@ TEST_F(DesignFile, ReaderRules) {
   EXPECT_TRUE(Logged({"[LOST]", "[WHAT]"}));
 }
 
+// Sizes in a design file are outside input: the layout is summed in 64 bits and a record
+// past the store's limit (64 MiB an area) is refused by DslGetHandle, before any area or
+// initial value is allocated; records below it still build.
+TEST_F(DesignFile, RecordsPastTheStoreLimitAreRefused) {
+  struct Case {
+    const char* name;
+    const char* fields;
+    int want;
+  } cases[] = {
+      // 255 x 0x01010101 bytes wrapped the int size to 255: ClearRecord then wrote past it.
+      {"group repeat wraps int", "  01, 16843009, \"G\"\n  02, 0, \"X\", STRING, 255\n", 0},
+      // 101 elements of 100 MB: its initial value alone was allocated first.
+      {"element past the limit", "  01, 100, \"X\", STRING, 100000000\n", 0},
+      {"repeat past the limit", "  01, 2147483647, \"X\", SMALL, 1\n", 0},
+      {"nested groups multiply", "  01, 4095, \"A\"\n  02, 4095, \"B\"\n  03, 4, \"X\", LONG, 9\n", 0},
+      // 65536 slots of 1025 attribute bytes pass the limit though the data do not.
+      {"attributes past the limit", "  01, 65535, \"X\", SMALL, 1\n", 0},
+      {"just below the limit", "  01, 63, \"A\"\n  02, 0, \"X\", STRING, 1000000\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool attributes = std::string(c.name).find("attributes") != std::string::npos;
+    home.WriteFile("defs/BIG.DSL", std::string("RECDEF \"BIG\", 0, 0, ") +
+                                       (attributes ? "1025" : "0") + "\n" + c.fields + "ENDDEF\n");
+    DslExit();
+    DslInit();
+    DslHandle* h = nullptr;
+    EXPECT_EQ(c.want, DslGetHandle(&h, "BIG", 0));
+    EXPECT_EQ(c.want == 1, h != nullptr);
+    if (h) {
+      // The last element is whole: written and read back.
+      int32_t last[2] = {1, 63};
+      std::string text(1000000, 'Z');
+      EXPECT_EQ(1, DslSetData(h, "X", last, text.data(), DSL_STRING, 1));
+      char* back = static_cast<char*>(DslGetData(h, "X", last, nullptr, DSL_STRING, 1));
+      ASSERT_NE(nullptr, back);
+      EXPECT_EQ(text, std::string(back, text.size()));
+      DslFreeData(back);
+      DslDestroy(&h);
+    }
+  }
+}
+
+// A group's included record is loaded from its own file, which here defines the including
+// record again: the definition being walked, and every pointer a caller holds, stay readable
+// (a replaced definition was freed while the record was filled from it).
+TEST_F(DesignFile, AnIncludedFileThatRedefinesTheWalkedRecord) {
+  home.WriteFile("defs/OUTER.DSL",
+                 "RECDEF OUTER, 0, 0, 0\n  01, 0, HEAD, LONG, 4\n  01, 0, SUB, GROUP, 0, 0, 0, INNER\n"
+                 "  01, 0, TAIL, STRING, 6\nENDDEF\n");
+  home.WriteFile("defs/INNER.DSL",
+                 "RECDEF INNER, 0, 0, 0\n  01, 0, IN, LONG, 4\nENDDEF\n"
+                 "RECDEF OUTER, 0, 0, 0\n  01, 0, OTHER, LONG, 4\nENDDEF\n");
+  RecordDefinition* held = nullptr;
+  ASSERT_EQ(1, DslOpenRecDef(&held, "OUTER"));
+  RecordDefinition* first = DslFirstRecDef();
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslGetHandle(&h, "OUTER", 0));
+  // The record was filled from the definition as it was when the fill began.
+  for (const char* name : {"HEAD", "SUB", "IN", "TAIL"}) {
+    DslFieldInfo info{};
+    EXPECT_EQ(1, DslGetFieldInfo(h, name, &info)) << name;
+  }
+  EXPECT_EQ("OUTER 0 0 0\n1 0 [HEAD] 10 4 0 0 []\n1 0 [SUB] 0 0 0 0 [INNER]\n1 0 [TAIL] 2 6 0 0 []\n",
+            Describe(held));
+  EXPECT_STREQ("OUTER", first->name);
+  // The file read last holds the newer OUTER.
+  RecordDefinition* now = nullptr;
+  ASSERT_EQ(1, DslOpenRecDef(&now, "OUTER"));
+  EXPECT_STREQ("OTHER", DslFirstFldDef(now)->name);
+  int live = 0;
+  for (RecordDefinition* d = DslFirstRecDef(); d; d = DslNextRecDef(d)) ++live;
+  EXPECT_EQ(2, live);
+  DslDestroy(&h);
+}
+
 // Definitions the program itself carries (its resource file's UTF-16 fallback text) are read
 // first, once, before any design file.
 TEST_F(DesignFile, TheProgramsOwnTextIsReadFirst) {

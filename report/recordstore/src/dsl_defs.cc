@@ -76,13 +76,19 @@ RecordDefinition* NewDefinition(const RecordDefHeader& h, const std::string& sou
   return d;
 }
 
+// Definitions a newer one of the same name replaced. A caller may still hold one (a pointer
+// from DslOpenRecDef, DslFirstRecDef or DslNextRecDef, or the definition a record being filled
+// walks while a group it includes loads a file that defines the same name again), so they
+// stay, unchanged, until DslReset or the library's end frees every definition.
+std::vector<RecordDefinition*> g_replaced;
+
 void Register(RecordDefinition* def) {
   RecordDefinition** link = &g_defs;
   while (*link) {
     if (plat::SjisEqualNoCase((*link)->name, def->name)) {
       RecordDefinition* old = *link;
       *link = old->next;
-      FreeDefinition(old);
+      g_replaced.push_back(old);
     } else {
       link = &(*link)->next;
     }
@@ -364,6 +370,8 @@ void FreeAllDefinitions() {
     g_defs = d->next;
     FreeDefinition(d);
   }
+  for (RecordDefinition* d : g_replaced) FreeDefinition(d);
+  g_replaced.clear();
   g_module_text_read = false;
 }
 }  // namespace dsl

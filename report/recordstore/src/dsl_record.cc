@@ -114,8 +114,11 @@ void ForEachElement(const Field* f, Fn fn) {
   }
 }
 
+// A display length past the record limit is refused before its initial value (one element)
+// and the text buffer of its conversion (twice that for BINARY) are allocated.
 bool ValidDef(const FLDDEF& d) {
-  return d.type >= 0 && d.type < kTypeCount && (d.type == kGroup || d.dsplen > 0);
+  return d.type >= 0 && d.type < kTypeCount &&
+         (d.type == kGroup || (d.dsplen > 0 && d.dsplen <= kMaxRecordBytes));
 }
 
 Field* NewField(DslHandle* h, const FLDDEF& d) {
@@ -316,14 +319,27 @@ PAXMERE_EXPORT int DslBuild(DslHandle* h) {
   h->data_size = h->slot_count = 0;
   int placed = 0;
   std::vector<Field*> open;
-  bool ok = true;
-  auto close = [&](Field* g) {
-    int bytes = g->element_size * g->repeat, slots = g->slots_per_element * g->repeat;
-    for (Field* o : open) o->element_size += bytes, o->slots_per_element += slots;
-    h->data_size += bytes;
-    h->slot_count += slots;
+  bool ok = true, too_large = false;
+  // Sizes are summed in 64 bits: a group's element and the record only grow, so when the
+  // record's totals stay within kMaxRecordBytes every group's sizes fit in int too.
+  int64_t data_size = 0, slot_count = 0;
+  auto add = [&](int64_t bytes, int64_t slots) {
+    data_size += bytes, slot_count += slots;
+    if (data_size > dsl::kMaxRecordBytes || slot_count > dsl::kMaxRecordBytes) {
+      too_large = true;
+      return;
+    }
+    for (Field* o : open) {
+      o->element_size += static_cast<int>(bytes);
+      o->slots_per_element += static_cast<int>(slots);
+    }
+    h->data_size = static_cast<int>(data_size);
+    h->slot_count = static_cast<int>(slot_count);
   };
-  for (Field* f = h->root; f && ok; f = f->next) {
+  auto close = [&](Field* g) {
+    add(int64_t{g->element_size} * g->repeat, int64_t{g->slots_per_element} * g->repeat);
+  };
+  for (Field* f = h->root; f && ok && !too_large; f = f->next) {
     while (!open.empty() && open.back()->level >= f->level) {
       Field* g = open.back();
       open.pop_back();
@@ -350,10 +366,7 @@ PAXMERE_EXPORT int DslBuild(DslHandle* h) {
     } else {
       f->element_size = f->shape.element_size;
       f->slots_per_element = 1;
-      int bytes = f->element_size * (f->repeat + 1), slots = f->repeat + 1;
-      for (Field* o : open) o->element_size += bytes, o->slots_per_element += slots;
-      h->data_size += bytes;
-      h->slot_count += slots;
+      add(int64_t{f->element_size} * (int64_t{f->repeat} + 1), int64_t{f->repeat} + 1);
     }
     // Hash chain in name order (after equal names), and the name-sorted array.
     Field** link = &h->buckets[dsl::Hash(f->name)];
@@ -368,16 +381,24 @@ PAXMERE_EXPORT int DslBuild(DslHandle* h) {
     h->sorted.insert(pos, f);
     f->defno = placed++;
   }
-  while (ok && !open.empty()) {
+  while (ok && !too_large && !open.empty()) {
     Field* g = open.back();
     open.pop_back();
     close(g);
   }
+  if (!too_large && int64_t{h->slot_count} * h->atr_size > dsl::kMaxRecordBytes) too_large = true;
   for (Field* f = h->root; f; f = f->next)
     if (f->type == dsl::kGroup) f->shape.element_size = f->element_size;  // its size is known now
   if (!ok) {
     dsl::FreeAreas(h);
     Trace(true, "DslBuild(%p) ... record too deep", static_cast<void*>(h));
+    return 0;
+  }
+  if (too_large) {
+    // Refused as a record that cannot be allocated, before any area is.
+    dsl::FreeAreas(h);
+    h->data_size = h->slot_count = 0;
+    Trace(true, "DslBuild(%p) ... memory allocate error", static_cast<void*>(h));
     return 0;
   }
   dsl::Settings& s = dsl::StoreSettings();

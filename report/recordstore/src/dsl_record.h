@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsl_limits.h"
 #include "dsl_types.h"
 #include "shared_block.h"
 
@@ -13,10 +14,6 @@ struct DslHandle;
 
 namespace dsl {
 
-// Limits of the layout: 8 array dimensions per field (the Windows record's fixed array) and
-// 17 open groups (its group stack). Deeper definitions are refused by DslBuild.
-constexpr int kMaxDims = 8;
-constexpr int kMaxOpenGroups = 17;
 constexpr int kBuckets = 1009;
 
 struct Field {
