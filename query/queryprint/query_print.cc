@@ -167,8 +167,11 @@ int ExecQuery(int handle, const Host& host) {
     bool change = false;
     std::string path, doc;
     if (form_index >= 0) {
+      // A row whose form column is null or empty (or names no plain file) prints with the
+      // base form, as one naming a form that cannot be opened does.
       const char* v = KyqFieldValue(g.cursor, form_index);
       path = RowForm(base, v ? v : "");
+      if (path.empty()) path = base;
       change = !plat::SjisEqualNoCase(path, previous_form);
     }
     if (doc_index >= 0) {
@@ -178,8 +181,8 @@ int ExecQuery(int handle, const Host& host) {
     }
     if (change) {
       if (form_index >= 0) {
-        int s = path.empty() ? -1 : host.set_form(handle, Resolve(path).c_str(), mode);
-        if (s < 0) s = host.set_form(handle, Resolve(base).c_str(), mode);
+        int s = host.set_form(handle, Resolve(path).c_str(), mode);
+        if (s < 0 && path != base) s = host.set_form(handle, Resolve(base).c_str(), mode);
         previous_form = s == 0 ? path : "";
       }
       if (doc_index >= 0) {

@@ -9,6 +9,7 @@
 // the grammar's operators, with balanced brackets: nothing in them can end a literal, comment
 // out or end the statement, or reach outside its own bracket pair.
 #pragma once
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <optional>
@@ -40,7 +41,7 @@ struct QTable {
   std::string spec, short_name, alias, current;
   std::vector<std::unique_ptr<QField>> fields;
   std::vector<QJoin*> joins;  // filled by the join ordering
-  int depth = 0;
+  uint64_t depth = 0;  // join chains that end at the table (the join ordering)
   bool placed = false;
 };
 

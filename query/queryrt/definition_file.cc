@@ -5,10 +5,11 @@
 // Counts in the file are checked against the limits below before any loop uses them, so a
 // damaged count is a refused definition, not a long walk over missing keys.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <set>
+#include <unordered_map>
 
 #include "connect_items.h"
 #include "definition.h"
@@ -309,25 +310,7 @@ class Reader {
       if (StartsOuter(j->left->table)) return Fail(KYQ_ERR_JOIN_ORDER, {j->left->table->current});
       j->right->table->joins.push_back(j.get());
     }
-    // A join that leads back to a table on its own chain (a table joined with itself, a
-    // circle through an outer join) has no depth: it is refused.
-    std::vector<QTable*> path;
-    std::function<bool(QTable*)> walk = [&](QTable* t) {
-      if (std::find(path.begin(), path.end(), t) != path.end()) return false;
-      path.push_back(t);
-      for (QJoin* j : t->joins) {
-        QTable* left = j->left->table;
-        ++left->depth;
-        if (!walk(left)) return false;
-      }
-      path.pop_back();
-      return true;
-    };
-    for (const auto& t : def.tables) t->depth = 0;
-    for (const auto& t : def.tables) {
-      path.clear();
-      if (!walk(t.get())) return Fail(KYQ_ERR_JOIN_ORDER, {t->current});
-    }
+    if (!CountChains(def)) return false;
     std::vector<QTable*> sorted;
     for (const auto& t : def.tables) sorted.push_back(t.get());
     for (size_t i = 0; i < sorted.size(); ++i)
@@ -358,6 +341,44 @@ class Reader {
 
  private:
   static bool StartsOuter(const QTable* t) { return !t->joins.empty() && t->joins.front()->outer; }
+
+  // A table's joins lead to their left tables. A table's depth is the number of join chains
+  // (paths of one join or more, from any table) that end at it; a table from which a chain
+  // leads back onto itself (a table joined with itself, a circle through an outer join) has
+  // none, and the first such table in the file is refused. Tables are taken leaves first
+  // (Kahn's order on the joins), which leaves exactly those that reach a circle, and the
+  // chains are then counted once per table from the tables whose joins lead to it: linear in
+  // the joins, where walking every chain took time exponential in the tables. The count
+  // saturates; it only orders the tables.
+  bool CountChains(QueryDefinition& def) {
+    std::unordered_map<const QTable*, size_t> index;
+    for (size_t i = 0; i < def.tables.size(); ++i) index[def.tables[i].get()] = i;
+    const size_t n = def.tables.size();
+    std::vector<std::vector<size_t>> from(n);  // per table, the tables whose joins lead to it
+    std::vector<size_t> open(n);               // joins of each table not yet taken
+    for (size_t i = 0; i < n; ++i) {
+      for (QJoin* j : def.tables[i]->joins) from[index.at(j->left->table)].push_back(i);
+      open[i] = def.tables[i]->joins.size();
+    }
+    std::vector<size_t> leaves_first;
+    for (size_t i = 0; i < n; ++i)
+      if (open[i] == 0) leaves_first.push_back(i);
+    for (size_t k = 0; k < leaves_first.size(); ++k)
+      for (size_t u : from[leaves_first[k]])
+        if (--open[u] == 0) leaves_first.push_back(u);
+    if (leaves_first.size() < n)
+      for (size_t i = 0; i < n; ++i)
+        if (open[i] != 0) return Fail(KYQ_ERR_JOIN_ORDER, {def.tables[i]->current});
+    std::vector<uint64_t> chains(n, 0);
+    auto add = [](uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; };
+    for (size_t k = n; k-- > 0;) {
+      size_t x = leaves_first[k];
+      for (size_t u : from[x]) chains[x] = add(chains[x], add(chains[u], 1));
+    }
+    for (size_t i = 0; i < n; ++i) def.tables[i]->depth = chains[i];
+    return true;
+  }
+
   std::string path_;
   QError* err_;
 };

@@ -194,6 +194,37 @@ TEST_F(QueryDefinitions, Crosstab) {
   KyqDelete(q);
 }
 
+// The join order counts the join chains once per table: 256 tables (the most a file may
+// name) joined pairwise by two joins each have 2^255 chains, which walking one by one never
+// ended (24 tables took 0.6 s, 28 took 10 s). The FROM clause names every table once.
+TEST_F(QueryDefinitions, ManyTablesJoinedPairwise) {
+  constexpr int kTables = 256;
+  std::string body = "TABLE_COUNT=" + std::to_string(kTables) + "\n";
+  for (int i = 1; i <= kTables; ++i) body += "DB" + std::to_string(i) + "=customers\n";
+  for (int i = 1; i <= kTables; ++i) body += "[DB" + std::to_string(i) + "]\nCOUNT=2\nF1=id\nF2=city\n";
+  body += "[JOIN]\nCOUNT=" + std::to_string(2 * (kTables - 1)) + "\n";
+  int join = 0;
+  for (int i = 1; i < kTables; ++i)
+    for (const char* field : {"id", "city"})
+      body += "[JOIN" + std::to_string(++join) + "]\nKIND=INNER\nLEFT=DB" + std::to_string(i) + "." +
+              field + "\nRIGHT=DB" + std::to_string(i + 1) + "." + field + "\n";
+  body += "[QUERY]\nCOUNT=1\n[COL1]\nFIELD=id\nDB=DB1\nDISP=SELECT\n";
+  KyqQuery* q = KyqCreate(nullptr, nullptr, "", Write("many.qry", body).c_str(), 0);
+  ASSERT_NE(q, nullptr) << Error();
+  std::string sql = KyqNativeSQL(q);
+  std::string from = sql.substr(sql.find("FROM\n"), sql.find("WHERE\n") - sql.find("FROM\n"));
+  for (int i = 1; i <= kTables; ++i) {
+    std::string table = "customers DB" + std::to_string(i);
+    size_t at = from.find(table + ",\n");
+    if (at == std::string::npos) at = from.find(table + "\n");
+    EXPECT_NE(at, std::string::npos) << table;
+    if (at != std::string::npos) {
+      EXPECT_EQ(from.find(table + ",", at + 1), std::string::npos) << table;
+    }
+  }
+  KyqDelete(q);
+}
+
 // The definition errors, each with its code.
 TEST_F(QueryDefinitions, DefinitionErrors) {
   struct Case {

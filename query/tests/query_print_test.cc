@@ -152,4 +152,25 @@ TEST_F(QueryPrint, ExecQueryDrivesTheReportWriter) {
   EXPECT_EQ(queryprint::Condition("x", 1), queryprint::kQueryError);  // a query of SQL text takes no condition
 }
 
+// A row whose form column is null or empty prints with the base form (it was skipped, and
+// KyExecQuery still answered 0); a later row naming a form switches to it again.
+TEST_F(QueryPrint, RowsWithoutAFormPrintWithTheBaseForm) {
+  auto r = paxtest::RunTool({"sqlite3", db_,
+                             "CREATE TABLE f(id INTEGER, kind TEXT, name TEXT);"
+                             "INSERT INTO f VALUES(1,NULL,'a'),(2,'','b'),(3,'B','c'),(4,NULL,'d');"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  queryprint::Host host = MakeHost();
+  host.form_set = true;
+  host.auto_form_query = true;
+  host.saved_form = "/forms/A.FRM?kind";
+  host.saved_mode = 3;
+  ASSERT_EQ(queryprint::SetQuery(nullptr, Source().c_str(), "SELECT kind, name FROM f ORDER BY id", 1),
+            0);
+  ASSERT_EQ(queryprint::ExecQuery(1, host), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{
+                         "SetForm /forms/A.FRM 3", "kind=", "name=a", "EndRecord", "kind=", "name=b",
+                         "EndRecord", "SetForm /forms/B.FRM 3", "kind=B", "name=c", "EndRecord",
+                         "SetForm /forms/A.FRM 3", "kind=", "name=d", "EndRecord"}));
+}
+
 }  // namespace
