@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -72,13 +73,17 @@ timespec Deadline(uint32_t timeout_ms) {
   return ts;
 }
 
-// Opens or creates segment seg with size bytes and maps it. An existing segment is mapped at
-// its own size once its creator has sized it (an opener may arrive in between; it waits a
-// little), at most size bytes when min_size is 0, else it must hold min_size bytes.
+// Opens or creates segment seg with size bytes and maps it. A segment is created exclusively
+// with mode 0600, and an existing one is joined only when it belongs to the caller's user:
+// another user could otherwise make the predictable name first and read what is written
+// into it. An existing segment is mapped at its own size once its creator has sized it (an
+// opener may arrive in between; it waits a little), at most size bytes when min_size is 0,
+// else it must hold min_size bytes. users: the segment lives as long as its users (see
+// SharedMemory::Open); the descriptor is kept in *users_fd.
 void* MapSegment(const std::string& seg, size_t size, size_t min_size, bool* created,
-                 size_t* mapped, bool may_create = true) {
+                 size_t* mapped, bool may_create = true, int* users_fd = nullptr) {
   *created = false;
-  int fd = may_create ? shm_open(seg.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600) : -1;
+  int fd = may_create ? shm_open(seg.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
   if (!may_create) errno = EEXIST;
   if (fd >= 0) {
     *created = true;
@@ -89,14 +94,28 @@ void* MapSegment(const std::string& seg, size_t size, size_t min_size, bool* cre
       return nullptr;
     }
   } else if (errno == EEXIST) {
-    fd = shm_open(seg.c_str(), O_RDWR, 0600);
+    fd = shm_open(seg.c_str(), O_RDWR | O_CLOEXEC, 0600);
   }
   if (fd < 0) {
     SetLastError(ErrnoToWin(errno));
     return nullptr;
   }
-  size_t want = min_size ? min_size : 1;
   struct stat st{};
+  if (!*created && (fstat(fd, &st) != 0 || st.st_uid != geteuid())) {
+    close(fd);
+    SetLastError(kErrAccessDenied);
+    return nullptr;
+  }
+  if (users_fd && !*created && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Nobody uses it: what it holds was left by processes that are gone. Taken as new.
+    if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      SetLastError(ErrnoToWin(errno));
+      close(fd);
+      return nullptr;
+    }
+    *created = true;
+  }
+  size_t want = min_size ? min_size : 1;
   for (int i = 0; !*created && i < 200 &&
                   (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < want);
        ++i)
@@ -108,10 +127,16 @@ void* MapSegment(const std::string& seg, size_t size, size_t min_size, bool* cre
     return nullptr;
   }
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  close(fd);
   if (p == MAP_FAILED) {
     SetLastError(ErrnoToWin(errno));
+    close(fd);
     return nullptr;
+  }
+  if (users_fd) {
+    flock(fd, LOCK_SH);  // one user more, until the block is closed
+    *users_fd = fd;
+  } else {
+    close(fd);
   }
   *mapped = size;
   return p;
@@ -180,17 +205,29 @@ class NamedObject {
   }
   void Unlock() { pthread_mutex_unlock(&header_->lock); }
 
-  // Waits on the condition until ready() or the deadline; the header lock is held.
+  // Waits on the condition until ready() or the deadline; the header lock is held. slice_ms
+  // above 0 wakes the wait that often to ask ready() again: a holder that dies signals
+  // nothing, so a mutex's waiter looks at its owner in slices.
   template <typename Ready>
-  WaitResult WaitFor(uint32_t timeout_ms, Ready ready) {
+  WaitResult WaitFor(uint32_t timeout_ms, Ready ready, uint32_t slice_ms = 0) {
     timespec deadline = Deadline(timeout_ms);
     while (!ready()) {
       if (timeout_ms == 0) return WaitResult::Timeout;
-      int rc = timeout_ms == kInfinite ? pthread_cond_wait(&header_->cond, &header_->lock)
-                                       : pthread_cond_timedwait(&header_->cond, &header_->lock,
-                                                                &deadline);
+      timespec until = deadline;
+      bool sliced = false;
+      if (slice_ms > 0) {
+        timespec next = Deadline(slice_ms);
+        if (timeout_ms == kInfinite || next.tv_sec < until.tv_sec ||
+            (next.tv_sec == until.tv_sec && next.tv_nsec < until.tv_nsec)) {
+          until = next;
+          sliced = true;
+        }
+      }
+      int rc = timeout_ms == kInfinite && !sliced
+                   ? pthread_cond_wait(&header_->cond, &header_->lock)
+                   : pthread_cond_timedwait(&header_->cond, &header_->lock, &until);
       if (rc == EOWNERDEAD) pthread_mutex_consistent(&header_->lock);
-      if (rc == ETIMEDOUT && !ready()) return WaitResult::Timeout;
+      if (rc == ETIMEDOUT && !sliced && !ready()) return WaitResult::Timeout;
     }
     return WaitResult::Signaled;
   }
@@ -202,7 +239,9 @@ class NamedObject {
 };
 
 namespace {
-bool ProcessAlive(int64_t pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+// A holder that died is gone even while it waits to be reaped.
+bool ProcessAlive(int64_t pid) { return pid > 0 && pid <= INT32_MAX && !ProcessGone(static_cast<int>(pid)); }
+constexpr uint32_t kOwnerLookMs = 50;  // how often a waiting locker looks at the owner
 }  // namespace
 
 // ---- mutex ----
@@ -231,7 +270,7 @@ WaitResult NamedMutex::Lock(uint32_t timeout_ms) {
       abandoned = true;
     }
     return h->recursion == 0;
-  });
+  }, kOwnerLookMs);
   if (r == WaitResult::Signaled) {
     h->owner_pid = me;
     h->owner_tid = tid;
@@ -343,11 +382,13 @@ bool NamedSemaphore::Release(int count, int* previous) {
 // ---- shared memory ----
 
 std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t size,
-                                                 bool may_create) {
+                                                 bool may_create, bool life_of_users) {
   // An existing block is used at its own size, as a Windows mapping of that name is.
   auto m = std::unique_ptr<SharedMemory>(new SharedMemory);
+  if (life_of_users) m->segment_ = SegmentName("shm", name);
+  m->opener_ = ProcessId();
   void* p = MapSegment(SegmentName("shm", name), size, 0, &m->created_, &m->map_size_,
-                       may_create);
+                       may_create, life_of_users ? &m->users_fd_ : nullptr);
   if (!p) return nullptr;
   m->map_ = m->data_ = p;
   m->size_ = m->map_size_;
@@ -357,6 +398,13 @@ std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t
 
 SharedMemory::~SharedMemory() {
   if (map_) munmap(map_, map_size_);
+  if (users_fd_ >= 0) {
+    // The last user removes the block: no other holds its shared lock.
+    // A forked copy shares the opener's lock, so only the opener may ask.
+    if (opener_ == ProcessId() && flock(users_fd_, LOCK_EX | LOCK_NB) == 0)
+      shm_unlink(segment_.c_str());
+    close(users_fd_);
+  }
 }
 
 void UnlinkNamedObjects(const std::string& name) {

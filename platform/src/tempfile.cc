@@ -14,10 +14,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "platform/lasterror.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace plat {
 
@@ -134,6 +136,52 @@ void RemoveStaleWorkFiles(const std::string& dir) {
         sb.st_uid != uid)
       continue;
     unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+}
+
+std::string MakePrivateFolder(const std::string& prefix) {
+  char pid[16];
+  snprintf(pid, sizeof pid, "%x_", static_cast<unsigned>(getpid()));
+  std::string pattern = JoinPath(TempDir(), prefix + pid + "XXXXXX");
+  if (!mkdtemp(pattern.data())) {
+    SetLastError(ErrnoToWin(errno));
+    return "";
+  }
+  return pattern;
+}
+
+void RemoveStalePrivateFolders(const std::string& prefix) {
+  const std::string dir = TempDir();
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const uid_t uid = geteuid();
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t at = prefix.size(), end = name.find('_', at);
+    if (end == std::string::npos || end == at || end - at > 8 || name.size() != end + 7) continue;
+    bool hex = true;
+    for (size_t i = at; i < end; ++i) hex = hex && isxdigit(static_cast<unsigned char>(name[i]));
+    if (!hex) continue;
+    const int pid = static_cast<int>(strtoul(name.substr(at, end - at).c_str(), nullptr, 16));
+    if (pid == getpid() || !ProcessGone(pid)) continue;
+    struct stat sb;
+    if (fstatat(dirfd(d), e->d_name, &sb, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(sb.st_mode) ||
+        sb.st_uid != uid)
+      continue;
+    int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (DIR* inner = fdopendir(fd)) {
+      while (dirent* f = readdir(inner)) {
+        if (!strcmp(f->d_name, ".") || !strcmp(f->d_name, "..")) continue;
+        unlinkat(fd, f->d_name, 0);
+      }
+      closedir(inner);
+    } else {
+      close(fd);
+    }
+    unlinkat(dirfd(d), e->d_name, AT_REMOVEDIR);
   }
   closedir(d);
 }

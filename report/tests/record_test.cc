@@ -1,6 +1,8 @@
 // Record handles: the layout, lookup, subscripts, handles made from definitions, and kind-2
 // records shared by two processes through their named block.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +220,71 @@ TEST_F(Records, SharedRecordsAcrossProcesses) {
   EXPECT_EQ(0, DslGetHandle(&other, name.c_str(), 2));
   EXPECT_EQ(nullptr, other);
   EXPECT_EQ(888, Long(h, "N"));  // the first record is untouched
+  plat::UnlinkNamedObjects("dslblock." + name);
+}
+
+// The fault: the block of kind-2 records outlived its users, so a new process read the old
+// records, and after a layout change every later process was refused until the segment was
+// deleted by hand. The last user removes it; a block whose users were killed is taken as new.
+TEST_F(Records, SharedBlockLivesAsLongAsItsUsers) {
+  std::string name = "SHL" + std::to_string(getpid() % 100000);
+  std::string segment = "/dev/shm/paxmere.shm.dslblock." + name;
+  plat::UnlinkNamedObjects("dslblock." + name);
+  auto layout = [&](int text_at) {
+    DslReset();
+    Register(name.c_str(), {F(1, 0, "N", DSL_LONG, 9, 0, "5"), F(1, text_at, "T", DSL_STRING, 8)});
+  };
+  layout(3);
+  // A user killed while it holds the block leaves it behind with its records.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DslExit();
+    DslInit();
+    Register(name.c_str(), {F(1, 0, "N", DSL_LONG, 9, 0, "5"), F(1, 3, "T", DSL_STRING, 8)});
+    DslHandle* c = nullptr;
+    if (!DslGetHandle(&c, name.c_str(), 2)) _exit(2);
+    SetLong(c, "N", 777);
+    raise(SIGKILL);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  struct stat st {};
+  ASSERT_EQ(0, stat(segment.c_str(), &st));
+  DslHandle* h = nullptr;
+  ASSERT_EQ(1, DslGetHandle(&h, name.c_str(), 2));
+  EXPECT_EQ(5, Long(h, "N"));  // taken as new, not the dead user's 777
+  SetLong(h, "N", 12);
+  // Another process joins the live block; its leaving does not remove it.
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DslExit();
+    DslInit();
+    Register(name.c_str(), {F(1, 0, "N", DSL_LONG, 9, 0, "5"), F(1, 3, "T", DSL_STRING, 8)});
+    DslHandle* c = nullptr;
+    if (!DslGetHandle(&c, name.c_str(), 2)) _exit(2);
+    int32_t seen;
+    int off, slot;
+    dsl::ElementAddress(dsl::FindField(c, "N"), nullptr, &off, &slot);
+    memcpy(&seen, c->data + off, 4);
+    DslExit();
+    _exit(seen == 12 ? 0 : 4);
+  }
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(0, stat(segment.c_str(), &st));  // this process still uses it
+  DslExit();
+  EXPECT_NE(0, stat(segment.c_str(), &st));  // the last user removed it
+  // With every user gone, another layout of the name is made afresh, not refused.
+  DslInit();
+  layout(9);
+  DslHandle* other = nullptr;
+  ASSERT_EQ(1, DslGetHandle(&other, name.c_str(), 2));
+  EXPECT_EQ(5, Long(other, "N"));
   plat::UnlinkNamedObjects("dslblock." + name);
 }
 

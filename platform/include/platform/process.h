@@ -19,5 +19,9 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
 int WaitProgram(int pid, uint32_t timeout_ms);
 // Whether a child started above has not ended yet; an ended child is left to be waited for.
 bool ProgramRunning(int pid);
+// Whether process pid has ended: no such process, or one that has died and waits to be
+// reaped (a zombie answers kill(pid, 0) like a live process). A process of another user is
+// alive.
+bool ProcessGone(int pid);
 
 }  // namespace plat

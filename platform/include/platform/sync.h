@@ -66,8 +66,13 @@ class NamedSemaphore {
 // A named block of shared memory of a fixed size, zero-filled when created.
 class SharedMemory {
  public:
+  // life_of_users: the block lives as long as its users. Each holds a shared lock on it; the
+  // last one to close removes it, and a block that no process holds any more (its users were
+  // killed) is taken as new: zero-filled at size, created() true. The caller serialises
+  // opening and closing the name (a named mutex), since a user being added or leaving is
+  // not one step.
   static std::unique_ptr<SharedMemory> Open(const std::string& name, size_t size,
-                                            bool may_create = true);
+                                            bool may_create = true, bool life_of_users = false);
   ~SharedMemory();
   void* data() const { return data_; }
   size_t size() const { return size_; }
@@ -80,6 +85,9 @@ class SharedMemory {
   size_t size_ = 0;
   size_t map_size_ = 0;
   bool created_ = false;
+  int users_fd_ = -1;    // life_of_users: the descriptor that holds the shared lock
+  std::string segment_;  // life_of_users: the segment's name
+  int opener_ = 0;       // the process that opened it (a forked copy shares its lock)
 };
 
 // Removes the segments of a name (tests; objects live on until the last user closes them).

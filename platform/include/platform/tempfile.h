@@ -38,6 +38,13 @@ bool CommitWorkFile(const std::string& work_path, const std::string& final_path,
                     bool keep_work_on_exists = false);
 // Removes the work files in dir whose writing process is gone (this user's files only).
 void RemoveStaleWorkFiles(const std::string& dir);
+// Private folders of serving processes are "<TempDir>/<prefix><pid in hex>_<6 characters>":
+// the process id lets a listener remove the folders of processes killed mid-job, which
+// nothing else would. "" when the folder cannot be made (mode 0700).
+std::string MakePrivateFolder(const std::string& prefix);
+// Removes this user's private folders of that prefix whose process is gone, with the files
+// in them (one level, no link followed).
+void RemoveStalePrivateFolders(const std::string& prefix);
 // "<dir>/<prefix><4 hex digits><ext>" that is not there now: the name of a file that is
 // created only when complete (CommitWorkFile without replace). "" when all are taken.
 std::string UnusedName(const std::string& prefix, const std::string& ext, const std::string& dir);

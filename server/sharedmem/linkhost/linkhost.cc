@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "sharedmem/lpc_layout.h"
 #include "sharedmem/sharedmem.h"
 
@@ -235,7 +236,7 @@ void Register() {
   // too would take that client's requests. A block left by a process that ended is taken.
   int creator = 0;
   SmlGetInfo(c->block, nullptr, &creator, nullptr);
-  if (creator > 0 && creator != getpid() && (kill(creator, 0) == 0 || errno == EPERM)) {
+  if (creator > 0 && creator != getpid() && !plat::ProcessGone(creator)) {
     SmlDelete(c->block);
     return;
   }

@@ -125,6 +125,16 @@ TEST(SharedBlock, MutexOfAKilledHolderIsAbandoned) {
   EXPECT_EQ(waited, SML_WAIT_ABANDONED_0);
   EXPECT_EQ(SmlLock(b, 0), 0u);  // given back by the waiter: a plain lock again
   EXPECT_EQ(SmlUnlock(b), 1);
+  // A holder killed and not reaped yet (a zombie) is gone as well.
+  pid = plat::StartProgram(SHAREDMEM_PEER, {"hold", name});
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(SmlWait3(b, 30000), 0u);
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(SmlLock(b, 0), SML_WAIT_ABANDONED_0);
+  EXPECT_EQ(SmlUnlock(b), 1);
+  waitpid(pid, nullptr, 0);
   SmlDelete(b);
   // The killed peer never gave its open back, so the names outlive the block here.
   for (const std::string& n : sml::ObjectNames(name)) plat::UnlinkNamedObjects(n);
