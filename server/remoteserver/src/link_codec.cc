@@ -142,8 +142,14 @@ int64_t Rel1Decode(const unsigned char* block, size_t size, unsigned char* out, 
 
 // ---- datagrams ----
 
-uint32_t SaturatedMemory(uint64_t bytes) {
-  return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
+uint32_t EncodeMemory(uint64_t bytes) {
+  if (bytes < 0x80000000ull) return static_cast<uint32_t>(bytes);
+  const uint64_t mib = bytes >> 20;
+  return 0x80000000u | static_cast<uint32_t>(mib > 0x7FFFFFFFull ? 0x7FFFFFFFull : mib);
+}
+
+uint64_t DecodeMemory(uint32_t field) {
+  return field & 0x80000000u ? uint64_t{field & 0x7FFFFFFFu} << 20 : field;
 }
 
 void EncodeDatagram(const StatusDatagram& d, unsigned char out[kDatagramSize]) {
@@ -158,7 +164,7 @@ void EncodeDatagram(const StatusDatagram& d, unsigned char out[kDatagramSize]) {
   PutBE(r + 4, d.record.address);
   PutLE(r + 8, static_cast<uint32_t>(d.record.connections));
   PutLE(r + 12, static_cast<uint32_t>(d.record.pool));
-  PutLE(r + 16, d.record.free_memory);
+  PutLE(r + 16, EncodeMemory(d.record.free_memory));
   size_t at = 20;
   for (const std::string& g : d.record.groups) {
     if (at + g.size() + 2 > 20 + kGroupRoom) break;  // room for its NUL and the list's end
@@ -178,7 +184,7 @@ bool ParseDatagram(const unsigned char* data, size_t size, StatusDatagram* d) {
   rec.address = GetBE(r + 4);
   rec.connections = static_cast<int32_t>(GetLE(r + 8));
   rec.pool = static_cast<int32_t>(GetLE(r + 12));
-  rec.free_memory = GetLE(r + 16);
+  rec.free_memory = DecodeMemory(GetLE(r + 16));
   rec.groups.clear();
   if (d->value < 0 || d->value > kMaxManagers) return false;
   if (rec.connections < 0 || rec.connections > kMaxConnections) return false;

@@ -266,6 +266,8 @@ uint64_t FreeMemory() {
 
 }  // namespace rlink
 
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include "platform/paths.h"
@@ -273,48 +275,81 @@ uint64_t FreeMemory() {
 namespace rlink {
 
 namespace {
-sockaddr_un ManagerAddress(socklen_t* length) {
-  sockaddr_un sa{};
-  sa.sun_family = AF_UNIX;
-  std::string name = ManagerSocketName();
-  // Abstract: a leading NUL, then the name (no file, gone with the process).
-  std::memcpy(sa.sun_path + 1, name.data(), std::min(name.size(), sizeof sa.sun_path - 2));
-  *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
-                                   std::min(name.size(), sizeof sa.sun_path - 2));
-  return sa;
+
+// The socket's address. A path longer than sun_path goes through the folder's descriptor
+// (/proc/self/fd/<n>/name), which *dir_fd then holds open until the call is made.
+bool ManagerAddress(sockaddr_un* sa, socklen_t* length, int* dir_fd) {
+  *dir_fd = -1;
+  std::memset(sa, 0, sizeof *sa);
+  sa->sun_family = AF_UNIX;
+  std::string path = ManagerSocketName();
+  if (path.size() >= sizeof sa->sun_path) {
+    *dir_fd = open(plat::HomeDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (*dir_fd < 0) return false;
+    path = "/proc/self/fd/" + std::to_string(*dir_fd) + "/remoteserver.manager";
+    if (path.size() >= sizeof sa->sun_path) return false;
+  }
+  std::memcpy(sa->sun_path, path.data(), path.size());
+  *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  return true;
 }
+
+// 1: a manager of ours answers there; 0: nobody (no socket, or one left by a manager that
+// ended); -1: the name is held by something that is not our own socket (another user's).
+int ProbeManager() {
+  struct stat st {};
+  if (lstat(ManagerSocketName().c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;
+  if (!S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) return -1;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un sa;
+  socklen_t length = 0;
+  int dir_fd = -1;
+  bool present = ManagerAddress(&sa, &length, &dir_fd) &&
+                 connect(fd, reinterpret_cast<sockaddr*>(&sa), length) == 0;
+  if (dir_fd >= 0) close(dir_fd);
+  close(fd);
+  return present ? 1 : 0;
+}
+
 }  // namespace
 
 std::string ManagerSocketName() {
-  // The settings folder takes part, so that test homes on one host do not meet.
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : plat::HomeDir()) h = (h ^ c) * 1099511628211ull;
-  char name[80];
-  std::snprintf(name, sizeof name, "paxmere/REMOTESERVER.MANAGER/%u/%016llx",
-                static_cast<unsigned>(getuid()), static_cast<unsigned long long>(h));
-  return name;
+  // In the settings folder, which is the user's own: another user can neither bind the name
+  // first nor answer under it (an abstract name could be taken by anyone).
+  return plat::JoinPath(plat::HomeDir(), "remoteserver.manager");
 }
 
 int ClaimManager() {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  socklen_t length = 0;
-  sockaddr_un sa = ManagerAddress(&length);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&sa), length) != 0 || listen(fd, 4) != 0) {
-    close(fd);
+  // The check and the bind are one step for managers starting at once: under a lock file.
+  std::string lock_path = ManagerSocketName() + ".lock";
+  int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  struct stat st {};
+  if (lock < 0 || fstat(lock, &st) != 0 || st.st_uid != geteuid() || flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0) close(lock);
     return -1;
   }
+  int fd = -1;
+  if (ProbeManager() == 0) {
+    unlink(ManagerSocketName().c_str());  // left by a manager that ended
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un sa;
+    socklen_t length = 0;
+    int dir_fd = -1;
+    mode_t old = umask(077);
+    if (fd >= 0 && (!ManagerAddress(&sa, &length, &dir_fd) ||
+                    bind(fd, reinterpret_cast<sockaddr*>(&sa), length) != 0 ||
+                    listen(fd, 4) != 0)) {
+      close(fd);
+      fd = -1;
+    }
+    umask(old);
+    if (dir_fd >= 0) close(dir_fd);
+  }
+  close(lock);
   return fd;
 }
 
-bool ManagerPresent() {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  socklen_t length = 0;
-  sockaddr_un sa = ManagerAddress(&length);
-  bool present = connect(fd, reinterpret_cast<sockaddr*>(&sa), length) == 0;
-  close(fd);
-  return present;
-}
+bool ManagerPresent() { return ProbeManager() == 1; }
 
 }  // namespace rlink

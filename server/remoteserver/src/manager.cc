@@ -2,7 +2,9 @@
 // on TCP, exchanges status datagrams with the other managers over UDP, and hands every
 // accepted connection to a worker: a pooled one when one takes it, else a new one. Workers
 // are this program started with a channel of their own (channel.h); a worker that returns
-// goes into the pool while it has room. Everything runs on one thread in one poll loop.
+// goes into the pool while it has room. Everything runs on one thread in one poll loop. Only
+// peers of [RemoteServer] Allow are served, on TCP and UDP alike.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -111,7 +113,7 @@ bool Manager::Start() {
 
 void Manager::Announce(int value) {
   rlink::StatusRecord& own = table_.own();
-  own.free_memory = rlink::SaturatedMemory(rlink::FreeMemory());
+  own.free_memory = rlink::FreeMemory();
   own.accepting = table_.Accepting() ? 1 : 0;
   unsigned char out[rlink::kDatagramSize];
   rlink::EncodeDatagram({1, value, own}, out);
@@ -129,9 +131,10 @@ void Manager::OnDatagrams() {
     rlink::StatusDatagram d;
     if (!rlink::ParseDatagram(in, static_cast<size_t>(got), &d)) continue;
     uint32_t sender = ntohl(from.sin_addr.s_addr);
+    if (!srv::PeerAllowed(s_.allow, sender)) continue;  // neither answered nor believed
     if (d.command == 0) {
       rlink::StatusRecord& own = table_.own();
-      own.free_memory = rlink::SaturatedMemory(rlink::FreeMemory());
+      own.free_memory = rlink::FreeMemory();
       own.accepting = table_.Accepting() ? 1 : 0;
       unsigned char out[rlink::kDatagramSize];
       rlink::EncodeDatagram({0, table_.count(), own}, out);
@@ -185,8 +188,18 @@ bool Manager::StartWorker(int fd) {
 
 void Manager::OnAccept() {
   for (int n = 0; n < 16; ++n) {
-    int fd = accept4(tcp_, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    int fd = accept4(tcp_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (fd < 0) return;
+    if (!srv::PeerAllowed(s_.allow, ntohl(peer.sin_addr.s_addr))) {
+      char text[INET_ADDRSTRLEN] = "";
+      inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+      std::fprintf(stderr, "remoteserver: refused [%s:%d]: not in [RemoteServer] Allow\n", text,
+                   ntohs(peer.sin_port));
+      close(fd);
+      continue;
+    }
     rlink::SetOptions(fd, false);
     if (!table_.Accepting()) {  // the limit of all known managers: closed without an answer
       close(fd);

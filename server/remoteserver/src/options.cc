@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,6 +96,11 @@ Settings ReadSettings() {
       std::max(0, plat::GetProfileInt(ini.c_str(), "Debug", "AutoShutDownTime", 0));
   s.managers = plat::ProfileString(ini, "RemoteServer", "Managers", "");
   s.status_port = plat::ProfileString(ini, "RemoteServer", "StatusPort", "");
+  std::vector<std::string> ignored;
+  s.allow = srv::ParsePeerRules(
+      plat::ProfileString(ini, "RemoteServer", "Allow", srv::kDefaultAllow), &ignored);
+  for (const std::string& entry : ignored)
+    std::fprintf(stderr, "remoteserver: Allow: ignored [%s]\n", entry.c_str());
   return s;
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "stream/peer_rules.h"
+
 namespace rsv {
 
 enum class Role { kLocal, kClient, kManager, kWorker };
@@ -30,6 +32,9 @@ struct Settings {
   // empty: a manager believes none but itself, a client the hosts its host text names.
   std::string managers;
   std::string status_port;  // [RemoteServer] StatusPort: the UDP port (default the service's)
+  // [RemoteServer] Allow: the peers whose connections and datagrams a manager takes, by the
+  // report server's rule (stream/peer_rules.h); default the loopback network.
+  std::vector<srv::PeerRule> allow;
 };
 
 Settings ReadSettings();

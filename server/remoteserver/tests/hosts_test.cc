@@ -274,7 +274,7 @@ class Hosts : public ::testing::Test {
 // The server host's settings: PDF into out, and the managers it believes.
 std::string ServerIni(const std::string& out) {
   return "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out +
-         "\n[RemoteServer]\nManagers=10.77.0.2\n";
+         "\n[RemoteServer]\nManagers=10.77.0.2\nAllow=10.77.0.0/24\n";
 }
 const char* kClientIni = "[ReportWriter]\nServerIO=ON\n[RemoteServer]\nManagers=10.77.0.2\n";
 
@@ -354,7 +354,7 @@ TEST_F(Hosts, ConnectionsOfBelievedManagersCountTowardsTheLimit) {
   std::string out = home_.Path("server-out");
   mkdir(out.c_str(), 0700);
   std::string server_home = Home("server", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out +
-                                               "\n[RemoteServer]\nManagers=10.77.0.2;10.77.0.3\n");
+                                               "\n[RemoteServer]\nManagers=10.77.0.2;10.77.0.3\nAllow=10.77.0.0/24\n");
   StartManager(server, server_home, {"/SERVER"});
   // A believed peer with 10 connections: together that is the limit, and a job is refused.
   std::string log = home_.Path("peer.log"), trigger = home_.Path("peer.idle");

@@ -181,7 +181,7 @@ TEST(LinkFrame, HeaderLayoutAndChecks) {
   EXPECT_EQ(rlink::ParseFrameHeader(h, &n), rlink::FrameCheck::kBad);
 }
 
-rlink::StatusRecord LinkRecord(uint32_t address, int connections, int pool, uint32_t memory,
+rlink::StatusRecord LinkRecord(uint32_t address, int connections, int pool, uint64_t memory,
                                std::vector<std::string> groups) {
   rlink::StatusRecord r;
   r.accepting = 1;
@@ -219,7 +219,39 @@ TEST(StatusDatagram, LayoutAndBounds) {
   std::memcpy(bad, wire, 128);
   std::memset(bad + 28, 'x', 100);  // names that never end
   EXPECT_FALSE(rlink::ParseDatagram(bad, 128, &back));
-  EXPECT_EQ(rlink::SaturatedMemory(6ull << 30), 0xFFFFFFFFu);  // 6 GiB does not wrap to 2
+}
+
+// The fault: the field saturated at 2^32 - 1, so every host with more than 4 GiB free tied.
+// Below 2^31 it stays bytes (what a peer of the byte field sends and reads), above it MiB.
+TEST(StatusDatagram, FreeMemoryDoesNotSaturate) {
+  struct Case {
+    uint64_t bytes;
+    uint32_t field;
+    uint64_t back;
+  };
+  const Case cases[] = {
+      {0, 0, 0},
+      {0x12345678, 0x12345678, 0x12345678},
+      {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+      {2ull << 30, 0x80000800u, 2ull << 30},              // 2 GiB = 2048 MiB
+      {6ull << 30, 0x80001800u, 6ull << 30},              // not 2 GiB, not 4 GiB - 1
+      {(12ull << 30) + 12345, 0x80003000u, 12ull << 30},  // MiB granularity
+      {~0ull, 0xFFFFFFFFu, 0x7FFFFFFFull << 20},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rlink::EncodeMemory(c.bytes), c.field) << c.bytes;
+    EXPECT_EQ(rlink::DecodeMemory(c.field), c.back) << c.bytes;
+  }
+  // Through a datagram, and in the host choice: 12 GiB beats 6 GiB.
+  rlink::StatusDatagram d{0, 0, LinkRecord(1, 0, 0, 12ull << 30, {"BIG"})};
+  unsigned char wire[128];
+  rlink::EncodeDatagram(d, wire);
+  rlink::StatusDatagram back;
+  ASSERT_TRUE(rlink::ParseDatagram(wire, 128, &back));
+  EXPECT_EQ(back.record.free_memory, 12ull << 30);
+  std::vector<rlink::StatusRecord> answers = {LinkRecord(1, 0, 0, 6ull << 30, {"A"}),
+                                              back.record};
+  EXPECT_EQ(rlink::ChooseHost(answers, {}), 1);
 }
 
 TEST(ManagerTable, TrustedAnnouncementsAndTheAcceptLimit) {

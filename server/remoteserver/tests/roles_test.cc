@@ -1,19 +1,32 @@
 // The roles' parts that need no second host: the command line, the one-manager check and
 // the manager present test (no rights needed), the channel's socket hand-over, and the
 // systemd unit.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
 
 #include "channel.h"
 #include "options.h"
+#include "remotelink/link_codec.h"
 #include "remotelink/link_io.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
+
+extern char** environ;
 
 namespace {
 
@@ -97,6 +110,121 @@ TEST_F(ManagerCheck, OneManagerPerHostAndSettingsFolder) {
   paxtest::ToolResult r = paxtest::RunTool({REMOTESERVER_PROGRAM, "/SERVER=127.0.0.1:0"});
   EXPECT_EQ(r.exit_code, 255);
   close(held);
+}
+
+// The fault: the manager lock was an abstract socket named from the user id and a hash of
+// the home path, which another user could bind first. It is a socket file in the settings
+// folder now; one that is not our own is refused, never taken for a manager.
+TEST_F(ManagerCheck, LockOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of a second user";
+  std::string path = rlink::ManagerSocketName();
+  EXPECT_EQ(path.rfind(home.dir(), 0), 0u);
+  int squat = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof sa.sun_path);
+  memcpy(sa.sun_path, path.c_str(), path.size());
+  ASSERT_EQ(bind(squat, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(listen(squat, 4), 0);
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(rlink::ManagerPresent());
+  EXPECT_LT(rlink::ClaimManager(), 0);
+  close(squat);
+  unlink(path.c_str());
+  int held = rlink::ClaimManager();
+  ASSERT_GE(held, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);  // the user's alone
+  close(held);
+}
+
+int UdpFrom(const char* source) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &a.sin_addr);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  return fd;
+}
+
+void SendStatusRequest(int fd, uint16_t port) {
+  unsigned char out[rlink::kDatagramSize];
+  rlink::EncodeDatagram({0, 0, rlink::StatusRecord{}}, out);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sendto(fd, out, sizeof out, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+uint16_t FreePort(int type) {
+  int fd = socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// The fault: the manager took connections and status requests from any peer (one at
+// 127.0.0.9 ran KyLoadDriver, KyInit and KyQuit). A peer outside [RemoteServer] Allow gets
+// nothing, on TCP or UDP.
+TEST_F(ManagerCheck, PeersOutsideTheAllowListGetNothing) {
+  const uint16_t tcp = FreePort(SOCK_STREAM), udp = FreePort(SOCK_DGRAM);
+  std::ofstream(home.Path("QZREPORT.INI"))
+      << "[RemoteServer]\r\nAllow=127.0.0.1\r\nStatusPort=" << udp << "\r\n";
+  std::string server = "/SERVER=127.0.0.1:" + std::to_string(tcp);
+  char* argv[] = {const_cast<char*>(REMOTESERVER_PROGRAM), server.data(), nullptr};
+  pid_t pid = -1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, home.Path("manager.err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_EQ(posix_spawn(&pid, REMOTESERVER_PROGRAM, &fa, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  int allowed = UdpFrom("127.0.0.1"), outsider = UdpFrom("127.0.0.9");
+  unsigned char in[rlink::kDatagramSize + 1];
+  // The manager answers its allowed peer once it runs (30 s at most).
+  bool up = false;
+  for (int i = 0; i < 300 && !up; ++i) {
+    SendStatusRequest(allowed, udp);
+    pollfd p{allowed, POLLIN, 0};
+    up = poll(&p, 1, 100) == 1 && recv(allowed, in, sizeof in, 0) == rlink::kDatagramSize;
+  }
+  ASSERT_TRUE(up);
+  // Asked by the outsider first, then by the allowed peer: the answers come in order, so
+  // once the allowed one has its answer the outsider would have had one already.
+  SendStatusRequest(outsider, udp);
+  SendStatusRequest(allowed, udp);
+  pollfd p{allowed, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 30000), 1);
+  EXPECT_EQ(recv(allowed, in, sizeof in, 0), rlink::kDatagramSize);
+  EXPECT_LT(recv(outsider, in, sizeof in, MSG_DONTWAIT), 0);
+  // The outsider's connection is closed unanswered, and no worker is started for it.
+  int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.0.9", &from.sin_addr);
+  ASSERT_EQ(bind(c, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(tcp);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(c, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  timeval tv{30, 0};
+  setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  char b;
+  EXPECT_EQ(recv(c, &b, 1, 0), 0);
+  close(c);
+  for (int fd : {allowed, outsider}) close(fd);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  EXPECT_NE(paxtest::ReadAll(home.Path("manager.err")).find("refused [127.0.0.9:"),
+            std::string::npos);
 }
 
 TEST(RemoteChannel, SocketHandOver) {

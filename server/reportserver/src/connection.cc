@@ -102,12 +102,9 @@ void InstallFaultHandlers() {
 // The connection's private folder, made at the first need; "" when it cannot be made.
 const std::string& TempDir(Connection& c) {
   if (c.temp_dir.empty()) {
-    char pattern[512];
-    snprintf(pattern, sizeof pattern, "%s/sqz_%x_XXXXXX", plat::TempDir().c_str(),
-             static_cast<unsigned>(getpid()));
-    if (mkdtemp(pattern))
-      c.temp_dir = pattern;
-    else
+    // The name carries our process id: the listener removes it should we be killed.
+    c.temp_dir = plat::MakePrivateFolder(kPrivateFolderPrefix);
+    if (c.temp_dir.empty())
       LogSystemError("mkdtemp()", srv::RuntimeErrorText(), "ServeConnection", __LINE__);
   }
   return c.temp_dir;
@@ -519,6 +516,7 @@ int ServeConnection(int socket, int driver_kind) {
   WriteLog("Connect Socket: [%s:%d] %s", c.peer.c_str(), c.peer_port, srv::TimeText().c_str());
   kyd::KyLoadDriver(driver_kind);
   c.sin = std::make_unique<srv::SocketInputStream>(socket, c.ctx, Opt().recv_minutes);
+  c.sin->setRequestDeadline(RequestTimeoutSeconds());
   c.sout = std::make_unique<srv::SocketOutputStream>(socket, c.ctx, Opt().send_minutes);
   c.din = std::make_unique<srv::DataInputStream>(*c.sin, c.ctx);
   c.dout = std::make_unique<srv::DataOutputStream>(*c.sout, c.ctx);

@@ -1,8 +1,10 @@
 // The listener: accepts on one socket, checks the peer against the allow-list, and starts one
 // child process of this program per connection (fork, then exec of our own file with
-// "-A<socket>:<listener id>"; the child inherits exactly that one socket). Children are
-// reaped by the kernel (SIGCHLD ignored in the listener, restored in each child), so none is
-// ever left behind as a zombie. A stop request comes through a control socket in the settings
+// "-A<socket>:<listener id>"; the child inherits exactly that one socket). The listener
+// reaps its children and counts them: past [ReportServer] MaxConnections a connection is
+// refused with a log line, so idle peers cannot take the host's memory one process at a
+// time. As each child ends (and at the start) the private folders of connection processes
+// that are gone are removed: a process killed mid-job cannot remove its own. A stop request comes through a control socket in the settings
 // folder, mode 0600 and checked for our own user, so only the server's owner can stop it;
 // SIGTERM and SIGINT stop it too.
 #include <arpa/inet.h>
@@ -23,6 +25,7 @@
 #include <cstring>
 
 #include "platform/paths.h"
+#include "platform/tempfile.h"
 #include "server.h"
 #include "stream/error_text.h"
 
@@ -32,6 +35,19 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 
 void OnStopSignal(int) { g_stop = 1; }
+void OnChildEnded(int) {}  // wakes the poll; the loop reaps
+
+// The connection children alive; reaps those that ended (and removes what they left).
+size_t g_children = 0;
+void ReapChildren() {
+  bool ended = false;
+  int status;
+  while (waitpid(-1, &status, WNOHANG) > 0) {
+    if (g_children > 0) --g_children;
+    ended = true;
+  }
+  if (ended) plat::RemoveStalePrivateFolders(kPrivateFolderPrefix);
+}
 
 std::string ControlPath(int port) {
   return plat::JoinPath(plat::HomeDir(), "reportserver-" + std::to_string(port) + ".ctl");
@@ -98,7 +114,8 @@ void SpawnConnectionChild(int conn, const std::string& self) {
   std::string w = "-W" + std::to_string(Opt().recv_minutes);
   std::string t = "-T" + std::to_string(Opt().send_minutes);
   std::string l = "-L" + Opt().log_file;
-  const char* argv[] = {self.c_str(), a_arg, w.c_str(), t.c_str(), l.c_str(), nullptr};
+  const char* argv[] = {self.c_str(), a_arg, w.c_str(), t.c_str(),
+                        Opt().log_file.empty() ? nullptr : l.c_str(), nullptr};
   pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
@@ -110,7 +127,10 @@ void SpawnConnectionChild(int conn, const std::string& self) {
     execv(argv[0], const_cast<char* const*>(argv));
     _exit(127);
   }
-  if (pid < 0) LogSystemError("CreateProcess()", srv::SystemErrorText(), "ReportServer", __LINE__);
+  if (pid < 0)
+    LogSystemError("CreateProcess()", srv::SystemErrorText(), "ReportServer", __LINE__);
+  else
+    ++g_children;
   close(conn);
 }
 
@@ -157,7 +177,7 @@ int ListenForConnections() {
   printf("%s\n", kDescription);
   printf("%s, Version %s\n", kCopyright, kVersion);
   printf("host address is [%s]\n", shown);
-  printf("bind address is [%d]\n", o.port);
+  printf("port number is [%d]\n", o.port);
   printf("\n");
   fflush(stdout);
   char bound[INET_ADDRSTRLEN] = "0.0.0.0";
@@ -165,8 +185,11 @@ int ListenForConnections() {
   WriteLog("Start   Listen: [%s:%d] %s", bound, o.port, srv::TimeText().c_str());
 
   const std::vector<PeerRule> allowed = AllowedPeers();
+  const size_t bound_count = static_cast<size_t>(MaxConnections());
   const std::string self = SelfPath();
+  plat::RemoveStalePrivateFolders(kPrivateFolderPrefix);
   while (!g_stop) {
+    ReapChildren();
     pollfd p[2] = {{fd, POLLIN, 0}, {control, POLLIN, 0}};
     int r = poll(p, control >= 0 ? 2 : 1, 1000);
     if (r < 0) {
@@ -195,6 +218,13 @@ int ListenForConnections() {
     if (!PeerAllowed(allowed, ntohl(peer.sin_addr.s_addr))) {
       WriteLog("Refuse  Socket: [%s:%d] %s", peer_text, ntohs(peer.sin_port),
                srv::TimeText().c_str());
+      close(conn);
+      continue;
+    }
+    ReapChildren();
+    if (g_children >= bound_count) {
+      WriteLog("Refuse  Socket: [%s:%d] %s (%zu connections)", peer_text, ntohs(peer.sin_port),
+               srv::TimeText().c_str(), g_children);
       close(conn);
       continue;
     }
@@ -249,7 +279,12 @@ int RunServer() {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGHUP, SIG_IGN);  // a log-off (the terminal going away) does not stop the listener
   signal(SIGPIPE, SIG_IGN);
-  signal(SIGCHLD, SIG_IGN);
+  struct sigaction child {};
+  child.sa_handler = OnChildEnded;
+  sigemptyset(&child.sa_mask);
+  child.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &child, nullptr);
+  g_children = 0;
   return ListenForConnections();
 }
 

@@ -32,7 +32,8 @@ void WriteLog(const char* format, ...) {
   line[n++] = '\n';
   int fd = 2;
   if (!Opt().log_file.empty()) {
-    fd = open(Opt().log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link planted under the name; the log is the owner's alone.
+    fd = open(Opt().log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;  // a log that cannot be opened loses the line
   }
   // One write per line: lines of several processes never interleave.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,79 +20,107 @@ namespace {
 
 std::string g_program = "reportserver";
 
-void Help() {
-  printf("%s Version %s\n\n", kDescription, kVersion);
-  printf("  usage: %s [options]\n", g_program.c_str());
-  printf("\n");
-  printf("  options\n");
-  printf("    -P[n] ... listen port number   [n] (4141)\n");
-  printf("    -B[a] ... listen bind address  [a] (0.0.0.0)\n");
-  printf("    -W[n] ... Socket Recv Timeout  [n] (15 min)\n");
-  printf("    -T[n] ... Socket Send Timeout  [n] (15 min)\n");
-  printf("    -L[f] ... access log file name [f] (None)\n");
-  printf("    -K    ... kill report server\n");
-  printf("    -C[n] ... input check mode\n");
-  printf("    -R    ... register   nt-service\n");
-  printf("    -U    ... unregister nt-service\n");
-  printf("    -H    ... this help\n");
+// The usage: on standard output for -H, on standard error after a bad option.
+void Usage(FILE* out) {
+  fprintf(out, "%s Version %s\n\n", kDescription, kVersion);
+  fprintf(out, "  usage: %s [options]\n", g_program.c_str());
+  fprintf(out, "\n");
+  fprintf(out, "  options\n");
+  fprintf(out, "    -P[n] ... listen port number   [n] (4141, 1 to 65535)\n");
+  fprintf(out, "    -B[a] ... listen bind address  [a] (0.0.0.0)\n");
+  fprintf(out, "    -W[n] ... Socket Recv Timeout  [n] (15 min)\n");
+  fprintf(out, "    -T[n] ... Socket Send Timeout  [n] (15 min)\n");
+  fprintf(out, "    -L[f] ... access log file name [f] (None)\n");
+  fprintf(out, "    -S    ... run as a service (systemd), in the foreground\n");
+  fprintf(out, "    -K    ... kill report server\n");
+  fprintf(out, "    -C[n] ... input check mode\n");
+  fprintf(out, "    -R    ... register   nt-service\n");
+  fprintf(out, "    -U    ... unregister nt-service\n");
+  fprintf(out, "    -H    ... this help (also -h, --help)\n");
+  fprintf(out, "\n");
+  fprintf(out, "  settings ([ReportServer] of QZREPORT.INI)\n");
+  fprintf(out, "    Allow=...            peers let in (127.0.0.0/8)\n");
+  fprintf(out, "    MaxConnections=n     connections served at once (%d)\n", kDefaultMaxConnections);
+  fprintf(out, "    RequestTimeout=n     seconds a request may take from its first byte (the -W time)\n");
 }
 
-// 0 to go on, or 1 when the help was shown (the program then ends with 0).
+// A whole decimal number within [low, high]; false for anything else ("", "12x", "-1").
+bool Number(const char* text, long low, long high, int* out) {
+  if (!*text) return false;
+  long v = 0;
+  for (const char* p = text; *p; ++p) {
+    if (!isdigit(static_cast<unsigned char>(*p))) return false;
+    v = v * 10 + (*p - '0');
+    if (v > high) return false;
+  }
+  if (v < low) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// 0 to go on; else the exit status: 0 after the help, 2 after a bad option (the usage then
+// goes to standard error with the reason).
 int ParseOptions(int argc, char** argv) {
   Options& o = Opt();
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (arg[0] != '-') continue;
+    if (!strcmp(arg, "--help")) {
+      Usage(stdout);
+      return -1;
+    }
+    auto bad = [&](const char* why) {
+      fprintf(stderr, "%s: %s: %s\n\n", g_program.c_str(), why, arg);
+      Usage(stderr);
+      return 2;
+    };
+    if (arg[0] != '-' || !arg[1]) return bad("invalid option");
     const char letter = static_cast<char>(toupper(static_cast<unsigned char>(arg[1])));
-    const char* rest = arg[1] ? arg + 2 : arg + 1;
-    const bool digit = isdigit(static_cast<unsigned char>(*rest));
+    const char* rest = arg + 2;
     switch (letter) {
       case 'P':
-        if (digit) {
-          o.port = static_cast<int>(static_cast<uint16_t>(atoi(rest)));
-          o.service_args.push_back(arg);
-        }
+        if (!Number(rest, 1, 65535, &o.port)) return bad("invalid port number");
+        o.service_args.push_back(arg);
         break;
       case 'B':
-        if (*rest) {
-          o.bind = rest;
-          o.service_args.push_back(arg);
-        }
+        if (!*rest) return bad("missing bind address");
+        o.bind = rest;
+        o.service_args.push_back(arg);
         break;
       case 'W':
-        if (digit) {
-          o.recv_minutes = atoi(rest);
-          o.service_args.push_back(arg);
-        }
+        if (!Number(rest, 0, kMaxMinutes, &o.recv_minutes)) return bad("invalid time-out");
+        o.service_args.push_back(arg);
         break;
       case 'T':
-        if (digit) {
-          o.send_minutes = atoi(rest);
-          o.service_args.push_back(arg);
-        }
+        if (!Number(rest, 0, kMaxMinutes, &o.send_minutes)) return bad("invalid time-out");
+        o.service_args.push_back(arg);
         break;
       case 'L':
-        if (*rest) {
-          o.log_file = rest;
-          o.service_args.push_back(std::string("\"") + arg + "\"");
-        }
+        if (!*rest) return bad("missing log file name");
+        o.log_file = rest;
+        o.service_args.push_back(std::string("\"") + arg + "\"");
         break;
-      case 'K': o.action = o.action == 'A' ? 'A' : 'K'; break;
+      case 'K':
+        if (*rest) return bad("invalid option");
+        o.action = o.action == 'A' ? 'A' : 'K';
+        break;
       case 'A':
         o.action = o.action == 'K' ? 'K' : 'A';
         o.child_arg = rest;
         break;
-      case 'C': o.check_mode = digit ? atoi(rest) : 0; break;
+      case 'C':
+        o.check_mode = 1;
+        if (*rest && !Number(rest, 0, INT32_MAX, &o.check_mode)) return bad("invalid check mode");
+        break;
       case 'R': case 'S': case 'U':
+        if (*rest) return bad("invalid option");
         if (o.action != 'K' && o.action != 'A') o.action = letter;
         break;
       case 'H': case '?':
-        Help();
-        return 1;
+        if (*rest) return bad("invalid option");
+        Usage(stdout);
+        return -1;
       default:
-        printf("invalid option: %s\n\n", arg);
-        Help();
-        return 1;
+        return bad("invalid option");
     }
   }
   return 0;
@@ -111,6 +141,7 @@ int CheckMode() {
   for (;;) {
     unsigned char ch;
     ssize_t n = read(0, &ch, 1);
+    if (n < 0 && errno == EINTR) continue;  // a child's end
     if (n <= 0 || toupper(ch) == 'Q') break;
   }
   if (tty) tcsetattr(0, TCSANOW, &saved);
@@ -128,7 +159,7 @@ int main(int argc, char** argv) {
     const char* base = strrchr(argv[0], '/');
     g_program = base ? base + 1 : argv[0];
   }
-  if (ParseOptions(argc, argv)) return 0;
+  if (int r = ParseOptions(argc, argv)) return r < 0 ? 0 : r;
   const Options& o = Opt();
   switch (o.action) {
     case 'K': return StopRunningServer(o.port);

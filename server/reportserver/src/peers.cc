@@ -1,57 +1,40 @@
+// Which peers may connect, how many at once, and how long a request may take.
+//
 // Which peers may connect: [ReportServer] Allow of QZREPORT.INI lists addresses and
 // networks ("127.0.0.1", "192.168.10.0/24", "0.0.0.0/0" for any), separated by commas or
 // blanks. Without the key only the loopback network is let in: a server must be opened to a
 // network on purpose, since any peer can run command texts that rewrite files.
-#include <arpa/inet.h>
-
-#include <cstdlib>
-
 #include "platform/profile.h"
 #include "server.h"
+#include "stream/peer_rules.h"
 
 namespace rsv {
 
 std::vector<PeerRule> ParsePeerRules(const std::string& text) {
-  std::vector<PeerRule> rules;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of(", \t", pos);
-    if (end == std::string::npos) end = text.size();
-    std::string entry = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (entry.empty()) continue;
-    std::string addr = entry;
-    int bits = 32;
-    if (size_t slash = entry.find('/'); slash != std::string::npos) {
-      addr = entry.substr(0, slash);
-      std::string b = entry.substr(slash + 1);
-      char* stop = nullptr;
-      long v = strtol(b.c_str(), &stop, 10);
-      if (b.empty() || *stop || v < 0 || v > 32) {
-        WriteLog("Allow: ignored [%s]", entry.c_str());
-        continue;
-      }
-      bits = static_cast<int>(v);
-    }
-    in_addr a{};
-    if (inet_pton(AF_INET, addr.c_str(), &a) != 1) {
-      WriteLog("Allow: ignored [%s]", entry.c_str());
-      continue;
-    }
-    uint32_t mask = bits == 0 ? 0 : ~uint32_t{0} << (32 - bits);
-    rules.push_back({ntohl(a.s_addr) & mask, mask});
-  }
+  std::vector<std::string> ignored;
+  std::vector<PeerRule> rules = srv::ParsePeerRules(text, &ignored);
+  for (const std::string& entry : ignored) WriteLog("Allow: ignored [%s]", entry.c_str());
   return rules;
 }
 
-bool PeerAllowed(const std::vector<PeerRule>& rules, uint32_t address) {
-  for (const PeerRule& r : rules)
-    if ((address & r.mask) == r.address) return true;
-  return false;
+std::vector<PeerRule> AllowedPeers() {
+  return ParsePeerRules(plat::ProfileString("QZREPORT.INI", "ReportServer", "Allow", srv::kDefaultAllow));
 }
 
-std::vector<PeerRule> AllowedPeers() {
-  return ParsePeerRules(plat::ProfileString("QZREPORT.INI", "ReportServer", "Allow", "127.0.0.0/8"));
+}  // namespace rsv
+
+namespace rsv {
+
+int MaxConnections() {
+  int n = plat::GetProfileInt("QZREPORT.INI", "ReportServer", "MaxConnections",
+                              kDefaultMaxConnections);
+  return n < 1 ? 1 : n;
+}
+
+int RequestTimeoutSeconds() {
+  int n = plat::GetProfileInt("QZREPORT.INI", "ReportServer", "RequestTimeout",
+                              Opt().recv_minutes * 60);
+  return n < 0 ? 0 : n;
 }
 
 }  // namespace rsv

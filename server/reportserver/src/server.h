@@ -8,7 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "stream/peer_rules.h"
+
 namespace rsv {
+
+// Time-outs of -W and -T are minutes up to a year; poll's wait is clamped beyond an int of ms.
+constexpr int kMaxMinutes = 525600;
+// Connections served at once without [ReportServer] MaxConnections: each is a process of
+// about 1 MB when idle, so 64 cost some 70 MB; the one past the bound is refused and logged.
+constexpr int kDefaultMaxConnections = 64;
+// Private folders of the connections: "<TMPDIR>/sqz_<pid in hex>_XXXXXX".
+inline constexpr const char* kPrivateFolderPrefix = "sqz_";
 
 // Process-wide settings from the command line.
 struct Options {
@@ -30,16 +40,16 @@ void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "Error: <call> = <text> at [<module>:<line>]".
 void LogSystemError(const char* call, const std::string& text, const char* module, int line);
 
-// Peers let in: "a.b.c.d" or "a.b.c.d/n" entries separated by commas or blanks.
-struct PeerRule {
-  uint32_t address;  // host order
-  uint32_t mask;
-};
-// The rules of a setting text; entries that do not parse are logged and skipped.
+// Peers let in (stream/peer_rules.h); entries that do not parse are logged and skipped.
+using srv::PeerRule;
+using srv::PeerAllowed;
 std::vector<PeerRule> ParsePeerRules(const std::string& text);
-bool PeerAllowed(const std::vector<PeerRule>& rules, uint32_t address);
 // [ReportServer] Allow of QZREPORT.INI, default the loopback network.
 std::vector<PeerRule> AllowedPeers();
+// [ReportServer] MaxConnections (at least 1) and RequestTimeout in seconds (default the -W
+// time; 0 none).
+int MaxConnections();
+int RequestTimeoutSeconds();
 
 // Serves one connection to its end: 0, or the stream code that ended it. driver_kind is the
 // binding's kind (1: reportrt, else printapi); the packet fuzz target passes one that binds

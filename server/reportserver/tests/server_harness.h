@@ -66,9 +66,9 @@ inline int Connect(int port, const char* source = nullptr) {
   return fd;
 }
 
-// The server's children still alive.
-inline int ChildrenOf(pid_t parent) {
-  int n = 0;
+// The processes whose parent is parent (zombies included).
+inline std::vector<pid_t> ChildPidsOf(pid_t parent) {
+  std::vector<pid_t> pids;
   if (DIR* d = opendir("/proc")) {
     while (dirent* e = readdir(d)) {
       std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
@@ -80,12 +80,15 @@ inline int ChildrenOf(pid_t parent) {
       std::string state;
       long ppid = 0;
       rest >> state >> ppid;
-      if (ppid == parent) ++n;
+      if (ppid == parent) pids.push_back(static_cast<pid_t>(atol(e->d_name)));
     }
     closedir(d);
   }
-  return n;
+  return pids;
 }
+
+// The server's children still alive.
+inline int ChildrenOf(pid_t parent) { return static_cast<int>(ChildPidsOf(parent).size()); }
 
 // A private install folder (bin/reportserver beside lib/paxmere/) holding every library of the
 // build but libreportrt.so: a machine without the report writer, whose server binds printapi.

@@ -284,10 +284,9 @@ TEST_F(ServerProcess, CheckModeStopsOnQ) {
 
 TEST_F(ServerProcess, OptionsAndHelp) {
   paxtest::ToolResult r = paxtest::RunTool({REPORTSERVER_PROGRAM, "-x"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out.rfind("invalid option: -x\n\n", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("  usage: reportserver [options]\n"), std::string::npos);
-  EXPECT_NE(r.out.find("    -H    ... this help\n"), std::string::npos);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("reportserver: invalid option: -x\n\n", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("    -H    ... this help (also -h, --help)\n"), std::string::npos);
   r = paxtest::RunTool({REPORTSERVER_PROGRAM, "-h"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.rfind("Super Paxmere for Report, Native Report Server Version 6.3.0\n\n", 0), 0u);

@@ -268,7 +268,23 @@ void Unregister() {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  // Started by LpcCreate with no arguments; anything else is a person asking.
+  if (argc > 1) {
+    const bool help = !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h");
+    FILE* out = help ? stdout : stderr;
+    if (!help) std::fprintf(out, "linkhost: invalid option: %s\n\n", argv[1]);
+    std::fprintf(out,
+                 "usage: linkhost\n"
+                 "\n"
+                 "The local message-queue server of libsharedmem. LpcCreate starts it when a\n"
+                 "program first registers with a queue server; it serves under the name it was\n"
+                 "started by, and ends when its last client unregisters or on SIGTERM.\n"
+                 "\n"
+                 "options\n"
+                 "  -h, --help  this help\n");
+    return help ? 0 : 2;
+  }
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGTERM);

@@ -6,8 +6,10 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -23,15 +25,25 @@ int PollMs(int seconds) {
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms < 0 ? 0 : ms);
 }
 
-// 1 ready, 0 timed out, -1 failed (errno set).
-int WaitFor(int fd, short events, int seconds) {
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// 1 ready, 0 timed out, -1 failed (errno set). An interrupted wait goes on for what is left.
+int WaitForMs(int fd, short events, int ms) {
+  const int64_t end = NowMs() + ms;
   pollfd p{fd, events, 0};
   for (;;) {
-    int r = poll(&p, 1, PollMs(seconds));
+    int64_t left = end - NowMs();
+    int r = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (r < 0 && errno == EINTR) continue;
     return r < 0 ? -1 : (r == 0 ? 0 : 1);
   }
 }
+
+int WaitFor(int fd, short events, int seconds) { return WaitForMs(fd, events, PollMs(seconds)); }
 
 int Clamp(size_t length) { return length > INT_MAX ? INT_MAX : static_cast<int>(length); }
 
@@ -46,8 +58,20 @@ int InputStream::read() {
 SocketInputStream::SocketInputStream(int socket, ErrorContext& context, int timeout_minutes)
     : InputStream(context), socket_(socket), timeout_seconds_(timeout_minutes * 60) {}
 
+void SocketInputStream::beginRequest() {
+  deadline_ms_ = request_seconds_ > 0 ? NowMs() + int64_t{request_seconds_} * 1000 : -1;
+}
+
 int SocketInputStream::read(uint8_t* buffer, size_t offset, size_t length) {
-  int w = WaitFor(socket_, POLLIN, timeout_seconds_);
+  int w;
+  if (deadline_ms_ >= 0) {
+    int64_t left = deadline_ms_ - NowMs();
+    int64_t idle = int64_t{timeout_seconds_} * 1000;
+    if (left > idle) left = idle;
+    w = left <= 0 ? 0 : WaitForMs(socket_, POLLIN, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+  } else {
+    w = WaitFor(socket_, POLLIN, timeout_seconds_);
+  }
   if (w < 0)
     context_.Raise("SocketInputStream", __LINE__, kStreamFailure, "select() = %s",
                    SocketErrorText().c_str());

@@ -1,12 +1,16 @@
 // Typed big-endian readers and writers and the packet buffers. Every length that comes from
 // a peer is checked before anything is allocated for it: a packet against the buffer's
 // packet limit, a string against what is left of its packet (or the stream's string limit).
+#include <algorithm>
 #include <cstring>
 
 #include "stream/streams.h"
 
 namespace srv {
 namespace {
+
+// The first step of a packet's block and the least it grows by.
+constexpr size_t kPacketGrowthStep = 65536;
 
 struct StringRing {
   std::vector<char> block = std::vector<char>(kStringRingSize);
@@ -200,14 +204,36 @@ void DataInputBuffer::ensureCapacity(size_t n) {
 void DataInputBuffer::readPacket(DataInputStream& stream) {
   reset();
   ensureCapacity(4);
-  stream.readFully(block_.data(), 0, 4);
+  // The idle wait ends at the first byte; from there the whole request has the stream's
+  // request deadline (a peer sending a byte at a time cannot hold the connection for ever).
+  stream.readFully(block_.data(), 0, 1);
+  RequestScope scope(stream);
+  stream.readFully(block_.data(), 1, 3);
   int32_t length = GetInt32(block_.data());
   if (length < 0 || length > max_packet_)
     context_.Raise("DataInputBuffer", __LINE__, kStreamFailure,
                    "readPacket() = length %d out of range", length);
-  ensureCapacity(static_cast<size_t>(length) + 4);
+  // The block grows with the bytes that arrive, never to the announced length ahead of
+  // them: a peer that announces 64 MiB and sends nothing costs no more than it sent.
+  const size_t total = static_cast<size_t>(length) + 4;
+  size_t have = 4;
+  while (have < total) {
+    if (have == block_.size()) {
+      size_t grown = std::min(total, std::max(block_.size() * 2, kPacketGrowthStep));
+      try {
+        block_.resize(grown);
+      } catch (const std::bad_alloc&) {
+        context_.Raise("DataInputBuffer", __LINE__, kStreamNoMemory, "OutOfMemoryError");
+      }
+    }
+    size_t want = std::min(total, block_.size()) - have;
+    int n = stream.read(block_.data(), have, want);
+    if (n <= 0)
+      context_.Raise("DataInputBuffer", __LINE__, kStreamFailure, "readFully() = %s", "EOF");
+    have += static_cast<size_t>(n);
+  }
+  size_ = total;
   position_ = 4;
-  stream.readFully(block_.data(), 4, static_cast<size_t>(length));
 }
 
 DataOutputBuffer::DataOutputBuffer(ErrorContext& context) : DataOutputStream(context) {

@@ -49,7 +49,7 @@ struct StatusRecord {
   uint32_t address = 0;  // IPv4, host order here; network order on the wire
   int32_t connections = 0;
   int32_t pool = 0;
-  uint32_t free_memory = 0;  // bytes, saturated at 0xFFFFFFFF
+  uint64_t free_memory = 0;  // bytes; 32 bits on the wire (EncodeMemory)
   std::vector<std::string> groups;  // computer name first, upper-cased
 };
 
@@ -63,8 +63,12 @@ void EncodeDatagram(const StatusDatagram& d, unsigned char out[kDatagramSize]);
 // false for a datagram that is not exactly 128 bytes, or whose counts or names are out of
 // bounds (connections, pool, value, a name list that does not end within its 100 bytes).
 bool ParseDatagram(const unsigned char* data, size_t size, StatusDatagram* out);
-// Free memory for the record: bytes above 4 GiB saturate instead of wrapping.
-uint32_t SaturatedMemory(uint64_t bytes);
+// The free-memory field keeps its 32 bits on the wire without saturating at 4 GiB (where
+// every larger host tied): below 2^31 it is bytes, as a peer of the byte field reads it;
+// from there it is 0x80000000 | MiB (up to 2 PiB), which such a peer still reads as "more
+// than 2 GiB". Decoded values are compared in bytes.
+uint32_t EncodeMemory(uint64_t bytes);
+uint64_t DecodeMemory(uint32_t field);
 
 // The manager's table of known managers, its own record first.
 class ManagerTable {

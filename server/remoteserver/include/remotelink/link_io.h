@@ -63,9 +63,10 @@ uint64_t FreeMemory();
 
 namespace rlink {
 
-// The manager of this host (network namespace) and settings folder holds an abstract Unix
-// socket of this name: binding it is the one-manager check, connecting to it is the manager
-// present test, which needs no rights.
+// The manager of a settings folder holds a Unix socket in that folder (no access for
+// others): binding it (under a lock file beside it) is the one-manager check, connecting
+// to it the manager present test. A name held by another user's file is refused, never
+// joined.
 std::string ManagerSocketName();
 // Binds the manager socket (listening); -1 when a manager already holds it.
 int ClaimManager();

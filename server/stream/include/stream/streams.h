@@ -39,11 +39,27 @@ class InputStream {
   virtual int64_t available() { return -1; }
   virtual void close() {}
   virtual void reset() {}
+  // A request begins (its first byte has come) and ends: a stream with a request deadline
+  // counts it from the beginning (see SocketInputStream).
+  virtual void beginRequest() {}
+  virtual void endRequest() {}
 
   ErrorContext& context() const { return context_; }
 
  protected:
   ErrorContext& context_;
+};
+
+// beginRequest() now, endRequest() when the scope is left, also by a raised failure.
+class RequestScope {
+ public:
+  explicit RequestScope(InputStream& s) : s_(s) { s_.beginRequest(); }
+  ~RequestScope() { s_.endRequest(); }
+  RequestScope(const RequestScope&) = delete;
+  RequestScope& operator=(const RequestScope&) = delete;
+
+ private:
+  InputStream& s_;
 };
 
 class OutputStream {
@@ -73,10 +89,17 @@ class SocketInputStream : public InputStream {
   int64_t available() override;
   void close() override;
   int socket() const { return socket_; }
+  // A request must be whole within this many seconds of its first byte (0: no deadline,
+  // only the wait of each read): every read of the request waits at most what is left.
+  void setRequestDeadline(int seconds) { request_seconds_ = seconds; }
+  void beginRequest() override;
+  void endRequest() override { deadline_ms_ = -1; }
 
  private:
   int socket_;
   int timeout_seconds_;
+  int request_seconds_ = 0;
+  int64_t deadline_ms_ = -1;  // steady clock, -1 when no request is being read
 };
 
 class SocketOutputStream : public OutputStream {
@@ -129,6 +152,12 @@ class DataInputStream : public InputStream {
   int64_t available() override { return in_->available(); }
   void close() override { in_->close(); }
   void reset() override { in_->reset(); }
+  void beginRequest() override {
+    if (in_ != this) in_->beginRequest();
+  }
+  void endRequest() override {
+    if (in_ != this) in_->endRequest();
+  }
 
   void readFully(uint8_t* buffer, size_t offset, size_t length);
   int64_t skipBytes(int64_t n);
