@@ -22,7 +22,9 @@
 #include "channel.h"
 #include "remotelink/link_codec.h"
 #include "remotelink/link_io.h"
+#include "platform/tempfile.h"
 #include "roles.h"
+#include "spool_return.h"
 
 extern char** environ;
 
@@ -250,9 +252,12 @@ void Manager::OnChannel(size_t i) {
 
 int Manager::Run() {
   if (!Start()) return -1;
+  plat::RemoveStalePrivateFolders(kOutputFolderPrefix);
   for (;;) {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    // A worker killed mid-job cannot remove its private folder: that is done here.
+    bool reaped = false;
+    while (waitpid(-1, nullptr, WNOHANG) > 0) reaped = true;
+    if (reaped) plat::RemoveStalePrivateFolders(kOutputFolderPrefix);
     std::vector<pollfd> p = {
         {sfd_, POLLIN, 0}, {claim_, POLLIN, 0}, {tcp_, POLLIN, 0}, {udp_, POLLIN, 0}};
     for (const Worker& w : workers_) p.push_back({w.channel, POLLIN, 0});

@@ -71,11 +71,9 @@ void ServerOutput::Redirect(unsigned char* area, size_t size) {
   const char* asked = r.Text(two ? 1 : 0);
   bool clear = !asked || !*asked;
   if (!clear && folder_.empty()) {
-    std::string t = plat::JoinPath(plat::TempDir(), "paxmere-output-XXXXXX");
-    if (mkdtemp(t.data())) {
-      folder_ = t;
-      file_ = folder_ + "/" + kReturnedOutput;
-    }
+    // Named with our process id: the manager removes it should this worker be killed.
+    folder_ = plat::MakePrivateFolder(kOutputFolderPrefix);
+    if (!folder_.empty()) file_ = folder_ + "/" + kReturnedOutput;
   }
   // Without a folder of its own the name is cleared: never a path of the client's choosing.
   std::string name = clear ? "" : file_;

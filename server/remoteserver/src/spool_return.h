@@ -12,6 +12,8 @@
 namespace rsv {
 
 inline constexpr const char* kReturnedOutput = "SPOOL.OUT";
+// A worker's private folder: "<TMPDIR>/paxmere-output-<pid in hex>_XXXXXX".
+inline constexpr const char* kOutputFolderPrefix = "paxmere-output-";
 
 // The worker's side, one per link.
 class ServerOutput {
