@@ -324,7 +324,8 @@ PAXMERE_EXPORT BatchObject* BatchCreate(const char* path, int forReading) {
       fd = open(path, O_RDONLY | O_CLOEXEC);
       mode = "rb";
     } else {
-      fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      // Truncated at the caller's path, so never through a link planted under it.
+      fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
     if (fd >= 0) b->file = fdopen(fd, mode);
     if (!b->file) {

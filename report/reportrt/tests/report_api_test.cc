@@ -515,6 +515,19 @@ TEST_F(ReportApi, DamagedBatchFilesGiveTheirStatus) {
   KyQuit(h);
 }
 
+// The fault: a batch file for writing was truncated at the caller's path through a link
+// planted under it. No link is followed.
+TEST_F(ReportApi, BatchFileFollowsNoLink) {
+  const std::string victim = home.Path("victim"), link = home.Path("planted.bat");
+  WriteFile(victim, "keep");
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  EXPECT_EQ(BatchCreate(link.c_str(), 0), nullptr);
+  EXPECT_EQ(paxtest::ReadAll(victim), "keep");
+  BatchObject* b = BatchCreate(home.Path("own.bat").c_str(), 0);
+  ASSERT_TRUE(b);
+  BatchClose(b);
+}
+
 // A temporary batch is created exclusively and gone after BatchClose.
 TEST_F(ReportApi, TemporaryBatchFileIsPrivateAndDeleted) {
   const char* was = getenv("TMPDIR");

@@ -17,6 +17,7 @@
 #include "client.h"
 #include "code_tables.h"
 #include "platform/export.h"
+#include "platform/tempfile.h"
 #include "stream/protocol.h"
 
 PAXMERE_FILE_VERSION("6.3.0.0")
@@ -197,7 +198,7 @@ int TextAnswer(int handle, int op, const char* name, std::vector<Arg> args, char
 }
 
 // R: the call ends a job; the server may send the job's file after the status. It goes to the
-// stream callback, else to the file (written under a temporary name, renamed when whole).
+// stream callback, else to the file (written under a work name, renamed when whole).
 int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, int cb_arg) {
   if (c.broken) return kExchangeFailed;
   if (!FlushBufferedOutput(c)) return kExchangeFailed;
@@ -219,8 +220,14 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
     }
     if (size <= 0) return;
     if (!cb) {
-      temp = file + ".part";
-      out = fopen(temp.c_str(), "wb");
+      // A work file of our own beside the name (exclusive, 0600, no link followed), renamed
+      // when whole: a link planted under a predictable name is never written through.
+      plat::TempFile work = plat::CreateWorkFile(file);
+      if (work.fd >= 0) {
+        temp = work.path;
+        out = fdopen(work.fd, "wb");
+        if (!out) close(work.fd);
+      }
       if (!out) c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, "fopen() = %s", strerror(errno));
     }
     auto take = [&](const uint8_t* p, size_t n) -> bool {
@@ -251,9 +258,10 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
         c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, "fwrite() = %s", "Disk Full");
       }
       out = nullptr;
-      if (rename(temp.c_str(), file.c_str()) != 0)
+      const bool placed = plat::CommitWorkFile(temp, file, true);
+      temp.clear();  // removed by the commit when it failed
+      if (!placed)
         c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, "rename() = %s", strerror(errno));
-      temp.clear();
     }
     result = count;
   });

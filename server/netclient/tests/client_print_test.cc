@@ -148,6 +148,30 @@ TEST_F(NetClient, StreamCallbackTakesTheReturnedBytes) {
   EXPECT_EQ(literal, 0);
 }
 
+// The fault: the returned file was written through "<name>.part" opened with fopen, so a
+// link planted under that name was followed and then renamed under the final name. The work
+// file is exclusive and follows no link.
+TEST_F(NetClient, ReturnedFileFollowsNoPlantedLink) {
+  Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
+  ASSERT_TRUE(server.ready());
+  const std::string local = home.Path("out.prn"), victim = home.Path("victim");
+  std::ofstream(victim) << "keep";
+  ASSERT_EQ(symlink(victim.c_str(), (local + ".part").c_str()), 0);
+  int c = KyConnectEx("127.0.0.1", server.port());
+  ASSERT_GT(c, 0);
+  ASSERT_GT(KyInit(c), 0);
+  EXPECT_EQ(KySetSpoolFileName2(c, local.c_str()), 0);
+  EXPECT_EQ(KySetForm(c, "F.FRM", 1), 0);
+  EXPECT_EQ(KysOut(c, "SIZE", "100"), 0);
+  EXPECT_EQ(KyQuit(c), 100);
+  KyDisconnect(c);
+  EXPECT_EQ(paxtest::ReadAll(victim), "keep");
+  struct stat st {};
+  ASSERT_EQ(lstat(local.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(paxtest::ReadAll(local), std::string(100, 'x'));
+}
+
 // The serving process dies mid-job: the call answers -4971, and so does every later call
 // of that connection, at once.
 TEST_F(NetClient, ServerGoneMidJobIsAStatus) {
