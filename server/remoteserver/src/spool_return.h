@@ -19,22 +19,27 @@ inline constexpr const char* kOutputFolderPrefix = "paxmere-output-";
 class ServerOutput {
  public:
   ~ServerOutput();
-  // A request 66 or 75 in area gets the private file in place of the client's name (an
-  // empty name stays empty: it clears the name). Other requests are left alone.
+  // Every path a request names is confined to the private folder: 66, 75 and 91 get the
+  // private output file in place of the client's name, 86 a private query file, 58 the
+  // folder itself (an empty name stays empty). Other requests are left alone.
   void Redirect(unsigned char* area, size_t size);
   // After a request that ends a document (KyQuit, KySetPrinter, KyEndDoc; the others may
   // leave a spool file half-written): the file goes to the client and is removed here. false
-  // when it was there but could not be sent whole.
+  // when it was there but could not be sent whole. The query file of 86 goes back the same
+  // way right after its call.
   bool ReturnCompleted(int number);
 
  private:
-  std::string folder_, file_;
+  bool MakeFolder();
+  std::string folder_, file_, query_;
 };
 
-// The client's side. Before a request goes out: the spool file name it carries (66, 75).
+// The client's side. Before a request goes out: the output file name it carries (66, 75,
+// 91), or the query file name of 86 (immediate: delivered under that name after the call).
 struct SpoolNameRequest {
   bool present = false;
   std::string name;
+  bool immediate = false;
 };
 SpoolNameRequest SpoolNameOf(const unsigned char* area, size_t size);
 // After its answer: the name kept when the call answered 0; then a file the worker returned

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "remote_calls.h"
+#include "platform/tempfile.h"
 #include "spool_return.h"
 #include "remotelink/link_codec.h"
 #include "remotelink/link_io.h"
@@ -225,6 +226,58 @@ TEST_F(RemoteCalls, OutputFileComesBackUnderTheClientsName) {
   EXPECT_TRUE(rsv::DeliverOutput({true, ""}, reply.data(), job_));
   EXPECT_EQ(paxtest::ReadAll(back), "%PDF-1.2 three pages");
   EXPECT_NE(stat((job_.folder() + "/" + rsv::kReturnedOutput).c_str(), &st), 0);
+}
+
+// The fault: only spool names (66, 75) were confined; the CSV file (91), the query file (86)
+// and the document save folder (58) a client named reached the server host's print API as
+// given. Every path a peer names lands in the worker's private folder; the query file comes
+// back under its call's name.
+TEST_F(RemoteCalls, EveryPathAPeerNamesStaysInThePrivateFolder) {
+  std::vector<unsigned char> request(kyreq::kBlockDataSize), reply(kyreq::kHeaderSize);
+  struct Case {
+    int number;
+    const char* signature;  // I an int, T the path
+    int path_at;
+  };
+  const Case cases[] = {{91, "ITII", 1}, {86, "IT", 1}, {58, "IIITI", 3}, {66, "T", 0}, {75, "IT", 1}};
+  rsv::ServerOutput output;
+  const std::string outside = "/etc/hostname";
+  std::string folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    kyreq::RequestWriter w(request.data(), request.size(), 0);
+    w.Begin(c.number);
+    for (int i = 0; c.signature[i]; ++i) {
+      if (c.signature[i] == 'T') w.Text(outside.c_str());
+      else w.Int(40 + i);
+    }
+    ASSERT_TRUE(w.ok());
+    output.Redirect(request.data(), request.size());
+    kyreq::RequestReader r(request.data(), request.size());
+    ASSERT_TRUE(r.Parse());
+    for (int i = 0; c.signature[i]; ++i)
+      if (c.signature[i] == 'I') EXPECT_EQ(r.Int(i), 40 + i);  // the other arguments kept
+    const char* name = r.Text(c.path_at);
+    ASSERT_TRUE(name);
+    std::string path = name;
+    if (c.number == 58) folder = path;
+    EXPECT_EQ(path.find(plat::TempDir() + "/" + rsv::kOutputFolderPrefix), 0u) << path;
+    EXPECT_EQ(path.find(".."), std::string::npos);
+  }
+  ASSERT_FALSE(folder.empty());
+  // The query file goes back right after its call and takes the name the client gave.
+  std::string query_name = home.Path("query.txt");
+  kyreq::RequestWriter w(request.data(), request.size(), 0);
+  w.Begin(86);
+  w.Int(1);
+  w.Text(query_name.c_str());
+  rsv::SpoolNameRequest asked = rsv::SpoolNameOf(request.data(), request.size());
+  EXPECT_TRUE(asked.immediate);
+  output.Redirect(request.data(), request.size());
+  std::ofstream(folder + "/QUERY.OUT") << "SELECT 1";
+  ASSERT_TRUE(output.ReturnCompleted(86));
+  EXPECT_TRUE(rsv::DeliverOutput(asked, reply.data(), job_));
+  EXPECT_EQ(paxtest::ReadAll(query_name), "SELECT 1");
 }
 
 TEST(RemoteCallBlocks, DamagedOrUnknownCallsKeepThePresetResult) {
