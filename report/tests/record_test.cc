@@ -50,6 +50,17 @@ void SetLong(DslHandle* h, const char* field, int32_t v) {
   memcpy(h->data + off, &v, 4);
 }
 
+// In a forked child: a library state of its own with the kind-2 record "N, T[3]" of name
+// (the child ends with 2 when it cannot be had).
+DslHandle* SharedRecordInChild(const std::string& name) {
+  DslExit();
+  DslInit();
+  Register(name.c_str(), {F(1, 0, "N", DSL_LONG, 9, 0, "5"), F(1, 3, "T", DSL_STRING, 8)});
+  DslHandle* c = nullptr;
+  if (!DslGetHandle(&c, name.c_str(), 2)) _exit(2);
+  return c;
+}
+
 class Records : public paxtest::HomeTest {
  protected:
   void SetUp() override {
@@ -193,11 +204,7 @@ TEST_F(Records, SharedRecordsAcrossProcesses) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // A second process: its own library state, the same block.
-    DslExit();
-    DslInit();
-    Register(name.c_str(), {F(1, 0, "N", DSL_LONG, 9, 0, "5"), F(1, 3, "T", DSL_STRING, 8)});
-    DslHandle* c = nullptr;
-    if (!DslGetHandle(&c, name.c_str(), 2)) _exit(2);
+    DslHandle* c = SharedRecordInChild(name);
     if (!DslLock(c)) _exit(3);
     int32_t seen;
     int off, slot;
@@ -239,11 +246,7 @@ TEST_F(Records, SharedBlockLivesAsLongAsItsUsers) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    DslExit();
-    DslInit();
-    Register(name.c_str(), {F(1, 0, "N", DSL_LONG, 9, 0, "5"), F(1, 3, "T", DSL_STRING, 8)});
-    DslHandle* c = nullptr;
-    if (!DslGetHandle(&c, name.c_str(), 2)) _exit(2);
+    DslHandle* c = SharedRecordInChild(name);
     SetLong(c, "N", 777);
     raise(SIGKILL);
     _exit(3);
@@ -261,11 +264,7 @@ TEST_F(Records, SharedBlockLivesAsLongAsItsUsers) {
   child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    DslExit();
-    DslInit();
-    Register(name.c_str(), {F(1, 0, "N", DSL_LONG, 9, 0, "5"), F(1, 3, "T", DSL_STRING, 8)});
-    DslHandle* c = nullptr;
-    if (!DslGetHandle(&c, name.c_str(), 2)) _exit(2);
+    DslHandle* c = SharedRecordInChild(name);
     int32_t seen;
     int off, slot;
     dsl::ElementAddress(dsl::FindField(c, "N"), nullptr, &off, &slot);

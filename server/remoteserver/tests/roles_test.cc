@@ -23,6 +23,7 @@
 #include "options.h"
 #include "remotelink/link_codec.h"
 #include "remotelink/link_io.h"
+#include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -158,15 +159,10 @@ void SendStatusRequest(int fd, uint16_t port) {
   sendto(fd, out, sizeof out, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-uint16_t FreePort(int type) {
-  int fd = socket(AF_INET, type, 0);
+uint16_t PortOf(int fd) {
   sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
   return ntohs(a.sin_port);
 }
 
@@ -174,7 +170,11 @@ uint16_t FreePort(int type) {
 // 127.0.0.9 ran KyLoadDriver, KyInit and KyQuit). A peer outside [RemoteServer] Allow gets
 // nothing, on TCP or UDP.
 TEST_F(ManagerCheck, PeersOutsideTheAllowListGetNothing) {
-  const uint16_t tcp = FreePort(SOCK_STREAM), udp = FreePort(SOCK_DGRAM);
+  int tcp_port = 0;
+  close(paxtest::ListenLoopback(&tcp_port));
+  int probe = UdpFrom("127.0.0.1");
+  const uint16_t tcp = static_cast<uint16_t>(tcp_port), udp = PortOf(probe);
+  close(probe);
   std::ofstream(home.Path("QZREPORT.INI"))
       << "[RemoteServer]\r\nAllow=127.0.0.1\r\nStatusPort=" << udp << "\r\n";
   std::string server = "/SERVER=127.0.0.1:" + std::to_string(tcp);

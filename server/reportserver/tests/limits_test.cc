@@ -65,6 +65,17 @@ bool WaitUntil(Done done) {
   return done();
 }
 
+// Waits until the server serves nobody: the connection that found it ready is accepted
+// before any later one, so once a later one is answered and closed, no child stays behind.
+void Settle(Server& server) {
+  {
+    Client c(server.port());
+    c.Begin(0);
+    ASSERT_GT(c.Call(), 0);
+  }
+  ASSERT_EQ(server.WaitNoChildren(), 0);
+}
+
 class Limits : public paxtest::HomeTest {};
 
 // The fault: the server allocated a request's announced length (up to 64 MiB) before any
@@ -73,6 +84,7 @@ class Limits : public paxtest::HomeTest {};
 TEST_F(Limits, AnnouncedRequestsCostWhatWasSent) {
   Server server(home, {}, {kStandIns});
   ASSERT_TRUE(server.ready());
+  Settle(server);
   Client idle(server.port());
   idle.Begin(0);
   ASSERT_GT(idle.Call(), 0);
@@ -108,6 +120,7 @@ TEST_F(Limits, SlowPeerIsCutAtItsDeadline) {
   home.WriteIni("QZREPORT.INI", "[ReportServer]\nRequestTimeout=2\n");
   Server server(home, {"-W1"}, {kStandIns});
   ASSERT_TRUE(server.ready());
+  Settle(server);
   Client slow(server.port());
   ASSERT_TRUE(slow.connected());
   std::atomic<bool> cut{false};
@@ -141,6 +154,7 @@ TEST_F(Limits, ConnectionsStayWithinTheBound) {
   home.WriteIni("QZREPORT.INI", "[ReportServer]\nMaxConnections=3\n");
   Server server(home, {}, {kStandIns});
   ASSERT_TRUE(server.ready());
+  Settle(server);
   std::vector<std::unique_ptr<Client>> held;
   for (int i = 0; i < 3; ++i) {
     held.push_back(std::make_unique<Client>(server.port()));
@@ -182,6 +196,7 @@ TEST_F(Limits, FoldersOfKilledConnectionsAreRemoved) {
   }
   Server server(home, {}, {kStandIns, "TMPDIR=" + tmp});
   ASSERT_TRUE(server.ready());
+  Settle(server);
   Client c(server.port());
   c.Begin(1);
   int handle = c.Call();
