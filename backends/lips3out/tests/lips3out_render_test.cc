@@ -171,3 +171,67 @@ TEST_F(Lips3Render, PagesAgreeWithThePdfWritersAtEveryLevel) {
 }
 
 }  // namespace
+
+// A density box: '}R' carries the box's density, which is its lightness, so density 30
+// prints 70 % of the box black, as the PDF writer's grey does; 0 is solid black.
+TEST_F(Lips3Render, DensityBoxesCoverWhatThePdfsCover) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  struct Row {
+    int density;
+    int black_percent;
+  } rows[] = {{30, 70}, {70, 30}, {0, 100}};
+  // Boxes without a frame, 400 x 400 / 400 inch each, side by side from (600, 600).
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"density\"\r\n";
+  for (int k = 0; k < 3; ++k)
+    form += "Box 1 1 0 17 0 " + std::to_string(600 + 600 * k) + " 600 " +
+            std::to_string(1000 + 600 * k) + " 1000 0 0 0 " + std::to_string(rows[k].density) +
+            " \"1\" 0 0 0\r\n";
+  form += "Field 1 NAME 0 10 1 1 1 1 2600 0 1000 1900 96 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+          "\"1\" -1 0 0 0 0 0 \"\" 0\r\n";
+  home.WriteIni("DENSITY.FRM", form);
+  pdfdemo::Page page;
+  page.form = home.Path("DENSITY.FRM");
+  page.values.push_back({"NAME", 0, "DENSITY", false});
+
+  pdfdemo::JobSpec pdf;
+  pdf.home = home.Path("pdf");
+  pdf.output = home.Path("density.pdf");
+  pdf.pages = {page};
+  pdfdemo::JobResult pr = pdfdemo::RunJob(pdf);
+  ASSERT_TRUE(pr.ok());
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", "-singlefile", pr.file,
+                              home.Path("ref")})
+                .exit_code,
+            0);
+  pdl::Page ref;
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref.pbm")), &ref));
+
+  pdfdemo::JobSpec spec;
+  spec.home = home.Path("lips");
+  spec.kind = "LIPS3";
+  spec.pages = {page};
+  paxtest::Listener printer;
+  spec.port = printer.Url();
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  ASSERT_EQ(r.quit, 0);
+  std::string stream;
+  for (const std::string& doc : printer.Docs(1)) stream += doc;
+  pdl::Decoded d = pdl::DecodeLips(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+
+  // The black share inside each box at 300 dpi, ours moved by the printer's home.
+  auto percent = [](const pdl::Page& p, int left, int dx, int dy) {
+    long black = 0, all = 0;
+    for (int y = 460; y < 740; ++y)
+      for (int x = left + 10; x < left + 290; ++x) black += p.Get(x + dx, y + dy), ++all;
+    return 100.0 * static_cast<double>(black) / static_cast<double>(all);
+  };
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(rows[k].density);
+    const int left = 450 + 450 * k;
+    EXPECT_NEAR(percent(d.pages[0], left, 59, 122), rows[k].black_percent, 3);
+    EXPECT_NEAR(percent(ref, left, 0, 0), rows[k].black_percent, 6);
+  }
+}

@@ -91,6 +91,8 @@ void DensityModeLIPS3(int n) { Emit(lips::VectorCommand("}S", {n})); }
 
 // Fill pattern 17 is a density fill: the density, then a mode of -1 (with the box's outline)
 // or 1, then the fill command of pattern 1; every other pattern clears the density first.
+// '}R' n means what the box's density means: n % lightness, so n % of the fill stays white
+// (30 prints 70 % black, 0 solid black, 100 white), as the other writers print it.
 void BoxFillLIPS3(int pattern, int density, int outline, bool outline_place) {
   const int flag = outline_place && outline ? 1 : 0;
   if (pattern == 17) {
