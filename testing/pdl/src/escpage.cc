@@ -5,7 +5,8 @@
 // the decoder does not understand ends the decoding with the offset, so a test sees any byte
 // left over.
 //
-// Units are dots of 300 dpi. Y of a character is its baseline; a character is drawn as a
+// Units are dots of the page's resolution, which GS "muE" sets (300 dpi unless it says
+// otherwise; Ghostscript's devices at 150 dpi send "0;0.48muE"). Y of a character is its baseline; a character is drawn as a
 // filled cell one dot short right and bottom, so neighbours stay apart.
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,8 @@ class Decoder {
   Decoded out_;
   bool drawn_ = false;  // the current page has been started
   Page page_;
-  int paper_w_ = 2480, paper_h_ = 3508;
+  int paper_w_ = 2480, paper_h_ = 3508;  // at 300 dpi
+  int dpi_ = 300;  // of positions and of the page: GS "muE"
   bool landscape_ = false;
   int x_ = 0, y_ = 0;
   int image_dpi_ = 300;
@@ -78,7 +80,8 @@ class Decoder {
   Page& P() {
     if (!drawn_) {
       drawn_ = true;
-      page_ = landscape_ ? Page(paper_h_, paper_w_) : Page(paper_w_, paper_h_);
+      const int w = paper_w_ * dpi_ / 300, h = paper_h_ * dpi_ / 300;
+      page_ = landscape_ ? Page(h, w) : Page(w, h);
     }
     return page_;
   }
@@ -229,7 +232,7 @@ class Decoder {
                    std::to_string(need));
       return false;
     }
-    double scale = image_dpi_ > 0 ? 300.0 / image_dpi_ : 1.0;
+    double scale = image_dpi_ > 0 ? static_cast<double>(dpi_) / image_dpi_ : 1.0;
     for (long r = 0; r < height; ++r)
       for (long c = 0; c < width; ++c) {
         if (!(static_cast<uint8_t>(bits[static_cast<size_t>(r) * row + c / 8]) & (0x80 >> (c % 8))))
@@ -316,6 +319,17 @@ class Decoder {
           if (p.code == code) paper_w_ = p.width, paper_h_ = p.height, known = true;
         if (!known) return Fail(at, "unknown paper " + std::to_string(code)), false;
       }
+    } else if (name == "muE") {
+      // The unit in points ("0;0.24": 1/300 inch), which is the page's resolution here.
+      size_t semi = params.find(';');
+      double unit = semi == std::string::npos ? 0 : strtod(params.c_str() + semi + 1, nullptr);
+      if (!(unit > 0.05 && unit <= 0.72)) return Fail(at, "unit out of range"), false;
+      if (drawn_) return Fail(at, "unit changed on a page"), false;
+      dpi_ = static_cast<int>(std::lround(72 / unit));
+    } else if (name == "dpsE") {
+      // Ghostscript's escpage device ends the last page of a PDF with "0dpsE" in place of
+      // the form feed.
+      if (drawn_) EndPage();
     } else if (name == "poE") landscape_ = At(v, 0) != 0;
     else if (name == "drE") image_dpi_ = static_cast<int>(At(v, 1));
     else if (name == "bcI") compression_ = static_cast<int>(At(v, 0));
@@ -365,7 +379,7 @@ class Decoder {
     } else {
       // Accepted and not drawn: units, tray, duplex, binding, modes, line patterns,
       // typeface, weight, slant, overwrite, text modes, macro control.
-      static const char* const kAccepted[] = {"muE", "iuE", "sdE", "bdE", "mmE", "alfP", "affP",
+      static const char* const kAccepted[] = {"iuE", "sdE", "bdE", "mmE", "alfP", "affP",
                                               "ilG", "dlG", "lpG", "owE", "tsE", "pmP", "tfF",
                                               "weF", "slF", "coO", "loE"};
       bool ok = false;

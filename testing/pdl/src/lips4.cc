@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace pdl {
 
@@ -63,8 +65,20 @@ struct Decoder {
   int line_width = 1, fill = 1, outline = 0, radius = 0;
   int density = 0, density_mode = 0;  // LIPS III '}R' and '}S'
   std::string pattern_m11, pattern_m10;
-  std::vector<std::pair<int, int>> path;
-  std::vector<std::vector<std::pair<int, int>>> subpaths;
+  // Ghostscript's paths: subpaths in page dots (curves flattened), each closed or open.
+  struct Subpath {
+    std::vector<std::pair<double, double>> pts;
+    bool closed = false;
+  };
+  std::vector<Subpath> subpaths;
+  // '!1' 3: the colours of lines ('G'), fills ('J') and images ('}T') are grey levels in
+  // thousandths of black; otherwise they name palette entries, drawn black.
+  int colour_mode = 0;
+  int line_grey = 1000, fill_grey = 1000, image_grey = 1000;
+  double stroke_width = 1;  // 'F1' in dots, unrounded
+  int cap = 0, join = 2;    // '}E' 0 butt, 1 round, 2 square; '}F' 1 round, 2 miter, 3 bevel
+  std::map<int, std::vector<int>> dashes;  // '}d' patterns by number
+  int dash = 0;                            // 'E1' pattern in use, 0 solid
   // The registered overlay and whether pages replay it.
   std::string overlay;
   bool overlay_on = false;
@@ -110,11 +124,17 @@ struct Decoder {
   int S(int v) const { return unit == dpi ? v : v * dpi / unit; }
   int PX(int x) const { return origin_x + S(x); }
   int PY(int y) const { return y_up ? origin_y - S(y) : origin_y + S(y); }
+  double Sd(int v) const { return static_cast<double>(v) * dpi / unit; }
+  // Points of paths in page dots; when coordinates name dots (y upward), a point is the
+  // centre of its dot.
+  double PXd(int x) const { return origin_x + Sd(x) + (y_up ? 0.5 : 0); }
+  double PYd(int y) const { return y_up ? origin_y - Sd(y) + 0.5 : origin_y + Sd(y); }
 
   bool PatternAt(int x, int y) const {
-    // A LIPS III density fill ('}R' percent with '}S' on): that share of the dots, spread.
+    // A LIPS III density fill ('}S' on): '}R' n is the fill's lightness, n % of its dots
+    // left white (as a form box's density: 30 prints 70 % black), the rest spread evenly.
     if (density_mode != 0 && density > 0 && fill == 1)
-      return ((x * 7 + y * 3) % 10 + 10) % 10 < (density + 5) / 10;
+      return ((x * 7 + y * 3) % 10 + 10) % 10 < (100 - std::min(density, 100) + 5) / 10;
     const std::string* p = fill == -11 ? &pattern_m11 : fill == -10 ? &pattern_m10 : nullptr;
     if (!p) return fill != 0;
     if (p->size() < 128) return true;
@@ -174,6 +194,184 @@ struct Decoder {
     return pts;
   }
 
+  // A grey level (thousandths of black) as a 4 x 4 ordered dither; 1000 is solid black.
+  static bool Grey(int level, int x, int y) {
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    if (level >= 1000) return true;
+    if (level <= 0) return false;
+    return (kBayer[y & 3][x & 3] + 0.5) * 1000.0 / 16.0 < level;
+  }
+
+  // Nonzero fill of closed polygons in page dots. A dot is black when the area comes within
+  // kAdjust of its centre, as Ghostscript's own rendering fills every dot the area touches
+  // by more than a sliver.
+  static constexpr double kAdjust = 0.3;
+  using Poly = std::vector<std::pair<double, double>>;
+  void FillArea(const std::vector<Poly>& polys, int grey) {
+    double ymin = h, ymax = -1;
+    for (auto& p : polys)
+      for (auto& q : p) ymin = std::min(ymin, q.second), ymax = std::max(ymax, q.second);
+    int y0 = std::max(0, static_cast<int>(std::floor(ymin - 1))), y1 = std::min(h - 1, static_cast<int>(std::ceil(ymax + 1)));
+    std::vector<std::pair<int, int>> spans;
+    for (int y = y0; y <= y1; ++y) {
+      spans.clear();
+      for (double yc : {y + 0.5 - kAdjust, y + 0.5, y + 0.5 + kAdjust}) {
+        std::vector<std::pair<double, int>> xs;  // crossing, direction
+        for (auto& p : polys)
+          for (size_t k = 0; k < p.size(); ++k) {
+            auto a = p[k], b = p[(k + 1) % p.size()];
+            if ((a.second <= yc) == (b.second <= yc)) continue;
+            xs.push_back({a.first + (yc - a.second) * (b.first - a.first) / (b.second - a.second),
+                          b.second > a.second ? 1 : -1});
+          }
+        std::sort(xs.begin(), xs.end());
+        int winding = 0;
+        for (size_t k = 0; k + 1 < xs.size(); ++k) {
+          winding += xs[k].second;
+          if (winding == 0) continue;
+          spans.push_back({std::max(0, static_cast<int>(std::ceil(xs[k].first - 0.5 - kAdjust))),
+                           std::min(w, static_cast<int>(std::ceil(xs[k + 1].first - 0.5 + kAdjust)))});
+        }
+      }
+      for (auto [from, to] : spans)
+        for (int x = from; x < to; ++x)
+          if (!page.Get(x, y) && Grey(grey, x, y)) Dot(x, y);
+    }
+  }
+  static Poly Disc(double x, double y, double r) {
+    Poly p;
+    int n = std::max(8, static_cast<int>(r * 2));
+    for (int k = 0; k < n; ++k)
+      p.push_back({x + r * std::cos(2 * M_PI * k / n), y + r * std::sin(2 * M_PI * k / n)});
+    return p;
+  }
+  // A stroke of the line width: each segment a rectangle, the joins and caps as '}F' and
+  // '}E' set them; lines of a dot or less one dot wide.
+  void StrokeLine(const Poly& pts, bool closed, int grey) {
+    if (pts.empty()) return;
+    const double hw = stroke_width / 2;
+    if (stroke_width <= 1.5) {
+      for (size_t k = 0; k + 1 < pts.size(); ++k) ThinLine(pts[k], pts[k + 1], grey);
+      if (closed && pts.size() > 2) ThinLine(pts.back(), pts[0], grey);
+      if (pts.size() == 1) ThinLine(pts[0], pts[0], grey);
+      return;
+    }
+    std::vector<Poly> parts;
+    const size_t n = pts.size();
+    const size_t segs = closed ? n : n - 1;
+    auto normal = [&](size_t k) {
+      auto a = pts[k], b = pts[(k + 1) % n];
+      double dx = b.first - a.first, dy = b.second - a.second, len = std::hypot(dx, dy);
+      return len > 0 ? std::make_pair(-dy / len * hw, dx / len * hw) : std::make_pair(0.0, 0.0);
+    };
+    for (size_t k = 0; k < segs; ++k) {
+      auto a = pts[k], b = pts[(k + 1) % n];
+      auto [nx, ny] = normal(k);
+      if (nx == 0 && ny == 0) continue;
+      double ex = 0, ey = 0;  // square caps reach half the width past the ends
+      if (!closed && cap == 2) ex = ny, ey = -nx;
+      double sx = !closed && k == 0 ? ex : 0, sy = !closed && k == 0 ? ey : 0;
+      double fx = !closed && k + 1 == segs ? ex : 0, fy = !closed && k + 1 == segs ? ey : 0;
+      parts.push_back({{a.first + nx - sx, a.second + ny - sy}, {b.first + nx + fx, b.second + ny + fy},
+                       {b.first - nx + fx, b.second - ny + fy}, {a.first - nx - sx, a.second - ny - sy}});
+    }
+    // Joins at the inner points (every point of a closed subpath).
+    for (size_t k = closed ? 0 : 1; k < (closed ? n : n - 1); ++k) {
+      size_t before = (k + n - 1) % n;
+      auto p = pts[k];
+      if (join == 1) {
+        parts.push_back(Disc(p.first, p.second, hw));
+        continue;
+      }
+      auto [ax, ay] = normal(before);
+      auto [bx, by] = normal(k);
+      if ((ax == 0 && ay == 0) || (bx == 0 && by == 0)) continue;
+      // The outer side of the turn.
+      double turn = ax * by - ay * bx;
+      double sgn = turn > 0 ? -1 : 1;
+      std::pair<double, double> o1{p.first + sgn * ax, p.second + sgn * ay}, o2{p.first + sgn * bx, p.second + sgn * by};
+      Poly joint = {p, o1, o2};
+      if (join == 2) {
+        // The miter tip where the two outer edges meet, within a miter limit of 10.
+        double mx = ax + bx, my = ay + by, ml = std::hypot(mx, my);
+        if (ml > 0) {
+          double cos_half = ml / (2 * hw);
+          if (cos_half > 0.1) {
+            double reach = hw / cos_half;
+            joint = {p, o1, {p.first + sgn * mx / ml * reach, p.second + sgn * my / ml * reach}, o2};
+          }
+        }
+      }
+      parts.push_back(joint);
+    }
+    if (!closed && cap == 1) {
+      parts.push_back(Disc(pts[0].first, pts[0].second, hw));
+      parts.push_back(Disc(pts.back().first, pts.back().second, hw));
+    }
+    for (const Poly& part : parts) FillArea({part}, grey);
+  }
+  void ThinLine(std::pair<double, double> a, std::pair<double, double> b, int grey) {
+    int x0 = static_cast<int>(std::floor(a.first)), y0 = static_cast<int>(std::floor(a.second));
+    int x1 = static_cast<int>(std::floor(b.first)), y1 = static_cast<int>(std::floor(b.second));
+    int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int k = 0; k <= n; ++k) {
+      int x = x0 + (n ? (x1 - x0) * k / n : 0), y = y0 + (n ? (y1 - y0) * k / n : 0);
+      if (Grey(grey, x, y)) Dot(x, y);
+    }
+  }
+  // A subpath cut into its dashes ('}d' lengths in dots, on and off by turns).
+  std::vector<Poly> Dashed(const Subpath& sp) {
+    auto it = dashes.find(dash);
+    Poly pts = sp.pts;
+    if (sp.closed && !pts.empty()) pts.push_back(pts[0]);
+    if (it == dashes.end() || it->second.empty()) return {pts};
+    std::vector<double> on_off;
+    double total = 0;
+    for (int d : it->second) on_off.push_back(std::max(0.0, static_cast<double>(S(d)))), total += on_off.back();
+    if (total <= 0) return {pts};
+    std::vector<Poly> out;
+    size_t phase = 0;
+    double left = on_off[0];
+    bool on = true;
+    Poly cur;
+    for (size_t k = 0; k + 1 < pts.size(); ++k) {
+      auto a = pts[k], b = pts[k + 1];
+      double len = std::hypot(b.first - a.first, b.second - a.second), done = 0;
+      if (on && cur.empty()) cur.push_back(a);
+      while (len - done > left) {
+        done += left;
+        std::pair<double, double> at{a.first + (b.first - a.first) * done / len, a.second + (b.second - a.second) * done / len};
+        if (on) {
+          cur.push_back(at);
+          out.push_back(cur);
+          cur.clear();
+        } else {
+          cur = {at};
+        }
+        on = !on;
+        phase = (phase + 1) % on_off.size();
+        left = on_off[phase];
+      }
+      left -= len - done;
+      if (on) cur.push_back(b);
+    }
+    if (on && cur.size() > 1) out.push_back(cur);
+    return out;
+  }
+  // A cubic curve from a through c1 and c2 to b, in short straight pieces.
+  static void Curve(Poly* out, std::pair<double, double> a, std::pair<double, double> c1,
+                    std::pair<double, double> c2, std::pair<double, double> b) {
+    double reach = std::hypot(c1.first - a.first, c1.second - a.second) +
+                   std::hypot(c2.first - c1.first, c2.second - c1.second) +
+                   std::hypot(b.first - c2.first, b.second - c2.second);
+    int n = std::clamp(static_cast<int>(reach / 2), 4, 400);
+    for (int k = 1; k <= n; ++k) {
+      double t = static_cast<double>(k) / n, u = 1 - t;
+      out->push_back({u * u * u * a.first + 3 * u * u * t * c1.first + 3 * u * t * t * c2.first + t * t * t * b.first,
+                      u * u * u * a.second + 3 * u * u * t * c1.second + 3 * u * t * t * c2.second + t * t * t * b.second});
+    }
+  }
+
   // --- byte reading ---
   bool At(const char* t) const { return s.compare(i, strlen(t), t) == 0; }
   uint8_t B(size_t k = 0) const { return i + k < s.size() ? static_cast<uint8_t>(s[i + k]) : 0; }
@@ -196,11 +394,13 @@ struct Decoder {
     return true;
   }
 
+  // The vector commands: those of the writers' tables and those Ghostscript's lips4v sends.
   static const char* const* Names() {
     static const char* const k[] = {" @", "!0", "!1", "}D", "}p", "}H", "E1", "F1", "}G", "}F",
                                     "}E", "}J", "}:", "}6", "}O", "}M", "}I", "P(", "P)", "PC",
-                                    "PF", "PS", "p1", "p4", "}T", "}P", "}Q", "#",  "$",  "%",
-                                    "^",  "1",  "2",  "G",  "J",  "I",  "(",  "*",  "}R", "}S", nullptr};
+                                    "PF", "PS", "p0", "p1", "p4", "}T", "}P", "}Q", "}d", "#",
+                                    "$",  "%",  "^",  "1",  "2",  "G",  "J",  "I",  "(",  "*",
+                                    "}R", "}S", nullptr};
     return k;
   }
 
@@ -221,8 +421,10 @@ struct Decoder {
       if (name == "!0") {
         // Ghostscript's (unit, 1): y upward from the printable area's bottom left.
         y_up = v.size() >= 2 && v[1] == 1;
+        // Ghostscript's coordinates name dots, (0, 0) the dot 118 right of the paper's left
+        // edge and 119 above its bottom edge at any resolution.
         origin_x = y_up ? 118 : vector_left;
-        origin_y = y_up ? h - 118 : vector_top;
+        origin_y = y_up ? h - 119 : vector_top;
       } else if (name == "}D") {
         i += static_cast<size_t>(std::max(0, P(2)));
       } else if (name == "}O") {
@@ -230,6 +432,7 @@ struct Decoder {
         i += 128;
       } else if (name == "F1") {
         line_width = std::max(1, S(P(0)));
+        stroke_width = std::max(1.0, Sd(P(0)));
       } else if (name == "I") {
         fill = P(0), outline = P(1);
       } else if (name == "}J") {
@@ -278,31 +481,74 @@ struct Decoder {
       } else if (name == "P(") {
         subpaths.clear();
       } else if (name == "p1") {
-        subpaths.push_back({{PX(P(1)), PY(P(2))}});
+        // Move: a new subpath at (x, y).
+        subpaths.push_back({{{PXd(P(1)), PYd(P(2))}}, false});
       } else if (name == "p4") {
-        if (subpaths.empty()) subpaths.push_back({});
-        for (size_t k = 2; k + 1 < v.size(); k += 2) subpaths.back().push_back({PX(v[k]), PY(v[k + 1])});
+        // Lines (kind 2) or cubic curves (kind 4, three points a piece) from the current point.
+        if (subpaths.empty()) return Fail("path drawn before its first point");
+        Poly& pts = subpaths.back().pts;
+        if (P(1) == 2) {
+          for (size_t k = 2; k + 1 < v.size(); k += 2) pts.push_back({PXd(v[k]), PYd(v[k + 1])});
+        } else if (P(1) == 4 && (v.size() - 2) % 6 == 0) {
+          for (size_t k = 2; k + 5 < v.size(); k += 6)
+            Curve(&pts, pts.back(), {PXd(v[k]), PYd(v[k + 1])}, {PXd(v[k + 2]), PYd(v[k + 3])},
+                  {PXd(v[k + 4]), PYd(v[k + 5])});
+        } else {
+          return Fail("path piece of kind " + std::to_string(P(1)));
+        }
+      } else if (name == "p0") {
+        if (subpaths.empty()) return Fail("path closed before its first point");
+        subpaths.back().closed = true;
       } else if (name == "PF") {
-        int keep = fill;
-        if (fill == 0) fill = 1;
-        FillPolygons(subpaths);
-        fill = keep;
+        std::vector<Poly> polys;
+        for (auto& sp : subpaths) polys.push_back(sp.pts);
+        FillArea(polys, colour_mode == 3 ? fill_grey : 1000);
       } else if (name == "PS") {
-        for (auto& p : subpaths) Outline(p, false);
+        const int grey = colour_mode == 3 ? line_grey : 1000;
+        for (auto& sp : subpaths) {
+          if (dashes.count(dash)) {
+            for (const Poly& piece : Dashed(sp)) StrokeLine(piece, false, grey);
+          } else {
+            StrokeLine(sp.pts, sp.closed, grey);
+          }
+        }
+      } else if (name == "PC") {
+        // A clip to the path: Ghostscript's is the printable area, which the page holds.
+      } else if (name == "}d") {
+        // A dash pattern: its number, two values, then the lengths on and off.
+        dashes[P(0)] = std::vector<int>(v.begin() + std::min<size_t>(3, v.size()), v.end());
+      } else if (name == "}T") {
+        image_grey = P(0);
+      } else if (name == "G") {
+        line_grey = P(0);
+      } else if (name == "J") {
+        fill_grey = P(0);
+      } else if (name == "!1") {
+        colour_mode = P(0);
+      } else if (name == "E1") {
+        dash = P(0) == -1 || P(0) == 0 ? 0 : P(0);
+      } else if (name == "}E") {
+        cap = P(0);
+      } else if (name == "}F") {
+        join = P(0);
       } else if (name == "}P") {
         // x, y (its bottom left), two scale values, then its height and width in dots.
         image = {PX(P(0)), PY(P(1)), P(5), P(4)};
       } else if (name == "}Q") {
         size_t n = static_cast<size_t>(std::max(0, P(3)));
+        if (n > s.size() - i) return Fail("image data past the end");
         std::string data = Unpack(s.substr(i, n), P(2));
         i += n;
         int rb = (image.w + 7) / 8;
-        // The image's bottom row stands at the given point (y upward).
+        const int grey = colour_mode == 3 ? image_grey : 1000;
+        // Rows go the way y counts: from the given point upward when y counts upward.
         for (int r = 0; r < image.h; ++r)
           for (int x = 0; x < image.w; ++x) {
             size_t at = static_cast<size_t>(r) * rb + x / 8;
-            if (at < data.size() && (static_cast<uint8_t>(data[at]) & (0x80 >> (x % 8))))
-              Dot(image.x + x, image.y - image.h + 1 + r);
+            const int py = y_up ? image.y - r : image.y + r;
+            if (at < data.size() && (static_cast<uint8_t>(data[at]) & (0x80 >> (x % 8))) &&
+                Grey(grey, image.x + x, py))
+              Dot(image.x + x, py);
           }
       }
     }
@@ -384,6 +630,7 @@ struct Decoder {
   }
 
   bool Csi() {
+    const size_t start = i;
     std::string params, inter;
     while (i < s.size() && B() >= 0x30 && B() <= 0x3F) params.push_back(static_cast<char>(B())), ++i;
     while (i < s.size() && B() >= 0x20 && B() <= 0x2F) inter.push_back(static_cast<char>(B())), ++i;
@@ -398,26 +645,20 @@ struct Decoder {
       a = b + 1;
     }
     auto P = [&](size_t k, int def = 0) { return k < p.size() && p[k] ? p[k] : def; };
-    // Positions in page dots (300 dpi).
+    // Positions in page dots.
     auto D = [&](size_t k, int def = 0) { return P(k, def) * dpi / unit; };
-    if (inter.empty()) {
-      switch (final) {
-        case 'f': cx = left + D(1), cy = home + D(0); return true;
-        case 'a': cx += D(0, 1); return true;
-        case 'j': cx -= D(0, 1); return true;
-        case 'e': cy += D(0, 1); return true;
-        case 'k': cy -= D(0, 1); return true;
-        case '`': cx = left + D(0); return true;
-        case 'd': cy = home + D(0); return true;
-        default: return true;
-      }
-    }
-    if (inter == "." && final == 'r') {
-      Raster(p);
-      return true;
-    }
-    if (inter == "&" && final == '}') return Vector();
-    if (inter == "&" && final == 's') {
+    const bool priv = !params.empty() && params[0] == '?';
+    const std::string key = (priv ? "?" : "") + inter + final;
+    if (key == "f") cx = left + D(1), cy = home + D(0);
+    else if (key == "a") cx += D(0, 1);
+    else if (key == "j") cx -= D(0, 1);
+    else if (key == "e") cy += D(0, 1);
+    else if (key == "k") cy -= D(0, 1);
+    else if (key == "`") cx = left + D(0);
+    else if (key == "d") cy = home + D(0);
+    else if (key == ".r") Raster(p);
+    else if (key == "&}") return Vector();
+    else if (key == "&s") {
       if (P(0) == 1) {
         // The overlay's bytes up to its end bracket.
         size_t end = s.find("\x1B[0&s", i);
@@ -425,16 +666,30 @@ struct Decoder {
         overlay = s.substr(i, end - i);
         i = end + 5;
       }
-      return true;
-    }
-    if (inter == "&" && final == 'w') {
+    } else if (key == "&w") {
       overlay_on = params.size() > 0 && params[0] == '1';
       replay_pending = false;
       if (overlay_on && !dirty) Replay();
-      return true;
+    } else if (key == " C") {
+      char_height = P(0) * dpi / unit;
+    } else if (!Setting(key)) {
+      i = start;
+      return Fail("control sequence " + key);
     }
-    if (inter == " " && final == 'C') char_height = P(0) * dpi / unit;
-    return true;  // sizes, pitches, typefaces, modes, trays, paper: no drawing
+    return true;
+  }
+
+  // Control sequences that set something without drawing: job and page set-up (sizes
+  // 'p', trays 'q', modes 'h' 'l', units ' I', colour mode '"p', copies 'v', duplex '#x'
+  // '#w' '#z'), text set-up (pitches ' G' ' K', spacing ' B', renditions 'm', direction
+  // and rotation 't' '&t', typeface 'y', decorations '%}' '%p').
+  static bool Setting(const std::string& key) {
+    static const char* const k[] = {"p", "q", "h", "l", "?h", "?l", " I", "? I", "\"p", "v",
+                                    "#x", "#w", "#z", " G", " K", "? K", " B", "m", "?m", "t",
+                                    "&t", "y", "%}", "%p", nullptr};
+    for (const char* const* n = k; *n; ++n)
+      if (key == *n) return true;
+    return false;
   }
 
   // Up to the string terminator (ESC \ or 0x9C).
@@ -536,16 +791,45 @@ int LipsUnit(const std::string& s, int page_dpi) {
   return page_dpi;
 }
 
-Decoded DecodeLips4(const std::string& stream, int width, int height) {
+// The resolution the job header names ("P41;300;1J"), 0 without one.
+int HeaderResolution(const std::string& s) {
+  for (const char* head : {"\x1bP", "\x90"}) {
+    size_t at = s.find(head);
+    if (at == std::string::npos) continue;
+    at += strlen(head);
+    size_t j = s.find('J', at), semi = s.find(';', at);
+    if (j == std::string::npos || semi == std::string::npos || semi > j || j - at > 20) continue;
+    int r = atoi(s.c_str() + semi + 1);
+    if (r > 0 && r <= 1200) return r;
+  }
+  return 0;
+}
+
+Decoded DecodeLips4(const std::string& stream, int width, int height, int dpi) {
   std::string lips = Unwrap(stream);
   Decoder d(lips, width, height);
   d.c1 = lips.find("\x9B" "11h") != std::string::npos;
+  d.dpi = d.unit = dpi;
+  d.home = d.cy = kHome * dpi / 300;
+  // A form feed leaves the cursor at the top of the page (Ghostscript's next page moves from
+  // there).
+  d.page_top = 0;
   d.Run();
   if (d.dirty) d.out.pages.push_back(d.page);
   return d.out;
 }
 
-Decoded DecodeLips4(const std::string& stream) { return DecodeLips4(stream, 2480, 3508); }
+Decoded DecodeLips4(const std::string& stream, int width, int height) {
+  return DecodeLips4(stream, width, height, 300);
+}
+
+// A4 at the job header's resolution.
+Decoded DecodeLips4(const std::string& stream) {
+  int dpi = HeaderResolution(Unwrap(stream));
+  if (dpi == 0) dpi = 300;
+  return DecodeLips4(stream, static_cast<int>(std::lround(210 / 25.4 * dpi)),
+                     static_cast<int>(std::lround(297 / 25.4 * dpi)), dpi);
+}
 
 Decoded DecodeLips(const std::string& stream, int width, int height, int dpi) {
   Decoder d(stream, width, height);

@@ -82,9 +82,11 @@ const Language* FindLanguage(const std::string& name);
 
 // ESC/Page at 300 dpi (src/escpage.cc).
 Decoded DecodeEscPage(const std::string& stream);
-// LIPS IV at 300 dpi (src/lips4.cc), on A4 paper or the size given.
+// LIPS IV (src/lips4.cc): on A4 paper at the job header's resolution (300 without one), or
+// on a page of the size given at 300 dpi or the resolution given.
 Decoded DecodeLips4(const std::string& stream);
 Decoded DecodeLips4(const std::string& stream, int width, int height);
+Decoded DecodeLips4(const std::string& stream, int width, int height, int dpi);
 // LIPS III and LIPS2+ (lips3out, Ghostscript's lips3 and lips2p): A4 pages at 300 dpi, or
 // pages of the size and resolution given.
 Decoded DecodeLips(const std::string& stream);
