@@ -1,5 +1,5 @@
-// LIPS IV (pdlrender lips4): what lips4out writes and Ghostscript's lips4v device writes, at
-// 300 dpi; and LIPS III (pdlrender lips): what lips3out writes and Ghostscript's lips3 and
+// LIPS IV (pdlrender lips4): what lips4out writes and Ghostscript's lips4v and lips4 devices
+// write, at the job header's resolution (300 dpi without one); and LIPS III (pdlrender lips): what lips3out writes and Ghostscript's lips3 and
 // lips2p devices write, whose positions and lengths count in the job header's resolution (300,
 // or 240 for LIPS2+; a stream without a header takes its first raster's) and whose rasters may
 // be run-length coded (compression 9: a byte repeated twice is followed by a count of further
@@ -8,8 +8,9 @@
 // printer's page is the paper; in LIPS III it lies 59 dots right of the paper's left edge and
 // 59 below its top (at 300 dpi), where Ghostscript's lips3 and lips2p devices place their
 // pages. Cells: x and y the cell's top left (the baseline less the character height), charset
-// 1 single-byte, 2 double-byte. One pass over the bytes; a byte it does not know ends the
-// decode with the offset, so a test sees exactly where a stream stops making sense.
+// 1 single-byte, 2 double-byte. One pass over the bytes; a byte, control sequence or vector
+// command it does not know ends the decode with the offset, so a test sees exactly where a
+// stream stops making sense.
 #include "pdl/page.h"
 
 #include <algorithm>
@@ -88,8 +89,9 @@ struct Decoder {
 
   Decoder(const std::string& stream, int width, int height) : s(stream), w(width), h(height), page(width, height) {}
 
-  bool Fail(const std::string& why) {
-    if (out.error.empty()) out.error = why, out.offset = i;
+  bool Fail(const std::string& why) { return FailAt(i, why); }
+  bool FailAt(size_t at, const std::string& why) {
+    if (out.error.empty()) out.error = why, out.offset = at;
     return false;
   }
 
@@ -413,6 +415,7 @@ struct Decoder {
           break;
         }
       if (name.empty()) return Fail("vector command");
+      const size_t at = i;
       i += name.size();
       std::vector<int> v;
       if (!VectorParams(&v)) return false;
@@ -485,7 +488,7 @@ struct Decoder {
         subpaths.push_back({{{PXd(P(1)), PYd(P(2))}}, false});
       } else if (name == "p4") {
         // Lines (kind 2) or cubic curves (kind 4, three points a piece) from the current point.
-        if (subpaths.empty()) return Fail("path drawn before its first point");
+        if (subpaths.empty()) return FailAt(at, "path drawn before its first point");
         Poly& pts = subpaths.back().pts;
         if (P(1) == 2) {
           for (size_t k = 2; k + 1 < v.size(); k += 2) pts.push_back({PXd(v[k]), PYd(v[k + 1])});
@@ -494,10 +497,10 @@ struct Decoder {
             Curve(&pts, pts.back(), {PXd(v[k]), PYd(v[k + 1])}, {PXd(v[k + 2]), PYd(v[k + 3])},
                   {PXd(v[k + 4]), PYd(v[k + 5])});
         } else {
-          return Fail("path piece of kind " + std::to_string(P(1)));
+          return FailAt(at, "path piece of kind " + std::to_string(P(1)));
         }
       } else if (name == "p0") {
-        if (subpaths.empty()) return Fail("path closed before its first point");
+        if (subpaths.empty()) return FailAt(at, "path closed before its first point");
         subpaths.back().closed = true;
       } else if (name == "PF") {
         std::vector<Poly> polys;
@@ -536,7 +539,7 @@ struct Decoder {
         image = {PX(P(0)), PY(P(1)), P(5), P(4)};
       } else if (name == "}Q") {
         size_t n = static_cast<size_t>(std::max(0, P(3)));
-        if (n > s.size() - i) return Fail("image data past the end");
+        if (n > s.size() - i) return FailAt(at, "image data past the end");
         std::string data = Unpack(s.substr(i, n), P(2));
         i += n;
         int rb = (image.w + 7) / 8;
@@ -629,8 +632,8 @@ struct Decoder {
       }
   }
 
-  bool Csi() {
-    const size_t start = i;
+  // A control sequence; `at` is where its introducer (ESC "[" or CSI) stands.
+  bool Csi(size_t at) {
     std::string params, inter;
     while (i < s.size() && B() >= 0x30 && B() <= 0x3F) params.push_back(static_cast<char>(B())), ++i;
     while (i < s.size() && B() >= 0x20 && B() <= 0x2F) inter.push_back(static_cast<char>(B())), ++i;
@@ -673,8 +676,7 @@ struct Decoder {
     } else if (key == " C") {
       char_height = P(0) * dpi / unit;
     } else if (!Setting(key)) {
-      i = start;
-      return Fail("control sequence " + key);
+      return FailAt(at, "control sequence " + key);
     }
     return true;
   }
@@ -714,7 +716,7 @@ struct Decoder {
         uint8_t n = B(1);
         i += 2;
         if (n == '[') {
-          if (!Csi()) return false;
+          if (!Csi(i - 2)) return false;
         } else if (n == 'P') {
           SkipString();
         } else if (n == '%') {
@@ -731,12 +733,11 @@ struct Decoder {
           ++i;
         } else if (n == '<' || n == '@' || n == 'n' || n == 'o' || n == '\\' || n == 'c') {
         } else {
-          --i;
-          return Fail("escape sequence");
+          return FailAt(i - 2, "escape sequence");
         }
       } else if (c1 && b == 0x9B) {
         ++i;
-        if (!Csi()) return false;
+        if (!Csi(i - 1)) return false;
       } else if (c1 && b == 0x90) {
         ++i;
         SkipString();
