@@ -85,25 +85,48 @@ class Lips3Render : public paxtest::HomeTest {
     page.values.push_back({"NAME", 0, "LIPS-3", false});
     return page;
   }
-  // The PDF of the job rendered at dpi, and the moved text cells of our page to leave out.
-  pdl::Page Reference(int dpi) {
-    if (pdf_.empty()) {
-      pdfdemo::JobSpec spec;
-      spec.home = home.Path("pdf");
-      spec.output = home.Path("render.pdf");
-      spec.pages = {FormPage()};
-      pdfdemo::JobResult r = pdfdemo::RunJob(spec);
-      EXPECT_TRUE(r.ok());
-      pdf_ = r.file;
-    }
-    std::string out = home.Path("ref" + std::to_string(dpi));
+  // The PDF of a one-page job (under name), and that PDF rendered by pdftoppm at dpi.
+  std::string PdfOf(const pdfdemo::Page& page, const std::string& name) {
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.output = home.Path(name + ".pdf");
+    spec.pages = {page};
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    EXPECT_TRUE(r.ok());
+    return r.file;
+  }
+  pdl::Page Rendered(const std::string& pdf, int dpi) {
+    std::string out = pdf + std::to_string(dpi);
     EXPECT_EQ(
-        paxtest::RunTool({"pdftoppm", "-r", std::to_string(dpi), "-mono", "-singlefile", pdf_, out})
+        paxtest::RunTool({"pdftoppm", "-r", std::to_string(dpi), "-mono", "-singlefile", pdf, out})
             .exit_code,
         0);
     pdl::Page ref;
     EXPECT_TRUE(pdl::ReadPbm(paxtest::ReadAll(out + ".pbm"), &ref));
     return ref;
+  }
+  // The form page's PDF rendered at dpi.
+  pdl::Page Reference(int dpi) {
+    if (pdf_.empty()) pdf_ = PdfOf(FormPage(), "pdf");
+    return Rendered(pdf_, dpi);
+  }
+  // The LIPS III stream of a one-page job (under name) as the printer receives it.
+  std::string Lips3Stream(const std::string& name, const pdfdemo::Page& page,
+                          const std::string& more_ini, bool job_spool) {
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "LIPS3";
+    spec.jobSpool = job_spool;
+    spec.moreIni = more_ini;
+    spec.pages = {page};
+    paxtest::Listener printer;
+    spec.port = printer.Url();
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    EXPECT_GT(r.init, 0);
+    EXPECT_EQ(r.quit, 0);
+    std::string stream;
+    for (const std::string& doc : printer.Docs(job_spool ? 1 : 2)) stream += doc;
+    return stream;
   }
   std::string pdf_;
 };
@@ -124,20 +147,11 @@ TEST_F(Lips3Render, PagesAgreeWithThePdfWritersAtEveryLevel) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    pdfdemo::JobSpec spec;
-    spec.home = home.Path(row.name);
-    spec.kind = "LIPS3";
-    spec.jobSpool = row.job_spool;
-    spec.moreIni = "[LIPS3]\nEmulate=" + std::to_string(row.emulate) +
-                   "\nBaseClipArea=" + std::to_string(row.base_clip) + "\n";
-    spec.pages = {FormPage()};
-    paxtest::Listener printer;
-    spec.port = printer.Url();
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
-    ASSERT_GT(r.init, 0);
-    ASSERT_EQ(r.quit, 0);
-    std::string stream;
-    for (const std::string& doc : printer.Docs(row.job_spool ? 1 : 2)) stream += doc;
+    const std::string stream = Lips3Stream(
+        row.name, FormPage(),
+        "[LIPS3]\nEmulate=" + std::to_string(row.emulate) +
+            "\nBaseClipArea=" + std::to_string(row.base_clip) + "\n",
+        row.job_spool);
 
     // The form meets the LIPS2+ restrictions: levels 1 and 2 print LIPS2+, at 240 dpi.
     const bool lips2plus = row.emulate != 0;
@@ -193,30 +207,8 @@ TEST_F(Lips3Render, DensityBoxesCoverWhatThePdfsCover) {
   page.form = home.Path("DENSITY.FRM");
   page.values.push_back({"NAME", 0, "DENSITY", false});
 
-  pdfdemo::JobSpec pdf;
-  pdf.home = home.Path("pdf");
-  pdf.output = home.Path("density.pdf");
-  pdf.pages = {page};
-  pdfdemo::JobResult pr = pdfdemo::RunJob(pdf);
-  ASSERT_TRUE(pr.ok());
-  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", "-singlefile", pr.file,
-                              home.Path("ref")})
-                .exit_code,
-            0);
-  pdl::Page ref;
-  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref.pbm")), &ref));
-
-  pdfdemo::JobSpec spec;
-  spec.home = home.Path("lips");
-  spec.kind = "LIPS3";
-  spec.pages = {page};
-  paxtest::Listener printer;
-  spec.port = printer.Url();
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
-  ASSERT_GT(r.init, 0);
-  ASSERT_EQ(r.quit, 0);
-  std::string stream;
-  for (const std::string& doc : printer.Docs(1)) stream += doc;
+  const pdl::Page ref = Rendered(PdfOf(page, "pdf"), 300);
+  const std::string stream = Lips3Stream("lips", page, "", true);
   pdl::Decoded d = pdl::DecodeLips(stream);
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
