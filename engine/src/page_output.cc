@@ -224,7 +224,7 @@ void StartWriter() {
   EngineState& st = State();
   PageLoop& loop = Loop();
   const bool every = DocumentPerBatch() && Build().page_loop.setup_every_document;
-  if (st.form_new || !loop.writer_started || every) {
+  if (st.form_new || !loop.writer_started || every || Build().page_loop.setup_every_batch) {
     WriterSTD_Init();
     loop.writer_started = true;
     if (!loop.banner_done && loop.banner.flg != 0 && loop.banner.timing == 0) {

@@ -123,6 +123,9 @@ const engine::EngineBuild kBuild = [] {
   engine::EngineBuild b = engine::ReferenceBuild();
   b.page_loop.screen_output_test = true;
   b.page_loop.std_end_per_part = false;
+  // STD_End releases a printer used page by page ([SpoolMode] Mode 0): every batch sets
+  // it up again, whether or not it reads a form.
+  b.page_loop.setup_every_batch = true;
   b.page_loop.test_data_as_input = true;
   b.page_loop.printer_document = false;
   b.stack.start_document = false;

@@ -45,6 +45,10 @@ struct PageLoopVariant {
   // only after a READ: a document printed alone (or after another job) then carries the
   // printer's set-up and its form.
   bool setup_every_document = false;
+  // STD_Init runs before the pages of every batch, as STD_End runs after them: a writer whose
+  // STD_End releases what STD_Init set up (a printer used page by page) sets it up again for
+  // the next page. False: only for the first batch, a new form and the documents above.
+  bool setup_every_batch = false;
   // The writer's page brackets (the newer build): a batch opens the writer with STD_Init,
   // FormRegistStart and Page_Start(0) as the job asks (its first batch in job spool mode, each
   // batch after a READ again with Page_End(0) and BatchEnd first, a continued form after an

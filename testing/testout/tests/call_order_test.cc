@@ -352,6 +352,36 @@ const OrderCase kEscPage[] = {
       "FormRegistEnd", "EndDocument", "/{STKD}"}},
 };
 
+// --- gdiout's page loop: set up before and ended after every batch ------------------------
+const OrderCase kGdioutLoop[] = {
+    // The form is read once: every page still gets its STD_Init, so a printer that STD_End
+    // released with the page's document is opened again; the form registers once.
+    {"FormSetOncePageSpool", "gdiout-loop", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "page z", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "STD_End", "/{FDID}", "/{EOFD}", "STD_Init", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "STD_End", "/{FDID}", "/{EOFD}", "STD_Init", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "STD_End", "Start_End_Signal 1", "D_JobEnd 1"}},
+    {"FormSetOnceJobSpool", "gdiout-loop", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "STD_End", "/{FDID}", "/{EOFD}", "STD_Init", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "STD_End", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // One STD_Init and one STD_End around all copies and parts of a page; a READ registers
+    // the form again.
+    {"CopiesPartsThenReread", "gdiout-loop", kPageSpool, 2, 2,
+     {"init", "start", "form", "page x", "form", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "Page_Out part=1,copy=0", "FormRegistEnd", "Page_Out part=0,copy=1",
+      "Page_Out part=1,copy=1", "FormRegistEnd", "STD_End", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "Page_Out part=1,copy=0", "FormRegistEnd", "Page_Out part=0,copy=1",
+      "Page_Out part=1,copy=1", "FormRegistEnd", "STD_End", "Start_End_Signal 1", "D_JobEnd 1"}},
+};
+
 // --- The dot build: a document per page, no banner ---------------------------------------
 const OrderCase kDot[] = {
     {"DocumentPerPage", "dot", kPageSpool + "[Banner]\nBannerFlg=1\nBannerTiming=0\n", 2, 1,
@@ -495,6 +525,7 @@ INSTANTIATE_TEST_SUITE_P(Reference, CallOrder, ::testing::ValuesIn(kReference), 
 INSTANTIATE_TEST_SUITE_P(Newer, CallOrder, ::testing::ValuesIn(kNewer), CaseName);
 INSTANTIATE_TEST_SUITE_P(NewerPcl5, CallOrder, ::testing::ValuesIn(kNewerPcl5), CaseName);
 INSTANTIATE_TEST_SUITE_P(EscPage, CallOrder, ::testing::ValuesIn(kEscPage), CaseName);
+INSTANTIATE_TEST_SUITE_P(GdioutLoop, CallOrder, ::testing::ValuesIn(kGdioutLoop), CaseName);
 // Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
 
