@@ -58,6 +58,18 @@ void FollowCupsServer() {
   cupsSetServer(nullptr);
 }
 
+bool CupsServerAnswers() {
+  FollowCupsServer();
+  // A local socket refuses at once; a remote server gets a few seconds.
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              3000, nullptr);
+  if (!http) return false;
+  httpClose(http);
+  return true;
+}
+
+std::string CupsJobTitle(const std::string& sjis_name) { return SjisToUtf8(sjis_name); }
+
 namespace {
 
 // Asking a CUPS server that is not there must not stall: the local socket refuses at once,
@@ -441,7 +453,7 @@ uint32_t StartDocPrinter(int printer, const std::string& doc_name, const std::st
   }
   Refresh(p);
   uint32_t job = 0;
-  p->sink = OpenPort(p->info, SjisToUtf8(doc_name), &job);
+  p->sink = OpenPort(p->info, CupsJobTitle(doc_name), &job);
   if (!p->sink) return 0;
   p->job = job;
   return job;

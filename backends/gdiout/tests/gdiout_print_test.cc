@@ -25,6 +25,7 @@
 #include "metafile_builder.h"
 #include "page_ink.h"
 #include "print_job.h"
+#include "printapi/preview.h"
 #include "printapi/printapi.h"
 #include "platform/sjis.h"
 #include "testing/bmp.h"
@@ -258,22 +259,122 @@ TEST_F(GdioutPrint, PagesMatchPdfoutRendering) {
   }
 }
 
-// The Parts' statuses: a printer that does not exist and a CUPS server that does not answer
-// fail the page with -102 (printer device); nothing reaches the device.
-TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
-  pdfdemo::JobSpec spec = Spec("delivery_slip", 0);
-  spec.moreIni = "[Emulate]\nPrinterPorts=nosuch\n[SpoolMode]\nMode=0\n";
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
-  ASSERT_GT(r.init, 0);
-  ASSERT_FALSE(r.endPage.empty());
-  EXPECT_EQ(r.endPage[0], -102);
+// Three pages of the delivery slip, the form set on the first only.
+std::vector<pdfdemo::Page> ThreeSlipsFormOnce() {
+  std::vector<pdfdemo::Page> pages;
+  for (int n = 0; n < 3; ++n) {
+    pdfdemo::Page page = SamplePages("delivery_slip")[0];
+    if (n > 0) page.form.clear();
+    pages.push_back(page);
+  }
+  return pages;
+}
 
-  std::string live = cups_->socket();
-  setenv("CUPS_SERVER", home.Path("no-server.sock").c_str(), 1);
-  r = pdfdemo::RunJob(Spec("delivery_slip", 0));
-  setenv("CUPS_SERVER", live.c_str(), 1);
-  ASSERT_FALSE(r.endPage.empty());
-  EXPECT_EQ(r.endPage[0], -102);
+// The form set once and three pages: every page prints, as one CUPS job each in Mode 0 and as
+// one job of three pages in Mode 1, to a printer and through the PC-FAX route (whose driver
+// names its printer, here a queue of the same device). A page loop that set the writer up for
+// a new form only lost pages 2 and 3 in Mode 0, each answering 0.
+TEST_F(GdioutPrint, FormSetOncePrintsEveryPage) {
+  PAXTEST_REQUIRE_TOOL("pdfinfo");
+  std::string err;
+  ASSERT_TRUE(cups_->AddQueue("pcfax", device_.Url(), &err)) << err;
+  const std::string drivers = home.Path("drivers");
+  fs::create_directories(drivers + "/3");
+  fs::create_symlink(PCFAX_STANDIN, drivers + "/3/libfaxlnk32.so");
+  size_t docs_before = 0;
+  for (bool fax : {false, true}) {
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE(std::string(fax ? "PC-FAX" : "PRINTER") + " mode " + std::to_string(mode));
+      std::vector<int> ends;
+      int quit = 0;
+      if (!fax) {
+        pdfdemo::JobSpec spec = Spec("delivery_slip", mode);
+        spec.pages = ThreeSlipsFormOnce();
+        pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+        ASSERT_GT(r.init, 0);
+        ends = r.endPage;
+        quit = r.quit;
+      } else {
+        // The PC-FAX route as an application runs it: the recipients first, then the pages.
+        home.WriteIni("WIN.INI", "[Devices]\npcfax=TAVEL  PC FAX,PCFAX1:\n");
+        home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PCFAX\nPort=PCFAX1:\n[Emulate]\n"
+                                      "Output=OTHER\n[PCFAX]\nDriverDirectory=" + drivers +
+                                      "\n[SpoolMode]\nMode=" + std::to_string(mode) + "\n" +
+                                      DebugKeys());
+        int h = KyInit();
+        ASSERT_GT(h, 0) << DebugLog();
+        ASSERT_EQ(KyStartSendFax(h, "0311 0322", ""), 0) << DebugLog();
+        for (const pdfdemo::Page& page : ThreeSlipsFormOnce()) {
+          if (!page.form.empty()) ASSERT_EQ(KySetForm(h, page.form.c_str(), 1), 0);
+          for (const pdfdemo::FieldValue& v : page.values)
+            v.repeat > 0 ? KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str())
+                         : KysOut(h, v.field.c_str(), v.text.c_str());
+          ends.push_back(KyEndPage(h));
+        }
+        EXPECT_EQ(KyEndSendFax(h), 0) << DebugLog();
+        quit = KyQuit(h);
+      }
+      EXPECT_EQ(ends, std::vector<int>(3, 0)) << DebugLog();
+      EXPECT_EQ(quit, 0);
+      size_t want = mode == 0 ? 3 : 1;
+      std::vector<std::string> docs = device_.Docs(docs_before + want);
+      ASSERT_EQ(docs.size(), docs_before + want) << DebugLog();
+      int total = 0;
+      for (size_t i = docs_before; i < docs.size(); ++i) {
+        home.WriteFile("got.pdf", docs[i]);
+        total += PdfPages(home.Path("got.pdf"));
+      }
+      EXPECT_EQ(total, 3);
+      docs_before = docs.size();
+      unlink(home.Path("debug.log").c_str());
+    }
+  }
+}
+
+// The document name (Shift-JIS inside) reaches CUPS as the job's title in UTF-8, as the raw
+// road sends it.
+TEST_F(GdioutPrint, JobTitleInUtf8) {
+  pdfdemo::JobSpec spec = Spec("delivery_slip", 1);
+  spec.docName = plat::Utf8ToSjis("請求書 第1号");
+  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  ASSERT_EQ(r.quit, 0) << DebugLog();
+  ASSERT_EQ(device_.Docs(1).size(), 1u);
+  cups_job_t* jobs = nullptr;
+  int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "office", 0, CUPS_WHICHJOBS_ALL);
+  ASSERT_EQ(n, 1);
+  EXPECT_STREQ(jobs[0].title, "請求書 第1号");
+  cupsFreeJobs(n, jobs);
+}
+
+// A printer that does not exist and a CUPS server that does not answer fail every page and
+// the job's end with -102 (printer device); nothing reaches the device. The dead server is
+// named as such in the log, not as a printer that does not exist.
+TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    pdfdemo::JobSpec spec = Spec("delivery_slip", mode);
+    spec.moreIni = "[Emulate]\nPrinterPorts=nosuch\n[SpoolMode]\nMode=" +
+                   std::to_string(mode) + "\n" + DebugKeys();
+    spec.pages = ThreeSlipsFormOnce();
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    EXPECT_EQ(r.endPage, std::vector<int>(3, -102));
+    EXPECT_EQ(r.quit, -102);
+
+    unlink(home.Path("debug.log").c_str());
+    std::string live = cups_->socket();
+    setenv("CUPS_SERVER", home.Path("no-server.sock").c_str(), 1);
+    spec = Spec("delivery_slip", mode);
+    spec.pages = ThreeSlipsFormOnce();
+    r = pdfdemo::RunJob(spec);
+    setenv("CUPS_SERVER", live.c_str(), 1);
+    EXPECT_EQ(r.endPage, std::vector<int>(3, -102));
+    EXPECT_EQ(r.quit, -102);
+    std::string log = DebugLog();
+    EXPECT_NE(log.find("No CUPS server answered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("does not exist"), std::string::npos) << log;
+    unlink(home.Path("debug.log").c_str());
+  }
   EXPECT_TRUE(device_.Docs(0).empty());
 }
 

@@ -75,6 +75,7 @@ void DeviceError(const std::string& detail) {
   engine::ReportError(nullptr, text, " gdiout.DLL ", 0);
   Log(1, "CreateDC(%s) Error: %s\r\n", j.set.device.c_str(), detail.c_str());
   engine::SetErrStatus(kStatusDevice, "(CreateDC)");
+  j.device_failed = true;
 }
 
 // PM_SetDocName's name, else [Printer] DefaultDocName.
@@ -92,6 +93,7 @@ bool StartDocument() {
   if (id <= 0) {
     Log(1, "<STD_Init> StartDoc Error: %s\r\n", error.c_str());
     engine::SetErrStatus(kStatusDevice, "(StartDoc)");
+    j.device_failed = true;
     return false;
   }
   j.doc_open = true;
@@ -268,6 +270,7 @@ void STD_End() {
     if (!j.printer->EndDoc(&error)) {
       Log(1, "<STD_End> EndDoc Error: %s\r\n", error.c_str());
       engine::SetErrStatus(kStatusDevice, "(EndDoc)");
+      j.device_failed = true;
     }
     j.doc_open = false;
   }
@@ -295,6 +298,7 @@ bool EndJobDocument() {
     } else if (!j.printer->EndDoc(&error)) {
       Log(1, "<ImagePrintSpoolEnd> EndDoc Error: %s\r\n", error.c_str());
       engine::SetErrStatus(kStatusDevice, "(EndDoc)");
+      j.device_failed = true;
     }
     j.doc_open = false;
   }
@@ -326,6 +330,7 @@ void JobSignal(int type) {
   if (type == 0) {
     j.printed_pages = 0;
     j.form_load_count = 0;
+    j.device_failed = false;
     return;
   }
   if (type == 1 || type == 2) {
@@ -337,6 +342,8 @@ void JobSignal(int type) {
       j.printer.reset();
     }
     j.doc_open = false;
+    // A job whose printer failed ends failed, whatever answered since.
+    if (j.device_failed) engine::SetErrStatus(kStatusDevice, "(JobEnd)");
   }
 }
 

@@ -71,6 +71,9 @@ struct Job {
   int doc_pages = 0;  // pages in the open document (SpoolPageMax); -1: start a new one
   bool init_done = false;
   bool page_failed = false;
+  // The printer could not be opened or took no document since the job start: the job end
+  // answers it too.
+  bool device_failed = false;
   int res_x = 100, res_y = 100;
   int page_w = 0, page_h = 0;  // page size in pixels
   double dots_per_mm_x = 100 / 25.4, dots_per_mm_y = 100 / 25.4;

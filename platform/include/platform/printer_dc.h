@@ -61,7 +61,8 @@ class PrinterDevice {
   // 600 dpi.
   int dpi() const { return dpi_; }
 
-  // Starts a job with one PDF document of pages width x height pixels at dpi(). hold: the job
+  // Starts a job with one PDF document of pages width x height pixels at dpi(), its title
+  // the Shift-JIS document name (CUPS gets it in UTF-8). hold: the job
   // waits in the queue (job-hold-until indefinite) until released. Returns the job id, or 0
   // with *error set.
   int StartDoc(const std::string& title, const PrintSetup& setup, bool hold, int width,

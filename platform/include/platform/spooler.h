@@ -53,5 +53,10 @@ bool ClosePrinter(int printer);  // aborts an open document
 
 // libcups keeps the server it first asked; this makes it follow a changed CUPS_SERVER.
 void FollowCupsServer();
+// True when the CUPS server libcups is pointed at takes a connection.
+bool CupsServerAnswers();
+// A job's title as CUPS takes it (UTF-8) from the system's Shift-JIS document name: the one
+// conversion of both printing roads (raw documents and drawn pages).
+std::string CupsJobTitle(const std::string& sjis_name);
 
 }  // namespace plat

@@ -85,10 +85,17 @@ std::unique_ptr<PrinterDevice> PrinterDevice::Open(const std::string& name, std:
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
   if (!dest) {
     ipp_status_t st = cupsLastError();
-    // Not found is the answer of a server; anything else means none answered.
+    // libcups answers "not found" also when no server is there to ask: only a server that
+    // takes a connection can have said so.
     bool no_server = st == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
-                     st == IPP_STATUS_ERROR_INTERNAL || st == IPP_STATUS_ERROR_TIMEOUT;
-    if (error) *error = cupsLastErrorString() ? cupsLastErrorString() : "";
+                     st == IPP_STATUS_ERROR_INTERNAL || st == IPP_STATUS_ERROR_TIMEOUT ||
+                     !CupsServerAnswers();
+    if (error) {
+      if (no_server)
+        *error = std::string("No CUPS server answered (") + cupsServer() + ")";
+      else
+        *error = cupsLastErrorString() ? cupsLastErrorString() : "";
+    }
     SetLastError(no_server ? kErrServerUnavailable : kErrInvalidPrinterName);
     return nullptr;
   }
@@ -155,7 +162,8 @@ int PrinterDevice::StartDoc(const std::string& title, const PrintSetup& setup, b
   if (setup.copies > 1) n = cupsAddIntegerOption(CUPS_COPIES, setup.copies, n, &options);
   if (hold) n = cupsAddOption("job-hold-until", "indefinite", n, &options);
   int job = 0;
-  ipp_status_t st = cupsCreateDestJob(http, dest, info, &job, title.c_str(), n, options);
+  const std::string cups_title = CupsJobTitle(title);
+  ipp_status_t st = cupsCreateDestJob(http, dest, info, &job, cups_title.c_str(), n, options);
   if (st > IPP_STATUS_OK_CONFLICTING || job <= 0) {
     if (error) *error = cupsLastErrorString() ? cupsLastErrorString() : "";
     cupsFreeOptions(n, options);
@@ -163,7 +171,7 @@ int PrinterDevice::StartDoc(const std::string& title, const PrintSetup& setup, b
   }
   cupsFreeOptions(n, options);
   job_ = job;
-  title_ = title;
+  title_ = cups_title;
   document_.clear();
   // The document is kept until its end and only then sent: a document cancelled or failed
   // half-way never reaches the queue, its job is cancelled empty.
