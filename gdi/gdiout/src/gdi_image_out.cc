@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/report_error.h"
+#include "engine/status.h"
 #include "gdi_state.h"
 #include "gdiout/page_files.h"
 #include "platform/module.h"
@@ -47,8 +48,8 @@ void ResetImageOutput() { ImageCounter() = 1; }
 
 bool WritePageFile(const PageBitmap& page, const std::string& dir, const char* prefix,
                    int* counter, bool rotate) {
-  std::string path = NextBmpPageName(dir, prefix, counter);
-  int failed = WriteBmpPageFile(path, page, rotate);
+  std::string path;
+  int failed = WriteNextBmpPage(dir, prefix, counter, page, rotate, &path);
   if (failed == 0) {
     ++*counter;
     return true;
@@ -62,9 +63,16 @@ bool WritePageFile(const PageBitmap& page, const std::string& dir, const char* p
 void ImageOutputPageOut() {
   Job& j = J();
   PageBitmap page;
-  if (!DrawPageBitmap(&page)) return;
+  // A page that is not written fails as a page the printer did not take.
+  if (!DrawPageBitmap(&page)) {
+    engine::SetErrStatus(kStatusDevice, "(ImageOutput)");
+    return;
+  }
   // Image output is never turned.
-  if (WritePageFile(page, plat::HomeDir(), "QZRIM", &ImageCounter(), false)) ++j.printed_pages;
+  if (WritePageFile(page, plat::HomeDir(), "QZRIM", &ImageCounter(), false))
+    ++j.printed_pages;
+  else
+    engine::SetErrStatus(kStatusDevice, "(ImageOutput)");
 }
 
 }  // namespace gdi

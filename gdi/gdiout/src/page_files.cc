@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/tempfile.h"
+
 namespace gdi {
 
 namespace {
@@ -44,8 +46,10 @@ bool WriteFully(int fd, const void* data, size_t n) {
   return true;
 }
 
-int WriteBmpPageFile(const std::string& path, const PageBitmap& page, bool rotate) {
-  if (!Usable(page)) return kBmpWriteFailed;
+namespace {
+
+// The page's BMP into fd; false when a write failed.
+bool WriteBmp(int fd, const PageBitmap& page, bool rotate) {
   const int w = rotate ? page.height : page.width;
   const int h = rotate ? page.width : page.height;
   const size_t row_bytes = (static_cast<size_t>(w) + 31) / 32 * 4;
@@ -64,8 +68,6 @@ int WriteBmpPageFile(const std::string& path, const PageBitmap& page, bool rotat
   // Palette: 0 black, 1 white.
   head[58] = head[59] = head[60] = 0xFF;
 
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return kBmpCannotCreate;
   bool ok = WriteFully(fd, head, sizeof head);
   std::vector<uint8_t> row(row_bytes);
   for (int r = h - 1; ok && r >= 0; --r) {
@@ -83,20 +85,60 @@ int WriteBmpPageFile(const std::string& path, const PageBitmap& page, bool rotat
     }
     ok = WriteFully(fd, row.data(), row.size());
   }
-  if (close(fd) != 0) ok = false;
-  if (!ok) {
-    unlink(path.c_str());
-    return kBmpWriteFailed;
-  }
-  return 0;
+  return ok;
 }
 
-std::string NextBmpPageName(const std::string& dir, const char* prefix, int* counter) {
+std::string SeriesName(const std::string& dir, const char* prefix, int n) {
+  char name[64];
+  snprintf(name, sizeof name, "%s%03d.BMP", prefix, n);
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The page written whole under a work name beside path; "" when it could not be (*failed
+// tells which message).
+std::string WriteWorkBmp(const std::string& path, const PageBitmap& page, bool rotate,
+                         int* failed) {
+  plat::TempFile work = plat::CreateWorkFile(path);
+  if (work.fd < 0) {
+    *failed = kBmpCannotCreate;
+    return "";
+  }
+  bool ok = WriteBmp(work.fd, page, rotate);
+  if (close(work.fd) != 0) ok = false;
+  if (!ok) {
+    unlink(work.path.c_str());
+    *failed = kBmpWriteFailed;
+    return "";
+  }
+  return work.path;
+}
+
+}  // namespace
+
+int WriteBmpPageFile(const std::string& path, const PageBitmap& page, bool rotate) {
+  if (!Usable(page)) return kBmpWriteFailed;
+  int failed = 0;
+  std::string work = WriteWorkBmp(path, page, rotate, &failed);
+  if (work.empty()) return failed;
+  return plat::CommitWorkFile(work, path, false) ? 0 : kBmpCannotCreate;
+}
+
+int WriteNextBmpPage(const std::string& dir, const char* prefix, int* counter,
+                     const PageBitmap& page, bool rotate, std::string* path) {
+  *path = SeriesName(dir, prefix, *counter);
+  if (!Usable(page)) return kBmpWriteFailed;
+  int failed = 0;
+  std::string work = WriteWorkBmp(*path, page, rotate, &failed);
+  if (work.empty()) return failed;
+  // The name is taken by the rename itself: a name another writer got first (or an earlier
+  // job left) is passed over for the next one, and nothing is ever written over.
   for (;; ++*counter) {
-    char name[64];
-    snprintf(name, sizeof name, "%s%03d.BMP", prefix, *counter);
-    std::string path = dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-    if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) return path;
+    *path = SeriesName(dir, prefix, *counter);
+    if (plat::CommitWorkFile(work, *path, false, true)) return 0;
+    if (errno != EEXIST || *counter >= kMaxBmpSeries) {
+      unlink(work.c_str());
+      return kBmpCannotCreate;
+    }
   }
 }
 

@@ -1,10 +1,17 @@
 // Page image files: BMP pages read back byte by byte and by ImageMagick's identify (size,
-// depth, resolution), a landscape fax page turned, names of an earlier job kept; a TIFF of
+// depth, resolution), a landscape fax page turned, names of an earlier job kept, nothing left
+// of a failed write, two writers into one folder; a TIFF of
 // three pages read back through libtiff and by tiffinfo -D, tiffdump and tiffcp, with the
 // PackBits lengths of plain and busy rows.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,19 +87,94 @@ TEST_F(PageFiles, BmpRowsTurnedPageAndIdentify) {
 }
 
 // A file that exists is never written over; the page series moves past the names an
-// earlier job left.
+// earlier job left, and past a link planted under the next name (never followed). A page
+// whose write fails (a file-size limit) leaves nothing under any name, not even its work
+// file, and the counter stays.
 TEST_F(PageFiles, BmpNamesOfAnEarlierJobStay) {
-  home.WriteFile("QZRIM001.BMP", "old");
-  home.WriteFile("QZRIM002.BMP", "old");
+  std::filesystem::create_directories(home.Path("pages"));
+  home.WriteFile("pages/QZRIM001.BMP", "old");
+  home.WriteFile("pages/QZRIM002.BMP", "old");
+  home.WriteFile("pages/target", "kept");
+  ASSERT_EQ(symlink(home.Path("pages/target").c_str(), home.Path("pages/QZRIM003.BMP").c_str()), 0);
   int counter = 1;
-  std::string name = gdi::NextBmpPageName(home.Path(""), "QZRIM", &counter);
-  EXPECT_EQ(name, home.Path("QZRIM003.BMP"));
-  EXPECT_EQ(counter, 3);
-  EXPECT_EQ(gdi::WriteBmpPageFile(home.Path("QZRIM001.BMP"), Blank(16, 2), false),
+  std::string name;
+  ASSERT_EQ(gdi::WriteNextBmpPage(home.Path("pages"), "QZRIM", &counter, Blank(16, 2), false, &name),
+            0);
+  EXPECT_EQ(name, home.Path("pages/QZRIM004.BMP"));
+  EXPECT_EQ(counter, 4);
+  EXPECT_EQ(paxtest::ReadAll(home.Path("pages/target")), "kept");
+  EXPECT_EQ(paxtest::ReadAll(name).substr(0, 2), "BM");
+  EXPECT_EQ(gdi::WriteBmpPageFile(home.Path("pages/QZRIM001.BMP"), Blank(16, 2), false),
             gdi::kBmpCannotCreate);
-  EXPECT_EQ(paxtest::ReadAll(home.Path("QZRIM001.BMP")), "old");
+  EXPECT_EQ(paxtest::ReadAll(home.Path("pages/QZRIM001.BMP")), "old");
+  EXPECT_EQ(gdi::WriteBmpPageFile(home.Path("pages/QZRIM003.BMP"), Blank(16, 2), false),
+            gdi::kBmpCannotCreate);
+  EXPECT_EQ(paxtest::ReadAll(home.Path("pages/target")), "kept");
   EXPECT_EQ(gdi::WriteBmpPageFile(home.Path("no/such/folder/P.BMP"), Blank(16, 2), false),
             gdi::kBmpCannotCreate);
+
+  // 62 + 128 * 400 bytes against a limit of 4096: the write fails part-way.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int n = 5;
+    std::string path;
+    int failed = gdi::WriteNextBmpPage(home.Path("pages"), "QZRIM", &n, Blank(1000, 400), false, &path);
+    _exit(failed == gdi::kBmpWriteFailed && n == 5 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(home.Path("pages")))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"QZRIM001.BMP", "QZRIM002.BMP", "QZRIM003.BMP",
+                                            "QZRIM004.BMP", "target"}));
+}
+
+// Two processes writing one page series into one folder: each takes the next free name in
+// the rename itself, so all 2 x 60 pages are there, each a whole BMP of its writer.
+TEST_F(PageFiles, TwoWritersIntoOneFolderKeepEveryPage) {
+  constexpr int kPages = 60;
+  std::filesystem::create_directories(home.Path("pages"));
+  pid_t kids[2];
+  for (int k = 0; k < 2; ++k) {
+    kids[k] = fork();
+    ASSERT_GE(kids[k], 0);
+    if (kids[k] == 0) {
+      int counter = 1, bad = 0;
+      PageBitmap page = Blank(64 + 32 * k, 8);
+      for (int i = 0; i < kPages; ++i) {
+        std::string path;
+        if (gdi::WriteNextBmpPage(home.Path("pages"), "QZRIM", &counter, page, false, &path) != 0)
+          ++bad;
+        ++counter;
+      }
+      _exit(bad == 0 ? 0 : 1);
+    }
+  }
+  for (pid_t kid : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(kid, &status, 0), kid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int widths[2] = {0, 0}, files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(home.Path("pages"))) {
+    ++files;
+    std::string b = paxtest::ReadAll(e.path().string());
+    ASSERT_GE(b.size(), 62u) << e.path();
+    uint32_t w = U32(b, 18);
+    ASSERT_TRUE(w == 64 || w == 96) << e.path();
+    EXPECT_EQ(b.size(), 62u + (w + 31) / 32 * 4 * 8) << e.path();
+    ++widths[w == 96];
+  }
+  EXPECT_EQ(files, 2 * kPages);
+  EXPECT_EQ(widths[0], kPages);
+  EXPECT_EQ(widths[1], kPages);
 }
 
 // Three pages appended to one file (the first to an empty file, as the fax route makes it):

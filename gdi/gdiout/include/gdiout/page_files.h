@@ -23,12 +23,21 @@ constexpr int kBmpWriteFailed = 468;
 
 // The page as a 1-bit BMP (palette black, white; rows bottom-up). rotate: a quarter turn
 // clockwise (the page's left edge becomes the top edge), for a landscape fax page. The file
-// is created new: an existing file of that name is never overwritten (467).
+// is written whole under a work name and only then given its name: a file of that name (or
+// a link planted there) is never written over or followed (467), and a failed write leaves
+// nothing (468).
 int WriteBmpPageFile(const std::string& path, const PageBitmap& page, bool rotate);
 
-// The next free name of a numbered page series, "<dir>/<prefix>%03d.BMP" from *counter on
-// (the counter moves past names that exist, so an earlier job's pages stay).
-std::string NextBmpPageName(const std::string& dir, const char* prefix, int* counter);
+// The last number of a page series ("%03d" runs to 999, the names then grow a digit).
+constexpr int kMaxBmpSeries = 99999;
+
+// The page as the next free name of a numbered page series, "<dir>/<prefix>%03d.BMP" from
+// *counter on, as WriteBmpPageFile writes it: a name that exists (an earlier job's page, or
+// one another process took a moment before) is passed over, so two writers into one folder
+// both keep every page. *path: the name written (or the one that failed); *counter stays on
+// it. 0, or the message of the failure.
+int WriteNextBmpPage(const std::string& dir, const char* prefix, int* counter,
+                     const PageBitmap& page, bool rotate, std::string* path);
 
 // Appends the page to the TIFF file at path (an empty or missing file gets the header):
 // one strip and one directory per page, the directories chained in page order and the last
