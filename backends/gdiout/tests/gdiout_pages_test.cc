@@ -1,9 +1,14 @@
 // gdiout's pages as image files and as dot-printer bands, through the print API: image output
-// leaves 1-bit BMP pages that identify and zbarimg read, and a second job keeps the first
-// job's pages; the dot-image printer kinds spool ESC/P and PC-PR201 bands whose pages the
+// leaves 1-bit BMP pages that identify and zbarimg read, a second job keeps the first job's
+// pages and a page not written fails; the dot-image printer kinds spool ESC/P and PC-PR201 bands whose pages the
 // test's decoder rebuilds, compared with pdfout's page of the same job.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,35 @@ TEST_F(GdioutPages, ImageOutputBmpPages) {
   paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", first});
   EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
   EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
+}
+
+// A page image that cannot be written (here a file-size limit below one page) fails its page
+// with -102 and leaves no file under any name, not even a work file: the job runs in a child
+// that carries the limit.
+TEST_F(GdioutPages, ImageOutputWriteFailureFailsThePage) {
+  pdfdemo::JobSpec spec;
+  spec.home = home.Path("img");
+  spec.kind = "PRINTER";
+  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n";
+  spec.pages = Invoice();
+  spec.pages.push_back(spec.pages[0]);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // An A4 page at 200 dpi is 62 + 208 * 2339 bytes.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    _exit(r.endPage == std::vector<int>{-102, -102} ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const auto& e : std::filesystem::directory_iterator(spec.home)) {
+    std::string name = e.path().filename().string();
+    EXPECT_EQ(name.find("QZRIM"), std::string::npos) << name;
+  }
 }
 
 // The dot-image kinds spool bands: ESC/P at 180 dpi, PC-PR201 at 160 (its cut-sheet feeder's
