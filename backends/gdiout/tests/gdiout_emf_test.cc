@@ -1,11 +1,15 @@
 // The EMF container road of gdiout (printer output with spool method 2): a job through the
 // print API leaves one container file; a reader of this test splits it by its layout, and
 // each page's metafile goes through emf2svg-conv and rsvg-convert to be compared with pdfout's
-// rendering of the same page. A container whose disk fills up during a page (a file-size
-// limit of the process) keeps the pages before it, readable.
+// rendering of the same page. A job whose disk fills up during a page (a file-size limit of
+// the process), or that is killed part-way, leaves no container and no page file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <filesystem>
@@ -121,7 +125,7 @@ class GdioutEmf : public paxtest::HomeTest {
 };
 
 // Ten pages to a container: the count, the zero word and ten entries; each record names its
-// paper and resolution; the page metafiles are gone once appended. Every page converts with
+// paper and resolution; no page metafile is left. Every page converts with
 // emf2svg-conv, and rsvg-convert's rendering carries pdfout's ink of the same page.
 TEST_F(GdioutEmf, TenPageContainerSplitsAndMatchesPdfout) {
   PAXTEST_REQUIRE_TOOL("emf2svg-conv");
@@ -201,60 +205,102 @@ TEST_F(GdioutEmf, TenPageContainerSplitsAndMatchesPdfout) {
   }
 }
 
+// The files of a folder, by name.
+std::vector<std::string> Files(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A disk that fills up during the fourth page's append (the process's file-size limit): the
-// page fails with -102 and keeps its page metafile; the container still reads, with the three
-// pages before it and a count of 3, its header text first. The later pages stay in their
-// own files rather than close the gap.
-TEST_F(GdioutEmf, FailedAppendKeepsAValidContainer) {
+// pages before it answer 0, that page and every later one -102, and so does the job's end;
+// the job leaves no container under its name (an earlier job's file there stays as it was)
+// and no page metafile or work file. With the limit in the first page, the same.
+TEST_F(GdioutEmf, FailedAppendLeavesNoContainer) {
   pdfdemo::JobSpec spec = Spec("full", "EmfHeaderText=#HEAD#\n");
   pdfdemo::JobResult whole = pdfdemo::RunJob(spec);
   ASSERT_EQ(whole.quit, 0);
-  ContainerFile c = ReadContainer(paxtest::ReadAll(*spec.spoolFile));
+  const std::string earlier = paxtest::ReadAll(*spec.spoolFile);
+  ContainerFile c = ReadContainer(earlier);
   ASSERT_EQ(c.error, "");
   ASSERT_EQ(c.pages.size(), 10u);
   EXPECT_EQ(c.header, "#HEAD#");
+  const std::vector<std::string> before = Files(home.Path(""));
   // Room for three pages and half the fourth.
   size_t three = 6 + 8;
   for (int p = 0; p < 3; ++p) three += 100 + c.pages[p].emf.size();
-  rlim_t limit = three + (100 + c.pages[3].emf.size()) / 2;
-  ASSERT_LT(c.pages[3].emf.size(), limit) << "the page metafile itself must fit";
+  struct Case {
+    rlim_t limit;
+    int good;  // pages that answer 0
+  } const cases[] = {{three + (100 + c.pages[3].emf.size()) / 2, 3},
+                     {c.pages[0].emf.size() / 2, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.good);
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = k.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
 
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto previous = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = limit;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, previous);
+    ASSERT_EQ(r.endPage.size(), 10u);
+    // An address-label page is output with the next page's calls, which answer for it: its
+    // own KyEndPage outputs nothing.
+    for (int p = 0; p < 10; ++p)
+      EXPECT_EQ(r.endPage[p], p < k.good || p % 3 == 2 ? 0 : -102) << p + 1;
+    EXPECT_EQ(r.quit, -102);
+    EXPECT_EQ(paxtest::ReadAll(*spec.spoolFile), earlier);
+    EXPECT_EQ(Files(home.Path("")), before);
+  }
+}
 
-  ASSERT_EQ(r.endPage.size(), 10u);
-  for (int p = 0; p < 3; ++p) EXPECT_EQ(r.endPage[p], 0) << p + 1;
-  EXPECT_EQ(r.endPage[3], -102);
-  for (int p = 3; p < 10; ++p)
-    EXPECT_TRUE(fs::exists(*spec.spoolFile + "." + std::to_string(p + 1))) << p + 1;
-  EXPECT_FALSE(fs::exists(*spec.spoolFile + ".3"));
-  std::string bytes = paxtest::ReadAll(*spec.spoolFile);
-  ContainerFile after = ReadContainer(bytes);
-  EXPECT_EQ(after.error, "");
-  EXPECT_EQ(after.header, "#HEAD#");
-  EXPECT_EQ(after.count, 3);
-  ASSERT_EQ(after.pages.size(), 3u);
-  EXPECT_EQ(after.end, bytes.size()) << "no partial entry left behind";
-  for (int p = 0; p < 3; ++p) EXPECT_EQ(after.pages[p].emf.size(), c.pages[p].emf.size());
-
-  // The first page fails: the container is its header text and a count of 0, nothing after.
-  small.rlim_cur = c.pages[0].emf.size() + 50;  // the page metafile fits, its entry does not
-  previous = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  r = pdfdemo::RunJob(spec);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, previous);
-  ASSERT_FALSE(r.endPage.empty());
-  EXPECT_EQ(r.endPage[0], -102);
-  bytes = paxtest::ReadAll(*spec.spoolFile);
-  EXPECT_TRUE(bytes == std::string("#HEAD#\0\0\0\0\0\0\0\0", 14)) << bytes.size() << " bytes";
+// A job killed part-way (the file-size limit's signal, at a byte of the container's work
+// file: in the fourth page, in the last page's last byte): nothing under the container's name
+// and no page metafile; the next job in the folder removes the dead job's work file and
+// leaves its own whole container.
+TEST_F(GdioutEmf, KilledJobLeavesNoContainer) {
+  pdfdemo::JobSpec spec = Spec("killed");
+  pdfdemo::JobResult whole = pdfdemo::RunJob(spec);
+  ASSERT_EQ(whole.quit, 0);
+  const std::string bytes = paxtest::ReadAll(*spec.spoolFile);
+  ContainerFile c = ReadContainer(bytes);
+  ASSERT_EQ(c.error, "");
+  ASSERT_EQ(c.pages.size(), 10u);
+  size_t three = 8;
+  for (int p = 0; p < 3; ++p) three += 100 + c.pages[p].emf.size();
+  for (rlim_t limit : {static_cast<rlim_t>(three + 150), static_cast<rlim_t>(bytes.size() - 1)}) {
+    SCOPED_TRACE(limit);
+    ASSERT_EQ(unlink(spec.spoolFile->c_str()), 0);
+    const std::vector<std::string> before = Files(home.Path(""));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct rlimit small = {limit, limit};
+      setrlimit(RLIMIT_FSIZE, &small);
+      pdfdemo::RunJob(spec);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_FALSE(fs::exists(*spec.spoolFile));
+    for (const std::string& name : Files(home.Path(""))) {
+      if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+      EXPECT_NE(name.rfind("killed.EMC.", 0), 0u) << "page metafile " << name;
+      EXPECT_EQ(name.rfind(".killed.EMC.", 0), 0u) << name;  // the dead job's work file
+    }
+    pdfdemo::JobResult again = pdfdemo::RunJob(spec);
+    EXPECT_EQ(again.quit, 0);
+    EXPECT_EQ(paxtest::ReadAll(*spec.spoolFile), bytes);
+    std::vector<std::string> now = before;
+    now.push_back("killed.EMC");
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(Files(home.Path("")), now);
+  }
 }
 
 // Pages that keep the form of the page before (no KySetForm of their own) are pages of the

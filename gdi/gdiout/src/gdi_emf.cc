@@ -1,10 +1,13 @@
 // The EMF container road: the page's drawing recorded as EMF records (metafile/emf_writer.h)
-// through a recording device context, the page metafile file, and the container append.
+// through a recording device context, and the container append.
 //
-// The container is kept valid at every step: a later page's entry is written before the page
-// count that includes it, and an entry that could not be written whole is cut off again, so a
-// reader that trusts the count never meets a partial entry of a later page. The first page
-// comes with its count of 1 (a count of 0 means "count at the end" to readers).
+// The container is written under an exclusive work name beside its final name (created
+// O_EXCL|O_NOFOLLOW, 0600) and renamed to the final name at the job end, only when every page
+// of the job was appended: a job killed or failed half-way leaves nothing under the final name
+// that reads as a whole job (a killed writer's work file goes with the next writer of the
+// folder), and a link planted under either name is never followed. Inside the work file an
+// entry is written before the page count that includes it. The page metafile lives in memory
+// from the page's drawing to its append, so no page file is ever left behind.
 #include "gdi_emf.h"
 
 #include <fcntl.h>
@@ -28,6 +31,7 @@
 #include "platform/draw_recorder.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "platform/tempfile.h"
 
 namespace gdi {
 
@@ -264,10 +268,12 @@ struct Container {
   int pages_made = 0;       // page metafiles made in this container
   int pages_appended = 0;   // entries in the file
   bool failed = false;      // an append failed: later pages would leave a gap
+  int first_failed = 0;     // the first page not appended (0: none)
   size_t header_length = 0;  // the header text written with the first page
   int resolution = kDefaultEmfResolution;
   EmfPageRecord record;
-  std::string page_file;
+  int fd = -1;               // the work file, open from the first page to the job end
+  std::string work_path, final_path;
   std::unique_ptr<EmfPageRecorder> recorder;
   std::unique_ptr<plat::DeviceContext> dc;
 };
@@ -305,18 +311,6 @@ bool PWriteAll(int fd, const void* data, size_t size, off_t at) {
   return true;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out->clear();
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-  bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
-
 void AppendError(int code) {
   char text[128];
   snprintf(text, sizeof text,
@@ -348,13 +342,53 @@ int EmfResolution() {
   return res;
 }
 
-void ResetEmfContainer() {
+namespace {
+void DropWorkFile() {
   Container& c = C();
+  if (c.fd >= 0) close(c.fd);
+  if (!c.work_path.empty()) unlink(c.work_path.c_str());
+  c.fd = -1;
+  c.work_path.clear();
+}
+}  // namespace
+
+bool FinishEmfContainer() {
+  Container& c = C();
+  c.recorder.reset();
+  c.dc.reset();
+  bool ok = !c.failed;
+  if (c.failed) {
+    Log(1, "<WriteEmfContainerPage> pages %d to %d not appended: no container [%s]\r\n",
+        c.first_failed, c.pages_made, c.final_path.c_str());
+    DropWorkFile();
+  } else if (c.fd >= 0) {
+    bool whole = fsync(c.fd) == 0;
+    whole = close(c.fd) == 0 && whole;
+    c.fd = -1;
+    if (!whole || !plat::CommitWorkFile(c.work_path, c.final_path, true)) {
+      AppendError(errno);
+      unlink(c.work_path.c_str());
+      ok = false;
+    }
+    c.work_path.clear();
+  }
   c.pages_made = 0;
   c.pages_appended = 0;
   c.failed = false;
+  c.first_failed = 0;
+  return ok;
+}
+
+void ResetEmfContainer() {
+  // A container of a job that never ended is no whole job.
+  Container& c = C();
+  DropWorkFile();
   c.recorder.reset();
   c.dc.reset();
+  c.pages_made = 0;
+  c.pages_appended = 0;
+  c.failed = false;
+  c.first_failed = 0;
 }
 
 plat::DeviceContext* CreateEmfPage() {
@@ -362,7 +396,6 @@ plat::DeviceContext* CreateEmfPage() {
   Job& j = J();
   const engine::PageRecord& page = engine::Tables().page;
   ++c.pages_made;
-  c.page_file = engine::SpoolFileName() + "." + std::to_string(c.pages_made);
   double w = 210, h = 297;
   if (!PaperMillimetres(page.Size, page.PaperLength, &w, &h)) w = 210, h = 297;
   if (page.Landscape != 0 && page.Size != 7) std::swap(w, h);
@@ -396,23 +429,25 @@ void PackEmfPageRecord(const EmfPageRecord& r, uint8_t* out) {
   memcpy(out + 64, &r.height_mm, 8);
 }
 
+namespace {
+// The page is not appended: it and every later page of the job fail, and the job leaves no
+// container.
+int PageFailed(int err) {
+  Container& c = C();
+  if (!c.failed) c.first_failed = c.pages_made;
+  c.failed = true;
+  AppendError(err);
+  return 0;
+}
+}  // namespace
+
 int WriteEmfContainerPage() {
   Container& c = C();
   if (!c.recorder) return 0;
-  // The page metafile: closed, written to its file, the surface gone.
-  std::vector<uint8_t> emf = c.recorder->Finish();
+  // The page metafile: closed, the surface gone.
+  std::vector<uint8_t> data = c.recorder->Finish();
   c.dc.reset();
   c.recorder.reset();
-  {
-    int fd = open(c.page_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ok = fd >= 0 && WriteFully(fd, emf.data(), emf.size());
-    int err = errno;
-    if (fd >= 0 && close(fd) != 0) ok = false;
-    if (!ok) {
-      AppendError(err);
-      return 0;
-    }
-  }
   const engine::PageRecord& page = engine::Tables().page;
   EmfPageRecord& r = c.record;
   r.one = 1;
@@ -423,73 +458,41 @@ int WriteEmfContainerPage() {
   r.staple = page.Staple, r.sort = page.Sort, r.punch = page.Punch;
   r.resolution = c.resolution;
 
-  std::vector<uint8_t> data;
-  if (c.failed) {
-    // A page after a failed one stays in its own file: appended, it would stand in the
-    // failed page's place.
-    AppendError(EIO);
-    return 0;
-  }
-  if (!ReadFile(c.page_file, &data)) {
-    AppendError(errno);
-    return 0;
-  }
-  const std::string& path = engine::SpoolFileName();
-  int fd;
+  // A page after a failed one would stand in the failed page's place.
+  if (c.failed) return PageFailed(EIO);
   off_t end = 0;
   if (c.pages_appended == 0) {
     // The first page makes the container anew: header text, the count of 1 and the zero
-    // word. A count of 0 with bytes after it would tell a reader to take the count from the
-    // file's last bytes, so 0 is written only over a container left with no entry.
+    // word.
+    c.final_path = engine::SpoolFileName();
+    plat::TempFile work = plat::CreateWorkFile(c.final_path);
+    if (work.fd < 0) return PageFailed(errno);
+    c.fd = work.fd;
+    c.work_path = work.path;
     std::string header = plat::ProfileString(kEmfIni, "Emulate", "EmfHeaderText");
     if (header.size() > kHeaderTextMax) header.resize(kHeaderTextMax);
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     uint8_t head[8] = {1};
-    if (fd < 0 || !WriteFully(fd, header.data(), header.size()) || !WriteFully(fd, head, 8)) {
-      AppendError(errno);
-      if (fd >= 0) close(fd);
-      return 0;
-    }
+    if (!PWriteAll(c.fd, header.data(), header.size(), 0) ||
+        !PWriteAll(c.fd, head, 8, static_cast<off_t>(header.size())))
+      return PageFailed(errno);
     c.header_length = header.size();
     end = static_cast<off_t>(header.size() + 8);
   } else {
-    fd = open(path.c_str(), O_RDWR);
-    end = fd < 0 ? -1 : lseek(fd, 0, SEEK_END);
-    if (fd < 0 || end < static_cast<off_t>(c.header_length + 8)) {
-      AppendError(fd < 0 ? errno : EINVAL);
-      if (fd >= 0) close(fd);
-      return 0;
-    }
+    end = lseek(c.fd, 0, SEEK_END);
+    if (end < static_cast<off_t>(c.header_length + 8)) return PageFailed(EINVAL);
   }
   uint8_t head[kEmfPageRecordSize + 4];
   PackEmfPageRecord(r, head);
   Put32(head + kEmfPageRecordSize, static_cast<int32_t>(data.size()));
-  bool ok = PWriteAll(fd, head, sizeof head, end) &&
-            PWriteAll(fd, data.data(), data.size(), end + static_cast<off_t>(sizeof head));
-  int err = errno;
+  bool ok = PWriteAll(c.fd, head, sizeof head, end) &&
+            PWriteAll(c.fd, data.data(), data.size(), end + static_cast<off_t>(sizeof head));
   if (ok && c.pages_appended > 0) {
     uint8_t count[4];
     Put32(count, c.pages_appended + 1);
-    ok = PWriteAll(fd, count, 4, static_cast<off_t>(c.header_length));
-    err = errno;
+    ok = PWriteAll(c.fd, count, 4, static_cast<off_t>(c.header_length));
   }
-  if (!ok) {
-    // The partial entry goes again; the count names the entries before it.
-    if (ftruncate(fd, end) != 0) Log(1, "<WriteEmfContainerPage> ftruncate Err=[%d]", errno);
-    static const uint8_t none[4] = {};
-    if (c.pages_appended == 0 && !PWriteAll(fd, none, 4, static_cast<off_t>(c.header_length)))
-      Log(1, "<WriteEmfContainerPage> count Err=[%d]", errno);
-    close(fd);
-    c.failed = true;
-    AppendError(err);
-    return 0;
-  }
-  if (close(fd) != 0) {
-    AppendError(errno);
-    return 0;
-  }
+  if (!ok) return PageFailed(errno);
   ++c.pages_appended;
-  unlink(c.page_file.c_str());
   return 1;
 }
 

@@ -25,15 +25,20 @@ bool EmfRoad();
 // The drawing resolution of the road: [Emulate] EmfResolution, a RESO value, or 400 for a
 // form with styled lines when neither RESO nor a client printer gave one.
 int EmfResolution();
-// The page's recording surface (the page metafile "%s.%d" of the container path and the
-// page's number); null with status -102 when it cannot be made.
+// The page's recording surface (the page metafile, kept in memory); null with status -102
+// when it cannot be made.
 plat::DeviceContext* CreateEmfPage();
-// After the page is drawn: the page metafile closed into its file, the page record filled and
-// the page appended. 1 appended; 0 with status -102 (the page metafile stays on disk).
+// After the page is drawn: the page metafile closed, the page record filled and the page
+// appended to the container's work file. 1 appended; 0 with status -102 (this page and every
+// later page of the job fail: the job leaves no container).
 int WriteEmfContainerPage();
 // A page that was not drawn whole: its surface is dropped, nothing is appended.
 void DropEmfPage();
-// Job start and end: the next page starts a new container.
+// The job end: a container of pages all appended gets its final name (the spool file name
+// of its first page); a failed job's work file goes, the failed pages are logged. False when
+// the job leaves no container for a failure. The next page starts a new container.
+bool FinishEmfContainer();
+// Job start, printer switch: a container of a job that did not end is dropped.
 void ResetEmfContainer();
 // The record's 96 bytes, little-endian.
 void PackEmfPageRecord(const EmfPageRecord& r, uint8_t* out);

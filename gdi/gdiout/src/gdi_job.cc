@@ -323,7 +323,11 @@ void CloseAbortDialog() {
 
 void JobSignal(int type) {
   Job& j = J();
-  ResetEmfContainer();
+  if (type == 1 || type == 2) {
+    if (!FinishEmfContainer()) engine::SetErrStatus(kStatusDevice, "(WriteEmfContainerPage)");
+  } else {
+    ResetEmfContainer();
+  }
   if (type == 1) SetEmfResoValue(-1);
   if (type == 1) DotImageJobEnd();
   if (type == 0) ResetImageOutput();
