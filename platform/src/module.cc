@@ -129,6 +129,11 @@ std::string InstallDir(const void* caller) {
   return RealPath(JoinPath(own, "../lib/paxmere"));
 }
 
+std::string InstalledDataFile(std::string_view name, const void* caller) {
+  std::string file = JoinPath(DirName(DirName(InstallDir(caller))), JoinPath("share/paxmere", name));
+  return FileExists(file) ? file : "";
+}
+
 std::vector<std::string> ModuleSearchPath(const void* caller) {
   std::vector<std::string> dirs;
   // Tests stand a back-end of their own in for a real one of the same name.

@@ -54,6 +54,9 @@ std::string FindProgram(std::string_view windows_name, const void* caller);
 // The install folder: where libprintapi.so lives (lib/paxmere of the install or of the
 // build tree).
 std::string InstallDir(const void* caller);
+// A data file the install ships (share/paxmere/<name> beside the install folder's lib/paxmere,
+// in the install or the build tree); "" when there is none.
+std::string InstalledDataFile(std::string_view name, const void* caller);
 
 }  // namespace plat
 

@@ -350,16 +350,26 @@ gboolean WindowKey(GtkWidget*, GdkEventKey* event, gpointer data) {
 gboolean ChannelReady(gint, GIOCondition, gpointer data) {
   LogWindow& w = *static_cast<LogWindow*>(data);
   size_t shown_before = w.model.shown();
+  uint64_t dropped_before = w.model.dropped_shown();
   bool caption = false;
   w.channel.Drain(
       [&](int level, std::string_view text) {
         size_t shown = w.model.shown();
+        uint64_t dropped = w.model.dropped_shown();
         LogModel::Took took = w.model.Receive(level, text);
         if (took == LogModel::Took::kCaption) caption = true;
-        if (took == LogModel::Took::kStored && w.model.shown() > shown)
-          w.extent.Added(w.widths->Measure(w.model.ShownLine(shown)));
+        if (took == LogModel::Took::kStored && w.model.shown() + (w.model.dropped_shown() - dropped) > shown)
+          w.extent.Added(w.widths->Measure(w.model.ShownLine(w.model.shown() - 1)));
       },
       w.title);
+  // The oldest lines went (the store is full): the selection and the view stay on their lines.
+  if (uint64_t gone = w.model.dropped_shown() - dropped_before; gone > 0) {
+    w.selected = w.selected < static_cast<long>(gone) ? -1 : w.selected - static_cast<long>(gone);
+    gtk_adjustment_set_value(w.vadj, std::max(0.0, gtk_adjustment_get_value(w.vadj) - static_cast<double>(gone)));
+    shown_before = shown_before > gone ? shown_before - static_cast<size_t>(gone) : 0;
+    RefreshStatus(w);
+    gtk_widget_queue_draw(w.list);
+  }
   if (caption) {
     gtk_window_set_title(GTK_WINDOW(w.window), ToUtf8(w.model.caption()).c_str());
     gtk_window_present(GTK_WINDOW(w.window));

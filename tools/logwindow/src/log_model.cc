@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sjis.h"
 #include "platform/tempfile.h"
 
 namespace logwin {
@@ -20,11 +21,29 @@ constexpr Rgb kBuiltInColors[kColorLevels + 1] = {
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
+// Whether what occurs in line starting on a character of it: a match never starts on the
+// trail byte of a double-byte character, and only single-byte letters compare upper-cased
+// (a trail byte may be an ASCII letter's code).
 bool Holds(std::string_view line, std::string_view what, bool match_case) {
-  if (match_case) return line.find(what) != std::string_view::npos;
-  auto it = std::search(line.begin(), line.end(), what.begin(), what.end(),
-                        [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
-  return it != line.end() || what.empty();
+  if (what.empty()) return true;
+  for (size_t at = 0; at + what.size() <= line.size();
+       at += plat::IsLeadByte(static_cast<unsigned char>(line[at])) ? 2 : 1) {
+    size_t i = 0;
+    while (i < what.size()) {
+      bool lead = plat::IsLeadByte(static_cast<unsigned char>(what[i]));
+      char a = line[at + i], b = what[i];
+      if (lead != plat::IsLeadByte(static_cast<unsigned char>(a))) break;
+      if (lead) {
+        if (a != b || i + 1 >= what.size() || line[at + i + 1] != what[i + 1]) break;
+        i += 2;
+        continue;
+      }
+      if (match_case ? a != b : AsciiUpper(a) != AsciiUpper(b)) break;
+      ++i;
+    }
+    if (i >= what.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -55,8 +74,16 @@ LogModel::Took LogModel::Receive(int level, std::string_view text) {
     return Took::kCaption;
   }
   if (!MaskHas(receive_mask_, level)) return Took::kDropped;
+  if (store_.size() >= kMaxStoredLines) {
+    if (!shown_.empty() && shown_.front() == first_) {
+      shown_.pop_front();
+      ++dropped_shown_;
+    }
+    store_.pop_front();
+    ++first_;
+  }
   store_.push_back({FormatLogLine(level, text), level});
-  if (MaskHas(display_mask_, level)) shown_.push_back(static_cast<uint32_t>(store_.size() - 1));
+  if (MaskHas(display_mask_, level)) shown_.push_back(first_ + store_.size() - 1);
   return Took::kStored;
 }
 
@@ -72,7 +99,7 @@ void LogModel::SetLevelShown(int tag, bool on) {
 void LogModel::Rebuild() {
   shown_.clear();
   for (size_t i = 0; i < store_.size(); ++i)
-    if (MaskHas(display_mask_, store_[i].level)) shown_.push_back(static_cast<uint32_t>(i));
+    if (MaskHas(display_mask_, store_[i].level)) shown_.push_back(first_ + i);
 }
 
 std::string LogModel::DisplayText(size_t i, bool line_numbers) const {
@@ -85,7 +112,9 @@ std::string LogModel::DisplayText(size_t i, bool line_numbers) const {
 std::string LogModel::StatusText() const {
   char text[64];
   snprintf(text, sizeof text, "Lines: %zu/%zu", shown_.size(), store_.size());
-  return text;
+  std::string out = text;
+  if (first_ > 0) out += " (newest " + std::to_string(kMaxStoredLines) + " kept)";
+  return out;
 }
 
 long LogModel::Find(std::string_view what, long selected, bool down, bool match_case) const {
@@ -104,8 +133,8 @@ std::string LogModel::CopyText(long selected) const {
 
 std::string LogModel::SaveText() const {
   std::string out;
-  for (uint32_t at : shown_) {
-    out += store_[at].text;
+  for (uint64_t at : shown_) {
+    out += At(at).text;
     out += "\r\n";
   }
   return out;
@@ -118,6 +147,8 @@ bool LogModel::SaveTo(const std::string& path) const {
 void LogModel::Clear() {
   store_.clear();
   shown_.clear();
+  first_ = 0;
+  dropped_shown_ = 0;
 }
 
 std::optional<Rgb> LogModel::LevelColor(int level) const {

@@ -261,7 +261,8 @@ TEST(LogModelTest, ShownListFollowsTheLevelBoxes) {
 
 TEST(LogModelTest, FindCases) {
   LogModel m(1);
-  for (const char* t : {"alpha", "xabcx", "beta", "ABC", "\x82\x60 full-width A"}) m.Receive(1, t);
+  for (const char* t : {"alpha", "xabcx", "beta", "ABC", "\x82\x60 full-width A", "\x83\x41\x83\x43 \x83\x61"})
+    m.Receive(1, t);  // the last: katakana whose trail bytes are the codes of "A", "C" and "a"
   struct Case {
     const char* what;
     long selected;
@@ -275,9 +276,36 @@ TEST(LogModelTest, FindCases) {
       {"abc", -1, false, false, -1}, // upwards with no selection starts at 0
       {"\x82\x60", -1, true, false, 4},
       {"\x82\x81", -1, true, false, -1},  // full-width letters are not folded
+      {"A", 4, true, true, -1},            // a trail byte is no letter
+      {"a", 4, true, false, -1},
+      {"C", 4, true, false, -1},
+      {"\x41\x83", 4, true, true, -1},      // nor half of two characters
+      {"\x83\x43", 4, true, true, 5},       // whole characters match
+      {"\x43 ", 4, true, false, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(m.Find(c.what, c.selected, c.down, c.match_case), c.want) << c.what;
+}
+
+// A million lines keep the newest of the cap: the oldest go first, the shown list follows,
+// and the status bar says that lines were dropped.
+TEST(LogModelTest, TheStoreKeepsTheNewestLinesUpToItsCap) {
+  LogModel m(3);
+  m.SetLevelShown(1, false);  // level 2 stored, not shown
+  for (int i = 0; i < 1000000; ++i) m.Receive(1 + i % 2, "line " + std::to_string(i));
+  EXPECT_EQ(m.stored(), logwin::kMaxStoredLines);
+  EXPECT_EQ(m.shown(), logwin::kMaxStoredLines / 2);
+  EXPECT_EQ(m.dropped(), 1000000 - logwin::kMaxStoredLines);
+  EXPECT_EQ(m.ShownLine(0), "[ 1] line " + std::to_string(1000000 - logwin::kMaxStoredLines));
+  EXPECT_EQ(m.ShownLine(m.shown() - 1), "[ 1] line 999998");
+  EXPECT_EQ(m.StatusText(), "Lines: 50000/100000 (newest 100000 kept)");
+  m.SetLevelShown(1, true);
+  EXPECT_EQ(m.shown(), logwin::kMaxStoredLines);
+  EXPECT_EQ(m.ShownLine(m.shown() - 1), "[ 2] line 999999");
+  EXPECT_EQ(m.Find("line 999999", 0, true, true), static_cast<long>(logwin::kMaxStoredLines - 1));
+  m.Clear();
+  m.Receive(1, "again");
+  EXPECT_EQ(m.StatusText(), "Lines: 1/1");
 }
 
 // The saved file is Shift-JIS with CR LF, as iconv reads it.

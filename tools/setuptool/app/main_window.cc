@@ -425,6 +425,36 @@ void MainWindow::FillVersionList() {
   ShowVersions();
 }
 
+namespace {
+
+// The warning mark: a yellow triangle with a black bar and dot, 16 pixels, drawn here so that
+// it needs no icon theme.
+GdkPixbuf* WrongVersionMark() {
+  static GdkPixbuf* mark = [] {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
+    cairo_t* cr = cairo_create(s);
+    cairo_move_to(cr, 8, 0.5);
+    cairo_line_to(cr, 15.5, 15);
+    cairo_line_to(cr, 0.5, 15);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 1, 0.85, 0);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, 7, 5, 2, 6);
+    cairo_rectangle(cr, 7, 12, 2, 2);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    GdkPixbuf* p = gdk_pixbuf_get_from_surface(s, 0, 0, 16, 16);
+    cairo_surface_destroy(s);
+    return p;
+  }();
+  return mark;
+}
+
+}  // namespace
+
 void MainWindow::ShowVersions() {
   GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(version_view_)));
   gtk_list_store_clear(store);
@@ -432,7 +462,7 @@ void MainWindow::ShowVersions() {
     GtkTreeIter it;
     gtk_list_store_append(store, &it);
     gtk_list_store_set(store, &it, 0, Utf8(r.caption).c_str(), 1, Utf8(r.expected).c_str(), 2,
-                       Utf8(r.found).c_str(), -1);
+                       Utf8(r.found).c_str(), 3, r.warning ? WrongVersionMark() : nullptr, -1);
   }
 }
 

@@ -105,6 +105,9 @@ class MainWindow {
   std::vector<std::string> custom_colors_;
   bool syncing_ = false;
   bool closing_ = false;
+  // The edit the user is typing in: a refresh leaves its text as typed (an up-down's model
+  // text falls back to "0" while the edit is briefly empty, which must not show mid-typing).
+  std::string typing_;
   // In debug mode the next paint of the page area logs the node shown (the window test waits on it).
   std::string drawn_pending_;
   TreeNode* dragged_ = nullptr;

@@ -38,6 +38,9 @@ GtkWidget* MainWindow::BuildPage(Page& page) {
   GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
   // A page wider or taller than the page area scrolls; the window keeps its size.
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  // Overlay scroll bars show only while the pointer moves over them: a page that does not fit
+  // would look cut off.
+  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll), FALSE);
   gtk_box_pack_start(GTK_BOX(outer), scroll, TRUE, TRUE, 0);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
   gtk_container_set_border_width(GTK_CONTAINER(box), 4);
@@ -45,15 +48,24 @@ GtkWidget* MainWindow::BuildPage(Page& page) {
   std::map<std::string, GtkWidget*> boxes;
   for (Control& c : page.controls) AddControl(page, c, boxes, box);
   if (page.index == 21) {
-    GtkListStore* store = gtk_list_store_new(3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+    // Column 3 holds the warning mark of a row whose versions differ (none otherwise).
+    GtkListStore* store = gtk_list_store_new(4, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, GDK_TYPE_PIXBUF);
     version_view_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
     g_object_unref(store);
     const char* titles[] = {"ﾓｼﾞｭｰﾙ", "ﾊﾞｰｼﾞｮﾝ", "ﾌｧｲﾙ"};
     for (int i = 0; i < 3; ++i) {
-      gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(version_view_), -1,
-                                                  Utf8(Sjis(titles[i])).c_str(),
-                                                  gtk_cell_renderer_text_new(), "text", i, nullptr);
-      GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(version_view_), i);
+      GtkTreeViewColumn* column = gtk_tree_view_column_new();
+      gtk_tree_view_column_set_title(column, Utf8(Sjis(titles[i])).c_str());
+      if (i == 0) {
+        GtkCellRenderer* mark = gtk_cell_renderer_pixbuf_new();
+        gtk_cell_renderer_set_fixed_size(mark, 18, -1);
+        gtk_tree_view_column_pack_start(column, mark, FALSE);
+        gtk_tree_view_column_add_attribute(column, mark, "pixbuf", 3);
+      }
+      GtkCellRenderer* text = gtk_cell_renderer_text_new();
+      gtk_tree_view_column_pack_start(column, text, TRUE);
+      gtk_tree_view_column_add_attribute(column, text, "text", i);
+      gtk_tree_view_append_column(GTK_TREE_VIEW(version_view_), column);
       gtk_tree_view_column_set_clickable(column, TRUE);
       g_object_set_data(G_OBJECT(column), "index", GINT_TO_POINTER(i));
       // A click on a column sorts by it; the same column again reverses the order.
@@ -271,7 +283,14 @@ void MainWindow::Connect(Control& c, ControlWidgets& w) {
                               auto* x = static_cast<Bind*>(d);
                               if (x->w->syncing_) return;
                               x->w->form_.SetText(x->name, FromUtf8(gtk_entry_get_text(GTK_ENTRY(e))));
+                              x->w->typing_ = x->name;
                               x->w->Refresh();
+                              x->w->typing_.clear();
+                            }), bind(0), freer, GConnectFlags(0));
+      // Leaving the edit shows the model's text (an emptied up-down shows its "0").
+      g_signal_connect_data(w.entry, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
+                              static_cast<Bind*>(d)->w->Refresh();
+                              return FALSE;
                             }), bind(0), freer, GConnectFlags(0));
       if (c.kind != CtlKind::kUpDown) break;
       // Only digits, signs, the decimal point and control characters but CR are typed.
@@ -372,7 +391,7 @@ void MainWindow::Refresh() {
           [[fallthrough]];
         case CtlKind::kEdit:
         case CtlKind::kUpDown:
-          if (FromUtf8(gtk_entry_get_text(GTK_ENTRY(w.entry))) != c.text)
+          if (c.name != typing_ && FromUtf8(gtk_entry_get_text(GTK_ENTRY(w.entry))) != c.text)
             gtk_entry_set_text(GTK_ENTRY(w.entry), Utf8(c.text).c_str());
           break;
         case CtlKind::kColor:
@@ -400,7 +419,7 @@ namespace {
 
 // A file or folder chosen in a dialog over parent (Shift-JIS), or nullopt.
 std::optional<std::string> Choose(GtkWindow* parent, GtkFileChooserAction action, const std::string& title,
-                                  const std::string& start, bool ppd) {
+                                  const std::string& start, bool ppd, bool form = false) {
   GtkWidget* d = gtk_file_chooser_dialog_new(Utf8(title).c_str(), parent, action, "_Cancel",
                                              GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(d), TRUE);
@@ -415,6 +434,12 @@ std::optional<std::string> Choose(GtkWindow* parent, GtkFileChooserAction action
     GtkFileFilter* f = gtk_file_filter_new();
     gtk_file_filter_set_name(f, Utf8(Sjis("PPDﾌｧｲﾙ(*.PPD,*.SPD)")).c_str());
     for (const char* p : {"*.PPD", "*.ppd", "*.SPD", "*.spd"}) gtk_file_filter_add_pattern(f, p);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), f);
+  }
+  if (form) {
+    GtkFileFilter* f = gtk_file_filter_new();
+    gtk_file_filter_set_name(f, Utf8(Sjis("様式ﾌｧｲﾙ(*.frm)")).c_str());
+    for (const char* p : {"*.frm", "*.FRM"}) gtk_file_filter_add_pattern(f, p);
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), f);
   }
   GtkFileFilter* all = gtk_file_filter_new();
@@ -439,6 +464,18 @@ void MainWindow::ButtonClicked(const std::string& name) {
   auto open = GTK_FILE_CHOOSER_ACTION_OPEN;
   if (name == "ColorInitBtn") {
     form_.Click(name);
+  } else if (name == "AdjstTestBtn" || name == "AdjstWriteBtn") {
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    GdkCursor* wait = gdk_cursor_new_from_name(gdk_display_get_default(), "wait");
+    if (gw) gdk_window_set_cursor(gw, wait);
+    form_.Click(name);
+    if (gw) gdk_window_set_cursor(gw, nullptr);
+    if (wait) g_object_unref(wait);
+  } else if (name == "FrmDialogBtn") {
+    if (auto f = Choose(parent, open, Sjis("様式ﾌｧｲﾙの参照"), form_.At("AdjustFrmEdit").text, false, true)) {
+      while (gtk_events_pending()) gtk_main_iteration();
+      form_.SetText("AdjustFrmEdit", *f);
+    }
   } else if (form_.At(name).kind == CtlKind::kColor) {
     ColorClicked(name);
   } else if (name == "TempDirDialogBtn") {

@@ -331,7 +331,23 @@ std::vector<Page> BuildPages() {
        RB("NoDelCheckRadio", "印字しない", "CheckChar", "HumanGroup")});
 
   pages[15] = P(15, "AdjustSheet", "印字位置調整", "様式ﾌｧｲﾙの印字位置を調整します。",
-                {CB("TrayCombo", "ﾄﾚｲ：", {"選択なし", "トレイ１", "トレイ２", "トレイ３", "トレイ４"})});
+                {GB("MyGroupBox23", "印字位置調整／ﾄﾚｲ変更"),
+                 LB("AdjustFrmLabel", "様式ﾌｧｲﾙ名：", "MyGroupBox23"),
+                 ED("AdjustFrmEdit", "", "MyGroupBox23"),
+                 BT("FrmDialogBtn", "...", "MyGroupBox23"),
+                 GB("AdjustGroup", "", "MyGroupBox23"),
+                 LB("FrmNameLabel", "様式名：", "AdjustGroup"),
+                 LB("FrmKanaLabel", "様式名ｶﾅ：", "AdjustGroup"),
+                 UD("AdjustHEdit", "調整量(横)：", -100000, 100000, "AdjustGroup", 0.1, "0.0"),
+                 UD("AdjustVEdit", "調整量(縦)：", -100000, 100000, "AdjustGroup", 0.1, "0.0"),
+                 CB("TrayCombo", "ﾄﾚｲ選択：", {"選択なし", "トレイ１", "トレイ２", "トレイ３", "トレイ４"},
+                    "AdjustGroup"),
+                 BT("AdjstTestBtn", "ﾃｽﾄ印刷", "AdjustGroup"),
+                 BT("AdjstWriteBtn", "書き込み", "AdjustGroup")});
+  for (Control& c : pages[15].controls) {
+    if (c.name == "AdjustGroup") c.enabled = false;  // until the form file exists
+    if (c.name == "AdjustHEdit" || c.name == "AdjustVEdit") c.caption += Sjis(" (mm)");
+  }
 
   {
     std::vector<Control> c = {GB("DebugToolGroup", "ﾃﾞﾊﾞｯｸﾞﾂｰﾙ"),

@@ -396,6 +396,40 @@ void SettingsForm::SetText(const std::string& name, const std::string& text) {
   c.text = shown;
   if (!impl_->loading) c.modified = true;
   if (name == "PPDFileNameEdit") PPDFileNameEditChange();
+  if (name == "AdjustFrmEdit") AdjustFrmEditChange();
+}
+
+void SettingsForm::AdjustFrmEditChange() {
+  const std::string form = At("AdjustFrmEdit").text;
+  const std::string local = plat::WinPathToLocal(form);
+  bool exists = !form.empty() && plat::FileExists(local);
+  std::optional<FormPageInfo> info;
+  if (exists) info = ReadFormPageInfo(local);
+  SetEnabled("AdjustGroup", exists);
+  At("FrmNameLabel").caption = Sjis("様式名：") + (info ? info->name : "");
+  At("FrmKanaLabel").caption = Sjis("様式名ｶﾅ：") + (info ? info->kana : "");
+  At("AdjustHEdit").text = "0.0";
+  At("AdjustVEdit").text = "0.0";
+  At("TrayCombo").index = info ? TrayIndexShown(mode_, info->tray) : -1;
+}
+
+Destination SettingsForm::OutputDestination() const {
+  auto selected = [&](const char* combo) {
+    const Control& c = *Find(combo);
+    std::string text = c.index >= 0 && static_cast<size_t>(c.index) < c.items.size()
+                           ? c.items[static_cast<size_t>(c.index)]
+                           : c.text;
+    return text == Sjis("デフォルト") ? std::string() : text;
+  };
+  Destination to;
+  int kind = Find("PrinterKindCombo")->index;
+  to.kind = mode_ == 1 ? "RPDL2"
+            : kind >= 0 && static_cast<size_t>(kind) < kinds_.size()
+                ? kinds_[static_cast<size_t>(kind)].attached.value_or("")
+                : "";
+  to.name = selected(Find("PortRadio")->checked ? "PortCombo" : "PrinterCombo");
+  if (to.kind == "PRINTER") to.name = selected("ImagePrinterCombo");
+  return to;
 }
 
 void SettingsForm::Choose(const std::string& name, int index) {
@@ -417,6 +451,26 @@ void SettingsForm::Choose(const std::string& name, int index) {
 }
 
 void SettingsForm::Click(const std::string& name) {
+  if (name == "AdjstTestBtn" || name == "AdjstWriteBtn") {
+    if (!Enabled(name) || !api_) return;
+    bool test = name == "AdjstTestBtn";
+    AdjustRequest r;
+    r.form = At("AdjustFrmEdit").text;
+    r.tray_index = At("TrayCombo").index;
+    r.h_mm = std::strtod(At("AdjustHEdit").text.c_str(), nullptr);
+    r.v_mm = std::strtod(At("AdjustVEdit").text.c_str(), nullptr);
+    r.edition_mode = mode_;
+    // The test prints a copy beside its own copy of the form's adjustment: the form and its
+    // adjustment file stay as they are.
+    AdjustButton(*api_, r, OutputDestination(), test, [&](const std::string& m) {
+      if (message_) message_(m);
+    });
+    if (!test) {
+      SetText("AdjustHEdit", "0.0");
+      SetText("AdjustVEdit", "0.0");
+    }
+    return;
+  }
   if (name != "ColorInitBtn") return;
   static const std::pair<const char*, Rgb> kInitial[] = {
       {"LineColorBtn", {0, 255, 0}},    {"TextColorBtn", {0, 0, 255}},
@@ -723,9 +777,11 @@ struct FormAccess {
       int level = ToInt(KeyText("Debug", "Level").value_or("0"));
       for (int n = 1; n <= 12; ++n)
         f.SetChecked("DebugLevel" + std::to_string(n), (level >> (n - 1)) & 1);
+      // Levels 13 to 15 (and any higher bit) have no box: a save keeps them as they were.
+      f.debug_level_unshown_ = level & ~0xFFF;
       return;
     }
-    int level = 0;
+    int level = f.debug_level_unshown_;
     for (int n = 1; n <= 12; ++n)
       if (f.At("DebugLevel" + std::to_string(n)).checked) level |= 1 << (n - 1);
     f.impl_->Put("Debug", "Level", std::to_string(level));
@@ -904,8 +960,9 @@ struct FormAccess {
         StringList names;
         GetDriverNames(section, kind_key(k.name), names);
         k.drivers.clear();
+        k.elsewhere.clear();
         for (const ListEntry& e : names)
-          if (f.IndexOfPrinterDriver(e.text) >= 0) k.drivers.push_back(e.text);
+          (f.IndexOfPrinterDriver(e.text) >= 0 ? k.drivers : k.elsewhere).push_back(e.text);
       }
       return;
     }
@@ -916,9 +973,15 @@ struct FormAccess {
       if (key.empty()) continue;
       std::string joined;
       StringList list;
-      for (size_t i = 0; i < k.drivers.size(); ++i) {
-        joined += (i ? "," : "") + k.drivers[i];
-        list.push_back({k.drivers[i], std::nullopt});
+      std::vector<std::string> all = k.drivers;
+      for (const std::string& d : k.elsewhere) {
+        bool picked = false;  // installed here meanwhile and picked on the page
+        for (const std::string& s : k.drivers) picked = picked || SameText(s, d);
+        if (!picked) all.push_back(d);
+      }
+      for (size_t i = 0; i < all.size(); ++i) {
+        joined += (i ? "," : "") + all[i];
+        list.push_back({all[i], std::nullopt});
       }
       f.impl_->Put(kDefaultsIni, section, key, joined, [&] { SetDriverNames(section, key, list); });
     }
@@ -1044,6 +1107,8 @@ void SettingsForm::ReadApplicationSettings() {
 void SettingsForm::LoadAll(QzrComp& api, PageTree& tree,
                            const std::function<void(const std::string&)>& message) {
   api_ = &api;
+  message_ = message;
+  InstallDefaultsFile();
   impl_->loading = true;
   struct Group {
     const char* name;

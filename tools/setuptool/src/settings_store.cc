@@ -7,8 +7,12 @@
 
 #include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "platform/file_io.h"
+#include "platform/module.h"
+#include "platform/tempfile.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -155,6 +159,16 @@ std::optional<int32_t> StrictInteger(std::string_view text) {
 }
 
 bool SameText(std::string_view a, std::string_view b) { return plat::SjisEqualNoCase(a, b); }
+
+bool InstallDefaultsFile() {
+  if (plat::FileExists(plat::ResolveSettingsFile(kDefaultsIni))) return true;
+  std::string shipped = plat::InstalledDataFile(kDefaultsIni, reinterpret_cast<const void*>(&InstallDefaultsFile));
+  if (shipped.empty()) return false;
+  std::ifstream in(shipped, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return false;
+  return plat::WriteFileAtomic(plat::JoinPath(plat::HomeDir(), kDefaultsIni), bytes, 0644);
+}
 
 // --- the key table -----------------------------------------------------------------------
 

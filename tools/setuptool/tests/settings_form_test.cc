@@ -16,7 +16,9 @@
 #include "setuptool/page_tree.h"
 #include "setuptool/settings_form.h"
 #include "setuptool/single_instance.h"
+#include "testing/cupsd.h"
 #include "testing/temp_home.h"
+#include "testing/tools.h"
 
 namespace formtest {
 
@@ -84,7 +86,7 @@ class SettingsFormTest : public paxtest::HomeTest {
     auto f = std::make_unique<SettingsForm>();
     f->set_screen_fonts([] { return std::vector<std::string>{"FontA", "FontB", "FontC"}; });
     f->ReadApplicationSettings();
-    f->LoadAll(api, tree, [&](const std::string& m) {
+    f->LoadAll(api, tree, [messages](const std::string& m) {
       if (messages) messages->push_back(U(m));
     });
     return f;
@@ -283,6 +285,100 @@ TEST_F(SettingsFormTest, DefaultPrinterDriverLists) {
   // The list the page showed was not changed, so the stored names stay (the print API may
   // only be missing in this run).
   EXPECT_EQ(ReadString(kDefaultsIni, "DriverNameNT", "PDF", ""), "drvA,gone");
+}
+
+// What a page cannot show survives an edit of what it can: the debug levels above its twelve
+// boxes, and the stored drivers of a kind that are not installed here (the lists are shared
+// between machines). The installed driver comes from a private spooler's queue.
+TEST_F(SettingsFormTest, AnEditKeepsLevelsAndDriversThePageDoesNotShow) {
+  home.WriteIni("QZREPORT.INI", "[Debug]\nLevel=32767\n");
+  {
+    PageTree tree = PageTree::BuiltIn();
+    auto f = Open(tree);
+    f->SetChecked("DebugLevel1", false);
+    f->SaveAll();
+    EXPECT_EQ(ReadString(kMainIni, "Debug", "Level", ""), "32766");
+  }
+
+  PAXTEST_REQUIRE_TOOL("cupsd");
+  if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  paxtest::PrivateCupsd cups(home);
+  ASSERT_TRUE(cups.running());
+  std::string err;
+  ASSERT_TRUE(cups.AddQueue("paxkeep", "socket://127.0.0.1:9", &err)) << err;
+  api.Load("printapi.DLL");
+  ASSERT_TRUE(api.loaded());
+  StringList drivers;
+  Get_PrinterDriver(api, kPortBuffer, drivers);
+  std::string here;
+  for (const ListEntry& e : drivers)
+    if (e.text == "paxkeep") here = e.attached.value_or("");
+  ASSERT_FALSE(here.empty());
+  home.WriteIni("QZRDEFLT.INI", plat::Utf8ToSjis("[PrinterKind]\n0=RPDL,RPDL2\n1=PDF出力,PDF\n"
+                                                 "[DriverNameNT]\nDefault=PDF\nPDF=drvA," + here +
+                                                 ",drvB\nRPDL2=drvC\n"));
+  PageTree tree = PageTree::BuiltIn();
+  auto f = Open(tree);
+  ASSERT_EQ(f->def_kinds().size(), 2u);
+  EXPECT_EQ(f->def_kinds()[1].drivers, std::vector<std::string>{here});  // what the grid shows
+  f->Choose("DefPrinterCombo", 1);
+  f->def_row = 1;
+  f->DeleteDriverRow();  // the user removes the one installed driver
+  f->SaveAll();
+  EXPECT_EQ(ReadString(kDefaultsIni, "DriverNameNT", "PDF", ""), "drvA,drvB");
+  EXPECT_EQ(ReadString(kDefaultsIni, "DriverNameNT", "RPDL2", ""), "drvC");
+}
+
+// A settings folder without QZRDEFLT.INI gets the installed one: the kind list offers PDF,
+// and a folder that has its own file keeps it.
+TEST_F(SettingsFormTest, AFreshInstallOffersTheSystemsKinds) {
+  fs::remove(home.Path("QZRDEFLT.INI"));
+  home.WriteIni("QZREPORT.INI", "");
+  PageTree tree = PageTree::BuiltIn();
+  auto f = Open(tree);
+  bool pdf = false;
+  for (const ListEntry& e : f->kinds()) pdf = pdf || e.attached.value_or("") == "PDF";
+  EXPECT_TRUE(pdf) << "no PDF kind on a fresh install";
+  EXPECT_TRUE(fs::exists(home.Path("QZRDEFLT.INI")));
+  home.WriteIni("QZRDEFLT.INI", "[PrinterKind]\n0=Mine,RPDL2\n");
+  auto g = Open(tree);
+  ASSERT_EQ(g->kinds().size(), 1u);
+  EXPECT_EQ(g->kinds()[0].text, "Mine");
+}
+
+// The adjustment page offers the form, its names and tray, the shifts and the test print: the
+// test print goes to the output page's choice (PDF files here) and leaves the form and its
+// adjustment file byte for byte.
+TEST_F(SettingsFormTest, TheAdjustmentPageTestPrintsAndKeepsTheForm) {
+  PAXTEST_REQUIRE_TOOL("pdfinfo");
+  std::string form = home.Path("SLIP.FRM");
+  fs::copy_file(paxtest::SourcePath("samples/forms/delivery_slip.frm"), form);
+  home.WriteIni("SLIP.ADJ", "[PrintAdjust]\nX=8\nY=0\n");
+  const std::string form_before = home.ReadFile("SLIP.FRM"), adj_before = home.ReadFile("SLIP.ADJ");
+  fs::create_directories(home.Path("pdf"));
+  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") + "\n");
+  api.Load("printapi.DLL");
+  ASSERT_TRUE(api.loaded());
+  PageTree tree = PageTree::BuiltIn();
+  std::vector<std::string> messages;
+  auto f = Open(tree, &messages);
+  EXPECT_FALSE(f->Enabled("AdjstTestBtn"));
+  f->SetText("AdjustFrmEdit", form);
+  EXPECT_TRUE(f->Enabled("AdjstTestBtn"));
+  EXPECT_TRUE(f->Enabled("AdjustHEdit"));
+  EXPECT_NE(f->At("FrmNameLabel").caption, Sjis("様式名："));  // the form's name follows
+  EXPECT_EQ(f->OutputDestination().kind, "PDF");
+  f->SetText("AdjustHEdit", "5.0");
+  f->Click("AdjstTestBtn");
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
+  int pdfs = 0;
+  for (const auto& e : fs::directory_iterator(home.Path("pdf")))
+    pdfs += paxtest::RunTool({"pdfinfo", e.path().string()}).exit_code == 0;
+  EXPECT_EQ(pdfs, 1);
+  EXPECT_EQ(home.ReadFile("SLIP.FRM"), form_before);
+  EXPECT_EQ(home.ReadFile("SLIP.ADJ"), adj_before);
+  f->SetText("AdjustFrmEdit", home.Path("NONE.FRM"));
+  EXPECT_FALSE(f->Enabled("AdjstTestBtn"));
 }
 
 // --- the page tree --------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // Texts are Shift-JIS bytes as the print API sent them; conversion happens where they are drawn.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct Rgb {
 };
 
 constexpr int kLevelBoxes = 12;   // LV1 .. LV12
+// The store keeps the newest lines only: past this many the oldest go first, so a window left
+// open on a busy log holds at most this many lines (about 35 MB at the print API's 255
+// characters a line), and the status bar says so.
+constexpr size_t kMaxStoredLines = 100000;
 constexpr int kColorLevels = 15;  // levels with a colour entry; above that, the list's colour
 constexpr const char* kBaseCaption = "Paxmere for Report";
 // The application title of the window; the default caption has a full-width minus (0x81 0x7C).
@@ -56,11 +61,16 @@ class LogModel {
 
   size_t stored() const { return store_.size(); }
   size_t shown() const { return shown_.size(); }
-  const std::string& ShownLine(size_t i) const { return store_[shown_[i]].text; }
-  int ShownLevel(size_t i) const { return store_[shown_[i]].level; }
+  const std::string& ShownLine(size_t i) const { return At(shown_[i]).text; }
+  int ShownLevel(size_t i) const { return At(shown_[i]).level; }
+  // Lines dropped as the oldest since the start (or Clear): all of them, and those that were
+  // shown (the shown list's indices move down by that many).
+  uint64_t dropped() const { return first_; }
+  uint64_t dropped_shown() const { return dropped_shown_; }
   // The drawn text of shown line i: "%5.5d: %s" with line numbers on.
   std::string DisplayText(size_t i, bool line_numbers) const;
-  std::string StatusText() const;  // "Lines: shown/stored"
+  // "Lines: shown/stored", and once the oldest lines went, the cap.
+  std::string StatusText() const;
   // Save, Clear and Find are usable while anything is stored.
   bool HasLines() const { return !store_.empty(); }
 
@@ -88,8 +98,11 @@ class LogModel {
   uint32_t receive_mask_;
   uint32_t display_mask_;
   std::string caption_;
-  std::vector<Line> store_;
-  std::vector<uint32_t> shown_;
+  const Line& At(uint64_t number) const { return store_[static_cast<size_t>(number - first_)]; }
+  std::deque<Line> store_;
+  std::deque<uint64_t> shown_;  // numbers of stored lines since the start
+  uint64_t first_ = 0;          // the number of store_.front()
+  uint64_t dropped_shown_ = 0;
   Rgb colors_[kColorLevels + 1];
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "setuptool/form_page.h"
 #include "setuptool/page_tree.h"
 #include "setuptool/printer_lists.h"
 #include "setuptool/qzr_comp.h"
@@ -73,6 +74,9 @@ constexpr int kPageCount = 31;
 struct DriverKind {
   std::string name;                // display name
   std::vector<std::string> drivers;
+  // Stored drivers not installed on this machine: the lists are shared between machines, so
+  // the page does not show them and a save writes them back after the shown ones.
+  std::vector<std::string> elsewhere;
 };
 
 class SettingsForm {
@@ -112,7 +116,8 @@ class SettingsForm {
   void SetText(const std::string& name, const std::string& text);
   void Choose(const std::string& name, int index);
   void SetEnabled(const std::string& name, bool on);  // passes on to what a group holds
-  void Click(const std::string& name);                // a plain button (the colour reset)
+  // A plain button: the colour reset, the adjustment page's test print and write.
+  void Click(const std::string& name);
 
   // The screen's font names for the font lists (the window gives them; none without one).
   void set_screen_fonts(std::function<std::vector<std::string>()> fonts);
@@ -143,6 +148,13 @@ class SettingsForm {
   // The PPD file edit changed (by the user or the load).
   void PPDFileNameEditChange();
 
+  // --- the adjustment page ---
+  // The form file edit changed: the group is enabled exactly while the file exists, the
+  // form's names and tray shown, the shifts reset.
+  void AdjustFrmEditChange();
+  // Where a test print or write goes: the output page's choice as it stands.
+  Destination OutputDestination() const;
+
   // Tray list of the adjustment page, after the edition mode.
   std::vector<std::string> tray_items;
 
@@ -168,9 +180,11 @@ class SettingsForm {
   int field_max_ = 32767;
   bool load_error_ = false;
   QzrComp* api_ = nullptr;
+  std::function<void(const std::string&)> message_;  // the window's error box
   StringList kinds_, driver_entries_;
   std::vector<DriverKind> def_kinds_;
   std::string default_kind_;
+  int debug_level_unshown_ = 0;  // [Debug] Level bits above the page's 12 boxes
   std::unique_ptr<Impl> impl_;
   friend struct FormAccess;
 };

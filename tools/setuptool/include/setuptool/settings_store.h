@@ -19,6 +19,11 @@ constexpr const char* kMainIni = "QZREPORT.INI";
 constexpr const char* kDefaultsIni = "QZRDEFLT.INI";
 constexpr size_t kMaxValueBytes = 2046;
 
+// A settings folder without QZRDEFLT.INI gets the install's default one (the system's printer
+// kinds and driver lists), so a fresh install offers its kinds; an existing file is never
+// touched. False when there was none and the default could not be copied.
+bool InstallDefaultsFile();
+
 // --- profile operations ------------------------------------------------------------------
 // A string value cut to 2046 bytes (never inside a double-byte character), or def when absent.
 std::string ReadString(const std::string& file, const std::string& section,
