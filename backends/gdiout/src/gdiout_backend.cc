@@ -194,35 +194,73 @@ PAXMERE_EXPORT int SetDotImageMode(const char* mode) {
 }
 
 // An outside viewer's switches (printapi binds PM_Execute4Viewer, PM_GetViewInfo and
-// EnablePrintBTN by name).
+// EnablePrintBTN by name). Nothing C++ leaves them: a failure answers as nothing done.
 PAXMERE_EXPORT void* PM_Execute4Viewer(void* reference, int zoom) {
-  return gdi::Execute4Viewer(reference, zoom);
+  try {
+    return gdi::Execute4Viewer(reference, zoom);
+  } catch (...) {
+    return nullptr;
+  }
 }
 PAXMERE_EXPORT void PM_Execute4ViewerEx(void* reference, int zoom, int count, int* slots,
                                         int record_mode, int* record_count, void** records) {
-  gdi::Execute4ViewerSlots(reference, zoom, count, slots, record_mode, record_count, records);
+  try {
+    gdi::Execute4ViewerSlots(reference, zoom, count, slots, record_mode, record_count, records);
+  } catch (...) {
+    if (record_count) *record_count = 0;
+  }
 }
 PAXMERE_EXPORT void PM_Execute4ViewerExtEx(void* reference, int zoom, int count, char** names,
                                            char** data, int record_mode, int* record_count,
                                            void** records) {
-  gdi::Execute4ViewerNames(reference, zoom, count, names, data, record_mode, record_count,
-                           records);
+  try {
+    gdi::Execute4ViewerNames(reference, zoom, count, names, data, record_mode, record_count,
+                             records);
+  } catch (...) {
+    if (record_count) *record_count = 0;
+  }
 }
 PAXMERE_EXPORT void PM_GetViewInfo(int* width, int* height, void** bitmap, int* count) {
-  gdi::GetViewInfo(width, height, bitmap, count);
+  try {
+    gdi::GetViewInfo(width, height, bitmap, count);
+  } catch (...) {
+    if (count) *count = 0;
+  }
 }
-PAXMERE_EXPORT int EnablePrintBTN(int flag) { return gdi::EnablePrintButton(flag); }
-PAXMERE_EXPORT int PM_OWViewerSetCode(int code) { return gdi::SetViewerSpoolCode(code); }
+PAXMERE_EXPORT int EnablePrintBTN(int flag) {
+  try {
+    return gdi::EnablePrintButton(flag);
+  } catch (...) {
+    return 0;
+  }
+}
+PAXMERE_EXPORT int PM_OWViewerSetCode(int code) {
+  try {
+    return gdi::SetViewerSpoolCode(code);
+  } catch (...) {
+    return 0;
+  }
+}
 
 // The printing-in-progress dialog's procedure: any WM_COMMAND (the cancel button) sets the
 // cancel flag.
 PAXMERE_EXPORT int AbortDlg(void* /*window*/, unsigned message, uintptr_t /*wparam*/,
                             intptr_t /*lparam*/) {
-  return gdi::AbortDialogMessage(message);
+  try {
+    return gdi::AbortDialogMessage(message);
+  } catch (...) {
+    return 0;
+  }
 }
 
-// The abort procedure: 1 go on printing, 0 once the job is cancelled.
-PAXMERE_EXPORT int AbortProc(void* /*dc*/, int /*code*/) { return gdi::AbortProcedure(); }
+// The abort procedure: 1 go on printing, 0 once the job is cancelled (and after a failure).
+PAXMERE_EXPORT int AbortProc(void* /*dc*/, int /*code*/) {
+  try {
+    return gdi::AbortProcedure();
+  } catch (...) {
+    return 0;
+  }
+}
 
 // The preview's window and hook procedures; the preview window comes with its own issue.
 PAXMERE_EXPORT intptr_t ZevWndProc(void*, unsigned, uintptr_t, intptr_t) { return 0; }
