@@ -11,6 +11,7 @@
 #include "debug_log.h"
 #include "message_text.h"
 #include "platform/export.h"
+#include "platform/log.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "platform/spooler.h"
@@ -34,6 +35,12 @@ bool PreviewFaxSave() {
   return plat::SjisEqualNoCase(ReadSetting("PCFAX", "PreviewFaxSave", 255), "true");
 }
 
+// The first text of KyStartSendFax as it may be logged: on the PC-FAX route its password
+// never is.
+std::string LoggedFaxText(const std::string& text) {
+  return Session().pcfax_route ? plat::MaskPcFaxPassword(text) : text;
+}
+
 // Sends one fax text and answers the back-end's status; -40 (nothing sent) when it does not
 // fit the buffer.
 int FaxCommand(const std::string& text) {
@@ -50,7 +57,8 @@ int FaxCommand(const std::string& text) {
 int StartSendFax(int handle, const char* first_arg, const char* second_arg) {
   KySession& s = Session();
   std::string first = first_arg ? first_arg : "", second = second_arg ? second_arg : "";
-  LogF(9, "KyStartSendFax(%d,\"%s\",\"%s\")\r\n", handle, first.c_str(), second.c_str());
+  LogF(9, "KyStartSendFax(%d,\"%s\",\"%s\")\r\n", handle, LoggedFaxText(first).c_str(),
+       second.c_str());
   s.status = 0;
   if (WrongHandle(handle)) return s.status = -1;
   if (s.pcfax_route) {
@@ -161,8 +169,8 @@ PAXMERE_EXPORT int KyStartSendFax(int handle, const char* first, const char* sec
     int r = printapi::StartSendFax(handle, first, second);
     printapi::LogLastError();
     printapi::LogF(9, "KyStartSendFax Exit ... Return=[%d]\r\n", r);
-    printapi::LogF(2, "KyStartSendFax(%d,\"%s\",\"%s\") = [%d]\r\n", handle, first ? first : "",
-                   second ? second : "", r);
+    printapi::LogF(2, "KyStartSendFax(%d,\"%s\",\"%s\") = [%d]\r\n", handle,
+                   printapi::LoggedFaxText(first ? first : "").c_str(), second ? second : "", r);
     return r;
   });
 }

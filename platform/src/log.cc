@@ -70,7 +70,39 @@ bool HasWordAt(std::string_view line, size_t at, std::string_view word) {
 
 }  // namespace
 
-std::string MaskSecrets(std::string_view line) {
+std::string MaskPcFaxPassword(std::string_view text) {
+  // The password is the seventh field: after the sixth comma, up to the next comma, the
+  // command's closing "}" or the line end.
+  size_t at = 0;
+  for (int comma = 0; comma < 6; ++comma) {
+    at = text.find(',', at);
+    if (at == std::string_view::npos) return std::string(text);
+    ++at;
+  }
+  size_t end = text.find_first_of(",}\r\n", at);
+  if (end == std::string_view::npos) end = text.size();
+  if (end == at) return std::string(text);
+  return std::string(text.substr(0, at)) + "****" + std::string(text.substr(end));
+}
+
+namespace {
+// Every "{PCFD" command in the line with its password masked.
+std::string MaskPcFaxCommands(std::string line) {
+  static constexpr std::string_view kVerb = "{PCFD";
+  for (size_t at = 0; at + kVerb.size() <= line.size(); ++at) {
+    if (!HasWordAt(line, at, kVerb)) continue;
+    size_t start = at + kVerb.size();
+    size_t end = line.find('}', start);
+    if (end == std::string::npos) end = line.size();
+    std::string masked = MaskPcFaxPassword(std::string_view(line).substr(start, end - start));
+    line.replace(start, end - start, masked);
+    at = start + masked.size() - 1;
+  }
+  return line;
+}
+
+// The job ticket's password of every "{XATR JobPassword" in the line.
+std::string MaskJobPassword(std::string_view line) {
   static constexpr std::string_view kVerb = "{XATR";
   static constexpr std::string_view kItem = "JOBPASSWORD";
   std::string out;
@@ -97,6 +129,12 @@ std::string MaskSecrets(std::string_view line) {
   if (from == 0) return std::string(line);
   out.append(line.substr(from));
   return out;
+}
+
+}  // namespace
+
+std::string MaskSecrets(std::string_view line) {
+  return MaskPcFaxCommands(MaskJobPassword(line));
 }
 
 void SetLogSink(LogSink sink) { g_sink = sink; }

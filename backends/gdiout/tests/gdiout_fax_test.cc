@@ -427,4 +427,26 @@ TEST_F(GdioutFax, EachRoutePrintsToItsPrinter) {
   }
 }
 
+// The PC-FAX password (the seventh field of the recipient text) reaches no log line: not the
+// print API's call lines, not the engine's trace of the PCFD command; the fields around it
+// are logged as they were.
+TEST_F(GdioutFax, PcFaxPasswordIsNeverLogged) {
+  const std::string drivers = home.Path("drivers");
+  std::filesystem::create_directories(drivers + "/3");
+  std::filesystem::create_symlink(PCFAX_STANDIN, drivers + "/3/libfaxlnk32.so");
+  home.WriteIni("WIN.INI", "[Devices]\npc-fax 1=TAVEL  PC FAX,PCFAX1:\n");
+  Ini("PCFAX\nPort=PCFAX1:",
+      "[Emulate]\nOutput=OTHER\nPrinterPorts=office\n[PCFAX]\nDriverDirectory=" + drivers + "\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(KyStartSendFax(h, "0311 0322,0,,1,SATO,INVOICE,4711", ""), 0) << DebugLog();
+  KyQuit(h);
+  std::string log = DebugLog();
+  EXPECT_EQ(log.find("4711"), std::string::npos) << log;
+  EXPECT_NE(log.find("KyStartSendFax(" + std::to_string(h) + ",\"0311 0322,0,,1,SATO,INVOICE,****\""),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("/{PCFD 0311 0322,0,,1,SATO,INVOICE,****}/"), std::string::npos) << log;
+}
+
 }  // namespace
