@@ -535,21 +535,28 @@ struct Decoder {
       } else if (name == "}F") {
         join = P(0);
       } else if (name == "}P") {
-        // x, y (its bottom left), two scale values, then its height and width in dots.
-        image = {PX(P(0)), PY(P(1)), P(5), P(4)};
+        // x, y (its first row's dot), the image's resolution across and down in hundredths
+        // of a dot per inch (Ghostscript's: the page's), then its height and width in dots.
+        if (P(2) <= 0 || P(3) <= 0 || P(4) < 0 || P(5) < 0) return FailAt(at, "image size");
+        image = {PX(P(0)), PY(P(1)), P(5), P(4), dpi * 100.0 / P(2), dpi * 100.0 / P(3)};
       } else if (name == "}Q") {
         size_t n = static_cast<size_t>(std::max(0, P(3)));
         if (n > s.size() - i) return FailAt(at, "image data past the end");
+        if (!KnownCompression(P(2))) return FailAt(at, "image compression " + std::to_string(P(2)));
         std::string data = Unpack(s.substr(i, n), P(2));
         i += n;
         int rb = (image.w + 7) / 8;
         const int grey = colour_mode == 3 ? image_grey : 1000;
-        // Rows go the way y counts: from the given point upward when y counts upward.
-        for (int r = 0; r < image.h; ++r)
-          for (int x = 0; x < image.w; ++x) {
-            size_t at = static_cast<size_t>(r) * rb + x / 8;
+        // Rows go the way y counts: from the given point upward when y counts upward; each
+        // image dot covers its share of page dots.
+        const int across = static_cast<int>(std::lround(image.w * image.sx));
+        const int down = static_cast<int>(std::lround(image.h * image.sy));
+        for (int r = 0; r < down; ++r)
+          for (int x = 0; x < across; ++x) {
+            const int ix = static_cast<int>(x / image.sx), iy = static_cast<int>(r / image.sy);
+            size_t at = static_cast<size_t>(iy) * rb + ix / 8;
             const int py = y_up ? image.y - r : image.y + r;
-            if (at < data.size() && (static_cast<uint8_t>(data[at]) & (0x80 >> (x % 8))) &&
+            if (at < data.size() && (static_cast<uint8_t>(data[at]) & (0x80 >> (ix % 8))) &&
                 Grey(grey, image.x + x, py))
               Dot(image.x + x, py);
           }
@@ -559,6 +566,7 @@ struct Decoder {
   }
   struct {
     int x, y, w, h;
+    double sx, sy;  // page dots an image dot covers
   } image{};
 
   static std::string Unpack(const std::string& in, int compression) {
@@ -597,10 +605,15 @@ struct Decoder {
     return out;
   }
 
-  void Raster(const std::vector<int>& p) {
+  // Compressions the rasters and images may name.
+  static bool KnownCompression(int c) { return c == 0 || c == 9 || c == 10 || c == 11; }
+
+  bool Raster(const std::vector<int>& p, size_t start) {
     size_t n = p.size() > 0 ? static_cast<size_t>(std::max(0, p[0])) : 0;
     int rb = p.size() > 1 ? p[1] : 0, res = p.size() > 2 && p[2] > 0 ? p[2] : 300;
     int comp = p.size() > 3 ? p[3] : 0, rows = p.size() > 4 ? p[4] : 0;
+    if (!KnownCompression(comp)) return FailAt(start, "raster compression " + std::to_string(comp));
+    if (n > s.size() - i) return FailAt(start, "raster data past the end");
     std::string data = Unpack(s.substr(i, n), comp);
     i += n;
     // RGB: width, resolution, compression, height, width, 8 bits, colour space 10, ...; kept
@@ -619,9 +632,9 @@ struct Decoder {
         }
       page.images.push_back(std::move(im));
       dirty = true;
-      return;
+      return true;
     }
-    if (rb <= 0) return;
+    if (rb <= 0) return true;
     if (rows <= 0) rows = static_cast<int>(data.size() / rb);
     // A raster at another resolution is drawn at its size on paper.
     for (int r = 0; r < rows * dpi / res; ++r)
@@ -630,6 +643,7 @@ struct Decoder {
         if (at < data.size() && (static_cast<uint8_t>(data[at]) & (0x80 >> ((x * res / dpi) % 8))))
           Dot(cx + x, cy + r);
       }
+    return true;
   }
 
   // A control sequence; `at` is where its introducer (ESC "[" or CSI) stands.
@@ -659,7 +673,7 @@ struct Decoder {
     else if (key == "k") cy -= D(0, 1);
     else if (key == "`") cx = left + D(0);
     else if (key == "d") cy = home + D(0);
-    else if (key == ".r") Raster(p);
+    else if (key == ".r") return Raster(p, at);
     else if (key == "&}") return Vector();
     else if (key == "&s") {
       if (P(0) == 1) {
@@ -725,8 +739,10 @@ struct Decoder {
             // PJL lines up to the language switch.
             size_t enter = s.find("@PJL ENTER LANGUAGE=LIPS\r\n", i);
             if (enter != std::string::npos && s.compare(i, 4, "@PJL") == 0) i = enter + 26;
-          } else {
+          } else if (B() == '@' || B() == '0') {
             i += 1;  // "%@", "%0"
+          } else {
+            return FailAt(i - 2, "escape sequence");
           }
         } else if (n == '(') {
           while (i < s.size() && B() >= 0x20 && B() <= 0x2F) ++i;

@@ -29,12 +29,12 @@ TEST_F(GsLips, DecodesToGhostscriptsOwnPage) {
   ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref.pbm")), &ref));
   ASSERT_GT(ref.Count(), 10000);
   // The vector device, and the raster one (the page in compressed tiles). The raster device
-  // counts its moves from the corner of its printable area, 116 dots right of and below the
+  // counts its moves from the corner of its printable area, 118 dots right of and below the
   // paper's.
   struct Device {
     const char* name;
     int shift;
-  } devices[] = {{"lips4v", 0}, {"lips4", 116}};
+  } devices[] = {{"lips4v", 0}, {"lips4", 118}};
   for (const auto& [device, shift] : devices) {
     SCOPED_TRACE(device);
     std::string stream = home.Path(std::string(device) + ".prn");
@@ -78,8 +78,12 @@ TEST(Lips4Decoder, UnknownCommandsAreErrors) {
       {"private sequence", "\x1b[?7;300 I\x1b[?3Z", "control sequence ?Z", 10},
       {"vector command", "\x1b[0&}#\x1e" "Z1\x1e}p\x1e", "vector command", 7},
       {"path piece", "\x1b[0&}P(00\x1ep10A0A0\x1ep4031111\x1e}p\x1e", "path piece of kind 3", 18},
-      {"image past the end", "\x1b[0&}}P0000\x1e}Q110<\x1e\x01", "image data past the end", 12},
+      {"image past the end", "\x1b[0&}}P00Ni8Ni80000\x1e}Q110<\x1e\x01", "image data past the end", 20},
       {"escape", "\x1bQ", "escape sequence", 0},
+      {"escape %", "\x1b%@\x1b%X", "escape sequence", 3},
+      {"raster compression", "\x1b[2;1;300;7;2.r\xff\xff", "raster compression 7", 0},
+      {"raster past the end", "\x1b[9;1;300;0;9.r\xff", "raster data past the end", 0},
+      {"image size", "\x1b[0&}}P0000A0A0\x1e", "image size", 5},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
