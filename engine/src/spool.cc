@@ -558,6 +558,8 @@ void CallBytesCallback(uint32_t bytes) {
   if (s.on_bytes) s.on_bytes(bytes, s.user);
 }
 
+bool BytesCallbackSet() { return Spool().on_bytes != nullptr; }
+
 void PmSetCallbackAdr(JobStartCallback on_job_start, BytesCallback on_bytes, int user) {
   Spool().on_job_start = on_job_start;
   Spool().on_bytes = on_bytes;

@@ -462,6 +462,55 @@ TEST_F(GdioutPrint, CancelInTheAbortProcedureSendsNothing) {
   EXPECT_TRUE(Jobs("not-completed").empty());
 }
 
+// The print manager's byte-count callback: after every printed page, with the size of the
+// job's document so far (growing from page to page, the whole document at most) and its
+// user value; the debug log shows the job's state as CUPS has it.
+std::vector<std::pair<uint32_t, int>> g_bytes;
+void OnBytes(uint32_t bytes, int user) { g_bytes.push_back({bytes, user}); }
+
+TEST_F(GdioutPrint, ByteCountCallbackAfterEveryPage) {
+  pdfdemo::JobSpec spec = Spec("delivery_slip", 1);
+  spec.pages = ThreeSlipsFormOnce();
+  std::vector<pdfdemo::Page> pages = spec.pages;
+  spec.pages.clear();
+  pdfdemo::RunJob(spec);  // leaves the settings folder of the job
+  setenv("PAXMERE_HOME", spec.home.c_str(), 1);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  void* gdiout = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(gdiout, nullptr);
+  auto set = reinterpret_cast<void (*)(void (*)(uint32_t, int), void (*)(uint32_t, int), int)>(
+      dlsym(gdiout, "PM_SetCallbackAdr"));
+  ASSERT_NE(set, nullptr);
+  g_bytes.clear();
+  set(nullptr, OnBytes, 4711);
+  for (const pdfdemo::Page& page : pages) {
+    if (!page.form.empty()) ASSERT_EQ(KySetForm(h, page.form.c_str(), 1), 0);
+    for (const pdfdemo::FieldValue& v : page.values)
+      v.repeat > 0 ? KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str())
+                   : KysOut(h, v.field.c_str(), v.text.c_str());
+    EXPECT_EQ(KyEndPage(h), 0);
+  }
+  set(nullptr, nullptr, 0);
+  dlclose(gdiout);
+  EXPECT_EQ(KyQuit(h), 0);
+  unsetenv("PAXMERE_HOME");
+  std::vector<std::string> docs = device_.Docs(1);
+  ASSERT_EQ(docs.size(), 1u);
+  ASSERT_EQ(g_bytes.size(), 3u) << DebugLog();
+  for (size_t i = 0; i < g_bytes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g_bytes[i].second, 4711);
+    EXPECT_GT(g_bytes[i].first, i == 0 ? 0u : g_bytes[i - 1].first);
+    EXPECT_LE(g_bytes[i].first, docs[0].size());
+  }
+  std::string log = DebugLog();
+  EXPECT_NE(log.find("GetJob() JobID=["), std::string::npos) << log;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(log, m, std::regex("Sts=\\[([a-z()A-Z]+)\\]"))) << log;
+  EXPECT_TRUE(m[1] == "pending" || m[1] == "held" || m[1] == "processing") << m[1];
+}
+
 // The palette test page: the fields P<n>_R ... P<n>_K of the form get palette entry n as
 // decimal texts, CMYK worked out from RGB (black is pure K; otherwise K is a quarter of the
 // smallest of C, M, Y and is taken out of each). Read back from the printed page.

@@ -63,6 +63,7 @@ void PmSetCallbackAdr(JobStartCallback on_job_start, BytesCallback on_bytes, int
 // nothing happens).
 void CallJobStartCallback(uint32_t job);
 void CallBytesCallback(uint32_t bytes);
+bool BytesCallbackSet();
 // The document name the spooler uses: PM_SetDocName's, else the default document name.
 std::string SpoolDocName();
 // The name PM_SetDocName kept ("" until set).

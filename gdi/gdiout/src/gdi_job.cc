@@ -351,11 +351,34 @@ void JobSignal(int type) {
   }
 }
 
-// After every printed page: the spooler's state of the job (its IPP state in the log).
+namespace {
+const char* JobStateName(int state) {
+  switch (state) {
+    case 3: return "pending";
+    case 4: return "held";
+    case 5: return "processing";
+    case 6: return "stopped";
+    case 7: return "canceled";
+    case 8: return "aborted";
+    case 9: return "completed";
+    default: return "(Null)";
+  }
+}
+const char* OrNull(const std::string& s) { return s.empty() ? "(Null)" : s.c_str(); }
+}  // namespace
+
+// After every printed page, for a print manager that asked for the byte count: the spooler's
+// state of the job, and its size so far to the byte-count callback.
 void GetJob() {
   Job& j = J();
-  if (!j.printer || j.job_id <= 0) return;
-  Log(6, "<GetJob> JobId=[%d]\r\n", j.job_id);
+  if (!j.printer || j.job_id <= 0 || !engine::BytesCallbackSet()) return;
+  plat::PrinterDevice::JobInfo info = j.printer->OpenJobInfo();
+  Log(1, "GetJob() JobID=[%d], Pr=[%s], M/C=[%s], Usr=[%s],Doc=[%s]", j.job_id,
+      j.set.device.c_str(), "(Null)", OrNull(info.user), OrNull(plat::Utf8ToSjis(info.title)));
+  Log(1, "\xA5-\xA5-\xA5-\xA5- Type=[%s], Sts=[%s], nSts=[%ld], Total=[%ld], PrnPage=[%ld], Size=[%ld]",
+      OrNull(info.format), JobStateName(info.state), static_cast<long>(info.state),
+      static_cast<long>(j.printed_pages + 1), 0L, static_cast<long>(info.bytes));
+  if (info.bytes != 0) engine::CallBytesCallback(static_cast<uint32_t>(info.bytes));
 }
 
 void SetFaxPressMode(int mode) { J().fax_press = mode; }

@@ -78,6 +78,15 @@ class PrinterDevice {
   void AbortDoc();
   // The IPP state of one of this printer's jobs; 0 when CUPS does not know it.
   int JobStateOf(int job);
+  // What the spooler knows of the open document's job: its IPP state (0 unknown), user, title
+  // and format from CUPS, and the bytes of the document made so far (it reaches CUPS whole at
+  // EndDoc).
+  struct JobInfo {
+    int state = 0;
+    std::string user, title, format;
+    size_t bytes = 0;
+  };
+  JobInfo OpenJobInfo();
 
  private:
   PrinterDevice() = default;

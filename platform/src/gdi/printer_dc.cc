@@ -226,6 +226,23 @@ void PrinterDevice::AbortDoc() {
   job_ = 0;
 }
 
+PrinterDevice::JobInfo PrinterDevice::OpenJobInfo() {
+  JobInfo info;
+  info.bytes = document_.size();
+  if (!job_) return info;
+  cups_job_t* jobs = nullptr;
+  int n = cupsGetJobs2(static_cast<http_t*>(http_), &jobs, name_.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  for (int i = 0; i < n; ++i) {
+    if (jobs[i].id != job_) continue;
+    info.state = jobs[i].state;
+    info.user = jobs[i].user ? jobs[i].user : "";
+    info.title = jobs[i].title ? jobs[i].title : "";
+    info.format = jobs[i].format ? jobs[i].format : "";
+  }
+  cupsFreeJobs(n, jobs);
+  return info;
+}
+
 int PrinterDevice::JobStateOf(int job) {
   cups_job_t* jobs = nullptr;
   int n = cupsGetJobs2(static_cast<http_t*>(http_), &jobs, name_.c_str(), 0, CUPS_WHICHJOBS_ALL);
