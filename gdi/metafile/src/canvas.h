@@ -129,6 +129,7 @@ class Canvas {
   double x_, y_, w_, h_;
   cairo_matrix_t base_;
   bool a8_ = false;
+  cairo_antialias_t saved_antialias_ = CAIRO_ANTIALIAS_DEFAULT;
   DcState dc_;
   std::vector<DcState> saved_;  // each with a cairo_save of the clip
   std::vector<Object> objects_;

@@ -6,7 +6,8 @@
 // onto the destination rectangle, as one cairo matrix. Filling follows GDI's pixel rule
 // (a dot is inside when its centre is); one-dot outlines are drawn through dot centres so
 // they land on whole dots with antialiasing off. On an A8 target (RenderMono) every colour
-// becomes its darkness and shapes replace what is under them, as they would on paper.
+// becomes its darkness and shapes replace what is under them, as they would on paper, with
+// antialiasing off; other targets keep the caller's antialiasing.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 
@@ -52,14 +53,20 @@ Canvas::Canvas(cairo_t* cr, double fx, double fy, double fw, double fh, bool fra
       w_(w),
       h_(h) {
   cairo_get_matrix(cr_, &base_);
-  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
   a8_ = IsA8(cr_);
+  // A mask of whole dots wants no partial ones; on a colour target the caller's antialiasing
+  // stays, so a rule thinner than a screen pixel (a page shown reduced) still shows.
+  if (a8_) {
+    saved_antialias_ = cairo_get_antialias(cr_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+  }
 }
 
 Canvas::~Canvas() {
   if (path_) cairo_path_destroy(path_);
   for (size_t i = 0; i < saved_.size(); ++i) cairo_restore(cr_);
   cairo_set_matrix(cr_, &base_);
+  if (a8_) cairo_set_antialias(cr_, saved_antialias_);
 }
 
 cairo_matrix_t Canvas::Total(bool shift) const {
@@ -550,7 +557,9 @@ void Canvas::Text(Point ref, const std::string& utf8) {
               : (dc_.text_align & 8)      ? face->descender
                                           : face->ascender;  // font units, y up
   cairo_save(cr_);
-  cairo_set_matrix(cr_, &base_);
+  // The place and the sizes above are device units already (Total holds the caller's base
+  // transform): the glyphs are laid out from the identity, not from the base once more.
+  cairo_identity_matrix(cr_);
   cairo_new_path(cr_);
   cairo_translate(cr_, px, py);
   cairo_rotate(cr_, -f.escapement * M_PI / 1800.0);

@@ -3,7 +3,10 @@
 // behave as GDI's, and damaged records end the play without reading past the data.
 #include "metafile/metafile.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "metafile/emf_writer.h"
 #include "metafile_builder.h"
@@ -230,3 +233,58 @@ TEST(EmfWriter, RecordsPlayBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Darkest grey (0 black .. 255 white) of an RGB24 surface's region.
+int Darkest(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  int darkest = 255;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      uint32_t p = reinterpret_cast<const uint32_t*>(d + static_cast<size_t>(y) * stride)[x];
+      darkest = std::min(darkest, static_cast<int>(p & 0xFF));
+    }
+  return darkest;
+}
+
+}  // namespace
+
+// A page played reduced onto a colour surface through a caller's transform (the viewer's
+// zoom, a printer's scale): the text lies where its shapes lie, at their scale (its place
+// and size are not taken through the caller's transform twice), and a rule one dot high,
+// a quarter of a pixel here, still shows.
+TEST(MetafilePlay, ReducedPageKeepsTextPlaceAndThinRules) {
+  metafile::EmfWriter w(400, 200, 400, 200, 40, 20, 4000, 2000, u"test");
+  w.SetMapMode(1);
+  w.SetWorldTransform(1, 0, 0, 1, 0, 0);
+  w.CreateBrush(2, 0, 0x000000);
+  w.SelectObject(2);
+  w.SelectObject(metafile::kStockNullPen);
+  w.Rectangle(0, 20, 401, 22);  // one dot high (the null pen's dot less)
+  metafile::EmfFont f;
+  f.height = -80;
+  f.face = u"IPAGothic";
+  w.CreateFont(3, f);
+  w.SelectObject(3);
+  w.SetTextColor(0x000000);
+  w.TextOutW(200, 100, u"W", {80});
+  std::vector<uint8_t> emf = w.Finish();
+
+  // Device 100 x 50: the page of 400 x 200 user units under a scale of 1/4.
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 50);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, 0.25, 0.25);
+  ASSERT_TRUE(metafile::Play(cr, emf.data(), emf.size(), 0, 0, 400, 200));
+  cairo_destroy(cr);
+  // "W" of 80 dots at (200, 100): 20 x 20 pixels at (50, 25).
+  EXPECT_LT(Darkest(s, 50, 25, 72, 47), 100) << "the text is not at its place";
+  EXPECT_EQ(Darkest(s, 0, 25, 48, 50), 255) << "text left of its place";
+  EXPECT_EQ(Darkest(s, 0, 6, 100, 24), 255);
+  EXPECT_LT(Darkest(s, 0, 5, 100, 6), 230) << "the thin rule is gone";
+  cairo_surface_destroy(s);
+}
