@@ -3,7 +3,10 @@
 // device size and the page's resolution, at the screen's pixels per inch.
 #include "viewer_window.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -112,8 +115,40 @@ long WholeNumber(const std::string& s) {
 
 }  // namespace
 
-std::string MakeViewerFolder() {
+namespace {
+
+constexpr char kFolderLock[] = ".lock";
+
+// This user's "emfv" folders in base whose lock file nobody holds. A folder without a lock
+// file may be one being made this moment: it is left alone.
+void RemoveStaleViewerFolders(const std::string& base) {
+  DIR* d = opendir(base.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(d)) {
+    if (strncmp(e->d_name, "emfv", 4) != 0) continue;
+    std::string dir = plat::JoinPath(base, e->d_name);
+    struct stat sb;
+    if (lstat(dir.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode) || sb.st_uid != getuid()) continue;
+    int fd = open(plat::JoinPath(dir, kFolderLock).c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) stale.push_back(dir);
+    close(fd);
+  }
+  closedir(d);
+  for (const std::string& dir : stale) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);  // removes links, never follows them
+  }
+}
+
+}  // namespace
+
+std::string MakeViewerFolder(int* lock_fd) {
+  *lock_fd = -1;
   std::string base = plat::TempDir();
+  RemoveStaleViewerFolders(base);
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
@@ -124,7 +159,15 @@ std::string MakeViewerFolder() {
     char name[32];
     snprintf(name, sizeof name, "emfv%X", n);
     std::string dir = plat::JoinPath(base, name);
-    if (mkdir(dir.c_str(), 0700) == 0) return dir;
+    if (mkdir(dir.c_str(), 0700) == 0) {
+      int fd = plat::CreateExclusive(plat::JoinPath(dir, kFolderLock));
+      if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        *lock_fd = fd;
+      } else if (fd >= 0) {
+        close(fd);
+      }
+      return dir;
+    }
     if (errno != EEXIST) break;
   }
   return "";
@@ -132,7 +175,7 @@ std::string MakeViewerFolder() {
 
 EmfViewerDialog::EmfViewerDialog(const std::string& path, bool print_flag, void* parent)
     : path_(path), print_flag_(print_flag), parent_(parent), with_path_(!path.empty()) {
-  temp_dir_ = MakeViewerFolder();
+  temp_dir_ = MakeViewerFolder(&temp_lock_);
   if (!temp_dir_.empty()) reader_.SetTempDirectory(temp_dir_);
 }
 
@@ -144,6 +187,7 @@ EmfViewerDialog::~EmfViewerDialog() {
     std::error_code ec;
     std::filesystem::remove_all(temp_dir_, ec);
   }
+  if (temp_lock_ >= 0) close(temp_lock_);
 }
 
 int EmfViewerDialog::CanvasSize(Axis a) const { return window_ ? window_->ViewSize(a) : 0; }

@@ -43,6 +43,7 @@ class EmfViewerDialog {
   void* parent_;
   bool with_path_;
   std::string temp_dir_;
+  int temp_lock_ = -1;  // the folder's lock, held while the viewer lives
   EmfFileReader reader_;
   int page_count_ = 0;
   int current_ = 0;
@@ -63,7 +64,10 @@ class EmfViewerDialog {
   std::unique_ptr<plat::ui::PageWindow> window_;
 };
 
-// "<temp>/emfv<hex>": a new folder, 0700, made exclusively; empty when none could be made.
-std::string MakeViewerFolder();
+// "<temp>/emfv<hex>": a new folder, 0700, made exclusively, with its lock file ".lock" held
+// (flock) through *lock_fd while the viewer lives; empty when none could be made. The folders
+// of viewers that are gone (this user's "emfv" folders whose lock nobody holds) are removed
+// first: a killed viewer's pages do not stay in $TMPDIR.
+std::string MakeViewerFolder(int* lock_fd);
 
 }  // namespace emfv

@@ -8,10 +8,13 @@
 // One case, one display: starting them costs far more than any check. Every wait is bounded
 // and waits on the windows' state, never on a sleep.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -209,6 +212,36 @@ TEST_F(ViewerWindow, PagesJumpAndPrint) {
   })) << "no message for the page that cannot be had";
   Key(box, "Return");
   EXPECT_EQ(Exit(w), 0);
+}
+
+// A viewer killed before it removed its folder leaves it in $TMPDIR: the next viewer removes
+// the folders whose lock nobody holds, and leaves a running viewer's folder (its lock held,
+// here by the test), a folder without a lock file (one being made) and what a link names.
+TEST_F(ViewerWindow, StaleFoldersOfViewersThatAreGoneAreRemoved) {
+  const std::string tmp = home.Path("tmp");
+  for (const char* dir : {"emfv1A", "emfv2B", "emfv3C", "other"}) fs::create_directory(tmp + "/" + dir);
+  for (const char* file : {"emfv1A/.lock", "emfv1A/~tmpEMF0001.tmp", "emfv2B/.lock",
+                           "emfv3C/~tmpEMF0001.tmp", "other/kept"})
+    home.WriteFile(std::string("tmp/") + file, "x");
+  fs::create_directory_symlink(tmp + "/other", tmp + "/emfvLINK");
+  int held = open((tmp + "/emfv2B/.lock").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+  StartHost({emfvtest::Fixture("print3.bin")});
+  std::string w = WaitWindow("\\(1/3\\)");
+  ASSERT_FALSE(w.empty()) << "no window shows page 1 of 3";
+  EXPECT_FALSE(fs::exists(tmp + "/emfv1A")) << "the dead viewer's folder stayed";
+  EXPECT_TRUE(fs::exists(tmp + "/emfv2B/.lock"));
+  EXPECT_TRUE(fs::exists(tmp + "/emfv3C/~tmpEMF0001.tmp"));
+  EXPECT_TRUE(fs::exists(tmp + "/other/kept"));
+  EXPECT_EQ(Exit(w), 0);
+  close(held);
+  // The viewer's own folder went with it.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"emfv2B", "emfv3C", "emfvLINK", "other"}));
 }
 
 }  // namespace
