@@ -18,6 +18,8 @@
 #include <cstring>
 
 #include "client.h"
+#include "platform/log.h"
+#include "platform/password_mask.h"
 #include "stream/error_text.h"
 #include "stream/protocol.h"
 
@@ -133,28 +135,9 @@ bool CreateTraceFile(Connection& c) {
 }  // namespace
 
 std::string MaskSecrets(const std::string& text) {
-  // PWD=, PASSWORD= and PASS= values of connect strings, up to the next ';' or quote.
-  std::string out = text;
-  std::string upper = text;
-  for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-  for (const char* key : {"PASSWORD=", "PWD=", "PASS="}) {
-    size_t pos = 0;
-    while ((pos = upper.find(key, pos)) != std::string::npos) {
-      if (pos > 0 && isalnum(static_cast<unsigned char>(upper[pos - 1]))) {
-        ++pos;
-        continue;
-      }
-      size_t start = pos + strlen(key);
-      size_t end = upper.find_first_of(";\"", start);
-      if (end == std::string::npos) end = upper.size();
-      if (end > start) {
-        out.replace(start, end - start, "****");
-        upper.replace(start, end - start, "****");
-      }
-      pos = start;
-    }
-  }
-  return out;
+  // The system's own routines: a connect string's password items (any key naming a password,
+  // braced values) and a job ticket's password in a command text.
+  return plat::MaskSecrets(plat::MaskConnectPasswords(text));
 }
 
 void WriteTrace(Connection& c, const std::string& call, const std::string& result) {

@@ -46,14 +46,19 @@ TEST_F(Properties, KeysAndDefaults) {
   EXPECT_EQ(none.recv_timeout, 120);
 }
 
+// The fault: only PASSWORD=, PWD= and PASS= up to ";" were masked, so "PWD={a;b}" showed
+// "b}", "Pwd = x" and PASSWD= showed whole, and a job ticket's password was written as is.
 TEST(TraceMask, PasswordsNeverShow) {
   const std::pair<const char*, const char*> cases[] = {
-      {"KySetQuery(1, \"DSN=x;UID=u;PWD=secret;\", \"q\", 0)", "KySetQuery(1, \"DSN=x;UID=u;PWD=****;\", \"q\", 0)"},
-      {"password=abc", "password=****"},
-      {"PASS=x\"", "PASS=****\""},
+      {"KySetQuery(1, \"DSN=x;UID=u;PWD=secret;\", \"q\", 0)", "KySetQuery(1, \"DSN=x;UID=u;PWD=********;\", \"q\", 0)"},
+      {"password=abc", "password=********"},
+      {"KySetQuery(1, \"DSN=x;PWD={a;b}\", \"q\", 0)", "KySetQuery(1, \"DSN=x;PWD=********\", \"q\", 0)"},
+      {"KySetQuery(1, \"DSN=x;Pwd = x\", \"q\", 0)", "KySetQuery(1, \"DSN=x;Pwd = ********\", \"q\", 0)"},
+      {"KySetQuery(1, \"DSN=x;PASSWD=x\", \"q\", 0)", "KySetQuery(1, \"DSN=x;PASSWD=********\", \"q\", 0)"},
+      {"KyComout(1, \"/{XATR JobPassword hidden}/\")", "KyComout(1, \"/{XATR JobPassword ********}/\")"},
       {"KysOut(1, \"SPWD=1\")", "KysOut(1, \"SPWD=1\")"},
   };
-  for (auto [in, out] : cases) EXPECT_EQ(ncl::MaskSecrets(in), out);
+  for (auto [in, out] : cases) EXPECT_EQ(ncl::MaskSecrets(in), out) << in;
 }
 
 }  // namespace
@@ -93,7 +98,7 @@ TEST(TraceFile, OnlyWhenAskedAndMasked) {
   std::string text;
   ASSERT_EQ(TraceFiles(home.dir(), &text), 1);
   EXPECT_EQ(text,
-            "[11] KySetQuery(1, \"DSN=d;PWD=****\", \"q\", 0) = [ Exception ]\n"
+            "[11] KySetQuery(1, \"DSN=d;PWD=********\", \"q\", 0) = [ Exception ]\n"
             "[10] Error: recv() = EOF at [Test:1]\n"
             "[11] KyEndPage(1) = [0]\n");
   struct stat st {};
