@@ -22,7 +22,9 @@ set(paxmere_public_headers
   barlib barcode/include/barlib/barlib.h
   barlib platform/include/platform/export.h
   formocr ocr/include/formocr/formocr.h
-  emfviewer viewer/include/emfviewer/emfviewer.h)
+  emfviewer viewer/include/emfviewer/emfviewer.h
+  netclient server/netclient/include/netclient/netclient.h
+  ifacelib server/ifacelib/include/ifacelib/ifacelib.h)
 list(LENGTH paxmere_public_headers n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 2)
@@ -46,7 +48,9 @@ set(paxmere_pc_libraries
   numlib "decimal and other number arithmetic"
   barlib "the barcode generator"
   formocr "the scanned-form reader"
-  emfviewer "the EMF container viewer and reader")
+  emfviewer "the EMF container viewer and reader"
+  netclient "the report server's client library"
+  ifacelib "the interface library of the print API, in process or through remoteserver")
 list(LENGTH paxmere_pc_libraries n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 2)

@@ -14,6 +14,8 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 for f in include/paxmere/printapi/printapi.h include/paxmere/calc/fcl.h \
          include/paxmere/numlib/numlib.h include/paxmere/barlib/barlib.h \
          include/paxmere/formocr/formocr.h include/paxmere/emfviewer/emfviewer.h \
+         include/paxmere/netclient/netclient.h include/paxmere/ifacelib/ifacelib.h \
+         lib/pkgconfig/paxmere-netclient.pc lib/pkgconfig/paxmere-ifacelib.pc \
          lib/pkgconfig/paxmere-printapi.pc lib/cmake/Paxmere/PaxmereConfig.cmake \
          lib/paxmere/libprintapi.so lib/paxmere/libpdfout.so lib/paxmere/libmessages.so; do
   [ -e "$prefix/$f" ] || fail "missing $f"
@@ -38,6 +40,19 @@ done
 } >"$work/exports.c"
 "$cc" -std=c11 -Wall -Werror -c -I"$prefix/include/paxmere" "$work/exports.c" -o "$work/exports.o" ||
   fail "printapi.h does not declare every export"
+# So do the client library's and the interface library's headers.
+for pair in netclient:netclient/netclient.h ifacelib:ifacelib/ifacelib.h; do
+  lib=${pair%%:*} header=${pair#*:}
+  {
+    echo "#include \"$header\""
+    echo 'void* all[] = {'
+    nm -D --defined-only "$prefix/lib/paxmere/lib$lib.so" | awk '$2 == "T" {print $3}' |
+      grep -v -e '^Paxmere' -e '^__dummy__' | sed 's/.*/  (void*)\&&,/'
+    echo '};'
+  } >"$work/exports_$lib.c"
+  "$cc" -std=c11 -Wall -Werror -c -I"$prefix/include/paxmere" "$work/exports_$lib.c" \
+    -o "$work/exports_$lib.o" || fail "$header does not declare every export"
+done
 # The other public headers compile as C.
 for h in calc/fcl.h numlib/numlib.h barlib/barlib.h formocr/formocr.h emfviewer/emfviewer.h; do
   printf '#include "%s"\nint x;\n' "$h" >"$work/h.c"
@@ -51,6 +66,11 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 # shellcheck disable=SC2046
 "$cc" -std=c11 -Wall -Werror "$example/first_invoice.c" -o "$work/first_pc" \
   $(pkg-config --cflags --libs paxmere-printapi) || fail "pkg-config build failed"
+printf '#include <netclient/netclient.h>\nint main(void) { return KyConnectEx("127.0.0.1", 1) > 0; }\n' \
+  >"$work/client.c"
+# shellcheck disable=SC2046
+"$cc" -std=c11 -Wall -Werror "$work/client.c" -o "$work/client_pc" \
+  $(pkg-config --cflags --libs paxmere-netclient) || fail "pkg-config build of a client failed"
 mkdir -p "$work/cm"
 cat >"$work/cm/CMakeLists.txt" <<CM
 cmake_minimum_required(VERSION 3.16)

@@ -168,6 +168,35 @@ std::vector<std::vector<ZbarSymbol>> ZbarFiles(const std::vector<std::string>& i
 
 namespace paxtest {
 
+UnitCheck InstallAndCheckUnit(const std::string& cmake, const std::string& install_script,
+                              const std::string& prefix, const std::string& unit,
+                              const std::string& program) {
+  UnitCheck c;
+  ToolResult r = RunTool({cmake, "-DCMAKE_INSTALL_PREFIX=" + prefix, "-P", install_script});
+  if (r.exit_code != 0) {
+    c.problems = "install: " + r.out + r.err;
+    return c;
+  }
+  const std::string path = prefix + "/lib/systemd/system/" + unit;
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (text.find("\nExecStart=" + prefix + "/bin/" + program + " ") == std::string::npos)
+    c.problems += "ExecStart does not name the installed program:\n" + text;
+  r = RunTool({"systemd-analyze", "verify", "--man=no", path});
+  if (r.exit_code != 0) c.problems += "verify: " + r.out + r.err;
+  r = RunTool({"systemd-analyze", "security", "--offline=yes", "--no-pager", path});
+  size_t at = r.out.find("Overall exposure level");
+  c.exposure = at == std::string::npos ? "" : r.out.substr(at, r.out.find('\n', at) - at);
+  bool ok_band = false;
+  for (const char* band : {" OK", " SAFE", " PERFECT"}) ok_band = ok_band || c.exposure.find(band) != std::string::npos;
+  if (!ok_band) c.problems += "security: " + (c.exposure.empty() ? r.out + r.err : r.out);
+  return c;
+}
+
+}  // namespace paxtest
+
+namespace paxtest {
+
 ToolResult VerifyUnit(const std::string& unit_path, const std::string& program,
                       const std::string& folder) {
   std::ifstream in(unit_path);

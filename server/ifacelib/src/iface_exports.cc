@@ -6,6 +6,7 @@
 
 #include "driverbinding/driver_binding.h"
 #include "iface_context.h"
+#include "ifacelib/ifacelib.h"
 #include "platform/export.h"
 #include "platform/module.h"
 #include "platform/sjis.h"

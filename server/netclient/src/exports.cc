@@ -15,6 +15,7 @@
 #include <strings.h>
 
 #include "client.h"
+#include "netclient/netclient.h"
 #include "code_tables.h"
 #include "platform/export.h"
 #include "platform/tempfile.h"

@@ -249,10 +249,14 @@ TEST(RemoteChannel, SocketHandOver) {
   for (int fd : {pair[0], pair[1], link[0], link[1], passed}) close(fd);
 }
 
-TEST_F(ManagerCheck, SystemdAcceptsTheUnit) {
+// The faults: the unit ran the manager as root with no hardening and named /usr/local/bin
+// whatever prefix was installed to.
+TEST_F(ManagerCheck, InstalledUnitPassesVerifyAndSecurity) {
   PAXTEST_REQUIRE_TOOL("systemd-analyze");
-  paxtest::ToolResult r = paxtest::VerifyUnit(REMOTESERVER_UNIT, REMOTESERVER_PROGRAM, home.dir());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  paxtest::UnitCheck c = paxtest::InstallAndCheckUnit(
+      PAXMERE_CMAKE, REMOTESERVER_INSTALL_SCRIPT, home.Path("prefix"), "remoteserver.service",
+      "remoteserver");
+  EXPECT_EQ(c.problems, "") << c.exposure;
 }
 
 }  // namespace

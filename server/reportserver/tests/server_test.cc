@@ -292,11 +292,15 @@ TEST_F(ServerProcess, OptionsAndHelp) {
   EXPECT_EQ(r.out.rfind("Super Paxmere for Report, Native Report Server Version 6.3.0\n\n", 0), 0u);
 }
 
-TEST_F(ServerProcess, SystemdAcceptsTheUnit) {
+// The faults: the unit ran the server as root with no hardening (exposure 9.6 UNSAFE) and
+// named /usr/local/bin whatever prefix was installed to. Installed for a prefix, it names
+// that prefix's program, passes verify and scores "OK" or better.
+TEST_F(ServerProcess, InstalledUnitPassesVerifyAndSecurity) {
   PAXTEST_REQUIRE_TOOL("systemd-analyze");
-  // The installed unit names the installed program; checked here against the built one.
-  paxtest::ToolResult r = paxtest::VerifyUnit(REPORTSERVER_UNIT, REPORTSERVER_PROGRAM, home.dir());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  paxtest::UnitCheck c = paxtest::InstallAndCheckUnit(
+      PAXMERE_CMAKE, REPORTSERVER_INSTALL_SCRIPT, home.Path("prefix"), "reportserver.service",
+      "reportserver");
+  EXPECT_EQ(c.problems, "") << c.exposure;
 }
 
 }  // namespace

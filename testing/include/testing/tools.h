@@ -17,10 +17,18 @@ bool HaveTool(const std::string& name);
 // Runs argv[0] (looked up on PATH) with the rest as arguments; stdin_data is fed to it.
 ToolResult RunTool(const std::vector<std::string>& argv, const std::string& stdin_data = "");
 
-// systemd-analyze verify of an installed unit, with the program of its ExecStart line (up to
-// the first space) replaced by program (the built one); the copy is written into folder.
-ToolResult VerifyUnit(const std::string& unit_path, const std::string& program,
-                      const std::string& folder);
+// A systemd unit as cmake --install writes it: the install script of one build folder
+// (its cmake_install.cmake) run for prefix, then systemd-analyze verify and security
+// (offline) of prefix/lib/systemd/system/<unit>. problems is empty when the unit names
+// prefix/bin/<program>, passes verify, and its exposure is in the "OK" band or better;
+// else it says what failed, with the tools' output.
+struct UnitCheck {
+  std::string problems;
+  std::string exposure;  // security's overall line
+};
+UnitCheck InstallAndCheckUnit(const std::string& cmake, const std::string& install_script,
+                              const std::string& prefix, const std::string& unit,
+                              const std::string& program);
 
 struct ZbarSymbol {
   std::string type;  // as zbarimg names it: "QR-Code", "EAN-13", ...
