@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "deskew.h"
 #include "ocr_limits.h"
 #include "record_writer.h"
 #include "scan_image.h"
@@ -65,6 +66,7 @@ int ReadRuledLines(const OcrArgs& a, const OcrPlaces& places, RuledLineEngine& e
   ScanImage image;
   int rc = ReadScanImage(a.image_path, &image);
   if (rc != kOk) return rc;
+  StraightenScan(&image);
   const ScanImageInfo info = image.Info(Resolution(a));
   const ScanArea area = EngineArea(a, image);
   std::vector<RuledLineRecord> horizontal, vertical;
@@ -134,6 +136,8 @@ int ReadCharacters(const OcrArgs& a, const OcrPlaces& places, OcrEngine& engine)
   ScanImage image;
   int rc = ReadScanImage(a.image_path, &image);
   if (rc != kOk) return rc;
+  // The same page as the ruled lines saw, so that areas taken from them fit the text.
+  StraightenScan(&image);
 
   OcrSession s(engine);
   s.context_ = engine.BeginContext(0);

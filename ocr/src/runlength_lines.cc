@@ -39,11 +39,12 @@ struct Run {
 
 // The line pieces of one row: runs of at least min_length (solid), and runs of four or more
 // dashes of one length at one spacing spanning min_length (broken). Text strokes are
-// neither long nor that regular.
+// neither long nor that regular. A scanned rule has holes: runs apart by at most `bridge`
+// dots count as one when either is a good part of a line already.
 template <typename BlackAt>
-void RowPieces(int along_lo, int along_hi, int across, int min_length, int max_gap,
+void RowPieces(int along_lo, int along_hi, int across, int min_length, int max_gap, int bridge,
                BlackAt black, std::vector<Band>* out) {
-  std::vector<Run> runs;
+  std::vector<Run> found;
   for (int a = along_lo; a <= along_hi;) {
     if (!black(a, across)) {
       ++a;
@@ -51,15 +52,31 @@ void RowPieces(int along_lo, int along_hi, int across, int min_length, int max_g
     }
     int start = a;
     while (a <= along_hi && black(a, across)) ++a;
-    runs.push_back({start, a - 1});
+    found.push_back({start, a - 1});
+  }
+  std::vector<Run> joined;
+  for (const Run& r : found) {
+    if (!joined.empty()) {
+      Run& last = joined.back();
+      if (r.start - last.end - 1 <= bridge &&
+          std::max(last.end - last.start, r.end - r.start) + 1 >= min_length / 4) {
+        last.end = r.end;
+        continue;
+      }
+    }
+    joined.push_back(r);
+  }
+  // Solid pieces from the joined runs; dashes from the runs outside them.
+  std::vector<Run> runs;
+  size_t next = 0;
+  for (const Run& j : joined) {
+    const bool solid = j.end - j.start + 1 >= min_length;
+    if (solid) out->push_back({j.start, j.end, across, across, false});
+    for (; next < found.size() && found[next].start <= j.end; ++next)
+      if (!solid) runs.push_back(found[next]);
   }
   for (size_t i = 0; i < runs.size();) {
     const int len = runs[i].end - runs[i].start + 1;
-    if (len >= min_length) {
-      out->push_back({runs[i].start, runs[i].end, across, across, false});
-      ++i;
-      continue;
-    }
     size_t j = i;
     if (i + 1 < runs.size()) {
       const int gap = runs[i + 1].start - runs[i].end - 1;
@@ -81,12 +98,12 @@ void RowPieces(int along_lo, int along_hi, int across, int min_length, int max_g
 // continues a band of the row before when its kind is the same and its ends agree.
 template <typename BlackAt>
 void FindBands(int along_lo, int along_hi, int across_lo, int across_hi, int min_length,
-               int max_gap, int tolerance, BlackAt black, std::vector<Band>* done) {
+               int max_gap, int bridge, int tolerance, BlackAt black, std::vector<Band>* done) {
   std::vector<Band> open, next, pieces;
   for (int across = across_lo; across <= across_hi; ++across) {
     next.clear();
     pieces.clear();
-    RowPieces(along_lo, along_hi, across, min_length, max_gap, black, &pieces);
+    RowPieces(along_lo, along_hi, across, min_length, max_gap, bridge, black, &pieces);
     for (const Band& p : pieces) {
       auto it = std::find_if(open.begin(), open.end(), [&](const Band& o) {
         return o.broken == p.broken && std::abs(o.from - p.from) <= tolerance &&
@@ -133,15 +150,44 @@ class RunLengthLineEngine : public RuledLineEngine {
     const int max_thickness = std::max(4, dpi / 12);  // thicker is a filled area
     std::vector<Band> rows, cols;
     const int max_gap = std::max(3, dpi / 30);  // between the dashes of a broken line
-    FindBands(g.x1, g.x2, g.y1, g.y2, min_length, max_gap, tolerance,
+    const int bridge = std::max(2, dpi / 130);   // a hole in a scanned rule
+    FindBands(g.x1, g.x2, g.y1, g.y2, min_length, max_gap, bridge, tolerance,
               [&](int x, int y) { return g.Black(x, y); }, &rows);
-    FindBands(g.y1, g.y2, g.x1, g.x2, min_length, max_gap, tolerance,
+    FindBands(g.y1, g.y2, g.x1, g.x2, min_length, max_gap, bridge, tolerance,
               [&](int y, int x) { return g.Black(x, y); }, &cols);
     auto sortBands = [](std::vector<Band>& v) {
       std::sort(v.begin(), v.end(), [](const Band& a, const Band& b) {
         return a.first != b.first ? a.first < b.first : a.from < b.from;
       });
     };
+    sortBands(rows);
+    sortBands(cols);
+    // A scanned rule's edges are ragged: rows along its edge hold pieces of it whose ends do
+    // not agree with the rule's, and they start bands of their own. A band that touches
+    // another across and lies along it is part of it.
+    auto absorbEdges = [&](std::vector<Band>& v) {
+      // The longest first, so that each piece finds its rule already there.
+      std::stable_sort(v.begin(), v.end(), [](const Band& a, const Band& b) { return a.to - a.from > b.to - b.from; });
+      std::vector<Band> out;
+      for (const Band& b : v) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const Band& o) {
+          const int overlap = std::min(o.to, b.to) - std::max(o.from, b.from);
+          return o.broken == b.broken && b.first <= o.last + 2 && b.last >= o.first - 2 &&
+                 overlap * 2 >= std::min(o.to - o.from, b.to - b.from);
+        });
+        if (it == out.end()) {
+          out.push_back(b);
+          continue;
+        }
+        it->from = std::min(it->from, b.from);
+        it->to = std::max(it->to, b.to);
+        it->first = std::min(it->first, b.first);
+        it->last = std::max(it->last, b.last);
+      }
+      v.swap(out);
+    };
+    absorbEdges(rows);
+    absorbEdges(cols);
     sortBands(rows);
     sortBands(cols);
     // A crossing line breaks the dash rhythm: the two pieces of a broken line on either side
@@ -166,6 +212,29 @@ class RunLengthLineEngine : public RuledLineEngine {
     };
     joinBroken(rows);
     joinBroken(cols);
+    // A row of digits or characters has dash-like feet at a regular pitch; a broken rule has
+    // paper on both sides, where text continues in its strokes. A broken band with more than
+    // a twentieth black in the rows beside it (as many as it is thick) is text.
+    auto clear = [&](const Band& b, bool vert) {
+      const int k = std::max(2, b.last - b.first + 1);
+      long black = 0, area = 0;
+      const int lo = vert ? g.x1 : g.y1, hi = vert ? g.x2 : g.y2;
+      for (int d = 1; d <= k; ++d)
+        for (int across : {b.first - d, b.last + d}) {
+          if (across < lo || across > hi) continue;
+          for (int along = b.from; along <= b.to; ++along) {
+            ++area;
+            black += vert ? g.Black(across, along) : g.Black(along, across);
+          }
+        }
+      return black * 20 <= area;
+    };
+    auto dropText = [&](std::vector<Band>& v, bool vert) {
+      v.erase(std::remove_if(v.begin(), v.end(), [&](const Band& b) { return b.broken && !clear(b, vert); }),
+              v.end());
+    };
+    dropText(rows, false);
+    dropText(cols, true);
     auto emit = [&](const std::vector<Band>& bands, RuledLineRecord* out, int room, bool vert) {
       int n = 0;
       for (const Band& b : bands) {

@@ -88,6 +88,26 @@ bool CopyArea(const ScanImageInfo& im, const ScanArea& area, std::vector<uint8_t
   return true;
 }
 
+// The bands of rows with ink in an area copy (rows apart by a few blank rows join; a band
+// lower than a small character is a speck or the end of a rule, not a text line).
+int InkBands(const std::vector<uint8_t>& grey, int w, int h) {
+  constexpr int kJoin = 3, kMinHeight = 8;
+  int bands = 0, start = -1, last = -10;
+  for (int y = 0; y <= h; ++y) {
+    bool ink = false;
+    for (int x = 0; y < h && x < w && !ink; ++x) ink = grey[static_cast<size_t>(y) * w + x] == 0;
+    if (ink) {
+      if (y - last > kJoin + 1) {
+        if (start >= 0 && last - start + 1 >= kMinHeight) ++bands;
+        start = y;
+      }
+      last = y;
+    }
+  }
+  if (start >= 0 && last - start + 1 >= kMinHeight) ++bands;
+  return bands;
+}
+
 // One UTF-8 text as entries: each character in Shift-JIS, a blank as (32, 0), a character
 // Shift-JIS lacks as the unknown mark.
 void AppendText(const std::string& utf8, std::vector<OcrResultEntry>* out) {
@@ -174,26 +194,39 @@ class TesseractEngine : public OcrEngine {
       c->error = kBadImage;
       return -1;
     }
-    api->SetPageSegMode(vertical ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_AUTO);
     api->SetImage(grey.data(), w, h, 1, w);
     api->SetSourceResolution(image.resolution > 0 ? image.resolution : 400);
+    // An area of several text lines is laid out by Tesseract's own analysis; one line alone
+    // (a cell, a label) is read as one block, since the analysis drops or garbles a short word
+    // in an area of its own, and as sparse text when the block reading finds nothing.
+    std::vector<tesseract::PageSegMode> modes;
+    if (vertical)
+      modes = {tesseract::PSM_SINGLE_BLOCK_VERT_TEXT};
+    else if (InkBands(grey, w, h) <= 1)
+      modes = {tesseract::PSM_SINGLE_BLOCK, tesseract::PSM_SPARSE_TEXT};
+    else
+      modes = {tesseract::PSM_AUTO};
     std::vector<OcrResultEntry> entries;
-    // The page's text as Tesseract lays it out: one text line a line, blocks apart by an
-    // empty line (skipped here: the record writer counts only lines with text).
-    if (api->Recognize(nullptr) == 0) {
-      std::unique_ptr<char[]> text(api->GetUTF8Text());
-      std::string all = text ? text.get() : "";
-      size_t at = 0;
-      while (at < all.size()) {
-        size_t end = all.find('\n', at);
-        if (end == std::string::npos) end = all.size();
-        std::string line = all.substr(at, end - at);
-        at = end + 1;
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-        if (line.empty()) continue;
-        AppendText(line, &entries);
-        entries.push_back(kLineEnd);
+    for (tesseract::PageSegMode mode : modes) {
+      api->SetPageSegMode(mode);
+      // The page's text as Tesseract lays it out: one text line a line, blocks apart by an
+      // empty line (skipped here: the record writer counts only lines with text).
+      if (api->Recognize(nullptr) == 0) {
+        std::unique_ptr<char[]> text(api->GetUTF8Text());
+        std::string all = text ? text.get() : "";
+        size_t at = 0;
+        while (at < all.size()) {
+          size_t end = all.find('\n', at);
+          if (end == std::string::npos) end = all.size();
+          std::string line = all.substr(at, end - at);
+          at = end + 1;
+          while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+          if (line.empty()) continue;
+          AppendText(line, &entries);
+          entries.push_back(kLineEnd);
+        }
       }
+      if (!entries.empty()) break;
     }
     api->Clear();
     entries.push_back(kBlockEnd);

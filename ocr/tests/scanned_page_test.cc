@@ -3,14 +3,18 @@
 // OcrRead, through the library's export, must find the form's ruled lines where the form put
 // them and read its texts through Tesseract; the engine's form reader (formdump) must load the
 // records written. Tesseract runs twice only (one horizontal block, one vertical column).
+// A second page, a ruled table, is scanned the way a real one comes off the glass: tilted by
+// one degree with light noise (fixed seed); its rules and its texts must still come out.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -296,6 +300,199 @@ TEST_F(ScannedPageTest, CharactersThroughTesseract) {
   EXPECT_GE(vright * 2, vwant.size()) << column;
   EXPECT_EQ(LoadsWith(column, &dump), 0) << dump;
   EXPECT_EQ(Count(dump, "\nfText["), TextsOf(column).size()) << dump;
+}
+
+
+// --- a tilted, noisy scan of a ruled table ----------------------------------------------
+
+// Eleven rules in 1/400 inch: seven rows of a table 2400 wide and four columns; a label and a
+// value in each of the six rows.
+constexpr int kTableTop = 400, kRowPitch = 240, kTableLeft = 400, kTableRight = 2800;
+constexpr int kColumns[] = {400, 1100, 1950, 2800};
+constexpr int kTableRows = 6;
+const char* const kTableTexts[kTableRows][2] = {
+    {"品名", "ボールペン青"}, {"数量", "1200"},           {"備考", "送料無料"},
+    {"金額", "42000円"},      {"納品日", "2026年4月1日"}, {"合計", "123456"}};
+
+std::vector<std::string> TableForm() {
+  std::vector<std::string> lines = {"Page 2 0 0 1 0 0 1 1 \"table\""};
+  char buf[256];
+  for (int r = 0; r <= kTableRows; ++r) {
+    snprintf(buf, sizeof buf, "Line 0 2 0 %d %d %d %d 0 \"1\" 0 0", kTableLeft, kTableTop + r * kRowPitch,
+             kTableRight, kTableTop + r * kRowPitch);
+    lines.push_back(buf);
+  }
+  const int bottom = kTableTop + kTableRows * kRowPitch;
+  for (int x : kColumns) {
+    snprintf(buf, sizeof buf, "Line 0 2 0 %d %d %d %d 0 \"1\" 0 0", x, kTableTop, x, bottom);
+    lines.push_back(buf);
+  }
+  // A page is printed for its field data: one field below the table.
+  lines.push_back("Field 1 NO 0 20 1 1 1 1 1180 0 400 2000 140 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+                  "0 0 0 0 0 0 \"\" 0 0");
+  for (int r = 0; r < kTableRows; ++r)
+    for (int c = 0; c < 2; ++c) {
+      snprintf(buf, sizeof buf,
+               "Text 0 1 1 1 1 %d 0 %d %d 120 0 0 0 0 0 0 0 0 0 0 \"%s\" \"1\"",
+               kColumns[c + 1] - kColumns[c] - 100, kColumns[c] + 50, kTableTop + r * kRowPitch + 60,
+               kTableTexts[r][c]);
+      lines.push_back(buf);
+    }
+  return lines;
+}
+
+struct Grey {
+  int width = 0, height = 0;
+  std::vector<uint8_t> v;
+};
+
+Grey ReadPgm(const std::string& path) {
+  Grey g;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  in >> magic >> g.width >> g.height >> max;
+  in.get();
+  g.v.resize(static_cast<size_t>(g.width) * g.height);
+  in.read(reinterpret_cast<char*>(g.v.data()), static_cast<std::streamsize>(g.v.size()));
+  if (magic != "P5" || max != 255 || !in) g = Grey{};
+  return g;
+}
+
+// The page turned by `degrees` about its centre (bilinear, paper outside), a little grain on
+// every dot, then cut to black and white, then a few dots flipped at random.
+Bitmap TiltedScan(const Grey& g, double degrees, unsigned seed) {
+  Bitmap b;
+  b.width = g.width;
+  b.height = g.height;
+  b.stride = (b.width + 7) / 8;
+  b.bits.assign(static_cast<size_t>(b.stride) * b.height, '\0');
+  const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+  const double cx = (g.width - 1) / 2.0, cy = (g.height - 1) / 2.0;
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> grain(-40, 40);
+  std::uniform_int_distribution<int> flip(0, 999);
+  auto at = [&](int x, int y) -> double {
+    return x < 0 || y < 0 || x >= g.width || y >= g.height ? 255.0 : g.v[static_cast<size_t>(y) * g.width + x];
+  };
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x) {
+      // The dot of the straight page that lands here when the page turns by the angle.
+      const double dx = x - cx, dy = y - cy;
+      const double sx = cx + dx * c + dy * s, sy = cy - dx * s + dy * c;
+      const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+      const double fx = sx - x0, fy = sy - y0;
+      const double v = at(x0, y0) * (1 - fx) * (1 - fy) + at(x0 + 1, y0) * fx * (1 - fy) +
+                       at(x0, y0 + 1) * (1 - fx) * fy + at(x0 + 1, y0 + 1) * fx * fy + grain(rng);
+      bool black = v < 128;
+      if (flip(rng) < 2) black = !black;  // 0.2 % of the dots
+      if (black) b.bits[static_cast<size_t>(y) * b.stride + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    }
+  return b;
+}
+
+class TiltedScanTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!paxtest::HaveTool("pdftoppm")) return;
+    work_ = new paxtest::TempHome();
+    namespace fs = std::filesystem;
+    fs::create_directories(work_->Path("samples/forms"));
+    fs::create_directories(work_->Path("samples/data"));
+    std::string form;
+    for (const std::string& line : TableForm()) form += plat::Utf8ToSjis(line) + "\r\n";
+    work_->WriteFile("samples/forms/table.frm", form);
+    work_->WriteFile("samples/data/table.txt", "NO=A-1001\n");
+    auto demo = paxtest::RunTool({PAXDEMO_PROGRAM, work_->Path("samples"), work_->Path("out")});
+    if (demo.exit_code != 0) return;
+    auto render = paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(kDpi),
+                                    work_->Path("out/table.pdf"), work_->Path("out/table")});
+    Grey page = ReadPgm(work_->Path("out/table-1.pgm"));
+    if (render.exit_code != 0 || page.width == 0) return;
+    work_->WriteFile("tilted.bmp", ToBmp(TiltedScan(page, 1.0, 69)));
+    setenv("OMP_THREAD_LIMIT", "1", 0);
+    library_ = dlopen(FORMOCR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library_) read_ = reinterpret_cast<OcrReadFn>(dlsym(library_, "OcrRead"));
+  }
+  static void TearDownTestSuite() {
+    if (library_) dlclose(library_);
+    delete work_;
+    work_ = nullptr;
+  }
+  void SetUp() override {
+    PAXTEST_REQUIRE_TOOL("pdftoppm");
+    ASSERT_TRUE(work_ && read_) << "the page was not made or the library not loaded";
+    std::filesystem::remove(work_->Path("qzrline.txt"));
+    std::filesystem::remove(work_->Path("qzrword.txt"));
+    const char* was = getenv("TMPDIR");
+    old_tmp_ = was ? was : "";
+    had_tmp_ = was != nullptr;
+    setenv("TMPDIR", work_->dir().c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_tmp_)
+      setenv("TMPDIR", old_tmp_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  static paxtest::TempHome* work_;
+  static void* library_;
+  static OcrReadFn read_;
+  std::string old_tmp_;
+  bool had_tmp_ = false;
+};
+paxtest::TempHome* TiltedScanTest::work_ = nullptr;
+void* TiltedScanTest::library_ = nullptr;
+OcrReadFn TiltedScanTest::read_ = nullptr;
+
+// The page comes back straight: each of the eleven rules is found once where the form put it
+// (the page turns about its centre, so a straightened rule lands on its place), nothing else
+// is taken for a rule, and the cells between the rules found read at least 95 % of the
+// printed characters, in order.
+TEST_F(TiltedScanTest, ElevenRulesAndTheirTextsOfAOneDegreeNoisyScan) {
+  const std::string bmp = work_->Path("tilted.bmp");
+  ASSERT_EQ(read_(bmp.c_str(), -1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0), 0);
+  const std::string text = paxtest::ReadAll(work_->Path("qzrline.txt"));
+  std::vector<Rule> found = LinesOf(text);
+  std::vector<Rule> want;
+  for (int r = 0; r <= kTableRows; ++r)
+    want.push_back({false, Px(kTableTop + r * kRowPitch), Px(kTableLeft), Px(kTableRight)});
+  for (int x : kColumns) want.push_back({true, Px(x), Px(kTableTop), Px(kTableTop + kTableRows * kRowPitch)});
+  for (const Rule& w : want) {
+    auto hit = std::count_if(found.begin(), found.end(), [&](const Rule& f) {
+      return f.vertical == w.vertical && std::abs(f.at - w.at) <= 6 && std::abs(f.from - w.from) <= 10 &&
+             std::abs(f.to - w.to) <= 10;
+    });
+    EXPECT_EQ(hit, 1) << (w.vertical ? "vertical at " : "horizontal at ") << w.at << "\n" << text;
+  }
+  EXPECT_EQ(found.size(), want.size()) << text;
+
+  // Each text cell as the rules found bound it, a few dots inside them.
+  std::vector<int> rows, cols;
+  for (const Rule& f : found) (f.vertical ? cols : rows).push_back(f.at);
+  std::sort(rows.begin(), rows.end());
+  std::sort(cols.begin(), cols.end());
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kTableRows + 1));
+  ASSERT_EQ(cols.size(), std::size(kColumns));
+  size_t right = 0, total = 0;
+  std::string read_texts;
+  for (int r = 0; r < kTableRows; ++r)
+    for (int c = 0; c < 2; ++c) {
+      const int in = 8;
+      ASSERT_EQ(read_(bmp.c_str(), cols[c] + in, rows[r] + in, cols[c + 1] - in, rows[r + 1] - in, 1, 0, 2,
+                      0, 0, 0, 0, 0), 0);
+      std::u32string got;
+      for (const std::string& t : TextsOf(paxtest::ReadAll(work_->Path("qzrword.txt")))) {
+        got += Chars(t);
+        read_texts += t + " | ";
+      }
+      std::u32string printed = Chars(kTableTexts[r][c]);
+      right += CommonChars(printed, got);
+      total += printed.size();
+    }
+  printf("tilted table: %zu of %zu characters right\n", right, total);
+  RecordProperty("tilted_chars_right", std::to_string(right) + "/" + std::to_string(total));
+  EXPECT_GE(right * 100, total * 95) << read_texts;
 }
 
 }  // namespace

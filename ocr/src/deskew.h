@@ -1,0 +1,27 @@
+// A scanned page is rarely square on the glass: before either engine looks at it, lone noise
+// dots are cleaned away and a page tilted by more than a trace is turned straight, so that
+// ruled lines run along rows and columns and text lines lie level.
+#pragma once
+#include "scan_image.h"
+
+namespace formocr {
+
+// Lone black dots (no black among the eight neighbours) become paper, and a paper dot
+// between black on all four sides becomes black (a speck in a rule).
+void Despeckle(ScanImage* image);
+
+// The page's tilt in degrees, from the rows of its black runs: the angle, within 3 degrees
+// either way, at which the dots line up into the sharpest rows (positive: lines fall to the
+// right). 0 for a page with too little on it to tell.
+double EstimateSkewDegrees(const ScanImage& image);
+
+// Turns the page straight about its centre when the tilt is at least kMinDeskewDegrees;
+// the size stays, corners that come from outside are paper. Returns the angle removed, 0 when
+// the page was left as it is.
+constexpr double kMinDeskewDegrees = 0.05;
+double Deskew(ScanImage* image);
+
+// Both, in that order: what the operations do to a page before the engines see it.
+void StraightenScan(ScanImage* image);
+
+}  // namespace formocr
