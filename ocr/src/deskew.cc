@@ -160,9 +160,8 @@ double Deskew(ScanImage* image) {
 }
 
 void StraightenScan(ScanImage* image) {
-  // Turned first: a lone dot turned with the page may land on two dots, which the cleaning
-  // after the turn still takes for a lone speck... as one of its two neighbours is black, it
-  // would stay; so clean before the turn as well.
+  // Cleaned before the turn, where noise dots are still alone (a turned dot may land on two
+  // dots), and again after it for the dots the turn left alone.
   Despeckle(image);
   if (Deskew(image) != 0) Despeckle(image);
 }
