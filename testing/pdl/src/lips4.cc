@@ -123,10 +123,14 @@ struct Decoder {
 
   // --- vector coordinates to page dots ---
   // Lengths and coordinates count in the stream's unit (1/240 inch in LIPS2+).
-  int S(int v) const { return unit == dpi ? v : v * dpi / unit; }
+  // Kept within a reach far past any paper, so no sum overflows.
+  static constexpr long long kReach = 1 << 20;
+  int S(int v) const {
+    return static_cast<int>(std::clamp(static_cast<long long>(v) * dpi / unit, -kReach, kReach));
+  }
   int PX(int x) const { return origin_x + S(x); }
   int PY(int y) const { return y_up ? origin_y - S(y) : origin_y + S(y); }
-  double Sd(int v) const { return static_cast<double>(v) * dpi / unit; }
+  double Sd(int v) const { return static_cast<double>(S(v)); }
   // Points of paths in page dots; when coordinates name dots (y upward), a point is the
   // centre of its dot.
   double PXd(int x) const { return origin_x + Sd(x) + (y_up ? 0.5 : 0); }
@@ -242,7 +246,7 @@ struct Decoder {
   }
   static Poly Disc(double x, double y, double r) {
     Poly p;
-    int n = std::max(8, static_cast<int>(r * 2));
+    int n = std::clamp(static_cast<int>(r * 2), 8, 720);
     for (int k = 0; k < n; ++k)
       p.push_back({x + r * std::cos(2 * M_PI * k / n), y + r * std::sin(2 * M_PI * k / n)});
     return p;
@@ -434,8 +438,9 @@ struct Decoder {
         (P(1) == -10 ? pattern_m10 : pattern_m11) = s.substr(i, 128);
         i += 128;
       } else if (name == "F1") {
-        line_width = std::max(1, S(P(0)));
-        stroke_width = std::max(1.0, Sd(P(0)));
+        // Nothing printed is wider than a few inches.
+        line_width = std::clamp(S(P(0)), 1, 2000);
+        stroke_width = std::clamp(Sd(P(0)), 1.0, 2000.0);
       } else if (name == "I") {
         fill = P(0), outline = P(1);
       } else if (name == "}J") {
@@ -537,7 +542,9 @@ struct Decoder {
       } else if (name == "}P") {
         // x, y (its first row's dot), the image's resolution across and down in hundredths
         // of a dot per inch (Ghostscript's: the page's), then its height and width in dots.
-        if (P(2) <= 0 || P(3) <= 0 || P(4) < 0 || P(5) < 0) return FailAt(at, "image size");
+        if (P(2) <= 0 || P(3) <= 0 || P(4) < 0 || P(5) < 0 || P(4) > 20000 || P(5) > 20000 ||
+            dpi * 100.0 / P(2) > 100 || dpi * 100.0 / P(3) > 100)
+          return FailAt(at, "image size");
         image = {PX(P(0)), PY(P(1)), P(5), P(4), dpi * 100.0 / P(2), dpi * 100.0 / P(3)};
       } else if (name == "}Q") {
         size_t n = static_cast<size_t>(std::max(0, P(3)));
@@ -621,6 +628,8 @@ struct Decoder {
     if (p.size() >= 8 && p[6] == 8 && p[7] == 10) {
       ColourImage im;
       im.x = cx, im.y = cy, im.width = std::max(0, rb), im.height = std::max(0, rows);
+      if (im.width == 0 || static_cast<size_t>(im.height) > data.size() / 3 / im.width)
+        return FailAt(start, "colour raster larger than its data");
       im.rgb = data;
       for (int r = 0; r < im.height; ++r)
         for (int x = 0; x < im.width; ++x) {
@@ -635,10 +644,16 @@ struct Decoder {
       return true;
     }
     if (rb <= 0) return true;
-    if (rows <= 0) rows = static_cast<int>(data.size() / rb);
+    // No more rows than the data holds.
+    rows = static_cast<int>(std::min<size_t>(rows <= 0 ? SIZE_MAX : static_cast<size_t>(rows),
+                                             data.size() / static_cast<size_t>(rb)));
+    if (res < 10 || res > 2400) return FailAt(start, "raster resolution " + std::to_string(res));
     // A raster at another resolution is drawn at its size on paper.
-    for (int r = 0; r < rows * dpi / res; ++r)
-      for (int x = 0; x < rb * 8 * dpi / res; ++x) {
+    const long long down = static_cast<long long>(rows) * dpi / res;
+    const long long across = static_cast<long long>(rb) * 8 * dpi / res;
+    if (down > 100000 || across > 100000) return FailAt(start, "raster larger than any paper");
+    for (int r = 0; r < down; ++r)
+      for (int x = 0; x < across; ++x) {
         size_t at = static_cast<size_t>(r * res / dpi) * rb + (x * res / dpi) / 8;
         if (at < data.size() && (static_cast<uint8_t>(data[at]) & (0x80 >> ((x * res / dpi) % 8))))
           Dot(cx + x, cy + r);
