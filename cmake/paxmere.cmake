@@ -25,16 +25,16 @@ function(paxmere_library name)
   endif()
 endfunction()
 
-# paxmere_backend(name KIND kind BUILD build WRITER target... SOURCES ... [EXPORTS entry...]
-#                 [ALSO_EXPORTS name...] [LINKS ...]): a back-end library, the engine joined
-# with its writer. KIND is the printer kind it serves and BUILD the engine build its
-# descriptor names (both recorded on the target); EXPORTS lists the back-end entries in
-# ordinal order, from which the ordinal table (1, 2, ... in that order) is written. What leaves
+# paxmere_backend(name WRITER target... SOURCES ... [EXPORTS entry...] [ALSO_EXPORTS name...]
+#                 [LINKS ...]): a back-end library, the engine joined with its writer (the
+# engine build it carries is named in its descriptor, engine/build.h). EXPORTS lists the
+# back-end entries in ordinal order, from which the ordinal table (1, 2, ... in that order) is
+# written. What leaves
 # the library (paxmere_exports): those entries, ALSO_EXPORTS (entries without an ordinal, such
 # as printapi's data-line door), the version query and the ordinal table; without EXPORTS, the
 # engine's whole back-end interface (engine/backend.exports).
 function(paxmere_backend name)
-  cmake_parse_arguments(ARG "" "KIND;BUILD" "WRITER;SOURCES;EXPORTS;ALSO_EXPORTS;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "WRITER;SOURCES;EXPORTS;ALSO_EXPORTS;LINKS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(ARG_EXPORTS)
     set(rows "")
@@ -63,10 +63,6 @@ ${rows})
   endif()
   paxmere_library(${name} SOURCES ${sources} LINKS engine ${ARG_WRITER} ${ARG_LINKS}
     EXPORTS ${visible} ${ARG_ALSO_EXPORTS})
-  if(TARGET ${name})
-    set_target_properties(${name} PROPERTIES PAXMERE_PRINTER_KIND "${ARG_KIND}"
-      PAXMERE_ENGINE_BUILD "${ARG_BUILD}")
-  endif()
 endfunction()
 
 # paxmere_exports(target name ...): a version script that lets exactly these names (C names;

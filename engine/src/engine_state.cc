@@ -141,7 +141,8 @@ const EngineBuild& NewerBuild() {
 const EngineBuild* FindBuild(const char* family) {
   if (!family) return nullptr;
   for (const EngineBuild* b :
-       {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &EscPageBuild()})
+       {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &EscPageBuild(),
+        &ScreenBuild(), &GdiBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
 }

@@ -27,6 +27,7 @@
 #include "engine/print_adjust.h"
 #include "engine/settings.h"
 #include "engine/status.h"
+#include "engine/writer.h"
 #include "form_internal.h"
 #include "platform/profile.h"
 
@@ -824,6 +825,7 @@ int ReadFormDefinition(const char* path) {
   if (g_hooks.merge_form && !g_hooks.merge_form(path)) return -1;
   MarkColourRowsOfForm();
   if (build.form_loaded) build.form_loaded();
+  if (Writer().FormLoaded) Writer().FormLoaded();
   SaveOwnCounts(t);
   if (g_hooks.init_report_layout) g_hooks.init_report_layout();
   return 0;

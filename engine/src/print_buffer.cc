@@ -131,6 +131,7 @@ JobState& Job() {
 void EscBuffWrite(int length, const void* bytes) {
   if (length < 1 || !bytes) return;
   if (auto route = Build().route_print_buffer; route && route(length, bytes)) return;
+  if (auto route = Writer().RoutePrintBuffer; route && route(length, bytes)) return;
   EngineState& st = State();
   JobState& job = Job();
   if (job.use_from_driver < 0)

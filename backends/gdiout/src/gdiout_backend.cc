@@ -1,8 +1,9 @@
-// The GDI back-end: the reference engine build joined with the GDI writer (gdi/gdiout), for
+// The GDI back-end: the engine's GDI build joined with the GDI writer (gdi/gdiout), for
 // the printer kinds SCREEN, PRINTER and FAX and the dot-image kinds. This file states its
-// descriptor: the build's deltas (screen output, STD_End once per page, the writer's own
-// documents, the stack output of the screen build), its 14 verbs past the engine's 72 (86 in
-// all), its own actions of engine verbs, the job end's "/{IMGE}/" pass, and the exports
+// descriptor: the engine's GDI build (the screen build with colour rows, STD_Init before every
+// batch, drawn barcode errors) with the writer's steps (the preview's page, form-reader and
+// formula steps), its 14 verbs past the engine's 72 (86 in all), its own actions of
+// engine verbs, the job end's "/{IMGE}/" pass, and the exports
 // beyond the back-end interface: SetDotImageMode, the viewer's switches, the abort dialog and abort procedure, and
 // the window and hook procedures of the preview (stubs until the preview is built).
 #include <cstdint>
@@ -34,11 +35,6 @@ bool ScreenOutput() {
 
 // Verbs this build recognises and leaves alone.
 void Nothing(const engine::Command&) {}
-
-// "/{EJCT}/": only the pending repeated copies; the page is the writer's to end.
-void DoEject(const engine::Command&) {
-  if (engine::Services().rensya_output) engine::Services().rensya_output();
-}
 
 void DoFaxp(const engine::Command& cmd) {
   if (!cmd.args.empty()) gdi::SetFaxPressMode(atoi(cmd.args[0].c_str()));
@@ -76,9 +72,6 @@ constexpr engine::VerbOverride kOverrides[] = {
     {engine::kVerbREAD, gdi::NoteFormRead, engine::VerbOrder::kAfterEngine},
     {engine::kVerbADJT, DoAdjust, engine::VerbOrder::kInstead},
     {engine::kVerbADJM, DoAdjust, engine::VerbOrder::kInstead},
-    {engine::kVerbEJCT, DoEject, engine::VerbOrder::kInstead},
-    {engine::kVerbRIDC, engine::RepeatIndexCheck, engine::VerbOrder::kInstead},
-    {engine::kVerbPVSP, engine::PreviewSpoolVerb, engine::VerbOrder::kInstead},
     {engine::kVerbFAXP, DoFaxp, engine::VerbOrder::kInstead},
     {engine::kVerbRESO, DoReso, engine::VerbOrder::kInstead},
     {engine::kVerbSDFP, FaxPress, engine::VerbOrder::kInstead},
@@ -115,35 +108,11 @@ int InitPrinterStep() {
   return 1;
 }
 
-// The reference build with this back-end's deltas: on screen output no paper reduction and no
-// stacking; STD_Init once per batch and STD_End once after all its pages; the writer opens
-// its own documents (no printer document of the engine's); the test print's data stays the
-// page's input; the stack output frames its pages once, as the screen build does.
+// The engine's GDI build with this writer's own steps.
 const engine::EngineBuild kBuild = [] {
-  engine::EngineBuild b = engine::ReferenceBuild();
-  b.page_loop.screen_output_test = true;
-  b.page_loop.std_end_per_part = false;
-  // STD_End releases a printer used page by page ([SpoolMode] Mode 0): every batch sets
-  // it up again, whether or not it reads a form.
-  b.page_loop.setup_every_batch = true;
-  b.page_loop.test_data_as_input = true;
-  b.page_loop.printer_document = false;
-  b.stack.start_document = false;
-  b.stack.std_end_per_page = false;
-  b.stack.end_document = true;
-  b.stack.first_like_screen = true;
-  // READ leaves DEJT's eject switch alone; a page that the preview keeps is not freed.
-  b.form_load.read_sets_eject_switch = false;
+  engine::EngineBuild b = engine::GdiBuild();
+  // A page that the preview keeps is not freed.
   b.pm_page_kept = gdi::PageKeptByPreview;
-  // Items carry colour rows (palette colours); rows added by page data go after each batch.
-  b.form_load.colour_rows = true;
-  b.after_batch = engine::TrimColorIndex;
-  // Barcodes: a generator error prints the crossed box of an empty barcode and sets no
-  // status; sizes become dots by the writer's own scaling at every resolution.
-  // Fields take the colour build's attributes: Palette, Paint (drawn under the page's
-  // pictures, boxes, lines and texts) and the underline palette.
-  b.field.colour_attributes = true;
-  b.field.colour_attr_check = true;
   // The form reader's steps of this writer: the background picture of the screen (the
   // form's Image line), and the layout follows the stack count of the form loaded last.
   b.form_load.read_start = gdi::FormReadStart;
@@ -151,8 +120,6 @@ const engine::EngineBuild kBuild = [] {
   b.layout.stack_count = gdi::LayoutStackCount;
   // The preview's recalculation after key-in keeps the totals it makes across its pages.
   b.formula_skip = gdi::SkipFormulaInRecalc;
-  b.barcode.errors_drawn = true;
-  b.barcode.writer_scales_only = true;
   return b;
 }();
 

@@ -14,7 +14,7 @@ namespace {
 const engine::BackendDescriptor kDescriptor = [] {
   engine::BackendDescriptor d;
   d.name = "lips3out";
-  d.build = &lips3::Lips3Build();
+  d.build = &engine::Lips3Build();
   d.writer = &lips3::Lips3Writer();
   return d;
 }();

@@ -22,7 +22,7 @@ constexpr engine::BackendVerb kVerbs[] = {
 const engine::BackendDescriptor kDescriptor = [] {
   engine::BackendDescriptor d;
   d.name = "lips4out";
-  d.build = &lips::Lips4Build();
+  d.build = &engine::NewerBuild();
   d.writer = &lips::Lips4Writer();
   d.verbs = kVerbs;
   d.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);

@@ -1,11 +1,9 @@
-// The PDF back-end: the reference engine build joined with the PDF writer (whose operation
+// The PDF back-end: the engine's screen build joined with the PDF writer (whose operation
 // table is writers/pdf/src/pdf_ops.cc). This file states this back-end's descriptor: the
-// reference build with its deltas (screen output, no print-manager pages, STD_End once per
-// page, no Comout stream, its own stack document end), its eight verbs past the engine's 72,
-// and its own actions for engine verbs: the document end after the engine's "/{ENDDOC}",
-// the eject that only prints pending repeated copies, RIDC and PVSP; the "/{IMGE}/" pass after
-// the job end, and the "$SPOOLFILENAME$" attribute that tells the application the name of
-// the file written.
+// screen build with its deltas (no print-manager pages, no Comout stream, its own stack
+// document end), its eight verbs past the engine's 72, and its own action for an engine verb:
+// the document end after the engine's "/{ENDDOC}"; the "/{IMGE}/" pass after the job end, and
+// the "$SPOOLFILENAME$" attribute that tells the application the name of the file written.
 //
 // The job end keeps every error the document's end raised: the engine's pass of "/{IMGE}/"
 // after it would otherwise reset the status to 0 and report a lost file as success.
@@ -39,11 +37,6 @@ constexpr size_t kAttributeRoom = 256;
 // "/{ENDDOC}": after the engine's print-manager job end and set-up, the document's end.
 void DoEndDoc(const engine::Command&) { pdf::PdfEndOpenDocument(); }
 
-// "/{EJCT}/": a PDF page has no sheet to eject; only pending repeated copies are printed.
-void DoEject(const engine::Command&) {
-  if (engine::Services().rensya_output) engine::Services().rensya_output();
-}
-
 // "$SPOOLFILENAME$" is this back-end's: the name of the file written. Every other attribute
 // is the engine's.
 bool OwnAttribute(const char* field, const char* item, char* out, int* result) {
@@ -75,9 +68,6 @@ void StackDocumentEnd() {
 // The engine's actions of these verbs, changed here.
 constexpr engine::VerbOverride kOverrides[] = {
     {engine::kVerbENDDOC, DoEndDoc, engine::VerbOrder::kAfterEngine},
-    {engine::kVerbEJCT, DoEject, engine::VerbOrder::kInstead},
-    {engine::kVerbRIDC, engine::RepeatIndexCheck, engine::VerbOrder::kInstead},
-    {engine::kVerbPVSP, engine::PreviewSpoolVerb, engine::VerbOrder::kInstead},
 };
 
 // The verbs past the engine's 72. The fax and image hooks of the PDF writer are empty, so
@@ -88,25 +78,15 @@ constexpr engine::BackendVerb kVerbs[] = {
     {"/{IMAGEPRINTEND}/", nullptr}, {"/{IMGE}/", nullptr},
 };
 
-// The reference build with this back-end's deltas. On screen output no paper reduction and no
-// stacking; the page loops never ask the print manager (its steps are "/{ENDDOC}" and the job
-// signals) and InitPrinter does not set it up; STD_End once per page; no Comout stream; no
-// printer document. The stack output: no spool document started, STD_End once after the
-// pages, and the document end above after them; StackOutputFirst as the screen back-end
-// builds it; a page file that cannot be read is reported (-81, stack file).
+// The screen build with this back-end's deltas: the page loops never ask the print manager
+// (its steps are "/{ENDDOC}" and the job signals) and InitPrinter does not set it up; no
+// Comout stream. The stack output ends with the document end above; a page file that cannot
+// be read is reported (-81, stack file).
 const engine::EngineBuild kBuild = [] {
-  engine::EngineBuild b = engine::ReferenceBuild();
-  b.page_loop.screen_output_test = true;
+  engine::EngineBuild b = engine::ScreenBuild();
   b.page_loop.asks_print_manager = false;
-  b.page_loop.std_end_per_part = false;
   b.page_loop.comout_stream = false;
-  b.page_loop.test_data_as_input = true;
-  b.page_loop.printer_document = false;
   b.pm_initialize_at_init = false;
-  b.stack.start_document = false;
-  b.stack.std_end_per_page = false;
-  b.stack.end_document = true;
-  b.stack.first_like_screen = true;
   b.stack.document_end = StackDocumentEnd;
   b.stack.unreadable_file_status = kStackFileFailed;
   return b;

@@ -3,12 +3,15 @@
 // signal, the stack output and the print manager read; where it is code it is a hook the
 // engine calls at a fixed point (null: the reference build's step, nothing more).
 //
-// Each family build is defined once, here or in the engine; a back-end names its build in
-// its BackendDescriptor (engine.h) and states its few deltas there: a copy of the family row
-// with the fields it changes, its verbs, its writer. Nothing in a build is changed after the
-// back-end has registered.
+// Each family build is defined once, in the engine (engine_state.cc, src/build_<family>.cc),
+// and FindBuild knows it by name; a back-end names its build in its BackendDescriptor
+// (engine.h) and states its few deltas there: a copy of the family row with the fields it
+// changes (its writer's hooks among them), its verbs, its writer. What is the writer's own
+// (its step for a loaded form, its packet stream) is in its operation table (engine/writer.h),
+// so a family row names no writer. Nothing in a build is changed after the back-end has
+// registered.
 //
-// The defaults of every field are the reference build (the build of pdfout and xeroxout).
+// The defaults of every field are the reference build (the build of xeroxout).
 #pragma once
 
 #include "engine/stack.h"
@@ -162,9 +165,10 @@ struct BarcodeVariant {
 };
 
 struct EngineBuild {
-  // The family: "reference" (pdfout, xeroxout), "newer" (the LIPS family), "escpage"
-  // (EscPageBuild: escpageout and the page printers that carry its functions); the dot build
-  // joins as its back-ends arrive.
+  // The family: "reference" (xeroxout), "newer" (lips4out and the colour page printers),
+  // "newer-pcl5" (the newer loops as pcl5out keeps them), "lips3" (lips3out), "escpage"
+  // (escpageout and the page printers that carry its functions), "screen" (pdfout), "gdi"
+  // (gdiout); the dot build joins as its back-ends arrive.
   const char* family = "reference";
 
   // --- Data --------------------------------------------------------------------------------
@@ -199,8 +203,9 @@ struct EngineBuild {
   bool colour_bitmaps = false;
 
   // --- Hooks (null: nothing at that point) -------------------------------------------------
-  // Every writer byte passes here first (EscBuffWrite); true: the hook took the bytes (a
-  // packet stream of its own) and no print-buffer record is made of them.
+  // Every writer byte passes here first (EscBuffWrite), before the writer's own packet stream
+  // (WriterOps::RoutePrintBuffer); true: the hook took the bytes and no print-buffer record is
+  // made of them (the byte tests capture the stream here).
   bool (*route_print_buffer)(int length, const void* bytes) = nullptr;
   // AllocInitialize, right after the tokenizer's separator buffers are made.
   void (*after_separator_buffer)() = nullptr;
@@ -228,12 +233,24 @@ const EngineBuild& NewerBuild();
 // no colour rows to trim, the reference paper transfer, the batch end as the writer's job end
 // and the job end only for a job the writer opened.
 const EngineBuild& NewerPcl5Build();
+// The LIPS III build, carried by lips3out (build_lips3.cc): the newer-pcl5 build in
+// monochrome (no colour rows, pictures and image fields at one bit).
+const EngineBuild& Lips3Build();
 // The ESC/Page build, carried by most page-printer back-ends (build_escpage.cc): a spool
 // document per batch, every document complete, the writer's job end only after output, the
 // banner after the job, filled boxes on the page, the stack output in documents of its own,
 // the verbs of the PostScript writer doing nothing.
 const EngineBuild& EscPageBuild();
-// A family build by its name ("reference", "newer", "newer-pcl5", "escpage"); null for an unknown name.
+// The screen build, carried by pdfout and gdiout (build_screen.cc): the paper reduction and the
+// stacking left out on screen output, STD_End once per page, the writer's own documents, the
+// test data kept as input, the stack output of the screen writers, the eject that prints only
+// pending repeated copies, RIDC and PVSP.
+const EngineBuild& ScreenBuild();
+// The GDI build, carried by gdiout (build_gdi.cc): the screen build with STD_Init before every
+// batch, READ leaving the eject switch alone, colour rows and attributes, drawn barcode errors.
+const EngineBuild& GdiBuild();
+// A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "escpage",
+// "screen", "gdi"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.

@@ -122,28 +122,10 @@ void ObserveEntry(const char* entry, const char* argument) {
 
 void ObserveStep(const char* step) { Trace(step, ""); }
 
-// gdiout's page-loop rules (its descriptor states them over the reference build): set up
-// and ended once per batch, the writer's own documents. Here until gdiout's build is a row
-// of the engine's table that FindBuild knows.
-const engine::EngineBuild* GdioutLoopBuild() {
-  static const engine::EngineBuild build = [] {
-    engine::EngineBuild b = engine::ReferenceBuild();
-    b.family = "gdiout-loop";
-    b.page_loop.screen_output_test = true;
-    b.page_loop.std_end_per_part = false;
-    b.page_loop.setup_every_batch = true;
-    b.page_loop.test_data_as_input = true;
-    b.page_loop.printer_document = false;
-    return b;
-  }();
-  return &build;
-}
-
 // $PAXMERE_TESTOUT_BUILD names the engine family build this load carries ("escpage", ...);
 // unset or unknown: the reference build. Read once, at load.
 const engine::EngineBuild* FamilyBuild() {
   const char* name = getenv("PAXMERE_TESTOUT_BUILD");
-  if (name && strcmp(name, "gdiout-loop") == 0) return GdioutLoopBuild();
   return name && *name ? engine::FindBuild(name) : nullptr;
 }
 

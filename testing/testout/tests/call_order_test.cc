@@ -1,8 +1,8 @@
 // The writer-call order of each engine build, read from libtestout.so's trace: a table of jobs
 // (settings, form, the entry calls printapi makes) and the writer operations each must see, in
-// order. The rows of the reference build are the order pdfout and xeroxout rely on today; the
-// rows of the ESC/Page, newer and newer-pcl5 builds are those builds'; the dot rows are the
-// order that build must give, disabled until it exists (run them with
+// order. The rows of the reference build are the order xeroxout relies on today; the rows of
+// the ESC/Page, newer, newer-pcl5, lips3, screen and GDI builds are those builds'; the dot rows are
+// the order that build must give, disabled until it exists (run them with
 // --gtest_also_run_disabled_tests).
 //
 // Only the operations that frame a job and its pages are compared (the field, picture and
@@ -352,18 +352,18 @@ const OrderCase kEscPage[] = {
       "FormRegistEnd", "EndDocument", "/{STKD}"}},
 };
 
-// --- gdiout's page loop: set up before and ended after every batch ------------------------
-const OrderCase kGdioutLoop[] = {
+// --- The GDI build (gdiout): the screen build, set up before and ended after every batch ---
+const OrderCase kGdi[] = {
     // The form is read once: every page still gets its STD_Init, so a printer that STD_End
     // released with the page's document is opened again; the form registers once.
-    {"FormSetOncePageSpool", "gdiout-loop", kPageSpool, 1, 1,
+    {"FormSetOncePageSpool", "gdi", kPageSpool, 1, 1,
      {"init", "start", "form", "page x", "page y", "page z", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
       "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "FormRegistEnd",
       "STD_End", "/{FDID}", "/{EOFD}", "STD_Init", "Page_Out part=0,copy=0", "FormRegistEnd",
       "STD_End", "/{FDID}", "/{EOFD}", "STD_Init", "Page_Out part=0,copy=0", "FormRegistEnd",
       "STD_End", "Start_End_Signal 1", "D_JobEnd 1"}},
-    {"FormSetOnceJobSpool", "gdiout-loop", kJobSpool, 1, 1,
+    {"FormSetOnceJobSpool", "gdi", kJobSpool, 1, 1,
      {"init", "start", "form", "page x", "page y", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
       "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "FormRegistEnd",
@@ -371,7 +371,7 @@ const OrderCase kGdioutLoop[] = {
       "STD_End", "Start_End_Signal 1", "D_JobEnd 1"}},
     // One STD_Init and one STD_End around all copies and parts of a page; a READ registers
     // the form again.
-    {"CopiesPartsThenReread", "gdiout-loop", kPageSpool, 2, 2,
+    {"CopiesPartsThenReread", "gdi", kPageSpool, 2, 2,
      {"init", "start", "form", "page x", "form", "page y", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
       "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
@@ -380,6 +380,44 @@ const OrderCase kGdioutLoop[] = {
       "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
       "Page_Out part=1,copy=0", "FormRegistEnd", "Page_Out part=0,copy=1",
       "Page_Out part=1,copy=1", "FormRegistEnd", "STD_End", "Start_End_Signal 1", "D_JobEnd 1"}},
+};
+
+// --- The screen build (pdfout): STD_End once per page, the writer's own documents --------
+const OrderCase kScreen[] = {
+    // STD_End once, after all parts and copies of the page.
+    {"TwoCopiesTwoParts", "screen", kJobSpool, 2, 2, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "Page_Out part=1,copy=0", "FormRegistEnd", "Page_Out part=0,copy=1",
+      "Page_Out part=1,copy=1", "FormRegistEnd", "STD_End", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
+    {"PageSpoolMode", "screen", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "STD_End", "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "FormRegistEnd", "STD_End",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
+    {"TestPrint", "screen", kJobSpool, 1, 2, {"init", "start", "form", "/{TEST}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{TEST}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0,test",
+      "Page_Out part=1,copy=0,test", "STD_End", "FormRegistEnd", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
+    // The eject prints only pending repeated copies: no sheet to eject.
+    {"EjectPrintsCopiesOnly", "screen", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{EJCT}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "STD_End", "/{EJCT}", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // Stacked pages: no document started, STD_End once after them, then the document end.
+    {"StackOutput", "screen", kJobSpool, 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "page y", "/{STKP 1,2}/",
+      "/{STKD}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{STKD}",
+      "/{STKM}", "/{FDID}", "/{EOFD}", "/{FDID}", "/{EOFD}", "/{STKP}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "FormRegistEnd", "Page_Out part=0,copy=0",
+      "FormRegistEnd", "Page_Out part=1,copy=0", "FormRegistEnd", "Page_Out part=1,copy=0",
+      "FormRegistEnd", "STD_End", "EndDocument", "/{STKD}", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
 };
 
 // --- The dot build: a document per page, no banner ---------------------------------------
@@ -406,6 +444,14 @@ const OrderCase kDot[] = {
 };
 
 // clang-format on
+
+// A build's rows run under another build that shares its loops.
+template <size_t N>
+std::vector<OrderCase> Under(const char* build, const OrderCase (&rows)[N]) {
+  std::vector<OrderCase> out(std::begin(rows), std::end(rows));
+  for (OrderCase& r : out) r.build = build;
+  return out;
+}
 
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.build << "/" << c.name; }
 
@@ -525,7 +571,11 @@ INSTANTIATE_TEST_SUITE_P(Reference, CallOrder, ::testing::ValuesIn(kReference), 
 INSTANTIATE_TEST_SUITE_P(Newer, CallOrder, ::testing::ValuesIn(kNewer), CaseName);
 INSTANTIATE_TEST_SUITE_P(NewerPcl5, CallOrder, ::testing::ValuesIn(kNewerPcl5), CaseName);
 INSTANTIATE_TEST_SUITE_P(EscPage, CallOrder, ::testing::ValuesIn(kEscPage), CaseName);
-INSTANTIATE_TEST_SUITE_P(GdioutLoop, CallOrder, ::testing::ValuesIn(kGdioutLoop), CaseName);
+INSTANTIATE_TEST_SUITE_P(Screen, CallOrder, ::testing::ValuesIn(kScreen), CaseName);
+INSTANTIATE_TEST_SUITE_P(Gdi, CallOrder, ::testing::ValuesIn(kGdi), CaseName);
+// lips3out's build runs the newer-pcl5 loops: the same rows.
+INSTANTIATE_TEST_SUITE_P(Lips3, CallOrder, ::testing::ValuesIn(Under("lips3", kNewerPcl5)),
+                         CaseName);
 // Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
 

@@ -131,6 +131,9 @@ engine::WriterOps MakeOps() {
   w.D_GetResolution = D_GetResolutionLIPS;
   w.Page_Start = Page_StartLIPS;
   w.Page_End = Page_EndLIPS;
+  w.FormLoaded = SelectLipsEmulationLevel;
+  // While a job is wrapped in CPCA packets, the packets take the print buffer's bytes.
+  w.RoutePrintBuffer = RouteToCpca;
   w.verbs = kVerbs;
   w.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
   return w;
@@ -141,16 +144,6 @@ engine::WriterOps MakeOps() {
 const engine::WriterOps& Lips4Writer() {
   static const engine::WriterOps ops = MakeOps();
   return ops;
-}
-
-const engine::EngineBuild& Lips4Build() {
-  static const engine::EngineBuild build = [] {
-    engine::EngineBuild b = engine::NewerBuild();
-    b.route_print_buffer = RouteToCpca;
-    b.form_load.form_loaded = SelectLipsEmulationLevel;
-    return b;
-  }();
-  return build;
 }
 
 }  // namespace lips

@@ -40,7 +40,7 @@ std::string Hex(const std::string& s) {
 class LipsBytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = lips::Lips4Build();
+    build_ = engine::NewerBuild();
     build_.route_print_buffer = Capture;
     desc_.name = "lipstest";
     desc_.build = &build_;

@@ -307,6 +307,8 @@ engine::WriterOps MakeOps() {
   w.Page_Start = Page_StartLIPS3;
   w.Page_End = Page_EndLIPS3;
   w.QrCopyStep = engine::QrCopyPicturesStep;
+  w.FormLoaded = SelectLipsEmulation;  // the emulation level of the form
+  w.RoutePrintBuffer = nullptr;        // no CPCA packets in LIPS III
   return w;
 }
 
@@ -315,22 +317,6 @@ engine::WriterOps MakeOps() {
 const engine::WriterOps& Lips3Writer() {
   static const engine::WriterOps ops = MakeOps();
   return ops;
-}
-
-const engine::EngineBuild& Lips3Build() {
-  static const engine::EngineBuild build = [] {
-    // The newer build's loops as pcl5out keeps them: the page brackets, the job end in the
-    // batch end's place, nothing at the end of a job that printed nothing.
-    engine::EngineBuild b = engine::NewerPcl5Build();
-    b.form_load.colour_rows = false;
-    b.layout = engine::LayoutVariant{};
-    b.field = engine::FieldVariant{};
-    b.image_field_mono_bmp_only = true;
-    b.colour_bitmaps = false;  // no colour rasters in LIPS III: pictures go to one bit
-    b.form_load.form_loaded = SelectLipsEmulation;
-    return b;
-  }();
-  return build;
 }
 
 }  // namespace lips3

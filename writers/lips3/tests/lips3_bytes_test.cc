@@ -42,7 +42,7 @@ std::string E(const std::string& commands) {
 class Lips3Bytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = lips3::Lips3Build();
+    build_ = engine::Lips3Build();
     build_.route_print_buffer = CaptureLips3;
     descriptor_.build = &build_;
     descriptor_.writer = &lips3::Lips3Writer();

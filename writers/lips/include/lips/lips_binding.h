@@ -10,11 +10,10 @@
 
 namespace lips {
 
-// The writer's operation table.
+// The writer's operation table (lips4out carries the engine's newer build with it): its
+// form-loaded step is the LIPS emulation level, and CPCA packets take the print buffer's
+// bytes while a job is wrapped.
 const engine::WriterOps& Lips4Writer();
-// The newer build as lips4out carries it: CPCA packets take the print buffer's bytes while
-// a job is wrapped, the LIPS form-loaded step.
-const engine::EngineBuild& Lips4Build();
 
 struct Lips4Settings {
   int peripheral = 0;  // 0 none, 1 PJL, 2 CPCA, 3 accepted without effect

@@ -10,11 +10,10 @@
 
 namespace lips3 {
 
-// The writer's operation table: the LIPS IV operations with the LIPS III ones in their slots.
+// The writer's operation table: the LIPS IV operations with the LIPS III ones in their slots
+// (lips3out carries the engine's LIPS III build with it, engine::Lips3Build); its form-loaded
+// step is the emulation level of the form.
 const engine::WriterOps& Lips3Writer();
-// lips3out's build: the newer build's loops as pcl5out keeps them (engine::NewerPcl5Build),
-// without colour rows, with the LIPS III form-loaded step (the emulation level of the form).
-const engine::EngineBuild& Lips3Build();
 
 // [LIPS3] of QZREPORT.INI, read by InitPrinterLIPS3.
 struct Lips3Settings {

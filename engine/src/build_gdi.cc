@@ -1,0 +1,35 @@
+// The GDI build of the engine, carried by gdiout (which adds its writer's own steps in its
+// descriptor): the screen build with what the GDI kinds do differently, stated once as data of
+// its EngineBuild.
+//
+// - STD_Init before the pages of every batch: STD_End releases a printer used page by page
+//   ([SpoolMode] Mode 0), so every batch sets it up again, whether or not it reads a form.
+// - READ leaves DEJT's eject switch alone.
+// - Items carry colour rows (palette colours); the rows page data adds go after each batch.
+// - Fields take the colour attributes: Palette, Paint (drawn under the page's pictures, boxes,
+//   lines and texts) and the underline palette.
+// - Barcodes: a generator error draws the crossed box of an empty barcode and sets no status;
+//   sizes become dots by the writer's own scaling at every resolution.
+#include "engine/build.h"
+#include "engine/colour.h"
+
+namespace engine {
+
+const EngineBuild& GdiBuild() {
+  static const EngineBuild build = [] {
+    EngineBuild b = ScreenBuild();
+    b.family = "gdi";
+    b.page_loop.setup_every_batch = true;
+    b.form_load.read_sets_eject_switch = false;
+    b.form_load.colour_rows = true;
+    b.after_batch = TrimColorIndex;
+    b.field.colour_attributes = true;
+    b.field.colour_attr_check = true;
+    b.barcode.errors_drawn = true;
+    b.barcode.writer_scales_only = true;
+    return b;
+  }();
+  return build;
+}
+
+}  // namespace engine
