@@ -134,9 +134,27 @@ TEST_F(Limits, SlowPeerIsCutAtItsDeadline) {
     }
   });
   {
-    Client other(server.port());
+    // A whole job of another client is printed while the slow peer drips.
+    Client other(server.port(), "127.0.0.2");  // another host: its file comes back
     other.Begin(1);
-    EXPECT_GT(other.Call(), 0);  // served while the slow peer drips
+    ASSERT_GT(other.Call(), 0);
+    auto& form = other.Begin(3);
+    form.writeString("F.FRM");
+    form.writeInt(1);
+    EXPECT_EQ(other.Call(), 0);
+    auto& size = other.Begin(5);
+    size.writeString("SIZE");
+    size.writeString("300");
+    EXPECT_EQ(other.Call(), 0);
+    other.Begin(2).writeInt(0);  // KyQuit, the file inside the reply
+    ASSERT_EQ(other.Exchange(), 0);
+    int32_t status = -1, bytes = -1;
+    other.ctx.Protect([&] {
+      status = other.reply.readInt();
+      bytes = other.reply.readInt();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(bytes, 300);
   }
   EXPECT_TRUE(slow.Closed());
   cut = true;
@@ -161,8 +179,9 @@ TEST_F(Limits, ConnectionsStayWithinTheBound) {
     held.back()->Begin(0);
     ASSERT_GT(held.back()->Call(), 0);
   }
-  // 100 attempts past the bound: each closed without an answer, no process more.
-  for (int i = 0; i < 100; ++i) {
+  // 1,000 attempts past the bound: each closed without an answer, no process more (the
+  // memory the server takes stays that of its 3 connection processes).
+  for (int i = 0; i < 1000; ++i) {
     Client extra(server.port());
     ASSERT_TRUE(extra.connected());
     EXPECT_TRUE(extra.Closed()) << i;
