@@ -106,10 +106,13 @@ MainWindow::MainWindow() {
                          }), this);
   // Level with the tree: the focus goes through the window's parts by place, tree first.
   gtk_widget_set_size_request(stack_, 421, 400);
+  // A page's widgets are made when it is first shown: making all 31 pages of widgets and
+  // measuring them was most of the start. Each page's place in the stack is an empty box.
   for (int p = 0; p < kPageCount; ++p) {
-    GtkWidget* page = BuildPage(form_.page(p));
-    page_widgets_.push_back(page);
-    gtk_stack_add_named(GTK_STACK(stack_), page, form_.page(p).sheet.c_str());
+    GtkWidget* holder = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    page_widgets_.push_back(holder);
+    page_built_.push_back(false);
+    gtk_stack_add_named(GTK_STACK(stack_), holder, form_.page(p).sheet.c_str());
   }
   gtk_fixed_put(GTK_FIXED(fixed), stack_, 202, 16);
 
@@ -147,8 +150,9 @@ MainWindow::MainWindow() {
                    }), this);
 
   gtk_widget_show_all(fixed);
-  Refresh();
   if (DebugMode()) {
+    // The glyph check looks at every page's texts.
+    for (int p = 0; p < kPageCount; ++p) BuildPageOnce(p);
     for (int p = 0; p < kPageCount; ++p) {
       CheckGlyphs(page_widgets_[static_cast<size_t>(p)]);
       for (const std::string& text : {form_.page(p).title, form_.page(p).description}) {
@@ -160,10 +164,20 @@ MainWindow::MainWindow() {
     CheckGlyphs(tree_view_);
     WriteLog("*** glyphs checked ***");
   }
+  Refresh();
   // The first page: the output page, or the tree's first node when that page failed.
   TreeNode* first = form_.page(1).mark ? tree_.root() : tree_.FindPageNode(1);
   if (first) SelectNode(first);
   gtk_widget_grab_focus(tree_view_);
+}
+
+void MainWindow::BuildPageOnce(int p) {
+  if (page_built_[static_cast<size_t>(p)]) return;
+  page_built_[static_cast<size_t>(p)] = true;
+  GtkWidget* page = BuildPage(form_.page(p));
+  gtk_box_pack_start(GTK_BOX(page_widgets_[static_cast<size_t>(p)]), page, TRUE, TRUE, 0);
+  gtk_widget_show_all(page);
+  Refresh();
 }
 
 MainWindow::~MainWindow() {
@@ -310,6 +324,7 @@ void MainWindow::ShowPage(TreeNode* node) {
   int p = node->page;
   // A node whose page is no sheet, or a hidden one, shows the blank page.
   if (p < 0 || p >= kPageCount || form_.page(p).hidden) p = 0;
+  BuildPageOnce(p);
   if (p == 21 && version_pending_) {
     version_pending_ = false;
     FillVersionList();

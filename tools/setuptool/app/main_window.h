@@ -95,7 +95,9 @@ class MainWindow {
   GtkWidget* tree_view_ = nullptr;
   GtkTreeStore* store_ = nullptr;
   GtkWidget* stack_ = nullptr;
-  std::vector<GtkWidget*> page_widgets_;
+  std::vector<GtkWidget*> page_widgets_;  // each page's place in the stack
+  std::vector<bool> page_built_;
+  void BuildPageOnce(int p);
   std::map<std::string, ControlWidgets> widgets_;
   std::unique_ptr<DriverGrid> grid_;
   GtkWidget* version_view_ = nullptr;

@@ -2,7 +2,8 @@
 // refuses a second start; a node dragged in the tree keeps its place after a restart; the page
 // groups are shown in turn and render their labels (no text lacks a glyph in the window's
 // fonts, and each page shows its title); changing the output page to the PDF kind and a folder
-// port, then OK, writes exactly those two keys (crudini).
+// port, then OK, writes exactly those two keys (crudini). A fresh settings folder offers the
+// system's kinds; the version list draws its warning mark; a number typed over is replaced.
 //
 // One case, one display, two program runs (and the refused one): starting them costs far
 // more than any check.
@@ -259,6 +260,76 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
   want.insert("[ Printer ] Port = " + folder);
   EXPECT_EQ(new_lines, want) << after;
   EXPECT_EQ(PageTree::Load(OwnIniPath()).ToLines(), saved);
+}
+
+// A fresh settings folder (no QZRDEFLT.INI): the output page offers the system's kinds, the
+// fourth of which is PDF, and OK saves it. Then, with version entries one of which does not
+// match, the version page draws its warning mark (the mark's yellow); and a number selected
+// by the focus and typed over is replaced: 256 typed over with 150 saves 150.
+TEST_F(SetupWindowTest, FreshKindsVersionMarkAndTypingOverANumber) {
+  for (const char* tool : {"Xvfb", "xdotool", "import", "crudini", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
+  paxtest::XDisplay display(kScreenW, kScreenH);
+  ASSERT_TRUE(display.ok());
+  setenv("DISPLAY", display.name().c_str(), 1);
+  display_ = display.name();
+  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=LIPS3\nPreview=0\n[Memory]\nMaxFieldLen=256\n");
+  home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
+  std::string ini = home.Path("QZREPORT.INI");
+  auto get = [&](const char* section, const char* key) {
+    std::string v = paxtest::RunTool({"crudini", "--get", ini, section, key}).out;
+    while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+    return v;
+  };
+  PageTree built_in = PageTree::BuiltIn();
+  std::vector<TreeNode*> rows = built_in.Preorder();
+  auto row_of = [&](int page) {
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i]->page == page) return i;
+    return rows.size();
+  };
+
+  pid_t a = Start();
+  pids_.push_back(a);
+  window_ = Window(a);
+  ASSERT_FALSE(window_.empty()) << "no window";
+  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window_}).exit_code, 0);
+  ShownAfter({"Home"}, rows[0]->caption);
+  ShownAfter({"Down"}, rows[1]->caption);
+  // Into the page: the port combo is the third stop, the kind combo the fourth; three down
+  // from LIPS III is PDF; then OK.
+  X({"xdotool", "key", "Tab", "Tab", "Tab", "Tab", "Down", "Down", "Down", "Tab", "space"});
+  EXPECT_EQ(WaitExit(a), 0) << "OK did not close the window";
+  EXPECT_EQ(get("Printer", "Device"), "PDF");
+  EXPECT_TRUE(std::filesystem::exists(home.Path("QZRDEFLT.INI")));
+
+  home.WriteIni("QZRDEFLT.INI", "[PrinterKind]\n0=PDF,PDF\n[Version32]\n0=printapi.DLL,PrintApi\n");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=PDF\n[Memory]\nMaxFieldLen=256\n[Version]\nPrintApi=9.9\n");
+  pid_t b = Start();
+  pids_.push_back(b);
+  window_ = Window(b);
+  ASSERT_FALSE(window_.empty());
+  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window_}).exit_code, 0);
+  ShownAfter({"Home"}, rows[0]->caption);
+  size_t version = row_of(21), memory = row_of(19);
+  ASSERT_LT(version, rows.size());
+  ASSERT_LT(memory, rows.size());
+  std::vector<std::string> keys(version, "Down");
+  Shot s = ShownAfter(keys, rows[version]->caption);
+  int yellow = 0;
+  std::string page = s.Crop(202, 56, 421, 300);
+  for (size_t i = 0; i + 2 < page.size(); i += 3)
+    yellow += static_cast<unsigned char>(page[i]) > 230 && static_cast<unsigned char>(page[i + 1]) > 190 &&
+              static_cast<unsigned char>(page[i + 1]) < 235 && static_cast<unsigned char>(page[i + 2]) < 40;
+  EXPECT_GT(yellow, 20) << "no warning mark on the version list";
+  // The memory page; Shift+Tab from the tree goes round the three buttons to the page's last
+  // control, the field buffer's edit, whose text the focus selects.
+  keys.assign(version > memory ? version - memory : memory - version, version > memory ? "Up" : "Down");
+  ShownAfter(keys, rows[memory]->caption);
+  X({"xdotool", "key", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"});
+  X({"xdotool", "type", "150"});
+  X({"xdotool", "key", "Return"});
+  EXPECT_EQ(WaitExit(b), 0) << "OK did not close the window (the typed number was refused?)";
+  EXPECT_EQ(get("Memory", "MaxFieldLen"), "150");
 }
 
 }  // namespace setupwin
