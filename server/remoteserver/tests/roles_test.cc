@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 
+#include <cstring>
 #include <fstream>
 
 #include <string>
@@ -168,7 +169,7 @@ uint16_t PortOf(int fd) {
 
 // The fault: the manager took connections and status requests from any peer (one at
 // 127.0.0.9 ran KyLoadDriver, KyInit and KyQuit). A peer outside [RemoteServer] Allow gets
-// nothing, on TCP or UDP.
+// nothing, on TCP or UDP. And the folders that workers killed mid-job left are removed.
 TEST_F(ManagerCheck, PeersOutsideTheAllowListGetNothing) {
   int tcp_port = 0;
   close(paxtest::ListenLoopback(&tcp_port));
@@ -184,7 +185,29 @@ TEST_F(ManagerCheck, PeersOutsideTheAllowListGetNothing) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 2, home.Path("manager.err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_EQ(posix_spawn(&pid, REMOTESERVER_PROGRAM, &fa, nullptr, argv, environ), 0);
+  // Private folders of workers: one of a process that is gone, which the manager removes
+  // at its start (before it answers anyone), and one of a live process, which it keeps.
+  const std::string tmp = home.Path("tmp");
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  char name[64];
+  snprintf(name, sizeof name, "/paxmere-output-%x_AAAAAA", static_cast<unsigned>(gone));
+  const std::string stale = tmp + name;
+  snprintf(name, sizeof name, "/paxmere-output-%x_BBBBBB", static_cast<unsigned>(getpid()));
+  const std::string live = tmp + name;
+  for (const std::string& d : {stale, live}) {
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    std::ofstream(d + "/SPOOL.OUT") << "job";
+  }
+  std::vector<std::string> env_text{"TMPDIR=" + tmp};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0) env_text.push_back(*e);
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  ASSERT_EQ(posix_spawn(&pid, REMOTESERVER_PROGRAM, &fa, nullptr, argv, env.data()), 0);
   posix_spawn_file_actions_destroy(&fa);
   int allowed = UdpFrom("127.0.0.1"), outsider = UdpFrom("127.0.0.9");
   unsigned char in[rlink::kDatagramSize + 1];
@@ -196,6 +219,9 @@ TEST_F(ManagerCheck, PeersOutsideTheAllowListGetNothing) {
     up = poll(&p, 1, 100) == 1 && recv(allowed, in, sizeof in, 0) == rlink::kDatagramSize;
   }
   ASSERT_TRUE(up);
+  struct stat st {};
+  EXPECT_NE(stat(stale.c_str(), &st), 0);
+  EXPECT_EQ(stat(live.c_str(), &st), 0);
   // Asked by the outsider first, then by the allowed peer: the answers come in order, so
   // once the allowed one has its answer the outsider would have had one already.
   SendStatusRequest(outsider, udp);
