@@ -4,9 +4,9 @@
 // reaps its children and counts them: past [ReportServer] MaxConnections a connection is
 // refused with a log line, so idle peers cannot take the host's memory one process at a
 // time. As each child ends (and at the start) the private folders of connection processes
-// that are gone are removed: a process killed mid-job cannot remove its own. A stop request comes through a control socket in the settings
-// folder, mode 0600 and checked for our own user, so only the server's owner can stop it;
-// SIGTERM and SIGINT stop it too.
+// that are gone are removed: a process killed mid-job cannot remove its own. A stop request
+// comes through a control socket in the settings folder, mode 0600 and checked for our own
+// user, so only the server's owner can stop it; SIGTERM and SIGINT stop it too.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>

@@ -1,9 +1,8 @@
-// Which peers may connect, how many at once, and how long a request may take.
-//
-// Which peers may connect: [ReportServer] Allow of QZREPORT.INI lists addresses and
-// networks ("127.0.0.1", "192.168.10.0/24", "0.0.0.0/0" for any), separated by commas or
-// blanks. Without the key only the loopback network is let in: a server must be opened to a
-// network on purpose, since any peer can run command texts that rewrite files.
+// Which peers may connect, how many at once, and how long a request may take. Which peers:
+// [ReportServer] Allow of QZREPORT.INI lists addresses and networks ("127.0.0.1",
+// "192.168.10.0/24", "0.0.0.0/0" for any), separated by commas or blanks. Without the key
+// only the loopback network is let in: a server must be opened to a network on purpose,
+// since any peer can run command texts that rewrite files.
 #include "platform/profile.h"
 #include "server.h"
 #include "stream/peer_rules.h"
@@ -20,10 +19,6 @@ std::vector<PeerRule> ParsePeerRules(const std::string& text) {
 std::vector<PeerRule> AllowedPeers() {
   return ParsePeerRules(plat::ProfileString("QZREPORT.INI", "ReportServer", "Allow", srv::kDefaultAllow));
 }
-
-}  // namespace rsv
-
-namespace rsv {
 
 int MaxConnections() {
   int n = plat::GetProfileInt("QZREPORT.INI", "ReportServer", "MaxConnections",
