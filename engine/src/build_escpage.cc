@@ -37,13 +37,13 @@ const EngineBuild& EscPageBuild() {
   static const EngineBuild build = [] {
     EngineBuild b;
     b.family = "escpage";
+    b.page_loop.routine = Variant::kEscPage;
     b.page_loop.document_per_batch = true;
-    b.page_loop.setup_every_document = true;
-    b.job_signal.job_end_only_with_output = true;
-    b.job_signal.banner_after_job = true;
+    b.job_signal.routine = Variant::kEscPage;
     b.job_signal.enddoc_writer_job_end = false;
     b.form_load.filled_box_on_page = true;
-    b.stack.document_always = true;
+    b.stack.output = Variant::kEscPage;
+    b.stack.first = Variant::kEscPage;
     b.stack.end_document = true;
     b.stack.unreadable_file_status = kStackFileFailed;
     b.pm_takes_form_name = false;

@@ -11,7 +11,7 @@
 // - After a trailing banner the pending record is flushed outside job spool mode too (the
 //   banner is in the last document, which its end flushes).
 // - The stacked pages (STKP, [Stack] Print1) are framed by the writer's page brackets, each
-//   output a spool document of its own (StackOutputParams::page_brackets).
+//   output a spool document of its own (the newer stack output, as in the newer build).
 //
 // At the job end the merge forms are all freed, as in the newer build: the library is
 // unloaded right after it, so freeing only the current entry would differ in nothing a
@@ -28,7 +28,6 @@ const EngineBuild& NewerPcl5Build() {
     b.form_load.reference_paper_transfer = true;
     b.job_signal.brackets_writer_job_end = false;
     b.job_signal.brackets_end_needs_open_job = true;
-    b.stack.page_brackets = true;
     return b;
   }();
   return build;

@@ -42,7 +42,7 @@ const EngineBuild& ScreenBuild() {
     b.stack.start_document = false;
     b.stack.std_end_per_page = false;
     b.stack.end_document = true;
-    b.stack.first_like_screen = true;
+    b.stack.first = Variant::kScreen;
     b.verbs = kScreenVerbs;
     b.verb_count = static_cast<int>(sizeof kScreenVerbs / sizeof kScreenVerbs[0]);
     return b;

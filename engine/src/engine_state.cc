@@ -118,8 +118,9 @@ const EngineBuild& NewerBuild() {
     b.field.negative_pitch = true;
     b.field.colour_attributes = true;
     b.field.colour_attr_check = true;
-    b.page_loop.writer_page_brackets = true;
+    b.page_loop.routine = Variant::kNewer;
     b.page_loop.document_per_batch = true;
+    b.job_signal.routine = Variant::kNewer;
     // "/{ENDDOC}" ends the print manager's job only; the stored page keeps the READ's form
     // name; the PostScript writer's verbs are accepted and do nothing, as in the ESC/Page build.
     b.job_signal.enddoc_writer_job_end = false;
@@ -129,7 +130,8 @@ const EngineBuild& NewerBuild() {
     b.after_batch = TrimColorIndex;
     // Stacked pages: a document of their own in every spool mode, framed by the page
     // brackets (no STD_End), the pages' colour rows dropped after them.
-    b.stack.page_brackets = true;
+    b.stack.output = Variant::kNewer;
+    b.stack.first = Variant::kNewer;
     b.jpeg_png_pictures = true;
     b.colour_bitmaps = true;
     b.barcode.sizes_at_resolution = true;

@@ -44,7 +44,7 @@ struct PageLoop {
   bool replay = false;
   bool reduce = true;  // the paper reduction runs around this page (not on screen output)
   BannerInfo banner;
-  // The writer page brackets' job state (PageLoopVariant::writer_page_brackets): a batch has
+  // The writer page brackets' job state (the newer page loop, Variant::kNewer): a batch has
   // opened the job; the job start asked for an opening; a continued form's page is open; the
   // writer's job is open (STD_Init since the job start).
   bool job_started = false;
@@ -223,7 +223,7 @@ void ExchangeBmpNames() {
 void StartWriter() {
   EngineState& st = State();
   PageLoop& loop = Loop();
-  const bool every = DocumentPerBatch() && Build().page_loop.setup_every_document;
+  const bool every = DocumentPerBatch() && Build().page_loop.routine == Variant::kEscPage;
   if (st.form_new || !loop.writer_started || every || Build().page_loop.setup_every_batch) {
     WriterSTD_Init();
     loop.writer_started = true;
@@ -242,7 +242,7 @@ void StartWriter() {
   }
 }
 
-bool Brackets() { return Build().page_loop.writer_page_brackets; }
+bool Brackets() { return Build().page_loop.routine == Variant::kNewer; }
 
 void BannerBeforeJob() {
   PageLoop& loop = Loop();

@@ -316,10 +316,11 @@ void JobSignal(int type) {
     if (FreeQRLibrary) FreeQRLibrary();
     if (FreeMergeForm) FreeMergeForm();
   }
-  const bool brackets = Build().page_loop.writer_page_brackets;
+  const bool brackets = build.routine == Variant::kNewer;
+  const bool only_with_output = build.routine == Variant::kEscPage;
   if (type == 2) {
     if (brackets) FlushEscBuff();
-    if (build.job_end_only_with_output && output) WriterD_JobEnd(2);
+    if (only_with_output && output) WriterD_JobEnd(2);
     PmEndJob();
     DeletePrinterDC();
     job.document_started = false;
@@ -328,13 +329,13 @@ void JobSignal(int type) {
   if (Services().rensya_output) Services().rensya_output();
   if (brackets) {
     PageBracketsJobSignal(type);
-  } else if (!build.job_end_only_with_output) {
+  } else if (!only_with_output) {
     WriterD_JobEnd(type);
   } else if (type == 1) {
     const bool pm = Services().pm_is_use_pm && Services().pm_is_use_pm();
     // The pending copies just printed count, and bytes still in the buffer.
     const bool has_output = job.document_started || State().esc_fill > 0;
-    if (build.banner_after_job && (has_output || !pm)) JobEndBanner();
+    if (has_output || !pm) JobEndBanner();
     if (has_output) WriterD_JobEnd(1);
   }
   if (IsJobSpoolMode()) FlushEscBuff();

@@ -324,8 +324,8 @@ bool StackOutputPages(int from, int to) {
   }
   const int count = StackCount();
   const int max = MaxCount();
-  const bool brackets = build.page_brackets;
-  if (brackets || build.document_always || (build.start_document && IsJobSpoolMode()))
+  const bool brackets = build.output == Variant::kNewer;
+  if (brackets || build.output == Variant::kEscPage || (build.start_document && IsJobSpoolMode()))
     LoopStartDocument();
   WriterSTD_Init();
   WriterFormRegistStart();
@@ -387,9 +387,10 @@ bool StackOutputPages(int from, int to) {
 void StackOutputFirst() {
   const StackOutputParams& build = StackBuild();
   EngineState& st = State();
-  const bool screen = build.first_like_screen;
-  const bool brackets = build.page_brackets;
-  if (brackets || screen || build.document_always || IsJobSpoolMode()) LoopStartDocument();
+  const bool screen = build.first == Variant::kScreen;
+  const bool brackets = build.first == Variant::kNewer;
+  const bool own_document = build.first == Variant::kEscPage;
+  if (brackets || screen || own_document || IsJobSpoolMode()) LoopStartDocument();
   if (StackCount() == 1) {
     WriterSTD_Init();
     WriterFormRegistStart();
@@ -417,7 +418,7 @@ void StackOutputFirst() {
   } else if (screen) {
     WriterSTD_End();
     DocumentEnd();
-  } else if (build.document_always) {
+  } else if (own_document) {
     DocumentEnd();
   } else if (IsJobSpoolMode()) {
     WriterD_JobEnd(1);

@@ -20,8 +20,33 @@ namespace engine {
 
 struct VerbOverride;  // engine/engine.h
 
-// The page loops (BatchOutput, TestPrint, the stack output) and the command interpreter.
+// --- Variant slots ---------------------------------------------------------------------------
+// Each engine routine that families do differently is a slot, in the manner of a method
+// table: the engine provides a few variants of it, a build picks one per slot and states the
+// slot's data (the fields beside it). A family that needs another variant adds it here and in
+// the routine, never a test of its name. The dot family's variants join with its issue.
+//
+//   slot (its routines)                              variants
+//   page_loop.routine (BatchOutput, TestPrint)       reference, newer, ESC/Page
+//   stack.output (StackOutput), stack.first          reference, newer, ESC/Page, screen
+//     (StackOutputFirst)
+//   job_signal.routine (Start_End_Signal, the        reference, newer, ESC/Page
+//     job-end verbs)
+//   the print manager's page steps (PM_SetDataPtrs,  data and hooks (pm_initialize_at_init,
+//     PM_PutOnePage, PmStartDocument)                pm_takes_form_name, pm_page_kept) until a
+//                                                    family needs a routine of its own
+//   form_load (the form reader's options)            data and hooks only
+//   verbs (the command interpreter's verb table)     the family's rows, then the writer's and
+//                                                    the back-end's (engine.h)
+// (The variants: engine/variant.h.)
+
+// The page loops (BatchOutput, TestPrint) and the command interpreter.
 struct PageLoopVariant {
+  // kReference, kNewer (the writer's page brackets) or kEscPage (every document complete:
+  // with document_per_batch, STD_Init and FormRegistStart run in every batch's document, not
+  // only after a READ, so a document printed alone, or after another job, carries the
+  // printer's set-up and its form).
+  Variant routine = Variant::kReference;
   // [Emulate] Output "Screen" (read at every test, any case) leaves out the paper reduction
   // around pages (GetReduceSizeInfo, SizeSave ... SizeFree), and the stacking: STKM's mode
   // is forced to 0 after it is set, STKP and STKD do nothing.
@@ -44,32 +69,22 @@ struct PageLoopVariant {
   // own: StartDocument before the writer's set-up, EndDocument after the last copy. False: no
   // loop opens one (the writer's Page_Out frames its pages).
   bool document_per_batch = false;
-  // With document_per_batch, STD_Init and FormRegistStart run in every batch's document, not
-  // only after a READ: a document printed alone (or after another job) then carries the
-  // printer's set-up and its form.
-  bool setup_every_document = false;
   // STD_Init runs before the pages of every batch, as STD_End runs after them: a writer whose
   // STD_End releases what STD_Init set up (a printer used page by page) sets it up again for
   // the next page. False: only for the first batch, a new form and the documents above.
   bool setup_every_batch = false;
-  // The writer's page brackets (the newer build): a batch opens the writer with STD_Init,
-  // FormRegistStart and Page_Start(0) as the job asks (its first batch in job spool mode, each
-  // batch after a READ again with Page_End(0) and BatchEnd first, a continued form after an
-  // overflow that loaded the next one), STD_End is never called, and the job signal closes
-  // the page: at the job end Page_End(0), BatchEnd and the banner after the job come before
-  // the writer's job end (a last document of its own outside job spool mode); the job start
-  // and a printer switch send no job end.
-  bool writer_page_brackets = false;
 };
 
 // The job signal (Start_End_Signal) and the job-end verbs.
 struct JobSignalVariant {
-  // The writer's job end (D_JobEnd) only for a job that produced output: at the job end and at
-  // a printer switch, never at the job start. False: D_JobEnd(type) for every type but 2.
-  bool job_end_only_with_output = false;
-  // [Banner] BannerTiming not 0: the banner page at the job end, before the writer's job end
-  // (in a document of its own outside job spool mode, so it is always flushed).
-  bool banner_after_job = false;
+  // kReference: D_JobEnd(type) for every type but 2. kNewer: the page brackets' job signal
+  // (the job end sends Page_End(0), BatchEnd and the banner after the job before the writer's
+  // job end, a last document of its own outside job spool mode; the job start and a printer
+  // switch send no job end). kEscPage: the writer's job end only for a job that produced
+  // output (at the job end and at a printer switch, never at the job start), and with
+  // [Banner] BannerTiming not 0 the banner page at the job end before it (in a document of its
+  // own outside job spool mode, so it is always flushed).
+  Variant routine = Variant::kReference;
   // "/{ENDDOC}" sends the writer's job end (D_JobEnd(2)) before the print manager's.
   bool enddoc_writer_job_end = true;
   // Under writer page brackets the job end sends the writer's D_JobEnd(1) after the page end

@@ -86,7 +86,7 @@ struct PaletteCmyk {
   int c, m, y, k;
 };
 PaletteCmyk PaletteEntryCmyk(int r, int g, int b);
-// The banner after the job (JobSignalVariant::banner_after_job): the banner page when
+// The banner after the job (the ESC/Page job signal, Variant::kEscPage): the banner page when
 // [Banner] BannerFlg is on and BannerTiming is not 0, as the page loop read them.
 void JobEndBanner();
 // The job signal of a build with writer page brackets (PageLoopVariant): the page loop's

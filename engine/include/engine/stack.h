@@ -11,9 +11,27 @@
 #include <string>
 #include <vector>
 
+#include "engine/variant.h"
+
 namespace engine {
 
 struct StackOutputParams {
+  // The slot of StackOutput: kReference (the data below), kNewer (the writer's page brackets:
+  // a spool document of its own in every spool mode, no STD_End; it opens the writer with
+  // STD_Init, FormRegistStart and Page_Start(0) and at its end closes the page (Page_End(0),
+  // BatchEnd) and the document outside job spool mode; in job spool mode the writer's job
+  // stays open for the job end to close) or kEscPage (a spool document of its own in every
+  // spool mode, StartDocument first, the document end last). Under kNewer both routines end
+  // with the build's after_batch.
+  Variant output = Variant::kReference;
+  // The slot of StackOutputFirst: kReference (STD_End after each part, D_JobEnd(1) and
+  // EndDocument in job spool mode), kNewer (after STD_Init and FormRegistStart for the first
+  // stacked page, Page_End(0), BatchEnd and the document end in every spool mode, no
+  // D_JobEnd, no STD_End), kEscPage (a document of its own in every spool mode, no writer job
+  // end) or kScreen (StartDocument always, the writer's STD_Init again after the first page's
+  // set-up, the slots restored from the input slots for each copy round and part,
+  // FormRegistEnd after each round, STD_End and document_end once at the end).
+  Variant first = Variant::kReference;
   // StackOutput: StartDocument before the first page (in job spool mode), as the engine does.
   bool start_document = true;
   // StackOutput: the writer's STD_End after every page; false: once, after the last page.
@@ -21,23 +39,6 @@ struct StackOutputParams {
   // StackOutput: the build's document end (document_end) after the last page, and when a
   // stack file cannot be opened. Off: the engine flushes the print buffer in job spool mode.
   bool end_document = false;
-  // StackOutputFirst as the screen back-end builds it: StartDocument always, the writer's
-  // STD_Init again after the first page's set-up, the slots restored from the input slots for
-  // each copy round and part, FormRegistEnd after each round, STD_End and document_end once
-  // at the end. Off: the engine's build (STD_End after each part, D_JobEnd(1) and
-  // EndDocument in job spool mode).
-  bool first_like_screen = false;
-  // StackOutput and StackOutputFirst are a spool document of their own in every spool mode
-  // (StartDocument first, the document end last); StackOutputFirst sends no writer job end.
-  bool document_always = false;
-  // The newer build's page brackets (PageLoopVariant::writer_page_brackets): both routines are
-  // a spool document of their own in every spool mode and call no STD_End. StackOutput opens
-  // the writer with STD_Init, FormRegistStart and Page_Start(0) and at its end closes the page
-  // (Page_End(0), BatchEnd) and the document outside job spool mode; in job spool mode the
-  // writer's job stays open for the job end to close. StackOutputFirst, after STD_Init and
-  // FormRegistStart for the first stacked page, ends with Page_End(0), BatchEnd and the
-  // document end in every spool mode (no D_JobEnd). Both end with the build's after_batch.
-  bool page_brackets = false;
   // The document end both routines call; null: the engine's EndDocument.
   void (*document_end)() = nullptr;
   // "/{STKP from to}/" that stopped at a page file it could not read (the pages before it
