@@ -3,7 +3,8 @@
 // groups are shown in turn and render their labels (no text lacks a glyph in the window's
 // fonts, and each page shows its title); changing the output page to the PDF kind and a folder
 // port, then OK, writes exactly those two keys (crudini). A fresh settings folder offers the
-// system's kinds; the version list draws its warning mark; a number typed over is replaced.
+// system's kinds; the version list draws its warning mark; a number typed over is replaced;
+// unticking one debug level keeps the levels the page has no box for.
 //
 // One case, one display, two program runs (and the refused one): starting them costs far
 // more than any check.
@@ -264,9 +265,10 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
 
 // A fresh settings folder (no QZRDEFLT.INI): the output page offers the system's kinds, the
 // fourth of which is PDF, and OK saves it. Then, with version entries one of which does not
-// match, the version page draws its warning mark (the mark's yellow); and a number selected
-// by the focus and typed over is replaced: 256 typed over with 150 saves 150.
-TEST_F(SetupWindowTest, FreshKindsVersionMarkAndTypingOverANumber) {
+// match, the version page draws its warning mark (the mark's yellow); a number selected by
+// the focus and typed over is replaced: 256 typed over with 150 saves 150. Last, Level=32767
+// with box 1 unticked saves 32766.
+TEST_F(SetupWindowTest, FreshKindsVersionMarkTypingOverANumberAndHiddenLevels) {
   for (const char* tool : {"Xvfb", "xdotool", "import", "crudini", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
   paxtest::XDisplay display(kScreenW, kScreenH);
   ASSERT_TRUE(display.ok());
@@ -330,6 +332,29 @@ TEST_F(SetupWindowTest, FreshKindsVersionMarkAndTypingOverANumber) {
   X({"xdotool", "key", "Return"});
   EXPECT_EQ(WaitExit(b), 0) << "OK did not close the window (the typed number was refused?)";
   EXPECT_EQ(get("Memory", "MaxFieldLen"), "150");
+
+  // The debug page with every level on: level 1 unticked, OK; levels 13 to 15 stay.
+  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=PDF\n[Debug]\nDebug=ON\nOutput=File\n"
+                                "FileName=" + home.Path("debug.log") + "\nLevel=32767\n");
+  pid_t c = Start();
+  pids_.push_back(c);
+  window_ = Window(c);
+  ASSERT_FALSE(window_.empty());
+  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window_}).exit_code, 0);
+  ShownAfter({"Home"}, rows[0]->caption);
+  size_t debug = row_of(16);
+  ASSERT_LT(debug, rows.size());
+  ShownAfter(std::vector<std::string>(debug, "Down"), rows[debug]->caption);
+  // Backwards from the tree: the three buttons, the file button and edit, boxes 12 to 1.
+  keys.assign(17, "shift+Tab");
+  keys.insert(keys.begin(), {"xdotool", "key"});
+  X(keys);
+  keys.assign(14, "Tab");  // from box 1 forwards to OK
+  keys.insert(keys.begin(), {"xdotool", "key", "space"});
+  keys.push_back("space");
+  X(keys);
+  EXPECT_EQ(WaitExit(c), 0) << "OK did not close the window";
+  EXPECT_EQ(get("Debug", "Level"), "32766");
 }
 
 }  // namespace setupwin
