@@ -175,7 +175,39 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class ScannedPageTest : public ::testing::Test {
+// The result files go to the temporary folder: each test points TMPDIR at its work folder
+// with no result file left from before, and puts TMPDIR back after.
+class ResultFolderTest : public ::testing::Test {
+ protected:
+  void ResultsIn(const paxtest::TempHome& work) {
+    std::filesystem::remove(work.Path("qzrline.txt"));
+    std::filesystem::remove(work.Path("qzrword.txt"));
+    const char* was = getenv("TMPDIR");
+    old_tmp_ = was ? was : "";
+    had_tmp_ = was != nullptr;
+    setenv("TMPDIR", work.dir().c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_tmp_)
+      setenv("TMPDIR", old_tmp_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+
+ private:
+  std::string old_tmp_;
+  bool had_tmp_ = false;
+};
+
+// Tesseract's OpenMP threads spin while they wait: on a machine busy with other tests that
+// turns seconds into minutes. OpenMP reads its limit when it is loaded, with the library.
+OcrReadFn LoadOcrRead(void** library) {
+  setenv("OMP_THREAD_LIMIT", "1", 0);
+  *library = dlopen(FORMOCR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  return *library ? reinterpret_cast<OcrReadFn>(dlsym(*library, "OcrRead")) : nullptr;
+}
+
+class ScannedPageTest : public ResultFolderTest {
  protected:
   static void SetUpTestSuite() {
     for (const char* t : {"pdftoppm"})
@@ -197,11 +229,7 @@ class ScannedPageTest : public ::testing::Test {
     if (render.exit_code != 0 || page.width == 0) return;
     work_->WriteFile("page.bmp", ToBmp(page));
     if (!WriteTiff(page, work_->Path("page.tif"))) return;
-    // Tesseract's OpenMP threads spin while they wait: on a machine busy with other tests that
-    // turns seconds into minutes. OpenMP reads its limit when it is loaded, with the library.
-    setenv("OMP_THREAD_LIMIT", "1", 0);
-    library_ = dlopen(FORMOCR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (library_) read_ = reinterpret_cast<OcrReadFn>(dlsym(library_, "OcrRead"));
+    read_ = LoadOcrRead(&library_);
   }
   static void TearDownTestSuite() {
     if (library_) dlclose(library_);
@@ -211,18 +239,7 @@ class ScannedPageTest : public ::testing::Test {
   void SetUp() override {
     PAXTEST_REQUIRE_TOOL("pdftoppm");
     ASSERT_TRUE(work_ && read_) << "the page was not made or the library not loaded";
-    std::filesystem::remove(work_->Path("qzrline.txt"));
-    std::filesystem::remove(work_->Path("qzrword.txt"));
-    const char* was = getenv("TMPDIR");
-    old_tmp_ = was ? was : "";
-    had_tmp_ = was != nullptr;
-    setenv("TMPDIR", work_->dir().c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_tmp_)
-      setenv("TMPDIR", old_tmp_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
+    ResultsIn(*work_);
   }
   std::string Result(const char* name) { return paxtest::ReadAll(work_->Path(name)); }
   // formdump's exit status on a form of a page line and the records as written.
@@ -236,8 +253,6 @@ class ScannedPageTest : public ::testing::Test {
   static paxtest::TempHome* work_;
   static void* library_;
   static OcrReadFn read_;
-  std::string old_tmp_;
-  bool had_tmp_ = false;
 };
 paxtest::TempHome* ScannedPageTest::work_ = nullptr;
 void* ScannedPageTest::library_ = nullptr;
@@ -391,7 +406,7 @@ Bitmap TiltedScan(const Grey& g, double degrees, unsigned seed) {
   return b;
 }
 
-class TiltedScanTest : public ::testing::Test {
+class TiltedScanTest : public ResultFolderTest {
  protected:
   static void SetUpTestSuite() {
     if (!paxtest::HaveTool("pdftoppm")) return;
@@ -410,9 +425,7 @@ class TiltedScanTest : public ::testing::Test {
     Grey page = ReadPgm(work_->Path("out/table-1.pgm"));
     if (render.exit_code != 0 || page.width == 0) return;
     work_->WriteFile("tilted.bmp", ToBmp(TiltedScan(page, 1.0, 69)));
-    setenv("OMP_THREAD_LIMIT", "1", 0);
-    library_ = dlopen(FORMOCR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (library_) read_ = reinterpret_cast<OcrReadFn>(dlsym(library_, "OcrRead"));
+    read_ = LoadOcrRead(&library_);
   }
   static void TearDownTestSuite() {
     if (library_) dlclose(library_);
@@ -422,24 +435,11 @@ class TiltedScanTest : public ::testing::Test {
   void SetUp() override {
     PAXTEST_REQUIRE_TOOL("pdftoppm");
     ASSERT_TRUE(work_ && read_) << "the page was not made or the library not loaded";
-    std::filesystem::remove(work_->Path("qzrline.txt"));
-    std::filesystem::remove(work_->Path("qzrword.txt"));
-    const char* was = getenv("TMPDIR");
-    old_tmp_ = was ? was : "";
-    had_tmp_ = was != nullptr;
-    setenv("TMPDIR", work_->dir().c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_tmp_)
-      setenv("TMPDIR", old_tmp_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
+    ResultsIn(*work_);
   }
   static paxtest::TempHome* work_;
   static void* library_;
   static OcrReadFn read_;
-  std::string old_tmp_;
-  bool had_tmp_ = false;
 };
 paxtest::TempHome* TiltedScanTest::work_ = nullptr;
 void* TiltedScanTest::library_ = nullptr;
