@@ -93,6 +93,8 @@ MainWindow::MainWindow() {
   GtkWidget* tree_scroll = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(tree_scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(tree_scroll), GTK_SHADOW_NONE);
+  // The tree is longer than its place: its scroll bar is always drawn.
+  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(tree_scroll), FALSE);
   gtk_widget_set_size_request(tree_scroll, 183, 390);
   gtk_container_add(GTK_CONTAINER(tree_scroll), tree_view_);
   gtk_fixed_put(GTK_FIXED(fixed), tree_scroll, 10, 16);

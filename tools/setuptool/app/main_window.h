@@ -101,6 +101,8 @@ class MainWindow {
   std::map<std::string, ControlWidgets> widgets_;
   std::unique_ptr<DriverGrid> grid_;
   GtkWidget* version_view_ = nullptr;
+  GtkWidget* form_view_ = nullptr;  // the lump page's form list
+  void ShowForms();
   bool version_pending_ = true;
   VersionList versions_;
   bool colors_pending_ = true;

@@ -78,6 +78,38 @@ GtkWidget* MainWindow::BuildPage(Page& page) {
     gtk_widget_set_size_request(version_view_, 400, 320);
     gtk_box_pack_start(GTK_BOX(box), version_view_, TRUE, TRUE, 0);
   }
+  if (page.index == 22 && boxes.count("MyGroupBox15")) {
+    // The form list under the file button: several rows may be selected; Delete drops them.
+    GtkListStore* store = gtk_list_store_new(4, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+    form_view_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(form_view_)), GTK_SELECTION_MULTIPLE);
+    const char* titles[] = {"様式ﾌｧｲﾙ名", "様式名", "様式名ｶﾅ", "ﾄﾚｲ"};
+    for (int i = 0; i < 4; ++i)
+      gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(form_view_), -1, Utf8(Sjis(titles[i])).c_str(),
+                                                  gtk_cell_renderer_text_new(), "text", i, nullptr);
+    g_signal_connect(form_view_, "key-release-event", G_CALLBACK(+[](GtkWidget* v, GdkEventKey* k, gpointer self) -> gboolean {
+                       if (k->keyval != GDK_KEY_Delete) return FALSE;
+                       auto* w = static_cast<MainWindow*>(self);
+                       GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(v));
+                       std::vector<FormRow>& rows = w->form_.form_list().rows();
+                       for (size_t i = 0; i < rows.size(); ++i) {
+                         GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<int>(i), -1);
+                         rows[i].selected = gtk_tree_selection_path_is_selected(sel, path);
+                         gtk_tree_path_free(path);
+                       }
+                       w->form_.DeleteSelectedForms();
+                       w->ShowForms();
+                       w->Refresh();
+                       return TRUE;
+                     }), this);
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scroll), FALSE);
+    gtk_widget_set_size_request(scroll, 360, 150);
+    gtk_container_add(GTK_CONTAINER(scroll), form_view_);
+    gtk_box_pack_start(GTK_BOX(boxes["MyGroupBox15"]), scroll, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(boxes["MyGroupBox15"]), scroll, 1);
+  }
   return outer;
 }
 
@@ -456,6 +488,36 @@ std::optional<std::string> Choose(GtkWindow* parent, GtkFileChooserAction action
   return out;
 }
 
+// Form files to add to the lump list, several at once, each one that exists.
+std::vector<std::string> ChooseForms(GtkWindow* parent, const std::string& start) {
+  GtkWidget* d = gtk_file_chooser_dialog_new(Utf8(Sjis("様式ﾌｧｲﾙの参照")).c_str(), parent,
+                                             GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
+                                             "_OK", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), TRUE);
+  std::string folder = plat::DirName(plat::WinPathToLocal(start));
+  if (!folder.empty() && plat::DirExists(folder)) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), folder.c_str());
+  GtkFileFilter* f = gtk_file_filter_new();
+  gtk_file_filter_set_name(f, Utf8(Sjis("様式ﾌｧｲﾙ(*.frm)")).c_str());
+  for (const char* p : {"*.frm", "*.FRM"}) gtk_file_filter_add_pattern(f, p);
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), f);
+  GtkFileFilter* all = gtk_file_filter_new();
+  gtk_file_filter_set_name(all, Utf8(Sjis("すべてのﾌｧｲﾙ(*.*)")).c_str());
+  gtk_file_filter_add_pattern(all, "*");
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), all);
+  std::vector<std::string> out;
+  if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+    GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+    for (GSList* n = names; n; n = n->next) {
+      std::string local = static_cast<char*>(n->data);
+      if (plat::FileExists(local)) out.push_back(FromUtf8(local.c_str()));
+      g_free(n->data);
+    }
+    g_slist_free(names);
+  }
+  gtk_widget_destroy(d);
+  return out;
+}
+
 }  // namespace
 
 void MainWindow::ButtonClicked(const std::string& name) {
@@ -464,13 +526,22 @@ void MainWindow::ButtonClicked(const std::string& name) {
   auto open = GTK_FILE_CHOOSER_ACTION_OPEN;
   if (name == "ColorInitBtn") {
     form_.Click(name);
-  } else if (name == "AdjstTestBtn" || name == "AdjstWriteBtn") {
+  } else if (name == "SelFileBtn") {
+    std::vector<std::string> files = ChooseForms(parent, form_.At("AdjustFrmEdit").text);
+    while (gtk_events_pending()) gtk_main_iteration();
+    form_.AddLumpForms(files);
+    ShowForms();
+  } else if (name == "SelClearBtn") {
+    form_.Click(name);
+    ShowForms();
+  } else if (name == "AllTestBtn" || name == "AllWriteBtn" || name == "AdjstTestBtn" || name == "AdjstWriteBtn") {
     GdkWindow* gw = gtk_widget_get_window(window_);
     GdkCursor* wait = gdk_cursor_new_from_name(gdk_display_get_default(), "wait");
     if (gw) gdk_window_set_cursor(gw, wait);
     form_.Click(name);
     if (gw) gdk_window_set_cursor(gw, nullptr);
     if (wait) g_object_unref(wait);
+    if (name == "AllWriteBtn") ShowForms();
   } else if (name == "FrmDialogBtn") {
     if (auto f = Choose(parent, open, Sjis("様式ﾌｧｲﾙの参照"), form_.At("AdjustFrmEdit").text, false, true)) {
       while (gtk_events_pending()) gtk_main_iteration();
@@ -496,6 +567,20 @@ void MainWindow::ButtonClicked(const std::string& name) {
     }
   }
   Refresh();
+}
+
+void MainWindow::ShowForms() {
+  if (!form_view_) return;
+  GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(form_view_)));
+  gtk_list_store_clear(store);
+  FormList& list = form_.form_list();
+  for (size_t i = 0; i < list.FileCount(); ++i) {
+    const FormRow& r = list.rows()[i];
+    GtkTreeIter it;
+    gtk_list_store_append(store, &it);
+    gtk_list_store_set(store, &it, 0, Utf8(r.path).c_str(), 1, Utf8(r.name).c_str(), 2, Utf8(r.kana).c_str(), 3,
+                       Utf8(r.tray).c_str(), -1);
+  }
 }
 
 void MainWindow::ColorClicked(const std::string& name) {

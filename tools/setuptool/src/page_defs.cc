@@ -338,12 +338,13 @@ std::vector<Page> BuildPages() {
                  GB("AdjustGroup", "", "MyGroupBox23"),
                  LB("FrmNameLabel", "様式名：", "AdjustGroup"),
                  LB("FrmKanaLabel", "様式名ｶﾅ：", "AdjustGroup"),
-                 UD("AdjustHEdit", "調整量(横)：", -100000, 100000, "AdjustGroup", 0.1, "0.0"),
-                 UD("AdjustVEdit", "調整量(縦)：", -100000, 100000, "AdjustGroup", 0.1, "0.0"),
+                 GB("AdjustShiftBox", "", "AdjustGroup"),  // the shifts start a row of their own
+                 UD("AdjustHEdit", "調整量(横)：", -100000, 100000, "AdjustShiftBox", 0.1, "0.0"),
+                 UD("AdjustVEdit", "調整量(縦)：", -100000, 100000, "AdjustShiftBox", 0.1, "0.0"),
                  CB("TrayCombo", "ﾄﾚｲ選択：", {"選択なし", "トレイ１", "トレイ２", "トレイ３", "トレイ４"},
-                    "AdjustGroup"),
-                 BT("AdjstTestBtn", "ﾃｽﾄ印刷", "AdjustGroup"),
-                 BT("AdjstWriteBtn", "書き込み", "AdjustGroup")});
+                    "AdjustShiftBox"),
+                 BT("AdjstTestBtn", "ﾃｽﾄ印刷", "AdjustShiftBox"),
+                 BT("AdjstWriteBtn", "書き込み", "AdjustShiftBox")});
   for (Control& c : pages[15].controls) {
     if (c.name == "AdjustGroup") c.enabled = false;  // until the form file exists
     if (c.name == "AdjustHEdit" || c.name == "AdjustVEdit") c.caption += Sjis(" (mm)");
@@ -431,9 +432,22 @@ std::vector<Page> BuildPages() {
   }
 
   pages[21] = P(21, "VersionSheet", "ﾊﾞｰｼｮﾝ", "ﾊﾞｰｼﾞｮﾝ情報を表示します。", {});
+  // The form list itself is the window's own list view over SettingsForm::form_list().
   pages[22] = P(22, "LumpSheet", "一括調整", "複数の様式ﾌｧｲﾙの印字位置を一括して調整します。",
-                {CB("AllTrayCombo", "ﾄﾚｲ：",
-                    {"選択なし", "トレイ１", "トレイ２", "トレイ３", "トレイ４", "変更なし"})});
+                {GB("MyGroupBox15", "一括調整"),
+                 BT("SelFileBtn", "ﾌｧｲﾙ選択", "MyGroupBox15"),
+                 GB("FileDeleteGroup", "", "MyGroupBox15"),
+                 UD("AllAdjstHEdit", "調整量(横)：", -100000, 100000, "FileDeleteGroup", 0.1, "0.0"),
+                 UD("AllAdjstVEdit", "調整量(縦)：", -100000, 100000, "FileDeleteGroup", 0.1, "0.0"),
+                 CB("AllTrayCombo", "ﾄﾚｲ選択：",
+                    {"選択なし", "トレイ１", "トレイ２", "トレイ３", "トレイ４", "変更なし"}, "FileDeleteGroup"),
+                 BT("SelClearBtn", "選択ｸﾘｱ", "FileDeleteGroup"),
+                 BT("AllTestBtn", "ﾃｽﾄ印刷", "FileDeleteGroup"),
+                 BT("AllWriteBtn", "書き込み", "FileDeleteGroup")});
+  for (Control& c : pages[22].controls) {
+    if (c.name == "FileDeleteGroup") c.enabled = false;  // until the list holds a file
+    if (c.name == "AllAdjstHEdit" || c.name == "AllAdjstVEdit") c.caption += Sjis(" (mm)");
+  }
 
   pages[23] = P(23, "HDDSheet", "HDD関連", "HDD関連の設定をします。",
                 {RG("UseHDD", "HDDの使用", {"する", "しない"}),

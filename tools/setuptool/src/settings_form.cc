@@ -413,6 +413,22 @@ void SettingsForm::AdjustFrmEditChange() {
   At("TrayCombo").index = info ? TrayIndexShown(mode_, info->tray) : -1;
 }
 
+void SettingsForm::AddLumpForms(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) form_list_.AddFormFile(p);
+  LumpListChanged();
+}
+
+void SettingsForm::DeleteSelectedForms() {
+  form_list_.DeleteSelected();
+  LumpListChanged();
+}
+
+void SettingsForm::LumpListChanged() {
+  const bool any = form_list_.FileCount() != 0;
+  SetEnabled("FileDeleteGroup", any);
+  if (!any) At("AllTrayCombo").index = 5;
+}
+
 Destination SettingsForm::OutputDestination() const {
   auto selected = [&](const char* combo) {
     const Control& c = *Find(combo);
@@ -468,6 +484,28 @@ void SettingsForm::Click(const std::string& name) {
     if (!test) {
       SetText("AdjustHEdit", "0.0");
       SetText("AdjustVEdit", "0.0");
+    }
+    return;
+  }
+  if (name == "SelClearBtn") {
+    form_list_.ClearAll();
+    LumpListChanged();
+    return;
+  }
+  if (name == "AllTestBtn" || name == "AllWriteBtn") {
+    if (!Enabled(name) || !api_) return;
+    bool test = name == "AllTestBtn";
+    std::vector<std::string> forms;
+    for (size_t i = 0; i < form_list_.FileCount(); ++i) forms.push_back(form_list_.RowFileName(i));
+    LumpButton(*api_, forms, At("AllTrayCombo").index, std::strtod(At("AllAdjstHEdit").text.c_str(), nullptr),
+               std::strtod(At("AllAdjstVEdit").text.c_str(), nullptr), mode_, OutputDestination(), test,
+               [&](const std::string& m) {
+                 if (message_) message_(m);
+               });
+    if (!test) {
+      SetText("AllAdjstHEdit", "0.0");
+      SetText("AllAdjstVEdit", "0.0");
+      form_list_.ReloadAll();  // the rows show the new trays
     }
     return;
   }

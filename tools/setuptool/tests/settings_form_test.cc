@@ -348,7 +348,7 @@ TEST_F(SettingsFormTest, AFreshInstallOffersTheSystemsKinds) {
 
 // The adjustment page offers the form, its names and tray, the shifts and the test print: the
 // test print goes to the output page's choice (PDF files here) and leaves the form and its
-// adjustment file byte for byte.
+// adjustment file byte for byte. The lump page does the same for a list of forms.
 TEST_F(SettingsFormTest, TheAdjustmentPageTestPrintsAndKeepsTheForm) {
   PAXTEST_REQUIRE_TOOL("pdfinfo");
   std::string form = home.Path("SLIP.FRM");
@@ -379,6 +379,28 @@ TEST_F(SettingsFormTest, TheAdjustmentPageTestPrintsAndKeepsTheForm) {
   EXPECT_EQ(home.ReadFile("SLIP.ADJ"), adj_before);
   f->SetText("AdjustFrmEdit", home.Path("NONE.FRM"));
   EXPECT_FALSE(f->Enabled("AdjstTestBtn"));
+
+  // The lump page: its group opens with the first form, a form added twice is listed once,
+  // the test print prints every listed form in one job and leaves them, Clear empties the list.
+  fs::remove_all(home.Path("pdf"));
+  fs::create_directories(home.Path("pdf"));
+  EXPECT_FALSE(f->Enabled("AllTestBtn"));
+  f->AddLumpForms({form, form});
+  EXPECT_EQ(f->form_list().FileCount(), 1u);
+  EXPECT_TRUE(f->Enabled("AllTestBtn"));
+  f->Choose("AllTrayCombo", 1);
+  f->Click("AllTestBtn");
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0]);
+  pdfs = 0;
+  for (const auto& e : fs::directory_iterator(home.Path("pdf")))
+    pdfs += paxtest::RunTool({"pdfinfo", e.path().string()}).exit_code == 0;
+  EXPECT_EQ(pdfs, 1);
+  EXPECT_EQ(home.ReadFile("SLIP.FRM"), form_before);
+  EXPECT_EQ(home.ReadFile("SLIP.ADJ"), adj_before);
+  f->Click("SelClearBtn");
+  EXPECT_EQ(f->form_list().FileCount(), 0u);
+  EXPECT_FALSE(f->Enabled("AllTestBtn"));
+  EXPECT_EQ(f->At("AllTrayCombo").index, 5);
 }
 
 // --- the page tree --------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "setuptool/form_page.h"
+#include "setuptool/list_views.h"
 #include "setuptool/page_tree.h"
 #include "setuptool/printer_lists.h"
 #include "setuptool/qzr_comp.h"
@@ -155,6 +156,14 @@ class SettingsForm {
   // Where a test print or write goes: the output page's choice as it stands.
   Destination OutputDestination() const;
 
+  // --- the lump page ---
+  FormList& form_list() { return form_list_; }
+  // Forms chosen to add (a form already listed is not added again); the selected rows
+  // deleted (the Delete key). After either, the group below the list is enabled exactly while
+  // the list holds a file, and an empty list selects "変更なし" again.
+  void AddLumpForms(const std::vector<std::string>& paths);
+  void DeleteSelectedForms();
+
   // Tray list of the adjustment page, after the edition mode.
   std::vector<std::string> tray_items;
 
@@ -181,6 +190,8 @@ class SettingsForm {
   bool load_error_ = false;
   QzrComp* api_ = nullptr;
   std::function<void(const std::string&)> message_;  // the window's error box
+  FormList form_list_;
+  void LumpListChanged();
   StringList kinds_, driver_entries_;
   std::vector<DriverKind> def_kinds_;
   std::string default_kind_;
