@@ -5,8 +5,9 @@
 // writing the lines to a log file: lines per second at the sender and the ratio window /
 // file. Then the level toggle (one rebuild of the shown list) and the options' re-measure of
 // every line at 100,000 stored lines: milliseconds each, and the ratio against one frame
-// (16.7 ms), which is what a user would notice.
+// (16.7 ms), which is what a user would notice. Last, the heap a million received lines hold.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -156,6 +157,25 @@ void BM_Remeasure(benchmark::State& state) {
   }
 }
 
+// The store's memory: a million job-like lines (and a million of the print API's longest,
+// 255 bytes) received into one model; the heap the model holds afterwards, against the cap.
+void BM_StoreMemory(benchmark::State& state) {
+  const bool longest = state.range(0) == 1;
+  const std::string full(255, 'x');
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    auto t0 = std::chrono::steady_clock::now();
+    {
+      logwin::LogModel model(1);
+      for (int i = 0; i < 1000000; ++i) model.Receive(1, longest ? full : g_texts[static_cast<size_t>(i % kLines)]);
+      state.counters["stored_lines"] = static_cast<double>(model.stored());
+      state.counters["heap_MB"] = static_cast<double>(mallinfo2().uordblks - before) / 1e6;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+}
+
+BENCHMARK(BM_StoreMemory)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowLines)->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileLines)->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelToggle)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
