@@ -4,7 +4,8 @@
 // fonts, and each page shows its title); changing the output page to the PDF kind and a folder
 // port, then OK, writes exactly those two keys (crudini). A fresh settings folder offers the
 // system's kinds; the version list draws its warning mark; a number typed over is replaced;
-// unticking one debug level keeps the levels the page has no box for.
+// unticking one debug level keeps the levels the page has no box for; a driver list edited on
+// the grid keeps the stored drivers not installed here.
 //
 // One case, one display, two program runs (and the refused one): starting them costs far
 // more than any check.
@@ -24,7 +25,10 @@
 #include "platform/paths.h"
 #include "platform/sjis.h"
 #include "setuptool/page_tree.h"
+#include "setuptool/printer_lists.h"
+#include "setuptool/qzr_comp.h"
 #include "setuptool/settings_store.h"
+#include "testing/cupsd.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 #include "testing/xvfb.h"
@@ -355,6 +359,55 @@ TEST_F(SetupWindowTest, FreshKindsVersionMarkTypingOverANumberAndHiddenLevels) {
   X(keys);
   EXPECT_EQ(WaitExit(c), 0) << "OK did not close the window";
   EXPECT_EQ(get("Debug", "Level"), "32766");
+}
+
+// The default-printer page against a private spooler with one queue: of a kind's stored
+// drivers "drvA,<the queue's>,drvB" the grid shows the installed one; Delete on it and OK
+// write "drvA,drvB" (the lists are shared between machines: what is not installed here stays).
+TEST_F(SetupWindowTest, ADriverListEditKeepsTheDriversNotInstalledHere) {
+  for (const char* tool : {"Xvfb", "xdotool", "import", "timeout", "cupsd"}) PAXTEST_REQUIRE_TOOL(tool);
+  if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  paxtest::PrivateCupsd cups(home);
+  ASSERT_TRUE(cups.running());
+  std::string err;
+  ASSERT_TRUE(cups.AddQueue("paxkeep", "socket://127.0.0.1:9", &err)) << err;
+  std::string here;
+  {
+    QzrComp api;
+    api.Load("printapi.DLL");
+    ASSERT_TRUE(api.loaded());
+    StringList drivers;
+    Get_PrinterDriver(api, kPortBuffer, drivers);
+    for (const ListEntry& e : drivers)
+      if (e.text == "paxkeep") here = e.attached.value_or("");
+  }
+  ASSERT_FALSE(here.empty());
+  paxtest::XDisplay display(kScreenW, kScreenH);
+  ASSERT_TRUE(display.ok());
+  setenv("DISPLAY", display.name().c_str(), 1);
+  display_ = display.name();
+  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=PDF\n");
+  home.WriteIni("QZRDEFLT.INI", plat::Utf8ToSjis("[PrinterKind]\n0=RPDL,RPDL2\n1=PDF出力,PDF\n[DriverNameNT]\nPDF=drvA," +
+                                                 here + ",drvB\n"));
+  home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
+  PageTree built_in = PageTree::BuiltIn();
+  std::vector<TreeNode*> rows = built_in.Preorder();
+  size_t page = 0;
+  while (page < rows.size() && rows[page]->page != 17) ++page;
+  ASSERT_LT(page, rows.size());
+
+  pid_t a = Start();
+  pids_.push_back(a);
+  window_ = Window(a);
+  ASSERT_FALSE(window_.empty()) << "no window";
+  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window_}).exit_code, 0);
+  ShownAfter({"Home"}, rows[0]->caption);
+  ShownAfter(std::vector<std::string>(page, "Down"), rows[page]->caption);
+  // The kind list (PDF is its second entry), the check box, the grid on its first driver row;
+  // Delete there, then Return for OK.
+  X({"xdotool", "key", "Tab", "Down", "Tab", "Tab", "Delete", "Return"});
+  EXPECT_EQ(WaitExit(a), 0) << "OK did not close the window";
+  EXPECT_EQ(ReadString(kDefaultsIni, "DriverNameNT", "PDF", ""), "drvA,drvB");
 }
 
 }  // namespace setupwin
