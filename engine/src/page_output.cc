@@ -741,11 +741,12 @@ void PageBracketsJobSignal(int type) {
     return;
   }
   st.form_new = loop.job_start_pending = false;
-  if (loop.writer_job_open) {
-    loop.writer_job_open = false;
-    CloseBrackets();
-    if (banner_after) WriterBannerPageOut();
-  }
+  // A job of no page opened no writer job: it sends nothing, not even the job end, so an
+  // empty job spools no bytes (a printer would get a job end without its start).
+  if (!loop.writer_job_open) return;
+  loop.writer_job_open = false;
+  CloseBrackets();
+  if (banner_after) WriterBannerPageOut();
   if (build.brackets_writer_job_end) WriterD_JobEnd(1);
 }
 

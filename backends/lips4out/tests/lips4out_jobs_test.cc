@@ -256,4 +256,29 @@ TEST_F(Lips4Store, PageStoredWithTheFormsAdjustment) {
             paxtest::ReadAll(home.Path("clip0/JOB.PRN")));
 }
 
+// A job of no page spools nothing, plain, in JL or in CPCA packets: the LIPS IV job end was sent although
+// no job had been opened (LIPS III sends nothing too).
+class EmptyJob : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EmptyJob, SpoolsNoByte) {
+  home.WriteFile("JOBS.FRM", kJobForm);
+  for (const char* pjl : {"", "[LIPS4]\r\nPeripheralControl=JL\r\n", "[LIPS4]\r\nPeripheralControl=CPCA-LBP\r\n"}) {
+    SCOPED_TRACE(*pjl ? pjl : "plain");
+    const std::string spool = home.Path("EMPTY.PRN");
+    std::filesystem::remove(spool);
+    home.WriteFile("QZREPORT.INI", "[Printer]\r\nDevice=" + std::string(GetParam()) +
+                                       "\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\n"
+                                       "Mode=1\r\n" + pjl);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
+    ASSERT_EQ(KySetForm(h, home.Path("JOBS.FRM").c_str(), 1), 0);
+    ASSERT_EQ(KyQuit(h), 0);
+    EXPECT_EQ(std::filesystem::exists(spool) ? paxtest::ReadAll(spool) : "", "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, EmptyJob, ::testing::Values("LIPS4", "LIPS3"),
+                         [](const auto& info) { return std::string(info.param); });
+
 }  // namespace

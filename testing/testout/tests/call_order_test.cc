@@ -183,11 +183,11 @@ const OrderCase kNewer[] = {
       "FormRegistEnd", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "Page_End 0", "BatchEnd",
       "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
       "Start_End_Signal 1", "Page_End 0", "BatchEnd", "D_JobEnd 1"}},
-    // No batch since the job start: no page end, no banner.
+    // No batch since the job start: no page end, no banner, and no job end for a job that
+    // was never opened (it spooled a lone job end).
     {"EmptyJob", "newer", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
      {"init", "start", "form", "end"},
-     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "Start_End_Signal 1",
-      "D_JobEnd 1"}},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "Start_End_Signal 1"}},
     // The test page: every part, no STD_End; outside job spool mode its own document with the
     // page end.
     {"TestPrint", "newer", kPageSpool, 1, 2,
