@@ -2,11 +2,13 @@
 // (all pages of part 1, then all of part 2), read back from the RAW job the test back-end
 // spooled; the stack files keep every byte of the data; MaxCount, Print1 and a partial
 // range. Two processes stacking in one folder with one settings file keep their pages apart.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "platform/profile.h"
 #include "printapi/page_calls.h"
@@ -343,6 +345,43 @@ TEST_F(StackTest, TwoProcessesKeepTheirStacksApart) {
   EXPECT_EQ(Printed(), (V{"0:B1", "0:B2", "0:B3", "1:B1", "1:B2", "1:B3"}));
   // Both stacks were printed and deleted.
   EXPECT_TRUE(std::filesystem::is_empty(stack_dir_));
+}
+
+// A job killed while it stacked leaves its stack files (the field data of its pages): the next
+// job that begins a stack in the folder removes those whose process is gone, and keeps those
+// of a live process and files of other names.
+TEST_F(StackTest, NextStackRemovesTheStacksOfDeadJobs) {
+  stack_dir_ = home.Path("stack");
+  std::filesystem::create_directories(stack_dir_);
+  // A process that is gone, and one that lives while the job runs.
+  pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  pid_t live = fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    for (;;) pause();
+  }
+  const std::string gone1 = "PAGESTK.001." + std::to_string(dead) + "-0badf00d";
+  const std::string gone2 = "PAGESTK.002." + std::to_string(dead) + "-0badf00d";
+  const std::string alive = "PAGESTK.001." + std::to_string(live) + "-12345678";
+  const std::string other = "PAGESTK.001." + std::to_string(dead) + "-notatag";
+  for (const std::string& name : {gone1, gone2, alive, other})
+    home.WriteFile("stack/" + name, "secret field data\n");
+  Open();
+  ASSERT_EQ(KyStack(handle_), 0);
+  ASSERT_EQ(Page("P1", "x"), 0);
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(stack_dir_))
+    left.insert(e.path().filename());
+  kill(live, SIGKILL);
+  waitpid(live, nullptr, 0);
+  EXPECT_EQ(left.count(gone1) + left.count(gone2), 0u);
+  EXPECT_EQ(left.count(alive), 1u);
+  EXPECT_EQ(left.count(other), 1u);
+  EXPECT_TRUE(StackFile(1));
+  ASSERT_EQ(KyStackOut(handle_), 0);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 // two processes stacking with one settings file and one folder keep their pages apart. The
 // files are named "PAGESTK.nnn.<pid>-<random>", created exclusively and 0600 (they hold the
 // user's field data): a file planted beforehand under a name is never written into. Only
-// regular files are read or removed; a stack left when the back-end is unloaded is removed.
+// regular files are read or removed; a stack left when the back-end is unloaded is removed,
+// and one a killed job left is removed by the next job that stacks in its folder.
 #include "engine/settings.h"
 #include "engine/stack.h"
 
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +39,7 @@
 #include "page_loop.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/tempfile.h"
 
 namespace engine {
 
@@ -128,13 +132,39 @@ std::string NewStackTag() {
   return tag;
 }
 
+// The writer's process id of a stack file name "PAGESTK.nnn.<pid>-<8 hex>"; 0 for any other
+// name.
+pid_t StackFileWriter(const std::string& name) {
+  static constexpr char kHead[] = "PAGESTK.";
+  const size_t head = sizeof kHead - 1;
+  // "PAGESTK." + 3 digits + "." + at least one digit + "-" + 8 hex digits.
+  if (name.size() < head + 3 + 1 + 1 + 1 + 8 || name.compare(0, head, kHead) != 0) return 0;
+  size_t i = head;
+  for (size_t end = i + 3; i < end; ++i)
+    if (name[i] < '0' || name[i] > '9') return 0;
+  if (name[i++] != '.') return 0;
+  const size_t dash = name.size() - 9;
+  if (name[dash] != '-' || dash == i || dash - i > 10) return 0;
+  for (size_t h = dash + 1; h < name.size(); ++h)
+    if (!isxdigit(static_cast<unsigned char>(name[h]))) return 0;
+  long long pid = 0;
+  for (; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
 // The folder of the stack; a stack begins in the current folder (remembered) with a new tag.
+// The stacks that killed jobs left there (the field data of their pages) go first: their
+// process is gone, so nothing else would ever remove them.
 const std::string& StackDirectory(int count) {
   StackState& stack = Stack();
   if (count == 0 || stack.tag.empty()) {
     stack.dir = CurrentFolder();
     stack.tag = NewStackTag();
     plat::WriteProfileStr(kIni, kSection, "Directory", stack.dir.c_str());
+    plat::RemoveFilesOfGoneWriters(stack.dir, StackFileWriter);
   }
   return stack.dir;
 }

@@ -119,14 +119,16 @@ pid_t WriterOf(const std::string& name) {
 
 }  // namespace
 
-void RemoveStaleWorkFiles(const std::string& dir) {
+void RemoveStaleWorkFiles(const std::string& dir) { RemoveFilesOfGoneWriters(dir, WriterOf); }
+
+void RemoveFilesOfGoneWriters(const std::string& dir, pid_t (*writer_of)(const std::string&)) {
   std::string folder = dir.empty() ? "." : WinPathToLocal(dir);
   DIR* d = opendir(folder.c_str());
   if (!d) return;
   const pid_t self = getpid();
   const uid_t uid = geteuid();
   while (dirent* e = readdir(d)) {
-    pid_t writer = WriterOf(e->d_name);
+    pid_t writer = writer_of(e->d_name);
     if (writer == 0 || writer == self) continue;
     // Gone only when the system says there is no such process; a process of another user
     // (EPERM) is alive.

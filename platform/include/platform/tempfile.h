@@ -1,6 +1,8 @@
 // Temporary files, created exclusively (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) so that no
 // other user can slip a file or link in under the name.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 
 namespace plat {
@@ -38,6 +40,9 @@ bool CommitWorkFile(const std::string& work_path, const std::string& final_path,
                     bool keep_work_on_exists = false);
 // Removes the work files in dir whose writing process is gone (this user's files only).
 void RemoveStaleWorkFiles(const std::string& dir);
+// The same for any files that carry their writer's process id in the name: writer_of gives
+// the id of a name (0 for a name that is not such a file).
+void RemoveFilesOfGoneWriters(const std::string& dir, pid_t (*writer_of)(const std::string&));
 // Private folders of serving processes are "<TempDir>/<prefix><pid in hex>_<6 characters>":
 // the process id lets a listener remove the folders of processes killed mid-job, which
 // nothing else would. "" when the folder cannot be made (mode 0700).
