@@ -123,8 +123,9 @@ TEST_F(FormLimitsTest, FormValuesPastTheLimitsAreLimited) {
       ASSERT_EQ(KyGetFieldInfo(h, nullptr, nullptr, &f), 1);  // the field count
       EXPECT_EQ(f.Keta, c.want);
     }
-    // Values within the limits load as before.
-    form = WriteForm({"Page 2 0 0 0 -1048576 1048576 999 255 \"T\"", kField});
+    // Values within the limits load as before (39 copies of 255 parts are within the bound
+    // on the pages of one page end).
+    form = WriteForm({"Page 2 0 0 0 -1048576 1048576 39 255 \"T\"", kField});
     EXPECT_EQ(KySetForm(h, form.c_str(), 1), 0);
     EXPECT_EQ(Info(h).AdjustX, -1048576);
     EXPECT_EQ(Info(h).Parts, 255);

@@ -127,6 +127,9 @@ void DoPapr(const Command& cmd) { Tables().page.Size = Arg(cmd, 0); }
 void DoCopy(const Command& cmd) {
   int n = Arg(cmd, 0);
   if (n < -kMaxPageCopies || n > kMaxPageCopies) return SetErrStatus(-40, cmd.text.c_str());
+  // The pages of one page end stay within their bound with the form's parts too.
+  const int parts = Tables().page.Parts > 1 ? Tables().page.Parts : 1;
+  if (n > kMaxPagesPerPageCall / parts) return SetErrStatus(-40, cmd.text.c_str());
   Tables().page.Copies = n;
 }
 void DoTray(const Command& cmd) {

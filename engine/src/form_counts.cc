@@ -108,7 +108,9 @@ void CountLines(const char* image, size_t size, FormTally* tally) {
       case Kind::Field:
         ++c.field;
         ++c.field_lines;
-        if (n >= 34 && iNumValue[33] > 0) {  // a negative count is refused when read
+        // A count the reader refuses (negative, or past a table) is read as 0 with its -30:
+        // counted here, it would fail the whole form with -10 first.
+        if (n >= 34 && iNumValue[33] > 0 && iNumValue[33] <= kMaxTableRecords) {
           c.field += iNumValue[33];
           c.repeated_fields = true;
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
 #include "engine/settings.h"
@@ -214,7 +215,11 @@ int LoadFormFile(const char* name, char** image, size_t* size) {
   if (size) *size = 0;
   int fd = -1;
   FormFileId id;
+  // The second reads of a form (its colour rows, a merge form, the form of an adjust file)
+  // keep what the call's first read found: a value limited there (-30) is still the answer.
+  const int found = EngineStatus();
   if (!OpenFormFile(name, &fd, &id)) return 0;
+  if (found != 0) State().status = found;
   return ReadOpenedFormFile(fd, id, image, size);
 }
 

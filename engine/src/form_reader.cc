@@ -489,6 +489,7 @@ class Reader {
     Limit({&p.AdjustX, &p.AdjustY}, kMaxCoord);
     Limit({&p.Copies}, kMaxPageCopies);
     Limit({&p.Parts}, kMaxPageParts);
+    if (p.Parts > 1) Limit({&p.Copies}, kMaxPagesPerPageCall / p.Parts);
     Text(p.Title, 9);
     Text(p.Title2, 10);
     p.StackMode = N(11), p.Unused12 = N(12), p.PaperLength = N(13);
@@ -681,6 +682,7 @@ class Reader {
     Limit({&r->X, &r->Y, &r->EndPos}, kMaxCoord);
     Limit({&r->Size}, kMaxCharSize);
     Limit({&r->TateBaiNum, &r->TateBaiDen, &r->YokoBaiNum, &r->YokoBaiDen}, kMaxMagnification);
+    Limit({&r->Italic}, kMaxItalic);
   }
   // The last occurrence of a repeated field lies within kMaxCoord of the first, so that
   // repeat x (pitch + fraction / 100) fits an int wherever it is computed.

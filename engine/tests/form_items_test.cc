@@ -362,8 +362,14 @@ TEST_F(Items, Bitmap) {
 }
 
 TEST_F(Items, Page) {
+  // 107 copies of 93 parts: within the bound on the pages of one page end (9,999).
   ASSERT_EQ(Load(MakeLine("Page", 25,
-                          {{4, "3"}, {9, "title"}, {10, "t10"}, {14, "NEXT.FRM"}, {22, "A4"}})),
+                          {{4, "3"},
+                           {8, "93"},
+                           {9, "title"},
+                           {10, "t10"},
+                           {14, "NEXT.FRM"},
+                           {22, "A4"}})),
             0);
   const auto& p = T().page;
   EXPECT_EQ(p.Size, V(1));
@@ -373,7 +379,7 @@ TEST_F(Items, Page) {
   EXPECT_EQ(p.AdjustX, V(5));
   EXPECT_EQ(p.AdjustY, V(6));
   EXPECT_EQ(p.Copies, V(7));
-  EXPECT_EQ(p.Parts, V(8));
+  EXPECT_EQ(p.Parts, 93);
   EXPECT_STREQ(p.Title, "title");
   EXPECT_STREQ(p.Title2, "t10");
   EXPECT_EQ(p.StackMode, V(11));

@@ -152,7 +152,7 @@ TEST_F(Reader, FontCheck) {
 }
 
 TEST_F(Reader, TrayOutOfRangeBecomesZero) {
-  ASSERT_EQ(Load(MakeLine("Page", 9, {{4, "7"}})), 0);
+  ASSERT_EQ(Load(MakeLine("Page", 9, {{4, "7"}, {8, "1"}})), 0);
   EXPECT_EQ(T().page.Tray, 0);
   EXPECT_EQ(engine::EngineStatus(), 0);
 }
@@ -267,9 +267,13 @@ TEST_F(Reader, MoreLinesThanTheTablesHold) {
 }
 
 TEST_F(Reader, CountsBeyondTheLimitFailTheCount) {
-  EXPECT_EQ(Load(FieldLine("a", "2000000000") + "\n" + FieldLine("b", "2000000000")), -99);
+  EXPECT_EQ(Load(FieldLine("a", "40000") + "\n" + FieldLine("b", "40000")), -99);
   EXPECT_EQ(engine::EngineStatus(), -10);
   EXPECT_EQ(counts.Field, 0);
+  // A count the reader refuses (past a table) is not counted: the read answers its -30 with
+  // the count as 0, where the counting pass once failed the form with -10.
+  EXPECT_EQ(Load(FieldLine("a", "2000000000") + "\n" + FieldLine("b", "1")), -1);
+  EXPECT_EQ(engine::EngineStatus(), -30);
 }
 
 TEST_F(Reader, ReadWithoutTablesFails) {

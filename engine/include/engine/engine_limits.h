@@ -44,6 +44,9 @@ constexpr int kMaxCharSize = 65535;
 // is then at most 36,408 x 1000 = 3.6 x 10^7 dots, so a cell, a pitch or a cell times a
 // magnification fits an int; sums over the characters of a text are taken in 64 bits.
 constexpr int kMaxMagnification = 1000;
+// The italic value of a Text, fText or Field (a flag to most writers): ESC/Page sends its slant
+// as italic x 330, which a large token once overflowed; 65,535 x 330 stays far inside an int.
+constexpr int kMaxItalic = 65535;
 // A field's capacity in cells (Keta): a field's data is at most MaxFieldLen
 // bytes, which no setting makes longer than this; Keta x a cell is taken in 64 bits.
 constexpr int kMaxKeta = 65535;
@@ -54,6 +57,11 @@ constexpr int kMaxKeta = 65535;
 // damaged form from writing more than 999 x 255 pages.
 constexpr int kMaxPageCopies = 999;
 constexpr int kMaxPageParts = 255;
+// Those two alone still let one page end print 999 x 255 = 254,745 pages (about 146 MB of
+// printer bytes): their product is bounded too, to four digits of pages, which every form of
+// up to 10 parts reaches at its full 999 copies. Copies are cut to kMaxPagesPerPageCall /
+// Parts (a 255-part form prints 39 copies).
+constexpr int kMaxPagesPerPageCall = 9999;
 
 // --- Command texts --------------------------------------------------------------------------
 

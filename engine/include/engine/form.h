@@ -33,6 +33,7 @@ int32_t TokenNumber(const char* token);
 
 // Resolves name along the search path, reads the file whole into a new block (image,
 // zero-terminated, size without the zero) and returns 1; 0 with the status set (-30, -10).
+// A status set before it (by the first read of the call) is kept.
 int LoadFormFile(const char* name, char** image, size_t* size);
 void FreeFormFile(char* image);
 // The resolved path of the last form file opened.

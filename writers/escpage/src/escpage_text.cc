@@ -126,7 +126,7 @@ Cells CellsOf(const TextObject& o) {
 }
 
 void SetCharAttr(const TextObject& o) {
-  Gs(Fmt("%dslF", o.italic * 330));
+  Gs(Fmt("%dslF", static_cast<long long>(o.italic) * 330));  // a stored page may hold any value
   Gs(Fmt("%dweF", o.bold));
   Gs(Fmt("%droF", o.rotation));
   if (o.lightness == 100) {
