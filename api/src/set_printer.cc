@@ -4,6 +4,9 @@
 //
 // A kind the settings refuse ([Printer] DeviceCheck with no matching kind) is refused before
 // the old back-end is unloaded, so a refused switch leaves the session printing as before.
+// The old back-end ends its job first, as KyQuit ends it (the page end, the writer's job end,
+// the spool document), so the pages printed before the switch are never lost; a job that
+// could not be ended is the call's answer once the new back-end is started.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -45,9 +48,18 @@ std::string Cut(const char* text, size_t room) {
   return t.substr(0, plat::SjisCutLength(t, room));
 }
 
-void UnloadBackend() {
+// The old back-end's job end status (0 when it ended whole or there was none).
+int UnloadBackend() {
   KySession& s = Session();
-  if (!s.backend) return;
+  if (!s.backend) return 0;
+  int ended = 0;
+  if (s.entries.Start_End_Signal) {
+    // What an earlier call left in the status is no failure of the job end.
+    const int before = s.entries.GetStatus ? s.entries.GetStatus() : 0;
+    s.entries.Start_End_Signal(1);
+    const int after = s.entries.GetStatus ? s.entries.GetStatus() : 0;
+    if (after != before) ended = after;
+  }
   if (s.entries.DeAlloc) s.entries.DeAlloc();
   s.engine_page = nullptr;
   s.field_table = nullptr;
@@ -56,6 +68,7 @@ void UnloadBackend() {
   SendCommand("/{ImagePrintEnd}/");
   SendCommand("/{IMGE}/");
   FreeBackend();
+  return ended < 0 ? ended : 0;
 }
 
 bool ClientPrinter() {
@@ -80,6 +93,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
   KySession& s = Session();
   LogF(9, "KySetPrinter(%d,%s,%s)\r\n", handle, Shown(kind_arg).c_str(), Shown(port_arg).c_str());
   s.status = 0;
+  int job_end = 0;  // the old back-end's job end, when it failed
   std::string kind, port;
   do {
     if (WrongHandle(handle)) {
@@ -157,7 +171,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
       break;
     }
 
-    UnloadBackend();
+    job_end = UnloadBackend();
     const std::string printer_ports = port_arg ? port_arg : "";
     int loaded = LoadBackendLibrary(k, Self(), &printer_ports);
     if (loaded == kLibraryNotLoaded) {
@@ -215,6 +229,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
       LogLastError();
     }
   }
+  if (job_end < 0 && (s.status == 0 || s.status == kPortCheckFailed)) s.status = job_end;
   LogF(9, "KySetPrinter Exit ... Return=[%d]\r\n", s.status);
   if (DoubleQuotation())
     LogF(2, "KySetPrinter(%d, \"%s\", \"%s\") = [%d]\r\n", handle, Shown(kind_arg).c_str(),

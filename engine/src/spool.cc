@@ -7,7 +7,11 @@
 // fails and a spool file that cannot be made set status -102, and a job that lost bytes
 // reports -102 again at its document end, so a job that never printed never ends with 0. A
 // spool file whose writing failed is removed with its index, so no half-written file is left
-// behind as if it were complete.
+// behind as if it were complete: the spool file and its index are written under work names
+// (exclusive, beside the final names) and get the caller's names only when the job ends whole,
+// so a job killed half-way leaves nothing under them and a file or link planted under a name
+// is replaced, never written through. A job whose write to its printer failed stays failed:
+// its later pages answer the failure instead of starting a new document.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +60,7 @@ struct SpoolState {
   bool aborted = false;
   int spool_fd = kNoFile;
   int index_fd = kNoFile;
-  bool spool_regular = false, index_regular = false;  // only regular files are ever removed
+  std::string spool_work, index_work;  // the work files being written ("" when none)
   int job_mode = -1, error_disp = -1, put_index = -1, no_spool_report = -1;
   JobStartCallback on_job_start = nullptr;
   BytesCallback on_bytes = nullptr;
@@ -115,17 +119,48 @@ void CloseFiles() {
   if (s.index_fd >= 0) close(s.index_fd);
 }
 
+void RemoveWorkFiles() {
+  SpoolState& s = Spool();
+  if (!s.spool_work.empty()) unlink(s.spool_work.c_str());
+  if (!s.index_work.empty()) unlink(s.index_work.c_str());
+  s.spool_work.clear();
+  s.index_work.clear();
+}
+
 // A failed spool file is not left as if it were a complete job.
 void DropFiles() {
   SpoolState& s = Spool();
   CloseFiles();
-  bool made = s.spool_fd >= 0 || s.index_fd >= 0;
   s.spool_fd = kInvalidFile;
   s.index_fd = kInvalidFile;
-  if (!made) return;
-  if (s.spool_regular && !s.spool_file.empty()) unlink(s.spool_file.c_str());
-  if (s.index_regular && !s.index_file.empty()) unlink(s.index_file.c_str());
-  s.spool_regular = s.index_regular = false;
+  RemoveWorkFiles();
+}
+
+// The whole job's work files get their final names: the index first, so a spool file is
+// never there without the index the job wrote. False (nothing under the names) on failure.
+bool CommitFiles() {
+  SpoolState& s = Spool();
+  auto finish = [](int fd) { return fd < 0 || (fsync(fd) == 0) + (close(fd) == 0) == 2; };
+  bool ok = finish(s.index_fd);
+  ok = finish(s.spool_fd) && ok;
+  s.spool_fd = s.index_fd = kNoFile;
+  if (ok && !s.index_work.empty()) {
+    ok = plat::CommitWorkFile(s.index_work, s.index_file, true);
+    s.index_work.clear();
+  }
+  if (ok && !s.spool_work.empty()) {
+    ok = s.spool_work == s.spool_file || plat::CommitWorkFile(s.spool_work, s.spool_file, true);
+    s.spool_work.clear();
+    if (!ok && !s.index_file.empty()) unlink(s.index_file.c_str());
+  }
+  if (!ok) {
+    EngineLog(1,
+              "\xBD\xCC\xDF\xB0\xD9\xA5\xCC\xA7\xB2\xD9\x82\xCC\x90\xB6\x90\xAC\x82\xC9\x8E\xB8"
+              "\x94s Name=[%s](commit), Error=[%ld]",
+              s.spool_file.c_str(), static_cast<long>(plat::ErrnoToWin(errno)));
+    RemoveWorkFiles();
+  }
+  return ok;
 }
 
 // A job printed without the print manager is reported to it when QZRPRMNG.INI asks for it.
@@ -257,6 +292,12 @@ bool OpenJob() {
 void WriteJob(const uint8_t* payload, int length) {
   SpoolState& s = Spool();
   JobModeSetting();
+  // A failed job never goes on in a new document: the pages after the failure would reach the
+  // port as a job of their own.
+  if (s.job_failed) {
+    Fail("job failed");
+    return;
+  }
   if (!s.handle && !OpenJob()) {
     Fail("OpenPrinter");
     return;
@@ -290,11 +331,11 @@ void WriteJob(const uint8_t* payload, int length) {
   s.bytes += static_cast<uint32_t>(length);
 }
 
-int CreateSpoolFile(const std::string& path, bool* regular) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  struct stat st {};
-  *regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  return fd;
+// The work file of a spool file or index: its descriptor, and its name in *work.
+int CreateSpoolFile(const std::string& path, std::string* work) {
+  plat::TempFile t = plat::CreateWorkFile(path);
+  *work = t.path;
+  return t.fd;
 }
 
 void WriteFile(const uint8_t* payload, int length) {
@@ -306,15 +347,18 @@ void WriteFile(const uint8_t* payload, int length) {
   int put_index = CachedInt(&s.put_index, kIni, "PrintManage", "PutIndexFile", 0);
   if (s.spool_fd == kNoFile) {
     if (State().terminal_service) {
+      // A fresh temporary file of its own, made exclusively: it is the work file itself, and
+      // only the client printer library ever takes it.
       plat::TempFile tmp = plat::CreateTempFile("SQZ", ".RAW");
-      if (tmp.fd >= 0) close(tmp.fd);
-      s.spool_file = tmp.path;
+      s.spool_file = s.spool_work = tmp.path;
+      s.spool_fd = tmp.fd;
       EngineLog(5, "TS Client Printer\x97p\xBD\xCC\xDF\xB0\xD9\xA5\xCC\xA7\xB2\xD9=[%s]",
                 s.spool_file.c_str());
+    } else {
+      s.spool_fd = s.spool_file.empty() ? -1 : CreateSpoolFile(s.spool_file, &s.spool_work);
     }
-    s.spool_fd = s.spool_file.empty() ? -1 : CreateSpoolFile(s.spool_file, &s.spool_regular);
     if (s.spool_fd >= 0 && put_index != 0)
-      s.index_fd = s.index_file.empty() ? -1 : CreateSpoolFile(s.index_file, &s.index_regular);
+      s.index_fd = s.index_file.empty() ? -1 : CreateSpoolFile(s.index_file, &s.index_work);
     if (s.spool_fd < 0 || (put_index != 0 && s.index_fd < 0)) {
       const std::string& bad = s.spool_fd < 0 ? s.spool_file : s.index_file;
       EngineLog(1,
@@ -494,10 +538,13 @@ int PmEndDoc() {
     plat::ClosePrinter(s.handle);
     ClearJob();
   } else if (method == 2 && s.spool_fd >= 0) {
-    CloseFiles();
-    s.spool_fd = kNoFile;
-    s.index_fd = kNoFile;
-    if (State().terminal_service) HandToClientPrinter();
+    if (s.job_failed) {
+      DropFiles();
+    } else if (!CommitFiles()) {
+      Fail("spool file");
+    } else if (State().terminal_service) {
+      HandToClientPrinter();
+    }
   }
   if (method == 2 && s.spool_fd == kInvalidFile) {
     // The next job makes the files afresh.
@@ -576,6 +623,7 @@ const std::string& SpoolIndexName() { return Spool().index_file; }
 
 void ResetJobState() {
   CloseFiles();
+  RemoveWorkFiles();  // a job that never ended is not whole
   SpoolState& s = Spool();
   if (s.handle) plat::ClosePrinter(s.handle);
   if (Job().printer_dc) plat::ClosePrinter(Job().printer_dc);
