@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pdl/page.h"
+#include "print_job.h"
 #include "printapi/attributes.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
@@ -145,5 +149,85 @@ TEST_F(Lips4Fields, ColourItemsOnAColourForm) {
   const pdl::Page& p = d.pages[0];
   EXPECT_GT(Black(p, 1420 * 3 / 4, 420 * 3 / 4 + 63, 1580 * 3 / 4, 780 * 3 / 4 + 63), 10000);
 }
+
+// A vertical field advances by the character's height and the gap its layout gives, in LIPS IV
+// and in LIPS III as in the PDF of the same job: the LIPS writers once advanced by the height
+// alone (a pitch of 58 dots where the PDF has 110). The pitch of the decoded cells against
+// the PDF's glyph boxes (pdftotext -bbox, points to 300 dpi dots).
+struct VerticalCase {
+  const char* device;
+  pdl::Decoded (*decode)(const std::string&);
+};
+class VerticalPitch : public paxtest::HomeTest,
+                      public ::testing::WithParamInterface<VerticalCase> {};
+
+std::vector<double> CellTops(const std::vector<pdl::Cell>& cells) {
+  std::vector<double> tops;
+  for (const pdl::Cell& c : cells) tops.push_back(c.y);
+  return tops;
+}
+
+TEST_P(VerticalPitch, AgreesWithThePdf) {
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  // Keta 4 over 1600 of 1/400 inch from y 400, written downward, evenly spread (alignment 4).
+  const std::string form = home.Path("VERT.FRM");
+  home.WriteFile("VERT.FRM",
+                 "Page 2 0 0 1 0 0 1 1 \"vert\"\r\n"
+                 "Field 1 VERT 0 4 1 1 1 1 2000 1 1000 400 105 0 0 0 0 0 0 0 0 0 0 4 \"\" \"\" "
+                 "\"\" \"1\" -1 0 0 0 0 0 \"\" 0\r\n");
+  const std::string text = "WXYZ";
+  // Ours.
+  const std::string job = home.Path(GetParam().device);
+  std::filesystem::create_directories(job);
+  home.WriteFile(std::string(GetParam().device) + "/QZREPORT.INI",
+                 "[Printer]\r\nDevice=" + std::string(GetParam().device) +
+                     "\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\nMode=1\r\n");
+  setenv("PAXMERE_HOME", job.c_str(), 1);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName((job + "/JOB.PRN").c_str()), 0);
+  ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "VERT", text.c_str()), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  setenv("PAXMERE_HOME", home.Path("").c_str(), 1);
+  pdl::Decoded d = GetParam().decode(paxtest::ReadAll(job + "/JOB.PRN"));
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  std::vector<double> ours = CellTops(d.pages[0].cells);
+  ASSERT_EQ(ours.size(), text.size());
+
+  // The PDF's.
+  pdfdemo::JobSpec spec;
+  spec.home = home.Path("pdf");
+  spec.output = home.Path("vert.pdf");
+  pdfdemo::Page page;
+  page.form = form;
+  page.values.push_back({"VERT", 0, text});
+  spec.pages.push_back(page);
+  ASSERT_TRUE(pdfdemo::RunJob(spec).ok());
+  paxtest::ToolResult r = paxtest::RunTool({"pdftotext", "-bbox", spec.output, "-"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<double> pdf;
+  for (size_t at = r.out.find("<word "); at != std::string::npos;
+       at = r.out.find("<word ", at + 1)) {
+    size_t y = r.out.find("yMin=\"", at);
+    pdf.push_back(atof(r.out.c_str() + y + 6) * 300 / 72);
+  }
+  ASSERT_EQ(pdf.size(), text.size()) << r.out;
+  for (size_t i = 1; i < ours.size(); ++i) {
+    SCOPED_TRACE("character " + std::to_string(i));
+    const double pitch = pdf[i] - pdf[i - 1];
+    EXPECT_GT(pitch, 60);  // the spread gives more than the height of 44 dots
+    EXPECT_NEAR(ours[i] - ours[i - 1], pitch, 3);
+  }
+}
+
+const VerticalCase kVerticalCases[] = {
+    {"LIPS4", [](const std::string& s) { return pdl::DecodeLips4(s); }},
+    {"LIPS3", [](const std::string& s) { return pdl::DecodeLips(s); }},
+};
+INSTANTIATE_TEST_SUITE_P(Devices, VerticalPitch, ::testing::ValuesIn(kVerticalCases),
+                         [](const auto& info) { return std::string(info.param.device); });
 
 }  // namespace

@@ -427,7 +427,9 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
       else
         Emit(std::string{static_cast<char>(lead), static_cast<char>(trail)});
       x = kept_x, y = kept_y;
-      int step = (it.vertical ? h : w2 + gap2) + carry;
+      // Vertical writing advances by the height and the gap, as horizontal writing by the
+      // width and the gap.
+      int step = (it.vertical ? h + gap : w2 + gap2) + carry;
       (it.vertical ? y : x) += step;
       sum += it.vertical ? fraction : f2;
       if (sum > 199999)
@@ -457,7 +459,7 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
     }
     Emit(std::string(1, static_cast<char>(c)));
     x = kept_x, y = kept_y;
-    int step = (it.vertical ? h : w1 + gap) + carry;
+    int step = (it.vertical ? h + gap : w1 + gap) + carry;
     (it.vertical ? y : x) += step;
     sum += fraction;
     if (sum > 99999)
