@@ -252,6 +252,11 @@ TEST_F(SessionTest, PasswordIsMaskedInEveryLogLine) {
       "/{XATR JobPassword Secret1}/",   "/{XATR\tJobPassword\tSecret2}/",
       "/{xatr jobpassword,Secret3}/",   "/{XATR  JOBPASSWORD \t Secret4 with blanks}/",
       "/{XATR JobPassword Secret5}/\r\n",
+      // Malformed texts that still carried the password into the log: quoted, "=", full-width
+      // blanks, a blank inside the verb's brace, a vertical tab.
+      "/{XATR \"JobPassword\" Secret8}/", "/{XATR JobPassword=Secret9}/",
+      "/{XATR\x81\x40JobPassword\x81\x40Secret10}/", "/{ XATR JobPassword Secret11}/",
+      "/{XATR\vJobPassword\vSecret12}/",
   };
   for (const char* t : texts) KyComout(handle, t);
   KyDebugPrint("<SomeLibrary> sent /{XATR\tJobPassword\tSecret6}/ to the writer\r\n", 3);

@@ -17,6 +17,13 @@ TEST(LogMask, PasswordOfTheJobTicketIsHidden) {
       {"/{FDID JobPassword}/", "/{FDID JobPassword}/"},
       {"JobPassword data", "JobPassword data"},
       {"/{XATR ", "/{XATR "},
+      {"/{XATR \"JobPassword\" \"pw\"}/", "/{XATR \"JobPassword ********}/"},
+      {"/{XATR JobPassword=pw}/", "/{XATR JobPassword ********}/"},
+      {"/{XATR\x81\x40JobPassword\x81\x40pw}/", "/{XATR\x81\x40JobPassword ********}/"},
+      {"/{ XATR JobPassword pw}/", "/{ XATR JobPassword ********}/"},
+      {"/{XATR\vJobPassword\vpw}/", "/{XATR\vJobPassword ********}/"},
+      {"/{XATRJobPassword pw}/", "/{XATRJobPassword ********}/"},
+      {"/{AXATR JobPassword pw}/", "/{AXATR JobPassword pw}/"},
   };
   for (const Case& c : cases) EXPECT_EQ(engine::LoggableCommand(c.line), c.logged) << c.line;
 }

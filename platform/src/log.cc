@@ -55,7 +55,31 @@ LogSink DefaultSink() {
 
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+// A blank of any kind, as a command text may hold one: ASCII white space and the full-width
+// blank (Shift-JIS 0x81 0x40). Its length at at, 0 for none.
+size_t BlankAt(std::string_view line, size_t at) {
+  if (at >= line.size()) return 0;
+  char c = line[at];
+  if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n') return 1;
+  if (static_cast<unsigned char>(c) == 0x81 && at + 1 < line.size() && line[at + 1] == '\x40')
+    return 2;
+  return 0;
+}
+
+// What may stand between the verb and its item, or around the item, in a text the command
+// reader or a writer could still take for the password item: blanks, commas, quotes and the
+// "=" or ":" of a key=value habit.
+size_t SeparatorAt(std::string_view line, size_t at) {
+  if (size_t n = BlankAt(line, at)) return n;
+  if (at >= line.size()) return 0;
+  char c = line[at];
+  return c == ',' || c == '"' || c == '\'' || c == '=' || c == ':' ? 1 : 0;
+}
+
+size_t SkipSeparators(std::string_view line, size_t at) {
+  while (size_t n = SeparatorAt(line, at)) at += n;
+  return at;
+}
 
 // The text at at begins with word, in any case.
 bool HasWordAt(std::string_view line, size_t at, std::string_view word) {
@@ -66,6 +90,24 @@ bool HasWordAt(std::string_view line, size_t at, std::string_view word) {
     if (c != word[i]) return false;
   }
   return true;
+}
+
+// The verb "XATR" at at, after a "{" with nothing but blanks between.
+bool XatrVerbAt(std::string_view line, size_t at) {
+  static constexpr std::string_view kVerb = "XATR";
+  if (!HasWordAt(line, at, kVerb)) return false;
+  size_t i = at;
+  // Walk back over blanks (a full-width blank is two bytes ending in 0x40).
+  while (i > 0) {
+    if (BlankAt(line, i - 1) == 1) {
+      --i;
+    } else if (i >= 2 && BlankAt(line, i - 2) == 2) {
+      i -= 2;
+    } else {
+      break;
+    }
+  }
+  return i > 0 && line[i - 1] == '{';
 }
 
 }  // namespace
@@ -101,17 +143,17 @@ std::string MaskPcFaxCommands(std::string line) {
   return line;
 }
 
-// The job ticket's password of every "{XATR JobPassword" in the line.
+// The job password of every XATR command in the line, whatever separates the verb, the item
+// and the value: the command reader splits at blanks and commas, but a text with quotes, "=",
+// a full-width blank, a blank inside "{ XATR" or a vertical tab may still carry the password as
+// typed, and a log line is no place for it.
 std::string MaskJobPassword(std::string_view line) {
-  static constexpr std::string_view kVerb = "{XATR";
   static constexpr std::string_view kItem = "JOBPASSWORD";
   std::string out;
   size_t from = 0;
-  for (size_t at = 0; at + kVerb.size() <= line.size(); ++at) {
-    if (!HasWordAt(line, at, kVerb)) continue;
-    size_t item = at + kVerb.size();
-    if (item >= line.size() || !IsSeparator(line[item])) continue;
-    while (item < line.size() && IsSeparator(line[item])) ++item;
+  for (size_t at = 0; at + 4 <= line.size(); ++at) {
+    if (!XatrVerbAt(line, at)) continue;
+    size_t item = SkipSeparators(line, at + 4);
     if (!HasWordAt(line, item, kItem)) continue;
     // The value runs to the command's last "}" (the engine takes all of it), else to the end
     // of the line, its line end kept.
