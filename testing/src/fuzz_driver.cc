@@ -36,7 +36,11 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribu
 
 // UBSan's runtime has a death callback of its own (the one above is ASan's): let its reports
 // end in abort(), which the SIGABRT handler below sees. UBSAN_OPTIONS still overrides this.
-extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
+// The runtime looks the function up in the program's dynamic symbols: under the build's hidden
+// visibility it would be a local symbol the runtime never sees.
+extern "C" __attribute__((visibility("default"), used)) const char* __ubsan_default_options() {
+  return "abort_on_error=1";
+}
 
 namespace {
 

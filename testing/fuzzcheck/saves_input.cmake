@@ -1,0 +1,33 @@
+# Runs fuzz_driver_check on one seed of each planted fault, as scripts/fuzz runs a target
+# (with --crash-dir and its sanitizer options): the run fails, and crash-input holds the seed
+# byte for byte. A fine seed runs to its end and saves nothing.
+set(ENV{ASAN_OPTIONS} "detect_leaks=0:abort_on_error=1")
+set(ENV{UBSAN_OPTIONS} "print_stacktrace=1")  # as CTest and scripts/fuzz set it
+foreach(kind UB HEAP FINE)
+  set(dir ${WORK}/${kind})
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir}/seeds ${dir}/out)
+  set(seed "${kind} input of the planted fault")
+  file(WRITE ${dir}/seeds/seed "${seed}")
+  execute_process(COMMAND ${EXE} --runs 0 --seed 1 --crash-dir ${dir}/out ${dir}/seeds
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(kind STREQUAL "FINE")
+    if(NOT rc EQUAL 0 OR EXISTS ${dir}/out/crash-input)
+      message(FATAL_ERROR "${kind}: a fine input failed (${rc}) or was saved\n${err}")
+    endif()
+    continue()
+  endif()
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "${kind}: the planted fault did not fail the run\n${out}${err}")
+  endif()
+  if(NOT EXISTS ${dir}/out/crash-input)
+    message(FATAL_ERROR "${kind}: no crash-input saved\n${err}")
+  endif()
+  file(READ ${dir}/out/crash-input saved)
+  if(NOT saved STREQUAL seed)
+    message(FATAL_ERROR "${kind}: crash-input holds \"${saved}\", not the seed")
+  endif()
+  if(NOT err MATCHES "fuzz: failed on seed file")
+    message(FATAL_ERROR "${kind}: the failing run is not named\n${err}")
+  endif()
+endforeach()
