@@ -14,6 +14,7 @@
 
 #include "printapi/printapi.h"
 #include "session_fixture.h"
+#include "testing/kill_point.h"
 #include "testing/tools.h"
 
 namespace {
@@ -37,21 +38,9 @@ constexpr int kWholeJob = kPages + 1;
 
 class KillSafeTest : public SessionTest {
  protected:
-  // Runs the job in a child, stopped at point and killed there; the child's KyQuit status
-  // when it ran to the end.
+  // Runs the job in a child, stopped at point and killed there.
   void RunKilledAt(int point) {
-    int up[2];
-    ASSERT_EQ(pipe(up), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(up[0]);
-      auto stop = [&](int at) {
-        if (at != point) return;
-        char byte = 1;
-        if (write(up[1], &byte, 1) != 1) _exit(2);
-        for (;;) pause();  // killed here
-      };
+    paxtest::RunKilledAt(point, [&](const std::function<void(int)>& stop) {
       int h = KyInit();
       stop(-2);
       if (KySetForm(h, home.Path("F.FRM").c_str(), 1) != 0) _exit(3);
@@ -63,16 +52,7 @@ class KillSafeTest : public SessionTest {
       }
       if (KyQuit(h) != 0) _exit(5);
       stop(kWholeJob);
-      _exit(0);
-    }
-    close(up[1]);
-    char byte = 0;
-    ASSERT_EQ(read(up[0], &byte, 1), 1) << "the child ended before point " << point;
-    close(up[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    });
   }
   // A short job of the same folder, in this process.
   void NextJob() {

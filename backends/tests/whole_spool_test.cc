@@ -22,6 +22,7 @@
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "testing/temp_home.h"
+#include "testing/kill_point.h"
 #include "testing/tools.h"
 
 namespace {
@@ -92,30 +93,10 @@ class WholeSpool : public paxtest::HomeTest, public ::testing::WithParamInterfac
   }
   // The job in a child, killed after page point (kPages + 1: after its KyQuit).
   void KilledAt(int point) {
-    int up[2];
-    ASSERT_EQ(pipe(up), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(up[0]);
-      auto stop = [&](int at) {
-        if (at != point) return;
-        char byte = 1;
-        if (write(up[1], &byte, 1) != 1) _exit(2);
-        for (;;) pause();  // killed here
-      };
+    paxtest::RunKilledAt(point, [&](const std::function<void(int)>& stop) {
       Job(kPages, true, stop);
       stop(kPages + 1);
-      _exit(3);
-    }
-    close(up[1]);
-    char byte = 0;
-    ASSERT_EQ(read(up[0], &byte, 1), 1) << "the child ended before point " << point;
-    close(up[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
   }
   std::string out_, spool_;
 };
