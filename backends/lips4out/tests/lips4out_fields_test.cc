@@ -230,4 +230,49 @@ const VerticalCase kVerticalCases[] = {
 INSTANTIATE_TEST_SUITE_P(Devices, VerticalPitch, ::testing::ValuesIn(kVerticalCases),
                          [](const auto& info) { return std::string(info.param.device); });
 
+// A field left of and above the page's origin (negative form coordinates, which the reader
+// keeps) is left out with a log line: the LIPS stream once carried ESC "[-111;-225f", which a
+// printer may read as a position on the page. The field on the page prints.
+class OffThePage : public paxtest::HomeTest, public ::testing::WithParamInterface<VerticalCase> {};
+
+TEST_P(OffThePage, PositionIsNeverANegativeParameter) {
+  const std::string form = home.Path("OFF.FRM");
+  home.WriteFile("OFF.FRM",
+                 "Page 2 0 0 1 0 0 1 1 \"off\"\r\n"
+                 "Field 1 GONE 0 10 1 1 1 1 2400 0 -148 -400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                 "\"\" \"1\" -1 0 0 0 0 0 \"\" 0\r\n"
+                 "Field 2 HERE 0 10 1 1 1 1 2400 0 800 800 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                 "\"\" \"1\" -1 0 0 0 0 0 \"\" 0\r\n");
+  const std::string job = home.Path(GetParam().device);
+  std::filesystem::create_directories(job);
+  const std::string log = job + "/debug.log";
+  home.WriteFile(std::string(GetParam().device) + "/QZREPORT.INI",
+                 "[Printer]\r\nDevice=" + std::string(GetParam().device) +
+                     "\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\nMode=1\r\n"
+                     "[Debug]\r\nDebug=ON\r\nLevel=1\r\nOutput=File\r\nFileName=" + log + "\r\n");
+  setenv("PAXMERE_HOME", job.c_str(), 1);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName((job + "/JOB.PRN").c_str()), 0);
+  ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "GONE", "LOST"), 0);
+  ASSERT_EQ(KysOut(h, "HERE", "KEPT"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  setenv("PAXMERE_HOME", home.Path("").c_str(), 1);
+  const std::string bytes = paxtest::ReadAll(job + "/JOB.PRN");
+  EXPECT_EQ(bytes.find("\x1B[-"), std::string::npos);
+  EXPECT_EQ(bytes.find(";-"), std::string::npos);
+  pdl::Decoded d = GetParam().decode(bytes);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  std::string text;
+  for (const pdl::Cell& c : d.pages[0].cells) text += c.code;
+  EXPECT_EQ(text, "KEPT");
+  EXPECT_NE(paxtest::ReadAll(log).find("off the page, left out"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, OffThePage, ::testing::ValuesIn(kVerticalCases),
+                         [](const auto& info) { return std::string(info.param.device); });
+
 }  // namespace

@@ -78,11 +78,12 @@ void Pctl_Color_Image(int x, int y, int width, int height, const uint8_t* pixels
                     static_cast<const void*>(colours));
   if (width <= 0 || height <= 0) return;
   const long stride = pixel_bytes / height;
-  MoveToLIPS(engine::Conv400To300(x), engine::Conv400To300(y));
-  EmitEsc("[%ld;%d;%d;%d;%d;%d;%d;%d;%d;%d.r", static_cast<long>(width) * height * 3, width, 300,
-          0, height, width, 8, 10, 1, 0);
+  const bool placed = MoveToLIPS(engine::Conv400To300(x), engine::Conv400To300(y));
+  if (placed)
+    EmitEsc("[%ld;%d;%d;%d;%d;%d;%d;%d;%d;%d.r", static_cast<long>(width) * height * 3, width, 300,
+            0, height, width, 8, 10, 1, 0);
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * 3);
-  for (int k = height - 1; k >= 0; --k) {
+  for (int k = placed ? height - 1 : -1; k >= 0; --k) {
     const uint8_t* row = pixels + static_cast<size_t>(k) * static_cast<size_t>(stride);
     uint8_t* o = rgb.data();
     for (int i = 0; i < width; ++i, o += 3) {

@@ -29,6 +29,6 @@ int FormDots(int size, int flag);
 int WriterDpi();
 
 // Shift state emitter (text), shared with the raster output's position command.
-void MoveToLIPS(int x, int y);
+bool MoveToLIPS(int x, int y);  // false: off the page, nothing sent
 
 }  // namespace lips

@@ -293,7 +293,10 @@ void PutGaijiGlyph(int x, int y, int height, int width, int code, int font) {
   void* block = engine::RenderGaijiGlyph(Dots(height), Dots(width), code, &bits, &row_bytes, &rows,
                                          &bytes, &status, font, 0);
   if (!block || !bits) return;
-  MoveToLIPS(x, y);
+  if (!MoveToLIPS(x, y)) {
+    engine::GMemFree(block);
+    return;
+  }
   if (const auto header = Dialect().raster_header)
     header(static_cast<long>(rows) * row_bytes, row_bytes, rows);
   else
@@ -414,17 +417,18 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
         dbl_v = qv, dbl_h = qh;
       }
       SelectShiftState(2);
+      bool placed;  // a character off the page is left out
       if (turned) {
         AdjustRotatedOrigin(angle, &ox, &oy, w2, h);
         SetCharRotationLIPS(angle);
-        MoveToLIPS(x + ox, y + oy);
+        placed = MoveToLIPS(x + ox, y + oy);
       } else {
         SetCharRotationLIPS(it.rotation);
-        MoveToLIPS(x + dx, y + sy);
+        placed = MoveToLIPS(x + dx, y + sy);
       }
-      if (IsGaijiLead(lead))
+      if (placed && IsGaijiLead(lead))
         PutGaijiGlyph(x, y - h, glyph_h, glyph_w, lead * 256 + trail, it.font);
-      else
+      else if (placed)
         Emit(std::string{static_cast<char>(lead), static_cast<char>(trail)});
       x = kept_x, y = kept_y;
       // Vertical writing advances by the height and the gap, as horizontal writing by the
@@ -448,16 +452,17 @@ void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const 
                                            w1, h, c, 0);
     int lift = it.vertical * it.full * w2 / 4;
     SelectShiftState(0);
+    bool placed;
     if (turned) {
       AdjustRotatedOrigin(angle, &ox, &oy, w2, h);
       SetCharRotationLIPS(angle);
-      MoveToLIPS(x + ox + lift, y + oy);
+      placed = MoveToLIPS(x + ox + lift, y + oy);
     } else {
       SetCharRotationLIPS(it.rotation);
       SetCharSizeLIPS(p1, p2);
-      MoveToLIPS(x + sx + lift, y + sy);
+      placed = MoveToLIPS(x + sx + lift, y + sy);
     }
-    Emit(std::string(1, static_cast<char>(c)));
+    if (placed) Emit(std::string(1, static_cast<char>(c)));
     x = kept_x, y = kept_y;
     int step = (it.vertical ? h + gap : w1 + gap) + carry;
     (it.vertical ? y : x) += step;
@@ -578,7 +583,17 @@ void FieldOccurrence(const Item& base, const std::string& data, int slot, int re
 
 }  // namespace
 
-void MoveToLIPS(int x, int y) { EmitEsc("[%d;%df", y, x); }
+// A position left of or above the page's origin is never sent: the parameters of the command
+// are unsigned, and a printer may read "-111" as 111 or drop the command and print at the
+// last position. The caller leaves its object out.
+bool MoveToLIPS(int x, int y) {
+  if (x < 0 || y < 0) {
+    engine::EngineLog(1, "<MoveToLIPS> position x=[%d] y=[%d] off the page, left out\r\n", x, y);
+    return false;
+  }
+  EmitEsc("[%d;%df", y, x);
+  return true;
+}
 
 void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail) {
   static const uint16_t kPairs[][2] = {
