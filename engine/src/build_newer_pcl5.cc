@@ -25,6 +25,7 @@ const EngineBuild& NewerPcl5Build() {
     EngineBuild b = NewerBuild();
     b.family = "newer-pcl5";
     b.after_batch = nullptr;
+    b.stack.after_output = nullptr;
     b.form_load.reference_paper_transfer = true;
     b.job_signal.brackets_writer_job_end = false;
     b.job_signal.brackets_end_needs_open_job = true;

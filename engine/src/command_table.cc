@@ -42,9 +42,11 @@ VerbAction g_actions[kVerbCount] = {};
 void RunInstalled(const Command& cmd) {
   EnsureEngineFilled();
   const VerbOverride* own = VerbOverrideFor(cmd.verb);
-  if (!own || own->order == VerbOrder::kAfterEngine)
+  const VerbOrder order = own ? own->order : VerbOrder::kAfterEngine;
+  if (own && order == VerbOrder::kBeforeEngine) own->run(cmd);
+  if (!own || order != VerbOrder::kInstead)
     if (VerbAction action = g_actions[cmd.verb]) action(cmd);
-  if (own) own->run(cmd);
+  if (own && order != VerbOrder::kBeforeEngine) own->run(cmd);
 }
 
 int Arg(const Command& cmd, size_t i) { return atoi(cmd.args[i].c_str()); }

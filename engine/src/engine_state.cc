@@ -132,6 +132,7 @@ const EngineBuild& NewerBuild() {
     // brackets (no STD_End), the pages' colour rows dropped after them.
     b.stack.output = Variant::kNewer;
     b.stack.first = Variant::kNewer;
+    b.stack.after_output = TrimColorIndex;
     b.jpeg_png_pictures = true;
     b.colour_bitmaps = true;
     b.barcode.sizes_at_resolution = true;

@@ -319,6 +319,7 @@ bool ExpandFieldTables(int n, int m, int mode) {
     out.str[0] = '\0';
     st.in_records[i].str[0] = '\0';
   }
+  if (auto grown = Build().field_tables_grown; grown && !grown(n, m)) return false;
   if (mode == 0) return true;
   if (mode == 1) Layout().first_copied_field = t.field.count;
   const int old = t.field.count;

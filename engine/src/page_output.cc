@@ -224,8 +224,9 @@ void StartWriter() {
   EngineState& st = State();
   PageLoop& loop = Loop();
   const bool every = DocumentPerBatch() && Build().page_loop.routine == Variant::kEscPage;
-  if (st.form_new || !loop.writer_started || every || Build().page_loop.setup_every_batch) {
-    WriterSTD_Init();
+  const PageLoopVariant& build = Build().page_loop;
+  if (st.form_new || !loop.writer_started || every || build.setup_every_batch) {
+    if (!build.setup_judge || build.setup_judge()) WriterSTD_Init();
     loop.writer_started = true;
     if (!loop.banner_done && loop.banner.flg != 0 && loop.banner.timing == 0) {
       WriterBannerPageOut();
@@ -240,6 +241,7 @@ void StartWriter() {
     WriterFormRegistStart();
     loop.registered = true;
   }
+  if (!st.form_new && build.register_again && build.register_again()) WriterFormRegistStart();
 }
 
 bool Brackets() { return Build().page_loop.routine == Variant::kNewer; }

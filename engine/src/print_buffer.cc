@@ -90,9 +90,11 @@ void PmEndJob() {
 }
 
 void DoEndDoc(const Command&) {
-  if (Build().job_signal.enddoc_writer_job_end) WriterD_JobEnd(2);
+  const JobSignalVariant& build = Build().job_signal;
+  if (build.enddoc_writer_job_end) WriterD_JobEnd(2);
   PmEndJob();
   if (Services().pm_initialize) Services().pm_initialize();
+  if (build.enddoc_writer_job_end_after) WriterD_JobEnd(2);
 }
 
 int IntArg(const Command& cmd, size_t i) {
@@ -336,7 +338,14 @@ void JobSignal(int type) {
     // The pending copies just printed count, and bytes still in the buffer.
     const bool has_output = job.document_started || State().esc_fill > 0;
     if (has_output || !pm) JobEndBanner();
-    if (has_output) WriterD_JobEnd(1);
+    if (has_output) {
+      WriterD_JobEnd(1);
+    } else if (build.writer_job_end_always) {
+      const bool own_document = !IsJobSpoolMode();
+      if (own_document) LoopStartDocument();
+      WriterD_JobEnd(1);
+      if (own_document) LoopEndDocument();
+    }
   }
   if (IsJobSpoolMode()) FlushEscBuff();
   if (Services().pm_is_use_pm) Services().pm_is_use_pm();

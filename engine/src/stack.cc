@@ -403,13 +403,13 @@ bool StackOutputPages(int from, int to) {
       WriterBatchEnd();
       DocumentEnd();
     }
-    if (auto hook = Build().after_batch) hook();
   } else if (build.end_document) {
     if (!build.std_end_per_page) WriterSTD_End();
     DocumentEnd();
   } else if (IsJobSpoolMode()) {
     FlushEscBuff();
   }
+  if (build.after_output) build.after_output();
   st.stack_mask = kept_mask;
   return !failed;
 }
@@ -444,7 +444,6 @@ void StackOutputFirst() {
     WriterPage_End(0);
     WriterBatchEnd();
     DocumentEnd();
-    if (auto hook = Build().after_batch) hook();
   } else if (screen) {
     WriterSTD_End();
     DocumentEnd();
@@ -454,6 +453,7 @@ void StackOutputFirst() {
     WriterD_JobEnd(1);
     DocumentEnd();
   }
+  if (build.after_output) build.after_output();
 }
 
 void StackDelete() {

@@ -73,6 +73,14 @@ struct PageLoopVariant {
   // STD_End releases what STD_Init set up (a printer used page by page) sets it up again for
   // the next page. False: only for the first batch, a new form and the documents above.
   bool setup_every_batch = false;
+  // RPDL's page-setting judge, asked where STD_Init is due (a form was read, the writer not yet
+  // set up): true sends STD_Init, false leaves the printer's set-up as it is (the set-up
+  // counts as done either way). Null: STD_Init whenever it is due.
+  bool (*setup_judge)() = nullptr;
+  // RPDL's second registration: asked after the engine's own FormRegistStart decision of a
+  // batch that read no form; true registers the form again (the job has started and the
+  // printer holds no stored number for it). Null: never.
+  bool (*register_again)() = nullptr;
 };
 
 // The job signal (Start_End_Signal) and the job-end verbs.
@@ -87,6 +95,13 @@ struct JobSignalVariant {
   Variant routine = Variant::kReference;
   // "/{ENDDOC}" sends the writer's job end (D_JobEnd(2)) before the print manager's.
   bool enddoc_writer_job_end = true;
+  // csvout: "/{ENDDOC}" sends the writer's job end (D_JobEnd(2)) after the print manager's
+  // steps (its job end and set-up), so the file is closed once the document is.
+  bool enddoc_writer_job_end_after = false;
+  // PRESCRIBE and CAPPL, with the ESC/Page job signal: the writer's job end at the job end
+  // always runs, also for a job without output (the switch back to the former emulation),
+  // in a document of its own outside job spool mode.
+  bool writer_job_end_always = false;
   // Under writer page brackets the job end sends the writer's D_JobEnd(1) after the page end
   // and the banner; false: the batch end (BatchEnd) is the writer's whole job end.
   bool brackets_writer_job_end = true;
@@ -121,7 +136,7 @@ struct FormLoadVariant {
   // GetPaperSizeTransfer as the reference build has it: [Printer] ReduceFunc "2" (the
   // form's reduce type picks the paper) reduces nothing.
   bool reference_paper_transfer = false;
-  // After the merge, before the report layout: the writer's step for a loaded form.
+  // After the merge, before the report layout: the build's step for a loaded form.
   void (*form_loaded)() = nullptr;
   // A read of a form definition (READ, a merge form, the main form's reload) begins: the
   // name as it was given.
@@ -234,6 +249,10 @@ struct EngineBuild {
   // back-end (a preview keeps them); they are not freed, the form counts as not loaded and
   // the answer is 0, also after a cancel.
   bool (*pm_page_kept)() = nullptr;
+  // The dot family: the Field table and the slots grew by `fields` and `slots` (the report
+  // layout's copies, or the pseudo-fields the family's layer adds to the engine's tables), so
+  // the writer's work tables grow with them; false fails the growth (-10).
+  bool (*field_tables_grown)(int fields, int slots) = nullptr;
   // The calc and edit passes ask it for each field whose formula would run: true leaves the
   // field's output text as it is (a preview's recalculation keeps the totals it made).
   bool (*formula_skip)(int field, bool edit_pass) = nullptr;

@@ -339,7 +339,8 @@ struct BackendVerb {
 // (SetVerbAction), run after the table's checks (argument rule, total-page mode of DEJT).
 // kInstead: in place of the engine part's action; kAfterEngine: the engine part's action,
 // then this one. Resolved when the back-end registers; EOFD and RPID keep the engine's.
-enum class VerbOrder { kInstead, kAfterEngine };
+// kBeforeEngine (RPDL's READ, MKDR, PATH): this one, then the engine part's action.
+enum class VerbOrder { kInstead, kAfterEngine, kBeforeEngine };
 struct VerbOverride {
   int verb = -1;
   VerbAction run = nullptr;

@@ -21,8 +21,7 @@ struct StackOutputParams {
   // STD_Init, FormRegistStart and Page_Start(0) and at its end closes the page (Page_End(0),
   // BatchEnd) and the document outside job spool mode; in job spool mode the writer's job
   // stays open for the job end to close) or kEscPage (a spool document of its own in every
-  // spool mode, StartDocument first, the document end last). Under kNewer both routines end
-  // with the build's after_batch.
+  // spool mode, StartDocument first, the document end last).
   Variant output = Variant::kReference;
   // The slot of StackOutputFirst: kReference (STD_End after each part, D_JobEnd(1) and
   // EndDocument in job spool mode), kNewer (after STD_Init and FormRegistStart for the first
@@ -41,6 +40,10 @@ struct StackOutputParams {
   bool end_document = false;
   // The document end both routines call; null: the engine's EndDocument.
   void (*document_end)() = nullptr;
+  // The last step of both routines in every variant: the newer build drops the colour rows the
+  // stacked pages added (TrimColorIndex); colour ESC/Page and psout trim them without page
+  // brackets. Null: nothing.
+  void (*after_output)() = nullptr;
   // "/{STKP from to}/" that stopped at a page file it could not read (the pages before it
   // are output) sets this status; 0: it ends quietly.
   int unreadable_file_status = 0;

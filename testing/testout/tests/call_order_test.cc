@@ -420,6 +420,131 @@ const OrderCase kScreen[] = {
       "D_JobEnd 1"}},
 };
 
+// --- Builds to come: the order each family's build must give, disabled until it exists -----
+// (each row is the first its back-end's issue must pass; a build of that name joins FindBuild).
+
+// RPDL: the ESC/Page loops; STD_Init only when the page-setting judge reports a change (always
+// on the first page), the form registered again before every batch while the job has started
+// and the form has no stored number; the job end a document of its own outside job spool mode;
+// a printer switch sends nothing to the writer.
+const OrderCase kRpdl[] = {
+    {"SecondPageNoSetUp", "rpdl", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "/{FDID}", "/{EOFD}", "StartDocument", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument", "Start_End_Signal 1",
+      "StartDocument", "D_JobEnd 1", "EndDocument"}},
+    // A READ of a form with the same page settings: the judge reports no change.
+    {"RereadSameSettings", "rpdl", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "form", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "FormRegistStart", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    {"PrinterSwitchSendsNothing", "rpdl", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "switch"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 2"}},
+};
+
+// NPDL: the ESC/Page loops; the job end's own steps take the writer's job end's place (none
+// at the job start), the banner after the last page.
+const OrderCase kNpdl[] = {
+    {"JobEndWithoutWriterJobEnd", "npdl", kJobSpool, 1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1"}},
+    {"BannerAfterLastPage", "npdl", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
+     kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1", "BannerPageOut"}},
+};
+
+// PRESCRIBE and CAPPL: the ESC/Page loops with a writer job end that always runs (the switch
+// back to the former emulation), in a document of its own outside job spool mode.
+const OrderCase kPrescribe[] = {
+    {"JobEndOwnDocument", "prescribe", kPageSpool, 1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "D_JobEnd 1",
+      "EndDocument"}},
+    {"EndDocSendsJobEnd", "prescribe", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{ENDDOC}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "/{ENDDOC}", "D_JobEnd 2", "Start_End_Signal 1", "D_JobEnd 1"}},
+};
+const OrderCase kCappl[] = {
+    {"JobEndOwnDocument", "cappl", kPageSpool, 1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "D_JobEnd 1",
+      "EndDocument"}},
+    {"PrinterSwitchJobSpool", "cappl", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "switch"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 2", "D_JobEnd 2"}},
+};
+
+// Colour ESC/Page: the ESC/Page loops (the colour rows trimmed after batches and stack
+// outputs, which the trace does not show) and the palette test page.
+const OrderCase kEscPageColour[] = {
+    {"StackOutput", "escpage-colour", kJobSpool, 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKP 1,1}/", "/{STKD}/"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
+      "/{FDID}", "/{EOFD}", "/{STKP}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Page_Out part=1,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "/{STKD}"}},
+    {"PalettePage", "escpage-colour", kPageSpool, 1, 2,
+     {"init", "start", "form", "/{TPAL}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{TPAL}", "StartDocument",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "Page_Out part=1,copy=0", "STD_End", "FormRegistEnd", "EndDocument", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
+};
+
+// PCL5: the newer-pcl5 loops; in job spool mode a new READ only registers the form again
+// inside the open document; StackOutputFirst is the ESC/Page build's.
+const OrderCase kPcl5[] = {
+    {"JobSpoolRereadRegistersOnly", "pcl5", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "form", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "FormRegistStart", "Page_Out part=0,copy=0",
+      "FormRegistEnd", "Start_End_Signal 1", "Page_End 0", "BatchEnd"}},
+    {"StackOutputFirstEscPage", "pcl5", kJobSpool + "[Stack]\nPrint1=ON\n", 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKD}/"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
+      "/{FDID}", "/{EOFD}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument", "/{STKD}"}},
+};
+
+// psout: the reference loops with the writer's job end first at "/{ENDDOC}" (the colour rows
+// trimmed after batches and stack outputs, the copies per part, not in the trace).
+const OrderCase kPs[] = {
+    {"EndDocJobEndFirst", "ps", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{ENDDOC}/", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "/{ENDDOC}", "D_JobEnd 2", "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+};
+
+// csvout: the reference loops; "/{ENDDOC}" runs the writer's job end after the print
+// manager's steps (the file closed; the next page opens a new one).
+const OrderCase kCsv[] = {
+    {"EndDocClosesFile", "csv", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{ENDDOC}/", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "/{ENDDOC}", "D_JobEnd 2", "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+};
+
 // --- The dot build: a document per page, no banner ---------------------------------------
 const OrderCase kDot[] = {
     {"DocumentPerPage", "dot", kPageSpool + "[Banner]\nBannerFlg=1\nBannerTiming=0\n", 2, 1,
@@ -578,5 +703,15 @@ INSTANTIATE_TEST_SUITE_P(Lips3, CallOrder, ::testing::ValuesIn(Under("lips3", kN
                          CaseName);
 // Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Rpdl, CallOrder, ::testing::ValuesIn(kRpdl), CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Npdl, CallOrder, ::testing::ValuesIn(kNpdl), CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Prescribe, CallOrder, ::testing::ValuesIn(kPrescribe),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Cappl, CallOrder, ::testing::ValuesIn(kCappl), CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_EscPageColour, CallOrder, ::testing::ValuesIn(kEscPageColour),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Pcl5, CallOrder, ::testing::ValuesIn(kPcl5), CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Ps, CallOrder, ::testing::ValuesIn(kPs), CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Csv, CallOrder, ::testing::ValuesIn(kCsv), CaseName);
 
 }  // namespace
