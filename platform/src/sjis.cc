@@ -100,7 +100,8 @@ namespace {
 // replacement and conversion goes on at the next byte (a whole character for a valid but
 // unmappable double-byte code), so nothing after it is dropped.
 std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
-                                   bool strict, std::string_view replacement) {
+                                   bool strict, std::string_view replacement,
+                                   int* replaced = nullptr) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out;
@@ -120,11 +121,16 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
       return std::nullopt;
     }
     out.append(replacement);
+    if (replaced) ++*replaced;
     size_t skip = 1;
     // Skip a whole double-byte character of a Shift-JIS source when its trail is present.
     unsigned char c = static_cast<unsigned char>(*src);
     if (std::string_view(from) == "CP932" && left >= 2 && IsLeadByte(c)) {
       skip = 2;
+    } else if (std::string_view(from) == "UTF-16LE" && left >= 2) {
+      // A unit, or both of a surrogate pair.
+      unsigned char high = static_cast<unsigned char>(src[1]);
+      skip = high >= 0xD8 && high <= 0xDB && left >= 4 ? 4 : 2;
     } else if (std::string_view(from) == "UTF-8" && c >= 0xC2 && c <= 0xF4) {
       // A valid but unmappable character: skip its continuation bytes as well.
       size_t n = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
@@ -159,6 +165,34 @@ std::string SjisToEuc(std::string_view s) {
 std::string EucToSjis(std::string_view s) {
   return Utf8ToSjis(Convert("UTF-8", "EUC-JP", s, false, "\xEF\xBF\xBD").value_or(""));
 }
+bool IsSjisCharset(std::string_view charset) {
+  for (std::string_view name : {"CP932", "SJIS", "SHIFT_JIS", "SHIFT-JIS", "MS932", "WINDOWS-31J",
+                                "MS_KANJI", "CSSHIFTJIS", "IBM-943"})
+    if (SjisEqualNoCase(charset, name)) return true;
+  return false;
+}
+
+// Other character sets pass through UTF-8, whose unmappable characters are skipped whole.
+std::optional<std::string> ToSjis(std::string_view text, const char* charset, int* replaced) {
+  std::string_view cs = charset;
+  if (IsSjisCharset(cs)) return std::string(text);
+  if (SjisEqualNoCase(cs, "UTF-8") || SjisEqualNoCase(cs, "UTF8"))
+    return Convert("CP932", "UTF-8", text, false, "?", replaced);
+  bool utf16 = SjisEqualNoCase(cs, "UTF-16LE");
+  std::optional<std::string> utf8 =
+      Convert("UTF-8", utf16 ? "UTF-16LE" : charset, text, false, "?", replaced);
+  if (!utf8) return std::nullopt;
+  return Convert("CP932", "UTF-8", *utf8, false, "?", replaced);
+}
+
+std::optional<std::string> FromSjis(std::string_view sjis, const char* charset, int* replaced) {
+  std::string_view cs = charset;
+  if (IsSjisCharset(cs)) return std::string(sjis);
+  std::optional<std::string> utf8 = Convert("UTF-8", "CP932", sjis, false, "?", replaced);
+  if (!utf8 || SjisEqualNoCase(cs, "UTF-8") || SjisEqualNoCase(cs, "UTF8")) return utf8;
+  return Convert(charset, "UTF-8", *utf8, false, "?", replaced);
+}
+
 std::optional<std::string> SjisToUtf8Strict(std::string_view s) {
   return Convert("UTF-8", "CP932", s, true, "");
 }

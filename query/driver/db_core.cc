@@ -6,6 +6,14 @@
 // Without extended fetch the columns are bound to the last row slot, which every single-row
 // SQLFetch fills, and each fetched row is copied into its own slot; with it, SQLExtendedFetch
 // fills the whole rowset column-wise, and the row map skips deleted rows.
+//
+// A driver that converts texts (odbcdrv) speaks Shift-JIS to its callers and the data source's
+// character set to the data source: the SQL text, object and table names go out converted,
+// column names, values and error texts come back converted. Values are read as SQL_C_WCHAR
+// (UTF-16, which the data source converts to from whatever it holds) when the connect string
+// names no character set and the data source takes that binding, else as bytes of the named
+// set (UTF-8 by default); each rowset's values are converted once, after its fetch, into a
+// store beside the row buffer that DBFieldValue points into.
 #include "db_core.h"
 
 #include <climits>
@@ -16,6 +24,7 @@
 
 #include "connect_items.h"
 #include "platform/export.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -48,6 +57,7 @@ struct LastError {
 } g_error;
 
 const char g_empty[1] = "";
+std::string g_error_charset;  // of the texts of the errors recorded now
 
 struct Connection {
   SQLHENV env = SQL_NULL_HENV;
@@ -67,6 +77,10 @@ struct Connection {
   uint32_t rowset_size = kRowsetMax;
   std::vector<DbColumn> columns;
   std::vector<unsigned char> rows;  // the row buffer; SQLLEN-aligned by vector's allocator
+  std::string charset;              // of the data source's texts; "" : not converted
+  bool wide = false;                // values bound as SQL_C_WCHAR
+  std::vector<std::string> converted;  // per slot and column, the values in Shift-JIS
+  std::vector<bool> replaced_logged;   // per column: its replaced characters logged once
   size_t row_size = 0;              // of a row-wise buffer
   SQLUSMALLINT row_status[kRowsetMax] = {};
   int32_t row_map[kRowsetMax] = {};
@@ -223,7 +237,7 @@ bool Describe(Connection& c) {
                              &precision, &scale, &nullable);
     if (!Record(rc, Q(), 19, c.H())) return false;
     name[sizeof name - 1] = 0;
-    CopyCut(col.name, sizeof col.name, name);
+    CopyCut(col.name, sizeof col.name, FromSource(name, c.charset, "column name"));
     col.sql_type = type;
     col.scale = scale;
     col.nullable = nullable;
@@ -244,6 +258,7 @@ bool Describe(Connection& c) {
       continue;
     }
     col.element_size = twice < 32770 ? static_cast<int32_t>(twice + 1) : kElementMax;
+    if (c.wide) ++col.element_size;  // whole UTF-16 units and their zero unit
     col.value_offset = static_cast<int32_t>(offset);
     offset += static_cast<int64_t>(c.rowset_size) * col.element_size;
     offset = (offset + 7) & ~int64_t{7};  // the indicators are SQLLEN
@@ -272,15 +287,61 @@ bool Describe(Connection& c) {
   }
   c.row_size = 0;
   c.rows.assign(static_cast<size_t>(offset), 0);
+  c.replaced_logged.assign(c.columns.size(), false);
   bool ext = c.UsesExtendedFetch();
   for (SQLUSMALLINT i = 1; i <= c.columns.size(); ++i) {
     DbColumn& col = c.columns[i - 1];
     uint32_t slot = ext ? 0 : c.rowset_size - 1;
-    SQLRETURN rc = Calls().BindCol(c.stmt, i, SQL_C_CHAR, c.Value(col, slot), col.element_size,
-                                   c.Indicator(col, slot));
+    SQLRETURN rc = Calls().BindCol(c.stmt, i, c.wide ? SQL_C_WCHAR : SQL_C_CHAR,
+                                   c.Value(col, slot), col.element_size, c.Indicator(col, slot));
+    if (!Ok(rc) && c.wide && i == 1) {
+      // A data source without wide binding: its bytes, in the default character set.
+      c.wide = false;
+      Calls().FreeStmt(c.stmt, SQL_UNBIND);
+      return Describe(c);
+    }
     if (!Record(rc, Q(), 22, c.H())) return false;
   }
   return true;
+}
+
+// The values of the rows just fetched, converted into the store DBFieldValue reads.
+void ConvertRows(Connection& c) {
+  if (c.charset.empty() && !c.wide) return;
+  size_t n = c.columns.size();
+  c.converted.resize(static_cast<size_t>(c.rowset_size) * n);
+  const char* source = c.wide ? "UTF-16LE" : c.charset.c_str();
+  size_t unit = c.wide ? 2 : 1;
+  for (uint32_t r = 0; r < c.rows_in_buffer; ++r) {
+    uint32_t slot = static_cast<uint32_t>(c.row_map[r]);
+    for (size_t k = 0; k < n; ++k) {
+      const DbColumn& col = c.columns[k];
+      std::string& out = c.converted[slot * n + k];
+      out.clear();
+      if (c.IsNull(col, slot)) continue;
+      // What the buffer holds: the indicator's length, or up to the zero unit when the value
+      // was cut or its length is not known.
+      const char* v = c.Value(col, slot);
+      size_t room = (static_cast<size_t>(col.element_size) - unit) / unit * unit;
+      SQLLEN ind = *c.Indicator(col, slot);
+      size_t len = ind >= 0 && static_cast<size_t>(ind) <= room ? static_cast<size_t>(ind) : room;
+      len = len / unit * unit;
+      for (size_t at = 0; at + unit <= len; at += unit)
+        if (v[at] == 0 && (unit == 1 || v[at + 1] == 0)) {
+          len = at;
+          break;
+        }
+      int replaced = 0;
+      std::optional<std::string> text = plat::ToSjis(std::string_view(v, len), source, &replaced);
+      out = text ? std::move(*text) : std::string();
+      if (replaced && !c.replaced_logged[k]) {
+        c.replaced_logged[k] = true;
+        plat::Log("[" + std::string(Traits().caption) + "] " + col.name +
+                      ": a character without a Shift-JIS form became '?'\r\n",
+                  1);
+      }
+    }
+  }
 }
 
 // Up to a rowset of single-row fetches, each copied from the last slot into its own.
@@ -322,6 +383,7 @@ int AfterFetch(Connection& c, SQLRETURN rc, uint32_t got) {
   for (uint32_t i = 0; i < got; ++i)
     if (c.row_status[i] != SQL_ROW_DELETED) c.row_map[n++] = static_cast<int32_t>(i);
   c.rows_in_buffer = n;
+  ConvertRows(c);
   return Ok(rc) || rc == SQL_NO_DATA ? 1 : 0;
 }
 
@@ -363,6 +425,15 @@ int FetchFirst(Connection& c) {
     if (!ReExecute(c)) return 0;
     rc = FetchRows(c, &got);
   }
+  if (!Ok(rc) && rc != SQL_NO_DATA && c.wide && got == 0) {
+    // A data source that takes the wide binding but cannot fill it (psqlODBC's ANSI driver):
+    // the connection reads bytes of its character set from now on, this statement run again.
+    c.wide = false;
+    Calls().FreeStmt(c.stmt, SQL_UNBIND);
+    if (!Describe(c)) return 0;
+    c.executed = true;
+    return FetchFirst(c);
+  }
   if (rc == SQL_NO_DATA || got < c.rowset_size) c.fetch_flags |= 1;
   return AfterFetch(c, rc, got);
 }
@@ -397,6 +468,16 @@ DbConnection Open(void* owner, const char* connect, DbDriverInfo* info) {
   if (!Record(Calls().AllocConnect(c.env, &c.dbc), Q(), 2, c.H())) return fail();
   std::string text = connect ? connect : "";
   DebugBox(std::string(Traits().caption) + " - SQL Connect String", MaskPasswords(text));
+  if (Traits().converts_text) {
+    bool named = false;
+    c.charset = TextCharset(text, &named);
+    c.wide = !named;
+    if (!c.charset.empty() && !plat::ToSjis("", c.charset.c_str(), nullptr)) {
+      RecordOwn(Q(), 6, "HY024", "unknown character set: " + c.charset);
+      return fail();
+    }
+  }
+  SetErrorCharset(c.charset);
   if (!Record(Traits().connect(c.dbc, owner, text.c_str(), c.H()), Q(), 3, c.H())) return fail();
   c.connected = true;
   if (Traits().extended_fetch) {
@@ -453,12 +534,14 @@ int Exec(Connection& c, const char* text, int mode) {
       for (char& ch : sql)
         if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
   }
+  if (!c.charset.empty()) sql = ToSource(sql, c.charset, "SQL text");
   c.mode = mode;
   DropStatement(c);
   if (!Record(Calls().AllocStmt(c.dbc, &c.stmt), Q(), 51, c.H())) return 0;
   c.stmt_allocated = true;
   c.rows.clear();
   c.columns.clear();
+  c.converted.clear();
   c.column_count = 0;
   c.rows_in_buffer = c.current_row = 0;
   if (c.UsesExtendedFetch()) {
@@ -521,6 +604,7 @@ int ListTables(DbCatalog* cat, DbTableCallback callback, const char* module, siz
   }
   std::string quote =
       IdentifierQuote(static_cast<SQLHDBC>(cat->connection), CatalogHandles(cat), module, 82);
+  std::string charset = TextCharset(cat->connect);
   int reported = 0;
   char* owner = text[1].data();
   char* name = text[2].data();
@@ -531,8 +615,8 @@ int ListTables(DbCatalog* cat, DbTableCallback callback, const char* module, siz
     if (!Ok(rc)) break;
     if (ind[1] == SQL_NULL_DATA) owner[0] = 0;
     if (ind[2] == SQL_NULL_DATA) name[0] = 0;
-    std::string composed = owner[0] ? std::string(owner) + "." : "";
-    composed += quote + name + quote;
+    std::string composed = owner[0] ? FromSource(owner, charset, "table owner") + "." : "";
+    composed += quote + FromSource(name, charset, "table name") + quote;
     if (callback) callback(composed.c_str());
     ++reported;
   }
@@ -564,8 +648,12 @@ bool Record(SQLRETURN rc, const char* module, int site, Handles h) {
       Calls().Error(h.env, h.dbc, h.stmt, state, &native, reinterpret_cast<SQLCHAR*>(rest),
                     static_cast<SQLSMALLINT>(room), &len);
   if (Ok(e)) {
-    // A message cut by the driver may end in half a character.
     rest[room - 1] = 0;
+    if (!g_error_charset.empty()) {
+      std::string text = FromSource(rest, g_error_charset, nullptr);
+      CopyCut(rest, room, text);
+    }
+    // A message cut by the driver may end in half a character.
     EndWhole(rest);
     memcpy(g_error.state, state, 6);
     g_error.state[5] = 0;
@@ -612,6 +700,54 @@ void CopyCut(char* dst, size_t size, const std::string& text) {
 std::string MaskPasswords(const std::string& connect) {
   return querycommon::MaskPasswords(connect);
 }
+
+std::string TextCharset(const std::string& connect, bool* named) {
+  if (named) *named = false;
+  if (!Traits().converts_text) return "";
+  auto trimmed = [](const std::string& v) {
+    size_t b = v.find_first_not_of(' '), e = v.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
+  };
+  std::string charset, dsn;
+  for (const auto& item : querycommon::SplitConnect(connect)) {
+    if (!item.has_value) continue;
+    if (plat::SjisEqualNoCase(item.key, "CHARSET") && !trimmed(item.value).empty())
+      charset = trimmed(item.value);
+    if (plat::SjisEqualNoCase(item.key, "DSN")) dsn = trimmed(item.value);
+  }
+  if (connect.find('=') == std::string::npos) dsn = trimmed(connect);
+  if (charset.empty() && !dsn.empty() && Traits().dsn_setting)
+    charset = trimmed(Traits().dsn_setting(dsn, "CHARSET"));
+  if (named) *named = !charset.empty();
+  if (charset.empty()) charset = "UTF-8";
+  return plat::IsSjisCharset(charset) ? "" : charset;
+}
+
+namespace {
+std::string Converted(std::optional<std::string> text, int replaced, const char* where,
+                      const char* target) {
+  if (replaced && where)
+    plat::Log("[" + std::string(Traits().caption) + "] " + where + ": a character without a " +
+                  target + " form became '?'\r\n",
+              1);
+  return text ? std::move(*text) : std::string();
+}
+}  // namespace
+
+std::string FromSource(const std::string& text, const std::string& charset, const char* where) {
+  if (charset.empty()) return text;
+  int replaced = 0;
+  return Converted(plat::ToSjis(text, charset.c_str(), &replaced), replaced, where, "Shift-JIS");
+}
+
+std::string ToSource(const std::string& text, const std::string& charset, const char* where) {
+  if (charset.empty()) return text;
+  int replaced = 0;
+  return Converted(plat::FromSjis(text, charset.c_str(), &replaced), replaced, where,
+                   charset.c_str());
+}
+
+void SetErrorCharset(const std::string& charset) { g_error_charset = charset; }
 
 bool DebugMode() { return report::Startup().debug_mode != 0; }
 
@@ -728,6 +864,7 @@ PAXMERE_EXPORT int DBClose(DbConnection handle) {
 PAXMERE_EXPORT int DBExec(DbConnection handle, const char* text, int mode) {
   try {
     Connection* c = Find(handle);
+    if (c) SetErrorCharset(c->charset);
     return c ? Exec(*c, text, mode) : 0;
   } catch (...) {
     return 0;
@@ -738,6 +875,7 @@ PAXMERE_EXPORT int DBFetch(DbConnection handle, int code) {
   try {
     Connection* c = Find(handle);
     if (!c || !c->stmt_allocated) return 0;
+    SetErrorCharset(c->charset);
     switch (code) {
       case DB_FETCH_END:
         return (c->fetch_flags & 1) && c->current_row >= c->rows_in_buffer ? 1 : 0;
@@ -783,6 +921,7 @@ PAXMERE_EXPORT const char* DBFieldValue(DbConnection handle, int index) {
   uint32_t slot = static_cast<uint32_t>(c->row_map[c->current_row]);
   const DbColumn& col = c->columns[index];
   if (c->IsNull(col, slot)) return g_empty;
+  if (!c->converted.empty()) return c->converted[slot * c->columns.size() + index].c_str();
   return c->Value(col, slot);
 }
 
@@ -802,6 +941,7 @@ PAXMERE_EXPORT int DBConnect(DbCatalog* cat) {
   try {
     report::EnsureStarted();
     if (!cat) return 0;
+    SetErrorCharset(TextCharset(cat->connect));
     if (!AllocCatalog(cat, 60)) return 0;
     cat->connect[sizeof cat->connect - 1] = 0;
     SQLRETURN rc =
@@ -821,6 +961,7 @@ PAXMERE_EXPORT int DBDriverConnect(void* owner, DbCatalog* cat) {
   try {
     report::EnsureStarted();
     if (!cat) return 0;
+    SetErrorCharset(TextCharset(cat->connect));
     if (!AllocCatalog(cat, 63)) return 0;
     cat->connect[sizeof cat->connect - 1] = 0;
     SQLSMALLINT out = 0;
@@ -862,7 +1003,9 @@ PAXMERE_EXPORT int DBDisconnect(DbCatalog* cat) {
 
 PAXMERE_EXPORT int DBGetTables(DbCatalog* cat, DbTableCallback callback) {
   try {
-    return cat && cat->connection ? Traits().get_tables(cat, callback) : 0;
+    if (!cat || !cat->connection) return 0;
+    SetErrorCharset(TextCharset(cat->connect));
+    return Traits().get_tables(cat, callback);
   } catch (...) {
     return 0;
   }
@@ -870,7 +1013,9 @@ PAXMERE_EXPORT int DBGetTables(DbCatalog* cat, DbTableCallback callback) {
 
 PAXMERE_EXPORT int DBGetFieldNames(DbCatalog* cat, DbFieldCallback callback) {
   try {
-    return cat && cat->connection ? Traits().get_field_names(cat, callback) : 0;
+    if (!cat || !cat->connection) return 0;
+    SetErrorCharset(TextCharset(cat->connect));
+    return Traits().get_field_names(cat, callback);
   } catch (...) {
     return 0;
   }
@@ -887,7 +1032,9 @@ PAXMERE_EXPORT int DBGetAllData(DbCatalog* cat, int count, DbDataCallback callba
       RecordOwn(C(), 71, "42S02", std::string("not a table name: ") + cat->table);
       return 0;
     }
-    std::string sql = "SELECT * FROM " + table;
+    std::string charset = TextCharset(cat->connect);
+    SetErrorCharset(charset);
+    std::string sql = ToSource("SELECT * FROM " + table, charset, "table name");
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!Record(Calls().AllocStmt(dbc, &stmt), C(), 72, CatalogHandles(cat))) return 0;
     cat->statement = stmt;
@@ -908,7 +1055,8 @@ PAXMERE_EXPORT int DBGetAllData(DbCatalog* cat, int count, DbDataCallback callba
           if (ind == SQL_NULL_DATA) text[0] = 0;
           text[sizeof text - 1] = 0;
           EndWhole(text);
-          callback(row, col, text);
+          std::string value = FromSource(text, charset, "value");
+          callback(row, col, value.c_str());
           delivered = true;
         }
       }

@@ -69,7 +69,27 @@ struct DriverTraits {
   SQLUSMALLINT catalog_completion = SQL_DRIVER_NOPROMPT;
   // Marks a statement of a negative DBExec mode to be described, never run (or null).
   SQLRETURN (*describe_only)(SQLHSTMT stmt) = nullptr;
+  // The data source's texts are in its own character set (the connect string's CHARSET item,
+  // else UTF-8) and are converted from and to Shift-JIS at this border; result columns are
+  // read as SQL_C_WCHAR when no character set is named and the data source takes it.
+  bool converts_text = false;
+  // A key of a data source name's own settings (odbc.ini), "" when it has none (or null).
+  std::string (*dsn_setting)(const std::string& dsn, const char* key) = nullptr;
 };
+
+// The character set of a connect string's texts for a driver that converts: its CHARSET item
+// (an iconv name), else the CHARSET key of the data source it names (its DSN item, or the whole
+// text when it is a bare data source name as DBConnect takes), else "UTF-8"; "" when nothing
+// is converted (the driver does not convert, or the set named is Shift-JIS). named: whether a
+// set was named.
+std::string TextCharset(const std::string& connect, bool* named = nullptr);
+// Texts of the data source to Shift-JIS and back in the given character set ("" : as they are),
+// a character without a form in the target becoming '?' and a log line naming what (where).
+std::string FromSource(const std::string& text, const std::string& charset, const char* where);
+std::string ToSource(const std::string& text, const std::string& charset, const char* where);
+// The character set of the connection or catalog an entry point works on, for the texts of
+// the errors it records (set by each entry point).
+void SetErrorCharset(const std::string& charset);
 
 // The driver's own (defined by each driver).
 const SqlCallSet& Calls();

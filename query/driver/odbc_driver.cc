@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <odbcinst.h>
+
 #include "db_core.h"
 #include "platform/export.h"
 #include "platform/sjis.h"
@@ -144,6 +146,9 @@ int GetFieldNames(DbCatalog* cat, DbFieldCallback callback) {
     }
   }
   if (!CatalogStatement(cat, kModule, 91)) return 0;
+  std::string charset = TextCharset(cat->connect);
+  owner = ToSource(owner, charset, "table owner");
+  table = ToSource(table, charset, "table name");
   SQLHSTMT stmt = static_cast<SQLHSTMT>(cat->statement);
   SQLRETURN rc = Calls().Columns(
       stmt, nullptr, 0, has_owner ? reinterpret_cast<SQLCHAR*>(owner.data()) : nullptr,
@@ -187,7 +192,8 @@ int GetFieldNames(DbCatalog* cat, DbFieldCallback callback) {
     }
     int type = data_type == 0 ? TypeFromName(type_name) : data_type;
     std::string type_text = std::to_string(type), length_text = std::to_string(precision);
-    if (callback) callback(column, type_text.c_str(), length_text.c_str());
+    std::string name = FromSource(column, charset, "column name");
+    if (callback) callback(name.c_str(), type_text.c_str(), length_text.c_str());
     ++reported;
   }
   DropCatalogStatement(cat);
@@ -204,8 +210,18 @@ const SqlCallSet kCalls = {
     &::SQLFreeEnv,
 };
 
-const DriverTraits kTraits = {"odbcdrv", "ODBCDRV",  kModule,       true,
-                              &Connect,  &GetTables, &GetFieldNames};
+// The data source's own settings in odbc.ini (the user's, then the system's).
+std::string DsnSetting(const std::string& dsn, const char* key) {
+  char value[256] = "";
+  if (SQLGetPrivateProfileString(dsn.c_str(), key, "", value, sizeof value, "odbc.ini") <= 0)
+    return "";
+  value[sizeof value - 1] = 0;
+  return value;
+}
+
+const DriverTraits kTraits = {"odbcdrv",      "ODBCDRV",  kModule,       true,
+                              &Connect,       &GetTables, &GetFieldNames, false,
+                              SQL_DRIVER_NOPROMPT, nullptr, true, &DsnSetting};
 
 // The load hook loads the query-utilities library, whose remote mode decides how a logon is
 // asked for.

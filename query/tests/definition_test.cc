@@ -112,7 +112,8 @@ class QueryDefinitions : public paxtest::HomeTest {
   }
   void TearDown() override { KyqFreeDriver(nullptr); }
 
-  std::string Connect() const { return "DRIVER=SQLite3;Database=" + db_; }
+  // The fixture holds Shift-JIS bytes: named, nothing is converted.
+  std::string Connect() const { return "DRIVER=SQLite3;Database=" + db_ + ";CHARSET=CP932"; }
   // Writes a definition file and returns its path.
   std::string Write(const std::string& name, const std::string& body,
                     const std::string& connect = "") const {
@@ -486,7 +487,7 @@ TEST_F(PostgresDefinitions, RowsEqualPsql) {
   auto r = pg_->Psql("SET client_encoding TO 'SJIS';" + fixture, "SJIS");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string connect = pg_->OdbcConnect() + ";UID=" + pg_->user() + ";PWD=" + pg_->password() +
-                        ";ConnSettings=SET client_encoding TO 'SJIS'";
+                        ";ConnSettings=SET client_encoding TO 'SJIS';CHARSET=SJIS";
   for (const auto& c : DefinitionCases()) {
     SCOPED_TRACE(c.name);
     KyqQuery* q = KyqCreate(nullptr, nullptr, "", Write("pg.qry", c.body, connect).c_str(), 0);

@@ -67,7 +67,8 @@ class OdbcDriver : public paxtest::HomeTest {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(drv_.Load("KYQODBC.DLL")) << plat::ModuleErrorText();
   }
-  std::string Connect() const { return "DRIVER=SQLite3;Database=" + db_; }
+  // The database holds Shift-JIS bytes, as the system's own texts: named, nothing is converted.
+  std::string Connect() const { return "DRIVER=SQLite3;Database=" + db_ + ";CHARSET=CP932"; }
   std::string Cli(const std::string& sql) const {
     return paxtest::RunTool({"sqlite3", "-separator", "|", db_, sql}).out;
   }
@@ -230,7 +231,8 @@ void OnData(int row, int col, const char* text) {
 
 TEST_F(OdbcDriver, Catalog) {
   // DBConnect takes a data source name: one of the user's own, in a private odbc.ini.
-  home.WriteFile("odbc.ini", "[paxtest]\nDriver=SQLite3\nDatabase=" + db_ + "\n");
+  // Its CHARSET says the database holds Shift-JIS.
+  home.WriteFile("odbc.ini", "[paxtest]\nDriver=SQLite3\nDatabase=" + db_ + "\nCHARSET=CP932\n");
   setenv("ODBCINI", home.Path("odbc.ini").c_str(), 1);
   DbCatalog cat{};
   strcpy(cat.connect, "paxtest");
@@ -276,6 +278,51 @@ TEST_F(OdbcDriver, Catalog) {
   EXPECT_NE(std::string(full.connect).find("Database=" + db_), std::string::npos) << full.connect;
   drv_.Disconnect(&full);
   unsetenv("ODBCINI");
+}
+
+// A UTF-8 database (SQLite's own texts): the driver speaks Shift-JIS to its callers, read as
+// wide values when no character set is named and as UTF-8 bytes when it is, and both ways give
+// what Python's cp932 codec makes of sqlite3's output; the SQL text (a Japanese name and LIKE
+// pattern) goes out as UTF-8; a character without a Shift-JIS form becomes '?' with a log
+// line. A character set iconv does not know refuses the connection.
+TEST_F(OdbcDriver, Utf8DatabaseSpeaksShiftJis) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  std::string db = home.Path("utf8.db");
+  auto r = paxtest::RunTool(
+      {"sqlite3", db,
+       "CREATE TABLE \u540d\u7c3f(\u756a\u53f7 INTEGER, \u540d\u524d TEXT);"
+       "INSERT INTO \u540d\u7c3f VALUES(1,'\u8868\u793a\u30bc'),(2,'caf\u00e9'),(3,NULL),"
+       "(4,'\uff76\uff80\uff76\uff85'),(5,'\u8868\u8a08\u7b97'),(6,'x\u8868');"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // 名簿, 番号, 名前; rows whose name begins with 表, and number 2.
+  const std::string sql_utf8 =
+      "SELECT \u756a\u53f7, \u540d\u524d FROM \u540d\u7c3f WHERE \u540d\u524d LIKE '\u8868%'"
+      " OR \u756a\u53f7 = 2 ORDER BY \u756a\u53f7";
+  std::string want =
+      paxtest::RunTool({"python3", "-c",
+                        "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
+                        ".encode('cp932', 'replace'))"},
+                       paxtest::RunTool({"sqlite3", "-separator", "|", db, sql_utf8}).out)
+          .out;
+  ASSERT_EQ(std::count(want.begin(), want.end(), '\n'), 3) << want;
+  std::string sql = paxtest::RunTool({"iconv", "-f", "UTF-8", "-t", "CP932"}, sql_utf8).out;
+  for (const char* charset : {"", ";CHARSET=UTF-8", ";charset = utf8"}) {
+    SCOPED_TRACE(charset);
+    g_log.clear();
+    DbConnection c = drv_.Open(nullptr, ("DRIVER=SQLite3;Database=" + db + charset).c_str(), nullptr);
+    ASSERT_NE(c, 0) << drv_.Error();
+    ASSERT_EQ(drv_.Exec(c, sql.c_str(), DB_EXEC_SQL), 1) << drv_.Error();
+    EXPECT_STREQ(drv_.FieldInfo(c, 1, nullptr, nullptr)->name, "\x96\xBC\x91\x4F");  // 名前
+    EXPECT_EQ(drv_.Rows(c), want);
+    bool logged = false;
+    for (const auto& line : g_log) logged |= line.find("Shift-JIS form became '?'") != std::string::npos;
+    EXPECT_TRUE(logged);
+    drv_.Close(c);
+  }
+  EXPECT_EQ(drv_.Open(nullptr, ("DRIVER=SQLite3;Database=" + db + ";CHARSET=NO-SUCH-SET").c_str(),
+                      nullptr),
+            0);
+  EXPECT_NE(drv_.Error().find("unknown character set: NO-SUCH-SET"), std::string::npos) << drv_.Error();
 }
 
 // The private PostgreSQL server, started once for the suite.
@@ -363,7 +410,7 @@ TEST_F(PostgresDriver, RowsEqualPsql) {
   std::string want = pg_->Psql(sql, "SJIS").out;
   ASSERT_NE(want.find(std::string(kSjis) + "1|"), std::string::npos);
   // The client encoding makes the server send Shift-JIS.
-  std::string connect = Login() + ";ConnSettings=SET client_encoding TO 'SJIS'";
+  std::string connect = Login() + ";ConnSettings=SET client_encoding TO 'SJIS';CHARSET=SJIS";
   DbDriverInfo info{};
   DbConnection c = drv_.Open(nullptr, connect.c_str(), &info);
   ASSERT_NE(c, 0) << drv_.Error();

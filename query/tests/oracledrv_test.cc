@@ -146,7 +146,7 @@ TEST_P(OracleDriver, DefinitionsGiveTheRowsOfOdbc) {
     SCOPED_TRACE(c.name);
     ClearTrace();
     std::string oracle = DefinitionRows(GetParam().kind, Connect(), c.body);
-    std::string odbc = DefinitionRows("ODBC", "DRIVER=SQLite3;Database=" + db_, c.body);
+    std::string odbc = DefinitionRows("ODBC", "DRIVER=SQLite3;Database=" + db_ + ";CHARSET=CP932", c.body);
     EXPECT_NE(oracle, "");
     EXPECT_EQ(oracle, odbc);
     EXPECT_EQ(oracle, Cli(c.hand));

@@ -58,7 +58,7 @@ class QueryPrint : public paxtest::HomeTest {
     queryprint::Forget();
     KyqFreeDriver(nullptr);
   }
-  std::string Source() const { return "DRIVER=SQLite3;Database=" + db_; }
+  std::string Source() const { return "DRIVER=SQLite3;Database=" + db_ + ";CHARSET=CP932"; }
   queryprint::Host MakeHost() const {
     queryprint::Host h;
     h.set_form = SetFormRec;

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/sjis.h"
 #include "printapi/printapi.h"
 #include "query/queryrt.h"
+#include "testing/postgres.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -121,6 +123,147 @@ TEST_F(QueryReport, RowsPrintIntoTheReportForm) {
   int pages = static_cast<int>(std::count(text.begin(), text.end(), '\f'));
   EXPECT_GT(pages, 3);
   EXPECT_EQ(numbered, pages);
+}
+
+// Customers and items with Japanese names, stored as UTF-8 (the databases' own texts), 200
+// lines in no order; the same rows for SQLite and PostgreSQL.
+std::string JapaneseSales() {
+  return "CREATE TABLE sales(customer TEXT, day TEXT, item TEXT, quantity INTEGER, price INTEGER);"
+         "INSERT INTO sales SELECT '\u9867\u5ba2' || CAST(i * 7 % 23 AS TEXT), '2026/01/01',"
+         " '\u54c1\u76ee' || CAST(i % 5 AS TEXT), 1 + i % 9, 10 * (1 + i % 50) FROM ";
+}
+
+// The subtotals of each customer ("■ name" then "n 件 小計 amount") and the grand total the
+// report printed, read back with pdftotext.
+struct Printed {
+  std::map<std::string, std::pair<long, long>> customers;  // amount, lines
+  long grand = -1, lines = -1;
+};
+
+Printed ReadReport(const std::string& dir) {
+  std::string pdf;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".pdf") == 0) pdf = dir + "/" + n;
+    }
+    closedir(d);
+  }
+  Printed p;
+  if (pdf.empty()) return p;
+  auto number = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ','), t.end());
+    return atol(t.c_str());
+  };
+  std::istringstream in(paxtest::RunTool({"pdftotext", "-layout", pdf, "-"}).out);
+  std::string customer;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream ws(line);
+    std::vector<std::string> w;
+    for (std::string x; ws >> x;) w.push_back(x);
+    if (w.size() == 2 && w[0] == "\xE2\x96\xA0") customer = w[1];
+    if (w.size() == 4 && w[1] == "\xE4\xBB\xB6" && w[2] == "\xE5\xB0\x8F\xE8\xA8\x88")
+      p.customers[customer] = {number(w[3]), atol(w[0].c_str())};
+    if (w.size() == 4 && w[2] == "\xE7\xB7\x8F\xE5\x90\x88\xE8\xA8\x88")
+      p.grand = number(w[3]), p.lines = number(w[0]);
+  }
+  return p;
+}
+
+// "name amount lines" lines of a GROUP BY, as sqlite3 and psql print them with a blank or
+// "|" between.
+std::map<std::string, std::pair<long, long>> GroupTotals(const std::string& out) {
+  std::map<std::string, std::pair<long, long>> m;
+  std::string text = out;
+  std::replace(text.begin(), text.end(), '|', ' ');
+  std::istringstream in(text);
+  for (std::string c; in >> c;) in >> m[c].first >> m[c].second;
+  return m;
+}
+
+// Prints the sales of a UTF-8 database through a query definition (connect string connect,
+// criteria on the customer when like is set, a pattern in the file's Shift-JIS) into the
+// sample sales report.
+Printed PrintJapaneseReport(const paxtest::TempHome& home, const std::string& connect,
+                            const std::string& like) {
+  mkdir(home.Path("pdf").c_str(), 0755);
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + home.Path("pdf") + "\n");
+  std::string criteria = like.empty() ? "" : "CONDITION1=Like \"" + plat::Utf8ToSjis(like) + "\"\n";
+  home.WriteIni("sales.qry",
+                "[APPLICATION]\nNAME=test\nVERSION=1\n[FILEOPTION]\nREPORTFILE=" +
+                    paxtest::SourcePath("samples/reports/sales_report.frm") +
+                    "\nMODE=5\n[DATABASE]\nKIND=ODBC\nCONNECT=" + connect +
+                    "\nTABLE_COUNT=1\nDB1=sales\n[DB1]\nCOUNT=0\n[QUERY]\nCOUNT=5\n"
+                    "[COL1]\nFIELD=customer\nDISP=SELECT\nPRINT=CUSTOMER\n" + criteria +
+                    "[COL2]\nFIELD=day\nDISP=SELECT\nPRINT=DATE\n"
+                    "[COL3]\nFIELD=item\nDISP=SELECT\nPRINT=ITEM\n"
+                    "[COL4]\nFIELD=quantity\nDISP=SELECT\nPRINT=QTY\n"
+                    "[COL5]\nFIELD=price\nDISP=SELECT\nPRINT=PRICE\n");
+  int h = KyInit();
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(KySetQuery(h, 0, "", home.Path("sales.qry").c_str(), 0), 0) << KyqLastError(nullptr);
+  EXPECT_EQ(KyExecQuery(h), 0) << KyqLastError(nullptr);
+  EXPECT_EQ(KyPrint(h), 0);
+  EXPECT_EQ(KyQuit(h), 0);
+  KyqFreeDriver(nullptr);
+  Printed p = ReadReport(home.Path("pdf"));
+  paxtest::RunTool({"sh", "-c", "rm -f '" + home.Path("pdf") + "'/*"});
+  return p;
+}
+
+// A UTF-8 database prints its Japanese text (pdftotext reads it back), every customer's total
+// equals GROUP BY in sqlite3, and a Japanese LIKE criterion selects the rows sqlite3 selects.
+TEST_F(QueryReport, Utf8SqliteDatabasePrintsJapanese) {
+  for (const char* t : {"pdftotext", "sqlite3"}) PAXTEST_REQUIRE_TOOL(t);
+  std::string db = home.Path("sales.db");
+  auto r = paxtest::RunTool({"sqlite3", db,
+                             JapaneseSales() +
+                                 "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                                 " WHERE i < 200) SELECT i FROM n);"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto sqlite = [&](const std::string& where) {
+    return GroupTotals(paxtest::RunTool({"sqlite3", db,
+                                         "SELECT customer, SUM(quantity * price), COUNT(*) FROM"
+                                         " sales " + where + " GROUP BY customer"})
+                           .out);
+  };
+  for (const char* charset : {"", ";CHARSET=UTF-8"}) {  // wide binding, then UTF-8 bytes
+    SCOPED_TRACE(charset);
+    std::string connect = "DRIVER=SQLite3;Database=" + db + charset;
+    auto want = sqlite("");
+    ASSERT_EQ(want.size(), 23u);
+    Printed all = PrintJapaneseReport(home, connect, "");
+    EXPECT_EQ(all.customers, want);
+    EXPECT_EQ(all.lines, 200);
+    const std::string like = "\u9867\u5ba21%";  // 顧客1...
+    auto selected = sqlite("WHERE customer LIKE '" + like + "'");
+    ASSERT_EQ(selected.size(), 11u);  // 顧客1 and 顧客10 to 顧客19
+    EXPECT_EQ(PrintJapaneseReport(home, connect, "\u9867\u5ba21*").customers, selected);
+  }
+}
+
+// The same from a UTF-8 PostgreSQL database, with no client encoding set: psql's GROUP BY.
+TEST_F(QueryReport, Utf8PostgresDatabasePrintsJapanese) {
+  for (const char* t : {"pdftotext", "psql"}) PAXTEST_REQUIRE_TOOL(t);
+  paxtest::PrivatePostgres pg;
+  ASSERT_TRUE(pg.running()) << pg.error();
+  auto r = pg.Psql(JapaneseSales() + "generate_series(1, 200) i;");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto psql = [&](const std::string& where) {
+    return GroupTotals(pg.Psql("SELECT customer, SUM(quantity * price), COUNT(*) FROM sales " +
+                               where + " GROUP BY customer")
+                           .out);
+  };
+  std::string connect = pg.OdbcConnect() + ";UID=" + pg.user() + ";PWD=" + pg.password();
+  auto want = psql("");
+  ASSERT_EQ(want.size(), 23u);
+  Printed all = PrintJapaneseReport(home, connect, "");
+  EXPECT_EQ(all.customers, want);
+  EXPECT_EQ(all.lines, 200);
+  auto selected = psql("WHERE customer LIKE '\u9867\u5ba21%'");
+  ASSERT_EQ(selected.size(), 11u);
+  EXPECT_EQ(PrintJapaneseReport(home, connect, "\u9867\u5ba21*").customers, selected);
 }
 
 }  // namespace

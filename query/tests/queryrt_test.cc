@@ -26,7 +26,7 @@ class QueryRuntime : public paxtest::HomeTest {
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
   void TearDown() override { KyqFreeDriver(nullptr); }
-  std::string Source() const { return "DRIVER=SQLite3;Database=" + db_; }
+  std::string Source() const { return "DRIVER=SQLite3;Database=" + db_ + ";CHARSET=CP932"; }
   std::string Error() const {
     int code = 0;
     const char* text = KyqLastError(&code);

@@ -35,6 +35,14 @@ std::string SjisToUtf8(std::string_view sjis);
 std::string Utf8ToSjis(std::string_view utf8);
 std::string SjisToEuc(std::string_view sjis);
 std::string EucToSjis(std::string_view euc);
+// Text of another character set (an iconv name: "UTF-8", "UTF-16LE", "EUC-JP", ...) to
+// Shift-JIS, and Shift-JIS to it: the border to databases. A character the target cannot
+// hold, or a sequence not valid in the source, becomes '?' whole (never a cut byte) and is
+// counted in *replaced; nullopt when iconv does not know the character set.
+std::optional<std::string> ToSjis(std::string_view text, const char* charset, int* replaced);
+std::optional<std::string> FromSjis(std::string_view sjis, const char* charset, int* replaced);
+// Whether an iconv name means Shift-JIS as the system holds it (CP932 and its other names).
+bool IsSjisCharset(std::string_view charset);
 // Strict forms: nullopt when a byte sequence is not valid in the source encoding.
 std::optional<std::string> SjisToUtf8Strict(std::string_view sjis);
 std::optional<std::string> Utf8ToSjisStrict(std::string_view utf8);
