@@ -1,10 +1,12 @@
 # find_package(Paxmere): the installed libraries as imported targets Paxmere::printapi,
-# Paxmere::calclib, Paxmere::calcmpl, Paxmere::numlib, Paxmere::barlib, Paxmere::formocr and
-# Paxmere::emfviewer (those installed),
+# Paxmere::calclib, Paxmere::calcmpl, Paxmere::numlib, Paxmere::barlib, Paxmere::formocr,
+# Paxmere::emfviewer, Paxmere::reportrt, Paxmere::queryrt, Paxmere::recordstore,
+# Paxmere::filesort and Paxmere::hashtable (those installed),
 # with the public headers (include/paxmere) on their include path. Relocatable: everything is
 # found from this file's folder, <prefix>/lib/cmake/Paxmere.
 get_filename_component(_paxmere_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
-foreach(_paxmere_lib printapi calclib calcmpl numlib barlib formocr emfviewer)
+foreach(_paxmere_lib printapi calclib calcmpl numlib barlib formocr emfviewer reportrt queryrt
+    recordstore filesort hashtable)
   set(_paxmere_file "${_paxmere_prefix}/lib/paxmere/lib${_paxmere_lib}.so")
   if(EXISTS "${_paxmere_file}" AND NOT TARGET Paxmere::${_paxmere_lib})
     add_library(Paxmere::${_paxmere_lib} SHARED IMPORTED)

@@ -6,7 +6,9 @@
 
 # Public headers: every export of the print API (printapi.h includes its families), the
 # formula libraries' interface, the decimal library and the barcode generator (which needs
-# the export marker), the scanned-form reader and the EMF viewer.
+# the export marker), the scanned-form reader, the EMF viewer, the report writer (over
+# printapi.h) with the record store, sort and hash libraries a report program links, and the
+# query runtime.
 set(paxmere_public_headers
   printapi api/include/printapi/printapi.h
   printapi api/include/printapi/attributes.h
@@ -24,7 +26,13 @@ set(paxmere_public_headers
   formocr ocr/include/formocr/formocr.h
   emfviewer viewer/include/emfviewer/emfviewer.h
   netclient server/netclient/include/netclient/netclient.h
-  ifacelib server/ifacelib/include/ifacelib/ifacelib.h)
+  ifacelib server/ifacelib/include/ifacelib/ifacelib.h
+  reportrt report/include/report/reportrt.h
+  recordstore report/include/report/recordstore.h
+  filesort report/include/report/filesort.h
+  hashtable report/include/report/hashtable.h
+  queryrt query/include/query/queryrt.h
+  queryrt query/include/query/dbdriver.h)
 list(LENGTH paxmere_public_headers n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 2)
@@ -50,7 +58,12 @@ set(paxmere_pc_libraries
   formocr "the scanned-form reader"
   emfviewer "the EMF container viewer and reader"
   netclient "the report server's client library"
-  ifacelib "the interface library of the print API, in process or through remoteserver")
+  ifacelib "the interface library of the print API, in process or through remoteserver"
+  reportrt "the report writer: the print API with grouped, sorted and totalled reports"
+  queryrt "database queries: definition files, conditions, rows"
+  recordstore "the record store: record definitions, fields and values"
+  filesort "sort objects and indexes over records"
+  hashtable "hash tables of texts")
 list(LENGTH paxmere_pc_libraries n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 2)

@@ -60,6 +60,26 @@ for h in calc/fcl.h numlib/numlib.h barlib/barlib.h formocr/formocr.h emfviewer/
     fail "$h does not compile as C"
 done
 
+# The report writer's header declares every export of libreportrt.so (the print API's through
+# printapi.h), the query runtime's every export of libqueryrt.so; the record store, sort and
+# hash headers compile as C.
+for lib in reportrt:report/reportrt.h queryrt:query/queryrt.h; do
+  {
+    echo "#include \"${lib#*:}\""
+    echo 'void* all[] = {'
+    nm -D --defined-only "$prefix/lib/paxmere/lib${lib%%:*}.so" | awk '$2 == "T" {print $3}' |
+      grep -v '^Paxmere' | sed 's/.*/  (void*)\&&,/'
+    echo '};'
+  } >"$work/exports.c"
+  "$cc" -std=c11 -Wall -Werror -c -I"$prefix/include/paxmere" "$work/exports.c" -o "$work/exports.o" ||
+    fail "${lib#*:} does not declare every export"
+done
+for h in report/recordstore.h report/filesort.h report/hashtable.h; do
+  printf '#include "%s"\nint x;\n' "$h" >"$work/h.c"
+  "$cc" -std=c11 -Wall -Werror -c -I"$prefix/include/paxmere" "$work/h.c" -o "$work/h.o" ||
+    fail "$h does not compile as C"
+done
+
 # The guide's first program, built two ways.
 example=$src/doc/examples
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
@@ -71,6 +91,24 @@ printf '#include <netclient/netclient.h>\nint main(void) { return KyConnectEx("1
 # shellcheck disable=SC2046
 "$cc" -std=c11 -Wall -Werror "$work/client.c" -o "$work/client_pc" \
   $(pkg-config --cflags --libs paxmere-netclient) || fail "pkg-config build of a client failed"
+# A report program from declared signatures, linked through the report writer's pkg-config
+# files (the record store's, the sort library's and the hash tables' with it).
+cat >"$work/report.c" <<'C'
+#include "report/reportrt.h"
+#include "report/filesort.h"
+#include "report/hashtable.h"
+#include "query/queryrt.h"
+int main(void) {
+  int h = KyInit();
+  int r = KySetQuery(h, 0, "", "none.qry", 0) + KyEndRecord(h) + KyPrint(h);
+  DslHandle* d = 0;
+  r += DslGetHandle(&d, "NONE", 0) + (KyqLastError(0) != 0);
+  return KyQuit(h) + (r > 1000);
+}
+C
+"$cc" -std=c11 -Wall -Werror "$work/report.c" -o "$work/report" \
+  $(pkg-config --cflags --libs paxmere-reportrt paxmere-queryrt paxmere-recordstore \
+    paxmere-filesort paxmere-hashtable) || fail "the report program's pkg-config build failed"
 mkdir -p "$work/cm"
 cat >"$work/cm/CMakeLists.txt" <<CM
 cmake_minimum_required(VERSION 3.16)
