@@ -98,6 +98,40 @@ TEST(Sjis, ConvertsAtTheEdges) {
   EXPECT_EQ(plat::Utf8ToSjis("a😀b"), "a?b");
 }
 
+// The border to databases: any iconv set to Shift-JIS and back; a character without a form
+// in the target becomes one '?' (a whole character skipped, never a cut byte) and is counted.
+TEST(Sjis, ConvertsFromAndToAnyCharacterSet) {
+  struct Case {
+    const char* name;
+    std::string text;  // in the set
+    const char* set;
+    std::string sjis;
+    int replaced;
+  } cases[] = {
+      {"UTF-8", "\xE8\xA1\xA8\xE7\xA4\xBA", "UTF-8", "\x95\x5C\x8E\xA6", 0},
+      {"EUC-JP", "\xC9\xBD" "a", "EUC-JP", "\x95\x5C" "a", 0},
+      {"UTF-16 with a pair", std::string("\x68\x88\x3D\xD8\x00\xDE" "a\0", 8), "UTF-16LE",
+       "\x95\x5C?a", 1},
+      {"accent and emoji", "caf\xC3\xA9 \xF0\x9F\x98\x80!", "UTF-8", "caf? ?!", 2},
+      {"Shift-JIS itself", "\x95\x5C", "cp932", "\x95\x5C", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int replaced = 0;
+    EXPECT_EQ(plat::ToSjis(c.text, c.set, &replaced), c.sjis);
+    EXPECT_EQ(replaced, c.replaced);
+    if (c.replaced == 0) {
+      EXPECT_EQ(plat::FromSjis(c.sjis, c.set, nullptr), c.text);
+    }
+  }
+  int replaced = 0;
+  EXPECT_EQ(plat::FromSjis("\x82\xA0\x87\x40", "ISO-8859-1", &replaced), "??");
+  EXPECT_EQ(replaced, 2);
+  EXPECT_FALSE(plat::ToSjis("a", "NO-SUCH-SET", nullptr).has_value());
+  EXPECT_TRUE(plat::IsSjisCharset("Shift_JIS"));
+  EXPECT_FALSE(plat::IsSjisCharset("EUC-JP"));
+}
+
 TEST(Paths, WindowsToLocal) {
   struct Case {
     const char* win;
