@@ -202,9 +202,13 @@ int ReadWholeFileLarge(const char* name, std::vector<uint8_t>* out) {
   return ReadNamed(name, out, true);
 }
 
-void LoadPatternFiles() {
+void LoadPatternFiles() { LoadPatternFiles(0, Tables().paintptn.count); }
+
+void LoadPatternFiles(int first, int count) {
   const Table<PaintptnRecord>& t = Tables().paintptn;
-  for (int i = 0; i < t.count && t.rec; ++i) {
+  if (first < 0 || count < 0) return;
+  const int end = count > t.count - first ? t.count : first + count;
+  for (int i = first; i < end && t.rec; ++i) {
     const PaintptnRecord& r = t.rec[i];
     if (!(r.Width < 9 || r.Height < 9 || r.Number > 16)) continue;
     char name[sizeof r.FileName + 1] = {};

@@ -65,6 +65,9 @@ std::string PictureFilePath(const char* name);
 int ReadPictureFile(const char* name, std::vector<uint8_t>* out);
 // Pattern files of the Paintptn records to the writer's D_PatternXXXX.
 void LoadPatternFiles();
+// The same for the `count` records from `first` on (a writer that sends one pattern when a
+// page first uses it).
+void LoadPatternFiles(int first, int count);
 
 // The built-in sample picture printed by picture fields during a test print (592 x 256).
 const std::vector<uint8_t>& SamplePicture();

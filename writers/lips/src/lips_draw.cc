@@ -114,11 +114,11 @@ void Fill(int pattern, int density, int outline, bool outline_place = true) {
 }
 
 // A user pattern (100 and above) is sent when it is not the one the printer holds: the
-// engine's loader runs over a one-entry view of the pattern table, so exactly that pattern
+// engine's loader runs over that one record of the pattern table, so exactly that pattern
 // reaches D_PatternLIPS.
 int GetUserPatternId(int code) {
   if (code < 100) return code;
-  engine::Table<engine::PaintptnRecord>& t = engine::Tables().paintptn;
+  const engine::Table<engine::PaintptnRecord>& t = engine::Tables().paintptn;
   int found = -1;
   for (int i = 0; t.rec && i < t.count; ++i)
     if (t.rec[i].Number == code) {
@@ -127,11 +127,7 @@ int GetUserPatternId(int code) {
     }
   if (found < 0) return 0;
   if (Flags().last_user_pattern == code) return -10;
-  engine::Table<engine::PaintptnRecord> saved = t;
-  t.rec = saved.rec + found;
-  t.count = t.cap = 1;
-  engine::LoadPatternFiles();
-  t = saved;
+  engine::LoadPatternFiles(found, 1);
   return -10;
 }
 

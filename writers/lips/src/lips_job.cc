@@ -145,6 +145,7 @@ void PageModeCommands() {
 }  // namespace
 
 const Lips4Settings& Settings() { return J().settings; }
+Lips4Settings& MutableSettings() { return J().settings; }
 JobFlags& Flags() { return J().flags; }
 CommandValues& Commands() { return J().commands; }
 

@@ -76,7 +76,7 @@ void SelectLipsEmulationLevel() { SelectLipsEmulation(0, "LIPS4"); }
 void DoDupl(const engine::Command& cmd) {
   // "DUPL mode,margin" overwrites the settings the next set-up sends.
   if (cmd.args.empty()) return;
-  auto& s = const_cast<Lips4Settings&>(Settings());
+  Lips4Settings& s = MutableSettings();
   s.duplex_mode = atoi(cmd.args[0].c_str());
   if (cmd.args.size() > 1) s.duplex_margin = atoi(cmd.args[1].c_str());
 }
@@ -94,7 +94,7 @@ void DoSort(const engine::Command& cmd) {
 // two arguments change nothing.
 void DoBind(const engine::Command& cmd) {
   if (cmd.args.size() < 2) return;
-  auto& s = const_cast<Lips4Settings&>(Settings());
+  Lips4Settings& s = MutableSettings();
   s.binding_edge = atoi(cmd.args[0].c_str());
   s.image_shift = atoi(cmd.args[1].c_str());
   if (cmd.args.size() > 2) s.medium_criterion_type = atoi(cmd.args[2].c_str());

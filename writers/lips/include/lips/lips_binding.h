@@ -26,6 +26,8 @@ struct Lips4Settings {
   int image_resolution = 300;
 };
 const Lips4Settings& Settings();
+// The same, for the writer's own verbs (DUPL, BIND) that change what the next set-up sends.
+Lips4Settings& MutableSettings();
 
 // The job flags (tests).
 struct JobFlags {
