@@ -86,6 +86,22 @@ int ParseBmpHead(const uint8_t* data, size_t size, BmpHead* head) {
     default:
       return BmpCorrupt(kBmpUnsupported, "bit depth");
   }
+  // BI_BITFIELDS at 32 bits with the masks of plain 32-bit rows (blue in the low byte) is a
+  // plain 32-bit BMP, as editors write it with a V4 or V5 head: with an alpha mask only when
+  // every dot is opaque (a see-through picture stays refused).
+  constexpr int kBitfields = 3;
+  if (head->compression == kBitfields && head->bits == 32 && size >= 14 + size_t{40} + 12 &&
+      r.U32(54) == 0x00FF0000 && r.U32(58) == 0x0000FF00 && r.U32(62) == 0x000000FF) {
+    bool opaque = true;
+    if (info_size >= 56 && size >= 70 && r.U32(66) == 0xFF000000) {
+      size_t at = r.U32(10), dots = static_cast<size_t>(width) * static_cast<size_t>(height);
+      for (size_t i = 0; opaque && i < dots && at + 4 * i + 3 < size; ++i)
+        opaque = data[at + 4 * i + 3] == 0xFF;
+    } else if (info_size >= 56 && size >= 70 && r.U32(66) != 0) {
+      opaque = false;
+    }
+    if (opaque) head->compression = 0;
+  }
   if (head->compression != 0) return BmpCorrupt(kBmpUnsupported, "compressed");
   if (head->bits <= 8) {
     int full = 1 << head->bits;

@@ -108,6 +108,11 @@ const char* ReadErrorText(int rc) {
   }
 }
 
+// A picture that could not be read, after its message: the build's status for it.
+void UnreadablePicture() {
+  if (int status = Build().unreadable_picture_status) SetErrStatus(status, "(Picture)");
+}
+
 // A BMP of more than one bit per pixel to the writer's colour road; true when it drew it.
 bool ColourPicture(const std::vector<uint8_t>& image, int x, int y, int w, int h) {
   if (!Output().colour_picture) return false;
@@ -140,6 +145,7 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
       unlink(temp.c_str());
       if (rc != 0 || image.empty()) {
         EngineLog(1, texts::kTiffConvertFailed, own.c_str());
+        UnreadablePicture();
         return;
       }
       have_image = true;
@@ -196,6 +202,7 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
     snprintf(msg, sizeof msg, texts::kNotMonoBmp, kept.c_str());
     ReportError(Output().focus_window ? Output().focus_window() : nullptr, msg, "Super Paxmere",
                 0x10);
+    UnreadablePicture();
     return;
   }
   StretchAndHand(mono, w, h, [&](RasterBlocks& b, int rounded) {
@@ -337,6 +344,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
       unlink(writer_temp.c_str());
       if (rc != 0 || image.empty()) {
         EngineLog(1, rc == 1 ? texts::kTiffBmpMissing : texts::kTiffConvertFailed, kept.c_str());
+        UnreadablePicture();
         return;
       }
     }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,6 +83,106 @@ TEST_F(GdioutPages, ImageOutputWriteFailureFailsThePage) {
     std::string name = e.path().filename().string();
     EXPECT_EQ(name.find("QZRIM"), std::string::npos) << name;
   }
+}
+
+// Little-endian bytes of a BMP of w x h pixels (the left half black, the right half white):
+// 24-bit with a 40-byte head, or 32-bit BI_BITFIELDS with a V5 head (its alpha mask set).
+std::string BmpBytes(bool v5, int w, int h) {
+  auto put = [](std::string& s, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  int head = v5 ? 124 : 40, bpp = v5 ? 32 : 24;
+  int stride = (w * bpp / 8 + 3) / 4 * 4;
+  std::string s = "BM";
+  put(s, 14 + head + stride * h, 4);
+  put(s, 0, 4);
+  put(s, 14 + head, 4);
+  put(s, head, 4);
+  put(s, w, 4);
+  put(s, h, 4);
+  put(s, 1, 2);
+  put(s, bpp, 2);
+  put(s, v5 ? 3 : 0, 4);  // BI_BITFIELDS / BI_RGB
+  put(s, stride * h, 4);
+  put(s, 2835, 4);
+  put(s, 2835, 4);
+  put(s, 0, 4);
+  put(s, 0, 4);
+  if (v5) {
+    put(s, 0x00FF0000, 4), put(s, 0x0000FF00, 4), put(s, 0x000000FF, 4), put(s, 0xFF000000, 4);
+    s += "BGRs";
+    s.append(124 - 40 - 20, '\0');
+  }
+  for (int y = 0; y < h; ++y) {
+    std::string row;
+    for (int x = 0; x < w; ++x) {
+      int v = x < w / 2 ? 0 : 255;
+      row.append(3, static_cast<char>(v));
+      if (v5) row.push_back('\xFF');
+    }
+    row.resize(stride, '\0');
+    s += row;
+  }
+  return s;
+}
+
+// A picture gdiout cannot read (a cut BMP, a text file under a BMP name, a TIFF that does not
+// convert) fails its page with -10 as pdfout's does, the page still printed; a 32-bit
+// BI_BITFIELDS BMP with a V5 head (what many editors write) reads in both back-ends, and
+// gdiout's page image of it is the page of the same pixels as a 24-bit BMP.
+TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
+  std::string good = BmpBytes(false, 32, 16);
+  struct Pic {
+    const char* name;
+    std::string bytes;
+    int status;
+  } const pics[] = {
+      {"GOOD.BMP", good, 0},
+      {"V5.BMP", BmpBytes(true, 32, 16), 0},
+      {"CUT.BMP", good.substr(0, 300), -10},
+      {"NOTBMP.BMP", "this is not a picture\n", -10},
+      {"CUT.TIF", std::string("II*\0\x08\x0C\0\0", 8) + std::string(40, '\xFF'), -10},
+  };
+  std::string pages[2];
+  for (const Pic& pic : pics) {
+    SCOPED_TRACE(pic.name);
+    std::string file = home.Path(pic.name);
+    {
+      FILE* f = fopen(file.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      fwrite(pic.bytes.data(), 1, pic.bytes.size(), f);
+      fclose(f);
+    }
+    std::string form = "Page 2 0 0 1 0 0 1 1 \"pic\"\nBitmap 400 400 400 400 \"" + file +
+                       "\" \"111\" 0 0\n"
+                       "Field 1 name 0 40 1 1 1 1 300 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 "
+                       "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+    home.WriteIni("PIC.FRM", form);
+    for (int gdi = 0; gdi < 2; ++gdi) {
+      if (!gdi && std::string(pic.name).find(".TIF") != std::string::npos) continue;
+      pdfdemo::JobSpec spec;
+      spec.home = home.Path(std::string(pic.name) + (gdi ? ".gdi" : ".pdf"));
+      if (gdi) {
+        spec.kind = "PRINTER";
+        spec.moreIni = "[Emulate]\nOutputToBitmap=True\nOutputColor=True\nPrinterPorts=nosuch\n";
+      } else {
+        spec.output = home.Path("pic.pdf");
+      }
+      pdfdemo::Page page;
+      page.form = home.Path("PIC.FRM");
+      page.values.push_back({"name", 0, "X", false});
+      spec.pages.push_back(page);
+      pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+      ASSERT_EQ(r.endPage.size(), 1u) << (gdi ? "gdiout" : "pdfout");
+      EXPECT_EQ(r.endPage[0], pic.status) << (gdi ? "gdiout" : "pdfout");
+      if (gdi) {
+        std::string out = paxtest::ReadAll(spec.home + "/QZRIM001.BMP");
+        EXPECT_FALSE(out.empty()) << "the page is printed";
+        if (pic.status == 0) pages[&pic - pics] = out;
+      }
+    }
+  }
+  EXPECT_TRUE(!pages[0].empty() && pages[0] == pages[1]) << "the V5 BMP's page is the 24-bit BMP's page";
 }
 
 // The dot-image kinds spool bands: ESC/P at 180 dpi, PC-PR201 at 160 (its cut-sheet feeder's

@@ -305,7 +305,9 @@ TEST_F(GdioutPrint, FormSetOncePrintsEveryPage) {
         ASSERT_GT(h, 0) << DebugLog();
         ASSERT_EQ(KyStartSendFax(h, "0311 0322", ""), 0) << DebugLog();
         for (const pdfdemo::Page& page : ThreeSlipsFormOnce()) {
-          if (!page.form.empty()) ASSERT_EQ(KySetForm(h, page.form.c_str(), 1), 0);
+          if (!page.form.empty()) {
+            ASSERT_EQ(KySetForm(h, page.form.c_str(), 1), 0);
+          }
           for (const pdfdemo::FieldValue& v : page.values)
             v.repeat > 0 ? KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str())
                          : KysOut(h, v.field.c_str(), v.text.c_str());
@@ -485,7 +487,9 @@ TEST_F(GdioutPrint, ByteCountCallbackAfterEveryPage) {
   g_bytes.clear();
   set(nullptr, OnBytes, 4711);
   for (const pdfdemo::Page& page : pages) {
-    if (!page.form.empty()) ASSERT_EQ(KySetForm(h, page.form.c_str(), 1), 0);
+    if (!page.form.empty()) {
+      ASSERT_EQ(KySetForm(h, page.form.c_str(), 1), 0);
+    }
     for (const pdfdemo::FieldValue& v : page.values)
       v.repeat > 0 ? KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str())
                    : KysOut(h, v.field.c_str(), v.text.c_str());

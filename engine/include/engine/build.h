@@ -219,6 +219,10 @@ struct EngineBuild {
   // Image fields take only 1-bit BMP pictures: a BMP of more bits per pixel goes to the
   // monochrome stretch as it is and fails with -200; false: every depth is reduced to 1 bit.
   bool image_field_mono_bmp_only = false;
+  // The status of a picture that cannot be read (no BMP the engine reads, a TIFF that does not
+  // convert, a damaged metafile), set after its message: the page answers it, printed without
+  // the picture. 0: the message only.
+  int unreadable_picture_status = 0;
   // The family's own actions of engine verbs, resolved before the writer's and the
   // back-end's rows (which win for the same verb).
   const VerbOverride* verbs = nullptr;
