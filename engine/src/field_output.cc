@@ -356,8 +356,8 @@ void FieldsOut() {
     int prints = -1;  // the record's own part mask, read at its first plain occurrence
     for (int k = 0; k <= repeats; ++k) {
       int slot = t.field_slot_start[i] + k;
-      if (slot < 0 || slot >= in_use || !slots[slot]->str || slots[slot]->str[0] == '\0')
-        continue;
+      if (slot < 0 || slot >= in_use || !slots[slot]->str) continue;
+      if (slots[slot]->str[0] == '\0' && !Build().field.empty_occurrences_to_writer) continue;
       int entries = slot;
       if (repeats == 0 && entry_count(slot) == 0 && f.Name[0] != '\0' && f.SourceIndex != i &&
           f.SourceIndex >= 0 && f.SourceIndex < t.field.count &&

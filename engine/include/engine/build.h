@@ -173,6 +173,10 @@ struct FieldVariant {
   // UnderLine value takes a fourth number (the line's palette), and PaintField reads Paint
   // (25). False: 24 and 25 have no effect and an UnderLine value has three numbers.
   bool colour_attributes = false;
+  // csvout: FieldsOut hands every occurrence of a printable field to D_FieldSub, empty ones
+  // too (the writer decides whether an empty value is written). False: only occurrences with
+  // data text.
+  bool empty_occurrences_to_writer = false;
   // ATTR/ATTN accept Palette (0-15 when a number), Paint (palette 0-15, density 0-100, kind 1
   // or 2) and an UnderLine palette (0-15). False: Palette and Paint are refused with -122.
   bool colour_attr_check = false;
