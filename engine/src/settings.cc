@@ -147,7 +147,10 @@ int KyGetPrivateProfileString(const char* section, const char* key, const char* 
                               int size, const char* ini, Hive hive) {
   if (!def) def = "";
   if (section && key) {
-    std::string path = std::string(kRegBase) + "\\" + section;
+    // Appended step by step: GCC 12 warns falsely (-Warray-bounds) on the joined temporaries.
+    std::string path(kRegBase);
+    path += '\\';
+    path += section;
     plat::RegRoot root =
         hive == Hive::CurrentUser ? plat::RegRoot::CurrentUser : plat::RegRoot::LocalMachine;
     if (auto v = plat::RegGetString(root, path, key)) {

@@ -467,7 +467,7 @@ DbConnection Open(void* owner, const char* connect, DbDriverInfo* info) {
   if (!Record(Calls().AllocEnv(&c.env), Q(), 1, c.H())) return fail();
   if (!Record(Calls().AllocConnect(c.env, &c.dbc), Q(), 2, c.H())) return fail();
   std::string text = connect ? connect : "";
-  DebugBox(std::string(Traits().caption) + " - SQL Connect String", MaskPasswords(text));
+  DebugBox(DriverCaption(" - SQL Connect String"), MaskPasswords(text));
   if (Traits().converts_text) {
     bool named = false;
     c.charset = TextCharset(text, &named);
@@ -552,7 +552,7 @@ int Exec(Connection& c, const char* text, int mode) {
   if (Traits().row_wise) Calls().SetStmtOption(c.stmt, SQL_ROWSET_SIZE, c.rowset_size);
   Calls().SetStmtOption(c.stmt, SQL_MAX_LENGTH, 32768);
   if (mode < 0 && Traits().describe_only) Traits().describe_only(c.stmt);
-  DebugBox(std::string(Traits().caption) + " - SQL String", text ? sql : "(null)");
+  DebugBox(DriverCaption(" - SQL String"), text ? sql : "(null)");
   if (mode == DB_EXEC_COLUMNS) {
     c.object_name = sql.substr(0, plat::SjisCutLength(sql, kObjectNameMax));
   } else if (mode == DB_EXEC_TABLES) {
@@ -750,6 +750,13 @@ std::string ToSource(const std::string& text, const std::string& charset, const 
 void SetErrorCharset(const std::string& charset) { g_error_charset = charset; }
 
 bool DebugMode() { return report::Startup().debug_mode != 0; }
+
+std::string DriverCaption(const char* what) {
+  // Appended, not joined with +: GCC 12 warns falsely (-Warray-bounds) on the joined temporary.
+  std::string caption(Traits().caption);
+  caption += what;
+  return caption;
+}
 
 void DebugBox(const std::string& caption, const std::string& text) {
   if (DebugMode()) plat::MessageBox(text, caption, plat::kMbOk);

@@ -107,6 +107,7 @@ inline bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WIT
 std::string MaskPasswords(const std::string& connect);
 // Shows a debug box when the library's DebugMode is set.
 void DebugBox(const std::string& caption, const std::string& text);
+std::string DriverCaption(const char* what);  // the driver's caption, then what
 bool DebugMode();
 
 // The identifier quote character of a connection ("" when it has none).

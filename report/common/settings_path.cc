@@ -30,7 +30,13 @@ struct SearchState {
 };
 SearchState g_search;
 
-std::string KeyPath(const char* section) { return std::string(kSettingsKey) + "\\" + section; }
+std::string KeyPath(const char* section) {
+  // Appended, not joined with +: GCC 12 warns falsely (-Warray-bounds) on the joined temporary.
+  std::string path(kSettingsKey);
+  path += '\\';
+  path += section;
+  return path;
+}
 
 plat::RegRoot RootOf(uint32_t hive) {
   return hive == kHkeyCurrentUser ? plat::RegRoot::CurrentUser : plat::RegRoot::LocalMachine;

@@ -69,8 +69,13 @@ LogModel::LogModel(uint32_t mask)
 LogModel::Took LogModel::Receive(int level, std::string_view text) {
   text = text.substr(0, std::min(text.size(), text.find('\0')));
   if (level <= 0) {
-    caption_ = text.empty() ? std::string(kBaseCaption)
-                            : std::string(kBaseCaption) + " - [" + std::string(text) + "]";
+    // Appended, not joined with +: GCC 12 warns falsely (-Warray-bounds) on the joined temporary.
+    caption_ = kBaseCaption;
+    if (!text.empty()) {
+      caption_ += " - [";
+      caption_ += text;
+      caption_ += "]";
+    }
     return Took::kCaption;
   }
   if (!MaskHas(receive_mask_, level)) return Took::kDropped;
