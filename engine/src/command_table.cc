@@ -198,7 +198,7 @@ void DoRead(const Command& cmd);
 
 // Table order is matching order: the first entry whose literal begins the text wins.
 const VerbEntry kVerbs[kVerbCount] = {
-    {"/{READ ", 1, -1, false, DoRead},
+    {"/{READ ", 1, -1, true, DoRead},  // the form's name as given: files differ by case
     {"/{MODE ", 0, -1, false, DoMode},
     {"/{TEST}/", 0, -1, false, RunInstalled},
     {"/{ADJT ", 2, -1, false, RunInstalled},

@@ -18,6 +18,7 @@
 #include "engine/status.h"
 #include "form_internal.h"
 #include "platform/lasterror.h"
+#include "platform/paths.h"
 
 namespace engine {
 
@@ -155,7 +156,11 @@ int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKn
     FileError("File=[%s], Error=[%ld]", path, static_cast<long>(plat::ErrnoToWin(err)));
     return 0;
   }
-  CurrentPath() = path;
+  // The log names the file taken: the name as given, or the file a match of another case found.
+  if (*found == plat::WinPathToLocal(path))
+    CurrentPath() = path;
+  else
+    CurrentPath() = *found;
   ResetEngineStatus();
 
   if (st.st_size > kMaxFormFile) {

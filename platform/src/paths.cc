@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/sjis.h"
 
 namespace plat {
@@ -74,19 +75,25 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of dir that matches name without regard to case, "" when none does.
+// The one entry of dir that matches name without regard to case, "" when none does. Two or
+// more matches ("Testing" beside "testing") are none: taking one of them would open a file the
+// caller did not name, so they are logged and the name stays unfound.
 std::string MatchInDir(const std::string& dir, const std::string& name) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return "";
-  std::string found;
+  std::vector<std::string> found;
   while (dirent* e = readdir(d)) {
-    if (SjisEqualNoCase(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
+    if (SjisEqualNoCase(e->d_name, name)) found.emplace_back(e->d_name);
   }
   closedir(d);
-  return found;
+  if (found.size() == 1) return found[0];
+  if (found.size() > 1) {
+    std::string line = "[FindNoCase] " + JoinPath(dir, name) + ": " + std::to_string(found.size()) +
+                       " entries differ from the name in case only, none taken:";
+    for (const std::string& f : found) line += " [" + f + "]";
+    Log(line + "\r\n", 1);
+  }
+  return "";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
 #include "testing/temp_home.h"
@@ -160,6 +161,37 @@ TEST(Paths, FindsNamesWhateverTheirCase) {
   home.WriteFile("QzReport.Ini", "");
   EXPECT_EQ(plat::ResolveSettingsFile("QZREPORT.INI"), home.Path("QzReport.Ini"));
   EXPECT_EQ(plat::ResolveSettingsFile("WIN.INI"), home.Path("WIN.INI"));  // new file
+}
+
+// A name that differs from two entries in case only takes neither (and logs both); the exact
+// name always wins, and a folder is matched the same way as a file.
+std::string g_paths_log;
+TEST(Paths, CaseMatchTakesOnlyASingleEntry) {
+  paxtest::TempHome home;
+  home.WriteFile("testing/bad.frm", "lower");
+  home.WriteFile("testing/BAD.FRM", "upper");
+  home.WriteFile("Testing/bad.frm", "stray");
+  home.WriteFile("one/Only.frm", "x");
+  g_paths_log.clear();
+  plat::SetLogSink([](const char* text, int) { g_paths_log += text; });
+  struct Case {
+    const char* given;
+    const char* found;  // "" : the given name, unchanged
+  } cases[] = {
+      {"testing/bad.frm", "testing/bad.frm"},
+      {"testing/BAD.FRM", "testing/BAD.FRM"},
+      {"Testing/bad.frm", "Testing/bad.frm"},
+      {"testing/Bad.Frm", ""},  // bad.frm and BAD.FRM
+      {"TESTING/bad.frm", ""},  // Testing and testing
+      {"ONE/only.FRM", "one/Only.frm"},
+  };
+  for (const Case& c : cases) {
+    std::string want = home.Path(*c.found ? c.found : c.given);
+    EXPECT_EQ(plat::FindNoCase(home.Path(c.given)), want) << c.given;
+  }
+  plat::SetLogSink(nullptr);
+  for (const char* entry : {"[bad.frm]", "[BAD.FRM]", "[Testing]", "[testing]"})
+    EXPECT_NE(g_paths_log.find(entry), std::string::npos) << entry << " in " << g_paths_log;
 }
 
 }  // namespace
