@@ -128,7 +128,7 @@ class Sink {
 class FileSink : public Sink {
  public:
   static std::unique_ptr<Sink> Open(const std::string& path) {
-    TempFile t = CreateWorkFile(path);
+    TempFile t = CreateWorkFile(path, FileFor::kUser);
     if (t.fd < 0) return nullptr;
     auto s = std::make_unique<FileSink>();
     s->fd_ = t.fd;

@@ -188,11 +188,37 @@ void RemoveStalePrivateFolders(const std::string& prefix) {
   closedir(d);
 }
 
-TempFile CreateWorkFile(const std::string& final_path) {
+int UserFileMode() {
+  // /proc tells the umask as it is; umask(2) can only tell it by setting it, which another
+  // thread creating a file meanwhile would feel.
+  unsigned mask = 0;
+  bool known = false;
+  if (FILE* f = fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (fgets(line, sizeof line, f)) {
+      if (sscanf(line, "Umask: %o", &mask) == 1) {
+        known = true;
+        break;
+      }
+    }
+    fclose(f);
+  }
+  if (!known) {
+    mode_t old = umask(077);
+    umask(old);
+    mask = old;
+  }
+  return static_cast<int>(0666 & ~mask);
+}
+
+TempFile CreateWorkFile(const std::string& final_path, FileFor who) {
   std::string folder = FolderOf(final_path);
   RemoveStaleWorkFiles(folder);
-  return CreateTempFile("." + BaseName(final_path) + "." + std::to_string(getpid()) + "-",
-                        kWorkExt, folder);
+  TempFile work = CreateTempFile(
+      "." + BaseName(final_path) + "." + std::to_string(getpid()) + "-", kWorkExt, folder);
+  // The mode is given here, not at the rename: a work file keeps its mode under its final name.
+  if (work.fd >= 0 && who == FileFor::kUser) fchmod(work.fd, static_cast<mode_t>(UserFileMode()));
+  return work;
 }
 
 bool CommitWorkFile(const std::string& work_path, const std::string& final_path, bool replace,

@@ -31,7 +31,13 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, int mode 
 // nothing under the final name. The work name is ".<final name>.<process id>-<4 hex>.part"
 // (hidden, exclusive, 0600); the process id lets a later writer of the folder tell the work
 // files of writers that are gone, which nothing else would ever remove.
-TempFile CreateWorkFile(const std::string& final_path);
+// Who the final file is for. The user's files (a PDF, a CSV, a port's or a queue's spool
+// file) get the mode open(2) would give them, UserFileMode(); a file only the system reads
+// again (preview work, stacks, stored documents, logs) stays 0600.
+enum class FileFor { kSystem, kUser };
+TempFile CreateWorkFile(const std::string& final_path, FileFor who = FileFor::kSystem);
+// 0666 & ~umask: the mode of a file the user creates. The umask is read without changing it.
+int UserFileMode();
 // Gives the complete work file its final name. replace: a file already under the name (one the
 // caller named) is replaced; else the commit fails with the name's file kept (a name chosen
 // as unused that another process has taken since). The work file is removed on failure

@@ -587,7 +587,7 @@ int PdfOpenDocument() {
   }
   PdfLog(Fmt("PDF Spool File Name=[%s]", d.fileName), 1);
 
-  plat::TempFile work = plat::CreateWorkFile(d.fileName);
+  plat::TempFile work = plat::CreateWorkFile(d.fileName, plat::FileFor::kUser);
   if (work.fd < 0) {
     int err = errno;
     PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
