@@ -47,7 +47,14 @@ void* Entry(int ordinal) {
 
 }  // namespace
 
+namespace {
+EngineLogSink g_log_sink = nullptr;
+}  // namespace
+
+void SetEngineLogSink(EngineLogSink sink) { g_log_sink = sink; }
+
 void CallKyDebugPrint(const char* text, int level) {
+  if (g_log_sink) return g_log_sink(text, level);
   using Fn = void (*)(const char*, int);
   if (auto fn = reinterpret_cast<Fn>(Entry(kOrdKyDebugPrint))) fn(text, level);
 }

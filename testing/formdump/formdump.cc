@@ -1,15 +1,26 @@
 // formdump FILE: counts and reads a form definition file as AllocInitialize and READ do, and
 // prints the count block and every stored record, one line each, as name=value pairs.
-// Exit status 0 when the form read, 1 when it did not (the engine status is printed).
+// Exit status 0 when the form read, 1 when it did not (the engine status is printed, and the
+// reader's own log lines, such as the line and reason of a refusal, go to standard error).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "platform/sjis.h"
 
 namespace {
+
+// The reader's errors are its level-1 lines (Shift-JIS, CR LF): shown in UTF-8, one a line.
+void LogToStderr(const char* text, int level) {
+  if (level != 1) return;
+  std::string line = plat::SjisToUtf8(text);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (!line.empty()) fprintf(stderr, "formdump: %s\n", line.c_str());
+}
 
 void Counts(const engine::FormCounts& c) {
   printf(
@@ -163,7 +174,8 @@ int main(int argc, char** argv) {
   const char* usage = "usage: formdump FORM-FILE\n";
   if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
     printf("%sReads a form definition file with the engine's two passes and prints every stored\n"
-           "record; exit 0 when the form read, 1 (with the engine status) when it did not.\n",
+           "record; exit 0 when the form read, 1 when it did not: the engine status is\n"
+           "printed, and the reader's log lines (the line and reason) on standard error.\n",
            usage);
     return 0;
   }
@@ -176,6 +188,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   int rc = 1;
+  engine::SetEngineLogSink(LogToStderr);
+  engine::State().trace_level = 1;
   engine::FormCounts counts{};
   if (engine::AllocSepaBuff() == 0 && engine::GetShosikiInfo(argv[1], &counts) == 1) {
     Counts(counts);

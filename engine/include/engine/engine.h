@@ -389,6 +389,10 @@ bool ScreenOutputTest();
 
 // --- printapi callbacks (bound by ordinal) --------------------------------------------------
 void CallKyDebugPrint(const char* text, int level);
+// A program that is no print job (formdump) takes the engine's log lines itself; null gives
+// them back to printapi's KyDebugPrint.
+using EngineLogSink = void (*)(const char* text, int level);
+void SetEngineLogSink(EngineLogSink sink);
 void CallKySetFieldBufPtr(void* field_table, int field_lines);
 int CallKySetForm(const char* form, int mode);
 int CallKyGetFieldBuffer(void* slots);  // 1: printapi filled the slots; 0 also without it
