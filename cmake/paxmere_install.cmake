@@ -106,3 +106,26 @@ if(PAXMERE_TESTS AND NOT PAXMERE_SANITIZE AND TARGET printapi AND TARGET pdfout)
             ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${CMAKE_C_COMPILER})
   set_tests_properties(install_test PROPERTIES LABELS install TIMEOUT 300)
 endif()
+
+# A manual page per installed program (doc/man/<program>.<section>: 1, or 8 for the servers),
+# and the guide with its examples.
+file(GLOB paxmere_man_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/man/*.[18])
+foreach(page IN LISTS paxmere_man_pages)
+  get_filename_component(program ${page} NAME_WLE)
+  get_filename_component(section ${page} LAST_EXT)
+  string(SUBSTRING ${section} 1 -1 section)
+  if(TARGET ${program})
+    install(FILES ${page} DESTINATION share/man/man${section})
+  endif()
+endforeach()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/doc/ DESTINATION share/doc/paxmere PATTERN man EXCLUDE)
+
+# Every program with a manual page answers --help and refuses an unknown option, and its page
+# names every option its usage lists (the install test checks that every installed program has
+# a page).
+if(PAXMERE_TESTS)
+  add_test(NAME program_usage_test
+    COMMAND ${CMAKE_SOURCE_DIR}/testing/install/usage_test.sh ${CMAKE_BINARY_DIR}/bin
+            ${CMAKE_SOURCE_DIR}/doc/man)
+  set_tests_properties(program_usage_test PROPERTIES LABELS install TIMEOUT 120)
+endif()

@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "platform/usage.h"
 
 namespace logwin {
 namespace {
@@ -625,8 +626,21 @@ void UpdateListRange(LogWindow& w) {
 
 }  // namespace logwin
 
+namespace {
+constexpr const char* kUsage =
+    "Usage: logwindow [--display=DISPLAY]\n"
+    "The debug-log window: shows the log lines the print API sends it (QZREPORT.INI\n"
+    "[Debug] Output=Window) until it is closed.\n"
+    "\n"
+    "  --display=DISPLAY  the X display to open (default: $DISPLAY)\n"
+    "  -h, --help         print this help and exit\n";
+constexpr const char* kToolkitOptions[] = {"--display", nullptr};
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace logwin;
+  if (int done = plat::CheckHelpOnly(argc, argv, "logwindow", kUsage, kToolkitOptions); done >= 0)
+    return done;
   if (!gtk_init_check(&argc, &argv)) {
     fprintf(stderr, "logwindow: cannot open the display\n");
     return 1;

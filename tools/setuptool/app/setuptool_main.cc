@@ -2,18 +2,37 @@
 // settings window.
 #include <gtk/gtk.h>
 
+#include <cstdio>
+
 #include "main_window.h"
 #include "platform/paths.h"
+#include "platform/usage.h"
 #include "setuptool/settings_store.h"
 #include "setuptool/single_instance.h"
 
+namespace {
+constexpr const char* kUsage =
+    "Usage: setuptool [--display=DISPLAY]\n"
+    "The settings window of the print system: printers, back-ends, forms and the debug log\n"
+    "in the settings folder ($PAXMERE_HOME, else ~/.config/paxmere).\n"
+    "\n"
+    "  --display=DISPLAY  the X display to open (default: $DISPLAY)\n"
+    "  -h, --help         print this help and exit\n";
+constexpr const char* kToolkitOptions[] = {"--display", nullptr};
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace setuptool;
+  if (int done = plat::CheckHelpOnly(argc, argv, "setuptool", kUsage, kToolkitOptions); done >= 0)
+    return done;
   // The program's own settings file and log live in the settings folder: an install does
   // not let the user write beside the program.
   SetProgramPath(plat::JoinPath(plat::HomeDir(), "setuptool"));
   ReadDebugMode();
-  if (!gtk_init_check(&argc, &argv)) return 2;
+  if (!gtk_init_check(&argc, &argv)) {
+    fprintf(stderr, "setuptool: cannot open the display\n");
+    return 1;
+  }
 
   SingleInstance one(plat::JoinPath(plat::HomeDir(), "setuptool.lock"));
   if (!one.held()) {
