@@ -1,14 +1,56 @@
 #!/usr/bin/env bash
 # install_test.sh CMAKE BUILD-DIR SOURCE-DIR C-COMPILER (see README.md)
 set -euo pipefail
-cmake=$1 build=$2 src=$3 cc=$4
+cmake=$(command -v "$1") build=$(cd "$2" && pwd) src=$(cd "$3" && pwd) cc=$(command -v "$4")
 work=$(mktemp -d "${TMPDIR:-/tmp}/paxinstall.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
 fail() { echo "install_test: $*" >&2; exit 1; }
 
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || {
-  cat "$work/install.log"; fail "cmake --install failed"; }
+# The guide's commands (doc/getting-started.md) run as written, in a home of their own, from a
+# folder where doc/ and build/ are the tree's: each indented block of a numbered step, as
+# step<N>-<k> (k from 1 in the step). The build's own steps (scripts/setup, configure, build)
+# made the build this test runs in and are left out.
+export HOME=$work/home
+mkdir -p "$HOME" "$work/top" "$work/tools"
+unset PAXMERE_HOME XDG_CONFIG_HOME PAXMERE_MODULE_PATH PAXMERE_MODULE_OVERRIDE LD_LIBRARY_PATH
+ln -s "$src/doc" "$work/top/doc"
+ln -s "$build" "$work/top/build"
+# The guide's cc and cmake are the build's.
+printf '#!/bin/sh\nexec "%s" "$@"\n' "$cc" >"$work/tools/cc"
+printf '#!/bin/sh\nexec "%s" "$@"\n' "$cmake" >"$work/tools/cmake"
+chmod +x "$work/tools/cc" "$work/tools/cmake"
+export PATH=$work/tools:$PATH
+awk -v out="$work/step" '
+  /^```/ { fenced = !fenced; next }
+  fenced { next }
+  /^## [0-9]+\./ { step = $2 + 0; k = 0; inblock = 0; next }
+  /^    / && step {
+    if (!inblock) { k++; inblock = 1 }
+    print substr($0, 5) > (out step "-" k)
+    next
+  }
+  { inblock = 0 }
+' "$src/doc/getting-started.md"
+step() {  # step N-K: the block's file, which must exist
+  [ -f "$work/step$1" ] || fail "doc/getting-started.md has no block $1"
+  echo "$work/step$1"
+}
+run_step() {  # run_step N-K [FILTER]: runs the block in the guide's folder; its output in $work/out
+  local block
+  block=$(step "$1")
+  (cd "$work/top" && bash -euo pipefail "$block") >"$work/out" 2>&1 ||
+    { cat "$block" "$work/out"; fail "the guide's block $1 failed"; }
+}
+prefix=$HOME/paxmere
+
+# 1. Build and install (stripped, as the guide says).
+grep -v -e '^scripts/setup' -e '^cmake -S' -e '^cmake --build' "$(step 1-1)" >"$work/install.sh"
+grep -q -- '--install build' "$work/install.sh" || fail "step 1 does not install"
+(cd "$work/top" && bash -euo pipefail "$work/install.sh") >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "the guide's install failed"; }
+if readelf -S "$prefix/lib/paxmere/libprintapi.so" | grep -q '\.debug_'; then
+  fail "libprintapi.so is installed with its debug information"
+fi
 
 # The public interface, and nothing of the tests.
 for f in include/paxmere/printapi/printapi.h include/paxmere/calc/fcl.h \
@@ -23,9 +65,16 @@ done
 [ ! -e "$prefix/lib/paxmere/libtestout.so" ] || fail "the test back-end is installed"
 if [ -d "$prefix/bin" ]; then
   for p in "$prefix"/bin/*; do
-    case $(basename "$p") in *_tests|*_test|*_fuzz|*_bench|formdump|paxdemo) fail "test program $p installed";; esac
+    name=$(basename "$p")
+    case $name in *_tests|*_test|*_fuzz|*_bench|formdump|paxdemo) fail "test program $p installed";; esac
   done
 fi
+# The guide and its examples.
+for f in README.md getting-started.md forms.md examples/first_invoice.c examples/QZREPORT.INI \
+         examples/forms/first_invoice.frm examples/data/first_invoice.txt; do
+  cmp -s "$src/doc/$f" "$prefix/share/doc/paxmere/$f" || fail "share/doc/paxmere/$f is not doc/$f"
+done
+[ ! -e "$prefix/share/doc/paxmere/man" ] || fail "the manual pages' sources are installed as doc"
 for h in engine testing platform/profile.h printapi/backend_entries.h printapi/error_messages.h; do
   [ ! -e "$prefix/include/paxmere/$h" ] || fail "private header $h installed"
 done
@@ -80,17 +129,36 @@ for h in report/recordstore.h report/filesort.h report/hashtable.h; do
     fail "$h does not compile as C"
 done
 
-# The guide's first program, built two ways.
-example=$src/doc/examples
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-# shellcheck disable=SC2046
-"$cc" -std=c11 -Wall -Werror "$example/first_invoice.c" -o "$work/first_pc" \
-  $(pkg-config --cflags --libs paxmere-printapi) || fail "pkg-config build failed"
+# 2. Settings: the settings as shown are the example's (without its comments), and the guide's
+# commands install them.
+cmp -s <(tr -d '\r' <"$(step 2-2)") <(tr -d '\r' <"$src/doc/examples/QZREPORT.INI" | grep -v '^;') ||
+  fail "the settings the guide shows are not doc/examples/QZREPORT.INI"
+run_step 2-1
+grep -qx "Directory=$HOME/invoices" "$HOME/.config/paxmere/QZREPORT.INI" ||
+  fail "the guide's settings do not print to ~/invoices"
+
+# 3. The form: every line shown is a line of the example form (in UTF-8), and the conversion
+# command turns the form in UTF-8 back into the file itself.
+form=$src/doc/examples/forms/first_invoice.frm
+iconv -f CP932 -t UTF-8 "$form" | tr -d '\r' >"$work/form.utf8"
+while IFS= read -r line; do
+  [ "$line" = "..." ] && continue
+  grep -qxF -- "$line" "$work/form.utf8" || fail "the guide shows a form line that is not in the form: $line"
+done <"$(step 3-1)"
+cp "$work/form.utf8" "$work/top/my_invoice.utf8.frm"
+run_step 3-2
+cmp -s "$work/top/my_invoice.frm" "$form" || fail "the guide's conversion does not give the form file"
+
+# 4. The program, built with pkg-config, and with CMake from the guide's CMakeLists.txt.
+run_step 4-1
+[ -x "$HOME/first_invoice" ] || fail "the guide's pkg-config build left no ~/first_invoice"
+# A client of the report server builds the same way.
 printf '#include <netclient/netclient.h>\nint main(void) { return KyConnectEx("127.0.0.1", 1) > 0; }\n' \
   >"$work/client.c"
 # shellcheck disable=SC2046
 "$cc" -std=c11 -Wall -Werror "$work/client.c" -o "$work/client_pc" \
-  $(pkg-config --cflags --libs paxmere-netclient) || fail "pkg-config build of a client failed"
+  $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs paxmere-netclient) ||
+  fail "pkg-config build of a client failed"
 # A report program from declared signatures, linked through the report writer's pkg-config
 # files (the record store's, the sort library's and the hash tables' with it).
 cat >"$work/report.c" <<'C'
@@ -107,37 +175,77 @@ int main(void) {
 }
 C
 "$cc" -std=c11 -Wall -Werror "$work/report.c" -o "$work/report" \
-  $(pkg-config --cflags --libs paxmere-reportrt paxmere-queryrt paxmere-recordstore \
-    paxmere-filesort paxmere-hashtable) || fail "the report program's pkg-config build failed"
+  $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs paxmere-reportrt \
+    paxmere-queryrt paxmere-recordstore paxmere-filesort paxmere-hashtable) ||
+  fail "the report program's pkg-config build failed"
 mkdir -p "$work/cm"
-cat >"$work/cm/CMakeLists.txt" <<CM
-cmake_minimum_required(VERSION 3.16)
-project(first_invoice C)
-find_package(Paxmere REQUIRED)
-add_executable(first_invoice $example/first_invoice.c)
-target_link_libraries(first_invoice PRIVATE Paxmere::printapi)
-CM
-"$cmake" -S "$work/cm" -B "$work/cm/build" -DCMAKE_PREFIX_PATH="$prefix" \
+cp "$(step 4-2)" "$work/cm/CMakeLists.txt"
+cp "$src/doc/examples/first_invoice.c" "$work/cm/"
+cmake -S "$work/cm" -B "$work/cm/build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_C_COMPILER="$cc" >"$work/cm.log" 2>&1 || { cat "$work/cm.log"; fail "find_package(Paxmere) failed"; }
-"$cmake" --build "$work/cm/build" >>"$work/cm.log" 2>&1 || { cat "$work/cm.log"; fail "find_package build failed"; }
+cmake --build "$work/cm/build" >>"$work/cm.log" 2>&1 || { cat "$work/cm.log"; fail "find_package build failed"; }
 
-# Each program runs on the installed libraries only and prints the invoice to PDF.
-unset PAXMERE_MODULE_PATH LD_LIBRARY_PATH
-for prog in "$work/first_pc" "$work/cm/build/first_invoice"; do
-  libs=$(ldd "$prog")  # not piped into grep -q: under pipefail an early exit fails the pipe
-  case $libs in *"$prefix/lib/paxmere/libprintapi.so"*) ;; *) echo "$libs"; fail "$prog does not use the installed libprintapi.so";; esac
-  home=$work/home-$(basename "$prog")
-  mkdir -p "$home/pdf"
-  # The guide's settings, as doc/getting-started.md installs them.
-  sed "s|^Directory=.*|Directory=$home/pdf|" "$example/QZREPORT.INI" >"$home/QZREPORT.INI"
-  (cd "$example" && PAXMERE_HOME=$home "$prog" forms/first_invoice.frm) >"$work/run.log" 2>&1 ||
-    { cat "$work/run.log"; fail "$prog failed"; }
-  pdfs=("$home"/pdf/*.PDF)
-  [ -e "${pdfs[0]}" ] || { cat "$work/run.log"; fail "$prog left no PDF file"; }
-  pdf=${pdfs[0]}
-  text=$(pdftotext -raw "$pdf" - | tr -d ' \n')
+# The table's column headings each lie inside their column: the spans of the detail fields
+# below them (ITEM 230-1680, QTY 1880-2150, PRICE 2230-2600, AMOUNT 2680-3050 in 1/400 inch,
+# times 0.18 for points), in the header row (y 800-880: 144-158.4 pt). A heading spread past
+# its column's end reads as part of the next one ("名数 量").
+check_headings() {
+  pdftotext -bbox "$1" - | awk '
+    BEGIN {
+      n = split("品名 数量 単価 金額", want, " ")
+      split("41.4 338.4 401.4 482.4", lo, " "); split("302.4 387.0 468.0 549.0", hi, " ")
+    }
+    /<word / {
+      match($0, /xMin="[0-9.]+"/); x0 = substr($0, RSTART + 6, RLENGTH - 7) + 0
+      match($0, /xMax="[0-9.]+"/); x1 = substr($0, RSTART + 6, RLENGTH - 7) + 0
+      match($0, /yMin="[0-9.]+"/); y0 = substr($0, RSTART + 6, RLENGTH - 7) + 0
+      if (y0 < 140 || y0 > 158.4) next
+      w = $0; sub(/.*">/, "", w); sub(/<\/word>.*/, "", w)
+      for (i = 1; i <= n; i++)
+        if (x0 >= lo[i] - 1 && x0 <= hi[i]) {
+          got[i] = got[i] w
+          if (x1 > hi[i] + 1) { printf "%s ends at %.1f, past its column (%.1f)\n", w, x1, hi[i]; bad = 1 }
+        }
+    }
+    END {
+      for (i = 1; i <= n; i++)
+        if (got[i] != want[i]) { printf "column %d holds [%s], not [%s]\n", i, got[i], want[i]; bad = 1 }
+      exit bad
+    }'
+}
+# What the invoice must show: its texts, its column headings in their columns, and the mode
+# the user's umask gives the file.
+check_invoice() {  # check_invoice PDF MODE
+  local text mode
+  text=$(pdftotext -raw "$1" - | tr -d ' \n')
   for want in 御請求書 株式会社サンプル商事 コピー用紙 4,500 1,900 7,380 13,780; do
-    case $text in *"$want"*) ;; *) echo "$text"; fail "$want is not on the page of $prog";; esac
+    case $text in *"$want"*) ;; *) echo "$text"; fail "$want is not on the page of $1";; esac
   done
-done
+  check_headings "$1" || fail "the invoice's column headings leave their columns"
+  mode=$(stat -c %a "$1")
+  [ "$mode" = "$2" ] || fail "$1 is $mode, not $2"
+}
+uses_install() {  # the program runs on the installed libraries only
+  local libs
+  libs=$(ldd "$1")  # not piped into grep -q: under pipefail an early exit fails the pipe
+  case $libs in *"$prefix/lib/paxmere/libprintapi.so"*) ;; *) echo "$libs"; fail "$1 does not use the installed libprintapi.so";; esac
+}
+
+# 5. Print, under umask 022: the PDF is 0644.
+uses_install "$HOME/first_invoice"
+umask 022
+run_step 5-1
+pdfs=("$HOME"/invoices/*.PDF)
+[ -e "${pdfs[0]}" ] || { cat "$work/out"; fail "the guide's print left no PDF file in ~/invoices"; }
+grep -q "PDF.*\.PDF" "$work/out" || { cat "$work/out"; fail "the guide's ls shows no PDF file"; }
+check_invoice "${pdfs[0]}" 644
+
+# The CMake build prints the same, under umask 077: the PDF is 0600.
+uses_install "$work/cm/build/first_invoice"
+rm -f "$HOME"/invoices/*.PDF
+(cd "$work/top/doc/examples" && umask 077 && "$work/cm/build/first_invoice" forms/first_invoice.frm) \
+  >"$work/run.log" 2>&1 || { cat "$work/run.log"; fail "the CMake build's program failed"; }
+pdfs=("$HOME"/invoices/*.PDF)
+[ -e "${pdfs[0]}" ] || { cat "$work/run.log"; fail "the CMake build's program left no PDF file"; }
+check_invoice "${pdfs[0]}" 600
 echo "install_test: ok"
