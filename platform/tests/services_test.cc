@@ -117,6 +117,35 @@ TEST(TempFiles, ExclusiveAndPrivate) {
   EXPECT_FALSE(plat::WriteFileAtomic(home.Path("no/such/dir/x"), "x"));
 }
 
+// A file written for the user gets the mode the umask gives (0666 & ~umask), under its final
+// name; a file for the system stays 0600 whatever the umask.
+TEST(TempFiles, UserFilesTakeTheUmask) {
+  paxtest::TempHome home;
+  struct Case {
+    mode_t umask;
+    plat::FileFor who;
+    mode_t want;
+  } cases[] = {
+      {022, plat::FileFor::kUser, 0644},
+      {077, plat::FileFor::kUser, 0600},
+      {002, plat::FileFor::kUser, 0664},
+      {022, plat::FileFor::kSystem, 0600},
+  };
+  const mode_t old = umask(022);
+  for (const Case& c : cases) {
+    umask(c.umask);
+    std::string path = home.Path("out.pdf");
+    plat::TempFile work = plat::CreateWorkFile(path, c.who);
+    ASSERT_GE(work.fd, 0);
+    close(work.fd);
+    ASSERT_TRUE(plat::CommitWorkFile(work.path, path, true));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.want) << std::oct << c.umask;
+  }
+  umask(old);
+}
+
 TEST(Bitmaps, HandlesAreChecked) {
   plat::BitmapHandle h = plat::CreateBitmap(17, 3, 1);
   ASSERT_NE(h, nullptr);

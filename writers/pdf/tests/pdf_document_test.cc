@@ -102,7 +102,10 @@ TEST_F(Document, OnePageDefaultLayout) {
   ASSERT_EQ(OutputFiles().size(), 1u) << "no working file left beside it";
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The user's file: the umask decides its mode, as open(2) would.
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 
   std::string f = Slurp(path);
   EXPECT_EQ(f.substr(0, 17), "%PDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n");
