@@ -39,13 +39,13 @@ for page in "${pages[@]}"; do
   # The page as text: roff's escaped hyphens and font changes taken out.
   text=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' -e 's/\\f(..//g' "$page")
   grep -q "^\.SH NAME" <<<"$text" || fail "$name has no NAME section"
-  # Every option the usage lists: a word starting with one or two hyphens, at the start of a
-  # line or after a blank, "[", "|" or ",".
-  options=$(grep -oE '(^|[][ |,])--?[A-Za-z0-9][A-Za-z0-9_-]*' "$work/usage" |
+  # Every option the usage lists: a word starting with one or two hyphens, or a slash and an
+  # upper-case name ("/SERVER"), at the start of a line or after a blank, "[", "|" or ",".
+  options=$(grep -oE '(^|[][ |,])(--?[A-Za-z0-9][A-Za-z0-9_-]*|/[A-Z][A-Z]+)' "$work/usage" |
               sed -E 's/^[][ |,]//' | sort -u)
   [ -n "$options" ] || fail "$prog: its usage lists no option"
   for o in $options; do
-    grep -qE -- "(^|[^A-Za-z0-9_-])$o([^A-Za-z0-9_-]|$)" <<<"$text" ||
+    grep -qE -- "(^|[^A-Za-z0-9_/-])$o([^A-Za-z0-9_-]|$)" <<<"$text" ||
       fail "$name does not name $o, which the usage of $prog lists"
   done
   echo "usage_test: $prog ok ($(echo $options | tr '\n' ' '))"
