@@ -248,4 +248,24 @@ rm -f "$HOME"/invoices/*.PDF
 pdfs=("$HOME"/invoices/*.PDF)
 [ -e "${pdfs[0]}" ] || { cat "$work/run.log"; fail "the CMake build's program left no PDF file"; }
 check_invoice "${pdfs[0]}" 600
+
+# doc/printing.md, "To a file": its QZREPORT.INI (of "To a CUPS queue", with Printer=tofile as
+# the text says, and the guide's formula switch) and its WIN.INI, with /home/me the home; the
+# port's file gets the mode the umask gives.
+section() {  # section FILE HEADING: the indented lines under the heading
+  awk -v h="$2" '$0 == h { f = 1; next } /^#/ { f = 0 } f && /^    / { print substr($0, 5) }' "$1"
+}
+conf=$HOME/.config/paxmere
+section "$src/doc/printing.md" "### To a CUPS queue" | sed 's/^Printer=office$/Printer=tofile/' \
+  >"$conf/QZREPORT.INI"
+grep -qx "Printer=tofile" "$conf/QZREPORT.INI" || fail "printing.md's queue settings name no Printer=office"
+printf '[Vuzed]\nFuncExecute=1\n' >>"$conf/QZREPORT.INI"
+section "$src/doc/printing.md" "### To a file" | sed "s|/home/me|$HOME|" >"$conf/WIN.INI"
+grep -q "^tofile=RAW,FILE:$HOME/out/invoice.ps" "$conf/WIN.INI" || fail "printing.md's file port is not tofile"
+mkdir -p "$HOME/out"
+(cd "$work/top/doc/examples" && umask 022 && "$HOME/first_invoice" forms/first_invoice.frm) \
+  >"$work/run.log" 2>&1 || { cat "$work/run.log"; fail "printing to printing.md's file port failed"; }
+grep -aq '%!PS' "$HOME/out/invoice.ps" || fail "printing.md's file port got no PostScript"
+mode=$(stat -c %a "$HOME/out/invoice.ps")
+[ "$mode" = 644 ] || fail "the port's file is $mode under umask 022, not 644"
 echo "install_test: ok"
