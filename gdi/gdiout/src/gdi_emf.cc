@@ -465,7 +465,7 @@ int WriteEmfContainerPage() {
     // The first page makes the container anew: header text, the count of 1 and the zero
     // word.
     c.final_path = engine::SpoolFileName();
-    plat::TempFile work = plat::CreateWorkFile(c.final_path);
+    plat::TempFile work = plat::CreateWorkFile(c.final_path, plat::FileFor::kUser);
     if (work.fd < 0) return PageFailed(errno);
     c.fd = work.fd;
     c.work_path = work.path;

@@ -98,7 +98,7 @@ std::string SeriesName(const std::string& dir, const char* prefix, int n) {
 // tells which message).
 std::string WriteWorkBmp(const std::string& path, const PageBitmap& page, bool rotate,
                          int* failed) {
-  plat::TempFile work = plat::CreateWorkFile(path);
+  plat::TempFile work = plat::CreateWorkFile(path, plat::FileFor::kUser);
   if (work.fd < 0) {
     *failed = kBmpCannotCreate;
     return "";
