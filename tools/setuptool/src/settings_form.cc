@@ -1226,7 +1226,7 @@ void SettingsForm::LoadAll(QzrComp& api, PageTree& tree,
          for (const ListEntry& e : kinds) {
            std::string key = e.attached.value_or("");
            if (key.empty() || key == "FAX" || key == "PRINTER") continue;
-           def_kinds_.push_back({e.text, {}});
+           def_kinds_.push_back({e.text, {}, {}});
          }
          At("DefPrinterCombo").items.clear();
          for (const DriverKind& k : def_kinds_) At("DefPrinterCombo").items.push_back(k.name);
