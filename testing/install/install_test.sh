@@ -67,6 +67,9 @@ if [ -d "$prefix/bin" ]; then
   for p in "$prefix"/bin/*; do
     name=$(basename "$p")
     case $name in *_tests|*_test|*_fuzz|*_bench|formdump|paxdemo) fail "test program $p installed";; esac
+    # A manual page for every program (usage_test checks that it lists the program's options).
+    pages=("$prefix"/share/man/man[18]/"$name".[18])
+    [ -e "${pages[0]}" ] || fail "no manual page for $name in share/man"
   done
 fi
 # The guide and its examples.

@@ -16,8 +16,8 @@
 
 namespace {
 
-void Usage() {
-  std::printf(
+void Usage(FILE* out) {
+  std::fprintf(out,
       "usage: remoteserver [/SERVER[=address][:port]] [/CLIENT[=host][:port]] [/BIND=address]\n"
       "                    [/GROUP=name;...] [/CACHE=maximum[:initial]]\n"
       "\n"
@@ -43,9 +43,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") ||
         !std::strcmp(argv[i], "/?")) {
-      Usage();
+      Usage(stdout);
       return 0;
     }
+  }
+  if (const char* unknown = rsv::UnknownOption(argc, argv)) {
+    std::fprintf(stderr, "remoteserver: unknown option: %s\n\n", unknown);
+    Usage(stderr);
+    return 2;
   }
   rsv::Options o = rsv::ParseOptions(argc, argv);
   rsv::Settings s = rsv::ReadSettings();

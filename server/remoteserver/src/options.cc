@@ -44,6 +44,18 @@ sigset_t StopSignals() {
   return s;
 }
 
+const char* UnknownOption(int argc, char** argv) {
+  static const char* const kNames[] = {"SERVER", "CLIENT", "BIND", "GROUP", "CACHE", "WORKER"};
+  for (int i = 1; i < argc; ++i) {
+    const char* w = argv[i];
+    if (w[0] != '-' && w[0] != '/') continue;
+    bool known = false;
+    for (const char* n : kNames) known = known || Is(w + 1, n);
+    if (!known) return w;
+  }
+  return nullptr;
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {

@@ -23,6 +23,8 @@ struct Options {
 // name's length) is an option; the value starts after the first "=", the port after the
 // first ":" of the value. Of SERVER and CLIENT the later one decides.
 Options ParseOptions(int argc, char** argv);
+// The first word that begins with - or / and names no option, or null.
+const char* UnknownOption(int argc, char** argv);
 
 struct Settings {
   bool debug = false;          // [Debug] Debug
