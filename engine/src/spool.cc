@@ -333,7 +333,7 @@ void WriteJob(const uint8_t* payload, int length) {
 
 // The work file of a spool file or index: its descriptor, and its name in *work.
 int CreateSpoolFile(const std::string& path, std::string* work) {
-  plat::TempFile t = plat::CreateWorkFile(path);
+  plat::TempFile t = plat::CreateWorkFile(path, plat::FileFor::kUser);  // the user's file
   *work = t.path;
   return t.fd;
 }
