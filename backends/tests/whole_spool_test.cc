@@ -190,7 +190,10 @@ TEST_P(WholeSpool, PlantedFileOrLinkIsNeverWrittenThrough) {
     struct stat sb {};
     ASSERT_EQ(lstat(spool_.c_str(), &sb), 0);
     EXPECT_TRUE(S_ISREG(sb.st_mode));
-    EXPECT_EQ(sb.st_mode & 07777, 0600u);
+    // The user's file: the umask decides its mode, as open(2) would.
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(sb.st_mode & 07777, 0666u & ~mask);
     EXPECT_GT(sb.st_size, 100);
     fs::remove(target);
   }
