@@ -1,0 +1,101 @@
+// Fuzz target for the settings reader: any bytes as a settings file (QZREPORT.INI, WIN.INI,
+// the ODBC driver's odbcdrv.ini and every other profile read go through it). Every section,
+// key and value is read, lists are read into buffers of every small size, and a key written
+// afterwards reads back while the keys the write did not touch keep their values. Nothing may
+// crash, leak or read outside the data.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "testing/fuzz.h"
+
+namespace {
+
+std::string Folder() {
+  static std::string dir = [] {
+    // In memory where there is such a folder: every write of a settings file is synced.
+    std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                       "/profilefuzz.XXXXXX";
+    std::string d = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+    setenv("PAXMERE_HOME", d.c_str(), 1);
+    return d;
+  }();
+  return dir;
+}
+
+// A new file each time (written aside and renamed), so no cached reading of the last input
+// can answer for this one.
+bool Place(const std::string& path, const uint8_t* data, size_t size) {
+  std::string work = path + ".new";
+  int fd = open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  bool ok = write(fd, data, size) == static_cast<ssize_t>(size);
+  close(fd);
+  return ok && rename(work.c_str(), path.c_str()) == 0;
+}
+
+// A list read into a buffer of size bytes: never more than size-1 bytes before the end mark.
+void ReadList(const char* file, const char* section, int size) {
+  std::vector<char> buf(static_cast<size_t>(size) + 1, '\x7f');
+  int n = plat::GetProfileStr(file, section, nullptr, "", buf.data(), size);
+  if (n < 0 || (size > 0 && n >= size) || (size == 0 && n != 0)) abort();
+  if (buf[static_cast<size_t>(size)] != '\x7f') abort();  // wrote past the buffer
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = Folder() + "/QZREPORT.INI";
+  if (!Place(path, data, size)) return 0;
+  const char* file = "QZREPORT.INI";
+
+  std::vector<std::string> sections = plat::ProfileSections(file);
+  for (int n : {0, 1, 2, 3, 8, 64}) ReadList(file, nullptr, n);
+  struct Entry {
+    std::string section, key;
+    std::optional<std::string> value;
+  };
+  std::vector<Entry> before;
+  for (size_t s = 0; s < sections.size() && s < 64; ++s) {
+    const std::string& sec = sections[s];
+    plat::ProfileHasSection(file, sec);
+    for (int n : {1, 2, 5, 64}) ReadList(file, sec.c_str(), n);
+    std::vector<std::string> keys = plat::ProfileKeys(file, sec);
+    for (size_t k = 0; k < keys.size() && k < 64; ++k) {
+      before.push_back({sec, keys[k], plat::ProfileValue(file, sec, keys[k])});
+      char small[4], big[512];
+      int n = plat::GetProfileStr(file, sec.c_str(), keys[k].c_str(), "", small, sizeof small);
+      if (n < 0 || n >= static_cast<int>(sizeof small)) abort();
+      plat::GetProfileStr(file, sec.c_str(), keys[k].c_str(), "", big, sizeof big);
+      plat::GetProfileInt(file, sec.c_str(), keys[k].c_str(), -1);
+    }
+  }
+  // The ODBC driver's reads of its data source section.
+  char buf[512];
+  plat::GetProfileStr(file, "SQLite 3", "SQL_ROWSET_SIZE", "", buf, sizeof buf);
+  plat::GetProfileInt(file, "SQLite 3", "SQL_EXTENDED_FETCH", -1);
+
+  // A key of a section the input does not name reads back after its write, and the values
+  // the write did not touch are kept.
+  const char* sec = "Fuzz\x01Section";
+  if (!plat::WriteProfileStr(file, sec, "Key", "value 1")) return 0;
+  if (plat::ProfileString(file, sec, "Key") != "value 1") abort();
+  for (const Entry& e : before) {
+    if (plat::SjisEqualNoCase(e.section, sec)) continue;
+    std::optional<std::string> v = plat::ProfileValue(file, e.section, e.key);
+    // A key of a repeated section name or a repeated key reads as the first one: compare
+    // only what was readable before.
+    if (e.value && v != e.value) abort();
+  }
+  // Deleting the section leaves it absent.
+  plat::WriteProfileStr(file, sec, nullptr, nullptr);
+  if (plat::ProfileHasSection(file, sec)) abort();
+  return 0;
+}
