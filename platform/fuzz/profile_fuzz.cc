@@ -1,8 +1,9 @@
 // Fuzz target for the settings reader: any bytes as a settings file (QZREPORT.INI, WIN.INI,
-// the ODBC driver's odbcdrv.ini and every other profile read go through it). Every section,
-// key and value is read, lists are read into buffers of every small size, and a key written
-// afterwards reads back while the keys the write did not touch keep their values. Nothing may
-// crash, leak or read outside the data.
+// the ODBC driver's odbcdrv.ini, the registry files and every other profile read go through
+// it). Every section, key and value is read, lists are read into buffers of every small size,
+// the registry's keys and values are read from the same bytes, and a key written afterwards
+// reads back while the keys the write did not touch keep their values. Nothing may crash, leak
+// or read outside the data.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "platform/sjis.h"
 #include "testing/fuzz.h"
 
@@ -81,6 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char buf[512];
   plat::GetProfileStr(file, "SQLite 3", "SQL_ROWSET_SIZE", "", buf, sizeof buf);
   plat::GetProfileInt(file, "SQLite 3", "SQL_EXTENDED_FETCH", -1);
+
+  // The registry kept in a settings file: every key's values, strings and numbers.
+  const std::string reg = plat::RegistryFile(plat::RegRoot::CurrentUser);
+  if (Place(reg, data, size)) {
+    std::vector<std::string> keys = plat::RegEnumKeys(plat::RegRoot::CurrentUser, "");
+    for (size_t k = 0; k < keys.size() && k < 16; ++k) {
+      plat::RegEnumKeys(plat::RegRoot::CurrentUser, keys[k]);
+      std::vector<std::string> values = plat::RegEnumValues(plat::RegRoot::CurrentUser, keys[k]);
+      for (size_t v = 0; v < values.size() && v < 16; ++v) {
+        plat::RegGetString(plat::RegRoot::CurrentUser, keys[k], values[v]);
+        plat::RegGetDword(plat::RegRoot::CurrentUser, keys[k], values[v]);
+      }
+    }
+  }
 
   // A key of a section the input does not name reads back after its write, and the values
   // the write did not touch are kept.
