@@ -20,26 +20,17 @@
 #include "engine/pictures.h"
 #include "pictures_internal.h"
 #include "testing/fuzz.h"
+#include "testing/fuzz_files.h"
 
 namespace {
 
 std::string Folder() {
   static std::string dir = [] {
-    std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                       "/jpegpngfuzz.XXXXXX";
-    std::string d = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+    std::string d = paxfuzz::Folder("jpegpngfuzz");
     setenv("TMPDIR", d.c_str(), 1);  // the temporary BMPs
     return d;
   }();
   return dir;
-}
-
-bool Place(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = write(fd, data, size) == static_cast<ssize_t>(size);
-  close(fd);
-  return ok;
 }
 
 // The picture's size as its header gives it (0 when the header does not read). A few bytes
@@ -100,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   long long jpeg = JpegDots(data, size), png = PngDots(data, size);
   if (jpeg <= kFuzzDots) {
     std::string name = dir + "/in.JPG";
-    if (Place(name, data, size)) Convert(1, name);
+    if (paxfuzz::PlaceFile(name, data, size)) Convert(1, name);
   }
   if (png <= kFuzzDots) {
     std::string name = dir + "/in.PNG", field = dir + "/field.DAT";
-    if (Place(name, data, size)) Convert(1, name);
-    if (Place(field, data, size)) Convert(0, field);
+    if (paxfuzz::PlaceFile(name, data, size)) Convert(1, name);
+    if (paxfuzz::PlaceFile(field, data, size)) Convert(0, field);
   }
   engine::DeleteTempPictures();
   return 0;

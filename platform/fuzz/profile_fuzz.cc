@@ -17,31 +17,9 @@
 #include "platform/registry.h"
 #include "platform/sjis.h"
 #include "testing/fuzz.h"
+#include "testing/fuzz_files.h"
 
 namespace {
-
-std::string Folder() {
-  static std::string dir = [] {
-    // In memory where there is such a folder: every write of a settings file is synced.
-    std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                       "/profilefuzz.XXXXXX";
-    std::string d = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
-    setenv("PAXMERE_HOME", d.c_str(), 1);
-    return d;
-  }();
-  return dir;
-}
-
-// A new file each time (written aside and renamed), so no cached reading of the last input
-// can answer for this one.
-bool Place(const std::string& path, const uint8_t* data, size_t size) {
-  std::string work = path + ".new";
-  int fd = open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = write(fd, data, size) == static_cast<ssize_t>(size);
-  close(fd);
-  return ok && rename(work.c_str(), path.c_str()) == 0;
-}
 
 // A list read into a buffer of size bytes: never more than size-1 bytes before the end mark.
 void ReadList(const char* file, const char* section, int size) {
@@ -51,11 +29,20 @@ void ReadList(const char* file, const char* section, int size) {
   if (buf[static_cast<size_t>(size)] != '\x7f') abort();  // wrote past the buffer
 }
 
+std::string Home() {
+  static std::string dir = [] {
+    std::string d = paxfuzz::Folder("profilefuzz");
+    setenv("PAXMERE_HOME", d.c_str(), 1);
+    return d;
+  }();
+  return dir;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = Folder() + "/QZREPORT.INI";
-  if (!Place(path, data, size)) return 0;
+  const std::string path = Home() + "/QZREPORT.INI";
+  if (!paxfuzz::PlaceFile(path, data, size)) return 0;
   const char* file = "QZREPORT.INI";
 
   std::vector<std::string> sections = plat::ProfileSections(file);
@@ -86,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The registry kept in a settings file: every key's values, strings and numbers.
   const std::string reg = plat::RegistryFile(plat::RegRoot::CurrentUser);
-  if (Place(reg, data, size)) {
+  if (paxfuzz::PlaceFile(reg, data, size)) {
     std::vector<std::string> keys = plat::RegEnumKeys(plat::RegRoot::CurrentUser, "");
     for (size_t k = 0; k < keys.size() && k < 16; ++k) {
       plat::RegEnumKeys(plat::RegRoot::CurrentUser, keys[k]);

@@ -17,26 +17,17 @@
 #include "engine/pictures.h"
 #include "gdi_state.h"
 #include "testing/fuzz.h"
+#include "testing/fuzz_files.h"
 
 namespace {
 
 std::string Folder() {
   static std::string dir = [] {
-    std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                       "/gditifffuzz.XXXXXX";
-    std::string d = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+    std::string d = paxfuzz::Folder("gditifffuzz");
     setenv("TMPDIR", d.c_str(), 1);  // the temporary BMPs
     return d;
   }();
   return dir;
-}
-
-bool Place(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = write(fd, data, size) == static_cast<ssize_t>(size);
-  close(fd);
-  return ok;
 }
 
 void Silent(const char*, const char*, va_list) {}
@@ -60,7 +51,7 @@ bool Small(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = Folder() + "/in.TIF";
-  if (!Place(name, data, size) || !Small(name)) return 0;
+  if (!paxfuzz::PlaceFile(name, data, size) || !Small(name)) return 0;
   char buf[1024];
   snprintf(buf, sizeof buf, "%s", name.c_str());
   if (gdi::ConvertTiffToBmp(buf, sizeof buf) == 1) {

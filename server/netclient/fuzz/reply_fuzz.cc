@@ -19,6 +19,7 @@
 
 #include "netclient/netclient.h"
 #include "testing/fuzz.h"
+#include "testing/fuzz_files.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ struct Listener {
 const Listener& Server() {
   static Listener l = [] {
     Listener s;
-    std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                       "/netclientfuzz.XXXXXX";
-    s.dir = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+    s.dir = paxfuzz::Folder("netclientfuzz");
     // No netclient.properties there: the defaults, no trace.
     setenv("QZRDIR", s.dir.c_str(), 1);
     signal(SIGPIPE, SIG_IGN);

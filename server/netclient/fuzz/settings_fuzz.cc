@@ -10,32 +10,13 @@
 #include "client.h"
 #include "code_tables.h"
 #include "testing/fuzz.h"
-
-namespace {
-
-std::string Folder() {
-  static std::string dir = [] {
-    std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                       "/netclientset.XXXXXX";
-    return mkdtemp(tmpl.data()) ? tmpl : std::string("/tmp");
-  }();
-  return dir;
-}
-
-bool Place(const std::string& path, const uint8_t* data, size_t size) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = write(fd, data, size) == static_cast<ssize_t>(size);
-  close(fd);
-  return ok;
-}
-
-}  // namespace
+#include "testing/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string props = Folder() + "/netclient.properties";
-  const std::string euc = Folder() + "/netclient.euc";
-  if (!Place(props, data, size) || !Place(euc, data, size)) return 0;
+  static const std::string dir = paxfuzz::Folder("netclientset");
+  const std::string props = dir + "/netclient.properties";
+  const std::string euc = dir + "/netclient.euc";
+  if (!paxfuzz::PlaceFile(props, data, size) || !paxfuzz::PlaceFile(euc, data, size)) return 0;
   ncl::ClientSettings s;
   ncl::ParseProperties(props, s);
   if (s.hosts.empty() || s.hosts.size() > 256 || s.default_spool.size() > 259 ||

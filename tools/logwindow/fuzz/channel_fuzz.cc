@@ -16,6 +16,7 @@
 #include "logwindow/channel.h"
 #include "logwindow/log_model.h"
 #include "testing/fuzz.h"
+#include "testing/fuzz_files.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ struct Ends {
 Ends& Sockets() {
   static Ends* e = [] {
     auto* s = new Ends;
-    std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                       "/logwinfuzz.XXXXXX";
-    s->sender_dir = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+    s->sender_dir = paxfuzz::Folder("logwinfuzz");
     setenv("TMPDIR", s->sender_dir.c_str(), 1);
     if (!s->channel.Open()) abort();
     // A bound sender, as the print API's title query is: the answer has somewhere to go.

@@ -12,40 +12,18 @@
 
 #include "setuptool/settings_store.h"
 #include "testing/fuzz.h"
+#include "testing/fuzz_files.h"
+#include "testing/temp_home.h"
 
 namespace {
 
-std::string Folder() {
+std::string Home() {
   static std::string dir = [] {
-    // In memory where there is such a folder: every write of a settings file is synced.
-    std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                       "/setupfuzz.XXXXXX";
-    std::string d = mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+    std::string d = paxfuzz::Folder("setupfuzz");
     setenv("PAXMERE_HOME", d.c_str(), 1);
     return d;
   }();
   return dir;
-}
-
-// A new file each time (written aside and renamed), so no cached reading answers for it.
-bool Place(const std::string& path, const std::string& bytes) {
-  std::string work = path + ".new";
-  int fd = open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  close(fd);
-  return ok && rename(work.c_str(), path.c_str()) == 0;
-}
-
-std::string Contents(const std::string& path) {
-  std::string out;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return out;
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return out;
 }
 
 }  // namespace
@@ -53,8 +31,9 @@ std::string Contents(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace setuptool;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string ini = Folder() + "/QZREPORT.INI";
-  if (!Place(ini, bytes) || !Place(Folder() + "/WIN.INI", bytes)) return 0;
+  const std::string ini = Home() + "/QZREPORT.INI";
+  const std::string win = Home() + "/WIN.INI";
+  if (!paxfuzz::PlaceFile(ini, data, size) || !paxfuzz::PlaceFile(win, data, size)) return 0;
 
   ReadSection("devices");
   ReadSection("PrinterPorts");
@@ -74,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const KeyDef& k : KeyTable())
       if (page.Save(k, shown[i++])) abort();  // unchanged: nothing is written
   }
-  if (Contents(ini) != bytes) abort();
+  if (paxtest::ReadAll(ini) != bytes) abort();
   // One setter's write of its getter's reading (each write is a synced file replacement).
   const KeyDef& k = KeyTable()[size % KeyTable().size()];
   if (auto text = ReadKeyText(k)) WriteKeyText(k, *text);
