@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace plat {
 
@@ -96,14 +98,86 @@ bool SjisEqualNoCase(std::string_view a, std::string_view b) {
 
 namespace {
 
+const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
+
+// Opening a handle costs far more than a short conversion (a page image converts thousands of
+// texts), so handles are kept for reuse: a conversion takes one of its pair of character sets
+// from the pool (or opens one) and gives it back, so no two threads share one. A handle given
+// back is put in its initial state first, so a conversion that stopped half-way leaves nothing
+// behind. The pool lives with the library and closes its handles when the library goes: a
+// per-thread holder's destructor would outlive a library unloaded before its threads end.
+class HandlePool {
+ public:
+  ~HandlePool() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Kept& k : kept_) iconv_close(k.cd);
+    kept_.clear();
+    gone_ = true;
+  }
+  iconv_t Take(const char* to, const char* from) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (size_t i = kept_.size(); i-- > 0;) {
+        if (kept_[i].to != to || kept_[i].from != from) continue;
+        iconv_t cd = kept_[i].cd;
+        kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+        return cd;
+      }
+    }
+    return iconv_open(to, from);
+  }
+  void Give(const char* to, const char* from, iconv_t cd) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (gone_ || kept_.size() >= kKept) {
+      iconv_close(cd);
+      return;
+    }
+    kept_.push_back({to, from, cd});
+  }
+
+ private:
+  struct Kept {
+    std::string to, from;
+    iconv_t cd;
+  };
+  static constexpr size_t kKept = 64;  // beyond this many at once, a handle is closed after use
+  std::mutex mutex_;
+  std::vector<Kept> kept_;
+  bool gone_ = false;
+};
+
+HandlePool& Pool() {
+  static HandlePool pool;
+  return pool;
+}
+
+// A handle taken for one conversion, given back on every way out.
+class Handle {
+ public:
+  Handle(const char* to, const char* from) : to_(to), from_(from), cd_(Pool().Take(to, from)) {}
+  ~Handle() {
+    if (cd_ != kNoHandle) Pool().Give(to_, from_, cd_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  const char* to_;
+  const char* from_;
+  iconv_t cd_;
+};
+
 // One conversion through iconv. Non-strict: an unconvertible or invalid sequence becomes the
 // replacement and conversion goes on at the next byte (a whole character for a valid but
 // unmappable double-byte code), so nothing after it is dropped.
 std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
                                    bool strict, std::string_view replacement,
                                    int* replaced = nullptr) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  Handle handle(to, from);
+  iconv_t cd = handle.get();
+  if (cd == kNoHandle) return std::nullopt;
   std::string out;
   out.reserve(in.size() * 2 + 8);
   char* src = const_cast<char*>(in.data());
@@ -116,10 +190,7 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
     out.append(buf, dst - buf);
     if (r != static_cast<size_t>(-1)) continue;
     if (errno == E2BIG) continue;
-    if (strict) {
-      iconv_close(cd);
-      return std::nullopt;
-    }
+    if (strict) return std::nullopt;
     out.append(replacement);
     if (replaced) ++*replaced;
     size_t skip = 1;
@@ -146,7 +217,6 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
   size_t room = sizeof buf;
   iconv(cd, nullptr, nullptr, &dst, &room);
   out.append(buf, dst - buf);
-  iconv_close(cd);
   return out;
 }
 

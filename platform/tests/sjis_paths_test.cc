@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/log.h"
@@ -131,6 +132,28 @@ TEST(Sjis, ConvertsFromAndToAnyCharacterSet) {
   EXPECT_FALSE(plat::ToSjis("a", "NO-SUCH-SET", nullptr).has_value());
   EXPECT_TRUE(plat::IsSjisCharset("Shift_JIS"));
   EXPECT_FALSE(plat::IsSjisCharset("EUC-JP"));
+}
+
+// Handles are kept between conversions: a conversion that stopped on bad input,
+// cut in the middle of a character, leaves nothing behind for the next one, in any direction.
+TEST(Sjis, KeptHandlesStartClean) {
+  auto run = [](std::vector<std::string>* bad) {
+    for (int i = 0; i < 50; ++i) {
+      if (plat::SjisToUtf8Strict("\x82\xA0\x82").has_value()) bad->push_back("strict sjis");
+      if (plat::SjisToUtf8("\x82\xA0") != "あ") bad->push_back("sjis after cut");
+      if (plat::Utf8ToSjisStrict("\xE3\x81").has_value()) bad->push_back("strict utf8");
+      if (plat::Utf8ToSjis("a\xE3\x81") != "a?") bad->push_back("utf8 cut");
+      if (plat::Utf8ToSjis("あ") != "\x82\xA0") bad->push_back("utf8 after cut");
+      if (plat::EucToSjis("\xA4") != "?") bad->push_back("euc cut");
+      if (plat::EucToSjis("\xA4\xA2") != "\x82\xA0") bad->push_back("euc after cut");
+      if (plat::SjisToEuc("\x82\xA0") != "\xA4\xA2") bad->push_back("to euc");
+    }
+  };
+  std::vector<std::string> bad[4];
+  std::vector<std::thread> threads;
+  for (auto& b : bad) threads.emplace_back(run, &b);
+  for (auto& t : threads) t.join();
+  for (auto& b : bad) EXPECT_TRUE(b.empty()) << b.front();
 }
 
 TEST(Paths, WindowsToLocal) {

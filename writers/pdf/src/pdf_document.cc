@@ -37,6 +37,8 @@ using wc::Fmt;
 namespace {
 
 constexpr size_t kFlushAt = 1 << 16;
+// The page tree and the cross-reference table are written in pieces of about this size.
+constexpr size_t kTablePiece = 1 << 14;
 // A stream object body at least this long joins the bytes to write as it is, its storage
 // handed to the file's writer (a page's stream is tens of KB); a shorter one is copied.
 constexpr size_t kTakeAt = 8 << 10;
@@ -686,27 +688,44 @@ int PdfEndDocument() {
   for (long long at : d.parentPlaceholders) ok = ok && PatchAt(at, number);
   ok = ok && PatchAt(d.pagesPlaceholder, number);
 
-  std::string kids = "/Kids [";
-  kids.reserve(d.pageObjects.size() * 12 + 16);
-  for (int p : d.pageObjects) {
-    char digits[16];
-    kids.append(digits, std::to_chars(digits, digits + sizeof digits, p).ptr);
-    kids += " 0 R ";
+  // The page tree's list and the cross-reference table grow with the pages: both go out in
+  // pieces, so the job's end holds no copy of them whatever its length. The bytes are those
+  // WriteNumbered writes for the same body (its lines hold no LF).
+  std::string piece;
+  piece.reserve(kTablePiece + 32);
+  auto emitFull = [&]() {
+    if (piece.size() < kTablePiece) return true;
+    bool written = Emit(piece);
+    piece.clear();
+    return written;
+  };
+  if (ok) {
+    Reserve(tree);
+    Mark(PdfMarkKind::kObject, static_cast<size_t>(tree), 0, false);
+    AppendInt(piece, tree);
+    piece += Fmt(" 0 obj\r\n<<\r\n/Type /Pages\r\n/Count %d\r\n/Kids [", d.pageCount);
+    for (size_t i = 0; i < d.pageObjects.size() && ok; ++i) {
+      char digits[16];
+      piece.append(digits, std::to_chars(digits, digits + sizeof digits, d.pageObjects[i]).ptr);
+      piece += " 0 R ";
+      ok = emitFull();
+    }
+    piece += "]\r\n>>\r\nendobj\r\n";
+    ok = ok && Emit(piece);
+    piece.clear();
   }
-  kids += "]\r\n";
-  std::string body = Fmt("/Type /Pages\r\n/Count %d\r\n", d.pageCount) + kids;
-  ok = ok && WriteNumbered(tree, body, true);
   if (tree == d.nextObject) d.nextObject = tree + 1;
 
   long long xref = d.byteCount;
-  std::string table = Fmt("xref\r\n0 %d\r\n0000000000 65535 f\r\n", d.nextObject);
-  table.reserve(table.size() + static_cast<size_t>(d.nextObject) * 20 + 160);
+  std::string& table = piece;
+  table = Fmt("xref\r\n0 %d\r\n0000000000 65535 f\r\n", d.nextObject);
   for (int i = 1; i < d.nextObject && ok; ++i) {
     long long at = d.offsets[i - 1];
     if (at < 0 || at > kMaxXrefOffset) ok = false;  // a hole, or past ten digits
     char entry[] = "0000000000 00000 n\r\n";
     for (int k = 9; k >= 0 && at > 0; --k, at /= 10) entry[k] = static_cast<char>('0' + at % 10);
     table.append(entry, 20);
+    ok = ok && emitFull();
   }
   table += Fmt("trailer\r\n<<\r\n/Size %d\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\n", d.nextObject);
   table += Fmt("startxref\r\n%lld\r\n%%%%EOF\r\n", xref);

@@ -201,6 +201,30 @@ TEST_F(Document, PaperSizes) {
   }
 }
 
+// The page tree's list and the cross-reference table of a long document go out in pieces:
+// every page in order, every offset exact, the object whole across the pieces' seams.
+TEST_F(Document, LongPageTreeAndTableAreWhole) {
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  PAXTEST_REQUIRE_TOOL("pdfinfo");
+  constexpr int kPages = 3000;
+  ASSERT_TRUE(Open());
+  for (int i = 0; i < kPages; ++i) ASSERT_TRUE(EmptyPage()) << i;
+  ASSERT_EQ(pdf::PdfEndDocument(), 1);
+  std::string path = Doc().fileName;
+  std::string f = Slurp(path);
+  int tree = PageTreeNumber(f);
+  ASSERT_GT(tree, 0);
+  std::string kids;
+  for (int i = 0; i < kPages; ++i) kids += std::to_string(29 + 3 * i) + " 0 R ";
+  EXPECT_NE(f.find(std::to_string(tree) + " 0 obj\r\n<<\r\n/Type /Pages\r\n/Count 3000\r\n/Kids [" +
+                   kids + "]\r\n>>\r\nendobj\r\nxref\r\n"),
+            std::string::npos);
+  ExpectXrefConsistent(f);
+  ExpectQpdfOk(path);
+  auto info = Tool({"pdfinfo", path});
+  EXPECT_TRUE(HasLine(info.out, "Pages: +3000\n")) << info.out;
+}
+
 TEST_F(Document, EndDocTwiceGivesTwoCompleteFiles) {
   PAXTEST_REQUIRE_TOOL("qpdf");
   ASSERT_TRUE(Open());
