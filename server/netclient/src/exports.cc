@@ -221,9 +221,10 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
     }
     if (size <= 0) return;
     if (!cb) {
-      // A work file of our own beside the name (exclusive, 0600, no link followed), renamed
-      // when whole: a link planted under a predictable name is never written through.
-      plat::TempFile work = plat::CreateWorkFile(file);
+      // A work file of our own beside the name (exclusive, no link followed), renamed when
+      // whole: a link planted under a predictable name is never written through. The file is
+      // the user's, so the umask gives its mode.
+      plat::TempFile work = plat::CreateWorkFile(file, plat::FileFor::kUser);
       if (work.fd >= 0) {
         temp = work.path;
         out = fdopen(work.fd, "wb");

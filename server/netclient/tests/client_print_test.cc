@@ -11,6 +11,7 @@
 
 #include "driverbinding/driver_binding.h"
 #include "server_harness.h"
+#include "platform/tempfile.h"
 #include "testing/tools.h"
 
 extern "C" {
@@ -169,6 +170,7 @@ TEST_F(NetClient, ReturnedFileFollowsNoPlantedLink) {
   struct stat st {};
   ASSERT_EQ(lstat(local.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(plat::UserFileMode()));
   EXPECT_EQ(paxtest::ReadAll(local), std::string(100, 'x'));
 }
 
