@@ -449,6 +449,14 @@ void MainWindow::Refresh() {
 
 namespace {
 
+// One file-type choice of a file dialog: its name (Shift-JIS) and the patterns it shows.
+void AddFilter(GtkWidget* d, const char* sjis_name, std::initializer_list<const char*> patterns) {
+  GtkFileFilter* f = gtk_file_filter_new();
+  gtk_file_filter_set_name(f, Utf8(Sjis(sjis_name)).c_str());
+  for (const char* p : patterns) gtk_file_filter_add_pattern(f, p);
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), f);
+}
+
 // A file or folder chosen in a dialog over parent (Shift-JIS), or nullopt.
 std::optional<std::string> Choose(GtkWindow* parent, GtkFileChooserAction action, const std::string& title,
                                   const std::string& start, bool ppd, bool form = false) {
@@ -462,22 +470,9 @@ std::optional<std::string> Choose(GtkWindow* parent, GtkFileChooserAction action
     else
       gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(d), local.c_str());
   }
-  if (ppd) {
-    GtkFileFilter* f = gtk_file_filter_new();
-    gtk_file_filter_set_name(f, Utf8(Sjis("PPDﾌｧｲﾙ(*.PPD,*.SPD)")).c_str());
-    for (const char* p : {"*.PPD", "*.ppd", "*.SPD", "*.spd"}) gtk_file_filter_add_pattern(f, p);
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), f);
-  }
-  if (form) {
-    GtkFileFilter* f = gtk_file_filter_new();
-    gtk_file_filter_set_name(f, Utf8(Sjis("様式ﾌｧｲﾙ(*.frm)")).c_str());
-    for (const char* p : {"*.frm", "*.FRM"}) gtk_file_filter_add_pattern(f, p);
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), f);
-  }
-  GtkFileFilter* all = gtk_file_filter_new();
-  gtk_file_filter_set_name(all, Utf8(Sjis("すべてのﾌｧｲﾙ(*.*)")).c_str());
-  gtk_file_filter_add_pattern(all, "*");
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), all);
+  if (ppd) AddFilter(d, "PPDﾌｧｲﾙ(*.PPD,*.SPD)", {"*.PPD", "*.ppd", "*.SPD", "*.spd"});
+  if (form) AddFilter(d, "様式ﾌｧｲﾙ(*.frm)", {"*.frm", "*.FRM"});
+  AddFilter(d, "すべてのﾌｧｲﾙ(*.*)", {"*"});
   std::optional<std::string> out;
   if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
     char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
@@ -496,14 +491,8 @@ std::vector<std::string> ChooseForms(GtkWindow* parent, const std::string& start
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), TRUE);
   std::string folder = plat::DirName(plat::WinPathToLocal(start));
   if (!folder.empty() && plat::DirExists(folder)) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), folder.c_str());
-  GtkFileFilter* f = gtk_file_filter_new();
-  gtk_file_filter_set_name(f, Utf8(Sjis("様式ﾌｧｲﾙ(*.frm)")).c_str());
-  for (const char* p : {"*.frm", "*.FRM"}) gtk_file_filter_add_pattern(f, p);
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), f);
-  GtkFileFilter* all = gtk_file_filter_new();
-  gtk_file_filter_set_name(all, Utf8(Sjis("すべてのﾌｧｲﾙ(*.*)")).c_str());
-  gtk_file_filter_add_pattern(all, "*");
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), all);
+  AddFilter(d, "様式ﾌｧｲﾙ(*.frm)", {"*.frm", "*.FRM"});
+  AddFilter(d, "すべてのﾌｧｲﾙ(*.*)", {"*"});
   std::vector<std::string> out;
   if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
     GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
