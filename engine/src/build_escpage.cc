@@ -16,6 +16,7 @@
 //   writer's).
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine_parts.h"
 
 namespace engine {
 namespace {
@@ -33,6 +34,11 @@ constexpr VerbOverride kVerbs[] = {
 
 }  // namespace
 
+const VerbOverride* EscPageVerbRows(int* count) {
+  *count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
+  return kVerbs;
+}
+
 const EngineBuild& EscPageBuild() {
   static const EngineBuild build = [] {
     EngineBuild b;
@@ -46,10 +52,9 @@ const EngineBuild& EscPageBuild() {
     b.stack.first = Variant::kEscPage;
     b.stack.end_document = true;
     b.stack.unreadable_file_status = kStackFileFailed;
-    b.pm_takes_form_name = false;
+    b.pm.routine = Variant::kEscPage;
     b.image_field_mono_bmp_only = true;
-    b.verbs = kVerbs;
-    b.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
+    b.verbs.routine = Variant::kEscPage;
     return b;
   }();
   return build;

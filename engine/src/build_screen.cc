@@ -15,6 +15,7 @@
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/screen_verbs.h"
+#include "engine_parts.h"
 
 namespace engine {
 namespace {
@@ -31,6 +32,11 @@ constexpr VerbOverride kScreenVerbs[] = {
 
 }  // namespace
 
+const VerbOverride* ScreenVerbRows(int* count) {
+  *count = static_cast<int>(sizeof kScreenVerbs / sizeof kScreenVerbs[0]);
+  return kScreenVerbs;
+}
+
 const EngineBuild& ScreenBuild() {
   static const EngineBuild build = [] {
     EngineBuild b;
@@ -43,8 +49,7 @@ const EngineBuild& ScreenBuild() {
     b.stack.std_end_per_page = false;
     b.stack.end_document = true;
     b.stack.first = Variant::kScreen;
-    b.verbs = kScreenVerbs;
-    b.verb_count = static_cast<int>(sizeof kScreenVerbs / sizeof kScreenVerbs[0]);
+    b.verbs.routine = Variant::kScreen;
     return b;
   }();
   return build;

@@ -12,4 +12,9 @@ void InstallGaiji();           // gaiji.cc: SFNT and its font map
 void InstallPictureFiles();    // pictures_files.cc: the temporary pictures
 void InstallViewerRedirect();  // viewer_redirect.cc: OWVIEWER
 
+// The rows of the verb table variants (FamilyVerbs, engine_state.cc).
+struct VerbOverride;
+const VerbOverride* EscPageVerbRows(int* count);  // build_escpage.cc
+const VerbOverride* ScreenVerbRows(int* count);   // build_screen.cc
+
 }  // namespace engine

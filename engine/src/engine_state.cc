@@ -92,7 +92,11 @@ void RegisterBackend(const BackendDescriptor* descriptor) {
       g_overrides[o.verb] = &o;
     }
   };
-  if (d.build) take(d.build->verbs, d.build->verb_count);
+  if (d.build) {
+    int count = 0;
+    const VerbOverride* rows = FamilyVerbs(d.build->verbs.routine, &count);
+    take(rows, count);
+  }
   if (d.writer) take(d.writer->verbs, d.writer->verb_count);
   take(d.verb_overrides, d.verb_override_count);
   ResolvePictureOutput(d.writer);
@@ -100,6 +104,20 @@ void RegisterBackend(const BackendDescriptor* descriptor) {
 
 const VerbOverride* VerbOverrideFor(int verb) {
   return verb >= 0 && verb < kVerbCount ? g_overrides[verb] : nullptr;
+}
+
+const VerbOverride* FamilyVerbs(Variant routine, int* count) {
+  *count = 0;
+  switch (routine) {
+    case Variant::kEscPage:
+      return EscPageVerbRows(count);
+    case Variant::kScreen:
+      return ScreenVerbRows(count);
+    case Variant::kReference:
+    case Variant::kNewer:
+      break;
+  }
+  return nullptr;
 }
 
 const EngineBuild& ReferenceBuild() { return kReferenceBuild; }
@@ -124,9 +142,8 @@ const EngineBuild& NewerBuild() {
     // "/{ENDDOC}" ends the print manager's job only; the stored page keeps the READ's form
     // name; the PostScript writer's verbs are accepted and do nothing, as in the ESC/Page build.
     b.job_signal.enddoc_writer_job_end = false;
-    b.pm_takes_form_name = false;
-    b.verbs = EscPageBuild().verbs;
-    b.verb_count = EscPageBuild().verb_count;
+    b.pm.routine = Variant::kEscPage;
+    b.verbs.routine = Variant::kEscPage;
     b.after_batch = TrimColorIndex;
     // Stacked pages: a document of their own in every spool mode, framed by the page
     // brackets (no STD_End), the pages' colour rows dropped after them.

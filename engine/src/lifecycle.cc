@@ -375,7 +375,7 @@ int InitPrinterEntry(void* messages) {
     }
   }
   if (auto hook = Build().after_print_buffer) hook();
-  if (Build().pm_initialize_at_init && Services().pm_initialize) Services().pm_initialize();
+  if (Build().pm.initialize_at_init && Services().pm_initialize) Services().pm_initialize();
   st.null_output_mode = 0;
   std::string null_cmd = Setting("ReportWriter", "NullOutputCommand", 255);
   st.null_output_verb.clear();

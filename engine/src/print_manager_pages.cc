@@ -129,7 +129,7 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
   }
   t.page = *set->page;
   if (Build().form_load.adjust_less_base_clip) t.page.AdjustY -= BaseClipOffset();
-  if (t.page.Tray < 0 || t.page.Tray > 4) {
+  if (Build().pm.tray_check && (t.page.Tray < 0 || t.page.Tray > 4)) {
     EngineLog(1, kTrayNotSupported, t.page.Tray);
     t.page.Tray = 0;
   }
@@ -192,8 +192,8 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
                       0,
                       0};
   set->form[sizeof set->form - 1] = '\0';
-  // The ESC/Page family keeps the name of the last READ.
-  if (Build().pm_takes_form_name) st.form_path = set->form;
+  if (Build().pm.routine == Variant::kReference) st.form_path = set->form;
+  if (auto hook = Build().pm.page_set) hook(set->form);
   t.loaded = true;
   R().set = set;
   return 0;
@@ -243,7 +243,7 @@ int PmPutOnePage(int mode, PmTableSet* set, uint32_t mask, int test) {
   st.stack_mask.clear();
   SetPageReplay(false);
   PmSwapUse(use);
-  if (Build().pm_page_kept && Build().pm_page_kept()) {
+  if (Build().pm.page_kept && Build().pm.page_kept()) {
     // The copies stay for the back-end; the next PM_SetDataPtrs or DeAlloc frees them.
     Tables().loaded = false;
     return 0;

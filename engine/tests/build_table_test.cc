@@ -136,6 +136,38 @@ TEST_F(BuildTable, TheDescriptorNamesTheBuildTheEngineReads) {
   EXPECT_EQ(engine::ReferenceBuild().stack.unreadable_file_status, 0);
 }
 
+// A family's verb rows are those of the variant its verbs slot names: the ESC/Page rows
+// accept the PostScript writer's XATR, the screen rows take EJCT; a back-end's own row for
+// the same verb still wins.
+TEST_F(BuildTable, EachFamilyTakesTheVerbRowsOfItsVariant) {
+  const struct {
+    const char* family;
+    bool escpage_rows, screen_rows;
+  } cases[] = {{"reference", false, false}, {"newer", true, false}, {"newer-pcl5", true, false},
+               {"lips3", true, false},      {"escpage", true, false}, {"screen", false, true},
+               {"gdi", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.family);
+    const engine::EngineBuild* build = engine::FindBuild(c.family);
+    ASSERT_NE(build, nullptr);
+    engine::BackendDescriptor d;
+    d.build = build;
+    engine::RegisterBackend(&d);
+    EXPECT_EQ(engine::VerbOverrideFor(engine::kVerbXATR) != nullptr, c.escpage_rows);
+    EXPECT_EQ(engine::VerbOverrideFor(engine::kVerbDEJT0) != nullptr, c.escpage_rows);
+    EXPECT_EQ(engine::VerbOverrideFor(engine::kVerbEJCT) != nullptr, c.screen_rows);
+    EXPECT_EQ(engine::VerbOverrideFor(engine::kVerbPVSP) != nullptr, c.screen_rows);
+  }
+  const engine::VerbOverride own[] = {{engine::kVerbXATR, Mine, engine::VerbOrder::kInstead}};
+  engine::BackendDescriptor d;
+  d.build = &engine::EscPageBuild();
+  d.verb_overrides = own;
+  d.verb_override_count = 1;
+  engine::RegisterBackend(&d);
+  Send("/{XATR FONT,1}/");
+  EXPECT_EQ(g_runs, std::vector<std::string>{"mine"});
+}
+
 // Added verbs carry their own argument rule (four-letter verbs: arguments start after
 // "/{XXXX ", as for the engine's).
 TEST_F(BuildTable, AddedVerbsKeepTheirArgumentRule) {

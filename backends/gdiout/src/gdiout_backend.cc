@@ -112,7 +112,7 @@ int InitPrinterStep() {
 const engine::EngineBuild kBuild = [] {
   engine::EngineBuild b = engine::GdiBuild();
   // A page that the preview keeps is not freed.
-  b.pm_page_kept = gdi::PageKeptByPreview;
+  b.pm.page_kept = gdi::PageKeptByPreview;
   // The form reader's steps of this writer: the background picture of the screen (the
   // form's Image line), and the layout follows the stack count of the form loaded last.
   b.form_load.read_start = gdi::FormReadStart;

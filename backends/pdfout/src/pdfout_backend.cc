@@ -86,7 +86,7 @@ const engine::EngineBuild kBuild = [] {
   engine::EngineBuild b = engine::ScreenBuild();
   b.page_loop.asks_print_manager = false;
   b.page_loop.comout_stream = false;
-  b.pm_initialize_at_init = false;
+  b.pm.initialize_at_init = false;
   b.stack.document_end = StackDocumentEnd;
   b.stack.unreadable_file_status = kStackFileFailed;
   return b;

@@ -32,12 +32,16 @@ struct VerbOverride;  // engine/engine.h
 //     (StackOutputFirst)
 //   job_signal.routine (Start_End_Signal, the        reference, newer, ESC/Page
 //     job-end verbs)
-//   the print manager's page steps (PM_SetDataPtrs,  data and hooks (pm_initialize_at_init,
-//     PM_PutOnePage, PmStartDocument)                pm_takes_form_name, pm_page_kept) until a
-//                                                    family needs a routine of its own
-//   form_load (the form reader's options)            data and hooks only
-//   verbs (the command interpreter's verb table)     the family's rows, then the writer's and
-//                                                    the back-end's (engine.h)
+//   pm.routine (the print manager's page steps:      reference, ESC/Page
+//     PmStartDocument, PM_SetDataPtrs,
+//     PM_PutOnePage)
+//   verbs.routine (the family's rows of the          reference, ESC/Page, screen
+//     command interpreter's verb table)
+//   form_load (the form reader's options)            data and hooks only: each option
+//                                                    changes one rule of the reader (and
+//                                                    of its counter), none a routine
+// A variant is what the routine does as a whole; the fields beside it are its data and its
+// hooks, which any variant reads.
 // (The variants: engine/variant.h.)
 
 // The page loops (BatchOutput, TestPrint) and the command interpreter.
@@ -198,6 +202,41 @@ struct BarcodeVariant {
   bool sizes_at_resolution = false;
 };
 
+// The print manager's page steps: PmStartDocument stores a page, PM_SetDataPtrs installs a
+// stored page's tables, PM_PutOnePage prints it.
+struct PmPageVariant {
+  // kReference: PM_SetDataPtrs takes the stored page's form name as the current form name.
+  // kEscPage: the name of the last READ stays (the page printers look their settings and
+  // stored forms up by the form they read).
+  Variant routine = Variant::kReference;
+  // InitPrinter sets up the print manager (PmInitialize); false: only the back-end's own
+  // steps do ("/{ENDDOC}", PM_SetUseSaveMode).
+  bool initialize_at_init = true;
+  // PM_SetDataPtrs replaces a stored tray outside 0 to 4 by 0, with its log line; false: the
+  // tray is kept as stored (RPDL: its writer maps every tray through its paper-source map).
+  bool tray_check = true;
+  // PM_SetDataPtrs, once the stored page is installed, with the set's form name: RPDL reads
+  // its writer's settings again and looks the form's stored number up (the page may come
+  // from another job).
+  void (*page_set)(const char* form_name) = nullptr;
+  // PM_PutOnePage, after the page was output: true when the page's tables now belong to the
+  // back-end (a preview keeps them); they are not freed, the form counts as not loaded and
+  // the answer is 0, also after a cancel.
+  bool (*page_kept)() = nullptr;
+};
+
+// The family's rows of the command interpreter's verb table: its own actions of engine verbs,
+// resolved before the writer's and the back-end's rows (which win for the same verb).
+struct VerbTableVariant {
+  // kReference: none, the engine's actions. kEscPage: "/{XATR ", "/{DEJT}/" and "/{DEJT "
+  // accepted, doing nothing (they are the PostScript writer's). kScreen: "/{EJCT}/" prints
+  // only the pending repeated copies, "/{RIDC n}/" checks the repeat number of an overflow
+  // run, "/{PVSP n}/" sets the preview-spool flag.
+  Variant routine = Variant::kReference;
+};
+// The rows of a verb table variant (null and 0 for kReference).
+const VerbOverride* FamilyVerbs(Variant routine, int* count);
+
 struct EngineBuild {
   // The family: "reference" (xeroxout), "newer" (lips4out and the colour page printers),
   // "newer-pcl5" (the newer loops as pcl5out keeps them), "lips3" (lips3out), "escpage"
@@ -213,13 +252,9 @@ struct EngineBuild {
   LayoutVariant layout;
   FieldVariant field;
   BarcodeVariant barcode;
-  // InitPrinter sets up the print manager (PmInitialize); false: only the back-end's own
-  // steps do ("/{ENDDOC}", PM_SetUseSaveMode).
-  bool pm_initialize_at_init = true;
   JobSignalVariant job_signal;
-  // PM_SetDataPtrs takes the stored page's form name as the current form name; false: the
-  // name stays that of the last READ.
-  bool pm_takes_form_name = true;
+  PmPageVariant pm;
+  VerbTableVariant verbs;
   // Image fields take only 1-bit BMP pictures: a BMP of more bits per pixel goes to the
   // monochrome stretch as it is and fails with -200; false: every depth is reduced to 1 bit.
   bool image_field_mono_bmp_only = false;
@@ -227,10 +262,6 @@ struct EngineBuild {
   // convert, a damaged metafile), set after its message: the page answers it, printed without
   // the picture. 0: the message only.
   int unreadable_picture_status = 0;
-  // The family's own actions of engine verbs, resolved before the writer's and the
-  // back-end's rows (which win for the same verb).
-  const VerbOverride* verbs = nullptr;
-  int verb_count = 0;
   // Pictures named ".JPG"/".JPEG"/".PNG" (and picture-field files with the PNG signature) are
   // converted to BMP before the metafile test (the newer build).
   bool jpeg_png_pictures = false;
@@ -253,10 +284,6 @@ struct EngineBuild {
   void (*at_dealloc)() = nullptr;
   // The end of every BatchOutput that printed or dropped a page (after the layout restore).
   void (*after_batch)() = nullptr;
-  // PM_PutOnePage, after the page was output: true when the page's tables now belong to the
-  // back-end (a preview keeps them); they are not freed, the form counts as not loaded and
-  // the answer is 0, also after a cancel.
-  bool (*pm_page_kept)() = nullptr;
   // The dot family: the Field table and the slots grew by `fields` and `slots` (the report
   // layout's copies, or the pseudo-fields the family's layer adds to the engine's tables), so
   // the writer's work tables grow with them; false fails the growth (-10).

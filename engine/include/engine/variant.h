@@ -14,10 +14,12 @@ enum class Variant : uint8_t {
   kNewer,
   // The ESC/Page build's: STD_Init and FormRegistStart in every batch's own document; the
   // writer's job end only for a job with output, after the banner; the stack output a
-  // document of its own in every spool mode, with no writer job end.
+  // document of its own in every spool mode, with no writer job end; a stored page keeps the
+  // form name of the last READ; the PostScript writer's verbs accepted, doing nothing.
   kEscPage,
-  // The screen writers' StackOutputFirst: a document in every spool mode, STD_Init for the
-  // page, STD_End once after its parts and copies, then the document end.
+  // The screen writers' (pdfout, gdiout): StackOutputFirst a document in every spool mode,
+  // STD_Init for the page, STD_End once after its parts and copies, then the document end;
+  // their verbs (an eject without a sheet, RIDC, PVSP).
   kScreen,
 };
 
