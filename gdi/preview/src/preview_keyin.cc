@@ -108,7 +108,9 @@ bool TotalsApply() {
   static const int no_recalc =
       plat::GetProfileInt("QZREPORT.INI", "Emulate", "NoRecalcMode1", 0);
   engine::EngineState& st = engine::State();
-  bool overflow = st.overflow_p == 1 || T().page.NextFormMode == 1;
+  // The engine counts the pages of a run (1, 2, ...): any count is a run, not only its
+  // first page.
+  bool overflow = st.overflow_p != 0 || T().page.NextFormMode == 1;
   return no_recalc == 0 && v.set.multi_page && overflow && v.count >= 2 && !ReportMode();
 }
 

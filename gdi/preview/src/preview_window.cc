@@ -393,8 +393,12 @@ Settings ReadSettings() {
   Settings s;
   s.multi_page = Flag("MultiPage", false);
   s.preview4print = Flag("Preview4Print", false);
-  s.data_input = Flag("UseDataInput", false);
   s.single_high_speed = s.multi_page && Flag("SingleHighSpeed", false);
+  // The collected preview's high-speed window shows each page as the application composes
+  // it and prints the recorded calls: an edit there would be shown but never printed, so it
+  // offers no key-in.
+  s.data_input = Flag("UseDataInput", false) &&
+                 !(s.single_high_speed && Flag("UseNewPreview", false));
   s.draft = plat::SjisEqualNoCase(Emulate("ScreenMagnify"), "Draft");
   s.topmost = plat::SjisEqualNoCase(Emulate("WindowZOrder"), "TOPMOST");
   // EnablePrintBTN 0 leaves out the print button as UsePrintBTN 0 does.

@@ -270,10 +270,10 @@ class PreviewWindowTest : public paxtest::HomeTest {
     ASSERT_NO_FATAL_FAILURE(Keys(window_, keys));
   }
   // The print button (Tab from the canvas: exit, zoom, first, before, next, last, jump, print
-  // mark, print), all pages in the print-range dialog; the job's child ends once the replay
-  // has printed.
-  void PrintAll() {
-    ASSERT_NO_FATAL_FAILURE(Press(9));
+  // mark, print; 8 Tabs when the print mark is disabled), all pages in the print-range dialog;
+  // the job's child ends once the replay has printed.
+  void PrintAll(int tabs = 9) {
+    ASSERT_NO_FATAL_FAILURE(Press(tabs));
     std::string range = WaitVisible("\xE8\xA4\x87\xE6\x95\xB0");  // 複数ページ印刷選択
     ASSERT_FALSE(range.empty()) << "no print-range dialog";
     ASSERT_NO_FATAL_FAILURE(Keys(range, {"Return"}));  // 印刷 has the focus
@@ -692,6 +692,99 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
   // The last page's total over every page: 999 + 10 + 200 + 20 + 300 + 30, no longer 660.
   EXPECT_NE(lines.find("\n1,559\n"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("660"), std::string::npos) << lines;
+}
+
+// The collected preview's single high-speed window (UseNewPreview, key-in asked for): each page
+// is shown as the application composes it, and the print replays the recorded calls. It
+// offers no key-in, so what it shows is what prints: the Tab walk to the key-in button comes
+// round to the canvas and the typing changes nothing on the screen. The last page's total over
+// the run (660) stays after paging back and forth, on the screen and in the print.
+TEST_F(PreviewWindowTest, HighSpeedWindowShowsWhatItPrints) {
+  form_ = paxtest::SourcePath("testing/forms/grand_total.frm");
+  std::string job = home.Path("job");
+  mkdir(job.c_str(), 0700);
+  mkdir((job + "/pdf").c_str(), 0700);
+  mkdir((job + "/tmp").c_str(), 0700);
+  FILE* f = fopen((job + "/QZREPORT.INI").c_str(), "wb");
+  ASSERT_TRUE(f);
+  fputs(("[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + job +
+         "/pdf\n[Emulate]\nPreviewResol=200\nUseNewPreview=True\n").c_str(),
+        f);
+  fclose(f);
+  job_ = job;
+  child_ = fork();
+  ASSERT_GE(child_, 0);
+  if (child_ == 0) {
+    setenv("PAXMERE_HOME", job.c_str(), 1);
+    setenv("TMPDIR", (job + "/tmp").c_str(), 1);
+    int h = KyInit();
+    int r = -999;
+    if (h > 0 && KyEnablePreview(h, 1, 1) == 0 && KySetForm(h, form_.c_str(), 1) == 0) {
+      KyComout(h, "/{POVF 1}/");
+      for (int n = 1; n <= 6; ++n) {
+        int p = (n + 1) / 2;
+        KysOutn(h, "item", n, ((n % 2 ? "ITEM" : "NEXT") + std::to_string(p)).c_str());
+        KyiOutn(h, "price", n, n % 2 ? 100 * p : 10 * p);
+      }
+      r = KyEndPage(h);
+    }
+    int q = h > 0 ? KyQuit(h) : -999;
+    FILE* out = fopen((job + "/result.txt").c_str(), "w");
+    if (out) {
+      fprintf(out, "%d %d\n", r, q);
+      fclose(out);
+    }
+    _exit(0);
+  }
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+  ASSERT_TRUE(WaitPage(1, 1)) << Title();
+  // The next button on the last page shown lets the application compose the next page.
+  for (int p = 2; p <= 3; ++p) {
+    ASSERT_NO_FATAL_FAILURE(Press(5));
+    ASSERT_TRUE(WaitPage(p, p)) << Title();
+  }
+  // The screen once two shots in a row agree, the canvas holding the focus.
+  auto settled = [&](const std::string& label) {
+    Grey last, now;
+    WaitFor([&] {
+      now = Screenshot(label);
+      bool same = now.w > 0 && now.px == last.px;
+      last = now;
+      return same;
+    });
+    return now;
+  };
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  const Grey last_page = settled("high-speed-3");
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
+  ASSERT_TRUE(WaitPage(1, 3)) << Title();
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  const Grey first_page = settled("high-speed-1");
+  // Where the key-in button would be (the print mark, disabled in a window opened on one
+  // page, is passed by): the price typed over, key-in ended.
+  ASSERT_NO_FATAL_FAILURE(Press(9));
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Return", "9", "9", "9", "Escape", "End"}));
+  ASSERT_TRUE(WaitPage(3, 3)) << Title();
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  EXPECT_TRUE(settled("high-speed-3-again").px == last_page.px)
+      << "the last page changed after paging back and forth";
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Home"}));
+  ASSERT_TRUE(WaitPage(1, 3)) << Title();
+  ASSERT_NO_FATAL_FAILURE(ClickCanvas());
+  EXPECT_TRUE(settled("high-speed-1-again").px == first_page.px)
+      << "the first page shows a change that does not print";
+  ASSERT_NO_FATAL_FAILURE(PrintAll(8));
+  EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
+  std::string pdf = OnePdf(job_ + "/pdf");
+  ASSERT_FALSE(pdf.empty()) << "the replay printed no PDF";
+  auto text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"});
+  ASSERT_EQ(text.exit_code, 0);
+  std::string lines;
+  for (char c : text.out)
+    if (c != ' ') lines += c;
+  EXPECT_NE(lines.find("ITEM1100\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\n660\n"), std::string::npos) << lines;
 }
 
 }  // namespace
