@@ -19,7 +19,7 @@
 #include "engine/writer.h"
 #include "gdiout/gdi_writer.h"
 #include "gdiout/viewer.h"
-#include "gdiout_fax.h"
+#include "gdifax/fax_verbs.h"
 #include "platform/export.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"

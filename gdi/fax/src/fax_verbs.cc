@@ -2,7 +2,7 @@
 // the fax program (DDE) or mail route of output kind FAX, the fax-server connector (SDFP and
 // the job's connect and disconnect) and the PC-FAX route. Linux has neither DDE nor the mail
 // layer, so those routes answer as a machine without them does.
-#include "gdiout_fax.h"
+#include "gdifax/fax_verbs.h"
 
 #include <strings.h>
 #include <unistd.h>
