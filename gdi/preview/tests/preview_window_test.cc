@@ -173,8 +173,10 @@ class PreviewWindowTest : public paxtest::HomeTest {
       return true;
     }, 0, more_ini);
   }
+  // collect false: the pages go to the window as the application composes them (with
+  // UseNewPreview, the single high-speed window); the first number of result.txt is 0 then.
   void StartJobOf(const std::function<bool(int)>& pages, int data_input = 0,
-                  const std::string& more_ini = "") {
+                  const std::string& more_ini = "", bool collect = true) {
     std::string job = home.Path("job");
     mkdir(job.c_str(), 0700);
     mkdir((job + "/pdf").c_str(), 0700);
@@ -193,9 +195,9 @@ class PreviewWindowTest : public paxtest::HomeTest {
       setenv("TMPDIR", (job + "/tmp").c_str(), 1);
       int h = KyInit();
       int r = -999;
-      if (h > 0 && KyEnablePreview(h, 1, data_input) == 0 && KyPreviewStartPage(h) == 0 &&
-          pages(h))
-        r = KyPreviewEndPage(h);
+      if (h > 0 && KyEnablePreview(h, 1, data_input) == 0 &&
+          (!collect || KyPreviewStartPage(h) == 0) && pages(h))
+        r = collect ? KyPreviewEndPage(h) : 0;
       int q = h > 0 ? KyQuit(h) : -999;
       FILE* out = fopen((job + "/result.txt").c_str(), "w");
       if (out) {
@@ -283,6 +285,17 @@ class PreviewWindowTest : public paxtest::HomeTest {
     auto ls = paxtest::RunTool({"ls", dir});
     std::string name = FirstLine(ls.out);
     return name.empty() ? "" : dir + "/" + name;
+  }
+
+  // The text of the PDF the replay printed, its lines without blanks (pdftotext spaces the
+  // letters out).
+  void PrintedLines(std::string* lines) {
+    std::string pdf = OnePdf(job_ + "/pdf");
+    ASSERT_FALSE(pdf.empty()) << "the replay printed no PDF";
+    auto text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"});
+    ASSERT_EQ(text.exit_code, 0);
+    for (char c : text.out)
+      if (c != ' ') *lines += c;
   }
 
   Grey Screenshot(const std::string& label) {
@@ -678,14 +691,8 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
   ASSERT_NO_FATAL_FAILURE(Keys(list, {"Return"}));
   ASSERT_TRUE(WaitJob()) << "the job did not end";
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
-  std::string pdf = OnePdf(job_ + "/pdf");
-  ASSERT_FALSE(pdf.empty()) << "the replay printed no PDF";
-  auto text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"});
-  ASSERT_EQ(text.exit_code, 0);
-  // pdftotext spaces the letters out: the blanks go, the lines stay.
   std::string lines;
-  for (char c : text.out)
-    if (c != ' ') lines += c;
+  ASSERT_NO_FATAL_FAILURE(PrintedLines(&lines));
   EXPECT_NE(lines.find("ITEM1999\n"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("100"), std::string::npos) << "the keyed-over price is printed";
   EXPECT_EQ(lines.find("ITEM2200\n"), std::string::npos) << "page 2 was not selected";
@@ -701,41 +708,18 @@ TEST_F(PreviewWindowTest, KeyInChangesAFieldAndTheGrandTotal) {
 // the run (660) stays after paging back and forth, on the screen and in the print.
 TEST_F(PreviewWindowTest, HighSpeedWindowShowsWhatItPrints) {
   form_ = paxtest::SourcePath("testing/forms/grand_total.frm");
-  std::string job = home.Path("job");
-  mkdir(job.c_str(), 0700);
-  mkdir((job + "/pdf").c_str(), 0700);
-  mkdir((job + "/tmp").c_str(), 0700);
-  FILE* f = fopen((job + "/QZREPORT.INI").c_str(), "wb");
-  ASSERT_TRUE(f);
-  fputs(("[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + job +
-         "/pdf\n[Emulate]\nPreviewResol=200\nUseNewPreview=True\n").c_str(),
-        f);
-  fclose(f);
-  job_ = job;
-  child_ = fork();
-  ASSERT_GE(child_, 0);
-  if (child_ == 0) {
-    setenv("PAXMERE_HOME", job.c_str(), 1);
-    setenv("TMPDIR", (job + "/tmp").c_str(), 1);
-    int h = KyInit();
-    int r = -999;
-    if (h > 0 && KyEnablePreview(h, 1, 1) == 0 && KySetForm(h, form_.c_str(), 1) == 0) {
-      KyComout(h, "/{POVF 1}/");
-      for (int n = 1; n <= 6; ++n) {
-        int p = (n + 1) / 2;
-        KysOutn(h, "item", n, ((n % 2 ? "ITEM" : "NEXT") + std::to_string(p)).c_str());
-        KyiOutn(h, "price", n, n % 2 ? 100 * p : 10 * p);
-      }
-      r = KyEndPage(h);
-    }
-    int q = h > 0 ? KyQuit(h) : -999;
-    FILE* out = fopen((job + "/result.txt").c_str(), "w");
-    if (out) {
-      fprintf(out, "%d %d\n", r, q);
-      fclose(out);
-    }
-    _exit(0);
-  }
+  StartJobOf(
+      [this](int h) {
+        if (KySetForm(h, form_.c_str(), 1) != 0) return false;
+        KyComout(h, "/{POVF 1}/");
+        for (int n = 1; n <= 6; ++n) {
+          int p = (n + 1) / 2;
+          KysOutn(h, "item", n, ((n % 2 ? "ITEM" : "NEXT") + std::to_string(p)).c_str());
+          KyiOutn(h, "price", n, n % 2 ? 100 * p : 10 * p);
+        }
+        return KyEndPage(h) == 0;
+      },
+      1, "UseNewPreview=True\n", false);
   window_ = WaitVisible("Paxmere Report");
   ASSERT_FALSE(window_.empty()) << "the preview window did not open";
   ASSERT_TRUE(WaitPage(1, 1)) << Title();
@@ -776,13 +760,8 @@ TEST_F(PreviewWindowTest, HighSpeedWindowShowsWhatItPrints) {
       << "the first page shows a change that does not print";
   ASSERT_NO_FATAL_FAILURE(PrintAll(8));
   EXPECT_EQ(paxtest::ReadAll(job_ + "/result.txt"), "0 0\n");
-  std::string pdf = OnePdf(job_ + "/pdf");
-  ASSERT_FALSE(pdf.empty()) << "the replay printed no PDF";
-  auto text = paxtest::RunTool({"pdftotext", "-layout", pdf, "-"});
-  ASSERT_EQ(text.exit_code, 0);
   std::string lines;
-  for (char c : text.out)
-    if (c != ' ') lines += c;
+  ASSERT_NO_FATAL_FAILURE(PrintedLines(&lines));
   EXPECT_NE(lines.find("ITEM1100\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("\n660\n"), std::string::npos) << lines;
 }
