@@ -23,7 +23,7 @@
 #include "pdfwriter/pdf_writer.h"
 #include "platform/export.h"
 #include "platform/profile.h"
-#include "platform/sjis.h"
+#include "writercommon/spool_attribute.h"
 
 PAXMERE_FILE_VERSION("1.0.0.0")
 
@@ -31,24 +31,15 @@ namespace pdfout {
 
 namespace {
 
-// GetAttribute's out buffer: 256 bytes in every caller.
-constexpr size_t kAttributeRoom = 256;
-
 // "/{ENDDOC}": after the engine's print-manager job end and set-up, the document's end.
 void DoEndDoc(const engine::Command&) { pdf::PdfEndOpenDocument(); }
 
 // "$SPOOLFILENAME$" is this back-end's: the name of the file written. Every other attribute
 // is the engine's.
 bool OwnAttribute(const char* field, const char* item, char* out, int* result) {
-  if (!field || !plat::SjisEqualNoCase(field, "$SPOOLFILENAME$")) return false;
+  if (!wc::SpoolFileNameAttribute(field, pdf::Doc().fileName, out)) return false;
   engine::EngineLog(5, "<<GetAttribute>> FieldName=[%s] Komoku=[%s]\r\n", field, item ? item : "");
-  if (out) {
-    const std::string& name = pdf::Doc().fileName;
-    size_t n = std::min(name.size(), kAttributeRoom - 1);
-    memcpy(out, name.data(), n);
-    out[n] = '\0';
-    engine::EngineLog(5, "<<GetAttribute>> Data=[%s]\r\n", out);
-  }
+  if (out) engine::EngineLog(5, "<<GetAttribute>> Data=[%s]\r\n", out);
   engine::State().status = 0;
   *result = 0;
   return true;

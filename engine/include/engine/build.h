@@ -241,7 +241,7 @@ struct EngineBuild {
   // The family: "reference" (xeroxout), "newer" (lips4out and the colour page printers),
   // "newer-pcl5" (the newer loops as pcl5out keeps them), "lips3" (lips3out), "escpage"
   // (escpageout and the page printers that carry its functions), "screen" (pdfout), "gdi"
-  // (gdiout); the dot build joins as its back-ends arrive.
+  // (gdiout), "csv" (csvout); the dot build joins as its back-ends arrive.
   const char* family = "reference";
 
   // --- Data --------------------------------------------------------------------------------
@@ -318,8 +318,12 @@ const EngineBuild& ScreenBuild();
 // The GDI build, carried by gdiout (build_gdi.cc): the screen build with STD_Init before every
 // batch, READ leaving the eject switch alone, colour rows and attributes, drawn barcode errors.
 const EngineBuild& GdiBuild();
+// The CSV build, carried by csvout (build_csv.cc): the ESC/Page build with the engine's job
+// signal, every field occurrence to the writer (empty ones too), the writer's job end after
+// the print manager's at "/{ENDDOC}", and no printer document.
+const EngineBuild& CsvBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "escpage",
-// "screen", "gdi"); null for an unknown name.
+// "screen", "gdi", "csv"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.

@@ -12,12 +12,12 @@
 #include "gdipreview/page_store.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "writercommon/unformat.h"
 
 namespace preview {
 
 namespace {
 
-constexpr size_t kMaxMinusMarks = 10;
 // [GrandCalc..] (%d/%d)ﾍﾟｰｼﾞの中間結果=[%f]\r\n
 constexpr const char* kGrandCalc =
     "[GrandCalc..] (%d/%d)\xCD\xDF\xB0\xBC\xDE\x82\xCC\x92\x86\x8A\xD4\x8C\x8B\x89\xCA=[%f]\r\n";
@@ -37,7 +37,7 @@ bool SlotNumber(const engine::FieldSlot* s, double* value) {
     *value = s->Value;
     return true;
   }
-  std::string n = PlainNumber(Bounded(s->str, static_cast<size_t>(engine::State().slot_len)),
+  std::string n = wc::PlainNumber(Bounded(s->str, static_cast<size_t>(engine::State().slot_len)),
                               MinusMarks());
   if (n.empty()) return false;
   *value = atof(n.c_str());
@@ -79,38 +79,10 @@ void SetOccurrenceText(int field, int occurrence, const std::string& text) {
   }
 }
 
-std::vector<std::string> ParseMinusMarks(const std::string& list) {
-  std::vector<std::string> marks;
-  size_t start = 0;
-  while (start <= list.size() && marks.size() < kMaxMinusMarks) {
-    size_t comma = list.find(',', start);
-    std::string item =
-        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!item.empty()) marks.push_back(item.substr(0, 2));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return marks;
-}
-
 const std::vector<std::string>& MinusMarks() {
   static const std::vector<std::string> marks =
-      ParseMinusMarks(plat::ProfileString("QZREPORT.INI", "Vuzed", "MinusMark"));
+      wc::ParseMinusMarks(plat::ProfileString("QZREPORT.INI", "Vuzed", "MinusMark"));
   return marks;
-}
-
-std::string PlainNumber(const std::string& text, const std::vector<std::string>& marks) {
-  std::string out;
-  for (char c : text)
-    if ((c >= '0' && c <= '9') || c == '.' || c == '-') out.push_back(c);
-  size_t lead = text.find_first_not_of(' ');
-  if (lead != std::string::npos)
-    for (const std::string& mark : marks)
-      if (text.compare(lead, mark.size(), mark) == 0 && out.rfind('-', 0) != 0) {
-        out.insert(out.begin(), '-');
-        break;
-      }
-  return out;
 }
 
 int RecalcGrandTotals(const PageStore& store, int pages) {
@@ -147,7 +119,7 @@ int RecalcGrandTotals(const PageStore& store, int pages) {
         } else {
           std::string text;
           if (store.SlotText(p, SlotIndex(a, k), &text)) {
-            std::string n = PlainNumber(text, MinusMarks());
+            std::string n = wc::PlainNumber(text, MinusMarks());
             has = !n.empty();
             x = has ? atof(n.c_str()) : 0;
           }

@@ -31,6 +31,7 @@
 #include "gdipreview/grand_totals.h"
 #include "platform/module.h"
 #include "platform/profile.h"
+#include "writercommon/unformat.h"
 #include "platform/sjis.h"
 #include "preview_texts.h"
 #include "preview_view.h"
@@ -255,28 +256,12 @@ void PreviewFormatNumber(int field) {
   for (int i = 0; i < T().field.count; ++i) {
     if ((field >= 0 && i != field) || !NumericField(i)) continue;
     const engine::FieldRecord& f = T().field.rec[i];
-    if (field == -1) {
-      // The decimals of the edit formula's FORMAT( picture: the characters after its V.
-      d = -1;
-      std::string edit = Bounded(f.Edit, sizeof f.Edit);
-      size_t at = edit.find("FORMAT(");
-      size_t comma = at == std::string::npos ? at : edit.find(',', at);
-      size_t vee = comma == std::string::npos ? comma : edit.find('V', comma);
-      if (vee != std::string::npos) {
-        size_t end = edit.find_first_of("\")", vee + 1);
-        d = static_cast<int>((end == std::string::npos ? edit.size() : end) - vee - 1);
-      }
-    }
+    // The decimals of the edit formula's FORMAT( picture, for the whole-page pass only.
+    if (field == -1) d = wc::FormatDecimals(Bounded(f.Edit, sizeof f.Edit));
     for (int k = 0; k <= std::max(f.RpCnt, 0); ++k) {
       std::string t = SlotText(i, k);
       if (t.empty()) continue;
-      if (d >= 0 && t.find('.') == std::string::npos && static_cast<int>(t.size()) >= d) {
-        // InsertDecimalPoint: the last d characters are the fraction, blanks as zeros.
-        std::string frac = t.substr(t.size() - static_cast<size_t>(d));
-        std::replace(frac.begin(), frac.end(), ' ', '0');
-        t = t.substr(0, t.size() - static_cast<size_t>(d)) + "." + frac;
-      }
-      SetSlotText(i, k, PlainNumber(t, MinusMarks()));
+      SetSlotText(i, k, wc::UnformatNumber(t, d, MinusMarks()));
     }
   }
 }

@@ -374,21 +374,6 @@ TEST_F(PageStoreTest, GrandTotalsOfTheLastPage) {
   EXPECT_EQ(preview::OccurrenceText(total, 0), "500.000000");
 }
 
-TEST(GrandTotals, MinusMarksAndNumberTexts) {
-  // Eleven marks: the eleventh is dropped; each is cut to 2 bytes.
-  std::vector<std::string> marks =
-      preview::ParseMinusMarks("\x81\xA3,\x81\xA2x,a,b,c,d,e,f,g,h,i");
-  ASSERT_EQ(marks.size(), 10u);
-  EXPECT_EQ(marks[0], "\x81\xA3");
-  EXPECT_EQ(marks[1], "\x81\xA2");
-  EXPECT_EQ(marks[9], "h");
-  EXPECT_EQ(preview::PlainNumber("\x81\xA3" "1,234", marks), "-1234");
-  EXPECT_EQ(preview::PlainNumber("  \x81\xA2" "5", marks), "-5");
-  EXPECT_EQ(preview::PlainNumber("-7", marks), "-7");
-  EXPECT_EQ(preview::PlainNumber("i9", marks), "9");  // the eleventh mark is none
-  EXPECT_EQ(preview::PlainNumber("\\1,000.50", {}), "1000.50");
-}
-
 TEST(PrintMarks, WrittenAndReadBack) {
   paxtest::TempHome home;
   std::string path = home.Path("PRE.TMP");

@@ -1,13 +1,14 @@
 // The writer-call order of each engine build, read from libtestout.so's trace: a table of jobs
 // (settings, form, the entry calls printapi makes) and the writer operations each must see, in
 // order. The rows of the reference build are the order xeroxout relies on today; the rows of
-// the ESC/Page, newer, newer-pcl5, lips3, screen and GDI builds are those builds'; the dot rows are
-// the order that build must give, disabled until it exists (run them with
+// the ESC/Page, newer, newer-pcl5, lips3, screen, GDI and CSV builds are those builds'; the dot
+// rows are the order that build must give, disabled until it exists (run them with
 // --gtest_also_run_disabled_tests).
 //
 // Only the operations that frame a job and its pages are compared (the field, picture and
-// line operations inside a Page_Out are the page's content, checked elsewhere), plus the
-// job signals and the commands, so a row reads as the job it runs. The build's document
+// line operations inside a Page_Out are the page's content, checked elsewhere, unless a row
+// asks for the field operations), plus the job signals and the commands, so a row reads as
+// the job it runs. The build's document
 // steps (StartDocument, EndDocument) appear once testout traces them.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -52,6 +53,9 @@ struct OrderCase {
   // "switch" (printer switch), "dealloc".
   std::vector<std::string> steps;
   std::vector<std::string> want;
+  // The field operations are compared too: "D_FieldSubXXXX field,slot,repeat", with "empty"
+  // after an occurrence without data.
+  bool fields = false;
 };
 
 // The job spool settings every row starts from; a row adds its own.
@@ -534,8 +538,8 @@ const OrderCase kPs[] = {
       "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
-// csvout: the reference loops; "/{ENDDOC}" runs the writer's job end after the print
-// manager's steps (the file closed; the next page opens a new one).
+// csvout: the ESC/Page loops with the engine's job signal; "/{ENDDOC}" runs the writer's job
+// end after the print manager's steps (the file closed; the next page opens a new one).
 const OrderCase kCsv[] = {
     {"EndDocClosesFile", "csv", kJobSpool, 1, 1,
      {"init", "start", "form", "page x", "/{ENDDOC}/", "page y", "end"},
@@ -543,6 +547,24 @@ const OrderCase kCsv[] = {
       "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
       "FormRegistEnd", "/{ENDDOC}", "D_JobEnd 2", "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0",
       "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // Outside job spool mode no printer document either: the writer writes its own files.
+    {"NoPrinterDocument", "csv", kPageSpool, 1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // Field b has no data and still reaches the writer (its column stays an empty value).
+    {"EmptyOccurrenceToWriter", "csv", kJobSpool, 1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "D_FieldSubXXXX 0,0,0", "D_FieldSubXXXX 1,1,0 empty", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1", "D_JobEnd 1"},
+     true},
+    // The other builds hand only occurrences with data to the writer.
+    {"EscPageSkipsEmpty", "escpage", kJobSpool, 1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "D_FieldSubXXXX 0,0,0", "STD_End",
+      "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"},
+     true},
 };
 
 // --- The dot build: a document per page, no banner ---------------------------------------
@@ -589,10 +611,15 @@ const std::set<std::string> kFraming = {
 
 // One trace line as a row shows it: the operation, with the arguments that tell the order
 // (the part and copy of a page, the type of a job end or signal), or a command's verb.
-std::string Shown(const std::string& line) {
+std::string Shown(const std::string& line, bool fields) {
   size_t tab = line.find('\t');
   std::string op = line.substr(0, tab);
   std::string arg = tab == std::string::npos ? "" : line.substr(tab + 1);
+  if (fields && op == "D_FieldSubXXXX") {
+    size_t text = arg.find(" text=");
+    bool empty = text != std::string::npos && text + 6 == arg.size();
+    return op + " " + arg.substr(0, arg.find(' ')) + (empty ? " empty" : "");
+  }
   if (op == "from1A") {
     if (arg.rfind("/{", 0) != 0) return "";
     size_t end = arg.find_first_of(" }", 2);
@@ -669,7 +696,7 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
     std::istringstream in(paxtest::ReadAll(home.Path("trace.txt")));
     std::string line;
     while (std::getline(in, line)) {
-      std::string shown = Shown(line);
+      std::string shown = Shown(line, GetParam().fields);
       if (!shown.empty()) out.push_back(shown);
     }
     return out;
@@ -701,6 +728,7 @@ INSTANTIATE_TEST_SUITE_P(Gdi, CallOrder, ::testing::ValuesIn(kGdi), CaseName);
 // lips3out's build runs the newer-pcl5 loops: the same rows.
 INSTANTIATE_TEST_SUITE_P(Lips3, CallOrder, ::testing::ValuesIn(Under("lips3", kNewerPcl5)),
                          CaseName);
+INSTANTIATE_TEST_SUITE_P(Csv, CallOrder, ::testing::ValuesIn(kCsv), CaseName);
 // Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Rpdl, CallOrder, ::testing::ValuesIn(kRpdl), CaseName);
@@ -712,6 +740,5 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_EscPageColour, CallOrder, ::testing::ValuesIn(
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pcl5, CallOrder, ::testing::ValuesIn(kPcl5), CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Ps, CallOrder, ::testing::ValuesIn(kPs), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Csv, CallOrder, ::testing::ValuesIn(kCsv), CaseName);
 
 }  // namespace

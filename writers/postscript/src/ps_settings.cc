@@ -1,5 +1,5 @@
 // Settings of the PostScript writer: every key with its default, the model table and its
-// lookup, paper sizes from a PPD file, and the list splitters.
+// lookup and paper sizes from a PPD file.
 #include "pswriter/ps_settings.h"
 
 #include <cstdlib>
@@ -50,34 +50,7 @@ void FontList(const std::string& text, std::array<std::string, 5>& names) {
   for (size_t i = 0; i < items.size(); ++i) names[i] = items[i].substr(0, 255);
 }
 
-std::vector<std::string> Split(std::string_view text, size_t maxItems, char sep, bool quotes) {
-  std::vector<std::string> items;
-  if (text.empty()) return items;
-  std::string item;
-  bool quoted = false;
-  for (char c : text) {
-    if (quotes && c == '"') {
-      quoted = !quoted;
-    } else if (c == sep && !quoted) {
-      if (items.size() < maxItems) items.push_back(item);
-      item.clear();
-    } else {
-      item += c;
-    }
-  }
-  if ((!item.empty() || text.back() == sep) && items.size() < maxItems) items.push_back(item);
-  return items;
-}
-
 }  // namespace
-
-std::vector<std::string> SplitCommaList(std::string_view text, size_t maxItems) {
-  return Split(text, maxItems, ',', true);
-}
-
-std::vector<std::string> SplitBlankList(std::string_view text, size_t maxItems) {
-  return Split(text, maxItems, ' ', false);
-}
 
 PsModelRow* PsModelTable() { return g_models; }
 

@@ -4,7 +4,7 @@
 // from the engine's slots, the pages before it from the page store. The formula library's
 // own aggregates are running totals, which a page computed again would count twice.
 //
-// Also here: the occurrence slots of a field and the number texts, which key-in shares.
+// Also here: the occurrence slots of a field and the minus marks, which key-in shares.
 #pragma once
 #include <string>
 #include <vector>
@@ -25,12 +25,9 @@ std::string OccurrenceText(int field, int occurrence);
 // double-byte character).
 void SetOccurrenceText(int field, int occurrence, const std::string& text);
 
-// [Vuzed] MinusMark: at most 10 marks of 2 bytes each; the rest of the list is dropped.
-std::vector<std::string> ParseMinusMarks(const std::string& list);
-// The marks of this process's settings, read once.
+// The [Vuzed] MinusMark marks of this process's settings (wc::ParseMinusMarks), read once;
+// the number texts are made plain by wc::PlainNumber (writercommon/unformat.h).
 const std::vector<std::string>& MinusMarks();
-// The digits, "." and "-" of a number text, with a minus mark at its start made "-".
-std::string PlainNumber(const std::string& text, const std::vector<std::string>& marks);
 
 // The totals of the engine's page, the last of pages stored pages (the pages of its run
 // before it read from store). MAX and MIN start from the first value that holds data; AVG of no value and MAX

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "writercommon/lists.h"
+
 namespace ps {
 
 enum PsGaijiMode { kGaijiBitmap = 1, kGaijiOutline = 2 };
@@ -75,10 +77,8 @@ void ReadDp300FontSettings(PsSettings& settings);
 // Paper sizes from the PaperDimension entries of a PPD file; unchanged when it cannot be read.
 void ReadPpdPaperSizes(const char* ppdFile, PsPaperTable& table);
 
-// "a,b" -> a, b; quotes group and are dropped; see the tests for the edge cases. At most
-// maxItems items (the callers have room for 50); the rest is cut.
-std::vector<std::string> SplitCommaList(std::string_view text, size_t maxItems = 50);
-// The same with a blank as the only separator and no quoting.
-std::vector<std::string> SplitBlankList(std::string_view text, size_t maxItems = 50);
+// The list splitters are the writers' (writercommon/lists.h).
+using wc::SplitBlankList;
+using wc::SplitCommaList;
 
 }  // namespace ps
