@@ -6,6 +6,11 @@
 // Records are as large as the buffer allows, so the spooler sees few writes; a long write
 // goes out in full records straight from the caller's bytes (the spooler takes the count
 // and the payload apart, so nothing is copied into the buffer first).
+//
+// Between the entry and the records stand the output stages a writer pushed
+// (engine/output_stage.h): a job's packet framing and byte counts. The records take what the
+// last stage hands on; nothing comes back into the entry, so the framing needs no flag to tell
+// its own bytes from the data it wraps.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +18,7 @@
 #include "engine_parts.h"
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/output_stage.h"
 #include "engine/print_job.h"
 #include "engine/settings.h"
 #include "engine/status.h"
@@ -130,10 +136,14 @@ JobState& Job() {
   return job;
 }
 
-void EscBuffWrite(int length, const void* bytes) {
-  if (length < 1 || !bytes) return;
+namespace {
+
+// The first stage of the chain (null: the bytes go straight to the records).
+OutputStage* g_first_stage = nullptr;
+
+// What leaves the last stage: the [Emulater] UseFromDriver road or print-buffer records.
+void WriteRecords(int length, const void* bytes) {
   if (auto route = Build().route_print_buffer; route && route(length, bytes)) return;
-  if (auto route = Writer().RoutePrintBuffer; route && route(length, bytes)) return;
   EngineState& st = State();
   JobState& job = Job();
   if (job.use_from_driver < 0)
@@ -166,6 +176,46 @@ void EscBuffWrite(int length, const void* bytes) {
     memcpy(Pending() + st.esc_fill, src, static_cast<size_t>(length));
     st.esc_fill += length;
   }
+}
+
+}  // namespace
+
+OutputStage::~OutputStage() { RemoveOutputStage(this); }
+
+void OutputStage::Pass(const void* bytes, size_t length) {
+  if (length == 0 || !bytes) return;
+  if (next_) return next_->Write(static_cast<const uint8_t*>(bytes), length);
+  // The records count in int: a longer hand-over goes in pieces.
+  constexpr size_t kPiece = size_t{1} << 30;
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  for (; length > kPiece; p += kPiece, length -= kPiece) WriteRecords(static_cast<int>(kPiece), p);
+  WriteRecords(static_cast<int>(length), p);
+}
+
+void PushOutputStage(OutputStage* stage) {
+  if (!stage || stage->linked_) return;
+  stage->next_ = g_first_stage;
+  stage->linked_ = true;
+  g_first_stage = stage;
+}
+
+void RemoveOutputStage(OutputStage* stage) {
+  if (!stage || !stage->linked_) return;
+  for (OutputStage** at = &g_first_stage; *at; at = &(*at)->next_) {
+    if (*at != stage) continue;
+    *at = stage->next_;
+    break;
+  }
+  stage->next_ = nullptr;
+  stage->linked_ = false;
+}
+
+void EscBuffWrite(int length, const void* bytes) {
+  if (length < 1 || !bytes) return;
+  if (g_first_stage)
+    g_first_stage->Write(static_cast<const uint8_t*>(bytes), static_cast<size_t>(length));
+  else
+    WriteRecords(length, bytes);
 }
 
 void EscBuffPutByte(int byte) {

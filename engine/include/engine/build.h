@@ -7,8 +7,9 @@
 // and FindBuild knows it by name; a back-end names its build in its BackendDescriptor
 // (engine.h) and states its few deltas there: a copy of the family row with the fields it
 // changes (its writer's hooks among them), its verbs, its writer. What is the writer's own
-// (its step for a loaded form, its packet stream) is in its operation table (engine/writer.h),
-// so a family row names no writer. Nothing in a build is changed after the back-end has
+// (its step for a loaded form) is in its operation table (engine/writer.h), and its packet
+// framing is an output stage it pushes for its job (engine/output_stage.h), so a family row
+// names no writer. Nothing in a build is changed after the back-end has
 // registered.
 //
 // The defaults of every field are the reference build (the build of xeroxout).
@@ -272,9 +273,9 @@ struct EngineBuild {
   bool colour_bitmaps = false;
 
   // --- Hooks (null: nothing at that point) -------------------------------------------------
-  // Every writer byte passes here first (EscBuffWrite), before the writer's own packet stream
-  // (WriterOps::RoutePrintBuffer); true: the hook took the bytes and no print-buffer record is
-  // made of them (the byte tests capture the stream here).
+  // The bytes that leave the output stages (engine/output_stage.h: a writer's packet framing),
+  // before they become print-buffer records; true: the hook took them and no record is made of
+  // them (the byte tests capture the stream here, framing included).
   bool (*route_print_buffer)(int length, const void* bytes) = nullptr;
   // AllocInitialize, right after the tokenizer's separator buffers are made.
   void (*after_separator_buffer)() = nullptr;

@@ -141,11 +141,6 @@ struct WriterOps {
   // The form reader, after the merge forms and the build's own step (FormLoadVariant::
   // form_loaded), before the report layout: the writer's step for a loaded form.
   void (*FormLoaded)() = nullptr;
-  // Every writer byte passes here first (EscBuffWrite), after the build's hook
-  // (EngineBuild::route_print_buffer): true when the writer took the bytes into a packet
-  // stream of its own, which reaches the print buffer itself.
-  bool (*RoutePrintBuffer)(int length, const void* bytes) = nullptr;
-
   // The verbs of the engine this writer acts on (engine.h: VerbOverride), resolved with the
   // back-end's own when it registers; a back-end's row for the same verb wins.
   const VerbOverride* verbs = nullptr;

@@ -1,7 +1,8 @@
 // The job level of the LIPS IV writer: the [LIPS4] settings, the paper-source and PJL value
 // tables of QZRSRCDV.INI, the bytes that open a job (PJL or CPCA wrapper, the LIPS job
 // header), the paper, size and duplex set-up of a form, the banner page, the overlay brackets
-// and the job end.
+// and the job end. The CPCA wrapper is an output stage of the print buffer for the job: every
+// byte sent between the job start's packets and the end packets passes through it.
 //
 // Mends of the job end: the page-end bracket is closed before the wrapper is (in CPCA mode
 // its bytes would otherwise follow the end packets unwrapped, and a later bracket close sends
@@ -17,6 +18,7 @@
 
 #include "engine/colour.h"
 #include "engine/engine.h"
+#include "engine/output_stage.h"
 #include "engine/print_adjust.h"
 #include "engine/settings.h"
 #include "engine/status.h"
@@ -47,13 +49,19 @@ JobState& J() {
   return s;
 }
 
-void ToPrintBuffer(const void* bytes, size_t length) {
-  engine::EscBuffWrite(static_cast<int>(length), bytes);
+// The CPCA framing of a job: an output stage from the job start's packets to the end packets,
+// so every LIPS byte of the job reaches the print buffer inside data packets.
+class CpcaStage final : public engine::OutputStage {
+ public:
+  void Write(const uint8_t* bytes, size_t length) override { packets.PutData(bytes, length); }
+  static void ToNext(const void* bytes, size_t length);
+  CpcaWriter packets{ToNext};
+};
+CpcaStage& Cpca() {
+  static CpcaStage stage;
+  return stage;
 }
-CpcaWriter& Cpca() {
-  static CpcaWriter w(ToPrintBuffer);
-  return w;
-}
+void CpcaStage::ToNext(const void* bytes, size_t length) { Cpca().Pass(bytes, length); }
 
 std::string Profile(const char* file, const char* key, int room = 64) {
   std::vector<char> buf(static_cast<size_t>(room), 0);
@@ -151,7 +159,8 @@ CommandValues& Commands() { return J().commands; }
 
 void ResetLips4Writer() {
   J() = JobState{};
-  Cpca() = CpcaWriter(ToPrintBuffer);
+  engine::RemoveOutputStage(&Cpca());
+  Cpca().packets = CpcaWriter(CpcaStage::ToNext);
   ResetDecorationLIPS();
   ResetTextStateLIPS();
 }
@@ -306,8 +315,9 @@ void STD_InitLIPS() {
     j.flags.wrapper_pending = false;
   }
   if (s.peripheral == 2 && j.flags.wrapper_pending) {
-    Cpca().JobStart(s.binding_edge, s.medium_criterion_type, s.image_shift);
-    j.flags.cpca_data = true;
+    // Pushed first: the job start's packets go on through whatever stands behind the framing.
+    engine::PushOutputStage(&Cpca());
+    Cpca().packets.JobStart(s.binding_edge, s.medium_criterion_type, s.image_shift);
     j.flags.wrapper_pending = false;
   }
   s.image_resolution = plat::GetProfileInt(kIni, "LIPS4", "BarcodeResol", 300);
@@ -334,9 +344,9 @@ void D_JobEndLIPS(int type) {
   // after the job end finds nothing open.
   if (j.flags.page_started) Page_EndLIPS(0);
   Pctl_JobEnd();
-  if (j.settings.peripheral == 2 && j.flags.cpca_data) {
-    j.flags.cpca_data = false;
-    Cpca().JobEnd();
+  if (j.settings.peripheral == 2 && Cpca().linked()) {
+    Cpca().packets.JobEnd();
+    engine::RemoveOutputStage(&Cpca());
   } else if (j.settings.peripheral == 1) {
     EmitEsc("%%-12345X");
   }
@@ -389,15 +399,6 @@ void Page_EndLIPS(int n) {
   f.page_started = false;
 }
 
-// While a job is wrapped in CPCA packets every print-buffer byte goes into data packets; the
-// packets themselves reach the print buffer with the flag cleared.
-bool RouteToCpca(int length, const void* bytes) {
-  JobFlags& f = J().flags;
-  if (!f.cpca_data) return false;
-  f.cpca_data = false;
-  Cpca().PutData(bytes, static_cast<size_t>(length));
-  f.cpca_data = true;
-  return true;
-}
+bool CpcaFraming() { return Cpca().linked(); }
 
 }  // namespace lips

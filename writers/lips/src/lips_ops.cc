@@ -132,8 +132,6 @@ engine::WriterOps MakeOps() {
   w.Page_Start = Page_StartLIPS;
   w.Page_End = Page_EndLIPS;
   w.FormLoaded = SelectLipsEmulationLevel;
-  // While a job is wrapped in CPCA packets, the packets take the print buffer's bytes.
-  w.RoutePrintBuffer = RouteToCpca;
   w.verbs = kVerbs;
   w.verb_count = static_cast<int>(sizeof kVerbs / sizeof kVerbs[0]);
   return w;

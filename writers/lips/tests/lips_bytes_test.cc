@@ -1,7 +1,8 @@
 // The LIPS IV writer's bytes, golden: CPCA packets, vector parameters, the PJL and LIPS job
 // header, paper and duplex set-up, the job end in each wrapper, lines and boxes, rasters and
 // text runs. The writer runs against the engine's tables with the print buffer's bytes
-// captured at the build's routing hook (as lips4out routes them into CPCA packets).
+// captured at the build's routing hook, behind the output stages (the CPCA framing among
+// them).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +25,6 @@ namespace {
 std::string g_out;
 
 bool Capture(int length, const void* bytes) {
-  if (lips::RouteToCpca(length, bytes)) return true;
   g_out.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
   return true;
 }
@@ -338,6 +338,47 @@ TEST_F(LipsBytes, JobEndClosesEverythingInsideItsWrapper) {
     EXPECT_NE(g_out.find(Esc("%@") + Esc("P41;300;1J")), std::string::npos) << job;
     EXPECT_EQ(g_out.substr(g_out.size() - 9), Esc("%-12345X")) << job;
   }
+}
+
+// Every byte the writer sends through the print buffer while a CPCA job is open leaves inside
+// data packets, after the job start's packets; the end packets close it and later bytes go out
+// bare. Faults pinned: a framing that fed its own packets back into itself, bytes of the job
+// left out of the packets, a framing left standing after the job end or a writer reset.
+TEST_F(LipsBytes, CpcaFramesEveryByteOfTheJobAndNothingAfterIt) {
+  Settings("PeripheralControl=CPCA-LBP\n");
+  lips::STD_InitLIPS();
+  ASSERT_TRUE(lips::CpcaFraming());
+  const std::string start = g_out;  // the job start's packets, then nothing buffered yet
+  std::vector<Packet> head = Packets(start);
+  ASSERT_EQ(head.size(), 3u);
+  EXPECT_EQ((std::vector<int>{head[0].op, head[1].op, head[2].op}), (std::vector<int>{17, 20, 23}));
+  const std::string big(70000, 'b');
+  engine::EscBuffWrite(static_cast<int>(big.size()), big.data());
+  engine::EscBuffPutByte('z');
+  lips::D_JobEndLIPS(1);
+  EXPECT_FALSE(lips::CpcaFraming());
+  std::vector<Packet> p = Packets(g_out);
+  std::string data;
+  for (const Packet& k : p)
+    if (k.op == 26) data += k.params.substr(1);
+  // The set-up's LIPS bytes, the 70,000, the one byte, the LIPS job end: all inside.
+  EXPECT_NE(data.find(big + "z" + Esc("P0J") + Esc("\\")), std::string::npos);
+  size_t framed = 0;
+  for (const Packet& k : p) framed += 20 + static_cast<size_t>(k.length);
+  EXPECT_EQ(framed, g_out.size());  // no byte outside a packet
+  EXPECT_EQ(p.back().op, 19);
+
+  g_out.clear();
+  engine::EscBuffPutByte('a');
+  EXPECT_EQ(g_out, "a");
+  // A reset in the middle of a job takes the framing away with the job.
+  lips::STD_InitLIPS();
+  ASSERT_TRUE(lips::CpcaFraming());
+  lips::ResetLips4Writer();
+  EXPECT_FALSE(lips::CpcaFraming());
+  g_out.clear();
+  engine::EscBuffPutByte('a');
+  EXPECT_EQ(g_out, "a");
 }
 
 TEST_F(LipsBytes, BannerTrayAboveThreePrintsNothing) {

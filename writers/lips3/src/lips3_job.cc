@@ -308,7 +308,6 @@ engine::WriterOps MakeOps() {
   w.Page_End = Page_EndLIPS3;
   w.QrCopyStep = engine::QrCopyPicturesStep;
   w.FormLoaded = SelectLipsEmulation;  // the emulation level of the form
-  w.RoutePrintBuffer = nullptr;        // no CPCA packets in LIPS III
   return w;
 }
 

@@ -33,7 +33,6 @@ Lips4Settings& MutableSettings();
 struct JobFlags {
   bool header_sent = false;
   bool wrapper_pending = true;
-  bool cpca_data = false;
   bool job_open = false;
   bool overlay = true;
   bool page_started = false;  // a Page_Start bracket is open
@@ -47,8 +46,9 @@ struct CommandValues {
 };
 CommandValues& Commands();
 
-// The print buffer's hook while a job is wrapped in CPCA packets: true when it took the bytes.
-bool RouteToCpca(int length, const void* bytes);
+// Whether the job's bytes are being framed in CPCA packets (from the job start's packets to
+// the end packets).
+bool CpcaFraming();
 
 // Everything back to the state of a freshly loaded library (tests).
 void ResetLips4Writer();
