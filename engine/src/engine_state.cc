@@ -162,7 +162,7 @@ const EngineBuild* FindBuild(const char* family) {
   if (!family) return nullptr;
   for (const EngineBuild* b :
        {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &EscPageBuild(),
-        &ScreenBuild(), &GdiBuild(), &CsvBuild()})
+        &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
 }

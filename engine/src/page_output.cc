@@ -514,7 +514,8 @@ int BatchOutput() {
       CopyInputToOutput();
       Run(Services().edit_field_formulas);
     }
-    int copies = loop.copy_switch ? Tables().page.Copies : 1;
+    auto engine_copies = Build().engine_makes_copies;
+    int copies = (engine_copies ? engine_copies() : loop.copy_switch) ? Tables().page.Copies : 1;
     if (copies < 1) copies = 1;
     // The texts are kept for the passes after the first; a page of one pass only gets the cut
     // its restore would make.

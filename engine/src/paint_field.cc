@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/colour.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
@@ -31,6 +32,7 @@ constexpr int kPaintLineWidths[7] = {0, 0, 0, 0, 0, 0, 0};
 constexpr int kNoLeft = -1, kNoTop = -1, kNoRight = 29999, kNoBottom = 29999;
 
 int EdgeWidth(int width, int direct) {
+  if (auto hook = Build().paint_edge_width) return hook(width, direct);
   if (!direct) return width;
   return width >= 0 && width < 7 ? kPaintLineWidths[width] : 0;
 }

@@ -242,7 +242,7 @@ struct EngineBuild {
   // The family: "reference" (xeroxout), "newer" (lips4out and the colour page printers),
   // "newer-pcl5" (the newer loops as pcl5out keeps them), "lips3" (lips3out), "escpage"
   // (escpageout and the page printers that carry its functions), "screen" (pdfout), "gdi"
-  // (gdiout), "csv" (csvout); the dot build joins as its back-ends arrive.
+  // (gdiout), "csv" (csvout), "ps" (psout); the dot build joins as its back-ends arrive.
   const char* family = "reference";
 
   // --- Data --------------------------------------------------------------------------------
@@ -292,6 +292,14 @@ struct EngineBuild {
   // The calc and edit passes ask it for each field whose formula would run: true leaves the
   // field's output text as it is (a preview's recalculation keeps the totals it made).
   bool (*formula_skip)(int field, bool edit_pass) = nullptr;
+  // psout: asked by BatchOutput before a page's copies: true when the engine prints each page
+  // part as often as the page's copy count, false when the printer makes them (one pass).
+  // Null: the engine's copy switch (SetEngineCopySwitch) decides.
+  bool (*engine_makes_copies)() = nullptr;
+  // psout: the width (1/400 inch) a ruled line next to a painted field counts with, from the
+  // line's width value and its unit flag (WidthDirect), so the paint stays inside the rulings
+  // as the writer draws them. Null: the painter's own rule (engine/src/paint_field.cc).
+  int (*paint_edge_width)(int width, int direct) = nullptr;
 };
 
 // The reference build: every field at its default.
@@ -323,8 +331,12 @@ const EngineBuild& GdiBuild();
 // signal, every field occurrence to the writer (empty ones too), the writer's job end after
 // the print manager's at "/{ENDDOC}", and no printer document.
 const EngineBuild& CsvBuild();
+// The PostScript build, carried by psout (build_ps.cc): the reference loops with colour rows
+// and the colour field attributes, the rows page data adds dropped after every batch and
+// stack output, copy separators in palette 0.
+const EngineBuild& PsBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "escpage",
-// "screen", "gdi", "csv"); null for an unknown name.
+// "screen", "gdi", "csv", "ps"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.

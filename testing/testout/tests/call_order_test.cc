@@ -729,6 +729,10 @@ INSTANTIATE_TEST_SUITE_P(Gdi, CallOrder, ::testing::ValuesIn(kGdi), CaseName);
 INSTANTIATE_TEST_SUITE_P(Lips3, CallOrder, ::testing::ValuesIn(Under("lips3", kNewerPcl5)),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Csv, CallOrder, ::testing::ValuesIn(kCsv), CaseName);
+INSTANTIATE_TEST_SUITE_P(Ps, CallOrder, ::testing::ValuesIn(kPs), CaseName);
+// psout's build runs the reference loops: the reference rows hold for it too.
+INSTANTIATE_TEST_SUITE_P(PsReference, CallOrder, ::testing::ValuesIn(Under("ps", kReference)),
+                         CaseName);
 // Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Rpdl, CallOrder, ::testing::ValuesIn(kRpdl), CaseName);
@@ -739,6 +743,5 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_Cappl, CallOrder, ::testing::ValuesIn(kCappl),
 INSTANTIATE_TEST_SUITE_P(DISABLED_EscPageColour, CallOrder, ::testing::ValuesIn(kEscPageColour),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pcl5, CallOrder, ::testing::ValuesIn(kPcl5), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Ps, CallOrder, ::testing::ValuesIn(kPs), CaseName);
 
 }  // namespace
