@@ -730,9 +730,12 @@ int GeneralCommand(char* text, size_t n) {
   }
   const BackendDescriptor& backend = Backend();
   VerbEntry added{};
+  // READ's path, and an added verb's that says so, may hold blanks.
+  bool blanks_split = verb != kVerbREAD;
   if (verb >= kVerbCount) {
     const BackendVerb& bv = backend.verbs[verb - kVerbCount];
     added = {bv.literal, bv.needs, bv.exactly, bv.keep_case, bv.run};
+    blanks_split = !bv.keep_blanks;
   }
   if (verb < 0) return 1;
   const VerbEntry& entry = verb < kVerbCount ? kVerbs[verb] : added;
@@ -749,7 +752,7 @@ int GeneralCommand(char* text, size_t n) {
   // A verb written with its closing "}/" takes no arguments; the split rule would only find
   // pieces of the verb itself.
   if (index.takes_args[static_cast<size_t>(verb)])
-    SplitArgs(cmd.text, verb != kVerbREAD, &cmd.args);
+    SplitArgs(cmd.text, blanks_split, &cmd.args);
   if (verb == kVerbXATR) XatrArgs(&cmd);
   if (!ArgsFit(cmd)) return 0;
 

@@ -229,6 +229,10 @@ class Reader {
   }
 
   int32_t Font(int32_t v) const { return check_font_ && v >= 2 ? 0 : v; }
+  // The ANK typeface: the build's writer may have more than the two of the reference build.
+  int32_t AnkFont(int32_t v) const {
+    return check_font_ && v >= Build().form_load.ank_typeface_limit ? 0 : v;
+  }
   int32_t Key(int numbers) {
     int32_t k = object_;
     object_ += numbers;
@@ -325,7 +329,7 @@ class Reader {
     if (!r) return;
     TextCommon(r);
     Text(r->Tsuzuri, 22);
-    r->Rotation = N(23), r->HanFont = Font(N(25)), r->MinusFlg = N(26);
+    r->Rotation = N(23), r->HanFont = AnkFont(N(25)), r->MinusFlg = N(26);
     r->Printable = 1;
     r->ColourKey = Key(1);
     r->Spare28 = N(28), r->Spare29 = N(29);
@@ -336,7 +340,7 @@ class Reader {
     FTextRecord* r = Slot(t_.ftext, "fText");
     if (!r) return;
     TextCommon(r);
-    r->Rotation = N(22), r->HanFont = Font(N(24)), r->MinusFlg = N(25);
+    r->Rotation = N(22), r->HanFont = AnkFont(N(24)), r->MinusFlg = N(25);
     r->ColourKey = Key(1);
     r->Spare27 = N(27), r->Spare28 = N(28);
     Commit(t_.ftext);
@@ -396,7 +400,7 @@ class Reader {
     LimitRepeat(f->RpCnt, &f->RepeatPitch, &f->RepeatPitchFrac);
     if (f->DataStyle == 0 || f->DataStyle == 1) {
       f->ZenFont = Font(f->ZenFont);
-      f->HanFont = Font(f->HanFont);
+      f->HanFont = AnkFont(f->HanFont);
     }
     f->MinusFlg = N(65), f->Flg = N(66), f->Flg2 = N(67);
     Text(f->Rec, 68);
@@ -454,9 +458,9 @@ class Reader {
     m->RepeatDir = N(31), m->RepeatPitch = N(32), m->HanZen = N(33);
     LimitRepeat(m->RpCnt, &m->RepeatPitch, nullptr);
     if (MFieldOld()) {
-      m->HanFont = Font(N(35)), m->MinusFlg = N(36);
+      m->HanFont = AnkFont(N(35)), m->MinusFlg = N(36);
     } else {
-      m->HanFont = Font(N(36)), m->MinusFlg = 0;
+      m->HanFont = AnkFont(N(36)), m->MinusFlg = 0;
     }
     m->Printable = 1;
     m->ColourKey = Key(1);
@@ -481,7 +485,7 @@ class Reader {
     PageRecord& p = t_.page;
     p = PageRecord{};
     p.Size = N(1), p.Landscape = N(2), p.ReduceKind = N(3), p.Tray = N(4);
-    if (p.Tray < 0 || p.Tray > 4) {
+    if (!Build().form_load.page_tray_kept && (p.Tray < 0 || p.Tray > 4)) {
       EngineLog(1, kTrayNotSupported, p.Tray);
       p.Tray = 0;
     }

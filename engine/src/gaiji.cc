@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 
+#include "engine/build.h"
 #include "engine/memory_blocks.h"
 #include "engine/settings.h"
 #include "engine/status.h"
@@ -36,6 +37,10 @@ struct GaijiState {
   std::vector<GaijiMapEntry> map;
   bool settings_read = false;
   std::string font0, font1, exchange;
+  // The build's faces and weight of the other characters (glyph_font_section).
+  bool family_read = false;
+  std::string family_font0, family_font1;
+  int family_weight = 400;
   GaijiState() { g_state_alive = true; }
   ~GaijiState() { g_state_alive = false; }
 };
@@ -183,6 +188,18 @@ void ReadSettings() {
   g.settings_read = true;
 }
 
+void ReadFamilySettings(const char* section) {
+  GaijiState& g = G();
+  if (g.family_read) return;
+  char buf[256];
+  plat::GetProfileStr("QZREPORT.INI", section, "Font0", "", buf, sizeof buf);
+  g.family_font0 = buf;
+  plat::GetProfileStr("QZREPORT.INI", section, "Font1", "", buf, sizeof buf);
+  g.family_font1 = buf;
+  g.family_weight = plat::GetProfileInt("QZREPORT.INI", section, "FontWeight", 400);
+  g.family_read = true;
+}
+
 bool InRanges(int code) {
   return (code >= 0xF040 && code <= 0xF9FC) || (code >= 0xFA40 && code <= 0xFCFC) ||
          (code >= 0xED40 && code <= 0xEFFC);
@@ -205,6 +222,8 @@ void ResetGaijiSettings() {
   GaijiState& g = G();
   g.settings_read = false;
   g.font0.clear(), g.font1.clear(), g.exchange.clear();
+  g.family_read = false;
+  g.family_font0.clear(), g.family_font1.clear();
 }
 
 void FreeGaijiFontMap() {
@@ -328,7 +347,10 @@ void* RenderGaijiGlyph(int h, int w, int code, uint8_t** bits, int* row_bytes, i
     ReadSettings();
     LoadGaijiFontMap();
   }
-  if (!InRanges(code)) {
+  const char* section = Build().glyph_font_section;
+  if (section) ReadFamilySettings(section);
+  const bool gaiji = InRanges(code);
+  if (!gaiji && !section) {
     *status = -1;
     return nullptr;
   }
@@ -338,11 +360,14 @@ void* RenderGaijiGlyph(int h, int w, int code, uint8_t** bits, int* row_bytes, i
   }
   GaijiFont font;
   font.height = h;
-  font.weight = bold ? 700 : 500;
-  font.face = font_index == 1 ? G().font1 : G().font0;
+  font.weight = bold ? 700 : section ? G().family_weight : 500;
+  if (gaiji)
+    font.face = font_index == 1 ? G().font1 : G().font0;
+  else
+    font.face = font_index == 1 ? G().family_font1 : G().family_font0;
   unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8),
                             static_cast<unsigned char>(code)};
-  MapGaijiCode(&font, bytes, font_index);
+  if (gaiji) MapGaijiCode(&font, bytes, font_index);
   int r;
   if (w / h == 1) {
     r = 2 * ((h + 15) / 16);

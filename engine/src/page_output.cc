@@ -603,10 +603,14 @@ void TestPrint() {
   bool pm = UsePm();
   loop.stack_position = 0;
   loop.reduce = !ScreenOutputTest();
-  SetTestPrintData();
+  const PageLoopVariant& build = Build().page_loop;
+  // A test that only stores the form on the printer prints no data and, outside the print
+  // manager, no page.
+  const bool register_only = build.test_registers_only && build.test_registers_only();
+  if (!register_only) SetTestPrintData();
   st.current_field = SlotsInUse();
-  FillMFieldTestData();
-  if (Build().page_loop.test_data_as_input) CopyOutputToInput();
+  if (!register_only) FillMFieldTestData();
+  if (build.test_data_as_input) CopyOutputToInput();
   if (!pm) {
     if (CallKyThisPagePrintOk() == 0) {
       EngineLog(5, "[BatchOutput] --> KyThisPagePrintOk() = 0\r\n");
@@ -616,12 +620,13 @@ void TestPrint() {
     SizeSaveExc();
     if (DocumentPerBatch()) LoopStartDocument();
     OpenTestPageWriter();
+    if (register_only && build.test_registered) build.test_registered();
     SizeRestoreFree();
   }
   if (Services().test_print_subform_frames && !Services().test_print_subform_frames()) return;
   if (!pm) SizeSaveExc();
   loop.test_print = true;
-  OutputEnabledParts(pm);
+  if (!register_only || pm) OutputEnabledParts(pm);
   if (!pm) SizeRestoreFree();
   CloseTestPageWriter(pm, true);
   Run(Services().undo_test_print_frames);

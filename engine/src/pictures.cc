@@ -251,13 +251,27 @@ bool CopyMemoryBmp(void* block, std::vector<uint8_t>* out) {
 
 void ResetPictureSettings() { g_base_size = -1; }
 
-void D_Bitmap() {
-  ImageFieldsOut();
-  QRCodeField();
+void D_Bitmap() { D_BitmapPass(1); }
+
+bool IsPagePicture(int index) {
+  const EngineTables& t = Tables();
+  auto takes = Build().form_takes_pictures;
+  if (!takes || !takes() || index < 0 || index >= t.bitmap.count || !t.bitmap.rec) return true;
+  if (t.ftext.count + t.fbox.count + t.fline.count + t.ffield.count <= 0) return true;
+  const BitmapRecord& rec = t.bitmap.rec[index];
+  return memchr(rec.Tsuzuri, '0', strnlen(rec.Tsuzuri, sizeof rec.Tsuzuri)) != nullptr;
+}
+
+void D_BitmapPass(int pass) {
+  if (pass != 0) {
+    ImageFieldsOut();
+    QRCodeField();
+  }
   if (Tables().bitmap.count <= 0 || !Tables().bitmap.rec) return;
   int dpi_x = 0, dpi_y = 0;
   if (Output().get_resolution) Output().get_resolution(&dpi_x, &dpi_y);
-  for (int i = 0; i < Tables().bitmap.count; ++i) BitmapObject(i, dpi_x, dpi_y);
+  for (int i = 0; i < Tables().bitmap.count; ++i)
+    if (IsPagePicture(i) == (pass != 0)) BitmapObject(i, dpi_x, dpi_y);
 }
 
 void ImageFieldsOut() {

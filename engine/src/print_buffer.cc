@@ -359,6 +359,45 @@ void ApplyJobOverrides() {
   if (o.punch != -1) page.Punch = o.punch;
 }
 
+namespace {
+
+// One writer step of the ESC/Page job signal in a document of its own outside job spool mode
+// (so it prints alone, after the last page's document), flushed in job spool mode.
+template <typename Step>
+void StepOwnDocument(Step step) {
+  const bool own_document = !IsJobSpoolMode();
+  if (own_document) LoopStartDocument();
+  step();
+  if (own_document)
+    LoopEndDocument();
+  else
+    FlushEscBuff();
+}
+
+// The ESC/Page job signal's types 0 and 1: the writer's job end only for a job that produced
+// output, after the banner; the writer's emulation switch after it.
+void EscPageJobSignal(int type) {
+  const JobSignalVariant& build = Build().job_signal;
+  // The pending copies just printed count, and bytes still in the buffer; the banner below
+  // does not.
+  const bool has_output = Job().document_started || State().esc_fill > 0;
+  if (type == 1) {
+    const bool pm = Services().pm_is_use_pm && Services().pm_is_use_pm();
+    if (has_output || !pm || build.banner_without_output_test) JobEndBanner();
+    if (has_output) {
+      if (build.writer_job_end_own_document)
+        StepOwnDocument([] { WriterD_JobEnd(1); });
+      else
+        WriterD_JobEnd(1);
+    } else if (build.writer_job_end_always) {
+      StepOwnDocument([] { WriterD_JobEnd(1); });
+    }
+  }
+  if (has_output && WriterSwitchesEmulation()) StepOwnDocument(WriterEmulationSwitch);
+}
+
+}  // namespace
+
 void JobSignal(int type) {
   JobState& job = Job();
   const JobSignalVariant& build = Build().job_signal;
@@ -371,8 +410,9 @@ void JobSignal(int type) {
   const bool brackets = build.routine == Variant::kNewer;
   const bool only_with_output = build.routine == Variant::kEscPage;
   if (type == 2) {
-    if (brackets) FlushEscBuff();
-    if (only_with_output && output) WriterD_JobEnd(2);
+    const bool job_end = only_with_output && build.writer_job_end_at_switch;
+    if (brackets || (only_with_output && !job_end)) FlushEscBuff();
+    if (job_end && output) WriterD_JobEnd(2);
     PmEndJob();
     DeletePrinterDC();
     job.document_started = false;
@@ -383,19 +423,8 @@ void JobSignal(int type) {
     PageBracketsJobSignal(type);
   } else if (!only_with_output) {
     WriterD_JobEnd(type);
-  } else if (type == 1) {
-    const bool pm = Services().pm_is_use_pm && Services().pm_is_use_pm();
-    // The pending copies just printed count, and bytes still in the buffer.
-    const bool has_output = job.document_started || State().esc_fill > 0;
-    if (has_output || !pm) JobEndBanner();
-    if (has_output) {
-      WriterD_JobEnd(1);
-    } else if (build.writer_job_end_always) {
-      const bool own_document = !IsJobSpoolMode();
-      if (own_document) LoopStartDocument();
-      WriterD_JobEnd(1);
-      if (own_document) LoopEndDocument();
-    }
+  } else {
+    EscPageJobSignal(type);
   }
   if (IsJobSpoolMode()) FlushEscBuff();
   if (Services().pm_is_use_pm) Services().pm_is_use_pm();

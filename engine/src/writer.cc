@@ -142,6 +142,15 @@ void WriterJobEndOnSwitch() {
   if (auto fn = Writer().JobEndOnSwitch) fn();
 }
 
+bool WriterSwitchesEmulation() {
+  auto fn = Writer().SwitchesEmulation;
+  return fn && fn();
+}
+
+void WriterEmulationSwitch() {
+  if (auto fn = Writer().EmulationSwitch) fn();
+}
+
 bool PartMaskPrints(const char* mask, int room) {
   int pos = StackPosition();
   if (!mask || pos < 0 || pos >= room) return true;

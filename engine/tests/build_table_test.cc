@@ -194,6 +194,32 @@ TEST_F(BuildTable, AddedVerbsKeepTheirArgumentRule) {
   EXPECT_EQ(runs, 2);
 }
 
+// An added verb whose arguments keep their blanks splits at commas and line ends only, as
+// READ does (RPDL's MKDR and PATH name folders on the printer); the others split at blanks too.
+TEST_F(BuildTable, AddedVerbsMayKeepBlanksInTheirArguments) {
+  static std::vector<std::string> args;
+  auto keep = [](const engine::Command& cmd) { args = cmd.args; };
+  const engine::BackendVerb verbs[] = {{"/{MKDR ", keep, 1, -1, false, true},
+                                       {"/{HDNO ", keep, 1, -1, false}};
+  engine::BackendDescriptor d;
+  d.verbs = verbs;
+  d.verb_count = 2;
+  engine::RegisterBackend(&d);
+  const struct {
+    const char* text;
+    std::vector<std::string> args;
+  } cases[] = {{"/{MKDR forms 2004}/", {"FORMS 2004"}},
+               {"/{MKDR A B,C}/", {"A B", "C"}},
+               {"/{HDNO 12 3}/", {"12", "3"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    args.clear();
+    std::string text = c.text;
+    engine::CommandExe(static_cast<int>(text.size()), text.data());
+    EXPECT_EQ(args, c.args);
+  }
+}
+
 // The picture entries of a writer's table take the place of the engine's bindings; an empty
 // entry is the engine's (the shims into the writer's D_BitmapXXXX); the table follows the
 // registered back-end, and a test's own table gives way to it again when taken back.

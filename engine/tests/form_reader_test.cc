@@ -157,6 +157,40 @@ TEST_F(Reader, TrayOutOfRangeBecomesZero) {
   EXPECT_EQ(engine::EngineStatus(), 0);
 }
 
+// A build may take more ANK typefaces and keep every tray (RPDL's writer has seven typefaces
+// and maps any tray); the kanji typeface keeps the reference limit in both.
+TEST_F(Reader, AnkTypefaceLimitAndTrayAreTheBuildsData) {
+  engine::EngineBuild seven = engine::EscPageBuild();
+  seven.form_load.ank_typeface_limit = 7;
+  seven.form_load.page_tray_kept = true;
+  engine::BackendDescriptor d;
+  d.build = &seven;
+  const std::string form =
+      MakeLine("Page", 9, {{4, "9"}, {8, "1"}}) + "\n" +
+      MakeLine("Text", 25, {{1, "3"}, {21, "x"}, {25, "5"}}) + "\n" +
+      MakeLine("fText", 24, {{21, "y"}, {24, "7"}}) + "\n" +
+      MakeLine("Field", 63, {{2, "num"}, {31, "1"}, {33, "0"}, {38, "0"}, {63, "6"}}) + "\n" +
+      MakeLine("mField", 36, {{2, "memo"}, {30, "0"}, {35, "6"}});
+  struct Row {
+    const char* name;
+    const engine::BackendDescriptor* backend;
+    int tray, text_ank, ftext_ank, field_ank, mfield_ank;
+  } rows[] = {{"Reference", nullptr, 0, 0, 0, 0, 0}, {"SevenTypefaces", &d, 9, 5, 0, 6, 6}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    engine::RegisterBackend(r.backend);
+    engine::FreeFormTables();
+    ASSERT_EQ(Load(form), 0);
+    EXPECT_EQ(T().page.Tray, r.tray);
+    EXPECT_EQ(T().text.rec[0].ZenFont, 0);
+    EXPECT_EQ(T().text.rec[0].HanFont, r.text_ank);
+    EXPECT_EQ(T().ftext.rec[0].HanFont, r.ftext_ank);
+    EXPECT_EQ(T().field.rec[0].HanFont, r.field_ank);
+    EXPECT_EQ(T().mfield.rec[0].HanFont, r.mfield_ank);
+  }
+  engine::RegisterBackend(nullptr);
+}
+
 TEST_F(Reader, AdjtFAndPageAcrossReads) {
   ASSERT_EQ(Load("AdjtF 5 6\n" + MakeLine("Page", 9, {{1, "2"}, {4, "1"}})), 0);
   EXPECT_EQ(T().adjust_x, 5);

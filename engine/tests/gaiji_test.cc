@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/build.h"
+#include "engine/engine.h"
 #include "engine/memory_blocks.h"
 #include "picture_fixture.h"
 
@@ -149,6 +151,28 @@ TEST_F(Gaiji, GlyphSizesAndRanges) {
     EXPECT_EQ(Render(24, 24, code).rc, -1) << std::hex << code;
   // An IBM-extension code renders from the default face without a map entry.
   EXPECT_GT(Render(32, 32, 0xFA5C).Count(), 20);
+}
+
+// A build that names a glyph section (RPDL's printer holds no glyphs of its own for them)
+// draws any character: an ordinary kana in that section's face, a glyph that is not bold at
+// its weight; the reference build refuses the kana.
+TEST_F(Gaiji, TheBuildsGlyphSectionDrawsEveryCharacter) {
+  EXPECT_EQ(Render(24, 24, 0x82A0).rc, -1);
+  engine::EngineBuild any = engine::EscPageBuild();
+  any.glyph_font_section = "TAVEL";
+  engine::BackendDescriptor d;
+  d.build = &any;
+  engine::RegisterBackend(&d);
+  home.WriteIni("QZREPORT.INI", "[TAVEL]\nFont0=IPAGothic\n");
+  engine::ResetGaijiSettings();
+  Glyph plain = Render(24, 24, 0x82A0);
+  ASSERT_EQ(plain.rc, 0);
+  EXPECT_GT(plain.Count(), 20);
+  EXPECT_EQ(Render(24, 24, 0xF040).rc, 0);  // the user-defined range as before
+  home.WriteIni("QZREPORT.INI", "[TAVEL]\nFont0=IPAGothic\nFontWeight=700\n");
+  engine::ResetGaijiSettings();
+  EXPECT_GT(Render(24, 24, 0x82A0).Count(), plain.Count());
+  engine::RegisterBackend(nullptr);
 }
 
 TEST_F(Gaiji, VerbAction) {

@@ -86,6 +86,14 @@ struct PageLoopVariant {
   // batch that read no form; true registers the form again (the job has started and the
   // printer holds no stored number for it). Null: never.
   bool (*register_again)() = nullptr;
+  // RPDL's form store ("/{FRMW}/", form-store mode 2), asked as TEST begins: true registers
+  // the form on the printer without printing a page: no test data are filled in, and outside
+  // the print manager no page part is output between the writer's FormRegistStart and its
+  // FormRegistEnd (the form's part count is left as it is). Null: never.
+  bool (*test_registers_only)() = nullptr;
+  // Such a test, right after its FormRegistStart: the writer's store state for the end of
+  // the registration (RPDL: its cache value, and the form number on a printer of kind 1).
+  void (*test_registered)() = nullptr;
 };
 
 // The job signal (Start_End_Signal) and the job-end verbs.
@@ -107,6 +115,20 @@ struct JobSignalVariant {
   // always runs, also for a job without output (the switch back to the former emulation),
   // in a document of its own outside job spool mode.
   bool writer_job_end_always = false;
+  // The ESC/Page job signal's printer switch after output sends the writer's D_JobEnd(2);
+  // false (RPDL): it flushes the pending record and sends the writer nothing.
+  bool writer_job_end_at_switch = true;
+  // The ESC/Page job end prints the banner after the job (BannerTiming not 0) also for a job
+  // without output while the print manager is in use (RPDL tests neither); false: only
+  // after output or without the print manager.
+  bool banner_without_output_test = false;
+  // The ESC/Page job end's writer job end after output is a document of its own outside job
+  // spool mode, and flushed in job spool mode (RPDL: its job end follows the last page's
+  // document); false: it goes into the pending record. The writer's emulation switch
+  // (WriterOps::SwitchesEmulation) follows it the same way, at the job start too.
+  // RPDL's type-0 reset of its form-store state is its descriptor's after_job_signal, which
+  // runs after all of this.
+  bool writer_job_end_own_document = false;
   // Under writer page brackets the job end sends the writer's D_JobEnd(1) after the page end
   // and the banner; false: the batch end (BatchEnd) is the writer's whole job end.
   bool brackets_writer_job_end = true;
@@ -138,6 +160,12 @@ struct FormLoadVariant {
   bool filled_box_on_page = false;
   // A successful READ turns the eject switch on (DEJT's flag); false: READ leaves it as it was.
   bool read_sets_eject_switch = true;
+  // With [Printer] CheckFontKind on, an ANK typeface (the HanFont of Text, fText, Field and
+  // mField lines) of this value or more is read as 0. RPDL's writer has seven (0 to 6).
+  int ank_typeface_limit = 2;
+  // The Page line's tray is kept as read; false: a tray outside 0 to 4 is replaced by 0 with
+  // its log line. RPDL keeps it: its writer maps every tray through its paper-source map.
+  bool page_tray_kept = false;
   // GetPaperSizeTransfer as the reference build has it: [Printer] ReduceFunc "2" (the
   // form's reduce type picks the paper) reduces nothing.
   bool reference_paper_transfer = false;
@@ -271,6 +299,17 @@ struct EngineBuild {
   // a picture the scaler refuses sets the stretch status and prints nothing. False (or no
   // D_Bitmap2): every depth is reduced to 1 bit.
   bool colour_bitmaps = false;
+  // RPDL's edition mode: true when the form registered on the printer takes the pictures
+  // that print on every page part, so they are sent once with the form, not with every page
+  // (engine/pictures.h: IsPagePicture, D_BitmapPass). Null: every picture prints with the
+  // pages.
+  bool (*form_takes_pictures)() = nullptr;
+  // Glyph images (RenderGaijiGlyph). Null: only user-defined and IBM-extension codes are
+  // drawn, in the [GaijiFontName] faces. A QZREPORT.INI section (RPDL: "TAVEL", for the
+  // characters its printer does not hold): every code is drawn, the others in that section's
+  // Font0 / Font1 face (empty by default), and a glyph that is not bold at its FontWeight
+  // (default 400); read once, with the first glyph.
+  const char* glyph_font_section = nullptr;
 
   // --- Hooks (null: nothing at that point) -------------------------------------------------
   // The bytes that leave the output stages (engine/output_stage.h: a writer's packet framing),

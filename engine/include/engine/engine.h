@@ -333,6 +333,9 @@ struct BackendVerb {
   int needs = 0;             // fewer arguments: the verb does nothing
   int exactly = -1;          // -1, or the only argument count that acts
   bool keep_case = false;    // the text is not upper-cased
+  // Blanks separate no arguments, only commas and line ends do, as in READ: RPDL's MKDR and
+  // PATH name folders and paths on the printer that may hold blanks.
+  bool keep_blanks = false;
 };
 
 // A back-end's action for one of the engine's verbs whose action belongs to an engine part

@@ -18,6 +18,16 @@ constexpr int kPictureNameRoom = 256;
 // --- Page output ------------------------------------------------------------------------
 // Once per page and stack position: picture fields, QR codes, then Bitmap objects.
 void D_Bitmap();
+// The two passes of a writer that registers pictures with its form: pass 0 (from its
+// FormRegistStart) the Bitmap objects of the registered form; pass 1 (from its Page_Out) the
+// picture fields, the QR codes and the other Bitmap objects that print at this page part.
+// D_Bitmap() is pass 1.
+void D_BitmapPass(int pass);
+// Bitmap object `index` prints with the pages (true) or belongs to the registered form
+// (false): the latter only when the build's form takes pictures (form_takes_pictures), the
+// form has fText, fBox, fLine or fField objects (a form without them registers nothing to
+// carry it) and the picture prints on every page part (its page-part flags hold no '0').
+bool IsPagePicture(int index);
 void ImageFieldsOut();
 void BmpField(int field, int repeat, int height, int width, int own_size, int dpi_x, int dpi_y);
 

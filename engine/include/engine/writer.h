@@ -89,6 +89,11 @@ struct WriterOps {
   void (*D_Feed)(int first, int second) = nullptr;
   // A printer switch (Start_End_Signal 2) of a job that produced output.
   void (*JobEndOnSwitch)() = nullptr;
+  // The printer is switched to another emulation after a job with output (RPDL: [TAVEL]
+  // EmulationMode not 0), by EmulationSwitch: the ESC/Page job signal sends it at the job
+  // start and after the job end, a document of its own outside job spool mode.
+  bool (*SwitchesEmulation)() = nullptr;
+  void (*EmulationSwitch)() = nullptr;
 
   // The picture, barcode and QR output of the engine (picture_output.h) as this writer takes
   // it, resolved when the back-end registers. Null: the engine's own binding.
@@ -190,6 +195,8 @@ void WriterPage_End(int mode);
 void WriterBatchEnd();
 void WriterD_Feed(int first, int second);
 void WriterJobEndOnSwitch();
+bool WriterSwitchesEmulation();  // false when the writer has no such step
+void WriterEmulationSwitch();
 
 // --- Page loop state the writer and the field output read --------------------------------------
 // Current page part (stack position), 0-based, while BatchOutput / TestPrint run.

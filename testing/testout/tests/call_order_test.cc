@@ -451,6 +451,21 @@ const OrderCase kRpdl[] = {
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
       "Start_End_Signal 2"}},
+    // The form store's test (the family's verb FRMW, then TEST): the set-up and the
+    // registration in the test's document, no page part (page_loop.test_registers_only).
+    {"FormStoreTestRegistersOnly", "rpdl", kPageSpool, 1, 2,
+     {"init", "start", "form", "/{FRMW}/", "/{TEST}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FRMW}", "/{TEST}",
+      "StartDocument", "STD_Init", "FormRegistStart", "FormRegistEnd", "EndDocument",
+      "Start_End_Signal 1", "StartDocument", "D_JobEnd 1", "EndDocument"}},
+    // Outside job spool mode the banner after the job and the job end are each a document of
+    // their own (job_signal.writer_job_end_own_document; the banner without the output test).
+    {"BannerAndJobEndOwnDocuments", "rpdl",
+     kPageSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "BannerPageOut",
+      "EndDocument", "StartDocument", "D_JobEnd 1", "EndDocument"}},
 };
 
 // NPDL: the ESC/Page loops; the job end's own steps take the writer's job end's place (none
