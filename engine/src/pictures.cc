@@ -366,6 +366,14 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
       SetErrStatus(-24, ReadErrorText(rc == 12 ? 3 : rc));
       return;
     }
+    if (!converted && (!block || saved) && strcasecmp(kept.c_str(), "CLIPBOARD") != 0 &&
+        IsMetafileName(kept.c_str())) {
+      // A metafile read but played whole by neither the writer nor the conversion: its bytes
+      // are no BMP either.
+      EngineLog(1, "[BmpField] [%s] cannot be read\r\n", kept.c_str());
+      UnreadablePicture();
+      return;
+    }
   }
 
   if (!outline && TakesColourPath(image.data(), image.size(), true)) {
@@ -472,7 +480,7 @@ int MetafileToBmp(const char* source, int* width, int* height, const char* out_b
                   int dpi_y) {
   std::vector<uint8_t> data;
   if (ReadWholeFile(source, &data) != 0) return 0;
-  if (metafile::Detect(data.data(), data.size()) == metafile::Kind::kUnknown) return 0;
+  if (!metafile::Whole(data.data(), data.size())) return 0;
   if (dpi_x == -1) dpi_x = dpi_y = 400;
   // Sizes in full int width: a picture wider than 32,767 dots must not wrap.
   long long w = static_cast<long long>(*width) * dpi_x / 400;

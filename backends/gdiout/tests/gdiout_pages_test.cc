@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dot_decode.h"
+#include "metafile_builder.h"
 #include "page_ink.h"
 #include "print_job.h"
 #include "testing/temp_home.h"
@@ -127,21 +128,34 @@ std::string BmpBytes(bool v5, int w, int h) {
 }
 
 // A picture gdiout cannot read (a cut BMP, a text file under a BMP name, a TIFF that does not
-// convert) fails its page with -10 as pdfout's does, the page still printed; a 32-bit
+// convert, a metafile cut short or with a record past its end, a text file under an EMF name)
+// fails its page with -10 as pdfout's does, the page still printed; a 32-bit
 // BI_BITFIELDS BMP with a V5 head (what many editors write) reads in both back-ends, and
 // gdiout's page image of it is the page of the same pixels as a 24-bit BMP.
 TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
   std::string good = BmpBytes(false, 32, 16);
+  const mftest::Bytes emf =
+      mftest::Emf(400, 200).Brush(1, 0x0000FF).Select(1).Rect(0, 0, 400, 200).Build();
+  const std::string good_emf(emf.begin(), emf.end());
+  // The first record after the header claims 4,120 bytes: it runs past the end of the file.
+  std::string long_record = good_emf;
+  long_record[88 + 5] = '\x10';
   struct Pic {
     const char* name;
     std::string bytes;
     int status;
+    bool field = false;  // named by a picture field's data, not by a Bitmap object
   } const pics[] = {
       {"GOOD.BMP", good, 0},
       {"V5.BMP", BmpBytes(true, 32, 16), 0},
       {"CUT.BMP", good.substr(0, 300), -10},
       {"NOTBMP.BMP", "this is not a picture\n", -10},
       {"CUT.TIF", std::string("II*\0\x08\x0C\0\0", 8) + std::string(40, '\xFF'), -10},
+      {"GOOD.EMF", good_emf, 0, true},
+      {"CUT.EMF", good_emf.substr(0, 120), -10, true},
+      {"LONG.EMF", long_record, -10, true},
+      {"NOTEMF.EMF", "this is not a picture\n", -10, true},
+      {"CUT-OBJECT.EMF", good_emf.substr(0, 120), -10},
   };
   std::string pages[2];
   for (const Pic& pic : pics) {
@@ -153,13 +167,18 @@ TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
       fwrite(pic.bytes.data(), 1, pic.bytes.size(), f);
       fclose(f);
     }
-    std::string form = "Page 2 0 0 1 0 0 1 1 \"pic\"\nBitmap 400 400 400 400 \"" + file +
-                       "\" \"111\" 0 0\n"
+    std::string form = "Page 2 0 0 1 0 0 1 1 \"pic\"\n" +
+                       (pic.field ? std::string("Field 2 pic 0 20 1 1 1 1 2000 0 400 400 400 0 0 "
+                                                "0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"111\" 0 0 3 "
+                                                "0 0 0 0\n")
+                                  : "Bitmap 400 400 400 400 \"" + file + "\" \"111\" 0 0\n") +
                        "Field 1 name 0 40 1 1 1 1 300 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 "
                        "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
     home.WriteIni("PIC.FRM", form);
     for (int gdi = 0; gdi < 2; ++gdi) {
       if (!gdi && std::string(pic.name).find(".TIF") != std::string::npos) continue;
+      // pdfout's build gives a picture field's unreadable picture no status.
+      if (!gdi && pic.field && pic.status != 0) continue;
       pdfdemo::JobSpec spec;
       spec.home = home.Path(std::string(pic.name) + (gdi ? ".gdi" : ".pdf"));
       if (gdi) {
@@ -171,6 +190,7 @@ TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
       pdfdemo::Page page;
       page.form = home.Path("PIC.FRM");
       page.values.push_back({"name", 0, "X", false});
+      if (pic.field) page.values.push_back({"pic", 0, file, false});
       spec.pages.push_back(page);
       pdfdemo::JobResult r = pdfdemo::RunJob(spec);
       ASSERT_EQ(r.endPage.size(), 1u) << (gdi ? "gdiout" : "pdfout");
@@ -178,7 +198,7 @@ TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
       if (gdi) {
         std::string out = paxtest::ReadAll(spec.home + "/QZRIM001.BMP");
         EXPECT_FALSE(out.empty()) << "the page is printed";
-        if (pic.status == 0) pages[&pic - pics] = out;
+        if (&pic - pics < 2) pages[&pic - pics] = out;
       }
     }
   }

@@ -250,7 +250,8 @@ int DrawPictureFile(const char* name, int x, int y, int width, int height, int m
   }
   std::vector<uint8_t> data;
   if (engine::ReadPictureFile(name, &data) != 0) return 0;
-  if (metafile::Detect(data.data(), data.size()) == metafile::Kind::kUnknown) return 0;
+  // A cut or damaged metafile is left to the engine, which reports it.
+  if (!metafile::Whole(data.data(), data.size())) return 0;
   int w = static_cast<int>(static_cast<long long>(width) * j.res_x / 400);
   int h = static_cast<int>(static_cast<long long>(height) * j.res_y / 400);
   int w0 = 0, h0 = 0;

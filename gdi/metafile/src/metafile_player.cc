@@ -638,6 +638,44 @@ Kind Detect(const uint8_t* data, size_t size) {
   return Kind::kUnknown;
 }
 
+bool Whole(const uint8_t* data, size_t size) {
+  auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
+           static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+  };
+  switch (Detect(data, size)) {
+    case Kind::kEmf: {
+      // Records of (type, byte size), the size a multiple of 4; EMR_EOF (14) ends them.
+      if (size < 52 || le32(48) > size) return false;
+      for (size_t at = 0; at + 8 <= size;) {
+        const uint32_t type = le32(at), bytes = le32(at + 4);
+        if (bytes < 8 || bytes % 4 != 0 || bytes > size - at) return false;
+        if (type == 14) return true;
+        at += bytes;
+      }
+      return false;
+    }
+    case Kind::kWmf: {
+      // After the head (and the placeable head before it), records of a size in 16-bit
+      // words and a function; function 0 ends them.
+      size_t at = data[0] == 0xD7 ? 22 : 0;
+      if (size < at + 18) return false;
+      const size_t head_words = static_cast<size_t>(data[at + 2]) | data[at + 3] << 8;
+      at += head_words * 2;
+      while (at + 6 <= size) {
+        const uint64_t bytes = 2ull * le32(at);
+        const unsigned function = static_cast<unsigned>(data[at + 4]) | data[at + 5] << 8;
+        if (bytes < 6 || bytes > size - at) return false;
+        if (function == 0) return true;
+        at += static_cast<size_t>(bytes);
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
 bool Play(cairo_t* cr, const uint8_t* data, size_t size, double x, double y, double w, double h,
           int default_w, int default_h) {
   switch (Detect(data, size)) {

@@ -174,6 +174,24 @@ TEST(MetafilePlay, DamagedRecordsStopSafely) {
   EXPECT_FALSE(metafile::RenderMono(emf.data(), 40, 10, 10, 10, 10, &r));
 }
 
+// A picture is whole only when every record lies inside the data up to its end record: every
+// cut of a WMF (bare and placeable) and of an EMF is refused, as is an EMF whose header counts
+// more bytes than there are.
+TEST(MetafileDetect, WholeUpToTheEndRecord) {
+  const Bytes files[] = {
+      mftest::Wmf(false, 0, 0).Window(0, 0, 10, 10).Brush(0).Select(0).Rect(0, 0, 10, 10).Build(),
+      mftest::Wmf(true, 10, 10).Brush(0).Select(0).Rect(0, 0, 10, 10).Build(),
+      mftest::Emf(10, 10).Brush(1, 0).Select(1).Rect(0, 0, 10, 10).Build()};
+  for (const Bytes& f : files) {
+    EXPECT_TRUE(metafile::Whole(f.data(), f.size()));
+    for (size_t cut = 0; cut < f.size(); ++cut)
+      EXPECT_FALSE(metafile::Whole(f.data(), cut)) << "cut at " << cut;
+  }
+  Bytes counted = files[2];
+  counted[48] = static_cast<uint8_t>(counted[48] + 4);  // the header's byte count
+  EXPECT_FALSE(metafile::Whole(counted.data(), counted.size()));
+}
+
 // What EmfWriter writes plays back: a file of 200 x 100 dots on a reference device of 10 dots
 // a millimetre. Fills without a frame, a 1-bit picture under SRCAND (its clear bits leave
 // what is under them), a colour picture copied, a clip that RestoreDC lifts, and a

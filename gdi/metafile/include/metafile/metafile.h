@@ -16,6 +16,11 @@ enum class Kind { kUnknown, kWmf, kEmf };
 
 Kind Detect(const uint8_t* data, size_t size);
 
+// Whether every record of the metafile lies inside the data, with a sound size, up to its end
+// record (and, for an EMF, the header's byte count within the data). The player draws what
+// comes before damage; a picture road asks this first, since a cut picture is unreadable.
+bool Whole(const uint8_t* data, size_t size);
+
 // Plays the metafile so that its picture frame (EMF: the header frame; WMF: the placeable
 // head's box, else the window of its records, else default_w x default_h logical units)
 // fills the rectangle (x, y, w, h) of cr's user space. False when the data is no metafile
