@@ -346,6 +346,7 @@ void JobSignal(int type) {
       j.printer.reset();
     }
     j.doc_open = false;
+    j.page_image.reset();
     // A job whose printer failed ends failed, whatever answered since.
     if (j.device_failed) engine::SetErrStatus(kStatusDevice, "(JobEnd)");
   }

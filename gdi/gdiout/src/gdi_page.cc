@@ -384,11 +384,12 @@ bool DrawPageBitmap(PageBitmap* page) {
   Job& j = J();
   // Page bitmaps are as wide as a whole number of bytes.
   const int width = (j.page_w + 7) / 8 * 8;
-  auto dc = plat::DeviceContext::CreateImage(plat::SurfaceKind::kMono, width, j.page_h, j.res_x,
-                                             j.res_y);
+  j.page_image = plat::DeviceContext::ReuseImage(std::move(j.page_image), plat::SurfaceKind::kMono,
+                                                 width, j.page_h, j.res_x, j.res_y);
+  plat::DeviceContext* dc = j.page_image.get();
   if (!dc) return false;
   plat::DeviceContext* drawing = j.dc;
-  j.dc = dc.get();
+  j.dc = dc;
   bool whole = DrawSteps(nullptr);
   j.dc = drawing;
   if (!whole || !dc->ok()) return false;

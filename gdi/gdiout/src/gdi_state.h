@@ -90,6 +90,8 @@ struct Job {
   bool error_box_shown = false;
   // The page being drawn.
   plat::DeviceContext* dc = nullptr;
+  // The page bitmaps' surface, kept from page to page of a job (DrawPageBitmap).
+  std::unique_ptr<plat::DeviceContext> page_image;
   // The pages go to a fax route as page bitmaps (FaxJobHooks::page_bitmaps), not to a printer.
   bool bitmap_pages = false;
 };

@@ -7,6 +7,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,9 +70,13 @@ bool WriteBmp(int fd, const PageBitmap& page, bool rotate) {
   head[58] = head[59] = head[60] = 0xFF;
 
   bool ok = WriteFully(fd, head, sizeof head);
-  std::vector<uint8_t> row(row_bytes);
+  // Rows go out in pieces of about 64 KB, not a write each.
+  const size_t rows_a_write = std::max<size_t>(1, (size_t{64} << 10) / row_bytes);
+  std::vector<uint8_t> piece(rows_a_write * row_bytes);
+  size_t filled = 0;
   for (int r = h - 1; ok && r >= 0; --r) {
-    std::fill(row.begin(), row.end(), 0);
+    uint8_t* row = piece.data() + filled * row_bytes;
+    std::fill(row, row + row_bytes, 0);
     if (!rotate) {
       // The page row, white as 1; the bytes past the pixels stay 0.
       const uint8_t* src = page.rows.data() + static_cast<size_t>(r) * page.stride;
@@ -83,7 +88,10 @@ bool WriteBmp(int fd, const PageBitmap& page, bool rotate) {
       for (int j = 0; j < w; ++j)
         if (!Ink(page, r, page.height - 1 - j)) row[j / 8] |= static_cast<uint8_t>(0x80 >> (j % 8));
     }
-    ok = WriteFully(fd, row.data(), row.size());
+    if (++filled == rows_a_write || r == 0) {
+      ok = WriteFully(fd, piece.data(), filled * row_bytes);
+      filled = 0;
+    }
   }
   return ok;
 }

@@ -113,6 +113,12 @@ class DeviceContext {
   // cannot make it (size 0, too large or out of memory).
   static std::unique_ptr<DeviceContext> CreateImage(SurfaceKind kind, int width, int height,
                                                     int dpi_x, int dpi_y);
+  // The next page of a series of image pages: dc's pixels cleared to white under a context as
+  // CreateImage makes it, when dc has that kind, size and resolution (no new surface to
+  // allocate and fault in); otherwise CreateImage's. dc is taken either way.
+  static std::unique_ptr<DeviceContext> ReuseImage(std::unique_ptr<DeviceContext> dc,
+                                                   SurfaceKind kind, int width, int height,
+                                                   int dpi_x, int dpi_y);
   // A PDF or PostScript document whose pages are width x height pixels at dpi; its bytes go
   // to sink as cairo writes them. The first page is open; EndPage closes it, Finish ends the
   // document.
@@ -193,7 +199,7 @@ class DeviceContext {
   bool Finish();
 
   // Image pages: rows of 1 bit (1 = not white, rows padded to 16 bits), of 8-bit grey, or the
-  // surface itself (RGB24, for PNG output in tests).
+  // surface itself (a 1-bit page's is A8, 0xFF ink and 0 paper; the others RGB24).
   std::vector<uint8_t> MonoRows(int* stride) const;
   std::vector<uint8_t> GreyRows() const;
   cairo_surface_t* surface() const { return surface_; }
@@ -211,6 +217,12 @@ class DeviceContext {
                        const Rgb* background);
   void MaskBlit(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop);
   void RecordDrawing(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw);
+  // An image page's context over its cleared surface.
+  void StartImage();
+  // A 1-bit page: draw(cr) on an RGB24 copy of the rectangle (user space as the page's), put
+  // back as ink wherever it is not white.
+  template <typename Draw>
+  void OnRgbCopy(int x, int y, int w, int h, const Draw& draw);
 
   DrawRecorder* rec_ = nullptr;
   SurfaceKind kind_ = SurfaceKind::kRgb;

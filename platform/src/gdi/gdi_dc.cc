@@ -8,11 +8,18 @@
 // cairo has no raster operations. On an image surface BlitMono combines the bits with the
 // page pixel by pixel; on a vector surface the same operation is a mask painted in the
 // operation's colour (and, for a copy, the rectangle's paper colour under it).
+//
+// A 1-bit page is an A8 surface, a quarter of an RGB24 page's memory to clear, draw and read
+// back: alpha 0xFF is ink, 0 paper. Ink paints OVER, paper CLEARs; with antialiasing off
+// every pixel is one or the other, the same pixels an RGB24 page thresholded at "not white"
+// gives. What draws in colours of its own (a colour picture, a cairo drawing) draws on an
+// RGB24 copy of its rectangle, which goes back as ink wherever it is not white.
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -50,13 +57,41 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateImage(SurfaceKind kind, int 
   std::unique_ptr<DeviceContext> dc(new DeviceContext());
   dc->kind_ = kind;
   dc->width_ = width, dc->height_ = height, dc->dpi_x_ = dpi_x, dc->dpi_y_ = dpi_y;
-  dc->surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  dc->surface_ = cairo_image_surface_create(
+      kind == SurfaceKind::kMono ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(dc->surface_) != CAIRO_STATUS_SUCCESS) return nullptr;
-  dc->cr_ = cairo_create(dc->surface_);
-  if (kind == SurfaceKind::kMono) cairo_set_antialias(dc->cr_, CAIRO_ANTIALIAS_NONE);
-  cairo_set_source_rgb(dc->cr_, 1, 1, 1);
-  cairo_paint(dc->cr_);
+  dc->StartImage();
   return dc;
+}
+
+void DeviceContext::StartImage() {
+  cr_ = cairo_create(surface_);
+  if (kind_ == SurfaceKind::kMono) cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+  // Every pixel paper: 0 is paper on a 1-bit page, 0xFF bytes white on RGB24.
+  cairo_surface_flush(surface_);
+  memset(cairo_image_surface_get_data(surface_), kind_ == SurfaceKind::kMono ? 0 : 0xFF,
+         static_cast<size_t>(cairo_image_surface_get_stride(surface_)) * height_);
+  cairo_surface_mark_dirty(surface_);
+}
+
+std::unique_ptr<DeviceContext> DeviceContext::ReuseImage(std::unique_ptr<DeviceContext> dc,
+                                                         SurfaceKind kind, int width,
+                                                         int height, int dpi_x, int dpi_y) {
+  if (!dc || dc->rec_ || dc->vector() || !dc->surface_ || dc->kind_ != kind ||
+      dc->width_ != width || dc->height_ != height || dc->dpi_x_ != dpi_x ||
+      dc->dpi_y_ != dpi_y || cairo_surface_status(dc->surface_) != CAIRO_STATUS_SUCCESS) {
+    dc.reset();
+    return CreateImage(kind, width, height, dpi_x, dpi_y);
+  }
+  // A new context over the old pixels: every setting as a new page has it.
+  std::unique_ptr<DeviceContext> fresh(new DeviceContext());
+  fresh->kind_ = kind;
+  fresh->width_ = width, fresh->height_ = height, fresh->dpi_x_ = dpi_x, fresh->dpi_y_ = dpi_y;
+  fresh->surface_ = dc->surface_;
+  dc->surface_ = nullptr;
+  dc.reset();
+  fresh->StartImage();
+  return fresh;
 }
 
 std::unique_ptr<DeviceContext> DeviceContext::CreateVector(SurfaceKind kind, ByteSink sink,
@@ -136,7 +171,11 @@ int DeviceContext::GetDeviceCaps(int index) const {
 
 void DeviceContext::ApplyColor(Rgb c) {
   // A 1-bit page has ink and paper only: anything not white is ink.
-  if (kind_ == SurfaceKind::kMono) c = (c == kWhite) ? kWhite : kBlack;
+  if (kind_ == SurfaceKind::kMono) {
+    cairo_set_operator(cr_, c == kWhite ? CAIRO_OPERATOR_CLEAR : CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    return;
+  }
   cairo_set_source_rgb(cr_, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
                        (c & 0xFF) / 255.0);
 }
@@ -371,6 +410,25 @@ void DeviceContext::PixelBlit(int x, int y, int dst_w, int dst_h, const MonoBits
       break;
     default: return;
   }
+  if (kind_ == SurfaceKind::kMono) {
+    // Ink 0xFF, paper 0; SRCAND's ink over anything stays ink, its paper keeps the page.
+    const uint8_t set_a = (set_px & 0xFFFFFF) == 0xFFFFFF ? 0 : 0xFF;
+    const uint8_t clear_a = (clear_px & 0xFFFFFF) == 0xFFFFFF ? 0 : 0xFF;
+    if (rop == kSrcAnd && set_a == 0) set_keep = true;
+    for (int py = y0; py < y1; ++py) {
+      int sy = static_cast<int>(static_cast<int64_t>(py - y) * src.height / dst_h);
+      uint8_t* row = data + static_cast<size_t>(py) * stride;
+      for (int px = x0; px < x1; ++px) {
+        int sx = static_cast<int>(static_cast<int64_t>(px - x) * src.width / dst_w);
+        bool set = BitAt(src, sx, sy);
+        if (set ? set_keep : clear_keep) continue;
+        row[px] = set ? set_a : clear_a;
+      }
+    }
+    cairo_surface_mark_dirty_rectangle(surface_, x0, y0, std::max(0, x1 - x0),
+                                       std::max(0, y1 - y0));
+    return;
+  }
   for (int py = y0; py < y1; ++py) {
     int sy = static_cast<int>(static_cast<int64_t>(py - y) * src.height / dst_h);
     auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(py) * stride);
@@ -454,6 +512,37 @@ bool DeviceContext::Finish() {
   return !sink_failed_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
 }
 
+namespace {
+
+// Eight A8 pixels (the first at the lowest address) as one byte of bits, the first the
+// highest: each byte folded to its lowest bit, then the eight bits gathered by one multiply.
+inline uint8_t PackInk8(const unsigned char* px) {
+  uint64_t v;
+  memcpy(&v, px, 8);
+  if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap64(v);
+  v |= v >> 4;
+  v |= v >> 2;
+  v |= v >> 1;
+  v &= 0x0101010101010101ull;
+  return static_cast<uint8_t>((v * 0x8040201008040201ull) >> 56);
+}
+
+// One A8 row into bits; a run of 32 paper pixels (most of a page) costs one test.
+void PackInkRow(const unsigned char* px, int width, uint8_t* out) {
+  int x = 0;
+  for (; x + 32 <= width; x += 32) {
+    uint64_t w[4];
+    memcpy(w, px + x, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
+    for (int k = 0; k < 4; ++k) out[x / 8 + k] = PackInk8(px + x + 8 * k);
+  }
+  for (; x + 8 <= width; x += 8) out[x / 8] = PackInk8(px + x);
+  for (; x < width; ++x)
+    if (px[x]) out[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+}
+
+}  // namespace
+
 std::vector<uint8_t> DeviceContext::MonoRows(int* stride) const {
   int s = (width_ + 15) / 16 * 2;
   if (stride) *stride = s;
@@ -463,6 +552,11 @@ std::vector<uint8_t> DeviceContext::MonoRows(int* stride) const {
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   int ss = cairo_image_surface_get_stride(surface_);
   rows.assign(static_cast<size_t>(s) * height_, 0);
+  if (kind_ == SurfaceKind::kMono) {
+    for (int y = 0; y < height_; ++y)
+      PackInkRow(data + static_cast<size_t>(y) * ss, width_, rows.data() + static_cast<size_t>(y) * s);
+    return rows;
+  }
   for (int y = 0; y < height_; ++y) {
     auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * ss);
     for (int x = 0; x < width_; ++x)
@@ -478,6 +572,12 @@ std::vector<uint8_t> DeviceContext::GreyRows() const {
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   int ss = cairo_image_surface_get_stride(surface_);
   rows.resize(static_cast<size_t>(width_) * height_);
+  if (kind_ == SurfaceKind::kMono) {
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x)
+        rows[static_cast<size_t>(y) * width_ + x] = data[static_cast<size_t>(y) * ss + x] ? 0 : 255;
+    return rows;
+  }
   for (int y = 0; y < height_; ++y) {
     auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * ss);
     for (int x = 0; x < width_; ++x) {
@@ -511,26 +611,79 @@ void DeviceContext::StretchRgb(int x, int y, int dst_w, int dst_h, const uint32_
            reinterpret_cast<const unsigned char*>(pixels) + static_cast<size_t>(row) * stride,
            static_cast<size_t>(width) * 4);
   cairo_surface_mark_dirty(img);
-  cairo_save(cr_);
-  cairo_rectangle(cr_, x, y, dst_w, dst_h);
-  cairo_clip(cr_);
-  cairo_translate(cr_, x, y);
-  cairo_scale(cr_, static_cast<double>(dst_w) / width, static_cast<double>(dst_h) / height);
-  cairo_set_source_surface(cr_, img, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-  cairo_paint(cr_);
-  cairo_restore(cr_);
+  auto paint = [&](cairo_t* cr) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, dst_w, dst_h);
+    cairo_clip(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, static_cast<double>(dst_w) / width, static_cast<double>(dst_h) / height);
+    cairo_set_source_surface(cr, img, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  };
+  if (kind_ == SurfaceKind::kMono)
+    OnRgbCopy(x, y, dst_w, dst_h, paint);
+  else
+    paint(cr_);
   cairo_surface_destroy(img);
 }
 
 void DeviceContext::DrawInto(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw) {
   if (!cr_ || w <= 0 || h <= 0) return;
   if (rec_) return RecordDrawing(x, y, w, h, draw);
-  cairo_save(cr_);
-  cairo_rectangle(cr_, x, y, w, h);
-  cairo_clip(cr_);
-  draw(cr_);
-  cairo_restore(cr_);
+  auto clipped = [&](cairo_t* cr) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    draw(cr);
+    cairo_restore(cr);
+  };
+  if (kind_ == SurfaceKind::kMono)
+    OnRgbCopy(x, y, w, h, clipped);
+  else
+    clipped(cr_);
+}
+
+template <typename Draw>
+void DeviceContext::OnRgbCopy(int x, int y, int w, int h, const Draw& draw) {
+  // The rectangle in pixels of the surface, inside the clip: nothing outside it can change.
+  double cx0, cy0, cx1, cy1;
+  cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+  const int x0 = std::max({x + org_x_, 0, static_cast<int>(std::floor(cx0 + org_x_))});
+  const int y0 = std::max({y + org_y_, 0, static_cast<int>(std::floor(cy0 + org_y_))});
+  const int x1 = std::min({x + w + org_x_, width_, static_cast<int>(std::ceil(cx1 + org_x_))});
+  const int y1 = std::min({y + h + org_y_, height_, static_cast<int>(std::ceil(cy1 + org_y_))});
+  if (x1 <= x0 || y1 <= y0) return;
+  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0);
+  if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(copy);
+    return;
+  }
+  cairo_surface_flush(surface_);
+  unsigned char* page = cairo_image_surface_get_data(surface_);
+  const int ps = cairo_image_surface_get_stride(surface_);
+  unsigned char* rgb = cairo_image_surface_get_data(copy);
+  const int rs = cairo_image_surface_get_stride(copy);
+  for (int py = y0; py < y1; ++py) {
+    const unsigned char* a = page + static_cast<size_t>(py) * ps;
+    auto* row = reinterpret_cast<uint32_t*>(rgb + static_cast<size_t>(py - y0) * rs);
+    for (int px = x0; px < x1; ++px) row[px - x0] = a[px] ? 0xFF000000u : 0xFFFFFFFFu;
+  }
+  cairo_surface_mark_dirty(copy);
+  cairo_t* cr = cairo_create(copy);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_translate(cr, org_x_ - x0, org_y_ - y0);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(copy);
+  for (int py = y0; py < y1; ++py) {
+    unsigned char* a = page + static_cast<size_t>(py) * ps;
+    const auto* row = reinterpret_cast<const uint32_t*>(rgb + static_cast<size_t>(py - y0) * rs);
+    for (int px = x0; px < x1; ++px) a[px] = (row[px - x0] & 0xFFFFFF) != 0xFFFFFF ? 0xFF : 0;
+  }
+  cairo_surface_destroy(copy);
+  cairo_surface_mark_dirty_rectangle(surface_, x0, y0, x1 - x0, y1 - y0);
 }
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,9 +22,11 @@ using plat::SurfaceKind;
 
 uint32_t At(const DeviceContext& dc, int x, int y) {
   cairo_surface_t* s = dc.surface();
-  const unsigned char* d = cairo_image_surface_get_data(s);
-  return reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(s))[x] &
-         0xFFFFFF;
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  // A 1-bit page is A8: any alpha is ink.
+  if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_A8) return d[x] ? plat::kBlack : plat::kWhite;
+  return reinterpret_cast<const uint32_t*>(d)[x] & 0xFFFFFF;
 }
 
 // PPM (P6) as pdftoppm writes it.
@@ -153,6 +156,102 @@ TEST(GdiRasterOps, MonoPageKeepsInkAndPaperOnly) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], 0xF0);
   EXPECT_EQ(rows[1], 0x00);
+}
+
+// Ink at single pixels of rows whose widths fall on and off the 8- and 32-pixel steps the row
+// packing takes: each pixel must land on its own bit, the rest stay 0.
+TEST(GdiRasterOps, MonoRowsPutEveryInkPixelOnItsBit) {
+  struct Case {
+    int width;
+    std::vector<int> ink;
+  };
+  const Case cases[] = {{1, {0}},          {7, {0, 6}},         {8, {7}},
+                        {9, {8}},          {31, {0, 30}},       {32, {31}},
+                        {33, {0, 31, 32}}, {70, {5, 40, 63, 64, 69}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    auto dc = DeviceContext::CreateImage(SurfaceKind::kMono, c.width, 2, 72, 72);
+    ASSERT_TRUE(dc);
+    for (int x : c.ink) dc->FillRect(x, 1, x + 1, 2, plat::kBlack);
+    int stride = 0;
+    std::vector<uint8_t> rows = dc->MonoRows(&stride);
+    ASSERT_EQ(stride, (c.width + 15) / 16 * 2);
+    std::vector<uint8_t> want(static_cast<size_t>(stride) * 2, 0);
+    for (int x : c.ink) want[stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    EXPECT_EQ(rows, want);
+  }
+}
+
+// Paper drawn over ink is paper again on a 1-bit page, for fills, text and the pictures that
+// come in colours of their own (a colour picture, a cairo drawing), which stay in the clip.
+TEST(GdiRasterOps, MonoPagePaperOverInkAndColourPictures) {
+  auto dc = DeviceContext::CreateImage(SurfaceKind::kMono, 64, 32, 72, 72);
+  ASSERT_TRUE(dc);
+  dc->FillRect(0, 0, 64, 32, kRed);
+  dc->FillRect(2, 2, 6, 6, plat::kWhite);
+  EXPECT_EQ(At(*dc, 3, 3), plat::kWhite);
+  EXPECT_EQ(At(*dc, 6, 3), plat::kBlack);
+  // A picture of a white and a blue dot, each stretched to 6 x 4 (x 36..41 and 42..47),
+  // clipped at x 44 over paper from x 44 on.
+  const uint32_t picture[] = {0xFFFFFF, 0x0000FF};
+  dc->FillRect(44, 20, 48, 24, plat::kWhite);
+  dc->SetClipRect(0, 0, 44, 32);
+  dc->StretchRgb(36, 20, 12, 4, picture, 2, 1, 8);
+  EXPECT_EQ(At(*dc, 37, 21), plat::kWhite) << "a white dot is paper over the ink";
+  EXPECT_EQ(At(*dc, 43, 21), plat::kBlack) << "a blue dot is ink";
+  EXPECT_EQ(At(*dc, 45, 21), plat::kWhite) << "past the clip the page is left";
+  dc->SetClipRect(0, 0, 0, 0);
+  dc->DrawInto(10, 10, 8, 8, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0.5, 0);
+    cairo_rectangle(cr, 14, 14, 2, 2);
+    cairo_fill(cr);
+  });
+  EXPECT_EQ(At(*dc, 11, 11), plat::kWhite);
+  EXPECT_EQ(At(*dc, 14, 14), plat::kBlack);
+  EXPECT_EQ(At(*dc, 18, 18), plat::kBlack) << "outside the drawing's rectangle";
+  // White text on the ink leaves paper pixels in its cell.
+  dc->SelectFont({});
+  dc->SetTextColor(plat::kWhite);
+  ASSERT_TRUE(dc->TextOut(20, 0, "W"));
+  int stride = 0;
+  std::vector<uint8_t> rows = dc->MonoRows(&stride);
+  int paper = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 20; x < 36; ++x) paper += !((rows[y * stride + x / 8] >> (7 - x % 8)) & 1);
+  EXPECT_GT(paper, 5);
+}
+
+// A page image taken again for the next page is white with every setting as a new one has
+// it: the clip, the origin, the colours and the font of the page before are gone.
+TEST(GdiRasterOps, ReusedImagePageStartsAsANewOne) {
+  auto dc = DeviceContext::CreateImage(SurfaceKind::kMono, 40, 20, 100, 100);
+  ASSERT_TRUE(dc);
+  dc->FillRect(0, 0, 40, 20, plat::kBlack);
+  dc->SetClipRect(0, 0, 5, 5);
+  dc->SetViewportOrg(3, 3);
+  dc->SetTextColor(plat::kWhite);
+  dc->SelectFont({});
+  const cairo_surface_t* surface = dc->surface();
+  dc = DeviceContext::ReuseImage(std::move(dc), SurfaceKind::kMono, 40, 20, 100, 100);
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(dc->surface(), surface) << "the same pixels, not a new surface";
+  int stride = 0;
+  std::vector<uint8_t> rows = dc->MonoRows(&stride);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), 0), static_cast<long>(rows.size()));
+  EXPECT_EQ(dc->text_color(), plat::kBlack);
+  EXPECT_FALSE(dc->TextOut(0, 0, "A")) << "no font selected yet";
+  dc->FillRect(30, 15, 31, 16, plat::kBlack);  // outside the old clip, at the old origin
+  EXPECT_EQ(At(*dc, 30, 15), plat::kBlack);
+  // Another size or kind makes a new page.
+  dc = DeviceContext::ReuseImage(std::move(dc), SurfaceKind::kMono, 41, 20, 100, 100);
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(dc->width(), 41);
+  dc = DeviceContext::ReuseImage(std::move(dc), SurfaceKind::kRgb, 41, 20, 100, 100);
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(dc->GetDeviceCaps(plat::kBitsPixel), 24);
+  EXPECT_EQ(At(*dc, 0, 0), plat::kWhite);
 }
 
 // The Japanese faces of the forms reach the IPA fonts, and a PDF page carries the text as
