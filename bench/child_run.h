@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,4 +52,54 @@ inline std::string SelfPath() {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+}
+
+// Rounds of a command and its peers as child processes, alternated round by round (ours,
+// peer 1, peer 2, ours, ...), so a load that drifts during the run weighs on every side alike.
+// runs[k][i] is command k's run of round i; `between` runs after every child (clean-up).
+template <typename Between>
+std::vector<std::vector<ChildRun>> AlternateChildren(
+    const std::vector<std::vector<std::string>>& commands, int rounds, Between between) {
+  std::vector<std::vector<ChildRun>> runs(commands.size());
+  for (int i = 0; i < rounds; ++i)
+    for (size_t k = 0; k < commands.size(); ++k) {
+      runs[k].push_back(SpawnChild(commands[k]));
+      between();
+    }
+  return runs;
+}
+
+// A row of the ratios ours / peer as speeds (peer seconds / our seconds; above 1: ours
+// faster), by the wall clock and per CPU second, min and median over the rounds both ran;
+// `units` of work per run give the rates beside. Failed runs make the row say so.
+inline void PrintChildRatioRow(const char* label, const std::vector<ChildRun>& ours,
+                               const std::vector<ChildRun>& peer, double units,
+                               const char* unit) {
+  std::vector<double> wall, cpu, our_wall, our_cpu, peer_wall, peer_cpu;
+  for (size_t i = 0; i < ours.size() && i < peer.size(); ++i) {
+    if (ours[i].status != 0 || peer[i].status != 0 || ours[i].seconds <= 0 ||
+        ours[i].cpuSeconds <= 0) {
+      std::printf("%-40s a run failed (ours %d, peer %d)\n", label, ours[i].status,
+                  peer[i].status);
+      return;
+    }
+    wall.push_back(peer[i].seconds / ours[i].seconds);
+    cpu.push_back(peer[i].cpuSeconds / ours[i].cpuSeconds);
+    our_wall.push_back(units / ours[i].seconds), our_cpu.push_back(units / ours[i].cpuSeconds);
+    peer_wall.push_back(units / peer[i].seconds), peer_cpu.push_back(units / peer[i].cpuSeconds);
+  }
+  if (wall.empty()) return;
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+  std::printf("%-40s wall %9.1f %9.1f %s  ratio min %5.2f median %5.2f | CPU %9.1f %9.1f  "
+              "ratio min %5.2f median %5.2f  (%zu rounds)\n",
+              label, median(our_wall), median(peer_wall), unit, least(wall), median(wall),
+              median(our_cpu), median(peer_cpu), least(cpu), median(cpu), wall.size());
+}
+
+inline void PrintChildRatioHeader(const char* unit) {
+  std::printf("\n%-40s      ours/s    peer/s  (%s; ratio = ours / peer as speeds)\n", "", unit);
 }

@@ -13,6 +13,12 @@
 // patterns (one page each) against a plain cairo fill of the same area on a PDF page; and a
 // page of 3,000 characters (60 texts of 50, full- and half-width) against pdfout's page of
 // the same form.
+//
+// Equal work for the page images: the same 200-page job through image output
+// ([Emulate] OutputToBitmap, a 1-bit BMP file a page at 200 dpi) beside Ghostscript's
+// `bmpmono` (1-bit BMP files) and `tiffg4` (one G4 TIFF file) devices rendering pdfout's PDF
+// of the same job at 200 dpi; every side a child process, the three alternated round by round,
+// ratios by the wall clock and per CPU second of each child.
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
 #include <dirent.h>
@@ -24,12 +30,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "invoice_job.h"
 #include "rate_collector.h"
 #include "testing/cupsd.h"
@@ -301,6 +309,65 @@ void GhostscriptJob(benchmark::State& state) {
   if (system(rm.c_str()) != 0) state.SkipWithError("cleanup failed");
 }
 
+// --- Page images, equal work ---------------------------------------------------------------
+
+constexpr int kImageRounds = 5;
+
+void RemoveFilesIn(const std::string& dir, const char* prefix) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strncmp(e->d_name, prefix, std::strlen(prefix)) == 0)
+        unlink((dir + "/" + e->d_name).c_str());
+    closedir(d);
+  }
+}
+
+// "--image-child N DIR [pdf]": N invoice pages with DIR as the settings folder, as page images
+// there or, with "pdf", as pdfout's PDF in DIR/pdf.
+int ImageChild(int pages, const std::string& dir, bool pdf) {
+  Api api;
+  if (!api.Load()) return 1;
+  invoice_job::SjisCells cells;
+  std::ofstream(dir + "/invoice.frm", std::ios::binary) << Form();
+  std::string ini = "[Printer]\r\nDevice=PRINTER\r\n[Emulate]\r\nOutputToBitmap=True\r\n";
+  if (pdf) {
+    mkdir((dir + "/pdf").c_str(), 0700);
+    ini = "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "/pdf\r\n";
+  }
+  invoice_job::UseSettings(dir, ini);
+  return invoice_job::RunJob(api, dir + "/invoice.frm", cells, pages, true, [] {}) > 0 ? 0 : 1;
+}
+
+void PageImageRows() {
+  char dir[] = "/tmp/gdibench-img-XXXXXX";
+  if (!mkdtemp(dir)) return;
+  const std::string home = dir, self = SelfPath(), pages = std::to_string(kPages);
+  PrintChildRatioHeader("pages, 200 dpi page images");
+  if (SpawnChild({self, "--image-child", pages, home, "pdf"}).status != 0) {
+    std::printf("the PDF job for the peers failed\n");
+    return invoice_job::RemoveWorkFolder(home);
+  }
+  const std::string pdf = invoice_job::FileIn(home + "/pdf");
+  if (system("gs --version >/dev/null 2>&1") != 0) {
+    std::printf("gs not installed: the page image peers skipped\n");
+    return invoice_job::RemoveWorkFolder(home);
+  }
+  auto gs = [&](const char* device, const char* out) {
+    return std::vector<std::string>{"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                    std::string("-sDEVICE=") + device, "-r200",
+                                    "-sOutputFile=" + home + "/" + out, pdf};
+  };
+  auto runs = AlternateChildren({{self, "--image-child", pages, home},
+                                 gs("bmpmono", "gs-%03d.bmp"), gs("tiffg4", "gs.tif")},
+                                kImageRounds, [&] {
+                                  RemoveFilesIn(home, "QZRIM");
+                                  RemoveFilesIn(home, "gs");
+                                });
+  PrintChildRatioRow("image output BMP / gs bmpmono", runs[0], runs[1], kPages, "pages");
+  PrintChildRatioRow("image output BMP / gs tiffg4", runs[0], runs[2], kPages, "pages");
+  invoice_job::RemoveWorkFolder(home);
+}
+
 BENCHMARK(GdioutJob)->Arg(300)->Arg(600)->Apply(RepeatedManual);
 BENCHMARK(GhostscriptJob)->Arg(300)->Arg(600)->Apply(RepeatedManual);
 BENCHMARK(CairoPlainFill)->Apply(RepeatedManual);
@@ -311,6 +378,8 @@ BENCHMARK(GdioutTextPage)->Apply(RepeatedManual);
 }  // namespace
 
 int main(int argc, char** argv) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--image-child") == 0)
+    return ImageChild(std::atoi(argv[2]), argv[3], argc == 5 && std::strcmp(argv[4], "pdf") == 0);
   benchmark::Initialize(&argc, argv);
   RateCollector collector("pages_per_s");
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -325,6 +394,7 @@ int main(int argc, char** argv) {
   PrintRatioRow("3,000-character page at 600 dpi, ours / pdfout",
                 collector.all["GdioutTextPage/iterations:1"],
                 collector.all["PdfoutTextPage/iterations:1"]);
+  PageImageRows();
   benchmark::Shutdown();
   return 0;
 }
