@@ -18,6 +18,7 @@
 #include "metafile_builder.h"
 #include "page_ink.h"
 #include "print_job.h"
+#include "testing/bmp.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -203,6 +204,58 @@ TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
     }
   }
   EXPECT_TRUE(!pages[0].empty() && pages[0] == pages[1]) << "the V5 BMP's page is the 24-bit BMP's page";
+}
+
+// The [DotPrinter] switches leave a kind of objects off the ESC/P page: TextPrint the form's
+// texts, LinePrint its lines, BitmapPrint its pictures; the fields print whatever they say.
+// The form's objects lie in bands of their own (at 180 dpi: the text near row 90, the line at
+// 450, the picture from 630 to 810, the field near 900).
+TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+  home.WriteIni("DOT.FRM",
+                "Page 2 0 0 1 0 0 1 1 \"dot\"\n"
+                "Text 0 1 1 1 1 2000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 \"TEXTITEM\" \"1\"\n"
+                "Line 1 2 0 200 1000 3000 1000 0 \"111\" 0 0\n"
+                "Bitmap 400 1400 400 400 \"" + home.Path("MONO.BMP") + "\" \"111\" 0 0\n"
+                "Field 1 name 0 40 1 1 1 1 300 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 "
+                "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  struct Band {
+    const char* what;
+    int top, bottom;
+  } const bands[] = {{"text", 60, 160}, {"line", 435, 465}, {"picture", 620, 820},
+                     {"field", 870, 1010}};
+  struct Case {
+    const char* keys;
+    bool text, line, picture;
+  } const cases[] = {{"", true, true, true},
+                     {"TextPrint=0\n", false, true, true},
+                     {"LinePrint=0\n", true, false, true},
+                     {"BitmapPrint=0\n", true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    pdfdemo::JobSpec spec;
+    spec.home = home.Path(std::string("dot") + std::to_string(&c - cases));
+    spec.kind = "ESCPI";
+    spec.output = spec.home + ".prn";
+    spec.moreIni = std::string("[DotPrinter]\n") + c.keys;
+    pdfdemo::Page page;
+    page.form = home.Path("DOT.FRM");
+    page.values.push_back({"name", 0, "FIELD", false});
+    spec.pages.push_back(page);
+    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0});
+    dottest::Decoded d = dottest::Decode(paxtest::ReadAll(spec.output), false);
+    ASSERT_EQ(d.error, "") << "at " << d.error_at;
+    ASSERT_EQ(d.pages.size(), 1u);
+    const bool want[] = {c.text, c.line, c.picture, true};
+    for (const Band& b : bands) {
+      int ink = 0;
+      for (int y = b.top; y < b.bottom; ++y)
+        for (int x = 0; x < d.pages[0].width; ++x) ink += d.pages[0].At(x, y);
+      if (want[&b - bands]) EXPECT_GT(ink, 20) << b.what << " missing";
+      else EXPECT_EQ(ink, 0) << b.what << " printed";
+    }
+  }
 }
 
 // The dot-image kinds spool bands: ESC/P at 180 dpi, PC-PR201 at 160 (its cut-sheet feeder's

@@ -47,6 +47,9 @@ void ReadSettings() {
     d.set.use_page_size = DotSetting("UsePageSize", 0) != 0;
     d.set.cut_sheet_feeder = DotSetting("CutSheetFeeder", 1) != 0;
     d.set.print_dir = DotSetting("PrintDir", 1) != 0;
+    d.set.text_print = DotSetting("TextPrint", 1) != 0;
+    d.set.line_print = DotSetting("LinePrint", 1) != 0;
+    d.set.bitmap_print = DotSetting("BitmapPrint", 1) != 0;
     d.settings_read = true;
   }
   if (!d.state.page_format_loaded) {
@@ -64,6 +67,15 @@ void ToPrintBuffer(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+bool DotObjectsPrint(DotObjects kind) {
+  if (kind == DotObjects::kAll || J().dot_image_mode == 0) return true;
+  ReadSettings();
+  const DotImageSettings& set = D().set;
+  return kind == DotObjects::kTexts ? set.text_print
+         : kind == DotObjects::kLines ? set.line_print
+                                      : set.bitmap_print;
+}
 
 int SetDotImageModeName(const char* mode) {
   Job& j = J();

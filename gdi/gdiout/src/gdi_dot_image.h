@@ -8,6 +8,10 @@ namespace gdi {
 int SetDotImageModeName(const char* mode);
 // The page resolution of the printer kind.
 int DotImageResolution();
+// Which kinds of objects the page draws: every kind unless in dot-image mode, where the
+// [DotPrinter] switches (read once a load) decide.
+enum class DotObjects { kAll, kTexts, kLines, kPictures };
+bool DotObjectsPrint(DotObjects kind);
 // The current page drawn and its bands put into the print buffer (-10 without memory).
 void DotImagePageOut();
 // Job end: the PC-PR201 parameter reset and the cut sheet's paper out.

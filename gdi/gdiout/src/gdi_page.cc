@@ -317,9 +317,11 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
   } sorting;
   J().dc->SetViewportOrg(ToDeviceX(engine::Tables().page.AdjustX),
                          ToDeviceY(engine::Tables().page.AdjustY));
+  // In dot-image mode a step of a kind of objects switched off is not drawn.
   struct Step {
     const char* label;
     void (*draw)();
+    DotObjects kind = DotObjects::kAll;
   };
   const Step steps[] = {
       // The paper form behind everything on the screen; painted field areas under all else.
@@ -330,15 +332,15 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
       {"<D_Bitmap>\r\n", [] {
          if (J().set.new_paint_draw != 0) Form_Write_Box();
          engine::D_Bitmap();
-       }},
-      {"<Write_Box>\r\n", Write_Box},
-      {"<Form_Write_Line>\r\n", Form_Write_Line},
+       }, DotObjects::kPictures},
+      {"<Write_Box>\r\n", Write_Box, DotObjects::kLines},
+      {"<Form_Write_Line>\r\n", Form_Write_Line, DotObjects::kLines},
       {"<Form_Write_Box>\r\n", [] {
          if (J().set.new_paint_draw == 0) Form_Write_Box();
-       }},
-      {"<Form_Write_Text>\r\n", [] { Form_Write_Text(FontSlot(mode)); }},
-      {"<D_Line>\r\n", D_Line},
-      {"<D_Text>\r\n", [] { D_Text(mode); }},
+       }, DotObjects::kLines},
+      {"<Form_Write_Text>\r\n", [] { Form_Write_Text(FontSlot(mode)); }, DotObjects::kTexts},
+      {"<D_Line>\r\n", D_Line, DotObjects::kLines},
+      {"<D_Text>\r\n", [] { D_Text(mode); }, DotObjects::kTexts},
       {"<D_Field>\r\n", [] {
          engine::DrawUnderLine();
          engine::FieldsOut();
@@ -353,6 +355,7 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
     Log(5, "%s", s.label);
     if (Cancelled() || (stop && stop())) return false;
     if (&s == &fields && before_fields) before_fields();
+    if (!DotObjectsPrint(s.kind)) continue;
     s.draw();
   }
   return true;

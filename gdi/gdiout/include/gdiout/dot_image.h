@@ -24,6 +24,9 @@ struct DotImageSettings {
   int use_page_size_pr201 = 0;    // [DotPrinter] UsePageSizePR201
   int page_line = 0;              // [DotPrinter] PageLine
   bool print_dir = true;          // [DotPrinter] PrintDir non-zero: bidirectional
+  // [DotPrinter] TextPrint, LinePrint, BitmapPrint: 0 leaves that kind of object off the
+  // page (the form's texts, its lines and boxes, its pictures); fields always print.
+  bool text_print = true, line_print = true, bitmap_print = true;
 };
 
 // What lasts as long as the library: the first cut sheet, PC-PR201 output started, the
