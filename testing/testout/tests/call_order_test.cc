@@ -432,6 +432,9 @@ const OrderCase kScreen[] = {
 // and the form has no stored number; the job end a document of its own outside job spool mode;
 // a printer switch sends nothing to the writer.
 const OrderCase kRpdl[] = {
+    // The second page asks the judge (page_loop.setup_judge: no change, no STD_Init) and
+    // registers the form in its own document; the job end is a document of its own
+    // (job_signal.writer_job_end_own_document).
     {"SecondPageNoSetUp", "rpdl", kPageSpool, 1, 1,
      {"init", "start", "form", "page x", "page y", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
@@ -439,13 +442,15 @@ const OrderCase kRpdl[] = {
       "FormRegistEnd", "EndDocument", "/{FDID}", "/{EOFD}", "StartDocument", "FormRegistStart",
       "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument", "Start_End_Signal 1",
       "StartDocument", "D_JobEnd 1", "EndDocument"}},
-    // A READ of a form with the same page settings: the judge reports no change.
+    // A READ of a form with the same page settings: the judge reports no change; in job spool
+    // mode the job end goes into the open document.
     {"RereadSameSettings", "rpdl", kJobSpool, 1, 1,
      {"init", "start", "form", "page x", "form", "page y", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
       "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "FormRegistStart", "Page_Out part=0,copy=0",
       "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // job_signal.writer_job_end_at_switch off.
     {"PrinterSwitchSendsNothing", "rpdl", kJobSpool, 1, 1,
      {"init", "start", "form", "page x", "switch"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
