@@ -231,6 +231,7 @@ option(PAXMERE_LIBRARY_PCH "Libraries share a precompiled header" ${test_pch_def
 set(PAXMERE_PCH_SEPARATE
   platformui  # GTK's -pthread
   emfviewer  # GTK's -pthread
+  csvwriter  # GTK's -pthread (the save dialog's file chooser)
 )
 function(paxmere_library_pch)
   if(NOT PAXMERE_LIBRARY_PCH)

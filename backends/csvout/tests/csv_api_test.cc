@@ -1,0 +1,297 @@
+// libcsvout.so through the print API, as an application prints: a ruled table form with
+// texts and fields, KyInit with [Printer] Device=CSV, KySetCSVFileName, the field data, KyEndPage
+// and KyQuit. Python's csv module (cp932, newline='') reads every file back; `file`, iconv and
+// csvkit's csvclean check the dialect of one of them; nothing reaches the printer's port.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "printapi/attributes.h"
+#include "printapi/job_calls.h"
+#include "printapi/page_calls.h"
+#include "printapi/pm_calls.h"
+#include "printapi/printapi.h"
+#include "testing/listener.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+// A table in a box frame (200,400)-(2300,700): rows split at y 500 and 600, columns at x 900
+// and 1600; row 3 has one more rule at x 550 inside its first column. A title above the frame,
+// a header row of texts, two rows of fields. `adjust` is the Page line's print adjustment.
+std::string GridForm(int adjust_x = 0, int adjust_y = 0) {
+  auto field = [](int n, const char* name, int x, int y, int end) {
+    return "Field " + std::to_string(n) + " " + name + " 0 20 1 1 1 1 " + std::to_string(end) +
+           " 0 " + std::to_string(x) + " " + std::to_string(y) +
+           " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  };
+  auto text = [](const char* t, int x, int y, int end) {
+    return "Text 0 1 1 1 1 " + std::to_string(end) + " 0 " + std::to_string(x) + " " +
+           std::to_string(y) + " 105 0 0 0 0 0 0 0 0 0 0 \"" + t + "\" \"1\"\n";
+  };
+  auto line = [](int x1, int y1, int x2, int y2) {
+    return "Line 0 1 0 " + std::to_string(x1) + " " + std::to_string(y1) + " " +
+           std::to_string(x2) + " " + std::to_string(y2) + " 0 \"1\" 0 0\n";
+  };
+  std::string f = "Page 2 0 0 0 " + std::to_string(adjust_x) + " " + std::to_string(adjust_y) +
+                  " 1 1 \"grid\" \"grid\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n";
+  f += "Box 0 1 0 0 1 200 400 2300 700 0 0 0 0 \"1\" 0 0 0\n";
+  f += line(200, 500, 2300, 500) + line(200, 600, 2300, 600);
+  f += line(900, 400, 900, 700) + line(1600, 400, 1600, 700) + line(550, 600, 550, 700);
+  f += text("TITLE", 250, 200, 2000);
+  f += text("\x95\x69\x96\xBC", 250, 420, 850) + text("QTY", 950, 420, 1550) +
+       text("AMOUNT", 1650, 420, 2250);
+  f += field(1, "NAME2", 250, 520, 850) + field(2, "QTY2", 950, 520, 1550) +
+       field(3, "AMT2", 1650, 520, 2250);
+  f += field(4, "CODE3", 250, 620, 500) + field(5, "NAME3", 600, 620, 850) +
+       field(6, "QTY3", 950, 620, 1550) + field(7, "AMT3", 1650, 620, 2250);
+  return f;
+}
+
+struct Field {
+  const char* name;
+  std::string text;
+};
+using Page = std::vector<Field>;
+
+const Page kPage = {{"NAME2", "\x83\x8A\x83\x93\x83\x53"}, {"QTY2", "2"}, {"AMT2", "1000"},
+                    {"CODE3", "C3"}, {"NAME3", "pear"}, {"AMT3", "30"}};
+
+class CsvApi : public paxtest::HomeTest {
+ protected:
+  // [CSV] keys; the printer is a WIN.INI printer whose port is a file, so anything spooled
+  // would show there.
+  void Settings(const std::string& csv_keys, const std::string& port = "") {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=CSV\nOutput=Printer\nPrinter=CsvPort\n"
+                                  "[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n[CSV]\n" +
+                                      csv_keys);
+    home.WriteIni("WIN.INI", "[Devices]\nCsvPort=RAW," +
+                                 (port.empty() ? "FILE:" + home.Path("port.prn") : port) + "\n");
+  }
+  // One job: the pages on form (written as grid.frm), commands after each page.
+  struct Job {
+    std::string form = GridForm();
+    std::vector<Page> pages = {kPage};
+    std::string csv_name;  // KySetCSVFileName when not empty
+    int level = 2, mode = 1;
+    std::vector<std::string> after_page;  // KyComout after every page
+    std::vector<std::string> attributes;  // KyGetAttribute "$spoolfilename$" after every page
+  };
+  int Run(Job& job) {
+    home.WriteFile("grid.frm", job.form);
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    if (!job.csv_name.empty()) {
+      EXPECT_EQ(KySetCSVFileName(h, job.csv_name.c_str(), job.level, job.mode), 0);
+    }
+    int status = 0;
+    for (const Page& page : job.pages) {
+      EXPECT_EQ(KySetForm(h, home.Path("grid.frm").c_str(), 1), 0);
+      for (const Field& f : page) KysOut(h, f.name, f.text.c_str());
+      int s = KyEndPage(h);
+      if (status == 0) status = s;
+      for (const std::string& c : job.after_page) KyComout(h, c.c_str());
+      char out[256] = {};
+      KyGetAttribute(h, "$spoolfilename$", "", out);
+      job.attributes.push_back(out);
+    }
+    EXPECT_EQ(KyQuit(h), 0);
+    return status;
+  }
+  // The rows Python's csv reads, each cell stripped of the blanks the layout gave it, as
+  // "a|b|c" lines.
+  std::string Rows(const std::string& path, char delimiter = ',') {
+    const std::string script =
+        "import csv,sys\n"
+        "for r in csv.reader(open(sys.argv[1],encoding='cp932',newline=''),"
+        "delimiter=sys.argv[2]):\n"
+        "  print('|'.join(c.strip() for c in r))\n";
+    paxtest::ToolResult r = paxtest::RunTool(
+        {"python3", "-c", script, path, std::string(1, delimiter)});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+  }
+};
+
+// The Japanese texts as Python prints them (UTF-8).
+const std::string kHinmei = "\xE5\x93\x81\xE5\x90\x8D";             // 品名
+const std::string kRingo = "\xE3\x83\xAA\xE3\x83\xB3\xE3\x82\xB4";  // リンゴ
+
+TEST_F(CsvApi, LevelsAndModesReadBack) {
+  struct Case {
+    const char* name;
+    int level, mode;
+    const char* keys;
+    std::string rows;
+  };
+  const Case cases[] = {
+      // Rules ignored: every row as its values; all padded to the widest (4 values).
+      {"Level0Mode1", 0, 1, "",
+       "TITLE|||\n" + kHinmei + "|QTY|AMOUNT|\n" + kRingo + "|2|1000|\nC3|pear||30\n"},
+      // Fields only: the rows without a field are not written.
+      {"Level0Mode0", 0, 0, "", kRingo + "|2|1000|\nC3|pear||30\n"},
+      // An empty field dropped: level 0 closes up, level 1 keeps its cell by the rules.
+      {"Level0NoDataDropped", 0, 0, "NoDataField=False\n", kRingo + "|2|1000\nC3|pear|30\n"},
+      {"Level1NoDataDropped", 1, 0, "NoDataField=False\n",
+       kRingo + "|2|1000|\nC3|pear||30\n"},
+      // Level 2: the rule at x 900 stands in the third column of every row of the frame.
+      {"Level2Mode1", 2, 1, "",
+       "TITLE|||\n" + kHinmei + "||QTY|AMOUNT\n" + kRingo + "||2|1000\nC3|pear||30\n"},
+      // Level 2 writes every row, also those of texts only in mode 0: records without values.
+      {"Level2Mode0", 2, 0, "NoDataField=False\n", "|||\n|||\n" + kRingo + "||2|1000\nC3|pear||30\n"},
+      {"Level3WritesNothing", 3, 1, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings(c.keys);
+    Job job;
+    job.csv_name = home.Path(std::string(c.name) + ".csv");
+    job.level = c.level, job.mode = c.mode;
+    EXPECT_EQ(Run(job), 0);
+    ASSERT_TRUE(access(job.csv_name.c_str(), F_OK) == 0);
+    EXPECT_EQ(Rows(job.csv_name), c.rows);
+    EXPECT_EQ(paxtest::ReadAll(home.Path("port.prn")), "") << "nothing spooled";
+  }
+}
+
+// The dialect as the outside tools see it: CR LF records, clean code page 932, no odd row.
+TEST_F(CsvApi, DialectCheckedByTools) {
+  Settings("");
+  Job job;
+  job.csv_name = home.Path("t.csv");
+  job.pages = {kPage, kPage};
+  ASSERT_EQ(Run(job), 0);
+  std::string bytes = paxtest::ReadAll(job.csv_name);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  // file(1)'s CSV test would name the file "CSV text" without its line ends.
+  paxtest::ToolResult f = paxtest::RunTool({"file", "-e", "csv", job.csv_name});
+  EXPECT_NE(f.out.find("CRLF"), std::string::npos) << f.out;
+  paxtest::ToolResult i = paxtest::RunTool({"iconv", "-f", "CP932", "-t", "UTF-8", job.csv_name});
+  EXPECT_EQ(i.exit_code, 0) << i.err;
+  paxtest::ToolResult c = paxtest::RunTool({"csvclean", "-e", "cp932", "-n", job.csv_name});
+  EXPECT_EQ(c.exit_code, 0) << c.out << c.err;
+  EXPECT_EQ(c.out, "No errors.\n") << c.err;
+}
+
+// One frame for all: the page's print adjustment moves the rules, texts and fields together,
+// so an adjusted form writes the same records.
+TEST_F(CsvApi, AdjustedFormKeepsColumns) {
+  Settings("");
+  Job plain;
+  plain.csv_name = home.Path("plain.csv");
+  ASSERT_EQ(Run(plain), 0);
+  Job adjusted;
+  adjusted.form = GridForm(400, 150);
+  adjusted.csv_name = home.Path("adjusted.csv");
+  ASSERT_EQ(Run(adjusted), 0);
+  EXPECT_EQ(paxtest::ReadAll(adjusted.csv_name), paxtest::ReadAll(plain.csv_name));
+}
+
+TEST_F(CsvApi, DelimiterHandling) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    char delimiter;
+    std::string amount;  // the third cell of the first field row as read back
+  };
+  const Case cases[] = {
+      // Quoted, with the quotes inside doubled: the reader gets the value back.
+      {"DoubleQuotation", "ReplaceDelimiterWith=doublequotation\n", ',', "1,000 \"x\""},
+      {"Removed", "ReplaceDelimiterWith=\n", ',', "1000 \"x\""},
+      {"FullWidthComma", "ReplaceDelimiterWith=\x81\x43\n", ',', "1\xEF\xBC\x8C" "000 \"x\""},
+      {"Tab", "Delimiter=9\n", '\t', "1,000 \"x\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings(c.keys);
+    Job job;
+    job.csv_name = home.Path(std::string(c.name) + ".csv");
+    job.level = 0;
+    job.pages = {{{"NAME2", "a"}, {"QTY2", "2"}, {"AMT2", "1,000 \"x\""}}};
+    ASSERT_EQ(Run(job), 0);
+    std::string rows = Rows(job.csv_name, c.delimiter);
+    EXPECT_NE(rows.find("a|2|" + c.amount + "|\n"), std::string::npos) << rows;
+  }
+}
+
+TEST_F(CsvApi, FileNames) {
+  // FileOverWrite off and list.csv there: list(1).csv; after "/{ENDDOC}" the next document
+  // searches from list(1).csv, so list(1)(1).csv. $SPOOLFILENAME$ names each, also after the
+  // document's end.
+  Settings("");
+  home.WriteFile("list.csv", "old\r\n");
+  Job job;
+  job.csv_name = home.Path("list.csv");
+  job.pages = {kPage, kPage};
+  job.after_page = {"/{ENDDOC}/"};
+  ASSERT_EQ(Run(job), 0);
+  EXPECT_EQ(job.attributes,
+            (std::vector<std::string>{home.Path("list(1).csv"), home.Path("list(1)(1).csv")}));
+  EXPECT_EQ(paxtest::ReadAll(home.Path("list.csv")), "old\r\n");
+  EXPECT_NE(paxtest::ReadAll(home.Path("list(1)(1).csv")), "");
+
+  // DivideFile: one file per page output, numbered from 1 again after the job end.
+  Settings("DivideFile=True\n");
+  Job divided;
+  divided.csv_name = home.Path("d/page.csv");
+  mkdir(home.Path("d").c_str(), 0700);
+  divided.pages = {kPage, kPage, kPage};
+  ASSERT_EQ(Run(divided), 0);
+  EXPECT_EQ(divided.attributes.back(), home.Path("d/page0003.csv"));
+  for (const char* n : {"d/page0001.csv", "d/page0002.csv", "d/page0003.csv"})
+    EXPECT_NE(paxtest::ReadAll(home.Path(n)), "") << n;
+
+  // A folder name: the default name in it, the document name's bad characters full-width
+  // (the deterministic date 2000-01-01).
+  Settings("FileName=" + home.Path("f") + "/\n");
+  mkdir(home.Path("f").c_str(), 0700);
+  setenv("PAXMERE_DETERMINISTIC", "1", 1);
+  Job folder;
+  home.WriteFile("grid.frm", folder.form);
+  int h = KyInit();
+  KySetDocName2(h, "a/b:c");
+  KySetForm(h, home.Path("grid.frm").c_str(), 1);
+  KysOut(h, "NAME2", "x");
+  EXPECT_EQ(KyEndPage(h), 0);
+  char out[256] = {};
+  KyGetAttribute(h, "$SPOOLFILENAME$", "", out);
+  EXPECT_EQ(KyQuit(h), 0);
+  unsetenv("PAXMERE_DETERMINISTIC");
+  const std::string want = home.Path("f/20000101a\x81\x5E" "b\x81\x46" "c.CSV");
+  EXPECT_EQ(out, want);
+  EXPECT_NE(paxtest::ReadAll(want), "");
+
+  // FileOverWrite: the old file replaced by the new one whole.
+  Settings("FileOverWrite=True\n");
+  Job over;
+  over.csv_name = home.Path("list.csv");
+  ASSERT_EQ(Run(over), 0);
+  EXPECT_NE(paxtest::ReadAll(home.Path("list.csv")).find("pear"), std::string::npos);
+}
+
+TEST_F(CsvApi, UnwritableFolderGivesFileError) {
+  Settings("");
+  home.WriteFile("plain", "");
+  Job job;
+  job.csv_name = home.Path("plain/x.csv");  // a file where a folder should be
+  EXPECT_EQ(Run(job), -34);
+  EXPECT_NE(access(home.Path("plain/x.csv").c_str(), F_OK), 0);
+}
+
+// A loopback raw port as the printer's port receives nothing: the writer writes its own file.
+TEST_F(CsvApi, NothingSpooledToSocketPort) {
+  paxtest::Listener listener;
+  Settings("", listener.Url());
+  Job job;
+  job.csv_name = home.Path("s.csv");
+  ASSERT_EQ(Run(job), 0);
+  EXPECT_NE(paxtest::ReadAll(job.csv_name), "");
+  EXPECT_TRUE(listener.Docs(0).empty());
+}
+
+}  // namespace
