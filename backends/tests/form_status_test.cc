@@ -31,6 +31,7 @@ const FormKind kFormKinds[] = {
     {"XEROX", "[Printer]\nDevice=XEROX\nQZType=DP300\n[PrintManage]\nSpoolMethod=2\n"},
     {"PDF", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=@/pdf\n"},
     {"PRINTER", "[Printer]\nDevice=PRINTER\n[PrintManage]\nSpoolMethod=2\n"},
+    {"CSV", "[Printer]\nDevice=CSV\n[CSV]\nFileName=@/pdf/\n"},
 };
 
 const std::string kPage = "Page 2 0 0 1 0 0 1 1 \"LIMITS\"";
