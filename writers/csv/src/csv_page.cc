@@ -258,34 +258,47 @@ void Write_LineCSV() {
   }
 }
 
+// A field's or multi-line field's occurrence laid out as the engine prints it: the text as
+// the field's alignment makes it, and its start point in the page's frame (the print and the
+// field adjustment, the alignment's offsets, the repeat's shift; a field's repeat also takes
+// its percentage, ScaleByFieldRatio).
+template <class R>
+void Occurrence(const R& r, int index, int slot, const char* data, int repeat, int kind) {
+  const engine::EngineTables& t = engine::Tables();
+  std::string text = Bounded(data, static_cast<size_t>(engine::State().slot_len) + 1);
+  const bool vertical = r.Direction == 1;
+  wc::CharCell cell = wc::CalcCharPitch(r.Size, r.YokoBaiNum, r.YokoBaiDen, r.TateBaiNum,
+                                        r.TateBaiDen, vertical, vertical ? r.Y : r.X, r.EndPos);
+  int p1 = 0, p2 = 0, dx = 0, dy = 0;
+  engine::GetFieldMojikanPitch(kind == kMField, index, slot, &text, cell.extent, cell.halfWidth,
+                               cell.fullWidth, cell.height, &p1, &p2, &dx, &dy);
+  const int ax = AdjustX() + t.adjust_x, ay = AdjustY() + t.adjust_y;
+  int x = r.X + ax + dx, y = r.Y + ay + dy;
+  ItemSource src;
+  src.kind = kind, src.number = r.Number, src.name = Bounded(r.Name, sizeof r.Name);
+  src.repeat = repeat, src.length = r.Keta, src.data_style = r.DataStyle;
+  std::string edit;
+  if constexpr (std::is_same_v<R, engine::FieldRecord>) {
+    if (r.RpCnt > 0)
+      (r.RepeatDir ? y : x) += repeat * r.RepeatPitch + engine::ScaleByFieldRatio(r, repeat);
+    // Mask objects blank the characters of fields only.
+    engine::MaskFieldText(r, &text, cell.halfWidth, cell.fullWidth, p1, p2);
+    edit = Bounded(r.Edit, sizeof r.Edit);
+    src.edit = edit.c_str();
+  } else {
+    if (r.RpCnt > 0) (r.RepeatDir ? y : x) += repeat * r.RepeatPitch;
+  }
+  PoutputT(src, std::move(text), x, y, r.EndPos + (vertical ? ay : ax), r.Direction, r.Size,
+           r.TateBaiNum, r.TateBaiDen);
+}
+
 void D_FieldSubCSV(int field, int slot, int repeat) {
   const engine::EngineTables& t = engine::Tables();
   const engine::EngineState& st = engine::State();
   if (!t.field.rec || field < 0 || field >= t.field.count) return;
   if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total || !st.pFieldBuff[slot]->str) return;
   try {
-    const engine::FieldRecord& f = t.field.rec[field];
-    std::string text = Bounded(st.pFieldBuff[slot]->str, static_cast<size_t>(st.slot_len) + 1);
-    const bool vertical = f.Direction == 1;
-    wc::CharCell cell = wc::CalcCharPitch(f.Size, f.YokoBaiNum, f.YokoBaiDen, f.TateBaiNum,
-                                          f.TateBaiDen, vertical, vertical ? f.Y : f.X, f.EndPos);
-    int p1 = 0, p2 = 0, dx = 0, dy = 0;
-    engine::GetFieldMojikanPitch(false, field, slot, &text, cell.extent, cell.halfWidth,
-                                 cell.fullWidth, cell.height, &p1, &p2, &dx, &dy);
-    const int ax = AdjustX() + t.adjust_x, ay = AdjustY() + t.adjust_y;
-    int x = f.X + ax + dx, y = f.Y + ay + dy;
-    if (f.RpCnt > 0) {
-      int off = repeat * f.RepeatPitch + engine::ScaleByFieldRatio(f, repeat);
-      (f.RepeatDir ? y : x) += off;
-    }
-    engine::MaskFieldText(f, &text, cell.halfWidth, cell.fullWidth, p1, p2);
-    ItemSource src;
-    src.kind = kField, src.number = f.Number, src.name = Bounded(f.Name, sizeof f.Name);
-    src.repeat = repeat, src.length = f.Keta, src.data_style = f.DataStyle, src.edit = f.Edit;
-    std::string edit = Bounded(f.Edit, sizeof f.Edit);
-    src.edit = edit.c_str();
-    PoutputT(src, std::move(text), x, y, f.EndPos + (vertical ? ay : ax), f.Direction, f.Size,
-             f.TateBaiNum, f.TateBaiDen);
+    Occurrence(t.field.rec[field], field, slot, st.pFieldBuff[slot]->str, repeat, kField);
   } catch (const std::bad_alloc&) {
     OutOfMemory(wc::Fmt("(PoutputT) Kind=[%d]", 0));
   }
@@ -299,22 +312,8 @@ void D_MFieldSubCSV(int mfield, int buffer, int repeat) {
       !st.mfield_buffers[buffer].str)
     return;
   try {
-    const engine::MFieldRecord& m = t.mfield.rec[mfield];
-    std::string text = Bounded(st.mfield_buffers[buffer].str, static_cast<size_t>(st.slot_len) + 1);
-    const bool vertical = m.Direction == 1;
-    wc::CharCell cell = wc::CalcCharPitch(m.Size, m.YokoBaiNum, m.YokoBaiDen, m.TateBaiNum,
-                                          m.TateBaiDen, vertical, vertical ? m.Y : m.X, m.EndPos);
-    int p1 = 0, p2 = 0, dx = 0, dy = 0;
-    engine::GetFieldMojikanPitch(true, mfield, buffer, &text, cell.extent, cell.halfWidth,
-                                 cell.fullWidth, cell.height, &p1, &p2, &dx, &dy);
-    const int ax = AdjustX() + t.adjust_x, ay = AdjustY() + t.adjust_y;
-    int x = m.X + ax + dx, y = m.Y + ay + dy;
-    if (m.RpCnt > 0) (m.RepeatDir ? y : x) += repeat * m.RepeatPitch;
-    ItemSource src;
-    src.kind = kMField, src.number = m.Number, src.name = Bounded(m.Name, sizeof m.Name);
-    src.repeat = repeat, src.length = m.Keta, src.data_style = m.DataStyle;
-    PoutputT(src, std::move(text), x, y, m.EndPos + (vertical ? ay : ax), m.Direction, m.Size,
-             m.TateBaiNum, m.TateBaiDen);
+    Occurrence(t.mfield.rec[mfield], mfield, buffer, st.mfield_buffers[buffer].str, repeat,
+               kMField);
   } catch (const std::bad_alloc&) {
     OutOfMemory(wc::Fmt("(PoutputT) Kind=[%d]", 1));
   }
