@@ -46,6 +46,7 @@ class BuildPoints : public formtest::FormTest {
     writer_.STD_End = [] { Note("STD_End"); };
     writer_.FormRegistEnd = [] { Note("FormRegistEnd"); };
     writer_.D_JobEnd = [](int type) { Note(type == 1 ? "D_JobEnd 1" : "D_JobEnd 2"); };
+    writer_.BannerPageOut = [] { Note("BannerPageOut"); };
     writer_.SwitchesEmulation = [] { return g_switches; };
     writer_.EmulationSwitch = [] { Note("EmulationSwitch"); };
     descriptor_.writer = &writer_;
@@ -59,6 +60,7 @@ class BuildPoints : public formtest::FormTest {
     engine::Job() = engine::JobState{};
     engine::ResetPageLoop();
     engine::SetSpoolMethod(-1);
+    engine::FillEngineServices();  // puts back a service a test replaced
     formtest::FormTest::TearDown();
   }
   void Use(const engine::EngineBuild& build) {
@@ -155,6 +157,39 @@ TEST_F(BuildPoints, JobSignalStepsInDocumentsOfTheirOwn) {
     g_switches = r.switches;
     engine::Job().document_started = r.output;
     engine::JobSignal(r.type);
+    EXPECT_EQ(Calls(), r.want);
+  }
+}
+
+// The banner after a job that printed nothing while the print manager is in use: the ESC/Page
+// build leaves it out, RPDL's prints it (in a document of its own outside job spool mode).
+TEST_F(BuildPoints, BannerWithoutTheOutputTest) {
+  home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=0\n[Banner]\nBannerFlg=1\nBannerTiming=1\n");
+  ASSERT_EQ(Load(MakeLine("Page", 9, {{1, "2"}, {2, "0"}, {3, "0"}, {4, "0"}, {5, "0"}, {6, "0"},
+                                      {7, "1"}, {8, "1"}})),
+            0);
+  engine::Tables().loaded = true;
+  engine::EngineBuild untested = engine::EscPageBuild();
+  untested.job_signal.banner_without_output_test = true;
+  const struct {
+    const char* name;
+    const engine::EngineBuild* build;
+    Calls_t want;
+  } rows[] = {{"EscPage", &engine::EscPageBuild(), {}},
+              {"Untested", &untested, {"StartDocument", "BannerPageOut", "EndDocument"}}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Use(*r.build);
+    engine::ResetPageLoop();
+    // A page composed and counted, nothing printed (total-page mode): the loop reads the
+    // banner settings.
+    engine::State().null_output_mode = 1;
+    engine::BatchOutput();
+    engine::State().null_output_mode = 0;
+    engine::detail::g_services.pm_is_use_pm = [] { return true; };
+    Calls().clear();
+    engine::JobSignal(1);
+    engine::FillEngineServices();
     EXPECT_EQ(Calls(), r.want);
   }
 }
