@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -764,6 +765,48 @@ TEST_F(PreviewWindowTest, HighSpeedWindowShowsWhatItPrints) {
   ASSERT_NO_FATAL_FAILURE(PrintedLines(&lines));
   EXPECT_NE(lines.find("ITEM1100\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("\n660\n"), std::string::npos) << lines;
+}
+
+// The invoice in the preview (PreviewResol 200: 100 dpi at 100 %) carries the Code 128 and
+// the QR code that the printer prints: zbarimg reads both from a screenshot of the page's
+// foot. (At the default PreviewResol 100 the 100 % step is 50 dpi: the 2.75-inch Code 128
+// field has 137 dots for the 178 modules of its data, so it is the crossed box of a barcode
+// that cannot be made, as on any road of that resolution.)
+TEST_F(PreviewWindowTest, InvoiceBarcodesReadFromTheScreen) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  const std::vector<pdfdemo::Page> pages = pdfdemo::ReadDataFile(
+      paxtest::SourcePath("samples/data/invoice.txt"),
+      paxtest::SourcePath("samples/forms/invoice.frm"));
+  ASSERT_FALSE(pages.empty());
+  StartJobOf([&](int h) {
+    const pdfdemo::Page& p = pages[0];
+    if (KySetForm(h, p.form.c_str(), 1) != 0) return false;
+    for (const pdfdemo::FieldValue& v : p.values) {
+      if (v.command) KyComout(h, v.text.c_str());
+      else if (v.repeat) KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str());
+      else KysOut(h, v.field.c_str(), v.text.c_str());
+    }
+    return KyEndPage(h) == 0;
+  });
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+  ASSERT_TRUE(WaitPage(1, 1)) << Title();
+  // Scrolled down to the foot of the page, where the codes are.
+  ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Page_Down", "Page_Down", "Page_Down"}));
+  std::set<std::string> got;
+  WaitFor([&] {
+    Screenshot("invoice-foot");
+    got.clear();
+    for (const auto& symbols : paxtest::ZbarFiles({home.Path("shot.pgm")}))
+      for (const paxtest::ZbarSymbol& sym : symbols) got.insert(sym.type + ":" + sym.data);
+    return got.count("CODE-128:INV-2026-0417") > 0;
+  });
+  EXPECT_TRUE(got.count("CODE-128:INV-2026-0417")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(std::any_of(got.begin(), got.end(),
+                          [](const std::string& s) { return s.rfind("QR-Code:INV-2026-0417,", 0) == 0; }))
+      << ::testing::PrintToString(got);
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
 }
 
 }  // namespace
