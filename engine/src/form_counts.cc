@@ -22,6 +22,26 @@ bool BoxIsOverlay(const char* mask, bool layout_seen, int32_t paint) {
   return !(Build().form_load.filled_box_on_page && paint != 0);
 }
 
+Kind StoredKind(Kind kind, bool layout_seen) {
+  const bool plain_only = Build().form_load.plain_overlays_only;
+  const int32_t* t = iNumValue;
+  switch (kind) {
+    case Kind::Box:
+      // Box tokens: 1 line kind, 2 width, 4 fill, 16 cut corners, 17 width unit.
+      if (!BoxIsOverlay(pSepaStr[14], layout_seen, t[4])) return Kind::Box;
+      if (plain_only && (t[1] != 0 || t[2] == 1 || t[4] != 0 || t[16] != 0 || t[17] != 0))
+        return Kind::Box;
+      return Kind::fBox;
+    case Kind::fBox:  // 1 line kind, 9 width unit
+      return plain_only && (t[1] != 0 || t[9] != 0) ? Kind::Box : kind;
+    case Kind::fLine:  // 1 line kind, 2 width, 8 width unit
+      return plain_only && (t[1] != 0 || t[2] == 1 || t[8] != 0) ? Kind::Line : kind;
+    case Kind::fText:  // 7 vertical writing, 22 rotation
+      return plain_only && (t[7] == 1 || t[22] != 0) ? Kind::Text : kind;
+    default:
+      return kind;
+  }
+}
 
 namespace {
 struct KindName_ {
@@ -98,12 +118,9 @@ void CountLines(const char* image, size_t size, FormTally* tally) {
     if (too_long) continue;  // the reading pass skips it and reports it
     int n = SplitSepaStr(buf);
     if (n == 0) continue;
-    switch (LookupKind(pSepaStr[0])) {
+    switch (StoredKind(LookupKind(pSepaStr[0]), layout_seen)) {
       case Kind::Box:
-        if (BoxIsOverlay(pSepaStr[14], layout_seen, iNumValue[4]))
-          ++c.fbox;
-        else
-          ++c.box;
+        ++c.box;
         break;
       case Kind::Field:
         ++c.field;

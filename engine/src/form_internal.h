@@ -49,6 +49,13 @@ const char* KindName(Kind k);
 // (token 4) is 0 as well. The count sizes the tables, so both passes must agree.
 bool BoxIsOverlay(const char* mask, bool layout_seen, int32_t paint);
 
+// The kind a line of kind `kind` is stored as, read from the tokenizer's buffers of that line
+// (pSepaStr, iNumValue): a Box as fBox or Box (BoxIsOverlay, and the build's
+// plain_overlays_only); under plain_overlays_only an fBox, fLine or fText that the printer
+// form cannot hold as Box, Line or Text. Every other kind is stored as itself. The counting
+// and the reading pass both ask here.
+Kind StoredKind(Kind kind, bool layout_seen);
+
 // Calls f(a's table, b's table) for each of the nineteen tables, in the order AllocInitialize
 // makes them; a and b are anything with the tables' members (the engine tables, a copy).
 template <typename A, typename B, typename F>

@@ -110,9 +110,17 @@ class Reader {
     line_ = line;
     n_ = n;
     line_no_ = line_no;
-    switch (LookupKind(S(0))) {
+    const Kind kind = LookupKind(S(0));
+    const Kind stored = StoredKind(kind, layout_seen_);
+    if (stored != kind) {
+      // An overlay kind the printer form cannot hold goes on the page.
+      if (kind == Kind::fBox) return BoxFromFBox();
+      if (kind == Kind::fLine) return LineFromFLine();
+      if (kind == Kind::fText) return TextFromFText();
+    }
+    switch (kind) {
       case Kind::Box:
-        Box();
+        Box(stored == Kind::fBox);
         break;
       case Kind::Line:
         LineItem();
@@ -245,8 +253,7 @@ class Reader {
     return 0;
   }
 
-  void Box() {
-    bool overlay = BoxIsOverlay(S(14), layout_seen_, N(4));
+  void Box(bool overlay) {
     if (overlay) {
       FBoxRecord* b = Slot(t_.fbox, "fBox");
       if (!b) return;
@@ -267,12 +274,38 @@ class Reader {
     b->Corners = N(10), b->CornerSize = N(11), b->Spare12 = N(12), b->Tint = N(13);
     Text(b->Tsuzuri, 14);
     b->CornerCut = N(16), b->WidthDirect = N(17);
+    CommitBox(b);
+  }
+
+  // What every page Box gets after its tokens.
+  void CommitBox(BoxRecord* b) {
     Limit({&b->X1, &b->Y1, &b->X2, &b->Y2, &b->CornerSize, &b->LineWidth, &b->Tint}, kMaxCoord);
     b->Printable = 1;
     b->OwnerSubForm = b->FrameRecord = -1;
     b->SavedEnd1 = b->SavedEnd2 = -9999;
     b->FrameColourKey = Key(2), b->FillColourKey = b->FrameColourKey + 1;
     Commit(t_.box);
+  }
+
+  // A page item from an overlay line prints on every page part.
+  template <size_t R>
+  static void EveryPart(char (&mask)[R]) {
+    static_assert(R > kEveryPartMask);
+    memset(mask, '1', kEveryPartMask);
+    mask[kEveryPartMask] = '\0';
+  }
+  static constexpr size_t kEveryPartMask = 30;
+
+  // An fBox as a page Box: a frame without fill or cut corners.
+  void BoxFromFBox() {
+    BoxRecord* b = Slot(t_.box, "Box");
+    if (!b) return;
+    b->LineType = N(1), b->LineWidth = N(2);
+    b->X1 = N(3), b->Y1 = N(4), b->X2 = N(5), b->Y2 = N(6);
+    b->Corners = N(7), b->CornerSize = N(8), b->WidthDirect = N(9);
+    b->Frame = 1;
+    EveryPart(b->Tsuzuri);
+    CommitBox(b);
   }
 
   void FBox() {
@@ -293,12 +326,25 @@ class Reader {
     l->X1 = N(4), l->Y1 = N(5), l->X2 = N(6), l->Y2 = N(7), l->Spare8 = N(8);
     Text(l->Tsuzuri, 9);
     l->WidthDirect = N(11);
+    CommitLine(l);
+  }
+
+  void CommitLine(LineRecord* l) {
     Limit({&l->X1, &l->Y1, &l->X2, &l->Y2, &l->LineWidth}, kMaxCoord);
     l->Printable = 1;
     l->FrameRecord = l->OwnerSubForm = -1;
     l->SavedEnd1 = l->SavedEnd2 = -9999;
     l->ColourKey = Key(1);
     Commit(t_.line);
+  }
+
+  void LineFromFLine() {
+    LineRecord* l = Slot(t_.line, "Line");
+    if (!l) return;
+    l->LineType = N(1), l->LineWidth = N(2);
+    l->X1 = N(3), l->Y1 = N(4), l->X2 = N(5), l->Y2 = N(6), l->WidthDirect = N(8);
+    EveryPart(l->Tsuzuri);
+    CommitLine(l);
   }
 
   void FLine() {
@@ -330,10 +376,26 @@ class Reader {
     TextCommon(r);
     Text(r->Tsuzuri, 22);
     r->Rotation = N(23), r->HanFont = AnkFont(N(25)), r->MinusFlg = N(26);
+    r->Spare28 = N(28), r->Spare29 = N(29);
+    CommitText(r);
+  }
+
+  void CommitText(TextRecord* r) {
     r->Printable = 1;
     r->ColourKey = Key(1);
-    r->Spare28 = N(28), r->Spare29 = N(29);
     Commit(t_.text);
+  }
+
+  // An fText line is a Text line without the print mask: its tokens from 22 on are the Text's
+  // from 23 on.
+  void TextFromFText() {
+    TextRecord* r = Slot(t_.text, "Text");
+    if (!r) return;
+    TextCommon(r);
+    EveryPart(r->Tsuzuri);
+    r->Rotation = N(22), r->HanFont = AnkFont(N(24)), r->MinusFlg = N(25);
+    r->Spare28 = N(27), r->Spare29 = N(28);
+    CommitText(r);
   }
 
   void FText() {

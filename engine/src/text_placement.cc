@@ -357,7 +357,8 @@ void GetTextMojikanPitch(bool is_ftext, int index, const char* text, int extent,
   int direction = 0, minus = 0;
   if (is_ftext) {
     if (index < 0 || index >= t.ftext.count || !t.ftext.rec) return;
-    direction = t.ftext.rec[index].Direction;
+    // A build whose form texts never write vertically lays them out horizontally.
+    direction = Build().form_load.upright_form_texts ? 0 : t.ftext.rec[index].Direction;
     minus = t.ftext.rec[index].MinusFlg;
   } else {
     if (index < 0 || index >= t.text.count || !t.text.rec) return;

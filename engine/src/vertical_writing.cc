@@ -3,6 +3,7 @@
 // half-width katakana. Both are fixed tables of the system.
 #include <cstddef>
 
+#include "engine/build.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
 
@@ -142,7 +143,10 @@ bool ObjectDirection(int kind, int index, int* direction, int* rotation) {
     case kTateField:
       return take(t.field);
     case kTateFText:
-      return take(t.ftext);
+      if (!take(t.ftext)) return false;
+      // No character of a form text turns in a build whose form texts stay upright.
+      if (Build().form_load.upright_form_texts) *direction = *rotation = 0;
+      return true;
     case kTateMField:
       return take(t.mfield);
     default:

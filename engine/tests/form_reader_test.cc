@@ -9,9 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/text_placement.h"
 #include "form_fixture.h"
 #include "platform/memory.h"
 
@@ -70,6 +74,109 @@ TEST_F(Reader, FilledBoxesStayOnThePageInTheEscPageBuild) {
     EXPECT_EQ(T().box.count, r.box);
     EXPECT_EQ(counts.fBox, r.fbox + 10);
     EXPECT_EQ(counts.Box, r.box + 10);
+  }
+  engine::RegisterBackend(nullptr);
+}
+
+// A build whose printer form holds only plain rules (NPDL): each overlay line that is not a
+// plain rule is read, and counted, as the page item of its kind. Twelve lines of a row (more
+// than the ten spares) must all fit the table the counter sized for them.
+TEST_F(Reader, OnlyPlainRulesStayOverlaysWhenTheBuildSaysSo) {
+  engine::EngineBuild plain = engine::EscPageBuild();
+  plain.form_load.plain_overlays_only = true;
+  engine::BackendDescriptor npdl;
+  npdl.build = &plain;
+  const std::map<int, std::string> box = {{1, "0"},    {2, "3"},  {4, "0"},
+                                          {14, "111"}, {16, "0"}, {17, "0"}};
+  const std::map<int, std::string> fbox = {{1, "0"}, {2, "3"}, {9, "0"}};
+  const std::map<int, std::string> fline = {{1, "0"}, {2, "3"}, {8, "0"}};
+  const std::map<int, std::string> ftext = {{7, "0"}, {21, "T"}, {22, "0"}};
+  auto with = [](std::map<int, std::string> m, int token, const char* value) {
+    m[token] = value;
+    return m;
+  };
+  struct Row {
+    const char* name;
+    std::string line;
+    int engine::FormCounts::*table;  // the table all twelve go to
+  } rows[] = {
+      {"plain Box", MakeLine("Box", 17, box), &engine::FormCounts::fBox},
+      {"Box of line kind 1", MakeLine("Box", 17, with(box, 1, "1")), &engine::FormCounts::Box},
+      {"Box of width 1", MakeLine("Box", 17, with(box, 2, "1")), &engine::FormCounts::Box},
+      {"filled Box", MakeLine("Box", 17, with(box, 4, "2")), &engine::FormCounts::Box},
+      {"Box with cut corners", MakeLine("Box", 17, with(box, 16, "1")), &engine::FormCounts::Box},
+      {"Box in a width unit", MakeLine("Box", 17, with(box, 17, "1")), &engine::FormCounts::Box},
+      {"plain fBox", MakeLine("fBox", 9, fbox), &engine::FormCounts::fBox},
+      {"fBox of line kind 2", MakeLine("fBox", 9, with(fbox, 1, "2")), &engine::FormCounts::Box},
+      {"fBox in a width unit", MakeLine("fBox", 9, with(fbox, 9, "1")), &engine::FormCounts::Box},
+      // A width of 1 is no reason for an fBox (only for a Box read as one).
+      {"fBox of width 1", MakeLine("fBox", 9, with(fbox, 2, "1")), &engine::FormCounts::fBox},
+      {"plain fLine", MakeLine("fLine", 8, fline), &engine::FormCounts::fLine},
+      {"fLine of line kind 1", MakeLine("fLine", 8, with(fline, 1, "1")),
+       &engine::FormCounts::Line},
+      {"fLine of width 1", MakeLine("fLine", 8, with(fline, 2, "1")), &engine::FormCounts::Line},
+      {"fLine in a width unit", MakeLine("fLine", 8, with(fline, 8, "1")),
+       &engine::FormCounts::Line},
+      {"upright fText", MakeLine("fText", 25, ftext), &engine::FormCounts::fText},
+      {"vertical fText", MakeLine("fText", 25, with(ftext, 7, "1")), &engine::FormCounts::Text},
+      {"turned fText", MakeLine("fText", 25, with(ftext, 22, "90")), &engine::FormCounts::Text},
+  };
+  engine::RegisterBackend(&npdl);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string form;
+    for (int i = 0; i < 12; ++i) form += r.line + "\n";
+    engine::FreeFormTables();
+    ASSERT_EQ(Load(form), 0);
+    const int stored[] = {T().box.count,   T().fbox.count, T().line.count,
+                          T().fline.count, T().text.count, T().ftext.count};
+    int engine::FormCounts::*const tables[] = {
+        &engine::FormCounts::Box,   &engine::FormCounts::fBox, &engine::FormCounts::Line,
+        &engine::FormCounts::fLine, &engine::FormCounts::Text, &engine::FormCounts::fText};
+    for (size_t k = 0; k < 6; ++k) EXPECT_EQ(stored[k], tables[k] == r.table ? 12 : 0) << k;
+    EXPECT_GE(counts.*r.table, 12);
+  }
+  // What a moved item carries: the overlay line's values, a frame without fill, every part.
+  engine::FreeFormTables();
+  ASSERT_EQ(Load("fBox 1 4 10 20 30 40 1 5 0\nfLine 0 1 11 21 31 41 0 0\n"
+                 "fText 0 1 1 1 1 0 1 50 60 70 0 0 0 0 0 0 0 0 0 0 \"V\" 0 0 0 1\n"),
+            0);
+  ASSERT_EQ(T().box.count, 1);
+  const engine::BoxRecord& b = T().box.rec[0];
+  EXPECT_EQ((std::vector<int>{b.LineType, b.LineWidth, b.X1, b.Y1, b.X2, b.Y2, b.Corners,
+                              b.CornerSize, b.Paint, b.Tint, b.CornerCut, b.Frame, b.Printable}),
+            (std::vector<int>{1, 4, 10, 20, 30, 40, 1, 5, 0, 0, 0, 1, 1}));
+  EXPECT_STREQ(b.Tsuzuri, std::string(30, '1').c_str());
+  ASSERT_EQ(T().line.count, 1);
+  const engine::LineRecord& l = T().line.rec[0];
+  EXPECT_EQ((std::vector<int>{l.LineType, l.LineWidth, l.X1, l.Y1, l.X2, l.Y2, l.Printable}),
+            (std::vector<int>{0, 1, 11, 21, 31, 41, 1}));
+  EXPECT_STREQ(l.Tsuzuri, std::string(30, '1').c_str());
+  ASSERT_EQ(T().text.count, 1);
+  const engine::TextRecord& t = T().text.rec[0];
+  EXPECT_EQ((std::vector<int>{t.Direction, t.X, t.Y, t.Size, t.Rotation, t.MinusFlg}),
+            (std::vector<int>{1, 50, 60, 70, 0, 1}));
+  EXPECT_STREQ(t.Text, "V");
+  EXPECT_STREQ(t.Tsuzuri, std::string(30, '1').c_str());
+  engine::RegisterBackend(nullptr);
+}
+
+// A form text of a build whose form texts stay upright turns no character: the long vowel
+// mark, which turns in a vertical Text, keeps its place.
+TEST_F(Reader, UprightFormTextsTurnNoCharacter) {
+  ASSERT_EQ(Load("fText 0 1 1 1 1 0 1 50 60 70 0 0 0 0 0 0 0 0 0 0 \"V\" 0 0 0 0\n"), 0);
+  engine::EngineBuild upright = engine::EscPageBuild();
+  upright.form_load.upright_form_texts = true;
+  engine::BackendDescriptor npdl;
+  npdl.build = &upright;
+  for (const engine::BackendDescriptor* backend :
+       {static_cast<engine::BackendDescriptor*>(nullptr), &npdl}) {
+    engine::RegisterBackend(backend);
+    int angle = -1, dx = -1, dy = -1, swapped = -1;
+    int turned = engine::GetTateCharRotate(engine::kTateFText, 0, &angle, &dx, &dy, &swapped, 40,
+                                           40, 0x81, 0x5B);
+    EXPECT_EQ(turned, backend ? 0 : 1);
+    EXPECT_EQ(angle, backend ? 0 : 90);
   }
   engine::RegisterBackend(nullptr);
 }

@@ -158,6 +158,17 @@ struct FormLoadVariant {
   // A Box with a fill pattern stays a Box record (drawn on every page), never an overlay box;
   // the reader and its counter (GetShosikiInfo) share the rule.
   bool filled_box_on_page = false;
+  // NPDL: the printer form holds only plain rules, so only they stay overlay items; the
+  // others go on the page (drawn on every page, print mask all '1'). A Box is an fBox only
+  // with line kind 0, a width other than 1, no fill, no cut corners and width unit 0; an fBox
+  // of another line kind or a width unit is a Box; an fLine of another line kind, width 1 or a
+  // width unit is a Line; an fText written vertically or turned is a Text. The reader and its
+  // counter share the rule (StoredKind, form_internal.h).
+  bool plain_overlays_only = false;
+  // NPDL: an fText never writes vertically and never turns a character (its pitch and the
+  // vertical-writing table read its direction and angle as 0); the ones that would are page
+  // Texts under plain_overlays_only.
+  bool upright_form_texts = false;
   // A successful READ turns the eject switch on (DEJT's flag); false: READ leaves it as it was.
   bool read_sets_eject_switch = true;
   // With [Printer] CheckFontKind on, an ANK typeface (the HanFont of Text, fText, Field and
