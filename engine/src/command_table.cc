@@ -751,8 +751,7 @@ int GeneralCommand(char* text, size_t n) {
   cmd.text.assign(text, n);
   // A verb written with its closing "}/" takes no arguments; the split rule would only find
   // pieces of the verb itself.
-  if (index.takes_args[static_cast<size_t>(verb)])
-    SplitArgs(cmd.text, blanks_split, &cmd.args);
+  if (index.takes_args[static_cast<size_t>(verb)]) SplitArgs(cmd.text, blanks_split, &cmd.args);
   if (verb == kVerbXATR) XatrArgs(&cmd);
   if (!ArgsFit(cmd)) return 0;
 

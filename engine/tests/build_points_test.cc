@@ -6,6 +6,7 @@
 // go with a registered form.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,14 +80,19 @@ class BuildPoints : public formtest::FormTest {
 
 using Calls_t = std::vector<std::string>;
 
+// An A4 portrait Page line of one copy of `parts` page parts, tray 0, no adjustment.
+std::string PageLine(int parts) {
+  std::map<int, std::string> tokens = {{1, "2"}, {7, "1"}, {8, std::to_string(parts)}};
+  for (int t = 2; t <= 6; ++t) tokens[t] = "0";
+  return MakeLine("Page", 9, tokens);
+}
+
 // The form store's test ("/{FRMW}/" then "/{TEST}/"): the set-up and the registration in the
 // test's document, the writer's store step after the registration, and no page part between
 // it and the registration's end.
 TEST_F(BuildPoints, TestPrintThatOnlyRegistersTheForm) {
   SpoolMode(0);
-  ASSERT_EQ(Load(MakeLine("Page", 9, {{1, "2"}, {2, "0"}, {3, "0"}, {4, "0"}, {5, "0"}, {6, "0"},
-                                      {7, "1"}, {8, "2"}})),
-            0);
+  ASSERT_EQ(Load(PageLine(2)), 0);
   engine::Tables().loaded = true;
   engine::EngineBuild b = engine::EscPageBuild();
   b.page_loop.test_registers_only = [] { return g_register_only; };
@@ -96,10 +102,12 @@ TEST_F(BuildPoints, TestPrintThatOnlyRegistersTheForm) {
     bool register_only;
     Calls_t want;
   } rows[] = {
-      {"Printed", false,
+      {"Printed",
+       false,
        {"StartDocument", "STD_Init", "FormRegistStart", "Page_Out", "STD_End", "Page_Out",
         "STD_End", "FormRegistEnd", "EndDocument"}},
-      {"RegisteredOnly", true,
+      {"RegisteredOnly",
+       true,
        {"StartDocument", "STD_Init", "FormRegistStart", "registered", "FormRegistEnd",
         "EndDocument"}},
   };
@@ -165,9 +173,7 @@ TEST_F(BuildPoints, JobSignalStepsInDocumentsOfTheirOwn) {
 // build leaves it out, RPDL's prints it (in a document of its own outside job spool mode).
 TEST_F(BuildPoints, BannerWithoutTheOutputTest) {
   home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=0\n[Banner]\nBannerFlg=1\nBannerTiming=1\n");
-  ASSERT_EQ(Load(MakeLine("Page", 9, {{1, "2"}, {2, "0"}, {3, "0"}, {4, "0"}, {5, "0"}, {6, "0"},
-                                      {7, "1"}, {8, "1"}})),
-            0);
+  ASSERT_EQ(Load(PageLine(1)), 0);
   engine::Tables().loaded = true;
   engine::EngineBuild untested = engine::EscPageBuild();
   untested.job_signal.banner_without_output_test = true;
@@ -232,9 +238,8 @@ TEST_F(BuildPoints, StoredPageTrayAndTheFamilysStep) {
 // Which pictures go with the registered form: only those printed on every page part, only
 // while the build's form takes pictures, and only on a form with overlay objects to carry them.
 TEST_F(BuildPoints, PicturesOfTheRegisteredForm) {
-  const std::string pictures =
-      MakeLine("Bitmap", 6, {{5, "A.BMP"}, {6, "111"}}) + "\n" +
-      MakeLine("Bitmap", 6, {{5, "B.BMP"}, {6, "101"}}) + "\n";
+  const std::string pictures = MakeLine("Bitmap", 6, {{5, "A.BMP"}, {6, "111"}}) + "\n" +
+                               MakeLine("Bitmap", 6, {{5, "B.BMP"}, {6, "101"}}) + "\n";
   engine::EngineBuild b = engine::EscPageBuild();
   b.form_takes_pictures = [] { return g_takes_pictures; };
   const struct {

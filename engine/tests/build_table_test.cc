@@ -143,7 +143,7 @@ TEST_F(BuildTable, EachFamilyTakesTheVerbRowsOfItsVariant) {
   const struct {
     const char* family;
     bool escpage_rows, screen_rows;
-  } cases[] = {{"reference", false, false}, {"newer", true, false}, {"newer-pcl5", true, false},
+  } cases[] = {{"reference", false, false}, {"newer", true, false},   {"newer-pcl5", true, false},
                {"lips3", true, false},      {"escpage", true, false}, {"screen", false, true},
                {"gdi", false, true}};
   for (const auto& c : cases) {
