@@ -1,6 +1,6 @@
 // One-shot Flate through libdeflate: the zlib format (header, deflate data, Adler-32) that
-// zlib's `compress` writes, at the same level (zlib's default, 6), several times faster. The
-// deflate bytes differ from zlib's; every inflater reads both.
+// zlib's `compress` writes, at the same level (zlib's default, 6) or libdeflate's fastest,
+// several times faster. The deflate bytes differ from zlib's; every inflater reads both.
 #include "writercommon/flate.h"
 
 #include <libdeflate.h>
@@ -11,13 +11,16 @@ namespace wc {
 namespace {
 
 constexpr int kZlibDefaultLevel = 6;
+constexpr int kFastestLevel = 1;
 // A page's stream needs tens of KB of room; a large picture's room is given back after it,
 // so a loaded library does not hold on to megabytes.
 constexpr size_t kKeptRoom = size_t{1} << 20;
 
 }  // namespace
 
-Deflater::Deflater() : c_(libdeflate_alloc_compressor(kZlibDefaultLevel)) {}
+Deflater::Deflater(FlateEffort effort)
+    : c_(libdeflate_alloc_compressor(effort == FlateEffort::kFast ? kFastestLevel
+                                                                  : kZlibDefaultLevel)) {}
 Deflater::~Deflater() { libdeflate_free_compressor(c_); }
 
 // The output goes to room kept from call to call (not cleared first: libdeflate writes every
@@ -51,9 +54,9 @@ bool Deflater::Flate(std::string_view in, std::string* out) {
 
 // The writers are single-threaded; one compressor serves the library while it is loaded and
 // is freed when it is unloaded.
-bool Flate(std::string_view in, std::string* out) {
-  static Deflater deflater;
-  return deflater.Flate(in, out);
+bool Flate(std::string_view in, std::string* out, FlateEffort effort) {
+  static Deflater deflater, fast(FlateEffort::kFast);
+  return (effort == FlateEffort::kFast ? fast : deflater).Flate(in, out);
 }
 
 }  // namespace wc

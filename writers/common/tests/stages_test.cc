@@ -24,11 +24,12 @@ TEST(Flate, PythonInflatesWhatWeWrite) {
   PAXTEST_REQUIRE_TOOL("python3");
   std::string in;
   for (int i = 0; i < 5000; ++i) in += static_cast<char>((i * 7) % 251);
-  for (const std::string& text : {std::string(), std::string("q 1 0 0 1 0 0 cm Q\r\n"), in}) {
-    std::string packed;
-    ASSERT_TRUE(wc::Flate(text, &packed));
-    ExpectInflatesTo(packed, text);
-  }
+  for (wc::FlateEffort effort : {wc::FlateEffort::kDefault, wc::FlateEffort::kFast})
+    for (const std::string& text : {std::string(), std::string("q 1 0 0 1 0 0 cm Q\r\n"), in}) {
+      std::string packed;
+      ASSERT_TRUE(wc::Flate(text, &packed, effort));
+      ExpectInflatesTo(packed, text);
+    }
 }
 
 // A compressor keeps its output room from stream to stream (a large one's is given back):

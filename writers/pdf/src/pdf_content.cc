@@ -170,7 +170,7 @@ int PdfEndStream(int* object) {
     ok = 0;  // placing the streams before it failed the document
   } else {
     std::string packed;
-    if (s.compress) ok = wc::Flate(s.staging, &packed) ? 1 : 0;
+    if (s.compress) ok = wc::Flate(s.staging, &packed, wc::FlateEffort::kFast) ? 1 : 0;
     if (ok) ok = PdfCloseStreamBody(s.buffer, s.contentStart, packed, flate) ? 1 : 0;
     if (ok) ok = PdfWriteStreamObject(number, s.buffer);
   }

@@ -102,7 +102,8 @@ class Pool {
 
  private:
   void Run() {
-    wc::Deflater deflater;  // the page loop's thread keeps its own for pictures
+    // Page content only: the page loop's thread keeps its own for pictures.
+    wc::Deflater deflater(wc::FlateEffort::kFast);
     std::string packed;
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
