@@ -18,6 +18,10 @@
 // writes run on other cores, so the wall clock follows that thread while cores are free.
 //
 // The memory figure is the peak resident size of a child process printing 10,000 pages.
+//
+// Last, the table that holds on a shared machine: every side a child process (ours through
+// "--job-child"), the sides alternated round by round, the ratios by the wall clock and per
+// CPU second of each child (ours with its compressing threads), min and median.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -133,6 +137,34 @@ void Cairo(benchmark::State& state) {
   Peer(state, argv, "pdfout_cairo not built: peer skipped");
 }
 
+constexpr int kRounds = 5;
+
+void AlternatedTable() {
+  const std::string self = SelfPath(), pages = std::to_string(kPages);
+  const std::string python = SystemPython(), cairo = ExeDir() + "/pdfout_cairo";
+  const std::string script = std::string(PAXMERE_BENCH_DIR) + "/pdfout_reportlab.py";
+  const std::string peer = g_home + "/peer.pdf";
+  std::vector<std::vector<std::string>> commands = {
+      {self, "--job-child", pages, "plain"}, {self, "--job-child", pages, "flate"},
+      {self, "--job-child", pages, "plain", "once"}};
+  const bool reportlab = !python.empty(), with_cairo = access(cairo.c_str(), X_OK) == 0;
+  if (reportlab) {
+    commands.push_back({python, script, pages, peer, "0"});
+    commands.push_back({python, script, pages, peer, "1"});
+  }
+  if (with_cairo) commands.push_back({cairo, pages, peer});
+  auto runs = AlternateChildren(commands, kRounds, [&] { std::remove(peer.c_str()); });
+  PrintChildRatioHeader("pages, child processes alternated");
+  if (reportlab) {
+    PrintChildRatioRow("uncompressed vs ReportLab", runs[0], runs[3], kPages, "pages");
+    PrintChildRatioRow("Flate vs ReportLab Flate", runs[1], runs[4], kPages, "pages");
+  } else {
+    std::printf("python3-reportlab not installed: its rows skipped\n");
+  }
+  if (with_cairo) PrintChildRatioRow("Flate vs cairo", runs[1], runs[commands.size() - 1], kPages, "pages");
+  PrintChildRatioRow("form once vs every page", runs[2], runs[0], kPages, "pages");
+}
+
 #define REPEATED(b) b->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond)
 REPEATED(BENCHMARK_CAPTURE(Ours, plain, false, true)->Name("ours_plain"));
 REPEATED(BENCHMARK_CAPTURE(Ours, flate, true, true)->Name("ours_flate"));
@@ -160,6 +192,17 @@ int main(int argc, char** argv) {
     std::string rm = "rm -rf '" + g_home + "'";
     return system(rm.c_str()) == 0 ? rc : 1;
   }
+  // "--job-child N plain|flate [once]": one job alone, for the alternated table.
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--job-child") == 0) {
+    Api api;
+    if (!api.Load()) return 1;
+    SjisCells cells;
+    bool everyPage = argc == 4 || std::strcmp(argv[4], "once") != 0;
+    int rc = OurJob(api, cells, std::strcmp(argv[3], "flate") == 0, everyPage,
+                    std::atoi(argv[2])) > 0 ? 0 : 1;
+    std::string rm = "rm -rf '" + g_home + "'";
+    return system(rm.c_str()) == 0 ? rc : 1;
+  }
   benchmark::Initialize(&argc, argv);
   RateCollector collector("pages_per_s", true);
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -181,6 +224,7 @@ int main(int argc, char** argv) {
   };
   PrintRatioRow("job thread only, Flate vs cairo", job("ours_flate"), cpu("cairo_flate"));
   PrintRatioRow("job thread only, plain vs cairo", job("ours_plain"), cpu("cairo_flate"));
+  AlternatedTable();
   ChildRun memory =
       SpawnChild({SelfPath(), "--memory-child", std::to_string(kMemoryPages)});
   if (memory.status == 0)
