@@ -1,10 +1,14 @@
 // gdiout's exported switches as an outside viewer calls them: viewer mode takes each screen
 // page as a page bitmap handed over once, reversed fields named by field name and data
-// become the page's data slots, SetDotImageMode answers by the printer's name, and the print
+// become the page's data slots, the occurrences drawn give field rectangle records and the
+// listed ones show reversed, SetDotImageMode answers by the printer's name, and the print
 // button and spool method switches answer their argument.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
 #include <string>
 
 #include "platform/bitmap.h"
@@ -19,16 +23,22 @@ F Entry(void* lib, const char* name) {
   return reinterpret_cast<F>(dlsym(lib, name));
 }
 
-class GdioutViewer : public paxtest::HomeTest {};
-
-TEST_F(GdioutViewer, PageBitmapOnceAndReversedFields) {
-  // A field repeated three times: two repeats carry the data the viewer names.
+class GdioutViewer : public paxtest::HomeTest {
+ protected:
+  // A form of one field repeated three times, printed to the screen kind.
+  void WriteViewerJob() {
   home.WriteIni("V.FRM",
                 "Page 2 0 0 0 0 0 1 1 \"V\"\n"
                 "Field 1 item 0 40 1 1 1 1 300 0 200 200 210 0 0 0 0 0 0 0 0 0 0 0 "
                 "\"\" \"\" \"\" \"1\" -1 0 0 1 2 1 300 \"\" 0 0\n");
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=SCREEN\n[Emulate]\nOutput=SCREEN\n");
   setenv("PAXMERE_HOME", home.Path("").c_str(), 1);
+  }
+};
+
+TEST_F(GdioutViewer, PageBitmapOnceAndReversedFields) {
+  // A field repeated three times: two repeats carry the data the viewer names.
+  WriteViewerJob();
   int h = KyInit();
   ASSERT_GT(h, 0);
   void* lib = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
@@ -57,8 +67,8 @@ TEST_F(GdioutViewer, PageBitmapOnceAndReversedFields) {
   info(&w, &ht, &bitmap, &count);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(count, 2) << "repeats 2 and 3 match, in any case";
-  EXPECT_EQ(records, 0) << "no field rectangle records";
-  EXPECT_EQ(array, nullptr);
+  EXPECT_EQ(records, 2) << "a field rectangle record of each reversed repeat";
+  EXPECT_NE(array, nullptr);
   plat::Bitmap* b = plat::BitmapFromHandle(bitmap);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->width, w);
@@ -105,6 +115,106 @@ TEST_F(GdioutViewer, PageBitmapOnceAndReversedFields) {
   EXPECT_EQ(button(0), 0);
   EXPECT_EQ(code(2), 2);
   code(0);
+  dlclose(lib);
+  unsetenv("PAXMERE_HOME");
+}
+
+// Field rectangle records and highlights of viewer mode (PM_Execute4ViewerEx): with record
+// mode 0 every occurrence drawn gets a 52-byte record (left, top, right, bottom in device
+// pixels, the field's name) that holds its ink, and the listed slot's occurrence is shown
+// reversed; record mode 1 records only the listed slots; -1 records nothing.
+TEST_F(GdioutViewer, FieldRectangleRecordsAndHighlights) {
+  WriteViewerJob();
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  void* lib = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto execute = Entry<void (*)(void*, int, int, int*, int, int*, void**)>(lib, "PM_Execute4ViewerEx");
+  auto info = Entry<void (*)(int*, int*, void**, int*)>(lib, "PM_GetViewInfo");
+  ASSERT_TRUE(execute && info);
+  struct Rect {
+    int left, top, right, bottom;
+    std::string name;
+  };
+  // One page of the three repeats; its records and its page bitmap (true: black).
+  auto page = [&](int count, int* slots, int mode, std::vector<Rect>* rects,
+                  std::vector<std::vector<bool>>* ink) {
+    int n = -7;
+    void* array = &n;
+    execute(reinterpret_cast<void*>(1), 100, count, slots, mode, &n, &array);
+    ASSERT_EQ(KySetForm(h, home.Path("V.FRM").c_str(), 1), 0);
+    for (int r = 1; r <= 3; ++r) ASSERT_EQ(KysOutn(h, "item", r, "WWWWWWWW"), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+    rects->clear();
+    if (mode == -1) {
+      EXPECT_EQ(n, -7) << "no record count without a record mode";
+    } else {
+      ASSERT_GE(n, 0);
+      const uint8_t* at = static_cast<const uint8_t*>(array);
+      for (int i = 0; i < n; ++i, at += 52) {
+        int32_t v[4];
+        memcpy(v, at, sizeof v);
+        rects->push_back({v[0], v[1], v[2], v[3],
+                          std::string(reinterpret_cast<const char*>(at + 16),
+                                      strnlen(reinterpret_cast<const char*>(at + 16), 36))});
+      }
+    }
+    int w = 0, ht = 0, listed = 0;
+    void* bitmap = nullptr;
+    info(&w, &ht, &bitmap, &listed);
+    plat::Bitmap* b = plat::BitmapFromHandle(bitmap);
+    ASSERT_NE(b, nullptr);
+    ink->assign(static_cast<size_t>(b->height), std::vector<bool>(static_cast<size_t>(b->width)));
+    for (int y = 0; y < b->height; ++y)
+      for (int x = 0; x < b->width; ++x)
+        (*ink)[y][x] = !((b->bits[static_cast<size_t>(y) * b->stride + x / 8] >> (7 - x % 8)) & 1);
+    plat::DeleteBitmap(bitmap);
+  };
+  auto inside = [](const Rect& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  };
+  auto black_share = [](const std::vector<std::vector<bool>>& ink, const Rect& r) {
+    int black = 0, all = 0;
+    for (int y = std::max(r.top, 0); y < r.bottom && y < static_cast<int>(ink.size()); ++y)
+      for (int x = std::max(r.left, 0); x < r.right && x < static_cast<int>(ink[y].size()); ++x)
+        black += ink[y][x], ++all;
+    return all ? static_cast<double>(black) / all : 0.0;
+  };
+
+  int second[] = {1};  // the second repeat's slot
+  std::vector<Rect> every, listed;
+  std::vector<std::vector<bool>> ink, plain;
+  ASSERT_NO_FATAL_FAILURE(page(1, second, 0, &every, &ink));
+  ASSERT_EQ(every.size(), 3u);
+  for (const Rect& r : every) {
+    EXPECT_EQ(r.name, "ITEM");  // as the form reader keeps field names
+    EXPECT_GT(r.right, r.left);
+    EXPECT_GT(r.bottom, r.top);
+  }
+  // Every dot of ink lies in a record's rectangle; the records do not overlap.
+  for (int y = 0; y < static_cast<int>(ink.size()); ++y)
+    for (int x = 0; x < static_cast<int>(ink[y].size()); ++x) {
+      if (!ink[y][x]) continue;
+      ASSERT_TRUE(std::any_of(every.begin(), every.end(),
+                              [&](const Rect& r) { return inside(r, x, y); }))
+          << "ink at " << x << "," << y << " outside every record";
+    }
+  EXPECT_FALSE(inside(every[0], every[1].left, every[1].top));
+  // The listed occurrence is reversed (mostly black); the others keep their text.
+  EXPECT_GT(black_share(ink, every[1]), 0.5);
+  EXPECT_LT(black_share(ink, every[0]), 0.5);
+  EXPECT_GT(black_share(ink, every[0]), 0.0);
+
+  // Record mode 1: only the listed slot, at the same place.
+  ASSERT_NO_FATAL_FAILURE(page(1, second, 1, &listed, &plain));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].left, every[1].left);
+  EXPECT_EQ(listed[0].top, every[1].top);
+  EXPECT_EQ(listed[0].right, every[1].right);
+  // No record mode and no list: no records, nothing reversed.
+  ASSERT_NO_FATAL_FAILURE(page(0, nullptr, -1, &listed, &plain));
+  EXPECT_LT(black_share(plain, every[1]), 0.5);
+  EXPECT_EQ(KyQuit(h), 0);
   dlclose(lib);
   unsetenv("PAXMERE_HOME");
 }

@@ -191,7 +191,13 @@ void FieldSub(int field, int slot, int repeat) {
                                                              : J().set.field_color));
   run.x = x, run.y = y, run.text = std::move(text);
   run.spread = f.Hensyu == 4;
+  // Viewer mode: the occurrence's highlight and rectangle record, from what it drew.
+  const FieldMarks marks = ViewerFieldMarks(slot);
+  TextExtent extent;
+  if (marks.highlight || marks.record) RecordTextExtent(&extent);
   DrawText(run);
+  RecordTextExtent(nullptr);
+  if (marks.highlight || marks.record) ViewerFieldDrawn(marks, extent, Bounded(f.Name, sizeof f.Name));
 }
 
 void MFieldSub(int mfield, int buffer, int repeat) {

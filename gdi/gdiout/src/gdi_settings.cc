@@ -18,6 +18,7 @@
 #include "engine/report_error.h"
 #include "engine/status.h"
 #include "gdi_state.h"
+#include "gdi_viewer.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -272,6 +273,7 @@ int GetEmulateSettings() {
   s.bmp_color = Colour("BmpColor");
   s.bar_color = Colour("BarColor");
   s.field_lock_color = Colour("FieldLockColor");
+  if (ViewerMode()) s.field_reverse_color = Colour("FieldReverseColor");
   // Black only, unless a colour printer prints in colour.
   if (s.output == kOutputFax || (s.output == kOutputPrinter && !s.output_color))
     s.field_color = s.text_color = s.line_color = s.bmp_color = s.bar_color =

@@ -51,6 +51,7 @@ struct Settings {
   // Vertical writing: BracketsRotate, TateRotate, NewTate270.
   bool brackets_rotate = false, tate_rotate = true, new_tate_270 = true;
   plat::Rgb field_lock_color = plat::kBlack;  // FieldLockColor: locked fields
+  plat::Rgb field_reverse_color = plat::kBlack;  // FieldReverseColor: viewer highlights
   bool disp_back_bmp = false;   // screen output: the form's background picture
   bool bitmap_reverse = false;  // pattern blits copy the inverted tile (not on the screen)
   bool palette_mode = false;    // items take their palette colours (colour rows of the form)
@@ -155,6 +156,13 @@ struct TextRun {
 // Text (gdi_text.cc): every character in its cell, with the rules of vertical writing and
 // rotated text, on J().dc.
 void DrawText(const TextRun& run);
+// The device pixels the text pieces drawn cover, widened piece by piece while recording
+// (right and bottom -1: nothing drawn).
+struct TextExtent {
+  int left = 999999, top = 999999, right = -1, bottom = -1;
+};
+// Every piece DrawText draws from now on widens *extent; null stops the recording.
+void RecordTextExtent(TextExtent* extent);
 // Sorted text: while on, the characters of the page are kept, to be drawn sorted by font
 // (height, width, face, weight, slant, angle, look, colour, x) when it is flushed, after the
 // page's barcodes. Turning it off drops what was kept.

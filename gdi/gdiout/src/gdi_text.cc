@@ -102,10 +102,40 @@ struct SortedPiece {
 };
 bool g_sorting = false;
 std::vector<SortedPiece> g_sorted;
+TextExtent* g_extent = nullptr;
+
+// The piece at (x, y) of n bytes in the run's cell widens the recorded extent: w is the
+// full-width character's width, h the height, both in pixels; the start moves back by the
+// piece's size for the turned angles.
+void WidenExtent(int x, int y, size_t n, const TextRun& r) {
+  TextExtent& e = *g_extent;
+  const int w = ToDeviceXRound(r.cell.fullWidth), h = ToDeviceYRound(r.cell.height);
+  const bool dbl = n >= 2;
+  const int along = static_cast<int>(static_cast<long long>(w) * static_cast<long long>(n) / 2);
+  switch (r.angle) {
+    case 90: y -= dbl ? w : w / 2; break;
+    case 180: x -= dbl ? w : w / 2, y -= h; break;
+    case 270: x -= dbl ? h : h / 2; break;
+    default: break;
+  }
+  e.left = std::min(e.left, x), e.top = std::min(e.top, y);
+  switch (r.angle) {
+    case 90:
+      e.right = std::max(e.right, x + h), e.bottom = std::max(e.bottom, y + along);
+      break;
+    case 270:
+      e.bottom = std::max(e.bottom, y + along);
+      e.right = std::max(e.right, x + (dbl ? h : h / 2));
+      break;
+    default:
+      e.right = std::max(e.right, x + along), e.bottom = std::max(e.bottom, y + h);
+  }
+}
 
 // One character in its look: plain, white (the background colour), outlined or shadowed.
 void DrawTextPiece(int x, int y, const std::string& ch, const TextRun& r) {
   plat::DeviceContext* dc = J().dc;
+  if (g_extent) WidenExtent(x, y, ch.size(), r);
   if (g_sorting) {
     g_sorted.push_back({x, y, ch, dc->font(), r.white, r.outline, r.shadow, r.color});
     return;
@@ -303,6 +333,8 @@ void FlushSortedText() {
     last = &p;
   }
 }
+
+void RecordTextExtent(TextExtent* extent) { g_extent = extent; }
 
 void DrawText(const TextRun& r) {
   Job& j = J();

@@ -5,6 +5,9 @@
 // is no window to send it to.
 #include "gdi_viewer.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +34,10 @@ struct Viewer {
   int record_mode = -1;
   int* record_count_out = nullptr;
   void** records_out = nullptr;
+  // The page's field rectangle records (kRecordBytes each), handed to the caller by address:
+  // the array stays ours and is valid until the next page.
+  std::vector<uint8_t> records;
+  int record_count = 0;
   plat::BitmapHandle bitmap = nullptr;           // the last page, until PM_GetViewInfo
   int page_w = 0, page_h = 0;
   bool print_button = true;
@@ -40,6 +47,23 @@ struct Viewer {
 Viewer& V() {
   static Viewer v;
   return v;
+}
+
+// A field rectangle record: int32 left, top, right, bottom (device pixels), the field name
+// zero-ended in 36 bytes. The array grows by 100 records at a time.
+constexpr size_t kRecordBytes = 52, kRecordName = 36, kRecordsStep = 100;
+
+void Put32(uint8_t* at, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+// The caller's count and array pointer, after every record and at each page.
+void TellRecords() {
+  Viewer& v = V();
+  if (v.record_mode == -1) return;
+  if (v.record_count_out) *v.record_count_out = v.record_count;
+  if (v.records_out) *v.records_out = v.record_count > 0 ? v.records.data() : nullptr;
 }
 
 }  // namespace
@@ -91,13 +115,11 @@ void ViewerPageOut() {
   // Screen pages end with STD_End each; the job's resolution and page size stay.
   if (j.res_x <= 0 || j.page_w <= 0) return;
   BuildReversedFieldList();
+  V().record_count = 0;
+  TellRecords();
   PageBitmap page;
   if (!DrawPageBitmap(&page)) return;
   KeepViewerPage(page);
-  // No field rectangle records are made: the caller reads none.
-  Viewer& v = V();
-  if (v.record_mode != -1 && v.record_count_out) *v.record_count_out = 0;
-  if (v.record_mode != -1 && v.records_out) *v.records_out = nullptr;
   ++j.printed_pages;
   Log(5, "<Page_Out> End ...\r\n");
 }
@@ -157,6 +179,51 @@ int BuildReversedFieldList() {
 }
 
 const std::vector<int32_t>& ReversedSlots() { return V().slots; }
+
+FieldMarks ViewerFieldMarks(int slot) {
+  Viewer& v = V();
+  FieldMarks m;
+  if (!ViewerScreen()) return m;
+  const bool listed = std::find(v.slots.begin(), v.slots.end(), slot) != v.slots.end();
+  m.highlight = listed;
+  m.record = v.record_mode != -1 && (v.slots.empty() || v.record_mode != 1 || listed);
+  return m;
+}
+
+void ViewerFieldDrawn(const FieldMarks& marks, const TextExtent& e, const std::string& name) {
+  Viewer& v = V();
+  if (e.right == -1) return;
+  if (marks.highlight && J().dc) {
+    // R2_NOT when the colour is the default text colour (black), else R2_XORPEN: on a page
+    // of black and white both are the difference with that colour.
+    const plat::Rgb c = J().set.field_reverse_color == plat::kBlack
+                            ? plat::kWhite
+                            : J().set.field_reverse_color;
+    const int w = e.right - e.left, h = e.bottom - e.top;
+    J().dc->DrawInto(e.left, e.top, w, h, [&](cairo_t* cr) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+      cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                           (c & 0xFF) / 255.0);
+      cairo_rectangle(cr, e.left, e.top, w, h);
+      cairo_fill(cr);
+    });
+  }
+  if (!marks.record) return;
+  const size_t at = static_cast<size_t>(v.record_count) * kRecordBytes;
+  if (at + kRecordBytes > v.records.capacity())
+    v.records.reserve(v.records.capacity() + kRecordsStep * kRecordBytes);
+  v.records.resize(at + kRecordBytes, 0);
+  uint8_t* r = v.records.data() + at;
+  // Device pixels: the page's print adjustment moves the drawing's origin.
+  const int ox = ToDeviceX(engine::Tables().page.AdjustX);
+  const int oy = ToDeviceY(engine::Tables().page.AdjustY);
+  Put32(r, e.left + ox), Put32(r + 4, e.top + oy), Put32(r + 8, e.right + ox);
+  Put32(r + 12, e.bottom + oy);
+  memset(r + 16, 0, kRecordName);
+  memcpy(r + 16, name.data(), std::min(name.size(), kRecordName - 1));
+  ++v.record_count;
+  TellRecords();
+}
 
 void KeepViewerPage(const PageBitmap& page) {
   Viewer& v = V();

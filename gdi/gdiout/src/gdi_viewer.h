@@ -7,6 +7,7 @@
 
 #include "gdiout/gdi_writer.h"
 #include "gdiout/viewer.h"
+#include "gdi_state.h"
 
 namespace gdi {
 
@@ -26,6 +27,16 @@ const std::vector<int32_t>& ReversedSlots();
 // The viewer's debug channel: with [Debug] Debug "ON" in the current folder's ZORiv32.INI the
 // text goes to the job's log at its level.
 void SendViewerLog(const std::string& text, int level);
+// What viewer mode does with one field occurrence on its page: highlight it (its slot is in
+// the reversed-field list) and record its rectangle (the record mode asks for it). Neither
+// outside viewer mode.
+struct FieldMarks {
+  bool highlight = false, record = false;
+};
+FieldMarks ViewerFieldMarks(int slot);
+// The occurrence was drawn over extent: the highlight inverts it (FieldReverseColor black)
+// or XORs it with that colour; the record is appended to the caller's array.
+void ViewerFieldDrawn(const FieldMarks& marks, const TextExtent& extent, const std::string& name);
 // The page just drawn becomes the viewer's page bitmap (a monochrome bitmap handle).
 void KeepViewerPage(const PageBitmap& page);
 
