@@ -16,36 +16,19 @@
 #include <cstdio>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/lasterror.h"
 #include "platform/process.h"
+#include "named_object.h"
 
 namespace plat {
-
-namespace {
-
-constexpr uint32_t kReady = 0x50584F42;  // "PXOB"
-
-struct Header {
-  std::atomic<uint32_t> ready;
-  uint32_t kind;
-  pthread_mutex_t lock;  // guards the fields below
-  pthread_cond_t cond;
-  // mutex: owner thread and recursion; event: state and reset mode; semaphore: count and max
-  int64_t owner_pid;
-  uint64_t owner_tid;
-  int32_t recursion;
-  int32_t state;
-  int32_t manual;
-  int32_t count;
-  int32_t maximum;
-};
 
 // Names are the Windows object names; '/' and '\\' are not allowed inside POSIX names. A
 // Windows name may be 259 characters, past NAME_MAX with our prefix: a long name keeps its
 // first 234 bytes and ends in a hash of the whole, so names differing late stay apart.
-std::string SegmentName(const char* kind, const std::string& name) {
+std::string named::SegmentName(const char* kind, const std::string& name) {
   std::string out = std::string("/paxmere.") + kind + ".";
   for (char c : name) out += (c == '/' || c == '\\') ? '_' : c;
   if (out.size() > 250) {
@@ -58,6 +41,12 @@ std::string SegmentName(const char* kind, const std::string& name) {
   }
   return out;
 }
+
+namespace {
+
+using named::Header;
+using named::kReady;
+using named::SegmentName;
 
 uint64_t ThreadId() { return static_cast<uint64_t>(pthread_self()); }
 
@@ -259,9 +248,13 @@ WaitResult NamedMutex::Lock(uint32_t timeout_ms) {
   int64_t me = ProcessId();
   uint64_t tid = ThreadId();
   if (h->recursion > 0 && h->owner_pid == me && h->owner_tid == tid) {
-    ++h->recursion;
+    // Only a header broken by another process holds a count this high; Windows refuses a
+    // mutex taken past its limit too.
+    const bool full = h->recursion == INT32_MAX;
+    if (!full) ++h->recursion;
     obj_->Unlock();
-    return WaitResult::Signaled;
+    if (full) SetLastError(kErrInvalidParameter);
+    return full ? WaitResult::Failed : WaitResult::Signaled;
   }
   bool abandoned = false;
   WaitResult r = obj_->WaitFor(timeout_ms, [&] {
@@ -367,7 +360,8 @@ WaitResult NamedSemaphore::Wait(uint32_t timeout_ms) {
 bool NamedSemaphore::Release(int count, int* previous) {
   Header* h = obj_->h();
   if (count <= 0 || !obj_->Lock()) return false;
-  bool ok = h->count + count <= h->maximum;
+  // In 64 bits: the count and maximum are another process's, and any int may be there.
+  bool ok = int64_t{h->count} + count <= int64_t{h->maximum};
   if (previous) *previous = h->count;
   if (ok) {
     h->count += count;
