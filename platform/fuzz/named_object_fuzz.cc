@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (op & 1) {
         mutex->Unlock();
       } else {
-        int32_t before = raw.h->recursion;
+        const int64_t before = raw.h->recursion;
         plat::WaitResult r = mutex->Lock(timeout);
         bool got = r == plat::WaitResult::Signaled || r == plat::WaitResult::Abandoned;
         if (got && raw.h->recursion < 1) abort();
