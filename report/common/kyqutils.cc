@@ -291,7 +291,10 @@ VtHandle CallVtCreateFile(const char* name, uint32_t access, uint32_t sharing, v
       return kVtInvalidHandle;
   }
   std::string path = (mode & O_CREAT) ? plat::WinPathToLocal(name ? name : "") : LocalName(name);
-  int fd = open(path.c_str(), mode | O_CLOEXEC, 0600);
+  // A file the caller names is the caller's (a CSV, a returned spool file): the umask gives
+  // its mode, as open(2) does. Written in place, not through a work file: the handle reads,
+  // seeks and keeps what an existing file holds.
+  int fd = open(path.c_str(), mode | O_CLOEXEC, 0666);
   if (fd < 0) {
     plat::SetLastError(plat::ErrnoToWin(errno));
     return kVtInvalidHandle;

@@ -1,5 +1,7 @@
 // The query-utilities wrappers without the library: every one takes its fallback.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -109,6 +111,38 @@ TEST_F(KyqUtils, FileFallbacks) {
   EXPECT_EQ(home.dir().size(), report::CallVtGetWindowsDirectory(windows, sizeof windows));
   EXPECT_EQ(home.dir(), windows);
   EXPECT_EQ(home.dir().size() + 1, report::CallVtGetWindowsDirectory(windows, 3));  // too small
+}
+
+// The fault: every file made through the fallback was 0600, so a CSV the report writer wrote
+// for the user (or a spool file returned to a client) could not be shared. The umask decides,
+// as for every other file written for the user.
+TEST_F(KyqUtils, CreatedFilesTakeTheUmask) {
+  const struct {
+    mode_t umask;
+    uint32_t disposition;
+    mode_t want;
+  } cases[] = {
+      {022, report::kVtCreateAlways, 0644},
+      {077, report::kVtCreateAlways, 0600},
+      {022, report::kVtCreateNew, 0644},
+      {077, report::kVtOpenAlways, 0600},
+  };
+  const mode_t old = umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.umask << " " << c.disposition);
+    std::string path = home.Path("report.csv");
+    unlink(path.c_str());
+    umask(c.umask);
+    report::VtHandle h = report::CallVtCreateFile(path.c_str(), report::kVtGenericWrite, 0,
+                                                  nullptr, c.disposition, 0, nullptr);
+    umask(022);
+    ASSERT_NE(report::kVtInvalidHandle, h);
+    EXPECT_EQ(1, report::CallVtCloseHandle(h));
+    struct stat st {};
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(c.want, st.st_mode & 0777);
+  }
+  umask(old);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ bool DeliverOutput(const SpoolNameRequest& request, const unsigned char* area, R
   bool ok = rename(returned.c_str(), target.c_str()) == 0;
   if (!ok && errno == EXDEV) {
     // Another file system: written beside the name, then renamed into place.
-    plat::TempFile work = plat::CreateWorkFile(target);
+    plat::TempFile work = plat::CreateWorkFile(target, plat::FileFor::kUser);
     if (work.fd >= 0) {
       bool copied = CopyInto(work.fd, returned);
       copied = close(work.fd) == 0 && copied;

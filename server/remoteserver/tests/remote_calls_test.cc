@@ -228,6 +228,39 @@ TEST_F(RemoteCalls, OutputFileComesBackUnderTheClientsName) {
   EXPECT_NE(stat((job_.folder() + "/" + rsv::kReturnedOutput).c_str(), &st), 0);
 }
 
+// The fault: the returned spool file came back 0600 whatever the umask, as its private copy
+// on the client was made. It is the user's file: the umask decides its mode.
+TEST_F(RemoteCalls, ReturnedOutputFileTakesTheUmask) {
+  std::vector<unsigned char> request(kyreq::kBlockDataSize), reply(kyreq::kHeaderSize);
+  const struct {
+    mode_t umask;
+    mode_t want;
+  } cases[] = {{022, 0644}, {077, 0600}};
+  rsv::ServerOutput output;
+  const mode_t old = umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.umask);
+    std::string back = home.Path("back.pdf");
+    unlink(back.c_str());
+    kyreq::RequestWriter w(request.data(), request.size(), 0);
+    w.Begin(66);
+    w.Text(back.c_str());
+    rsv::SpoolNameRequest asked = rsv::SpoolNameOf(request.data(), request.size());
+    output.Redirect(request.data(), request.size());
+    kyreq::RequestReader r(request.data(), request.size());
+    ASSERT_TRUE(r.Parse());
+    std::ofstream(r.Text(0)) << "%PDF-1.2";
+    umask(c.umask);
+    ASSERT_TRUE(output.ReturnCompleted(2));
+    EXPECT_TRUE(rsv::DeliverOutput(asked, reply.data(), job_));
+    umask(022);
+    struct stat st {};
+    ASSERT_EQ(stat(back.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.want);
+  }
+  umask(old);
+}
+
 // The fault: only spool names (66, 75) were confined; the CSV file (91), the query file (86)
 // and the document save folder (58) a client named reached the server host's print API as
 // given. Every path a peer names lands in the worker's private folder; the query file comes
