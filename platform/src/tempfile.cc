@@ -130,9 +130,9 @@ void RemoveFilesOfGoneWriters(const std::string& dir, pid_t (*writer_of)(const s
   while (dirent* e = readdir(d)) {
     pid_t writer = writer_of(e->d_name);
     if (writer == 0 || writer == self) continue;
-    // Gone only when the system says there is no such process; a process of another user
-    // (EPERM) is alive.
-    if (kill(writer, 0) == 0 || errno != ESRCH) continue;
+    // Gone when there is no such process or it is a zombie (it ended, its parent has not
+    // reaped it yet: it writes nothing more); a process of another user is alive.
+    if (!ProcessGone(static_cast<int>(writer))) continue;
     struct stat sb;
     if (fstatat(dirfd(d), e->d_name, &sb, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(sb.st_mode) ||
         sb.st_uid != uid)

@@ -1,6 +1,7 @@
 // Memory blocks, temporary files, bitmaps, process services and the headless message box.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +116,29 @@ TEST(TempFiles, ExclusiveAndPrivate) {
   ASSERT_EQ(stat(home.Path("out.csv").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_FALSE(plat::WriteFileAtomic(home.Path("no/such/dir/x"), "x"));
+}
+
+// A work file is left by a writer that ended; the next writer in its folder removes it. The
+// fault: a writer that had ended but was not yet reaped (a zombie) counted as alive, so a
+// parent that never reaps kept its children's work files for ever.
+TEST(TempFiles, WorkFilesOfEndedWritersGo) {
+  paxtest::TempHome home;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // a zombie
+  const std::string zombie = ".out.pdf." + std::to_string(child) + "-0a1b.part";
+  const std::string alive = ".out.pdf." + std::to_string(getppid()) + "-0a1b.part";
+  home.WriteFile(zombie, "half");
+  home.WriteFile(alive, "half");
+  plat::TempFile work = plat::CreateWorkFile(home.Path("out.pdf"));
+  ASSERT_GE(work.fd, 0);
+  close(work.fd);
+  unlink(work.path.c_str());
+  EXPECT_NE(access(home.Path(zombie).c_str(), F_OK), 0);
+  EXPECT_EQ(access(home.Path(alive).c_str(), F_OK), 0);
+  waitpid(child, nullptr, 0);
 }
 
 // A file written for the user gets the mode the umask gives (0666 & ~umask), under its final
