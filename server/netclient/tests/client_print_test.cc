@@ -45,16 +45,32 @@ const char kForm[] =
 struct ClientEnvironment : ::testing::Environment {
   paxtest::TempHome* dir = nullptr;
   int ports[3] = {};
+  int down = -1;  // holds the second port: bound, never listening, so it stays refused
   void SetUp() override {
     dir = new paxtest::TempHome;
-    for (int& p : ports) p = FreePort();
+    ports[0] = FreePort();
+    ports[2] = FreePort();
+    // A port chosen free and closed again could be taken by any process before the test
+    // connects to it; a port bound here cannot.
+    down = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (down < 0 || bind(down, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(down, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      abort();
+    ports[1] = ntohs(a.sin_port);
     dir->WriteFile("netclient.properties",
                    "Remote.Hosts=127.0.0.1:" + std::to_string(ports[0]) + ",127.0.0.1:" +
                        std::to_string(ports[1]) + ",127.0.0.1:" + std::to_string(ports[2]) +
                        "\nRemote.retryCount=-1\nRemote.RecvTimeout=60\n");
     setenv("QZRDIR", dir->dir().c_str(), 1);
   }
-  void TearDown() override { delete dir; }
+  void TearDown() override {
+    if (down >= 0) close(down);
+    delete dir;
+  }
 };
 ClientEnvironment* g_env = static_cast<ClientEnvironment*>(
     ::testing::AddGlobalTestEnvironment(new ClientEnvironment));
