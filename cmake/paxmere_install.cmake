@@ -106,6 +106,15 @@ if(PAXMERE_TESTS AND NOT PAXMERE_SANITIZE AND TARGET printapi AND TARGET pdfout)
             ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${CMAKE_C_COMPILER})
   set_tests_properties(install_test PROPERTIES LABELS install TIMEOUT 300)
 endif()
+# The guide's printer settings, commands and C fragments against the build tree; not under
+# the sanitizers, for the same reason.
+if(PAXMERE_TESTS AND NOT PAXMERE_SANITIZE AND TARGET printapi AND TARGET xeroxout
+   AND TARGET gdiout AND TARGET reportserver AND TARGET netclient AND TARGET emfviewer)
+  add_test(NAME guide_test
+    COMMAND ${CMAKE_SOURCE_DIR}/testing/install/guide_test.sh ${CMAKE_BINARY_DIR}
+            ${CMAKE_SOURCE_DIR} ${CMAKE_C_COMPILER})
+  set_tests_properties(guide_test PROPERTIES LABELS install TIMEOUT 300)
+endif()
 
 # A manual page per installed program (doc/man/<program>.<section>: 1, or 8 for the servers),
 # and the guide with its examples.
