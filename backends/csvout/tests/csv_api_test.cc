@@ -3,9 +3,13 @@
 // and KyQuit. Python's csv module (cp932, newline='') reads every file back; `file`, iconv and
 // csvkit's csvclean check the dialect of one of them; nothing reaches the printer's port.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -206,6 +210,15 @@ TEST_F(CsvApi, DelimiterHandling) {
       {"FullWidthComma", "ReplaceDelimiterWith=\x81\x43\n", ',', "1\xEF\xBC\x8C" "000 \"x\""},
       {"Tab", "Delimiter=9\n", '\t', "1,000 \"x\""},
   };
+  // By character: the second bytes 0x7C of ポ and 0x5C of ソ are no delimiter "|".
+  Settings("Delimiter=124\nReplaceDelimiterWith=/\n");
+  Job job;
+  job.csv_name = home.Path("bychar.csv");
+  job.level = 0;
+  job.pages = {{{"NAME2", "\x83\x7C|\x83\x5C"}, {"QTY2", "2"}}};
+  ASSERT_EQ(Run(job), 0);
+  EXPECT_NE(Rows(job.csv_name, '|').find("\xE3\x83\x9D/\xE3\x82\xBD|2|"), std::string::npos)
+      << Rows(job.csv_name, '|');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Settings(c.keys);
@@ -234,6 +247,12 @@ TEST_F(CsvApi, FileNames) {
             (std::vector<std::string>{home.Path("list(1).csv"), home.Path("list(1)(1).csv")}));
   EXPECT_EQ(paxtest::ReadAll(home.Path("list.csv")), "old\r\n");
   EXPECT_NE(paxtest::ReadAll(home.Path("list(1)(1).csv")), "");
+
+  // A name ending in the second byte 0x5C of ソ is a file, not a folder.
+  Job sjis;
+  sjis.csv_name = home.Path("\x83\x5C");
+  ASSERT_EQ(Run(sjis), 0);
+  EXPECT_NE(paxtest::ReadAll(home.Path("\x83\x5C")), "");
 
   // DivideFile: one file per page output, numbered from 1 again after the job end.
   Settings("DivideFile=True\n");
@@ -272,6 +291,106 @@ TEST_F(CsvApi, FileNames) {
   over.csv_name = home.Path("list.csv");
   ASSERT_EQ(Run(over), 0);
   EXPECT_NE(paxtest::ReadAll(home.Path("list.csv")).find("pear"), std::string::npos);
+}
+
+// A numeric field with a FORMAT( edit formula, right-aligned in 12 bytes: printed with its
+// separators and blanks; FieldUnformat writes the plain number, FieldEditStyle 2 lays every
+// field out left-aligned.
+TEST_F(CsvApi, UnformatAndEditStyle) {
+  const std::string form =
+      "Page 2 0 0 0 0 0 1 1 \"u\" \"u\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n"
+      "Field 1 AMT 0 12 1 1 1 1 1200 0 250 520 105 0 0 0 0 0 0 0 0 0 0 1 "
+      "\"FORMAT(AMT, \"\"Z,ZZZ,ZZ9\"\")\" \"\" \"\" \"1\" -1 0 1 0 0 0 0 \"\" 0 0\n";
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* value;
+    std::string cell;  // as read back, blanks kept
+  };
+  const Case cases[] = {
+      {"AsPrinted", "ReplaceDelimiterWith=DoubleQuotation\n", "1234567", "   1,234,567"},
+      {"Unformatted", "FieldUnformat=True\n", "1234567", "1234567"},
+      {"LeftAligned", "ReplaceDelimiterWith=DoubleQuotation\nFieldEditStyle=2\n", "1234567",
+       "1,234,567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings(c.keys);
+    Job job;
+    job.form = form;
+    job.csv_name = home.Path(std::string(c.name) + ".csv");
+    job.level = 0;
+    job.pages = {{{"AMT", c.value}}};
+    ASSERT_EQ(Run(job), 0);
+    paxtest::ToolResult r = paxtest::RunTool(
+        {"python3", "-c",
+         "import csv,sys\nprint(next(csv.reader(open(sys.argv[1],encoding='cp932',newline='')))"
+         "[0].rstrip())",
+         job.csv_name});
+    EXPECT_EQ(r.out, c.cell + "\n");
+  }
+}
+
+// Every copy writes its records again; PaperSizeCheck drops what lies off the paper.
+TEST_F(CsvApi, CopiesAndPaperSize) {
+  std::string two = GridForm();
+  two.replace(two.find(" 1 1 \"grid\""), 5, " 2 1");
+  Settings("");
+  Job copies;
+  copies.form = two;
+  copies.csv_name = home.Path("copies.csv");
+  copies.level = 0, copies.mode = 0;
+  ASSERT_EQ(Run(copies), 0);
+  EXPECT_EQ(Rows(copies.csv_name), kRingo + "|2|1000|\nC3|pear||30\n" + kRingo +
+                                       "|2|1000|\nC3|pear||30\n");
+  // A field right of the A4 paper (3307 dots wide).
+  std::string wide = GridForm() +
+                     "Field 8 OFF 0 20 1 1 1 1 4500 0 4000 1000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" "
+                     "\"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  for (bool check : {true, false}) {
+    SCOPED_TRACE(check);
+    Settings(check ? "" : "PaperSizeCheck=False\n");
+    Job job;
+    job.form = wide;
+    job.csv_name = home.Path(check ? "check.csv" : "nocheck.csv");
+    job.level = 0, job.mode = 0;
+    job.pages = {{{"OFF", "far"}}};
+    ASSERT_EQ(Run(job), 0);
+    EXPECT_EQ(paxtest::ReadAll(job.csv_name).find("far") != std::string::npos, !check);
+  }
+}
+
+// A write that fails (a file-size limit) records -34 once and leaves no file: neither the
+// name nor a work file beside it.
+TEST_F(CsvApi, FailedWriteLeavesNoFile) {
+  Settings("");
+  mkdir(home.Path("out").c_str(), 0700);
+  Job job;
+  job.csv_name = home.Path("out/big.csv");
+  job.level = 0;
+  job.pages = std::vector<Page>(40, kPage);
+  home.WriteFile("grid.frm", job.form);  // before the limit
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 300;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::vector<int> statuses;
+  int h = KyInit();
+  KySetCSVFileName(h, job.csv_name.c_str(), 0, 1);
+  for (const Page& page : job.pages) {
+    KySetForm(h, home.Path("grid.frm").c_str(), 1);
+    for (const Field& f : page) KysOut(h, f.name, f.text.c_str());
+    statuses.push_back(KyEndPage(h));
+  }
+  EXPECT_GT(h, 0);
+  KyQuit(h);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), -34), 1);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 39);
+  EXPECT_TRUE(std::filesystem::is_empty(home.Path("out")));
 }
 
 TEST_F(CsvApi, UnwritableFolderGivesFileError) {

@@ -8,7 +8,9 @@
 #include "csvwriter/csv_rows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 
 namespace csv {
@@ -24,7 +26,11 @@ bool SpansTouch(int a1, int a2, int b1, int b2, int e) {
   return in(b1, a1, a2) || in(b2, a1, a2) || in(a1, b1, b2) || in(a2, b1, b2);
 }
 
+size_t row_table_limit = SIZE_MAX;
+
 }  // namespace
+
+void SetRowTableLimitForTest(size_t rows) { row_table_limit = rows; }
 
 int GetLineDirection(int x1, int y1, int x2, int y2) {
   if (x1 == x2 && y1 == y2) return 0;
@@ -132,6 +138,7 @@ std::vector<Row> GetColumnData(const std::vector<CsvItem>& items) {
         if (j != i && !marked[j] && YMeet(items[i], items[j]) && items[j].x1 < items[i].x1)
           head = false;
       if (!head) continue;
+      if (rows.size() >= row_table_limit) throw std::bad_alloc();
       rows.push_back(Row{Entry{items[i].kind, static_cast<int>(i)}});
       for (size_t j = 0; j < n; ++j)
         if (!marked[j] && (j == i || (YMeet(items[i], items[j]) && items[j].x1 >= items[i].x1))) {

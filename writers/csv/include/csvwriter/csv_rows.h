@@ -71,8 +71,12 @@ CsvLine JoinedLine(const CsvLine& i, const CsvLine& j);
 // join anew.
 void JoinCSVLine(std::vector<CsvLine>& lines, int extra);
 
-// The rows of the items, top to bottom, each sorted left to right (GetColumnData).
+// The rows of the items, top to bottom, each sorted left to right (GetColumnData). Throws
+// std::bad_alloc when the row table cannot grow.
 std::vector<Row> GetColumnData(const std::vector<CsvItem>& items);
+// Tests: the row table cannot grow past `rows` rows (a growth that fails); SIZE_MAX again
+// lifts the limit.
+void SetRowTableLimitForTest(size_t rows);
 // Rule entries between the neighbours of every row (SeparateColumnData); page_width is the
 // right page edge.
 void SeparateColumnData(std::vector<Row>& rows, const std::vector<CsvItem>& items,
