@@ -222,7 +222,7 @@ const VerbEntry kVerbs[kVerbCount] = {
     {"/{ATTR ", 0, -1, false, RunInstalled},
     {"/{ATTN ", 0, -1, false, RunInstalled},
     {"/{REPEAT COUNT CLEAR FOR PREVIEW}/", 0, -1, false, DoRepeatClear},
-    {"/{SATOCUT}/", 0, -1, false, Nothing},
+    {"/{SATOCUT}/", 0, -1, false, RunInstalled},  // satoout acts on it (a VerbOverride)
     {"/{ABORT}/", 0, -1, false, RunInstalled},
     {"/{RENSYA OUTPUT}/", 0, -1, false, DoRensya},
     {"/{ENDDOC}", 0, -1, false, RunInstalled},

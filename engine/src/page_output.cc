@@ -307,8 +307,12 @@ void StartBrackets() {
       st.form_new = false;
       loop.job_started = loop.series_open = true;
     } else if (st.form_reread || !loop.series_open) {
-      WriterPage_End(0);
-      OpenBrackets();
+      if (Build().page_loop.continued_form_registers_only) {
+        WriterFormRegistStart();
+      } else {
+        WriterPage_End(0);
+        OpenBrackets();
+      }
       loop.series_open = true;
     }
     return;
@@ -460,7 +464,7 @@ int BatchOutput() {
   EngineLog(5, "[BatchOutput] Enter ...\r\n");
   bool pm = UsePm();
   loop.stack_position = 0;
-  loop.reduce = !ScreenOutputTest();
+  loop.reduce = Build().page_loop.paper_scaling && !ScreenOutputTest();
   if (!loop.banner_done) GetBannerInfo();
   CallKySetFieldBufPtr(Tables().field.rec, Tables().counts.FieldLines);
   if (!loop.replay || st.layout_check) {
@@ -542,7 +546,7 @@ int BatchOutput() {
             break;
           }
         }
-        if (!filled && MoveFieldData) MoveFieldData(p);
+        if (!filled && MoveFieldData && Build().page_loop.part_moves) MoveFieldData(p);
         SizeSaveExc();
         if (st.layout_check && st.layout_check_kind != 0) SetTestPrintData();
         WriterPage_Out();
@@ -602,7 +606,7 @@ void TestPrint() {
   if (!Tables().loaded) return SetErrStatus(-23, "");
   bool pm = UsePm();
   loop.stack_position = 0;
-  loop.reduce = !ScreenOutputTest();
+  loop.reduce = Build().page_loop.paper_scaling && !ScreenOutputTest();
   const PageLoopVariant& build = Build().page_loop;
   // A test that only stores the form on the printer prints no data and, outside the print
   // manager, no page.

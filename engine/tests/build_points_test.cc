@@ -263,4 +263,85 @@ TEST_F(BuildPoints, PicturesOfTheRegisteredForm) {
   EXPECT_TRUE(engine::IsPagePicture(0));
 }
 
+// pcl5out's point under the page brackets in job spool mode: once the job is open, a batch of
+// a continued form whose next form an overflow loaded only registers that form in the open
+// spool document; the newer loops close the page and send the job header again.
+TEST_F(BuildPoints, ContinuedFormOnlyRegistersInTheOpenDocument) {
+  SpoolMode(1);
+  ASSERT_EQ(Load(MakeLine("Page", 9, {{1, "2"}, {2, "0"}, {3, "0"}, {4, "0"}, {5, "0"}, {6, "0"},
+                                      {7, "1"}, {8, "1"}})),
+            0);
+  engine::Tables().loaded = true;
+  writer_.Page_Start = [](int) { Note("Page_Start"); };
+  writer_.Page_End = [](int) { Note("Page_End"); };
+  writer_.BatchEnd = [] { Note("BatchEnd"); };
+  engine::EngineBuild registers = engine::NewerPcl5Build();
+  registers.page_loop.continued_form_registers_only = true;
+  const struct {
+    const char* name;
+    const engine::EngineBuild* build;
+    Calls_t next_form;
+  } rows[] = {
+      {"Reopens", &engine::NewerPcl5Build(),
+       {"Page_End", "STD_Init", "FormRegistStart", "Page_Start", "Page_Out", "FormRegistEnd"}},
+      {"RegistersOnly", &registers, {"FormRegistStart", "Page_Out", "FormRegistEnd"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Use(*r.build);
+    engine::ResetPageLoop();
+    engine::State().overflow_p = 1;  // page overflow: the form continues on its next form
+    engine::State().form_new = true;
+    engine::BatchOutput();
+    EXPECT_EQ(Calls(), (Calls_t{"STD_Init", "FormRegistStart", "Page_Start", "Page_Out",
+                                "FormRegistEnd"}));
+    Calls().clear();
+    engine::State().form_reread = true;  // the overflow loaded the next form
+    engine::BatchOutput();
+    EXPECT_EQ(Calls(), r.next_form);
+    engine::State().form_reread = false;
+    engine::State().overflow_p = 0;
+  }
+}
+
+// The paper reduction around the writer's set-up and every page part: every loop of today has
+// it; the dot family's leaves it out (fmlbpout keeps it).
+TEST_F(BuildPoints, PaperScalingAroundEveryPagePart) {
+  SpoolMode(1);
+  ASSERT_EQ(Load(MakeLine("Page", 9, {{1, "2"}, {2, "0"}, {3, "0"}, {4, "0"}, {5, "0"}, {6, "0"},
+                                      {7, "1"}, {8, "2"}})),
+            0);
+  engine::Tables().loaded = true;
+  engine::EngineBuild unscaled = engine::EscPageBuild();
+  unscaled.page_loop.paper_scaling = false;
+  const struct {
+    const char* name;
+    const engine::EngineBuild* build;
+    Calls_t want;
+  } rows[] = {
+      {"Scaled", &engine::EscPageBuild(),
+       {"reduce", "free", "save", "exc", "STD_Init", "FormRegistStart", "restore", "free",
+        "save", "exc", "Page_Out", "restore", "free", "STD_End", "save", "exc", "Page_Out",
+        "restore", "free", "STD_End", "FormRegistEnd"}},
+      {"Unscaled", &unscaled,
+       {"STD_Init", "FormRegistStart", "Page_Out", "STD_End", "Page_Out", "STD_End",
+        "FormRegistEnd"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Use(*r.build);
+    engine::ResetPageLoop();
+    engine::EngineServices& sv = engine::detail::g_services;
+    sv.get_reduce_size_info = [] { Note("reduce"); };
+    sv.size_save = [] { Note("save"); };
+    sv.size_exc = [] { Note("exc"); };
+    sv.size_restore = [] { Note("restore"); };
+    sv.size_free = [] { Note("free"); };
+    engine::State().form_new = true;
+    engine::BatchOutput();
+    engine::FillEngineServices();
+    EXPECT_EQ(Calls(), r.want);
+  }
+}
+
 }  // namespace points

@@ -119,6 +119,23 @@ TEST_F(BuildTable, TheBackEndsRowWinsOverTheWritersAndBadRowsAreLeftOut) {
   EXPECT_EQ(engine::VerbOverrideFor(engine::kVerbRIDC), nullptr);
 }
 
+// A verb whose place among the engine's 72 the system fixes ("/{SATOCUT}/" is the 25th) keeps
+// it and takes a back-end's action there; without one it does nothing. Fault pinned: the
+// table's own empty action left no room for the back-end's.
+TEST_F(BuildTable, AVerbAtItsPlaceTakesTheBackEndsAction) {
+  EXPECT_EQ(engine::kVerbSATOCUT, 24);
+  EXPECT_STREQ(engine::VerbLiteral(engine::kVerbSATOCUT), "/{SATOCUT}/");
+  EXPECT_EQ(Send("/{SATOCUT}/"), 0);
+  EXPECT_TRUE(g_runs.empty());
+  const engine::VerbOverride rows[] = {{engine::kVerbSATOCUT, Mine, engine::VerbOrder::kInstead}};
+  engine::BackendDescriptor d;
+  d.verb_overrides = rows;
+  d.verb_override_count = 1;
+  engine::RegisterBackend(&d);
+  EXPECT_EQ(Send("/{satocut}/"), 0);
+  EXPECT_EQ(g_runs, std::vector<std::string>{"mine"});
+}
+
 TEST_F(BuildTable, TheDescriptorNamesTheBuildTheEngineReads) {
   EXPECT_EQ(&engine::Build(), &engine::ReferenceBuild());
   EXPECT_STREQ(engine::Build().family, "reference");

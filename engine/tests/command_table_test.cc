@@ -108,7 +108,7 @@ const VerbCase kCases[] = {
     {engine::kVerbPOVF, "/{POVF 1}/", 0, {}, 0},
     {engine::kVerbDBGM, "/{DBGM 0}/", 0, {}, 0},
     {engine::kVerbREPEATCLEAR, "/{REPEAT COUNT CLEAR FOR PREVIEW}/", 0, {}, 0},
-    {engine::kVerbSATOCUT, "/{SATOCUT}/", 0, {}, 0},
+    {engine::kVerbSATOCUT, "/{SATOCUT}/", 0, {}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbRENSYA, "/{RENSYA OUTPUT}/", 0, {}, 0},
     {engine::kVerbPLNG, "/{PLNG JA}/", 0, {}, 0},
     {engine::kVerbFEED, "/{FEED 1}/", 0, {}, 0},

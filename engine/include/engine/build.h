@@ -94,6 +94,22 @@ struct PageLoopVariant {
   // Such a test, right after its FormRegistStart: the writer's store state for the end of
   // the registration (RPDL: its cache value, and the form number on a printer of kind 1).
   void (*test_registered)() = nullptr;
+  // pcl5out, under the writer's page brackets in job spool mode: a batch of a continued form
+  // whose next form an overflow loaded, or whose series page is not open yet, only registers
+  // the form inside the open spool document (FormRegistStart), so the job header is never sent
+  // twice in one document. False: it closes the page and opens the writer again (Page_End(0),
+  // STD_Init, FormRegistStart, Page_Start(0)).
+  bool continued_form_registers_only = false;
+  // The paper reduction: GetReduceSizeInfo before the writer's set-up, and SizeSave, SizeExc
+  // ... SizeRestore, SizeFree around the set-up and around every Page_Out of a page part and
+  // copy, so the overlay and each page are written scaled to the output paper and the objects
+  // are at their form sizes again between pages. False (the dot family's loops): no reduction;
+  // fmlbpout, and satoout that carries its page loop, keep it.
+  bool paper_scaling = true;
+  // The Move objects of each page part (MoveFieldData) when KyGetFieldBuffer reports no data
+  // keyed in during preview. False (the dot family's loops): none; fmlbpout and satoout keep
+  // them.
+  bool part_moves = true;
 };
 
 // The job signal (Start_End_Signal) and the job-end verbs.

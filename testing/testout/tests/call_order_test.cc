@@ -165,6 +165,15 @@ const OrderCase kNewer[] = {
       "/{EOFD}", "Page_End 0", "BatchEnd", "STD_Init", "FormRegistStart", "Page_Start 0",
       "Page_Out part=0,copy=0", "FormRegistEnd", "Start_End_Signal 1", "Page_End 0",
       "BatchEnd", "D_JobEnd 1"}},
+    // A continued form (page overflow) after a plain batch: its series page is not open yet,
+    // so the page is closed and the writer opened again.
+    {"ContinuedFormAfterAPlainBatch", "newer", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{POVF 1}/", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "/{POVF}", "/{FDID}", "/{EOFD}", "Page_End 0", "STD_Init", "FormRegistStart",
+      "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd", "Start_End_Signal 1",
+      "Page_End 0", "BatchEnd", "D_JobEnd 1"}},
     // The banner after the job, after the page end and before the job end.
     {"BannerAfter", "newer", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1,
      {"init", "start", "form", "page x", "end"},
@@ -531,14 +540,24 @@ const OrderCase kEscPageColour[] = {
       "D_JobEnd 1"}},
 };
 
-// PCL5: the newer-pcl5 loops; in job spool mode a new READ only registers the form again
-// inside the open document; StackOutputFirst is the ESC/Page build's.
+// PCL5: the newer-pcl5 loops; in job spool mode a continued form whose series page is not open
+// yet (or whose next form an overflow loaded) only registers the form inside the open document,
+// while a new READ closes the PCL job (the batch end) and starts another; StackOutputFirst is
+// the ESC/Page build's.
 const OrderCase kPcl5[] = {
-    {"JobSpoolRereadRegistersOnly", "pcl5", kJobSpool, 1, 1,
+    {"JobSpoolRereadStartsANewJob", "pcl5", kJobSpool, 1, 1,
      {"init", "start", "form", "page x", "form", "page y", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
-      "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "FormRegistStart", "Page_Out part=0,copy=0",
+      "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "Page_End 0", "BatchEnd", "STD_Init",
+      "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "Start_End_Signal 1", "Page_End 0", "BatchEnd"}},
+    // Pins page_loop.continued_form_registers_only: no second job header in the document.
+    {"JobSpoolContinuedFormRegistersOnly", "pcl5", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{POVF 1}/", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "/{POVF}", "/{FDID}", "/{EOFD}", "FormRegistStart", "Page_Out part=0,copy=0",
       "FormRegistEnd", "Start_End_Signal 1", "Page_End 0", "BatchEnd"}},
     {"StackOutputFirstEscPage", "pcl5", kJobSpool + "[Stack]\nPrint1=ON\n", 1, 2,
      {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKD}/"},
