@@ -5,7 +5,7 @@
 // lengths). No crash, no read past a buffer, no allocation a count in the file asks for
 // beyond what the file holds.
 //
-// The readers are internal to printapi (hidden), so their source is compiled in here.
+// The readers are internal to printapi (hidden), so this program links their objects.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "../src/preview_records.cc"
+#include "../src/preview_records.h"
 #include "testing/fuzz.h"
 
 namespace printapi {

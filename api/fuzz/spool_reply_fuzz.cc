@@ -4,8 +4,8 @@
 // and unpacked into outputs of the size the caller gives. No crash, no read or write past a
 // buffer, whatever the server claims.
 //
-// The client's routines are internal to printapi (hidden), so their sources are compiled
-// into this program, as the client's own tests do.
+// The client's routines are internal to printapi (hidden), so this program links their
+// objects, as the client's own tests do.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "../src/spool_client_info.cc"
-#include "../src/spool_client_wire.cc"
+#include "../src/spool_client_state.h"
+#include "../src/spool_client_wire.h"
 #include "testing/fuzz.h"
 
 namespace printapi::spool {

@@ -1,10 +1,8 @@
-// The spool client's sources compiled into the test program (inside libprintapi they are
+// The spool client's objects linked into the test program (inside libprintapi they are
 // hidden), over a session and message box of the test's own. The other spool_client tests
 // call the client through this copy; the hello is checked here.
-#include "../src/spool_client.cc"
-#include "../src/spool_client_calls.cc"
-#include "../src/spool_client_info.cc"
-#include "../src/spool_client_wire.cc"
+#include "../src/message_text.h"
+#include "../src/spool_client.h"
 #include "platform/process.h"
 #include "platform/ui.h"
 #include "spool_client_fixture.h"

@@ -118,7 +118,7 @@ class Render : public paxtest::HomeTest {
   }
   // Every page against golden/<job>-<n>.pbm.
   void CompareGoldens(const std::string& job) {
-    const bool update = getenv("PAXMERE_UPDATE_GOLDEN") != nullptr;
+    const bool update = paxtest::UpdateGoldens();
     for (int n = 1; n <= PageCount(); ++n) {
       std::string got = ReadFile(home.Path(PageName(n)));
       std::string golden = GoldenDir() + "/" + job + "-" + std::to_string(n) + ".pbm";

@@ -116,6 +116,8 @@ std::string SourcePath(const std::string& rel) {
   return std::string(src && *src ? src : PAXMERE_SOURCE_DIR_DEFAULT) + "/" + rel;
 }
 
+bool UpdateGoldens() { return getenv("PAXMERE_UPDATE_GOLDEN") != nullptr; }
+
 std::string BlackBmp(int width, int height) {
   auto le = [](std::string& s, unsigned v, int n) {
     for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "emfviewer/emfviewer.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -53,7 +53,7 @@ class GdioutContainers : public paxtest::HomeTest {
                   "Line 0 1 0 200 200 3000 200 0 \"1\" 0 0\n"
                   "Field 1 name 0 40 1 1 1 1 300 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 "
                   "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path(name);
     spec.kind = "PRINTER";
     std::string container = home.Path(name + ".EMC");
@@ -61,12 +61,12 @@ class GdioutContainers : public paxtest::HomeTest {
     spec.moreIni = "[PrintManage]\nSpoolMethod=2\n[Emulate]\nPrinterPorts=nosuch\n" +
                    (header.empty() ? "" : "EmfHeaderText=" + header + "\n");
     for (int p = 0; p < pages; ++p) {
-      pdfdemo::Page page;
+      printjob::Page page;
       page.form = home.Path("SMALL.FRM");
       page.values.push_back({"name", 0, "P" + std::to_string(p + 1), false});
       spec.pages.push_back(page);
     }
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_GT(r.init, 0);
     for (int e : r.endPage) EXPECT_EQ(e, 0);
     return container;

@@ -18,7 +18,7 @@
 
 #include "pdl/page.h"
 #include "pdl/qr_labels.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "printapi/printapi.h"
 #include "testing/bmp.h"
 #include "testing/listener.h"
@@ -35,11 +35,11 @@ std::string FormPath(const std::string& form) {
   if (form.rfind("testing/", 0) == 0) return paxtest::SourcePath("testing/forms/" + form.substr(8));
   return Sample("forms/" + form);
 }
-std::vector<pdfdemo::Page> Pages(const std::string& form) {
+std::vector<printjob::Page> Pages(const std::string& form) {
   std::string data = form.rfind("testing/", 0) == 0
                          ? paxtest::SourcePath("testing/forms/" + form.substr(8) + ".txt")
                          : Sample("data/" + form + ".txt");
-  return pdfdemo::ReadDataFile(data, FormPath(form) + ".frm");
+  return printjob::ReadDataFile(data, FormPath(form) + ".frm");
 }
 
 struct Box {
@@ -65,9 +65,9 @@ std::vector<Box> WordBoxes(const std::string& pdf, int n, const std::string& dir
 
 class EscPageApi : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {
  protected:
-  pdfdemo::JobResult Run(const std::string& form, const std::string& kind, bool job_spool,
+  printjob::JobResult Run(const std::string& form, const std::string& kind, bool job_spool,
                          const std::string& port, const std::string& output) {
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path(kind + (job_spool ? "-job" : "-page"));
     spec.kind = kind;
     spec.jobSpool = job_spool;
@@ -77,7 +77,7 @@ class EscPageApi : public paxtest::HomeTest, public ::testing::WithParamInterfac
     // Pictures named by the forms are found beside them.
     std::string dir = FormPath(form);
     spec.moreIni = "[SearchPath]\nPath1=" + dir.substr(0, dir.rfind('/')) + "\n";
-    return pdfdemo::RunJob(spec);
+    return printjob::RunJob(spec);
   }
 };
 
@@ -88,9 +88,9 @@ TEST_P(EscPageApi, SampleAgreesWithThePdfPages) {
   const std::string form = GetParam();
   std::string stem = form.substr(form.rfind('/') + 1);
   std::string prn = home.Path(stem + ".prn"), pdf = home.Path(stem + ".pdf");
-  pdfdemo::JobResult esc = Run(form, "ESCPAGE", true, "", prn);
+  printjob::JobResult esc = Run(form, "ESCPAGE", true, "", prn);
   ASSERT_TRUE(esc.ok()) << esc.init << " " << esc.quit;
-  pdfdemo::JobResult ref = Run(form, "PDF", true, "", pdf);
+  printjob::JobResult ref = Run(form, "PDF", true, "", pdf);
   ASSERT_TRUE(ref.ok());
   pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(prn));
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
@@ -143,7 +143,7 @@ TEST_F(EscPageRoads, SocketInBothSpoolModes) {
   for (bool job_spool : {true, false}) {
     SCOPED_TRACE(job_spool ? "job spool" : "page spool");
     paxtest::Listener printer;
-    pdfdemo::JobResult r = Run("delivery_slip", "ESCPAGE", job_spool, printer.Url(), "");
+    printjob::JobResult r = Run("delivery_slip", "ESCPAGE", job_spool, printer.Url(), "");
     EXPECT_GT(r.init, 0);
     EXPECT_EQ(r.quit, 0);
     std::vector<std::string> docs = printer.Docs(1);
@@ -204,14 +204,14 @@ TEST_F(EscPageRoads, CodesAndTextReadBack) {
 // no file is left.
 TEST_F(EscPageRoads, TotalPageModeAndMissingForm) {
   std::string prn = home.Path("null.prn");
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = home.Path("null");
   spec.kind = "ESCPAGE";
   spec.output = prn;
   spec.pages = Pages("delivery_slip");
   spec.moreIni = "[ReportWriter]\nNullOutputCommand=/{NULLOUT n}/\n";
   spec.pages[0].before.push_back("/{NULLOUT 1}/");
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  printjob::JobResult r = printjob::RunJob(spec);
   EXPECT_EQ(r.quit, 0);
   EXPECT_TRUE(paxtest::ReadAll(prn).empty());
 
@@ -220,7 +220,7 @@ TEST_F(EscPageRoads, TotalPageModeAndMissingForm) {
   spec.moreIni = "";
   spec.pages = Pages("delivery_slip");
   spec.pages[0].form = home.Path("NOFORM.FRM");
-  r = pdfdemo::RunJob(spec);
+  r = printjob::RunJob(spec);
   ASSERT_FALSE(r.setForm.empty());
   EXPECT_LT(r.setForm[0], 0);
   EXPECT_TRUE(paxtest::ReadAll(spec.output).empty());
@@ -254,15 +254,15 @@ TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
   } rows[] = {{deep, -200, false}, {mono, 0, true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.picture);
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path(r.status ? "deep" : "mono");
     spec.kind = "ESCPAGE";
     spec.output = spec.home + ".prn";
-    pdfdemo::Page page;
+    printjob::Page page;
     page.form = home.Path("IMG.FRM");
     page.values.push_back({"pic", 0, r.picture, false});
     spec.pages.push_back(page);
-    pdfdemo::JobResult res = pdfdemo::RunJob(spec);
+    printjob::JobResult res = printjob::RunJob(spec);
     ASSERT_EQ(res.endPage.size(), 1u);
     EXPECT_EQ(res.endPage[0], r.status);
     pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
@@ -277,12 +277,12 @@ TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
 TEST_F(EscPageRoads, QrCodesOfRepeatedCopies) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
   home.WriteIni("LABEL.FRM", pdl::QrLabelForm());
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = home.Path("labels");
   spec.kind = "ESCPAGE";
   spec.output = home.Path("labels.prn");
   pdl::AddQrLabelPages(&spec, home.Path("LABEL.FRM"));
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  printjob::JobResult r = printjob::RunJob(spec);
   EXPECT_EQ(r.quit, 0);
   pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
   ASSERT_TRUE(d.ok()) << d.error;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "page_ink.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "platform/sjis.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -99,12 +99,12 @@ std::vector<Ink> RenderPdf(const std::string& pdf, int pages, int dpi, const std
 const char* const kEmfSamples[] = {"invoice", "delivery_slip", "address_labels"};
 
 // Ten pages, the three sample forms in turn (each page names its form).
-std::vector<pdfdemo::Page> TenPages() {
-  std::vector<pdfdemo::Page> pages;
+std::vector<printjob::Page> TenPages() {
+  std::vector<printjob::Page> pages;
   for (int i = 0; i < 10; ++i) {
     std::string name = kEmfSamples[i % 3];
-    std::vector<pdfdemo::Page> p =
-        pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/" + name + ".txt"),
+    std::vector<printjob::Page> p =
+        printjob::ReadDataFile(paxtest::SourcePath("samples/data/" + name + ".txt"),
                               paxtest::SourcePath("samples/forms/" + name + ".frm"));
     pages.push_back(p.front());
   }
@@ -113,8 +113,8 @@ std::vector<pdfdemo::Page> TenPages() {
 
 class GdioutEmf : public paxtest::HomeTest {
  protected:
-  pdfdemo::JobSpec Spec(const std::string& folder, const std::string& extra = "") {
-    pdfdemo::JobSpec spec;
+  printjob::JobSpec Spec(const std::string& folder, const std::string& extra = "") {
+    printjob::JobSpec spec;
     spec.home = home.Path(folder);
     spec.kind = "PRINTER";
     spec.spoolFile = home.Path(folder + ".EMC");
@@ -131,8 +131,8 @@ TEST_F(GdioutEmf, TenPageContainerSplitsAndMatchesPdfout) {
   PAXTEST_REQUIRE_TOOL("emf2svg-conv");
   PAXTEST_REQUIRE_TOOL("rsvg-convert");
   PAXTEST_REQUIRE_TOOL("pdftoppm");
-  pdfdemo::JobSpec spec = Spec("emf");
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  printjob::JobSpec spec = Spec("emf");
+  printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_GT(r.init, 0);
   for (int e : r.endPage) EXPECT_EQ(e, 0);
   EXPECT_EQ(r.quit, 0);
@@ -188,11 +188,11 @@ TEST_F(GdioutEmf, TenPageContainerSplitsAndMatchesPdfout) {
   paxtest::ToolResult t = paxtest::RunTool(args);
   ASSERT_EQ(t.exit_code, 0) << t.err;
 
-  pdfdemo::JobSpec pdf;
+  printjob::JobSpec pdf;
   pdf.home = home.Path("pdf");
   pdf.output = home.Path("ref.pdf");
   pdf.pages = TenPages();
-  ASSERT_TRUE(pdfdemo::RunJob(pdf).ok());
+  ASSERT_TRUE(printjob::RunJob(pdf).ok());
   std::vector<Ink> want = RenderPdf(pdf.output, 10, 50, home.Path("want"));
   std::vector<Ink> got = RenderPdf(home.Path("emf.pdf"), 10, 50, home.Path("got"));
   for (int p = 0; p < 10; ++p) {
@@ -218,8 +218,8 @@ std::vector<std::string> Files(const std::string& dir) {
 // the job leaves no container under its name (an earlier job's file there stays as it was)
 // and no page metafile or work file. With the limit in the first page, the same.
 TEST_F(GdioutEmf, FailedAppendLeavesNoContainer) {
-  pdfdemo::JobSpec spec = Spec("full", "EmfHeaderText=#HEAD#\n");
-  pdfdemo::JobResult whole = pdfdemo::RunJob(spec);
+  printjob::JobSpec spec = Spec("full", "EmfHeaderText=#HEAD#\n");
+  printjob::JobResult whole = printjob::RunJob(spec);
   ASSERT_EQ(whole.quit, 0);
   const std::string earlier = paxtest::ReadAll(*spec.spoolFile);
   ContainerFile c = ReadContainer(earlier);
@@ -243,7 +243,7 @@ TEST_F(GdioutEmf, FailedAppendLeavesNoContainer) {
     struct rlimit small = old;
     small.rlim_cur = k.limit;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, previous);
 
@@ -263,8 +263,8 @@ TEST_F(GdioutEmf, FailedAppendLeavesNoContainer) {
 // and no page metafile; the next job in the folder removes the dead job's work file and
 // leaves its own whole container.
 TEST_F(GdioutEmf, KilledJobLeavesNoContainer) {
-  pdfdemo::JobSpec spec = Spec("killed");
-  pdfdemo::JobResult whole = pdfdemo::RunJob(spec);
+  printjob::JobSpec spec = Spec("killed");
+  printjob::JobResult whole = printjob::RunJob(spec);
   ASSERT_EQ(whole.quit, 0);
   const std::string bytes = paxtest::ReadAll(*spec.spoolFile);
   ContainerFile c = ReadContainer(bytes);
@@ -281,7 +281,7 @@ TEST_F(GdioutEmf, KilledJobLeavesNoContainer) {
     if (child == 0) {
       struct rlimit small = {limit, limit};
       setrlimit(RLIMIT_FSIZE, &small);
-      pdfdemo::RunJob(spec);
+      printjob::RunJob(spec);
       _exit(0);
     }
     int status = 0;
@@ -293,7 +293,7 @@ TEST_F(GdioutEmf, KilledJobLeavesNoContainer) {
       EXPECT_NE(name.rfind("killed.EMC.", 0), 0u) << "page metafile " << name;
       EXPECT_EQ(name.rfind(".killed.EMC.", 0), 0u) << name;  // the dead job's work file
     }
-    pdfdemo::JobResult again = pdfdemo::RunJob(spec);
+    printjob::JobResult again = printjob::RunJob(spec);
     EXPECT_EQ(again.quit, 0);
     EXPECT_EQ(paxtest::ReadAll(*spec.spoolFile), bytes);
     std::vector<std::string> now = before;
@@ -306,16 +306,16 @@ TEST_F(GdioutEmf, KilledJobLeavesNoContainer) {
 // Pages that keep the form of the page before (no KySetForm of their own) are pages of the
 // container too.
 TEST_F(GdioutEmf, PagesThatKeepTheFormAreAppended) {
-  pdfdemo::JobSpec spec = Spec("kept");
-  spec.pages = pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
+  printjob::JobSpec spec = Spec("kept");
+  spec.pages = printjob::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
                                      paxtest::SourcePath("samples/forms/invoice.frm"));
   spec.pages.resize(1);
   for (int p = 1; p < 3; ++p) {
-    pdfdemo::Page next = spec.pages.front();
+    printjob::Page next = spec.pages.front();
     next.form.clear();
     spec.pages.push_back(next);
   }
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_EQ(r.quit, 0);
   ASSERT_EQ(r.endPage.size(), 3u);
   for (int p = 0; p < 3; ++p) EXPECT_EQ(r.endPage[p], 0) << p + 1;
@@ -348,14 +348,14 @@ TEST_F(GdioutEmf, ResolutionAndPaperOfThePageRecord) {
                        "Field 1 name 0 40 1 1 1 1 300 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 "
                        "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
     home.WriteIni("R.FRM", form);
-    pdfdemo::JobSpec spec = Spec("res" + std::to_string(++n), c.ini);
+    printjob::JobSpec spec = Spec("res" + std::to_string(++n), c.ini);
     spec.pages.clear();
-    pdfdemo::Page page;
+    printjob::Page page;
     page.form = home.Path("R.FRM");
     if (*c.command) page.before.push_back(c.command);
     page.values.push_back({"name", 0, "RES", false});
     spec.pages.push_back(page);
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage.size(), 1u);
     EXPECT_EQ(r.endPage[0], 0);
     ContainerFile f = ReadContainer(paxtest::ReadAll(*spec.spoolFile));

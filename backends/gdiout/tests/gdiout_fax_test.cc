@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fake_connector.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "printapi/page_calls.h"
 #include "printapi/preview.h"
 #include "printapi/printapi.h"
@@ -30,11 +30,11 @@ namespace {
 const char kSdfp[] = "03-1234-5678$9600,ACME,Sales,Ms Sato,Ito,Invoice,False,,Hello,";
 
 // The sample pages of the job: invoice, delivery slip, invoice.
-std::vector<pdfdemo::Page> ThreePages() {
-  std::vector<pdfdemo::Page> pages;
+std::vector<printjob::Page> ThreePages() {
+  std::vector<printjob::Page> pages;
   for (const char* name : {"invoice", "delivery_slip", "invoice"}) {
-    std::vector<pdfdemo::Page> one =
-        pdfdemo::ReadDataFile(paxtest::SourcePath(std::string("samples/data/") + name + ".txt"),
+    std::vector<printjob::Page> one =
+        printjob::ReadDataFile(paxtest::SourcePath(std::string("samples/data/") + name + ".txt"),
                               paxtest::SourcePath(std::string("samples/forms/") + name + ".frm"));
     pages.insert(pages.end(), one.begin(), one.end());
   }
@@ -71,17 +71,17 @@ std::vector<Shown> Identify(const std::vector<std::string>& files) {
 class GdioutFax : public paxtest::HomeTest {
  protected:
   // The page's form and data; KyEndPage's answer.
-  static int EndPage(int h, const pdfdemo::Page& page) {
+  static int EndPage(int h, const printjob::Page& page) {
     if (KySetForm(h, page.form.c_str(), 1) != 0) return -9999;
-    for (const pdfdemo::FieldValue& v : page.values)
+    for (const printjob::FieldValue& v : page.values)
       v.repeat > 0 ? KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str())
                    : KysOut(h, v.field.c_str(), v.text.c_str());
     return KyEndPage(h);
   }
-  static void SendPage(int h, const pdfdemo::Page& page) { ASSERT_EQ(EndPage(h, page), 0); }
+  static void SendPage(int h, const printjob::Page& page) { ASSERT_EQ(EndPage(h, page), 0); }
   // One page of the delivery slip.
-  static const pdfdemo::Page& Slip() {
-    static const std::vector<pdfdemo::Page> pages = pdfdemo::ReadDataFile(
+  static const printjob::Page& Slip() {
+    static const std::vector<printjob::Page> pages = printjob::ReadDataFile(
         paxtest::SourcePath("samples/data/delivery_slip.txt"),
         paxtest::SourcePath("samples/forms/delivery_slip.frm"));
     return pages[0];
@@ -106,11 +106,11 @@ TEST_F(GdioutFax, FaxServerJobSendsItsPagesAsDcx) {
   fake.dcx_path = home.Path("driver.dcx");
   Ini("FAXPRESS", "[Emulate]\nOutput=OTHER\n[SpoolMode]\nMode=1\n[FaxPress]\nSocketPort=" +
                       std::to_string(fake.port()) + "\nSocketTimeout=5\n");
-  std::vector<pdfdemo::Page> pages = ThreePages();
+  std::vector<printjob::Page> pages = ThreePages();
   ASSERT_EQ(pages.size(), 3u);
   int h = KyInit();
   ASSERT_GT(h, 0);
-  for (const pdfdemo::Page& page : pages) {
+  for (const printjob::Page& page : pages) {
     SendPage(h, page);
     ASSERT_FALSE(HasFatalFailure()) << DebugLog();
   }
@@ -135,11 +135,11 @@ TEST_F(GdioutFax, FaxServerJobSendsItsPagesAsDcx) {
 
   // pdfout's pages of the same job at the fax resolution; identify reads them and the DCX
   // file in one run.
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = home.Path("pdf");
   spec.output = home.Path("ref.pdf");
   spec.pages = pages;
-  ASSERT_TRUE(pdfdemo::RunJob(spec).ok());
+  ASSERT_TRUE(printjob::RunJob(spec).ok());
   ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-mono", "-r", "200", spec.output, home.Path("ref")})
                 .exit_code, 0);
   std::vector<Shown> shown = Identify({home.Path("got.dcx"), home.Path("ref-1.pbm"),

@@ -17,15 +17,15 @@
 #include "dot_decode.h"
 #include "metafile_builder.h"
 #include "page_ink.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "testing/bmp.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
 
-std::vector<pdfdemo::Page> Invoice() {
-  return pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
+std::vector<printjob::Page> Invoice() {
+  return printjob::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
                                paxtest::SourcePath("samples/forms/invoice.frm"));
 }
 
@@ -36,13 +36,13 @@ class GdioutPages : public paxtest::HomeTest {};
 TEST_F(GdioutPages, ImageOutputBmpPages) {
   PAXTEST_REQUIRE_TOOL("identify");
   PAXTEST_REQUIRE_TOOL("zbarimg");
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = home.Path("img");
   spec.kind = "PRINTER";
   spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n";
   spec.pages = Invoice();
   for (int job = 0; job < 2; ++job) {
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage.size(), 1u);
     EXPECT_EQ(r.endPage[0], 0);
     EXPECT_EQ(r.quit, 0);
@@ -62,7 +62,7 @@ TEST_F(GdioutPages, ImageOutputBmpPages) {
 // with -102 and leaves no file under any name, not even a work file: the job runs in a child
 // that carries the limit.
 TEST_F(GdioutPages, ImageOutputWriteFailureFailsThePage) {
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = home.Path("img");
   spec.kind = "PRINTER";
   spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n";
@@ -75,7 +75,7 @@ TEST_F(GdioutPages, ImageOutputWriteFailureFailsThePage) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {100000, 100000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     _exit(r.endPage == std::vector<int>{-102, -102} ? 0 : 1);
   }
   int status = 0;
@@ -180,7 +180,7 @@ TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
       if (!gdi && std::string(pic.name).find(".TIF") != std::string::npos) continue;
       // pdfout's build gives a picture field's unreadable picture no status.
       if (!gdi && pic.field && pic.status != 0) continue;
-      pdfdemo::JobSpec spec;
+      printjob::JobSpec spec;
       spec.home = home.Path(std::string(pic.name) + (gdi ? ".gdi" : ".pdf"));
       if (gdi) {
         spec.kind = "PRINTER";
@@ -188,12 +188,12 @@ TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
       } else {
         spec.output = home.Path("pic.pdf");
       }
-      pdfdemo::Page page;
+      printjob::Page page;
       page.form = home.Path("PIC.FRM");
       page.values.push_back({"name", 0, "X", false});
       if (pic.field) page.values.push_back({"pic", 0, file, false});
       spec.pages.push_back(page);
-      pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+      printjob::JobResult r = printjob::RunJob(spec);
       ASSERT_EQ(r.endPage.size(), 1u) << (gdi ? "gdiout" : "pdfout");
       EXPECT_EQ(r.endPage[0], pic.status) << (gdi ? "gdiout" : "pdfout");
       if (gdi) {
@@ -233,16 +233,16 @@ TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
                      {"BitmapPrint=0\n", true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path(std::string("dot") + std::to_string(&c - cases));
     spec.kind = "ESCPI";
     spec.output = spec.home + ".prn";
     spec.moreIni = std::string("[DotPrinter]\n") + c.keys;
-    pdfdemo::Page page;
+    printjob::Page page;
     page.form = home.Path("DOT.FRM");
     page.values.push_back({"name", 0, "FIELD", false});
     spec.pages.push_back(page);
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage, std::vector<int>{0});
     dottest::Decoded d = dottest::Decode(paxtest::ReadAll(spec.output), false);
     ASSERT_EQ(d.error, "") << "at " << d.error_at;
@@ -262,11 +262,11 @@ TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
 // first page starts with ESC a). The rebuilt page carries pdfout's ink of the same page.
 TEST_F(GdioutPages, DotImageBandsRebuildThePage) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
-  pdfdemo::JobSpec pdf;
+  printjob::JobSpec pdf;
   pdf.home = home.Path("pdf");
   pdf.output = home.Path("ref.pdf");
   pdf.pages = Invoice();
-  ASSERT_TRUE(pdfdemo::RunJob(pdf).ok());
+  ASSERT_TRUE(printjob::RunJob(pdf).ok());
   struct Case {
     const char* kind;
     int dpi;
@@ -275,12 +275,12 @@ TEST_F(GdioutPages, DotImageBandsRebuildThePage) {
   } const cases[] = {{"ESCPI", 180, false, 0.1}, {"PR201I", 160, true, 0.15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path(c.kind);
     spec.kind = c.kind;
     spec.output = home.Path(std::string(c.kind) + ".prn");
     spec.pages = Invoice();
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage.size(), 1u);
     EXPECT_EQ(r.endPage[0], 0);
     EXPECT_EQ(r.quit, 0);

@@ -24,7 +24,7 @@
 
 #include "metafile_builder.h"
 #include "page_ink.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "printapi/preview.h"
 #include "printapi/printapi.h"
 #include "platform/sjis.h"
@@ -47,8 +47,8 @@ struct Sample {
 };
 const Sample kSamples[] = {{"invoice"}, {"delivery_slip"}, {"address_labels"}};
 
-std::vector<pdfdemo::Page> SamplePages(const std::string& name) {
-  return pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/" + name + ".txt"),
+std::vector<printjob::Page> SamplePages(const std::string& name) {
+  return printjob::ReadDataFile(paxtest::SourcePath("samples/data/" + name + ".txt"),
                                paxtest::SourcePath("samples/forms/" + name + ".frm"));
 }
 
@@ -126,8 +126,8 @@ class GdioutPrint : public paxtest::HomeTest {
     ASSERT_TRUE(cups_->AddQueue("office", device_.Url(), &err)) << err;
   }
 
-  pdfdemo::JobSpec Spec(const std::string& name, int spool_mode, const std::string& extra = "") {
-    pdfdemo::JobSpec spec;
+  printjob::JobSpec Spec(const std::string& name, int spool_mode, const std::string& extra = "") {
+    printjob::JobSpec spec;
     spec.home = home.Path("job");
     spec.kind = "PRINTER";
     // No [Emulate] Fax: only fax output needs a fax program.
@@ -139,11 +139,11 @@ class GdioutPrint : public paxtest::HomeTest {
 
   // The same job through pdfout; its page count.
   int PdfoutPages(const std::string& name, const std::string& out) {
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path("pdf-" + name);
     spec.output = out;
     spec.pages = SamplePages(name);
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_TRUE(r.ok()) << name;
     return PdfPages(out);
   }
@@ -202,7 +202,7 @@ TEST_F(GdioutPrint, SampleFormsOneJobPerPageOrPerJob) {
     ASSERT_GT(pages, 0);
     for (int mode : {0, 1}) {
       SCOPED_TRACE(mode);
-      pdfdemo::JobResult r = pdfdemo::RunJob(Spec(s.name, mode));
+      printjob::JobResult r = printjob::RunJob(Spec(s.name, mode));
       ASSERT_GT(r.init, 0);
       for (int e : r.endPage) EXPECT_EQ(e, 0) << DebugLog();
       EXPECT_EQ(r.quit, 0);
@@ -238,7 +238,7 @@ TEST_F(GdioutPrint, PagesMatchPdfoutRendering) {
     std::string ref = home.Path(std::string(s.name) + ".pdf");
     ASSERT_GT(PdfoutPages(s.name, ref), 0);
     size_t before = device_.Docs(0).size();
-    pdfdemo::JobResult r = pdfdemo::RunJob(Spec(s.name, 1));
+    printjob::JobResult r = printjob::RunJob(Spec(s.name, 1));
     ASSERT_EQ(r.quit, 0);
     std::vector<std::string> docs = device_.Docs(before + 1);
     ASSERT_EQ(docs.size(), before + 1);
@@ -260,10 +260,10 @@ TEST_F(GdioutPrint, PagesMatchPdfoutRendering) {
 }
 
 // Three pages of the delivery slip, the form set on the first only.
-std::vector<pdfdemo::Page> ThreeSlipsFormOnce() {
-  std::vector<pdfdemo::Page> pages;
+std::vector<printjob::Page> ThreeSlipsFormOnce() {
+  std::vector<printjob::Page> pages;
   for (int n = 0; n < 3; ++n) {
-    pdfdemo::Page page = SamplePages("delivery_slip")[0];
+    printjob::Page page = SamplePages("delivery_slip")[0];
     if (n > 0) page.form.clear();
     pages.push_back(page);
   }
@@ -288,9 +288,9 @@ TEST_F(GdioutPrint, FormSetOncePrintsEveryPage) {
       std::vector<int> ends;
       int quit = 0;
       if (!fax) {
-        pdfdemo::JobSpec spec = Spec("delivery_slip", mode);
+        printjob::JobSpec spec = Spec("delivery_slip", mode);
         spec.pages = ThreeSlipsFormOnce();
-        pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+        printjob::JobResult r = printjob::RunJob(spec);
         ASSERT_GT(r.init, 0);
         ends = r.endPage;
         quit = r.quit;
@@ -304,11 +304,11 @@ TEST_F(GdioutPrint, FormSetOncePrintsEveryPage) {
         int h = KyInit();
         ASSERT_GT(h, 0) << DebugLog();
         ASSERT_EQ(KyStartSendFax(h, "0311 0322", ""), 0) << DebugLog();
-        for (const pdfdemo::Page& page : ThreeSlipsFormOnce()) {
+        for (const printjob::Page& page : ThreeSlipsFormOnce()) {
           if (!page.form.empty()) {
             ASSERT_EQ(KySetForm(h, page.form.c_str(), 1), 0);
           }
-          for (const pdfdemo::FieldValue& v : page.values)
+          for (const printjob::FieldValue& v : page.values)
             v.repeat > 0 ? KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str())
                          : KysOut(h, v.field.c_str(), v.text.c_str());
           ends.push_back(KyEndPage(h));
@@ -336,9 +336,9 @@ TEST_F(GdioutPrint, FormSetOncePrintsEveryPage) {
 // The document name (Shift-JIS inside) reaches CUPS as the job's title in UTF-8, as the raw
 // road sends it.
 TEST_F(GdioutPrint, JobTitleInUtf8) {
-  pdfdemo::JobSpec spec = Spec("delivery_slip", 1);
+  printjob::JobSpec spec = Spec("delivery_slip", 1);
   spec.docName = plat::Utf8ToSjis("請求書 第1号");
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_EQ(r.quit, 0) << DebugLog();
   ASSERT_EQ(device_.Docs(1).size(), 1u);
   cups_job_t* jobs = nullptr;
@@ -354,11 +354,11 @@ TEST_F(GdioutPrint, JobTitleInUtf8) {
 TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
   for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);
-    pdfdemo::JobSpec spec = Spec("delivery_slip", mode);
+    printjob::JobSpec spec = Spec("delivery_slip", mode);
     spec.moreIni = "[Emulate]\nPrinterPorts=nosuch\n[SpoolMode]\nMode=" +
                    std::to_string(mode) + "\n" + DebugKeys();
     spec.pages = ThreeSlipsFormOnce();
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_GT(r.init, 0);
     EXPECT_EQ(r.endPage, std::vector<int>(3, -102));
     EXPECT_EQ(r.quit, -102);
@@ -368,7 +368,7 @@ TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
     setenv("CUPS_SERVER", home.Path("no-server.sock").c_str(), 1);
     spec = Spec("delivery_slip", mode);
     spec.pages = ThreeSlipsFormOnce();
-    r = pdfdemo::RunJob(spec);
+    r = printjob::RunJob(spec);
     setenv("CUPS_SERVER", live.c_str(), 1);
     EXPECT_EQ(r.endPage, std::vector<int>(3, -102));
     EXPECT_EQ(r.quit, -102);
@@ -403,13 +403,13 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
                        "Field 1 name 0 40 1 1 1 1 3000 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 "
                        "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
     home.WriteIni("T.FRM", form);
-    pdfdemo::JobSpec spec = Spec("delivery_slip", 0);
+    printjob::JobSpec spec = Spec("delivery_slip", 0);
     spec.pages.clear();
-    pdfdemo::Page page;
+    printjob::Page page;
     page.form = home.Path("T.FRM");
     page.values.push_back({"name", 0, "TRAY", false});
     spec.pages.push_back(page);
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage.size(), 1u);
     EXPECT_EQ(r.endPage[0], 0) << DebugLog();
     ++job;
@@ -419,10 +419,10 @@ TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
   }
   EXPECT_EQ(device_.Docs(cases + 4 - cases).size(), 4u);
 
-  pdfdemo::JobSpec fax = Spec("delivery_slip", 0);
+  printjob::JobSpec fax = Spec("delivery_slip", 0);
   fax.kind = "FAX";
   fax.pages.resize(1);
-  pdfdemo::RunJob(fax);
+  printjob::RunJob(fax);
   EXPECT_NE(DebugLog().find("ＦＡＸ名称に誤りがあります。()"), std::string::npos);
   EXPECT_EQ(device_.Docs(4).size(), 4u);
 }
@@ -438,10 +438,10 @@ void PressCancel(uint32_t, int) {
 }
 
 TEST_F(GdioutPrint, CancelInTheAbortProcedureSendsNothing) {
-  pdfdemo::JobSpec spec = Spec("delivery_slip", 0, "UseAbortDoc=TRUE\n");
-  std::vector<pdfdemo::Page> pages = spec.pages;
+  printjob::JobSpec spec = Spec("delivery_slip", 0, "UseAbortDoc=TRUE\n");
+  std::vector<printjob::Page> pages = spec.pages;
   spec.pages.clear();
-  pdfdemo::RunJob(spec);  // leaves the settings folder of the job
+  printjob::RunJob(spec);  // leaves the settings folder of the job
   setenv("PAXMERE_HOME", spec.home.c_str(), 1);
   int h = KyInit();
   ASSERT_GT(h, 0);
@@ -452,7 +452,7 @@ TEST_F(GdioutPrint, CancelInTheAbortProcedureSendsNothing) {
   ASSERT_NE(set, nullptr);
   set(PressCancel, nullptr, 0);
   ASSERT_EQ(KySetForm(h, pages[0].form.c_str(), 1), 0);
-  for (const pdfdemo::FieldValue& v : pages[0].values)
+  for (const printjob::FieldValue& v : pages[0].values)
     if (!v.command && v.repeat == 0) KysOut(h, v.field.c_str(), v.text.c_str());
   EXPECT_EQ(KyEndPage(h), -101);
   set(nullptr, nullptr, 0);
@@ -471,11 +471,11 @@ std::vector<std::pair<uint32_t, int>> g_bytes;
 void OnBytes(uint32_t bytes, int user) { g_bytes.push_back({bytes, user}); }
 
 TEST_F(GdioutPrint, ByteCountCallbackAfterEveryPage) {
-  pdfdemo::JobSpec spec = Spec("delivery_slip", 1);
+  printjob::JobSpec spec = Spec("delivery_slip", 1);
   spec.pages = ThreeSlipsFormOnce();
-  std::vector<pdfdemo::Page> pages = spec.pages;
+  std::vector<printjob::Page> pages = spec.pages;
   spec.pages.clear();
-  pdfdemo::RunJob(spec);  // leaves the settings folder of the job
+  printjob::RunJob(spec);  // leaves the settings folder of the job
   setenv("PAXMERE_HOME", spec.home.c_str(), 1);
   int h = KyInit();
   ASSERT_GT(h, 0);
@@ -486,11 +486,11 @@ TEST_F(GdioutPrint, ByteCountCallbackAfterEveryPage) {
   ASSERT_NE(set, nullptr);
   g_bytes.clear();
   set(nullptr, OnBytes, 4711);
-  for (const pdfdemo::Page& page : pages) {
+  for (const printjob::Page& page : pages) {
     if (!page.form.empty()) {
       ASSERT_EQ(KySetForm(h, page.form.c_str(), 1), 0);
     }
-    for (const pdfdemo::FieldValue& v : page.values)
+    for (const printjob::FieldValue& v : page.values)
       v.repeat > 0 ? KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str())
                    : KysOut(h, v.field.c_str(), v.text.c_str());
     EXPECT_EQ(KyEndPage(h), 0);
@@ -529,9 +529,9 @@ TEST_F(GdioutPrint, PaletteTestPagePrintsThePalette) {
               std::to_string(200 + 300 * k) + " " + std::to_string(400 + 300 * i) +
               " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
   home.WriteIni("PAL.FRM", form);
-  pdfdemo::JobSpec spec = Spec("delivery_slip", 0);
-  spec.pages.assign(1, pdfdemo::Page{home.Path("PAL.FRM"), {}, {}, {"/{TPAL}/"}});
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  printjob::JobSpec spec = Spec("delivery_slip", 0);
+  spec.pages.assign(1, printjob::Page{home.Path("PAL.FRM"), {}, {}, {"/{TPAL}/"}});
+  printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_EQ(r.commands.size(), 1u);
   EXPECT_EQ(r.commands[0], 0) << DebugLog();
   // A page without data prints nothing: the one document is the palette page.
@@ -571,10 +571,10 @@ TEST_F(GdioutPrint, ResetPaperInfoGivesEachPageItsPaper) {
   size_t seen = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    pdfdemo::JobSpec spec = Spec("delivery_slip", 1, c.key);
-    spec.pages = {pdfdemo::Page{home.Path("A4.FRM"), {{"name", 0, "A4", false}}, {}, {}},
-                  pdfdemo::Page{home.Path("A3.FRM"), {{"name", 0, "A3", false}}, {}, {}}};
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobSpec spec = Spec("delivery_slip", 1, c.key);
+    spec.pages = {printjob::Page{home.Path("A4.FRM"), {{"name", 0, "A4", false}}, {}, {}},
+                  printjob::Page{home.Path("A3.FRM"), {{"name", 0, "A3", false}}, {}, {}}};
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.quit, 0) << DebugLog();
     std::vector<std::string> docs = device_.Docs(seen + 1);
     ASSERT_EQ(docs.size(), seen + 1) << DebugLog();
@@ -603,11 +603,11 @@ TEST_F(GdioutPrint, PrintingWindowOfEachPageOrOfTheJob) {
   for (const char* mode : {"1", "2"}) {
     SCOPED_TRACE(mode);
     unlink(home.Path("debug.log").c_str());
-    pdfdemo::JobSpec spec =
+    printjob::JobSpec spec =
         Spec("delivery_slip", 1, std::string("UseAbortDoc=TRUE\nPrintDlgMode=") + mode + "\n");
     spec.moreIni = std::regex_replace(spec.moreIni, std::regex("Level=31"), "Level=63");
-    spec.pages.assign(3, pdfdemo::Page{home.Path("A4.FRM"), {{"name", 0, "A4", false}}, {}, {}});
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    spec.pages.assign(3, printjob::Page{home.Path("A4.FRM"), {{"name", 0, "A4", false}}, {}, {}});
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.quit, 0) << DebugLog();
     for (int e : r.endPage) EXPECT_EQ(e, 0);
     std::vector<std::string> docs = device_.Docs(seen + 1);
@@ -630,11 +630,11 @@ TEST_F(GdioutCommands, AdjustIsSavedOnlyWhenNotOnTheScreen) {
   for (const char* kind : {"SCREEN", "PRINTER"}) {
     SCOPED_TRACE(kind);
     home.WriteIni("ADJ.FRM", page);
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path(std::string("job-") + kind);
     spec.kind = kind;
     spec.moreIni = "[Emulate]\nPrinterPorts=none\n";
-    pdfdemo::RunJob(spec);  // leaves the settings folder of the job
+    printjob::RunJob(spec);  // leaves the settings folder of the job
     setenv("PAXMERE_HOME", spec.home.c_str(), 1);
     int h = KyInit();
     ASSERT_GT(h, 0);
@@ -693,10 +693,10 @@ class GdioutDrawing : public GdioutPrint {
   // One page of `form` through gdiout (job document); the PDF CUPS received.
   std::string PrintForm(const std::string& form, const std::string& extra) {
     home.WriteIni("DRAW.FRM", form);
-    pdfdemo::JobSpec spec = Spec("delivery_slip", 1, "PaintDraw=TRUE\n" + extra);
-    spec.pages.assign(1, pdfdemo::Page{home.Path("DRAW.FRM"), {{"name", 0, ".", false}}, {}, {}});
+    printjob::JobSpec spec = Spec("delivery_slip", 1, "PaintDraw=TRUE\n" + extra);
+    spec.pages.assign(1, printjob::Page{home.Path("DRAW.FRM"), {{"name", 0, ".", false}}, {}, {}});
     size_t before = device_.Docs(0).size();
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_EQ(r.quit, 0) << DebugLog();
     std::vector<std::string> docs = device_.Docs(before + 1);
     if (docs.size() != before + 1) return "";
@@ -711,11 +711,11 @@ class GdioutDrawing : public GdioutPrint {
 TEST_F(GdioutDrawing, LinesAndFramesMatchPdfoutAtEachResolution) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   home.WriteIni("DRAW.FRM", DrawingForm());
-  pdfdemo::JobSpec ref;
+  printjob::JobSpec ref;
   ref.home = home.Path("pdf-draw");
   ref.output = home.Path("draw-ref.pdf");
-  ref.pages.assign(1, pdfdemo::Page{home.Path("DRAW.FRM"), {{"name", 0, ".", false}}, {}, {}});
-  ASSERT_TRUE(pdfdemo::RunJob(ref).ok());
+  ref.pages.assign(1, printjob::Page{home.Path("DRAW.FRM"), {{"name", 0, ".", false}}, {}, {}});
+  ASSERT_TRUE(printjob::RunJob(ref).ok());
   // Solid lines and the box frames compare pixel by pixel (a thin line may fall on two
   // pixels of the render, so any grey below 200 is ink); the dash rhythm is this writer's own
   // (pdfout has its own dash arrays), so dashed lines compare by where their ink lies.
@@ -1035,7 +1035,7 @@ TEST_F(GdioutPictures, CodesReadBackAtEachResolution) {
                   .exit_code,
               0);
     size_t before = device_.Docs(0).size();
-    pdfdemo::JobResult r = pdfdemo::RunJob(Spec("invoice", 1));
+    printjob::JobResult r = printjob::RunJob(Spec("invoice", 1));
     ASSERT_EQ(r.quit, 0) << DebugLog();
     for (int st : r.endPage) EXPECT_EQ(st, 0);
     std::vector<std::string> docs = device_.Docs(before + 1);
@@ -1102,9 +1102,9 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
   for (bool colour : {true, false}) {
     SCOPED_TRACE(colour);
     home.WriteIni("PIC.FRM", form);
-    pdfdemo::JobSpec spec =
+    printjob::JobSpec spec =
         Spec("delivery_slip", 1, colour ? "OutputColor=True\n" : "OutputColor=False\n");
-    spec.pages.assign(2, pdfdemo::Page{home.Path("PIC.FRM"),
+    spec.pages.assign(2, printjob::Page{home.Path("PIC.FRM"),
                                        {{"wmf", 0, home.Path("PIC.WMF"), false},
                                         {"short", 0, "P.WMF", false},
                                         {"bc", 0, "abc", false}},
@@ -1112,7 +1112,7 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
                                        {}});
     spec.pages[1].form.clear();
     size_t before = device_.Docs(0).size();
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.quit, 0);
     ASSERT_EQ(r.endPage.size(), 2u);
     EXPECT_EQ(r.endPage[0], 0) << DebugLog();
@@ -1164,13 +1164,13 @@ TEST_F(GdioutPictures, PicturesAndBarcodesTakeTheirPaletteColour) {
                      PictureField("bad", 0, 400, 2000, 1600, 300, 11, 2) +
                      "CBitmap 1\nCField 0 1\nCField 0 1\nColor 0 0 0 255 0 0\n";
   home.WriteIni("PAL.FRM", form);
-  pdfdemo::JobSpec spec = Spec("delivery_slip", 1, "OutputColor=True\n");
-  spec.pages.assign(1, pdfdemo::Page{home.Path("PAL.FRM"),
+  printjob::JobSpec spec = Spec("delivery_slip", 1, "OutputColor=True\n");
+  spec.pages.assign(1, printjob::Page{home.Path("PAL.FRM"),
                                      {{"good", 0, "ABC", false}, {"bad", 0, "abc", false}},
                                      {},
                                      {}});
   size_t before = device_.Docs(0).size();
-  ASSERT_EQ(pdfdemo::RunJob(spec).quit, 0);
+  ASSERT_EQ(printjob::RunJob(spec).quit, 0);
   std::vector<std::string> docs = device_.Docs(before + 1);
   ASSERT_EQ(docs.size(), before + 1) << DebugLog();
   home.WriteFile("pal.pdf", docs.back());
@@ -1215,11 +1215,11 @@ TEST_F(GdioutText, TextInEveryDirectionMatchesPdfout) {
                      TextAt(2400, 2400, 3800, false, 180, kanji) +
                      TextAt(2800, 2400, 3800, false, 270, kanji) + kDataField;
   home.WriteIni("TEXT.FRM", form);
-  pdfdemo::JobSpec ref;
+  printjob::JobSpec ref;
   ref.home = home.Path("pdf-text");
   ref.output = home.Path("text-ref.pdf");
-  ref.pages.assign(1, pdfdemo::Page{home.Path("TEXT.FRM"), {{"name", 0, ".", false}}, {}, {}});
-  ASSERT_TRUE(pdfdemo::RunJob(ref).ok());
+  ref.pages.assign(1, printjob::Page{home.Path("TEXT.FRM"), {{"name", 0, ".", false}}, {}, {}});
+  ASSERT_TRUE(printjob::RunJob(ref).ok());
   Ink want = Render(ref.output, 1, 50, home.Path("want-text"));
   ASSERT_GT(want.Count(), 300);
   for (int dpi : {300, 600}) {
@@ -1288,13 +1288,13 @@ TEST_F(GdioutText, UserDefinedCharacterThroughTheFontMap) {
                      TextAt(1200, 400, 1600, false, 0, user, 288) +
                      TextAt(2000, 400, 2400, false, 0, other, 288) + kDataField;
   home.WriteIni("GAIJI.FRM", form);
-  pdfdemo::JobSpec spec = Spec("delivery_slip", 1);
-  spec.pages.assign(1, pdfdemo::Page{home.Path("GAIJI.FRM"),
+  printjob::JobSpec spec = Spec("delivery_slip", 1);
+  spec.pages.assign(1, printjob::Page{home.Path("GAIJI.FRM"),
                                      {{"name", 0, ".", false}},
                                      {"/{SFNT 0,8ABF,8ABF,F040," + plat::Utf8ToSjis("ＭＳ 明朝") + "}/"},
                                      {}});
   size_t before = device_.Docs(0).size();
-  ASSERT_EQ(pdfdemo::RunJob(spec).quit, 0);
+  ASSERT_EQ(printjob::RunJob(spec).quit, 0);
   std::vector<std::string> docs = device_.Docs(before + 1);
   ASSERT_EQ(docs.size(), before + 1) << DebugLog();
   home.WriteFile("gaiji.pdf", docs.back());
@@ -1323,8 +1323,8 @@ TEST_F(GdioutDrawing, PaintFillsTheRuledCell) {
                                  LineItem(0, 2, 400, 400, 400, 800) +
                                  LineItem(0, 2, 1600, 400, 1600, 800) +
                                  field(1, "CELL", 1400, 800, 500) + field(2, "LOOSE", 1400, 400, 1600));
-  pdfdemo::JobSpec spec = Spec("delivery_slip", 1, "PaintDraw=TRUE\n");
-  spec.pages.assign(1, pdfdemo::Page{home.Path("PAINT.FRM"),
+  printjob::JobSpec spec = Spec("delivery_slip", 1, "PaintDraw=TRUE\n");
+  spec.pages.assign(1, printjob::Page{home.Path("PAINT.FRM"),
                                      {{"CELL", 0, "AB", false},
                                       {"", 0, "/{ATTR CELL,Paint=(3,0,2)}/", true},
                                       {"LOOSE", 0, "X", false},
@@ -1332,7 +1332,7 @@ TEST_F(GdioutDrawing, PaintFillsTheRuledCell) {
                                      {},
                                      {}});
   size_t before = device_.Docs(0).size();
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_EQ(r.endPage.size(), 1u);
   EXPECT_EQ(r.endPage[0], -124) << DebugLog();
   std::vector<std::string> docs = device_.Docs(before + 1);
@@ -1361,11 +1361,11 @@ TEST_F(GdioutDrawing, PrintAdjustmentMovesThePage) {
                      "Bitmap 1600 800 400 400 \"" + home.Path("MONO.BMP") + "\" \"1\" 0 0\n" +
                      TextAt(400, 1600, 2000, false, 0, "ADJUSTED") + kDataField;
   home.WriteIni("ADJ.FRM", form);
-  pdfdemo::JobSpec ref;
+  printjob::JobSpec ref;
   ref.home = home.Path("pdf-adj");
   ref.output = home.Path("adj-ref.pdf");
-  ref.pages.assign(1, pdfdemo::Page{home.Path("ADJ.FRM"), {{"name", 0, ".", false}}, {}, {}});
-  ASSERT_TRUE(pdfdemo::RunJob(ref).ok());
+  ref.pages.assign(1, printjob::Page{home.Path("ADJ.FRM"), {{"name", 0, ".", false}}, {}, {}});
+  ASSERT_TRUE(printjob::RunJob(ref).ok());
   std::string pdf = PrintForm(form, "");
   ASSERT_FALSE(pdf.empty());
   Ink want = Render(ref.output, 1, 50, home.Path("want-adj"));

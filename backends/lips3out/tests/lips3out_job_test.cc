@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pdl/page.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "testing/bmp.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
@@ -32,9 +32,9 @@ std::string RasterAt(int dpi) { return ";" + std::to_string(dpi) + ";0;"; }
 
 class Lips3Job : public paxtest::HomeTest {
  protected:
-  pdfdemo::JobResult Run(const std::string& name, const std::string& emulate, bool job_spool,
-                         const std::vector<pdfdemo::Page>& pages, const std::string& port = "") {
-    pdfdemo::JobSpec spec;
+  printjob::JobResult Run(const std::string& name, const std::string& emulate, bool job_spool,
+                         const std::vector<printjob::Page>& pages, const std::string& port = "") {
+    printjob::JobSpec spec;
     spec.home = home.Path(name);
     spec.kind = "LIPS3";
     spec.jobSpool = job_spool;
@@ -42,12 +42,12 @@ class Lips3Job : public paxtest::HomeTest {
     spec.port = port;
     spec.moreIni = "[LIPS3]\nEmulate=" + emulate + "\n";
     spec.pages = pages;
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     out_ = port.empty() ? paxtest::ReadAll(spec.output) : "";
     return r;
   }
-  std::vector<pdfdemo::Page> Invoice() {
-    return pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
+  std::vector<printjob::Page> Invoice() {
+    return printjob::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
                                  paxtest::SourcePath("samples/forms/invoice.frm"));
   }
   std::string out_;
@@ -69,8 +69,8 @@ TEST_F(Lips3Job, FramingByLevel) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.emulate);
-    std::vector<pdfdemo::Page> pages = Invoice();
-    pdfdemo::JobResult res = Run(std::string("lvl") + r.emulate, r.emulate, true, pages);
+    std::vector<printjob::Page> pages = Invoice();
+    printjob::JobResult res = Run(std::string("lvl") + r.emulate, r.emulate, true, pages);
     ASSERT_GT(res.init, 0);
     EXPECT_EQ(res.quit, 0);
     ASSERT_FALSE(out_.empty());
@@ -114,11 +114,11 @@ TEST_F(Lips3Job, CodesReadBackFromTheDecodedPage) {
 }
 
 TEST_F(Lips3Job, PageSpoolDocumentsAreComplete) {
-  std::vector<pdfdemo::Page> pages = Invoice();
+  std::vector<printjob::Page> pages = Invoice();
   pages.push_back(pages[0]);
   pages.back().form.clear();
   paxtest::Listener printer;
-  pdfdemo::JobResult res = Run("page", "0", false, pages, printer.Url());
+  printjob::JobResult res = Run("page", "0", false, pages, printer.Url());
   ASSERT_GT(res.init, 0);
   EXPECT_EQ(res.quit, 0);
   // Each batch's document holds the job start, the overlay and its page; the job end is a
@@ -146,10 +146,10 @@ TEST_F(Lips3Job, DeepPictureAndMissingForm) {
                 "Page 2 0 0 0 0 0 1 1 \"Img\"\n"
                 "Field 1 pic 0 40 1 1 1 1 2200 0 400 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
                 "\"111\" 0 0 3 0 0 0 0\n");
-  pdfdemo::Page page;
+  printjob::Page page;
   page.form = home.Path("IMG.FRM");
   page.values.push_back({"pic", 0, deep, false});
-  pdfdemo::JobResult res = Run("deep", "0", true, {page});
+  printjob::JobResult res = Run("deep", "0", true, {page});
   ASSERT_EQ(res.endPage.size(), 1u);
   EXPECT_EQ(res.endPage[0], -200);
   EXPECT_EQ(out_.find(RasterAt(300)), std::string::npos);
@@ -174,19 +174,19 @@ TEST_F(Lips3Job, LevelOneJudgesEveryForm) {
     home.WriteIni("F" + std::to_string(size) + ".FRM",
                   std::string("Page 2 0 0 1 0 0 1 1 \"lvl\"\r\n") + line);
   }
-  std::vector<pdfdemo::Page> pages(2);
+  std::vector<printjob::Page> pages(2);
   pages[0].form = home.Path("F100.FRM");
   pages[1].form = home.Path("F96.FRM");
-  for (pdfdemo::Page& p : pages) p.values.push_back({"NAME", 0, "LIPS", false});
+  for (printjob::Page& p : pages) p.values.push_back({"NAME", 0, "LIPS", false});
   const std::string log = home.Path("judge") + "/debug.log";
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = home.Path("judge");
   spec.kind = "LIPS3";
   spec.output = home.Path("judge.prn");
   spec.moreIni =
       "[LIPS3]\nEmulate=1\n[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n";
   spec.pages = pages;
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_GT(r.init, 0);
   EXPECT_EQ(r.quit, 0);
   const std::string out = paxtest::ReadAll(spec.output);
@@ -215,21 +215,21 @@ TEST_F(Lips3Job, StackedPagesAreOneFramedJob) {
                 "Line 1 2 0 400 400 2400 400 0 \"11\" 0 0\r\n"
                 "Field 1 NAME 0 10 1 1 1 1 2400 0 800 2000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
                 "\"\" \"11\" -1 0 0 0 0 0 \"\" 0\r\n");
-  pdfdemo::Page page;
+  printjob::Page page;
   page.form = home.Path("STACK.FRM");
   page.before = {"/{STKD}/", "/{STKM 1}/"};
   page.values.push_back({"NAME", 0, "STACKED", false});
   for (bool job_spool : {true, false}) {
     SCOPED_TRACE(job_spool ? "job spool" : "page spool");
     paxtest::Listener printer;
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path(job_spool ? "stackjob" : "stackpage");
     spec.kind = "LIPS3";
     spec.jobSpool = job_spool;
     spec.port = printer.Url();
     spec.pages = {page};
     spec.atEnd = {"/{STKP 1,1}/", "/{STKD}/"};
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_GT(r.init, 0);
     EXPECT_EQ(r.quit, 0);
     std::vector<std::string> docs = printer.Docs(1);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pdl/page.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -79,19 +79,19 @@ long Unmatched(const Dots& a, const Dots& b, int dx, int dy, const std::vector<p
 
 class Lips3Render : public paxtest::HomeTest {
  protected:
-  pdfdemo::Page FormPage() {
-    pdfdemo::Page page;
+  printjob::Page FormPage() {
+    printjob::Page page;
     page.form = home.Path("RENDER.FRM");
     page.values.push_back({"NAME", 0, "LIPS-3", false});
     return page;
   }
   // The PDF of a one-page job (under name), and that PDF rendered by pdftoppm at dpi.
-  std::string PdfOf(const pdfdemo::Page& page, const std::string& name) {
-    pdfdemo::JobSpec spec;
+  std::string PdfOf(const printjob::Page& page, const std::string& name) {
+    printjob::JobSpec spec;
     spec.home = home.Path(name);
     spec.output = home.Path(name + ".pdf");
     spec.pages = {page};
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_TRUE(r.ok());
     return r.file;
   }
@@ -111,9 +111,9 @@ class Lips3Render : public paxtest::HomeTest {
     return Rendered(pdf_, dpi);
   }
   // The LIPS III stream of a one-page job (under name) as the printer receives it.
-  std::string Lips3Stream(const std::string& name, const pdfdemo::Page& page,
+  std::string Lips3Stream(const std::string& name, const printjob::Page& page,
                           const std::string& more_ini, bool job_spool) {
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path(name);
     spec.kind = "LIPS3";
     spec.jobSpool = job_spool;
@@ -121,7 +121,7 @@ class Lips3Render : public paxtest::HomeTest {
     spec.pages = {page};
     paxtest::Listener printer;
     spec.port = printer.Url();
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_GT(r.init, 0);
     EXPECT_EQ(r.quit, 0);
     std::string stream;
@@ -203,7 +203,7 @@ TEST_F(Lips3Render, DensityBoxesCoverWhatThePdfsCover) {
   form += "Field 1 NAME 0 10 1 1 1 1 2600 0 1000 1900 96 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
           "\"1\" -1 0 0 0 0 0 \"\" 0\r\n";
   home.WriteIni("DENSITY.FRM", form);
-  pdfdemo::Page page;
+  printjob::Page page;
   page.form = home.Path("DENSITY.FRM");
   page.values.push_back({"NAME", 0, "DENSITY", false});
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pdl/page.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "printapi/attributes.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
@@ -198,14 +198,14 @@ TEST_P(VerticalPitch, AgreesWithThePdf) {
   ASSERT_EQ(ours.size(), text.size());
 
   // The PDF's.
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = home.Path("pdf");
   spec.output = home.Path("vert.pdf");
-  pdfdemo::Page page;
+  printjob::Page page;
   page.form = form;
   page.values.push_back({"VERT", 0, text});
   spec.pages.push_back(page);
-  ASSERT_TRUE(pdfdemo::RunJob(spec).ok());
+  ASSERT_TRUE(printjob::RunJob(spec).ok());
   paxtest::ToolResult r = paxtest::RunTool({"pdftotext", "-bbox", spec.output, "-"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<double> pdf;

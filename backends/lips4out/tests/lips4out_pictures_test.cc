@@ -14,7 +14,7 @@
 
 #include "pdl/page.h"
 #include "pdl/qr_labels.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "printapi/form_info.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
@@ -161,15 +161,15 @@ TEST_F(Lips4Pictures, BarcodeKeepsItsHeightAtEachResolution) {
   std::vector<std::string> pbms;
   int rows300 = 0;
   for (int dpi : {300, 400, 600}) {
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path("bar" + std::to_string(dpi));
     spec.kind = "LIPS4";
     spec.output = home.Path("bar" + std::to_string(dpi) + ".prn");
     spec.moreIni = "[LIPS4]\nBarcodeResol=" + std::to_string(dpi) + "\n";
-    spec.pages = pdfdemo::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
+    spec.pages = printjob::ReadDataFile(paxtest::SourcePath("samples/data/invoice.txt"),
                                        paxtest::SourcePath("samples/forms/invoice.frm"));
     spec.pages.resize(1);
-    pdfdemo::JobResult res = pdfdemo::RunJob(spec);
+    printjob::JobResult res = printjob::RunJob(spec);
     ASSERT_GT(res.init, 0);
     std::string out = paxtest::ReadAll(spec.output);
     // The barcode is the page's first raster, at the barcode resolution; its height (300 of
@@ -200,12 +200,12 @@ TEST_F(Lips4Pictures, BarcodeKeepsItsHeightAtEachResolution) {
 TEST_F(Lips4Pictures, QrCodesOfRepeatedCopies) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
   home.WriteFile("LABEL.FRM", pdl::QrLabelForm());
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = home.Path("labels");
   spec.kind = "LIPS4";
   spec.output = home.Path("labels.prn");
   pdl::AddQrLabelPages(&spec, home.Path("LABEL.FRM"));
-  EXPECT_EQ(pdfdemo::RunJob(spec).quit, 0);
+  EXPECT_EQ(printjob::RunJob(spec).quit, 0);
   pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(spec.output));
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);

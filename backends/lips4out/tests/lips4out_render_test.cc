@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pdl/page.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "testing/listener.h"
@@ -69,7 +69,7 @@ class Lips4Render : public paxtest::HomeTest {};
 
 TEST_F(Lips4Render, SampleAndTestFormsAgreeWithThePdfPages) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
-  std::vector<pdfdemo::Page> pages;
+  std::vector<printjob::Page> pages;
   for (const char* f : {"samples/forms/invoice", "samples/forms/delivery_slip",
                         "samples/forms/address_labels", "testing/forms/all_items",
                         "testing/forms/field_placement", "testing/forms/repeat_fields"}) {
@@ -77,27 +77,27 @@ TEST_F(Lips4Render, SampleAndTestFormsAgreeWithThePdfPages) {
     std::string data = form.rfind("samples/", 0) == 0
                            ? "samples/data/" + form.substr(form.rfind('/') + 1) + ".txt"
                            : form + ".txt";
-    for (const pdfdemo::Page& p :
-         pdfdemo::ReadDataFile(paxtest::SourcePath(data), paxtest::SourcePath(form + ".frm")))
+    for (const printjob::Page& p :
+         printjob::ReadDataFile(paxtest::SourcePath(data), paxtest::SourcePath(form + ".frm")))
       pages.push_back(p);
   }
   // Pictures named by the forms are found beside them.
   const std::string search = "[SearchPath]\nPath1=" + paxtest::SourcePath("samples/forms") +
                              "\nPath2=" + paxtest::SourcePath("testing/forms") + "\n";
-  pdfdemo::JobSpec lips;
+  printjob::JobSpec lips;
   lips.home = home.Path("lips");
   lips.kind = "LIPS4";
   lips.output = home.Path("forms.prn");
   lips.moreIni = search;
   lips.pages = pages;
-  pdfdemo::JobResult ours_job = pdfdemo::RunJob(lips);
+  printjob::JobResult ours_job = printjob::RunJob(lips);
   ASSERT_GT(ours_job.init, 0);
   ASSERT_EQ(ours_job.quit, 0);
-  pdfdemo::JobSpec pdf = lips;
+  printjob::JobSpec pdf = lips;
   pdf.home = home.Path("pdf");
   pdf.kind = "PDF";
   pdf.output = home.Path("forms.pdf");
-  pdfdemo::JobResult r = pdfdemo::RunJob(pdf);
+  printjob::JobResult r = printjob::RunJob(pdf);
   ASSERT_TRUE(r.ok());
   pdl::Decoded d = pdl::DecodeLips4(paxtest::ReadAll(lips.output));
   ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
@@ -162,7 +162,7 @@ TEST_F(Lips4Render, ColourFormAgreesPartByPart) {
                 "\"\" \"11\" -1 0 0 0 0 0 \"\" 0\r\n"
                 "CLine 0 1\r\nCLine 2 2\r\nCBox 0 1 1 0\r\nCBox 2 2 2 2\r\nCField NAME 1 0\r\n"
                 "Color 255 0 0 0 0 255 0 128 0\r\n");
-  pdfdemo::Page page;
+  printjob::Page page;
   page.form = home.Path("COLOUR.FRM");
   page.values.push_back({"NAME", 0, "COLOUR", false});
   // Job spool mode, plain, and a document per page in CPCA packets: the same pages.
@@ -171,7 +171,7 @@ TEST_F(Lips4Render, ColourFormAgreesPartByPart) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     // A document per page goes to a raw port (a file port keeps the last document only).
     paxtest::Listener printer;
-    pdfdemo::JobSpec lips;
+    printjob::JobSpec lips;
     lips.home = home.Path("lips" + std::to_string(mode));
     lips.kind = "LIPS4";
     lips.jobSpool = mode == 0;
@@ -181,7 +181,7 @@ TEST_F(Lips4Render, ColourFormAgreesPartByPart) {
       lips.port = printer.Url();
     if (mode == 1) lips.moreIni = "[LIPS4]\nPeripheralControl=CPCA-LBP\n";
     lips.pages = {page};
-    ASSERT_EQ(pdfdemo::RunJob(lips).quit, 0);
+    ASSERT_EQ(printjob::RunJob(lips).quit, 0);
     std::string stream;
     if (lips.jobSpool)
       stream = paxtest::ReadAll(lips.output);
@@ -194,11 +194,11 @@ TEST_F(Lips4Render, ColourFormAgreesPartByPart) {
     for (size_t n = 0; n < 2; ++n) EXPECT_TRUE(m.pages[n].Pbm() == d.pages[n].Pbm()) << n;
   }
 
-  pdfdemo::JobSpec pdf;
+  printjob::JobSpec pdf;
   pdf.home = home.Path("pdf");
   pdf.output = home.Path("colour.pdf");
   pdf.pages = {page};
-  pdfdemo::JobResult r = pdfdemo::RunJob(pdf);
+  printjob::JobResult r = printjob::RunJob(pdf);
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(
       paxtest::RunTool({"pdftoppm", "-r", "300", "-gray", r.file, home.Path("ref")}).exit_code, 0);
@@ -258,17 +258,17 @@ TEST_F(Lips4Render, AgreesWithThePdfWritersPage) {
   EXPECT_EQ(ours.cells[0].y + ours.cells[0].height, 63 + 1500 + 43 - 4);
 
   // The same job into PDF, rendered at 300 dpi.
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = home.Path("pdf");
   spec.output = home.Path("render.pdf");
-  pdfdemo::Page page;
+  printjob::Page page;
   page.form = form;
-  pdfdemo::FieldValue value;
+  printjob::FieldValue value;
   value.field = "NAME";
   value.text = "LIPS-4";
   page.values.push_back(value);
   spec.pages.push_back(page);
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(
       paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", "-singlefile", r.file, home.Path("ref")})

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "print_job.h"
+#include "testing/print_job.h"
 
 namespace {
 
@@ -105,12 +105,12 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (const std::string& f : forms) {
     std::string stem = f.substr(0, f.size() - 4);
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = std::string(tmpl) + "/" + stem;
     spec.kind = kind;
     spec.output = out + "/" + stem + ext;
     std::string form = samples + "/forms/" + f;
-    spec.pages = pdfdemo::ReadDataFile(samples + "/data/" + stem + ".txt", form);
+    spec.pages = printjob::ReadDataFile(samples + "/data/" + stem + ".txt", form);
     spec.moreIni = settings;
     if (spec.pages.empty()) {
       // The engine prints a page only once it received data.
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
              stem.c_str());
       continue;
     }
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     // A field or command the job refused is a failure too: its object would be missing.
     int refused = 0;
     for (int s : r.fields) refused += s < 0;

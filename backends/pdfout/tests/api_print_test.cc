@@ -70,10 +70,10 @@ TEST_F(ApiPrintTest, SampleForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
     std::string form = paxtest::SourcePath(std::string("testing/forms/") + c.form + ".frm");
-    auto pages = pdfdemo::ReadDataFile(
+    auto pages = printjob::ReadDataFile(
         paxtest::SourcePath(std::string("testing/forms/") + c.form + ".txt"), form);
     ASSERT_FALSE(pages.empty());
-    pdfdemo::JobResult r = Run(pages);
+    printjob::JobResult r = Run(pages);
     ASSERT_TRUE(r.ok()) << "init " << r.init << " quit " << r.quit;
     EXPECT_TRUE(r.stray.empty());
     EXPECT_TRUE(QpdfOk(r.file));
@@ -91,11 +91,11 @@ TEST_F(ApiPrintTest, SampleForms) {
 TEST_F(ApiPrintTest, OverlayPerForm) {
   std::string a = Form("a.frm", OverlayForm("A", "FORMA"));
   std::string b = Form("b.frm", OverlayForm("B", "FORMB"));
-  std::vector<pdfdemo::Page> pages;
+  std::vector<printjob::Page> pages;
   const char* forms[] = {"a", "a", "b", "a", "b"};
   for (int i = 0; i < 5; ++i)
     pages.push_back({forms[i][0] == 'a' ? a : b, {Value("NAME", "頁" + std::to_string(i + 1))}});
-  pdfdemo::JobResult r = Run(pages);
+  printjob::JobResult r = Run(pages);
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(QpdfOk(r.file));
   ASSERT_EQ(PageCount(r.file), 5);
@@ -137,7 +137,7 @@ TEST_F(ApiPrintTest, OverlayKeepsItsFonts) {
                                  "Text 0 1 1 1 1 3000 1 300 400 140 0 0 0 0 0 0 0 0 0 0 "
                                  "\"縦\" \"1\" 0 0 0 0",
                                  field});
-  pdfdemo::JobResult r =
+  printjob::JobResult r =
       Run({{a, {Value("NAME", "x")}}, {b, {Value("NAME", "y")}}, {a, {Value("NAME", "z")}}});
   ASSERT_TRUE(r.ok());
   ASSERT_TRUE(QpdfOk(r.file));
@@ -175,12 +175,12 @@ TEST_F(ApiPrintTest, OverlayKeepsItsFonts) {
 // content, and the pages look the same as with the overlay.
 TEST_F(ApiPrintTest, InlineFormMode) {
   std::string a = Form("a.frm", OverlayForm("A", "FORMA"));
-  std::vector<pdfdemo::Page> pages = {{a, {Value("NAME", "一")}}, {a, {Value("NAME", "二")}}};
-  pdfdemo::JobResult overlay = Run(pages);
+  std::vector<printjob::Page> pages = {{a, {Value("NAME", "一")}}, {a, {Value("NAME", "二")}}};
+  printjob::JobResult overlay = Run(pages);
   ASSERT_TRUE(overlay.ok());
   std::string overlayFile = home.Path("overlay.pdf");
   ASSERT_EQ(std::rename(overlay.file.c_str(), overlayFile.c_str()), 0);
-  pdfdemo::JobResult inl = Run(pages, "InlineFormData=True\n");
+  printjob::JobResult inl = Run(pages, "InlineFormData=True\n");
   ASSERT_TRUE(inl.ok());
   EXPECT_TRUE(QpdfOk(inl.file));
   auto contents = PageContents(inl.file);
@@ -203,11 +203,11 @@ TEST_F(ApiPrintTest, InlineFormMode) {
 // were the writer's own rather than the engine's.
 TEST_F(ApiPrintTest, InlineFormUnderlineWithOneLine) {
   std::string a = Form("a.frm", OverlayForm("A", "FORMA"));
-  pdfdemo::Page page{a, {Value("NAME", "ABC")}};
+  printjob::Page page{a, {Value("NAME", "ABC")}};
   page.before = {"/{ATTR NAME,UnderLine=(0,4,1)}/"};
   for (const char* keys : {"", "InlineFormData=True\n"}) {
     SCOPED_TRACE(keys);
-    pdfdemo::JobResult r = Run({page}, keys);
+    printjob::JobResult r = Run({page}, keys);
     ASSERT_TRUE(r.ok()) << "end page " << (r.endPage.empty() ? 0 : r.endPage[0]) << " quit "
                         << r.quit;
     EXPECT_TRUE(QpdfOk(r.file));
@@ -220,14 +220,14 @@ TEST_F(ApiPrintTest, InlineFormUnderlineWithOneLine) {
 TEST_F(ApiPrintTest, FlateOnAndOff) {
   std::string a = Form("a.frm", OverlayForm("A", "FORMA"));
   std::string b = Form("b.frm", OverlayForm("B", "FORMB"));
-  std::vector<pdfdemo::Page> pages;
+  std::vector<printjob::Page> pages;
   for (int i = 0; i < 3; ++i)
     pages.push_back({i == 1 ? b : a, {Value("NAME", "圧縮" + std::to_string(i))}});
-  pdfdemo::JobResult plain = Run(pages, "UseFlatDecode=False\n");
+  printjob::JobResult plain = Run(pages, "UseFlatDecode=False\n");
   ASSERT_TRUE(plain.ok());
   std::string plainFile = home.Path("plain.pdf");
   ASSERT_EQ(std::rename(plain.file.c_str(), plainFile.c_str()), 0);
-  pdfdemo::JobResult flate = Run(pages, "UseFlatDecode=True\n");
+  printjob::JobResult flate = Run(pages, "UseFlatDecode=True\n");
   ASSERT_TRUE(flate.ok());
   EXPECT_TRUE(QpdfOk(plainFile));
   EXPECT_TRUE(QpdfOk(flate.file));
@@ -244,9 +244,9 @@ TEST_F(ApiPrintTest, RepeatedFieldPositions) {
       Form("r.frm", {kA4,
                      "Field 1 ROW 0 10 1 1 1 1 2000 0 400 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
                      "\"\" \"1\" -1 0 0 1 3 1 300 \"\" 0 0"});
-  std::vector<pdfdemo::FieldValue> v;
+  std::vector<printjob::FieldValue> v;
   for (int k = 1; k <= 4; ++k) v.push_back(Value("ROW", "R" + std::to_string(k), k));
-  pdfdemo::JobResult r = Run({{form, v}});
+  printjob::JobResult r = Run({{form, v}});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(TextOf(r.file), "R1R2R3R4");
   pdftest::Gray g = pdftest::Render(r.file, 1, kDpi);
@@ -293,11 +293,11 @@ TEST_F(ApiPrintTest, SpoolFileNameNamesThePdf) {
   const std::string cases[] = {home.Path("named.pdf"), home.Path("missing/x.pdf"), ""};
   for (const std::string& name : cases) {
     SCOPED_TRACE(name);
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = jobHome();
     spec.spoolFile = name;
     spec.pages = {{a, {Value("NAME", "one")}}};
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_EQ(r.spoolName, 0);
     EXPECT_TRUE(r.stray.empty());
     if (name.find("missing") != std::string::npos) {
@@ -327,11 +327,11 @@ TEST_F(ApiPrintTest, DocumentNameIsTheTitle) {
   } cases[] = {{plat::Utf8ToSjis("請求書 May"), "請求書 May"}, {"", "Paxmere for Report印刷"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = jobHome();
     spec.docName = c.name;
     spec.pages = {{a, {Value("NAME", "one")}}};
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_TRUE(r.ok()) << "init " << r.init << " quit " << r.quit;
     paxtest::ToolResult info = paxtest::RunTool({"pdfinfo", r.file});
     std::smatch m;

@@ -27,7 +27,7 @@ const std::vector<std::string> kLineForm = {
 using BadInputTest = PdfOutTest;
 
 TEST_F(BadInputTest, FormThatDoesNotExist) {
-  pdfdemo::JobResult r = Run({{home.Path("missing.frm"), {Value("NAME", "x")}}});
+  printjob::JobResult r = Run({{home.Path("missing.frm"), {Value("NAME", "x")}}});
   ASSERT_GT(r.init, 0);
   ASSERT_EQ(r.setForm.size(), 1u);
   EXPECT_NE(r.setForm[0], 0);
@@ -51,7 +51,7 @@ TEST_F(BadInputTest, OutputFolderThatCannotBeWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string log = home.Path(std::string("debug-") + c.name + ".log");
-    pdfdemo::JobResult r =
+    printjob::JobResult r =
         Run({{form, {Value("NAME", "x")}}, {form, {Value("NAME", "y")}},
              {form, {Value("NAME", "z")}}},
             "Directory=" + c.dir + "\n",
@@ -73,7 +73,7 @@ TEST_F(BadInputTest, OutputFolderThatCannotBeWritten) {
 // every later page and the job end; no file and no working file are left.
 TEST_F(BadInputTest, DiskFullMidJob) {
   std::string form = Form("a.frm", kLineForm);
-  std::vector<pdfdemo::Page> pages;
+  std::vector<printjob::Page> pages;
   for (int i = 0; i < 400; ++i)
     pages.push_back({form, {Value("NAME", "page " + std::to_string(i))}});
   struct rlimit was {};
@@ -82,7 +82,7 @@ TEST_F(BadInputTest, DiskFullMidJob) {
   small.rlim_cur = 200 * 1024;  // a few buffer flushes into the job
   auto old_handler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  pdfdemo::JobResult r = Run(pages);
+  printjob::JobResult r = Run(pages);
   setrlimit(RLIMIT_FSIZE, &was);
   signal(SIGXFSZ, old_handler);
   ASSERT_GT(r.init, 0);
@@ -102,9 +102,9 @@ TEST_F(BadInputTest, DiskFullMidJob) {
 // a document that ends without a page is discarded.
 TEST_F(BadInputTest, PagesWithoutObjects) {
   std::string empty = Form("empty.frm", {kA4});
-  for (const pdfdemo::Page& page : {pdfdemo::Page{"", {}}, pdfdemo::Page{empty, {}}}) {
+  for (const printjob::Page& page : {printjob::Page{"", {}}, printjob::Page{empty, {}}}) {
     SCOPED_TRACE(page.form);
-    pdfdemo::JobResult r = Run({page});
+    printjob::JobResult r = Run({page});
     ASSERT_GT(r.init, 0);
     EXPECT_TRUE(r.file.empty());
     EXPECT_TRUE(r.stray.empty());
@@ -129,18 +129,18 @@ TEST_F(BadInputTest, MissingNextFormIsReported) {
     return Form("first.frm",
                 {"Page 2 0 0 1 0 0 1 1 \"first\" \"\" 0 0 0 \"" + next + "\" 1", field});
   };
-  std::vector<pdfdemo::FieldValue> v;
+  std::vector<printjob::FieldValue> v;
   for (int k = 1; k <= 3; ++k) v.push_back(Value("ROW", "R" + std::to_string(k), k));
 
   // The next form exists: the overflow prints the first page and goes on on the second.
   std::string second = Form("second.frm", {kA4, field});
-  pdfdemo::JobResult ok = Run({{first(second), v}});
+  printjob::JobResult ok = Run({{first(second), v}});
   ASSERT_GT(ok.init, 0);
   EXPECT_EQ(ok.fields, (std::vector<int>{0, 0, 0}));
   ASSERT_FALSE(ok.file.empty());
   EXPECT_EQ(PageContents(ok.file).size(), 2u);
 
-  pdfdemo::JobResult r = Run({{first(home.Path("missing.frm")), v}});
+  printjob::JobResult r = Run({{first(home.Path("missing.frm")), v}});
   ASSERT_GT(r.init, 0);
   ASSERT_EQ(r.fields.size(), 3u);
   EXPECT_EQ(r.fields[0], 0);

@@ -51,8 +51,8 @@ class BarcodesTest : public PdfOutTest {
     lines.push_back(FieldItem(n, p));
     return Form("bars.frm", lines);
   }
-  std::vector<pdfdemo::FieldValue> Values() {
-    std::vector<pdfdemo::FieldValue> v;
+  std::vector<printjob::FieldValue> Values() {
+    std::vector<printjob::FieldValue> v;
     for (const BarCase& c : kBars) v.push_back(Value("bar" + std::to_string(c.type), c.data));
     v.push_back(Value("postal", kPostalData));
     return v;
@@ -122,7 +122,7 @@ class BarcodeModes : public BarcodesTest, public ::testing::WithParamInterface<M
 
 TEST_P(BarcodeModes, EveryTypeDecodes) {
   const ModeCase& c = GetParam();
-  pdfdemo::JobResult r = Run({PageOf(BarcodeForm(), Values())}, c.keys);
+  printjob::JobResult r = Run({PageOf(BarcodeForm(), Values())}, c.keys);
   ASSERT_TRUE(r.ok()) << c.name << " " << (r.endPage.empty() ? 0 : r.endPage[0]);
   EXPECT_TRUE(QpdfOk(r.file)) << c.name;
   // Raster barcodes are in-line images of the page's content, vector ones filled boxes.
@@ -183,7 +183,7 @@ TEST_F(BarcodesTest, FailuresGiveTheirStatus) {
     f.size = c.size;
     t.name = "txt", t.x = 400, t.y = 3000, t.end = 2000;
     std::string form = Form("fail.frm", {kA4, FieldItem(1, f), FieldItem(2, t)});
-    pdfdemo::JobResult r = Run({PageOf(form, {Value("bar", c.data), Value("txt", "ABC")})}, c.keys);
+    printjob::JobResult r = Run({PageOf(form, {Value("bar", c.data), Value("txt", "ABC")})}, c.keys);
     ASSERT_EQ(r.endPage.size(), 1u) << c.name;
     EXPECT_EQ(r.endPage[0], c.status) << c.name;
     ASSERT_FALSE(r.file.empty()) << c.name;
@@ -200,7 +200,7 @@ TEST_F(BarcodesTest, QrCodesDecodeToTheJoinedFieldData) {
   std::string form =
       Form("qr.frm", {kA4, QrItem(800, 800, 1200, "1,2"), QrItem(2200, 800, 800, "2"),
                       FieldItem(1, a), FieldItem(2, b)});
-  pdfdemo::JobResult r = Run({PageOf(form, {Value("qa", "PAX-QR-1"), Value("qb", "SECOND")}),
+  printjob::JobResult r = Run({PageOf(form, {Value("qa", "PAX-QR-1"), Value("qb", "SECOND")}),
                               PageOf(form, {Value("qa", "PAGE2"), Value("qb", "")})});
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(QpdfOk(r.file));
@@ -226,7 +226,7 @@ TEST_F(BarcodesTest, TurnedBarcodesDecodeAndTheirTextTurns) {
   f.x = 800, f.y = 400, f.end = 2400, f.size = 400;  // 2000 dots down the page, 400 across
   std::string form = Form("turned.frm", {kA4, FieldItem(1, f)});
   for (const char* keys : {"", "InlineBarcode=True"}) {
-    pdfdemo::JobResult r = Run({PageOf(form, {Value("bar", "TURN42")})}, keys);
+    printjob::JobResult r = Run({PageOf(form, {Value("bar", "TURN42")})}, keys);
     ASSERT_TRUE(r.ok()) << keys;
     EXPECT_TRUE(QpdfOk(r.file));
     pdftest::Gray g = pdftest::Render(r.file, 1, 200);

@@ -155,12 +155,12 @@ TEST_F(OutputKindTest, ScreenOutputLeavesOutThePaperReduction) {
   for (const Case& c : {Case{"", true}, Case{"[Emulate]\nOutput=Other\n", true},
                         Case{"[Emulate]\nOutput=sCrEeN\n", false}}) {
     SCOPED_TRACE(c.emulate);
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = jobHome();
     spec.printerKeys = "ReduceSize=2\n";
     spec.moreIni = c.emulate;
     spec.pages = {{form, {Value("FOOT", "x")}, {}, {}}};
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_TRUE(r.ok());
     ASSERT_TRUE(QpdfOk(r.file));
     int end = LineEnd(pdftest::Render(r.file, 1, kDpi));
@@ -183,12 +183,12 @@ TEST_F(OutputKindTest, TotalPageMode) {
   };
   for (const Case& c : {Case{"/{NOPRINT 1}/", {"B"}}, Case{"NOPRINT", {"A", "B"}}}) {
     SCOPED_TRACE(c.setting);
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = jobHome();
     spec.moreIni = std::string("[ReportWriter]\nNullOutputCommand=") + c.setting + "\n";
     spec.pages = {{form, {Value("FOOT", "A")}, {"/{noprint 1}/"}, {}},
                   {form, {Value("FOOT", "B")}, {"/{NOPRINT 0}/"}, {}}};
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_TRUE(r.ok());
     ASSERT_EQ(PageCount(r.file), static_cast<int>(c.texts.size()));
     for (size_t p = 0; p < c.texts.size(); ++p)
@@ -205,7 +205,7 @@ TEST_F(OutputKindTest, TestDataStayTheInput) {
            " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0";
   };
   std::string form = Form("t.frm", {kA4, field(1, "A", 400), field(2, "B", 800)});
-  pdfdemo::JobResult r = Run({{form, {Value("A", "a1")}, {"/{TEST}/"}, {}}});
+  printjob::JobResult r = Run({{form, {Value("A", "a1")}, {"/{TEST}/"}, {}}});
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(PageCount(r.file), 2);
   EXPECT_EQ(TextOf(r.file, 1), "4XXX4XXX");
@@ -223,8 +223,8 @@ TEST_F(OutputKindTest, ImageLinesAndColourSectionsChangeNothing) {
   extra.push_back("LineColor 0 1");
   std::string a = Form("plain.frm", plain);
   std::string b = Form("extra.frm", extra);
-  pdfdemo::JobResult ra = Run({{a, {Value("FOOT", "x")}}});
-  pdfdemo::JobResult rb = Run({{b, {Value("FOOT", "x")}}});
+  printjob::JobResult ra = Run({{a, {Value("FOOT", "x")}}});
+  printjob::JobResult rb = Run({{b, {Value("FOOT", "x")}}});
   ASSERT_TRUE(ra.ok());
   ASSERT_TRUE(rb.ok());
   Gray ga = pdftest::Render(ra.file, 1, kDpi), gb = pdftest::Render(rb.file, 1, kDpi);

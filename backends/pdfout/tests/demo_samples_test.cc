@@ -92,8 +92,8 @@ std::string Grouped(long long v) {
 using Data = std::map<std::string, std::vector<std::string>>;
 Data ReadData(const std::string& path) {
   Data d;
-  for (const pdfdemo::Page& p : pdfdemo::ReadDataFile(path, ""))
-    for (const pdfdemo::FieldValue& v : p.values) {
+  for (const printjob::Page& p : printjob::ReadDataFile(path, ""))
+    for (const printjob::FieldValue& v : p.values) {
       if (v.command) continue;
       std::string name = plat::SjisToUtf8(v.field);
       std::transform(name.begin(), name.end(), name.begin(), ::toupper);

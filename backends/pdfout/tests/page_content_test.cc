@@ -7,53 +7,20 @@
 
 #include "pdfout_fixture.h"
 #include "platform/sjis.h"
+#include "testing/form_lines.h"
 
 namespace pdfouttest {
 namespace {
 
 using pdftest::Gray;
 
-// A page Line (its part mask "1" is not an overlay rule: Lines always belong to the page).
-std::string LineItem(int type, int width, int x1, int y1, int x2, int y2) {
-  return "Line " + std::to_string(type) + " " + std::to_string(width) + " 0 " + std::to_string(x1) +
-         " " + std::to_string(y1) + " " + std::to_string(x2) + " " + std::to_string(y2) +
-         " 0 \"1\" 0 0";
-}
-
-// A Box of the page (mask "10": a "0" keeps it off the overlay) or of the form (mask "1").
-struct BoxSpec {
-  int paint = 0, frame = 1, x1 = 0, y1 = 0, x2 = 0, y2 = 0, corners = 0, size = 0, tint = 0,
-      cut = 0, type = 0, width = 1;
-};
-std::string BoxItem(const BoxSpec& b, bool overlay = false) {
-  auto n = [](int v) { return std::to_string(v) + " "; };
-  return "Box " + n(b.type) + n(b.width) + "0 " + n(b.paint) + n(b.frame) + n(b.x1) + n(b.y1) +
-         n(b.x2) + n(b.y2) + n(b.corners) + n(b.size) + "0 " + n(b.tint) +
-         (overlay ? "\"1\" " : "\"10\" ") + "0 " + n(b.cut) + "0";
-}
-
-struct FieldSpec {
-  std::string name;
-  int x = 0, y = 0, end = 0, size = 105, keta = 20, hensyu = 0, direction = 0, rotation = 0,
-      hanfont = 0, rpcnt = 0, repeatdir = 0, pitch = 0, zenfont = 0, bold = 0;
-};
-std::string FieldItem(int number, const FieldSpec& f) {
-  auto n = [](int v) { return std::to_string(v) + " "; };
-  std::string s = "Field " + n(number) + f.name + " " + n(f.zenfont) + n(f.keta) + "1 1 1 1 " +
-                  n(f.end) + n(f.direction) + n(f.x) + n(f.y) + n(f.size) + "0 0 0 " + n(f.bold) +
-                  "0 0 0 0 0 0 " + n(f.hensyu) + "\"\" \"\" \"\" \"1\" -1 " + n(f.rotation) +
-                  "0 0 " + n(f.rpcnt) + n(f.repeatdir) + n(f.pitch) + "\"\" 0 0";
-  for (int i = 39; i <= 62; ++i) s += " 0";
-  return s + " " + std::to_string(f.hanfont);
-}
-
-std::string TextItem(const std::string& text, int x, int y, int end, int rotation = 0,
-                     bool form = false) {
-  auto n = [](int v) { return std::to_string(v) + " "; };
-  std::string head = std::string(form ? "fText" : "Text") + " 0 1 1 1 1 " + n(end) + "0 " + n(x) +
-                     n(y) + "105 0 0 0 0 0 0 0 0 0 0 \"" + text + "\" ";
-  return head + (form ? "" : "\"1\" ") + n(rotation) + "0 0 0";
-}
+using paxtest::BoxItem;
+using paxtest::BoxSpec;
+using paxtest::FieldItem;
+using paxtest::FieldSpec;
+using paxtest::kFootField;
+using paxtest::LineItem;
+using paxtest::TextItem;
 
 // The ink of one row or column band of a render.
 struct Ink {
@@ -78,10 +45,6 @@ Ink InkAlongY(const Gray& g, int x1, int x2) {
   return ink;
 }
 
-const char* const kFootField =
-    "Field 99 FOOT 0 2 1 1 1 1 3000 0 3000 4500 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
-    "\"1\" -1 0 0 0 0 0 0 \"\" 0 0";
-
 class PageContentTest : public PdfOutTest {
  protected:
   void SetUp() override {
@@ -92,13 +55,13 @@ class PageContentTest : public PdfOutTest {
       }
   }
   // One page of the form; the file checked by qpdf and rendered.
-  Gray PrintOne(const std::vector<std::string>& lines, const std::vector<pdfdemo::FieldValue>& v,
+  Gray PrintOne(const std::vector<std::string>& lines, const std::vector<printjob::FieldValue>& v,
                 const std::string& keys = "") {
     // The engine prints a page only when it received data: a field at the page's foot gets
     // one value on every page.
     std::vector<std::string> all = lines;
     all.push_back(kFootField);
-    std::vector<pdfdemo::FieldValue> values = v;
+    std::vector<printjob::FieldValue> values = v;
     values.push_back(Value("FOOT", "."));
     std::string form = Form("t.frm", all);
     result = Run({{form, values}}, keys);
@@ -107,7 +70,7 @@ class PageContentTest : public PdfOutTest {
     EXPECT_EQ(PageCount(result.file), 1);
     return pdftest::Render(result.file, 1, kDpi);
   }
-  pdfdemo::JobResult result;
+  printjob::JobResult result;
 };
 
 // Every line type (solid and the five dashes) at every width number: each line is drawn at
@@ -234,7 +197,7 @@ TEST_F(PageContentTest, TextAlignments) {
       {4, 98, 106, 585, 601},   // spread over the whole room
   };
   std::vector<std::string> form = {kA4};
-  std::vector<pdfdemo::FieldValue> values;
+  std::vector<printjob::FieldValue> values;
   int i = 0;
   for (const Case& c : cases) {
     FieldSpec f;
@@ -382,7 +345,7 @@ TEST_F(PageContentTest, UserDefinedCharacters) {
     FieldSpec f;
     f.name = "GAIJI", f.x = 400, f.y = 400, f.end = 3000, f.keta = 20;
     std::string form = Form("g.frm", {kA4, FieldItem(1, f)});
-    pdfdemo::FieldValue v{"GAIJI", 0,
+    printjob::FieldValue v{"GAIJI", 0,
                           std::string("AB\xF0\x40\xF0\x41"
                                       "CD")};
     result = Run({{form, {v}}, {form, {v}}}, mode);

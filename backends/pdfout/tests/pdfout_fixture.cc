@@ -6,30 +6,29 @@
 #include <sstream>
 
 #include "platform/sjis.h"
+#include "testing/form_lines.h"
 
 namespace pdfouttest {
 
 std::string PdfOutTest::Form(const std::string& name, const std::vector<std::string>& lines) const {
-  std::string text;
-  for (const std::string& l : lines) text += plat::Utf8ToSjis(l) + "\r\n";
-  home.WriteFile(name, text);
+  home.WriteFile(name, paxtest::FormText(lines));
   return home.Path(name);
 }
 
-pdfdemo::JobResult PdfOutTest::Run(const std::vector<pdfdemo::Page>& pages,
+printjob::JobResult PdfOutTest::Run(const std::vector<printjob::Page>& pages,
                                    const std::string& pdfKeys, const std::string& moreIni) {
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = jobHome();
   spec.pdfKeys = pdfKeys;
   spec.moreIni = moreIni;
   spec.pages = pages;
-  pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+  printjob::JobResult r = printjob::RunJob(spec);
   // The folder keeps the settings for the next job of the same test; the printapi session
   // reads PAXMERE_HOME afresh at every KyInit.
   return r;
 }
 
-pdfdemo::FieldValue Value(const std::string& field, const std::string& utf8, int repeat) {
+printjob::FieldValue Value(const std::string& field, const std::string& utf8, int repeat) {
   return {plat::Utf8ToSjis(field), repeat, plat::Utf8ToSjis(utf8)};
 }
 

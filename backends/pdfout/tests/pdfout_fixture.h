@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "pdf_test_util.h"
-#include "print_job.h"
+#include "testing/print_job.h"
+#include "testing/form_lines.h"
 #include "testing/temp_home.h"
 
 namespace pdfouttest {
 
 // The page line of an A4 portrait form with one page part.
-inline const char* kA4 = "Page 2 0 0 1 0 0 1 1 \"test\"";
+inline const char* kA4 = paxtest::kA4Page;
 
 // Dots of 1/400 inch to pixels of a render at kDpi.
 constexpr int kDpi = 100;
@@ -25,13 +26,13 @@ class PdfOutTest : public paxtest::HomeTest {
   // Writes a form file (lines in UTF-8) and returns its path.
   std::string Form(const std::string& name, const std::vector<std::string>& lines) const;
   // One job: pages of (form, values) with extra [PDF] keys.
-  pdfdemo::JobResult Run(const std::vector<pdfdemo::Page>& pages, const std::string& pdfKeys = "",
+  printjob::JobResult Run(const std::vector<printjob::Page>& pages, const std::string& pdfKeys = "",
                          const std::string& moreIni = "");
   std::string jobHome() const { return home.Path("job"); }
 };
 
 // A field value in UTF-8 (converted here).
-pdfdemo::FieldValue Value(const std::string& field, const std::string& utf8, int repeat = 0);
+printjob::FieldValue Value(const std::string& field, const std::string& utf8, int repeat = 0);
 
 bool QpdfOk(const std::string& pdf);
 int PageCount(const std::string& pdf);

@@ -9,12 +9,12 @@
 
 #include "pdf_test_util.h"
 #include "pdfout_fixture.h"
-#include "print_job.h"
+#include "testing/print_job.h"
 
 namespace pdfouttest {
 
-inline pdfdemo::Page PageOf(const std::string& form, std::vector<pdfdemo::FieldValue> values) {
-  pdfdemo::Page p;
+inline printjob::Page PageOf(const std::string& form, std::vector<printjob::FieldValue> values) {
+  printjob::Page p;
   p.form = form;
   p.values = std::move(values);
   return p;

@@ -71,7 +71,7 @@ class PicturesTest : public PdfOutTest {
 TEST_F(PicturesTest, EveryKindListedAndDrawnWhereTheFormPutsIt) {
   std::vector<Picture> pics = Pictures();
   std::string form = PictureForm(pics);
-  pdfdemo::JobResult r = Run({PageOf(form, {Value("pic", home.Path("MONO.BMP"))})});
+  printjob::JobResult r = Run({PageOf(form, {Value("pic", home.Path("MONO.BMP"))})});
   ASSERT_TRUE(r.ok()) << r.quit;
   EXPECT_TRUE(QpdfOk(r.file));
 
@@ -115,7 +115,7 @@ TEST_F(PicturesTest, OneBitPicturesCcittCoded) {
     s.width = 100, s.height = 30;
     std::vector<Picture> pics = {{"MONO.BMP", pdftest::MakeBmp(s), 32, 100, "-", "ccitt"}};
     std::string form = PictureForm(pics);
-    pdfdemo::JobResult r = Run({PageOf(form, {Value("pic", home.Path("MONO.BMP"))})},
+    printjob::JobResult r = Run({PageOf(form, {Value("pic", home.Path("MONO.BMP"))})},
                                std::string("BitmapEncode=") + c.key);
     ASSERT_TRUE(r.ok()) << c.key;
     EXPECT_TRUE(QpdfOk(r.file)) << c.key;
@@ -136,7 +136,7 @@ TEST_F(PicturesTest, JpegDrawnUnderThePage) {
   std::vector<Picture> pics = {{"RGB.JPG", pdftest::MakeJpeg(40, 24, 3), 40, 24, "rgb", "jpeg"},
                                {"MONO.BMP", pdftest::MakeBmp(b1), 16, 33, "-", "image"}};
   std::string form = PictureForm(pics);
-  pdfdemo::JobResult r = Run({PageOf(form, {Value("pic", home.Path("RGB.JPG"))})},
+  printjob::JobResult r = Run({PageOf(form, {Value("pic", home.Path("RGB.JPG"))})},
                              "JpegDrawUnder=True\nUseFlatDecode=0");
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(QpdfOk(r.file));
@@ -161,7 +161,7 @@ TEST_F(PicturesTest, TwoPagesShareOnePicture) {
   f.name = "pic", f.style = 3, f.x = 400, f.y = 400, f.end = 1200, f.size = 400;
   std::string form =
       Form("two.frm", {kA4, BitmapItem(400, 1400, kW, kH, home.Path("mono.bmp")), FieldItem(1, f)});
-  pdfdemo::JobResult r = Run({PageOf(form, {Value("pic", home.Path("MONO.BMP"))}),
+  printjob::JobResult r = Run({PageOf(form, {Value("pic", home.Path("MONO.BMP"))}),
                               PageOf(form, {Value("pic", home.Path("MONO.BMP"))})});
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(QpdfOk(r.file));
@@ -186,7 +186,7 @@ TEST_F(PicturesTest, PictureBesideTheFormInAnotherFolder) {
   f.name = "pic", f.style = 3, f.x = 400, f.y = 400, f.end = 400 + kW, f.size = kH;
   std::string form =
       Form("forms/beside.frm", {kA4, BitmapItem(400, 1400, kW, kH, "BESIDE.BMP"), FieldItem(1, f)});
-  pdfdemo::JobResult r = Run({PageOf(form, {Value("pic", "BESIDE.BMP")})});
+  printjob::JobResult r = Run({PageOf(form, {Value("pic", "BESIDE.BMP")})});
   ASSERT_TRUE(r.ok()) << r.quit;
   ASSERT_EQ(r.endPage.size(), 1u);
   EXPECT_EQ(r.endPage[0], 0);
@@ -202,7 +202,7 @@ TEST_F(PicturesTest, MissingAndDamagedPictures) {
   t.name = "txt", t.x = 400, t.y = 3000, t.end = 2000;
   std::string missing = Form(
       "missing.frm", {kA4, BitmapItem(400, 400, kW, kH, home.Path("NOSUCH.BMP")), FieldItem(1, t)});
-  pdfdemo::JobResult r = Run({PageOf(missing, {Value("txt", "ABC")})});
+  printjob::JobResult r = Run({PageOf(missing, {Value("txt", "ABC")})});
   ASSERT_FALSE(r.file.empty());
   EXPECT_TRUE(QpdfOk(r.file));
   EXPECT_TRUE(Images(r.file).empty());
@@ -238,7 +238,7 @@ TEST_F(PicturesTest, ImageFieldRepeatsAndNaturalSize) {
   f.rpcnt = 1, f.repeatdir = 1, f.pitch = 600;
   n.name = "own", n.style = 3, n.type = 1, n.x = 2000, n.y = 400, n.end = 2800, n.size = 800;
   std::string form = Form("rep.frm", {kA4, FieldItem(1, f), FieldItem(2, n)});
-  pdfdemo::JobResult r = Run({PageOf(
+  printjob::JobResult r = Run({PageOf(
       form, {Value("pic", home.Path("SMALL.BMP"), 1), Value("pic", home.Path("SMALL.BMP"), 2),
              Value("own", home.Path("BIG.BMP"))})});
   ASSERT_TRUE(r.ok());
@@ -265,7 +265,7 @@ TEST_F(PicturesTest, MetafilesBecomeOneBitPictures) {
   t.name = "txt", t.x = 400, t.y = 3000, t.end = 2000;
   std::string form =
       Form("wmf.frm", {kA4, BitmapItem(400, 400, kW, kH, home.Path("HALF.WMF")), FieldItem(1, t)});
-  pdfdemo::JobResult r = Run({PageOf(form, {Value("txt", "ABC")})});
+  printjob::JobResult r = Run({PageOf(form, {Value("txt", "ABC")})});
   ASSERT_TRUE(r.ok()) << (r.endPage.empty() ? 0 : r.endPage[0]);
   EXPECT_TRUE(QpdfOk(r.file));
   std::vector<ImageRow> rows = Images(r.file);

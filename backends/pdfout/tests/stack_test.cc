@@ -48,9 +48,9 @@ class StackTest : public PdfOutTest {
   }
   // Pages "N1".."Nn" of the stack form, each stacked; then the commands at the end.
   // stkm: the form's stack mode is 0 and the first page sends "/{STKM 1}/".
-  pdfdemo::JobResult Stacked(int n, const std::vector<std::string>& atEnd,
+  printjob::JobResult Stacked(int n, const std::vector<std::string>& atEnd,
                              const std::string& moreIni = "", bool stkm = false) {
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = jobHome();
     spec.moreIni = moreIni;
     std::string form = Form("stk.frm", StackForm(stkm ? 0 : 1));
@@ -61,7 +61,7 @@ class StackTest : public PdfOutTest {
           {i == 1 ? form : "", {Value("NO", "N" + std::to_string(i))}, before, {}});
     }
     spec.atEnd = atEnd;
-    return pdfdemo::RunJob(spec);
+    return printjob::RunJob(spec);
   }
   // The stack file of page n: "PAGESTK.nnn" and the job's own tag after it ("" when none).
   std::string StackFileOf(int n) {
@@ -99,7 +99,7 @@ TEST_F(StackTest, MultiPartPagesWithoutStacking) {
     std::string form = Form("mp.frm", lines);
     std::vector<std::string> before;
     if (*c.mask) before.push_back(c.mask);
-    pdfdemo::JobResult r =
+    printjob::JobResult r =
         Run({{form, {Value("NO", "N1")}, before, {}}, {form, {Value("NO", "N2")}, before, {}}});
     ASSERT_TRUE(r.ok()) << r.quit;
     ASSERT_TRUE(QpdfOk(r.file));
@@ -112,7 +112,7 @@ TEST_F(StackTest, MultiPartPagesWithoutStacking) {
 TEST_F(StackTest, PagesComePartByPart) {
   for (const char* print1 : {"", "[Stack]\nPrint1=on\n"}) {
     SCOPED_TRACE(print1);
-    pdfdemo::JobResult r = Stacked(3, {"/{STKP 1 3}/", "/{STKD}/"}, print1);
+    printjob::JobResult r = Stacked(3, {"/{STKP 1 3}/", "/{STKD}/"}, print1);
     ASSERT_TRUE(r.ok()) << r.quit;
     EXPECT_EQ(r.commands, (std::vector<int>{0, 0}));
     ASSERT_TRUE(QpdfOk(r.file));
@@ -126,7 +126,7 @@ TEST_F(StackTest, PagesComePartByPart) {
 // No printer is opened for it (the debug log would name the failed CreateDC).
 TEST_F(StackTest, PrintFirstPartAtOnce) {
   std::string log = home.Path("debug.log");
-  pdfdemo::JobResult r = Stacked(
+  printjob::JobResult r = Stacked(
       2, {"/{STKP 1 2}/", "/{STKD}/"},
       "[Stack]\nPrint1=ON\n[Debug]\nDebug=ON\nLevel=127\nOutput=File\nFileName=" + log + "\n");
   ASSERT_TRUE(r.ok()) << r.quit;
@@ -177,7 +177,7 @@ TEST_F(StackTest, ScreenOutputStacksNothing) {
        {Case{"[Emulate]\nOutput=Other\n", {"PARTAN1", "PARTAN2", "PARTBN1", "PARTBN2"}},
         Case{"[Emulate]\nOutput=screen\n", {"PARTAN1", "PARTBN1", "PARTAN2", "PARTBN2"}}}) {
     SCOPED_TRACE(c.ini);
-    pdfdemo::JobResult r = Stacked(2, {"/{STKP 1 2}/", "/{STKD}/"}, c.ini, true);
+    printjob::JobResult r = Stacked(2, {"/{STKP 1 2}/", "/{STKD}/"}, c.ini, true);
     ASSERT_TRUE(r.ok()) << r.quit;
     EXPECT_EQ(PageTexts(r.file), c.pages);
     EXPECT_EQ(StackFileOf(1), "");

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ps_state.h"
+#include "pswriter/ps_testing.h"
 #include "testing/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 // page image.
 #include "engine/print_job.h"
 #include "engine/status.h"
-#include "ps_state.h"
+#include "pswriter/ps_testing.h"
 #include "xerox_fixture.h"
 
 namespace xerox {

@@ -1,7 +1,7 @@
 // The text core: string escapes by HanCodeType, the font names by writing direction, the font
 // matrix with bold width and italic slant, the advance with pitch fractions, user-defined
 // characters in the second pass only, shadows, and the metrics file.
-#include "ps_state.h"
+#include "pswriter/ps_testing.h"
 #include "xerox_fixture.h"
 
 namespace xerox {

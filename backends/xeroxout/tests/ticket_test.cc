@@ -1,7 +1,7 @@
 // The job ticket as it reaches the spooler: the ticket of the default settings byte for byte
 // against a golden file written from the ticket's definition, and a ticket with every
 // "/{XATR " item whose converted texts Python's iso2022_jp_ext codec decodes back to the
-// texts sent. XEROX_UPDATE_GOLDENS=1 rewrites the golden from the output, for review.
+// texts sent. PAXMERE_UPDATE_GOLDEN=1 rewrites the golden from the output, for review.
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -35,7 +35,7 @@ TEST_F(TicketTest, DefaultTicketIsTheGolden) {
   Settings("");
   std::string ticket = OnePageTicket();
   std::string path = paxtest::SourcePath(kGolden);
-  if (getenv("XEROX_UPDATE_GOLDENS")) {
+  if (paxtest::UpdateGoldens()) {
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
     fwrite(ticket.data(), 1, ticket.size(), f);

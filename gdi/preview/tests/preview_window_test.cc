@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "print_job.h"
+#include "testing/print_job.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "testing/cupsd.h"
@@ -132,18 +132,18 @@ class PreviewWindowTest : public paxtest::HomeTest {
   // their neighbours.
   void ExpectedPages() {
     if (!expected_.empty()) return;  // made by an earlier test of the suite
-    pdfdemo::JobSpec spec;
+    printjob::JobSpec spec;
     spec.home = home.Path("direct");
     spec.output = home.Path("direct.pdf");
     for (int p = 1; p <= kPages; ++p) {
-      pdfdemo::Page page;
+      printjob::Page page;
       if (p == 1) page.form = form_;
       page.values = {{"ALIGN0", 0, PageText(p)},
                      {"ALIGN1", 0, std::to_string(p * 7)},
                      {"ALIGN2", 0, std::to_string(p * 1.25)}};
       spec.pages.push_back(page);
     }
-    pdfdemo::JobResult r = pdfdemo::RunJob(spec);
+    printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_TRUE(r.ok());
     expected_.assign(kPages, Grey{});
     for (auto [first, last] : {std::pair{1, 2}, std::pair{14, 16}, std::pair{19, 20}}) {
@@ -587,12 +587,12 @@ TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
   ASSERT_TRUE(cups.running());
   std::string err;
   ASSERT_TRUE(cups.AddQueue("office", device.Url(), &err)) << err;
-  pdfdemo::JobSpec spec;
+  printjob::JobSpec spec;
   spec.home = home.Path("job");
   spec.kind = "PRINTER";
   spec.moreIni = "[Emulate]\nPrinterPorts=office\nUseAbortDoc=TRUE\nPrintDlgMode=2\n"
                  "[SpoolMode]\nMode=1\n";
-  pdfdemo::RunJob(spec);  // no pages: leaves the job's settings folder
+  printjob::RunJob(spec);  // no pages: leaves the job's settings folder
   std::string go = home.Path("go");
   child_ = fork();
   ASSERT_GE(child_, 0);

@@ -38,5 +38,8 @@ class HomeTest : public ::testing::Test {
 std::string ReadAll(const std::string& path);
 // The source tree (PAXMERE_SOURCE_DIR, set by CTest) joined with rel.
 std::string SourcePath(const std::string& rel);
+// True when PAXMERE_UPDATE_GOLDEN is set: tests with golden files then rewrite them from
+// their output, for review, before comparing.
+bool UpdateGoldens();
 
 }  // namespace paxtest

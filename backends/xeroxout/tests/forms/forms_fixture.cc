@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/sjis.h"
+#include "testing/form_lines.h"
 #include "printapi/printapi.h"
 
 namespace xeroxforms {
@@ -214,9 +215,7 @@ void FormsTest::SetUp() {
 }
 
 std::string FormsTest::Form(const std::string& name, const std::vector<std::string>& lines) const {
-  std::string text;
-  for (const std::string& l : lines) text += plat::Utf8ToSjis(l) + "\r\n";
-  home.WriteFile(name, text);
+  home.WriteFile(name, paxtest::FormText(lines));
   return home.Path(name);
 }
 

@@ -10,55 +10,20 @@
 #include <vector>
 
 #include "forms_fixture.h"
+#include "testing/form_lines.h"
 
 namespace xeroxforms {
 namespace {
 
-// The form lines below are those of the PDF back-end's page tests.
-const char* const kA4 = "Page 2 0 0 1 0 0 1 1 \"test\"";
-
-std::string LineItem(int type, int width, int x1, int y1, int x2, int y2) {
-  return "Line " + std::to_string(type) + " " + std::to_string(width) + " 0 " + std::to_string(x1) +
-         " " + std::to_string(y1) + " " + std::to_string(x2) + " " + std::to_string(y2) +
-         " 0 \"1\" 0 0";
-}
-
-struct BoxSpec {
-  int paint = 0, frame = 1, x1 = 0, y1 = 0, x2 = 0, y2 = 0, corners = 0, size = 0, tint = 0,
-      cut = 0, type = 0, width = 1;
-};
-std::string BoxItem(const BoxSpec& b) {
-  auto n = [](int v) { return std::to_string(v) + " "; };
-  return "Box " + n(b.type) + n(b.width) + "0 " + n(b.paint) + n(b.frame) + n(b.x1) + n(b.y1) +
-         n(b.x2) + n(b.y2) + n(b.corners) + n(b.size) + "0 " + n(b.tint) + "\"10\" 0 " + n(b.cut) +
-         "0";
-}
-
-struct FieldSpec {
-  std::string name;
-  int x = 0, y = 0, end = 0, size = 105, keta = 20, hensyu = 0, direction = 0, rotation = 0,
-      hanfont = 0;
-};
-std::string FieldItem(int number, const FieldSpec& f) {
-  auto n = [](int v) { return std::to_string(v) + " "; };
-  std::string s = "Field " + n(number) + f.name + " 0 " + n(f.keta) + "1 1 1 1 " + n(f.end) +
-                  n(f.direction) + n(f.x) + n(f.y) + n(f.size) + "0 0 0 0 0 0 0 0 0 0 " +
-                  n(f.hensyu) + "\"\" \"\" \"\" \"1\" -1 " + n(f.rotation) + "0 0 0 0 0 \"\" 0 0";
-  for (int i = 39; i <= 62; ++i) s += " 0";
-  return s + " " + std::to_string(f.hanfont);
-}
-
-std::string TextItem(const std::string& text, int x, int y, int end, int rotation = 0) {
-  auto n = [](int v) { return std::to_string(v) + " "; };
-  return "Text 0 1 1 1 1 " + n(end) + "0 " + n(x) + n(y) + "105 0 0 0 0 0 0 0 0 0 0 \"" + text +
-         "\" \"1\" " + n(rotation) + "0 0 0";
-}
-
-// The engine prints a page only when it received data: a field at the page's foot gets one
-// value on every page.
-const char* const kFootField =
-    "Field 99 FOOT 0 2 1 1 1 1 3000 0 3000 4500 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
-    "\"1\" -1 0 0 0 0 0 0 \"\" 0 0";
+// The form lines are those of the PDF back-end's page tests.
+const char* const kA4 = paxtest::kA4Page;
+using paxtest::BoxItem;
+using paxtest::BoxSpec;
+using paxtest::FieldItem;
+using paxtest::FieldSpec;
+using paxtest::kFootField;
+using paxtest::LineItem;
+using paxtest::TextItem;
 
 // One page printed three ways.
 struct Printed {

@@ -23,7 +23,7 @@ inline const char* QrLabelForm() {
 }
 inline std::vector<std::string> QrLabelIds() { return {"LABEL-A1", "LABEL-B2"}; }
 
-// The job's pages (a print job spec of backends/pdfout/demo/print_job.h): one per label, only
+// The job's pages (a print job spec of testing/print_job.h): one per label, only
 // the first naming the form (a KySetForm would print the sheet so far).
 template <typename Spec>
 void AddQrLabelPages(Spec* spec, const std::string& form) {

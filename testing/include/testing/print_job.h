@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace pdfdemo {
+namespace printjob {
 
 struct FieldValue {
   std::string field;  // Shift-JIS
@@ -69,4 +69,4 @@ JobResult RunJob(const JobSpec& spec);
 // page names the form; the others keep it.
 std::vector<Page> ReadDataFile(const std::string& path, const std::string& form);
 
-}  // namespace pdfdemo
+}  // namespace printjob

@@ -1,5 +1,5 @@
 // RunJob and the data-file reader (see print_job.h).
-#include "print_job.h"
+#include "testing/print_job.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 
-namespace pdfdemo {
+namespace printjob {
 namespace {
 
 std::vector<std::string> Files(const std::string& dir) {
@@ -181,4 +181,4 @@ std::vector<Page> ReadDataFile(const std::string& path, const std::string& form)
   return pages;
 }
 
-}  // namespace pdfdemo
+}  // namespace printjob
