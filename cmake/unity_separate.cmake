@@ -9,6 +9,7 @@ set(PAXMERE_UNITY_SEPARATE
   api/src/preview_replay.cc
   api/src/printers_ports.cc
   api/src/session.cc
+  api/src/session_open.cc
   api/src/set_printer.cc
   api/src/spool_client.cc
   api/src/terminal_service.cc

@@ -7,9 +7,9 @@
 #include <ctime>
 
 #include "core.h"
+#include "platform/log.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
-#include "printapi/printapi.h"
 
 namespace fcl {
 
@@ -23,7 +23,12 @@ std::string ProfileText(const char* key) { return plat::ProfileString(kIni, "Vuz
 static void Write(int level, const char* fmt, va_list ap) {
   char line[2048];
   std::vsnprintf(line, sizeof line, fmt, ap);
-  (G().sink ? G().sink : KyDebugPrint)(line, level);
+  // The platform's log reaches the print API's debug log where the process has it, so the
+  // formula libraries need no link to the print API.
+  if (G().sink)
+    G().sink(line, level);
+  else
+    plat::Log(line, level);
 }
 
 void Log(const char* fmt, ...) {

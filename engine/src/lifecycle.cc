@@ -15,6 +15,7 @@
 #include "engine/build.h"
 #include "engine/colour.h"
 #include "engine/engine.h"
+#include "engine/engine_limits.h"
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
 #include "engine/report_error.h"
@@ -36,9 +37,6 @@ int ReadFormDefinition(const char* path) __attribute__((weak));
 int LayoutFindFieldByName(const char* name) __attribute__((weak));
 
 namespace {
-
-constexpr int kMinEscapeBuff = 1024;
-constexpr int kMaxEscapeBuff = 32769;
 
 std::string Setting(const char* section, const char* key, int width, const char* def = "") {
   std::string buf(static_cast<size_t>(width) + 1, '\0');

@@ -79,6 +79,14 @@ constexpr int kMaxCommandLength = 16384;
 // table a damaged setting could make.
 constexpr int kMaxSearchEntries = 64;
 
+// [Memory] EscapeBuffLen, the print buffer's size: one print-buffer record, its 2-byte count
+// word and the data behind it. The count is read as a signed 16-bit number where the record
+// is a printer escape's input, so the data stays at most 32767 bytes: 2 + 32767 = 32769. A
+// smaller setting would split even a short page's text into many records (and writes) for
+// nothing, so 1024 is the least taken.
+constexpr int kMinEscapeBuff = 1024;
+constexpr int kMaxEscapeBuff = 2 + 32767;
+
 // --- Report layout --------------------------------------------------------------------------
 
 // Repeated copies of one page: a RensyaInf whose pitch divides its area into more copies than

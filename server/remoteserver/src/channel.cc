@@ -1,3 +1,7 @@
+// The message layer between a manager and its workers: one 8-byte message (type, value) a
+// SOCK_SEQPACKET packet, a socket passed beside it with SCM_RIGHTS. A wait is cut into
+// half-second polls so a stop request ends it; a short packet or a cut-off control part is
+// refused, and a socket that came with it is closed rather than leaked.
 #include "channel.h"
 
 #include <poll.h>

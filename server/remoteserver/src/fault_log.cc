@@ -1,3 +1,7 @@
+// The fault handlers: a fault inside a call appends one line (the time, the fault's Windows
+// name, the call in progress) to the log opened at start-up and ends the process. The handler
+// does only async-signal-safe work, so the log is opened before any fault and the line built
+// in a stack buffer.
 #include "fault_log.h"
 
 #include <fcntl.h>

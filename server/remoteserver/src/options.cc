@@ -1,3 +1,6 @@
+// remoteserver's command line (the role, SERVER, CLIENT, BIND, GROUP, CACHE and WORKER words,
+// with the Windows habit of "-" or "/" and any case) and its QZREPORT.INI settings (debug
+// switches, managers, the status port, the peers allowed), read once at start.
 #include "options.h"
 
 #include <strings.h>

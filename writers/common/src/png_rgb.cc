@@ -1,3 +1,6 @@
+// PNG pictures decoded by libpng into the 8-bit RGB rows, bottom row first, that every
+// writer's picture code takes (a BMP's row order). libpng's errors come back by longjmp and
+// end in false; its limits keep a lying header from allocating before a row is read.
 #include "writercommon/png_rgb.h"
 
 #include <png.h>
