@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "abi/spool_mode.h"
 #include "backend.h"
 #include "debug_log.h"
 #include "field_data.h"
-#include "job_spool_mode.h"
 #include "limits.h"
 #include "message_text.h"
 #include "platform/module.h"
@@ -460,7 +460,7 @@ void ReplayPages(bool end_command) {
       break;
     }
   }
-  bool spool_printer = collected && s.kind == 7 && IsJobSpoolMode();
+  bool spool_printer = collected && s.kind == 7 && paxabi::IsJobSpoolMode();
   if (!p.cancelled && !spool_printer && end_command) SendCommand("/{IMGE}/");
 }
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "abi/spool_mode.h"
 #include "attach.h"
 #include "backend.h"
 #include "call_gate.h"
 #include "debug_log.h"
 #include "fax_calls.h"
 #include "field_data.h"
-#include "job_spool_mode.h"
 #include "limits.h"
 #include "linked_forms.h"
 #include "message_text.h"
@@ -277,7 +277,7 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
         backend = s.backend != nullptr;
       }
       bool job_spool_printer =
-          backend && s.viewer_status == 0 && printapi::IsJobSpoolMode() && s.kind == 7;
+          backend && s.viewer_status == 0 && paxabi::IsJobSpoolMode() && s.kind == 7;
       if (job_spool_printer) {
         status = s.entries.GetStatus();
         printapi::SendCommand("/{ImagePrintEnd}/");

@@ -14,7 +14,6 @@
 
 #include "call_frame.h"
 #include "debug_log.h"
-#include "job_spool_mode.h"
 #include "limits.h"
 #include "message_text.h"
 #include "platform/export.h"
@@ -153,13 +152,6 @@ int FuncCall(int* out_count, const void** out_buffer, const char* record) {
 }
 
 }  // namespace
-
-int IsJobSpoolMode() {
-  char buf[kSettingWidth + 1] = {};
-  int n = plat::GetProfileStr("QZREPORT.INI", "SpoolMode", "Mode", "", buf, sizeof buf);
-  if (n <= 0) return 0;
-  return std::string(buf) == "0" ? 0 : 1;
-}
 
 }  // namespace printapi
 

@@ -26,6 +26,7 @@
 #include "engine/writer.h"
 #include "platform/lasterror.h"
 #include "platform/profile.h"
+#include "platform/sjis.h"
 #include "platform/spooler.h"
 
 namespace engine {
@@ -229,16 +230,8 @@ void EscBuffPutWord(int value) {
 }
 
 void EscBuffPutJis(int lead, int trail) {
-  int c1 = lead & 0xFF, c2 = trail & 0xFF;
-  int j1 = (c1 - (c1 < 0xA0 ? 0x70 : 0xB0)) << 1;
-  int j2;
-  if (c2 < 0x9F) {
-    j1 -= 1;
-    j2 = c2 - (c2 >= 0x80 ? 0x20 : 0x1F);
-  } else {
-    j2 = c2 - 0x7E;
-  }
-  uint8_t b[2] = {static_cast<uint8_t>(j1), static_cast<uint8_t>(j2)};
+  int jis = plat::SjisToJis(lead & 0xFF, trail & 0xFF);
+  uint8_t b[2] = {static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis)};
   EscBuffWrite(2, b);
 }
 
@@ -257,12 +250,6 @@ void PutEscRecord(const uint8_t* record) {
   if (!record) return;
   int n = record[0] | (record[1] << 8);
   SendRecord(record + kRecordHead, n);
-}
-
-int IsJobSpoolMode() {
-  char mode[64];  // read at every page end: no heap text
-  int n = plat::GetProfileStr(kIni, "SpoolMode", "Mode", "", mode, sizeof mode);
-  return n > 0 && strcmp(mode, "0") != 0 ? 1 : 0;
 }
 
 int CreatePrinterDC() {

@@ -6,6 +6,7 @@
 #include "engine/build.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
+#include "platform/sjis.h"
 
 namespace engine {
 namespace {
@@ -113,21 +114,6 @@ constexpr unsigned short kZenKana[63] = {
     0x8377, 0x837A, 0x837D, 0x837E, 0x8380, 0x8381, 0x8382, 0x8384, 0x8386, 0x8388, 0x8389,
     0x838A, 0x838B, 0x838C, 0x838D, 0x838F, 0x8393, 0x814A, 0x814B};
 
-// The standard Shift-JIS to JIS conversion of one double-byte character.
-int SjisToJis(int first, int second) {
-  int hi = first - (first <= 0x9F ? 0x71 : 0xB1);
-  hi = hi * 2 + 1;
-  int lo = second;
-  if (lo > 0x7F) --lo;
-  if (lo >= 0x9E) {
-    lo -= 0x7D;
-    ++hi;
-  } else {
-    lo -= 0x1F;
-  }
-  return (hi << 8) | lo;
-}
-
 // Direction and Rotation of the object: false when there is no such object.
 bool ObjectDirection(int kind, int index, int* direction, int* rotation) {
   const EngineTables& t = Tables();
@@ -166,7 +152,7 @@ int GetTateCharRotate(int kind, int index, int* angle, int* dx, int* dy, int* sw
   second &= 0xFF;
   const TateEntry* found = nullptr;
   if (second != 0) {
-    int jis = SjisToJis(first, second);
+    int jis = plat::SjisToJis(first, second);
     if (jis < 0x2122 || jis > 0x2E42) return 0;
     for (const TateEntry& e : kTwoByte)
       if (e.code == jis) {

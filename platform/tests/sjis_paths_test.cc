@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,30 @@ TEST(Sjis, CutNeverSplitsDoubleByte) {
   EXPECT_TRUE(plat::SjisIsTrailAt(text, 2));
   EXPECT_FALSE(plat::SjisIsTrailAt(text, 3));
   EXPECT_TRUE(plat::SjisIsTrailAt(text, 5));
+}
+
+// Every double-byte character of the JIS X 0208 rows against iconv's EUC-JP (the JIS code with
+// both high bits set), and the way back; the user-defined and extension leads (0x85-0x87,
+// 0xEB and up) have no JIS X 0208 code to hold them against.
+TEST(Sjis, JisCodesAreIconvsEucCodes) {
+  int compared = 0;
+  for (int lead = 0x81; lead <= 0xEA; ++lead) {
+    if (!plat::IsLeadByte(static_cast<unsigned char>(lead)) || (lead >= 0x85 && lead <= 0x87))
+      continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      std::optional<std::string> euc =
+          plat::FromSjis(std::string_view(pair, 2), "EUC-JP", nullptr);
+      if (!euc || euc->size() != 2 || static_cast<unsigned char>((*euc)[0]) < 0xA1) continue;
+      const int jis = ((static_cast<unsigned char>((*euc)[0]) & 0x7F) << 8) |
+                      (static_cast<unsigned char>((*euc)[1]) & 0x7F);
+      ASSERT_EQ(plat::SjisToJis(lead, trail), jis) << std::hex << lead << " " << trail;
+      ASSERT_EQ(plat::JisToSjis(jis), lead << 8 | trail) << std::hex << jis;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 6800);  // the kanji of both levels and the symbols, not a stray few
 }
 
 TEST(Sjis, UpperCasesSingleByteLettersOnly) {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/spool_mode.h"
 #include "engine/engine.h"
 
 struct BarTextPiece;  // barlib/barlib.h
@@ -225,6 +226,7 @@ void FlushEscBuff();
 // Page spool mode: the writer's Page_Out opens and closes one document per page.
 void StartDocument();
 void EndDocument();
-int IsJobSpoolMode();
+// [SpoolMode] Mode, read as the print API reads it.
+using paxabi::IsJobSpoolMode;
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include "fax_texts.h"
 #include "gdifax/fax.h"
 #include "platform/profile.h"
+#include "platform/sjis.h"
 #include "platform/tempfile.h"
 
 namespace fax {
@@ -35,18 +36,8 @@ enum Code : int {
   kDestDepartment = 54, kObjBaud = 56, kOutgoingGetInfo = 58,
 };
 
-bool LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // At most n bytes, never half a double-byte character.
-std::string Cut(const std::string& s, size_t n) {
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t w = LeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
-    if (i + w > n) break;
-    i += w;
-  }
-  return s.substr(0, i);
-}
+std::string Cut(const std::string& s, size_t n) { return s.substr(0, plat::SjisCutLength(s, n)); }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
@@ -129,7 +120,7 @@ std::vector<std::string> SplitSendInfoCsv(const std::string& text) {
   bool quoted = false;
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (LeadByte(c) && i + 1 < text.size()) {
+    if (plat::IsLeadByte(c) && i + 1 < text.size()) {
       cur += text.substr(i++, 2);
     } else if (c == '"') {
       quoted = !quoted;
@@ -152,7 +143,7 @@ std::vector<std::string> SplitSendInfoCsv(const std::string& text) {
       trimmed = false;
       if (!f.empty() && f.back() == ' ') f.pop_back(), trimmed = true;
       else if (f.size() >= 2 && f.compare(f.size() - 2, 2, "\x81\x40") == 0 &&
-               (f.size() == 2 || !LeadByte(static_cast<unsigned char>(f[f.size() - 3]))))
+               (f.size() == 2 || !plat::IsLeadByte(static_cast<unsigned char>(f[f.size() - 3]))))
         f.erase(f.size() - 2), trimmed = true;
     }
     if (f.size() >= 2 && f.front() == '"' && f.back() == '"') f = f.substr(1, f.size() - 2);

@@ -28,6 +28,7 @@
 #include "gdi_state.h"
 #include "gdiout/page_files.h"
 #include "metafile/emf_writer.h"
+#include "platform/file_io.h"
 #include "platform/draw_recorder.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -65,8 +66,6 @@ std::u16string Utf8ToUtf16(const std::string& s) {
   }
   return out;
 }
-
-bool SjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 std::u16string SjisToUtf16(std::string_view sjis) { return Utf8ToUtf16(plat::SjisToUtf8(sjis)); }
 
@@ -164,7 +163,7 @@ class EmfPageRecorder final : public plat::DrawRecorder {
     std::vector<int> dx;
     size_t ch = 0;
     for (size_t i = 0; i < sjis.size(); ++ch) {
-      size_t len = SjisLead(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size() ? 2 : 1;
+      size_t len = plat::IsLeadByte(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size() ? 2 : 1;
       std::u16string u = SjisToUtf16(sjis.substr(i, len));
       i += len;
       for (size_t k = 0; k < u.size(); ++k) {
@@ -298,17 +297,6 @@ bool StyledLines() {
 
 void Put32(uint8_t* p, int32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
-bool PWriteAll(int fd, const void* data, size_t size, off_t at) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = pwrite(fd, p, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n, size -= static_cast<size_t>(n), at += n;
-  }
-  return true;
 }
 
 void AppendError(int code) {
@@ -472,8 +460,8 @@ int WriteEmfContainerPage() {
     std::string header = plat::ProfileString(kEmfIni, "Emulate", "EmfHeaderText");
     if (header.size() > kHeaderTextMax) header.resize(kHeaderTextMax);
     uint8_t head[8] = {1};
-    if (!PWriteAll(c.fd, header.data(), header.size(), 0) ||
-        !PWriteAll(c.fd, head, 8, static_cast<off_t>(header.size())))
+    if (!plat::PWriteAll(c.fd, 0, header.data(), header.size()) ||
+        !plat::PWriteAll(c.fd, header.size(), head, 8))
       return PageFailed(errno);
     c.header_length = header.size();
     end = static_cast<off_t>(header.size() + 8);
@@ -484,12 +472,12 @@ int WriteEmfContainerPage() {
   uint8_t head[kEmfPageRecordSize + 4];
   PackEmfPageRecord(r, head);
   Put32(head + kEmfPageRecordSize, static_cast<int32_t>(data.size()));
-  bool ok = PWriteAll(c.fd, head, sizeof head, end) &&
-            PWriteAll(c.fd, data.data(), data.size(), end + static_cast<off_t>(sizeof head));
+  bool ok = plat::PWriteAll(c.fd, static_cast<uint64_t>(end), head, sizeof head) &&
+            plat::PWriteAll(c.fd, static_cast<uint64_t>(end) + sizeof head, data.data(), data.size());
   if (ok && c.pages_appended > 0) {
     uint8_t count[4];
     Put32(count, c.pages_appended + 1);
-    ok = PWriteAll(c.fd, count, 4, static_cast<off_t>(c.header_length));
+    ok = plat::PWriteAll(c.fd, static_cast<uint64_t>(c.header_length), count, 4);
   }
   if (!ok) return PageFailed(errno);
   ++c.pages_appended;

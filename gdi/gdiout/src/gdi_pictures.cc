@@ -19,6 +19,7 @@
 #include "engine/picture_output.h"
 #include "gdi_state.h"
 #include "metafile/metafile.h"
+#include "platform/file_io.h"
 
 namespace gdi {
 namespace {
@@ -80,17 +81,6 @@ bool DecodeColourBmp(const uint8_t* data, size_t size, std::vector<uint32_t>* px
         }
       }
     }
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
   }
   return true;
 }
@@ -333,7 +323,7 @@ int ConvertTiffToBmp(char* path, int room) {
   }
   int fd = engine::CreateTempPictureFile("tf", ".BMP", &temp);
   if (fd < 0) return -1;
-  bool ok = WriteAll(fd, bmp);
+  bool ok = plat::WriteAll(fd, bmp.data(), bmp.size());
   ok = close(fd) == 0 && ok && temp.size() < static_cast<size_t>(room);
   if (!ok) {
     unlink(temp.c_str());

@@ -13,6 +13,29 @@ constexpr bool IsLeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// The JIS X 0208 code (row byte high, cell byte low) of a Shift-JIS double-byte character, by
+// the standard arithmetic, each byte of the result taken modulo 256. Only a lead byte and a
+// trail byte make a code of the table; for other bytes the arithmetic runs all the same and
+// callers check the range they accept.
+constexpr int SjisToJis(int lead, int trail) {
+  int row = (lead - (lead < 0xA0 ? 0x70 : 0xB0)) * 2;
+  int cell;
+  if (trail < 0x9F) {
+    row -= 1;
+    cell = trail - (trail >= 0x80 ? 0x20 : 0x1F);
+  } else {
+    cell = trail - 0x7E;
+  }
+  return ((row & 0xFF) << 8) | (cell & 0xFF);
+}
+// The Shift-JIS pair (lead byte high, trail byte low) of a JIS X 0208 code.
+constexpr int JisToSjis(int jis) {
+  int row = (jis >> 8) & 0xFF, cell = jis & 0xFF;
+  int lead = (row + 1) / 2 + (row <= 0x5E ? 0x70 : 0xB0);
+  int trail = row % 2 ? cell + (cell >= 0x60 ? 0x20 : 0x1F) : cell + 0x7E;
+  return (lead << 8) | trail;
+}
+
 // Length of the longest prefix of text that is at most max_bytes long and does not end
 // inside a double-byte character. A lead byte at the very end of text counts as one byte.
 size_t SjisCutLength(std::string_view text, size_t max_bytes);

@@ -11,6 +11,8 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/sjis.h"
+
 namespace ncl {
 namespace {
 
@@ -165,7 +167,7 @@ std::string SjisToEuc(const char* text) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
   const uint8_t* t = Block().data();
   while (*p) {
-    if ((*p >= 0x81 && *p <= 0x9F) || (*p >= 0xE0 && *p <= 0xFC)) {
+    if (plat::IsLeadByte(*p)) {
       if (!p[1]) { out.push_back('?'); break; }
       Emit(out, t + kSjisDouble + (((p[0] & 0x7F) << 8) | p[1]) * 4, 4);
       p += 2;

@@ -18,6 +18,7 @@
 #include "netclient/netclient.h"
 #include "code_tables.h"
 #include "platform/export.h"
+#include "platform/sjis.h"
 #include "platform/tempfile.h"
 #include "stream/protocol.h"
 
@@ -179,7 +180,7 @@ int TextAnswer(int handle, int op, const char* name, std::vector<Arg> args, char
           size_t i = 0;
           while (i < n) {
             unsigned char ch = static_cast<unsigned char>(answer[i]);
-            size_t w = (!c.euc && ((ch >= 0x81 && ch <= 0x9F) || (ch >= 0xE0 && ch <= 0xFC))) ||
+            size_t w = (!c.euc && plat::IsLeadByte(ch)) ||
                                (c.euc && ch >= 0x80)
                            ? 2
                            : 1;

@@ -22,7 +22,6 @@
 namespace setuptool {
 namespace {
 
-
 enum class Map {
   kText,     // the control's text is the key's text
   kIntText,  // an integer key shown as decimal text; saved as its number, 0 when not one
@@ -278,8 +277,6 @@ std::string UpDownStep(const std::string& text, bool up, double min, double max,
 bool UpDownAcceptsChar(unsigned char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || (c < 32 && c != '\r');
 }
-
-bool IsKanjiLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 std::string AppendDelimiterToken(const std::string& value, const std::string& hex, int mode) {
   std::string out = value;
@@ -1118,7 +1115,7 @@ std::string SettingsForm::LinkDelimiterValue() const {
     std::string bytes;
     while (end < other.size() && other[end] != ',') {
       unsigned char c = static_cast<unsigned char>(other[end]);
-      size_t n = IsKanjiLeadByte(c) && end + 1 < other.size() ? 2 : 1;
+      size_t n = plat::IsLeadByte(c) && end + 1 < other.size() ? 2 : 1;
       bytes += other.substr(end, n);
       end += n;
     }

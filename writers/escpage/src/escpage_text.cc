@@ -43,18 +43,6 @@ bool IsVerticalVariantCode(int jis) {
   return false;
 }
 
-int SjisToJis(int c1, int c2) {
-  int j1 = (c1 - (c1 < 0xA0 ? 0x70 : 0xB0)) << 1;
-  int j2;
-  if (c2 < 0x9F) {
-    j1 -= 1;
-    j2 = c2 - (c2 >= 0x80 ? 0x20 : 0x1F);
-  } else {
-    j2 = c2 - 0x7E;
-  }
-  return (j1 << 8) | j2;
-}
-
 // ASCII 0x21..0x7E to its full-width Shift-JIS character (code page 932's mapping; the
 // yen sign and the overline for 0x5C and 0x7E).
 int AsciiToZen(int c) {
@@ -246,7 +234,7 @@ void PutTextESCPAGE(int kind, int index, int half, int full, int pitch, int frac
         continue;
       }
       Gs(Fmt("%d;%dssF", 1, 2));
-      const bool variant = vertical && IsVerticalVariantCode(SjisToJis(b1, b2));
+      const bool variant = vertical && IsVerticalVariantCode(plat::SjisToJis(b1, b2));
       int angle = 0, dx = 0, dy = 0, swap = 0, rotated = 0;
       if (variant)
         Gs(Fmt("%d;%dssF", 2, 2));

@@ -607,25 +607,13 @@ void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail) {
       {0x2521, 0x286F}, {0x2523, 0x2870}, {0x2525, 0x2871}, {0x2527, 0x2872}, {0x2529, 0x2873},
       {0x2543, 0x2878}, {0x2563, 0x2874}, {0x2565, 0x2875}, {0x2567, 0x2876}, {0x256E, 0x2877},
       {0x2575, 0x2879}, {0x2576, 0x287A}};
-  // Shift-JIS to JIS X 0208.
-  int s1 = *lead, s2 = *trail;
-  int j1 = (s1 <= 0x9F ? s1 - 0x71 : s1 - 0xB1) * 2 + 1;
-  int j2 = s2;
-  if (j2 > 0x7F) --j2;
-  if (j2 >= 0x9E)
-    j2 -= 0x7D, ++j1;
-  else
-    j2 -= 0x1F;
-  int jis = j1 << 8 | j2;
+  int jis = plat::SjisToJis(*lead, *trail);
   if (jis < 0x2122 || jis > 0x2576) return;
   for (const auto& p : kPairs) {
     if (p[0] != jis) continue;
-    int a = p[1] >> 8, b = p[1] & 0xFF;
-    // JIS X 0208 back to Shift-JIS.
-    int t1 = (a + 1) / 2 + (a <= 0x5E ? 0x70 : 0xB0);
-    int t2 = a % 2 ? b + (b >= 0x60 ? 0x20 : 0x1F) : b + 0x7E;
-    *lead = static_cast<unsigned char>(t1);
-    *trail = static_cast<unsigned char>(t2);
+    int sjis = plat::JisToSjis(p[1]);
+    *lead = static_cast<unsigned char>(sjis >> 8);
+    *trail = static_cast<unsigned char>(sjis);
     return;
   }
 }

@@ -30,19 +30,11 @@ constexpr size_t kFieldCopy = 511;   // a field text is cut to this (a character
 constexpr size_t kMFieldCopy = 255;  // a multi-line field line
 constexpr int kMaxRun = 1 << 28;     // a running text position (see the advance below)
 
-bool Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool Kana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 bool ValidSingle(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || c == 0x09 || Kana(c); }
 
 std::string CutAtChar(const std::string& text, size_t max) {
-  if (text.size() <= max) return text;
-  size_t i = 0;
-  while (i < max) {
-    size_t step = Lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-    if (i + step > max) break;
-    i += step;
-  }
-  return text.substr(0, i);
+  return text.substr(0, plat::SjisCutLength(text, max));
 }
 
 int ReadIgnoreCtrlCode() {
@@ -153,7 +145,7 @@ namespace {
 void AppendPsEscaped(std::string& out, std::string_view text, int hanCodeType) {
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (Lead(c) && i + 1 < text.size()) {
+    if (plat::IsLeadByte(c) && i + 1 < text.size()) {
       wc::AppendOctal(out, c);
       wc::AppendOctal(out, static_cast<unsigned char>(text[i + 1]));
       ++i;
@@ -320,7 +312,7 @@ int PutPsText(const PsTextRun& run) {
   if (ReadIgnoreCtrlCode()) {
     for (size_t i = 0; i < text.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(text[i]);
-      if (Lead(c) && i + 1 < text.size()) {
+      if (plat::IsLeadByte(c) && i + 1 < text.size()) {
         ++i;
         continue;
       }
@@ -329,7 +321,7 @@ int PutPsText(const PsTextRun& run) {
   }
   int singles = 0, doubles = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (Lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+    if (plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
       ++doubles;
       ++i;
     } else {
@@ -375,7 +367,7 @@ int PutPsText(const PsTextRun& run) {
         cache.vertical != run.vertical || cache.halfMode != halfMode || cache.rotation != rot;
     if (differs && !side && !text.empty()) {
       unsigned char c0 = static_cast<unsigned char>(text[0]);
-      bool firstDbcs = Lead(c0) && text.size() > 1;
+      bool firstDbcs = plat::IsLeadByte(c0) && text.size() > 1;
       if (firstDbcs)
         setZen(false);
       else if (halfMode && Kana(c0))
@@ -398,7 +390,7 @@ int PutPsText(const PsTextRun& run) {
   bool prevDbcs = false;
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    bool dbcs = Lead(c) && i + 1 < text.size();
+    bool dbcs = plat::IsLeadByte(c) && i + 1 < text.size();
     size_t len = dbcs ? 2 : 1;
     int code = dbcs ? (c << 8) | static_cast<unsigned char>(text[i + 1]) : c;
     bool last = i + len >= text.size();
@@ -523,7 +515,7 @@ bool HasGaiji(const char* text, size_t room) {
   size_t n = strnlen(text, room);
   for (size_t i = 0; i + 1 < n; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!Lead(c)) continue;
+    if (!plat::IsLeadByte(c)) continue;
     if (IsGaijiCode((c << 8) | static_cast<unsigned char>(text[i + 1]))) return true;
     ++i;
   }

@@ -19,17 +19,10 @@ bool IsTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 &&
 // JIS X 0208 code of a Shift-JIS pair, or 0 when it has none.
 unsigned SjisToJis(unsigned char lead, unsigned char trail) {
   if (lead >= 0xF0) return 0;  // user-defined and extension characters
-  unsigned c1 = lead >= 0xE0 ? lead - 0xC1 : lead - 0x81;
-  unsigned j1 = c1 * 2 + 0x21;
-  unsigned j2;
-  if (trail >= 0x9F) {
-    ++j1;
-    j2 = trail - 0x7E;
-  } else {
-    j2 = trail - (trail >= 0x80 ? 0x20 : 0x1F);
-  }
+  unsigned jis = static_cast<unsigned>(plat::SjisToJis(lead, trail));
+  unsigned j1 = jis >> 8, j2 = jis & 0xFF;
   if (j1 < 0x21 || j1 > 0x7E || j2 < 0x21 || j2 > 0x7E) return 0;
-  return j1 << 8 | j2;
+  return jis;
 }
 
 }  // namespace
