@@ -14,13 +14,7 @@ namespace {
 
 using pdftest::Gray;
 
-using paxtest::BoxItem;
-using paxtest::BoxSpec;
-using paxtest::FieldItem;
-using paxtest::FieldSpec;
-using paxtest::kFootField;
-using paxtest::LineItem;
-using paxtest::TextItem;
+using namespace paxtest::form;  // the form lines every back-end's page tests print
 
 // The ink of one row or column band of a render.
 struct Ink {

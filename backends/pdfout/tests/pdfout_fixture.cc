@@ -11,7 +11,7 @@
 namespace pdfouttest {
 
 std::string PdfOutTest::Form(const std::string& name, const std::vector<std::string>& lines) const {
-  home.WriteFile(name, paxtest::FormText(lines));
+  home.WriteFile(name, paxtest::form::FormText(lines));
   return home.Path(name);
 }
 

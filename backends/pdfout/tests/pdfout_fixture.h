@@ -15,7 +15,7 @@
 namespace pdfouttest {
 
 // The page line of an A4 portrait form with one page part.
-inline const char* kA4 = paxtest::kA4Page;
+inline const char* kA4 = paxtest::form::kA4Page;
 
 // Dots of 1/400 inch to pixels of a render at kDpi.
 constexpr int kDpi = 100;

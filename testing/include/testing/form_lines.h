@@ -8,7 +8,7 @@
 
 #include "platform/sjis.h"
 
-namespace paxtest {
+namespace paxtest::form {
 
 // The page line of an A4 portrait form with one page part.
 inline const char* const kA4Page = "Page 2 0 0 1 0 0 1 1 \"test\"";
@@ -69,4 +69,4 @@ inline std::string FormText(const std::vector<std::string>& lines) {
   return text;
 }
 
-}  // namespace paxtest
+}  // namespace paxtest::form

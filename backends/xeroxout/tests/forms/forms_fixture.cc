@@ -215,7 +215,7 @@ void FormsTest::SetUp() {
 }
 
 std::string FormsTest::Form(const std::string& name, const std::vector<std::string>& lines) const {
-  home.WriteFile(name, paxtest::FormText(lines));
+  home.WriteFile(name, paxtest::form::FormText(lines));
   return home.Path(name);
 }
 

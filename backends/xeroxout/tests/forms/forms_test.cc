@@ -16,14 +16,8 @@ namespace xeroxforms {
 namespace {
 
 // The form lines are those of the PDF back-end's page tests.
-const char* const kA4 = paxtest::kA4Page;
-using paxtest::BoxItem;
-using paxtest::BoxSpec;
-using paxtest::FieldItem;
-using paxtest::FieldSpec;
-using paxtest::kFootField;
-using paxtest::LineItem;
-using paxtest::TextItem;
+using namespace paxtest::form;
+const char* const kA4 = kA4Page;
 
 // One page printed three ways.
 struct Printed {

@@ -16,7 +16,7 @@
 namespace xeroxforms {
 namespace {
 
-const char* const kA4 = paxtest::kA4Page;
+const char* const kA4 = paxtest::form::kA4Page;
 
 // Cells of 1000 x 500 from (100, 200); the template cell is (110, 210)-(1090, 690).
 constexpr int kCols = 3, kRows = 8, kPitchX = 1000, kPitchY = 500, kLeft = 100, kTop = 200;
