@@ -774,14 +774,14 @@ TEST_F(PreviewWindowTest, HighSpeedWindowShowsWhatItPrints) {
 // that cannot be made, as on any road of that resolution.)
 TEST_F(PreviewWindowTest, InvoiceBarcodesReadFromTheScreen) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
-  const std::vector<pdfdemo::Page> pages = pdfdemo::ReadDataFile(
+  const std::vector<printjob::Page> pages = printjob::ReadDataFile(
       paxtest::SourcePath("samples/data/invoice.txt"),
       paxtest::SourcePath("samples/forms/invoice.frm"));
   ASSERT_FALSE(pages.empty());
   StartJobOf([&](int h) {
-    const pdfdemo::Page& p = pages[0];
+    const printjob::Page& p = pages[0];
     if (KySetForm(h, p.form.c_str(), 1) != 0) return false;
-    for (const pdfdemo::FieldValue& v : p.values) {
+    for (const printjob::FieldValue& v : p.values) {
       if (v.command) KyComout(h, v.text.c_str());
       else if (v.repeat) KysOutn(h, v.field.c_str(), v.repeat, v.text.c_str());
       else KysOut(h, v.field.c_str(), v.text.c_str());
