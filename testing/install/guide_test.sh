@@ -247,6 +247,20 @@ for _ in $(seq 600); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.05; 
 [ "$(stat -c %a "$HOME/log/reportserver.log")" = 600 ] || fail "the access log is not 0600"
 grep -q 127.0.0.1 "$HOME/log/reportserver.log" || fail "the access log names no client"
 
+# forms.md's example lines (the items with their values, not the lines naming the tokens) make
+# a form the reader takes whole, each item as the page describes it.
+{
+  printf 'Page 2 0 0 0 0 0 1 1 "EXAMPLES" "" 0 0 0\r\n'
+  awk '/^```/ { f = !f } !f && /^    [A-Za-z]+ [0-9-]/ { printf "%s\r\n", substr($0, 5) }' "$src/doc/forms.md"
+} >"$work/examples.frm"
+[ "$(wc -l <"$work/examples.frm")" -gt 4 ] || fail "forms.md has no example lines"
+"$build/bin/formdump" "$work/examples.frm" >"$work/examples.dump" 2>&1 ||
+  { cat "$work/examples.frm" "$work/examples.dump"; fail "forms.md's example lines make no form"; }
+for want in 'Name=\[CUSTOMER\]' 'Name=\[QTY\].*RpCnt=19 RepeatDir=1 Pitch=100.00' \
+            'Name=\[TOTAL\].*Calc=\[PSUM(AMOUNT)\]' 'Name=\[JAN\]' 'QRCode\[0\].*Fields=\[1,2\]'; do
+  grep -q "$want" "$work/examples.dump" || { cat "$work/examples.dump"; fail "forms.md's example lines do not read as $want"; }
+done
+
 # The C fragments: the print API's job (api.md) runs on the sample invoice; the first
 # invoice's lines (getting-started.md) are the example program's; the declarations of
 # scanning.md and server.md agree with the headers; the viewer's fragments build, and its

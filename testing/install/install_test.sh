@@ -181,6 +181,20 @@ C
   $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs paxmere-reportrt \
     paxmere-queryrt paxmere-recordstore paxmere-filesort paxmere-hashtable) ||
   fail "the report program's pkg-config build failed"
+# doc/reports.md's build lines as written: the first for a program of the report writer's own
+# calls, the second (one command over two lines) for the program above.
+awk '/^    cc report\.c/ { line = substr($0, 5); if (line ~ /\\$/) { getline more; line = substr(line, 1, length(line) - 1) " " more }; print line }' \
+  "$src/doc/reports.md" >"$work/report_lines"
+[ "$(wc -l <"$work/report_lines")" = 2 ] || fail "doc/reports.md has not its two cc report.c lines"
+mkdir -p "$work/rl1" "$work/rl2"
+printf '#include "report/reportrt.h"\nint main(void) { int h = KyInit(); KyEndRecord(h); KyPrint(h); return KyQuit(h) > 1000; }\n' \
+  >"$work/rl1/report.c"
+cp "$work/report.c" "$work/rl2/report.c"
+for k in 1 2; do
+  (cd "$work/rl$k" && PKG_CONFIG_PATH=$prefix/lib/pkgconfig bash -euo pipefail -c "$(sed -n "${k}p" "$work/report_lines")") \
+    >"$work/rl$k.log" 2>&1 || { cat "$work/rl$k.log"; fail "doc/reports.md's build line $k failed"; }
+  [ -x "$work/rl$k/a.out" ] || fail "doc/reports.md's build line $k built no program"
+done
 mkdir -p "$work/cm"
 cp "$(step 4-2)" "$work/cm/CMakeLists.txt"
 cp "$src/doc/examples/first_invoice.c" "$work/cm/"
