@@ -409,7 +409,13 @@ void JobSignal(int type) {
   if (brackets) {
     PageBracketsJobSignal(type);
   } else if (!only_with_output) {
-    WriterD_JobEnd(type);
+    if (build.writer_job_end) {
+      WriterD_JobEnd(type);
+    } else if (type == 1) {
+      JobEndBanner();
+      FlushEscBuff();
+      WriterDuplexJobEnd();
+    }
   } else {
     EscPageJobSignal(type);
   }

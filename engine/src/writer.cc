@@ -151,6 +151,10 @@ void WriterEmulationSwitch() {
   if (auto fn = Writer().EmulationSwitch) fn();
 }
 
+void WriterDuplexJobEnd() {
+  if (auto fn = Writer().DuplexJobEnd) fn();
+}
+
 bool PartMaskPrints(const char* mask, int room) {
   int pos = StackPosition();
   if (!mask || pos < 0 || pos >= room) return true;

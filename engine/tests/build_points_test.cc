@@ -46,8 +46,12 @@ class BuildPoints : public formtest::FormTest {
     writer_.Page_Out = [] { Note("Page_Out"); };
     writer_.STD_End = [] { Note("STD_End"); };
     writer_.FormRegistEnd = [] { Note("FormRegistEnd"); };
-    writer_.D_JobEnd = [](int type) { Note(type == 1 ? "D_JobEnd 1" : "D_JobEnd 2"); };
+    writer_.D_JobEnd = [](int type) {
+      static const char* const kTypes[] = {"D_JobEnd 0", "D_JobEnd 1", "D_JobEnd 2"};
+      Note(type >= 0 && type <= 2 ? kTypes[type] : "D_JobEnd ?");
+    };
     writer_.BannerPageOut = [] { Note("BannerPageOut"); };
+    writer_.DuplexJobEnd = [] { Note("DuplexJobEnd"); };
     writer_.SwitchesEmulation = [] { return g_switches; };
     writer_.EmulationSwitch = [] { Note("EmulationSwitch"); };
     descriptor_.writer = &writer_;
@@ -197,6 +201,40 @@ TEST_F(BuildPoints, BannerWithoutTheOutputTest) {
     engine::JobSignal(1);
     engine::FillEngineServices();
     EXPECT_EQ(Calls(), r.want);
+  }
+}
+
+// The reference job signal of a writer without a job end (NPDL): nothing at the job start;
+// at the job end the banner after the job in a document of its own, then the writer's duplex
+// step in place of D_JobEnd.
+TEST_F(BuildPoints, JobEndWithoutTheWritersJobEnd) {
+  home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=0\n[Banner]\nBannerFlg=1\nBannerTiming=1\n");
+  ASSERT_EQ(Load(PageLine(1)), 0);
+  engine::Tables().loaded = true;
+  engine::EngineBuild none = engine::ReferenceBuild();
+  none.job_signal.writer_job_end = false;
+  const struct {
+    const char* name;
+    const engine::EngineBuild* build;
+    Calls_t start, end;
+  } rows[] = {{"Reference", &engine::ReferenceBuild(), {"D_JobEnd 0"}, {"D_JobEnd 1"}},
+              {"NoWriterJobEnd",
+               &none,
+               {},
+               {"StartDocument", "BannerPageOut", "EndDocument", "DuplexJobEnd"}}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Use(*r.build);
+    engine::ResetPageLoop();
+    engine::State().null_output_mode = 1;  // the loop reads the banner settings
+    engine::BatchOutput();
+    engine::State().null_output_mode = 0;
+    Calls().clear();
+    engine::JobSignal(0);
+    EXPECT_EQ(Calls(), r.start);
+    Calls().clear();
+    engine::JobSignal(1);
+    EXPECT_EQ(Calls(), r.end);
   }
 }
 

@@ -122,6 +122,11 @@ struct JobSignalVariant {
   // [Banner] BannerTiming not 0 the banner page at the job end before it (in a document of its
   // own outside job spool mode, so it is always flushed).
   Variant routine = Variant::kReference;
+  // The reference job signal sends the writer's D_JobEnd(type) at the job start and the job
+  // end; false (NPDL, whose writer has no job end): the job start sends the writer nothing,
+  // the job end the banner after the job (a document of its own outside job spool mode), the
+  // pending record, then the writer's DuplexJobEnd.
+  bool writer_job_end = true;
   // "/{ENDDOC}" sends the writer's job end (D_JobEnd(2)) before the print manager's.
   bool enddoc_writer_job_end = true;
   // csvout: "/{ENDDOC}" sends the writer's job end (D_JobEnd(2)) after the print manager's

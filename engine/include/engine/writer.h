@@ -95,6 +95,10 @@ struct WriterOps {
   // start and after the job end, a document of its own outside job spool mode.
   bool (*SwitchesEmulation)() = nullptr;
   void (*EmulationSwitch)() = nullptr;
+  // The job end of a writer without D_JobEnd (NPDL, JobSignalVariant::writer_job_end off),
+  // after the banner and the pending record: the form feed that puts the odd last page of a
+  // duplex job on a sheet of its own.
+  void (*DuplexJobEnd)() = nullptr;
 
   // The picture, barcode and QR output of the engine (picture_output.h) as this writer takes
   // it, resolved when the back-end registers. Null: the engine's own binding.
@@ -198,6 +202,7 @@ void WriterD_Feed(int first, int second);
 void WriterJobEndOnSwitch();
 bool WriterSwitchesEmulation();  // false when the writer has no such step
 void WriterEmulationSwitch();
+void WriterDuplexJobEnd();
 
 // --- Page loop state the writer and the field output read --------------------------------------
 // Current page part (stack position), 0-based, while BatchOutput / TestPrint run.

@@ -485,6 +485,7 @@ const OrderCase kRpdl[] = {
 // NPDL: the ESC/Page loops; the job end's own steps take the writer's job end's place (none
 // at the job start), the banner after the last page.
 const OrderCase kNpdl[] = {
+    // job_signal.routine kReference with writer_job_end off.
     {"JobEndWithoutWriterJobEnd", "npdl", kJobSpool, 1, 1, kOnePageJob,
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
@@ -494,6 +495,14 @@ const OrderCase kNpdl[] = {
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
       "Start_End_Signal 1", "BannerPageOut"}},
+    // Outside job spool mode the banner is a document of its own (job_signal.writer_job_end
+    // off: the reference job signal without the writer's job end).
+    {"BannerOwnDocumentPageSpool", "npdl",
+     kPageSpool + "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "BannerPageOut",
+      "EndDocument"}},
 };
 
 // PRESCRIBE and CAPPL: the ESC/Page loops with a writer job end that always runs (the switch
