@@ -236,6 +236,7 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
     BarRect* rects = nullptr;
     GetPdfBarInfo(&bars, &count, &pieces, &rects);
     EngineLog(7, "<GetPdfBarInfo> Idx=[%d], Box=[%d], Text=[%d]", field, bars, count);
+    SetRasterColourRow(f.ColourKey);
     if ((bars || count) && Output().barcode_bars)
       Output().barcode_bars(x, y, bars, count, pieces, rects);
     plat::MemFree(pieces);

@@ -17,4 +17,14 @@ std::string PaperSourceDevice(const char* section, int tray) {
   return out == "none" ? "" : out;
 }
 
+int SourceDeviceNumber(const char* section, const char* key, int absent) {
+  return plat::GetProfileInt("qzrsrcdv.ini", section, key, absent);
+}
+
+std::string SourceDeviceText(const char* section, const char* key) {
+  char buf[256] = {};
+  plat::GetProfileStr("qzrsrcdv.ini", section, key, "", buf, sizeof buf);
+  return buf;
+}
+
 }  // namespace wc

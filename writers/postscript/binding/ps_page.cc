@@ -7,6 +7,7 @@
 #include "engine/barcode_field.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
+#include "engine/paint_field.h"
 #include "engine/print_job.h"
 #include "engine/status.h"
 #include "engine/underline.h"
@@ -63,6 +64,17 @@ PsPaperSize PagePaper() {
   return PaperSizePoints(PsState().papers, p.Size, p.PaperWidth, p.PaperLength);
 }
 
+// The colours of a box in colour mode (psout); empty texts otherwise.
+template <typename B>
+void BoxColours(const B& b, PsBox& x) {
+  x.frameColour = ColourOfRow(b.FrameColourKey);
+  if (x.frameColour.empty()) return;
+  if (x.fillKind == 17)
+    x.fillColour = TintColorString(GetPsColorIndex(b.FillColourKey), b.Tint);
+  else if (x.fillKind == 1)
+    x.fillColour = ColourOfRow(b.FillColourKey);
+}
+
 PsBox FromFBox(const engine::FBoxRecord& b) {
   PsBox x;
   x.left = b.X1, x.top = b.Y1, x.right = b.X2, x.bottom = b.Y2;
@@ -70,6 +82,7 @@ PsBox FromFBox(const engine::FBoxRecord& b) {
   x.fillKind = b.Paint, x.tint = b.Tint, x.frame = b.Frame != 0;
   x.lineType = b.LineType, x.widthField = b.LineWidth, x.cornerStyle = b.CornerCut;
   x.widthIsAbsolute = b.WidthDirect != 0;
+  BoxColours(b, x);
   return x;
 }
 
@@ -80,6 +93,7 @@ PsBox FromBox(const engine::BoxRecord& b) {
   x.fillKind = b.Paint, x.tint = b.Tint, x.frame = b.Frame != 0;
   x.lineType = b.LineType, x.widthField = b.LineWidth, x.cornerStyle = b.CornerCut;
   x.widthIsAbsolute = b.WidthDirect != 0;
+  BoxColours(b, x);
   return x;
 }
 
@@ -101,8 +115,10 @@ std::vector<PsBox> PageBoxes() {
   return out;
 }
 
-void Segment(int x1, int y1, int x2, int y2, int type, int width, bool absolute) {
+void Segment(int x1, int y1, int x2, int y2, int type, int width, bool absolute, int colourRow) {
   PsWriterState& s = PsState();
+  std::string colour = ColourLineOfRow(colourRow);
+  if (!colour.empty()) PutPsLine(colour);
   PutPsSegment(PsOut(), s.page, s.drawCache, s.settings, x1, y1, x2, y2, type, width, absolute);
 }
 
@@ -110,7 +126,7 @@ void Form_Write_Line() {
   const auto& t = engine::Tables().fline;
   for (int i = 0; t.rec && i < t.count; ++i) {
     const engine::FLineRecord& l = t.rec[i];
-    Segment(l.X1, l.Y1, l.X2, l.Y2, l.LineType, l.LineWidth, l.WidthDirect != 0);
+    Segment(l.X1, l.Y1, l.X2, l.Y2, l.LineType, l.LineWidth, l.WidthDirect != 0, l.ColourKey);
   }
 }
 
@@ -119,7 +135,7 @@ void Write_Line() {
   for (int i = 0; t.rec && i < t.count; ++i) {
     const engine::LineRecord& l = t.rec[i];
     if (!l.Printable || !engine::PartMaskPrints(l.Tsuzuri, sizeof l.Tsuzuri)) continue;
-    Segment(l.X1, l.Y1, l.X2, l.Y2, l.LineType, l.LineWidth, l.WidthDirect != 0);
+    Segment(l.X1, l.Y1, l.X2, l.Y2, l.LineType, l.LineWidth, l.WidthDirect != 0, l.ColourKey);
   }
 }
 
@@ -140,6 +156,7 @@ void PutFormProc() {
 }
 
 void PutPageSetup() {
+  if (DeviceOptions()) return PutDevicePageSetup();
   PsWriterState& s = PsState();
   const engine::PageRecord& p = engine::Tables().page;
   if (s.pageCount == 0) s.savedPage = engine::PageRecord{};
@@ -154,6 +171,7 @@ void PutPageSetup() {
 }
 
 void StartDocumentOnce() {
+  if (DeviceOptions()) return PsDeviceJobStart();
   PsWriterState& s = PsState();
   PutDscHeader(PsOut(), wc::UserName(), GivenDocName(), ClockNow());
   ReadPsSettings(s.settings, s.model);
@@ -164,6 +182,14 @@ void StartDocumentOnce() {
 }
 
 void Page_Out();
+
+}  // namespace
+
+void PutDscHeaderForJob(const std::string& paperLine) {
+  PutDscHeader(PsOut(), wc::UserName(), GivenDocName(), ClockNow(), paperLine);
+}
+
+namespace {
 
 // A page run through silently (counters and document calls only), then its page comment
 // and an empty page: the back of the last sheet of a duplex document.
@@ -183,7 +209,13 @@ void Page_Out() {
   // "/{DUPL " and Plex stand in for the page record's duplex type and binding shift.
   engine::ApplyJobOverrides();
   if (IsDp300Model()) Dp300PageStart(&PsJobEnd);
-  if (s.pageCount == 0) StartDocumentOnce();
+  if (s.pageCount == 0) {
+    // Every spool document that opens a PJL job closes it (PsJobEnd, or the page's own end
+    // outside job spool mode), so a document's first page opens one where none is open.
+    PutPjlJobHeaderOnce();
+    StartDocumentOnce();
+  }
+  if (DeviceOptions()) DecidePsColorMode();
 
   std::vector<PsBox> fboxes = FormBoxes(), pboxes = PageBoxes();
   if (!s.patternsDefined) {
@@ -211,14 +243,16 @@ void Page_Out() {
   PutPsDscComment(Fmt("Page: %d %d", s.pageCount + 1, s.pageCount + 1));
   PutPageSetup();
   int shiftX = 0, shiftY = 0;
-  GetImageShift(&shiftX, &shiftY);
+  if (!DeviceOptions()) GetImageShift(&shiftX, &shiftY);
   PutPageMatrix(PsOut(), paper.width, paper.height, p.Landscape != 0, p.ReduceKind, shiftX, shiftY,
-                s.settings.Resolution);
+                s.settings.Resolution, DeviceOptions() ? BindingShiftLine() : std::string());
   PutPsLine("0 slj\r\n0 slc");
 
   s.drawCache.Reset();
   PutBoxFills(PsOut(), s.page, s.drawCache, s.settings, fboxes);
   PutBoxFills(PsOut(), s.page, s.drawCache, s.settings, pboxes);
+  // The painted field backgrounds go under the pictures, boxes, lines and texts.
+  if (DeviceOptions()) engine::PaintField();
   PutPictures();
   s.formProcedures.Call(PsOut(), CurrentFormName());
   s.drawCache.Reset();
@@ -239,6 +273,7 @@ void Page_Out() {
     // Each page is a spool document of its own, so it must run on its own: it closes the
     // procedure set and the next page starts again with ticket, header, prolog and setup.
     PutPsTrailer(PsOut(), 1);
+    PutPjlJobEndIfOpen();
     // The page is the spool job's last document: its end sheet is spliced in here.
     if (IsDp300Model()) FinishDpaTempFile(1);
     engine::FlushEscBuff();
@@ -247,6 +282,7 @@ void Page_Out() {
   }
   ++s.pageCount;
   ++s.docPageCount;
+  CountSide();
   if (!job_mode) {
     s.formProcedures.Clear();
     s.patternsDefined = false;
@@ -256,7 +292,7 @@ void Page_Out() {
     return;
   }
   if (engine::State().eject_switch && s.ejectRequest && engine::Tables().page.Duplex > 0 &&
-      s.docPageCount % 2 == 1) {
+      SideParityCount() % 2 == 1) {
     s.ejectRequest = false;
     BlankBackPage();
   }
@@ -264,11 +300,26 @@ void Page_Out() {
 }
 
 void D_EjectPS() {
-  PsWriterState& s = PsState();
   // Outside job spool mode every page ended its own document: the sheet is out already.
   if (!engine::IsJobSpoolMode()) return;
-  if (engine::Tables().page.Duplex > 0 && s.docPageCount % 2 == 1) BlankBackPage();
+  if (engine::Tables().page.Duplex > 0 && SideParityCount() % 2 == 1) BlankBackPage();
 }
+
+// The page's boxes of the moment: the field painter's one box (Box slot 0).
+void Write_Box() {
+  PsWriterState& s = PsState();
+  PutBoxFills(PsOut(), s.page, s.drawCache, s.settings, PageBoxes());
+  s.drawCache.Reset();
+}
+
+// psout's STD_Init: the ORVEX8000's PJL header at the start of a job in job spool mode (a
+// document outside it opens its own at its page).
+void StdInitPS() {
+  if (DeviceOptions() && engine::IsJobSpoolMode() && PsState().pageCount == 0)
+    PutPjlJobHeaderOnce();
+}
+
+void SetRasterColourRowPS(int32_t row) { PsState().device.imageColorRow = row; }
 
 void D_JobEndPS(int type) { PsJobEnd(type); }
 void WriteLineOp() { Write_Line(); }
@@ -302,6 +353,9 @@ constexpr engine::WriterOps kOps = [] {
   w.D_BarcodeBars = D_BarcodeBarsPS;
   w.Write_Line = WriteLineOp;
   w.InitPrinterXXXX = InitPrinterOp;
+  w.STD_Init = StdInitPS;
+  w.Write_Box = Write_Box;
+  w.SetRasterColourRow = SetRasterColourRowPS;
   w.Page_Out = Page_Out;
   w.D_JobEnd = D_JobEndPS;
   w.D_Eject = D_EjectPS;
@@ -330,6 +384,10 @@ void PutPsLine(std::string_view text) {
   if (PsState().blankPageMode) return;
   std::string line(text);
   line += "\r\n";
+  if (!PsState().params.jobTicket) {
+    engine::EscBuffWrite(static_cast<int>(line.size()), line.data());
+    return;
+  }
   PutOneLineDP300(line);
 }
 
@@ -342,11 +400,14 @@ void PutPsDscComment(std::string_view text) {
 void PsJobEnd(int type) {
   PsWriterState& s = PsState();
   if ((type != 1 && type != 2) || s.pageCount <= 0) {
+    // A PJL job opened at STD_Init whose pages were all refused still ends.
+    if ((type == 1 || type == 2) && engine::IsJobSpoolMode()) PutPjlJobEndIfOpen();
     if (type == 1) FreeFontMetrics();  // page spool mode ends every document at its page
     return;
   }
   if (engine::IsJobSpoolMode()) {
     PutPsTrailer(PsOut(), s.pageCount);
+    PutPjlJobEndIfOpen();
     if (IsDp300Model()) FinishDpaTempFile(type);
     if (type == 2) engine::EndDocument();
   } else if (type == 2) {
@@ -368,7 +429,10 @@ int InitPrinterPS() {
   host.setErrStatus = HostStatus;
   SetPsHost(host);
   PsWriterState& s = PsState();
-  s.model = GetPsModelEntry(engine::State().spec_driver.c_str());
+  if (s.params.deviceOptions)
+    SelectPsModelAtInit();
+  else
+    s.model = GetPsModelEntry(engine::State().spec_driver.c_str());
   if (s.params.alwaysDp300) s.model = &PsModelTable()[kModelDp300];
   if (IsDp300Model()) ReadDp300DocSettings();
   return 1;

@@ -155,7 +155,7 @@ int PutBmp(const std::vector<uint8_t>& d, int x, int y, int w, int h) {
       for (int r = 0; r < H; ++r) memcpy(rows.data() + rb * r, row(r), rb);
     }
     PutPsLine("gs");
-    PutPsLine("/DeviceGray setcolorspace");
+    PutPsLine(ImageMaskColourLine());
     PlaceLines(x, y, w, h);
     PutPsLine("<<");
     PutPsLine("/ImageType 1");
@@ -315,6 +315,7 @@ int PutPictures() {
     if (!b.Printable || !engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri)) continue;
     char name[sizeof b.FileName + 1] = {};
     memcpy(name, b.FileName, sizeof b.FileName);
+    s.device.imageColorRow = b.ColourKey;
     PutPsPicture(name, false, b.X + pg.originX, pg.pageHeight + pg.originY - b.Y - b.Height,
                  b.Width, b.Height, false);
   }
@@ -332,11 +333,13 @@ int PutPictures() {
       snprintf(name, sizeof name, "%s", st.pFieldBuff[slot]->str);
       void* block = engine::Output().slot_memory ? engine::Output().slot_memory(slot) : nullptr;
       bool saved = block && engine::SaveMemoryMetafile(name, block);
+      s.device.imageColorRow = r.ColourKey;
       PutPsPicture(name, true, r.X + pg.originX, pg.pageHeight + pg.originY - r.Y, r.EndPos - r.X,
                    r.Size, r.ZenFont != 0);
       if (saved) unlink(engine::LocalFilePath(name).c_str());
     }
   }
+  s.device.imageColorRow = -1;  // a QR code has no colour row of its own
   return PsQRCodeField(0, 0);
 }
 

@@ -54,7 +54,7 @@ void D_BitmapPS(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8_t
   const bool coded = s.settings.BitmapEncode != kEncodeNone;
   const int k = CcittK(s.settings.BitmapEncode);
   PutPsLine("gs");
-  PutPsLine("/DeviceGray setcolorspace");
+  PutPsLine(ImageMaskColourLine());
   PutPsLine(Fmt("%d %d tr %d %d scale", pg.X(x), pg.Y(y) - rows, static_cast<int>(width), rows));
   PutPsLine("<<");
   PutPsLine("/ImageType 1");
@@ -95,6 +95,8 @@ void D_BarcodeBarsPS(int x, int y, int barCount, int textCount, BarTextPiece* te
     s.page.resolution = 400;
   }
   s.drawCache.Reset();
+  // Colour mode: the bars and the readable text in the barcode field's colour.
+  const std::string colour = ColourOfRow(s.device.imageColorRow);
   for (int i = 0; bars && i < barCount; ++i) {
     const BarRect& r = bars[i];
     PsBox b;
@@ -105,6 +107,7 @@ void D_BarcodeBarsPS(int x, int y, int barCount, int textCount, BarTextPiece* te
     b.lineType = 0;
     b.widthField = 1;
     b.widthIsAbsolute = true;
+    b.fillColour = colour;
     PutPsBox(PsOut(), s.page, s.drawCache, s.settings, b);
   }
   if (texts && textCount > 0) {
@@ -113,6 +116,7 @@ void D_BarcodeBarsPS(int x, int y, int barCount, int textCount, BarTextPiece* te
       s.barMetricsLoaded = true;
     }
     s.textCache.Reset();
+    if (!colour.empty()) PutPsLine(colour + " r");
     int lastW = -1, lastH = -1;
     const PsPage& pg = s.page;
     for (int i = 0; i < textCount; ++i) {

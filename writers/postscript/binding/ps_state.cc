@@ -10,6 +10,11 @@ PsWriterState& PsState() {
   return state;
 }
 
-bool IsDp300Model() { return PsState().model && PsState().model->id == kModelDp300; }
+bool IsDp300Model() {
+  const PsWriterState& s = PsState();
+  return s.params.jobTicket && s.model && s.model->id == kModelDp300;
+}
+
+bool DeviceOptions() { return PsState().params.deviceOptions; }
 
 }  // namespace ps

@@ -26,6 +26,7 @@ struct PsTextCache {
   int fullWidth = -1, height = -1, fontNumber = -1, outline = -1, bold = -1, italic = -1,
       vertical = -1, halfMode = -1, rotation = -1;
   int reverse = -1;
+  std::string colour;  // the colour line last set ("" after a grey one)
   bool zenFont = false;   // the double-byte font is in force
   bool kanaFont = false;  // ... set for katakana in half-width-font mode
   void Reset() { *this = PsTextCache{}; }
@@ -52,6 +53,34 @@ struct DpaTempFile {
   // What the file could not take (it could not be made, or a write failed): kept here and
   // handed on after the file's bytes, so that no line is lost.
   std::string held;
+};
+
+// psout's job level (ps_device.cc): the model's job settings, what the option writers last
+// wrote, and the counters and switches of the page-device options.
+struct Orvex8000JobSettings {
+  int inputSlot = 0, outputBin = 0, staple = 0, punch = 0, colour = 0, secure = 0;
+  std::string pin;  // at most 5 characters
+};
+struct Lbp1060JobSettings {
+  int tray = 0, mailBox = 0, proofPrint = 0, sorter = 0, stapler = 0, punch = 0;
+};
+struct PageDeviceSent {
+  int tray = 0;
+  std::string mediaColor;
+  int outputBin = 0, copies = 0;
+};
+struct PsDeviceState {
+  int sideCount = 0;
+  int colorMode = 0;  // PsColorMode: this page is written in colour
+  int pageSizePolicy = 1;
+  int imageColorRow = -1;  // CurrentImageColorRow
+  bool engineMakesCopies = true;
+  bool jobModelSettled = false;  // PrinterName looked at for the job that starts
+  bool pjlOpen = false;          // a PJL job header was written and not yet closed
+  PageDeviceSent sent;
+  Orvex8000JobSettings orvex, orvexSent;
+  Lbp1060JobSettings lbp, lbpSent;
+  std::string colorText, tintText;  // the hooks' module buffers
 };
 
 struct PsWriterState {
@@ -84,14 +113,18 @@ struct PsWriterState {
   bool firstPageLandscape = false;
   bool suppressFinish = false;
 
+  PsDeviceState device;
+
   // Once per process.
   int ignoreCtrlCode = -1;  // 1 replace invalid bytes
   int useIbmExt = -1;
 };
 
-// The writer's state (ps_state.cc), and whether its model is the production printer.
+// The writer's state (ps_state.cc), and whether the production printer's job ticket is on
+// (its row, in a back-end that writes tickets).
 PsWriterState& PsState();
 bool IsDp300Model();
+bool DeviceOptions();  // psout's job level (PsWriterParams::deviceOptions)
 
 // --- The line road ---------------------------------------------------------------------------
 // One line (CR LF added) through the production printer's sink, unless a blank page runs.
@@ -104,6 +137,35 @@ void PutOneLineDP300(std::string_view bytesWithCrLf);
 
 // --- Page spine (ps_page.cc) --------------------------------------------------------------------
 void PsJobEnd(int type);
+
+// --- psout's job level (ps_device.cc) -----------------------------------------------------------
+// InitPrinterPS's model step: the row of "/{SPEC " and that model's job settings.
+void SelectPsModelAtInit();
+// At the first page of a job (and where a job's set-up is due before it): PrinterName's row,
+// with that model's job settings when it changes the model; once per job.
+void SettleJobModel();
+// The DSC header with the user, the document's title and the time (ps_page.cc).
+void PutDscHeaderForJob(const std::string& paperLine);
+// The first page's DSC header, settings, colour mode and setup, in psout's order.
+void PsDeviceJobStart();
+// Every page: PsColorMode for this page (after the first page's settings).
+void DecidePsColorMode();
+void PutDevicePageSetup();
+// The binding shift line for the page matrix ("" for none).
+std::string BindingShiftLine();
+// STD_Init and the document's first page: the ORVEX8000's PJL job header (once per open job).
+void PutPjlJobHeaderOnce();
+// The PJL end of the open job, if any.
+void PutPjlJobEndIfOpen();
+// The colour line ("%s r") of a colour row in colour mode; "" otherwise.
+std::string ColourLineOfRow(int row);
+// The colour text of a colour row in colour mode; "" otherwise.
+std::string ColourOfRow(int row);
+// The line that sets the colour of a 1-bit image (imagemask).
+std::string ImageMaskColourLine();
+// The parity count of front and back sides (SideCount in psout, the document's pages else).
+int SideParityCount();
+void CountSide();
 
 // --- Text (ps_text.cc) --------------------------------------------------------------------------
 struct PsTextRun {
@@ -118,6 +180,7 @@ struct PsTextRun {
   bool outline = false, bold = false, italic = false, shadow = false;
   bool halfWidthFont = false;
   bool gaijiPass = false;
+  std::string colour;  // "r g b" in colour mode; "" black
 };
 int PutPsText(const PsTextRun& run);
 std::string SelectPsFont(int fontNumber, bool vertical, bool halfWidthFont);

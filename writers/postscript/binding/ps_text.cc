@@ -357,9 +357,15 @@ int PutPsText(const PsTextRun& run) {
 
   if (!run.gaijiPass) {
     int rev = run.reverse && !run.outline ? 1 : 0;
-    if (rev != cache.reverse) {
+    if (!rev && !run.colour.empty()) {
+      // Colour mode: the text's own colour; the next grey text sets its grey again.
+      if (cache.colour != run.colour) PutPsLine(run.colour + " r");
+      cache.colour = run.colour;
+      cache.reverse = -1;
+    } else if (rev != cache.reverse) {
       PutPsLine(rev ? "1 g" : "0 g");
       cache.reverse = rev;
+      cache.colour.clear();
     }
     bool differs =
         cache.fullWidth != W || cache.height != H || cache.fontNumber != run.fontNumber ||
@@ -543,6 +549,7 @@ void TextsOf(const engine::Table<T>& table, bool isFText, bool gaijiOnly) {
     run.pitchFraction = p2;
     run.text = text;
     run.gaijiPass = gaijiOnly;
+    if constexpr (requires { t.ColourKey; }) run.colour = ColourOfRow(t.ColourKey);
     PutPsText(run);
   }
 }
@@ -576,6 +583,7 @@ void D_FieldSubPS(int field, int slot, int repeat) {
   run.pitchFraction = p2;
   run.text = CutAtChar(text, kFieldCopy);
   run.pitchOnce = r.Hensyu == 4;
+  run.colour = ColourOfRow(r.ColourKey);
   PutPsText(run);
   run.gaijiPass = true;
   PutPsText(run);
@@ -610,6 +618,7 @@ void D_MFieldSubPS(int mfield, int buffer, int repeat) {
     run.pitchFraction = p2;
     run.text = text;
     run.pitchOnce = r.Hensyu == 4;
+    run.colour = ColourOfRow(r.ColourKey);
     if (!text.empty()) {
       PutPsText(run);
       run.gaijiPass = true;

@@ -41,6 +41,40 @@ std::string TintColorString(int tint) {
   return t + " " + t + " " + t;
 }
 
+std::string PsColourNumber(double v) {
+  std::string t = Fmt("%f", v);
+  if (t.find('.') != std::string::npos) {
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+  }
+  return t == "-0" ? "0" : t;
+}
+
+namespace {
+// floor(c / 255 x 1000) / 1000 in integers, so 128 gives 0.501 exactly as the printers had it.
+double PaletteComponent(int c) {
+  c = Clamp(c, 0, 255);
+  return (c * 1000 / 255) / 1000.0;
+}
+}  // namespace
+
+std::string PaletteColourText(int r, int g, int b) {
+  return PsColourNumber(PaletteComponent(r)) + " " + PsColourNumber(PaletteComponent(g)) + " " +
+         PsColourNumber(PaletteComponent(b));
+}
+
+std::string PaletteTintText(bool colour, int r, int g, int b, int tint) {
+  double v[3] = {0, 0, 0};
+  if (colour) v[0] = PaletteComponent(r), v[1] = PaletteComponent(g), v[2] = PaletteComponent(b);
+  const double t = tint / 100.0;
+  std::string out;
+  for (int i = 0; i < 3; ++i) {
+    double c = tint == 100 ? 1.0 : v[i] + (1 - v[i]) * t;
+    out += (i ? " " : "") + PsColourNumber(c);
+  }
+  return out;
+}
+
 bool IsPatternFill(int fillKind) {
   return (fillKind >= 2 && fillKind <= 16) || (fillKind >= 18 && fillKind <= 23);
 }
@@ -78,6 +112,7 @@ void PutPsBox(PsLineOut& out, const PsPage& page, PsDrawCache& cache, const PsSe
     cache.frame = box.frame;
   }
   int kind = box.fillKind;
+  if (!box.frameColour.empty() && box.frame) out.Line(box.frameColour + " r");
   if (IsPatternFill(kind)) out.Line("gs [/Pattern /DeviceGray] setcolorspace");
   const int l = box.left, t = box.top, r = box.right, b = box.bottom;
   if (!flags && kind == 0) {
@@ -118,7 +153,9 @@ void PutPsBox(PsLineOut& out, const PsPage& page, PsDrawCache& cache, const PsSe
     lineTo(tl ? l + rad : l, t);
     if (!flags && width > 1) lineTo(l, t - width / 2);
   }
-  if (kind == 1 || kind == 17) {
+  if ((kind == 1 || kind == 17) && !box.fillColour.empty()) {
+    out.Line(Fmt(box.frame ? "cp gs %s r f gr s n" : "cp gs %s r f gr n", box.fillColour));
+  } else if (kind == 1 || kind == 17) {
     const char* grey = GreyLevelText(kind == 1 ? 0 : box.tint);
     out.Line(Fmt(box.frame ? "cp gs %s g f gr s n" : "cp gs %s g f gr n", grey));
   } else if (kind >= 8 && kind <= 16) {

@@ -2,6 +2,10 @@
 // the page matrix. Lines are sent exactly as the printers have always received them.
 #include "pswriter/ps_prolog.h"
 
+#include <climits>
+#include <cmath>
+#include <utility>
+
 namespace ps {
 namespace {
 const char* const kProlog[] = {
@@ -133,8 +137,9 @@ void PutPsProlog(PsLineOut& out) {
 }
 
 void PutDscHeader(PsLineOut& out, const std::string& userName, const std::string& title,
-                  const PsClock& now) {
-  out.Line("%!PS-Adobe-2.0");
+                  const PsClock& now, const std::string& paperLine) {
+  out.Line(paperLine.empty() ? "%!PS-Adobe-2.0" : "%!PS-Adobe-3.0");
+  if (!paperLine.empty()) out.Line(paperLine);
   out.Line("%%Creator:Paxmere for Report");
   out.Line("%%For:" + userName.substr(0, 255));
   out.Line("%%Title:" +
@@ -157,6 +162,47 @@ void PutPsSetup(PsLineOut& out, int hwResolution, int traySwitch, bool colourMod
   out.Line("%%EndSetup");
 }
 
+std::string JppPaperLine(int paperNumber, bool landscape, int freeWidth, int freeLength) {
+  // Millimetres of paper numbers 0 to 6, in tenths (279.5 is the letter height).
+  static const int kPaperTenthsMm[7][2] = {{1000, 1480}, {1480, 2100}, {2100, 2970}, {2970, 4200},
+                                           {1820, 2570}, {2570, 3640}, {2160, 2795}};
+  double wInch, hInch;
+  if (paperNumber >= 0 && paperNumber <= 6) {
+    int w = kPaperTenthsMm[paperNumber][0], h = kPaperTenthsMm[paperNumber][1];
+    if (landscape) std::swap(w, h);
+    wInch = w / 254.0, hInch = h / 254.0;
+  } else {
+    wInch = freeWidth / 254.0, hInch = freeLength / 6.0;
+  }
+  // Truncated towards zero; a value past the int range (a damaged free size) is limited.
+  auto points = [](double v) {
+    v = std::trunc(v);
+    return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+  };
+  return Fmt("%%%%NULPaperMedia: STANDARD () %d %d 4", points((wInch - 1) * 72),
+             points(hInch * 72));
+}
+
+void PutPsModelSetup(PsLineOut& out, bool jpp, int pageSizePolicy, bool colourMode,
+                     int hwResolution, int traySwitch) {
+  if (jpp) out.Line("gs");
+  out.Line("%%BeginSetup");
+  out.Line(Fmt("1 dict dup /Policies 1 dict dup /PageSize %d put put setpagedevice",
+               pageSizePolicy));
+  out.Line("1 dict dup /Policies 1 dict dup /HWResolution 1 put put setpagedevice");
+  out.Line("1 dict dup /Policies 1 dict dup /Duplex 1 put put setpagedevice");
+  out.Line("1 dict dup /Policies 1 dict dup /PolicyNotFound 1 put put setpagedevice");
+  if (colourMode) {
+    out.Line("currentpagedevice /ProcessColorModel known");
+    out.Line("{1 dict dup /ProcessColorModel /DeviceCMYK put setpagedevice} if");
+  }
+  out.Line(Fmt("1 dict dup /HWResolution [%d %d] put setpagedevice", hwResolution, hwResolution));
+  if (traySwitch == 1) out.Line("1 dict dup /TraySwitch true put setpagedevice");
+  if (traySwitch == 0) out.Line("1 dict dup /TraySwitch false put setpagedevice");
+  out.Line("%%EndSetup");
+  if (jpp) out.Line("gr");
+}
+
 void PutPageSize(PsLineOut& out, int width, int height, int reduceKind) {
   ReducedSize(width, height, reduceKind);
   out.Line(Fmt("2 dict dup /PageSize [%d %d] put dup /ImagingBBox null put setpagedevice", width,
@@ -164,7 +210,7 @@ void PutPageSize(PsLineOut& out, int width, int height, int reduceKind) {
 }
 
 void PutPageMatrix(PsLineOut& out, int w, int h, bool landscape, int reduceKind, int shiftX,
-                   int shiftY, int resolution) {
+                   int shiftY, int resolution, const std::string& bindingShift) {
   double sx = 1, sy = 1;
   int w2 = w, h2 = h;
   if (reduceKind == 1 || reduceKind == 2) {
@@ -179,6 +225,7 @@ void PutPageMatrix(PsLineOut& out, int w, int h, bool landscape, int reduceKind,
   }
   if (landscape) out.Line(Fmt("%d 0 translate 90 rotate", h2));
   if (shiftX || shiftY) out.Line(Fmt("%d %d tr", shiftX * 72 / 400, shiftY * 72 / 400));
+  if (!bindingShift.empty()) out.Line(bindingShift);
   if (reduceKind >= 1 && reduceKind <= 4) {
     if (reduceKind <= 2 && landscape) out.Line(Fmt("0 %d tr", h2 - w2));
     out.Line(Fmt("%.2f %.2f scale", sx, sy));

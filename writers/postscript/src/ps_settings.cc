@@ -75,16 +75,29 @@ PsPaperSize PaperSizePoints(const PsPaperTable& table, int paperNumber, int free
           static_cast<int>(static_cast<long long>(freeLength) * 72 / 6)};
 }
 
-void ReadDp300FontSettings(PsSettings& s) {
-  std::string fonts = Str(kDp300, "FontName", "");
-  if (!fonts.empty()) FontList(fonts, s.FontName);
-  std::string han = Str(kDp300, "HanFontName", "");
-  if (!han.empty()) FontList(han, s.HanFontName);
-  s.BarFontName = Str(kDp300, "BarFontName", "");
-  s.Resolution = Int(kDp300, "Resolution", 400);
-  s.BarcodeResol = Int(kDp300, "BarcodeResol", s.Resolution);
-  s.HWResolution = Int(kDp300, "HWResolution", 400);
+void ReadDefaultModelFlags() {
+  static const char* const kFlagKeys[7] = {
+      "PageDevicePageSize",         "PageDeviceNumCopies", "PageDeviceInputAttributes",
+      "PageDeviceOutputAttributes", "PageDeviceDuplex",    "PageDeviceInputAttributes",
+      "PageDeviceMediaColor"};
+  PsModelRow& row = g_models[0];
+  for (int i = 0; i < 7; ++i)
+    row.flags[2 + i] =
+        NoCase(Str(kSection, kFlagKeys[i], i == 6 ? "False" : "True"), "False") ? 0 : 1;
 }
+
+void ReadModelFontSettings(PsSettings& s, const char* section) {
+  std::string fonts = Str(section, "FontName", "");
+  if (!fonts.empty()) FontList(fonts, s.FontName);
+  std::string han = Str(section, "HanFontName", "");
+  if (!han.empty()) FontList(han, s.HanFontName);
+  s.BarFontName = Str(section, "BarFontName", "");
+  s.Resolution = Int(section, "Resolution", 400);
+  s.BarcodeResol = Int(section, "BarcodeResol", s.Resolution);
+  s.HWResolution = Int(section, "HWResolution", 400);
+}
+
+void ReadDp300FontSettings(PsSettings& s) { ReadModelFontSettings(s, kDp300); }
 
 void ReadPsSettings(PsSettings& s, const PsModelRow*& model) {
   FontList(Str(kSection, "FontName", "Ryumin-Light-RKSJ-H,GothicBBB-Medium-RKSJ-H"), s.FontName);
@@ -131,17 +144,10 @@ void ReadPsSettings(PsSettings& s, const PsModelRow*& model) {
   }
   std::string printer = Str(kSection, "PrinterName", "");
   if (!printer.empty()) model = GetPsModelEntry(printer.c_str());
-  if (model && model->id == kModelDefault) {
-    static const char* const kFlagKeys[7] = {
-        "PageDevicePageSize",         "PageDeviceNumCopies", "PageDeviceInputAttributes",
-        "PageDeviceOutputAttributes", "PageDeviceDuplex",    "PageDeviceInputAttributes",
-        "PageDeviceMediaColor"};
-    PsModelRow& row = g_models[0];
-    for (int i = 0; i < 7; ++i)
-      row.flags[2 + i] =
-          NoCase(Str(kSection, kFlagKeys[i], i == 6 ? "False" : "True"), "False") ? 0 : 1;
-  }
+  if (model && model->id == kModelDefault) ReadDefaultModelFlags();
   if (model && model->id == kModelDp300) ReadDp300FontSettings(s);
+  if (model && model->id == kModelLbp1060) ReadModelFontSettings(s, "LBP-1060PS");
+  if (model && model->id == kModelOrvex8000) ReadModelFontSettings(s, "ORVEX8000PS");
 }
 
 void ReadPpdPaperSizes(const char* ppdFile, PsPaperTable& table) {

@@ -53,6 +53,9 @@ struct PsBox {
   int lineType = 0, widthField = 0;
   int cornerStyle = 0;  // 0 rounded, else cut
   bool widthIsAbsolute = false;
+  // Colour mode: the "r g b" texts of the frame and of a black or tint fill (a tint fill's
+  // text is already tinted); empty: grey levels as in monochrome.
+  std::string frameColour, fillColour;
 };
 
 void PutPsBox(PsLineOut& out, const PsPage& page, PsDrawCache& cache, const PsSettings& settings,
@@ -70,6 +73,13 @@ void PutBoxesOnePass(PsLineOut& out, const PsPage& page, PsDrawCache& cache,
 const char* GreyLevelText(int tint);
 // Colour mode's tint text: three equal numbers tint / 100, "%f" with zeros stripped.
 std::string TintColorString(int tint);
+// A colour component as the colour texts write it: "%f" with trailing zeros and point removed.
+std::string PsColourNumber(double v);
+// The "r g b" text of a palette colour: each component c as floor(c / 255 x 1000) / 1000.
+std::string PaletteColourText(int r, int g, int b);
+// The same colour lightened towards white by tint percent (all 1 at exactly 100); without
+// colour the base is black.
+std::string PaletteTintText(bool colour, int r, int g, int b, int tint);
 
 bool IsPatternFill(int fillKind);
 // Whether any box needs the fill patterns (a fill kind above 1 other than 17).

@@ -44,8 +44,24 @@ struct PsModelRow {
   char name[60];
   int flags[9];
 };
-enum PsModelId { kModelDefault = 0, kModelDp300 = 1 };
-enum PsModelFlag { kFlagPageSize = 2, kFlagMediaColor = 8 };
+enum PsModelId {
+  kModelDefault = 0,
+  kModelDp300 = 1,
+  kModelLbp1060 = 2,
+  kModelJpp = 3,
+  kModelDdp = 4,
+  kModelOrvex8000 = 5
+};
+enum PsModelFlag {
+  kFlagColour = 1,
+  kFlagPageSize = 2,
+  kFlagNumCopies = 3,
+  kFlagInputAttributes = 4,
+  kFlagOutputAttributes = 5,
+  kFlagDuplex = 6,
+  kFlagBindingShift = 7,
+  kFlagMediaColor = 8
+};
 constexpr int kPsModelRows = 6;
 // The table is module data: the "Default" row's flags change when the settings are read.
 PsModelRow* PsModelTable();
@@ -69,11 +85,18 @@ PsPaperSize PaperSizePoints(const PsPaperTable& table, int paperNumber, int free
                             int freeLength);
 
 // Reads the [PostScript] keys into settings, in the order of the table, then the "Default"
-// row's flags when the model is that row, then, for the DP300 row, ReadDp300FontSettings.
+// row's flags when the model is that row, then the font keys of the DP300, LBP-1060 and
+// ORVEX8000 rows' own sections.
 // model is the current row (InitPrinter's choice); a non-empty PrinterName replaces it.
 void ReadPsSettings(PsSettings& settings, const PsModelRow*& model);
+// The Default row's flags 2 to 8 from the seven PageDevice keys of [PostScript] (only "False",
+// any case, turns a flag off).
+void ReadDefaultModelFlags();
 // The font and resolution keys of [XEROX DP300] in place of those of [PostScript].
 void ReadDp300FontSettings(PsSettings& settings);
+// The same keys of a model's own section ([LBP-1060PS], [ORVEX8000PS]): font lists only when
+// not empty, the barcode font also when empty, the three resolutions.
+void ReadModelFontSettings(PsSettings& settings, const char* section);
 // Paper sizes from the PaperDimension entries of a PPD file; unchanged when it cannot be read.
 void ReadPpdPaperSizes(const char* ppdFile, PsPaperTable& table);
 
