@@ -389,6 +389,23 @@ TEST_F(PsoutTest, ColourRowsBackToTheFormsAfterBatchAndStackOutput) {
   EndJob();
 }
 
+// A painted cell stays inside its rulings as this writer draws them: width number 4 is
+// 7 dots here (LineThick's table), so the paint is inset by 7 / 2 + 1 = 4 on every side (the
+// painter's own rule counts the number itself: 4 / 2 + 1 = 3).
+TEST_F(PsoutTest, PaintedCellInsetByTheWritersLineWidths) {
+  Settings("");
+  StartJob("", pstest::PageLine({}) + pstest::LineLine(300, 400, 2400, 400, 4) +
+                   pstest::LineLine(300, 800, 2400, 800, 4) +
+                   pstest::LineLine(300, 400, 300, 800, 4) +
+                   pstest::LineLine(2400, 400, 2400, 800, 4) +
+                   pstest::FieldLine(1, "F0", 400, 500, 2000));
+  Send("/{ATTR F0,Paint=(3,50,2)}/");
+  EndPage();
+  EndJob();
+  // The cell's top left (304, 404); y from the top of A4: 4677 - 404.
+  EXPECT_TRUE(Has(pstest::Captured(), "n 304 4273 M")) << pstest::Captured();
+}
+
 // --- Job ends --------------------------------------------------------------------------------
 
 TEST_F(PsoutTest, JobEndWithoutPagesWritesNothingAndEndDocStartsANewHeader) {

@@ -110,6 +110,18 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 int Idx(int v, int n) { return v < 0 || v >= n ? 0 : v; }
 
+// The end every setup shares: the colour model, the resolution, the tray switch.
+void PutSetupTail(PsLineOut& out, bool colourMode, int hwResolution, int traySwitch) {
+  if (colourMode) {
+    out.Line("currentpagedevice /ProcessColorModel known");
+    out.Line("{1 dict dup /ProcessColorModel /DeviceCMYK put setpagedevice} if");
+  }
+  out.Line(Fmt("1 dict dup /HWResolution [%d %d] put setpagedevice", hwResolution, hwResolution));
+  if (traySwitch == 1) out.Line("1 dict dup /TraySwitch true put setpagedevice");
+  if (traySwitch == 0) out.Line("1 dict dup /TraySwitch false put setpagedevice");
+  out.Line("%%EndSetup");
+}
+
 // The size a reduce kind prints on; exact in integers, where W x (732 / W) in floating point
 // could fall just short of 732 and truncate to 731.
 void ReducedSize(int& w, int& h, int reduceKind) {
@@ -152,14 +164,7 @@ void PutDscHeader(PsLineOut& out, const std::string& userName, const std::string
 
 void PutPsSetup(PsLineOut& out, int hwResolution, int traySwitch, bool colourMode) {
   out.Line("%%BeginSetup");
-  if (colourMode) {
-    out.Line("currentpagedevice /ProcessColorModel known");
-    out.Line("{1 dict dup /ProcessColorModel /DeviceCMYK put setpagedevice} if");
-  }
-  out.Line(Fmt("1 dict dup /HWResolution [%d %d] put setpagedevice", hwResolution, hwResolution));
-  if (traySwitch == 1) out.Line("1 dict dup /TraySwitch true put setpagedevice");
-  if (traySwitch == 0) out.Line("1 dict dup /TraySwitch false put setpagedevice");
-  out.Line("%%EndSetup");
+  PutSetupTail(out, colourMode, hwResolution, traySwitch);
 }
 
 std::string JppPaperLine(int paperNumber, bool landscape, int freeWidth, int freeLength) {
@@ -192,14 +197,7 @@ void PutPsModelSetup(PsLineOut& out, bool jpp, int pageSizePolicy, bool colourMo
   out.Line("1 dict dup /Policies 1 dict dup /HWResolution 1 put put setpagedevice");
   out.Line("1 dict dup /Policies 1 dict dup /Duplex 1 put put setpagedevice");
   out.Line("1 dict dup /Policies 1 dict dup /PolicyNotFound 1 put put setpagedevice");
-  if (colourMode) {
-    out.Line("currentpagedevice /ProcessColorModel known");
-    out.Line("{1 dict dup /ProcessColorModel /DeviceCMYK put setpagedevice} if");
-  }
-  out.Line(Fmt("1 dict dup /HWResolution [%d %d] put setpagedevice", hwResolution, hwResolution));
-  if (traySwitch == 1) out.Line("1 dict dup /TraySwitch true put setpagedevice");
-  if (traySwitch == 0) out.Line("1 dict dup /TraySwitch false put setpagedevice");
-  out.Line("%%EndSetup");
+  PutSetupTail(out, colourMode, hwResolution, traySwitch);
   if (jpp) out.Line("gr");
 }
 
