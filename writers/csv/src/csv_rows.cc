@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace csv {
 namespace {
@@ -291,6 +293,13 @@ std::vector<std::string> OutputRecords(const std::vector<Row>& rows,
     return false;
   };
   const RuleIndex index(o.level == 2 ? rows : std::vector<Row>{});
+  // Rows of a ruled table ask for the same pairs of rules again and again: each is counted once.
+  std::map<std::pair<int, int>, int> counted_cells;
+  auto max_count = [&](int p, int r) {
+    auto [it, added] = counted_cells.try_emplace({p, r}, 0);
+    if (added) it->second = GetMaxDataCount(rows, index, p, r);
+    return it->second;
+  };
   std::vector<RowText> texts(rows.size());
   int width = 0;
   for (size_t ri = 0; ri < rows.size(); ++ri) {
@@ -318,14 +327,14 @@ std::vector<std::string> OutputRecords(const std::vector<Row>& rows,
         } else if (o.old_method == 0) {
           if (!value_since_p) ++n;
           delim();
-          delim(GetMaxDataCount(rows, index, p, e.index) - n);
+          delim(max_count(p, e.index) - n);
           p = e.index;
           n = 0;
           value_since_p = false;
         } else {
           delim();
           ++c;
-          int tc = GetMaxDataCount(rows, index, -1, e.index);
+          int tc = max_count(-1, e.index);
           if (tc - c > 0) {
             delim(tc - c);
             c = tc;
