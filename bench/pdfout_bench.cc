@@ -183,10 +183,33 @@ int main(int argc, char** argv) {
   // "--memory-child N [once]": the uncompressed job alone, KySetForm before every page or,
   // with "once", before the first only (run under callgrind, two page counts give the cost of
   // a page and of the form's reload).
+  // "--memory-child N tiny": N pages of one short field on the same form's page (a page's
+  // objects as the invoice's, 1 % of its bytes): the tables that grow with the pages, for a
+  // million pages without 37 GB of file.
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--memory-child") == 0) {
     Api api;
     if (!api.Load()) return 1;
     SjisCells cells;
+    if (argc == 4 && std::strcmp(argv[3], "tiny") == 0) {
+      std::ofstream(g_home + "/tiny.frm", std::ios::binary)
+          << "Page 2 0 0 1 0 0 1 1 \"Tiny\"\r\n"
+          << "Field 1 NO 0 8 1 1 1 1 480 0 200 520 90 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+             "\"1\" -1 0 0 0 0 0 \"\" 0 0\r\n";
+      const std::string out = g_home + "/out";
+      mkdir(out.c_str(), 0700);
+      invoice_job::UseSettings(g_home, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out +
+                                           "\r\nUseFlatDecode=False\r\n");
+      const std::string form = g_home + "/tiny.frm";
+      int h = api.KyInit(), bad = h <= 0;
+      for (int p = 0, pages = std::atoi(argv[2]); p < pages && !bad; ++p) {
+        bad += api.KySetForm(h, form.c_str(), 1) != 0;
+        api.KysOutn(h, "NO", 1, "12345");
+        bad += api.KyEndPage(h) != 0;
+      }
+      bad += h > 0 && api.KyQuit(h) != 0;
+      std::string rm = "rm -rf '" + g_home + "'";
+      return system(rm.c_str()) == 0 && !bad ? 0 : 1;
+    }
     bool everyPage = argc == 3 || std::strcmp(argv[3], "once") != 0;
     int rc = OurJob(api, cells, false, everyPage, std::atoi(argv[2])) > 0 ? 0 : 1;
     std::string rm = "rm -rf '" + g_home + "'";

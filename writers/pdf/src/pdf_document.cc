@@ -304,12 +304,21 @@ bool PatchAt(long long offset, std::string_view bytes) {
   return true;
 }
 
+// The offsets' or the pages' table could not grow (no memory, or its file could not be
+// written): the document cannot be finished and fails as a failed write does.
+void SpillFailed() {
+  PdfDocumentState& d = Doc();
+  if (d.failed) return;
+  NoteFileError(kFileWriteFailed, "Write", d.workName, errno ? errno : ENOSPC);
+  d.failed = true;
+}
+
 void Reserve(int number) {
   PdfDocumentState& d = Doc();
   if (static_cast<int>(d.offsets.size()) < number) {
     size_t want = d.offsets.size();
     while (want < static_cast<size_t>(number)) want += kOffsetsStep;
-    d.offsets.resize(want, -1);
+    if (!d.offsets.Resize(want, -1)) SpillFailed();
   }
 }
 
@@ -362,9 +371,9 @@ int WriteNumbered(int number, std::string_view body, bool bracket,
 
 void ClearDocumentTables() {
   PdfDocumentState& d = Doc();
-  d.offsets.clear();
-  d.pageObjects.clear();
-  d.parentPlaceholders.clear();
+  d.offsets.Clear();
+  d.pageObjects.Clear();
+  d.parentPlaceholders.Clear();
   d.pagesPlaceholder = 0;
   d.pageTreeNumber = 0;
   d.pageCount = 0;
@@ -519,10 +528,10 @@ void PdfApplyMark(PdfMarkKind kind, size_t index, long long offset) {
   PdfDocumentState& d = Doc();
   switch (kind) {
     case PdfMarkKind::kObject:
-      d.offsets[index - 1] = offset;
+      if (!d.offsets.Set(index - 1, offset)) SpillFailed();
       break;
     case PdfMarkKind::kParent:
-      d.parentPlaceholders[index] = offset;
+      if (!d.parentPlaceholders.Set(index, offset)) SpillFailed();
       break;
     case PdfMarkKind::kPages:
       d.pagesPlaceholder = offset;
@@ -567,7 +576,7 @@ int PdfOpenDocument() {
   d.byteCount = 0;
   d.nextObject = 1;
   d.createdName = false;
-  d.offsets.assign(kOffsetsStep, -1);
+  if (!d.offsets.Resize(kOffsetsStep, -1)) return 0;
 
   if (!d.spoolFileName.empty()) {
     d.fileName = plat::WinPathToLocal(d.spoolFileName);
@@ -652,12 +661,13 @@ int PdfWritePage(int imageCount, bool /*patternsWritten*/, int patternCount) {
     body += " 0 R]\r\n";
   }
   d.page.underObject = 0;
-  d.parentPlaceholders.push_back(-1);  // recorded when the page object is placed
+  // Recorded when the page object is placed.
+  if (!d.parentPlaceholders.Push(-1)) SpillFailed();
   const Placeholder parent{PdfMarkKind::kParent, d.parentPlaceholders.size() - 1,
                            body.find("/Parent ") + 8};
   if (!WriteNumbered(n, body, true, &parent)) return 0;
   d.nextObject = n + 1;
-  d.pageObjects.push_back(n);
+  if (!d.pageObjects.Push(n)) SpillFailed();
   if (!PdfWriteResources(patternCount, imageCount)) return 0;
   ++d.pageCount;
   return 1;
@@ -685,7 +695,10 @@ int PdfEndDocument() {
   if (d.pageTreeNumber) tree = d.pageTreeNumber;
   std::string number = Fmt("%05d", tree);
   bool ok = true;
-  for (long long at : d.parentPlaceholders) ok = ok && PatchAt(at, number);
+  for (size_t i = 0; i < d.parentPlaceholders.size() && ok; ++i) {
+    long long at = -1;
+    ok = d.parentPlaceholders.Get(i, &at) && PatchAt(at, number);
+  }
   ok = ok && PatchAt(d.pagesPlaceholder, number);
 
   // The page tree's list and the cross-reference table grow with the pages: both go out in
@@ -706,7 +719,9 @@ int PdfEndDocument() {
     piece += Fmt(" 0 obj\r\n<<\r\n/Type /Pages\r\n/Count %d\r\n/Kids [", d.pageCount);
     for (size_t i = 0; i < d.pageObjects.size() && ok; ++i) {
       char digits[16];
-      piece.append(digits, std::to_chars(digits, digits + sizeof digits, d.pageObjects[i]).ptr);
+      int page = 0;
+      if (!d.pageObjects.Get(i, &page)) ok = false;
+      piece.append(digits, std::to_chars(digits, digits + sizeof digits, page).ptr);
       piece += " 0 R ";
       ok = emitFull();
     }
@@ -720,8 +735,9 @@ int PdfEndDocument() {
   std::string& table = piece;
   table = Fmt("xref\r\n0 %d\r\n0000000000 65535 f\r\n", d.nextObject);
   for (int i = 1; i < d.nextObject && ok; ++i) {
-    long long at = d.offsets[i - 1];
-    if (at < 0 || at > kMaxXrefOffset) ok = false;  // a hole, or past ten digits
+    long long at = -1;
+    if (!d.offsets.Get(static_cast<size_t>(i - 1), &at) || at < 0 || at > kMaxXrefOffset)
+      ok = false;  // a hole, past ten digits, or the table's file unreadable
     char entry[] = "0000000000 00000 n\r\n";
     for (int k = 9; k >= 0 && at > 0; --k, at /= 10) entry[k] = static_cast<char>('0' + at % 10);
     table.append(entry, 20);

@@ -225,6 +225,39 @@ TEST_F(Document, LongPageTreeAndTableAreWhole) {
   EXPECT_TRUE(HasLine(info.out, "Pages: +3000\n")) << info.out;
 }
 
+// The tables that grow with the pages keep only their newest entries in memory: entries
+// written late into blocks already on file, and read back in any order, are the ones
+// written, across every block's seam; a cleared table starts over empty.
+TEST(SpillTable, EntriesOnFileReadBackAsWritten) {
+  constexpr size_t kBlock = pdf::SpillTable<long long>::kBlock;
+  auto value = [](size_t i) { return static_cast<long long>(i) * 7919 + 3; };
+  for (size_t count : {size_t{5}, 2 * kBlock - 1, 2 * kBlock, 5 * kBlock + 17}) {
+    SCOPED_TRACE(count);
+    pdf::SpillTable<long long> t;
+    for (size_t i = 0; i < count; ++i) ASSERT_TRUE(t.Push(i % 3 ? value(i) : -1));
+    // The entries left as -1 come late, as an object placed after its number was taken.
+    for (size_t i = 0; i < count; i += 3) ASSERT_TRUE(t.Set(i, value(i)));
+    ASSERT_EQ(t.size(), count);
+    long long v = 0;
+    for (size_t i : {count - 1, size_t{0}, count / 2, kBlock, kBlock - 1})
+      if (i < count) {
+        ASSERT_TRUE(t.Get(i, &v));
+        EXPECT_EQ(v, value(i)) << i;
+      }
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(t.Get(i, &v));
+      ASSERT_EQ(v, value(i)) << i;
+    }
+    EXPECT_FALSE(t.Get(count, &v));
+    EXPECT_FALSE(t.Set(count, 1));
+    t.Clear();
+    EXPECT_TRUE(t.empty());
+    ASSERT_TRUE(t.Resize(3, -1));
+    ASSERT_TRUE(t.Get(2, &v));
+    EXPECT_EQ(v, -1);
+  }
+}
+
 TEST_F(Document, EndDocTwiceGivesTwoCompleteFiles) {
   PAXTEST_REQUIRE_TOOL("qpdf");
   ASSERT_TRUE(Open());

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pdfwriter/spill_table.h"
+
 namespace pdf {
 
 // Limits that the file format fixes.
@@ -135,10 +137,11 @@ struct PdfDocumentState {
   bool failed = false;       // a write failed: the document is discarded at its end
   long long byteCount = 0;
   int nextObject = 1;
-  std::vector<long long> offsets;  // entry n-1: offset of object n; -1 for a reserved number
+  // They grow with the pages: kept mostly on file (spill_table.h).
+  SpillTable<long long> offsets;  // entry n-1: offset of object n; -1 for a reserved number
   int pageCount = 0;
-  std::vector<int> pageObjects;
-  std::vector<long long> parentPlaceholders;
+  SpillTable<int> pageObjects;
+  SpillTable<long long> parentPlaceholders;
   long long pagesPlaceholder = 0;
   int pageTreeNumber = 0;  // reserved page tree number, 0 until reserved
   int patternResources = 0;
