@@ -34,6 +34,13 @@ bool g_switches = false;
 bool g_takes_pictures = false;
 std::string g_page_set;
 
+// An A4 portrait Page line of one copy of `parts` page parts, tray 0, no adjustment.
+std::string PageLine(int parts) {
+  std::map<int, std::string> tokens = {{1, "2"}, {7, "1"}, {8, std::to_string(parts)}};
+  for (int t = 2; t <= 6; ++t) tokens[t] = "0";
+  return MakeLine("Page", 9, tokens);
+}
+
 class BuildPoints : public formtest::FormTest {
  protected:
   void SetUp() override {
@@ -74,6 +81,22 @@ class BuildPoints : public formtest::FormTest {
     engine::RegisterBackend(&descriptor_);
     Calls().clear();
   }
+  // Under `build`, a page composed and counted with nothing printed (total-page mode): the
+  // page loop has read the banner settings the job end prints by.
+  void BannerAfterTheJob(const engine::EngineBuild& build) {
+    Use(build);
+    engine::ResetPageLoop();
+    engine::State().null_output_mode = 1;
+    engine::BatchOutput();
+    engine::State().null_output_mode = 0;
+    Calls().clear();
+  }
+  // A one-part form read, the banner after the job on, page spool mode.
+  void LoadBannerForm() {
+    home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=0\n[Banner]\nBannerFlg=1\nBannerTiming=1\n");
+    ASSERT_EQ(Load(PageLine(1)), 0);
+    engine::Tables().loaded = true;
+  }
   void SpoolMode(int mode) {
     home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=" + std::to_string(mode) + "\n");
   }
@@ -83,13 +106,6 @@ class BuildPoints : public formtest::FormTest {
 };
 
 using Calls_t = std::vector<std::string>;
-
-// An A4 portrait Page line of one copy of `parts` page parts, tray 0, no adjustment.
-std::string PageLine(int parts) {
-  std::map<int, std::string> tokens = {{1, "2"}, {7, "1"}, {8, std::to_string(parts)}};
-  for (int t = 2; t <= 6; ++t) tokens[t] = "0";
-  return MakeLine("Page", 9, tokens);
-}
 
 // The form store's test ("/{FRMW}/" then "/{TEST}/"): the set-up and the registration in the
 // test's document, the writer's store step after the registration, and no page part between
@@ -176,9 +192,7 @@ TEST_F(BuildPoints, JobSignalStepsInDocumentsOfTheirOwn) {
 // The banner after a job that printed nothing while the print manager is in use: the ESC/Page
 // build leaves it out, RPDL's prints it (in a document of its own outside job spool mode).
 TEST_F(BuildPoints, BannerWithoutTheOutputTest) {
-  home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=0\n[Banner]\nBannerFlg=1\nBannerTiming=1\n");
-  ASSERT_EQ(Load(PageLine(1)), 0);
-  engine::Tables().loaded = true;
+  ASSERT_NO_FATAL_FAILURE(LoadBannerForm());
   engine::EngineBuild untested = engine::EscPageBuild();
   untested.job_signal.banner_without_output_test = true;
   const struct {
@@ -189,15 +203,8 @@ TEST_F(BuildPoints, BannerWithoutTheOutputTest) {
               {"Untested", &untested, {"StartDocument", "BannerPageOut", "EndDocument"}}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    Use(*r.build);
-    engine::ResetPageLoop();
-    // A page composed and counted, nothing printed (total-page mode): the loop reads the
-    // banner settings.
-    engine::State().null_output_mode = 1;
-    engine::BatchOutput();
-    engine::State().null_output_mode = 0;
+    BannerAfterTheJob(*r.build);
     engine::detail::g_services.pm_is_use_pm = [] { return true; };
-    Calls().clear();
     engine::JobSignal(1);
     engine::FillEngineServices();
     EXPECT_EQ(Calls(), r.want);
@@ -208,9 +215,7 @@ TEST_F(BuildPoints, BannerWithoutTheOutputTest) {
 // at the job end the banner after the job in a document of its own, then the writer's duplex
 // step in place of D_JobEnd.
 TEST_F(BuildPoints, JobEndWithoutTheWritersJobEnd) {
-  home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=0\n[Banner]\nBannerFlg=1\nBannerTiming=1\n");
-  ASSERT_EQ(Load(PageLine(1)), 0);
-  engine::Tables().loaded = true;
+  ASSERT_NO_FATAL_FAILURE(LoadBannerForm());
   engine::EngineBuild none = engine::ReferenceBuild();
   none.job_signal.writer_job_end = false;
   const struct {
@@ -224,12 +229,7 @@ TEST_F(BuildPoints, JobEndWithoutTheWritersJobEnd) {
                {"StartDocument", "BannerPageOut", "EndDocument", "DuplexJobEnd"}}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    Use(*r.build);
-    engine::ResetPageLoop();
-    engine::State().null_output_mode = 1;  // the loop reads the banner settings
-    engine::BatchOutput();
-    engine::State().null_output_mode = 0;
-    Calls().clear();
+    BannerAfterTheJob(*r.build);
     engine::JobSignal(0);
     EXPECT_EQ(Calls(), r.start);
     Calls().clear();
