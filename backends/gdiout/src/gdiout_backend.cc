@@ -60,6 +60,7 @@ void DoImge(const engine::Command&) { gdi::CloseAbortDialog(); }
 void DoEmph(const engine::Command&) {
   // Switches the second page bitmap of dot-image mode on; nothing to do on other outputs.
   engine::EngineLog(5, "<CommandExe> /{EMPH}/\r\n");
+  gdi::EnableDotImageBuffer();
 }
 
 // Start_End_Signal: the job end's IMGE pass, then the fax-server send of a job without SDFP.

@@ -206,11 +206,17 @@ TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
   EXPECT_TRUE(!pages[0].empty() && pages[0] == pages[1]) << "the V5 BMP's page is the 24-bit BMP's page";
 }
 
-// The [DotPrinter] switches leave a kind of objects off the ESC/P page: TextPrint the form's
-// texts, LinePrint its lines, BitmapPrint its pictures; the fields print whatever they say.
-// The form's objects lie in bands of their own (at 180 dpi: the text near row 90, the line at
-// 450, the picture from 630 to 810, the field near 900).
-TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
+// A page of one object of each kind in bands of their own (at 180 dpi: a form text near row
+// 90, a line at 450, a picture from 630 to 810, a field near 900), printed by a dot-image
+// kind with the [DotPrinter] keys given and the commands before its data; the decoded page.
+struct DotBand {
+  const char* what;
+  int top, bottom;
+};
+constexpr DotBand kDotBands[] = {{"text", 60, 160}, {"line", 435, 465}, {"picture", 620, 820},
+                                 {"field", 870, 1010}};
+void DotJob(paxtest::TempHome& home, const std::string& name, const char* kind,
+            const std::string& keys, const std::vector<std::string>& before, dottest::Page* out) {
   home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
   home.WriteIni("DOT.FRM",
                 "Page 2 0 0 1 0 0 1 1 \"dot\"\n"
@@ -219,11 +225,27 @@ TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
                 "Bitmap 400 1400 400 400 \"" + home.Path("MONO.BMP") + "\" \"111\" 0 0\n"
                 "Field 1 name 0 40 1 1 1 1 300 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 "
                 "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
-  struct Band {
-    const char* what;
-    int top, bottom;
-  } const bands[] = {{"text", 60, 160}, {"line", 435, 465}, {"picture", 620, 820},
-                     {"field", 870, 1010}};
+  printjob::JobSpec spec;
+  spec.home = home.Path(name);
+  spec.kind = kind;
+  spec.output = spec.home + ".prn";
+  spec.moreIni = "[DotPrinter]\n" + keys;
+  printjob::Page page;
+  page.form = home.Path("DOT.FRM");
+  page.before = before;
+  page.values.push_back({"name", 0, "FIELD", false});
+  spec.pages.push_back(page);
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_EQ(r.endPage, std::vector<int>{0});
+  dottest::Decoded d = dottest::Decode(paxtest::ReadAll(spec.output), std::string(kind) == "PR201I");
+  ASSERT_EQ(d.error, "") << "at " << d.error_at;
+  ASSERT_EQ(d.pages.size(), 1u);
+  *out = d.pages[0];
+}
+
+// The [DotPrinter] switches leave a kind of objects off the ESC/P page: TextPrint the form's
+// texts, LinePrint its lines, BitmapPrint its pictures; the fields print whatever they say.
+TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
   struct Case {
     const char* keys;
     bool text, line, picture;
@@ -233,27 +255,45 @@ TEST_F(GdioutPages, DotImageSwitchesLeaveObjectsOff) {
                      {"BitmapPrint=0\n", true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    printjob::JobSpec spec;
-    spec.home = home.Path(std::string("dot") + std::to_string(&c - cases));
-    spec.kind = "ESCPI";
-    spec.output = spec.home + ".prn";
-    spec.moreIni = std::string("[DotPrinter]\n") + c.keys;
-    printjob::Page page;
-    page.form = home.Path("DOT.FRM");
-    page.values.push_back({"name", 0, "FIELD", false});
-    spec.pages.push_back(page);
-    printjob::JobResult r = printjob::RunJob(spec);
-    ASSERT_EQ(r.endPage, std::vector<int>{0});
-    dottest::Decoded d = dottest::Decode(paxtest::ReadAll(spec.output), false);
-    ASSERT_EQ(d.error, "") << "at " << d.error_at;
-    ASSERT_EQ(d.pages.size(), 1u);
+    dottest::Page page;
+    ASSERT_NO_FATAL_FAILURE(
+        DotJob(home, "dot" + std::to_string(&c - cases), "ESCPI", c.keys, {}, &page));
     const bool want[] = {c.text, c.line, c.picture, true};
-    for (const Band& b : bands) {
+    for (const DotBand& b : kDotBands) {
       int ink = 0;
       for (int y = b.top; y < b.bottom; ++y)
-        for (int x = 0; x < d.pages[0].width; ++x) ink += d.pages[0].At(x, y);
-      if (want[&b - bands]) EXPECT_GT(ink, 20) << b.what << " missing";
+        for (int x = 0; x < page.width; ++x) ink += page.At(x, y);
+      if (want[&b - kDotBands]) EXPECT_GT(ink, 20) << b.what << " missing";
       else EXPECT_EQ(ink, 0) << b.what << " printed";
+    }
+  }
+}
+
+// EMPH: the emphasis layer prints the pictures twice (a pass of the picture's band, the head
+// back at the band's start, then the page's own pass), on ESC/P and PC-PR201; everything
+// else is struck once, as without it.
+TEST_F(GdioutPages, EmphasisLayerStrikesPicturesTwice) {
+  for (const char* kind : {"ESCPI", "PR201I"}) {
+    for (bool emph : {false, true}) {
+      SCOPED_TRACE(std::string(kind) + (emph ? " with EMPH" : ""));
+      dottest::Page page;
+      ASSERT_NO_FATAL_FAILURE(DotJob(home, std::string("emph") + kind + (emph ? "1" : "0"), kind,
+                                     "", emph ? std::vector<std::string>{"/{EMPH}/"}
+                                              : std::vector<std::string>{},
+                                     &page));
+      // PC-PR201 prints at 160 dpi: its bands lie at 8/9 of the rows above.
+      const double scale = std::string(kind) == "PR201I" ? 160.0 / 180 : 1.0;
+      for (const DotBand& b : kDotBands) {
+        int once = 0, twice = 0;
+        for (int y = static_cast<int>(b.top * scale); y < b.bottom * scale; ++y)
+          for (int x = 0; x < page.width; ++x) {
+            once += page.Strikes(x, y) == 1;
+            twice += page.Strikes(x, y) >= 2;
+          }
+        const bool doubled = emph && std::string(b.what) == "picture";
+        EXPECT_GT(doubled ? twice : once, 20) << b.what;
+        EXPECT_EQ(doubled ? once : twice, 0) << b.what;
+      }
     }
   }
 }

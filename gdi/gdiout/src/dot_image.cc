@@ -194,6 +194,24 @@ bool DotImageSpooling(DotPrinter kind, const DotImageSettings& set, DotImageStat
         else if (rows < kBandRows && page.free_size)
           pitch = page_length - 18 * i;  // the rest of the page length
       }
+      if (page.emphasis && page.emphasis->stride == bm.stride &&
+          page.emphasis->rows.size() >= static_cast<size_t>(kBandRows * i + rows) * bm.stride) {
+        const uint8_t* at = page.emphasis->rows.data() + static_cast<size_t>(i) * kBandRows * bm.stride;
+        const bool ink = std::any_of(at, at + static_cast<size_t>(rows) * bm.stride,
+                                     [](uint8_t v) { return v != 0; });
+        band.clear();
+        if (ink && EncodeDotBand(kind, set.erase_white, at, bm.stride, bm.width, rows, &band) > 0) {
+          held.insert(held.end(), held_second.begin(), held_second.end());
+          held.insert(held.end(), band.begin(), band.end());
+          if (escp)
+            Add(&held, {0x0D});
+          else
+            Add(&held, {0x1B, 0x54, 0x30, 0x30, 0x0D, 0x0A});
+          out(held.data(), held.size());
+          held.clear();
+          held_second.clear();
+        }
+      }
       band.clear();
       size_t n = EncodeDotBand(kind, set.erase_white,
                                bm.rows.data() + static_cast<size_t>(i) * kBandRows * bm.stride,

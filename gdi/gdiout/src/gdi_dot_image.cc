@@ -27,6 +27,8 @@ struct DotProcess {
   bool settings_read = false;
   DotImageSettings set;
   DotImageState state;
+  bool emphasis = false;  // EMPH was given: the pictures are printed twice
+  std::unique_ptr<plat::DeviceContext> emphasis_image;
 };
 
 DotProcess& D() {
@@ -95,13 +97,41 @@ int SetDotImageModeName(const char* mode) {
 
 int DotImageResolution() { return DotPrinterDpi(D().kind); }
 
+void EnableDotImageBuffer() {
+  if (J().dot_image_mode == 0) return;
+  D().emphasis = true;
+}
+
 void DotImagePageOut() {
   Job& j = J();
+  DotProcess& d = D();
+  // The emphasis layer: a white surface of the page's size that the pictures also go onto,
+  // its origin moved by the page's print adjustment as the page's is.
+  PageBitmap emphasis;
+  if (d.emphasis) {
+    d.emphasis_image = plat::DeviceContext::ReuseImage(std::move(d.emphasis_image),
+                                                       plat::SurfaceKind::kMono,
+                                                       (j.page_w + 7) / 8 * 8, j.page_h, j.res_x,
+                                                       j.res_y);
+    if (d.emphasis_image) {
+      d.emphasis_image->SetViewportOrg(ToDeviceX(engine::Tables().page.AdjustX),
+                                       ToDeviceY(engine::Tables().page.AdjustY));
+    }
+    j.second_plane = d.emphasis_image.get();
+  }
   PageBitmap page;
-  if (!DrawPageBitmap(&page)) return;
+  const bool drawn = DrawPageBitmap(&page);
+  j.second_plane = nullptr;
+  if (!drawn) return;
+  if (d.emphasis_image) {
+    d.emphasis_image->SetViewportOrg(0, 0);
+    emphasis.width = d.emphasis_image->width();
+    emphasis.height = d.emphasis_image->height();
+    emphasis.rows = d.emphasis_image->MonoRows(&emphasis.stride);
+  }
   ReadSettings();
   const engine::PageRecord& rec = engine::Tables().page;
-  DotPage dp{&page, rec.Size == 7, rec.PaperLength};
+  DotPage dp{&page, rec.Size == 7, rec.PaperLength, d.emphasis_image ? &emphasis : nullptr};
   Log(6, "<DotImageSpooling> fUsePageSizePR201=[%d], Page.Size=[%d], Page.RenLength[%d]\r\n",
       D().set.use_page_size_pr201, rec.Size, rec.PaperLength);
   const bool page_document = !engine::IsJobSpoolMode();

@@ -196,6 +196,10 @@ void MonoBlit(int x, int y, int width, int height, uint8_t** blocks, int count, 
     if (!blocks[b] || rows <= 0) continue;
     plat::MonoBits src{blocks[b], width, rows, row_bytes};
     j.dc->BlitMono(dx, row, width, rows, src, reverse ? plat::kNotSrcCopy : plat::kBrushWhereSet);
+    if (j.second_plane) {
+      j.second_plane->SelectBrush({false, colour});
+      j.second_plane->BlitMono(dx, row, width, rows, src, plat::kBrushWhereSet);
+    }
     row += rows;
   }
 }

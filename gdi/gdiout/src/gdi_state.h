@@ -93,6 +93,8 @@ struct Job {
   plat::DeviceContext* dc = nullptr;
   // The page bitmaps' surface, kept from page to page of a job (DrawPageBitmap).
   std::unique_ptr<plat::DeviceContext> page_image;
+  // Dot-image mode's emphasis layer while a page is drawn: the pictures go onto it too.
+  plat::DeviceContext* second_plane = nullptr;
   // The pages go to a fax route as page bitmaps (FaxJobHooks::page_bitmaps), not to a printer.
   bool bitmap_pages = false;
 };

@@ -11,19 +11,22 @@ namespace dottest {
 
 struct Page {
   int width = 0, height = 0;  // as far as dots or feeds reached
-  std::vector<std::vector<uint8_t>> rows;  // one byte a dot
+  std::vector<std::vector<uint8_t>> rows;  // one byte a dot: how often a pin struck it
   void Dot(int x, int y) {
     if (x < 0 || y < 0 || x > 20000 || y > 40000) return;
     if (y >= static_cast<int>(rows.size())) rows.resize(y + 1);
     if (x >= static_cast<int>(rows[y].size())) rows[y].resize(x + 1, 0);
-    rows[y][x] = 1;
+    if (rows[y][x] < 255) ++rows[y][x];
     width = std::max(width, x + 1);
     height = std::max(height, y + 1);
   }
-  bool At(int x, int y) const {
+  int Strikes(int x, int y) const {
     return y >= 0 && y < static_cast<int>(rows.size()) && x >= 0 &&
-           x < static_cast<int>(rows[y].size()) && rows[y][x];
+                   x < static_cast<int>(rows[y].size())
+               ? rows[y][x]
+               : 0;
   }
+  bool At(int x, int y) const { return Strikes(x, y) != 0; }
 };
 
 struct Decoded {

@@ -50,6 +50,9 @@ struct DotPage {
   const PageBitmap* bitmap = nullptr;
   bool free_size = false;
   int continuous_length = 0;
+  // The emphasis layer (its pictures): each band of it with ink goes out first, and the head
+  // comes back to the band's start for the page's own pass.
+  const PageBitmap* emphasis = nullptr;
 };
 // The page's commands to out. False (nothing sent) when the buffers cannot be had.
 bool DotImageSpooling(DotPrinter kind, const DotImageSettings& set, DotImageState* state,

@@ -79,6 +79,9 @@ int SetDotImageMode(const char* mode);
 
 // 1 in dot-image mode, else 0.
 int DotImageMode();
+// EMPH: in dot-image mode the emphasis layer goes on for as long as the library is loaded
+// (the pictures of every later page are printed twice).
+void EnableDotImageBuffer();
 // Forms loaded in the job (FormLoadCount): every successful READ counts; the job start
 // clears it. NoteFormRead runs after the engine's READ.
 int FormLoadCount();
