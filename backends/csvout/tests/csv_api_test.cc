@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -232,65 +233,91 @@ TEST_F(CsvApi, DelimiterHandling) {
   }
 }
 
+// How a file is named, one case a folder of its own ("@" in the settings is that folder). The
+// deterministic date is 2000-01-01.
 TEST_F(CsvApi, FileNames) {
-  // FileOverWrite off and list.csv there: list(1).csv; after "/{ENDDOC}" the next document
-  // searches from list(1).csv, so list(1)(1).csv. $SPOOLFILENAME$ names each, also after the
-  // document's end.
-  Settings("");
-  home.WriteFile("list.csv", "old\r\n");
-  Job job;
-  job.csv_name = home.Path("list.csv");
-  job.pages = {kPage, kPage};
-  job.after_page = {"/{ENDDOC}/"};
-  ASSERT_EQ(Run(job), 0);
-  EXPECT_EQ(job.attributes,
-            (std::vector<std::string>{home.Path("list(1).csv"), home.Path("list(1)(1).csv")}));
-  EXPECT_EQ(paxtest::ReadAll(home.Path("list.csv")), "old\r\n");
-  EXPECT_NE(paxtest::ReadAll(home.Path("list(1)(1).csv")), "");
-
-  // A name ending in the second byte 0x5C of ソ is a file, not a folder.
-  Job sjis;
-  sjis.csv_name = home.Path("\x83\x5C");
-  ASSERT_EQ(Run(sjis), 0);
-  EXPECT_NE(paxtest::ReadAll(home.Path("\x83\x5C")), "");
-
-  // DivideFile: one file per page output, numbered from 1 again after the job end.
-  Settings("DivideFile=True\n");
-  Job divided;
-  divided.csv_name = home.Path("d/page.csv");
-  mkdir(home.Path("d").c_str(), 0700);
-  divided.pages = {kPage, kPage, kPage};
-  ASSERT_EQ(Run(divided), 0);
-  EXPECT_EQ(divided.attributes.back(), home.Path("d/page0003.csv"));
-  for (const char* n : {"d/page0001.csv", "d/page0002.csv", "d/page0003.csv"})
-    EXPECT_NE(paxtest::ReadAll(home.Path(n)), "") << n;
-
-  // A folder name: the default name in it, the document name's bad characters full-width
-  // (the deterministic date 2000-01-01).
-  Settings("FileName=" + home.Path("f") + "/\n");
-  mkdir(home.Path("f").c_str(), 0700);
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string csv_name;                // KySetCSVFileName (relative to the folder), or ""
+    std::vector<std::string> existing;   // files there before the job ("old")
+    const char* doc_name;                // KySetDocName2, or null
+    int pages;
+    bool end_doc;                        // "/{ENDDOC}/" after every page
+    bool in_folder;                      // the job runs with the folder as current directory
+    std::vector<std::string> names;      // $SPOOLFILENAME$ after every page, relative
+  };
+  const std::string kDate = "20000101";
+  const std::string kNine = "\x81\x8F\x81\x5E\x81\x46\x81\x96\x81\x48\x81\x68\x81\x83\x81\x84\x81\x62";
+  const Case cases[] = {
+      // list.csv there: list(1).csv; after "/{ENDDOC}" the next document searches from
+      // list(1).csv, so list(1)(1).csv.
+      {"FreeNames", "", "list.csv", {"list.csv"}, nullptr, 2, true, false,
+       {"list(1).csv", "list(1)(1).csv"}},
+      {"OverWrite", "FileOverWrite=True\n", "list.csv", {"list.csv"}, nullptr, 1, false, false,
+       {"list.csv"}},
+      // A name ending in the second byte 0x5C of a double-byte character is a file.
+      {"SecondByte5C", "", "\x83\x5C", {}, nullptr, 1, false, false, {"\x83\x5C"}},
+      // One file per page output, numbered from 1 after every job end.
+      {"DivideFile", "DivideFile=True\n", "page.csv", {}, nullptr, 3, false, false,
+       {"page0001.csv", "page0002.csv", "page0003.csv"}},
+      {"DivideFileFreeName", "DivideFile=True\n", "page.csv", {"page0001.csv"}, nullptr, 2, false,
+       false, {"page0001(1).csv", "page0002.csv"}},
+      {"DivideFileAfterEndDoc", "DivideFile=True\n", "page.csv", {}, nullptr, 2, true, false,
+       {"page0001.csv", "page0001(1).csv"}},
+      // A folder: the date, the document name with the nine characters full-width, ".CSV".
+      {"FolderAndDocName", "FileName=@/\n", "", {}, "a/b:c", 1, false, false,
+       {kDate + "a\x81\x5E" "b\x81\x46" "c.CSV"}},
+      {"NineCharacters", "FileName=@/\n", "", {}, "\\/:*?\"<>|", 1, false, false,
+       {kDate + kNine + ".CSV"}},
+      {"NoDocName", "FileName=@/\n", "", {}, nullptr, 1, false, false,
+       {kDate + "Paxmere for Report\x88\xF3\x8D\xFC.CSV"}},
+      // No name at all: the current folder.
+      {"CurrentFolder", "", "", {}, "doc", 1, false, true, {kDate + "doc.CSV"}},
+  };
   setenv("PAXMERE_DETERMINISTIC", "1", 1);
-  Job folder;
-  home.WriteFile("grid.frm", folder.form);
-  int h = KyInit();
-  KySetDocName2(h, "a/b:c");
-  KySetForm(h, home.Path("grid.frm").c_str(), 1);
-  KysOut(h, "NAME2", "x");
-  EXPECT_EQ(KyEndPage(h), 0);
-  char out[256] = {};
-  KyGetAttribute(h, "$SPOOLFILENAME$", "", out);
-  EXPECT_EQ(KyQuit(h), 0);
+  char cwd[4096] = {};
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  home.WriteFile("grid.frm", GridForm());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = home.Path(c.name);
+    mkdir(dir.c_str(), 0700);
+    std::string keys = c.keys;
+    if (size_t at = keys.find('@'); at != std::string::npos) keys.replace(at, 1, dir);
+    Settings(keys);
+    for (const std::string& f : c.existing) home.WriteFile(std::string(c.name) + "/" + f, "old\r\n");
+    if (c.in_folder) {
+      ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    if (!c.csv_name.empty()) KySetCSVFileName(h, (dir + "/" + c.csv_name).c_str(), 2, 1);
+    if (c.doc_name) KySetDocName2(h, c.doc_name);
+    std::vector<std::string> names;
+    for (int p = 0; p < c.pages; ++p) {
+      KySetForm(h, home.Path("grid.frm").c_str(), 1);
+      KysOut(h, "NAME2", "pear");
+      EXPECT_EQ(KyEndPage(h), 0);
+      if (c.end_doc) KyComout(h, "/{ENDDOC}/");
+      char out[256] = {};
+      KyGetAttribute(h, "$spoolfilename$", "", out);
+      names.push_back(std::string(out).substr(std::min(dir.size() + 1, strlen(out))));
+    }
+    EXPECT_EQ(KyQuit(h), 0);
+    if (c.in_folder) {
+      ASSERT_EQ(chdir(cwd), 0);
+    }
+    EXPECT_EQ(names, c.names);
+    for (const std::string& n : c.names)
+      EXPECT_NE(paxtest::ReadAll(dir + "/" + n).find("pear"), std::string::npos) << n;
+    // An existing file is replaced only with FileOverWrite.
+    for (const std::string& f : c.existing)
+      EXPECT_EQ(paxtest::ReadAll(dir + "/" + f) == "old\r\n", c.keys.find("FileOverWrite") ==
+                                                                    std::string::npos)
+          << f;
+  }
   unsetenv("PAXMERE_DETERMINISTIC");
-  const std::string want = home.Path("f/20000101a\x81\x5E" "b\x81\x46" "c.CSV");
-  EXPECT_EQ(out, want);
-  EXPECT_NE(paxtest::ReadAll(want), "");
-
-  // FileOverWrite: the old file replaced by the new one whole.
-  Settings("FileOverWrite=True\n");
-  Job over;
-  over.csv_name = home.Path("list.csv");
-  ASSERT_EQ(Run(over), 0);
-  EXPECT_NE(paxtest::ReadAll(home.Path("list.csv")).find("pear"), std::string::npos);
 }
 
 // A numeric field with a FORMAT( edit formula, right-aligned in 12 bytes: printed with its
