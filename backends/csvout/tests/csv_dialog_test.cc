@@ -68,6 +68,8 @@ TEST_F(CsvDialog, OkTakesTheValuesCancelKeepsThem) {
   paxtest::XDisplay display;
   ASSERT_TRUE(display.ok());
   setenv("DISPLAY", display.name().c_str(), 1);
+  // No accessibility bus: GTK would start one for the dialog and keep its blocks.
+  setenv("NO_AT_BRIDGE", "1", 1);
   // OK: the name typed into the file name box (it has the focus) is the session's.
   EXPECT_EQ(Session([&](const std::string&) {
               paxtest::Xdo({"key", "--delay", "30", "ctrl+a"});
@@ -88,6 +90,7 @@ TEST_F(CsvDialog, OkTakesTheValuesCancelKeepsThem) {
   EXPECT_NE(paxtest::ReadAll(home.Path("a.csv")).find("two"), std::string::npos);
   EXPECT_NE(access(home.Path("c.csv").c_str(), F_OK), 0);
   unsetenv("DISPLAY");
+  unsetenv("NO_AT_BRIDGE");
 }
 
 TEST_F(CsvDialog, NoDisplayNoDialog) {
