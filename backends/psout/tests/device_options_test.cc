@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "psout_fixture.h"
+#include "testing/bmp.h"
 
 namespace {
 
@@ -404,6 +405,39 @@ TEST_F(PsoutTest, PaintedCellInsetByTheWritersLineWidths) {
   EndJob();
   // The cell's top left (304, 404); y from the top of A4: 4677 - 404.
   EXPECT_TRUE(Has(pstest::Captured(), "n 304 4273 M")) << pstest::Captured();
+}
+
+// A form picture of one bit takes its own palette colour on a colour model.
+TEST_F(PsoutTest, OneBitPictureInItsPaletteColour) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  home.WriteFile("B.BMP", paxtest::BlackBmp());
+  Settings("");
+  StartJob("ORVEX8000", pstest::PageLine({}) + "Bitmap 400 400 400 100 \"" + home.Path("B.BMP") +
+                            "\" \"1\" 0 0\n" + pstest::FieldLine(1, "F0", 400, 800, 3000) +
+                            "CBitmap 1\nColor 255 128 0 0 0 255\n");
+  EndPage();
+  EndJob();
+  const std::string& out = pstest::Captured();
+  EXPECT_TRUE(Has(out, "gs\r\n0 0 1 r\r\n")) << out;
+  EXPECT_EQ(Render(StripPjl(out)).exit_code, 0);
+}
+
+// The text settings come from [PostScript]: with IgnoreCtrlCode False a control byte reaches
+// the text output (which writes it as an empty string), with True it becomes a blank; the
+// production printer's section, set the other way, is not read.
+TEST_F(PsoutTest, TextSettingsFromThePostScriptSection) {
+  for (bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore);
+    TearDown();
+    SetUp();
+    Settings(std::string("[PostScript]\nIgnoreCtrlCode=") + (ignore ? "True" : "False") +
+             "\n[XEROX DP300]\nIgnoreCtrlCode=" + (ignore ? "False" : "True") + "\n");
+    StartJob("", OneFieldForm());
+    Field("F0", "A\x01" "B");
+    Send("/{EOFD}/");
+    EndJob();
+    EXPECT_EQ(Has(pstest::Captured(), "\r\n()"), !ignore);
+  }
 }
 
 // --- Job ends --------------------------------------------------------------------------------

@@ -37,11 +37,15 @@ std::string CutAtChar(const std::string& text, size_t max) {
   return text.substr(0, plat::SjisCutLength(text, max));
 }
 
+// The text output's two settings are the production printer's in xeroxout, [PostScript]'s in
+// psout; read once per library life.
+const char* TextSettingsSection() { return DeviceOptions() ? "PostScript" : "XEROX DP300"; }
+
 int ReadIgnoreCtrlCode() {
   PsWriterState& s = PsState();
   if (s.ignoreCtrlCode < 0) {
     char buf[64] = {};
-    plat::GetProfileStr(kIni, "XEROX DP300", "IgnoreCtrlCode", "True", buf, sizeof buf);
+    plat::GetProfileStr(kIni, TextSettingsSection(), "IgnoreCtrlCode", "True", buf, sizeof buf);
     s.ignoreCtrlCode = plat::SjisEqualNoCase(buf, "False") ? 0 : 1;
   }
   return s.ignoreCtrlCode;
@@ -49,7 +53,7 @@ int ReadIgnoreCtrlCode() {
 
 int ReadUseIbmExt() {
   PsWriterState& s = PsState();
-  if (s.useIbmExt < 0) s.useIbmExt = plat::GetProfileInt(kIni, "XEROX DP300", "UseIbmExt", 0);
+  if (s.useIbmExt < 0) s.useIbmExt = plat::GetProfileInt(kIni, TextSettingsSection(), "UseIbmExt", 0);
   return s.useIbmExt;
 }
 
