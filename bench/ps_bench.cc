@@ -1,9 +1,11 @@
 // A 1,000-page invoice job (the page of pdfout_bench: an A4 form with a frame, a title, 41
 // row lines and 40 rows of 8 fields of Japanese text and amounts) through the print API to
-// PostScript: libprintapi.so loaded by file name, printer kind XEROX, job spool mode, spool
-// method 2 into one file named as a print manager names it (PM_SetSpoolFileName of the
-// loaded libxeroxout.so), KySetForm before every page. The cell texts are converted to
-// Shift-JIS before any clock starts. Reports pages per second and spooled bytes per page.
+// PostScript: libprintapi.so loaded by file name, printer kind POSTSCRIPT (libpsout.so, the
+// default model with its page-device options) and kind XEROX (libxeroxout.so, the job
+// ticket), job spool mode, spool method 2 into one file named as a print manager names it
+// (PM_SetSpoolFileName of the loaded back-end), KySetForm before every page. The cell texts
+// are converted to Shift-JIS before any clock starts. Reports pages per second and spooled
+// bytes per page.
 //
 // The peer is Ghostscript's ps2write making PostScript of the same job: the job is printed
 // to PDF through the same print API (kind PDF, not timed), then gs converts that file, timed
@@ -44,7 +46,7 @@ void WriteIni(const std::string& ini) {
   setenv("PAXMERE_HOME", g_home.c_str(), 1);
 }
 
-void OurJob(benchmark::State& state) {
+void OurJob(benchmark::State& state, const char* kind, const char* lib) {
   static Api api;
   if (!api.lib && !api.Load()) return state.SkipWithError("libprintapi.so not found");
   static const SjisCells cells;
@@ -52,11 +54,11 @@ void OurJob(benchmark::State& state) {
   for (auto _ : state) {
     std::remove(spool.c_str());
     WriteIni(
-        "[Printer]\r\nDevice=XEROX\r\n[SpoolMode]\r\nMode=1\r\n"
+        std::string("[Printer]\r\nDevice=") + kind + "\r\n[SpoolMode]\r\nMode=1\r\n"
         "[PrintManage]\r\nSpoolMethod=2\r\n");
     double s = invoice_job::RunJob(api, g_home + "/invoice.frm", cells, kPages, true, [&] {
       // The back-end printapi loaded: its spool file is named as a print manager names it.
-      void* b = dlopen((ExeDir() + "/../lib/paxmere/libxeroxout.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+      void* b = dlopen((ExeDir() + "/../lib/paxmere/" + lib).c_str(), RTLD_NOW | RTLD_NOLOAD);
       auto name = b ? reinterpret_cast<int (*)(const char*)>(dlsym(b, "PM_SetSpoolFileName")) : nullptr;
       if (name) name(spool.c_str());
       if (b) dlclose(b);
@@ -104,7 +106,8 @@ void Ps2WriteJob(benchmark::State& state) {
 
 #define REPEATED(b) \
   b->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond)
-REPEATED(BENCHMARK(OurJob)->Name("ours_postscript"));
+REPEATED(BENCHMARK_CAPTURE(OurJob, psout, "POSTSCRIPT", "libpsout.so")->Name("psout"));
+REPEATED(BENCHMARK_CAPTURE(OurJob, xeroxout, "XEROX", "libxeroxout.so")->Name("xeroxout"));
 REPEATED(BENCHMARK(Ps2WriteJob)->Name("ps2write"));
 
 }  // namespace
@@ -118,8 +121,9 @@ int main(int argc, char** argv) {
   RateCollector collector("pages_per_s", true);
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintRatioHeader("pages/s");
-  PrintRatioRow("PostScript vs ps2write", collector.all["ours_postscript"],
-                collector.all["ps2write"]);
+  PrintRatioRow("psout vs ps2write", collector.all["psout"], collector.all["ps2write"]);
+  PrintRatioRow("psout vs xeroxout", collector.all["psout"], collector.all["xeroxout"]);
+  PrintRatioRow("xeroxout vs ps2write", collector.all["xeroxout"], collector.all["ps2write"]);
   benchmark::Shutdown();
   std::string rm = "rm -rf '" + g_home + "'";
   return system(rm.c_str()) == 0 ? 0 : 1;
