@@ -339,6 +339,8 @@ int GetBarcodeImage(int resolution) {
     EngineLog(7, texts::kBarOriginalSize, length, height);
     if (resolution == 300 && !Build().barcode.writer_scales_only) {
       length = Conv400To300(length), height = Conv400To300(height);
+    } else if (resolution == 240 && Build().barcode.sizes_rounded_at_240) {
+      length = Conv400To240(length), height = Conv400To240(height);
     } else if (Build().barcode.sizes_at_resolution && resolution > 0 && resolution != 300) {
       length = static_cast<int>(static_cast<long long>(length) * resolution / 400);
       height = static_cast<int>(static_cast<long long>(height) * resolution / 400);

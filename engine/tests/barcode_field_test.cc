@@ -1,11 +1,14 @@
 // Barcode fields: the light and full data checks as tables of cases (data in, data out or
 // the exact status), the NW-7 completion of a full slot, character widths, the width
 // adjustment's stop rules, and barcodes drawn through barlib, handed to the writer and read
-// back by zbarimg; vector mode and the vertical move.
+// back by zbarimg; the height at the barcode resolution by build; vector mode and the vertical
+// move.
 #include "engine/barcode_field.h"
 
 #include <gtest/gtest.h>
 
+#include "engine/build.h"
+#include "engine/engine.h"
 #include "picture_fixture.h"
 
 namespace {
@@ -156,6 +159,40 @@ TEST_F(Barcodes, RasterBarcodesDecode) {
     EXPECT_EQ(pictest::Decode(r, home.dir()), c.decoded);
     engine::FreeFormTables();
   }
+}
+
+// The barcode's height (1/400 inch) at the writer's barcode resolution: unchanged off 300 in
+// the reference build, truncated to the resolution by the newer build, rounded at 240 by a
+// build in RPDL's 240-dpi mode (321 x 240 / 400 = 192.6).
+TEST_F(Barcodes, HeightAtTheBarcodeResolution) {
+  engine::EngineBuild truncated = engine::ReferenceBuild();
+  truncated.barcode.sizes_at_resolution = true;
+  engine::EngineBuild rounded = engine::ReferenceBuild();
+  rounded.barcode.sizes_rounded_at_240 = true;
+  const struct {
+    const char* name;
+    const engine::EngineBuild* build;
+    int resolution, height;
+  } cases[] = {{"Reference240", &engine::ReferenceBuild(), 240, 321},
+               {"Truncated240", &truncated, 240, 192},
+               {"Rounded240", &rounded, 240, 193},
+               {"Rounded400", &rounded, 400, 321}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::BackendDescriptor d;
+    d.build = c.build;
+    engine::RegisterBackend(&d);
+    engine::SetPictureOutput(&pictest::RecordingOutput());
+    rec.rasters.clear();
+    OneField(11, 8, "ABC");
+    Field(0).Size = 321;
+    EXPECT_EQ(engine::GetBarcodeImage(c.resolution), 1);
+    ASSERT_EQ(rec.rasters.size(), 1u);
+    EXPECT_EQ(rec.rasters[0].height, c.height);
+    engine::FreeFormTables();
+  }
+  engine::RegisterBackend(nullptr);
+  engine::SetPictureOutput(&pictest::RecordingOutput());
 }
 
 TEST_F(Barcodes, RepeatsGeneratorErrorsAndMasks) {

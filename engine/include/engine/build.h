@@ -261,6 +261,9 @@ struct BarcodeVariant {
   // writer's ScaleBarcodeX/Y elsewhere), and the fraction of a repeat offset of barcodes and
   // picture fields goes through Conv400To300 before it is added.
   bool sizes_at_resolution = false;
+  // At a barcode resolution of 240 the lengths and heights go through Conv400To240 (rounded)
+  // first: RPDL's 240-dpi mode. False: as the other fields say.
+  bool sizes_rounded_at_240 = false;
 };
 
 // The print manager's page steps: PmStartDocument stores a page, PM_SetDataPtrs installs a
