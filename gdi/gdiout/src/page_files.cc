@@ -80,7 +80,15 @@ bool WriteBmp(int fd, const PageBitmap& page, bool rotate) {
     if (!rotate) {
       // The page row, white as 1; the bytes past the pixels stay 0.
       const uint8_t* src = page.rows.data() + static_cast<size_t>(r) * page.stride;
-      for (int b = 0; b < (w + 7) / 8; ++b) row[b] = static_cast<uint8_t>(~src[b]);
+      const int bytes = (w + 7) / 8;
+      int b = 0;
+      for (; b + 8 <= bytes; b += 8) {
+        uint64_t v;
+        std::memcpy(&v, src + b, 8);
+        v = ~v;
+        std::memcpy(row + b, &v, 8);
+      }
+      for (; b < bytes; ++b) row[b] = static_cast<uint8_t>(~src[b]);
       if (w % 8) row[w / 8] &= static_cast<uint8_t>(0xFF00 >> (w % 8));
     } else {
       // Row r of the turned page is page column r; its pixel j the column's dot at

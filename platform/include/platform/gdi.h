@@ -106,6 +106,7 @@ std::string FontFamilyFor(std::string_view face);
 using ByteSink = std::function<bool(const unsigned char* data, size_t size)>;
 
 class DrawRecorder;  // platform/draw_recorder.h
+class GlyphCache;    // a 1-bit page's glyphs (gdi_text.cc)
 
 class DeviceContext {
  public:
@@ -180,6 +181,9 @@ class DeviceContext {
   // the rectangle (x, y, w, h), which clips; the context's state is restored afterwards.
   void DrawInto(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw);
 
+  // A 1-bit page copies the glyphs cairo drew once for each font (the same pixels, without
+  // cairo's cost for each text); true: cairo draws every text itself, as the tests compare.
+  void UseCairoGlyphs(bool on);
   void SelectFont(const LogFont& font);
   const LogFont& font() const { return font_; }
   // Shift-JIS text with its cell's top-left at (x, y) (TA_TOP | TA_LEFT), turned by the
@@ -217,6 +221,11 @@ class DeviceContext {
                        const Rgb* background);
   void MaskBlit(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop);
   void RecordDrawing(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw);
+  // The glyphs of a text (user space of the page's context) onto a 1-bit page, inside clip
+  // (left, top, right, bottom in pixels), as ink or as paper.
+  template <typename Glyph>
+  void OwnGlyphs(struct _cairo_scaled_font* font, const std::vector<Glyph>& glyphs,
+                 const int clip[4], bool ink);
   // An image page's context over its cleared surface.
   void StartImage();
   // A 1-bit page: draw(cr) on an RGB24 copy of the rectangle (user space as the page's), put
@@ -240,6 +249,8 @@ class DeviceContext {
   int org_x_ = 0, org_y_ = 0;
   LogFont font_;
   void* font_face_ = nullptr;  // cairo_font_face_t of font_, owned
+  std::unique_ptr<GlyphCache> glyph_cache_;  // kept by ReuseImage for the next page
+  bool cairo_glyphs_ = false;
   friend bool SinkWrite(void*, const unsigned char*, unsigned int);
 };
 

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "glyph_cache.h"
 #include "platform/draw_recorder.h"
 #include "platform/gdi.h"
 
@@ -89,6 +90,8 @@ std::unique_ptr<DeviceContext> DeviceContext::ReuseImage(std::unique_ptr<DeviceC
   fresh->width_ = width, fresh->height_ = height, fresh->dpi_x_ = dpi_x, fresh->dpi_y_ = dpi_y;
   fresh->surface_ = dc->surface_;
   dc->surface_ = nullptr;
+  fresh->glyph_cache_ = std::move(dc->glyph_cache_);
+  fresh->cairo_glyphs_ = dc->cairo_glyphs_;
   dc.reset();
   fresh->StartImage();
   return fresh;

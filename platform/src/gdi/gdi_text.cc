@@ -18,6 +18,7 @@
 #include <string>
 #include <tuple>
 
+#include "glyph_cache.h"
 #include "platform/draw_recorder.h"
 #include "platform/gdi.h"
 #include "platform/sjis.h"
@@ -221,12 +222,141 @@ double UseFont(cairo_t* cr, void* face, const LogFont& font) {
 
 }  // namespace
 
+GlyphCache::~GlyphCache() { Clear(); }
+
+void GlyphCache::Clear() {
+  for (auto& entry : fonts_) cairo_scaled_font_destroy(entry.first);
+  fonts_.clear();
+  bytes_ = 0;
+}
+
+const GlyphImage* GlyphCache::Get(cairo_scaled_font_t* font, unsigned long index) {
+  auto known = fonts_.find(font);
+  if (known != fonts_.end()) {
+    auto g = known->second.find(index);
+    if (g != known->second.end()) return &g->second;
+  }
+  // The glyph's box on the device: its extents through the font's turn and scale, with room
+  // for the rounding.
+  cairo_glyph_t glyph{index, 0, 0};
+  cairo_text_extents_t te;
+  cairo_scaled_font_glyph_extents(font, &glyph, 1, &te);
+  cairo_matrix_t ctm;
+  cairo_scaled_font_get_ctm(font, &ctm);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool first = true;
+  for (double u : {te.x_bearing, te.x_bearing + te.width})
+    for (double v : {te.y_bearing, te.y_bearing + te.height}) {
+      double dx = u, dy = v;
+      cairo_matrix_transform_distance(&ctm, &dx, &dy);
+      if (first || dx < x0) x0 = dx;
+      if (first || dx > x1) x1 = dx;
+      if (first || dy < y0) y0 = dy;
+      if (first || dy > y1) y1 = dy;
+      first = false;
+    }
+  constexpr int kPad = 3;
+  const int ox = kPad - static_cast<int>(std::floor(x0)), oy = kPad - static_cast<int>(std::floor(y0));
+  const int w = static_cast<int>(std::ceil(x1) - std::floor(x0)) + 2 * kPad;
+  const int h = static_cast<int>(std::ceil(y1) - std::floor(y0)) + 2 * kPad;
+  if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(s);
+  cairo_matrix_t at = ctm;
+  at.x0 = ox, at.y0 = oy;
+  cairo_set_matrix(cr, &at);
+  cairo_set_scaled_font(cr, font);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_show_glyphs(cr, &glyph, 1);
+  const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  GlyphImage image;
+  const unsigned char* px = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; drawn && y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (px[static_cast<size_t>(y) * stride + x]) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right >= 0) {
+    image.dx = left - ox, image.dy = top - oy;
+    image.w = right - left + 1, image.h = bottom - top + 1;
+    image.ink.resize(static_cast<size_t>(image.w) * image.h);
+    for (int y = 0; y < image.h; ++y)
+      for (int x = 0; x < image.w; ++x)
+        image.ink[static_cast<size_t>(y) * image.w + x] =
+            px[static_cast<size_t>(top + y) * stride + left + x] ? 1 : 0;
+  }
+  cairo_surface_destroy(s);
+  if (!drawn) return nullptr;
+  if (bytes_ + image.ink.size() > kMaxBytes) Clear();
+  known = fonts_.find(font);
+  if (known == fonts_.end()) {
+    known = fonts_.emplace(font, std::unordered_map<unsigned long, GlyphImage>()).first;
+    cairo_scaled_font_reference(font);
+  }
+  bytes_ += image.ink.size() + sizeof image;
+  return &known->second.emplace(index, std::move(image)).first->second;
+}
+
+void DeviceContext::UseCairoGlyphs(bool on) { cairo_glyphs_ = on; }
+
+template <typename Glyph>
+void DeviceContext::OwnGlyphs(cairo_scaled_font_t* font, const std::vector<Glyph>& glyphs,
+                              const int clip[4], bool ink) {
+  if (!glyph_cache_) glyph_cache_ = std::make_unique<GlyphCache>();
+  cairo_surface_flush(surface_);
+  unsigned char* page = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  const uint8_t value = ink ? 0xFF : 0;
+  int x0 = clip[2], y0 = clip[3], x1 = clip[0], y1 = clip[1];
+  for (const cairo_glyph_t& g : glyphs) {
+    const GlyphImage* image = glyph_cache_->Get(font, g.index);
+    if (!image || image->ink.empty()) continue;
+    double dx = g.x, dy = g.y;
+    cairo_user_to_device(cr_, &dx, &dy);
+    if (!(std::fabs(dx) < 1e8 && std::fabs(dy) < 1e8)) continue;
+    const int left = static_cast<int>(std::floor(dx + 0.5)) + image->dx;
+    const int top = static_cast<int>(std::floor(dy + 0.5)) + image->dy;
+    const int cx0 = std::max(left, clip[0]), cx1 = std::min(left + image->w, clip[2]);
+    const int cy0 = std::max(top, clip[1]), cy1 = std::min(top + image->h, clip[3]);
+    if (cx0 >= cx1 || cy0 >= cy1) continue;
+    for (int y = cy0; y < cy1; ++y) {
+      const uint8_t* from = image->ink.data() + static_cast<size_t>(y - top) * image->w;
+      unsigned char* to = page + static_cast<size_t>(y) * stride;
+      for (int x = cx0; x < cx1; ++x)
+        if (from[x - left]) to[x] = value;
+    }
+    x0 = std::min(x0, cx0), y0 = std::min(y0, cy0), x1 = std::max(x1, cx1), y1 = std::max(y1, cy1);
+  }
+  if (x1 > x0 && y1 > y0) cairo_surface_mark_dirty_rectangle(surface_, x0, y0, x1 - x0, y1 - y0);
+}
+
 bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vector<int>& advances) {
   if (!ok() || !font_face_) return false;
   if (sjis.empty()) return true;
   if (rec_) {
     rec_->Text(*this, x + org_x_, y + org_y_, sjis, advances);
     return true;
+  }
+  // The clip in pixels of the page, for the glyphs a 1-bit page copies itself (the clip is a
+  // rectangle of whole pixels, and only the viewport origin moves the drawing so far).
+  int clip[4] = {0, 0, width_, height_};
+  const bool own = kind_ == SurfaceKind::kMono && !cairo_glyphs_;
+  if (own) {
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+    clip[0] = std::max(0, static_cast<int>(std::floor(cx0 + org_x_ + 0.5)));
+    clip[1] = std::max(0, static_cast<int>(std::floor(cy0 + org_y_ + 0.5)));
+    clip[2] = std::min(width_, static_cast<int>(std::floor(cx1 + org_x_ + 0.5)));
+    clip[3] = std::min(height_, static_cast<int>(std::floor(cy1 + org_y_ + 0.5)));
   }
   cairo_save(cr_);
   double em = UseFont(cr_, font_face_, font_);
@@ -275,7 +405,10 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
     }
   }
   ApplyColor(text_color_);
-  cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+  if (own)
+    OwnGlyphs(sf, glyphs, clip, text_color_ != kWhite);
+  else
+    cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
   if (font_.underline) {
     cairo_set_line_width(cr_, std::max(1.0, em / 20));
     cairo_move_to(cr_, 0, fe.ascent + em / 10);

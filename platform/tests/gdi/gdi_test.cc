@@ -254,6 +254,57 @@ TEST(GdiRasterOps, ReusedImagePageStartsAsANewOne) {
   EXPECT_EQ(At(*dc, 0, 0), plat::kWhite);
 }
 
+// A 1-bit page copies the glyphs cairo drew once: the page must be the one cairo draws with
+// every text itself, for turned, stretched, bold, clipped, moved and white texts, glyphs on
+// fractional positions and glyphs cut by the page's edge.
+TEST(GdiText, CopiedGlyphsGiveCairosOwnPixels) {
+  struct Case {
+    const char* name;
+    plat::LogFont font;
+    int x, y;
+    bool white, clip, moved;
+  };
+  const std::string mincho = plat::Utf8ToSjis("ＭＳ 明朝");
+  const Case cases[] = {
+      {"plain", {24, 0, 0, 400, false, false, ""}, 10, 10, false, false, false},
+      {"small", {9, 0, 0, 400, false, false, ""}, 13, 7, false, false, false},
+      {"stretched", {30, 7, 0, 400, false, false, mincho}, 5, 40, false, false, false},
+      {"bold italic", {20, 0, 0, 700, true, true, ""}, 3, 3, false, false, false},
+      {"turned 90", {22, 0, 900, 400, false, false, ""}, 40, 180, false, false, false},
+      {"turned 180", {22, 0, 1800, 400, false, false, mincho}, 200, 60, false, false, false},
+      {"turned 270", {22, 0, 2700, 400, false, false, ""}, 60, 5, false, false, false},
+      {"turned 33.3", {26, 0, 333, 400, false, false, ""}, 30, 150, false, false, false},
+      {"white on ink", {24, 0, 0, 400, false, false, ""}, 10, 10, true, false, false},
+      {"clipped", {40, 0, 0, 400, false, false, ""}, 0, 0, false, true, false},
+      {"moved", {24, 0, 150, 400, false, false, ""}, 10, 10, false, false, true},
+      {"past the edge", {48, 0, 0, 400, false, false, ""}, 190, 170, false, false, false},
+  };
+  const std::string text = plat::Utf8ToSjis("請求書 Ab,gj 123ｱｲ字");
+  const std::vector<int> advances = {25, 23, 27, 9, 13, 11, 7, 12, 14, 11, 10, 12, 13, 12, 26};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> pages[2];
+    for (int cairo = 0; cairo < 2; ++cairo) {
+      auto dc = DeviceContext::CreateImage(SurfaceKind::kMono, 230, 200, 200, 200);
+      ASSERT_TRUE(dc);
+      dc->UseCairoGlyphs(cairo == 1);
+      if (c.white) dc->FillRect(0, 0, 230, 200, plat::kBlack);
+      if (c.clip) dc->SetClipRect(7, 9, 101, 33);
+      if (c.moved) dc->SetViewportOrg(17, 23);
+      dc->SelectFont(c.font);
+      dc->SetTextColor(c.white ? plat::kWhite : kRed);
+      ASSERT_TRUE(dc->TextOut(c.x, c.y, text));
+      // Again lower down with the form's own advances.
+      ASSERT_TRUE(dc->TextOut(c.x + 1, c.y + 60, text, advances));
+      int stride = 0;
+      pages[cairo] = dc->MonoRows(&stride);
+    }
+    EXPECT_GT(std::count_if(pages[1].begin(), pages[1].end(), [](uint8_t b) { return b != 0; }),
+              20);
+    EXPECT_EQ(pages[0], pages[1]);
+  }
+}
+
 // The Japanese faces of the forms reach the IPA fonts, and a PDF page carries the text as
 // text: pdftotext reads back what was drawn.
 TEST(GdiText, JapaneseFacesMapAndPdfTextReadsBack) {

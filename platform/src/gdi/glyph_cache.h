@@ -1,0 +1,42 @@
+// The glyphs of a 1-bit page, each drawn once by cairo and then copied onto the page by us.
+//
+// cairo composites an A1 glyph onto an A8 page through pixman's general path, a fixed cost of
+// several microseconds for every text however short, and a page of the character method has
+// over a thousand texts. A glyph's image depends only on its scaled font (face, size, turn and
+// options) and its index, and cairo puts it at the glyph's device origin rounded to a whole
+// pixel (floor(x + 0.5)); so the image cairo draws for the glyph at a whole-pixel origin,
+// copied to the rounded origin of each later use, gives the pixels cairo would.
+#pragma once
+#include <cairo.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace plat {
+
+struct GlyphImage {
+  int dx = 0, dy = 0;  // its top-left pixel from the rounded origin
+  int w = 0, h = 0;
+  std::vector<uint8_t> ink;  // w x h, 1 where the glyph sets a pixel
+};
+
+class GlyphCache {
+ public:
+  GlyphCache() = default;
+  GlyphCache(const GlyphCache&) = delete;
+  GlyphCache& operator=(const GlyphCache&) = delete;
+  ~GlyphCache();
+  // The image of glyph `index` of `font`; null when cairo could not draw it.
+  const GlyphImage* Get(cairo_scaled_font_t* font, unsigned long index);
+
+ private:
+  // Past this many bytes of images every font is dropped and drawn again as it comes.
+  static constexpr size_t kMaxBytes = size_t{16} << 20;
+  void Clear();
+  // Each font is held (referenced) while it is a key, so its address names only it.
+  std::unordered_map<cairo_scaled_font_t*, std::unordered_map<unsigned long, GlyphImage>> fonts_;
+  size_t bytes_ = 0;
+};
+
+}  // namespace plat
