@@ -1,7 +1,8 @@
 // The CSV back-end: the engine's CSV build (engine/src/build_csv.cc: the ESC/Page loops with
 // the engine's job signal, every field occurrence to the writer, the file closed at
 // "/{ENDDOC}") joined with the CSV writer (writers/csv). Its own: the export
-// SetCSVFileName, and the "$SPOOLFILENAME$" attribute that names the CSV file opened last.
+// SetCSVFileName, the "$SPOOLFILENAME$" attribute that names the CSV file opened last, and
+// the file closed at a printer switch.
 #include "csvwriter/csv_writer.h"
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -23,12 +24,19 @@ bool OwnAttribute(const char* field, const char* item, char* out, int* result) {
   return true;
 }
 
+// The engine's job signal sends the writer nothing at a printer switch; the CSV file of the job
+// is closed then, before the back-end is unloaded.
+void AfterJobSignal(int type) {
+  if (type == 2) csv::CloseAtPrinterSwitch();
+}
+
 const engine::BackendDescriptor kDescriptor = [] {
   engine::BackendDescriptor d;
   d.name = "csvout";
   d.build = &engine::CsvBuild();
   d.writer = &csv::CsvWriterOps();
   d.own_attribute = OwnAttribute;
+  d.after_job_signal = AfterJobSignal;
   return d;
 }();
 

@@ -387,6 +387,43 @@ TEST_F(CsvApi, CopiesAndPaperSize) {
   }
 }
 
+// Which objects are rules: two rules between the values A and B leave an empty cell at level 1.
+// A dashed pair counts with BrokenLine only; a painted box without a frame counts with
+// PaintBox (its left and right sides).
+TEST_F(CsvApi, RulesFromObjects) {
+  const std::string page = "Page 2 0 0 0 0 0 1 1 \"r\" \"r\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n";
+  const std::string fields =
+      "Field 1 A 0 4 1 1 1 1 450 0 250 520 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 "
+      "0 0 \"\" 0 0\n"
+      "Field 2 B 0 4 1 1 1 1 1150 0 950 520 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 "
+      "0 0 0 \"\" 0 0\n";
+  const std::string dashed = "Line 1 1 0 500 500 500 600 0 \"1\" 0 0\nLine 1 1 0 700 500 700 600 0 \"1\" 0 0\n";
+  const std::string painted = "Box 0 1 0 17 0 500 500 700 600 0 0 0 50 \"1\" 0 0 0\n";
+  struct Case {
+    const char* name;
+    std::string objects;
+    const char* keys;
+    const char* row;
+  };
+  const Case cases[] = {
+      {"DashedIgnored", dashed, "", "A|B\n"},
+      {"DashedWithBrokenLine", dashed, "BrokenLine=True\n", "A||B\n"},
+      {"PaintedBoxSides", painted, "", "A||B\n"},
+      {"PaintedBoxWithoutPaintBox", painted, "PaintBox=False\n", "A|B\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings(c.keys);
+    Job job;
+    job.form = page + c.objects + fields;
+    job.csv_name = home.Path(std::string(c.name) + ".csv");
+    job.level = 1, job.mode = 0;
+    job.pages = {{{"A", "A"}, {"B", "B"}}};
+    ASSERT_EQ(Run(job), 0);
+    EXPECT_EQ(Rows(job.csv_name), c.row);
+  }
+}
+
 // A write that fails (a file-size limit) records -34 once and leaves no file: neither the
 // name nor a work file beside it.
 TEST_F(CsvApi, FailedWriteLeavesNoFile) {

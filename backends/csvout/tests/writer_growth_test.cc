@@ -1,5 +1,6 @@
 // The back-end's entries in the test's process: a row table that cannot grow gives status -10
-// and no rows for that page, and the next page is written again.
+// and no rows for that page, and the next page is written again; a printer switch closes the
+// job's file whole.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,6 +23,18 @@ namespace {
 
 class CsvWriterGrowth : public paxtest::HomeTest {
  protected:
+  void Load() {
+    home.WriteFile("g.frm",
+                   "Page 2 0 0 0 0 0 1 1 \"g\" \"g\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n"
+                   "Field 1 A 0 20 1 1 1 1 850 0 250 520 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                   "\"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+    ASSERT_EQ(InitPrinter(0, nullptr), 1);
+    SetCSVFileName(home.Path("g.csv").c_str(), 0, 1);
+    Start_End_Signal(0);
+    ASSERT_EQ(AllocInitialize(home.Path("g.frm").c_str()), 1);
+    Send("/{READ " + home.Path("g.frm") + "}/");
+    Send("/{MODE R}/");
+  }
   int Send(const std::string& text) {
     std::string copy = text + "\r\n";
     from1A(static_cast<int>(copy.size()), copy.data());
@@ -35,16 +48,7 @@ class CsvWriterGrowth : public paxtest::HomeTest {
 };
 
 TEST_F(CsvWriterGrowth, RowTableThatCannotGrowGivesMinus10) {
-  home.WriteFile("g.frm",
-                 "Page 2 0 0 0 0 0 1 1 \"g\" \"g\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n"
-                 "Field 1 A 0 20 1 1 1 1 850 0 250 520 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
-                 "\"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
-  ASSERT_EQ(InitPrinter(0, nullptr), 1);
-  SetCSVFileName(home.Path("g.csv").c_str(), 0, 1);
-  Start_End_Signal(0);
-  ASSERT_EQ(AllocInitialize(home.Path("g.frm").c_str()), 1);
-  Send("/{READ " + home.Path("g.frm") + "}/");
-  Send("/{MODE R}/");
+  ASSERT_NO_FATAL_FAILURE(Load());
   csv::SetRowTableLimitForTest(0);
   EXPECT_EQ(Page("lost"), -10);
   csv::SetRowTableLimitForTest(SIZE_MAX);
@@ -53,6 +57,15 @@ TEST_F(CsvWriterGrowth, RowTableThatCannotGrowGivesMinus10) {
   DeAlloc();
   EXPECT_EQ(paxtest::ReadAll(home.Path("g.csv")).find("kept"), 0u);
   EXPECT_EQ(paxtest::ReadAll(home.Path("g.csv")).find("lost"), std::string::npos);
+}
+
+TEST_F(CsvWriterGrowth, PrinterSwitchClosesTheFile) {
+  ASSERT_NO_FATAL_FAILURE(Load());
+  EXPECT_EQ(Page("switched"), 0);
+  EXPECT_EQ(paxtest::ReadAll(home.Path("g.csv")), "");  // still the work file's
+  Start_End_Signal(2);
+  DeAlloc();
+  EXPECT_EQ(paxtest::ReadAll(home.Path("g.csv")), "switched\r\n");
 }
 
 }  // namespace

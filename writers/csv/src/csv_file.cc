@@ -256,6 +256,8 @@ void CSVJobEnd(int signal) {
   W().page_counter = 0;
 }
 
+void CloseAtPrinterSwitch() { CSVJobEnd(1); }
+
 int OutputToCSVFile() {
   Log(5, kLogOutput);
   WriterState& w = W();

@@ -14,6 +14,9 @@ const engine::WriterOps& CsvWriterOps();
 
 // The export of csvout: the file name, level and mode for the next file opened.
 int SetCSVFileName(const char* file_name, int level, int mode);
+// A printer switch ends the session's job without the writer's job end: the open file is
+// closed whole (it would otherwise stay a work file when the back-end is unloaded).
+void CloseAtPrinterSwitch();
 // The full name of the CSV file opened last in this process ("" before the first).
 const std::string& LastCSVFileName();
 
