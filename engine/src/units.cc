@@ -29,9 +29,6 @@ int RoundOff(float x) {
   return x < 0 ? -r : r;
 }
 
-int ConvFormTo400(int v, int flag) {
-  return flag ? ScaleTrunc(v, 400, 720) : ScaleTrunc(v, 400, 1440);
-}
 int ConvFormTo300(int v, int flag) {
   return flag ? ScaleTrunc(v, 300, 720) : ScaleTrunc(v, 300, 1440);
 }

@@ -5,14 +5,15 @@
 #include <cstddef>
 #include <string>
 
+#include "abi/form_units.h"
 #include "engine/engine_limits.h"
 
 namespace engine {
 
 // --- Units ---------------------------------------------------------------------------
 // Character size (tenths of a point) to the width of a full-width character (flag != 0) or
-// of a half-width cell (flag 0), truncated toward zero.
-int ConvFormTo400(int v, int flag);
+// of a half-width cell (flag 0), truncated toward zero. ConvFormTo400 is abi/form_units.h's,
+// shared with the writers.
 int ConvFormTo300(int v, int flag);
 int ConvFormTo240(int v, int flag);
 // 1/400 inch to device units, through a single-precision quotient and RoundOff.

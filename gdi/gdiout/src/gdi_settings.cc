@@ -22,17 +22,15 @@
 #include "platform/module.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "writercommon/paper_source.h"
 
 namespace gdi {
 
 namespace {
 
 constexpr const char* kIni = "QZREPORT.INI";
-constexpr const char* kSourceIni = "QZRSRCDV.INI";
 // Message numbers of the settings errors.
 constexpr int kMsgCaption = 461, kMsgFaxName = 462, kMsgOutput = 463;
-// The paper-source map's "absent" value while it is read.
-constexpr int kAbsent = -999;
 
 std::optional<std::string> Value(const char* section, const char* key) {
   return plat::ProfileValue(kIni, section, key);
@@ -356,23 +354,15 @@ int WindowsPaperCode(int paper) {
 void GetPrintButtonSetting() {
   Job& j = J();
   for (auto& e : j.sources) e = 0;
-  j.source_count = 0;
-  for (int n = 0; n < kPaperSources; ++n) {
-    char key[16];
-    snprintf(key, sizeof key, "PaperDev%d", n);
-    int v = plat::GetProfileInt(kSourceIni, "EMULATE", key, kAbsent);
-    if (v == kAbsent) break;
-    j.sources[n] = static_cast<int16_t>(v);
-    j.source_count = n + 1;
-    Log(5, "Dev Key[%s] Result[%d]", key, v);
-  }
-  if (j.source_count == 0) {
-    // Tray 1 upper bin, 2 middle, 3 lower, 4 manual.
-    static const int16_t kDefault[] = {0, 1, 3, 2, 4};
-    for (int i = 0; i < 5; ++i) j.sources[i] = kDefault[i];
-    j.source_count = 4;
-    Log(5, "Paper Device info is not specify");
-  }
+  // The default row: tray 1 upper bin, 2 middle, 3 lower, 4 manual; its count stays 4, the
+  // manual bin answering tray 4 as the one past the count (GetPaperSource).
+  wc::PaperDevTable t =
+      wc::ReadPaperDevTable("EMULATE", kPaperSources, {0, 1, 3, 2, 4}, [](const char* key, int v) {
+        Log(5, "Dev Key[%s] Result[%d]", key, v);
+      });
+  for (size_t n = 0; n < t.codes.size(); ++n) j.sources[n] = static_cast<int16_t>(t.codes[n]);
+  j.source_count = t.defaulted ? 4 : static_cast<int>(t.codes.size());
+  if (t.defaulted) Log(5, "Paper Device info is not specify");
 }
 
 // The map holds kPaperSources entries: a tray outside 0..count, or past the map, leaves the

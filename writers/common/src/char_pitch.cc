@@ -2,15 +2,15 @@
 // so the same form places its characters on the same dots in every writer.
 #include "writercommon/char_pitch.h"
 
-namespace wc {
+#include "abi/form_units.h"
 
-int ConvFormTo400(int size) { return static_cast<int>(static_cast<long long>(size) * 400 / 1440); }
+namespace wc {
 
 CharCell CalcCharPitch(int size, int hNum, int hDen, int vNum, int vDen, bool vertical, int start,
                        int end) {
   if (hDen == 0) hDen = 1;
   if (vDen == 0) vDen = 1;
-  const long long s = ConvFormTo400(size);
+  const long long s = engine::ConvFormTo400(size, 0);
   CharCell c;
   // Most texts are not magnified: no division then (the same results).
   c.halfWidth = static_cast<int>(hDen == 1 ? hNum * s : hNum * s / hDen);

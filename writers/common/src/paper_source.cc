@@ -1,29 +1,47 @@
 // The paper-source map (see writercommon/paper_source.h).
 #include "writercommon/paper_source.h"
 
-#include <cstdio>
-
 #include "platform/profile.h"
 
 namespace wc {
+namespace {
+constexpr const char* kSourceIni = "qzrsrcdv.ini";
+}  // namespace
+
+std::string PaperDevKey(int tray) { return "PaperDev" + std::to_string(tray); }
 
 std::string PaperSourceDevice(const char* section, int tray) {
   if (tray < 0) return "";
-  char key[32];
-  snprintf(key, sizeof key, "PaperDev%d", tray);
   char buf[256] = {};
-  plat::GetProfileStr("qzrsrcdv.ini", section, key, "none", buf, sizeof buf);
+  plat::GetProfileStr(kSourceIni, section, PaperDevKey(tray).c_str(), "none", buf, sizeof buf);
   std::string out = buf;
   return out == "none" ? "" : out;
 }
 
+PaperDevTable ReadPaperDevTable(const char* section, int keys, const std::vector<int>& default_row,
+                                const std::function<void(const char* key, int value)>& read) {
+  PaperDevTable table;
+  for (int n = 0; n < keys; ++n) {
+    const std::string key = PaperDevKey(n);
+    int v = SourceDeviceNumber(section, key.c_str());
+    if (v == kSourceDeviceAbsent) break;
+    if (read) read(key.c_str(), v);
+    table.codes.push_back(v);
+  }
+  if (table.codes.empty()) {
+    table.codes = default_row;
+    table.defaulted = true;
+  }
+  return table;
+}
+
 int SourceDeviceNumber(const char* section, const char* key, int absent) {
-  return plat::GetProfileInt("qzrsrcdv.ini", section, key, absent);
+  return plat::GetProfileInt(kSourceIni, section, key, absent);
 }
 
 std::string SourceDeviceText(const char* section, const char* key) {
   char buf[256] = {};
-  plat::GetProfileStr("qzrsrcdv.ini", section, key, "", buf, sizeof buf);
+  plat::GetProfileStr(kSourceIni, section, key, "", buf, sizeof buf);
   return buf;
 }
 

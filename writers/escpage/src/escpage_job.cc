@@ -20,6 +20,7 @@
 #include "escpage_internal.h"
 #include "escpage_texts.h"
 #include "platform/profile.h"
+#include "writercommon/paper_source.h"
 
 namespace escpage {
 
@@ -51,11 +52,8 @@ void Gs(const std::string& text) {
 namespace {
 
 constexpr const char* kIni = "QZREPORT.INI";
-constexpr const char* kSourceIni = "QZRSRCDV.INI";
 constexpr const char* kSection = "ESCPAGE";
 constexpr int kTrayKeys = 32;
-// An unread PaperDev key.
-constexpr int kNoKey = -999;
 
 struct PaperRow {
   int code, width, length;
@@ -248,15 +246,12 @@ void GetPaperSourceInfo() {
   WriterState& w = W();
   Log(5, kLogSourceInfo);
   for (int& e : w.tray_map) e = 1;
-  w.keys_read = 0;
-  for (int n = 0; n < kTrayKeys; ++n) {
-    std::string key = "PaperDev" + std::to_string(n);
-    int v = plat::GetProfileInt(kSourceIni, kSection, key.c_str(), kNoKey);
-    if (v == kNoKey) break;
-    w.tray_map[n] = v;
-    w.keys_read = n + 1;
-    Log(5, kLogDevKey, key.c_str(), v);
-  }
+  // No default row: with no key read a tray is its own code (GetPaperSource).
+  wc::PaperDevTable t = wc::ReadPaperDevTable(kSection, kTrayKeys, {}, [](const char* key, int v) {
+    Log(5, kLogDevKey, key, v);
+  });
+  w.keys_read = static_cast<int>(t.codes.size());
+  for (int n = 0; n < w.keys_read; ++n) w.tray_map[n] = t.codes[n];
 }
 
 int GetPaperSource(int tray) {

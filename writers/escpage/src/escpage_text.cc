@@ -18,12 +18,10 @@
 #include "escpage_texts.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "writercommon/field_text.h"
 
 namespace escpage {
 namespace {
-
-// A field's text is printed from at most this many bytes.
-constexpr size_t kFieldTextMax = 512;
 
 // Font number of the object to typeface.
 int Typeface(int font) {
@@ -368,8 +366,7 @@ namespace {
 // application gave.
 std::string SlotText(const char* s) {
   if (!s) return "";
-  std::string text(s, strnlen(s, kFieldTextMax + 1));
-  return text.substr(0, plat::SjisCutLength(text, kFieldTextMax));
+  return wc::CutFieldText(std::string_view(s, strnlen(s, wc::kFieldTextMax + 1)));
 }
 
 }  // namespace

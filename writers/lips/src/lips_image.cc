@@ -14,6 +14,7 @@
 #include "engine/writer.h"
 #include "platform/byte_reader.h"
 #include "lips_internal.h"
+#include "writercommon/bmp_rgb.h"
 
 namespace lips {
 namespace {
@@ -85,18 +86,8 @@ void Pctl_Color_Image(int x, int y, int width, int height, const uint8_t* pixels
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * 3);
   for (int k = placed ? height - 1 : -1; k >= 0; --k) {
     const uint8_t* row = pixels + static_cast<size_t>(k) * static_cast<size_t>(stride);
-    uint8_t* o = rgb.data();
-    for (int i = 0; i < width; ++i, o += 3) {
-      const uint8_t* c;
-      if (palette_count == 16) {
-        c = colours + 4 * ((i % 2 == 0 ? row[i / 2] >> 4 : row[i / 2]) & 0x0F);
-      } else if (palette_count == 256) {
-        c = colours + 4 * row[i];
-      } else {
-        c = row + 3 * static_cast<size_t>(i);
-      }
-      o[0] = c[2], o[1] = c[1], o[2] = c[0];
-    }
+    wc::BmpRowToRgb(row, width, palette_count == 16 ? 4 : palette_count == 256 ? 8 : 24, colours,
+                    palette_count, rgb.data());
     engine::EscBuffWrite(static_cast<int>(rgb.size()), rgb.data());
   }
 }

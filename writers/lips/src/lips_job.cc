@@ -28,6 +28,7 @@
 #include "lips/vector.h"
 #include "lips_internal.h"
 #include "platform/profile.h"
+#include "writercommon/paper_source.h"
 
 namespace lips {
 namespace {
@@ -77,19 +78,11 @@ int Banner(const char* key, const char* def) {
 
 void LoadPaperDevTable() {
   JobState& j = J();
-  j.paper_dev.clear();
-  for (int i = 0; i < 32; ++i) {
-    char key[32];
-    snprintf(key, sizeof key, "PaperDev%d", i);
-    int v = plat::GetProfileInt(kSrc, "LIPS4", key, -999);
-    if (v == -999) break;
+  wc::PaperDevTable t = wc::ReadPaperDevTable("LIPS4", 32, {0, 1, 2, 3}, [](const char* key, int v) {
     engine::EngineLog(5, "Dev Key[%s] Result[%d] ", key, v);
-    j.paper_dev.push_back(v);
-  }
-  if (j.paper_dev.empty()) {
-    j.paper_dev = {0, 1, 2, 3};
-    engine::EngineLog(5, "Paper Device info is not specify");
-  }
+  });
+  if (t.defaulted) engine::EngineLog(5, "Paper Device info is not specify");
+  j.paper_dev = std::move(t.codes);
 }
 
 // The PJL value of index from QZRSRCDV.INI keys "<prefix>%d" (when any of them is set) or

@@ -26,6 +26,7 @@
 #include "lips_internal.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "writercommon/field_text.h"
 
 namespace lips {
 namespace {
@@ -564,7 +565,7 @@ void FieldOccurrence(const Item& base, const std::string& data, int slot, int re
   if (FixedOcrb()) FixedOcrbPitch((it.rotation == 90 || it.rotation == 270) && !it.full);
   int w1, w2, h;
   Metrics(it, &w1, &w2, &h);
-  std::string text = data.size() > 511 ? data.substr(0, 512) : data;
+  std::string text = wc::CutFieldText(data);
   int extent = Dots(it.end - (it.vertical ? it.y : it.x));
   if (it.vertical) w1 = h;
   int gap = 0, fraction = 0, ox = 0, oy = 0;

@@ -31,12 +31,12 @@
 #include "lips3/lips3_writer.h"
 #include "lips3_internal.h"
 #include "platform/profile.h"
+#include "writercommon/paper_source.h"
 
 namespace lips3 {
 namespace {
 
 constexpr const char* kIni = "QZREPORT.INI";
-constexpr const char* kSrc = "QZRSRCDV.INI";
 // The tray table's room: trays outside it map through entry 0.
 constexpr int kTrays = 32;
 
@@ -111,20 +111,12 @@ void EmitEsc(const char* fmt, ...) {
 }
 
 void GetPaperSourceTableLIPS3() {
-  std::vector<int>& t = S().paper_dev;
-  t.clear();
-  for (int i = 0; i < kTrays; ++i) {
-    char key[32];
-    snprintf(key, sizeof key, "PaperDev%d", i);
-    int v = plat::GetProfileInt(kSrc, "LIPS3", key, -999);
-    if (v == -999) break;
-    engine::EngineLog(5, "Dev Key[%s] Result[%d] ", key, v);
-    t.push_back(v);
-  }
-  if (t.empty()) {
-    engine::EngineLog(5, "Paper Device info is not specify");
-    t = {0, 1, 2, 3};
-  }
+  wc::PaperDevTable t =
+      wc::ReadPaperDevTable("LIPS3", kTrays, {0, 1, 2, 3}, [](const char* key, int v) {
+        engine::EngineLog(5, "Dev Key[%s] Result[%d] ", key, v);
+      });
+  if (t.defaulted) engine::EngineLog(5, "Paper Device info is not specify");
+  S().paper_dev = std::move(t.codes);
 }
 
 // A tray outside the table (below 0, past the keys read, 32 or more) maps through entry 0.

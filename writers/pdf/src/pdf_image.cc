@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/bmp_reader.h"
+#include "writercommon/bmp_rgb.h"
 #include "writercommon/ccitt.h"
 #include "engine/pictures.h"
 #include "engine/settings.h"
@@ -116,15 +117,6 @@ int BuildBmp(const std::vector<uint8_t>& file, PdfImageData* out) {
     return file.data() + head.pixel_offset + static_cast<size_t>(stored) * head.stride;
   };
   const uint8_t* pal = file.data() + head.palette_offset;
-  auto colour = [&](int i, char* o) {
-    if (i < 0 || i >= head.palette_entries) {  // an index past the palette prints black
-      o[0] = o[1] = o[2] = 0;
-      return;
-    }
-    o[0] = static_cast<char>(pal[4 * i + 2]);
-    o[1] = static_cast<char>(pal[4 * i + 1]);
-    o[2] = static_cast<char>(pal[4 * i]);
-  };
 
   if (head.bits == 1) {
     bool invert = head.palette_entries > 0 && pal[0] == 0xFF && pal[1] == 0xFF && pal[2] == 0xFF;
@@ -157,27 +149,9 @@ int BuildBmp(const std::vector<uint8_t>& file, PdfImageData* out) {
   if (head.bits != 4 && head.bits != 8 && head.bits != 24 && head.bits != 32) return kImageFailed;
   if (static_cast<unsigned long long>(W) * H * 3 > kRgbBytesMax) return kImageFailed;
   std::string rgb(static_cast<size_t>(W) * H * 3, '\0');
-  char* o = rgb.data();
-  for (int r = 0; r < H; ++r) {
-    const uint8_t* p = row(r);
-    for (int c = 0; c < W; ++c, o += 3) {
-      switch (head.bits) {
-        case 32:
-        case 24: {
-          const uint8_t* px = p + static_cast<size_t>(c) * (head.bits / 8);
-          o[0] = static_cast<char>(px[2]), o[1] = static_cast<char>(px[1]);
-          o[2] = static_cast<char>(px[0]);
-          break;
-        }
-        case 8:
-          colour(p[c], o);
-          break;
-        default:
-          colour(c % 2 == 0 ? p[c / 2] >> 4 : p[c / 2] & 15, o);
-          break;
-      }
-    }
-  }
+  for (int r = 0; r < H; ++r)
+    wc::BmpRowToRgb(row(r), W, head.bits, pal, head.palette_entries,
+                    reinterpret_cast<uint8_t*>(rgb.data()) + static_cast<size_t>(r) * W * 3);
   return FinishRgb(W, H, std::move(rgb), out);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/writer.h"
 #include "platform/sjis.h"
 #include "ps_state.h"
+#include "writercommon/bmp_rgb.h"
 #include "writercommon/hex_lines.h"
 #include "writercommon/png_rgb.h"
 
@@ -192,20 +193,9 @@ int PutBmp(const std::vector<uint8_t>& d, int x, int y, int w, int h) {
   RgbImage img;
   img.width = W, img.height = H;
   img.rgb.resize(static_cast<size_t>(W) * H * 3);
-  uint8_t* out = img.rgb.data();
-  for (int r = 0; r < H; ++r) {
-    const uint8_t* p = row(r);
-    for (int c = 0; c < W; ++c, out += 3) {
-      if (head.bits == 24) {
-        out[0] = p[3 * c + 2], out[1] = p[3 * c + 1], out[2] = p[3 * c];
-      } else if (head.bits == 8) {
-        palEntry(p[c], out);
-      } else {
-        int v = p[c / 2];
-        palEntry(c % 2 == 0 ? v >> 4 : v & 15, out);
-      }
-    }
-  }
+  for (int r = 0; r < H; ++r)
+    wc::BmpRowToRgb(row(r), W, head.bits, pal, head.palette_entries,
+                    img.rgb.data() + static_cast<size_t>(r) * W * 3);
   PutRgb(img, x, y, w, h, head.stride);
   return 1;
 }

@@ -5,9 +5,6 @@
 
 namespace wc {
 
-// The form's character size (1/720 inch) as the half width in 1/400 inch: size × 400 / 1440.
-int ConvFormTo400(int size);
-
 struct CharCell {
   int halfWidth = 0;  // advance of a single-byte character; the cell height for vertical text
   int fullWidth = 0;  // advance of a double-byte character

@@ -1,14 +1,30 @@
-// The paper-source map of QZRSRCDV.INI: one section per printer, "PaperDev<n>" naming the
-// paper device of tray n for the printer's job ticket, and the number and text maps of the
-// same sections. The page printers read it here.
+// The paper-source map of QZRSRCDV.INI: one section per printer, "PaperDev<n>" keys giving
+// tray n's paper device, and the number and text maps of the same sections. The page printers
+// read the tray table once a job (numbers, with a default row of their family's when no key is
+// set); the job-ticket printers ask for one tray's device name when they need it.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace wc {
+
+// "PaperDev<n>".
+std::string PaperDevKey(int tray);
 
 // The device of tray in section (at most 255 bytes); "" for a negative tray, a missing key or
 // the text "none" (the default).
 std::string PaperSourceDevice(const char* section, int tray);
+
+// The numbers of [section] PaperDev0, PaperDev1, ... up to the first key that is missing (at
+// most `keys` of them); each value read is handed to `read` with its key, for the writer's log.
+// When not even PaperDev0 is set: the family's default row, `defaulted` set.
+struct PaperDevTable {
+  std::vector<int> codes;
+  bool defaulted = false;
+};
+PaperDevTable ReadPaperDevTable(const char* section, int keys, const std::vector<int>& default_row,
+                                const std::function<void(const char* key, int value)>& read);
 
 // The number maps of the same file (trays, bins, staples, punches by the system's number):
 // the key's integer, or `absent` when the key is missing (a value that is no number reads 0,

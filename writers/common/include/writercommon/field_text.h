@@ -1,0 +1,16 @@
+// The longest text of one field occurrence that a page printer's writer lays out: longer texts
+// are cut on a copy, never inside a double-byte character, so a cut text never ends in half a
+// character that the printer would draw as a stray glyph or take for a command byte.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace wc {
+
+constexpr size_t kFieldTextMax = 512;
+
+// At most kFieldTextMax bytes of text, ending on a character boundary.
+std::string CutFieldText(std::string_view text);
+
+}  // namespace wc

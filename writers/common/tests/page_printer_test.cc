@@ -1,0 +1,88 @@
+// The page printers' shared pieces: the paper-device table with a family's default row, the
+// field text cut, and colour BMP rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/temp_home.h"
+#include "writercommon/bmp_rgb.h"
+#include "writercommon/field_text.h"
+#include "writercommon/paper_source.h"
+
+namespace {
+
+class PaperDevTest : public paxtest::HomeTest {};
+
+TEST_F(PaperDevTest, KeysUpToTheFirstMissingOneElseTheDefaultRow) {
+  struct Case {
+    const char* name;
+    const char* ini;  // [LIPS4] lines of QZRSRCDV.INI
+    int keys;
+    std::vector<int> codes;
+    bool defaulted;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {"none: the family's row", "", 32, {7, 8}, true, {}},
+      {"stops at the gap", "PaperDev0=5\nPaperDev1=-3\nPaperDev3=9\n", 32, {5, -3}, false,
+       {"PaperDev0=5", "PaperDev1=-3"}},
+      {"at most keys", "PaperDev0=1\nPaperDev1=2\nPaperDev2=3\n", 2, {1, 2}, false,
+       {"PaperDev0=1", "PaperDev1=2"}},
+      // A key that starts later is no table: PaperDev0 is the first one asked.
+      {"no PaperDev0", "PaperDev1=4\n", 32, {7, 8}, true, {}},
+  };
+  for (const Case& c : cases) {
+    home.WriteIni("QZRSRCDV.INI", std::string("[LIPS4]\n") + c.ini);
+    std::vector<std::string> logged;
+    wc::PaperDevTable t = wc::ReadPaperDevTable(
+        "LIPS4", c.keys, {7, 8},
+        [&](const char* key, int v) { logged.push_back(key + ("=" + std::to_string(v))); });
+    EXPECT_EQ(t.codes, c.codes) << c.name;
+    EXPECT_EQ(t.defaulted, c.defaulted) << c.name;
+    EXPECT_EQ(logged, c.logged) << c.name;
+  }
+}
+
+TEST(FieldText, CutAt512BytesNeverInsideACharacter) {
+  const std::string kanji = "\x88\x9f";  // a double-byte character
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t length;
+  } cases[] = {
+      {"short text whole", "abc", 3},
+      {"512 single bytes whole", std::string(512, 'a'), 512},
+      {"longer single bytes cut at 512", std::string(600, 'a'), 512},
+      // One byte then pairs: byte 511 is a lead byte, so the cut comes before it.
+      {"lead byte at 511 left out", "x" + [&] {
+         std::string s;
+         for (int i = 0; i < 300; ++i) s += kanji;
+         return s;
+       }(), 511},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wc::CutFieldText(c.text).size(), c.length) << c.name;
+}
+
+TEST(BmpRgb, RowsOfEveryDepthAsRgb) {
+  // Palette quads B, G, R, 0: entry 0 blue, entry 1 red.
+  const uint8_t palette[] = {0xFF, 0, 0, 0, 0, 0, 0xFF, 0};
+  struct Case {
+    const char* name;
+    int bits;
+    std::vector<uint8_t> row;
+    std::vector<uint8_t> rgb;  // of two pixels
+  } cases[] = {
+      {"4 bits, high nibble first", 4, {0x10}, {0xFF, 0, 0, 0, 0, 0xFF}},
+      {"8 bits", 8, {1, 0}, {0xFF, 0, 0, 0, 0, 0xFF}},
+      {"an index past the palette is black", 8, {2, 1}, {0, 0, 0, 0xFF, 0, 0}},
+      {"24 bits B G R", 24, {1, 2, 3, 4, 5, 6}, {3, 2, 1, 6, 5, 4}},
+      {"32 bits skip the fourth byte", 32, {1, 2, 3, 9, 4, 5, 6, 9}, {3, 2, 1, 6, 5, 4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> rgb(6, 0x77);
+    wc::BmpRowToRgb(c.row.data(), 2, c.bits, palette, 2, rgb.data());
+    EXPECT_EQ(rgb, c.rgb) << c.name;
+  }
+}
+
+}  // namespace
