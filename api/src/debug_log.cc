@@ -21,6 +21,7 @@
 #include "limits.h"
 #include "message_text.h"
 #include "platform/export.h"
+#include "platform/file_io.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -107,12 +108,7 @@ void WriteFileLine(DebugLogState& st, const std::string& text, int level) {
   } else {
     line = text;
   }
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = write(fd, line.data() + done, line.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  plat::WriteAll(fd, line.data(), line.size());  // a lost log line fails no call
   close(fd);
 }
 

@@ -21,6 +21,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "platform/file_io.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 
@@ -97,16 +98,7 @@ bool ComoutForm() {
 
 bool ComoutWrite(int file, const std::string& data) {
   if (file < 0 || lseek(file, 0, SEEK_END) < 0) return false;
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = write(file, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
+  return plat::WriteAll(file, data.data(), data.size());
 }
 
 std::string ComoutResolve(const std::string& name) {

@@ -22,6 +22,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "pictures_internal.h"
+#include "platform/file_io.h"
 
 namespace engine {
 namespace {
@@ -150,14 +151,9 @@ int ConvertJpegPngPicture(int kind, char* buf, size_t room) {
   int fd = CreateTempPictureFile(jpeg ? "JPG" : "PNG", ".BMP", &temp);
   if (fd < 0) return 0;
   std::vector<uint8_t> bmp = Bmp24(pic);
-  size_t done = 0;
-  while (done < bmp.size()) {
-    ssize_t n = write(fd, bmp.data() + done, bmp.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  const bool written = plat::WriteAll(fd, bmp.data(), bmp.size());
   close(fd);
-  if (done != bmp.size() || temp.size() + 1 > room) {
+  if (!written || temp.size() + 1 > room) {
     unlink(temp.c_str());
     return 0;
   }

@@ -32,6 +32,7 @@
 #include "engine/engine_limits.h"
 #include "picture_texts.h"
 #include "pictures_internal.h"
+#include "platform/file_io.h"
 #include "platform/memory.h"
 #include "platform/profile.h"
 
@@ -499,14 +500,8 @@ int MetafileToBmp(const char* source, int* width, int* height, const char* out_b
   int fd = open(LocalFilePath(out_bmp).c_str(),
                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
-  size_t done = 0;
-  while (done < bmp.size()) {
-    ssize_t n = write(fd, bmp.data() + done, bmp.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0 || done != bmp.size()) return 0;
+  const bool written = plat::WriteAll(fd, bmp.data(), bmp.size());
+  if (close(fd) != 0 || !written) return 0;
   *width = static_cast<int>(row);
   *height = static_cast<int>(h);
   return 1;

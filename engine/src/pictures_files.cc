@@ -22,6 +22,7 @@
 #include "engine/tables.h"
 #include "engine/engine_limits.h"
 #include "pictures_internal.h"
+#include "platform/file_io.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/tempfile.h"
@@ -146,16 +147,9 @@ static int SaveMemoryBlock(char* name, void* block, const char* prefix) {
   std::string path;
   int fd = CreateTempPictureFile(prefix, dot ? dot : "", &path);
   if (fd < 0) return 0;
-  const uint8_t* p = static_cast<const uint8_t*>(block);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  const bool written = plat::WriteAll(fd, block, size);
   bool closed = close(fd) == 0;
-  if (done != size || !closed) {
+  if (!written || !closed) {
     unlink(path.c_str());
     return 0;
   }

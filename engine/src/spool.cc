@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/spool_mode.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/print_manager.h"
@@ -100,8 +101,7 @@ int CachedInt(int* slot, const char* file, const char* section, const char* key,
 int JobModeSetting() {
   SpoolState& s = Spool();
   if (s.job_mode < 0) {
-    std::string mode = Setting(kIni, "SpoolMode", "Mode", 63);
-    s.job_mode = !mode.empty() && mode != "0" ? 1 : 0;
+    s.job_mode = paxabi::IsJobSpoolMode();
   }
   return s.job_mode;
 }

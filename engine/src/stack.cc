@@ -37,6 +37,7 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "page_loop.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/tempfile.h"
@@ -217,13 +218,8 @@ bool WriteStackFile(const std::string& path) {
   }
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  bool ok = close(fd) == 0 && done == bytes.size();
+  const bool written = plat::WriteAll(fd, bytes.data(), bytes.size());
+  bool ok = close(fd) == 0 && written;
   if (!ok) unlink(path.c_str());
   return ok;
 }

@@ -14,6 +14,7 @@
 
 #include "deskew.h"
 #include "ocr_limits.h"
+#include "platform/file_io.h"
 #include "record_writer.h"
 #include "scan_image.h"
 #include "platform/tempfile.h"
@@ -28,12 +29,7 @@ void AppendLineFile(const std::string& dir, const std::string& text) {
   int fd = open((dir + "/qzrline.txt").c_str(),
                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;  // a write error ends writing
-    done += static_cast<size_t>(n);
-  }
+  plat::WriteAll(fd, text.data(), text.size());  // a write error ends writing
   close(fd);
 }
 

@@ -4,6 +4,7 @@
 //
 // A form named by a row's form column contributes only a file name: its folder is the base
 // form's, so the database cannot make the writer open a form anywhere else.
+#include "platform/file_io.h"
 #include "query/query_print.h"
 
 #include <fcntl.h>
@@ -232,12 +233,7 @@ int OutputQuery(const char* file) {
   if (fd < 0) return kNoFile;
   std::string out;
   auto flush = [&] {
-    size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = write(fd, out.data() + done, out.size() - done);
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
+    if (!plat::WriteAll(fd, out.data(), out.size())) return false;
     out.clear();
     return true;
   };

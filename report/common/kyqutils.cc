@@ -1,6 +1,7 @@
 // The query-utilities wrappers. Each entry is bound by name when the library loads; a wrapper
 // whose entry is null takes the fallback of the table it mirrors. The file fallbacks keep
 // their descriptors behind small checked handles: an unknown handle fails, never crashes.
+#include "platform/file_io.h"
 #include "report/kyqutils.h"
 
 #include <fcntl.h>
@@ -330,14 +331,8 @@ int CallVtWriteFile(VtHandle handle, const void* buffer, uint32_t count, uint32_
   if (done) *done = 0;
   int fd = FdOf(handle);
   if (fd < 0) return plat::SetLastError(plat::kErrInvalidHandle), 0;
-  uint32_t total = 0;
-  while (total < count) {
-    ssize_t n = write(fd, static_cast<const char*>(buffer) + total, count - total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return plat::SetLastError(plat::ErrnoToWin(errno)), 0;
-    total += static_cast<uint32_t>(n);
-  }
-  if (done) *done = total;
+  if (!plat::WriteAll(fd, buffer, count)) return 0;  // the last error says why
+  if (done) *done = count;
   return 1;
 }
 

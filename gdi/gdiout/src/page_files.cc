@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/tempfile.h"
 
 namespace gdi {
@@ -36,16 +37,7 @@ bool Usable(const PageBitmap& page) {
 
 }  // namespace
 
-bool WriteFully(int fd, const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w, n -= static_cast<size_t>(w);
-  }
-  return true;
-}
+bool WriteFully(int fd, const void* data, size_t n) { return plat::WriteAll(fd, data, n); }
 
 namespace {
 

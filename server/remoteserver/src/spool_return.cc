@@ -1,5 +1,6 @@
 // The job's output back to the client: the worker's private file in place of the client's
 // name, its return through the file calls of the link, and its delivery on the client.
+#include "platform/file_io.h"
 #include "spool_return.h"
 
 #include <fcntl.h>
@@ -48,12 +49,7 @@ bool CopyInto(int fd, const std::string& from) {
       ok = false;
       break;
     }
-    for (ssize_t at = 0; ok && at < n;) {
-      ssize_t w = write(fd, buffer.data() + at, static_cast<size_t>(n - at));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      at += w > 0 ? w : 0;
-    }
+    ok = plat::WriteAll(fd, buffer.data(), static_cast<size_t>(n));
     if (!ok) break;
   }
   close(in);

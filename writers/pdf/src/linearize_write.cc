@@ -18,6 +18,7 @@
 #include "linearize_internal.h"
 #include "pdfwriter/linearize.h"
 #include "pdfwriter/pdf_writer.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
 #include "platform/tempfile.h"
@@ -58,15 +59,7 @@ struct Output {
     if (!path.empty()) unlink(path.c_str());
   }
   bool Flush() {
-    size_t done = 0;
-    while (!failed && done < buffer.size()) {
-      ssize_t n = write(fd, buffer.data() + done, buffer.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        failed = true;
-      else
-        done += static_cast<size_t>(n);
-    }
+    if (!failed && !plat::WriteAll(fd, buffer.data(), buffer.size())) failed = true;
     buffer.clear();
     return !failed;
   }
