@@ -424,6 +424,25 @@ TEST_F(CsvApi, RulesFromObjects) {
   }
 }
 
+// A multi-line field (its text moved there from a field by a Move) takes its place like a
+// field; in mode 0 it is a value too.
+TEST_F(CsvApi, MultiLineField) {
+  Settings("NoDataField=False\n");
+  Job job;
+  job.form = GridForm() +
+             "Field 8 SRC 0 20 1 1 1 1 850 0 250 900 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+             "\"1\" -1 0 0 0 0 0 0 \"\" 0 0\n"
+             "mField 1 NOTE 0 20 1 1 1 1 2250 0 1650 220 105 0 0 0 0 0 0 0 0 0 0 0 \"1\" 0 0 0 0 0 "
+             "0 0 0\n"
+             "Move \"SRC\" 1 4 \"NOTE\" \"1\"\n";
+  job.csv_name = home.Path("m.csv");
+  job.level = 0, job.mode = 0;
+  job.pages = {{{"NAME2", "x"}, {"SRC", "memo"}}};
+  ASSERT_EQ(Run(job), 0);
+  // The source field keeps what the Move left of it (blanks), a value of its own row.
+  EXPECT_EQ(Rows(job.csv_name), "memo\nx\n\n");
+}
+
 // A write that fails (a file-size limit) records -34 once and leaves no file: neither the
 // name nor a work file beside it.
 TEST_F(CsvApi, FailedWriteLeavesNoFile) {
