@@ -10,6 +10,7 @@
 
 #include "csv_internal.h"
 #include "csv_texts.h"
+#include "csvwriter/csv_writer.h"
 #include "engine/engine.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"

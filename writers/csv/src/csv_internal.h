@@ -75,9 +75,7 @@ std::string GetDefaultCSVFileName();
 void Page_OutCSV();
 void OutputCSVData();
 
-// csv_dialog.cc: IDD_DIALOG1; false without a display (the settings stay). HexPrefix: the
-// hexadecimal number at the start of the delimiter box ("2C" 44; "zz" and "" 0).
-int HexPrefix(const std::string& text);
+// csv_dialog.cc: IDD_DIALOG1; false without a display (the settings stay).
 bool ShowSaveDialog();
 
 // The settings texts are at most this many bytes; the file name at most kMaxFileName.

@@ -28,4 +28,8 @@ std::string CheckFileName(std::string_view name);
 // scan goes by character, so a second byte equal to the delimiter is no delimiter.
 std::string ReplaceDelimiter(std::string_view value, char delimiter, std::string_view with);
 
+// The save dialog's delimiter box: the hexadecimal number at the start of the text ("2C" is
+// 44; "zz" and "" are 0; reading stops at the first other character).
+int HexPrefix(const std::string& text);
+
 }  // namespace csv

@@ -1,12 +1,13 @@
 // The back-end's entries in the test's process: a row table that cannot grow gives status -10
 // and no rows for that page, and the next page is written again; a printer switch closes the
-// job's file whole.
+// job's file whole; the dialog's delimiter box read as hexadecimal.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "csvwriter/csv_rows.h"
+#include "csvwriter/csv_writer.h"
 #include "testing/temp_home.h"
 
 extern "C" {
@@ -21,7 +22,7 @@ int SetCSVFileName(const char* file_name, int level, int mode);
 
 namespace {
 
-class CsvWriterGrowth : public paxtest::HomeTest {
+class CsvWriterEntries : public paxtest::HomeTest {
  protected:
   void Load() {
     home.WriteFile("g.frm",
@@ -47,7 +48,7 @@ class CsvWriterGrowth : public paxtest::HomeTest {
   }
 };
 
-TEST_F(CsvWriterGrowth, RowTableThatCannotGrowGivesMinus10) {
+TEST_F(CsvWriterEntries, RowTableThatCannotGrowGivesMinus10) {
   ASSERT_NO_FATAL_FAILURE(Load());
   csv::SetRowTableLimitForTest(0);
   EXPECT_EQ(Page("lost"), -10);
@@ -59,13 +60,19 @@ TEST_F(CsvWriterGrowth, RowTableThatCannotGrowGivesMinus10) {
   EXPECT_EQ(paxtest::ReadAll(home.Path("g.csv")).find("lost"), std::string::npos);
 }
 
-TEST_F(CsvWriterGrowth, PrinterSwitchClosesTheFile) {
+TEST_F(CsvWriterEntries, PrinterSwitchClosesTheFile) {
   ASSERT_NO_FATAL_FAILURE(Load());
   EXPECT_EQ(Page("switched"), 0);
   EXPECT_EQ(paxtest::ReadAll(home.Path("g.csv")), "");  // still the work file's
   Start_End_Signal(2);
   DeAlloc();
   EXPECT_EQ(paxtest::ReadAll(home.Path("g.csv")), "switched\r\n");
+}
+
+TEST(CsvDialogBox, DelimiterAsHexadecimal) {
+  const std::pair<const char*, int> cases[] = {{"2C", 44}, {"2c", 44}, {"09", 9}, {"zz", 0},
+                                               {"", 0},    {"7G", 7},  {"FF", 255}};
+  for (const auto& [text, value] : cases) EXPECT_EQ(csv::HexPrefix(text), value) << text;
 }
 
 }  // namespace
