@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
@@ -19,7 +20,10 @@ bool PartEnabled(const std::string& mask, int part) {
 }
 
 int Copies() {
-  int copies = EngineCopySwitch() ? Tables().page.Copies : 1;
+  // The build's writer may decide, for the page about to be printed, that the printer makes
+  // the copies (psout's page-device NumCopies).
+  auto engine_copies = Build().engine_makes_copies;
+  int copies = (engine_copies ? engine_copies() : EngineCopySwitch()) ? Tables().page.Copies : 1;
   return copies < 1 ? 1 : copies;
 }
 

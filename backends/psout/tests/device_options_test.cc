@@ -120,6 +120,28 @@ TEST_F(PsoutTest, CopiesByThePrinterInSimplexByTheEngineInDuplex) {
   }
 }
 
+// After a page whose copies the printer made, stacked pages of a form of two parts are copied
+// by the engine again (the decision is the page's own, not the one left by the last page).
+TEST_F(PsoutTest, StackedPagesTakeTheirCopiesAfterAPrinterCopiedPage) {
+  PageSpec simplex;
+  simplex.copies = 3;
+  Settings("");
+  StartJob("", OneFieldForm(simplex));
+  EndPage();  // one page, NumCopies 3
+  PageSpec parts;
+  parts.copies = 3, parts.parts = 2;
+  LoadForm(OneFieldForm(parts), "G.FRM");
+  Send("/{STKD}/");
+  Send("/{STKM 1}/");
+  EndPage();
+  Send("/{STKP 1,1}/");
+  Send("/{STKD}/");
+  EndJob();
+  const std::string& out = pstest::Captured();
+  EXPECT_EQ(Count(out, "showpage"), 1 + 2 * 3);
+  EXPECT_TRUE(Has(out, "{1 dict dup /NumCopies 1 put setpagedevice} if"));
+}
+
 // Tray 1 unmapped (priority and position 1), tray 2 mapped to -1 (manual feed), back to 1.
 TEST_F(PsoutTest, ManualFeedOnAndOffAroundTheInputAttributes) {
   PAXTEST_REQUIRE_TOOL("gs");

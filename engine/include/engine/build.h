@@ -366,8 +366,9 @@ struct EngineBuild {
   // The calc and edit passes ask it for each field whose formula would run: true leaves the
   // field's output text as it is (a preview's recalculation keeps the totals it made).
   bool (*formula_skip)(int field, bool edit_pass) = nullptr;
-  // psout: asked by BatchOutput before a page's copies: true when the engine prints each page
-  // part as often as the page's copy count, false when the printer makes them (one pass).
+  // psout: asked by BatchOutput and the stack output before a page's copies: true when the
+  // engine prints each page part as often as the page's copy count, false when the printer
+  // makes them (one pass).
   // Null: the engine's copy switch (SetEngineCopySwitch) decides.
   bool (*engine_makes_copies)() = nullptr;
   // psout: the width (1/400 inch) a ruled line next to a painted field counts with, from the

@@ -496,7 +496,7 @@ void PsDeviceJobStart() {
                               ? JppPaperLine(p.Size, p.Landscape != 0, p.PaperWidth, p.PaperLength)
                               : std::string();
   PutDscHeaderForJob(paperLine);
-  ReadPsSettings(s.settings, s.model);
+  ReadPsSettings(s.settings, s.model, false);
   s.device.pageSizePolicy = SettingInt(kPsSection, "PageSizePolicy", 1);
   if (s.settings.UsePPDFile && !s.settings.PPDFileName.empty())
     ReadPpdPaperSizes(s.settings.PPDFileName.c_str(), s.papers);

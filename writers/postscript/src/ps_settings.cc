@@ -99,7 +99,7 @@ void ReadModelFontSettings(PsSettings& s, const char* section) {
 
 void ReadDp300FontSettings(PsSettings& s) { ReadModelFontSettings(s, kDp300); }
 
-void ReadPsSettings(PsSettings& s, const PsModelRow*& model) {
+void ReadPsSettings(PsSettings& s, const PsModelRow*& model, bool dp300Fonts) {
   FontList(Str(kSection, "FontName", "Ryumin-Light-RKSJ-H,GothicBBB-Medium-RKSJ-H"), s.FontName);
   FontList(Str(kSection, "HanFontName", "Courier"), s.HanFontName);
   s.HanCodeType = Int(kSection, "HanCodeType", 1);
@@ -145,7 +145,7 @@ void ReadPsSettings(PsSettings& s, const PsModelRow*& model) {
   std::string printer = Str(kSection, "PrinterName", "");
   if (!printer.empty()) model = GetPsModelEntry(printer.c_str());
   if (model && model->id == kModelDefault) ReadDefaultModelFlags();
-  if (model && model->id == kModelDp300) ReadDp300FontSettings(s);
+  if (model && model->id == kModelDp300 && dp300Fonts) ReadDp300FontSettings(s);
   if (model && model->id == kModelLbp1060) ReadModelFontSettings(s, "LBP-1060PS");
   if (model && model->id == kModelOrvex8000) ReadModelFontSettings(s, "ORVEX8000PS");
 }

@@ -88,7 +88,9 @@ PsPaperSize PaperSizePoints(const PsPaperTable& table, int paperNumber, int free
 // row's flags when the model is that row, then the font keys of the DP300, LBP-1060 and
 // ORVEX8000 rows' own sections.
 // model is the current row (InitPrinter's choice); a non-empty PrinterName replaces it.
-void ReadPsSettings(PsSettings& settings, const PsModelRow*& model);
+// dp300Fonts false (psout, where the DP300 row is a model like the others): its section is not
+// read.
+void ReadPsSettings(PsSettings& settings, const PsModelRow*& model, bool dp300Fonts = true);
 // The Default row's flags 2 to 8 from the seven PageDevice keys of [PostScript] (only "False",
 // any case, turns a flag off).
 void ReadDefaultModelFlags();
