@@ -296,7 +296,9 @@ void D_FieldSubCSV(int field, int slot, int repeat) {
   const engine::EngineTables& t = engine::Tables();
   const engine::EngineState& st = engine::State();
   if (!t.field.rec || field < 0 || field >= t.field.count) return;
-  if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total || !st.pFieldBuff[slot]->str) return;
+  if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total || !st.pFieldBuff[slot] ||
+      !st.pFieldBuff[slot]->str)
+    return;
   try {
     Occurrence(t.field.rec[field], field, slot, st.pFieldBuff[slot]->str, repeat, kField);
   } catch (const std::bad_alloc&) {
