@@ -462,6 +462,27 @@ TEST_F(PsoutTest, TextSettingsFromThePostScriptSection) {
   }
 }
 
+// "/{DEJT 0}/" takes the blank-back-page permission away for its form; the next READ gives it
+// back: the second form's page (a new duplex set-up, so a front side) gets its blank back.
+TEST_F(PsoutTest, BlankBackPagePermissionBackAfterRead) {
+  Settings("");
+  PageSpec first;
+  first.duplex = 1;
+  StartJob("", OneFieldForm(first));
+  Send("/{DEJT 0}/");
+  Send("/{DEJT}/");
+  EndPage();
+  EXPECT_EQ(Count(pstest::Captured(), "showpage"), 1);
+  PageSpec second;
+  second.duplex = 2;
+  LoadForm(OneFieldForm(second), "G.FRM");
+  Send("/{DEJT}/");
+  EndPage();
+  EndJob();
+  EXPECT_EQ(Count(pstest::Captured(), "showpage"), 3);
+  EXPECT_TRUE(Has(pstest::Captured(), "%%Page: 3 3\r\nshowpage\r\n"));
+}
+
 // --- Job ends --------------------------------------------------------------------------------
 
 TEST_F(PsoutTest, JobEndWithoutPagesWritesNothingAndEndDocStartsANewHeader) {
