@@ -483,6 +483,22 @@ TEST_F(PsoutTest, BlankBackPagePermissionBackAfterRead) {
   EXPECT_TRUE(Has(pstest::Captured(), "%%Page: 3 3\r\nshowpage\r\n"));
 }
 
+// "/{TPAL}/" prints the palette page: the fields named after the entries hold their values.
+TEST_F(PsoutTest, PalettePage) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  Settings("[PostScript]\nHanCodeType=2\n");
+  StartJob("", pstest::PageLine({}) + pstest::FieldLine(1, "P0_G", 400, 400, 3000) +
+                   pstest::FieldLine(2, "P0_C", 400, 600, 3000) + "Color 255 128 0\n");
+  Send("/{TPAL}/");
+  EndJob();
+  const std::string& out = pstest::Captured();
+  EXPECT_EQ(Count(out, "showpage"), 1);
+  // Placed character by character: "128" at the field, "0" (C of (255, 128, 0)) below it.
+  EXPECT_TRUE(Has(out, "(1)400 4226 MS\r\n(2)465 4226 MS\r\n(8)531 4226 MS\r\n")) << out;
+  EXPECT_TRUE(Has(out, "(0)400 4026 MS\r\n"));
+  EXPECT_EQ(Render(out).exit_code, 0);
+}
+
 // --- Job ends --------------------------------------------------------------------------------
 
 TEST_F(PsoutTest, JobEndWithoutPagesWritesNothingAndEndDocStartsANewHeader) {
