@@ -225,7 +225,11 @@ class DeviceContext {
   // (left, top, right, bottom in pixels), as ink or as paper.
   template <typename Glyph>
   void OwnGlyphs(struct _cairo_scaled_font* font, const std::vector<Glyph>& glyphs,
-                 const int clip[4], bool ink);
+                 const struct _cairo_matrix& to_page, const int clip[4], bool ink);
+  void ClipPixels(int clip[4]);
+  // TextOut of a 1-bit page whose font and characters its glyph cache knows; false (nothing
+  // drawn) otherwise.
+  bool KnownText(int x, int y, std::string_view sjis, const std::vector<int>& advances);
   // An image page's context over its cleared surface.
   void StartImage();
   // A 1-bit page: draw(cr) on an RGB24 copy of the rectangle (user space as the page's), put

@@ -222,7 +222,28 @@ double UseFont(cairo_t* cr, void* face, const LogFont& font) {
 
 }  // namespace
 
-GlyphCache::~GlyphCache() { Clear(); }
+GlyphCache::~GlyphCache() {
+  Clear();
+  if (last_scaled_) cairo_scaled_font_destroy(last_scaled_);
+}
+
+bool GlyphCache::KnownFont(const LogFont& font, cairo_scaled_font_t** scaled,
+                           double* ascent) const {
+  const LogFont& k = last_font_;
+  if (!last_scaled_ || k.height != font.height || k.width != font.width ||
+      k.escapement != font.escapement || k.weight != font.weight || k.italic != font.italic ||
+      k.face != font.face)
+    return false;
+  *scaled = last_scaled_, *ascent = last_ascent_;
+  return true;
+}
+
+void GlyphCache::RememberFont(const LogFont& font, cairo_scaled_font_t* scaled, double ascent) {
+  if (scaled == last_scaled_ && KnownFont(font, &scaled, &ascent)) return;
+  cairo_scaled_font_reference(scaled);
+  if (last_scaled_) cairo_scaled_font_destroy(last_scaled_);
+  last_font_ = font, last_scaled_ = scaled, last_ascent_ = ascent;
+}
 
 void GlyphCache::Clear() {
   for (auto& entry : fonts_) cairo_scaled_font_destroy(entry.first);
@@ -230,11 +251,33 @@ void GlyphCache::Clear() {
   bytes_ = 0;
 }
 
+GlyphCache::Font& GlyphCache::Of(cairo_scaled_font_t* font) {
+  auto known = fonts_.find(font);
+  if (known == fonts_.end()) {
+    known = fonts_.emplace(font, Font()).first;
+    cairo_scaled_font_reference(font);
+  }
+  return known->second;
+}
+
+const CharGlyph* GlyphCache::Char(cairo_scaled_font_t* font, uint32_t code) {
+  auto known = fonts_.find(font);
+  if (known == fonts_.end()) return nullptr;
+  auto c = known->second.chars.find(code);
+  return c == known->second.chars.end() ? nullptr : &c->second;
+}
+
+void GlyphCache::RememberChar(cairo_scaled_font_t* font, uint32_t code, CharGlyph glyph) {
+  if (bytes_ + sizeof glyph > kMaxBytes) Clear();
+  Of(font).chars.emplace(code, glyph);
+  bytes_ += sizeof glyph + sizeof code;
+}
+
 const GlyphImage* GlyphCache::Get(cairo_scaled_font_t* font, unsigned long index) {
   auto known = fonts_.find(font);
   if (known != fonts_.end()) {
-    auto g = known->second.find(index);
-    if (g != known->second.end()) return &g->second;
+    auto g = known->second.images.find(index);
+    if (g != known->second.images.end()) return &g->second;
   }
   // The glyph's box on the device: its extents through the font's turn and scale, with room
   // for the rounding.
@@ -292,36 +335,30 @@ const GlyphImage* GlyphCache::Get(cairo_scaled_font_t* font, unsigned long index
     for (int y = 0; y < image.h; ++y)
       for (int x = 0; x < image.w; ++x)
         image.ink[static_cast<size_t>(y) * image.w + x] =
-            px[static_cast<size_t>(top + y) * stride + left + x] ? 1 : 0;
+            px[static_cast<size_t>(top + y) * stride + left + x] ? 0xFF : 0;
   }
   cairo_surface_destroy(s);
   if (!drawn) return nullptr;
-  if (bytes_ + image.ink.size() > kMaxBytes) Clear();
-  known = fonts_.find(font);
-  if (known == fonts_.end()) {
-    known = fonts_.emplace(font, std::unordered_map<unsigned long, GlyphImage>()).first;
-    cairo_scaled_font_reference(font);
-  }
+  if (bytes_ + image.ink.size() + sizeof image > kMaxBytes) Clear();
   bytes_ += image.ink.size() + sizeof image;
-  return &known->second.emplace(index, std::move(image)).first->second;
+  return &Of(font).images.emplace(index, std::move(image)).first->second;
 }
 
 void DeviceContext::UseCairoGlyphs(bool on) { cairo_glyphs_ = on; }
 
 template <typename Glyph>
 void DeviceContext::OwnGlyphs(cairo_scaled_font_t* font, const std::vector<Glyph>& glyphs,
-                              const int clip[4], bool ink) {
+                              const cairo_matrix_t& to_page, const int clip[4], bool ink) {
   if (!glyph_cache_) glyph_cache_ = std::make_unique<GlyphCache>();
   cairo_surface_flush(surface_);
   unsigned char* page = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
-  const uint8_t value = ink ? 0xFF : 0;
   int x0 = clip[2], y0 = clip[3], x1 = clip[0], y1 = clip[1];
   for (const cairo_glyph_t& g : glyphs) {
     const GlyphImage* image = glyph_cache_->Get(font, g.index);
     if (!image || image->ink.empty()) continue;
     double dx = g.x, dy = g.y;
-    cairo_user_to_device(cr_, &dx, &dy);
+    cairo_matrix_transform_point(&to_page, &dx, &dy);
     if (!(std::fabs(dx) < 1e8 && std::fabs(dy) < 1e8)) continue;
     const int left = static_cast<int>(std::floor(dx + 0.5)) + image->dx;
     const int top = static_cast<int>(std::floor(dy + 0.5)) + image->dy;
@@ -329,14 +366,60 @@ void DeviceContext::OwnGlyphs(cairo_scaled_font_t* font, const std::vector<Glyph
     const int cy0 = std::max(top, clip[1]), cy1 = std::min(top + image->h, clip[3]);
     if (cx0 >= cx1 || cy0 >= cy1) continue;
     for (int y = cy0; y < cy1; ++y) {
-      const uint8_t* from = image->ink.data() + static_cast<size_t>(y - top) * image->w;
+      const uint8_t* from = image->ink.data() + static_cast<size_t>(y - top) * image->w - left;
       unsigned char* to = page + static_cast<size_t>(y) * stride;
-      for (int x = cx0; x < cx1; ++x)
-        if (from[x - left]) to[x] = value;
+      // The image holds 0xFF where the glyph sets a pixel: ink ORs it in, paper clears it.
+      if (ink)
+        for (int x = cx0; x < cx1; ++x) to[x] |= from[x];
+      else
+        for (int x = cx0; x < cx1; ++x) to[x] &= static_cast<uint8_t>(~from[x]);
     }
     x0 = std::min(x0, cx0), y0 = std::min(y0, cy0), x1 = std::max(x1, cx1), y1 = std::max(y1, cy1);
   }
   if (x1 > x0 && y1 > y0) cairo_surface_mark_dirty_rectangle(surface_, x0, y0, x1 - x0, y1 - y0);
+}
+
+// The clip of an image page in its pixels (only the viewport origin moves the drawing outside
+// a text, and the clip is a rectangle of whole pixels).
+void DeviceContext::ClipPixels(int clip[4]) {
+  double cx0, cy0, cx1, cy1;
+  cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+  clip[0] = std::max(0, static_cast<int>(std::floor(cx0 + org_x_ + 0.5)));
+  clip[1] = std::max(0, static_cast<int>(std::floor(cy0 + org_y_ + 0.5)));
+  clip[2] = std::min(width_, static_cast<int>(std::floor(cx1 + org_x_ + 0.5)));
+  clip[3] = std::min(height_, static_cast<int>(std::floor(cy1 + org_y_ + 0.5)));
+}
+
+bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::vector<int>& advances) {
+  cairo_scaled_font_t* sf = nullptr;
+  double ascent = 0;
+  if (!glyph_cache_ || !glyph_cache_->KnownFont(font_, &sf, &ascent)) return false;
+  std::vector<SjisChar> chars = SplitChars(sjis);
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(chars.size());
+  double pen_x = 0;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const std::string_view one = sjis.substr(chars[i].pos, chars[i].len);
+    const uint32_t code = one.size() == 2 ? static_cast<uint8_t>(one[0]) << 8 | static_cast<uint8_t>(one[1])
+                                          : static_cast<uint8_t>(one[0]);
+    const CharGlyph* known = glyph_cache_->Char(sf, code);
+    if (!known) return false;  // drawn the whole way, which learns it
+    glyphs.push_back({known->index, pen_x, ascent});
+    pen_x += i < advances.size() ? advances[i] : known->advance;
+  }
+  // The matrix TextOut's translate and turn give the page's context, made by the same steps.
+  cairo_matrix_t to_page, step;
+  cairo_get_matrix(cr_, &to_page);
+  cairo_matrix_init_translate(&step, x, y);
+  cairo_matrix_multiply(&to_page, &step, &to_page);
+  if (font_.escapement != 0) {
+    cairo_matrix_init_rotate(&step, -font_.escapement * M_PI / 1800.0);
+    cairo_matrix_multiply(&to_page, &step, &to_page);
+  }
+  int clip[4];
+  ClipPixels(clip);
+  OwnGlyphs(sf, glyphs, to_page, clip, text_color_ != kWhite);
+  return true;
 }
 
 bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vector<int>& advances) {
@@ -346,18 +429,15 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
     rec_->Text(*this, x + org_x_, y + org_y_, sjis, advances);
     return true;
   }
+  // A 1-bit page's text of a font and characters it drew before, with nothing but glyphs.
+  if (kind_ == SurfaceKind::kMono && !cairo_glyphs_ && !bk_opaque_ && !font_.underline &&
+      !VerticalFace(font_.face) && KnownText(x, y, sjis, advances))
+    return ok();
   // The clip in pixels of the page, for the glyphs a 1-bit page copies itself (the clip is a
   // rectangle of whole pixels, and only the viewport origin moves the drawing so far).
   int clip[4] = {0, 0, width_, height_};
   const bool own = kind_ == SurfaceKind::kMono && !cairo_glyphs_;
-  if (own) {
-    double cx0, cy0, cx1, cy1;
-    cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
-    clip[0] = std::max(0, static_cast<int>(std::floor(cx0 + org_x_ + 0.5)));
-    clip[1] = std::max(0, static_cast<int>(std::floor(cy0 + org_y_ + 0.5)));
-    clip[2] = std::min(width_, static_cast<int>(std::floor(cx1 + org_x_ + 0.5)));
-    clip[3] = std::min(height_, static_cast<int>(std::floor(cy1 + org_y_ + 0.5)));
-  }
+  if (own) ClipPixels(clip);
   cairo_save(cr_);
   double em = UseFont(cr_, font_face_, font_);
   cairo_font_options_t* fo = cairo_font_options_create();
@@ -374,8 +454,26 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
   double pen_x = 0;
   std::vector<SjisChar> chars = SplitChars(sjis);
   const bool vertical_face = VerticalFace(font_.face);
+  if (own && !glyph_cache_) glyph_cache_ = std::make_unique<GlyphCache>();
   for (size_t i = 0; i < chars.size(); ++i) {
-    std::string utf8 = SjisToUtf8(sjis.substr(chars[i].pos, chars[i].len));
+    const std::string_view one = sjis.substr(chars[i].pos, chars[i].len);
+    // A 1-bit page knows the glyph and advance of a character it met before in this font.
+    const uint32_t code = one.size() == 2 ? static_cast<uint8_t>(one[0]) << 8 | static_cast<uint8_t>(one[1])
+                                          : static_cast<uint8_t>(one[0]);
+    const CharGlyph* known =
+        own && !(vertical_face && chars[i].len == 2) ? glyph_cache_->Char(sf, code) : nullptr;
+    if (known) {
+      glyphs.push_back({known->index, pen_x, fe.ascent});
+      if (bk_opaque_) {
+        double w = i < advances.size() ? advances[i] : known->advance;
+        cairo_rectangle(cr_, pen_x, 0, w, fe.ascent + fe.descent);
+        ApplyColor(bk_color_);
+        cairo_fill(cr_);
+      }
+      pen_x += i < advances.size() ? advances[i] : known->advance;
+      continue;
+    }
+    std::string utf8 = SjisToUtf8(one);
     if (vertical_face && chars[i].len == 2) {
       // The vertical form lies on its side in the run, as the "@" faces draw it: turned a
       // quarter anticlockwise and centred in its cell, so that at escapement 2700 it stands.
@@ -394,6 +492,8 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
       cairo_text_extents_t te;
       cairo_glyph_extents(cr_, g, ng, &te);
       double own = te.x_advance;
+      if (glyph_cache_ && kind_ == SurfaceKind::kMono && !cairo_glyphs_ && ng == 1)
+        glyph_cache_->RememberChar(sf, code, {g[0].index, own});
       if (bk_opaque_) {
         double w = i < advances.size() ? advances[i] : own;
         cairo_rectangle(cr_, pen_x, 0, w, fe.ascent + fe.descent);
@@ -405,9 +505,12 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
     }
   }
   ApplyColor(text_color_);
-  if (own)
-    OwnGlyphs(sf, glyphs, clip, text_color_ != kWhite);
-  else
+  if (own) {
+    cairo_matrix_t to_page;
+    cairo_get_matrix(cr_, &to_page);
+    OwnGlyphs(sf, glyphs, to_page, clip, text_color_ != kWhite);
+    glyph_cache_->RememberFont(font_, sf, fe.ascent);
+  } else
     cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
   if (font_.underline) {
     cairo_set_line_width(cr_, std::max(1.0, em / 20));

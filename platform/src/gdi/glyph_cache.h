@@ -1,4 +1,5 @@
-// The glyphs of a 1-bit page, each drawn once by cairo and then copied onto the page by us.
+// The glyphs of a 1-bit page, each drawn once by cairo and then copied onto the page by us,
+// and which glyph each character took in each font.
 //
 // cairo composites an A1 glyph onto an A8 page through pixman's general path, a fixed cost of
 // several microseconds for every text however short, and a page of the character method has
@@ -13,12 +14,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi.h"
+
 namespace plat {
 
 struct GlyphImage {
   int dx = 0, dy = 0;  // its top-left pixel from the rounded origin
   int w = 0, h = 0;
   std::vector<uint8_t> ink;  // w x h, 1 where the glyph sets a pixel
+};
+
+// A character's glyph in a font, and its advance in the text's user space.
+struct CharGlyph {
+  unsigned long index = 0;
+  double advance = 0;
 };
 
 class GlyphCache {
@@ -29,14 +38,29 @@ class GlyphCache {
   ~GlyphCache();
   // The image of glyph `index` of `font`; null when cairo could not draw it.
   const GlyphImage* Get(cairo_scaled_font_t* font, unsigned long index);
+  // The glyph a character (its Shift-JIS code) took in font, null until RememberChar told it.
+  const CharGlyph* Char(cairo_scaled_font_t* font, uint32_t code);
+  void RememberChar(cairo_scaled_font_t* font, uint32_t code, CharGlyph glyph);
+  // The scaled font and ascent the last text of a logical font took (held), so the next text
+  // of that font needs no font set-up; false for another font.
+  bool KnownFont(const LogFont& font, cairo_scaled_font_t** scaled, double* ascent) const;
+  void RememberFont(const LogFont& font, cairo_scaled_font_t* scaled, double ascent);
 
  private:
+  struct Font {
+    std::unordered_map<unsigned long, GlyphImage> images;
+    std::unordered_map<uint32_t, CharGlyph> chars;
+  };
+  Font& Of(cairo_scaled_font_t* font);
   // Past this many bytes of images every font is dropped and drawn again as it comes.
   static constexpr size_t kMaxBytes = size_t{16} << 20;
   void Clear();
   // Each font is held (referenced) while it is a key, so its address names only it.
-  std::unordered_map<cairo_scaled_font_t*, std::unordered_map<unsigned long, GlyphImage>> fonts_;
+  std::unordered_map<cairo_scaled_font_t*, Font> fonts_;
   size_t bytes_ = 0;
+  LogFont last_font_;
+  cairo_scaled_font_t* last_scaled_ = nullptr;  // referenced
+  double last_ascent_ = 0;
 };
 
 }  // namespace plat
