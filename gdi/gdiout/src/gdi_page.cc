@@ -407,7 +407,7 @@ bool DrawPageBitmap(PageBitmap* page) {
   page->dpi_x = j.res_x;
   page->dpi_y = j.res_y;
   page->landscape = engine::Tables().page.Landscape != 0;
-  page->rows = dc->MonoRows(&page->stride);
+  page->rows = dc->TakeMonoRows(&page->stride);
   return true;
 }
 

@@ -205,6 +205,9 @@ class DeviceContext {
   // Image pages: rows of 1 bit (1 = not white, rows padded to 16 bits), of 8-bit grey, or the
   // surface itself (a 1-bit page's is A8, 0xFF ink and 0 paper; the others RGB24).
   std::vector<uint8_t> MonoRows(int* stride) const;
+  // A 1-bit page's MonoRows, leaving the page white, so that ReuseImage need not clear it:
+  // the page's last call before ReuseImage (nothing drawn after it counts).
+  std::vector<uint8_t> TakeMonoRows(int* stride);
   std::vector<uint8_t> GreyRows() const;
   cairo_surface_t* surface() const { return surface_; }
   int width() const { return width_; }
@@ -230,8 +233,8 @@ class DeviceContext {
   // TextOut of a 1-bit page whose font and characters its glyph cache knows; false (nothing
   // drawn) otherwise.
   bool KnownText(int x, int y, std::string_view sjis, const std::vector<int>& advances);
-  // An image page's context over its cleared surface.
-  void StartImage();
+  // An image page's context over its surface, cleared (blank: TakeMonoRows left it white).
+  void StartImage(bool blank = false);
   // A 1-bit page: draw(cr) on an RGB24 copy of the rectangle (user space as the page's), put
   // back as ink wherever it is not white.
   template <typename Draw>
@@ -255,6 +258,7 @@ class DeviceContext {
   void* font_face_ = nullptr;  // cairo_font_face_t of font_, owned
   std::unique_ptr<GlyphCache> glyph_cache_;  // kept by ReuseImage for the next page
   bool cairo_glyphs_ = false;
+  bool blank_ = false;  // TakeMonoRows left the page white
   friend bool SinkWrite(void*, const unsigned char*, unsigned int);
 };
 

@@ -65,9 +65,10 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateImage(SurfaceKind kind, int 
   return dc;
 }
 
-void DeviceContext::StartImage() {
+void DeviceContext::StartImage(bool blank) {
   cr_ = cairo_create(surface_);
   if (kind_ == SurfaceKind::kMono) cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+  if (blank) return;
   // Every pixel paper: 0 is paper on a 1-bit page, 0xFF bytes white on RGB24.
   cairo_surface_flush(surface_);
   memset(cairo_image_surface_get_data(surface_), kind_ == SurfaceKind::kMono ? 0 : 0xFF,
@@ -92,8 +93,9 @@ std::unique_ptr<DeviceContext> DeviceContext::ReuseImage(std::unique_ptr<DeviceC
   dc->surface_ = nullptr;
   fresh->glyph_cache_ = std::move(dc->glyph_cache_);
   fresh->cairo_glyphs_ = dc->cairo_glyphs_;
+  const bool blank = dc->blank_;
   dc.reset();
-  fresh->StartImage();
+  fresh->StartImage(blank);
   return fresh;
 }
 
@@ -530,18 +532,21 @@ inline uint8_t PackInk8(const unsigned char* px) {
   return static_cast<uint8_t>((v * 0x8040201008040201ull) >> 56);
 }
 
-// One A8 row into bits; a run of 32 paper pixels (most of a page) costs one test.
-void PackInkRow(const unsigned char* px, int width, uint8_t* out) {
+// One A8 row into bits; a run of 32 paper pixels (most of a page) costs one test. clear: the
+// row is left paper, its ink cleared where it was found.
+void PackInkRow(unsigned char* px, int width, uint8_t* out, bool clear) {
   int x = 0;
   for (; x + 32 <= width; x += 32) {
     uint64_t w[4];
     memcpy(w, px + x, sizeof w);
     if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
     for (int k = 0; k < 4; ++k) out[x / 8 + k] = PackInk8(px + x + 8 * k);
+    if (clear) memset(px + x, 0, 32);
   }
   for (; x + 8 <= width; x += 8) out[x / 8] = PackInk8(px + x);
   for (; x < width; ++x)
     if (px[x]) out[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  if (clear && x > (width & ~31)) memset(px + (width & ~31), 0, static_cast<size_t>(width - (width & ~31)));
 }
 
 }  // namespace
@@ -556,8 +561,11 @@ std::vector<uint8_t> DeviceContext::MonoRows(int* stride) const {
   int ss = cairo_image_surface_get_stride(surface_);
   rows.assign(static_cast<size_t>(s) * height_, 0);
   if (kind_ == SurfaceKind::kMono) {
+    // Only read: the page is left as it is.
+    auto* page = const_cast<unsigned char*>(data);
     for (int y = 0; y < height_; ++y)
-      PackInkRow(data + static_cast<size_t>(y) * ss, width_, rows.data() + static_cast<size_t>(y) * s);
+      PackInkRow(page + static_cast<size_t>(y) * ss, width_, rows.data() + static_cast<size_t>(y) * s,
+                 false);
     return rows;
   }
   for (int y = 0; y < height_; ++y) {
@@ -565,6 +573,22 @@ std::vector<uint8_t> DeviceContext::MonoRows(int* stride) const {
     for (int x = 0; x < width_; ++x)
       if ((row[x] & 0xFFFFFF) != 0xFFFFFF) rows[static_cast<size_t>(y) * s + x / 8] |= 0x80 >> (x & 7);
   }
+  return rows;
+}
+
+std::vector<uint8_t> DeviceContext::TakeMonoRows(int* stride) {
+  if (kind_ != SurfaceKind::kMono || !surface_ || rec_) return MonoRows(stride);
+  int s = (width_ + 15) / 16 * 2;
+  if (stride) *stride = s;
+  cairo_surface_flush(surface_);
+  unsigned char* data = cairo_image_surface_get_data(surface_);
+  const int ss = cairo_image_surface_get_stride(surface_);
+  std::vector<uint8_t> rows(static_cast<size_t>(s) * height_, 0);
+  for (int y = 0; y < height_; ++y)
+    PackInkRow(data + static_cast<size_t>(y) * ss, width_, rows.data() + static_cast<size_t>(y) * s,
+               true);
+  cairo_surface_mark_dirty(surface_);
+  blank_ = true;
   return rows;
 }
 

@@ -369,10 +369,15 @@ void DeviceContext::OwnGlyphs(cairo_scaled_font_t* font, const std::vector<Glyph
       const uint8_t* from = image->ink.data() + static_cast<size_t>(y - top) * image->w - left;
       unsigned char* to = page + static_cast<size_t>(y) * stride;
       // The image holds 0xFF where the glyph sets a pixel: ink ORs it in, paper clears it.
-      if (ink)
-        for (int x = cx0; x < cx1; ++x) to[x] |= from[x];
-      else
-        for (int x = cx0; x < cx1; ++x) to[x] &= static_cast<uint8_t>(~from[x]);
+      int x = cx0;
+      for (; x + 8 <= cx1; x += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, to + x, 8);
+        std::memcpy(&b, from + x, 8);
+        a = ink ? a | b : a & ~b;
+        std::memcpy(to + x, &a, 8);
+      }
+      for (; x < cx1; ++x) to[x] = static_cast<uint8_t>(ink ? to[x] | from[x] : to[x] & ~from[x]);
     }
     x0 = std::min(x0, cx0), y0 = std::min(y0, cy0), x1 = std::max(x1, cx1), y1 = std::max(y1, cy1);
   }

@@ -234,11 +234,21 @@ TEST(GdiRasterOps, ReusedImagePageStartsAsANewOne) {
   dc->SetTextColor(plat::kWhite);
   dc->SelectFont({});
   const cairo_surface_t* surface = dc->surface();
+  int stride = 0;
+  std::vector<uint8_t> taken = dc->TakeMonoRows(&stride);
+  ASSERT_EQ(stride, 6);
+  EXPECT_EQ(taken[0], 0xFF);
+  EXPECT_EQ(taken[stride * 20 - 2], 0xFF) << "the last pixels of the last row";
   dc = DeviceContext::ReuseImage(std::move(dc), SurfaceKind::kMono, 40, 20, 100, 100);
   ASSERT_TRUE(dc);
   EXPECT_EQ(dc->surface(), surface) << "the same pixels, not a new surface";
-  int stride = 0;
   std::vector<uint8_t> rows = dc->MonoRows(&stride);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), 0), static_cast<long>(rows.size()));
+  // Ink left on a page whose rows were not taken is cleared too.
+  dc->FillRect(33, 2, 40, 20, plat::kBlack);
+  dc = DeviceContext::ReuseImage(std::move(dc), SurfaceKind::kMono, 40, 20, 100, 100);
+  ASSERT_TRUE(dc);
+  rows = dc->MonoRows(&stride);
   EXPECT_EQ(std::count(rows.begin(), rows.end(), 0), static_cast<long>(rows.size()));
   EXPECT_EQ(dc->text_color(), plat::kBlack);
   EXPECT_FALSE(dc->TextOut(0, 0, "A")) << "no font selected yet";
