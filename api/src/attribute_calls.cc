@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "abi/status.h"
 #include "call_frame.h"
 #include "debug_log.h"
 #include "message_text.h"
@@ -40,7 +41,7 @@ int Attribute(int handle, const char* field, const char* text) {
   KySession& s = Session();
   LogF(9, "KyAttribute(%d,%s,%s)\r\n", handle, Shown(field).c_str(), Shown(text).c_str());
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (!AbortedPrintGate(true)) {
     std::string command = "/{ATTR " + Shown(field) + "," + Shown(text) + "}/";
     LogF(3, "KyAttribute Field=[%s]\r\n", command.c_str());
@@ -66,7 +67,7 @@ int Attributen(int handle, const char* field, int repetition, const char* text) 
   LogF(9, "KyAttributen(%d,%s,%d,%s)\r\n", handle, Shown(field).c_str(), repetition,
        Shown(text).c_str());
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (!AbortedPrintGate(true)) {
     std::string command =
         "/{ATTN " + Shown(field) + "," + std::to_string(repetition) + "," + Shown(text) + "}/";
@@ -92,7 +93,7 @@ int GetAttributeCall(int handle, const char* field, const char* item, char* out)
   KySession& s = Session();
   LogF(9, "KyGetAttribute(%d,%s,%s,data)\r\n", handle, Shown(field).c_str(), Shown(item).c_str());
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     if (s.entries.GetAttribute) s.entries.GetAttribute(field, item, out);
     LogF(3, "KyGetAttribute Field=[%s] Komoku=[%s] Data=[%s]\r\n", Shown(field).c_str(),
@@ -114,7 +115,7 @@ int SetCalcMode(int handle, int choice) {
   KySession& s = Session();
   LogF(9, "KySetCalcMode(%d,%d)\r\n", handle, choice);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     char text[64];
     snprintf(text, sizeof text, "/{FCLB %d}/\r\n", choice);
@@ -131,7 +132,7 @@ int SetPageCount(int handle, int page, int count) {
   KySession& s = Session();
   LogF(9, "KySetPageCount(%d,%d,%d)\r\n", handle, page, count);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     char formula[kResultRoom] = {};
     char result[kResultRoom] = {};

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "abi/status.h"
 #include "call_gate.h"
 #include "session.h"
 
@@ -54,7 +55,7 @@ int Guard(F&& call) {
   try {
     return call();
   } catch (...) {
-    Session().status = -10;
+    Session().status = paxabi::kNoMemory;
     return -10;
   }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/status.h"
 #include "call_frame.h"
 #include "debug_log.h"
 #include "message_text.h"
@@ -48,7 +49,7 @@ int FaxCommand(const std::string& text) {
   if (text.size() > kFaxTextRoom) {
     LogF(1, "fax command of %d bytes is longer than %d: not sent\r\n",
          static_cast<int>(text.size()), static_cast<int>(kFaxTextRoom));
-    return s.status = -40;
+    return s.status = paxabi::kBadArgument;
   }
   SendCommand(text);
   return s.status = BackStatus();
@@ -60,7 +61,7 @@ int StartSendFax(int handle, const char* first_arg, const char* second_arg) {
   LogF(9, "KyStartSendFax(%d,\"%s\",\"%s\")\r\n", handle, LoggedFaxText(first).c_str(),
        second.c_str());
   s.status = 0;
-  if (WrongHandle(handle)) return s.status = -1;
+  if (WrongHandle(handle)) return s.status = paxabi::kBadHandle;
   if (s.pcfax_route) {
     if (FaxCommand("/{PCFD " + first + "}/") == 0)
       FaxCommand("/{PCFL " + std::to_string(kPlatformNt) + "}/");
@@ -68,7 +69,7 @@ int StartSendFax(int handle, const char* first_arg, const char* second_arg) {
     if (FaxCommand("/{FAXF " + first + "}/") == 0 && FaxCommand("/{FAXD " + second + "}/") == 0)
       FaxCommand("/{FAXS}/");
   } else {
-    return s.status = -40;
+    return s.status = paxabi::kBadArgument;
   }
   if (s.status == 0 && Recording() && PreviewFaxSave()) {
     std::string rec(kFaxRecord, '\0');
@@ -84,13 +85,13 @@ int EndSendFax(int handle) {
   KySession& s = Session();
   LogF(9, "KyEndSendFax(%d)\r\n", handle);
   s.status = 0;
-  if (WrongHandle(handle)) return s.status = -1;
+  if (WrongHandle(handle)) return s.status = paxabi::kBadHandle;
   if (s.pcfax_route)
     FaxCommand("/{PCFE}/");
   else if (s.kind == 8)
     FaxCommand("/{FAXE}/");
   else
-    return s.status = -40;
+    return s.status = paxabi::kBadArgument;
   if (s.status == 0 && Recording() && PreviewFaxSave()) RecordApiCall(std::string(1, '\x1C'));
   return s.status;
 }
@@ -99,7 +100,7 @@ int SendFaxPress(int handle, const char* text_arg) {
   KySession& s = Session();
   std::string text = text_arg ? text_arg : "";
   LogF(9, "KySendFaxPress(%d,\"%s\")\r\n", handle, text.c_str());
-  if (WrongHandle(handle)) return s.status = -1;
+  if (WrongHandle(handle)) return s.status = paxabi::kBadHandle;
   FaxCommand("/{SDFP " + text + "}/");
   if (Recording() && text.size() + 2 <= kMaxRecordBytes) {
     std::string rec(text.size() + 2, '\0');

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/status.h"
 #include "backend.h"
 #include "call_frame.h"
 #include "debug_log.h"
@@ -170,7 +171,7 @@ bool NumberText(const Call& c, const Value& v, std::string* text, int* negative,
   }
   if (RealText(v.real, text, negative, point)) return true;
   LogF(1, "%s: %f has no 16-digit fixed-point text: not sent\r\n", c.export_name, v.real);
-  Session().status = -20;
+  Session().status = paxabi::kFieldTooLong;
   return false;
 }
 
@@ -192,21 +193,21 @@ void LogData(const Call& c, std::string_view data, int negative, int point) {
   KySession& s = Session();
   if (c.kind == Kind::kText) {
     if (!v.text || !name) {
-      s.status = -20;
+      s.status = paxabi::kFieldTooLong;
       return false;
     }
     data->Read(v.text);
     PrepareFieldData(name, link_repeat, data);
     if (CutSpaceSetting() != 0) CutTrailingBlanks(data);
     if (DebugOn(s) && data->size() > static_cast<size_t>(MaxFieldLen()) + 1) {
-      s.status = -20;
+      s.status = paxabi::kFieldTooLong;
       return false;
     }
   } else if (!NumberText(c, v, &data->Edit(), negative, point)) {
     return false;
   }
   if (NameRefused(s, name)) {
-    s.status = -20;
+    s.status = paxabi::kFieldTooLong;
     return false;
   }
   size_t n = strlen(name);
@@ -214,7 +215,7 @@ void LogData(const Call& c, std::string_view data, int negative, int point) {
   if (n > kCommandTextRoom - CommandLine::kSelectionFrame || data->size() > kCommandTextRoom) {
     LogF(1, "%s: field name or data longer than %d bytes: not sent\r\n", c.export_name,
          static_cast<int>(kCommandTextRoom));
-    s.status = -20;
+    s.status = paxabi::kFieldTooLong;
     return false;
   }
   select->SetSelection(name, n);
@@ -268,7 +269,7 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   } else {
     const int answer = BackStatus(s);
     if (answer == -101) {
-      s.status = -101;
+      s.status = paxabi::kPrintAborted;
       return;
     }
     // Nothing ran in the back-end since: the answer is its status still.
@@ -295,7 +296,7 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   try {
     if (DebugOn(s)) EntryLine(c, handle, name, repeat, v);
     if (WrongHandle(handle)) {
-      s.status = -1;
+      s.status = paxabi::kBadHandle;
     } else if (AbortedPrintGate(false)) {
       return -101;
     } else if (c.repeat) {
@@ -304,7 +305,7 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
       SingleWork(c, name, v);
     }
   } catch (...) {
-    s.status = -10;  // no memory for the copy of the text
+    s.status = paxabi::kNoMemory;  // no memory for the copy of the text
   }
   if (DebugOn(s)) ExitLines(c, handle, name, repeat, v);
   return s.status;

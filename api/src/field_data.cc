@@ -4,6 +4,7 @@
 //
 // The Field table is the engine's own (KySetFieldBufPtr), read in place; until the back-end
 // has handed it over no link processing happens.
+#include "abi/status.h"
 #include "field_data.h"
 
 #include <cmath>
@@ -211,7 +212,7 @@ void LinkProcSub(int i, int r, std::string* text) {
     int linked = FindFieldIndex(link.c_str());
     if (linked < 0) {
       text->resize(p);
-      s.status = -21;
+      s.status = paxabi::kBadFieldName;
       return;
     }
     std::string rest = text->substr(p + d.size());
@@ -225,7 +226,7 @@ void LinkProcSub(int i, int r, std::string* text) {
   if (q >= text->size()) return;
   int linked = FindFieldIndex(link.c_str());
   if (linked < 0) {
-    s.status = -21;
+    s.status = paxabi::kBadFieldName;
     return;
   }
   std::string rest = text->substr(q);
@@ -422,7 +423,7 @@ void PrepareFieldData(const char* name, int repeat, ValueText* text) {
   if (s.field_table && Settings().exec_main != 0 && s.calc_flag == 1) {
     int i = FindFieldIndexOf(s, name);
     if (i < 0) {
-      s.status = -21;
+      s.status = paxabi::kBadFieldName;
     } else {
       const engine::FieldRecord* f = Field(i);
       // Most fields link nowhere: the names are measured only for those that do.
@@ -441,7 +442,7 @@ void PrepareFieldData(const char* name, int repeat, ValueText* text) {
            FormatMessageText(LoadMessage(s.messages, 557), {max, static_cast<int>(text->size())})
                .c_str());
     }
-    s.status = -20;
+    s.status = paxabi::kFieldTooLong;
     text->Edit().resize(static_cast<size_t>(max));  // counts bytes: may split a character
   }
 }

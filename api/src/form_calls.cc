@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/status.h"
 #include "backend.h"
 #include "call_frame.h"
 #include "debug_log.h"
@@ -47,7 +48,7 @@ bool SendDataLine(std::string_view data) {
   if (data.size() > kCommandTextRoom) {
     LogF(1, "field data of %d bytes is longer than %d: not sent\r\n", static_cast<int>(data.size()),
          static_cast<int>(kCommandTextRoom));
-    s.status = -20;
+    s.status = paxabi::kFieldTooLong;
     return false;
   }
   if (s.entries.from1AData) {
@@ -59,7 +60,7 @@ bool SendDataLine(std::string_view data) {
   if (data.size() > 2 && data.compare(0, 2, "/{") == 0) {
     LogF(1,
          "field data beginning with \"/{\" not sent: the back-end would run it as a command\r\n");
-    s.status = -20;
+    s.status = paxabi::kFieldTooLong;
     return false;
   }
   SendCommand(std::string(data));
@@ -153,7 +154,7 @@ int ResolveSatoFormName(const std::string& form, std::string* out) {
   if (!make) {
     if (lib) plat::FreeModule(lib);
     LogF(5, "KY32SATOOCX.DLL LoadError\r\n");
-    s.status = -30;
+    s.status = paxabi::kFormRead;
     return 0;
   }
   char buf[kPathWidth + 1] = {};
@@ -163,7 +164,7 @@ int ResolveSatoFormName(const std::string& form, std::string* out) {
   if (make(arg.c_str(), buf) != 0) {
     plat::FreeModule(lib);
     LogF(3, "%s", kSatoLayoutMissing);
-    s.status = -30;
+    s.status = paxabi::kFormRead;
     return 0;
   }
   buf[kPathWidth] = '\0';
@@ -189,7 +190,7 @@ int SetForm(int handle, const char* form_arg, int mode) {
   std::string recorded_path = form;
   do {
     if (!inner && WrongHandle(handle)) {
-      s.status = -1;
+      s.status = paxabi::kBadHandle;
       break;
     }
     if (!s.backend || AbortedPrintGate(true)) break;
@@ -276,7 +277,7 @@ int EndPage(int handle) {
   KySession& s = Session();
   LogF(9, "KyEndPage(%d)\r\n", handle);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (!AbortedPrintGate(true)) {
     LogF(3, "KyEndPage Str=[%s]\r\n", "/{EOFD}/");
     bool recorded = false;
@@ -311,7 +312,7 @@ int SetSubForm(int handle, const char* name) {
   KySession& s = Session();
   LogF(9, "KySetSubForm(%d,%s)\r\n", handle, Shown(name).c_str());
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (!AbortedPrintGate(true)) {
     bool sent = name ? SendCommandText(std::string("/{SUBF ") + name + "}/", -40)
                      : SendCommandText("/{SUBX}/", -40);
@@ -331,7 +332,7 @@ int SetRecord(int handle, const char* name, int mode) {
   KySession& s = Session();
   LogF(9, "KySetRecord(%d,%s,%d)\r\n", handle, Shown(name).c_str(), mode);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (!AbortedPrintGate(true)) {
     bool sent = name ? SendCommandText(
                            std::string("/{RECS ") + name + " " + std::to_string(mode) + "}/", -40)
@@ -356,7 +357,7 @@ int PaperEject(int handle) {
   KySession& s = Session();
   LogF(9, "KyPaperEject(%d)\r\n", handle);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (!AbortedPrintGate(true)) {
     SendCommand("/{EJCT}/");
     s.status = BackStatus();
@@ -375,7 +376,7 @@ int AbortDoc(int handle) {
   KySession& s = Session();
   LogF(9, "KyAbortDoc(%d)\r\n", handle);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     SendCommand("/{ABORT}/");
     s.status = 0;

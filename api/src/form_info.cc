@@ -6,6 +6,7 @@
 // The references are current while Session().engine_page is set; printapi clears it whenever
 // the back-end frees its tables, and the next query asks again with "/{GETP}/". Counts come
 // from the back-end: a negative one is taken as 0, so no query walks outside a table.
+#include "abi/status.h"
 #include "form_info.h"
 
 #include <cstdint>
@@ -175,7 +176,7 @@ int GetFormInfo(int handle, FormInfo* out) {
   KySession& s = Session();
   LogF(9, "KyGetFormInfo(%d,%lx)\r\n", handle, Addr(out));
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     s.status = AskPointers();
     if (out && s.engine_page) {
@@ -203,7 +204,7 @@ int GetSubFormName(int handle, SubFormInfo* out) {
   KySession& s = Session();
   LogF(9, "KyGetSubFormName(%d,%lx)\r\n", handle, Addr(out));
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (int st = CurrentRefs(); st < 0) {
     s.status = st;
   } else {
@@ -228,7 +229,7 @@ int GetRecordInfo(int handle, const char* subform, RecordInfo* out) {
   KySession& s = Session();
   LogF(9, "KyGetRecordName(%d,%s,%lx)\r\n", handle, Shown(subform).c_str(), Addr(out));
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (int st = CurrentRefs(); st < 0) {
     s.status = st;
   } else {
@@ -354,7 +355,7 @@ int CheckSpace(int handle, const char* record) {
   KySession& s = Session();
   LogF(9, "KyCheckSpace(%d,%s)\r\n", handle, Shown(record).c_str());
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (!AbortedPrintGate(true)) {
     if (SendCommandText(std::string("/{CHKS ") + (record ? record : "") + "}/", -40)) {
       s.status = BackStatus();
@@ -381,7 +382,7 @@ int TestPalette(int handle) {
   KySession& s = Session();
   LogF(9, "KyTestPalette(%d)\r\n", handle);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (!AbortedPrintGate(true)) {
     LogF(3, "KyTestPalette Str=[%s]\r\n", "/{TPAL}/");
     LogF(3, "KyTestPalette MainGlobalReturnCode=[%d]\r\n", s.status);
@@ -404,7 +405,7 @@ int GetPrintFlag(int handle, char* out) {
   KySession& s = Session();
   LogF(9, "KyGetPrintFlag(%d,%lx)\r\n", handle, Addr(out));
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     int pages = Count(s.recorded_pages);
     const std::vector<uint8_t>* flags = F().print_flags;

@@ -3,6 +3,7 @@
 // settings that go to back-end exports (SetCSVFileName looked up by name at every call; the
 // bound SetPrinterKind, SetPrinterGroupName and PreLoadForm). What the numbers mean is the
 // back-end's business. While the preview records, each writes its ApiCallRecord.
+#include "abi/status.h"
 #include "printapi/job_calls.h"
 
 #include <cstdint>
@@ -39,7 +40,7 @@ int SendSetting(const CommandCall& c, int handle, int a, const int* b) {
   else
     LogF(9, "%s(%d,%d)\r\n", c.name, handle, a);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     std::string text = std::string("/{") + c.verb + " " + std::to_string(a);
     if (b) text += "," + std::to_string(*b);
@@ -76,7 +77,7 @@ int EndDoc(int handle) {
   KySession& s = Session();
   LogF(9, "KyEndDoc(%d)\r\n", handle);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     KyComout(handle, "/{ENDDOC}/");
     s.status = BackStatus();
@@ -92,7 +93,7 @@ int SetCsvFileName(int handle, const char* file, int level, int mode) {
   LogF(9, "KySetCSVFileName(%d,%s,%d,%d)\r\n", handle, Shown(file).c_str(), level, mode);
   int result = 0;
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     using Fn = int (*)(const char*, int, int);
     auto fn =
@@ -126,7 +127,7 @@ int SetPrinterKind(int handle, int kind) {
   LogF(9, "KySetPrinterKind(%d,%d)\r\n", handle, kind);
   s.status = 0;
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     if (s.entries.SetPrinterKind) s.entries.SetPrinterKind(kind);
     if (Recording()) {
@@ -143,7 +144,7 @@ int SetPrinterGroup(int handle, const char* group) {
   LogF(9, "KySetPrinterGroup(%d,%s)\r\n", handle, Shown(group).c_str());
   s.status = 0;
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     std::string g = group ? group : "";
     if (s.entries.SetPrinterGroupName) s.entries.SetPrinterGroupName(g.c_str());
@@ -166,7 +167,7 @@ int PreLoadForm(int handle, const char* form, int number) {
   KySession& s = Session();
   LogF(9, "KyPreLoadForm(%d,%s,%d)\r\n", handle, Shown(form).c_str(), number);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     std::string f = form ? form : "";
     if (s.entries.PreLoadForm) s.entries.PreLoadForm(f.c_str(), number);

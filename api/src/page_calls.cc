@@ -5,6 +5,7 @@
 // Texts are kept whole: a remembered command text and a recorded KyPage text are never cut,
 // so what is re-sent or replayed is what the application gave (the fixed slots of the
 // original were 31 and 128 bytes, which made replays print other page parts).
+#include "abi/status.h"
 #include "printapi/page_calls.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ int Test(int handle) {
   KySession& s = Session();
   LogF(9, "KyTest(%d)\r\n", handle);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (!AbortedPrintGate(true)) {
     LogF(3, "KyTest Str=[%s]\r\n", "/{TEST}/");
     LogF(3, "KyTest MainGlobalReturnCode=[%d]\r\n", s.status);
@@ -141,7 +142,7 @@ int Copy(int handle, int copies) {
   LogF(9, "KyCopy(%d,%d)\r\n", handle, copies);
   if (Remembering()) Memory().copies = copies;
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     std::string text = "/{COPY " + std::to_string(copies) + "}/";
     LogF(3, "KyCopy Str=[%s]\r\n", text.c_str());
@@ -171,7 +172,7 @@ int Adjust(int handle, int x, int y) {
     m.adjust_y = y;
   }
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     std::string text = AdjustText("ADJT", x, y);
     LogF(3, "KyAdjust Str=[%s]\r\n", text.c_str());
@@ -220,7 +221,7 @@ int AdjustForm(int handle, const char* form_arg, int x, int y, bool memory_kind)
   AppendTrimmed(&form, form_arg);
   do {
     if (WrongHandle(handle)) {
-      s.status = -1;
+      s.status = paxabi::kBadHandle;
       break;
     }
     if (s.entries.DeAlloc) s.entries.DeAlloc();
@@ -229,7 +230,7 @@ int AdjustForm(int handle, const char* form_arg, int x, int y, bool memory_kind)
     s.field_lines = 0;
     if (!s.entries.AllocInitialize || s.entries.AllocInitialize(form.c_str()) == 0) {
       if (s.status == 0) s.status = BackStatus();
-      if (s.status == 0) s.status = -1;
+      if (s.status == 0) s.status = paxabi::kBadHandle;
       EndSessionAfterFailedReload();
       break;
     }
@@ -272,7 +273,7 @@ int Page(int handle, const char* text) {
   }
   do {
     if (WrongHandle(handle)) {
-      s.status = -1;
+      s.status = paxabi::kBadHandle;
       break;
     }
     std::string given = text ? text : "";
@@ -284,7 +285,7 @@ int Page(int handle, const char* text) {
       mask.push_back(c);
     }
     if (bad) {
-      if (s.status == 0) s.status = -40;
+      if (s.status == 0) s.status = paxabi::kBadArgument;
       break;
     }
     std::string command = "/{SLSP " + mask + "}/";
@@ -325,13 +326,13 @@ int Comout(int handle, const char* text) {
   if (text && Remembering()) RememberLinkFormCommand(text);
   do {
     if (WrongHandle(handle)) {
-      s.status = -1;
+      s.status = paxabi::kBadHandle;
       break;
     }
     if (AbortedPrintGate(true)) break;
     std::string t = text ? text : "";
     if (!text || t.size() > kComoutRoom) {
-      if (s.status == 0) s.status = -20;
+      if (s.status == 0) s.status = paxabi::kFieldTooLong;
       break;
     }
     LogF(3, "KyComout Str=[%s]\r\n", t.c_str());
@@ -358,7 +359,7 @@ int Comout(int handle, const char* text) {
 
 int GetStatusCall(int handle) {
   KySession& s = Session();
-  if (WrongHandle(handle)) s.status = -1;
+  if (WrongHandle(handle)) s.status = paxabi::kBadHandle;
   return s.status;
 }
 
@@ -366,7 +367,7 @@ int SeqOut(int handle, const char* text) {
   KySession& s = Session();
   LogF(9, "KySeqOut(%d,%s)\r\n", handle, Shown(text).c_str());
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else if (!AbortedPrintGate(true)) {
     std::string t = text ? text : "";
     LogF(3, "KySeqOut Data=[%s]\r\n", t.c_str());
@@ -385,7 +386,7 @@ int Stack(int handle) {
   KySession& s = Session();
   LogF(9, "KyStack(%d)\r\n", handle);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     LogF(3, "KyStack Str=[%s]\r\n", "/{STKM 1}/");
     SendCommand("/{STKM 1}/");
@@ -401,7 +402,7 @@ int StackOut(int handle) {
   KySession& s = Session();
   LogF(9, "KyStackOut(%d)\r\n", handle);
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
   } else {
     for (const char* text : {"/{STKP 1 999}/", "/{STKD}/", "/{STKM 0}/"}) {
       LogF(3, "KyStack Str=[%s]\r\n", text);

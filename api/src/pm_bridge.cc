@@ -9,6 +9,7 @@
 // Function 9 hands gdiout the int as its (untyped) reference handle; function 10 takes the
 // width into a local and drops it, since it cannot be written through an int: the caller
 // reads it from the page bitmap it receives.
+#include "abi/status.h"
 #include "pm_bridge.h"
 
 #include <cstdio>
@@ -234,7 +235,7 @@ int Frame(int handle, const std::string& call, F&& body) {
   LogF(9, "%s\r\n", call.c_str());
   KySession& s = Session();
   if (WrongHandle(handle)) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
     LogLastError();
     return -1;
   }
@@ -269,7 +270,7 @@ PAXMERE_EXPORT int KySetSpoolFileName2(int handle, const char* name) {
     LogF(9, "%s\r\n", call.c_str());
     KySession& s = Session();
     if (WrongHandle(handle)) {
-      s.status = -1;
+      s.status = paxabi::kBadHandle;
       LogLastError();
       ExitLines("KySetSpoolFileName2", call, "");
       return -1;
@@ -381,7 +382,7 @@ PAXMERE_EXPORT void KySetDocumentSaveMode(int handle, int a, int b, const char* 
     LogF(9, "%s\r\n", call.c_str());
     KySession& s = Session();
     if (WrongHandle(handle)) {
-      s.status = -1;
+      s.status = paxabi::kBadHandle;
     } else {
       using Fn = void (*)(int, int, int, const char*);
       auto fn = reinterpret_cast<Fn>(PmEntry("PM_SetDocSaveMode"));

@@ -13,6 +13,7 @@
 // so that the page shown finds what they left in the back-end. A job whose pages leave
 // nothing for a later page but the form they load needs none of that: the step starts at
 // the target's own records (SeekBack, where the argument is).
+#include "abi/status.h"
 #include "preview_calls.h"
 
 #include <fcntl.h>
@@ -275,9 +276,9 @@ void ShowPagesAgain() { Emulate("DispToScreen", "True"); }
 int EnablePreview(int handle, int on, int data_input) {
   KySession& s = Session();
   LogF(9, "KyEnablePreview(%d,%d,%d)\r\n", handle, on, data_input);
-  if (on != 0 && on != 1) return s.status = -40;
-  if (WrongHandle(handle)) return s.status = -1;
-  if (data_input != 0 && data_input != 1 && data_input != -1) return s.status = -40;
+  if (on != 0 && on != 1) return s.status = paxabi::kBadArgument;
+  if (WrongHandle(handle)) return s.status = paxabi::kBadHandle;
+  if (data_input != 0 && data_input != 1 && data_input != -1) return s.status = paxabi::kBadArgument;
   PreviewState& p = Preview();
   if (on == 1) {
     if (!PreviewerIsBackend(s.kind) && s.backend) EndAndUnloadBackend();
@@ -330,8 +331,8 @@ int EnablePreview(int handle, int on, int data_input) {
 int PreviewStartPage(int handle) {
   KySession& s = Session();
   LogF(9, "KyPreviewStartPage(%d)\r\n", handle);
-  if (WrongHandle(handle)) return s.status = -1;
-  if (!s.previewer_active) return s.status = -95;
+  if (WrongHandle(handle)) return s.status = paxabi::kBadHandle;
+  if (!s.previewer_active) return s.status = paxabi::kPreviewOff;
   // The file still holds the records of pages closed before (a showing that printed
   // nothing): the collection's pages come after them, and what they set up may serve it, so
   // its steps back play the pages before their target again.
@@ -503,8 +504,8 @@ bool WritePrintFlagFile(int pages) {
 int PreviewEndPage(int handle) {
   KySession& s = Session();
   PreviewState& p = Preview();
-  if (WrongHandle(handle)) return s.status = -1;
-  if (!s.previewer_active) return s.status = -40;
+  if (WrongHandle(handle)) return s.status = paxabi::kBadHandle;
+  if (!s.previewer_active) return s.status = paxabi::kBadArgument;
   LogF(7, "[KyPreviewEndPage] fEmulateDll=[%d],PageCnt=[%d]\r\n", s.previewer_active ? 1 : 0,
        s.recorded_pages);
   using Comout = int (*)(int, const char*);
@@ -516,7 +517,7 @@ int PreviewEndPage(int handle) {
   const int pages = s.recorded_pages;
   if (pages == 0) {
     Emulate("MultiPage", "False");
-    return s.status = -94;
+    return s.status = paxabi::kPreviewNoPage;
   }
   if (p.failed_status != 0) {
     // Nothing was recorded to show or print: the caller hears why.
@@ -543,7 +544,7 @@ int PreviewEndPage(int handle) {
     PlayPage(page);
     LogF(7, "[PreviewEndPage](%d/%d) ReturnCode=[%d]\r\n", page, pages, s.status);
     if (p.replay_damaged) {
-      s.status = -34;
+      s.status = paxabi::kFileWrite;
       break;
     }
     int answer = s.status;
@@ -611,7 +612,7 @@ int PreviewEndPage(int handle) {
   s.preview_page_mode = 1;
   if (!p.print_path.empty()) unlink(p.print_path.c_str());
   p.print_path.clear();
-  if (p.cancelled) s.status = -101;
+  if (p.cancelled) s.status = paxabi::kPrintAborted;
   if (failure != 0 && failure != -101) s.status = failure;
   return s.status;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "abi/spool_mode.h"
+#include "abi/status.h"
 #include "backend.h"
 #include "debug_log.h"
 #include "field_data.h"
@@ -570,7 +571,7 @@ void PrintToPrinter() {
   }
   p.read_form_again = false;
   p.change_flags.clear();
-  if (p.cancelled) s.status = -101;
+  if (p.cancelled) s.status = paxabi::kPrintAborted;
   if (failure != 0) s.status = failure;
   p.print_failure = s.status < 0 && (p.cancelled || failure != 0) ? s.status : 0;
 }

@@ -3,6 +3,7 @@
 //
 // A KyInit that fails leaves no session behind: the handle is set only while a back-end (or
 // the previewer) is really there, so the next KyInit can try again.
+#include "abi/status.h"
 #include "session.h"
 
 #include <cstdint>
@@ -131,12 +132,12 @@ int LocalInit() {
   s.status = 0;
 
   if (s.handle != 0) {
-    s.status = -2;
+    s.status = paxabi::kSessionOpen;
     return -2;
   }
   int pid = plat::ProcessId();
   if (pid == 0) {
-    s.status = -1;
+    s.status = paxabi::kBadHandle;
     return -1;
   }
   LogF(3, "GetCurrentProcessId=[%x](HEX)\r\n", static_cast<unsigned>(pid));
@@ -237,7 +238,7 @@ extern "C" PAXMERE_EXPORT int KyInit(void) {
     LogF(2, "KyInit() = [%d]\r\n", result);
     return result;
   } catch (...) {
-    Session().status = -10;
+    Session().status = paxabi::kNoMemory;
     return -10;
   }
 }
@@ -260,7 +261,7 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
     if (!s.reprint) printapi::LinkFormSaveDataClear();
     int status = 0;
     if (handle == 0 || handle != s.handle) {
-      status = -1;
+      status = paxabi::kBadHandle;
     } else {
       bool backend = s.backend != nullptr;
       int preview_failure = 0;

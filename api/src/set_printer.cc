@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "abi/status.h"
 #include "backend.h"
 #include "call_frame.h"
 #include "debug_log.h"
@@ -97,7 +98,7 @@ int SetPrinter(int handle, const char* kind_arg, const char* port_arg) {
   std::string kind, port;
   do {
     if (WrongHandle(handle)) {
-      s.status = -1;
+      s.status = paxabi::kBadHandle;
       break;
     }
     LogF(3, "KySet Printer Handle=[%d],Driver=[%s],Port=[%s]\r\n", handle, Shown(kind_arg).c_str(),
@@ -249,7 +250,7 @@ extern "C" PAXMERE_EXPORT int KySetPrinter(int handle, const char* kind, const c
   try {
     return printapi::SetPrinter(handle, kind, port);
   } catch (...) {
-    printapi::Session().status = -10;
+    printapi::Session().status = paxabi::kNoMemory;
     return -10;
   }
 }
