@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/status.h"
 #include "csv_internal.h"
 #include "csv_texts.h"
 #include "csvwriter/csv_writer.h"
@@ -34,7 +35,6 @@ namespace {
 
 constexpr const char* kIni = "QZREPORT.INI";
 constexpr const char* kSection = "CSV";
-constexpr int kFileWriteError = -34;
 // Free names tried before giving up: list(1).csv ... list(9999).csv.
 constexpr int kMaxFreeNameTries = 9999;
 
@@ -90,7 +90,7 @@ std::string Bounded(std::string name) {
 
 void FileError(const char* fmt, const std::string& text, long code = 0) {
   std::string detail = code ? wc::Fmt(fmt, text, code) : wc::Fmt(fmt, text);
-  engine::SetErrStatus(kFileWriteError, detail.c_str());
+  engine::SetErrStatus(paxabi::kFileWrite, detail.c_str());
 }
 
 void DropFile(OpenFile& f) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 
+#include "abi/status.h"
 #include "csv_internal.h"
 #include "csv_texts.h"
 #include "csvwriter/csv_writer.h"
@@ -33,7 +34,6 @@
 namespace csv {
 namespace {
 
-constexpr int kOutOfMemory = -10;
 // A field's text is taken from at most this many bytes (the writer's 512-byte buffer).
 constexpr size_t kItemTextMax = 511;
 // PaperSizeCheck False: every paper this big.
@@ -43,7 +43,7 @@ constexpr int kUnbounded = 32767;
 constexpr int kPaper[7][2] = {{1653, 2330}, {2330, 3307}, {3307, 4677}, {4677, 6614},
                               {2866, 4047}, {4047, 5732}, {3400, 4400}};
 
-void OutOfMemory(const std::string& detail) { engine::SetErrStatus(kOutOfMemory, detail.c_str()); }
+void OutOfMemory(const std::string& detail) { engine::SetErrStatus(paxabi::kNoMemory, detail.c_str()); }
 
 int WidthDots(int direct, int width) {
   static const int kDots[7] = {1, 1, 2, 4, 5, 7, 9};

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "abi/status.h"
 #include "pdfwriter/linearize.h"
 #include "pdfwriter/pdf_writer.h"
 #include "platform/lasterror.h"
@@ -45,8 +46,6 @@ constexpr size_t kTakeAt = 8 << 10;
 // Written chunks' storage kept for later chunks: about what one flush hands over.
 constexpr size_t kSpareChunks = 8;
 // The engine's file statuses: the file (or its working name) cannot be created; a write fails.
-constexpr int kFileCreateFailed = -33;
-constexpr int kFileWriteFailed = -34;
 PdfLinearizer g_linearizer = PdfLinearize;
 
 // Paper table in points, {width, height} of the portrait paper; landscape exchanges them.
@@ -215,7 +214,7 @@ void DropUnwritten() {
 void WriteFailed(int err) {
   PdfDocumentState& d = Doc();
   plat::SetLastError(plat::ErrnoToWin(err));
-  NoteFileError(kFileWriteFailed, "Write", d.workName, err);
+  NoteFileError(paxabi::kFileWrite, "Write", d.workName, err);
   d.failed = true;
   DropUnwritten();
 }
@@ -295,7 +294,7 @@ bool PatchAt(long long offset, std::string_view bytes) {
       if (errno == EINTR) continue;
       int err = errno;
       plat::SetLastError(plat::ErrnoToWin(err));
-      NoteFileError(kFileWriteFailed, "Write", d.workName, err);
+      NoteFileError(paxabi::kFileWrite, "Write", d.workName, err);
       d.failed = true;
       return false;
     }
@@ -309,7 +308,7 @@ bool PatchAt(long long offset, std::string_view bytes) {
 void SpillFailed() {
   PdfDocumentState& d = Doc();
   if (d.failed) return;
-  NoteFileError(kFileWriteFailed, "Write", d.workName, errno ? errno : ENOSPC);
+  NoteFileError(paxabi::kFileWrite, "Write", d.workName, errno ? errno : ENOSPC);
   d.failed = true;
 }
 
@@ -590,7 +589,7 @@ int PdfOpenDocument() {
       PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
                  name),
              1);
-      NoteFileError(kFileCreateFailed, "Create", name, err);
+      NoteFileError(paxabi::kFileCreate, "Create", name, err);
       return 0;
     }
     d.fileName = unused;
@@ -604,7 +603,7 @@ int PdfOpenDocument() {
     PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
                d.fileName),
            1);
-    NoteFileError(kFileCreateFailed, "Create", d.fileName, err);
+    NoteFileError(paxabi::kFileCreate, "Create", d.fileName, err);
     return 0;
   }
   d.fd = work.fd;
@@ -747,7 +746,7 @@ int PdfEndDocument() {
   table += Fmt("startxref\r\n%lld\r\n%%%%EOF\r\n", xref);
   ok = ok && Emit(table) && Flush() && AwaitWrite();
   if (ok && fsync(d.fd) != 0) {
-    NoteFileError(kFileWriteFailed, "Write", d.workName, errno);
+    NoteFileError(paxabi::kFileWrite, "Write", d.workName, errno);
     ok = false;
   }
   if (!ok) {
@@ -777,7 +776,7 @@ int PdfEndDocument() {
     PdfLog(Fmt("PDF Create Error=[%ld], Name=[%s]", static_cast<long>(plat::ErrnoToWin(err)),
                d.fileName),
            1);
-    NoteFileError(kFileCreateFailed, "Create", d.fileName, err);
+    NoteFileError(paxabi::kFileCreate, "Create", d.fileName, err);
     unlink(d.workName.c_str());
     ClearDocumentTables();
     return 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/picture_output.h"
@@ -92,7 +93,7 @@ int WritePicture(char* name, void* block, bool tiff, int kind, int slot, int wid
       std::vector<uint8_t> file;
       PdfImageData image;
       if (!engine::CopyMemoryBmp(block, &file) || PdfBuildImage("", file, &image) != kImageOk) {
-        engine::SetErrStatus(-12, "");
+        engine::SetErrStatus(paxabi::kPictureNoMemory, "");
         return kImageOk;  // left out, the page goes on
       }
       return PdfWriteImageData(image, kind, slot);
@@ -176,7 +177,7 @@ int PdfPrepareImages() {
     if (!name[0]) continue;
     void* block = engine::Output().bitmap_memory ? engine::Output().bitmap_memory(i) : nullptr;
     int rc = WritePicture(name, block, false, kImageBitmapObject, i, b.Width, b.Height);
-    if (rc == kImageNotFound) engine::SetErrStatus(-31, name);
+    if (rc == kImageNotFound) engine::SetErrStatus(paxabi::kPictureOpen, name);
     if (rc == kImageFailed) return 0;
   }
   const engine::EngineState& st = engine::State();
@@ -194,7 +195,7 @@ int PdfPrepareImages() {
       snprintf(name, sizeof name, "%s", st.pFieldBuff[slot]->str);
       void* block = engine::Output().slot_memory ? engine::Output().slot_memory(slot) : nullptr;
       int rc = WritePicture(name, block, true, kImageField, slot, r.EndPos - r.X, r.Size);
-      if (rc == kImageNotFound) engine::SetErrStatus(-24, name);
+      if (rc == kImageNotFound) engine::SetErrStatus(paxabi::kPictureUnreadable, name);
       if (rc == kImageFailed) break;  // the field's other repeats are left out
     }
   }

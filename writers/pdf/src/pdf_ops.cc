@@ -2,6 +2,7 @@
 // the field and line loops, the job end, the QR codes of a repeated copy, the barcodes and
 // QR symbols the engine hands over, and the fixed 400 dpi of the page geometry. The back-end
 // names this table in its descriptor.
+#include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/writer.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The status the application reads after a document could not be finished (as any failed
 // write of the PDF writer).
-constexpr int kWriteFailed = -10;
+constexpr int kWriteFailed = paxabi::kNoMemory;
 // The engine's units: the page is laid out at 400 dots per inch.
 constexpr int kResolution = 400;
 

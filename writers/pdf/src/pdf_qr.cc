@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/pictures.h"
 #include "engine/qr_code.h"
@@ -76,7 +77,7 @@ namespace {
 // the pass ends (the picture could not be written).
 bool EmbedQr(const char* file, int slot, const engine::QRCodeRecord& rec, int dx, int dy) {
   int rc = PdfWriteImage(file, kImageQr, slot, rec.Width, rec.Height);
-  if (rc == kImageNotFound) engine::SetErrStatus(-24, file);
+  if (rc == kImageNotFound) engine::SetErrStatus(paxabi::kPictureUnreadable, file);
   if (rc == kImageOk)
     Q().places.push_back({rec.X + dx, rec.Y + dy, rec.Width, rec.Height,
                           static_cast<int>(PdfImageRegistry().size())});

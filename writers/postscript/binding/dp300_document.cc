@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/pictures.h"
 #include "engine/print_job.h"
@@ -261,7 +262,7 @@ int OutputFileToPrintBuff(const char* fileName) {
                 errno),
             1);
       // The spool document would lack its pages: the job fails rather than print a part.
-      engine::SetErrStatus(-33, "(OutputFileToPrintBuff)");
+      engine::SetErrStatus(paxabi::kFileCreate, "(OutputFileToPrintBuff)");
       return 1;
     }
     struct stat st {};
@@ -284,7 +285,7 @@ int OutputFileToPrintBuff(const char* fileName) {
                 "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd (%d) (OutputFileToPrintBuff)",
                 err),
             1);
-      engine::SetErrStatus(-33, "(OutputFileToPrintBuff)");
+      engine::SetErrStatus(paxabi::kFileCreate, "(OutputFileToPrintBuff)");
       return 1;
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "engine/bmp_reader.h"
 #include "engine/engine.h"
 #include "engine/picture_output.h"
@@ -280,11 +281,11 @@ int PutPsPicture(const char* fileName, bool isField, int x, int y, int width, in
   int rc = engine::ReadPictureFile(name.c_str(), &data);
   if (!temp.empty()) unlink(engine::LocalFilePath(temp.c_str()).c_str());
   if (rc == 1) {
-    engine::SetErrStatus(-31, fileName);
+    engine::SetErrStatus(paxabi::kPictureOpen, fileName);
     return 0;
   }
   if (rc != 0) {
-    engine::SetErrStatus(-12, fileName);
+    engine::SetErrStatus(paxabi::kPictureNoMemory, fileName);
     return 0;
   }
   if (isField && naturalSize) {
