@@ -1,6 +1,7 @@
 // Dot-image mode (the ESCPI and PR201I printer kinds): no printer is opened by this writer;
 // every page is drawn as a page bitmap at the dot printer's resolution and its bit-image
 // bands go into the engine's print buffer, which spools them as any printer language.
+#include "abi/status.h"
 #include "gdi_dot_image.h"
 
 #include <string>
@@ -20,7 +21,6 @@ namespace gdi {
 namespace {
 
 constexpr const char* kDotIni = "QZREPORT.INI";
-constexpr int kStatusNoMemory = -10;
 
 struct DotProcess {
   DotPrinter kind = DotPrinter::kEscp;
@@ -137,7 +137,7 @@ void DotImagePageOut() {
   const bool page_document = !engine::IsJobSpoolMode();
   if (page_document) engine::StartDocument();
   if (!DotImageSpooling(D().kind, D().set, &D().state, dp, ToPrintBuffer)) {
-    engine::SetErrStatus(kStatusNoMemory, "(DotImageSpooling)");
+    engine::SetErrStatus(paxabi::kNoMemory, "(DotImageSpooling)");
     return;
   }
   engine::FlushEscBuff();

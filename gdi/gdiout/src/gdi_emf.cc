@@ -8,6 +8,7 @@
 // folder), and a link planted under either name is never followed. Inside the work file an
 // entry is written before the page count that includes it. The page metafile lives in memory
 // from the page's drawing to its append, so no page file is ever left behind.
+#include "abi/status.h"
 #include "gdi_emf.h"
 
 #include <fcntl.h>
@@ -304,7 +305,7 @@ void AppendError(int code) {
   snprintf(text, sizeof text,
            "ＥＭＦからｽﾌﾟｰﾙ ﾌｧｲﾙへ以降段階でｴﾗｰが発生!! ｺｰﾄﾞ=[%d]", code);
   Log(1, "%s", plat::Utf8ToSjis(text).c_str());
-  engine::SetErrStatus(kStatusDevice, "(WriteEmfContainerPage)");
+  engine::SetErrStatus(paxabi::kSpoolWrite, "(WriteEmfContainerPage)");
 }
 
 }  // namespace
@@ -394,7 +395,7 @@ plat::DeviceContext* CreateEmfPage() {
                                               j.res_y);
   if (engine::SpoolFileName().empty() || !c.dc) {
     Log(1, "<CreateEnhMetaFile> Err=[%d]", engine::SpoolFileName().empty() ? 2 : 8);
-    engine::SetErrStatus(kStatusDevice, "(CreateEnhMetaFile)");
+    engine::SetErrStatus(paxabi::kSpoolWrite, "(CreateEnhMetaFile)");
     c.recorder.reset();
     c.dc.reset();
     return nullptr;

@@ -2,6 +2,7 @@
 // every page is drawn as a page bitmap at 200 dots per inch and written as the next
 // "QZRIM%03d.BMP" of the settings folder, which stands for the Windows directory. Names an
 // earlier job left are skipped, never overwritten.
+#include "abi/status.h"
 #include "gdi_image_out.h"
 
 #include <cstdio>
@@ -65,14 +66,14 @@ void ImageOutputPageOut() {
   PageBitmap page;
   // A page that is not written fails as a page the printer did not take.
   if (!DrawPageBitmap(&page)) {
-    engine::SetErrStatus(kStatusDevice, "(ImageOutput)");
+    engine::SetErrStatus(paxabi::kSpoolWrite, "(ImageOutput)");
     return;
   }
   // Image output is never turned.
   if (WritePageFile(page, plat::HomeDir(), "QZRIM", &ImageCounter(), false))
     ++j.printed_pages;
   else
-    engine::SetErrStatus(kStatusDevice, "(ImageOutput)");
+    engine::SetErrStatus(paxabi::kSpoolWrite, "(ImageOutput)");
 }
 
 }  // namespace gdi

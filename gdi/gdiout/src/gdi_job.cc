@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "engine/report_error.h"
@@ -74,7 +75,7 @@ void DeviceError(const std::string& detail) {
   snprintf(text, sizeof text, fmt.empty() ? "%s (%s)" : fmt.c_str(), j.set.device.c_str(), code);
   engine::ReportError(nullptr, text, " gdiout.DLL ", 0);
   Log(1, "CreateDC(%s) Error: %s\r\n", j.set.device.c_str(), detail.c_str());
-  engine::SetErrStatus(kStatusDevice, "(CreateDC)");
+  engine::SetErrStatus(paxabi::kSpoolWrite, "(CreateDC)");
   j.device_failed = true;
 }
 
@@ -92,7 +93,7 @@ bool StartDocument() {
                                j.page_h, &error);
   if (id <= 0) {
     Log(1, "<STD_Init> StartDoc Error: %s\r\n", error.c_str());
-    engine::SetErrStatus(kStatusDevice, "(StartDoc)");
+    engine::SetErrStatus(paxabi::kSpoolWrite, "(StartDoc)");
     j.device_failed = true;
     return false;
   }
@@ -253,8 +254,8 @@ void STD_End() {
   if (!j.printer && !j.bitmap_pages) return;
   bool cancelled = j.cancel;
   if (cancelled) {
-    engine::SetErrStatus(kStatusCancelled, "(AbortProc)");
-    engine::State().status = kStatusCancelled;
+    engine::SetErrStatus(paxabi::kPrintAborted, "(AbortProc)");
+    engine::State().status = paxabi::kPrintAborted;
   }
   if (j.bitmap_pages) {
     // The route's document lasts the job; the cancelled page was not handed to it.
@@ -269,7 +270,7 @@ void STD_End() {
     std::string error;
     if (!j.printer->EndDoc(&error)) {
       Log(1, "<STD_End> EndDoc Error: %s\r\n", error.c_str());
-      engine::SetErrStatus(kStatusDevice, "(EndDoc)");
+      engine::SetErrStatus(paxabi::kSpoolWrite, "(EndDoc)");
       j.device_failed = true;
     }
     j.doc_open = false;
@@ -297,7 +298,7 @@ bool EndJobDocument() {
       j.printer->AbortDoc();
     } else if (!j.printer->EndDoc(&error)) {
       Log(1, "<ImagePrintSpoolEnd> EndDoc Error: %s\r\n", error.c_str());
-      engine::SetErrStatus(kStatusDevice, "(EndDoc)");
+      engine::SetErrStatus(paxabi::kSpoolWrite, "(EndDoc)");
       j.device_failed = true;
     }
     j.doc_open = false;
@@ -324,7 +325,7 @@ void CloseAbortDialog() {
 void JobSignal(int type) {
   Job& j = J();
   if (type == 1 || type == 2) {
-    if (!FinishEmfContainer()) engine::SetErrStatus(kStatusDevice, "(WriteEmfContainerPage)");
+    if (!FinishEmfContainer()) engine::SetErrStatus(paxabi::kSpoolWrite, "(WriteEmfContainerPage)");
   } else {
     ResetEmfContainer();
   }
@@ -348,7 +349,7 @@ void JobSignal(int type) {
     j.doc_open = false;
     j.page_image.reset();
     // A job whose printer failed ends failed, whatever answered since.
-    if (j.device_failed) engine::SetErrStatus(kStatusDevice, "(JobEnd)");
+    if (j.device_failed) engine::SetErrStatus(paxabi::kSpoolWrite, "(JobEnd)");
   }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "abi/status.h"
 #include "engine/barcode_field.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
@@ -424,7 +425,7 @@ void BitmapPageOut() {
   if (!DrawPageBitmap(&page)) return;
   if (!FaxHooks().page_out || !FaxHooks().page_out(page)) {
     j.page_failed = true;
-    engine::SetErrStatus(kStatusDevice, "(EndPage)");
+    engine::SetErrStatus(paxabi::kSpoolWrite, "(EndPage)");
     return;
   }
   ++j.printed_pages;
@@ -477,7 +478,7 @@ void PageOut() {
   if (Cancelled() || !j.printer->EndPage()) {
     if (!j.cancel) {
       j.page_failed = true;
-      engine::SetErrStatus(kStatusDevice, "(EndPage)");
+      engine::SetErrStatus(paxabi::kSpoolWrite, "(EndPage)");
     }
     j.dc = nullptr;
     return;
@@ -487,7 +488,7 @@ void PageOut() {
     Log(5, "<Page_Out> fSpoolPageCount=[%d]\r\n", j.doc_pages);
     if (j.doc_pages >= j.set.spool_page_max) {
       std::string error;
-      if (!j.printer->EndDoc(&error)) engine::SetErrStatus(kStatusDevice, "(EndDoc)");
+      if (!j.printer->EndDoc(&error)) engine::SetErrStatus(paxabi::kSpoolWrite, "(EndDoc)");
       Log(5, "<Page_Out> EndDoc");
       j.doc_open = false;
       j.doc_pages = -1;

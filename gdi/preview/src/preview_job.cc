@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/status.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int kStatusStored = 80;  // the page was stored without being shown
 constexpr int kStatusPrint = 77;
-constexpr int kStatusExit = -101;  // the exit button in single high-speed mode
 
 std::string Emulate(const char* key) {
   return plat::ProfileString("QZREPORT.INI", "Emulate", key);
@@ -67,7 +67,7 @@ void FinishView() {
   ClosePreviewWindow();
   v.window_open = false;
   int status = v.answer;
-  if (v.set.single_high_speed && v.exit_pressed) status = kStatusExit;
+  if (v.set.single_high_speed && v.exit_pressed) status = paxabi::kPrintAborted;
   engine::State().status = status;
 }
 

@@ -20,9 +20,8 @@ namespace gdi {
 // Output kinds of [Emulate] Output.
 enum OutputKind : int { kOutputNone = 0, kOutputScreen = 1, kOutputPrinter = 2, kOutputFax = 3 };
 
-// Statuses of this writer.
-constexpr int kStatusCancelled = -101;  // printing cancelled in the abort procedure
-constexpr int kStatusDevice = -102;     // printer device or spooler failure
+// Its statuses are abi/status.h's (kPrintAborted in the abort procedure, kSpoolWrite for a
+// printer device or spooler failure).
 
 const engine::WriterOps& GdiWriterOps();
 
