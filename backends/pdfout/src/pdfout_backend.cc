@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/status.h"
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
@@ -45,9 +46,6 @@ bool OwnAttribute(const char* field, const char* item, char* out, int* result) {
   return true;
 }
 
-// A stacked page file that cannot be read (the pages before it are in the document).
-constexpr int kStackFileFailed = -81;
-
 // The document end of this build's stack output: the pending print-buffer record, and the
 // print-manager spool document when one is spooled to. This back-end starts no document on
 // a printer, so there is none to end.
@@ -79,7 +77,8 @@ const engine::EngineBuild kBuild = [] {
   b.page_loop.comout_stream = false;
   b.pm.initialize_at_init = false;
   b.stack.document_end = StackDocumentEnd;
-  b.stack.unreadable_file_status = kStackFileFailed;
+  // A stacked page file that cannot be read (the pages before it are in the document).
+  b.stack.unreadable_file_status = paxabi::kStackFileFailed;
   return b;
 }();
 
