@@ -6,6 +6,7 @@
 // Two bounds the command needs that its callers cannot see: an ATTN repeat must name one of
 // the field's own occurrences (else a write would land in another field's slots or past the
 // slot array), and an entry, after its backslashes are doubled, must fit its 256 bytes.
+#include "abi/status.h"
 #include "engine/attributes.h"
 
 #include <cstdlib>
@@ -160,7 +161,7 @@ int CheckAttrValue(int item, const std::string& value) {
   bool ok = true;
   if (Build().field.colour_attr_check && CheckColourAttr(item, value, &ok)) {
     if (ok) return 0;
-    SetErrStatus(-122, (std::string(AttrItemName(item)) + "=" + value).c_str());
+    SetErrStatus(paxabi::kAttributeBadValue, (std::string(AttrItemName(item)) + "=" + value).c_str());
     return -1;
   }
   switch (item) {
@@ -182,7 +183,7 @@ int CheckAttrValue(int item, const std::string& value) {
       break;
   }
   if (ok) return 0;
-  SetErrStatus(-122, (std::string(AttrItemName(item)) + "=" + value).c_str());
+  SetErrStatus(paxabi::kAttributeBadValue, (std::string(AttrItemName(item)) + "=" + value).c_str());
   return -1;
 }
 
@@ -224,14 +225,14 @@ void AttrCommand(const std::string& text, int with_repeat) {
   ResetEngineStatus();
   std::vector<std::string> items = SplitCommandArgs(text);
   size_t first_pair = with_repeat ? 2 : 1;
-  if (items.size() < first_pair + 1) return SetErrStatus(-40, text.c_str());
+  if (items.size() < first_pair + 1) return SetErrStatus(paxabi::kBadArgument, text.c_str());
   int field = FindFieldByName(items[0].c_str());
-  if (field < 0) return SetErrStatus(-120, items[0].c_str());
+  if (field < 0) return SetErrStatus(paxabi::kAttributeNoField, items[0].c_str());
   const FieldRecord& f = Tables().field.rec[field];
   EngineState& st = State();
   int r = 0;
   if (with_repeat) {
-    if (IsNumberText(items[1].c_str()) != 0) return SetErrStatus(-40, items[1].c_str());
+    if (IsNumberText(items[1].c_str()) != 0) return SetErrStatus(paxabi::kBadArgument, items[1].c_str());
     r = atoi(items[1].c_str());
     if (st.overflow_p > 1) r -= st.repeat_offset;
     // A repeat must name an occurrence of this field: any other would write into the slots
@@ -239,7 +240,7 @@ void AttrCommand(const std::string& text, int with_repeat) {
     if (f.RpCnt > 0 && (r < 0 || r > f.RpCnt + 1)) {
       EngineLog(1, "ATTN %s repeat %d is not one of its %d occurrences\r\n", items[0].c_str(), r,
                 f.RpCnt + 1);
-      return SetErrStatus(-22, items[1].c_str());
+      return SetErrStatus(paxabi::kNoRepetition, items[1].c_str());
     }
   }
   int slot = Tables().field_slot_start[field] + (f.RpCnt > 0 && r > 0 ? r - 1 : 0);
@@ -250,7 +251,7 @@ void AttrCommand(const std::string& text, int with_repeat) {
     std::string value = DoubleBackslashes(items[i].substr(eq + 1));
     int item = FindAttrItem(name);
     if (item < 0) {
-      SetErrStatus(-121, name.c_str());
+      SetErrStatus(paxabi::kAttributeNoItem, name.c_str());
       continue;
     }
     if (CheckAttrValue(item, value) != 0) continue;
@@ -265,17 +266,17 @@ int GetAttributeText(const char* field, const char* item, char* out) {
             item ? item : "");
   int index = FindFieldByName(field);
   if (index < 0) {
-    SetErrStatus(-120, field ? field : "");
+    SetErrStatus(paxabi::kAttributeNoField, field ? field : "");
     return -1;
   }
   int number = item ? FindAttrItem(item) : -1;
   if (number < 0) {
-    SetErrStatus(-121, item ? item : "");
+    SetErrStatus(paxabi::kAttributeNoItem, item ? item : "");
     if (out) out[0] = '\0';
     return EngineStatus();
   }
   if (!out) {
-    SetErrStatus(-123, "");
+    SetErrStatus(paxabi::kAttributeNoOutput, "");
     return EngineStatus();
   }
   std::string text;

@@ -2,6 +2,7 @@
 // data check, the width adjustment, one call of the form's barlib generator, and the
 // hand-over of the result to the writer (raster blocks, or bars and texts in vector mode).
 // The postal customer barcode has its own short path.
+#include "abi/status.h"
 #include "engine/barcode_field.h"
 
 #include <cstdlib>
@@ -102,9 +103,9 @@ auto BarcodeRaster() {
 
 void GeneratorFailed(int rc, const FieldRecord& f, const char* data) {
   const char* detail = f.RpCnt > 0 ? data : "";
-  if (rc == kBarBadData) SetErrStatus(-70, detail);
-  if (rc == kBarNoMemory) SetErrStatus(-72, detail);
-  if (rc == kBarTooNarrow) SetErrStatus(-71, detail);
+  if (rc == kBarBadData) SetErrStatus(paxabi::kBarcodeData, detail);
+  if (rc == kBarNoMemory) SetErrStatus(paxabi::kBarcodeNoMemory, detail);
+  if (rc == kBarTooNarrow) SetErrStatus(paxabi::kBarcodeTooShort, detail);
 }
 
 // The measure of a pattern: (L + 7) / 8 bytes of scratch, height 1, no text.
@@ -270,7 +271,7 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
                         b.block_bytes, last);
       FreeRasterBlocks(&b);
     } else if (w > 0 && h > 0) {
-      SetErrStatus(-72, "");
+      SetErrStatus(paxabi::kBarcodeNoMemory, "");
     }
   }
   if (bitmap) plat::DeleteBitmap(bitmap);
@@ -288,7 +289,7 @@ int PostalBarcodeField(int field, int resolution) {
     if (CheckBarcodeData(field, slot) == -1) return 0;
     void* mem = GMemAlloc(1);
     if (!mem) {
-      SetErrStatus(-72, f.RpCnt > 0 ? "Image.c 2" : "Image.c 1");
+      SetErrStatus(paxabi::kBarcodeNoMemory, f.RpCnt > 0 ? "Image.c 2" : "Image.c 1");
       continue;
     }
     int t = f.HanFont != 0 ? 1 : 0;
@@ -361,7 +362,7 @@ int GetBarcodeImage(int resolution) {
       void* mem =
           bytes > 0 && bytes < (1LL << 31) ? GMemAlloc(static_cast<size_t>(bytes)) : nullptr;
       if (!mem) {
-        SetErrStatus(-72, f.RpCnt > 0 ? "Image.c 2" : "Image.c 1");
+        SetErrStatus(paxabi::kBarcodeNoMemory, f.RpCnt > 0 ? "Image.c 2" : "Image.c 1");
         continue;
       }
       BarCodeInfo info{};
@@ -391,7 +392,7 @@ int GetBarcodeImage(int resolution) {
           too_thin = info.Narrow < 2;
         }
         if (too_thin) {
-          SetErrStatus(-71, s);
+          SetErrStatus(paxabi::kBarcodeTooShort, s);
           if (bitmap) plat::DeleteBitmap(bitmap);
           GMemFree(mem);
           continue;

@@ -14,15 +14,13 @@
 // - Image fields print 1-bit BMP pictures only (a deeper BMP fails with -200).
 // - "/{XATR ", "/{DEJT}/" and "/{DEJT " are accepted and do nothing (they are the PostScript
 //   writer's).
+#include "abi/status.h"
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine_parts.h"
 
 namespace engine {
 namespace {
-
-// A stacked page file that cannot be read (the pages before it are in their document).
-constexpr int kStackFileFailed = -81;
 
 void Accepted(const Command&) {}
 
@@ -51,7 +49,8 @@ const EngineBuild& EscPageBuild() {
     b.stack.output = Variant::kEscPage;
     b.stack.first = Variant::kEscPage;
     b.stack.end_document = true;
-    b.stack.unreadable_file_status = kStackFileFailed;
+    // A stacked page file that cannot be read (the pages before it are in their document).
+    b.stack.unreadable_file_status = paxabi::kStackFileFailed;
     b.pm.routine = Variant::kEscPage;
     b.image_field_mono_bmp_only = true;
     b.verbs.routine = Variant::kEscPage;

@@ -6,6 +6,7 @@
 // a row per page, so neither a form of more than 30 pages nor a colour line of more values
 // than pages can write past a buffer; the line is tokenized without a token count or length
 // limit (a form line is at most kMaxFormLine bytes anyway).
+#include "abi/status.h"
 #include "engine/colour.h"
 
 #include <strings.h>
@@ -137,7 +138,7 @@ void EachRecord(const Table<T>& t, F f) {
 // Appends the row-buffer's first width entries: false when memory ran out (status set).
 bool Append(const std::vector<int32_t>& buffer) {
   if (AddColorIndex(buffer.data()) >= 0) return true;
-  SetErrStatus(-10, "");
+  SetErrStatus(paxabi::kNoMemory, "");
   FreeColorIndex();
   return false;
 }
@@ -241,7 +242,7 @@ int GetColorInfo(const char* form_path) {
       }
     }
   } catch (...) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     FreeColorIndex();
   }
   if (image) FreeFormFile(image);

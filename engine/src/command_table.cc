@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/form.h"
@@ -128,10 +129,10 @@ void DoUsePrsvr(const Command&) { State().print_server = true; }
 void DoPapr(const Command& cmd) { Tables().page.Size = Arg(cmd, 0); }
 void DoCopy(const Command& cmd) {
   int n = Arg(cmd, 0);
-  if (n < -kMaxPageCopies || n > kMaxPageCopies) return SetErrStatus(-40, cmd.text.c_str());
+  if (n < -kMaxPageCopies || n > kMaxPageCopies) return SetErrStatus(paxabi::kBadArgument, cmd.text.c_str());
   // The pages of one page end stay within their bound with the form's parts too.
   const int parts = Tables().page.Parts > 1 ? Tables().page.Parts : 1;
-  if (n > kMaxPagesPerPageCall / parts) return SetErrStatus(-40, cmd.text.c_str());
+  if (n > kMaxPagesPerPageCall / parts) return SetErrStatus(paxabi::kBadArgument, cmd.text.c_str());
   Tables().page.Copies = n;
 }
 void DoTray(const Command& cmd) {
@@ -140,7 +141,7 @@ void DoTray(const Command& cmd) {
 }
 void DoSeqc(const Command&) {
   EngineState& st = State();
-  if (st.input_mode == kSequenceMode && st.current_field + 1 >= SlotsInUse()) SetErrStatus(-1, "");
+  if (st.input_mode == kSequenceMode && st.current_field + 1 >= SlotsInUse()) SetErrStatus(paxabi::kBadHandle, "");
 }
 void DoSrvc(const Command& cmd) { BindEventLog(cmd.args[0].c_str()); }
 void DoOwlk(const Command& cmd) {
@@ -171,25 +172,25 @@ void DoGetv(const Command& cmd) {
     RunInstalled(cmd);
 }
 void DoSubf(const Command& cmd) {
-  if (!FormLoaded()) return SetErrStatus(-23, "");
-  if (cmd.args.size() > 1) return SetErrStatus(-40, "");
+  if (!FormLoaded()) return SetErrStatus(paxabi::kNoFormYet, "");
+  if (cmd.args.size() > 1) return SetErrStatus(paxabi::kBadArgument, "");
   RunInstalled(cmd);
 }
 void DoRecs(const Command& cmd) {
-  if (!FormLoaded()) return SetErrStatus(-23, "");
-  if (cmd.args.size() != 2) return SetErrStatus(-40, "");
+  if (!FormLoaded()) return SetErrStatus(paxabi::kNoFormYet, "");
+  if (cmd.args.size() != 2) return SetErrStatus(paxabi::kBadArgument, "");
   RunInstalled(cmd);
 }
 void DoGetp(const Command& cmd) {
-  if (!FormLoaded()) SetErrStatus(-23, "");
+  if (!FormLoaded()) SetErrStatus(paxabi::kNoFormYet, "");
   RunInstalled(cmd);
 }
 void DoNeedsForm(const Command& cmd) {
-  if (!FormLoaded()) return SetErrStatus(-23, "");
+  if (!FormLoaded()) return SetErrStatus(paxabi::kNoFormYet, "");
   RunInstalled(cmd);
 }
 void DoChks(const Command& cmd) {
-  if (cmd.args.size() != 1) return SetErrStatus(-40, "");
+  if (cmd.args.size() != 1) return SetErrStatus(paxabi::kBadArgument, "");
   RunInstalled(cmd);
 }
 void Nothing(const Command&) {}
@@ -381,7 +382,7 @@ void XatrArgs(Command* cmd) {
 [[gnu::noinline, gnu::cold]] bool ArgTooLong(int verb, size_t size, size_t limit) {
   EngineLog(1, "CommandExe(%s) argument of %d bytes is longer than %d\r\n", VerbLiteral(verb),
             static_cast<int>(size), static_cast<int>(limit));
-  SetErrStatus(-40, "command argument too long");
+  SetErrStatus(paxabi::kBadArgument, "command argument too long");
   return false;
 }
 
@@ -715,7 +716,7 @@ constexpr std::array<uint8_t, 256> kPlainArgByte = [] {
   plat::ProfileReadScope settings;
   EngineLog(1, "CommandExe() command text of %d bytes is longer than %d\r\n", length,
             kMaxCommandLength);
-  SetErrStatus(-40, "command text too long");
+  SetErrStatus(paxabi::kBadArgument, "command text too long");
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "engine_parts.h"
 #include "comout_internal.h"
 #include "engine/pictures.h"
@@ -198,7 +199,7 @@ bool ReadFormCopy(const std::string& path, std::string* out) {
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(path.c_str(), &bytes) != 0) {
     EngineLog(1, kFormReadError, path.c_str(), static_cast<long>(errno));
-    SetErrStatus(-30, "");
+    SetErrStatus(paxabi::kFormRead, "");
     return false;
   }
   out->assign(bytes.begin(), bytes.end());
@@ -213,7 +214,7 @@ bool ReadFormCopy(const std::string& path, std::string* out) {
 }
 
 void WriteFailed() {
-  if (State().status == 0) SetErrStatus(-150, "");
+  if (State().status == 0) SetErrStatus(paxabi::kPmDocumentMake, "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "comout_internal.h"
 #include "engine/pictures.h"
 #include "engine/print_job.h"
@@ -97,7 +98,7 @@ void PutComoutBitmaps(int file) {
     }
   }
   if (failed) {
-    if (State().status == 0) SetErrStatus(-150, "");
+    if (State().status == 0) SetErrStatus(paxabi::kPmDocumentMake, "");
     return;
   }
   if (objects.empty() && c.field_pictures.empty()) return;
@@ -109,7 +110,7 @@ void PutComoutBitmaps(int file) {
     index += Format("%010lld,%010lld,%05lld,%05lld\r\n", p.offset, p.size, p.field, p.repeat);
   uint32_t at = c.offset;
   if (!ComoutWrite(file, index)) {
-    if (State().status == 0) SetErrStatus(-150, "");
+    if (State().status == 0) SetErrStatus(paxabi::kPmDocumentMake, "");
     return;
   }
   c.pages.back().picture_index = at;
@@ -138,7 +139,7 @@ int PutClusterInfo(int file, const uint8_t* record, size_t size) {
 uint32_t WritePmTemporary(int file) {
   ComoutState& c = Comout();
   auto fail = [&]() -> uint32_t {
-    SetErrStatus(-151, "");
+    SetErrStatus(paxabi::kPmDocumentWrite, "");
     return 0;
   };
   char cluster[64] = {};

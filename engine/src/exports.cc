@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "abi/backend_entries.h"
+#include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "platform/export.h"
@@ -47,7 +48,7 @@ PAXMERE_EXPORT int from1A(int length, char* text) {
     ObserveMade("from1A", [&] { return TextOf(text, length); });
     return engine::From1A(length, text);
   } catch (...) {
-    engine::SetErrStatus(-10, "");
+    engine::SetErrStatus(paxabi::kNoMemory, "");
     return 0;
   }
 }
@@ -59,7 +60,7 @@ PAXMERE_EXPORT int from1AData(int length, const char* text) {
     ObserveMade("from1AData", [&] { return TextOf(text, length); });
     return engine::From1AData(length, text);
   } catch (...) {
-    engine::SetErrStatus(-10, "");
+    engine::SetErrStatus(paxabi::kNoMemory, "");
     return 0;
   }
 }
@@ -69,7 +70,7 @@ PAXMERE_EXPORT int AllocInitialize(const char* path) {
     Observe("AllocInitialize", path ? path : "");
     return engine::AllocInitializeEntry(path);
   } catch (...) {
-    engine::SetErrStatus(-10, "");
+    engine::SetErrStatus(paxabi::kNoMemory, "");
     return 0;
   }
 }
@@ -93,7 +94,7 @@ PAXMERE_EXPORT int InitPrinter(int dc, void* messages) {
     Observe("InitPrinter", std::to_string(dc));
     return engine::InitPrinterEntry(messages);
   } catch (...) {
-    engine::SetErrStatus(-10, "");
+    engine::SetErrStatus(paxabi::kNoMemory, "");
     return 0;
   }
 }

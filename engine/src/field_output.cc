@@ -2,6 +2,7 @@
 // data to the writer; and the attribute entries an application stored per occurrence
 // (ATTR/ATTN), applied to the Field record only while that occurrence is drawn. The writer
 // reads the record in the table, so the loop saves it, applies the entries and puts it back.
+#include "abi/status.h"
 #include "engine/field_output.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ int FieldPalette(FieldRecord& f, const char* value, int read, std::string* out) 
   if (page < row.size()) row[page] = atoi(value);
   int key = AddColorIndex(row.data());
   if (key < 0) {
-    SetErrStatus(-10, "(Palette)");
+    SetErrStatus(paxabi::kNoMemory, "(Palette)");
     return -1;
   }
   f.ColourKey = key;

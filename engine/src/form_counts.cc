@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/status.h"
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
 #include "engine/status.h"
@@ -198,7 +199,7 @@ int GetShosikiInfo(const char* path, FormCounts* counts) {
   EngineTables& t = Tables();
   t.repeated_fields = false;
   if (!counts || !pSepaStr) {
-    SetErrStatus(-10, "(GetShosikiInfo)");
+    SetErrStatus(paxabi::kNoMemory, "(GetShosikiInfo)");
     return 0;
   }
   int fd = -1;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
@@ -32,7 +33,7 @@ std::string& CurrentPath() {
 void FileError(const char* fmt, const char* path, long err) {
   char detail[600];
   snprintf(detail, sizeof detail, fmt, path, err);
-  SetErrStatus(-30, detail);
+  SetErrStatus(paxabi::kFormRead, detail);
 }
 }  // namespace
 
@@ -165,7 +166,7 @@ int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKn
 
   if (st.st_size > kMaxFormFile) {
     if (fd >= 0) close(fd);
-    SetErrStatus(-10, nullptr);
+    SetErrStatus(paxabi::kNoMemory, nullptr);
     return 0;
   }
   Look().local = *found;
@@ -185,7 +186,7 @@ int ReadOpenedFormFile(int fd, const FormFileId& id, char** image, size_t* size)
   char* block = static_cast<char*>(GMemAlloc2(bytes + 1));
   if (!block) {
     close(fd);
-    SetErrStatus(-10, nullptr);
+    SetErrStatus(paxabi::kNoMemory, nullptr);
     return 0;
   }
   size_t got = 0;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "engine/build.h"
 #include "engine/colour.h"
 #include "engine/engine.h"
@@ -815,7 +816,7 @@ int ReadFormDefinition(const char* path) {
   ResetForRead(t);
   if (Build().form_load.read_start) Build().form_load.read_start(path ? path : "");
   if (!pSepaStr || !t.field_slot_start || !t.mfield_slot_start) {
-    SetErrStatus(-10, "(ReadFormDefinition)");
+    SetErrStatus(paxabi::kNoMemory, "(ReadFormDefinition)");
     return -1;
   }
   int fd = -1;
@@ -834,7 +835,7 @@ int ReadFormDefinition(const char* path) {
   if (snap) {
     CloseFormFile(fd);
     if (!RestoreReadSnapshot(*snap, t)) {
-      SetErrStatus(-10, "(ReadFormDefinition)");
+      SetErrStatus(paxabi::kNoMemory, "(ReadFormDefinition)");
       return -1;
     }
     for (const FormSideLine& side : SnapshotSideLines(*snap)) {
@@ -883,7 +884,7 @@ int ReadFormDefinition(const char* path) {
   if (build.colour_rows) {
     SettleColourSwitch(GetColorInfo(path));
     if (!SplitColorFormParts()) {
-      SetErrStatus(-10, "(ReallocFormParts)");
+      SetErrStatus(paxabi::kNoMemory, "(ReallocFormParts)");
       return -1;
     }
   } else {

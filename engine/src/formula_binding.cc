@@ -4,6 +4,7 @@
 // AppCallBack answers the library's questions about field values during FCLCOMPILE and
 // FCLEXECUTE: plain values, the repeats of a field (mode 1), the running grand total over the
 // pages of an overflow run (mode 2), the overflow question (mode 3) and the paging names.
+#include "abi/status.h"
 #include "engine/formula_binding.h"
 
 #include <cstdio>
@@ -84,7 +85,7 @@ int LoadVuzedDLL(int choice) {
   const char* name = choice == 0 ? "calclib" : "calcmpl";
   plat::ModuleHandle lib = plat::LoadModule(name, reinterpret_cast<const void*>(&LoadVuzedDLL));
   if (!lib) {
-    SetErrStatus(-32, name);
+    SetErrStatus(paxabi::kLibraryLoad, name);
     return -32;
   }
   EngineLog(4, "<LoadVuzedDLL> ModuleName=[%s] hInstance=[%lx]", name,
@@ -102,7 +103,7 @@ int LoadVuzedDLL(int choice) {
               "FCLMODE\r\n",
               name);
     FreeVuzedDLL();
-    SetErrStatus(-32, name);
+    SetErrStatus(paxabi::kLibraryLoad, name);
     return -32;
   }
   g.debug(State().trace_level & 4);
@@ -154,7 +155,7 @@ int VuzedCallEntry(const char* formula, char* result) {
   unsigned char value[kFormulaBuffer];
   uint16_t length = 0;
   if (CompileFormula(formula, code, &length) != 0) {
-    SetErrStatus(-60, formula ? formula : "");
+    SetErrStatus(paxabi::kEditCompile, formula ? formula : "");
     return -1;
   }
   g.fRepFunc = 0;
@@ -252,7 +253,7 @@ uint16_t AppCallBackEntry(int* mode, const char* raw_name, char* value, uint16_t
     field = FindFieldByName(name.c_str());
   }
   if (field < 0 || !t.field_slot_start) {
-    SetErrStatus(-50, name.c_str());
+    SetErrStatus(paxabi::kFormulaFieldMissing, name.c_str());
     return 0xFFFF;
   }
   const FieldRecord* f = &t.field.rec[field];
@@ -300,7 +301,7 @@ uint16_t AppCallBackEntry(int* mode, const char* raw_name, char* value, uint16_t
       EngineLog(5, "CALC Report Index (%d/%d)", g.iRepFuncIdx, g.nRefRecCount);
       field = FindFieldByName(name.c_str());
       if (field < 0) {
-        SetErrStatus(-50, name.c_str());
+        SetErrStatus(paxabi::kFormulaFieldMissing, name.c_str());
         return 0xFFFF;
       }
       f = &t.field.rec[field];

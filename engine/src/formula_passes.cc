@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "engine/attributes.h"
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -59,7 +60,7 @@ bool ApplyEntries(int field, int slot, bool edit_pass, bool probe) {
 
 bool NoLibrary(const FieldRecord& f) {
   if (FormulaLibraryBound()) return false;
-  SetErrStatus(-32, FieldText(f.Name, sizeof f.Name).c_str());
+  SetErrStatus(paxabi::kLibraryLoad, FieldText(f.Name, sizeof f.Name).c_str());
   return true;
 }
 
@@ -77,7 +78,7 @@ void StoreResult(int slot, const unsigned char* result) {
   } catch (const std::bad_alloc&) {
     // The slot would claim a result that is not there.
     s->ResultExist = 0;
-    SetErrStatus(-10, "(CalcResult)");
+    SetErrStatus(paxabi::kNoMemory, "(CalcResult)");
   }
 }
 
@@ -99,7 +100,7 @@ bool CalcOne(int i, int slot, int k, bool repeated) {
   unsigned char code[kFormulaBuffer], result[kFormulaBuffer];
   uint16_t length = 0;
   if (CompileFormula(formula.c_str(), code, &length) != 0) {
-    SetErrStatus(-51, formula.c_str());
+    SetErrStatus(paxabi::kCalcCompile, formula.c_str());
     return false;
   }
   EngineLog(5, " Calc Compile OK \x8E\xAE=[%s],nCodeLen=[%d]", formula.c_str(), length);
@@ -147,7 +148,7 @@ void EditOne(int i, int slot, int k, bool repeated) {
   unsigned char code[kFormulaBuffer], result[kFormulaBuffer];
   uint16_t length = 0;
   if (CompileFormula(formula.c_str(), code, &length) != 0) {
-    SetErrStatus(-60, formula.c_str());
+    SetErrStatus(paxabi::kEditCompile, formula.c_str());
     return;
   }
   g.fRepFunc = 0;
@@ -156,7 +157,7 @@ void EditOne(int i, int slot, int k, bool repeated) {
   if (rc != 0) {
     // The slot keeps its text; the failure is no longer silent.
     EngineLog(5, " Edit Execute NG fRepFunc=[%d],errcode=[%d]", g.fRepFunc, rc);
-    SetErrStatus(-60, (formula + " (run error " + std::to_string(rc) + ")").c_str());
+    SetErrStatus(paxabi::kEditCompile, (formula + " (run error " + std::to_string(rc) + ")").c_str());
     return;
   }
   uint8_t type = result[0];
@@ -237,7 +238,7 @@ int ApplyFormulaAttr(int field, int, const char* entry, bool edit_pass, bool pro
       int keta = atoi(value.c_str());
       if (f.Keta <= 0) {
         // The pitch is the extent over the old Keta: with none there is no pitch to keep.
-        SetErrStatus(-122, (FieldText(f.Name, sizeof f.Name) + " Keta=" + value).c_str());
+        SetErrStatus(paxabi::kAttributeBadValue, (FieldText(f.Name, sizeof f.Name) + " Keta=" + value).c_str());
         return 0;
       }
       f.EndPos = start + static_cast<int>(static_cast<double>(f.EndPos - start) / f.Keta * keta);
@@ -423,7 +424,7 @@ void CheckAttrDataInEditFormula(int field) {
 void AttributeByEditFormula(int slot, const std::string& attr_text, int field, int repeat) {
   ResetEngineStatus();
   std::vector<std::string> args = SplitCommandArgs("/{ATTR " + attr_text + "}/");
-  if (args.empty()) return SetErrStatus(-40, attr_text.c_str());
+  if (args.empty()) return SetErrStatus(paxabi::kBadArgument, attr_text.c_str());
   const FieldRecord& f = Tables().field.rec[field];
   std::string name = FieldText(f.Name, sizeof f.Name);
   bool pm = Services().pm_is_use_pm && Services().pm_is_use_pm();
@@ -438,7 +439,7 @@ void AttributeByEditFormula(int slot, const std::string& attr_text, int field, i
     std::string value = DoubleBackslashes(arg.substr(eq + 1));
     int item = FindAttrItem(item_name);
     if (item < 0 || item == kAttrCalc || item == kAttrEdit) {
-      SetErrStatus(-121, item_name.c_str());
+      SetErrStatus(paxabi::kAttributeNoItem, item_name.c_str());
       continue;
     }
     if (CheckAttrValue(item, value) != 0) continue;

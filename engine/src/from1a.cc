@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "abi/status.h"
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/form.h"
@@ -142,7 +143,7 @@ int From1AData(int length, const char* text) {
 int TakeDataLine(std::string_view line) {
   EngineState& st = State();
   if (!Tables().loaded) {
-    SetErrStatus(-23, "");
+    SetErrStatus(paxabi::kNoFormYet, "");
     return 0;
   }
   if (st.null_output_mode == 0 && Build().page_loop.comout_stream && Services().pm_is_use_pm &&
@@ -180,7 +181,7 @@ int TakeDataLine(std::string_view line) {
       StoreInput(st.in_slots[st.current_field]->NextInput, line);
       ++st.current_field;
     } else {
-      SetErrStatus(-22, "");
+      SetErrStatus(paxabi::kNoRepetition, "");
     }
   } else if (!begins_ff) {
     int slot = FirstSlotOf(st.current_field);
@@ -191,7 +192,7 @@ int TakeDataLine(std::string_view line) {
       if (st.layout_page_pending && Services().store_subform_field_data)
         Services().store_subform_field_data(st.current_field, slot);
     } else {
-      SetErrStatus(-22, "");
+      SetErrStatus(paxabi::kNoRepetition, "");
     }
   }
   if (!line.empty() && !begins_ff) st.fRealData = true;
@@ -245,7 +246,7 @@ void RepeatIndex(std::optional<std::string_view> arg) {
       st.repeat_index = n == 0 ? 1 : n;
     } else {
       st.repeat_index = -1;
-      SetErrStatus(-22, "");
+      SetErrStatus(paxabi::kNoRepetition, "");
     }
     return;
   }
@@ -254,7 +255,7 @@ void RepeatIndex(std::optional<std::string_view> arg) {
   st.repeat_index = index < 0 ? -1 : static_cast<int>(index);
   if (st.repeat_index < 0) {
     st.repeat_index = -1;
-    SetErrStatus(-22, "");
+    SetErrStatus(paxabi::kNoRepetition, "");
     return;
   }
   PageRecord& page = Tables().page;

@@ -5,6 +5,7 @@
 // form. Also the frames of a test print and the figure-to-form conversion at form read.
 #include <cstring>
 
+#include "abi/status.h"
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/status.h"
@@ -325,7 +326,7 @@ int TestPrintSubFormFrames() {
     MarkSubFormObjects(s, '1');
     const SubFormRecord S = t.subform.rec[s];
     if (!AddSubFormFrameOne(s, S.X2, S.Y2)) {
-      SetErrStatus(-10, "");
+      SetErrStatus(paxabi::kNoMemory, "");
       return 0;
     }
   }
@@ -340,7 +341,7 @@ int TestPrintSubFormFrames() {
     else
       L.offset_x = R.X1;
     if (!AddRecordFrame(r, R.Owner) || (R.Alternate && !AddRecordBox(r, R.Owner))) {
-      SetErrStatus(-10, "");
+      SetErrStatus(paxabi::kNoMemory, "");
       return 0;
     }
   }
@@ -374,7 +375,7 @@ void CopyFLines(const Rect& g, int dx, int dy) {
     if (IsRectInRegion(GetFLineRect(i), g, &out)) hits.push_back(out), idx.push_back(i);
   }
   if (!ExpandTable(t, static_cast<int>(hits.size()))) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     t.count = 0;
     return;
   }
@@ -392,7 +393,7 @@ void CopyFBoxes(const Rect& g, int dx, int dy) {
   for (int i = 0; i < t.count; ++i)
     if (IsRectInRegion(GetFBoxRect(i), g, nullptr)) idx.push_back(i);
   if (!ExpandTable(t, static_cast<int>(idx.size()))) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     t.count = 0;
     return;
   }
@@ -410,7 +411,7 @@ void CopyFTexts(const Rect& g, int dx, int dy) {
   for (int i = 0; i < t.count; ++i)
     if (IsRectInRegion(GetFTextRect(i), g, nullptr)) idx.push_back(i);
   if (!ExpandTable(t, static_cast<int>(idx.size()))) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     t.count = 0;
     return;
   }
@@ -434,7 +435,7 @@ void FigureToForm() {
       !t.subform.rec[0].EdgeLines)
     return;
   if (!ExpandTable(t.fbox, t.box.count)) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     t.fbox.count = t.box.count = 0;
     return;
   }
@@ -447,7 +448,7 @@ void FigureToForm() {
   }
   t.box.count = 0;
   if (!ExpandTable(t.fline, t.line.count)) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     t.fline.count = t.line.count = 0;
     return;
   }
@@ -458,7 +459,7 @@ void FigureToForm() {
   }
   t.line.count = 0;
   if (!ExpandTable(t.ftext, t.text.count)) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     t.ftext.count = t.text.count = 0;
     return;
   }

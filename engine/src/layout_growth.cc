@@ -10,6 +10,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "abi/status.h"
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/status.h"
@@ -194,11 +195,11 @@ void AdjustSubFormEdgeLines() {
       try {
         pieces.push_back(p);
       } catch (...) {
-        return SetErrStatus(-10, "");
+        return SetErrStatus(paxabi::kNoMemory, "");
       }
     }
   }
-  if (!AppendPieces(pieces)) SetErrStatus(-10, "");
+  if (!AppendPieces(pieces)) SetErrStatus(paxabi::kNoMemory, "");
 }
 
 // --- Corner list ----------------------------------------------------------------------------

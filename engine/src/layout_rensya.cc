@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/status.h"
 #include "engine/bmp_reader.h"
 #include "engine/build.h"
 #include "engine/colour.h"
@@ -89,20 +90,20 @@ int FormCopyExeSub(int final) {
   if (separators > 0 && Build().layout.separator_palette_zero) {
     separator_row = AddUniformColorIndex(0);
     if (separator_row < 0) {
-      SetErrStatus(-10, "");
+      SetErrStatus(paxabi::kNoMemory, "");
       return 0;
     }
   }
   if (!ExpandLineTable(static_cast<int>(lines) + separators) ||
       !ExpandBoxTable(static_cast<int>(boxes)) || !ExpandTable(t.text, static_cast<int>(texts)) ||
       !ExpandTable(t.bitmap, static_cast<int>(bitmaps))) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     return 0;
   }
   R.assembly_base = t.field.count;
   R.fields_added = static_cast<int>(fields);
   if (!ExpandFieldTables(static_cast<int>(fields), static_cast<int>(slots), 0)) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     return 0;
   }
   for (const RensyaCopy& c : R.copies)
@@ -221,7 +222,7 @@ bool SaveCopy(const RensyaInfRecord& info) {
               static_cast<int>(c.texts.size()), static_cast<int>(c.fields.size()),
               static_cast<int>(c.slots.size()));
   } catch (...) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     return false;
   }
   (void)info;
@@ -292,7 +293,7 @@ void DeriveRensyaCounts() {
     // More copies than this is no sheet of labels: the grid is refused like a pitch of 0.
     const int64_t copies = static_cast<int64_t>(r.Columns) * r.Rows;
     r.Copies = copies > 0 && copies <= kMaxRensyaCopies ? static_cast<int32_t>(copies) : 0;
-    if (i == 0 && !Usable(r)) SetErrStatus(-30, "(RensyaInf)");
+    if (i == 0 && !Usable(r)) SetErrStatus(paxabi::kFormRead, "(RensyaInf)");
   }
   Rensya().copies_made = 0;
   Rensya().saved_fields = 0;
@@ -518,7 +519,7 @@ int MakeQrPictureFile(int index, CreateQRCodeFn create, int log_level, char* nam
   if (!ok) {
     char detail[64];
     snprintf(detail, sizeof detail, texts::kQrCreateFailed, code);
-    SetErrStatus(-31, detail);
+    SetErrStatus(paxabi::kPictureOpen, detail);
   } else {
     std::vector<uint8_t> written;
     if (ReadWholeFile(path.c_str(), &written) != 0 || written.empty()) {
@@ -556,7 +557,7 @@ bool SetQrCopyPicture(int index, int copy, const char* file) {
     size_t bytes = sizeof(*q.CopyPictures) * static_cast<size_t>(copy + 1);
     void* grown = q.CopyPictures ? GMemReAlloc(q.CopyPictures, bytes) : GMemAlloc(bytes);
     if (!grown) {
-      SetErrStatus(-12, "");
+      SetErrStatus(paxabi::kPictureNoMemory, "");
       return false;
     }
     q.CopyPictures = static_cast<char(*)[256]>(grown);

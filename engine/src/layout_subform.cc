@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "abi/status.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/form.h"
@@ -67,7 +68,7 @@ void SanitizeLayoutRecords() {
   }
   if (bad) {
     EngineLog(1, "<InitReportLayout> layout coordinates out of range were limited\r\n");
-    SetErrStatus(-30, "(SubForm/Record/RensyaInf)");
+    SetErrStatus(paxabi::kFormRead, "(SubForm/Record/RensyaInf)");
   }
 }
 
@@ -216,7 +217,7 @@ bool DuplicateSubFormRecords(int o, int x, int y, const char* name) {
   dst = CurrentSubForm();
   SetDirectionOffset(*dst, dst->StartOffset, dst->StartOffset);
   if (!CopyParts(1, SubFormArea(S), x - S.X1, y - S.Y1, false)) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
     return false;
   }
   HideRecordAreaObjects(L.current_subform - 1);
@@ -252,7 +253,7 @@ int ContinueSubForm(const char* name, int mode) {
   if (!cur || !cur->LinkName[0]) return 0;
   int i = FindSubFormByLink(*cur, L.current_subform - 1);
   if (i < 0) {
-    SetErrStatus(-130, "");
+    SetErrStatus(paxabi::kNoSuchSubForm, "");
     return 0;
   }
   if (mode < 0) return 1;
@@ -363,7 +364,7 @@ void SelectSubForm(const char* name) {
       L.pattern_position = s.PatternPosition;
     }
   } else if (name && *name) {
-    SetErrStatus(-130, "");
+    SetErrStatus(paxabi::kNoSuchSubForm, "");
     return;
   }
   State().layout_page_pending = true;
@@ -372,7 +373,7 @@ void SelectSubForm(const char* name) {
 void SelectRecord(const char* name, int mode, bool quiet) {
   EngineTables& t = Tables();
   LayoutState& L = Layout();
-  if (!CurrentSubForm()) return SetErrStatus(-131, "");
+  if (!CurrentSubForm()) return SetErrStatus(paxabi::kRecordWithoutSubForm, "");
   ApplyPendingGrowth();
   double reserved = 0;
   for (const std::string& n : L.reserved) {
@@ -388,14 +389,14 @@ void SelectRecord(const char* name, int mode, bool quiet) {
   L.reserved.clear();
   int r = FindRecord(name, L.current_subform - 1);
   if (r < 0) r = FindRecord(name, -1);
-  if (r < 0) return SetErrStatus(-132, "");
+  if (r < 0) return SetErrStatus(paxabi::kNoSuchRecord, "");
   if (mode <= 0) {
     const SubFormRecord& s = *CurrentSubForm();
     double p = GetRecordPitch(r, L.current_subform);
     bool down = s.Direction != 0;
     int end = Trunc(((down ? L.exact_y : L.exact_x) + reserved) + p + (down ? s.Y1 : s.X1));
     if (end > (down ? s.Y2 : s.X2)) {
-      if (quiet || !ContinueSubForm(name, mode)) return SetErrStatus(-133, "");
+      if (quiet || !ContinueSubForm(name, mode)) return SetErrStatus(paxabi::kRecordDoesNotFit, "");
       r = L.current_record - 1;
     }
   }
@@ -405,7 +406,7 @@ void SelectRecord(const char* name, int mode, bool quiet) {
   }
   const RecordRecord* rec = RecordAt(r);
   SubFormRecord* sp = CurrentSubForm();
-  if (!rec || !sp) return SetErrStatus(-133, "");
+  if (!rec || !sp) return SetErrStatus(paxabi::kRecordDoesNotFit, "");
   EngineLog(7, "RecordIndex Org=[%d], New=[%d]\r\n", L.current_record, r + 1);
   L.current_record = r + 1;
   if (rec->Alternate) {
@@ -419,7 +420,7 @@ void SelectRecord(const char* name, int mode, bool quiet) {
   const int dx = down ? 0 : L.offset_x - R.X1;
   const int dy = down ? L.offset_y - R.Y1 : 0;
   EngineLog(8, "CopyParts(0, %d,%d,%d,%d, %d,%d)\r\n", g.x1, g.y1, g.x2, g.y2, dx, dy);
-  if (!CopyParts(0, g, dx, dy, quiet)) return SetErrStatus(-10, "");
+  if (!CopyParts(0, g, dx, dy, quiet)) return SetErrStatus(paxabi::kNoMemory, "");
   L.record_top = S.Y1 + L.offset_y;
   L.record_bottom = L.record_top + R.Y2 - R.Y1;
   const double p = GetRecordPitch(r, L.current_subform);
@@ -467,11 +468,11 @@ void DoSubx(const Command&) {
 
 void DoChks(const Command& cmd) {
   const char* name = cmd.args[0].c_str();
-  if (FindRecord(name, -1) < 0) return SetErrStatus(-132, "");
+  if (FindRecord(name, -1) < 0) return SetErrStatus(paxabi::kNoSuchRecord, "");
   try {
     Layout().reserved.push_back(name);
   } catch (...) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
   }
 }
 
@@ -573,7 +574,7 @@ void StoreSubFormFieldData(int f, int slot) {
   if (!rest.empty()) pieces.push_back(rest);
   const int n = static_cast<int>(pieces.size());
   snprintf(st.in_slots[slot]->str, static_cast<size_t>(st.slot_len) + 1, "%s", pieces[0].c_str());
-  if (!ExpandFieldTables(n - 1, n - 1, 0)) return SetErrStatus(-10, "");
+  if (!ExpandFieldTables(n - 1, n - 1, 0)) return SetErrStatus(paxabi::kNoMemory, "");
   const Rect rc = GetFieldRect(f);
   const RecordRecord* rec = RecordAt(L.current_record - 1);
   // A growing field outside a Record (or a Record without a spacing) takes one field height.
@@ -750,7 +751,7 @@ void InitReportLayout() {
   FigureToForm();
   DeriveRensyaCounts();
   if (t.rensya.count > 0 && !SaveRensyaOriginals()) {
-    SetErrStatus(-10, "");
+    SetErrStatus(paxabi::kNoMemory, "");
   }
   for (int i = 0; i < t.subform.count; ++i) {
     MarkSubFormObjects(i, '0');

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "abi/error_messages.h"
+#include "abi/status.h"
 #include "engine/build.h"
 #include "engine/colour.h"
 #include "engine/engine.h"
@@ -132,7 +133,7 @@ int CheckModuleVersion(const char* windows_name, const std::string& expected) {
     msg.replace(at, 2, *arg);
   }
   ReportError(nullptr, msg.c_str(), "Super Paxmere", 0x10);
-  SetErrStatus(-9, "");
+  SetErrStatus(paxabi::kVersionMismatch, "");
   return State().status < 0 ? State().status : -9;
 }
 
@@ -330,7 +331,7 @@ bool MakeSlots(int fields, int mfields) {
 
 int ReadFormDefinitionHook(const char* path) {
   if (!ReadFormDefinition) {
-    SetErrStatus(-30, "no form reader in this back-end");
+    SetErrStatus(paxabi::kFormRead, "no form reader in this back-end");
     return -1;
   }
   return ReadFormDefinition(path);
@@ -445,7 +446,7 @@ int AllocInitializeEntry(const char* path) {
     KeepFormLookForRead();
     return 1;
   }
-  SetErrStatus(-10, "");
+  SetErrStatus(paxabi::kNoMemory, "");
   return 0;
 }
 

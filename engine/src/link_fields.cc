@@ -4,6 +4,7 @@
 //
 // A chain of LinkField names may lead back to a field already passed; the pass stops there,
 // so a cycle (with a field that takes no characters) cannot run forever.
+#include "abi/status.h"
 #include "link_fields.h"
 
 #include <algorithm>
@@ -179,7 +180,7 @@ void LinkProcSub(int f, int slot, int k, const char* slot_text, bool continuing,
       if (static_cast<long long>(p + found) - 1 <= r.Keta) {
         int next = FindFieldByName(link.c_str());
         if (next < 0) {
-          SetErrStatus(-21, link.c_str());
+          SetErrStatus(paxabi::kBadFieldName, link.c_str());
           StoreSlot(slot, text.substr(0, p));
           return;
         }
@@ -208,7 +209,7 @@ void LinkProcSub(int f, int slot, int k, const char* slot_text, bool continuing,
   }
   int next = FindFieldByName(link.c_str());
   if (next < 0) {
-    SetErrStatus(-21, link.c_str());
+    SetErrStatus(paxabi::kBadFieldName, link.c_str());
     return;
   }
   std::string next_text = text.substr(static_cast<size_t>(room));

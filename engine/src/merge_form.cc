@@ -3,6 +3,7 @@
 // the main form is read again and the copies are appended to its tables. A listed form that
 // cannot be loaded, or has more parts than the main form, is skipped with a log line; the
 // list is emptied after every merge, so it applies to one read.
+#include "abi/status.h"
 #include "engine/merge_form.h"
 
 #include <cstring>
@@ -190,7 +191,7 @@ int StoreMergeForm(const char* name) {
   EngineLog(5, "<StoreMergeForm> Form=[%s]", name ? name : "");
   std::string n = name ? name : "";
   if (n.size() > kMaxMergeName) {
-    SetErrStatus(-30, ("(StoreMergeForm [" + n.substr(0, kMaxMergeName) + "])").c_str());
+    SetErrStatus(paxabi::kFormRead, ("(StoreMergeForm [" + n.substr(0, kMaxMergeName) + "])").c_str());
     return 0;
   }
   char* image = nullptr;
@@ -202,7 +203,7 @@ int StoreMergeForm(const char* name) {
     e.name = n;
     M().entries.push_back(std::move(e));
   } catch (...) {
-    SetErrStatus(-10, ("(StoreMergeForm [" + n + "])").c_str());
+    SetErrStatus(paxabi::kNoMemory, ("(StoreMergeForm [" + n + "])").c_str());
     return 0;
   }
   return 1;
@@ -223,7 +224,7 @@ int MergeForm(const char* main_form) {
     if (AllocInitializeEntry(main.c_str()) == 0 || ReadFormDefinition(main.c_str()) != 0) {
       ok = false;
       failed_name = main;
-      SetErrStatus(-10, ("(MergeForm [" + main + "])").c_str());
+      SetErrStatus(paxabi::kNoMemory, ("(MergeForm [" + main + "])").c_str());
     }
     int main_parts = Tables().page.Parts;
     for (MergeEntry& e : m.entries) {
@@ -237,13 +238,13 @@ int MergeForm(const char* main_form) {
       } else if (!AppendEntry(e, main_parts)) {
         ok = false;
         failed_name = e.name;
-        SetErrStatus(-10, ("(MergeForm [" + e.name + "])").c_str());
+        SetErrStatus(paxabi::kNoMemory, ("(MergeForm [" + e.name + "])").c_str());
       }
       FreeOneMergeForm(e);
     }
   } catch (...) {
     ok = false;
-    SetErrStatus(-10, ("(MergeForm [" + failed_name + "])").c_str());
+    SetErrStatus(paxabi::kNoMemory, ("(MergeForm [" + failed_name + "])").c_str());
   }
   if (ok && State().status == 0) State().status = before;
   FreeMergeForm();

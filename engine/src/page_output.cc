@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/status.h"
 #include "engine_parts.h"
 #include "engine/build.h"
 #include "engine/colour.h"
@@ -470,11 +471,11 @@ int BatchOutput() {
   if (!loop.replay || st.layout_check) {
     Run(Services().layout_last_processing);
     if (Services().add_subform_frame && !Services().add_subform_frame()) {
-      SetErrStatus(-10, "(AddSubFormFrame)");
+      SetErrStatus(paxabi::kNoMemory, "(AddSubFormFrame)");
       return 0;
     }
     if (Services().remake_data_4_tuzuri && !Services().remake_data_4_tuzuri()) {
-      SetErrStatus(-10, "(RemakeData4Tuzuri)");
+      SetErrStatus(paxabi::kNoMemory, "(RemakeData4Tuzuri)");
       return 0;
     }
     Run(Services().clear_record_selection);
@@ -527,7 +528,7 @@ int BatchOutput() {
     if (passes == 1) {
       CapTexts();
     } else if (!KeepTexts()) {
-      SetErrStatus(-10, "");
+      SetErrStatus(paxabi::kNoMemory, "");
       return 0;
     }
     for (loop.copy = 0; loop.copy < copies;) {
@@ -603,7 +604,7 @@ void OutputEnabledParts(bool pm) {
 void TestPrint() {
   EngineState& st = State();
   PageLoop& loop = Loop();
-  if (!Tables().loaded) return SetErrStatus(-23, "");
+  if (!Tables().loaded) return SetErrStatus(paxabi::kNoFormYet, "");
   bool pm = UsePm();
   loop.stack_position = 0;
   loop.reduce = Build().page_loop.paper_scaling && !ScreenOutputTest();
@@ -676,7 +677,7 @@ void PutPaletteText(const char* name, int value) {
 void PaletteTestPage() {
   EngineState& st = State();
   PageLoop& loop = Loop();
-  if (!Tables().loaded) return SetErrStatus(-23, "");
+  if (!Tables().loaded) return SetErrStatus(paxabi::kNoFormYet, "");
   const ColorPaletteData& palette = ColourPalette();
   for (int i = 0; i < kPaletteEntries; ++i) {
     const Rgb& c = palette.palette[i];

@@ -7,6 +7,7 @@
 // A cell (kind 2) is bounded by the nearest solid lines and solid framed box sides around the
 // field that are at least as long as the field is high (wide); an edge keeps the width of the
 // line it came from, and the paint stays inside the ruling by half that width plus a dot.
+#include "abi/status.h"
 #include "engine/paint_field.h"
 
 #include <algorithm>
@@ -156,7 +157,7 @@ bool FindCell(const FieldRecord& fld, const Rect& f, Edges* out) {
     TryBox(e, f, {b.X1, b.Y1, b.X2, b.Y2}, EdgeWidth(b.LineWidth, b.WidthDirect));
   }
   if (!e.complete()) {
-    SetErrStatus(-124, std::string(fld.Name, strnlen(fld.Name, sizeof fld.Name)).c_str());
+    SetErrStatus(paxabi::kPaintFrameOpen, std::string(fld.Name, strnlen(fld.Name, sizeof fld.Name)).c_str());
     return false;
   }
   *out = e;
@@ -228,7 +229,7 @@ bool PaintFieldArea(int field, int repeat, int palette, int density, int kind) {
   if (ColourSwitch() > 0) {
     row = AddUniformColorIndex(palette);
     if (row < 0) {
-      SetErrStatus(-10, "(Paint)");
+      SetErrStatus(paxabi::kNoMemory, "(Paint)");
       return false;
     }
   }
@@ -259,7 +260,7 @@ void PaintField() {
     if (own_table) {
       void* one = GMemAlloc2(sizeof(BoxRecord));
       if (!one) {
-        SetErrStatus(-10, "(PaintField)");
+        SetErrStatus(paxabi::kNoMemory, "(PaintField)");
         return false;
       }
       bt.rec = static_cast<BoxRecord*>(one);

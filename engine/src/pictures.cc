@@ -4,6 +4,7 @@
 // Every picture becomes a monochrome BMP image in memory first (other BMP depths and TIFF
 // images are reduced to one bit on the way), is scaled into raster blocks and handed to the
 // writer. A failure of one picture sets its status and the page goes on with the next.
+#include "abi/status.h"
 #include "engine/pictures.h"
 
 #include <fcntl.h>
@@ -160,7 +161,7 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
       from_memory = true;
     } else {
       if (!CopyMemoryBmp(block, &image)) {
-        SetErrStatus(-12, "");
+        SetErrStatus(paxabi::kPictureNoMemory, "");
         return;
       }
       have_image = true;
@@ -178,12 +179,12 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
       if (!memory_temp.empty()) unlink(memory_temp.c_str());
     };
     if (rc == 1) {
-      SetErrStatus(-31, kept.c_str());
+      SetErrStatus(paxabi::kPictureOpen, kept.c_str());
       restore();
       return;
     }
     if (rc != 0) {
-      SetErrStatus(-12, "");
+      SetErrStatus(paxabi::kPictureNoMemory, "");
       restore();
       return;
     }
@@ -364,7 +365,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
       }
     }
     if (rc != 0) {
-      SetErrStatus(-24, ReadErrorText(rc == 12 ? 3 : rc));
+      SetErrStatus(paxabi::kPictureUnreadable, ReadErrorText(rc == 12 ? 3 : rc));
       return;
     }
     if (!converted && (!block || saved) && strcasecmp(kept.c_str(), "CLIPBOARD") != 0 &&
@@ -421,7 +422,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     int w16 = 0;
     int rc = OutlineToBmp(image.data(), image.size(), &mono, &w16, height, 1);
     if (rc != 0) {
-      SetErrStatus(-24, ReadErrorText(rc));
+      SetErrStatus(paxabi::kPictureUnreadable, ReadErrorText(rc));
       return;
     }
     width = w16;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "abi/status.h"
 #include "engine_parts.h"
 #include "engine/bmp_reader.h"
 #include "engine/engine.h"
@@ -117,7 +118,7 @@ int CreateTempPictureFile(const char* prefix, const char* ext, std::string* path
     if (errno != EEXIST) break;
   }
   path->clear();
-  SetErrStatus(-33, dir.c_str());
+  SetErrStatus(paxabi::kFileCreate, dir.c_str());
   return -1;
 }
 

@@ -11,6 +11,7 @@
 // position the form reader takes: an argument that would move it further is refused with
 // -40 and changes nothing, and a stored value beyond it is limited when it is read. So the
 // sums here cannot wrap, and no wrapped value ever reaches the form or an adjust file.
+#include "abi/status.h"
 #include "engine/print_adjust.h"
 
 #include <fcntl.h>
@@ -84,7 +85,7 @@ bool ReadStored(const std::string& file, const std::string& section, int* x, int
   if (!WithinLimit(*x) || !WithinLimit(*y)) {
     EngineLog(1, "Print Adjust Out Of Range File=[%s], Sec=[%s], X=[%d], Y=[%d]\r\n",
               local.c_str(), section.c_str(), *x, *y);
-    SetErrStatus(-30, local.c_str());
+    SetErrStatus(paxabi::kFormRead, local.c_str());
     *x = std::clamp(*x, -kMaxCoord, kMaxCoord);
     *y = std::clamp(*y, -kMaxCoord, kMaxCoord);
   }
@@ -177,14 +178,14 @@ int SaveIntoFormFile() {
     data = RewriteFormImage(image, size);
   } catch (...) {
     FreeFormFile(image);
-    SetErrStatus(-10, "(SavePrintAdjust)");
+    SetErrStatus(paxabi::kNoMemory, "(SavePrintAdjust)");
     return 0;
   }
   FreeFormFile(image);
   struct stat st {};
   int mode = stat(local.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : 0644;
   if (!plat::WriteFileAtomic(local, data, mode)) {
-    SetErrStatus(-33, "(SavePrintAdjust)");
+    SetErrStatus(paxabi::kFileCreate, "(SavePrintAdjust)");
     return 0;
   }
   return 1;
@@ -202,13 +203,13 @@ void PrintAdjustVerb(const Command& cmd, bool mm, bool store) {
   PageRecord& page = Tables().page;
   if (store && State().print_adjust_method != 0) {
     // The stored value is checked against the sum when it is written.
-    if (!WithinLimit(x) || !WithinLimit(y)) return SetErrStatus(-40, cmd.text.c_str());
+    if (!WithinLimit(x) || !WithinLimit(y)) return SetErrStatus(paxabi::kBadArgument, cmd.text.c_str());
     Adjust().diff_x = x;
     Adjust().diff_y = y;
   } else {
     long long nx = static_cast<long long>(page.AdjustX) + x;
     long long ny = static_cast<long long>(page.AdjustY) + y;
-    if (!WithinLimit(nx) || !WithinLimit(ny)) return SetErrStatus(-40, cmd.text.c_str());
+    if (!WithinLimit(nx) || !WithinLimit(ny)) return SetErrStatus(paxabi::kBadArgument, cmd.text.c_str());
     page.AdjustX = static_cast<int32_t>(nx);
     page.AdjustY = static_cast<int32_t>(ny);
   }
@@ -274,7 +275,7 @@ void ReadPrintAdjustSettings() {
 
 int SavePrintAdjust() {
   if (!Tables().loaded) {
-    SetErrStatus(-23, "");
+    SetErrStatus(paxabi::kNoFormYet, "");
     return 0;
   }
   ReadPrintAdjustSettings();
@@ -305,7 +306,7 @@ int SavePrintAdjustFile() {
   long long sum_x = static_cast<long long>(old_x) + a.diff_x;
   long long sum_y = static_cast<long long>(old_y) + a.diff_y;
   if (!WithinLimit(sum_x) || !WithinLimit(sum_y)) {
-    SetErrStatus(-40, "(SavePrintAdjust)");
+    SetErrStatus(paxabi::kBadArgument, "(SavePrintAdjust)");
     return 0;
   }
   int new_x = static_cast<int>(sum_x), new_y = static_cast<int>(sum_y);

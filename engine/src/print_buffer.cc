@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/status.h"
 #include "engine_parts.h"
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -264,7 +265,7 @@ int CreatePrinterDC() {
     return dc;
   }
   EngineLog(1, "[CreateDC(%s,%s,%s,0)] Error", driver.c_str(), device.c_str(), port.c_str());
-  SetErrStatus(-3, "");
+  SetErrStatus(paxabi::kPrinterOpen, "");
   return 0;
 }
 
@@ -274,7 +275,7 @@ int DeletePrinterDC() {
   if (IsJobSpoolMode() && job.dc_doc_open) {
     FlushEscBuff();
     if (!plat::EndPagePrinter(job.printer_dc) || !plat::EndDocPrinter(job.printer_dc))
-      SetErrStatus(-102, "EndDoc");
+      SetErrStatus(paxabi::kSpoolWrite, "EndDoc");
     job.dc_doc_open = false;
   }
   EngineLog(5, "DeleteDC hPr=[%d]", job.printer_dc);
@@ -294,7 +295,7 @@ void StartDocument() {
   if (plat::StartDocPrinter(job.printer_dc, name, "RAW") == 0 ||
       !plat::StartPagePrinter(job.printer_dc)) {
     EngineLog(1, "[StartDoc] Error Code=[%ld]", static_cast<long>(plat::LastError()));
-    SetErrStatus(-102, "StartDoc");
+    SetErrStatus(paxabi::kSpoolWrite, "StartDoc");
     return;
   }
   job.dc_doc_open = true;
@@ -318,7 +319,7 @@ void EndDocument() {
     job.dc_doc_open = false;
     if (!plat::EndPagePrinter(job.printer_dc) || !plat::EndDocPrinter(job.printer_dc)) {
       EngineLog(1, "[EndDoc] Error Code=[%ld]", static_cast<long>(plat::LastError()));
-      SetErrStatus(-102, "EndDoc");
+      SetErrStatus(paxabi::kSpoolWrite, "EndDoc");
     }
   } else if (SpoolMethod() == 2) {
     // A page-mode document of the spool file is a page of it: closing the file here would

@@ -4,6 +4,7 @@
 // completes the document and hands it over (the move), the print server messages, and the
 // set-up calls the PM_ exports take. The document record travels as its 2128 bytes
 // (abi/src/document_record.cc); the stored page printed again is print_manager_pages.cc.
+#include "abi/status.h"
 #include "engine_parts.h"
 #include "engine/print_manager.h"
 
@@ -515,7 +516,7 @@ int CreateDocument(bool* first_print_ruled_out) {
   auto create = reinterpret_cast<KyPmCreateManageDataFn>(s.dade.KyPmCreateManageData);
   int number = create ? create(bytes) : -1;
   if (number < 0) {
-    SetErrStatus(-150, "");
+    SetErrStatus(paxabi::kPmDocumentMake, "");
     return -150;
   }
   s.number = number;
@@ -541,7 +542,7 @@ int CreateDocument(bool* first_print_ruled_out) {
   r.file_name = name;
   r.state = 5;
   if (s.file < 0 || UpdateRecord(0x481) < 0) {
-    SetErrStatus(-150, "");
+    SetErrStatus(paxabi::kPmDocumentMake, "");
     return -150;
   }
   return 0;
@@ -580,7 +581,7 @@ int PmStartDocument() {
       auto conv = reinterpret_cast<KyPmConvertZEV2PMFn>(s.dade.KyPmConvertZEV2PM);
       if (!conv || conv(0, &counts, &form, &set, &info) == 0) {
         free_outputs();
-        SetErrStatus(-10, "");
+        SetErrStatus(paxabi::kNoMemory, "");
         return -10;
       }
     }
@@ -588,7 +589,7 @@ int PmStartDocument() {
     auto fconv = reinterpret_cast<KyPmFieldConvertZEV2PMExFn>(s.dade.KyPmFieldConvertZEV2PMEx);
     if (!fconv || fconv(&counts, &set, &page, mask.c_str()) == 0) {
       free_outputs();
-      SetErrStatus(-10, "");
+      SetErrStatus(paxabi::kNoMemory, "");
       return -10;
     }
   }
@@ -614,7 +615,7 @@ int PmStartDocument() {
   uint32_t grown = form.size + info.size + page.size + 28;
   free_outputs();
   if (written == 0) {
-    SetErrStatus(-151, "");
+    SetErrStatus(paxabi::kPmDocumentWrite, "");
     return -151;
   }
   s.forms_read_at_last = State().forms_read;
@@ -627,7 +628,7 @@ int PmStartDocument() {
     s.rec.size += grown;
   }
   if (UpdateRecord(0x20A) < 0) {
-    SetErrStatus(-150, "");
+    SetErrStatus(paxabi::kPmDocumentMake, "");
     return -150;
   }
   s.last_result = (s.direct && ruled_out) ? 2 : 1;
@@ -664,7 +665,7 @@ void MoveFailed(const std::string& message) {
     }
     FreePmDocStore(&d);
   }
-  SetErrStatus(-103, "");
+  SetErrStatus(paxabi::kDocumentMove, "");
 }
 
 std::string PickSpoolerPrinter(PmClientApi& c, const char* host) {
@@ -744,7 +745,7 @@ void MoveDocument() {
     FreePmClient(&c);
     if (s.varnby && !s.varnby_target.empty()) {
       EngineLog(1, "%s", buf);
-      SetErrStatus(-103, "");
+      SetErrStatus(paxabi::kDocumentMove, "");
       return;
     }
     return MoveFailed(buf);
@@ -780,7 +781,7 @@ void PmEndJobDocument() {
       s.rec.size = size;
       close(s.file);
       s.file = -1;
-      if (UpdateRecord(flags) < 0) SetErrStatus(-150, "");
+      if (UpdateRecord(flags) < 0) SetErrStatus(paxabi::kPmDocumentMake, "");
     }
     FreePmDocStore(&s.dade);
     if (!s.varnby_target.empty()) {

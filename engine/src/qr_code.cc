@@ -2,6 +2,7 @@
 // encoder library's CreateQRCode, and the symbol it draws handed to the writer as raster
 // blocks; on a page of repeated copies the template's codes are the pictures the copy step
 // made of each copy, printed at their copies' places.
+#include "abi/status.h"
 #include "engine/qr_code.h"
 
 #include <unistd.h>
@@ -110,7 +111,7 @@ void OneRecord(int index, int dpi_x, int dpi_y) {
   if (error != 0) {
     char detail[64];
     snprintf(detail, sizeof detail, texts::kQrCreateFailed, error);
-    SetErrStatus(-31, detail);
+    SetErrStatus(paxabi::kPictureOpen, detail);
     if (handle) plat::DeleteBitmap(handle);
     return;
   }
@@ -127,7 +128,7 @@ void OneRecord(int index, int dpi_x, int dpi_y) {
   int rc = MakeRasterBlocks(bm->bits.data(), bm->stride, w, h, true, &b);
   plat::DeleteBitmap(handle);
   if (rc != 0) {
-    SetErrStatus(-12, "");
+    SetErrStatus(paxabi::kPictureNoMemory, "");
     return;
   }
   int x = q.X, y = q.Y;
@@ -153,7 +154,7 @@ void CopyPictures(int index) {
       continue;
     RasterBlocks b;
     if (MakeRasterBlocks(img.bits.data(), img.stride, img.width, img.height, false, &b) != 0) {
-      SetErrStatus(-12, "");
+      SetErrStatus(paxabi::kPictureNoMemory, "");
       break;
     }
     int dx = 0, dy = 0;
@@ -225,7 +226,7 @@ bool ReadyToEncode(int* dpi_x, int* dpi_y) {
   if (!LoadQRLibrary(&error)) {
     char detail[64];
     snprintf(detail, sizeof detail, texts::kQrLoadFailed, error);
-    SetErrStatus(-31, detail);
+    SetErrStatus(paxabi::kPictureOpen, detail);
     return false;
   }
   *dpi_x = *dpi_y = 0;

@@ -5,6 +5,7 @@
 // The scaling works on packed rows: every target row ORs the source rows it covers, then
 // every target column takes any black dot of the source columns it covers, so a merged dot
 // is black when any of its dots was, as the raster operation it stands in for does.
+#include "abi/status.h"
 #include "engine/raster_blocks.h"
 
 #include <algorithm>
@@ -164,9 +165,9 @@ void ReportStretchError(int code) {
       "Stretch Work area Error(05)",     "Stretch Output area Error#1(06)",
       "Stretch Output area Error#2(07)", "Stretch Output area Error(08)"};
   if (code <= -1 && code >= -8) {
-    SetErrStatus(-200 - (-code - 1), kDetails[-code - 1]);
+    SetErrStatus(paxabi::kPictureFieldNotFound - (-code - 1), kDetails[-code - 1]);
   } else {
-    SetErrStatus(-208, "Stretch Error(]");
+    SetErrStatus(paxabi::kPictureFieldStretch, "Stretch Error(]");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "abi/backend_entries.h"
+#include "abi/status.h"
 #include "engine/print_job.h"
 #include "engine/status.h"
 #include "platform/export.h"
@@ -15,7 +16,7 @@ PAXMERE_EXPORT int PM_Put2Spool(const uint8_t* record) {
   try {
     return engine::Put2Spool(record);
   } catch (...) {
-    engine::SetErrStatus(-102, "");
+    engine::SetErrStatus(paxabi::kSpoolWrite, "");
     return 0;
   }
 }
@@ -24,7 +25,7 @@ PAXMERE_EXPORT void PM_EndPage(void) {
   try {
     engine::PmEndPage();
   } catch (...) {
-    engine::SetErrStatus(-102, "");
+    engine::SetErrStatus(paxabi::kSpoolWrite, "");
   }
 }
 
@@ -32,7 +33,7 @@ PAXMERE_EXPORT int PM_EndDoc(void) {
   try {
     return engine::PmEndDoc();
   } catch (...) {
-    engine::SetErrStatus(-102, "");
+    engine::SetErrStatus(paxabi::kSpoolWrite, "");
     return 0;
   }
 }

@@ -12,6 +12,7 @@
 // user's field data): a file planted beforehand under a name is never written into. Only
 // regular files are read or removed; a stack left when the back-end is unloaded is removed,
 // and one a killed job left is removed by the next job that stacks in its folder.
+#include "abi/status.h"
 #include "engine/settings.h"
 #include "engine/stack.h"
 
@@ -53,9 +54,6 @@ constexpr const char* kSection = "Stack";
 constexpr int kMaxStackCount = 999;
 // Print1 narrows and restores the first 30 positions of the page-part mask.
 constexpr size_t kPrint1Mask = 30;
-constexpr int kNoSpace = -80;
-constexpr int kNotCreated = -81;
-constexpr int kStackFull = -82;
 constexpr int kSettingRoom = 255;
 
 struct StackState {
@@ -307,11 +305,11 @@ void StackPage() {
   double free_bytes = GetDiskFreeBytes(dir);
   if (free_bytes >= 0 && free_bytes < threshold) {
     EngineLog(1, "[StackPage] free space %.0f below %.0f\r\n", free_bytes, threshold);
-    return PrintAllAndThisPage(kNoSpace, "(StackPage)");
+    return PrintAllAndThisPage(paxabi::kStackNoSpace, "(StackPage)");
   }
   if (count >= kMaxStackCount || !WriteStackFile(StackedPageName(count + 1))) {
     EngineLog(1, "[StackPage] stack file %d not created\r\n", count + 1);
-    return PrintAllAndThisPage(kNotCreated, "(StackPage)");
+    return PrintAllAndThisPage(paxabi::kStackFileFailed, "(StackPage)");
   }
   ++count;
   stack.count = count;
@@ -332,7 +330,7 @@ void StackPage() {
   if (count >= max) {
     StackOutput(1, kMaxStackCount);
     StackDelete();
-    SetErrStatus(kStackFull, "(StackPage)");
+    SetErrStatus(paxabi::kStackFull, "(StackPage)");
   }
 }
 

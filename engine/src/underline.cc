@@ -3,6 +3,7 @@
 // holds fewer than two), drawn at once through the writer's Write_Line, after which the Line
 // table is put back exactly as it was. The lines are measured in the occurrence's own
 // attributes: every other entry is applied to the field record first, and undone after.
+#include "abi/status.h"
 #include "engine/underline.h"
 
 #include <algorithm>
@@ -229,7 +230,7 @@ void DrawUnderLine() {
       void* grown = lt.rec ? GMemReAlloc2(lt.rec, 2 * sizeof(LineRecord))
                            : GMemAlloc2(2 * sizeof(LineRecord));
       if (!grown) {
-        SetErrStatus(-10, "(UnderLine)");
+        SetErrStatus(paxabi::kNoMemory, "(UnderLine)");
         return false;
       }
       lt.rec = static_cast<LineRecord*>(grown);
@@ -242,7 +243,7 @@ void DrawUnderLine() {
     if (lt.count > 0 && colour && ColourSwitch() > 0) {
       // One row for the one or two lines of the underline.
       int32_t row = AddUniformColorIndex(palette);
-      if (row < 0) SetErrStatus(-10, "(UnderLine)");
+      if (row < 0) SetErrStatus(paxabi::kNoMemory, "(UnderLine)");
       for (int r = 0; r < lt.count; ++r) lt.rec[r].ColourKey = std::max(0, row);
     }
     if (lt.count > 0) WriterWriteLine();
