@@ -529,13 +529,17 @@ int EnumPpd(const char* ppd, const char* key, const char* kind, char* buffer, in
   plat::ModuleHandle lib =
       plat::LoadModule("psout.DLL", reinterpret_cast<const void*>(&KyEnumPPDFileData));
   if (!lib) return kNoPsout;
-  using Fn = int (*)(const char*, const char*, const char*, char*, int, short*);
+  // The back-end's count is an int, the caller's a short: it is passed through one of ours,
+  // so the export never writes past the caller's two bytes.
+  using Fn = int (*)(const char*, const char*, const char*, char*, int, int*);
   auto fn = reinterpret_cast<Fn>(plat::ModuleSymbol(lib, "EnumPPDFileData"));
   if (!fn) {
     plat::FreeModule(lib);
     return kNoPsout;
   }
-  int result = fn(ppd, key, kind, buffer, length, count);
+  int strings = count ? *count : 0;
+  int result = fn(ppd, key, kind, buffer, length, count ? &strings : nullptr);
+  if (count) *count = static_cast<short>(strings);
   plat::FreeModule(lib);
   LogF(3, "KyEnumPPDFileData Len=[%d], Count=[%d]\r\n", result, count ? *count : 0);
   return result;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "printapi/printapi.h"
+#include "printapi/printers_ports.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -277,6 +278,29 @@ TEST_F(PsoutApi, MediaColourEscapedOrRefused) {
   const std::string text = paxtest::ReadAll(log);
   EXPECT_NE(text.find("MediaColor2 is longer than 31 characters"), std::string::npos) << text;
   EXPECT_EQ(text.find("(x) show"), std::string::npos);
+}
+
+// KyEnumPPDFileData reaches psout's export: the texts, and a count that stays within the
+// caller's short (the export's count is an int).
+TEST_F(PsoutApi, PpdDataThroughThePrintApi) {
+  home.WriteFile("P.PPD",
+                 "*PPD-Adobe: \"4.3\"\n*PaperDimension A4: \"595 842\"\n"
+                 "*PaperDimension B5/B5 (JIS): \"516 729\"\n");
+  struct {
+    short count = -1;
+    short after = 0x5a5a;
+  } c;
+  char buf[64];
+  int n = KyEnumPPDFileData(home.Path("P.PPD").c_str(), "PaperDimension", "Option", buf,
+                            sizeof buf, &c.count);
+  EXPECT_EQ(n, 12);  // "A4" and B5's translation, each with its zero
+  EXPECT_EQ(c.count, 2);
+  EXPECT_EQ(c.after, 0x5a5a);
+  EXPECT_STREQ(buf, "A4");
+  EXPECT_STREQ(buf + 3, "B5 (JIS)");
+  EXPECT_EQ(KyEnumPPDFileData(home.Path("NONE.PPD").c_str(), "PaperDimension", "Option", buf,
+                              sizeof buf, &c.count),
+            -302);
 }
 
 // A printer whose port is a raw socket: each document is one connection.
