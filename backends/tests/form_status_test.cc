@@ -29,6 +29,7 @@ const FormKind kFormKinds[] = {
     {"LIPS3", "[Printer]\nDevice=LIPS3\n[PrintManage]\nSpoolMethod=2\n"},
     {"ESCPAGE", "[Printer]\nDevice=ESCPAGE\n[PrintManage]\nSpoolMethod=2\n"},
     {"XEROX", "[Printer]\nDevice=XEROX\nQZType=DP300\n[PrintManage]\nSpoolMethod=2\n"},
+    {"POSTSCRIPT", "[Printer]\nDevice=POSTSCRIPT/ORVEX8000PS\n[PrintManage]\nSpoolMethod=2\n"},
     {"PDF", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=@/pdf\n"},
     {"PRINTER", "[Printer]\nDevice=PRINTER\n[PrintManage]\nSpoolMethod=2\n"},
     {"CSV", "[Printer]\nDevice=CSV\n[CSV]\nFileName=@/pdf/\n"},

@@ -38,6 +38,7 @@ const SpoolKind kSpoolKinds[] = {
     {"LIPS3", "Device=LIPS3\n"},
     {"ESCPAGE", "Device=ESCPAGE\n"},
     {"XEROX", "Device=XEROX\nQZType=DP300\n"},
+    {"POSTSCRIPT", "Device=POSTSCRIPT/ORVEX8000PS\n"},
 };
 
 // Enough pages that a kill in the middle finds bytes in the work file.
