@@ -499,6 +499,26 @@ TEST_F(PsoutTest, PalettePage) {
   EXPECT_EQ(Render(out).exit_code, 0);
 }
 
+// The separators between repeated copies print in palette 0 (green here), whatever the
+// copies' own colours are (the box in 2, the field in 3).
+TEST_F(PsoutTest, CopySeparatorsInPaletteZero) {
+  Settings("");
+  StartJob("", pstest::PageLine({}) +
+                   "RensyaInf 0 600 300 100 100 690 390 100 100 1900 700 0 35\n"
+                   "Box 1 2 0 0 1 110 110 680 380 0 0 0 0 \"1\" 0 0 0\n" +
+                   pstest::FieldLine(1, "F0", 150, 150, 650) +
+                   "CBox 2 2\nCField F0 3\nColor 0 255 0 0 0 0 255 0 0 0 0 255\n");
+  const int rows = engine::ColourRowCount();
+  for (int k = 0; k < 6; ++k) {
+    Field("F0", "label");
+    Send("/{EOFD}/");
+  }
+  EndJob();
+  const std::string& out = pstest::Captured();
+  EXPECT_EQ(Count(out, "0 1 0 r\r\n"), 3) << out;  // 2 between the columns, 1 between the rows
+  EXPECT_EQ(engine::ColourRowCount(), rows);
+}
+
 // --- Job ends --------------------------------------------------------------------------------
 
 TEST_F(PsoutTest, JobEndWithoutPagesWritesNothingAndEndDocStartsANewHeader) {
