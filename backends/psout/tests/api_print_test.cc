@@ -3,9 +3,8 @@
 // (page index: every page spooled alone is a document of its own) or to a loopback socket.
 // Ghostscript renders every job and every document alone, ps2pdf and pdfinfo count the pages
 // sent, and a colour form's render has its palette's colours.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -72,10 +71,11 @@ class PsoutApi : public paxtest::HomeTest {
   Job Run(const std::string& device, bool jobSpool, const std::vector<std::string>& forms,
           const std::string& extra = "") {
     Job job;
-    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=" + device + "\n[SpoolMode]\nMode=" +
-                                      (jobSpool ? "1" : "0") +
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=" + device +
+                                      "\n[SpoolMode]\nMode=" + (jobSpool ? "1" : "0") +
                                       "\n[PrintManage]\nSpoolMethod=2\nPutIndexFile=1\n"
-                                      "[PostScript]\nHanCodeType=2\n" + extra);
+                                      "[PostScript]\nHanCodeType=2\n" +
+                                      extra);
     job.init = KyInit();
     if (job.init <= 0) return job;
     SetSpoolFileName name = LoadedSpoolName();
@@ -184,7 +184,8 @@ struct Ppm {
   int w = 0, h = 0;
   std::string rgb;
   const unsigned char* at(int x, int y) const {
-    return reinterpret_cast<const unsigned char*>(rgb.data()) + (static_cast<size_t>(y) * w + x) * 3;
+    return reinterpret_cast<const unsigned char*>(rgb.data()) +
+           (static_cast<size_t>(y) * w + x) * 3;
   }
 };
 
@@ -195,13 +196,13 @@ TEST_F(PsoutApi, ColourFormHasThePaletteColours) {
   std::string ps = PostScript(job.docs[0]);
   home.WriteFile("colour.ps", ps);
   // png16m for the device the issue names; the probe reads the same render as ppmraw bytes.
-  paxtest::ToolResult png = paxtest::RunTool(
-      {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r100",
-       "-sOutputFile=" + home.Path("colour.png"), home.Path("colour.ps")});
+  paxtest::ToolResult png =
+      paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r100",
+                        "-sOutputFile=" + home.Path("colour.png"), home.Path("colour.ps")});
   EXPECT_EQ(png.exit_code, 0) << png.err;
-  paxtest::ToolResult r = paxtest::RunTool(
-      {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r100",
-       "-sOutputFile=" + home.Path("colour.ppm"), home.Path("colour.ps")});
+  paxtest::ToolResult r =
+      paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r100",
+                        "-sOutputFile=" + home.Path("colour.ppm"), home.Path("colour.ps")});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string data = paxtest::ReadAll(home.Path("colour.ppm"));
   // "P6", comment lines, width, height, 255, one blank, the pixels.
@@ -242,11 +243,12 @@ TEST_F(PsoutApi, ColourFormHasThePaletteColours) {
 TEST_F(PsoutApi, OutsideTextEscapedAndKeptOutOfTheLog) {
   PAXTEST_REQUIRE_TOOL("gs");
   const std::string log = home.Path("debug.log");
-  home.WriteIni("QZRSRCDV.INI", "[PostScript]\nMediaColor1=(x) show\nMediaColor2=" +
-                                    std::string(32, 'w') + "\n");
+  home.WriteIni("QZRSRCDV.INI",
+                "[PostScript]\nMediaColor1=(x) show\nMediaColor2=" + std::string(32, 'w') + "\n");
   Job job = Run("POSTSCRIPT/ORVEX8000PS", true, {kTestForm},
                 "PageDeviceMediaColor=True\n[ORVEX8000PS]\nEFSecure=TRUE\nEFPasswd=9876(\n"
-                "[Debug]\nDebug=ON\nLevel=255\nOutput=File\nFileName=" + log + "\n");
+                "[Debug]\nDebug=ON\nLevel=255\nOutput=File\nFileName=" +
+                    log + "\n");
   ASSERT_EQ(job.docs.size(), 1u);
   const std::string& doc = job.docs[0];
   EXPECT_NE(doc.find(") (9876\\() secureprint"), std::string::npos);
@@ -262,13 +264,14 @@ TEST_F(PsoutApi, OutsideTextEscapedAndKeptOutOfTheLog) {
 TEST_F(PsoutApi, MediaColourEscapedOrRefused) {
   PAXTEST_REQUIRE_TOOL("gs");
   const std::string log = home.Path("debug.log");
-  home.WriteIni("QZRSRCDV.INI", "[PostScript]\nMediaColor1=(x) show\nMediaColor2=" +
-                                    std::string(32, 'w') + "\n");
+  home.WriteIni("QZRSRCDV.INI",
+                "[PostScript]\nMediaColor1=(x) show\nMediaColor2=" + std::string(32, 'w') + "\n");
   std::string tray2 = kTestForm;
   tray2.replace(tray2.find("Page 2 0 0 1"), 12, "Page 2 0 0 2");
   Job job = Run("POSTSCRIPT", true, {kTestForm, tray2},
                 "PageDeviceMediaColor=True\n[Debug]\nDebug=ON\nLevel=255\nOutput=File\n"
-                "FileName=" + log + "\n");
+                "FileName=" +
+                    log + "\n");
   ASSERT_EQ(job.docs.size(), 1u);
   const std::string& doc = job.docs[0];
   EXPECT_NE(doc.find("{1 dict dup /MediaColor (\\(x\\) show) put setpagedevice} if"),
@@ -291,8 +294,8 @@ TEST_F(PsoutApi, PpdDataThroughThePrintApi) {
     short after = 0x5a5a;
   } c;
   char buf[64];
-  int n = KyEnumPPDFileData(home.Path("P.PPD").c_str(), "PaperDimension", "Option", buf,
-                            sizeof buf, &c.count);
+  int n = KyEnumPPDFileData(home.Path("P.PPD").c_str(), "PaperDimension", "Option", buf, sizeof buf,
+                            &c.count);
   EXPECT_EQ(n, 12);  // "A4" and B5's translation, each with its zero
   EXPECT_EQ(c.count, 2);
   EXPECT_EQ(c.after, 0x5a5a);

@@ -152,8 +152,7 @@ TEST_F(PsoutTest, ManualFeedOnAndOffAroundTheInputAttributes) {
     EndPage();
   }
   EndJob();
-  std::vector<std::string> pd = Matching(PageDevices(pstest::Captured()),
-                                         "Priority");
+  std::vector<std::string> pd = Matching(PageDevices(pstest::Captured()), "Priority");
   std::vector<std::string> all = PageDevices(pstest::Captured());
   std::vector<std::string> feed;
   for (const std::string& l : all)
@@ -187,8 +186,9 @@ TEST_F(PsoutTest, BindingShiftAlternatesFrontAndBack) {
 }
 
 TEST_F(PsoutTest, PageDeviceKeysSwitchOffOnlyWithFalse) {
-  Settings("[PostScript]\nPageDeviceDuplex=false\nPageDeviceInputAttributes=no\n"
-           "PageDeviceNumCopies=False\n");
+  Settings(
+      "[PostScript]\nPageDeviceDuplex=false\nPageDeviceInputAttributes=no\n"
+      "PageDeviceNumCopies=False\n");
   PageSpec p;
   p.duplex = 2, p.binding = 10;
   StartJob("", OneFieldForm(p));
@@ -275,7 +275,7 @@ TEST_F(PsoutTest, PrinterNameChoosesTheModelAndItsSettingsBeforeTheHeader) {
   const std::string& out = pstest::Captured();
   EXPECT_EQ(out.rfind("\x1b%-12345X@PJL JOB\n", 0), 0u);
   EXPECT_TRUE(Has(out, "/Type 14 /Angle 0 /Position 2 >> "));  // staple 3: position 2
-  EXPECT_FALSE(Has(out, "NumCopies"));                          // not the Default row's options
+  EXPECT_FALSE(Has(out, "NumCopies"));                         // not the Default row's options
 }
 
 TEST_F(PsoutTest, SecurePrintPinEscaped) {
@@ -455,7 +455,9 @@ TEST_F(PsoutTest, TextSettingsFromThePostScriptSection) {
     Settings(std::string("[PostScript]\nIgnoreCtrlCode=") + (ignore ? "True" : "False") +
              "\n[XEROX DP300]\nIgnoreCtrlCode=" + (ignore ? "False" : "True") + "\n");
     StartJob("", OneFieldForm());
-    Field("F0", "A\x01" "B");
+    Field("F0",
+          "A\x01"
+          "B");
     Send("/{EOFD}/");
     EndJob();
     EXPECT_EQ(Has(pstest::Captured(), "\r\n()"), !ignore);

@@ -178,8 +178,8 @@ class PsoutTest : public paxtest::HomeTest {
         "/setpagedevice {(PD) print {( ) print exch ==only ( ) print PDshow} forall (\\n) print} "
         "def\n";
     std::string in = WritePs(probe + ps, "probe.ps");
-    paxtest::ToolResult r = paxtest::RunTool(
-        {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=nullpage", in});
+    paxtest::ToolResult r =
+        paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=nullpage", in});
     if (exitCode) *exitCode = r.exit_code;
     EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
     std::vector<std::string> lines;

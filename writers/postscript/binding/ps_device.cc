@@ -79,8 +79,8 @@ struct MapRow {
   Absent absent;
 };
 const MapRow kTrayDevice{"GetTrayDevice", kPsSection, "PaperDev%d", Below::kMinus2, Absent::kSelf};
-const MapRow kMediaPosition{"GetMediaPositionDevice", kPsSection, "MediaPosition%d",
-                            Below::kMinus1, Absent::kMinus1};
+const MapRow kMediaPosition{"GetMediaPositionDevice", kPsSection, "MediaPosition%d", Below::kMinus1,
+                            Absent::kMinus1};
 const MapRow kOutputBin{"GetOutputBinDevice", kPsSection, "OutputBin%d", Below::kMinus1,
                         Absent::kSelf};
 const MapRow kOrvexTray{"GetTrayDeviceORVEX8000", kOrvexSection, "PaperDev%d", Below::kZero,
@@ -104,9 +104,10 @@ const MapRow kLbpPunch{"GetPunchDeviceLBP1060", kLbpSection, "Punch%d", Below::k
 int MapNumber(const MapRow& m, int n) {
   int ret;
   if (n < 0) {
-    ret = m.below == Below::kMinus2 ? -2 : m.below == Below::kMinus1 ? -1
-                                         : m.below == Below::kZero   ? 0
-                                                                     : n;
+    ret = m.below == Below::kMinus2   ? -2
+          : m.below == Below::kMinus1 ? -1
+          : m.below == Below::kZero   ? 0
+                                      : n;
   } else {
     std::string key = Fmt(m.key, n);
     ret = wc::SourceDeviceNumber(m.section, key.c_str(), wc::kSourceDeviceAbsent);
@@ -175,7 +176,8 @@ void ReadLbp1060Settings() {
   Lbp1060JobSettings& j = PsState().device.lbp;
   j.mailBox = SettingInt(kLbpSection, "MailBoxNo", 0);
   if (SettingInt(kLbpSection, "EFDestination", 0) == 0) j.mailBox = 100;
-  j.proofPrint = plat::SjisEqualNoCase(SettingText(kLbpSection, "EFProofPrint", ""), "True") ? 1 : 0;
+  j.proofPrint =
+      plat::SjisEqualNoCase(SettingText(kLbpSection, "EFProofPrint", ""), "True") ? 1 : 0;
   ReadDuplexOverride(kLbpSection);
   j.sorter = SettingInt(kLbpSection, "EFSorter", 0);
   j.stapler = SettingInt(kLbpSection, "EFStapler", 0);
@@ -219,7 +221,8 @@ void PutInputAttributes() {
   if (!FirstPage() && t == sent.tray) return;
   if (t >= 0) {
     if (sent.tray == -1) PutPsLine("1 dict dup /ManualFeed false put setpagedevice");
-    PutPsLine(Fmt("1 dict dup /InputAttributes 1 dict dup /Priority [%d] put put setpagedevice", t));
+    PutPsLine(
+        Fmt("1 dict dup /InputAttributes 1 dict dup /Priority [%d] put put setpagedevice", t));
     PutPsLine("currentpagedevice /DeferredMediaSelection known");
     PutPsLine("{1 dict dup /DeferredMediaSelection false put setpagedevice} if");
     int m = MapNumber(kMediaPosition, CurrentPage().Tray);
@@ -313,9 +316,9 @@ void OrvexDuplex(int type, bool land) {
 }
 
 void OrvexOutputBin(int o) {
-  static const char* const kBins[9] = {"null",         "(Standard)", "(Standard2)",
+  static const char* const kBins[9] = {"null",         "(Standard)",   "(Standard2)",
                                        "(DalvoUpper)", "(DalvoLower)", "(MailBin1)",
-                                       "(MailBin2)",   "(MailBin3)", "(MailBin4)"};
+                                       "(MailBin2)",   "(MailBin3)",   "(MailBin4)"};
   if (o >= 0 && o <= 8) Wrapped(Fmt("<</OutputType %s>>setpagedevice", kBins[o]));
 }
 
@@ -323,19 +326,18 @@ void OrvexStaple(int s) {
   static const int kPositions[9] = {0, 0, 6, 2, 4, 1, 5, 7, 3};
   if (s == 0) Wrapped("<< /Staple 0 >> setpagedevice");
   if (s >= 1 && s <= 8)
-    Wrapped("<< \r\n/Collate true  /CollateDetails <</Type 6 /AlignSet true>> \r\n" +
-            Fmt("/Staple 2  /StapleDetails << /Type 14 /Angle %d /Position %d >> ", 0,
-                kPositions[s]) +
-            "\r\n>> setpagedevice");
+    Wrapped(
+        "<< \r\n/Collate true  /CollateDetails <</Type 6 /AlignSet true>> \r\n" +
+        Fmt("/Staple 2  /StapleDetails << /Type 14 /Angle %d /Position %d >> ", 0, kPositions[s]) +
+        "\r\n>> setpagedevice");
 }
 
 void OrvexPunch(int p, bool land) {
   static const int kPositions[4][2] = {{0, 0}, {0, 1}, {3, 0}, {2, 3}};
   if (p == 0) Wrapped("<< /Punch 0 >> setpagedevice");
   if (p >= 1 && p <= 3)
-    Wrapped("<< /Punch 2 \r\n" +
-            Fmt("/PunchDetails << /Type 4 /Position %d >> >> setpagedevice",
-                kPositions[p][land ? 1 : 0]));
+    Wrapped("<< /Punch 2 \r\n" + Fmt("/PunchDetails << /Type 4 /Position %d >> >> setpagedevice",
+                                     kPositions[p][land ? 1 : 0]));
 }
 
 // The job stamp of secure print: the local date and time, "%d" then "%02d" four times.
@@ -440,8 +442,7 @@ void PutLbp1060Options() {
             XjxIf("XJXSetEngineBinding", Fmt("%d", binding)));
   }
   if (sorter >= 0 && sorter <= 4)
-    Wrapped(XjxIf("XJXsetsorter", Fmt("%d", sorter)) + "\r\n" +
-            XjxIf("XJXsetcollate", "false"));
+    Wrapped(XjxIf("XJXsetsorter", Fmt("%d", sorter)) + "\r\n" + XjxIf("XJXsetcollate", "false"));
   // By value: portrait and landscape numbers of the stapler (0-11) and the punch (0-6).
   static const int kStapler[12][2] = {{0, 0}, {1, 3}, {1, 3}, {2, 1}, {2, 1}, {5, 8},
                                       {5, 8}, {7, 5}, {7, 5}, {6, 7}, {6, 7}, {9, 9}};
@@ -502,8 +503,8 @@ void PsDeviceJobStart() {
     ReadPpdPaperSizes(s.settings.PPDFileName.c_str(), s.papers);
   s.patternsDefined = false;
   DecidePsColorMode();
-  PutPsModelSetup(PsOut(), ModelId() == kModelJpp, s.device.pageSizePolicy,
-                  s.device.colorMode == 1, s.settings.HWResolution, s.settings.TraySwitch);
+  PutPsModelSetup(PsOut(), ModelId() == kModelJpp, s.device.pageSizePolicy, s.device.colorMode == 1,
+                  s.settings.HWResolution, s.settings.TraySwitch);
 }
 
 void DecidePsColorMode() {

@@ -53,7 +53,8 @@ int ReadIgnoreCtrlCode() {
 
 int ReadUseIbmExt() {
   PsWriterState& s = PsState();
-  if (s.useIbmExt < 0) s.useIbmExt = plat::GetProfileInt(kIni, TextSettingsSection(), "UseIbmExt", 0);
+  if (s.useIbmExt < 0)
+    s.useIbmExt = plat::GetProfileInt(kIni, TextSettingsSection(), "UseIbmExt", 0);
   return s.useIbmExt;
 }
 

@@ -192,8 +192,8 @@ void PutPsModelSetup(PsLineOut& out, bool jpp, int pageSizePolicy, bool colourMo
                      int hwResolution, int traySwitch) {
   if (jpp) out.Line("gs");
   out.Line("%%BeginSetup");
-  out.Line(Fmt("1 dict dup /Policies 1 dict dup /PageSize %d put put setpagedevice",
-               pageSizePolicy));
+  out.Line(
+      Fmt("1 dict dup /Policies 1 dict dup /PageSize %d put put setpagedevice", pageSizePolicy));
   out.Line("1 dict dup /Policies 1 dict dup /HWResolution 1 put put setpagedevice");
   out.Line("1 dict dup /Policies 1 dict dup /Duplex 1 put put setpagedevice");
   out.Line("1 dict dup /Policies 1 dict dup /PolicyNotFound 1 put put setpagedevice");
