@@ -220,6 +220,13 @@ void LogF(int level, const char* fmt, ...) {
   WriteDebugLog(buf, level);
 }
 
+void LogLastError() {
+  KySession& s = Session();
+  if (!DebugOn() || s.status >= 0 || !LevelOn(1)) return;
+  std::string text = ErrorText(s.messages, s.status);
+  if (!text.empty()) WriteDebugLog(text.c_str(), 1);
+}
+
 }  // namespace printapi
 
 extern "C" PAXMERE_EXPORT void KyDebugPrint(const char* text, int level) {

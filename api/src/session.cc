@@ -1,5 +1,6 @@
 // The print session's record (one per process), what runs when it ends, and the text of its
-// last status. KyInit and KyQuit, which open and end it, are in session_open.cc.
+// last status. KyInit and KyQuit, which open and end it, are in session_open.cc; the status's
+// log line (LogLastError) is the debug log's.
 #include "session.h"
 
 #include <cstring>
@@ -7,7 +8,6 @@
 #include <vector>
 
 #include "call_gate.h"
-#include "debug_log.h"
 #include "message_text.h"
 #include "platform/export.h"
 
@@ -19,13 +19,6 @@ KySession& session_detail::MakeSession() {
   static KySession session;
   g_session = &session;
   return session;
-}
-
-void LogLastError() {
-  KySession& s = Session();
-  if (!DebugOn() || s.status >= 0 || !LevelOn(1)) return;
-  std::string text = ErrorText(s.messages, s.status);
-  if (!text.empty()) WriteDebugLog(text.c_str(), 1);
 }
 
 namespace {
