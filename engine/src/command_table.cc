@@ -230,7 +230,7 @@ const VerbEntry kVerbs[kVerbCount] = {
     {"/{PLNG ", 0, 1, false, DoPlng},
     {"/{ADJ2 ", 2, -1, false, RunInstalled},
     {"/{ADM2 ", 2, -1, false, RunInstalled},
-    {"/{FEED ", 0, -1, false, Nothing},
+    {"/{FEED ", 0, -1, false, RunInstalled},  // the dot family feeds (a VerbOverride)
     {"/{XATR ", 1, -1, true, RunInstalled},
     {"/{CALC ", 1, -1, false, DoCalc},
     {"/{RIDC ", 0, -1, false, RunInstalled},

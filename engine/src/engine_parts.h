@@ -16,5 +16,6 @@ void InstallViewerRedirect();  // viewer_redirect.cc: OWVIEWER
 struct VerbOverride;
 const VerbOverride* EscPageVerbRows(int* count);  // build_escpage.cc
 const VerbOverride* ScreenVerbRows(int* count);   // build_screen.cc
+const VerbOverride* DotVerbRows(int* count);      // build_dot.cc
 
 }  // namespace engine

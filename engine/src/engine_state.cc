@@ -113,6 +113,8 @@ const VerbOverride* FamilyVerbs(Variant routine, int* count) {
       return EscPageVerbRows(count);
     case Variant::kScreen:
       return ScreenVerbRows(count);
+    case Variant::kDot:
+      return DotVerbRows(count);
     case Variant::kReference:
     case Variant::kNewer:
       break;
@@ -162,7 +164,7 @@ const EngineBuild* FindBuild(const char* family) {
   if (!family) return nullptr;
   for (const EngineBuild* b :
        {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &EscPageBuild(),
-        &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild()})
+        &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild(), &DotBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
 }

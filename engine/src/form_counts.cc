@@ -23,6 +23,11 @@ bool BoxIsOverlay(const char* mask, bool layout_seen, int32_t paint) {
   return !(Build().form_load.filled_box_on_page && paint != 0);
 }
 
+bool SkippedKind(Kind kind) {
+  return Build().form_load.skips_fbox_move_qr &&
+         (kind == Kind::fBox || kind == Kind::Move || kind == Kind::QRCode);
+}
+
 Kind StoredKind(Kind kind, bool layout_seen) {
   const bool plain_only = Build().form_load.plain_overlays_only;
   const int32_t* t = iNumValue;
@@ -256,7 +261,7 @@ int GetShosikiInfo(const char* path, FormCounts* counts) {
   }
   auto spare = [](int64_t v) { return static_cast<int32_t>(v + kSpareRecords); };
   counts->Box = spare(box);
-  counts->Line = spare(line);
+  counts->Line = Build().form_load.line_spares ? spare(line) : static_cast<int32_t>(line);
   counts->Text = spare(text);
   counts->Field = spare(field);
   counts->fBox = spare(fbox);

@@ -55,6 +55,10 @@ bool BoxIsOverlay(const char* mask, bool layout_seen, int32_t paint);
 // form cannot hold as Box, Line or Text. Every other kind is stored as itself. The counting
 // and the reading pass both ask here.
 Kind StoredKind(Kind kind, bool layout_seen);
+// A line of this kind (its first token) is passed over by the reader: the build reads no
+// overlay boxes, Moves or QR codes. The counter counts such lines all the same, so a table is
+// never smaller than what the reader stores.
+bool SkippedKind(Kind kind);
 
 // Calls f(a's table, b's table) for each of the nineteen tables, in the order AllocInitialize
 // makes them; a and b are anything with the tables' members (the engine tables, a copy).

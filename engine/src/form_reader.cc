@@ -28,6 +28,7 @@
 #include "engine/print_adjust.h"
 #include "engine/settings.h"
 #include "engine/status.h"
+#include "engine/work_tables.h"
 #include "engine/writer.h"
 #include "form_internal.h"
 #include "platform/profile.h"
@@ -112,6 +113,7 @@ class Reader {
     n_ = n;
     line_no_ = line_no;
     const Kind kind = LookupKind(S(0));
+    if (SkippedKind(kind)) return;
     const Kind stored = StoredKind(kind, layout_seen_);
     if (stored != kind) {
       // An overlay kind the printer form cannot hold goes on the page.
@@ -790,6 +792,7 @@ void ResetForRead(EngineTables& t) {
 }
 
 void SaveOwnCounts(EngineTables& t) {
+  if (Build().layout.label_field_count) WorkTables().label_fields = t.field.count;
   t.own1 = OwnCounts1{t.line.count,  t.box.count,    t.text.count, t.field.count, t.bitmap.count,
                       t.ftext.count, t.ffield.count, t.mask.count, t.move.count,  t.paintptn.count};
   t.own2 = OwnCounts2{t.box.count,  t.line.count,    t.text.count,  t.field.count, t.bitmap.count,

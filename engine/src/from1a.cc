@@ -11,6 +11,7 @@
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/form.h"
+#include "engine/print_job.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "platform/log.h"
@@ -206,6 +207,7 @@ void DoEofd(const Command&) {
   EngineState& st = State();
   EngineLog(5, "/{EOFD}/ fRealData=[%d], Page.StackMode=[%d]\r\n", st.fRealData ? 1 : 0,
             Tables().page.StackMode);
+  const bool had_data = st.fRealData;
   if (st.fRealData) {
     st.fEndPage = true;
     OutputPage(true);
@@ -213,6 +215,10 @@ void DoEofd(const Command&) {
     if (Services().restore_after_layout_page) Services().restore_after_layout_page();
     st.layout_page_pending = false;
   }
+  // A label with pictures prints without field data: its pictures and fixed parts are the page.
+  if (!had_data && Build().page_loop.eofd_prints_pictures && Tables().loaded &&
+      Tables().bitmap.count > 0)
+    BatchOutput();
   ResetPageInput();
   if (st.overflow_p != 0) {
     st.overflow_p = 1;

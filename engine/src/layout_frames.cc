@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "engine/work_tables.h"
 #include "layout_state.h"
 #include "platform/process.h"
 #include "platform/profile.h"
@@ -251,6 +252,7 @@ void RestoreFormParts() {
   t.box.count = own.Box;
   t.text.count = own.Text;
   t.field.count = own.Field;
+  if (Build().layout.label_field_count) WorkTables().label_fields = own.Field;
   t.bitmap.count = own.Bitmap;
   t.fline.count = own.fLine;
   t.ftext.count = own.fText;

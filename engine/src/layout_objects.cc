@@ -16,6 +16,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "engine/work_tables.h"
 #include "layout_state.h"
 #include "platform/memory.h"
 #include "platform/profile.h"
@@ -325,6 +326,7 @@ bool ExpandFieldTables(int n, int m, int mode) {
   const int old = t.field.count;
   t.field.count += n;
   t.slot_count += m;
+  if (Build().layout.label_field_count) WorkTables().label_fields += n;
   RecomputeFieldSlotsFrom(old);
   return true;
 }
@@ -659,6 +661,7 @@ bool CopyParts(int source, const Rect& g, int dx, int dy, bool short_copy) {
       c.LayoutBuffer1 = c.LayoutBuffer2 = nullptr;
       MarkCopy(c.Tsuzuri, sizeof c.Tsuzuri, &c.Printable, &c.Added, source);
       ++t.field.count;
+      if (Build().layout.label_field_count) ++WorkTables().label_fields;
       if (log)
         EngineLog(8,
                   "FIELD copy Name=[%s], Index=[%d], NewIndex=[%d], Coord=[%d,%d] <-- [%d,%d]\r\n",

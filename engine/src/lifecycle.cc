@@ -23,6 +23,8 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "engine/work_tables.h"
+#include "engine/writer.h"
 #include "engine/writer.h"
 #include "platform/memory.h"
 #include "platform/module.h"
@@ -385,7 +387,7 @@ int InitPrinterEntry(void* messages) {
   EngineLog(5, "TOTAL PAGE COMMAND(\"%s\")\r\n", st.null_output_verb.c_str());
   st.take_over_tray =
       plat::SjisEqualNoCase(Setting("Printer", "TakeOverTray", 63, "False"), "True");
-  if (WriterInitPrinter() == 0) return 0;
+  if (Build().writer_init_printer && WriterInitPrinter() == 0) return 0;
   st.initialised = true;
   return 1;
 }
@@ -402,6 +404,7 @@ int AllocInitializeEntry(const char* path) {
   st.max_field_len = ReadMaxFieldLen();
   st.escape_buff_len = ReadEscapeBuffLen();
 
+  if (Build().field_work_tables) WorkTables().label_counter = 0;
   bool failed = false;
   if (AllocSepaBuff() != 0) {
     FreeSepaBuff();
@@ -430,6 +433,7 @@ int AllocInitializeEntry(const char* path) {
   log_table("fTEXT", sizeof(FTextRecord), t.ftext.rec, t.ftext.cap);
   log_table("FIELD", sizeof(FieldRecord), t.field.rec, t.field.cap);
   CallKySetFieldBufPtr(t.field.rec, counts.FieldLines);
+  if (Build().field_work_tables && !AllocWorkTables(counts.Field)) failed = true;
 
   if (!MakeSlots(counts.Field, counts.mField)) failed = true;
   g_fresh_slots = !failed;
@@ -458,6 +462,10 @@ int DeAllocEntry() {
   if (auto hook = Build().at_dealloc) hook();
   FreeColorIndex();
   FreeFormTables();
+  if (Build().field_work_tables) {
+    WriterDeAlloc_LP();
+    FreeWorkTables();
+  }
   if (st.EscBPrintBuff) {
     DropKeptEscapeBuff();
     g_kept_escape_buff = st.EscBPrintBuff;

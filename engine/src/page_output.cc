@@ -5,6 +5,7 @@
 // copies, the paper reduction, the formulas and the print manager are hooks in Services():
 // a hook that is not installed is skipped.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "engine/work_tables.h"
 #include "engine/writer.h"
 #include "page_loop.h"
 #include "platform/profile.h"
@@ -133,11 +135,14 @@ void RestoreKeptTexts() {
 }
 
 // The page parts a batch writes: every part for the print manager, else the enabled ones.
-int PartsToRun(bool pm) {
+int PartsToRun(bool pm, int parts) {
   int n = 0;
-  for (int p = 0; p < Parts(); ++p) n += pm || PartEnabled(p) ? 1 : 0;
+  for (int p = 0; p < parts; ++p) n += pm || PartEnabled(p) ? 1 : 0;
   return n;
 }
+
+// The batch prints the first page part only (the build's rule outside the print manager).
+bool OnePartOnly(bool pm) { return !pm && Build().page_loop.first_part_only_without_pm; }
 
 // What RestoreKeptTexts does to texts kept a moment before: a text that runs past the slot's
 // room is cut there.
@@ -416,6 +421,15 @@ void FillMFieldTestData() {
   }
 }
 
+// The build's text for every occurrence of a picture field on a test page.
+void FillPictureTestData(const char* name) {
+  const Table<FieldRecord>& fields = Tables().field;
+  const int32_t* start = Tables().field_slot_start;
+  for (int f = 0; name && f < fields.count && fields.rec && start; ++f)
+    if (fields.rec[f].DataStyle == 3)
+      for (int k = 0; k <= fields.rec[f].RpCnt; ++k) PutSlot(start[f] + k, name);
+}
+
 void DoTest(const Command&) { TestPrint(); }
 
 void DoBatchOutput() { BatchOutput(); }
@@ -466,7 +480,7 @@ int BatchOutput() {
   bool pm = UsePm();
   loop.stack_position = 0;
   loop.reduce = Build().page_loop.paper_scaling && !ScreenOutputTest();
-  if (!loop.banner_done) GetBannerInfo();
+  if (!loop.banner_done && Build().page_loop.banner_page) GetBannerInfo();
   CallKySetFieldBufPtr(Tables().field.rec, Tables().counts.FieldLines);
   if (!loop.replay || st.layout_check) {
     Run(Services().layout_last_processing);
@@ -524,7 +538,8 @@ int BatchOutput() {
     if (copies < 1) copies = 1;
     // The texts are kept for the passes after the first; a page of one pass only gets the cut
     // its restore would make.
-    const int passes = copies * PartsToRun(pm);
+    const int parts = OnePartOnly(pm) ? std::min(1, Parts()) : Parts();
+    const int passes = copies * PartsToRun(pm, parts);
     if (passes == 1) {
       CapTexts();
     } else if (!KeepTexts()) {
@@ -533,7 +548,7 @@ int BatchOutput() {
     }
     for (loop.copy = 0; loop.copy < copies;) {
       bool stop = false;
-      for (int p = 0; p < Parts(); ++p) {
+      for (int p = 0; p < parts; ++p) {
         if (!pm && !PartEnabled(p)) continue;
         loop.stack_position = p;
         if (passes != 1) RestoreKeptTexts();
@@ -584,9 +599,9 @@ namespace {
 
 // The test pages: one page per enabled page part; with the print manager its document starts
 // at the first part, and its answer may end the pages there.
-void OutputEnabledParts(bool pm) {
+void OutputEnabledParts(bool pm, int parts) {
   PageLoop& loop = Loop();
-  for (int p = 0; p < Parts(); ++p) {
+  for (int p = 0; p < parts; ++p) {
     if (!PartEnabled(p)) continue;
     loop.stack_position = p;
     CallKyGetFieldBuffer(State().pFieldBuff);
@@ -612,7 +627,10 @@ void TestPrint() {
   // A test that only stores the form on the printer prints no data and, outside the print
   // manager, no page.
   const bool register_only = build.test_registers_only && build.test_registers_only();
-  if (!register_only) SetTestPrintData();
+  if (!register_only) {
+    SetTestPrintData();
+    FillPictureTestData(build.test_picture_text);
+  }
   st.current_field = SlotsInUse();
   if (!register_only) FillMFieldTestData();
   if (build.test_data_as_input) CopyOutputToInput();
@@ -631,9 +649,14 @@ void TestPrint() {
   if (Services().test_print_subform_frames && !Services().test_print_subform_frames()) return;
   if (!pm) SizeSaveExc();
   loop.test_print = true;
-  if (!register_only || pm) OutputEnabledParts(pm);
+  if (!register_only || pm) OutputEnabledParts(pm, build.test_one_part ? std::min(1, Parts()) : Parts());
   if (!pm) SizeRestoreFree();
   CloseTestPageWriter(pm, true);
+  // The writer's layer may have added pseudo-fields to the table for the page.
+  if (build.test_one_part && Tables().loaded) {
+    Tables().field.count = Tables().own2.Field;
+    if (Build().layout.label_field_count) WorkTables().label_fields = Tables().own2.Field;
+  }
   Run(Services().undo_test_print_frames);
   WriterFormRegistEnd();
   st.current_field = 0;
@@ -699,7 +722,7 @@ void PaletteTestPage() {
     if (DocumentPerBatch()) LoopStartDocument();
     OpenTestPageWriter();  // in either spool mode, as a test print
   }
-  OutputEnabledParts(pm);
+  OutputEnabledParts(pm, Parts());
   CloseTestPageWriter(pm, !pm);
   WriterFormRegistEnd();
   st.current_field = 0;

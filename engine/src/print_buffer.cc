@@ -86,6 +86,7 @@ void DoEject(const Command&) {
   WriterD_Eject();
   FlushEscBuff();
   if (!job_mode) LoopEndDocument();
+  if (Build().page_loop.eject_marks_new_form) State().form_new = true;
 }
 
 // Ends what the spooler holds open for this job; stands in for the print-manager job end,
@@ -392,7 +393,7 @@ void JobSignal(int type) {
   // "The job has output": its first print-buffer record has gone to the spooler.
   const bool output = job.document_started || State().esc_fill > 0;
   if (type == 1) {
-    if (FreeQRLibrary) FreeQRLibrary();
+    if (FreeQRLibrary && build.releases_qr) FreeQRLibrary();
     if (FreeMergeForm) FreeMergeForm();
   }
   const bool brackets = build.routine == Variant::kNewer;

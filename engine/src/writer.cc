@@ -135,8 +135,11 @@ void WriterPage_End(int mode) {
 void WriterBatchEnd() {
   if (auto fn = Writer().BatchEnd) fn();
 }
-void WriterD_Feed(int first, int second) {
-  if (auto fn = Writer().D_Feed) fn(first, second);
+void WriterPctl_Feed(int first, int second) {
+  if (auto fn = Writer().Pctl_Feed) fn(first, second);
+}
+void WriterDeAlloc_LP() {
+  if (auto fn = Writer().DeAlloc_LP) fn();
 }
 void WriterJobEndOnSwitch() {
   if (auto fn = Writer().JobEndOnSwitch) fn();

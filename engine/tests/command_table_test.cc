@@ -111,8 +111,8 @@ const VerbCase kCases[] = {
     {engine::kVerbSATOCUT, "/{SATOCUT}/", 0, {}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbRENSYA, "/{RENSYA OUTPUT}/", 0, {}, 0},
     {engine::kVerbPLNG, "/{PLNG JA}/", 0, {}, 0},
-    {engine::kVerbFEED, "/{FEED 1}/", 0, {}, 0},
     {engine::kVerbCALC, "/{CALC 1}/", 0, {}, 0},
+    {engine::kVerbFEED, "/{FEED 1,2}/", 0, {"1", "2"}, 1},  // the dot build's action
     {engine::kVerbRIDC, "/{RIDC 1}/", 0, {"1"}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbUSEPRSVR, "/{USE PRSVR}/\r\n", 0, {}, 0},
     {engine::kVerbTRAY, "/{TRAY 2}/", 0, {}, 0},

@@ -15,6 +15,7 @@
 
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/memory_blocks.h"
 #include "engine/text_placement.h"
 #include "form_fixture.h"
 #include "platform/memory.h"
@@ -74,6 +75,40 @@ TEST_F(Reader, FilledBoxesStayOnThePageInTheEscPageBuild) {
     EXPECT_EQ(T().box.count, r.box);
     EXPECT_EQ(counts.fBox, r.fbox + 10);
     EXPECT_EQ(counts.Box, r.box + 10);
+  }
+  engine::RegisterBackend(nullptr);
+}
+
+// The dot build reads no overlay boxes, Moves or QR codes but counts their lines, so the
+// counts never fall short of what is stored; its Line table has no spare records. An fBox line
+// is passed over while a Box the engine's rule makes an overlay box stays one.
+TEST_F(Reader, DotBuildPassesOverFBoxMoveAndQrLinesButCountsThem) {
+  const std::string form = MakeLine("fBox", 9) + "\n" + BoxLine("111") + "\n" +
+                           MakeLine("Move", 5, {{1, "src"}, {4, "dst"}}) + "\n" +
+                           MakeLine("QRCode", 17, {{17, "1,2"}}) + "\n" + MakeLine("Line", 9) +
+                           "\n" + MakeLine("Line", 9) + "\n" + MakeLine("Line", 9) + "\n";
+  engine::BackendDescriptor dot;
+  dot.build = engine::FindBuild("dot");
+  ASSERT_NE(dot.build, nullptr);
+  struct Row {
+    const engine::BackendDescriptor* backend;
+    int fbox, move, qr, line_count, fline_count;
+  } rows[] = {{nullptr, 2, 1, 1, 13, 13}, {&dot, 1, 0, 0, 3, 10}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.backend ? "dot" : "reference");
+    engine::RegisterBackend(r.backend);
+    engine::FreeFormTables();
+    ASSERT_EQ(Load(form), 0);
+    EXPECT_EQ(engine::State().status, 0);
+    EXPECT_EQ(T().fbox.count, r.fbox);
+    EXPECT_EQ(T().move.count, r.move);
+    EXPECT_EQ(T().qrcode.count, r.qr);
+    EXPECT_EQ(T().line.count, 3);
+    EXPECT_EQ(counts.fBox, 2 + 10);
+    EXPECT_EQ(counts.Move, 1 + 10);
+    EXPECT_EQ(counts.QRCode, 1);
+    EXPECT_EQ(counts.Line, r.line_count);
+    EXPECT_EQ(counts.fLine, r.fline_count);
   }
   engine::RegisterBackend(nullptr);
 }

@@ -36,7 +36,7 @@ struct VerbOverride;  // engine/engine.h
 //   pm.routine (the print manager's page steps:      reference, ESC/Page
 //     PmStartDocument, PM_SetDataPtrs,
 //     PM_PutOnePage)
-//   verbs.routine (the family's rows of the          reference, ESC/Page, screen
+//   verbs.routine (the family's rows of the          reference, ESC/Page, screen, dot
 //     command interpreter's verb table)
 //   form_load (the form reader's options)            data and hooks only: each option
 //                                                    changes one rule of the reader (and
@@ -110,6 +110,23 @@ struct PageLoopVariant {
   // keyed in during preview. False (the dot family's loops): none; fmlbpout and satoout keep
   // them.
   bool part_moves = true;
+  // The banner page ([Banner] BannerFlg): before the job or after it. False (the dot family):
+  // no banner page is ever printed.
+  bool banner_page = true;
+  // Outside the print manager a page prints its first page part only (the dot family's
+  // printers have one sheet per page); with it, every part goes to the stored page.
+  bool first_part_only_without_pm = false;
+  // TestPrint prints one page part, gives every occurrence of a picture field this text (its
+  // file name; null: picture fields stay empty) and sets the field count back to the form's
+  // own afterwards (the dot layer's pseudo-fields are dropped).
+  bool test_one_part = false;
+  const char* test_picture_text = nullptr;
+  // "/{EOFD}/" of a page that received no field data prints the page all the same when the
+  // form holds a picture (Bitmap object), so its pictures and fixed parts come out.
+  bool eofd_prints_pictures = false;
+  // "/{EJCT}/" marks a new form: the next page sets the writer up and registers the form
+  // again (the dot printers' eject ends the sheet series the set-up began).
+  bool eject_marks_new_form = false;
 };
 
 // The job signal (Start_End_Signal) and the job-end verbs.
@@ -157,6 +174,9 @@ struct JobSignalVariant {
   // last document) only when a batch opened the writer since the job start; else it sends
   // nothing and opens no document.
   bool brackets_end_needs_open_job = false;
+  // The job end releases the QR-code library; false (the dot family, which has no QR output
+  // and never loads it): nothing to release.
+  bool releases_qr = true;
 };
 
 // The form reader, the merge forms and the paper reduction settings.
@@ -201,6 +221,14 @@ struct FormLoadVariant {
   // GetPaperSizeTransfer as the reference build has it: [Printer] ReduceFunc "2" (the
   // form's reduce type picks the paper) reduces nothing.
   bool reference_paper_transfer = false;
+  // The dot family: "fBox", "Move" and "QRCode" lines are passed over like comments (no overlay
+  // box, Move object or QR code is read), and the counter still counts them, so the tables are
+  // never smaller than what the reader stores. One classification serves both (ReadKind,
+  // form_internal.h).
+  bool skips_fbox_move_qr = false;
+  // The ten spare records of the Line count (the dot family: none; the operations that add
+  // lines grow the table themselves).
+  bool line_spares = true;
   // After the merge, before the report layout: the build's step for a loaded form.
   void (*form_loaded)() = nullptr;
   // A read of a form definition (READ, a merge form, the main form's reload) begins: the
@@ -223,6 +251,10 @@ struct LayoutVariant {
   // The separator lines between repeated copies share one new row of palette 0 on every page
   // part, whatever colours the form's items have.
   bool separator_palette_zero = false;
+  // The dot family's label field count (engine/work_tables.h) follows the Field count: set to
+  // the form's own after a read and by RestoreFormParts, raised by CopyParts and by
+  // ExpandFieldTables in its modes 1 and 2.
+  bool label_field_count = false;
   // The number of stack positions (parts) the layout works with; null: the current Page
   // record's, which a stored page of the print manager may have replaced.
   int (*stack_count)() = nullptr;
@@ -305,7 +337,7 @@ struct EngineBuild {
   // The family: "reference" (xeroxout), "newer" (lips4out and the colour page printers),
   // "newer-pcl5" (the newer loops as pcl5out keeps them), "lips3" (lips3out), "escpage"
   // (escpageout and the page printers that carry its functions), "screen" (pdfout), "gdi"
-  // (gdiout), "csv" (csvout), "ps" (psout); the dot build joins as its back-ends arrive.
+  // (gdiout), "csv" (csvout), "ps" (psout), "dot" (the dot-impact and label back-ends).
   const char* family = "reference";
 
   // --- Data --------------------------------------------------------------------------------
@@ -345,6 +377,14 @@ struct EngineBuild {
   // Font0 / Font1 face (empty by default), and a glyph that is not bold at its FontWeight
   // (default 400); read once, with the first glyph.
   const char* glyph_font_section = nullptr;
+
+  // InitPrinter calls the writer's InitPrinterXXXX; false (the dot family, fmlbpout, satoout):
+  // the writer sets up in its STD_Init.
+  bool writer_init_printer = true;
+  // The dot family's work tables (engine/work_tables.h): made at AllocInitialize with the
+  // label counter set to 0, freed at DeAlloc after the writer's DeAlloc_LP. Their growth with
+  // the Field table is the build's field_tables_grown (GrowWorkTables).
+  bool field_work_tables = false;
 
   // --- Hooks (null: nothing at that point) -------------------------------------------------
   // The bytes that leave the output stages (engine/output_stage.h: a writer's packet framing),
@@ -410,8 +450,14 @@ const EngineBuild& CsvBuild();
 // and the colour field attributes, the rows page data adds dropped after every batch and
 // stack output, copy separators in palette 0.
 const EngineBuild& PsBuild();
+// The dot build, carried by the dot-impact and label back-ends (build_dot.cc): a spool document
+// per page, every copy by the loop, the first part only, no banner, reduction, Moves or QR
+// codes, pictures printed without data, the test page of one part, no overlay boxes, Moves or
+// QR codes read, no writer initialisation at InitPrinter, STKM/STKD/XATR/DEJT doing nothing and
+// the writer's paper feed.
+const EngineBuild& DotBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "escpage",
-// "screen", "gdi", "csv", "ps"); null for an unknown name.
+// "screen", "gdi", "csv", "ps", "dot"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.

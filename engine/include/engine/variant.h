@@ -21,6 +21,9 @@ enum class Variant : uint8_t {
   // STD_Init for the page, STD_End once after its parts and copies, then the document end;
   // their verbs (an eject without a sheet, RIDC, PVSP).
   kScreen,
+  // The dot family's verbs: STKM, STKD, XATR and DEJT accepted, doing nothing; "/{FEED a,b}/"
+  // the writer's paper feed.
+  kDot,
 };
 
 }  // namespace engine

@@ -86,8 +86,11 @@ struct WriterOps {
   void (*Page_End)(int mode) = nullptr;
   // Right after every Page_End of such a build.
   void (*BatchEnd)() = nullptr;
-  // Paper feed of the dot-impact printers (first and second feed amount).
-  void (*D_Feed)(int first, int second) = nullptr;
+  // Paper feed of the dot-impact printers ("/{FEED first,second}/" under the dot build).
+  void (*Pctl_Feed)(int first, int second) = nullptr;
+  // DeAlloc, after the form's tables are freed: the dot layer's release of its work tables
+  // (engine/work_tables.h; what it leaves the engine frees).
+  void (*DeAlloc_LP)() = nullptr;
   // A printer switch (Start_End_Signal 2) of a job that produced output.
   void (*JobEndOnSwitch)() = nullptr;
   // The printer is switched to another emulation after a job with output (RPDL: [TAVEL]
@@ -198,7 +201,8 @@ void WriterGetResolution(int* dpi_x, int* dpi_y);
 void WriterPage_Start(int mode);
 void WriterPage_End(int mode);
 void WriterBatchEnd();
-void WriterD_Feed(int first, int second);
+void WriterPctl_Feed(int first, int second);
+void WriterDeAlloc_LP();
 void WriterJobEndOnSwitch();
 bool WriterSwitchesEmulation();  // false when the writer has no such step
 void WriterEmulationSwitch();

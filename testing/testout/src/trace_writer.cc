@@ -459,7 +459,7 @@ void OpBatchEnd() {
   if (TraceOn()) Trace("BatchEnd", "");
 }
 void OpFeed(int first, int second) {
-  if (TraceOn()) Trace("D_Feed", std::to_string(first) + "," + std::to_string(second));
+  if (TraceOn()) Trace("Pctl_Feed", std::to_string(first) + "," + std::to_string(second));
 }
 void OpJobEndOnSwitch() {
   if (TraceOn()) Trace("JobEndOnSwitch", "");
@@ -489,7 +489,7 @@ const engine::WriterOps kTraceWriter = [] {
   o.Page_Start = OpPageStart;
   o.Page_End = OpPageEnd;
   o.BatchEnd = OpBatchEnd;
-  o.D_Feed = OpFeed;
+  o.Pctl_Feed = OpFeed;
   o.JobEndOnSwitch = OpJobEndOnSwitch;
   return o;
 }();
