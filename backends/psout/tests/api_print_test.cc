@@ -18,6 +18,7 @@
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
+#include "writercommon/png_rgb.h"
 
 namespace {
 
@@ -50,14 +51,15 @@ const char* const kTestForm =
     "Field 2 BAR 1 13 1 1 1 1 2400 0 200 2400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
     "\"111\" 0 0 2\n";
 
-// A colour form: a thick line in palette 0 (255, 0, 0), a box filled in palette 1 (0, 0, 255).
+// A colour form: a thick line in palette 0 (255, 128, 0), a box filled in palette 1
+// (30, 60, 200): each component c is written as floor(c / 255 x 1000) / 1000, within 1/255.
 const char* const kColourForm =
     "Page 2 0 0 1 0 0 1 1 \"T\" \"T2\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n"
     "Line 0 6 0 400 600 3000 600 0 \"111\" 0 0\n"
     "Box 0 2 0 1 1 400 1000 1400 1600 0 0 0 0 \"111\" 0 0 0\n"
     "Field 1 F0 0 40 1 1 1 1 2200 0 200 2000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"111\" "
     "-1 0 0 0 0 0 0 \"\" 0 0\n"
-    "CLine 0\nCBox 1 1\nCField F0 0\nColor 255 0 0 0 0 255\n";
+    "CLine 0\nCBox 1 1\nCField F0 0\nColor 255 128 0 30 60 200\n";
 
 struct Job {
   int init = 0, quit = 0;
@@ -179,13 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) ? "JobSpool" : "PageSpool");
     });
 
-// A render as plain RGB bytes (Ghostscript's ppmraw).
-struct Ppm {
+// A render as 8-bit RGB rows, bottom row first (wc::DecodePngRgb).
+struct Rgb {
   int w = 0, h = 0;
-  std::string rgb;
-  const unsigned char* at(int x, int y) const {
-    return reinterpret_cast<const unsigned char*>(rgb.data()) +
-           (static_cast<size_t>(y) * w + x) * 3;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(int x, int y) const {
+    return rgb.data() + (static_cast<size_t>(h - 1 - y) * w + x) * 3;
   }
 };
 
@@ -195,40 +196,19 @@ TEST_F(PsoutApi, ColourFormHasThePaletteColours) {
   ASSERT_EQ(job.docs.size(), 1u);
   std::string ps = PostScript(job.docs[0]);
   home.WriteFile("colour.ps", ps);
-  // png16m for the device the issue names; the probe reads the same render as ppmraw bytes.
   paxtest::ToolResult png =
       paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r100",
                         "-sOutputFile=" + home.Path("colour.png"), home.Path("colour.ps")});
-  EXPECT_EQ(png.exit_code, 0) << png.err;
-  paxtest::ToolResult r =
-      paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r100",
-                        "-sOutputFile=" + home.Path("colour.ppm"), home.Path("colour.ps")});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  std::string data = paxtest::ReadAll(home.Path("colour.ppm"));
-  // "P6", comment lines, width, height, 255, one blank, the pixels.
-  Ppm img;
-  size_t at = 2;
-  auto number = [&] {
-    while (at < data.size() && (isspace(static_cast<unsigned char>(data[at])) || data[at] == '#'))
-      if (data[at] == '#')
-        while (at < data.size() && data[at] != '\n') ++at;
-      else
-        ++at;
-    int v = 0;
-    while (at < data.size() && isdigit(static_cast<unsigned char>(data[at])))
-      v = v * 10 + (data[at++] - '0');
-    return v;
-  };
-  ASSERT_EQ(data.rfind("P6", 0), 0u);
-  img.w = number(), img.h = number();
-  ASSERT_EQ(number(), 255);
-  img.rgb = data.substr(at + 1);
-  ASSERT_GE(img.rgb.size(), static_cast<size_t>(img.w) * img.h * 3);
+  ASSERT_EQ(png.exit_code, 0) << png.err;
+  std::string file = paxtest::ReadAll(home.Path("colour.png"));
+  Rgb img;
+  ASSERT_TRUE(
+      wc::DecodePngRgb(std::vector<uint8_t>(file.begin(), file.end()), &img.w, &img.h, &img.rgb));
   // 1/400 inch to 100 dpi: a quarter. The line at y 600 (12 dots wide), the box at 400-1400,
   // 1000-1600.
   struct Probe {
     int x, y, r, g, b;
-  } probes[] = {{250, 150, 255, 0, 0}, {225, 325, 0, 0, 255}, {600, 500, 255, 255, 255}};
+  } probes[] = {{250, 150, 255, 128, 0}, {225, 325, 30, 60, 200}, {600, 500, 255, 255, 255}};
   for (const Probe& p : probes) {
     const unsigned char* c = img.at(p.x, p.y);
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
@@ -309,25 +289,35 @@ TEST_F(PsoutApi, PpdDataThroughThePrintApi) {
 // A printer whose port is a raw socket: each document is one connection.
 TEST_F(PsoutApi, ToALoopbackSocket) {
   PAXTEST_REQUIRE_TOOL("gs");
-  paxtest::Listener device;
-  home.WriteIni("QZREPORT.INI",
-                "[Printer]\nDevice=POSTSCRIPT/ORVEX8000PS\nOutput=Printer\nPrinter=raw\n"
-                "[SpoolMode]\nMode=1\n[PrintManage]\nSpoolMethod=1\n");
-  home.WriteIni("WIN.INI", "[Devices]\nraw=POSTSCRIPTDriver," + device.Url() + "\n");
-  home.WriteIni("F.FRM", kTestForm);
-  int h = KyInit();
-  ASSERT_GT(h, 0) << h;
-  for (const char* text : {"one", "two"}) {
-    EXPECT_EQ(KySetForm(h, home.Path("F.FRM").c_str(), 1), 0);
-    EXPECT_EQ(KysOut(h, "F0", text), 0);
-    EXPECT_EQ(KyEndPage(h), 0);
+  for (bool jobSpool : {true, false}) {
+    SCOPED_TRACE(jobSpool);
+    paxtest::Listener device;
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=POSTSCRIPT/ORVEX8000PS\nOutput=Printer\nPrinter=raw\n"
+                  "[SpoolMode]\nMode=" +
+                      std::string(jobSpool ? "1" : "0") + "\n[PrintManage]\nSpoolMethod=1\n");
+    home.WriteIni("WIN.INI", "[Devices]\nraw=POSTSCRIPTDriver," + device.Url() + "\n");
+    home.WriteIni("F.FRM", kTestForm);
+    int h = KyInit();
+    ASSERT_GT(h, 0) << h;
+    for (const char* text : {"one", "two"}) {
+      EXPECT_EQ(KySetForm(h, home.Path("F.FRM").c_str(), 1), 0);
+      EXPECT_EQ(KysOut(h, "F0", text), 0);
+      EXPECT_EQ(KyEndPage(h), 0);
+    }
+    EXPECT_EQ(KyQuit(h), 0);
+    // Job spool mode: one connection for the job; page spool mode: one for each page.
+    const size_t count = jobSpool ? 1 : 2;
+    std::vector<std::string> docs = device.Docs(count);
+    ASSERT_EQ(docs.size(), count);
+    for (const std::string& doc : docs) {
+      EXPECT_EQ(doc.rfind("\x1b%-12345X@PJL JOB\n", 0), 0u);
+      EXPECT_NE(doc.find(std::string("%%Pages: ") + (jobSpool ? "2" : "1") +
+                         "\r\n%%EOF\r\n\x1b%-12345X@PJL EOJ\n"),
+                std::string::npos);
+      EXPECT_EQ(Render(PostScript(doc)).exit_code, 0);
+    }
   }
-  EXPECT_EQ(KyQuit(h), 0);
-  std::vector<std::string> docs = device.Docs(1);
-  ASSERT_EQ(docs.size(), 1u);
-  EXPECT_EQ(docs[0].rfind("\x1b%-12345X@PJL JOB\n", 0), 0u);
-  EXPECT_NE(docs[0].find("%%Pages: 2\r\n%%EOF\r\n\x1b%-12345X@PJL EOJ\n"), std::string::npos);
-  EXPECT_EQ(Render(PostScript(docs[0])).exit_code, 0);
 }
 
 }  // namespace
