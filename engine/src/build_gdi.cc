@@ -10,7 +10,6 @@
 //   lines and texts) and the underline palette.
 // - Barcodes: a generator error draws the crossed box of an empty barcode and sets no status;
 //   sizes become dots by the writer's own scaling at every resolution.
-// - A picture that cannot be read fails its page with -10, as in pdfout.
 #include "engine/build.h"
 #include "engine/colour.h"
 
@@ -28,7 +27,6 @@ const EngineBuild& GdiBuild() {
     b.field.colour_attr_check = true;
     b.barcode.errors_drawn = true;
     b.barcode.writer_scales_only = true;
-    b.unreadable_picture_status = -10;
     return b;
   }();
   return build;

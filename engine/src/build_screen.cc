@@ -12,6 +12,8 @@
 // - "/{EJCT}/" prints only the pending repeated copies (a screen page has no sheet to eject);
 //   "/{RIDC n}/" checks the repeat number of a page-overflow run; "/{PVSP n}/" sets the
 //   preview-spool flag (engine/screen_verbs.h).
+// - A picture that cannot be read answers -10, named by a Bitmap object or by a picture
+//   field's data alike.
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/screen_verbs.h"
@@ -50,6 +52,7 @@ const EngineBuild& ScreenBuild() {
     b.stack.end_document = true;
     b.stack.first = Variant::kScreen;
     b.verbs.routine = Variant::kScreen;
+    b.unreadable_picture_status = -10;
     return b;
   }();
   return build;

@@ -178,8 +178,6 @@ TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
     home.WriteIni("PIC.FRM", form);
     for (int gdi = 0; gdi < 2; ++gdi) {
       if (!gdi && std::string(pic.name).find(".TIF") != std::string::npos) continue;
-      // pdfout's build gives a picture field's unreadable picture no status.
-      if (!gdi && pic.field && pic.status != 0) continue;
       printjob::JobSpec spec;
       spec.home = home.Path(std::string(pic.name) + (gdi ? ".gdi" : ".pdf"));
       if (gdi) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "abi/status.h"
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
 #include "engine/picture_output.h"
@@ -196,7 +197,13 @@ int PdfPrepareImages() {
       void* block = engine::Output().slot_memory ? engine::Output().slot_memory(slot) : nullptr;
       int rc = WritePicture(name, block, true, kImageField, slot, r.EndPos - r.X, r.Size);
       if (rc == kImageNotFound) engine::SetErrStatus(paxabi::kPictureUnreadable, name);
-      if (rc == kImageFailed) break;  // the field's other repeats are left out
+      if (rc == kImageFailed) {
+        // The page goes on without the field's pictures (its other repeats too), but the
+        // caller learns of it.
+        if (int status = engine::Build().unreadable_picture_status)
+          engine::SetErrStatus(status, name);
+        break;
+      }
     }
   }
   return PdfWriteQRImages(0);
