@@ -7,6 +7,11 @@
 // The peer is Ghostscript's escpage device writing ESC/Page of the same job at 300 dpi: the
 // job is printed to PDF through the same print API (kind PDF, not timed), then gs converts
 // that file, timed in the same run. Ratio = our pages per second / the escpage device's.
+//
+// Last, the table that holds on a shared machine: our job in a child process ("--job-child",
+// the cells converted to Shift-JIS before the job) and the escpage device, alternated round by
+// round, the ratios by the wall clock and per CPU second of each child, min and median. Equal
+// work with a difference: ESC/Page from us carries character codes, the device's glyph bitmaps.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -19,9 +24,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
+#include "child_run.h"
 #include "invoice_job.h"
 #include "rate_collector.h"
 
@@ -140,18 +147,66 @@ void GsEscPageJob(benchmark::State& state) {
   }
 }
 
+// "--job-child DIR": the ESC/Page job alone with DIR as the settings folder, its spool file
+// DIR/INVOICE.RAW; "--job-child DIR pdf": pdfout's PDF of the job in DIR/pdf.
+int JobChild(const std::string& dir, bool pdf) {
+  Api api;
+  if (!api.Load()) return 1;
+  invoice_job::SjisCells cells;
+  std::ofstream(dir + "/invoice.frm", std::ios::binary) << Form();
+  const std::string spool = dir + "/INVOICE.RAW";
+  std::string ini = "[Printer]\r\nDevice=ESCPAGE\r\n[SpoolMode]\r\nMode=1\r\n"
+                    "[PrintManage]\r\nSpoolMethod=2\r\n";
+  if (pdf) {
+    mkdir((dir + "/pdf").c_str(), 0700);
+    ini = "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "/pdf\r\n";
+  }
+  invoice_job::UseSettings(dir, ini);
+  double s = invoice_job::RunJob(api, dir + "/invoice.frm", cells, kPages, true, [&] {
+    if (!pdf) invoice_job::NameSpool("escpageout", spool);
+  });
+  return s > 0 && (pdf || FileSize(spool) > 0) ? 0 : 1;
+}
+
+void AlternatedTable() {
+  char dir[] = "/tmp/escpagebench-alt-XXXXXX";
+  if (!mkdtemp(dir)) return;
+  const std::string home = dir, self = SelfPath();
+  PrintChildRatioHeader("pages, child processes alternated");
+  const std::string pdf = SpawnChild({self, "--job-child", home, "pdf"}).status == 0
+                              ? invoice_job::FileIn(home + "/pdf")
+                              : "";
+  if (pdf.empty() || system("gs --version >/dev/null 2>&1") != 0) {
+    std::printf("no PDF of the job, or gs not installed: the table skipped\n");
+    return invoice_job::RemoveWorkFolder(home);
+  }
+  auto runs = AlternateChildren(
+      {{self, "--job-child", home},
+       {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=escpage", "-r300",
+        "-sOutputFile=" + home + "/gs-escpage.prn", pdf}},
+      5, [&] {
+        std::remove((home + "/INVOICE.RAW").c_str());
+        std::remove((home + "/gs-escpage.prn").c_str());
+      });
+  PrintChildRatioRow("ESC/Page, ours / gs escpage", runs[0], runs[1], kPages, "pages");
+  invoice_job::RemoveWorkFolder(home);
+}
+
 BENCHMARK(OurJob)->Apply(RepeatedManual);
 BENCHMARK(GsEscPageJob)->Apply(RepeatedManual);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--job-child") == 0)
+    return JobChild(argv[2], argc == 4 && std::strcmp(argv[3], "pdf") == 0);
   benchmark::Initialize(&argc, argv);
   RateCollector collector("pages_per_s", true);
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintRatioHeader("pages/s");
   PrintRatioRow("ESC/Page, ours / gs escpage", collector.all["OurJob"],
                 collector.all["GsEscPageJob"]);
+  AlternatedTable();
   invoice_job::RemoveWorkFolder(g_home);
   benchmark::Shutdown();
   return 0;
