@@ -9,6 +9,11 @@
 // job: it is printed to PDF through the same print API (kind PDF, not timed), then gs converts
 // that file, timed in the same run. Ratio = our pages per second / the device's, level 0
 // against lips3 and level 1 against lips2p.
+//
+// Last, the table that holds on a shared machine: our jobs in child processes ("--job-child")
+// and the devices, alternated round by round, the ratios by the wall clock and per CPU second
+// of each child, min and median. Equal work with a difference: our LIPS carries character
+// codes, the devices' glyph bitmaps.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -19,11 +24,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
 
+#include "child_run.h"
 #include "invoice_job.h"
 #include "rate_collector.h"
 
@@ -45,10 +52,10 @@ std::string Lips2PlusForm() {
   return f;
 }
 
-void Setup() {
+void Setup(const std::string& home = "") {
   if (!g_home.empty()) return;
   char dir[] = "/tmp/lips3bench-XXXXXX";
-  g_home = mkdtemp(dir);
+  g_home = home.empty() ? mkdtemp(dir) : home;
   std::ofstream(g_home + "/invoice.frm", std::ios::binary) << invoice_job::Form();
   std::ofstream(g_home + "/invoice2p.frm", std::ios::binary) << Lips2PlusForm();
 }
@@ -126,12 +133,60 @@ void GsLipsJob(benchmark::State& state) {
   }
 }
 
+// "--job-child 0|1|pdf DIR": the job at that level alone (its spool file DIR/INVOICE.RAW), or
+// pdfout's PDF of the invoice in DIR/pdf, with DIR as the settings folder.
+int JobChild(const std::string& what, const std::string& dir) {
+  Setup(dir);
+  invoice_job::Api api;
+  if (!api.Load()) return 1;
+  if (what == "pdf") {
+    mkdir((dir + "/pdf").c_str(), 0700);
+    return Job(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "/pdf\r\n",
+               "invoice.frm", "") > 0 ? 0 : 1;
+  }
+  const std::string spool = dir + "/INVOICE.RAW";
+  double s = Job(api,
+                 "[Printer]\r\nDevice=LIPS3\r\n[SpoolMode]\r\nMode=1\r\n"
+                 "[PrintManage]\r\nSpoolMethod=2\r\n[LIPS3]\r\nEmulate=" + what + "\r\n",
+                 what == "0" ? "invoice.frm" : "invoice2p.frm", spool);
+  return s > 0 && invoice_job::FileSize(spool) > 0 ? 0 : 1;
+}
+
+void AlternatedTable() {
+  char dir[] = "/tmp/lips3bench-alt-XXXXXX";
+  if (!mkdtemp(dir)) return;
+  const std::string home = dir, self = SelfPath();
+  PrintChildRatioHeader("pages, child processes alternated");
+  const std::string pdf = SpawnChild({self, "--job-child", "pdf", home}).status == 0
+                              ? invoice_job::FileIn(home + "/pdf")
+                              : "";
+  if (pdf.empty() || system("gs --version >/dev/null 2>&1") != 0) {
+    std::printf("no PDF of the job, or gs not installed: the table skipped\n");
+    return invoice_job::RemoveWorkFolder(home);
+  }
+  auto gs = [&](const char* device, const char* dpi) {
+    return std::vector<std::string>{"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                    std::string("-sDEVICE=") + device, dpi,
+                                    "-sOutputFile=" + home + "/gs.prn", pdf};
+  };
+  auto runs = AlternateChildren({{self, "--job-child", "0", home}, gs("lips3", "-r300"),
+                                 {self, "--job-child", "1", home}, gs("lips2p", "-r240")},
+                                5, [&] {
+                                  std::remove((home + "/INVOICE.RAW").c_str());
+                                  std::remove((home + "/gs.prn").c_str());
+                                });
+  PrintChildRatioRow("level 0, ours / gs lips3", runs[0], runs[1], kPages, "pages");
+  PrintChildRatioRow("level 1, ours / gs lips2p", runs[2], runs[3], kPages, "pages");
+  invoice_job::RemoveWorkFolder(home);
+}
+
 BENCHMARK(OurJob)->Arg(0)->Arg(1)->Apply(RepeatedManual);
 BENCHMARK(GsLipsJob)->Arg(0)->Arg(1)->Apply(RepeatedManual);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--job-child") == 0) return JobChild(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);
   RateCollector collector("pages_per_s");
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -140,6 +195,7 @@ int main(int argc, char** argv) {
                 collector.all["GsLipsJob/0/iterations:1"]);
   PrintRatioRow("level 1, ours / gs lips2p", collector.all["OurJob/1/iterations:1"],
                 collector.all["GsLipsJob/1/iterations:1"]);
+  AlternatedTable();
   invoice_job::RemoveWorkFolder(g_home);
   benchmark::Shutdown();
   return 0;
