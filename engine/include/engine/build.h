@@ -456,8 +456,12 @@ const EngineBuild& PsBuild();
 // QR codes read, no writer initialisation at InitPrinter, STKM/STKD/XATR/DEJT doing nothing and
 // the writer's paper feed.
 const EngineBuild& DotBuild();
+// The NPDL build, carried by npdlout (build_npdl.cc): the ESC/Page build with the reference
+// job signal without the writer's job end, plain rules only in the printer form, upright form
+// texts.
+const EngineBuild& NpdlBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "escpage",
-// "screen", "gdi", "csv", "ps", "dot"); null for an unknown name.
+// "screen", "gdi", "csv", "ps", "dot", "npdl"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.

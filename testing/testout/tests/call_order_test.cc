@@ -847,7 +847,7 @@ INSTANTIATE_TEST_SUITE_P(PsReference, CallOrder, ::testing::ValuesIn(Under("ps",
                          CaseName);
 // Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Rpdl, CallOrder, ::testing::ValuesIn(kRpdl), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Npdl, CallOrder, ::testing::ValuesIn(kNpdl), CaseName);
+INSTANTIATE_TEST_SUITE_P(Npdl, CallOrder, ::testing::ValuesIn(kNpdl), CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Prescribe, CallOrder, ::testing::ValuesIn(kPrescribe),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Cappl, CallOrder, ::testing::ValuesIn(kCappl), CaseName);

@@ -1,0 +1,93 @@
+// libnpdlout.so through the print API, as an application prints: the invoice sample with
+// [Printer] Device=NPDL2 to a FILE: port, in both spool modes, simplex and duplex.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+const std::string kSetup("\x1c" "d240.\x1c<1/400,i.\x1cp2,1/10.\x1b\0", 27);
+const std::string kReset = "\x1b" "c1";
+
+std::vector<printjob::Page> Invoice(int pages, const std::string& before = "") {
+  std::vector<printjob::Page> one = printjob::ReadDataFile(
+      paxtest::SourcePath("samples/data/invoice.txt"), paxtest::SourcePath("samples/forms/invoice.frm"));
+  std::vector<printjob::Page> out;
+  for (int n = 0; n < pages; ++n) {
+    printjob::Page p = one.front();
+    if (n > 0) p.form.clear();
+    if (!before.empty()) p.before.push_back(before);
+    out.push_back(p);
+  }
+  return out;
+}
+
+size_t Count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+class NpdlJob : public paxtest::HomeTest {
+ protected:
+  std::string Run(const std::vector<printjob::Page>& pages, bool job_spool, const std::string& ini = "") {
+    printjob::JobSpec spec;
+    spec.home = home.Path(job_spool ? "job" : "page");
+    spec.kind = "NPDL2";
+    spec.jobSpool = job_spool;
+    spec.output = home.Path("out.prn");
+    spec.pages = pages;
+    spec.moreIni = "[SearchPath]\nPath1=" + paxtest::SourcePath("samples/forms") + "\n" + ini;
+    printjob::JobResult r = printjob::RunJob(spec);
+    EXPECT_TRUE(r.ok()) << r.init << " " << r.quit;
+    return paxtest::ReadAll(spec.output);
+  }
+};
+
+TEST_F(NpdlJob, TheJobStartsWithTheResetAndTheSetUpAndEveryPageEndsWithTheForm) {
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    const std::string out = Run(Invoice(2), job_spool);
+    ASSERT_GE(out.size(), 30u);
+    EXPECT_EQ(out.substr(0, 30), kReset + kSetup);
+    // The default tray map sends hopper 1 for tray 1, then A4, portrait; simplex, margin 0.
+    EXPECT_NE(out.find("\x1c" "fPC", 30), std::string::npos);
+    EXPECT_NE(out.find("\x1c" "fPA4."), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 5), "\x1cu2.\x0c");
+    // Outside job spool mode each page is a document of its own (the port keeps the last).
+    if (!job_spool) continue;
+    EXPECT_EQ(Count(out, "\x1c'S,F,1,0."), 1u);
+    // The form is registered once and printed on each page, which ends in a form feed.
+    EXPECT_EQ(Count(out, "\x1cu1."), 1u);
+    EXPECT_EQ(Count(out, "\x1cU\r"), 1u);
+    EXPECT_EQ(Count(out, "\x1cu2.\x0c"), 2u);
+    EXPECT_EQ(Count(out, "\x1cYIN;SU1,400,0;PD;"), 2u);
+  }
+}
+
+TEST_F(NpdlJob, AnOddDuplexJobEndsWithASheetOfItsOwn) {
+  for (int pages : {2, 3}) {
+    SCOPED_TRACE(pages);
+    const std::string out = Run(Invoice(pages, "/{DUPL 1,5}/"), true);
+    EXPECT_EQ(Count(out, "\x1c'B,F,2,5."), 1u);
+    const std::string tail = pages % 2 ? "\x1cu2.\x0c\x0c" : "\x1cu2.\x0c";
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    if (pages % 2 == 0) EXPECT_NE(out.substr(out.size() - 6), "\x1cu2.\x0c\x0c");
+  }
+}
+
+// Another job may have reset the printer: each job sends the reset and its duplex command.
+TEST_F(NpdlJob, EveryJobStartsWithTheResetAndTheDuplexCommand) {
+  for (int job = 0; job < 2; ++job) {
+    const std::string out = Run(Invoice(1, "/{DUPL 1,5}/"), true);
+    EXPECT_EQ(out.substr(0, 30), kReset + kSetup) << job;
+    EXPECT_EQ(Count(out, "\x1c'B,F,2,5."), 1u) << job;
+  }
+}
+
+}  // namespace
