@@ -42,6 +42,15 @@ void Common(const R& r, Item* o) {
   o->x = r.X, o->y = r.Y, o->end = r.EndPos;
 }
 
+// Field and mField share their format block.
+template <class R>
+void FieldItem(const R& r, Item* o) {
+  Common(r, o);
+  const int d[7] = {r.Italic, r.OutLine, r.Shadow, r.Spare21, r.Spare22, r.Spare23, 0};
+  std::copy(d, d + 7, o->D);
+  o->K = r.Hensyu, o->DB = r.HanZen, o->logic = r.Spare14;
+}
+
 bool ItemOf(int kind, int index, Item* o) {
   const engine::EngineTables& t = engine::Tables();
   switch (kind) {
@@ -62,24 +71,14 @@ bool ItemOf(int kind, int index, Item* o) {
       std::copy(d, d + 7, o->D);
       return true;
     }
-    case kField: {
+    case kField:
       if (!t.field.rec || index < 0 || index >= t.field.count) return false;
-      const engine::FieldRecord& r = t.field.rec[index];
-      Common(r, o);
-      const int d[7] = {r.Italic, r.OutLine, r.Shadow, r.Spare21, r.Spare22, r.Spare23, 0};
-      std::copy(d, d + 7, o->D);
-      o->K = r.Hensyu, o->DB = r.HanZen, o->logic = r.Spare14;
+      FieldItem(t.field.rec[index], o);
       return true;
-    }
-    case kMField: {
+    case kMField:
       if (!t.mfield.rec || index < 0 || index >= t.mfield.count) return false;
-      const engine::MFieldRecord& r = t.mfield.rec[index];
-      Common(r, o);
-      const int d[7] = {r.Italic, r.OutLine, r.Shadow, r.Spare21, r.Spare22, r.Spare23, 0};
-      std::copy(d, d + 7, o->D);
-      o->K = r.Hensyu, o->DB = r.HanZen, o->logic = r.Spare14;
+      FieldItem(t.mfield.rec[index], o);
       return true;
-    }
   }
   return false;
 }
