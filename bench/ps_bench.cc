@@ -11,6 +11,10 @@
 // to PDF through the same print API (kind PDF, not timed), then gs converts that file, timed
 // in the same run as a child process. Both are repeated; the table gives the median rates and
 // the min and median of the ratio ours / ps2write over the repeats.
+//
+// Last, the table that holds on a shared machine: our jobs in child processes ("--job-child")
+// and ps2write, alternated round by round, the ratios by the wall clock and per CPU second of
+// each child, min and median.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -19,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -104,6 +109,38 @@ void Ps2WriteJob(benchmark::State& state) {
   }
 }
 
+// "--job-child KIND LIB": one job of that kind alone, its spool file in this process's folder.
+int JobChild(const char* kind, const char* lib) {
+  Api api;
+  if (!api.Load()) return 1;
+  SjisCells cells;
+  const std::string spool = g_home + "/INVOICE.RAW";
+  WriteIni(std::string("[Printer]\r\nDevice=") + kind + "\r\n[SpoolMode]\r\nMode=1\r\n"
+           "[PrintManage]\r\nSpoolMethod=2\r\n");
+  std::string name = lib;
+  name = name.substr(3, name.size() - 6);  // "libpsout.so" -> "psout"
+  double s = invoice_job::RunJob(api, g_home + "/invoice.frm", cells, kPages, true,
+                                 [&] { invoice_job::NameSpool(name, spool); });
+  return s > 0 && FileSize(spool) > 0 ? 0 : 1;
+}
+
+void AlternatedTable() {
+  PrintChildRatioHeader("pages, child processes alternated");
+  if (system("gs --version >/dev/null 2>&1") != 0 || (g_pdf.empty() && !MakePdf())) {
+    std::printf("no PDF of the job, or gs not installed: the table skipped\n");
+    return;
+  }
+  const std::string self = SelfPath(), ps = g_home + "/ps2write.ps";
+  auto runs = AlternateChildren(
+      {{self, "--job-child", "POSTSCRIPT", "libpsout.so"},
+       {self, "--job-child", "XEROX", "libxeroxout.so"},
+       {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write", "-sOutputFile=" + ps,
+        g_pdf}},
+      5, [&] { std::remove(ps.c_str()); });
+  PrintChildRatioRow("psout / ps2write", runs[0], runs[2], kPages, "pages");
+  PrintChildRatioRow("xeroxout / ps2write", runs[1], runs[2], kPages, "pages");
+}
+
 #define REPEATED(b) \
   b->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond)
 REPEATED(BENCHMARK_CAPTURE(OurJob, psout, "POSTSCRIPT", "libpsout.so")->Name("psout"));
@@ -117,6 +154,11 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dir)) return 1;
   g_home = dir;
   std::ofstream(g_home + "/invoice.frm", std::ios::binary) << invoice_job::Form();
+  if (argc == 4 && std::strcmp(argv[1], "--job-child") == 0) {
+    int rc = JobChild(argv[2], argv[3]);
+    std::string rm = "rm -rf '" + g_home + "'";
+    return system(rm.c_str()) == 0 ? rc : 1;
+  }
   benchmark::Initialize(&argc, argv);
   RateCollector collector("pages_per_s", true);
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -124,6 +166,7 @@ int main(int argc, char** argv) {
   PrintRatioRow("psout vs ps2write", collector.all["psout"], collector.all["ps2write"]);
   PrintRatioRow("psout vs xeroxout", collector.all["psout"], collector.all["xeroxout"]);
   PrintRatioRow("xeroxout vs ps2write", collector.all["xeroxout"], collector.all["ps2write"]);
+  AlternatedTable();
   benchmark::Shutdown();
   std::string rm = "rm -rf '" + g_home + "'";
   return system(rm.c_str()) == 0 ? 0 : 1;
