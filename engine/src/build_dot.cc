@@ -76,6 +76,8 @@ const EngineBuild& DotBuild() {
     b.field_work_tables = true;
     b.field_tables_grown = GrowWorkTables;
     b.layout.label_field_count = true;
+    b.field.dot_text_layout = true;
+    b.field.link_skips_rules = true;
     b.verbs.routine = Variant::kDot;
     return b;
   }();

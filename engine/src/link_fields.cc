@@ -109,6 +109,7 @@ int NextSlot(int next, int k) {
 
 // A field of these kinds takes no part in the pass.
 bool NoLinkPass(const FieldRecord& r) {
+  if (Build().field.link_skips_rules && (r.DataStyle == 4 || r.DataStyle == 5)) return true;
   return r.DataStyle == 2 || (r.DataStyle == 1 && r.Hensyu == 0) ||
          (r.Hensyu != 0 && r.Hensyu != 2);
 }

@@ -252,6 +252,8 @@ void PlaceFieldText(const FieldRecord& f, const char* edit, std::string* text, i
       all = extent - used;
       if (all < 0 && f.MinusFlg == 0) all = 0;
       Divide(static_cast<int>(all), h + u - 1, p1, p2);
+      // The dot text output adds the spacing twice after each character.
+      if (Build().field.dot_text_layout && !vertical) *p1 /= 2, *p2 /= 2;
       break;
     }
     case 1:
@@ -286,7 +288,30 @@ void PlaceFieldText(const FieldRecord& f, const char* edit, std::string* text, i
     default:  // 0: left as it is; unknown kinds likewise
       break;
   }
+  if (all < 0 && Build().field.dot_text_layout) {
+    *p1 = *p2 = 0;
+    return;
+  }
   BorrowForNegativePitch(f, all, p1, p2);
+}
+
+// The dot layout's copy of an aligned text into the data slot of the field's own index.
+void AlignedTextToSlot(const FieldRecord& f, int index, const std::string& text) {
+  if (f.Hensyu == 0 && f.DataStyle != 1) return;
+  EngineState& st = State();
+  if (!st.pFieldBuff || index < 0 || index >= st.slot_total || !st.pFieldBuff[index]->str) return;
+  const size_t len = std::min(text.size(), static_cast<size_t>(std::max(0, st.slot_len)));
+  memmove(st.pFieldBuff[index]->str, text.data(), len);
+  st.pFieldBuff[index]->str[len] = '\0';
+}
+
+// The dot layer's vertical item outside its pass: only the asterisks of a "*" numeric field.
+bool VerticalOutsidePass(const FieldRecord& f, std::string* text) {
+  auto outside = Build().field.vertical_outside_pass;
+  if (!outside || !outside()) return false;
+  if (f.DataStyle == 1 && !text->empty() && (*text)[0] == '*')
+    *text = std::string(static_cast<size_t>(std::max(0, f.Keta)), '*');
+  return true;
 }
 
 // Kinds 0 and 1 of a horizontal character field, on a view: trims and the right-aligning
@@ -318,9 +343,12 @@ bool PlaceFieldTextInView(const FieldRecord& f, std::string_view* text, int exte
 void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int extent,
                           int half_adv, int full_adv, int height, int* p1, int* p2, int* offset_x,
                           int* offset_y, int* lead_blanks) {
-  *p1 = *p2 = 0;
   if (lead_blanks) *lead_blanks = 0;
   const EngineTables& t = Tables();
+  if (!is_mfield && index >= 0 && index < t.field.count && t.field.rec &&
+      VerticalOutsidePass(t.field.rec[index], text))
+    return;
+  *p1 = *p2 = 0;
   // A field is read in place (this runs for every field of every page); a multi-line field
   // is seen through its field form.
   if (is_mfield) {
@@ -331,22 +359,31 @@ void GetFieldMojikanPitch(bool is_mfield, int index, int, std::string* text, int
   }
   if (index < 0 || index >= t.field.count || !t.field.rec) return;
   const FieldRecord& f = t.field.rec[index];
+  const bool dot = Build().field.dot_text_layout;
+  if (dot) *offset_x = *offset_y = 0;
   PlaceFieldText(f, f.Edit, text, extent, half_adv, full_adv, height, p1, p2, offset_x,
                  offset_y, lead_blanks);
+  if (dot) AlignedTextToSlot(f, index, *text);
 }
 
 void GetFieldMojikanPitch(int index, std::string_view* text, std::string* made, int extent,
                           int half_adv, int full_adv, int height, int* p1, int* p2, int* offset_x,
                           int* offset_y, int* lead_blanks) {
-  *p1 = *p2 = 0;
   *lead_blanks = 0;
   const EngineTables& t = Tables();
-  if (index < 0 || index >= t.field.count || !t.field.rec) return;
+  if (index < 0 || index >= t.field.count || !t.field.rec) {
+    *p1 = *p2 = 0;
+    return;
+  }
   const FieldRecord& f = t.field.rec[index];
-  if (PlaceFieldTextInView(f, text, extent, half_adv, height, p1, p2, lead_blanks)) return;
+  const bool dot = Build().field.dot_text_layout || Build().field.vertical_outside_pass;
+  if (!dot) {
+    *p1 = *p2 = 0;
+    if (PlaceFieldTextInView(f, text, extent, half_adv, height, p1, p2, lead_blanks)) return;
+  }
   made->assign(*text);
-  PlaceFieldText(f, f.Edit, made, extent, half_adv, full_adv, height, p1, p2, offset_x, offset_y,
-                 lead_blanks);
+  GetFieldMojikanPitch(false, index, 0, made, extent, half_adv, full_adv, height, p1, p2,
+                       offset_x, offset_y, lead_blanks);
   *text = *made;
 }
 

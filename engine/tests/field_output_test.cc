@@ -6,6 +6,7 @@
 
 #include "engine/memory_blocks.h"
 #include "engine/text_placement.h"
+#include "engine/build.h"
 #include "page_fixture.h"
 
 namespace {
@@ -251,6 +252,25 @@ TEST_F(LinkTest, WithoutLinkFieldHensyu0CutsAndHensyu2KeepsWhole) {
   engine::LinkProc();
   EXPECT_EQ(Slot(0), std::string(10, 'A'));
   EXPECT_EQ(Slot(1), std::string(30, 'B'));  // leading blanks removed, text kept
+}
+
+// The dot build's rule and box pseudo-fields carry their name as text: never cut, never
+// passed on to a linked field; a character field of the same chain is.
+TEST_F(LinkTest, DotBuildPassesOverRuleAndBoxPseudoFields) {
+  engine::EngineBuild dot = engine::DotBuild();
+  descriptor_.build = &dot;
+  engine::RegisterBackend(&descriptor_);
+  for (int style : {4, 5, 0}) {
+    SCOPED_TRACE(style);
+    Make({0, 0});
+    F(0).DataStyle = style;
+    Link(0, "F1");
+    SetSlot(0, "*fLINE-LONGER-THAN-KETA");
+    engine::LinkProc();
+    EXPECT_EQ(Slot(0), style ? "*fLINE-LONGER-THAN-KETA" : "*fLINE-LON");
+    EXPECT_EQ(Slot(1), style ? "" : "GER-THAN-K");
+    engine::FreeFormTables();
+  }
 }
 
 TEST_F(LinkTest, MissingTargetIsStatus21) {

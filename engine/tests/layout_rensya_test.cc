@@ -1,6 +1,8 @@
 // Repeated copies: a label sheet of 3 x 8 filled with 20 labels and ended by
 // "/{RENSYA OUTPUT}/", with the remaining positions as empty copies or left bare; the grid
 // order; separators; a full sheet printing at once; pitches of 0 refused with a status.
+#include "engine/build.h"
+#include "engine/work_tables.h"
 #include "layout_fixture.h"
 
 namespace layouttest {
@@ -111,6 +113,36 @@ TEST_F(Labels, ZeroPitchIsAStatusNotACrash) {
     EXPECT_EQ(Pages().size(), 1u);
     engine::DeAllocEntry();
   }
+}
+
+// The dot build: a sheet of 2 x 3 copies prints its six labels on one page, and after it the
+// Field count and the label field count are the form's own again; a growth its work tables
+// cannot follow stops the copy with -10 and leaves the counts as they were.
+TEST_F(Labels, DotBuildSheetAndItsCounts) {
+  const std::string form = PageLine() +
+                           "RensyaInf 0 600 300 100 100 690 390 100 100 1300 1000 0 -1\n" +
+                           FieldLine("NAME", 10, 150, 150);
+  engine::EngineBuild dot = engine::DotBuild();
+  descriptor_.build = &dot;
+  engine::RegisterBackend(&descriptor_);
+  ASSERT_EQ(Load(form), 0);
+  const int own = engine::Tables().field.count;
+  EXPECT_EQ(engine::WorkTables().label_fields, own);
+  FillLabels(6);
+  ASSERT_EQ(Pages().size(), 1u);
+  EXPECT_EQ(Pages()[0].Texts("NAME").size(), 6u);
+  EXPECT_EQ(engine::Tables().field.count, own);
+  EXPECT_EQ(engine::WorkTables().label_fields, own);
+  EXPECT_TRUE(Geometry() == as_read_);
+  engine::DeAllocEntry();
+
+  dot.field_tables_grown = [](int, int) { return false; };
+  Pages().clear();
+  ASSERT_EQ(Load(form), 0);
+  FillLabels(6);
+  EXPECT_EQ(engine::EngineStatus(), -10);
+  EXPECT_EQ(engine::Tables().field.count, own);
+  EXPECT_EQ(engine::WorkTables().label_fields, own);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "engine/build.h"
+#include "engine/field_output.h"
 #include "page_fixture.h"
 #include "testing/tools.h"
 
@@ -169,6 +171,71 @@ TEST_F(Alignment, VerticalCentreAndMFields) {
   engine::GetFieldMojikanPitch(true, 0, 0, &text, 100, 10, 20, 20, &p1, &p2, &ox, &oy);
   EXPECT_EQ(text, "ABCD");
   EXPECT_EQ(F(0).Keta, 10);
+}
+
+// The dot build's layout: the spread spacing halved, an aligned text left in the field's own
+// slot, the offsets from 0, no spacing for a text wider than its field, a vertical item outside
+// the layer's pass only starred, and the repeat fraction read from the record the layer names.
+bool g_outside_pass = false;
+engine::FieldRecord g_rebuild_copy{};
+
+TEST_F(Alignment, DotBuildLayout) {
+  engine::EngineBuild dot = engine::DotBuild();
+  dot.field.vertical_outside_pass = [] { return g_outside_pass; };
+  dot.field.ratio_record = [](const engine::FieldRecord*) -> const engine::FieldRecord* {
+    return g_outside_pass ? &g_rebuild_copy : nullptr;
+  };
+  descriptor_.build = &dot;
+  engine::RegisterBackend(&descriptor_);
+  g_outside_pass = false;
+  Make({0, 0});
+  struct Case {
+    const char* name;
+    int hensyu, data_style, minus, extent;
+    std::string text, slot;  // slot: what the field's own slot holds after ("" untouched)
+    int p1, p2, ox;
+  } cases[] = {
+      // 45 - 30 over two gaps: 7 + 50000, halved.
+      {"spread halved", 4, 0, 0, 45, "ABC", "ABC", 3, 25000, 0},
+      {"right-aligned text in its slot", 1, 0, 0, 200, "AB", "        AB", 11, 11111, 0},
+      {"plain text not copied", 0, 0, 0, 200, "AB", "", 11, 11111, 0},
+      {"wider text, MinusFlg 1: no spacing", 0, 0, 1, 50, "AB", "", 0, 0, 0},
+      {"centred from offset 0", 3, 0, 0, 200, "AB", "AB", 11, 11111, 84},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    F(1).Hensyu = c.hensyu;
+    F(1).DataStyle = c.data_style;
+    F(1).MinusFlg = c.minus;
+    SetSlot(1, "");
+    std::string text = c.text;
+    int p1 = -99, p2 = -99, ox = 7, oy = 7;
+    engine::GetFieldMojikanPitch(false, 1, 1, &text, c.extent, 10, 20, 20, &p1, &p2, &ox, &oy);
+    EXPECT_EQ(std::make_tuple(p1, p2, ox), std::make_tuple(c.p1, c.p2, c.ox));
+    EXPECT_EQ(oy, 0);
+    EXPECT_EQ(Slot(1), c.slot);
+    // The view road gives the same.
+    std::string_view view = c.text;
+    std::string made;
+    int v1 = -99, v2 = -99, vx = 7, vy = 7, lead = -1;
+    engine::GetFieldMojikanPitch(1, &view, &made, c.extent, 10, 20, 20, &v1, &v2, &vx, &vy, &lead);
+    EXPECT_EQ(std::make_tuple(v1, v2, vx), std::make_tuple(c.p1, c.p2, c.ox));
+  }
+  // Outside the pass only the stars; the spacing stays the caller's.
+  g_outside_pass = true;
+  F(1).Hensyu = 1;
+  F(1).DataStyle = 1;
+  std::string text = "*12";
+  int p1 = 5, p2 = 6, ox = 0, oy = 0;
+  engine::GetFieldMojikanPitch(false, 1, 1, &text, 200, 10, 20, 20, &p1, &p2, &ox, &oy);
+  EXPECT_EQ(text, "**********");
+  EXPECT_EQ(std::make_tuple(p1, p2), std::make_tuple(5, 6));
+  // 50 x 3 / 100 from the layer's copy while its pass runs; the field's own otherwise.
+  F(1).RepeatPitchFrac = 10;
+  g_rebuild_copy.RepeatPitchFrac = 50;
+  EXPECT_EQ(engine::ScaleByFieldRatio(F(1), 3), 1);
+  g_outside_pass = false;
+  EXPECT_EQ(engine::ScaleByFieldRatio(F(1), 3), 0);
 }
 
 TEST_F(PageTest, TextPitch) {

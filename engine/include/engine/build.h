@@ -20,6 +20,7 @@
 namespace engine {
 
 struct VerbOverride;  // engine/engine.h
+struct FieldRecord;   // engine/tables.h
 
 // --- Variant slots ---------------------------------------------------------------------------
 // Each engine routine that families do differently is a slot, in the manner of a method
@@ -277,6 +278,22 @@ struct FieldVariant {
   // ATTR/ATTN accept Palette (0-15 when a number), Paint (palette 0-15, density 0-100, kind 1
   // or 2) and an UnderLine palette (0-15). False: Palette and Paint are refused with -122.
   bool colour_attr_check = false;
+  // The dot family's text layout (GetFieldMojikanPitch of a Field): the centring offsets start
+  // at 0; every alignment but the plain one leaves its aligned text in the data slot of the
+  // field's own index too (after the layer's rebuild each occurrence owns that slot); a spread
+  // horizontal text's spacing is halved (its text output adds it twice); a text wider than
+  // its field gets no spacing at all.
+  bool dot_text_layout = false;
+  // The dot layer: true while the item printed is vertical and its pass mark is clear; the
+  // layout then only fills a "*" numeric field with Keta asterisks and leaves the spacing as
+  // the caller had it. Null: never.
+  bool (*vertical_outside_pass)() = nullptr;
+  // The link pass passes over rule and box pseudo-fields (DataStyle 4 and 5) as it does
+  // barcodes.
+  bool link_skips_rules = false;
+  // The record ScaleByFieldRatio reads a field's repeat percentage from (the dot layer's
+  // rebuild copy while its pass mark is set). Null: the field itself.
+  const FieldRecord* (*ratio_record)(const FieldRecord* field) = nullptr;
 };
 
 // Barcode fields of the raster road.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/tables.h"
 
 namespace engine {
@@ -64,8 +65,12 @@ std::string GetAttrEntryValue(int slot, const char* entry);
 int GetFieldExtent(const FieldRecord& field, int* slack);
 void RecalcFieldExtent(FieldRecord* field, int slack);
 // RepeatPitchFrac x n / 100, toward zero: the fractional part of occurrence n's offset.
+// The build may name another record to read it from (FieldVariant::ratio_record).
 inline int ScaleByFieldRatio(const FieldRecord& field, int n) {
-  return static_cast<int>(static_cast<long long>(field.RepeatPitchFrac) * n / 100);
+  const FieldRecord* f = &field;
+  if (auto other = Build().field.ratio_record)
+    if (const FieldRecord* r = other(&field)) f = r;
+  return static_cast<int>(static_cast<long long>(f->RepeatPitchFrac) * n / 100);
 }
 
 // The link-field pass over the output slots (run by FieldsOut).
