@@ -1,5 +1,6 @@
 // The back-end binding: the eleven entries by name, and the set-up command texts in their
 // fixed order. The engine accepts commands before InitPrinter, so these go first.
+#include "abi/status.h"
 #include "backend.h"
 
 #include <cstdint>
@@ -69,12 +70,12 @@ void SendCommand(const std::string& text) {
 int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_ports) {
   KySession& s = Session();
   const PrinterKindEntry* row = KindEntry(kind);
-  if (!row) return -32;
+  if (!row) return paxabi::kLibraryLoad;
   s.backend = plat::LoadModule(row->library, loader);
   if (!s.backend) {
     LogF(3, "DLL Load Error Status=[%ld]\r\n", static_cast<long>(plat::LastError()));
     if (DebugOn()) LogF(3, "%s\r\n", plat::ModuleErrorText().c_str());
-    return -32;
+    return paxabi::kLibraryLoad;
   }
   if (row->after == AfterLoad::kEmulateOutput) WriteHandOver("Output", row->after_value);
   if (printer_ports && kind == 7) WriteHandOver("PrinterPorts", *printer_ports);
@@ -95,7 +96,7 @@ int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_
     // entry would crash, so it counts as a library that does not load.
     LogF(3, "DLL Load Error Status=[%ld]\r\n", static_cast<long>(plat::kErrProcNotFound));
     FreeBackend();
-    return -32;
+    return paxabi::kLibraryLoad;
   }
   if (row->after == AfterLoad::kDotImageMode) {
     using DotImageMode = void (*)(const char*);

@@ -311,13 +311,13 @@ void PmSetup() {
 int LoadPreviewer(bool full_setup) {
   KySession& s = Session();
   s.backend = plat::LoadModule("gdiout", Self());
-  if (!s.backend) return -32;
+  if (!s.backend) return paxabi::kLibraryLoad;
   int checked = ReadVersionCheck(s.backend, "EMULATEDriver");
   if (checked < 0) {
     FreeBackend();
     return checked;
   }
-  if (!BindLoaded()) return -32;
+  if (!BindLoaded()) return paxabi::kLibraryLoad;
   RestorePrintButton();
   char text[64];
   if (full_setup) {
@@ -355,14 +355,14 @@ int LoadDllWithoutPrinter() {
   s.backend = plat::LoadModule(library, Self());
   if (!s.backend) {
     LogF(3, "DLL Load Error Status=[%ld]\r\n", 0L);
-    return -32;
+    return paxabi::kLibraryLoad;
   }
   int checked = ReadVersionCheck(s.backend, row->version_key);
   if (checked < 0) {
     FreeBackend();
     return checked;
   }
-  if (!BindLoaded()) return -32;
+  if (!BindLoaded()) return paxabi::kLibraryLoad;
   char text[64];
   if (s.kind == 7 && s.faxpress_route) SendCommand("/{FAXP 1}/\r\n");
   snprintf(text, sizeof text, "/{FCLB %d}/\r\n", s.formula_lib);

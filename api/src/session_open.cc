@@ -133,7 +133,7 @@ int LocalInit() {
 
   if (s.handle != 0) {
     s.status = paxabi::kSessionOpen;
-    return -2;
+    return paxabi::kSessionOpen;
   }
   int pid = plat::ProcessId();
   if (pid == 0) {
@@ -239,7 +239,7 @@ extern "C" PAXMERE_EXPORT int KyInit(void) {
     return result;
   } catch (...) {
     Session().status = paxabi::kNoMemory;
-    return -10;
+    return paxabi::kNoMemory;
   }
 }
 
@@ -251,7 +251,7 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
     try {
       return printapi::QuitPreviewSpool(handle);
     } catch (...) {
-      return -10;
+      return paxabi::kNoMemory;
     }
   }
   try {
@@ -313,6 +313,6 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
     }
     return status;
   } catch (...) {
-    return -10;
+    return paxabi::kNoMemory;
   }
 }

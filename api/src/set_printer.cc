@@ -251,6 +251,6 @@ extern "C" PAXMERE_EXPORT int KySetPrinter(int handle, const char* kind, const c
     return printapi::SetPrinter(handle, kind, port);
   } catch (...) {
     printapi::Session().status = paxabi::kNoMemory;
-    return -10;
+    return paxabi::kNoMemory;
   }
 }
