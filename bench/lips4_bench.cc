@@ -11,6 +11,12 @@
 // same pages at 300 dpi: the invoice printed to PDF through the same print API (kind PDF, not
 // timed), the picture page as ImageMagick's PDF of the picture on an A4 page; gs converts each,
 // timed in the same run as a child process. The table gives the median rates and the ratios.
+//
+// Last, the table that holds on a shared machine: our jobs in child processes ("--job-child",
+// the inputs of the parent's folder) and the devices, alternated round by round, the ratios by
+// the wall clock and per CPU second of each child, min and median; the picture as one page on
+// both sides. Equal work with a difference: our LIPS IV carries character codes, the devices'
+// glyph bitmaps or vectors.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -20,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -49,12 +56,12 @@ const char* kLips4Ini = "[Printer]\r\nDevice=LIPS4\r\n[SpoolMode]\r\nMode=1\r\n"
 
 // The picture job: kPicturePages pages of the picture form, each with its page number (a page
 // end with no field data prints no page).
-double PictureJob(const Api& api) {
+double PictureJob(const Api& api, int pages = kPicturePages) {
   int h = api.KyInit();
   if (h <= 0) return -1;
   NameSpool(g_home + "/PICTURE.RAW");
   int bad = 0;
-  for (int p = 0; p < kPicturePages; ++p) {
+  for (int p = 0; p < pages; ++p) {
     bad += api.KySetForm(h, (g_home + "/picture.frm").c_str(), 1) != 0;
     bad += api.KysOutn(h, "N", 1, std::to_string(p + 1).c_str()) != 0;
     bad += api.KyEndPage(h) != 0;
@@ -183,6 +190,59 @@ void GsJob(benchmark::State& state, const char* device, bool picture) {
   }
 }
 
+// "--job-child invoice|cpca|picture DIR": one of our jobs alone over the inputs in DIR (the
+// picture job of one page).
+int JobChild(const std::string& what, const std::string& dir) {
+  g_home = dir;
+  Api api;
+  if (!api.Load()) return 1;
+  if (what == "picture") {
+    UseSettings(kLips4Ini);
+    return PictureJob(api, 1) == 0 && FileSize(g_home + "/PICTURE.RAW") > 0 ? 0 : 1;
+  }
+  SjisCells cells;
+  const std::string spool = g_home + "/INVOICE.RAW";
+  UseSettings(std::string(kLips4Ini) +
+              (what == "cpca" ? "[LIPS4]\r\nPeripheralControl=CPCA-LBP\r\n" : ""));
+  double s = invoice_job::RunJob(api, g_home + "/invoice.frm", cells, kInvoicePages, true,
+                                 [&] { NameSpool(spool); });
+  return s > 0 && FileSize(spool) > 0 ? 0 : 1;
+}
+
+void AlternatedTable() {
+  PrintChildRatioHeader("pages, child processes alternated");
+  if (g_invoice_pdf.empty() || system("gs --version >/dev/null 2>&1") != 0) {
+    std::printf("no PDF of the job, or gs not installed: the table skipped\n");
+    return;
+  }
+  const std::string self = SelfPath(), out = g_home + "/gs.prn";
+  auto gs = [&](const char* device, const std::string& pdf) {
+    return std::vector<std::string>{"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                    std::string("-sDEVICE=") + device, "-r300",
+                                    "-sOutputFile=" + out, pdf};
+  };
+  std::vector<std::vector<std::string>> commands = {
+      {self, "--job-child", "invoice", g_home}, {self, "--job-child", "cpca", g_home},
+      gs("lips4v", g_invoice_pdf), gs("lips4", g_invoice_pdf)};
+  if (!g_picture_pdf.empty()) {
+    commands.push_back({self, "--job-child", "picture", g_home});
+    commands.push_back(gs("lips4v", g_picture_pdf));
+    commands.push_back(gs("lips4", g_picture_pdf));
+  }
+  auto runs = AlternateChildren(commands, 5, [&] {
+    std::remove(out.c_str());
+    std::remove((g_home + "/INVOICE.RAW").c_str());
+    std::remove((g_home + "/PICTURE.RAW").c_str());
+  });
+  PrintChildRatioRow("invoice / lips4v", runs[0], runs[2], kInvoicePages, "pages");
+  PrintChildRatioRow("invoice / lips4", runs[0], runs[3], kInvoicePages, "pages");
+  PrintChildRatioRow("invoice CPCA / lips4v", runs[1], runs[2], kInvoicePages, "pages");
+  if (!g_picture_pdf.empty()) {
+    PrintChildRatioRow("picture page / lips4v", runs[4], runs[5], 1, "pages");
+    PrintChildRatioRow("picture page / lips4", runs[4], runs[6], 1, "pages");
+  }
+}
+
 #define REPEATED(b) \
   b->Iterations(1)->Repetitions(kRepeats)->UseManualTime()->Unit(benchmark::kMillisecond)
 REPEATED(BENCHMARK_CAPTURE(OurInvoice, plain, false)->Name("ours_invoice"));
@@ -196,6 +256,7 @@ REPEATED(BENCHMARK_CAPTURE(GsJob, lips4, "lips4", true)->Name("gs_lips4_picture"
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--job-child") == 0) return JobChild(argv[2], argv[3]);
   char dir[] = "/tmp/lips4bench-XXXXXX";
   if (!mkdtemp(dir)) return 1;
   g_home = dir;
@@ -210,6 +271,7 @@ int main(int argc, char** argv) {
   PrintRatioRow("invoice CPCA vs lips4v", all["ours_invoice_cpca"], all["gs_lips4v_invoice"]);
   PrintRatioRow("picture vs lips4v", all["ours_picture"], all["gs_lips4v_picture"]);
   PrintRatioRow("picture vs lips4", all["ours_picture"], all["gs_lips4_picture"]);
+  AlternatedTable();
   benchmark::Shutdown();
   std::string rm = "rm -rf '" + g_home + "'";
   return system(rm.c_str()) == 0 ? 0 : 1;
