@@ -32,7 +32,6 @@ int KySetSpoolFileStream(int conn, int (*cb)(int, const void*, int), int arg);
 namespace clienttest {
 namespace {
 
-using rsvtest::FreePort;
 using rsvtest::Server;
 
 const char kForm[] =
@@ -41,34 +40,42 @@ const char kForm[] =
     "Field 2 PAGENO 0 10 1 1 1 1 780 0 400 350 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\r\n";
 
 // The settings folder of the library (read once per process): a host list of three ports,
-// the second with no server, one connect attempt each.
+// the second with no server, one connect attempt each. A port chosen free and closed again
+// could be taken by any process before the test uses it: each is held bound here (never
+// listening, so a connect is refused), the second for the whole run, the others until just
+// before their servers bind them.
 struct ClientEnvironment : ::testing::Environment {
   paxtest::TempHome* dir = nullptr;
   int ports[3] = {};
-  int down = -1;  // holds the second port: bound, never listening, so it stays refused
+  int held[3] = {-1, -1, -1};
   void SetUp() override {
     dir = new paxtest::TempHome;
-    ports[0] = FreePort();
-    ports[2] = FreePort();
-    // A port chosen free and closed again could be taken by any process before the test
-    // connects to it; a port bound here cannot.
-    down = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (down < 0 || bind(down, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(down, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      abort();
-    ports[1] = ntohs(a.sin_port);
+    for (int i = 0; i < 3; ++i) {
+      held[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t len = sizeof a;
+      if (held[i] < 0 || bind(held[i], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+          getsockname(held[i], reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        abort();
+      ports[i] = ntohs(a.sin_port);
+    }
     dir->WriteFile("netclient.properties",
                    "Remote.Hosts=127.0.0.1:" + std::to_string(ports[0]) + ",127.0.0.1:" +
                        std::to_string(ports[1]) + ",127.0.0.1:" + std::to_string(ports[2]) +
                        "\nRemote.retryCount=-1\nRemote.RecvTimeout=60\n");
     setenv("QZRDIR", dir->dir().c_str(), 1);
   }
+  // The port, for a server to bind now.
+  int Release(int i) {
+    if (held[i] >= 0) close(held[i]);
+    held[i] = -1;
+    return ports[i];
+  }
   void TearDown() override {
-    if (down >= 0) close(down);
+    for (int& fd : held)
+      if (fd >= 0) close(fd);
     delete dir;
   }
 };
@@ -214,9 +221,9 @@ TEST_F(NetClient, ServerGoneMidJobIsAStatus) {
 TEST_F(NetClient, HostListSkipsAServerThatIsDown) {
   paxtest::TempHome other;
   Server first(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES}, REPORTSERVER_PROGRAM,
-               g_env->ports[0]);
+               g_env->Release(0));
   Server third(other, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES}, REPORTSERVER_PROGRAM,
-               g_env->ports[2]);
+               g_env->Release(2));
   ASSERT_TRUE(first.ready() && third.ready());
   int jobs = 0, failed_connects = 0;
   while (jobs < 4) {
