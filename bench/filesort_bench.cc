@@ -5,6 +5,11 @@
 // equal-key inputs. Each contender runs in a child process of its own, so the peak resident
 // memory (from wait4) is its own; the children hash the order they produced and the report
 // says whether ours and std::stable_sort agree. Prints seconds, peak MiB and the ratios.
+//
+// Equal work beside `sort -s`, which reads, parses and writes 200 MB of lines: last, a table
+// where ours also reads the records from a file and writes them sorted to another, in a child
+// process, alternated round by round with `sort -s`, the ratios by the wall clock and per CPU
+// second of each child, min and median.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "rate_collector.h"
 #include "report/filesort.h"
 
@@ -61,6 +67,7 @@ int Compare(const unsigned char* a, const unsigned char* b) {
 }
 
 struct Result {
+  double cpu_seconds = 0;   // the child's user and system time
   double seconds = 0;       // the whole job
   double sort_seconds = 0;  // the sort alone (ours: the index; the peer: stable_sort)
   uint64_t order_hash = 0;
@@ -148,10 +155,54 @@ Result InChild(Fn fn) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   r.peak_kb = usage.ru_maxrss;
+  r.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return r;
 }
 
 std::string g_dir;
+
+// The records as a file of 200-byte records, for the job that reads and writes them.
+std::string RecordFile(const std::string& shape) {
+  std::string path = g_dir + "/" + shape + ".bin";
+  FILE* f = fopen(path.c_str(), "w");
+  unsigned char rec[kLength];
+  for (int i = 0; f && i < kRecords; ++i) {
+    Record(shape, i, rec);
+    fwrite(rec, 1, kLength, f);
+  }
+  if (f) fclose(f);
+  return path;
+}
+
+// The equal-work job: the records read from `in`, sorted, and written in order to `out`.
+Result OursFileChild(const std::string& in, const std::string& out) {
+  Result r;
+  auto t0 = std::chrono::steady_clock::now();
+  FILE* f = fopen(in.c_str(), "r");
+  FslObject* o = f ? FslCreateObject(nullptr, kLength, 0) : nullptr;
+  unsigned char rec[kLength];
+  while (o && fread(rec, 1, kLength, f) == static_cast<size_t>(kLength))
+    if (!FslAddRecord(o, rec)) return r;
+  if (f) fclose(f);
+  FslKeyDesc keys[2] = {};
+  keys[0].type = DSL_STRING;
+  keys[0].offset = 0;
+  keys[0].dsplen = kKeyText;
+  keys[1].type = DSL_LONG;
+  keys[1].offset = kKeyText;
+  keys[1].dsplen = 9;
+  FslIndex* x = o ? FslCreateIndex(o, keys, 2) : nullptr;
+  if (!x || FslGetRecordCount(x) != kRecords) return r;
+  FILE* w = fopen(out.c_str(), "w");
+  if (!w) return r;
+  for (int p = 0; p < kRecords; ++p)
+    if (fwrite(FslGetRecordOfIndex(x, p), 1, kLength, w) != static_cast<size_t>(kLength)) return r;
+  r.ok = fclose(w) == 0;
+  r.seconds = Since(t0);
+  FslDeleteObject(o);
+  return r;
+}
 
 // The records as text lines: the key text, a tab, the number, a tab, the rest, 200 bytes with
 // the line end.
@@ -192,6 +243,8 @@ Result GnuSort(const std::string& file) {
   wait4(pid, &status, 0, &usage);
   r.seconds = r.sort_seconds = Since(t0);
   r.peak_kb = usage.ru_maxrss;
+  r.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return r;
 }
@@ -225,6 +278,31 @@ std::vector<double> Rates(const std::string& key, bool sort_only) {
   return out;
 }
 const char* const kWho[] = {"filesort", "stable_sort", "gnu_sort"};
+
+ChildRun AsChildRun(const Result& r) {
+  ChildRun c;
+  c.seconds = r.seconds, c.cpuSeconds = r.cpu_seconds, c.peakKb = r.peak_kb;
+  c.status = r.ok ? 0 : 1;
+  return c;
+}
+
+// Reading, sorting and writing the same records on both sides, alternated round by round.
+void EqualWorkTable() {
+  PrintChildRatioHeader("jobs, read + sort + write 200 MB, alternated");
+  for (const char* shape : kShapes) {
+    const std::string bin = RecordFile(shape), text = TextFile(shape);
+    std::vector<ChildRun> ours, peer;
+    for (int round = 0; round < 5; ++round) {
+      ours.push_back(AsChildRun(InChild([&] { return OursFileChild(bin, g_dir + "/ours.bin"); })));
+      peer.push_back(AsChildRun(GnuSort(text)));
+      std::remove((g_dir + "/ours.bin").c_str());
+      std::remove((g_dir + "/sorted.txt").c_str());
+    }
+    PrintChildRatioRow((std::string(shape) + ", filesort / sort -s").c_str(), ours, peer, 1, "jobs");
+    std::remove(bin.c_str());
+    std::remove(text.c_str());
+  }
+}
 
 }  // namespace
 
@@ -272,6 +350,7 @@ int main(int argc, char** argv) {
     PrintRatioRow((s + ", whole job / sort -s").c_str(), Rates("filesort/" + s, false),
                   Rates("gnu_sort/" + s, false));
   }
+  EqualWorkTable();
   std::string rm = "rm -rf '" + g_dir + "'";
   return std::system(rm.c_str()) == 0 ? 0 : 1;
 }
