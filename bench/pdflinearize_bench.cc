@@ -127,6 +127,20 @@ BENCHMARK(QpdfPreserve)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The three in child processes, alternated round by round (the work copy made afresh
+// between runs, outside every clock): the ratios by the wall clock and per CPU second.
+void AlternatedTable() {
+  const std::string work = g_dir + "/work.pdf", out = g_dir + "/qpdf.pdf";
+  CopyFile(g_source, work);
+  auto runs = AlternateChildren({{g_self, "--linearize-child", work},
+                                 {"qpdf", "--linearize", g_source, out},
+                                 {"qpdf", "--linearize", "--stream-data=preserve", g_source, out}},
+                                5, [&] { CopyFile(g_source, work); });
+  PrintChildRatioHeader("runs of the 10,000-page file, alternated");
+  PrintChildRatioRow("ours / qpdf --linearize", runs[0], runs[1], 1, "runs");
+  PrintChildRatioRow("ours / qpdf --stream-data=preserve", runs[0], runs[2], 1, "runs");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +175,7 @@ int main(int argc, char** argv) {
   PrintRatioHeader("peak MiB");
   PrintRatioRow("memory vs qpdf", peaks("ours"), peaks("qpdf"));
   PrintRatioRow("memory vs qpdf --stream-data=preserve", peaks("ours"), peaks("qpdf_preserve"));
+  AlternatedTable();
   benchmark::Shutdown();
   for (const char* f : {"/source.pdf", "/work.pdf", "/qpdf.pdf"}) unlink((g_dir + f).c_str());
   rmdir(g_dir.c_str());
