@@ -164,7 +164,8 @@ const EngineBuild* FindBuild(const char* family) {
   if (!family) return nullptr;
   for (const EngineBuild* b :
        {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &EscPageBuild(),
-        &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild(), &DotBuild(), &NpdlBuild()})
+        &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild(), &DotBuild(), &NpdlBuild(),
+        &ColorPageBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
 }

@@ -354,7 +354,8 @@ struct EngineBuild {
   // The family: "reference" (xeroxout), "newer" (lips4out and the colour page printers),
   // "newer-pcl5" (the newer loops as pcl5out keeps them), "lips3" (lips3out), "escpage"
   // (escpageout and the page printers that carry its functions), "screen" (pdfout), "gdi"
-  // (gdiout), "csv" (csvout), "ps" (psout), "dot" (the dot-impact and label back-ends).
+  // (gdiout), "csv" (csvout), "ps" (psout), "dot" (the dot-impact and label back-ends),
+  // "colorpage" (colorpageout).
   const char* family = "reference";
 
   // --- Data --------------------------------------------------------------------------------
@@ -477,8 +478,12 @@ const EngineBuild& DotBuild();
 // job signal without the writer's job end, plain rules only in the printer form, upright form
 // texts.
 const EngineBuild& NpdlBuild();
+// The colour ESC/Page build, carried by colorpageout (build_colorpage.cc): the ESC/Page build
+// with the newer build's colour rows, colour attributes and colour pictures, the rows page data
+// adds dropped after every batch and stack output.
+const EngineBuild& ColorPageBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "escpage",
-// "screen", "gdi", "csv", "ps", "dot", "npdl"); null for an unknown name.
+// "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.

@@ -5,6 +5,11 @@
 // the decoder does not understand ends the decoding with the offset, so a test sees any byte
 // left over.
 //
+// Colour: the colour command frames (ESC "z" 0xD0 0x01 ... ESC "z" 0x00 0x01) and their C
+// commands (colour by RGB or CMYK value, palette entries registered by either and selected by
+// number) paint what follows; a page drawn after a colour command also keeps its four planes.
+// With overwrite off (GS "0owE") a colour adds to the planes under it; on, it replaces them.
+//
 // Units are dots of the page's resolution, which GS "muE" sets (300 dpi unless it says
 // otherwise; Ghostscript's devices at 150 dpi send "0;0.48muE"). Y of a character is its baseline; a character is drawn as a
 // filled cell one dot short right and bottom, so neighbours stay apart.
@@ -33,6 +38,11 @@ struct Paper {
 constexpr Paper kPapers[] = {
     {14, 2480, 3508}, {15, 1748, 2480}, {13, 3508, 4961}, {25, 2150, 3035},
     {24, 3035, 4299}, {30, 2550, 3300}, {38, 1181, 1748},
+};
+
+struct Cmyk {
+  int c = 0, m = 0, y = 0, k = 255;
+  bool White() const { return c <= 127 && m <= 127 && y <= 127 && k <= 127; }
 };
 
 struct Paint {
@@ -68,6 +78,10 @@ class Decoder {
   int char_w_ = 0, char_h_ = 0, rotation_ = 0;
   std::map<int, std::vector<uint8_t>> patterns_;  // 32 x 32, 4 bytes a row
   std::map<int, std::string> macros_;
+  Cmyk colour_;
+  std::map<int, Cmyk> palette_;
+  bool colour_seen_ = false;  // planes are kept from the next page on
+  bool overwrite_ = false;
   int recording_ = -1;  // macro number being recorded
   size_t record_start_ = 0;
 
@@ -82,6 +96,7 @@ class Decoder {
       drawn_ = true;
       const int w = paper_w_ * dpi_ / 300, h = paper_h_ * dpi_ / 300;
       page_ = landscape_ ? Page(h, w) : Page(w, h);
+      if (colour_seen_) page_.planes.assign(4, landscape_ ? Page(h, w) : Page(w, h));
     }
     return page_;
   }
@@ -121,7 +136,79 @@ class Decoder {
     if (p.value <= 0) return false;
     return (kBayer[((y % 4) + 4) % 4][((x % 4) + 4) % 4] + 0.5) * 100.0 / 16.0 < p.value;
   }
-  void Dot(const Paint& p, int x, int y) { P().Set(x, y, Inked(p, x, y)); }
+  // A dot in the current colour (inked) or the paper's white.
+  void Mark(int x, int y, bool inked) {
+    Page& p = P();
+    const bool ink = inked && !colour_.White();
+    if (ink || overwrite_ || p.planes.empty()) p.Set(x, y, ink);
+    if (p.planes.empty()) return;
+    const int parts[4] = {colour_.c, colour_.m, colour_.y, colour_.k};
+    for (int n = 0; n < 4; ++n) {
+      const bool on = inked && parts[n] > 127;
+      if (on || overwrite_) p.planes[static_cast<size_t>(n)].Set(x, y, on);
+    }
+  }
+  void MarkRect(int x0, int y0, int x1, int y1, bool inked) {
+    for (int y = std::max(y0, 0); y < y1 && y < P().height(); ++y)
+      for (int x = std::max(x0, 0); x < x1 && x < P().width(); ++x) Mark(x, y, inked);
+  }
+  void Dot(const Paint& p, int x, int y) { Mark(x, y, Inked(p, x, y)); }
+
+  // One C command of a colour frame ("Cc,0,255,0,0*"): false when it is none.
+  bool ColourCommand(size_t at, const std::string& s, size_t& i, size_t end) {
+    if (i + 2 >= end || s[i] != 'C') return Fail(at, "colour frame without a C command"), false;
+    const char kind = s[i + 1];
+    size_t star = s.find('*', i);
+    if (star == std::string::npos || star >= end) return Fail(at, "C command without its end"), false;
+    std::vector<long> v;
+    for (size_t k = i + 2; k < star;) {
+      if (s[k] != ',') return Fail(at, "C command parameters"), false;
+      size_t j = k + 1;
+      while (j < star && (isdigit(static_cast<unsigned char>(s[j])) || s[j] == '-')) ++j;
+      if (j == k + 1) return Fail(at, "C command parameters"), false;
+      v.push_back(atol(s.substr(k + 1, j - k - 1).c_str()));
+      k = j;
+    }
+    auto from_rgb = [](long r, long g, long b) {
+      return Cmyk{static_cast<int>(255 - r), static_cast<int>(255 - g), static_cast<int>(255 - b), 0};
+    };
+    const size_t want = kind == 'b' ? 3 : kind == 'c' ? 4 : kind == 'd' ? 2 : kind == 'e' ? 4
+                      : kind == 'f' ? 5 : 0;
+    const std::string name{'C', kind};
+    if (want == 0) return Fail(at, "unknown colour command " + name), false;
+    if (v.size() != want) return Fail(at, name + " parameter count"), false;
+    for (long x : v)
+      if (x < 0 || x > 255) return Fail(at, "colour value out of range"), false;
+    switch (kind) {
+      case 'b': colour_ = from_rgb(v[0], v[1], v[2]); break;
+      case 'c': colour_ = Cmyk{int(v[0]), int(v[1]), int(v[2]), int(v[3])}; break;
+      case 'd': {
+        auto it = palette_.find(static_cast<int>(v[1]));
+        if (it == palette_.end()) return Fail(at, "palette entry not registered"), false;
+        colour_ = it->second;
+        break;
+      }
+      case 'e': palette_[int(v[0])] = from_rgb(v[1], v[2], v[3]); break;
+      case 'f': palette_[int(v[0])] = Cmyk{int(v[1]), int(v[2]), int(v[3]), int(v[4])}; break;
+    }
+    colour_seen_ = true;
+    i = star + 1;
+    return true;
+  }
+
+  // A colour frame: ESC "z" 0xD0 0x01, C commands, ESC "z" 0x00 0x01.
+  bool ColourFrame(const std::string& s, size_t& i, size_t end) {
+    size_t at = i;
+    i += 4;
+    while (true) {
+      if (i + 4 <= end && s.compare(i, 4, std::string("\x1bz\x00\x01", 4)) == 0) {
+        i += 4;
+        return true;
+      }
+      if (i >= end) return Fail(at, "colour frame not closed"), false;
+      if (!ColourCommand(at, s, i, end)) return false;
+    }
+  }
 
   // A stroke: a square brush of the line width centred on each point of the segment.
   void Brush(int cx, int cy) {
@@ -211,8 +298,9 @@ class Decoder {
     std::string bits;
     if (compression_ == 0) {
       bits = data;
-    } else if (compression_ == 3) {
-      // A byte that repeats the one before it is followed by a count of further copies.
+    } else if (compression_ >= 1 && compression_ <= 3) {
+      // A byte that repeats the one before it is followed by a count byte: the run's length
+      // (mode 1), the length less one (2) or less two (3).
       for (size_t i = 0; i < data.size();) {
         char b = data[i++];
         bits.push_back(b);
@@ -220,7 +308,12 @@ class Decoder {
           bits.push_back(b);
           ++i;
           if (i >= data.size()) break;
-          bits.append(static_cast<uint8_t>(data[i++]), b);
+          const int further = static_cast<uint8_t>(data[i++]) + compression_ - 3;
+          if (further < 0) {
+            Fail(at, "run count below two");
+            return false;
+          }
+          bits.append(static_cast<size_t>(further), b);
         }
       }
     } else {
@@ -239,7 +332,7 @@ class Decoder {
           continue;
         int px0 = x_ + static_cast<int>(c * scale), py0 = y_ + static_cast<int>(r * scale);
         int px1 = x_ + static_cast<int>((c + 1) * scale), py1 = y_ + static_cast<int>((r + 1) * scale);
-        P().FillRect(px0, py0, std::max(px1, px0 + 1), std::max(py1, py0 + 1));
+        MarkRect(px0, py0, std::max(px1, px0 + 1), std::max(py1, py0 + 1), true);
       }
     return true;
   }
@@ -261,7 +354,7 @@ class Decoder {
         x0 = x_, x1 = x_ + w, y0 = y_ - h, y1 = y_;
     }
     Page& p = P();
-    p.FillRect(x0, y0, x1 - 1, y1 - 1, Inked(line_, x0, y0));
+    MarkRect(x0, y0, x1 - 1, y1 - 1, Inked(line_, x0, y0));
     p.cells.push_back(Cell{x0, y0, x1 - x0, y1 - y0, code, charset_});
     x_ += w;
   }
@@ -307,6 +400,7 @@ class Decoder {
     else if (name == "rhE") {  // reset: the state of the page description, not the page
       line_ = fill_ = Paint{};
       line_width_ = 1, draw_mode_ = 0, image_dpi_ = 300, compression_ = 0, rotation_ = 0;
+      colour_ = Cmyk{}, overwrite_ = false;
     } else if (name == "psE") {
       long code = At(v, 0);
       if (code == -1) {
@@ -331,6 +425,7 @@ class Decoder {
       // the form feed.
       if (drawn_) EndPage();
     } else if (name == "poE") landscape_ = At(v, 0) != 0;
+    else if (name == "owE") overwrite_ = At(v, 0) != 0;
     else if (name == "drE") image_dpi_ = static_cast<int>(At(v, 1));
     else if (name == "bcI") compression_ = static_cast<int>(At(v, 0));
     else if (name == "lwG") line_width_ = static_cast<int>(At(v, 0));
@@ -380,7 +475,7 @@ class Decoder {
       // Accepted and not drawn: units, tray, duplex, binding, modes, line patterns,
       // typeface, weight, slant, overwrite, text modes, macro control.
       static const char* const kAccepted[] = {"iuE", "sdE", "bdE", "mmE", "alfP", "affP",
-                                              "ilG", "dlG", "lpG", "owE", "tsE", "pmP", "tfF",
+                                              "ilG", "dlG", "lpG", "tsE", "pmP", "tfF",
                                               "weF", "slF", "coO", "loE"};
       bool ok = false;
       for (const char* a : kAccepted) ok = ok || name == a;
@@ -414,6 +509,8 @@ class Decoder {
         size_t nl = s.find('\n', i);
         if (nl == std::string::npos) return Fail(i, "EJL line without its end");
         i = nl + 1;
+      } else if (c == kESC && s.compare(i, 4, std::string("\x1bz\xd0\x01", 4)) == 0) {
+        if (!ColourFrame(s, i, end)) return;
       } else if (c == kESC || c < 0x20) {
         return Fail(i, "control byte outside a command");
       } else if (charset_ == 1 || charset_ == 2) {

@@ -26,6 +26,19 @@ struct WriterState {
   int tray_map[32] = {};
   int keys_read = 0;
   int use_ibm_ext = -1;  // -1 until the first text
+  // What the colour writer changes in the shared operations (null hooks: the ESC/Page bytes).
+  // The section of UseIbmExt and of the QZRSRCDV.INI tray map, and the room EndProcess is
+  // read with.
+  const char* section = "ESCPAGE";
+  int end_room = 128;
+  // The job set-up sends the duplex commands (and applies the DUPL request).
+  bool duplex_setup = true;
+  // Before each line's commands (page Line or overlay fLine, by index).
+  void (*line_colour)(bool overlay, int index) = nullptr;
+  // After a text's attributes: kind (TextKind) and object index.
+  void (*text_colour)(int kind, int index) = nullptr;
+  // A bit image, after its position and before its data.
+  void (*bitmap_colour)() = nullptr;
 };
 WriterState& W();
 
@@ -46,9 +59,17 @@ void Log(int level, const char* fmt, A... a) {
 }
 
 void SelectPaperSource(int tray);
+// The page after its rules: texts, fields, pictures, barcodes, mFields and the form feed.
+void PageTextsAndImages();
 void PaperCommand(int size);  // GS "%d;%d;%dpsE" from the paper table (A4 outside it)
 
 // Lines and boxes (escpage_vector.cc).
+void LinePattern(int pattern);
+void LineWidth(int mode, int width, int cap);
+void PutRect(int x1, int y1, int x2, int y2, int r);
+void RoundBoxOutline(int x1, int y1, int x2, int y2, int flags, int r, int style, int w);
+void RoundBoxFilled(int x1, int y1, int x2, int y2, int flags, int r, bool outline, int style,
+                    int w);
 void Write_LineESCPAGE();
 void Form_Write_LineESCPAGE();
 void Write_BoxESCPAGE();

@@ -89,7 +89,7 @@ int InitPrinterESCPAGE() {
   WriterState& w = W();
   GetPaperSourceInfo();
   w.front = ParseBytes("FrontProcess", 64, kLogFront);
-  w.end = ParseBytes("EndProcess", 128, kLogEnd);
+  w.end = ParseBytes("EndProcess", w.end_room, kLogEnd);
   w.line_pattern_mask = plat::GetProfileInt(kIni, kSection, "LinePattern", 1);
   w.switched = false;
   return 1;
@@ -152,6 +152,7 @@ void STD_InitESCPAGE() {
   if (!engine::IsJobSpoolMode()) W().switched = false;
   EnterESCPAGE();
   SetupHead();
+  if (!W().duplex_setup) return SetupTail();
   engine::PageRecord& p = engine::Tables().page;
   const int request = engine::Job().overrides.duplex;
   if (p.Duplex <= 0 && request != -1) p.Duplex = request;
@@ -181,13 +182,7 @@ void Page_OutESCPAGE() {
   engine::DrawUnderLine();
   Write_LineESCPAGE();
   Write_BoxESCPAGE();
-  D_TextESCPAGE();
-  engine::FieldsOut();
-  engine::D_Bitmap();
-  engine::GetBarcodeImage(300);
-  engine::MFieldsOut();
-  const uint8_t ff = 0x0C;
-  Bytes(&ff, 1);
+  PageTextsAndImages();
 }
 
 void STD_EndESCPAGE() { Gs(Fmt("%d;%d;%damM", 0, 0, 0)); }
@@ -237,6 +232,16 @@ void FormRegistEnd() {}
 
 }  // namespace
 
+void PageTextsAndImages() {
+  D_TextESCPAGE();
+  engine::FieldsOut();
+  engine::D_Bitmap();
+  engine::GetBarcodeImage(300);
+  engine::MFieldsOut();
+  const uint8_t ff = 0x0C;
+  Bytes(&ff, 1);
+}
+
 void PaperCommand(int size) {
   const PaperRow& r = kPaperTable[size >= 0 && size <= 8 ? size : kA4];
   Gs(Fmt("%d;%d;%dpsE", r.code, r.width, r.length));
@@ -247,7 +252,7 @@ void GetPaperSourceInfo() {
   Log(5, kLogSourceInfo);
   for (int& e : w.tray_map) e = 1;
   // No default row: with no key read a tray is its own code (GetPaperSource).
-  wc::PaperDevTable t = wc::ReadPaperDevTable(kSection, kTrayKeys, {}, [](const char* key, int v) {
+  wc::PaperDevTable t = wc::ReadPaperDevTable(w.section, kTrayKeys, {}, [](const char* key, int v) {
     Log(5, kLogDevKey, key, v);
   });
   w.keys_read = static_cast<int>(t.codes.size());

@@ -144,7 +144,7 @@ void PutGaijiImage(int x, int y, int gh, int gw, int code, int font, int bold) {
 bool UseIbmExt() {
   WriterState& w = W();
   if (w.use_ibm_ext < 0)
-    w.use_ibm_ext = plat::GetProfileInt("QZREPORT.INI", "ESCPAGE", "UseIbmExt", 0);
+    w.use_ibm_ext = plat::GetProfileInt("QZREPORT.INI", w.section, "UseIbmExt", 0);
   return w.use_ibm_ext != 0;
 }
 
@@ -322,6 +322,7 @@ void TextObjects(const engine::Table<R>& t, int kind, bool masked) {
     }
     TextObject o = Common(r);
     SetCharAttr(o);
+    if (W().text_colour) W().text_colour(kind, i);
     Cells cells = CellsOf(o);
     int length = To300(o.vertical ? o.end - o.y : o.end - o.x);
     int p1 = 0, p2 = 0;
@@ -382,6 +383,7 @@ void D_FieldSubESCPAGE(int field, int slot, int repeat) {
   TextObject o;
   Object(kField, field, &o);
   SetCharAttr(o);
+  if (W().text_colour) W().text_colour(kField, field);
   Cells cells = CellsOf(o);
   const int full = cells.full;
   int half = cells.half, length;
@@ -416,6 +418,7 @@ void D_MFieldSubESCPAGE(int mfield, int slot, int line) {
   TextObject o;
   Object(kMField, mfield, &o);
   SetCharAttr(o);
+  if (W().text_colour) W().text_colour(kMField, mfield);
   Cells cells = CellsOf(o);
   int half = cells.half, length;
   if (o.vertical) {

@@ -21,6 +21,8 @@ int WidthDots(int mode, int width) {
   return 1;
 }
 
+}  // namespace
+
 void LinePattern(int pattern) {
   bool solid = pattern >= 0 && pattern < 31 && (W().line_pattern_mask >> pattern) & 1;
   Gs(Fmt("%d;%dlpG", solid ? 0 : 1, pattern));
@@ -30,12 +32,18 @@ void LineWidth(int mode, int width, int cap) {
   Gs(Fmt("%d;%d;%dlwG", WidthDots(mode, width), cap, 3));
 }
 
+namespace {
+
 void Segment(int x1, int y1, int x2, int y2) { Gs(Fmt("%d;%d;%d;%dlG", x1, y1, x2, y2)); }
+
+}  // namespace
 
 void PutRect(int x1, int y1, int x2, int y2, int r) {
   int m = std::min(abs(x1 - x2), abs(y1 - y2));
   Gs(Fmt("%d;%d;%d;%d;%drG", x1, y1, x2, y2, m < 2 * r ? m / 2 : r));
 }
+
+namespace {
 
 // The four sides shortened by e and the corners: arcs where flagged, closing lines (reaching
 // past the corner by w / 2.5) where not.
@@ -89,6 +97,8 @@ void CutCornerPolygon(int x1, int y1, int x2, int y2, int flags, int e, bool out
   Gs(Fmt("1;%d;%s%s%s%spG", static_cast<int>(pts.size()), text[0], text[1], text[2], text[3]));
 }
 
+}  // namespace
+
 void RoundBoxOutline(int x1, int y1, int x2, int y2, int flags, int r, int style, int w) {
   int e = std::min(r, std::min(abs(x2 - x1), abs(y2 - y1)) / 2);
   if (e == 0) flags = 0;
@@ -110,6 +120,8 @@ void RoundBoxFilled(int x1, int y1, int x2, int y2, int flags, int r, bool outli
   Gs(Fmt("%d;%d;%dspE", 1, 0, 100));
   Outline(x1, y1, x2, y2, flags, r, w);
 }
+
+namespace {
 
 struct BoxArgs {
   int X1, Y1, X2, Y2, Corners, CornerSize, CornerCut, Paint, Frame, Tint;
@@ -148,6 +160,7 @@ void Write_LineESCPAGE() {
     if (!l.Printable || !engine::PartMaskPrints(l.Tsuzuri, sizeof l.Tsuzuri)) continue;
     Log(5, kLogLine, l.X1 + p.AdjustX, l.Y1 + p.AdjustY, l.X2 + p.AdjustX, l.Y2 + p.AdjustY,
         l.WidthDirect, l.LineWidth, l.LineType, l.Spare3, l.Spare8);
+    if (W().line_colour) W().line_colour(false, i);
     LinePattern(l.LineType);
     LineWidth(l.WidthDirect, l.LineWidth, l.Spare3);
     Segment(X300(l.X1), Y300(l.Y1), X300(l.X2), Y300(l.Y2));
@@ -161,6 +174,7 @@ void Form_Write_LineESCPAGE() {
     const engine::FLineRecord& l = t.rec[i];
     Log(5, kLogFormLine, l.X1 + p.AdjustX, l.Y1 + p.AdjustY, l.X2 + p.AdjustX, l.Y2 + p.AdjustY,
         l.WidthDirect, l.LineWidth, l.LineType);
+    if (W().line_colour) W().line_colour(true, i);
     LinePattern(l.LineType);
     LineWidth(l.WidthDirect, l.LineWidth, 0);
     Segment(X300(l.X1), Y300(l.Y1), X300(l.X2), Y300(l.Y2));

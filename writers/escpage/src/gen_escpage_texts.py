@@ -21,6 +21,20 @@ TEXTS = [
     ("kLogMField", "Mﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[%s] ﾘﾋﾟｰﾄIDX=[%d]\r\n"),
     ("kLogText", "出力文字列=[%s]\r\n"),
     ("kLogBitmap", "ﾋﾞｯﾄﾏｯﾌﾟ印刷 x=[%d] y=[%d] w=[%d] h=[%d]\r\n"),
+    ("kLogInitCpn4", "<InitPrinterCPN4> PrintMode=[%d] BitmapColorPrint=[%d] ConvertRGBtoCMYK=[%d] DizzaPattern=[%d]\r\n"),
+    ("kLogInitCpn4b", "Bright=[%d] Contrast=[%d] GammaAdjust=[%d] ColorMatching=[%d] MatchingSpeed=[%d] BitmapCompression=[%d]\r\n"),
+    ("kLogPaletteCmyk", "[ﾊﾟﾚｯﾄｶﾗｰCMYK登録] ﾊﾟﾚｯﾄ=[%02d] CMYK=[%03d,%03d,%03d,%03d]\r\n"),
+    ("kLogPaletteRgb", "[ﾊﾟﾚｯﾄｶﾗｰRGB登録] ﾊﾟﾚｯﾄ=[%02d] RGB=[%03d,%03d,%03d]\r\n"),
+    ("kLogColourBitmap", "[ｶﾗｰﾋﾞｯﾄﾏｯﾌﾟ描画] Bitmap=[%s]"),
+    ("kLogNotBmp", "ﾌｧｲﾙ[%s]はBMP(DIB)形式ﾌｧｲﾙではありません\r\n"),
+    ("kLogCompressed", "BMP(DIB)ﾌｧｲﾙ[%s]は圧縮されています\r\n"),
+    ("kLogBitCount", "BMP(DIB)ﾌｧｲﾙ[%s]は16色/256色/24ﾋﾞｯﾄ以外のﾋﾞｯﾄﾏｯﾌﾟです\r\n"),
+    ("kLogTooWide", "1ﾗｲﾝあたりのﾋﾟｸｾﾙ数が多すぎます ﾋﾟｸｾﾙ数=[%d] 最大=[%d]"),
+    ("kLogNoTable", "ﾙｯｸｱｯﾌﾟﾃｰﾌﾞﾙの作成に失敗しました"),
+    ("kLogNoBands", "CMYKﾗｲﾝﾊﾞｯﾌｧを確保できません"),
+    ("kLogNoRgbRow", "RGBﾗｲﾝﾊﾞｯﾌｧを確保できません"),
+    ("kLogNoErrors", "RGB誤差格納エリアを確保できません"),
+    ("kLogBadRows", "BMP(DIB)ﾌｧｲﾙ[%s]の画素ﾃﾞｰﾀが足りません\r\n"),
 ]
 
 print("// Written by gen_escpage_texts.py: the ESC/Page writer's log texts in Shift-JIS.")

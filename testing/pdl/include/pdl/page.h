@@ -40,6 +40,9 @@ class Page {
 
   std::vector<Cell> cells;
   std::vector<ColourImage> images;
+  // A colour ESC/Page page: the cyan, magenta, yellow and black planes, a dot set where its
+  // colour was above half strength (empty for a stream without colour commands).
+  std::vector<Page> planes;
 
  private:
   friend bool ReadPbm(const std::string& bytes, Page* page);
@@ -80,7 +83,7 @@ struct Language {
 const std::vector<Language>& Languages();
 const Language* FindLanguage(const std::string& name);
 
-// ESC/Page at 300 dpi (src/escpage.cc).
+// ESC/Page at 300 dpi (src/escpage.cc), colour ESC/Page included.
 Decoded DecodeEscPage(const std::string& stream);
 // LIPS IV (src/lips4.cc): on A4 paper at the job header's resolution (300 without one), or
 // on a page of the size given at 300 dpi or the resolution given.

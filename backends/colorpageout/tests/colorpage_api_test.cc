@@ -1,0 +1,139 @@
+// libcolorpageout.so through the print API, as an application prints: a colour form (a line,
+// a filled box, a framed box and a field, each in its palette colour) to a FILE: port and to a
+// loopback raw-port listener. Every document decodes (testing/pdl) with no byte left over; the
+// page's ink agrees with pdfout's page of the same job rendered by pdftoppm, and each item lies
+// in the cyan, magenta, yellow and black planes of its palette colour; PrintMode MONO sends no
+// colour command at all.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "testing/listener.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+// Palette 0 red, 1 blue, 2 green, 3 black. The thick line is red, the filled box blue with a
+// green frame, the empty box black, the field green.
+const char* const kColourForm =
+    "Page 2 0 0 1 0 0 1 1 \"colour\"\n"
+    "Line 0 6 0 400 600 3000 600 0 \"1\" 0 0\n"
+    "Box 0 4 0 1 1 400 1000 1400 1600 0 0 0 0 \"1\" 0 0 0\n"
+    "Box 0 4 0 0 1 1800 1000 2800 1600 0 0 0 0 \"1\" 0 0 0\n"
+    "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 210 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+    "-1 0 0 0 0 0 \"\" 0\n"
+    "CLine 0\nCBox 2 1\nCBox 3 16\nCField NAME 2\n"
+    "Color 255 0 0 0 0 255 0 255 0 0 0 0 255 255 255\n";
+
+class ColorPageApi : public paxtest::HomeTest {
+ protected:
+  printjob::JobSpec Spec(const std::string& name, const std::string& kind) {
+    home.WriteIni("COLOUR.FRM", kColourForm);
+    printjob::Page page;
+    page.form = home.Path("COLOUR.FRM");
+    page.values.push_back({"NAME", 0, "GREEN", false});
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = kind;
+    spec.pages = {page};
+    return spec;
+  }
+};
+
+TEST_F(ColorPageApi, PlanesAgreeWithThePdfColours) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  printjob::JobSpec spec = Spec("cpn4", "CPN4");
+  spec.output = home.Path("colour.prn");
+  printjob::JobResult job = printjob::RunJob(spec);
+  ASSERT_GT(job.init, 0);
+  ASSERT_EQ(job.quit, 0);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  pdl::Decoded d = pdl::DecodeEscPage(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  ASSERT_EQ(d.pages[0].planes.size(), 4u);
+  // The palette is registered in CMYK: red is 0,255,255,0, black pure K.
+  EXPECT_NE(stream.find("Cf,0,0,255,255,0*"), std::string::npos);
+  EXPECT_NE(stream.find("Cf,3,0,0,0,255*"), std::string::npos);
+
+  // The page's ink lies where pdfout's page has it.
+  printjob::JobSpec pdf = Spec("pdf", "PDF");
+  pdf.output = home.Path("colour.pdf");
+  printjob::JobResult r = printjob::RunJob(pdf);
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(
+      paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", r.file, home.Path("ref")}).exit_code, 0);
+  pdl::Page ref;
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
+  const pdl::Page& ours = d.pages[0];
+  EXPECT_GT(BlockAgreement(ours, ref), 0.97);
+  EXPECT_GT(BlockAgreement(ref, ours), 0.97);
+  // Each item in the planes of its palette colour (dots at 300 dpi).
+  struct Probe {
+    const char* what;
+    int x, y;
+    bool c, m, y_, k;
+  } const probes[] = {
+      {"red line", 1200, 450, false, true, true, false},
+      {"blue fill", 675, 975, true, true, false, false},
+      {"green frame", 299, 975, true, false, true, false},
+      {"black overlay frame", 1350, 975, false, false, false, true},
+      {"paper", 1700, 975, false, false, false, false},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.what);
+    EXPECT_EQ(ours.planes[0].Get(p.x, p.y), p.c);
+    EXPECT_EQ(ours.planes[1].Get(p.x, p.y), p.m);
+    EXPECT_EQ(ours.planes[2].Get(p.x, p.y), p.y_);
+    EXPECT_EQ(ours.planes[3].Get(p.x, p.y), p.k);
+  }
+  // The field's characters are green.
+  ASSERT_FALSE(ours.cells.empty());
+  const pdl::Cell& c = ours.cells[0];
+  EXPECT_TRUE(ours.planes[0].Get(c.x + 1, c.y + 1));
+  EXPECT_FALSE(ours.planes[1].Get(c.x + 1, c.y + 1));
+  EXPECT_TRUE(ours.planes[2].Get(c.x + 1, c.y + 1));
+}
+
+TEST_F(ColorPageApi, MonoPrintsWithoutColourCommands) {
+  printjob::JobSpec spec = Spec("mono", "CPN4");
+  spec.output = home.Path("mono.prn");
+  spec.moreIni = "[CPN4]\nPrintMode=mono\n";
+  ASSERT_TRUE(printjob::RunJob(spec).ok());
+  const std::string stream = paxtest::ReadAll(spec.output);
+  EXPECT_EQ(stream.find("\x1bz"), std::string::npos);
+  pdl::Decoded d = pdl::DecodeEscPage(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  EXPECT_TRUE(d.pages[0].planes.empty());
+  EXPECT_GT(d.pages[0].Count(), 10000);
+}
+
+// A document per page to a raw port: each document registers the palette and decodes alone.
+TEST_F(ColorPageApi, PageSpoolToASocket) {
+  paxtest::Listener printer;
+  printjob::JobSpec spec = Spec("socket", "CPN4");
+  spec.jobSpool = false;
+  spec.port = printer.Url();
+  spec.pages.push_back(spec.pages[0]);
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  ASSERT_EQ(r.quit, 0);
+  std::vector<std::string> docs = printer.Docs(2);
+  ASSERT_GE(docs.size(), 2u);
+  for (size_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE("document " + std::to_string(n + 1));
+    EXPECT_NE(docs[n].find("Cf,0,0,255,255,0*"), std::string::npos);
+    pdl::Decoded d = pdl::DecodeEscPage(docs[n]);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(d.pages[0].planes.size(), 4u);
+  }
+}
+
+}  // namespace
