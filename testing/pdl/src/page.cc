@@ -161,6 +161,7 @@ const std::vector<Language>& Languages() {
       {"escpage", DecodeEscPage},
       {"lips4", DecodeLips4},
       {"lips", DecodeLips},
+      {"npdl", DecodeNpdl},
   };
   return languages;
 }

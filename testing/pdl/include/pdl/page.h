@@ -95,4 +95,8 @@ Decoded DecodeLips4(const std::string& stream, int width, int height, int dpi);
 Decoded DecodeLips(const std::string& stream);
 Decoded DecodeLips(const std::string& stream, int width, int height, int dpi);
 
+// NPDL (src/npdl.cc): pages at the unit of FS "<1/N,i." (400 dpi without one), their paper
+// from FS "f" (A4 without one).
+Decoded DecodeNpdl(const std::string& stream);
+
 }  // namespace pdl
