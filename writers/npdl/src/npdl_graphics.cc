@@ -94,7 +94,8 @@ int Write_BoxNPDL() {
     if (Masked(b.Tsuzuri, sizeof b.Tsuzuri, b.Printable) || b.Frame == 0) continue;
     if (b.Paint != 0) BoxFillNPDL(b);
     Pctl_XX0();
-    if (b.LineWidth == 0) continue;
+    // Width 0 is no frame only as a width in dots; as an index it is the thinnest rule.
+    if (b.LineWidth == 0 && b.WidthDirect != 0) continue;
     const int kind = b.LineType >= 0 && b.LineType <= kMaxLineKind ? b.LineType : 0;
     LineStyle(kind, b.LineWidth, b.WidthDirect);
     Pctl_BOXm(b.X1 + p.AdjustX, b.Y1 + p.AdjustY, b.X2 + p.AdjustX, b.Y2 + p.AdjustY, b.Corners,

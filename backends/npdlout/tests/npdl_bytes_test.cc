@@ -1,0 +1,248 @@
+// The NPDL writer's bytes on tables made by hand: the job set-up (reset, set-up block, paper,
+// hopper order, duplex, reduce mode), every emitter, page lines and boxes, a one-pass text, a
+// Courier form text and the printer form. Each row's bytes are written out in full.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "engine/print_job.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "npdl_internal.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+std::string g_bytes;
+bool Capture(int length, const void* bytes) {
+  g_bytes.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+  return true;
+}
+
+const std::string kFs = "\x1c", kEsc = "\x1b";
+const std::string kSetupBlock("\x1c" "d240.\x1c<1/400,i.\x1cp2,1/10.\x1b\0", 27);
+
+class NpdlBytes : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    build_ = engine::NpdlBuild();
+    build_.route_print_buffer = Capture;
+    descriptor_.build = &build_;
+    descriptor_.writer = &npdl::NpdlWriterOps();
+    engine::RegisterBackend(&descriptor_);
+    engine::State().PrintBuff = line_;
+    npdl::ResetNpdlWriter();
+    engine::Tables().page = engine::PageRecord{};
+    engine::Tables().page.Size = 2;
+    engine::Tables().page.Tray = 1;
+    engine::Tables().page.Duplex = -1;
+    engine::Job().overrides = engine::JobOverrides{};
+    g_bytes.clear();
+  }
+  void TearDown() override {
+    engine::FreeFormTables();
+    engine::Tables().page = engine::PageRecord{};
+    engine::State().PrintBuff = nullptr;
+    engine::RegisterBackend(nullptr);
+    npdl::ResetNpdlWriter();
+  }
+  void Init(const std::string& ini = "") {
+    home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=1\n" + ini);
+    ASSERT_EQ(npdl::NpdlWriterOps().InitPrinterXXXX(), 1);
+    g_bytes.clear();
+  }
+  std::string Take() {
+    engine::FlushEscBuff();
+    std::string b = g_bytes;
+    g_bytes.clear();
+    return b;
+  }
+  void Tables() {
+    engine::FormCounts c{};
+    c.Box = 4, c.Line = 4, c.fLine = 4, c.Text = 2, c.fText = 2, c.fBox = 2, c.Field = 1, c.mField = 1;
+    ASSERT_TRUE(engine::AllocFormTables(c));
+  }
+  engine::EngineBuild build_;
+  engine::BackendDescriptor descriptor_;
+  char line_[engine::kPrintBuffSize] = {};
+};
+
+TEST_F(NpdlBytes, TheFirstSetUpResetsAndTheNextOfTheJobKeepsTheDuplexState) {
+  Init();
+  npdl::NpdlWriterOps().STD_Init();
+  EXPECT_EQ(Take(), kEsc + "c1" + kSetupBlock + kFs + "fPC1." + kFs + "fPA4." + kFs + "'S,F,1,0.");
+  engine::Tables().page.Duplex = 1, engine::Tables().page.Binding = 5;
+  npdl::NpdlWriterOps().STD_Init();
+  EXPECT_EQ(Take(), kEsc + "c1" + kSetupBlock + kFs + "fPC1." + kFs + "fPA4." + kFs + "'B,F,2,5.");
+  // Duplex is on: no reset, and the same pair again sends no duplex command.
+  npdl::NpdlWriterOps().STD_Init();
+  EXPECT_EQ(Take(), kSetupBlock + kFs + "fPC1." + kFs + "fPA4.");
+  // One duplex page, then simplex: the odd page gets its sheet first.
+  ++npdl::W().duplex_pages;
+  engine::Tables().page.Duplex = 0, engine::Tables().page.Binding = 0;
+  npdl::NpdlWriterOps().STD_Init();
+  EXPECT_EQ(Take(), kSetupBlock + kFs + "fPC1." + kFs + "fPA4." + "\x0c" + kFs + "'S,F,1,0.");
+}
+
+TEST_F(NpdlBytes, HopperSelectOrdersTheHopperAndSizeCommands) {
+  struct Row {
+    int select, hopper;
+    std::string bytes;
+  } rows[] = {
+      {0, 1, kFs + "fPC1." + kFs + "fPA4."},
+      {1, 1, kFs + "fPA4." + kFs + "fPC1."},
+      {2, 1, kFs + "fPC1A4."},
+      {2, 0, kFs + "fPC0." + kFs + "fPA4."},  // hopper 0 always in the default order
+  };
+  for (const Row& r : rows) {
+    npdl::Pctl_DIR_AND_HOPPER_AND_SIZE(0, r.hopper, 2, r.select);
+    EXPECT_EQ(Take(), r.bytes) << r.select << " " << r.hopper;
+  }
+  npdl::Pctl_MINI_MODE(1, 3);
+  EXPECT_EQ(Take(), kFs + "fLA3A4.");
+  npdl::Pctl_MINI_MODE(0, 0);
+  EXPECT_EQ(Take(), "");
+}
+
+TEST_F(NpdlBytes, EveryEmitter) {
+  struct Row {
+    const char* name;
+    std::function<void()> call;
+    std::string bytes;
+  } rows[] = {
+      {"LT0", [] { npdl::Pctl_LT(0); }, "LT;"},
+      {"LT4", [] { npdl::Pctl_LT(4); }, "LT5,1.8;"},
+      {"LWindex", [] { npdl::Pctl_LW(4, 0); }, "LW5;"},
+      {"LWdots", [] { npdl::Pctl_LW(4, 1); }, "LW4;"},
+      {"LWpastTable", [] { npdl::Pctl_LW(20, 0); }, "LW1;"},
+      {"LINE", [] { npdl::Pctl_LINE(1, 2, 3, 4); }, "MA1,2;PA1,2,3,4;"},
+      {"PP", [] { npdl::Pctl_PP(3); }, "PP3,1,1;"},
+      {"SG", [] { npdl::Pctl_SG(30, 0); }, "SG30,0;"},
+      {"BOXedge", [] { npdl::Pctl_BOX(1, 2, 3, 4, 1); }, "MA1,2;EA3,4;"},
+      {"CLOSED_PAINT", [] { npdl::Pctl_CLOSED_PAINT(5, 6); }, "MA5,6;PI,;"},
+      {"POS", [] { npdl::Pctl_POS(120, 340); }, kFs + "e120,340."},
+      {"CPYPOS", [] { npdl::Pctl_CPYPOS('B', 'A'); }, kFs + "e,,,B,A."},
+      {"POINT", [] { npdl::Pctl_POINT(120); }, kFs + "07S2-0120"},
+      {"LOG", [] { npdl::Pctl_LOG(2); }, kFs + "\"X."},
+      {"LOGother", [] { npdl::Pctl_LOG(9); }, kFs + "\"O."},
+      {"ALADON", [] { npdl::Pctl_ALADON(0, 1, 90); }, kFs + "a0,0,90."},
+      {"ALADONdistance", [] { npdl::Pctl_ALADON(5, 2, 0); }, kFs + "a-5,0,0."},
+      {"ALADOF", [] { npdl::Pctl_ALADOF(); }, kFs + "R"},
+      {"PAIKA", [] { npdl::Pctl_PAIKA(); }, kEsc + "H"},
+      {"KTATE", [] { npdl::Pctl_KTATE(); }, kEsc + "t"},
+      {"KYOKO", [] { npdl::Pctl_KYOKO(); }, kEsc + "K"},
+      {"BAI", [] { npdl::Pctl_BAI(1, 2, 3, 1); }, kFs + "m1/2,3/1,L."},
+      {"DECreset", [] { npdl::Pctl_DEC(1, 0, 0, 0, 0, 0, 0, 0); }, kFs + "c,,0,0."},
+      {"DECflags", [] { npdl::Pctl_DEC(0, 1, 0, 0, 1, 0, 0, 0); }, kFs + "c,,0,1,4."},
+      {"BRIGHT", [] { npdl::Pctl_BRIGHT(50); }, kFs + "$50."},
+      {"ACCENTon", [] { npdl::Pctl_ACCENT(1); }, kEsc + "!"},
+      {"ACCENToff", [] { npdl::Pctl_ACCENT(0); }, kEsc + "\""},
+      {"SYOTAI", [] { npdl::Pctl_SYOTAI(1, 0); }, kFs + "06F2-200"},
+      {"KANJI_CODE", [] { npdl::Pctl_KANJI_CODE(1); }, kFs + "05F2-01"},
+      {"HPOS_TEXT", [] { npdl::Pctl_HPOS_TEXT(35); }, kEsc + "F0035"},
+      {"FS_t", [] { npdl::Pctl_FS_t(0); }, kFs + "t00."},
+      {"LINE_PITCH", [] { npdl::Pctl_LINE_PITCH(0); }, kEsc + "T00"},
+      {"TLINE", [] { npdl::Pctl_TLINE(1, 2, 3, 4); }, kFs + "l1,2,3,4,L."},
+      {"TBOX", [] { npdl::Pctl_TBOX(1, 2, 3, 4); }, kFs + "l1,2,3,4,B."},
+      {"TBOX_ROUND15", [] { npdl::Pctl_TBOX_ROUND(0, 0, 100, 60, 15, 40); }, kFs + "l0,0,100,60,R,,30,30."},
+      {"TLINE_ATT", [] { npdl::Pctl_TLINE_ATT('T', 1, 3); }, kFs + "04LT13"},
+      {"FORME_S", [] { npdl::Pctl_FORME_S(); }, kFs + "u1."},
+      {"FORME_E", [] { npdl::Pctl_FORME_E(); }, kFs + "U\r"},
+      {"FORM_W", [] { npdl::Pctl_FORM_W(); }, kFs + "u2."},
+      {"DIR_AND_HOPPER", [] { npdl::Pctl_DIR_AND_HOPPER(1, 2); }, kFs + "fLC2."},
+      {"DuplexClamped", [] { npdl::Pctl_DuplexPut(2, 25, 0); }, kFs + "'B,F,1,20."},
+      {"DuplexLandscape3", [] { npdl::Pctl_DuplexPut(3, 0, 1); }, kFs + "'B,F,2,0."},
+      {"ImagePut",
+       [] {
+         uint8_t row[6] = {1, 2, 3, 4, 5, 6};
+         uint8_t* blocks[1] = {row};
+         npdl::Pctl_ImagePut(10, 20, 16, 3, blocks, 1, 6, 6);
+       },
+       kFs + "e10,20." + kFs + "i16,3,0,1/1,1/1,6,400." + std::string("\x01\x02\x03\x04\x05\x06")},
+  };
+  for (const Row& r : rows) {
+    r.call();
+    EXPECT_EQ(Take(), r.bytes) << r.name;
+  }
+}
+
+TEST_F(NpdlBytes, RoundedBoxOutlineLimitsItsRadius) {
+  // R 80 is more than half the 100-dot side: 50. Square corners draw their two lines.
+  npdl::Pctl_BOXm(0, 0, 200, 100, 1, 80, 2, 0);
+  EXPECT_EQ(Take(),
+            "MA0,50;AT0,0,50,0,50;"
+            "MA50,0;PA50,0,202,0;MA200,0;PA200,0,200,50;"
+            "MA200,50;PA200,50,200,102;MA200,100;PA200,100,150,100;"
+            "MA150,100;PA150,100,-2,100;MA0,100;PA0,100,0,50;");
+  // R 0: every corner square.
+  npdl::Pctl_BOXm(0, 0, 10, 10, 15, 0, 0, 1);
+  EXPECT_EQ(Take(), "MA0,10;PA0,10,0,0,0,0PA0,0,10,0,10,0PA10,0,10,10,10,10PA10,10,0,10,0,10;");
+}
+
+TEST_F(NpdlBytes, PageLinesSkipUnknownKindsAndSendTheirStyleOnce) {
+  Init();
+  Tables();
+  auto& t = engine::Tables().line;
+  for (int k : {1, 1, 9}) {
+    engine::LineRecord& l = t.rec[t.count++];
+    l = engine::LineRecord{};
+    l.Printable = 1, l.LineType = k, l.LineWidth = 2, l.X1 = 10, l.Y1 = 20, l.X2 = 110, l.Y2 = 20;
+  }
+  EXPECT_EQ(npdl::Write_LineNPDL(), 0);
+  EXPECT_EQ(Take(), "XX0;LT3,0.5;LW3;MA10,20;PA10,20,110,20;MA10,20;PA10,20,110,20;");
+  t.count = 0;
+  EXPECT_EQ(npdl::Write_LineNPDL(), -1);
+  EXPECT_EQ(Take(), "");
+}
+
+TEST_F(NpdlBytes, AGreyBoxIsFilledThenFramed) {
+  Init();
+  Tables();
+  auto& t = engine::Tables().box;
+  engine::BoxRecord& b = t.rec[t.count++];
+  b = engine::BoxRecord{};
+  b.Printable = 1, b.Frame = 0, b.Paint = 17, b.Tint = 30;
+  b.X1 = 10, b.Y1 = 20, b.X2 = 110, b.Y2 = 220;
+  EXPECT_EQ(npdl::Write_BoxNPDL(), 0);
+  EXPECT_EQ(Take(), "XX1;LT;PP1,1,1;SG30,0;MA10,20;RA110,220;");
+}
+
+TEST_F(NpdlBytes, OnePassTextAndCourierFormText) {
+  Init();
+  Tables();
+  auto& t = engine::Tables().text;
+  engine::TextRecord& r = t.rec[t.count++];
+  r = engine::TextRecord{};
+  r.Printable = 1, r.Size = 120, r.TateBaiNum = r.TateBaiDen = r.YokoBaiNum = r.YokoBaiDen = 1;
+  r.X = 100, r.Y = 200, r.EndPos = 100, r.Spare24 = 1;
+  strcpy(r.Text, "ABC");
+  npdl::TextsOutNPDL();
+  const std::string out = Take();
+  // The baseline is one em (66) below the item's y.
+  const std::string pass = kFs + "R" + kFs + "e100,266." + kFs + "e,,,B,A." + kFs + "07S2-0120" +
+                           kEsc + "K" + kFs + "m1/1,1/1,L." + std::string("\0A\0B\0C", 6) + "\r" +
+                           kFs + "R";
+  EXPECT_NE(out.find(pass), std::string::npos);
+
+  auto& f = engine::Tables().ftext;
+  engine::FTextRecord& ft = f.rec[f.count++];
+  ft = engine::FTextRecord{};
+  ft.Size = 120, ft.TateBaiNum = ft.TateBaiDen = ft.YokoBaiNum = ft.YokoBaiDen = 1;
+  ft.X = 100, ft.Y = 200, ft.EndPos = 100, ft.HanFont = 1;
+  strcpy(ft.Text, "AB");
+  npdl::FTextsOutNPDL();
+  const std::string form = Take();
+  const size_t a = form.find("A\r"), b = form.find("B\r");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  // The designation once, before "A"; after "B" kanji mode and FS 't00.'.
+  EXPECT_EQ(form.find(kFs + "06F1-002"), form.rfind(kFs + "06F1-002"));
+  EXPECT_LT(form.find(kFs + "06F1-002"), a);
+  EXPECT_EQ(form.compare(b + 2, 7, kEsc + "K" + kFs + "t00."), 0);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The sample jobs through the print API into NPDL, read back by our decoder (testing/pdl) and
+// held against pdfout's pages of the same job drawn by pdftoppm at 400 dpi; the codes read
+// back by zbarimg; the socket printer in both spool modes gets the pages the file holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "testing/listener.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+std::string Sample(const std::string& rel) { return paxtest::SourcePath("samples/" + rel); }
+
+class NpdlPages : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  printjob::JobResult Run(const std::string& form, const std::string& kind, bool job_spool,
+                          const std::string& port, const std::string& output,
+                          const std::string& before = "") {
+    printjob::JobSpec spec;
+    spec.home = home.Path(kind + (job_spool ? "-job" : "-page"));
+    spec.kind = kind;
+    spec.jobSpool = job_spool;
+    spec.port = port;
+    spec.output = output;
+    spec.pages = printjob::ReadDataFile(Sample("data/" + form + ".txt"),
+                                        Sample("forms/" + form + ".frm"));
+    if (!before.empty())
+      for (printjob::Page& p : spec.pages) p.before.push_back(before);
+    spec.moreIni = "[SearchPath]\nPath1=" + Sample("forms") + "\n";
+    return printjob::RunJob(spec);
+  }
+};
+
+TEST_P(NpdlPages, DecodeWholeAndAgreeWithThePdfPages) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const std::string form = GetParam();
+  const std::string prn = home.Path(form + ".prn"), pdf = home.Path(form + ".pdf");
+  ASSERT_TRUE(Run(form, "NPDL2", true, "", prn).ok());
+  ASSERT_TRUE(Run(form, "PDF", true, "", pdf).ok());
+  pdl::Decoded d = pdl::DecodeNpdl(paxtest::ReadAll(prn));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "400", "-mono", pdf, home.Path("ref")}).exit_code,
+            0);
+  ASSERT_FALSE(d.pages.empty());
+  for (size_t n = 0; n < d.pages.size(); ++n) {
+    SCOPED_TRACE("page " + std::to_string(n + 1));
+    pdl::Page ref;
+    const std::string name = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
+    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(name), &ref)) << name;
+    const pdl::Page& ours = d.pages[n];
+    // Text is a filled cell here and glyphs there: blocks of ink must agree both ways.
+    EXPECT_GT(pdl::BlockAgreement(ref, ours), 0.95);
+    EXPECT_GT(pdl::BlockAgreement(ours, ref), 0.85);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, NpdlPages,
+                         ::testing::Values("invoice", "delivery_slip", "address_labels"));
+
+TEST_F(NpdlPages, TheSocketPrinterGetsThePagesOfTheFileInBothSpoolModes) {
+  const std::string prn = home.Path("slip.prn");
+  ASSERT_TRUE(Run("delivery_slip", "NPDL2", true, "", prn).ok());
+  pdl::Decoded file = pdl::DecodeNpdl(paxtest::ReadAll(prn));
+  ASSERT_TRUE(file.ok()) << file.error;
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    paxtest::Listener printer;
+    printjob::JobResult r = Run("delivery_slip", "NPDL2", job_spool, printer.Url(), "");
+    EXPECT_GT(r.init, 0);
+    EXPECT_EQ(r.quit, 0);
+    std::vector<std::string> docs = printer.Docs(1);
+    ASSERT_GE(docs.size(), 1u);
+    size_t pages = 0;
+    for (const std::string& doc : docs) {
+      pdl::Decoded d = pdl::DecodeNpdl(doc);
+      ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+      for (const pdl::Page& p : d.pages) {
+        ASSERT_LT(pages, file.pages.size());
+        EXPECT_EQ(p.Count(), file.pages[pages].Count());
+        ++pages;
+      }
+    }
+    EXPECT_EQ(pages, file.pages.size());
+  }
+}
+
+// zbarimg reads the invoice's barcode and QR code off the decoded page.
+TEST_F(NpdlPages, BarcodesReadBack) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  const std::string prn = home.Path("invoice.prn");
+  ASSERT_TRUE(Run("invoice", "NPDL2", true, "", prn).ok());
+  pdl::Decoded d = pdl::DecodeNpdl(paxtest::ReadAll(prn));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_FALSE(d.pages.empty());
+  const std::string pbm = home.Path("page.pbm");
+  FILE* f = fopen(pbm.c_str(), "wb");
+  ASSERT_TRUE(f);
+  const std::string bytes = d.pages[0].Pbm();
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", pbm});
+  EXPECT_NE(z.out.find("CODE-128:"), std::string::npos) << z.out;
+  EXPECT_NE(z.out.find("QR-Code:"), std::string::npos) << z.out;
+}
+
+}  // namespace
