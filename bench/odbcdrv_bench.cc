@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "query/dbdriver.h"
+#include "child_run.h"
 #include "rate_collector.h"
 
 extern char** environ;
@@ -29,34 +30,6 @@ constexpr int kRows = 1000000;
 constexpr const char* kSelect = "SELECT id, name, price, day, note FROM items ORDER BY id";
 std::string g_dir, g_db, g_self;
 double g_peak_mb[2];  // ours, sqlite3
-
-struct ChildRun {
-  double seconds = 0;
-  long peak_kb = 0;
-  int status = -1;
-};
-
-ChildRun Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  ChildRun run;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-    struct rusage ru {};
-    int status = 0;
-    wait4(pid, &status, 0, &ru);
-    run.status = status;
-    run.peak_kb = ru.ru_maxrss;
-  }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&fa);
-  return run;
-}
 
 bool MakeDatabase() {
   char tmpl[] = "/tmp/odbcbench.XXXXXX";
@@ -71,7 +44,7 @@ bool MakeDatabase() {
       ") INSERT INTO items SELECT i, CAST(X'955C8EA6835B' AS TEXT) || i, i*1.25,"
       " date('2020-01-01', '+' || (i % 3000) || ' days'),"
       " CASE WHEN i%7=0 THEN NULL ELSE 'note ' || i END FROM c;";
-  return Spawn({"sqlite3", g_db, sql}).status == 0;
+  return SpawnChild({"sqlite3", g_db, sql}).status == 0;
 }
 
 // The child of our side: every row through the driver, written as CSV to standard output.
@@ -102,7 +75,7 @@ int FetchAll(const char* db) {
 void Report(benchmark::State& state, const std::vector<std::string>& args, int side) {
   ChildRun run;
   for (auto _ : state) {
-    run = Spawn(args);
+    run = SpawnChild(args);
     if (run.status != 0) {
       state.SkipWithError("the child failed");
       return;
@@ -110,8 +83,8 @@ void Report(benchmark::State& state, const std::vector<std::string>& args, int s
     state.SetIterationTime(run.seconds);
   }
   state.SetItemsProcessed(state.iterations() * kRows);
-  state.counters["peak_rss_mb"] = run.peak_kb / 1024.0;
-  g_peak_mb[side] = run.peak_kb / 1024.0;
+  state.counters["peak_rss_mb"] = run.peakKb / 1024.0;
+  g_peak_mb[side] = run.peakKb / 1024.0;
 }
 
 void BM_OdbcdrvFetch(benchmark::State& state) { Report(state, {g_self, "--fetch", g_db}, 0); }
@@ -129,6 +102,15 @@ BENCHMARK(BM_Sqlite3Csv)
     ->Iterations(1)
     ->Repetitions(kRatioRepeats)
     ->Unit(benchmark::kMillisecond);
+
+// Both sides in child processes, alternated round by round: the ratios by the wall clock and
+// per CPU second.
+void AlternatedTable() {
+  auto runs = AlternateChildren({{g_self, "--fetch", g_db}, {"sqlite3", "-csv", g_db, kSelect}}, 5,
+                                [] {});
+  PrintChildRatioHeader("rows, alternated");
+  PrintChildRatioRow("odbcdrv / sqlite3 -csv", runs[0], runs[1], kRows, "rows");
+}
 
 }  // namespace
 
@@ -150,6 +132,7 @@ int main(int argc, char** argv) {
   if (g_peak_mb[0] > 0 && g_peak_mb[1] > 0)
     printf("peak RSS MB: odbcdrv %.1f, sqlite3 -csv %.1f, ratio ours / sqlite3 %.2f\n",
            g_peak_mb[0], g_peak_mb[1], g_peak_mb[0] / g_peak_mb[1]);
+  AlternatedTable();
   benchmark::Shutdown();
   std::string rm = "rm -rf '" + g_dir + "'";
   if (system(rm.c_str()) != 0) return 1;
