@@ -114,6 +114,35 @@ TEST_F(ColorPageApi, MonoPrintsWithoutColourCommands) {
   EXPECT_GT(d.pages[0].Count(), 10000);
 }
 
+// "/{COLR 0}/" after the form is read holds for that form's pages in both spool modes (the
+// set-up of every page document leaves it); the next read of a form prints in colour again.
+TEST_F(ColorPageApi, ColourSwitchHoldsForTheFormsPages) {
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    paxtest::Listener printer;
+    printjob::JobSpec spec = Spec(job_spool ? "colr-job" : "colr-page", "CPN4");
+    spec.jobSpool = job_spool;
+    spec.port = printer.Url();
+    printjob::Page first = spec.pages[0], same = first, again = first;
+    first.before = {"/{COLR 0}/"};
+    same.form = "";
+    spec.pages = {first, same, again};
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    ASSERT_EQ(r.quit, 0);
+    std::string stream;
+    for (const std::string& doc : printer.Docs(job_spool ? 1 : 3)) stream += doc;
+    pdl::Decoded d = pdl::DecodeEscPage(stream);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 3u);
+    // Colour commands only from the page after the second read on (the decoder keeps planes
+    // from the first colour command on).
+    EXPECT_TRUE(d.pages[0].planes.empty());
+    EXPECT_TRUE(d.pages[1].planes.empty());
+    EXPECT_FALSE(d.pages[2].planes.empty());
+  }
+}
+
 // A document per page to a raw port: each document registers the palette and decodes alone.
 TEST_F(ColorPageApi, PageSpoolToASocket) {
   paxtest::Listener printer;

@@ -19,6 +19,7 @@
 
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/print_job.h"
 #include "engine/status.h"
 #include "platform/export.h"
 #include "platform/paths.h"
@@ -129,10 +130,20 @@ const engine::EngineBuild* FamilyBuild() {
   return name && *name ? engine::FindBuild(name) : nullptr;
 }
 
+// A build with colour rows is carried by colour back-ends, which all have the palette page.
+void PalettePage(const engine::Command&) { engine::PaletteTestPage(); }
+constexpr engine::BackendVerb kColourVerbs[] = {
+    {"/{TPAL}/", PalettePage},
+};
+
 const engine::BackendDescriptor kDescriptor = [] {
   engine::BackendDescriptor d;
   d.name = "testout";
   d.build = FamilyBuild();
+  if (d.build && d.build->form_load.colour_rows) {
+    d.verbs = kColourVerbs;
+    d.verb_count = static_cast<int>(sizeof kColourVerbs / sizeof kColourVerbs[0]);
+  }
   d.observe_entry = ObserveEntry;
   d.observe_step = ObserveStep;
   d.init_printer = InitPrinterHook;

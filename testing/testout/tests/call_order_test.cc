@@ -533,20 +533,34 @@ const OrderCase kCappl[] = {
 };
 
 // Colour ESC/Page: the ESC/Page loops (the colour rows trimmed after batches and stack
-// outputs, which the trace does not show) and the palette test page.
+// outputs, which the trace does not show), the palette test page, and COLR after READ, which
+// holds for the form's pages in both spool modes.
 const OrderCase kEscPageColour[] = {
-    {"StackOutput", "escpage-colour", kJobSpool, 1, 2,
+    {"StackOutput", "colorpage", kJobSpool, 1, 2,
      {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKP 1,1}/", "/{STKD}/"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
       "/{FDID}", "/{EOFD}", "/{STKP}", "StartDocument", "STD_Init", "FormRegistStart",
       "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Page_Out part=1,copy=0", "STD_End",
       "FormRegistEnd", "EndDocument", "/{STKD}"}},
-    {"PalettePage", "escpage-colour", kPageSpool, 1, 2,
+    {"PalettePage", "colorpage", kPageSpool, 1, 2,
      {"init", "start", "form", "/{TPAL}/", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{TPAL}", "StartDocument",
       "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
       "Page_Out part=1,copy=0", "STD_End", "FormRegistEnd", "EndDocument", "Start_End_Signal 1",
       "D_JobEnd 1"}},
+    {"ColrAfterReadJobSpool", "colorpage", kJobSpool, 1, 1,
+     {"init", "start", "form", "/{COLR 0}/", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{COLR}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    {"ColrAfterReadPageSpool", "colorpage", kPageSpool, 1, 1,
+     {"init", "start", "form", "/{COLR 0}/", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{COLR}", "/{FDID}",
+      "/{EOFD}", "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "EndDocument", "/{FDID}", "/{EOFD}", "StartDocument",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "EndDocument", "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
 // PCL5: the newer-pcl5 loops; in job spool mode a continued form whose series page is not open
@@ -851,7 +865,7 @@ INSTANTIATE_TEST_SUITE_P(Npdl, CallOrder, ::testing::ValuesIn(kNpdl), CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Prescribe, CallOrder, ::testing::ValuesIn(kPrescribe),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Cappl, CallOrder, ::testing::ValuesIn(kCappl), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_EscPageColour, CallOrder, ::testing::ValuesIn(kEscPageColour),
+INSTANTIATE_TEST_SUITE_P(EscPageColour, CallOrder, ::testing::ValuesIn(kEscPageColour),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Pcl5, CallOrder, ::testing::ValuesIn(kPcl5), CaseName);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/barcode_field.h"
@@ -68,7 +69,7 @@ void Frame(bool open) {
 }
 void Text(const std::string& t) { Bytes(t.data(), t.size()); }
 
-bool ColourOn() { return engine::ColourSwitch() > 0; }
+bool ColourOn() { return engine::ColourSwitch() != 0; }
 
 int PaletteOf(int32_t row, bool overlay) {
   if (!ColourOn()) return -1;
@@ -300,12 +301,18 @@ void Page_OutCPN4() {
 
 void FormLoadedCPN4() { C().switch_held = false; }
 
+// "/{COLR n}/": colour output on (n not 0) or off for the form's pages; a form without colour
+// rows stays without colour.
 void OnColr(const engine::Command& cmd) {
-  if (!cmd.args.empty()) C().switch_held = true;
+  if (cmd.args.empty()) return;
+  int32_t v = static_cast<int32_t>(strtol(cmd.args[0].c_str(), nullptr, 10));
+  if (v != 0 && engine::FormColourFlag() == 0) v = 0;
+  engine::SetColourSwitch(v);
+  C().switch_held = true;
 }
 
 const engine::VerbOverride kColourVerbs[] = {
-    {engine::kVerbCOLR, OnColr, engine::VerbOrder::kAfterEngine},
+    {engine::kVerbCOLR, OnColr, engine::VerbOrder::kInstead},
 };
 
 }  // namespace
