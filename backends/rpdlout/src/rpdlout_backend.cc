@@ -1,0 +1,26 @@
+// The RPDL back-end: the engine's ESC/Page build joined with the RPDL writer (writers/rpdl),
+// at 400 dpi or 240 dpi ([TAVEL] Density).
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "platform/export.h"
+#include "rpdl/rpdl_writer.h"
+
+PAXMERE_FILE_VERSION("1.0.0.0")
+
+namespace rpdlout {
+namespace {
+
+const engine::BackendDescriptor kDescriptor = [] {
+  engine::BackendDescriptor d;
+  d.name = "rpdlout";
+  d.build = &engine::EscPageBuild();
+  d.writer = &rpdl::RpdlWriterOps();
+  return d;
+}();
+
+struct Registration {
+  Registration() { engine::RegisterBackend(&kDescriptor); }
+} g_registration;
+
+}  // namespace
+}  // namespace rpdlout

@@ -1,0 +1,80 @@
+// librpdlout.so through the print API, as an application prints: the invoice sample with
+// [Printer] Device=RPDL2 to a FILE: port, in both spool modes, at 400 and 240 dpi.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+std::vector<printjob::Page> Invoice(int pages, const std::string& before = "") {
+  std::vector<printjob::Page> one = printjob::ReadDataFile(
+      paxtest::SourcePath("samples/data/invoice.txt"), paxtest::SourcePath("samples/forms/invoice.frm"));
+  std::vector<printjob::Page> out;
+  for (int n = 0; n < pages; ++n) {
+    printjob::Page p = one.front();
+    if (n > 0) p.form.clear();
+    if (!before.empty()) p.before.push_back(before);
+    out.push_back(p);
+  }
+  return out;
+}
+
+size_t Count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+class RpdlJob : public paxtest::HomeTest {
+ protected:
+  std::string Run(const std::vector<printjob::Page>& pages, bool job_spool, const std::string& ini = "") {
+    printjob::JobSpec spec;
+    spec.home = home.Path(job_spool ? "job" : "page");
+    spec.kind = "RPDL2";
+    spec.jobSpool = job_spool;
+    spec.output = home.Path("out.prn");
+    spec.pages = pages;
+    spec.moreIni = "[SearchPath]\nPath1=" + paxtest::SourcePath("samples/forms") + "\n" + ini;
+    printjob::JobResult r = printjob::RunJob(spec);
+    EXPECT_TRUE(r.ok()) << r.init << " " << r.quit;
+    return paxtest::ReadAll(spec.output);
+  }
+};
+
+const std::string kEsc = "\x1b\x12";
+
+const std::string kHead = kEsc + "!1,1@R00\x1b \x1b\rP" + kEsc + "YJ,3 " + kEsc + "YB,1 " + kEsc +
+                          "YK,0 " + kEsc + "YL,0 " + kEsc + "YO,1 " + kEsc + "YP,1 " + kEsc + "YQ,2 ";
+
+TEST_F(RpdlJob, TheJobStartsWithItsHeadAndEndsWithTheReset) {
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    for (int dpi : {400, 240}) {
+      SCOPED_TRACE(dpi);
+      const std::string out = Run(Invoice(2), job_spool, dpi == 240 ? "[TAVEL]\nDensity=1\n" : "");
+      // The job end is the last document.
+      const std::string tail = kEsc + "YA06,1 \x1b\x1aI";
+      ASSERT_GE(out.size(), tail.size());
+      EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+      // Outside job spool mode each page is a document of its own (the port keeps the last).
+      if (!job_spool) continue;
+      ASSERT_GT(out.size(), kHead.size());
+      EXPECT_EQ(out.substr(0, kHead.size()), kHead);
+      EXPECT_NE(out.find(dpi == 240 ? kEsc + "YI,6 " + kEsc + "YW,2 " + kEsc + "YA04,2 "
+                                    : kEsc + "YI,7 " + kEsc + "YW,1 " + kEsc + "YA04,1 "),
+                std::string::npos);
+      // No [RPDL] tray map: tray 0 is device 0, the paper chosen by its size.
+      EXPECT_NE(out.find(kEsc + "5@A4R\x1b " + kEsc + "5@A4\x1b " + kEsc + "D1 " + kEsc + "#1 "),
+                std::string::npos);
+      // The page settings stay: one job head.
+      EXPECT_EQ(Count(out, kHead), 1u);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The RPDL writer (400 dpi, or 240 with [TAVEL] Density): its operation table for the engine
+// and the pieces the tests drive on their own.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/writer.h"
+
+namespace rpdl {
+
+// The writer's operation table (rpdlout's descriptor names it).
+const engine::WriterOps& RpdlWriterOps();
+
+// Forgets the settings read at the back-end start and the job state.
+void ResetRpdlWriter();
+
+// The printer device of a logical tray ([RPDL] PaperDev0..31 of QZRSRCDV.INI; the tray itself
+// past the keys read).
+int GetPaperSource(int tray);
+
+// Run compression of image bytes: a literal, a repeat of it marks a run, then its length.
+std::vector<uint8_t> CompressImageRuns(const uint8_t* src, size_t n);
+
+// One raster image at (x, y) in 1/400 inch, its rows in blocks (the engine's raster blocks).
+void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int last_bytes,
+                   int block_bytes);
+
+// The job-definition user id: HHMMSS and a count within that second.
+std::string NextUserId();
+
+}  // namespace rpdl

@@ -1,0 +1,379 @@
+// Texts and fields of the RPDL writer: the character attributes through the cache, the cell
+// metrics, the start offset and baseline, and the string itself in the printer's kanji and
+// ANK modes, vertical writing and glyph images.
+//
+// Texts are cut on a copy at 512 bytes, at a character boundary, and no byte below 0x20 and
+// no 0x7F is ever sent as a character (ESC in data would be a command): it goes as a blank.
+// A size ratio with 0 in it counts as 1/1.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/field_output.h"
+#include "engine/status.h"
+#include "engine/text_placement.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "rpdl_internal.h"
+#include "writercommon/field_text.h"
+
+namespace rpdl {
+namespace {
+
+enum Kind { kText = 0, kField = 1, kFText = 2, kMField = 3 };
+
+struct Item {
+  int typeface = 0, ank = 0, size = 0, rotation = 0;
+  int dec[8] = {};
+  int vn = 1, vd = 1, hn = 1, hd = 1;
+  int vertical = 0, x = 0, y = 0, end = 0, hensyu = 0, bold = 0;
+};
+
+void Ratio(int* num, int* den) {
+  if (*num == 0 || *den == 0) *num = *den = 1;
+}
+
+template <class R>
+void Common(const R& r, Item* o) {
+  o->typeface = r.ZenFont, o->ank = r.HanFont, o->size = r.Size, o->rotation = r.Rotation;
+  o->vn = r.TateBaiNum, o->vd = r.TateBaiDen, o->hn = r.YokoBaiNum, o->hd = r.YokoBaiDen;
+  Ratio(&o->vn, &o->vd);
+  Ratio(&o->hn, &o->hd);
+  o->vertical = r.Direction, o->x = r.X, o->y = r.Y, o->end = r.EndPos, o->bold = r.Bold;
+}
+
+template <class R>
+void TextDecorations(const R& r, Item* o) {
+  const int d[8] = {r.Bold, r.Italic, r.OutLine, r.Shadow, r.Spare18, r.Spare19, r.Spare20, r.Meido};
+  std::copy(d, d + 8, o->dec);
+}
+
+template <class R>
+void FieldDecorations(const R& r, Item* o) {
+  const int d[8] = {r.Bold, r.Italic, r.OutLine, r.Shadow, r.Spare21, r.Spare22, r.Spare23, r.Meido};
+  std::copy(d, d + 8, o->dec);
+  o->hensyu = r.Hensyu;
+}
+
+void ApplyTextAttr(const Item& o) {
+  AttrCache& c = W().cache;
+  if (o.typeface != c.typeface || o.size != c.size || o.ank != c.ank) {
+    Pctl_SYOTAI_POINT(o.typeface, o.size, o.ank, o.rotation);
+    c.typeface = o.typeface, c.size = o.size, c.ank = o.ank;
+  }
+  Pctl_DEC(1, o.dec);
+  const int v = o.vn / o.vd, h = o.hn / o.hd;
+  if (v != c.vscale || h != c.hscale) {
+    Pctl_BAI(o.vn, o.vd, o.hn, o.hd, o.rotation);
+    c.vscale = v, c.hscale = h;
+  }
+  if (o.rotation != c.rotation) {
+    Pctl_KAITEN(o.rotation);
+    c.rotation = o.rotation;
+  }
+}
+
+struct Metrics {
+  int half = 0, full = 0, height = 0, length = 0, frac = 0;
+};
+
+Metrics CalcTextMetrics(const Item& o) {
+  Metrics m;
+  if (o.hn == 1 && o.hd == 2) {
+    m.full = FormToDeviceUnit(o.size, 0);
+    m.half = m.full / 2;
+    if (m.full % 2 != 0) m.half = m.full / 2 + 1, m.frac = 49999;
+  } else {
+    m.half = FormToDeviceUnit(o.size, 0) * (o.hn / o.hd);
+    m.full = 2 * m.half;
+  }
+  m.height = FormToDeviceUnit(o.size, 1) * o.vn / o.vd;
+  if (o.vertical) {
+    m.length = ToDeviceUnit(o.end - o.y);
+    m.half = m.height;
+  } else {
+    m.length = ToDeviceUnit(o.end - o.x);
+  }
+  return m;
+}
+
+bool Lead(unsigned char c) { return plat::IsLeadByte(c); }
+
+// The text as it may be sent: at most 512 bytes, whole characters, no control bytes.
+std::string Sendable(const char* s, size_t room) {
+  if (!s) return "";
+  std::string t = wc::CutFieldText(std::string_view(s, strnlen(s, std::min(room, wc::kFieldTextMax + 1))));
+  for (size_t i = 0; i < t.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if (Lead(c)) {
+      if (i + 1 < t.size())
+        ++i;
+      else
+        t[i] = ' ';
+    } else if (c < 0x20 || c == 0x7F) {
+      t[i] = ' ';
+    }
+  }
+  return t;
+}
+
+bool IsUserDefined(int lead) {
+  if (lead >= 0xF0 && lead <= 0xF9) return true;
+  return W().use_ibm_ext != 0 && ((lead >= 0xED && lead <= 0xEF) || (lead >= 0xFA && lead <= 0xFC));
+}
+
+void ReadTextSettings() {
+  WriterState& w = W();
+  if (w.use_ibm_ext >= 0) return;
+  w.use_ibm_ext = plat::GetProfileInt("QZREPORT.INI", "TAVEL", "UseIbmExt", 0);
+  char buf[256] = {};
+  plat::GetProfileStr("QZREPORT.INI", "TAVEL", "Font0", "", buf, sizeof buf);
+  w.font0 = buf;
+  plat::GetProfileStr("QZREPORT.INI", "TAVEL", "Font1", "", buf, sizeof buf);
+  w.font1 = buf;
+}
+
+bool AnkFace(int ank) { return (ank >= 1 && ank <= 4) || ank == 6; }
+
+struct StringArgs {
+  Metrics m;
+  int p1 = 0, p2 = 0, spread = 0, baseline = 0, gh = 0, gw = 0, kind = 0, index = 0;
+};
+
+void Carry(int* pos, int* sum, bool twice) {
+  if (twice && *sum > 199999) {
+    *pos += 2, *sum -= 200000;
+  } else if (*sum > 99999) {
+    *pos += 1, *sum -= 100000;
+  }
+}
+
+void TextStringOut(const Item& o, const StringArgs& a, const std::string& text) {
+  WriterState& w = W();
+  engine::EngineLog(5, "TextStringOut [%s] Pitch=[%d] Density=[%d]\r\n", text.c_str(), 0, w.dpi240);
+  ReadTextSettings();
+  const bool vertical = o.vertical != 0;
+  if (vertical) Pctl_TATE_ON();
+  const bool font = !(o.typeface == 0 ? w.font0 : w.font1).empty();
+  const int half = a.m.half, full = a.m.full, height = a.m.height;
+  bool run = false;
+  int sum = 0;
+  auto close_run = [&] {
+    if (AnkFace(o.ank))
+      Pctl_KANJIIN(o.rotation, half, height);
+    else
+      Pctl_HANKAKU_OUT(o.rotation, o.size, height, o.typeface);
+    run = false;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (Lead(c) && i + 1 < text.size()) {
+      const unsigned char t = static_cast<unsigned char>(text[i + 1]);
+      i += 2;
+      if (font || IsUserDefined(c))
+        GaijiOut(w.x - full / 2, w.y - a.baseline, a.gh, a.gw, c * 256 + t, o.typeface, o.bold);
+      else
+        engine::EscBuffPutByte(c), engine::EscBuffPutByte(t);
+      if (i >= text.size()) break;
+      const bool next_lead = Lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+      if (!vertical) {
+        w.x += a.spread ? a.p1 : 2 * a.p1;
+        sum += a.spread ? a.p2 : 2 * a.p2;
+        w.x += next_lead ? full : half + half / 2;
+        Carry(&w.x, &sum, true);
+        Pctl_HPOS(w.x);
+      } else {
+        w.y += a.p1 + height;
+        sum += a.p2;
+        Carry(&w.y, &sum, true);
+        Pctl_VPOS(w.y);
+      }
+      continue;
+    }
+    ++i;
+    const bool last = i >= text.size();
+    int angle = 0, dx = 0, dy = 0, swapped = 0;
+    bool listed = false;
+    if (font) {
+      GaijiOut(w.x - half / 2, w.y - a.baseline, a.gh, a.gw, c * 256, o.typeface, o.bold);
+    } else if (vertical) {
+      listed = engine::GetTateCharRotate(a.kind, a.index, &angle, &dx, &dy, &swapped, half, height,
+                                         c, 0) != 0;
+      if (listed) {
+        if (angle != 0)
+          Pctl_KAITEN(angle);
+        else
+          SetTextPos(w.x + dx, w.y + dy);
+      }
+    }
+    if (!run && !font) {
+      if (AnkFace(o.ank))
+        Pctl_KANJIOUT(o.rotation, half, height, o.hn, o.vn);
+      else
+        Pctl_HANKAKU_IN(o.rotation, o.size, height, o.typeface);
+      run = true;
+    }
+    if (!font) engine::EscBuffPutByte(c);
+    if (last) {
+      if (listed && angle != 0) Pctl_KAITEN(o.rotation);
+      close_run();
+      break;
+    }
+    const bool next_lead = Lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+    if (!vertical) {
+      w.x += a.p1;
+      sum += a.p2;
+      if (next_lead) {
+        w.x += half + half / 2;
+        close_run();
+      } else {
+        w.x += half;
+        run = run || !font;
+      }
+      Carry(&w.x, &sum, false);
+      Pctl_HPOS(w.x);
+    } else {
+      if (listed) {
+        if (angle != 0)
+          Pctl_KAITEN(o.rotation);
+        else
+          SetTextPos(w.x - dx, w.y - dy);
+      }
+      w.y += a.p1 + height;
+      sum += a.p2;
+      if (next_lead) {
+        Pctl_HPOS(w.x);
+        close_run();
+      }
+      Carry(&w.y, &sum, false);
+      Pctl_VPOS(w.y);
+    }
+  }
+  Pctl_CR();
+  if (vertical) Pctl_TATE_OFF();
+}
+
+bool HasDoubleByte(const std::string& t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (Lead(static_cast<unsigned char>(t[i])) && i + 1 < t.size()) return true;
+  }
+  return false;
+}
+
+// The start offset: to the centre of the first character's cell.
+int StartOffset(const Item& o, const Metrics& m, const std::string& text, bool field) {
+  if (o.vertical) {
+    if (field) return m.height / 4;
+    return HasDoubleByte(text) ? m.full / 2 : m.half / 4;
+  }
+  const bool first_lead = !text.empty() && Lead(static_cast<unsigned char>(text[0])) && text.size() > 1;
+  return first_lead ? m.full / 2 : m.half / 2;
+}
+
+int Baseline(const Item& o) {
+  const int u = FormToDeviceUnit(o.size, 1) * o.vn / o.vd;
+  return static_cast<int>(std::trunc(u * static_cast<double>(W().adjust_percent) / 100.0));
+}
+
+StringArgs Args(const Item& o, const Metrics& m, int kind, int index) {
+  StringArgs a;
+  a.m = m, a.kind = kind, a.index = index;
+  a.baseline = Baseline(o);
+  a.gh = FormToDeviceUnit(o.size, 1) * o.vn / o.vd;
+  a.gw = FormToDeviceUnit(o.size, 1) * o.hn / o.hd;
+  return a;
+}
+
+}  // namespace
+
+void SetTextPos(int x, int y) {
+  Pctl_POS(x, y);
+  W().x = x, W().y = y;
+}
+
+void TextsOut() {
+  const engine::EngineTables& t = engine::Tables();
+  if (!t.text.rec) return;
+  for (int i = 0; i < t.text.count; ++i) {
+    const engine::TextRecord& r = t.text.rec[i];
+    if (!r.Printable || !engine::PartMaskPrints(r.Tsuzuri, sizeof r.Tsuzuri)) continue;
+    Item o;
+    Common(r, &o);
+    TextDecorations(r, &o);
+    const std::string text = Sendable(r.Text, sizeof r.Text);
+    if (text.empty()) continue;
+    ApplyTextAttr(o);
+    const Metrics m = CalcTextMetrics(o);
+    StringArgs a = Args(o, m, kText, i);
+    engine::GetTextMojikanPitch(false, i, text.c_str(), m.length, m.half, m.full, m.height, &a.p1,
+                                &a.p2);
+    const int s = StartOffset(o, m, text, false);
+    const int x0 = ToDeviceUnit(o.x + t.page.AdjustX);
+    const int y0 = ToDeviceUnit(o.y + t.page.AdjustY) + a.baseline;
+    SetTextPos(x0 + s, y0);
+    TextStringOut(o, a, text);
+  }
+}
+
+void FTextsOut() {}
+
+void D_FieldSubRPDL(int field, int slot, int repeat) {
+  const engine::EngineTables& t = engine::Tables();
+  const engine::EngineState& st = engine::State();
+  if (!t.field.rec || field < 0 || field >= t.field.count) return;
+  if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total || !st.pFieldBuff[slot]) return;
+  const engine::FieldRecord& f = t.field.rec[field];
+  engine::EngineLog(5, "D_FieldSubRPDL [%.32s] [%d]\r\n", f.Name, repeat);
+  Item o;
+  Common(f, &o);
+  FieldDecorations(f, &o);
+  std::string text = Sendable(st.pFieldBuff[slot]->str, wc::kFieldTextMax + 1);
+  ApplyTextAttr(o);
+  const Metrics m = CalcTextMetrics(o);
+  StringArgs a = Args(o, m, kField, field);
+  int dx = 0, dy = 0;
+  engine::GetFieldMojikanPitch(false, field, slot, &text, m.length, m.half, m.full, m.height, &a.p1,
+                               &a.p2, &dx, &dy);
+  text = Sendable(text.c_str(), text.size() + 1);
+  a.p2 += m.frac;
+  a.spread = o.hensyu == 4 ? 1 : 0;
+  const int s = StartOffset(o, m, text, true);
+  int x0 = ToDeviceUnit(o.x + t.page.AdjustX + t.adjust_x) + dx;
+  int y0 = ToDeviceUnit(o.y + t.page.AdjustY + t.adjust_y) + a.baseline + dy;
+  if (f.RpCnt != 0)
+    (f.RepeatDir ? y0 : x0) += ToDeviceUnit(f.RepeatPitch * repeat + engine::ScaleByFieldRatio(f, repeat));
+  SetTextPos(x0 + s, y0);
+  engine::MaskFieldText(f, &text, m.half, m.full, a.p1, a.p2);
+  TextStringOut(o, a, text);
+}
+
+void D_MFieldSubRPDL(int mfield, int slot, int repeat) {
+  const engine::EngineTables& t = engine::Tables();
+  const engine::EngineState& st = engine::State();
+  if (!t.mfield.rec || mfield < 0 || mfield >= t.mfield.count) return;
+  if (!st.mfield_buffers || slot < 0 || slot >= st.mfield_total) return;
+  const engine::MFieldRecord& f = t.mfield.rec[mfield];
+  engine::EngineLog(5, "D_MFieldSubRPDL [%.36s] [%d]\r\n", f.Name, repeat);
+  Item o;
+  Common(f, &o);
+  FieldDecorations(f, &o);
+  std::string text = Sendable(st.mfield_buffers[slot].str, wc::kFieldTextMax + 1);
+  ApplyTextAttr(o);
+  const Metrics m = CalcTextMetrics(o);
+  StringArgs a = Args(o, m, kMField, mfield);
+  int dx = 0, dy = 0;
+  engine::GetFieldMojikanPitch(true, mfield, slot, &text, m.length, m.half, m.full, m.height, &a.p1,
+                               &a.p2, &dx, &dy);
+  text = Sendable(text.c_str(), text.size() + 1);
+  a.p2 += m.frac;
+  const int s = StartOffset(o, m, text, true);
+  a.spread = o.hensyu == 4 ? 1 : 0;
+  int x0 = ToDeviceUnit(o.x + t.page.AdjustX + t.adjust_x) + dx;
+  int y0 = ToDeviceUnit(o.y + t.page.AdjustY + t.adjust_y) + a.baseline + dy;
+  if (f.RpCnt != 0) (f.RepeatDir ? y0 : x0) += ToDeviceUnit(f.RepeatPitch * repeat);
+  SetTextPos(x0 + s, y0);
+  TextStringOut(o, a, text);
+}
+
+}  // namespace rpdl
