@@ -417,7 +417,10 @@ int AllocInitializeEntry(const char* path) {
   EngineLog(5, "<GetShosikiInfo> Exit ...\r\n");
   if (!ok) return 0;
 
-  if (!AllocFormTables(counts)) failed = true;
+  // A build whose reader passes over Moves and QR codes makes no table for them.
+  FormCounts made = counts;
+  if (Build().form_load.skips_fbox_move_qr) made.Move = made.QRCode = 0;
+  if (!AllocFormTables(made)) failed = true;
   EngineTables& t = Tables();
   auto log_table = [](const char* name, size_t size, const void* rec, int count) {
     if (count <= 2 || !rec) return;
@@ -462,10 +465,8 @@ int DeAllocEntry() {
   if (auto hook = Build().at_dealloc) hook();
   FreeColorIndex();
   FreeFormTables();
-  if (Build().field_work_tables) {
-    WriterDeAlloc_LP();
-    FreeWorkTables();
-  }
+  if (Build().field_work_tables) WriterDeAlloc_LP();
+  FreeWorkTables();
   if (st.EscBPrintBuff) {
     DropKeptEscapeBuff();
     g_kept_escape_buff = st.EscBPrintBuff;

@@ -40,7 +40,8 @@ class DotWorkTables : public formtest::FormTest {
   }
   // AllocInitialize and READ of a form of `fields` Field lines.
   void SetForm(int fields) {
-    std::string form;
+    std::string form = MakeLine("Move", 5, {{1, "f0"}, {4, "f1"}}) + "\n" +
+                       MakeLine("QRCode", 17, {{17, "1,2"}}) + "\n";
     for (int i = 0; i < fields; ++i)
       form += MakeLine("Field", 34, {{2, "f" + std::to_string(i)}, {31, "0"}, {33, "0"}}) + "\n";
     const std::string path = Write(form);
@@ -67,6 +68,9 @@ TEST_F(DotWorkTables, EachFormMakesThemBySlots) {
     EXPECT_NE(W().saved, nullptr);
     EXPECT_EQ(W().label_fields, fields);
     EXPECT_EQ(W().label_counter, 0);
+    // The reader stores no Move or QR code: no table is made for them.
+    EXPECT_EQ(engine::Tables().move.cap, 0);
+    EXPECT_EQ(engine::Tables().qrcode.cap, 0);
     const int released = g_released;
     engine::DeAllocEntry();
     EXPECT_EQ(g_released, released + 1);

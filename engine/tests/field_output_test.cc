@@ -257,7 +257,9 @@ TEST_F(LinkTest, WithoutLinkFieldHensyu0CutsAndHensyu2KeepsWhole) {
 // The dot build's rule and box pseudo-fields carry their name as text: never cut, never
 // passed on to a linked field; a character field of the same chain is.
 TEST_F(LinkTest, DotBuildPassesOverRuleAndBoxPseudoFields) {
-  engine::EngineBuild dot = engine::DotBuild();
+  // The registered build outlives the test body: the fixture's tear-down still runs under it.
+  static engine::EngineBuild dot;
+  dot = engine::DotBuild();
   descriptor_.build = &dot;
   engine::RegisterBackend(&descriptor_);
   for (int style : {4, 5, 0}) {

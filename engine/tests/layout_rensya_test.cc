@@ -122,7 +122,9 @@ TEST_F(Labels, DotBuildSheetAndItsCounts) {
   const std::string form = PageLine() +
                            "RensyaInf 0 600 300 100 100 690 390 100 100 1300 1000 0 -1\n" +
                            FieldLine("NAME", 10, 150, 150);
-  engine::EngineBuild dot = engine::DotBuild();
+  // The registered build outlives the test body: the fixture's tear-down still runs under it.
+  static engine::EngineBuild dot;
+  dot = engine::DotBuild();
   descriptor_.build = &dot;
   engine::RegisterBackend(&descriptor_);
   ASSERT_EQ(Load(form), 0);

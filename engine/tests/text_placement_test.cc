@@ -180,7 +180,9 @@ bool g_outside_pass = false;
 engine::FieldRecord g_rebuild_copy{};
 
 TEST_F(Alignment, DotBuildLayout) {
-  engine::EngineBuild dot = engine::DotBuild();
+  // The registered build outlives the test body: the fixture's tear-down still runs under it.
+  static engine::EngineBuild dot;
+  dot = engine::DotBuild();
   dot.field.vertical_outside_pass = [] { return g_outside_pass; };
   dot.field.ratio_record = [](const engine::FieldRecord*) -> const engine::FieldRecord* {
     return g_outside_pass ? &g_rebuild_copy : nullptr;

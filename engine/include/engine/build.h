@@ -224,8 +224,8 @@ struct FormLoadVariant {
   bool reference_paper_transfer = false;
   // The dot family: "fBox", "Move" and "QRCode" lines are passed over like comments (no overlay
   // box, Move object or QR code is read), and the counter still counts them, so the tables are
-  // never smaller than what the reader stores. One classification serves both (ReadKind,
-  // form_internal.h).
+  // never smaller than what the reader stores. One classification serves both (SkippedKind,
+  // form_internal.h). AllocInitialize makes no Move or QR-code table.
   bool skips_fbox_move_qr = false;
   // The ten spare records of the Line count (the dot family: none; the operations that add
   // lines grow the table themselves).
