@@ -71,7 +71,7 @@ JobResult RunJob(const JobSpec& spec) {
     ini += "Output=Printer\nPrinter=PaxdemoFile\n[PrintManage]\nSpoolMethod=1\n[SpoolMode]\n";
     ini += spec.jobSpool ? "Mode=1\n" : "Mode=0\n";
     std::string port = spec.port.empty() ? "FILE:" + spec.output : spec.port;
-    WriteIni(spec.home + "/WIN.INI", "[Devices]\nPaxdemoFile=RAW," + port + "\n");
+    WriteIni(spec.home + "/WIN.INI", "[Devices]\nPaxdemoFile=RAW," + port + "\n" + spec.winIni);
   }
   ini += spec.moreIni;
   WriteIni(spec.home + "/QZREPORT.INI", ini);

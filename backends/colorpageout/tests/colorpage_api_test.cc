@@ -166,3 +166,123 @@ TEST_F(ColorPageApi, PageSpoolToASocket) {
 }
 
 }  // namespace
+
+namespace {
+
+// Colour pictures through the print API: a red, green and blue picture (24-bit, 8-bit and
+// 4-bit BMPs) as a form picture, in every compression mode and through a look-up table file:
+// each third lies in the planes of its colour, and every mode decodes to the same planes.
+class ColorPagePictures : public paxtest::HomeTest {};
+
+TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  paxtest::ToolResult made = paxtest::RunTool({"convert",
+                                               "-size",
+                                               "20x30",
+                                               "xc:red",
+                                               "xc:lime",
+                                               "xc:blue",
+                                               "+append",
+                                               "(",
+                                               "+clone",
+                                               "-write",
+                                               "BMP3:" + home.Path("RGB24.BMP"),
+                                               "+delete",
+                                               ")",
+                                               "(",
+                                               "+clone",
+                                               "-type",
+                                               "Palette",
+                                               "-compress",
+                                               "None",
+                                               "-write",
+                                               "BMP3:" + home.Path("RGB8.BMP"),
+                                               "+delete",
+                                               ")",
+                                               "-colors",
+                                               "3",
+                                               "-depth",
+                                               "4",
+                                               "-compress",
+                                               "None",
+                                               "BMP3:" + home.Path("RGB4.BMP")});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  // Every colour but black to pure yellow.
+  const std::string lut = home.Path("lut");
+  ASSERT_EQ(paxtest::RunTool({"python3", "-c",
+                              "import os, sys; os.makedirs(sys.argv[1], exist_ok=True); "
+                              "open(sys.argv[1] + '/rgb000.lut', 'wb').write(bytes([0, 0, 255, "
+                              "0]) * 32768)",
+                              lut})
+                .exit_code,
+            0);
+  struct Case {
+    const char* picture;
+    const char* settings;
+    bool table;
+  } const cases[] = {
+      {"RGB24.BMP", "", false},
+      {"RGB8.BMP", "", false},
+      {"RGB4.BMP", "", false},
+      {"RGB24.BMP", "BitmapCompression=1\n", false},
+      {"RGB24.BMP", "BitmapCompression=2\n", false},
+      {"RGB8.BMP", "BitmapCompression=3\n", false},
+      {"RGB24.BMP", "MatchingSpeed=1\nDizzaPattern=3\n", false},
+      {"RGB24.BMP", "ColorMatching=0\n", true},
+  };
+  std::vector<pdl::Page> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + c.settings);
+    home.WriteIni("PIC.FRM",
+                  std::string("Page 2 0 0 1 0 0 1 1 \"pic\"\nBitmap 400 400 800 400 \"") +
+                      c.picture +
+                      "\" \"1\" 0 0\n"
+                      "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 105 0 0 0 0 0 0 0 0 0 0 "
+                      "0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 \"\" 0\n");
+    printjob::Page page;
+    page.form = home.Path("PIC.FRM");
+    page.values.push_back({"NAME", 0, "PICTURE", false});
+    printjob::JobSpec spec;
+    const std::string job =
+        std::string("job-") + c.picture + std::to_string(strlen(c.settings)) + (c.table ? "t" : "");
+    spec.home = home.Path(job);
+    spec.kind = "CPN4";
+    spec.output = spec.home + ".prn";
+    spec.moreIni = "[SearchPath]\nPath1=" + home.Path("") + "\n[CPN4]\n" + c.settings;
+    spec.pages = {page};
+    if (c.table) spec.winIni = "[Paxmere Report]\nRuntime=" + lut + "\n";
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    ASSERT_EQ(r.quit, 0);
+    const std::string stream = paxtest::ReadAll(spec.output);
+    pdl::Decoded d = pdl::DecodeEscPage(stream);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].planes.size(), 4u);
+    const std::vector<pdl::Page>& planes = d.pages[0].planes;
+    // 800 x 400 at 400,400: 600 x 300 dots at 300,300; thirds of 200 dots.
+    struct Probe {
+      int x;
+      bool c, m, y;
+    } const probes[] = {
+        {400, false, true, true}, {600, true, false, true}, {800, true, true, false}};
+    for (const Probe& p : probes) {
+      SCOPED_TRACE(p.x);
+      EXPECT_EQ(planes[0].Get(p.x, 450), p.c && !c.table);
+      EXPECT_EQ(planes[1].Get(p.x, 450), p.m && !c.table);
+      EXPECT_EQ(planes[2].Get(p.x, 450), p.y || c.table);
+      EXPECT_FALSE(planes[3].Get(p.x, 450));
+    }
+    // Nothing outside the picture.
+    EXPECT_FALSE(planes[1].Get(290, 450));
+    EXPECT_FALSE(planes[1].Get(400, 610));
+    if (std::string(c.settings).find("Matching") != std::string::npos) continue;
+    if (first.empty()) {
+      first = planes;
+      continue;
+    }
+    for (size_t n = 0; n < 4; ++n) EXPECT_TRUE(planes[n].Pbm() == first[n].Pbm()) << n;
+  }
+}
+
+}  // namespace

@@ -40,6 +40,7 @@ struct JobSpec {
   bool jobSpool = true;
   std::string pdfKeys;      // extra "[PDF]" lines ("Key=Value\n")
   std::string moreIni;      // extra sections of QZREPORT.INI
+  std::string winIni;       // extra sections of WIN.INI (the other kinds)
   std::string printerKeys;  // extra "[Printer]" lines ("Key=Value\n")
   std::vector<Page> pages;
   std::vector<std::string> atEnd;  // command texts (KyComout) before KyQuit

@@ -192,6 +192,12 @@ class Decoder {
       case 'f': palette_[int(v[0])] = Cmyk{int(v[1]), int(v[2]), int(v[3]), int(v[4])}; break;
     }
     colour_seen_ = true;
+    if (drawn_ && page_.planes.empty()) {
+      // What the page holds so far was drawn in the default black.
+      const Page blank(page_.width(), page_.height());
+      page_.planes = {blank, blank, blank, page_};
+      page_.planes[3].cells.clear();
+    }
     i = star + 1;
     return true;
   }
