@@ -7,6 +7,7 @@
 
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/print_job.h"
 #include "engine/tables.h"
 #include "engine/work_tables.h"
 #include "engine/writer.h"
@@ -114,6 +115,35 @@ TEST_F(DotWorkTables, AFailedGrowthChangesNoCount) {
   EXPECT_EQ(engine::Tables().field.count, fields);
   EXPECT_EQ(engine::Tables().slot_count, slots);
   EXPECT_EQ(W().label_fields, 2);
+}
+
+// The test page: every occurrence of a picture field named "Dummy", one page part, and the
+// fields the writer's layer added for the page dropped again afterwards.
+std::string g_picture_text;
+TEST_F(DotWorkTables, TestPageNamesPicturesAndDropsAddedFields) {
+  writer_.Page_Out = [] {
+    const engine::EngineTables& t = engine::Tables();
+    const int first = t.field_slot_start[1];
+    g_picture_text = std::string(engine::State().pFieldBuff[first]->str) + "," +
+                     engine::State().pFieldBuff[first + 1]->str;
+    ASSERT_TRUE(engine::ExpandFieldTables(4, 4, 1));  // the layer's pseudo-fields
+  };
+  engine::EngineBuild dot = engine::DotBuild();
+  dot.page_loop.document_per_batch = false;  // no printer here to open a document on
+  Use(dot);
+  const std::string form =
+      "Page 2 0 0 0 0 0 1 2 \"T\"\n" +
+      MakeLine("Field", 34, {{2, "text"}, {31, "0"}, {33, "0"}}) + "\n" +
+      MakeLine("Field", 34, {{2, "logo"}, {31, "3"}, {33, "1"}}) + "\n";
+  const std::string path = Write(form);
+  ASSERT_EQ(engine::AllocInitializeEntry(path.c_str()), 1);
+  ASSERT_EQ(engine::ReadFormDefinition(path.c_str()), 0);
+  engine::TestPrint();
+  EXPECT_EQ(g_picture_text, "Dummy,Dummy");
+  const engine::EngineTables& t = engine::Tables();
+  EXPECT_EQ(t.field.count, 2);
+  EXPECT_EQ(W().label_fields, 2);
+  EXPECT_EQ(engine::State().status, 0);
 }
 
 }  // namespace
