@@ -162,6 +162,7 @@ const std::vector<Language>& Languages() {
       {"lips4", DecodeLips4},
       {"lips", DecodeLips},
       {"npdl", DecodeNpdl},
+      {"rpdl", DecodeRpdl},
   };
   return languages;
 }

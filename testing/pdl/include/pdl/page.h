@@ -98,5 +98,10 @@ Decoded DecodeLips(const std::string& stream, int width, int height, int dpi);
 // NPDL (src/npdl.cc): pages at the unit of FS "<1/N,i." (400 dpi without one), their paper
 // from FS "f" (A4 without one).
 Decoded DecodeNpdl(const std::string& stream);
+// RPDL (rpdlout, Ghostscript's rpdl) at 400 dpi, or 240 after the stream's 240-dpi set-up.
+Decoded DecodeRpdl(const std::string& stream);
+// The run-compressed data of an RPDL image (mode 2: counts are whole runs; mode 4: further
+// copies after the first two) into exactly `need` bytes; false for anything else.
+bool ReadRpdlRuns(const std::string& in, int mode, size_t need, std::vector<uint8_t>* out);
 
 }  // namespace pdl
