@@ -3,6 +3,7 @@
 // back by zbarimg; the socket printer in both spool modes gets the pages the file holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,18 @@ namespace {
 
 std::string Sample(const std::string& rel) { return paxtest::SourcePath("samples/" + rel); }
 
+// "invoice" is a sample form (samples/forms, data in samples/data); "testing/all_items" one of
+// the feature-test forms (testing/forms, data beside it).
+std::string FormStem(const std::string& form) {
+  if (form.rfind("testing/", 0) == 0) return paxtest::SourcePath("testing/forms/" + form.substr(8));
+  return Sample("forms/" + form);
+}
+std::string DataFile(const std::string& form) {
+  if (form.rfind("testing/", 0) == 0)
+    return paxtest::SourcePath("testing/forms/" + form.substr(8) + ".txt");
+  return Sample("data/" + form + ".txt");
+}
+
 class NpdlPages : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {
  protected:
   printjob::JobResult Run(const std::string& form, const std::string& kind, bool job_spool,
@@ -27,11 +40,11 @@ class NpdlPages : public paxtest::HomeTest, public ::testing::WithParamInterface
     spec.jobSpool = job_spool;
     spec.port = port;
     spec.output = output;
-    spec.pages = printjob::ReadDataFile(Sample("data/" + form + ".txt"),
-                                        Sample("forms/" + form + ".frm"));
+    spec.pages = printjob::ReadDataFile(DataFile(form), FormStem(form) + ".frm");
     if (!before.empty())
       for (printjob::Page& p : spec.pages) p.before.push_back(before);
-    spec.moreIni = "[SearchPath]\nPath1=" + Sample("forms") + "\n";
+    const std::string stem = FormStem(form);
+    spec.moreIni = "[SearchPath]\nPath1=" + stem.substr(0, stem.rfind('/')) + "\n";
     return printjob::RunJob(spec);
   }
 };
@@ -39,7 +52,8 @@ class NpdlPages : public paxtest::HomeTest, public ::testing::WithParamInterface
 TEST_P(NpdlPages, DecodeWholeAndAgreeWithThePdfPages) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   const std::string form = GetParam();
-  const std::string prn = home.Path(form + ".prn"), pdf = home.Path(form + ".pdf");
+  const std::string name = form.substr(form.rfind('/') + 1);
+  const std::string prn = home.Path(name + ".prn"), pdf = home.Path(name + ".pdf");
   ASSERT_TRUE(Run(form, "NPDL2", true, "", prn).ok());
   ASSERT_TRUE(Run(form, "PDF", true, "", pdf).ok());
   pdl::Decoded d = pdl::DecodeNpdl(paxtest::ReadAll(prn));
@@ -50,8 +64,8 @@ TEST_P(NpdlPages, DecodeWholeAndAgreeWithThePdfPages) {
   for (size_t n = 0; n < d.pages.size(); ++n) {
     SCOPED_TRACE("page " + std::to_string(n + 1));
     pdl::Page ref;
-    const std::string name = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
-    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(name), &ref)) << name;
+    const std::string ppm = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
+    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(ppm), &ref)) << ppm;
     const pdl::Page& ours = d.pages[n];
     // Text is a filled cell here and glyphs there: blocks of ink must agree both ways.
     EXPECT_GT(pdl::BlockAgreement(ref, ours), 0.95);
@@ -60,7 +74,15 @@ TEST_P(NpdlPages, DecodeWholeAndAgreeWithThePdfPages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, NpdlPages,
-                         ::testing::Values("invoice", "delivery_slip", "address_labels"));
+                         ::testing::Values("invoice", "delivery_slip", "address_labels",
+                                           "testing/all_items", "testing/field_placement",
+                                           "testing/repeat_fields"),
+                         [](const auto& info) {
+                           std::string f = info.param;
+                           f = f.substr(f.rfind('/') + 1);
+                           f.erase(std::remove(f.begin(), f.end(), '_'), f.end());
+                           return f;
+                         });
 
 TEST_F(NpdlPages, TheSocketPrinterGetsThePagesOfTheFileInBothSpoolModes) {
   const std::string prn = home.Path("slip.prn");
