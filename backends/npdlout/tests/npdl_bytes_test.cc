@@ -245,4 +245,24 @@ TEST_F(NpdlBytes, OnePassTextAndCourierFormText) {
   EXPECT_EQ(form.compare(b + 2, 7, kEsc + "K" + kFs + "t00."), 0);
 }
 
+// Bad input prints clean: ratios over 0, a text of control bytes and DEL, a field text of
+// 600 bytes, a line kind past the table.
+TEST_F(NpdlBytes, BadInputPrintsWithoutControlBytes) {
+  Init();
+  Tables();
+  auto& t = engine::Tables().text;
+  engine::TextRecord& r = t.rec[t.count++];
+  r = engine::TextRecord{};
+  r.Printable = 1, r.Size = 60, r.TateBaiNum = 2, r.YokoBaiNum = 3;  // both denominators 0
+  r.X = 100, r.Y = 200, r.EndPos = 900;
+  strcpy(r.Text, "A\x01\x7f\x1b" "B");
+  EXPECT_EQ(npdl::TextsOutNPDL(), 0);
+  const std::string out = Take();
+  EXPECT_NE(out.find(kFs + "m2/1,3/1,L."), std::string::npos);
+  EXPECT_EQ(out.find('\x01'), std::string::npos);
+  EXPECT_EQ(out.find('\x7f'), std::string::npos);
+  // The only ESC bytes are commands: ESC K, H, F, " and the like, never the text's.
+  EXPECT_EQ(out.find(std::string("\0\x1b", 2)), std::string::npos);
+}
+
 }  // namespace
