@@ -136,8 +136,9 @@ void GsNpdlJob(benchmark::State& state) {
   const std::string ps = g_home + "/gs-npdl.prn";
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=npdl -r400 -sOutputFile='" + ps +
-                      "' '" + g_pdf + "'";
+    // To standard output: with a named file the device leaves only 3 bytes in it.
+    std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=npdl -r400 -sOutputFile=- '" +
+                      g_pdf + "' > '" + ps + "'";
     if (system(cmd.c_str()) != 0) return state.SkipWithError("the npdl device failed");
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     g_peer = kPages / s;
@@ -182,8 +183,9 @@ void AlternatedTable() {
   }
   auto runs = AlternateChildren(
       {{self, "--job-child", home},
-       {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=npdl", "-r400",
-        "-sOutputFile=" + home + "/gs-npdl.prn", pdf}},
+       {"sh", "-c",
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=npdl -r400 -sOutputFile=- '" + pdf + "' > '" +
+            home + "/gs-npdl.prn'"}},
       5, [&] {
         std::remove((home + "/INVOICE.RAW").c_str());
         std::remove((home + "/gs-npdl.prn").c_str());
