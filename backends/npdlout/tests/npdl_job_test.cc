@@ -77,7 +77,9 @@ TEST_F(NpdlJob, AnOddDuplexJobEndsWithASheetOfItsOwn) {
     EXPECT_EQ(Count(out, "\x1c'B,F,2,5."), 1u);
     const std::string tail = pages % 2 ? "\x1cu2.\x0c\x0c" : "\x1cu2.\x0c";
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
-    if (pages % 2 == 0) EXPECT_NE(out.substr(out.size() - 6), "\x1cu2.\x0c\x0c");
+    if (pages % 2 == 0) {
+      EXPECT_NE(out.substr(out.size() - 6), "\x1cu2.\x0c\x0c");
+    }
   }
 }
 
