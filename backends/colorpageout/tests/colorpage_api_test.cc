@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "pdl/page.h"
+#include "printapi/form_info.h"
+#include "printapi/pm_calls.h"
+#include "printapi/printapi.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
@@ -141,6 +145,55 @@ TEST_F(ColorPageApi, ColourSwitchHoldsForTheFormsPages) {
     EXPECT_TRUE(d.pages[1].planes.empty());
     EXPECT_FALSE(d.pages[2].planes.empty());
   }
+}
+
+// "/{TPAL}/" (KyTestPalette): the palette fields of the form get the palette's values and the
+// page prints through the colour writer, its palette registered; without a form, -23.
+TEST_F(ColorPageApi, PalettePage) {
+  const char* names[] = {"P0_R", "P0_M", "P0_K", "P1_B", "P1_C", "P1_K"};
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"pal\"\n";
+  int n = 0;
+  for (const char* name : names) {
+    char line[256];
+    snprintf(line, sizeof line,
+             "Field %d %s 0 10 1 1 1 1 2000 0 400 %d 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+             "\"1\" -1 0 0 0 0 0 \"\" 0\n",
+             n + 1, name, 400 + 200 * n);
+    form += line;
+    ++n;
+  }
+  for (const char* name : names) form += std::string("CField ") + name + " 0\n";
+  form += "Color 255 0 0 0 0 0\n";  // entry 0 red, 1 black
+  home.WriteIni("PAL.FRM", form);
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=CPN4\n[PrintManage]\nSpoolMethod=2\n[SpoolMode]\nMode=1\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  const std::string spool = home.Path("PAL.PRN");
+  ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
+  EXPECT_EQ(KyTestPalette(h), -23);
+  ASSERT_EQ(KySetForm(h, home.Path("PAL.FRM").c_str(), 1), 0);
+  EXPECT_EQ(KyTestPalette(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  const std::string stream = paxtest::ReadAll(spool);
+  EXPECT_NE(stream.find("Cf,0,0,255,255,0*Cf,1,0,0,0,255*"), std::string::npos);
+  pdl::Decoded d = pdl::DecodeEscPage(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  std::vector<std::string> texts(static_cast<size_t>(n));
+  for (const pdl::Cell& c : d.pages[0].cells)
+    for (int k = 0; k < n; ++k) {
+      const int y = (400 + 200 * k) * 3 / 4;
+      if (c.y >= y - 60 && c.y < y + 90) texts[static_cast<size_t>(k)] += c.code;
+    }
+  // The digits go as full-width JIS codes (0x23 and the digit).
+  auto jis = [](const std::string& digits) {
+    std::string out;
+    for (char ch : digits) out += std::string("#") + ch;
+    return out;
+  };
+  EXPECT_EQ(texts, (std::vector<std::string>{jis("255"), jis("255"), jis("0"), jis("0"), jis("0"),
+                                             jis("255")}));
 }
 
 // A document per page to a raw port: each document registers the palette and decodes alone.
