@@ -9,6 +9,10 @@
 // rounds of ours and the peer's are interleaved (random interleaving of the repetitions); the
 // ratio of pages per second is printed by the clock and per CPU second (ours: this process's
 // user and system time; the peer's: its child's), min and median over the repetitions.
+//
+// Last, the table that holds on a shared machine: our job in a child process ("--job-child")
+// and pdftotext, alternated round by round, the ratios by the wall clock and per CPU second of
+// each child (start-up counted on both sides), min and median.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,11 +22,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "invoice_job.h"
 #include "rate_collector.h"
 
@@ -188,9 +194,73 @@ void Args(benchmark::internal::Benchmark* b, bool levels) {
 BENCHMARK(Csv)->Apply([](benchmark::internal::Benchmark* b) { Args(b, true); });
 BENCHMARK(PdfToText)->Apply([](benchmark::internal::Benchmark* b) { Args(b, false); });
 
+// "--job-child DIR GRID LEVEL": the CSV job of grid GRID at LEVEL alone, DIR the settings
+// folder, its file DIR/out.csv; LEVEL "pdf": pdfout's PDF of the same job in DIR/pdfGRID.
+int JobChild(const std::string& dir, int gi, const std::string& level) {
+  Api api;
+  if (!api.Load() || gi < 0 || gi > 2) return 1;
+  g_home = dir;
+  const Grid& g = kGrids[gi];
+  std::ofstream(g_home + "/grid" + std::to_string(g.rows) + ".frm", std::ios::binary)
+      << GridForm(g);
+  if (level == "pdf") {
+    const std::string out = dir + "/pdf" + std::to_string(gi);
+    mkdir(out.c_str(), 0700);
+    return RunJob(api, g, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n",
+                  [](int) {}) > 0
+               ? 0
+               : 1;
+  }
+  auto set_name = reinterpret_cast<int (*)(int, const char*, int, int)>(
+      dlsym(api.lib, "KySetCSVFileName"));
+  if (!set_name) return 1;
+  const std::string out = dir + "/out.csv";
+  double s = RunJob(api, g, "[Printer]\r\nDevice=CSV\r\n[CSV]\r\nFileOverWrite=True\r\n",
+                    [&](int h) { set_name(h, out.c_str(), std::atoi(level.c_str()), 1); });
+  return s > 0 && FileSize(out) > 0 ? 0 : 1;
+}
+
+void AlternatedTable() {
+  char dir[] = "/tmp/csvbench-alt-XXXXXX";
+  if (!mkdtemp(dir)) return;
+  const std::string home = dir, self = SelfPath();
+  PrintChildRatioHeader("pages, child processes alternated");
+  if (system("pdftotext -v >/dev/null 2>&1") != 0) {
+    std::printf("pdftotext not installed: the table skipped\n");
+    return invoice_job::RemoveWorkFolder(home);
+  }
+  for (int g = 0; g < 3; ++g) {
+    const std::string gi = std::to_string(g);
+    const std::string pdf = SpawnChild({self, "--job-child", home, gi, "pdf"}).status == 0
+                                ? invoice_job::FileIn(home + "/pdf" + gi)
+                                : "";
+    if (pdf.empty()) {
+      std::printf("no PDF of grid %d: its rows skipped\n", g);
+      continue;
+    }
+    auto runs = AlternateChildren({{self, "--job-child", home, gi, "0"},
+                                   {self, "--job-child", home, gi, "1"},
+                                   {self, "--job-child", home, gi, "2"},
+                                   {"pdftotext", "-layout", pdf, home + "/peer.txt"}},
+                                  5, [&] {
+                                    std::remove((home + "/out.csv").c_str());
+                                    std::remove((home + "/peer.txt").c_str());
+                                  });
+    for (int level = 0; level <= 2; ++level) {
+      const std::string label = std::to_string(kGrids[g].rows) + "x" +
+                                std::to_string(kGrids[g].columns) + " level " +
+                                std::to_string(level) + " / pdftotext";
+      PrintChildRatioRow(label.c_str(), runs[level], runs[3], kPages, "pages");
+    }
+  }
+  invoice_job::RemoveWorkFolder(home);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--job-child") == 0)
+    return JobChild(argv[2], std::atoi(argv[3]), argv[4]);
   // The repetitions of ours and the peer's alternate, so a load that comes and goes meets both.
   std::vector<char*> args(argv, argv + argc);
   char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -219,6 +289,7 @@ int main(int argc, char** argv) {
     }
   }
   invoice_job::RemoveWorkFolder(g_home);
+  AlternatedTable();
   benchmark::Shutdown();
   return 0;
 }
