@@ -6,17 +6,21 @@
 // raster output, and this buffer is its least work for a bitmap.
 //
 // Each case is repeated; the table gives the median rates and the min and median of the
-// ratio barlib / zint over the repeats, then the peak resident memory after each library.
+// ratio barlib / zint over the repeats, then the peak resident memory after each library;
+// last, each case's codes in child processes ("--child"), alternated round by round.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zint.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "barlib/barlib.h"
+#include "child_run.h"
 #include "platform/bitmap.h"
 #include "rate_collector.h"
 
@@ -66,51 +70,91 @@ long PeakKb() {
 }
 long g_peakBarlib = 0, g_peakZint = 0;
 
+// One code of case c with data d; false when the library failed.
+bool BarlibOne(const Case& c, const std::string& d) {
+  BarCodeInfo info{};
+  void* bitmap = nullptr;
+  int status = GetBarCode(c.jan ? 3 : 6, d.c_str(), nullptr, c.width, c.height, &info, 0, c.text,
+                          c.text, nullptr, &bitmap, 0);
+  plat::DeleteBitmap(bitmap);
+  return status == 0;
+}
+
+// The module barlib chooses for the area of case c, so zint's bars have the same size.
+int Narrow(const Case& c, const std::string& d) {
+  BarCodeInfo info{};
+  GetBarCode(c.jan ? 3 : 6, d.c_str(), nullptr, c.width, 100, &info, 0, 0, 0, nullptr, nullptr,
+             0);
+  return info.Narrow > 0 ? info.Narrow : 1;
+}
+
+bool ZintOne(const Case& c, const std::string& d, int narrow, std::string* error_text) {
+  zint_symbol* symbol = ZBarcode_Create();
+  symbol->symbology = c.jan ? BARCODE_EANX : BARCODE_CODE128;
+  symbol->output_options |= OUT_BUFFER_INTERMEDIATE;
+  symbol->show_hrt = c.text ? 1 : 0;
+  symbol->scale = narrow / 2.0f;  // zint's raster scale 1 is 2 pixels a module
+  symbol->height = static_cast<float>(c.height - (c.text ? c.height / 8 : 0)) / narrow;
+  const auto* text = reinterpret_cast<const unsigned char*>(d.c_str());
+  int error = ZBarcode_Encode_and_Buffer(symbol, text, static_cast<int>(d.size()), 0);
+  if (error >= ZINT_ERROR && error_text) *error_text = symbol->errtxt;
+  benchmark::DoNotOptimize(symbol->bitmap);
+  ZBarcode_Delete(symbol);
+  return error < ZINT_ERROR;
+}
+
 void Barlib(benchmark::State& state, const Case& c) {
   std::vector<std::string> data = Data(c.jan);
   size_t i = 0;
-  for (auto _ : state) {
-    BarCodeInfo info{};
-    void* bitmap = nullptr;
-    const std::string& d = data[i++ % data.size()];
-    int status = GetBarCode(c.jan ? 3 : 6, d.c_str(), nullptr, c.width, c.height, &info, 0, c.text,
-                            c.text, nullptr, &bitmap, 0);
-    if (status != 0) state.SkipWithError("GetBarCode failed");
-    plat::DeleteBitmap(bitmap);
-  }
+  for (auto _ : state)
+    if (!BarlibOne(c, data[i++ % data.size()])) state.SkipWithError("GetBarCode failed");
   state.SetItemsProcessed(state.iterations());
   g_peakBarlib = PeakKb();
 }
 
 void Zint(benchmark::State& state, const Case& c) {
   std::vector<std::string> data = Data(c.jan);
-  // The module barlib chose for the same area, so zint's bars have the same size.
-  BarCodeInfo info{};
-  GetBarCode(c.jan ? 3 : 6, data[0].c_str(), nullptr, c.width, 100, &info, 0, 0, 0, nullptr,
-             nullptr, 0);
-  const int narrow = info.Narrow > 0 ? info.Narrow : 1;
+  const int narrow = Narrow(c, data[0]);
   size_t i = 0;
-  for (auto _ : state) {
-    zint_symbol* symbol = ZBarcode_Create();
-    symbol->symbology = c.jan ? BARCODE_EANX : BARCODE_CODE128;
-    symbol->output_options |= OUT_BUFFER_INTERMEDIATE;
-    symbol->show_hrt = c.text ? 1 : 0;
-    symbol->scale = narrow / 2.0f;  // zint's raster scale 1 is 2 pixels a module
-    symbol->height = static_cast<float>(c.height - (c.text ? c.height / 8 : 0)) / narrow;
-    const std::string& d = data[i++ % data.size()];
-    const auto* text = reinterpret_cast<const unsigned char*>(d.c_str());
-    int error = ZBarcode_Encode_and_Buffer(symbol, text, static_cast<int>(d.size()), 0);
-    if (error >= ZINT_ERROR) state.SkipWithError(symbol->errtxt);
-    benchmark::DoNotOptimize(symbol->bitmap);
-    ZBarcode_Delete(symbol);
-  }
+  std::string error;
+  for (auto _ : state)
+    if (!ZintOne(c, data[i++ % data.size()], narrow, &error)) state.SkipWithError(error.c_str());
   state.SetItemsProcessed(state.iterations());
   g_peakZint = PeakKb();
+}
+
+constexpr int kChildCount = 5 * kCount;
+
+// "--child barlib|zint CASE": kChildCount codes of kCases[CASE] alone; 0 when all were made.
+int Child(const std::string& side, int ci) {
+  if (ci < 0 || ci >= static_cast<int>(std::size(kCases))) return 1;
+  const Case& c = kCases[ci];
+  std::vector<std::string> data = Data(c.jan);
+  const int narrow = side == "zint" ? Narrow(c, data[0]) : 0;
+  for (int i = 0; i < kChildCount; ++i) {
+    const std::string& d = data[static_cast<size_t>(i) % data.size()];
+    if (!(side == "zint" ? ZintOne(c, d, narrow, nullptr) : BarlibOne(c, d))) return 2;
+  }
+  return 0;
+}
+
+// The table that holds on a shared machine: both sides in child processes, alternated round by
+// round, the ratios by the wall clock and per CPU second of each child, min and median.
+void AlternatedTable() {
+  const std::string self = SelfPath();
+  PrintChildRatioHeader("codes, child processes alternated");
+  for (size_t ci = 0; ci < std::size(kCases); ++ci) {
+    const std::string index = std::to_string(ci);
+    auto runs = AlternateChildren(
+        {{self, "--child", "barlib", index}, {self, "--child", "zint", index}}, 5, [] {});
+    PrintChildRatioRow(kCases[ci].name, runs[0], runs[1], kChildCount, "codes");
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2], std::atoi(argv[3]));
   // barlib first, so the peak after its runs is its own.
   for (const Case& c : kCases)
     benchmark::RegisterBenchmark((std::string("barlib/") + c.name).c_str(), Barlib, c)
@@ -131,6 +175,7 @@ int main(int argc, char** argv) {
     PrintRatioRow(c.name, collector.all["barlib/" + suffix], collector.all["zint/" + suffix]);
   }
   std::printf("peak RSS: %ld KiB after barlib, %ld KiB after zint\n", g_peakBarlib, g_peakZint);
+  AlternatedTable();
   benchmark::Shutdown();
   return 0;
 }
