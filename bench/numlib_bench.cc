@@ -1,7 +1,10 @@
 // numlib's decimal kind: 40-digit add, subtract, multiply, divide and compare per second, and
 // reading and writing the 40-digit text, beside Python's decimal module (libmpdec) timing the
 // same operations on the same operands and text in the same run (numlib_bench.py). Prints both
-// rates and their ratio.
+// rates and their ratio. Last, the table that holds on a shared machine: each operation kChildOps
+// times in a child process of each side ("--child OP"; numlib_bench.py --child OP N), alternated
+// round by round, the ratios by the wall clock and per CPU second, min and median. Python's
+// start-up and its timeit loop count on its side, our process start on ours.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "numlib/numlib.h"
 #include "rate_collector.h"
 
@@ -90,9 +94,58 @@ std::map<std::string, std::vector<double>> PythonRates() {
   return rates;
 }
 
+constexpr long kChildOps = 10000000;
+
+// "--child OP": OP kChildOps times on the operands above.
+int Child(const std::string& op) {
+  const NumApi* api = NumKindApi(NUM_KIND_DECIMAL);
+  DecimalNumber a, b, r;
+  api->FromStr(&a, kA);
+  api->FromStr(&b, kB);
+  char buf[NUM_TEXT_MAX];
+  void (*arith)(void*, const void*) = op == "add"   ? Add
+                                      : op == "sub" ? Sub
+                                      : op == "mul" ? Mul
+                                      : op == "div" ? Div
+                                                    : nullptr;
+  for (long i = 0; i < kChildOps; ++i) {
+    if (arith) {
+      r = a;
+      arith(&r, &b);
+      benchmark::DoNotOptimize(r);
+    } else if (op == "cmp") {
+      benchmark::DoNotOptimize(&a);
+      benchmark::DoNotOptimize(api->Comp(&a, &b));
+    } else if (op == "fromstr") {
+      api->FromStr(&r, kA);
+      benchmark::DoNotOptimize(r);
+    } else if (op == "tostr") {
+      benchmark::DoNotOptimize(&a);
+      api->ToStr(&a, buf, -1, -1);
+      benchmark::DoNotOptimize(buf[0]);
+    } else {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void AlternatedTable() {
+  const std::string self = SelfPath(), script = std::string(PAXMERE_BENCH_DIR) + "/numlib_bench.py";
+  const std::string n = std::to_string(kChildOps);
+  PrintChildRatioHeader("operations, child processes alternated");
+  for (const char* op : {"add", "sub", "mul", "div", "cmp", "fromstr", "tostr"}) {
+    auto runs = AlternateChildren(
+        {{self, "--child", op}, {"python3", script, "--child", op, n}}, 5, [] {});
+    PrintChildRatioRow((std::string(op) + ", numlib / decimal").c_str(), runs[0], runs[1],
+                       static_cast<double>(kChildOps), "ops");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--child") return Child(argv[2]);
   benchmark::Initialize(&argc, argv);
   std::map<std::string, std::vector<double>> python = PythonRates();
   RateCollector collector;
@@ -101,6 +154,7 @@ int main(int argc, char** argv) {
   for (const char* op : {"add", "sub", "mul", "div", "cmp", "fromstr", "tostr"})
     PrintRatioRow((std::string(op) + ", numlib / decimal").c_str(), collector.all[op], python[op]);
   if (python.empty()) std::printf("python3 decimal timing unavailable\n");
+  AlternatedTable();
   benchmark::Shutdown();
   return 0;
 }
