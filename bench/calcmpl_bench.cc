@@ -11,16 +11,21 @@
 //   outputs are printed once, to show they are the same texts. Five rounds, each timing both
 //   sides; the ratio ours / Python of each round, min and median.
 // - beside calclib: compile and run of PSUM over a page of 200 repeated amounts.
+// Last, the table that holds on a shared machine: each formula run kChildRuns times in a child
+// process of each side ("--child I"; Python through -c), alternated round by round, the ratios
+// by the wall clock and per CPU second, min and median; start-up counts on both sides.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "calc/fcl.h"
+#include "child_run.h"
 #include "platform/module.h"
 #include "rate_collector.h"
 
@@ -195,9 +200,47 @@ BENCHMARK_CAPTURE(Psum, calcmpl, "calcmpl.DLL")->Name("calcmpl_psum200");
 BENCHMARK_CAPTURE(Formula, run, false)->Arg(0)->Arg(1)->Name("calcmpl_run");
 BENCHMARK_CAPTURE(Formula, compile_run, true)->Arg(0)->Arg(1)->Name("calcmpl_compile_run");
 
+constexpr long kChildRuns = 1000000;
+
+// The peer's child: argv[1] the case, argv[2] the runs.
+const char* const kPythonChild = R"PY(
+import decimal, sys, timeit
+decimal.setcontext(decimal.Context(prec=40, rounding=decimal.ROUND_DOWN))
+g = {"D": decimal.Decimal, "p": "1234.56", "q": "12"}
+cases = {"amount": "str(D(p) * D(q) - D(p) * D(q) * D(\"0.1\"))",
+         "format": "format(D(p) * D(q), '>14,.2f')"}
+timeit.Timer(cases[sys.argv[1]], globals=g).timeit(number=int(sys.argv[2]))
+)PY";
+
+// "--child I": formula I compiled once and run kChildRuns times.
+int Child(int i) {
+  if (i < 0 || i > 1) return 1;
+  unsigned char code[FCL_CALLER_BUFFER], result[FCL_CALLER_BUFFER];
+  if (!CompileOne(kFormulas[i], code)) return 1;
+  uint16_t st = 0;
+  for (long k = 0; k < kChildRuns; ++k) {
+    st |= Mpl().execute(&PriceQty, nullptr, code, result);
+    benchmark::DoNotOptimize(result[1]);
+  }
+  return st ? 2 : 0;
+}
+
+void AlternatedTable() {
+  const std::string self = SelfPath(), n = std::to_string(kChildRuns);
+  PrintChildRatioHeader("formula runs, child processes alternated");
+  for (int i = 0; i < 2; ++i) {
+    auto runs = AlternateChildren(
+        {{self, "--child", std::to_string(i)}, {"python3", "-c", kPythonChild, kNames[i], n}}, 5,
+        [] {});
+    PrintChildRatioRow((std::string(kNames[i]) + ", calcmpl / decimal").c_str(), runs[0],
+                       runs[1], static_cast<double>(kChildRuns), "runs");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return Child(std::atoi(argv[2]));
   benchmark::Initialize(&argc, argv);
   std::vector<double> ratios[2], ours[2], theirs[2], with_compile[2];
   std::map<std::string, std::string> python_results;
@@ -233,6 +276,7 @@ int main(int argc, char** argv) {
     std::printf("result %-7s calcmpl [%s] python [%s]\n", kNames[i], OurResult(i).c_str(),
                 python_results[kNames[i]].c_str());
   if (python_results.empty()) std::printf("python3 decimal timing unavailable\n");
+  AlternatedTable();
   benchmark::Shutdown();
   return 0;
 }
