@@ -6,6 +6,10 @@
 // the same jobs through ifacelib's local server (the same two processes' exchange without the
 // link). The link part needs root: the program moves into a network namespace of its own
 // (loopback only), so nothing reaches a real network.
+//
+// Last, the codec's table that holds on a shared machine: REL1 and zlib each in a child process
+// ("--codec-child", the page read from a file), alternated round by round, the ratios by the
+// wall clock and per CPU second, min and median. A decoding child packs its page once first.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <signal.h>
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "field_form.h"
 #include "platform/module.h"
 #include "platform/process.h"
@@ -197,6 +202,60 @@ void Jobs(benchmark::State& state) {
 BENCHMARK(Jobs)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+constexpr int kEncodes = 200, kDecodes = 400;
+
+// "--codec-child encode|decode rel1|zlib FILE": FILE's page coded kEncodes times, or packed
+// once and unpacked kDecodes times; 0 when every unpacking gave the page back.
+int CodecChild(const std::string& job, const std::string& side, const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const Bytes page((std::istreambuf_iterator<char>(in)), {});
+  if (page.empty()) return 1;
+  const bool rel1 = side == "rel1";
+  Bytes z(compressBound(page.size()));
+  auto pack = [&]() -> size_t {
+    if (rel1) return rlink::Rel1Encode(page.data(), page.size()).size();
+    uLongf n = z.size();
+    return compress2(z.data(), &n, page.data(), page.size(), 1) == Z_OK ? n : 0;
+  };
+  if (job == "encode") {
+    for (int i = 0; i < kEncodes; ++i)
+      if (pack() == 0) return 2;
+    return 0;
+  }
+  const Bytes packed = rel1 ? rlink::Rel1Encode(page.data(), page.size()) : Bytes();
+  const size_t zn = rel1 ? 0 : pack();
+  Bytes out(page.size());
+  for (int i = 0; i < kDecodes; ++i) {
+    if (rel1) {
+      if (rlink::Rel1Decode(packed.data(), packed.size(), out.data(), out.size()) !=
+          static_cast<int64_t>(page.size()))
+        return 2;
+    } else {
+      uLongf n = out.size();
+      if (uncompress(out.data(), &n, z.data(), zn) != Z_OK) return 2;
+    }
+  }
+  return out == page ? 0 : 3;
+}
+
+void CodecTable() {
+  const Bytes& page = Page();
+  PrintChildRatioHeader("pages, child processes alternated");
+  if (page.empty()) return (void)std::printf("gs could not render the page: the table skipped\n");
+  const std::string file = "/tmp/remotelink_bench_page-" + std::to_string(getpid()) + ".bin";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+  const std::string self = SelfPath();
+  for (const char* job : {"encode", "decode"}) {
+    auto runs = AlternateChildren({{self, "--codec-child", job, "rel1", file},
+                                   {self, "--codec-child", job, "zlib", file}},
+                                  5, [] {});
+    PrintChildRatioRow((std::string(job) + ", REL1 / zlib level 1").c_str(), runs[0], runs[1],
+                       job[0] == 'e' ? kEncodes : kDecodes, "pages");
+  }
+  std::remove(file.c_str());
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -206,6 +265,8 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--codec-child")
+    return CodecChild(argv[2], argv[3], argv[4]);
   L();  // into the namespace before anything else starts
   benchmark::Initialize(&argc, argv);
   RateCollector rates("MB_per_s");
@@ -221,6 +282,7 @@ int main(int argc, char** argv) {
   PrintRatioRow("three-page jobs, link / local server",
                 rates.other["Jobs/1/iterations:1:jobs_per_s"],
                 rates.other["Jobs/0/iterations:1:jobs_per_s"]);
+  CodecTable();
   benchmark::Shutdown();
   return 0;
 }
