@@ -1,6 +1,6 @@
 // CCITT G4 (T.6) coding of an A4 page at 600 dpi, text-like and dithered, by the engine's
 // coder and by libtiff's own G4 encoder in the same run. Both report bytes of input rows per
-// second; compare the two lines of each page kind.
+// second; compare the two lines of each page kind. Last, the alternated child table.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "writercommon/ccitt.h"
 #include "rate_collector.h"
 
@@ -108,32 +109,74 @@ toff_t MemSize(thandle_t h) { return static_cast<MemOut*>(h)->data.size(); }
 int MemMap(thandle_t, void**, toff_t*) { return 0; }
 void MemUnmap(thandle_t, void*, toff_t) {}
 
-void Libtiff(benchmark::State& state) {
-  const std::vector<uint8_t>& page = Page(static_cast<int>(state.range(0)));
-  // libtiff's rows with min-is-white: 1 bits are black, the inverse of the coder's input.
+// The page's rows in libtiff's min-is-white sense: 1 bits are black, the inverse of the coder's.
+std::vector<uint8_t> TiffRows(const std::vector<uint8_t>& page) {
   std::vector<uint8_t> rows(page.size());
   for (size_t i = 0; i < page.size(); ++i) rows[i] = static_cast<uint8_t>(~page[i]);
+  return rows;
+}
+
+// One G4 TIFF of the page in memory; its bytes.
+size_t LibtiffOne(const std::vector<uint8_t>& rows) {
+  MemOut m;
+  m.data.reserve(rows.size());
+  TIFF* t = TIFFClientOpen("bench", "w", &m, MemRead, MemWrite, MemSeek, MemClose, MemSize,
+                           MemMap, MemUnmap);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kColumns);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, kRows);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kRows);
+  TIFFWriteEncodedStrip(t, 0, const_cast<uint8_t*>(rows.data()),
+                        static_cast<tmsize_t>(rows.size()));
+  TIFFClose(t);
+  benchmark::DoNotOptimize(m.data.data());
+  return m.data.size();
+}
+
+void Libtiff(benchmark::State& state) {
+  const std::vector<uint8_t> rows = TiffRows(Page(static_cast<int>(state.range(0))));
   size_t coded = 0;
-  for (auto _ : state) {
-    MemOut m;
-    m.data.reserve(page.size());
-    TIFF* t = TIFFClientOpen("bench", "w", &m, MemRead, MemWrite, MemSeek, MemClose, MemSize,
-                             MemMap, MemUnmap);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kColumns);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kRows);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kRows);
-    TIFFWriteEncodedStrip(t, 0, rows.data(), static_cast<tmsize_t>(rows.size()));
-    TIFFClose(t);
-    coded = m.data.size();
-    benchmark::DoNotOptimize(m.data.data());
-  }
+  for (auto _ : state) coded = LibtiffOne(rows);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(page.size()));
+                          static_cast<int64_t>(rows.size()));
   state.counters["file_bytes"] = static_cast<double>(coded);
+}
+
+constexpr int kChildPages = 40;
+
+// "--child engine|libtiff text|dithered": the page made, then coded kChildPages times.
+int Child(const std::string& side, const std::string& kind) {
+  const std::vector<uint8_t>& page = Page(kind == "text" ? 0 : 1);
+  if (side == "libtiff") {
+    const std::vector<uint8_t> rows = TiffRows(page);
+    for (int i = 0; i < kChildPages; ++i)
+      if (LibtiffOne(rows) == 0) return 2;
+    return 0;
+  }
+  std::vector<uint8_t> out;
+  for (int i = 0; i < kChildPages; ++i) {
+    wc::CcittEncodeToVector(kColumns, kRows, -1, page.data(), &out);
+    if (out.empty()) return 2;
+    benchmark::DoNotOptimize(out.data());
+  }
+  return 0;
+}
+
+// The table that holds on a shared machine: both coders in child processes, alternated round
+// by round, the ratios by the wall clock and per CPU second of each child, min and median.
+// Making the page (and libtiff's inverted copy) is counted on both sides.
+void AlternatedTable() {
+  const std::string self = SelfPath();
+  PrintChildRatioHeader("pages, child processes alternated");
+  for (const char* kind : {"text", "dithered"}) {
+    auto runs = AlternateChildren(
+        {{self, "--child", "engine", kind}, {self, "--child", "libtiff", kind}}, 5, [] {});
+    PrintChildRatioRow((std::string(kind) + ", engine / libtiff").c_str(), runs[0], runs[1],
+                       kChildPages, "pages");
+  }
 }
 
 BENCHMARK(Ours)
@@ -160,6 +203,7 @@ BENCHMARK(Libtiff)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);
   RateCollector collector("bytes_per_second", true);
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -172,6 +216,7 @@ int main(int argc, char** argv) {
     PrintRatioRow((std::string(kind) + ", engine / libtiff").c_str(),
                   mb(collector.all[std::string("engine_") + kind]),
                   mb(collector.all[std::string("libtiff_") + kind]));
+  AlternatedTable();
   benchmark::Shutdown();
   return 0;
 }
