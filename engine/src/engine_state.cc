@@ -163,9 +163,9 @@ const EngineBuild& NewerBuild() {
 const EngineBuild* FindBuild(const char* family) {
   if (!family) return nullptr;
   for (const EngineBuild* b :
-       {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &EscPageBuild(),
-        &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild(), &DotBuild(), &NpdlBuild(),
-        &ColorPageBuild()})
+       {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &Pcl5Build(),
+        &EscPageBuild(), &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild(), &DotBuild(),
+        &NpdlBuild(), &ColorPageBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
 }

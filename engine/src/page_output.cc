@@ -287,7 +287,10 @@ void OpenTestPageWriter() {
 }
 void CloseTestPageWriter(bool pm, bool std_end) {
   if (Brackets()) {
-    if (!pm && !IsJobSpoolMode()) CloseBrackets();
+    if (!pm && !IsJobSpoolMode()) {
+      CloseBrackets();
+      if (Build().page_loop.batch_document_closes_job) Loop().writer_job_open = false;
+    }
   } else if (std_end && !StdEndPerPart()) {
     WriterSTD_End();
   }
@@ -584,6 +587,10 @@ int BatchOutput() {
   }
   loop.kept.clear();
   if (gate && st.null_output_mode == 0) {
+    if (Brackets() && !IsJobSpoolMode() && Build().page_loop.batch_document_closes_job) {
+      CloseBrackets();
+      loop.writer_job_open = false;
+    }
     if (DocumentPerBatch())
       LoopEndDocument();
     else if (IsJobSpoolMode())

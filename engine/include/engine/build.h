@@ -101,6 +101,11 @@ struct PageLoopVariant {
   // twice in one document. False: it closes the page and opens the writer again (Page_End(0),
   // STD_Init, FormRegistStart, Page_Start(0)).
   bool continued_form_registers_only = false;
+  // pcl5out, under the writer's page brackets outside job spool mode: each batch's document
+  // closes the writer's job itself (Page_End(0), BatchEnd) before it ends, so every document
+  // is a complete printer job and the job end opens no document of its own. False: the job
+  // stays open across documents and the job end closes it in a last document.
+  bool batch_document_closes_job = false;
   // The paper reduction: GetReduceSizeInfo before the writer's set-up, and SizeSave, SizeExc
   // ... SizeRestore, SizeFree around the set-up and around every Page_Out of a page part and
   // copy, so the overlay and each page are written scaled to the output paper and the objects
@@ -352,7 +357,8 @@ const VerbOverride* FamilyVerbs(Variant routine, int* count);
 
 struct EngineBuild {
   // The family: "reference" (xeroxout), "newer" (lips4out and the colour page printers),
-  // "newer-pcl5" (the newer loops as pcl5out keeps them), "lips3" (lips3out), "escpage"
+  // "newer-pcl5" (the newer loops as pcl5out keeps them), "lips3" (lips3out), "pcl5"
+  // (pcl5out), "escpage"
   // (escpageout and the page printers that carry its functions), "screen" (pdfout), "gdi"
   // (gdiout), "csv" (csvout), "ps" (psout), "dot" (the dot-impact and label back-ends),
   // "colorpage" (colorpageout).
@@ -447,6 +453,10 @@ const EngineBuild& NewerPcl5Build();
 // The LIPS III build, carried by lips3out (build_lips3.cc): the newer-pcl5 build in
 // monochrome (no colour rows, pictures and image fields at one bit).
 const EngineBuild& Lips3Build();
+// The PCL5 build, carried by pcl5out (build_pcl5.cc): the newer-pcl5 loops with a continued
+// form only re-registered in job spool mode, the ESC/Page first stacked page, and every batch
+// document outside job spool mode a complete printer job.
+const EngineBuild& Pcl5Build();
 // The ESC/Page build, carried by most page-printer back-ends (build_escpage.cc): a spool
 // document per batch, every document complete, the writer's job end only after output, the
 // banner after the job, filled boxes on the page, the stack output in documents of its own,
@@ -482,7 +492,7 @@ const EngineBuild& NpdlBuild();
 // with the newer build's colour rows, colour attributes and colour pictures, the rows page data
 // adds dropped after every batch and stack output.
 const EngineBuild& ColorPageBuild();
-// A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "escpage",
+// A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "pcl5", "escpage",
 // "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {

@@ -587,6 +587,34 @@ const OrderCase kPcl5[] = {
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
       "/{FDID}", "/{EOFD}", "StartDocument", "STD_Init", "FormRegistStart",
       "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument", "/{STKD}"}},
+    // Outside job spool mode every document is a whole printer job, its job end (the batch
+    // end) inside it; the job end has nothing left to close and opens no document.
+    {"PageSpoolEveryDocumentAJob", "pcl5", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
+      "FormRegistEnd", "Page_End 0", "BatchEnd", "EndDocument", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
+      "FormRegistEnd", "Page_End 0", "BatchEnd", "EndDocument", "Start_End_Signal 1"}},
+    {"TestPrintPageSpool", "pcl5", kPageSpool, 1, 1, {"init", "start", "form", "/{TEST}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{TEST}", "StartDocument",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0,test", "Page_End 0",
+      "BatchEnd", "FormRegistEnd", "EndDocument", "Start_End_Signal 1"}},
+    {"StackOutputPageSpool", "pcl5", kPageSpool, 1, 2,
+     {"init", "start", "form", "/{STKD}/", "/{STKM 1}/", "page x", "/{STKP 1,1}/", "/{STKD}/",
+      "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{STKD}", "/{STKM}",
+      "/{FDID}", "/{EOFD}", "/{STKP}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd", "Page_Out part=1,copy=0",
+      "FormRegistEnd", "Page_End 0", "BatchEnd", "EndDocument", "/{STKD}",
+      "Start_End_Signal 1"}},
+    // In job spool mode two pages of one form: one job, closed by the job end.
+    {"JobSpoolTwoPages", "pcl5", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd",
+      "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "FormRegistEnd", "Start_End_Signal 1",
+      "Page_End 0", "BatchEnd"}},
 };
 
 // psout: the reference loops with the writer's job end first at "/{ENDDOC}" (the colour rows
@@ -855,6 +883,7 @@ INSTANTIATE_TEST_SUITE_P(Lips3, CallOrder, ::testing::ValuesIn(Under("lips3", kN
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Csv, CallOrder, ::testing::ValuesIn(kCsv), CaseName);
 INSTANTIATE_TEST_SUITE_P(Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
+INSTANTIATE_TEST_SUITE_P(Pcl5, CallOrder, ::testing::ValuesIn(kPcl5), CaseName);
 INSTANTIATE_TEST_SUITE_P(Ps, CallOrder, ::testing::ValuesIn(kPs), CaseName);
 // psout's build runs the reference loops: the reference rows hold for it too.
 INSTANTIATE_TEST_SUITE_P(PsReference, CallOrder, ::testing::ValuesIn(Under("ps", kReference)),
@@ -867,6 +896,6 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_Prescribe, CallOrder, ::testing::ValuesIn(kPre
 INSTANTIATE_TEST_SUITE_P(DISABLED_Cappl, CallOrder, ::testing::ValuesIn(kCappl), CaseName);
 INSTANTIATE_TEST_SUITE_P(EscPageColour, CallOrder, ::testing::ValuesIn(kEscPageColour),
                          CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Pcl5, CallOrder, ::testing::ValuesIn(kPcl5), CaseName);
+
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The PCL5 build, carried by pcl5out: the newer loops as pcl5out keeps them, with
+//
+// - a continued form in job spool mode only registering its overlay again inside the open
+//   spool document (never a second job header in one document);
+// - the first stacked page ([Stack] Print1) as the ESC/Page build prints it: a document of its
+//   own, no writer job end after it;
+// - outside job spool mode every batch document a complete printer job: the page end and the
+//   batch end (the writer's job end) close it before its document ends, so no document leaves
+//   the printer inside the job, and the job end has nothing left to close.
+#include "engine/build.h"
+
+namespace engine {
+
+const EngineBuild& Pcl5Build() {
+  static const EngineBuild build = [] {
+    EngineBuild b = NewerPcl5Build();
+    b.family = "pcl5";
+    b.page_loop.continued_form_registers_only = true;
+    b.page_loop.batch_document_closes_job = true;
+    b.stack.first = Variant::kEscPage;
+    return b;
+  }();
+  return build;
+}
+
+}  // namespace engine
