@@ -163,6 +163,7 @@ const std::vector<Language>& Languages() {
       {"lips", DecodeLips},
       {"npdl", DecodeNpdl},
       {"rpdl", DecodeRpdl},
+      {"pcl5", DecodePcl5},
   };
   return languages;
 }

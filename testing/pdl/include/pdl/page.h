@@ -103,5 +103,8 @@ Decoded DecodeRpdl(const std::string& stream);
 // The run-compressed data of an RPDL image (mode 2: counts are whole runs; mode 4: further
 // copies after the first two) into exactly `need` bytes; false for anything else.
 bool ReadRpdlRuns(const std::string& in, int mode, size_t need, std::vector<uint8_t>* out);
+// PCL5 with PJL and HP-GL/2 (src/pcl5.cc): pages at the stream's unit of measure (300 dpi
+// without one).
+Decoded DecodePcl5(const std::string& stream);
 
 }  // namespace pdl
