@@ -265,4 +265,62 @@ TEST_F(NpdlBytes, BadInputPrintsWithoutControlBytes) {
   EXPECT_EQ(out.find(std::string("\0\x1b", 2)), std::string::npos);
 }
 
+// Vertical writing turns "、" by the table row of its angle, between ESC "t" and ESC "K"; the
+// default IgnoreSpace prints 'A B' as two characters over three places.
+TEST_F(NpdlBytes, VerticalPunctuationTurnsAndBlanksAdvanceOnly) {
+  Init();
+  Tables();
+  auto& t = engine::Tables().text;
+  engine::TextRecord& v = t.rec[t.count++];
+  v = engine::TextRecord{};
+  v.Printable = 1, v.Size = 120, v.TateBaiNum = v.TateBaiDen = v.YokoBaiNum = v.YokoBaiDen = 1;
+  v.X = 100, v.Y = 200, v.EndPos = 100, v.Direction = 1;
+  strcpy(v.Text, "\x81\x41");
+  npdl::TextsOutNPDL();
+  const std::string out = Take();
+  // Item angle 0: character angle 270, dy = -ht (66): the baseline 266 becomes 200.
+  const std::string turned = kEsc + "t" + kFs + "m1/1,1/1,L." + kFs + "e100,200." + kFs +
+                             "a0,0,270." + kFs + "07S2-0120" + "\x21\x22" + kEsc + "K";
+  EXPECT_NE(out.find(turned), std::string::npos);
+
+  t.count = 0;
+  engine::TextRecord& a = t.rec[t.count++];
+  a = v;
+  a.Direction = 0;
+  strcpy(a.Text, "A B");
+  npdl::TextsOutNPDL();
+  const std::string ab = Take();
+  // Half width 33: "A" at 100, the blank skipped, "B" at 166.
+  EXPECT_NE(ab.find(kFs + "e100,266."), std::string::npos);
+  EXPECT_NE(ab.find(kFs + "e166,266."), std::string::npos);
+  EXPECT_EQ(ab.find(kFs + "e133,266."), std::string::npos);
+  EXPECT_EQ(ab.find(std::string("\0 ", 2)), std::string::npos);
+}
+
+// User-defined characters go out as rasters in their cells, never as JIS bytes, at every
+// angle of the item.
+TEST_F(NpdlBytes, UserDefinedCharactersAreRastersInTheirCells) {
+  Init();
+  Tables();
+  auto& t = engine::Tables().text;
+  engine::TextRecord& g = t.rec[t.count++];
+  g = engine::TextRecord{};
+  g.Printable = 1, g.Size = 120, g.TateBaiNum = g.TateBaiDen = g.YokoBaiNum = g.YokoBaiDen = 1;
+  g.X = 100, g.Y = 200, g.EndPos = 100;
+  strcpy(g.Text, "\xF0\x40\xF0\x41");
+  for (int angle : {0, 90, 180, 270}) {
+    SCOPED_TRACE(angle);
+    g.Rotation = angle;
+    npdl::TextsOutNPDL();
+    const std::string out = Take();
+    size_t images = 0;
+    for (size_t at = out.find(kFs + "i"); at != std::string::npos; at = out.find(kFs + "i", at + 1))
+      ++images;
+    EXPECT_EQ(images, 2u);
+    // The cells: left at 100 and 166, top one em (66) above the baseline 266.
+    EXPECT_NE(out.find(kFs + "e100,200." + kFs + "i"), std::string::npos);
+    EXPECT_NE(out.find(kFs + "e166,200." + kFs + "i"), std::string::npos);
+  }
+}
+
 }  // namespace
