@@ -67,7 +67,7 @@ double CpuSeconds(clockid_t clock) {
 // Our job in this process: seconds, or -1; the CPU seconds of all its threads in *cpu, of the
 // thread running the job in *threadCpu.
 double OurJob(const Api& api, const SjisCells& cells, bool flate, bool formEveryPage, int pages,
-              double* cpu = nullptr, double* threadCpu = nullptr) {
+              double* cpu = nullptr, double* threadCpu = nullptr, bool keep = false) {
   const std::string out = g_home + "/out";
   mkdir(out.c_str(), 0700);
   RemoveFilesIn(out);
@@ -80,7 +80,7 @@ double OurJob(const Api& api, const SjisCells& cells, bool flate, bool formEvery
   double s = invoice_job::RunJob(api, g_home + "/invoice.frm", cells, pages, formEveryPage, [] {});
   if (cpu) *cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
   if (threadCpu) *threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
-  RemoveFilesIn(out);
+  if (!keep) RemoveFilesIn(out);
   return s;
 }
 
@@ -153,7 +153,11 @@ void AlternatedTable() {
     commands.push_back({python, script, pages, peer, "1"});
   }
   if (with_cairo) commands.push_back({cairo, pages, peer});
-  auto runs = AlternateChildren(commands, kRounds, [&] { std::remove(peer.c_str()); });
+  setenv("PDFBENCH_HOME", g_home.c_str(), 1);
+  auto runs = AlternateChildren(commands, kRounds, [&] {
+    std::remove(peer.c_str());
+    RemoveFilesIn(g_home + "/out");
+  });
   PrintChildRatioHeader("pages, child processes alternated");
   if (reportlab) {
     PrintChildRatioRow("uncompressed vs ReportLab", runs[0], runs[3], kPages, "pages");
@@ -215,16 +219,22 @@ int main(int argc, char** argv) {
     std::string rm = "rm -rf '" + g_home + "'";
     return system(rm.c_str()) == 0 ? rc : 1;
   }
-  // "--job-child N plain|flate [once]": one job alone, for the alternated table.
+  // "--job-child N plain|flate [once]": one job alone, for the alternated table, in the
+  // parent's folder (PDFBENCH_HOME), whose file the parent removes: as a peer's, the removal is
+  // no part of the job.
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--job-child") == 0) {
+    std::string own = g_home;
+    if (const char* parent = getenv("PDFBENCH_HOME")) {
+      g_home = parent;
+      unlink((own + "/invoice.frm").c_str());
+      rmdir(own.c_str());
+    }
     Api api;
     if (!api.Load()) return 1;
     SjisCells cells;
     bool everyPage = argc == 4 || std::strcmp(argv[4], "once") != 0;
-    int rc = OurJob(api, cells, std::strcmp(argv[3], "flate") == 0, everyPage,
-                    std::atoi(argv[2])) > 0 ? 0 : 1;
-    std::string rm = "rm -rf '" + g_home + "'";
-    return system(rm.c_str()) == 0 ? rc : 1;
+    return OurJob(api, cells, std::strcmp(argv[3], "flate") == 0, everyPage, std::atoi(argv[2]),
+                  nullptr, nullptr, true) > 0 ? 0 : 1;
   }
   benchmark::Initialize(&argc, argv);
   RateCollector collector("pages_per_s", true);

@@ -131,12 +131,16 @@ void AlternatedTable() {
     return;
   }
   const std::string self = SelfPath(), ps = g_home + "/ps2write.ps";
+  setenv("PSBENCH_HOME", g_home.c_str(), 1);
   auto runs = AlternateChildren(
       {{self, "--job-child", "POSTSCRIPT", "libpsout.so"},
        {self, "--job-child", "XEROX", "libxeroxout.so"},
        {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write", "-sOutputFile=" + ps,
         g_pdf}},
-      5, [&] { std::remove(ps.c_str()); });
+      5, [&] {
+        std::remove(ps.c_str());
+        std::remove((g_home + "/INVOICE.RAW").c_str());
+      });
   PrintChildRatioRow("psout / ps2write", runs[0], runs[2], kPages, "pages");
   PrintChildRatioRow("xeroxout / ps2write", runs[1], runs[2], kPages, "pages");
 }
@@ -155,9 +159,14 @@ int main(int argc, char** argv) {
   g_home = dir;
   std::ofstream(g_home + "/invoice.frm", std::ios::binary) << invoice_job::Form();
   if (argc == 4 && std::strcmp(argv[1], "--job-child") == 0) {
-    int rc = JobChild(argv[2], argv[3]);
-    std::string rm = "rm -rf '" + g_home + "'";
-    return system(rm.c_str()) == 0 ? rc : 1;
+    // In the parent's folder (PSBENCH_HOME), whose spool file the parent removes: as the
+    // peer's output, the removal is no part of the job.
+    if (const char* parent = getenv("PSBENCH_HOME")) {
+      unlink((g_home + "/invoice.frm").c_str());
+      rmdir(g_home.c_str());
+      g_home = parent;
+    }
+    return JobChild(argv[2], argv[3]);
   }
   benchmark::Initialize(&argc, argv);
   RateCollector collector("pages_per_s", true);
