@@ -74,14 +74,14 @@ void WriteJobFiles(const std::string& dir, const Job& j) {
          "\"1\" -1 0 0 0 0 0 \"\" 0\n";
 }
 
-// "--job-child DIR JOB [pdf]": the job alone with DIR as the settings folder, its spool file
-// DIR/COLOUR.RAW; with "pdf", pdfout's PDF of the same pages in DIR/pdf.
+// "--job-child DIR JOB [pdf]": the job alone with DIR as the settings folder (its form and
+// picture written there before), its spool file DIR/COLOUR.RAW; with "pdf", pdfout's PDF of the
+// same pages in DIR/pdf.
 int JobChild(const std::string& dir, const Job& j, bool pdf) {
   invoice_job::Api api;
   if (!api.Load()) return 1;
   auto kys_out = reinterpret_cast<int (*)(int, const char*, const char*)>(dlsym(api.lib, "KysOut"));
   if (!kys_out) return 1;
-  WriteJobFiles(dir, j);
   std::string ini =
       "[Printer]\r\nDevice=CPN4\r\n[SpoolMode]\r\nMode=1\r\n"
       "[PrintManage]\r\nSpoolMethod=2\r\n";
@@ -116,6 +116,7 @@ void Table(const Job& j) {
   if (!mkdtemp(dir)) return;
   const std::string home = dir, self = SelfPath();
   const std::string ours_out = home + "/COLOUR.RAW", gs_out = home + "/gs-lp8000c.prn";
+  WriteJobFiles(home, j);
   const std::string pdf = SpawnChild({self, "--job-child", home, j.name, "pdf"}).status == 0
                               ? invoice_job::FileIn(home + "/pdf")
                               : "";

@@ -5,6 +5,7 @@
 //
 // The image is checked whole before a byte is sent: a head, colour table or pixel rows that
 // the data does not hold print nothing.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -124,6 +125,7 @@ void DrawColorBitmapCMYK(int x, int y, const Image& im) {
     bands[p] = planes.data() + p * static_cast<size_t>(row_bytes) * band_rows;
   std::vector<uint8_t> rgb((3 * static_cast<size_t>(w) + 3) / 4 * 4);
   const bool diffuse = s.matching_speed == 1;
+  const bool adjust = s.bright != 0 || s.contrast != 0 || s.gamma != 10;
   std::vector<int32_t> err_a, err_b;
   if (diffuse) err_a.assign(3 * static_cast<size_t>(w) + 6, 0), err_b = err_a;
   int32_t* prev = err_a.data();
@@ -148,15 +150,30 @@ void DrawColorBitmapCMYK(int x, int y, const Image& im) {
         std::swap(prev, cur);
       }
       const size_t base = static_cast<size_t>(r) * row_bytes;
-      for (int px = 0; px < w; ++px) {
-        Rgb3 c = AdjustRGB({rgb[3 * px + 2], rgb[3 * px + 1], rgb[3 * px]});
-        Cmyk4 k = s.matching < 3 ? LookupCMYK(lut, c) : RgbToCmyk(c);
-        const size_t at = base + px / 8;
+      const uint8_t* black = dm.black[py % 16];
+      const uint8_t* cyan = dm.cyan[py % 17];
+      const uint8_t* magenta = dm.magenta[py % 17];
+      const uint8_t* yellow = dm.yellow[py % 16];
+      // Neighbouring pixels mostly share their colour: its conversion is kept.
+      uint32_t last = UINT32_MAX;
+      Cmyk4 k{};
+      for (int px = 0, c16 = 0, c17 = 0; px < w; ++px) {
+        const uint8_t* p = &rgb[3 * static_cast<size_t>(px)];
+        const uint32_t key = static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+        if (key != last) {
+          last = key;
+          Rgb3 c{p[2], p[1], p[0]};
+          if (adjust) c = AdjustRGB(c);
+          k = s.matching < 3 ? LookupCMYK(lut, c) : RgbToCmyk(c);
+        }
+        const size_t at = base + static_cast<size_t>(px / 8);
         const uint8_t mask = static_cast<uint8_t>(0x80 >> (px % 8));
-        if (k.k > dm.black[py % 16][px % 16]) bands[3][at] |= mask;
-        if (k.c > dm.cyan[py % 17][px % 17]) bands[0][at] |= mask;
-        if (k.m > dm.magenta[py % 17][px % 17]) bands[1][at] |= mask;
-        if (k.y > dm.yellow[py % 16][px % 16]) bands[2][at] |= mask;
+        if (k.k > black[c16]) bands[3][at] |= mask;
+        if (k.c > cyan[c17]) bands[0][at] |= mask;
+        if (k.m > magenta[c17]) bands[1][at] |= mask;
+        if (k.y > yellow[c16]) bands[2][at] |= mask;
+        if (++c16 == 16) c16 = 0;
+        if (++c17 == 17) c17 = 0;
       }
     }
     PutColorBand(x, y + start, bands, row_bytes, rows);
