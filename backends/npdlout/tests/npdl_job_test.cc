@@ -2,6 +2,7 @@
 // [Printer] Device=NPDL2 to a FILE: port, in both spool modes, simplex and duplex.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,35 @@ TEST_F(NpdlJob, EveryJobStartsWithTheResetAndTheDuplexCommand) {
     EXPECT_EQ(out.substr(0, 30), kReset + kSetup) << job;
     EXPECT_EQ(Count(out, "\x1c'B,F,2,5."), 1u) << job;
   }
+}
+
+// The printer form holds plain rules only: an fBox of line kind 1 is a dotted vector frame on
+// every page, one of line kind 0 and width 3 a ruled box of the form and nothing on the page.
+TEST_F(NpdlJob, OnlyPlainRulesAreRegisteredInThePrinterForm) {
+  const std::string form = home.Path("rules.frm");
+  {
+    std::ofstream f(form, std::ios::binary);
+    f << "Page 2 0 0 1 0 0 1 1 \"T\" \"T\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\r\n"
+         "fBox 1 1 150 150 3050 300 0 0 0\r\n"
+         "fBox 0 3 150 400 3050 600 0 0 0\r\n"
+         "Field 1 name 0 40 1 1 1 1 2200 0 200 1300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+         "\"111\" -1 0 0 0 0 0 0 \"\" 0 0\r\n";
+  }
+  printjob::Page page;
+  page.form = form;
+  page.values.push_back({"name", 0, "A"});
+  printjob::Page next;
+  next.values.push_back({"name", 0, "B"});
+  const std::string out = Run({page, next}, true);
+  const size_t start = out.find("\x1cu1."), end = out.find("\x1cU\r");
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string registered = out.substr(start, end - start);
+  // The kind-0 box, its corners moved by its width / 1.3 (2.3 dots).
+  EXPECT_NE(registered.find("\x1c" "04LS13\x1cl147,402,3047,602,B."), std::string::npos);
+  EXPECT_EQ(Count(registered, "\x1cl"), 1u);
+  // The kind-1 box on both pages, as a vector frame.
+  EXPECT_EQ(Count(out, "LT3,0.5;LW1;MA150,300;"), 2u);
 }
 
 }  // namespace
