@@ -9,7 +9,8 @@
 // are dots; image positions are 1/720 inch, or dots after ESC DC2 "#2". Text is one filled
 // cell per character: the kanji size of ESC DC2 "CZ" (1/100 point), half as wide for a
 // single-byte character, scaled by ESC DC2 "X", its centre at H and its baseline four fifths
-// of its height below its top at V.
+// of its height below its top at V, the next one to its right, or below it in vertical
+// writing (ESC DC2 "&4"); a blank (single or full-width) draws no ink.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -79,6 +80,7 @@ class RpdlDecoder {
   long size_ = 1050;  // 1/100 point
   int hscale_ = 1, vscale_ = 1;
   bool kanji_ = true;
+  bool vertical_ = false;
 
   void Fail(size_t at, const std::string& what) {
     if (!out_.ok()) return;
@@ -146,9 +148,14 @@ class RpdlDecoder {
     cell.x = x_ - w / 2, cell.y = y_ - h * 4 / 5, cell.width = w, cell.height = h;
     cell.code = code;
     cell.charset = full ? 1 : 0;
-    page_.FillRect(cell.x, cell.y, cell.x + std::max(w - 1, 1), cell.y + std::max(h - 1, 1));
+    // A blank holds a cell but no ink.
+    if (code != " " && code != "\x81\x40")
+      page_.FillRect(cell.x, cell.y, cell.x + std::max(w - 1, 1), cell.y + std::max(h - 1, 1));
     page_.cells.push_back(cell);
-    x_ += w;
+    if (vertical_)
+      y_ += h;
+    else
+      x_ += w;
   }
 
   void Escape() {
@@ -234,7 +241,12 @@ class RpdlDecoder {
         return;
       case 'F': case 'W': case '4': case '6': case '8': case 'Q': case 'N': return;
       case 'I': if (cmd == "I-25") return; break;
-      case '&': if (cmd == "&3" || cmd == "&4") return; break;
+      case '&':
+        if (cmd == "&3" || cmd == "&4") {
+          vertical_ = cmd == "&4";
+          return;
+        }
+        break;
       case '#': dot_units_ = n[0] == 2; return;
       case 'D': landscape_ = n[0] == 2; return;
       case 'Y':
