@@ -5,6 +5,8 @@
 // page files take, and the peak memory, in a child process of its own (this program started
 // again) so no figure mixes with the benchmark's. The peer is cp copying the container: the
 // least any extraction must do, since it writes every byte once. Ratio = ours / cp in time.
+// Last, the two children alternated round by round, the ratios ours / cp as speeds by the wall
+// clock and per CPU second, min and median.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <dirent.h>
@@ -162,5 +164,20 @@ int main(int argc, char** argv) {
     printf("first page shown %.3f s, cp %.3f s (medians): ratio ours / cp min %.2f, median %.2f"
            " (%d repeats)\n",
            RateMedian(g_ours), RateMedian(g_peer), r.min, r.median, r.count);
+  Files& files = TheFiles();
+  const std::string temp = files.dir + "/pages", copy = files.dir + "/copy.emc";
+  auto fresh = [&] {
+    fs::remove_all(temp);
+    fs::create_directory(temp);
+    fs::remove(copy);
+  };
+  fresh();
+  PrintChildRatioHeader("containers, child processes alternated");
+  auto runs = AlternateChildren(
+      {{SelfPath(), "--open", files.container, temp, files.dir + "/bytes"},
+       {"cp", files.container, copy}},
+      5, fresh);
+  PrintChildRatioRow("first page shown / cp", runs[0], runs[1], 1, "containers");
+  fs::remove_all(temp);
   return 0;
 }
