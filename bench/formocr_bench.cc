@@ -2,7 +2,9 @@
 // the PDF demo and rendered by pdftoppm -mono. Seconds per page for the ruled lines and for
 // the characters; the peer of the characters is the tesseract program on the same page with
 // the same models, each run kRatioRepeats times in the same run, and the min and median of the
-// ratio ours / tesseract (as rates: above 1, ours is faster) are reported.
+// ratio ours / tesseract (as rates: above 1, ours is faster) are reported. Last, the characters
+// of both in child processes ("--characters-child"), alternated round by round, the ratios by
+// the wall clock and per CPU second, min and median.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -118,15 +120,35 @@ BENCHMARK(BM_RuledLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Characters)->Apply(RepeatedManual);
 BENCHMARK(BM_TesseractProgram)->Apply(RepeatedManual);
 
+// "--characters-child BMP DIR": the characters of the page BMP read once, DIR as TMPDIR.
+int CharactersChild(const char* bmp, const char* dir) {
+  setenv("TMPDIR", dir, 1);
+  return OcrRead(bmp, -1, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0) == 0 ? 0 : 1;
+}
+
+void AlternatedTable() {
+  const Page& p = ThePage();
+  PrintChildRatioHeader("pages, child processes alternated");
+  if (!p.ok) return (void)std::printf("the page was not made: the table skipped\n");
+  auto runs = AlternateChildren(
+      {{SelfPath(), "--characters-child", p.bmp, p.dir},
+       {"tesseract", p.pbm, "-", "-l", "jpn+eng", "--dpi", "400"}},
+      5, [] {});
+  PrintChildRatioRow("characters, ours / tesseract", runs[0], runs[1], 1, "pages");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--characters-child")
+    return CharactersChild(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);
   RateCollector rates("pages_per_s", true);
   benchmark::RunSpecifiedBenchmarks(&rates);
   PrintRatioHeader("pages/s");
   PrintRatioRow("characters, ours / tesseract", rates.all["BM_Characters"],
                 rates.all["BM_TesseractProgram"]);
+  AlternatedTable();
   benchmark::Shutdown();
   return 0;
 }
