@@ -339,3 +339,65 @@ TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample and feature-test forms (no colour rows: the monochrome road) through CPN4: every
+// stream decodes, the pages agree with pdfout's by 10 x 10 blocks, and zbarimg reads the
+// invoice's barcode and QR code off the decoded page.
+class ColorPageSamples : public paxtest::HomeTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ColorPageSamples, AgreeWithThePdfPages) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const std::string form = GetParam();
+  const bool sample = form.rfind("testing/", 0) != 0;
+  const std::string stem = sample ? form : form.substr(8);
+  const std::string frm =
+      paxtest::SourcePath(sample ? "samples/forms/" + stem : "testing/forms/" + stem);
+  const std::string data = paxtest::SourcePath(sample ? "samples/data/" + stem + ".txt"
+                                                      : "testing/forms/" + stem + ".txt");
+  printjob::JobSpec spec;
+  spec.home = home.Path("cpn4");
+  spec.kind = "CPN4";
+  spec.output = home.Path(stem + ".prn");
+  spec.pages = printjob::ReadDataFile(data, frm + ".frm");
+  spec.moreIni = "[SearchPath]\nPath1=" + frm.substr(0, frm.rfind('/')) + "\n";
+  printjob::JobResult ours = printjob::RunJob(spec);
+  ASSERT_GT(ours.init, 0);
+  ASSERT_EQ(ours.quit, 0);
+  printjob::JobSpec pdf = spec;
+  pdf.home = home.Path("pdf");
+  pdf.kind = "PDF";
+  pdf.output = home.Path(stem + ".pdf");
+  printjob::JobResult ref = printjob::RunJob(pdf);
+  ASSERT_TRUE(ref.ok());
+  pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(
+      paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", pdf.output, home.Path("ref")}).exit_code,
+      0);
+  ASSERT_FALSE(d.pages.empty());
+  const int digits = static_cast<int>(std::to_string(d.pages.size()).size());
+  for (size_t n = 0; n < d.pages.size(); ++n) {
+    SCOPED_TRACE("page " + std::to_string(n + 1));
+    char name[32];
+    snprintf(name, sizeof name, "ref-%0*zu.pbm", digits, n + 1);
+    pdl::Page page;
+    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path(name)), &page)) << name;
+    EXPECT_GT(BlockAgreement(page, d.pages[n]), 0.97);
+    EXPECT_GT(BlockAgreement(d.pages[n], page), 0.90);
+  }
+  if (stem != "invoice") return;
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  home.WriteFile("page.pbm", d.pages[0].Pbm());
+  paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", home.Path("page.pbm")});
+  EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
+  EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ColorPageSamples,
+                         ::testing::Values("invoice", "delivery_slip", "address_labels",
+                                           "testing/all_items", "testing/field_placement"));
+
+}  // namespace
