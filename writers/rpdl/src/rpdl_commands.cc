@@ -61,12 +61,12 @@ void Pctl_PITCH(int n) {
   engine::EngineLog(5, "Pctl_PITCH X1=[%d]\r\n", n);
   n = std::max(n, 0);
   if (n <= 125) {
-    const char b[2] = {kUS, static_cast<char>(n + 1)};
-    return Bytes(b, 2);
+    const char b[3] = {kESC, kUS, static_cast<char>(n + 1)};
+    return Bytes(b, 3);
   }
-  const char b[3] = {kUS, static_cast<char>(0x81 + (n + 2) / 128),
+  const char b[4] = {kESC, kUS, static_cast<char>(0x81 + (n + 2) / 128),
                      static_cast<char>((n + 2) % 128 + 1)};
-  Bytes(b, 3);
+  Bytes(b, 4);
 }
 
 // A scale below 1 has no command of its own: it is sent as 1.

@@ -1,0 +1,280 @@
+// The RPDL writer's bytes, operation by operation, on tables made by hand: the worked examples
+// of the primitives, box shapes, trays and the custom size, duplex and binding margins, banner
+// trays, the job definition with the deterministic clock, and the safe forms of values the
+// tables do not hold.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "engine/print_job.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "rpdl_internal.h"
+#include "testing/temp_home.h"
+#include "writercommon/clock.h"
+
+namespace {
+
+std::string g_bytes;
+bool Capture(int length, const void* bytes) {
+  g_bytes.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+  return true;
+}
+
+std::string E(const std::string& s) { return "\x1b\x12" + s; }
+const std::string kEscBlank = "\x1b ";
+
+class RpdlBytes : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    build_ = engine::EscPageBuild();
+    build_.route_print_buffer = Capture;
+    descriptor_.build = &build_;
+    descriptor_.writer = &rpdl::RpdlWriterOps();
+    engine::RegisterBackend(&descriptor_);
+    engine::State().PrintBuff = line_;
+    rpdl::ResetRpdlWriter();
+    engine::Tables().page = engine::PageRecord{};
+    engine::Tables().page.Size = 2;
+    engine::Job().overrides = engine::JobOverrides{};
+    wc::SetDeterministic(true);
+    g_bytes.clear();
+  }
+  void TearDown() override {
+    engine::Tables().page = engine::PageRecord{};
+    engine::State().PrintBuff = nullptr;
+    engine::RegisterBackend(nullptr);
+    rpdl::ResetRpdlWriter();
+    wc::SetDeterministic(false);
+  }
+  void Init(const std::string& ini = "", const std::string& trays = "") {
+    home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=1\n" + ini);
+    if (!trays.empty()) home.WriteIni("QZRSRCDV.INI", "[RPDL]\n" + trays);
+    ASSERT_EQ(rpdl::RpdlWriterOps().InitPrinterXXXX(), 1);
+    g_bytes.clear();
+  }
+  std::string Take() {
+    engine::FlushEscBuff();
+    std::string b = g_bytes;
+    g_bytes.clear();
+    return b;
+  }
+  engine::EngineBuild build_;
+  engine::BackendDescriptor descriptor_;
+  char line_[engine::kPrintBuffSize] = {};
+};
+
+TEST_F(RpdlBytes, TextModePrimitives) {
+  Init();
+  struct Row {
+    std::function<void()> op;
+    std::string bytes;
+  };
+  const int none[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  const int bold_meido[8] = {1, 0, 0, 0, 0, 0, 0, 1};
+  const Row rows[] = {
+      {[] { rpdl::Pctl_POS(100, -20); }, E("H100 ") + E("V-20 ")},
+      {[] { rpdl::Pctl_PITCH(3); }, "\x1b\x1f\x04"},
+      {[] { rpdl::Pctl_PITCH(125); }, "\x1b\x1f\x7e"},
+      {[] { rpdl::Pctl_PITCH(200); }, "\x1b\x1f\x82\x4b"},
+      // A negative pitch is sent as 0.
+      {[] { rpdl::Pctl_PITCH(-5); }, std::string("\x1b\x1f\x01", 3)},
+      {[] { rpdl::Pctl_BAI(2, 1, 3, 2, 0); }, E("X1,2,1,2 ")},
+      // Ratios with 0 and below 1 are sent as 1.
+      {[] { rpdl::Pctl_BAI(0, 0, 1, 2, 0); }, E("X1,1,1,1 ")},
+      {[] { rpdl::Pctl_KAITEN(90); }, E("F90,1 ") + E("F90 ")},
+      {[&] { rpdl::Pctl_DEC(1, bold_meido); }, "\x1bX\x1bO" + E("W2,2 ")},
+      {[&] { rpdl::Pctl_DEC(1, bold_meido); }, ""},  // unchanged: nothing
+      {[&] { rpdl::Pctl_DEC(0, none); }, E("W0,0 ")},
+      {[] { rpdl::Pctl_MINI_MODE(2); }, E("YM,5 ")},
+      {[] { rpdl::Pctl_MINI_MODE(5); }, ""},
+      {[] { rpdl::Pctl_MINI_MODE(9); }, ""},
+      {[] { rpdl::Pctl_KANJIIN(90, 0, 0); }, "\x1bK" + E("F90,1 ") + E("F90 ")},
+      {[] { rpdl::Pctl_KANJIOUT(0, 0, 0, 0, 0); }, "\x1bN"},
+      {[] { rpdl::Pctl_TATE_ON(); }, E("&4 ")},
+      {[] { rpdl::Pctl_RPDL(); }, E("!1,1@R00") + kEscBlank},
+      {[] { rpdl::Pctl_EmulationSelect(8); }, E("!1,1@RPS") + kEscBlank},
+      {[] { rpdl::Pctl_EmulationSelect(11); }, ""},
+      {[] { rpdl::Pctl_ZAHYO_UNIT(1); }, E("#1 ")},
+      {[] { rpdl::Pctl_SYOTAI_POINT(1, 105, 0, 0); }, E("CZ,M,1050,1050@") + "GOTHIC" + kEscBlank},
+      {[] { rpdl::Pctl_SYOTAI_POINT(0, 72, 6, 0); },
+       E("CZ,M,720,720@") + "CHUMINCYO" + kEscBlank + E("CA,R,432,720@") + "OCR B" + kEscBlank},
+      {[] { rpdl::Pctl_SYOTAI_POINT(0, 100, 4, 0); },
+       E("CZ,M,1000,1000@") + "CHUMINCYO" + kEscBlank + E("CA,M,250,1000@") + "BOLD FACE PS" + kEscBlank},
+      {[] { rpdl::Pctl_SYOTAI_POINT(0, 100, 5, 0); }, E("CZ,M,1000,1000@") + "CHUMINCYO" + kEscBlank},
+  };
+  for (const Row& r : rows) {
+    r.op();
+    EXPECT_EQ(Take(), r.bytes);
+  }
+}
+
+// [TAVEL] Courier outside the table keeps COURIER 10.
+TEST_F(RpdlBytes, AnkFaceOfTheCourierSetting) {
+  for (const char* courier : {"3", "9"}) {
+    SCOPED_TRACE(courier);
+    rpdl::ResetRpdlWriter();
+    Init(std::string("[TAVEL]\nCourier=") + courier + "\n");
+    rpdl::Pctl_SYOTAI_POINT(0, 100, 1, 0);
+    EXPECT_EQ(Take(), E("CZ,M,1000,1000@") + "CHUMINCYO" + kEscBlank + E("CA,M,500,1000@") +
+                          (courier[0] == '3' ? "LETTER GOTHIC 15" : "COURIER 10") + kEscBlank);
+  }
+}
+
+TEST_F(RpdlBytes, VectorPrimitivesAndBoxShapes) {
+  Init();
+  struct Row {
+    std::function<void()> op;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {[] { rpdl::G_Segment(1, 2, 3, 4); }, "MA1,2;PA3,4;"},
+      {[] { rpdl::Pctl_LINE_ATT(2, 3, 0); }, "LT2;LW4;"},
+      {[] { rpdl::Pctl_LINE_ATT(0, 40, 0); }, "LT0;LW1;"},  // out of the width table
+      {[] { rpdl::Pctl_LINE_ATT(0, 12, 1); }, "LT0;LW12;"},
+      {[] { rpdl::Pctl_PS(1, 0); }, "PS5,64,1;"},
+      {[] { rpdl::Pctl_PS(6, 0); }, "PS1,7,2;"},
+      {[] { rpdl::Pctl_PS(17, 50); }, "PS5,32,1;"},
+      {[] { rpdl::Pctl_PS(17, 100); }, "PS5,1,1;"},
+      {[] { rpdl::Pctl_PS(23, 0); }, "PS1,56,1;"},
+      {[] { rpdl::Pctl_PS(40, 0); }, "PS1,40,1;"},
+      {[] { rpdl::Pctl_EM(3, 2); }, "EM1,2;"},
+      {[] { rpdl::G_Rect(0, 0, 100, 50, 15, 10); }, "CN10;MA0,0;RA100,50;CN;"},
+      {[] { rpdl::G_Rect(0, 0, 100, 50, 15, 40); }, "CN25;MA0,0;RA100,50;CN;"},
+      {[] { rpdl::G_Rect(0, 0, 100, 50, 3, 10); }, "MA0,0;RA100,50;"},
+      {[] { rpdl::G_RoundFrame(0, 0, 100, 50, 1, 10); },
+       "MA0,10;AA10,10,-90;PA90,0;PA100,0,100,40;PA100,50,10,50;PA0,50,0,10;"},
+      {[] { rpdl::G_RoundPaint(0, 0, 100, 50, 15, 10, 1, 3); },
+       "EM1,0;MA0,10;FA10,10,-90;RA90,50;MA90,0;FA90,10,-90;RA0,40;MA100,40;FA90,40,-90;MA10,50;"
+       "FA10,40,-90;EM1,3;"},
+      {[] { rpdl::G_RoundShape(0, 0, 100, 50, 2, 10); },
+       "MA0,10;GA0,0,90,0,100,10,100,40,100,50,10,50,0,50,0,10;"},
+  };
+  for (const Row& r : rows) {
+    r.op();
+    EXPECT_EQ(Take(), r.bytes);
+  }
+}
+
+TEST_F(RpdlBytes, TraysAndTheCustomSize) {
+  // No [RPDL] section: tray 2 is device 2, the printer's tray 3.
+  Init();
+  EXPECT_EQ(rpdl::GetPaperSource(2), 2);
+  rpdl::Pctl_DIR_HOPPER(0, 2, 2, 0, 0);
+  EXPECT_EQ(Take(), "\x1b\x19" "3" + E("D1 ") + E("#1 "));
+  rpdl::Pctl_DIR_HOPPER(0, 8, 2, 2100, 2970);
+  EXPECT_EQ(Take(), "\x1b\x19" "3" + E("?52100,2970") + kEscBlank + E("D1 ") + E("#1 "));
+  // A size past the table prints on A4, landscape.
+  rpdl::Pctl_DIR_HOPPER(1, 12, 0, 0, 0);
+  EXPECT_EQ(Take(), E("5@A4R") + kEscBlank + E("5@A4") + kEscBlank + E("D2 ") + E("#1 "));
+  // The fourth key holds 9: stored as 0, the paper chosen by its size.
+  rpdl::ResetRpdlWriter();
+  Init("", "PaperDev0=1\nPaperDev1=-1\nPaperDev2=6\nPaperDev3=9\n");
+  EXPECT_EQ(rpdl::GetPaperSource(3), 0);
+  EXPECT_EQ(rpdl::GetPaperSource(7), 7);
+  rpdl::Pctl_DIR_HOPPER(0, 2, 3, 0, 0);
+  EXPECT_EQ(Take(), E("5@A4R") + kEscBlank + E("5@A4") + kEscBlank + E("D1 ") + E("#1 "));
+  rpdl::Pctl_DIR_HOPPER(0, 2, 1, 0, 0);
+  EXPECT_EQ(Take(), "\x1b\x19T" + E("D1 ") + E("#1 "));
+  rpdl::Pctl_DIR_HOPPER(0, 5, 2, 0, 0);
+  EXPECT_EQ(Take(), "\x1b\x19M" + E("52@B4R") + kEscBlank + E("52@B4") + kEscBlank + "\x1b\x19M" +
+                        E("D1 ") + E("#1 "));
+  // MachineKind 1: the device number as it is; 6 and -1 are tray 1.
+  rpdl::ResetRpdlWriter();
+  Init("[TAVEL]\nMachineKind=1\nZahyoCom=1\n", "PaperDev0=1\nPaperDev1=-1\n");
+  rpdl::Pctl_DIR_HOPPER(0, 2, 0, 0, 0);
+  EXPECT_EQ(Take(), "\x1b\x19" "1" + E("D1 "));
+  rpdl::Pctl_DIR_HOPPER(0, 2, 1, 0, 0);
+  EXPECT_EQ(Take(), "\x1b\x19" "1" + E("D1 "));
+}
+
+TEST_F(RpdlBytes, DuplexAndBindingMargins) {
+  Init("[TAVEL]\nNewDuplex=0\n");
+  rpdl::Pctl_DUPLEX(3, 20);
+  EXPECT_EQ(Take(), E("YA06,2 ") + E("YA03,3 ") + E("YK,7 "));
+  rpdl::Pctl_DUPLEX(1, 10);
+  EXPECT_EQ(Take(), E("YA06,2 ") + E("YA03,1 ") + E("YL,3 "));
+  rpdl::Pctl_DUPLEX(0, 10);
+  EXPECT_EQ(Take(), E("YA06,1 ") + E("YK,1 ") + E("YL,1 "));
+  struct Row {
+    int mode, margin, pages;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {1, 10, 0, E("?P0,283") + kEscBlank}, {1, 10, 1, E("?P0,-283") + kEscBlank},
+      {2, 10, 1, E("?P-283,0") + kEscBlank}, {3, 10, 1, E("?P283,0") + kEscBlank},
+      {3, 10, 2, E("?P-283,0") + kEscBlank}, {0, 10, 1, E("?P0,0") + kEscBlank},
+      {4, 10, 1, ""},
+  };
+  for (const Row& r : rows) {
+    rpdl::Pctl_BIND_MARGIN(r.mode, r.margin, r.pages);
+    EXPECT_EQ(Take(), r.bytes) << r.mode << " " << r.pages;
+  }
+}
+
+TEST_F(RpdlBytes, FinishingAndBannerTrays) {
+  Init();
+  struct Row {
+    std::function<void()> op;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {[] { rpdl::Pctl_OUTBIN(0); }, E("80 ")},
+      {[] { rpdl::Pctl_OUTBIN(12); }, E("8M,,2 ")},
+      {[] { rpdl::Pctl_OUTBIN(21); }, E("8I,,0 ")},
+      {[] { rpdl::Pctl_OUTBIN(5); }, ""},
+      {[] { rpdl::Pctl_STAPLE(4); }, E("?O22,0,15") + kEscBlank},
+      {[] { rpdl::Pctl_STAPLE(10); }, E("?O22,1,3") + kEscBlank},
+      {[] { rpdl::Pctl_STAPLE(12); }, ""},
+      {[] { rpdl::Pctl_SORT(2); }, E("?O12") + kEscBlank},
+      {[] { rpdl::Pctl_PUNCH(1); }, E("?O32,0") + kEscBlank},
+      {[] { rpdl::Pctl_OPTION(1); }, E("6,,1 ")},
+      {[] { rpdl::Pctl_SetBannerTray(7, 2); }, "\x1b\x19T"},
+      {[] { rpdl::Pctl_SetBannerTray(3, 2); }, "\x1b\x19" "3"},
+      {[] { rpdl::Pctl_SetBannerTray(6, 15); },
+       "\x1b\x19M" + E("52@A4R") + kEscBlank + E("52@A4") + kEscBlank + "\x1b\x19M"},
+  };
+  for (const Row& r : rows) {
+    r.op();
+    EXPECT_EQ(Take(), r.bytes);
+  }
+}
+
+TEST_F(RpdlBytes, JobDefinitionsInOneSecondGetIdsOfTheirOwn) {
+  Init();
+  const wc::LocalTime t = wc::Now();
+  char id[16];
+  snprintf(id, sizeof id, "%02d%02d%02d", t.hour, t.minute, t.second);
+  const std::string tail = "\x1b@\x1b@\x1b@\x1b@\x1b@" + kEscBlank;
+  rpdl::Pctl_JOB_DEF(0);
+  EXPECT_EQ(Take(), E("?JS@") + id + "00" + tail);
+  rpdl::Pctl_JOB_DEF(1);
+  EXPECT_EQ(Take(), E("?JE@") + id + "00" + tail);
+  rpdl::Pctl_JOB_DEF(0);
+  const std::string second = Take();
+  EXPECT_EQ(second, E("?JS@") + id + "01" + tail);
+  EXPECT_EQ(second.size(), 26u);
+}
+
+TEST_F(RpdlBytes, ImagesPlainAndCompressed) {
+  uint8_t rows[4] = {0xFF, 0xF0, 0x00, 0x00};
+  uint8_t* blocks[2] = {rows, rows + 2};
+  // 12 pixels wide: 2 bytes a row; two blocks of one row at (400, 800) / 400 inch.
+  Init();
+  rpdl::Pctl_ImagePut(400, 800, 12, 2, blocks, 2, 2, 2);
+  EXPECT_EQ(Take(), E("G3,12,2,1,1,720,1440@") + std::string("\xff\xf0\x00\x00", 4));
+  rpdl::ResetRpdlWriter();
+  Init("[TAVEL]\nImgCompress=1\n");
+  rpdl::Pctl_ImagePut(400, 800, 12, 2, blocks, 2, 2, 2);
+  EXPECT_EQ(Take(), E("G3,12,1,1,2,720,1440,2@") + "\xff\xf0" + E("G3,12,1,1,2,720,1441,3@") +
+                        std::string("\x00\x00\x02", 3));
+  rpdl::Pctl_ImagePut(0, 0, 12, 2, blocks, 1, 4, 4);
+  EXPECT_EQ(Take(), E("G3,12,2,1,2,0,0,5@") + std::string("\xff\xf0\x00\x00\x02", 5));
+}
+
+}  // namespace
