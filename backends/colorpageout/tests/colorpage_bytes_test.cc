@@ -312,6 +312,23 @@ TEST_F(ColourBytes, LinesAndBoxesSelectTheirColours) {
             std::string::npos);
 }
 
+// A 1-bit raster selects the palette of the item colour row set before it; a QR code (no
+// row) selects none.
+TEST_F(ColourBytes, BitImagesSelectTheirRowsPalette) {
+  Init("");
+  Colours({{255, 0, 0}, {0, 0, 255}});
+  uint8_t bits[2] = {0xFF, 0x00};
+  uint8_t* blocks[1] = {bits};
+  const engine::WriterOps& w = escpage::ColorPageWriterOps();
+  w.SetRasterColourRow(1);
+  w.D_BitmapXXXX(400, 400, 16, 1, blocks, 1, 2, 2);
+  EXPECT_EQ(Take(), G("0;300;300drE|300X|300Y") + Frame("Cd,0,1*") + G("2;16;1;0bi{I") +
+                        std::string("\xff\x00", 2));
+  w.SetRasterColourRow(-1);
+  w.D_BitmapXXXX(400, 400, 16, 1, blocks, 1, 2, 2);
+  EXPECT_EQ(Take(), G("0;300;300drE|300X|300Y|2;16;1;0bi{I") + std::string("\xff\x00", 2));
+}
+
 // A BMP file image: 40-byte head, the colour table, rows bottom-up.
 std::vector<uint8_t> Bmp(int width, int height, int bits, const std::vector<uint8_t>& table,
                          const std::vector<uint8_t>& rows) {

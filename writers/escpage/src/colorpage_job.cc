@@ -154,9 +154,11 @@ void TextColour(int kind, int index) {
   Gs(Fmt("%dowE", 1));
 }
 
+// A raster without a colour row (a QR code) prints in the colour in effect.
 void BitmapColour() {
   if (!ColourOn()) return;
-  SelectPageColour(PaletteOf(C().raster_row, false));
+  const int n = PaletteOf(C().raster_row, false);
+  if (n >= 0) SelectPageColour(n);
 }
 
 void SetRasterColourRowCPN4(int32_t row) { C().raster_row = row; }
