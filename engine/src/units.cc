@@ -37,6 +37,8 @@ int ConvFormTo240(int v, int flag) { return flag ? v / 3 : v / 6; }
 int Conv400To300(int v) { return RoundQuotient(v, 400.0f, 300.0f); }
 int Conv400To240(int v) { return RoundQuotient(v, 400.0f, 240.0f); }
 int Conv400To120(int v) { return RoundQuotient(v, 400.0f, 120.0f); }
+int Conv240To400(int v) { return RoundQuotient(v, 240.0f, 400.0f); }
+int Conv120To400(int v) { return RoundQuotient(v, 120.0f, 400.0f); }
 
 int MmTo400(int v) { return RoundQuotient(v, 25.4f, 400.0f); }
 int Mm10To400(int v) { return RoundQuotient(v, 254.0f, 400.0f); }

@@ -41,6 +41,8 @@ TEST(Units, Conversions) {
       {"Conv400To300 -2", engine::Conv400To300(-2), -2},  // -1.5 away from zero
       {"Conv400To240 5", engine::Conv400To240(5), 3},
       {"Conv400To120 5", engine::Conv400To120(5), 2},  // 1.5
+      {"Conv240To400 -1", engine::Conv240To400(-1), -2},  // -1.67
+      {"Conv120To400 1", engine::Conv120To400(1), 3},     // 3.33
       {"ConvFormTo400 105 full", engine::ConvFormTo400(105, 1), 58},
       {"ConvFormTo400 105 half", engine::ConvFormTo400(105, 0), 29},
       {"ConvFormTo400 -105 half", engine::ConvFormTo400(-105, 0), -29},

@@ -20,6 +20,9 @@ int ConvFormTo240(int v, int flag);
 int Conv400To300(int v);
 int Conv400To240(int v);
 int Conv400To120(int v);
+// 1/240 and 1/120 inch back to 1/400 inch, rounded the same way (NPDL's form texts).
+int Conv240To400(int v);
+int Conv120To400(int v);
 // Millimetres (or tenths) to dots.
 int MmTo400(int v);
 int Mm10To400(int v);

@@ -53,8 +53,8 @@ inline void ESC(const std::string& text) { Send(std::string(1, kESC) + text); }
 inline int AdjX(int x) { return x + engine::Tables().page.AdjustX; }
 inline int AdjY(int y) { return y + engine::Tables().page.AdjustY; }
 
-int Conv240To400(int v);
-int Conv120To400(int v);
+using engine::Conv120To400;
+using engine::Conv240To400;
 
 // --- Emitters ---------------------------------------------------------------------------
 // Vector mode.

@@ -24,8 +24,6 @@ void ResetNpdlWriter() { W() = WriterState{}; }
 
 void ClearCache() { W().cache = AttrCache{}; }
 
-int Conv240To400(int v) { return engine::RoundOff(static_cast<float>(v) / 240.0f * 400.0f); }
-int Conv120To400(int v) { return engine::RoundOff(static_cast<float>(v) / 120.0f * 400.0f); }
 
 namespace {
 
