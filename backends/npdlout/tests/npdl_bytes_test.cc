@@ -323,4 +323,19 @@ TEST_F(NpdlBytes, UserDefinedCharactersAreRastersInTheirCells) {
   }
 }
 
+// The banner: its tray as the hopper itself, a blank one-dot sheet, then the job's paper
+// again; a tray of 10 or more prints nothing. KanjiCode goes out with every set-up.
+TEST_F(NpdlBytes, BannerAndKanjiCode) {
+  Init("[Banner]\nBannerTray=2\n[NPDL2]\nKanjiCode=1\n");
+  npdl::NpdlWriterOps().BannerPageOut();
+  EXPECT_EQ(Take(), kFs + "fPC2." + kFs + "e0,0." + kFs + "i1,1,0,1/1,1/1,1,400." +
+                        std::string("\0\x0c", 2) + kFs + "fPC1." + kFs + "fPA4.");
+  npdl::NpdlWriterOps().STD_Init();
+  const std::string setup = Take();
+  EXPECT_EQ(setup.substr(setup.size() - 8), kFs + "05F2-01");
+  Init("[Banner]\nBannerTray=10\n");
+  npdl::NpdlWriterOps().BannerPageOut();
+  EXPECT_EQ(Take(), "");
+}
+
 }  // namespace
