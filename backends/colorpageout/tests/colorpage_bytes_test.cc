@@ -329,6 +329,34 @@ TEST_F(ColourBytes, BitImagesSelectTheirRowsPalette) {
   EXPECT_EQ(Take(), G("0;300;300drE|300X|300Y|2;16;1;0bi{I") + std::string("\xff\x00", 2));
 }
 
+std::string g_log;
+void CaptureLog(const char* text, int) { g_log += text; }
+
+// The log lines name the palette numbers ("ﾊﾟﾚｯﾄ" in Shift-JIS), -1 with colour output off.
+TEST_F(ColourBytes, LogLinesNameThePalette) {
+  Init("");
+  Colours({{255, 0, 0}, {0, 0, 255}});
+  engine::FormCounts counts{};
+  counts.Line = 1;
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  engine::EngineTables& t = engine::Tables();
+  engine::LineRecord& l = t.line.rec[t.line.count++];
+  l = engine::LineRecord{};
+  l.Printable = 1, l.ColourKey = 1, l.X2 = 400;
+  engine::SetEngineLogSink(CaptureLog);
+  engine::State().trace_level = 5;
+  const std::string palette = "\xca\xdf\xda\xaf\xc4";
+  escpage::ColorPageWriterOps().Write_Line();
+  EXPECT_NE(g_log.find(palette + "[1]\r\n"), std::string::npos) << g_log;
+  g_log.clear();
+  engine::SetColourSwitch(0);
+  escpage::ColorPageWriterOps().Write_Line();
+  EXPECT_NE(g_log.find(palette + "[-1]\r\n"), std::string::npos) << g_log;
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  g_log.clear();
+}
+
 // A BMP file image: 40-byte head, the colour table, rows bottom-up.
 std::vector<uint8_t> Bmp(int width, int height, int bits, const std::vector<uint8_t>& table,
                          const std::vector<uint8_t>& rows) {

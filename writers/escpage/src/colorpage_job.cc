@@ -163,6 +163,28 @@ void BitmapColour() {
 
 void SetRasterColourRowCPN4(int32_t row) { C().raster_row = row; }
 
+int LogPalette(int what, int index) {
+  const engine::EngineTables& t = engine::Tables();
+  switch (what) {
+    case kLogSubjectLine:
+      return PaletteOf(t.line.rec[index].ColourKey, false);
+    case kLogSubjectFLine:
+      return PaletteOf(t.fline.rec[index].ColourKey, true);
+    case kLogSubjectBitmap:
+      return PaletteOf(C().raster_row, false);
+    // fText too names its entry for the current page.
+    case kText:
+      return PaletteOf(t.text.rec[index].ColourKey, false);
+    case kFText:
+      return PaletteOf(t.ftext.rec[index].ColourKey, false);
+    case kField:
+      return PaletteOf(t.field.rec[index].ColourKey, false);
+    case kMField:
+      return PaletteOf(t.mfield.rec[index].ColourKey, false);
+  }
+  return -1;
+}
+
 // --- Boxes ----------------------------------------------------------------------------------
 
 struct ColourBox {
@@ -212,7 +234,8 @@ void Write_BoxColorCPN4() {
     if (!b.Printable || !engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri)) continue;
     Log(5, kLogBox, b.X1 + p.AdjustX, b.Y1 + p.AdjustY, b.X2 + p.AdjustX, b.Y2 + p.AdjustY, b.Frame,
         b.Corners, b.CornerCut, b.CornerSize);
-    Log(5, kLogBox2, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint);
+    Log(5, kLogBox2Cpn4, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint,
+        PaletteOf(b.FrameColourKey, false), PaletteOf(b.FillColourKey, false));
     DrawColourBox({b.X1, b.Y1, b.X2, b.Y2, b.Corners, b.CornerSize, b.CornerCut, b.Paint, b.Frame,
                    b.Tint, b.LineType, b.LineWidth, b.WidthDirect, b.Spare3, b.Spare12,
                    PaletteOf(b.FrameColourKey, false), PaletteOf(b.FillColourKey, false)},
@@ -230,7 +253,8 @@ void Form_Write_BoxColorCPN4() {
     const engine::FBoxRecord& b = t.rec[i];
     Log(5, kLogFormBox, b.X1 + p.AdjustX, b.Y1 + p.AdjustY, b.X2 + p.AdjustX, b.Y2 + p.AdjustY,
         b.Frame, b.Corners, b.CornerCut, b.CornerSize);
-    Log(5, kLogFormBox2, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint);
+    Log(5, kLogFormBox2Cpn4, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint,
+        PaletteOf(b.FrameColourKey, true), PaletteOf(b.FillColourKey, true));
     DrawColourBox({b.X1, b.Y1, b.X2, b.Y2, b.Corners, b.CornerSize, b.CornerCut, b.Paint, b.Frame,
                    b.Tint, b.LineType, b.LineWidth, b.WidthDirect, 0, 0,
                    PaletteOf(b.FrameColourKey, true), PaletteOf(b.FillColourKey, true)},
@@ -252,6 +276,7 @@ int InitPrinterCPN4() {
   w.line_colour = LineColour;
   w.text_colour = TextColour;
   w.bitmap_colour = BitmapColour;
+  w.log_palette = LogPalette;
   ReadCpn4Settings();
   C().switch_held = false;
   return EscPageWriterOps().InitPrinterXXXX();

@@ -7,7 +7,10 @@ namespace escpage {
 
 void PutBitImageESCPAGE(int x, int y, int width, int height, uint8_t** blocks, int count,
                         int last_bytes, int block_bytes) {
-  Log(5, kLogBitmap, x, y, width, height);
+  if (W().log_palette)
+    Log(5, kLogBitmapCpn4, x, y, width, height, W().log_palette(kLogSubjectBitmap, 0));
+  else
+    Log(5, kLogBitmap, x, y, width, height);
   Gs("0;300;300drE");
   Gs(Fmt("%dX", To300(x)));
   Gs(Fmt("%dY", To300(y)));

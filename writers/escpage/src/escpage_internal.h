@@ -17,6 +17,9 @@ namespace escpage {
 
 using wc::Fmt;
 
+// Log subjects of WriterState::log_palette besides the text kinds.
+enum LogSubject { kLogSubjectLine = 10, kLogSubjectFLine = 11, kLogSubjectBitmap = 12 };
+
 struct WriterState {
   // [ESCPAGE] FrontProcess and EndProcess, kept for the back-end's life (every job enters and
   // leaves ESC/Page with them).
@@ -39,6 +42,9 @@ struct WriterState {
   void (*text_colour)(int kind, int index) = nullptr;
   // A bit image, after its position and before its data.
   void (*bitmap_colour)() = nullptr;
+  // The palette number the colour writer's log lines name (-1 with colour output off): of a
+  // text of a TextKind, or of one of the log subjects below. Null: the ESC/Page log lines.
+  int (*log_palette)(int what, int index) = nullptr;
 };
 WriterState& W();
 

@@ -168,7 +168,13 @@ void PutTextESCPAGE(int kind, int index, int half, int full, int pitch, int frac
                     const std::string& text, int x0, int y0, int gh, int gw) {
   TextObject o;
   if (!Object(kind, index, &o)) return;
-  Log(5, kLogText, text.c_str());
+  if (W().log_palette) {
+    static const char* const kTexts[] = {kLogTextCpn4, kLogFieldTextCpn4, kLogFTextCpn4,
+                                         kLogMFieldTextCpn4};
+    Log(5, kTexts[kind], text.c_str(), W().log_palette(kind, index));
+  } else {
+    Log(5, kLogText, text.c_str());
+  }
   const int W0 = Scale(engine::ConvFormTo300(o.size, 1), o.h);
   const int H0 = Scale(engine::ConvFormTo300(o.size, 1), o.v);
   const int V = H0;

@@ -158,8 +158,13 @@ void Write_LineESCPAGE() {
   for (int i = 0; t.rec && i < t.count; ++i) {
     const engine::LineRecord& l = t.rec[i];
     if (!l.Printable || !engine::PartMaskPrints(l.Tsuzuri, sizeof l.Tsuzuri)) continue;
-    Log(5, kLogLine, l.X1 + p.AdjustX, l.Y1 + p.AdjustY, l.X2 + p.AdjustX, l.Y2 + p.AdjustY,
-        l.WidthDirect, l.LineWidth, l.LineType, l.Spare3, l.Spare8);
+    if (W().log_palette)
+      Log(5, kLogLineCpn4, l.X1 + p.AdjustX, l.Y1 + p.AdjustY, l.X2 + p.AdjustX,
+          l.Y2 + p.AdjustY, l.WidthDirect, l.LineWidth, l.LineType, l.Spare3, 1,
+          W().log_palette(kLogSubjectLine, i));
+    else
+      Log(5, kLogLine, l.X1 + p.AdjustX, l.Y1 + p.AdjustY, l.X2 + p.AdjustX, l.Y2 + p.AdjustY,
+          l.WidthDirect, l.LineWidth, l.LineType, l.Spare3, l.Spare8);
     if (W().line_colour) W().line_colour(false, i);
     LinePattern(l.LineType);
     LineWidth(l.WidthDirect, l.LineWidth, l.Spare3);
@@ -172,8 +177,13 @@ void Form_Write_LineESCPAGE() {
   const engine::PageRecord& p = engine::Tables().page;
   for (int i = 0; t.rec && i < t.count; ++i) {
     const engine::FLineRecord& l = t.rec[i];
-    Log(5, kLogFormLine, l.X1 + p.AdjustX, l.Y1 + p.AdjustY, l.X2 + p.AdjustX, l.Y2 + p.AdjustY,
-        l.WidthDirect, l.LineWidth, l.LineType);
+    if (W().log_palette)
+      Log(5, kLogFormLineCpn4, l.X1 + p.AdjustX, l.Y1 + p.AdjustY, l.X2 + p.AdjustX,
+          l.Y2 + p.AdjustY, l.WidthDirect, l.LineWidth, l.LineType,
+          W().log_palette(kLogSubjectFLine, i));
+    else
+      Log(5, kLogFormLine, l.X1 + p.AdjustX, l.Y1 + p.AdjustY, l.X2 + p.AdjustX,
+          l.Y2 + p.AdjustY, l.WidthDirect, l.LineWidth, l.LineType);
     if (W().line_colour) W().line_colour(true, i);
     LinePattern(l.LineType);
     LineWidth(l.WidthDirect, l.LineWidth, 0);

@@ -35,6 +35,15 @@ TEXTS = [
     ("kLogNoRgbRow", "RGBﾗｲﾝﾊﾞｯﾌｧを確保できません"),
     ("kLogNoErrors", "RGB誤差格納エリアを確保できません"),
     ("kLogBadRows", "BMP(DIB)ﾌｧｲﾙ[%s]の画素ﾃﾞｰﾀが足りません\r\n"),
+    ("kLogLineCpn4", "<Line> 座標[(%d,%d)-(%d,%d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d] 線端[%d] 描画論理[%d] ﾊﾟﾚｯﾄ[%d]\r\n"),
+    ("kLogFormLineCpn4", "ﾌｫｰﾑ登録<Line> 座標[(%d,%d)-(%d,%d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d] ﾊﾟﾚｯﾄ[%d]\r\n"),
+    ("kLogBox2Cpn4", "      線幅[%d:%d] 線ﾊﾟﾀｰﾝ[%d] 塗ﾊﾟﾀｰﾝ[%d] 濃度[%d] 線ﾊﾟﾚｯﾄ[%d] 塗ﾊﾟﾚｯﾄ[%d]\r\n"),
+    ("kLogFormBox2Cpn4", "              線幅[%d:%d] 線ﾊﾟﾀｰﾝ[%d] 塗ﾊﾟﾀｰﾝ[%d] 濃度[%d] 線ﾊﾟﾚｯﾄ[%d] 塗ﾊﾟﾚｯﾄ[%d]\r\n"),
+    ("kLogTextCpn4", "出力文字列(Text)=[%s] ﾊﾟﾚｯﾄ=[%d]\r\n"),
+    ("kLogFieldTextCpn4", "出力文字列(Field)=[%s] ﾊﾟﾚｯﾄ=[%d]\r\n"),
+    ("kLogFTextCpn4", "出力文字列(fText)=[%s] ﾊﾟﾚｯﾄ=[%d]\r\n"),
+    ("kLogMFieldTextCpn4", "出力文字列(mField)=[%s] ﾊﾟﾚｯﾄ=[%d]\r\n"),
+    ("kLogBitmapCpn4", "ﾋﾞｯﾄﾏｯﾌﾟ印刷 x=[%d] y=[%d] w=[%d] h=[%d] ﾊﾟﾚｯﾄ=[%d]\r\n"),
 ]
 
 print("// Written by gen_escpage_texts.py: the ESC/Page writer's log texts in Shift-JIS.")
