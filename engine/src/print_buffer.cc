@@ -402,6 +402,9 @@ void JobSignal(int type) {
     const bool job_end = only_with_output && build.writer_job_end_at_switch;
     if (brackets || (only_with_output && !job_end)) FlushEscBuff();
     if (job_end && output) WriterD_JobEnd(2);
+    const JobSignalVariant::OwnDocumentJobEnd& own = build.own_document_job_end;
+    if ((own.types & (1u << type)) && (output || !own.after_output_only))
+      StepOwnDocument(WriterJobEndOnSwitch);
     PmEndJob();
     DeletePrinterDC();
     job.document_started = false;

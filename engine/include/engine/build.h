@@ -173,6 +173,14 @@ struct JobSignalVariant {
   // RPDL's type-0 reset of its form-store state is its descriptor's after_job_signal, which
   // runs after all of this.
   bool writer_job_end_own_document = false;
+  // The writer's JobEndOnSwitch at the signal types whose bit (1 << type) is set, only for a
+  // job that produced output when `after_output_only`: a document of its own outside job
+  // spool mode, into the open document (flushed) in job spool mode. PRESCRIBE: the leave
+  // sequence at a printer switch after output.
+  struct OwnDocumentJobEnd {
+    unsigned types = 0;
+    bool after_output_only = true;
+  } own_document_job_end;
   // Under writer page brackets the job end sends the writer's D_JobEnd(1) after the page end
   // and the banner; false: the batch end (BatchEnd) is the writer's whole job end.
   bool brackets_writer_job_end = true;
@@ -492,8 +500,13 @@ const EngineBuild& NpdlBuild();
 // with the newer build's colour rows, colour attributes and colour pictures, the rows page data
 // adds dropped after every batch and stack output.
 const EngineBuild& ColorPageBuild();
+// The PRESCRIBE build, carried by prescribeout (build_prescribe.cc): the ESC/Page build with
+// the reference form reader, the writer's job end at "/{ENDDOC}" and, at a printer switch
+// after output, the writer's leave sequence in a document of its own.
+const EngineBuild& PrescribeBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "pcl5", "escpage",
-// "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage"); null for an unknown name.
+// "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage", "prescribe"); null for an unknown
+// name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.

@@ -164,6 +164,7 @@ const std::vector<Language>& Languages() {
       {"npdl", DecodeNpdl},
       {"rpdl", DecodeRpdl},
       {"pcl5", DecodePcl5},
+      {"prescribe", DecodePrescribe},
   };
   return languages;
 }

@@ -505,8 +505,9 @@ const OrderCase kNpdl[] = {
       "EndDocument"}},
 };
 
-// PRESCRIBE and CAPPL: the ESC/Page loops with a writer job end that always runs (the switch
-// back to the former emulation), in a document of its own outside job spool mode.
+// PRESCRIBE and CAPPL: the ESC/Page loops with the writer's job end (the switch back to the
+// former emulation) in a document of its own outside job spool mode, also at "/{ENDDOC}" and
+// (the writer's JobEndOnSwitch) at a printer switch after output.
 const OrderCase kPrescribe[] = {
     {"JobEndOwnDocument", "prescribe", kPageSpool, 1, 1, kOnePageJob,
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
@@ -518,6 +519,27 @@ const OrderCase kPrescribe[] = {
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
       "/{ENDDOC}", "D_JobEnd 2", "Start_End_Signal 1", "D_JobEnd 1"}},
+    {"EndDocPageSpool", "prescribe", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{ENDDOC}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "/{ENDDOC}", "D_JobEnd 2", "Start_End_Signal 1",
+      "StartDocument", "D_JobEnd 1", "EndDocument"}},
+    // A printer switch after output leaves PRESCRIBE, in a document of its own outside job
+    // spool mode; without output it sends nothing.
+    {"SwitchAfterOutputPageSpool", "prescribe", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "switch"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 2", "StartDocument", "JobEndOnSwitch",
+      "EndDocument"}},
+    {"SwitchAfterOutputJobSpool", "prescribe", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "switch"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 2", "JobEndOnSwitch"}},
+    {"SwitchWithoutOutput", "prescribe", kPageSpool, 1, 1, {"init", "start", "form", "switch"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "Start_End_Signal 2"}},
 };
 const OrderCase kCappl[] = {
     {"JobEndOwnDocument", "cappl", kPageSpool, 1, 1, kOnePageJob,
@@ -755,7 +777,8 @@ const std::set<std::string> kFraming = {
     "InitPrinterXXXX", "STD_Init",      "FormRegistStart", "Page_Start",
     "Page_Out",        "Page_End",      "BatchEnd",        "STD_End",
     "FormRegistEnd",   "BannerPageOut", "D_JobEnd",        "D_Eject",
-    "Pctl_Feed",          "StartDocument", "EndDocument",     "Start_End_Signal"};
+    "Pctl_Feed",          "StartDocument", "EndDocument",     "Start_End_Signal",
+    "JobEndOnSwitch"};
 
 // One trace line as a row shows it: the operation, with the arguments that tell the order
 // (the part and copy of a page, the type of a job end or signal), or a command's verb.
@@ -891,8 +914,7 @@ INSTANTIATE_TEST_SUITE_P(PsReference, CallOrder, ::testing::ValuesIn(Under("ps",
 // Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Rpdl, CallOrder, ::testing::ValuesIn(kRpdl), CaseName);
 INSTANTIATE_TEST_SUITE_P(Npdl, CallOrder, ::testing::ValuesIn(kNpdl), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Prescribe, CallOrder, ::testing::ValuesIn(kPrescribe),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Prescribe, CallOrder, ::testing::ValuesIn(kPrescribe), CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Cappl, CallOrder, ::testing::ValuesIn(kCappl), CaseName);
 INSTANTIATE_TEST_SUITE_P(EscPageColour, CallOrder, ::testing::ValuesIn(kEscPageColour),
                          CaseName);

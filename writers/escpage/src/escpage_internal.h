@@ -81,7 +81,19 @@ void Form_Write_LineESCPAGE();
 void Write_BoxESCPAGE();
 void Form_Write_BoxESCPAGE();
 
-// Texts and fields (escpage_text.cc).
+// Texts and fields (escpage_text.cc). The field and text operations end in a string writer,
+// with or without the ESC/Page attribute commands before it (PRESCRIBE gives its own writer
+// and sends its attributes there).
+struct TextSink {
+  PutTextFn put;
+  bool attributes;
+};
+// ASCII 0x21..0x7E to its full-width Shift-JIS character, a full-width blank for others.
+int AsciiToZenESCPAGE(int c);
+void PageTextsWith(const TextSink& sink);  // the printable Texts of the stack position
+void FormTextsWith(const TextSink& sink);  // the fTexts
+void D_FieldSubWith(const TextSink& sink, int field, int slot, int repeat);
+void D_MFieldSubWith(const TextSink& sink, int mfield, int slot, int line);
 void D_TextESCPAGE();
 void Form_Write_TextESCPAGE();
 void D_FieldBeginESCPAGE();

@@ -318,7 +318,7 @@ void PutTextESCPAGE(int kind, int index, int half, int full, int pitch, int frac
 namespace {
 
 template <class R>
-void TextObjects(const engine::Table<R>& t, int kind, bool masked) {
+void TextObjects(const TextSink& sink, const engine::Table<R>& t, int kind, bool masked) {
   const engine::PageRecord& p = engine::Tables().page;
   for (int i = 0; t.rec && i < t.count; ++i) {
     const R& r = t.rec[i];
@@ -327,27 +327,38 @@ void TextObjects(const engine::Table<R>& t, int kind, bool masked) {
         continue;
     }
     TextObject o = Common(r);
-    SetCharAttr(o);
-    if (W().text_colour) W().text_colour(kind, i);
+    if (sink.attributes) {
+      SetCharAttr(o);
+      if (W().text_colour) W().text_colour(kind, i);
+    }
     Cells cells = CellsOf(o);
     int length = To300(o.vertical ? o.end - o.y : o.end - o.x);
     int p1 = 0, p2 = 0;
     std::string text(r.Text, strnlen(r.Text, sizeof r.Text));
     engine::GetTextMojikanPitch(kind == kFText, i, text.c_str(), length, cells.half, cells.full,
                                 cells.height, &p1, &p2);
-    PutTextESCPAGE(kind, i, cells.half, cells.full, p1, p2, text, To300(p.AdjustX),
-                   To300(p.AdjustY), cells.glyph_h, cells.glyph_w);
+    sink.put(kind, i, cells.half, cells.full, p1, p2, text, To300(p.AdjustX), To300(p.AdjustY),
+             cells.glyph_h, cells.glyph_w);
   }
 }
 
+constexpr TextSink kEscPageSink{PutTextESCPAGE, true};
+
 }  // namespace
+
+int AsciiToZenESCPAGE(int c) { return AsciiToZen(c); }
+
+void PageTextsWith(const TextSink& sink) { TextObjects(sink, engine::Tables().text, kText, true); }
+void FormTextsWith(const TextSink& sink) {
+  TextObjects(sink, engine::Tables().ftext, kFText, false);
+}
 
 void D_TextESCPAGE() {
   const auto& t = engine::Tables().text;
   if (t.count <= 0) return;
   Gs("1pmP");
   Gs(Fmt("%dtsE", 1));
-  TextObjects(t, kText, true);
+  TextObjects(kEscPageSink, t, kText, true);
   Gs(Fmt("%dtsE", 0));
 }
 
@@ -356,7 +367,7 @@ void Form_Write_TextESCPAGE() {
   if (t.count <= 0) return;
   Gs("1pmP");
   Gs(Fmt("%dtsE", 1));
-  TextObjects(t, kFText, false);
+  TextObjects(kEscPageSink, t, kFText, false);
   Gs(Fmt("%dtsE", 0));
 }
 
@@ -379,6 +390,14 @@ std::string SlotText(const char* s) {
 }  // namespace
 
 void D_FieldSubESCPAGE(int field, int slot, int repeat) {
+  D_FieldSubWith(kEscPageSink, field, slot, repeat);
+}
+
+void D_MFieldSubESCPAGE(int mfield, int slot, int line) {
+  D_MFieldSubWith(kEscPageSink, mfield, slot, line);
+}
+
+void D_FieldSubWith(const TextSink& sink, int field, int slot, int repeat) {
   const engine::EngineTables& t = engine::Tables();
   const engine::EngineState& st = engine::State();
   if (!t.field.rec || field < 0 || field >= t.field.count) return;
@@ -388,8 +407,10 @@ void D_FieldSubESCPAGE(int field, int slot, int repeat) {
   std::string text = SlotText(st.pFieldBuff[slot]->str);
   TextObject o;
   Object(kField, field, &o);
-  SetCharAttr(o);
-  if (W().text_colour) W().text_colour(kField, field);
+  if (sink.attributes) {
+    SetCharAttr(o);
+    if (W().text_colour) W().text_colour(kField, field);
+  }
   Cells cells = CellsOf(o);
   const int full = cells.full;
   int half = cells.half, length;
@@ -409,11 +430,11 @@ void D_FieldSubESCPAGE(int field, int slot, int repeat) {
     int off = To300(f.RepeatPitch) * repeat + To300(engine::ScaleByFieldRatio(f, repeat));
     (f.RepeatDir ? y0 : x0) += off;
   }
-  PutTextESCPAGE(kField, field, half, 2 * cells.half, p1, p2, text, x0, y0, cells.glyph_h,
+  sink.put(kField, field, half, 2 * cells.half, p1, p2, text, x0, y0, cells.glyph_h,
                  cells.glyph_w);
 }
 
-void D_MFieldSubESCPAGE(int mfield, int slot, int line) {
+void D_MFieldSubWith(const TextSink& sink, int mfield, int slot, int line) {
   const engine::EngineTables& t = engine::Tables();
   const engine::EngineState& st = engine::State();
   if (!t.mfield.rec || mfield < 0 || mfield >= t.mfield.count) return;
@@ -423,8 +444,10 @@ void D_MFieldSubESCPAGE(int mfield, int slot, int line) {
   std::string text = SlotText(st.mfield_buffers[slot].str);
   TextObject o;
   Object(kMField, mfield, &o);
-  SetCharAttr(o);
-  if (W().text_colour) W().text_colour(kMField, mfield);
+  if (sink.attributes) {
+    SetCharAttr(o);
+    if (W().text_colour) W().text_colour(kMField, mfield);
+  }
   Cells cells = CellsOf(o);
   int half = cells.half, length;
   if (o.vertical) {
@@ -446,7 +469,7 @@ void D_MFieldSubESCPAGE(int mfield, int slot, int line) {
     x0 = To300(ax + term) + dx;
     y0 = To300(ay) + dy;
   }
-  PutTextESCPAGE(kMField, mfield, half, 2 * cells.half, p1, p2, text, x0, y0, cells.glyph_h,
+  sink.put(kMField, mfield, half, 2 * cells.half, p1, p2, text, x0, y0, cells.glyph_h,
                  cells.glyph_w);
 }
 

@@ -83,6 +83,8 @@ struct Language {
 const std::vector<Language>& Languages();
 const Language* FindLanguage(const std::string& name);
 
+// PRESCRIBE 2 at 300 dpi (src/prescribe.cc).
+Decoded DecodePrescribe(const std::string& stream);
 // ESC/Page at 300 dpi (src/escpage.cc), colour ESC/Page included.
 Decoded DecodeEscPage(const std::string& stream);
 // LIPS IV (src/lips4.cc): on A4 paper at the job header's resolution (300 without one), or

@@ -1,0 +1,361 @@
+// The PRESCRIBE writer's bytes, operation by operation, on tables made by hand: the job
+// set-up (paper, cassette, bin, duplex, staple), the job end, the emitter tables, the text
+// command's quote splits and kanji shift codes, boxes, and the text attributes. Each row's
+// expected bytes are written out in full.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "engine/print_job.h"
+#include "engine/settings.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "escpage/prescribe_writer.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+std::string g_bytes;
+bool Capture(int length, const void* bytes) {
+  g_bytes.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+  return true;
+}
+
+const char kSetupTail[] = "UNIT D;STR 300;SRO 1;";
+
+class PrescribeBytes : public paxtest::HomeTest {
+ protected:
+  void SetUp() override {
+    build_ = engine::PrescribeBuild();
+    build_.route_print_buffer = Capture;
+    descriptor_.build = &build_;
+    descriptor_.writer = &prescribe::PrescribeWriterOps();
+    engine::RegisterBackend(&descriptor_);
+    engine::State().PrintBuff = line_;
+    prescribe::ResetPrescribeWriter();
+    engine::PageRecord p{};
+    p.Size = 2;
+    p.Duplex = p.OutputBin = p.Staple = p.Punch = -1;
+    engine::Tables().page = p;
+    engine::Job().overrides = engine::JobOverrides{};
+    g_bytes.clear();
+  }
+  void TearDown() override {
+    engine::FreeFormTables();
+    engine::Tables().page = engine::PageRecord{};
+    engine::State().PrintBuff = nullptr;
+    engine::RegisterBackend(nullptr);
+    prescribe::ResetPrescribeWriter();
+  }
+  void Init(const std::string& ini, const std::string& sources = "") {
+    home.WriteIni("QZREPORT.INI", "[SpoolMode]\nMode=1\n" + ini);
+    home.WriteIni("QZRSRCDV.INI", sources);
+    ASSERT_EQ(W().InitPrinterXXXX(), 1);
+    g_bytes.clear();
+  }
+  const engine::WriterOps& W() { return prescribe::PrescribeWriterOps(); }
+  std::string Take() {
+    std::string s = g_bytes;
+    g_bytes.clear();
+    return s;
+  }
+  engine::EngineBuild build_;
+  engine::BackendDescriptor descriptor_;
+  char line_[256] = {};
+};
+
+TEST_F(PrescribeBytes, DefaultJobStartAndItsLeave) {
+  Init("");
+  W().STD_Init();
+  EXPECT_EQ(Take(), std::string("!R!SEM 12;SPSZ 0,0;SPSZ 8,0;SPO P;") + kSetupTail);
+  // Once per switch; the eject repeats the set-up without it.
+  W().STD_Init();
+  EXPECT_EQ(Take().substr(0, 7), "SEM 12;");
+  W().D_Eject();
+  EXPECT_EQ(Take(), std::string("SEM 12;SPSZ 0,0;SPSZ 8,0;SPO P;") + kSetupTail);
+  W().D_JobEnd(0);
+  EXPECT_EQ(Take(), "");
+  W().D_JobEnd(1);
+  EXPECT_EQ(Take(), "RES;DELM ZEV;EXIT;");
+  // A job that never switched leaves nothing behind.
+  W().D_JobEnd(1);
+  EXPECT_EQ(Take(), "");
+}
+
+TEST_F(PrescribeBytes, PaperCassetteAndOutput) {
+  const std::string map = "[PRESCRIBE2]\nPaperDev0=1\nPaperDev1=2\n";
+  struct Row {
+    const char* name;
+    std::string ini;
+    int size, landscape, reduce, tray, bin, duplex, staple, punch;
+    std::string want;  // between "SEM 12;" and the units
+  } rows[] = {
+      {"TraySelect0", "", 2, 0, 0, 1, -1, -1, -1, -1, "CASS 2;SPSZ 0,0;SPSZ 8,0;SPO P;"},
+      {"TraySelect1", "[PRESCRIBE2]\nTraySelect=1\n", 2, 0, 0, 1, -1, -1, -1, -1,
+       "SPSZ 0,0;SPSZ 8,0;CASS 2;SPO P;"},
+      {"Reduce5NoSize", "", 2, 1, 5, 1, -1, -1, -1, -1, "CASS 2;SPO L;"},
+      {"Reduce5TraySelect", "[PRESCRIBE2]\nTraySelect=1\n", 2, 0, 5, 1, -1, -1, -1, -1,
+       "CASS 2;SPO P;"},
+      {"Reduce1", "", 4, 0, 1, 0, -1, -1, -1, -1, "CASS 1;SPSZ 0,0;SPSZ 24,0;SPO P;"},
+      // Past the tables: A4, and a reduce kind above 5 keeps the paper size.
+      {"OutOfTables", "", 12, 0, 9, 0, -1, -1, -1, -1, "CASS 1;SPSZ 0,0;SPSZ 8,0;SPO P;"},
+      {"PastTheMapTakesEntry0", "", 3, 0, 0, 40, -1, -1, -1, -1,
+       "CASS 1;SPSZ 0,0;SPSZ 10,0;SPO P;"},
+      {"NegativeTray", "", 6, 0, 0, -3, -1, -1, -1, -1, "CASS 1;SPSZ 0,0;SPSZ 6,0;SPO P;"},
+      {"DuplexLandscape", "", 2, 1, 0, 0, -1, 1, -1, -1, "CASS 1;SPSZ 0,0;SPSZ 8,0;SPO L;DUPX 1;"},
+      {"DuplexPortrait", "", 2, 0, 0, 0, -1, 1, -1, -1, "CASS 1;SPSZ 0,0;SPSZ 8,0;SPO P;DUPX 2;"},
+      {"StapleBin2", "", 2, 0, 0, 0, 2, -1, 2, -1, "CASS 1;SPSZ 0,0;SPSZ 8,0;SPO P;STAK 2;"},
+      {"StapleBin3", "", 2, 0, 0, 0, 3, -1, 2, 1,
+       "CASS 1;SPSZ 0,0;SPSZ 8,0;SPO P;STAK 3;STPL 2;PNCH;"},
+      {"StackerSetting", "[PRESCRIBE2]\nPaperStacker=1\n", 2, 0, 0, 0, -1, 7, 9, 0,
+       "CASS 1;SPSZ 0,0;SPSZ 8,0;SPO P;STAK 1;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    prescribe::ResetPrescribeWriter();
+    Init(r.ini, map);
+    engine::PageRecord& p = engine::Tables().page;
+    p.Size = r.size, p.Landscape = r.landscape, p.ReduceKind = r.reduce, p.Tray = r.tray;
+    engine::JobOverrides& o = engine::Job().overrides;
+    o.output_bin = r.bin, o.duplex = r.duplex, o.staple = r.staple, o.punch = r.punch;
+    W().STD_Init();
+    EXPECT_EQ(Take(), "!R!SEM 12;" + r.want + kSetupTail);
+  }
+}
+
+TEST_F(PrescribeBytes, CassetteMapDefaultsAndTheForm) {
+  Init("");
+  struct Row {
+    int tray, code;
+  } rows[] = {{0, -1}, {1, 1}, {3, 3}, {4, -1}, {31, -1}, {32, -1}, {-1, -1}};
+  for (const Row& r : rows) EXPECT_EQ(prescribe::GetPaperSource(r.tray), r.code) << r.tray;
+  // The form's bin and duplex when the job asks for none.
+  engine::PageRecord& p = engine::Tables().page;
+  p.OutputBin = 3, p.Duplex = 2, p.Staple = 1;
+  W().STD_Init();
+  EXPECT_EQ(Take(),
+            std::string("!R!SEM 12;SPSZ 0,0;SPSZ 8,0;SPO P;STAK 3;DUPX 1;STPL 1;") + kSetupTail);
+}
+
+TEST_F(PrescribeBytes, BannerPage) {
+  const std::string row("RVCD 0;1,\0;ENDR;PAGE;", 21);
+  struct Row {
+    const char* ini;
+    std::string want;
+  } rows[] = {
+      {"BannerTray=2\n", "CASS 2;SPSZ 0,0;SPSZ 8,0;SPO P;" + row + "SPSZ 0,0;SPSZ 8,0;SPO P;"},
+      {"BannerTray=1\nBannerSize=4\nBannerOtherTray=3\n",
+       "CASS 1;SPSZ 0,0;SPSZ 9,0;SPO P;" + row + "CASS 3;SPSZ 0,0;SPSZ 8,0;SPO P;"},
+      {"BannerTray=1\nBannerSize=40\n",
+       "CASS 1;SPSZ 0,0;SPSZ 8,0;SPO P;" + row + "SPSZ 0,0;SPSZ 8,0;SPO P;"},
+      {"BannerTray=6\n", ""},
+  };
+  for (const Row& r : rows) {
+    Init(std::string("[Banner]\n") + r.ini);
+    W().BannerPageOut();
+    EXPECT_EQ(Take(), r.want) << r.ini;
+  }
+}
+
+TEST_F(PrescribeBytes, TextCommandSplitsAtQuotesAndShiftsKanji) {
+  struct Row {
+    int mode;
+    std::string text, want;
+  } rows[] = {
+      {12, "A\"B", "TEXT 'A\"',E;TEXT 'B',E;"},
+      {12, "ab'c", "TEXT \"ab'\",E;TEXT 'c',E;"},
+      {12,
+       "\x8a\xbf"
+       "A",
+       "TEXT '\x8a\xbf"
+       "A',E;"},
+      // Control bytes never reach the printer raw.
+      {12,
+       std::string("a\x01\x1b\x7f"
+                   "b",
+                   5),
+       "TEXT 'a   b',E;"},
+      {11,
+       "\x8a\xbf"
+       "A",
+       "TEXT '\x1bK"
+       "4A\x1bN"
+       "A'E;"},
+      {13, "A\x8a\xbf", "TEXT 'A\x1c&4A\x1c.'E;"},
+      {14, "\x8a\xbf", "TEXT '\x1ap4A\x1aq'E;"},
+      {15, std::string("a\x1f", 2), "TEXT 'a 'E;"},
+      // An IBM-extension code by the arithmetic rule.
+      {15, "\xfa\x40", "TEXT '\x1b$B\x93\x21\x1b(H'E;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    Init("[PRESCRIBE2]\nEmulationMode=" + std::to_string(r.mode) + "\n");
+    prescribe::PutTextCommandPRESCRIBE(r.text);
+    EXPECT_EQ(Take(), r.want);
+  }
+}
+
+// Mode 15's kanji bytes are what iconv's ISO-2022-JP gives between its shift codes.
+TEST_F(PrescribeBytes, Mode15KanjiAgreesWithIconv) {
+  PAXTEST_REQUIRE_TOOL("iconv");
+  paxtest::ToolResult r =
+      paxtest::RunTool({"iconv", "-f", "CP932", "-t", "ISO-2022-JP"}, std::string("\x8a\xbf"
+                                                                                  "A"));
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.out.substr(0, 3), "\x1b$B");
+  const std::string kanji = r.out.substr(3, r.out.find("\x1b(B") - 3);
+  Init("[PRESCRIBE2]\nEmulationMode=15\n");
+  prescribe::PutTextCommandPRESCRIBE(
+      "\x8a\xbf"
+      "A");
+  EXPECT_EQ(Take(), "TEXT '\x1b$B" + kanji + "\x1b(HA'E;");
+}
+
+TEST_F(PrescribeBytes, BoxesAndLines) {
+  Init("");
+  engine::FormCounts c{};
+  c.Box = 4, c.Line = 4, c.Text = 1, c.Field = 1, c.mField = 1;
+  ASSERT_TRUE(engine::AllocFormTables(c));
+  auto& boxes = engine::Tables().box;
+  auto add = [&](int x1, int y1, int x2, int y2) -> engine::BoxRecord& {
+    engine::BoxRecord& b = boxes.rec[boxes.count++];
+    b = engine::BoxRecord{};
+    b.Printable = 1;
+    b.X1 = x1, b.Y1 = y1, b.X2 = x2, b.Y2 = y2;
+    return b;
+  };
+  // 400 units = 300 dots.
+  engine::BoxRecord& grey = add(400, 400, 800, 1200);
+  grey.Paint = 17, grey.Tint = 25, grey.Frame = 1;
+  engine::BoxRecord& round = add(0, 0, 800, 400);
+  round.Frame = 1, round.Corners = 15, round.CornerSize = 800, round.LineType = 3;
+  engine::BoxRecord& plain = add(0, 0, 400, 400);
+  plain.Paint = 8, plain.LineType = 3;
+  add(0, 0, 4, 4);   // neither fill nor outline
+  W().Write_Line();  // no lines: nothing
+  EXPECT_EQ(Take(), "");
+  auto& lines = engine::Tables().line;
+  auto line = [&](int type, int width) {
+    engine::LineRecord& l = lines.rec[lines.count++];
+    l = engine::LineRecord{};
+    l.Printable = 1;
+    l.X1 = 0, l.Y1 = 400, l.X2 = 400, l.Y2 = 400, l.LineType = type, l.LineWidth = width;
+  };
+  line(3, 2), line(0, 2), line(3, 2), line(9, 40);
+  W().Write_Line();
+  EXPECT_EQ(Take(),
+            "GPAT 0.00;SCAP 2;SLJN 2;"
+            "NEWP;DPAT 2;SPD 2;PMZP 0,300;PDZP 300,300;STRK;"
+            "MAP 0,300;DRP 300,0;"
+            "NEWP;PMZP 0,300;PDZP 300,300;STRK;"
+            "SPD 1;MAP 0,300;DRP 300,0;");  // pattern 9 is solid, width code 40 one dot
+  W().Page_Out();
+  const std::string page = Take();
+  const std::string want_boxes =
+      "GPAT 0.00;SIMG 3;SCAP 2;"
+      "NEWP;DPAT 1;SPD 1;PMZP 300,300;PDRP 300,0,0,600,-300,0;CLSP;"
+      "SCG;GPAT 0.25;FILL 1;RPG;STRK;GPAT 0.00;"
+      // Four arcs of half the shorter side (150), the radius of 600 limited.
+      "NEWP;DPAT 2;PMZP 150,0;PARC 150,150,150,90,180;PARC 150,150,150,180,270;"
+      "PARC 450,150,150,270,0;PARC 450,150,150,0,90;CLSP;STRK;"
+      "NEWP;PMZP 0,0;PDRP 300,0,0,300,-300,0;CLSP;PAT 5;FILL 1;GPAT 0.00;";
+  EXPECT_NE(page.find(want_boxes), std::string::npos) << page;
+  EXPECT_EQ(page.substr(0, 12), "AMCR T,ZEV;G");
+  EXPECT_EQ(page.substr(page.size() - 5), "PAGE;");
+}
+
+TEST_F(PrescribeBytes, FillPatternTable) {
+  Init("");
+  engine::FormCounts c{};
+  c.Box = 1, c.Text = 1, c.Field = 1, c.mField = 1;
+  ASSERT_TRUE(engine::AllocFormTables(c));
+  struct Row {
+    int paint;
+    std::string fill;
+  } rows[] = {{8, "PAT 5;"},  {10, "GPAT 1.0000;"}, {17, "GPAT 0.30;"},
+              {23, "PAT 2;"}, {30, "PAT 30;"},      {1, "PAT 1;"}};
+  for (const Row& r : rows) {
+    auto& t = engine::Tables().box;
+    t.count = 1;
+    t.rec[0] = engine::BoxRecord{};
+    t.rec[0].Printable = 1, t.rec[0].Paint = r.paint, t.rec[0].Tint = 30;
+    t.rec[0].X2 = t.rec[0].Y2 = 400;
+    W().Page_Out();
+    EXPECT_NE(Take().find("CLSP;" + r.fill + "FILL 1;"), std::string::npos) << r.paint;
+  }
+}
+
+class PrescribeText : public PrescribeBytes {
+ protected:
+  void Texts(int n) {
+    engine::FormCounts c{};
+    c.Text = n, c.Field = 1, c.mField = 1;
+    ASSERT_TRUE(engine::AllocFormTables(c));
+  }
+  engine::TextRecord& Add(const char* text, int size = 120) {
+    auto& t = engine::Tables().text;
+    engine::TextRecord& r = t.rec[t.count++];
+    r = engine::TextRecord{};
+    r.Printable = 1;
+    r.TateBaiNum = r.TateBaiDen = r.YokoBaiNum = r.YokoBaiDen = 1;
+    r.Size = size, r.X = 400, r.Y = 400, r.EndPos = 0;
+    snprintf(r.Text, sizeof r.Text, "%s", text);
+    return r;
+  }
+  std::string PageTexts() {
+    W().Page_Out();
+    std::string s = Take();
+    return s.substr(std::string("AMCR T,ZEV;").size(),
+                    s.size() - std::string("AMCR T,ZEV;PAGE;").size());
+  }
+};
+
+TEST_F(PrescribeText, FontCommandsOnceAndTheRatioLimited) {
+  Init("");
+  Texts(3);
+  Add("AB");
+  Add("C");
+  engine::TextRecord& wide = Add("D");
+  wide.YokoBaiNum = 4;  // cells 200 dots wide, 50 high
+  const std::string s = PageTexts();
+  // 12 pt = 50 dots; the first Text sets everything, the second nothing but its place.
+  EXPECT_EQ(s.find("GPAT 0.00;SIMG 4;DCT 0;SKFT 'TypeBankM-M',12.00,1.0,0.0;"
+                   "AKFT 'TypeBankM-M-Kana';SKCS 50.00,50.00;DELF 1000;"
+                   "SFNT 'TypeBankM-M-Hankaku',12.00,1000,277,1.0,0.0;SCS 25.00;"),
+            0u)
+      << s;
+  const size_t second = s.find("TEXT 'AB',E;") + 12;
+  EXPECT_EQ(s.substr(second, 4), "MAP ");
+  EXPECT_NE(s.find("SKFT 'TypeBankM-M',12.00,3.0,0.0;"), std::string::npos);
+  EXPECT_EQ(s.find("SKFT", s.find("SKFT") + 1), s.find("SKFT 'TypeBankM-M',12.00,3.0,0.0;"));
+}
+
+TEST_F(PrescribeText, BoldStrikesFourTimesAndOtherFontsTakeFont0) {
+  Init("");
+  Texts(2);
+  engine::TextRecord& bold = Add("X", 264);  // 110 dots: a step of 2 dots
+  bold.Bold = 1;
+  bold.ZenFont = 5;
+  const std::string s = PageTexts();
+  size_t n = 0;
+  for (size_t at = s.find("TEXT 'X',E;"); at != std::string::npos;
+       at = s.find("TEXT 'X',E;", at + 1))
+    ++n;
+  EXPECT_EQ(n, 4u) << s;
+  EXPECT_NE(s.find("SKFT 'TypeBankM-M',26.40"), std::string::npos);
+  // The strikes step along x from the first place.
+  const size_t map = s.find("MAP ");
+  const int x = atoi(s.c_str() + map + 4);
+  const int y = atoi(s.c_str() + s.find(',', map) + 1);
+  EXPECT_NE(s.find("MAP " + std::to_string(x + 2) + "," + std::to_string(y) + ";TEXT"),
+            std::string::npos);
+  EXPECT_NE(s.find("MAP " + std::to_string(x + 6) + "," + std::to_string(y) + ";TEXT"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The PRESCRIBE writer's job, page and device control: the [PRESCRIBE2] settings, the
+// cassette map, the switch into PRESCRIBE and back, the job set-up (emulation, paper,
+// cassette, orientation, bin, duplex, staple, punch, units), the overlay macro ZEV, the page,
+// the banner page, the job end and the writer's operation table.
+#include "engine/barcode_field.h"
+#include "engine/field_output.h"
+#include "engine/pictures.h"
+#include "engine/print_job.h"
+#include "engine/qr_code.h"
+#include "engine/underline.h"
+#include "platform/profile.h"
+#include "prescribe_internal.h"
+#include "writercommon/paper_source.h"
+
+namespace prescribe {
+
+WriterState& W() {
+  static WriterState state;
+  return state;
+}
+
+void ResetPrescribeWriter() {
+  W() = WriterState{};
+  ResetTextCaches();
+}
+
+namespace {
+
+constexpr const char* kIni = "QZREPORT.INI";
+constexpr const char* kSection = "PRESCRIBE2";
+
+template <class... A>
+void Log(int level, const char* fmt, A... a) {
+  engine::EngineLog(level, fmt, a...);
+}
+
+// Page record size number 0..8 to the "SPSZ" code; other numbers print A4.
+int PaperCode(int size) {
+  static const int kPaper[] = {14, 13, 8, 10, 9, 11, 6, 10, 10};
+  return size >= 0 && size <= 8 ? kPaper[size] : 8;
+}
+
+// Reduce kind to the "SPSZ" code in place of the paper's: 0 (and kinds past the table) keep
+// the paper size, -1 sends no size at all.
+int ReducedCode(int size, int reduce) {
+  static const int kReduce[] = {0, 24, 23, 21, 20, -1};
+  if (reduce <= 0 || reduce > 5) return PaperCode(size);
+  return kReduce[reduce];
+}
+
+void SelectCassettePRESCRIBE(int tray) {
+  const int code = GetPaperSource(tray);
+  if (code >= 0 && code <= 4) Cmd(Fmt("CASS %d;", code));
+}
+
+void Orientation(int landscape) { Cmd(landscape ? "SPO L;" : "SPO P;"); }
+
+void PaperSize(int code) {
+  Cmd(Fmt("SPSZ %d,%d;", 0, 0));
+  Cmd(Fmt("SPSZ %d,%d;", code, 0));
+}
+
+int InitPrinterPRESCRIBE2() {
+  WriterState& w = W();
+  GetPaperSourceInfo();
+  w.emulation_mode = plat::GetProfileInt(kIni, kSection, "EmulationMode", 12);
+  w.paper_stacker = plat::GetProfileInt(kIni, kSection, "PaperStacker", 0);
+  w.text_adjust = plat::GetProfileInt(kIni, kSection, "TextAdjust", 0);
+  w.tray_select = plat::GetProfileInt(kIni, kSection, "TraySelect", 0);
+  w.use_ibm_ext = -1;
+  w.switched = false;
+  Log(5, "<InitPrinterPRESCRIBE2> EmulationMode=[%d]\r\n", w.emulation_mode);
+  return 1;
+}
+
+void EnterPRESCRIBE() {
+  WriterState& w = W();
+  if (w.switched) return;
+  Cmd("!R!");
+  w.switched = true;
+}
+
+void LeavePRESCRIBE() {
+  Cmd("RES;");
+  Cmd(Fmt("DELM %s;", kMacro));
+  Cmd("EXIT;");
+  W().switched = false;
+}
+
+void SelectOutputDevice(int bin, int duplex, int landscape, int staple, int punch) {
+  const engine::PageRecord& p = engine::Tables().page;
+  Log(5, "SelectOutputDevice(%d,%d,%d,%d,%d)", bin, duplex, landscape, staple, punch);
+  if (bin < 0) bin = p.OutputBin;
+  if (bin < 0) bin = W().paper_stacker;
+  if (duplex == -1) duplex = p.Duplex;
+  if (staple == -1) staple = p.Staple;
+  if (punch == -1) punch = p.Punch;
+  if (bin >= 1 && bin <= 3) Cmd(Fmt("STAK %d;", bin));
+  if (duplex >= 0 && duplex <= 3) {
+    static const int kPortrait[] = {0, 2, 1, 1}, kLandscape[] = {0, 1, 2, 2};
+    Cmd(Fmt("DUPX %d;", landscape ? kLandscape[duplex] : kPortrait[duplex]));
+  }
+  if (staple >= 0 && staple <= 3 && bin == 3) Cmd(Fmt("STPL %d;", staple));
+  if (punch == 1) Cmd("PNCH;");
+}
+
+// The set-up the job start and the eject share.
+void PageSetup() {
+  const engine::PageRecord& p = engine::Tables().page;
+  const engine::JobOverrides& o = engine::Job().overrides;
+  Cmd(Fmt("SEM %d;", W().emulation_mode));
+  SetPaperPRESCRIBE(p.Size, p.Landscape, p.ReduceKind, p.Tray);
+  SelectOutputDevice(o.output_bin, o.duplex, p.Landscape, o.staple, o.punch);
+  Cmd(Fmt("UNIT %c;", 'D'));
+  Cmd(Fmt("STR %d;", 300));
+  Cmd(Fmt("SRO %d;", 1));
+}
+
+void STD_InitPRESCRIBE() {
+  EnterPRESCRIBE();
+  PageSetup();
+}
+
+void D_EjectPRESCRIBE() { PageSetup(); }
+
+void FormRegistStartPRESCRIBE() {
+  Cmd(Fmt("DELM %s;", kMacro));
+  Cmd(Fmt("MCRO %s;", kMacro));
+  Form_Write_LinePRESCRIBE();
+  Form_Write_BoxPRESCRIBE();
+  Form_Write_TextPRESCRIBE();
+  Cmd("ENDM;");
+}
+
+void FormRegistEnd() {}
+
+void Page_OutPRESCRIBE() {
+  Cmd(Fmt("AMCR T,%s;", kMacro));
+  engine::DrawUnderLine();
+  Write_LinePRESCRIBE();
+  Write_BoxPRESCRIBE();
+  D_TextPRESCRIBE();
+  engine::FieldsOut();
+  engine::D_Bitmap();
+  engine::GetBarcodeImage(300);
+  engine::MFieldsOut();
+  Cmd("PAGE;");
+}
+
+void STD_EndPRESCRIBE() { Cmd("AMCR D;"); }
+
+int BannerInt(const char* key, int def) { return plat::GetProfileInt(kIni, "Banner", key, def); }
+
+void BannerPageOut() {
+  const engine::PageRecord& p = engine::Tables().page;
+  const int tray = BannerInt("BannerTray", 1), other = BannerInt("BannerOtherTray", -1);
+  const int size = BannerInt("BannerSize", -1);
+  Log(5, "BannerPageOut Tray=[%d] Other=[%d]\r\n", tray, other);
+  if (tray >= 6) return;
+  SetPaperPRESCRIBE(size == -1 ? p.Size : size, p.Landscape, p.ReduceKind, tray);
+  Cmd(Fmt("RVCD %d;", 0));
+  static const char kRow[4] = {'1', ',', '\0', ';'};  // one row of one white byte
+  Bytes(kRow, sizeof kRow);
+  Cmd("ENDR;");
+  Cmd("PAGE;");
+  SetPaperPRESCRIBE(p.Size, p.Landscape, p.ReduceKind, other == -1 ? p.Tray : other);
+}
+
+// Kind 1: the engine gives the job end its document (outside job spool mode) and calls it only
+// for a job that switched. Kind 2 ("/{ENDDOC}"): the leave sequence closes the document.
+void D_JobEndPRESCRIBE(int kind) {
+  if (kind == 1) {
+    if (W().switched) LeavePRESCRIBE();
+    return;
+  }
+  if (kind != 2) return;
+  if (engine::IsJobSpoolMode()) {
+    LeavePRESCRIBE();
+    engine::EndDocument();
+    return;
+  }
+  engine::StartDocument();
+  LeavePRESCRIBE();
+  engine::EndDocument();
+}
+
+// The printer switch after output: the leave sequence, in the document the engine gives it.
+void LeaveAtSwitch() {
+  if (W().switched) LeavePRESCRIBE();
+}
+
+void D_GetResolutionPRESCRIBE(int* x, int* y) {
+  if (x) *x = 300;
+  if (y) *y = 300;
+}
+
+}  // namespace
+
+void SetPaperPRESCRIBE(int size, int landscape, int reduce, int tray) {
+  const int code = ReducedCode(size, reduce);
+  if (W().tray_select == 0) {
+    SelectCassettePRESCRIBE(tray);
+    if (code != -1) PaperSize(code);
+  } else if (code != -1) {
+    PaperSize(code);
+    SelectCassettePRESCRIBE(tray);
+  } else {
+    SelectCassettePRESCRIBE(tray);
+  }
+  Orientation(landscape);
+}
+
+void GetPaperSourceInfo() {
+  WriterState& w = W();
+  Log(5, "GetPaperSourceInfo() enter");
+  for (int& e : w.tray_map) e = -1;
+  wc::PaperDevTable t = wc::ReadPaperDevTable(
+      kSection, kTrayKeys, {-1, 1, 2, 3},
+      [](const char* key, int v) { Log(5, "Dev Key[%s] Result[%d] ", key, v); });
+  if (t.defaulted) Log(5, "Paper Device info is not specify");
+  w.keys_read = static_cast<int>(t.codes.size());
+  for (int n = 0; n < w.keys_read && n < kTrayKeys; ++n) w.tray_map[n] = t.codes[n];
+}
+
+int GetPaperSource(int tray) {
+  const WriterState& w = W();
+  // Entry 0 for a tray past the keys read, and never a read outside the 32 entries.
+  const int idx = tray < 0 || tray >= kTrayKeys || tray > w.keys_read ? 0 : tray;
+  const int ret = w.tray_map[idx];
+  Log(5, "GetPaperSource() enter => idx[%d] Ret[%d] \n", tray, ret);
+  return ret;
+}
+
+const engine::WriterOps& PrescribeWriterOps() {
+  static const engine::WriterOps ops = [] {
+    engine::WriterOps o;
+    o.D_FieldBegin = D_FieldBeginPRESCRIBE;
+    o.D_FieldSubXXXX = D_FieldSubPRESCRIBE;
+    o.D_MFieldSubXXXX = D_MFieldSubPRESCRIBE;
+    o.D_FieldEnd = [] {};
+    o.D_BitmapXXXX = D_BitmapPRESCRIBE;
+    o.Write_Line = Write_LinePRESCRIBE;
+    o.InitPrinterXXXX = InitPrinterPRESCRIBE2;
+    o.STD_Init = STD_InitPRESCRIBE;
+    o.FormRegistStart = FormRegistStartPRESCRIBE;
+    o.Page_Out = Page_OutPRESCRIBE;
+    o.QrCopyStep = engine::QrCopyPicturesStep;
+    o.STD_End = STD_EndPRESCRIBE;
+    o.FormRegistEnd = FormRegistEnd;
+    o.BannerPageOut = BannerPageOut;
+    o.D_JobEnd = D_JobEndPRESCRIBE;
+    o.D_Eject = D_EjectPRESCRIBE;
+    o.D_GetResolution = D_GetResolutionPRESCRIBE;
+    o.JobEndOnSwitch = LeaveAtSwitch;
+    return o;
+  }();
+  return ops;
+}
+
+}  // namespace prescribe
