@@ -147,6 +147,28 @@ TEST_F(ColorPageApi, ColourSwitchHoldsForTheFormsPages) {
   }
 }
 
+// "/{COLR 1}/" on a form without colour rows leaves colour output off.
+TEST_F(ColorPageApi, ColourOnNeedsColourRows) {
+  home.WriteIni("PLAIN.FRM",
+                "Page 2 0 0 1 0 0 1 1 \"plain\"\n"
+                "Line 0 6 0 400 600 3000 600 0 \"1\" 0 0\n"
+                "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 210 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                "\"\" \"1\" -1 0 0 0 0 0 \"\" 0\n");
+  printjob::JobSpec spec = Spec("plain", "CPN4");
+  spec.pages[0].form = home.Path("PLAIN.FRM");
+  spec.pages[0].before = {"/{COLR 1}/"};
+  spec.output = home.Path("plain.prn");
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  ASSERT_EQ(r.quit, 0);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  EXPECT_EQ(stream.find("\x1bz"), std::string::npos);
+  pdl::Decoded d = pdl::DecodeEscPage(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  EXPECT_GT(d.pages[0].Count(), 1000);
+}
+
 // "/{TPAL}/" (KyTestPalette): the palette fields of the form get the palette's values and the
 // page prints through the colour writer, its palette registered; without a form, -23.
 TEST_F(ColorPageApi, PalettePage) {
