@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pdl/page.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
@@ -118,6 +119,84 @@ TEST_F(Pcl5Api, StackedPagesOutsideJobSpoolModeAreAJob) {
   ASSERT_EQ(docs.size(), 1u);
   ExpectWholeJob(docs[0]);
   EXPECT_EQ(Count(docs[0], "\x0c"), 1u);
+}
+
+// The form's pages as PDF from pdfout, rendered by pdftoppm at 300 dpi in one bit.
+std::vector<pdl::Page> PdfPages(paxtest::TempHome& home, const std::string& form,
+                                const std::string& tag) {
+  printjob::JobSpec spec;
+  spec.home = home.Path("pdf-" + tag);
+  spec.kind = "PDF";
+  spec.output = home.Path(tag + ".pdf");
+  // A page prints once data came: one blank value.
+  spec.pages = {printjob::Page{form, {printjob::FieldValue{"NOTE", 0, " "}}}};
+  printjob::JobResult r = printjob::RunJob(spec);
+  EXPECT_TRUE(r.ok()) << r.init << " " << (r.setForm.empty() ? 0 : r.setForm[0]) << " "
+                      << (r.endPage.empty() ? 0 : r.endPage[0]) << " " << r.quit;
+  EXPECT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", spec.output, home.Path(tag)})
+                .exit_code,
+            0);
+  std::vector<pdl::Page> pages;
+  for (pdl::Page p; pdl::ReadPbm(paxtest::ReadAll(home.Path(tag + "-" +
+                                                            std::to_string(pages.size() + 1) +
+                                                            ".pbm")),
+                                 &p);)
+    pages.push_back(p);
+  return pages;
+}
+
+pdl::Decoded Pcl5Pages(paxtest::TempHome& home, const std::string& form, const std::string& tag) {
+  printjob::JobSpec spec;
+  spec.home = home.Path("pcl-" + tag);
+  spec.kind = "PCL5";
+  spec.output = home.Path(tag + ".prn");
+  // A page prints once data came: one blank value.
+  spec.pages = {printjob::Page{form, {printjob::FieldValue{"NOTE", 0, " "}}}};
+  printjob::JobResult r = printjob::RunJob(spec);
+  EXPECT_TRUE(r.ok()) << r.init << " " << (r.setForm.empty() ? 0 : r.setForm[0]) << " "
+                      << (r.endPage.empty() ? 0 : r.endPage[0]) << " " << r.quit;
+  return pdl::DecodePcl5(paxtest::ReadAll(spec.output));
+}
+
+std::string TestForm(const std::string& name) {
+  return paxtest::SourcePath("backends/pcl5out/tests/forms/" + name);
+}
+
+// The logical page of PCL starts a quarter inch in from the paper's left edge; the PDF page at
+// the edge itself.
+constexpr int kLogicalLeft = 75;
+
+// Solid rules of every width, square and rounded boxes framed and filled black (fill 17 at grey
+// 0: fill 1 is a cross-hatch here), through the print API: the decoded page and pdfout's page
+// agree dot for dot within one dot. Cut corners are left out: pdfout cuts them larger.
+TEST_F(Pcl5Api, RulesAndBoxesAgreeWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  std::vector<pdl::Page> ref = PdfPages(home, TestForm("rules.frm"), "rules");
+  pdl::Decoded ours = Pcl5Pages(home, TestForm("rules.frm"), "rules");
+  ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
+  ASSERT_EQ(ours.pages.size(), 1u);
+  ASSERT_EQ(ref.size(), 1u);
+  const pdl::Page& p = ours.pages[0];
+  ASSERT_GT(ref[0].Count(), 50000);
+  EXPECT_LE(pdl::UnmatchedDots(p, ref[0], 1, -kLogicalLeft, 0), p.Count() / 200);
+  EXPECT_LE(pdl::UnmatchedDots(ref[0], p, 1, kLogicalLeft, 0), ref[0].Count() / 200);
+}
+
+// Every line type and width unit, every fill pattern number and grey level with rounded and cut
+// corners: the page decodes whole, and every filled box holds ink.
+TEST_F(Pcl5Api, EveryPatternDecodes) {
+  pdl::Decoded ours = Pcl5Pages(home, TestForm("patterns.frm"), "patterns");
+  ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
+  ASSERT_EQ(ours.pages.size(), 1u);
+  const pdl::Page& p = ours.pages[0];
+  for (int n = 1; n < 25; ++n) {
+    // The box's inside, a frame's width in from its edges (1/400 inch to dots).
+    const int x = (300 + (n % 5) * 560) * 3 / 4 + kLogicalLeft, y = (1200 + (n / 5) * 560) * 3 / 4;
+    long ink = 0;
+    for (int yy = y + 20; yy < y + 340; ++yy)
+      for (int xx = x + 20; xx < x + 340; ++xx) ink += p.Get(xx, yy);
+    EXPECT_GT(ink, 320 * 320 / 50) << "fill " << n;
+  }
 }
 
 // A form that is not there: -30 and not a byte for the printer.
