@@ -58,6 +58,9 @@ std::string RulesForm() {
          " " + std::to_string(y + 380) + " " + std::to_string(corners) + " 12 0 " +
          std::to_string(k % 100) + " \"1\" 0 " + std::to_string(cut) + " 0\n";
   }
+  // The invoice's row numbers (the job's only data): a page prints once data came.
+  f += "Field 1 NO 0 9 1 1 1 1 480 0 200 4400 90 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 "
+       "0 " + std::to_string(invoice_job::kRows - 1) + " 1 10 \"\" 0 0\n";
   return f;
 }
 
@@ -72,7 +75,8 @@ const std::string kPcl5Ini =
     "[Printer]\r\nDevice=PCL5\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n";
 
 double Job(const invoice_job::Api& api, const std::string& ini, const std::string& spool) {
-  // The rules form has no fields: the cells' calls are refused and cost next to nothing.
+  // The rules form has only the row-number field: the other cells' calls are refused and
+  // cost next to nothing.
   static const invoice_job::SjisCells cells;
   invoice_job::UseSettings(g_home, ini);
   return invoice_job::RunJob(api, g_home + "/rules.frm", cells, kPages, true, [&] {
