@@ -4,7 +4,8 @@
 // second and the peak resident size, for 10,000 and 100,000 records, so the growth with the
 // record count shows. The peer, in the same run, is the same detail lines printed directly
 // through printapi by an application that selects the record itself and ends a page when the
-// record finds no room: what the report engine adds on top of printing the rows.
+// record finds no room: what the report engine adds on top of printing the rows. Last, both in
+// child processes, alternated round by round.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "../report/reportrt/tests/report_forms.h"
+#include "child_run.h"
 #include "platform/module.h"
 #include "printapi/printapi.h"
 #include "rate_collector.h"
@@ -57,28 +59,32 @@ Setup& S() {
   return s;
 }
 
+// n records through the report engine; false when a call failed.
+bool EngineJob(int n) {
+  int h = KyInit();
+  if (h <= 0 || KySetForm(h, S().form.c_str(), 5) != 0) {
+    KyQuit(h);
+    return false;
+  }
+  for (int i = 0; i < n; ++i) {
+    const reporttest::Row& r = S().rows[i];
+    KylOut(h, "SEQ", r.seq);
+    KysOut(h, "REGION", r.region.c_str());
+    KysOut(h, "CUST", r.cust.c_str());
+    KysOut(h, "PROD", r.prod.c_str());
+    KysOut(h, "AMOUNT", reporttest::Amount(r.cents).c_str());
+    KyEndRecord(h);
+  }
+  bool ok = KyPrint(h) == 0;
+  KyQuit(h);
+  return ok;
+}
+
 void BM_ReportEngine(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   S();  // the settings folder before the first KyInit
-  for (auto _ : state) {
-    int h = KyInit();
-    if (h <= 0 || KySetForm(h, S().form.c_str(), 5) != 0) {
-      state.SkipWithError("KyInit or KySetForm failed");
-      KyQuit(h);
-      return;
-    }
-    for (int i = 0; i < n; ++i) {
-      const reporttest::Row& r = S().rows[i];
-      KylOut(h, "SEQ", r.seq);
-      KysOut(h, "REGION", r.region.c_str());
-      KysOut(h, "CUST", r.cust.c_str());
-      KysOut(h, "PROD", r.prod.c_str());
-      KysOut(h, "AMOUNT", reporttest::Amount(r.cents).c_str());
-      KyEndRecord(h);
-    }
-    if (KyPrint(h) != 0) state.SkipWithError("KyPrint failed");
-    KyQuit(h);
-  }
+  for (auto _ : state)
+    if (!EngineJob(n)) return state.SkipWithError("KyInit, KySetForm or KyPrint failed");
   state.counters["records_per_second"] =
       benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
@@ -93,9 +99,8 @@ struct PrintApi {
   }
 };
 
-void BM_DirectPrinting(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  S();
+// The same n detail lines printed by the application; false when printapi is not bound.
+bool DirectJob(int n) {
   static PrintApi api;
   auto init = api.Get<int (*)()>("KyInit");
   auto quit = api.Get<int (*)(int)>("KyQuit");
@@ -104,32 +109,56 @@ void BM_DirectPrinting(benchmark::State& state) {
   auto rec = api.Get<int (*)(int, const char*, int)>("KySetRecord");
   auto out = api.Get<int (*)(int, const char*, const char*)>("KysOut");
   auto end_page = api.Get<int (*)(int)>("KyEndPage");
-  if (!init || !quit || !set_form || !sub || !rec || !out || !end_page) {
-    state.SkipWithError("printapi not bound");
-    return;
-  }
-  for (auto _ : state) {
-    int h = init();
-    set_form(h, S().form.c_str(), 5);
-    sub(h, "BODY");
-    for (int i = 0; i < n; ++i) {
-      const reporttest::Row& r = S().rows[i];
-      if (rec(h, "DETAIL", 0) != 0) {
-        end_page(h);
-        sub(h, "BODY");
-        rec(h, "DETAIL", 1);
-      }
-      out(h, "SEQ", std::to_string(r.seq).c_str());
-      out(h, "REGION", r.region.c_str());
-      out(h, "CUST", r.cust.c_str());
-      out(h, "PROD", r.prod.c_str());
-      out(h, "AMOUNT", reporttest::Amount(r.cents).c_str());
+  if (!init || !quit || !set_form || !sub || !rec || !out || !end_page) return false;
+  int h = init();
+  set_form(h, S().form.c_str(), 5);
+  sub(h, "BODY");
+  for (int i = 0; i < n; ++i) {
+    const reporttest::Row& r = S().rows[i];
+    if (rec(h, "DETAIL", 0) != 0) {
+      end_page(h);
+      sub(h, "BODY");
+      rec(h, "DETAIL", 1);
     }
-    end_page(h);
-    quit(h);
+    out(h, "SEQ", std::to_string(r.seq).c_str());
+    out(h, "REGION", r.region.c_str());
+    out(h, "CUST", r.cust.c_str());
+    out(h, "PROD", r.prod.c_str());
+    out(h, "AMOUNT", reporttest::Amount(r.cents).c_str());
   }
+  end_page(h);
+  quit(h);
+  return true;
+}
+
+void BM_DirectPrinting(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  S();
+  for (auto _ : state)
+    if (!DirectJob(n)) return state.SkipWithError("printapi not bound");
   state.counters["records_per_second"] =
       benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// "--child engine|direct N": one job of N records alone (its settings folder its own).
+int Child(const std::string& side, int n) {
+  if (n <= 0 || n > 100000) return 1;
+  S();
+  return (side == "engine" ? EngineJob(n) : DirectJob(n)) ? 0 : 2;
+}
+
+// The table that holds on a shared machine: both jobs in child processes, alternated round by
+// round, the ratios by the wall clock and per CPU second, min and median. Each child makes its
+// settings folder and rows first, the same on both sides.
+void AlternatedTable() {
+  const std::string self = SelfPath();
+  PrintChildRatioHeader("records, child processes alternated");
+  for (const char* n : {"10000", "100000"}) {
+    auto runs = AlternateChildren(
+        {{self, "--child", "engine", n}, {self, "--child", "direct", n}}, 5, [] {});
+    PrintChildRatioRow((std::string(n) + " records, engine / direct").c_str(), runs[0], runs[1],
+                       std::atof(n), "records");
+  }
 }
 
 BENCHMARK(BM_ReportEngine)
@@ -148,6 +177,7 @@ BENCHMARK(BM_DirectPrinting)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--child") return Child(argv[2], std::atoi(argv[3]));
   benchmark::Initialize(&argc, argv);
   RateCollector rates("records_per_second");
   benchmark::RunSpecifiedBenchmarks(&rates);
@@ -161,6 +191,7 @@ int main(int argc, char** argv) {
   if (small > 0 && large > 0)
     printf("records/s at 100,000 over 10,000: %.2f (1.00 is linear growth of the cost)\n",
            large / small);
+  AlternatedTable();
   benchmark::Shutdown();
   return 0;
 }
