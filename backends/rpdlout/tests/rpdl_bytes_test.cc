@@ -264,14 +264,15 @@ TEST_F(RpdlBytes, JobDefinitionsInOneSecondGetIdsOfTheirOwn) {
 TEST_F(RpdlBytes, ImagesPlainAndCompressed) {
   uint8_t rows[4] = {0xFF, 0xF0, 0x00, 0x00};
   uint8_t* blocks[2] = {rows, rows + 2};
-  // 12 pixels wide: 2 bytes a row; two blocks of one row at (400, 800) / 400 inch.
+  // 12 pixels wide: 2 bytes a row; two blocks of one row at (400, 800) / 400 inch. Each block
+  // starts where its first row falls: row 801 is 1441.8 / 720 inch down.
   Init();
   rpdl::Pctl_ImagePut(400, 800, 12, 2, blocks, 2, 2, 2);
   EXPECT_EQ(Take(), E("G3,12,2,1,1,720,1440@") + std::string("\xff\xf0\x00\x00", 4));
   rpdl::ResetRpdlWriter();
   Init("[TAVEL]\nImgCompress=1\n");
   rpdl::Pctl_ImagePut(400, 800, 12, 2, blocks, 2, 2, 2);
-  EXPECT_EQ(Take(), E("G3,12,1,1,2,720,1440,2@") + "\xff\xf0" + E("G3,12,1,1,2,720,1441,3@") +
+  EXPECT_EQ(Take(), E("G3,12,1,1,2,720,1440,2@") + "\xff\xf0" + E("G3,12,1,1,2,720,1442,3@") +
                         std::string("\x00\x00\x02", 3));
   rpdl::Pctl_ImagePut(0, 0, 12, 2, blocks, 1, 4, 4);
   EXPECT_EQ(Take(), E("G3,12,2,1,2,0,0,5@") + std::string("\xff\xf0\x00\x00\x02", 5));

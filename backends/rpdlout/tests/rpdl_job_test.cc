@@ -77,4 +77,18 @@ TEST_F(RpdlJob, TheJobStartsWithItsHeadAndEndsWithTheReset) {
   }
 }
 
+// Control bytes in field data go as blanks: an ESC DC2 "7D" would delete a stored form.
+TEST_F(RpdlJob, ControlBytesInFieldDataSendNoCommand) {
+  std::vector<printjob::Page> pages = Invoice(1);
+  const std::string evil = "AB\x1b\x12" "7D \x1b\x1aI\x0c\rCD";
+  bool set = false;
+  for (printjob::FieldValue& v : pages[0].values)
+    if (v.field == "ADDRESS1") v.text = evil, set = true;
+  ASSERT_TRUE(set);
+  const std::string out = Run(pages, true);
+  EXPECT_EQ(out.find("\x1b\x12" "7D"), std::string::npos);
+  EXPECT_EQ(Count(out, "\x1b\x1aI"), 1u);  // the job end's reset alone
+  EXPECT_NE(out.find("A" + kEsc + "H"), std::string::npos);
+}
+
 }  // namespace

@@ -34,6 +34,9 @@ constexpr RpdlPaper kRpdlPapers[] = {
     {"B5", 516, 729}, {"B4", 729, 1032}, {"LT", 612, 792}, {"LG", 612, 1008},
 };
 
+// Positions beyond this many dots are off any paper.
+constexpr long kFar = 10000000;
+
 bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Decimal numbers separated by commas; an empty field reads as -1.
@@ -214,9 +217,10 @@ class RpdlDecoder {
       std::string name;
       if (!Until("\x1b ", &name)) return Fail(start, "name not ended by ESC blank");
       if (cmd.rfind("CZ,", 0) == 0) {
+        if (cmd.size() < 5) return Fail(start, "kanji size");
         const std::vector<long> n = Numbers(cmd.substr(5));
-        if (cmd.size() < 5 || n.size() != 2) return Fail(start, "kanji size");
-        size_ = n[1];
+        if (n.size() != 2) return Fail(start, "kanji size");
+        size_ = std::clamp(n[1], 0L, 100000L);
         return;
       }
       if (cmd.rfind("CA,", 0) == 0) return;
@@ -233,11 +237,12 @@ class RpdlDecoder {
     if (!AllNumbers(p) && k != 'Y' && k != '&' && k != 'I') return Fail(start, "parameters of " + cmd);
     const std::vector<long> n = Numbers(p);
     switch (k) {
-      case 'H': x_ = static_cast<int>(n[0]); return;
-      case 'V': y_ = static_cast<int>(n[0]); return;
+      case 'H': x_ = static_cast<int>(std::clamp(n[0], -kFar, kFar)); return;
+      case 'V': y_ = static_cast<int>(std::clamp(n[0], -kFar, kFar)); return;
       case 'X':
         if (n.size() != 4) return Fail(start, "scale");
-        hscale_ = static_cast<int>(std::max(1L, n[0])), vscale_ = static_cast<int>(std::max(1L, n[1]));
+        hscale_ = static_cast<int>(std::clamp(n[0], 1L, 64L));
+        vscale_ = static_cast<int>(std::clamp(n[1], 1L, 64L));
         return;
       case 'F': case 'W': case '4': case '6': case '8': case 'Q': case 'N': return;
       case 'I': if (cmd == "I-25") return; break;
@@ -259,7 +264,10 @@ class RpdlDecoder {
   }
 
   // Image positions to dots.
-  int Dots(long v) const { return dot_units_ ? static_cast<int>(v) : static_cast<int>(std::lround(v * dpi_ / 720.0)); }
+  int Dots(long v) const {
+    v = std::clamp(v, -kFar, kFar);
+    return dot_units_ ? static_cast<int>(v) : static_cast<int>(std::lround(v * dpi_ / 720.0));
+  }
 
   void Image(size_t start, const std::string& params) {
     const std::vector<long> n = Numbers(params);

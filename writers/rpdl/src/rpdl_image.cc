@@ -39,10 +39,11 @@ void CompressInto(const uint8_t* src, size_t n, std::vector<uint8_t>* out) {
   if (k > 0) out->push_back(prev), out->push_back(static_cast<uint8_t>(k + 1));
 }
 
-int Rows720(int rows) {
-  const float r = W().dpi240 ? static_cast<float>(rows) / 240.0f * 720.0f
-                             : static_cast<float>(rows) / 400.0f * 720.0f;
-  return static_cast<int>(r);
+// The top of a block `rows` rows below the image's top (y in 1/400 inch), in 1/720 inch. Taken
+// from the image's top each time, so that truncated steps do not add up to rows printed over
+// one another.
+int BlockTop720(int y, int rows) {
+  return W().dpi240 ? To720(y) + rows * 3 : To720(y + rows);
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int 
                     x, y, w, h, count, last_bytes, block_bytes);
   if (!blocks || count <= 0 || w <= 0 || h <= 0) return;
   const int x720 = To720(x);
-  int y720 = To720(y);
+  const int y720 = To720(y);
   auto bytes_of = [&](int i) { return i == count - 1 ? last_bytes : block_bytes; };
   const int row_bytes = (w + 7) / 8;
   std::vector<uint8_t> work;
@@ -81,16 +82,17 @@ void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int 
       if (blocks[i] && bytes_of(i) > 0) Bytes(blocks[i], static_cast<size_t>(bytes_of(i)));
     return;
   }
+  int rows_before = 0;
   for (int i = 0; i < count; ++i) {
     const int b = bytes_of(i);
     if (!blocks[i] || b <= 0) continue;
     const int rows = b / row_bytes;
     work.clear();
     CompressInto(blocks[i], static_cast<size_t>(b), &work);
-    Send(Fmt("%c%cG3,%d,%d,1,2,%d,%d,%d@", kESC, kDC2, w, rows, x720, y720,
+    Send(Fmt("%c%cG3,%d,%d,1,2,%d,%d,%d@", kESC, kDC2, w, rows, x720, BlockTop720(y, rows_before),
              static_cast<int>(work.size())));
     Bytes(work.data(), work.size());
-    if (i < count - 1) y720 += Rows720(rows);
+    rows_before += rows;
   }
 }
 

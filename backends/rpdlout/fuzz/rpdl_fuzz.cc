@@ -1,0 +1,78 @@
+// Any bytes as an RPDL stream for the decoder, and as an image for Pctl_ImagePut: the image's
+// command, plain or compressed, must decode back to its own rows with no byte left over.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "engine/writer.h"
+#include "pdl/page.h"
+#include "rpdl_internal.h"
+#include "testing/fuzz.h"
+
+namespace {
+
+std::string g_out;
+bool Capture(int length, const void* bytes) {
+  g_out.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
+  return true;
+}
+
+void Setup() {
+  static engine::EngineBuild build = [] {
+    engine::EngineBuild b = engine::EscPageBuild();
+    b.route_print_buffer = Capture;
+    return b;
+  }();
+  static engine::BackendDescriptor d = [] {
+    engine::BackendDescriptor x;
+    x.build = &build;
+    x.writer = &rpdl::RpdlWriterOps();
+    return x;
+  }();
+  static char line[engine::kPrintBuffSize];
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::RegisterBackend(&d);
+  engine::State().PrintBuff = line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Setup();
+  pdl::DecodeRpdl(std::string(reinterpret_cast<const char*>(data), size));
+  if (size < 4) return 0;
+  const int w = 1 + data[0] % 64, per = 1 + data[1] % 4, compress = data[2] & 1;
+  const int row = (w + 7) / 8;
+  const size_t rows_total = (size - 3) / static_cast<size_t>(row);
+  if (rows_total == 0) return 0;
+  std::vector<std::vector<uint8_t>> blocks;
+  std::vector<uint8_t*> ptrs;
+  size_t at = 3, left = rows_total;
+  while (left > 0) {
+    const size_t n = std::min<size_t>(left, static_cast<size_t>(per));
+    blocks.emplace_back(data + at, data + at + n * static_cast<size_t>(row));
+    at += n * static_cast<size_t>(row), left -= n;
+  }
+  for (auto& b : blocks) ptrs.push_back(b.data());
+  rpdl::W().img_compress = compress;
+  g_out.clear();
+  const int h = static_cast<int>(rows_total);
+  rpdl::Pctl_ImagePut(0, 0, w, h, ptrs.data(), static_cast<int>(ptrs.size()),
+                      static_cast<int>(blocks.back().size()), per * row);
+  engine::FlushEscBuff();
+  const pdl::Decoded d = pdl::DecodeRpdl(g_out + "\x0c");
+  if (!d.ok() || d.pages.size() != 1) __builtin_trap();
+  long ink = 0;
+  for (size_t i = 3; i < 3 + rows_total * static_cast<size_t>(row); ++i) {
+    const size_t bit_row = (i - 3) % static_cast<size_t>(row);
+    for (int b = 0; b < 8; ++b)
+      if (static_cast<int>(bit_row) * 8 + b < w && (data[i] & (0x80 >> b))) ++ink;
+  }
+  if (d.pages[0].Count() != ink) __builtin_trap();
+  return 0;
+}
