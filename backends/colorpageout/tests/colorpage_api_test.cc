@@ -286,8 +286,8 @@ TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
   const std::string lut = home.Path("lut");
   ASSERT_EQ(paxtest::RunTool({"python3", "-c",
                               "import os, sys; os.makedirs(sys.argv[1], exist_ok=True); "
-                              "open(sys.argv[1] + '/rgb000.lut', 'wb').write(bytes([0, 0, 255, "
-                              "0]) * 32768)",
+                              "[open(sys.argv[1] + '/rgb00%d.lut' % n, 'wb').write(bytes([0, 0, "
+                              "255, 0]) * 32768) for n in range(3)]",
                               lut})
                 .exit_code,
             0);
@@ -304,6 +304,8 @@ TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
       {"RGB8.BMP", "BitmapCompression=3\n", false},
       {"RGB24.BMP", "MatchingSpeed=1\nDizzaPattern=3\n", false},
       {"RGB24.BMP", "ColorMatching=0\n", true},
+      {"RGB8.BMP", "ColorMatching=1\n", true},
+      {"RGB4.BMP", "ColorMatching=2\n", true},
   };
   std::vector<pdl::Page> first;
   for (const Case& c : cases) {
