@@ -278,4 +278,34 @@ TEST_F(RpdlBytes, ImagesPlainAndCompressed) {
   EXPECT_EQ(Take(), E("G3,12,2,1,2,0,0,5@") + std::string("\xff\xf0\x00\x00\x02", 5));
 }
 
+// A text of single-byte characters, ANK face 0: ESC "{", each byte with a position after all
+// but the last, ESC "}", CR. Zero ratios print at 1/1; control bytes go as blanks.
+TEST_F(RpdlBytes, TextsRunsAndBadValues) {
+  Init();
+  engine::FormCounts c{};
+  c.Text = 2;
+  ASSERT_TRUE(engine::AllocFormTables(c));
+  auto& t = engine::Tables().text;
+  engine::TextRecord& r = t.rec[t.count++];
+  r = engine::TextRecord{};
+  r.Printable = 1, r.Size = 100, r.TateBaiNum = 1, r.TateBaiDen = 1, r.YokoBaiNum = 1, r.YokoBaiDen = 1;
+  r.X = 100, r.Y = 200, r.EndPos = 100;  // no extent: no added pitch
+  strcpy(r.Text, "AB");
+  rpdl::TextsOut();
+  std::string out = Take();
+  // 10 pt at 400 dpi: the cell is 55 dots, a half cell 27; x = 100 + 27 / 2.
+  const size_t at = out.find(E("H113 ") + E("V244 "));
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.substr(at + 14), "\x1b{A" + E("H140 ") + "B\x1b}\r");
+  // Zero ratios, an ANK face past the table, a control byte in the text.
+  r.TateBaiNum = 0, r.TateBaiDen = 0, r.YokoBaiNum = 3, r.YokoBaiDen = 0, r.HanFont = 9;
+  strcpy(r.Text, "A\x1b\x12" "7D ");
+  rpdl::TextsOut();
+  out = Take();
+  EXPECT_NE(out.find("\x1b{A" + E("H140 ") + " "), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x12" "7D"), std::string::npos) << out;
+  engine::FreeFormTables();
+}
+
 }  // namespace
+
