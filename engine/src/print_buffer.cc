@@ -246,6 +246,17 @@ void PutEscBuff() {
   st.print_fill = 0;
 }
 
+void PutCommand(const std::string& cmd) {
+  EngineState& st = State();
+  if (st.PrintBuff && cmd.size() <= static_cast<size_t>(kPrintBuffSize)) {
+    memcpy(st.PrintBuff, cmd.data(), cmd.size());
+    st.print_fill = static_cast<int>(cmd.size());
+    PutEscBuff();
+  } else if (!cmd.empty()) {
+    EscBuffWrite(static_cast<int>(cmd.size()), cmd.data());
+  }
+}
+
 void FlushEscBuff() { SendPending(); }
 
 void PutEscRecord(const uint8_t* record) {

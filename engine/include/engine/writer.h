@@ -17,6 +17,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "abi/spool_mode.h"
 #include "engine/engine.h"
@@ -231,6 +232,9 @@ void EscBuffPutByte(int byte);
 void EscBuffPutWord(int value);           // a zero byte, then the low byte of value
 void EscBuffPutJis(int lead, int trail);  // Shift-JIS lead/trail as JIS, high byte first
 void PutEscBuff();  // the filled part of State().PrintBuff (print_fill bytes), then fill 0
+// One command as the system formats it: through State().PrintBuff when it fits there, else
+// straight to EscBuffWrite (a long polygon); the same bytes either way.
+void PutCommand(const std::string& cmd);
 void FlushEscBuff();
 // Page spool mode: the writer's Page_Out opens and closes one document per page.
 void StartDocument();

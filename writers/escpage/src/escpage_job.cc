@@ -35,19 +35,7 @@ void Bytes(const void* data, size_t n) {
   if (n > 0) engine::EscBuffWrite(static_cast<int>(n), data);
 }
 
-void Gs(const std::string& text) {
-  std::string cmd = "\x1d" + text;
-  engine::EngineState& st = engine::State();
-  // Commands go through the engine's line buffer as the system formats them; one that does
-  // not fit (a long polygon) goes out directly.
-  if (st.PrintBuff && cmd.size() <= static_cast<size_t>(engine::kPrintBuffSize)) {
-    memcpy(st.PrintBuff, cmd.data(), cmd.size());
-    st.print_fill = static_cast<int>(cmd.size());
-    engine::PutEscBuff();
-  } else {
-    Bytes(cmd.data(), cmd.size());
-  }
-}
+void Gs(const std::string& text) { engine::PutCommand("\x1d" + text); }
 
 namespace {
 

@@ -13,16 +13,7 @@ void Bytes(const void* data, size_t n) {
   if (n > 0) engine::EscBuffWrite(static_cast<int>(n), data);
 }
 
-void Cmd(const std::string& text) {
-  engine::EngineState& st = engine::State();
-  if (st.PrintBuff && text.size() <= static_cast<size_t>(engine::kPrintBuffSize)) {
-    memcpy(st.PrintBuff, text.data(), text.size());
-    st.print_fill = static_cast<int>(text.size());
-    engine::PutEscBuff();
-  } else {
-    Bytes(text.data(), text.size());
-  }
-}
+void Cmd(const std::string& text) { engine::PutCommand(text); }
 
 int PenWidth(int mode, int width) {
   static const int kDots[] = {1, 1, 2, 3, 4, 5, 7};

@@ -16,16 +16,7 @@ void Bytes(const void* data, size_t n) {
   if (n > 0) engine::EscBuffWrite(static_cast<int>(n), data);
 }
 
-void Send(const std::string& cmd) {
-  engine::EngineState& st = engine::State();
-  if (st.PrintBuff && cmd.size() <= static_cast<size_t>(engine::kPrintBuffSize)) {
-    memcpy(st.PrintBuff, cmd.data(), cmd.size());
-    st.print_fill = static_cast<int>(cmd.size());
-    engine::PutEscBuff();
-  } else {
-    Bytes(cmd.data(), cmd.size());
-  }
-}
+void Send(const std::string& cmd) { engine::PutCommand(cmd); }
 
 namespace {
 
