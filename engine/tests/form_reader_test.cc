@@ -744,6 +744,9 @@ TEST_F(FormCacheTest, FormSetAgainFreesEveryBlockAPageLeft) {
   path_ = Write(FieldLine("A", "2") + "\n" + FieldLine("B", "0"));
   engine::EngineState& st = engine::State();
   auto load = [&] { SetForm(); };
+  // A first load after another test frees what that test left too: measure a second one.
+  load();
+  engine::DeAllocEntry();
   load();
   size_t before = plat::MemBlockCount();
   engine::DeAllocEntry();
