@@ -14,29 +14,17 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "escpage/escpage_writer.h"
+#include "testing/byte_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
 
-std::string g_bytes;
-bool Capture(int length, const void* bytes) {
-  g_bytes.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
-  return true;
-}
+std::string& g_bytes = paxtest::CapturedBytes();
+constexpr auto Capture = &paxtest::CaptureBytes;
 
 // "rhE|0;0.24muE" -> GS rhE GS 0;0.24muE: one command per "|" piece.
-std::string G(const std::string& commands) {
-  std::string out;
-  size_t start = 0;
-  while (start <= commands.size()) {
-    size_t bar = commands.find('|', start);
-    if (bar == std::string::npos) bar = commands.size();
-    out += "\x1d" + commands.substr(start, bar - start);
-    start = bar + 1;
-  }
-  return out;
-}
+std::string G(const std::string& commands) { return paxtest::PrefixedCommands('\x1d', commands); }
 
 class Bytes : public paxtest::HomeTest {
  protected:

@@ -13,15 +13,13 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "npdl_internal.h"
+#include "testing/byte_capture.h"
 #include "testing/temp_home.h"
 
 namespace {
 
-std::string g_bytes;
-bool Capture(int length, const void* bytes) {
-  g_bytes.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
-  return true;
-}
+std::string& g_bytes = paxtest::CapturedBytes();
+constexpr auto Capture = &paxtest::CaptureBytes;
 
 const std::string kFs = "\x1c", kEsc = "\x1b";
 const std::string kSetupBlock("\x1c" "d240.\x1c<1/400,i.\x1cp2,1/10.\x1b\0", 27);

@@ -11,28 +11,16 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "pcl5/pcl5_writer.h"
+#include "testing/byte_capture.h"
 #include "testing/temp_home.h"
 
 namespace {
 
-std::string g_bytes;
-bool Capture(int length, const void* bytes) {
-  g_bytes.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
-  return true;
-}
+std::string& g_bytes = paxtest::CapturedBytes();
+constexpr auto Capture = &paxtest::CaptureBytes;
 
 // "&l1X|*v0N" -> ESC &l1X ESC *v0N.
-std::string E(const std::string& commands) {
-  std::string out;
-  size_t start = 0;
-  while (start <= commands.size()) {
-    size_t bar = commands.find('|', start);
-    if (bar == std::string::npos) bar = commands.size();
-    out += "\x1b" + commands.substr(start, bar - start);
-    start = bar + 1;
-  }
-  return out;
-}
+std::string E(const std::string& commands) { return paxtest::PrefixedCommands('\x1b', commands); }
 
 const std::string kPjl =
     "\x1b%-12345X@PJL SET PAGEPROTECT=OFF\n@PJL LPARM:PCL SET SYMSET=ROMAN8\n"

@@ -15,16 +15,14 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "escpage/prescribe_writer.h"
+#include "testing/byte_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
 
-std::string g_bytes;
-bool Capture(int length, const void* bytes) {
-  g_bytes.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
-  return true;
-}
+std::string& g_bytes = paxtest::CapturedBytes();
+constexpr auto Capture = &paxtest::CaptureBytes;
 
 const char kSetupTail[] = "UNIT D;STR 300;SRO 1;";
 

@@ -15,16 +15,14 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "rpdl_internal.h"
+#include "testing/byte_capture.h"
 #include "testing/temp_home.h"
 #include "writercommon/clock.h"
 
 namespace {
 
-std::string g_bytes;
-bool Capture(int length, const void* bytes) {
-  g_bytes.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
-  return true;
-}
+std::string& g_bytes = paxtest::CapturedBytes();
+constexpr auto Capture = &paxtest::CaptureBytes;
 
 std::string E(const std::string& s) { return "\x1b\x12" + s; }
 const std::string kEscBlank = "\x1b ";

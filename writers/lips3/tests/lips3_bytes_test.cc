@@ -16,6 +16,7 @@
 #include "lips/emulation.h"
 #include "lips/lips_binding.h"
 #include "lips3/lips3_writer.h"
+#include "testing/byte_capture.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -27,17 +28,7 @@ bool CaptureLips3(int length, const void* bytes) {
 }
 
 // "%@|P31;300J" -> ESC %@ ESC P31;300J: one ESC sequence per "|" piece.
-std::string E(const std::string& commands) {
-  std::string out;
-  size_t start = 0;
-  while (start <= commands.size()) {
-    size_t bar = commands.find('|', start);
-    if (bar == std::string::npos) bar = commands.size();
-    out += "\x1b" + commands.substr(start, bar - start);
-    start = bar + 1;
-  }
-  return out;
-}
+std::string E(const std::string& commands) { return paxtest::PrefixedCommands('\x1b', commands); }
 
 class Lips3Bytes : public paxtest::HomeTest {
  protected:
