@@ -13,6 +13,7 @@
 #include "barcode_internal.h"
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/field_output.h"
 #include "engine/memory_blocks.h"
 #include "engine/picture_output.h"
 #include "engine/raster_blocks.h"
@@ -91,8 +92,9 @@ void CopyElementTable(int kind, BarCodeInfo* info) {
 
 void RepeatOffset(const FieldRecord& f, int r, int* x, int* y) {
   if (r <= 0) return;
-  int frac = r * f.RepeatPitchFrac / 100;
-  if (Build().barcode.sizes_at_resolution) frac = Conv400To300(frac);
+  int frac = ScaleByFieldRatio(f, r);
+  const BarcodeVariant& rule = Build().barcode;
+  if (rule.sizes_at_resolution && !rule.repeat_offset_form_units) frac = Conv400To300(frac);
   (f.RepeatDir ? *y : *x) += r * f.RepeatPitch + frac;
 }
 

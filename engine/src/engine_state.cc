@@ -165,7 +165,7 @@ const EngineBuild* FindBuild(const char* family) {
   for (const EngineBuild* b :
        {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &Pcl5Build(),
         &EscPageBuild(), &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild(), &DotBuild(),
-        &NpdlBuild(), &ColorPageBuild(), &PrescribeBuild()})
+        &NpdlBuild(), &ColorPageBuild(), &PrescribeBuild(), &FmlbpBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
 }

@@ -21,6 +21,7 @@
 #include "engine/build.h"
 #include "engine/colour_bitmap.h"
 #include "engine/engine.h"
+#include "engine/field_output.h"
 #include "engine/outline_picture.h"
 #include "engine/picture_output.h"
 #include "engine/qr_code.h"
@@ -90,8 +91,9 @@ bool IsMetafileName(const char* name) {
 
 void RepeatShift(const FieldRecord& rec, int r, int* x, int* y) {
   if (r <= 0) return;
-  int frac = r * rec.RepeatPitchFrac / 100;
-  if (Build().barcode.sizes_at_resolution) frac = Conv400To300(frac);
+  int frac = ScaleByFieldRatio(rec, r);
+  const BarcodeVariant& rule = Build().barcode;
+  if (rule.sizes_at_resolution && !rule.repeat_offset_form_units) frac = Conv400To300(frac);
   (rec.RepeatDir ? *y : *x) += r * rec.RepeatPitch + frac;
 }
 

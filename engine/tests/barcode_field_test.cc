@@ -179,11 +179,7 @@ TEST_F(Barcodes, HeightAtTheBarcodeResolution) {
                {"Rounded400", &rounded, 400, 321}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    engine::BackendDescriptor d;
-    d.build = c.build;
-    engine::RegisterBackend(&d);
-    engine::SetPictureOutput(&pictest::RecordingOutput());
-    rec.rasters.clear();
+    UseBuild(*c.build);
     OneField(11, 8, "ABC");
     Field(0).Size = 321;
     EXPECT_EQ(engine::GetBarcodeImage(c.resolution), 1);
@@ -191,8 +187,41 @@ TEST_F(Barcodes, HeightAtTheBarcodeResolution) {
     EXPECT_EQ(rec.rasters[0].height, c.height);
     engine::FreeFormTables();
   }
-  engine::RegisterBackend(nullptr);
-  engine::SetPictureOutput(&pictest::RecordingOutput());
+}
+
+// The extra offset of repeat j (its ratio x j / 100) beside the pitch x j: in 1/400 inch under
+// the FM-LBP build whatever resolution the writer asks for, taken to 300 dpi first by the newer
+// build's size rule (Conv400To300(200) = 150). Plain and postal barcodes alike.
+TEST_F(Barcodes, RepeatOffsetByBuild) {
+  const struct {
+    const char* name;
+    const engine::EngineBuild* build;
+    int type, resolution, repeat2;
+  } cases[] = {
+      {"Fmlbp400", &engine::FmlbpBuild(), 11, 400, 100 + 1000 * 2 + 200},
+      {"Fmlbp300", &engine::FmlbpBuild(), 11, 300, 100 + 1000 * 2 + 200},
+      {"FmlbpPostal", &engine::FmlbpBuild(), 19, 400, 100 + 1000 * 2 + 200},
+      {"Reference", &engine::ReferenceBuild(), 11, 300, 100 + 1000 * 2 + 200},
+      {"Newer300", &engine::NewerBuild(), 11, 300, 100 + 1000 * 2 + 150},
+      {"NewerPostal", &engine::NewerBuild(), 19, 400, 100 + 1000 * 2 + 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseBuild(*c.build);
+    const char* data = c.type == 19 ? "12345678" : "AB";
+    OneField(c.type, 20, data);
+    engine::FieldRecord& f = Field(0);
+    f.Size = 100, f.RpCnt = 2, f.RepeatPitch = 1000, f.RepeatPitchFrac = 10000;  // 100 a repeat
+    MakeSlots();
+    for (int r = 0; r <= 2; ++r) SetData(0, r, data);
+    engine::GetBarcodeImage(c.resolution);
+    EXPECT_EQ(engine::EngineStatus(), 0);
+    ASSERT_EQ(rec.rasters.size(), 3u);
+    EXPECT_EQ(rec.rasters[1].x, 100 + 1000 + (c.repeat2 - 100 - 2000) / 2);
+    EXPECT_EQ(rec.rasters[2].x, c.repeat2);
+    EXPECT_EQ(rec.rasters[2].y, 100);
+    engine::FreeFormTables();
+  }
 }
 
 TEST_F(Barcodes, RepeatsGeneratorErrorsAndMasks) {

@@ -343,7 +343,7 @@ TEST_F(BuildPoints, ContinuedFormOnlyRegistersInTheOpenDocument) {
 }
 
 // The paper reduction around the writer's set-up and every page part: every loop of today has
-// it; the dot family's leaves it out (fmlbpout keeps it).
+// it; the dot family's leaves it out, and prints the first part only (fmlbpout keeps both).
 TEST_F(BuildPoints, PaperScalingAroundEveryPagePart) {
   SpoolMode(1);
   ASSERT_EQ(Load(MakeLine("Page", 9, {{1, "2"}, {2, "0"}, {3, "0"}, {4, "0"}, {5, "0"}, {6, "0"},
@@ -364,6 +364,13 @@ TEST_F(BuildPoints, PaperScalingAroundEveryPagePart) {
       {"Unscaled", &unscaled,
        {"STD_Init", "FormRegistStart", "Page_Out", "STD_End", "Page_Out", "STD_End",
         "FormRegistEnd"}},
+      // The dot page flow of fmlbpout: scaled as the page printers, every part printed.
+      {"Fmlbp", &engine::FmlbpBuild(),
+       {"reduce", "free", "save", "exc", "STD_Init", "FormRegistStart", "restore", "free",
+        "save", "exc", "Page_Out", "restore", "free", "STD_End", "save", "exc", "Page_Out",
+        "restore", "free", "STD_End", "FormRegistEnd"}},
+      {"Dot", &engine::DotBuild(), {"STD_Init", "FormRegistStart", "Page_Out", "STD_End",
+                                    "FormRegistEnd"}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

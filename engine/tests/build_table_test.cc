@@ -162,7 +162,7 @@ TEST_F(BuildTable, EachFamilyTakesTheVerbRowsOfItsVariant) {
     bool escpage_rows, screen_rows;
   } cases[] = {{"reference", false, false}, {"newer", true, false},   {"newer-pcl5", true, false},
                {"lips3", true, false},      {"escpage", true, false}, {"screen", false, true},
-               {"gdi", false, true}};
+               {"gdi", false, true},        {"fmlbp", true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.family);
     const engine::EngineBuild* build = engine::FindBuild(c.family);

@@ -163,6 +163,7 @@ class PictureTest : public paxtest::HomeTest {
     engine::Tables().page = engine::PageRecord{};
   }
   void TearDown() override {
+    engine::RegisterBackend(nullptr);
     engine::FreeFormTables();
     engine::EngineState& st = engine::State();
     st.pFieldBuff = nullptr;
@@ -227,7 +228,17 @@ class PictureTest : public paxtest::HomeTest {
     return home.Path(name);
   }
 
+  // The engine runs `build` from here on (until the test ends), its rasters recorded, none yet.
+  void UseBuild(const engine::EngineBuild& build) {
+    descriptor_ = engine::BackendDescriptor{};
+    descriptor_.build = &build;
+    engine::RegisterBackend(&descriptor_);
+    engine::SetPictureOutput(&RecordingOutput());
+    rec.rasters.clear();
+  }
+
   Recorder rec;
+  engine::BackendDescriptor descriptor_;
   std::vector<std::string> texts_;
   std::vector<engine::FieldSlot> slots_;
   std::vector<engine::FieldSlot*> ptrs_;

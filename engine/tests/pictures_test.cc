@@ -243,6 +243,30 @@ TEST_F(Pictures, RepeatsMasksAndEmptyData) {
   EXPECT_EQ(rec.rasters.size(), 2u);
 }
 
+// A picture field's repeat offset beside the pitch: in 1/400 inch under the FM-LBP build, taken
+// to 300 dpi first (Conv400To300(200) = 150) by the newer build's size rule.
+TEST_F(Pictures, RepeatOffsetByBuild) {
+  const struct {
+    const char* name;
+    const engine::EngineBuild* build;
+    int repeat2;
+  } cases[] = {{"Fmlbp", &engine::FmlbpBuild(), 200 + 2 * 50 + 200},
+               {"Newer", &engine::NewerBuild(), 200 + 2 * 50 + 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseBuild(*c.build);
+    PictureField(100, 200, 2);
+    Field(0).RepeatDir = 1, Field(0).RepeatPitch = 50, Field(0).RepeatPitchFrac = 10000;
+    std::string path = WriteBytes("P.BMP", ProbeBmp(1));
+    for (int r = 0; r <= 2; ++r) SetData(0, r, path);
+    engine::ImageFieldsOut();
+    ASSERT_EQ(rec.rasters.size(), 3u);
+    EXPECT_EQ(rec.rasters[2].y, c.repeat2);
+    EXPECT_EQ(rec.rasters[2].x, 100);
+    engine::FreeFormTables();
+  }
+}
+
 TEST_F(Pictures, FieldReadErrors) {
   PictureField();
   SetData(0, 0, home.Path("MISSING.BMP"));

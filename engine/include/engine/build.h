@@ -326,6 +326,11 @@ struct BarcodeVariant {
   // At a barcode resolution of 240 the lengths and heights go through Conv400To240 (rounded)
   // first: RPDL's 240-dpi mode. False: as the other fields say.
   bool sizes_rounded_at_240 = false;
+  // The extra offset of a repeat (ScaleByFieldRatio) of barcodes, postal barcodes and picture
+  // fields is added in 1/400 inch, like the position and the repeat pitch it is added to,
+  // whatever the size rule (fmlbpout, and pcl5out and capplout that carry its steps). False:
+  // it follows sizes_at_resolution (through Conv400To300 when that is set).
+  bool repeat_offset_form_units = false;
 };
 
 // The print manager's page steps: PmStartDocument stores a page, PM_SetDataPtrs installs a
@@ -504,9 +509,14 @@ const EngineBuild& ColorPageBuild();
 // the reference form reader, the writer's job end at "/{ENDDOC}" and, at a printer switch
 // after output, the writer's leave sequence in a document of its own.
 const EngineBuild& PrescribeBuild();
+// The FM-LBP build, carried by fmlbpout and satoout (build_fmlbp.cc): the dot build's page
+// flow with the paper reduction, the Move objects of every part, the form's own part count and
+// QR codes; the ESC/Page verbs, test page and stacked pages; no writer job end; repeat offsets
+// of barcodes and pictures in 1/400 inch.
+const EngineBuild& FmlbpBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "pcl5", "escpage",
-// "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage", "prescribe"); null for an unknown
-// name.
+// "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage", "prescribe", "fmlbp"); null for an
+// unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.

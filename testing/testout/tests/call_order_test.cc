@@ -1,8 +1,8 @@
 // The writer-call order of each engine build, read from libtestout.so's trace: a table of jobs
 // (settings, form, the entry calls printapi makes) and the writer operations each must see, in
 // order. The rows of the reference build are the order xeroxout relies on today; the rows of
-// the ESC/Page, newer, newer-pcl5, lips3, screen, GDI, CSV and dot builds are those builds';
-// the rows of builds not made yet are disabled until they exist (run them with
+// the ESC/Page, newer, newer-pcl5, lips3, screen, GDI, CSV, dot and FM-LBP builds are those
+// builds'; the rows of builds not made yet are disabled until they exist (run them with
 // --gtest_also_run_disabled_tests).
 //
 // Only the operations that frame a job and its pages are compared (the field, picture and
@@ -760,6 +760,50 @@ const OrderCase kDot[] = {
       "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
+// --- The FM-LBP build (fmlbpout, satoout): the dot page flow on a page printer ----------------
+const OrderCase kFmlbp[] = {
+    // Every page part prints without the print manager; no InitPrinterXXXX and no writer job
+    // end; a banner is never printed.
+    {"ThreePartsJobSpool", "fmlbp", kJobSpool + "[Banner]\nBannerFlg=1\nBannerTiming=0\n", 1, 3,
+     kOnePageJob,
+     {"Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "Page_Out part=1,copy=0",
+      "STD_End", "Page_Out part=2,copy=0", "STD_End", "FormRegistEnd", "Start_End_Signal 1"}},
+    // A document per page, the set-up and the registration for the first page only; the loop
+    // makes both copies of every part.
+    {"ThreePartsTwoCopiesPageSpool", "fmlbp", kPageSpool, 2, 3,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "StartDocument",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "Page_Out part=1,copy=0", "STD_End", "Page_Out part=2,copy=0", "STD_End", "FormRegistEnd",
+      "Page_Out part=0,copy=1", "STD_End", "Page_Out part=1,copy=1", "STD_End",
+      "Page_Out part=2,copy=1", "STD_End", "FormRegistEnd", "EndDocument", "/{FDID}", "/{EOFD}",
+      "StartDocument", "Page_Out part=0,copy=0", "STD_End", "Page_Out part=1,copy=0", "STD_End",
+      "Page_Out part=2,copy=0", "STD_End", "FormRegistEnd", "Page_Out part=0,copy=1", "STD_End",
+      "Page_Out part=1,copy=1", "STD_End", "Page_Out part=2,copy=1", "STD_End", "FormRegistEnd",
+      "EndDocument", "Start_End_Signal 1"}},
+    {"TwoPagesJobSpool", "fmlbp", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "form", "page z", "end"},
+     {"Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "/{FDID}",
+      "/{EOFD}", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "/{READ}", "/{MODE}",
+      "/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "Start_End_Signal 1"}},
+    // The test page prints every part, as the page printers' does.
+    {"TestPrintEveryPart", "fmlbp", kJobSpool, 1, 2,
+     {"init", "start", "form", "/{TEST}/", "end"},
+     {"Start_End_Signal 0", "/{READ}", "/{MODE}", "/{TEST}", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0,test", "STD_End", "Page_Out part=1,copy=0,test", "STD_End",
+      "FormRegistEnd", "Start_End_Signal 1"}},
+    // The eject is the engine's: it sends the writer's D_Eject and marks no new form.
+    {"EjectKeepsTheForm", "fmlbp", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{EJCT}/", "page y", "/{ENDDOC}/", "end"},
+     {"Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "/{EJCT}",
+      "D_Eject", "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "/{ENDDOC}", "Start_End_Signal 1"}},
+};
+
 // clang-format on
 
 // A build's rows run under another build that shares its loops.
@@ -906,6 +950,7 @@ INSTANTIATE_TEST_SUITE_P(Lips3, CallOrder, ::testing::ValuesIn(Under("lips3", kN
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Csv, CallOrder, ::testing::ValuesIn(kCsv), CaseName);
 INSTANTIATE_TEST_SUITE_P(Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
+INSTANTIATE_TEST_SUITE_P(Fmlbp, CallOrder, ::testing::ValuesIn(kFmlbp), CaseName);
 INSTANTIATE_TEST_SUITE_P(Pcl5, CallOrder, ::testing::ValuesIn(kPcl5), CaseName);
 INSTANTIATE_TEST_SUITE_P(Ps, CallOrder, ::testing::ValuesIn(kPs), CaseName);
 // psout's build runs the reference loops: the reference rows hold for it too.
