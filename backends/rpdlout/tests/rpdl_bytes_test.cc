@@ -305,5 +305,121 @@ TEST_F(RpdlBytes, TextsRunsAndBadValues) {
   engine::FreeFormTables();
 }
 
-}  // namespace
+// The printer form: registration, expansion and deletion by the store state, in printer memory
+// and on the hard disk; a form without overlay sends nothing; a hard-disk path the printer
+// cannot take (over 255 bytes) sends neither the path nor the command that needs it.
+TEST_F(RpdlBytes, FormRegistrationExpansionAndDeletion) {
+  Init();
+  engine::FormCounts c{};
+  c.fLine = 1;
+  ASSERT_TRUE(engine::AllocFormTables(c));
+  auto& lines = engine::Tables().fline;
+  lines.rec[0] = engine::FLineRecord{};
+  lines.rec[0].LineWidth = 2, lines.rec[0].X1 = 10, lines.rec[0].Y1 = 20, lines.rec[0].X2 = 300,
+  lines.rec[0].Y2 = 20;
+  lines.count = 1;
+  const std::string line = "\x1b" "3JT0,1;PD;LT1;LW2;MA10,20;PA300,20;\x1b" "4\x1bK";
+  const std::string long_path(256, 'A');
+  struct Row {
+    const char* name;
+    std::function<void(rpdl::StoreState&)> set;
+    std::string bytes;
+  } rows[] = {
+      {"Plain", [](rpdl::StoreState&) {}, E("O0 ") + line + E("O ")},
+      {"StoreInUse", [](rpdl::StoreState& s) { s.store_mode = 1; }, ""},
+      {"Expand5", [](rpdl::StoreState& s) { s.form_number = 5, s.expand = true; }, E("U5 ") + "\f"},
+      {"Delete5", [](rpdl::StoreState& s) { s.form_number = 5, s.remove = true; },
+       E("O5 ") + E("O ")},
+      {"DeleteOnDisk",
+       [](rpdl::StoreState& s) {
+         s.form_number = 5, s.remove = true, s.printer_kind = 1, s.hdd_path = "forms\\inv";
+       },
+       E("7L,5,1@FORMS\\INV") + kEscBlank + E("7D,0 ")},
+      {"ExpandOnDiskWithCache",
+       [](rpdl::StoreState& s) {
+         s.form_number = 3, s.expand = true, s.printer_kind = 1, s.cache = 2, s.hdd_path = "d\\f";
+       },
+       E("7L,3,0@D\\F") + kEscBlank + E("U3,2 ") + "\f"},
+      {"RegisterOnDisk",
+       [](rpdl::StoreState& s) {
+         s.form_number = 7, s.store_mode = 2, s.printer_kind = 1, s.hdd_path = "D\\F";
+         s.mkdir_pending = true, s.mkdir_name = "DIR";
+       },
+       E(":+DIR") + kEscBlank + E("O7 ") + line + E("O ") + E("7W,0@D\\F") + kEscBlank},
+      {"DeletePathTooLong",
+       [&](rpdl::StoreState& s) {
+         s.form_number = 5, s.remove = true, s.printer_kind = 1, s.hdd_path = long_path;
+       },
+       ""},
+      {"ExpandPathTooLong",
+       [&](rpdl::StoreState& s) {
+         s.form_number = 5, s.expand = true, s.printer_kind = 1, s.hdd_path = long_path;
+       },
+       "\f"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    rpdl::S() = rpdl::StoreState{};
+    r.set(rpdl::S());
+    rpdl::FormRegistStartRPDL();
+    EXPECT_EQ(Take(), r.bytes);
+  }
+  // The page expands the registered form (kind 0: its number alone).
+  rpdl::S() = rpdl::StoreState{};
+  rpdl::S().form_number = 4;
+  rpdl::ExpandFormOnPage();
+  EXPECT_EQ(Take(), E("U4 "));
+  lines.count = 0;
+  rpdl::FormRegistStartRPDL();
+  rpdl::ExpandFormOnPage();
+  EXPECT_EQ(Take(), "");
+  engine::FreeFormTables();
+}
 
+// Boxes: square and all-round corners through MA/RA (CN around a radius), some corners round
+// painted without an outline when the enclosure mode is 0; the attributes only when they
+// change; a line like the one before it sends only its segment. Page objects whose part flag
+// is '0' are not drawn.
+TEST_F(RpdlBytes, BoxesAndLinesThroughTheCache) {
+  Init();
+  engine::FormCounts c{};
+  c.fBox = 3;
+  c.Line = 2;
+  ASSERT_TRUE(engine::AllocFormTables(c));
+  auto& boxes = engine::Tables().fbox;
+  for (int i = 0; i < 3; ++i) {
+    engine::FBoxRecord& b = boxes.rec[i];
+    b = engine::FBoxRecord{};
+    b.LineWidth = 1, b.X1 = 100, b.Y1 = 100, b.X2 = 500, b.Y2 = 300, b.Frame = 1;
+  }
+  boxes.rec[0].Corners = 15, boxes.rec[0].CornerSize = 0;
+  boxes.rec[1].Corners = 15, boxes.rec[1].CornerSize = 40;
+  boxes.rec[2].Corners = 5, boxes.rec[2].CornerSize = 40, boxes.rec[2].Paint = 2,
+  boxes.rec[2].Frame = 0;
+  boxes.count = 3;
+  rpdl::G_RoundPaint(100, 100, 500, 300, 5, 40, 2, 0);
+  const std::string paint = Take();
+  rpdl::GraphicModeInit();
+  rpdl::FBoxesOut();
+  EXPECT_EQ(Take(), "\x1b" "3JT0,1;PD;EM0,1;PS1,0,1;LT1;LW1;MA100,100;RA500,300;"
+                    "CN40;MA100,100;RA500,300;CN;EM1,0;PS1,8,1;" + paint);
+  auto& lines = engine::Tables().line;
+  for (int i = 0; i < 2; ++i) {
+    engine::LineRecord& l = lines.rec[i];
+    l = engine::LineRecord{};
+    l.Printable = 1, l.LineType = 1, l.LineWidth = 3, l.X1 = 0, l.Y1 = 10 * i, l.X2 = 40,
+    l.Y2 = 10 * i;
+    strcpy(l.Tsuzuri, "1");
+  }
+  lines.count = 2;
+  rpdl::GraphicModeInit();
+  Take();
+  rpdl::LinesOut();
+  EXPECT_EQ(Take(), "LT-1;LW4;MA0,0;PA40,0;MA0,10;PA40,10;");
+  strcpy(lines.rec[1].Tsuzuri, "0");
+  rpdl::LinesOut();
+  EXPECT_EQ(Take(), "MA0,0;PA40,0;");
+  engine::FreeFormTables();
+}
+
+}  // namespace

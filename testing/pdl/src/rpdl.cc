@@ -11,6 +11,19 @@
 // single-byte character, scaled by ESC DC2 "X", its centre at H and its baseline four fifths
 // of its height below its top at V, the next one to its right, or below it in vertical
 // writing (ESC DC2 "&4"); a blank (single or full-width) draws no ink.
+//
+// Vector mode, from ESC "3" to ESC "4": two capital letters, decimal parameters separated by
+// commas, ";". MA moves, PA draws lines through its points, RA a rectangle from the current
+// point (its outline when the enclosure mode of EM is not 0, its paint when EM's first value
+// is 1), AA and FA a quarter arc and a quarter disc about a centre from the current point, GA
+// the outline through its points; LW is the line width in dots, PS the paint (k 5: grey of
+// code/64; else a hatch); LT, JT, PD and CN change no ink here (dashes and round corners are
+// drawn solid and square).
+//
+// Printer forms: ESC DC2 "O" n " " starts recording form n (nothing is drawn), ESC DC2 "O "
+// ends it; ESC DC2 "U" n " " (or "U" n "," cache " ") draws form n on the page. The hard-disk
+// commands ESC DC2 "7L," n "," flag "@" path ESC " ", "7W,0@" path ESC " ", "7D,0 ", ":+" and
+// ":-" with a name and ESC " " are read and draw nothing.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -61,16 +74,18 @@ bool AllNumbers(const std::string& s) {
 
 class RpdlDecoder {
  public:
-  explicit RpdlDecoder(const std::string& s) : s_(s) {}
+  explicit RpdlDecoder(const std::string& s) : src_(&s) {}
 
   Decoded Run() {
-    while (at_ < s_.size() && out_.ok()) Step();
-    if (out_.ok() && started_) Fail(s_.size(), "page not ended by a form feed");
+    while (at_ < s().size() && out_.ok()) Step();
+    if (out_.ok() && recording_ >= 0) Fail(s().size(), "printer form not ended");
+    if (out_.ok() && started_) Fail(s().size(), "page not ended by a form feed");
     return out_;
   }
 
  private:
-  const std::string& s_;
+  const std::string* src_;
+  const std::string& s() const { return *src_; }
   size_t at_ = 0;
   Decoded out_;
   bool started_ = false;
@@ -84,6 +99,13 @@ class RpdlDecoder {
   int hscale_ = 1, vscale_ = 1;
   bool kanji_ = true;
   bool vertical_ = false;
+  // Vector mode.
+  int vx_ = 0, vy_ = 0, lw_ = 1, em_fill_ = 0, em_mode_ = 1, ps_k_ = 1, ps_code_ = 0;
+  // Printer forms: the one being recorded (from its first byte), the recorded ones.
+  long recording_ = -1;
+  size_t record_from_ = 0;
+  std::vector<std::pair<long, std::string>> forms_;
+  int depth_ = 0;
 
   void Fail(size_t at, const std::string& what) {
     if (!out_.ok()) return;
@@ -91,7 +113,7 @@ class RpdlDecoder {
     out_.offset = at;
   }
 
-  uint8_t At(size_t i) const { return static_cast<uint8_t>(s_[i]); }
+  uint8_t At(size_t i) const { return static_cast<uint8_t>(s()[i]); }
 
   void Start() {
     if (started_) return;
@@ -113,9 +135,9 @@ class RpdlDecoder {
 
   // From at_ up to (not including) the terminator; at_ after it. False when it is missing.
   bool Until(const std::string& end, std::string* text) {
-    const size_t e = s_.find(end, at_);
+    const size_t e = s().find(end, at_);
     if (e == std::string::npos) return false;
-    *text = s_.substr(at_, e - at_);
+    *text = s().substr(at_, e - at_);
     at_ = e + end.size();
     return true;
   }
@@ -124,6 +146,7 @@ class RpdlDecoder {
     const uint8_t c = At(at_);
     if (c == kRpdlEsc) return Escape();
     if (c == kRpdlFF) {
+      if (recording_ >= 0) return Fail(at_, "form feed inside a printer form");
       ++at_;
       return EndPage();
     }
@@ -134,16 +157,24 @@ class RpdlDecoder {
     if (c < 0x20 || c == 0x7F) return Fail(at_, "control byte");
     // A character.
     if (kanji_ && IsLead(c)) {
-      if (at_ + 1 >= s_.size()) return Fail(at_, "half a double-byte character");
-      Char(s_.substr(at_, 2), true);
+      if (at_ + 1 >= s().size()) return Fail(at_, "half a double-byte character");
+      Char(s().substr(at_, 2), true);
       at_ += 2;
       return;
     }
-    Char(s_.substr(at_, 1), false);
+    Char(s().substr(at_, 1), false);
     ++at_;
   }
 
   void Char(const std::string& code, bool full) {
+    if (recording_ >= 0) {
+      const int w = static_cast<int>(size_ * dpi_ / 7200) * hscale_ / (full ? 1 : 2);
+      if (vertical_)
+        y_ += static_cast<int>(size_ * dpi_ / 7200) * vscale_;
+      else
+        x_ += w;
+      return;
+    }
     Start();
     const int h = static_cast<int>(size_ * dpi_ / 7200) * vscale_;
     const int w = static_cast<int>(size_ * dpi_ / 7200) * hscale_ / (full ? 1 : 2);
@@ -163,7 +194,7 @@ class RpdlDecoder {
 
   void Escape() {
     const size_t start = at_;
-    if (at_ + 1 >= s_.size()) return Fail(start, "ESC at the end");
+    if (at_ + 1 >= s().size()) return Fail(start, "ESC at the end");
     const uint8_t c = At(at_ + 1);
     at_ += 2;
     switch (c) {
@@ -171,25 +202,27 @@ class RpdlDecoder {
       case 'K': kanji_ = true; return;
       case 'N': case '{': kanji_ = false; return;
       case '}': kanji_ = true; return;
+      // ESC 4 ends vector mode; outside it, it changes nothing (Ghostscript sends it so).
       case 'X': case 'O': case 'W': case '4': return;
+      case '3': return Vector(start);
       case '\r':
-        if (at_ < s_.size() && At(at_) == 'P') { ++at_; return; }
+        if (at_ < s().size() && At(at_) == 'P') { ++at_; return; }
         return Fail(start, "ESC CR without P");
       case 0x1F: {  // pitch: one byte, or two from 0x81
-        if (at_ >= s_.size()) return Fail(start, "pitch without its byte");
+        if (at_ >= s().size()) return Fail(start, "pitch without its byte");
         at_ += At(at_) >= 0x81 ? 2 : 1;
-        if (at_ > s_.size()) return Fail(start, "pitch without its bytes");
+        if (at_ > s().size()) return Fail(start, "pitch without its bytes");
         return;
       }
       case 0x19: {  // tray: a number, T or M
-        if (at_ >= s_.size()) return Fail(start, "tray without its value");
+        if (at_ >= s().size()) return Fail(start, "tray without its value");
         if (At(at_) == 'T' || At(at_) == 'M') { ++at_; return; }
         if (!isdigit(At(at_))) return Fail(start, "tray value");
-        while (at_ < s_.size() && isdigit(At(at_))) ++at_;
+        while (at_ < s().size() && isdigit(At(at_))) ++at_;
         return;
       }
       case 0x1A:
-        if (at_ < s_.size() && At(at_) == 'I') { ++at_; return; }
+        if (at_ < s().size() && At(at_) == 'I') { ++at_; return; }
         return Fail(start, "ESC SUB without I");
       default:
         return Fail(start, "unknown ESC command");
@@ -197,7 +230,7 @@ class RpdlDecoder {
   }
 
   void Dc2(size_t start) {
-    if (at_ >= s_.size()) return Fail(start, "ESC DC2 at the end");
+    if (at_ >= s().size()) return Fail(start, "ESC DC2 at the end");
     const uint8_t c = At(at_);
     std::string text;
     if (c == '?' || c == '!') {
@@ -205,12 +238,20 @@ class RpdlDecoder {
       if (!Until("\x1b ", &text)) return Fail(start, "no ESC blank after the command");
       return;
     }
+    if (c == ':') {  // hard-disk folder made (+) or removed (-)
+      if (at_ + 1 >= s().size() || (At(at_ + 1) != '+' && At(at_ + 1) != '-'))
+        return Fail(start, "folder command");
+      at_ += 2;
+      if (!Until("\x1b ", &text)) return Fail(start, "folder name not ended by ESC blank");
+      return;
+    }
+    if (c == '7') return Disk(start);
     // The name and parameters up to a blank or "@".
     size_t e = at_;
-    while (e < s_.size() && s_[e] != ' ' && s_[e] != '@') ++e;
-    if (e >= s_.size()) return Fail(start, "unended ESC DC2 command");
-    const std::string cmd = s_.substr(at_, e - at_);
-    const bool named = s_[e] == '@';
+    while (e < s().size() && s()[e] != ' ' && s()[e] != '@') ++e;
+    if (e >= s().size()) return Fail(start, "unended ESC DC2 command");
+    const std::string cmd = s().substr(at_, e - at_);
+    const bool named = s()[e] == '@';
     at_ = e + 1;
     if (named) {
       if (cmd.rfind("G3,", 0) == 0) return Image(start, cmd.substr(3));
@@ -245,6 +286,8 @@ class RpdlDecoder {
         vscale_ = static_cast<int>(std::clamp(n[1], 1L, 64L));
         return;
       case 'F': case 'W': case '4': case '6': case '8': case 'Q': case 'N': return;
+      case 'O': return Record(start, p, n);
+      case 'U': return Expand(start, p, n);
       case 'I': if (cmd == "I-25") return; break;
       case '&':
         if (cmd == "&3" || cmd == "&4") {
@@ -263,6 +306,207 @@ class RpdlDecoder {
     Fail(start, "unknown ESC DC2 command " + cmd);
   }
 
+  // ESC DC2 "7L,n,f@path ESC blank", "7W,0@path ESC blank", "7D,0 ".
+  void Disk(size_t start) {
+    std::string text;
+    if (s().compare(at_, 4, "7D,0") == 0) {
+      at_ += 4;
+      if (at_ >= s().size() || s()[at_] != ' ') return Fail(start, "7D without its blank");
+      ++at_;
+      return;
+    }
+    const bool path = s().compare(at_, 3, "7L,") == 0, write = s().compare(at_, 5, "7W,0@") == 0;
+    if (!path && !write) return Fail(start, "unknown hard-disk command");
+    if (!Until("\x1b ", &text)) return Fail(start, "hard-disk command not ended by ESC blank");
+    if (path) {
+      const size_t at = text.find('@');
+      if (at == std::string::npos || !AllNumbers(text.substr(3, at - 3)) ||
+          Numbers(text.substr(3, at - 3)).size() != 2)
+        return Fail(start, "path command parameters");
+    }
+  }
+
+  // "O" n: start recording form n; "O" alone: end it.
+  void Record(size_t start, const std::string& p, const std::vector<long>& n) {
+    if (p.empty()) {
+      if (recording_ < 0) return Fail(start, "form end without a form");
+      const std::string body = s().substr(record_from_, start - record_from_);
+      for (auto& f : forms_)
+        if (f.first == recording_) {
+          f.second = body;
+          recording_ = -1;
+          return;
+        }
+      forms_.emplace_back(recording_, body);
+      recording_ = -1;
+      return;
+    }
+    if (recording_ >= 0) return Fail(start, "form inside a form");
+    if (n.size() != 1 || n[0] < 0) return Fail(start, "form number");
+    recording_ = n[0];
+    record_from_ = at_;
+  }
+
+  // "U" n or "U" n,cache: the recorded form drawn on the page.
+  void Expand(size_t start, const std::string&, const std::vector<long>& n) {
+    if (n.empty() || n.size() > 2) return Fail(start, "form expansion parameters");
+    if (recording_ >= 0) return Fail(start, "form expanded inside a form");
+    const std::string* body = nullptr;
+    for (const auto& f : forms_)
+      if (f.first == n[0]) body = &f.second;
+    if (!body) return Fail(start, "form " + std::to_string(n[0]) + " expanded, never recorded");
+    if (depth_ > 0) return Fail(start, "form expanded inside a form");
+    const std::string copy = *body;
+    const std::string* saved = src_;
+    const size_t saved_at = at_;
+    src_ = &copy;
+    at_ = 0;
+    ++depth_;
+    Start();
+    while (at_ < s().size() && out_.ok()) Step();
+    --depth_;
+    src_ = saved;
+    if (!out_.ok()) {
+      out_.error = "in form " + std::to_string(n[0]) + ": " + out_.error;
+      out_.offset = start;
+    }
+    at_ = saved_at;
+  }
+
+  // A dot of paint at (x, y): grey k 5 as a share code/64 of the dots, a hatch otherwise.
+  bool Paint(int x, int y) const {
+    if (ps_k_ == 5) return ((x * 37 + y * 61) & 63) < std::clamp(ps_code_, 0, 64);
+    return (x + y) % 8 == 0;
+  }
+
+  void Thick(int x0, int y0, int x1, int y1) {
+    if (recording_ >= 0) return;
+    Start();
+    const int half = std::max(lw_, 1) / 2;
+    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int steps = std::max(std::max(dx, dy), 1);
+    if (steps > 40000) return;
+    for (int i = 0; i <= steps; ++i) {
+      const int x = x0 + static_cast<int>(static_cast<long>(x1 - x0) * i / steps);
+      const int y = y0 + static_cast<int>(static_cast<long>(y1 - y0) * i / steps);
+      page_.FillRect(x - half, y - half, x - half + std::max(lw_, 1), y - half + std::max(lw_, 1));
+    }
+  }
+
+  void PaintRect(int x0, int y0, int x1, int y1) {
+    if (recording_ >= 0) return;
+    Start();
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, page_.width() - 1), y1 = std::min(y1, page_.height() - 1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (Paint(x, y)) page_.Set(x, y);
+  }
+
+  // A quarter arc (or disc) of 90 degrees about (cx, cy) from the current point.
+  void Arc(int cx, int cy, int degrees, bool filled) {
+    const double r = std::hypot(vx_ - cx, vy_ - cy);
+    if (r > 40000) return;
+    const double a0 = std::atan2(vy_ - cy, vx_ - cx), a1 = a0 + degrees * M_PI / 180.0;
+    const int steps = std::max(8, static_cast<int>(r));
+    int px = vx_, py = vy_;
+    for (int i = 1; i <= steps; ++i) {
+      const double a = a0 + (a1 - a0) * i / steps;
+      const int x = cx + static_cast<int>(std::lround(r * std::cos(a)));
+      const int y = cy + static_cast<int>(std::lround(r * std::sin(a)));
+      if (filled) {
+        if (recording_ < 0) {
+          Start();
+          const int sx = std::min(x, cx), ex = std::max(x, cx), sy = std::min(y, cy), ey = std::max(y, cy);
+          for (int yy = std::max(sy, 0); yy <= std::min(ey, page_.height() - 1); ++yy)
+            for (int xx = std::max(sx, 0); xx <= std::min(ex, page_.width() - 1); ++xx)
+              if (std::hypot(xx - cx, yy - cy) <= r && Paint(xx, yy)) page_.Set(xx, yy);
+        }
+      } else {
+        Thick(px, py, x, y);
+      }
+      px = x, py = y;
+    }
+    vx_ = px, vy_ = py;
+  }
+
+  // From ESC "3" to ESC "4".
+  void Vector(size_t start) {
+    for (;;) {
+      if (at_ + 1 < s().size() && At(at_) == kRpdlEsc && At(at_ + 1) == '4') {
+        at_ += 2;
+        return;
+      }
+      if (at_ + 2 >= s().size()) return Fail(start, "vector mode not ended by ESC 4");
+      const size_t cmd_at = at_;
+      const char a = s()[at_], b = s()[at_ + 1];
+      if (a < 'A' || a > 'Z' || b < 'A' || b > 'Z') return Fail(cmd_at, "vector command name");
+      const size_t semi = s().find(';', at_ + 2);
+      if (semi == std::string::npos) return Fail(cmd_at, "vector command not ended by ;");
+      const std::string p = s().substr(at_ + 2, semi - at_ - 2);
+      at_ = semi + 1;
+      if (!AllNumbers(p)) return Fail(cmd_at, "vector parameters");
+      std::vector<long> n = p.empty() ? std::vector<long>() : Numbers(p);
+      for (long& v : n) v = std::clamp(v, -kFar, kFar);
+      const std::string name{a, b};
+      auto need = [&](size_t count, bool pairs = false) {
+        if (pairs ? (n.empty() || n.size() % 2 != 0) : n.size() != count) {
+          Fail(cmd_at, "parameters of " + name);
+          return false;
+        }
+        return true;
+      };
+      auto I = [&](size_t i) { return static_cast<int>(n[i]); };
+      if (name == "MA") {
+        if (!need(2)) return;
+        vx_ = I(0), vy_ = I(1);
+      } else if (name == "PA") {
+        if (!need(0, true)) return;
+        for (size_t i = 0; i < n.size(); i += 2) {
+          Thick(vx_, vy_, I(i), I(i + 1));
+          vx_ = I(i), vy_ = I(i + 1);
+        }
+      } else if (name == "GA") {
+        if (!need(0, true)) return;
+        for (size_t i = 0; i < n.size(); i += 2) {
+          Thick(vx_, vy_, I(i), I(i + 1));
+          vx_ = I(i), vy_ = I(i + 1);
+        }
+      } else if (name == "RA") {
+        if (!need(2)) return;
+        if (em_fill_ == 1) PaintRect(vx_, vy_, I(0), I(1));
+        if (em_mode_ != 0) {
+          Thick(vx_, vy_, I(0), vy_), Thick(I(0), vy_, I(0), I(1));
+          Thick(I(0), I(1), vx_, I(1)), Thick(vx_, I(1), vx_, vy_);
+        }
+      } else if (name == "AA" || name == "FA") {
+        if (!need(3)) return;
+        Arc(I(0), I(1), I(2), name == "FA");
+      } else if (name == "LW") {
+        if (!need(1)) return;
+        lw_ = static_cast<int>(std::clamp(n[0], 1L, 400L));
+      } else if (name == "EM") {
+        if (!need(2)) return;
+        em_fill_ = I(0), em_mode_ = I(1);
+      } else if (name == "PS") {
+        if (!need(3)) return;
+        ps_k_ = I(0), ps_code_ = I(1);
+      } else if (name == "LT") {
+        if (!need(1)) return;
+      } else if (name == "JT") {
+        if (!need(2)) return;
+      } else if (name == "CN") {
+        if (n.size() > 1) return Fail(cmd_at, "parameters of CN");
+      } else if (name == "PD") {
+        if (!need(0)) return;
+      } else {
+        return Fail(cmd_at, "unknown vector command " + name);
+      }
+    }
+  }
+
   // Image positions to dots.
   int Dots(long v) const {
     v = std::clamp(v, -kFar, kFar);
@@ -279,19 +523,20 @@ class RpdlDecoder {
     std::vector<uint8_t> bits;
     if (mode == 1 || mode == -1) {  // an empty mode is the plain image
       if (n.size() != 6) return Fail(start, "plain image parameters");
-      if (at_ + need > s_.size()) return Fail(start, "image data short");
-      bits.assign(s_.begin() + static_cast<long>(at_), s_.begin() + static_cast<long>(at_ + need));
+      if (at_ + need > s().size()) return Fail(start, "image data short");
+      bits.assign(s().begin() + static_cast<long>(at_), s().begin() + static_cast<long>(at_ + need));
       at_ += need;
     } else if (mode == 2 || mode == 4) {
       if (n.size() != 7 || n[6] < 0) return Fail(start, "compressed image parameters");
       const size_t len = static_cast<size_t>(n[6]);
-      if (at_ + len > s_.size()) return Fail(start, "image data short");
-      if (!ReadRuns(s_.substr(at_, len), mode == 4 ? 2 : 0, need, &bits))
+      if (at_ + len > s().size()) return Fail(start, "image data short");
+      if (!ReadRuns(s().substr(at_, len), mode == 4 ? 2 : 0, need, &bits))
         return Fail(start, "compressed image data");
       at_ += len;
     } else {
       return Fail(start, "image mode");
     }
+    if (recording_ >= 0) return;
     Start();
     const int x0 = Dots(n[4]), y0 = Dots(n[5]);
     for (long r = 0; r < h; ++r)

@@ -78,6 +78,40 @@ TEST(RpdlDecoder, ReadsTheCommandsOfTheTables) {
   EXPECT_EQ(d.pages[0].height(), 2807);
 }
 
+// A printer form: recorded without ink, drawn where it is expanded (once per page); its vector
+// lines and rectangles by width and enclosure; the hard-disk commands read through.
+TEST(RpdlDecoder, RecordsAndExpandsPrinterForms) {
+  const std::string form = Esc("O2 ") + "\x1b" "3JT0,1;PD;LT1;LW3;MA100,100;PA300,100;EM0,1;" +
+                           "MA400,400;RA500,450;\x1b" "4\x1bK" + Esc("O ");
+  const std::string disk = Esc("7L,2,0@D\\F\x1b ") + Esc(":+DIR\x1b ") + Esc("7W,0@D\\F\x1b ") +
+                           Esc("7D,0 ");
+  const pdl::Decoded d = pdl::DecodeRpdl(form + disk + "\x0c" + Esc("U2 ") + "\x0c" + Esc("U2,1 ") +
+                                         "\x0c");
+  ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 3u);
+  EXPECT_EQ(d.pages[0].Count(), 0);  // the registration draws nothing
+  for (size_t n = 1; n < 3; ++n) {
+    const pdl::Page& p = d.pages[n];
+    EXPECT_TRUE(p.Get(200, 100) && p.Get(200, 101) && p.Get(200, 99));
+    EXPECT_FALSE(p.Get(200, 103));
+    EXPECT_TRUE(p.Get(450, 400) && p.Get(400, 425) && p.Get(500, 425));
+    EXPECT_FALSE(p.Get(450, 425));  // outline only: EM 0 paints nothing
+  }
+  EXPECT_EQ(d.pages[1].Count(), d.pages[2].Count());
+  struct Case {
+    const char* name;
+    std::string stream;
+  } const bad[] = {
+      {"NeverRecorded", Esc("U9 ") + "\x0c"},
+      {"FormFeedInside", Esc("O1 ") + "\x0c" + Esc("O ")},
+      {"Unended", Esc("O1 ") + "A"},
+      {"EndWithoutStart", Esc("O ") + "\x0c"},
+      {"VectorUnended", "\x1b" "3MA1,1;"},
+      {"VectorUnknown", "\x1b" "3ZZ1;\x1b" "4\x0c"},
+  };
+  for (const Case& c : bad) EXPECT_FALSE(pdl::DecodeRpdl(c.stream).ok()) << c.name;
+}
+
 TEST(RpdlDecoder, StopsAtWhatItDoesNotUnderstand) {
   struct Case {
     std::string stream;

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/tables.h"
@@ -44,6 +46,33 @@ struct WriterState {
   int use_ibm_ext = -1;
   std::string font0, font1;
 };
+// A form named in advance (KyPreLoadForm): registered or pointed at when the job starts.
+struct PreloadEntry {
+  int number = 0;
+  int mode = 0;  // 0 register under the number, 1 the printer holds it
+  std::string form, store_name;
+  int cache = 0;
+};
+
+// Forms stored on the printer: printer memory (kind 0) or its hard disk, the printer group's
+// store files and the preload list.
+struct StoreState {
+  int printer_kind = 0;
+  std::string group_name;
+  int store_mode = 0;  // 0 off, 1 the group's store in use, 2 register on the hard disk
+  int preload_flg = 0, new_get_group = 1;
+  int cache = -1;
+  bool found_on_disk = false;
+  std::string hdd_path, mkdir_name;
+  bool mkdir_pending = false;
+  std::vector<PreloadEntry> preload;
+  int form_number = 0;
+  bool expand = false, remove = false;  // FRMR, FRMD
+  // The first READ's form file name (the preload loads it again).
+  std::string read_form;
+};
+StoreState& S();
+
 WriterState& W();
 void ClearCache();
 void ReadSettings();
@@ -114,5 +143,65 @@ void D_MFieldSubRPDL(int mfield, int slot, int repeat);
 void GaijiOut(int x, int y, int gh, int gw, int code, int typeface, int bold);
 void D_BitmapRPDL(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** blocks, int count,
                   int last, int size);
+
+// --- The registered form, lines and boxes (rpdl_form.cc) ---------------------------------------
+void STD_End();
+void GraphicModeInit();
+void GraphicModeEnd();
+void G_LineByIdx(int width, int style, int x1, int x2, int y1, int y2, int unit);
+void G_BoxByIdx(int width, int style, int x1, int x2, int y1, int y2, int k, int r, int pattern,
+                int mode, int shape, int unit);
+void FLinesOut();
+void FBoxesOut();
+void LinesOut();
+void BoxesOut();
+// False when the path was refused (over 255 bytes, or a control byte): nothing was sent.
+bool Pctl_HDD_PATH(int number, int flag);
+void Pctl_HDD_MKDIR();
+void Pctl_HDD_RMDIR();
+void MacroRegistStart();
+void MacroRegistEnd();
+void MacroExpand();
+void MacroDelete();
+void FormRegistStartRPDL();
+// The page's boxes, field underlines and lines in vector mode; the form expanded on the page.
+void PageOverlayOut();
+void ExpandFormOnPage();
+
+// --- Forms stored on the printer (rpdl_store.cc) --------------------------------------------
+constexpr size_t kStoreTokenMax = 255;
+// One line of IKGROUP.MST or IKFRM%03d.MST in its tokens: blanks end tokens outside double
+// quotes (two blanks give an empty one), CR and LF end the line, a token keeps 255 bytes.
+std::vector<std::string> SplitStoreLine(std::string_view line);
+// A number from a token's leading decimal digits (a sign allowed; none gives 0).
+int StoreNumber(std::string_view token);
+
+struct GroupRecord {
+  int no = 0;
+  std::string group, dir, hdd_dir;
+  int port = 0, type = 0, flag = 0;
+};
+struct FormRecord {
+  int no = 0;
+  std::string file_name;
+  int flg = 0;
+  std::string store_name;
+};
+// The store files beside a form: its drive and folder, then the file's name.
+std::string GroupFileName(const std::string& form);
+std::string FormStoreFileName(const std::string& form, int group_no);
+// 0 found, -1 not found (or the file does not open).
+int FindPrinterGroup(const std::string& file, const std::string& name, GroupRecord* out);
+int FindPrinterGroupByOutput(const std::string& file, GroupRecord* out);
+int FindStoredForm(const std::string& form, const std::string& file, FormRecord* out);
+void AddPreloadEntry(int number, int mode, const std::string& form, const std::string& store,
+                     int cache);
+// The printer form number of a form file, 0 when none.
+int GetStoredFormNo(const std::string& form);
+void SetPrinterKind(int kind);
+void SetPrinterGroupName(const char* name);
+void PreLoadForm(const char* form, int cache);
+// InitPrinter's [TAVEL] keys of the form store.
+void ReadStoreSettings();
 
 }  // namespace rpdl

@@ -154,24 +154,27 @@ void STD_Init() {
   ClearCache();
 }
 
+}  // namespace
+
 void STD_End() {
   engine::EngineLog(5, "STD_End\r\n");
   Bytes("\f", 1);
 }
 
-// Registration on the printer, lines and boxes come with the form store.
-void FormRegistStartRPDL() {}
+namespace {
 
 void FormRegistEndRPDL() { W().x = W().y = 0; }
 
 void Page_OutRPDL() {
   WriterState& w = W();
   if (NewDuplex() && w.kept_mode != -1) Pctl_BIND_MARGIN(w.kept_mode, w.kept_margin, w.bind_pages);
+  PageOverlayOut();
   TextsOut();
   engine::FieldsOut();
   engine::MFieldsOut();
   engine::D_Bitmap();
   engine::GetBarcodeImage(w.dpi240 ? 240 : 400);
+  ExpandFormOnPage();
   if (NewDuplex()) ++w.bind_pages;
 }
 
@@ -236,6 +239,7 @@ void ReadSettings() {
 
 void ResetRpdlWriter() {
   W() = WriterState{};
+  S() = StoreState{};
   IdClock() = UserIdClock{};
 }
 
@@ -420,6 +424,7 @@ const engine::WriterOps& RpdlWriterOps() {
     o.Page_Out = Page_OutRPDL;
     o.QrCopyStep = engine::QrCopyPicturesStep;
     o.STD_End = STD_End;
+    o.Write_Line = LinesOut;
     o.FormRegistEnd = FormRegistEndRPDL;
     o.BannerPageOut = BannerPageOut;
     o.D_JobEnd = D_JobEndRPDL;

@@ -292,31 +292,46 @@ void SetTextPos(int x, int y) {
   W().x = x, W().y = y;
 }
 
+namespace {
+
+// One Text or fText from its record.
+template <class R>
+void TextOut(const R& r, bool form_text, int index) {
+  const engine::EngineTables& t = engine::Tables();
+  Item o;
+  Common(r, &o);
+  TextDecorations(r, &o);
+  const std::string text = Sendable(r.Text, sizeof r.Text);
+  if (text.empty()) return;
+  ApplyTextAttr(o);
+  const Metrics m = CalcTextMetrics(o);
+  StringArgs a = Args(o, m, form_text ? kFText : kText, index);
+  engine::GetTextMojikanPitch(form_text, index, text.c_str(), m.length, m.half, m.full, m.height,
+                              &a.p1, &a.p2);
+  const int s = StartOffset(o, m, text, false);
+  const int x0 = ToDeviceUnit(o.x + t.page.AdjustX);
+  const int y0 = ToDeviceUnit(o.y + t.page.AdjustY) + a.baseline;
+  SetTextPos(x0 + s, y0);
+  TextStringOut(o, a, text);
+}
+
+}  // namespace
+
 void TextsOut() {
   const engine::EngineTables& t = engine::Tables();
   if (!t.text.rec) return;
   for (int i = 0; i < t.text.count; ++i) {
     const engine::TextRecord& r = t.text.rec[i];
     if (!r.Printable || !engine::PartMaskPrints(r.Tsuzuri, sizeof r.Tsuzuri)) continue;
-    Item o;
-    Common(r, &o);
-    TextDecorations(r, &o);
-    const std::string text = Sendable(r.Text, sizeof r.Text);
-    if (text.empty()) continue;
-    ApplyTextAttr(o);
-    const Metrics m = CalcTextMetrics(o);
-    StringArgs a = Args(o, m, kText, i);
-    engine::GetTextMojikanPitch(false, i, text.c_str(), m.length, m.half, m.full, m.height, &a.p1,
-                                &a.p2);
-    const int s = StartOffset(o, m, text, false);
-    const int x0 = ToDeviceUnit(o.x + t.page.AdjustX);
-    const int y0 = ToDeviceUnit(o.y + t.page.AdjustY) + a.baseline;
-    SetTextPos(x0 + s, y0);
-    TextStringOut(o, a, text);
+    TextOut(r, false, i);
   }
 }
 
-void FTextsOut() {}
+void FTextsOut() {
+  const engine::EngineTables& t = engine::Tables();
+  if (!t.ftext.rec) return;
+  for (int i = 0; i < t.ftext.count; ++i) TextOut(t.ftext.rec[i], true, i);
+}
 
 void D_FieldSubRPDL(int field, int slot, int repeat) {
   const engine::EngineTables& t = engine::Tables();

@@ -1,0 +1,363 @@
+// Forms stored on the printer: the printer groups of IKGROUP.MST, each group's forms in
+// IKFRM%03d.MST (both beside the form file, found without regard to case), the preload list
+// and the lookup of a form's printer form number. The files are made outside the system; a
+// file that does not open, a group or a form not listed are no errors: the lookups answer -1
+// and the form gets no number.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/print_job.h"
+#include "engine/settings.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "rpdl_internal.h"
+
+namespace rpdl {
+
+StoreState& S() {
+  static StoreState state;
+  return state;
+}
+
+namespace {
+
+constexpr size_t kLineMax = 255;
+
+// A store file read as text: CR LF is one line end; a line longer than 255 bytes is read as
+// two or more lines, and one CR or LF at its end is removed.
+class StoreFile {
+ public:
+  explicit StoreFile(const std::string& name) {
+    const std::string local = engine::LocalFilePath(name.c_str());
+    f_ = fopen(local.c_str(), "rb");
+  }
+  ~StoreFile() {
+    if (f_) fclose(f_);
+  }
+  StoreFile(const StoreFile&) = delete;
+  StoreFile& operator=(const StoreFile&) = delete;
+  bool open() const { return f_ != nullptr; }
+  bool Next(std::string* line) {
+    line->clear();
+    if (!f_) return false;
+    int c = 0;
+    bool any = false;
+    while (line->size() < kLineMax && (c = fgetc(f_)) != EOF) {
+      any = true;
+      if (c == '\r') {
+        const int n = fgetc(f_);
+        if (n == '\n') c = '\n';
+        else if (n != EOF) ungetc(n, f_);
+      }
+      line->push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
+    if (!any) return false;
+    if (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
+    return true;
+  }
+
+ private:
+  FILE* f_ = nullptr;
+};
+
+bool SameNoCase(const std::string& a, const std::string& b) { return plat::SjisEqualNoCase(a, b); }
+
+std::string Token(const std::vector<std::string>& t, size_t i) { return i < t.size() ? t[i] : ""; }
+int Number(const std::vector<std::string>& t, size_t i) {
+  return i < t.size() ? StoreNumber(t[i]) : 0;
+}
+
+GroupRecord GroupFrom(const std::string& line) {
+  const std::vector<std::string> t = SplitStoreLine(line);
+  GroupRecord g;
+  g.no = Number(t, 0), g.group = Token(t, 1), g.dir = Token(t, 2), g.hdd_dir = Token(t, 3);
+  g.port = Number(t, 4), g.type = Number(t, 5), g.flag = Number(t, 6);
+  engine::EngineLog(5, "Group No=[%d] Group=[%s] Dir=[%s] HddDir=[%s] Port=[%d] Type=[%d]\r\n",
+                    g.no, g.group.c_str(), g.dir.c_str(), g.hdd_dir.c_str(), g.port, g.type);
+  return g;
+}
+
+// Reads the group's printer/port lines (all of them, empty ones counted) and tells whether
+// one names the output printer or port.
+bool PortsNameOutput(StoreFile& f, int ports, bool stop_at_match) {
+  const std::string& printer = engine::PmPrinterName();
+  const std::string& port = engine::PmPortName();
+  bool match = false;
+  std::string line;
+  for (int i = 0; i < ports && f.Next(&line); ++i) {
+    if (!line.empty() && (SameNoCase(line, printer) || SameNoCase(line, port))) {
+      match = true;
+      if (stop_at_match) break;
+    }
+  }
+  return match;
+}
+
+void SkipLines(StoreFile& f, int n) {
+  std::string line;
+  for (int i = 0; i < n && f.Next(&line); ++i) {
+  }
+}
+
+int PreloadCount() { return static_cast<int>(S().preload.size()); }
+
+}  // namespace
+
+std::vector<std::string> SplitStoreLine(std::string_view line) {
+  std::vector<std::string> tokens;
+  std::string cur;
+  bool quoted = false, pending = false;
+  for (const char c : line) {
+    if (c == '\r' || c == '\n') break;
+    if (c == '"') {
+      quoted = !quoted;
+      pending = true;
+      continue;
+    }
+    if (c == ' ' && !quoted) {
+      tokens.push_back(cur);
+      cur.clear();
+      pending = false;
+      continue;
+    }
+    if (cur.size() < kStoreTokenMax) cur.push_back(c);
+    pending = true;
+  }
+  if (pending) tokens.push_back(cur);
+  return tokens;
+}
+
+int StoreNumber(std::string_view t) {
+  size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  long v = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    v = v * 10 + (t[i] - '0');
+    if (v > 2147483647L) v = 2147483647L;
+  }
+  return static_cast<int>(neg ? -v : v);
+}
+
+std::string GroupFileName(const std::string& form) {
+  std::string drive, folder;
+  engine::SplitPath(form.c_str(), &drive, &folder, nullptr, nullptr);
+  return drive + folder + "IKGROUP.MST";
+}
+
+std::string FormStoreFileName(const std::string& form, int group_no) {
+  std::string drive, folder;
+  engine::SplitPath(form.c_str(), &drive, &folder, nullptr, nullptr);
+  char name[32];
+  snprintf(name, sizeof name, "IKFRM%03d.MST", group_no);
+  return drive + folder + name;
+}
+
+int FindPrinterGroup(const std::string& file, const std::string& name, GroupRecord* out) {
+  engine::EngineLog(5, "FindPrinterGroup FileName=[%s] GroupName=[%s]\r\n", file.c_str(),
+                    name.c_str());
+  {
+    StoreFile f(file);
+    if (!f.open()) return -1;
+    std::string line;
+    while (f.Next(&line)) {
+      if (line.empty()) continue;
+      GroupRecord g = GroupFrom(line);
+      const int ports = g.port > 0 ? g.port : 0;
+      if (!SameNoCase(g.group, name)) {
+        SkipLines(f, ports);
+        continue;
+      }
+      if (S().new_get_group == 0 || PortsNameOutput(f, ports, false)) {
+        engine::EngineLog(5, "FindPrinterGroup found\r\n");
+        *out = g;
+        return 0;
+      }
+      engine::EngineLog(5, "FindPrinterGroup: the group names another output, go on\r\n");
+    }
+    engine::EngineLog(5, "FindPrinterGroup: no group of that name\r\n");
+  }
+  return S().new_get_group != 0 ? FindPrinterGroupByOutput(file, out) : -1;
+}
+
+int FindPrinterGroupByOutput(const std::string& file, GroupRecord* out) {
+  engine::EngineLog(5, "FindPrinterGroupByOutput FileName=[%s] OutputName=[%s,%s]\r\n",
+                    file.c_str(), engine::PmPrinterName().c_str(), engine::PmPortName().c_str());
+  StoreFile f(file);
+  if (!f.open()) return -1;
+  std::string line;
+  while (f.Next(&line)) {
+    if (line.empty()) continue;
+    GroupRecord g = GroupFrom(line);
+    if (PortsNameOutput(f, g.port > 0 ? g.port : 0, true)) {
+      engine::EngineLog(5, "FindPrinterGroupByOutput found\r\n");
+      *out = g;
+      return 0;
+    }
+  }
+  engine::EngineLog(5, "FindPrinterGroupByOutput: no group names the output\r\n");
+  return -1;
+}
+
+int FindStoredForm(const std::string& form, const std::string& file, FormRecord* out) {
+  engine::EngineLog(5, "FindStoredForm StoreFile=[%s] Form=[%s]\r\n", file.c_str(), form.c_str());
+  std::string name, ext;
+  engine::SplitPath(form.c_str(), nullptr, nullptr, &name, &ext);
+  int result = -1;
+  StoreFile f(file);
+  if (!f.open()) return -1;
+  std::string line;
+  while (f.Next(&line)) {
+    if (line.empty()) continue;
+    const std::vector<std::string> t = SplitStoreLine(line);
+    FormRecord r;
+    r.no = Number(t, 0), r.file_name = Token(t, 1), r.flg = Number(t, 4), r.store_name = Token(t, 5);
+    engine::EngineLog(5, "Stored form No=[%d] FileName=[%s,%s] Flg=[%d]\r\n", r.no,
+                      r.file_name.c_str(), r.store_name.c_str(), r.flg);
+    if (r.file_name.empty() || r.flg == 0) continue;
+    if (SameNoCase(r.file_name, name + ext)) {
+      *out = r;
+      result = 0;
+      break;
+    }
+  }
+  engine::EngineLog(5, "FindStoredForm=[%d]\r\n", result);
+  return result;
+}
+
+void AddPreloadEntry(int number, int mode, const std::string& form, const std::string& store,
+                     int cache) {
+  PreloadEntry e;
+  e.number = number, e.mode = mode, e.cache = cache;
+  e.form = form.substr(0, 255), e.store_name = store.substr(0, 255);
+  try {
+    S().preload.push_back(std::move(e));
+  } catch (...) {
+    return;  // the list stays as it was
+  }
+  engine::EngineLog(5, "Preload entry No=[%d] Mode=[%d] FormName=[%s] Cache=[%d]\r\n", number,
+                    mode, form.c_str(), cache);
+  engine::EngineLog(5, "PreLoadCnt=[%d]\r\n", PreloadCount());
+}
+
+void PreLoadForm(const char* form_text, int cache) {
+  StoreState& s = S();
+  const std::string form = form_text ? std::string(form_text).substr(0, 255) : "";
+  engine::EngineLog(5, "PreLoadForm FormName=[%s] Cache=[%d]\r\n", form.c_str(), cache);
+  int number = 0, mode = 0;
+  FormRecord found;
+  if (s.group_name.empty() && s.store_mode == 0) {
+    number = PreloadCount() + 1;
+  } else {
+    GroupRecord g;
+    if (FindPrinterGroup(GroupFileName(form), s.group_name, &g) != 0) {
+      engine::EngineLog(5, "PreLoadForm: no group Type=[%d]\r\n", s.printer_kind);
+      if (s.printer_kind != 0) number = PreloadCount() + 1;
+    } else {
+      s.printer_kind = g.type;
+      const bool listed = FindStoredForm(form, FormStoreFileName(form, g.no), &found) == 0;
+      if (s.printer_kind == 0) {
+        mode = 1;
+        if (listed) {
+          number = found.no;
+        } else if (g.flag == 0) {
+          number = PreloadCount() + 1;
+          mode = 0;
+        }
+      } else {
+        number = PreloadCount() + 1;
+        mode = listed ? 1 : 0;
+        if (listed) s.mkdir_name = g.hdd_dir.substr(0, 255);
+      }
+    }
+  }
+  const bool accepted = s.printer_kind == 0 ? number >= 1 && number <= 254 : number >= 1 && number <= 99;
+  if (accepted) AddPreloadEntry(number, mode, form, found.store_name, cache);
+  engine::EngineLog(5, "PreLoadForm %s No=[%d] Type=[%d] Mode=[%d] FormName=[%s] Cache=[%d]\r\n",
+                    accepted ? "result" : "failed", number, s.printer_kind, mode, form.c_str(),
+                    cache);
+}
+
+namespace {
+
+// The preload list's entry of a form file, or null.
+const PreloadEntry* Listed(const std::string& form) {
+  for (const PreloadEntry& e : S().preload)
+    if (SameNoCase(e.form, form)) return &e;
+  return nullptr;
+}
+
+int TakeListed(const PreloadEntry& e) {
+  S().cache = e.cache;
+  S().found_on_disk = false;
+  engine::EngineLog(5, "GetStoredFormNo: preloaded\r\n");
+  return e.number;
+}
+
+}  // namespace
+
+int GetStoredFormNo(const std::string& form) {
+  StoreState& s = S();
+  const std::string group_file = GroupFileName(form);
+  engine::EngineLog(5, "GetStoredFormNo GroupFile=[%s] PreloadCount=[%d]\r\n", group_file.c_str(),
+                    PreloadCount());
+  if (const PreloadEntry* e = Listed(form)) return TakeListed(*e);
+  if (s.group_name.empty()) return 0;
+  int result = 0;
+  GroupRecord g;
+  FormRecord r;
+  if (FindPrinterGroup(group_file, s.group_name, &g) == 0 &&
+      FindStoredForm(form, FormStoreFileName(form, g.no), &r) == 0) {
+    result = r.no;
+    if (g.type != 0) {
+      s.printer_kind = 1;
+      s.cache = -1;
+      result = PreloadCount() + 1;
+      s.found_on_disk = true;
+      s.hdd_path = g.hdd_dir + "\\" + r.store_name;
+    }
+    if (s.preload_flg != 0) {
+      PreLoadForm(form.c_str(), 0);
+      // Looked up once more, in the list alone: a form the list refused gets no number.
+      const PreloadEntry* e = Listed(form);
+      result = e ? TakeListed(*e) : 0;
+      if (engine::State().trace_level & 0x10)
+        engine::EngineLog(5, "Stored form from the disk (No=[%d] Path=[%s] Type=[%d])\r\n", result,
+                          s.hdd_path.c_str(), s.printer_kind);
+    }
+  }
+  engine::EngineLog(5, "Stored form No=[%d]\r\n", result);
+  return result;
+}
+
+void SetPrinterKind(int kind) {
+  engine::EngineLog(5, "SetPrinterKind Kind=[%d]\r\n", kind);
+  S().printer_kind = kind;
+}
+
+void SetPrinterGroupName(const char* name) {
+  S().group_name = name ? std::string(name).substr(0, 255) : "";
+  S().store_mode = 1;
+  engine::EngineLog(5, "SetPrinterGroupName GroupName=[%s]\r\n", S().group_name.c_str());
+}
+
+void ReadStoreSettings() {
+  StoreState& s = S();
+  auto key = [](const char* name, const char* def) {
+    char buf[256] = {};
+    plat::GetProfileStr("QZREPORT.INI", "TAVEL", name, def, buf, sizeof buf);
+    return std::string(buf);
+  };
+  s.new_get_group = StoreNumber(key("NewGetGroup", "1"));
+  engine::EngineLog(5, "NewGetGroup = [%d]\r\n", s.new_get_group);
+  s.store_mode = StoreNumber(key("UseHDD", "0"));
+  s.printer_kind = StoreNumber(key("PrinterKind", "0"));
+  s.preload_flg = StoreNumber(key("PreLoadFlg", "0"));
+  if (s.preload_flg == 0) s.printer_kind = 0;
+  s.group_name = s.store_mode == 0 ? "" : key("PrinterGroup", "");
+  engine::EngineLog(5, "HDD UseHDD=[%d] PrinterKind=[%d] PrinterGroup=[%s] PreLoadFlg=[%d] \r\n",
+                    s.store_mode, s.printer_kind, s.group_name.c_str(), s.preload_flg);
+}
+
+}  // namespace rpdl
