@@ -65,12 +65,13 @@ TEST_P(RpdlPages, DecodeWholeAndAgreeWithThePdfPages) {
     const std::string name = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
     ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(name), &ref)) << name;
     const pdl::Page& ours = d.pages[n];
-    // Text is a filled cell here and glyphs there: blocks of ink must agree. Lines and boxes
-    // are not printed yet, so only what we print is held against the PDF's page.
+    // Text is a filled cell here and glyphs there: blocks of ink must agree, both ways (the
+    // registered form's lines, boxes and texts are expanded on every page).
     // pdftoppm rounds the page's size up, the printer's paper to the nearest dot.
     EXPECT_NEAR(ours.width(), ref.width(), 1);
     EXPECT_GT(ours.Count(), 10000);
     EXPECT_GT(pdl::BlockAgreement(ours, ref), 0.85);
+    EXPECT_GT(pdl::BlockAgreement(ref, ours), 0.85);
   }
 }
 
