@@ -338,6 +338,56 @@ int ImageChild(int pages, const std::string& dir, bool pdf) {
   return invoice_job::RunJob(api, dir + "/invoice.frm", cells, pages, true, [] {}) > 0 ? 0 : 1;
 }
 
+// "--cups-child N DIR DPI": N invoice pages with DIR as the settings folder, drawn and sent to
+// the rig's queue for DPI (CUPS_SERVER comes from the parent).
+int CupsChild(int pages, const std::string& dir, int dpi) {
+  Api api;
+  if (!api.Load()) return 1;
+  invoice_job::SjisCells cells;
+  std::ofstream(dir + "/invoice.frm", std::ios::binary) << Form();
+  invoice_job::UseSettings(dir, "[Printer]\r\nDevice=PRINTER\r\n[Emulate]\r\nPrinterPorts=q" +
+                                    std::to_string(dpi) + "\r\n[SpoolMode]\r\nMode=1\r\n");
+  return invoice_job::RunJob(api, dir + "/invoice.frm", cells, pages, true, [] {}) > 0 ? 0 : 1;
+}
+
+// Drawn pages to a CUPS queue beside pdfout writing the same job to a file, both children
+// alternated. Our wall time runs until the job reached the queue's device (the server's part
+// of the road counts); our CPU is the drawing child's alone. Beside bare cairo drawing the
+// same content into a file.
+void CupsRows() {
+  Rig& rig = TheRig();
+  if (!rig.error.empty()) return (void)std::printf("CUPS rows skipped: %s\n", rig.error.c_str());
+  const std::string self = SelfPath(), pages = std::to_string(kPages);
+  // The drawing goes through cairo's PDF surface: bare cairo drawing the same page content
+  // (pdfout_cairo, pdfout_bench's peer) is the floor of the road.
+  const std::string cairo_program = ExeDir() + "/pdfout_cairo";
+  const bool with_cairo = access(cairo_program.c_str(), X_OK) == 0;
+  PrintChildRatioHeader("pages, drawn to CUPS / pdfout's PDF file");
+  for (int dpi : {300, 600}) {
+    char dir[] = "/tmp/gdibench-cups-XXXXXX";
+    if (!mkdtemp(dir)) return;
+    const std::string home = dir;
+    std::vector<ChildRun> ours, peer, cairo;
+    for (int i = 0; i < kImageRounds; ++i) {
+      size_t before = rig.device->Docs(0).size();
+      auto t0 = std::chrono::steady_clock::now();
+      ChildRun run = SpawnChild({self, "--cups-child", pages, home, std::to_string(dpi)});
+      if (rig.device->Docs(before + 1).size() != before + 1) run.status = -1;
+      run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      ours.push_back(run);
+      peer.push_back(SpawnChild({self, "--image-child", pages, home, "pdf"}));
+      RemoveFilesIn(home + "/pdf", "");
+      if (with_cairo) cairo.push_back(SpawnChild({cairo_program, pages, home + "/cairo.pdf"}));
+    }
+    PrintChildRatioRow((std::to_string(dpi) + " dpi to CUPS / pdfout").c_str(), ours, peer,
+                       kPages, "pages");
+    if (with_cairo)
+      PrintChildRatioRow((std::to_string(dpi) + " dpi to CUPS / bare cairo").c_str(), ours,
+                         cairo, kPages, "pages");
+    invoice_job::RemoveWorkFolder(home);
+  }
+}
+
 void PageImageRows() {
   char dir[] = "/tmp/gdibench-img-XXXXXX";
   if (!mkdtemp(dir)) return;
@@ -378,6 +428,8 @@ BENCHMARK(GdioutTextPage)->Apply(RepeatedManual);
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--cups-child") == 0)
+    return CupsChild(std::atoi(argv[2]), argv[3], std::atoi(argv[4]));
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--image-child") == 0)
     return ImageChild(std::atoi(argv[2]), argv[3], argc == 5 && std::strcmp(argv[4], "pdf") == 0);
   benchmark::Initialize(&argc, argv);
@@ -395,6 +447,7 @@ int main(int argc, char** argv) {
                 collector.all["GdioutTextPage/iterations:1"],
                 collector.all["PdfoutTextPage/iterations:1"]);
   PageImageRows();
+  CupsRows();
   benchmark::Shutdown();
   return 0;
 }

@@ -233,6 +233,7 @@ class DeviceContext {
   // TextOut of a 1-bit page whose font and characters its glyph cache knows; false (nothing
   // drawn) otherwise.
   bool KnownText(int x, int y, std::string_view sjis, const std::vector<int>& advances);
+  bool KnownCairoText(int x, int y, std::string_view sjis, const std::vector<int>& advances);
   // An image page's context over its surface, cleared (blank: TakeMonoRows left it white).
   void StartImage(bool blank = false);
   // A 1-bit page: draw(cr) on an RGB24 copy of the rectangle (user space as the page's), put
@@ -258,6 +259,9 @@ class DeviceContext {
   void* font_face_ = nullptr;  // cairo_font_face_t of font_, owned
   std::unique_ptr<GlyphCache> glyph_cache_;  // kept by ReuseImage for the next page
   bool cairo_glyphs_ = false;
+  LogFont metrics_font_;  // GetTextMetrics' last font and answer
+  TextMetrics metrics_;
+  bool metrics_known_ = false;
   bool blank_ = false;  // TakeMonoRows left the page white
   friend bool SinkWrite(void*, const unsigned char*, unsigned int);
 };

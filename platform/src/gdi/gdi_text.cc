@@ -427,6 +427,37 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
   return true;
 }
 
+// A text of the font the last text took whose characters that font met before, on a surface
+// cairo draws itself: the same glyphs in the same scaled font, without setting the font up and
+// looking its characters up again.
+bool DeviceContext::KnownCairoText(int x, int y, std::string_view sjis,
+                                   const std::vector<int>& advances) {
+  cairo_scaled_font_t* sf = nullptr;
+  double ascent = 0;
+  if (!glyph_cache_ || !glyph_cache_->KnownFont(font_, &sf, &ascent)) return false;
+  std::vector<SjisChar> chars = SplitChars(sjis);
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(chars.size());
+  double pen_x = 0;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const std::string_view one = sjis.substr(chars[i].pos, chars[i].len);
+    const uint32_t code = one.size() == 2 ? static_cast<uint8_t>(one[0]) << 8 | static_cast<uint8_t>(one[1])
+                                          : static_cast<uint8_t>(one[0]);
+    const CharGlyph* known = glyph_cache_->Char(sf, code);
+    if (!known) return false;
+    glyphs.push_back({known->index, pen_x, ascent});
+    pen_x += i < advances.size() ? advances[i] : known->advance;
+  }
+  cairo_save(cr_);
+  cairo_translate(cr_, x, y);
+  if (font_.escapement != 0) cairo_rotate(cr_, -font_.escapement * M_PI / 1800.0);
+  cairo_set_scaled_font(cr_, sf);
+  ApplyColor(text_color_);
+  cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+  cairo_restore(cr_);
+  return true;
+}
+
 bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vector<int>& advances) {
   if (!ok() || !font_face_) return false;
   if (sjis.empty()) return true;
@@ -438,6 +469,9 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
   if (kind_ == SurfaceKind::kMono && !cairo_glyphs_ && !bk_opaque_ && !font_.underline &&
       !VerticalFace(font_.face) && KnownText(x, y, sjis, advances))
     return ok();
+  const bool plain_cairo = kind_ != SurfaceKind::kMono && !bk_opaque_ && !font_.underline &&
+                           !VerticalFace(font_.face);
+  if (plain_cairo && KnownCairoText(x, y, sjis, advances)) return ok();
   // The clip in pixels of the page, for the glyphs a 1-bit page copies itself (the clip is a
   // rectangle of whole pixels, and only the viewport origin moves the drawing so far).
   int clip[4] = {0, 0, width_, height_};
@@ -459,7 +493,7 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
   double pen_x = 0;
   std::vector<SjisChar> chars = SplitChars(sjis);
   const bool vertical_face = VerticalFace(font_.face);
-  if (own && !glyph_cache_) glyph_cache_ = std::make_unique<GlyphCache>();
+  if ((own || plain_cairo) && !glyph_cache_) glyph_cache_ = std::make_unique<GlyphCache>();
   for (size_t i = 0; i < chars.size(); ++i) {
     const std::string_view one = sjis.substr(chars[i].pos, chars[i].len);
     // A 1-bit page knows the glyph and advance of a character it met before in this font.
@@ -497,7 +531,7 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
       cairo_text_extents_t te;
       cairo_glyph_extents(cr_, g, ng, &te);
       double own = te.x_advance;
-      if (glyph_cache_ && kind_ == SurfaceKind::kMono && !cairo_glyphs_ && ng == 1)
+      if (glyph_cache_ && ng == 1 && (plain_cairo || (kind_ == SurfaceKind::kMono && !cairo_glyphs_)))
         glyph_cache_->RememberChar(sf, code, {g[0].index, own});
       if (bk_opaque_) {
         double w = i < advances.size() ? advances[i] : own;
@@ -515,8 +549,10 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
     cairo_get_matrix(cr_, &to_page);
     OwnGlyphs(sf, glyphs, to_page, clip, text_color_ != kWhite);
     glyph_cache_->RememberFont(font_, sf, fe.ascent);
-  } else
+  } else {
     cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+    if (plain_cairo) glyph_cache_->RememberFont(font_, sf, fe.ascent);
+  }
   if (font_.underline) {
     cairo_set_line_width(cr_, std::max(1.0, em / 20));
     cairo_move_to(cr_, 0, fe.ascent + em / 10);
@@ -530,6 +566,11 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
 TextMetrics DeviceContext::GetTextMetrics() {
   TextMetrics tm;
   if (!cr_ || !font_face_) return tm;
+  // The metrics follow from the face, size and weight alone (escapement and underline aside).
+  const LogFont& k = metrics_font_;
+  if (metrics_known_ && k.height == font_.height && k.width == font_.width &&
+      k.weight == font_.weight && k.italic == font_.italic && k.face == font_.face)
+    return metrics_;
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
   double em = UseFont(cr_, font_face_, font_);
@@ -544,6 +585,7 @@ TextMetrics DeviceContext::GetTextMetrics() {
   tm.ave_char_width = static_cast<int>(std::lround(te.x_advance));
   tm.max_char_width = static_cast<int>(std::lround(fe.max_x_advance));
   cairo_restore(cr_);
+  metrics_font_ = font_, metrics_ = tm, metrics_known_ = true;
   return tm;
 }
 

@@ -315,6 +315,43 @@ TEST(GdiText, CopiedGlyphsGiveCairosOwnPixels) {
   }
 }
 
+// A surface cairo draws itself reuses the font and glyphs of the text before: a text drawn
+// warm (its font and characters met before) gives the pixels of the same text drawn cold.
+TEST(GdiText, WarmTextOnCairosSurfacesGivesTheColdPixels) {
+  const std::string mincho = plat::Utf8ToSjis("ＭＳ 明朝");
+  const plat::LogFont fonts[] = {{24, 0, 0, 400, false, false, ""},
+                                 {30, 7, 0, 400, false, false, mincho},
+                                 {22, 0, 900, 700, true, false, ""},
+                                 {26, 0, 333, 400, false, false, mincho}};
+  const std::string text = plat::Utf8ToSjis("請求書 Ab,gj 123ｱｲ字");
+  const std::vector<int> advances = {25, 23, 27, 9, 13, 11, 7, 12, 14, 11, 10, 12, 13, 12, 26};
+  for (const plat::LogFont& f : fonts) {
+    SCOPED_TRACE(f.escapement);
+    std::vector<uint32_t> pages[2];
+    for (int warm = 0; warm < 2; ++warm) {
+      auto dc = DeviceContext::CreateImage(SurfaceKind::kRgb, 300, 240, 200, 200);
+      ASSERT_TRUE(dc);
+      dc->SelectFont(f);
+      dc->SetTextColor(kRed);
+      if (warm) {  // learnt where the page is then painted over
+        ASSERT_TRUE(dc->TextOut(10, 200, text));
+        ASSERT_TRUE(dc->TextOut(10, 200, text, advances));
+        dc->SetTextColor(plat::kBlack);
+        ASSERT_TRUE(dc->TextOut(10, 200, text));
+      }
+      dc->FillRect(0, 0, 300, 240, plat::kWhite);
+      dc->SetTextColor(kRed);
+      ASSERT_TRUE(dc->TextOut(40, 30, text));
+      ASSERT_TRUE(dc->TextOut(41, 120, text, advances));
+      for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 300; ++x) pages[warm].push_back(At(*dc, x, y));
+    }
+    EXPECT_GT(std::count_if(pages[0].begin(), pages[0].end(), [](uint32_t p) { return p != plat::kWhite; }),
+              50);
+    EXPECT_EQ(pages[0], pages[1]);
+  }
+}
+
 // The Japanese faces of the forms reach the IPA fonts, and a PDF page carries the text as
 // text: pdftotext reads back what was drawn.
 TEST(GdiText, JapaneseFacesMapAndPdfTextReadsBack) {
