@@ -1,5 +1,5 @@
 // The page printers' shared pieces: the paper-device table with a family's default row, the
-// field text cut, and colour BMP rows.
+// field text cut, colour BMP rows, and the text set-up that sends only what changed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "writercommon/bmp_rgb.h"
 #include "writercommon/field_text.h"
 #include "writercommon/paper_source.h"
+#include "writercommon/text_setup.h"
 
 namespace {
 
@@ -83,6 +84,60 @@ TEST(BmpRgb, RowsOfEveryDepthAsRgb) {
     wc::BmpRowToRgb(c.row.data(), 2, c.bits, palette, 2, rgb.data());
     EXPECT_EQ(rgb, c.rgb) << c.name;
   }
+}
+
+std::vector<std::string>& SetupCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+struct SetupCache {
+  int typeface = -1, size = -1, ank = -1;
+  int dec[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int vscale = -1, hscale = -1, rotation = -1;
+};
+
+// Each step is sent when its own values changed, in the order font, decorations, scale,
+// rotation; a decoration change sends the scale and rotation again (the printer's rendition
+// reset drops them).
+TEST(TextSetup, SendsWhatChangedInOrder) {
+  const wc::TextSetupCommands commands = {
+      [](const wc::TextSetup&) { SetupCalls().push_back("font"); },
+      [](const wc::TextSetup&) { SetupCalls().push_back("dec"); },
+      [](const wc::TextSetup&) { SetupCalls().push_back("scale"); },
+      [](int) { SetupCalls().push_back("rotation"); }};
+  using Calls = std::vector<std::string>;
+  wc::TextSetup plain;
+  wc::TextSetup bigger = plain;
+  bigger.size = 12;
+  wc::TextSetup bold = bigger;
+  bold.dec[0] = 1;
+  wc::TextSetup wide = bold;
+  wide.hscale = 150;
+  wc::TextSetup turned = wide;
+  turned.rotation = 90;
+  const struct {
+    const char* name;
+    const wc::TextSetup* setup;
+    Calls want;
+  } steps[] = {
+      {"first object: everything", &plain, {"font", "dec", "scale", "rotation"}},
+      {"the same again: nothing", &plain, {}},
+      {"size", &bigger, {"font"}},
+      {"bold: scale and rotation again", &bold, {"dec", "scale", "rotation"}},
+      {"scale", &wide, {"scale"}},
+      {"rotation", &turned, {"rotation"}},
+  };
+  SetupCache cache;
+  for (const auto& s : steps) {
+    SetupCalls().clear();
+    wc::ApplyTextSetup(*s.setup, &cache, commands);
+    EXPECT_EQ(SetupCalls(), s.want) << s.name;
+  }
+  int x = 0, y = 0;
+  static int sent_x = 0, sent_y = 0;
+  wc::SetTextPos(30, 40, [](int px, int py) { sent_x = px, sent_y = py; }, &x, &y);
+  EXPECT_EQ((std::vector<int>{sent_x, sent_y, x, y}), (std::vector<int>{30, 40, 30, 40}));
 }
 
 }  // namespace

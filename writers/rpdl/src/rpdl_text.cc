@@ -17,6 +17,7 @@
 #include "platform/sjis.h"
 #include "rpdl_internal.h"
 #include "writercommon/field_text.h"
+#include "writercommon/text_setup.h"
 
 namespace rpdl {
 namespace {
@@ -57,21 +58,16 @@ void FieldDecorations(const R& r, Item* o) {
 }
 
 void ApplyTextAttr(const Item& o) {
-  AttrCache& c = W().cache;
-  if (o.typeface != c.typeface || o.size != c.size || o.ank != c.ank) {
-    Pctl_SYOTAI_POINT(o.typeface, o.size, o.ank, o.rotation);
-    c.typeface = o.typeface, c.size = o.size, c.ank = o.ank;
-  }
-  Pctl_DEC(1, o.dec);
-  const int v = o.vn / o.vd, h = o.hn / o.hd;
-  if (v != c.vscale || h != c.hscale) {
-    Pctl_BAI(o.vn, o.vd, o.hn, o.hd, o.rotation);
-    c.vscale = v, c.hscale = h;
-  }
-  if (o.rotation != c.rotation) {
-    Pctl_KAITEN(o.rotation);
-    c.rotation = o.rotation;
-  }
+  static const wc::TextSetupCommands kCommands = {
+      [](const wc::TextSetup& s) { Pctl_SYOTAI_POINT(s.typeface, s.size, s.ank, s.rotation); },
+      [](const wc::TextSetup& s) { Pctl_DEC(1, s.dec); },
+      [](const wc::TextSetup& s) { Pctl_BAI(s.vn, s.vd, s.hn, s.hd, s.rotation); }, Pctl_KAITEN};
+  wc::TextSetup s;
+  s.typeface = o.typeface, s.ank = o.ank, s.size = o.size, s.rotation = o.rotation;
+  std::copy(o.dec, o.dec + 8, s.dec);
+  s.vn = o.vn, s.vd = o.vd, s.hn = o.hn, s.hd = o.hd;
+  s.vscale = o.vn / o.vd, s.hscale = o.hn / o.hd;  // the printer's scales are whole multiples
+  wc::ApplyTextSetup(s, &W().cache, kCommands);
 }
 
 struct Metrics {
@@ -287,10 +283,7 @@ StringArgs Args(const Item& o, const Metrics& m, int kind, int index) {
 
 }  // namespace
 
-void SetTextPos(int x, int y) {
-  Pctl_POS(x, y);
-  W().x = x, W().y = y;
-}
+void SetTextPos(int x, int y) { wc::SetTextPos(x, y, Pctl_POS, &W().x, &W().y); }
 
 namespace {
 
