@@ -1,6 +1,7 @@
 // The PCL5 writer's bytes on tables made by hand: the job header (defaults, binding edges,
-// paper sources), the page set-up, the overlay macro, the job end, and the HP-GL/2 of lines and
-// boxes. Expected bytes are written out in full.
+// paper sources), the page set-up, the overlay macro, the job end, the HP-GL/2 of lines and
+// boxes, texts in resident fonts and as glyph images, rasters and the glyph turn. Expected bytes
+// are written out in full.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -254,6 +255,272 @@ TEST_F(Pcl5Bytes, Rectangles) {
     pcl5::LeaveHPGL2();
     Take();
   }
+}
+
+// --- Texts ------------------------------------------------------------------------------------
+
+// A Text record at (400, 400) in 1/400 inch: dots (300, 300), the baseline a cell height lower.
+engine::TextRecord& OneText(int size, int zen_font, int han_font) {
+  auto& t = engine::Tables().text;
+  t.count = 1;
+  engine::TextRecord& r = t.rec[0];
+  r = engine::TextRecord{};
+  r.ZenFont = zen_font, r.HanFont = han_font, r.Size = size;
+  r.TateBaiNum = r.TateBaiDen = r.YokoBaiNum = r.YokoBaiDen = 1;
+  r.X = 400, r.Y = 400, r.EndPos = 2400;
+  return r;
+}
+
+// The text cache: the first character sends parsing, symbol set, font and style; the next only
+// what changed. Size 240 is h 100, w1 50, w2 100 dots; a double-byte character's font command
+// leaves the cache at the same typeface and size, so a single-byte character after it sends no
+// font.
+TEST_F(Pcl5Bytes, ResidentFontsAndTheTextCache) {
+  Init("");
+  Tables(0, 0);
+  struct Row {
+    const char* name;
+    int han_font;
+    std::string text, want;
+  } rows[] = {
+      {"mincho", 0, "AB",
+       E("*p300x380Y|&t31P|(19K|(s28752t24.00v0P|(s0b0S") + "A" + E("*p350x380Y|(s0b0S") + "B"},
+      // The half-width face: a fifth of the height up, then a tenth more for its cursor.
+      {"half-width font", 1, "AB",
+       E("*p300x370Y|&t1P|(19U|(s4099t6.00h0P|(s0b0S") + "A" + E("*p350x370Y|(s0b0S") + "B"},
+      {"a blank advances only", 0, "A B",
+       E("*p300x380Y|&t31P|(19K|(s28752t24.00v0P|(s0b0S") + "A" + E("*p400x380Y|(s0b0S") + "B"},
+      {"double-byte, then single", 0, "\x82\xa0\x82\xa2" "A",
+       E("&t31P|(19K|(s28752t0b0s24.0v0P|*p300x380Y") + "\x82\xa0" +
+           E("(s28752t0b0s24.0v0P|*p400x380Y") + "\x82\xa2" + E("*p500x380Y|(s0b0S") + "A"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    OneText(240, 0, r.han_font);
+    pcl5::ResetTextCachePCL5();
+    pcl5::PutStrProc(0, 0, 50, 100, 0, 0, r.text, 0, 0, 100, 100);
+    EXPECT_EQ(Take(), r.want);
+  }
+}
+
+// Characters a resident font does not print as they are go out as 600-dpi glyph rasters:
+// symbols and half-width katakana, bold or turned double-byte characters, and every character
+// of a text twice as wide as its height.
+TEST_F(Pcl5Bytes, GlyphImagesInPlaceOfResidentFonts) {
+  Init("");
+  Tables(0, 0);
+  struct Row {
+    const char* name;
+    std::string text;
+    int bold, rotation, width_ratio;
+    int glyphs, resident;
+  } rows[] = {
+      {"a minus", "-", 0, 0, 1, 1, 0},
+      {"half-width katakana", "\xb1", 0, 0, 1, 1, 0},
+      {"bold double-byte", "\x88\x9f", 1, 0, 1, 1, 0},
+      {"plain double-byte", "\x88\x9f", 0, 0, 1, 0, 1},
+      {"turned letter", "A", 0, 90, 1, 1, 0},
+      {"wide characters", "A\x88\x9f", 0, 0, 2, 2, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    engine::TextRecord& t = OneText(240, 0, 0);
+    t.Bold = r.bold, t.Rotation = r.rotation, t.YokoBaiNum = r.width_ratio;
+    pcl5::ResetTextCachePCL5();
+    pcl5::PutStrProc(0, 0, 50 * r.width_ratio, 100 * r.width_ratio, 0, 0, r.text, 0, 0, 100,
+                     100);
+    const std::string out = Take();
+    size_t glyphs = 0;
+    for (size_t at = out.find(E("*t600R")); at != std::string::npos;
+         at = out.find(E("*t600R"), at + 1))
+      ++glyphs;
+    EXPECT_EQ(glyphs, static_cast<size_t>(r.glyphs));
+    EXPECT_EQ(out.find(E("&t31P")) != std::string::npos, r.resident != 0);
+  }
+}
+
+// A minus of size 240 at the baseline (300, 400): a 200-row raster of 26-byte rows (the cell
+// 2h = 200 pixels, rows of 2 x ceil(200 / 16) bytes), its top a cell height above the baseline.
+TEST_F(Pcl5Bytes, GlyphRasterBytes) {
+  Init("");
+  pcl5::PutSbcsCharPCL5(300, 400, 100, 50, 0, 0, 0, 0, 0, '-');
+  const std::string out = Take();
+  const std::string head = E("*t600R|*r0F|*p300x300Y|*r208S|*r1A|*b0M");
+  ASSERT_EQ(out.rfind(head, 0), 0u);
+  ASSERT_EQ(out.size(), head.size() + 200 * (6 + 26) + 4);
+  for (int r = 0; r < 200; ++r)
+    ASSERT_EQ(out.compare(head.size() + r * 32, 6, "\x1b*b26W"), 0) << r;
+  EXPECT_EQ(out.substr(out.size() - 4), E("*rC"));
+  // The minus has ink, in the middle rows only.
+  int inked_rows = 0;
+  for (int r = 0; r < 200; ++r) {
+    const std::string row = out.substr(head.size() + r * 32 + 6, 26);
+    if (row.find_first_not_of('\0') != std::string::npos) ++inked_rows;
+  }
+  EXPECT_GT(inked_rows, 3);
+  EXPECT_LT(inked_rows, 60);
+}
+
+// A vertical double-byte character (h = w = 100) is rendered 200 x 200 in the vertical face and
+// turned by 270 degrees; a single-byte one of a vertical text is rendered in a 4w x 2h cell and
+// scaled, unturned, to 2w x 2h.
+TEST_F(Pcl5Bytes, VerticalGlyphs) {
+  Init("");
+  pcl5::PutDbcsCharPCL5(300, 400, 100, 100, 0, 0, 0, 0, 1, 0x88, 0x9f);
+  std::string out = Take();
+  EXPECT_EQ(out.rfind(E("*t600R|*r0F|*p300x300Y|*r200S|*r1A|*b0M|*b25W"), 0), 0u);
+  EXPECT_EQ(out.size(), E("*t600R|*r0F|*p300x300Y|*r200S|*r1A|*b0M").size() + 200 * (6 + 25) + 4);
+  pcl5::PutSbcsCharPCL5(300, 400, 100, 50, 0, 0, 0, 0, 1, 'A');
+  out = Take();
+  EXPECT_EQ(out.rfind(E("*t600R|*r0F|*p300x300Y|*r100S|*r1A|*b0M|*b13W"), 0), 0u);
+  EXPECT_EQ(out.size(), E("*t600R|*r0F|*p300x300Y|*r100S|*r1A|*b0M").size() + 200 * (6 + 13) + 4);
+}
+
+// The pitch fraction is carried: 60000 a step of a double-byte text adds 120000 to the sum, and
+// the carry of each character goes into the next step: w2 + 2p plus 0, 1, 1, 1, 1 and 2.
+TEST_F(Pcl5Bytes, PitchFractionCarry) {
+  Init("");
+  Tables(0, 0);
+  OneText(240, 0, 0);
+  std::string text;
+  for (int i = 0; i < 7; ++i) text += "\x88\x9f";
+  pcl5::PutStrProc(0, 0, 50, 100, 3, 60000, text, 0, 0, 100, 100);
+  const std::string out = Take();
+  std::vector<int> xs;
+  for (size_t at = out.find("\x1b*p"); at != std::string::npos; at = out.find("\x1b*p", at + 1))
+    xs.push_back(atoi(out.c_str() + at + 3));
+  ASSERT_EQ(xs.size(), 7u);
+  const int steps[] = {0, 1, 1, 1, 1, 2};
+  for (size_t i = 1; i < xs.size(); ++i) EXPECT_EQ(xs[i] - xs[i - 1], 106 + steps[i - 1]) << i;
+}
+
+// --- Rasters ----------------------------------------------------------------------------------
+
+// Pictures through the writer's raster slot: 300 dpi at the cursor of the 1/400-inch position,
+// one ESC *b#W row command per row, the block's rows by its byte count. A picture narrower
+// than a row byte is left out (a row count divided by no bytes).
+TEST_F(Pcl5Bytes, PictureRasters) {
+  Init("");
+  struct Row {
+    const char* name;
+    uint16_t x, y, width;
+    std::vector<int> blocks;  // bytes of each block
+    int block_bytes, last_bytes;
+    std::string head;
+    std::vector<int> rows;
+  } rows[] = {
+      {"one block", 400, 800, 112, {420}, 420, 420, E("*t300R|*r0F|*p300x600Y|*r112S|*r1A|*b0M"),
+       {30}},
+      {"two blocks", 0, 0, 112, {32760, 1400}, 32760, 1400,
+       E("*t300R|*r0F|*p0x0Y|*r112S|*r1A|*b0M"), {2340, 100}},
+      {"five dots wide", 400, 800, 5, {30}, 30, 30, "", {}},
+  };
+  const engine::WriterOps& w = pcl5::Pcl5WriterOps();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::vector<uint8_t>> data;
+    std::vector<uint8_t*> blocks;
+    for (size_t b = 0; b < r.blocks.size(); ++b) {
+      data.emplace_back(static_cast<size_t>(r.blocks[b]), static_cast<uint8_t>(0x11 * (b + 1)));
+      blocks.push_back(data.back().data());
+    }
+    w.D_BitmapXXXX(r.x, r.y, r.width, 30, blocks.data(), static_cast<int>(blocks.size()),
+                   r.last_bytes, r.block_bytes);
+    std::string want = r.head;
+    for (size_t b = 0; b < r.rows.size(); ++b)
+      for (int k = 0; k < r.rows[b]; ++k)
+        want += E("*b14W") + std::string(14, static_cast<char>(0x11 * (b + 1)));
+    if (!r.head.empty()) want += E("*rC");
+    EXPECT_EQ(Take() == want, true);
+  }
+}
+
+// The glyph turn: a 16 x 2 bitmap whose top row is black turned by each right angle, scaled, and
+// refused at any other angle or past the 16-bit sizes.
+TEST(Pcl5Glyphs, AffineTransfer) {
+  const uint8_t top_row[4] = {0xFF, 0xFF, 0x00, 0x00};  // 16 x 2, 2 bytes a row
+  struct Row {
+    int angle, dw, dh;
+    std::vector<uint8_t> want;  // rows of (dw + 7) / 8 bytes
+  } rows[] = {
+      {0, 16, 2, {0xFF, 0xFF, 0x00, 0x00}},
+      {180, 16, 2, {0x00, 0x00, 0xFF, 0xFF}},
+      {90, 2, 16, std::vector<uint8_t>(16, 0x80)},   // anticlockwise: the top row goes left
+      {270, 2, 16, std::vector<uint8_t>(16, 0x40)},  // clockwise: it goes right
+      {0, 8, 4, {0xFF, 0xFF, 0x00, 0x00}},           // scaled: half as wide, twice as high
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.angle);
+    long bytes = 4;
+    int dw = r.dw, dh = r.dh;
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(pcl5::AffineTransfer(top_row, 16, 2, &bytes, &dw, &dh, r.angle, &out));
+    EXPECT_EQ(bytes, static_cast<long>(r.want.size()));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + bytes), r.want);
+  }
+  long bytes = 4;
+  int dw = 16, dh = 2;
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(pcl5::AffineTransfer(top_row, 16, 2, &bytes, &dw, &dh, 45, &out));
+  dw = 70000;
+  EXPECT_FALSE(pcl5::AffineTransfer(top_row, 16, 2, &bytes, &dw, &dh, 0, &out));
+  // A glyph of 256 x 256 pixels turned into 8,192 bytes fits; one of 800 x 800 (80,000 bytes)
+  // does not.
+  std::vector<uint8_t> big(800 * 100, 0xFF);
+  bytes = 800 * 100, dw = 800, dh = 800;
+  EXPECT_FALSE(pcl5::AffineTransfer(big.data(), 800, 800, &bytes, &dw, &dh, 90, &out));
+  bytes = 256 * 32, dw = 256, dh = 256;
+  EXPECT_TRUE(pcl5::AffineTransfer(big.data(), 256, 256, &bytes, &dw, &dh, 90, &out));
+}
+
+// The rightmost ink column of each row, -1 for a blank row.
+std::vector<int> RightEdges(const pcl5::GlyphBits& g) {
+  std::vector<int> edges;
+  const int rb = g.width / 8;
+  for (int r = 0; r < g.height; ++r) {
+    int e = -1;
+    for (int x = 0; x < g.width; ++x)
+      if (g.bits[static_cast<size_t>(r) * rb + x / 8] & (0x80 >> (x % 8))) e = x;
+    edges.push_back(e);
+  }
+  return edges;
+}
+
+// A bold character of an "ＭＳ " face is drawn four times, 0 to 3 pixels apart; of another face
+// once. Bold 2 keeps the regular weight (only 1 is 700), so the strokes alone differ; bold 1 in
+// another face is the heavier weight. The glyph cache gives the same bits for the same request.
+TEST_F(Pcl5Bytes, BoldStrokesAndTheGlyphCache) {
+  const char* ms = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ ゴシック
+  int status = 0;
+  auto Glyph = [&](const char* face, int bold) {
+    auto g = pcl5::GetFontimage(200, 200, bold, 0, 0, face, 'I', 0, &status);
+    EXPECT_TRUE(g) << status;
+    return g ? *g : pcl5::GlyphBits{};
+  };
+  auto Ink = [](const pcl5::GlyphBits& g) {
+    long n = 0;
+    for (uint8_t v : g.bits) n += __builtin_popcount(v);
+    return n;
+  };
+  const std::vector<int> a = RightEdges(Glyph(ms, 2)), b = RightEdges(Glyph(ms, 0));
+  ASSERT_EQ(a.size(), b.size());
+  int rows = 0;
+  for (size_t r = 0; r < a.size(); ++r) {
+    if (b[r] < 0) continue;
+    ++rows;
+    EXPECT_EQ(a[r], b[r] + 3) << r;
+  }
+  EXPECT_GT(rows, 50);
+  EXPECT_EQ(Glyph("Courier New", 2).bits, Glyph("Courier New", 0).bits);
+  EXPECT_GT(Ink(Glyph("Courier New", 1)), Ink(Glyph("Courier New", 0)) * 11 / 10);
+  auto ms_bold = pcl5::GetFontimage(200, 200, 1, 0, 0, ms, 'I', 0, &status);
+  const pcl5::GlyphCacheCounts before = pcl5::GlyphCacheStats();
+  auto again = pcl5::GetFontimage(200, 200, 1, 0, 0, ms, 'I', 0, &status);
+  EXPECT_EQ(again.get(), ms_bold.get());
+  EXPECT_EQ(pcl5::GlyphCacheStats().hits, before.hits + 1);
+  // Sizes that render nothing: status -3, no bits.
+  EXPECT_FALSE(pcl5::GetFontimage(0, 200, 0, 0, 0, ms, 'I', 0, &status));
+  EXPECT_EQ(status, -3);
 }
 
 }  // namespace

@@ -34,8 +34,11 @@ const std::string kHeader =
 const std::string kJobEnd = "\x1b&f0y8X\x1b" "E\x1b%-12345X";
 const std::string kMacroOn = "\x1b&f0y1X\x1b&f0y10X\x1b&f0y4X";
 
+// Pages of a document, as the decoder reads them (raster rows may hold any byte, 0x0C too).
+size_t PageCount(const std::string& doc) { return pdl::DecodePcl5(doc).pages.size(); }
+
 // A document that is one whole PCL job: the header first, macro 0 registered, the job end
-// last, and back in PCL before every form feed.
+// last, and back in PCL before every form feed (the decoder refuses one inside HP-GL/2).
 void ExpectWholeJob(const std::string& doc) {
   EXPECT_EQ(doc.rfind(kHeader, 0), 0u);
   EXPECT_EQ(Count(doc, "@PJL ENTER LANGUAGE=PCL\n"), 1u);
@@ -43,7 +46,8 @@ void ExpectWholeJob(const std::string& doc) {
   EXPECT_GE(Count(doc, kMacroOn), 1u);
   ASSERT_GE(doc.size(), kJobEnd.size());
   EXPECT_EQ(doc.substr(doc.size() - kJobEnd.size()), kJobEnd);
-  EXPECT_EQ(Count(doc, "\x0c"), Count(doc, "\x1b%0A\x0c"));
+  pdl::Decoded d = pdl::DecodePcl5(doc);
+  EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
 }
 
 class Pcl5Api : public paxtest::HomeTest {
@@ -72,7 +76,7 @@ TEST_F(Pcl5Api, JobSpoolIsOneJob) {
   ASSERT_TRUE(r.ok()) << r.init << " " << r.quit;
   std::string doc = paxtest::ReadAll(prn);
   ExpectWholeJob(doc);
-  EXPECT_EQ(Count(doc, "\x0c"), r.endPage.size());
+  EXPECT_EQ(PageCount(doc), r.endPage.size());
   EXPECT_EQ(Count(doc, kJobEnd), 1u);
 }
 
@@ -118,7 +122,7 @@ TEST_F(Pcl5Api, StackedPagesOutsideJobSpoolModeAreAJob) {
   std::vector<std::string> docs = printer.Docs(1);
   ASSERT_EQ(docs.size(), 1u);
   ExpectWholeJob(docs[0]);
-  EXPECT_EQ(Count(docs[0], "\x0c"), 1u);
+  EXPECT_EQ(PageCount(docs[0]), 1u);
 }
 
 // The form's pages as PDF from pdfout, rendered by pdftoppm at 300 dpi in one bit.

@@ -1,6 +1,8 @@
 // PCL5 read back for the tests: the PJL lines before a job's PCL, the PCL commands of page set-up
 // (reset, orientation, page size, registration, units, cursor, picture frame, transparency,
-// macros), raster graphics in compressions 0, 2 and 3 with the Y offset, and HP-GL/2 (IN, SP,
+// macros), text (parsing mode, symbol set, font by height or pitch, stroke and style, the
+// characters as cells), raster graphics in compressions 0, 2 and 3 with the Y offset at any
+// raster resolution, and HP-GL/2 (IN, SP,
 // SC, IR, IW, PA, PU, PD, RR, EA, WG, AA, PM, FP, FT, LT, PW, LA). A byte the decoder does not
 // understand ends the decoding with its offset, so a test sees any byte left over.
 //
@@ -123,6 +125,12 @@ class Pcl5Decoder {
   std::map<int, std::string> macros_;
   bool overlay_ = false;
   bool in_overlay_ = false;
+
+  // Text: the font selected and the parsing mode.
+  int symbol_set_ = 277;  // Roman-8 (8U)
+  int typeface_ = 4099;
+  double height_pt_ = 12, pitch_cpi_ = 0;
+  bool two_byte_ = false;
 
   // HP-GL/2 state.
   struct Hpgl {
@@ -247,6 +255,8 @@ class Pcl5Decoder {
     d.frame_x_ = frame_x_, d.frame_y_ = frame_y_;
     d.frame_w_dp_ = frame_w_dp_, d.frame_h_dp_ = frame_h_dp_;
     d.gl_ = gl_;
+    d.symbol_set_ = symbol_set_, d.typeface_ = typeface_, d.height_pt_ = height_pt_;
+    d.pitch_cpi_ = pitch_cpi_, d.two_byte_ = two_byte_;
   }
 
   void Reset() {
@@ -257,6 +267,7 @@ class Pcl5Decoder {
     cx_ = cy_ = 0, raster_res_ = 75, compression_ = 0, raster_on_ = false, seed_.clear();
     raster_width_ = 0, frame_x_ = frame_y_ = 0, frame_w_dp_ = frame_h_dp_ = 0;
     overlay_ = false, macro_id_ = 0;
+    symbol_set_ = 277, typeface_ = 4099, height_pt_ = 12, pitch_cpi_ = 0, two_byte_ = false;
     gl_ = Hpgl{};
     dpi_ = keep_dpi;
     macros_ = permanent;  // permanent macros survive a reset; ours are made permanent
@@ -318,7 +329,9 @@ class Pcl5Decoder {
         ++at;
         continue;
       }
-      return Fail(at, "byte outside a command");
+      if (c < 0x20) return Fail(at, "byte outside a command");
+      Character(at, end);
+      continue;
     }
   }
 
@@ -395,7 +408,11 @@ class Pcl5Decoder {
       if (v > 0) unit_ = v;
       return;
     }
-    if (p == '&' && g == 't' && q.name == 'P') return;
+    if (p == '&' && g == 't' && q.name == 'P') {
+      if (iv != 0 && iv != 1 && iv != 21 && iv != 31 && iv != 38) return bad();
+      two_byte_ = iv == 21 || iv == 31 || iv == 38;
+      return;
+    }
     if (p == '&' && g == 'f') {
       if (q.name == 'Y') {
         macro_id_ = iv;
@@ -510,7 +527,48 @@ class Pcl5Decoder {
       }
     }
     if (p == '*' && g == 'v' && (q.name == 'N' || q.name == 'O')) return;
+    if (p == '(' && g == 0) {  // symbol set: its number and letter
+      if (!q.has_value || q.name < '@' || q.name > '^') return bad();
+      symbol_set_ = iv * 32 + (q.name - 64);
+      return;
+    }
+    if (p == '(' && g == 's') {
+      switch (q.name) {
+        case 'T': typeface_ = iv; return;
+        case 'V': height_pt_ = v, pitch_cpi_ = 0; return;
+        case 'H': pitch_cpi_ = v, height_pt_ = 0; return;
+        case 'B': case 'S': case 'P': return;
+        default: return bad();
+      }
+    }
     bad();
+  }
+
+  // One character at the cursor (its baseline) as a cell: a font chosen by height is an em high,
+  // its double-byte characters an em wide and its single-byte ones half that; a font chosen by
+  // pitch is 1 / pitch inch wide and twice that high. The cell reaches 0.8 of its height above
+  // the baseline. No ink: the printer's faces are not ours to draw.
+  void Character(size_t& at, size_t end) {
+    const uint8_t c = static_cast<uint8_t>(s_[at]);
+    const bool lead = two_byte_ && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC));
+    if (lead && at + 1 >= end) return Fail(at, "lead byte at the end");
+    const std::string code = s_.substr(at, lead ? 2 : 1);
+    at += code.size();
+    double w, h;
+    if (pitch_cpi_ > 0) {
+      w = dpi_ / pitch_cpi_, h = 2 * w;
+    } else {
+      h = height_pt_ * dpi_ / 72.0, w = lead ? h : h / 2;
+    }
+    Mark();
+    const Pt q = ToPage(cx_, cy_ - 0.8 * h);
+    Cell cell;
+    cell.x = static_cast<int>(std::lround(q.x)), cell.y = static_cast<int>(std::lround(q.y));
+    cell.width = static_cast<int>(std::lround(w)), cell.height = static_cast<int>(std::lround(h));
+    cell.code = code;
+    cell.charset = symbol_set_;
+    page_.cells.push_back(cell);
+    cx_ += w;
   }
 
   void StartRasterImplicit() {
@@ -573,6 +631,11 @@ class Pcl5Decoder {
       if (!any) Mark(), any = true;
       // Each raster dot covers its share of the page's dots.
       const double x0 = raster_x_ + b * scale, y0 = raster_y_;
+      if (scale < 1) {  // a finer raster: each of its dots inks the page dot it falls in
+        Pt q = ToPage(std::floor(x0 + 1e-9), std::floor(y0 + 1e-9));
+        page_.Set(static_cast<int>(std::lround(q.x)), static_cast<int>(std::lround(q.y)));
+        continue;
+      }
       for (int yy = static_cast<int>(std::lround(y0)); yy < static_cast<int>(std::lround(y0 + scale)); ++yy)
         for (int xx = static_cast<int>(std::lround(x0)); xx < static_cast<int>(std::lround(x0 + scale)); ++xx) {
           Pt q = ToPage(xx, yy);

@@ -126,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "\x1b*b0W\x1b*b3Y\x1b*b2W" +
                                    std::string("\x02\x80", 2) + "\x1b*rB",
              100, 200, 116, 202, 33},
+        // 600-dpi rows: two raster dots a page dot each way (a 16-dot row inks 8).
+        Pcl5Case{"600 dpi", "\x1b*t600R\x1b*p100x200Y\x1b*r1A\x1b*b0M\x1b*b2W" + kPclRow +
+                                "\x1b*b2W" + kPclRow + "\x1b*rC",
+             100, 200, 108, 201, 8},
         // 150-dpi rows are two dots each way; *r0A starts at the left edge.
         Pcl5Case{"150 dpi", "\x1b*t150R\x1b*p100x200Y\x1b*r0A\x1b*b0M\x1b*b1W\xff\x1b*rB", 0, 200, 16,
              202, 32}),
@@ -180,6 +184,41 @@ TEST(Pcl5Hpgl2, ShadingDashesAndArcs) {
 }
 
 // What the decoder does not know stops it at the byte, so no byte goes unread.
+// Text: the characters after the font commands become cells at the cursor, their baseline
+// 0.8 of the cell below its top; Shift-JIS pairs are one cell in parsing mode 31; a font chosen by
+// height is an em high, one chosen by pitch 1 / pitch inch wide. Each character moves the cursor
+// on by its width.
+TEST(Pcl5Text, CharactersAreCells) {
+  const std::string page =
+      "\x1b*p300x380Y\x1b&t31P\x1b(19K\x1b(s28752t24.00v0P\x1b(s0b0SA\x82\xa0"
+      "\x1b*p300x500Y\x1b&t1P\x1b(19U\x1b(s4099t6.00h0P\x1b(s0b0SBC";
+  pdl::Decoded d = pdl::DecodePcl5(PclJob(page));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  const std::vector<pdl::Cell>& c = d.pages[0].cells;
+  ASSERT_EQ(c.size(), 4u);
+  struct Want {
+    int x, y, w, h;
+    std::string code;
+    int charset;
+  } want[] = {
+      {kPclLeft + 300, 300, 50, 100, "A", 19 * 32 + 11},
+      {kPclLeft + 350, 300, 100, 100, "\x82\xa0", 19 * 32 + 11},
+      {kPclLeft + 300, 420, 50, 100, "B", 19 * 32 + 21},
+      {kPclLeft + 350, 420, 50, 100, "C", 19 * 32 + 21},
+  };
+  for (size_t i = 0; i < c.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(c[i].x, want[i].x);
+    EXPECT_EQ(c[i].y, want[i].y);
+    EXPECT_EQ(c[i].width, want[i].w);
+    EXPECT_EQ(c[i].height, want[i].h);
+    EXPECT_EQ(c[i].code, want[i].code);
+    EXPECT_EQ(c[i].charset, want[i].charset);
+  }
+  EXPECT_EQ(d.pages[0].Count(), 0);  // cells, no ink
+}
+
 TEST(Pcl5Errors, StopAtTheFirstUnknownByte) {
   struct Row {
     const char* name;
@@ -187,7 +226,9 @@ TEST(Pcl5Errors, StopAtTheFirstUnknownByte) {
     size_t offset;
   } rows[] = {
       {"unknown command", PclJob("\x1b*z5Q"), PclJob("").find('\x0c')},
-      {"stray byte", PclJob("A"), PclJob("").find('\x0c')},
+      {"stray control byte", PclJob("\x01"), PclJob("").find('\x0c')},
+      {"lead byte at the end", "\x1b&t31P\x82", 6},
+      {"symbol set without its number", "\x1b(K", 0},
       {"raster past the end", "\x1b*b10W\xff", 0},
       {"HP-GL/2 not left", "\x1b%0BIN;PU0,0;", 13},
       {"unknown mnemonic", "\x1b%0BIN;ZZ1;\x1b%0A", 7},

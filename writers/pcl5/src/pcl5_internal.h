@@ -1,5 +1,6 @@
 // What the PCL5 writer's files share: the module state of one load and the command road.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/engine.h"
@@ -16,6 +17,7 @@ using wc::Fmt;
 
 constexpr int kPaperDevEntries = 40;
 constexpr int kAutoSource = 7;
+constexpr int kCacheUnset = 0xFE00;
 
 struct WriterState {
   std::string kana_font, alpha_font;
@@ -26,6 +28,13 @@ struct WriterState {
   int paper_dev_count = 0;
   bool hpgl2 = false;       // the printer is in HP-GL/2 mode
   bool job_header = false;  // a job header went out and its job end has not
+  // The text cache: what the printer holds of the last resident-font character (0xFE00 and
+  // blanks after a reset, so the next character sends everything again).
+  int parse_mode = kCacheUnset;
+  std::string symbol_set = std::string(256, ' ');
+  int typeface = kCacheUnset;
+  int font_size = kCacheUnset;
+  long glyph_hits = 0, glyph_misses = 0;
   WriterState() {
     for (int& e : paper_dev) e = kAutoSource;
   }
@@ -48,5 +57,19 @@ void Write_LinePCL5();
 void Form_Write_LinePCL5();
 void Write_BoxPCL5();
 void Form_Write_BoxPCL5();
+
+// Texts and fields (pcl5_text.cc).
+void ResetTextCachePCL5();
+void Form_Write_Text();
+void Write_Text();
+void D_FieldSubPCL5(int field, int slot, int repeat);
+void D_MFieldSubPCL5(int mfield, int slot, int repeat);
+
+// Rasters and glyph images (pcl5_raster.cc).
+void D_BitmapPCL5(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8_t** blocks,
+                  int count, int last_bytes, int block_bytes);
+void FontImagePrint(int x, int y, int h, int w, int bold, int italic, int rotation, int direction,
+                    const char* face, int lead, int trail);
+void FreeGlyphCache();
 
 }  // namespace pcl5

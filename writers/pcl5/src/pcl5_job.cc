@@ -24,7 +24,10 @@ WriterState& W() {
   return state;
 }
 
-void ResetPcl5Writer() { W() = WriterState{}; }
+void ResetPcl5Writer() {
+  W() = WriterState{};
+  FreeGlyphCache();
+}
 
 void PutPcl5Command(const std::string& text) {
   engine::EngineState& st = engine::State();
@@ -205,6 +208,7 @@ void FormRegistStartPCL5() {
   Macro(1);
   Macro(10);
   Macro(4);
+  ResetTextCachePCL5();
 }
 
 void Page_OutPCL5() {
@@ -214,8 +218,11 @@ void Page_OutPCL5() {
   Write_LinePCL5();
   Form_Write_BoxPCL5();
   Write_BoxPCL5();
-  // Texts, fields, pictures, barcodes and mFields follow the rules; each group leaves
-  // HP-GL/2 itself before its PCL output.
+  // Texts, fields, pictures, barcodes and mFields follow the rules; each character and
+  // raster leaves HP-GL/2 itself before its PCL output.
+  ResetTextCachePCL5();
+  Form_Write_Text();
+  Write_Text();
   engine::FieldsOut();
   engine::D_Bitmap();
   engine::GetBarcodeImage(300);
@@ -232,6 +239,7 @@ void D_JobEndPCL5() {
   static const char kEnd[] = "\x1b" "E" "\x1b" "%-12345X";
   engine::EscBuffWrite(11, kEnd);
   W().job_header = false;
+  Log(5, kLogGlyphCache, W().glyph_hits, W().glyph_misses);
 }
 
 void D_GetResolutionPCL5(int* x, int* y) {
@@ -260,6 +268,9 @@ const engine::WriterOps& Pcl5WriterOps() {
     o.Page_Out = Page_OutPCL5;
     o.BatchEnd = D_JobEndPCL5;
     o.D_GetResolution = D_GetResolutionPCL5;
+    o.D_FieldSubXXXX = D_FieldSubPCL5;
+    o.D_MFieldSubXXXX = D_MFieldSubPCL5;
+    o.D_BitmapXXXX = D_BitmapPCL5;
     return o;
   }();
   return ops;
