@@ -9,6 +9,7 @@
 
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/gaiji.h"
 #include "engine/print_job.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
@@ -295,6 +296,52 @@ TEST_F(NpdlBytes, VerticalPunctuationTurnsAndBlanksAdvanceOnly) {
   EXPECT_EQ(ab.find(std::string("\0 ", 2)), std::string::npos);
 }
 
+// A single-byte character turned by 90 or 270 degrees is sent full width at half the size,
+// then the size and ratio of the half-width table (B 120): a row of each size kind, the
+// ratio 2.0 rule, and a ratio no row names.
+TEST_F(NpdlBytes, TurnedSingleByteCharactersTakeTheHalfWidthTable) {
+  Init();
+  Tables();
+  auto bai = [](const char* r) { return kFs + "m" + r + ",L."; };
+  auto point = [](const char* n) { return kFs + "07S2-" + n; };
+  struct Row {
+    int vn, vd, hn, hd, angle;
+    std::string bytes;  // after the swapped ratio
+  } rows[] = {
+      {2, 1, 1, 1, 90, point("0060") + point("0060") + bai("1/1,4/1")},
+      {1, 1, 1, 1, 270, point("0060") + point("0060") + bai("1/1,2/1")},
+      {1, 2, 1, 2, 90, point("0060") + point("0030") + bai("1/1,2/1")},
+      {1, 1, 4, 1, 90, point("0060") + point("0120") + bai("2/1,1/1")},
+      {6, 1, 3, 1, 270, point("0060") + point("0180") + bai("1/1,4/1")},
+      {8, 1, 4, 1, 90, point("0060") + point("0240") + bai("1/1,4/1")},
+      {8, 1, 8, 1, 90, point("0060") + point("0480") + bai("1/1,2/1")},
+      {1, 1, 2, 1, 90, point("0060") + point("0120") + bai("1/1,1/1")},  // (2/1) / (1/1) = 2.0
+      {3, 1, 6, 1, 270, point("0060") + point("0360") + bai("1/1,1/1")},  // 2.0: B x 3
+      {5, 1, 1, 1, 90, point("0060") + point("0120") + bai("1/1,1/1")},  // no row
+  };
+  auto& t = engine::Tables().text;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.vn) + "/" + std::to_string(row.vd) + " " +
+                 std::to_string(row.hn) + "/" + std::to_string(row.hd));
+    t.count = 0;
+    engine::TextRecord& r = t.rec[t.count++];
+    r = engine::TextRecord{};
+    r.Printable = 1, r.Size = 120, r.X = 100, r.Y = 200, r.EndPos = 100, r.Rotation = row.angle;
+    r.TateBaiNum = row.vn, r.TateBaiDen = row.vd, r.YokoBaiNum = row.hn, r.YokoBaiDen = row.hd;
+    strcpy(r.Text, "A");
+    npdl::TextsOutNPDL();
+    const std::string out = Take();
+    const std::string swapped = bai((std::to_string(row.hn) + "/" + std::to_string(row.hd) + "," +
+                                     std::to_string(row.vn) + "/" + std::to_string(row.vd)).c_str());
+    const size_t at = out.find(swapped + row.bytes + kFs + "e");
+    ASSERT_NE(at, std::string::npos);
+    // Sent as the full-width "Ａ" (JIS 0x2341), turned by the item's angle.
+    const size_t turn = out.find(kFs + "a0,0," + std::to_string(row.angle) + ".", at);
+    ASSERT_NE(turn, std::string::npos);
+    EXPECT_EQ(out.compare(out.find('.', turn) + 1, 2, "\x23\x41"), 0);
+  }
+}
+
 // User-defined characters go out as rasters in their cells, never as JIS bytes, at every
 // angle of the item.
 TEST_F(NpdlBytes, UserDefinedCharactersAreRastersInTheirCells) {
@@ -319,6 +366,71 @@ TEST_F(NpdlBytes, UserDefinedCharactersAreRastersInTheirCells) {
     EXPECT_NE(out.find(kFs + "e100,200." + kFs + "i"), std::string::npos);
     EXPECT_NE(out.find(kFs + "e166,200." + kFs + "i"), std::string::npos);
   }
+}
+
+// The seven decorations are the style switches from Bold on, the three after Shadow being
+// the numbers the record keeps there; Bold, the first, is also the user-defined character's
+// bold option.
+TEST_F(NpdlBytes, DecorationsAreTheStyleSwitchesFromBoldOn) {
+  Init();
+  Tables();
+  struct Row {
+    int engine::TextRecord::*field;
+    std::string dec;
+  } rows[] = {
+      {&engine::TextRecord::Bold, ",1."},    {&engine::TextRecord::Italic, ",2."},
+      {&engine::TextRecord::OutLine, ",3."}, {&engine::TextRecord::Shadow, ",4."},
+      {&engine::TextRecord::Spare18, ",5."}, {&engine::TextRecord::Spare20, ",7."},
+  };
+  auto& t = engine::Tables().text;
+  for (const Row& row : rows) {
+    t.count = 0;
+    engine::TextRecord& r = t.rec[t.count++];
+    r = engine::TextRecord{};
+    r.Printable = 1, r.Size = 120, r.TateBaiNum = r.TateBaiDen = r.YokoBaiNum = r.YokoBaiDen = 1;
+    r.X = 100, r.Y = 200, r.EndPos = 100;
+    r.*row.field = 1;
+    strcpy(r.Text, "A");
+    npdl::TextsOutNPDL();
+    EXPECT_NE(Take().find(kFs + "c,,0" + row.dec), std::string::npos) << row.dec;
+  }
+  // A form text's decorations come from the same fields.
+  auto& f = engine::Tables().ftext;
+  engine::FTextRecord& ft = f.rec[f.count++];
+  ft = engine::FTextRecord{};
+  ft.Size = 120, ft.TateBaiNum = ft.TateBaiDen = ft.YokoBaiNum = ft.YokoBaiDen = 1;
+  ft.X = 100, ft.Y = 200, ft.EndPos = 100, ft.Bold = 1, ft.Spare19 = 1;
+  strcpy(ft.Text, "A");
+  npdl::FTextsOutNPDL();
+  EXPECT_NE(Take().find(kFs + "c,,0,1,6."), std::string::npos);
+
+  // Bold user-defined characters are drawn bold: more ink in the same cell ("一" drawn for
+  // the code).
+  engine::AddGaijiFontMap("/{SFNT 99,88EA,88EA,F040,\"IPAMincho\"}/");
+  auto ink = [&](int bold) {
+    t.count = 0;
+    engine::TextRecord& g = t.rec[t.count++];
+    g = engine::TextRecord{};
+    g.Printable = 1, g.Size = 240, g.TateBaiNum = g.TateBaiDen = g.YokoBaiNum = g.YokoBaiDen = 1;
+    g.X = 100, g.Y = 200, g.EndPos = 100, g.Bold = bold;
+    strcpy(g.Text, "\xF0\x40");
+    npdl::TextsOutNPDL();
+    const std::string out = Take();
+    const size_t head = out.find(kFs + "i");
+    EXPECT_NE(head, std::string::npos);
+    int w = 0, h = 0;
+    long n = 0;
+    EXPECT_EQ(sscanf(out.c_str() + head + 2, "%d,%d,0,1/1,1/1,%ld,400.", &w, &h, &n), 3);
+    const size_t data = out.find(",400.", head) + 5;
+    size_t bits = 0;
+    for (size_t i = data; i < out.size() && i < data + static_cast<size_t>(n); ++i)
+      bits += __builtin_popcount(static_cast<unsigned char>(out[i]));
+    return bits;
+  };
+  const size_t plain = ink(0);
+  EXPECT_GT(plain, 100u);
+  EXPECT_GT(ink(1), plain + plain / 10);
+  engine::FreeGaijiFontMap();
 }
 
 // The banner: its tray as the hopper itself, a blank one-dot sheet, then the job's paper

@@ -42,12 +42,22 @@ void Common(const R& r, Item* o) {
   o->x = r.X, o->y = r.Y, o->end = r.EndPos;
 }
 
-// Field and mField share their format block.
+// The seven decorations are the seven style switches from Bold on: Bold, Italic, OutLine,
+// Shadow and the three flags the record keeps after Shadow (Text and fText Spare18-20, Field
+// and mField Spare21-23), as the RPDL writer reads them. The first, Bold, is also the bold
+// option of user-defined characters.
+template <class R>
+void Decorations(const R& r, int s1, int s2, int s3, Item* o) {
+  const int d[7] = {r.Bold, r.Italic, r.OutLine, r.Shadow, s1, s2, s3};
+  std::copy(d, d + 7, o->D);
+}
+
+// Field and mField share their format block; the drawing logic is the first kept number
+// after the size (Field token 14; a Text's token 11).
 template <class R>
 void FieldItem(const R& r, Item* o) {
   Common(r, o);
-  const int d[7] = {r.Italic, r.OutLine, r.Shadow, r.Spare21, r.Spare22, r.Spare23, 0};
-  std::copy(d, d + 7, o->D);
+  Decorations(r, r.Spare21, r.Spare22, r.Spare23, o);
   o->K = r.Hensyu, o->DB = r.HanZen, o->logic = r.Spare14;
 }
 
@@ -58,8 +68,9 @@ bool ItemOf(int kind, int index, Item* o) {
       if (!t.text.rec || index < 0 || index >= t.text.count) return false;
       const engine::TextRecord& r = t.text.rec[index];
       Common(r, o);
-      const int d[7] = {r.Italic, r.OutLine, r.Shadow, r.Spare18, r.Spare19, r.Spare20, 0};
-      std::copy(d, d + 7, o->D);
+      Decorations(r, r.Spare18, r.Spare19, r.Spare20, o);
+      // The form reader leaves Spare24 0 (a Text line's token 24 is not read), so forms
+      // print character by character; the one-pass output is for records that set it.
       o->logic = r.Spare11, o->OM = r.Spare24;
       return true;
     }
@@ -67,8 +78,7 @@ bool ItemOf(int kind, int index, Item* o) {
       if (!t.ftext.rec || index < 0 || index >= t.ftext.count) return false;
       const engine::FTextRecord& r = t.ftext.rec[index];
       Common(r, o);
-      const int d[7] = {r.Italic, r.OutLine, r.Shadow, r.Spare18, r.Spare19, r.Spare20, 0};
-      std::copy(d, d + 7, o->D);
+      Decorations(r, r.Spare18, r.Spare19, r.Spare20, o);
       return true;
     }
     case kField:
