@@ -264,6 +264,49 @@ TEST_F(NpdlBytes, BadInputPrintsWithoutControlBytes) {
   EXPECT_EQ(out.find(std::string("\0\x1b", 2)), std::string::npos);
 }
 
+// Field and mField texts longer than 512 bytes are cut on a copy at 512 bytes, before a
+// double-byte character that would cross the limit: 511 'x' then kanji, as a slot of a
+// larger MaxFieldLen holds them.
+TEST_F(NpdlBytes, LongFieldTextsAreCut) {
+  Init();
+  Tables();
+  std::string data(511, 'x');
+  while (data.size() < 600) data += "\x8a\xbf";
+  std::vector<char> text(data.begin(), data.end());
+  text.push_back('\0');
+  engine::FieldSlot slot{};
+  slot.str = text.data();
+  engine::FieldSlot* slots[] = {&slot};
+  engine::MFieldBuffer line{text.data(), 1};
+  engine::EngineState& st = engine::State();
+  st.pFieldBuff = slots, st.slot_total = 1;
+  st.mfield_buffers = &line, st.mfield_total = 1;
+  auto& f = engine::Tables().field;
+  auto& m = engine::Tables().mfield;
+  f.rec[0] = engine::FieldRecord{}, m.rec[0] = engine::MFieldRecord{};
+  f.count = m.count = 1;
+  auto set = [](auto& r) {
+    r.Printable = 1, r.Keta = 600, r.Size = 60, r.X = 100, r.Y = 200, r.EndPos = 9000;
+    r.TateBaiNum = r.TateBaiDen = r.YokoBaiNum = r.YokoBaiDen = 1;
+  };
+  set(f.rec[0]), set(m.rec[0]);
+  for (bool multi : {false, true}) {
+    SCOPED_TRACE(multi ? "mField" : "Field");
+    if (multi)
+      npdl::D_MFieldSubNPDL(0, 0, 0);
+    else
+      npdl::D_FieldSubNPDL(0, 0, 0);
+    const std::string out = Take();
+    size_t xs = 0;
+    for (size_t at = out.find(std::string("\0x", 2)); at != std::string::npos;
+         at = out.find(std::string("\0x", 2), at + 1))
+      ++xs;
+    EXPECT_EQ(xs, 511u);
+    EXPECT_EQ(out.find("\x34\x41"), std::string::npos);  // the kanji's JIS bytes
+  }
+  st.pFieldBuff = nullptr, st.slot_total = 0, st.mfield_buffers = nullptr, st.mfield_total = 0;
+}
+
 // Vertical writing turns "、" by the table row of its angle, between ESC "t" and ESC "K"; the
 // default IgnoreSpace prints 'A B' as two characters over three places.
 TEST_F(NpdlBytes, VerticalPunctuationTurnsAndBlanksAdvanceOnly) {

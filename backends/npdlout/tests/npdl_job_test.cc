@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pdl/page.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -49,6 +50,12 @@ class NpdlJob : public paxtest::HomeTest {
     return paxtest::ReadAll(spec.output);
   }
 };
+
+const char* const kPlainPage =
+    "Page 2 0 0 1 0 0 1 1 \"T\" \"T\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\r\n";
+const char* const kFieldA =
+    "Field 1 a 0 600 1 1 1 1 3000 0 100 300 30 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"111\" -1 0 "
+    "0 0 0 0 0 \"\" 0 0\r\n";
 
 TEST_F(NpdlJob, TheJobStartsWithTheResetAndTheSetUpAndEveryPageEndsWithTheForm) {
   for (bool job_spool : {true, false}) {
@@ -99,8 +106,7 @@ TEST_F(NpdlJob, OnlyPlainRulesAreRegisteredInThePrinterForm) {
   const std::string form = home.Path("rules.frm");
   {
     std::ofstream f(form, std::ios::binary);
-    f << "Page 2 0 0 1 0 0 1 1 \"T\" \"T\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\r\n"
-         "fBox 1 1 150 150 3050 300 0 0 0\r\n"
+    f << kPlainPage << "fBox 1 1 150 150 3050 300 0 0 0\r\n"
          "fBox 0 3 150 400 3050 600 0 0 0\r\n"
          "Field 1 name 0 40 1 1 1 1 2200 0 200 1300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
          "\"111\" -1 0 0 0 0 0 0 \"\" 0 0\r\n";
@@ -120,6 +126,57 @@ TEST_F(NpdlJob, OnlyPlainRulesAreRegisteredInThePrinterForm) {
   EXPECT_EQ(Count(registered, "\x1cl"), 1u);
   // The kind-1 box on both pages, as a vector frame.
   EXPECT_EQ(Count(out, "LT3,0.5;LW1;MA150,300;"), 2u);
+}
+
+// The form's reduce kind and orientation go out with the set-up: kind 3 on a landscape page
+// is "A3 to A4" in landscape; kind 0 sends no reduce command.
+TEST_F(NpdlJob, TheFormsReduceKindGoesOutWithTheSetUp) {
+  struct Row {
+    const char* page;
+    std::string expect;
+  } rows[] = {
+      {"Page 2 1 3 1 0 0 1 1", "\x1c" "fLA3A4."},
+      {"Page 2 0 5 1 0 0 1 1", "\x1c" "fPUPA4."},
+      {"Page 2 0 0 1 0 0 1 1", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.page);
+    const std::string form = home.Path("reduce.frm");
+    {
+      std::ofstream f(form, std::ios::binary);
+      f << row.page << " \"T\" \"T\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\r\n" << kFieldA;
+    }
+    printjob::Page page;
+    page.form = form;
+    page.values.push_back({"a", 0, "A"});
+    const std::string out = Run({page}, true);
+    const size_t setup_end = out.find("\x1cYIN;");
+    ASSERT_NE(setup_end, std::string::npos);
+    const std::string setup = out.substr(0, setup_end);
+    if (row.expect.empty())
+      EXPECT_EQ(setup.find("A4.", setup.find("fPA4.") + 5), std::string::npos);
+    else
+      EXPECT_NE(setup.find(row.expect), std::string::npos);
+  }
+}
+
+// A field of 600 bytes through the print API: the call cuts it to its slot (MaxFieldLen 256;
+// the API takes no field text past 511 bytes); the page prints those 256 bytes and decodes
+// whole. The writer's own cut at 512 bytes is NpdlBytes.LongFieldTextsAreCut.
+TEST_F(NpdlJob, ALongFieldPrintsWhatItsSlotHolds) {
+  const std::string form = home.Path("long.frm");
+  {
+    std::ofstream f(form, std::ios::binary);
+    f << kPlainPage << kFieldA;
+  }
+  printjob::Page page;
+  page.form = form;
+  page.values.push_back({"a", 0, std::string(600, 'x')});
+  const std::string out = Run({page}, true);
+  EXPECT_EQ(Count(out, std::string("\0x", 2)), 256u);
+  pdl::Decoded d = pdl::DecodeNpdl(out);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  EXPECT_EQ(d.pages.size(), 1u);
 }
 
 }  // namespace
