@@ -9,6 +9,7 @@
 //   width unit, a fill or cut corners, and a vertical or turned fText, are page items
 //   (form_counts.cc's StoredKind, shared by the reader and its counter).
 // - Form texts never write vertically and never turn a character.
+// - The writer's settings are read just before [Printer] TakeOverTray.
 #include "engine/build.h"
 
 namespace engine {
@@ -21,6 +22,7 @@ const EngineBuild& NpdlBuild() {
     b.job_signal.writer_job_end = false;
     b.form_load.plain_overlays_only = true;
     b.form_load.upright_form_texts = true;
+    b.writer_init_before_take_over_tray = true;
     return b;
   }();
   return build;

@@ -385,9 +385,12 @@ int InitPrinterEntry(void* messages) {
     st.null_output_verb = null_cmd.substr(2, end == std::string::npos ? end : end - 2);
   }
   EngineLog(5, "TOTAL PAGE COMMAND(\"%s\")\r\n", st.null_output_verb.c_str());
+  const bool writer_init = Build().writer_init_printer;
+  const bool writer_first = Build().writer_init_before_take_over_tray;
+  if (writer_init && writer_first && WriterInitPrinter() == 0) return 0;
   st.take_over_tray =
       plat::SjisEqualNoCase(Setting("Printer", "TakeOverTray", 63, "False"), "True");
-  if (Build().writer_init_printer && WriterInitPrinter() == 0) return 0;
+  if (writer_init && !writer_first && WriterInitPrinter() == 0) return 0;
   st.initialised = true;
   return 1;
 }

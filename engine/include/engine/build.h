@@ -418,6 +418,9 @@ struct EngineBuild {
   // InitPrinter calls the writer's InitPrinterXXXX; false (the dot family, fmlbpout, satoout):
   // the writer sets up in its STD_Init.
   bool writer_init_printer = true;
+  // The writer's InitPrinterXXXX runs just before [Printer] TakeOverTray is read (NPDL), after
+  // the buffers and the total-page command; false: last, after TakeOverTray.
+  bool writer_init_before_take_over_tray = false;
   // The dot family's work tables (engine/work_tables.h): made at AllocInitialize with the
   // label counter set to 0, freed at DeAlloc after the writer's DeAlloc_LP. Their growth with
   // the Field table is the build's field_tables_grown (GrowWorkTables).

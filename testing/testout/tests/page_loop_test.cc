@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/build.h"
 #include "job_fixture.h"
 
 namespace {
@@ -102,6 +103,31 @@ TEST_F(JobTest, TestPrintWithoutFormIsRefused) {
   ASSERT_EQ(engine::InitPrinterEntry(nullptr), 1);
   EXPECT_EQ(Send("/{TEST}/\r\n"), -23);
   EXPECT_EQ(g_seen.pages, 0);
+}
+
+// The NPDL build sets its writer up just before [Printer] TakeOverTray is read; the others
+// last, after it.
+bool g_tray_at_writer_init = false;
+TEST_F(JobTest, TheWriterIsSetUpAtItsBuildsPoint) {
+  Settings("[Printer]\nTakeOverTray=True\n");
+  static engine::WriterOps ops = jobtest::kRecordingWriter;
+  ops.InitPrinterXXXX = [] {
+    g_tray_at_writer_init = engine::State().take_over_tray;
+    return 1;
+  };
+  static engine::BackendDescriptor d = jobtest::kDescriptor;
+  d.writer = &ops;
+  for (const engine::EngineBuild* b : {&engine::EscPageBuild(), &engine::NpdlBuild()}) {
+    SCOPED_TRACE(b->family);
+    d.build = b;
+    engine::RegisterBackend(&d);
+    engine::State().take_over_tray = false;
+    ASSERT_EQ(engine::InitPrinterEntry(nullptr), 1);
+    EXPECT_TRUE(engine::State().take_over_tray);
+    EXPECT_EQ(g_tray_at_writer_init, !b->writer_init_before_take_over_tray);
+  }
+  EXPECT_TRUE(engine::NpdlBuild().writer_init_before_take_over_tray);
+  engine::RegisterBackend(&jobtest::kDescriptor);
 }
 
 TEST_F(JobTest, FieldShimCutsTrailingControlBytes) {

@@ -44,6 +44,12 @@ void ReadTextSettings();
 
 constexpr char kFS = 0x1C, kESC = 0x1B;
 
+// A log line of the writer (npdl_texts.h), written only while debug logging is on.
+template <class... A>
+void Log(int level, const char* fmt, A... a) {
+  engine::EngineLog(level, fmt, a...);
+}
+
 // One command through the engine's line buffer (a longer one goes out directly).
 void Send(const std::string& bytes);
 void Bytes(const void* data, size_t n);

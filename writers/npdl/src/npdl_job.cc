@@ -10,6 +10,7 @@
 #include "engine/qr_code.h"
 #include "engine/underline.h"
 #include "npdl_internal.h"
+#include "npdl_texts.h"
 #include "platform/profile.h"
 #include "writercommon/paper_source.h"
 
@@ -55,8 +56,10 @@ int InitPrinterNPDL2() {
 void STD_Init() {
   WriterState& w = W();
   const engine::PageRecord& p = engine::Tables().page;
+  Log(5, kLogStdInit);
   // ESC "c1" (the software reset) and the set-up block, whose zero byte is part of it.
   static const char kSetup[] = "\x1b" "c1\x1c" "d240.\x1c<1/400,i.\x1cp2,1/10.\x1b";
+  Log(5, w.duplex_on == 0 ? kLogReset : kLogNoReset);
   const size_t reset = w.duplex_on == 0 ? 0 : 3;
   Bytes(kSetup + reset, sizeof kSetup - reset);
   Pctl_DIR_AND_HOPPER_AND_SIZE(p.Landscape, GetPaperSource(p.Tray), p.Size, w.hopper_select);
@@ -67,6 +70,7 @@ void STD_Init() {
     if (w.duplex_on == 1 && w.duplex_pages % 2 == 1) FormFeed();
     Pctl_DuplexPut(mode, margin, p.Landscape);
     w.duplex_on = mode >= 1 && mode <= 3 ? 1 : 0;
+    Log(5, w.duplex_on ? kLogDuplexSet : kLogSimplexSet);
     w.duplex_pages = 0;
   }
   w.last_mode = mode, w.last_margin = margin;
@@ -106,9 +110,13 @@ void Page_OutNPDL() {
   ++W().duplex_pages;
 }
 
-void STD_End() { FormFeed(); }
+void STD_End() {
+  Log(5, kLogStdEnd);
+  FormFeed();
+}
 
 void D_EjectNPDL() {
+  Log(5, kLogEject);
   ESC("c1 ");
   ClearCache();
 }
@@ -120,7 +128,10 @@ void BannerPageOut() {
   const int tray = BannerInt("BannerTray", 1), other = BannerInt("BannerOtherTray", -1);
   const int size = BannerInt("BannerSize", -1);
   engine::EngineLog(5, "BannerPageOut Tray=[%d] Other=[%d]\r\n", tray, other);
-  if (tray >= 10) return;
+  if (tray >= 10) {
+    Log(5, kLogBannerTray, tray);
+    return;
+  }
   const int select = W().hopper_select;
   if (size == -1)
     Pctl_DIR_AND_HOPPER(p.Landscape, tray);
