@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 # Writes escpage_texts.h: the writer's log texts as Shift-JIS (code page 932) C strings.
 # Run from this folder: python3 gen_escpage_texts.py > escpage_texts.h
+import os
+import sys
+
 TEXTS = [
     ("kLogFront", "InitPrinterESCPAGE() FroPro str[%s] \r\n"),
     ("kLogEnd", "InitPrinterESCPAEG EndPro str[%s] \r\n"),
@@ -46,11 +49,7 @@ TEXTS = [
     ("kLogBitmapCpn4", "ﾋﾞｯﾄﾏｯﾌﾟ印刷 x=[%d] y=[%d] w=[%d] h=[%d] ﾊﾟﾚｯﾄ=[%d]\r\n"),
 ]
 
-print("// Written by gen_escpage_texts.py: the ESC/Page writer's log texts in Shift-JIS.")
-print("#pragma once\n\nnamespace escpage {\n")
-for name, text in TEXTS:
-    body = "".join(
-        chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\?' else "\\x%02x\"\"" % b
-        for b in text.encode("cp932"))
-    print('constexpr const char %s[] = "%s";' % (name, body))
-print("\n}  // namespace escpage")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../common"))
+from sjis_texts import print_header  # noqa: E402
+
+print_header("gen_escpage_texts.py", "the ESC/Page writer's log texts", "escpage", TEXTS)

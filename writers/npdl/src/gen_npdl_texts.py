@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 # Writes npdl_texts.h: the NPDL writer's log texts as Shift-JIS (code page 932) C strings.
 # Run from this folder: python3 gen_npdl_texts.py > npdl_texts.h
+import os
+import sys
+
 TEXTS = [
     # Job and page control.
     ("kLogStdInit", "標準初期処理(STD_Init)\r\n"),
@@ -57,11 +60,7 @@ TEXTS = [
     ("kLogImagePut", "ﾋﾞｯﾄｲﾒｰｼﾞ出力(Pctl_ImagePut) x=%d y=%d w=%d h=%d\r\n"),
 ]
 
-print("// Written by gen_npdl_texts.py: the NPDL writer's log texts in Shift-JIS.")
-print("#pragma once\n\nnamespace npdl {\n")
-for name, text in TEXTS:
-    body = "".join(
-        chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\?' else "\\x%02x\"\"" % b
-        for b in text.encode("cp932"))
-    print('constexpr const char %s[] = "%s";' % (name, body))
-print("\n}  // namespace npdl")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../common"))
+from sjis_texts import print_header  # noqa: E402
+
+print_header("gen_npdl_texts.py", "the NPDL writer's log texts", "npdl", TEXTS)
