@@ -64,6 +64,24 @@ TEST(FieldText, CutAt512BytesNeverInsideACharacter) {
   for (const Case& c : cases) EXPECT_EQ(wc::CutFieldText(c.text).size(), c.length) << c.name;
 }
 
+// Control bytes go as blanks, never as data; a double-byte character keeps its trail byte
+// whatever its value; a lead byte left alone at the end is a blank too.
+TEST(FieldText, SendableTextHasNoControlBytes) {
+  const struct {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"escape, form feed, CR, DEL", "A\x1b" "B\x0c\r\x7f", "A B   "},
+      {"trail byte 0x7f kept", "\x88\x7f" "C", "\x88\x7f" "C"},
+      {"lone lead byte", "AB\x88", "AB "},
+      {"cut at 512", std::string(600, 'x'), std::string(512, 'x')},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wc::SendableFieldText(c.in.c_str(), c.in.size() + 1), c.out) << c.name;
+  EXPECT_EQ(wc::SendableFieldText(nullptr, 10), "");
+  EXPECT_EQ(wc::SendableFieldText("abcdef", 3), "abc");  // no zero within the room
+}
+
 TEST(BmpRgb, RowsOfEveryDepthAsRgb) {
   // Palette quads B, G, R, 0: entry 0 blue, entry 1 red.
   const uint8_t palette[] = {0xFF, 0, 0, 0, 0, 0, 0xFF, 0};

@@ -97,22 +97,7 @@ Metrics CalcTextMetrics(const Item& o) {
 bool Lead(unsigned char c) { return plat::IsLeadByte(c); }
 
 // The text as it may be sent: at most 512 bytes, whole characters, no control bytes.
-std::string Sendable(const char* s, size_t room) {
-  if (!s) return "";
-  std::string t = wc::CutFieldText(std::string_view(s, strnlen(s, std::min(room, wc::kFieldTextMax + 1))));
-  for (size_t i = 0; i < t.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(t[i]);
-    if (Lead(c)) {
-      if (i + 1 < t.size())
-        ++i;
-      else
-        t[i] = ' ';
-    } else if (c < 0x20 || c == 0x7F) {
-      t[i] = ' ';
-    }
-  }
-  return t;
-}
+std::string Sendable(const char* s, size_t room) { return wc::SendableFieldText(s, room); }
 
 bool IsUserDefined(int lead) {
   if (lead >= 0xF0 && lead <= 0xF9) return true;

@@ -13,4 +13,10 @@ constexpr size_t kFieldTextMax = 512;
 // At most kFieldTextMax bytes of text, ending on a character boundary.
 std::string CutFieldText(std::string_view text);
 
+// The text as a writer may send it as character data: the zero-terminated text in `room`
+// bytes, cut as CutFieldText cuts it, every byte below 0x20 and 0x7F outside a double-byte
+// character (ESC in data would start a command) and a lead byte without its trail byte
+// replaced by a blank.
+std::string SendableFieldText(const char* text, size_t room);
+
 }  // namespace wc
