@@ -796,6 +796,10 @@ namespace {
 
 void DoRead(const Command& cmd) {
   EngineState& st = State();
+  // A back-end's step before the read (RPDL: the form's stored number).
+  if (const VerbOverride* own = VerbOverrideFor(kVerbREAD);
+      own && own->order == VerbOrder::kBeforeEngine && own->run)
+    own->run(cmd);
   const std::string& path = cmd.args[0];
   if (ReadFormDefinitionHook(path.c_str()) != 0) return EndFreshSlots();
   if (!st.return_form_kept) st.return_form = path;

@@ -10,6 +10,7 @@
 #include "engine/formula_binding.h"
 #include "engine/memory_blocks.h"
 #include "engine/merge_form.h"
+#include "engine/page_setting_judge.h"
 #include "engine/paper_reduction.h"
 #include "engine/picture_output.h"
 #include "engine/print_adjust.h"
@@ -26,6 +27,7 @@ void ResetEngineState() {
   EngineState& st = State();
   GMemFree(st.PrintBuff);  // a block the registry does not know is left alone
   st = EngineState{};
+  ResetPageSettingJudge();
 }
 
 namespace {
@@ -165,7 +167,7 @@ const EngineBuild* FindBuild(const char* family) {
   for (const EngineBuild* b :
        {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &Pcl5Build(),
         &EscPageBuild(), &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild(), &DotBuild(),
-        &NpdlBuild(), &ColorPageBuild(), &PrescribeBuild(), &FmlbpBuild()})
+        &NpdlBuild(), &ColorPageBuild(), &PrescribeBuild(), &FmlbpBuild(), &RpdlBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
 }

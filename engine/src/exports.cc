@@ -138,12 +138,28 @@ PAXMERE_EXPORT int GetAttribute(const char* field, const char* item, char* out) 
   }
 }
 
-// No effect in this build.
-PAXMERE_EXPORT void SetPrinterKind(int kind) { Observe("SetPrinterKind", std::to_string(kind)); }
-PAXMERE_EXPORT void SetPrinterGroupName(const char* group) {
-  Observe("SetPrinterGroupName", group ? group : "");
+// The printer's form store: the back-end's own entries (rpdlout), else observed only.
+PAXMERE_EXPORT void SetPrinterKind(int kind) {
+  try {
+    Observe("SetPrinterKind", std::to_string(kind));
+    if (auto fn = engine::Backend().set_printer_kind) fn(kind);
+  } catch (...) {
+  }
 }
-PAXMERE_EXPORT void PreLoadForm(const char* form, int) { Observe("PreLoadForm", form ? form : ""); }
+PAXMERE_EXPORT void SetPrinterGroupName(const char* group) {
+  try {
+    Observe("SetPrinterGroupName", group ? group : "");
+    if (auto fn = engine::Backend().set_printer_group_name) fn(group);
+  } catch (...) {
+  }
+}
+PAXMERE_EXPORT void PreLoadForm(const char* form, int cache) {
+  try {
+    Observe("PreLoadForm", form ? form : "");
+    if (auto fn = engine::Backend().preload_form) fn(form, cache);
+  } catch (...) {
+  }
+}
 
 }  // extern "C"
 

@@ -243,11 +243,13 @@ void StartWriter() {
     st.form_new = false;
     WriterFormRegistStart();
     loop.registered = true;
-  } else if (st.form_reread) {
+    return;
+  }
+  if (st.form_reread) {
     WriterFormRegistStart();
     loop.registered = true;
   }
-  if (!st.form_new && build.register_again && build.register_again()) WriterFormRegistStart();
+  if (build.register_again && build.register_again()) WriterFormRegistStart();
 }
 
 bool Brackets() { return Build().page_loop.routine == Variant::kNewer; }

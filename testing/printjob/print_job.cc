@@ -86,6 +86,7 @@ JobResult RunJob(const JobSpec& spec) {
     int h = r.init;
     if (spec.spoolFile) r.spoolName = KySetSpoolFileName2(h, spec.spoolFile->c_str());
     if (spec.docName) KySetDocName2(h, spec.docName->c_str());
+    if (spec.afterInit) spec.afterInit(h);
     for (const Page& page : spec.pages) {
       r.setForm.push_back(page.form.empty() ? 0 : KySetForm(h, page.form.c_str(), spec.formMode));
       for (const std::string& c : page.before) r.commands.push_back(KyComout(h, c.c_str()));

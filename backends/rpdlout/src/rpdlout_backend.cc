@@ -1,5 +1,5 @@
-// The RPDL back-end: the engine's ESC/Page build joined with the RPDL writer (writers/rpdl),
-// at 400 dpi or 240 dpi ([TAVEL] Density).
+// The RPDL back-end: the engine's RPDL build joined with the RPDL writer (writers/rpdl), at
+// 400 dpi or 240 dpi ([TAVEL] Density), with the forms the printer stores.
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "platform/export.h"
@@ -10,11 +10,19 @@ PAXMERE_FILE_VERSION("1.0.0.0")
 namespace rpdlout {
 namespace {
 
-// The ESC/Page build with one delta: at 240 dpi the barcodes' lengths and heights are
-// converted to 240 dpi before they are drawn (else they print 5/3 too large).
+// The RPDL build with the writer's points: at 240 dpi the barcodes' lengths and heights are
+// converted to 240 dpi before they are drawn (else they print 5/3 too large); the settings
+// read at each form load, at InitPrinter and for a stored page; the second registration and
+// the form store's test.
 const engine::EngineBuild kBuild = [] {
-  engine::EngineBuild b = engine::EscPageBuild();
+  engine::EngineBuild b = engine::RpdlBuild();
   b.barcode.sizes_rounded_at_240 = true;
+  b.after_separator_buffer = rpdl::ReadFormSettings;
+  b.after_print_buffer = rpdl::ReadInitSettings;
+  b.page_loop.register_again = rpdl::RegisterAgain;
+  b.page_loop.test_registers_only = rpdl::TestRegistersOnly;
+  b.page_loop.test_registered = rpdl::TestRegistered;
+  b.pm.page_set = rpdl::StoredPageSet;
   return b;
 }();
 
@@ -23,6 +31,11 @@ const engine::BackendDescriptor kDescriptor = [] {
   d.name = "rpdlout";
   d.build = &kBuild;
   d.writer = &rpdl::RpdlWriterOps();
+  d.verb_overrides = rpdl::RpdlVerbOverrides(&d.verb_override_count);
+  d.after_job_signal = rpdl::AfterJobSignal;
+  d.set_printer_kind = rpdl::SetPrinterKindEntry;
+  d.set_printer_group_name = rpdl::SetPrinterGroupNameEntry;
+  d.preload_form = rpdl::PreLoadFormEntry;
   return d;
 }();
 

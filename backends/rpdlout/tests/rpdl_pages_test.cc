@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdl/page.h"
+#include "printapi/job_calls.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
@@ -130,6 +131,42 @@ TEST_F(RpdlPages, BarcodesReadBack) {
   paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", pbm});
   EXPECT_NE(z.out.find("CODE-128:"), std::string::npos) << z.out;
   EXPECT_NE(z.out.find("QR-Code:"), std::string::npos) << z.out;
+}
+
+// A printer group whose store holds the form (KySetPrinterGroup, IKGROUP.MST and IKFRM003.MST
+// beside the form): READ finds its number, nothing is registered, every page expands form 17.
+// A form the store does not list is registered and expanded as usual.
+TEST_F(RpdlPages, AGroupsStoredFormIsExpandedNotRegistered) {
+  const std::string dir = home.Path("forms");
+  home.WriteFile("forms/delivery_slip.frm", paxtest::ReadAll(Sample("forms/delivery_slip.frm")));
+  home.WriteFile("forms/ikgroup.mst", "3 \"SHOP A\" d disk 0 0 0\r\n");
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed ? "listed" : "not listed");
+    home.WriteFile("forms/IKFRM003.MST", listed ? "17 DELIVERY_SLIP.FRM x y 1 SLIP\n" : "");
+    printjob::JobSpec spec;
+    spec.home = home.Path(listed ? "listed" : "unlisted");
+    spec.kind = "RPDL2";
+    spec.output = home.Path(listed ? "listed.prn" : "unlisted.prn");
+    spec.pages = printjob::ReadDataFile(Sample("data/delivery_slip.txt"), dir + "/delivery_slip.frm");
+    spec.moreIni = "[TAVEL]\nNewGetGroup=0\n";
+    spec.afterInit = [](int h) { EXPECT_EQ(KySetPrinterGroup(h, "shop a"), 0); };
+    ASSERT_TRUE(printjob::RunJob(spec).ok());
+    const std::string bytes = paxtest::ReadAll(spec.output);
+    const pdl::Decoded d = pdl::DecodeRpdl(bytes);
+    size_t expansions = 0;
+    for (size_t at = bytes.find("\x1b\x12U17 "); at != std::string::npos;
+         at = bytes.find("\x1b\x12U17 ", at + 1))
+      ++expansions;
+    if (listed) {
+      EXPECT_EQ(bytes.find("\x1b\x12O"), std::string::npos);
+      EXPECT_EQ(expansions, spec.pages.size());
+      EXPECT_FALSE(d.ok());  // the decoder never saw form 17 registered
+    } else {
+      EXPECT_EQ(expansions, 0u);
+      ASSERT_TRUE(d.ok()) << d.error;
+      EXPECT_EQ(d.pages.size(), spec.pages.size());
+    }
+  }
 }
 
 }  // namespace

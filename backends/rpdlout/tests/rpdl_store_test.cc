@@ -132,7 +132,9 @@ TEST_F(RpdlStore, PreloadNumbersAndModes) {
     EXPECT_EQ(e.cache, 3);
     EXPECT_EQ(e.store_name, r.listed ? "INV STORE" : "");
     EXPECT_EQ(rpdl::S().printer_kind, r.type);
-    if (r.type != 0) EXPECT_EQ(rpdl::S().mkdir_name, "HDDIR");
+    if (r.type != 0) {
+      EXPECT_EQ(rpdl::S().mkdir_name, "HDDIR");
+    }
   }
   // No group and no store: numbered in order, without any file.
   rpdl::ResetRpdlWriter();

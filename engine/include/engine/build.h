@@ -83,9 +83,10 @@ struct PageLoopVariant {
   // set up): true sends STD_Init, false leaves the printer's set-up as it is (the set-up
   // counts as done either way). Null: STD_Init whenever it is due.
   bool (*setup_judge)() = nullptr;
-  // RPDL's second registration: asked after the engine's own FormRegistStart decision of a
-  // batch that read no form; true registers the form again (the job has started and the
-  // printer holds no stored number for it). Null: never.
+  // RPDL's second registration: asked by a batch that did not register the form for a READ,
+  // a first batch or a document of its own (it may have re-registered it after a Page line's
+  // switch); true registers the form again (the job's preload has run and the printer holds
+  // no stored number for it). Null: never.
   bool (*register_again)() = nullptr;
   // RPDL's form store ("/{FRMW}/", form-store mode 2), asked as TEST begins: true registers
   // the form on the printer without printing a page: no test data are filled in, and outside
@@ -517,9 +518,14 @@ const EngineBuild& PrescribeBuild();
 // QR codes; the ESC/Page verbs, test page and stacked pages; no writer job end; repeat offsets
 // of barcodes and pictures in 1/400 inch.
 const EngineBuild& FmlbpBuild();
+// The RPDL build, carried by rpdlout (build_rpdl.cc): the ESC/Page build with STD_Init only
+// after the page-setting judge reports a change (engine/page_setting_judge.h), the eject that
+// sets the writer up again, the job end and the emulation switch in documents of their own,
+// nothing to the writer at a printer switch, the stored page's tray kept.
+const EngineBuild& RpdlBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "pcl5", "escpage",
-// "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage", "prescribe", "fmlbp"); null for an
-// unknown name.
+// "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage", "prescribe", "fmlbp", "rpdl"); null
+// for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.

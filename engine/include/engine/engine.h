@@ -377,6 +377,11 @@ struct BackendDescriptor {
   bool (*own_attribute)(const char* field, const char* item, char* out, int* result) = nullptr;
   // PM_SetUseSaveMode answers 0 without setting up while this says so.
   bool (*pm_setup_held)() = nullptr;
+  // The exports SetPrinterKind, SetPrinterGroupName and PreLoadForm (the forms a printer
+  // stores, rpdlout); null: the export is only observed.
+  void (*set_printer_kind)(int kind) = nullptr;
+  void (*set_printer_group_name)(const char* name) = nullptr;
+  void (*preload_form)(const char* form, int cache) = nullptr;
 };
 void RegisterBackend(const BackendDescriptor* descriptor);
 namespace detail {

@@ -3,6 +3,7 @@
 // and the field values, KyEndPage, KyQuit. Shared by the demo program and the back-end's
 // tests, so both drive the back-end exactly the same way.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,6 +46,8 @@ struct JobSpec {
   std::vector<Page> pages;
   std::vector<std::string> atEnd;  // command texts (KyComout) before KyQuit
   int formMode = 1;                // KySetForm mode: fields by name
+  // Called with the handle right after KyInit (KySetPrinterKind, KyPreLoadForm, ...).
+  std::function<void(int handle)> afterInit;
 };
 
 struct JobResult {

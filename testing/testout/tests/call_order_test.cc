@@ -465,13 +465,30 @@ const OrderCase kRpdl[] = {
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
       "Start_End_Signal 2"}},
-    // The form store's test (the family's verb FRMW, then TEST): the set-up and the
-    // registration in the test's document, no page part (page_loop.test_registers_only).
-    {"FormStoreTestRegistersOnly", "rpdl", kPageSpool, 1, 2,
-     {"init", "start", "form", "/{FRMW}/", "/{TEST}/", "end"},
-     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FRMW}", "/{TEST}",
-      "StartDocument", "STD_Init", "FormRegistStart", "FormRegistEnd", "EndDocument",
-      "Start_End_Signal 1", "StartDocument", "D_JobEnd 1", "EndDocument"}},
+    // Two pages of one form in job spool mode: one STD_Init, one registration.
+    {"TwoPagesOneSetUp", "rpdl", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
+    // An output bin set before a READ of a form with the same settings is a change.
+    {"OutputBinBeforeReadIsAChange", "rpdl", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{OBIN 3}/", "form", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "/{OBIN}", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
+    // The eject marks a new form: the next page asks the judge and registers the form again
+    // (rpdlout's D_Eject forgets the saved settings, so there the judge reports a change).
+    {"EjectRegistersAgain", "rpdl", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "/{EJCT}/", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "/{EJCT}", "D_Eject", "/{FDID}", "/{EOFD}", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
     // Outside job spool mode the banner after the job and the job end are each a document of
     // their own (job_signal.writer_job_end_own_document; the banner without the output test).
     {"BannerAndJobEndOwnDocuments", "rpdl",
@@ -480,6 +497,17 @@ const OrderCase kRpdl[] = {
       "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
       "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "StartDocument", "BannerPageOut",
       "EndDocument", "StartDocument", "D_JobEnd 1", "EndDocument"}},
+};
+
+// RPDL's in-data commands (FRMW and the rest come with the RPDL build's command table).
+const OrderCase kRpdlCommands[] = {
+    // The form store's test (the family's verb FRMW, then TEST): the set-up and the
+    // registration in the test's document, no page part (page_loop.test_registers_only).
+    {"FormStoreTestRegistersOnly", "rpdl", kPageSpool, 1, 2,
+     {"init", "start", "form", "/{FRMW}/", "/{TEST}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FRMW}", "/{TEST}",
+      "StartDocument", "STD_Init", "FormRegistStart", "FormRegistEnd", "EndDocument",
+      "Start_End_Signal 1", "StartDocument", "D_JobEnd 1", "EndDocument"}},
 };
 
 // NPDL: the ESC/Page loops; the job end's own steps take the writer's job end's place (none
@@ -957,7 +985,9 @@ INSTANTIATE_TEST_SUITE_P(Ps, CallOrder, ::testing::ValuesIn(kPs), CaseName);
 INSTANTIATE_TEST_SUITE_P(PsReference, CallOrder, ::testing::ValuesIn(Under("ps", kReference)),
                          CaseName);
 // Not built yet: each row is the first its build's issue must pass.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Rpdl, CallOrder, ::testing::ValuesIn(kRpdl), CaseName);
+INSTANTIATE_TEST_SUITE_P(Rpdl, CallOrder, ::testing::ValuesIn(kRpdl), CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_RpdlCommands, CallOrder, ::testing::ValuesIn(kRpdlCommands),
+                         CaseName);
 INSTANTIATE_TEST_SUITE_P(Npdl, CallOrder, ::testing::ValuesIn(kNpdl), CaseName);
 INSTANTIATE_TEST_SUITE_P(Prescribe, CallOrder, ::testing::ValuesIn(kPrescribe), CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Cappl, CallOrder, ::testing::ValuesIn(kCappl), CaseName);

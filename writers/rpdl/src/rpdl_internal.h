@@ -28,7 +28,6 @@ struct AttrCache {
 };
 
 struct WriterState {
-  bool settings_read = false;
   int dpi240 = 0, img_compress = 0, emulation_change = 0, emulation_mode = 0;
   int paint_dir = 1, paint23 = 1, zahyo_com = 0, adjust_percent = 80;
   int machine_kind = -1, new_duplex = -1, reduce_page_size = -1, courier = -1;
@@ -68,7 +67,7 @@ struct StoreState {
   std::vector<PreloadEntry> preload;
   int form_number = 0;
   bool expand = false, remove = false;  // FRMR, FRMD
-  // The first READ's form file name (the preload loads it again).
+  // The last READ's form file name, as given (MacroRegistStart lists it).
   std::string read_form;
 };
 StoreState& S();
@@ -201,6 +200,9 @@ int GetStoredFormNo(const std::string& form);
 void SetPrinterKind(int kind);
 void SetPrinterGroupName(const char* name);
 void PreLoadForm(const char* form, int cache);
+// READ, before the form is read: the form's stored number when a store or the preload list is
+// in use (form-store mode 1 when it has one, else 0).
+void ReadStoredFormNo(const engine::Command& cmd);
 // InitPrinter's [TAVEL] keys of the form store.
 void ReadStoreSettings();
 

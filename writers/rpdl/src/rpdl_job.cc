@@ -6,6 +6,7 @@
 
 #include "engine/barcode_field.h"
 #include "engine/field_output.h"
+#include "engine/page_setting_judge.h"
 #include "engine/pictures.h"
 #include "engine/print_job.h"
 #include "engine/qr_code.h"
@@ -64,6 +65,11 @@ int InitPrinterRPDL() {
   return 1;
 }
 
+// Switched at the job start and after the job end ([TAVEL] EmulationMode), each a document of
+// its own outside job spool mode (the engine's job signal frames it).
+bool SwitchesEmulation() { return W().emulation_mode != 0; }
+void EmulationSwitch() { Pctl_EmulationSelect(W().emulation_mode); }
+
 int MachineKind() {
   WriterState& w = W();
   if (w.machine_kind < 0) w.machine_kind = Tavel("MachineKind", 0);
@@ -104,9 +110,17 @@ void STD_Init() {
   const int sort = job.sort >= 0 ? job.sort : p.Sort;
   const int punch = job.punch >= 0 ? job.punch : p.Punch;
   const int bin = job.output_bin >= 0 ? job.output_bin : p.OutputBin;
+  engine::SetDuplexChanged(false);
   if (!w.preload) {
     w.emulation_switched = true;
     Pctl_RPDL();
+    if (S().store_mode == 2 && !S().expand) {
+      // Storing (or deleting) a form on the hard disk: the printer only needs RPDL.
+      engine::EngineLog(5, "STD_Init: HDD registration, emulation switch only [%d,%d]\r\n",
+                        S().store_mode, S().expand ? 1 : 0);
+      ClearCache();
+      return;
+    }
     Bytes("\x1b\rP", 3);
     if (staple > 0 || punch > 0) {
       Pctl_JOB_DEF(0);
@@ -193,25 +207,20 @@ void PrinterReset() {
   engine::EngineLog(5, "PrinterReset\r\n");
   Send(Fmt("%c%cI", kESC, kSUB));
   ClearCache();
+  engine::ForgetSavedPageSettings();
 }
 
 void PrinterReset2() { Send(Fmt("%c%cI", kESC, kSUB)); }
 
-void JobEndCommands() {
+// The job end; the engine's job signal puts it in a document of its own outside job spool
+// mode, and the emulation switch after it.
+void D_JobEndRPDL(int /*type*/) {
   WriterState& w = W();
   Pctl_DUPLEX_OFF();
   if (w.outbin_sent) Pctl_OUTBIN(21), w.outbin_sent = false;
   if (w.job_def_open) Pctl_JOB_DEF(1);
   PrinterReset2();
-  if (w.emulation_mode != 0) Pctl_EmulationSelect(w.emulation_mode);
   w.dupl_sent_mode = -2;
-}
-
-void D_JobEndRPDL(int /*type*/) {
-  if (engine::IsJobSpoolMode()) return JobEndCommands();
-  engine::StartDocument();
-  JobEndCommands();
-  engine::EndDocument();
 }
 
 void D_GetResolutionRPDL(int* x, int* y) {
@@ -223,9 +232,12 @@ void D_GetResolutionRPDL(int* x, int* y) {
 }  // namespace
 
 void ReadSettings() {
+  ReadFormSettings();
+  ReadInitSettings();
+}
+
+void ReadFormSettings() {
   WriterState& w = W();
-  if (w.settings_read) return;
-  w.settings_read = true;
   w.dpi240 = Tavel("Density", 0) != 0 ? 1 : 0;
   w.img_compress = Tavel("ImgCompress", 0);
   w.emulation_change = Tavel("EmulationChange", 0);
@@ -233,9 +245,67 @@ void ReadSettings() {
   w.paint_dir = Tavel("PaintDir", 1);
   w.paint23 = Tavel("PaintPattern23", 1);
   w.zahyo_com = Tavel("ZahyoCom", 0);
+}
+
+void ReadInitSettings() {
+  WriterState& w = W();
   w.adjust_percent = Tavel("AdjustPercent", 80);
   if (w.adjust_percent == 0) w.adjust_percent = 80;
+  engine::EngineLog(5, "AdjustPercent=[%d]\r\n", w.adjust_percent);
+  ReadStoreSettings();
 }
+
+bool RegisterAgain() { return W().preload && S().form_number == 0; }
+
+bool TestRegistersOnly() { return S().store_mode == 2; }
+
+void TestRegistered() {
+  StoreState& s = S();
+  s.cache = 1;
+  if (s.printer_kind == 1) s.form_number = 0;
+}
+
+void StoredPageSet(const char* form_name) {
+  WriterState& w = W();
+  StoreState& s = S();
+  w.dpi240 = Tavel("Density", 0) != 0 ? 1 : 0;
+  w.img_compress = Tavel("ImgCompress", 0);
+  w.zahyo_com = Tavel("ZahyoCom", 0);
+  if (s.store_mode == 1 || !s.preload.empty()) {
+    s.form_number = GetStoredFormNo(form_name ? form_name : "");
+    s.store_mode = s.form_number != 0 ? 1 : 0;
+  }
+  engine::EngineLog(5, "TAVELFLG=[%d]\r\n", s.store_mode);
+}
+
+void AfterJobSignal(int type) {
+  StoreState& s = S();
+  if (type == 0) {
+    s.mkdir_pending = false;
+    s.cache = -1;
+    s.preload.clear();
+    W().preload = false;
+    s.mkdir_name.clear();
+    s.hdd_path.clear();
+    s.read_form.clear();
+    // The job end reset the printer: the next job's first page sends its set-up again.
+    engine::ForgetSavedPageSettings();
+  } else if (type == 1) {
+    std::vector<PreloadEntry>().swap(s.preload);
+  }
+}
+
+const engine::VerbOverride* RpdlVerbOverrides(int* count) {
+  static const engine::VerbOverride kRows[] = {
+      {engine::kVerbREAD, ReadStoredFormNo, engine::VerbOrder::kBeforeEngine},
+  };
+  *count = static_cast<int>(sizeof kRows / sizeof kRows[0]);
+  return kRows;
+}
+
+void SetPrinterKindEntry(int kind) { SetPrinterKind(kind); }
+void SetPrinterGroupNameEntry(const char* name) { SetPrinterGroupName(name); }
+void PreLoadFormEntry(const char* form, int cache) { PreLoadForm(form, cache); }
 
 void ResetRpdlWriter() {
   W() = WriterState{};
@@ -430,6 +500,8 @@ const engine::WriterOps& RpdlWriterOps() {
     o.D_JobEnd = D_JobEndRPDL;
     o.D_Eject = PrinterReset;
     o.D_GetResolution = D_GetResolutionRPDL;
+    o.SwitchesEmulation = SwitchesEmulation;
+    o.EmulationSwitch = EmulationSwitch;
     return o;
   }();
   return ops;

@@ -342,6 +342,17 @@ void SetPrinterGroupName(const char* name) {
   engine::EngineLog(5, "SetPrinterGroupName GroupName=[%s]\r\n", S().group_name.c_str());
 }
 
+void ReadStoredFormNo(const engine::Command& cmd) {
+  StoreState& s = S();
+  const std::string form = cmd.args.empty() ? "" : cmd.args[0];
+  s.read_form = form.substr(0, 255);
+  if (s.store_mode == 1 || !s.preload.empty()) {
+    s.form_number = GetStoredFormNo(form);
+    s.store_mode = s.form_number != 0 ? 1 : 0;
+  }
+  engine::EngineLog(5, "TAVELFLG=[%d]\r\n", s.store_mode);
+}
+
 void ReadStoreSettings() {
   StoreState& s = S();
   auto key = [](const char* name, const char* def) {

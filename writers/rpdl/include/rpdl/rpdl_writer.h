@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/writer.h"
 
 namespace rpdl {
@@ -28,5 +29,29 @@ void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int 
 
 // The job-definition user id: HHMMSS and a count within that second.
 std::string NextUserId();
+
+// --- The back-end's points of the engine build (rpdlout's descriptor) ----------------------
+// AllocInitialize: the [TAVEL] keys read at every form load.
+void ReadFormSettings();
+// InitPrinter, after the print buffer: AdjustPercent and the form-store keys.
+void ReadInitSettings();
+// Before a batch that did not register the form: the job's preload has run and the form has
+// no stored number.
+bool RegisterAgain();
+// TEST with the form store on the hard disk ("/{FRMW}/"): registration only; and the store
+// state right after that registration.
+bool TestRegistersOnly();
+void TestRegistered();
+// PM_SetDataPtrs: the settings read again and the stored page's form number looked up.
+void StoredPageSet(const char* form_name);
+// After the engine's job signal: the form-store state reset at the job start, the preload
+// list released at the job end.
+void AfterJobSignal(int type);
+// The back-end's own actions of engine verbs (READ: the stored form number first).
+const engine::VerbOverride* RpdlVerbOverrides(int* count);
+// The exports SetPrinterKind, SetPrinterGroupName and PreLoadForm.
+void SetPrinterKindEntry(int kind);
+void SetPrinterGroupNameEntry(const char* name);
+void PreLoadFormEntry(const char* form, int cache);
 
 }  // namespace rpdl
