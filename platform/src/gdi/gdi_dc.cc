@@ -9,10 +9,10 @@
 // page pixel by pixel; on a vector surface the same operation is a mask painted in the
 // operation's colour (and, for a copy, the rectangle's paper colour under it).
 //
-// A 1-bit page is an A8 surface, a quarter of an RGB24 page's memory to clear, draw and read
-// back: alpha 0xFF is ink, 0 paper. Ink paints OVER, paper CLEARs; with antialiasing off
-// every pixel is one or the other, the same pixels an RGB24 page thresholded at "not white"
-// gives. What draws in colours of its own (a colour picture, a cairo drawing) draws on an
+// A 1-bit page is an A1 surface, a 32nd of an RGB24 page's memory to clear, draw and read
+// back (mono_page.h): a set bit is ink, a clear one paper. Ink paints OVER, paper CLEARs;
+// with antialiasing off every pixel is one or the other, the same pixels an RGB24 page
+// thresholded at "not white" gives. What draws in colours of its own (a colour picture, a cairo drawing) draws on an
 // RGB24 copy of its rectangle, which goes back as ink wherever it is not white.
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "glyph_cache.h"
+#include "mono_page.h"
 #include "platform/draw_recorder.h"
 #include "platform/gdi.h"
 
@@ -59,7 +60,7 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateImage(SurfaceKind kind, int 
   dc->kind_ = kind;
   dc->width_ = width, dc->height_ = height, dc->dpi_x_ = dpi_x, dc->dpi_y_ = dpi_y;
   dc->surface_ = cairo_image_surface_create(
-      kind == SurfaceKind::kMono ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, width, height);
+      kind == SurfaceKind::kMono ? CAIRO_FORMAT_A1 : CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(dc->surface_) != CAIRO_STATUS_SUCCESS) return nullptr;
   dc->StartImage();
   return dc;
@@ -416,10 +417,10 @@ void DeviceContext::PixelBlit(int x, int y, int dst_w, int dst_h, const MonoBits
     default: return;
   }
   if (kind_ == SurfaceKind::kMono) {
-    // Ink 0xFF, paper 0; SRCAND's ink over anything stays ink, its paper keeps the page.
-    const uint8_t set_a = (set_px & 0xFFFFFF) == 0xFFFFFF ? 0 : 0xFF;
-    const uint8_t clear_a = (clear_px & 0xFFFFFF) == 0xFFFFFF ? 0 : 0xFF;
-    if (rop == kSrcAnd && set_a == 0) set_keep = true;
+    // SRCAND's ink over anything stays ink, its paper keeps the page.
+    const bool set_a = (set_px & 0xFFFFFF) != 0xFFFFFF;
+    const bool clear_a = (clear_px & 0xFFFFFF) != 0xFFFFFF;
+    if (rop == kSrcAnd && !set_a) set_keep = true;
     for (int py = y0; py < y1; ++py) {
       int sy = static_cast<int>(static_cast<int64_t>(py - y) * src.height / dst_h);
       uint8_t* row = data + static_cast<size_t>(py) * stride;
@@ -427,7 +428,7 @@ void DeviceContext::PixelBlit(int x, int y, int dst_w, int dst_h, const MonoBits
         int sx = static_cast<int>(static_cast<int64_t>(px - x) * src.width / dst_w);
         bool set = BitAt(src, sx, sy);
         if (set ? set_keep : clear_keep) continue;
-        row[px] = set ? set_a : clear_a;
+        SetMonoInk(row, px, set ? set_a : clear_a);
       }
     }
     cairo_surface_mark_dirty_rectangle(surface_, x0, y0, std::max(0, x1 - x0),
@@ -519,34 +520,32 @@ bool DeviceContext::Finish() {
 
 namespace {
 
-// Eight A8 pixels (the first at the lowest address) as one byte of bits, the first the
-// highest: each byte folded to its lowest bit, then the eight bits gathered by one multiply.
-inline uint8_t PackInk8(const unsigned char* px) {
-  uint64_t v;
-  memcpy(&v, px, 8);
-  if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap64(v);
-  v |= v >> 4;
-  v |= v >> 2;
-  v |= v >> 1;
-  v &= 0x0101010101010101ull;
-  return static_cast<uint8_t>((v * 0x8040201008040201ull) >> 56);
+// One A1 row into bits, the first pixel the highest of its byte: each byte's bits reversed,
+// eight bytes a step, a word of paper (most of a page) one test. clear: the row is left paper.
+inline uint64_t ReverseBitsOfBytes(uint64_t v) {
+  v = (v >> 1 & 0x5555555555555555ull) | (v & 0x5555555555555555ull) << 1;
+  v = (v >> 2 & 0x3333333333333333ull) | (v & 0x3333333333333333ull) << 2;
+  return (v >> 4 & 0x0F0F0F0F0F0F0F0Full) | (v & 0x0F0F0F0F0F0F0F0Full) << 4;
 }
 
-// One A8 row into bits; a run of 32 paper pixels (most of a page) costs one test. clear: the
-// row is left paper, its ink cleared where it was found.
 void PackInkRow(unsigned char* px, int width, uint8_t* out, bool clear) {
-  int x = 0;
-  for (; x + 32 <= width; x += 32) {
-    uint64_t w[4];
-    memcpy(w, px + x, sizeof w);
-    if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
-    for (int k = 0; k < 4; ++k) out[x / 8 + k] = PackInk8(px + x + 8 * k);
-    if (clear) memset(px + x, 0, 32);
+  const int bytes = (width + 7) / 8;
+  int b = 0;
+  for (; b + 8 <= bytes; b += 8) {
+    uint64_t v;
+    memcpy(&v, px + b, 8);
+    if (v == 0) continue;
+    v = ReverseBitsOfBytes(v);
+    memcpy(out + b, &v, 8);
+    if (clear) memset(px + b, 0, 8);
   }
-  for (; x + 8 <= width; x += 8) out[x / 8] = PackInk8(px + x);
-  for (; x < width; ++x)
-    if (px[x]) out[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
-  if (clear && x > (width & ~31)) memset(px + (width & ~31), 0, static_cast<size_t>(width - (width & ~31)));
+  for (; b < bytes; ++b) {
+    if (!px[b]) continue;
+    out[b] = static_cast<uint8_t>(ReverseBitsOfBytes(px[b]));
+    if (clear) px[b] = 0;
+  }
+  // Bits past the row's last pixel are never ink.
+  if (width % 8) out[bytes - 1] &= static_cast<uint8_t>(0xFF00 >> (width % 8));
 }
 
 }  // namespace
@@ -602,7 +601,7 @@ std::vector<uint8_t> DeviceContext::GreyRows() const {
   if (kind_ == SurfaceKind::kMono) {
     for (int y = 0; y < height_; ++y)
       for (int x = 0; x < width_; ++x)
-        rows[static_cast<size_t>(y) * width_ + x] = data[static_cast<size_t>(y) * ss + x] ? 0 : 255;
+        rows[static_cast<size_t>(y) * width_ + x] = MonoInk(data + static_cast<size_t>(y) * ss, x) ? 0 : 255;
     return rows;
   }
   for (int y = 0; y < height_; ++y) {
@@ -695,7 +694,7 @@ void DeviceContext::OnRgbCopy(int x, int y, int w, int h, const Draw& draw) {
   for (int py = y0; py < y1; ++py) {
     const unsigned char* a = page + static_cast<size_t>(py) * ps;
     auto* row = reinterpret_cast<uint32_t*>(rgb + static_cast<size_t>(py - y0) * rs);
-    for (int px = x0; px < x1; ++px) row[px - x0] = a[px] ? 0xFF000000u : 0xFFFFFFFFu;
+    for (int px = x0; px < x1; ++px) row[px - x0] = MonoInk(a, px) ? 0xFF000000u : 0xFFFFFFFFu;
   }
   cairo_surface_mark_dirty(copy);
   cairo_t* cr = cairo_create(copy);
@@ -707,7 +706,7 @@ void DeviceContext::OnRgbCopy(int x, int y, int w, int h, const Draw& draw) {
   for (int py = y0; py < y1; ++py) {
     unsigned char* a = page + static_cast<size_t>(py) * ps;
     const auto* row = reinterpret_cast<const uint32_t*>(rgb + static_cast<size_t>(py - y0) * rs);
-    for (int px = x0; px < x1; ++px) a[px] = (row[px - x0] & 0xFFFFFF) != 0xFFFFFF ? 0xFF : 0;
+    for (int px = x0; px < x1; ++px) SetMonoInk(a, px, (row[px - x0] & 0xFFFFFF) != 0xFFFFFF);
   }
   cairo_surface_destroy(copy);
   cairo_surface_mark_dirty_rectangle(surface_, x0, y0, x1 - x0, y1 - y0);

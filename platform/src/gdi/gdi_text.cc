@@ -331,16 +331,19 @@ const GlyphImage* GlyphCache::Get(cairo_scaled_font_t* font, unsigned long index
   if (right >= 0) {
     image.dx = left - ox, image.dy = top - oy;
     image.w = right - left + 1, image.h = bottom - top + 1;
-    image.ink.resize(static_cast<size_t>(image.w) * image.h);
+    image.chunks = (image.w + GlyphImage::kChunk - 1) / GlyphImage::kChunk;
+    image.bits.resize(static_cast<size_t>(image.chunks) * image.h);
     for (int y = 0; y < image.h; ++y)
       for (int x = 0; x < image.w; ++x)
-        image.ink[static_cast<size_t>(y) * image.w + x] =
-            px[static_cast<size_t>(top + y) * stride + left + x] ? 0xFF : 0;
+        if (px[static_cast<size_t>(top + y) * stride + left + x])
+          image.bits[static_cast<size_t>(y) * image.chunks + x / GlyphImage::kChunk] |=
+              uint64_t{1} << (x % GlyphImage::kChunk);
   }
   cairo_surface_destroy(s);
   if (!drawn) return nullptr;
-  if (bytes_ + image.ink.size() + sizeof image > kMaxBytes) Clear();
-  bytes_ += image.ink.size() + sizeof image;
+  const size_t size = image.bits.size() * sizeof(uint64_t) + sizeof image;
+  if (bytes_ + size > kMaxBytes) Clear();
+  bytes_ += size;
   return &Of(font).images.emplace(index, std::move(image)).first->second;
 }
 
@@ -356,7 +359,7 @@ void DeviceContext::OwnGlyphs(cairo_scaled_font_t* font, const std::vector<Glyph
   int x0 = clip[2], y0 = clip[3], x1 = clip[0], y1 = clip[1];
   for (const cairo_glyph_t& g : glyphs) {
     const GlyphImage* image = glyph_cache_->Get(font, g.index);
-    if (!image || image->ink.empty()) continue;
+    if (!image || image->bits.empty()) continue;
     double dx = g.x, dy = g.y;
     cairo_matrix_transform_point(&to_page, &dx, &dy);
     if (!(std::fabs(dx) < 1e8 && std::fabs(dy) < 1e8)) continue;
@@ -365,19 +368,34 @@ void DeviceContext::OwnGlyphs(cairo_scaled_font_t* font, const std::vector<Glyph
     const int cx0 = std::max(left, clip[0]), cx1 = std::min(left + image->w, clip[2]);
     const int cy0 = std::max(top, clip[1]), cy1 = std::min(top + image->h, clip[3]);
     if (cx0 >= cx1 || cy0 >= cy1) continue;
-    for (int y = cy0; y < cy1; ++y) {
-      const uint8_t* from = image->ink.data() + static_cast<size_t>(y - top) * image->w - left;
-      unsigned char* to = page + static_cast<size_t>(y) * stride;
-      // The image holds 0xFF where the glyph sets a pixel: ink ORs it in, paper clears it.
-      int x = cx0;
-      for (; x + 8 <= cx1; x += 8) {
-        uint64_t a, b;
-        std::memcpy(&a, to + x, 8);
-        std::memcpy(&b, from + x, 8);
-        a = ink ? a | b : a & ~b;
-        std::memcpy(to + x, &a, 8);
+    constexpr int kChunk = GlyphImage::kChunk;
+    for (int c = 0; c < image->chunks; ++c) {
+      // The chunk's pixels inside the clip, and where they land: a byte and a shift of 0-7.
+      const int p = left + c * kChunk;
+      const int lo = std::max(0, cx0 - p), hi = std::min(kChunk, cx1 - p);
+      if (hi <= lo) continue;
+      const uint64_t keep = ((uint64_t{1} << hi) - 1) & ~((uint64_t{1} << lo) - 1);
+      const int byte = p < 0 ? 0 : p >> 3;
+      const int down = p < 0 ? -p : 0, up = p < 0 ? 0 : p & 7;
+      const bool whole = byte + 8 <= stride;
+      for (int y = cy0; y < cy1; ++y) {
+        const uint64_t v = (image->bits[static_cast<size_t>(y - top) * image->chunks + c] & keep)
+                               >> down << up;
+        if (!v) continue;
+        unsigned char* to = page + static_cast<size_t>(y) * stride + byte;
+        if (whole) {
+          uint64_t a;
+          std::memcpy(&a, to, 8);
+          a = ink ? a | v : a & ~v;
+          std::memcpy(to, &a, 8);
+          continue;
+        }
+        // The row's last bytes: only those the glyph reaches (inside the page).
+        for (int k = 0; k < 8 && (v >> (8 * k)); ++k) {
+          const auto b = static_cast<uint8_t>(v >> (8 * k));
+          to[k] = static_cast<uint8_t>(ink ? to[k] | b : to[k] & ~b);
+        }
       }
-      for (; x < cx1; ++x) to[x] = static_cast<uint8_t>(ink ? to[x] | from[x] : to[x] & ~from[x]);
     }
     x0 = std::min(x0, cx0), y0 = std::min(y0, cy0), x1 = std::max(x1, cx1), y1 = std::max(y1, cy1);
   }

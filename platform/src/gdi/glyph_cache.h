@@ -1,7 +1,7 @@
 // The glyphs of a 1-bit page, each drawn once by cairo and then copied onto the page by us,
 // and which glyph each character took in each font.
 //
-// cairo composites an A1 glyph onto an A8 page through pixman's general path, a fixed cost of
+// cairo composites a glyph onto the page through pixman's general path, a fixed cost of
 // several microseconds for every text however short, and a page of the character method has
 // over a thousand texts. A glyph's image depends only on its scaled font (face, size, turn and
 // options) and its index, and cairo puts it at the glyph's device origin rounded to a whole
@@ -19,9 +19,13 @@
 namespace plat {
 
 struct GlyphImage {
+  static constexpr int kChunk = 56;  // pixels of a word: shifted by up to 7 it still fits
   int dx = 0, dy = 0;  // its top-left pixel from the rounded origin
   int w = 0, h = 0;
-  std::vector<uint8_t> ink;  // w x h, 1 where the glyph sets a pixel
+  int chunks = 0;  // words a row
+  // h rows of `chunks` words; bit i of word c is pixel c * kChunk + i, set where the glyph
+  // sets a pixel.
+  std::vector<uint64_t> bits;
 };
 
 // A character's glyph in a font, and its advance in the text's user space.

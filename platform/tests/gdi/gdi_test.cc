@@ -24,8 +24,9 @@ uint32_t At(const DeviceContext& dc, int x, int y) {
   cairo_surface_t* s = dc.surface();
   cairo_surface_flush(s);
   const unsigned char* d = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-  // A 1-bit page is A8: any alpha is ink.
-  if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_A8) return d[x] ? plat::kBlack : plat::kWhite;
+  // A 1-bit page is A1, the first pixel in the lowest bit.
+  if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_A1)
+    return (d[x / 8] >> (x % 8)) & 1 ? plat::kBlack : plat::kWhite;
   return reinterpret_cast<const uint32_t*>(d)[x] & 0xFFFFFF;
 }
 
