@@ -151,6 +151,8 @@ const ColorPaletteData& ColourPalette() {
   return c.data;
 }
 
+Cmyk* CmykPaletteArea() { return C().data.cmyk; }
+
 void GetColorPrinterInfo() {
   char text[64];
   plat::GetProfileStr("QZREPORT.INI", "ColorPrinter", "StretchByWindowsAPI", "", text,

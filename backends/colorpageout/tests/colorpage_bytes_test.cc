@@ -290,7 +290,7 @@ TEST_F(ColourBytes, LinesAndBoxesSelectTheirColours) {
   Take();
   escpage::ColorPageWriterOps().FormRegistStart();
   std::string s = Take();
-  const escpage::Cmyk4 green = escpage::CmykPaletteArea()[2];
+  const engine::Cmyk green = engine::ColourPalette().cmyk[2];
   EXPECT_EQ((std::vector<int>{green.c, green.m, green.y, green.k}),
             (std::vector<int>{255, 0, 255, 0}));
   const std::string lines = G("0;0lpG|1;0;3lwG|300;300;600;300lG");

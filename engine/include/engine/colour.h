@@ -42,12 +42,21 @@ struct Rgb {
   uint8_t r = 255, g = 255, b = 255;
 };
 
+struct Cmyk {
+  uint8_t c = 0, m = 0, y = 0, k = 0;
+};
+
 struct ColorPaletteData {
   Rgb palette[kPaletteEntries];
+  // The C, M, Y and K that the colour ESC/Page writer registers for each entry, which it
+  // fills at every set-up and eject from the entry adjusted (the entries stay as read).
+  Cmyk cmyk[kPaletteEntries];
   // One row per page (at least kColourDefaultPages).
   std::vector<std::array<int32_t, kColourColumns>> page_defaults;
 };
 const ColorPaletteData& ColourPalette();
+// The CMYK area of the block, for the writer that fills it.
+Cmyk* CmykPaletteArea();
 
 // The 41 first tokens of the colour sections, in their order (index = position).
 constexpr int kColourKeywords = 41;

@@ -30,8 +30,7 @@ constexpr const char* kCpn4 = "CPN4";
 
 struct ColourState {
   Cpn4Settings settings;
-  Cmyk4 cmyk[engine::kPaletteEntries] = {};
-  Rgb3 rgb[engine::kPaletteEntries] = {};
+  Rgb3 rgb[engine::kPaletteEntries] = {};  // the palette adjusted
   // A COLR with a value since the form was read: STD_Init keeps the switch it set.
   bool switch_held = false;
   int32_t raster_row = -1;
@@ -88,10 +87,12 @@ void SetOverlayColour(int n) {
   if (n < 0 || n >= engine::kPaletteEntries) return;
   const ColourState& c = C();
   Frame(true);
-  if (c.settings.rgb_to_cmyk)
-    Text(Fmt("Cc,%d,%d,%d,%d*", c.cmyk[n].c, c.cmyk[n].m, c.cmyk[n].y, c.cmyk[n].k));
-  else
+  if (c.settings.rgb_to_cmyk) {
+    const engine::Cmyk& k = engine::CmykPaletteArea()[n];
+    Text(Fmt("Cc,%d,%d,%d,%d*", k.c, k.m, k.y, k.k));
+  } else {
     Text(Fmt("Cb,%d,%d,%d*", c.rgb[n].r, c.rgb[n].g, c.rgb[n].b));
+  }
   Frame(false);
 }
 
@@ -101,15 +102,18 @@ void RegisterPaletteCPN4() {
   ColourState& c = C();
   const engine::ColorPaletteData& palette = engine::ColourPalette();
   // The form's colours stay as read: adjusting them in place would compound page by page.
+  engine::Cmyk* area = engine::CmykPaletteArea();
   for (int i = 0; i < engine::kPaletteEntries; ++i) {
     const engine::Rgb& e = palette.palette[i];
     c.rgb[i] = AdjustRGB({e.r, e.g, e.b});
-    c.cmyk[i] = RgbToCmyk(c.rgb[i]);
+    const Cmyk4 k = RgbToCmyk(c.rgb[i]);
+    area[i] = {static_cast<uint8_t>(k.c), static_cast<uint8_t>(k.m), static_cast<uint8_t>(k.y),
+               static_cast<uint8_t>(k.k)};
   }
   Frame(true);
   for (int i = 0; i < engine::kPaletteEntries; ++i) {
     if (c.settings.rgb_to_cmyk) {
-      const Cmyk4& k = c.cmyk[i];
+      const engine::Cmyk& k = area[i];
       Log(5, kLogPaletteCmyk, i, k.c, k.m, k.y, k.k);
       Text(Fmt("Cf,%d,%d,%d,%d,%d*", i, k.c, k.m, k.y, k.k));
     } else {
@@ -396,8 +400,6 @@ Cmyk4 RgbToCmyk(Rgb3 in) {
   const int k = std::min(c, std::min(m, y)) / 4;
   return {GammaLookup(14, c - k), GammaLookup(14, m - k), GammaLookup(14, y - k), k};
 }
-
-const Cmyk4* CmykPaletteArea() { return C().cmyk; }
 
 const engine::WriterOps& ColorPageWriterOps() {
   static const engine::WriterOps ops = [] {

@@ -44,9 +44,6 @@ int GammaLookup(int g, int v);
 Rgb3 AdjustRGB(Rgb3 in);
 Cmyk4 RgbToCmyk(Rgb3 in);
 
-// The CMYK values registered for the palette at the last set-up (the form's colours adjusted).
-const Cmyk4* CmykPaletteArea();
-
 // Colour pictures: the run-length form of a plane band in mode 1 to 3 (the count byte holds
 // the run length less m - 1).
 std::vector<uint8_t> CompressRunLength(const uint8_t* band, size_t length, int mode);
