@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -273,11 +274,18 @@ TEST_F(ServerProcess, AllowListAndStop) {
 // Check mode: a lower-case q on standard input stops the listener; the process ends with 0.
 TEST_F(ServerProcess, CheckModeStopsOnQ) {
   std::string log = home.Path("check.log");
-  std::string cmd = "echo q | " + std::string(REPORTSERVER_PROGRAM) + " -C1 -P" +
-                    std::to_string(FreePort()) + " -L" + log + " >/dev/null";
-  int st = system(cmd.c_str());
+  int st = -1;
+  std::string text;
+  // The free port may be taken by another process before the server binds it: choose again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::remove(log.c_str());
+    std::string cmd = "echo q | " + std::string(REPORTSERVER_PROGRAM) + " -C1 -P" +
+                      std::to_string(FreePort()) + " -L" + log + " >/dev/null";
+    st = system(cmd.c_str());
+    text = paxtest::ReadAll(log);
+    if (text.find("WSAEADDRINUSE") == std::string::npos) break;
+  }
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
-  std::string text = paxtest::ReadAll(log);
   EXPECT_NE(text.find("Start   Listen:"), std::string::npos) << text;
   EXPECT_NE(text.find("Abort   Listen:"), std::string::npos) << text;
 }
