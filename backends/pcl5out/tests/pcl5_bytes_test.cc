@@ -4,7 +4,9 @@
 // are written out in full.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -431,7 +433,8 @@ TEST_F(Pcl5Bytes, PictureRasters) {
       for (int k = 0; k < r.rows[b]; ++k)
         want += E("*b14W") + std::string(14, static_cast<char>(0x11 * (b + 1)));
     if (!r.head.empty()) want += E("*rC");
-    EXPECT_EQ(Take() == want, true);
+    const std::string got = Take();
+    EXPECT_TRUE(got == want) << got.size() << " bytes, not " << want.size();
   }
 }
 
@@ -521,6 +524,37 @@ TEST_F(Pcl5Bytes, BoldStrokesAndTheGlyphCache) {
   // Sizes that render nothing: status -3, no bits.
   EXPECT_FALSE(pcl5::GetFontimage(0, 200, 0, 0, 0, ms, 'I', 0, &status));
   EXPECT_EQ(status, -3);
+}
+
+// A field text of 600 bytes prints its first 512 (256 double-byte characters), cut on a copy:
+// the data slot keeps all 600 bytes.
+TEST_F(Pcl5Bytes, LongFieldTextIsCutOnACopy) {
+  Init("");
+  Tables(0, 0);
+  auto& t = engine::Tables().field;
+  t.count = 1;
+  engine::FieldRecord& f = t.rec[0];
+  f = engine::FieldRecord{};
+  f.Printable = 1, f.Size = 40, f.Keta = 600, f.X = 100, f.Y = 400, f.EndPos = 3200;
+  f.TateBaiNum = f.TateBaiDen = f.YokoBaiNum = f.YokoBaiDen = 1;
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += "\x88\x9f";
+  std::vector<char> text(data.begin(), data.end());
+  text.push_back('\0');
+  engine::FieldSlot slot{};
+  slot.str = text.data();
+  engine::FieldSlot* slots[1] = {&slot};
+  engine::EngineState& st = engine::State();
+  engine::FieldSlot** saved = st.pFieldBuff;
+  st.pFieldBuff = slots;
+  pcl5::Pcl5WriterOps().D_FieldSubXXXX(0, 0, 0);
+  st.pFieldBuff = saved;
+  const std::string out = Take();
+  size_t chars = 0;
+  for (size_t at = out.find("\x88\x9f"); at != std::string::npos; at = out.find("\x88\x9f", at + 2))
+    ++chars;
+  EXPECT_EQ(chars, 256u);
+  EXPECT_EQ(strlen(text.data()), 600u);
 }
 
 }  // namespace

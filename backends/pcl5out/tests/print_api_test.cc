@@ -3,6 +3,9 @@
 // spool mode, test and stacked pages, and a missing form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,266 @@ TEST_F(Pcl5Api, MissingFormSendsNothing) {
   ASSERT_FALSE(r.setForm.empty());
   EXPECT_EQ(r.setForm[0], -30);
   EXPECT_TRUE(paxtest::ReadAll(spec.output).empty());
+}
+
+// --- Texts, fields, pictures and barcodes ------------------------------------------------------
+
+// The job's pages printed by pdfout and rendered by pdftoppm at 300 dpi in one bit.
+std::vector<pdl::Page> PdfOf(paxtest::TempHome& home, const std::vector<printjob::Page>& pages,
+                             const std::string& tag, const std::string& more = "") {
+  printjob::JobSpec spec;
+  spec.home = home.Path("pdf-" + tag);
+  spec.kind = "PDF";
+  spec.output = home.Path(tag + ".pdf");
+  spec.pages = pages;
+  spec.moreIni = more;
+  printjob::JobResult r = printjob::RunJob(spec);
+  EXPECT_TRUE(r.ok()) << r.init << " " << r.quit;
+  EXPECT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", spec.output, home.Path(tag)})
+                .exit_code,
+            0);
+  std::vector<pdl::Page> out;
+  for (pdl::Page p; pdl::ReadPbm(paxtest::ReadAll(home.Path(tag + "-" +
+                                                            std::to_string(out.size() + 1) +
+                                                            ".pbm")),
+                                 &p);)
+    out.push_back(p);
+  return out;
+}
+
+// The same pages through pcl5out to a spool file, decoded.
+pdl::Decoded Pcl5Of(paxtest::TempHome& home, const std::vector<printjob::Page>& pages,
+                    const std::string& tag, const std::string& more = "", bool job_spool = true) {
+  printjob::JobSpec spec;
+  spec.home = home.Path("pcl-" + tag);
+  spec.kind = "PCL5";
+  spec.jobSpool = job_spool;
+  spec.output = home.Path(tag + ".prn");
+  spec.pages = pages;
+  spec.moreIni = more;
+  printjob::JobResult r = printjob::RunJob(spec);
+  EXPECT_TRUE(r.ok()) << r.init << " " << r.quit << " form "
+                      << (r.setForm.empty() ? 1 : r.setForm[0]) << " page "
+                      << (r.endPage.empty() ? 1 : r.endPage[0]) << " field "
+                      << (r.fields.empty() ? 1 : r.fields[0]);
+  return pdl::DecodePcl5(paxtest::ReadAll(spec.output));
+}
+
+// The word boxes pdftotext finds on page 1, in 300-dpi dots.
+struct Box {
+  double x0, y0, x1, y1;
+};
+std::vector<Box> TextBoxes(paxtest::TempHome& home, const std::string& tag) {
+  const std::string html = home.Path(tag + ".html");
+  EXPECT_EQ(paxtest::RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", home.Path(tag + ".pdf"),
+                              html})
+                .exit_code,
+            0);
+  const std::string text = paxtest::ReadAll(html);
+  std::vector<Box> boxes;
+  const std::regex word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\"");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
+       ++it) {
+    const double k = 300.0 / 72;
+    boxes.push_back({std::stod((*it)[1]) * k, std::stod((*it)[2]) * k, std::stod((*it)[3]) * k,
+                     std::stod((*it)[4]) * k});
+  }
+  return boxes;
+}
+
+// Whether the rectangle lies inside one of the boxes, each grown by `slack` dots; x is the PCL
+// page's (the logical page a quarter inch in from the PDF page's edge).
+bool InsideABox(const std::vector<Box>& boxes, int x0, int y0, int x1, int y1, int slack) {
+  for (const Box& b : boxes)
+    if (x0 - kLogicalLeft >= b.x0 - slack && x1 - kLogicalLeft <= b.x1 + slack &&
+        y0 >= b.y0 - slack && y1 <= b.y1 + slack)
+      return true;
+  return false;
+}
+
+// An area of the form (1/400 inch) left out of a dot comparison.
+struct Area {
+  int x0, y0, x1, y1;
+};
+
+// What the stream sent as pixels (glyph images, pictures, codes) agrees with the same areas of
+// pdfout's page, but for resident characters and the areas named: codes, whose modules each writer rounds
+// to its own dots (zbarimg reads them), and bold or turned glyphs, which the GDI stand-in and the
+// PDF's faces embolden and turn each their own way. Vectors are compared by the rules tests.
+void ExpectSameRasters(const pdl::Page& ours, const pdl::Page& ref,
+                       const std::vector<Area>& left_out) {
+  pdl::Page a(ours.width(), ours.height()), b(ref.width(), ref.height());
+  // The resident cells, a few dots wider: the printer's own faces, which the decoder does not
+  // draw (a glyph raster's cell may reach over its neighbours').
+  pdl::Page cells(ours.width(), ours.height());
+  for (const pdl::Cell& c : ours.cells)
+    cells.FillRect(c.x - 3, c.y - 3, c.x + c.width + 3, c.y + c.height + 3);
+  auto left = [&](int x, int y) {  // x on our page
+    if (cells.Get(x, y)) return true;
+    for (const Area& l : left_out)
+      if (x >= l.x0 * 3 / 4 + kLogicalLeft && x < l.x1 * 3 / 4 + kLogicalLeft &&
+          y >= l.y0 * 3 / 4 && y < l.y1 * 3 / 4)
+        return true;
+    return false;
+  };
+  ASSERT_FALSE(ours.rasters.empty());
+  for (const pdl::Page::Area& r : ours.rasters)
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) {
+        if (left(x, y)) continue;
+        if (ours.Get(x, y)) a.Set(x, y);
+        if (ref.Get(x - kLogicalLeft, y)) b.Set(x - kLogicalLeft, y);
+      }
+  ASSERT_GT(b.Count(), 2000);
+  // Within 3 dots: pdfout places a half-width symbol by its own face's metrics (up to 4 dots
+  // away from the stand-in's glyph in its cell) and dithers a picture's grey its own way. One
+  // glyph missing or out of place is over 1 % of these dots.
+  EXPECT_LE(pdl::UnmatchedDots(a, ref, 3, -kLogicalLeft, 0), a.Count() / 100)
+      << "of " << a.Count();
+  EXPECT_LE(pdl::UnmatchedDots(b, ours, 3, kLogicalLeft, 0), b.Count() / 100)
+      << "of " << b.Count();
+}
+
+std::vector<printjob::Page> TextPages() {
+  const std::string kana = "\xb6\xc0\xb6\xc5 \xc3\xbd\xc4";  // ｶﾀｶﾅ ﾃｽﾄ
+  printjob::Page p{TestForm("texts.frm"), {}};
+  for (int k = 0; k < 6; ++k)
+    p.values.push_back({"ALIGN" + std::to_string(k), 0, "AB\x93\xfa\x96\x7b" "12", false});
+  p.values.push_back({"VERT", 0, "\x8f\x63\x82\xcc\x8d\x80\x96\xda", false});  // 縦の項目
+  p.values.push_back({"KANA", 0, kana, false});
+  for (int n = 1; n <= 4; ++n)
+    p.values.push_back({"ROWS", n, "ROW " + std::to_string(n) + " \x8d\x73", false});  // 行
+  p.values.push_back({"NOTES", 0, "\x94\xf5\x8d\x6c NOTE 1", false});               // 備考
+  return {p};
+}
+
+// Texts of every kind: resident cells stand in pdftotext's word boxes of pdfout's PDF of the
+// same page, and the glyph images agree with pdftoppm's page within one dot, in job and in page
+// spool mode.
+TEST_F(Pcl5Api, TextsAgreeWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  std::vector<pdl::Page> ref = PdfOf(home, TextPages(), "texts");
+  ASSERT_EQ(ref.size(), 1u);
+  const std::vector<Box> boxes = TextBoxes(home, "texts");
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    pdl::Decoded ours = Pcl5Of(home, TextPages(), job_spool ? "texts-job" : "texts-page", "",
+                               job_spool);
+    ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
+    ASSERT_EQ(ours.pages.size(), 1u);
+    const pdl::Page& p = ours.pages[0];
+    ASSERT_GT(p.cells.size(), 60u);
+    // A cell's middle stands in a word box (the faces' ascents differ, so the cells' edges may
+    // not).
+    for (const pdl::Cell& c : p.cells) {
+      const int mx = c.x + c.width / 2, my = c.y + c.height / 2;
+      EXPECT_TRUE(InsideABox(boxes, mx, my, mx + 1, my + 1, 3))
+          << "cell " << c.x << "," << c.y << " " << c.width << "x" << c.height;
+    }
+    // Left out: the bold line, the user-defined characters, the turned and the vertical texts.
+    ExpectSameRasters(p, ref[0], {{0, 980, 3400, 1160},
+                               {0, 1580, 3400, 1760},
+                               {1300, 1900, 3400, 2700},
+                               {2500, 1700, 3400, 3600}});
+  }
+}
+
+// With TextImageOut every single-byte character is a glyph image: no single-byte cell is left,
+// and the page's ink (the texts' glyphs) lies within pdftotext's word boxes or on the page's
+// few rules.
+TEST_F(Pcl5Api, TextImageOutPrintsGlyphsInTheTextBoxes) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  PdfOf(home, TextPages(), "texts");
+  const std::vector<Box> boxes = TextBoxes(home, "texts");
+  pdl::Decoded ours = Pcl5Of(home, TextPages(), "images", "[PCL5]\nTextImageOut=TRUE\n");
+  ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
+  ASSERT_EQ(ours.pages.size(), 1u);
+  const pdl::Page& p = ours.pages[0];
+  for (const pdl::Cell& c : p.cells) EXPECT_EQ(c.code.size(), 2u) << c.code;
+  // The boxes are the PDF's faces' (its half-width face is smaller than the cell): a glyph may
+  // stand out of them by up to 1/20 inch.
+  long ink = 0, outside = 0;
+  for (int y = 0; y < p.height(); ++y)
+    for (int x = 0; x < p.width(); ++x) {
+      if (!p.Get(x, y)) continue;
+      ++ink;
+      if (!InsideABox(boxes, x, y, x + 1, y + 1, 15)) ++outside;
+    }
+  EXPECT_GT(ink, 20000);
+  EXPECT_LE(outside, ink / 200);
+}
+
+// The sample invoice through both spool modes: its picture, its rules and its glyph images agree
+// with pdfout's page, and zbarimg reads its Code 128 and QR code back to the invoice number.
+TEST_F(Pcl5Api, InvoiceAgreesWithThePdfPageAndItsCodesRead) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  const std::string more = "[SearchPath]\nPath1=" + Sample("forms") + "\n";
+  std::vector<pdl::Page> ref = PdfOf(home, Pages("invoice"), "invoice", more);
+  ASSERT_EQ(ref.size(), 1u);
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    const std::string tag = job_spool ? "inv-job" : "inv-page";
+    pdl::Decoded ours = Pcl5Of(home, Pages("invoice"), tag, more, job_spool);
+    ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
+    ASSERT_EQ(ours.pages.size(), 1u);
+    // Left out: the codes, the bold title, customer, amount billed and total.
+    ExpectSameRasters(ours.pages[0], ref[0], {{150, 3500, 1900, 3900},
+                                           {1100, 150, 2200, 360},
+                                           {200, 740, 1450, 920},
+                                           {850, 1180, 1750, 1380},
+                                           {2250, 3690, 3100, 3850}});
+    const std::string pbm = home.Path(tag + ".pbm");
+    std::ofstream(pbm, std::ios::binary) << ours.pages[0].Pbm();
+    std::vector<std::vector<paxtest::ZbarSymbol>> found = paxtest::ZbarFiles({pbm});
+    ASSERT_EQ(found.size(), 1u);
+    std::vector<std::string> kinds;
+    for (const paxtest::ZbarSymbol& s : found[0]) {
+      kinds.push_back(s.type);
+      EXPECT_NE(s.data.find("INV-2026-0417"), std::string::npos) << s.type << " " << s.data;
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"CODE-128", "QR-Code"}));
+  }
+}
+
+// Input that leaves a glyph or a picture without rows or row bytes: a picture 5 dots wide, a
+// text of 1 point and of 0.1 point, and a field of 510 bytes of double-byte text (the most a
+// field call passes; the 512-byte cut is the bytes test's). The page prints; nothing crashes.
+TEST_F(Pcl5Api, DegenerateSizesStillPrintThePage) {
+  const std::string dir = home.Path("bad");
+  ASSERT_EQ(paxtest::RunTool({"mkdir", "-p", dir}).exit_code, 0);
+  // A 1-bit BMP 5 x 5, every dot black.
+  std::string bmp = "BM";
+  auto le = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  le(62 + 20, 4), le(0, 4), le(62, 4), le(40, 4), le(5, 4), le(5, 4), le(1, 2), le(1, 2);
+  le(0, 4), le(20, 4), le(2835, 4), le(2835, 4), le(2, 4), le(0, 4);
+  le(0, 4), le(0xFFFFFF, 4);
+  for (int r = 0; r < 5; ++r) le(0, 4);
+  std::ofstream(dir + "/DOT5.BMP", std::ios::binary) << bmp;
+  std::string form =
+      "Page 2 0 0 0 0 0 1 1 \"Bad\"\r\n"
+      "Bitmap 400 400 4 4 \"DOT5.BMP\" \"1\" 0 0\r\n"
+      "Text 0 1 1 1 1 3000 0 400 800 10 0 0 0 0 0 0 0 0 0 0 \"\x82\xa0-A\" \"1\" 0 0 0 0\r\n"
+      "Text 0 1 1 1 1 3000 0 400 900 1 0 0 0 1 0 0 0 0 0 0 \"\x82\xa0-A\" \"1\" 90 0 0 0\r\n"
+      "Field 1 LONG 0 600 1 1 1 1 3200 0 100 1200 40 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+      "-1 0 0 0 0 1 0 \"\" 0\r\n";
+  std::ofstream(dir + "/BAD.FRM", std::ios::binary) << form;
+  std::string long_text;
+  for (int i = 0; i < 255; ++i) long_text += "\x88\x9f";
+  printjob::Page p{dir + "/BAD.FRM", {{"LONG", 0, long_text, false}}};
+  pdl::Decoded ours = Pcl5Of(home, {p}, "bad", "[Memory]\nMaxFieldLen=1024\n");
+  ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
+  ASSERT_EQ(ours.pages.size(), 1u);
+  size_t field_cells = 0;
+  for (const pdl::Cell& c : ours.pages[0].cells)
+    if (c.code == "\x88\x9f") ++field_cells;
+  EXPECT_EQ(field_cells, 255u);
 }
 
 }  // namespace

@@ -117,6 +117,8 @@ class Pcl5Decoder {
   int compression_ = 0;
   bool raster_on_ = false;
   double raster_x_ = 0, raster_y_ = 0;  // where the next row goes (dots)
+  double raster_top_ = 0;               // where the raster began
+  size_t raster_bytes_ = 0;             // the longest row so far
   std::vector<uint8_t> seed_;
   int raster_width_ = 0;  // pixels, 0 = no limit
   double frame_x_ = 0, frame_y_ = 0;  // picture frame anchor, logical dots
@@ -489,10 +491,12 @@ class Pcl5Decoder {
         case 'A':
           raster_on_ = true;
           raster_x_ = iv == 1 ? cx_ : 0;
-          raster_y_ = cy_;
+          raster_y_ = raster_top_ = cy_;
+          raster_bytes_ = 0;
           seed_.clear();
           return;
         case 'B': case 'C':
+          if (raster_on_) RecordRaster();
           if (raster_on_) cy_ = raster_y_;
           raster_on_ = false;
           seed_.clear();
@@ -571,10 +575,23 @@ class Pcl5Decoder {
     cx_ += w;
   }
 
+  void RecordRaster() {
+    if (raster_y_ <= raster_top_ || !page_open_) return;
+    const double scale = static_cast<double>(dpi_) / raster_res_;
+    const Pt a = ToPage(raster_x_, raster_top_);
+    Page::Area r;
+    r.x = static_cast<int>(std::lround(a.x)), r.y = static_cast<int>(std::lround(a.y));
+    r.width = static_cast<int>(std::lround(raster_width_ > 0 ? raster_width_ * scale
+                                                             : raster_bytes_ * 8 * scale));
+    r.height = static_cast<int>(std::lround(raster_y_ - raster_top_));
+    page_.rasters.push_back(r);
+  }
+
   void StartRasterImplicit() {
     raster_on_ = true;
     raster_x_ = 0;
-    raster_y_ = cy_;
+    raster_y_ = raster_top_ = cy_;
+    raster_bytes_ = 0;
     seed_.clear();
   }
 
@@ -621,6 +638,7 @@ class Pcl5Decoder {
       }
     }
     at += static_cast<size_t>(n);
+    raster_bytes_ = std::max(raster_bytes_, row.size());
     seed_ = row;
     const double scale = static_cast<double>(dpi_) / raster_res_;
     size_t bits = row.size() * 8;

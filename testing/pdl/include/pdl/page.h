@@ -40,6 +40,12 @@ class Page {
 
   std::vector<Cell> cells;
   std::vector<ColourImage> images;
+  // The area in dots of each raster picture the stream drew (PCL5: start to end of raster
+  // graphics), so a test can compare what the stream sent as pixels apart from its vectors.
+  struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::vector<Area> rasters;
   // A colour ESC/Page page: the cyan, magenta, yellow and black planes, a dot set where its
   // colour was above half strength (empty for a stream without colour commands).
   std::vector<Page> planes;
