@@ -362,6 +362,116 @@ TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
   }
 }
 
+// A picture of smooth colours (four corners red, yellow, blue and green, blended) on a page
+// of pdfout and of CPN4. pdftoppm's rendering of pdfout's PDF, blurred and taken to a quarter
+// of the size, is turned by Python into the paper colour the printer's rules leave (inks
+// 255 - R, G, B, a quarter of their common part to black, the rest through gamma 1.4, each ink
+// taking away its primary); the decoded planes, as the paper colour they leave, blurred and
+// scaled the same, must agree with it by RMSE within the bound (0.07 to 0.09 seen: the
+// dither's dots overlap less than independent ones would). Left as pdftoppm has it, the
+// picture is 0.19 off.
+const char* const kPaperColourRule = R"(
+import sys
+b = open(sys.argv[1], 'rb').read()
+parts = b.split(maxsplit=4)
+w, h = int(parts[1]), int(parts[2])
+px = parts[4][:w * h * 3]
+gamma = [int(255 * (v / 255) ** 1.4 + 1e-9) for v in range(256)]
+out = bytearray()
+for i in range(0, len(px), 3):
+    r, g, b = px[i], px[i + 1], px[i + 2]
+    if r == g == b == 0:
+        out += bytes(3)
+        continue
+    c, m, y = 255 - r, 255 - g, 255 - b
+    k = min(c, m, y) // 4
+    out += bytes(round(255 * (1 - gamma[v - k] / 255) * (1 - k / 255)) for v in (c, m, y))
+open(sys.argv[2], 'wb').write(b'P6\n%d %d\n255\n' % (w, h) + bytes(out))
+)";
+
+// A picture blurred past the dither and scaled to a quarter.
+bool BlurQuarter(const std::string& in, const std::string& out) {
+  return paxtest::RunTool({"convert", in, "-blur", "0x6", "-scale", "25%", out}).exit_code == 0;
+}
+// RMSE of two pictures, 0 to 1 (9 when compare said nothing).
+double Rmse(const std::string& a, const std::string& b) {
+  paxtest::ToolResult r = paxtest::RunTool({"compare", "-metric", "RMSE", a, b, "null:"});
+  const size_t open = r.err.find('(');
+  return open == std::string::npos ? 9 : atof(r.err.c_str() + open + 1);
+}
+
+TEST_F(ColorPagePictures, ColoursAgreeWithThePdfPicture) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  PAXTEST_REQUIRE_TOOL("compare");
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("python3");
+  ASSERT_EQ(paxtest::RunTool({"convert", "-size", "240x160", "xc:", "-sparse-color", "bilinear",
+                              "0,0 red 239,0 yellow 0,159 blue 239,159 lime",
+                              "BMP3:" + home.Path("BLEND.BMP")})
+                .exit_code,
+            0);
+  // 1,600 x 1,064 at 400,400 (1/400 inch): 1,200 x 798 dots at 300,300.
+  home.WriteIni(
+      "BLEND.FRM",
+      "Page 2 0 0 1 0 0 1 1 \"blend\"\nBitmap 400 400 1600 1064 \"BLEND.BMP\" \"1\" 0 0\n"
+      "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+      "\"1\" -1 0 0 0 0 0 \"\" 0\n");
+  auto job = [&](const std::string& name, const std::string& kind, const std::string& settings) {
+    printjob::Page page;
+    page.form = home.Path("BLEND.FRM");
+    page.values.push_back({"NAME", 0, "BLEND", false});
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = kind;
+    spec.output = home.Path(name + (kind == "PDF" ? ".pdf" : ".prn"));
+    spec.moreIni = "[SearchPath]\nPath1=" + home.Path("") + "\n" + settings;
+    spec.pages = {page};
+    return printjob::RunJob(spec);
+  };
+  printjob::JobResult pdf = job("pdf", "PDF", "");
+  ASSERT_TRUE(pdf.ok());
+  // The picture less 30 dots each side, from pdftoppm's page.
+  const int x0 = 330, y0 = 330, w = 1140, h = 738;
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-x", std::to_string(x0), "-y",
+                              std::to_string(y0), "-W", std::to_string(w), "-H", std::to_string(h),
+                              "-singlefile", pdf.file, home.Path("ref")})
+                .exit_code,
+            0);
+  const std::string expected = home.Path("expected.ppm");
+  ASSERT_TRUE(BlurQuarter(home.Path("ref.ppm"), home.Path("ref.4.ppm")));
+  ASSERT_EQ(paxtest::RunTool({"python3", "-c", kPaperColourRule, home.Path("ref.4.ppm"), expected})
+                .exit_code,
+            0);
+  int n = 0;
+  for (const char* settings :
+       {"", "[CPN4]\nBitmapCompression=3\nDizzaPattern=1\n", "[CPN4]\nMatchingSpeed=1\n"}) {
+    SCOPED_TRACE(settings);
+    const std::string name = "cpn4-" + std::to_string(n++);
+    printjob::JobResult r = job(name, "CPN4", settings);
+    ASSERT_GT(r.init, 0);
+    ASSERT_EQ(r.quit, 0);
+    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(home.Path(name + ".prn")));
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    const std::vector<pdl::Page>& planes = d.pages[0].planes;
+    ASSERT_EQ(planes.size(), 4u);
+    // The paper's colour under the inks: each of C, M, Y (or K) takes away its primary.
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) {
+        const bool k = planes[3].Get(x, y);
+        for (size_t p = 0; p < 3; ++p) ppm += static_cast<char>(k || planes[p].Get(x, y) ? 0 : 255);
+      }
+    const std::string ours = home.Path(name + ".ppm");
+    FILE* f = fopen(ours.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(ppm.data(), 1, ppm.size(), f);
+    fclose(f);
+    ASSERT_TRUE(BlurQuarter(ours, ours + ".4.ppm"));
+    EXPECT_LT(Rmse(ours + ".4.ppm", expected), 0.11);
+  }
+}
+
 }  // namespace
 
 namespace {
