@@ -128,12 +128,12 @@ TEST_P(PrescribeApi, FormAgreesWithThePdfPages) {
 INSTANTIATE_TEST_SUITE_P(Samples, PrescribeApi,
                          ::testing::Combine(::testing::Values("invoice", "address_labels"),
                                             ::testing::Values(12)));
-// Vertical texts: the decoded cells stand off the PDF's glyphs (the turned frame's offsets
-// are still to be settled between the writer and the decoder).
-INSTANTIATE_TEST_SUITE_P(DISABLED_VerticalTexts, PrescribeApi,
+// Vertical texts: "KWM V" in the frame "PDIR 270" turned; mode 12 centres the turned
+// characters, mode 15 turns them in their cells.
+INSTANTIATE_TEST_SUITE_P(VerticalTexts, PrescribeApi,
                          ::testing::Combine(::testing::Values("delivery_slip",
                                                               "testing/field_placement"),
-                                            ::testing::Values(12)));
+                                            ::testing::Values(12, 15)));
 INSTANTIATE_TEST_SUITE_P(EmulationModes, PrescribeApi,
                          ::testing::Combine(::testing::Values("invoice"),
                                             ::testing::Values(11, 13, 14, 15)));

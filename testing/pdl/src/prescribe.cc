@@ -6,8 +6,11 @@
 // decoding with its offset.
 //
 // Units are 300-dpi dots. A TEXT starts at the current point, which is the baseline; a
-// character is a filled cell above it, one dot short right and bottom, in emulation mode 12
-// in the middle of its advance ("SCS", "SKCS"). Blanks advance without a cell.
+// character is a filled cell on the font's descent below it, one dot short right and bottom, in emulation mode 12
+// in the middle of its advance ("SCS", "SKCS"). Blanks advance without a cell. Vertical kanji
+// writing ("KWM V") turns each double-byte character a quarter: in its own cell, except in
+// mode 12, which places characters by the middle of their cell's bottom and turns them about
+// it.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -260,15 +263,29 @@ class PrescribeDecoder {
     const double w = dbcs ? kh * kanji_ratio_ : hh * half_ratio_ / 2;
     const double h = dbcs ? kh : hh;
     const double adv = dbcs ? kanji_adv_ : single_adv_;
+    // The cells stand on the bottom of the font's em box, its descent below the baseline: 0.6
+    // dot a point of the kanji font (what the writers take off the baseline to put the em box
+    // on the form's line).
+    const double bottom = cur_.y + kanji_pt_ * 0.6;
     // Blanks advance only.
     const bool blank = code == " " || code == std::string("\x21\x21");
     // Vertical writing turns the double-byte characters a quarter (upright in a frame that
     // "PDIR" turned); they advance along the line all the same.
     const bool turned = vertical_ && dbcs;
+    if (turned && emulation_ == 12) {
+      // Mode 12 places a character by the middle of its cell's bottom, which stands in the
+      // middle of the advance; a turned character turns about that point, so its cell begins
+      // there and stands half its width either side of the bottom line.
+      const double mid = cur_.x + std::max(adv, w) / 2;
+      if (!blank) CellAt(mid, bottom + w / 2, h, w, code, 1);
+      cur_.x += adv;
+      return;
+    }
     const double cw = turned ? h : w, ch = turned ? w : h;
-    // Emulation mode 12 sets each character in the middle of its advance.
+    // Emulation mode 12 sets each character in the middle of its advance; the other modes turn
+    // a character in its own cell.
     const double in = emulation_ == 12 && adv > cw ? (adv - cw) / 2 : 0;
-    if (!blank) CellAt(cur_.x + in, cur_.y, cw, ch, code, dbcs ? 1 : 0);
+    if (!blank) CellAt(cur_.x + in, bottom, cw, ch, code, dbcs ? 1 : 0);
     cur_.x += adv;
   }
 

@@ -91,13 +91,14 @@ TEST(PrescribeDecoder, TextCellsWithShiftCodes) {
     ASSERT_EQ(cells.size(), r.codes.size());
     for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i].code, r.codes[i]) << i;
   }
-  // 12 pt is 50 dots: the kanji cell stands on the baseline, in the middle of its 60-dot
-  // advance in mode 12, at the current point in the other modes.
+  // 12 pt is 50 dots: the kanji cell stands on the font's descent (7.2 dots) below the
+  // baseline, in the middle of its 60-dot advance in mode 12, at the current point in the
+  // other modes.
   pdl::Decoded d = Stream("SEM 12;" + fonts + "MAP 100,200;TEXT '\x8a\xbf',E;PAGE;");
   ASSERT_TRUE(d.ok());
   const pdl::Cell& c = d.pages[0].cells[0];
   EXPECT_EQ(c.x, 105);
-  EXPECT_EQ(c.y, 150);
+  EXPECT_EQ(c.y, 157);
   EXPECT_EQ(c.width, 50);
   EXPECT_EQ(c.height, 50);
   d = Stream("SEM 15;" + fonts + "MAP 100,200;TEXT '\x1b$B4A\x1b(H'E;PAGE;");
@@ -106,7 +107,24 @@ TEST(PrescribeDecoder, TextCellsWithShiftCodes) {
   // The print direction turns the frame: PDIR 90 puts the frame's x along the page's -y.
   d = Stream("SEM 15;" + fonts + "PDIR 90;MAP 100,200;TEXT 'A'E;PDIR 0;PAGE;");
   ASSERT_TRUE(d.ok());
-  EXPECT_EQ(d.pages[0].cells[0].x, 150);  // the frame's y 200 less the 50-dot cell
+  EXPECT_EQ(d.pages[0].cells[0].x, 157);  // the frame's y 207 less the 50-dot cell
+  // Vertical writing in the frame PDIR 270 turns (x along the page's y, y along its -x from
+  // 2362, A4's printable width): the kanji turns in its own cell in mode 15; in mode 12 about
+  // the middle of its bottom, in the middle of the advance (frame x 130, y 207 +- 25).
+  struct Turn {
+    int mode, x, y;
+  } turns[] = {{15, 2155, 100}, {12, 2130, 130}};
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.mode);
+    const std::string text = t.mode == 15 ? "'\x1b$B4A\x1b(H'E;" : "'\x8a\xbf',E;";
+    d = Stream("SEM " + std::to_string(t.mode) + ";" + fonts + "KWM V;PDIR 270;MAP 100,200;TEXT " +
+               text + "PDIR 0;KWM H;PAGE;");
+    ASSERT_TRUE(d.ok()) << d.error;
+    ASSERT_EQ(d.pages[0].cells.size(), 1u);
+    EXPECT_EQ(d.pages[0].cells[0].x, t.x);
+    EXPECT_EQ(d.pages[0].cells[0].y, t.y);
+    EXPECT_EQ(d.pages[0].cells[0].width, 50);
+  }
 }
 
 TEST(PrescribeDecoder, RefusesWhatIsNotInTheTable) {
