@@ -76,7 +76,7 @@ TEST_P(NpdlPages, DecodeWholeAndAgreeWithThePdfPages) {
 INSTANTIATE_TEST_SUITE_P(Samples, NpdlPages,
                          ::testing::Values("invoice", "delivery_slip", "address_labels",
                                            "testing/all_items", "testing/field_placement",
-                                           "testing/repeat_fields"),
+                                           "testing/repeat_fields", "testing/rotated_texts"),
                          [](const auto& info) {
                            std::string f = info.param;
                            f = f.substr(f.rfind('/') + 1);

@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(EmulationModes, PrescribeApi,
                                             ::testing::Values(11, 13, 14, 15)));
 INSTANTIATE_TEST_SUITE_P(TestForms, PrescribeApi,
                          ::testing::Combine(::testing::Values("testing/all_items",
-                                                              "testing/repeat_fields"),
+                                                              "testing/repeat_fields",
+                                                              "testing/rotated_texts"),
                                             ::testing::Values(12)));
 
 class PrescribeRoads : public PrescribeApi {};
