@@ -85,6 +85,55 @@ TEST_F(PrescribeBytes, DefaultJobStartAndItsLeave) {
   EXPECT_EQ(Take(), "");
 }
 
+std::string g_log;
+void CaptureLog(const char* text, int level) {
+  if (level == 5) g_log += std::string(text) + "|";
+}
+
+// With debug logging on, the job start, a page line, a picture, the leave and a refused banner
+// log their values in Shift-JIS (Python's cp932 codec reads the lines back).
+TEST_F(PrescribeBytes, LogLinesInShiftJis) {
+  Init("[Banner]\nBannerTray=7\n");
+  engine::FormCounts counts{};
+  counts.Line = 1;
+  ASSERT_TRUE(engine::AllocFormTables(counts));
+  auto& lines = engine::Tables().line;
+  engine::LineRecord& l = lines.rec[lines.count++];
+  l = engine::LineRecord{};
+  l.Printable = 1, l.LineType = 1, l.LineWidth = 2, l.X1 = 40, l.Y1 = 80, l.X2 = 400, l.Y2 = 80;
+  memset(l.Tsuzuri, '1', 30);
+  g_log.clear();
+  engine::SetEngineLogSink(CaptureLog);
+  engine::State().trace_level = 5;
+  W().STD_Init();
+  W().Write_Line();
+  uint8_t row[2] = {0xFF, 0x00};
+  uint8_t* blocks[] = {row};
+  W().D_BitmapXXXX(8, 16, 16, 1, blocks, 1, 2, 2);
+  W().D_JobEnd(1);
+  W().BannerPageOut();
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  Take();
+  paxtest::ToolResult py = paxtest::RunTool(
+      {"python3", "-c",
+       "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('cp932').encode())"},
+      g_log);
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  EXPECT_EQ(py.out,
+            "[ｴﾐｭﾚｰｼｮﾝ切り替え] 現在のｴﾐｭﾚｰｼｮﾝ->PRESCRIBE2\r\n|"
+            "GetPaperSource() enter => idx[0] Ret[-1] \n|"
+            "nOutputBin=-1|nDuplexMode=-1|nPunch=-1|nStaple=-1|"
+            "SelectOutputDevice(-1,-1,0,-1,-1)|排紙ビン指定(0)|form duplex mode(-1)|"
+            "form staple mode(-1)|ステープル指定(-1)|パンチ指定(-1)|"
+            "ﾄﾚｲ選択=[0] 用紙ｻｲｽﾞ=[2] 用紙方向=[0] 縮小ﾓｰﾄﾞ[0] 排紙ﾄﾚｲ[0]|"
+            "<Line> Idx[0/1] 座標[(40,80)-(400,80)] 幅[0:2] ﾊﾟﾀｰﾝ[1] 線端[0] 描画論理[0]\r\n|"
+            "ﾋﾞｯﾄﾏｯﾌﾟ印刷 X,Y=[8,16] W,H=[16,1]\r\n|"
+            "[ｴﾐｭﾚｰｼｮﾝ切り替え] PRESCRIBE2->元のｴﾐｭﾚｰｼｮﾝ\r\n|"
+            "BannerPageOut Tray=[7] Other=[-1]\r\n|"
+            "ﾊﾞﾅｰﾄﾚｲの指定に誤りがある為、ﾊﾞﾅｰ印刷をしない Tray=[7]\r\n|");
+}
+
 TEST_F(PrescribeBytes, PaperCassetteAndOutput) {
   const std::string map = "[PRESCRIBE2]\nPaperDev0=1\nPaperDev1=2\n";
   struct Row {

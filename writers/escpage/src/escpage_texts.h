@@ -45,5 +45,17 @@ constexpr const char kLogFieldTextCpn4[] = "\x8f""o\x97""\xcd""\x95""\xb6""\x8e"
 constexpr const char kLogFTextCpn4[] = "\x8f""o\x97""\xcd""\x95""\xb6""\x8e""\x9a""\x97""\xf1""(fText)=[%s] \xca""\xdf""\xda""\xaf""\xc4""=[%d]\x0d""\x0a""";
 constexpr const char kLogMFieldTextCpn4[] = "\x8f""o\x97""\xcd""\x95""\xb6""\x8e""\x9a""\x97""\xf1""(mField)=[%s] \xca""\xdf""\xda""\xaf""\xc4""=[%d]\x0d""\x0a""";
 constexpr const char kLogBitmapCpn4[] = "\xcb""\xde""\xaf""\xc4""\xcf""\xaf""\xcc""\xdf""\x88""\xf3""\x8d""\xfc"" x=[%d] y=[%d] w=[%d] h=[%d] \xca""\xdf""\xda""\xaf""\xc4""=[%d]\x0d""\x0a""";
+constexpr const char kLogPrEnter[] = "[\xb4""\xd0""\xad""\xda""\xb0""\xbc""\xae""\xdd""\x90""\xd8""\x82""\xe8""\x91""\xd6""\x82""\xa6""] \x8c""\xbb""\x8d""\xdd""\x82""\xcc""\xb4""\xd0""\xad""\xda""\xb0""\xbc""\xae""\xdd""->PRESCRIBE2\x0d""\x0a""";
+constexpr const char kLogPrLeave[] = "[\xb4""\xd0""\xad""\xda""\xb0""\xbc""\xae""\xdd""\x90""\xd8""\x82""\xe8""\x91""\xd6""\x82""\xa6""] PRESCRIBE2->\x8c""\xb3""\x82""\xcc""\xb4""\xd0""\xad""\xda""\xb0""\xbc""\xae""\xdd""\x0d""\x0a""";
+constexpr const char kLogPrBin[] = "\x94""r\x8e""\x86""\x83""r\x83""\x93""\x8e""w\x92""\xe8""(%d)";
+constexpr const char kLogPrStaple[] = "\x83""X\x83""e\x81""[\x83""v\x83""\x8b""\x8e""w\x92""\xe8""(%d)";
+constexpr const char kLogPrPunch[] = "\x83""p\x83""\x93""\x83""`\x8e""w\x92""\xe8""(%d)";
+constexpr const char kLogPrPaper[] = "\xc4""\xda""\xb2""\x91""I\x91""\xf0""=[%d] \x97""p\x8e""\x86""\xbb""\xb2""\xbd""\xde""=[%d] \x97""p\x8e""\x86""\x95""\xfb""\x8c""\xfc""=[%d] \x8f""k\x8f""\xac""\xd3""\xb0""\xc4""\xde""[%d] \x94""r\x8e""\x86""\xc4""\xda""\xb2""[%d]";
+constexpr const char kLogPrLine[] = "<Line> Idx[%d/%d] \x8d""\xc0""\x95""W[(%d,%d)-(%d,%d)] \x95""\x9d""[%d:%d] \xca""\xdf""\xc0""\xb0""\xdd""[%d] \x90""\xfc""\x92""[[%d] \x95""`\x89""\xe6""\x98""_\x97""\x9d""[%d]\x0d""\x0a""";
+constexpr const char kLogPrFormLine[] = "\xcc""\xab""\xb0""\xd1""\x93""o\x98""^<Line> Idx[%d/%d] \x8d""\xc0""\x95""W[(%d,%d)-(%d,%d)] \x95""\x9d""[%d:%d] \xca""\xdf""\xc0""\xb0""\xdd""[%d]\x0d""\x0a""";
+constexpr const char kLogPrBox[] = "<Box> Idx[%d/%d] \x8d""\xc0""\x95""W[(%d,%d)-(%d,%d)] \x8a""O\x90""\xfc""[%d] \x8a""p[%d:%d] \x94""\xbc""\x8c""a[%d]\x0d""\x0a""";
+constexpr const char kLogPrBox2[] = "                 \x90""\xfc""\x95""\x9d""[%d:%d] \x90""\xfc""\xca""\xdf""\xc0""\xb0""\xdd""[%d] \x93""h\xca""\xdf""\xc0""\xb0""\xdd""[%d] \x94""Z\x93""x[%d]\x0d""\x0a""";
+constexpr const char kLogPrFormBox[] = "\xcc""\xab""\xb0""\xd1""\x93""o\x98""^<Box> Idx[%d/%d] \x8d""\xc0""\x95""W[(%d,%d)-(%d,%d)] \x8a""O\x90""\xfc""[%d] \x8a""p[%d:%d] \x94""\xbc""\x8c""a[%d]\x0d""\x0a""";
+constexpr const char kLogPrBitmap[] = "\xcb""\xde""\xaf""\xc4""\xcf""\xaf""\xcc""\xdf""\x88""\xf3""\x8d""\xfc"" X,Y=[%d,%d] W,H=[%d,%d]\x0d""\x0a""";
 
 }  // namespace escpage

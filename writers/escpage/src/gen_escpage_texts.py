@@ -47,6 +47,19 @@ TEXTS = [
     ("kLogFTextCpn4", "出力文字列(fText)=[%s] ﾊﾟﾚｯﾄ=[%d]\r\n"),
     ("kLogMFieldTextCpn4", "出力文字列(mField)=[%s] ﾊﾟﾚｯﾄ=[%d]\r\n"),
     ("kLogBitmapCpn4", "ﾋﾞｯﾄﾏｯﾌﾟ印刷 x=[%d] y=[%d] w=[%d] h=[%d] ﾊﾟﾚｯﾄ=[%d]\r\n"),
+    # PRESCRIBE.
+    ("kLogPrEnter", "[ｴﾐｭﾚｰｼｮﾝ切り替え] 現在のｴﾐｭﾚｰｼｮﾝ->PRESCRIBE2\r\n"),
+    ("kLogPrLeave", "[ｴﾐｭﾚｰｼｮﾝ切り替え] PRESCRIBE2->元のｴﾐｭﾚｰｼｮﾝ\r\n"),
+    ("kLogPrBin", "排紙ビン指定(%d)"),
+    ("kLogPrStaple", "ステープル指定(%d)"),
+    ("kLogPrPunch", "パンチ指定(%d)"),
+    ("kLogPrPaper", "ﾄﾚｲ選択=[%d] 用紙ｻｲｽﾞ=[%d] 用紙方向=[%d] 縮小ﾓｰﾄﾞ[%d] 排紙ﾄﾚｲ[%d]"),
+    ("kLogPrLine", "<Line> Idx[%d/%d] 座標[(%d,%d)-(%d,%d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d] 線端[%d] 描画論理[%d]\r\n"),
+    ("kLogPrFormLine", "ﾌｫｰﾑ登録<Line> Idx[%d/%d] 座標[(%d,%d)-(%d,%d)] 幅[%d:%d] ﾊﾟﾀｰﾝ[%d]\r\n"),
+    ("kLogPrBox", "<Box> Idx[%d/%d] 座標[(%d,%d)-(%d,%d)] 外線[%d] 角[%d:%d] 半径[%d]\r\n"),
+    ("kLogPrBox2", "                 線幅[%d:%d] 線ﾊﾟﾀｰﾝ[%d] 塗ﾊﾟﾀｰﾝ[%d] 濃度[%d]\r\n"),
+    ("kLogPrFormBox", "ﾌｫｰﾑ登録<Box> Idx[%d/%d] 座標[(%d,%d)-(%d,%d)] 外線[%d] 角[%d:%d] 半径[%d]\r\n"),
+    ("kLogPrBitmap", "ﾋﾞｯﾄﾏｯﾌﾟ印刷 X,Y=[%d,%d] W,H=[%d,%d]\r\n"),
 ]
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../common"))

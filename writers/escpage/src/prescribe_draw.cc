@@ -2,6 +2,7 @@
 // macro. Every command carries 300-dpi dots after the page's print adjustment.
 #include <cstdlib>
 
+#include "escpage_texts.h"
 #include "prescribe_internal.h"
 
 namespace prescribe {
@@ -102,11 +103,14 @@ void BoxHead() {
 void Write_LinePRESCRIBE() {
   const auto& t = engine::Tables().line;
   if (!t.rec || t.count <= 0) return;
+  const engine::PageRecord& p = engine::Tables().page;
   LineHead();
   LineCache c;
   for (int i = 0; i < t.count; ++i) {
     const engine::LineRecord& l = t.rec[i];
     if (!l.Printable || !engine::PartMaskPrints(l.Tsuzuri, sizeof l.Tsuzuri)) continue;
+    Log(5, escpage::kLogPrLine, i, t.count, l.X1 + p.AdjustX, l.Y1 + p.AdjustY, l.X2 + p.AdjustX,
+        l.Y2 + p.AdjustY, l.WidthDirect, l.LineWidth, l.LineType, l.Spare3, l.Spare8);
     DrawLine(c, l.LineType, l.LineWidth, l.WidthDirect, X300(l.X1), Y300(l.Y1), X300(l.X2),
              Y300(l.Y2));
   }
@@ -116,10 +120,13 @@ void Form_Write_LinePRESCRIBE() {
   const auto& t = engine::Tables().fline;
   if (!t.rec || t.count <= 0) return;
   LineHead();
+  const engine::PageRecord& p = engine::Tables().page;
   LineCache c;
   c.pattern = 0, c.width = 0, c.mode = 0;
   for (int i = 0; i < t.count; ++i) {
     const engine::FLineRecord& l = t.rec[i];
+    Log(5, escpage::kLogPrFormLine, i, t.count, l.X1 + p.AdjustX, l.Y1 + p.AdjustY,
+        l.X2 + p.AdjustX, l.Y2 + p.AdjustY, l.WidthDirect, l.LineWidth, l.LineType);
     DrawLine(c, l.LineType, l.LineWidth, l.WidthDirect, X300(l.X1), Y300(l.Y1), X300(l.X2),
              Y300(l.Y2));
   }
@@ -128,11 +135,15 @@ void Form_Write_LinePRESCRIBE() {
 void Write_BoxPRESCRIBE() {
   const auto& t = engine::Tables().box;
   if (!t.rec || t.count <= 0) return;
+  const engine::PageRecord& p = engine::Tables().page;
   BoxHead();
   LineCache c;
   for (int i = 0; i < t.count; ++i) {
     const engine::BoxRecord& b = t.rec[i];
     if (!b.Printable || !engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri)) continue;
+    Log(5, escpage::kLogPrBox, i, t.count, b.X1 + p.AdjustX, b.Y1 + p.AdjustY, b.X2 + p.AdjustX,
+        b.Y2 + p.AdjustY, b.Frame, b.Corners, b.CornerCut, b.CornerSize);
+    Log(5, escpage::kLogPrBox2, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint);
     DrawBox(c, {b.X1, b.Y1, b.X2, b.Y2, b.Corners, b.CornerSize, b.CornerCut, b.Paint, b.Frame,
                 b.Tint, b.LineType, b.LineWidth, b.WidthDirect});
   }
@@ -141,10 +152,14 @@ void Write_BoxPRESCRIBE() {
 void Form_Write_BoxPRESCRIBE() {
   const auto& t = engine::Tables().fbox;
   if (!t.rec || t.count <= 0) return;
+  const engine::PageRecord& p = engine::Tables().page;
   BoxHead();
   LineCache c;
   for (int i = 0; i < t.count; ++i) {
     const engine::FBoxRecord& b = t.rec[i];
+    Log(5, escpage::kLogPrFormBox, i, t.count, b.X1 + p.AdjustX, b.Y1 + p.AdjustY,
+        b.X2 + p.AdjustX, b.Y2 + p.AdjustY, b.Frame, b.Corners, b.CornerCut, b.CornerSize);
+    Log(5, escpage::kLogFormBox2, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint);
     DrawBox(c, {b.X1, b.Y1, b.X2, b.Y2, b.Corners, b.CornerSize, b.CornerCut, b.Paint, b.Frame,
                 b.Tint, b.LineType, b.LineWidth, b.WidthDirect});
   }
@@ -152,7 +167,7 @@ void Form_Write_BoxPRESCRIBE() {
 
 void D_BitmapPRESCRIBE(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8_t** blocks,
                        int count, int last_bytes, int block_bytes) {
-  engine::EngineLog(5, "Bitmap X,Y=[%d,%d] W,H=[%d,%d]\r\n", x, y, width, height);
+  Log(5, escpage::kLogPrBitmap, x, y, width, height);
   Cmd(Fmt("MAP %d,%d;", To300(x), To300(y)));
   Cmd(Fmt("RVCD %d;", 0));
   const int row = width / 8;

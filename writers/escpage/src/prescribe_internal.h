@@ -36,6 +36,12 @@ WriterState& W();
 void Cmd(const std::string& text);
 void Bytes(const void* data, size_t n);
 
+// A log line (the Shift-JIS ones in escpage_texts.h), written only while debug logging is on.
+template <class... A>
+void Log(int level, const char* fmt, A... a) {
+  engine::EngineLog(level, fmt, a...);
+}
+
 inline int To300(int v) { return engine::Conv400To300(v); }
 inline int X300(int x) { return To300(x + engine::Tables().page.AdjustX); }
 inline int Y300(int y) { return To300(y + engine::Tables().page.AdjustY); }

@@ -8,6 +8,7 @@
 #include "engine/print_job.h"
 #include "engine/qr_code.h"
 #include "engine/underline.h"
+#include "escpage_texts.h"
 #include "platform/profile.h"
 #include "prescribe_internal.h"
 #include "writercommon/paper_source.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr const char* kIni = "QZREPORT.INI";
 constexpr const char* kSection = "PRESCRIBE2";
-
-template <class... A>
-void Log(int level, const char* fmt, A... a) {
-  engine::EngineLog(level, fmt, a...);
-}
 
 // Page record size number 0..8 to the "SPSZ" code; other numbers print A4.
 int PaperCode(int size) {
@@ -78,6 +74,7 @@ void EnterPRESCRIBE() {
   if (w.switched) return;
   Cmd("!R!");
   w.switched = true;
+  Log(5, escpage::kLogPrEnter);
 }
 
 void LeavePRESCRIBE() {
@@ -85,43 +82,73 @@ void LeavePRESCRIBE() {
   Cmd(Fmt("DELM %s;", kMacro));
   Cmd("EXIT;");
   W().switched = false;
+  Log(5, escpage::kLogPrLeave);
 }
 
 void SelectOutputDevice(int bin, int duplex, int landscape, int staple, int punch) {
   const engine::PageRecord& p = engine::Tables().page;
   Log(5, "SelectOutputDevice(%d,%d,%d,%d,%d)", bin, duplex, landscape, staple, punch);
   if (bin < 0) bin = p.OutputBin;
-  if (bin < 0) bin = W().paper_stacker;
-  if (duplex == -1) duplex = p.Duplex;
-  if (staple == -1) staple = p.Staple;
-  if (punch == -1) punch = p.Punch;
+  if (bin < 0) {
+    bin = W().paper_stacker;
+    Log(5, escpage::kLogPrBin, bin);
+  }
+  if (duplex == -1) {
+    duplex = p.Duplex;
+    Log(5, "form duplex mode(%d)", duplex);
+  }
+  if (staple == -1) {
+    staple = p.Staple;
+    Log(5, "form staple mode(%d)", staple);
+  }
+  Log(5, escpage::kLogPrStaple, staple);
+  if (punch == -1) {
+    punch = p.Punch;
+    Log(5, escpage::kLogPrPunch, punch);
+  }
   if (bin >= 1 && bin <= 3) Cmd(Fmt("STAK %d;", bin));
   if (duplex >= 0 && duplex <= 3) {
     static const int kPortrait[] = {0, 2, 1, 1}, kLandscape[] = {0, 1, 2, 2};
     Cmd(Fmt("DUPX %d;", landscape ? kLandscape[duplex] : kPortrait[duplex]));
+    Log(5, "output duplex mode(%d)", duplex);
   }
-  if (staple >= 0 && staple <= 3 && bin == 3) Cmd(Fmt("STPL %d;", staple));
-  if (punch == 1) Cmd("PNCH;");
+  if (staple >= 0 && staple <= 3 && bin == 3) {
+    Cmd(Fmt("STPL %d;", staple));
+    Log(5, "output staple mode(%d)", staple);
+  }
+  if (punch == 1) {
+    Cmd("PNCH;");
+    Log(5, "Output[\"PNCH\"])");
+  }
 }
 
-// The set-up the job start and the eject share.
-void PageSetup() {
+// The set-up the job start and the eject share; the job start logs the job's requests and the
+// paper.
+void PageSetup(bool log) {
   const engine::PageRecord& p = engine::Tables().page;
   const engine::JobOverrides& o = engine::Job().overrides;
   Cmd(Fmt("SEM %d;", W().emulation_mode));
   SetPaperPRESCRIBE(p.Size, p.Landscape, p.ReduceKind, p.Tray);
+  if (log) {
+    Log(5, "nOutputBin=%d", o.output_bin);
+    Log(5, "nDuplexMode=%d", o.duplex);
+    Log(5, "nPunch=%d", o.punch);
+    Log(5, "nStaple=%d", o.staple);
+  }
   SelectOutputDevice(o.output_bin, o.duplex, p.Landscape, o.staple, o.punch);
   Cmd(Fmt("UNIT %c;", 'D'));
   Cmd(Fmt("STR %d;", 300));
   Cmd(Fmt("SRO %d;", 1));
+  if (log)
+    Log(5, escpage::kLogPrPaper, p.Tray, p.Size, p.Landscape, p.ReduceKind, W().paper_stacker);
 }
 
 void STD_InitPRESCRIBE() {
   EnterPRESCRIBE();
-  PageSetup();
+  PageSetup(true);
 }
 
-void D_EjectPRESCRIBE() { PageSetup(); }
+void D_EjectPRESCRIBE() { PageSetup(false); }
 
 void FormRegistStartPRESCRIBE() {
   Cmd(Fmt("DELM %s;", kMacro));
@@ -156,7 +183,10 @@ void BannerPageOut() {
   const int tray = BannerInt("BannerTray", 1), other = BannerInt("BannerOtherTray", -1);
   const int size = BannerInt("BannerSize", -1);
   Log(5, "BannerPageOut Tray=[%d] Other=[%d]\r\n", tray, other);
-  if (tray >= 6) return;
+  if (tray >= 6) {
+    Log(5, escpage::kLogBannerTray, tray);
+    return;
+  }
   SetPaperPRESCRIBE(size == -1 ? p.Size : size, p.Landscape, p.ReduceKind, tray);
   Cmd(Fmt("RVCD %d;", 0));
   static const char kRow[4] = {'1', ',', '\0', ';'};  // one row of one white byte

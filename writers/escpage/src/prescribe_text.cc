@@ -12,6 +12,7 @@
 #include "engine/memory_blocks.h"
 #include "engine/text_placement.h"
 #include "escpage_internal.h"
+#include "escpage_texts.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "prescribe_internal.h"
@@ -207,7 +208,7 @@ void ResetTextCaches() { Cache() = TextCache{}; }
 void PutTextPRESCRIBE(int kind, int index, int half, int full, int pitch, int fraction,
                       const std::string& text_in, int x0, int y0, int gh, int gw) {
   const bool ibm = UseIbmExt();
-  engine::EngineLog(5, "text=[%s]\r\n", text_in.c_str());
+  Log(5, escpage::kLogText, text_in.c_str());
   Obj o;
   if (!ObjectOf(kind, index, &o)) return;
   WriterState& w = W();
