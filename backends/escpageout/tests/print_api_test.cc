@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,46 +21,15 @@
 #include "printapi/printapi.h"
 #include "testing/bmp.h"
 #include "testing/listener.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
 
-std::string Sample(const std::string& rel) { return paxtest::SourcePath("samples/" + rel); }
-
-// "invoice" is a sample form (samples/forms, data in samples/data); "testing/all_items" one of
-// the feature-test forms (testing/forms, data beside it).
-std::string FormPath(const std::string& form) {
-  if (form.rfind("testing/", 0) == 0) return paxtest::SourcePath("testing/forms/" + form.substr(8));
-  return Sample("forms/" + form);
-}
-std::vector<printjob::Page> Pages(const std::string& form) {
-  std::string data = form.rfind("testing/", 0) == 0
-                         ? paxtest::SourcePath("testing/forms/" + form.substr(8) + ".txt")
-                         : Sample("data/" + form + ".txt");
-  return printjob::ReadDataFile(data, FormPath(form) + ".frm");
-}
-
-struct Box {
-  double x0, y0, x1, y1;
-};
-
-// Word boxes of pdftotext -bbox on page n (1-based), in 300-dpi dots.
-std::vector<Box> WordBoxes(const std::string& pdf, int n, const std::string& dir) {
-  std::string html = dir + "/words.html";
-  paxtest::RunTool({"pdftotext", "-bbox", "-f", std::to_string(n), "-l", std::to_string(n), pdf,
-                    html});
-  std::string text = paxtest::ReadAll(html);
-  std::vector<Box> boxes;
-  std::regex word(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
-       ++it) {
-    const double k = 300.0 / 72.0;
-    boxes.push_back({std::stod((*it)[1]) * k, std::stod((*it)[2]) * k, std::stod((*it)[3]) * k,
-                     std::stod((*it)[4]) * k});
-  }
-  return boxes;
-}
+using paxtest::FormFolder;
+using paxtest::FormPages;
+using paxtest::WordBox;
 
 class EscPageApi : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -73,10 +41,9 @@ class EscPageApi : public paxtest::HomeTest, public ::testing::WithParamInterfac
     spec.jobSpool = job_spool;
     spec.port = port;
     spec.output = output;
-    spec.pages = Pages(form);
+    spec.pages = FormPages(form);
     // Pictures named by the forms are found beside them.
-    std::string dir = FormPath(form);
-    spec.moreIni = "[SearchPath]\nPath1=" + dir.substr(0, dir.rfind('/')) + "\n";
+    spec.moreIni = "[SearchPath]\nPath1=" + FormFolder(form) + "\n";
     return printjob::RunJob(spec);
   }
 };
@@ -105,11 +72,12 @@ TEST_P(EscPageApi, SampleAgreesWithThePdfPages) {
     // Cells are filled where glyphs have strokes: both ways the blocks of ink agree.
     EXPECT_GT(BlockAgreement(pdf_page, ours), 0.97);
     EXPECT_GT(BlockAgreement(ours, pdf_page), 0.90);
-    std::vector<Box> words = WordBoxes(pdf, static_cast<int>(n) + 1, home.Path(""));
+    std::vector<WordBox> words =
+        paxtest::PdfWordBoxes(pdf, static_cast<int>(n) + 1, home.Path(""), 300);
     int inside = 0;
     for (const pdl::Cell& c : ours.cells) {
       double cx = c.x + c.width / 2.0, cy = c.y + c.height / 2.0;
-      for (const Box& w : words)
+      for (const WordBox& w : words)
         if (cx >= w.x0 - 4 && cx <= w.x1 + 4 && cy >= w.y0 - 4 && cy <= w.y1 + 4) {
           ++inside;
           break;
@@ -208,7 +176,7 @@ TEST_F(EscPageRoads, TotalPageModeAndMissingForm) {
   spec.home = home.Path("null");
   spec.kind = "ESCPAGE";
   spec.output = prn;
-  spec.pages = Pages("delivery_slip");
+  spec.pages = FormPages("delivery_slip");
   spec.moreIni = "[ReportWriter]\nNullOutputCommand=/{NULLOUT n}/\n";
   spec.pages[0].before.push_back("/{NULLOUT 1}/");
   printjob::JobResult r = printjob::RunJob(spec);
@@ -218,7 +186,7 @@ TEST_F(EscPageRoads, TotalPageModeAndMissingForm) {
   spec.home = home.Path("missing");
   spec.output = home.Path("missing.prn");
   spec.moreIni = "";
-  spec.pages = Pages("delivery_slip");
+  spec.pages = FormPages("delivery_slip");
   spec.pages[0].form = home.Path("NOFORM.FRM");
   r = printjob::RunJob(spec);
   ASSERT_FALSE(r.setForm.empty());

@@ -15,6 +15,7 @@
 #include "engine/writer.h"
 #include "npdl_internal.h"
 #include "testing/byte_capture.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -492,42 +493,29 @@ TEST_F(NpdlBytes, BannerAndKanjiCode) {
   EXPECT_EQ(Take(), "");
 }
 
-std::string g_log;
-void CaptureLog(const char* text, int level) {
-  if (level == 5) g_log += text;
-}
-
 // With debug logging on, the set-up and the emitters log their arguments in Shift-JIS
 // (Python's cp932 codec reads the lines back).
 TEST_F(NpdlBytes, LogLinesInShiftJis) {
   Init();
-  g_log.clear();
-  engine::SetEngineLogSink(CaptureLog);
-  engine::State().trace_level = 5;
-  npdl::NpdlWriterOps().STD_Init();
-  npdl::Pctl_LT(4);
-  npdl::Pctl_TLINE_ATT('T', 1, 3);
-  npdl::NpdlWriterOps().D_Eject();
-  engine::State().trace_level = 0;
-  engine::SetEngineLogSink(nullptr);
-  Take();
-  paxtest::ToolResult py = paxtest::RunTool(
-      {"python3", "-c",
-       "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('cp932').encode())"},
-      g_log);
+  paxtest::ToolResult py = paxtest::Cp932LogOf([] {
+    npdl::NpdlWriterOps().STD_Init();
+    npdl::Pctl_LT(4);
+    npdl::Pctl_TLINE_ATT('T', 1, 3);
+    npdl::NpdlWriterOps().D_Eject();
+  });
   ASSERT_EQ(py.exit_code, 0) << py.err;
   EXPECT_EQ(py.out,
-            "標準初期処理(STD_Init)\r\n"
-            "STD_Init : Software Reset Action\r\n"
-            "GetPaperSource() enter => idx[1] Ret[1] \n"
+            "標準初期処理(STD_Init)\r\n|"
+            "STD_Init : Software Reset Action\r\n|"
+            "GetPaperSource() enter => idx[1] Ret[1] \n|"
             "用紙方向の指定,ﾎｯﾊﾟの選択,用紙ｻｲｽﾞの指定(Pctl_DIR_AND_HOPPER_AND_SIZE) Dir=0 "
-            "Hopper=1 Size=2 Select=0\r\n"
-            "ﾋﾞｯﾄｲﾒｰｼﾞ出力(Pctl_DuplexPut) mode=-1 margin=0 dir=0\r\n"
-            "STD_Init : Nomal Printing Set\r\n"
-            "縮小ﾓｰﾄﾞの設定(Pctl_MINI_MODE) C1=0 X1=0\r\n"
-            "線種設定(Pctl_LT) X1=4 len=1.8\r\n"
-            "付加ﾗｲﾝ線種の設定(Pctl_TLINE_ATT) X1=T X2=1 X3=3\r\n"
-            "ﾌﾟﾘﾝﾀｰのﾘｾｯﾄｺﾏﾝﾄﾞ出力\r\n");
+            "Hopper=1 Size=2 Select=0\r\n|"
+            "ﾋﾞｯﾄｲﾒｰｼﾞ出力(Pctl_DuplexPut) mode=-1 margin=0 dir=0\r\n|"
+            "STD_Init : Nomal Printing Set\r\n|"
+            "縮小ﾓｰﾄﾞの設定(Pctl_MINI_MODE) C1=0 X1=0\r\n|"
+            "線種設定(Pctl_LT) X1=4 len=1.8\r\n|"
+            "付加ﾗｲﾝ線種の設定(Pctl_TLINE_ATT) X1=T X2=1 X3=3\r\n|"
+            "ﾌﾟﾘﾝﾀｰのﾘｾｯﾄｺﾏﾝﾄﾞ出力\r\n|");
 }
 
 }  // namespace

@@ -10,24 +10,11 @@
 #include "pdl/page.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
-
-std::string Sample(const std::string& rel) { return paxtest::SourcePath("samples/" + rel); }
-
-// "invoice" is a sample form (samples/forms, data in samples/data); "testing/all_items" one of
-// the feature-test forms (testing/forms, data beside it).
-std::string FormStem(const std::string& form) {
-  if (form.rfind("testing/", 0) == 0) return paxtest::SourcePath("testing/forms/" + form.substr(8));
-  return Sample("forms/" + form);
-}
-std::string DataFile(const std::string& form) {
-  if (form.rfind("testing/", 0) == 0)
-    return paxtest::SourcePath("testing/forms/" + form.substr(8) + ".txt");
-  return Sample("data/" + form + ".txt");
-}
 
 class NpdlPages : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -40,11 +27,10 @@ class NpdlPages : public paxtest::HomeTest, public ::testing::WithParamInterface
     spec.jobSpool = job_spool;
     spec.port = port;
     spec.output = output;
-    spec.pages = printjob::ReadDataFile(DataFile(form), FormStem(form) + ".frm");
+    spec.pages = paxtest::FormPages(form);
     if (!before.empty())
       for (printjob::Page& p : spec.pages) p.before.push_back(before);
-    const std::string stem = FormStem(form);
-    spec.moreIni = "[SearchPath]\nPath1=" + stem.substr(0, stem.rfind('/')) + "\n";
+    spec.moreIni = "[SearchPath]\nPath1=" + paxtest::FormFolder(form) + "\n";
     return printjob::RunJob(spec);
   }
 };

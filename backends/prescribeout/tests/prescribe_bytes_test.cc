@@ -16,6 +16,7 @@
 #include "engine/writer.h"
 #include "escpage/prescribe_writer.h"
 #include "testing/byte_capture.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -85,11 +86,6 @@ TEST_F(PrescribeBytes, DefaultJobStartAndItsLeave) {
   EXPECT_EQ(Take(), "");
 }
 
-std::string g_log;
-void CaptureLog(const char* text, int level) {
-  if (level == 5) g_log += std::string(text) + "|";
-}
-
 // With debug logging on, the job start, a page line, a picture, the leave and a refused banner
 // log their values in Shift-JIS (Python's cp932 codec reads the lines back).
 TEST_F(PrescribeBytes, LogLinesInShiftJis) {
@@ -102,23 +98,15 @@ TEST_F(PrescribeBytes, LogLinesInShiftJis) {
   l = engine::LineRecord{};
   l.Printable = 1, l.LineType = 1, l.LineWidth = 2, l.X1 = 40, l.Y1 = 80, l.X2 = 400, l.Y2 = 80;
   memset(l.Tsuzuri, '1', 30);
-  g_log.clear();
-  engine::SetEngineLogSink(CaptureLog);
-  engine::State().trace_level = 5;
-  W().STD_Init();
-  W().Write_Line();
-  uint8_t row[2] = {0xFF, 0x00};
-  uint8_t* blocks[] = {row};
-  W().D_BitmapXXXX(8, 16, 16, 1, blocks, 1, 2, 2);
-  W().D_JobEnd(1);
-  W().BannerPageOut();
-  engine::State().trace_level = 0;
-  engine::SetEngineLogSink(nullptr);
-  Take();
-  paxtest::ToolResult py = paxtest::RunTool(
-      {"python3", "-c",
-       "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('cp932').encode())"},
-      g_log);
+  paxtest::ToolResult py = paxtest::Cp932LogOf([&] {
+    W().STD_Init();
+    W().Write_Line();
+    uint8_t row[2] = {0xFF, 0x00};
+    uint8_t* blocks[] = {row};
+    W().D_BitmapXXXX(8, 16, 16, 1, blocks, 1, 2, 2);
+    W().D_JobEnd(1);
+    W().BannerPageOut();
+  });
   ASSERT_EQ(py.exit_code, 0) << py.err;
   EXPECT_EQ(py.out,
             "[ｴﾐｭﾚｰｼｮﾝ切り替え] 現在のｴﾐｭﾚｰｼｮﾝ->PRESCRIBE2\r\n|"

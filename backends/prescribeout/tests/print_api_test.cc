@@ -7,51 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "pdl/page.h"
 #include "pdl/qr_labels.h"
 #include "testing/listener.h"
+#include "testing/sample_forms.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
 
-std::string Sample(const std::string& rel) { return paxtest::SourcePath("samples/" + rel); }
-
-std::string FormPath(const std::string& form) {
-  if (form.rfind("testing/", 0) == 0) return paxtest::SourcePath("testing/forms/" + form.substr(8));
-  return Sample("forms/" + form);
-}
-std::vector<printjob::Page> Pages(const std::string& form) {
-  std::string data = form.rfind("testing/", 0) == 0
-                         ? paxtest::SourcePath("testing/forms/" + form.substr(8) + ".txt")
-                         : Sample("data/" + form + ".txt");
-  return printjob::ReadDataFile(data, FormPath(form) + ".frm");
-}
-
-struct Box {
-  double x0, y0, x1, y1;
-};
-
-std::vector<Box> WordBoxes(const std::string& pdf, int n, const std::string& dir) {
-  std::string html = dir + "/words.html";
-  paxtest::RunTool(
-      {"pdftotext", "-bbox", "-f", std::to_string(n), "-l", std::to_string(n), pdf, html});
-  std::string text = paxtest::ReadAll(html);
-  std::vector<Box> boxes;
-  std::regex word(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
-       ++it) {
-    const double k = 300.0 / 72.0;
-    boxes.push_back({std::stod((*it)[1]) * k, std::stod((*it)[2]) * k, std::stod((*it)[3]) * k,
-                     std::stod((*it)[4]) * k});
-  }
-  return boxes;
-}
+using paxtest::FormFolder;
+using paxtest::FormPages;
+using paxtest::WordBox;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
@@ -72,9 +43,8 @@ class PrescribeApi : public paxtest::HomeTest,
     spec.jobSpool = job_spool;
     spec.port = port;
     spec.output = output;
-    spec.pages = Pages(form);
-    std::string dir = FormPath(form);
-    spec.moreIni = "[SearchPath]\nPath1=" + dir.substr(0, dir.rfind('/')) + "\n[PRESCRIBE2]\n" +
+    spec.pages = FormPages(form);
+    spec.moreIni = "[SearchPath]\nPath1=" + FormFolder(form) + "\n[PRESCRIBE2]\n" +
                    "EmulationMode=" + std::to_string(mode) + "\n" + ini;
     return printjob::RunJob(spec);
   }
@@ -110,11 +80,12 @@ TEST_P(PrescribeApi, FormAgreesWithThePdfPages) {
     WriteFile(home.Path("ours-" + std::to_string(n + 1) + ".pbm"), ours.Pbm());
     EXPECT_GT(BlockAgreement(pdf_page, ours), 0.97);
     EXPECT_GT(BlockAgreement(ours, pdf_page), 0.90);
-    std::vector<Box> words = WordBoxes(pdf, static_cast<int>(n) + 1, home.Path(""));
+    std::vector<WordBox> words =
+        paxtest::PdfWordBoxes(pdf, static_cast<int>(n) + 1, home.Path(""), 300);
     int inside = 0;
     for (const pdl::Cell& c : ours.cells) {
       double cx = c.x + c.width / 2.0, cy = c.y + c.height / 2.0;
-      for (const Box& w : words)
+      for (const WordBox& w : words)
         if (cx >= w.x0 - 4 && cx <= w.x1 + 4 && cy >= w.y0 - 4 && cy <= w.y1 + 4) {
           ++inside;
           break;
