@@ -165,6 +165,7 @@ const std::vector<Language>& Languages() {
       {"rpdl", DecodeRpdl},
       {"pcl5", DecodePcl5},
       {"prescribe", DecodePrescribe},
+      {"fmlbp", DecodeFmlbp},
   };
   return languages;
 }

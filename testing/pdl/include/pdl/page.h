@@ -114,5 +114,7 @@ bool ReadRpdlRuns(const std::string& in, int mode, size_t need, std::vector<uint
 // PCL5 with PJL and HP-GL/2 (src/pcl5.cc): pages at the stream's unit of measure (300 dpi
 // without one).
 Decoded DecodePcl5(const std::string& stream);
+// FM-LBP at 400 dpi (src/fmlbp.cc), its paper from the paper set-up (A4 without one).
+Decoded DecodeFmlbp(const std::string& stream);
 
 }  // namespace pdl
