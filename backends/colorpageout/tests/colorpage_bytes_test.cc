@@ -434,13 +434,25 @@ TEST_F(ColourBytes, PictureDepthsAndTables) {
       EXPECT_EQ(p[2][1], table ? '\xff' : '\0');
     }
   }
-  // A table file of any other size is refused as a missing one: nothing after the head.
-  Init("ColorMatching=2\n");
-  escpage::D_Bitmap2CPN4(0, 0, 16, 2, images[2].data(), images[2].size(), "p.bmp");
-  EXPECT_EQ(Take(), G("0owE|0;300;300drE"));
-  Init("ColorMatching=0\n");  // no such file
-  escpage::D_Bitmap2CPN4(0, 0, 16, 2, images[2].data(), images[2].size(), "p.bmp");
-  EXPECT_EQ(Take(), G("0owE|0;300;300drE"));
+  // A table file of any other size is refused as a missing one: nothing after the head, and
+  // the table failure in the log.
+  const std::string no_table =
+      "\xd9\xaf\xb8\xb1\xaf\xcc\xdf\xc3\xb0\xcc\xde\xd9\x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94"
+      "\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+  for (const char* settings : {"ColorMatching=2\n", "ColorMatching=0\n" /* no such file */}) {
+    SCOPED_TRACE(settings);
+    Init(settings);
+    engine::SetEngineLogSink(CaptureLog);
+    engine::State().trace_level = 5;
+    engine::ResetEngineStatus();
+    escpage::D_Bitmap2CPN4(0, 0, 16, 2, images[2].data(), images[2].size(), "p.bmp");
+    EXPECT_EQ(Take(), G("0owE|0;300;300drE"));
+    EXPECT_NE(g_log.find(no_table), std::string::npos) << g_log;
+    EXPECT_EQ(engine::EngineStatus(), 0);
+    engine::State().trace_level = 0;
+    engine::SetEngineLogSink(nullptr);
+    g_log.clear();
+  }
 }
 
 TEST_F(ColourBytes, RefusedPictures) {
