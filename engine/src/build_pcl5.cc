@@ -6,7 +6,9 @@
 //   own, no writer job end after it;
 // - outside job spool mode every batch document a complete printer job: the page end and the
 //   batch end (the writer's job end) close it before its document ends, so no document leaves
-//   the printer inside the job, and the job end has nothing left to close.
+//   the printer inside the job, and the job end has nothing left to close;
+// - the repeat offset of barcodes and picture fields beside the pitch (ScaleByFieldRatio) added
+//   in 1/400 inch, as fmlbpout's barcode and picture-field steps add it.
 #include "engine/build.h"
 
 namespace engine {
@@ -18,6 +20,7 @@ const EngineBuild& Pcl5Build() {
     b.page_loop.continued_form_registers_only = true;
     b.page_loop.batch_document_closes_job = true;
     b.stack.first = Variant::kEscPage;
+    b.barcode.repeat_offset_form_units = true;
     return b;
   }();
   return build;

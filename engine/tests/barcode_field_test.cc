@@ -203,6 +203,7 @@ TEST_F(Barcodes, RepeatOffsetByBuild) {
       {"FmlbpPostal", &engine::FmlbpBuild(), 19, 400, 100 + 1000 * 2 + 200},
       {"Reference", &engine::ReferenceBuild(), 11, 300, 100 + 1000 * 2 + 200},
       {"Newer300", &engine::NewerBuild(), 11, 300, 100 + 1000 * 2 + 150},
+      {"Pcl5", &engine::Pcl5Build(), 11, 300, 100 + 1000 * 2 + 200},
       {"NewerPostal", &engine::NewerBuild(), 19, 400, 100 + 1000 * 2 + 150},
   };
   for (const auto& c : cases) {

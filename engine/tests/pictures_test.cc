@@ -243,7 +243,8 @@ TEST_F(Pictures, RepeatsMasksAndEmptyData) {
   EXPECT_EQ(rec.rasters.size(), 2u);
 }
 
-// A picture field's repeat offset beside the pitch: in 1/400 inch under the FM-LBP build, taken
+// A picture field's repeat offset beside the pitch: in 1/400 inch under the FM-LBP build (and the
+// PCL5 build that carries its step), taken
 // to 300 dpi first (Conv400To300(200) = 150) by the newer build's size rule.
 TEST_F(Pictures, RepeatOffsetByBuild) {
   const struct {
@@ -251,6 +252,7 @@ TEST_F(Pictures, RepeatOffsetByBuild) {
     const engine::EngineBuild* build;
     int repeat2;
   } cases[] = {{"Fmlbp", &engine::FmlbpBuild(), 200 + 2 * 50 + 200},
+               {"Pcl5", &engine::Pcl5Build(), 200 + 2 * 50 + 200},
                {"Newer", &engine::NewerBuild(), 200 + 2 * 50 + 150}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
