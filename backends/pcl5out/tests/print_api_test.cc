@@ -83,6 +83,46 @@ TEST_F(Pcl5Api, JobSpoolIsOneJob) {
   EXPECT_EQ(Count(doc, kJobEnd), 1u);
 }
 
+// Job spool mode, two forms in one spool document: a continued form (the page overflows into
+// the form again, "/{POVF 1}/") only registers overlay macro 0 again inside the job; a form read
+// anew by KySetForm closes the PCL job and starts the next one in the same document.
+TEST_F(Pcl5Api, TwoFormsInJobSpoolMode) {
+  struct Row {
+    const char* name;
+    bool continued;
+    size_t pjl, job_ends;
+  } rows[] = {{"continued form", true, 4, 1}, {"another form", false, 8, 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<printjob::Page> pages = Pages("delivery_slip");
+    pages.resize(1);
+    if (row.continued) {
+      pages[0].after = {"/{POVF 1}/"};
+      pages.push_back(Pages("delivery_slip")[0]);
+      pages.back().form = "";
+    } else {
+      pages.push_back(Pages("invoice")[0]);
+    }
+    printjob::JobSpec spec;
+    spec.home = home.Path(std::string("two-") + (row.continued ? "c" : "a"));
+    spec.kind = "PCL5";
+    spec.output = spec.home + ".prn";
+    spec.pages = pages;
+    spec.moreIni = "[SearchPath]\nPath1=" + Sample("forms") + "\n";
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_TRUE(r.ok()) << r.init << " " << r.quit;
+    const std::string doc = paxtest::ReadAll(spec.output);
+    EXPECT_EQ(doc.rfind(kHeader, 0), 0u);
+    EXPECT_EQ(Count(doc, "@PJL"), row.pjl);
+    EXPECT_EQ(Count(doc, "\x1b&f0y0X"), 2u);  // macro 0 defined for each form
+    EXPECT_EQ(Count(doc, kJobEnd), row.job_ends);
+    EXPECT_EQ(doc.substr(doc.size() - kJobEnd.size()), kJobEnd);
+    pdl::Decoded d = pdl::DecodePcl5(doc);
+    EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    EXPECT_EQ(d.pages.size(), 2u);
+  }
+}
+
 // Page spool mode to the raw port: every page a document that is a whole job; the job end
 // sends no document of its own. A test page and stacked pages outside job spool mode are whole
 // jobs too.
