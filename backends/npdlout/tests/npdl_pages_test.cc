@@ -97,23 +97,75 @@ TEST_F(NpdlPages, TheSocketPrinterGetsThePagesOfTheFileInBothSpoolModes) {
   }
 }
 
-// zbarimg reads the invoice's barcode and QR code off the decoded page.
+// Duplex on, to the socket printer in both spool modes: every document decodes whole and the
+// page agrees with pdfout's; the odd last page of the job is followed by a blank back (its
+// form feed goes in a document of its own outside job spool mode).
+TEST_F(NpdlPages, DuplexPagesAgreeWithThePdfPagesInBothSpoolModes) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const std::string pdf = home.Path("slip.pdf");
+  ASSERT_TRUE(Run("delivery_slip", "PDF", true, "", pdf, "/{DUPL 1,5}/").ok());
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "400", "-mono", pdf, home.Path("ref")}).exit_code,
+            0);
+  pdl::Page ref;
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    paxtest::Listener printer;
+    printjob::JobResult r =
+        Run("delivery_slip", "NPDL2", job_spool, printer.Url(), "", "/{DUPL 1,5}/");
+    EXPECT_EQ(r.quit, 0);
+    std::vector<pdl::Page> pages;
+    const std::vector<std::string> docs = printer.Docs(1);
+    ASSERT_FALSE(docs.empty());
+    EXPECT_NE(docs[0].find("\x1c'B,F,2,5."), std::string::npos);
+    for (const std::string& doc : docs) {
+      pdl::Decoded d = pdl::DecodeNpdl(doc);
+      ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+      pages.insert(pages.end(), d.pages.begin(), d.pages.end());
+    }
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_GT(pdl::BlockAgreement(ref, pages[0]), 0.95);
+    EXPECT_GT(pdl::BlockAgreement(pages[0], ref), 0.85);
+    EXPECT_EQ(pages[1].Count(), 0);
+  }
+}
+
+// zbarimg reads every barcode and QR code of the forms off the decoded pages.
 TEST_F(NpdlPages, BarcodesReadBack) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
-  const std::string prn = home.Path("invoice.prn");
-  ASSERT_TRUE(Run("invoice", "NPDL2", true, "", prn).ok());
-  pdl::Decoded d = pdl::DecodeNpdl(paxtest::ReadAll(prn));
-  ASSERT_TRUE(d.ok()) << d.error;
-  ASSERT_FALSE(d.pages.empty());
-  const std::string pbm = home.Path("page.pbm");
-  FILE* f = fopen(pbm.c_str(), "wb");
-  ASSERT_TRUE(f);
-  const std::string bytes = d.pages[0].Pbm();
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-  paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", pbm});
-  EXPECT_NE(z.out.find("CODE-128:"), std::string::npos) << z.out;
-  EXPECT_NE(z.out.find("QR-Code:"), std::string::npos) << z.out;
+  struct Row {
+    const char* form;
+    std::vector<std::string> codes;
+  } rows[] = {
+      {"invoice", {"CODE-128:INV-2026-0417", "QR-Code:INV-2026-0417"}},
+      {"delivery_slip", {"EAN-13:"}},
+      {"testing/all_items", {"QR-Code:"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.form);
+    const std::string prn = home.Path("codes.prn");
+    ASSERT_TRUE(Run(r.form, "NPDL2", true, "", prn).ok());
+    pdl::Decoded d = pdl::DecodeNpdl(paxtest::ReadAll(prn));
+    ASSERT_TRUE(d.ok()) << d.error;
+    ASSERT_FALSE(d.pages.empty());
+    std::string found;
+    auto all_found = [&] {
+      for (const std::string& code : r.codes)
+        if (found.find(code) == std::string::npos) return false;
+      return true;
+    };
+    for (const pdl::Page& page : d.pages) {
+      if (all_found()) break;  // zbarimg takes most of a second a page
+      const std::string pbm = home.Path("page.pbm");
+      FILE* f = fopen(pbm.c_str(), "wb");
+      ASSERT_TRUE(f);
+      const std::string bytes = page.Pbm();
+      fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+      found += paxtest::RunTool({"zbarimg", "-q", pbm}).out;
+    }
+    EXPECT_TRUE(all_found()) << found;
+  }
 }
 
 }  // namespace
