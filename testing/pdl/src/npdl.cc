@@ -8,7 +8,9 @@
 // Coordinates are dots of the unit FS "<1/N,i." sets (400 without one); ESC "F" positions
 // are 1/240 inch. Text is one filled cell per character: the size of FS "07S" (1/720 inch)
 // scaled by FS "m", its baseline at the text position, turned by FS "a". Lines are stroked
-// with a square brush of the line width; arcs are drawn as short segments.
+// with a square brush of the line width; arcs are drawn as short segments. Every line is drawn
+// solid: "LT" names a pattern number and a length, and nothing fixes the dashes a pattern
+// number makes, so the line type is read and not drawn.
 #include <tiffio.h>
 
 #include <algorithm>
