@@ -239,7 +239,12 @@ TEST_F(ColourBytes, PaletteRegistration) {
   std::string entries = "Cf,0,0,255,255,0*Cf,1,0,0,0,255*";
   for (int i = 2; i < 16; ++i) entries += "Cf," + std::to_string(i) + ",0,0,0,0*";
   EXPECT_NE(s.find(Frame(entries)), std::string::npos);
-  // In RGB, and the adjustments applied to a copy: every eject registers the same values.
+  // In RGB as they are, and the adjustments applied to a copy: every eject registers the
+  // same values.
+  Init("ConvertRGBtoCMYK=false\n");
+  Colours({{10, 20, 30}});
+  escpage::ColorPageWriterOps().D_Eject();
+  EXPECT_NE(Take().find("Ce,0,10,20,30*Ce,1,255,255,255*"), std::string::npos);
   Init("ConvertRGBtoCMYK=false\nBright=30\n");
   Colours({{10, 20, 30}});
   for (int n = 0; n < 3; ++n) {
@@ -364,7 +369,7 @@ std::vector<uint8_t> Bmp(int width, int height, int bits, const std::vector<uint
   return b;
 }
 
-TEST_F(ColourBytes, WhitePictureIsOneBandOfEmptyPlanes) {
+TEST_F(ColourBytes, WhitePicturesSendEmptyPlanesByBands) {
   Init("");
   // 10 x 3 at 24 bits: rows of 32 bytes (30 padded), all white.
   std::vector<uint8_t> bmp = Bmp(10, 3, 24, {}, std::vector<uint8_t>(3 * 32, 255));
@@ -374,6 +379,15 @@ TEST_F(ColourBytes, WhitePictureIsOneBandOfEmptyPlanes) {
                                  "Cc,0,0,0,255*"};
   for (const char* p : planes) want += Frame(p) + G("6;16;3;0bi{I") + std::string(6, '\0');
   EXPECT_EQ(Take(), want);
+  // 1,000 pixels wide: 125 row bytes, bands of 131 rows (16,375 bytes), the rest below.
+  bmp = Bmp(1000, 140, 24, {}, std::vector<uint8_t>(3000 * 140, 255));
+  escpage::D_Bitmap2CPN4(0, 0, 1000, 140, bmp.data(), bmp.size(), "wide.bmp");
+  want = G("0owE|0;300;300drE|0X|0Y");
+  for (const char* p : planes)
+    want += Frame(p) + G("16375;1000;131;0bi{I") + std::string(16375, '\0');
+  want += G("0X|131Y");
+  for (const char* p : planes) want += Frame(p) + G("1125;1000;9;0bi{I") + std::string(1125, '\0');
+  EXPECT_TRUE(Take() == want);
 }
 
 // The four planes of a picture's one band (uncompressed, plane colours on).
