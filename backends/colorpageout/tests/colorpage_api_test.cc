@@ -104,6 +104,33 @@ TEST_F(ColorPageApi, PlanesAgreeWithThePdfColours) {
   EXPECT_TRUE(ours.planes[2].Get(c.x + 1, c.y + 1));
 }
 
+// The Page line's vertical print adjustment moves the page by itself: the colour build takes
+// no base clip offset, whatever [LIPS4] BaseClipArea says (100/400 inch: 75 dots).
+TEST_F(ColorPageApi, PrintAdjustmentTakesNoBaseClip) {
+  int top[2] = {-1, -1};
+  for (int n = 0; n < 2; ++n) {
+    printjob::JobSpec spec = Spec("adjust" + std::to_string(n), "CPN4");
+    std::string form = kColourForm;
+    form.replace(0, form.find('"'), n ? "Page 2 0 0 1 0 100 1 1 " : "Page 2 0 0 1 0 0 1 1 ");
+    home.WriteIni("ADJUST.FRM", form);
+    spec.pages[0].form = home.Path("ADJUST.FRM");
+    spec.output = home.Path("adjust" + std::to_string(n) + ".prn");
+    spec.moreIni = "[LIPS4]\nBaseClipArea=2\n";
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    ASSERT_EQ(r.quit, 0);
+    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].planes.size(), 4u);
+    // The red line's top edge in the magenta plane.
+    for (int y = 0; y < d.pages[0].height() && top[n] < 0; ++y)
+      if (d.pages[0].planes[1].Get(1200, y)) top[n] = y;
+  }
+  ASSERT_GT(top[0], 0);
+  EXPECT_EQ(top[1] - top[0], 75);
+}
+
 TEST_F(ColorPageApi, MonoPrintsWithoutColourCommands) {
   printjob::JobSpec spec = Spec("mono", "CPN4");
   spec.output = home.Path("mono.prn");
@@ -216,6 +243,24 @@ TEST_F(ColorPageApi, PalettePage) {
   };
   EXPECT_EQ(texts, (std::vector<std::string>{jis("255"), jis("255"), jis("0"), jis("0"), jis("0"),
                                              jis("255")}));
+}
+
+// "/{TPAL}/" sent as a command text: the colour back-end prints the palette page after the
+// form's; the monochrome ESC/Page back-end has no such verb and prints the form's page alone.
+TEST_F(ColorPageApi, PaletteCommandIsTheColourBackEndsOwn) {
+  for (const char* kind : {"CPN4", "ESCPAGE"}) {
+    SCOPED_TRACE(kind);
+    printjob::JobSpec spec = Spec(std::string("tpal-") + kind, kind);
+    spec.output = home.Path(std::string("tpal-") + kind + ".prn");
+    spec.pages[0].after = {"/{TPAL}/"};
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    ASSERT_EQ(r.quit, 0);
+    EXPECT_EQ(r.commands, std::vector<int>{0});
+    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    EXPECT_EQ(d.pages.size(), std::string(kind) == "CPN4" ? 2u : 1u);
+  }
 }
 
 // A document per page to a raw port: each document registers the palette and decodes alone.
