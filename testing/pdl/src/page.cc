@@ -166,6 +166,7 @@ const std::vector<Language>& Languages() {
       {"pcl5", DecodePcl5},
       {"prescribe", DecodePrescribe},
       {"fmlbp", DecodeFmlbp},
+      {"sato", DecodeSato},
   };
   return languages;
 }

@@ -117,4 +117,8 @@ Decoded DecodePcl5(const std::string& stream);
 // FM-LBP at 400 dpi (src/fmlbp.cc), its paper from the paper set-up (A4 without one).
 Decoded DecodeFmlbp(const std::string& stream);
 
+// SATO label streams (src/sato.cc): each label an A4 page at 300 dpi, its characters as
+// cells, its barcodes drawn with zint.
+Decoded DecodeSato(const std::string& stream);
+
 }  // namespace pdl
