@@ -57,6 +57,11 @@ Widths ElementWidths(int kind) {
   return w;
 }
 
+void LogWidths(const char* name, const Widths& w) {
+  engine::EngineLog(5, "%s.nNarrowBar=[%d], %s.nWideBar=[%d], %s.nNarrowSpace=[%d], %s.nWideSpace=[%d]\r\n",
+                    name, w.nb, name, w.wb, name, w.ns, name, w.ws);
+}
+
 bool IsStartStop(char c) { return c >= 'A' && c <= 'D'; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -208,18 +213,12 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
         d = PrepareNw7(data, checked, w, &length);
       } else if (kind == 15) {
         engine::EngineLog(5, "Barcode Kind=ITF\r\n");
-        engine::EngineLog(5,
-                          "BAR_ITF.nNarrowBar=[%d], BAR_ITF.nWideBar=[%d], "
-                          "BAR_ITF.nNarrowSpace=[%d], BAR_ITF.nWideSpace=[%d]\r\n",
-                          w.nb, w.wb, w.ns, w.ws);
+        LogWidths("BAR_ITF", w);
         d = PrepareItf(data, w, &length);
         type = '2';
       } else {
         engine::EngineLog(5, "Barcode Kind=CODE39 or CODE39_C\r\n");
-        engine::EngineLog(5,
-                          "BAR_CODE39.nNarrowBar=[%d], BAR_CODE39.nWideBar=[%d], "
-                          "BAR_CODE39.nNarrowSpace=[%d], BAR_CODE39.nWideSpace=[%d]\r\n",
-                          w.nb, w.wb, w.ns, w.ws);
+        LogWidths("BAR_CODE39", w);
         d = PrepareCode39(data, w, &length);
         type = '1';
       }

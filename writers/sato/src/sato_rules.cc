@@ -70,51 +70,31 @@ void LogLine(bool form, int x1, int y1, int x2, int y2, int width, int direct, i
                       x1 + ax, y1 + ay, x2 + ax, y2 + ay, width, direct, type, 0, 0);
 }
 
-}  // namespace
+// Form objects carry no part mask; page objects print where theirs has no '0'.
+bool PrintsHere(const engine::FBoxRecord&) { return true; }
+bool PrintsHere(const engine::FLineRecord&) { return true; }
+bool PrintsHere(const engine::BoxRecord& b) { return engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri); }
+bool PrintsHere(const engine::LineRecord& l) { return engine::PartMaskPrints(l.Tsuzuri, sizeof l.Tsuzuri); }
 
-void Form_Write_BoxSATO() {
-  const engine::Table<engine::FBoxRecord>& t = engine::Tables().fbox;
+template <class R>
+void Boxes(const engine::Table<R>& t, bool form) {
   for (int i = 0; t.rec && i < t.count; ++i) {
-    const engine::FBoxRecord& b = t.rec[i];
+    const R& b = t.rec[i];
+    if (!PrintsHere(b)) continue;
     OpenBlock();
-    LogBox(true, b.X1, b.Y1, b.X2, b.Y2, b.Frame, b.Corners, b.CornerCut, b.CornerSize,
+    LogBox(form, b.X1, b.Y1, b.X2, b.Y2, b.Frame, b.Corners, b.CornerCut, b.CornerSize,
            b.LineWidth, b.WidthDirect, b.LineType, b.Paint, b.Tint);
     BoxRule(b.X1, b.Y1, b.X2, b.Y2, b.LineWidth);
   }
 }
 
-void Write_BoxSATO() {
-  const engine::Table<engine::BoxRecord>& t = engine::Tables().box;
+// A slanted line opens no block: it sends nothing.
+template <class R>
+void Lines(const engine::Table<R>& t, bool form) {
   for (int i = 0; t.rec && i < t.count; ++i) {
-    const engine::BoxRecord& b = t.rec[i];
-    if (!engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri)) continue;
-    OpenBlock();
-    LogBox(false, b.X1, b.Y1, b.X2, b.Y2, b.Frame, b.Corners, b.CornerCut, b.CornerSize,
-           b.LineWidth, b.WidthDirect, b.LineType, b.Paint, b.Tint);
-    BoxRule(b.X1, b.Y1, b.X2, b.Y2, b.LineWidth);
-  }
-}
-
-void Form_Write_LineSATO() {
-  const engine::Table<engine::FLineRecord>& t = engine::Tables().fline;
-  for (int i = 0; t.rec && i < t.count; ++i) {
-    const engine::FLineRecord& l = t.rec[i];
-    LogLine(true, l.X1, l.Y1, l.X2, l.Y2, l.LineWidth, l.WidthDirect, l.LineType);
-    if (l.X1 != l.X2 && l.Y1 != l.Y2) {
-      LineRule(l.X1, l.Y1, l.X2, l.Y2, l.LineWidth);  // logs, sends nothing
-      continue;
-    }
-    OpenBlock();
-    LineRule(l.X1, l.Y1, l.X2, l.Y2, l.LineWidth);
-  }
-}
-
-void Write_LineSATO() {
-  const engine::Table<engine::LineRecord>& t = engine::Tables().line;
-  for (int i = 0; t.rec && i < t.count; ++i) {
-    const engine::LineRecord& l = t.rec[i];
-    if (!engine::PartMaskPrints(l.Tsuzuri, sizeof l.Tsuzuri)) continue;
-    LogLine(false, l.X1, l.Y1, l.X2, l.Y2, l.LineWidth, l.WidthDirect, l.LineType);
+    const R& l = t.rec[i];
+    if (!PrintsHere(l)) continue;
+    LogLine(form, l.X1, l.Y1, l.X2, l.Y2, l.LineWidth, l.WidthDirect, l.LineType);
     if (l.X1 != l.X2 && l.Y1 != l.Y2) {
       LineRule(l.X1, l.Y1, l.X2, l.Y2, l.LineWidth);
       continue;
@@ -123,5 +103,12 @@ void Write_LineSATO() {
     LineRule(l.X1, l.Y1, l.X2, l.Y2, l.LineWidth);
   }
 }
+
+}  // namespace
+
+void Form_Write_BoxSATO() { Boxes(engine::Tables().fbox, true); }
+void Write_BoxSATO() { Boxes(engine::Tables().box, false); }
+void Form_Write_LineSATO() { Lines(engine::Tables().fline, true); }
+void Write_LineSATO() { Lines(engine::Tables().line, false); }
 
 }  // namespace sato
