@@ -167,7 +167,8 @@ const EngineBuild* FindBuild(const char* family) {
   for (const EngineBuild* b :
        {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &Pcl5Build(),
         &EscPageBuild(), &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild(), &DotBuild(),
-        &NpdlBuild(), &ColorPageBuild(), &PrescribeBuild(), &FmlbpBuild(), &RpdlBuild()})
+        &NpdlBuild(), &ColorPageBuild(), &PrescribeBuild(), &FmlbpBuild(), &RpdlBuild(),
+        &SatoBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
 }

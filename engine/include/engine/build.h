@@ -375,7 +375,7 @@ struct EngineBuild {
   // (pcl5out), "escpage"
   // (escpageout and the page printers that carry its functions), "screen" (pdfout), "gdi"
   // (gdiout), "csv" (csvout), "ps" (psout), "dot" (the dot-impact and label back-ends),
-  // "colorpage" (colorpageout).
+  // "colorpage" (colorpageout), "fmlbp" (fmlbpout), "sato" (satoout).
   const char* family = "reference";
 
   // --- Data --------------------------------------------------------------------------------
@@ -523,8 +523,12 @@ const EngineBuild& FmlbpBuild();
 // sets the writer up again, the job end and the emulation switch in documents of their own,
 // nothing to the writer at a printer switch, the stored page's tray kept.
 const EngineBuild& RpdlBuild();
+// The SATO build, carried by satoout (build_sato.cc): the FM-LBP build with the writer's job
+// end at the job start and the job end.
+const EngineBuild& SatoBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "pcl5", "escpage",
-// "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage", "prescribe", "fmlbp", "rpdl"); null
+// "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage", "prescribe", "fmlbp", "rpdl",
+// "sato"); null
 // for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {

@@ -3,7 +3,7 @@
 // what stands between its command and the next ESC.
 //
 // - Framing: a job is STX .. ETX around all its blocks, or each ESC A .. ESC Z block in its
-//   own STX .. ETX; an STX inside another, an ETX without one, a block inside a block or a
+//   own STX .. ETX; an STX inside a block, an ETX without an STX, a block inside a block or a
 //   byte outside every block is an error, as is a stream that ends inside either.
 // - A block with ESC & stores what it draws as the overlay (ESC *& clears it); a block with
 //   ESC Q is a label: one page, with the overlay drawn where ESC / calls it. Other blocks
@@ -14,7 +14,8 @@
 // - Characters are cells, not drawn (the tests read them as cells): ESC X20 5 x 9, X21 17 x 17,
 //   X22 24 x 24, X24 48 x 48 (",1" after 24), ESC K / ESC k with font 8 (16 x 16) or 9 (24 x
 //   24) and B or D, one-byte characters half as wide; ESC KC1 / KC0 bracket a kanji run.
-// - ESC FW ww ww V h H w is a frame of line width ww inside h x w dots; ESC FW ww H n and
+// - ESC FW ww ww V h H w is a frame of line width ww, its sides h and w apart, each hanging
+//   right of or below its line; ESC FW ww H n and
 //   ESC FW ww V n are rules n long, ww thick, right of or below the point.
 // - Barcodes are drawn with zint from the command's data: ESC BT t ns ws nb wb registers
 //   element widths for ESC BW mm hhh data; ESC B (1:3), ESC D (1:2), ESC BD (1:2.5) print at
@@ -143,7 +144,8 @@ class SatoDecoder {
     const char c = s_[pos_];
     if (c == kStx) {
       ++pos_;
-      if (stx_) return Fail("STX inside STX .. ETX");
+      // A framed job that reads a second form sends its job start again, STX included: the
+      // printer takes it as the start of a new transmission between blocks.
       if (block_) return Fail("STX inside a block");
       stx_ = true;
       return;
@@ -346,11 +348,13 @@ class SatoDecoder {
         !Number(b.substr(hp + 1), &len2))
       return Fail("ESC FW frame without ww ww V h H w");
     const int height = len, width = len2;
+    // Its four sides are rules that hang right of and below their lines, as ESC FW's rules
+    // do: h and w are the distances between the sides' lines.
     ops_.push_back([p, ww, height, width](Page& page) {
-      FillTurned(page, p, 0, 0, width, std::min(ww, height));
-      FillTurned(page, p, 0, std::max(0, height - ww), width, height);
-      FillTurned(page, p, 0, 0, std::min(ww, width), height);
-      FillTurned(page, p, std::max(0, width - ww), 0, width, height);
+      FillTurned(page, p, 0, 0, width + ww, ww);
+      FillTurned(page, p, 0, height, width + ww, height + ww);
+      FillTurned(page, p, 0, 0, ww, height + ww);
+      FillTurned(page, p, width, 0, width + ww, height + ww);
     });
   }
 

@@ -43,7 +43,7 @@ TEST(SatoDecoder, RefusesWhatTheFramingOrTheTableDoesNotAllow) {
     size_t offset;
   } rows[] = {
       {"etx without stx", ETX, 0},
-      {"stx in stx", STX + STX, 1},
+      {"stx in a block", STX + E + "A" + STX, 3},
       {"byte outside a block", STX + "x", 1},
       {"command outside stx", E + "A", 0},
       {"block in block", STX + E + "A" + E + "A", 3},
@@ -75,10 +75,12 @@ TEST(SatoDecoder, OverlayStoredOnceAndDrawnByEveryLabelThatCallsIt) {
   ASSERT_EQ(d.pages.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     const pdl::Page& p = d.pages[i];
-    // The frame: 4 dots inside 300 x 150 from (300, 300); the rule 200 x 2 from (100, 600).
-    const long frame = 2 * 300 * 4 + 2 * (150 - 8) * 4;
+    // The frame: sides 300 and 150 apart from (300, 300), 4 dots thick below and right of
+    // their lines (304 x 154 outside); the rule 200 x 2 from (100, 600).
+    const long frame = 2 * 304 * 4 + 2 * (154 - 8) * 4;
     EXPECT_EQ(Black(p, 290, 290, 610, 460), i < 2 ? frame : 0) << i;
-    EXPECT_EQ(Black(p, 300, 300, 304, 450), i < 2 ? 150 * 4 : 0) << i;
+    EXPECT_EQ(Black(p, 300, 300, 304, 454), i < 2 ? 154 * 4 : 0) << i;
+    EXPECT_EQ(Black(p, 600, 300, 604, 454), i < 2 ? 154 * 4 : 0) << i;
     EXPECT_EQ(Black(p, 100, 600, 300, 602), 400) << i;
     EXPECT_EQ(p.Count(), (i < 2 ? frame : 0) + 400) << i;
   }

@@ -1,7 +1,7 @@
 // The writer-call order of each engine build, read from libtestout.so's trace: a table of jobs
 // (settings, form, the entry calls printapi makes) and the writer operations each must see, in
 // order. The rows of the reference build are the order xeroxout relies on today; the rows of
-// the ESC/Page, newer, newer-pcl5, lips3, screen, GDI, CSV, dot and FM-LBP builds are those
+// the ESC/Page, newer, newer-pcl5, lips3, screen, GDI, CSV, dot, FM-LBP and SATO builds are those
 // builds'; the rows of builds not made yet are disabled until they exist (run them with
 // --gtest_also_run_disabled_tests).
 //
@@ -832,6 +832,28 @@ const OrderCase kFmlbp[] = {
       "/{ENDDOC}", "Start_End_Signal 1"}},
 };
 
+// --- The SATO build (satoout): the FM-LBP page flow with the writer's job end -----------------
+// A framed job keeps one STX from the job start to the job end: the writer's job end at both
+// signals (the type is not its concern), STD_Init and FormRegistStart again after a second
+// form; "/{SATOCUT}/" is the writer's (no operation of its own in the trace); the eject is the
+// engine's, into D_Eject; a QR object adds no writer call.
+const OrderCase kSato[] = {
+    {"FramedJobOfTwoForms", "sato", kJobSpool + "[MR410]\nESC_STX_ETX=1\n", 1, 1,
+     {"init", "start", "form", "page x", "/{SATOCUT}/", "page y", "form", "page z", "end"},
+     {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "/{SATOCUT}",
+      "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "/{READ}",
+      "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    {"EjectAndQrObjectPageSpool", "sato", kPageSpool, 1, 1,
+     {"init", "start", "qr form", "page x", "/{EJCT}/", "page y", "end"},
+     {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "/{EJCT}", "StartDocument", "D_Eject", "EndDocument",
+      "/{FDID}", "/{EOFD}", "StartDocument", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "Start_End_Signal 1", "D_JobEnd 1"}},
+};
+
 // clang-format on
 
 // A build's rows run under another build that shares its loops.
@@ -921,9 +943,10 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
       Sym<int (*)(int)>("Start_End_Signal")(2);
     } else if (step == "dealloc") {
       Sym<int (*)()>("DeAlloc")();
-    } else if (step == "form" || step == "picture form") {
+    } else if (step == "form" || step == "picture form" || step == "qr form") {
       std::string text = Form(c.copies, c.parts);
-      if (step != "form") text += "Bitmap 2600 100 400 200 \"LOGO.BMP\" \"111\" 0 0\n";
+      if (step == "picture form") text += "Bitmap 2600 100 400 200 \"LOGO.BMP\" \"111\" 0 0\n";
+      if (step == "qr form") text += "QRCode 2600 3000 400 400 2 1 0 0 0 0 2C qr1 0 22 CRLF null 1,2\n";
       home.WriteIni("ORDER.FRM", text);
       std::string form = home.Path("ORDER.FRM");
       ASSERT_EQ(Sym<int (*)(const char*)>("AllocInitialize")(form.c_str()), 1);
@@ -979,6 +1002,7 @@ INSTANTIATE_TEST_SUITE_P(Lips3, CallOrder, ::testing::ValuesIn(Under("lips3", kN
 INSTANTIATE_TEST_SUITE_P(Csv, CallOrder, ::testing::ValuesIn(kCsv), CaseName);
 INSTANTIATE_TEST_SUITE_P(Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
 INSTANTIATE_TEST_SUITE_P(Fmlbp, CallOrder, ::testing::ValuesIn(kFmlbp), CaseName);
+INSTANTIATE_TEST_SUITE_P(Sato, CallOrder, ::testing::ValuesIn(kSato), CaseName);
 INSTANTIATE_TEST_SUITE_P(Pcl5, CallOrder, ::testing::ValuesIn(kPcl5), CaseName);
 INSTANTIATE_TEST_SUITE_P(Ps, CallOrder, ::testing::ValuesIn(kPs), CaseName);
 // psout's build runs the reference loops: the reference rows hold for it too.

@@ -7,6 +7,7 @@
 // A label opens its block only when something is printed, so a page part with nothing on it
 // sends nothing; the overlay is stored only for a form with fixed boxes, lines or texts.
 #include "engine/field_output.h"
+#include "engine/qr_code.h"
 #include "platform/profile.h"
 #include "sato_internal.h"
 
@@ -157,6 +158,9 @@ const engine::WriterOps& SatoWriterOps() {
     o.D_JobEnd = D_JobEndSATO;
     o.D_Eject = D_EjectSATO;
     o.D_GetResolution = D_GetResolutionSATO;
+    // The QR step of repeated copies loads the QR library and makes the images at 300 dpi as
+    // the page printers do (-31 when it cannot load); their blocks reach no operation.
+    o.QrCopyStep = engine::QRCodeField;
     o.verbs = kSatoVerbs;
     o.verb_count = static_cast<int>(sizeof kSatoVerbs / sizeof kSatoVerbs[0]);
     return o;

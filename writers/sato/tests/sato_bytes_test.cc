@@ -12,6 +12,7 @@
 #include "abi/status.h"
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/qr_code.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
@@ -408,6 +409,33 @@ TEST(SatoCheckDigit, ModuloTenWithTheRightmostDigitWeightedThree) {
   EXPECT_EQ(sato::AddJanCheckDigit("4912345"), "49123456");
   EXPECT_EQ(sato::AddJanCheckDigit("01234567890"), "012345678905");
   EXPECT_EQ(sato::AddJanCheckDigit("0000000"), "00000000");
+}
+
+}  // namespace
+
+namespace {
+
+engine::CreateQRCodeFn FailingQrLoad(int* error) {
+  *error = 126;  // the module was not found
+  return nullptr;
+}
+void NoQrUnload() {}
+const engine::QrLibraryBinding kNoQrLibrary{&FailingQrLoad, &NoQrUnload};
+
+// The QR step of repeated copies loads the QR library as the page printers' does: a library
+// that cannot load is -31; nothing of a QR object reaches the printer either way.
+TEST_F(SatoBytes, QrStepReportsALibraryThatCannotLoadAndSendsNothing) {
+  const engine::WriterOps& w = sato::SatoWriterOps();
+  ASSERT_NE(w.QrCopyStep, nullptr);
+  engine::QRCodeRecord qr{};
+  qr.X = 400, qr.Y = 400, qr.Width = 400, qr.Height = 400;
+  engine::Tables().qrcode.rec = &qr, engine::Tables().qrcode.count = 1;
+  engine::SetQrLibraryBinding(&kNoQrLibrary);
+  w.QrCopyStep();
+  EXPECT_EQ(engine::EngineStatus(), paxabi::kPictureOpen);
+  EXPECT_EQ(Take(), "");
+  engine::SetQrLibraryBinding(nullptr);
+  engine::Tables().qrcode = {};
 }
 
 }  // namespace

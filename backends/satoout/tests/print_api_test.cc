@@ -1,0 +1,294 @@
+// libsatoout.so through the print API, as an application prints labels: KyInit of kind M410,
+// a form, field data, KyEndPage, KyQuit, to a spool file and to a loopback raw-port listener.
+// The stream is read back by the SATO decoder: every label is one page, the barcodes read back
+// with zbarimg (JAN and UPC check digits checked with python3-stdnum), the rules agree with
+// pdfout's page of the same form rendered by pdftoppm, the text cells stand where pdftotext
+// finds pdfout's words.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "testing/listener.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+const char kStx = '\x02', kEtx = '\x03';
+
+// One label (A4, 1/400 inch): the overlay's frame, rule and text; the page's box and rules,
+// a horizontal, a vertical (with a prolonged sound mark) and a turned text; text fields in the
+// three ways; every barcode kind, one turned; an mField and a QR object, which print nothing.
+const std::string kLabelForm =
+    "Page 2 0 0 0 0 0 1 1 \"Label\" \"Label\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\n"
+    "fBox 1 1 100 100 3200 4500 0 0 0\n"
+    "fLine 1 1 100 600 3200 600 0 0\n"
+    "fText 0 1 1 1 1 3000 0 200 200 140 0 0 0 0 0 0 0 0 0 0 \"LABEL\" 0 0 0 0 0 0 0\n"
+    "Box 1 1 0 0 1 200 700 1600 1000 0 0 0 0 \"1\" 0 0 0\n"
+    "Line 1 1 0 200 1100 3000 1100 0 \"1\" 0 0\n"
+    "Line 1 1 0 1700 700 1700 1000 0 \"1\" 0 0\n"
+    "Text 0 1 1 1 1 1500 0 220 750 105 0 0 0 0 0 0 0 0 0 0 \"Horizontal\" \"1\" 0 0 0 0 0 0 0\n"
+    "Text 0 1 1 1 1 1500 1 1800 700 105 0 0 0 0 0 0 0 0 0 0 \"\x8F\x63\x8F\x91\x82\xAB\x81\x5B\" \"1\" 0 0 0 0 0 0 0\n"
+    "Text 0 1 1 1 1 3000 0 2200 700 105 0 0 0 0 0 0 0 0 0 0 \"Turned\" \"1\" 90 0 0 0 0 0 0\n"
+    "Field 1 NAME 0 30 1 1 1 1 3000 0 200 1200 140 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n"
+    "Field 2 VERT 0 10 1 1 1 1 1500 1 2000 700 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n"
+    "Field 3 TURN 0 10 1 1 1 1 3000 0 2600 700 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 90 0 0 0 0 0 \"\" 0 0\n"
+    "Field 4 NW7 10 20 1 1 1 1 1500 0 200 1500 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
+    "Field 5 C39 11 20 1 1 1 1 1500 0 200 1900 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
+    "Field 6 ITF 15 20 1 1 1 1 1500 0 200 2300 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
+    "Field 7 JAN13 13 20 1 1 1 1 1500 0 200 2700 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
+    "Field 8 JAN8 14 20 1 1 1 1 1500 0 200 3100 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
+    "Field 9 UPCA 14 20 1 1 1 1 3000 0 1800 2700 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
+    "Field 10 UPCE 14 20 1 1 1 1 3000 0 1800 3100 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
+    "Field 11 C128 16 20 1 1 1 1 1500 0 200 3500 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
+    "Field 12 TURNED 11 20 1 1 1 1 1500 1 2400 1400 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
+    "mField 1 NOTES 0 30 1 1 1 1 3000 0 200 4000 105 0 0 0 0 0 0 0 0 0 0 0 \"1\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "QRCode 2600 3900 400 400 2 1 0 0 0 0 2C qr1 0 22 CRLF null 1\n";
+
+// The rules alone, for the comparison with pdfout's page.
+const std::string kRulesForm =
+    "Page 2 0 0 0 0 0 1 1 \"Rules\" \"Rules\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\n"
+    "fLine 0 1 100 600 3200 600 0 0\n"
+    "Box 0 1 0 0 1 200 700 1600 1000 0 0 0 0 \"1\" 0 0 0\n"
+    "Box 0 1 0 0 1 400 2000 2400 3000 0 0 0 0 \"1\" 0 0 0\n"
+    "Line 0 1 0 200 1100 3000 1100 0 \"1\" 0 0\n"
+    "Line 0 1 0 3000 1200 200 1200 0 \"1\" 0 0\n"
+    "Line 0 1 0 1700 1000 1700 700 0 \"1\" 0 0\n"
+    "Field 1 NAME 0 30 1 1 1 1 3000 0 200 1300 140 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+
+size_t Count(const std::string& s, char c) {
+  size_t n = 0;
+  for (char x : s) n += x == c;
+  return n;
+}
+
+// Label n's data: every barcode's data differs from label to label.
+printjob::Page LabelPage(const std::string& form, int n) {
+  char nn[8];
+  snprintf(nn, sizeof nn, "%02d", n);
+  printjob::Page p;
+  p.form = form;
+  const std::string s = nn;
+  p.values = {
+      {"NAME", 0, "HELLO " + s},  {"VERT", 0, "V" + s},          {"TURN", 0, "T" + s},
+      {"NW7", 0, "1234" + s},     {"C39", 0, "CODE" + s},        {"ITF", 0, "12345" + s},
+      {"JAN13", 0, "4901234567" + s},  // 12 digits: the writer adds the check digit
+      {"JAN8", 0, "49123" + s},        // 7 digits
+      {"UPCA", 0, "012345678" + s},    // 11 digits
+      {"UPCE", 0, "1" + s + "345"},    // 6 digits
+      {"C128", 0, "Ab-" + s + "1234"}, {"TURNED", 0, "TURN" + s}, {"NOTES", 0, "not printed"},
+  };
+  return p;
+}
+
+class SatoApi : public paxtest::HomeTest {
+ protected:
+  printjob::JobSpec Spec(const std::string& name, const std::vector<printjob::Page>& pages,
+                         const std::string& more = "") {
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "M410";
+    spec.pages = pages;
+    spec.moreIni = more;
+    return spec;
+  }
+  std::vector<printjob::Page> Labels(int count) {
+    home.WriteIni("LABEL.FRM", kLabelForm);
+    home.WriteIni("LABEL2.FRM", kLabelForm);
+    std::vector<printjob::Page> pages;
+    // The first half of the labels on one form, the rest on the other.
+    for (int n = 1; n <= count; ++n) {
+      std::string form = n == 1 ? "LABEL.FRM" : n == count / 2 + 1 && n > 1 ? "LABEL2.FRM" : "";
+      pages.push_back(LabelPage(form.empty() ? "" : home.Path(form), n));
+    }
+    return pages;
+  }
+  std::string WritePbm(const pdl::Page& page, const std::string& name) {
+    const std::string path = home.Path(name);
+    FILE* f = fopen(path.c_str(), "wb");
+    const std::string pbm = page.Pbm();
+    if (f) fwrite(pbm.data(), 1, pbm.size(), f), fclose(f);
+    return path;
+  }
+};
+
+// Twenty labels of two forms in one framed job: the second form sends its job start block
+// (a second STX, the job not closed before it), the job end one ETX; every label is one page; nothing of the mField or the
+// QR object reaches the printer.
+TEST_F(SatoApi, FramedJobOfTwentyLabelsReadsBackWhole) {
+  printjob::JobSpec spec = Spec("framed", Labels(20), "[MR410]\nESC_STX_ETX=1\n");
+  spec.output = home.Path("labels.prn");
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  EXPECT_EQ(r.quit, 0);
+  for (int s : r.endPage) EXPECT_EQ(s, 0);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  EXPECT_EQ(Count(stream, kStx), 2u);
+  EXPECT_EQ(Count(stream, kEtx), 1u);
+  EXPECT_EQ(stream.back(), kEtx);
+  EXPECT_EQ(stream.find("not printed"), std::string::npos);
+  pdl::Decoded d = pdl::DecodeSato(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  EXPECT_EQ(d.pages.size(), 20u);
+}
+
+// Page spool mode to the raw port, unframed: a document per label, each block in its own
+// STX .. ETX, every document read back whole; every barcode reads back to its data.
+TEST_F(SatoApi, PageSpoolLabelsAndTheirBarcodes) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  paxtest::Listener printer;
+  printjob::JobSpec spec = Spec("page", Labels(4));
+  spec.jobSpool = false;
+  spec.port = printer.Url();
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  EXPECT_EQ(r.quit, 0);
+  std::vector<std::string> docs = printer.Docs(4);
+  ASSERT_EQ(docs.size(), 4u);
+  std::vector<std::string> files;
+  std::vector<std::vector<pdl::Cell>> cells;
+  for (size_t i = 0; i < docs.size(); ++i) {
+    EXPECT_EQ(Count(docs[i], kStx), Count(docs[i], kEtx));
+    pdl::Decoded d = pdl::DecodeSato(docs[i]);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    files.push_back(WritePbm(d.pages[0], "label" + std::to_string(i) + ".pbm"));
+  }
+  const auto found = paxtest::ZbarFiles(files);
+  ASSERT_EQ(found.size(), files.size());
+  std::vector<std::string> eans;
+  for (size_t i = 0; i < files.size(); ++i) {
+    char nn[8];
+    snprintf(nn, sizeof nn, "%02zu", i + 1);
+    const std::string s = nn;
+    std::multimap<std::string, std::string> got;
+    for (const paxtest::ZbarSymbol& z : found[i]) got.insert({z.type, z.data});
+    // zbarimg reads UPC-A and UPC-E as the EAN-13 numbers they stand for.
+    const std::multimap<std::string, std::string> want = {
+        {"Codabar", "A1234" + s + "A"},
+        {"CODE-39", "CODE" + s},
+        {"CODE-39", "TURN" + s},
+        {"I2/5", "012345" + s},
+        {"CODE-128", "Ab-" + s + "1234"},
+    };
+    for (const auto& w : want) {
+      bool hit = false;
+      for (auto [a, b] = got.equal_range(w.first); a != b; ++a) hit = hit || a->second == w.second;
+      EXPECT_TRUE(hit) << i << ": " << w.first << " " << w.second;
+    }
+    size_t ean = 0;
+    for (auto [a, b] = got.equal_range("EAN-13"); a != b; ++a, ++ean) eans.push_back(a->second);
+    for (auto [a, b] = got.equal_range("EAN-8"); a != b; ++a, ++ean) eans.push_back(a->second);
+    EXPECT_EQ(ean, 4u) << i;  // JAN-13, JAN-8, UPC-A, UPC-E
+    EXPECT_EQ(got.count("EAN-8"), 1u) << i;
+    bool jan13 = false, upca = false;
+    for (auto [a, b] = got.equal_range("EAN-13"); a != b; ++a) {
+      jan13 = jan13 || a->second.rfind("4901234567" + s, 0) == 0;
+      upca = upca || a->second.rfind("0012345678" + s, 0) == 0;
+    }
+    EXPECT_TRUE(jan13 && upca) << i;
+  }
+  // The check digits the writer added (JAN-13, JAN-8) and the printer's (UPC) pass an
+  // independent check.
+  std::string program = "from stdnum import ean\nimport sys\nbad=[n for n in sys.argv[1:] if not ean.is_valid(n)]\nprint(len(sys.argv)-1, bad)\n";
+  std::vector<std::string> argv = {"/usr/bin/python3", "-c", program};
+  argv.insert(argv.end(), eans.begin(), eans.end());
+  paxtest::ToolResult py = paxtest::RunTool(argv);
+  EXPECT_EQ(py.out, std::to_string(eans.size()) + " []\n") << py.err;
+}
+
+// The rules agree with pdfout's page of the same form: at most 0.5 % of the black dots of
+// either lack one of the other within a dot. The field's first cell stands where pdftotext
+// finds pdfout's word.
+TEST_F(SatoApi, RulesAndTextAgreeWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  home.WriteIni("RULES.FRM", kRulesForm);
+  printjob::Page page;
+  page.form = home.Path("RULES.FRM");
+  page.values = {{"NAME", 0, " "}};  // a page prints once it has data
+  printjob::JobSpec spec = Spec("rules", {page});
+  spec.output = home.Path("rules.prn");
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  pdl::Decoded d = pdl::DecodeSato(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+
+  printjob::JobSpec pdf = Spec("pdf", {page});
+  pdf.kind = "PDF";
+  pdf.output = home.Path("rules.pdf");
+  printjob::JobResult p = printjob::RunJob(pdf);
+  ASSERT_TRUE(p.ok());
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", p.file, home.Path("ref")}).exit_code, 0);
+  pdl::Page ref;
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
+  const pdl::Page& ours = d.pages[0];
+  ASSERT_GT(ours.Count(), 0);
+  EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1), ours.Count() / 200);
+  EXPECT_LE(pdl::UnmatchedDots(ref, ours, 1), ref.Count() / 200);
+
+  // A field of data: its first cell at the word's left edge and between its top and bottom.
+  printjob::Page named = page;
+  named.values = {{"NAME", 0, "WORD"}};
+  spec = Spec("text", {named});
+  spec.output = home.Path("text.prn");
+  ASSERT_GT(printjob::RunJob(spec).init, 0);
+  d = pdl::DecodeSato(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_EQ(d.pages.size(), 1u);
+  ASSERT_EQ(d.pages[0].cells.size(), 4u);
+  pdf = Spec("textpdf", {named});
+  pdf.kind = "PDF";
+  pdf.output = home.Path("text.pdf");
+  ASSERT_TRUE(printjob::RunJob(pdf).ok());
+  paxtest::ToolResult box = paxtest::RunTool({"pdftotext", "-bbox", pdf.output, "-"});
+  // pdftotext gives each spread character as a word of its own, in points.
+  std::vector<std::array<double, 4>> words;
+  for (size_t at = box.out.find("<word "); at != std::string::npos; at = box.out.find("<word ", at + 1)) {
+    std::array<double, 4> w{};
+    ASSERT_EQ(sscanf(box.out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                     &w[0], &w[1], &w[2], &w[3]), 4);
+    words.push_back(w);
+  }
+  ASSERT_EQ(words.size(), 4u) << box.out;
+  for (size_t i = 0; i < 4; ++i) {
+    const pdl::Cell& c = d.pages[0].cells[i];
+    EXPECT_NEAR(c.x, words[i][0] * 300 / 72, 3) << i;
+    const int middle = c.y + c.height / 2;
+    EXPECT_GE(middle, words[i][1] * 300 / 72) << i;
+    EXPECT_LE(middle, words[i][3] * 300 / 72) << i;
+  }
+}
+
+// Bad data: JAN-8 data of five digits is refused (-75) and the labels after it print; an
+// ESC in a text field sends no ESC (a blank in its place), in barcode data it is refused
+// (-73); the label prints without that barcode.
+TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
+  std::vector<printjob::Page> pages = Labels(3);
+  pages[0].values[7].text = "49123";       // JAN8: five digits
+  pages[1].values[0].text = "HE\x1bLLO";  // NAME
+  pages[1].values[4].text = "CO\x1b" "DE";  // C39
+  printjob::JobSpec spec = Spec("bad", pages);
+  spec.output = home.Path("bad.prn");
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  ASSERT_EQ(r.endPage.size(), 3u);
+  EXPECT_EQ(r.endPage[0], -75);
+  EXPECT_EQ(r.endPage[1], -73);
+  EXPECT_EQ(r.endPage[2], 0);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  EXPECT_EQ(stream.find("HE\x1bLLO"), std::string::npos);
+  EXPECT_EQ(stream.find("CO\x1b"), std::string::npos);
+  pdl::Decoded d = pdl::DecodeSato(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  EXPECT_EQ(d.pages.size(), 3u);
+}
+
+}  // namespace
