@@ -528,8 +528,7 @@ const EngineBuild& RpdlBuild();
 const EngineBuild& SatoBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "pcl5", "escpage",
 // "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage", "prescribe", "fmlbp", "rpdl",
-// "sato"); null
-// for an unknown name.
+// "sato"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.
