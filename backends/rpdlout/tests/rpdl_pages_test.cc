@@ -169,4 +169,68 @@ TEST_F(RpdlPages, AGroupsStoredFormIsExpandedNotRegistered) {
   }
 }
 
+// KyPreLoadForm: the listed forms are registered once, on the job's first page, from tables
+// of their own; a page of a listed form expands it under its number and it is never
+// registered again; a form that does not load is dropped. The first page has repeated copies.
+// Under paper reduction (A5) nothing is preloaded (a form registered unscaled would not fit
+// its reduced pages) and the entries go. Either way the page in hand keeps its tables, and
+// every page decodes as the same job's pages without preload.
+TEST_F(RpdlPages, PreloadedFormsRegisterOnceAndPagesStayTheSame) {
+  const std::string dir = home.Path("forms");
+  for (const char* f : {"address_labels.frm", "delivery_slip.frm", "LOGO.BMP"})
+    home.WriteFile(std::string("forms/") + f, paxtest::ReadAll(Sample(std::string("forms/") + f)));
+  auto run = [&](bool preload, bool reduce) {
+    printjob::JobSpec spec;
+    const std::string name = std::string(preload ? "pre" : "plain") + (reduce ? "-a5" : "");
+    spec.home = home.Path(name);
+    spec.kind = "RPDL2";
+    spec.output = home.Path(name + ".prn");
+    // Reduced, the slip comes first: its READ takes number 1 from the list, and when the
+    // entry is dropped the slip must still be registered with its page.
+    for (const char* form : {reduce ? "delivery_slip" : "address_labels",
+                             reduce ? "address_labels" : "delivery_slip"})
+      for (const printjob::Page& p : printjob::ReadDataFile(
+               Sample(std::string("data/") + form + ".txt"), dir + "/" + form + ".frm"))
+        spec.pages.push_back(p);
+    if (reduce) spec.printerKeys = "ReduceSize=1\n";
+    if (preload)
+      spec.afterInit = [&](int h) {
+        for (const char* f : {"/delivery_slip.frm", "/address_labels.frm", "/missing.frm"})
+          EXPECT_EQ(KyPreLoadForm(h, (dir + f).c_str(), 0), 0);
+      };
+    EXPECT_TRUE(printjob::RunJob(spec).ok());
+    return paxtest::ReadAll(spec.output);
+  };
+  for (const bool reduce : {false, true}) {
+    SCOPED_TRACE(reduce ? "reduced" : "full size");
+    const std::string plain = run(false, reduce), pre = run(true, reduce);
+    const pdl::Decoded a = pdl::DecodeRpdl(plain), b = pdl::DecodeRpdl(pre);
+    ASSERT_TRUE(a.ok()) << a.error;
+    ASSERT_TRUE(b.ok()) << b.error << " at " << b.offset;
+    ASSERT_EQ(a.pages.size(), b.pages.size());
+    ASSERT_GE(a.pages.size(), 2u);
+    for (size_t n = 0; n < a.pages.size(); ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_GT(a.pages[n].Count(), 10000);
+      EXPECT_EQ(pdl::UnmatchedDots(a.pages[n], b.pages[n], 0), 0);
+      EXPECT_EQ(pdl::UnmatchedDots(b.pages[n], a.pages[n], 0), 0);
+    }
+    EXPECT_NE(plain.find("\x1b\x12U0 "), std::string::npos);
+    if (reduce) {
+      EXPECT_EQ(pre.find("\x1b\x12O1 "), std::string::npos);
+      EXPECT_NE(pre.find("\x1b\x12U0 "), std::string::npos);
+      continue;
+    }
+    // The slip (form 1) registered once, before the first page; the labels have no overlay
+    // to register (their box repeats with the copies); the missing form is dropped. The
+    // slip's page expands form 1.
+    const size_t first = pre.find("\x1b\x12O1 ");
+    EXPECT_EQ(first, pre.rfind("\x1b\x12O1 "));
+    EXPECT_LT(first, pre.find("\x0c"));
+    for (const char* none : {"\x1b\x12O0 ", "\x1b\x12O2 ", "\x1b\x12O3 ", "\x1b\x12U0 "})
+      EXPECT_EQ(pre.find(none), std::string::npos) << none + 2;
+    EXPECT_NE(pre.find("\x1b\x12U1 "), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,10 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/form.h"
+#include "engine/paper_reduction.h"
+#include "engine/settings.h"
+#include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "platform/sjis.h"
@@ -251,6 +255,91 @@ void FormRegistStartRPDL() {
   GraphicModeEnd();
   FTextsOut();
   MacroRegistEnd();
+}
+
+int PreloadRegist(const std::string& file, int number) {
+  StoreState& s = S();
+  engine::EngineLog(5, "PreloadRegist FileName=[%s] No=[%d]\r\n", file.c_str(), number);
+  engine::FlushEscBuff();
+  // The listed form is read into tables of its own: the page in hand (laid out, scaled,
+  // its copies pending) keeps its tables, and a form that does not load fails no page.
+  engine::EngineTables& t = engine::Tables();
+  const engine::EngineTables page = t;
+  engine::EngineState& st = engine::State();
+  const int status = st.status;
+  st.status = 0;
+  t = engine::EngineTables{};
+  engine::FormCounts counts{};
+  // Nor its report layout, nor merge forms: only the overlay of the listed form is wanted.
+  const engine::FormReadHooks hooks = engine::GetFormReadHooks();
+  engine::FormReadHooks own = hooks;
+  own.merge_form = nullptr;
+  own.init_report_layout = nullptr;
+  engine::SetFormReadHooks(own);
+  const bool ok = engine::GetShosikiInfo(file.c_str(), &counts) != 0 &&
+                  engine::AllocFormTables(counts) && engine::ReadFormDefinition(file.c_str()) == 0;
+  engine::SetFormReadHooks(hooks);
+  if (ok) {
+    s.form_number = number;
+    FormRegistStartRPDL();
+  }
+  engine::FreeFormTables();
+  t = page;
+  engine::FieldNamesChanged();
+  st.status = status;
+  return ok ? 1 : 0;
+}
+
+void Preload() {
+  WriterState& w = W();
+  StoreState& s = S();
+  engine::FlushEscBuff();
+  w.preload = true;
+  // What registration reads of the store state is the listed form's, not the job's form.
+  const int mode = s.store_mode, number = s.form_number;
+  const bool expand = s.expand, remove = s.remove;
+  std::vector<PreloadEntry> list;
+  list.swap(s.preload);
+  s.store_mode = 0, s.expand = s.remove = false;
+  engine::EngineLog(5, "== Preload start ==\r\n");
+  std::vector<PreloadEntry> kept;
+  for (PreloadEntry& e : list) {
+    engine::EngineLog(5, "Preload No=[%d] Mode=[%d] FormName=[%s] Cache=[%d]\r\n", e.number, e.mode,
+                      e.form.c_str(), e.cache);
+    if (e.mode == 0) {
+      // A form the printer never received must not be expanded: its entry goes. Under paper
+      // reduction a form registered now would keep its own size on pages printed smaller:
+      // it is registered with its pages instead.
+      if (engine::Reduction().target != -1) {
+        engine::EngineLog(1, "Preload: [%s] not preloaded under paper reduction\r\n",
+                          e.form.c_str());
+        continue;
+      }
+      if (PreloadRegist(e.form, e.number) == 0) {
+        engine::EngineLog(1, "Preload: the form [%s] was not registered\r\n", e.form.c_str());
+        continue;
+      }
+    } else if (s.printer_kind != 0) {
+      std::string name, ext;
+      engine::SplitPath(e.store_name.c_str(), nullptr, nullptr, &name, &ext);
+      s.hdd_path = s.mkdir_name + "\\" + name + ext;
+      Pctl_HDD_PATH(e.number, 0);
+    }
+    kept.push_back(std::move(e));
+  }
+  engine::FlushEscBuff();
+  const bool dropped = kept.size() != list.size();
+  s.preload.swap(kept);
+  s.store_mode = mode, s.form_number = number, s.expand = expand, s.remove = remove;
+  // The form in hand may have taken its number from an entry that is gone: looked up again,
+  // as its READ would now, so it is registered with its page.
+  if (dropped && (s.store_mode == 1 || !s.preload.empty())) {
+    s.form_number = GetStoredFormNo(s.read_form);
+    s.store_mode = s.form_number != 0 ? 1 : 0;
+  }
+  ClearCache();
+  w.x = w.y = 0;
+  engine::EngineLog(5, "== Preload end ==\r\n");
 }
 
 void PageOverlayOut() {

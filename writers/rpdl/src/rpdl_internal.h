@@ -163,6 +163,11 @@ void MacroRegistEnd();
 void MacroExpand();
 void MacroDelete();
 void FormRegistStartRPDL();
+// One listed form registered under its number (1), or 0 when it does not load.
+int PreloadRegist(const std::string& file, int number);
+// STD_Init's last step on the job's first page: the listed forms registered (or pointed at
+// on the hard disk); an entry whose form was not registered is dropped.
+void Preload();
 // The page's boxes, field underlines and lines in vector mode; the form expanded on the page.
 void PageOverlayOut();
 void ExpandFormOnPage();

@@ -166,6 +166,7 @@ void STD_Init() {
   if (sort >= 0) Pctl_SORT(sort);
   if (punch >= 0) Pctl_PUNCH(punch);
   ClearCache();
+  if (!S().preload.empty() && !w.preload) Preload();
 }
 
 }  // namespace
