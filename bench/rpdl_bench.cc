@@ -11,7 +11,12 @@
 // Last, the table that holds on a shared machine: our job in a child process ("--job-child")
 // and the device, alternated round by round, the ratios by the wall clock and per CPU second
 // of each child, min and median. Equal work with a difference: our RPDL carries character
-// codes and the pictures, the device's whole page bitmaps.
+// codes and the pictures, the device's whole page bitmaps. Every page expands the form the
+// job registered on the printer once.
+//
+// And the printer's form store: 1,000 look-ups of forms spread over a store file of 10,000
+// lines (IKFRM001.MST), each opening and reading the file as a form's READ does, in a child
+// ("--lookup-child"), beside a shell running grep -i -m1 -F for each of the same names.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,6 +32,7 @@
 #include "child_run.h"
 #include "invoice_job.h"
 #include "rate_collector.h"
+#include "rpdl_internal.h"
 
 namespace {
 
@@ -150,6 +156,48 @@ void AlternatedTable() {
   invoice_job::RemoveWorkFolder(home);
 }
 
+constexpr int kStoreLines = 10000, kLookups = 1000;
+
+std::string StoredName(int n) { return "FORM" + std::to_string(n) + ".FRM"; }
+int LookedUp(int k) { return k * (kStoreLines / kLookups) + 7; }
+
+// The store file, and the peer's script of the same look-ups.
+void WriteStore(const std::string& dir) {
+  std::ofstream store(dir + "/IKFRM001.MST", std::ios::binary);
+  for (int n = 0; n < kStoreLines; ++n)
+    store << n + 1 << " " << StoredName(n) << " a b 1 \"STORE " << n << "\"\r\n";
+  std::ofstream script(dir + "/lookups.sh", std::ios::binary);
+  for (int k = 0; k < kLookups; ++k)
+    script << "grep -i -m1 -F '" << StoredName(LookedUp(k)) << " ' '" << dir
+           << "/IKFRM001.MST' >/dev/null || exit 1\n";
+}
+
+// "--lookup-child DIR": the 1,000 look-ups; 1 when one gives a wrong answer.
+int LookupChild(const std::string& dir) {
+  rpdl::FormRecord r;
+  for (int k = 0; k < kLookups; ++k) {
+    const int n = LookedUp(k);
+    if (rpdl::FindStoredForm(dir + "/" + StoredName(n), dir + "/IKFRM001.MST", &r) != 0 ||
+        r.no != n + 1)
+      return 1;
+  }
+  return 0;
+}
+
+void LookupTable() {
+  char dir[] = "/tmp/rpdlbench-store-XXXXXX";
+  if (!mkdtemp(dir)) return;
+  const std::string home = dir;
+  WriteStore(home);
+  PrintChildRatioHeader("look-ups, child processes alternated");
+  auto runs = AlternateChildren({{SelfPath(), "--lookup-child", home},
+                                 {"sh", home + "/lookups.sh"}},
+                                5, [] {});
+  PrintChildRatioRow("store look-ups, ours / grep -i -m1 -F", runs[0], runs[1], kLookups,
+                     "look-ups");
+  invoice_job::RemoveWorkFolder(home);
+}
+
 BENCHMARK(OurJob)->Args({400, 0})->Args({400, 1})->Args({240, 0})->Args({240, 1})->Apply(RepeatedManual);
 BENCHMARK(GsRpdlJob)->Arg(400)->Arg(240)->Apply(RepeatedManual);
 
@@ -158,6 +206,7 @@ BENCHMARK(GsRpdlJob)->Arg(400)->Arg(240)->Apply(RepeatedManual);
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "--job-child") == 0)
     return JobChild(argv[2], atoi(argv[3]), atoi(argv[4]), argv[5]);
+  if (argc == 3 && std::strcmp(argv[1], "--lookup-child") == 0) return LookupChild(argv[2]);
   benchmark::Initialize(&argc, argv);
   RateCollector collector("pages_per_s");
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -173,6 +222,7 @@ int main(int argc, char** argv) {
     }
   }
   AlternatedTable();
+  LookupTable();
   invoice_job::RemoveWorkFolder(g_home);
   benchmark::Shutdown();
   return 0;
