@@ -42,10 +42,10 @@ class StoreFile {
     if (!f_) return false;
     int c = 0;
     bool any = false;
-    while (line->size() < kLineMax && (c = fgetc(f_)) != EOF) {
+    while (line->size() < kLineMax && (c = getc_unlocked(f_)) != EOF) {
       any = true;
       if (c == '\r') {
-        const int n = fgetc(f_);
+        const int n = getc_unlocked(f_);
         if (n == '\n') c = '\n';
         else if (n != EOF) ungetc(n, f_);
       }
@@ -62,6 +62,20 @@ class StoreFile {
 };
 
 bool SameNoCase(const std::string& a, const std::string& b) { return plat::SjisEqualNoCase(a, b); }
+
+char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether the line can hold `name` (upper-cased) at all: a line without it as a run of bytes,
+// letters folded, cannot have it as a token.
+bool MayHold(const std::string& line, const std::string& upper) {
+  if (upper.empty() || line.size() < upper.size()) return upper.empty();
+  for (size_t i = 0; i + upper.size() <= line.size(); ++i) {
+    size_t k = 0;
+    while (k < upper.size() && Fold(line[i + k]) == upper[k]) ++k;
+    if (k == upper.size()) return true;
+  }
+  return false;
+}
 
 std::string Token(const std::vector<std::string>& t, size_t i) { return i < t.size() ? t[i] : ""; }
 int Number(const std::vector<std::string>& t, size_t i) {
@@ -207,9 +221,13 @@ int FindStoredForm(const std::string& form, const std::string& file, FormRecord*
   int result = -1;
   StoreFile f(file);
   if (!f.open()) return -1;
+  std::string wanted = name + ext;
+  for (char& c : wanted) c = Fold(c);
+  // Without the log, a line that cannot name the form is not split.
+  const bool quick = engine::State().trace_level == 0;
   std::string line;
   while (f.Next(&line)) {
-    if (line.empty()) continue;
+    if (line.empty() || (quick && !MayHold(line, wanted))) continue;
     const std::vector<std::string> t = SplitStoreLine(line);
     FormRecord r;
     r.no = Number(t, 0), r.file_name = Token(t, 1), r.flg = Number(t, 4), r.store_name = Token(t, 5);
