@@ -412,9 +412,11 @@ TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
 // of the size, is turned by Python into the paper colour the printer's rules leave (inks
 // 255 - R, G, B, a quarter of their common part to black, the rest through gamma 1.4, each ink
 // taking away its primary); the decoded planes, as the paper colour they leave, blurred and
-// scaled the same, must agree with it by RMSE within the bound (0.07 to 0.09 seen: the
+// scaled the same, must agree with it by RMSE within the bound (0.04 to 0.09 seen: the
 // dither's dots overlap less than independent ones would). Left as pdftoppm has it, the
-// picture is 0.19 off.
+// picture is 0.19 off; with the planes of cyan and yellow swapped, 0.41. Every compression,
+// the dither patterns, error diffusion, PrintMode MONO (pictures keep their colours) and the
+// look-up tables (made by Python with the same rule) give the same colours.
 const char* const kPaperColourRule = R"(
 import sys
 b = open(sys.argv[1], 'rb').read()
@@ -432,6 +434,23 @@ for i in range(0, len(px), 3):
     k = min(c, m, y) // 4
     out += bytes(round(255 * (1 - gamma[v - k] / 255) * (1 - k / 255)) for v in (c, m, y))
 open(sys.argv[2], 'wb').write(b'P6\n%d %d\n255\n' % (w, h) + bytes(out))
+)";
+
+// rgb000.lut to rgb002.lut in the folder: the same rule for the middle colour of each cell of
+// 8 x 8 x 8 values.
+const char* const kLookUpTables = R"(
+import os, sys
+gamma = [int(255 * (v / 255) ** 1.4 + 1e-9) for v in range(256)]
+out = bytearray()
+for r in range(4, 256, 8):
+    for g in range(4, 256, 8):
+        for b in range(4, 256, 8):
+            c, m, y = 255 - r, 255 - g, 255 - b
+            k = min(c, m, y) // 4
+            out += bytes([gamma[c - k], gamma[m - k], gamma[y - k], k])
+os.makedirs(sys.argv[1], exist_ok=True)
+for n in range(3):
+    open(os.path.join(sys.argv[1], 'rgb00%d.lut' % n), 'wb').write(out)
 )";
 
 // A picture blurred past the dither and scaled to a quarter.
@@ -471,8 +490,11 @@ TEST_F(ColorPagePictures, ColoursAgreeWithThePdfPicture) {
     spec.output = home.Path(name + (kind == "PDF" ? ".pdf" : ".prn"));
     spec.moreIni = "[SearchPath]\nPath1=" + home.Path("") + "\n" + settings;
     spec.pages = {page};
+    spec.winIni = "[Paxmere Report]\nRuntime=" + home.Path("lut") + "\n";
     return printjob::RunJob(spec);
   };
+  // The three look-up tables hold the same rule, taken at the middle of each cell.
+  ASSERT_EQ(paxtest::RunTool({"python3", "-c", kLookUpTables, home.Path("lut")}).exit_code, 0);
   printjob::JobResult pdf = job("pdf", "PDF", "");
   ASSERT_TRUE(pdf.ok());
   // The picture less 30 dots each side, from pdftoppm's page.
@@ -488,8 +510,11 @@ TEST_F(ColorPagePictures, ColoursAgreeWithThePdfPicture) {
                 .exit_code,
             0);
   int n = 0;
+  // (Compressions 1 and 2 decode to the planes of 0: PlanesOfEveryDepthAndCompression.)
   for (const char* settings :
-       {"", "[CPN4]\nBitmapCompression=3\nDizzaPattern=1\n", "[CPN4]\nMatchingSpeed=1\n"}) {
+       {"", "[CPN4]\nBitmapCompression=3\nDizzaPattern=1\n", "[CPN4]\nMatchingSpeed=1\n",
+        "[CPN4]\nPrintMode=MONO\n", "[CPN4]\nColorMatching=0\n",
+        "[CPN4]\nColorMatching=2\nDizzaPattern=3\n"}) {
     SCOPED_TRACE(settings);
     const std::string name = "cpn4-" + std::to_string(n++);
     printjob::JobResult r = job(name, "CPN4", settings);
