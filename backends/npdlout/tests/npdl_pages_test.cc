@@ -97,6 +97,36 @@ TEST_F(NpdlPages, TheSocketPrinterGetsThePagesOfTheFileInBothSpoolModes) {
   }
 }
 
+// A user-defined character through the print API, drawn from the font the job maps it to
+// ("一" for F040): its raster lands in its cell as one horizontal stroke. The cell: field F0 of
+// testing/rotated_texts, after "Def仮名" (7 of its 11 cells of 38.9 dots from x 1200), 2 cells
+// wide, one em (77 dots) below y 2600. (pdfout draws user-defined characters from its own
+// [GaijiFontName] faces, not from the job's map, so its page is no reference here.)
+TEST_F(NpdlPages, UserDefinedCharactersAreDrawnInTheirCells) {
+  const std::string prn = home.Path("gaiji.prn");
+  ASSERT_TRUE(Run("testing/rotated_texts", "NPDL2", true, "", prn,
+                  "/{SFNT 99,88EA,88EA,F040,\"IPAMincho\"}/")
+                  .ok());
+  pdl::Decoded d = pdl::DecodeNpdl(paxtest::ReadAll(prn));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  int ink = 0, top = 9999, bottom = -1, left = 9999, right = -1;
+  for (int y = 2590; y < 2690; ++y)
+    for (int x = 1472; x < 1560; ++x)
+      if (d.pages[0].Get(x, y)) {
+        ++ink;
+        top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x), right = std::max(right, x);
+      }
+  EXPECT_GT(ink, 60);
+  EXPECT_GE(top, 2600);
+  EXPECT_LT(bottom, 2680);
+  EXPECT_LE(bottom - top, 12);  // one stroke across
+  EXPECT_GE(right - left, 50);  // most of the cell's 78 dots
+  EXPECT_LT(left, 1490);  // from the cell's left
+  EXPECT_LT(right, 1550);
+}
+
 // Duplex on, to the socket printer in both spool modes: every document decodes whole and the
 // page agrees with pdfout's; the odd last page of the job is followed by a blank back (its
 // form feed goes in a document of its own outside job spool mode).
