@@ -16,6 +16,7 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "fmlbp/fmlbp_writer.h"
+#include "pdl/page.h"
 #include "testing/byte_capture.h"
 #include "testing/temp_home.h"
 
@@ -408,6 +409,10 @@ TEST_F(FmlbpBytes, RastersDeclareTheBytesTheySend) {
     ASSERT_EQ(out.substr(0, c.head.size()), c.head);
     EXPECT_EQ(out.size(), c.head.size() + c.bytes);
     EXPECT_EQ(static_cast<unsigned char>(out.back()), 0xA0 + c.blocks - 1);
+    // The decoder reads the image whole and nothing after it is taken for image data.
+    const pdl::Decoded d = pdl::DecodeFmlbp(out + "\x0c");
+    ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
+    EXPECT_EQ(d.pages.size(), 1u);
   }
 }
 

@@ -7,7 +7,8 @@
 //
 // Positions are dots from the paper's top-left corner. Rasters are drawn with their top-left
 // at the current position (FS 0x22, or the text position). Text is one filled cell per
-// character, its top-left at the text position, one dot short right and bottom: the FS "&"
+// character (a blank one without ink), its top-left at the text position, one dot short right
+// and bottom: the FS "&"
 // size (1/720 inch high, 1/1440 inch wide for a one-byte cell, twice that for a two-byte one)
 // scaled by the FS "'" percentages; a cell moves the position on by its width (by its height
 // in vertical writing). Lines, rectangle outlines and arcs are stroked with a square brush of
@@ -411,7 +412,9 @@ class FmlbpReader {
     const int h = size_h_ * kFmlbpDpi / 720 * pct_h_ / 100;
     const int w = size_w_ * kFmlbpDpi / 1440 * pct_w_ / 100 * (two_byte ? 2 : 1);
     Page& p = P();
-    if (w > 0 && h > 0) p.FillRect(x_, y_, x_ + w - 1, y_ + h - 1);
+    // A blank (one-byte or full-width) has its cell and no ink.
+    const bool blank = code == " " || code == "\x21\x21";
+    if (w > 0 && h > 0 && !blank) p.FillRect(x_, y_, x_ + w - 1, y_ + h - 1);
     Cell cell;
     cell.x = x_, cell.y = y_, cell.width = w, cell.height = h, cell.code = code;
     cell.charset = two_byte ? 2 : 1;
