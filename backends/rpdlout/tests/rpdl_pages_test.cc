@@ -169,6 +169,47 @@ TEST_F(RpdlPages, AGroupsStoredFormIsExpandedNotRegistered) {
   }
 }
 
+// A group of Type 1 keeps its forms on the printer's hard disk (KySetPrinterKind 1, and the
+// group's Type): every page sets the form's path (HddDir\StoreName, upper-cased) and expands
+// it; nothing is registered. To a loopback printer in page spool mode too: each page's
+// document carries the path and the expansion.
+TEST_F(RpdlPages, AFormOnThePrintersDiskIsExpandedByItsPath) {
+  const std::string dir = home.Path("forms");
+  home.WriteFile("forms/delivery_slip.frm", paxtest::ReadAll(Sample("forms/delivery_slip.frm")));
+  home.WriteFile("forms/IKGROUP.MST", "4 DISKS d forms\\shop 0 1 0\n");
+  home.WriteFile("forms/IKFRM004.MST", "9 delivery_slip.frm x y 1 slip.frm\n");
+  for (const bool socket : {false, true}) {
+    SCOPED_TRACE(socket ? "socket, page spool" : "file, job spool");
+    paxtest::Listener printer;
+    printjob::JobSpec spec;
+    spec.home = home.Path(socket ? "sock" : "file");
+    spec.kind = "RPDL2";
+    spec.jobSpool = !socket;
+    spec.port = socket ? printer.Url() : "";
+    spec.output = socket ? "" : home.Path("disk.prn");
+    spec.pages = printjob::ReadDataFile(Sample("data/delivery_slip.txt"), dir + "/delivery_slip.frm");
+    spec.moreIni = "[TAVEL]\nNewGetGroup=0\n";
+    spec.afterInit = [](int h) {
+      EXPECT_EQ(KySetPrinterKind(h, 1), 0);
+      EXPECT_EQ(KySetPrinterGroup(h, "disks"), 0);
+    };
+    const printjob::JobResult r = printjob::RunJob(spec);
+    EXPECT_GT(r.init, 0);
+    std::vector<std::string> docs;
+    if (socket)
+      docs = printer.Docs(spec.pages.size());
+    else
+      docs.push_back(paxtest::ReadAll(spec.output));
+    std::string all;
+    for (const std::string& d : docs) all += d;
+    const std::string expand = "\x1b\x12" "7L,1,0@FORMS\\SHOP\\SLIP.FRM\x1b \x1b\x12U1 ";
+    size_t n = 0;
+    for (size_t at = all.find(expand); at != std::string::npos; at = all.find(expand, at + 1)) ++n;
+    EXPECT_EQ(n, spec.pages.size());
+    EXPECT_EQ(all.find("\x1b\x12O"), std::string::npos);
+  }
+}
+
 // KyPreLoadForm: the listed forms are registered once, on the job's first page, from tables
 // of their own; a page of a listed form expands it under its number and it is never
 // registered again; a form that does not load is dropped. The first page has repeated copies.
