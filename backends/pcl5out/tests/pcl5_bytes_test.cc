@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "engine/writer.h"
 #include "pcl5/pcl5_writer.h"
 #include "testing/byte_capture.h"
+#include "pdl/page.h"
 #include "testing/temp_home.h"
+#include "testing/tools.h"
 
 namespace {
 
@@ -555,6 +559,115 @@ TEST_F(Pcl5Bytes, LongFieldTextIsCutOnACopy) {
     ++chars;
   EXPECT_EQ(chars, 256u);
   EXPECT_EQ(strlen(text.data()), 600u);
+}
+
+// --- HP-GL/2 against hp2xx ---------------------------------------------------------------------
+
+// The writer's HP-GL/2 in plotter units for hp2xx, which does not apply SC's point factors: every
+// coordinate pair x, y (user units, dots with y down from the frame's top) becomes
+// x * 3.3867, top - y * 3.3867; relative moves and radii are scaled, y negated, and the sweeps
+// and start angles of arcs and wedges change sign with the y axis.
+std::string ToPlotterUnits(const std::string& hpgl, double top) {
+  constexpr double k = 3.3867;
+  std::string out;
+  size_t at = 0;
+  auto number = [](const std::string& s) { return std::stod(s); };
+  while (at < hpgl.size()) {
+    const size_t end = hpgl.find(';', at);
+    const std::string cmd = hpgl.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? hpgl.size() : end + 1;
+    if (cmd.size() < 2) continue;
+    const std::string mn = cmd.substr(0, 2);
+    std::vector<double> a;
+    std::stringstream args(cmd.substr(2));
+    for (std::string v; std::getline(args, v, ',');)
+      if (!v.empty()) a.push_back(number(v));
+    auto f = [](double v) {
+      char b[32];
+      snprintf(b, sizeof b, "%.0f", v);
+      return std::string(b);
+    };
+    std::string o = mn;
+    if (mn == "PA" || mn == "PU" || mn == "PD" || mn == "EA" || mn == "RA") {
+      for (size_t i = 0; i + 1 < a.size(); i += 2)
+        o += (i ? "," : "") + f(a[i] * k) + "," + f(top - a[i + 1] * k);
+    } else if (mn == "RR" || mn == "ER") {
+      o += f(a[0] * k) + "," + f(-a[1] * k);
+    } else if (mn == "WG") {
+      o += f(a[0] * k) + "," + f(-a[1]) + "," + f(-a[2]);
+    } else if (mn == "AA") {
+      o += f(a[0] * k) + "," + f(top - a[1] * k) + "," + f(-a[2]);
+    } else if (mn == "SC" || mn == "IR" || mn == "IW") {
+      continue;
+    } else {
+      o = cmd;  // pens, widths, line and fill types as written
+    }
+    out += o + ";";
+  }
+  return out;
+}
+
+// Lines of every pattern and the frames of boxes with square, cut and rounded corners, as the
+// writer draws them: our decoder's rendering of its stream and hp2xx's rendering of the same
+// segments in plotter units agree within 2 dots (hp2xx's pens are a dot or two wider). Dashes
+// and cut corners, which pdfout draws by other rules, are held here to a renderer of the
+// language itself. Fills are not: hp2xx 3.4.4 draws WG wedges as arcs of another size and
+// hatches at its own spacing and angles.
+TEST_F(Pcl5Bytes, Hpgl2AgreesWithHp2xx) {
+  PAXTEST_REQUIRE_TOOL("hp2xx");
+  Init("");
+  // A 4 x 4 inch frame: 1200 dots, 4064 plotter units.
+  std::string body;
+  for (int n = 0; n <= 6; ++n) {
+    pcl5::DrawLineHPGL2(100, 100 + n * 60, 1100, 100 + n * 60, n, 2, 0);
+    pcl5::LeaveHPGL2();
+  }
+  const struct {
+    int x, y, pattern, kind, corners;
+  } boxes[] = {{100, 560, 0, 0, 0}, {450, 560, 0, 1, 15}, {800, 560, 0, 1, 6},
+               {100, 860, 0, 0, 15}, {450, 860, 0, 0, 9}, {800, 860, 0, 1, 1}};
+  for (const auto& b : boxes) {
+    pcl5::RectangleHPGL2(b.x, b.y, 300, 250, b.pattern, 0, b.kind, b.corners, 40, 1, 0, 2, 0);
+    pcl5::LeaveHPGL2();
+  }
+  const std::string bytes = Take();
+  // The HP-GL/2 between each ESC %0B and ESC %0A.
+  for (size_t at = bytes.find("\x1b%0B"); at != std::string::npos; at = bytes.find("\x1b%0B", at)) {
+    const size_t end = bytes.find("\x1b%0A", at);
+    ASSERT_NE(end, std::string::npos);
+    body += bytes.substr(at + 4, end - at - 4);
+    at = end;
+  }
+  ASSERT_GT(body.size(), 500u);
+  // Ours: the page set-up of the writer around the segments.
+  const std::string pcl = "\x1b" "E\x1b&u300D\x1b*p0x0Y\x1b*c0T\x1b*c2880x2880Y\x1b%0B"
+                          "IN;SP1;SC0,3.3867,0,-3.3867,2;IR0,100,0,100;" +
+                          body + "\x1b%0A\x0c";
+  pdl::Decoded ours = pdl::DecodePcl5(pcl);
+  ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
+  ASSERT_EQ(ours.pages.size(), 1u);
+  // hp2xx: the frame's two corners marked, so that its picture is the frame at 300 dpi.
+  const double top = 4064;
+  const std::string plu = "IN;SP1;PU0,0;PD0,0;PU4064,4064;PD4064,4064;PU;" +
+                          ToPlotterUnits(body, top);
+  const std::string in = home.Path("shapes.hpgl"), pbm = home.Path("shapes.pbm");
+  std::ofstream(in, std::ios::binary) << plu;
+  ASSERT_EQ(paxtest::RunTool({"hp2xx", "-q", "-m", "pbm", "-d", "300", "-w", "101.6", "-h",
+                              "101.6", "-f", pbm, in})
+                .exit_code,
+            0);
+  pdl::Page ref;
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(pbm), &ref));
+  // Our frame's corner is the logical page's, 75 dots in from the paper's edge.
+  pdl::Page a(1210, 1210);
+  for (int y = 0; y < 1210; ++y)
+    for (int x = 0; x < 1210; ++x)
+      if (ours.pages[0].Get(x + 75, y)) a.Set(x, y);
+  ASSERT_GT(a.Count(), 15000);
+  // hp2xx's picture starts 2 dots further on each way (the corner marks' pen).
+  const long ab = pdl::UnmatchedDots(a, ref, 2, 2, 2), ba = pdl::UnmatchedDots(ref, a, 2, -2, -2);
+  EXPECT_LE(ab, a.Count() / 200);
+  EXPECT_LE(ba, ref.Count() / 200);
 }
 
 }  // namespace
