@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/memory_blocks.h"
+#include "layout_state.h"
 
 namespace engine {
 namespace {
@@ -62,6 +63,24 @@ void FreeWorkTables() {
   w.saved = w.expansion = nullptr;
   w.work_index = nullptr;
   w.saved_records = w.expansion_records = w.work_index_entries = 0;
+}
+
+bool GrowForDotLayer(int more) {
+  EngineTables& t = Tables();
+  if (more < 0) return false;
+  // Records for every occurrence: the slots in use after the pseudo-fields, never fewer than
+  // the Field records in use plus the pseudo-fields.
+  const int64_t records = std::max<int64_t>(static_cast<int64_t>(t.slot_count) + more,
+                                            static_cast<int64_t>(t.field.count) + more);
+  if (records > INT32_MAX / 2) return false;
+  const int extra = static_cast<int>(records - t.field.count);
+  return ExpandFieldTables(extra, more, 0);
+}
+
+int DotLayerRoom() {
+  const EngineTables& t = Tables();
+  if (!t.field.rec || !t.field_slot_start) return 0;
+  return std::min(t.field.cap, Layout().slot_start_cap - 1);
 }
 
 }  // namespace engine

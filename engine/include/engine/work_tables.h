@@ -37,4 +37,13 @@ bool GrowWorkTables(int fields, int slots);
 // Frees them (null-safe; the writer's DeAlloc_LP may have freed them already).
 void FreeWorkTables();
 
+// The dot layer's room for a page: `more` Field records and data slots past those in use (its
+// pseudo-fields), and a Field record and first-slot index for every data slot then in use (its
+// rebuild writes one record per field occurrence, the slots of repeats included). Counts are
+// not changed. False when memory cannot be had (the caller sets -10).
+bool GrowForDotLayer(int more);
+// Field records the layer may write: the Field table's room and the first-slot indexes'
+// (one entry more than records, the end of the last field's slots).
+int DotLayerRoom();
+
 }  // namespace engine

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "dotimpact/dot_layer.h"
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/print_job.h"
@@ -124,10 +125,14 @@ void ObserveEntry(const char* entry, const char* argument) {
 void ObserveStep(const char* step) { Trace(step, ""); }
 
 // $PAXMERE_TESTOUT_BUILD names the engine family build this load carries ("escpage", ...);
-// unset or unknown: the reference build. Read once, at load.
+// unset or unknown: the reference build. Read once, at load. Under the dot build each page
+// goes through the dot layer (trace_writer.cc).
 const engine::EngineBuild* FamilyBuild() {
   const char* name = getenv("PAXMERE_TESTOUT_BUILD");
-  return name && *name ? engine::FindBuild(name) : nullptr;
+  const engine::EngineBuild* build = name && *name ? engine::FindBuild(name) : nullptr;
+  // The dot build's back-ends carry the dot layer, which fills the build's layer hooks.
+  if (build && build->field_work_tables) return &dotimpact::LayerBuild();
+  return build;
 }
 
 // A build with colour rows is carried by colour back-ends, which all have the palette page.

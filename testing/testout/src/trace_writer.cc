@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "dotimpact/dot_layer.h"
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/field_output.h"
@@ -26,6 +27,7 @@
 #include "engine/tables.h"
 #include "engine/text_placement.h"
 #include "engine/underline.h"
+#include "engine/work_tables.h"
 #include "engine/writer.h"
 #include "page_image.h"
 #include "platform/paths.h"
@@ -370,6 +372,52 @@ void OpFormRegistStart() {
   if (TraceOn()) Trace("FormRegistStart", engine::State().form_path);
 }
 
+// --- The dot build: the page goes through the dot layer -----------------------------------------
+
+// One occurrence in the layer's print order: its field, slot, repeat and item, its name and
+// position in dots, and its text as a dot writer prints it.
+void DotFieldSub(int field, int slot, int repeat, int item) {
+  const engine::Table<engine::FieldRecord>& fields = Tables().field;
+  const dotimpact::DotLayerState& L = dotimpact::Layer();
+  if (field < 0 || field >= fields.count || item < 0 || item >= L.item_count) return;
+  const engine::FieldRecord& r = fields.rec[field];
+  const dotimpact::PrintItem& it = L.items[item];
+  const std::string text = dotimpact::SlotText(slot);
+  const std::string name(r.Name, strnlen(r.Name, sizeof r.Name));
+  if (TraceOn())
+    Trace("D_FieldSubXXXX", std::to_string(field) + "," + std::to_string(slot) + "," +
+                                std::to_string(repeat) + "," + std::to_string(item) +
+                                " name=" + name + " x=" + std::to_string(it.x) +
+                                " y=" + std::to_string(it.y) + " text=" + text);
+  Emit("F " + std::to_string(field) + " " + std::to_string(repeat) + " " + std::to_string(it.x) +
+       " " + std::to_string(it.y) + " " + text + "\n");
+}
+
+void DotPageReset() {
+  if (TraceOn()) Trace("Page_Reset", "");
+}
+
+const dotimpact::DotWriterHooks kDotHooks = [] {
+  dotimpact::DotWriterHooks h;
+  h.D_FieldSubXXXX = DotFieldSub;
+  return h;
+}();
+
+bool g_last_label_test = false;
+
+// The label's page routine as the dot writers run it: the form's parts are made fields on the
+// first label of the form and on the first copy of each label after one that was no test page.
+void DotPageOut() {
+  dotimpact::SetDotWriter(&kDotHooks);
+  dotimpact::DotLayerState& L = dotimpact::Layer();
+  L.text_print = L.line_print = L.bitmap_print = 1;
+  engine::FieldWorkTables& w = engine::WorkTables();
+  const bool add_parts = w.label_counter == 0 || (engine::CopyCounter() == 0 && !g_last_label_test);
+  dotimpact::RunDotPage(add_parts, DotPageReset);
+  g_last_label_test = engine::TestPrintRunning();
+  ++w.label_counter;
+}
+
 void OpPageOut() {
   WriterState& w = W();
   ++w.page;
@@ -380,6 +428,13 @@ void OpPageOut() {
                           (engine::TestPrintRunning() ? ",test" : ""));
   if (PreviewerRole()) {
     PreviewerPage();
+    return;
+  }
+  if (engine::Build().field_work_tables) {
+    Emit("P " + std::to_string(w.page) + " " + std::to_string(part) + " " + std::to_string(copy) +
+         "\n");
+    DotPageOut();
+    Emit("E\n");
     return;
   }
   // A build that makes a document of every batch frames the pages itself.
@@ -464,6 +519,15 @@ void OpFeed(int first, int second) {
 void OpJobEndOnSwitch() {
   if (TraceOn()) Trace("JobEndOnSwitch", "");
 }
+// The dot build's layer: a new form's masks, and its tables released with the form.
+void OpFormLoaded() {
+  if (engine::Build().field_work_tables) dotimpact::FormLoaded();
+}
+void OpDeAllocLP() {
+  if (!engine::Build().field_work_tables) return;
+  if (TraceOn()) Trace("DeAlloc_LP", "");
+  dotimpact::DeAlloc_LP();
+}
 
 const engine::WriterOps kTraceWriter = [] {
   engine::WriterOps o;
@@ -491,6 +555,8 @@ const engine::WriterOps kTraceWriter = [] {
   o.BatchEnd = OpBatchEnd;
   o.Pctl_Feed = OpFeed;
   o.JobEndOnSwitch = OpJobEndOnSwitch;
+  o.FormLoaded = OpFormLoaded;
+  o.DeAlloc_LP = OpDeAllocLP;
   return o;
 }();
 
