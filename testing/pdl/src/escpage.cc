@@ -9,6 +9,7 @@
 // commands (colour by RGB or CMYK value, palette entries registered by either and selected by
 // number) paint what follows; a page drawn after a colour command also keeps its four planes.
 // With overwrite off (GS "0owE") a colour adds to the planes under it; on, it replaces them.
+// An RGB colour (here and below) becomes the inks 255 - R, G, B, their grey part in black.
 //
 // Ghostscript's colour devices (lp8000c, lp8300c) draw with paths instead: GS "bgpG" begins
 // one (1: a clip path), "mvpG", "lnpG", "bzpG" (cubic) and "rrpG" (rectangle) add to it,
@@ -16,12 +17,12 @@
 // "capG" makes it the clip. Strokes take GS "lwG" (width, cap: butt, round, square; join:
 // round 1, mitre 3, else bevel), "mlG" and the dashes of "dlG"/"lpG". Colours are entries
 // registered by GS "fpE" in RGB and handed to each kind of object by "cpE" (2 strokes, 3
-// fills, 5 glyphs and rasters); an RGB colour's grey part goes to black. "db{F" downloads a
-// glyph bitmap and "dbF" draws its 1s with the glyph's top left at X, Y; "scrI" opens a
-// raster of 1-bit rows (its 0s in the raster colour, 1s white) or RGB rows, scaled to the
-// size it names, "cu{I" sends rows uncompressed and "ecrI" closes it. Paint of these
-// commands is opaque and kept inside the clip. These meanings are read from the commands'
-// names and held to Ghostscript's own renderings of the pages the streams came from.
+// fills, 5 glyphs and rasters). "db{F" downloads a glyph bitmap and "dbF" draws its 1s with
+// the glyph's top left at X, Y; "scrI" opens a raster of 1-bit rows (its 0s in the raster
+// colour, 1s white) or RGB rows, scaled to the size it names, "cu{I" sends rows uncompressed
+// and "ecrI" closes it. Paint of these commands is opaque and kept inside the clip. These
+// meanings are read from the commands' names and held to Ghostscript's own renderings of the
+// pages the streams came from.
 //
 // Units are dots of the page's resolution, which GS "muE" sets (300 dpi unless it says
 // otherwise; Ghostscript's devices at 150 dpi send "0;0.48muE"). Y of a character is its baseline;
@@ -568,10 +569,7 @@ class Decoder {
       v.push_back(atol(s.substr(k + 1, j - k - 1).c_str()));
       k = j;
     }
-    auto from_rgb = [](long r, long g, long b) {
-      return Cmyk{static_cast<int>(255 - r), static_cast<int>(255 - g), static_cast<int>(255 - b),
-                  0};
-    };
+    auto from_rgb = [](long r, long g, long b) { return FromRgbGreyToBlack(r, g, b); };
     const size_t want = kind == 'b'   ? 3
                         : kind == 'c' ? 4
                         : kind == 'd' ? 2
