@@ -1,10 +1,14 @@
 ; Texts, a form text and fields whose characters turn by 90, 180 and 270 degrees, beside the
-; same upright. Each text fills its span; the turned ones at 90 and 270 are full-width only.
+; same upright, and vertical Texts turned the same. Each text fills its span; the turned
+; ones at 90 and 270 are full-width only.
 Page 2 0 0 1 0 0 1 1 "ROTATED" "" 0 0 0
 Text 0 1 1 1 1 800 0 400 400 160 0 0 0 0 0 0 0 0 0 0 "AbcŠ¿š 0" "1" 0
 Text 0 1 1 1 1 2755 0 2400 400 160 0 0 0 0 0 0 0 0 0 0 "Š¿šc‰¡" "1" 90
 Text 0 1 1 1 1 2089 0 1600 1800 160 0 0 0 0 0 0 0 0 0 0 "AbcŠ¿š 180" "1" 180
 Text 0 1 1 1 1 755 0 400 2400 160 0 0 0 0 0 0 0 0 0 0 "Š¿šc‰¡" "1" 270
+Text 0 1 1 1 1 1756 1 2950 1400 160 0 0 0 0 0 0 0 0 0 0 "c‘‹ã\" "1" 90
+Text 0 1 1 1 1 2356 1 2950 2000 160 0 0 0 0 0 0 0 0 0 0 "c‘•S”ª" "1" 180
+Text 0 1 1 1 1 3156 1 2950 2800 160 0 0 0 0 0 0 0 0 0 0 "c‘“ñµ" "1" 270
 fText 0 1 1 1 1 1511 0 1200 1200 140 0 0 0 0 0 0 0 0 0 0 "’ •[•¶š" 90
 Field 1 F0 0 11 1 1 1 1 1628 0 1200 2600 140 0 0 0 0 0 0 0 0 0 0 0 "" "" "" "1" -1 0 0 0 0 0 0 "" 0
 Field 2 F90 0 8 1 1 1 1 2311 0 2000 1200 140 0 0 0 0 0 0 0 0 0 0 0 "" "" "" "1" -1 90 0 0 0 0 0 "" 0
