@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, EscPageApi,
                          ::testing::Values("invoice", "delivery_slip", "address_labels"));
 INSTANTIATE_TEST_SUITE_P(TestForms, EscPageApi,
                          ::testing::Values("testing/all_items", "testing/field_placement",
-                                           "testing/repeat_fields"));
+                                           "testing/repeat_fields", "testing/rotated_texts"));
 
 class EscPageRoads : public EscPageApi {};
 
