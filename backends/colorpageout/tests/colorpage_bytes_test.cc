@@ -390,6 +390,32 @@ TEST_F(ColourBytes, WhitePicturesSendEmptyPlanesByBands) {
   EXPECT_TRUE(Take() == want);
 }
 
+// With debug logging at level 5 a picture logs its head, and its progress band by band.
+TEST_F(ColourBytes, PictureLogsItsHeadAndProgress) {
+  Init("");
+  std::vector<uint8_t> bmp = Bmp(1000, 140, 24, {}, std::vector<uint8_t>(3000 * 140, 255));
+  engine::SetEngineLogSink(CaptureLog);
+  engine::State().trace_level = 5;
+  escpage::D_Bitmap2CPN4(0, 0, 1000, 140, bmp.data(), bmp.size(), "wide.bmp");
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  const std::string progress =
+      "\xb6\xd7\xb0\xcb\xde\xaf\xc4\xcf\xaf\xcc\xdf\x95\x60\x89\xe6\x92\x86...[";
+  const std::string percent = "\x81\x93]\r\n";
+  const std::string want =
+      "[\xb6\xd7\xb0\xcb\xde\xaf\xc4\xcf\xaf\xcc\xdf\x95\x60\x89\xe6] Bitmap=[wide.bmp]"
+      "BITMAPFILEHEADER bfType[BM] bfSize[420054] bfOffBits[54]\r\n"
+      "BITMAPINFOHEADER biSize[40] biWidth[1000] biHeight[140] biPlanes[1] biBitCount[24]\n"
+      "                 biCompress[0] biSizeImage[0] biXPxl/m[0] biYPxl/m[0] biClrUsed[0] "
+      "biClrImportant[0]\r\n";
+  EXPECT_EQ(g_log.substr(0, want.size()), want);
+  EXPECT_NE(g_log.find("pFileHeader["), std::string::npos);
+  // Bands of 131 and 9 rows: 93 % (131 x 100 / 140, truncated), then 100 %.
+  EXPECT_NE(g_log.find(progress + "93" + percent + progress + "100" + percent), std::string::npos)
+      << g_log;
+  g_log.clear();
+}
+
 // The four planes of a picture's one band (uncompressed, plane colours on).
 std::vector<std::string> Planes(const std::string& s) {
   std::vector<std::string> out;
@@ -483,6 +509,9 @@ TEST_F(ColourBytes, RefusedPictures) {
   rows.push_back({"width 0", Bmp(0, 2, 24, {}, std::vector<uint8_t>(96, 0)), -200});
   rows.push_back({"height 0", Bmp(16, 0, 24, {}, {}), -200});
   rows.push_back({"4097 wide", Bmp(4097, 1, 24, {}, std::vector<uint8_t>(12292, 0)), 0});
+  // 65,552 wide is too wide, not 16 (its low half).
+  rows.push_back({"65552 wide", Bmp(65552, 1, 24, {}, std::vector<uint8_t>(196656, 0)), 0});
+  rows.push_back({"top-down rows", Bmp(16, -2, 24, {}, std::vector<uint8_t>(96, 0)), 0});
   rows.push_back({"short table", Bmp(2, 1, 8, std::vector<uint8_t>(16, 0), {0, 0, 0, 0}), 0});
   rows.push_back(
       {"1 bit", Bmp(16, 2, 1, std::vector<uint8_t>(8, 0), std::vector<uint8_t>(8, 0)), 0});

@@ -5,6 +5,8 @@
 //
 // The image is checked whole before a byte is sent: a head, colour table or pixel rows that
 // the data does not hold print nothing.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -133,6 +135,7 @@ void DrawColorBitmapCMYK(int x, int y, const Image& im) {
   for (int start = 0; start < im.height; start += band_rows) {
     const int rows = std::min(band_rows, im.height - start);
     std::fill(planes.begin(), planes.end(), 0);
+    Log(5, kLogColourProgress, static_cast<int>((start + rows) * 100.0 / im.height));
     for (int r = 0; r < rows; ++r) {
       const int py = start + r;
       const uint8_t* src = im.pixels + static_cast<size_t>(im.height - 1 - py) * im.stride;
@@ -296,6 +299,15 @@ void D_Bitmap2CPN4(int x, int y, int /*width*/, int /*height*/, const uint8_t* b
                    const char* path) {
   const char* name = path ? path : "";
   Log(5, kLogColourBitmap, name);
+  if (bmp && size >= 54) {
+    auto l32 = [&](size_t at) { return static_cast<long>(static_cast<int32_t>(U32(bmp + at))); };
+    Log(5, kLogFileHeader, bmp[0], bmp[1], l32(2), l32(10));
+    Log(5, kLogInfoHeader, l32(14), l32(18), l32(22), static_cast<int>(U16(bmp + 26)),
+        static_cast<int>(U16(bmp + 28)));
+    Log(5, kLogInfoHeader2, l32(30), l32(34), l32(38), l32(42), l32(46), l32(50));
+    Log(5, kLogHeadAddresses, static_cast<const void*>(bmp), static_cast<const void*>(bmp + 14),
+        static_cast<const void*>(bmp + 54));
+  }
   if (!bmp || size < 54 || bmp[0] != 'B' || bmp[1] != 'M') {
     Log(1, kLogNotBmp, name);
     return;
@@ -310,16 +322,23 @@ void D_Bitmap2CPN4(int x, int y, int /*width*/, int /*height*/, const uint8_t* b
     Log(1, kLogBitCount, name);
     return;
   }
-  im.width = U16(bmp + 18);
-  im.height = U16(bmp + 22);
-  if (im.width == 0 || im.height == 0) {
+  // Both 32 bits: a width past 65,535 is too wide, not its low half; rows stored top-down (a
+  // negative height) are not this operation's and fail the row check below.
+  const uint32_t width = U32(bmp + 18), height = U32(bmp + 22);
+  if (width == 0 || height == 0) {
     engine::SetErrStatus(kStretchStatus, "");
     return;
   }
-  if (im.width > kMaxWidth) {
-    Log(1, kLogTooWide, im.width, kMaxWidth);
+  if (width > static_cast<uint32_t>(kMaxWidth)) {
+    Log(1, kLogTooWide, static_cast<int>(std::min<uint32_t>(width, INT32_MAX)), kMaxWidth);
     return;
   }
+  if (height > static_cast<uint32_t>(INT32_MAX)) {
+    Log(1, kLogBadRows, name);
+    return;
+  }
+  im.width = static_cast<int>(width);
+  im.height = static_cast<int>(height);
   im.stride = (static_cast<size_t>(im.width) * im.bits + 31) / 32 * 4;
   const size_t offset = U32(bmp + 10);
   const size_t table = im.bits == 24 ? 0 : 4u << im.bits;

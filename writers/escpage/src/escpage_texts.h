@@ -27,6 +27,11 @@ constexpr const char kLogInitCpn4b[] = "Bright=[%d] Contrast=[%d] GammaAdjust=[%
 constexpr const char kLogPaletteCmyk[] = "[\xca""\xdf""\xda""\xaf""\xc4""\xb6""\xd7""\xb0""CMYK\x93""o\x98""^] \xca""\xdf""\xda""\xaf""\xc4""=[%02d] CMYK=[%03d,%03d,%03d,%03d]\x0d""\x0a""";
 constexpr const char kLogPaletteRgb[] = "[\xca""\xdf""\xda""\xaf""\xc4""\xb6""\xd7""\xb0""RGB\x93""o\x98""^] \xca""\xdf""\xda""\xaf""\xc4""=[%02d] RGB=[%03d,%03d,%03d]\x0d""\x0a""";
 constexpr const char kLogColourBitmap[] = "[\xb6""\xd7""\xb0""\xcb""\xde""\xaf""\xc4""\xcf""\xaf""\xcc""\xdf""\x95""`\x89""\xe6""] Bitmap=[%s]";
+constexpr const char kLogFileHeader[] = "BITMAPFILEHEADER bfType[%c%c] bfSize[%ld] bfOffBits[%ld]\x0d""\x0a""";
+constexpr const char kLogInfoHeader[] = "BITMAPINFOHEADER biSize[%ld] biWidth[%ld] biHeight[%ld] biPlanes[%d] biBitCount[%d]\x0a""";
+constexpr const char kLogInfoHeader2[] = "                 biCompress[%ld] biSizeImage[%ld] biXPxl/m[%ld] biYPxl/m[%ld] biClrUsed[%ld] biClrImportant[%ld]\x0d""\x0a""";
+constexpr const char kLogHeadAddresses[] = "pFileHeader[%p] pInfoHeader[%p] pRGBQuad[%p]\x0d""\x0a""";
+constexpr const char kLogColourProgress[] = "\xb6""\xd7""\xb0""\xcb""\xde""\xaf""\xc4""\xcf""\xaf""\xcc""\xdf""\x95""`\x89""\xe6""\x92""\x86""...[%d\x81""\x93""]\x0d""\x0a""";
 constexpr const char kLogNotBmp[] = "\xcc""\xa7""\xb2""\xd9""[%s]\x82""\xcd""BMP(DIB)\x8c""`\x8e""\xae""\xcc""\xa7""\xb2""\xd9""\x82""\xc5""\x82""\xcd""\x82""\xa0""\x82""\xe8""\x82""\xdc""\x82""\xb9""\x82""\xf1""\x0d""\x0a""";
 constexpr const char kLogCompressed[] = "BMP(DIB)\xcc""\xa7""\xb2""\xd9""[%s]\x82""\xcd""\x88""\xb3""\x8f""k\x82""\xb3""\x82""\xea""\x82""\xc4""\x82""\xa2""\x82""\xdc""\x82""\xb7""\x0d""\x0a""";
 constexpr const char kLogBitCount[] = "BMP(DIB)\xcc""\xa7""\xb2""\xd9""[%s]\x82""\xcd""16\x90""F/256\x90""F/24\xcb""\xde""\xaf""\xc4""\x88""\xc8""\x8a""O\x82""\xcc""\xcb""\xde""\xaf""\xc4""\xcf""\xaf""\xcc""\xdf""\x82""\xc5""\x82""\xb7""\x0d""\x0a""";
