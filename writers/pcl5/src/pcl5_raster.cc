@@ -3,7 +3,8 @@
 // platform's GDI stand-in, turned and scaled by AffineTransfer, sent as 600-dpi raster rows.
 //
 // Glyphs are kept by face, size, weight, italic and code, so a page of repeated characters
-// renders each once; the cache is dropped whole when it passes kGlyphCacheBytes.
+// renders each once, and again as sent (turned, scaled, with their row commands), so it is
+// turned once too; each cache is dropped whole when it passes kGlyphCacheBytes.
 //
 // Sizes that leave no row or no row byte (a picture narrower than 8 dots, a glyph of no
 // rows) and glyphs past the 16-bit sizes of the turn are left out with a log line: the rest of
@@ -181,11 +182,6 @@ std::shared_ptr<const GlyphBits> GetFontimage(int height, int cell_width, int bo
   return g;
 }
 
-void FreeGlyphCache() {
-  Cache().glyphs.clear();
-  Cache().bytes = 0;
-}
-
 GlyphCacheCounts GlyphCacheStats() { return {W().glyph_hits, W().glyph_misses}; }
 
 bool AffineTransfer(const uint8_t* bits, int sw, int sh, long* bytes, int* dw, int* dh, int angle,
@@ -268,16 +264,33 @@ void D_BitmapPCL5(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint8
   EndRaster();
 }
 
-void FontImagePrint(int x, int y, int h, int w, int bold, int italic, int rotation, int direction,
-                    const char* face, int lead, int trail) {
-  Log(5, kLogFontImage, h, w, bold, italic, rotation, face, lead, trail,
-      CodeText(lead, trail).c_str());
+namespace {
+
+// A glyph ready to send: its rows (turned and scaled where it was) with every command after the
+// cursor, so that a character met again costs one write.
+struct PreparedGlyph {
+  int rows = 0;
+  std::string tail;
+};
+using PreparedKey = std::tuple<std::string, int, int, int, int, int, int, int, int>;
+struct PreparedCache {
+  std::map<PreparedKey, std::shared_ptr<const PreparedGlyph>> glyphs;
+  size_t bytes = 0;
+};
+PreparedCache& Prepared() {
+  static PreparedCache c;
+  return c;
+}
+
+std::shared_ptr<const PreparedGlyph> Prepare(int h, int w, int bold, int italic, int rotation,
+                                             int direction, const char* face, int lead,
+                                             int trail) {
   int status = 0;
   std::shared_ptr<const GlyphBits> g =
       GetFontimage(2 * h, trail ? 2 * w : 4 * w, bold, italic, 0, face, lead, trail, &status);
   if (!g || status != 0) {
     Log(5, kLogFontImageError, status != 0 ? status : -3);
-    return;
+    return nullptr;
   }
   const uint8_t* bits = g->bits.data();
   long bytes = g->bytes;
@@ -289,21 +302,52 @@ void FontImagePrint(int x, int y, int h, int w, int bold, int italic, int rotati
     if (trail && direction == 1) angle = rotation == 0 ? 270 : rotation - 90;
     if (!AffineTransfer(bits, width, rows, &bytes, &tw, &th, angle, &turned)) {
       Log(5, kLogTransferError);
-      return;
+      return nullptr;
     }
     bits = turned.data(), width = tw, rows = th;
     bytes = static_cast<long>((tw + 7) / 8) * th;
   }
-  if (rows <= 0) {
+  if (rows <= 0 || bytes / rows <= 0) {
     Log(1, kLogNoRows, h);
-    return;
+    return nullptr;
   }
   const long rb = bytes / rows;
-  if (rb <= 0) {
-    Log(1, kLogNoRows, h);
-    return;
+  auto p = std::make_shared<PreparedGlyph>();
+  p->rows = rows;
+  std::string& t = p->tail;
+  const std::string row_command = Fmt("\x1b*b%ldW", rb);
+  t.reserve(20 + static_cast<size_t>(rows) * (row_command.size() + static_cast<size_t>(rb)));
+  t += Fmt("\x1b*r%dS", width);
+  t += "\x1b*r1A\x1b*b0M";
+  for (int r = 0; r < rows; ++r) {
+    t += row_command;
+    t.append(reinterpret_cast<const char*>(bits) + static_cast<size_t>(r) * rb,
+             static_cast<size_t>(rb));
   }
-  const int top = y - rows / 2;
+  t += "\x1b*rC";
+  return p;
+}
+
+}  // namespace
+
+void FontImagePrint(int x, int y, int h, int w, int bold, int italic, int rotation, int direction,
+                    const char* face, int lead, int trail) {
+  Log(5, kLogFontImage, h, w, bold, italic, rotation, face, lead, trail,
+      CodeText(lead, trail).c_str());
+  PreparedCache& c = Prepared();
+  PreparedKey key{face ? face : "", h, w, bold, italic, rotation, direction, lead, trail};
+  std::shared_ptr<const PreparedGlyph> p;
+  if (auto it = c.glyphs.find(key); it != c.glyphs.end()) {
+    ++W().glyph_hits;
+    p = it->second;
+  } else {
+    p = Prepare(h, w, bold, italic, rotation, direction, face ? face : "", lead, trail);
+    if (!p) return;
+    if (c.bytes + p->tail.size() > kGlyphCacheBytes) c.glyphs.clear(), c.bytes = 0;
+    c.bytes += p->tail.size();
+    c.glyphs.emplace(std::move(key), p);
+  }
+  const int top = y - p->rows / 2;
   if (x < 0 || top < 0) {
     Log(5, kLogOffPage, x, top);
     return;
@@ -311,15 +355,14 @@ void FontImagePrint(int x, int y, int h, int w, int bold, int italic, int rotati
   Esc("*t600R");
   Esc("*r0F");
   Esc(Fmt("*p%dx%dY", x, top));
-  Esc(Fmt("*r%dS", width));
-  Esc("*r1A");
-  Esc("*b0M");
-  const std::string row_command = Fmt("\x1b*b%ldW", rb);
-  for (int r = 0; r < rows; ++r) {
-    PutPcl5Command(row_command);
-    engine::EscBuffWrite(static_cast<int>(rb), bits + static_cast<size_t>(r) * rb);
-  }
-  EndRaster();
+  engine::EscBuffWrite(static_cast<int>(p->tail.size()), p->tail.data());
+}
+
+void FreeGlyphCache() {
+  Cache().glyphs.clear();
+  Cache().bytes = 0;
+  Prepared().glyphs.clear();
+  Prepared().bytes = 0;
 }
 
 }  // namespace pcl5
