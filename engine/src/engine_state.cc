@@ -168,7 +168,7 @@ const EngineBuild* FindBuild(const char* family) {
        {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &Pcl5Build(),
         &EscPageBuild(), &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild(), &DotBuild(),
         &NpdlBuild(), &ColorPageBuild(), &PrescribeBuild(), &FmlbpBuild(), &RpdlBuild(),
-        &SatoBuild()})
+        &SatoBuild(), &CapplBuild()})
     if (strcmp(b->family, family) == 0) return b;
   return nullptr;
 }

@@ -320,6 +320,7 @@ void LoopStartDocument() {
 
 void LoopEndDocument() {
   if (auto observe = Backend().observe_step) observe("EndDocument");
+  WriterDocumentEnd();
   EndDocument();
 }
 

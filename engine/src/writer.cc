@@ -145,6 +145,10 @@ void WriterJobEndOnSwitch() {
   if (auto fn = Writer().JobEndOnSwitch) fn();
 }
 
+void WriterDocumentEnd() {
+  if (auto fn = Writer().DocumentEnd) fn();
+}
+
 bool WriterSwitchesEmulation() {
   auto fn = Writer().SwitchesEmulation;
   return fn && fn();

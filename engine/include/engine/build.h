@@ -375,7 +375,8 @@ struct EngineBuild {
   // (pcl5out), "escpage"
   // (escpageout and the page printers that carry its functions), "screen" (pdfout), "gdi"
   // (gdiout), "csv" (csvout), "ps" (psout), "dot" (the dot-impact and label back-ends),
-  // "colorpage" (colorpageout), "fmlbp" (fmlbpout), "sato" (satoout).
+  // "colorpage" (colorpageout), "prescribe" (prescribeout), "fmlbp" (fmlbpout), "sato"
+  // (satoout), "cappl" (capplout).
   const char* family = "reference";
 
   // --- Data --------------------------------------------------------------------------------
@@ -526,9 +527,13 @@ const EngineBuild& RpdlBuild();
 // The SATO build, carried by satoout (build_sato.cc): the FM-LBP build with the writer's job
 // end at the job start and the job end.
 const EngineBuild& SatoBuild();
+// The CAPPL build, carried by capplout (build_cappl.cc): the ESC/Page build with the writer's
+// job end (the switch back to the former emulation) at every job end, with or without output,
+// in a document of its own outside job spool mode.
+const EngineBuild& CapplBuild();
 // A family build by its name ("reference", "newer", "newer-pcl5", "lips3", "pcl5", "escpage",
 // "screen", "gdi", "csv", "ps", "dot", "npdl", "colorpage", "prescribe", "fmlbp", "rpdl",
-// "sato"); null for an unknown name.
+// "sato", "cappl"); null for an unknown name.
 const EngineBuild* FindBuild(const char* family);
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); the reference build until a back-end registers.

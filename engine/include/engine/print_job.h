@@ -33,7 +33,7 @@ void CallPmAbortDoc();
 void ApplyJobOverrides();
 int CreatePrinterDC();  // the handle, 0 none
 // The document steps of the engine's page loops, stack output and job signal: the back-end's
-// observe_step sees them, then StartDocument / EndDocument.
+// observe_step sees them, then StartDocument, or the writer's DocumentEnd and EndDocument.
 void LoopStartDocument();
 void LoopEndDocument();
 int DeletePrinterDC();

@@ -94,6 +94,11 @@ struct WriterOps {
   void (*DeAlloc_LP)() = nullptr;
   // A printer switch (Start_End_Signal 2) of a job that produced output.
   void (*JobEndOnSwitch)() = nullptr;
+  // The last bytes of every spool document the engine opens and ends (LoopStartDocument,
+  // LoopEndDocument: a batch, a test page, the eject, the stacked pages, the banner and the
+  // job end), before it ends: CAPPL switches the printer back there, so each document leaves
+  // it as it found it.
+  void (*DocumentEnd)() = nullptr;
   // The printer is switched to another emulation after a job with output (RPDL: [TAVEL]
   // EmulationMode not 0), by EmulationSwitch: the ESC/Page job signal sends it at the job
   // start and after the job end, a document of its own outside job spool mode.
@@ -205,6 +210,7 @@ void WriterBatchEnd();
 void WriterPctl_Feed(int first, int second);
 void WriterDeAlloc_LP();
 void WriterJobEndOnSwitch();
+void WriterDocumentEnd();
 bool WriterSwitchesEmulation();  // false when the writer has no such step
 void WriterEmulationSwitch();
 void WriterDuplexJobEnd();

@@ -167,6 +167,7 @@ const std::vector<Language>& Languages() {
       {"prescribe", DecodePrescribe},
       {"fmlbp", DecodeFmlbp},
       {"sato", DecodeSato},
+      {"cappl", DecodeCappl},
   };
   return languages;
 }

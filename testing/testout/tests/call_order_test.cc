@@ -580,6 +580,26 @@ const OrderCase kCappl[] = {
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
       "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
       "Start_End_Signal 2", "D_JobEnd 2"}},
+    // In job spool mode the switch back goes into the open document.
+    {"JobEndInJobDocument", "cappl", kJobSpool, 1, 1, kOnePageJob,
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
+    // The switch back at every job end, also without output (job_signal.writer_job_end_always).
+    {"JobEndWithoutOutput", "cappl", kPageSpool, 1, 1, {"init", "start", "form", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "Start_End_Signal 1",
+      "StartDocument", "D_JobEnd 1", "EndDocument"}},
+    {"JobEndWithoutOutputJobSpool", "cappl", kJobSpool, 1, 1, {"init", "start", "form", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
+    // Every page's document carries the set-up and the form (the ESC/Page loops).
+    {"EveryDocumentSetsUp", "cappl", kPageSpool, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "EndDocument", "/{FDID}", "/{EOFD}", "StartDocument", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument",
+      "Start_End_Signal 1", "StartDocument", "D_JobEnd 1", "EndDocument"}},
 };
 
 // Colour ESC/Page: the ESC/Page loops (the colour rows trimmed after batches and stack
@@ -1014,7 +1034,7 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_RpdlCommands, CallOrder, ::testing::ValuesIn(k
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Npdl, CallOrder, ::testing::ValuesIn(kNpdl), CaseName);
 INSTANTIATE_TEST_SUITE_P(Prescribe, CallOrder, ::testing::ValuesIn(kPrescribe), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Cappl, CallOrder, ::testing::ValuesIn(kCappl), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cappl, CallOrder, ::testing::ValuesIn(kCappl), CaseName);
 INSTANTIATE_TEST_SUITE_P(EscPageColour, CallOrder, ::testing::ValuesIn(kEscPageColour),
                          CaseName);
 

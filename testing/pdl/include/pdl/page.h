@@ -89,6 +89,8 @@ struct Language {
 const std::vector<Language>& Languages();
 const Language* FindLanguage(const std::string& name);
 
+// CAPPL at 400 dpi (src/cappl.cc), written from the language's command tables.
+Decoded DecodeCappl(const std::string& stream);
 // PRESCRIBE 2 at 300 dpi (src/prescribe.cc).
 Decoded DecodePrescribe(const std::string& stream);
 // ESC/Page at 300 dpi (src/escpage.cc), colour ESC/Page included.

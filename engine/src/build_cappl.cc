@@ -1,0 +1,21 @@
+// The CAPPL build of the engine, carried by capplout: the ESC/Page build with the writer's job
+// end (its switch back to the former emulation) at every job end, also for a job without
+// output, so the printer never stays in CAPPL after the job; outside job spool mode it is a
+// document of its own, in job spool mode it goes into the open document. A printer switch
+// after output sends the writer's job end (2) as the ESC/Page build does.
+#include "engine/build.h"
+
+namespace engine {
+
+const EngineBuild& CapplBuild() {
+  static const EngineBuild build = [] {
+    EngineBuild b = EscPageBuild();
+    b.family = "cappl";
+    b.job_signal.writer_job_end_always = true;
+    b.job_signal.writer_job_end_own_document = true;
+    return b;
+  }();
+  return build;
+}
+
+}  // namespace engine
