@@ -2,7 +2,8 @@
 // end (its switch back to the former emulation) at every job end, also for a job without
 // output, so the printer never stays in CAPPL after the job; outside job spool mode it is a
 // document of its own, in job spool mode it goes into the open document. A printer switch
-// after output sends the writer's job end (2) as the ESC/Page build does.
+// after output sends the writer's job end (2) as the ESC/Page build does. Barcodes and picture
+// fields of a repeated field are placed in 1/400 inch, the printer's own dots.
 #include "engine/build.h"
 
 namespace engine {
@@ -13,6 +14,8 @@ const EngineBuild& CapplBuild() {
     b.family = "cappl";
     b.job_signal.writer_job_end_always = true;
     b.job_signal.writer_job_end_own_document = true;
+    // At 400 dpi the repeat fraction of barcodes and picture fields is added as it is.
+    b.barcode.repeat_offset_form_units = true;
     return b;
   }();
   return build;

@@ -38,8 +38,8 @@ std::string Param(const std::string& body) {
 const std::string kSwitchIn = kEsc + "iw0";
 const std::string kVectorPatterns = kEsc + "@#i1\n" + "d" + B({6, 0xFC, 0xFC}) + "d" +
                                     B({7, 0xF8, 0xF8}) + "d" + B({8, 0xCC, 0xCC}) + "%";
-const std::string kSwitchBack = kEsc + "[1" + B({0, 6, 0x3D, 0x33, 0x30, 0x30, 0x30, 0x30}) +
-                                kEsc + "c1" + kEsc + "iw=";
+const std::string kSwitchBack =
+    kEsc + "[1" + B({0, 6, 0x3D, 0x33, 0x30, 0x30, 0x30, 0x30}) + kEsc + "c1" + kEsc + "iw=";
 // After the paper: ESC "@81", "F4" 0, "D6", "F6" and the line patterns.
 const std::string kSetupTail = kEsc + "@81" + Param(std::string("F4") + '\0') +
                                Param("D6\x04\x04") + Param(std::string("F6") + '\0') +
@@ -98,8 +98,8 @@ TEST_F(CapplBytes, A4PortraitSetUpAfterTheSwitch) {
   engine::Tables().page.Tray = 1;
   W().STD_Init();
   EXPECT_EQ(Take(), kSwitchIn + kEsc + "c1" + Param("=30400") + Param(std::string("=5") + '\0') +
-                        kEsc + "@2" + Param("@13") + kEsc + "@)1" + kEsc + "@2" +
-                        Param("@02") + kSetupTail);
+                        kEsc + "@2" + Param("@13") + kEsc + "@)1" + kEsc + "@2" + Param("@02") +
+                        kSetupTail);
 }
 
 TEST_F(CapplBytes, PaperReductionAndTrayRows) {
@@ -111,32 +111,38 @@ TEST_F(CapplBytes, PaperReductionAndTrayRows) {
   } rows[] = {
       // Free size 2100 (0.1 mm) by 66 lines in landscape: length first, 5 + 6 digits long.
       {"Reduce1FreeLandscape", "", 7, 1, 1, 0, 2100, 66,
-       Param(std::string("=5") + '\0') + kEsc + "@3" + Param("@11") + kEsc + "[1" + B({0, 0x0B}) + "=1" + '\0' + "279,210." + kEsc + "@3" +
-           Param("=2\x03?") + kEsc + "@3"},
+       Param(std::string("=5") + '\0') + kEsc + "@3" + Param("@11") + kEsc + "[1" + B({0, 0x0B}) +
+           "=1" + '\0' + "279,210." + kEsc + "@3" + Param("=2\x03?") + kEsc + "@3"},
       {"Reduce2Portrait", "", 4, 0, 2, 0, 2100, 66,
        Param(std::string("=5") + '\0') + kEsc + "@2" + Param("@13") +
-           Param(std::string("=1") + '\0' + "210,279.") + kEsc + "@2" + Param("=2\x03" "3") +
+           Param(std::string("=1") + '\0' + "210,279.") + kEsc + "@2" +
+           Param("=2\x03"
+                 "3") +
            kEsc + "@2"},
       // Reduce kind 5: "=5" 1, size index 2, no "=1".
       {"Reduce5", "", 3, 0, 5, 0, 0, 0,
        Param("=5\x01") + kEsc + "@2" + Param("@13") + kEsc + "@2" +
-           Param("=2\x03" "0") + kEsc + "@2"},
+           Param("=2\x03"
+                 "0") +
+           kEsc + "@2"},
       // The free size without reduction sends no paper code.
       {"FreeSizeNoPaperCode", "", 7, 0, 0, 0, 0, 0,
        Param(std::string("=5") + '\0') + kEsc + "@2" + Param("@1?") + kEsc + "@2"},
       {"PostcardTray3", "", 0, 0, 0, 3, 0, 0,
-       Param(std::string("=5") + '\0') + kEsc + "@2" + Param("@1=") + kEsc + "@)=" + kEsc +
-           "@2" + Param("@0;")},
+       Param(std::string("=5") + '\0') + kEsc + "@2" + Param("@1=") + kEsc + "@)=" + kEsc + "@2" +
+           Param("@0;")},
       // Tray 0 has no source: nothing, or the source of the paper size with PaperSizeFeed.
       {"NoSource", "", 6, 0, 0, 0, 0, 0,
        Param(std::string("=5") + '\0') + kEsc + "@2" + Param("@18") + kEsc + "@2" + Param("@06")},
       {"PaperSizeFeed", "[CAPPL]\nPaperSizeFeed=true\n", 6, 0, 0, 0, 0, 0,
-       Param(std::string("=5") + '\0') + kEsc + "@2" + Param("@18") + kEsc + "@)7" + kEsc +
-           "@2" + Param("@06")},
+       Param(std::string("=5") + '\0') + kEsc + "@2" + Param("@18") + kEsc + "@)7" + kEsc + "@2" +
+           Param("@06")},
       {"PaperSizeFeedReduced", "[CAPPL]\nPaperSizeFeed=TRUE\n", 5, 0, 1, 0, 0, 0,
        Param(std::string("=5") + '\0') + kEsc + "@2" + Param("@11") + kEsc + "@)4" +
-           Param(std::string("=1") + '\0' + "0,0.") + kEsc + "@2" + Param("=2\x03" "1") + kEsc +
-           "@2"},
+           Param(std::string("=1") + '\0' + "0,0.") + kEsc + "@2" +
+           Param("=2\x03"
+                 "1") +
+           kEsc + "@2"},
       // A paper number past the tables prints on A4; a tray past the keys read takes entry 0.
       {"PastTheTables", "", 12, 0, 0, 9, 0, 0,
        Param(std::string("=5") + '\0') + kEsc + "@2" + Param("@13") + kEsc + "@2" + Param("@02")},
@@ -222,9 +228,9 @@ TEST_F(CapplBytes, BannerPage) {
   Init("[Banner]\nBannerTray=0\n", sources);
   engine::Tables().page.Tray = 2;
   W().BannerPageOut();
-  EXPECT_EQ(Take(), kSwitchIn + Param("@13") + kEsc + "@)0" + Param("@02") + kEsc + "@81" + kEsc + "w" +
-                        B({0, 1, 0, 1, 0}) + "\x0c" + kEsc + "@2" + Param("@13") + kEsc + "@)2" +
-                        kEsc + "@2" + Param("@02") + kEsc + "@81");
+  EXPECT_EQ(Take(), kSwitchIn + Param("@13") + kEsc + "@)0" + Param("@02") + kEsc + "@81" + kEsc +
+                        "w" + B({0, 1, 0, 1, 0}) + "\x0c" + kEsc + "@2" + Param("@13") + kEsc +
+                        "@)2" + kEsc + "@2" + Param("@02") + kEsc + "@81");
   // A banner tray above 9 prints no banner.
   Init("[Banner]\nBannerTray=10\n", sources);
   W().BannerPageOut();
@@ -281,8 +287,7 @@ TEST_F(CapplVector, LinesSendPatternAndWidthWhenTheyChange) {
                         Line(15, 20, 305, 20) + "F" + B({6}) + Line(15, 20, 305, 20) + "D" +
                         B({7}) + Line(15, 20, 305, 20) + "D" + B({9}) + "F" + B({1}) +
                         Line(15, 20, 305, 20) + "D" + B({0}) + "F" + B({1}) +
-                        Line(0, 32767, 32767, 32767) +
-                        "%");
+                        Line(0, 32767, 32767, 32767) + "%");
 }
 
 TEST_F(CapplVector, CornersRadiusAndPolygons) {
@@ -317,9 +322,8 @@ TEST_F(CapplVector, CornersRadiusAndPolygons) {
   EXPECT_EQ(Take(), kBoxPass + "D" + B({0}) + "F" + B({10}) + poly + B({6}) + "%");
   // A rounded corner mask without all four corners keeps the radius within the box too.
   round = engine::BoxRecord{};
-  round.Printable = 1, round.Frame = 1, round.X1 = 0, round.Y1 = 0, round.X2 = 40,
-  round.Y2 = 400, round.Corners = 1, round.CornerSize = 300, round.LineWidth = 5,
-  round.WidthDirect = 1;
+  round.Printable = 1, round.Frame = 1, round.X1 = 0, round.Y1 = 0, round.X2 = 40, round.Y2 = 400,
+  round.Corners = 1, round.CornerSize = 300, round.LineWidth = 5, round.WidthDirect = 1;
   W().Write_Box();
   // The overshoots past x 0 and y 0 are held at 0, never wrapped to 65534.
   EXPECT_EQ(Take(), kBoxPass + "D" + B({0}) + "F" + B({5}) + Line(20, 0, 20, 0) +
@@ -349,8 +353,8 @@ TEST_F(CapplVector, FillPatterns) {
     return "c" + W16(x1) + W16(y1) + W16(x2) + W16(y2) + B({m});
   };
   W().Write_Box();
-  EXPECT_EQ(Take(), kBoxPass + "I" + B({6}) + rect(10, 10, 50, 50, 3) + rect(60, 10, 90, 50, 3) +
-                        "%");
+  EXPECT_EQ(Take(),
+            kBoxPass + "I" + B({6}) + rect(10, 10, 50, 50, 3) + rect(60, 10, 90, 50, 3) + "%");
   struct Row {
     const char* name;
     int paint, density;
@@ -365,10 +369,12 @@ TEST_F(CapplVector, FillPatterns) {
       {"Density25", 17, 25,
        "h" + B({0x15}) + DensityBytes({0x6DB6DB6D, 0xB6DB6DB6, 0xDB6DB6DB, 0x6DB6DB6D}) + "I" +
            B({0x15})},
-      {"Shape8", 8, 0, "h" + B({0x14}) + DensityBytes({0xAAAAAAAA, 0x55555555, 0xAAAAAAAA,
-                                                       0x55555555}) + "I" + B({0x14})},
-      {"Shape19", 19, 0, "h" + B({0x14}) + DensityBytes({0x80808080, 0x80808080, 0x80808080,
-                                                        0x80808080}) + "I" + B({0x14})},
+      {"Shape8", 8, 0,
+       "h" + B({0x14}) + DensityBytes({0xAAAAAAAA, 0x55555555, 0xAAAAAAAA, 0x55555555}) + "I" +
+           B({0x14})},
+      {"Shape19", 19, 0,
+       "h" + B({0x14}) + DensityBytes({0x80808080, 0x80808080, 0x80808080, 0x80808080}) + "I" +
+           B({0x14})},
       {"Five", 5, 0, "I" + B({5})},
       {"Six", 6, 0, "I" + B({0x0A})},
       {"Twelve", 12, 0, "I" + B({12})},
@@ -380,8 +386,8 @@ TEST_F(CapplVector, FillPatterns) {
     engine::BoxRecord& box = Box(10, 10, 50, 50);
     box.Paint = r.paint, box.Tint = r.density;  // outlined, no corners: draw mode 2
     W().Write_Box();
-    EXPECT_EQ(Take(), kBoxPass + "D" + B({0}) + "F" + B({1}) + r.fill + rect(10, 10, 50, 50, 2) +
-                          "%");
+    EXPECT_EQ(Take(),
+              kBoxPass + "D" + B({0}) + "F" + B({1}) + r.fill + rect(10, 10, 50, 50, 2) + "%");
   }
 }
 
@@ -389,8 +395,7 @@ TEST_F(CapplVector, RoundedFillsBySeed) {
   Init("");
   Tables(2, 1, 1);
   engine::BoxRecord& b = Box(100, 100, 300, 200);
-  b.Corners = 15, b.CornerSize = 20, b.LineWidth = 4, b.WidthDirect = 1, b.Paint = 17,
-  b.Tint = 0;
+  b.Corners = 15, b.CornerSize = 20, b.LineWidth = 4, b.WidthDirect = 1, b.Paint = 17, b.Tint = 0;
   auto outline = [] {
     return Line(120, 100, 280, 100) + Line(300, 120, 300, 180) + Line(280, 200, 120, 200) +
            Line(100, 180, 100, 120) + Arc(120, 120, 20, 90, 180) + Arc(280, 120, 20, 0, 90) +
@@ -399,17 +404,16 @@ TEST_F(CapplVector, RoundedFillsBySeed) {
   const std::string seed = "3" + W16(124) + W16(124);
   // Outlined with a solid line: the outline, then the seed inside it.
   W().Write_Box();
-  EXPECT_EQ(Take(), kBoxPass + "D" + B({0}) + "F" + B({4}) + "I" + B({1}) + outline() + seed +
-                        "%");
+  EXPECT_EQ(Take(), kBoxPass + "D" + B({0}) + "F" + B({4}) + "I" + B({1}) + outline() + seed + "%");
   // Not outlined: a temporary outline of one dot around the seed, drawn again in white, then
   // the box's own pen, which the next box compares with.
   b.Frame = 0, b.LineType = 3;
   engine::BoxRecord& next = Box(10, 10, 20, 20);
   next.LineType = 3, next.LineWidth = 4, next.WidthDirect = 1;
   W().Write_Box();
-  EXPECT_EQ(Take(), kBoxPass + "I" + B({1}) + "D" + B({0}) + "F" + B({1}) + outline() + seed +
-                        "G" + B({1}) + outline() + "G" + B({0}) + "D" + B({7}) + "F" + B({4}) +
-                        "c" + W16(10) + W16(10) + W16(20) + W16(20) + B({6}) + "%");
+  EXPECT_EQ(Take(), kBoxPass + "I" + B({1}) + "D" + B({0}) + "F" + B({1}) + outline() + seed + "G" +
+                        B({1}) + outline() + "G" + B({0}) + "D" + B({7}) + "F" + B({4}) + "c" +
+                        W16(10) + W16(10) + W16(20) + W16(20) + B({6}) + "%");
   // A seed that would lie outside the box: the rounded shape is filled as a polygon.
   auto& t = engine::Tables().box;
   t.count = 0;
@@ -429,8 +433,8 @@ TEST_F(CapplVector, RoundedFillsBySeed) {
 // --- Texts ------------------------------------------------------------------------------
 
 // The five attributes' off commands the first text of a pass sends.
-const std::string kAttrsOff = kEsc + "u80" + kEsc + "uC0" + kEsc + "\x22" + kEsc + "u60" +
-                              kEsc + "uA0";
+const std::string kAttrsOff =
+    kEsc + "u80" + kEsc + "uC0" + kEsc + "\x22" + kEsc + "u60" + kEsc + "uA0";
 const std::string kF5Kanji = Param("F5\x09");
 const std::string kF5Half = Param("F5\x01");
 
@@ -473,9 +477,9 @@ TEST_F(CapplText, AbcAsFullWidthCodesWithoutTheHalfWidthFont) {
   Tables(1, 1, 1);
   Add("ABC");
   // Y = trunc(33 x 1.3) = 42, W = -trunc((42 - 33) / 2) = -4; pitch Q / 2.
-  EXPECT_EQ(Texts(), kF5Kanji + kAttrsOff + kEsc + "@C0" + kEsc + "u3" + W16(42) + W16(66) +
-                         kEsc + "uH" + W16(0) + kEsc + "K" + kEsc + "u1" + W16(33) +
-                         Pos(396, 466) + B({0x23, 0x41, 0x23, 0x42, 0x23, 0x43}));
+  EXPECT_EQ(Texts(), kF5Kanji + kAttrsOff + kEsc + "@C0" + kEsc + "u3" + W16(42) + W16(66) + kEsc +
+                         "uH" + W16(0) + kEsc + "K" + kEsc + "u1" + W16(33) + Pos(396, 466) +
+                         B({0x23, 0x41, 0x23, 0x42, 0x23, 0x43}));
 }
 
 TEST_F(CapplText, KanjiRunAndMixedText) {
@@ -513,7 +517,9 @@ TEST_F(CapplText, JisCodesControlBytesAndTheIbmRule) {
   Init("");
   Tables(1, 1, 3);
   Add("\xfa\x40\x88\x9f");  // IBM extension by the printer's rule; a kanji by code page 932
-  engine::TextRecord& ctl = Add("A\x01" "B");
+  engine::TextRecord& ctl =
+      Add("A\x01"
+          "B");
   ctl.Y = 800;
   const std::string s = Texts();
   EXPECT_NE(s.find(B({0x93, 0x21, 0x30, 0x21})), std::string::npos);
@@ -552,7 +558,8 @@ TEST_F(CapplBytes, RastersAndTheirLimit) {
   uint8_t* blocks[3] = {rows[0], rows[1], rows[2]};
   // 16 dots wide, 5 rows in blocks of two rows: two full blocks, then the last one's 2 bytes.
   W().D_BitmapXXXX(40, 50, 16, 5, blocks, 3, 2, 4);
-  EXPECT_EQ(Take(), Pos(40, 50) + kEsc + "w" + W16(2) + W16(5) + B({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(Take(),
+            Pos(40, 50) + kEsc + "w" + W16(2) + W16(5) + B({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   // The largest image goes out; one dot wider or one row higher sends nothing.
   std::vector<uint8_t> big(2047u * 16383u, 0);
   uint8_t* one[1] = {big.data()};

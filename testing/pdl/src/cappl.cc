@@ -16,9 +16,9 @@
 // white area around its point that black dots bound. "G" 1 draws in white.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,13 +35,26 @@ struct CpPoint {
 // Paper in 400-dpi dots by the size code of "@1" (A4 for the free size without "=1").
 void CpPaperOf(char code, int* w, int* h) {
   switch (code) {
-    case '=': *w = 1575, *h = 2331; break;  // postcard 100 x 148
-    case '6': *w = 2339, *h = 3307; break;  // A5
-    case '0': *w = 4677, *h = 6614; break;  // A3
-    case '4': *w = 2866, *h = 4055; break;  // B5
-    case '1': *w = 4055, *h = 5732; break;  // B4
-    case '8': *w = 3400, *h = 4400; break;  // letter
-    default: *w = 3307, *h = 4677;          // A4
+    case '=':
+      *w = 1575, *h = 2331;
+      break;  // postcard 100 x 148
+    case '6':
+      *w = 2339, *h = 3307;
+      break;  // A5
+    case '0':
+      *w = 4677, *h = 6614;
+      break;  // A3
+    case '4':
+      *w = 2866, *h = 4055;
+      break;  // B5
+    case '1':
+      *w = 4055, *h = 5732;
+      break;  // B4
+    case '8':
+      *w = 3400, *h = 4400;
+      break;  // letter
+    default:
+      *w = 3307, *h = 4677;  // A4
   }
 }
 
@@ -175,10 +188,17 @@ class CapplDecoder {
     // The cell above the baseline, turned about the pen by the angle (counter-clockwise).
     int x0 = x_, y0 = y_ - h, x1 = x_ + w, y1 = y_;
     switch (((angle_ % 360) + 360) % 360) {
-      case 90: x0 = x_ - h, y0 = y_ - w, x1 = x_, y1 = y_; break;
-      case 180: x0 = x_ - w, y0 = y_, x1 = x_, y1 = y_ + h; break;
-      case 270: x0 = x_, y0 = y_, x1 = x_ + h, y1 = y_ + w; break;
-      default: break;
+      case 90:
+        x0 = x_ - h, y0 = y_ - w, x1 = x_, y1 = y_;
+        break;
+      case 180:
+        x0 = x_ - w, y0 = y_, x1 = x_, y1 = y_ + h;
+        break;
+      case 270:
+        x0 = x_, y0 = y_, x1 = x_ + h, y1 = y_ + w;
+        break;
+      default:
+        break;
     }
     Page& p = Target();
     Cell c;
@@ -215,7 +235,8 @@ class CapplDecoder {
         if (!Need(at, 5)) return s_.size();
         pitch_ = U16(at + 3);
         return at + 5;
-      case '9': return fixed("\xB8");
+      case '9':
+        return fixed("\xB8");
       case '8':
       case 'C':
       case '6':
@@ -223,11 +244,17 @@ class CapplDecoder {
         if (!Need(at, 4) || (s_[at + 3] != '0' && s_[at + 3] != '1'))
           return Fail(at, "attribute without 0 or 1"), s_.size();
         return at + 4;
-      case 'D': return fixed(std::string("\x00\x02\x01", 3));
-      case 'E': return fixed(std::string("\x00\x00\x80\x05", 4));
-      case '7': return fixed(std::string("\x01\x01\x0F", 3));
-      case 'B': return fixed(std::string("\x30\x00\xFF\xD3\x80\x08\x00\x02\x01", 9));
-      default: Fail(at, "unknown ESC u command"); return s_.size();
+      case 'D':
+        return fixed(std::string("\x00\x02\x01", 3));
+      case 'E':
+        return fixed(std::string("\x00\x00\x80\x05", 4));
+      case '7':
+        return fixed(std::string("\x01\x01\x0F", 3));
+      case 'B':
+        return fixed(std::string("\x30\x00\xFF\xD3\x80\x08\x00\x02\x01", 9));
+      default:
+        Fail(at, "unknown ESC u command");
+        return s_.size();
     }
   }
 
@@ -250,9 +277,12 @@ class CapplDecoder {
   // --- Vector mode ---------------------------------------------------------------------------
   bool PatternDot(int x, int y) const {
     switch (fill_pattern_) {
-      case 0: return true;
-      case 1: return false;
-      default: break;
+      case 0:
+        return true;
+      case 1:
+        return false;
+      default:
+        break;
     }
     auto it = patterns_.find(fill_pattern_);
     if (it != patterns_.end()) {
@@ -344,7 +374,9 @@ class CapplDecoder {
     const char c = s_[at];
     auto have = [&](size_t n) { return Need(at, n); };
     switch (c) {
-      case '%': *done = true; return at + 1;
+      case '%':
+        *done = true;
+        return at + 1;
       case 'U':
       case 'V':
         if (!have(2) || s_[at + 1] != '\0') return Fail(at, "malformed U/V"), s_.size();
@@ -353,7 +385,8 @@ class CapplDecoder {
         if (!have(2) || U8(at + 1) > 1) return Fail(at, "malformed G"), s_.size();
         white_pen_ = U8(at + 1) == 1;
         return at + 2;
-      case 'D': return have(2) ? at + 2 : s_.size();
+      case 'D':
+        return have(2) ? at + 2 : s_.size();
       case 'F':
         if (!have(2)) return s_.size();
         width_ = std::max(U8(at + 1), 1);
@@ -367,7 +400,8 @@ class CapplDecoder {
         patterns_[U8(at + 1)].assign(s_.begin() + static_cast<long>(at + 2),
                                      s_.begin() + static_cast<long>(at + 130));
         return at + 130;
-      case 'd': return have(4) ? at + 4 : s_.size();
+      case 'd':
+        return have(4) ? at + 4 : s_.size();
       case '1':
         if (!have(11) || s_[at + 1] != '\x02' || s_[at + 10] != '\0')
           return Fail(at, "malformed line"), s_.size();
@@ -385,8 +419,7 @@ class CapplDecoder {
         const size_t n = static_cast<size_t>(U16(at + 3));
         if (!Need(at + 5, n * 4 + 1)) return s_.size();
         std::vector<CpPoint> pts;
-        for (size_t k = 0; k < n; ++k)
-          pts.push_back({U16(at + 5 + k * 4), U16(at + 7 + k * 4)});
+        for (size_t k = 0; k < n; ++k) pts.push_back({U16(at + 5 + k * 4), U16(at + 7 + k * 4)});
         Shape(pts, U8(at + 5 + n * 4), at);
         return at + 6 + n * 4;
       }
@@ -398,7 +431,9 @@ class CapplDecoder {
         if (!have(5)) return s_.size();
         SeedFill(U16(at + 1), U16(at + 3));
         return at + 5;
-      default: Fail(at, "unknown vector command"); return s_.size();
+      default:
+        Fail(at, "unknown vector command");
+        return s_.size();
     }
   }
 
@@ -476,18 +511,26 @@ class CapplDecoder {
         }
         if (is("v20")) return at + 4;
         break;
-      case 'w': return Raster(at);
+      case 'w':
+        return Raster(at);
       case '\x5c':
         if (!Need(at, 7) || s_[at + 2] != '9') break;
         if (!(U8(at + 3) & 0x80)) return Fail(at, "position without the high bit"), s_.size();
         x_ = U16(at + 3) & 0x7FFF, y_ = U16(at + 5);
         return at + 7;
-      case 'u': return TextCommand(at);
-      case 't': vertical_ = true; return at + 2;
-      case 'K': vertical_ = false; return at + 2;
+      case 'u':
+        return TextCommand(at);
+      case 't':
+        vertical_ = true;
+        return at + 2;
+      case 'K':
+        vertical_ = false;
+        return at + 2;
       case '!':
-      case '\x22': return at + 2;
-      default: break;
+      case '\x22':
+        return at + 2;
+      default:
+        break;
     }
     Fail(at, "unknown ESC command");
     return s_.size();

@@ -16,12 +16,19 @@ std::string B(std::initializer_list<int> bytes) {
 }
 std::string W16(int v) { return B({(v >> 8) & 0xFF, v & 0xFF}); }
 const std::string kIn = "\x1biw0";
-const std::string kOut = "\x1b[1" + B({0, 6}) + "=30000" + "\x1b" "c1" + "\x1biw=";
+const std::string kOut = "\x1b[1" + B({0, 6}) + "=30000" +
+                         "\x1b"
+                         "c1" +
+                         "\x1biw=";
 std::string Param(const std::string& body) {
   return "\x1b[1" + W16(static_cast<int>(body.size())) + body;
 }
 std::string Vector(const std::string& body) { return "\x1b@#i1\n" + body + "%"; }
-std::string Pos(int x, int y) { return "\x1b\x5c" "9" + W16(x | 0x8000) + W16(y); }
+std::string Pos(int x, int y) {
+  return "\x1b\x5c"
+         "9" +
+         W16(x | 0x8000) + W16(y);
+}
 std::string Line(int x1, int y1, int x2, int y2) {
   return "1" + B({2}) + W16(x1) + W16(y1) + W16(x2) + W16(y2) + B({0});
 }
@@ -29,7 +36,10 @@ std::string Rect(int x1, int y1, int x2, int y2, int mode) {
   return "c" + W16(x1) + W16(y1) + W16(x2) + W16(y2) + B({mode});
 }
 // A4 portrait.
-const std::string kSetup = "\x1b" "c1" + Param("=30400") + "\x1b@2" + Param("@13");
+const std::string kSetup =
+    "\x1b"
+    "c1" +
+    Param("=30400") + "\x1b@2" + Param("@13");
 
 long Black(const pdl::Page& p, int x0, int y0, int x1, int y1) {
   long n = 0;
@@ -41,19 +51,18 @@ long Black(const pdl::Page& p, int x0, int y0, int x1, int y1) {
 TEST(CapplDecoder, VectorsRastersAndCells) {
   const std::string stream =
       kIn + kSetup +
-      Vector(std::string("U\0V\0G\0", 6) + "F" + B({3}) + Line(100, 100, 300, 100) + "I" +
-             B({0}) + Rect(400, 400, 499, 449, 3) + Rect(600, 600, 700, 700, 6) +
-             "6" + W16(1000) + W16(1000) + W16(50) + W16(0) + W16(90) + B({0}) +
+      Vector(std::string("U\0V\0G\0", 6) + "F" + B({3}) + Line(100, 100, 300, 100) + "I" + B({0}) +
+             Rect(400, 400, 499, 449, 3) + Rect(600, 600, 700, 700, 6) + "6" + W16(1000) +
+             W16(1000) + W16(50) + W16(0) + W16(90) + B({0}) +
              // A polygon: a triangle, filled.
              "2" + B({0, 1}) + W16(3) + W16(1200) + W16(100) + W16(1300) + W16(100) + W16(1200) +
              W16(200) + B({3}) +
              // A seed inside a one-dot outline fills the box with pattern 21.
              "h" + B({0x15}) + std::string(128, '\xFF') + "I" + B({0x15}) + "F" + B({1}) +
              Rect(2000, 2000, 2100, 2100, 6) + "3" + W16(2050) + W16(2050)) +
-      Pos(50, 3000) + "\x1bw" + W16(1) + W16(2) + B({0xF0, 0x0F}) +
-      "\x1bu3" + W16(40) + W16(60) + "\x1bu1" + W16(44) + Pos(500, 3500) +
-      B({0x30, 0x21, 0x30, 0x22}) + Param(std::string("F5") + B({1})) + B({0, 0x41}) + "\x0c" +
-      kOut;
+      Pos(50, 3000) + "\x1bw" + W16(1) + W16(2) + B({0xF0, 0x0F}) + "\x1bu3" + W16(40) + W16(60) +
+      "\x1bu1" + W16(44) + Pos(500, 3500) + B({0x30, 0x21, 0x30, 0x22}) +
+      Param(std::string("F5") + B({1})) + B({0, 0x41}) + "\x0c" + kOut;
   pdl::Decoded d = pdl::DecodeCappl(stream);
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
@@ -91,11 +100,14 @@ TEST(CapplDecoder, VectorsRastersAndCells) {
 }
 
 TEST(CapplDecoder, FormReplayedAndPapers) {
-  const std::string form = "\x1bv01" + Vector(std::string("U\0", 2) + Line(10, 10, 10, 500)) +
-                           "\x1bv1";
-  const std::string landscape_b5 = "\x1b" "c1" + Param("@14") + "\x1b@3";
-  const std::string stream = kIn + landscape_b5 + form + "\x1bv21" + B({1, 1}) + "\x0c" +
-                             "\x1bv20" + "\x0c" + kOut;
+  const std::string form =
+      "\x1bv01" + Vector(std::string("U\0", 2) + Line(10, 10, 10, 500)) + "\x1bv1";
+  const std::string landscape_b5 =
+      "\x1b"
+      "c1" +
+      Param("@14") + "\x1b@3";
+  const std::string stream =
+      kIn + landscape_b5 + form + "\x1bv21" + B({1, 1}) + "\x0c" + "\x1bv20" + "\x0c" + kOut;
   pdl::Decoded d = pdl::DecodeCappl(stream);
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 2u);
@@ -117,7 +129,11 @@ TEST(CapplDecoder, BytesItRefuses) {
     size_t offset;
   } rows[] = {
       {"OutsideCappl", "A", 0},
-      {"AfterTheSwitchBack", kIn + kOut + "\x1b" "c1", 4 + 18},
+      {"AfterTheSwitchBack",
+       kIn + kOut +
+           "\x1b"
+           "c1",
+       4 + 18},
       {"UnknownEscape", kIn + "\x1bZ", 4},
       {"UnknownParameter", kIn + Param("Q9x"), 4},
       {"ParameterCut", kIn + "\x1b[1" + W16(9) + "=3", 4},
@@ -125,7 +141,12 @@ TEST(CapplDecoder, BytesItRefuses) {
       {"UnknownVector", kIn + "\x1b@#i1\nZ%", 10},
       {"VectorNotEnded", kIn + "\x1b@#i1\n" + Line(1, 1, 2, 2), 21},
       {"BadDrawMode", kIn + Vector(Rect(1, 1, 2, 2, 9)), 10},
-      {"PositionWithoutHighBit", kIn + "\x1b\x5c" "9" + W16(5) + W16(5), 4},
+      {"PositionWithoutHighBit",
+       kIn +
+           "\x1b\x5c"
+           "9" +
+           W16(5) + W16(5),
+       4},
       {"RasterCut", kIn + "\x1bw" + W16(2) + W16(2) + "ab", 10},
       {"ControlByteAsText", kIn + "\x0a\x41", 4},
       {"PageNotEnded", kIn + Vector(Line(1, 1, 2, 2)), 22},

@@ -53,8 +53,8 @@ void D_BitmapCAPPL(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint
 void PutGaijiImage(int x, int y, int height, int width, int code) {
   uint8_t* bits = nullptr;
   int row_bytes = 0, rows = 0, bytes = 0, status = 0;
-  void* block =
-      engine::RenderGaijiGlyph(height, width, code, &bits, &row_bytes, &rows, &bytes, &status, 0, 0);
+  void* block = engine::RenderGaijiGlyph(height, width, code, &bits, &row_bytes, &rows, &bytes,
+                                         &status, 0, 0);
   if (block && bits && status == 0 && row_bytes > 0 && rows > 0 && row_bytes * 8 <= kMaxWidth &&
       rows <= kMaxRows) {
     Cmd(PositionCommand(x, y));

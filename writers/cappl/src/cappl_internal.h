@@ -9,10 +9,9 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
+#include "writercommon/paper_source.h"
 
 namespace cappl {
-
-constexpr int kTrayKeys = 32;
 
 // The last values a text command sent; -1: not sent since the text state was reset.
 struct TextState {
@@ -30,8 +29,7 @@ struct WriterState {
   bool text_bright = true;
   bool switched = false;
   int size_index = 2;  // the CAPPL size index of the last set-up
-  int tray_map[kTrayKeys] = {};
-  int keys_read = 0;
+  wc::TrayMap trays{};
   TextState text;
 };
 WriterState& W();

@@ -18,7 +18,6 @@
 #include "engine/qr_code.h"
 #include "engine/underline.h"
 #include "platform/profile.h"
-#include "writercommon/paper_source.h"
 
 namespace cappl {
 
@@ -36,7 +35,10 @@ void Bytes(const void* data, size_t n) {
 }
 
 std::string PositionCommand(int x, int y) {
-  return std::string("\x1b\x5c" "9") + U16(Clamp(x) | 0x8000) + Coord(y);
+  return std::string(
+             "\x1b\x5c"
+             "9") +
+         U16(Clamp(x) | 0x8000) + Coord(y);
 }
 
 namespace {
@@ -127,7 +129,8 @@ void PageSetup() {
   WriterState& w = W();
   const engine::PageRecord& p = engine::Tables().page;
   w.size_index = SizeIndex(p.Size, p.ReduceKind);
-  Cmd("\x1b" "c1");
+  Cmd("\x1b"
+      "c1");
   Cmd(Param("=30400"));
   Cmd(Param(std::string("=5") + (p.ReduceKind == 5 ? '\x01' : '\0')));
   Orientation();
@@ -144,7 +147,8 @@ void PageSetup() {
 void SwitchBackFromCAPPL() {
   W().switched = false;
   Cmd(Param("=30000"));
-  Cmd("\x1b" "c1");
+  Cmd("\x1b"
+      "c1");
   Log(5, kLogSwitchBack);
   Cmd("\x1biw=");
 }
@@ -280,22 +284,16 @@ void SwitchToCAPPL() {
 }
 
 void GetPaperSourceInfo() {
-  WriterState& w = W();
   Log(5, kLogSourceInfo);
-  for (int& e : w.tray_map) e = -1;
-  wc::PaperDevTable t = wc::ReadPaperDevTable(
-      kSection, kTrayKeys, {-1, 0, 1, 13},
-      [](const char* key, int v) { Log(5, kLogDevKey, key, v); });
-  if (t.defaulted) Log(5, kLogNoDevices);
-  w.keys_read = static_cast<int>(t.codes.size());
-  for (int n = 0; n < w.keys_read && n < kTrayKeys; ++n) w.tray_map[n] = t.codes[n];
+  bool defaulted = false;
+  W().trays = wc::ReadTrayMap(
+      kSection, {-1, 0, 1, 13}, [](const char* key, int v) { Log(5, kLogDevKey, key, v); },
+      &defaulted);
+  if (defaulted) Log(5, kLogNoDevices);
 }
 
 int GetPaperSource(int tray) {
-  const WriterState& w = W();
-  // Entry 0 for a tray past the keys read, and never a read outside the 32 entries.
-  const int idx = tray < 0 || tray >= kTrayKeys || tray > w.keys_read ? 0 : tray;
-  const int ret = w.tray_map[idx];
+  const int ret = wc::TrayMapEntry(W().trays, tray);
   Log(5, kLogSource, tray, ret);
   return ret;
 }

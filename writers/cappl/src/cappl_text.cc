@@ -12,10 +12,10 @@
 #include <string>
 #include <type_traits>
 
+#include "abi/form_units.h"
 #include "cappl_internal.h"
 #include "cappl_texts.h"
 #include "engine/field_output.h"
-#include "abi/form_units.h"
 #include "engine/text_placement.h"
 #include "platform/sjis.h"
 #include "writercommon/field_text.h"
@@ -104,9 +104,16 @@ const AttrCommands& AttrOf(int a) {
 
 // "F5" and "D8" are parameter commands; "D8" is nine bytes as the printer takes it.
 std::string CharsetCommand(int code) {
-  return std::string("\x1b[1\x00\x03" "F5", 7) + static_cast<char>(code);
+  return std::string(
+             "\x1b[1\x00\x03"
+             "F5",
+             7) +
+         static_cast<char>(code);
 }
-const std::string kD8("\x1b[1\x00\x03" "D8\x02\x00", 9);
+const std::string kD8(
+    "\x1b[1\x00\x03"
+    "D8\x02\x00",
+    9);
 
 // The commands of one text, each sent when its value differs from the last sent.
 class Sender {
@@ -294,7 +301,8 @@ void TextOutCAPPL(int kind, int index, const TextObj& o, int hw, int fw, int e, 
     Position(x, y);
     if (w.use_han_font) send.Charset(w.kanji_code);
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
-      const int b1 = static_cast<unsigned char>(text[i]), b2 = static_cast<unsigned char>(text[i + 1]);
+      const int b1 = static_cast<unsigned char>(text[i]),
+                b2 = static_cast<unsigned char>(text[i + 1]);
       if (b1 >= 0xF0 && b1 <= 0xF9) {
         PutGaijiImage(x, y - O, gh, gw, (b1 << 8) | b2);
         x += fw;
@@ -402,11 +410,10 @@ void TextObjects(const engine::Table<R>& t, int kind, bool masked) {
   }
 }
 
-// The slot's text, cut on a copy at a character boundary: the slot keeps what the
-// application gave.
+// The slot's text as it may be sent: cut on a copy at a character boundary, control bytes as
+// blanks; the slot keeps what the application gave.
 std::string SlotText(const char* s) {
-  if (!s) return "";
-  return wc::CutFieldText(std::string_view(s, strnlen(s, wc::kFieldTextMax + 1)));
+  return s ? wc::SendableFieldText(s, wc::kFieldTextMax + 1) : "";
 }
 
 }  // namespace

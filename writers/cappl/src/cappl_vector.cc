@@ -45,8 +45,7 @@ void Arc(int x, int y, int r, int a1, int a2) {
   Cmd(std::string("6") + Coord(x) + Coord(y) + U16(r) + U16(a1) + U16(a2) + '\0');
 }
 void Rect(int x1, int y1, int x2, int y2, int mode) {
-  Cmd(std::string("c") + Coord(x1) + Coord(y1) + Coord(x2) + Coord(y2) +
-      static_cast<char>(mode));
+  Cmd(std::string("c") + Coord(x1) + Coord(y1) + Coord(x2) + Coord(y2) + static_cast<char>(mode));
 }
 struct Pt {
   int x, y;
@@ -88,8 +87,8 @@ const Pattern* ShapePattern(int code) {
   } kShapes[] = {
       {2, Tiled(32, {0, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
       {3, Tiled(16, {0xC000})},
-      {7, Tiled(16, {0xC001, 0x6003, 0x3006, 0x180C, 0x0C18, 0x0630, 0x0360, 0x01C0, 0x01C0,
-                     0x0360, 0x0630, 0x0C18, 0x180C, 0x3006, 0x6003, 0xC001})},
+      {7, Tiled(16, {0xC001, 0x6003, 0x3006, 0x180C, 0x0C18, 0x0630, 0x0360, 0x01C0, 0x01C0, 0x0360,
+                     0x0630, 0x0C18, 0x180C, 0x3006, 0x6003, 0xC001})},
       {8, Tiled(8, {0xAA, 0x55})},
       {18, Tiled(32, {0, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0})},
       {19, Tiled(8, {0x80})},
@@ -355,8 +354,8 @@ void Write_LineCAPPL() {
     const engine::LineRecord& l = t.line.rec[i];
     if (!Prints(l.Tsuzuri, sizeof l.Tsuzuri, l.Printable)) continue;
     Log(5, kLogLine, l.X1, l.Y1, l.X2, l.Y2, l.WidthDirect, l.LineWidth, l.LineType, 0, 0);
-    lines.push_back({l.LineType, l.LineWidth, l.WidthDirect, l.X1 + ax, l.Y1 + ay, l.X2 + ax,
-                     l.Y2 + ay});
+    lines.push_back(
+        {l.LineType, l.LineWidth, l.WidthDirect, l.X1 + ax, l.Y1 + ay, l.X2 + ax, l.Y2 + ay});
   }
   LinePass(lines);
 }
@@ -368,8 +367,8 @@ void Form_Write_LineCAPPL() {
   for (int i = 0; t.fline.rec && i < t.fline.count; ++i) {
     const engine::FLineRecord& l = t.fline.rec[i];
     Log(5, kLogFormLine, l.X1, l.Y1, l.X2, l.Y2, l.WidthDirect, l.LineWidth, l.LineType);
-    lines.push_back({l.LineType, l.LineWidth, l.WidthDirect, l.X1 + ax, l.Y1 + ay, l.X2 + ax,
-                     l.Y2 + ay});
+    lines.push_back(
+        {l.LineType, l.LineWidth, l.WidthDirect, l.X1 + ax, l.Y1 + ay, l.X2 + ax, l.Y2 + ay});
   }
   LinePass(lines);
 }
@@ -378,7 +377,7 @@ namespace {
 
 template <class R>
 BoxObj MakeBox(const R& b, int ax, int ay) {
-  return {b.LineType, b.LineWidth, b.WidthDirect, b.X1 + ax,  b.Y1 + ay,    b.X2 + ax, b.Y2 + ay,
+  return {b.LineType, b.LineWidth, b.WidthDirect, b.X1 + ax, b.Y1 + ay,    b.X2 + ax,  b.Y2 + ay,
           b.Frame,    b.Paint,     b.Tint,        b.Corners, b.CornerSize, b.CornerCut};
 }
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 # Writes cappl_texts.h: the CAPPL writer's log texts as Shift-JIS (code page 932) C strings.
 # Run from this folder: python3 gen_cappl_texts.py > cappl_texts.h
+import os
+import sys
+
 TEXTS = [
     ("kLogSourceInfo", "GetPaperSourceInfo() enter"),
     ("kLogDevKey", "Dev Key[%s] Result[%d] "),
@@ -24,11 +27,7 @@ TEXTS = [
     ("kLogBitmapTooLarge", "ﾋﾞｯﾄﾏｯﾌﾟが大きすぎて描画できません w,h=[%d,%d]"),
 ]
 
-print("// Written by gen_cappl_texts.py: the CAPPL writer's log texts in Shift-JIS.")
-print("#pragma once\n\nnamespace cappl {\n")
-for name, text in TEXTS:
-    body = "".join(
-        chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\?' else "\\x%02x\"\"" % b
-        for b in text.encode("cp932"))
-    print('constexpr const char %s[] = "%s";' % (name, body))
-print("\n}  // namespace cappl")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../common"))
+from sjis_texts import print_header  # noqa: E402
+
+print_header("gen_cappl_texts.py", "the CAPPL writer's log texts", "cappl", TEXTS)

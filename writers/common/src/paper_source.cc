@@ -35,6 +35,23 @@ PaperDevTable ReadPaperDevTable(const char* section, int keys, const std::vector
   return table;
 }
 
+TrayMap ReadTrayMap(const char* section, const std::vector<int>& default_row,
+                    const std::function<void(const char* key, int value)>& read, bool* defaulted) {
+  TrayMap map;
+  for (int& e : map.codes) e = -1;
+  PaperDevTable t = ReadPaperDevTable(section, kTrayMapEntries, default_row, read);
+  if (defaulted) *defaulted = t.defaulted;
+  map.keys_read = static_cast<int>(t.codes.size());
+  for (int n = 0; n < map.keys_read && n < kTrayMapEntries; ++n)
+    map.codes[n] = t.codes[static_cast<size_t>(n)];
+  return map;
+}
+
+int TrayMapEntry(const TrayMap& map, int tray) {
+  const int idx = tray < 0 || tray >= kTrayMapEntries || tray > map.keys_read ? 0 : tray;
+  return map.codes[idx];
+}
+
 int SourceDeviceNumber(const char* section, const char* key, int absent) {
   return plat::GetProfileInt(kSourceIni, section, key, absent);
 }

@@ -11,13 +11,13 @@
 #include "engine/writer.h"
 #include "escpage/prescribe_writer.h"
 #include "writercommon/format.h"
+#include "writercommon/paper_source.h"
 
 namespace prescribe {
 
 using wc::Fmt;
 
 constexpr const char* kMacro = "ZEV";
-constexpr int kTrayKeys = 32;
 
 struct WriterState {
   int emulation_mode = 12;
@@ -26,8 +26,7 @@ struct WriterState {
   int tray_select = 0;
   int use_ibm_ext = -1;  // -1 until the first text
   bool switched = false;
-  int tray_map[kTrayKeys] = {};
-  int keys_read = 0;
+  wc::TrayMap trays{};
 };
 WriterState& W();
 

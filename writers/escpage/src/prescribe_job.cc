@@ -241,22 +241,16 @@ void SetPaperPRESCRIBE(int size, int landscape, int reduce, int tray) {
 }
 
 void GetPaperSourceInfo() {
-  WriterState& w = W();
   Log(5, "GetPaperSourceInfo() enter");
-  for (int& e : w.tray_map) e = -1;
-  wc::PaperDevTable t = wc::ReadPaperDevTable(
-      kSection, kTrayKeys, {-1, 1, 2, 3},
-      [](const char* key, int v) { Log(5, "Dev Key[%s] Result[%d] ", key, v); });
-  if (t.defaulted) Log(5, "Paper Device info is not specify");
-  w.keys_read = static_cast<int>(t.codes.size());
-  for (int n = 0; n < w.keys_read && n < kTrayKeys; ++n) w.tray_map[n] = t.codes[n];
+  bool defaulted = false;
+  W().trays = wc::ReadTrayMap(
+      kSection, {-1, 1, 2, 3},
+      [](const char* key, int v) { Log(5, "Dev Key[%s] Result[%d] ", key, v); }, &defaulted);
+  if (defaulted) Log(5, "Paper Device info is not specify");
 }
 
 int GetPaperSource(int tray) {
-  const WriterState& w = W();
-  // Entry 0 for a tray past the keys read, and never a read outside the 32 entries.
-  const int idx = tray < 0 || tray >= kTrayKeys || tray > w.keys_read ? 0 : tray;
-  const int ret = w.tray_map[idx];
+  const int ret = wc::TrayMapEntry(W().trays, tray);
   Log(5, "GetPaperSource() enter => idx[%d] Ret[%d] \n", tray, ret);
   return ret;
 }

@@ -26,6 +26,18 @@ struct PaperDevTable {
 PaperDevTable ReadPaperDevTable(const char* section, int keys, const std::vector<int>& default_row,
                                 const std::function<void(const char* key, int value)>& read);
 
+// The integer tray map of a page printer: 32 entries, -1 where no key was read; the table
+// above, or the family's default row when no key is set.
+constexpr int kTrayMapEntries = 32;
+struct TrayMap {
+  int codes[kTrayMapEntries];
+  int keys_read = 0;
+};
+TrayMap ReadTrayMap(const char* section, const std::vector<int>& default_row,
+                    const std::function<void(const char* key, int value)>& read, bool* defaulted);
+// The entry of a tray; entry 0 for a tray past the keys read, and never one outside the map.
+int TrayMapEntry(const TrayMap& map, int tray);
+
 // The number maps of the same file (trays, bins, staples, punches by the system's number):
 // the key's integer, or `absent` when the key is missing (a value that is no number reads 0,
 // as the profile reader has it).
