@@ -11,7 +11,7 @@
 // the baseline (the cell set by ESC "u3", half its width in the half-width character set
 // "F5" 1), one dot short right and bottom, and the pen moves on by the pitch (half of it for a
 // half-width character). Vector lines are stroked with a square brush of the line width,
-// arcs likewise; fills take the pattern "I" selects: 0 black, 1 white, 20 and 21 as "h"
+// arcs likewise; fills take the pattern "I" selects: 0 white, 1 black, 20 and 21 as "h"
 // defined them, the others a 4 x 4 ordered grey of half strength. A seed fill paints the
 // white area around its point that black dots bound. "G" 1 draws in white.
 #include <algorithm>
@@ -265,6 +265,7 @@ class CapplDecoder {
     const size_t n = static_cast<size_t>(r) * static_cast<size_t>(h);
     if (!Need(at + 6, n)) return s_.size();
     Page& p = Target();
+    p.rasters.push_back({x_, y_, r * 8, h});
     for (int row = 0; row < h; ++row)
       for (int b = 0; b < r; ++b) {
         const int byte = U8(at + 6 + static_cast<size_t>(row) * r + b);
@@ -278,9 +279,9 @@ class CapplDecoder {
   bool PatternDot(int x, int y) const {
     switch (fill_pattern_) {
       case 0:
-        return true;
-      case 1:
         return false;
+      case 1:
+        return true;
       default:
         break;
     }

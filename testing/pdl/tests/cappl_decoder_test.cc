@@ -51,7 +51,7 @@ long Black(const pdl::Page& p, int x0, int y0, int x1, int y1) {
 TEST(CapplDecoder, VectorsRastersAndCells) {
   const std::string stream =
       kIn + kSetup +
-      Vector(std::string("U\0V\0G\0", 6) + "F" + B({3}) + Line(100, 100, 300, 100) + "I" + B({0}) +
+      Vector(std::string("U\0V\0G\0", 6) + "F" + B({3}) + Line(100, 100, 300, 100) + "I" + B({1}) +
              Rect(400, 400, 499, 449, 3) + Rect(600, 600, 700, 700, 6) + "6" + W16(1000) +
              W16(1000) + W16(50) + W16(0) + W16(90) + B({0}) +
              // A polygon: a triangle, filled.

@@ -155,8 +155,9 @@ struct BoxObj {
   int pattern, width, mode, x1, y1, x2, y2, outline, fill, density, corners, radius, cut;
 };
 
-// Densities without a row of their own take the nearest row (halves upward): 25 prints as 30,
-// 4 as white, 96 as black. Every density so selects a pattern this pass has defined.
+// The density is the fill's brightness (0 black, 100 white). Densities without a row of their
+// own take the nearest row (halves upward): 25 prints as 30, 4 as black, 96 as white. Every
+// density so selects a pattern this pass has defined.
 int DensityRow(int density) {
   density = std::clamp(density, 0, 100);
   return (density + 5) / 10 * 10;

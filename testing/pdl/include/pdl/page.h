@@ -41,7 +41,8 @@ class Page {
   std::vector<Cell> cells;
   std::vector<ColourImage> images;
   // The area in dots of each raster picture the stream drew (PCL5: start to end of raster
-  // graphics), so a test can compare what the stream sent as pixels apart from its vectors.
+  // graphics; CAPPL: every ESC "w" image), so a test can compare what the stream sent as pixels
+  // apart from its vectors.
   struct Area {
     int x = 0, y = 0, width = 0, height = 0;
   };

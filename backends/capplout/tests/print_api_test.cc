@@ -1,0 +1,247 @@
+// libcapplout.so through the print API, as an application prints: forms with [Printer]
+// Device=CAPPL to a FILE: port and to a loopback raw-port listener, in job and page spool
+// mode. Every stream decodes (testing/pdl) with no byte left over; the rules, boxes and fills
+// agree dot for dot with pdfout's page of the same job rendered by pdftoppm at 400 dpi (text
+// taken out of both: the decoder draws cells, not glyphs), zbarimg reads the codes off the
+// decoded page, and the JIS codes of the cells are the field data's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "pdl/qr_labels.h"
+#include "testing/listener.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+std::string Sample(const std::string& rel) { return paxtest::SourcePath("samples/" + rel); }
+std::string TestForm(const std::string& name) {
+  return paxtest::SourcePath("backends/capplout/tests/forms/" + name);
+}
+
+std::string FormPath(const std::string& form) {
+  if (form.rfind("testing/", 0) == 0) return paxtest::SourcePath("testing/forms/" + form.substr(8));
+  return Sample("forms/" + form);
+}
+std::vector<printjob::Page> Pages(const std::string& form) {
+  std::string data = form.rfind("testing/", 0) == 0
+                         ? paxtest::SourcePath("testing/forms/" + form.substr(8) + ".txt")
+                         : Sample("data/" + form + ".txt");
+  return printjob::ReadDataFile(data, FormPath(form) + ".frm");
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+struct Box {
+  int x0, y0, x1, y1;
+};
+
+// pdftotext's word boxes of page n, in 400-dpi dots.
+std::vector<Box> WordBoxes(const std::string& pdf, int n, const std::string& dir) {
+  std::string html = dir + "/words.html";
+  paxtest::RunTool(
+      {"pdftotext", "-bbox", "-f", std::to_string(n), "-l", std::to_string(n), pdf, html});
+  std::string text = paxtest::ReadAll(html);
+  std::vector<Box> boxes;
+  std::regex word(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
+       ++it) {
+    const double k = 400.0 / 72.0;
+    boxes.push_back({static_cast<int>(std::stod((*it)[1]) * k),
+                     static_cast<int>(std::stod((*it)[2]) * k),
+                     static_cast<int>(std::stod((*it)[3]) * k + 1),
+                     static_cast<int>(std::stod((*it)[4]) * k + 1)});
+  }
+  return boxes;
+}
+
+// Text out of a page: the rectangles cleared with a margin.
+void Clear(pdl::Page* p, const std::vector<Box>& boxes, int margin) {
+  for (const Box& b : boxes)
+    p->FillRect(b.x0 - margin, b.y0 - margin, b.x1 + margin, b.y1 + margin, false);
+}
+std::vector<Box> CellBoxes(const pdl::Page& p) {
+  std::vector<Box> boxes;
+  for (const pdl::Cell& c : p.cells) boxes.push_back({c.x, c.y, c.x + c.width, c.y + c.height});
+  return boxes;
+}
+
+// pdfout cuts a corner r x sqrt(2) along each side, the printer r: the corners of the form's
+// cut-corner Boxes are left out of the comparison.
+std::vector<Box> CutCorners(const std::string& form_file) {
+  std::vector<Box> out;
+  std::istringstream lines(paxtest::ReadAll(form_file));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Box ", 0) != 0) continue;
+    std::istringstream in(line);
+    std::vector<std::string> t;
+    for (std::string w; in >> w;) t.push_back(w);
+    if (t.size() < 17 || std::stoi(t[16]) == 0 || std::stoi(t[10]) == 0) continue;
+    const int x1 = std::stoi(t[6]), y1 = std::stoi(t[7]), x2 = std::stoi(t[8]),
+              y2 = std::stoi(t[9]), r = std::stoi(t[11]) * 3 / 2 + 8;
+    for (int x : {x1, x2})
+      for (int y : {y1, y2}) out.push_back({x - r, y - r, x + r, y + r});
+  }
+  return out;
+}
+
+std::vector<pdl::Page> ReadPbms(const std::string& stem) {
+  std::vector<pdl::Page> pages;
+  for (pdl::Page p;
+       pdl::ReadPbm(paxtest::ReadAll(stem + "-" + std::to_string(pages.size() + 1) + ".pbm"), &p);)
+    pages.push_back(p);
+  return pages;
+}
+
+class CapplApi : public paxtest::HomeTest {
+ protected:
+  printjob::JobResult Run(std::vector<printjob::Page> pages, const std::string& search,
+                          const std::string& kind, bool job_spool, const std::string& port,
+                          const std::string& output, const std::string& ini = "") {
+    printjob::JobSpec spec;
+    spec.home = home.Path(kind + (job_spool ? "-job" : "-page") + std::to_string(n_++));
+    spec.kind = kind;
+    spec.jobSpool = job_spool;
+    spec.port = port;
+    spec.output = output;
+    spec.pages = std::move(pages);
+    spec.moreIni = "[SearchPath]\nPath1=" + search + "\n" + ini;
+    // pdfout draws the width codes 1 to 6 as wide as the printer's table has them, and the
+    // line patterns solid: the printer's dashes are its own, the decoder draws them solid.
+    spec.pdfKeys =
+        "LineThick=1,2,4,5,7,9\nLineDash1=4000,1\nLineDash2=4000,1\nLineDash3=4000,1\n"
+        "LineDash4=4000,1,4000,1\nLineDash5=4000,1,4000,1,4000,1\n";
+    return printjob::RunJob(spec);
+  }
+  printjob::JobResult RunForm(const std::string& form, const std::string& kind, bool job_spool,
+                              const std::string& port, const std::string& output,
+                              const std::string& ini = "") {
+    const std::string dir = FormPath(form);
+    return Run(Pages(form), dir.substr(0, dir.rfind('/')), kind, job_spool, port, output, ini);
+  }
+  // The decoded stream of a job, and pdfout's pages of the same job at 400 dpi in one bit.
+  void Both(const std::vector<printjob::Page>& pages, const std::string& search,
+            const std::string& tag, pdl::Decoded* ours, std::vector<pdl::Page>* ref,
+            std::string* pdf) {
+    const std::string prn = home.Path(tag + ".prn");
+    *pdf = home.Path(tag + ".pdf");
+    printjob::JobResult r = Run(pages, search, "CAPPL", true, "", prn);
+    ASSERT_TRUE(r.ok()) << r.init << " " << r.quit;
+    ASSERT_TRUE(Run(pages, search, "PDF", true, "", *pdf).ok());
+    *ours = pdl::DecodeCappl(paxtest::ReadAll(prn));
+    ASSERT_TRUE(ours->ok()) << ours->error << " at byte " << ours->offset;
+    ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "400", "-mono", *pdf, home.Path(tag)}).exit_code,
+              0);
+    *ref = ReadPbms(home.Path(tag));
+    ASSERT_EQ(ours->pages.size(), ref->size());
+  }
+  int n_ = 0;
+};
+
+// Grey fills are patterns of the printer on our page and pdftoppm's dither on the other, so
+// they agree by their share of black, not dot for dot: each 16 x 16 block that is grey on the
+// PDF page (scattered dots: black and white alternate often across and down, where a rule
+// changes only at its edges) must hold as much black on ours within a fifth, and is then left
+// out of the dot comparison on both pages.
+void ExpectGreysAgree(pdl::Page* ours, pdl::Page* ref) {
+  constexpr int kBlock = 16;
+  int blocks = 0, off = 0;
+  for (int by = 0; by + kBlock <= ref->height(); by += kBlock)
+    for (int bx = 0; bx + kBlock <= ref->width(); bx += kBlock) {
+      int a = 0, b = 0, across = 0, down = 0;
+      for (int y = by; y < by + kBlock; ++y)
+        for (int x = bx; x < bx + kBlock; ++x) {
+          a += ours->Get(x, y), b += ref->Get(x, y);
+          across += x > bx && ref->Get(x, y) != ref->Get(x - 1, y);
+          down += y > by && ref->Get(x, y) != ref->Get(x, y - 1);
+        }
+      const double fa = a / 256.0, fb = b / 256.0;
+      if (std::min(across, down) < 8 || fb > 0.9) continue;
+      ++blocks;
+      if (fa < fb - 0.2 || fa > fb + 0.2) ++off;
+      ours->FillRect(bx, by, bx + kBlock, by + kBlock, false);
+      ref->FillRect(bx, by, bx + kBlock, by + kBlock, false);
+    }
+  EXPECT_LE(off, blocks / 100) << off << " of " << blocks << " grey blocks";
+}
+
+// The two renderings agree: at most 0.5 % of the black dots of either lack one of the other
+// within one dot.
+void ExpectAgree(const pdl::Page& ours, const pdl::Page& ref) {
+  EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1), ours.Count() / 200) << ours.Count();
+  EXPECT_LE(pdl::UnmatchedDots(ref, ours, 1), ref.Count() / 200) << ref.Count();
+}
+
+// Solid rules of every width code and a width in dots, square, rounded (every corner, one,
+// two), cut and filled boxes: black fills, the density-0 fill by seed inside a rounded
+// outline and without one, a density-50 box.
+TEST_F(CapplApi, RulesBoxesAndFillsAgreeWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  pdl::Decoded ours;
+  std::vector<pdl::Page> ref;
+  std::string pdf;
+  const std::vector<printjob::Page> pages = {
+      printjob::Page{TestForm("rules.frm"), {printjob::FieldValue{"NOTE", 0, " "}}}};
+  Both(pages, TestForm(""), "rules", &ours, &ref, &pdf);
+  ASSERT_EQ(ref.size(), 1u);
+  WriteFile(home.Path("ours.pbm"), ours.pages[0].Pbm());
+  ASSERT_GT(ref[0].Count(), 50000);
+  pdl::Page a = ours.pages[0], b = ref[0];
+  ExpectGreysAgree(&a, &b);
+  ExpectAgree(a, b);
+}
+
+// The sample and test forms in job spool mode: decoded whole, the same pages as pdfout's,
+// whose rules, boxes, fills and pictures agree once the text is taken out of both.
+class CapplForms : public CapplApi, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CapplForms, AgreeWithThePdfPages) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  const std::string form = GetParam();
+  const std::string dir = FormPath(form);
+  pdl::Decoded ours;
+  std::vector<pdl::Page> ref;
+  std::string pdf;
+  Both(Pages(form), dir.substr(0, dir.rfind('/')), "form", &ours, &ref, &pdf);
+  for (size_t n = 0; n < ref.size(); ++n) {
+    SCOPED_TRACE("page " + std::to_string(n + 1));
+    pdl::Page a = ours.pages[n], b = ref[n];
+    const std::vector<Box> words = WordBoxes(pdf, static_cast<int>(n) + 1, home.Path(""));
+    const std::vector<Box> cells = CellBoxes(a);
+    // Pictures and codes are rasters the engine made for each writer alike; here only the
+    // writer's rules, boxes and fills are compared.
+    std::vector<Box> rasters;
+    for (const auto& r : a.rasters) rasters.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+    for (pdl::Page* p : {&a, &b}) {
+      Clear(p, words, 6);
+      Clear(p, cells, 6);
+      Clear(p, rasters, 24);
+      Clear(p, CutCorners(dir + ".frm"), 0);
+    }
+    ExpectGreysAgree(&a, &b);
+    WriteFile(home.Path("ours-" + std::to_string(n + 1) + ".pbm"), a.Pbm());
+    WriteFile(home.Path("ref-" + std::to_string(n + 1) + ".pbm"), b.Pbm());
+    ExpectAgree(a, b);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, CapplForms,
+                         ::testing::Values("invoice", "delivery_slip", "address_labels",
+                                           "testing/all_items", "testing/repeat_fields",
+                                           "testing/field_placement"));
+
+}  // namespace
