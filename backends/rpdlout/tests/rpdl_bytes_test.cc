@@ -422,4 +422,46 @@ TEST_F(RpdlBytes, BoxesAndLinesThroughTheCache) {
   engine::FreeFormTables();
 }
 
+// The log lines are the writer's Shift-JIS texts with their values (the engine's trace on);
+// every log of registration, expansion, vector drawing and the store runs with its values.
+std::string g_log;
+void CaptureLog(const char* text, int) { g_log += text; }
+
+TEST_F(RpdlBytes, LogTextsInShiftJis) {
+  Init();
+  engine::SetEngineLogSink(CaptureLog);
+  engine::State().trace_level = 5;
+  engine::FormCounts c{};
+  c.fLine = 1;
+  c.fBox = 1;
+  ASSERT_TRUE(engine::AllocFormTables(c));
+  engine::Tables().fline.rec[0] = engine::FLineRecord{};
+  engine::Tables().fline.count = 1;
+  engine::Tables().fbox.rec[0] = engine::FBoxRecord{};
+  engine::Tables().fbox.rec[0].Corners = 5, engine::Tables().fbox.rec[0].CornerSize = 8;
+  engine::Tables().fbox.rec[0].X2 = engine::Tables().fbox.rec[0].Y2 = 100;
+  engine::Tables().fbox.count = 1;
+  rpdl::FormRegistStartRPDL();
+  rpdl::S().form_number = 5, rpdl::S().expand = true;
+  rpdl::FormRegistStartRPDL();
+  rpdl::S() = rpdl::StoreState{};
+  rpdl::S().group_name = "G";
+  rpdl::PreLoadForm("/nowhere/A.FRM", 2);
+  rpdl::GetStoredFormNo("/nowhere/B.FRM");
+  Take();
+  EXPECT_NE(g_log.find("\xb8\xde\xd7\xcc\xa8\xaf\xb8\xd3\xb0\xc4\xde\x97p\x8f\x89\x8a\xfa\x8f\x88"
+                       "\x97\x9d\r\n"),
+            std::string::npos);
+  EXPECT_NE(g_log.find("\xcc\xab\xb0\xd1\x93W\x8a" "J [No=5, Type=0 Cache=-1]\r\n"), std::string::npos);
+  EXPECT_NE(g_log.find("\x95W\x8f\x80\x8fI\x97\xb9\x8f\x88\x97\x9d(STD_End)\r\n"), std::string::npos);
+  // No group file: the form is refused, with its values.
+  EXPECT_NE(g_log.find("\x81|\x8e\xb8\x94s\x81| No=[0] Type=[0] Mode=[0] FormName=[/nowhere/A.FRM] "
+                       "Cache=[2]\r\n"),
+            std::string::npos);
+  engine::State().trace_level = 0;
+  engine::SetEngineLogSink(nullptr);
+  engine::FreeFormTables();
+  g_log.clear();
+}
+
 }  // namespace

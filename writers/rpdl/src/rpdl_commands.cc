@@ -41,7 +41,7 @@ int ToImageUnit(int v) { return Scale(v, 720, W().dpi240 ? 240 : 400); }
 int To720(int v400) { return Scale(v400, 720, 400); }
 
 void Pctl_POS(int x, int y) {
-  engine::EngineLog(5, "Pctl_POS X=[%d] Y=[%d]\r\n", x, y);
+  Log(5, kLogPos, x, y);
   Send(Fmt("%c%cH%d %c%cV%d ", kESC, kDC2, x, kESC, kDC2, y));
 }
 void Pctl_HPOS(int x) { Send(Fmt("%c%cH%d ", kESC, kDC2, x)); }
@@ -49,7 +49,7 @@ void Pctl_VPOS(int y) { Send(Fmt("%c%cV%d ", kESC, kDC2, y)); }
 
 // A negative pitch (overlapping text) has no byte of its own: it is sent as 0.
 void Pctl_PITCH(int n) {
-  engine::EngineLog(5, "Pctl_PITCH X1=[%d]\r\n", n);
+  Log(5, kLogPitch, n);
   n = std::max(n, 0);
   if (n <= 125) {
     const char b[3] = {kESC, kUS, static_cast<char>(n + 1)};
@@ -62,7 +62,7 @@ void Pctl_PITCH(int n) {
 
 // A scale below 1 has no command of its own: it is sent as 1.
 void Pctl_BAI(int x1, int x2, int y1, int y2, int r) {
-  engine::EngineLog(5, "Pctl_BAI X1=[%d]/X2=[%d] Y1=[%d]/Y2=[%d] R=[%d]\r\n", x1, x2, y1, y2, r);
+  Log(5, kLogBai, x1, x2, y1, y2, r);
   const int h = std::max(Quotient(y1, y2), 1), v = std::max(Quotient(x1, x2), 1);
   Send(Fmt("%c%cX%d,%d,%d,%d ", kESC, kDC2, h, v, h, v));
 }
@@ -70,8 +70,7 @@ void Pctl_BAI(int x1, int x2, int y1, int y2, int r) {
 void Pctl_DEC(int reset, const int x[8]) {
   AttrCache& c = W().cache;
   if (std::equal(x, x + 8, c.dec)) return;
-  engine::EngineLog(5, "Pctl_DEC X1=[%d] X2=[%d] X3=[%d] X4=[%d] X5=[%d] X6=[%d] X7=[%d] X8=[%d]\r\n",
-                    x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+  Log(5, kLogDec, x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
   if (reset != 0) {
     Esc("X");
     c.rotation = c.vscale = c.hscale = -1;
@@ -84,7 +83,7 @@ void Pctl_DEC(int reset, const int x[8]) {
 }
 
 void Pctl_KAITEN(int angle) {
-  engine::EngineLog(5, "Pctl_KAITEN X1=[%d]\r\n", angle);
+  Log(5, kLogKaiten, angle);
   Send(Fmt("%c%cF%d,1 ", kESC, kDC2, angle));
   Send(Fmt("%c%cF%d ", kESC, kDC2, angle));
 }
@@ -96,8 +95,7 @@ void Pctl_SYOTAI_POINT(int typeface, int size, int ank, int rotation) {
     // Only faces of the name table: any other value keeps COURIER 10.
     if (w.courier < 1 || w.courier > 6 || w.courier == 5) w.courier = 1;
   }
-  engine::EngineLog(5, "Pctl_SYOTAI_POINT X1=[%d] X2=[%d] X3=[%d] X4=[%d], INI Courier=[%d]\r\n",
-                    typeface, size, ank, rotation, w.courier);
+  Log(5, kLogSyotai, typeface, size, ank, rotation, w.courier);
   const long s = static_cast<long>(size) * 10;
   Send(Fmt("%c%cCZ,M,%ld,%ld@", kESC, kDC2, s, s));
   Send(Fmt("%s%c ", TypefaceName(typeface), kESC));
@@ -119,19 +117,18 @@ void Pctl_SYOTAI_POINT(int typeface, int size, int ank, int rotation) {
 void Pctl_MINI_MODE(int mode) {
   static const char* const kCode[8] = {"1 ", "2 ", "5 ", "6 ", "3 ", nullptr, "4 ", "7 "};
   if (mode < 0 || mode > 7 || !kCode[mode]) return;
-  engine::EngineLog(5, "Pctl_MINI_MODE X1=[%d]\r\n", mode);
+  Log(5, kLogMini, mode);
   Send(Fmt("%c%cYM,", kESC, kDC2) + kCode[mode]);
 }
 
 void Pctl_KANJIIN(int r, int xdot, int ydot) {
-  engine::EngineLog(5, "Pctl_KANJIIN R=[%d] XDot=[%d] YDot=[%d]\r\n", r, xdot, ydot);
+  Log(5, kLogKanjiIn, r, xdot, ydot);
   Esc("K");
   if (r != 0) Pctl_KAITEN(r);
 }
 
 void Pctl_KANJIOUT(int r, int xdot, int ydot, int hor, int ver) {
-  engine::EngineLog(5, "Pctl_KANJIOUT R=[%d] XDot=[%d] YDot=[%d] Hor=[%d] Vir=[%d]\r\n", r, xdot,
-                    ydot, hor, ver);
+  Log(5, kLogKanjiOut, r, xdot, ydot, hor, ver);
   Esc("N");
   if (r != 0) Pctl_KAITEN(0);
 }
@@ -158,10 +155,13 @@ void Pctl_HANKAKU_OUT(int rotation, int size, int cell, int typeface) {
 
 void Pctl_TATE_ON() { EscDc2("&4 "); }
 void Pctl_TATE_OFF() { EscDc2("&3 "); }
-void Pctl_CR() { Bytes("\r", 1); }
+void Pctl_CR() {
+  Log(5, kLogCr);
+  Bytes("\r", 1);
+}
 
 void Pctl_RPDL() {
-  engine::EngineLog(5, "Pctl_RPDL EmulationChange=[%d]\r\n", W().emulation_change);
+  Log(5, kLogRpdl, W().emulation_change);
   if (W().emulation_change != 0)
     Send(Fmt("%c%c%c-1,1,1,@R00%c ", kESC, kDC2, '!', kESC));
   else
@@ -172,11 +172,14 @@ void Pctl_EmulationSelect(int index) {
   static const char* const kNames[11] = {"R00", "R98", "R16", "R55", "R52", "R35",
                                          "R01", "R73", "RPS", "RGL", "GL2"};
   if (index < 0 || index > 10) return;
-  engine::EngineLog(5, "Pctl_EmulationSelect (%s)\r\n", kNames[index]);
+  Log(5, kLogEmulation, kNames[index]);
   Send(Fmt("%c%c%c1,1@%s%c ", kESC, kDC2, '!', kNames[index], kESC));
 }
 
-void Pctl_ZAHYO_UNIT(int n) { Send(Fmt("%c%c#%d ", kESC, kDC2, n)); }
+void Pctl_ZAHYO_UNIT(int n) {
+  Log(5, kLogZahyo, n);
+  Send(Fmt("%c%c#%d ", kESC, kDC2, n));
+}
 
 // --- Vector mode --------------------------------------------------------------------------
 
@@ -184,6 +187,7 @@ void G_Segment(int x1, int y1, int x2, int y2) { Send(Fmt("MA%d,%d;PA%d,%d;", x1
 
 void Pctl_LINE_ATT(int style, int width, int unit) {
   static const int kWidth[7] = {1, 1, 2, 4, 5, 7, 9};
+  Log(5, kLogLineAtt, style, width, unit);
   Send(Fmt("LT%d;", style));
   const int w = unit != 0 ? width : (width >= 0 && width <= 6 ? kWidth[width] : 1);
   Send(Fmt("LW%d;", ToDeviceUnit(w)));
@@ -192,6 +196,7 @@ void Pctl_LINE_ATT(int style, int width, int unit) {
 void Pctl_PS(int pattern, int level) {
   const WriterState& w = W();
   int k = 1, code = pattern, dir = w.paint_dir;
+  Log(5, kLogPs, pattern, level);
   switch (pattern) {
     case 1: k = 5, code = 64; break;
     case 2: code = 8; break;
@@ -213,7 +218,10 @@ void Pctl_PS(int pattern, int level) {
   Send(Fmt("PS%d,%d,%d;", k, code, dir));
 }
 
-void Pctl_EM(int pattern, int mode) { Send(Fmt("EM%d,%d;", pattern != 0 ? 1 : 0, mode)); }
+void Pctl_EM(int pattern, int mode) {
+  Log(5, kLogEm, pattern, mode);
+  Send(Fmt("EM%d,%d;", pattern != 0 ? 1 : 0, mode));
+}
 
 namespace {
 int Limit(int x1, int y1, int x2, int y2, int r) {

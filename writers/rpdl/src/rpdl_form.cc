@@ -82,20 +82,19 @@ bool FormHasOverlay() {
 }  // namespace
 
 void GraphicModeInit() {
-  engine::EngineLog(5, "GraphicModeInit\r\n");
+  Log(5, kLogGraphicInit);
   Bytes("\x1b" "3JT0,1;PD;", 11);
   ClearCache();
 }
 
 void GraphicModeEnd() {
-  engine::EngineLog(5, "GraphicModeEnd\r\n");
+  Log(5, kLogGraphicEnd);
   Bytes("\x1b" "4", 2);
   Pctl_KANJIIN(0, 0, 0);
 }
 
 void G_LineByIdx(int width, int style, int x1, int x2, int y1, int y2, int unit) {
-  engine::EngineLog(5, "G_LineByIdx W=%d U=%d T=%d X1=%d X2=%d Y1=%d Y2=%d\r\n", width, unit, style,
-                    x1, x2, y1, y2);
+  Log(5, kLogLineByIdx, width, unit, style, x1, x2, y1, y2);
   LineAttributes(width, style, unit);
   const engine::PageRecord& p = engine::Tables().page;
   G_Segment(ToDeviceUnit(x1 + p.AdjustX), ToDeviceUnit(y1 + p.AdjustY), ToDeviceUnit(x2 + p.AdjustX),
@@ -104,8 +103,7 @@ void G_LineByIdx(int width, int style, int x1, int x2, int y1, int y2, int unit)
 
 void G_BoxByIdx(int width, int style, int x1, int x2, int y1, int y2, int k, int r, int pattern,
                 int mode, int shape, int unit) {
-  engine::EngineLog(5, "G_BoxByIdx W=[%d] U=[%d] T=[%d] X1=[%d] X2=[%d] Y1=[%d] Y2=[%d] K=[%d] R=[%d]\r\n",
-                    width, unit, style, x1, x2, y1, y2, k, r);
+  Log(5, kLogBoxByIdx, width, unit, style, x1, x2, y1, y2, k, r);
   LineAttributes(width, style, unit);
   const engine::PageRecord& p = engine::Tables().page;
   x1 = ToDeviceUnit(x1 + p.AdjustX), y1 = ToDeviceUnit(y1 + p.AdjustY);
@@ -158,8 +156,7 @@ void BoxesOut() {
 bool Pctl_HDD_PATH(int number, int flag) {
   StoreState& s = S();
   s.hdd_path = UpperPath(s.hdd_path);
-  engine::EngineLog(5, "Pctl_HDD_PATH Path=[%s] No=[%d] Flg=[%d]\r\n", s.hdd_path.c_str(), number,
-                    flag);
+  Log(5, kLogHddPath, s.hdd_path.c_str(), number, flag);
   if (!PathSendable(s.hdd_path, "Pctl_HDD_PATH")) return false;
   Send(Fmt("%c%c7L,%d,%d@", kESC, kDC2, number, flag) + s.hdd_path + Fmt("%c ", kESC));
   return true;
@@ -167,7 +164,7 @@ bool Pctl_HDD_PATH(int number, int flag) {
 
 void Pctl_HDD_MKDIR() {
   const std::string& dir = S().mkdir_name;
-  engine::EngineLog(5, "Pctl_HDD_MKDIR (%s)\r\n", dir.c_str());
+  Log(5, kLogMkdir, dir.c_str());
   if (!PathSendable(dir, "Pctl_HDD_MKDIR")) return;
   Send(Fmt("%c%c:+", kESC, kDC2) + dir + Fmt("%c ", kESC));
 }
@@ -175,24 +172,22 @@ void Pctl_HDD_MKDIR() {
 void Pctl_HDD_RMDIR() {
   if (!W().emulation_switched) Pctl_RPDL();
   const std::string& path = S().hdd_path;
-  engine::EngineLog(5, "Pctl_HDD_RMDIR Path=[%s]\r\n", path.c_str());
+  Log(5, kLogRmdir, path.c_str());
   if (!PathSendable(path, "Pctl_HDD_RMDIR")) return;
   Send(Fmt("%c%c:-", kESC, kDC2) + path + Fmt("%c ", kESC));
 }
 
 void MacroRegistStart() {
   StoreState& s = S();
-  engine::EngineLog(5, "MacroRegistStart (No=[%d] Path=[%s] Type=[%d])\r\n", s.form_number,
-                    s.hdd_path.c_str(), s.printer_kind);
+  Log(5, kLogRegistStart, s.form_number, s.hdd_path.c_str(), s.printer_kind);
   if (s.form_number == 0 && s.store_mode != 2 && !s.expand && !s.remove && s.preload_flg != 0) {
-    engine::EngineLog(5, "MacroRegistStart: the form is stored without KyPreLoadForm\r\n");
+    Log(5, kLogWithoutPreload);
     PreLoadForm(s.read_form.c_str(), 0);
     const int number = GetStoredFormNo(s.read_form);
     if (number != 0) {
       s.form_number = number;
       W().preload = true;
-      engine::EngineLog(5, "Form stored (No=[%d] Path=[%s] Type=[%d])\r\n", number,
-                        s.hdd_path.c_str(), s.printer_kind);
+      Log(5, kLogStoredFromForm, number, s.hdd_path.c_str(), s.printer_kind);
     }
   }
   if (s.mkdir_pending && s.printer_kind != 0) {
@@ -204,10 +199,10 @@ void MacroRegistStart() {
 
 void MacroRegistEnd() {
   StoreState& s = S();
-  engine::EngineLog(5, "MacroRegistEnd\r\n");
+  Log(5, kLogRegistEnd);
   Send(Fmt("%c%c%c ", kESC, kDC2, 'O'));
   if (s.store_mode == 2 && s.printer_kind != 0) {
-    engine::EngineLog(5, "MacroRegistEnd to the disk path=[%s]\r\n", s.hdd_path.c_str());
+    Log(5, kLogRegistDisk, s.hdd_path.c_str());
     if (PathSendable(s.hdd_path, "MacroRegistEnd"))
       Send(Fmt("%c%c%c%c,0@", kESC, kDC2, '7', 'W') + s.hdd_path + Fmt("%c ", kESC));
   }
@@ -215,8 +210,7 @@ void MacroRegistEnd() {
 
 void MacroExpand() {
   StoreState& s = S();
-  engine::EngineLog(5, "MacroExpand [No=%d, Type=%d Cache=%d]\r\n", s.form_number, s.printer_kind,
-                    s.cache);
+  Log(5, kLogExpand, s.form_number, s.printer_kind, s.cache);
   if (s.printer_kind == 0) return Send(Fmt("%c%cU%d ", kESC, kDC2, s.form_number));
   // Without its path the printer would expand whatever form the last path named.
   if ((s.expand || s.found_on_disk) && !Pctl_HDD_PATH(s.form_number, 0)) return;
@@ -228,7 +222,7 @@ void MacroExpand() {
 
 void MacroDelete() {
   StoreState& s = S();
-  engine::EngineLog(5, "MacroDelete [No=%d, Type=%d]\r\n", s.form_number, s.printer_kind);
+  Log(5, kLogDelete, s.form_number, s.printer_kind);
   if (s.printer_kind == 0)
     return Send(Fmt("%c%cO%d %c%cO ", kESC, kDC2, s.form_number, kESC, kDC2));
   // Without its path the printer would delete whatever form the last path named.
@@ -245,7 +239,7 @@ void FormRegistStartRPDL() {
   }
   if (s.remove) return MacroDelete();
   if (!FormHasOverlay()) {
-    engine::EngineLog(5, "FormRegistStart: the form has no overlay, nothing registered\r\n");
+    Log(5, kLogNothingToRegister);
     return;
   }
   MacroRegistStart();
@@ -259,7 +253,7 @@ void FormRegistStartRPDL() {
 
 int PreloadRegist(const std::string& file, int number) {
   StoreState& s = S();
-  engine::EngineLog(5, "PreloadRegist FileName=[%s] No=[%d]\r\n", file.c_str(), number);
+  Log(5, kLogPreloadRegist, file.c_str(), number);
   engine::FlushEscBuff();
   // The listed form is read into tables of its own: the page in hand (laid out, scaled,
   // its copies pending) keeps its tables, and a form that does not load fails no page.
@@ -301,11 +295,10 @@ void Preload() {
   std::vector<PreloadEntry> list;
   list.swap(s.preload);
   s.store_mode = 0, s.expand = s.remove = false;
-  engine::EngineLog(5, "== Preload start ==\r\n");
+  Log(5, kLogPreloadStart);
   std::vector<PreloadEntry> kept;
   for (PreloadEntry& e : list) {
-    engine::EngineLog(5, "Preload No=[%d] Mode=[%d] FormName=[%s] Cache=[%d]\r\n", e.number, e.mode,
-                      e.form.c_str(), e.cache);
+    Log(5, kLogPreloadData, e.number, e.mode, e.form.c_str(), e.cache);
     if (e.mode == 0) {
       // A form the printer never received must not be expanded: its entry goes. Under paper
       // reduction a form registered now would keep its own size on pages printed smaller:
@@ -339,7 +332,7 @@ void Preload() {
   }
   ClearCache();
   w.x = w.y = 0;
-  engine::EngineLog(5, "== Preload end ==\r\n");
+  Log(5, kLogPreloadEnd);
 }
 
 void PageOverlayOut() {

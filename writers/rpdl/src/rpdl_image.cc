@@ -59,8 +59,8 @@ void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int 
                    int block_bytes) {
   x = static_cast<uint16_t>(x), y = static_cast<uint16_t>(y);
   w = static_cast<uint16_t>(w), h = static_cast<uint16_t>(h);
-  engine::EngineLog(5, "Pctl_ImagePut x=[%d] y=[%d] w=[%d] h=[%d] Cnt=[%d] Remain=[%d] ByteC=[%d]\r\n",
-                    x, y, w, h, count, last_bytes, block_bytes);
+  Log(5, kLogImage, x, y, w, h, static_cast<long>(count), static_cast<long>(last_bytes),
+      static_cast<long>(block_bytes));
   if (!blocks || count <= 0 || w <= 0 || h <= 0) return;
   const int x720 = To720(x);
   const int y720 = To720(y);
@@ -72,16 +72,18 @@ void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int 
     try {
       work.reserve(static_cast<size_t>(std::max(block_bytes, last_bytes)) * 3 + 3);
     } catch (const std::bad_alloc&) {
-      engine::EngineLog(5, "Pctl_ImagePut: no compression buffer, sent uncompressed\r\n");
+      Log(5, kLogNoCompressBuffer);
       compress = false;
     }
   }
   if (!compress) {
+    Log(5, kLogImagePlain);
     Send(Fmt("%c%cG3,%d,%d,1,1,%d,%d@", kESC, kDC2, w, h, x720, y720));
     for (int i = 0; i < count; ++i)
       if (blocks[i] && bytes_of(i) > 0) Bytes(blocks[i], static_cast<size_t>(bytes_of(i)));
     return;
   }
+  Log(5, kLogImageCompressed, static_cast<long>(h) * row_bytes);
   int rows_before = 0;
   for (int i = 0; i < count; ++i) {
     const int b = bytes_of(i);
@@ -102,7 +104,7 @@ void D_BitmapRPDL(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** bloc
 }
 
 void GaijiOut(int x, int y, int gh, int gw, int code, int typeface, int bold) {
-  engine::EngineLog(5, "GaijiOut\r\n");
+  Log(5, kLogGaiji);
   uint8_t* bits = nullptr;
   int row_bytes = 0, rows = 0, bytes = 0, status = 0;
   void* block =

@@ -7,14 +7,22 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "rpdl/rpdl_writer.h"
+#include "rpdl_texts.h"
 #include "writercommon/format.h"
 
 namespace rpdl {
 
 using wc::Fmt;
+
+// The engine's log (the texts of rpdl_texts.h), only while logging is on.
+template <class... A>
+void Log(int level, const char* fmt, A... a) {
+  engine::EngineLog(level, fmt, a...);
+}
 
 constexpr char kESC = 0x1B, kDC2 = 0x12, kEM = 0x19, kSUB = 0x1A, kUS = 0x1F;
 

@@ -105,7 +105,7 @@ void STD_Init() {
   const engine::JobOverrides& job = engine::Job().overrides;
   NewDuplex();
   if (w.job_def_open) Pctl_JOB_DEF(1);
-  engine::EngineLog(5, "STD_Init Flg=[%d]\r\n", w.preload ? 1 : 0);
+  Log(5, kLogStdInit, w.preload ? 1 : 0);
   const int staple = job.staple >= 0 ? job.staple : p.Staple;
   const int sort = job.sort >= 0 ? job.sort : p.Sort;
   const int punch = job.punch >= 0 ? job.punch : p.Punch;
@@ -116,8 +116,7 @@ void STD_Init() {
     Pctl_RPDL();
     if (S().store_mode == 2 && !S().expand) {
       // Storing (or deleting) a form on the hard disk: the printer only needs RPDL.
-      engine::EngineLog(5, "STD_Init: HDD registration, emulation switch only [%d,%d]\r\n",
-                        S().store_mode, S().expand ? 1 : 0);
+      Log(5, kLogHddOnly, S().store_mode, S().expand ? 1 : 0);
       ClearCache();
       return;
     }
@@ -130,10 +129,10 @@ void STD_Init() {
           49);
     if (w.dpi240) {
       Bytes("\x1b\x12YI,6 \x1b\x12YW,2 \x1b\x12YA04,2 ", 23);
-      engine::EngineLog(5, "240dpi\r\n");
+      Log(5, kLog240);
     } else {
       Bytes("\x1b\x12YI,7 \x1b\x12YW,1 \x1b\x12YA04,1 ", 23);
-      engine::EngineLog(5, "400dpi\r\n");
+      Log(5, kLog400);
     }
   }
   if (staple >= 0 || sort >= 0) Pctl_OPTION(staple > 0 || sort > 0 ? 1 : 0);
@@ -172,7 +171,7 @@ void STD_Init() {
 }  // namespace
 
 void STD_End() {
-  engine::EngineLog(5, "STD_End\r\n");
+  Log(5, kLogStdEnd);
   Bytes("\f", 1);
 }
 
@@ -197,7 +196,7 @@ void BannerPageOut() {
   const engine::PageRecord& p = engine::Tables().page;
   const int tray = BannerInt("BannerTray", 1), other = BannerInt("BannerOtherTray", -1);
   engine::EngineLog(5, "BannerPageOut Tray=[%d] Other=[%d]\r\n", tray, other);
-  if (tray > 7) return;
+  if (tray > 7) return Log(5, kLogBannerTray, tray);
   Pctl_SetBannerTray(tray, BannerInt("BannerSize", -1));
   Bytes("\x1b\x12G3,8,8,1,1,1,1@\0\0\0\0\0\0\0\0", 25);
   STD_End();
@@ -205,13 +204,16 @@ void BannerPageOut() {
 }
 
 void PrinterReset() {
-  engine::EngineLog(5, "PrinterReset\r\n");
+  Log(5, kLogReset);
   Send(Fmt("%c%cI", kESC, kSUB));
   ClearCache();
   engine::ForgetSavedPageSettings();
 }
 
-void PrinterReset2() { Send(Fmt("%c%cI", kESC, kSUB)); }
+void PrinterReset2() {
+  Log(5, kLogReset2);
+  Send(Fmt("%c%cI", kESC, kSUB));
+}
 
 // The job end; the engine's job signal puts it in a document of its own outside job spool
 // mode, and the emulation switch after it.
@@ -276,7 +278,7 @@ void StoredPageSet(const char* form_name) {
     s.form_number = GetStoredFormNo(form_name ? form_name : "");
     s.store_mode = s.form_number != 0 ? 1 : 0;
   }
-  engine::EngineLog(5, "TAVELFLG=[%d]\r\n", s.store_mode);
+  Log(5, kLogTavelFlg, s.store_mode);
 }
 
 void AfterJobSignal(int type) {
@@ -334,8 +336,7 @@ int GetPaperSource(int tray) {
 void Pctl_DIR_HOPPER(int orientation, int size, int tray, int width, int height) {
   WriterState& w = W();
   const int dev = GetPaperSource(tray);
-  engine::EngineLog(5, "Pctl_DIR_HOPPER C1=[%d] X1=[%d] X2=[%d] X3=[%d] X4=[%d] M=[%d]\r\n",
-                    orientation, size, tray, width, height, w.machine_kind);
+  Log(5, kLogDirHopper, orientation, size, tray, width, height, w.machine_kind);
   if (size > 8 || size < 0) size = 2;
   if (BannerInt("BannerFlg", 0) != 0 && BannerInt("BannerOtherTray", -1) != -1)
     return Pctl_SetOtherTray(size, orientation);
@@ -371,7 +372,7 @@ void Pctl_DIR_HOPPER(int orientation, int size, int tray, int width, int height)
 void Pctl_DUPLEX(int mode, int margin) {
   WriterState& w = W();
   const int l = mode != 0 ? 2 : 1;
-  engine::EngineLog(5, "Pctl_DUPLEX Mode=[%d] Margin=[%d] L=[%d]\r\n", mode, margin, l);
+  Log(5, kLogDuplex, mode, margin, l);
   if (l == 1) return Pctl_DUPLEX_OFF();
   Send(Fmt("%c%cYA06,2 ", kESC, kDC2));
   Send(Fmt("%c%cYA03,%d ", kESC, kDC2, mode));
@@ -385,6 +386,7 @@ void Pctl_DUPLEX(int mode, int margin) {
 
 void Pctl_DUPLEX_OFF() {
   WriterState& w = W();
+  Log(5, kLogDuplexOff);
   Bytes("\x1b\x12YA06,1 ", 9);
   if (!NewDuplex()) {
     Bytes("\x1b\x12YK,1 ", 7);
@@ -395,7 +397,7 @@ void Pctl_DUPLEX_OFF() {
 }
 
 void Pctl_BIND_MARGIN(int mode, int margin, int pages) {
-  engine::EngineLog(5, "Pctl_BIND_MARGIN Mode=[%d] Margin=[%d] PageCnt=[%d]", mode, margin, pages);
+  Log(5, kLogBindMargin, mode, margin, pages);
   const int m = static_cast<int>(std::trunc(margin / 25.4 * 720));
   const bool odd = pages % 2 != 0;
   int dx = 0, dy = 0;
@@ -426,7 +428,7 @@ std::string NextUserId() {
 void Pctl_JOB_DEF(int flag) {
   WriterState& w = W();
   if (w.user_id.empty()) w.user_id = NextUserId();
-  engine::EngineLog(5, "Pctl_JOB_DEF Flag=[%d] USER-ID=[%s]\r\n", flag, w.user_id.c_str());
+  Log(5, kLogJobDef, flag, w.user_id.c_str());
   if (flag != 0 && flag != 1) return;
   std::string cmd = Fmt("%c%c?J%c@%s", kESC, kDC2, flag == 0 ? 'S' : 'E', w.user_id.c_str());
   for (int i = 0; i < 5; ++i) cmd += Fmt("%c@", kESC);
@@ -436,10 +438,12 @@ void Pctl_JOB_DEF(int flag) {
 }
 
 void Pctl_OPTION(int v) {
+  Log(5, kLogOption, v);
   if (v == 0 || v == 1) Send(Fmt("%c%c6,,%d ", kESC, kDC2, v));
 }
 
 void Pctl_OUTBIN(int bin) {
+  Log(5, kLogOutBin, bin);
   if (bin >= 0 && bin <= 3)
     Send(Fmt("%c%c8%d ", kESC, kDC2, bin));
   else if (bin >= 10 && bin <= 19)
@@ -456,28 +460,31 @@ void Pctl_STAPLE(int location) {
     int n;
   } kRows[12] = {{0, 0},    {'0', 0},  {'0', 1},  {'0', 2},  {'0', 15}, {'1', 0},
                  {'0', 12}, {'0', 11}, {'0', 10}, {'0', 13}, {'1', 3},  {'0', 14}};
+  Log(5, kLogStaple, location);
   if (location < 1 || location > 11) return;
   Send(Fmt("%c%c?O22,%c,%d%c ", kESC, kDC2, kRows[location].c, kRows[location].n, kESC));
 }
 
 void Pctl_SORT(int condition) {
+  Log(5, kLogSort, condition);
   if (condition == 1 || condition == 2) Send(Fmt("%c%c?O1%d%c ", kESC, kDC2, condition, kESC));
 }
 
 void Pctl_PUNCH(int location) {
   static const int kCode[4] = {0, 0, 2, 3};
+  Log(5, kLogPunch, location);
   if (location >= 1 && location <= 3) Send(Fmt("%c%c?O32,%d%c ", kESC, kDC2, kCode[location], kESC));
 }
 
 void Pctl_SetBannerTray(int tray, int size) {
   if (size == -1) size = engine::Tables().page.Size;
-  engine::EngineLog(5, "Pctl_SetBannerTray X1=[%d] X2=[%d]\r\n", tray, size);
+  Log(5, kLogBannerTraySet, tray, size);
   TrayCommand(tray, size);
 }
 
 void Pctl_SetOtherTray(int size, int orientation) {
   const int other = BannerInt("BannerOtherTray", -1);
-  engine::EngineLog(5, "Pctl_SetOtherTray Tray=[%d]\r\n", other);
+  Log(5, kLogOtherTray, other);
   TrayCommand(other, size);
   Orientation(orientation);
   if (W().zahyo_com == 0) Pctl_ZAHYO_UNIT(1);

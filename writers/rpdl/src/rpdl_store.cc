@@ -87,8 +87,7 @@ GroupRecord GroupFrom(const std::string& line) {
   GroupRecord g;
   g.no = Number(t, 0), g.group = Token(t, 1), g.dir = Token(t, 2), g.hdd_dir = Token(t, 3);
   g.port = Number(t, 4), g.type = Number(t, 5), g.flag = Number(t, 6);
-  engine::EngineLog(5, "Group No=[%d] Group=[%s] Dir=[%s] HddDir=[%s] Port=[%d] Type=[%d]\r\n",
-                    g.no, g.group.c_str(), g.dir.c_str(), g.hdd_dir.c_str(), g.port, g.type);
+  Log(5, kLogGroupLine, g.no, g.group.c_str(), g.dir.c_str(), g.hdd_dir.c_str(), g.port, g.type);
   return g;
 }
 
@@ -169,8 +168,7 @@ std::string FormStoreFileName(const std::string& form, int group_no) {
 }
 
 int FindPrinterGroup(const std::string& file, const std::string& name, GroupRecord* out) {
-  engine::EngineLog(5, "FindPrinterGroup FileName=[%s] GroupName=[%s]\r\n", file.c_str(),
-                    name.c_str());
+  Log(5, kLogFindGroup, file.c_str(), name.c_str());
   {
     StoreFile f(file);
     if (!f.open()) return -1;
@@ -179,25 +177,28 @@ int FindPrinterGroup(const std::string& file, const std::string& name, GroupReco
       if (line.empty()) continue;
       GroupRecord g = GroupFrom(line);
       const int ports = g.port > 0 ? g.port : 0;
+      Log(5, kLogGroupCompare, g.group.c_str(), name.c_str());
       if (!SameNoCase(g.group, name)) {
         SkipLines(f, ports);
         continue;
       }
+      if (S().new_get_group != 0)
+        Log(5, kLogOutputNames, engine::PmPrinterName().c_str(), engine::PmPortName().c_str());
       if (S().new_get_group == 0 || PortsNameOutput(f, ports, false)) {
-        engine::EngineLog(5, "FindPrinterGroup found\r\n");
+        Log(5, kLogGroupFound);
         *out = g;
         return 0;
       }
-      engine::EngineLog(5, "FindPrinterGroup: the group names another output, go on\r\n");
+      Log(5, kLogGroupOtherOutput);
     }
-    engine::EngineLog(5, "FindPrinterGroup: no group of that name\r\n");
+    Log(5, kLogGroupNotFound);
   }
   return S().new_get_group != 0 ? FindPrinterGroupByOutput(file, out) : -1;
 }
 
 int FindPrinterGroupByOutput(const std::string& file, GroupRecord* out) {
-  engine::EngineLog(5, "FindPrinterGroupByOutput FileName=[%s] OutputName=[%s,%s]\r\n",
-                    file.c_str(), engine::PmPrinterName().c_str(), engine::PmPortName().c_str());
+  Log(5, kLogByOutput, file.c_str(), engine::PmPrinterName().c_str(),
+      engine::PmPortName().c_str());
   StoreFile f(file);
   if (!f.open()) return -1;
   std::string line;
@@ -205,17 +206,17 @@ int FindPrinterGroupByOutput(const std::string& file, GroupRecord* out) {
     if (line.empty()) continue;
     GroupRecord g = GroupFrom(line);
     if (PortsNameOutput(f, g.port > 0 ? g.port : 0, true)) {
-      engine::EngineLog(5, "FindPrinterGroupByOutput found\r\n");
+      Log(5, kLogByOutputFound);
       *out = g;
       return 0;
     }
   }
-  engine::EngineLog(5, "FindPrinterGroupByOutput: no group names the output\r\n");
+  Log(5, kLogByOutputNotFound);
   return -1;
 }
 
 int FindStoredForm(const std::string& form, const std::string& file, FormRecord* out) {
-  engine::EngineLog(5, "FindStoredForm StoreFile=[%s] Form=[%s]\r\n", file.c_str(), form.c_str());
+  Log(5, kLogFindForm, file.c_str(), form.c_str());
   std::string name, ext;
   engine::SplitPath(form.c_str(), nullptr, nullptr, &name, &ext);
   int result = -1;
@@ -231,16 +232,18 @@ int FindStoredForm(const std::string& form, const std::string& file, FormRecord*
     const std::vector<std::string> t = SplitStoreLine(line);
     FormRecord r;
     r.no = Number(t, 0), r.file_name = Token(t, 1), r.flg = Number(t, 4), r.store_name = Token(t, 5);
-    engine::EngineLog(5, "Stored form No=[%d] FileName=[%s,%s] Flg=[%d]\r\n", r.no,
-                      r.file_name.c_str(), r.store_name.c_str(), r.flg);
+    Log(5, kLogFormLine, r.no, r.file_name.c_str(), r.store_name.c_str(), r.flg);
+    Log(5, kLogFormCompare, r.file_name.c_str(), name.c_str(), ext.c_str());
     if (r.file_name.empty() || r.flg == 0) continue;
     if (SameNoCase(r.file_name, name + ext)) {
       *out = r;
       result = 0;
+      Log(5, kLogFormFound);
       break;
     }
   }
-  engine::EngineLog(5, "FindStoredForm=[%d]\r\n", result);
+  if (result != 0) Log(5, kLogFormNotFound);
+  Log(5, kLogFormResult, result);
   return result;
 }
 
@@ -254,15 +257,14 @@ void AddPreloadEntry(int number, int mode, const std::string& form, const std::s
   } catch (...) {
     return;  // the list stays as it was
   }
-  engine::EngineLog(5, "Preload entry No=[%d] Mode=[%d] FormName=[%s] Cache=[%d]\r\n", number,
-                    mode, form.c_str(), cache);
-  engine::EngineLog(5, "PreLoadCnt=[%d]\r\n", PreloadCount());
+  Log(5, kLogPreloadSaved, number, mode, form.c_str(), cache);
+  Log(5, kLogPreloadCount, PreloadCount());
 }
 
 void PreLoadForm(const char* form_text, int cache) {
   StoreState& s = S();
   const std::string form = form_text ? std::string(form_text).substr(0, 255) : "";
-  engine::EngineLog(5, "PreLoadForm FormName=[%s] Cache=[%d]\r\n", form.c_str(), cache);
+  Log(5, kLogPreloadRun, form.c_str(), cache);
   int number = 0, mode = 0;
   FormRecord found;
   if (s.group_name.empty() && s.store_mode == 0) {
@@ -270,7 +272,7 @@ void PreLoadForm(const char* form_text, int cache) {
   } else {
     GroupRecord g;
     if (FindPrinterGroup(GroupFileName(form), s.group_name, &g) != 0) {
-      engine::EngineLog(5, "PreLoadForm: no group Type=[%d]\r\n", s.printer_kind);
+      Log(5, kLogNoGroup, s.printer_kind);
       if (s.printer_kind != 0) number = PreloadCount() + 1;
     } else {
       s.printer_kind = g.type;
@@ -292,9 +294,8 @@ void PreLoadForm(const char* form_text, int cache) {
   }
   const bool accepted = s.printer_kind == 0 ? number >= 1 && number <= 254 : number >= 1 && number <= 99;
   if (accepted) AddPreloadEntry(number, mode, form, found.store_name, cache);
-  engine::EngineLog(5, "PreLoadForm %s No=[%d] Type=[%d] Mode=[%d] FormName=[%s] Cache=[%d]\r\n",
-                    accepted ? "result" : "failed", number, s.printer_kind, mode, form.c_str(),
-                    cache);
+  Log(5, accepted ? kLogPreloadResult : kLogPreloadFailed, number, s.printer_kind, mode,
+      form.c_str(), cache);
 }
 
 namespace {
@@ -309,7 +310,7 @@ const PreloadEntry* Listed(const std::string& form) {
 int TakeListed(const PreloadEntry& e) {
   S().cache = e.cache;
   S().found_on_disk = false;
-  engine::EngineLog(5, "GetStoredFormNo: preloaded\r\n");
+  Log(5, kLogPreloaded);
   return e.number;
 }
 
@@ -318,8 +319,7 @@ int TakeListed(const PreloadEntry& e) {
 int GetStoredFormNo(const std::string& form) {
   StoreState& s = S();
   const std::string group_file = GroupFileName(form);
-  engine::EngineLog(5, "GetStoredFormNo GroupFile=[%s] PreloadCount=[%d]\r\n", group_file.c_str(),
-                    PreloadCount());
+  Log(5, kLogGroupFile, group_file.c_str(), PreloadCount());
   if (const PreloadEntry* e = Listed(form)) return TakeListed(*e);
   if (s.group_name.empty()) return 0;
   int result = 0;
@@ -341,23 +341,22 @@ int GetStoredFormNo(const std::string& form) {
       const PreloadEntry* e = Listed(form);
       result = e ? TakeListed(*e) : 0;
       if (engine::State().trace_level & 0x10)
-        engine::EngineLog(5, "Stored form from the disk (No=[%d] Path=[%s] Type=[%d])\r\n", result,
-                          s.hdd_path.c_str(), s.printer_kind);
+        Log(5, kLogStoredFromDisk, result, s.hdd_path.c_str(), s.printer_kind);
     }
   }
-  engine::EngineLog(5, "Stored form No=[%d]\r\n", result);
+  Log(5, kLogStoredNumber, result);
   return result;
 }
 
 void SetPrinterKind(int kind) {
-  engine::EngineLog(5, "SetPrinterKind Kind=[%d]\r\n", kind);
+  Log(5, kLogSetKind, kind);
   S().printer_kind = kind;
 }
 
 void SetPrinterGroupName(const char* name) {
   S().group_name = name ? std::string(name).substr(0, 255) : "";
   S().store_mode = 1;
-  engine::EngineLog(5, "SetPrinterGroupName GroupName=[%s]\r\n", S().group_name.c_str());
+  Log(5, kLogSetGroup, S().group_name.c_str());
 }
 
 void ReadStoredFormNo(const engine::Command& cmd) {
@@ -368,7 +367,7 @@ void ReadStoredFormNo(const engine::Command& cmd) {
     s.form_number = GetStoredFormNo(form);
     s.store_mode = s.form_number != 0 ? 1 : 0;
   }
-  engine::EngineLog(5, "TAVELFLG=[%d]\r\n", s.store_mode);
+  Log(5, kLogTavelFlg, s.store_mode);
 }
 
 void ReadStoreSettings() {
@@ -379,14 +378,13 @@ void ReadStoreSettings() {
     return std::string(buf);
   };
   s.new_get_group = StoreNumber(key("NewGetGroup", "1"));
-  engine::EngineLog(5, "NewGetGroup = [%d]\r\n", s.new_get_group);
+  Log(5, kLogNewGetGroup, s.new_get_group);
   s.store_mode = StoreNumber(key("UseHDD", "0"));
   s.printer_kind = StoreNumber(key("PrinterKind", "0"));
   s.preload_flg = StoreNumber(key("PreLoadFlg", "0"));
   if (s.preload_flg == 0) s.printer_kind = 0;
   s.group_name = s.store_mode == 0 ? "" : key("PrinterGroup", "");
-  engine::EngineLog(5, "HDD UseHDD=[%d] PrinterKind=[%d] PrinterGroup=[%s] PreLoadFlg=[%d] \r\n",
-                    s.store_mode, s.printer_kind, s.group_name.c_str(), s.preload_flg);
+  Log(5, kLogHddSettings, s.store_mode, s.printer_kind, s.group_name.c_str(), s.preload_flg);
 }
 
 }  // namespace rpdl

@@ -132,7 +132,7 @@ void Carry(int* pos, int* sum, bool twice) {
 
 void TextStringOut(const Item& o, const StringArgs& a, const std::string& text) {
   WriterState& w = W();
-  engine::EngineLog(5, "TextStringOut [%s] Pitch=[%d] Density=[%d]\r\n", text.c_str(), 0, w.dpi240);
+  Log(5, kLogString, text.c_str(), 0, w.dpi240);
   ReadTextSettings();
   const bool vertical = o.vertical != 0;
   if (vertical) Pctl_TATE_ON();
@@ -317,7 +317,7 @@ void D_FieldSubRPDL(int field, int slot, int repeat) {
   if (!t.field.rec || field < 0 || field >= t.field.count) return;
   if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total || !st.pFieldBuff[slot]) return;
   const engine::FieldRecord& f = t.field.rec[field];
-  engine::EngineLog(5, "D_FieldSubRPDL [%.32s] [%d]\r\n", f.Name, repeat);
+  Log(5, kLogField, std::string(f.Name, strnlen(f.Name, sizeof f.Name)).c_str(), repeat);
   Item o;
   Common(f, &o);
   FieldDecorations(f, &o);
@@ -347,7 +347,7 @@ void D_MFieldSubRPDL(int mfield, int slot, int repeat) {
   if (!t.mfield.rec || mfield < 0 || mfield >= t.mfield.count) return;
   if (!st.mfield_buffers || slot < 0 || slot >= st.mfield_total) return;
   const engine::MFieldRecord& f = t.mfield.rec[mfield];
-  engine::EngineLog(5, "D_MFieldSubRPDL [%.36s] [%d]\r\n", f.Name, repeat);
+  Log(5, kLogMField, std::string(f.Name, strnlen(f.Name, sizeof f.Name)).c_str(), repeat);
   Item o;
   Common(f, &o);
   FieldDecorations(f, &o);
