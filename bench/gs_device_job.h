@@ -1,0 +1,170 @@
+// The invoice job (invoice_job.h) of a page-printer back-end through the print API beside the
+// Ghostscript device of the same printer language at 400 dpi: the settings of the kind, job
+// spool mode, spool method 2 into one file named as a print manager names it; the peer
+// converts pdfout's PDF of the same job (printed once, not timed) to its standard output.
+// The timed runs in this process and the table of child processes alternated round by round.
+// A benchmark program states its kind, library and device in one GsDeviceJob and hands its
+// main over to GsDeviceMain.
+#pragma once
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "child_run.h"
+#include "invoice_job.h"
+#include "rate_collector.h"
+
+namespace gs_device_job {
+
+struct GsDeviceJob {
+  const char* kind;     // [Printer] Device
+  const char* library;  // the back-end whose PM_SetSpoolFileName names the spool file
+  const char* device;   // Ghostscript's device
+  const char* label;    // the ratio rows' label
+  int pages = 200;
+};
+
+inline const GsDeviceJob*& Spec() {
+  static const GsDeviceJob* spec = nullptr;
+  return spec;
+}
+inline std::string& Home() {
+  static std::string home;
+  return home;
+}
+inline std::string& PdfFile() {
+  static std::string pdf;
+  return pdf;
+}
+
+inline std::string Ini() {
+  return std::string("[Printer]\r\nDevice=") + Spec()->kind +
+         "\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n";
+}
+
+inline void Setup(const std::string& home = "") {
+  if (!Home().empty()) return;
+  char dir[] = "/tmp/gsdevicebench-XXXXXX";
+  Home() = home.empty() ? mkdtemp(dir) : home;
+  std::ofstream(Home() + "/invoice.frm", std::ios::binary) << invoice_job::Form();
+}
+
+inline double Job(const invoice_job::Api& api, const std::string& ini, const std::string& spool) {
+  static const invoice_job::SjisCells cells;
+  invoice_job::UseSettings(Home(), ini);
+  return invoice_job::RunJob(api, Home() + "/invoice.frm", cells, Spec()->pages, true, [&] {
+    if (!spool.empty()) invoice_job::NameSpool(Spec()->library, spool);
+  });
+}
+
+inline double PdfJob(const invoice_job::Api& api, const std::string& dir) {
+  mkdir(dir.c_str(), 0700);
+  return Job(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "\r\n", "");
+}
+
+inline std::string GsCommand(const std::string& pdf, const std::string& out) {
+  return std::string("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=") + Spec()->device +
+         " -r400 -sOutputFile=- '" + pdf + "' > '" + out + "'";
+}
+
+inline void OurJob(benchmark::State& state) {
+  Setup();
+  invoice_job::Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  const std::string spool = Home() + "/INVOICE.RAW";
+  for (auto _ : state) {
+    std::remove(spool.c_str());
+    double s = Job(api, Ini(), spool);
+    if (s < 0) return state.SkipWithError("a print call failed");
+    long bytes = invoice_job::FileSize(spool);
+    if (bytes <= 0) return state.SkipWithError("no spool file");
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = Spec()->pages / s;
+    state.counters["bytes_per_page"] = static_cast<double>(bytes) / Spec()->pages;
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["peak_rss_MB"] = u.ru_maxrss / 1024.0;
+}
+
+inline void GsJob(benchmark::State& state) {
+  Setup();
+  if (system("gs --version >/dev/null 2>&1") != 0)
+    return state.SkipWithError("gs not installed: peer skipped");
+  invoice_job::Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  if (PdfFile().empty()) {
+    if (PdfJob(api, Home() + "/pdf") < 0) return state.SkipWithError("the PDF job failed");
+    PdfFile() = invoice_job::FileIn(Home() + "/pdf");
+    if (PdfFile().empty()) return state.SkipWithError("no PDF file");
+  }
+  const std::string prn = Home() + "/gs.prn";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (system(GsCommand(PdfFile(), prn).c_str()) != 0)
+      return state.SkipWithError("the Ghostscript device failed");
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = Spec()->pages / s;
+    state.counters["bytes_per_page"] = static_cast<double>(invoice_job::FileSize(prn)) / Spec()->pages;
+  }
+}
+
+// "--job-child job|pdf DIR": our job alone (its spool file DIR/INVOICE.RAW), or pdfout's PDF
+// of the invoice in DIR/pdf, with DIR as the settings folder.
+inline int JobChild(const std::string& what, const std::string& dir) {
+  Setup(dir);
+  invoice_job::Api api;
+  if (!api.Load()) return 1;
+  if (what == "pdf") return PdfJob(api, dir + "/pdf") > 0 ? 0 : 1;
+  const std::string spool = dir + "/INVOICE.RAW";
+  return Job(api, Ini(), spool) > 0 && invoice_job::FileSize(spool) > 0 ? 0 : 1;
+}
+
+inline void AlternatedTable() {
+  char dir[] = "/tmp/gsdevicebench-alt-XXXXXX";
+  if (!mkdtemp(dir)) return;
+  const std::string home = dir, self = SelfPath();
+  PrintChildRatioHeader("pages, child processes alternated");
+  const std::string pdf = SpawnChild({self, "--job-child", "pdf", home}).status == 0
+                              ? invoice_job::FileIn(home + "/pdf")
+                              : "";
+  if (pdf.empty() || system("gs --version >/dev/null 2>&1") != 0) {
+    std::printf("no PDF of the job, or gs not installed: the table skipped\n");
+    return invoice_job::RemoveWorkFolder(home);
+  }
+  auto runs = AlternateChildren(
+      {{self, "--job-child", "job", home}, {"sh", "-c", GsCommand(pdf, home + "/gs.prn")}}, 5, [&] {
+        std::remove((home + "/INVOICE.RAW").c_str());
+        std::remove((home + "/gs.prn").c_str());
+      });
+  PrintChildRatioRow(Spec()->label, runs[0], runs[1], Spec()->pages, "pages");
+  invoice_job::RemoveWorkFolder(home);
+}
+
+// The program: a child's job, or the benchmarks, their ratio row and the alternated table.
+inline int GsDeviceMain(const GsDeviceJob& spec, int argc, char** argv) {
+  Spec() = &spec;
+  if (argc == 4 && std::strcmp(argv[1], "--job-child") == 0) return JobChild(argv[2], argv[3]);
+  benchmark::RegisterBenchmark("OurJob", OurJob)->Apply(RepeatedManual);
+  benchmark::RegisterBenchmark("GsJob", GsJob)->Apply(RepeatedManual);
+  benchmark::Initialize(&argc, argv);
+  RateCollector collector("pages_per_s");
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  PrintRatioHeader("pages/s");
+  PrintRatioRow(spec.label, collector.all["OurJob/iterations:1"], collector.all["GsJob/iterations:1"]);
+  AlternatedTable();
+  invoice_job::RemoveWorkFolder(Home());
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace gs_device_job
