@@ -58,6 +58,7 @@ bool PageSteps(bool add_parts, void (*page_reset)()) {
   if (!w.saved || w.saved_records < n || !w.work_index || w.work_index_entries < n + 1)
     return NoMemory();
   std::copy(t.field.rec, t.field.rec + n, w.saved);
+  L.page_copied = true;
   L.pass_mark = true;
   std::copy(t.field_slot_start, t.field_slot_start + n + 1, w.work_index);
   L.real_field_count = t.slot_count;  // until ChangeFormPartsToField saves it
@@ -107,6 +108,7 @@ void DeAlloc_LP() {
   g_layer.carried.shrink_to_fit();
   g_layer.fields_with_parts = g_layer.real_field_count = g_layer.fields_before_pass = 0;
   g_layer.rebuild_records = g_layer.records_written = 0;
+  g_layer.page_copied = g_layer.pass_mark = false;
 }
 
 void FormLoaded() { g_layer.masks_converted = false; }

@@ -255,20 +255,23 @@ void XYSort() {
   const int n = L.item_count;
   if (n <= 0 || !L.items || !L.items2 || !L.order) return;
   // Three stable passes (x, then the vertical magnification, then y) order the items as one
-  // stable sort by (y, magnification, x) does: each later key decides first, ties keep the
-  // order of the pass before. The logs stay where the passes were.
+  // sort by (y, magnification, x, table order) does: each later key decides first, ties keep
+  // the order of the pass before. With the index as the last key no two items tie, so an
+  // unstable sort gives that order without the buffer a stable one allocates. The logs stay
+  // where the passes were.
   engine::EngineLog(8, "Entrance of 1'st XYSort iRealFldCnt=%d\r\n", n);
   engine::EngineLog(8, "Entrance of 2'nd XYSort iRealFldCnt=%d\r\n", n);
   for (int i = 0; i < n; ++i) NormaliseTate(&L.items[i]);
   engine::EngineLog(8, "Entrance of 3'rd XYSort iRealFldCnt=%d\r\n", n);
   for (int i = 0; i < n; ++i) L.order[i] = i;
   const PrintItem* items = L.items;
-  std::stable_sort(L.order, L.order + n, [items](int32_t a, int32_t b) {
+  std::sort(L.order, L.order + n, [items](int32_t a, int32_t b) {
     const PrintItem& p = items[a];
     const PrintItem& q = items[b];
     if (p.y != q.y) return p.y < q.y;
     if (p.tate_num != q.tate_num) return p.tate_num < q.tate_num;
-    return p.x < q.x;
+    if (p.x != q.x) return p.x < q.x;
+    return a < b;
   });
   for (int i = 0; i < n; ++i) L.items2[i] = L.items[L.order[i]];
   engine::EngineLog(8, "Entrance of Normalize XYSort iRealFldCnt=%d\r\n", n);
@@ -335,7 +338,8 @@ void RecoverField() {
   L.pass_mark = false;
   if (t.page.NextFormMode == 0) st.current_field = 0;
   L.current_band = 0;
-  if (!t.field.rec || !t.field_slot_start) return;
+  if (!t.field.rec || !t.field_slot_start || !L.page_copied) return;
+  L.page_copied = false;
   t.slot_count = L.real_field_count;
   const int records = std::min({L.fields_with_parts, w.saved_records, t.field.cap});
   // Copies the rebuild left past the page's records name blocks their originals own.

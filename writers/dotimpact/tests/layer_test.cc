@@ -117,7 +117,6 @@ TEST_F(DotLayer, PseudoFieldsOfEveryKind) {
   EXPECT_EQ(t.field.rec[own + 6].Number, 1);
   EXPECT_STREQ(t.field.rec[own + 6].Spare27, "");
   EXPECT_EQ(t.slot_count, own_slots + static_cast<int>(std::size(rows)));
-  dotimpact::RecoverField();
 }
 
 // HanZen of a text pseudo-field: 1 unless the text begins with a single-byte character.
@@ -141,7 +140,6 @@ TEST_F(DotLayer, TextHanZenAndKeta) {
     EXPECT_EQ(t.field.rec[own + i].HanZen, rows[i].hanzen);
     EXPECT_EQ(t.field.rec[own + i].Keta, rows[i].keta);
   }
-  dotimpact::RecoverField();
 }
 
 // A form of data fields (one repeated, one with an attribute entry), texts, lines, boxes,
@@ -170,6 +168,7 @@ TEST_F(DotLayer, RecoverPutsThePageBack) {
       if (form == 0) {
         // An attribute entry of field B's slot moves it for this page only.
         engine::FieldSlot* s = engine::State().pFieldBuff[t.field_slot_start[1]];
+        engine::GMemFree(s->Attrs);
         s->Attrs = static_cast<char(*)[256]>(engine::GMemAlloc(256));
         snprintf(s->Attrs[0], 256, "%d=%d\n", engine::kAttrX, 999);
         s->AttrCount = 1;

@@ -86,6 +86,8 @@ struct DotLayerState {
   bool pass_mark = false;
   // The page's rebuild could not have its tables (status -10): the page printed nothing.
   bool page_failed = false;
+  // The page copy of the records is taken (RecoverField restores only from one).
+  bool page_copied = false;
   int fields_with_parts = 0;   // Field count after AddFormPartsToField
   int real_field_count = 0;    // data slots in use, saved by ChangeFormPartsToField
   int fields_before_pass = 0;  // Field count the page routine saved before D_Field
