@@ -97,6 +97,51 @@ TEST_F(NpdlPages, TheSocketPrinterGetsThePagesOfTheFileInBothSpoolModes) {
   }
 }
 
+// Single-byte texts turned by 90, 180 and 270 degrees and one of ratio 2/1 at 90 (the
+// half-width scaling: full-width characters at half their size) take the places of pdfout's
+// glyphs.
+TEST_F(NpdlPages, TurnedSingleByteTextsAgreeWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const std::string form = home.Path("turned.frm");
+  {
+    std::string text = "Page 2 0 0 1 0 0 1 1 \"T\" \"\" 0 0 0\r\n";
+    const char* const rows[] = {"1 1 1 1 844 0 400 400 160", "1 1 1 1 844 0 400 1000 160",
+                                "1 1 1 1 844 0 400 1600 160", "2 1 1 1 844 0 400 2200 160"};
+    const int angles[] = {90, 270, 180, 90};
+    for (int i = 0; i < 4; ++i)
+      text += std::string("Text 0 ") + rows[i] + " 0 0 0 0 0 0 0 0 0 0 \"AbcXyz12\" \"1\" " +
+              std::to_string(angles[i]) + "\r\n";
+    text += "Field 1 F0 0 8 1 1 1 1 800 0 400 2800 140 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+            "0 0 0 0 0 \"\" 0\r\n";
+    home.WriteFile("turned.frm", text);
+  }
+  auto run = [&](const std::string& kind, const std::string& output) {
+    printjob::JobSpec spec;
+    spec.home = home.Path("turned-" + kind);
+    spec.kind = kind;
+    spec.output = output;
+    printjob::Page page;
+    page.form = form;
+    page.values.push_back({"F0", 0, "x"});
+    spec.pages.push_back(page);
+    return printjob::RunJob(spec).ok();
+  };
+  const std::string prn = home.Path("turned.prn"), pdf = home.Path("turned.pdf");
+  ASSERT_TRUE(run("NPDL2", prn));
+  ASSERT_TRUE(run("PDF", pdf));
+  pdl::Decoded d = pdl::DecodeNpdl(paxtest::ReadAll(prn));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "400", "-mono", pdf, home.Path("ref")}).exit_code,
+            0);
+  pdl::Page ref;
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
+  // Every glyph lies in a cell. The cells are whole character boxes and the turned Latin
+  // glyphs small in them, so on a page of text alone about 40 % of the cells' blocks hold no
+  // glyph ink (a cell off its glyph loses the first measure).
+  EXPECT_GT(pdl::BlockAgreement(ref, d.pages[0]), 0.95);
+  EXPECT_GT(pdl::BlockAgreement(d.pages[0], ref), 0.5);
+}
+
 // A user-defined character through the print API, drawn from the font the job maps it to
 // ("一" for F040): its raster lands in its cell as one horizontal stroke. The cell: field F0 of
 // testing/rotated_texts, after "Def仮名" (7 of its 11 cells of 38.9 dots from x 1200), 2 cells
