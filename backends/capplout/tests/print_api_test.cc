@@ -15,6 +15,7 @@
 
 #include "pdl/page.h"
 #include "pdl/qr_labels.h"
+#include "testing/bmp.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
@@ -243,5 +244,132 @@ INSTANTIATE_TEST_SUITE_P(Samples, CapplForms,
                          ::testing::Values("invoice", "delivery_slip", "address_labels",
                                            "testing/all_items", "testing/repeat_fields",
                                            "testing/field_placement"));
+
+const std::string kApiSwitchIn = "\x1biw0";
+const std::string kApiSwitchBack("\x1b[1\x00\x06=30000\x1b" "c1\x1biw=", 18);
+
+// To the raw port in both spool modes. Job spool mode: one document, switched in once and back
+// at its end. Page spool mode: every page's document switches in and back, so each decodes
+// alone and the pages are those of the file; the job end's document switches back once more.
+TEST_F(CapplApi, SocketInBothSpoolModes) {
+  // Two delivery slips: two pages, each a document of its own outside job spool mode.
+  std::vector<printjob::Page> slips = Pages("delivery_slip"), second = slips;
+  second[0].form = "";
+  slips.insert(slips.end(), second.begin(), second.end());
+  const std::string forms = Sample("forms");
+  const std::string prn = home.Path("file.prn");
+  ASSERT_TRUE(Run(slips, forms, "CAPPL", true, "", prn).ok());
+  const std::string stream = paxtest::ReadAll(prn);
+  pdl::Decoded file = pdl::DecodeCappl(stream);
+  ASSERT_TRUE(file.ok()) << file.error;
+  ASSERT_GE(file.pages.size(), 2u);
+  EXPECT_EQ(stream.substr(0, 4), kApiSwitchIn);
+  EXPECT_EQ(stream.substr(stream.size() - kApiSwitchBack.size()), kApiSwitchBack);
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    paxtest::Listener printer;
+    printjob::JobResult r = Run(slips, forms, "CAPPL", job_spool, printer.Url(), "");
+    EXPECT_GT(r.init, 0);
+    EXPECT_EQ(r.quit, 0);
+    const size_t want = job_spool ? 1 : file.pages.size() + 1;
+    std::vector<std::string> docs = printer.Docs(want);
+    ASSERT_EQ(docs.size(), want);
+    std::vector<pdl::Page> pages;
+    for (size_t n = 0; n < docs.size(); ++n) {
+      if (!job_spool && n + 1 == docs.size()) {
+        EXPECT_EQ(docs[n], kApiSwitchBack);
+        break;
+      }
+      pdl::Decoded d = pdl::DecodeCappl(docs[n]);
+      ASSERT_TRUE(d.ok()) << "document " << n << ": " << d.error << " at byte " << d.offset;
+      EXPECT_EQ(docs[n].substr(0, 4), kApiSwitchIn);
+      pages.insert(pages.end(), d.pages.begin(), d.pages.end());
+    }
+    ASSERT_EQ(pages.size(), file.pages.size());
+    for (size_t n = 0; n < pages.size(); ++n) EXPECT_EQ(pages[n].Pbm(), file.pages[n].Pbm()) << n;
+  }
+}
+
+// The invoice's barcode and QR code read back by zbarimg off the decoded page, and the
+// customer's name as JIS codes: code page 932 to EUC-JP by iconv, less 0x8080.
+TEST_F(CapplApi, CodesAndJisReadBack) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  PAXTEST_REQUIRE_TOOL("iconv");
+  const std::string prn = home.Path("invoice.prn");
+  ASSERT_TRUE(RunForm("invoice", "CAPPL", true, "", prn).ok());
+  pdl::Decoded d = pdl::DecodeCappl(paxtest::ReadAll(prn));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_FALSE(d.pages.empty());
+  const std::string pbm = home.Path("page.pbm");
+  WriteFile(pbm, d.pages[0].Pbm());
+  paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", pbm});
+  EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
+  EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
+  paxtest::ToolResult sjis =
+      paxtest::RunTool({"iconv", "-f", "UTF-8", "-t", "CP932"}, "株式会社サンプル商事");
+  ASSERT_EQ(sjis.exit_code, 0);
+  paxtest::ToolResult euc = paxtest::RunTool({"iconv", "-f", "CP932", "-t", "EUC-JP"}, sjis.out);
+  ASSERT_EQ(euc.exit_code, 0);
+  std::string want;
+  for (char c : euc.out) want += static_cast<char>(static_cast<unsigned char>(c) - 0x80);
+  std::string jis;
+  for (const pdl::Cell& c : d.pages[0].cells)
+    if (c.charset != 1 && c.code.size() == 2) jis += c.code;
+  EXPECT_NE(jis.find(want), std::string::npos);
+}
+
+// Bad input through the print API: field data with control bytes and an IBM extension
+// character, a picture wider than the printer takes (logged, the page goes on), a banner
+// tray above 9 (no banner), a form that is not there (-30, nothing sent).
+TEST_F(CapplApi, BadInput) {
+  home.WriteIni("WIDE.BMP", paxtest::BlackBmp(32, 8));
+  home.WriteIni("BAD.FRM",
+                "Page 2 0 0 0 0 0 1 1 \"Bad\"\r\n"
+                "Bitmap 100 1000 16400 40 \"WIDE.BMP\" \"1\" 0 0\r\n"
+                "Box 0 2 0 0 1 100 100 2000 800 0 0 0 0 \"1\" 0 0 0\r\n"
+                "Field 1 a 0 60 1 1 1 1 3000 0 200 300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"1\" -1 0 0 0 0 0 0\r\n"
+                "Field 2 b 0 20 1 1 1 1 3000 0 200 600 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"1\" -1 0 0 0 0 0 0\r\n");
+  const std::string log = home.Path("debug.log");
+  printjob::Page page;
+  page.form = home.Path("BAD.FRM");
+  page.values.push_back({"a", 0, std::string("AB\x01\x1b" "C\x7f" "D"), false});
+  page.values.push_back({"b", 0, "\xfa\x40\x88\x9f", false});
+  const std::string prn = home.Path("bad.prn");
+  printjob::JobResult r =
+      Run({page}, home.Path(""), "CAPPL", true, "", prn,
+          "[Debug]\nDebug=ON\nLevel=1\nOutput=File\nFileName=" + log +
+              "\n[Banner]\nBannerFlg=1\nBannerTiming=0\nBannerTray=10\n");
+  EXPECT_EQ(r.quit, 0);
+  const std::string stream = paxtest::ReadAll(prn);
+  pdl::Decoded d = pdl::DecodeCappl(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u) << "no banner page";
+  EXPECT_TRUE(d.pages[0].Get(1000, 100)) << "the box after the refused picture";
+  EXPECT_TRUE(d.pages[0].rasters.empty());
+  EXPECT_NE(paxtest::ReadAll(log).find("w,h=[16400,"), std::string::npos);
+  // The control bytes went out as blanks (each advancing one cell), the IBM extension by the
+  // printer's rule.
+  const std::vector<pdl::Cell>& cells = d.pages[0].cells;
+  std::string codes;
+  for (const pdl::Cell& c : cells) codes += c.code;
+  EXPECT_EQ(codes, std::string("\0A\0B\0C\0D\x93\x21\x30\x21", 12));
+  ASSERT_EQ(cells.size(), 6u);
+  const int step = cells[1].x - cells[0].x;
+  EXPECT_GT(step, 0);
+  // The field's pitch carries fractions: a dot either way.
+  EXPECT_NEAR(cells[2].x - cells[1].x, 3 * step, 2);
+  EXPECT_NEAR(cells[3].x - cells[2].x, 2 * step, 2);
+  EXPECT_EQ(stream.find("\x1b" "C"), std::string::npos);
+  // A form that does not exist.
+  printjob::Page missing;
+  missing.form = home.Path("NOFORM.FRM");
+  missing.values.push_back({"a", 0, "x", false});
+  const std::string none = home.Path("none.prn");
+  printjob::JobResult m = Run({missing}, home.Path(""), "CAPPL", true, "", none);
+  ASSERT_FALSE(m.setForm.empty());
+  EXPECT_EQ(m.setForm[0], -30);
+}
 
 }  // namespace
