@@ -291,4 +291,23 @@ TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
   EXPECT_EQ(d.pages.size(), 3u);
 }
 
+// A framed job in page spool mode: the ETX of the job end reaches the printer too.
+TEST_F(SatoApi, FramedJobInPageSpoolModeIsClosed) {
+  paxtest::Listener printer;
+  printjob::JobSpec spec = Spec("framedpage", Labels(2), "[MR410]\nESC_STX_ETX=1\n");
+  spec.jobSpool = false;
+  spec.port = printer.Url();
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  EXPECT_EQ(r.quit, 0);
+  std::vector<std::string> docs = printer.Docs(2);
+  std::string all;
+  for (const std::string& d : docs) all += d;
+  EXPECT_EQ(Count(all, kStx), 2u);  // the job start block of each form
+  EXPECT_EQ(Count(all, kEtx), 1u);
+  pdl::Decoded d = pdl::DecodeSato(all);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  EXPECT_EQ(d.pages.size(), 2u);
+}
+
 }  // namespace
