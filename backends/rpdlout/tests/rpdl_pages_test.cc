@@ -133,6 +133,53 @@ TEST_F(RpdlPages, BarcodesReadBack) {
   EXPECT_NE(z.out.find("QR-Code:"), std::string::npos) << z.out;
 }
 
+// Rules alone (form boxes square and round, a form line, a page line and a page box, of the
+// thinnest widths: the PDF's wider widths are its own, not RPDL's table): our registered form
+// and vector pages, decoded, against pdftoppm -mono of pdfout's PDF of the same job, at 400
+// and 240 dpi: at most 0.5 % of either image's black dots lack a black dot of the other within
+// 1 dot (round corners are where they differ).
+TEST_F(RpdlPages, RulesAgreeWithThePdfDotForDot) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  home.WriteFile("rules.frm",
+                 "Page 2 0 0 0 0 0 1 1 \"R\" \"Rules\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n"
+                 "Box 0 1 0 0 1 200 200 3000 1200 0 0 0 0 \"1\" 0 0 0\n"
+                 "Box 0 1 0 0 1 400 1400 2800 2400 15 60 0 0 \"1\" 0 0 0\n"
+                 "Line 0 1 0 200 2600 3000 2600 0 \"1\" 0 0\n"
+                 "Line 0 0 0 300 2800 300 4000 0 \"10\" 0 0\n"
+                 "Box 0 1 0 0 1 1000 3800 2000 4400 0 0 0 0 \"10\" 0 0 0\n"
+                 "Field 1 a 0 10 1 1 1 1 1800 0 100 300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                 "\"111\" -1 0 0 0 0 0 0\n");
+  for (const int dpi : {400, 240}) {
+    SCOPED_TRACE(dpi);
+    const std::string d = std::to_string(dpi);
+    auto run = [&](const std::string& kind, const std::string& out, const std::string& ini) {
+      printjob::JobSpec spec;
+      spec.home = home.Path(kind + d);
+      spec.kind = kind;
+      spec.output = out;
+      // A blank value: the page has data and no ink besides its rules.
+      printjob::FieldValue blank;
+      blank.field = "a", blank.text = " ";
+      spec.pages = {printjob::Page{home.Path("rules.frm"), {blank}}};
+      spec.moreIni = ini;
+      return printjob::RunJob(spec).ok();
+    };
+    const std::string prn = home.Path("rules" + d + ".prn"), pdf = home.Path("rules" + d + ".pdf");
+    ASSERT_TRUE(run("RPDL2", prn, Ini(dpi, 0)));
+    ASSERT_TRUE(run("PDF", pdf, ""));
+    const pdl::Decoded ours = pdl::DecodeRpdl(paxtest::ReadAll(prn));
+    ASSERT_TRUE(ours.ok()) << ours.error << " at " << ours.offset;
+    ASSERT_EQ(ours.pages.size(), 1u);
+    ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", d, "-mono", pdf, home.Path("r" + d)}).exit_code, 0);
+    pdl::Page ref;
+    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("r" + d + "-1.pbm")), &ref));
+    const pdl::Page& page = ours.pages[0];
+    EXPECT_GT(page.Count(), 1000);
+    EXPECT_LE(pdl::UnmatchedDots(page, ref, 1), page.Count() / 200);
+    EXPECT_LE(pdl::UnmatchedDots(ref, page, 1), ref.Count() / 200);
+  }
+}
+
 // A printer group whose store holds the form (KySetPrinterGroup, IKGROUP.MST and IKFRM003.MST
 // beside the form): READ finds its number, nothing is registered, every page expands form 17.
 // A form the store does not list is registered and expanded as usual.

@@ -14,11 +14,11 @@
 //
 // Vector mode, from ESC "3" to ESC "4": two capital letters, decimal parameters separated by
 // commas, ";". MA moves, PA draws lines through its points, RA a rectangle from the current
-// point (its outline when the enclosure mode of EM is not 0, its paint when EM's first value
-// is 1), AA and FA a quarter arc and a quarter disc about a centre from the current point, GA
-// the outline through its points; LW is the line width in dots, PS the paint (k 5: grey of
-// code/64; else a hatch); LT, JT, PD and CN change no ink here (dashes and round corners are
-// drawn solid and square).
+// point (its outline when the enclosure mode of EM is not 0, with round corners of CN's radius
+// while one is set; its paint when EM's first value is 1), AA and FA a quarter arc and a
+// quarter disc about a centre from the current point, GA the outline through its points; LW
+// is the line width in dots, PS the paint (k 5: grey of code/64; else a hatch); LT, JT and PD
+// change no ink here (dashes are drawn solid).
 //
 // Printer forms: ESC DC2 "O" n " " starts recording form n (nothing is drawn), ESC DC2 "O "
 // ends it; ESC DC2 "U" n " " (or "U" n "," cache " ") draws form n on the page. The hard-disk
@@ -100,7 +100,7 @@ class RpdlDecoder {
   bool kanji_ = true;
   bool vertical_ = false;
   // Vector mode.
-  int vx_ = 0, vy_ = 0, lw_ = 1, em_fill_ = 0, em_mode_ = 1, ps_k_ = 1, ps_code_ = 0;
+  int vx_ = 0, vy_ = 0, lw_ = 1, em_fill_ = 0, em_mode_ = 1, ps_k_ = 1, ps_code_ = 0, cn_ = 0;
   // Printer forms: the one being recorded (from its first byte), the recorded ones.
   long recording_ = -1;
   size_t record_from_ = 0;
@@ -405,6 +405,24 @@ class RpdlDecoder {
         if (Paint(x, y)) page_.Set(x, y);
   }
 
+  // A rectangle's outline, its corners round with the radius of CN.
+  void Frame(int x0, int y0, int x1, int y1) {
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    const int r = std::min(cn_, std::min(x1 - x0, y1 - y0) / 2);
+    Thick(x0 + r, y0, x1 - r, y0), Thick(x1, y0 + r, x1, y1 - r);
+    Thick(x1 - r, y1, x0 + r, y1), Thick(x0, y1 - r, x0, y0 + r);
+    if (r == 0) return;
+    const int keep_x = vx_, keep_y = vy_;
+    const int cx[4] = {x0 + r, x1 - r, x1 - r, x0 + r}, cy[4] = {y0 + r, y0 + r, y1 - r, y1 - r};
+    const int sx[4] = {x0, x1 - r, x1, x0 + r}, sy[4] = {y0 + r, y0, y1 - r, y1};
+    for (int i = 0; i < 4; ++i) {
+      vx_ = sx[i], vy_ = sy[i];
+      Arc(cx[i], cy[i], 90, false);
+    }
+    vx_ = keep_x, vy_ = keep_y;
+  }
+
   // A quarter arc (or disc) of 90 degrees about (cx, cy) from the current point.
   void Arc(int cx, int cy, int degrees, bool filled) {
     const double r = std::hypot(vx_ - cx, vy_ - cy);
@@ -477,10 +495,7 @@ class RpdlDecoder {
       } else if (name == "RA") {
         if (!need(2)) return;
         if (em_fill_ == 1) PaintRect(vx_, vy_, I(0), I(1));
-        if (em_mode_ != 0) {
-          Thick(vx_, vy_, I(0), vy_), Thick(I(0), vy_, I(0), I(1));
-          Thick(I(0), I(1), vx_, I(1)), Thick(vx_, I(1), vx_, vy_);
-        }
+        if (em_mode_ != 0) Frame(vx_, vy_, I(0), I(1));
       } else if (name == "AA" || name == "FA") {
         if (!need(3)) return;
         Arc(I(0), I(1), I(2), name == "FA");
@@ -499,6 +514,7 @@ class RpdlDecoder {
         if (!need(2)) return;
       } else if (name == "CN") {
         if (n.size() > 1) return Fail(cmd_at, "parameters of CN");
+        cn_ = n.empty() ? 0 : static_cast<int>(std::clamp(n[0], 0L, 10000L));
       } else if (name == "PD") {
         if (!need(0)) return;
       } else {
