@@ -412,6 +412,7 @@ TEST_F(Pcl5Api, TextsAgreeWithThePdfPage) {
     // A cell's middle stands in a word box (the faces' ascents differ, so the cells' edges may
     // not).
     for (const pdl::Cell& c : p.cells) {
+      if (c.code == "\x81\x40") continue;  // a full-width blank: no word of pdftotext's
       const int mx = c.x + c.width / 2, my = c.y + c.height / 2;
       EXPECT_TRUE(InsideABox(boxes, mx, my, mx + 1, my + 1, 3))
           << "cell " << c.x << "," << c.y << " " << c.width << "x" << c.height;
@@ -421,6 +422,30 @@ TEST_F(Pcl5Api, TextsAgreeWithThePdfPage) {
                                {0, 1580, 3400, 1760},
                                {1300, 1900, 3400, 2700},
                                {2500, 1700, 3400, 3600}});
+  }
+}
+
+// The field-placement test form (every alignment kind, a fractional pitch, a Keta cut, linked
+// fields, a mask, a Move into an mField): every resident cell stands in a word box of pdfout's
+// page, and the glyph images agree with it.
+TEST_F(Pcl5Api, FieldPlacementAgreesWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  const std::string dir = paxtest::SourcePath("testing/forms/");
+  std::vector<printjob::Page> pages =
+      printjob::ReadDataFile(dir + "field_placement.txt", dir + "field_placement.frm");
+  std::vector<pdl::Page> ref = PdfOf(home, pages, "placement");
+  ASSERT_EQ(ref.size(), 1u);
+  const std::vector<Box> boxes = TextBoxes(home, "placement");
+  pdl::Decoded ours = Pcl5Of(home, pages, "placement-pcl");
+  ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
+  ASSERT_EQ(ours.pages.size(), 1u);
+  ASSERT_GT(ours.pages[0].cells.size(), 40u);
+  for (const pdl::Cell& c : ours.pages[0].cells) {
+    if (c.code == "\x81\x40") continue;  // a full-width blank: no word of pdftotext's
+    const int mx = c.x + c.width / 2, my = c.y + c.height / 2;
+    EXPECT_TRUE(InsideABox(boxes, mx, my, mx + 1, my + 1, 3))
+        << "cell " << c.x << "," << c.y << " " << c.code;
   }
 }
 
@@ -450,7 +475,8 @@ TEST_F(Pcl5Api, TextImageOutPrintsGlyphsInTheTextBoxes) {
   EXPECT_LE(outside, ink / 200);
 }
 
-// The sample invoice through both spool modes: its picture, its rules and its glyph images agree
+// The sample invoice through both spool modes: its resident cells stand in pdftotext's word
+// boxes (fields of every alignment, the formulas' results), its picture and glyph images agree
 // with pdfout's page, and zbarimg reads its Code 128 and QR code back to the invoice number.
 TEST_F(Pcl5Api, InvoiceAgreesWithThePdfPageAndItsCodesRead) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
@@ -458,12 +484,20 @@ TEST_F(Pcl5Api, InvoiceAgreesWithThePdfPageAndItsCodesRead) {
   const std::string more = "[SearchPath]\nPath1=" + Sample("forms") + "\n";
   std::vector<pdl::Page> ref = PdfOf(home, Pages("invoice"), "invoice", more);
   ASSERT_EQ(ref.size(), 1u);
+  const std::vector<Box> boxes = TextBoxes(home, "invoice");
   for (bool job_spool : {true, false}) {
     SCOPED_TRACE(job_spool ? "job spool" : "page spool");
     const std::string tag = job_spool ? "inv-job" : "inv-page";
     pdl::Decoded ours = Pcl5Of(home, Pages("invoice"), tag, more, job_spool);
     ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
     ASSERT_EQ(ours.pages.size(), 1u);
+    ASSERT_GT(ours.pages[0].cells.size(), 300u);
+    for (const pdl::Cell& c : ours.pages[0].cells) {
+      if (c.code == "\x81\x40") continue;  // a full-width blank: no word of pdftotext's
+    const int mx = c.x + c.width / 2, my = c.y + c.height / 2;
+      EXPECT_TRUE(InsideABox(boxes, mx, my, mx + 1, my + 1, 3))
+          << "cell " << c.x << "," << c.y << " " << c.code;
+    }
     // Left out: the codes, the bold title, customer, amount billed and total.
     ExpectSameRasters(ours.pages[0], ref[0], {{150, 3500, 1900, 3900},
                                            {1100, 150, 2200, 360},
