@@ -301,6 +301,30 @@ const std::string kSetUp = kF + "&" + "\x22\x61\x22\x71" + kF + "(ap" + kE + "Q1
                            kF + "K";
 const std::string kPen = "\r" + kE + "[200d" + kE + "[100`";
 
+// The page: the page-start command, then boxes, lines, the texts; each page forgets the text
+// values sent, so its first text sends its whole set-up again.
+TEST_F(FmlbpBytes, ThePageInItsOrder) {
+  Tables();
+  engine::EngineTables& t = engine::Tables();
+  t.box.count = t.line.count = t.text.count = 1;
+  t.box.rec[0] = engine::BoxRecord{}, t.line.rec[0] = engine::LineRecord{};
+  t.text.rec[0] = engine::TextRecord{};
+  t.box.rec[0].Printable = t.line.rec[0].Printable = t.text.rec[0].Printable = 1;
+  t.box.rec[0].X2 = t.box.rec[0].Y2 = 50;
+  t.line.rec[0].X2 = 90;
+  engine::TextRecord& text = t.text.rec[0];
+  text.Size = 21, text.X = 100, text.Y = 200, text.EndPos = 100;
+  text.TateBaiNum = text.TateBaiDen = text.YokoBaiNum = text.YokoBaiDen = 1;
+  strcpy(text.Text, "A");
+  const std::string page = Q("1;1!l|1;0!s|0!q|0;0;0;0;50;50!z|1;0!s|1;0;0;90;0!x") + kSetUp +
+                           kPen + kE + "Q d" + kE + "(HA" + kE + "(H\r";
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    fmlbp::FmlbpWriterOps().Page_Out();
+    EXPECT_EQ(Take(), page);
+  }
+}
+
 TEST_F(FmlbpBytes, HorizontalTextsSwitchTheirSets) {
   // hw = 21 x 400 / 1440 = 5 dots, fw 10.
   const TextCase cases[] = {
