@@ -249,7 +249,7 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
         readable = d;
       } else if (n == 11 || n == 10) {
         type = 'H', modules = 95;
-        d = n == 11 ? data : std::to_string(s.upc_number_system % 10) + data;
+        d = n == 11 ? data : std::to_string(s.upc_number_system) + data;
         engine::EngineLog(5, "Barcode Kind=UPC-A\r\n");
         readable = AddJanCheckDigit(d);
         engine::EngineLog(5, "Barcode Kind=UPC-A, Barcode Data + C/D=[%s]\r\n", readable.c_str());
@@ -300,12 +300,16 @@ void BarcodeLM() {
   const int in_use = engine::SlotsInUse();
   for (int i = 0; i < t.field.count; ++i) {
     const engine::FieldRecord& f = t.field.rec[i];
-    if (f.DataStyle != 2 || !f.Printable || !engine::PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri))
-      continue;
+    if (f.DataStyle != 2) continue;
     if (DetailLog()) {
+      const int part = engine::StackPosition();
+      const char mask = part >= 0 && part < static_cast<int>(sizeof f.Tsuzuri) ? f.Tsuzuri[part] : 0;
       engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].Type:[%d] \r\n", i, f.ZenFont);
+      engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].fValid:[%d] \r\n", i, f.Printable);
+      engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].Cpy[%d]:[%c] \r\n", i, part, mask ? mask : ' ');
       engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].RpCnt:[%d] \r\n", i, f.RpCnt);
     }
+    if (!f.Printable || !engine::PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) continue;
     const int repeats = f.RpCnt > 0 ? f.RpCnt : 0;
     for (int r = 0; r <= repeats; ++r) {
       const int slot = t.field_slot_start[i] + r;
