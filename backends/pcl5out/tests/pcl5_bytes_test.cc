@@ -16,8 +16,8 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "pcl5/pcl5_writer.h"
-#include "testing/byte_capture.h"
 #include "pdl/page.h"
+#include "testing/byte_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -82,8 +82,8 @@ class Pcl5Bytes : public paxtest::HomeTest {
 TEST_F(Pcl5Bytes, JobHeaderOfTheDefaults) {
   Init("");
   pcl5::Pcl5WriterOps().STD_Init();
-  EXPECT_EQ(Take(), kPjl + E("&l0o0S|&l7H|&l26a8c1E|*p0x0Y|*c0T|*c5952x8416Y|&l1X|*v0N|*v0O") +
-                        kScaling);
+  EXPECT_EQ(Take(),
+            kPjl + E("&l0o0S|&l7H|&l26a8c1E|*p0x0Y|*c0T|*c5952x8416Y|&l1X|*v0N|*v0O") + kScaling);
   EXPECT_FALSE(pcl5::InHPGL2());
 }
 
@@ -112,8 +112,7 @@ TEST_F(Pcl5Bytes, BindingEdgeAndPaper) {
     engine::Tables().page.Size = r.size;
     engine::Tables().page.Landscape = r.landscape;
     pcl5::Pcl5WriterOps().STD_Init();
-    EXPECT_EQ(Take(), kPjl + E(r.orientation + "|&l7H|" + r.paper + "|&l1X|*v0N|*v0O") +
-                          kScaling);
+    EXPECT_EQ(Take(), kPjl + E(r.orientation + "|&l7H|" + r.paper + "|&l1X|*v0N|*v0O") + kScaling);
   }
 }
 
@@ -122,10 +121,11 @@ TEST_F(Pcl5Bytes, PaperSources) {
     const char* sources;
     int tray, code;
   } rows[] = {
-      {"", 0, 7}, {"", 3, 7},                                  // nothing configured: automatic
+      {"", 0, 7},
+      {"", 3, 7},  // nothing configured: automatic
       {"[PCL5]\nPaperDev0=1\nPaperDev1=4\n", 1, 4},
-      {"[PCL5]\nPaperDev0=1\nPaperDev1=4\n", 2, 7},            // just past the keys: preset
-      {"[PCL5]\nPaperDev0=1\nPaperDev1=4\n", 3, 1},            // beyond: entry 0
+      {"[PCL5]\nPaperDev0=1\nPaperDev1=4\n", 2, 7},  // just past the keys: preset
+      {"[PCL5]\nPaperDev0=1\nPaperDev1=4\n", 3, 1},  // beyond: entry 0
       {"[PCL5]\nPaperDev0=1\nPaperDev1=4\n", -1, 1},
       {"[PCL5]\nPaperDev0=1\nPaperDev1=-999\nPaperDev2=5\n", 2, 1},  // -999 ends the table
       {"[PCL5]\nPaperDev0=1\nPaperDev1=4\n", 45, 1},
@@ -168,15 +168,11 @@ TEST_F(Pcl5Bytes, LinesPatternsAndWidths) {
     int pattern, width, unit;
     const char* want;
   } rows[] = {
-      {0, 2, 0, "LT;PW0.25;"},
-      {0, 3, 1, "LT;PW0.45"},  // the unit width has no semicolon
-      {1, 1, 0, "LT2,1,1;PW0.10;"},
-      {3, 1, 0, "LT2,4,1;PW0.10;"},
-      {4, 1, 0, "LT5,8,1;PW0.10;"},
-      {6, 1, 0, "LT6,12,1;PW0.10;"},
-      {7, 1, 0, "LT;PW0.10;"},   // no row past 6: solid
-      {-1, 1, 0, "LT;PW0.10;"},
-      {0, 0, 0, "LT;PW0.10;"},   // index 0 is the thinnest pen, never below it
+      {0, 2, 0, "LT;PW0.25;"},       {0, 3, 1, "LT;PW0.45"},  // the unit width has no semicolon
+      {1, 1, 0, "LT2,1,1;PW0.10;"},  {3, 1, 0, "LT2,4,1;PW0.10;"}, {4, 1, 0, "LT5,8,1;PW0.10;"},
+      {6, 1, 0, "LT6,12,1;PW0.10;"}, {7, 1, 0, "LT;PW0.10;"},  // no row past 6: solid
+      {-1, 1, 0, "LT;PW0.10;"},      {0, 0, 0, "LT;PW0.10;"},  // index 0 is the thinnest pen, never
+                                                               // below it
       {0, -3, 0, "LT;PW0.10;"},
   };
   Tables(0, 2);
@@ -207,11 +203,25 @@ TEST_F(Pcl5Bytes, FillPatterns) {
     int pattern, grey;
     const char* want;
   } rows[] = {
-      {0, 0, ""},           {2, 0, "FT3,20,0;"},   {3, 0, "FT3,20,90;"},  {4, 0, "FT4,20,0;"},
-      {5, 0, "FT3,20,45;"}, {6, 0, "FT3,20,135;"}, {7, 0, "FT4,20,45;"},  {8, 0, "FT10,20;"},
-      {17, 30, "FT10,70;"}, {18, 0, "FT3,10,0;"},  {19, 0, "FT3,10,90;"}, {20, 0, "FT4,10,0;"},
-      {21, 0, "FT3,10,45;"}, {22, 0, "FT3,10,135;"}, {23, 0, "FT4,10,45;"},
-      {1, 0, "FT21,3;"},    {9, 0, "FT21,3;"},     {16, 0, "FT21,3;"},    {24, 0, "FT21,3;"},
+      {0, 0, ""},
+      {2, 0, "FT3,20,0;"},
+      {3, 0, "FT3,20,90;"},
+      {4, 0, "FT4,20,0;"},
+      {5, 0, "FT3,20,45;"},
+      {6, 0, "FT3,20,135;"},
+      {7, 0, "FT4,20,45;"},
+      {8, 0, "FT10,20;"},
+      {17, 30, "FT10,70;"},
+      {18, 0, "FT3,10,0;"},
+      {19, 0, "FT3,10,90;"},
+      {20, 0, "FT4,10,0;"},
+      {21, 0, "FT3,10,45;"},
+      {22, 0, "FT3,10,135;"},
+      {23, 0, "FT4,10,45;"},
+      {1, 0, "FT21,3;"},
+      {9, 0, "FT21,3;"},
+      {16, 0, "FT21,3;"},
+      {24, 0, "FT21,3;"},
       {-2, 0, "FT21,3;"},
   };
   for (const Row& r : rows) {
@@ -235,16 +245,15 @@ TEST_F(Pcl5Bytes, Rectangles) {
       {"flags but no radius", 17, 0, 15, 0, 0,
        E("%0B") + "SP1;PA100,200;FT10,70;LA;LT;PW0.10;RR300,150;"},
       {"rounded top left, filled and framed", 2, 0, 1, 20, 1,
-       E("%0B") +
-           "SP1;PA120,200;FT3,20,0;LA;LT;PW0.10;RR260,150;"
-           "SP1;PA100,220;FT3,20,0;LA;LT;PW0.10;RR20,110;"
-           "SP1;PA380,220;FT3,20,0;LA;LT;PW0.10;RR20,110;"
-           "FT3,20,0;PU120,220;WG20,180,90;"
-           "SP1;PA380,200;FT3,20,0;LA;LT;PW0.10;RR20,20;"
-           "SP1;PA380,330;FT3,20,0;LA;LT;PW0.10;RR20,20;"
-           "SP1;PA100,330;FT3,20,0;LA;LT;PW0.10;RR20,20;"
-           "LA;LT2,2,1;PW0.25;SP0;PU100,220;SP1;PD;AA120,220,90;PD380,200;PD400,200;"
-           "PD400,330;PD400,350;PD120,350;PD100,350;PD100,220;PU;"},
+       E("%0B") + "SP1;PA120,200;FT3,20,0;LA;LT;PW0.10;RR260,150;"
+                  "SP1;PA100,220;FT3,20,0;LA;LT;PW0.10;RR20,110;"
+                  "SP1;PA380,220;FT3,20,0;LA;LT;PW0.10;RR20,110;"
+                  "FT3,20,0;PU120,220;WG20,180,90;"
+                  "SP1;PA380,200;FT3,20,0;LA;LT;PW0.10;RR20,20;"
+                  "SP1;PA380,330;FT3,20,0;LA;LT;PW0.10;RR20,20;"
+                  "SP1;PA100,330;FT3,20,0;LA;LT;PW0.10;RR20,20;"
+                  "LA;LT2,2,1;PW0.25;SP0;PU100,220;SP1;PD;AA120,220,90;PD380,200;PD400,200;"
+                  "PD400,330;PD400,350;PD120,350;PD100,350;PD100,220;PU;"},
       {"cut bottom right", 9, 1, 8, 20, 1,
        E("%0B") +
            "LA;LT;PW0.10;FT21,3;PU100,220;PM0;"
@@ -255,8 +264,8 @@ TEST_F(Pcl5Bytes, Rectangles) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    pcl5::RectangleHPGL2(100, 200, 300, 150, r.pattern, 30, r.kind, r.corners, r.radius, r.frame,
-                         2, 2, 0);
+    pcl5::RectangleHPGL2(100, 200, 300, 150, r.pattern, 30, r.kind, r.corners, r.radius, r.frame, 2,
+                         2, 0);
     EXPECT_EQ(Take(), r.want);
     pcl5::LeaveHPGL2();
     Take();
@@ -296,7 +305,9 @@ TEST_F(Pcl5Bytes, ResidentFontsAndTheTextCache) {
        E("*p300x370Y|&t1P|(19U|(s4099t6.00h0P|(s0b0S") + "A" + E("*p350x370Y|(s0b0S") + "B"},
       {"a blank advances only", 0, "A B",
        E("*p300x380Y|&t31P|(19K|(s28752t24.00v0P|(s0b0S") + "A" + E("*p400x380Y|(s0b0S") + "B"},
-      {"double-byte, then single", 0, "\x82\xa0\x82\xa2" "A",
+      {"double-byte, then single", 0,
+       "\x82\xa0\x82\xa2"
+       "A",
        E("&t31P|(19K|(s28752t0b0s24.0v0P|*p300x380Y") + "\x82\xa0" +
            E("(s28752t0b0s24.0v0P|*p400x380Y") + "\x82\xa2" + E("*p500x380Y|(s0b0S") + "A"},
   };
@@ -333,8 +344,7 @@ TEST_F(Pcl5Bytes, GlyphImagesInPlaceOfResidentFonts) {
     engine::TextRecord& t = OneText(240, 0, 0);
     t.Bold = r.bold, t.Rotation = r.rotation, t.YokoBaiNum = r.width_ratio;
     pcl5::ResetTextCachePCL5();
-    pcl5::PutStrProc(0, 0, 50 * r.width_ratio, 100 * r.width_ratio, 0, 0, r.text, 0, 0, 100,
-                     100);
+    pcl5::PutStrProc(0, 0, 50 * r.width_ratio, 100 * r.width_ratio, 0, 0, r.text, 0, 0, 100, 100);
     const std::string out = Take();
     size_t glyphs = 0;
     for (size_t at = out.find(E("*t600R")); at != std::string::npos;
@@ -415,10 +425,24 @@ TEST_F(Pcl5Bytes, PictureRasters) {
     std::string head;
     std::vector<int> rows;
   } rows[] = {
-      {"one block", 400, 800, 112, {420}, 420, 420, E("*t300R|*r0F|*p300x600Y|*r112S|*r1A|*b0M"),
+      {"one block",
+       400,
+       800,
+       112,
+       {420},
+       420,
+       420,
+       E("*t300R|*r0F|*p300x600Y|*r112S|*r1A|*b0M"),
        {30}},
-      {"two blocks", 0, 0, 112, {32760, 1400}, 32760, 1400,
-       E("*t300R|*r0F|*p0x0Y|*r112S|*r1A|*b0M"), {2340, 100}},
+      {"two blocks",
+       0,
+       0,
+       112,
+       {32760, 1400},
+       32760,
+       1400,
+       E("*t300R|*r0F|*p0x0Y|*r112S|*r1A|*b0M"),
+       {2340, 100}},
       {"five dots wide", 400, 800, 5, {30}, 30, 30, "", {}},
   };
   const engine::WriterOps& w = pcl5::Pcl5WriterOps();
@@ -450,8 +474,7 @@ TEST(Pcl5Glyphs, AffineTransfer) {
     int angle, dw, dh;
     std::vector<uint8_t> want;  // rows of (dw + 7) / 8 bytes
   } rows[] = {
-      {0, 16, 2, {0xFF, 0xFF, 0x00, 0x00}},
-      {180, 16, 2, {0x00, 0x00, 0xFF, 0xFF}},
+      {0, 16, 2, {0xFF, 0xFF, 0x00, 0x00}},         {180, 16, 2, {0x00, 0x00, 0xFF, 0xFF}},
       {90, 2, 16, std::vector<uint8_t>(16, 0x80)},   // anticlockwise: the top row goes left
       {270, 2, 16, std::vector<uint8_t>(16, 0x40)},  // clockwise: it goes right
       {0, 8, 4, {0xFF, 0xFF, 0x00, 0x00}},           // scaled: half as wide, twice as high
@@ -574,7 +597,8 @@ std::string ToPlotterUnits(const std::string& hpgl, double top) {
   auto number = [](const std::string& s) { return std::stod(s); };
   while (at < hpgl.size()) {
     const size_t end = hpgl.find(';', at);
-    const std::string cmd = hpgl.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string cmd =
+        hpgl.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? hpgl.size() : end + 1;
     if (cmd.size() < 2) continue;
     const std::string mn = cmd.substr(0, 2);
@@ -624,8 +648,8 @@ TEST_F(Pcl5Bytes, Hpgl2AgreesWithHp2xx) {
   }
   const struct {
     int x, y, pattern, kind, corners;
-  } boxes[] = {{100, 560, 0, 0, 0}, {450, 560, 0, 1, 15}, {800, 560, 0, 1, 6},
-               {100, 860, 0, 0, 15}, {450, 860, 0, 0, 9}, {800, 860, 0, 1, 1}};
+  } boxes[] = {{100, 560, 0, 0, 0},  {450, 560, 0, 1, 15}, {800, 560, 0, 1, 6},
+               {100, 860, 0, 0, 15}, {450, 860, 0, 0, 9},  {800, 860, 0, 1, 1}};
   for (const auto& b : boxes) {
     pcl5::RectangleHPGL2(b.x, b.y, 300, 250, b.pattern, 0, b.kind, b.corners, 40, 1, 0, 2, 0);
     pcl5::LeaveHPGL2();
@@ -640,20 +664,22 @@ TEST_F(Pcl5Bytes, Hpgl2AgreesWithHp2xx) {
   }
   ASSERT_GT(body.size(), 500u);
   // Ours: the page set-up of the writer around the segments.
-  const std::string pcl = "\x1b" "E\x1b&u300D\x1b*p0x0Y\x1b*c0T\x1b*c2880x2880Y\x1b%0B"
-                          "IN;SP1;SC0,3.3867,0,-3.3867,2;IR0,100,0,100;" +
-                          body + "\x1b%0A\x0c";
+  const std::string pcl =
+      "\x1b"
+      "E\x1b&u300D\x1b*p0x0Y\x1b*c0T\x1b*c2880x2880Y\x1b%0B"
+      "IN;SP1;SC0,3.3867,0,-3.3867,2;IR0,100,0,100;" +
+      body + "\x1b%0A\x0c";
   pdl::Decoded ours = pdl::DecodePcl5(pcl);
   ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
   ASSERT_EQ(ours.pages.size(), 1u);
   // hp2xx: the frame's two corners marked, so that its picture is the frame at 300 dpi.
   const double top = 4064;
-  const std::string plu = "IN;SP1;PU0,0;PD0,0;PU4064,4064;PD4064,4064;PU;" +
-                          ToPlotterUnits(body, top);
+  const std::string plu =
+      "IN;SP1;PU0,0;PD0,0;PU4064,4064;PD4064,4064;PU;" + ToPlotterUnits(body, top);
   const std::string in = home.Path("shapes.hpgl"), pbm = home.Path("shapes.pbm");
   std::ofstream(in, std::ios::binary) << plu;
-  ASSERT_EQ(paxtest::RunTool({"hp2xx", "-q", "-m", "pbm", "-d", "300", "-w", "101.6", "-h",
-                              "101.6", "-f", pbm, in})
+  ASSERT_EQ(paxtest::RunTool({"hp2xx", "-q", "-m", "pbm", "-d", "300", "-w", "101.6", "-h", "101.6",
+                              "-f", pbm, in})
                 .exit_code,
             0);
   pdl::Page ref;

@@ -25,8 +25,7 @@ std::vector<printjob::Page> Pages(const std::string& form) {
 
 size_t Count(const std::string& s, const std::string& what) {
   size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size()))
-    ++n;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size())) ++n;
   return n;
 }
 
@@ -34,7 +33,9 @@ const std::string kHeader =
     "\x1b%-12345X@PJL SET PAGEPROTECT=OFF\n@PJL LPARM:PCL SET SYMSET=ROMAN8\n"
     "@PJL SET RESOLUTION=600\n@PJL ENTER LANGUAGE=PCL\n\x1b"
     "E";
-const std::string kJobEnd = "\x1b&f0y8X\x1b" "E\x1b%-12345X";
+const std::string kJobEnd =
+    "\x1b&f0y8X\x1b"
+    "E\x1b%-12345X";
 const std::string kMacroOn = "\x1b&f0y1X\x1b&f0y10X\x1b&f0y4X";
 
 // Pages of a document, as the decoder reads them (raster rows may hold any byte, 0x0C too).
@@ -180,14 +181,12 @@ std::vector<pdl::Page> PdfPages(paxtest::TempHome& home, const std::string& form
   printjob::JobResult r = printjob::RunJob(spec);
   EXPECT_TRUE(r.ok()) << r.init << " " << (r.setForm.empty() ? 0 : r.setForm[0]) << " "
                       << (r.endPage.empty() ? 0 : r.endPage[0]) << " " << r.quit;
-  EXPECT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", spec.output, home.Path(tag)})
-                .exit_code,
-            0);
+  EXPECT_EQ(
+      paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", spec.output, home.Path(tag)}).exit_code,
+      0);
   std::vector<pdl::Page> pages;
-  for (pdl::Page p; pdl::ReadPbm(paxtest::ReadAll(home.Path(tag + "-" +
-                                                            std::to_string(pages.size() + 1) +
-                                                            ".pbm")),
-                                 &p);)
+  for (pdl::Page p; pdl::ReadPbm(
+           paxtest::ReadAll(home.Path(tag + "-" + std::to_string(pages.size() + 1) + ".pbm")), &p);)
     pages.push_back(p);
   return pages;
 }
@@ -273,14 +272,12 @@ std::vector<pdl::Page> PdfOf(paxtest::TempHome& home, const std::vector<printjob
   spec.moreIni = more;
   printjob::JobResult r = printjob::RunJob(spec);
   EXPECT_TRUE(r.ok()) << r.init << " " << r.quit;
-  EXPECT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", spec.output, home.Path(tag)})
-                .exit_code,
-            0);
+  EXPECT_EQ(
+      paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", spec.output, home.Path(tag)}).exit_code,
+      0);
   std::vector<pdl::Page> out;
-  for (pdl::Page p; pdl::ReadPbm(paxtest::ReadAll(home.Path(tag + "-" +
-                                                            std::to_string(out.size() + 1) +
-                                                            ".pbm")),
-                                 &p);)
+  for (pdl::Page p; pdl::ReadPbm(
+           paxtest::ReadAll(home.Path(tag + "-" + std::to_string(out.size() + 1) + ".pbm")), &p);)
     out.push_back(p);
   return out;
 }
@@ -309,10 +306,10 @@ struct Box {
 };
 std::vector<Box> TextBoxes(paxtest::TempHome& home, const std::string& tag) {
   const std::string html = home.Path(tag + ".html");
-  EXPECT_EQ(paxtest::RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", home.Path(tag + ".pdf"),
-                              html})
-                .exit_code,
-            0);
+  EXPECT_EQ(
+      paxtest::RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", home.Path(tag + ".pdf"), html})
+          .exit_code,
+      0);
   const std::string text = paxtest::ReadAll(html);
   std::vector<Box> boxes;
   const std::regex word(
@@ -342,9 +339,10 @@ struct Area {
 };
 
 // What the stream sent as pixels (glyph images, pictures, codes) agrees with the same areas of
-// pdfout's page, but for resident characters and the areas named: codes, whose modules each writer rounds
-// to its own dots (zbarimg reads them), and bold or turned glyphs, which the GDI stand-in and the
-// PDF's faces embolden and turn each their own way. Vectors are compared by the rules tests.
+// pdfout's page, but for resident characters and the areas named: codes, whose modules each writer
+// rounds to its own dots (zbarimg reads them), and bold or turned glyphs, which the GDI stand-in
+// and the PDF's faces embolden and turn each their own way. Vectors are compared by the rules
+// tests.
 void ExpectSameRasters(const pdl::Page& ours, const pdl::Page& ref,
                        const std::vector<Area>& left_out) {
   pdl::Page a(ours.width(), ours.height()), b(ref.width(), ref.height());
@@ -373,22 +371,23 @@ void ExpectSameRasters(const pdl::Page& ours, const pdl::Page& ref,
   // Within 3 dots: pdfout places a half-width symbol by its own face's metrics (up to 4 dots
   // away from the stand-in's glyph in its cell) and dithers a picture's grey its own way. One
   // glyph missing or out of place is over 1 % of these dots.
-  EXPECT_LE(pdl::UnmatchedDots(a, ref, 3, -kLogicalLeft, 0), a.Count() / 100)
-      << "of " << a.Count();
-  EXPECT_LE(pdl::UnmatchedDots(b, ours, 3, kLogicalLeft, 0), b.Count() / 100)
-      << "of " << b.Count();
+  EXPECT_LE(pdl::UnmatchedDots(a, ref, 3, -kLogicalLeft, 0), a.Count() / 100) << "of " << a.Count();
+  EXPECT_LE(pdl::UnmatchedDots(b, ours, 3, kLogicalLeft, 0), b.Count() / 100) << "of " << b.Count();
 }
 
 std::vector<printjob::Page> TextPages() {
   const std::string kana = "\xb6\xc0\xb6\xc5 \xc3\xbd\xc4";  // ｶﾀｶﾅ ﾃｽﾄ
   printjob::Page p{TestForm("texts.frm"), {}};
   for (int k = 0; k < 6; ++k)
-    p.values.push_back({"ALIGN" + std::to_string(k), 0, "AB\x93\xfa\x96\x7b" "12", false});
+    p.values.push_back({"ALIGN" + std::to_string(k), 0,
+                        "AB\x93\xfa\x96\x7b"
+                        "12",
+                        false});
   p.values.push_back({"VERT", 0, "\x8f\x63\x82\xcc\x8d\x80\x96\xda", false});  // 縦の項目
   p.values.push_back({"KANA", 0, kana, false});
   for (int n = 1; n <= 4; ++n)
     p.values.push_back({"ROWS", n, "ROW " + std::to_string(n) + " \x8d\x73", false});  // 行
-  p.values.push_back({"NOTES", 0, "\x94\xf5\x8d\x6c NOTE 1", false});               // 備考
+  p.values.push_back({"NOTES", 0, "\x94\xf5\x8d\x6c NOTE 1", false});                  // 備考
   return {p};
 }
 
@@ -403,8 +402,8 @@ TEST_F(Pcl5Api, TextsAgreeWithThePdfPage) {
   const std::vector<Box> boxes = TextBoxes(home, "texts");
   for (bool job_spool : {true, false}) {
     SCOPED_TRACE(job_spool ? "job spool" : "page spool");
-    pdl::Decoded ours = Pcl5Of(home, TextPages(), job_spool ? "texts-job" : "texts-page", "",
-                               job_spool);
+    pdl::Decoded ours =
+        Pcl5Of(home, TextPages(), job_spool ? "texts-job" : "texts-page", "", job_spool);
     ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
     ASSERT_EQ(ours.pages.size(), 1u);
     const pdl::Page& p = ours.pages[0];
@@ -418,10 +417,11 @@ TEST_F(Pcl5Api, TextsAgreeWithThePdfPage) {
           << "cell " << c.x << "," << c.y << " " << c.width << "x" << c.height;
     }
     // Left out: the bold line, the user-defined characters, the turned and the vertical texts.
-    ExpectSameRasters(p, ref[0], {{0, 980, 3400, 1160},
-                               {0, 1580, 3400, 1760},
-                               {1300, 1900, 3400, 2700},
-                               {2500, 1700, 3400, 3600}});
+    ExpectSameRasters(p, ref[0],
+                      {{0, 980, 3400, 1160},
+                       {0, 1580, 3400, 1760},
+                       {1300, 1900, 3400, 2700},
+                       {2500, 1700, 3400, 3600}});
   }
 }
 
@@ -494,16 +494,17 @@ TEST_F(Pcl5Api, InvoiceAgreesWithThePdfPageAndItsCodesRead) {
     ASSERT_GT(ours.pages[0].cells.size(), 300u);
     for (const pdl::Cell& c : ours.pages[0].cells) {
       if (c.code == "\x81\x40") continue;  // a full-width blank: no word of pdftotext's
-    const int mx = c.x + c.width / 2, my = c.y + c.height / 2;
+      const int mx = c.x + c.width / 2, my = c.y + c.height / 2;
       EXPECT_TRUE(InsideABox(boxes, mx, my, mx + 1, my + 1, 3))
           << "cell " << c.x << "," << c.y << " " << c.code;
     }
     // Left out: the codes, the bold title, customer, amount billed and total.
-    ExpectSameRasters(ours.pages[0], ref[0], {{150, 3500, 1900, 3900},
-                                           {1100, 150, 2200, 360},
-                                           {200, 740, 1450, 920},
-                                           {850, 1180, 1750, 1380},
-                                           {2250, 3690, 3100, 3850}});
+    ExpectSameRasters(ours.pages[0], ref[0],
+                      {{150, 3500, 1900, 3900},
+                       {1100, 150, 2200, 360},
+                       {200, 740, 1450, 920},
+                       {850, 1180, 1750, 1380},
+                       {2250, 3690, 3100, 3850}});
     const std::string pbm = home.Path(tag + ".pbm");
     std::ofstream(pbm, std::ios::binary) << ours.pages[0].Pbm();
     std::vector<std::vector<paxtest::ZbarSymbol>> found = paxtest::ZbarFiles({pbm});

@@ -54,15 +54,13 @@ bool UserDefined(int lead, int trail) { return lead >= 0xF0 && lead <= 0xF9 && t
 
 // A user-defined character is drawn from the faces that hold them ([GaijiFontName] and the font
 // map), as every writer draws it; the bold strokes of "ＭＳ " faces are added the same way.
-std::shared_ptr<GlyphBits> UserDefinedGlyph(int height, int cell_width, int bold,
-                                            const char* face, int lead, int trail, bool ms_face,
-                                            int* status) {
+std::shared_ptr<GlyphBits> UserDefinedGlyph(int height, int cell_width, int bold, const char* face,
+                                            int lead, int trail, bool ms_face, int* status) {
   uint8_t* bits = nullptr;
   int row_bytes = 0, rows = 0, bytes = 0;
   const int font_index = strstr(face, kFaceGothic + 5) ? 1 : 0;  // "ゴシック"
-  void* block = engine::RenderGaijiGlyph(height, cell_width, lead << 8 | trail, &bits,
-                                         &row_bytes, &rows, &bytes, status, font_index,
-                                         ms_face ? 0 : bold);
+  void* block = engine::RenderGaijiGlyph(height, cell_width, lead << 8 | trail, &bits, &row_bytes,
+                                         &rows, &bytes, status, font_index, ms_face ? 0 : bold);
   if (!block || *status != 0 || row_bytes <= 0 || rows <= 0) {
     engine::GMemFree(block);
     if (*status == 0) *status = -3;
@@ -121,8 +119,8 @@ std::shared_ptr<GlyphBits> Render(int height, int cell_width, int bold, int ital
   }
   // Glyph pixels become 1 bits: MonoRows sets a bit for every dot that is not paper, so the
   // character is drawn in ink on paper (the 1 bits of white text on black in a Windows bitmap).
-  auto dc = plat::DeviceContext::CreateImage(plat::SurfaceKind::kMono, row_bytes * 8, height,
-                                             600, 600);
+  auto dc =
+      plat::DeviceContext::CreateImage(plat::SurfaceKind::kMono, row_bytes * 8, height, 600, 600);
   if (!dc) {
     *status = -2;
     return nullptr;
@@ -162,8 +160,7 @@ std::shared_ptr<const GlyphBits> GetFontimage(int height, int cell_width, int bo
   *status = 0;
   if (!face) face = "";
   Log(5, kLogGetFontimage, face);
-  if (height <= 0 || cell_width <= 0 || height > kMaxGlyphPixels ||
-      cell_width > kMaxGlyphPixels) {
+  if (height <= 0 || cell_width <= 0 || height > kMaxGlyphPixels || cell_width > kMaxGlyphPixels) {
     *status = -3;
     return nullptr;
   }
@@ -174,7 +171,8 @@ std::shared_ptr<const GlyphBits> GetFontimage(int height, int cell_width, int bo
     return it->second;
   }
   ++W().glyph_misses;
-  std::shared_ptr<GlyphBits> g = Render(height, cell_width, bold, italic, face, lead, trail, status);
+  std::shared_ptr<GlyphBits> g =
+      Render(height, cell_width, bold, italic, face, lead, trail, status);
   if (!g) return nullptr;
   if (c.bytes + g->bits.size() > kGlyphCacheBytes) c.glyphs.clear(), c.bytes = 0;
   c.bytes += g->bits.size();
@@ -283,8 +281,7 @@ PreparedCache& Prepared() {
 }
 
 std::shared_ptr<const PreparedGlyph> Prepare(int h, int w, int bold, int italic, int rotation,
-                                             int direction, const char* face, int lead,
-                                             int trail) {
+                                             int direction, const char* face, int lead, int trail) {
   int status = 0;
   std::shared_ptr<const GlyphBits> g =
       GetFontimage(2 * h, trail ? 2 * w : 4 * w, bold, italic, 0, face, lead, trail, &status);

@@ -45,7 +45,7 @@ struct SbcsRow {
 // By single-byte font number - 100. Wingdings has no resident typeface: it takes Courier's,
 // as every other row does (the layout never gives 105).
 const SbcsRow kSbcsFonts[] = {
-    {"", 4099}, {"Courier New", 4099}, {"Arial", 4099}, {"Times New Roman", 4099},
+    {"", 4099},       {"Courier New", 4099}, {"Arial", 4099}, {"Times New Roman", 4099},
     {"Symbol", 4099}, {"Wingdings", 4099},
 };
 
@@ -192,14 +192,12 @@ void PutSbcsCharPCL5(int x, int y, int h, int w, int bold, int italic, int font,
   const auto b = static_cast<unsigned char>(byte);
   if (b == 0x20) return;
   if (h <= 0 || w <= 0) return;  // no cell: nothing a printer could draw
-  if (W().text_image || !AsciiAlnum(b) || 2 * (h / 2) != 2 * w || rotation != 0 ||
-      direction != 0) {
-    FontImagePrint(x, y + (dbcs_font ? 0 : static_cast<int>(h * 0.2)), h, w, bold, italic,
-                   rotation, direction, face, b, 0);
+  if (W().text_image || !AsciiAlnum(b) || 2 * (h / 2) != 2 * w || rotation != 0 || direction != 0) {
+    FontImagePrint(x, y + (dbcs_font ? 0 : static_cast<int>(h * 0.2)), h, w, bold, italic, rotation,
+                   direction, face, b, 0);
     return;
   }
-  if (!Cursor(x, y - (dbcs_font ? static_cast<int>(h * 0.2) : static_cast<int>(h * 0.1))))
-    return;
+  if (!Cursor(x, y - (dbcs_font ? static_cast<int>(h * 0.2) : static_cast<int>(h * 0.1)))) return;
   SelectTextParsingPCL5(mode);
   SelectSymbolSetPCL5(symbol_set);
   if (dbcs_font)
@@ -265,8 +263,8 @@ void PutStrProc(int kind, int index, int w1, int w2, int p, int f, const std::st
     const unsigned char b = s[i];
     if (!SingleByte(b)) {
       if (i + 1 >= n) break;  // a lead byte without its trail byte prints nothing
-      PutDbcsCharPCL5(x, y, h, cw, it.bold, it.italic, it.zen_font, it.rotation, it.direction,
-                      b, s[i + 1]);
+      PutDbcsCharPCL5(x, y, h, cw, it.bold, it.italic, it.zen_font, it.rotation, it.direction, b,
+                      s[i + 1]);
       if (vertical) {
         y += h + p + carry;
         sum += f;
@@ -286,8 +284,8 @@ void PutStrProc(int kind, int index, int w1, int w2, int p, int f, const std::st
     const int dx = vertical ? has_dbcs * w2 / 4 : 0;
     const int dy = it.han_font ? -(h / 5) : 0;
     const int font = it.han_font && !HalfKana(b) ? 101 : it.zen_font;
-    PutSbcsCharPCL5(x + dx, y + dy, h, cw / 2, it.bold, it.italic, font, it.rotation,
-                    it.direction, b);
+    PutSbcsCharPCL5(x + dx, y + dy, h, cw / 2, it.bold, it.italic, font, it.rotation, it.direction,
+                    b);
     if (vertical)
       y += h + p + carry;
     else
@@ -337,8 +335,8 @@ void Occurrence(int kind, int index, int slot, const char* data, int shift, int 
   const int length = To300(it.direction ? it.end - it.y : it.end - it.x);
   if (it.direction) z.w1 = z.h;
   int p = 0, f = 0, ox = 0, oy = 0;
-  engine::GetFieldMojikanPitch(kind == kMField, index, slot, &text, length, z.w1, z.w2, z.h, &p,
-                               &f, &ox, &oy);
+  engine::GetFieldMojikanPitch(kind == kMField, index, slot, &text, length, z.w1, z.w2, z.h, &p, &f,
+                               &ox, &oy);
   if (kind == kField)
     engine::MaskFieldText(engine::Tables().field.rec[index], &text, z.w1, z.w2, p, f);
   const engine::EngineTables& t = engine::Tables();
