@@ -16,6 +16,7 @@
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
+#include "pdl/page.h"
 #include "sato_internal.h"
 #include "testing/byte_capture.h"
 #include "testing/temp_home.h"
@@ -360,6 +361,7 @@ TEST_F(SatoBarcodes, EveryKindWithItsPreparedDataAndCommand) {
       {"nw7 ratio 120", "Nw7Def=1\nBarRatio=120\n", "", 10, "1234", false,
        E("V600|H300|D00107" "5A1234A"), 0},
       {"code39 125", "C39Def=1\nBarRatio=125\n", "", 11, "AB", false, E("V600|H300|BD101075*AB*"), 0},
+      {"nw7 checked", "", "Check=1\n", 10, "1234", false, E("V600|H300|BT003090309|BW01075A1234A"), 0},
       {"code39 checked keeps one pair", "", "Check=1\n", 12, "*AB*", false,
        E("V600|H300|BT103090309|BW01075*AB*"), 0},
       {"itf odd", "ITFDef=1\n", "", 15, "123", false, E("V600|H300|B2010750123"), 0},
@@ -436,6 +438,54 @@ TEST_F(SatoBytes, QrStepReportsALibraryThatCannotLoadAndSendsNothing) {
   EXPECT_EQ(Take(), "");
   engine::SetQrLibraryBinding(nullptr);
   engine::Tables().qrcode = {};
+}
+
+}  // namespace
+
+namespace {
+
+// Where a turned or vertical text's characters land, read back by the decoder: whatever the
+// angle, the first character's cell starts at the object's point (the offsets move the
+// printer's point to the corner the turn hangs from), and the cells follow one another along
+// x (horizontal writing) or y (vertical writing) without overlapping.
+TEST_F(SatoBytes, TurnedAndVerticalTextsStartAtTheirPoint) {
+  struct Row {
+    const char* name;
+    const char* text;
+    int size, direction, angle;
+  } rows[] = {
+      {"font 22 at 0", "AB", 60, 0, 0},        {"font 22 at 90", "AB", 60, 0, 90},
+      {"font 22 at 180", "AB", 60, 0, 180},    {"font 22 at 270", "AB", 60, 0, 270},
+      {"kanji at 90", "\x88\x9f\x88\x9f", 60, 0, 90},
+      {"kanji at 270", "\x88\x9f\x88\x9f", 60, 0, 270},
+      {"vertical kanji", "\x88\x9f\x88\x9f", 60, 1, 0},
+  };
+  for (const Row& r : rows) {
+    engine::TextRecord texts[1]{};
+    engine::TextRecord& t = texts[0];
+    t.X = 400, t.Y = 400, t.EndPos = 400, t.Size = r.size, t.Direction = r.direction;
+    t.Rotation = r.angle;
+    t.TateBaiNum = t.TateBaiDen = t.YokoBaiNum = t.YokoBaiDen = 1;
+    strcpy(t.Text, r.text);
+    engine::Tables().text.rec = texts, engine::Tables().text.count = 1;
+    sato::ResetSatoWriter();
+    sato::W().block_open = true;
+    sato::Write_TextSATO();
+    const std::string label = STX + E("A") + Take() + E("Q1|~0|Z") + ETX;
+    pdl::Decoded d = pdl::DecodeSato(label);
+    ASSERT_TRUE(d.ok()) << r.name << ": " << d.error << " at " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u) << r.name;
+    const std::vector<pdl::Cell>& c = d.pages[0].cells;
+    ASSERT_EQ(c.size(), 2u) << r.name;
+    EXPECT_EQ(c[0].x, 300) << r.name;
+    EXPECT_EQ(c[0].y, 300) << r.name;
+    if (r.direction)
+      EXPECT_EQ(c[1].y, c[0].y + c[0].height) << r.name;
+    else
+      EXPECT_EQ(c[1].x, c[0].x + c[0].width) << r.name;
+    EXPECT_EQ(c[1].y == c[0].y || c[1].x == c[0].x, true) << r.name;
+  }
+  engine::Tables().text = {};
 }
 
 }  // namespace
