@@ -528,6 +528,24 @@ TEST_F(CapplText, JisCodesControlBytesAndTheIbmRule) {
   EXPECT_EQ(s.find('\x01' + std::string("B")), std::string::npos);
 }
 
+// A user-defined character is an image at the top of its cell; the next character is placed
+// again after it.
+TEST_F(CapplText, UserDefinedCharacterAsAnImage) {
+  Init("");
+  Tables(1, 1, 1);
+  Add("\xf0\x40\x8a\xbf");
+  const std::string s = Texts();
+  const std::string image = Pos(400, 400) + kEsc + "w";
+  const size_t at = s.find(image);
+  ASSERT_NE(at, std::string::npos) << "the glyph drawn at the cell's top";
+  const int rows = (static_cast<unsigned char>(s[at + 11]) << 8) | static_cast<unsigned char>(s[at + 12]);
+  const int row_bytes =
+      (static_cast<unsigned char>(s[at + 9]) << 8) | static_cast<unsigned char>(s[at + 10]);
+  EXPECT_GT(rows * row_bytes, 0);
+  EXPECT_EQ(s.substr(at + 13 + static_cast<size_t>(rows * row_bytes)),
+            Pos(466, 466) + B({0x34, 0x41}));
+}
+
 TEST_F(CapplText, AttributesSetUpOnce) {
   Init("");
   Tables(1, 1, 3);

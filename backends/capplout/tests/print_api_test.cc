@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "testing/bmp.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -27,17 +27,8 @@ std::string Sample(const std::string& rel) { return paxtest::SourcePath("samples
 std::string TestForm(const std::string& name) {
   return paxtest::SourcePath("backends/capplout/tests/forms/" + name);
 }
-
-std::string FormPath(const std::string& form) {
-  if (form.rfind("testing/", 0) == 0) return paxtest::SourcePath("testing/forms/" + form.substr(8));
-  return Sample("forms/" + form);
-}
-std::vector<printjob::Page> Pages(const std::string& form) {
-  std::string data = form.rfind("testing/", 0) == 0
-                         ? paxtest::SourcePath("testing/forms/" + form.substr(8) + ".txt")
-                         : Sample("data/" + form + ".txt");
-  return printjob::ReadDataFile(data, FormPath(form) + ".frm");
-}
+using paxtest::FormPages;
+using paxtest::FormPath;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
@@ -50,22 +41,12 @@ struct Box {
   int x0, y0, x1, y1;
 };
 
-// pdftotext's word boxes of page n, in 400-dpi dots.
+// pdftotext's word boxes of page n, in 400-dpi dots (whole dots around them).
 std::vector<Box> WordBoxes(const std::string& pdf, int n, const std::string& dir) {
-  std::string html = dir + "/words.html";
-  paxtest::RunTool(
-      {"pdftotext", "-bbox", "-f", std::to_string(n), "-l", std::to_string(n), pdf, html});
-  std::string text = paxtest::ReadAll(html);
   std::vector<Box> boxes;
-  std::regex word(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
-       ++it) {
-    const double k = 400.0 / 72.0;
-    boxes.push_back({static_cast<int>(std::stod((*it)[1]) * k),
-                     static_cast<int>(std::stod((*it)[2]) * k),
-                     static_cast<int>(std::stod((*it)[3]) * k + 1),
-                     static_cast<int>(std::stod((*it)[4]) * k + 1)});
-  }
+  for (const paxtest::WordBox& w : paxtest::PdfWordBoxes(pdf, n, dir, 400))
+    boxes.push_back({static_cast<int>(w.x0), static_cast<int>(w.y0), static_cast<int>(w.x1) + 1,
+                     static_cast<int>(w.y1) + 1});
   return boxes;
 }
 
@@ -131,7 +112,7 @@ class CapplApi : public paxtest::HomeTest {
                               const std::string& port, const std::string& output,
                               const std::string& ini = "") {
     const std::string dir = FormPath(form);
-    return Run(Pages(form), dir.substr(0, dir.rfind('/')), kind, job_spool, port, output, ini);
+    return Run(FormPages(form), dir.substr(0, dir.rfind('/')), kind, job_spool, port, output, ini);
   }
   // The decoded stream of a job, and pdfout's pages of the same job at 400 dpi in one bit.
   void Both(const std::vector<printjob::Page>& pages, const std::string& search,
@@ -217,7 +198,7 @@ TEST_P(CapplForms, AgreeWithThePdfPages) {
   pdl::Decoded ours;
   std::vector<pdl::Page> ref;
   std::string pdf;
-  Both(Pages(form), dir.substr(0, dir.rfind('/')), "form", &ours, &ref, &pdf);
+  Both(FormPages(form), dir.substr(0, dir.rfind('/')), "form", &ours, &ref, &pdf);
   for (size_t n = 0; n < ref.size(); ++n) {
     SCOPED_TRACE("page " + std::to_string(n + 1));
     pdl::Page a = ours.pages[n], b = ref[n];
@@ -253,7 +234,7 @@ const std::string kApiSwitchBack("\x1b[1\x00\x06=30000\x1b" "c1\x1biw=", 18);
 // alone and the pages are those of the file; the job end's document switches back once more.
 TEST_F(CapplApi, SocketInBothSpoolModes) {
   // Two delivery slips: two pages, each a document of its own outside job spool mode.
-  std::vector<printjob::Page> slips = Pages("delivery_slip"), second = slips;
+  std::vector<printjob::Page> slips = FormPages("delivery_slip"), second = slips;
   second[0].form = "";
   slips.insert(slips.end(), second.begin(), second.end());
   const std::string forms = Sample("forms");
