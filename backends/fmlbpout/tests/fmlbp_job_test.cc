@@ -189,6 +189,41 @@ TEST_F(FmlbpJob, BarcodesAndQrCodeReadBackAtTheirPlaces) {
   EXPECT_EQ(tops[2] - tops[0], 500 * 2 + 200);
 }
 
+// A page of rules and boxes, no text: solid lines 1 to 9 dots wide (widths in dots: the width
+// codes' dots are the printer's, pdfout's are its own), a plain, a rounded, a cut and a
+// half-rounded box and a solid fill agree with the PDF's dots within 0.5 % both ways.
+TEST_F(FmlbpJob, RulesAndBoxesAgreeWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  std::string lines;
+  for (int w = 1; w <= 9; w += 2) {
+    const std::string y = std::to_string(300 + w * 100), x = std::to_string(1600 + w * 200);
+    const std::string width = std::to_string(w) + " 0 ";
+    lines += "Line 0 " + width + "300 " + y + " 1300 " + y + " 0 \"1\" 0 1\r\n";
+    lines += "Line 0 " + width + x + " 300 " + x + " 1300 0 \"1\" 0 1\r\n";
+  }
+  const std::string form = WriteForm(
+      home, "rules.frm",
+      std::string(kPage) + lines +
+          "Box 0 1 0 0 1 300 1600 1300 2200 0 0 0 0 \"1\" 0 0 0\r\n"
+          "Box 0 1 0 0 1 1600 1600 2600 2200 15 100 0 0 \"1\" 0 0 0\r\n"
+          "Box 0 1 0 0 1 300 2500 1300 3100 15 100 0 0 \"1\" 1 0 0\r\n"
+          "Box 0 1 0 0 1 1600 2500 2600 3100 5 150 0 0 \"1\" 0 0 0\r\n"
+          "Box 0 1 0 17 1 300 3400 1300 3800 0 0 0 0 \"1\" 0 0 0\r\n"
+          "Field 1 a 0 10 1 1 1 1 3000 0 300 4000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+          "0 0 0 0 0 \"\" 0 0\r\n");
+  printjob::Page page;
+  page.form = form;
+  page.values = {{"a", 0, " "}};  // a page needs data to print; a blank has no ink
+  pdl::Decoded d;
+  std::vector<pdl::Page> ref;
+  ASSERT_NO_FATAL_FAILURE(BothWays({page}, "", &d, &ref));
+  ASSERT_EQ(d.pages.size(), 1u);
+  const pdl::Page& ours = d.pages[0];
+  ASSERT_GT(ours.Count(), 100000);
+  EXPECT_LE(pdl::UnmatchedDots(ours, ref[0], 1), ours.Count() / 200);
+  EXPECT_LE(pdl::UnmatchedDots(ref[0], ours, 1), ref[0].Count() / 200);
+}
+
 // zbarimg reads the invoice's barcode and QR code off the decoded page.
 TEST_F(FmlbpJob, TheInvoicesCodesReadBack) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
