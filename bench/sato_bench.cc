@@ -32,7 +32,9 @@ std::string LabelForm() {
   std::string f = "Page 0 0 0 0 0 0 1 1 \"Label\"\r\n";
   f += "fBox 0 1 50 50 1500 2280 0 0 0 1\r\n";
   f += "fLine 0 1 50 200 1500 200 0 0\r\n";
-  f += invoice_job::Sjis("fText 0 1 1 1 1 1400 0 100 80 105 0 0 0 0 0 0 0 0 0 0 \"出荷ラベル\" 0 0 0 0") + "\r\n";
+  f += invoice_job::Sjis(
+           "fText 0 1 1 1 1 1400 0 100 80 105 0 0 0 0 0 0 0 0 0 0 \"出荷ラベル\" 0 0 0 0") +
+       "\r\n";
   for (int i = 0; i < kTextFields; ++i) {
     const int x = i < 15 ? 100 : 800, y = 250 + (i % 15) * 70;
     f += "Field " + std::to_string(i + 1) + " " + FieldName(i) + " 0 20 1 1 1 1 " +
@@ -66,7 +68,8 @@ int JobChild(const std::string& dir, const std::string& what) {
   }
   invoice_job::UseSettings(dir, ini);
   std::string texts[kTextFields];
-  for (int i = 0; i < kTextFields; ++i) texts[i] = invoice_job::Sjis("品目" + std::to_string(i) + " ABC-123");
+  for (int i = 0; i < kTextFields; ++i)
+    texts[i] = invoice_job::Sjis("品目" + std::to_string(i) + " ABC-123");
   const std::string form = dir + "/label.frm";
   int h = api.KyInit();
   if (h <= 0) return 1;
@@ -107,7 +110,8 @@ int Table() {
                                  {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw",
                                   "-r300", "-sOutputFile=" + pages, pdf}},
                                 3, [&] {
-                                  if (invoice_job::FileSize(spool) > 0) bytes = invoice_job::FileSize(spool);
+                                  if (invoice_job::FileSize(spool) > 0)
+                                    bytes = invoice_job::FileSize(spool);
                                   std::remove(spool.c_str());
                                   std::remove(pages.c_str());
                                 });

@@ -34,21 +34,35 @@ const std::string kLabelForm =
     "Line 1 1 0 200 1100 3000 1100 0 \"1\" 0 0\n"
     "Line 1 1 0 1700 700 1700 1000 0 \"1\" 0 0\n"
     "Text 0 1 1 1 1 1500 0 220 750 105 0 0 0 0 0 0 0 0 0 0 \"Horizontal\" \"1\" 0 0 0 0 0 0 0\n"
-    "Text 0 1 1 1 1 1500 1 1800 700 105 0 0 0 0 0 0 0 0 0 0 \"\x8F\x63\x8F\x91\x82\xAB\x81\x5B\" \"1\" 0 0 0 0 0 0 0\n"
+    "Text 0 1 1 1 1 1500 1 1800 700 105 0 0 0 0 0 0 0 0 0 0 \"\x8F\x63\x8F\x91\x82\xAB\x81\x5B\" "
+    "\"1\" 0 0 0 0 0 0 0\n"
     "Text 0 1 1 1 1 3000 0 2200 700 105 0 0 0 0 0 0 0 0 0 0 \"Turned\" \"1\" 90 0 0 0 0 0 0\n"
-    "Field 1 NAME 0 30 1 1 1 1 3000 0 200 1200 140 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n"
-    "Field 2 VERT 0 10 1 1 1 1 1500 1 2000 700 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n"
-    "Field 3 TURN 0 10 1 1 1 1 3000 0 2600 700 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 90 0 0 0 0 0 \"\" 0 0\n"
-    "Field 4 NW7 10 20 1 1 1 1 1500 0 200 1500 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
-    "Field 5 C39 11 20 1 1 1 1 1500 0 200 1900 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
-    "Field 6 ITF 15 20 1 1 1 1 1500 0 200 2300 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
-    "Field 7 JAN13 13 20 1 1 1 1 1500 0 200 2700 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
-    "Field 8 JAN8 14 20 1 1 1 1 1500 0 200 3100 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
-    "Field 9 UPCA 14 20 1 1 1 1 3000 0 1800 2700 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
-    "Field 10 UPCE 14 20 1 1 1 1 3000 0 1800 3100 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
-    "Field 11 C128 16 20 1 1 1 1 1500 0 200 3500 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
-    "Field 12 TURNED 11 20 1 1 1 1 1500 1 2400 1400 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\n"
-    "mField 1 NOTES 0 30 1 1 1 1 3000 0 200 4000 105 0 0 0 0 0 0 0 0 0 0 0 \"1\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "Field 1 NAME 0 30 1 1 1 1 3000 0 200 1200 140 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+    "0 0 0 0 0 \"\" 0 0\n"
+    "Field 2 VERT 0 10 1 1 1 1 1500 1 2000 700 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+    "0 0 0 0 0 \"\" 0 0\n"
+    "Field 3 TURN 0 10 1 1 1 1 3000 0 2600 700 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+    "90 0 0 0 0 0 \"\" 0 0\n"
+    "Field 4 NW7 10 20 1 1 1 1 1500 0 200 1500 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 "
+    "2\n"
+    "Field 5 C39 11 20 1 1 1 1 1500 0 200 1900 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 "
+    "2\n"
+    "Field 6 ITF 15 20 1 1 1 1 1500 0 200 2300 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 "
+    "2\n"
+    "Field 7 JAN13 13 20 1 1 1 1 1500 0 200 2700 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 "
+    "0 2\n"
+    "Field 8 JAN8 14 20 1 1 1 1 1500 0 200 3100 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 "
+    "2\n"
+    "Field 9 UPCA 14 20 1 1 1 1 3000 0 1800 2700 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 "
+    "0 2\n"
+    "Field 10 UPCE 14 20 1 1 1 1 3000 0 1800 3100 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 "
+    "0 2\n"
+    "Field 11 C128 16 20 1 1 1 1 1500 0 200 3500 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 "
+    "0 2\n"
+    "Field 12 TURNED 11 20 1 1 1 1 1500 1 2400 1400 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+    "0 0 2\n"
+    "mField 1 NOTES 0 30 1 1 1 1 3000 0 200 4000 105 0 0 0 0 0 0 0 0 0 0 0 \"1\" 0 0 0 0 0 0 0 0 0 "
+    "0 0 0 0 0\n"
     "QRCode 2600 3900 400 400 2 1 0 0 0 0 2C qr1 0 22 CRLF null 1\n";
 
 // The rules alone, for the comparison with pdfout's page.
@@ -60,7 +74,8 @@ const std::string kRulesForm =
     "Line 0 1 0 200 1100 3000 1100 0 \"1\" 0 0\n"
     "Line 0 1 0 3000 1200 200 1200 0 \"1\" 0 0\n"
     "Line 0 1 0 1700 1000 1700 700 0 \"1\" 0 0\n"
-    "Field 1 NAME 0 30 1 1 1 1 3000 0 200 1300 140 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+    "Field 1 NAME 0 30 1 1 1 1 3000 0 200 1300 140 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+    "0 0 0 0 0 \"\" 0 0\n";
 
 size_t Count(const std::string& s, char c) {
   size_t n = 0;
@@ -76,8 +91,8 @@ printjob::Page LabelPage(const std::string& form, int n) {
   p.form = form;
   const std::string s = nn;
   p.values = {
-      {"NAME", 0, "HELLO " + s},  {"VERT", 0, "V" + s},          {"TURN", 0, "T" + s},
-      {"NW7", 0, "1234" + s},     {"C39", 0, "CODE" + s},        {"ITF", 0, "12345" + s},
+      {"NAME", 0, "HELLO " + s},       {"VERT", 0, "V" + s},      {"TURN", 0, "T" + s},
+      {"NW7", 0, "1234" + s},          {"C39", 0, "CODE" + s},    {"ITF", 0, "12345" + s},
       {"JAN13", 0, "4901234567" + s},  // 12 digits: the writer adds the check digit
       {"JAN8", 0, "49123" + s},        // 7 digits
       {"UPCA", 0, "012345678" + s},    // 11 digits
@@ -119,8 +134,8 @@ class SatoApi : public paxtest::HomeTest {
 };
 
 // Twenty labels of two forms in one framed job: the second form sends its job start block
-// (a second STX, the job not closed before it), the job end one ETX; every label is one page; nothing of the mField or the
-// QR object reaches the printer.
+// (a second STX, the job not closed before it), the job end one ETX; every label is one page;
+// nothing of the mField or the QR object reaches the printer.
 TEST_F(SatoApi, FramedJobOfTwentyLabelsReadsBackWhole) {
   printjob::JobSpec spec = Spec("framed", Labels(20), "[MR410]\nESC_STX_ETX=1\n");
   spec.output = home.Path("labels.prn");
@@ -171,11 +186,8 @@ TEST_F(SatoApi, PageSpoolLabelsAndTheirBarcodes) {
     for (const paxtest::ZbarSymbol& z : found[i]) got.insert({z.type, z.data});
     // zbarimg reads UPC-A and UPC-E as the EAN-13 numbers they stand for.
     const std::multimap<std::string, std::string> want = {
-        {"Codabar", "A1234" + s + "A"},
-        {"CODE-39", "CODE" + s},
-        {"CODE-39", "TURN" + s},
-        {"I2/5", "012345" + s},
-        {"CODE-128", "Ab-" + s + "1234"},
+        {"Codabar", "A1234" + s + "A"}, {"CODE-39", "CODE" + s},          {"CODE-39", "TURN" + s},
+        {"I2/5", "012345" + s},         {"CODE-128", "Ab-" + s + "1234"},
     };
     for (const auto& w : want) {
       bool hit = false;
@@ -196,7 +208,9 @@ TEST_F(SatoApi, PageSpoolLabelsAndTheirBarcodes) {
   }
   // The check digits the writer added (JAN-13, JAN-8) and the printer's (UPC) pass an
   // independent check.
-  std::string program = "from stdnum import ean\nimport sys\nbad=[n for n in sys.argv[1:] if not ean.is_valid(n)]\nprint(len(sys.argv)-1, bad)\n";
+  std::string program =
+      "from stdnum import ean\nimport sys\nbad=[n for n in sys.argv[1:] if not "
+      "ean.is_valid(n)]\nprint(len(sys.argv)-1, bad)\n";
   std::vector<std::string> argv = {"/usr/bin/python3", "-c", program};
   argv.insert(argv.end(), eans.begin(), eans.end());
   paxtest::ToolResult py = paxtest::RunTool(argv);
@@ -226,7 +240,8 @@ TEST_F(SatoApi, RulesAndTextAgreeWithThePdfPage) {
   pdf.output = home.Path("rules.pdf");
   printjob::JobResult p = printjob::RunJob(pdf);
   ASSERT_TRUE(p.ok());
-  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", p.file, home.Path("ref")}).exit_code, 0);
+  ASSERT_EQ(
+      paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", p.file, home.Path("ref")}).exit_code, 0);
   pdl::Page ref;
   ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
   const pdl::Page& ours = d.pages[0];
@@ -251,10 +266,13 @@ TEST_F(SatoApi, RulesAndTextAgreeWithThePdfPage) {
   paxtest::ToolResult box = paxtest::RunTool({"pdftotext", "-bbox", pdf.output, "-"});
   // pdftotext gives each spread character as a word of its own, in points.
   std::vector<std::array<double, 4>> words;
-  for (size_t at = box.out.find("<word "); at != std::string::npos; at = box.out.find("<word ", at + 1)) {
+  for (size_t at = box.out.find("<word "); at != std::string::npos;
+       at = box.out.find("<word ", at + 1)) {
     std::array<double, 4> w{};
-    ASSERT_EQ(sscanf(box.out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
-                     &w[0], &w[1], &w[2], &w[3]), 4);
+    ASSERT_EQ(
+        sscanf(box.out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+               &w[0], &w[1], &w[2], &w[3]),
+        4);
     words.push_back(w);
   }
   ASSERT_EQ(words.size(), 4u) << box.out;
@@ -272,9 +290,11 @@ TEST_F(SatoApi, RulesAndTextAgreeWithThePdfPage) {
 // (-73); the label prints without that barcode.
 TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
   std::vector<printjob::Page> pages = Labels(3);
-  pages[0].values[7].text = "49123";       // JAN8: five digits
+  pages[0].values[7].text = "49123";      // JAN8: five digits
   pages[1].values[0].text = "HE\x1bLLO";  // NAME
-  pages[1].values[4].text = "CO\x1b" "DE";  // C39
+  pages[1].values[4].text =
+      "CO\x1b"
+      "DE";  // C39
   printjob::JobSpec spec = Spec("bad", pages);
   spec.output = home.Path("bad.prn");
   printjob::JobResult r = printjob::RunJob(spec);

@@ -44,10 +44,18 @@ struct Place {
 // The box an unturned w x h item at the place covers once turned.
 void TurnedBox(const Place& p, int w, int h, int* x0, int* y0, int* x1, int* y1) {
   switch (p.turn & 3) {
-    case 0: *x0 = p.x, *y0 = p.y, *x1 = p.x + w, *y1 = p.y + h; break;
-    case 1: *x0 = p.x, *y0 = p.y - w, *x1 = p.x + h, *y1 = p.y; break;
-    case 2: *x0 = p.x - w, *y0 = p.y - h, *x1 = p.x, *y1 = p.y; break;
-    default: *x0 = p.x - h, *y0 = p.y, *x1 = p.x, *y1 = p.y + w; break;
+    case 0:
+      *x0 = p.x, *y0 = p.y, *x1 = p.x + w, *y1 = p.y + h;
+      break;
+    case 1:
+      *x0 = p.x, *y0 = p.y - w, *x1 = p.x + h, *y1 = p.y;
+      break;
+    case 2:
+      *x0 = p.x - w, *y0 = p.y - h, *x1 = p.x, *y1 = p.y;
+      break;
+    default:
+      *x0 = p.x - h, *y0 = p.y, *x1 = p.x, *y1 = p.y + w;
+      break;
   }
 }
 
@@ -55,10 +63,18 @@ void TurnedBox(const Place& p, int w, int h, int* x0, int* y0, int* x1, int* y1)
 void FillTurned(Page& page, const Place& p, int u0, int v0, int u1, int v1) {
   int x0, y0, x1, y1;
   switch (p.turn & 3) {
-    case 0: x0 = p.x + u0, x1 = p.x + u1, y0 = p.y + v0, y1 = p.y + v1; break;
-    case 1: x0 = p.x + v0, x1 = p.x + v1, y0 = p.y - u1, y1 = p.y - u0; break;
-    case 2: x0 = p.x - u1, x1 = p.x - u0, y0 = p.y - v1, y1 = p.y - v0; break;
-    default: x0 = p.x - v1, x1 = p.x - v0, y0 = p.y + u0, y1 = p.y + u1; break;
+    case 0:
+      x0 = p.x + u0, x1 = p.x + u1, y0 = p.y + v0, y1 = p.y + v1;
+      break;
+    case 1:
+      x0 = p.x + v0, x1 = p.x + v1, y0 = p.y - u1, y1 = p.y - u0;
+      break;
+    case 2:
+      x0 = p.x - u1, x1 = p.x - u0, y0 = p.y - v1, y1 = p.y - v0;
+      break;
+    default:
+      x0 = p.x - v1, x1 = p.x - v0, y0 = p.y + u0, y1 = p.y + u1;
+      break;
   }
   page.FillRect(x0, y0, x1, y1);
 }
@@ -193,8 +209,8 @@ class SatoDecoder {
     int v = 0, h = 0;
     if (b.compare(0, 2, "A3") == 0) {
       const size_t hp = b.find('H');
-      if (b.size() < 4 || b[2] != 'V' || hp == std::string::npos || !Number(b.substr(3, hp - 3), &v) ||
-          !Number(b.substr(hp + 1), &h))
+      if (b.size() < 4 || b[2] != 'V' || hp == std::string::npos ||
+          !Number(b.substr(3, hp - 3), &v) || !Number(b.substr(hp + 1), &h))
         return Fail("ESC A3 without V and H");
       base_x_ = h - 1, base_y_ = v - 1;
       return;
@@ -208,7 +224,8 @@ class SatoDecoder {
         if (b.size() != 2 || (b[1] != '0' && b[1] != '1')) return Fail("ESC ~ without 0 or 1");
         return;
       case '#':
-        if (b.size() < 3 || b[1] != 'E' || !Number(b.substr(2), &v)) return Fail("ESC # without E n");
+        if (b.size() < 3 || b[1] != 'E' || !Number(b.substr(2), &v))
+          return Fail("ESC # without E n");
         return;
       case 'P':
         if (!Number(b.substr(1), &v)) return Fail("ESC P without a pitch");
@@ -306,11 +323,16 @@ class SatoDecoder {
   void OneByteFont(const std::string& b) {
     int w = 0, h = 0;
     size_t at = 0;
-    if (b.compare(0, 5, "X24,1") == 0) w = h = 48, at = 5;
-    else if (b.compare(0, 4, "X22,") == 0) w = h = 24, at = 4;
-    else if (b.compare(0, 4, "X21,") == 0) w = h = 17, at = 4;
-    else if (b.compare(0, 4, "X20,") == 0) w = 5, h = 9, at = 4;
-    else return Fail("ESC X without font 20, 21, 22 or 24");
+    if (b.compare(0, 5, "X24,1") == 0)
+      w = h = 48, at = 5;
+    else if (b.compare(0, 4, "X22,") == 0)
+      w = h = 24, at = 4;
+    else if (b.compare(0, 4, "X21,") == 0)
+      w = h = 17, at = 4;
+    else if (b.compare(0, 4, "X20,") == 0)
+      w = 5, h = 9, at = 4;
+    else
+      return Fail("ESC X without font 20, 21, 22 or 24");
     const std::string chars = b.substr(at);
     if (chars.empty()) return Fail("ESC X without a character");
     if (chars.size() == 1) return AddCell(w * h_mag_, h * v_mag_, chars, 8);
@@ -420,19 +442,32 @@ class SatoDecoder {
     int symbology = 0;
     std::string encode = data;
     switch (type) {
-      case '0': symbology = BARCODE_CODABAR; break;
+      case '0':
+        symbology = BARCODE_CODABAR;
+        break;
       case '1':
         if (data.size() < 3 || data.front() != '*' || data.back() != '*')
           return Fail("Code 39 data without its asterisks");
         encode = data.substr(1, data.size() - 2);
         symbology = BARCODE_CODE39;
         break;
-      case '2': symbology = BARCODE_C25INTER; break;
-      case '3': symbology = BARCODE_EANX, modules = true; break;
-      case '4': symbology = BARCODE_EANX, modules = true; break;
-      case 'H': symbology = BARCODE_UPCA, modules = true; break;
-      case 'E': symbology = BARCODE_UPCE, modules = true; break;
-      default: return Fail("unknown barcode type");
+      case '2':
+        symbology = BARCODE_C25INTER;
+        break;
+      case '3':
+        symbology = BARCODE_EANX, modules = true;
+        break;
+      case '4':
+        symbology = BARCODE_EANX, modules = true;
+        break;
+      case 'H':
+        symbology = BARCODE_UPCA, modules = true;
+        break;
+      case 'E':
+        symbology = BARCODE_UPCE, modules = true;
+        break;
+      default:
+        return Fail("unknown barcode type");
     }
     if ((type == '3' && data.size() != 13) || (type == '4' && data.size() != 8) ||
         (type == 'H' && data.size() != 11) || (type == 'E' && data.size() != 6))
@@ -462,10 +497,14 @@ class SatoDecoder {
     for (size_t i = 0; i < t.size();) {
       if (t[i] == '>' && i + 1 < t.size()) {
         const char letter = t[i + 1];
-        if (letter == 'H' || letter == 'D' || letter == 'G') set_c = false;
-        else if (letter == 'I' || letter == 'C') set_c = true;
-        else if (letter == 'F') return Fail("CODE128 FNC1 is not drawn here");
-        else return Fail("unknown CODE128 code");
+        if (letter == 'H' || letter == 'D' || letter == 'G')
+          set_c = false;
+        else if (letter == 'I' || letter == 'C')
+          set_c = true;
+        else if (letter == 'F')
+          return Fail("CODE128 FNC1 is not drawn here");
+        else
+          return Fail("unknown CODE128 code");
         if (!started && letter != 'H' && letter != 'I' && letter != 'G')
           return Fail("CODE128 without a start code");
         started = true;
@@ -491,7 +530,9 @@ class SatoDecoder {
   }
 
   // The barcode's data as a cell of charset 100 (the test reads the symbol from the image).
-  void Record(char type, const std::string& data) { AddCell(0, 0, std::string(1, type) + data, 100); }
+  void Record(char type, const std::string& data) {
+    AddCell(0, 0, std::string(1, type) + data, 100);
+  }
 
   const std::string& s_;
   size_t pos_ = 0, cmd_at_ = 0;

@@ -3,10 +3,10 @@
 // called, positions, enlargement, turned items, fonts, rules, barcodes drawn with zint and
 // read back by zbarimg, and the streams it must refuse.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "pdl/page.h"
 #include "testing/tools.h"
@@ -16,7 +16,9 @@ namespace {
 const std::string E = "\x1b", STX = "\x02", ETX = "\x03";
 
 // A label of the given commands in its own STX .. ETX.
-std::string Label(const std::string& body) { return STX + E + "A" + body + E + "Q1" + E + "~0" + E + "Z" + ETX; }
+std::string Label(const std::string& body) {
+  return STX + E + "A" + body + E + "Q1" + E + "~0" + E + "Z" + ETX;
+}
 
 long Black(const pdl::Page& p, int x0, int y0, int x1, int y1) {
   long n = 0;
@@ -55,7 +57,8 @@ TEST(SatoDecoder, RefusesWhatTheFramingOrTheTableDoesNotAllow) {
       {"frame of unequal widths", STX + E + "A" + E + "FW0102V10H10" + E + "Z" + ETX, 3},
       {"JAN-13 of 12 digits", STX + E + "A" + E + "B30305012345678901" + E + "Z" + ETX, 3},
       {"kanji font 7", STX + E + "A" + E + "K7B\x88\x9f" + E + "Z" + ETX, 3},
-      {"draws outside a label", STX + E + "A" + E + "V10" + E + "H10" + E + "FW01H10" + E + "Z" + ETX, 19},
+      {"draws outside a label",
+       STX + E + "A" + E + "V10" + E + "H10" + E + "FW01H10" + E + "Z" + ETX, 19},
   };
   for (const Row& r : rows) {
     pdl::Decoded d = pdl::DecodeSato(r.stream);
@@ -67,10 +70,11 @@ TEST(SatoDecoder, RefusesWhatTheFramingOrTheTableDoesNotAllow) {
 // The overlay block draws nothing itself; each label that calls it draws it, and a label
 // after ESC *& without a new store draws only its own items.
 TEST(SatoDecoder, OverlayStoredOnceAndDrawnByEveryLabelThatCallsIt) {
-  const std::string store = STX + E + "A" + E + "*&" + E + "Z" + ETX + STX + E + "A" + E + "V300" + E +
-                            "H300" + E + "FW0404V150H300" + E + "&" + E + "Z" + ETX;
+  const std::string store = STX + E + "A" + E + "*&" + E + "Z" + ETX + STX + E + "A" + E + "V300" +
+                            E + "H300" + E + "FW0404V150H300" + E + "&" + E + "Z" + ETX;
   const std::string call = Label(E + "/" + E + "V600" + E + "H100" + E + "FW02H200");
-  pdl::Decoded d = pdl::DecodeSato(store + call + call + STX + E + "A" + E + "*&" + E + "Z" + ETX + call);
+  pdl::Decoded d =
+      pdl::DecodeSato(store + call + call + STX + E + "A" + E + "*&" + E + "Z" + ETX + call);
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
@@ -87,10 +91,11 @@ TEST(SatoDecoder, OverlayStoredOnceAndDrawnByEveryLabelThatCallsIt) {
 }
 
 TEST(SatoDecoder, CharactersAreCellsOfTheirFontEnlargedAndTurned) {
-  const std::string s = Label(E + "L0102" + E + "V100" + E + "H50" + E + "X21,A" + E + "V100" + E +
-                              "H67" + E + "X24,1B" + E + "KC1" + E + "V200" + E + "H50" + E + "K9B\x88\x9f" +
-                              E + "V200" + E + "H98" + E + "K9BC" + E + "V300" + E + "H50" + E + "k8D\x88\x9f" +
-                              E + "KC0" + E + "%1" + E + "V400" + E + "H50" + E + "X20,D" + E + "%0");
+  const std::string s =
+      Label(E + "L0102" + E + "V100" + E + "H50" + E + "X21,A" + E + "V100" + E + "H67" + E +
+            "X24,1B" + E + "KC1" + E + "V200" + E + "H50" + E + "K9B\x88\x9f" + E + "V200" + E +
+            "H98" + E + "K9BC" + E + "V300" + E + "H50" + E + "k8D\x88\x9f" + E + "KC0" + E + "%1" +
+            E + "V400" + E + "H50" + E + "X20,D" + E + "%0");
   pdl::Decoded d = pdl::DecodeSato(s);
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
@@ -100,12 +105,12 @@ TEST(SatoDecoder, CharactersAreCellsOfTheirFontEnlargedAndTurned) {
     int x, y, w, h, charset;
     std::string code;
   } want[] = {
-      {50, 100, 17, 34, 8, "A"},          // font 21, 1 x 2
-      {67, 100, 48, 96, 8, "B"},          // font 24 (",1" is the command's)
-      {50, 200, 24, 48, 1, "\x88\x9f"},   // font 9
-      {98, 200, 12, 48, 1, "C"},          // a one-byte character in a kanji font: half width
-      {50, 300, 16, 32, 2, "\x88\x9f"},   // vertical font 8
-      {50, 400 - 5, 18, 5, 8, "D"},       // font 20 turned by 90: 9 x 2 high, 5 wide, upward
+      {50, 100, 17, 34, 8, "A"},         // font 21, 1 x 2
+      {67, 100, 48, 96, 8, "B"},         // font 24 (",1" is the command's)
+      {50, 200, 24, 48, 1, "\x88\x9f"},  // font 9
+      {98, 200, 12, 48, 1, "C"},         // a one-byte character in a kanji font: half width
+      {50, 300, 16, 32, 2, "\x88\x9f"},  // vertical font 8
+      {50, 400 - 5, 18, 5, 8, "D"},      // font 20 turned by 90: 9 x 2 high, 5 wide, upward
   };
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(c[i].x, want[i].x) << i;
@@ -169,8 +174,8 @@ TEST(SatoDecoder, BarcodesDrawnWithZintReadBack) {
 // A turned barcode hangs from its point: ESC %1 upward and right, ESC %3 downward and left.
 TEST(SatoDecoder, TurnedBarcodeLiesOnTheSideOfItsPoint) {
   for (int turn : {1, 3}) {
-    pdl::Decoded d = pdl::DecodeSato(Label(E + "V1000" + E + "H1000" + E + "%" + std::to_string(turn) +
-                                           E + "B102080*A*"));
+    pdl::Decoded d = pdl::DecodeSato(
+        Label(E + "V1000" + E + "H1000" + E + "%" + std::to_string(turn) + E + "B102080*A*"));
     ASSERT_TRUE(d.ok()) << d.error;
     const pdl::Page& p = d.pages[0];
     const long all = p.Count();

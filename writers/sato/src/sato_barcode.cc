@@ -12,7 +12,6 @@
 #include <functional>
 
 #include "abi/status.h"
-
 #include "engine/barcode_field.h"
 #include "engine/field_output.h"
 #include "sato_internal.h"
@@ -58,8 +57,9 @@ Widths ElementWidths(int kind) {
 }
 
 void LogWidths(const char* name, const Widths& w) {
-  engine::EngineLog(5, "%s.nNarrowBar=[%d], %s.nWideBar=[%d], %s.nNarrowSpace=[%d], %s.nWideSpace=[%d]\r\n",
-                    name, w.nb, name, w.wb, name, w.ns, name, w.ws);
+  engine::EngineLog(
+      5, "%s.nNarrowBar=[%d], %s.nWideBar=[%d], %s.nNarrowSpace=[%d], %s.nWideSpace=[%d]\r\n", name,
+      w.nb, name, w.wb, name, w.ns, name, w.ws);
 }
 
 bool IsStartStop(char c) { return c >= 'A' && c <= 'D'; }
@@ -122,8 +122,10 @@ int Code128Symbols(const std::string& t) {
   for (size_t i = 0; i < t.size();) {
     if (t[i] == '>' && i + 1 < t.size()) {
       const char letter = Upper(t[i + 1]);
-      if (letter == 'I' || letter == 'C') set_c = true;
-      else if (letter == 'H' || letter == 'D' || letter == 'G' || letter == 'E') set_c = false;
+      if (letter == 'I' || letter == 'C')
+        set_c = true;
+      else if (letter == 'H' || letter == 'D' || letter == 'G' || letter == 'E')
+        set_c = false;
       ++symbols;
       i += 2;
     } else if (set_c && i + 1 < t.size()) {
@@ -245,7 +247,8 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
         type = '3', modules = 95;
         d = n == 12 ? AddJanCheckDigit(data) : data.substr(0, 13);
         engine::EngineLog(5, "Barcode Kind=JAN13 or JAN8\r\n");
-        if (n == 12) engine::EngineLog(5, "Barcode Kind=JAN13, Barcode Data + C/D=[%s]\r\n", d.c_str());
+        if (n == 12)
+          engine::EngineLog(5, "Barcode Kind=JAN13, Barcode Data + C/D=[%s]\r\n", d.c_str());
         readable = d;
       } else if (n == 11 || n == 10) {
         type = 'H', modules = 95;
@@ -261,7 +264,8 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
         type = '4', modules = 67;
         d = n == 7 ? AddJanCheckDigit(data) : data.substr(0, 8);
         engine::EngineLog(5, "Barcode Kind=JAN13 or JAN8\r\n");
-        if (n == 7) engine::EngineLog(5, "Barcode Kind=JAN8, Barcode Data + C/D=[%s]\r\n", d.c_str());
+        if (n == 7)
+          engine::EngineLog(5, "Barcode Kind=JAN8, Barcode Data + C/D=[%s]\r\n", d.c_str());
         readable = d;
       } else {
         engine::SetErrStatus(paxabi::kBarcodeDigits, data.c_str());
@@ -303,10 +307,12 @@ void BarcodeLM() {
     if (f.DataStyle != 2) continue;
     if (DetailLog()) {
       const int part = engine::StackPosition();
-      const char mask = part >= 0 && part < static_cast<int>(sizeof f.Tsuzuri) ? f.Tsuzuri[part] : 0;
+      const char mask =
+          part >= 0 && part < static_cast<int>(sizeof f.Tsuzuri) ? f.Tsuzuri[part] : 0;
       engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].Type:[%d] \r\n", i, f.ZenFont);
       engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].fValid:[%d] \r\n", i, f.Printable);
-      engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].Cpy[%d]:[%c] \r\n", i, part, mask ? mask : ' ');
+      engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].Cpy[%d]:[%c] \r\n", i, part,
+                        mask ? mask : ' ');
       engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].RpCnt:[%d] \r\n", i, f.RpCnt);
     }
     if (!f.Printable || !engine::PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) continue;
@@ -316,7 +322,8 @@ void BarcodeLM() {
       if (slot < 0 || slot >= in_use || !st.pFieldBuff[slot] || !st.pFieldBuff[slot]->str) continue;
       char* text = st.pFieldBuff[slot]->str;
       if (!*text) continue;
-      if (DetailLog()) engine::EngineLog(5, "SATO <BarcodeLM> pFieldBuff[%d]->str:[%s] \r\n", slot, text);
+      if (DetailLog())
+        engine::EngineLog(5, "SATO <BarcodeLM> pFieldBuff[%d]->str:[%s] \r\n", slot, text);
       if (HasControlByte(text)) {
         engine::SetErrStatus(paxabi::kBarcodeOutsideStandard, f.Name);
         continue;

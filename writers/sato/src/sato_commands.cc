@@ -24,8 +24,8 @@ void Esc(std::string_view body) {
 void BarLog(const char* name, char type, int m, int h, std::string_view data) {
   if (!DetailLog()) return;
   const std::string text(data);
-  engine::EngineLog(5, "%s  kind=[%c], magnification=[%d], height=[%d], data=[%s]\r\n", name,
-                    type, m, h, text.c_str());
+  engine::EngineLog(5, "%s  kind=[%c], magnification=[%d], height=[%d], data=[%s]\r\n", name, type,
+                    m, h, text.c_str());
 }
 
 }  // namespace

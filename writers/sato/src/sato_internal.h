@@ -26,9 +26,9 @@ struct SatoSettings {
 
 struct WriterState {
   SatoSettings set;
-  bool job_framed = false;  // SatoJobFramed: one STX .. ETX around the whole job
-  bool block_open = false;  // SatoBlockOpen: an ESC A block of a label or the overlay
-  bool cut_request = false; // SatoCutRequest: "/{SATOCUT}/" for the next label
+  bool job_framed = false;           // SatoJobFramed: one STX .. ETX around the whole job
+  bool block_open = false;           // SatoBlockOpen: an ESC A block of a label or the overlay
+  bool cut_request = false;          // SatoCutRequest: "/{SATOCUT}/" for the next label
   int enlarge_v = 0, enlarge_h = 0;  // the ESC L pair last sent; 0, 0 after every ESC Z
   int text_rotation = 0;             // degrees, last sent by a text pass
   int bar_rotation = 0;              // turn step last sent by BarcodeLM

@@ -42,10 +42,11 @@ void LogBox(bool form, int x1, int y1, int x2, int y2, int frame, int corners, i
   if (!DetailLog()) return;
   const int ax = AdjustX(), ay = AdjustY();
   engine::EngineLog(5,
-                    form ? "\xCC\xAB\xB0\xD1\x93\x6F\x98\x5E<Box> \x8D\xC0\x95\x57[(%d,%d)-(%d,%d)] "
-                           "\x8A\x4F\x90\xFC[%d] \x8A\x70[%d:%d] \x94\xBC\x8C\x61[%d]\r\n"
-                         : "<Box> \x8D\xC0\x95\x57[(%d,%d)-(%d,%d)] \x8A\x4F\x90\xFC[%d] "
-                           "\x8A\x70[%d:%d] \x94\xBC\x8C\x61[%d]\r\n",
+                    form
+                        ? "\xCC\xAB\xB0\xD1\x93\x6F\x98\x5E<Box> \x8D\xC0\x95\x57[(%d,%d)-(%d,%d)] "
+                          "\x8A\x4F\x90\xFC[%d] \x8A\x70[%d:%d] \x94\xBC\x8C\x61[%d]\r\n"
+                        : "<Box> \x8D\xC0\x95\x57[(%d,%d)-(%d,%d)] \x8A\x4F\x90\xFC[%d] "
+                          "\x8A\x70[%d:%d] \x94\xBC\x8C\x61[%d]\r\n",
                     x1 + ax, y1 + ay, x2 + ax, y2 + ay, frame, corners, corner_cut, radius);
   engine::EngineLog(5,
                     form ? "              \x90\xFC\x95\x9D[%d:%d] \x90\xFC\xCA\xDF\xC0\xB0\xDD[%d] "
@@ -64,17 +65,22 @@ void LogLine(bool form, int x1, int y1, int x2, int y2, int width, int direct, i
                       "\x95\x9D[%d:%d] \xCA\xDF\xC0\xB0\xDD[%d]\r\n",
                       x1 + ax, y1 + ay, x2 + ax, y2 + ay, width, direct, type);
   else
-    engine::EngineLog(5,
-                      "<Line> \x8D\xC0\x95\x57[(%d,%d)-(%d,%d)] \x95\x9D[%d:%d] "
-                      "\xCA\xDF\xC0\xB0\xDD[%d] \x90\xFC\x92\x5B[%d] \x95\x60\x89\xE6\x98\x5F\x97\x9D[%d]\r\n",
-                      x1 + ax, y1 + ay, x2 + ax, y2 + ay, width, direct, type, 0, 0);
+    engine::EngineLog(
+        5,
+        "<Line> \x8D\xC0\x95\x57[(%d,%d)-(%d,%d)] \x95\x9D[%d:%d] "
+        "\xCA\xDF\xC0\xB0\xDD[%d] \x90\xFC\x92\x5B[%d] \x95\x60\x89\xE6\x98\x5F\x97\x9D[%d]\r\n",
+        x1 + ax, y1 + ay, x2 + ax, y2 + ay, width, direct, type, 0, 0);
 }
 
 // Form objects carry no part mask; page objects print where theirs has no '0'.
 bool PrintsHere(const engine::FBoxRecord&) { return true; }
 bool PrintsHere(const engine::FLineRecord&) { return true; }
-bool PrintsHere(const engine::BoxRecord& b) { return engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri); }
-bool PrintsHere(const engine::LineRecord& l) { return engine::PartMaskPrints(l.Tsuzuri, sizeof l.Tsuzuri); }
+bool PrintsHere(const engine::BoxRecord& b) {
+  return engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri);
+}
+bool PrintsHere(const engine::LineRecord& l) {
+  return engine::PartMaskPrints(l.Tsuzuri, sizeof l.Tsuzuri);
+}
 
 template <class R>
 void Boxes(const engine::Table<R>& t, bool form) {
@@ -82,8 +88,8 @@ void Boxes(const engine::Table<R>& t, bool form) {
     const R& b = t.rec[i];
     if (!PrintsHere(b)) continue;
     OpenBlock();
-    LogBox(form, b.X1, b.Y1, b.X2, b.Y2, b.Frame, b.Corners, b.CornerCut, b.CornerSize,
-           b.LineWidth, b.WidthDirect, b.LineType, b.Paint, b.Tint);
+    LogBox(form, b.X1, b.Y1, b.X2, b.Y2, b.Frame, b.Corners, b.CornerCut, b.CornerSize, b.LineWidth,
+           b.WidthDirect, b.LineType, b.Paint, b.Tint);
     BoxRule(b.X1, b.Y1, b.X2, b.Y2, b.LineWidth);
   }
 }

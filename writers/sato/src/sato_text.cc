@@ -31,7 +31,7 @@ constexpr Turn kSatoTurnTableJ[] = {
     {0x214D, 270}, {0x214E, 270}, {0x214F, 270}, {0x215A, 270}, {0x215B, 270}, {0x215D, 270},
 };
 constexpr Turn kSatoTurnTableA[] = {
-    {'(', 270}, {')', 270}, {'-', 90},  {':', 90},  {'<', 270}, {'=', 90},   {'>', 270},
+    {'(', 270}, {')', 270}, {'-', 90},  {':', 90},  {'<', 270},  {'=', 90},   {'>', 270},
     {'[', 270}, {']', 270}, {'{', 270}, {'}', 270}, {0xA1, 180}, {0xA2, 270}, {0xA3, 270},
 };
 
@@ -124,9 +124,7 @@ struct TextObject {
   bool suffix_d = false;  // the kanji suffix flag: ESC K font D, else B
 };
 
-int NormalAngle(int angle) {
-  return angle == 90 || angle == 180 || angle == 270 ? angle : 0;
-}
+int NormalAngle(int angle) { return angle == 90 || angle == 180 || angle == 270 ? angle : 0; }
 
 // Advances of a one-byte and of a double-byte character along the writing direction.
 void Advances(const Cell& cell, const TextObject& o, int* one, int* two) {
@@ -206,7 +204,11 @@ void PutSatoText(const TextObject& o, const Cell& cell, int e, int f, const std:
     he = static_cast<int>(P / (2LL * engine::kPitchFraction));
     hf = static_cast<int>((P / 2) % engine::kPitchFraction);
   }
-  if (DetailLog()) engine::EngineLog(5, "\x8F\x6F\x97\xCD\x95\xB6\x8E\x9A\x97\xF1" "=[%s]\r\n", text.c_str());
+  if (DetailLog())
+    engine::EngineLog(5,
+                      "\x8F\x6F\x97\xCD\x95\xB6\x8E\x9A\x97\xF1"
+                      "=[%s]\r\n",
+                      text.c_str());
   engine::EngineLog(5, "MR410 Pit[%d,%d] : Han[%d,%d]\r\n", e, f, he, hf);
   int x = std::max(1, Dots(o.x) + x0), y = std::max(1, Dots(o.y) + y0);
 
@@ -239,7 +241,8 @@ void PutSatoText(const TextObject& o, const Cell& cell, int e, int f, const std:
   int adv1 = 0, adv2 = 0;
   Advances(cell, o, &adv1, &adv2);
 
-  if (w.use_ibm_ext < 0) w.use_ibm_ext = plat::GetProfileInt("QZREPORT.INI", "MR410", "UseIbmExt", 0);
+  if (w.use_ibm_ext < 0)
+    w.use_ibm_ext = plat::GetProfileInt("QZREPORT.INI", "MR410", "UseIbmExt", 0);
   if (cell.vm != w.enlarge_v || cell.hm != w.enlarge_h) {
     Pctl_Enlarge(cell.hm, cell.vm);
     w.enlarge_v = cell.vm, w.enlarge_h = cell.hm;
@@ -305,7 +308,8 @@ void PutSatoText(const TextObject& o, const Cell& cell, int e, int f, const std:
     if (!(ch == 0x81 && trail == 0x40)) {
       unsigned char code[2] = {ch, trail};
       const bool user_defined = ch >= 0xF0 && ch <= 0xF9;
-      const bool ibm = w.use_ibm_ext != 0 && ((ch >= 0xED && ch <= 0xEF) || (ch >= 0xFA && ch <= 0xFC));
+      const bool ibm =
+          w.use_ibm_ext != 0 && ((ch >= 0xED && ch <= 0xEF) || (ch >= 0xFA && ch <= 0xFC));
       if (user_defined || ibm) code[0] = 0x81, code[1] = 0x48;
       int A = 0;
       if (V) {
@@ -409,10 +413,11 @@ void D_FieldSubSATO(int field, int slot, int repeat) {
   // The slot stays as it is: a copy is cut (at a character boundary) and cleaned.
   std::string text = PrintableText(wc::CutFieldText(st.pFieldBuff[slot]->str));
   W().text_rotation = 0;
-  const Cell cell = ChooseCell(text, r.Size, r.TateBaiNum, r.TateBaiDen, r.YokoBaiNum,
-                               r.YokoBaiDen, r.HanZen == 1);
+  const Cell cell = ChooseCell(text, r.Size, r.TateBaiNum, r.TateBaiDen, r.YokoBaiNum, r.YokoBaiDen,
+                               r.HanZen == 1);
   TextObject o;
-  o.x = r.X, o.y = r.Y, o.vertical = r.Direction != 0, o.angle = r.Rotation, o.suffix_d = r.Bold != 0;
+  o.x = r.X, o.y = r.Y, o.vertical = r.Direction != 0, o.angle = r.Rotation,
+  o.suffix_d = r.Bold != 0;
   int length = Dots(o.vertical ? r.EndPos - r.Y : r.EndPos - r.X);
   if (cell.font[0] == '2' && cell.font[1] == '0') length /= 4;
   int adv1 = 0, adv2 = 0;
@@ -424,7 +429,8 @@ void D_FieldSubSATO(int field, int slot, int repeat) {
   engine::MaskFieldText(r, &text, adv1, adv2, e, f);
   int x0 = Dots(AdjustX()) + ox, y0 = Dots(AdjustY()) + oy;
   if (r.RpCnt > 0)
-    (r.RepeatDir ? y0 : x0) += Dots(r.RepeatPitch) * repeat + Dots(engine::ScaleByFieldRatio(r, repeat));
+    (r.RepeatDir ? y0 : x0) +=
+        Dots(r.RepeatPitch) * repeat + Dots(engine::ScaleByFieldRatio(r, repeat));
   PutSatoText(o, cell, e, f, PrintableText(text), x0, y0);
   EndTextPass();
 }

@@ -77,7 +77,8 @@ class SatoBytes : public paxtest::HomeTest {
     for (int i = 0; i < n; ++i) {
       fields_[i] = engine::FieldRecord{};
       fields_[i].Printable = 1, fields_[i].Keta = 40;
-      fields_[i].TateBaiNum = fields_[i].TateBaiDen = fields_[i].YokoBaiNum = fields_[i].YokoBaiDen = 1;
+      fields_[i].TateBaiNum = fields_[i].TateBaiDen = fields_[i].YokoBaiNum =
+          fields_[i].YokoBaiDen = 1;
       slot_start_[i] = i;
       slot_recs_[i] = engine::FieldSlot{};
       slot_recs_[i].str = texts_[i];
@@ -214,17 +215,19 @@ TEST_F(SatoBytes, OverlayLabelsAndTheirCuts) {
 // 1/400 to 300 dpi: 400 -> 300, 600 -> 450, 4 -> 3 (+1 for the width sent).
 TEST_F(SatoBytes, BoxesAndRules) {
   engine::BoxRecord boxes[2]{};
-  boxes[0].X1 = 400, boxes[0].Y1 = 400, boxes[0].X2 = 800, boxes[0].Y2 = 600, boxes[0].LineWidth = 4;
+  boxes[0].X1 = 400, boxes[0].Y1 = 400, boxes[0].X2 = 800, boxes[0].Y2 = 600,
+  boxes[0].LineWidth = 4;
   boxes[1] = boxes[0];
   strcpy(boxes[1].Tsuzuri, "10");  // not on page part 2
   engine::LineRecord lines[5]{};
   auto line = [&](int i, int x1, int y1, int x2, int y2, int width) {
-    lines[i].X1 = x1, lines[i].Y1 = y1, lines[i].X2 = x2, lines[i].Y2 = y2, lines[i].LineWidth = width;
+    lines[i].X1 = x1, lines[i].Y1 = y1, lines[i].X2 = x2, lines[i].Y2 = y2,
+    lines[i].LineWidth = width;
   };
-  line(0, 400, 400, 800, 400, 0);    // horizontal, width 0 sent as 01
-  line(1, 800, 800, 400, 800, 4);    // right to left: from its left end
-  line(2, 400, 800, 400, 400, 4);    // bottom to top: from its top end
-  line(3, 400, 400, 800, 800, 4);    // slanted: no rule at all
+  line(0, 400, 400, 800, 400, 0);      // horizontal, width 0 sent as 01
+  line(1, 800, 800, 400, 800, 4);      // right to left: from its left end
+  line(2, 400, 800, 400, 400, 4);      // bottom to top: from its top end
+  line(3, 400, 400, 800, 800, 4);      // slanted: no rule at all
   line(4, 1000, 1000, 1000, 1000, 4);  // a point: its position only
   engine::EngineTables& t = engine::Tables();
   t.box.rec = boxes, t.box.count = 2;
@@ -259,7 +262,9 @@ TEST_F(SatoBytes, TextsInOneByteAndKanjiFonts) {
   engine::Tables().text.rec = texts, engine::Tables().text.count = 1;
   EXPECT_EQ(InBlock(sato::Write_TextSATO), E("L0101|V300|H300|X21,A|V300|H317|X21,B"));
   // A control byte in a text is a blank: a position pair and no character.
-  strcpy(r.Text, "A\x1b" "B");
+  strcpy(r.Text,
+         "A\x1b"
+         "B");
   sato::W().enlarge_v = sato::W().enlarge_h = 1;
   EXPECT_EQ(InBlock(sato::Write_TextSATO), E("V300|H300|X21,A|V300|H317|V300|H334|X21,B"));
   // A and a kanji, size 60: font 9, the kanji 24 wide, the A 12; a half-width blank sends
@@ -317,7 +322,8 @@ TEST_F(SatoBytes, FieldTextCutOnACopyAtACharacterBoundary) {
   const std::string bytes = Take();
   EXPECT_EQ(std::string(texts_[0]), text);  // the slot is left as it was
   size_t kanji = 0;
-  for (size_t at = bytes.find("K9B\x88\x9f"); at != std::string::npos; at = bytes.find("K9B\x88\x9f", at + 1))
+  for (size_t at = bytes.find("K9B\x88\x9f"); at != std::string::npos;
+       at = bytes.find("K9B\x88\x9f", at + 1))
     ++kanji;
   EXPECT_EQ(kanji, 255u);  // 1 + 255 x 2 = 511 bytes: the 256th kanji would pass 512
 }
@@ -359,9 +365,13 @@ TEST_F(SatoBarcodes, EveryKindWithItsPreparedDataAndCommand) {
       {"nw7", "", "", 10, "1234", false, E("V600|H300|BT003090309|BW01075A1234A"), 0},
       {"nw7 stop kept", "", "", 10, "c12d", false, E("V600|H300|BT003090309|BW01075C12D"), 0},
       {"nw7 ratio 120", "Nw7Def=1\nBarRatio=120\n", "", 10, "1234", false,
-       E("V600|H300|D00107" "5A1234A"), 0},
-      {"code39 125", "C39Def=1\nBarRatio=125\n", "", 11, "AB", false, E("V600|H300|BD101075*AB*"), 0},
-      {"nw7 checked", "", "Check=1\n", 10, "1234", false, E("V600|H300|BT003090309|BW01075A1234A"), 0},
+       E("V600|H300|D00107"
+         "5A1234A"),
+       0},
+      {"code39 125", "C39Def=1\nBarRatio=125\n", "", 11, "AB", false, E("V600|H300|BD101075*AB*"),
+       0},
+      {"nw7 checked", "", "Check=1\n", 10, "1234", false, E("V600|H300|BT003090309|BW01075A1234A"),
+       0},
       {"code39 checked keeps one pair", "", "Check=1\n", 12, "*AB*", false,
        E("V600|H300|BT103090309|BW01075*AB*"), 0},
       {"itf odd", "ITFDef=1\n", "", 15, "123", false, E("V600|H300|B2010750123"), 0},
@@ -369,23 +379,40 @@ TEST_F(SatoBarcodes, EveryKindWithItsPreparedDataAndCommand) {
       {"code128 set B with digits", "C128Def=1\n", "", 16, "AB1234", false,
        E("V600|H300|BG01075>HAB>C1234"), 0},
       {"code128 own start", "", "", 16, ">hAB", false, E("V600|H300|BG03075>HAB"), 0},
-      {"jan13 12 digits", "", "", 13, "490123456789", false, E("V600|H300|B303075" "4901234567894"), 0},
+      {"jan13 12 digits", "", "", 13, "490123456789", false,
+       E("V600|H300|B303075"
+         "4901234567894"),
+       0},
       {"jan13 ratio 120 readable", "BarRatio=120\n", "", 13, "4901234567894", false,
-       E("V600|H300|D303075" "4901234567894|X22,4901234567894"), 0},
-      {"jan8 7 digits", "JANDef=1\n", "", 14, "4912345", false, E("V600|H300|B401075" "49123456"), 0},
+       E("V600|H300|D303075"
+         "4901234567894|X22,4901234567894"),
+       0},
+      {"jan8 7 digits", "JANDef=1\n", "", 14, "4912345", false,
+       E("V600|H300|B401075"
+         "49123456"),
+       0},
       {"upc-a 10 digits readable", "BarRatio=120\nBarBairitsu=2\n", "", 14, "1234567890", false,
-       E("V600|H300|DH04075" "01234567890|OB012345678905"), 0},
+       E("V600|H300|DH04075"
+         "01234567890|OB012345678905"),
+       0},
       {"upc-e at 120 still 1:3", "BarRatio=120\n", "", 14, "123456", false,
        E("V600|H300|BE03075123456"), 0},
       // Turned at Angle 90: y grows by the length, 95 modules x 3; at 270 x grows by the height.
       {"jan13 turned 90", "", "", 13, "4901234567894", true,
-       E("V885|H300|%1|B303075" "4901234567894|%0"), 0},
+       E("V885|H300|%1|B303075"
+         "4901234567894|%0"),
+       0},
       {"jan13 turned 270", "", "Angle=270\n", 13, "4901234567894", true,
-       E("V600|H375|%3|B303075" "4901234567894|%0"), 0},
+       E("V600|H375|%3|B303075"
+         "4901234567894|%0"),
+       0},
       // Refused: JAN-8 short, a kind without a command, a control byte (Check off).
       {"jan8 five digits", "", "", 14, "12345", false, "", paxabi::kBarcodeDigits},
       {"postal kind", "", "", 19, "1234567", false, "", paxabi::kBarcodeOutsideStandard},
-      {"escape in data", "", "", 11, "A\x1b" "B", false, "", paxabi::kBarcodeOutsideStandard},
+      {"escape in data", "", "", 11,
+       "A\x1b"
+       "B",
+       false, "", paxabi::kBarcodeOutsideStandard},
   };
   for (const BarRow& r : rows) {
     EXPECT_EQ(One(r), r.bytes) << r.name;
@@ -399,7 +426,10 @@ TEST_F(SatoBarcodes, TurnedRatioKindsMoveByTheirLength) {
   const BarRow rows[] = {
       {"nw7", "", "", 10, "1", true, E("V717|H300|%1|BT003090309|BW01075A1A|%0"), 0},
       // ITF "12" at 1:3 fixed (n 1, w 3): (3 + 6 + 3 + 6) + 3 + 3 + 3 = 27, magnification 2.
-      {"itf", "ITFDef=1\nBarBairitsu=2\n", "", 15, "12", true, E("V654|H300|%1|B202075" "12|%0"), 0},
+      {"itf", "ITFDef=1\nBarBairitsu=2\n", "", 15, "12", true,
+       E("V654|H300|%1|B202075"
+         "12|%0"),
+       0},
       // CODE128 ">I12": 2 symbols, ((2 + 1) x 11 + 13) x 3 = 138.
       {"code128", "", "", 16, "12", true, E("V738|H300|%1|BG03075>I12|%0"), 0},
   };
@@ -454,8 +484,10 @@ TEST_F(SatoBytes, TurnedAndVerticalTextsStartAtTheirPoint) {
     const char* text;
     int size, direction, angle;
   } rows[] = {
-      {"font 22 at 0", "AB", 60, 0, 0},        {"font 22 at 90", "AB", 60, 0, 90},
-      {"font 22 at 180", "AB", 60, 0, 180},    {"font 22 at 270", "AB", 60, 0, 270},
+      {"font 22 at 0", "AB", 60, 0, 0},
+      {"font 22 at 90", "AB", 60, 0, 90},
+      {"font 22 at 180", "AB", 60, 0, 180},
+      {"font 22 at 270", "AB", 60, 0, 270},
       {"kanji at 90", "\x88\x9f\x88\x9f", 60, 0, 90},
       {"kanji at 270", "\x88\x9f\x88\x9f", 60, 0, 270},
       {"vertical kanji", "\x88\x9f\x88\x9f", 60, 1, 0},
