@@ -364,11 +364,19 @@ TEST_F(RpdlBytes, FormRegistrationExpansionAndDeletion) {
     rpdl::FormRegistStartRPDL();
     EXPECT_EQ(Take(), r.bytes);
   }
-  // The page expands the registered form (kind 0: its number alone).
+  // After a registration and an expansion the page's texts send their settings again.
   rpdl::S() = rpdl::StoreState{};
+  rpdl::W().cache.typeface = rpdl::W().cache.line_style = 1;
+  rpdl::FormRegistStartRPDL();
+  EXPECT_EQ(rpdl::W().cache.typeface, -1);
+  EXPECT_EQ(rpdl::W().cache.line_style, -1);
+  Take();
+  // The page expands the registered form (kind 0: its number alone).
   rpdl::S().form_number = 4;
+  rpdl::W().cache.typeface = 1;
   rpdl::ExpandFormOnPage();
   EXPECT_EQ(Take(), E("U4 "));
+  EXPECT_EQ(rpdl::W().cache.typeface, -1);
   lines.count = 0;
   rpdl::FormRegistStartRPDL();
   rpdl::ExpandFormOnPage();

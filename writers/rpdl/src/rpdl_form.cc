@@ -201,6 +201,9 @@ void MacroRegistEnd() {
   StoreState& s = S();
   Log(5, kLogRegistEnd);
   Send(Fmt("%c%c%c ", kESC, kDC2, 'O'));
+  // Whether the printer ran the form's settings while it stored them is its own: the page's
+  // texts send theirs again.
+  ClearCache();
   if (s.store_mode == 2 && s.printer_kind != 0) {
     Log(5, kLogRegistDisk, s.hdd_path.c_str());
     if (PathSendable(s.hdd_path, "MacroRegistEnd"))
@@ -211,13 +214,17 @@ void MacroRegistEnd() {
 void MacroExpand() {
   StoreState& s = S();
   Log(5, kLogExpand, s.form_number, s.printer_kind, s.cache);
-  if (s.printer_kind == 0) return Send(Fmt("%c%cU%d ", kESC, kDC2, s.form_number));
+  if (s.printer_kind == 0) {
+    Send(Fmt("%c%cU%d ", kESC, kDC2, s.form_number));
+    return ClearCache();  // the form's settings are the printer's now
+  }
   // Without its path the printer would expand whatever form the last path named.
   if ((s.expand || s.found_on_disk) && !Pctl_HDD_PATH(s.form_number, 0)) return;
   if (s.cache != -1)
     Send(Fmt("%c%cU%d,%d ", kESC, kDC2, s.form_number, s.cache));
   else
     Send(Fmt("%c%cU%d ", kESC, kDC2, s.form_number));
+  ClearCache();  // the form's settings are the printer's now
 }
 
 void MacroDelete() {
