@@ -311,6 +311,33 @@ TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
   EXPECT_EQ(d.pages.size(), 3u);
 }
 
+// "/{SATOCUT}/" reaches the writer through the print API: with Cutter 1 the label it was sent
+// for ends with a cut, the next without; with Cutter 2 every label is cut. "/{EJCT}/" sends
+// the reset block.
+TEST_F(SatoApi, CutCommandCutsTheNextLabel) {
+  for (int cutter : {1, 2}) {
+    SCOPED_TRACE(cutter);
+    std::vector<printjob::Page> pages = Labels(3);
+    pages[1].before = {"/{SATOCUT}/"};
+    printjob::JobSpec spec = Spec("cut" + std::to_string(cutter), pages,
+                                  "[MR410]\nCutter=" + std::to_string(cutter) + "\n");
+    spec.output = home.Path("cut" + std::to_string(cutter) + ".prn");
+    spec.atEnd = {"/{EJCT}/"};
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    const std::string stream = paxtest::ReadAll(spec.output);
+    EXPECT_NE(stream.find("\x02\x1b"
+                          "A\x1b*&\x1b"
+                          "A3V1H1\x1bP0\x1bZ\x03"),
+              std::string::npos);
+    std::string cuts;
+    for (size_t at = stream.find("\x1b~"); at != std::string::npos;
+         at = stream.find("\x1b~", at + 1))
+      cuts += stream[at + 2];
+    EXPECT_EQ(cuts, cutter == 1 ? "010" : "111");
+  }
+}
+
 // A framed job in page spool mode: the ETX of the job end reaches the printer too.
 TEST_F(SatoApi, FramedJobInPageSpoolModeIsClosed) {
   paxtest::Listener printer;
