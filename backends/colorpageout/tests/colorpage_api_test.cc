@@ -131,6 +131,39 @@ TEST_F(ColorPageApi, PrintAdjustmentTakesNoBaseClip) {
   EXPECT_EQ(top[1] - top[0], 75);
 }
 
+// A painted field: "Paint=(0,50,1)" fills the field's rectangle at half density in palette 0
+// (red) under its green text, so right of the text, level with it, about half the dots of the
+// magenta plane are set; without the paint none is.
+TEST_F(ColorPageApi, PaintedFieldUnderItsText) {
+  long beside[2] = {0, 0};
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n ? "painted" : "plain");
+    printjob::JobSpec spec = Spec("paint" + std::to_string(n), "CPN4");
+    spec.output = home.Path("paint" + std::to_string(n) + ".prn");
+    if (n) spec.pages[0].before = {"/{ATTR NAME,Paint=(0,50,1)}/"};
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    ASSERT_EQ(r.quit, 0);
+    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    const pdl::Page& page = d.pages[0];
+    ASSERT_EQ(page.planes.size(), 4u);
+    ASSERT_EQ(page.cells.size(), 5u);  // GREEN
+    const pdl::Cell& last = page.cells.back();
+    for (int y = last.y + 2; y < last.y + last.height - 2; ++y)
+      for (int x = last.x + last.width + 2; x < last.x + last.width + 200; ++x)
+        beside[n] += page.planes[1].Get(x, y);
+    // The text stays green over the paint.
+    EXPECT_FALSE(page.planes[1].Get(last.x + 1, last.y + 1));
+    EXPECT_TRUE(page.planes[0].Get(last.x + 1, last.y + 1));
+  }
+  // 198 x (height - 4) dots looked at.
+  EXPECT_EQ(beside[0], 0);
+  EXPECT_GT(beside[1], 5000);
+  EXPECT_LT(beside[1], 11000);
+}
+
 TEST_F(ColorPageApi, MonoPrintsWithoutColourCommands) {
   printjob::JobSpec spec = Spec("mono", "CPN4");
   spec.output = home.Path("mono.prn");
