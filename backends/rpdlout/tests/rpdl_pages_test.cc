@@ -244,7 +244,7 @@ TEST_F(RpdlPages, AFormOnThePrintersDiskIsExpandedByItsPath) {
     EXPECT_GT(r.init, 0);
     std::vector<std::string> docs;
     if (socket)
-      docs = printer.Docs(spec.pages.size());
+      docs = printer.Docs(1);
     else
       docs.push_back(paxtest::ReadAll(spec.output));
     std::string all;
@@ -267,12 +267,18 @@ TEST_F(RpdlPages, PreloadedFormsRegisterOnceAndPagesStayTheSame) {
   const std::string dir = home.Path("forms");
   for (const char* f : {"address_labels.frm", "delivery_slip.frm", "LOGO.BMP"})
     home.WriteFile(std::string("forms/") + f, paxtest::ReadAll(Sample(std::string("forms/") + f)));
-  auto run = [&](bool preload, bool reduce) {
+  // To a file in job spool mode, or to a loopback printer in page spool mode (a document per
+  // page, the preloaded form registered in the first).
+  auto run = [&](bool preload, bool reduce, bool socket = false) {
     printjob::JobSpec spec;
-    const std::string name = std::string(preload ? "pre" : "plain") + (reduce ? "-a5" : "");
+    const std::string name =
+        std::string(preload ? "pre" : "plain") + (reduce ? "-a5" : "") + (socket ? "-sock" : "");
+    paxtest::Listener printer;
     spec.home = home.Path(name);
     spec.kind = "RPDL2";
-    spec.output = home.Path(name + ".prn");
+    spec.jobSpool = !socket;
+    spec.port = socket ? printer.Url() : "";
+    spec.output = socket ? "" : home.Path(name + ".prn");
     // Reduced, the slip comes first: its READ takes number 1 from the list, and when the
     // entry is dropped the slip must still be registered with its page.
     for (const char* form : {reduce ? "delivery_slip" : "address_labels",
@@ -286,8 +292,15 @@ TEST_F(RpdlPages, PreloadedFormsRegisterOnceAndPagesStayTheSame) {
         for (const char* f : {"/delivery_slip.frm", "/address_labels.frm", "/missing.frm"})
           EXPECT_EQ(KyPreLoadForm(h, (dir + f).c_str(), 0), 0);
       };
-    EXPECT_TRUE(printjob::RunJob(spec).ok());
-    return paxtest::ReadAll(spec.output);
+    const printjob::JobResult r = printjob::RunJob(spec);
+    if (!socket) {
+      EXPECT_TRUE(r.ok());
+      return paxtest::ReadAll(spec.output);
+    }
+    EXPECT_GT(r.init, 0);
+    std::string all;
+    for (const std::string& doc : printer.Docs(1)) all += doc;
+    return all;
   };
   for (const bool reduce : {false, true}) {
     SCOPED_TRACE(reduce ? "reduced" : "full size");
@@ -318,6 +331,12 @@ TEST_F(RpdlPages, PreloadedFormsRegisterOnceAndPagesStayTheSame) {
     for (const char* none : {"\x1b\x12O0 ", "\x1b\x12O2 ", "\x1b\x12O3 ", "\x1b\x12U0 "})
       EXPECT_EQ(pre.find(none), std::string::npos) << none + 2;
     EXPECT_NE(pre.find("\x1b\x12U1 "), std::string::npos);
+    // The same job to the loopback printer, a document per page: the same pages.
+    const pdl::Decoded c = pdl::DecodeRpdl(run(true, reduce, true));
+    ASSERT_TRUE(c.ok()) << c.error << " at " << c.offset;
+    ASSERT_EQ(c.pages.size(), b.pages.size());
+    for (size_t n = 0; n < c.pages.size(); ++n)
+      EXPECT_EQ(pdl::UnmatchedDots(b.pages[n], c.pages[n], 0), 0) << n;
   }
 }
 
