@@ -105,7 +105,8 @@ class FmlbpJob : public paxtest::HomeTest {
 class FmlbpForms : public FmlbpJob, public ::testing::WithParamInterface<const char*> {};
 
 // Text is a filled cell here and glyphs there, density fills are the printer's patterns here
-// and greys there, dashes are solid here: blocks of ink must agree both ways. (The dots
+// and greys there, dashes are solid here: blocks of ink must agree both ways, and the cells of
+// 98 % of the characters stand over ink of their glyphs. (The dots
 // themselves are held to 0.5 % on the page of codes below, and against Ghostscript's own
 // device in testing/pdl.)
 TEST_P(FmlbpForms, DecodeWholeAndAgreeWithThePdfPages) {
@@ -119,6 +120,17 @@ TEST_P(FmlbpForms, DecodeWholeAndAgreeWithThePdfPages) {
     const pdl::Page& ours = d.pages[n];
     EXPECT_GT(pdl::BlockAgreement(ref[n], ours), 0.95);
     EXPECT_GT(pdl::BlockAgreement(ours, ref[n]), 0.85);
+    // Every character's cell stands over ink of its glyph there.
+    size_t inked = 0, cells = 0;
+    for (const pdl::Cell& c : ours.cells) {
+      if (c.code == " " || c.code == "\x21\x21") continue;
+      ++cells;
+      bool any = false;
+      for (int y = c.y; y < c.y + c.height && !any; ++y)
+        for (int x = c.x; x < c.x + c.width && !any; ++x) any = ref[n].Get(x, y);
+      inked += any;
+    }
+    EXPECT_GE(inked * 100, cells * 98) << inked << " of " << cells;
   }
 }
 
