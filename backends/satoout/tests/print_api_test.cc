@@ -357,4 +357,36 @@ TEST_F(SatoApi, FramedJobInPageSpoolModeIsClosed) {
   EXPECT_EQ(d.pages.size(), 2u);
 }
 
+// A field mixing kanji and one-byte characters spreads over its Keta cells as pdfout's page
+// does: a kanji takes two cells' pitch, a one-byte character one. The resident font's cells
+// differ from pdfout's glyphs, so the positions drift by a dot or two a character.
+TEST_F(SatoApi, KanjiFieldCellsStandAtThePdfWords) {
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  home.WriteIni("RULES.FRM", kRulesForm);
+  printjob::Page named;
+  named.form = home.Path("RULES.FRM");
+  named.values = {{"NAME", 0,
+                   "\x88\x9f\x88\x9f"
+                   "AB\x88\x9f"}};
+  printjob::JobSpec spec = Spec("kanji", {named});
+  spec.output = home.Path("kanji.prn");
+  ASSERT_GT(printjob::RunJob(spec).init, 0);
+  pdl::Decoded d = pdl::DecodeSato(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_EQ(d.pages.size(), 1u);
+  const std::vector<pdl::Cell>& cells = d.pages[0].cells;
+  ASSERT_EQ(cells.size(), 5u);
+  printjob::JobSpec pdf = Spec("kanjipdf", {named});
+  pdf.kind = "PDF";
+  pdf.output = home.Path("kanji.pdf");
+  ASSERT_TRUE(printjob::RunJob(pdf).ok());
+  const std::string out = paxtest::RunTool({"pdftotext", "-bbox", pdf.output, "-"}).out;
+  std::vector<double> x;
+  for (size_t at = out.find("<word xMin=\""); at != std::string::npos;
+       at = out.find("<word xMin=\"", at + 1))
+    x.push_back(atof(out.c_str() + at + 12) * 300 / 72);
+  ASSERT_EQ(x.size(), 5u) << out;
+  for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(cells[i].x, x[i], 5) << i;
+}
+
 }  // namespace

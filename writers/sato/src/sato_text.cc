@@ -197,12 +197,16 @@ void PutSatoText(const TextObject& o, const Cell& cell, int e, int f, const std:
   const bool K = cell.kanji, V = o.vertical;
   const int R = NormalAngle(o.angle);
   const int c = cell.c, d = cell.d, l = cell.l;
-  // The half pitch of one-byte characters: half of the whole one in a kanji font.
-  int he = e, hf = f;
-  if (K) {
-    const long long P = static_cast<long long>(e) * engine::kPitchFraction + f;
-    he = static_cast<int>(P / (2LL * engine::kPitchFraction));
-    hf = static_cast<int>((P / 2) % engine::kPitchFraction);
+  // The engine's pitch is per half-width cell in horizontal writing, where a double-byte
+  // character spans two cells: it gets the pitch twice, a one-byte character once (half of
+  // the double-byte one). In vertical writing every character is one step: one pitch each.
+  // (One pitch for a double-byte character and half of it for a one-byte one would crowd a
+  // kanji text to the left of its field: half the spacing the form was laid out with.)
+  const int he = e, hf = f;
+  if (!V) {
+    const long long P = 2 * (static_cast<long long>(e) * engine::kPitchFraction + f);
+    e = static_cast<int>(P / engine::kPitchFraction);
+    f = static_cast<int>(P % engine::kPitchFraction);
   }
   if (DetailLog())
     engine::EngineLog(5,
