@@ -353,4 +353,49 @@ TEST_F(CapplApi, BadInput) {
   EXPECT_EQ(m.setForm[0], -30);
 }
 
+// Outside job spool mode the documents of a test page, an eject and a banner after the job
+// each switch in and back on their own too, so every one decodes alone; the job end's last
+// document is the switch back.
+TEST_F(CapplApi, EveryDocumentStandsAlone) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> at_end;
+    std::string ini;
+    size_t docs, pages;  // documents before the job end's, pages in them
+  } rows[] = {
+      {"test page", {"/{TEST}/"}, "", 2, 2},
+      {"eject", {"/{EJCT}/"}, "", 2, 1},
+      {"banner after the job", {}, "[Banner]\nBannerFlg=1\nBannerTiming=1\nBannerTray=1\n", 2, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    paxtest::Listener printer;
+    printjob::JobSpec spec;
+    spec.home = home.Path(std::string("alone-") + row.name);
+    spec.kind = "CAPPL";
+    spec.jobSpool = false;
+    spec.port = printer.Url();
+    spec.pages = FormPages("delivery_slip");
+    spec.atEnd = row.at_end;
+    spec.moreIni = "[SearchPath]\nPath1=" + Sample("forms") + "\n" + row.ini;
+    printjob::JobResult r = printjob::RunJob(spec);
+    EXPECT_GT(r.init, 0);
+    EXPECT_EQ(r.quit, 0);
+    std::vector<std::string> docs = printer.Docs(row.docs + 1);
+    ASSERT_EQ(docs.size(), row.docs + 1);
+    size_t pages = 0;
+    for (size_t n = 0; n < row.docs; ++n) {
+      const std::string& doc = docs[n];
+      pdl::Decoded d = pdl::DecodeCappl(doc);
+      ASSERT_TRUE(d.ok()) << "document " << n << ": " << d.error << " at byte " << d.offset;
+      EXPECT_EQ(doc.substr(0, 4), kApiSwitchIn) << n;
+      ASSERT_GE(doc.size(), kApiSwitchBack.size());
+      EXPECT_EQ(doc.substr(doc.size() - kApiSwitchBack.size()), kApiSwitchBack) << n;
+      pages += d.pages.size();
+    }
+    EXPECT_EQ(pages, row.pages);
+    EXPECT_EQ(docs.back(), kApiSwitchBack);
+  }
+}
+
 }  // namespace
