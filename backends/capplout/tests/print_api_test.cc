@@ -398,4 +398,22 @@ TEST_F(CapplApi, EveryDocumentStandsAlone) {
   }
 }
 
+// QR codes inside repeated copies (the engine's QR step with the writer's rasters): a sheet of
+// two labels, each with its own code; zbarimg reads each label's half of the decoded page.
+TEST_F(CapplApi, QrCodesOfRepeatedCopies) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  home.WriteIni("LABEL.FRM", pdl::QrLabelForm());
+  printjob::JobSpec spec;
+  spec.home = home.Path("labels");
+  spec.kind = "CAPPL";
+  spec.output = home.Path("labels.prn");
+  pdl::AddQrLabelPages(&spec, home.Path("LABEL.FRM"));
+  printjob::JobResult r = printjob::RunJob(spec);
+  EXPECT_EQ(r.quit, 0);
+  pdl::Decoded d = pdl::DecodeCappl(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_EQ(d.pages.size(), 1u);
+  pdl::ExpectQrLabels(pdl::ReadQrLabels(d.pages[0], 1200, home.Path("")));
+}
+
 }  // namespace
