@@ -137,7 +137,7 @@ TEST_P(FmlbpForms, DecodeWholeAndAgreeWithThePdfPages) {
 INSTANTIATE_TEST_SUITE_P(Samples, FmlbpForms,
                          ::testing::Values("invoice", "delivery_slip", "address_labels",
                                            "testing/all_items", "testing/field_placement",
-                                           "testing/repeat_fields"),
+                                           "testing/repeat_fields", "testing/rotated_texts"),
                          [](const auto& info) {
                            std::string n = info.param;
                            return n.substr(n.rfind('/') + 1);
