@@ -389,4 +389,49 @@ TEST_F(SatoApi, KanjiFieldCellsStandAtThePdfWords) {
   for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(cells[i].x, x[i], 5) << i;
 }
 
+// A vertical field (kanji and one-byte characters) and a field turned by 90 degrees: every
+// cell holds the corner of a word of pdfout's page, within a few dots.
+TEST_F(SatoApi, VerticalAndTurnedFieldsStandAtThePdfWords) {
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  home.WriteIni("V.FRM",
+                "Page 2 0 0 0 0 0 1 1 \"V\" \"V\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\n"
+                "Field 1 NAME 0 20 1 1 1 1 3000 1 400 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"1\" -1 0 0 0 0 0 0 \"\" 0 0\n"
+                "Field 2 H 0 20 1 1 1 1 3000 0 1000 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"1\" -1 90 0 0 0 0 0 \"\" 0 0\n");
+  printjob::Page named;
+  named.form = home.Path("V.FRM");
+  named.values = {{"NAME", 0,
+                   "\x88\x9f\x88\x9f"
+                   "AB\x88\x9f"},
+                  {"H", 0, "XY"}};
+  printjob::JobSpec spec = Spec("v", {named});
+  spec.output = home.Path("v.prn");
+  ASSERT_GT(printjob::RunJob(spec).init, 0);
+  pdl::Decoded d = pdl::DecodeSato(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_EQ(d.pages.size(), 1u);
+  printjob::JobSpec pdf = Spec("vpdf", {named});
+  pdf.kind = "PDF";
+  pdf.output = home.Path("v.pdf");
+  ASSERT_TRUE(printjob::RunJob(pdf).ok());
+  const std::string out = paxtest::RunTool({"pdftotext", "-bbox", pdf.output, "-"}).out;
+  std::vector<std::array<double, 2>> corners;
+  for (size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
+    double x0 = 0, y0 = 0;
+    ASSERT_EQ(sscanf(out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\"", &x0, &y0), 2);
+    corners.push_back({x0 * 300 / 72, y0 * 300 / 72});
+  }
+  const std::vector<pdl::Cell>& cells = d.pages[0].cells;
+  ASSERT_EQ(cells.size(), 7u);
+  ASSERT_EQ(corners.size(), 7u) << out;
+  for (const pdl::Cell& c : cells) {
+    bool near = false;
+    for (const auto& w : corners)
+      near = near || (w[0] >= c.x - 5 && w[0] <= c.x + c.width + 5 && w[1] >= c.y - 5 &&
+                      w[1] <= c.y + c.height + 5);
+    EXPECT_TRUE(near) << c.x << "," << c.y;
+  }
+}
+
 }  // namespace
