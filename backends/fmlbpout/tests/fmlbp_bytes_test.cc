@@ -355,6 +355,12 @@ TEST_F(FmlbpBytes, VerticalTextStartsAndEndsItsMode) {
   // Height 21 x 400 / 720 = 11 dots a cell down the page.
   EXPECT_EQ(out, kSetUp + kPen + kE + "Q0 q" + kE + "Q d" + kE + "(HA" + kE + "[211d" + kE +
                      "[100`" + "B" + kE + "(H\r" + kF + "K");
+  // A turned object after it sends its rotation again: the closing FS "K" turned it off.
+  F().Rotation = 90;
+  for (int n = 0; n < 2; ++n) {
+    fmlbp::D_FieldSubFMLBP(0, 0, 0);
+    EXPECT_EQ(Take().substr(0, 2), kF + "J") << n;
+  }
 }
 
 // Only what changed is sent again: a new size ratio, a bold that goes off (the reset, no bold,
