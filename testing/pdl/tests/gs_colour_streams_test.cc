@@ -82,9 +82,10 @@ TEST_P(GsColourStreams, DecodeWholeToGhostscriptsOwnPagesAndPlanes) {
       EXPECT_NEAR(a.width(), b.width(), 1);
       EXPECT_EQ(a.height(), b.height());
       ASSERT_GT(b.Count(), 1000);
-      const long bound = b.Count() / (f.colour ? 100 : 200);
-      EXPECT_LE(pdl::UnmatchedDots(a, b, 1), bound) << a.Count() << " vs " << b.Count();
-      EXPECT_LE(pdl::UnmatchedDots(b, a, 1), bound) << a.Count() << " vs " << b.Count();
+      // Of each image's dots, the share without a dot of the other within one dot.
+      const long part = f.colour ? 100 : 200;
+      EXPECT_LE(pdl::UnmatchedDots(a, b, 1), a.Count() / part) << a.Count() << " vs " << b.Count();
+      EXPECT_LE(pdl::UnmatchedDots(b, a, 1), b.Count() / part) << a.Count() << " vs " << b.Count();
     }
   }
 }
