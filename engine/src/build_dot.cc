@@ -16,6 +16,7 @@
 // - The stacked pages are a document of their own in every spool mode, with no writer job
 //   end; "/{ENDDOC}" sends the writer nothing.
 // - STKM, STKD, XATR and DEJT do nothing; "/{FEED a,b}/" is the writer's Pctl_Feed(a, b).
+// The dot printers' row (DotPrinterBuild) is this one with BIND doing nothing too.
 #include <cstdlib>
 
 #include "engine/build.h"
@@ -41,6 +42,14 @@ constexpr VerbOverride kDotVerbs[] = {
     {kVerbDEJT, DotAccepted, VerbOrder::kInstead}, {kVerbFEED, DotFeed, VerbOrder::kInstead},
 };
 
+// The dot printers accept BIND too, doing nothing.
+constexpr VerbOverride kDotPrinterVerbs[] = {
+    {kVerbSTKM, DotAccepted, VerbOrder::kInstead}, {kVerbSTKD, DotAccepted, VerbOrder::kInstead},
+    {kVerbXATR, DotAccepted, VerbOrder::kInstead}, {kVerbDEJT0, DotAccepted, VerbOrder::kInstead},
+    {kVerbDEJT, DotAccepted, VerbOrder::kInstead}, {kVerbFEED, DotFeed, VerbOrder::kInstead},
+    {kVerbBIND, DotAccepted, VerbOrder::kInstead},
+};
+
 bool DotEngineCopies() { return true; }
 
 }  // namespace
@@ -48,6 +57,11 @@ bool DotEngineCopies() { return true; }
 const VerbOverride* DotVerbRows(int* count) {
   *count = static_cast<int>(sizeof kDotVerbs / sizeof kDotVerbs[0]);
   return kDotVerbs;
+}
+
+const VerbOverride* DotPrinterVerbRows(int* count) {
+  *count = static_cast<int>(sizeof kDotPrinterVerbs / sizeof kDotPrinterVerbs[0]);
+  return kDotPrinterVerbs;
 }
 
 const EngineBuild& DotBuild() {
@@ -79,6 +93,18 @@ const EngineBuild& DotBuild() {
     b.field.dot_text_layout = true;
     b.field.link_skips_rules = true;
     b.verbs.routine = Variant::kDot;
+    return b;
+  }();
+  return build;
+}
+
+// The dot printers (pr201out, escpout): the dot build with BIND accepted. Their writer's
+// end-of-job step (job_signal.writer_end_step) and the verb EMPH are their descriptors'.
+const EngineBuild& DotPrinterBuild() {
+  static const EngineBuild build = [] {
+    EngineBuild b = DotBuild();
+    b.family = "dot-printer";
+    b.verbs.routine = Variant::kDotPrinter;
     return b;
   }();
   return build;

@@ -17,5 +17,6 @@ struct VerbOverride;
 const VerbOverride* EscPageVerbRows(int* count);  // build_escpage.cc
 const VerbOverride* ScreenVerbRows(int* count);   // build_screen.cc
 const VerbOverride* DotVerbRows(int* count);      // build_dot.cc
+const VerbOverride* DotPrinterVerbRows(int* count);  // build_dot.cc
 
 }  // namespace engine

@@ -117,6 +117,8 @@ const VerbOverride* FamilyVerbs(Variant routine, int* count) {
       return ScreenVerbRows(count);
     case Variant::kDot:
       return DotVerbRows(count);
+    case Variant::kDotPrinter:
+      return DotPrinterVerbRows(count);
     case Variant::kReference:
     case Variant::kNewer:
       break;
@@ -167,6 +169,7 @@ const EngineBuild* FindBuild(const char* family) {
   for (const EngineBuild* b :
        {&ReferenceBuild(), &NewerBuild(), &NewerPcl5Build(), &Lips3Build(), &Pcl5Build(),
         &EscPageBuild(), &ScreenBuild(), &GdiBuild(), &CsvBuild(), &PsBuild(), &DotBuild(),
+        &DotPrinterBuild(),
         &NpdlBuild(), &ColorPageBuild(), &PrescribeBuild(), &FmlbpBuild(), &RpdlBuild(),
         &SatoBuild(), &CapplBuild()})
     if (strcmp(b->family, family) == 0) return b;

@@ -428,6 +428,7 @@ void JobSignal(int type) {
   } else if (!only_with_output) {
     if (build.writer_job_end) {
       WriterD_JobEnd(type);
+      if (type == 1 && build.writer_end_step) build.writer_end_step();
     } else if (type == 1) {
       JobEndBanner();
       FlushEscBuff();

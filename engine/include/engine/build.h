@@ -37,8 +37,8 @@ struct FieldRecord;   // engine/tables.h
 //   pm.routine (the print manager's page steps:      reference, ESC/Page
 //     PmStartDocument, PM_SetDataPtrs,
 //     PM_PutOnePage)
-//   verbs.routine (the family's rows of the          reference, ESC/Page, screen, dot
-//     command interpreter's verb table)
+//   verbs.routine (the family's rows of the          reference, ESC/Page, screen, dot,
+//     command interpreter's verb table)               dot printer
 //   form_load (the form reader's options)            data and hooks only: each option
 //                                                    changes one rule of the reader (and
 //                                                    of its counter), none a routine
@@ -192,6 +192,10 @@ struct JobSignalVariant {
   // The job end releases the QR-code library; false (the dot family, which has no QR output
   // and never loads it): nothing to release.
   bool releases_qr = true;
+  // The dot printers: the writer's end-of-job step (PC-PR201: the parameter reset; ESC/P: the
+  // end emulation bytes and the emphasis line buffer released), after the reference job end's
+  // D_JobEnd(1) and before the job spool mode's flush. Null: none.
+  void (*writer_end_step)() = nullptr;
 };
 
 // The form reader, the merge forms and the paper reduction settings.
@@ -502,6 +506,9 @@ const EngineBuild& PsBuild();
 // QR codes read, no writer initialisation at InitPrinter, STKM/STKD/XATR/DEJT doing nothing and
 // the writer's paper feed.
 const EngineBuild& DotBuild();
+// The dot printers' build, carried by pr201out and escpout (build_dot.cc): the dot build with
+// BIND doing nothing and the writer's end-of-job step after the job end.
+const EngineBuild& DotPrinterBuild();
 // The NPDL build, carried by npdlout (build_npdl.cc): the ESC/Page build with the reference
 // job signal without the writer's job end, plain rules only in the printer form, upright form
 // texts.

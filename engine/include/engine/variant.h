@@ -24,6 +24,9 @@ enum class Variant : uint8_t {
   // The dot family's verbs: STKM, STKD, XATR and DEJT accepted, doing nothing; "/{FEED a,b}/"
   // the writer's paper feed.
   kDot,
+  // The dot printers' (pr201out, escpout): the dot family's rows, and BIND accepted, doing
+  // nothing.
+  kDotPrinter,
 };
 
 }  // namespace engine

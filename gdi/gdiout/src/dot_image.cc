@@ -4,6 +4,8 @@
 // that is held back until a band with dots comes (the form feed ends the page).
 #include "gdiout/dot_image.h"
 
+#include "dotimpact/form_length.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
@@ -127,16 +129,7 @@ size_t EncodeDotBand(DotPrinter kind, bool erase_white, const uint8_t* bits, int
 }
 
 void LoadPR201PageFormat(int length, int lines, const DotBytes& out) {
-  if (lines > 128) lines = 128;
-  if (lines == 0) lines = length;
-  std::vector<uint8_t> b = {0x1D, 0x41, 0x00};
-  for (int i = 1; i <= lines - 1; ++i) {
-    if (i + 1 == length && length < lines)
-      Add(&b, {0x43, 0x00});
-    else
-      Add(&b, {0x40, 0x00});
-  }
-  Add(&b, {0x41, 0x00, 0x1E});
+  const std::vector<uint8_t> b = dotimpact::FormLengthBytes(length, lines);
   out(b.data(), b.size());
 }
 

@@ -131,7 +131,10 @@ const engine::EngineBuild* FamilyBuild() {
   const char* name = getenv("PAXMERE_TESTOUT_BUILD");
   const engine::EngineBuild* build = name && *name ? engine::FindBuild(name) : nullptr;
   // The dot build's back-ends carry the dot layer, which fills the build's layer hooks.
-  if (build && build->field_work_tables) return &dotimpact::LayerBuild();
+  if (build && build->field_work_tables) {
+    static const engine::EngineBuild with_layer = dotimpact::WithLayer(*build);
+    return &with_layer;
+  }
   return build;
 }
 

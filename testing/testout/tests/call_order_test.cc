@@ -808,6 +808,17 @@ const OrderCase kDot[] = {
       "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
+// --- The dot printers' build (pr201out, escpout): the dot rows, and BIND doing nothing ---------
+const OrderCase kDotPrinter[] = {
+    // FEED 1,30 is the writer's feed; with one amount, nothing; BIND and STKM are accepted.
+    {"FeedBindAndStackMode", "dot-printer", kJobSpool, 1, 1,
+     {"init", "start", "form", "/{FEED 1,30}/", "/{FEED 4}/", "/{BIND 1}/", "/{STKM 1}/",
+      "page x", "status 0", "end"},
+     {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FEED}", "Pctl_Feed 1,30",
+      "/{FEED}", "/{BIND}", "/{STKM}", "/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+};
+
 // --- The FM-LBP build (fmlbpout, satoout): the dot page flow on a page printer ----------------
 const OrderCase kFmlbp[] = {
     // Every page part prints without the print manager; no InitPrinterXXXX and no writer job
@@ -1021,6 +1032,10 @@ INSTANTIATE_TEST_SUITE_P(Lips3, CallOrder, ::testing::ValuesIn(Under("lips3", kN
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Csv, CallOrder, ::testing::ValuesIn(kCsv), CaseName);
 INSTANTIATE_TEST_SUITE_P(Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
+// The dot printers' build runs the dot loops: the dot rows hold for it too.
+INSTANTIATE_TEST_SUITE_P(DotPrinterAsDot, CallOrder,
+                         ::testing::ValuesIn(Under("dot-printer", kDot)), CaseName);
+INSTANTIATE_TEST_SUITE_P(DotPrinter, CallOrder, ::testing::ValuesIn(kDotPrinter), CaseName);
 INSTANTIATE_TEST_SUITE_P(Fmlbp, CallOrder, ::testing::ValuesIn(kFmlbp), CaseName);
 INSTANTIATE_TEST_SUITE_P(Sato, CallOrder, ::testing::ValuesIn(kSato), CaseName);
 INSTANTIATE_TEST_SUITE_P(Pcl5, CallOrder, ::testing::ValuesIn(kPcl5), CaseName);

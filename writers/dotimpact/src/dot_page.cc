@@ -113,13 +113,14 @@ void DeAlloc_LP() {
 
 void FormLoaded() { g_layer.masks_converted = false; }
 
+engine::EngineBuild WithLayer(engine::EngineBuild base) {
+  base.field.vertical_outside_pass = VerticalOutsidePass;
+  base.field.ratio_record = RatioRecord;
+  return base;
+}
+
 const engine::EngineBuild& LayerBuild() {
-  static const engine::EngineBuild build = [] {
-    engine::EngineBuild b = engine::DotBuild();
-    b.field.vertical_outside_pass = VerticalOutsidePass;
-    b.field.ratio_record = RatioRecord;
-    return b;
-  }();
+  static const engine::EngineBuild build = WithLayer(engine::DotBuild());
   return build;
 }
 

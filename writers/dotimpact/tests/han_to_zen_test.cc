@@ -10,6 +10,7 @@
 #include "dotimpact/dot_layer.h"
 #include "testing/tools.h"
 
+namespace hanzen {
 namespace {
 
 int Code(unsigned c) {
@@ -64,3 +65,4 @@ TEST(HanToZenJis, SymbolRows) {
 }
 
 }  // namespace
+}  // namespace hanzen

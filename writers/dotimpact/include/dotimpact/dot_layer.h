@@ -176,6 +176,8 @@ void FormLoaded();
 // The dot build with the layer's hooks (the vertical item outside the pass, the rebuild copy
 // ScaleByFieldRatio reads): the build a dot back-end's descriptor names.
 const engine::EngineBuild& LayerBuild();
+// A copy of a dot family row with the layer's hooks (the dot printers' row, a test's variant).
+engine::EngineBuild WithLayer(engine::EngineBuild base);
 
 // --- Half-width to full-width JIS ----------------------------------------------------------------
 // The cell byte HanToZenJis shares with its caller, who stores the half-width character in it

@@ -1,0 +1,31 @@
+// The PC-PR201 back-end: the dot printers' engine build with the dot layer and the serial
+// dot-printer writer of writers/dotimpact (its PC-PR201 printer control). Its differences are
+// the writer's end-of-job step in its build and the verb EMPH.
+#include "dotimpact/dot_printer.h"
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "platform/export.h"
+
+PAXMERE_FILE_VERSION("1.0.0.0")
+
+namespace pr201out {
+namespace {
+
+const engine::BackendDescriptor kDescriptor = [] {
+  engine::BackendDescriptor d;
+  d.name = "pr201out";
+  d.build = &dotimpact::Pr201Build();
+  d.writer = &dotimpact::Pr201WriterOps();
+  d.verbs = dotimpact::DotPrinterVerbs(&d.verb_count);
+  return d;
+}();
+
+struct Registration {
+  Registration() {
+    dotimpact::UsePrinter(dotimpact::DotPrinterKind::kPr201);
+    engine::RegisterBackend(&kDescriptor);
+  }
+} g_registration;
+
+}  // namespace
+}  // namespace pr201out

@@ -1,0 +1,219 @@
+// The printer-control hooks of the two dot printers, byte for byte, in the test process: head
+// moves and feeds in both directions, positions clamped to what a command carries, the
+// decorations, the emulation strings, the vertical format, and the emphasis of EMPH (PC-PR201
+// around bit images, ESC/P a line's bit images struck twice, never its paper moves).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dotimpact/dot_layer.h"
+#include "dotimpact/dot_printer.h"
+#include "dotimpact/form_length.h"
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "engine/tables.h"
+#include "engine/writer.h"
+#include "testing/byte_capture.h"
+#include "testing/temp_home.h"
+
+namespace dotbytes {
+namespace {
+
+using dotimpact::DotPrinterKind;
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+const std::string kEsc = "\x1b", kCrLf = "\r\n";
+
+class DotPrinterBytes : public paxtest::HomeTest {
+ protected:
+  void Use(DotPrinterKind kind, const std::string& ini = "") {
+    home.WriteIni("QZREPORT.INI", "[DotPrinter]\n" + ini);
+    dotimpact::UsePrinter(kind);
+    dotimpact::Printer() = dotimpact::DotPrinterState{};
+    dotimpact::UsePrinter(kind);
+    build_ = kind == DotPrinterKind::kEscp ? dotimpact::EscpBuild() : dotimpact::Pr201Build();
+    build_.route_print_buffer = paxtest::CaptureBytes;
+    descriptor_.build = &build_;
+    engine::RegisterBackend(&descriptor_);
+    engine::State().PrintBuff = line_;
+    engine::Tables().page = engine::PageRecord{};
+    paxtest::CapturedBytes().clear();
+  }
+  void TearDown() override {
+    engine::State().PrintBuff = nullptr;
+    engine::RegisterBackend(nullptr);
+    dotimpact::Printer() = dotimpact::DotPrinterState{};
+  }
+  std::string Take() {
+    engine::FlushEscBuff();
+    std::string b = paxtest::CapturedBytes();
+    paxtest::CapturedBytes().clear();
+    return b;
+  }
+  // One write through the printer's PutEscBuff.
+  void Write(const std::string& bytes) {
+    memcpy(line_, bytes.data(), bytes.size());
+    engine::State().print_fill = static_cast<int>(bytes.size());
+    dotimpact::Control().PutEscBuff();
+  }
+  engine::EngineBuild build_;
+  engine::BackendDescriptor descriptor_;
+  char line_[engine::kPrintBuffSize] = {};
+};
+
+// Feeds of 1/120 inch in steps of at most 99, reverse ones between ESC 'r' and ESC 'f';
+// x is four digits, clamped to 0 .. 9999.
+TEST_F(DotPrinterBytes, Pr201Moves) {
+  struct Row {
+    const char* name;
+    int y, x;
+    std::string want;
+  } rows[] = {
+      {"reverse 150", -150, 10,
+       kEsc + "r" + kEsc + "T99" + kCrLf + kEsc + "T51" + kCrLf + kEsc + "f" + kEsc + "]" + kEsc +
+           "F0010"},
+      {"forward 250", 250, 10,
+       kEsc + "T99" + kCrLf + kEsc + "T99" + kCrLf + kEsc + "T52" + kCrLf + kEsc + "]" + kEsc +
+           "F0010"},
+      {"x below 0", 0, -5, kEsc + "F0000"},
+      {"x past 9999", 0, 12345, kEsc + "F9999"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Use(DotPrinterKind::kPr201);
+    dotimpact::Control().Pctl_POS(-1, -1, r.x, r.y, 0);
+    EXPECT_EQ(Take(), r.want);
+  }
+}
+
+// Absolute positions in 1/60 inch with the rest in 1/180; a vertical move forces the next
+// position; forward feeds in steps of 255 with ESC 'U' 0 after, reverse ones with ESC 'j'.
+TEST_F(DotPrinterBytes, EscpMoves) {
+  Use(DotPrinterKind::kEscp);
+  dotimpact::Control().Pctl_POS(-1, -1, 100, 0, 0);
+  EXPECT_EQ(Take(), kEsc + B({'$', 33, 0}) + kEsc + B({'\\', 1, 0}));
+  dotimpact::Control().Pctl_POS(-1, -1, 100, 600, 0);
+  EXPECT_EQ(Take(), kEsc + B({'3', 255}) + kCrLf + kEsc + B({'3', 255}) + kCrLf + kEsc +
+                        B({'3', 90}) + kCrLf + kEsc + B({'U', 0}) + kEsc + B({'$', 33, 0}) +
+                        kEsc + B({'\\', 1, 0}));
+  dotimpact::Control().Pctl_POS(-1, -1, -7, 300, 0);
+  EXPECT_EQ(Take(), kEsc + B({'j', 255}) + kEsc + B({'j', 45}) + kEsc + B({'3', 0}) + kCrLf +
+                        kEsc + B({'$', 0, 0}));
+}
+
+TEST_F(DotPrinterBytes, FeedsOfTheVerb) {
+  struct Row {
+    DotPrinterKind kind;
+    const char* ini;
+    int unit, amount;
+    std::string want;
+  } rows[] = {
+      // FEED 1,30: 30/120 inch; the cut-sheet feeder is selected first on PC-PR201.
+      {DotPrinterKind::kPr201, "", 1, 30, kEsc + "a" + kEsc + "T30" + kCrLf},
+      {DotPrinterKind::kPr201, "CutSheetFeeder=0\n", 1, 0, kEsc + "T00" + kCrLf},
+      {DotPrinterKind::kPr201, "CutSheetFeeder=0\n", 9, 50, kEsc + "T00" + kCrLf},
+      {DotPrinterKind::kPr201, "CutSheetFeeder=0\n", 2, 300,
+       kEsc + "T99" + kCrLf + kEsc + "T99" + kCrLf + kEsc + "T02" + kCrLf},
+      {DotPrinterKind::kEscp, "", 1, 30, kEsc + B({'3', 45}) + kCrLf},
+      {DotPrinterKind::kEscp, "", 4, 0, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.unit) + "," + std::to_string(r.amount));
+    Use(r.kind, r.ini);
+    dotimpact::Control().Pctl_Feed(r.unit, r.amount);
+    EXPECT_EQ(Take(), r.want);
+  }
+}
+
+TEST_F(DotPrinterBytes, Decorations) {
+  Use(DotPrinterKind::kPr201);
+  const dotimpact::PrinterControl& c = dotimpact::Control();
+  c.Pctl_Decorate(0, 0, 0, 1, 0, 1);  // outline set: the fifth is left out
+  EXPECT_EQ(Take(), "\x1c" "c,,3.");
+  c.Pctl_Bold(1);
+  c.Pctl_Bold(1);
+  EXPECT_EQ(Take(), kEsc + "!");
+  c.Pctl_Decorate(1, 1, 1, 1, 1, 1);
+  EXPECT_EQ(Take(), kEsc + "\"" + "\x1c" "c,,0.");
+  Use(DotPrinterKind::kEscp);
+  const dotimpact::PrinterControl& e = dotimpact::Control();
+  e.Pctl_Decorate(0, 1, 1, 1, 1, 0);
+  EXPECT_EQ(Take(), kEsc + "E" + kEsc + "4" + kEsc + B({'q', 3}));
+  e.Pctl_Decorate(1, 0, 0, 0, 0, 0);
+  EXPECT_EQ(Take(), kEsc + "F" + kEsc + "5" + kEsc + B({'q', 0}));
+  e.Pctl_Decorate(1, 0, 0, 0, 0, 0);
+  EXPECT_EQ(Take(), kEsc + B({'q', 0}));
+}
+
+TEST_F(DotPrinterBytes, EmulationStrings) {
+  Use(DotPrinterKind::kEscp, "StartEmulationESCP=1b,40\nEndEmulationESCP=1B,2A,x,\n");
+  dotimpact::Control().Pctl_Emulation(1);
+  EXPECT_EQ(Take(), "\x1b\x40");
+  dotimpact::Control().Pctl_Emulation(0);
+  EXPECT_EQ(Take(), B({0x1B, 0x2A, 0, 0}));  // an item without a digit is 0
+  Use(DotPrinterKind::kEscp);
+  dotimpact::Control().Pctl_Emulation(1);
+  EXPECT_EQ(Take(), "");
+}
+
+TEST(DotFormLength, VerticalFormat) {
+  // 3 lines, 5 entries: the entry before the last line is C.
+  EXPECT_EQ(dotimpact::FormLengthBytes(3, 5),
+            (std::vector<uint8_t>{0x1D, 'A', 0, '@', 0, 'C', 0, '@', 0, '@', 0, 'A', 0, 0x1E}));
+  // 0 entries: as many as lines; more than 128 are cut to 128.
+  EXPECT_EQ(dotimpact::FormLengthBytes(2, 0),
+            (std::vector<uint8_t>{0x1D, 'A', 0, '@', 0, 'A', 0, 0x1E}));
+  EXPECT_EQ(dotimpact::FormLengthBytes(200, 500).size(), 3u + 2 * 127 + 3);
+}
+
+// EMPH on PC-PR201: ESC '!' before a bit image and ESC '"' after its last byte, counted from
+// its column count; none while emphasis is on already; other writes untouched.
+TEST_F(DotPrinterBytes, Pr201EmphasisAroundBitImages) {
+  Use(DotPrinterKind::kPr201);
+  dotimpact::Control().Pctl_Emphasis();
+  Write(kEsc + "J0010");
+  EXPECT_EQ(Take(), kEsc + "!" + kEsc + "J0010");
+  std::string nine;
+  for (int i = 0; i < 9; ++i) Write("abc"), nine += "abc";
+  EXPECT_EQ(Take(), nine);
+  Write("abc");
+  EXPECT_EQ(Take(), "abc" + kEsc + "\"");
+  Write(kEsc + "!");
+  Write(kEsc + "J0001xyz");
+  EXPECT_EQ(Take(), kEsc + "!" + kEsc + "J0001xyz");  // emphasis already on: no pair
+  Write("plain");
+  EXPECT_EQ(Take(), "plain");
+}
+
+// EMPH on ESC/P: a line with a bit image is sent, then CR and its printable content again,
+// then CR LF; a reverse feed in it is not replayed; a line of text alone goes once; a line
+// too long to keep goes once.
+TEST_F(DotPrinterBytes, EscpEmphasisStrikesImageLinesTwice) {
+  Use(DotPrinterKind::kEscp);
+  dotimpact::Control().Pctl_Emphasis();
+  const std::string image = kEsc + B({'*', 39, 2, 0}) + "ABCDEF";
+  const std::string reverse = kEsc + B({'j', 10});
+  const std::string pos = kEsc + B({'$', 1, 0});
+  Write(pos);
+  Write(image);
+  Write(reverse);
+  Write(kCrLf);
+  EXPECT_EQ(Take(), pos + image + reverse + "\r" + pos + image + kCrLf);
+  Write("text");
+  Write(kCrLf);
+  EXPECT_EQ(Take(), "text" + kCrLf);
+  const std::string chunk(200, 'x');
+  Write(image);
+  for (size_t n = 0; n < dotimpact::kEmphasisLineMax / chunk.size() + 1; ++n) Write(chunk);
+  Write(kCrLf);
+  const std::string sent = Take();
+  EXPECT_EQ(sent.size(), image.size() + (dotimpact::kEmphasisLineMax / 200 + 1) * 200 + 2);
+  EXPECT_TRUE(dotimpact::Printer().line.empty());
+}
+
+}  // namespace
+}  // namespace dotbytes

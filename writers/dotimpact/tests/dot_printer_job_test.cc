@@ -1,0 +1,175 @@
+// The two dot printers through the print API as an application drives them (kinds PR201 and
+// ESCP: libpr201out.so, libescpout.so; KyInit, the form, field data, KyEndPage, KyQuit), the
+// whole job's bytes as the port receives them: the job start and end, cut sheets and
+// continuous forms with and without their page length, the verbs FEED, EMPH and a form that
+// does not exist.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "printapi/printapi.h"
+#include "testing/listener.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+
+namespace dotjob {
+namespace {
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+const std::string E = "\x1b", F = "\x1c", CR = "\r", CRLF = "\r\n", FF = "\x0c";
+
+// PC-PR201.
+const std::string kPrStart = E + "H" + E + "\"" + E + "Y" + E + "M" + E + "L000" + E + "K" + E +
+                             "f" + E + "]";
+const std::string kPrPage = F + "04S105" + E + "e11" + F + "w00,00.";
+// ESC/P.
+const std::string kEsStart = E + "S" + E + E + "S" + F + "\x18" + E + B({'t', 1}) + E +
+                             B({'R', 0}) + E + B({'x', 1}) + E + B({' ', 0}) + E + B({'w', 0}) +
+                             F + B({'!', 0}) + F + "&" + F + "K" + F + "\x14" + E + B({'W', 0}) +
+                             E + B({'U', 0}) + F + B({'W', 0}) + E + "O";
+const std::string kEsPage = F + "&" + F + "V" + E + B({'Q', 255}) + E + B({'l', 0});
+const std::string kEsEnd = E + B({'t', 3}) + E + "2";
+const std::string kEsSheetEnd = CR + E + "\x19R" + E + "S" + E + E + "SK" + F + ".";
+
+std::string Form(int size, int length) {
+  return "Page " + std::to_string(size) + " 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 " +
+         std::to_string(length) + "\r\nField 1 A 0 10 1 1 1 1 900 0 100 100 105 0 0 0 0 0 0 0 0 0 "
+                                  "0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct Case {
+  const char* name;
+  const char* kind;
+  int size, length;  // Page record: paper number, continuous length (lines)
+  const char* ini;   // [DotPrinter] lines
+  int pages;
+  std::vector<std::string> before;  // commands after KySetForm
+  std::string want;
+};
+
+std::vector<Case> Cases() {
+  const std::string format66 = B({0x1D, 'A', 0}) + Repeat(B({'@', 0}), 65) + B({'A', 0, 0x1E});
+  // The end of a continuous page whose length the printer holds: CR FF to the next form top.
+  const std::string pr_next_form = CR + FF + E + "]" + E + "F0000";
+  return {
+      // CR after a sheet, FF and the sheet release EM CR before the next, ESC 'b' at the end.
+      {"Pr201ThreeCutSheets", "PR201", 2, 0, "", 3, {},
+       E + "a" + kPrStart + kPrPage + CR + Repeat(kPrPage + FF + "\x19" + CR + CR, 2) + E + "b"},
+      {"EscpThreeCutSheets", "ESCP", 2, 0, "", 3, {},
+       kEsStart + Repeat(kEsPage + kEsEnd + kEsSheetEnd, 3)},
+      // A continuous form of 66 lines with its vertical format loaded once at the job start.
+      {"Pr201Continuous66", "PR201", 7, 66, "UsePageSizePR201=1\nCutSheetFeeder=0\n", 2, {},
+       E + "c1" + kPrStart + format66 + kPrPage + pr_next_form + CR + kPrPage + "\x19" + CR +
+           pr_next_form + CR},
+      // The printer's page length: 12 lines are 2 inches, 10 lines 10 x 30/180 inch; the page
+      // ends with FF.
+      {"EscpPageLength12", "ESCP", 7, 12, "UsePageSize=1\n", 1, {},
+       kEsStart + E + B({'C', 0, 2}) + kEsPage + kEsEnd + FF + CR},
+      {"EscpPageLength10", "ESCP", 7, 10, "UsePageSize=1\n", 1, {},
+       kEsStart + E + B({'3', 30}) + E + B({'C', 10}) + kEsPage + kEsEnd + FF + CR},
+      // A continuous form without a length goes on to the next whole line past the page's
+      // last printed line (here the first: nothing prints), not 33 units.
+      {"Pr201ContinuousWithoutLength", "PR201", 7, 0, "CutSheetFeeder=0\n", 1, {},
+       kPrStart + kPrPage + E + "T20" + CRLF + E + "]" + E + "F0000" + CR},
+      {"EscpContinuousWithoutLength", "ESCP", 7, 0, "", 1, {},
+       kEsStart + kEsPage + E + B({'3', 30}) + CRLF + E + B({'U', 0}) + E + B({'$', 0, 0}) +
+           kEsEnd + CR},
+      // FEED 1,30 before the first page: 30/120 inch.
+      {"Pr201Feed", "PR201", 2, 0, "", 1, {"/{FEED 1,30}/"},
+       E + "a" + E + "T30" + CRLF + kPrStart + kPrPage + CR + E + "b"},
+      {"EscpFeed", "ESCP", 2, 0, "", 1, {"/{FEED 1,30}/"},
+       E + B({'3', 45}) + CRLF + kEsStart + kEsPage + kEsEnd + kEsSheetEnd},
+      // EMPH is accepted (no bit image on these pages: the bytes are the plain job's).
+      {"EscpEmphasis", "ESCP", 2, 0, "", 1, {"/{EMPH}/"},
+       kEsStart + kEsPage + kEsEnd + kEsSheetEnd},
+      // The end emulation bytes come after everything else.
+      {"EscpEmulation", "ESCP", 2, 0, "StartEmulationESCP=1b,40\nEndEmulationESCP=1b,3c\n", 1,
+       {}, "\x1b\x40" + kEsStart + kEsPage + kEsEnd + kEsSheetEnd + "\x1b\x3c"},
+      {"Pr201ParameterReset", "PR201", 2, 0, "ParameterResetPR201=1\n", 1, {},
+       E + "a" + kPrStart + kPrPage + CR + E + "b" + E + "c8"},
+  };
+}
+
+class DotPrinterJob : public paxtest::HomeTest {};
+
+printjob::JobSpec Spec(const paxtest::TempHome& home, const Case& c, const std::string& out) {
+  printjob::JobSpec spec;
+  spec.home = home.Path("job");
+  spec.kind = c.kind;
+  spec.output = out;
+  spec.moreIni = std::string("[DotPrinter]\n") + c.ini;
+  home.WriteFile("DOT.FRM", Form(c.size, c.length));
+  for (int p = 0; p < c.pages; ++p) {
+    printjob::Page page;
+    page.form = p == 0 ? home.Path("DOT.FRM") : "";
+    page.before = p == 0 ? c.before : std::vector<std::string>{};
+    page.values = {{"A", 0, "x"}};
+    spec.pages.push_back(page);
+  }
+  return spec;
+}
+
+TEST_F(DotPrinterJob, JobBytes) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string out = home.Path(std::string(c.name) + ".prn");
+    const printjob::JobResult r = printjob::RunJob(Spec(home, c, out));
+    EXPECT_EQ(r.init > 0, true);
+    for (int v : r.endPage) EXPECT_EQ(v, 0);
+    for (int v : r.commands) EXPECT_EQ(v, 0);
+    EXPECT_EQ(r.quit, 0);
+    EXPECT_EQ(paxtest::ReadAll(out), c.want);
+  }
+}
+
+// Outside job spool mode each page is a document of its own at the printer's port; the job
+// start goes with the first, the job end with the last.
+TEST_F(DotPrinterJob, PageDocumentsAtAPrintersPort) {
+  for (const char* kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    paxtest::Listener printer;
+    Case c{"", kind, 2, 0, "", 2, {}, ""};
+    printjob::JobSpec spec = Spec(home, c, "");
+    spec.port = printer.Url();
+    spec.jobSpool = false;
+    const printjob::JobResult r = printjob::RunJob(spec);
+    EXPECT_EQ(r.quit, 0);
+    const std::vector<std::string> docs = printer.Docs(2);
+    std::string all;
+    for (const auto& d : docs) all += d;
+    if (std::string(kind) == "PR201")
+      EXPECT_EQ(all, E + "a" + kPrStart + kPrPage + CR + kPrPage + FF + "\x19" + CR + CR + E + "b");
+    else
+      EXPECT_EQ(all, kEsStart + Repeat(kEsPage + kEsEnd + kEsSheetEnd, 2));
+    EXPECT_GE(docs.size(), 2u);
+  }
+}
+
+// A form that does not exist: -30, and the port receives nothing.
+TEST_F(DotPrinterJob, MissingFormSendsNothing) {
+  for (const char* kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const std::string out = home.Path(std::string(kind) + "-missing.prn");
+    Case c{"", kind, 2, 0, "", 1, {}, ""};
+    printjob::JobSpec spec = Spec(home, c, out);
+    spec.pages[0].form = home.Path("NONE.FRM");
+    const printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.setForm.size(), 1u);
+    EXPECT_EQ(r.setForm[0], -30);
+    EXPECT_EQ(paxtest::ReadAll(out), "");
+  }
+}
+
+}  // namespace
+}  // namespace dotjob
