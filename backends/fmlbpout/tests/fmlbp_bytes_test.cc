@@ -46,7 +46,7 @@ std::string Q(const std::string& list) {
   return out;
 }
 
-// The ten patterns of the set-up as the tables list them, rows of four hex digits.
+// The ten patterns of the set-up, rows of four hex digits as the language lists them.
 std::string PatternBytes() {
   const std::vector<std::string> rows[10] = {
       {"8000"},

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Pdfs, FmlbpGs,
 
 const std::string kE = "\x1b", kF = "\x1c";
 
-// A FS operand pair as the tables give it: each digit 0x20 + d, the first operand's last digit
+// An FS operand pair: each digit 0x20 + d, the first operand's last digit
 // ORed with 0x60, the second's with 0x70.
 std::string FsPair(const std::string& a, const std::string& b) {
   std::string s;
@@ -71,7 +71,7 @@ std::string FsPair(const std::string& a, const std::string& b) {
 }
 
 TEST(FmlbpDecoder, RastersAtTheirPositions) {
-  // A4 portrait; a 16 x 2 raster at (400, 800); the 48 first-operand example of the tables.
+  // A4 portrait; a 16 x 2 raster at (400, 800); 48 as both operands.
   EXPECT_EQ(FsPair("48", "48"), "\x24\x68\x24\x78");
   const std::string s = kE + "c" + kE + "Q4!J" + kE + "Q0!I" + kE + "Q0;4;0!F" + kE + "Q400!A" +
                         kF + "\"" + FsPair("400", "800") + kE + "Q4;16;0!a" +
