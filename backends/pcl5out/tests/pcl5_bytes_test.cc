@@ -168,11 +168,16 @@ TEST_F(Pcl5Bytes, LinesPatternsAndWidths) {
     int pattern, width, unit;
     const char* want;
   } rows[] = {
-      {0, 2, 0, "LT;PW0.25;"},       {0, 3, 1, "LT;PW0.45"},  // the unit width has no semicolon
-      {1, 1, 0, "LT2,1,1;PW0.10;"},  {3, 1, 0, "LT2,4,1;PW0.10;"}, {4, 1, 0, "LT5,8,1;PW0.10;"},
-      {6, 1, 0, "LT6,12,1;PW0.10;"}, {7, 1, 0, "LT;PW0.10;"},  // no row past 6: solid
-      {-1, 1, 0, "LT;PW0.10;"},      {0, 0, 0, "LT;PW0.10;"},  // index 0 is the thinnest pen, never
-                                                               // below it
+      {0, 2, 0, "LT;PW0.25;"},
+      {0, 3, 1, "LT;PW0.45"},  // the unit width has no semicolon
+      {1, 1, 0, "LT2,1,1;PW0.10;"},
+      {3, 1, 0, "LT2,4,1;PW0.10;"},
+      {4, 1, 0, "LT5,8,1;PW0.10;"},
+      {6, 1, 0, "LT6,12,1;PW0.10;"},
+      {7, 1, 0, "LT;PW0.10;"},  // no row past 6: solid
+      {-1, 1, 0, "LT;PW0.10;"},
+      {0, 0, 0, "LT;PW0.10;"},  // index 0 is the thinnest pen, never
+                                // below it
       {0, -3, 0, "LT;PW0.10;"},
   };
   Tables(0, 2);
@@ -694,6 +699,40 @@ TEST_F(Pcl5Bytes, Hpgl2AgreesWithHp2xx) {
   const long ab = pdl::UnmatchedDots(a, ref, 2, 2, 2), ba = pdl::UnmatchedDots(ref, a, 2, -2, -2);
   EXPECT_LE(ab, a.Count() / 200);
   EXPECT_LE(ba, ref.Count() / 200);
+}
+
+// Texts of odd records (sizes of none or many inches, zero denominators, angles off the right
+// ones, directions and fonts outside the tables, any bytes): nothing crashes, and what the writer
+// sends is a stream the decoder reads whole. A fixed seed: the same records every run.
+TEST_F(Pcl5Bytes, OddTextRecordsGiveWholeStreams) {
+  Init("");
+  Tables(0, 0);
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  static const int kAngles[] = {0, 90, 180, 270, 45, -90};
+  std::string page;
+  for (int k = 0; k < 120; ++k) {
+    engine::TextRecord& r =
+        OneText(next(2) ? next(300) - 10 : 9000 + next(9000), next(8) - 1, next(2));
+    r.TateBaiNum = next(5), r.TateBaiDen = next(4), r.YokoBaiNum = next(5), r.YokoBaiDen = next(4);
+    r.Rotation = kAngles[next(6)], r.Direction = next(3), r.Bold = next(3), r.Italic = next(2);
+    if (next(4) == 0) r.ZenFont = 100 + next(10);
+    r.X = next(3000), r.Y = next(4000);
+    std::string text;
+    for (int n = next(12); n > 0; --n) text += static_cast<char>(1 + next(255));
+    pcl5::ResetTextCachePCL5();
+    pcl5::PutStrProc(0, 0, next(60), next(120), next(20) - 5, next(100000), text, 0, 0, 0, 0);
+    page += Take();
+  }
+  const std::string job =
+      "\x1b"
+      "E\x1b&u300D" +
+      page + "\x0c";
+  pdl::Decoded d = pdl::DecodePcl5(job);
+  EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
 }
 
 }  // namespace
