@@ -133,7 +133,8 @@ TEST_F(RpdlPages, BarcodesReadBack) {
   EXPECT_NE(z.out.find("QR-Code:"), std::string::npos) << z.out;
 }
 
-// Rules alone (form boxes square and round, a form line, a page line and a page box, of the
+// Rules alone (form boxes square and round, a form line, a page line, a page box and one with
+// two round corners, of the
 // thinnest widths: the PDF's wider widths are its own, not RPDL's table): our registered form
 // and vector pages, decoded, against pdftoppm -mono of pdfout's PDF of the same job, at 400
 // and 240 dpi: at most 0.5 % of either image's black dots lack a black dot of the other within
@@ -147,6 +148,7 @@ TEST_F(RpdlPages, RulesAgreeWithThePdfDotForDot) {
                  "Line 0 1 0 200 2600 3000 2600 0 \"1\" 0 0\n"
                  "Line 0 0 0 300 2800 300 4000 0 \"10\" 0 0\n"
                  "Box 0 1 0 0 1 1000 3800 2000 4400 0 0 0 0 \"10\" 0 0 0\n"
+                 "Box 0 1 0 0 1 2200 3800 3000 4400 5 60 0 0 \"10\" 0 0 0\n"
                  "Field 1 a 0 10 1 1 1 1 1800 0 100 300 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
                  "\"111\" -1 0 0 0 0 0 0\n");
   for (const int dpi : {400, 240}) {

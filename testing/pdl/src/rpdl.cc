@@ -16,7 +16,8 @@
 // commas, ";". MA moves, PA draws lines through its points, RA a rectangle from the current
 // point (its outline when the enclosure mode of EM is not 0, with round corners of CN's radius
 // while one is set; its paint when EM's first value is 1), AA and FA a quarter arc and a
-// quarter disc about a centre from the current point, GA the outline through its points; LW
+// quarter disc about a centre from the current point (a negative angle clockwise on the page),
+// GA the outline through its points; LW
 // is the line width in dots, PS the paint (k 5: grey of code/64; else a hatch); LT, JT and PD
 // change no ink here (dashes are drawn solid).
 //
@@ -379,17 +380,36 @@ class RpdlDecoder {
     return (x + y) % 8 == 0;
   }
 
+  // Dots a stream may still draw: a stream that asks for more is refused, not drawn for ever.
+  long budget_ = 400000000L;
+  bool Spend(long dots) {
+    if (dots <= budget_) {
+      budget_ -= dots;
+      return true;
+    }
+    Fail(at_, "more ink than a page holds many times over");
+    return false;
+  }
+
   void Thick(int x0, int y0, int x1, int y1) {
     if (recording_ >= 0) return;
     Start();
-    const int half = std::max(lw_, 1) / 2;
+    const int width = std::max(lw_, 1), half = width / 2;
+    if (x0 == x1 || y0 == y1) {  // one rectangle
+      const long area = (std::abs(static_cast<long>(x1) - x0) + width) *
+                        (std::abs(static_cast<long>(y1) - y0) + width);
+      if (!Spend(area)) return;
+      page_.FillRect(std::min(x0, x1) - half, std::min(y0, y1) - half,
+                     std::max(x0, x1) - half + width, std::max(y0, y1) - half + width);
+      return;
+    }
     const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
     const int steps = std::max(std::max(dx, dy), 1);
-    if (steps > 40000) return;
+    if (!Spend(static_cast<long>(steps + 1) * width * width)) return;
     for (int i = 0; i <= steps; ++i) {
       const int x = x0 + static_cast<int>(static_cast<long>(x1 - x0) * i / steps);
       const int y = y0 + static_cast<int>(static_cast<long>(y1 - y0) * i / steps);
-      page_.FillRect(x - half, y - half, x - half + std::max(lw_, 1), y - half + std::max(lw_, 1));
+      page_.FillRect(x - half, y - half, x - half + width, y - half + width);
     }
   }
 
@@ -400,6 +420,7 @@ class RpdlDecoder {
     if (y0 > y1) std::swap(y0, y1);
     x0 = std::max(x0, 0), y0 = std::max(y0, 0);
     x1 = std::min(x1, page_.width() - 1), y1 = std::min(y1, page_.height() - 1);
+    if (x1 < x0 || y1 < y0 || !Spend(static_cast<long>(x1 - x0 + 1) * (y1 - y0 + 1))) return;
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
         if (Paint(x, y)) page_.Set(x, y);
@@ -418,7 +439,7 @@ class RpdlDecoder {
     const int sx[4] = {x0, x1 - r, x1, x0 + r}, sy[4] = {y0 + r, y0, y1 - r, y1};
     for (int i = 0; i < 4; ++i) {
       vx_ = sx[i], vy_ = sy[i];
-      Arc(cx[i], cy[i], 90, false);
+      Arc(cx[i], cy[i], -90, false);
     }
     vx_ = keep_x, vy_ = keep_y;
   }
@@ -427,27 +448,38 @@ class RpdlDecoder {
   void Arc(int cx, int cy, int degrees, bool filled) {
     const double r = std::hypot(vx_ - cx, vy_ - cy);
     if (r > 40000) return;
-    const double a0 = std::atan2(vy_ - cy, vx_ - cx), a1 = a0 + degrees * M_PI / 180.0;
+    // A negative angle turns clockwise on the page (y grows down it): the writer's rounded
+    // boxes go left side, top, right side, bottom with -90 at each corner.
+    const double a0 = std::atan2(vy_ - cy, vx_ - cx), a1 = a0 - degrees * M_PI / 180.0;
     const int steps = std::max(8, static_cast<int>(r));
     int px = vx_, py = vy_;
+    int sx = vx_, ex = vx_, sy = vy_, ey = vy_;
     for (int i = 1; i <= steps; ++i) {
       const double a = a0 + (a1 - a0) * i / steps;
       const int x = cx + static_cast<int>(std::lround(r * std::cos(a)));
       const int y = cy + static_cast<int>(std::lround(r * std::sin(a)));
-      if (filled) {
-        if (recording_ < 0) {
-          Start();
-          const int sx = std::min(x, cx), ex = std::max(x, cx), sy = std::min(y, cy), ey = std::max(y, cy);
-          for (int yy = std::max(sy, 0); yy <= std::min(ey, page_.height() - 1); ++yy)
-            for (int xx = std::max(sx, 0); xx <= std::min(ex, page_.width() - 1); ++xx)
-              if (std::hypot(xx - cx, yy - cy) <= r && Paint(xx, yy)) page_.Set(xx, yy);
-        }
-      } else {
-        Thick(px, py, x, y);
-      }
+      if (!filled) Thick(px, py, x, y);
+      if (!out_.ok()) return;
+      sx = std::min(sx, x), ex = std::max(ex, x), sy = std::min(sy, y), ey = std::max(ey, y);
       px = x, py = y;
     }
     vx_ = px, vy_ = py;
+    if (!filled || recording_ >= 0) return;
+    // The disc's part between the arc and its centre: the dots of the arc's box (with the
+    // centre) within the radius and the angle.
+    Start();
+    sx = std::max(std::min(sx, cx), 0), ex = std::min(std::max(ex, cx), page_.width() - 1);
+    sy = std::max(std::min(sy, cy), 0), ey = std::min(std::max(ey, cy), page_.height() - 1);
+    if (ex < sx || ey < sy || !Spend(static_cast<long>(ex - sx + 1) * (ey - sy + 1))) return;
+    const double lo = std::min(a0, a1), hi = std::max(a0, a1);
+    for (int yy = sy; yy <= ey; ++yy)
+      for (int xx = sx; xx <= ex; ++xx) {
+        if (std::hypot(xx - cx, yy - cy) > r || !Paint(xx, yy)) continue;
+        double a = std::atan2(yy - cy, xx - cx);
+        while (a < lo) a += 2 * M_PI;
+        while (a > hi + 1e-9 && a - 2 * M_PI >= lo - 1e-9) a -= 2 * M_PI;
+        if (a <= hi + 0.02 || (xx == cx && yy == cy)) page_.Set(xx, yy);
+      }
   }
 
   // From ESC "3" to ESC "4".

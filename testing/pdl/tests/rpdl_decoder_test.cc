@@ -98,6 +98,16 @@ TEST(RpdlDecoder, RecordsAndExpandsPrinterForms) {
     EXPECT_FALSE(p.Get(450, 425));  // outline only: EM 0 paints nothing
   }
   EXPECT_EQ(d.pages[1].Count(), d.pages[2].Count());
+  // A rounded corner as the writer draws it: from the left side, -90 degrees about the centre
+  // to the top (clockwise on the page); the quarter disc fills the same corner.
+  const pdl::Decoded arc = pdl::DecodeRpdl(
+      "\x1b" "3EM1,0;PS5,64,1;MA100,140;AA140,140,-90;PA200,100;MA100,340;FA140,340,-90;\x1b" "4\x0c");
+  ASSERT_TRUE(arc.ok()) << arc.error;
+  const pdl::Page& a = arc.pages[0];
+  EXPECT_TRUE(a.Get(140, 100) && a.Get(112, 112) && a.Get(170, 100));
+  EXPECT_FALSE(a.Get(112, 168));
+  EXPECT_TRUE(a.Get(120, 320) && a.Get(139, 301));
+  EXPECT_FALSE(a.Get(120, 360));
   struct Case {
     const char* name;
     std::string stream;
