@@ -204,6 +204,27 @@ TEST_P(CapplForms, AgreeWithThePdfPages) {
     pdl::Page a = ours.pages[n], b = ref[n];
     const std::vector<Box> words = WordBoxes(pdf, static_cast<int>(n) + 1, home.Path(""));
     const std::vector<Box> cells = CellBoxes(a);
+    // Every character cell, of horizontal and vertical texts alike, stands where pdfout put a
+    // word (a run of single-byte characters sends its blanks too: they stand between words).
+    {
+      int inside = 0, blanks = 0;
+      for (size_t k = 0; k < cells.size(); ++k) {
+        const std::string& code = a.cells[k].code;
+        if (code == std::string("\0 ", 2) || code == "\x21\x21") {
+          ++blanks;
+          continue;
+        }
+        const Box& c = cells[k];
+        const int cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2;
+        for (const Box& w : words)
+          if (cx >= w.x0 - 6 && cx <= w.x1 + 6 && cy >= w.y0 - 6 && cy <= w.y1 + 6) {
+            ++inside;
+            break;
+          }
+      }
+      const int letters = static_cast<int>(cells.size()) - blanks;
+      EXPECT_GE(inside, letters * 95 / 100) << inside << " of " << letters;
+    }
     // Pictures and codes are rasters the engine made for each writer alike; here only the
     // writer's rules, boxes and fills are compared.
     std::vector<Box> rasters;
@@ -227,7 +248,10 @@ INSTANTIATE_TEST_SUITE_P(Samples, CapplForms,
                                            "testing/field_placement"));
 
 const std::string kApiSwitchIn = "\x1biw0";
-const std::string kApiSwitchBack("\x1b[1\x00\x06=30000\x1b" "c1\x1biw=", 18);
+const std::string kApiSwitchBack(
+    "\x1b[1\x00\x06=30000\x1b"
+    "c1\x1biw=",
+    18);
 
 // To the raw port in both spool modes. Job spool mode: one document, switched in once and back
 // at its end. Page spool mode: every page's document switches in and back, so each decodes
@@ -315,13 +339,16 @@ TEST_F(CapplApi, BadInput) {
   const std::string log = home.Path("debug.log");
   printjob::Page page;
   page.form = home.Path("BAD.FRM");
-  page.values.push_back({"a", 0, std::string("AB\x01\x1b" "C\x7f" "D"), false});
+  page.values.push_back({"a", 0,
+                         std::string("AB\x01\x1b"
+                                     "C\x7f"
+                                     "D"),
+                         false});
   page.values.push_back({"b", 0, "\xfa\x40\x88\x9f", false});
   const std::string prn = home.Path("bad.prn");
-  printjob::JobResult r =
-      Run({page}, home.Path(""), "CAPPL", true, "", prn,
-          "[Debug]\nDebug=ON\nLevel=1\nOutput=File\nFileName=" + log +
-              "\n[Banner]\nBannerFlg=1\nBannerTiming=0\nBannerTray=10\n");
+  printjob::JobResult r = Run({page}, home.Path(""), "CAPPL", true, "", prn,
+                              "[Debug]\nDebug=ON\nLevel=1\nOutput=File\nFileName=" + log +
+                                  "\n[Banner]\nBannerFlg=1\nBannerTiming=0\nBannerTray=10\n");
   EXPECT_EQ(r.quit, 0);
   const std::string stream = paxtest::ReadAll(prn);
   pdl::Decoded d = pdl::DecodeCappl(stream);
@@ -342,7 +369,9 @@ TEST_F(CapplApi, BadInput) {
   // The field's pitch carries fractions: a dot either way.
   EXPECT_NEAR(cells[2].x - cells[1].x, 3 * step, 2);
   EXPECT_NEAR(cells[3].x - cells[2].x, 2 * step, 2);
-  EXPECT_EQ(stream.find("\x1b" "C"), std::string::npos);
+  EXPECT_EQ(stream.find("\x1b"
+                        "C"),
+            std::string::npos);
   // A form that does not exist.
   printjob::Page missing;
   missing.form = home.Path("NOFORM.FRM");
