@@ -519,6 +519,27 @@ TEST_F(Pcl5Api, InvoiceAgreesWithThePdfPageAndItsCodesRead) {
   }
 }
 
+// The delivery slip (vertical title and address, a JAN-13 shipment code) to the raw port in page
+// spool mode: zbarimg reads the code back from the decoded page.
+TEST_F(Pcl5Api, DeliverySlipCodeReads) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  paxtest::Listener printer;
+  printjob::JobResult r = Run("delivery_slip", false, printer.Url(), "");
+  EXPECT_GT(r.init, 0);
+  std::vector<std::string> docs = printer.Docs(1);
+  ASSERT_EQ(docs.size(), 1u);
+  pdl::Decoded d = pdl::DecodePcl5(docs[0]);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  const std::string pbm = home.Path("slip.pbm");
+  std::ofstream(pbm, std::ios::binary) << d.pages[0].Pbm();
+  std::vector<std::vector<paxtest::ZbarSymbol>> found = paxtest::ZbarFiles({pbm});
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_EQ(found[0].size(), 1u);
+  EXPECT_EQ(found[0][0].type, "EAN-13");
+  EXPECT_EQ(found[0][0].data, "4901234567894");
+}
+
 // Input that leaves a glyph or a picture without rows or row bytes: a picture 5 dots wide, a
 // text of 1 point and of 0.1 point, and a field of 510 bytes of double-byte text (the most a
 // field call passes; the 512-byte cut is the bytes test's). The page prints; nothing crashes.
