@@ -182,6 +182,25 @@ TEST_F(RpdlPages, RulesAgreeWithThePdfDotForDot) {
   }
 }
 
+// [TAVEL] UseHDD=2 stores forms on the printer's disk: TEST registers the form (the emulation
+// switch, the registration and the disk store command of its path) and prints no page.
+TEST_F(RpdlPages, TestWithTheDiskStoreRegistersWithoutAPage) {
+  printjob::JobSpec spec;
+  spec.home = home.Path("store");
+  spec.kind = "RPDL2";
+  spec.output = home.Path("store.prn");
+  printjob::FieldValue test;
+  test.command = true, test.text = "/{TEST}/";
+  spec.pages = {printjob::Page{Sample("forms/delivery_slip.frm"), {test}}};
+  spec.moreIni = "[TAVEL]\nUseHDD=2\nPrinterKind=1\nPreLoadFlg=1\n";
+  printjob::RunJob(spec);
+  const std::string bytes = paxtest::ReadAll(spec.output);
+  EXPECT_EQ(bytes.find("\x1b\x12!1,1@R00\x1b \x1b\x12O0 "), 0u) << bytes.substr(0, 40);
+  EXPECT_NE(bytes.find("\x1b\x12O \x1b\x12" "7W,0@"), std::string::npos);
+  EXPECT_EQ(bytes.find("\x0c"), std::string::npos);  // no page
+  EXPECT_EQ(bytes.find("\x1b\rP"), std::string::npos);  // no job head
+}
+
 // A printer group whose store holds the form (KySetPrinterGroup, IKGROUP.MST and IKFRM003.MST
 // beside the form): READ finds its number, nothing is registered, every page expands form 17.
 // A form the store does not list is registered and expanded as usual.

@@ -201,6 +201,7 @@ void BannerPageOut() {
   Bytes("\x1b\x12G3,8,8,1,1,1,1@\0\0\0\0\0\0\0\0", 25);
   STD_End();
   Pctl_DIR_HOPPER(p.Landscape, p.Size, p.Tray, p.Spare17, p.Spare18);
+  engine::FlushEscBuff();
 }
 
 void PrinterReset() {
