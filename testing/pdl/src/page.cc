@@ -168,6 +168,8 @@ const std::vector<Language>& Languages() {
       {"fmlbp", DecodeFmlbp},
       {"sato", DecodeSato},
       {"cappl", DecodeCappl},
+      {"pr201", DecodePr201},
+      {"escp", DecodeEscp},
   };
   return languages;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pdl/page.h"
 #include "printapi/printapi.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
@@ -129,7 +130,12 @@ TEST_F(DotPrinterJob, JobBytes) {
     for (int v : r.endPage) EXPECT_EQ(v, 0);
     for (int v : r.commands) EXPECT_EQ(v, 0);
     EXPECT_EQ(r.quit, 0);
-    EXPECT_EQ(paxtest::ReadAll(out), c.want);
+    const std::string bytes = paxtest::ReadAll(out);
+    EXPECT_EQ(bytes, c.want);
+    // The decoder of the printer's command tables reads the whole job.
+    const pdl::Decoded d =
+        std::string(c.kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+    EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   }
 }
 

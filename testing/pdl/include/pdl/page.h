@@ -124,4 +124,9 @@ Decoded DecodeFmlbp(const std::string& stream);
 // cells, its barcodes drawn with zint.
 Decoded DecodeSato(const std::string& stream);
 
+// The serial dot printers (src/dotprinters.cc): PC-PR201 A4 pages at 160 dpi (feeds in 1/120
+// inch), ESC/P A4 pages at 180 dpi; bit images as dots, characters as cells.
+Decoded DecodePr201(const std::string& stream);
+Decoded DecodeEscp(const std::string& stream);
+
 }  // namespace pdl
