@@ -356,7 +356,7 @@ void D_FieldSubPCL5(int field, int slot, int repeat) {
   const engine::EngineState& st = engine::State();
   if (!t.rec || field < 0 || field >= t.count || !st.pFieldBuff || !st.pFieldBuff[slot]) return;
   const engine::FieldRecord& r = t.rec[field];
-  Log(5, kLogField, r.Name, repeat);
+  Log(5, kLogField, std::string(r.Name, strnlen(r.Name, sizeof r.Name)).c_str(), repeat);
   int shift = 0;
   if (r.RpCnt != 0)
     shift = repeat * To300(r.RepeatPitch) + To300(engine::ScaleByFieldRatio(r, repeat));
@@ -370,7 +370,7 @@ void D_MFieldSubPCL5(int mfield, int slot, int repeat) {
   const engine::EngineState& st = engine::State();
   if (!t.rec || mfield < 0 || mfield >= t.count || !st.mfield_buffers) return;
   const engine::MFieldRecord& r = t.rec[mfield];
-  Log(5, kLogMField, r.Name, repeat);
+  Log(5, kLogMField, std::string(r.Name, strnlen(r.Name, sizeof r.Name)).c_str(), repeat);
   const int shift = r.RpCnt != 0 ? repeat * To300(r.RepeatPitch) : 0;
   Occurrence(kMField, mfield, slot, st.mfield_buffers[slot].str, shift, r.RepeatDir);
 }
