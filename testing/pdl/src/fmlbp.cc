@@ -38,6 +38,7 @@ constexpr FmlbpPaper kFmlbpPapers[] = {{0, 3, 842, 1191}, {0, 4, 595, 842}, {0, 
                                        {3, 0, 612, 792}};
 
 constexpr int kFmlbpDpi = 400;
+constexpr int kFmlbpFar = 1 << 16;
 
 class FmlbpReader {
  public:
@@ -198,6 +199,12 @@ class FmlbpReader {
 
   bool Vector(char final, const std::vector<int>& v) {
     const double pi = 3.14159265358979;
+    // Nothing of a page is more than a few metres of dots away: a larger number is no drawing.
+    for (int n : v)
+      if (n > kFmlbpFar || n < -kFmlbpFar) {
+        out_->error = "coordinate past the page";
+        return false;
+      }
     switch (final) {
       case 'u':  // dash lengths of line type 2
       case 'w':  // of arcs

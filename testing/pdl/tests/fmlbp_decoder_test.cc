@@ -157,6 +157,7 @@ TEST(FmlbpDecoder, UnknownOrShortCommandsAreErrors) {
       {"control byte as text", std::string("\x01")},
       {"a two-byte code outside the set", kE + "$@" + "\x30\x10"},
       {"a pattern short of its rows", kE + "Q31!p" + std::string(10, '\0')},
+      {"a line to the far distance", kE + "Q1;0;0;2000000000;0!x"},
   };
   for (const auto& c : cases) {
     const pdl::Decoded d = pdl::DecodeFmlbp(c.stream);
