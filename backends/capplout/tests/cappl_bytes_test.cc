@@ -528,6 +528,40 @@ TEST_F(CapplText, JisCodesControlBytesAndTheIbmRule) {
   EXPECT_EQ(s.find('\x01' + std::string("B")), std::string::npos);
 }
 
+// The offsets by angle and writing direction: a kanji and a single-byte character of a text at
+// (400, 400), size 120 twice as wide (Q 132, P 66, O 66, hw 66, fw 132; at 90 and 270 P and Q
+// exchanged), the pen on the baseline at y 466.
+TEST_F(CapplText, OffsetsByAngleAndDirection) {
+  Init("");
+  Tables(1, 1, 1);
+  struct Row {
+    int angle, vertical;
+    const char* text;
+    int x, y, sent_angle, cell_w, cell_h;
+  } rows[] = {
+      {90, 0, "\x8a\xbf", 532, 466, 90, 66, 132},  {90, 1, "\x8a\xbf", 400, 466, 0, 66, 132},
+      {180, 0, "\x8a\xbf", 532, 400, 180, 132, 66}, {180, 1, "\x8a\xbf", 532, 466, 90, 132, 66},
+      {270, 0, "\x8a\xbf", 400, 400, 270, 66, 132}, {270, 1, "\x8a\xbf", 532, 400, 180, 66, 132},
+      {0, 1, "\x8a\xbf", 400, 400, 270, 132, 66},
+      // Single-byte, half-width font: X = Y = 66, the cell 2Y x X.
+      {90, 0, "A", 466, 466, 90, 132, 66},            {180, 0, "A", 466, 400, 180, 132, 66},
+      {270, 0, "A", 400, 400, 270, 132, 66},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.angle) + (r.vertical ? " vertical " : " ") + r.text);
+    auto& t = engine::Tables().text;
+    t.count = 0;
+    engine::TextRecord& text = Add(r.text);
+    text.YokoBaiNum = 2, text.Rotation = r.angle, text.Direction = r.vertical;
+    cappl::ResetCapplWriter();
+    Init("");
+    const std::string s = Texts();
+    EXPECT_NE(s.find(kEsc + "u3" + W16(r.cell_w) + W16(r.cell_h)), std::string::npos);
+    EXPECT_NE(s.find(kEsc + "uH" + W16(r.sent_angle)), std::string::npos);
+    EXPECT_NE(s.find(Pos(r.x, r.y)), std::string::npos);
+  }
+}
+
 // A user-defined character is an image at the top of its cell; the next character is placed
 // again after it.
 TEST_F(CapplText, UserDefinedCharacterAsAnImage) {
