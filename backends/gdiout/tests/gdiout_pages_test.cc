@@ -17,6 +17,7 @@
 #include "dot_decode.h"
 #include "metafile_builder.h"
 #include "page_ink.h"
+#include "pdl/page.h"
 #include "testing/print_job.h"
 #include "testing/bmp.h"
 #include "testing/temp_home.h"
@@ -330,6 +331,17 @@ TEST_F(GdioutPages, DotImageBandsRebuildThePage) {
     ASSERT_EQ(d.error, "") << "at " << d.error_at;
     ASSERT_EQ(d.pages.size(), 1u);
     const dottest::Page& page = d.pages[0];
+    // pdlrender's decoder of the printer's command tables reads the same bands whole, to the
+    // same dots.
+    const pdl::Decoded tables = c.pr201 ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+    ASSERT_TRUE(tables.ok()) << tables.error << " at byte " << tables.offset;
+    ASSERT_EQ(tables.pages.size(), 1u);
+    long same = 0, ink = 0;
+    for (int y = 0; y < tables.pages[0].height(); ++y)
+      for (int x = 0; x < tables.pages[0].width(); ++x)
+        if (tables.pages[0].Get(x, y)) ++ink, same += page.At(x, y) != 0;
+    EXPECT_GT(ink, 1000);
+    EXPECT_EQ(same, ink);
 
     paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(c.dpi), "-singlefile",
                       pdf.output, home.Path("want")});

@@ -109,7 +109,8 @@ Decoded DecodePr201(const std::string& stream) {
           len = 6 + static_cast<size_t>(n) * 3;
           break;
         }
-        case 'L':  // left margin, three digits
+        case 'L':  // the left and right margins, three digits
+        case '/':
           if (!r.Has(5)) return r.Fail("ESC L cut"), r.out;
           Digits(stream, r.at + 2, 3, &ok);
           len = 5;
