@@ -84,6 +84,18 @@ class CapplDecoder {
   // Vector mode.
   int width_ = 1, fill_pattern_ = 0;
   bool white_pen_ = false;
+  // The dots the strokes and fills of the stream may touch in all: a page of rules touches a
+  // few million; a stream that asks for far more (a wide line across 65535 dots, an arc of
+  // thousands of turns) is refused, so reading any bytes stays quick.
+  static constexpr long long kInkBudget = 400000000;
+  long long ink_ = 0;
+  size_t at_ = 0;  // the command being read, for the refusal
+  bool Spend(long long dots) {
+    ink_ += dots;
+    if (ink_ <= kInkBudget) return true;
+    Fail(at_, "more ink than pages hold");
+    return false;
+  }
   std::map<int, std::vector<uint8_t>> patterns_;
   // The form: recorded between ESC "v01" and ESC "v1", drawn on the page by ESC "v21".
   bool recording_ = false;
@@ -295,13 +307,14 @@ class CapplDecoder {
   }
   void Brush(Page& p, int cx, int cy) {
     const int lo = -(width_ / 2), hi = lo + std::max(width_, 1);
+    if (!Spend(static_cast<long long>(hi - lo) * (hi - lo))) return;
     for (int dy = lo; dy < hi; ++dy)
       for (int dx = lo; dx < hi; ++dx) p.Set(cx + dx, cy + dy, !white_pen_);
   }
   void Segment(int x1, int y1, int x2, int y2) {
     Page& p = Target();
     const int steps = std::max({std::abs(x2 - x1), std::abs(y2 - y1), 1});
-    for (int k = 0; k <= steps; ++k)
+    for (int k = 0; k <= steps && out_.ok(); ++k)
       Brush(p, static_cast<int>(std::lround(x1 + (x2 - x1) * static_cast<double>(k) / steps)),
             static_cast<int>(std::lround(y1 + (y2 - y1) * static_cast<double>(k) / steps)));
   }
@@ -309,7 +322,7 @@ class CapplDecoder {
     const double len = std::max(1.0, std::abs(a2 - a1) * M_PI / 180 * r);
     const int steps = static_cast<int>(len) + 1;
     int px = 0, py = 0;
-    for (int k = 0; k <= steps; ++k) {
+    for (int k = 0; k <= steps && out_.ok(); ++k) {
       const double a = (a1 + (a2 - a1) * static_cast<double>(k) / steps) * M_PI / 180;
       const int x = static_cast<int>(std::lround(cx + r * std::cos(a)));
       const int y = static_cast<int>(std::lround(cy - r * std::sin(a)));
@@ -322,6 +335,8 @@ class CapplDecoder {
     Page& p = Target();
     int top = pts[0].y, bottom = pts[0].y;
     for (const CpPoint& q : pts) top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+    if (!Spend(static_cast<long long>(bottom - top + 1) * static_cast<long long>(pts.size())))
+      return;
     for (int y = top; y <= bottom; ++y) {
       // Dots whose centres lie inside (even-odd), edges included.
       const double yc = y + 0.5;
@@ -373,6 +388,7 @@ class CapplDecoder {
   // One command of vector mode; "%" ends it.
   size_t Vector(size_t at, bool* done) {
     const char c = s_[at];
+    at_ = at;
     auto have = [&](size_t n) { return Need(at, n); };
     switch (c) {
       case '%':

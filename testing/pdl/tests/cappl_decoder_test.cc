@@ -150,6 +150,8 @@ TEST(CapplDecoder, BytesItRefuses) {
       {"RasterCut", kIn + "\x1bw" + W16(2) + W16(2) + "ab", 10},
       {"ControlByteAsText", kIn + "\x0a\x41", 4},
       {"PageNotEnded", kIn + Vector(Line(1, 1, 2, 2)), 22},
+      // A line 255 dots wide across 65535 dots: more ink than pages hold.
+      {"TooMuchInk", kIn + Vector("F" + B({255}) + Line(0, 0, 65535, 0)), 4 + 6 + 2},
   };
   for (const Row& r : rows) {
     pdl::Decoded d = pdl::DecodeCappl(r.stream);
