@@ -280,7 +280,8 @@ TEST_F(RpdlPages, AFormOnThePrintersDiskIsExpandedByItsPath) {
 
 // KyPreLoadForm: the listed forms are registered once, on the job's first page, from tables
 // of their own; a page of a listed form expands it under its number and it is never
-// registered again; a form that does not load is dropped. The first page has repeated copies.
+// registered again; a form that does not load is dropped. The first page has a SubForm, a
+// Record, repeated copies and three parts (testing/forms/all_items.frm), then labels.
 // Under paper reduction (A5) nothing is preloaded (a form registered unscaled would not fit
 // its reduced pages) and the entries go. Either way the page in hand keeps its tables, and
 // every page decodes as the same job's pages without preload.
@@ -288,6 +289,9 @@ TEST_F(RpdlPages, PreloadedFormsRegisterOnceAndPagesStayTheSame) {
   const std::string dir = home.Path("forms");
   for (const char* f : {"address_labels.frm", "delivery_slip.frm", "LOGO.BMP"})
     home.WriteFile(std::string("forms/") + f, paxtest::ReadAll(Sample(std::string("forms/") + f)));
+  // Every item kind: a SubForm, a Record, repeated copies, three page parts, an overlay.
+  home.WriteFile("forms/all_items.frm",
+                 paxtest::ReadAll(paxtest::SourcePath("testing/forms/all_items.frm")));
   // To a file in job spool mode, or to a loopback printer in page spool mode (a document per
   // page, the preloaded form registered in the first).
   auto run = [&](bool preload, bool reduce, bool socket = false) {
@@ -302,15 +306,20 @@ TEST_F(RpdlPages, PreloadedFormsRegisterOnceAndPagesStayTheSame) {
     spec.output = socket ? "" : home.Path(name + ".prn");
     // Reduced, the slip comes first: its READ takes number 1 from the list, and when the
     // entry is dropped the slip must still be registered with its page.
-    for (const char* form : {reduce ? "delivery_slip" : "address_labels",
-                             reduce ? "address_labels" : "delivery_slip"})
-      for (const printjob::Page& p : printjob::ReadDataFile(
-               Sample(std::string("data/") + form + ".txt"), dir + "/" + form + ".frm"))
+    for (const char* form : {reduce ? "delivery_slip" : "all_items",
+                             reduce ? "address_labels" : "address_labels",
+                             reduce ? "all_items" : "delivery_slip"}) {
+      const std::string data = std::string(form) == "all_items"
+                                   ? paxtest::SourcePath("testing/forms/all_items.txt")
+                                   : Sample(std::string("data/") + form + ".txt");
+      for (const printjob::Page& p : printjob::ReadDataFile(data, dir + "/" + form + ".frm"))
         spec.pages.push_back(p);
+    }
     if (reduce) spec.printerKeys = "ReduceSize=1\n";
     if (preload)
       spec.afterInit = [&](int h) {
-        for (const char* f : {"/delivery_slip.frm", "/address_labels.frm", "/missing.frm"})
+        for (const char* f :
+             {"/delivery_slip.frm", "/address_labels.frm", "/missing.frm", "/all_items.frm"})
           EXPECT_EQ(KyPreLoadForm(h, (dir + f).c_str(), 0), 0);
       };
     const printjob::JobResult r = printjob::RunJob(spec);
@@ -352,6 +361,9 @@ TEST_F(RpdlPages, PreloadedFormsRegisterOnceAndPagesStayTheSame) {
     for (const char* none : {"\x1b\x12O0 ", "\x1b\x12O2 ", "\x1b\x12O3 ", "\x1b\x12U0 "})
       EXPECT_EQ(pre.find(none), std::string::npos) << none + 2;
     EXPECT_NE(pre.find("\x1b\x12U1 "), std::string::npos);
+    // The first page's form (number 4), preloaded from its own tables, expanded on its pages.
+    EXPECT_LT(pre.find("\x1b\x12O4 "), pre.find("\x0c"));
+    EXPECT_NE(pre.find("\x1b\x12U4 "), std::string::npos);
     // The same job to the loopback printer, a document per page: the same pages.
     const pdl::Decoded c = pdl::DecodeRpdl(run(true, reduce, true));
     ASSERT_TRUE(c.ok()) << c.error << " at " << c.offset;
