@@ -1,5 +1,5 @@
-// The invoice job (invoice_job.h) of a page-printer back-end through the print API beside the
-// Ghostscript device of the same printer language at 400 dpi: the settings of the kind, job
+// The invoice job (invoice_job.h) of a printer back-end through the print API beside the
+// Ghostscript device of the same printer language (at 400 dpi unless the job names another): the settings of the kind, job
 // spool mode, spool method 2 into one file named as a print manager names it; the peer
 // converts pdfout's PDF of the same job (printed once, not timed) to its standard output.
 // The timed runs in this process and the table of child processes alternated round by round.
@@ -30,6 +30,7 @@ struct GsDeviceJob {
   const char* device;   // Ghostscript's device
   const char* label;    // the ratio rows' label
   int pages = 200;
+  const char* resolution = "-r400";  // the device's resolution option
 };
 
 inline const GsDeviceJob*& Spec() {
@@ -71,8 +72,8 @@ inline double PdfJob(const invoice_job::Api& api, const std::string& dir) {
 }
 
 inline std::string GsCommand(const std::string& pdf, const std::string& out) {
-  return std::string("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=") + Spec()->device +
-         " -r400 -sOutputFile=- '" + pdf + "' > '" + out + "'";
+  return std::string("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=") + Spec()->device + " " +
+         Spec()->resolution + " -sOutputFile=- '" + pdf + "' > '" + out + "'";
 }
 
 inline void OurJob(benchmark::State& state) {
