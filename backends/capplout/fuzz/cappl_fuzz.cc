@@ -13,34 +13,17 @@
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "pdl/page.h"
+#include "testing/capture_backend.h"
 #include "testing/fuzz.h"
 
 namespace {
 
-std::string g_out;
-bool Capture(int length, const void* bytes) {
-  g_out.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
-  return true;
-}
-
 void Setup() {
-  static engine::EngineBuild build = [] {
-    engine::EngineBuild b = engine::CapplBuild();
-    b.route_print_buffer = Capture;
-    return b;
-  }();
-  static engine::BackendDescriptor d = [] {
-    engine::BackendDescriptor x;
-    x.build = &build;
-    x.writer = &cappl::CapplWriterOps();
-    return x;
-  }();
-  static char line[engine::kPrintBuffSize];
+  static paxtest::CaptureBackend backend;
   static bool done = false;
   if (done) return;
   done = true;
-  engine::RegisterBackend(&d);
-  engine::State().PrintBuff = line;
+  backend.Register(engine::CapplBuild(), &cappl::CapplWriterOps());
   engine::FormCounts c{};
   c.Text = 1, c.Field = 1, c.mField = 1;
   if (!engine::AllocFormTables(c)) std::abort();
@@ -69,12 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::Tables().page = engine::PageRecord{};
   engine::Tables().page.Size = 2;
   cappl::ResetCapplWriter();
-  g_out.clear();
+  std::string& out = paxtest::CapturedBytes();
+  out.clear();
   const engine::WriterOps& w = cappl::CapplWriterOps();
   w.STD_Init();
   w.Page_Out();
   engine::FlushEscBuff();
-  pdl::Decoded d = pdl::DecodeCappl(g_out);
+  pdl::Decoded d = pdl::DecodeCappl(out);
   if (!d.ok() || d.pages.size() != 1) {
     std::fprintf(stderr, "text stream refused: %s at %zu\n", d.error.c_str(), d.offset);
     std::abort();

@@ -16,13 +16,12 @@
 #include "engine/settings.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
-#include "testing/byte_capture.h"
+#include "testing/capture_backend.h"
 #include "testing/temp_home.h"
 
 namespace {
 
 std::string& g_bytes = paxtest::CapturedBytes();
-constexpr auto Capture = &paxtest::CaptureBytes;
 
 std::string B(std::initializer_list<int> bytes) {
   std::string s;
@@ -49,12 +48,7 @@ std::string Pos(int x, int y) { return kEsc + "\x5c" + "9" + W16(x | 0x8000) + W
 class CapplBytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = engine::CapplBuild();
-    build_.route_print_buffer = Capture;
-    descriptor_.build = &build_;
-    descriptor_.writer = &cappl::CapplWriterOps();
-    engine::RegisterBackend(&descriptor_);
-    engine::State().PrintBuff = line_;
+    backend_.Register(engine::CapplBuild(), &cappl::CapplWriterOps());
     cappl::ResetCapplWriter();
     engine::PageRecord p{};
     p.Size = 2;
@@ -64,8 +58,7 @@ class CapplBytes : public paxtest::HomeTest {
   void TearDown() override {
     engine::FreeFormTables();
     engine::Tables().page = engine::PageRecord{};
-    engine::State().PrintBuff = nullptr;
-    engine::RegisterBackend(nullptr);
+    backend_.Unregister();
     cappl::ResetCapplWriter();
   }
   void Init(const std::string& ini, const std::string& sources = "",
@@ -86,9 +79,7 @@ class CapplBytes : public paxtest::HomeTest {
     c.Box = boxes, c.Line = lines, c.Text = texts, c.Field = 1, c.mField = 1;
     ASSERT_TRUE(engine::AllocFormTables(c));
   }
-  engine::EngineBuild build_;
-  engine::BackendDescriptor descriptor_;
-  char line_[256] = {};
+  paxtest::CaptureBackend backend_;
 };
 
 // --- Set-up, switch, paper source, banner ------------------------------------------------
