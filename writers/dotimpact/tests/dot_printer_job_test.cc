@@ -57,6 +57,7 @@ struct Case {
   int pages;
   std::vector<std::string> before;  // commands after KySetForm
   std::string want;
+  std::vector<std::string> after_first{};  // commands after the first page
 };
 
 std::vector<Case> Cases() {
@@ -99,6 +100,15 @@ std::vector<Case> Cases() {
        {}, "\x1b\x40" + kEsStart + kEsPage + kEsEnd + kEsSheetEnd + "\x1b\x3c"},
       {"Pr201ParameterReset", "PR201", 2, 0, "ParameterResetPR201=1\n", 1, {},
        E + "a" + kPrStart + kPrPage + CR + E + "b" + E + "c8"},
+      // EJCT ejects the sheet (and releases it) and the next page starts the printer again.
+      {"Pr201Eject", "PR201", 2, 0, "", 2, {},
+       E + "a" + kPrStart + kPrPage + CR + CR + E + "b" + "\x19" + CR + E + "a" + kPrStart +
+           kPrPage + FF + "\x19" + CR + CR + E + "b",
+       {"/{EJCT}/"}},
+      {"EscpEject", "ESCP", 2, 0, "", 2, {},
+       kEsStart + kEsPage + kEsEnd + kEsSheetEnd + CR + E + "\x19R" + E + "S" + E + E + "SK" +
+           F + "." + kEsStart + kEsPage + kEsEnd + kEsSheetEnd,
+       {"/{EJCT}/"}},
   };
 }
 
@@ -115,6 +125,7 @@ printjob::JobSpec Spec(const paxtest::TempHome& home, const Case& c, const std::
     printjob::Page page;
     page.form = p == 0 ? home.Path("DOT.FRM") : "";
     page.before = p == 0 ? c.before : std::vector<std::string>{};
+    if (p == 0) page.after = c.after_first;
     page.values = {{"A", 0, "x"}};
     spec.pages.push_back(page);
   }
