@@ -6,7 +6,10 @@
 // - The job signal prints the banner after the job without the output test, sends nothing to
 //   the writer at a printer switch, and puts the job end and the emulation switch each in a
 //   document of its own outside job spool mode.
-// - PM_SetDataPtrs keeps the stored page's tray (the writer maps every tray).
+// - PM_SetDataPtrs and the form reader keep the tray as given (the writer maps every tray).
+// - The form reader keeps ANK typefaces 0 to 6 (the writer's faces); 7 and above become 0.
+// - Glyph images are drawn for any character code, the others than user-defined and
+//   IBM-extension ones in the [TAVEL] Font0 / Font1 face at its FontWeight.
 // The writer's own points (the second registration, the form store's test, the settings and
 // the stored form number at PM_SetDataPtrs, the [TAVEL] keys) are rpdlout's descriptor's.
 #include <cstring>
@@ -96,6 +99,9 @@ const EngineBuild& RpdlBuild() {
     b.job_signal.banner_without_output_test = true;
     b.job_signal.writer_job_end_own_document = true;
     b.pm.tray_check = false;
+    b.form_load.ank_typeface_limit = 7;
+    b.form_load.page_tray_kept = true;
+    b.glyph_font_section = "TAVEL";
     return b;
   }();
   return build;

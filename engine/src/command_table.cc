@@ -238,7 +238,7 @@ const VerbEntry kVerbs[kVerbCount] = {
     {"/{FCLB ", 0, -1, false, RunInstalled},
     {"/{DUPL ", 2, -1, false, RunInstalled},
     {"/{TRAY ", 1, -1, false, DoTray},
-    {"/{MCKD ", 0, -1, false, Nothing},
+    {"/{MCKD ", 0, -1, false, RunInstalled},  // no engine action: a back-end's, if any
     {"/{SEQC}/", 0, -1, false, DoSeqc},
     {"/{SRVC ", 1, -1, false, DoSrvc},
     {"/{CSVF ", 0, -1, false, Nothing},

@@ -1,5 +1,5 @@
-// Fuzz target for the GDI back-end's TIFF pictures: any bytes as a ".TIF" picture, converted
-// through libtiff into the temporary 24-bit BMP the picture road reads, and that BMP read
+// Fuzz target for the TIFF pictures of gdiout and rpdlout: any bytes as a ".TIF" picture,
+// converted through libtiff (writercommon/tiff_bmp.h) into the temporary 24-bit BMP the picture road reads, and that BMP read
 // back. Nothing may crash, leak or read outside the data, and a converted picture is a BMP
 // the engine's reader takes.
 #include <fcntl.h>
@@ -15,9 +15,9 @@
 
 #include "engine/bmp_reader.h"
 #include "engine/pictures.h"
-#include "gdi_state.h"
 #include "testing/fuzz.h"
 #include "testing/fuzz_files.h"
+#include "writercommon/tiff_bmp.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!paxfuzz::PlaceFile(name, data, size) || !Small(name)) return 0;
   char buf[1024];
   snprintf(buf, sizeof buf, "%s", name.c_str());
-  if (gdi::ConvertTiffToBmp(buf, sizeof buf) == 1) {
+  if (wc::ConvertTiffToBmp(buf, sizeof buf) == 1) {
     std::vector<uint8_t> bmp;
     if (engine::ReadPictureFile(buf, &bmp) != 0) abort();
     engine::MonoImage mono;

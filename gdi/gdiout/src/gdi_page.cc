@@ -32,6 +32,7 @@
 #include "gdipreview/preview.h"
 #include "platform/sjis.h"
 #include "writercommon/char_pitch.h"
+#include "writercommon/tiff_bmp.h"
 
 namespace gdi {
 
@@ -274,7 +275,7 @@ constexpr engine::WriterOps kOps = [] {
   w.PictureRaster2 = PictureRaster2;
   w.BarcodeRaster = BarcodeRaster;
   w.SetRasterColourRow = SetRasterColourRow;
-  w.ConvertPicture = ConvertTiffToBmp;
+  w.ConvertPicture = wc::ConvertTiffToBmp;
   w.ColourPicture = DrawDibPicture;
   w.PictureFile = DrawPictureFile;
   w.ScaleBarcodeX = ScaleBarcodeX;

@@ -1,10 +1,9 @@
 // Pictures of the GDI writer: 1-bit rasters (pictures, QR codes, barcodes) blitted in the
 // picture or barcode colour, a barcode that could not be made marked by a crossed box, colour
 // BMPs drawn in their colours, metafiles of picture fields played onto the page, and TIFF
-// pictures converted to temporary BMP files through libtiff.
+// pictures converted to temporary BMP files (writercommon/tiff_bmp.h).
 #include <fcntl.h>
 #include <strings.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,11 +22,6 @@
 
 namespace gdi {
 namespace {
-
-bool EndsWithNoCase(const std::string& s, const char* ext) {
-  size_t e = strlen(ext);
-  return s.size() >= e && strcasecmp(s.c_str() + s.size() - e, ext) == 0;
-}
 
 uint32_t Le32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -83,60 +77,6 @@ bool DecodeColourBmp(const uint8_t* data, size_t size, std::vector<uint32_t>* px
     }
   }
   return true;
-}
-
-// A 24-bit BMP file image of RGBA pixels (libtiff's layout: R in the low byte), rows top-down.
-std::vector<uint8_t> Bmp24(const std::vector<uint32_t>& rgba, int w, int h) {
-  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
-  const size_t bits = stride * h, total = 54 + bits;
-  std::vector<uint8_t> b(total, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put32(2, static_cast<uint32_t>(total));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  b[26] = 1, b[28] = 24;
-  put32(34, static_cast<uint32_t>(bits));
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = b.data() + 54 + static_cast<size_t>(h - 1 - y) * stride;
-    for (int x = 0; x < w; ++x) {
-      uint32_t p = rgba[static_cast<size_t>(y) * w + x];
-      // Transparent dots are paper.
-      uint32_t a = TIFFGetA(p);
-      auto over_white = [a](uint32_t c) { return static_cast<uint8_t>((c * a + 255 * (255 - a)) / 255); };
-      row[3 * x] = over_white(TIFFGetB(p));
-      row[3 * x + 1] = over_white(TIFFGetG(p));
-      row[3 * x + 2] = over_white(TIFFGetR(p));
-    }
-  }
-  return b;
-}
-
-void SilentTiff(const char*, const char*, va_list) {}
-
-// The TIFF at path (its first image, any kind libtiff reads) as a 24-bit BMP file image.
-bool TiffToBmp(const std::string& path, std::vector<uint8_t>* bmp) {
-  TIFFSetErrorHandler(SilentTiff);
-  TIFFSetWarningHandler(SilentTiff);
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
-  if (!tif) return false;
-  uint32_t w = 0, h = 0;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-  bool ok = w > 0 && h > 0 && w <= engine::kMaxPictureSide && h <= engine::kMaxPictureSide &&
-            static_cast<long long>(w) * h <= engine::kMaxPictureDots;
-  std::vector<uint32_t> rgba;
-  if (ok) {
-    rgba.resize(static_cast<size_t>(w) * h);
-    ok = TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1;
-  }
-  TIFFClose(tif);
-  if (ok) *bmp = Bmp24(rgba, static_cast<int>(w), static_cast<int>(h));
-  return ok;
 }
 
 // The frame of a metafile in its own units (EMF: the header's bounds; WMF: the placeable
@@ -311,31 +251,6 @@ void DrawFormBackground() {
   j.dc->SelectBrush({false, plat::kBlack});
   plat::MonoBits src{mono.bits.data(), mono.width, mono.height, mono.stride};
   j.dc->BlitMono(ToDeviceX(x), ToDeviceY(y), w, h, src, plat::kBrushWhereSet);
-}
-
-int ConvertTiffToBmp(char* path, int room) {
-  if (!path || room <= 0) return 0;
-  std::string given(path, strnlen(path, static_cast<size_t>(room)));
-  if (!EndsWithNoCase(given, ".TIF") && !EndsWithNoCase(given, ".TIFF")) return 0;
-  std::vector<uint8_t> bmp;
-  std::string temp;
-  if (!TiffToBmp(engine::PictureFilePath(given.c_str()), &bmp)) {
-    // A failed conversion is reported as one: the name stays, and the engine's own reader
-    // takes the file as a 1-bit picture or reports it.
-    Log(1, "<ConvertTiffToBmp> [%s] cannot be converted\r\n", given.c_str());
-    return -1;
-  }
-  int fd = engine::CreateTempPictureFile("tf", ".BMP", &temp);
-  if (fd < 0) return -1;
-  bool ok = plat::WriteAll(fd, bmp.data(), bmp.size());
-  ok = close(fd) == 0 && ok && temp.size() < static_cast<size_t>(room);
-  if (!ok) {
-    unlink(temp.c_str());
-    return -1;
-  }
-  Log(5, "TIFF -> BMP [%s]\r\n", temp.c_str());
-  memcpy(path, temp.c_str(), temp.size() + 1);
-  return 1;
 }
 
 }  // namespace gdi

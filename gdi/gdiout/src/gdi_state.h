@@ -136,9 +136,6 @@ bool DrawDibPicture(int x, int y, int width, int height, const uint8_t* image, s
 // A metafile file played into the field's place (width, height in 1/400 inch); mode 2 keeps
 // its aspect. 1 drawn, 0 not.
 int DrawPictureFile(const char* name, int x, int y, int width, int height, int mode);
-// A ".TIF"/".TIFF" path (any case) converted into a temporary BMP whose name replaces it: 1;
-// 0 when the path names no TIFF; -1 when the TIFF could not be converted (path unchanged).
-int ConvertTiffToBmp(char* path, int room);
 // The screen's picture of the paper form (FormBackground) at the page origin plus the print
 // adjustment; nothing when it cannot be read.
 void DrawFormBackground();

@@ -255,6 +255,7 @@ void FormRegistStartRPDL() {
   FBoxesOut();
   GraphicModeEnd();
   FTextsOut();
+  engine::D_BitmapPass(0);
   MacroRegistEnd();
 }
 

@@ -219,4 +219,12 @@ void ReadStoredFormNo(const engine::Command& cmd);
 // InitPrinter's [TAVEL] keys of the form store.
 void ReadStoreSettings();
 
+// ESC SUB 'I' alone ("/{RESET}/", the job end).
+void PrinterReset2();
+// RPDL's steps of the engine's DUPL (before its duplex override: the judge's change flag) and
+// MCKD (the MachineKind of the paper sources); the DUPL state forgotten with the writer's.
+void DuplVerb(const engine::Command& cmd);
+void MckdVerb(const engine::Command& cmd);
+void ResetVerbState();
+
 }  // namespace rpdl

@@ -17,6 +17,7 @@
 #include "rpdl_internal.h"
 #include "writercommon/clock.h"
 #include "writercommon/paper_source.h"
+#include "writercommon/tiff_bmp.h"
 
 namespace rpdl {
 
@@ -186,7 +187,7 @@ void Page_OutRPDL() {
   TextsOut();
   engine::FieldsOut();
   engine::MFieldsOut();
-  engine::D_Bitmap();
+  engine::D_BitmapPass(1);
   engine::GetBarcodeImage(w.dpi240 ? 240 : 400);
   ExpandFormOnPage();
   if (NewDuplex()) ++w.bind_pages;
@@ -302,6 +303,8 @@ void AfterJobSignal(int type) {
 const engine::VerbOverride* RpdlVerbOverrides(int* count) {
   static const engine::VerbOverride kRows[] = {
       {engine::kVerbREAD, ReadStoredFormNo, engine::VerbOrder::kBeforeEngine},
+      {engine::kVerbDUPL, DuplVerb, engine::VerbOrder::kBeforeEngine},
+      {engine::kVerbMCKD, MckdVerb, engine::VerbOrder::kInstead},
   };
   *count = static_cast<int>(sizeof kRows / sizeof kRows[0]);
   return kRows;
@@ -315,6 +318,7 @@ void ResetRpdlWriter() {
   W() = WriterState{};
   S() = StoreState{};
   IdClock() = UserIdClock{};
+  ResetVerbState();
 }
 
 const char* PaperName(int size, bool rotated) {
@@ -497,6 +501,7 @@ const engine::WriterOps& RpdlWriterOps() {
     o.D_FieldSubXXXX = D_FieldSubRPDL;
     o.D_MFieldSubXXXX = D_MFieldSubRPDL;
     o.D_BitmapXXXX = D_BitmapRPDL;
+    o.ConvertPicture = wc::ConvertTiffToBmp;
     o.InitPrinterXXXX = InitPrinterRPDL;
     o.STD_Init = STD_Init;
     o.FormRegistStart = FormRegistStartRPDL;

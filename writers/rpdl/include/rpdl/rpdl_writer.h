@@ -49,6 +49,8 @@ void StoredPageSet(const char* form_name);
 void AfterJobSignal(int type);
 // The back-end's own actions of engine verbs (READ: the stored form number first).
 const engine::VerbOverride* RpdlVerbOverrides(int* count);
+// Its own verbs: the forms the printer stores and the printer's disk.
+const engine::BackendVerb* RpdlVerbs(int* count);
 // The exports SetPrinterKind, SetPrinterGroupName and PreLoadForm.
 void SetPrinterKindEntry(int kind);
 void SetPrinterGroupNameEntry(const char* name);
