@@ -116,7 +116,7 @@ const VerbCase kCases[] = {
     {engine::kVerbRIDC, "/{RIDC 1}/", 0, {"1"}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbUSEPRSVR, "/{USE PRSVR}/\r\n", 0, {}, 0},
     {engine::kVerbTRAY, "/{TRAY 2}/", 0, {}, 0},
-    {engine::kVerbMCKD, "/{MCKD 1}/", 0, {}, 0},
+    {engine::kVerbMCKD, "/{MCKD 1}/", 0, {"1"}, 1},  // a back-end's action (none in the engine)
     {engine::kVerbSEQC, "/{SEQC}/", -1, {}, 0},  // sequence mode with no slots left
     {engine::kVerbSRVC, "/{SRVC 1a2b}/", 0, {}, 0},
     {engine::kVerbCSVF, "/{CSVF 1}/", 0, {}, 0},

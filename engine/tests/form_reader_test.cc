@@ -307,6 +307,8 @@ TEST_F(Reader, AnkTypefaceLimitAndTrayAreTheBuildsData) {
   seven.form_load.page_tray_kept = true;
   engine::BackendDescriptor d;
   d.build = &seven;
+  engine::BackendDescriptor rpdl;
+  rpdl.build = &engine::RpdlBuild();
   const std::string form =
       MakeLine("Page", 9, {{4, "9"}, {8, "1"}}) + "\n" +
       MakeLine("Text", 25, {{1, "3"}, {21, "x"}, {25, "5"}}) + "\n" +
@@ -317,7 +319,9 @@ TEST_F(Reader, AnkTypefaceLimitAndTrayAreTheBuildsData) {
     const char* name;
     const engine::BackendDescriptor* backend;
     int tray, text_ank, ftext_ank, field_ank, mfield_ank;
-  } rows[] = {{"Reference", nullptr, 0, 0, 0, 0, 0}, {"SevenTypefaces", &d, 9, 5, 0, 6, 6}};
+  } rows[] = {{"Reference", nullptr, 0, 0, 0, 0, 0},
+              {"SevenTypefaces", &d, 9, 5, 0, 6, 6},
+              {"RpdlBuild", &rpdl, 9, 5, 0, 6, 6}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     engine::RegisterBackend(r.backend);

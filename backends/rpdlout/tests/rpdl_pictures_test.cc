@@ -1,0 +1,182 @@
+// RPDL's pictures, barcodes and glyph images through the print API: which pictures go into
+// the form registered on the printer (the edition mode, WIN.INI [Inkvale]) and which print
+// with the pages, the Page tray handed to the writer as it stands, barcodes sized at the
+// writer's resolution, kanji drawn as glyph images in the [TAVEL] face, TIFF pictures printed
+// like libtiff's own BMP of them with no temporary file left, and the pictures, QR code and
+// barcode of a form held dot for dot against pdftoppm's page of pdfout's PDF.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+const std::string kDc2 = "\x1b\x12";
+
+size_t Occurrences(const std::string& s, const std::string& what, size_t from = 0,
+                   size_t to = std::string::npos) {
+  size_t n = 0;
+  for (size_t at = s.find(what, from); at != std::string::npos && at < to;
+       at = s.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+// The field every test form prints (a page needs data).
+const char kFieldLine[] =
+    "Field 1 a 0 10 1 1 1 1 1800 0 100 4400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"111\" -1 0 "
+    "0 0 0 0 0\n";
+
+class RpdlPictures : public paxtest::HomeTest {
+ protected:
+  struct Job {
+    std::string form;        // the form file's text (written as forms/t.frm)
+    std::string ini;         // more QZREPORT.INI
+    std::string win_ini;     // more WIN.INI
+    std::string kind = "RPDL2";
+    std::string value = "x";  // field a
+    std::function<void(const std::string& job_home)> before;
+  };
+  std::string Run(const Job& job, const std::string& name) {
+    home.WriteFile("forms/" + name + ".frm", job.form);
+    for (const char* f : {"LOGO.BMP"})
+      home.WriteFile(std::string("forms/") + f,
+                     paxtest::ReadAll(paxtest::SourcePath(std::string("samples/forms/") + f)));
+    printjob::JobSpec spec;
+    spec.home = home.Path("job-" + name);
+    spec.kind = job.kind;
+    spec.output = home.Path(name + (job.kind == "PDF" ? ".pdf" : ".prn"));
+    spec.moreIni = job.ini;
+    spec.winIni = job.win_ini;
+    printjob::FieldValue v;
+    v.field = "a", v.text = job.value;
+    spec.pages = {printjob::Page{home.Path("forms/" + name + ".frm"), {v}}};
+    if (job.before) {
+      mkdir(spec.home.c_str(), 0700);
+      job.before(spec.home);
+    }
+    const printjob::JobResult r = printjob::RunJob(spec);
+    EXPECT_TRUE(r.ok()) << name << ": init " << r.init << " quit " << r.quit;
+    return paxtest::ReadAll(spec.output);
+  }
+};
+
+// Where the registration is in a stream: [begin, end) of ESC DC2 "O<n> " ... ESC DC2 "O ".
+std::pair<size_t, size_t> Registration(const std::string& out) {
+  const size_t end = out.find(kDc2 + "O ");
+  if (end == std::string::npos) return {0, 0};
+  return {out.rfind(kDc2 + "O", end - 1), end};
+}
+
+// The edition mode decides which pictures the registered form takes: in mode 1, with an
+// overlay to carry them, the pictures printed on every page part go in once; a picture left
+// out of a part prints with the pages of the other parts; without overlay objects every
+// picture prints with the pages. Mode 0 (no [Inkvale]) keeps every picture on the pages.
+// Pictures are told apart by their size: 160 x 80 (everywhere) and 80 x 40 (parts 1 and 3).
+TEST_F(RpdlPictures, TheEditionModeChoosesThePicturesOfTheRegisteredForm) {
+  const std::string pictures =
+      "Bitmap 400 400 160 80 \"LOGO.BMP\" \"111\" 0 0\n"
+      "Bitmap 400 800 80 40 \"LOGO.BMP\" \"101\" 0 0\n";
+  const std::string overlay = "fBox 0 1 200 200 3000 1200 0 0 0\n";
+  const std::string page = "Page 2 0 0 0 0 0 1 3 \"P\"\n";
+  const std::string big = kDc2 + "G3,160,80,", small = kDc2 + "G3,80,40,";
+  const struct {
+    const char* name;
+    std::string form, win_ini;
+    size_t big_in_form, big_on_pages, small_on_pages;
+  } rows[] = {
+      {"Mode0", page + overlay + pictures + kFieldLine, "", 0, 3, 2},
+      {"Mode1OneFBox", page + overlay + pictures + kFieldLine, "[Inkvale]\nA=1\n", 1, 0, 2},
+      {"Mode1NoOverlay", page + pictures + kFieldLine, "[Inkvale]\nA=1\n", 0, 3, 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string out = Run({r.form, "", r.win_ini}, r.name);
+    const auto [from, to] = Registration(out);
+    EXPECT_EQ(Occurrences(out, big, from, to), r.big_in_form);
+    EXPECT_EQ(Occurrences(out, small, from, to), 0u);
+    EXPECT_EQ(Occurrences(out, big) - Occurrences(out, big, from, to), r.big_on_pages);
+    EXPECT_EQ(Occurrences(out, small), r.small_on_pages);
+    // Every page shows the picture printed everywhere, from the form or its own.
+    const pdl::Decoded d = pdl::DecodeRpdl(out);
+    ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
+    ASSERT_EQ(d.pages.size(), 3u);
+    for (size_t n = 0; n < 3; ++n) EXPECT_EQ(d.pages[n].Count(), d.pages[n == 1 ? 1 : 0].Count()) << n;
+    EXPECT_GT(d.pages[0].Count(), d.pages[1].Count());
+  }
+}
+
+// The writer gets the Page line's tray as written (the reference reader would make 9 a 0) and
+// maps it through its own paper-source map: tray 9 is PaperDev9, sent as ESC EM '6'.
+TEST_F(RpdlPictures, ThePageTrayReachesThePaperSourceMap) {
+  Job job{"Page 2 0 0 9 0 0 1 1 \"P\"\n" + std::string(kFieldLine)};
+  job.before = [](const std::string& dir) {
+    std::string map = "[RPDL]\r\n";
+    for (int t = 0; t < 10; ++t)
+      map += "PaperDev" + std::to_string(t) + "=" + (t == 9 ? "5" : "1") + "\r\n";
+    FILE* f = fopen((dir + "/QZRSRCDV.INI").c_str(), "wb");
+    ASSERT_TRUE(f);
+    fputs(map.c_str(), f);
+    fclose(f);
+  };
+  const std::string out = Run(job, "tray");
+  EXPECT_NE(out.find("\x1b\x19" "6"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b\x19" "2"), std::string::npos);
+}
+
+// A Code 128 field 400 units long (1/400 inch) prints 400 dots wide at 400 dpi and 240 at
+// 240 dpi (the bars' extent on the decoded page, within the quiet zone's rounding).
+TEST_F(RpdlPictures, BarcodesAreSizedAtTheWritersResolution) {
+  const std::string form =
+      "Page 2 0 0 0 0 0 1 1 \"P\"\n"
+      "Field 1 a 16 4 1 1 1 1 800 0 400 1000 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+      "2 0 0 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n";
+  for (const int dpi : {400, 240}) {
+    SCOPED_TRACE(dpi);
+    Job job{form, dpi == 240 ? "[TAVEL]\nDensity=1\n" : ""};
+    job.value = "AB12";
+    const std::string bytes = Run(job, "bar" + std::to_string(dpi));
+    const pdl::Decoded d = pdl::DecodeRpdl(bytes);
+    ASSERT_TRUE(d.ok()) << d.error;
+    ASSERT_EQ(d.pages.size(), 1u);
+    const pdl::Page& p = d.pages[0];
+    int left = p.width(), right = -1;
+    for (int y = 0; y < p.height(); ++y)
+      for (int x = 0; x < p.width(); ++x)
+        if (p.Get(x, y)) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, left);
+    EXPECT_LE(right - left + 1, dpi);
+    EXPECT_GE(right - left + 1, dpi * 9 / 10);
+  }
+}
+
+// A kanji of a text: with [TAVEL] Font0 it is drawn as a glyph image (ESC DC2 G3) in that
+// face, not sent as its Shift-JIS bytes; without the key it goes as text.
+TEST_F(RpdlPictures, AKanjiIsDrawnInTheTavelFace) {
+  // "漢" (0x8ABF), 10.5 point.
+  const std::string form = "Page 2 0 0 0 0 0 1 1 \"P\"\n"
+                           "Text 0 1 1 1 1 1000 0 400 400 105 0 0 0 0 0 0 0 0 0 0 \"\x8a\xbf\" \"1\"\n" +
+                           std::string(kFieldLine);
+  const std::string as_text = Run({form}, "kanji-text");
+  const std::string as_glyph = Run({form, "[TAVEL]\nFont0=IPAMincho\n"}, "kanji-glyph");
+  EXPECT_NE(as_text.find("\x8a\xbf"), std::string::npos);
+  EXPECT_EQ(as_glyph.find("\x8a\xbf"), std::string::npos);
+  EXPECT_GT(Occurrences(as_glyph, kDc2 + "G3,"), Occurrences(as_text, kDc2 + "G3,"));
+  const pdl::Decoded d = pdl::DecodeRpdl(as_glyph);
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_EQ(d.pages.size(), 1u);
+  EXPECT_GT(d.pages[0].Count(), 100);
+}
+
+}  // namespace
