@@ -37,10 +37,12 @@ const std::string kEsPage = F + "&" + F + "V" + E + B({'Q', 255}) + E + B({'l', 
 const std::string kEsEnd = E + B({'t', 3}) + E + "2";
 const std::string kEsSheetEnd = CR + E + "\x19R" + E + "S" + E + E + "SK" + F + ".";
 
-std::string Form(int size, int length) {
-  return "Page " + std::to_string(size) + " 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 " +
-         std::to_string(length) + "\r\nField 1 A 0 10 1 1 1 1 900 0 100 100 105 0 0 0 0 0 0 0 0 0 "
-                                  "0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+std::string Form(int size, int length, bool no_fields = false) {
+  const std::string page = "Page " + std::to_string(size) + " 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 " +
+                           std::to_string(length) + "\r\n";
+  if (no_fields) return page + "Bitmap 100 100 40 40 \"LOGO.BMP\" \"1\"\r\n";
+  return page + "Field 1 A 0 10 1 1 1 1 900 0 100 100 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"1\" -1 0 0 0 0 0 0\r\n";
 }
 
 std::string Repeat(const std::string& s, int n) {
@@ -58,6 +60,7 @@ struct Case {
   std::vector<std::string> before;  // commands after KySetForm
   std::string want;
   std::vector<std::string> after_first{};  // commands after the first page
+  bool no_fields = false;  // the form holds a picture and no field; the page gets no data
 };
 
 std::vector<Case> Cases() {
@@ -100,6 +103,13 @@ std::vector<Case> Cases() {
        {}, "\x1b\x40" + kEsStart + kEsPage + kEsEnd + kEsSheetEnd + "\x1b\x3c"},
       {"Pr201ParameterReset", "PR201", 2, 0, "ParameterResetPR201=1\n", 1, {},
        E + "a" + kPrStart + kPrPage + CR + E + "b" + E + "c8"},
+      // A page without fields still starts its page and handles its paper.
+      {"Pr201PageWithoutFields", "PR201", 2, 0, "", 1, {},
+       E + "a" + kPrStart + kPrPage + CR + E + "b", {}, true},
+      {"EscpPageWithoutFields", "ESCP", 7, 0, "", 1, {},
+       kEsStart + kEsPage + E + B({'3', 30}) + CRLF + E + B({'U', 0}) + E + B({'$', 0, 0}) +
+           kEsEnd + CR,
+       {}, true},
       // EJCT ejects the sheet (and releases it) and the next page starts the printer again.
       {"Pr201Eject", "PR201", 2, 0, "", 2, {},
        E + "a" + kPrStart + kPrPage + CR + CR + E + "b" + "\x19" + CR + E + "a" + kPrStart +
@@ -120,13 +130,13 @@ printjob::JobSpec Spec(const paxtest::TempHome& home, const Case& c, const std::
   spec.kind = c.kind;
   spec.output = out;
   spec.moreIni = std::string("[DotPrinter]\n") + c.ini;
-  home.WriteFile("DOT.FRM", Form(c.size, c.length));
+  home.WriteFile("DOT.FRM", Form(c.size, c.length, c.no_fields));
   for (int p = 0; p < c.pages; ++p) {
     printjob::Page page;
     page.form = p == 0 ? home.Path("DOT.FRM") : "";
     page.before = p == 0 ? c.before : std::vector<std::string>{};
     if (p == 0) page.after = c.after_first;
-    page.values = {{"A", 0, "x"}};
+    if (!c.no_fields) page.values = {{"A", 0, "x"}};
     spec.pages.push_back(page);
   }
   return spec;
