@@ -156,9 +156,9 @@ struct JobSignalVariant {
   // csvout: "/{ENDDOC}" sends the writer's job end (D_JobEnd(2)) after the print manager's
   // steps (its job end and set-up), so the file is closed once the document is.
   bool enddoc_writer_job_end_after = false;
-  // PRESCRIBE and CAPPL, with the ESC/Page job signal: the writer's job end at the job end
-  // always runs, also for a job without output (the switch back to the former emulation),
-  // in a document of its own outside job spool mode.
+  // CAPPL, with the ESC/Page job signal: the writer's job end at the job end always runs, also
+  // for a job without output (the switch back to the former emulation), in a document of its
+  // own outside job spool mode.
   bool writer_job_end_always = false;
   // The ESC/Page job signal's printer switch after output sends the writer's D_JobEnd(2);
   // false (RPDL): it flushes the pending record and sends the writer nothing.
