@@ -230,10 +230,9 @@ class DeviceContext {
   void OwnGlyphs(struct _cairo_scaled_font* font, const std::vector<Glyph>& glyphs,
                  const struct _cairo_matrix& to_page, const int clip[4], bool ink);
   void ClipPixels(int clip[4]);
-  // TextOut of a 1-bit page whose font and characters its glyph cache knows; false (nothing
-  // drawn) otherwise.
-  bool KnownText(int x, int y, std::string_view sjis, const std::vector<int>& advances);
-  bool KnownCairoText(int x, int y, std::string_view sjis, const std::vector<int>& advances);
+  // TextOut of a font and characters the glyph cache knows (own: a 1-bit page's own glyph
+  // copies); false (nothing drawn) otherwise.
+  bool KnownText(int x, int y, std::string_view sjis, const std::vector<int>& advances, bool own);
   // An image page's context over its surface, cleared (blank: TakeMonoRows left it white).
   void StartImage(bool blank = false);
   // A 1-bit page: draw(cr) on an RGB24 copy of the rectangle (user space as the page's), put

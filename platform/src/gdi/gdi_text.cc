@@ -413,43 +413,13 @@ void DeviceContext::ClipPixels(int clip[4]) {
   clip[3] = std::min(height_, static_cast<int>(std::floor(cy1 + org_y_ + 0.5)));
 }
 
-bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::vector<int>& advances) {
-  cairo_scaled_font_t* sf = nullptr;
-  double ascent = 0;
-  if (!glyph_cache_ || !glyph_cache_->KnownFont(font_, &sf, &ascent)) return false;
-  std::vector<SjisChar> chars = SplitChars(sjis);
-  std::vector<cairo_glyph_t> glyphs;
-  glyphs.reserve(chars.size());
-  double pen_x = 0;
-  for (size_t i = 0; i < chars.size(); ++i) {
-    const std::string_view one = sjis.substr(chars[i].pos, chars[i].len);
-    const uint32_t code = one.size() == 2 ? static_cast<uint8_t>(one[0]) << 8 | static_cast<uint8_t>(one[1])
-                                          : static_cast<uint8_t>(one[0]);
-    const CharGlyph* known = glyph_cache_->Char(sf, code);
-    if (!known) return false;  // drawn the whole way, which learns it
-    glyphs.push_back({known->index, pen_x, ascent});
-    pen_x += i < advances.size() ? advances[i] : known->advance;
-  }
-  // The matrix TextOut's translate and turn give the page's context, made by the same steps.
-  cairo_matrix_t to_page, step;
-  cairo_get_matrix(cr_, &to_page);
-  cairo_matrix_init_translate(&step, x, y);
-  cairo_matrix_multiply(&to_page, &step, &to_page);
-  if (font_.escapement != 0) {
-    cairo_matrix_init_rotate(&step, -font_.escapement * M_PI / 1800.0);
-    cairo_matrix_multiply(&to_page, &step, &to_page);
-  }
-  int clip[4];
-  ClipPixels(clip);
-  OwnGlyphs(sf, glyphs, to_page, clip, text_color_ != kWhite);
-  return true;
-}
-
-// A text of the font the last text took whose characters that font met before, on a surface
-// cairo draws itself: the same glyphs in the same scaled font, without setting the font up and
-// looking its characters up again.
-bool DeviceContext::KnownCairoText(int x, int y, std::string_view sjis,
-                                   const std::vector<int>& advances) {
+// A text of the font the last text took whose characters that font met before: the same
+// glyphs in the same scaled font, without setting the font up and looking its characters up
+// again. A 1-bit page copies them itself; a surface cairo draws itself gets them from cairo.
+// False (nothing drawn) when the font or a character is new: drawn the whole way, which
+// learns it.
+bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::vector<int>& advances,
+                              bool own) {
   cairo_scaled_font_t* sf = nullptr;
   double ascent = 0;
   if (!glyph_cache_ || !glyph_cache_->KnownFont(font_, &sf, &ascent)) return false;
@@ -466,13 +436,28 @@ bool DeviceContext::KnownCairoText(int x, int y, std::string_view sjis,
     glyphs.push_back({known->index, pen_x, ascent});
     pen_x += i < advances.size() ? advances[i] : known->advance;
   }
-  cairo_save(cr_);
-  cairo_translate(cr_, x, y);
-  if (font_.escapement != 0) cairo_rotate(cr_, -font_.escapement * M_PI / 1800.0);
-  cairo_set_scaled_font(cr_, sf);
-  ApplyColor(text_color_);
-  cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
-  cairo_restore(cr_);
+  if (!own) {
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    if (font_.escapement != 0) cairo_rotate(cr_, -font_.escapement * M_PI / 1800.0);
+    cairo_set_scaled_font(cr_, sf);
+    ApplyColor(text_color_);
+    cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+    cairo_restore(cr_);
+    return true;
+  }
+  // The matrix TextOut's translate and turn give the page's context, made by the same steps.
+  cairo_matrix_t to_page, step;
+  cairo_get_matrix(cr_, &to_page);
+  cairo_matrix_init_translate(&step, x, y);
+  cairo_matrix_multiply(&to_page, &step, &to_page);
+  if (font_.escapement != 0) {
+    cairo_matrix_init_rotate(&step, -font_.escapement * M_PI / 1800.0);
+    cairo_matrix_multiply(&to_page, &step, &to_page);
+  }
+  int clip[4];
+  ClipPixels(clip);
+  OwnGlyphs(sf, glyphs, to_page, clip, text_color_ != kWhite);
   return true;
 }
 
@@ -485,11 +470,11 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
   }
   // A 1-bit page's text of a font and characters it drew before, with nothing but glyphs.
   if (kind_ == SurfaceKind::kMono && !cairo_glyphs_ && !bk_opaque_ && !font_.underline &&
-      !VerticalFace(font_.face) && KnownText(x, y, sjis, advances))
+      !VerticalFace(font_.face) && KnownText(x, y, sjis, advances, true))
     return ok();
   const bool plain_cairo = kind_ != SurfaceKind::kMono && !bk_opaque_ && !font_.underline &&
                            !VerticalFace(font_.face);
-  if (plain_cairo && KnownCairoText(x, y, sjis, advances)) return ok();
+  if (plain_cairo && KnownText(x, y, sjis, advances, false)) return ok();
   // The clip in pixels of the page, for the glyphs a 1-bit page copies itself (the clip is a
   // rectangle of whole pixels, and only the viewport origin moves the drawing so far).
   int clip[4] = {0, 0, width_, height_};
