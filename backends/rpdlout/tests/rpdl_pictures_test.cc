@@ -179,4 +179,67 @@ TEST_F(RpdlPictures, AKanjiIsDrawnInTheTavelFace) {
   EXPECT_GT(d.pages[0].Count(), 100);
 }
 
+// A form picture and a picture field in TIFF (bilevel, CCITT G4 by tiffcp) print dot for dot
+// like ImageMagick's BMP of the same TIFF, at 400 and 240 dpi; each converted file is gone
+// once read, so the temporary folder is empty after the job. A file named .TIF that is no
+// TIFF prints no picture, sets no status and leaves nothing behind either.
+TEST_F(RpdlPictures, TiffPicturesPrintLikeTheirBmp) {
+  PAXTEST_REQUIRE_TOOL("tiffcp");
+  PAXTEST_REQUIRE_TOOL("convert");
+  const std::string logo = paxtest::SourcePath("samples/forms/LOGO.BMP");
+  mkdir(home.Path("forms").c_str(), 0700);
+  ASSERT_EQ(paxtest::RunTool({"convert", logo, "-threshold", "50%", "-depth", "1", "-type",
+                              "bilevel",
+                              "TIFF:" + home.Path("plain.tif")}).exit_code, 0);
+  ASSERT_EQ(paxtest::RunTool({"tiffcp", "-c", "g4", home.Path("plain.tif"),
+                              home.Path("forms/X.TIF")}).exit_code, 0);
+  // A bilevel BMP: the picture fields of a monochrome writer take no other depth.
+  ASSERT_EQ(paxtest::RunTool({"convert", home.Path("forms/X.TIF"), "-type", "bilevel",
+                              "BMP3:" + home.Path("forms/REF.BMP")}).exit_code, 0);
+  home.WriteFile("forms/BAD.TIF", std::string("II*\0") + std::string(200, '\x55'));
+  const std::string tmp = home.Path("tmp");
+  mkdir(tmp.c_str(), 0700);
+  const char* old = getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  auto form = [&](const std::string& picture) {
+    return "Page 2 0 0 0 0 0 1 1 \"P\"\n"
+           "Bitmap 400 400 320 160 \"" + picture + "\" \"1\" 0 0\n"
+           "Field 1 a 0 200 1 1 1 1 1040 0 400 1600 160 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+           "\"1\" 0 0 3 0 0 0 0\n";
+  };
+  for (const int dpi : {400, 240}) {
+    SCOPED_TRACE(dpi);
+    const std::string ini = dpi == 240 ? "[TAVEL]\nDensity=1\n" : "";
+    const std::string d = std::to_string(dpi);
+    Job tiff{form("X.TIF"), ini}, bmp{form("REF.BMP"), ini};
+    tiff.value = home.Path("forms/X.TIF"), bmp.value = home.Path("forms/REF.BMP");
+    const pdl::Decoded a = pdl::DecodeRpdl(Run(tiff, "tif" + d));
+    const pdl::Decoded b = pdl::DecodeRpdl(Run(bmp, "bmp" + d));
+    ASSERT_TRUE(a.ok()) << a.error;
+    ASSERT_TRUE(b.ok()) << b.error;
+    ASSERT_EQ(a.pages.size(), 1u);
+    ASSERT_EQ(b.pages.size(), 1u);
+    EXPECT_GT(b.pages[0].Count(), 1000);
+    EXPECT_EQ(pdl::UnmatchedDots(a.pages[0], b.pages[0], 0), 0);
+    EXPECT_EQ(pdl::UnmatchedDots(b.pages[0], a.pages[0], 0), 0);
+    Job bad{form("BAD.TIF"), ini};
+    bad.value = home.Path("forms/BAD.TIF");
+    const std::string out = Run(bad, "bad" + d);
+    EXPECT_EQ(out.find(kDc2 + "G3,"), std::string::npos);
+    EXPECT_TRUE(pdl::DecodeRpdl(out).ok());
+  }
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  DIR* dir = opendir(tmp.c_str());
+  ASSERT_TRUE(dir);
+  std::vector<std::string> left;
+  while (dirent* e = readdir(dir))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") left.push_back(e->d_name);
+  closedir(dir);
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The TIFF conversion of gdiout and rpdlout: libtiff reads the picture as RGBA, which is
-// written as a 24-bit BMP over white, so the engine's own BMP road (1-bit reduction,
-// stretching) treats it like any colour BMP.
+// written as a 1-bit BMP when the TIFF is bilevel, else as a 24-bit BMP over white, so the
+// engine's own BMP road (1-bit reduction, stretching) treats it like any BMP of that depth.
 #include "writercommon/tiff_bmp.h"
 
 #include <strings.h>
@@ -55,6 +55,37 @@ std::vector<uint8_t> Bmp24FromRgba(const std::vector<uint32_t>& rgba, int w, int
   return b;
 }
 
+// A bilevel image as a 1-bit BMP (palette black, white): the monochrome writers' picture
+// fields take no other depth, and a fax page stays one bit per dot.
+std::vector<uint8_t> Bmp1FromRgba(const std::vector<uint32_t>& rgba, int w, int h) {
+  const size_t stride = (static_cast<size_t>(w) + 31) / 32 * 4;
+  const size_t bits = stride * h, total = 62 + bits;
+  std::vector<uint8_t> b(total, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, static_cast<uint32_t>(total));
+  put32(10, 62);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  b[26] = 1, b[28] = 1;
+  put32(34, static_cast<uint32_t>(bits));
+  put32(46, 2);
+  put32(58, 0x00FFFFFF);  // entry 0 black, entry 1 white
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = b.data() + 62 + static_cast<size_t>(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = rgba[static_cast<size_t>(y) * w + x];
+      // Transparent dots are paper.
+      const bool ink = TIFFGetA(p) >= 128 && TIFFGetR(p) < 128;
+      if (!ink) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  return b;
+}
+
 void QuietTiff(const char*, const char*, va_list) {}
 
 }  // namespace
@@ -65,8 +96,11 @@ bool TiffFileToBmp(const std::string& path, std::vector<uint8_t>* bmp) {
   TIFF* tif = TIFFOpen(path.c_str(), "r");
   if (!tif) return false;
   uint32_t w = 0, h = 0;
+  uint16_t bits = 0, samples = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   bool ok = w > 0 && h > 0 && w <= engine::kMaxPictureSide && h <= engine::kMaxPictureSide &&
             static_cast<long long>(w) * h <= engine::kMaxPictureDots;
   std::vector<uint32_t> rgba;
@@ -75,21 +109,26 @@ bool TiffFileToBmp(const std::string& path, std::vector<uint8_t>* bmp) {
     ok = TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1;
   }
   TIFFClose(tif);
-  if (ok) *bmp = Bmp24FromRgba(rgba, static_cast<int>(w), static_cast<int>(h));
+  if (ok)
+    *bmp = bits == 1 && samples == 1
+               ? Bmp1FromRgba(rgba, static_cast<int>(w), static_cast<int>(h))
+               : Bmp24FromRgba(rgba, static_cast<int>(w), static_cast<int>(h));
   return ok;
 }
 
-int ConvertTiffToBmp(char* path, int room) {
+namespace {
+
+// failed_as_empty: a TIFF that does not convert gives an empty temporary file and 1.
+int Convert(char* path, int room, bool failed_as_empty) {
   if (!path || room <= 0) return 0;
   std::string given(path, strnlen(path, static_cast<size_t>(room)));
   if (!HasExtensionNoCase(given, ".TIF") && !HasExtensionNoCase(given, ".TIFF")) return 0;
   std::vector<uint8_t> bmp;
   std::string temp;
-  if (!TiffFileToBmp(engine::PictureFilePath(given.c_str()), &bmp)) {
-    // A failed conversion is reported as one: the name stays, and the engine's own reader
-    // takes the file as a 1-bit picture or reports it.
+  const bool converted = TiffFileToBmp(engine::PictureFilePath(given.c_str()), &bmp);
+  if (!converted) {
     engine::EngineLog(1, "<ConvertTiffToBmp> [%s] cannot be converted\r\n", given.c_str());
-    return -1;
+    if (!failed_as_empty) return -1;
   }
   int fd = engine::CreateTempPictureFile("tf", ".BMP", &temp);
   if (fd < 0) return -1;
@@ -103,5 +142,10 @@ int ConvertTiffToBmp(char* path, int room) {
   memcpy(path, temp.c_str(), temp.size() + 1);
   return 1;
 }
+
+}  // namespace
+
+int ConvertTiffToBmp(char* path, int room) { return Convert(path, room, false); }
+int ConvertTiffOrEmpty(char* path, int room) { return Convert(path, room, true); }
 
 }  // namespace wc

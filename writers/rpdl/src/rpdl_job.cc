@@ -501,7 +501,7 @@ const engine::WriterOps& RpdlWriterOps() {
     o.D_FieldSubXXXX = D_FieldSubRPDL;
     o.D_MFieldSubXXXX = D_MFieldSubRPDL;
     o.D_BitmapXXXX = D_BitmapRPDL;
-    o.ConvertPicture = wc::ConvertTiffToBmp;
+    o.ConvertPicture = wc::ConvertTiffOrEmpty;
     o.InitPrinterXXXX = InitPrinterRPDL;
     o.STD_Init = STD_Init;
     o.FormRegistStart = FormRegistStartRPDL;
