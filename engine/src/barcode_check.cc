@@ -19,8 +19,11 @@ bool IsStartStop(char c) { return c >= 'a' && c <= 'd'; }
 bool Nw7Char(char c) { return IsDigit(c) || (c && strchr("+-./$:", c)); }
 bool C39Char(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c && strchr("$%+-./ ", c)); }
 
+// The check of the call under way (CheckBarcodeData sets it).
+BarcodeCheck g_how;
+
 int Reject(int status, const char* detail) {
-  SetErrStatus(status, detail);
+  if (!g_how.quiet) SetErrStatus(status, detail);
   return -1;
 }
 
@@ -104,7 +107,8 @@ int Full(const FieldRecord& f, char* s) {
   if (type == 11 || type == 12) {
     if (n > 0 && s[0] == '*') memmove(s, s + 1, n--);
     if (n > 0 && s[n - 1] == '*') s[--n] = '\0';
-    if (static_cast<long>(n) > f.Keta - 2) return Reject(-75, texts::kBarC39Length);
+    if (g_how.code39_length && static_cast<long>(n) > f.Keta - 2)
+      return Reject(-75, texts::kBarC39Length);
     for (size_t i = 0; i < n; ++i)
       if (!C39Char(s[i])) return Reject(-73, texts::kBarC39);
   }
@@ -128,11 +132,21 @@ int Full(const FieldRecord& f, char* s) {
 
 }  // namespace
 
-int CheckBarcodeData(int field, int slot) {
+int CheckBarcodeData(int field, int slot) { return CheckBarcodeData(field, slot, BarcodeCheck{}); }
+
+int CheckBarcodeData(int field, int slot, const BarcodeCheck& how) {
   const Table<FieldRecord>& t = Tables().field;
   char* s = SlotText(slot);
   if (field < 0 || field >= t.count || !t.rec || !s) return -1;
-  return Barcode().check == 0 ? Light(t.rec[field], s) : Full(t.rec[field], s);
+  g_how = how;
+  int rc = 1;
+  if (how.refuse_controls) {
+    for (const char* p = s; *p && rc == 1; ++p)
+      if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) rc = Reject(-73, s);
+  }
+  if (rc == 1) rc = Barcode().check == 0 ? Light(t.rec[field], s) : Full(t.rec[field], s);
+  g_how = BarcodeCheck{};
+  return rc;
 }
 
 }  // namespace engine

@@ -13,6 +13,15 @@ int GetBarcodeImage(int resolution);
 int PostalBarcodeField(int field, int resolution);
 // 1 usable (the slot's text may have been completed), -1 rejected (status set).
 int CheckBarcodeData(int field, int slot);
+// How the dot family's writers check: quietly for an occurrence already reported, the Code 39
+// length rule switchable, and a control byte (below 0x20, 0x7F) in the data refused as a bad
+// character, so that none reaches the printer inside its command.
+struct BarcodeCheck {
+  bool quiet = false;            // -1 without a status
+  bool code39_length = true;     // more than Keta - 2 Code 39 characters is refused
+  bool refuse_controls = false;  // a control byte is bad data (-73, the data as detail)
+};
+int CheckBarcodeData(int field, int slot, const BarcodeCheck& how);
 void BarcodeAdjustWidth(int kind, const char* data, int* length, int field);
 void BarcodeAdjustWidthEx(int kind, const char* data, int* length, int field);
 int GetBarcodeCharWidth(int length, int field, int slot);

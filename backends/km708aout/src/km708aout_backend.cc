@@ -1,0 +1,27 @@
+// The KM708A label back-end: the dot family's engine build with the dot layer's hooks
+// (dotimpact::LayerBuild) joined with the KM708A writer (writers/dotimpact, km708_*.cc).
+#include "dotimpact/dot_layer.h"
+#include "dotimpact/km708.h"
+#include "engine/build.h"
+#include "engine/engine.h"
+#include "platform/export.h"
+
+PAXMERE_FILE_VERSION("1.0.0.0")
+
+namespace km708aout {
+namespace {
+
+const engine::BackendDescriptor kDescriptor = [] {
+  engine::BackendDescriptor d;
+  d.name = "km708aout";
+  d.build = &dotimpact::LayerBuild();
+  d.writer = &km708::Km708aWriterOps();
+  return d;
+}();
+
+struct Registration {
+  Registration() { engine::RegisterBackend(&kDescriptor); }
+} g_registration;
+
+}  // namespace
+}  // namespace km708aout

@@ -1,0 +1,51 @@
+// The KM708 label writers: each label is a group of ECMA-48 control sequences (ESC "[",
+// decimal parameters, a final letter), groups closed by ETX CR. The writer runs its label
+// through the dot layer (dot_layer.h) and fills the layer's hook table with its field output:
+// resident-font texts, millimetre rules and boxes, the printer's own Code 39.
+#pragma once
+#include <string>
+
+#include "engine/writer.h"
+
+namespace km708 {
+
+// The model a back-end's writer table speaks for: its device string and its dot unit.
+struct Km708Model {
+  const char* device;  // written into the reserved field
+};
+
+// The form field that receives the device string whatever data the application gave it.
+inline constexpr char kDeviceFieldName[] = "DEVICENAME";
+
+// The KM708A writer's operation table.
+const engine::WriterOps& Km708aWriterOps();
+
+// Forgets the writer's per-library state (the label set-up sent, the cached settings).
+void ResetKm708Writer();
+
+// A dot count (1/8 mm, the printer's own dot) as the millimetre text of rules: tenths of a
+// millimetre truncated toward zero, the sign in front ("-0.5" for -4 dots).
+std::string DotsToMillimetres(int dots);
+
+// The commands, for the tests that feed them one at a time.
+void STD_Init();
+void STD_End();
+void D_EjectKM708();
+void FormOverlayInit();
+void Page_Out();
+void Page_Reset();
+void Pctl_POS(int item, int field, int x, int y, int zero);
+void Pctl_Line(int field, int item, int zero, int x, int y);
+void Pctl_Box(int field, int item, int zero, int x, int y);
+void Pctl_BarCode(int item, int resolution, int zero, int field);
+void Pctl_Kanji(int lead, int trail);
+void Pctl_Emphasis(int on);
+bool EmphasisOn();
+// The resident font of a field's characters (full_width 1, or 0 with the field's HanZen
+// rows): its number becomes the current font; height and width in dots. Other full_width
+// values give 0 and 0 and keep the font.
+int GetFontAreaKM(int field, int full_width, const char* text, int mode, int* height,
+                  int* width);
+int CurrentFont();
+
+}  // namespace km708
