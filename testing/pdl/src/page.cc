@@ -170,6 +170,7 @@ const std::vector<Language>& Languages() {
       {"cappl", DecodeCappl},
       {"pr201", DecodePr201},
       {"escp", DecodeEscp},
+      {"km708", DecodeKm708},
   };
   return languages;
 }

@@ -4,6 +4,7 @@
 //
 // Copies: the dot build's page loop prints every copy of a label itself, so the label end
 // asks the printer for one ("ESC [ 1 r"); a copy count n gives n labels, not n x n.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,11 +40,11 @@ int DotPrinterInt(const char* key, int def) {
 }
 
 std::string DotsToMillimetres(int dots) {
-  // The printer's dot is 1/8 mm: the same unit as its dot addresses (ESC [ y ; x ; 1 H), so
-  // rules and texts stand on one grid.
-  const long long tenths = static_cast<long long>(dots) * 10 / 8;
-  const long long a = std::llabs(tenths);
-  return (tenths < 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10);
+  // The printer's dot is 1/8 mm, the unit of its dot addresses (ESC [ y ; x ; 1 H), so rules
+  // stand on the grid of texts and barcodes. The nearest tenth keeps a rule within half a
+  // tenth (0.4 dot) of its dot.
+  const long long a = (std::llabs(static_cast<long long>(dots)) * 10 + 4) / 8;
+  return (dots < 0 && a != 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10);
 }
 
 void STD_Init() {
@@ -102,8 +103,12 @@ void Pctl_Box(int field, int item, int /*zero*/, int x, int y) {
   if (field < 0 || field >= t.field.count || item < 0 || item >= L.item_count) return;
   const engine::FieldRecord& f = t.field.rec[field];
   const dotimpact::PrintItem& it = L.items[item];
-  const int w = it.right - it.x, h = f.Size - f.Y, line = f.Bold;
-  if (w == 0 && h == 0) return;
+  // The item already reaches half a line width past each side (a box's width is odd); the top
+  // rule ends there less the line width so that the right rule, drawn from where the top one
+  // leaves the cursor, is centred on the form's edge as the left one is.
+  const int line = f.Bold;
+  if (it.right - it.x == 0 && f.Size - f.Y == 0) return;
+  const int w = std::max(0, it.right - it.x - line / 2 * 2), h = std::abs(f.Size - f.Y);
   const std::string at = DotsToMillimetres(y) + ";" + DotsToMillimetres(x) + ";0H";
   const std::string lw = ";" + std::to_string(line) + "x";
   Csi(at);

@@ -128,5 +128,8 @@ Decoded DecodeSato(const std::string& stream);
 // inch), ESC/P A4 pages at 180 dpi; bit images as dots, characters as cells.
 Decoded DecodePr201(const std::string& stream);
 Decoded DecodeEscp(const std::string& stream);
+// KM708 label streams (src/km708.cc): each printed label (and each copy) one page of the
+// label's size at 8 dots a millimetre, its characters as cells, its Code 39 drawn with zint.
+Decoded DecodeKm708(const std::string& stream);
 
 }  // namespace pdl

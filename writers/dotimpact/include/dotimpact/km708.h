@@ -23,8 +23,8 @@ const engine::WriterOps& Km708aWriterOps();
 // Forgets the writer's per-library state (the label set-up sent, the cached settings).
 void ResetKm708Writer();
 
-// A dot count (1/8 mm, the printer's own dot) as the millimetre text of rules: tenths of a
-// millimetre truncated toward zero, the sign in front ("-0.5" for -4 dots).
+// A dot count (1/8 mm, the printer's own dot) as the millimetre text of rules: the nearest
+// tenth of a millimetre (halves away from zero), the sign in front ("-0.5" for -4 dots).
 std::string DotsToMillimetres(int dots);
 
 // The commands, for the tests that feed them one at a time.

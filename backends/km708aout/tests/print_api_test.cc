@@ -1,0 +1,328 @@
+// libkm708aout.so through the print API, as an application prints labels: KyInit of kind
+// KM708A, a form, field data, KyEndPage, KyQuit, to a spool file and to a loopback raw-port
+// listener. The stream's set-up, label ends, rules and boxes are checked byte for byte where
+// they are fixed, and the whole stream is read back by the KM708 decoder: every printed copy
+// one page, each Code 39 read back by zbarimg, the rules against pdfout's page of the form
+// rendered by pdftoppm, the text cells where pdftotext finds pdfout's words.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dotimpact/km708.h"
+#include "pdl/page.h"
+#include "testing/listener.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace {
+
+const std::string kSetUp = "\x1b[2J\x1b[3p\x1b[S\x1b[0q\x1b[100;100;5u\x1b[7l\x03\r";
+const std::string kLabelEnd = "\x1b[1r\x1b[0i\x03\r";
+
+std::string FieldLine(int n, const std::string& name, int kind, int keta, int end, int x, int y,
+                      int size, int style, int hanzen = 0) {
+  return "Field " + std::to_string(n) + " " + name + " " + std::to_string(kind) + " " +
+         std::to_string(keta) + " 1 1 1 1 " + std::to_string(end) + " 0 " + std::to_string(x) +
+         " " + std::to_string(y) + " " + std::to_string(size) +
+         " 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 " + std::to_string(style) +
+         " 0 0 0 0 \"\" " + std::to_string(hanzen) + " 0\n";
+}
+
+// A label of 100 x 100 mm (1600 x 1600 in 1/400 inch): the form's frame, rule and text; a
+// page box and rules; texts, a Code 39, a user-defined character, a picture field (which the
+// printer cannot print) and the device field.
+std::string LabelForm(int copies) {
+  return "Page 2 0 0 0 0 0 " + std::to_string(copies) + " 1 \"Label\"\n" +
+         "fBox 1 1 40 40 1560 1560 0 0 0 1\n"
+         "fLine 1 1 40 300 1560 300 0 0\n"
+         "fText 0 1 1 1 1 1500 0 100 100 105 0 0 0 0 0 0 0 0 0 0 \"LABEL\" 0 0 0 0 0 0 0\n"
+         "Box 1 1 0 0 1 100 700 800 1000 0 0 0 0 \"1\" 0 0 0\n"
+         "Line 1 1 0 100 1100 1500 1100 0 \"1\" 0 0\n"
+         "Line 1 1 0 900 1000 900 700 0 \"1\" 0 0\n" +
+         FieldLine(1, "NAME", 0, 20, 1500, 100, 400, 140, 0) +
+         FieldLine(2, "C39", 11, 20, 1500, 100, 1200, 200, 2) +
+         FieldLine(3, "GAIJI", 0, 6, 1500, 1000, 700, 100, 0, 1) +
+         FieldLine(4, "PIC", 0, 20, 1500, 1000, 900, 100, 3) +
+         FieldLine(5, "DEVICENAME", 0, 20, 1500, 100, 550, 100, 0);
+}
+
+printjob::Page LabelPage(const std::string& form, int n) {
+  char nn[8];
+  snprintf(nn, sizeof nn, "%02d", n);
+  const std::string s = nn;
+  printjob::Page p;
+  p.form = form;
+  p.values = {{"NAME", 0, "HELLO " + s},
+              {"C39", 0, "CODE" + s},
+              {"GAIJI", 0, "\x82\xA0\xF0\x40\x82\xA2"},  // a, a user-defined character, i
+              {"PIC", 0, "missing.bmp"},
+              {"DEVICENAME", 0, "replaced"}};
+  return p;
+}
+
+class Km708aApi : public paxtest::HomeTest {
+ protected:
+  printjob::JobSpec Spec(const std::string& name, const std::vector<printjob::Page>& pages,
+                         const std::string& more = "") {
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "KM708A";
+    spec.pages = pages;
+    spec.moreIni = more;
+    return spec;
+  }
+  // `count` labels, the first half on one form, the rest on another.
+  std::vector<printjob::Page> Labels(int count, int copies = 1) {
+    home.WriteIni("LABEL.FRM", LabelForm(copies));
+    home.WriteIni("LABEL2.FRM", LabelForm(copies));
+    std::vector<printjob::Page> pages;
+    for (int n = 1; n <= count; ++n) {
+      std::string form = n == 1 ? "LABEL.FRM" : n == count / 2 + 1 ? "LABEL2.FRM" : "";
+      pages.push_back(LabelPage(form.empty() ? "" : home.Path(form), n));
+    }
+    return pages;
+  }
+  std::string WritePbm(const pdl::Page& page, const std::string& name) {
+    const std::string path = home.Path(name);
+    FILE* f = fopen(path.c_str(), "wb");
+    const std::string pbm = page.Pbm();
+    if (f) fwrite(pbm.data(), 1, pbm.size(), f), fclose(f);
+    return path;
+  }
+  // One page of a one-field form with the given lines; the stream it spools.
+  std::string OneLabel(const std::string& name, const std::string& lines,
+                       const std::string& more = "") {
+    home.WriteIni(name + ".FRM", "Page 2 0 0 0 0 0 1 1 \"L\"\n" + lines +
+                                     FieldLine(1, "F", 0, 10, 1500, 100, 1400, 100, 0));
+    printjob::Page p;
+    p.form = home.Path(name + ".FRM");
+    p.values = {{"F", 0, "X"}};
+    printjob::JobSpec spec = Spec(name, {p}, more);
+    spec.output = home.Path(name + ".prn");
+    printjob::JobResult r = printjob::RunJob(spec);
+    EXPECT_GT(r.init, 0);
+    return paxtest::ReadAll(spec.output);
+  }
+};
+
+std::string Between(const std::string& s, const std::string& from, const std::string& to) {
+  const size_t a = s.find(from);
+  if (a == std::string::npos) return "";
+  const size_t b = s.find(to, a + from.size());
+  return b == std::string::npos ? "" : s.substr(a, b - a);
+}
+
+size_t Occurrences(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Km708Millimetres, NearestTenthWithTheSignInFront) {
+  const std::vector<std::pair<int, const char*>> cases = {
+      {0, "0.0"},    {1, "0.1"},    {2, "0.3"},    {4, "0.5"},  {7, "0.9"},
+      {8, "1.0"},    {13, "1.6"},   {100, "12.5"}, {499, "62.4"}, {-4, "-0.5"},
+      {-1, "-0.1"},  {-7, "-0.9"},  {-8, "-1.0"},  {-13, "-1.6"}, {-100, "-12.5"}};
+  for (const auto& [dots, text] : cases) EXPECT_EQ(km708::DotsToMillimetres(dots), text) << dots;
+}
+
+// The set-up goes to the printer once a library life, whatever forms follow; every label
+// clears the printer, resets its text state before the fields and ends with one copy
+// (the page loop prints the copies), its device field names the printer.
+TEST_F(Km708aApi, SetUpOnceAndEveryLabelFramed) {
+  printjob::JobSpec spec = Spec("frame", Labels(4, 3));
+  spec.output = home.Path("frame.prn");
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  EXPECT_EQ(r.quit, 0);
+  for (int s : r.endPage) EXPECT_EQ(s, 0);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  ASSERT_EQ(stream.rfind(kSetUp, 0), 0u) << stream.substr(0, 60);
+  EXPECT_EQ(Occurrences(stream, "\x1b[3p"), 1u);
+  // The second form's start: ESC [ 2 J and ETX CR only.
+  EXPECT_EQ(Occurrences(stream, "\x1b[2J\x03\r\x1b[2J\x03\r"), 1u);
+  EXPECT_EQ(Occurrences(stream, kLabelEnd), 12u);  // 4 labels x 3 copies, each one copy
+  EXPECT_EQ(Occurrences(stream, "\x1b[3r"), 0u);
+  EXPECT_EQ(Occurrences(stream, "\x1b[3l"), 12u);
+  EXPECT_EQ(Occurrences(stream, "ANRITSU KM708A"), 12u);
+  EXPECT_EQ(stream.find("replaced"), std::string::npos);
+  EXPECT_EQ(stream.find("missing.bmp"), std::string::npos);
+}
+
+// Rules and boxes in millimetre texts: a box whose item reaches from (16, 24) over 82 dots
+// with line width 3 (its edges centred on the form's), a line from the right to the left,
+// one drawn upward, and one of no length (its position only).
+TEST_F(Km708aApi, RulesAndBoxesInMillimetres) {
+  const std::string box = Between(OneLabel("box", "Box 1 3 0 0 1 34 50 194 130 0 0 0 0 \"1\" 0 0 0\n"),
+                                  "\x1b[3.0;2.0;0H", "\x03\r");
+  EXPECT_EQ(box, "\x1b[3.0;2.0;0H\x1b[0;10.0;3x\x1b[1;5.0;3x\x1b[3.0;2.0;0H\x1b[1;5.0;3x"
+                 "\x1b[8.0;2.0;0H\x1b[0;10.4;3x");
+  const std::string lines = OneLabel("lines",
+                                     "Line 1 2 0 240 400 40 400 0 \"1\" 0 0\n"
+                                     "Line 1 2 0 600 900 600 500 0 \"1\" 0 0\n"
+                                     "Line 1 2 0 800 1000 800 1000 0 \"1\" 0 0\n");
+  EXPECT_NE(lines.find("\x1b[25.0;2.5;0H\x1b[0;12.5;2x\x03\r"), std::string::npos);
+  EXPECT_NE(lines.find("\x1b[31.3;37.4;0H\x1b[1;25.0;2x\x03\r"), std::string::npos);
+  EXPECT_NE(lines.find("\x1b[62.5;50.0;0H\x1b[700;"), std::string::npos);
+}
+
+// Twenty labels of two forms with copy count 3, to a spool file and to a printer's port:
+// every copy is one page, and each label's Code 39 reads back to its data.
+TEST_F(Km708aApi, TwentyLabelsReadBackWhole) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  printjob::JobSpec spec = Spec("twenty", Labels(20, 3));
+  spec.output = home.Path("labels.prn");
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  EXPECT_EQ(r.quit, 0);
+  for (int s : r.endPage) EXPECT_EQ(s, 0);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  pdl::Decoded d = pdl::DecodeKm708(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 60u);
+  std::vector<std::string> files;
+  for (size_t i = 0; i < 20; ++i)
+    files.push_back(WritePbm(d.pages[i * 3], "label" + std::to_string(i) + ".pbm"));
+  const auto found = paxtest::ZbarFiles(files);
+  ASSERT_EQ(found.size(), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    char want[16];
+    snprintf(want, sizeof want, "CODE%02zu", i + 1);
+    ASSERT_EQ(found[i].size(), 1u) << i;
+    EXPECT_EQ(found[i][0].type, "CODE-39");
+    EXPECT_EQ(found[i][0].data, want);
+  }
+  // The user-defined character's cell is blank; the characters round it keep their places.
+  const pdl::Page& first = d.pages[0];
+  std::vector<pdl::Cell> gaiji;
+  for (const pdl::Cell& c : first.cells)
+    if (c.charset == 1) gaiji.push_back(c);
+  ASSERT_EQ(gaiji.size(), 3u);
+  EXPECT_EQ(gaiji[0].code, "\x24\x22");
+  EXPECT_EQ(gaiji[1].code, "\x21\x21");
+  EXPECT_EQ(gaiji[2].code, "\x24\x24");
+  EXPECT_EQ(gaiji[1].x - gaiji[0].x, gaiji[2].x - gaiji[1].x);
+
+  paxtest::Listener printer;
+  printjob::JobSpec port = Spec("port", Labels(20, 3));
+  port.jobSpool = false;
+  port.port = printer.Url();
+  r = printjob::RunJob(port);
+  ASSERT_GT(r.init, 0);
+  const std::vector<std::string> docs = printer.Docs(20);
+  ASSERT_EQ(docs.size(), 20u);
+  std::string all;
+  for (const std::string& doc : docs) all += doc;
+  d = pdl::DecodeKm708(all);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  EXPECT_EQ(d.pages.size(), 60u);
+}
+
+// The rules agree with pdfout's page of the same form: at most 0.5 % of the black dots of
+// either lack one of the other within a dot (widths given in 1/400 inch, as pdfout draws
+// them; a plain width is the printer's dots). A field's cells stand where pdftotext finds
+// pdfout's characters.
+TEST_F(Km708aApi, RulesAndTextAgreeWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  const std::string rules =
+      "Page 2 0 0 0 0 0 1 1 \"Rules\"\n"
+      "fBox 1 1 40 40 1560 1560 0 0 0 1\n"
+      "fLine 1 1 40 300 1560 300 0 0\n"
+      "Box 1 1 0 0 1 100 700 800 1000 0 0 0 0 \"1\" 0 0 0\n"
+      "Box 1 6 0 0 1 900 700 1400 1000 0 0 0 0 \"1\" 0 0 1\n"
+      "Line 1 1 0 100 1100 1500 1100 0 \"1\" 0 0\n"
+      "Line 1 4 0 1500 1200 100 1200 0 \"1\" 0 1\n"
+      "Line 1 1 0 900 1500 900 1250 0 \"1\" 0 0\n" +
+      FieldLine(1, "NAME", 0, 20, 1500, 100, 400, 140, 0);
+  home.WriteIni("RULES.FRM", rules);
+  printjob::Page page;
+  page.form = home.Path("RULES.FRM");
+  page.values = {{"NAME", 0, " "}};  // a page prints once it has data
+  printjob::JobSpec spec = Spec("rules", {page});
+  spec.output = home.Path("rules.prn");
+  ASSERT_GT(printjob::RunJob(spec).init, 0);
+  pdl::Decoded d = pdl::DecodeKm708(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  printjob::JobSpec pdf = Spec("pdf", {page});
+  pdf.kind = "PDF";
+  pdf.output = home.Path("rules.pdf");
+  printjob::JobResult p = printjob::RunJob(pdf);
+  ASSERT_TRUE(p.ok());
+  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "200", "-mono", p.file, home.Path("ref")}).exit_code, 0);
+  pdl::Page ref;
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
+  const pdl::Page& ours = d.pages[0];
+  ASSERT_GT(ours.Count(), 0);
+  EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1), ours.Count() / 200);
+  EXPECT_LE(pdl::UnmatchedDots(ref, ours, 1), ref.Count() / 200);
+
+  printjob::Page named = page;
+  named.values = {{"NAME", 0, "WORD"}};
+  spec = Spec("text", {named});
+  spec.output = home.Path("text.prn");
+  ASSERT_GT(printjob::RunJob(spec).init, 0);
+  d = pdl::DecodeKm708(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_EQ(d.pages.size(), 1u);
+  ASSERT_EQ(d.pages[0].cells.size(), 4u);
+  pdf = Spec("textpdf", {named});
+  pdf.kind = "PDF";
+  pdf.output = home.Path("text.pdf");
+  ASSERT_TRUE(printjob::RunJob(pdf).ok());
+  paxtest::ToolResult box = paxtest::RunTool({"pdftotext", "-bbox", pdf.output, "-"});
+  std::vector<std::array<double, 4>> words;
+  for (size_t at = box.out.find("<word "); at != std::string::npos; at = box.out.find("<word ", at + 1)) {
+    std::array<double, 4> w{};
+    ASSERT_EQ(sscanf(box.out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                     &w[0], &w[1], &w[2], &w[3]), 4);
+    words.push_back(w);
+  }
+  ASSERT_EQ(words.size(), 4u) << box.out;
+  for (size_t i = 0; i < 4; ++i) {
+    const pdl::Cell& c = d.pages[0].cells[i];
+    EXPECT_NEAR(c.x, words[i][0] * 200 / 72, 4) << i;
+    const int middle = c.y + c.height / 2;
+    EXPECT_GE(middle, words[i][1] * 200 / 72) << i;
+    EXPECT_LE(middle, words[i][3] * 200 / 72) << i;
+  }
+}
+
+// Bad input: a Code 39 of characters it cannot hold is reported once with its status and
+// the labels go on; a barcode kind the printer has no command for is refused (-73) and its
+// label prints without it; an ESC inside a text reaches the printer as a blank, inside
+// barcode data it is refused.
+TEST_F(Km708aApi, BadFieldsAreReportedAndTheLabelsGoOn) {
+  std::vector<printjob::Page> pages = Labels(4);
+  home.WriteIni("JAN.FRM", LabelForm(1) + FieldLine(6, "JAN", 13, 13, 1500, 800, 1300, 100, 2));
+  pages[0].values[1].text = "code01";  // lower case: not Code 39
+  pages[1].form = home.Path("JAN.FRM");
+  pages[1].values.push_back({"JAN", 0, "490123456789"});
+  pages[2].values[0].text = "HE\x1bLLO";
+  pages[3].values[1].text = "CO\x1b" "DE";
+  printjob::JobSpec spec = Spec("bad", pages, "[Barcode]\nCheck=1\n");
+  spec.output = home.Path("bad.prn");
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  ASSERT_EQ(r.endPage.size(), 4u);
+  EXPECT_EQ(r.endPage[0], -73);
+  EXPECT_EQ(r.endPage[1], -73);
+  EXPECT_EQ(r.endPage[2], 0);
+  EXPECT_EQ(r.endPage[3], -73);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  EXPECT_EQ(stream.find("code01"), std::string::npos);
+  EXPECT_EQ(stream.find("490123456789"), std::string::npos);
+  EXPECT_NE(stream.find("HE LLO"), std::string::npos);
+  EXPECT_EQ(stream.find("CO\x1b"), std::string::npos);
+  EXPECT_EQ(Occurrences(stream, "\x1b[36;1;"), 2u);  // labels 2 and 3
+  pdl::Decoded d = pdl::DecodeKm708(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  EXPECT_EQ(d.pages.size(), 4u);
+}
+
+}  // namespace

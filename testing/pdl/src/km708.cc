@@ -1,0 +1,292 @@
+// KM708 label streams, read from the printer's command tables: ECMA-48 control sequences
+// (ESC "[", decimal or millimetre parameters separated by ";", one final byte), groups closed
+// by ETX CR.
+// - The label is an image of the size of ESC [ h ; w ; g u (millimetres; 100 x 100 without
+//   one) at the printer's dot, 1/8 mm; ESC [ 2 J clears it; ESC [ n r sets the copies and
+//   ESC [ 0 i prints the label that many times (one page each).
+// - ESC [ y ; x ; 1 H addresses the cursor in dots, ESC [ y ; x ; 0 H in millimetres (tenths
+//   rounded to the nearest dot). ESC [ 0 ; l ; w x draws a rule l mm long and w dots wide to
+//   the right of the cursor, ESC [ 1 ; l ; w x one downward; the cursor moves to its end.
+// - ESC [ ff ; m ; n ; s ; 0 D selects a half-width resident font (0-4) with magnifications m
+//   (across) and n (down) and s dots between characters; ESC [ ff ; m ; n ; 0 D a full-width
+//   one (10, 12). The bytes after it are characters (single bytes, or JIS X 0208 pairs for a
+//   full-width font), each a cell at the cursor; a character clears its cell first (so a
+//   blank wipes what the label held there) and moves the cursor right by its width (plus s).
+//   Cells are recorded, not drawn.
+// - ESC [ k ; 1 ; h ; 0 ; 1 D with k 24, 36 or 37 is a Code 39 barcode h dots high; its data
+//   (the framing "*" optional) runs to ETX CR. Drawn with zint, 2 dots a module; after
+//   ESC [ 7 h ESC [ 5 E the symbol runs downward from the cursor, its bars to the right.
+#include <zint.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+
+namespace pdl {
+
+namespace {
+
+struct Font {
+  int number, height, width;
+};
+constexpr Font kFonts[] = {{0, 7, 5},   {1, 16, 12}, {2, 24, 15},  {3, 36, 22},
+                           {4, 48, 26}, {10, 16, 16}, {12, 24, 24}};
+
+const Font* FindFont(int n) {
+  for (const Font& f : kFonts)
+    if (f.number == n) return &f;
+  return nullptr;
+}
+
+// A millimetre parameter ("12.5", "-0.5") as dots at 8 a millimetre; false when it is none.
+bool MillimetreDots(const std::string& p, int* dots) {
+  if (p.empty()) return false;
+  size_t i = 0;
+  const bool minus = p[0] == '-';
+  if (minus) ++i;
+  long whole = 0, tenths = 0;
+  bool digits = false;
+  for (; i < p.size() && isdigit(static_cast<unsigned char>(p[i])); ++i)
+    whole = whole * 10 + (p[i] - '0'), digits = true;
+  if (i < p.size() && p[i] == '.') {
+    ++i;
+    if (i + 1 != p.size() || !isdigit(static_cast<unsigned char>(p[i]))) return false;
+    tenths = p[i] - '0';
+    ++i;
+  }
+  if (!digits || i != p.size()) return false;
+  const long t = whole * 10 + tenths;
+  const long d = (t * 8 + 5) / 10;  // nearest dot
+  *dots = static_cast<int>(minus ? -d : d);
+  return true;
+}
+
+bool Integer(const std::string& p, int* v) {
+  if (p.empty() || p.size() > 9) return false;
+  for (char c : p)
+    if (!isdigit(static_cast<unsigned char>(c))) return false;
+  *v = atoi(p.c_str());
+  return true;
+}
+
+class Km708Decoder {
+ public:
+  explicit Km708Decoder(const std::string& s) : s_(s) {}
+
+  Decoded Run() {
+    NewLabel();
+    while (i_ < s_.size() && out_.error.empty()) Step();
+    if (out_.error.empty() && drawn_) out_.pages.push_back(page_);
+    return out_;
+  }
+
+ private:
+  void Fail(const std::string& why, size_t at) {
+    if (out_.error.empty()) out_.error = why, out_.offset = at;
+  }
+
+  void NewLabel() {
+    page_ = Page(width_mm_ * 8, height_mm_ * 8);
+    drawn_ = false;
+  }
+
+  void Step() {
+    const unsigned char c = static_cast<unsigned char>(s_[i_]);
+    if (c == 0x03) {
+      if (i_ + 1 >= s_.size() || s_[i_ + 1] != '\r') return Fail("ETX without CR", i_);
+      i_ += 2;
+      text_ = 0;
+      return;
+    }
+    if (c == 0x1B) {
+      if (i_ + 2 < s_.size() && s_[i_ + 1] == 'c' && s_[i_ + 2] == '1') {
+        i_ += 3;
+        return;
+      }
+      if (i_ + 1 >= s_.size() || s_[i_ + 1] != '[') return Fail("ESC without [", i_);
+      return Sequence();
+    }
+    if (text_ == 1 && c >= 0x20 && c <= 0x7E) {
+      Character(std::string(1, static_cast<char>(c)), 0);
+      ++i_;
+      return;
+    }
+    if (text_ == 2 && c >= 0x21 && c <= 0x7E && i_ + 1 < s_.size()) {
+      const unsigned char d = static_cast<unsigned char>(s_[i_ + 1]);
+      if (d < 0x21 || d > 0x7E) return Fail("JIS pair out of the table", i_);
+      Character(s_.substr(i_, 2), 1);
+      i_ += 2;
+      return;
+    }
+    Fail("byte outside a command or text", i_);
+  }
+
+  void Character(const std::string& code, int charset) {
+    const int w = font_->width * mx_, h = font_->height * my_;
+    // The cell replaces what the label held under it.
+    page_.FillRect(x_, y_, x_ + w, y_ + h, false);
+    std::vector<Cell>& cells = page_.cells;
+    for (size_t k = cells.size(); k-- > 0;) {
+      const Cell& o = cells[k];
+      if (o.x < x_ + w && x_ < o.x + o.width && o.y < y_ + h && y_ < o.y + o.height)
+        cells.erase(cells.begin() + static_cast<long>(k));
+    }
+    Cell cell;
+    cell.x = x_, cell.y = y_, cell.width = w, cell.height = h;
+    cell.code = code;
+    cell.charset = charset;
+    cells.push_back(cell);
+    x_ += w + (charset == 0 ? space_ : 0);
+    drawn_ = true;
+  }
+
+  void Sequence() {
+    const size_t start = i_;
+    i_ += 2;
+    std::string body;
+    while (i_ < s_.size()) {
+      const char c = s_[i_];
+      if (isdigit(static_cast<unsigned char>(c)) || c == ';' || c == '.' || c == '-') {
+        body += c, ++i_;
+        continue;
+      }
+      break;
+    }
+    if (i_ >= s_.size()) return Fail("sequence without final byte", start);
+    const char final = s_[i_++];
+    std::vector<std::string> p;
+    if (!body.empty()) {
+      size_t from = 0;
+      for (;;) {
+        const size_t to = body.find(';', from);
+        p.push_back(body.substr(from, to - from));
+        if (to == std::string::npos) break;
+        from = to + 1;
+      }
+    }
+    text_ = 0;
+    if (!Command(final, p)) Fail(std::string("unknown command ") + final + " " + body, start);
+  }
+
+  bool Command(char final, const std::vector<std::string>& p) {
+    int a = 0, b = 0, c = 0, d = 0;
+    const std::string one = p.size() == 1 ? p[0] : "";
+    switch (final) {
+      case 'J':
+        if (one != "2") return false;
+        NewLabel();
+        return true;
+      case 'p': return one == "3";
+      case 'S': return p.empty();
+      case 'q': return p.size() == 1 && Integer(p[0], &a);
+      case 'u':
+        if (p.size() != 3 || !Integer(p[0], &a) || !Integer(p[1], &b) || !Integer(p[2], &c))
+          return false;
+        height_mm_ = a, width_mm_ = b;
+        if (!drawn_) NewLabel();
+        return true;
+      case 'l': return one == "7" || one == "3";
+      case 'h': return one == "7" ? (turned_ = true) : false;
+      case 'E':
+        if (one == "0") return turned_ = false, true;
+        return one == "5" && turned_;
+      case 'r':
+        if (p.size() != 1 || !Integer(p[0], &a)) return false;
+        copies_ = a;
+        return true;
+      case 'i':
+        if (one != "0") return false;
+        for (int k = 0; k < copies_; ++k) out_.pages.push_back(page_);
+        drawn_ = false;  // printed; the image stays for a label without ESC [ 2 J
+        return true;
+      case 'H':
+        if (p.size() != 3) return false;
+        if (p[2] == "1") return Integer(p[0], &y_) && Integer(p[1], &x_);
+        if (p[2] == "0") return MillimetreDots(p[0], &y_) && MillimetreDots(p[1], &x_);
+        return false;
+      case 'x': {
+        int len = 0;
+        if (p.size() != 3 || !MillimetreDots(p[1], &len) || !Integer(p[2], &b) || len < 0)
+          return false;
+        if (p[0] == "0") {
+          page_.FillRect(x_, y_, x_ + len, y_ + b);
+          x_ += len;
+        } else if (p[0] == "1") {
+          page_.FillRect(x_, y_, x_ + b, y_ + len);
+          y_ += len;
+        } else {
+          return false;
+        }
+        drawn_ = true;
+        return true;
+      }
+      case 'D':
+        if (p.size() == 5 && Integer(p[0], &a) && (a == 24 || a == 36 || a == 37)) {
+          if (p[1] != "1" || !Integer(p[2], &c) || p[3] != "0" || p[4] != "1") return false;
+          return Barcode(c);
+        }
+        if ((p.size() == 5 || p.size() == 4) && Integer(p[0], &a) && Integer(p[1], &b) &&
+            Integer(p[2], &c) && p.back() == "0") {
+          font_ = FindFont(a);
+          if (!font_ || b < 1 || c < 1) return false;
+          const bool full = a >= 10;
+          if (full != (p.size() == 4)) return false;
+          if (!full && !Integer(p[3], &d)) return false;
+          mx_ = b, my_ = c, space_ = full ? 0 : d;
+          text_ = full ? 2 : 1;
+          return true;
+        }
+        return false;
+      default: return false;
+    }
+  }
+
+  bool Barcode(int height) {
+    const size_t end = s_.find("\x03\r", i_);
+    if (end == std::string::npos) return false;
+    std::string data = s_.substr(i_, end - i_);
+    if (data.size() >= 2 && data.front() == '*' && data.back() == '*')
+      data = data.substr(1, data.size() - 2);
+    static const std::string kCode39 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
+    for (char ch : data)
+      if (kCode39.find(ch) == std::string::npos) return false;
+    zint_symbol* sym = ZBarcode_Create();
+    if (!sym) return false;
+    sym->symbology = BARCODE_CODE39;
+    const int rc = ZBarcode_Encode(sym, reinterpret_cast<const unsigned char*>(data.data()),
+                                   static_cast<int>(data.size()));
+    const bool ok = rc < ZINT_ERROR && sym->rows >= 1;
+    if (ok) {
+      for (int col = 0; col < sym->width; ++col) {
+        if (!((sym->encoded_data[0][col >> 3] >> (col & 7)) & 1)) continue;
+        if (turned_)
+          page_.FillRect(x_, y_ + 2 * col, x_ + height, y_ + 2 * col + 2);
+        else
+          page_.FillRect(x_ + 2 * col, y_, x_ + 2 * col + 2, y_ + height);
+      }
+      drawn_ = true;
+    }
+    ZBarcode_Delete(sym);
+    if (!ok) return false;
+    i_ = end;  // ETX CR closes the group
+    return true;
+  }
+
+  const std::string& s_;
+  size_t i_ = 0;
+  Decoded out_;
+  Page page_;
+  bool drawn_ = false, turned_ = false;
+  int width_mm_ = 100, height_mm_ = 100, copies_ = 1;
+  int x_ = 0, y_ = 0;
+  const Font* font_ = nullptr;
+  int mx_ = 1, my_ = 1, space_ = 0, text_ = 0;
+};
+
+}  // namespace
+
+Decoded DecodeKm708(const std::string& stream) { return Km708Decoder(stream).Run(); }
+
+}  // namespace pdl
