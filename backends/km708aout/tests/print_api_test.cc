@@ -6,7 +6,6 @@
 // rendered by pdftoppm, the text cells where pdftotext finds pdfout's words.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "pdl/page.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -275,21 +275,15 @@ TEST_F(Km708aApi, RulesAndTextAgreeWithThePdfPage) {
   pdf.kind = "PDF";
   pdf.output = home.Path("text.pdf");
   ASSERT_TRUE(printjob::RunJob(pdf).ok());
-  paxtest::ToolResult box = paxtest::RunTool({"pdftotext", "-bbox", pdf.output, "-"});
-  std::vector<std::array<double, 4>> words;
-  for (size_t at = box.out.find("<word "); at != std::string::npos; at = box.out.find("<word ", at + 1)) {
-    std::array<double, 4> w{};
-    ASSERT_EQ(sscanf(box.out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
-                     &w[0], &w[1], &w[2], &w[3]), 4);
-    words.push_back(w);
-  }
-  ASSERT_EQ(words.size(), 4u) << box.out;
+  const std::vector<paxtest::WordBox> words =
+      paxtest::PdfWordBoxes(pdf.output, 1, home.Path(""), 200);
+  ASSERT_EQ(words.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     const pdl::Cell& c = d.pages[0].cells[i];
-    EXPECT_NEAR(c.x, words[i][0] * 200 / 72, 4) << i;
+    EXPECT_NEAR(c.x, words[i].x0, 4) << i;
     const int middle = c.y + c.height / 2;
-    EXPECT_GE(middle, words[i][1] * 200 / 72) << i;
-    EXPECT_LE(middle, words[i][3] * 200 / 72) << i;
+    EXPECT_GE(middle, words[i].y0) << i;
+    EXPECT_LE(middle, words[i].y1) << i;
   }
 }
 
