@@ -319,4 +319,49 @@ TEST_F(Km708aApi, BadFieldsAreReportedAndTheLabelsGoOn) {
   EXPECT_EQ(d.pages.size(), 4u);
 }
 
+// FormOverlay 1: the printer keeps the label image; only the first label after the form is
+// read, and the first after an eject, prints the form's fixed parts, and a text field first
+// wipes its cells with blanks. The decoded labels all show the fixed rule and each its own
+// name.
+TEST_F(Km708aApi, FormOverlayPrintsTheFixedPartsOnce) {
+  std::vector<printjob::Page> pages = Labels(4);
+  pages[1].after = {"/{EJCT}/"};
+  printjob::JobSpec spec = Spec("overlay", pages, "[KM708]\nFormOverlay=1\n");
+  spec.output = home.Path("overlay.prn");
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  for (int s : r.endPage) EXPECT_EQ(s, 0);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  const std::string fixed_rule = "\x1b[18.8;2.5;0H\x1b[0;95.0;1x";
+  // Labels 1 and 3 (after the form's read and after the eject; label 3 is the second form's
+  // first too).
+  EXPECT_EQ(Occurrences(stream, fixed_rule), 2u);
+  EXPECT_EQ(Occurrences(stream, "LABEL"), 2u);
+  // Only the set-up clears the printer (labels 1 and 3), no label of its own.
+  std::vector<std::string> labels;
+  for (size_t from = 0, at; (at = stream.find(kLabelEnd, from)) != std::string::npos;
+       from = at + kLabelEnd.size())
+    labels.push_back(stream.substr(from, at - from));
+  ASSERT_EQ(labels.size(), 4u);
+  EXPECT_EQ(labels[0].rfind(kSetUp + "\x1b[3l", 0), 0u);
+  EXPECT_EQ(labels[1].find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(labels[2].rfind("\x1b[2J\x03\r\x1b[3l", 0), 0u);
+  EXPECT_EQ(labels[3].find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(Occurrences(stream, "                    HELLO"), 0u);
+  EXPECT_NE(stream.find("\x1b[02;1;1;21;0D" + std::string(20, ' ')), std::string::npos);
+  pdl::Decoded d = pdl::DecodeKm708(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 4u);
+  for (size_t i = 0; i < d.pages.size(); ++i) {
+    const pdl::Page& p = d.pages[i];
+    EXPECT_TRUE(p.Get(100, 150)) << i;  // the fixed rule at y 150
+    std::string name;
+    for (const pdl::Cell& c : p.cells)
+      if (c.y == 200 && c.code != " ") name += c.code;
+    char want[16];
+    snprintf(want, sizeof want, "HELLO%02zu", i + 1);
+    EXPECT_EQ(name, want) << i;
+  }
+}
+
 }  // namespace

@@ -819,6 +819,42 @@ const OrderCase kDotPrinter[] = {
       "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
+// --- The KM708A's jobs under the dot build: the loop makes each copy; the form overlay is the
+// writer's own (the same calls either way); a second form and an eject start the writer and
+// register again --------------------------------------------------------------------------
+const std::string kKm708Overlay = kJobSpool + "[KM708]\nFormOverlay=1\n";
+const OrderCase kKm708a[] = {
+    {"CopyCountThree", "dot", kJobSpool, 3, 1, {"init", "start", "form", "page x", "end"},
+     {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Page_Out part=0,copy=1", "STD_End", "FormRegistEnd", "Page_Out part=0,copy=2", "STD_End",
+      "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    {"FormOverlayOff", "dot", kJobSpool + "[KM708]\nFormOverlay=0\n", 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "/{FDID}",
+      "/{EOFD}", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
+    {"FormOverlayOn", "dot", kKm708Overlay, 1, 1,
+     {"init", "start", "form", "page x", "page y", "end"},
+     {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "/{FDID}",
+      "/{EOFD}", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "Start_End_Signal 1",
+      "D_JobEnd 1"}},
+    {"TwoForms", "dot", kKm708Overlay, 1, 1,
+     {"init", "start", "form", "page x", "form", "page y", "end"},
+     {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "/{READ}",
+      "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    {"EjectRegistersAgain", "dot", kKm708Overlay, 1, 1,
+     {"init", "start", "form", "page x", "/{EJCT}/", "page y", "end"},
+     {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "/{EJCT}",
+      "D_Eject", "/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+      "STD_End", "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+};
+
 // --- The FM-LBP build (fmlbpout, satoout): the dot page flow on a page printer ----------------
 const OrderCase kFmlbp[] = {
     // Every page part prints without the print manager; no InitPrinterXXXX and no writer job
@@ -1032,6 +1068,7 @@ INSTANTIATE_TEST_SUITE_P(Lips3, CallOrder, ::testing::ValuesIn(Under("lips3", kN
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Csv, CallOrder, ::testing::ValuesIn(kCsv), CaseName);
 INSTANTIATE_TEST_SUITE_P(Dot, CallOrder, ::testing::ValuesIn(kDot), CaseName);
+INSTANTIATE_TEST_SUITE_P(Km708a, CallOrder, ::testing::ValuesIn(kKm708a), CaseName);
 // The dot printers' build runs the dot loops: the dot rows hold for it too.
 INSTANTIATE_TEST_SUITE_P(DotPrinterAsDot, CallOrder,
                          ::testing::ValuesIn(Under("dot-printer", kDot)), CaseName);

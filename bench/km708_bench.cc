@@ -1,0 +1,155 @@
+// 10,000 labels of 100 fields through the print API to the KM708A label printer: printer kind
+// KM708A, job spool mode, spool method 2 into one file named as a print manager names it.
+// Each label has 96 text fields, 4 Code 39 barcodes, and a frame and a rule of the form.
+// Reports labels per second, spooled bytes per label and settings-file parses per label (the
+// opens of QZREPORT.INI, seen with inotify on the settings folder: the settings layer reads a
+// file only to parse it, and checks it with stat otherwise).
+//
+// No Ghostscript device writes the KM708 language; the peer is Ghostscript rasterising
+// pdfout's PDF of the same labels at 200 dpi (pbmraw), the image a label printer without its
+// own commands would be sent (the PDF made once, not timed). Each side runs in a child process
+// ("--job-child"), alternated round by round, the ratios by the wall clock and per CPU second
+// of each child, min and median. Unequal work by nature: ours sends commands and character
+// codes, the peer draws every dot.
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "child_run.h"
+#include "invoice_job.h"
+
+namespace {
+
+constexpr int kLabels = 10000;
+constexpr int kTextFields = 96;
+constexpr int kBarcodes = 4;
+
+std::string FieldName(int i) { return "T" + std::to_string(i); }
+
+// A label of 100 x 100 mm: two columns of 48 small text fields, four Code 39 below them.
+std::string LabelForm() {
+  std::string f = "Page 2 0 0 0 0 0 1 1 \"Label\"\r\n";
+  f += "fBox 0 1 20 20 1580 1580 0 0 0 1\r\n";
+  f += "fLine 0 1 20 60 1580 60 0 0\r\n";
+  for (int i = 0; i < kTextFields; ++i) {
+    const int x = i < 48 ? 40 : 800, y = 80 + (i % 48) * 22;
+    f += "Field " + std::to_string(i + 1) + " " + FieldName(i) + " 0 20 1 1 1 1 " +
+         std::to_string(x + 740) + " 0 " + std::to_string(x) + " " + std::to_string(y) +
+         " 60 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\r\n";
+  }
+  for (int b = 0; b < kBarcodes; ++b)
+    f += "Field " + std::to_string(kTextFields + b + 1) + " C" + std::to_string(b) + " 11 12 1 1 1 1 " +
+         std::to_string(b % 2 ? 1560 : 780) + " 0 " + std::to_string(b % 2 ? 800 : 40) + " " +
+         std::to_string(b < 2 ? 1160 : 1380) + " 160 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\r\n";
+  return f;
+}
+
+// "--job-child DIR km708|pdf": the job alone with DIR as the settings folder, its spool file
+// DIR/LABELS.RAW (or pdfout's PDF in DIR/pdf).
+int JobChild(const std::string& dir, const std::string& what) {
+  invoice_job::Api api;
+  if (!api.Load()) return 1;
+  std::ofstream(dir + "/label.frm", std::ios::binary) << LabelForm();
+  const std::string spool = dir + "/LABELS.RAW";
+  std::string ini =
+      "[Printer]\r\nDevice=KM708A\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n";
+  const bool pdf = what == "pdf";
+  if (pdf) {
+    mkdir((dir + "/pdf").c_str(), 0700);
+    ini = "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "/pdf\r\n";
+  }
+  invoice_job::UseSettings(dir, ini);
+  std::string texts[kTextFields];
+  for (int i = 0; i < kTextFields; ++i) texts[i] = "ITEM " + std::to_string(i) + " ABC-123";
+  const std::string form = dir + "/label.frm";
+  int h = api.KyInit();
+  if (h <= 0) return 1;
+  if (!pdf) invoice_job::NameSpool("km708aout", spool);
+  int bad = api.KySetForm(h, form.c_str(), 1) != 0;
+  char n[16];
+  for (int l = 0; l < kLabels; ++l) {
+    for (int i = 0; i < kTextFields; ++i) api.KysOutn(h, FieldName(i).c_str(), 1, texts[i].c_str());
+    snprintf(n, sizeof n, "%06d", l);
+    for (int b = 0; b < kBarcodes; ++b)
+      api.KysOutn(h, ("C" + std::to_string(b)).c_str(), 1, (std::to_string(b) + "L" + n).c_str());
+    bad += api.KyEndPage(h) != 0;
+  }
+  bad += api.KyQuit(h) != 0;
+  return bad == 0 && (pdf || invoice_job::FileSize(spool) > 0) ? 0 : 1;
+}
+
+// Opens of QZREPORT.INI in dir while one job of ours runs; -1 when inotify lost events.
+long SettingsOpens(const std::string& self, const std::string& dir) {
+  const int fd = inotify_init1(IN_NONBLOCK);
+  if (fd < 0) return -1;
+  if (inotify_add_watch(fd, dir.c_str(), IN_OPEN) < 0) return close(fd), -1;
+  long opens = 0;
+  bool lost = false;
+  auto drain = [&] {
+    alignas(inotify_event) char buf[64 * 1024];
+    for (;;) {
+      const ssize_t got = read(fd, buf, sizeof buf);
+      if (got <= 0) return;
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        if (e->mask & IN_Q_OVERFLOW) lost = true;
+        if (e->len > 0 && strcasecmp(e->name, "QZREPORT.INI") == 0) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  };
+  const ChildRun run = SpawnChild({self, "--job-child", dir, "km708"});
+  drain();
+  close(fd);
+  return run.status == 0 && !lost ? opens : -1;
+}
+
+int Table() {
+  char dir_buf[] = "/tmp/km708bench-XXXXXX";
+  if (!mkdtemp(dir_buf)) return 1;
+  const std::string dir = dir_buf, self = SelfPath();
+  const std::string pdf = SpawnChild({self, "--job-child", dir, "pdf"}).status == 0
+                              ? invoice_job::FileIn(dir + "/pdf")
+                              : "";
+  if (pdf.empty() || system("gs --version >/dev/null 2>&1") != 0) {
+    std::printf("no PDF of the labels, or gs not installed: the table skipped\n");
+    invoice_job::RemoveWorkFolder(dir);
+    return 1;
+  }
+  const std::string spool = dir + "/LABELS.RAW";
+  const long opens = SettingsOpens(self, dir);
+  const long bytes = invoice_job::FileSize(spool);
+  std::remove(spool.c_str());
+  PrintChildRatioHeader("labels, child processes alternated");
+  const std::string pages = dir + "/gs.pbm";
+  auto runs = AlternateChildren({{self, "--job-child", dir, "km708"},
+                                 {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw",
+                                  "-r200", "-sOutputFile=" + pages, pdf}},
+                                3, [&] {
+                                  std::remove(spool.c_str());
+                                  std::remove(pages.c_str());
+                                });
+  PrintChildRatioRow("KM708A labels, ours / gs pbmraw of pdfout's PDF", runs[0], runs[1],
+                     kLabels, "labels");
+  std::printf("bytes/label: ours %.0f\n", static_cast<double>(bytes) / kLabels);
+  if (opens >= 0)
+    std::printf("settings-file parses/label: ours %.4f (%ld opens of QZREPORT.INI in %d labels)\n",
+                static_cast<double>(opens) / kLabels, opens, kLabels);
+  else
+    std::printf("settings-file parses/label: not counted (inotify lost events or the job failed)\n");
+  invoice_job::RemoveWorkFolder(dir);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--job-child") == 0) return JobChild(argv[2], argv[3]);
+  return Table();
+}
