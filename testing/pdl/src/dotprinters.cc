@@ -7,6 +7,7 @@
 // one, each scaled by the stream's enlargement (PC-PR201 ESC 'e' ab; ESC/P FS '!' bits 2 and
 // 3). Any byte that is no command of these tables stops the decoding.
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "pdl/page.h"
@@ -57,6 +58,18 @@ void Columns(Page* page, const std::string& s, size_t from, int columns, int x, 
     }
 }
 
+// User characters downloaded as 24 x 24 cells (24 columns of 3 bytes), by their two-byte code:
+// the printer prints a downloaded code as its cell.
+using UserCells = std::map<int, std::string>;
+bool UserCell(const UserCells& cells, const Reader& r, Page* page, long* x, int y, bool top_high) {
+  if (!r.Has(2)) return false;
+  auto it = cells.find(r.Byte(0) << 8 | r.Byte(1));
+  if (it == cells.end()) return false;
+  Columns(page, it->second, 0, 24, static_cast<int>(*x), y, top_high);
+  *x += 24;
+  return true;
+}
+
 void AddCell(Page* page, int x, int y, int w, int h, std::string code, int charset) {
   page->cells.push_back({x, y, w, h, std::move(code), charset});
 }
@@ -73,6 +86,7 @@ Decoded DecodePr201(const std::string& stream) {
   int pitch = 20;
   bool reverse = false, kanji = false;
   int wide = 1, tall = 1;
+  UserCells cells;
   auto dots_y = [&](int units) { return units * 160 / 120; };
   auto feed = [&](int units) { y += reverse ? -units : units; };
   auto end_page = [&] {
@@ -131,6 +145,11 @@ Decoded DecodePr201(const std::string& stream) {
           len = 4;
           break;
         }
+        case '+':  // a user character: ESC '+' c1 c2, 24 columns of 3 bytes, EOT
+          if (!r.Has(77) || r.Byte(76) != 0x04) return r.Fail("ESC + cut"), r.out;
+          cells[r.Byte(2) << 8 | r.Byte(3)] = stream.substr(r.at + 4, 72);
+          len = 77;
+          break;
         case 'r':
           reverse = true;
           break;
@@ -156,7 +175,7 @@ Decoded DecodePr201(const std::string& stream) {
         r.at += 7;
       } else if (r.Has(9) && stream.compare(r.at + 1, 6, "06F1-0") == 0) {
         r.at += 9;
-      } else if (r.Has(2) && (r.Byte(1) == 'c' || r.Byte(1) == 'w')) {
+      } else if (r.Has(2) && (r.Byte(1) == 'c' || r.Byte(1) == 'w' || r.Byte(1) == 'm')) {
         const size_t dot = stream.find('.', r.at);
         if (dot == std::string::npos || dot - r.at > 32) return r.Fail("FS command cut"), r.out;
         r.at = dot + 1;
@@ -180,6 +199,8 @@ Decoded DecodePr201(const std::string& stream) {
       end_page(), ++r.at;
     } else if (c == 0x19) {  // EM: the sheet released
       ++r.at;
+    } else if (long at = x; UserCell(cells, r, &page, &at, dots_y(y), false)) {
+      x = static_cast<int>(at), r.drawn = true, r.at += 2;
     } else if (c >= 0x20 && c < 0x7F) {
       const bool pair = kanji && r.Has(2) && r.Byte(1) >= 0x21 && r.Byte(1) < 0x7F && c >= 0x21;
       const int w = (pair ? 24 : 12) * wide, h = 24 * tall;
@@ -207,6 +228,7 @@ Decoded DecodeEscp(const std::string& stream) {
   std::vector<int> tabs;
   bool kanji = false;
   int kanji_mode = 0;
+  UserCells cells;
   auto end_page = [&] {
     r.out.pages.push_back(page);
     page = A4(180);
@@ -321,6 +343,15 @@ Decoded DecodeEscp(const std::string& stream) {
           if (!r.Has(3)) return r.Fail("FS command cut"), r.out;
           len = 3;
           break;
+        case 'S':  // kanji spacing left and right
+          if (!r.Has(4)) return r.Fail("FS S cut"), r.out;
+          len = 4;
+          break;
+        case '2':  // a user character: FS '2' c1 c2 and 24 columns of 3 bytes
+          if (!r.Has(76)) return r.Fail("FS 2 cut"), r.out;
+          cells[r.Byte(2) << 8 | r.Byte(3)] = stream.substr(r.at + 4, 72);
+          len = 76;
+          break;
         default:
           return r.Fail("unknown FS command"), r.out;
       }
@@ -343,6 +374,8 @@ Decoded DecodeEscp(const std::string& stream) {
       end_page(), ++r.at;
     } else if (c == 0x18) {  // CAN: the line buffer emptied
       ++r.at;
+    } else if (UserCell(cells, r, &page, &x, static_cast<int>(y / 2), true)) {
+      r.drawn = true, r.at += 2;
     } else if (c >= 0x20 && c < 0x7F) {
       const bool pair = kanji && r.Has(2) && r.Byte(1) >= 0x21 && r.Byte(1) < 0x7F && c >= 0x21;
       const int wide = kanji_mode & 4 ? 2 : 1, tall = kanji_mode & 8 ? 2 : 1;

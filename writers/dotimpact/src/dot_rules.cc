@@ -1,0 +1,281 @@
+// Rules and boxes as dot graphics: every rule item that starts on a band is drawn into a band
+// image of three 8-row planes (dash pattern, width, box sides and fill), and the band's inked
+// runs are printed as downloaded 24 x 24 cells (a cell repeated within a run is not sent
+// again) with the rest as a bit image. The band is cleared whole and every rule clipped to it.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dotimpact/dot_graphics.h"
+#include "dotimpact/dot_layer.h"
+#include "dotimpact/dot_printer.h"
+#include "engine/status.h"
+#include "engine/tables.h"
+#include "graphics_bytes.h"
+
+namespace dotimpact {
+namespace detail {
+void* (*g_band_alloc)(size_t bytes) = malloc;
+}  // namespace detail
+
+namespace {
+
+using bytes::ESC;
+using bytes::FS;
+
+constexpr int kCols = kBandColumns;
+constexpr uint8_t kCellCodes[4] = {0x7E, 0x7D, 0x7C, 0x7B};  // with 0x77 first
+
+bool g_dashes_built = false;
+bool g_dashes[6][48];
+
+void BuildDashes() {
+  static constexpr int kRuns[6][7] = {{48},           {9, 3, 0},          {4, 8, 0},
+                                      {7, 5, 0},      {30, 6, 6, 6, 0},   {18, 6, 6, 6, 6, 6, 0}};
+  for (int kind = 0; kind < 6; ++kind) {
+    int pos = 0;
+    while (pos < 48) {
+      bool ink = true;
+      for (int r = 0; kRuns[kind][r] && pos < 48; ++r, ink = !ink)
+        for (int i = 0; i < kRuns[kind][r] && pos < 48; ++i) g_dashes[kind][pos++] = ink;
+    }
+  }
+  g_dashes_built = true;
+}
+
+// The band being drawn: planes of one byte a column, the marks, widths and fills.
+struct Band {
+  uint8_t* plane[3];
+  int* mark;
+  int* width;
+  int* fill;
+  int high = -1;  // highest column drawn
+};
+
+const engine::FieldRecord* RuleField(const PrintItem& item) {
+  const engine::EngineTables& t = engine::Tables();
+  const int f = item.number - 1;
+  return t.field.rec && f >= 0 && f < t.field.count ? &t.field.rec[f] : nullptr;
+}
+
+// Rows of a vertical piece on this band (fewer on its last band).
+int RowsDown(int top, int bottom) {
+  const long d = static_cast<long>(bottom) - top;
+  return static_cast<int>(std::clamp<long>(gfx::Pr201() ? d * 4 / 3 : d, 0, 24));
+}
+
+uint8_t FillByte(int pattern, int grey, int col) {
+  const int m8 = col & 7;
+  switch (pattern) {
+    case 2: return 8;
+    case 3: return m8 == 0 ? 0xFF : 0;
+    case 4: return static_cast<uint8_t>(8 | (m8 == 0 ? 0xFF : 0));
+    case 5: case 21: return static_cast<uint8_t>(1u << m8);
+    case 6: case 22: return static_cast<uint8_t>(128u >> m8);
+    case 7: case 23: return static_cast<uint8_t>((1u << m8) | (128u >> m8));
+    case 8: return (col & 1) ? 85 : 170;
+    case 17:
+      if (grey == 0) return 0xFF;
+      if (grey >= 10 && grey <= 30) return (col & 1) ? 85 : 170;
+      if (grey >= 40 && grey <= 50) return (col & 1) ? 68 : 17;
+      if (grey >= 60 && grey <= 70) return (col & 3) == 0 ? 17 : (col & 3) == 3 ? 136 : 0;
+      if (grey >= 80 && grey <= 90) return m8 == 3 ? 1 : 0;
+      return 0;
+    case 18: return 136;
+    case 19: return (m8 == 0 || m8 == 4) ? 0xFF : 0;
+    case 20: return static_cast<uint8_t>(136 | ((m8 == 0 || m8 == 4) ? 0xFF : 0));
+    default: return 0;
+  }
+}
+
+void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
+  const engine::FieldRecord* f = RuleField(item);
+  if (!f) return;
+  const int kind = f->ZenFont >= 0 && f->ZenFont < 6 ? f->ZenFont : 0;
+  const int width = std::clamp(f->Bold, 1, 24);
+  const bool box = item.data_style == 5;
+  const bool lines = !box || f->Italic != 0;
+  const size_t name_len = strnlen(item.name, sizeof item.name);
+  const char last = name_len ? item.name[name_len - 1] : '\0';
+  auto mark_column = [&](int c, int m, int w) {
+    b.mark[c] = m;
+    b.width[c] |= w;
+    b.high = std::max(b.high, c);
+  };
+  if (lines && item.direction == 0) {
+    const int rows = width;
+    const int from = std::max(item.x, 0), to = std::min(item.right, kCols - 1);
+    for (int c = from; c <= to; ++c) {
+      if (g_dashes[kind][(c - item.x) % 48])
+        for (int r = 0; r < rows; ++r) b.plane[r >> 3][c] |= gfx::RowBit(r);
+      mark_column(c, 0x80 | kind, width);
+    }
+  } else if (lines) {
+    const int rows = RowsDown(top, f->Size);
+    int band = item.band;
+    if (box && last == 'L') band = (band - 1) / 2;
+    if (box && last == 'R') band = (band - 2) / 2;
+    const int start = ((std::max(band, 0) % 2) * 24) % 48;
+    uint8_t col[3] = {};
+    for (int r = 0; r < rows; ++r)
+      if (g_dashes[kind][(start + r) % 48]) col[r >> 3] |= gfx::RowBit(r);
+    const int from = std::max(item.x, 0), to = std::min(item.x + width - 1, kCols - 1);
+    for (int c = from; c <= to; ++c) {
+      for (int p = 0; p < 3; ++p) b.plane[p][c] |= col[p];
+      mark_column(c, 0xC0 | kind, width);
+    }
+  }
+  if (box && f->Shadow >= 1 && item.direction == 1 && last == 'L') {
+    uint8_t keep[3];
+    gfx::TopRows(RowsDown(top, f->Size), keep);
+    const int from = std::max(item.x, 0), to = std::min(f->EndPos, kCols - 1);
+    for (int c = from; c <= to; ++c) {
+      const uint8_t v = FillByte(f->Shadow, f->OutLine, c);
+      for (int p = 0; p < 3; ++p) b.plane[p][c] |= static_cast<uint8_t>(v & keep[p]);
+      b.fill[c] = 0x80 | (f->Shadow & 0x7F);
+      b.high = std::max(b.high, c);
+    }
+  }
+}
+
+struct Cells {
+  uint8_t cell[4][72];
+  uint8_t last[4][72];
+  bool have_last[4] = {};
+};
+
+void BitImageRun(const Band& b, int s, int n) {
+  if (n <= 0) return;
+  if (gfx::Pr201()) bytes::Send(std::string("\x1cm1/1,1/1,H.", 12));
+  gfx::BitImageStart(n);
+  std::string data;
+  data.reserve(static_cast<size_t>(n) * 3);
+  for (int c = s; c < s + n; ++c)
+    for (int p = 0; p < 3; ++p) data.push_back(static_cast<char>(b.plane[p][c]));
+  gfx::SendLong(data);
+}
+
+void PutGlyphCells(Cells& cells, int count, int chunk) {
+  if (!gfx::Pr201()) {
+    bytes::Send({FS, '!', static_cast<uint8_t>(Printer().kanji_print_mode)});
+    bytes::Send({FS, 'S', 0, 0});
+  }
+  bool same = chunk != 0;
+  for (int k = 0; k < count && same; ++k)
+    same = cells.have_last[k] && memcmp(cells.cell[k], cells.last[k], 72) == 0;
+  if (!same) {
+    for (int k = 0; k < count; ++k) {
+      std::string d;
+      if (gfx::Pr201())
+        d = {static_cast<char>(ESC), '+', 0x77, static_cast<char>(kCellCodes[k])};
+      else
+        d = {static_cast<char>(FS), '2', 0x77, static_cast<char>(kCellCodes[k])};
+      d.append(reinterpret_cast<const char*>(cells.cell[k]), 72);
+      if (gfx::Pr201()) d.push_back('\x04');
+      gfx::SendLong(d);
+      memcpy(cells.last[k], cells.cell[k], 72);
+      cells.have_last[k] = true;
+    }
+    // The glyph output's "downloaded last" code no longer holds what the printer has.
+    ++Bands().rule_downloads;
+  }
+  if (gfx::Pr201()) bytes::Send(std::string("\x1cm1/1,1/1,H.", 12));
+  std::string codes;
+  for (int k = 0; k < count; ++k) codes += {'\x77', static_cast<char>(kCellCodes[k])};
+  bytes::Send(codes);
+}
+
+// Prints columns s..e: whole cells where the printer takes them, the rest as a bit image.
+void PrintRun(const Band& b, Cells& cells, int s, int e) {
+  int n = e - s + 1;
+  if (n >= 24 && (gfx::Pr201() || Printer().line_by_gaiji != 0)) {
+    int whole = n / 24, chunk = 0;
+    while (whole > 0) {
+      const int count = std::min(whole, 4);
+      for (int k = 0; k < count; ++k)
+        for (int c = 0; c < 24; ++c)
+          for (int p = 0; p < 3; ++p) cells.cell[k][c * 3 + p] = b.plane[p][s + k * 24 + c];
+      PutGlyphCells(cells, count, chunk++);
+      s += count * 24, n -= count * 24, whole -= count;
+    }
+  }
+  BitImageRun(b, s, n);
+}
+
+}  // namespace
+
+void RulePageReset() { g_dashes_built = false; }
+
+int FieldLineLPCtrl(int field, int unit) {
+  (void)field;
+  DotLayerState& L = Layer();
+  if (!L.items || unit < 0 || unit >= L.item_count) return -1;
+  if (!g_dashes_built) BuildDashes();
+  const int top = L.items[unit].y, left = std::clamp(L.items[unit].x, 0, kCols - 1);
+  auto* planes = static_cast<uint8_t*>(detail::g_band_alloc(3 * kCols));
+  auto* ints = static_cast<int*>(detail::g_band_alloc(3 * kCols * sizeof(int)));
+  if (!planes || !ints) {
+    engine::EngineLog(1, "summary alloc error on FieldLineLPCtrl()\r\n");
+    engine::SetErrStatus(-10, "FieldLineLPCtrl");
+    free(planes), free(ints);
+    // Nothing is printed for the band; its rules are not tried again unit by unit.
+    for (int k = unit; k < L.item_count && L.items[k].y <= top; ++k)
+      if (L.items[k].y == top && (L.items[k].data_style == 4 || L.items[k].data_style == 5))
+        L.items[k].data_style = 99;
+    return -1;
+  }
+  memset(planes, 0, 3 * kCols);
+  memset(ints, 0, 3 * kCols * sizeof(int));
+  Band b{{planes, planes + kCols, planes + 2 * kCols}, ints, ints + kCols, ints + 2 * kCols};
+  for (int k = unit; k < L.item_count; ++k) {
+    PrintItem& it = L.items[k];
+    if (it.y > top) break;
+    if (it.y != top || (it.data_style != 4 && it.data_style != 5)) continue;
+    DrawRuleIntoBand(b, it, top);
+    it.data_style = 99;
+  }
+
+  auto ink = [&](int c) {
+    return c < kCols ? (b.plane[0][c] | b.plane[1][c] << 8 | b.plane[2][c] << 16) : 0;
+  };
+  auto mark = [&](int c) { return c < kCols ? b.mark[c] : 0; };
+  auto fill = [&](int c) { return c < kCols ? b.fill[c] : 0; };
+  auto has = [&](int c) { return ink(c) || (mark(c) & 0xC0) || (fill(c) & 0x80); };
+  Cells cells;
+  int last = left - 1;
+  for (int c = left; c <= b.high;) {
+    if (!has(c)) {
+      ++c;
+      continue;
+    }
+    const int s = c;
+    int e = c;
+    for (;; ++e) {
+      const int j = e;
+      if (j >= b.high) break;
+      if (ink(j) != ink(j + 1) && s != 0 && !(fill(j) & 0x80) && !(mark(j) & 0xC0)) break;
+      if ((fill(j) & 0x80) && !(fill(j + 1) & 0x80)) break;
+      if ((mark(j) & 0xC0) == 0x80 && b.width[j] != b.width[j + 1]) break;
+      if ((mark(j) & 0xC0) != (mark(j + 1) & 0xC0)) break;
+    }
+    if (s != left && s > last + 1) {
+      if (gfx::Pr201()) {
+        char head[8];
+        snprintf(head, sizeof head, "\x1b" "F%04d", std::clamp(s - Bands().column_offset, 0, 9999));
+        bytes::SendBytes(head, 6);
+      } else {
+        const int by = s - (last + 1);
+        bytes::Send({ESC, '\\', static_cast<uint8_t>(by & 0xFF), static_cast<uint8_t>(by >> 8)});
+      }
+    }
+    PrintRun(b, cells, s, e);
+    last = e;
+    c = e + 1;
+  }
+  free(planes), free(ints);
+  if (last < left) last = left;
+  return gfx::Pr201() ? last - Bands().column_offset : last;
+}
+
+}  // namespace dotimpact

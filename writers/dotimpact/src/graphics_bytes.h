@@ -1,0 +1,46 @@
+// What the graphics files share: the bit-image start of each printer, a 24-row column's
+// three bytes in the printer's bit order, and long data sent in writes the line buffer holds.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "dotimpact/dot_printer.h"
+#include "engine/engine.h"
+#include "printer_bytes.h"
+
+namespace dotimpact::gfx {
+
+inline bool Pr201() { return Printer().kind == DotPrinterKind::kPr201; }
+
+// Long data in writes of at most 240 bytes.
+inline void SendLong(const std::string& data) {
+  for (size_t off = 0; off < data.size(); off += 240)
+    bytes::SendBytes(data.data() + off, std::min<size_t>(240, data.size() - off));
+}
+
+// The start of a bit image of n columns, as its own write (the emphasis filters read it).
+inline void BitImageStart(int n) {
+  if (Pr201()) {
+    char head[8];
+    snprintf(head, sizeof head, "\x1bJ%04d", std::clamp(n, 0, 9999));
+    bytes::SendBytes(head, 6);
+  } else {
+    bytes::Send({bytes::ESC, '*', 39, static_cast<uint8_t>(n & 0xFF),
+                 static_cast<uint8_t>((n >> 8) & 0xFF)});
+  }
+}
+
+// The plane byte bit of band row r (0..23): PC-PR201 puts the top row in bit 0, ESC/P in bit 7.
+inline uint8_t RowBit(int r) {
+  return static_cast<uint8_t>(Pr201() ? 1u << (r & 7) : 0x80u >> (r & 7));
+}
+
+// The three bytes of a column inked in its top `rows` rows.
+inline void TopRows(int rows, uint8_t out[3]) {
+  out[0] = out[1] = out[2] = 0;
+  for (int r = 0; r < std::clamp(rows, 0, 24); ++r) out[r >> 3] |= RowBit(r);
+}
+
+}  // namespace dotimpact::gfx
