@@ -242,4 +242,80 @@ TEST_F(RpdlPictures, TiffPicturesPrintLikeTheirBmp) {
   EXPECT_TRUE(left.empty()) << left.front();
 }
 
+// A bilevel form picture, a Code 128 field and a QR code (an fBox too, so that in the edition
+// mode the picture goes into the registered form), through rpdlout and through pdfout drawn
+// by pdftoppm -mono at the same resolution: outside the codes at most 0.5 % of either
+// page's black dots lack a black dot of the other within one dot; zbarimg reads both codes
+// off our page.
+TEST_F(RpdlPictures, PicturesAndCodesAgreeWithThePdf) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  const std::string form =
+      "Page 2 0 0 0 0 0 1 1 \"P\"\n"
+      "fBox 0 1 200 200 3000 2600 0 0 0\n"
+      "Bitmap 400 400 640 320 \"MONO.BMP\" \"1\" 0 0\n"
+      "Field 1 a 16 8 1 1 1 1 1600 0 400 1200 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+      "0 2 0 0 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+      "QRCode 2000 1200 400 400 2 1 0 0 0 0 2C qr 0 0 null null 1\n";
+  // A bilevel picture of square blocks: pdftoppm dithers colours where our writer takes a
+  // threshold, and smooths a slanted edge it enlarges.
+  mkdir(home.Path("forms").c_str(), 0700);
+  ASSERT_EQ(paxtest::RunTool({"convert", "-size", "160x80", "pattern:checkerboard", "-threshold",
+                              "50%", "-type", "bilevel", "BMP3:" + home.Path("forms/MONO.BMP")})
+                .exit_code,
+            0);
+  for (const int dpi : {400, 240})
+    for (const bool edition : {false, true}) {
+      const std::string d = std::to_string(dpi) + (edition ? "e" : "");
+      SCOPED_TRACE(d);
+      Job ours{form, dpi == 240 ? "[TAVEL]\nDensity=1\n" : "", edition ? "[Inkvale]\nA=1\n" : ""};
+      ours.value = "INV-2026";
+      Job pdf = ours;
+      pdf.kind = "PDF";
+      pdf.ini = pdf.win_ini = "";
+      const std::string prn = Run(ours, "codes" + d);
+      Run(pdf, "codes" + d);
+      // In the edition mode the picture is sent once, inside the registration.
+      const auto [from, to] = Registration(prn);
+      EXPECT_EQ(Occurrences(prn, kDc2 + "G3,", from, to), edition ? 1u : 0u);
+      const pdl::Decoded got = pdl::DecodeRpdl(prn);
+      ASSERT_TRUE(got.ok()) << got.error << " at " << got.offset;
+      ASSERT_EQ(got.pages.size(), 1u);
+      ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", std::to_string(dpi), "-mono",
+                                  home.Path("codes" + d + ".pdf"), home.Path("ref" + d)})
+                    .exit_code,
+                0);
+      pdl::Page ref;
+      ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref" + d + "-1.pbm")), &ref));
+      home.WriteFile("ours" + d + ".pbm", got.pages[0].Pbm());
+      // The codes' modules are whole dots at the writer's resolution (the encoders'), pdfout's
+      // exact: each code is held to the PDF's width within 10 % and read back, the rest of
+      // the page dot for dot. Their areas in 1/400 inch, with a margin.
+      pdl::Page page = got.pages[0];
+      const struct {
+        int x0, y0, x1, y1;
+      } codes[] = {{360, 1160, 1640, 1540}, {1960, 1160, 2440, 1640}};
+      for (const auto& c : codes) {
+        const int x0 = c.x0 * dpi / 400, y0 = c.y0 * dpi / 400, x1 = c.x1 * dpi / 400,
+                  y1 = c.y1 * dpi / 400;
+        auto width = [&](const pdl::Page& p) {
+          int left = x1, right = x0;
+          for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+              if (p.Get(x, y)) left = std::min(left, x), right = std::max(right, x);
+          return right - left + 1;
+        };
+        EXPECT_NEAR(width(page), width(ref), width(ref) / 10) << c.x0;
+        page.FillRect(x0, y0, x1, y1, false);
+        ref.FillRect(x0, y0, x1, y1, false);
+      }
+      EXPECT_GT(page.Count(), 3000);
+      EXPECT_LE(pdl::UnmatchedDots(page, ref, 1), page.Count() / 200);
+      EXPECT_LE(pdl::UnmatchedDots(ref, page, 1), ref.Count() / 200);
+      const paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", home.Path("ours" + d + ".pbm")});
+      EXPECT_NE(z.out.find("CODE-128:INV-2026"), std::string::npos) << z.out;
+      EXPECT_NE(z.out.find("QR-Code:INV-2026"), std::string::npos) << z.out;
+    }
+}
+
 }  // namespace
