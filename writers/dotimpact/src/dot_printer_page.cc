@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
 #include "engine/engine.h"
@@ -196,6 +197,7 @@ void PageStartReset() {
   s.last_abs_l = s.last_abs_h = 999;
   s.head_column = 0;
   s.char_kind = s.pitch_state = 99;
+  RulePageReset();
   s.band_height = Escp() ? 24 : 18;
   if (Escp()) {
     Send({FS, '&'});
@@ -252,6 +254,8 @@ void FieldSub(int, int, int, int) {}
 const DotWriterHooks kHooks = [] {
   DotWriterHooks h;
   h.D_FieldSubXXXX = FieldSub;
+  h.PutBitmapImage = PutBitmapImage;
+  h.PutBarcodeImage = PutBarcodeImage;
   return h;
 }();
 
@@ -280,7 +284,11 @@ void PageOut() {
   s.measure = true;
   s.continuous_length = RenLength() * LineUnits();
   s.current_y = s.page_travel = s.lowest_y = 0;
+  // The underlines join the Line table for this page only: every copy and page part draws
+  // them again.
+  const int lines_before = DrawUnderLine();
   RunDotPage(add_parts, BeforePass);
+  engine::Tables().line.count = lines_before;
   s.measure = false;
   s.last_page_test = engine::TestPrintRunning();
   engine::EngineLog(8, "Check at End of Page Page.Size=%d\r\n", Page().Size);

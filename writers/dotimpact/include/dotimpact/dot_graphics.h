@@ -73,6 +73,14 @@ int PutBitmapImage(int item, int field, int x, int y, int height, int row_width,
 int PutBarcodeImage(int item, int field, int x, int far_edge, int y, int zen_font,
                     int row_bytes, int width, int height, const uint8_t* image, int quiet);
 
+// --- Underlines --------------------------------------------------------------------------------
+// With LinePrint 1: a Line record (two for units 3 to 5) for every underlined field copy of the
+// page, appended to the Line table in 1/400 inch. Returns the Line count before, which the
+// page routine puts back after the page, so that copies and page parts do not add them again.
+int DrawUnderLine();
+// [Attribute] UnderLineArea is read again at the next DrawUnderLine (tests).
+void ResetUnderLineArea();
+
 namespace detail {
 // The band's work areas (tests inject a failure).
 extern void* (*g_band_alloc)(size_t bytes);
