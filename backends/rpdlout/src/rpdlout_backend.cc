@@ -32,15 +32,11 @@ bool FormTakesPictures() { return g_edition_mode == 1; }
 // read at each form load, at InitPrinter and for a stored page; the second registration and
 // the form store's test; the pictures of the registered form in the edition mode.
 const engine::EngineBuild kBuild = [] {
-  engine::EngineBuild b = engine::RpdlBuild();
+  engine::EngineBuild b = rpdl::WithStoreForms(engine::RpdlBuild());
   b.barcode.sizes_rounded_at_240 = true;
   b.after_separator_buffer = rpdl::ReadFormSettings;
   b.after_print_buffer = InitSettings;
   b.form_takes_pictures = FormTakesPictures;
-  b.page_loop.register_again = rpdl::RegisterAgain;
-  b.page_loop.test_registers_only = rpdl::TestRegistersOnly;
-  b.page_loop.test_registered = rpdl::TestRegistered;
-  b.pm.page_set = rpdl::StoredPageSet;
   return b;
 }();
 

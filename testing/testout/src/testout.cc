@@ -25,6 +25,7 @@
 #include "platform/export.h"
 #include "platform/paths.h"
 #include "previewer.h"
+#include "rpdl/rpdl_writer.h"
 #include "trace.h"
 
 PAXMERE_FILE_VERSION("1.0.0.0")
@@ -135,6 +136,11 @@ const engine::EngineBuild* FamilyBuild() {
     static const engine::EngineBuild with_layer = dotimpact::WithLayer(*build);
     return &with_layer;
   }
+  // RPDL's back-end carries the page-loop points of the forms its printer stores.
+  if (build == &engine::RpdlBuild()) {
+    static const engine::EngineBuild with_store = rpdl::WithStoreForms(*build);
+    return &with_store;
+  }
   return build;
 }
 
@@ -151,6 +157,11 @@ const engine::BackendDescriptor kDescriptor = [] {
   if (d.build && d.build->form_load.colour_rows) {
     d.verbs = kColourVerbs;
     d.verb_count = static_cast<int>(sizeof kColourVerbs / sizeof kColourVerbs[0]);
+  }
+  // RPDL's store verbs and its own steps of READ, DUPL and MCKD.
+  if (d.build && d.build->family && strcmp(d.build->family, "rpdl") == 0) {
+    d.verbs = rpdl::RpdlVerbs(&d.verb_count);
+    d.verb_overrides = rpdl::RpdlVerbOverrides(&d.verb_override_count);
   }
   d.observe_entry = ObserveEntry;
   d.observe_step = ObserveStep;

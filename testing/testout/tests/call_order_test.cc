@@ -499,15 +499,45 @@ const OrderCase kRpdl[] = {
       "EndDocument", "StartDocument", "D_JobEnd 1", "EndDocument"}},
 };
 
-// RPDL's in-data commands (FRMW and the rest come with the RPDL build's command table).
+// RPDL's in-data commands (FRMW and the other store verbs are rpdlout's verb rows, which the
+// test back-end carries under the RPDL build).
 const OrderCase kRpdlCommands[] = {
     // The form store's test (the family's verb FRMW, then TEST): the set-up and the
-    // registration in the test's document, no page part (page_loop.test_registers_only).
+    // registration in the test's document, no page part (page_loop.test_registers_only). The
+    // trace writer sends no bytes while registering, and the job end follows output only.
     {"FormStoreTestRegistersOnly", "rpdl", kPageSpool, 1, 2,
      {"init", "start", "form", "/{FRMW}/", "/{TEST}/", "end"},
      {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FRMW}", "/{TEST}",
       "StartDocument", "STD_Init", "FormRegistStart", "FormRegistEnd", "EndDocument",
-      "Start_End_Signal 1", "StartDocument", "D_JobEnd 1", "EndDocument"}},
+      "Start_End_Signal 1"}},
+    // The four ways the printer's form store is used. A registration on the hard disk: the
+    // store verbs only set the writer's state; TEST registers only.
+    {"StoreOnTheDisk", "rpdl", kJobSpool, 1, 1,
+     {"init", "start", "form", "/{RTYP 1}/", "/{HDNO 5}/", "/{MKDR D 1}/", "/{PATH D 1\\F}/",
+      "/{FRMW}/", "/{TEST}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{RTYP}", "/{HDNO}",
+      "/{MKDR}", "/{PATH}", "/{FRMW}", "/{TEST}", "STD_Init", "FormRegistStart",
+      "FormRegistEnd", "Start_End_Signal 1"}},
+    // A stored form printed as a page: FRMR, then a page in the order of any page (the
+    // writer's FormRegistStart expands the form and ends its sheet).
+    {"StoredFormAsAPage", "rpdl", kJobSpool, 1, 1,
+     {"init", "start", "form", "/{HDNO 5}/", "/{FRMR}/", "page x", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{HDNO}", "/{FRMR}",
+      "/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // A deletion, then a test page (FRMD without FRMW: the test prints its page).
+    {"DeleteBeforeTest", "rpdl", kJobSpool, 1, 1,
+     {"init", "start", "form", "/{HDNO 7}/", "/{FRMD}/", "/{TEST}/", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{HDNO}", "/{FRMD}",
+      "/{TEST}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0,test", "STD_End",
+      "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
+    // A group's store named before READ: the pages in the order of any pages.
+    {"GroupStoreBeforeRead", "rpdl", kJobSpool, 1, 1,
+     {"init", "start", "/{RHDD G}/", "form", "page x", "page y", "end"},
+     {"InitPrinterXXXX", "Start_End_Signal 0", "/{RHDD}", "/{READ}", "/{MODE}", "/{FDID}",
+      "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "/{FDID}", "/{EOFD}", "Page_Out part=0,copy=0", "STD_End",
+      "FormRegistEnd", "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
 // NPDL: the ESC/Page loops; the job end's own steps take the writer's job end's place (none
@@ -1082,7 +1112,7 @@ INSTANTIATE_TEST_SUITE_P(PsReference, CallOrder, ::testing::ValuesIn(Under("ps",
                          CaseName);
 // Not built yet: each row is the first its build's issue must pass.
 INSTANTIATE_TEST_SUITE_P(Rpdl, CallOrder, ::testing::ValuesIn(kRpdl), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_RpdlCommands, CallOrder, ::testing::ValuesIn(kRpdlCommands),
+INSTANTIATE_TEST_SUITE_P(RpdlCommands, CallOrder, ::testing::ValuesIn(kRpdlCommands),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Npdl, CallOrder, ::testing::ValuesIn(kNpdl), CaseName);
 INSTANTIATE_TEST_SUITE_P(Prescribe, CallOrder, ::testing::ValuesIn(kPrescribe), CaseName);

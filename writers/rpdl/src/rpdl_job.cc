@@ -300,6 +300,14 @@ void AfterJobSignal(int type) {
   }
 }
 
+engine::EngineBuild WithStoreForms(engine::EngineBuild b) {
+  b.page_loop.register_again = RegisterAgain;
+  b.page_loop.test_registers_only = TestRegistersOnly;
+  b.page_loop.test_registered = TestRegistered;
+  b.pm.page_set = StoredPageSet;
+  return b;
+}
+
 const engine::VerbOverride* RpdlVerbOverrides(int* count) {
   static const engine::VerbOverride kRows[] = {
       {engine::kVerbREAD, ReadStoredFormNo, engine::VerbOrder::kBeforeEngine},

@@ -47,6 +47,10 @@ void StoredPageSet(const char* form_name);
 // After the engine's job signal: the form-store state reset at the job start, the preload
 // list released at the job end.
 void AfterJobSignal(int type);
+// The build with the page-loop points of the forms the printer stores (the second
+// registration, the form store's test, the stored page's number): rpdlout's, and the test
+// back-end's RPDL row.
+engine::EngineBuild WithStoreForms(engine::EngineBuild build);
 // The back-end's own actions of engine verbs (READ: the stored form number first).
 const engine::VerbOverride* RpdlVerbOverrides(int* count);
 // Its own verbs: the forms the printer stores and the printer's disk.
