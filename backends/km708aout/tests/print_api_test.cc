@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dotimpact/km708.h"
+#include "label_forms.h"
 #include "pdl/page.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
@@ -23,46 +24,9 @@ namespace {
 const std::string kSetUp = "\x1b[2J\x1b[3p\x1b[S\x1b[0q\x1b[100;100;5u\x1b[7l\x03\r";
 const std::string kLabelEnd = "\x1b[1r\x1b[0i\x03\r";
 
-std::string FieldLine(int n, const std::string& name, int kind, int keta, int end, int x, int y,
-                      int size, int style, int hanzen = 0) {
-  return "Field " + std::to_string(n) + " " + name + " " + std::to_string(kind) + " " +
-         std::to_string(keta) + " 1 1 1 1 " + std::to_string(end) + " 0 " + std::to_string(x) +
-         " " + std::to_string(y) + " " + std::to_string(size) +
-         " 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 " + std::to_string(style) +
-         " 0 0 0 0 \"\" " + std::to_string(hanzen) + " 0\n";
-}
-
-// A label of 100 x 100 mm (1600 x 1600 in 1/400 inch): the form's frame, rule and text; a
-// page box and rules; texts, a Code 39, a user-defined character, a picture field (which the
-// printer cannot print) and the device field.
-std::string LabelForm(int copies) {
-  return "Page 2 0 0 0 0 0 " + std::to_string(copies) + " 1 \"Label\"\n" +
-         "fBox 1 1 40 40 1560 1560 0 0 0 1\n"
-         "fLine 1 1 40 300 1560 300 0 0\n"
-         "fText 0 1 1 1 1 1500 0 100 100 105 0 0 0 0 0 0 0 0 0 0 \"LABEL\" 0 0 0 0 0 0 0\n"
-         "Box 1 1 0 0 1 100 700 800 1000 0 0 0 0 \"1\" 0 0 0\n"
-         "Line 1 1 0 100 1100 1500 1100 0 \"1\" 0 0\n"
-         "Line 1 1 0 900 1000 900 700 0 \"1\" 0 0\n" +
-         FieldLine(1, "NAME", 0, 20, 1500, 100, 400, 140, 0) +
-         FieldLine(2, "C39", 11, 20, 1500, 100, 1200, 200, 2) +
-         FieldLine(3, "GAIJI", 0, 6, 1500, 1000, 700, 100, 0, 1) +
-         FieldLine(4, "PIC", 0, 20, 1500, 1000, 900, 100, 3) +
-         FieldLine(5, "DEVICENAME", 0, 20, 1500, 100, 550, 100, 0);
-}
-
-printjob::Page LabelPage(const std::string& form, int n) {
-  char nn[8];
-  snprintf(nn, sizeof nn, "%02d", n);
-  const std::string s = nn;
-  printjob::Page p;
-  p.form = form;
-  p.values = {{"NAME", 0, "HELLO " + s},
-              {"C39", 0, "CODE" + s},
-              {"GAIJI", 0, "\x82\xA0\xF0\x40\x82\xA2"},  // a, a user-defined character, i
-              {"PIC", 0, "missing.bmp"},
-              {"DEVICENAME", 0, "replaced"}};
-  return p;
-}
+using km708test::FieldLine;
+using km708test::LabelForm;
+using km708test::LabelPage;
 
 class Km708aApi : public paxtest::HomeTest {
  protected:
@@ -229,16 +193,7 @@ TEST_F(Km708aApi, TwentyLabelsReadBackWhole) {
 TEST_F(Km708aApi, RulesAndTextAgreeWithThePdfPage) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   PAXTEST_REQUIRE_TOOL("pdftotext");
-  const std::string rules =
-      "Page 2 0 0 0 0 0 1 1 \"Rules\"\n"
-      "fBox 1 1 40 40 1560 1560 0 0 0 1\n"
-      "fLine 1 1 40 300 1560 300 0 0\n"
-      "Box 1 1 0 0 1 100 700 800 1000 0 0 0 0 \"1\" 0 0 0\n"
-      "Box 1 6 0 0 1 900 700 1400 1000 0 0 0 0 \"1\" 0 0 1\n"
-      "Line 1 1 0 100 1100 1500 1100 0 \"1\" 0 0\n"
-      "Line 1 4 0 1500 1200 100 1200 0 \"1\" 0 1\n"
-      "Line 1 1 0 900 1500 900 1250 0 \"1\" 0 0\n" +
-      FieldLine(1, "NAME", 0, 20, 1500, 100, 400, 140, 0);
+  const std::string rules = km708test::RulesForm(2, 6, 4);
   home.WriteIni("RULES.FRM", rules);
   printjob::Page page;
   page.form = home.Path("RULES.FRM");

@@ -1,15 +1,16 @@
-// KM708 label streams, read from the printer's command tables: ECMA-48 control sequences
+// KM708 label streams (the KM708A at 8 dots a millimetre, the KM708B at 12), read from the
+// printer's command tables: ECMA-48 control sequences
 // (ESC "[", decimal or millimetre parameters separated by ";", one final byte), groups closed
 // by ETX CR.
 // - The label is an image of the size of ESC [ h ; w ; g u (millimetres; 100 x 100 without
-//   one) at the printer's dot, 1/8 mm; ESC [ 2 J clears it; ESC [ n r sets the copies and
+//   one) at the printer's dot, 1/8 or 1/12 mm; ESC [ 2 J clears it; ESC [ n r sets the copies and
 //   ESC [ 0 i prints the label that many times (one page each).
 // - ESC [ y ; x ; 1 H addresses the cursor in dots, ESC [ y ; x ; 0 H in millimetres (tenths
 //   rounded to the nearest dot). ESC [ 0 ; l ; w x draws a rule l mm long and w dots wide to
 //   the right of the cursor, ESC [ 1 ; l ; w x one downward; the cursor moves to its end.
 // - ESC [ ff ; m ; n ; s ; 0 D selects a half-width resident font (0-4) with magnifications m
 //   (across) and n (down) and s dots between characters; ESC [ ff ; m ; n ; 0 D a full-width
-//   one (10, 12). The bytes after it are characters (single bytes, or JIS X 0208 pairs for a
+//   one (10, 12), ESC [ ff ; m ; n ; 0 ; 0 D on the KM708B. The bytes after it are characters (single bytes, or JIS X 0208 pairs for a
 //   full-width font), each a cell at the cursor; a character clears its cell first (so a
 //   blank wipes what the label held there) and moves the cursor right by its width (plus s).
 //   Cells are recorded, not drawn.
@@ -31,17 +32,20 @@ namespace {
 struct Font {
   int number, height, width;
 };
-constexpr Font kFonts[] = {{0, 7, 5},   {1, 16, 12}, {2, 24, 15},  {3, 36, 22},
-                           {4, 48, 26}, {10, 16, 16}, {12, 24, 24}};
+// The resident fonts' cells of the two models (8 and 12 dots a millimetre).
+constexpr Font kFonts8[] = {{0, 7, 5},   {1, 16, 12}, {2, 24, 15},  {3, 36, 22},
+                            {4, 48, 26}, {10, 16, 16}, {12, 24, 24}};
+constexpr Font kFonts12[] = {{0, 7, 5},   {1, 16, 12}, {2, 24, 15},  {3, 36, 22},
+                             {4, 48, 29}, {10, 16, 16}, {12, 24, 24}};
 
-const Font* FindFont(int n) {
-  for (const Font& f : kFonts)
+const Font* FindFont(int n, int per_mm) {
+  for (const Font& f : per_mm == 12 ? kFonts12 : kFonts8)
     if (f.number == n) return &f;
   return nullptr;
 }
 
 // A millimetre parameter ("12.5", "-0.5") as dots at 8 a millimetre; false when it is none.
-bool MillimetreDots(const std::string& p, int* dots) {
+bool MillimetreDots(const std::string& p, int per_mm, int* dots) {
   if (p.empty()) return false;
   size_t i = 0;
   const bool minus = p[0] == '-';
@@ -58,7 +62,7 @@ bool MillimetreDots(const std::string& p, int* dots) {
   }
   if (!digits || i != p.size()) return false;
   const long t = whole * 10 + tenths;
-  const long d = (t * 8 + 5) / 10;  // nearest dot
+  const long d = (t * per_mm + 5) / 10;  // nearest dot
   *dots = static_cast<int>(minus ? -d : d);
   return true;
 }
@@ -73,7 +77,7 @@ bool Integer(const std::string& p, int* v) {
 
 class Km708Decoder {
  public:
-  explicit Km708Decoder(const std::string& s) : s_(s) {}
+  Km708Decoder(const std::string& s, int per_mm) : s_(s), per_mm_(per_mm) {}
 
   Decoded Run() {
     NewLabel();
@@ -88,7 +92,7 @@ class Km708Decoder {
   }
 
   void NewLabel() {
-    page_ = Page(width_mm_ * 8, height_mm_ * 8);
+    page_ = Page(width_mm_ * per_mm_, height_mm_ * per_mm_);
     drawn_ = false;
   }
 
@@ -204,11 +208,11 @@ class Km708Decoder {
       case 'H':
         if (p.size() != 3) return false;
         if (p[2] == "1") return Integer(p[0], &y_) && Integer(p[1], &x_);
-        if (p[2] == "0") return MillimetreDots(p[0], &y_) && MillimetreDots(p[1], &x_);
+        if (p[2] == "0") return MillimetreDots(p[0], per_mm_, &y_) && MillimetreDots(p[1], per_mm_, &x_);
         return false;
       case 'x': {
         int len = 0;
-        if (p.size() != 3 || !MillimetreDots(p[1], &len) || !Integer(p[2], &b) || len < 0)
+        if (p.size() != 3 || !MillimetreDots(p[1], per_mm_, &len) || !Integer(p[2], &b) || len < 0)
           return false;
         if (p[0] == "0") {
           page_.FillRect(x_, y_, x_ + len, y_ + b);
@@ -229,10 +233,13 @@ class Km708Decoder {
         }
         if ((p.size() == 5 || p.size() == 4) && Integer(p[0], &a) && Integer(p[1], &b) &&
             Integer(p[2], &c) && p.back() == "0") {
-          font_ = FindFont(a);
+          font_ = FindFont(a, per_mm_);
           if (!font_ || b < 1 || c < 1) return false;
+          // A double-byte run: four parameters on the KM708A, five (spacing 0) on the KM708B.
           const bool full = a >= 10;
-          if (full != (p.size() == 4)) return false;
+          if (full && p.size() != (per_mm_ == 12 ? 5u : 4u)) return false;
+          if (full && p.size() == 5 && p[3] != "0") return false;
+          if (!full && p.size() != 5) return false;
           if (!full && !Integer(p[3], &d)) return false;
           mx_ = b, my_ = c, space_ = full ? 0 : d;
           text_ = full ? 2 : 1;
@@ -275,6 +282,7 @@ class Km708Decoder {
   }
 
   const std::string& s_;
+  const int per_mm_;
   size_t i_ = 0;
   Decoded out_;
   Page page_;
@@ -287,6 +295,7 @@ class Km708Decoder {
 
 }  // namespace
 
-Decoded DecodeKm708(const std::string& stream) { return Km708Decoder(stream).Run(); }
+Decoded DecodeKm708(const std::string& stream) { return Km708Decoder(stream, 8).Run(); }
+Decoded DecodeKm708b(const std::string& stream) { return Km708Decoder(stream, 12).Run(); }
 
 }  // namespace pdl

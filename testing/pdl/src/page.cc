@@ -171,6 +171,7 @@ const std::vector<Language>& Languages() {
       {"pr201", DecodePr201},
       {"escp", DecodeEscp},
       {"km708", DecodeKm708},
+      {"km708b", DecodeKm708b},
   };
   return languages;
 }

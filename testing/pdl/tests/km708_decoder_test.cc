@@ -153,4 +153,20 @@ TEST(Km708Decoder, RefusesWhatTheTablesDoNotAllow) {
   }
 }
 
+// The KM708B: 12 dots a millimetre (18 dots are 1.5 mm, 180 dots 15.0), its double-byte runs
+// with the spacing parameter (the KM708A's four-parameter form is refused), a line of width 2.
+TEST(Km708Decoder, TheKm708bUnitsAndCommands) {
+  pdl::Decoded d = pdl::DecodeKm708b(kSetUp + "\x1b[1.5;1.5;0H\x1b[0;15.0;2x\x03\r"
+                                     "\x1b[100;100;1H\x1b[12;1;1;0;0D\x24\x22" + kEnd);
+  ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  EXPECT_EQ(d.pages[0].width(), 1200);
+  ExpectExactly(d.pages[0], {{18, 18, 198, 20}});
+  ASSERT_EQ(d.pages[0].cells.size(), 1u);
+  EXPECT_EQ(d.pages[0].cells[0].x, 100);
+  EXPECT_EQ(d.pages[0].cells[0].width, 24);
+  EXPECT_FALSE(pdl::DecodeKm708b("\x1b[12;1;1;0D\x24\x22").ok());
+  EXPECT_FALSE(pdl::DecodeKm708("\x1b[12;1;1;0;0D\x24\x22").ok());
+}
+
 }  // namespace

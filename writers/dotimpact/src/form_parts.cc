@@ -45,7 +45,9 @@ std::string Text(const char* src, size_t room) { return std::string(src, strnlen
 // Width of a line or box pseudo-field in the writer's dots (the KM708A's conversion when the
 // width is in 1/400 inch).
 int Width(int width, int direct, bool box) {
-  int w = direct != 0 ? Conv400To200(width) : width;
+  int w = DotWriter().LineWidth       ? DotWriter().LineWidth(width, direct)
+          : direct != 0 ? Conv400To200(width)
+                        : width;
   if (w < 1) w = 1;
   if (box && w > 1 && w % 2 == 0) ++w;
   return w;

@@ -23,21 +23,10 @@ namespace km708 {
 
 namespace {
 
-struct FontRow {
-  int font, up_to, height, width;  // up_to: the largest Size of the row
-};
-constexpr int kAbove = 1 << 30;
-constexpr FontRow kFullWidth[] = {{10, 84, 16, 16}, {12, kAbove, 24, 24}};
-constexpr FontRow kHalfWidth0[] = {
-    {0, 85, 7, 5}, {1, 113, 16, 12}, {2, 169, 24, 15}, {3, 225, 36, 22}, {4, kAbove, 48, 26}};
-constexpr FontRow kHalfWidth1[] = {
-    {0, 56, 7, 5}, {1, 76, 16, 12}, {2, 114, 24, 15}, {3, 152, 36, 22}, {4, kAbove, 48, 29}};
-
-template <size_t N>
-const FontRow& RowOf(const FontRow (&rows)[N], int size) {
-  for (const FontRow& r : rows)
-    if (size <= r.up_to) return r;
-  return rows[N - 1];
+const Km708Font& RowOf(const Km708FontRows& rows, int size) {
+  for (int i = 0; i < rows.count; ++i)
+    if (size <= rows.rows[i].up_to) return rows.rows[i];
+  return rows.rows[rows.count - 1];
 }
 
 bool IsRule(const engine::FieldRecord& f) { return f.DataStyle == 4 || f.DataStyle == 5; }
@@ -52,11 +41,11 @@ std::string Two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_strin
 // The print adjustment and the form adjustment, 1/400 inch, as dots.
 int AdjustX() {
   const engine::EngineTables& t = engine::Tables();
-  return dotimpact::Conv400To200(t.page.AdjustX) + dotimpact::Conv400To200(t.adjust_x);
+  return Model().conv(t.page.AdjustX) + Model().conv(t.adjust_x);
 }
 int AdjustY() {
   const engine::EngineTables& t = engine::Tables();
-  return dotimpact::Conv400To200(t.page.AdjustY) + dotimpact::Conv400To200(t.adjust_y);
+  return Model().conv(t.page.AdjustY) + Model().conv(t.adjust_y);
 }
 
 bool Masked(const dotimpact::PrintItem& it) {
@@ -96,11 +85,12 @@ int GetFontAreaKM(int field, int full_width, const char* /*text*/, int /*mode*/,
   const engine::EngineTables& t = engine::Tables();
   if (field < 0 || field >= t.field.count || !t.field.rec) return 0;
   const engine::FieldRecord& f = t.field.rec[field];
-  const FontRow* row = nullptr;
+  const Km708Model& model = Model();
+  const Km708Font* row = nullptr;
   if (full_width == 1)
-    row = &RowOf(kFullWidth, f.Size);
+    row = &RowOf(model.full, f.Size);
   else if (full_width == 0)
-    row = &RowOf(f.HanZen == 1 ? kHalfWidth1 : kHalfWidth0, f.Size);
+    row = &RowOf(f.HanZen == 1 ? model.half1 : model.half0, f.Size);
   if (!row) return 0;
   K().font = row->font;
   *height = row->height;
@@ -220,7 +210,8 @@ void Poutput_Text(int field, int item, int half_pitch, int full_pitch, int gap, 
     const unsigned char trail = static_cast<unsigned char>(s[i + 1]);
     const int code = c << 8 | trail;
     GetFontAreaKM(field, 1, text, 0, &h, &w);
-    if (previous != 2) Csi(Two(k.font) + ";" + m + ";" + n + ";0D");
+    if (previous != 2)
+      Csi(Two(k.font) + ";" + m + ";" + n + (Model().kanji_spacing ? ";0;0D" : ";0D"));
     int jis = UserDefined(code) ? 0 : plat::SjisToJis(c, trail);
     const int hi = jis >> 8, lo = jis & 0xFF;
     // A user-defined character (no resident glyph) leaves its cell blank, as does a pair
@@ -303,11 +294,11 @@ void D_FieldSubKM(int field, int slot, int /*repeat*/, int item) {
   if (overlay_kept && StartsWith(name, "*f")) return;
   // A barcode's x is still in 1/400 inch (the conversion leaves it for the data check):
   // placed in dots like every other position.
-  if (f.DataStyle == 2) x = dotimpact::Conv400To200(x);
+  if (f.DataStyle == 2) x = Model().conv(x);
   const int X = x + AdjustX() + offset_x, Y = y + AdjustY();
   if (!(IsRule(f) && k.last_right == X && k.current_y == Y)) Pctl_POS(item, field, X, Y, 0);
   k.current_x = X;
-  k.last_right = f.DataStyle == 2 ? dotimpact::Conv400To200(it.right) : it.right;
+  k.last_right = f.DataStyle == 2 ? Model().conv(it.right) : it.right;
   if (overlay_kept && (f.DataStyle == 0 || f.DataStyle == 1)) {
     std::vector<char> blank(text.begin(), text.end());
     blank.push_back('\0');

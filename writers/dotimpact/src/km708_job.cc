@@ -11,6 +11,7 @@
 
 #include "dotimpact/dot_layer.h"
 #include "engine/engine.h"
+#include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/work_tables.h"
@@ -21,7 +22,29 @@ namespace km708 {
 
 namespace {
 constexpr const char* kIni = "QZREPORT.INI";
-constexpr Km708Model kKm708a{"ANRITSU KM708A"};
+constexpr int kAbove = 1 << 30;
+
+// The resident fonts by field Size: the rows of each model.
+constexpr Km708Font kFullA[] = {{10, 84, 16, 16}, {12, kAbove, 24, 24}};
+constexpr Km708Font kHalf0A[] = {
+    {0, 85, 7, 5}, {1, 113, 16, 12}, {2, 169, 24, 15}, {3, 225, 36, 22}, {4, kAbove, 48, 26}};
+constexpr Km708Font kHalf1A[] = {
+    {0, 56, 7, 5}, {1, 76, 16, 12}, {2, 114, 24, 15}, {3, 152, 36, 22}, {4, kAbove, 48, 29}};
+constexpr Km708Font kFullB[] = {{10, 56, 16, 16}, {12, kAbove, 24, 24}};
+constexpr Km708Font kHalf0B[] = {
+    {0, 55, 7, 5}, {1, 75, 16, 12}, {2, 113, 24, 15}, {3, 151, 36, 22}, {4, kAbove, 48, 29}};
+constexpr Km708Font kHalf1B[] = {
+    {1, 75, 16, 12}, {2, 113, 24, 16}, {3, 151, 36, 24}, {4, kAbove, 48, 32}};
+
+template <size_t N>
+constexpr Km708FontRows Rows(const Km708Font (&rows)[N]) {
+  return {rows, static_cast<int>(N)};
+}
+
+const Km708Model kKm708a{"ANRITSU KM708A", 8, dotimpact::Conv400To200, Rows(kFullA),
+                         Rows(kHalf0A), Rows(kHalf1A), false};
+const Km708Model kKm708b{"ANRITSU KM708B", 12, engine::Conv400To300, Rows(kFullB),
+                         Rows(kHalf0B), Rows(kHalf1B), true};
 }  // namespace
 
 Km708State& K() {
@@ -30,7 +53,13 @@ Km708State& K() {
   return state;
 }
 
-void ResetKm708Writer() { K() = Km708State{}; }
+const Km708Model& Model() { return *K().model; }
+
+void ResetKm708Writer() {
+  const Km708Model* model = K().model;
+  K() = Km708State{};
+  K().model = model;
+}
 
 void Csi(const std::string& body) { engine::PutCommand("\x1B[" + body); }
 void EtxCr() { engine::PutCommand("\x03\r"); }
@@ -39,13 +68,40 @@ int DotPrinterInt(const char* key, int def) {
   return plat::GetProfileInt(kIni, "DotPrinter", key, def);
 }
 
-std::string DotsToMillimetres(int dots) {
-  // The printer's dot is 1/8 mm, the unit of its dot addresses (ESC [ y ; x ; 1 H), so rules
-  // stand on the grid of texts and barcodes. The nearest tenth keeps a rule within half a
-  // tenth (0.4 dot) of its dot.
-  const long long a = (std::llabs(static_cast<long long>(dots)) * 10 + 4) / 8;
-  return (dots < 0 && a != 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10);
+namespace {
+
+// The nearest tenth of a millimetre of a dot count (halves away from zero).
+long long Tenths(int dots, int dots_per_mm) {
+  if (dots_per_mm <= 0) dots_per_mm = 8;
+  const long long a =
+      (std::llabs(static_cast<long long>(dots)) * 10 + dots_per_mm / 2) / dots_per_mm;
+  return dots < 0 ? -a : a;
 }
+
+std::string TenthsText(long long tenths) {
+  const long long a = std::llabs(tenths);
+  return (tenths < 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10);
+}
+
+}  // namespace
+
+// The printer's dot (1/8 or 1/12 mm) is the unit of its dot addresses (ESC [ y ; x ; 1 H), so
+// rules stand on the grid of texts and barcodes. The nearest tenth keeps a rule within half a
+// tenth of its dot.
+std::string DotsToMillimetres(int dots, int dots_per_mm) {
+  return TenthsText(Tenths(dots, dots_per_mm));
+}
+
+namespace {
+std::string Mm(int dots) { return DotsToMillimetres(dots, Model().dots_per_mm); }
+// A rule's length as the difference of its ends' tenths: the printer adds the lengths to the
+// cursor, so each end stands within half a tenth of its dot (a tenth is 1.2 of the KM708B's
+// dots), however the rules follow one another.
+std::string Length(int from, int to) {
+  const int per_mm = Model().dots_per_mm;
+  return TenthsText(Tenths(to, per_mm) - Tenths(from, per_mm));
+}
+}  // namespace
 
 void STD_Init() {
   Km708State& k = K();
@@ -88,12 +144,12 @@ void Pctl_Line(int field, int item, int /*zero*/, int x, int y) {
   const dotimpact::PrintItem& it = L.items[item];
   const int x1 = x, y1 = y;
   const int x2 = x1 + (it.right - it.x), y2 = y1 + (f.Size - it.y);
-  Csi(DotsToMillimetres(y1) + ";" + DotsToMillimetres(x1) + ";0H");
+  Csi(Mm(y1) + ";" + Mm(x1) + ";0H");
   if (x2 == x1 && y2 == y1) return;
   if (y2 == y1)
-    Csi("0;" + DotsToMillimetres(x2 - x1) + ";" + std::to_string(f.Bold) + "x");
+    Csi("0;" + Length(x1, x2) + ";" + std::to_string(f.Bold) + "x");
   else
-    Csi("1;" + DotsToMillimetres(y2 - y1) + ";" + std::to_string(f.Bold) + "x");
+    Csi("1;" + Length(y1, y2) + ";" + std::to_string(f.Bold) + "x");
   EtxCr();
 }
 
@@ -109,15 +165,15 @@ void Pctl_Box(int field, int item, int /*zero*/, int x, int y) {
   const int line = f.Bold;
   if (it.right - it.x == 0 && f.Size - f.Y == 0) return;
   const int w = std::max(0, it.right - it.x - line / 2 * 2), h = std::abs(f.Size - f.Y);
-  const std::string at = DotsToMillimetres(y) + ";" + DotsToMillimetres(x) + ";0H";
+  const std::string at = Mm(y) + ";" + Mm(x) + ";0H";
   const std::string lw = ";" + std::to_string(line) + "x";
   Csi(at);
-  Csi("0;" + DotsToMillimetres(w) + lw);
-  Csi("1;" + DotsToMillimetres(h) + lw);
+  Csi("0;" + Length(x, x + w) + lw);
+  Csi("1;" + Length(y, y + h) + lw);
   Csi(at);
-  Csi("1;" + DotsToMillimetres(h) + lw);
-  Csi(DotsToMillimetres(y + h) + ";" + DotsToMillimetres(x) + ";0H");
-  Csi("0;" + DotsToMillimetres(w + line) + lw);
+  Csi("1;" + Length(y, y + h) + lw);
+  Csi(Mm(y + h) + ";" + Mm(x) + ";0H");
+  Csi("0;" + Length(x, x + w + line) + lw);
   EtxCr();
 }
 
@@ -136,10 +192,21 @@ void Page_Reset() {
 
 namespace {
 
-const dotimpact::DotWriterHooks kHooks = [] {
+const dotimpact::DotWriterHooks kHooksA = [] {
   dotimpact::DotWriterHooks h;
   h.D_FieldSubXXXX = D_FieldSubKM;
   h.Poutput_Text = Poutput_Text;
+  return h;
+}();
+
+// The KM708B's dots are 1/300 inch: the rebuild converts to them, and a line element's width
+// in its own unit is doubled.
+const dotimpact::DotWriterHooks kHooksB = [] {
+  dotimpact::DotWriterHooks h = kHooksA;
+  h.Rebuild_FIELD = [] { return dotimpact::RebuildField(engine::Conv400To300); };
+  h.LineWidth = [](int width, int direct) {
+    return direct != 0 ? engine::Conv400To300(width) : 2 * width;
+  };
   return h;
 }();
 
@@ -165,7 +232,7 @@ void Page_Out() {
   Km708State& k = K();
   const engine::EngineTables& t = engine::Tables();
   engine::FieldWorkTables& w = engine::WorkTables();
-  dotimpact::SetDotWriter(&kHooks);
+  dotimpact::SetDotWriter(k.model == &kKm708b ? &kHooksB : &kHooksA);
   if (k.form_overlay == 0) {
     Csi("2J");
     EtxCr();
@@ -203,7 +270,8 @@ void Page_Out() {
   ++w.label_counter;
 }
 
-const engine::WriterOps& Km708aWriterOps() {
+namespace {
+const engine::WriterOps& Ops() {
   static const engine::WriterOps ops = [] {
     engine::WriterOps o;
     o.STD_Init = STD_Init;
@@ -216,6 +284,17 @@ const engine::WriterOps& Km708aWriterOps() {
     return o;
   }();
   return ops;
+}
+}  // namespace
+
+const engine::WriterOps& Km708aWriterOps() {
+  K().model = &kKm708a;
+  return Ops();
+}
+
+const engine::WriterOps& Km708bWriterOps() {
+  K().model = &kKm708b;
+  return Ops();
 }
 
 }  // namespace km708

@@ -131,5 +131,7 @@ Decoded DecodeEscp(const std::string& stream);
 // KM708 label streams (src/km708.cc): each printed label (and each copy) one page of the
 // label's size at 8 dots a millimetre, its characters as cells, its Code 39 drawn with zint.
 Decoded DecodeKm708(const std::string& stream);
+// The KM708B's: 12 dots a millimetre, its double-byte command with the spacing parameter.
+Decoded DecodeKm708b(const std::string& stream);
 
 }  // namespace pdl

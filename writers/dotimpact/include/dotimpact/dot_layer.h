@@ -71,6 +71,10 @@ struct DotWriterHooks {
   // The writer's count of lines for the page (the Line table's, raised by the underline lines
   // a writer appended to it).
   int (*PageLineCount)() = nullptr;
+  // The printer's width in dots of a line or box element's width (`direct` non-zero: in 1/400
+  // inch; else in the element's own unit). Null: the KM708A's (1/400 inch halved, else as it
+  // stands). The layer then raises it to 1, and a box's even width above 1 to the odd one.
+  int (*LineWidth)(int width, int direct) = nullptr;
 };
 
 // The writer's hooks; null puts back a table of empty hooks. The table must outlive its use.

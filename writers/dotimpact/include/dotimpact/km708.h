@@ -9,23 +9,40 @@
 
 namespace km708 {
 
-// The model a back-end's writer table speaks for: its device string and its dot unit.
+// One resident font: its number, the largest field Size (1/720 inch) it serves, its cell.
+struct Km708Font {
+  int font, up_to, height, width;
+};
+struct Km708FontRows {
+  const Km708Font* rows;
+  int count;
+};
+
+// The model a back-end's writer speaks for: what the KM708B changes of the KM708A.
 struct Km708Model {
-  const char* device;  // written into the reserved field
+  const char* device;             // written into the reserved field
+  int dots_per_mm;                // the printer's dot (8: 1/200 inch, 12: 1/300 inch)
+  int (*conv)(int);               // 1/400 inch to those dots
+  Km708FontRows full, half0, half1;  // full-width, half-width of HanZen 0 and of HanZen 1
+  bool kanji_spacing;             // the double-byte command carries the spacing 0 too
 };
 
 // The form field that receives the device string whatever data the application gave it.
 inline constexpr char kDeviceFieldName[] = "DEVICENAME";
 
-// The KM708A writer's operation table.
+// The writers' operation tables: one writer, the model chosen for the library.
 const engine::WriterOps& Km708aWriterOps();
+const engine::WriterOps& Km708bWriterOps();
+const Km708Model& Model();
 
-// Forgets the writer's per-library state (the label set-up sent, the cached settings).
+// Forgets the writer's per-library state (the label set-up sent, the cached settings); the
+// model stays.
 void ResetKm708Writer();
 
-// A dot count (1/8 mm, the printer's own dot) as the millimetre text of rules: the nearest
-// tenth of a millimetre (halves away from zero), the sign in front ("-0.5" for -4 dots).
-std::string DotsToMillimetres(int dots);
+// A dot count (the printer's own dot, 1/8 or 1/12 mm) as the millimetre text of rules: the
+// nearest tenth of a millimetre (halves away from zero), the sign in front ("-0.5" for -4
+// dots of 1/8 mm).
+std::string DotsToMillimetres(int dots, int dots_per_mm = 8);
 
 // The commands, for the tests that feed them one at a time.
 void STD_Init();
