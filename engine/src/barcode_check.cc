@@ -41,6 +41,13 @@ bool FrameNw7(char* s) {
 int Light(const FieldRecord& f, char* s) {
   const BarcodeSettings& set = Barcode();
   size_t n = strlen(s);
+  if ((f.ZenFont == 11 || f.ZenFont == 12) && g_how.code39_length && g_how.code39_length_always) {
+    // The stars around the data do not count (the data is left as it is).
+    size_t chars = n;
+    if (chars > 0 && s[0] == '*') --chars;
+    if (chars > 0 && n > 1 && s[n - 1] == '*') --chars;
+    if (static_cast<long>(chars) > f.Keta - 2) return Reject(-75, texts::kBarC39Length);
+  }
   if (f.ZenFont == 13 || f.ZenFont == 14) {
     int code = f.ZenFont == 13 ? set.jan13_check_code : set.jan8_check_code;
     size_t cut = code == 1 || code == 2 ? 13 : 12;

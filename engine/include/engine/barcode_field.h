@@ -20,6 +20,9 @@ struct BarcodeCheck {
   bool quiet = false;            // -1 without a status
   bool code39_length = true;     // more than Keta - 2 Code 39 characters is refused
   bool refuse_controls = false;  // a control byte is bad data (-73, the data as detail)
+  // The Code 39 length rule in the light check too ([Barcode] Check 0): the serial dot
+  // printers' check, which always applies it.
+  bool code39_length_always = false;
 };
 int CheckBarcodeData(int field, int slot, const BarcodeCheck& how);
 void BarcodeAdjustWidth(int kind, const char* data, int* length, int field);

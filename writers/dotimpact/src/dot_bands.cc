@@ -9,6 +9,7 @@
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
+#include "engine/barcode_field.h"
 #include "engine/tables.h"
 #include "graphics_bytes.h"
 #include "platform/profile.h"
@@ -183,6 +184,15 @@ int BarcodeBandTail(int unit, int length) {
   gfx::SendLong(data);
   g_bands.printed_columns += length;
   return length;
+}
+
+int CheckBarcodeData(int unit, int field, int slot, int quiet) {
+  const PrintItem* item = BandItem(unit);
+  engine::BarcodeCheck how;
+  how.quiet = quiet != 0 || (item && item->band != 0);
+  how.code39_length = how.code39_length_always = true;
+  how.refuse_controls = true;
+  return engine::CheckBarcodeData(field, slot, how);
 }
 
 int PutBitmapImage(int item, int field, int x, int y, int height, int row_width,

@@ -453,5 +453,40 @@ TEST_F(DotGraphics, BarcodeBandsReadBack) {
   }
 }
 
+// A turned barcode wider than 2,000 columns: every band prints its 24 pattern columns as rows,
+// the same bars as the upright barcode, blank past the barcode's width.
+TEST_F(DotGraphics, TurnedBarcodeOfManyColumns) {
+  Use(DotPrinterKind::kEscp);
+  int modules = 0;
+  const std::vector<uint8_t> pattern = Modules(1, "ABCDEFGHIJ", &modules);
+  ASSERT_GT(modules, 0);
+  engine::FieldRecord f{};
+  f.DataStyle = 2, f.ZenFont = 11, f.Direction = 1, f.Y = 0, f.EndPos = 13000, f.Size = 40;
+  const int field = AddField(f);
+  dotimpact::PrintItem upright = Item(field, 2, 0, 0, 0, 0, 0);
+  upright.size = 60;
+  AddItem(upright);
+  ASSERT_TRUE(dotimpact::BarcodeBandOut(0, field, pattern.data(), modules, 11, false));
+  const std::vector<uint8_t> columns = dotimpact::Bands().stored_pattern;
+  const int total = dotimpact::LpBar().total;
+  ASSERT_GT(total, 2500);
+  Take();
+  const int length = static_cast<int>(40 * 0.45);
+  for (int band : {0, 1, total / 24, total / 24 + 1}) {
+    SCOPED_TRACE(band);
+    items_.clear();
+    dotimpact::PrintItem it = Item(field, 2, 0, 0, 0, 1, band);
+    it.size = 40;
+    AddItem(it);
+    ASSERT_TRUE(dotimpact::BarcodeBandOut(0, field, pattern.data(), modules, 11, false));
+    pdl::Page page = Decode(DotPrinterKind::kEscp, Take());
+    for (int row = 0; row < 24; ++row) {
+      const size_t k = static_cast<size_t>(band) * 24 + row;
+      const bool bar = k < columns.size() && columns[k] != 0;
+      for (int x = 0; x < length; ++x) ASSERT_EQ(page.Get(x, row), bar) << "row " << row << " x " << x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dotgraphics

@@ -54,6 +54,11 @@ struct BandState {
 };
 BandState& Bands();
 
+// The dot printers' barcode data check: the dot family's check with the Code 39 length rule
+// always on and control bytes refused; the status is set only for the first band of an
+// occurrence and unless quiet. 1: the data may be printed, -1: not.
+int CheckBarcodeData(int unit, int field, int slot, int quiet);
+
 // --- Rules and boxes -------------------------------------------------------------------------
 // Band columns: wider rules are clipped to it.
 inline constexpr int kBandColumns = 2976;
