@@ -16,14 +16,24 @@
 // - The stacked pages are a document of their own in every spool mode, with no writer job
 //   end; "/{ENDDOC}" sends the writer nothing.
 // - STKM, STKD, XATR and DEJT do nothing; "/{FEED a,b}/" is the writer's Pctl_Feed(a, b).
+// - "/{OWVIEWER}/" redirects the three profile calls (string and number reads, writes) of
+//   every settings file the engine names, once per load.
+// - The print manager: a stored page keeps the form name of the last READ and carries no
+//   barcode element block; the layer fills the page's work tables and writes the addresses of
+//   the tables it grew back into the caller's set (LayerBuild's hooks).
 // The dot printers' row (DotPrinterBuild) is this one with BIND doing nothing too.
 #include <cstdlib>
+
+#include <string>
+#include <vector>
 
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/work_tables.h"
 #include "engine/writer.h"
 #include "engine_parts.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
 
 namespace engine {
 namespace {
@@ -36,10 +46,34 @@ void DotFeed(const Command& cmd) {
   WriterPctl_Feed(atoi(cmd.args[0].c_str()), atoi(cmd.args[1].c_str()));
 }
 
+// The viewer's settings folder (WIN.INI [OW Viewer] InstallDir) for the string reads, the
+// number reads and the writes of every settings file. Judged by the first: once in place a
+// second command returns at once. An empty InstallDir installs nothing (the files would go
+// to the root).
+void DotRedirectProfile(const Command&) {
+  EngineState& st = State();
+  if (st.viewer_redirect) return;
+  char buf[256] = {};
+  plat::GetProfileStr("WIN.INI", "OW Viewer", "InstallDir", "", buf, sizeof buf);
+  std::string dir = plat::WinPathToLocal(buf);
+  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  if (dir.empty()) return;
+  static plat::ProfileRedirect redirect;
+  const std::vector<std::string> files = {"QZREPORT.INI", "QZRDEFLT.INI", "QZRPRMNG.INI",
+                                          "QZRSRCDV.INI", "QZRPDFNT.INI"};
+  redirect.dir = dir;
+  redirect.string_reads = files;
+  redirect.int_reads = files;
+  redirect.writes = files;
+  plat::SetProfileRedirect(&redirect);
+  st.viewer_redirect = true;
+}
+
 constexpr VerbOverride kDotVerbs[] = {
     {kVerbSTKM, DotAccepted, VerbOrder::kInstead}, {kVerbSTKD, DotAccepted, VerbOrder::kInstead},
     {kVerbXATR, DotAccepted, VerbOrder::kInstead}, {kVerbDEJT0, DotAccepted, VerbOrder::kInstead},
     {kVerbDEJT, DotAccepted, VerbOrder::kInstead}, {kVerbFEED, DotFeed, VerbOrder::kInstead},
+    {kVerbOWVIEWER, DotRedirectProfile, VerbOrder::kInstead},
 };
 
 // The dot printers accept BIND too, doing nothing.
@@ -48,6 +82,7 @@ constexpr VerbOverride kDotPrinterVerbs[] = {
     {kVerbXATR, DotAccepted, VerbOrder::kInstead}, {kVerbDEJT0, DotAccepted, VerbOrder::kInstead},
     {kVerbDEJT, DotAccepted, VerbOrder::kInstead}, {kVerbFEED, DotFeed, VerbOrder::kInstead},
     {kVerbBIND, DotAccepted, VerbOrder::kInstead},
+    {kVerbOWVIEWER, DotRedirectProfile, VerbOrder::kInstead},
 };
 
 bool DotEngineCopies() { return true; }
@@ -93,6 +128,8 @@ const EngineBuild& DotBuild() {
     b.field.dot_text_layout = true;
     b.field.link_skips_rules = true;
     b.verbs.routine = Variant::kDot;
+    b.pm.routine = Variant::kEscPage;
+    b.pm.barcode_block = false;
     return b;
   }();
   return build;

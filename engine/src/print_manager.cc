@@ -427,6 +427,7 @@ void FillSet(PmCounts* c, PmTableSet* set, int32_t* barcode) {
     mtexts[static_cast<size_t>(i)] = State().mfield_buffers[i].str;
   set->mfield_texts = mtexts.data();
   set->mfield_slots = State().mfield_total;
+  if (!Build().pm.barcode_block) return;
   memcpy(barcode, t.bar_code39, sizeof t.bar_code39);
   memcpy(barcode + 5, t.bar_nw7, sizeof t.bar_nw7);
   memcpy(barcode + 10, t.bar_itf, sizeof t.bar_itf);

@@ -64,6 +64,11 @@ bool CopySlot(const FieldSlot* from, int i) {
 
 struct ReplayState {
   PmTableSet* set = nullptr;  // the set of the last PM_SetDataPtrs
+  // The stored page's data slots: the entries of its per-slot picture list (a back-end may add
+  // slots to the page, the list keeps its length).
+  int slots = 0;
+  // The last PM_SetDataPtrs failed: its page is not printed.
+  bool failed = false;
 };
 ReplayState& R() {
   static ReplayState r;
@@ -85,6 +90,9 @@ void DeAllocKeepingBuffer() {
 int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
   if (!set || !c || !set->page) return -1;
   EngineState& st = State();
+  // Until this page is installed no earlier set is the page's, and a failure prints nothing.
+  R().set = nullptr;
+  R().failed = true;
   DeAllocKeepingBuffer();
   st.max_field_len = plat::GetProfileInt(kIni, "Memory", "MaxFieldLen", kDefaultMaxFieldLen);
   if (st.max_field_len < 1) st.max_field_len = kDefaultMaxFieldLen;
@@ -103,6 +111,9 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
   fc.Move = c->Move;
   fc.FieldLines = c->Field;
   if (!AllocFormTables(fc)) return -1;
+  // The layout's record of the tables' room belongs to the tables just made: a page that grows
+  // them (copies, the dot layer's pseudo-fields) grows these, never past their end.
+  if (Services().alloc_init_report) Services().alloc_init_report();
   EngineTables& t = Tables();
   bool ok = CopyTable(t.line, set->line, c->Line) && CopyTable(t.fline, set->fline, c->fLine) &&
             CopyTable(t.fline2, set->fline, c->fLine) && CopyTable(t.box, set->box, c->Box) &&
@@ -119,7 +130,7 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
     t.field.rec[f].LayoutBuffer1 = nullptr;
     t.field.rec[f].LayoutBuffer2 = nullptr;
   }
-  if (set->barcode) {
+  if (set->barcode && Build().pm.barcode_block) {
     const int32_t* b = set->barcode;
     memcpy(t.bar_code39, b, sizeof t.bar_code39);
     memcpy(t.bar_nw7, b + 5, sizeof t.bar_nw7);
@@ -191,11 +202,14 @@ int PmSetDataPtrs(PmTableSet* set, const PmCounts* c) {
                       slots,
                       0,
                       0};
+  if (auto tables = Build().pm.page_tables; tables && !tables(*c)) return -1;
   set->form[sizeof set->form - 1] = '\0';
   if (Build().pm.routine == Variant::kReference) st.form_path = set->form;
   if (auto hook = Build().pm.page_set) hook(set->form);
   t.loaded = true;
   R().set = set;
+  R().slots = slots;
+  R().failed = false;
   return 0;
 }
 
@@ -207,7 +221,9 @@ void* PmBitmapMemory(int index) {
 
 void* PmSlotMemory(int slot) {
   const PmTableSet* set = R().set;
-  if (!set || !set->slot_ptrs || slot < 0 || slot >= Tables().slot_count) return nullptr;
+  if (!set || !set->slot_ptrs || slot < 0 || slot >= R().slots ||
+      slot >= Tables().slot_count)
+    return nullptr;
   return set->slot_ptrs[slot];
 }
 
@@ -218,6 +234,13 @@ int PmPutOnePage(int mode, PmTableSet* set, uint32_t mask, int test) {
     // A page made through the API (the management page): printed as any page, so its
     // field data are taken from the input slots.
     if (Services().batch_output) Services().batch_output();
+    PmSwapUse(use);
+    DeAllocKeepingBuffer();
+    return 0;
+  }
+  if (R().failed) {
+    // The page was never installed: nothing of it is printed.
+    R().failed = false;
     PmSwapUse(use);
     DeAllocKeepingBuffer();
     return 0;
@@ -235,6 +258,8 @@ int PmPutOnePage(int mode, PmTableSet* set, uint32_t mask, int test) {
     SetFormulaEditOnly();
     if (Services().batch_output) Services().batch_output();
   }
+  auto written_back = Build().pm.page_written_back;
+  if (set && written_back) written_back(set);
   if (set) {
     set->bitmap_ptrs = nullptr;
     set->slot_ptrs = nullptr;
@@ -248,7 +273,11 @@ int PmPutOnePage(int mode, PmTableSet* set, uint32_t mask, int test) {
     Tables().loaded = false;
     return 0;
   }
-  DeAllocKeepingBuffer();
+  // The tables the set now names stay live; the next PM_SetDataPtrs or DeAlloc frees them.
+  if (set && written_back)
+    Tables().loaded = false;
+  else
+    DeAllocKeepingBuffer();
   if (st.status == -102) return -1;
   if (st.status == -101) return -2;
   return 0;

@@ -21,6 +21,8 @@ namespace engine {
 
 struct VerbOverride;  // engine/engine.h
 struct FieldRecord;   // engine/tables.h
+struct PmCounts;      // abi/print_manager_blocks.h
+struct PmTableSet;
 
 // --- Variant slots ---------------------------------------------------------------------------
 // Each engine routine that families do differently is a slot, in the manner of a method
@@ -359,6 +361,17 @@ struct PmPageVariant {
   // back-end (a preview keeps them); they are not freed, the form counts as not loaded and
   // the answer is 0, also after a cancel.
   bool (*page_kept)() = nullptr;
+  // PmStartDocument hands the barcode element block on and PM_SetDataPtrs takes a stored one
+  // over; false: none either way (writers that take no module widths from the form).
+  bool barcode_block = true;
+  // PM_SetDataPtrs, once the stored page's tables, buffers and own counts are made: the
+  // back-end's tables for it (the dot layer's work tables, its label counter and counts).
+  // False: memory is short, the answer is -1.
+  bool (*page_tables)(const PmCounts& counts) = nullptr;
+  // PM_PutOnePage, right after the page was output: the back-end writes the addresses of the
+  // tables it may have moved (grown) into the caller's set. The tables then stay until the
+  // next PM_SetDataPtrs or DeAlloc, so every address the set names is live.
+  void (*page_written_back)(PmTableSet* set) = nullptr;
 };
 
 // The family's rows of the command interpreter's verb table: its own actions of engine verbs,

@@ -133,6 +133,9 @@ const engine::EngineBuild* FamilyBuild() {
   const engine::EngineBuild* build = name && *name ? engine::FindBuild(name) : nullptr;
   // The dot build's back-ends carry the dot layer, which fills the build's layer hooks.
   if (build && build->field_work_tables) {
+    // A stored page whose work tables cannot be had (the print-manager failure tests).
+    if (getenv("PAXMERE_TESTOUT_FAIL_PM_TABLES"))
+      dotimpact::detail::g_pm_work_tables = [](int) { return false; };
     static const engine::EngineBuild with_layer = dotimpact::WithLayer(*build);
     return &with_layer;
   }

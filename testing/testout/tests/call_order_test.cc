@@ -15,12 +15,15 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "abi/form_records.h"
+#include "abi/print_manager_blocks.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -836,6 +839,24 @@ const OrderCase kDot[] = {
      {"init", "start", "form", "/{TOTAL 1}/", "page x", "end"},
      {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{TOTAL}", "/{FDID}", "/{EOFD}",
       "Start_End_Signal 1", "D_JobEnd 1"}},
+    // "/{OWVIEWER}/" before the job: the settings come from the viewer's folder (page by
+    // page); the second command keeps that folder though WIN.INI names another.
+    {"ViewerTwice", "dot", kJobSpool, 1, 1,
+     {"init", "viewer", "/{OWVIEWER}/", "viewer moved", "/{OWVIEWER}/", "status 0", "start",
+      "form", "page x", "page y", "end"},
+     {"/{OWVIEWER}", "/{OWVIEWER}", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}",
+      "/{FDID}", "/{EOFD}", "StartDocument", "STD_Init", "FormRegistStart",
+      "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument", "/{FDID}", "/{EOFD}",
+      "StartDocument", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
+    // A stored label printed again (PM_PutOnePage mode 1): a new form, so the writer sets up
+    // and registers before it, after a page of the job.
+    {"StoredLabelReprinted", "dot", kJobSpool, 1, 1,
+     {"init", "start", "form", "page x", "reprint", "end"},
+     {"Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "STD_Init",
+      "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
 // --- The dot printers' build (pr201out, escpout): the dot rows, and BIND doing nothing ---------
@@ -1049,6 +1070,25 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
       ASSERT_EQ(Sym<int (*)(const char*)>("AllocInitialize")(form.c_str()), 1);
       Send("/{READ " + form + "}/");
       Send("/{MODE R}/");
+    } else if (step == "viewer" || step == "viewer moved") {
+      // WIN.INI names the viewer's folder: the first spools page by page, the second by job.
+      const std::string dir = step == "viewer" ? "viewer" : "viewer2";
+      std::filesystem::create_directories(home.Path(dir));
+      home.WriteIni(dir + "/QZREPORT.INI", step == "viewer" ? kPageSpool : kJobSpool);
+      home.WriteIni("WIN.INI", "[OW Viewer]\nInstallDir=" + home.Path(dir) + "\n");
+    } else if (step == "reprint") {
+      // A stored page handed back as the print manager does (its page record, no objects),
+      // printed as a new form.
+      engine::PageRecord page{};
+      page.Copies = c.copies;
+      page.Parts = c.parts;
+      engine::PmTableSet set{};
+      set.page = &page;
+      engine::PmCounts counts{};
+      using SetFn = int (*)(void*, void*, void*, void*);
+      using PutFn = int (*)(int, void*, uint32_t, int);
+      ASSERT_EQ(Sym<SetFn>("PM_SetDataPtrs")(nullptr, &set, nullptr, &counts), 0);
+      EXPECT_EQ(Sym<PutFn>("PM_PutOnePage")(1, &set, 1, 0), 0);
     } else if (step.rfind("status ", 0) == 0) {
       EXPECT_EQ(Sym<int (*)()>("GetStatus")(), std::stoi(step.substr(7)));
     } else if (step.rfind("page ", 0) == 0) {

@@ -116,6 +116,7 @@ void FormLoaded() { g_layer.masks_converted = false; }
 engine::EngineBuild WithLayer(engine::EngineBuild base) {
   base.field.vertical_outside_pass = VerticalOutsidePass;
   base.field.ratio_record = RatioRecord;
+  WithPrintManager(&base);
   return base;
 }
 

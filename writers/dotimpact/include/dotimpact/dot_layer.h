@@ -182,6 +182,8 @@ void FormLoaded();
 const engine::EngineBuild& LayerBuild();
 // A copy of a dot family row with the layer's hooks (the dot printers' row, a test's variant).
 engine::EngineBuild WithLayer(engine::EngineBuild base);
+// The layer's print-manager hooks (a stored page's work tables, the addresses written back).
+void WithPrintManager(engine::EngineBuild* build);
 
 // --- Half-width to full-width JIS ----------------------------------------------------------------
 // The cell byte HanToZenJis shares with its caller, who stores the half-width character in it
@@ -196,6 +198,8 @@ namespace detail {
 extern void* (*g_item_alloc)(size_t bytes);
 // The sort of the rebuild (the benchmark puts its peer here).
 extern void (*g_sort)();
+// The work tables of a stored page (tests inject a failure here).
+extern bool (*g_pm_work_tables)(int slots);
 }  // namespace detail
 
 }  // namespace dotimpact

@@ -1,0 +1,143 @@
+// A label job of the dot build stored through the print manager's stand-in and printed again
+// through PM_SetDataPtrs and PM_PutOnePage: the reprint sends the printer what the first
+// print sent, a stored tray the printer lacks prints from tray 0 with its log line, and a page
+// whose tables cannot be had prints nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pm_fixture.h"
+#include "testing/form_lines.h"
+#include "testing/tools.h"
+
+namespace apitest {
+namespace {
+
+// Fields, one repeated, beside a text, a line and a box: the form's parts become fields of
+// the page, so every label grows the field tables.
+std::string LabelForm() {
+  namespace f = paxtest::form;
+  f::FieldSpec name{"NAME", 100, 100, 900};
+  f::FieldSpec code{"CODE", 100, 300, 900};
+  code.rpcnt = 2;
+  code.repeatdir = 1;
+  code.pitch = 60;
+  f::BoxSpec box;
+  box.x2 = 1000;
+  box.y2 = 700;
+  box.width = 2;
+  return f::FormText({"Page 2 0 0 0 0 0 1 1 \"Label\"", f::FieldItem(1, name), f::FieldItem(2, code),
+                      f::TextItem("FROM", 400, 40, 1200), f::LineItem(0, 2, 10, 500, 900, 500),
+                      f::BoxItem(box)});
+}
+
+class PmDotReprint : public PmTest {
+ protected:
+  void SetUp() override {
+    PmTest::SetUp();
+    setenv("PAXMERE_TESTOUT_BUILD", "dot", 1);
+    log_ = home.Path("debug.log");
+    Settings("");
+    home.WriteIni("QZREPORT.INI",
+                  "[Printer]\nDevice=KM708A\nOutput=Printer\nPrinter=LabelPrn\n"
+                  "[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n[Debug]\nDebug=ON\n"
+                  "Level=1\nOutput=File\nFileName=" + log_ + "\n");
+    home.WriteFile("LABEL.FRM", LabelForm());
+  }
+  void TearDown() override {
+    unsetenv("PAXMERE_TESTOUT_BUILD");
+    unsetenv("PAXMERE_TESTOUT_FAIL_PM_TABLES");
+    PmTest::TearDown();
+  }
+  // The label printer's raw port: a file.
+  void Port(const std::string& out) {
+    home.WriteIni("WIN.INI", "[Devices]\nLabelPrn=RAW,FILE:" + out + "\n");
+  }
+  void StoreLabels(const std::string& out, int labels) {
+    Port(out);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    for (int p = 1; p <= labels; ++p) {
+      ASSERT_EQ(KySetForm(h, home.Path("LABEL.FRM").c_str(), 1), 0);
+      ASSERT_EQ(KysOut(h, "NAME", ("LABEL" + std::to_string(p)).c_str()), 0);
+      ASSERT_EQ(KysOutn(h, "CODE", 1, ("C" + std::to_string(p)).c_str()), 0);
+      ASSERT_EQ(KysOutn(h, "CODE", 3, ("R" + std::to_string(p)).c_str()), 0);
+      ASSERT_EQ(KyEndPage(h), 0);
+    }
+    ASSERT_EQ(KyQuit(h), 0);
+  }
+  // The stored document printed again to the label printer, whose port is now the file
+  // `out`; KyPrintStart4PM's answer.
+  int Reprint(const std::string& doc, const std::string& out, int start, int end, DocInfo& info) {
+    Port(out);
+    int h = KyInit();
+    EXPECT_GT(h, 0);
+    std::vector<char> d(doc.begin(), doc.end());
+    d.push_back(0);
+    char kind[] = "KM708A", printer[] = "LabelPrn", name[] = "reprint";
+    int r = KyPrintStart4PM(h, d.data(), start, end, kind, printer, nullptr, name, -1, info.b);
+    EXPECT_EQ(KyQuit(h), 0);
+    return r;
+  }
+  // The same labels printed without the print manager: the printer's bytes of a first print.
+  std::string FirstPrint(int labels) {
+    const std::string out = home.Path("first.prn");
+    home.WriteIni("QZRPRMNG.INI", "[PrintManage]\nSpooler=No\n");
+    StoreLabels(out, labels);
+    Settings("");
+    return paxtest::ReadAll(out);
+  }
+  std::string log_;
+};
+
+TEST_F(PmDotReprint, ReprintSendsTheFirstPrintsBytes) {
+  const std::string original = home.Path("original.prn"), again = home.Path("again.prn");
+  StoreLabels(original, 3);
+  ASSERT_EQ(DocumentCount(), 1);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  DocInfo info;
+  info.I32(24, 3);
+  ASSERT_EQ(Reprint(rec.file(), again, 1, 3, info), 0) << paxtest::ReadAll(log_);
+  const std::string a = FirstPrint(3), b = paxtest::ReadAll(again);
+  // Three labels, each with its form's parts printed as fields.
+  ASSERT_NE(a.find("LABEL3"), std::string::npos) << a;
+  ASSERT_NE(a.find("FROM"), std::string::npos) << a;
+  ASSERT_NE(a.find(" R3\n"), std::string::npos) << a;
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(PmDotReprint, StoredTrayOutsideTheRangePrintsFromTrayZero) {
+  const std::string original = home.Path("original.prn"), again = home.Path("again.prn");
+  StoreLabels(original, 1);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  DocInfo info;
+  info.I32(24, 1);
+  info.b[9] = 7;  // nTray
+  unlink(log_.c_str());
+  ASSERT_EQ(Reprint(rec.file(), again, 1, 1, info), 0);
+  EXPECT_EQ(paxtest::ReadAll(again), FirstPrint(1));
+  // "この機種では、ﾄﾚｲ=[7]をｻﾎﾟｰﾄしてません。"
+  const std::string line =
+      "\x82\xB1\x82\xCC\x8B@\x8E\xED\x82\xC5\x82\xCD\x81"
+      "A\xC4\xDA\xB2=[7]\x82\xF0\xBB\xCE\xDF\xB0\xC4\x82\xB5\x82\xC4\x82\xDC\x82\xB9\x82\xF1\x81"
+      "B";
+  EXPECT_NE(paxtest::ReadAll(log_).find(line), std::string::npos) << paxtest::ReadAll(log_);
+}
+
+TEST_F(PmDotReprint, PageWhoseTablesCannotBeHadPrintsNothing) {
+  const std::string original = home.Path("original.prn"), again = home.Path("again.prn");
+  StoreLabels(original, 2);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  DocInfo info;
+  info.I32(24, 2);
+  setenv("PAXMERE_TESTOUT_FAIL_PM_TABLES", "1", 1);
+  EXPECT_NE(Reprint(rec.file(), again, 1, 2, info), 0);
+  EXPECT_EQ(paxtest::ReadAll(again).find("LABEL"), std::string::npos);
+  for (const auto& l : FullTrace()) EXPECT_NE(l.entry, "Page_Out") << l.arg;
+}
+
+}  // namespace
+}  // namespace apitest
