@@ -32,7 +32,6 @@
 #include "engine/work_tables.h"
 #include "engine/writer.h"
 #include "engine_parts.h"
-#include "platform/paths.h"
 #include "platform/profile.h"
 
 namespace engine {
@@ -53,10 +52,7 @@ void DotFeed(const Command& cmd) {
 void DotRedirectProfile(const Command&) {
   EngineState& st = State();
   if (st.viewer_redirect) return;
-  char buf[256] = {};
-  plat::GetProfileStr("WIN.INI", "OW Viewer", "InstallDir", "", buf, sizeof buf);
-  std::string dir = plat::WinPathToLocal(buf);
-  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  const std::string dir = ViewerInstallDir();
   if (dir.empty()) return;
   static plat::ProfileRedirect redirect;
   const std::vector<std::string> files = {"QZREPORT.INI", "QZRDEFLT.INI", "QZRPRMNG.INI",

@@ -1,6 +1,7 @@
 // What each engine part installs in the engine's tables (services, verb actions), called
 // only by FillEngineServices (engine_state.cc), which wires the parts in one place.
 #pragma once
+#include <string>
 
 namespace engine {
 
@@ -11,6 +12,8 @@ void InstallComout();          // comout.cc: the Comout stream
 void InstallGaiji();           // gaiji.cc: SFNT and its font map
 void InstallPictureFiles();    // pictures_files.cc: the temporary pictures
 void InstallViewerRedirect();  // viewer_redirect.cc: OWVIEWER
+// WIN.INI [OW Viewer] InstallDir as a local folder, without a trailing separator ("" unset).
+std::string ViewerInstallDir();
 
 // The rows of the verb table variants (FamilyVerbs, engine_state.cc).
 struct VerbOverride;

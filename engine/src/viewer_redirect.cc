@@ -12,15 +12,21 @@
 #include "platform/profile.h"
 
 namespace engine {
+
+std::string ViewerInstallDir() {
+  char buf[256] = {};
+  plat::GetProfileStr("WIN.INI", "OW Viewer", "InstallDir", "", buf, sizeof buf);
+  std::string dir = plat::WinPathToLocal(buf);
+  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return dir;
+}
+
 namespace {
 
 void RedirectProfileApi(const Command&) {
   EngineState& st = State();
   if (st.viewer_redirect) return;
-  char buf[256] = {};
-  plat::GetProfileStr("WIN.INI", "OW Viewer", "InstallDir", "", buf, sizeof buf);
-  std::string dir = plat::WinPathToLocal(buf);
-  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  const std::string dir = ViewerInstallDir();
   if (dir.empty()) return;
   static plat::ProfileRedirect redirect;
   redirect.dir = dir;
