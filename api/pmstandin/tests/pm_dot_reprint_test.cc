@@ -79,6 +79,19 @@ class PmDotReprint : public PmTest {
     EXPECT_EQ(KyQuit(h), 0);
     return r;
   }
+  // `labels` labels stored as one document, then printed again with `info` (its page count
+  // set here): KyPrintStart4PM's answer, the reprint's bytes in *again.
+  int StoreAndReprint(int labels, DocInfo& info, std::string* again) {
+    StoreLabels(home.Path("original.prn"), labels);
+    Rec rec;
+    EXPECT_EQ(DocumentCount(), 1);
+    if (!Record(1, &rec)) return -999;
+    info.I32(24, labels);
+    const std::string out = home.Path("again.prn");
+    const int r = Reprint(rec.file(), out, 1, labels, info);
+    *again = paxtest::ReadAll(out);
+    return r;
+  }
   // The same labels printed without the print manager: the printer's bytes of a first print.
   std::string FirstPrint(int labels) {
     const std::string out = home.Path("first.prn");
@@ -91,33 +104,23 @@ class PmDotReprint : public PmTest {
 };
 
 TEST_F(PmDotReprint, ReprintSendsTheFirstPrintsBytes) {
-  const std::string original = home.Path("original.prn"), again = home.Path("again.prn");
-  StoreLabels(original, 3);
-  ASSERT_EQ(DocumentCount(), 1);
-  Rec rec;
-  ASSERT_TRUE(Record(1, &rec));
   DocInfo info;
-  info.I32(24, 3);
-  ASSERT_EQ(Reprint(rec.file(), again, 1, 3, info), 0) << paxtest::ReadAll(log_);
-  const std::string a = FirstPrint(3), b = paxtest::ReadAll(again);
+  std::string again;
+  ASSERT_EQ(StoreAndReprint(3, info, &again), 0) << paxtest::ReadAll(log_);
+  const std::string first = FirstPrint(3);
   // Three labels, each with its form's parts printed as fields.
-  ASSERT_NE(a.find("LABEL3"), std::string::npos) << a;
-  ASSERT_NE(a.find("FROM"), std::string::npos) << a;
-  ASSERT_NE(a.find(" R3\n"), std::string::npos) << a;
-  EXPECT_EQ(a, b);
+  ASSERT_NE(first.find("LABEL3"), std::string::npos) << first;
+  ASSERT_NE(first.find("FROM"), std::string::npos) << first;
+  ASSERT_NE(first.find(" R3\n"), std::string::npos) << first;
+  EXPECT_EQ(again, first);
 }
 
 TEST_F(PmDotReprint, StoredTrayOutsideTheRangePrintsFromTrayZero) {
-  const std::string original = home.Path("original.prn"), again = home.Path("again.prn");
-  StoreLabels(original, 1);
-  Rec rec;
-  ASSERT_TRUE(Record(1, &rec));
   DocInfo info;
-  info.I32(24, 1);
   info.b[9] = 7;  // nTray
-  unlink(log_.c_str());
-  ASSERT_EQ(Reprint(rec.file(), again, 1, 1, info), 0);
-  EXPECT_EQ(paxtest::ReadAll(again), FirstPrint(1));
+  std::string again;
+  ASSERT_EQ(StoreAndReprint(1, info, &again), 0);
+  EXPECT_EQ(again, FirstPrint(1));
   // "この機種では、ﾄﾚｲ=[7]をｻﾎﾟｰﾄしてません。"
   const std::string line =
       "\x82\xB1\x82\xCC\x8B@\x8E\xED\x82\xC5\x82\xCD\x81"
@@ -127,15 +130,13 @@ TEST_F(PmDotReprint, StoredTrayOutsideTheRangePrintsFromTrayZero) {
 }
 
 TEST_F(PmDotReprint, PageWhoseTablesCannotBeHadPrintsNothing) {
-  const std::string original = home.Path("original.prn"), again = home.Path("again.prn");
-  StoreLabels(original, 2);
-  Rec rec;
-  ASSERT_TRUE(Record(1, &rec));
-  DocInfo info;
-  info.I32(24, 2);
   setenv("PAXMERE_TESTOUT_FAIL_PM_TABLES", "1", 1);
-  EXPECT_NE(Reprint(rec.file(), again, 1, 2, info), 0);
-  EXPECT_EQ(paxtest::ReadAll(again).find("LABEL"), std::string::npos);
+  DocInfo info;
+  std::string again;
+  ClearTrace();
+  EXPECT_NE(StoreAndReprint(2, info, &again), 0);
+  EXPECT_EQ(again.find("LABEL"), std::string::npos) << again;
+  // The stored job only stores its labels; the reprint prints none.
   for (const auto& l : FullTrace()) EXPECT_NE(l.entry, "Page_Out") << l.arg;
 }
 
