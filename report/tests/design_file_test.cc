@@ -169,8 +169,8 @@ TEST_F(DesignFile, ReaderRules) {
 }
 
 // Sizes in a design file are outside input: the layout is summed in 64 bits and a record
-// past the store's limit (64 MiB an area) is refused by DslGetHandle, before any area or
-// initial value is allocated; records below it still build.
+// past the store's limit (64 MiB an area, 64 Mi elements walked) is refused by DslGetHandle,
+// before any area or initial value is allocated; records below it still build.
 TEST_F(DesignFile, RecordsPastTheStoreLimitAreRefused) {
   struct Case {
     const char* name;
@@ -186,6 +186,14 @@ TEST_F(DesignFile, RecordsPastTheStoreLimitAreRefused) {
       // 65536 slots of 1025 attribute bytes pass the limit though the data do not.
       {"attributes past the limit", "  01, 65535, \"X\", SMALL, 1\n", 0},
       {"just below the limit", "  01, 63, \"A\"\n  02, 0, \"X\", STRING, 1000000\n", 1},
+      // Empty groups hold no bytes but are walked: 168431 x 16843010 elements made a clear
+      // of a 337 KB record run for ever.
+      {"empty groups multiply",
+       "  01, 168430, \"G\"\n  02, 0, \"X\", STRING, 2\n  55, 16843009, \"E\"\n", 0},
+      {"elements just past the limit",
+       "  01, 63, \"A\"\n  02, 0, \"X\", STRING, 1000000\n  02, 1048575, \"E\"\n", 0},
+      {"elements just below the limit",
+       "  01, 63, \"A\"\n  02, 0, \"X\", STRING, 1000000\n  02, 999999, \"E\"\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

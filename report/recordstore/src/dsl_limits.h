@@ -16,9 +16,11 @@ constexpr int kMaxOpenGroups = 17;
 // buffer, which grows to the largest record), so each area must stay well below 2^31; and a
 // whole record is copied at every move, queue send and sort, so one of this size already
 // stands for a damaged or hostile definition rather than a business record (a few KB). The
-// layout is summed in 64 bits and a record past the limit is refused by DslBuild; a field
-// whose one element alone passes it is refused by DslAddField before its initial value is
-// allocated.
+// layout is summed in 64 bits and a record past the limit is refused by DslBuild, as is one
+// with more elements than the limit (every field's and group's repeats multiplied through its
+// groups): each is one step of every clear, copy and compare, and groups without bytes would
+// pass the areas' limits however many they are; a field whose one element alone passes it is
+// refused by DslAddField before its initial value is allocated.
 constexpr int64_t kMaxRecordBytes = int64_t{64} << 20;
 
 }  // namespace dsl

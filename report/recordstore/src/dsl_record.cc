@@ -319,10 +319,15 @@ PAXMERE_EXPORT int DslBuild(DslHandle* h) {
   h->data_size = h->slot_count = 0;
   int placed = 0;
   std::vector<Field*> open;
+  std::vector<int64_t> open_elements;  // each open group's elements in the whole record
   bool ok = true, too_large = false;
   // Sizes are summed in 64 bits: a group's element and the record only grow, so when the
   // record's totals stay within kMaxRecordBytes every group's sizes fit in int too.
   int64_t data_size = 0, slot_count = 0;
+  // Every element a walk over the whole record visits: each field's and each group's
+  // repeats multiplied through its groups. Groups with no bytes cost no storage, so the
+  // areas' limits alone let a clear or a copy loop for ever over empty elements.
+  int64_t walked = 0;
   auto add = [&](int64_t bytes, int64_t slots) {
     data_size += bytes, slot_count += slots;
     if (data_size > dsl::kMaxRecordBytes || slot_count > dsl::kMaxRecordBytes) {
@@ -343,7 +348,15 @@ PAXMERE_EXPORT int DslBuild(DslHandle* h) {
     while (!open.empty() && open.back()->level >= f->level) {
       Field* g = open.back();
       open.pop_back();
+      open_elements.pop_back();
       close(g);
+    }
+    // The enclosing count was checked when its group was placed, so this stays below 2^58.
+    int64_t elements = (open_elements.empty() ? 1 : open_elements.back()) * (int64_t{f->repeat} + 1);
+    walked += elements;
+    if (walked > dsl::kMaxRecordBytes) {
+      too_large = true;
+      break;
     }
     f->dim_count = 0;
     for (Field* g : open)
@@ -363,6 +376,7 @@ PAXMERE_EXPORT int DslBuild(DslHandle* h) {
       f->shape = dsl::MakeShape(dsl::kGroup, 0, 0, 0);
       if (open.size() == static_cast<size_t>(dsl::kMaxOpenGroups)) ok = false;
       open.push_back(f);
+      open_elements.push_back(elements);
     } else {
       f->element_size = f->shape.element_size;
       f->slots_per_element = 1;
