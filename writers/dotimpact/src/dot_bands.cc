@@ -59,10 +59,12 @@ void BitmapBandOut(int unit, int width, uint8_t* const* blocks, int count, int b
   const int rows = static_cast<int>(std::min<long>(24, total_rows - first));
   const uint8_t* row[24] = {};
   for (int r = 0; r < rows; ++r) {
-    const long y = first + r;
-    row[r] = blocks[y / rows_per_block] ? blocks[y / rows_per_block] + (y % rows_per_block) * row_bytes
-                                        : nullptr;
+    const long y = first + r, block = y / rows_per_block, at = (y % rows_per_block) * row_bytes;
+    // A row the block does not hold whole stays blank.
+    const long room = block == count - 1 ? std::min(last_bytes, block_bytes) : block_bytes;
+    row[r] = blocks[block] && at + row_bytes <= room ? blocks[block] + at : nullptr;
   }
+  width = std::min(width, gfx::MaxColumns());
   const int inked = std::min(width, row_bytes * 8);
   std::string data(static_cast<size_t>(width) * 3, '\0');
   for (int x = 0; x < inked; ++x) {
@@ -131,7 +133,7 @@ bool BarcodeBandOut(int unit, int field, const uint8_t* pattern, int modules, in
     }
   }
   if (measure) return true;
-  if (s.total <= 0) return false;
+  if (s.total <= 0 || s.total > gfx::MaxColumns()) return false;
 
   const bool turned = item->direction == 1;
   const int height_rows = static_cast<int>(item->size * 0.45);
@@ -163,7 +165,8 @@ bool BarcodeBandOut(int unit, int field, const uint8_t* pattern, int modules, in
     gfx::SendLong(data);
     return true;
   }
-  const int length = static_cast<int>(item->size * 0.45);
+  const int length = std::min(static_cast<int>(item->size * 0.45), gfx::MaxColumns());
+  if (length <= 0) return true;
   gfx::BitImageStart(length);
   BarcodeBandTail(unit, length);
   return true;

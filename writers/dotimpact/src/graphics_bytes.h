@@ -14,6 +14,9 @@ namespace dotimpact::gfx {
 
 inline bool Pr201() { return Printer().kind == DotPrinterKind::kPr201; }
 
+// The most columns one bit image carries (PC-PR201: four digits; ESC/P: two bytes).
+inline int MaxColumns() { return Pr201() ? 9999 : 65535; }
+
 // Long data in writes of at most 240 bytes.
 inline void SendLong(const std::string& data) {
   for (size_t off = 0; off < data.size(); off += 240)

@@ -218,6 +218,22 @@ TEST_F(DotGraphics, PictureBands) {
   }
 }
 
+// Blocks that hold fewer rows than the rows per block say: the rows not held whole print blank,
+// nothing is read past a block (ASan), and the image keeps its column count.
+TEST_F(DotGraphics, PictureBlocksShorterThanTheirSizes) {
+  Use(DotPrinterKind::kPr201);
+  std::vector<uint8_t> a(2 * 4, 0xFF), b(3, 0xFF);
+  uint8_t* blocks[2] = {a.data(), b.data()};
+  AddItem(Item(0, 3, 0, 32, 0, 0, 0));
+  // 7 rows a block claimed; the blocks hold 8 and 3 bytes (2 rows and part of one).
+  const int sizes[4] = {8, 4, 7, 3};
+  dotimpact::PutBitmapImage(0, 0, 0, 0, 14, 32, blocks, 2, sizes);
+  const std::string bytes = Take();
+  EXPECT_EQ(bytes.size(), 6u + 32 * 3);
+  pdl::Page page = Decode(DotPrinterKind::kPr201, bytes);
+  EXPECT_EQ(page.Count(), 2 * 32) << "the two rows held";
+}
+
 // --- Rules and boxes -------------------------------------------------------------------------
 
 // A solid rule of width 2 over 30 columns on the PC-PR201: one downloaded cell printed by its
