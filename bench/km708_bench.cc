@@ -44,9 +44,10 @@ std::string LabelForm() {
          " 60 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\r\n";
   }
   for (int b = 0; b < kBarcodes; ++b)
-    f += "Field " + std::to_string(kTextFields + b + 1) + " C" + std::to_string(b) + " 11 12 1 1 1 1 " +
-         std::to_string(b % 2 ? 1560 : 780) + " 0 " + std::to_string(b % 2 ? 800 : 40) + " " +
-         std::to_string(b < 2 ? 1160 : 1380) + " 160 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\r\n";
+    f += "Field " + std::to_string(kTextFields + b + 1) + " C" + std::to_string(b) +
+         " 11 12 1 1 1 1 " + std::to_string(b % 2 ? 1560 : 780) + " 0 " +
+         std::to_string(b % 2 ? 800 : 40) + " " + std::to_string(b < 2 ? 1160 : 1380) +
+         " 160 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 2\r\n";
   return f;
 }
 
@@ -135,14 +136,15 @@ int Table() {
                                   std::remove(spool.c_str());
                                   std::remove(pages.c_str());
                                 });
-  PrintChildRatioRow("KM708A labels, ours / gs pbmraw of pdfout's PDF", runs[0], runs[1],
-                     kLabels, "labels");
+  PrintChildRatioRow("KM708A labels, ours / gs pbmraw of pdfout's PDF", runs[0], runs[1], kLabels,
+                     "labels");
   std::printf("bytes/label: ours %.0f\n", static_cast<double>(bytes) / kLabels);
   if (opens >= 0)
     std::printf("settings-file parses/label: ours %.4f (%ld opens of QZREPORT.INI in %d labels)\n",
                 static_cast<double>(opens) / kLabels, opens, kLabels);
   else
-    std::printf("settings-file parses/label: not counted (inotify lost events or the job failed)\n");
+    std::printf(
+        "settings-file parses/label: not counted (inotify lost events or the job failed)\n");
   invoice_job::RemoveWorkFolder(dir);
   return 0;
 }

@@ -9,8 +9,8 @@
 
 namespace km708test {
 
-inline std::string FieldLine(int n, const std::string& name, int kind, int keta, int end, int x, int y,
-                      int size, int style, int hanzen = 0) {
+inline std::string FieldLine(int n, const std::string& name, int kind, int keta, int end, int x,
+                             int y, int size, int style, int hanzen = 0) {
   return "Field " + std::to_string(n) + " " + name + " " + std::to_string(kind) + " " +
          std::to_string(keta) + " 1 1 1 1 " + std::to_string(end) + " 0 " + std::to_string(x) +
          " " + std::to_string(y) + " " + std::to_string(size) +
@@ -59,13 +59,26 @@ inline printjob::Page LabelPage(const std::string& form, int n) {
 inline std::string RulesForm(int thin, int box, int line) {
   const std::string w = std::to_string(thin), t = std::to_string(box), l = std::to_string(line);
   return "Page 2 0 0 0 0 0 1 1 \"Rules\"\n"
-         "fBox 1 " + w + " 40 40 1560 1560 0 0 1\n"
-         "fLine 1 " + w + " 40 300 1560 300 0 1\n"
-         "Box 1 " + w + " 0 0 1 100 700 800 1000 0 0 0 0 \"1\" 0 0 1\n"
-         "Box 1 " + t + " 0 0 1 900 700 1400 1000 0 0 0 0 \"1\" 0 0 1\n"
-         "Line 1 " + w + " 0 100 1100 1500 1100 0 \"1\" 0 1\n"
-         "Line 1 " + l + " 0 1500 1200 100 1200 0 \"1\" 0 1\n"
-         "Line 1 " + w + " 0 900 1500 900 1250 0 \"1\" 0 1\n" +
+         "fBox 1 " +
+         w +
+         " 40 40 1560 1560 0 0 1\n"
+         "fLine 1 " +
+         w +
+         " 40 300 1560 300 0 1\n"
+         "Box 1 " +
+         w +
+         " 0 0 1 100 700 800 1000 0 0 0 0 \"1\" 0 0 1\n"
+         "Box 1 " +
+         t +
+         " 0 0 1 900 700 1400 1000 0 0 0 0 \"1\" 0 0 1\n"
+         "Line 1 " +
+         w +
+         " 0 100 1100 1500 1100 0 \"1\" 0 1\n"
+         "Line 1 " +
+         l +
+         " 0 1500 1200 100 1200 0 \"1\" 0 1\n"
+         "Line 1 " +
+         w + " 0 900 1500 900 1250 0 \"1\" 0 1\n" +
          FieldLine(1, "NAME", 0, 20, 1500, 100, 400, 140, 0);
 }
 

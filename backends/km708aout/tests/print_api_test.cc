@@ -88,9 +88,9 @@ size_t Occurrences(const std::string& s, const std::string& what) {
 
 TEST(Km708Millimetres, NearestTenthWithTheSignInFront) {
   const std::vector<std::pair<int, const char*>> cases = {
-      {0, "0.0"},    {1, "0.1"},    {2, "0.3"},    {4, "0.5"},  {7, "0.9"},
-      {8, "1.0"},    {13, "1.6"},   {100, "12.5"}, {499, "62.4"}, {-4, "-0.5"},
-      {-1, "-0.1"},  {-7, "-0.9"},  {-8, "-1.0"},  {-13, "-1.6"}, {-100, "-12.5"}};
+      {0, "0.0"},   {1, "0.1"},   {2, "0.3"},    {4, "0.5"},    {7, "0.9"},
+      {8, "1.0"},   {13, "1.6"},  {100, "12.5"}, {499, "62.4"}, {-4, "-0.5"},
+      {-1, "-0.1"}, {-7, "-0.9"}, {-8, "-1.0"},  {-13, "-1.6"}, {-100, "-12.5"}};
   for (const auto& [dots, text] : cases) EXPECT_EQ(km708::DotsToMillimetres(dots), text) << dots;
 }
 
@@ -121,10 +121,12 @@ TEST_F(Km708aApi, SetUpOnceAndEveryLabelFramed) {
 // with line width 3 (its edges centred on the form's), a line from the right to the left,
 // one drawn upward, and one of no length (its position only).
 TEST_F(Km708aApi, RulesAndBoxesInMillimetres) {
-  const std::string box = Between(OneLabel("box", "Box 1 3 0 0 1 34 50 194 130 0 0 0 0 \"1\" 0 0 0\n"),
-                                  "\x1b[3.0;2.0;0H", "\x03\r");
-  EXPECT_EQ(box, "\x1b[3.0;2.0;0H\x1b[0;10.0;3x\x1b[1;5.0;3x\x1b[3.0;2.0;0H\x1b[1;5.0;3x"
-                 "\x1b[8.0;2.0;0H\x1b[0;10.4;3x");
+  const std::string box =
+      Between(OneLabel("box", "Box 1 3 0 0 1 34 50 194 130 0 0 0 0 \"1\" 0 0 0\n"),
+              "\x1b[3.0;2.0;0H", "\x03\r");
+  EXPECT_EQ(box,
+            "\x1b[3.0;2.0;0H\x1b[0;10.0;3x\x1b[1;5.0;3x\x1b[3.0;2.0;0H\x1b[1;5.0;3x"
+            "\x1b[8.0;2.0;0H\x1b[0;10.4;3x");
   const std::string lines = OneLabel("lines",
                                      "Line 1 2 0 240 400 40 400 0 \"1\" 0 0\n"
                                      "Line 1 2 0 600 900 600 500 0 \"1\" 0 0\n"
@@ -209,7 +211,8 @@ TEST_F(Km708aApi, RulesAndTextAgreeWithThePdfPage) {
   pdf.output = home.Path("rules.pdf");
   printjob::JobResult p = printjob::RunJob(pdf);
   ASSERT_TRUE(p.ok());
-  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "200", "-mono", p.file, home.Path("ref")}).exit_code, 0);
+  ASSERT_EQ(
+      paxtest::RunTool({"pdftoppm", "-r", "200", "-mono", p.file, home.Path("ref")}).exit_code, 0);
   pdl::Page ref;
   ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
   const pdl::Page& ours = d.pages[0];
@@ -253,7 +256,9 @@ TEST_F(Km708aApi, BadFieldsAreReportedAndTheLabelsGoOn) {
   pages[1].form = home.Path("JAN.FRM");
   pages[1].values.push_back({"JAN", 0, "490123456789"});
   pages[2].values[0].text = "HE\x1bLLO";
-  pages[3].values[1].text = "CO\x1b" "DE";
+  pages[3].values[1].text =
+      "CO\x1b"
+      "DE";
   printjob::JobSpec spec = Spec("bad", pages, "[Barcode]\nCheck=1\n");
   spec.output = home.Path("bad.prn");
   printjob::JobResult r = printjob::RunJob(spec);

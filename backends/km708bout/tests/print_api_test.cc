@@ -62,11 +62,12 @@ TEST(Km708bMillimetres, TwelveDotsAMillimetre) {
 // spacing 0; a line of width 1 is drawn 2 dots wide; a rule of 180 dots is 15.0 mm; the
 // device field names the KM708B.
 TEST_F(Km708bApi, ItsFontsCommandsAndUnits) {
-  home.WriteIni("B.FRM", "Page 2 0 0 0 0 0 1 1 \"B\"\n"
-                         "Line 1 1 0 400 400 640 400 0 \"1\" 0 0\n" +
-                             FieldLine(1, "SMALL", 0, 10, 1500, 100, 800, 60, 0) +
-                             FieldLine(2, "KANJI", 0, 10, 1500, 100, 1000, 100, 0, 1) +
-                             FieldLine(3, "DEVICENAME", 0, 20, 1500, 100, 1200, 100, 0));
+  home.WriteIni("B.FRM",
+                "Page 2 0 0 0 0 0 1 1 \"B\"\n"
+                "Line 1 1 0 400 400 640 400 0 \"1\" 0 0\n" +
+                    FieldLine(1, "SMALL", 0, 10, 1500, 100, 800, 60, 0) +
+                    FieldLine(2, "KANJI", 0, 10, 1500, 100, 1000, 100, 0, 1) +
+                    FieldLine(3, "DEVICENAME", 0, 20, 1500, 100, 1200, 100, 0));
   printjob::Page p;
   p.form = home.Path("B.FRM");
   p.values = {{"SMALL", 0, "AB"}, {"KANJI", 0, "\x82\xA0"}, {"DEVICENAME", 0, "x"}};
@@ -142,7 +143,10 @@ TEST_F(Km708bApi, LabelsReadBackAndAgreeWithThePdfPage) {
   pdf.output = home.Path("rules.pdf");
   printjob::JobResult p = printjob::RunJob(pdf);
   ASSERT_TRUE(p.ok());
-  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", "-aaVector", "no", p.file, home.Path("ref")}).exit_code, 0);
+  ASSERT_EQ(paxtest::RunTool(
+                {"pdftoppm", "-r", "300", "-mono", "-aaVector", "no", p.file, home.Path("ref")})
+                .exit_code,
+            0);
   pdl::Page ref;
   ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
   const pdl::Page& ours = d.pages[0];

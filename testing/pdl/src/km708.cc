@@ -10,10 +10,10 @@
 //   the right of the cursor, ESC [ 1 ; l ; w x one downward; the cursor moves to its end.
 // - ESC [ ff ; m ; n ; s ; 0 D selects a half-width resident font (0-4) with magnifications m
 //   (across) and n (down) and s dots between characters; ESC [ ff ; m ; n ; 0 D a full-width
-//   one (10, 12), ESC [ ff ; m ; n ; 0 ; 0 D on the KM708B. The bytes after it are characters (single bytes, or JIS X 0208 pairs for a
-//   full-width font), each a cell at the cursor; a character clears its cell first (so a
-//   blank wipes what the label held there) and moves the cursor right by its width (plus s).
-//   Cells are recorded, not drawn.
+//   one (10, 12), ESC [ ff ; m ; n ; 0 ; 0 D on the KM708B. The bytes after it are characters
+//   (single bytes, or JIS X 0208 pairs for a full-width font), each a cell at the cursor; a
+//   character clears its cell first (so a blank wipes what the label held there) and moves the
+//   cursor right by its width (plus s). Cells are recorded, not drawn.
 // - ESC [ k ; 1 ; h ; 0 ; 1 D with k 24, 36 or 37 is a Code 39 barcode h dots high; its data
 //   (the framing "*" optional) runs to ETX CR. Drawn with zint, 2 dots a module; after
 //   ESC [ 7 h ESC [ 5 E the symbol runs downward from the cursor, its bars to the right.
@@ -33,9 +33,9 @@ struct Font {
   int number, height, width;
 };
 // The resident fonts' cells of the two models (8 and 12 dots a millimetre).
-constexpr Font kFonts8[] = {{0, 7, 5},   {1, 16, 12}, {2, 24, 15},  {3, 36, 22},
+constexpr Font kFonts8[] = {{0, 7, 5},   {1, 16, 12},  {2, 24, 15}, {3, 36, 22},
                             {4, 48, 26}, {10, 16, 16}, {12, 24, 24}};
-constexpr Font kFonts12[] = {{0, 7, 5},   {1, 16, 12}, {2, 24, 15},  {3, 36, 22},
+constexpr Font kFonts12[] = {{0, 7, 5},   {1, 16, 12},  {2, 24, 15}, {3, 36, 22},
                              {4, 48, 29}, {10, 16, 16}, {12, 24, 24}};
 
 const Font* FindFont(int n, int per_mm) {
@@ -182,17 +182,22 @@ class Km708Decoder {
         if (one != "2") return false;
         NewLabel();
         return true;
-      case 'p': return one == "3";
-      case 'S': return p.empty();
-      case 'q': return p.size() == 1 && Integer(p[0], &a);
+      case 'p':
+        return one == "3";
+      case 'S':
+        return p.empty();
+      case 'q':
+        return p.size() == 1 && Integer(p[0], &a);
       case 'u':
         if (p.size() != 3 || !Integer(p[0], &a) || !Integer(p[1], &b) || !Integer(p[2], &c))
           return false;
         height_mm_ = a, width_mm_ = b;
         if (!drawn_) NewLabel();
         return true;
-      case 'l': return one == "7" || one == "3";
-      case 'h': return one == "7" ? (turned_ = true) : false;
+      case 'l':
+        return one == "7" || one == "3";
+      case 'h':
+        return one == "7" ? (turned_ = true) : false;
       case 'E':
         if (one == "0") return turned_ = false, true;
         return one == "5" && turned_;
@@ -208,7 +213,8 @@ class Km708Decoder {
       case 'H':
         if (p.size() != 3) return false;
         if (p[2] == "1") return Integer(p[0], &y_) && Integer(p[1], &x_);
-        if (p[2] == "0") return MillimetreDots(p[0], per_mm_, &y_) && MillimetreDots(p[1], per_mm_, &x_);
+        if (p[2] == "0")
+          return MillimetreDots(p[0], per_mm_, &y_) && MillimetreDots(p[1], per_mm_, &x_);
         return false;
       case 'x': {
         int len = 0;
@@ -246,7 +252,8 @@ class Km708Decoder {
           return true;
         }
         return false;
-      default: return false;
+      default:
+        return false;
     }
   }
 

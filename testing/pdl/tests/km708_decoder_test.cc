@@ -3,12 +3,12 @@
 // the label end and its copies, rules and boxes in millimetres, resident-font text cells,
 // a Code 39 read back by zbarimg, and the streams it must refuse.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
-#include <vector>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "pdl/page.h"
 #include "testing/tools.h"
@@ -53,8 +53,8 @@ TEST(Km708Decoder, SetUpLabelEndAndCopies) {
 
 TEST(Km708Decoder, MillimetreTextsAndRules) {
   // A rule of 0.1 mm (one dot) after a position of the given millimetres: its first dot.
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"0.0", 0}, {"0.5", 4}, {"0.9", 7}, {"1.0", 8}, {"1.6", 13}, {"12.5", 100}};
+  const std::vector<std::pair<std::string, int>> cases = {{"0.0", 0}, {"0.5", 4},  {"0.9", 7},
+                                                          {"1.0", 8}, {"1.6", 13}, {"12.5", 100}};
   for (const auto& [mm, dots] : cases) {
     pdl::Decoded d = pdl::DecodeKm708("\x1b[" + mm + ";" + mm + ";0H\x1b[0;0.1;1x\x03\r" + kEnd);
     ASSERT_TRUE(d.ok()) << mm << ": " << d.error;
@@ -83,14 +83,16 @@ TEST(Km708Decoder, BoxOfFourRules) {
   pdl::Decoded d = pdl::DecodeKm708(kSetUp + kLater + "\x1b[3l" + box + kEnd);
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
-  ExpectExactly(d.pages[0], {{16, 24, 96, 26}, {96, 24, 98, 64}, {16, 24, 18, 64}, {16, 64, 98, 66}});
+  ExpectExactly(d.pages[0],
+                {{16, 24, 96, 26}, {96, 24, 98, 64}, {16, 24, 18, 64}, {16, 64, 98, 66}});
 }
 
 TEST(Km708Decoder, TextCellsOfTheResidentFonts) {
   // A, B in half-width font 1 (16 x 12) with 3 dots between; a full-width pair in font 12
   // (24 x 24) at magnification 2 across; a blank later wipes the A's cell.
-  const std::string s = "\x1b[160;80;1H\x1b[7l\x1b[0E\x1b[01;1;1;3;0DAB\x1b[12;2;1;0D\x24\x22"
-                        "\x1b[160;80;1H\x1b[01;1;1;0;0D ";
+  const std::string s =
+      "\x1b[160;80;1H\x1b[7l\x1b[0E\x1b[01;1;1;3;0DAB\x1b[12;2;1;0D\x24\x22"
+      "\x1b[160;80;1H\x1b[01;1;1;0;0D ";
   pdl::Decoded d = pdl::DecodeKm708(s + kEnd);
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
@@ -113,8 +115,8 @@ TEST(Km708Decoder, Code39ReadsBack) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
   for (const std::string& data : {std::string("*ABC123*"), std::string("ABC123")}) {
     for (const std::string& turn : {std::string("\x1b[7l"), std::string("\x1b[7h\x1b[5E")}) {
-      pdl::Decoded d = pdl::DecodeKm708("\x1b[100;100;1H" + turn + "\x1b[36;1;80;0;1D" + data +
-                                        "\x03\r" + kEnd);
+      pdl::Decoded d =
+          pdl::DecodeKm708("\x1b[100;100;1H" + turn + "\x1b[36;1;80;0;1D" + data + "\x03\r" + kEnd);
       ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
       ASSERT_EQ(d.pages.size(), 1u);
       char name[] = "/tmp/km708_bar_XXXXXX";
@@ -135,16 +137,16 @@ TEST(Km708Decoder, Code39ReadsBack) {
 
 TEST(Km708Decoder, RefusesWhatTheTablesDoNotAllow) {
   const std::vector<std::pair<std::string, size_t>> bad = {
-      {"\x1b[9Z", 0},                                  // no such command
-      {kLater + "\x1b[1;2H", 6},                       // H needs its unit
-      {"\x1b[1.25;1.0;0H", 0},                         // two decimals
-      {"\x1b[1;1;1H\x1b[7;1;1;0;0D", 8},               // font 7 does not exist
-      {"\x1b[01;1;1;0;0DA\x1b", 14},                   // ESC without [
-      {"A", 0},                                        // a character before any font
-      {"\x1b[01;1;1;0;0DA\x03", 14},                   // ETX without CR
-      {"\x1b[36;1;80;0;1DAB\x1b", 0},                  // barcode data without ETX CR
-      {"\x1b[36;1;80;0;1Dab\x03\r", 0},                // not Code 39
-      {"\x1b[12;1;1;0D\x24\x7F", 11},                  // JIS pair outside the table
+      {"\x1b[9Z", 0},                     // no such command
+      {kLater + "\x1b[1;2H", 6},          // H needs its unit
+      {"\x1b[1.25;1.0;0H", 0},            // two decimals
+      {"\x1b[1;1;1H\x1b[7;1;1;0;0D", 8},  // font 7 does not exist
+      {"\x1b[01;1;1;0;0DA\x1b", 14},      // ESC without [
+      {"A", 0},                           // a character before any font
+      {"\x1b[01;1;1;0;0DA\x03", 14},      // ETX without CR
+      {"\x1b[36;1;80;0;1DAB\x1b", 0},     // barcode data without ETX CR
+      {"\x1b[36;1;80;0;1Dab\x03\r", 0},   // not Code 39
+      {"\x1b[12;1;1;0D\x24\x7F", 11},     // JIS pair outside the table
   };
   for (const auto& [s, at] : bad) {
     pdl::Decoded d = pdl::DecodeKm708(s);
@@ -156,8 +158,10 @@ TEST(Km708Decoder, RefusesWhatTheTablesDoNotAllow) {
 // The KM708B: 12 dots a millimetre (18 dots are 1.5 mm, 180 dots 15.0), its double-byte runs
 // with the spacing parameter (the KM708A's four-parameter form is refused), a line of width 2.
 TEST(Km708Decoder, TheKm708bUnitsAndCommands) {
-  pdl::Decoded d = pdl::DecodeKm708b(kSetUp + "\x1b[1.5;1.5;0H\x1b[0;15.0;2x\x03\r"
-                                     "\x1b[100;100;1H\x1b[12;1;1;0;0D\x24\x22" + kEnd);
+  pdl::Decoded d = pdl::DecodeKm708b(kSetUp +
+                                     "\x1b[1.5;1.5;0H\x1b[0;15.0;2x\x03\r"
+                                     "\x1b[100;100;1H\x1b[12;1;1;0;0D\x24\x22" +
+                                     kEnd);
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
   EXPECT_EQ(d.pages[0].width(), 1200);

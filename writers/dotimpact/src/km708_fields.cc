@@ -64,8 +64,8 @@ void SetFieldFontAttr(const engine::FieldRecord& f) {
   Pctl_Emphasis(f.DataStyle == 0 || f.DataStyle == 10 ? f.Spare15 : 0);
 }
 
-void GetFieldPrintPos(const dotimpact::PrintItem& it, const engine::FieldRecord& f, int* x,
-                      int* y, int full_pitch) {
+void GetFieldPrintPos(const dotimpact::PrintItem& it, const engine::FieldRecord& f, int* x, int* y,
+                      int full_pitch) {
   if (f.DataStyle == 2 || f.DataStyle == 3 || f.Direction != 0) {
     *x = it.x, *y = it.y;
   } else {
@@ -190,8 +190,8 @@ void Poutput_Text(int field, int item, int half_pitch, int full_pitch, int gap, 
   int previous = 0;  // 0 none, 1 single-byte, 2 double-byte
   for (int i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    const bool pair = plat::IsLeadByte(c) && i + 1 < length &&
-                      TrailByte(static_cast<unsigned char>(s[i + 1]));
+    const bool pair =
+        plat::IsLeadByte(c) && i + 1 < length && TrailByte(static_cast<unsigned char>(s[i + 1]));
     int h = 0, w = 0;
     if (!pair) {
       const unsigned char out = c < 0x20 || c == 0x7F || plat::IsLeadByte(c) ? ' ' : c;
@@ -201,8 +201,7 @@ void Poutput_Text(int field, int item, int half_pitch, int full_pitch, int gap, 
       k.gap_fraction = spread ? 2 * gap_fraction : gap_fraction;
       const int space = AdvanceCharPitch(length - 1, i);
       GetFontAreaKM(field, 0, text, 0, &h, &w);
-      if (previous != 1)
-        Csi(Two(k.font) + ";" + m + ";" + n + ";" + std::to_string(space) + ";0D");
+      if (previous != 1) Csi(Two(k.font) + ";" + m + ";" + n + ";" + std::to_string(space) + ";0D");
       engine::EscBuffPutByte(out);
       previous = 1;
       continue;
@@ -284,8 +283,8 @@ void D_FieldSubKM(int field, int slot, int /*repeat*/, int item) {
     full = 2 * half;
     half = Ratio(half * f.YokoBaiNum, f.YokoBaiDen);
     if (f.DataStyle != 2)
-      engine::GetFieldMojikanPitch(false, field, slot, &text, it.right - it.x, half, full, 0,
-                                   &gap, &fraction, &offset_x, &offset_y);
+      engine::GetFieldMojikanPitch(false, field, slot, &text, it.right - it.x, half, full, 0, &gap,
+                                   &fraction, &offset_x, &offset_y);
   }
   int x = 0, y = 0;
   GetFieldPrintPos(it, f, &x, &y, full);
@@ -302,19 +301,23 @@ void D_FieldSubKM(int field, int slot, int /*repeat*/, int item) {
   if (overlay_kept && (f.DataStyle == 0 || f.DataStyle == 1)) {
     std::vector<char> blank(text.begin(), text.end());
     blank.push_back('\0');
-    Poutput_Text(field, item, half, full, gap, fraction, f.Direction, f.Rotation, blank.data(),
-                 1);
+    Poutput_Text(field, item, half, full, gap, fraction, f.Direction, f.Rotation, blank.data(), 1);
     Pctl_POS(item, field, X, Y, 0);
   }
   std::vector<char> out(text.begin(), text.end());
   out.push_back('\0');
   switch (f.DataStyle) {
-    case 2: Pctl_BarCode(item, 400, 0, field); break;
-    case 4: Pctl_Line(field, item, 0, X, Y); break;
-    case 5: Pctl_Box(field, item, 0, X, Y); break;
+    case 2:
+      Pctl_BarCode(item, 400, 0, field);
+      break;
+    case 4:
+      Pctl_Line(field, item, 0, X, Y);
+      break;
+    case 5:
+      Pctl_Box(field, item, 0, X, Y);
+      break;
     default:
-      Poutput_Text(field, item, half, full, gap, fraction, f.Direction, f.Rotation, out.data(),
-                   0);
+      Poutput_Text(field, item, half, full, gap, fraction, f.Direction, f.Rotation, out.data(), 0);
   }
 }
 

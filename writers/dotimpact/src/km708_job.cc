@@ -41,10 +41,11 @@ constexpr Km708FontRows Rows(const Km708Font (&rows)[N]) {
   return {rows, static_cast<int>(N)};
 }
 
-const Km708Model kKm708a{"ANRITSU KM708A", 8, dotimpact::Conv400To200, Rows(kFullA),
-                         Rows(kHalf0A), Rows(kHalf1A), false};
-const Km708Model kKm708b{"ANRITSU KM708B", 12, engine::Conv400To300, Rows(kFullB),
-                         Rows(kHalf0B), Rows(kHalf1B), true};
+const Km708Model kKm708a{
+    "ANRITSU KM708A", 8,    dotimpact::Conv400To200, Rows(kFullA), Rows(kHalf0A),
+    Rows(kHalf1A),    false};
+const Km708Model kKm708b{"ANRITSU KM708B", 12,  engine::Conv400To300, Rows(kFullB), Rows(kHalf0B),
+                         Rows(kHalf1B),    true};
 }  // namespace
 
 Km708State& K() {
@@ -107,7 +108,10 @@ void STD_Init() {
   Km708State& k = K();
   engine::EngineLog(8, "<STD_Init> ...\r\n");
   if (k.use_page_size_pr201 < 0) k.use_page_size_pr201 = DotPrinterInt("UsePageSizePR201", 0);
-  if (k.use_page_size_pr201 == 1) engine::PutCommand("\x1B" "c1");
+  if (k.use_page_size_pr201 == 1)
+    engine::PutCommand(
+        "\x1B"
+        "c1");
   const int speed = Km708Int("PrintSpeed", 0);
   const int width = Km708Int("LabelSizeWidth", 100);
   const int height = Km708Int("LabelSizeHeight", 100);
@@ -253,8 +257,7 @@ void Page_Out() {
                           "\x81\x6D\x81\x96\x81\x6E\x82\xC5\x82\xA0\x82\xE9 %.32s\r\n",
                           t.field.rec[i].Name);
   }
-  const bool add_parts =
-      w.label_counter == 0 || (engine::CopyCounter() == 0 && !k.last_label_test);
+  const bool add_parts = w.label_counter == 0 || (engine::CopyCounter() == 0 && !k.last_label_test);
   k.current_y = k.remembered_y = 0;
   FillDeviceField();
   engine::EngineLog(8, "Goto D_Field()\r\n");

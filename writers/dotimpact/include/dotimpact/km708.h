@@ -20,11 +20,11 @@ struct Km708FontRows {
 
 // The model a back-end's writer speaks for: what the KM708B changes of the KM708A.
 struct Km708Model {
-  const char* device;             // written into the reserved field
-  int dots_per_mm;                // the printer's dot (8: 1/200 inch, 12: 1/300 inch)
-  int (*conv)(int);               // 1/400 inch to those dots
+  const char* device;                // written into the reserved field
+  int dots_per_mm;                   // the printer's dot (8: 1/200 inch, 12: 1/300 inch)
+  int (*conv)(int);                  // 1/400 inch to those dots
   Km708FontRows full, half0, half1;  // full-width, half-width of HanZen 0 and of HanZen 1
-  bool kanji_spacing;             // the double-byte command carries the spacing 0 too
+  bool kanji_spacing;                // the double-byte command carries the spacing 0 too
 };
 
 // The form field that receives the device string whatever data the application gave it.
@@ -61,8 +61,7 @@ bool EmphasisOn();
 // The resident font of a field's characters (full_width 1, or 0 with the field's HanZen
 // rows): its number becomes the current font; height and width in dots. Other full_width
 // values give 0 and 0 and keep the font.
-int GetFontAreaKM(int field, int full_width, const char* text, int mode, int* height,
-                  int* width);
+int GetFontAreaKM(int field, int full_width, const char* text, int mode, int* height, int* width);
 int CurrentFont();
 
 }  // namespace km708
