@@ -14,6 +14,11 @@
 // codes and the pictures, the device's whole page bitmaps. Every page expands the form the
 // job registered on the printer once.
 //
+// Then a page of ten pictures (a 1-bit BMP of 320 x 160 dots) and twenty Code 128 barcodes,
+// 50 pages, at 400 and 240 dpi, beside the rpdl device on pdfout's PDF of the same pages at
+// the same resolution: the raster road (picture stretching, barcode rendering at the
+// writer's resolution, image bytes).
+//
 // And the printer's form store: 1,000 look-ups of forms spread over a store file of 10,000
 // lines (IKFRM001.MST), each opening and reading the file as a form's READ does, in a child
 // ("--lookup-child"), beside a shell running grep -i -m1 -F for each of the same names.
@@ -116,13 +121,31 @@ void GsRpdlJob(benchmark::State& state) {
   }
 }
 
+constexpr int kPicturePages = 50, kPictures = 10, kBarcodes = 20;
+void PicturesSetup();
+double PicturesJob(const invoice_job::Api& api, const std::string& ini, const std::string& spool);
+
 // "--job-child job DPI COMPRESS DIR": our job alone (its spool file DIR/INVOICE.RAW);
-// "--job-child pdf 0 0 DIR": pdfout's PDF of the invoice in DIR/pdf; DIR the settings folder.
+// "--job-child pdf 0 0 DIR": pdfout's PDF of the invoice in DIR/pdf; "pictures DPI 1 DIR" and
+// "picpdf 0 0 DIR" the same for the picture pages (DIR/PICTURES.RAW, DIR/picpdf); DIR the
+// settings folder.
 int JobChild(const std::string& what, int dpi, int compress, const std::string& dir) {
   Setup(dir);
   invoice_job::Api api;
   if (!api.Load()) return 1;
   if (what == "pdf") return PdfJob(api, dir + "/pdf") > 0 ? 0 : 1;
+  if (what == "picpdf" || what == "pictures") {
+    PicturesSetup();
+    const std::string out = dir + "/picpdf", spool = dir + "/PICTURES.RAW";
+    mkdir(out.c_str(), 0700);
+    if (what == "picpdf")
+      return PicturesJob(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + out + "\r\n", "") > 0
+                 ? 0
+                 : 1;
+    return PicturesJob(api, RpdlIni(dpi, compress), spool) > 0 && invoice_job::FileSize(spool) > 0
+               ? 0
+               : 1;
+  }
   const std::string spool = dir + "/INVOICE.RAW";
   return Job(api, RpdlIni(dpi, compress), spool) > 0 && invoice_job::FileSize(spool) > 0 ? 0 : 1;
 }
@@ -153,7 +176,139 @@ void AlternatedTable() {
       PrintChildRatioRow(label.c_str(), runs[0], runs[1], kPages, "pages");
     }
   }
+  const std::string picpdf = SpawnChild({self, "--job-child", "picpdf", "0", "0", home}).status == 0
+                                 ? invoice_job::FileIn(home + "/picpdf")
+                                 : "";
+  for (int dpi : {400, 240}) {
+    if (picpdf.empty()) break;
+    auto runs = AlternateChildren(
+        {{self, "--job-child", "pictures", std::to_string(dpi), "1", home},
+         {"sh", "-c", GsCommand(picpdf, home + "/gs.prn", dpi)}},
+        5, [&] {
+          std::remove((home + "/PICTURES.RAW").c_str());
+          std::remove((home + "/gs.prn").c_str());
+        });
+    const std::string label = "RPDL " + std::to_string(dpi) + " dpi pictures, ours / gs rpdl";
+    PrintChildRatioRow(label.c_str(), runs[0], runs[1], kPicturePages, "pages");
+  }
   invoice_job::RemoveWorkFolder(home);
+}
+
+// --- Pictures and barcodes -----------------------------------------------------------------
+std::string g_pictures_pdf;
+
+// A 1-bit BMP of w x h dots: diagonal bands, so that rows differ.
+std::string MonoBmp(int w, int h) {
+  const int stride = (w + 31) / 32 * 4;
+  std::string b(62 + static_cast<size_t>(stride) * h, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 62);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  b[26] = 1, b[28] = 1;
+  put32(46, 2);
+  put32(58, 0x00FFFFFF);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (((x + y) / 16) % 2 == 0)
+        b[62 + static_cast<size_t>(y) * stride + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+  return b;
+}
+
+// Ten pictures in two columns, twenty barcodes (fields B1..B20, 1000 long, 150 high) below.
+std::string PicturesForm() {
+  std::string f = "Page 2 0 0 1 0 0 1 1 \"Pictures\"\r\n";
+  for (int i = 0; i < kPictures; ++i)
+    f += "Bitmap " + std::to_string(200 + (i % 2) * 1600) + " " + std::to_string(200 + (i / 2) * 300) +
+         " 640 240 \"BENCH.BMP\" \"1\" 0 0\r\n";
+  for (int i = 0; i < kBarcodes; ++i) {
+    const int x = 200 + (i % 2) * 1600, y = 1800 + (i / 2) * 260;
+    f += "Field " + std::to_string(i + 1) + " B" + std::to_string(i + 1) + " 16 10 1 1 1 1 " +
+         std::to_string(x + 1000) + " 0 " + std::to_string(x) + " " + std::to_string(y) +
+         " 150 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 2 0 0 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 "
+         "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
+  }
+  return f;
+}
+
+void PicturesSetup() {
+  Setup();
+  std::ofstream(g_home + "/BENCH.BMP", std::ios::binary) << MonoBmp(320, 160);
+  std::ofstream(g_home + "/pictures.frm", std::ios::binary) << PicturesForm();
+}
+
+// One session of the picture pages; the seconds from KyInit to KyQuit, or -1.
+double PicturesJob(const invoice_job::Api& api, const std::string& ini, const std::string& spool) {
+  static std::string values[kBarcodes];
+  static std::string names[kBarcodes];
+  for (int i = 0; i < kBarcodes; ++i)
+    names[i] = "B" + std::to_string(i + 1), values[i] = "PX" + std::to_string(10000000 + i);
+  invoice_job::UseSettings(g_home, ini + "[SearchPath]\r\nPath1=" + g_home + "\r\n");
+  const std::string form = g_home + "/pictures.frm";
+  auto start = std::chrono::steady_clock::now();
+  int h = api.KyInit();
+  if (h <= 0) return -1;
+  if (!spool.empty()) invoice_job::NameSpool("rpdlout", spool);
+  int bad = api.KySetForm(h, form.c_str(), 1) != 0;
+  for (int p = 0; p < kPicturePages; ++p) {
+    for (int i = 0; i < kBarcodes; ++i) api.KysOutn(h, names[i].c_str(), 1, values[i].c_str());
+    bad += api.KyEndPage(h) != 0;
+  }
+  bad += api.KyQuit(h) != 0;
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return bad ? -1 : s;
+}
+
+// Args: dpi.
+void OurPictures(benchmark::State& state) {
+  PicturesSetup();
+  invoice_job::Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  const std::string spool = g_home + "/PICTURES.RAW";
+  const std::string ini = RpdlIni(static_cast<int>(state.range(0)), 1);
+  for (auto _ : state) {
+    std::remove(spool.c_str());
+    const double s = PicturesJob(api, ini, spool);
+    if (s < 0) return state.SkipWithError("a print call failed");
+    const long bytes = invoice_job::FileSize(spool);
+    if (bytes <= 0) return state.SkipWithError("no spool file");
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = kPicturePages / s;
+    state.counters["bytes_per_page"] = static_cast<double>(bytes) / kPicturePages;
+  }
+}
+
+// Args: dpi.
+void GsPictures(benchmark::State& state) {
+  PicturesSetup();
+  if (system("gs --version >/dev/null 2>&1") != 0)
+    return state.SkipWithError("gs not installed: peer skipped");
+  invoice_job::Api api;
+  if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
+  if (g_pictures_pdf.empty()) {
+    const std::string dir = g_home + "/pictures-pdf";
+    mkdir(dir.c_str(), 0700);
+    if (PicturesJob(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "\r\n", "") < 0)
+      return state.SkipWithError("the PDF job failed");
+    g_pictures_pdf = invoice_job::FileIn(dir);
+    if (g_pictures_pdf.empty()) return state.SkipWithError("no PDF file");
+  }
+  const std::string prn = g_home + "/gs-pictures.prn";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (system(GsCommand(g_pictures_pdf, prn, static_cast<int>(state.range(0))).c_str()) != 0)
+      return state.SkipWithError("the rpdl device failed");
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    state.counters["pages_per_s"] = kPicturePages / s;
+    state.counters["bytes_per_page"] =
+        static_cast<double>(invoice_job::FileSize(prn)) / kPicturePages;
+  }
 }
 
 constexpr int kStoreLines = 10000, kLookups = 1000;
@@ -200,6 +355,8 @@ void LookupTable() {
 
 BENCHMARK(OurJob)->Args({400, 0})->Args({400, 1})->Args({240, 0})->Args({240, 1})->Apply(RepeatedManual);
 BENCHMARK(GsRpdlJob)->Arg(400)->Arg(240)->Apply(RepeatedManual);
+BENCHMARK(OurPictures)->Arg(400)->Arg(240)->Apply(RepeatedManual);
+BENCHMARK(GsPictures)->Arg(400)->Arg(240)->Apply(RepeatedManual);
 
 }  // namespace
 
@@ -220,6 +377,12 @@ int main(int argc, char** argv) {
                                 (compress ? " compressed" : "") + ", ours / gs rpdl";
       PrintRatioRow(label.c_str(), collector.all[ours], collector.all[gs]);
     }
+  }
+  for (int dpi : {400, 240}) {
+    const std::string d = std::to_string(dpi);
+    const std::string label = "RPDL " + d + " dpi, 10 pictures + 20 barcodes, ours / gs rpdl";
+    PrintRatioRow(label.c_str(), collector.all["OurPictures/" + d + "/iterations:1"],
+                  collector.all["GsPictures/" + d + "/iterations:1"]);
   }
   AlternatedTable();
   LookupTable();
