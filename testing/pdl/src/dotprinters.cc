@@ -162,6 +162,13 @@ Decoded DecodePr201(const std::string& stream) {
         case 'H':
           kanji = false;
           break;
+        case 'h':  // writing direction: ESC h '0' horizontal, '1' vertical
+          if (!r.Has(3) || (r.Byte(2) != '0' && r.Byte(2) != '1')) return r.Fail("ESC h"), r.out;
+          len = 3;
+          break;
+        case 'A':  // double height on (ESC e carries the factors)
+        case 't':  // vertical characters
+        case '>':  // unidirectional
         case '"': case '!': case 'Y': case 'M': case ']': case 'a': case 'b': case 'P':
           break;
         default:
@@ -201,6 +208,13 @@ Decoded DecodePr201(const std::string& stream) {
       ++r.at;
     } else if (long at = x; UserCell(cells, r, &page, &at, dots_y(y), false)) {
       x = static_cast<int>(at), r.drawn = true, r.at += 2;
+    } else if (c == 0 && kanji && r.Has(2) && r.Byte(1) >= 0x20 && r.Byte(1) < 0x7F) {
+      // In kanji mode 0x00 and a byte is that byte's half-width cell.
+      const int w = 12 * wide, h = 24 * tall;
+      AddCell(&page, x, dots_y(y), w, h, stream.substr(r.at + 1, 1), 0);
+      x += w;
+      r.drawn = true;
+      r.at += 2;
     } else if (c >= 0x20 && c < 0x7F) {
       const bool pair = kanji && r.Has(2) && r.Byte(1) >= 0x21 && r.Byte(1) < 0x7F && c >= 0x21;
       const int w = (pair ? 24 : 12) * wide, h = 24 * tall;
@@ -228,6 +242,7 @@ Decoded DecodeEscp(const std::string& stream) {
   std::vector<int> tabs;
   bool kanji = false;
   int kanji_mode = 0;
+  int full_space = 0, half_space = 0;  // FS S and FS T: dots beside each kanji cell
   UserCells cells;
   auto end_page = [&] {
     r.out.pages.push_back(page);
@@ -332,7 +347,7 @@ Decoded DecodeEscp(const std::string& stream) {
         case '.':
           kanji = false;
           break;
-        case 'K': case 'V': case 0x14: case 0x12:
+        case 'K': case 'J': case 'V': case 0x14: case 0x12:  // directions, set-ups
           break;
         case '!':
           if (!r.Has(3)) return r.Fail("FS ! cut"), r.out;
@@ -343,8 +358,10 @@ Decoded DecodeEscp(const std::string& stream) {
           if (!r.Has(3)) return r.Fail("FS command cut"), r.out;
           len = 3;
           break;
-        case 'S':  // kanji spacing left and right
+        case 'S':  // kanji spacing left and right: full-width, then half-width cells
+        case 'T':
           if (!r.Has(4)) return r.Fail("FS S cut"), r.out;
+          (k == 'S' ? full_space : half_space) = r.Byte(2) + r.Byte(3);
           len = 4;
           break;
         case '2':  // a user character: FS '2' c1 c2 and 24 columns of 3 bytes
@@ -379,10 +396,12 @@ Decoded DecodeEscp(const std::string& stream) {
     } else if (c >= 0x20 && c < 0x7F) {
       const bool pair = kanji && r.Has(2) && r.Byte(1) >= 0x21 && r.Byte(1) < 0x7F && c >= 0x21;
       const int wide = kanji_mode & 4 ? 2 : 1, tall = kanji_mode & 8 ? 2 : 1;
-      const int w = (pair ? 24 : column) * wide, h = 24 * tall;
+      // A kanji code under FS ! bit 1 prints as a half-width kanji.
+      const bool half = pair && (kanji_mode & 2);
+      const int w = (pair ? (half ? 12 : 24) : column) * wide, h = 24 * tall;
       AddCell(&page, static_cast<int>(x), static_cast<int>(y / 2), w, h,
            stream.substr(r.at, pair ? 2 : 1), pair ? 1 : 0);
-      x += w;
+      x += w + (pair ? (half ? half_space : full_space) * wide : 0);
       r.drawn = true;
       r.at += pair ? 2 : 1;
     } else {

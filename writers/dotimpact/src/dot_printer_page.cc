@@ -4,8 +4,8 @@
 // through the dot layer. Nothing of a page stays in the printer; cut sheets and continuous
 // forms differ only in the paper handling around the pass.
 //
-// The fields reach D_FieldSubXXXX, which prints nothing yet: the head moves, texts, rules,
-// barcodes and pictures of the fields are the next part of these writers.
+// The fields reach D_FieldSubXXXX (dot_text.cc): horizontal texts and rules print; vertical
+// text, barcodes and pictures do not yet.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -13,6 +13,7 @@
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
+#include "dotimpact/dot_text.h"
 #include "engine/engine.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -249,22 +250,12 @@ void BeforePass() {
   engine::EngineLog(8, "Goto D_Field()\r\n");
 }
 
-void FieldSub(int, int, int, int) {}
-
-const DotWriterHooks kHooks = [] {
-  DotWriterHooks h;
-  h.D_FieldSubXXXX = FieldSub;
-  h.PutBitmapImage = PutBitmapImage;
-  h.PutBarcodeImage = PutBarcodeImage;
-  return h;
-}();
-
 void PageOut() {
   plat::ProfileReadScope settings;
   DotPrinterState& s = Printer();
   DotLayerState& L = Layer();
   engine::FieldWorkTables& w = engine::WorkTables();
-  SetDotWriter(&kHooks);
+  SetDotWriter(&DotTextHooks());
   engine::EngineLog(8, "Entrance of Page_Out\r\n");
   s.point = Ini("Point", 108);
   s.ibm_gaiji = Ini("IBMGaiji", 0);

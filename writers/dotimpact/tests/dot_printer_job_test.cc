@@ -27,13 +27,17 @@ const std::string E = "\x1b", F = "\x1c", CR = "\r", CRLF = "\r\n", FF = "\x0c";
 // PC-PR201.
 const std::string kPrStart = E + "H" + E + "\"" + E + "Y" + E + "M" + E + "L000" + E + "K" + E +
                              "f" + E + "]";
-const std::string kPrPage = F + "04S105" + E + "e11" + F + "w00,00.";
+const std::string kPrPageBare = F + "04S105" + E + "e11" + F + "w00,00.";
+// A page with fields ends its field pass with the attribute reset.
+const std::string kPrReset = E + "O0" + F + "06F1-000";
+const std::string kPrPage = kPrPageBare + kPrReset;
 // ESC/P.
 const std::string kEsStart = E + "S" + E + E + "S" + F + "\x18" + E + B({'t', 1}) + E +
                              B({'R', 0}) + E + B({'x', 1}) + E + B({' ', 0}) + E + B({'w', 0}) +
                              F + B({'!', 0}) + F + "&" + F + "K" + F + "\x14" + E + B({'W', 0}) +
                              E + B({'U', 0}) + F + B({'W', 0}) + E + "O";
-const std::string kEsPage = F + "&" + F + "V" + E + B({'Q', 255}) + E + B({'l', 0});
+const std::string kEsPageBare = F + "&" + F + "V" + E + B({'Q', 255}) + E + B({'l', 0});
+const std::string kEsPage = kEsPageBare + F + B({'k', 0}) + E + B({'q', 0}) + E + "P";
 const std::string kEsEnd = E + B({'t', 3}) + E + "2";
 const std::string kEsSheetEnd = CR + E + "\x19R" + E + "S" + E + E + "SK" + F + ".";
 
@@ -70,12 +74,12 @@ std::vector<Case> Cases() {
   return {
       // CR after a sheet, FF and the sheet release EM CR before the next, ESC 'b' at the end.
       {"Pr201ThreeCutSheets", "PR201", 2, 0, "", 3, {},
-       E + "a" + kPrStart + kPrPage + CR + Repeat(kPrPage + FF + "\x19" + CR + CR, 2) + E + "b"},
+       E + "a" + kPrStart + kPrPage + CR + Repeat(kPrPageBare + FF + "\x19" + CR + kPrReset + CR, 2) + E + "b"},
       {"EscpThreeCutSheets", "ESCP", 2, 0, "", 3, {},
        kEsStart + Repeat(kEsPage + kEsEnd + kEsSheetEnd, 3)},
       // A continuous form of 66 lines with its vertical format loaded once at the job start.
       {"Pr201Continuous66", "PR201", 7, 66, "UsePageSizePR201=1\nCutSheetFeeder=0\n", 2, {},
-       E + "c1" + kPrStart + format66 + kPrPage + pr_next_form + CR + kPrPage + "\x19" + CR +
+       E + "c1" + kPrStart + format66 + kPrPage + pr_next_form + CR + kPrPageBare + "\x19" + CR + kPrReset +
            pr_next_form + CR},
       // The printer's page length: 12 lines are 2 inches, 10 lines 10 x 30/180 inch; the page
       // ends with FF.
@@ -105,15 +109,15 @@ std::vector<Case> Cases() {
        E + "a" + kPrStart + kPrPage + CR + E + "b" + E + "c8"},
       // A page without fields still starts its page and handles its paper.
       {"Pr201PageWithoutFields", "PR201", 2, 0, "", 1, {},
-       E + "a" + kPrStart + kPrPage + CR + E + "b", {}, true},
+       E + "a" + kPrStart + kPrPageBare + CR + E + "b", {}, true},
       {"EscpPageWithoutFields", "ESCP", 7, 0, "", 1, {},
-       kEsStart + kEsPage + E + B({'3', 30}) + CRLF + E + B({'U', 0}) + E + B({'$', 0, 0}) +
+       kEsStart + kEsPageBare + E + B({'3', 30}) + CRLF + E + B({'U', 0}) + E + B({'$', 0, 0}) +
            kEsEnd + CR,
        {}, true},
       // EJCT ejects the sheet (and releases it) and the next page starts the printer again.
       {"Pr201Eject", "PR201", 2, 0, "", 2, {},
        E + "a" + kPrStart + kPrPage + CR + CR + E + "b" + "\x19" + CR + E + "a" + kPrStart +
-           kPrPage + FF + "\x19" + CR + CR + E + "b",
+           kPrPageBare + FF + "\x19" + CR + kPrReset + CR + E + "b",
        {"/{EJCT}/"}},
       {"EscpEject", "ESCP", 2, 0, "", 2, {},
        kEsStart + kEsPage + kEsEnd + kEsSheetEnd + CR + E + "\x19R" + E + "S" + E + E + "SK" +
@@ -136,7 +140,8 @@ printjob::JobSpec Spec(const paxtest::TempHome& home, const Case& c, const std::
     page.form = p == 0 ? home.Path("DOT.FRM") : "";
     page.before = p == 0 ? c.before : std::vector<std::string>{};
     if (p == 0) page.after = c.after_first;
-    if (!c.no_fields) page.values = {{"A", 0, "x"}};
+    // A blank value: these cases are about the paper, the texts are dot_text_test's.
+    if (!c.no_fields) page.values = {{"A", 0, " "}};
     spec.pages.push_back(page);
   }
   return spec;
@@ -176,7 +181,7 @@ TEST_F(DotPrinterJob, PageDocumentsAtAPrintersPort) {
     std::string all;
     for (const auto& d : docs) all += d;
     if (std::string(kind) == "PR201")
-      EXPECT_EQ(all, E + "a" + kPrStart + kPrPage + CR + kPrPage + FF + "\x19" + CR + CR + E + "b");
+      EXPECT_EQ(all, E + "a" + kPrStart + kPrPage + CR + kPrPageBare + FF + "\x19" + CR + kPrReset + CR + E + "b");
     else
       EXPECT_EQ(all, kEsStart + Repeat(kEsPage + kEsEnd + kEsSheetEnd, 2));
     EXPECT_GE(docs.size(), 2u);

@@ -1,0 +1,450 @@
+// The text output of the serial dot printers (PC-PR201 and ESC/P): one print item of a field
+// at a time, in the printer's kanji mode, with the spacing the field layout asks for. Both
+// printers share the control flow; the bytes differ. The rebuild of a page's fields runs in
+// measure mode with the writer's own units (160 x 120 or 180 x 180 dots per inch).
+#include "dotimpact/dot_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "dotimpact/dot_graphics.h"
+#include "dotimpact/dot_layer.h"
+#include "dotimpact/dot_printer.h"
+#include "engine/engine.h"
+#include "engine/tables.h"
+#include "engine/text_placement.h"
+#include "engine/writer.h"
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "printer_bytes.h"
+
+namespace dotimpact {
+namespace {
+
+using namespace bytes;
+
+struct TextState {
+  int last_mode = 999;  // ESC/P kanji print mode last sent; 999: send the next one
+  int advance = 0, fraction = 0;
+  int start_x = 0;  // PR201: the field's start column
+  bool elite = false, ocrb = false;
+  std::string last_magnification;  // PR201: the FS m text last sent in the field
+  int pitch_escp = -1, ocrb_escp = -1, courier_escp = -100, courier_pr201 = -100;
+};
+TextState g_text;
+
+bool Escp() { return Printer().kind == DotPrinterKind::kEscp; }
+int Ini(const char* key, int def) { return plat::GetProfileInt(kIni, kSection, key, def); }
+
+int CourierKey() {
+  TextState& t = g_text;
+  if (Escp()) {
+    if (t.courier_escp == -100) t.courier_escp = Ini("CourierESCP", -1);
+    return t.courier_escp;
+  }
+  if (t.courier_pr201 == -100) t.courier_pr201 = Ini("CourierPR201", 2);
+  return t.courier_pr201;
+}
+int PitchEscp() {
+  if (g_text.pitch_escp < 0) {
+    const int p = Ini("PitchESCP", 15);
+    g_text.pitch_escp = p == 10 ? 10 : 15;
+  }
+  return g_text.pitch_escp;
+}
+int OcrbEscp() {
+  if (g_text.ocrb_escp < 0) g_text.ocrb_escp = Ini("OcrbESCP", 0);
+  return g_text.ocrb_escp;
+}
+
+bool IsRule(const engine::FieldRecord& f) { return f.DataStyle == 4 || f.DataStyle == 5; }
+bool StartsWith(const char* name, const char* prefix) {
+  return strncmp(name, prefix, strlen(prefix)) == 0;
+}
+bool TrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+bool UserDefined(int code) { return code >= 0xF040 && code <= 0xF9FC; }
+bool IbmExtension(int code) {
+  return (code >= 0xFA40 && code <= 0xFC4B) || (code >= 0xED40 && code <= 0xEFFC);
+}
+
+// Across and down, 1/400 inch to dots, halves away from zero.
+int Across(int v) { return Escp() ? Conv400To180(v) : Conv400To160(v); }
+int Down(int v) { return Escp() ? Conv400To180(v) : RoundOff2(static_cast<float>(v) * 120.0f / 400.0f); }
+
+// The character cell of a size in tenths of a point; full 0 gives the half-width cell.
+int CellX(int size, int full) {
+  if (Escp()) return full ? size / 4 : size / 8;
+  const int cell = size * 2 / 9;
+  return full ? cell : cell / 2;
+}
+int CellY(int size, int full) {
+  if (Escp()) return CellX(size, full);
+  const int cell = size / 6;
+  return full ? cell : cell / 2;
+}
+
+// One step of the gap fraction: true when the running sum passed a whole dot.
+bool FractionCarry(int fraction) {
+  g_text.fraction += fraction;
+  if (g_text.fraction <= 99999) return false;
+  g_text.fraction -= 100000;
+  return true;
+}
+
+// ESC/P relative move, left as two's complement when negative.
+void EsMove(int dots) {
+  const int n = dots & 0xFFFF;
+  Send({ESC, '\\', static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)});
+}
+
+int AdvanceAnkEscp(int last, int index, int half, int gap, int gap_fraction) {
+  TextState& t = g_text;
+  t.advance += half;
+  if (index == last) return 0;
+  int extra = gap;
+  if (FractionCarry(gap_fraction) && !t.ocrb) ++extra;
+  t.advance += extra;
+  if (!t.elite) {
+    if (extra > 0) Control().Pctl_SetX(extra);
+  } else if (extra - 3 != 0) {
+    EsMove(extra - 3);
+  }
+  return extra;
+}
+
+int AdvanceAnkPr201(int last, int index, int half, int gap, int gap_fraction) {
+  TextState& t = g_text;
+  if (index == 0) t.advance = 0;
+  t.advance += half;
+  int extra = 0;
+  if (index != last) {
+    extra = gap + (FractionCarry(gap_fraction) ? 1 : 0);
+    t.advance += extra;
+  }
+  if (t.start_x + t.advance > 0) Control().Pctl_SetX(t.start_x + t.advance);
+  return extra;
+}
+
+// A character printed as a glyph where the printer has none of its own. Until glyph output
+// draws it, a full-width blank keeps the characters after it in place.
+void GlyphStandIn() { Control().Pctl_Kanji(0x81, 0x40); }
+
+void RotationPr201(int rotation) {
+  if (rotation == 0)
+    Send({ESC, 'K', ESC, 'h', '0'});
+  else
+    Send({ESC, 't', ESC, 'h', '1'});
+}
+
+void MagnificationPr201(const std::string& text) {
+  if (g_text.last_magnification == text) return;
+  Send(std::string{static_cast<char>(FS), 'm'} + text);
+  g_text.last_magnification = text;
+}
+
+void TextEscp(const engine::FieldRecord& f, int half, int full, int gap, int gap_fraction,
+              std::string_view s) {
+  DotPrinterState& p = Printer();
+  TextState& t = g_text;
+  const bool vertical = f.Rotation != 0;
+  const uint8_t direction = vertical ? 'J' : 'K';
+  Send({FS, '&'});
+  Send({FS, direction});
+  Send({FS, 'S', 0, static_cast<uint8_t>(p.half_size ? 1 : 2)});
+  Send({FS, 'T', 0, static_cast<uint8_t>(p.half_size ? 1 : 2)});
+  const int courier = CourierKey();
+  const bool own_face = f.HanFont > 0 && courier != -1;
+  t.ocrb = own_face && courier == 5 && OcrbEscp() != 0;
+  const bool spread = f.Hensyu == 4 && !vertical;
+  const int length = static_cast<int>(s.size());
+  t.advance = 0;
+  for (int i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const bool pair = plat::IsLeadByte(c) && i + 1 < length &&
+                      TrailByte(static_cast<unsigned char>(s[i + 1]));
+    if (!pair) {
+      const unsigned char ank = c < 0x20 || c == 0x7F || plat::IsLeadByte(c) ? ' ' : c;
+      const int mode = p.kanji_print_mode | 0x02;
+      p.raised_line = p.double_height;
+      if (mode != t.last_mode) {
+        Send({FS, '!', static_cast<uint8_t>(mode)});
+        Send({FS, direction});
+        t.last_mode = mode;
+      }
+      if (own_face) {
+        Send({FS, '.'});
+        t.last_mode = 999;
+        Control().Pctl_Font(f.HanFont);
+        if (PitchEscp() == 15 && courier == 5 && !t.elite) {
+          Control().Pctl_Elite();
+          t.elite = true;
+        }
+        engine::EscBuffPutByte(ank);
+      } else {
+        HanZenCell() = ank;
+        const int row = HanToZenJis(ank);
+        engine::EscBuffPutByte(row);
+        engine::EscBuffPutByte(HanZenCell());
+      }
+      if (t.elite && i == length - 1) {
+        Control().Pctl_Pica();
+        t.elite = false;
+      }
+      AdvanceAnkEscp(length - 1, i, half, spread ? 2 * gap : gap,
+                     spread ? 2 * gap_fraction : gap_fraction);
+      continue;
+    }
+    const unsigned char trail = static_cast<unsigned char>(s[i + 1]);
+    const int code = c << 8 | trail;
+    int mode = p.kanji_print_mode & ~(0x02 | 0x04 | 0x08);
+    if (p.half_width) mode |= 0x02;
+    if (p.double_height) mode |= 0x08;
+    if (p.double_width) mode |= 0x04;
+    p.raised_line = (mode & 0x08) != 0;
+    if (mode != t.last_mode) {
+      Send({FS, '!', static_cast<uint8_t>(mode)});
+      t.last_mode = mode;
+    }
+    Send({FS, direction});
+    if (UserDefined(code) || (p.ibm_gaiji == 1 && IbmExtension(code)))
+      GlyphStandIn();
+    else
+      Control().Pctl_Kanji(c, trail);
+    ++i;
+    t.advance += full;
+    if (i < length - 1) {
+      int extra = 2 * gap + (FractionCarry(gap_fraction) ? 2 : 0);
+      t.advance += extra;
+      if (extra > 0) Control().Pctl_SetX(extra);
+    }
+  }
+  p.last_x += t.advance;
+}
+
+void TextPr201(const engine::FieldRecord& f, int half, int full, int gap, int gap_fraction,
+               std::string_view s) {
+  DotPrinterState& p = Printer();
+  TextState& t = g_text;
+  const bool doubled = p.double_height || p.double_width;
+  const bool halved = p.half_size || p.half_width;
+  if (p.double_height) Send({ESC, 'A'});
+  if (!halved && doubled)
+    Send({ESC, 'e', static_cast<uint8_t>(p.double_height ? '2' : '1'),
+          static_cast<uint8_t>(p.double_width ? '2' : '1')});
+  Send({ESC, 'K'});
+  RotationPr201(f.Rotation);
+  t.last_magnification.clear();
+  if (!doubled && halved) MagnificationPr201("1/1,1/2,H.");
+  const int courier = CourierKey();
+  const bool own_face = f.HanFont > 0 && courier != -1;
+  const bool spread = f.Hensyu == 4 && f.Rotation == 0;
+  const int length = static_cast<int>(s.size());
+  t.start_x = p.last_x;
+  t.advance = 0;
+  for (int i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const bool pair = plat::IsLeadByte(c) && i + 1 < length &&
+                      TrailByte(static_cast<unsigned char>(s[i + 1]));
+    if (!pair) {
+      const unsigned char ank = c < 0x20 || c == 0x7F || plat::IsLeadByte(c) ? ' ' : c;
+      if (p.half_size && !doubled) MagnificationPr201("1/2,1/2,H.");
+      RotationPr201(f.Rotation);
+      if (own_face) {
+        Send({ESC, 'H'});
+        Control().Pctl_Font(f.HanFont);
+        engine::EscBuffPutByte(ank);
+      } else if (p.half_size) {
+        HanZenCell() = ank;
+        const int row = HanToZenJis(ank);
+        engine::EscBuffPutByte(row);
+        engine::EscBuffPutByte(HanZenCell());
+      } else {
+        engine::EscBuffPutByte(0);
+        engine::EscBuffPutByte(ank);
+      }
+      AdvanceAnkPr201(length - 1, i, half, spread ? 2 * gap : gap,
+                      spread ? 2 * gap_fraction : gap_fraction);
+      continue;
+    }
+    const unsigned char trail = static_cast<unsigned char>(s[i + 1]);
+    const int code = c << 8 | trail;
+    if (p.half_size && !doubled) MagnificationPr201("1/1,1/2,H.");
+    RotationPr201(f.Rotation);
+    if (UserDefined(code) || (p.ibm_gaiji == 1 && IbmExtension(code)))
+      GlyphStandIn();
+    else
+      Control().Pctl_Kanji(c, trail);
+    if (i == 0) t.advance = 0;
+    ++i;
+    t.advance += full;
+    if (i < length - 1) {
+      const int extra = 2 * gap + (FractionCarry(gap_fraction) ? 2 : 0);
+      t.advance += extra;
+      if (extra > 0) Control().Pctl_SetX(t.start_x + t.advance);
+    }
+  }
+  p.last_x = t.start_x + t.advance;
+  t.last_magnification.clear();
+}
+
+void PoutputText(int field, int item, int half, int full, int gap, int gap_fraction,
+                 int /*direction*/, int /*rotation*/, char* text, int /*blanks*/) {
+  const engine::EngineTables& t = engine::Tables();
+  if (field < 0 || field >= t.field.count || !t.field.rec || !text) return;
+  engine::EngineLog(8, "Entrance of Poutput_Text FldIdx=%d, Key=%d, \r\n", field, item);
+  g_text.fraction = 0;
+  const engine::FieldRecord& f = t.field.rec[field];
+  if (Escp())
+    TextEscp(f, half, full, gap, gap_fraction, text);
+  else
+    TextPr201(f, half, full, gap, gap_fraction, text);
+}
+
+void SetFieldCharAttr(const engine::FieldRecord& f) {
+  const PrinterControl& c = Control();
+  if (f.DataStyle != 0 && f.DataStyle != 1) {
+    c.Pctl_FontOption(0);
+    c.Pctl_Bold(0);
+    c.Pctl_Decorate(1, 0, 0, 0, 0, 0);
+    c.Pctl_Scale(1, 1, 1, 1);
+    return;
+  }
+  c.Pctl_FontOption(f.ZenFont);
+  if (CourierKey() != -1) c.Pctl_Font(f.HanFont);
+  c.Pctl_FixedPitch(f.Size);
+  c.Pctl_Bold(f.Spare15);
+  c.Pctl_Decorate(0, f.Bold, f.Italic, f.OutLine, f.Shadow, f.Spare21);
+  c.Pctl_Scale(f.TateBaiNum, f.TateBaiDen, f.YokoBaiNum, f.YokoBaiDen);
+}
+
+void FieldSub(int field, int slot, int /*repeat*/, int item) {
+  engine::EngineTables& t = engine::Tables();
+  const DotLayerState& L = Layer();
+  DotPrinterState& p = Printer();
+  if (field < 0 || field >= t.field.count || !t.field.rec || item < 0 || item >= L.item_count)
+    return;
+  engine::EngineLog(8, "Entrance of D_FieldSubXXXX\r\n");
+  engine::FieldRecord& f = t.field.rec[field];
+  const PrintItem& it = L.items[item];
+  if (f.Tsuzuri[0] == '0') return;
+  if (f.DataStyle == 3 && L.bitmap_print == 0) {
+    engine::EngineLog(8, "Skip Bitmap FieldType 3  %.32s\r\n", f.Name);
+    return;
+  }
+  if (IsRule(f) && L.line_print == 0) {
+    engine::EngineLog(8, "Skip Line & Box as FieldType 4 and 5  %.32s\r\n", f.Name);
+    return;
+  }
+  if (f.DataStyle == 0 && (StartsWith(f.Name, "*fText") || StartsWith(f.Name, "*Text")) &&
+      L.text_print == 0) {
+    engine::EngineLog(8, "Skip Text as FieldType 7  %.32s\r\n", f.Name);
+    return;
+  }
+  std::string text = SlotText(slot);
+  if (text.empty()) return;
+  // Barcodes and pictures print as bit-image bands, vertical text as one piece per character:
+  // neither is this routine's yet.
+  if (f.DataStyle == 2 || f.DataStyle == 3) return;
+  if (!IsRule(f) && f.Direction != 0) return;
+  SetFieldCharAttr(f);
+  int half = 0, full = 0, gap = 0, fraction = 0, offset_x = 0, offset_y = 0;
+  if (!IsRule(f)) {
+    if (p.double_width) f.YokoBaiNum = 2;
+    if (p.double_height) f.TateBaiNum = 2;
+    half = CellX(f.Size, 0) * std::max(1, f.YokoBaiNum);
+    if (f.YokoBaiNum == 1 && f.YokoBaiDen == 2) half /= 2;
+    full = 2 * half;
+    const int height = CellY(f.Size, 1) * std::max(1, f.TateBaiNum);
+    engine::GetFieldMojikanPitch(false, field, slot, &text, it.right - it.x, half, full, height,
+                                 &gap, &fraction, &offset_x, &offset_y);
+  }
+  const engine::PageRecord& page = t.page;
+  const int x = it.x + Across(page.AdjustX) + offset_x + Across(t.adjust_x);
+  const int y = it.y + Down(page.AdjustY) + Down(t.adjust_y);
+  if (!(IsRule(f) && p.unit_end_x == x && p.current_y == y)) Control().Pctl_POS(item, field, x, y, 0);
+  p.last_x = x;
+  if (p.half_size) gap /= 2, fraction /= 2;
+  if (IsRule(f)) {
+    if (p.print_dir == 0) Send(Escp() ? std::string{"\x1bU\x01", 3} : std::string{"\x1b>"});
+    p.unit_end_x = FieldLineLPCtrl(field, item);
+    return;
+  }
+  std::string out = text;
+  PoutputText(field, item, half, full, gap, fraction, f.Direction, f.Rotation, out.data(), 0);
+}
+
+void AttrReset() {
+  const PrinterControl& c = Control();
+  c.Pctl_Bold(0);
+  c.Pctl_FontOption(0);
+  if (CourierKey() != -1) c.Pctl_Font(0);
+  c.Pctl_Decorate(1, 0, 0, 0, 0, 0);
+  c.Pctl_AttrEnd();
+  c.Pctl_Pica();
+}
+
+void PassBegin() {
+  g_text.last_mode = 999;
+  g_text.advance = g_text.fraction = 0;
+  g_text.elite = false;
+}
+
+void Convert(int count) {
+  engine::EngineLog(8, "Entrance of Convert400toXXX\r\n");
+  engine::EngineTables& t = engine::Tables();
+  const int point = Printer().point;
+  count = std::min(count, t.field.count);
+  for (int i = 0; i < count; ++i) {
+    engine::FieldRecord& f = t.field.rec[i];
+    if (f.DataStyle == 2) continue;
+    const bool vertical = f.Direction != 0;
+    f.EndPos = (IsRule(f) || !vertical) ? Across(f.EndPos) : Down(f.EndPos);
+    f.X = Across(f.X);
+    f.Y = Down(f.Y);
+    if (f.DataStyle == 0 || f.DataStyle == 1) {
+      if (point == 105 || point == 108) f.Size = point;
+    } else {
+      f.Size = f.DataStyle == 3 ? Across(f.Size) : Down(f.Size);
+    }
+  }
+  DotLayerState& L = Layer();
+  if (L.masks_converted) return;
+  for (int m = 0; m < t.mask.count && t.mask.rec; ++m) {
+    engine::MaskRecord& r = t.mask.rec[m];
+    r.X1 = Across(r.X1), r.Y1 = Down(r.Y1), r.X2 = Across(r.X2), r.Y2 = Down(r.Y2);
+  }
+  L.masks_converted = true;
+}
+
+// The rebuild runs in measure mode; the print pass after it does not.
+bool Rebuild() {
+  Printer().measure = true;
+  const bool built = RebuildField(Conv400To180);
+  Printer().measure = false;
+  return built;
+}
+
+}  // namespace
+
+const DotWriterHooks& DotTextHooks() {
+  static const DotWriterHooks h = [] {
+    DotWriterHooks x;
+    x.D_FieldSubXXXX = FieldSub;
+    x.Poutput_Text = PoutputText;
+    x.Rebuild_FIELD = Rebuild;
+    x.Convert400toXXX = Convert;
+    x.FieldPassBegin = PassBegin;
+    x.FieldAttrReset = AttrReset;
+    x.PutBitmapImage = PutBitmapImage;
+    x.PutBarcodeImage = PutBarcodeImage;
+    return x;
+  }();
+  return h;
+}
+
+void ResetDotText() { g_text = TextState{}; }
+
+}  // namespace dotimpact

@@ -1,0 +1,176 @@
+// The dot printers' texts through the print API (kinds PR201 and ESCP, a form of fields, the
+// data, KyEndPage, KyQuit, to a spool file): the bytes of each text case, then the printers'
+// decoders read the whole job back and every character cell stands where the form puts it,
+// its JIS code the data's.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+
+namespace dottext {
+namespace {
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+const std::string E = "\x1b", F = "\x1c";
+
+struct FieldSpec {
+  std::string name;
+  int x = 400, y = 400, size = 108;  // 1/400 inch, tenths of a point
+  int tate_num = 1, tate_den = 1, yoko_num = 1, yoko_den = 1;
+  int han_font = 0, keta = 40, end = 2400;
+};
+
+// A Field line: tokens 0-63, HanFont last.
+std::string FieldLine(int number, const FieldSpec& f) {
+  std::string s = "Field " + std::to_string(number) + " " + f.name + " 0 " +
+                  std::to_string(f.keta) + " " + std::to_string(f.tate_num) + " " +
+                  std::to_string(f.tate_den) + " " + std::to_string(f.yoko_num) + " " +
+                  std::to_string(f.yoko_den) + " " + std::to_string(f.end) + " 0 " +
+                  std::to_string(f.x) + " " + std::to_string(f.y) + " " + std::to_string(f.size);
+  for (int t = 14; t <= 24; ++t) s += " 0";
+  s += " \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0";  // 25-38
+  for (int t = 39; t <= 62; ++t) s += " 0";
+  return s + " " + std::to_string(f.han_font) + "\r\n";
+}
+
+struct Printed {
+  std::string bytes;
+  pdl::Decoded decoded;
+};
+
+class DotText : public paxtest::HomeTest {
+ protected:
+  Printed Print(const char* kind, const std::vector<FieldSpec>& fields,
+            const std::vector<std::string>& data, const std::string& ini = "") {
+    std::string form = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n";
+    for (size_t i = 0; i < fields.size(); ++i) form += FieldLine(static_cast<int>(i) + 1, fields[i]);
+    home.WriteFile("TEXT.FRM", form);
+    printjob::JobSpec spec;
+    spec.home = home.Path("job");
+    spec.kind = kind;
+    spec.output = home.Path(std::string(kind) + ".prn");
+    spec.moreIni = "[DotPrinter]\n" + ini;
+    printjob::Page page;
+    page.form = home.Path("TEXT.FRM");
+    for (size_t i = 0; i < fields.size(); ++i) page.values.push_back({fields[i].name, 0, data[i]});
+    spec.pages.push_back(page);
+    const printjob::JobResult r = printjob::RunJob(spec);
+    EXPECT_GT(r.init, 0);
+    for (int v : r.endPage) EXPECT_EQ(v, 0);
+    EXPECT_EQ(r.quit, 0);
+    Printed run;
+    run.bytes = paxtest::ReadAll(spec.output);
+    run.decoded = std::string(kind) == "PR201" ? pdl::DecodePr201(run.bytes)
+                                                 : pdl::DecodeEscp(run.bytes);
+    EXPECT_TRUE(run.decoded.ok()) << run.decoded.error << " at byte " << run.decoded.offset;
+    return run;
+  }
+};
+
+// The bytes of one text, on both printers.
+TEST_F(DotText, TextBytes) {
+  struct Row {
+    const char* name;
+    const char* kind;
+    FieldSpec field;
+    std::string data, ini, want, absent;
+  } rows[] = {
+      // Kanji mode, horizontal, the spacing, the half-width mode, then the JIS code of 'A'.
+      {"EscpLetterA", "ESCP", {"A"}, "A", "",
+       F + "&" + F + "K" + F + B({'S', 0, 2}) + F + B({'T', 0, 2}) + F + B({'!', 2}) + F + "K" +
+           "\x23\x41",
+       ""},
+      // The field's own typeface for single-byte characters: FS '.', ESC k 2, the byte; no
+      // ESC M (typeface 2 is not 5).
+      {"EscpHanFont", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1}, "A", "CourierESCP=2\n",
+       F + "." + E + B({'k', 2}) + "A", E + "M"},
+      {"EscpHalfSize", "ESCP", {"A", 400, 400, 108, 1, 2, 1, 2}, "A", "",
+       F + B({'S', 0, 1}) + F + B({'T', 0, 1}) + F + B({'!', 0x12}) + F + "K\x23\x41", ""},
+      {"Pr201DoubleHeight", "PR201", {"A", 400, 400, 108, 2, 1, 1, 1}, "A", "",
+       E + "A" + E + "e21" + E + "K" + E + "K" + E + "h0", ""},
+      // In kanji mode a single-byte character is 0x00 and its byte; the head then moves to
+      // the start plus the half-width advance (160 + 12 dots).
+      {"Pr201LetterA", "PR201", {"A"}, "A", "", E + "K" + E + "h0" + B({0}) + "A" + E + "F0172",
+       ""},
+      {"Pr201Kanji", "PR201", {"A"}, "\x8a\xbf", "", E + "K" + E + "h0" + "\x34\x41", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Printed run = Print(row.kind, {row.field}, {row.data}, row.ini);
+    EXPECT_NE(run.bytes.find(row.want), std::string::npos) << ::testing::PrintToString(run.bytes);
+    if (!row.absent.empty()) EXPECT_EQ(run.bytes.find(row.absent), std::string::npos);
+  }
+}
+
+// JIS of Shift-JIS text through iconv (EUC-JP less the high bits).
+std::vector<std::string> JisCells(const std::string& sjis) {
+  iconv_t cd = iconv_open("EUC-JP", "SHIFT_JIS");
+  std::string out(sjis.size() * 3 + 4, '\0');
+  char* in = const_cast<char*>(sjis.data());
+  size_t in_left = sjis.size(), out_left = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &in_left, &o, &out_left);
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  std::vector<std::string> cells;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 0xA1 && i + 1 < out.size()) {
+      cells.push_back(B({c & 0x7F, static_cast<unsigned char>(out[i + 1]) & 0x7F}));
+      ++i;
+    } else {
+      cells.push_back(std::string(1, static_cast<char>(c)));
+    }
+  }
+  return cells;
+}
+
+// Decoded cells stand at the form's place in the printer's dots and carry the data's codes;
+// a 600-byte double-byte text prints whole characters only, at most 512 bytes of it (the
+// engine's field slot holds less: what it keeps prints).
+TEST_F(DotText, CellsAtTheirPlace) {
+  std::string long_text;
+  for (int i = 0; i < 300; ++i) long_text += "\x8a\xbf";
+  struct Row {
+    const char* kind;
+    int dpi_x;
+    std::string data;
+    size_t cells;  // 0: the long text
+  } rows[] = {
+      {"ESCP", 180, "\x8a\xbf\x8e\x9a\x82\xa0", 3},
+      {"PR201", 160, "\x8a\xbf\x8e\x9a\x82\xa0", 3},
+      {"ESCP", 180, long_text, 0},
+      {"PR201", 160, long_text, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.kind) + " " + std::to_string(row.data.size()));
+    FieldSpec f{"A"};
+    f.keta = 600;
+    f.end = 400 + 300 * 40;
+    const Printed run = Print(row.kind, {f}, {row.data});
+    ASSERT_EQ(run.decoded.pages.size(), 1u);
+    const std::vector<pdl::Cell>& cells = run.decoded.pages[0].cells;
+    if (row.cells)
+      ASSERT_EQ(cells.size(), row.cells);
+    else
+      ASSERT_TRUE(!cells.empty() && cells.size() <= 256) << cells.size();
+    const std::vector<std::string> jis = JisCells(row.data);
+    for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i].code, jis[i]) << i;
+    // One inch across, one inch down.
+    EXPECT_NEAR(cells[0].x, row.dpi_x, 1);
+    EXPECT_NEAR(cells[0].y, row.dpi_x, 1);
+    for (size_t i = 1; i < cells.size(); ++i) EXPECT_GT(cells[i].x, cells[i - 1].x);
+  }
+}
+
+}  // namespace
+}  // namespace dottext
