@@ -70,6 +70,17 @@ bool IbmExtension(int code) {
   return (code >= 0xFA40 && code <= 0xFC4B) || (code >= 0xED40 && code <= 0xEFFC);
 }
 
+// A lead byte with its trail byte at i.
+bool PairAt(std::string_view s, int i) {
+  const size_t at = static_cast<size_t>(i);
+  return plat::IsLeadByte(static_cast<unsigned char>(s[at])) && at + 1 < s.size() &&
+         TrailByte(static_cast<unsigned char>(s[at + 1]));
+}
+// A single byte as printed: a blank stands for a control byte and a lone lead byte.
+unsigned char AnkByte(unsigned char c) {
+  return c < 0x20 || c == 0x7F || plat::IsLeadByte(c) ? ' ' : c;
+}
+
 // Across and down, 1/400 inch to dots, halves away from zero.
 int Across(int v) { return Escp() ? Conv400To180(v) : Conv400To160(v); }
 int Down(int v) { return Escp() ? Conv400To180(v) : RoundOff2(static_cast<float>(v) * 120.0f / 400.0f); }
@@ -163,10 +174,8 @@ void TextEscp(const engine::FieldRecord& f, int half, int full, int gap, int gap
   t.advance = 0;
   for (int i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    const bool pair = plat::IsLeadByte(c) && i + 1 < length &&
-                      TrailByte(static_cast<unsigned char>(s[i + 1]));
-    if (!pair) {
-      const unsigned char ank = c < 0x20 || c == 0x7F || plat::IsLeadByte(c) ? ' ' : c;
+    if (!PairAt(s, i)) {
+      const unsigned char ank = AnkByte(c);
       const int mode = p.kanji_print_mode | 0x02;
       p.raised_line = p.double_height;
       if (mode != t.last_mode) {
@@ -246,10 +255,8 @@ void TextPr201(const engine::FieldRecord& f, int half, int full, int gap, int ga
   t.advance = 0;
   for (int i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    const bool pair = plat::IsLeadByte(c) && i + 1 < length &&
-                      TrailByte(static_cast<unsigned char>(s[i + 1]));
-    if (!pair) {
-      const unsigned char ank = c < 0x20 || c == 0x7F || plat::IsLeadByte(c) ? ' ' : c;
+    if (!PairAt(s, i)) {
+      const unsigned char ank = AnkByte(c);
       if (p.half_size && !doubled) MagnificationPr201("1/2,1/2,H.");
       RotationPr201(f.Rotation);
       if (own_face) {
