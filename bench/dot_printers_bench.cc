@@ -6,9 +6,10 @@
 // The peers are Ghostscript's pr201 device (160 dpi) and its lq850 device at 180 dpi (ESC/P)
 // converting pdfout's PDF of the same job (printed once, not timed) in the same run. Ratio =
 // our pages per second / the device's; then the table of child processes alternated round by
-// round, by the wall clock and per CPU second, min and median. Equal work with a difference:
-// the pages carry their page frame and paper handling only while the fields' output is not
-// built (the baseline of the writers' later parts), the devices' a bit image of every page.
+// round, by the wall clock and per CPU second, min and median. The job prints the form's texts,
+// rules, boxes and pictures ([DotPrinter] TextPrint, LinePrint, BitmapPrint 1): the rules and
+// boxes as band images of downloaded cells and bit images; the devices send a bit image of
+// every page.
 //
 // dot_printers_bench [benchmark options]; a child is dot_printers_bench --job-child job|pdf DIR
 // with DOT_PRINTERS_BENCH_KIND naming its printer kind.
@@ -16,9 +17,11 @@
 
 namespace {
 
+// The form's texts, rules, boxes and pictures all printed (the printers' switches default to 0).
+constexpr char kSwitches[] = "[DotPrinter]\r\nTextPrint=1\r\nLinePrint=1\r\nBitmapPrint=1\r\n";
 const gs_device_job::GsDeviceJob kJobs[] = {
-    {"PR201", "pr201out", "pr201", "PC-PR201, ours / gs pr201", 200, "-r160"},
-    {"ESCP", "escpout", "lq850", "ESC/P, ours / gs lq850", 200, "-r180"},
+    {"PR201", "pr201out", "pr201", "PC-PR201, ours / gs pr201", 200, "-r160", kSwitches},
+    {"ESCP", "escpout", "lq850", "ESC/P, ours / gs lq850", 200, "-r180", kSwitches},
 };
 
 const gs_device_job::GsDeviceJob& JobOf(const char* kind) {

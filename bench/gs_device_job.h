@@ -31,6 +31,7 @@ struct GsDeviceJob {
   const char* label;    // the ratio rows' label
   int pages = 200;
   const char* resolution = "-r400";  // the device's resolution option
+  const char* extra_ini = "";        // more QZREPORT.INI lines of our job (the kind's switches)
 };
 
 inline const GsDeviceJob*& Spec() {
@@ -48,7 +49,7 @@ inline std::string& PdfFile() {
 
 inline std::string Ini() {
   return std::string("[Printer]\r\nDevice=") + Spec()->kind +
-         "\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n";
+         "\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n" + Spec()->extra_ini;
 }
 
 inline void Setup(const std::string& home = "") {
