@@ -1,9 +1,10 @@
-// A label job of the dot build stored through the print manager's stand-in and printed again
+// A label job of the dot build (the test back-end, and the KM708A's own) stored through the print manager's stand-in and printed again
 // through PM_SetDataPtrs and PM_PutOnePage: the reprint sends the printer what the first
 // print sent, a stored tray the printer lacks prints from tray 0 with its log line, and a page
 // whose tables cannot be had prints nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "pm_fixture.h"
@@ -57,8 +58,8 @@ class PmDotReprint : public PmTest {
     Port(out);
     int h = KyInit();
     ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetForm(h, home.Path("LABEL.FRM").c_str(), 1), 0);
     for (int p = 1; p <= labels; ++p) {
-      ASSERT_EQ(KySetForm(h, home.Path("LABEL.FRM").c_str(), 1), 0);
       ASSERT_EQ(KysOut(h, "NAME", ("LABEL" + std::to_string(p)).c_str()), 0);
       ASSERT_EQ(KysOutn(h, "CODE", 1, ("C" + std::to_string(p)).c_str()), 0);
       ASSERT_EQ(KysOutn(h, "CODE", 3, ("R" + std::to_string(p)).c_str()), 0);
@@ -102,6 +103,18 @@ class PmDotReprint : public PmTest {
   }
   std::string log_;
 };
+
+// The KM708A's own back-end: the printer's bytes of the reprint are the first print's.
+TEST_F(PmDotReprint, Km708aReprintSendsTheFirstPrintsBytes) {
+  std::filesystem::remove(modules_ + "/libkm708aout.so");  // the real library, not testout
+  DocInfo info;
+  std::string again;
+  ASSERT_EQ(StoreAndReprint(3, info, &again), 0) << paxtest::ReadAll(log_);
+  const std::string first = FirstPrint(3);
+  ASSERT_NE(first.find("LABEL3"), std::string::npos) << first;
+  ASSERT_NE(first.find("R3"), std::string::npos) << first;
+  EXPECT_EQ(again, first);
+}
 
 TEST_F(PmDotReprint, ReprintSendsTheFirstPrintsBytes) {
   DocInfo info;
