@@ -50,8 +50,9 @@ struct Printed {
 class DotText : public paxtest::HomeTest {
  protected:
   Printed Print(const char* kind, const std::vector<FieldSpec>& fields,
-            const std::vector<std::string>& data, const std::string& ini = "") {
-    std::string form = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n";
+            const std::vector<std::string>& data, const std::string& ini = "",
+                const std::string& more_lines = "") {
+    std::string form = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n" + more_lines;
     for (size_t i = 0; i < fields.size(); ++i) form += FieldLine(static_cast<int>(i) + 1, fields[i]);
     home.WriteFile("TEXT.FRM", form);
     printjob::JobSpec spec;
@@ -169,6 +170,23 @@ TEST_F(DotText, CellsAtTheirPlace) {
     EXPECT_NEAR(cells[0].x, row.dpi_x, 1);
     EXPECT_NEAR(cells[0].y, row.dpi_x, 1);
     for (size_t i = 1; i < cells.size(); ++i) EXPECT_GT(cells[i].x, cells[i - 1].x);
+  }
+}
+
+// TextPrint 0 leaves the form's own texts out, never a data field named TEXT.
+TEST_F(DotText, TextPrintSwitch) {
+  const std::string text_line =
+      "Text 0 1 1 1 1 2400 0 400 800 108 0 0 0 0 0 0 0 0 0 0 \"Z\" \"1\" 0 0 0 0\r\n";
+  for (const char* kind : {"ESCP", "PR201"}) {
+    for (int print : {0, 1}) {
+      SCOPED_TRACE(std::string(kind) + " TextPrint=" + std::to_string(print));
+      const Printed run = Print(kind, {FieldSpec{"TEXT"}}, {"Q"},
+                                "TextPrint=" + std::to_string(print) + "\n", text_line);
+      ASSERT_EQ(run.decoded.pages.size(), 1u);
+      std::string codes;
+      for (const pdl::Cell& c : run.decoded.pages[0].cells) codes += c.code.substr(c.code.size() - 1);
+      EXPECT_EQ(codes, print ? "QZ" : "Q");
+    }
   }
 }
 
