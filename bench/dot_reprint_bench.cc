@@ -134,8 +134,9 @@ int main(int argc, char** argv) {
     std::printf("storing the labels failed (%d)\n", stored.status);
     return 1;
   }
-  auto runs = AlternateChildren({{self, "--child", "reprint", home}, {self, "--child", "first", home}},
-                                rounds, [&] { fs::remove(home + "/out.prn"); });
+  auto runs =
+      AlternateChildren({{self, "--child", "reprint", home}, {self, "--child", "first", home}},
+                        rounds, [&] { fs::remove(home + "/out.prn"); });
   PrintChildRatioHeader("labels of 20 fields, a text, a line and a box");
   PrintChildRatioRow("reprint / first print", runs[0], runs[1], kLabels, "labels/s");
   fs::remove_all(home);

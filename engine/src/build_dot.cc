@@ -23,7 +23,6 @@
 //   the tables it grew back into the caller's set (LayerBuild's hooks).
 // The dot printers' row (DotPrinterBuild) is this one with BIND doing nothing too.
 #include <cstdlib>
-
 #include <string>
 #include <vector>
 
@@ -66,17 +65,23 @@ void DotRedirectProfile(const Command&) {
 }
 
 constexpr VerbOverride kDotVerbs[] = {
-    {kVerbSTKM, DotAccepted, VerbOrder::kInstead}, {kVerbSTKD, DotAccepted, VerbOrder::kInstead},
-    {kVerbXATR, DotAccepted, VerbOrder::kInstead}, {kVerbDEJT0, DotAccepted, VerbOrder::kInstead},
-    {kVerbDEJT, DotAccepted, VerbOrder::kInstead}, {kVerbFEED, DotFeed, VerbOrder::kInstead},
+    {kVerbSTKM, DotAccepted, VerbOrder::kInstead},
+    {kVerbSTKD, DotAccepted, VerbOrder::kInstead},
+    {kVerbXATR, DotAccepted, VerbOrder::kInstead},
+    {kVerbDEJT0, DotAccepted, VerbOrder::kInstead},
+    {kVerbDEJT, DotAccepted, VerbOrder::kInstead},
+    {kVerbFEED, DotFeed, VerbOrder::kInstead},
     {kVerbOWVIEWER, DotRedirectProfile, VerbOrder::kInstead},
 };
 
 // The dot printers accept BIND too, doing nothing.
 constexpr VerbOverride kDotPrinterVerbs[] = {
-    {kVerbSTKM, DotAccepted, VerbOrder::kInstead}, {kVerbSTKD, DotAccepted, VerbOrder::kInstead},
-    {kVerbXATR, DotAccepted, VerbOrder::kInstead}, {kVerbDEJT0, DotAccepted, VerbOrder::kInstead},
-    {kVerbDEJT, DotAccepted, VerbOrder::kInstead}, {kVerbFEED, DotFeed, VerbOrder::kInstead},
+    {kVerbSTKM, DotAccepted, VerbOrder::kInstead},
+    {kVerbSTKD, DotAccepted, VerbOrder::kInstead},
+    {kVerbXATR, DotAccepted, VerbOrder::kInstead},
+    {kVerbDEJT0, DotAccepted, VerbOrder::kInstead},
+    {kVerbDEJT, DotAccepted, VerbOrder::kInstead},
+    {kVerbFEED, DotFeed, VerbOrder::kInstead},
     {kVerbBIND, DotAccepted, VerbOrder::kInstead},
     {kVerbOWVIEWER, DotRedirectProfile, VerbOrder::kInstead},
 };

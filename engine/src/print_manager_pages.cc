@@ -7,10 +7,10 @@
 #include <string>
 
 #include "engine/build.h"
-#include "engine/print_adjust.h"
 #include "engine/engine.h"
 #include "engine/formula_binding.h"
 #include "engine/memory_blocks.h"
+#include "engine/print_adjust.h"
 #include "engine/print_job.h"
 #include "engine/print_manager.h"
 #include "engine/settings.h"
@@ -221,8 +221,7 @@ void* PmBitmapMemory(int index) {
 
 void* PmSlotMemory(int slot) {
   const PmTableSet* set = R().set;
-  if (!set || !set->slot_ptrs || slot < 0 || slot >= R().slots ||
-      slot >= Tables().slot_count)
+  if (!set || !set->slot_ptrs || slot < 0 || slot >= R().slots || slot >= Tables().slot_count)
     return nullptr;
   return set->slot_ptrs[slot];
 }

@@ -1,7 +1,8 @@
-// A label job of the dot build (the test back-end, and the KM708A's own) stored through the print manager's stand-in and printed again
-// through PM_SetDataPtrs and PM_PutOnePage: the reprint sends the printer what the first
-// print sent, a stored tray the printer lacks prints from tray 0 with its log line, and a page
-// whose tables cannot be had prints nothing.
+// A label job of the dot build (the test back-end, and the KM708A's own back-end) stored
+// through the print manager's stand-in and printed again through PM_SetDataPtrs and
+// PM_PutOnePage: the reprint sends the printer what the first print sent, a stored tray the
+// printer lacks prints from tray 0 with its log line, and a page whose tables cannot be had
+// prints nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,9 +28,9 @@ std::string LabelForm() {
   box.x2 = 1000;
   box.y2 = 700;
   box.width = 2;
-  return f::FormText({"Page 2 0 0 0 0 0 1 1 \"Label\"", f::FieldItem(1, name), f::FieldItem(2, code),
-                      f::TextItem("FROM", 400, 40, 1200), f::LineItem(0, 2, 10, 500, 900, 500),
-                      f::BoxItem(box)});
+  return f::FormText({"Page 2 0 0 0 0 0 1 1 \"Label\"", f::FieldItem(1, name),
+                      f::FieldItem(2, code), f::TextItem("FROM", 400, 40, 1200),
+                      f::LineItem(0, 2, 10, 500, 900, 500), f::BoxItem(box)});
 }
 
 class PmDotReprint : public PmTest {
@@ -42,7 +43,8 @@ class PmDotReprint : public PmTest {
     home.WriteIni("QZREPORT.INI",
                   "[Printer]\nDevice=KM708A\nOutput=Printer\nPrinter=LabelPrn\n"
                   "[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n[Debug]\nDebug=ON\n"
-                  "Level=1\nOutput=File\nFileName=" + log_ + "\n");
+                  "Level=1\nOutput=File\nFileName=" +
+                      log_ + "\n");
     home.WriteFile("LABEL.FRM", LabelForm());
   }
   void TearDown() override {

@@ -74,8 +74,9 @@ class DotPmReplay : public LayerTest {
   // A label of two fields (one repeated), a text, a line and a box: the form's parts become
   // pseudo-fields, so the page grows the Field table past the stored records.
   void MakeLabel() {
-    SetForm({FieldLine(1, "NAME", 100, 100), FieldLine(2, "CODE", 100, 300, {{33, "2"}, {35, "60"}}),
-             TextLine("FROM", 400, 40), LineLine(10, 500, 900, 500, 2), BoxLine(0, 0, 1000, 700, 2)});
+    SetForm({FieldLine(1, "NAME", 100, 100),
+             FieldLine(2, "CODE", 100, 300, {{33, "2"}, {35, "60"}}), TextLine("FROM", 400, 40),
+             LineLine(10, 500, 900, 500, 2), BoxLine(0, 0, 1000, 700, 2)});
     Put("NAME", "ALPHA");
     Put("CODE", "C0", 0);
     Put("CODE", "C2", 2);
@@ -241,7 +242,8 @@ TEST_F(DotViewer, TwiceRedirectsOnce) {
     home.WriteIni(f, "[KM708]\nValue=1\nName=home\n");
   }
   Viewer("viewer");
-  for (const char* f : files) home.WriteIni(std::string("viewer/") + f, "[KM708]\nValue=2\nName=viewer\n");
+  for (const char* f : files)
+    home.WriteIni(std::string("viewer/") + f, "[KM708]\nValue=2\nName=viewer\n");
   home.WriteIni("OTHER.INI", "[KM708]\nValue=1\nName=home\n");
   home.WriteIni("viewer/OTHER.INI", "[KM708]\nValue=2\nName=viewer\n");
   SetForm({FieldLine(1, "A", 100, 100)});
