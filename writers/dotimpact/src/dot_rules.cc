@@ -211,6 +211,8 @@ int FieldLineLPCtrl(int field, int unit) {
   (void)field;
   DotLayerState& L = Layer();
   if (!L.items || unit < 0 || unit >= L.item_count) return -1;
+  // A rule its band already printed: the head stays where it is.
+  if (L.items[unit].data_style == 99) return Printer().unit_end_x;
   if (!g_dashes_built) BuildDashes();
   const int top = L.items[unit].y, left = std::clamp(L.items[unit].x, 0, kCols - 1);
   auto* planes = static_cast<uint8_t*>(detail::g_band_alloc(3 * kCols));

@@ -342,6 +342,9 @@ TEST_F(DotGraphics, RulesOfOneBand) {
   EXPECT_EQ(dotimpact::FieldLineLPCtrl(a, 0), 140);
   EXPECT_EQ(items_[2].data_style, 4) << "the next band's rule";
   const std::string bytes = Take();
+  dotimpact::Printer().unit_end_x = 140;
+  EXPECT_EQ(dotimpact::FieldLineLPCtrl(b, 1), 140) << "printed with its band";
+  EXPECT_EQ(Take(), "");
   EXPECT_NE(bytes.find("\x1b" "F0100"), std::string::npos);
   pdl::Decoded d = pdl::DecodePr201("\x1b" "F0020" + bytes);
   ASSERT_TRUE(d.error.empty()) << d.error;

@@ -64,7 +64,8 @@ int CheckBarcodeData(int unit, int field, int slot, int quiet);
 inline constexpr int kBandColumns = 2976;
 // Draws every rule item starting on the band of item `unit` (marking it done: data_style
 // 99) and prints the band's inked runs; the last printed column (PC-PR201: minus the column
-// offset), or -1 when the band could not be had (status -10, nothing printed).
+// offset), or -1 when the band could not be had (status -10, nothing printed). An item already
+// printed with its band prints nothing and leaves the head (Printer().unit_end_x) as it is.
 int FieldLineLPCtrl(int field, int unit);
 // The dash patterns are built again at the page's first rule.
 void RulePageReset();
