@@ -83,7 +83,9 @@ unsigned char AnkByte(unsigned char c) {
 
 // Across and down, 1/400 inch to dots, halves away from zero.
 int Across(int v) { return Escp() ? Conv400To180(v) : Conv400To160(v); }
-int Down(int v) { return Escp() ? Conv400To180(v) : RoundOff2(static_cast<float>(v) * 120.0f / 400.0f); }
+int Down(int v) {
+  return Escp() ? Conv400To180(v) : RoundOff2(static_cast<float>(v) * 120.0f / 400.0f);
+}
 
 // The character cell of a size in tenths of a point; full 0 gives the half-width cell.
 int CellX(int size, int full) {
@@ -371,7 +373,8 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
   const engine::PageRecord& page = t.page;
   const int x = it.x + Across(page.AdjustX) + offset_x + Across(t.adjust_x);
   const int y = it.y + Down(page.AdjustY) + Down(t.adjust_y);
-  if (!(IsRule(f) && p.unit_end_x == x && p.current_y == y)) Control().Pctl_POS(item, field, x, y, 0);
+  if (!(IsRule(f) && p.unit_end_x == x && p.current_y == y))
+    Control().Pctl_POS(item, field, x, y, 0);
   p.last_x = x;
   if (p.half_size) gap /= 2, fraction /= 2;
   if (IsRule(f)) {

@@ -50,10 +50,11 @@ struct Printed {
 class DotText : public paxtest::HomeTest {
  protected:
   Printed Print(const char* kind, const std::vector<FieldSpec>& fields,
-            const std::vector<std::string>& data, const std::string& ini = "",
+                const std::vector<std::string>& data, const std::string& ini = "",
                 const std::string& more_lines = "") {
     std::string form = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n" + more_lines;
-    for (size_t i = 0; i < fields.size(); ++i) form += FieldLine(static_cast<int>(i) + 1, fields[i]);
+    for (size_t i = 0; i < fields.size(); ++i)
+      form += FieldLine(static_cast<int>(i) + 1, fields[i]);
     home.WriteFile("TEXT.FRM", form);
     printjob::JobSpec spec;
     spec.home = home.Path("job");
@@ -70,8 +71,8 @@ class DotText : public paxtest::HomeTest {
     EXPECT_EQ(r.quit, 0);
     Printed run;
     run.bytes = paxtest::ReadAll(spec.output);
-    run.decoded = std::string(kind) == "PR201" ? pdl::DecodePr201(run.bytes)
-                                                 : pdl::DecodeEscp(run.bytes);
+    run.decoded =
+        std::string(kind) == "PR201" ? pdl::DecodePr201(run.bytes) : pdl::DecodeEscp(run.bytes);
     EXPECT_TRUE(run.decoded.ok()) << run.decoded.error << " at byte " << run.decoded.offset;
     return run;
   }
@@ -86,21 +87,45 @@ TEST_F(DotText, TextBytes) {
     std::string data, ini, want, absent;
   } rows[] = {
       // Kanji mode, horizontal, the spacing, the half-width mode, then the JIS code of 'A'.
-      {"EscpLetterA", "ESCP", {"A"}, "A", "",
+      {"EscpLetterA",
+       "ESCP",
+       {"A"},
+       "A",
+       "",
        F + "&" + F + "K" + F + B({'S', 0, 2}) + F + B({'T', 0, 2}) + F + B({'!', 2}) + F + "K" +
            "\x23\x41",
        ""},
       // The field's own typeface for single-byte characters: FS '.', ESC k 2, the byte; no
       // ESC M (typeface 2 is not 5).
-      {"EscpHanFont", "ESCP", {"A", 400, 400, 108, 1, 1, 1, 1, 1}, "A", "CourierESCP=2\n",
-       F + "." + E + B({'k', 2}) + "A", E + "M"},
-      {"EscpHalfSize", "ESCP", {"A", 400, 400, 108, 1, 2, 1, 2}, "A", "",
-       F + B({'S', 0, 1}) + F + B({'T', 0, 1}) + F + B({'!', 0x12}) + F + "K\x23\x41", ""},
-      {"Pr201DoubleHeight", "PR201", {"A", 400, 400, 108, 2, 1, 1, 1}, "A", "",
-       E + "A" + E + "e21" + E + "K" + E + "K" + E + "h0", ""},
+      {"EscpHanFont",
+       "ESCP",
+       {"A", 400, 400, 108, 1, 1, 1, 1, 1},
+       "A",
+       "CourierESCP=2\n",
+       F + "." + E + B({'k', 2}) + "A",
+       E + "M"},
+      {"EscpHalfSize",
+       "ESCP",
+       {"A", 400, 400, 108, 1, 2, 1, 2},
+       "A",
+       "",
+       F + B({'S', 0, 1}) + F + B({'T', 0, 1}) + F + B({'!', 0x12}) + F + "K\x23\x41",
+       ""},
+      {"Pr201DoubleHeight",
+       "PR201",
+       {"A", 400, 400, 108, 2, 1, 1, 1},
+       "A",
+       "",
+       E + "A" + E + "e21" + E + "K" + E + "K" + E + "h0",
+       ""},
       // In kanji mode a single-byte character is 0x00 and its byte; the head then moves to
       // the start plus the half-width advance (160 + 12 dots).
-      {"Pr201LetterA", "PR201", {"A"}, "A", "", E + "K" + E + "h0" + B({0}) + "A" + E + "F0172",
+      {"Pr201LetterA",
+       "PR201",
+       {"A"},
+       "A",
+       "",
+       E + "K" + E + "h0" + B({0}) + "A" + E + "F0172",
        ""},
       {"Pr201Kanji", "PR201", {"A"}, "\x8a\xbf", "", E + "K" + E + "h0" + "\x34\x41", ""},
   };
@@ -184,7 +209,8 @@ TEST_F(DotText, TextPrintSwitch) {
                                 "TextPrint=" + std::to_string(print) + "\n", text_line);
       ASSERT_EQ(run.decoded.pages.size(), 1u);
       std::string codes;
-      for (const pdl::Cell& c : run.decoded.pages[0].cells) codes += c.code.substr(c.code.size() - 1);
+      for (const pdl::Cell& c : run.decoded.pages[0].cells)
+        codes += c.code.substr(c.code.size() - 1);
       EXPECT_EQ(codes, print ? "QZ" : "Q");
     }
   }
