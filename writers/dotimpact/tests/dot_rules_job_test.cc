@@ -1,0 +1,69 @@
+// Rules through the print API on both dot printers: a form's solid and dashed lines
+// (LinePrint 1) come out as the printer's cells or bit images, read back by its decoder at the
+// rule's row with the rule's length and dash pattern.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+
+namespace dotrulesjob {
+namespace {
+
+class DotRulesJob : public paxtest::HomeTest {};
+
+TEST_F(DotRulesJob, SolidAndDashedLines) {
+  struct Row {
+    const char* kind;
+    const char* ini;
+    int dpi;
+  } rows[] = {{"PR201", "", 160}, {"ESCP", "LineByGaiji=0\n", 180}, {"ESCP", "LineByGaiji=1\n", 180}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.kind) + " " + r.ini);
+    // Solid (kind 0) from x 400 to 2400 at y 800, dashed (kind 1) at y 1600, width 1 dot.
+    home.WriteFile("RULES.FRM",
+                   "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n"
+                   "Line 0 1 0 400 800 2400 800 0 \"1\" 0 0\r\n"
+                   "Line 1 1 0 400 1600 2400 1600 0 \"1\" 0 0\r\n"
+                   "Field 1 A 0 10 1 1 1 1 900 0 100 100 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                   "\"1\" -1 0 0 0 0 0 0\r\n");
+    printjob::JobSpec spec;
+    spec.home = home.Path("job");
+    spec.kind = r.kind;
+    spec.output = home.Path("rules.prn");
+    spec.moreIni = std::string("[DotPrinter]\nLinePrint=1\n") + r.ini;
+    printjob::Page page;
+    page.form = home.Path("RULES.FRM");
+    page.values = {{"A", 0, " "}};
+    spec.pages.push_back(page);
+    const printjob::JobResult res = printjob::RunJob(spec);
+    for (int v : res.endPage) EXPECT_EQ(v, 0);
+    const std::string bytes = paxtest::ReadAll(spec.output);
+    const pdl::Decoded d = std::string(r.kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    const pdl::Page& p = d.pages[0];
+    // Each rule is one row of dots near its place; find the row with the most ink there.
+    auto best_row = [&](int y400) {
+      const int y = y400 * r.dpi / 400;
+      int row = -1, most = 0;
+      for (int yy = y - 12; yy <= y + 12; ++yy) {
+        int n = 0;
+        for (int x = 0; x < p.width(); ++x) n += p.Get(x, yy);
+        if (n > most) most = n, row = yy;
+      }
+      return std::pair<int, int>(row, most);
+    };
+    const int length = 2000 * r.dpi / 400;
+    const auto solid = best_row(800);
+    EXPECT_NEAR(solid.second, length, 3) << "solid rule row " << solid.first;
+    const auto dashed = best_row(1600);
+    EXPECT_NEAR(dashed.second, length * 9 / 12, 12) << "dashed rule row " << dashed.first;
+  }
+}
+
+}  // namespace
+}  // namespace dotrulesjob
