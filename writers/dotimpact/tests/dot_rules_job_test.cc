@@ -65,5 +65,45 @@ TEST_F(DotRulesJob, SolidAndDashedLines) {
   }
 }
 
+// An underlined field (unit 1, width 2) on ESC/P: its line is a rule at Y + H + 2 - 6 (1/400
+// inch) from the field's X to its end.
+TEST_F(DotRulesJob, UnderlinedField) {
+  home.WriteFile("UL.FRM",
+                 "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n"
+                 "Field 1 A 0 10 1 1 1 1 900 0 100 1000 100 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                 "\"1\" -1 0 0 0 0 0 0\r\n");
+  {
+    const int pages = 1;
+    printjob::JobSpec spec;
+    spec.home = home.Path("job");
+    spec.kind = "ESCP";
+    spec.output = home.Path("ul.prn");
+    spec.moreIni = "[DotPrinter]\nLinePrint=1\n";
+    for (int n = 0; n < pages; ++n) {
+      printjob::Page page;
+      page.form = n == 0 ? home.Path("UL.FRM") : "";
+      page.before = {"/{ATTR A,UnderLine=(0,2,1)}/"};
+      page.values = {{"A", 0, "AB"}};
+      spec.pages.push_back(page);
+    }
+    const printjob::JobResult res = printjob::RunJob(spec);
+    for (int v : res.endPage) EXPECT_EQ(v, 0);
+    const std::string bytes = paxtest::ReadAll(spec.output);
+    const pdl::Decoded d = pdl::DecodeEscp(bytes);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), static_cast<size_t>(pages));
+    for (const pdl::Page& p : d.pages) {
+      const int y = 1051 * 180 / 400, from = 100 * 180 / 400, to = 900 * 180 / 400;
+      int ink = 0, row = -1;
+      for (int yy = y - 3; yy <= y + 3; ++yy) {
+        int n = 0;
+        for (int x = from; x <= to; ++x) n += p.Get(x, yy);
+        if (n > ink) ink = n, row = yy;
+      }
+      EXPECT_NEAR(ink, to - from + 1, 2) << "row " << row;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dotrulesjob
