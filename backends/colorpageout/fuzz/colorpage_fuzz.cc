@@ -9,34 +9,18 @@
 #include "engine/writer.h"
 #include "escpage/colorpage_writer.h"
 #include "pdl/page.h"
+#include "testing/capture_backend.h"
 #include "testing/fuzz.h"
 
 namespace {
 
-std::string g_out;
-bool Capture(int length, const void* bytes) {
-  g_out.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
-  return true;
-}
-
+// The writer's bytes go to paxtest::CapturedBytes().
 void Setup() {
-  static engine::EngineBuild build = [] {
-    engine::EngineBuild b = engine::ColorPageBuild();
-    b.route_print_buffer = Capture;
-    return b;
-  }();
-  static engine::BackendDescriptor d = [] {
-    engine::BackendDescriptor x;
-    x.build = &build;
-    x.writer = &escpage::ColorPageWriterOps();
-    return x;
-  }();
-  static char line[engine::kPrintBuffSize];
+  static paxtest::CaptureBackend backend;
   static bool done = false;
   if (done) return;
   done = true;
-  engine::RegisterBackend(&d);
-  engine::State().PrintBuff = line;
+  backend.Register(engine::ColorPageBuild(), &escpage::ColorPageWriterOps());
 }
 
 }  // namespace
@@ -44,11 +28,11 @@ void Setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Setup();
   pdl::DecodeEscPage(std::string(reinterpret_cast<const char*>(data), size));
-  g_out.clear();
+  paxtest::CapturedBytes().clear();
   escpage::D_Bitmap2CPN4(0, 0, 0, 0, data, size, "fuzz.bmp");
   engine::FlushEscBuff();
-  const pdl::Decoded d = pdl::DecodeEscPage(g_out + "\x0c");
+  const pdl::Decoded d = pdl::DecodeEscPage(paxtest::CapturedBytes() + "\x0c");
   if (!d.ok() || d.pages.size() != 1) __builtin_trap();
-  if (g_out.find("bi{I") != std::string::npos && d.pages[0].planes.size() != 4) __builtin_trap();
+  if (paxtest::CapturedBytes().find("bi{I") != std::string::npos && d.pages[0].planes.size() != 4) __builtin_trap();
   return 0;
 }

@@ -10,34 +10,18 @@
 #include "engine/writer.h"
 #include "pdl/page.h"
 #include "rpdl_internal.h"
+#include "testing/capture_backend.h"
 #include "testing/fuzz.h"
 
 namespace {
 
-std::string g_out;
-bool Capture(int length, const void* bytes) {
-  g_out.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
-  return true;
-}
-
+// The writer's bytes go to paxtest::CapturedBytes().
 void Setup() {
-  static engine::EngineBuild build = [] {
-    engine::EngineBuild b = engine::EscPageBuild();
-    b.route_print_buffer = Capture;
-    return b;
-  }();
-  static engine::BackendDescriptor d = [] {
-    engine::BackendDescriptor x;
-    x.build = &build;
-    x.writer = &rpdl::RpdlWriterOps();
-    return x;
-  }();
-  static char line[engine::kPrintBuffSize];
+  static paxtest::CaptureBackend backend;
   static bool done = false;
   if (done) return;
   done = true;
-  engine::RegisterBackend(&d);
-  engine::State().PrintBuff = line;
+  backend.Register(engine::EscPageBuild(), &rpdl::RpdlWriterOps());
 }
 
 }  // namespace
@@ -60,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (auto& b : blocks) ptrs.push_back(b.data());
   rpdl::W().img_compress = compress;
-  g_out.clear();
+  paxtest::CapturedBytes().clear();
   const int h = static_cast<int>(rows_total);
   rpdl::Pctl_ImagePut(0, 0, w, h, ptrs.data(), static_cast<int>(ptrs.size()),
                       static_cast<int>(blocks.back().size()), per * row);
   engine::FlushEscBuff();
-  const pdl::Decoded d = pdl::DecodeRpdl(g_out + "\x0c");
+  const pdl::Decoded d = pdl::DecodeRpdl(paxtest::CapturedBytes() + "\x0c");
   if (!d.ok() || d.pages.size() != 1) __builtin_trap();
   long ink = 0;
   for (size_t i = 3; i < 3 + rows_total * static_cast<size_t>(row); ++i) {

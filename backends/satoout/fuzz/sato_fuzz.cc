@@ -13,34 +13,18 @@
 #include "engine/writer.h"
 #include "pdl/page.h"
 #include "sato_internal.h"
+#include "testing/capture_backend.h"
 #include "testing/fuzz.h"
 
 namespace {
 
-std::string g_out;
-bool Capture(int length, const void* bytes) {
-  g_out.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
-  return true;
-}
-
+// The writer's bytes go to paxtest::CapturedBytes().
 void Setup() {
-  static engine::EngineBuild build = [] {
-    engine::EngineBuild b = engine::SatoBuild();
-    b.route_print_buffer = Capture;
-    return b;
-  }();
-  static engine::BackendDescriptor d = [] {
-    engine::BackendDescriptor x;
-    x.build = &build;
-    x.writer = &sato::SatoWriterOps();
-    return x;
-  }();
-  static char line[engine::kPrintBuffSize];
+  static paxtest::CaptureBackend backend;
   static bool done = false;
   if (done) return;
   done = true;
-  engine::RegisterBackend(&d);
-  engine::State().PrintBuff = line;
+  backend.Register(engine::SatoBuild(), &sato::SatoWriterOps());
 }
 
 // One field of the data (its kind from the first byte) printed as a label's only item.
@@ -65,7 +49,7 @@ std::string Label(const uint8_t* data, size_t size, bool barcode) {
   t.field.rec = &field, t.field.count = t.field.cap = 1;
   t.field_slot_start = first, t.slot_count = 1;
   engine::State().pFieldBuff = slots, engine::State().slot_total = 1;
-  g_out.clear();
+  paxtest::CapturedBytes().clear();
   sato::ResetSatoWriter();
   engine::ResetEngineStatus();
   sato::Pctl_BlockStart();
@@ -79,7 +63,7 @@ std::string Label(const uint8_t* data, size_t size, bool barcode) {
   engine::FlushEscBuff();
   t.field = {}, t.field_slot_start = nullptr, t.slot_count = 0;
   engine::State().pFieldBuff = nullptr, engine::State().slot_total = 0;
-  return g_out;
+  return paxtest::CapturedBytes();
 }
 
 }  // namespace
