@@ -10,7 +10,8 @@
 // own commands would be sent (the PDF made once, not timed). Each side runs in a child process
 // ("--job-child"), alternated round by round, the ratios by the wall clock and per CPU second
 // of each child, min and median. Unequal work by nature: ours sends commands and character
-// codes, the peer draws every dot.
+// codes, the peer draws every dot. The same labels through km708bout (kind KM708B, 300 dpi)
+// beside Ghostscript at 300 dpi and beside km708aout, in the same alternated rounds.
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,15 +52,17 @@ std::string LabelForm() {
   return f;
 }
 
-// "--job-child DIR km708|pdf": the job alone with DIR as the settings folder, its spool file
-// DIR/LABELS.RAW (or pdfout's PDF in DIR/pdf).
+// "--job-child DIR km708|km708b|pdf": the job alone with DIR as the settings folder, its spool
+// file DIR/LABELS.RAW through km708aout (km708: kind KM708A) or km708bout (km708b: kind KM708B),
+// or pdfout's PDF in DIR/pdf.
 int JobChild(const std::string& dir, const std::string& what) {
   invoice_job::Api api;
   if (!api.Load()) return 1;
   std::ofstream(dir + "/label.frm", std::ios::binary) << LabelForm();
   const std::string spool = dir + "/LABELS.RAW";
-  std::string ini =
-      "[Printer]\r\nDevice=KM708A\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n";
+  const bool model_b = what == "km708b";
+  std::string ini = std::string("[Printer]\r\nDevice=") + (model_b ? "KM708B" : "KM708A") +
+                    "\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n";
   const bool pdf = what == "pdf";
   if (pdf) {
     mkdir((dir + "/pdf").c_str(), 0700);
@@ -71,7 +74,7 @@ int JobChild(const std::string& dir, const std::string& what) {
   const std::string form = dir + "/label.frm";
   int h = api.KyInit();
   if (h <= 0) return 1;
-  if (!pdf) invoice_job::NameSpool("km708aout", spool);
+  if (!pdf) invoice_job::NameSpool(model_b ? "km708bout" : "km708aout", spool);
   int bad = api.KySetForm(h, form.c_str(), 1) != 0;
   char n[16];
   for (int l = 0; l < kLabels; ++l) {
@@ -127,18 +130,27 @@ int Table() {
   const long opens = SettingsOpens(self, dir);
   const long bytes = invoice_job::FileSize(spool);
   std::remove(spool.c_str());
+  long bytes_b = -1;
+  if (SpawnChild({self, "--job-child", dir, "km708b"}).status == 0) bytes_b = invoice_job::FileSize(spool);
+  std::remove(spool.c_str());
   PrintChildRatioHeader("labels, child processes alternated");
   const std::string pages = dir + "/gs.pbm";
-  auto runs = AlternateChildren({{self, "--job-child", dir, "km708"},
-                                 {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw",
-                                  "-r200", "-sOutputFile=" + pages, pdf}},
+  auto gs = [&](const char* resolution) {
+    return std::vector<std::string>{"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                    "-sDEVICE=pbmraw", resolution, "-sOutputFile=" + pages, pdf};
+  };
+  auto runs = AlternateChildren({{self, "--job-child", dir, "km708"}, gs("-r200"),
+                                 {self, "--job-child", dir, "km708b"}, gs("-r300")},
                                 3, [&] {
                                   std::remove(spool.c_str());
                                   std::remove(pages.c_str());
                                 });
   PrintChildRatioRow("KM708A labels, ours / gs pbmraw of pdfout's PDF", runs[0], runs[1], kLabels,
                      "labels");
-  std::printf("bytes/label: ours %.0f\n", static_cast<double>(bytes) / kLabels);
+  PrintChildRatioRow("KM708B labels, ours / gs pbmraw -r300", runs[2], runs[3], kLabels, "labels");
+  PrintChildRatioRow("KM708B labels / KM708A labels", runs[2], runs[0], kLabels, "labels");
+  std::printf("bytes/label: KM708A %.0f, KM708B %.0f\n", static_cast<double>(bytes) / kLabels,
+              static_cast<double>(bytes_b) / kLabels);
   if (opens >= 0)
     std::printf("settings-file parses/label: ours %.4f (%ld opens of QZREPORT.INI in %d labels)\n",
                 static_cast<double>(opens) / kLabels, opens, kLabels);
