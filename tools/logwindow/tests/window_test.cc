@@ -7,9 +7,7 @@
 // One case, one display and one window for all the checks: starting them costs far more
 // than any check. Every wait is bounded by a condition, not by a sleep.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,51 +20,10 @@
 #include "printapi/printapi.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
+#include "testing/xvfb.h"
 #include "testout_session.h"
 
-extern char** environ;
-
 namespace lwx {
-
-// An X server of its own: Xvfb picks a free display and writes its number to our pipe.
-class OwnDisplay {
- public:
-  OwnDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,     "-screen", "0",
-                                     "1024x768x24", "-nolisten",  "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    close(fds[1]);
-    std::string got;
-    for (;;) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 20000) <= 0) break;
-      char buf[16];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-      if (got.find('\n') != std::string::npos) break;
-    }
-    close(fds[0]);
-    if (!got.empty() && got.back() == '\n') name_ = ":" + got.substr(0, got.size() - 1);
-  }
-  ~OwnDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 paxtest::ToolResult X(std::vector<std::string> argv) {
   // Every tool call is bounded: xdotool's --sync waits would otherwise wait for ever.
@@ -77,6 +34,25 @@ paxtest::ToolResult X(std::vector<std::string> argv) {
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
+}
+
+// Waits for the dialog with the caption and gives it the focus: keys sent before it holds the
+// focus go to the window under it (on a loaded machine the dialog maps late). "" for none.
+std::string FocusDialog(const std::string& caption) {
+  paxtest::ToolResult found = X({"xdotool", "search", "--sync", "--onlyvisible", "--name", caption});
+  if (found.exit_code != 0) return "";
+  std::string id = Trim(found.out.substr(0, found.out.find('\n')));
+  if (X({"xdotool", "windowfocus", "--sync", id}).exit_code != 0) return "";
+  return id;
+}
+
+// Polls until the window with the caption is gone (the dialog took its keys).
+bool Gone(const std::string& caption) {
+  for (int tries = 0; tries < 300; ++tries) {
+    if (X({"xdotool", "search", "--onlyvisible", "--name", caption}).exit_code != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 // The first row (from y0 down) holding a pixel of the colour, or -1. Text is antialiased, so
@@ -127,8 +103,8 @@ class LogWindowScreenTest : public logwindowtest::TestoutSession {
 TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   for (const char* tool : {"Xvfb", "xdotool", "xclip", "import", "iconv", "od", "timeout"})
     PAXTEST_REQUIRE_TOOL(tool);
-  OwnDisplay display;
-  ASSERT_FALSE(display.name().empty()) << "Xvfb gave no display";
+  paxtest::XDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb gave no display";
   setenv("DISPLAY", display.name().c_str(), 1);
   home.WriteIni("QZREPORT.INI",
                 "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=7\nOutput=Window\nWindow=\n");
@@ -186,22 +162,12 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   // Find "THIRD" without match case, copy it, and read the clipboard.
   ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
   X({"xdotool", "key", "alt+f"});
-  paxtest::ToolResult find =
-      X({"xdotool", "search", "--sync", "--onlyvisible", "--name", "検索"});
-  ASSERT_EQ(find.exit_code, 0);
-  // The keys go to the dialog only once it holds the focus.
-  std::string find_dialog = Trim(find.out.substr(0, find.out.find('\n')));
-  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", find_dialog}).exit_code, 0);
+  ASSERT_FALSE(FocusDialog("検索").empty()) << "no find dialog";
   X({"xdotool", "type", "THIRD"});
   X({"xdotool", "key", "Return"});
   X({"xdotool", "key", "Escape"});
   // The dialog takes its keys in order: once Escape has hidden it, Return has found.
-  bool hidden = false;
-  for (int tries = 0; tries < 300 && !hidden; ++tries) {
-    hidden = X({"xdotool", "search", "--onlyvisible", "--name", "検索"}).exit_code != 0;
-    if (!hidden) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(hidden) << "Escape left the find dialog open";
+  ASSERT_TRUE(Gone("検索")) << "Escape left the find dialog open";
   ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window}).exit_code, 0);
   X({"xdotool", "key", "ctrl+c"});
   std::string clip;
@@ -213,12 +179,12 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
 
   // Save ("s"): the dialog takes a typed path; the default extension is added.
   X({"xdotool", "key", "s"});
-  ASSERT_EQ(X({"xdotool", "search", "--sync", "--onlyvisible", "--name",
-               "ﾃﾞﾊﾞｯｸﾞ文字列の保存"})
-                .exit_code,
-            0);
+  ASSERT_FALSE(FocusDialog("ﾃﾞﾊﾞｯｸﾞ文字列の保存").empty()) << "no save dialog";
+  // The whole name field is replaced, whatever part of the offered name is selected.
+  X({"xdotool", "key", "ctrl+a"});
   X({"xdotool", "type", home.Path("saved")});
   X({"xdotool", "key", "Return"});
+  ASSERT_TRUE(Gone("ﾃﾞﾊﾞｯｸﾞ文字列の保存")) << "Return left the save dialog open";
   std::string saved = home.Path("saved.txt");
   for (int tries = 0; tries < 300 && !std::filesystem::exists(saved); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -232,7 +198,7 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   // Options on a first run, OK at once: every level's stored colour is black, and written.
   X({"xdotool", "windowfocus", "--sync", window});
   X({"xdotool", "key", "alt+o"});
-  ASSERT_EQ(X({"xdotool", "search", "--sync", "--onlyvisible", "--name", "ｵﾌﾟｼｮﾝ"}).exit_code, 0);
+  ASSERT_FALSE(FocusDialog("ｵﾌﾟｼｮﾝ").empty()) << "no options dialog";
   X({"xdotool", "key", "alt+o"});
   bool black = false;
   for (int tries = 0; tries < 300 && !black; ++tries) {
