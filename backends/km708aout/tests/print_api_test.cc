@@ -32,30 +32,15 @@ class Km708aApi : public paxtest::HomeTest {
  protected:
   printjob::JobSpec Spec(const std::string& name, const std::vector<printjob::Page>& pages,
                          const std::string& more = "") {
-    printjob::JobSpec spec;
-    spec.home = home.Path(name);
-    spec.kind = "KM708A";
-    spec.pages = pages;
-    spec.moreIni = more;
-    return spec;
+    return paxtest::KindJob(home, "KM708A", name, pages, more);
   }
   // `count` labels, the first half on one form, the rest on another.
   std::vector<printjob::Page> Labels(int count, int copies = 1) {
-    home.WriteIni("LABEL.FRM", LabelForm(copies));
-    home.WriteIni("LABEL2.FRM", LabelForm(copies));
-    std::vector<printjob::Page> pages;
-    for (int n = 1; n <= count; ++n) {
-      std::string form = n == 1 ? "LABEL.FRM" : n == count / 2 + 1 ? "LABEL2.FRM" : "";
-      pages.push_back(LabelPage(form.empty() ? "" : home.Path(form), n));
-    }
-    return pages;
+    return paxtest::LabelPages(home, LabelForm(copies), count, LabelPage, true);
   }
   std::string WritePbm(const pdl::Page& page, const std::string& name) {
-    const std::string path = home.Path(name);
-    FILE* f = fopen(path.c_str(), "wb");
-    const std::string pbm = page.Pbm();
-    if (f) fwrite(pbm.data(), 1, pbm.size(), f), fclose(f);
-    return path;
+    home.WriteFile(name, page.Pbm());
+    return home.Path(name);
   }
   // One page of a one-field form with the given lines; the stream it spools.
   std::string OneLabel(const std::string& name, const std::string& lines,
@@ -65,11 +50,7 @@ class Km708aApi : public paxtest::HomeTest {
     printjob::Page p;
     p.form = home.Path(name + ".FRM");
     p.values = {{"F", 0, "X"}};
-    printjob::JobSpec spec = Spec(name, {p}, more);
-    spec.output = home.Path(name + ".prn");
-    printjob::JobResult r = printjob::RunJob(spec);
-    EXPECT_GT(r.init, 0);
-    return paxtest::ReadAll(spec.output);
+    return paxtest::SpooledBytes(home, Spec(name, {p}, more), name + ".prn");
   }
 };
 
@@ -80,11 +61,7 @@ std::string Between(const std::string& s, const std::string& from, const std::st
   return b == std::string::npos ? "" : s.substr(a, b - a);
 }
 
-size_t Occurrences(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
+using paxtest::Occurrences;
 
 TEST(Km708Millimetres, NearestTenthWithTheSignInFront) {
   const std::vector<std::pair<int, const char*>> cases = {
@@ -200,21 +177,12 @@ TEST_F(Km708aApi, RulesAndTextAgreeWithThePdfPage) {
   printjob::Page page;
   page.form = home.Path("RULES.FRM");
   page.values = {{"NAME", 0, " "}};  // a page prints once it has data
-  printjob::JobSpec spec = Spec("rules", {page});
-  spec.output = home.Path("rules.prn");
-  ASSERT_GT(printjob::RunJob(spec).init, 0);
-  pdl::Decoded d = pdl::DecodeKm708(paxtest::ReadAll(spec.output));
+  pdl::Decoded d =
+      pdl::DecodeKm708(paxtest::SpooledBytes(home, Spec("rules", {page}), "rules.prn"));
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
-  printjob::JobSpec pdf = Spec("pdf", {page});
-  pdf.kind = "PDF";
-  pdf.output = home.Path("rules.pdf");
-  printjob::JobResult p = printjob::RunJob(pdf);
-  ASSERT_TRUE(p.ok());
-  ASSERT_EQ(
-      paxtest::RunTool({"pdftoppm", "-r", "200", "-mono", p.file, home.Path("ref")}).exit_code, 0);
   pdl::Page ref;
-  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::PdfPagePbm(home, Spec("pdf", {page}), "rules", 200), &ref));
   const pdl::Page& ours = d.pages[0];
   ASSERT_GT(ours.Count(), 0);
   EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1), ours.Count() / 200);
@@ -222,19 +190,12 @@ TEST_F(Km708aApi, RulesAndTextAgreeWithThePdfPage) {
 
   printjob::Page named = page;
   named.values = {{"NAME", 0, "WORD"}};
-  spec = Spec("text", {named});
-  spec.output = home.Path("text.prn");
-  ASSERT_GT(printjob::RunJob(spec).init, 0);
-  d = pdl::DecodeKm708(paxtest::ReadAll(spec.output));
+  d = pdl::DecodeKm708(paxtest::SpooledBytes(home, Spec("text", {named}), "text.prn"));
   ASSERT_TRUE(d.ok()) << d.error;
   ASSERT_EQ(d.pages.size(), 1u);
   ASSERT_EQ(d.pages[0].cells.size(), 4u);
-  pdf = Spec("textpdf", {named});
-  pdf.kind = "PDF";
-  pdf.output = home.Path("text.pdf");
-  ASSERT_TRUE(printjob::RunJob(pdf).ok());
   const std::vector<paxtest::WordBox> words =
-      paxtest::PdfWordBoxes(pdf.output, 1, home.Path(""), 200);
+      paxtest::PdfPageWords(home, Spec("textpdf", {named}), "text", 200);
   ASSERT_EQ(words.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     const pdl::Cell& c = d.pages[0].cells[i];

@@ -13,6 +13,7 @@
 #include "pdl/page.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -23,33 +24,19 @@ using km708test::FieldLine;
 class Km708bApi : public paxtest::HomeTest {
  protected:
   printjob::JobSpec Spec(const std::string& name, const std::vector<printjob::Page>& pages) {
-    printjob::JobSpec spec;
-    spec.home = home.Path(name);
-    spec.kind = "KM708B";
-    spec.pages = pages;
-    return spec;
+    return paxtest::KindJob(home, "KM708B", name, pages);
   }
   std::vector<printjob::Page> Labels(int count, int copies = 1) {
-    home.WriteIni("LABEL.FRM", km708test::LabelForm(copies));
-    std::vector<printjob::Page> pages;
-    for (int n = 1; n <= count; ++n)
-      pages.push_back(km708test::LabelPage(n == 1 ? home.Path("LABEL.FRM") : "", n));
-    return pages;
+    return paxtest::LabelPages(home, km708test::LabelForm(copies), count, km708test::LabelPage,
+                               false);
   }
   std::string WritePbm(const pdl::Page& page, const std::string& name) {
-    const std::string path = home.Path(name);
-    FILE* f = fopen(path.c_str(), "wb");
-    const std::string pbm = page.Pbm();
-    if (f) fwrite(pbm.data(), 1, pbm.size(), f), fclose(f);
-    return path;
+    home.WriteFile(name, page.Pbm());
+    return home.Path(name);
   }
 };
 
-size_t Occurrences(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
+using paxtest::Occurrences;
 
 TEST(Km708bMillimetres, TwelveDotsAMillimetre) {
   const std::vector<std::pair<int, const char*>> cases = {
@@ -132,23 +119,12 @@ TEST_F(Km708bApi, LabelsReadBackAndAgreeWithThePdfPage) {
   printjob::Page page;
   page.form = home.Path("RULES.FRM");
   page.values = {{"NAME", 0, " "}};
-  spec = Spec("rules", {page});
-  spec.output = home.Path("rules.prn");
-  ASSERT_GT(printjob::RunJob(spec).init, 0);
-  d = pdl::DecodeKm708b(paxtest::ReadAll(spec.output));
+  d = pdl::DecodeKm708b(paxtest::SpooledBytes(home, Spec("rules", {page}), "rules.prn"));
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
-  printjob::JobSpec pdf = Spec("pdf", {page});
-  pdf.kind = "PDF";
-  pdf.output = home.Path("rules.pdf");
-  printjob::JobResult p = printjob::RunJob(pdf);
-  ASSERT_TRUE(p.ok());
-  ASSERT_EQ(paxtest::RunTool(
-                {"pdftoppm", "-r", "300", "-mono", "-aaVector", "no", p.file, home.Path("ref")})
-                .exit_code,
-            0);
   pdl::Page ref;
-  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
+  ASSERT_TRUE(pdl::ReadPbm(
+      paxtest::PdfPagePbm(home, Spec("pdf", {page}), "rules", 300, {"-aaVector", "no"}), &ref));
   const pdl::Page& ours = d.pages[0];
   ASSERT_GT(ours.Count(), 0);
   // Within 2 dots: a millimetre text's tenth is 1.2 of these dots, and a horizontal rule runs

@@ -6,7 +6,6 @@
 // finds pdfout's words.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -15,6 +14,7 @@
 #include "pdl/page.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -106,30 +106,15 @@ class SatoApi : public paxtest::HomeTest {
  protected:
   printjob::JobSpec Spec(const std::string& name, const std::vector<printjob::Page>& pages,
                          const std::string& more = "") {
-    printjob::JobSpec spec;
-    spec.home = home.Path(name);
-    spec.kind = "M410";
-    spec.pages = pages;
-    spec.moreIni = more;
-    return spec;
+    return paxtest::KindJob(home, "M410", name, pages, more);
   }
+  // The first half of the labels on one form, the rest on the other.
   std::vector<printjob::Page> Labels(int count) {
-    home.WriteIni("LABEL.FRM", kLabelForm);
-    home.WriteIni("LABEL2.FRM", kLabelForm);
-    std::vector<printjob::Page> pages;
-    // The first half of the labels on one form, the rest on the other.
-    for (int n = 1; n <= count; ++n) {
-      std::string form = n == 1 ? "LABEL.FRM" : n == count / 2 + 1 && n > 1 ? "LABEL2.FRM" : "";
-      pages.push_back(LabelPage(form.empty() ? "" : home.Path(form), n));
-    }
-    return pages;
+    return paxtest::LabelPages(home, kLabelForm, count, LabelPage, true);
   }
   std::string WritePbm(const pdl::Page& page, const std::string& name) {
-    const std::string path = home.Path(name);
-    FILE* f = fopen(path.c_str(), "wb");
-    const std::string pbm = page.Pbm();
-    if (f) fwrite(pbm.data(), 1, pbm.size(), f), fclose(f);
-    return path;
+    home.WriteFile(name, page.Pbm());
+    return home.Path(name);
   }
 };
 
@@ -227,23 +212,12 @@ TEST_F(SatoApi, RulesAndTextAgreeWithThePdfPage) {
   printjob::Page page;
   page.form = home.Path("RULES.FRM");
   page.values = {{"NAME", 0, " "}};  // a page prints once it has data
-  printjob::JobSpec spec = Spec("rules", {page});
-  spec.output = home.Path("rules.prn");
-  printjob::JobResult r = printjob::RunJob(spec);
-  ASSERT_GT(r.init, 0);
-  pdl::Decoded d = pdl::DecodeSato(paxtest::ReadAll(spec.output));
+  pdl::Decoded d = pdl::DecodeSato(paxtest::SpooledBytes(home, Spec("rules", {page}), "rules.prn"));
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
 
-  printjob::JobSpec pdf = Spec("pdf", {page});
-  pdf.kind = "PDF";
-  pdf.output = home.Path("rules.pdf");
-  printjob::JobResult p = printjob::RunJob(pdf);
-  ASSERT_TRUE(p.ok());
-  ASSERT_EQ(
-      paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", p.file, home.Path("ref")}).exit_code, 0);
   pdl::Page ref;
-  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
+  ASSERT_TRUE(pdl::ReadPbm(paxtest::PdfPagePbm(home, Spec("pdf", {page}), "rules", 300), &ref));
   const pdl::Page& ours = d.pages[0];
   ASSERT_GT(ours.Count(), 0);
   EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1), ours.Count() / 200);
@@ -252,36 +226,20 @@ TEST_F(SatoApi, RulesAndTextAgreeWithThePdfPage) {
   // A field of data: its first cell at the word's left edge and between its top and bottom.
   printjob::Page named = page;
   named.values = {{"NAME", 0, "WORD"}};
-  spec = Spec("text", {named});
-  spec.output = home.Path("text.prn");
-  ASSERT_GT(printjob::RunJob(spec).init, 0);
-  d = pdl::DecodeSato(paxtest::ReadAll(spec.output));
+  d = pdl::DecodeSato(paxtest::SpooledBytes(home, Spec("text", {named}), "text.prn"));
   ASSERT_TRUE(d.ok()) << d.error;
   ASSERT_EQ(d.pages.size(), 1u);
   ASSERT_EQ(d.pages[0].cells.size(), 4u);
-  pdf = Spec("textpdf", {named});
-  pdf.kind = "PDF";
-  pdf.output = home.Path("text.pdf");
-  ASSERT_TRUE(printjob::RunJob(pdf).ok());
-  paxtest::ToolResult box = paxtest::RunTool({"pdftotext", "-bbox", pdf.output, "-"});
-  // pdftotext gives each spread character as a word of its own, in points.
-  std::vector<std::array<double, 4>> words;
-  for (size_t at = box.out.find("<word "); at != std::string::npos;
-       at = box.out.find("<word ", at + 1)) {
-    std::array<double, 4> w{};
-    ASSERT_EQ(
-        sscanf(box.out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
-               &w[0], &w[1], &w[2], &w[3]),
-        4);
-    words.push_back(w);
-  }
-  ASSERT_EQ(words.size(), 4u) << box.out;
+  // pdftotext gives each spread character as a word of its own.
+  const std::vector<paxtest::WordBox> words =
+      paxtest::PdfPageWords(home, Spec("textpdf", {named}), "text", 300);
+  ASSERT_EQ(words.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     const pdl::Cell& c = d.pages[0].cells[i];
-    EXPECT_NEAR(c.x, words[i][0] * 300 / 72, 3) << i;
+    EXPECT_NEAR(c.x, words[i].x0, 3) << i;
     const int middle = c.y + c.height / 2;
-    EXPECT_GE(middle, words[i][1] * 300 / 72) << i;
-    EXPECT_LE(middle, words[i][3] * 300 / 72) << i;
+    EXPECT_GE(middle, words[i].y0) << i;
+    EXPECT_LE(middle, words[i].y1) << i;
   }
 }
 
@@ -368,25 +326,16 @@ TEST_F(SatoApi, KanjiFieldCellsStandAtThePdfWords) {
   named.values = {{"NAME", 0,
                    "\x88\x9f\x88\x9f"
                    "AB\x88\x9f"}};
-  printjob::JobSpec spec = Spec("kanji", {named});
-  spec.output = home.Path("kanji.prn");
-  ASSERT_GT(printjob::RunJob(spec).init, 0);
-  pdl::Decoded d = pdl::DecodeSato(paxtest::ReadAll(spec.output));
+  pdl::Decoded d =
+      pdl::DecodeSato(paxtest::SpooledBytes(home, Spec("kanji", {named}), "kanji.prn"));
   ASSERT_TRUE(d.ok()) << d.error;
   ASSERT_EQ(d.pages.size(), 1u);
   const std::vector<pdl::Cell>& cells = d.pages[0].cells;
   ASSERT_EQ(cells.size(), 5u);
-  printjob::JobSpec pdf = Spec("kanjipdf", {named});
-  pdf.kind = "PDF";
-  pdf.output = home.Path("kanji.pdf");
-  ASSERT_TRUE(printjob::RunJob(pdf).ok());
-  const std::string out = paxtest::RunTool({"pdftotext", "-bbox", pdf.output, "-"}).out;
-  std::vector<double> x;
-  for (size_t at = out.find("<word xMin=\""); at != std::string::npos;
-       at = out.find("<word xMin=\"", at + 1))
-    x.push_back(atof(out.c_str() + at + 12) * 300 / 72);
-  ASSERT_EQ(x.size(), 5u) << out;
-  for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(cells[i].x, x[i], 5) << i;
+  const std::vector<paxtest::WordBox> words =
+      paxtest::PdfPageWords(home, Spec("kanjipdf", {named}), "kanji", 300);
+  ASSERT_EQ(words.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(cells[i].x, words[i].x0, 5) << i;
 }
 
 // A vertical field (kanji and one-byte characters) and a field turned by 90 degrees: every
@@ -405,31 +354,19 @@ TEST_F(SatoApi, VerticalAndTurnedFieldsStandAtThePdfWords) {
                    "\x88\x9f\x88\x9f"
                    "AB\x88\x9f"},
                   {"H", 0, "XY"}};
-  printjob::JobSpec spec = Spec("v", {named});
-  spec.output = home.Path("v.prn");
-  ASSERT_GT(printjob::RunJob(spec).init, 0);
-  pdl::Decoded d = pdl::DecodeSato(paxtest::ReadAll(spec.output));
+  pdl::Decoded d = pdl::DecodeSato(paxtest::SpooledBytes(home, Spec("v", {named}), "v.prn"));
   ASSERT_TRUE(d.ok()) << d.error;
   ASSERT_EQ(d.pages.size(), 1u);
-  printjob::JobSpec pdf = Spec("vpdf", {named});
-  pdf.kind = "PDF";
-  pdf.output = home.Path("v.pdf");
-  ASSERT_TRUE(printjob::RunJob(pdf).ok());
-  const std::string out = paxtest::RunTool({"pdftotext", "-bbox", pdf.output, "-"}).out;
-  std::vector<std::array<double, 2>> corners;
-  for (size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
-    double x0 = 0, y0 = 0;
-    ASSERT_EQ(sscanf(out.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\"", &x0, &y0), 2);
-    corners.push_back({x0 * 300 / 72, y0 * 300 / 72});
-  }
+  const std::vector<paxtest::WordBox> corners =
+      paxtest::PdfPageWords(home, Spec("vpdf", {named}), "v", 300);
   const std::vector<pdl::Cell>& cells = d.pages[0].cells;
   ASSERT_EQ(cells.size(), 7u);
-  ASSERT_EQ(corners.size(), 7u) << out;
+  ASSERT_EQ(corners.size(), 7u);
   for (const pdl::Cell& c : cells) {
     bool near = false;
-    for (const auto& w : corners)
-      near = near || (w[0] >= c.x - 5 && w[0] <= c.x + c.width + 5 && w[1] >= c.y - 5 &&
-                      w[1] <= c.y + c.height + 5);
+    for (const paxtest::WordBox& w : corners)
+      near = near || (w.x0 >= c.x - 5 && w.x0 <= c.x + c.width + 5 && w.y0 >= c.y - 5 &&
+                      w.y0 <= c.y + c.height + 5);
     EXPECT_TRUE(near) << c.x << "," << c.y;
   }
 }

@@ -1,9 +1,11 @@
 // What the back-ends' print-API tests share: the forms they print by name ("invoice" is a
 // sample form, samples/forms with its data in samples/data; "testing/all_items" a feature-test
 // form, testing/forms with its data beside it), and the word boxes of pdftotext -bbox that the
-// decoded character cells are held against.
+// decoded character cells are held against; the label printers' jobs and the PDF page their
+// rules are held against.
 #pragma once
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,6 +55,88 @@ inline std::vector<WordBox> PdfWordBoxes(const std::string& pdf, int n, const st
     boxes.push_back({std::stod((*it)[1]) * k, std::stod((*it)[2]) * k, std::stod((*it)[3]) * k,
                      std::stod((*it)[4]) * k});
   return boxes;
+}
+
+// A job of printer kind `kind` in its own settings folder, home/name.
+inline printjob::JobSpec KindJob(const TempHome& home, const std::string& kind,
+                                 const std::string& name, const std::vector<printjob::Page>& pages,
+                                 const std::string& more_ini = "") {
+  printjob::JobSpec spec;
+  spec.home = home.Path(name);
+  spec.kind = kind;
+  spec.pages = pages;
+  spec.moreIni = more_ini;
+  return spec;
+}
+
+// How often `what` stands in s, overlapping places counted.
+inline size_t Occurrences(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+// `count` labels of the form text `form`, written as LABEL.FRM; label n's data is
+// page(form file, n), the form file named on the first label only. With two_forms the labels
+// from count / 2 + 1 on name a copy, LABEL2.FRM, so that the job reads a second form.
+inline std::vector<printjob::Page> LabelPages(
+    const TempHome& home, const std::string& form, int count,
+    const std::function<printjob::Page(const std::string& form_file, int n)>& page,
+    bool two_forms) {
+  home.WriteIni("LABEL.FRM", form);
+  if (two_forms) home.WriteIni("LABEL2.FRM", form);
+  std::vector<printjob::Page> pages;
+  for (int n = 1; n <= count; ++n) {
+    std::string file = n == 1 ? "LABEL.FRM" : two_forms && n == count / 2 + 1 ? "LABEL2.FRM" : "";
+    pages.push_back(page(file.empty() ? "" : home.Path(file), n));
+  }
+  return pages;
+}
+
+// The job printed by pdfout instead (in its own settings folder), to home/<name>.pdf, its first
+// page drawn black and white by pdftoppm at dpi (`more` options before the file): the PBM file's
+// bytes, "" with a failure when either step fails.
+inline std::string PdfPagePbm(const TempHome& home, printjob::JobSpec spec, const std::string& name,
+                              int dpi, const std::vector<std::string>& more = {}) {
+  spec.kind = "PDF";
+  spec.output = home.Path(name + ".pdf");
+  const printjob::JobResult job = printjob::RunJob(spec);
+  if (!job.ok()) {
+    ADD_FAILURE() << "pdfout did not print " << name;
+    return "";
+  }
+  std::vector<std::string> argv = {"pdftoppm", "-r", std::to_string(dpi), "-mono"};
+  argv.insert(argv.end(), more.begin(), more.end());
+  argv.insert(argv.end(), {job.file, home.Path(name + "-ref")});
+  if (RunTool(argv).exit_code != 0) {
+    ADD_FAILURE() << "pdftoppm failed on " << job.file;
+    return "";
+  }
+  return ReadAll(home.Path(name + "-ref-1.pbm"));
+}
+
+// The job printed by pdfout instead (in its own settings folder), to home/<name>.pdf: the word
+// boxes of its first page in dots at dpi; none, with a failure, when it does not print.
+inline std::vector<WordBox> PdfPageWords(const TempHome& home, printjob::JobSpec spec,
+                                         const std::string& name, double dpi) {
+  spec.kind = "PDF";
+  spec.output = home.Path(name + ".pdf");
+  if (!printjob::RunJob(spec).ok()) {
+    ADD_FAILURE() << "pdfout did not print " << name;
+    return {};
+  }
+  return PdfWordBoxes(spec.output, 1, home.dir(), dpi);
+}
+
+// The bytes the job spools to home/<file>; "" with a failure when KyInit fails.
+inline std::string SpooledBytes(const TempHome& home, printjob::JobSpec spec,
+                                const std::string& file) {
+  spec.output = home.Path(file);
+  if (printjob::RunJob(spec).init <= 0) {
+    ADD_FAILURE() << "KyInit failed for " << file;
+    return "";
+  }
+  return ReadAll(spec.output);
 }
 
 }  // namespace paxtest
