@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "dotimpact/dot_fields.h"
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
@@ -338,6 +339,8 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
   engine::EngineLog(8, "Entrance of D_FieldSubXXXX\r\n");
   engine::FieldRecord& f = t.field.rec[field];
   const PrintItem& it = L.items[item];
+  // A rule item its band already printed: no head move either.
+  if (it.data_style == 99) return;
   if (f.Tsuzuri[0] == '0') return;
   if (f.DataStyle == 3 && L.bitmap_print == 0) {
     engine::EngineLog(8, "Skip Bitmap FieldType 3  %.32s\r\n", f.Name);
@@ -354,11 +357,15 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
   }
   std::string text = SlotText(slot);
   if (text.empty()) return;
-  // Barcodes and pictures print as bit-image bands, vertical text as one piece per character:
-  // neither is this routine's yet.
-  if (f.DataStyle == 2 || f.DataStyle == 3) return;
-  if (!IsRule(f) && f.Direction != 0) return;
+  const bool image = f.DataStyle == 2 || f.DataStyle == 3;
+  if (f.DataStyle == 2 && CheckBarcodeData(item, field, slot, 0) < 0) return;
+  // Vertical text prints as one piece per character: not this routine's yet.
+  if (!IsRule(f) && !image && f.Direction != 0) return;
   SetFieldCharAttr(f);
+  if (image) {
+    FieldImageOut(field, item);
+    return;
+  }
   int half = 0, full = 0, gap = 0, fraction = 0, offset_x = 0, offset_y = 0;
   if (!IsRule(f)) {
     if (p.double_width) f.YokoBaiNum = 2;
@@ -432,7 +439,11 @@ void Convert(int count) {
 // The rebuild runs in measure mode; the print pass after it does not.
 bool Rebuild() {
   Printer().measure = true;
-  const bool built = RebuildField(Conv400To180);
+  bool built = RebuildField(Conv400To180);
+  if (built) {
+    BarcodeItemsToDots();
+    XYSort();
+  }
   Printer().measure = false;
   return built;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bar_reading.h"
 #include "barlib/barlib.h"
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
@@ -450,26 +451,11 @@ TEST_F(DotGraphics, BarcodeBandsReadBack) {
       which.push_back(&r);
     }
   }
-  // zbarimg names UPC-A and UPC-E as EAN-13 and skips short ITF and NW-7 unless told.
-  auto options = [](int kind) -> std::vector<std::string> {
-    if (kind == 18) return {"-Sean13.disable", "-Supce.enable=1"};
-    if (kind == 17) return {"-Supca.enable=1"};
-    return {"-Si25.min-length=2", "-Scodabar.min-length=2", "-Scode39.min-length=1"};
-  };
-  for (int group : {0, 17, 18}) {
-    std::vector<std::string> some;
-    std::vector<const Row*> want;
-    for (size_t i = 0; i < files.size(); ++i)
-      if ((which[i]->kind == 17 || which[i]->kind == 18 ? which[i]->kind : 0) == group)
-        some.push_back(files[i]), want.push_back(which[i]);
-    const auto read = paxtest::ZbarFiles(some, options(group));
-    ASSERT_EQ(read.size(), some.size());
-    for (size_t i = 0; i < some.size(); ++i) {
-      SCOPED_TRACE(some[i]);
-      ASSERT_EQ(read[i].size(), 1u) << "kind " << want[i]->kind;
-      EXPECT_EQ(read[i][0].data, want[i]->read) << "kind " << want[i]->kind;
-    }
-  }
+  std::vector<int> kinds;
+  for (const Row* r : which) kinds.push_back(r->kind);
+  const std::vector<std::string> read = dotbars::ReadBarcodes(files, kinds);
+  for (size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(read[i], which[i]->read) << "kind " << which[i]->kind << " " << files[i];
 }
 
 // A turned barcode wider than 2,000 columns: every band prints its 24 pattern columns as rows,

@@ -1,0 +1,213 @@
+// Barcode and picture fields through the print API on both dot printers: each printed as a bit
+// image at its field, decoded by the printer's decoder; the barcodes read back by zbarimg.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bar_reading.h"
+#include "engine/bmp_reader.h"
+#include "pdl/page.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace dotfieldsjob {
+namespace {
+
+class DotFieldsJob : public paxtest::HomeTest {
+ protected:
+  static pdl::Decoded Decode(const std::string& kind, const std::string& bytes) {
+    return kind == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+  }
+  // One page of `form` with `values`, on printer `kind`; the decoded page (empty on failure).
+  pdl::Page Print(const std::string& kind, const std::string& name, const std::string& form,
+                  const std::vector<printjob::FieldValue>& values, std::vector<int>* end_page,
+                  const std::string& ini = "") {
+    home.WriteFile(name + ".FRM", form);
+    printjob::JobSpec spec;
+    spec.home = home.Path("job-" + name);
+    spec.kind = kind;
+    spec.output = home.Path(name + ".prn");
+    spec.moreIni = "[DotPrinter]\nBitmapPrint=1\n" + ini;
+    printjob::Page page;
+    page.form = home.Path(name + ".FRM");
+    page.values = values;
+    spec.pages.push_back(page);
+    const printjob::JobResult res = printjob::RunJob(spec);
+    *end_page = res.endPage;
+    const pdl::Decoded d = Decode(kind, paxtest::ReadAll(spec.output));
+    EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    if (!d.ok() || d.pages.empty()) return pdl::Page(1, 1);
+    EXPECT_EQ(d.pages.size(), 1u);
+    return d.pages[0];
+  }
+  // Rows [top, top + rows) of the page framed by a quiet zone, as a PBM file.
+  std::string Crop(const pdl::Page& p, int top, int rows, const std::string& name) {
+    pdl::Page framed(p.width() + 80, rows + 80);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < p.width(); ++x)
+        if (p.Get(x, top + y)) framed.Set(x + 40, y + 40);
+    const std::string file = home.Path(name + ".pbm");
+    home.WriteFile(name + ".pbm", framed.Pbm());
+    return file;
+  }
+};
+
+std::string BarcodeLine(int n, int kind, int keta, int y, int size) {
+  char line[256];
+  snprintf(line, sizeof line,
+           "Field %d B%d %d %d 1 1 1 1 1200 0 400 %d %d 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+           "\"1\" 0 0 2 0 0 0 0\r\n",
+           n, n, kind, keta, y, size);
+  return line;
+}
+
+const char kPage[] = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n";
+
+// Every kind 10..18 as a field of 2 inches, bars of 23 rows (Size 53 x 0.45), one a band, at
+// 160 and 180 dpi: each stands at its field's row and zbarimg reads it back to its data.
+TEST_F(DotFieldsJob, BarcodesOfEveryKindReadBack) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  struct Row {
+    int kind;
+    const char* data;
+    const char* read;  // what zbarimg reads
+  } rows[] = {
+      {10, "a0123456a", "A0123456A"}, {11, "CODE39", "CODE39"},
+      {12, "AB12", "AB12O"},          {13, "4901234567894", "4901234567894"},
+      {14, "49123456", "49123456"},   {15, "12345678", "12345678"},
+      {16, "Code128", "Code128"},     {17, "01234567890", "012345678905"},
+      {18, "123456", "01234565"},
+  };
+  std::string form = kPage;
+  std::vector<printjob::FieldValue> values;
+  int n = 0;
+  for (const Row& r : rows) {
+    ++n;
+    form += BarcodeLine(n, r.kind, 20, 200 * n, 53);
+    values.push_back({"B" + std::to_string(n), 0, r.data});
+  }
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const int dpi = kind == "PR201" ? 160 : 180;
+    std::vector<int> end_page;
+    const pdl::Page page = Print(kind, "bars" + kind, form, values, &end_page);
+    for (int v : end_page) EXPECT_EQ(v, 0);
+    std::vector<std::string> files;
+    for (int i = 1; i <= n; ++i) {
+      const int top = 200 * i * dpi / 400;
+      // Ink starts at the field's row and left edge, and no more than 23 rows down.
+      int first_row = -1, last_row = -1, left = page.width();
+      for (int y = top - 6; y < top + 40; ++y)
+        for (int x = 0; x < page.width(); ++x)
+          if (page.Get(x, y)) {
+            if (first_row < 0) first_row = y;
+            last_row = y, left = std::min(left, x);
+          }
+      EXPECT_NEAR(first_row, top, 1) << "kind " << rows[i - 1].kind;
+      EXPECT_EQ(last_row - first_row + 1, 23) << "kind " << rows[i - 1].kind;
+      EXPECT_NEAR(left, 400 * dpi / 400, 1) << "kind " << rows[i - 1].kind;
+      files.push_back(Crop(page, top, 23, kind + std::to_string(i)));
+    }
+    std::vector<int> kinds;
+    for (const Row& r : rows) kinds.push_back(r.kind);
+    const std::vector<std::string> read = dotbars::ReadBarcodes(files, kinds);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(read[i], rows[i].read) << "kind " << rows[i].kind;
+  }
+}
+
+// Bad barcode data gives its status and prints nothing for that field; the other fields of the
+// page print. An ESC in the data never reaches the printer.
+TEST_F(DotFieldsJob, BadBarcodeDataIsReportedAndSkipped) {
+  const std::string form = std::string(kPage) + BarcodeLine(1, 11, 6, 200, 53) +
+                           BarcodeLine(2, 16, 20, 600, 53) + BarcodeLine(3, 16, 20, 1000, 53);
+  struct Row {
+    const char* data;
+    int status;
+  } rows[] = {{"ABCDEFGH", -75},
+              {"AB\x1b"
+               "CD",
+               -73}};
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(kind + " " + r.data);
+      std::vector<int> end_page;
+      const std::vector<printjob::FieldValue> values = {{"B1", 0, r.status == -75 ? r.data : "AB"},
+                                                        {"B2", 0, r.status == -73 ? r.data : "OK"},
+                                                        {"B3", 0, "FINE"}};
+      const pdl::Page page = Print(kind, "bad" + kind, form, values, &end_page);
+      ASSERT_EQ(end_page.size(), 1u);
+      EXPECT_EQ(end_page[0], r.status);
+      const int dpi = kind == "PR201" ? 160 : 180;
+      auto ink = [&](int y400) {
+        int n = 0;
+        for (int y = y400 * dpi / 400; y < y400 * dpi / 400 + 23; ++y)
+          for (int x = 0; x < page.width(); ++x) n += page.Get(x, y);
+        return n;
+      };
+      EXPECT_EQ(ink(r.status == -75 ? 200 : 600), 0);
+      EXPECT_GT(ink(r.status == -75 ? 600 : 200), 0);
+      EXPECT_GT(ink(1000), 0);
+      const std::string bytes = paxtest::ReadAll(home.Path("bad" + kind + ".prn"));
+      EXPECT_EQ(bytes.find("AB\x1b"
+                           "CD"),
+                std::string::npos);
+    }
+  }
+}
+
+// A picture of 40 x 20 pixels whose left half is black.
+std::string HalfBlackBmp() {
+  engine::MonoImage image;
+  image.Reset(40, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) image.SetBlack(x, y);
+  const std::vector<uint8_t> bmp = engine::EncodeEngineBmp(image);
+  return std::string(bmp.begin(), bmp.end());
+}
+
+// A picture field and a form's Bitmap object, each stretched to its box of 1 x 0.13 inch
+// (Size 53: 24 rows at 180 dpi, 21 at 160), print their black half where the box's left half
+// is; a picture that does not decode prints nothing and the rest of the page prints.
+TEST_F(DotFieldsJob, PicturesStretchedToTheirBoxes) {
+  home.WriteFile("HALF.BMP", HalfBlackBmp());
+  home.WriteFile("JUNK.BMP", "BM this is no picture");
+  const std::string form =
+      std::string(kPage) +
+      "Field 1 P 0 60 1 1 1 1 800 0 400 400 53 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
+      "0 0 0 0\r\n"
+      "Field 2 Q 0 60 1 1 1 1 800 0 400 1200 53 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
+      "0 0 0 0\r\n"
+      "Bitmap 400 800 400 53 \"HALF.BMP\" \"1\" 0 0\r\n";
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const int dpi = kind == "PR201" ? 160 : 180;
+    const int rows = kind == "PR201" ? 21 : 24, width = dpi;
+    std::vector<int> end_page;
+    const pdl::Page page =
+        Print(kind, "pic" + kind, form,
+              {{"P", 0, home.Path("HALF.BMP")}, {"Q", 0, home.Path("JUNK.BMP")}}, &end_page);
+    ASSERT_EQ(end_page.size(), 1u);
+    EXPECT_NE(end_page[0], 0) << "the picture that does not decode";
+    auto ink = [&](int y400, int from, int to) {
+      int n = 0;
+      const int top = y400 * dpi / 400;
+      for (int y = top - 4; y < top + rows + 4; ++y)
+        for (int x = from; x < to; ++x) n += page.Get(x, y);
+      return n;
+    };
+    const int left = 400 * dpi / 400;
+    for (int y400 : {400, 800}) {
+      SCOPED_TRACE(y400);
+      EXPECT_NEAR(ink(y400, left, left + width / 2), rows * width / 2, rows + width / 20);
+      EXPECT_EQ(ink(y400, left + width / 2 + 2, page.width()), 0);
+      EXPECT_EQ(ink(y400, 0, left), 0);
+    }
+    EXPECT_EQ(ink(1200, 0, page.width()), 0);
+  }
+}
+
+}  // namespace
+}  // namespace dotfieldsjob
