@@ -27,24 +27,15 @@
 
 namespace {
 
-using paxtest::FormFolder;
 using paxtest::FormPages;
 using paxtest::WordBox;
 
 class EscPageApi : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {
  protected:
+  // Pictures named by the forms are found beside them.
   printjob::JobResult Run(const std::string& form, const std::string& kind, bool job_spool,
-                         const std::string& port, const std::string& output) {
-    printjob::JobSpec spec;
-    spec.home = home.Path(kind + (job_spool ? "-job" : "-page"));
-    spec.kind = kind;
-    spec.jobSpool = job_spool;
-    spec.port = port;
-    spec.output = output;
-    spec.pages = FormPages(form);
-    // Pictures named by the forms are found beside them.
-    spec.moreIni = "[SearchPath]\nPath1=" + FormFolder(form) + "\n";
-    return printjob::RunJob(spec);
+                          const std::string& port, const std::string& output) {
+    return printjob::RunJob(paxtest::FormJob(home, form, kind, job_spool, port, output));
   }
 };
 

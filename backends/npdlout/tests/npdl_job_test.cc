@@ -8,6 +8,7 @@
 
 #include "pdl/page.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -16,38 +17,13 @@ namespace {
 const std::string kSetup("\x1c" "d240.\x1c<1/400,i.\x1cp2,1/10.\x1b\0", 27);
 const std::string kReset = "\x1b" "c1";
 
-std::vector<printjob::Page> Invoice(int pages, const std::string& before = "") {
-  std::vector<printjob::Page> one = printjob::ReadDataFile(
-      paxtest::SourcePath("samples/data/invoice.txt"), paxtest::SourcePath("samples/forms/invoice.frm"));
-  std::vector<printjob::Page> out;
-  for (int n = 0; n < pages; ++n) {
-    printjob::Page p = one.front();
-    if (n > 0) p.form.clear();
-    if (!before.empty()) p.before.push_back(before);
-    out.push_back(p);
-  }
-  return out;
-}
-
-size_t Count(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
+using paxtest::InvoicePages;
 
 class NpdlJob : public paxtest::HomeTest {
  protected:
-  std::string Run(const std::vector<printjob::Page>& pages, bool job_spool, const std::string& ini = "") {
-    printjob::JobSpec spec;
-    spec.home = home.Path(job_spool ? "job" : "page");
-    spec.kind = "NPDL2";
-    spec.jobSpool = job_spool;
-    spec.output = home.Path("out.prn");
-    spec.pages = pages;
-    spec.moreIni = "[SearchPath]\nPath1=" + paxtest::SourcePath("samples/forms") + "\n" + ini;
-    printjob::JobResult r = printjob::RunJob(spec);
-    EXPECT_TRUE(r.ok()) << r.init << " " << r.quit;
-    return paxtest::ReadAll(spec.output);
+  std::string Run(const std::vector<printjob::Page>& pages, bool job_spool,
+                  const std::string& ini = "") {
+    return paxtest::FileJobBytes(home, "NPDL2", pages, job_spool, ini);
   }
 };
 
@@ -60,7 +36,7 @@ const char* const kFieldA =
 TEST_F(NpdlJob, TheJobStartsWithTheResetAndTheSetUpAndEveryPageEndsWithTheForm) {
   for (bool job_spool : {true, false}) {
     SCOPED_TRACE(job_spool ? "job spool" : "page spool");
-    const std::string out = Run(Invoice(2), job_spool);
+    const std::string out = Run(InvoicePages(2), job_spool);
     ASSERT_GE(out.size(), 30u);
     EXPECT_EQ(out.substr(0, 30), kReset + kSetup);
     // The default tray map sends hopper 1 for tray 1, then A4, portrait; simplex, margin 0.
@@ -69,20 +45,20 @@ TEST_F(NpdlJob, TheJobStartsWithTheResetAndTheSetUpAndEveryPageEndsWithTheForm) 
     EXPECT_EQ(out.substr(out.size() - 5), "\x1cu2.\x0c");
     // Outside job spool mode each page is a document of its own (the port keeps the last).
     if (!job_spool) continue;
-    EXPECT_EQ(Count(out, "\x1c'S,F,1,0."), 1u);
+    EXPECT_EQ(paxtest::Occurrences(out, "\x1c'S,F,1,0."), 1u);
     // The form is registered once and printed on each page, which ends in a form feed.
-    EXPECT_EQ(Count(out, "\x1cu1."), 1u);
-    EXPECT_EQ(Count(out, "\x1cU\r"), 1u);
-    EXPECT_EQ(Count(out, "\x1cu2.\x0c"), 2u);
-    EXPECT_EQ(Count(out, "\x1cYIN;SU1,400,0;PD;"), 2u);
+    EXPECT_EQ(paxtest::Occurrences(out, "\x1cu1."), 1u);
+    EXPECT_EQ(paxtest::Occurrences(out, "\x1cU\r"), 1u);
+    EXPECT_EQ(paxtest::Occurrences(out, "\x1cu2.\x0c"), 2u);
+    EXPECT_EQ(paxtest::Occurrences(out, "\x1cYIN;SU1,400,0;PD;"), 2u);
   }
 }
 
 TEST_F(NpdlJob, AnOddDuplexJobEndsWithASheetOfItsOwn) {
   for (int pages : {2, 3}) {
     SCOPED_TRACE(pages);
-    const std::string out = Run(Invoice(pages, "/{DUPL 1,5}/"), true);
-    EXPECT_EQ(Count(out, "\x1c'B,F,2,5."), 1u);
+    const std::string out = Run(InvoicePages(pages, "/{DUPL 1,5}/"), true);
+    EXPECT_EQ(paxtest::Occurrences(out, "\x1c'B,F,2,5."), 1u);
     const std::string tail = pages % 2 ? "\x1cu2.\x0c\x0c" : "\x1cu2.\x0c";
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     if (pages % 2 == 0) {
@@ -94,9 +70,9 @@ TEST_F(NpdlJob, AnOddDuplexJobEndsWithASheetOfItsOwn) {
 // Another job may have reset the printer: each job sends the reset and its duplex command.
 TEST_F(NpdlJob, EveryJobStartsWithTheResetAndTheDuplexCommand) {
   for (int job = 0; job < 2; ++job) {
-    const std::string out = Run(Invoice(1, "/{DUPL 1,5}/"), true);
+    const std::string out = Run(InvoicePages(1, "/{DUPL 1,5}/"), true);
     EXPECT_EQ(out.substr(0, 30), kReset + kSetup) << job;
-    EXPECT_EQ(Count(out, "\x1c'B,F,2,5."), 1u) << job;
+    EXPECT_EQ(paxtest::Occurrences(out, "\x1c'B,F,2,5."), 1u) << job;
   }
 }
 
@@ -123,9 +99,9 @@ TEST_F(NpdlJob, OnlyPlainRulesAreRegisteredInThePrinterForm) {
   const std::string registered = out.substr(start, end - start);
   // The kind-0 box, its corners moved by its width / 1.3 (2.3 dots).
   EXPECT_NE(registered.find("\x1c" "04LS13\x1cl147,402,3047,602,B."), std::string::npos);
-  EXPECT_EQ(Count(registered, "\x1cl"), 1u);
+  EXPECT_EQ(paxtest::Occurrences(registered, "\x1cl"), 1u);
   // The kind-1 box on both pages, as a vector frame.
-  EXPECT_EQ(Count(out, "LT3,0.5;LW1;MA150,300;"), 2u);
+  EXPECT_EQ(paxtest::Occurrences(out, "LT3,0.5;LW1;MA150,300;"), 2u);
 }
 
 // The form's reduce kind and orientation go out with the set-up: kind 3 on a landscape page
@@ -173,7 +149,7 @@ TEST_F(NpdlJob, ALongFieldPrintsWhatItsSlotHolds) {
   page.form = form;
   page.values.push_back({"a", 0, std::string(600, 'x')});
   const std::string out = Run({page}, true);
-  EXPECT_EQ(Count(out, std::string("\0x", 2)), 256u);
+  EXPECT_EQ(paxtest::Occurrences(out, std::string("\0x", 2)), 256u);
   pdl::Decoded d = pdl::DecodeNpdl(out);
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   EXPECT_EQ(d.pages.size(), 1u);

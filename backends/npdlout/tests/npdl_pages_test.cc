@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdl/page.h"
+#include "testing/decoded_pages.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/sample_forms.h"
@@ -16,47 +17,27 @@
 
 namespace {
 
+const paxtest::PagePrinter kNpdl = {"NPDL2", pdl::DecodeNpdl};
+
 class NpdlPages : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {
  protected:
   printjob::JobResult Run(const std::string& form, const std::string& kind, bool job_spool,
                           const std::string& port, const std::string& output,
                           const std::string& before = "") {
-    printjob::JobSpec spec;
-    spec.home = home.Path(kind + (job_spool ? "-job" : "-page"));
-    spec.kind = kind;
-    spec.jobSpool = job_spool;
-    spec.port = port;
-    spec.output = output;
-    spec.pages = paxtest::FormPages(form);
-    if (!before.empty())
-      for (printjob::Page& p : spec.pages) p.before.push_back(before);
-    spec.moreIni = "[SearchPath]\nPath1=" + paxtest::FormFolder(form) + "\n";
-    return printjob::RunJob(spec);
+    return printjob::RunJob(
+        paxtest::FormJob(home, form, kind, job_spool, port, output, "", before));
   }
 };
 
 TEST_P(NpdlPages, DecodeWholeAndAgreeWithThePdfPages) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
-  const std::string form = GetParam();
-  const std::string name = form.substr(form.rfind('/') + 1);
-  const std::string prn = home.Path(name + ".prn"), pdf = home.Path(name + ".pdf");
-  ASSERT_TRUE(Run(form, "NPDL2", true, "", prn).ok());
-  ASSERT_TRUE(Run(form, "PDF", true, "", pdf).ok());
-  pdl::Decoded d = pdl::DecodeNpdl(paxtest::ReadAll(prn));
-  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "400", "-mono", pdf, home.Path("ref")}).exit_code,
-            0);
-  ASSERT_FALSE(d.pages.empty());
-  for (size_t n = 0; n < d.pages.size(); ++n) {
-    SCOPED_TRACE("page " + std::to_string(n + 1));
-    pdl::Page ref;
-    const std::string ppm = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
-    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(ppm), &ref)) << ppm;
-    const pdl::Page& ours = d.pages[n];
-    // Text is a filled cell here and glyphs there: blocks of ink must agree both ways.
-    EXPECT_GT(pdl::BlockAgreement(ref, ours), 0.95);
-    EXPECT_GT(pdl::BlockAgreement(ours, ref), 0.85);
-  }
+  paxtest::CheckPagesAgainstPdf(home, kNpdl, GetParam(), 400, "",
+                                [](const pdl::Page& ours, const pdl::Page& ref) {
+                                  // Text is a filled cell here and glyphs there: blocks of ink
+                                  // must agree both ways.
+                                  EXPECT_GT(pdl::BlockAgreement(ref, ours), 0.95);
+                                  EXPECT_GT(pdl::BlockAgreement(ours, ref), 0.85);
+                                });
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, NpdlPages,
@@ -71,30 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, NpdlPages,
                          });
 
 TEST_F(NpdlPages, TheSocketPrinterGetsThePagesOfTheFileInBothSpoolModes) {
-  const std::string prn = home.Path("slip.prn");
-  ASSERT_TRUE(Run("delivery_slip", "NPDL2", true, "", prn).ok());
-  pdl::Decoded file = pdl::DecodeNpdl(paxtest::ReadAll(prn));
-  ASSERT_TRUE(file.ok()) << file.error;
-  for (bool job_spool : {true, false}) {
-    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
-    paxtest::Listener printer;
-    printjob::JobResult r = Run("delivery_slip", "NPDL2", job_spool, printer.Url(), "");
-    EXPECT_GT(r.init, 0);
-    EXPECT_EQ(r.quit, 0);
-    std::vector<std::string> docs = printer.Docs(1);
-    ASSERT_GE(docs.size(), 1u);
-    size_t pages = 0;
-    for (const std::string& doc : docs) {
-      pdl::Decoded d = pdl::DecodeNpdl(doc);
-      ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-      for (const pdl::Page& p : d.pages) {
-        ASSERT_LT(pages, file.pages.size());
-        EXPECT_EQ(p.Count(), file.pages[pages].Count());
-        ++pages;
-      }
-    }
-    EXPECT_EQ(pages, file.pages.size());
-  }
+  paxtest::CheckSocketGetsTheFilesPages(home, kNpdl, "delivery_slip");
 }
 
 // Single-byte texts turned by 90, 180 and 270 degrees and one of ratio 2/1 at 90 (the

@@ -6,43 +6,19 @@
 #include <vector>
 
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
 
-std::vector<printjob::Page> Invoice(int pages, const std::string& before = "") {
-  std::vector<printjob::Page> one = printjob::ReadDataFile(
-      paxtest::SourcePath("samples/data/invoice.txt"), paxtest::SourcePath("samples/forms/invoice.frm"));
-  std::vector<printjob::Page> out;
-  for (int n = 0; n < pages; ++n) {
-    printjob::Page p = one.front();
-    if (n > 0) p.form.clear();
-    if (!before.empty()) p.before.push_back(before);
-    out.push_back(p);
-  }
-  return out;
-}
-
-size_t Count(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
+using paxtest::InvoicePages;
 
 class RpdlJob : public paxtest::HomeTest {
  protected:
-  std::string Run(const std::vector<printjob::Page>& pages, bool job_spool, const std::string& ini = "") {
-    printjob::JobSpec spec;
-    spec.home = home.Path(job_spool ? "job" : "page");
-    spec.kind = "RPDL2";
-    spec.jobSpool = job_spool;
-    spec.output = home.Path("out.prn");
-    spec.pages = pages;
-    spec.moreIni = "[SearchPath]\nPath1=" + paxtest::SourcePath("samples/forms") + "\n" + ini;
-    printjob::JobResult r = printjob::RunJob(spec);
-    EXPECT_TRUE(r.ok()) << r.init << " " << r.quit;
-    return paxtest::ReadAll(spec.output);
+  std::string Run(const std::vector<printjob::Page>& pages, bool job_spool,
+                  const std::string& ini = "") {
+    return paxtest::FileJobBytes(home, "RPDL2", pages, job_spool, ini);
   }
 };
 
@@ -56,7 +32,8 @@ TEST_F(RpdlJob, TheJobStartsWithItsHeadAndEndsWithTheReset) {
     SCOPED_TRACE(job_spool ? "job spool" : "page spool");
     for (int dpi : {400, 240}) {
       SCOPED_TRACE(dpi);
-      const std::string out = Run(Invoice(2), job_spool, dpi == 240 ? "[TAVEL]\nDensity=1\n" : "");
+      const std::string out =
+          Run(InvoicePages(2), job_spool, dpi == 240 ? "[TAVEL]\nDensity=1\n" : "");
       // The job end is the last document.
       const std::string tail = kEsc + "YA06,1 \x1b\x1aI";
       ASSERT_GE(out.size(), tail.size());
@@ -72,14 +49,14 @@ TEST_F(RpdlJob, TheJobStartsWithItsHeadAndEndsWithTheReset) {
       EXPECT_NE(out.find(kEsc + "5@A4R\x1b " + kEsc + "5@A4\x1b " + kEsc + "D1 " + kEsc + "#1 "),
                 std::string::npos);
       // The page settings stay: one job head.
-      EXPECT_EQ(Count(out, kHead), 1u);
+      EXPECT_EQ(paxtest::Occurrences(out, kHead), 1u);
     }
   }
 }
 
 // Control bytes in field data go as blanks: an ESC DC2 "7D" would delete a stored form.
 TEST_F(RpdlJob, ControlBytesInFieldDataSendNoCommand) {
-  std::vector<printjob::Page> pages = Invoice(1);
+  std::vector<printjob::Page> pages = InvoicePages(1);
   const std::string evil = "AB\x1b\x12" "7D \x1b\x1aI\x0c\rCD";
   bool set = false;
   for (printjob::FieldValue& v : pages[0].values)
@@ -87,7 +64,7 @@ TEST_F(RpdlJob, ControlBytesInFieldDataSendNoCommand) {
   ASSERT_TRUE(set);
   const std::string out = Run(pages, true);
   EXPECT_EQ(out.find("\x1b\x12" "7D"), std::string::npos);
-  EXPECT_EQ(Count(out, "\x1b\x1aI"), 1u);  // the job end's reset alone
+  EXPECT_EQ(paxtest::Occurrences(out, "\x1b\x1aI"), 1u);  // the job end's reset alone
   EXPECT_NE(out.find("A" + kEsc + "H"), std::string::npos);
 }
 

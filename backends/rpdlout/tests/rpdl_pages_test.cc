@@ -9,6 +9,7 @@
 
 #include "pdl/page.h"
 #include "printapi/job_calls.h"
+#include "testing/decoded_pages.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
@@ -29,51 +30,31 @@ std::string Ini(int dpi, int compress) {
          "\nImgCompress=" + std::to_string(compress) + "\n";
 }
 
+const paxtest::PagePrinter kRpdl = {"RPDL2", pdl::DecodeRpdl};
+
 class RpdlPages : public paxtest::HomeTest, public ::testing::WithParamInterface<JobSetup> {
  protected:
   printjob::JobResult Run(const std::string& form, const std::string& kind, bool job_spool,
                           const std::string& port, const std::string& output,
                           const std::string& ini = "") {
-    printjob::JobSpec spec;
-    spec.home = home.Path(kind + (job_spool ? "-job" : "-page"));
-    spec.kind = kind;
-    spec.jobSpool = job_spool;
-    spec.port = port;
-    spec.output = output;
-    spec.pages = printjob::ReadDataFile(Sample("data/" + form + ".txt"),
-                                        Sample("forms/" + form + ".frm"));
-    spec.moreIni = "[SearchPath]\nPath1=" + Sample("forms") + "\n" + ini;
-    return printjob::RunJob(spec);
+    return printjob::RunJob(paxtest::FormJob(home, form, kind, job_spool, port, output, ini));
   }
 };
 
 TEST_P(RpdlPages, DecodeWholeAndAgreeWithThePdfPages) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   const JobSetup& setup = GetParam();
-  const std::string form = setup.form;
-  const std::string prn = home.Path(form + ".prn"), pdf = home.Path(form + ".pdf");
-  ASSERT_TRUE(Run(form, "RPDL2", true, "", prn, Ini(setup.dpi, setup.compress)).ok());
-  ASSERT_TRUE(Run(form, "PDF", true, "", pdf).ok());
-  pdl::Decoded d = pdl::DecodeRpdl(paxtest::ReadAll(prn));
-  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", std::to_string(setup.dpi), "-mono", pdf,
-                              home.Path("ref")}).exit_code,
-            0);
-  ASSERT_FALSE(d.pages.empty());
-  for (size_t n = 0; n < d.pages.size(); ++n) {
-    SCOPED_TRACE("page " + std::to_string(n + 1));
-    pdl::Page ref;
-    const std::string name = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
-    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(name), &ref)) << name;
-    const pdl::Page& ours = d.pages[n];
-    // Text is a filled cell here and glyphs there: blocks of ink must agree, both ways (the
-    // registered form's lines, boxes and texts are expanded on every page).
-    // pdftoppm rounds the page's size up, the printer's paper to the nearest dot.
-    EXPECT_NEAR(ours.width(), ref.width(), 1);
-    EXPECT_GT(ours.Count(), 10000);
-    EXPECT_GT(pdl::BlockAgreement(ours, ref), 0.85);
-    EXPECT_GT(pdl::BlockAgreement(ref, ours), 0.85);
-  }
+  paxtest::CheckPagesAgainstPdf(home, kRpdl, setup.form, setup.dpi, Ini(setup.dpi, setup.compress),
+                                [](const pdl::Page& ours, const pdl::Page& ref) {
+                                  // Text is a filled cell here and glyphs there: blocks of ink must
+                                  // agree, both ways (the registered form's lines, boxes and texts
+                                  // are expanded on every page). pdftoppm rounds the page's size
+                                  // up, the printer's paper to the nearest dot.
+                                  EXPECT_NEAR(ours.width(), ref.width(), 1);
+                                  EXPECT_GT(ours.Count(), 10000);
+                                  EXPECT_GT(pdl::BlockAgreement(ours, ref), 0.85);
+                                  EXPECT_GT(pdl::BlockAgreement(ref, ours), 0.85);
+                                });
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, RpdlPages,
@@ -88,30 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, RpdlPages,
                          });
 
 TEST_F(RpdlPages, TheSocketPrinterGetsThePagesOfTheFileInBothSpoolModes) {
-  const std::string prn = home.Path("slip.prn");
-  ASSERT_TRUE(Run("delivery_slip", "RPDL2", true, "", prn).ok());
-  pdl::Decoded file = pdl::DecodeRpdl(paxtest::ReadAll(prn));
-  ASSERT_TRUE(file.ok()) << file.error;
-  for (bool job_spool : {true, false}) {
-    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
-    paxtest::Listener printer;
-    printjob::JobResult r = Run("delivery_slip", "RPDL2", job_spool, printer.Url(), "");
-    EXPECT_GT(r.init, 0);
-    EXPECT_EQ(r.quit, 0);
-    std::vector<std::string> docs = printer.Docs(1);
-    ASSERT_GE(docs.size(), 1u);
-    size_t pages = 0;
-    for (const std::string& doc : docs) {
-      pdl::Decoded d = pdl::DecodeRpdl(doc);
-      ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-      for (const pdl::Page& p : d.pages) {
-        ASSERT_LT(pages, file.pages.size());
-        EXPECT_EQ(p.Count(), file.pages[pages].Count());
-        ++pages;
-      }
-    }
-    EXPECT_EQ(pages, file.pages.size());
-  }
+  paxtest::CheckSocketGetsTheFilesPages(home, kRpdl, "delivery_slip");
 }
 
 // zbarimg reads the invoice's barcode and QR code off the decoded page.

@@ -36,6 +36,57 @@ inline std::vector<printjob::Page> FormPages(const std::string& form) {
   return printjob::ReadDataFile(data, FormPath(form) + ".frm");
 }
 
+// A job of `kind` printing the form's data file (FormPages), the form's folder on the search
+// path, in its own settings folder home/<kind>-job or -page, to the port or the file `output`;
+// `before` is sent on every page.
+inline printjob::JobSpec FormJob(const TempHome& home, const std::string& form,
+                                 const std::string& kind, bool job_spool, const std::string& port,
+                                 const std::string& output, const std::string& more_ini = "",
+                                 const std::string& before = "") {
+  printjob::JobSpec spec;
+  spec.home = home.Path(kind + (job_spool ? "-job" : "-page"));
+  spec.kind = kind;
+  spec.jobSpool = job_spool;
+  spec.port = port;
+  spec.output = output;
+  spec.pages = FormPages(form);
+  if (!before.empty())
+    for (printjob::Page& p : spec.pages) p.before.push_back(before);
+  spec.moreIni = "[SearchPath]\nPath1=" + FormFolder(form) + "\n" + more_ini;
+  return spec;
+}
+
+// The invoice's first page `pages` times (the form named on the first), `before` sent on each.
+inline std::vector<printjob::Page> InvoicePages(int pages, const std::string& before = "") {
+  const std::vector<printjob::Page> one = FormPages("invoice");
+  std::vector<printjob::Page> out;
+  for (int n = 0; n < pages; ++n) {
+    printjob::Page p = one.front();
+    if (n > 0) p.form.clear();
+    if (!before.empty()) p.before.push_back(before);
+    out.push_back(p);
+  }
+  return out;
+}
+
+// The pages through `kind` to a FILE: port (home/out.prn) in the given spool mode, the sample
+// forms' folder on the search path: what the file holds, the last document outside job spool
+// mode. A failure when a call fails.
+inline std::string FileJobBytes(const TempHome& home, const std::string& kind,
+                                const std::vector<printjob::Page>& pages, bool job_spool,
+                                const std::string& more_ini = "") {
+  printjob::JobSpec spec;
+  spec.home = home.Path(job_spool ? "job" : "page");
+  spec.kind = kind;
+  spec.jobSpool = job_spool;
+  spec.output = home.Path("out.prn");
+  spec.pages = pages;
+  spec.moreIni = "[SearchPath]\nPath1=" + SourcePath("samples/forms") + "\n" + more_ini;
+  const printjob::JobResult r = printjob::RunJob(spec);
+  EXPECT_TRUE(r.ok()) << r.init << " " << r.quit;
+  return ReadAll(spec.output);
+}
+
 struct WordBox {
   double x0, y0, x1, y1;
 };

@@ -1,0 +1,86 @@
+// What the page printers' print-API tests share that reads their streams back with the
+// decoders of testing/pdl (a test program that includes it links pdldecode): a form's decoded
+// pages against pdfout's pages of the same job, and the pages a socket printer gets against
+// those of the file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "testing/listener.h"
+#include "testing/print_job.h"
+#include "testing/sample_forms.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace paxtest {
+
+// A page printer's kind and the decoder of its language.
+struct PagePrinter {
+  const char* kind;
+  pdl::Decoded (*decode)(const std::string& stream);
+};
+
+// The form's job through the printer to a file (more_ini added), decoded whole, and pdfout's
+// pages of the same job drawn by pdftoppm -mono at dpi: agree(ours, ref) on every decoded page,
+// of which there is at least one.
+inline void CheckPagesAgainstPdf(
+    const TempHome& home, const PagePrinter& printer, const std::string& form, int dpi,
+    const std::string& more_ini,
+    const std::function<void(const pdl::Page& ours, const pdl::Page& ref)>& agree) {
+  const std::string name = form.substr(form.rfind('/') + 1);
+  const std::string prn = home.Path(name + ".prn"), pdf = home.Path(name + ".pdf");
+  ASSERT_TRUE(printjob::RunJob(FormJob(home, form, printer.kind, true, "", prn, more_ini)).ok());
+  ASSERT_TRUE(printjob::RunJob(FormJob(home, form, "PDF", true, "", pdf)).ok());
+  pdl::Decoded d = printer.decode(ReadAll(prn));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(
+      RunTool({"pdftoppm", "-r", std::to_string(dpi), "-mono", pdf, home.Path("ref")}).exit_code,
+      0);
+  ASSERT_FALSE(d.pages.empty());
+  for (size_t n = 0; n < d.pages.size(); ++n) {
+    SCOPED_TRACE("page " + std::to_string(n + 1));
+    pdl::Page ref;
+    const std::string pbm = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
+    ASSERT_TRUE(pdl::ReadPbm(ReadAll(pbm), &ref)) << pbm;
+    agree(d.pages[n], ref);
+  }
+}
+
+// The form's job through the printer to a file, then to a socket printer in both spool modes:
+// every document the printer gets decodes whole, and its pages are the file's, as many and
+// each with as many black dots.
+inline void CheckSocketGetsTheFilesPages(const TempHome& home, const PagePrinter& printer,
+                                         const std::string& form) {
+  const std::string prn = home.Path(form.substr(form.rfind('/') + 1) + ".prn");
+  ASSERT_TRUE(printjob::RunJob(FormJob(home, form, printer.kind, true, "", prn)).ok());
+  pdl::Decoded file = printer.decode(ReadAll(prn));
+  ASSERT_TRUE(file.ok()) << file.error;
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    Listener socket;
+    printjob::JobResult r =
+        printjob::RunJob(FormJob(home, form, printer.kind, job_spool, socket.Url(), ""));
+    EXPECT_GT(r.init, 0);
+    EXPECT_EQ(r.quit, 0);
+    std::vector<std::string> docs = socket.Docs(1);
+    ASSERT_GE(docs.size(), 1u);
+    size_t pages = 0;
+    for (const std::string& doc : docs) {
+      pdl::Decoded d = printer.decode(doc);
+      ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+      for (const pdl::Page& p : d.pages) {
+        ASSERT_LT(pages, file.pages.size());
+        EXPECT_EQ(p.Count(), file.pages[pages].Count());
+        ++pages;
+      }
+    }
+    EXPECT_EQ(pages, file.pages.size());
+  }
+}
+
+}  // namespace paxtest
