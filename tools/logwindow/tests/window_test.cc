@@ -95,9 +95,14 @@ class LogWindowScreenTest : public logwindowtest::TestoutSession {
       waitpid(window_pid_, nullptr, 0);
     }
     unsetenv("DISPLAY");
+    if (!old_cwd_.empty()) {
+      std::error_code ignored;
+      std::filesystem::current_path(old_cwd_, ignored);
+    }
     TestoutSession::TearDown();
   }
   pid_t window_pid_ = -1;
+  std::filesystem::path old_cwd_;
 };
 
 TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
@@ -109,6 +114,11 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   home.WriteIni("QZREPORT.INI",
                 "[Printer]\nDevice=NPDL2\n[Debug]\nDebug=ON\nLevel=7\nOutput=Window\nWindow=\n");
 
+  // The window starts in the home folder, so its save dialog opens there and takes a bare
+  // name: a typed path through a busy /tmp would race the dialog's completion.
+  std::error_code ignored;
+  old_cwd_ = std::filesystem::current_path(ignored);
+  std::filesystem::current_path(home.dir());
   // The print API starts the window (by absolute path, from the build's bin folder) and
   // waits for its address.
   int handle = KyInit();
@@ -177,12 +187,12 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   }
   EXPECT_EQ(clip, "[ 3] third 日本語 line\r\n");
 
-  // Save ("s"): the dialog takes a typed path; the default extension is added.
+  // Save ("s"): the dialog takes a typed name; the default extension is added.
   X({"xdotool", "key", "s"});
   ASSERT_FALSE(FocusDialog("ﾃﾞﾊﾞｯｸﾞ文字列の保存").empty()) << "no save dialog";
   // The whole name field is replaced, whatever part of the offered name is selected.
   X({"xdotool", "key", "ctrl+a"});
-  X({"xdotool", "type", home.Path("saved")});
+  X({"xdotool", "type", "saved"});
   X({"xdotool", "key", "Return"});
   ASSERT_TRUE(Gone("ﾃﾞﾊﾞｯｸﾞ文字列の保存")) << "Return left the save dialog open";
   std::string saved = home.Path("saved.txt");
