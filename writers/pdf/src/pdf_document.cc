@@ -13,11 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "abi/status.h"
 #include "pdfwriter/linearize.h"
@@ -121,89 +118,6 @@ std::string SpareChunk(bool largest = false) {
   return s;
 }
 
-// The file's writes run on a thread of their own, one flush's chunks at a time, while the
-// page loop fills the next: the copy into the kernel leaves the page loop. A flush's write is
-// waited for before the next one is handed over, at every page object and before the file
-// is patched, synced or closed, so a failed write fails the document by the next page, as a
-// failed write in line would a page later.
-class FileWriter {
- public:
-  ~FileWriter() { Stop(); }
-
-  // Takes the chunks (chunks is left empty); false: no thread, nothing taken. Called after
-  // Await.
-  bool Hand(int fd, std::vector<std::string>& chunks) {
-    if (!thread_.joinable()) {
-      try {
-        stop_ = false;
-        thread_ = std::thread([this] { Run(); });
-      } catch (...) {
-        return false;
-      }
-    }
-    std::lock_guard<std::mutex> lock(m_);
-    fd_ = fd;
-    chunks_.swap(chunks);
-    busy_ = true;
-    cv_.notify_all();
-    return true;
-  }
-
-  // Waits for the chunks in flight: their errno, 0 when they were written (or none were
-  // handed). Their storage is kept for later chunks at once, not at the next hand: a page's
-  // stream then finds storage of its size.
-  int Await() {
-    std::unique_lock<std::mutex> lock(m_);
-    cv_.wait(lock, [this] { return !busy_; });
-    KeepSpareChunks(chunks_);
-    int err = err_;
-    err_ = 0;
-    return err;
-  }
-
-  void Stop() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stop_ = true;
-      cv_.notify_all();
-    }
-    thread_.join();
-    err_ = 0;
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(m_);
-    for (;;) {
-      cv_.wait(lock, [this] { return busy_ || stop_; });
-      if (busy_) {
-        lock.unlock();
-        int err = WriteAll(fd_, chunks_);
-        lock.lock();
-        err_ = err;
-        busy_ = false;
-        cv_.notify_all();
-      } else {
-        return;
-      }
-    }
-  }
-
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::thread thread_;
-  int fd_ = -1;
-  std::vector<std::string> chunks_;
-  bool busy_ = false, stop_ = false;
-  int err_ = 0;
-};
-
-FileWriter& Writer() {
-  static FileWriter writer;
-  return writer;
-}
-
 void DropUnwritten() {
   PdfDocumentState& d = Doc();
   KeepSpareChunks(d.outChunks);
@@ -219,24 +133,17 @@ void WriteFailed(int err) {
   DropUnwritten();
 }
 
-// Waits for the file's write in flight; false: it failed, and the document with it.
-bool AwaitWrite() {
-  int err = Writer().Await();
-  if (err == 0) return true;
-  WriteFailed(err);
-  return false;
-}
-
+// The buffer's bytes are written in line: a thread taking them costs more CPU in its
+// wake-ups than the copy into the kernel, and a failed write fails the document at once.
 bool Flush() {
   PdfDocumentState& d = Doc();
-  if (!AwaitWrite()) return false;
+  if (d.failed) return false;
   if (d.outBuffer.empty() && d.outChunks.empty()) return true;
   if (!d.outBuffer.empty()) d.outChunks.push_back(std::move(d.outBuffer));
   d.outBuffer.clear();
   d.outChunkBytes = 0;
-  int err = 0;
-  if (!Writer().Hand(d.fd, d.outChunks)) err = WriteAll(d.fd, d.outChunks);
-  KeepSpareChunks(d.outChunks);  // what was written before, or the chunks just written
+  int err = WriteAll(d.fd, d.outChunks);
+  KeepSpareChunks(d.outChunks);
   d.outBuffer = SpareChunk();
   if (err == 0) return true;
   WriteFailed(err);
@@ -285,7 +192,7 @@ void Mark(PdfMarkKind kind, size_t index, size_t delta, bool now) {
 // Overwrites bytes already counted; the placeholders are the only bytes ever rewritten.
 bool PatchAt(long long offset, std::string_view bytes) {
   PdfDocumentState& d = Doc();
-  if (!PdfPlaceAllStreams() || d.failed || !Flush() || !AwaitWrite()) return false;
+  if (!PdfPlaceAllStreams() || d.failed || !Flush()) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = pwrite(d.fd, bytes.data() + done, bytes.size() - done,
@@ -390,7 +297,6 @@ void ClearDocumentTables() {
 void CloseFile() {
   PdfDocumentState& d = Doc();
   PdfEndStreamWorker();  // the streams in flight are placed already unless abandoned
-  Writer().Stop();
   if (d.fd >= 0) close(d.fd);
   d.fd = -1;
 }
@@ -629,7 +535,7 @@ int PdfOpenDocument() {
 
 int PdfWritePage(int imageCount, bool /*patternsWritten*/, int patternCount) {
   PdfDocumentState& d = Doc();
-  if (d.fd < 0 || !AwaitWrite()) return 0;
+  if (d.fd < 0) return 0;
   // The page, its resources and its content stream are numbers n, n+1 and n+2.
   int n = PdfBeginObjects(3);
   int width = 0, height = 0;
@@ -744,7 +650,7 @@ int PdfEndDocument() {
   }
   table += Fmt("trailer\r\n<<\r\n/Size %d\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\n", d.nextObject);
   table += Fmt("startxref\r\n%lld\r\n%%%%EOF\r\n", xref);
-  ok = ok && Emit(table) && Flush() && AwaitWrite();
+  ok = ok && Emit(table) && Flush();
   if (ok && fsync(d.fd) != 0) {
     NoteFileError(paxabi::kFileWrite, "Write", d.workName, errno);
     ok = false;
