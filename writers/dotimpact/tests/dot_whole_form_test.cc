@@ -1,0 +1,208 @@
+// Whole forms on both dot printers through the print API (kinds PR201 and ESCP, LinePrint 1,
+// field data, KyEndPage, KyQuit), against pdfout's PDF of the same job drawn by pdftoppm at
+// the printer's resolution: the decoded printer page and the drawn PDF page agree dot for dot
+// (pdl::UnmatchedDots) within 0.5 % of their ink, both ways. The job goes to a spool file and
+// to a printer listening on a loopback socket.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pdl/page.h"
+#include "testing/listener.h"
+#include "testing/print_job.h"
+#include "testing/temp_home.h"
+#include "testing/tools.h"
+
+namespace dotwholeform {
+namespace {
+
+struct Printer {
+  const char* kind;
+  const char* ini;  // more [DotPrinter] lines
+  int dpi;
+};
+
+// pdfout's widths and dashes in the printer's dots (1/400 inch in the PDF), so both sides
+// draw the same lines: LineThick n is n dots, LineDash k the printer's dash runs.
+std::string PdfKeys(int dpi) {
+  auto u = [dpi](double dots) {
+    char b[32];
+    snprintf(b, sizeof b, "%.3f", dots * 400.0 / dpi);
+    return std::string(b);
+  };
+  // Widths are whole 1/400 inch: the nearest to n dots.
+  std::string thick = "LineThick=";
+  for (int w = 1; w <= 6; ++w)
+    thick += (w > 1 ? "," : "") + std::to_string((w * 800 + dpi) / (2 * dpi));
+  return thick + "\nLineDash1=" + u(9) + "," + u(3) + "\nLineDash2=" + u(4) + "," + u(8) +
+         "\nLineDash3=" + u(7) + "," + u(5) + "\nLineDash4=" + u(30) + "," + u(6) + "," + u(6) +
+         "," + u(6) + "\nLineDash5=" + u(18) + "," + u(6) + "," + u(6) + "," + u(6) + "," + u(6) +
+         "," + u(6) + "\n";
+}
+
+const char kPage[] = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n";
+
+std::string Line(int kind, int width, int x1, int y1, int x2, int y2) {
+  return "Line " + std::to_string(kind) + " " + std::to_string(width) + " 0 " + std::to_string(x1) +
+         " " + std::to_string(y1) + " " + std::to_string(x2) + " " + std::to_string(y2) +
+         " 0 \"1\" 0 0\r\n";
+}
+
+class DotWholeForm : public paxtest::HomeTest {
+ protected:
+  // The job on `p` (or as PDF when p is null) into the file `out`, or to `port` when given.
+  bool Run(const Printer* p, const std::string& form,
+           const std::vector<printjob::FieldValue>& values, const std::string& out,
+           const std::vector<std::string>& before = {}, const std::string& port = "") {
+    home.WriteFile("FORM.FRM", form);
+    printjob::JobSpec spec;
+    spec.home = home.Path(std::string("job-") + (p ? p->kind : "pdf") + std::to_string(++runs_));
+    spec.kind = p ? p->kind : "PDF";
+    spec.output = out;
+    spec.port = port;
+    if (p)
+      spec.moreIni =
+          std::string("[DotPrinter]\nLinePrint=1\nTextPrint=1\nBitmapPrint=1\n") + p->ini;
+    else
+      spec.pdfKeys = pdf_keys_;
+    printjob::Page page;
+    page.form = home.Path("FORM.FRM");
+    page.values = values;
+    page.before = before;
+    spec.pages.push_back(page);
+    const printjob::JobResult r = printjob::RunJob(spec);
+    bool ok = r.init > 0 && r.quit == 0;
+    for (int v : r.endPage) ok = ok && v == 0;
+    return ok;
+  }
+  pdl::Page Decode(const Printer& p, const std::string& bytes) {
+    const pdl::Decoded d =
+        std::string(p.kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+    EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    EXPECT_EQ(d.pages.size(), 1u);
+    return d.pages.empty() ? pdl::Page() : d.pages[0];
+  }
+  // pdfout's page drawn at `dpi`. Grey without anti-aliasing, then cut at half: pdftoppm's
+  // -mono strokes every line under about four dots wide as a one-dot hairline.
+  pdl::Page Drawn(const std::string& pdf, int dpi) {
+    const std::string stem = home.Path("ref" + std::to_string(++runs_));
+    EXPECT_EQ(paxtest::RunTool({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-aaVector", "no",
+                                "-singlefile", pdf, stem})
+                  .exit_code,
+              0);
+    const std::string pgm = paxtest::ReadAll(stem + ".pgm");
+    int w = 0, h = 0, max = 0, used = 0;
+    if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || w <= 0 || h <= 0 ||
+        pgm.size() < static_cast<size_t>(used) + 1 + static_cast<size_t>(w) * h) {
+      ADD_FAILURE() << "no grey page from pdftoppm: " << stem;
+      return pdl::Page();
+    }
+    pdl::Page page(w, h);
+    const unsigned char* g = reinterpret_cast<const unsigned char*>(pgm.data()) + used + 1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (g[static_cast<size_t>(y) * w + x] < 128) page.Set(x, y);
+    return page;
+  }
+  std::string pdf_keys_;
+  int runs_ = 0;
+};
+
+const Printer kPrinters[] = {
+    {"PR201", "", 160}, {"ESCP", "LineByGaiji=0\n", 180}, {"ESCP", "LineByGaiji=1\n", 180}};
+
+std::string FieldLine(int number, const std::string& name, int x, int y, int end) {
+  return "Field " + std::to_string(number) + " " + name + " 0 10 1 1 1 1 " + std::to_string(end) +
+         " 0 " + std::to_string(x) + " " + std::to_string(y) +
+         " 100 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+}
+
+struct Form {
+  std::string text;
+  std::vector<printjob::FieldValue> values;
+  std::vector<std::string> before;  // command texts after KySetForm
+};
+
+// Six rows of every line kind, one line per width; x 200-3100, y 200-700.
+Form Rules(std::initializer_list<int> widths) {
+  Form f{kPage};
+  for (int kind = 0; kind <= 5; ++kind) {
+    int x = 200;
+    for (int w : widths) {
+      f.text += Line(kind, w, x, 200 + kind * 100, x + 500, 200 + kind * 100);
+      x += 600;
+    }
+  }
+  f.text += FieldLine(1, "A", 200, 3000, 900);
+  f.values = {{"A", 0, " "}};
+  return f;
+}
+
+// Five fields underlined by units 1-5, width `w`.
+Form Underlines(int w) {
+  Form f{kPage};
+  for (int u = 1; u <= 5; ++u) {
+    const std::string name = "U" + std::to_string(u);
+    f.text += FieldLine(u, name, 200 + u * 500, 1000, 600 + u * 500);
+    f.values.push_back({name, 0, " "});
+    f.before.push_back("/{ATTR " + name + ",UnderLine=(0," + std::to_string(w) + "," +
+                       std::to_string(u) + ")}/");
+  }
+  return f;
+}
+
+struct Case {
+  const char* name;
+  Form form;
+  // ESC/P draws this many 1/400 inch higher than the form says: its underlines are raised to
+  // sit under its characters, which stand higher in their cell than pdfout's.
+  int escp_raise;
+};
+
+// Each form on each printer agrees with pdfout's page, both ways.
+TEST_F(DotWholeForm, PagesAgreeWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const Case cases[] = {
+      {"every line kind", Rules({1}), 0},
+      {"underline units 1-5", Underlines(1), 6},
+  };
+  for (const Case& c : cases)
+    for (const Printer& p : kPrinters) {
+      SCOPED_TRACE(std::string(c.name) + " on " + p.kind + " " + p.ini);
+      pdf_keys_ = PdfKeys(p.dpi);
+      const std::string prn = home.Path("job.prn"), pdf = home.Path("job.pdf");
+      ASSERT_TRUE(Run(&p, c.form.text, c.form.values, prn, c.form.before));
+      ASSERT_TRUE(Run(nullptr, c.form.text, c.form.values, pdf, c.form.before));
+      const pdl::Page ours = Decode(p, paxtest::ReadAll(prn));
+      const pdl::Page ref = Drawn(pdf, p.dpi);
+      ASSERT_GT(ours.Count(), 0);
+      ASSERT_GT(ref.Count(), 0);
+      const int dy = p.dpi == 180 ? (c.escp_raise * p.dpi + 200) / 400 : 0;
+      // Within a dot: pdfout's coordinates fall between the printer's dots.
+      EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1, 0, dy), ours.Count() / 200)
+          << "of " << ours.Count();
+      EXPECT_LE(pdl::UnmatchedDots(ref, ours, 1, 0, -dy), ref.Count() / 200)
+          << "of " << ref.Count();
+    }
+}
+
+// A printer on a loopback socket receives the job the spool file holds, byte for byte.
+TEST_F(DotWholeForm, SocketPrinterGetsTheSpooledJob) {
+  const Form f = Underlines(2);
+  for (const Printer& p : kPrinters) {
+    SCOPED_TRACE(std::string(p.kind) + " " + p.ini);
+    const std::string prn = home.Path("job.prn");
+    ASSERT_TRUE(Run(&p, f.text, f.values, prn, f.before));
+    paxtest::Listener printer;
+    ASSERT_TRUE(Run(&p, f.text, f.values, "", f.before, printer.Url()));
+    const std::vector<std::string> docs = printer.Docs(1);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0], paxtest::ReadAll(prn));
+    EXPECT_GT(Decode(p, docs[0]).Count(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace dotwholeform
