@@ -9,6 +9,7 @@
 #include "bar_reading.h"
 #include "engine/bmp_reader.h"
 #include "pdl/page.h"
+#include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -24,25 +25,35 @@ class DotFieldsJob : public paxtest::HomeTest {
   // One page of `form` with `values`, on printer `kind`; the decoded page (empty on failure).
   pdl::Page Print(const std::string& kind, const std::string& name, const std::string& form,
                   const std::vector<printjob::FieldValue>& values, std::vector<int>* end_page,
-                  const std::string& ini = "") {
+                  const std::string& port = "") {
     home.WriteFile(name + ".FRM", form);
     printjob::JobSpec spec;
     spec.home = home.Path("job-" + name);
     spec.kind = kind;
     spec.output = home.Path(name + ".prn");
-    spec.moreIni = "[DotPrinter]\nBitmapPrint=1\n" + ini;
+    spec.moreIni = "[DotPrinter]\nBitmapPrint=1\n";
+    spec.port = port;
     printjob::Page page;
     page.form = home.Path(name + ".FRM");
     page.values = values;
     spec.pages.push_back(page);
     const printjob::JobResult res = printjob::RunJob(spec);
     *end_page = res.endPage;
-    const pdl::Decoded d = Decode(kind, paxtest::ReadAll(spec.output));
+    std::string bytes;
+    if (port.empty()) {
+      bytes = paxtest::ReadAll(spec.output);
+    } else {
+      const std::vector<std::string> docs = listener_->Docs(1);
+      EXPECT_EQ(docs.size(), 1u);
+      if (!docs.empty()) bytes = docs[0];
+    }
+    const pdl::Decoded d = Decode(kind, bytes);
     EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
     if (!d.ok() || d.pages.empty()) return pdl::Page(1, 1);
     EXPECT_EQ(d.pages.size(), 1u);
     return d.pages[0];
   }
+  paxtest::Listener* listener_ = nullptr;
   // Rows [top, top + rows) of the page framed by a quiet zone, as a PBM file.
   std::string Crop(const pdl::Page& p, int top, int rows, const std::string& name) {
     pdl::Page framed(p.width() + 80, rows + 80);
@@ -90,31 +101,36 @@ TEST_F(DotFieldsJob, BarcodesOfEveryKindReadBack) {
     values.push_back({"B" + std::to_string(n), 0, r.data});
   }
   for (const std::string kind : {"PR201", "ESCP"}) {
-    SCOPED_TRACE(kind);
-    const int dpi = kind == "PR201" ? 160 : 180;
-    std::vector<int> end_page;
-    const pdl::Page page = Print(kind, "bars" + kind, form, values, &end_page);
-    for (int v : end_page) EXPECT_EQ(v, 0);
-    std::vector<std::string> files;
-    for (int i = 1; i <= n; ++i) {
-      const int top = 200 * i * dpi / 400;
-      // Ink starts at the field's row and left edge, and no more than 23 rows down.
-      int first_row = -1, last_row = -1, left = page.width();
-      for (int y = top - 6; y < top + 40; ++y)
-        for (int x = 0; x < page.width(); ++x)
-          if (page.Get(x, y)) {
-            if (first_row < 0) first_row = y;
-            last_row = y, left = std::min(left, x);
-          }
-      EXPECT_NEAR(first_row, top, 1) << "kind " << rows[i - 1].kind;
-      EXPECT_EQ(last_row - first_row + 1, 23) << "kind " << rows[i - 1].kind;
-      EXPECT_NEAR(left, 400 * dpi / 400, 1) << "kind " << rows[i - 1].kind;
-      files.push_back(Crop(page, top, 23, kind + std::to_string(i)));
+    for (const bool socket : {false, true}) {
+      SCOPED_TRACE(kind + (socket ? " to a loopback listener" : " to a file"));
+      const int dpi = kind == "PR201" ? 160 : 180;
+      std::vector<int> end_page;
+      paxtest::Listener printer;
+      listener_ = &printer;
+      const pdl::Page page =
+          Print(kind, "bars" + kind, form, values, &end_page, socket ? printer.Url() : "");
+      for (int v : end_page) EXPECT_EQ(v, 0);
+      std::vector<std::string> files;
+      for (int i = 1; i <= n; ++i) {
+        const int top = 200 * i * dpi / 400;
+        // Ink starts at the field's row and left edge, and no more than 23 rows down.
+        int first_row = -1, last_row = -1, left = page.width();
+        for (int y = top - 6; y < top + 40; ++y)
+          for (int x = 0; x < page.width(); ++x)
+            if (page.Get(x, y)) {
+              if (first_row < 0) first_row = y;
+              last_row = y, left = std::min(left, x);
+            }
+        EXPECT_NEAR(first_row, top, 1) << "kind " << rows[i - 1].kind;
+        EXPECT_EQ(last_row - first_row + 1, 23) << "kind " << rows[i - 1].kind;
+        EXPECT_NEAR(left, 400 * dpi / 400, 1) << "kind " << rows[i - 1].kind;
+        files.push_back(Crop(page, top, 23, kind + std::to_string(i)));
+      }
+      std::vector<int> kinds;
+      for (const Row& r : rows) kinds.push_back(r.kind);
+      const std::vector<std::string> read = dotbars::ReadBarcodes(files, kinds);
+      for (int i = 0; i < n; ++i) EXPECT_EQ(read[i], rows[i].read) << "kind " << rows[i].kind;
     }
-    std::vector<int> kinds;
-    for (const Row& r : rows) kinds.push_back(r.kind);
-    const std::vector<std::string> read = dotbars::ReadBarcodes(files, kinds);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(read[i], rows[i].read) << "kind " << rows[i].kind;
   }
 }
 
