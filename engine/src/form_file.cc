@@ -235,8 +235,7 @@ size_t GetFormLine(const char* image, size_t size, size_t pos, char* line, bool*
   size_t end = pos;
   while (end < size && image[end] != '\n') ++end;
   size_t next = end < size ? end + 1 : end;
-  size_t len = end - pos;
-  if (len > 0 && image[pos + len - 1] == '\r') --len;
+  size_t len = FormLineContent(image + pos, end - pos);
   bool over = len > static_cast<size_t>(kMaxFormLine);
   if (over) len = kMaxFormLine;
   memcpy(line, image + pos, len);

@@ -10,6 +10,14 @@
 
 namespace engine {
 
+// Length of a line without its line end. Every CR before the LF goes with it: a file whose
+// CR LF ends were converted once more ends its lines CR CR LF, and a CR left in the line
+// would end its last token, so that a number read as 0.
+inline size_t FormLineContent(const char* line, size_t len) {
+  while (len > 0 && line[len - 1] == '\r') --len;
+  return len;
+}
+
 // Item kinds of the reading table (23 names, in this order) plus SubRepeat, which only the
 // counting pass knows.
 enum class Kind {

@@ -29,6 +29,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "form_internal.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -145,8 +146,7 @@ std::string RewriteFormImage(const char* image, size_t size) {
     const char* lf = static_cast<const char*>(memchr(image + pos, '\n', size - pos));
     size_t end = lf ? static_cast<size_t>(lf - image) : size;
     size_t next = lf ? end + 1 : size;
-    size_t len = end - pos;
-    if (len > 0 && image[pos + len - 1] == '\r') --len;
+    size_t len = FormLineContent(image + pos, end - pos);
     std::string line(image + pos, len);
     pos = next;
     // A NUL inside a line ends what the tokenizer sees; the bytes are written back as read.

@@ -132,11 +132,15 @@ class Render : public paxtest::HomeTest {
     Send(data + "\r\n");
   }
   // The job as printapi drives it: InitPrinter, job start, form, data, page end, job end.
-  void RunJob() {
+  // form: the form file's bytes as they are written (else the sample form, CR LF ends).
+  void RunJob(const std::string& form_bytes = "") {
     ASSERT_EQ(Sym<int (*)(int, void*)>("InitPrinter")(0, nullptr), 1);
     Sym<int (*)(int)>("Start_End_Signal")(0);
     Sym<int (*)(const char*)>("PM_SetSpoolFileName")(home.Path("JOB.PRN").c_str());
-    home.WriteIni("SAMPLE.FRM", SampleForm());
+    if (form_bytes.empty())
+      home.WriteIni("SAMPLE.FRM", SampleForm());
+    else
+      home.WriteFile("SAMPLE.FRM", form_bytes);
     std::string form = home.Path("SAMPLE.FRM");
     ASSERT_EQ(Sym<int (*)(const char*)>("AllocInitialize")(form.c_str()), 1);
     ASSERT_EQ(Send("/{READ " + form + "}/\r\n"), 0);
@@ -220,6 +224,22 @@ TEST_F(Render, SampleFormPlacesEveryCase) {
   EXPECT_EQ(page_.RunsX(Mid(11), 0, 1000), (std::vector<int>{100, 139, 178, 217}));
   // Link text beyond both fields is dropped: KL has no field.
   EXPECT_EQ(trace_.find("text=KL"), std::string::npos);
+}
+
+// Fault pinned: a line ending CR CR LF (CR LF ends converted once more) kept a CR in its last
+// token, which then read as 0: the rule's Y2 here, the Field lines' last numbers.
+TEST_F(Render, LinesEndingInTwoCarriageReturnsReadAsOneLineEnd) {
+  std::string form = SampleForm() + "Line 0 2 0 100 3000 1500 3000\n", doubled;
+  for (char c : form) doubled += c == '\n' ? std::string("\r\r\n") : std::string(1, c);
+  RunJob(doubled);
+  ASSERT_GT(page_.w, 0) << "no page image";
+  for (const PlaceCase& c : kPlaceCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(page_.RunsX(Mid(c.row), 0, 1000), c.starts);
+  }
+  EXPECT_EQ(page_.RunsX(3000, 0, 2000), (std::vector<int>{100}));
+  EXPECT_TRUE(page_.At(1500, 3000));
+  EXPECT_FALSE(page_.At(1500, 100));
 }
 
 TEST_F(Render, VerticalTextStacksDownWithItsPitch) {
