@@ -794,12 +794,8 @@ int CommandText(int length, char* text, size_t n) {
 
 namespace {
 
-void DoRead(const Command& cmd) {
+void ReadFormCommand(const Command& cmd) {
   EngineState& st = State();
-  // A back-end's step before the read (RPDL: the form's stored number).
-  if (const VerbOverride* own = VerbOverrideFor(kVerbREAD);
-      own && own->order == VerbOrder::kBeforeEngine && own->run)
-    own->run(cmd);
   const std::string& path = cmd.args[0];
   if (ReadFormDefinitionHook(path.c_str()) != 0) return EndFreshSlots();
   if (!st.return_form_kept) st.return_form = path;
@@ -818,6 +814,17 @@ void DoRead(const Command& cmd) {
   if (Build().form_load.read_sets_eject_switch) st.eject_switch = 1;
   if (Services().pm_paper_change_query) Services().pm_paper_change_query(0);
   if (st.take_over_tray && st.remembered_tray != -1) Tables().page.Tray = st.remembered_tray;
+}
+
+// READ is not RunInstalled (its action is the engine's own), so a back-end's row runs here:
+// before the read (RPDL: the form's stored number) or after it (gdiout: its count of forms
+// read and the form's stack count), a failed read included, as RunInstalled runs it.
+void DoRead(const Command& cmd) {
+  const VerbOverride* own = VerbOverrideFor(kVerbREAD);
+  if (own && !own->run) own = nullptr;
+  if (own && own->order == VerbOrder::kBeforeEngine) own->run(cmd);
+  ReadFormCommand(cmd);
+  if (own && own->order == VerbOrder::kAfterEngine) own->run(cmd);
 }
 
 }  // namespace

@@ -136,6 +136,34 @@ TEST_F(BuildTable, AVerbAtItsPlaceTakesTheBackEndsAction) {
   EXPECT_EQ(g_runs, std::vector<std::string>{"mine"});
 }
 
+// READ runs the engine's own action, not RunInstalled: a back-end's row still runs before or
+// after the read. Fault pinned: a row to run after the read (gdiout's) never ran. The read
+// fails (no tables, no file), so the status the row sees shows which side of it it ran on.
+bool g_failure_seen = false;
+void SeeStatus(const engine::Command&) { g_failure_seen = engine::EngineStatus() < 0; }
+
+TEST_F(BuildTable, ReadRunsTheBackEndsRowOnItsSide) {
+  const struct {
+    const char* name;
+    engine::VerbOrder order;
+    bool failure_seen;
+  } cases[] = {{"Before", engine::VerbOrder::kBeforeEngine, false},
+               {"After", engine::VerbOrder::kAfterEngine, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::VerbOverride rows[] = {{engine::kVerbREAD, SeeStatus, c.order}};
+    engine::BackendDescriptor d;
+    d.verb_overrides = rows;
+    d.verb_override_count = 1;
+    engine::RegisterBackend(&d);
+    engine::ResetEngineStatus();
+    g_failure_seen = !c.failure_seen;
+    Send("/{READ /nonexistent/NOFORM.FRM}/");
+    EXPECT_EQ(g_failure_seen, c.failure_seen);
+  }
+  engine::ResetEngineStatus();
+}
+
 TEST_F(BuildTable, TheDescriptorNamesTheBuildTheEngineReads) {
   EXPECT_EQ(&engine::Build(), &engine::ReferenceBuild());
   EXPECT_STREQ(engine::Build().family, "reference");
