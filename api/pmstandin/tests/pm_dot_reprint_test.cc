@@ -17,7 +17,8 @@ namespace {
 
 // Fields, one repeated, beside a text, a line and a box: the form's parts become fields of
 // the page, so every label grows the field tables.
-std::string LabelForm() {
+// mask: a Mask record round the NAME field (KM708A: a field inside a Mask is not printed).
+std::string LabelForm(bool mask = false) {
   namespace f = paxtest::form;
   f::FieldSpec name{"NAME", 100, 100, 900};
   f::FieldSpec code{"CODE", 100, 300, 900};
@@ -28,9 +29,14 @@ std::string LabelForm() {
   box.x2 = 1000;
   box.y2 = 700;
   box.width = 2;
-  return f::FormText({"Page 2 0 0 0 0 0 1 1 \"Label\"", f::FieldItem(1, name),
-                      f::FieldItem(2, code), f::TextItem("FROM", 400, 40, 1200),
-                      f::LineItem(0, 2, 10, 500, 900, 500), f::BoxItem(box)});
+  std::vector<std::string> lines = {"Page 2 0 0 0 0 0 1 1 \"Label\"",
+                                    f::FieldItem(1, name),
+                                    f::FieldItem(2, code),
+                                    f::TextItem("FROM", 400, 40, 1200),
+                                    f::LineItem(0, 2, 10, 500, 900, 500),
+                                    f::BoxItem(box)};
+  if (mask) lines.push_back("Mask 0 90 80 1000 200 \"1\"");
+  return f::FormText(lines);
 }
 
 class PmDotReprint : public PmTest {
@@ -127,6 +133,21 @@ TEST_F(PmDotReprint, ReprintSendsTheFirstPrintsBytes) {
   ASSERT_NE(first.find("LABEL3"), std::string::npos) << first;
   ASSERT_NE(first.find("FROM"), std::string::npos) << first;
   ASSERT_NE(first.find(" R3\n"), std::string::npos) << first;
+  EXPECT_EQ(again, first);
+}
+
+// Fault pinned: the layer turned the form's Mask records into dots in place once per read,
+// so the pages stored after the first carried them in dots, and a reprint masked another
+// area than the first print. The KM708A's own back-end: testout's writer masks nothing.
+TEST_F(PmDotReprint, Km708aMaskedLabelsReprintAsFirstPrinted) {
+  std::filesystem::remove(modules_ + "/libkm708aout.so");
+  home.WriteFile("LABEL.FRM", LabelForm(true));
+  DocInfo info;
+  std::string again;
+  ASSERT_EQ(StoreAndReprint(3, info, &again), 0) << paxtest::ReadAll(log_);
+  const std::string first = FirstPrint(3);
+  ASSERT_EQ(first.find("LABEL"), std::string::npos) << first;
+  ASSERT_NE(first.find("R3"), std::string::npos) << first;
   EXPECT_EQ(again, first);
 }
 

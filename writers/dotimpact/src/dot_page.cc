@@ -58,6 +58,12 @@ bool PageSteps(bool add_parts, void (*page_reset)()) {
   if (!w.saved || w.saved_records < n || !w.work_index || w.work_index_entries < n + 1)
     return NoMemory();
   std::copy(t.field.rec, t.field.rec + n, w.saved);
+  L.saved_masks.clear();
+  for (int m = 0; m < t.mask.count && t.mask.rec; ++m) {
+    const engine::MaskRecord& r = t.mask.rec[m];
+    L.saved_masks.push_back({r.X1, r.Y1, r.X2, r.Y2});
+  }
+  L.masks_converted = false;
   L.page_copied = true;
   L.pass_mark = true;
   std::copy(t.field_slot_start, t.field_slot_start + n + 1, w.work_index);

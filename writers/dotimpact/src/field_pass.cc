@@ -147,7 +147,7 @@ void ConvertFields(int count, Conversion conv) {
       f.EndPos = conv(f.EndPos), f.X = conv(f.X), f.Y = conv(f.Y), f.Size = conv(f.Size);
     }
   }
-  // The Mask records stay in dots for every page of the form: converted once per read.
+  // The Mask records stay in dots for the rest of the page (RecoverField puts them back).
   DotLayerState& L = Layer();
   if (L.masks_converted) return;
   for (int m = 0; m < t.mask.count && t.mask.rec; ++m) {
@@ -340,6 +340,15 @@ void RecoverField() {
   L.current_band = 0;
   if (!t.field.rec || !t.field_slot_start || !L.page_copied) return;
   L.page_copied = false;
+  const size_t masks =
+      std::min(L.saved_masks.size(), static_cast<size_t>(std::max(t.mask.count, 0)));
+  for (size_t m = 0; m < masks && t.mask.rec; ++m) {
+    engine::MaskRecord& r = t.mask.rec[m];
+    r.X1 = L.saved_masks[m][0], r.Y1 = L.saved_masks[m][1];
+    r.X2 = L.saved_masks[m][2], r.Y2 = L.saved_masks[m][3];
+  }
+  L.saved_masks.clear();
+  L.masks_converted = false;
   t.slot_count = L.real_field_count;
   const int records = std::min({L.fields_with_parts, w.saved_records, t.field.cap});
   // Copies the rebuild left past the page's records name blocks their originals own.

@@ -196,9 +196,10 @@ TEST_F(DotLayer, RecoverPutsThePageBack) {
         if (want.DataStyle == 3) want.Spare27[0] = '\0';  // the picture's marker
         EXPECT_EQ(memcmp(&want, &t.field.rec[i], sizeof want), 0);
       }
-      // The masks are in dots after the first page and stay so.
-      EXPECT_EQ(t.mask.rec[0].X1, dotimpact::Conv400To200(mask.X1));
-      EXPECT_EQ(t.mask.rec[0].Y2, dotimpact::Conv400To200(mask.Y2));
+      // The masks are the form's own again, in 1/400 inch: a page stored now (the print
+      // manager) carries them as the first page found them.
+      EXPECT_EQ(t.mask.rec[0].X1, mask.X1);
+      EXPECT_EQ(t.mask.rec[0].Y2, mask.Y2);
       EndPage();
     }
     engine::DeAllocEntry();

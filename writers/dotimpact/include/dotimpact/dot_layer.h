@@ -10,6 +10,7 @@
 // A dot writer fills one table of hooks (DotWriterHooks) and runs its page through
 // RunDotPage, or through the steps one by one.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,8 +102,11 @@ struct DotLayerState {
   int current_direction = 0, current_band = 0;
   // The last picture a writer's picture hook measured, in dots.
   int picture_height = 0, picture_width = 0;
-  // The Mask records of the form read last are in dots.
+  // The Mask records are in dots for the rest of the page. The page puts them back in 1/400
+  // inch at its end (RecoverField), so that a page stored or printed again finds them as the
+  // first page did.
   bool masks_converted = false;
+  std::vector<std::array<int, 4>> saved_masks;  // X1, Y1, X2, Y2 of each, at the page copy
   // What pseudo-fields of texts and pictures carry to their slots, by field index: a text of
   // up to 255 bytes or a picture's file name (the record has room for neither).
   std::vector<std::string> carried;
