@@ -69,11 +69,7 @@ class CapplBytes : public paxtest::HomeTest {
     g_bytes.clear();
   }
   const engine::WriterOps& W() { return cappl::CapplWriterOps(); }
-  std::string Take() {
-    std::string s = g_bytes;
-    g_bytes.clear();
-    return s;
-  }
+  std::string Take() { return backend_.Take(); }
   void Tables(int boxes, int lines, int texts) {
     engine::FormCounts c{};
     c.Box = boxes, c.Line = lines, c.Text = texts, c.Field = 1, c.mField = 1;

@@ -20,13 +20,13 @@
 #include "escpage/colorpage_writer.h"
 #include "escpage/escpage_writer.h"
 #include "testing/byte_capture.h"
+#include "testing/capture_backend.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
 
 std::string& g_bytes = paxtest::CapturedBytes();
-constexpr auto Capture = &paxtest::CaptureBytes;
 
 // "rhE|0;0.24muE" -> GS rhE GS 0;0.24muE.
 std::string G(const std::string& commands) { return paxtest::PrefixedCommands('\x1d', commands); }
@@ -45,12 +45,7 @@ std::vector<int> Numbers(const std::string& text) {
 class ColourBytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = engine::ColorPageBuild();
-    build_.route_print_buffer = Capture;
-    descriptor_.build = &build_;
-    descriptor_.writer = &escpage::ColorPageWriterOps();
-    engine::RegisterBackend(&descriptor_);
-    engine::State().PrintBuff = line_;
+    backend_.Register(engine::ColorPageBuild(), &escpage::ColorPageWriterOps());
     escpage::ResetEscPageWriter();
     engine::Tables().page = engine::PageRecord{};
     engine::Tables().page.Size = 2;
@@ -61,8 +56,7 @@ class ColourBytes : public paxtest::HomeTest {
     engine::FreeColorIndex();
     engine::SetColourSwitch(0);
     engine::Tables().page = engine::PageRecord{};
-    engine::State().PrintBuff = nullptr;
-    engine::RegisterBackend(nullptr);
+    backend_.Unregister();
     escpage::ResetEscPageWriter();
   }
   void Init(const std::string& cpn4) {
@@ -80,14 +74,8 @@ class ColourBytes : public paxtest::HomeTest {
     engine::SetFormColourFlag(1);
     engine::SetColourSwitch(1);
   }
-  std::string Take() {
-    std::string s = g_bytes;
-    g_bytes.clear();
-    return s;
-  }
-  engine::EngineBuild build_;
-  engine::BackendDescriptor descriptor_;
-  char line_[256] = {};
+  std::string Take() { return backend_.Take(); }
+  paxtest::CaptureBackend backend_;
 };
 
 TEST(ColourRules, GammaTablesAndCmykAsPythonComputesThem) {

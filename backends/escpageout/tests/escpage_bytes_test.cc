@@ -15,13 +15,13 @@
 #include "engine/writer.h"
 #include "escpage/escpage_writer.h"
 #include "testing/byte_capture.h"
+#include "testing/capture_backend.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
 
 std::string& g_bytes = paxtest::CapturedBytes();
-constexpr auto Capture = &paxtest::CaptureBytes;
 
 // "rhE|0;0.24muE" -> GS rhE GS 0;0.24muE: one command per "|" piece.
 std::string G(const std::string& commands) { return paxtest::PrefixedCommands('\x1d', commands); }
@@ -29,12 +29,7 @@ std::string G(const std::string& commands) { return paxtest::PrefixedCommands('\
 class Bytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = engine::EscPageBuild();
-    build_.route_print_buffer = Capture;
-    descriptor_.build = &build_;
-    descriptor_.writer = &escpage::EscPageWriterOps();
-    engine::RegisterBackend(&descriptor_);
-    engine::State().PrintBuff = line_;
+    backend_.Register(engine::EscPageBuild(), &escpage::EscPageWriterOps());
     escpage::ResetEscPageWriter();
     engine::Tables().page = engine::PageRecord{};
     engine::Tables().page.Size = 2;
@@ -45,8 +40,7 @@ class Bytes : public paxtest::HomeTest {
   void TearDown() override {
     engine::FreeFormTables();
     engine::Tables().page = engine::PageRecord{};
-    engine::State().PrintBuff = nullptr;
-    engine::RegisterBackend(nullptr);
+    backend_.Unregister();
     escpage::ResetEscPageWriter();
   }
   // QZREPORT.INI (and QZRSRCDV.INI) for the writer's start.
@@ -68,14 +62,8 @@ class Bytes : public paxtest::HomeTest {
     b.Printable = 1;
     return b;
   }
-  std::string Take() {
-    std::string s = g_bytes;
-    g_bytes.clear();
-    return s;
-  }
-  engine::EngineBuild build_;
-  engine::BackendDescriptor descriptor_;
-  char line_[256] = {};
+  std::string Take() { return backend_.Take(); }
+  paxtest::CaptureBackend backend_;
 };
 
 // The set-up after the duplex commands: units, the 13 patterns, the six line patterns.

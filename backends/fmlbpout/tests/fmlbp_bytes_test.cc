@@ -18,6 +18,7 @@
 #include "fmlbp/fmlbp_writer.h"
 #include "pdl/page.h"
 #include "testing/byte_capture.h"
+#include "testing/capture_backend.h"
 #include "testing/temp_home.h"
 
 namespace fmlbp {
@@ -78,12 +79,7 @@ std::string PatternBytes() {
 class FmlbpBytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = engine::FmlbpBuild();
-    build_.route_print_buffer = paxtest::CaptureBytes;
-    descriptor_.build = &build_;
-    descriptor_.writer = &fmlbp::FmlbpWriterOps();
-    engine::RegisterBackend(&descriptor_);
-    engine::State().PrintBuff = line_;
+    backend_.Register(engine::FmlbpBuild(), &fmlbp::FmlbpWriterOps());
     fmlbp::ResetFmlbpWriter();
     engine::Tables().page = engine::PageRecord{};
     engine::Tables().page.Size = 2;
@@ -95,15 +91,12 @@ class FmlbpBytes : public paxtest::HomeTest {
     st.pFieldBuff = nullptr, st.slot_total = 0, st.mfield_buffers = nullptr, st.mfield_total = 0;
     engine::FreeFormTables();
     engine::Tables().page = engine::PageRecord{};
-    st.PrintBuff = nullptr;
-    engine::RegisterBackend(nullptr);
+    backend_.Unregister();
     fmlbp::ResetFmlbpWriter();
   }
   std::string Take() {
     engine::FlushEscBuff();
-    std::string b = g_bytes;
-    g_bytes.clear();
-    return b;
+    return backend_.Take();
   }
   void Tables() {
     engine::FormCounts c{};
@@ -133,9 +126,7 @@ class FmlbpBytes : public paxtest::HomeTest {
   }
   engine::FieldRecord& F() { return engine::Tables().field.rec[0]; }
 
-  engine::EngineBuild build_;
-  engine::BackendDescriptor descriptor_;
-  char line_[engine::kPrintBuffSize] = {};
+  paxtest::CaptureBackend backend_;
   std::vector<char> text_;
   engine::FieldSlot slot_{};
   engine::FieldSlot* slots_[1] = {};

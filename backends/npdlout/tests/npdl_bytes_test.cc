@@ -15,6 +15,7 @@
 #include "engine/writer.h"
 #include "npdl_internal.h"
 #include "testing/byte_capture.h"
+#include "testing/capture_backend.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -22,7 +23,6 @@
 namespace {
 
 std::string& g_bytes = paxtest::CapturedBytes();
-constexpr auto Capture = &paxtest::CaptureBytes;
 
 const std::string kFs = "\x1c", kEsc = "\x1b";
 const std::string kSetupBlock("\x1c" "d240.\x1c<1/400,i.\x1cp2,1/10.\x1b\0", 27);
@@ -30,12 +30,7 @@ const std::string kSetupBlock("\x1c" "d240.\x1c<1/400,i.\x1cp2,1/10.\x1b\0", 27)
 class NpdlBytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = engine::NpdlBuild();
-    build_.route_print_buffer = Capture;
-    descriptor_.build = &build_;
-    descriptor_.writer = &npdl::NpdlWriterOps();
-    engine::RegisterBackend(&descriptor_);
-    engine::State().PrintBuff = line_;
+    backend_.Register(engine::NpdlBuild(), &npdl::NpdlWriterOps());
     npdl::ResetNpdlWriter();
     engine::Tables().page = engine::PageRecord{};
     engine::Tables().page.Size = 2;
@@ -47,8 +42,7 @@ class NpdlBytes : public paxtest::HomeTest {
   void TearDown() override {
     engine::FreeFormTables();
     engine::Tables().page = engine::PageRecord{};
-    engine::State().PrintBuff = nullptr;
-    engine::RegisterBackend(nullptr);
+    backend_.Unregister();
     npdl::ResetNpdlWriter();
   }
   void Init(const std::string& ini = "") {
@@ -58,18 +52,14 @@ class NpdlBytes : public paxtest::HomeTest {
   }
   std::string Take() {
     engine::FlushEscBuff();
-    std::string b = g_bytes;
-    g_bytes.clear();
-    return b;
+    return backend_.Take();
   }
   void Tables() {
     engine::FormCounts c{};
     c.Box = 4, c.Line = 4, c.fLine = 4, c.Text = 2, c.fText = 2, c.fBox = 2, c.Field = 1, c.mField = 1;
     ASSERT_TRUE(engine::AllocFormTables(c));
   }
-  engine::EngineBuild build_;
-  engine::BackendDescriptor descriptor_;
-  char line_[engine::kPrintBuffSize] = {};
+  paxtest::CaptureBackend backend_;
 };
 
 TEST_F(NpdlBytes, TheFirstSetUpResetsAndTheNextOfTheJobKeepsTheDuplexState) {

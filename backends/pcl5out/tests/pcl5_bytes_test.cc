@@ -18,13 +18,13 @@
 #include "pcl5/pcl5_writer.h"
 #include "pdl/page.h"
 #include "testing/byte_capture.h"
+#include "testing/capture_backend.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
 
 std::string& g_bytes = paxtest::CapturedBytes();
-constexpr auto Capture = &paxtest::CaptureBytes;
 
 // "&l1X|*v0N" -> ESC &l1X ESC *v0N.
 std::string E(const std::string& commands) { return paxtest::PrefixedCommands('\x1b', commands); }
@@ -39,12 +39,7 @@ const std::string kScaling =
 class Pcl5Bytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = engine::Pcl5Build();
-    build_.route_print_buffer = Capture;
-    descriptor_.build = &build_;
-    descriptor_.writer = &pcl5::Pcl5WriterOps();
-    engine::RegisterBackend(&descriptor_);
-    engine::State().PrintBuff = line_;
+    backend_.Register(engine::Pcl5Build(), &pcl5::Pcl5WriterOps());
     pcl5::ResetPcl5Writer();
     engine::Tables().page = engine::PageRecord{};
     engine::Tables().page.Size = 2;
@@ -53,8 +48,7 @@ class Pcl5Bytes : public paxtest::HomeTest {
   void TearDown() override {
     engine::FreeFormTables();
     engine::Tables().page = engine::PageRecord{};
-    engine::State().PrintBuff = nullptr;
-    engine::RegisterBackend(nullptr);
+    backend_.Unregister();
     pcl5::ResetPcl5Writer();
   }
   void Init(const std::string& ini, const std::string& sources = "") {
@@ -69,14 +63,8 @@ class Pcl5Bytes : public paxtest::HomeTest {
     c.mField = 1;
     ASSERT_TRUE(engine::AllocFormTables(c));
   }
-  std::string Take() {
-    std::string s = g_bytes;
-    g_bytes.clear();
-    return s;
-  }
-  engine::EngineBuild build_;
-  engine::BackendDescriptor descriptor_;
-  char line_[256] = {};
+  std::string Take() { return backend_.Take(); }
+  paxtest::CaptureBackend backend_;
 };
 
 TEST_F(Pcl5Bytes, JobHeaderOfTheDefaults) {

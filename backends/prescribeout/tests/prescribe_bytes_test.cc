@@ -16,6 +16,7 @@
 #include "engine/writer.h"
 #include "escpage/prescribe_writer.h"
 #include "testing/byte_capture.h"
+#include "testing/capture_backend.h"
 #include "testing/log_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -23,19 +24,13 @@
 namespace {
 
 std::string& g_bytes = paxtest::CapturedBytes();
-constexpr auto Capture = &paxtest::CaptureBytes;
 
 const char kSetupTail[] = "UNIT D;STR 300;SRO 1;";
 
 class PrescribeBytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = engine::PrescribeBuild();
-    build_.route_print_buffer = Capture;
-    descriptor_.build = &build_;
-    descriptor_.writer = &prescribe::PrescribeWriterOps();
-    engine::RegisterBackend(&descriptor_);
-    engine::State().PrintBuff = line_;
+    backend_.Register(engine::PrescribeBuild(), &prescribe::PrescribeWriterOps());
     prescribe::ResetPrescribeWriter();
     engine::PageRecord p{};
     p.Size = 2;
@@ -47,8 +42,7 @@ class PrescribeBytes : public paxtest::HomeTest {
   void TearDown() override {
     engine::FreeFormTables();
     engine::Tables().page = engine::PageRecord{};
-    engine::State().PrintBuff = nullptr;
-    engine::RegisterBackend(nullptr);
+    backend_.Unregister();
     prescribe::ResetPrescribeWriter();
   }
   void Init(const std::string& ini, const std::string& sources = "") {
@@ -58,14 +52,8 @@ class PrescribeBytes : public paxtest::HomeTest {
     g_bytes.clear();
   }
   const engine::WriterOps& W() { return prescribe::PrescribeWriterOps(); }
-  std::string Take() {
-    std::string s = g_bytes;
-    g_bytes.clear();
-    return s;
-  }
-  engine::EngineBuild build_;
-  engine::BackendDescriptor descriptor_;
-  char line_[256] = {};
+  std::string Take() { return backend_.Take(); }
+  paxtest::CaptureBackend backend_;
 };
 
 TEST_F(PrescribeBytes, DefaultJobStartAndItsLeave) {

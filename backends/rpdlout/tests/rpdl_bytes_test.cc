@@ -16,13 +16,13 @@
 #include "engine/writer.h"
 #include "rpdl_internal.h"
 #include "testing/byte_capture.h"
+#include "testing/capture_backend.h"
 #include "testing/temp_home.h"
 #include "writercommon/clock.h"
 
 namespace {
 
 std::string& g_bytes = paxtest::CapturedBytes();
-constexpr auto Capture = &paxtest::CaptureBytes;
 
 std::string E(const std::string& s) { return "\x1b\x12" + s; }
 const std::string kEscBlank = "\x1b ";
@@ -30,12 +30,7 @@ const std::string kEscBlank = "\x1b ";
 class RpdlBytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = engine::EscPageBuild();
-    build_.route_print_buffer = Capture;
-    descriptor_.build = &build_;
-    descriptor_.writer = &rpdl::RpdlWriterOps();
-    engine::RegisterBackend(&descriptor_);
-    engine::State().PrintBuff = line_;
+    backend_.Register(engine::EscPageBuild(), &rpdl::RpdlWriterOps());
     rpdl::ResetRpdlWriter();
     engine::Tables().page = engine::PageRecord{};
     engine::Tables().page.Size = 2;
@@ -45,8 +40,7 @@ class RpdlBytes : public paxtest::HomeTest {
   }
   void TearDown() override {
     engine::Tables().page = engine::PageRecord{};
-    engine::State().PrintBuff = nullptr;
-    engine::RegisterBackend(nullptr);
+    backend_.Unregister();
     rpdl::ResetRpdlWriter();
     wc::SetDeterministic(false);
   }
@@ -58,13 +52,9 @@ class RpdlBytes : public paxtest::HomeTest {
   }
   std::string Take() {
     engine::FlushEscBuff();
-    std::string b = g_bytes;
-    g_bytes.clear();
-    return b;
+    return backend_.Take();
   }
-  engine::EngineBuild build_;
-  engine::BackendDescriptor descriptor_;
-  char line_[engine::kPrintBuffSize] = {};
+  paxtest::CaptureBackend backend_;
 };
 
 TEST_F(RpdlBytes, TextModePrimitives) {

@@ -3,6 +3,8 @@
 // writer's table, and the engine's command line buffer, registered as the running back-end.
 #pragma once
 
+#include <string>
+
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/writer.h"
@@ -24,6 +26,12 @@ struct CaptureBackend {
     engine::RegisterBackend(&descriptor);
     engine::State().PrintBuff = line;
     CapturedBytes().clear();
+  }
+  // The bytes captured since the last Take (or Register); they start again empty.
+  static std::string Take() {
+    std::string bytes;
+    bytes.swap(CapturedBytes());
+    return bytes;
   }
   // The engine back at its reference back-end, without the line buffer.
   void Unregister() {

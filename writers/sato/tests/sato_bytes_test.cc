@@ -19,6 +19,7 @@
 #include "pdl/page.h"
 #include "sato_internal.h"
 #include "testing/byte_capture.h"
+#include "testing/capture_backend.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -32,12 +33,7 @@ std::string E(const std::string& commands) { return paxtest::PrefixedCommands('\
 class SatoBytes : public paxtest::HomeTest {
  protected:
   void SetUp() override {
-    build_ = engine::EscPageBuild();
-    build_.route_print_buffer = paxtest::CaptureBytes;
-    descriptor_.build = &build_;
-    descriptor_.writer = &sato::SatoWriterOps();
-    engine::RegisterBackend(&descriptor_);
-    engine::State().PrintBuff = line_;
+    backend_.Register(engine::EscPageBuild(), &sato::SatoWriterOps());
     engine::ResetEngineStatus();
     sato::ResetSatoWriter();
     engine::Tables().page = engine::PageRecord{};
@@ -49,8 +45,7 @@ class SatoBytes : public paxtest::HomeTest {
     t.field_slot_start = nullptr, t.slot_count = 0;
     t.page = engine::PageRecord{};
     engine::State().pFieldBuff = nullptr, engine::State().slot_total = 0;
-    engine::State().PrintBuff = nullptr;
-    engine::RegisterBackend(nullptr);
+    backend_.Unregister();
     sato::ResetSatoWriter();
     engine::ResetEngineStatus();
   }
@@ -62,9 +57,7 @@ class SatoBytes : public paxtest::HomeTest {
   }
   std::string Take() {
     engine::FlushEscBuff();
-    std::string b = g_bytes;
-    g_bytes.clear();
-    return b;
+    return backend_.Take();
   }
   // One label's inner bytes: opened as Page_Out opens it, then the pass.
   std::string InBlock(const std::function<void()>& pass) {
@@ -92,9 +85,7 @@ class SatoBytes : public paxtest::HomeTest {
   }
   void Data(int i, const char* text) { snprintf(texts_[i], sizeof texts_[i], "%s", text); }
 
-  engine::EngineBuild build_;
-  engine::BackendDescriptor descriptor_;
-  char line_[engine::kPrintBuffSize] = {};
+  paxtest::CaptureBackend backend_;
   engine::FieldRecord fields_[4];
   int32_t slot_start_[5] = {};
   engine::FieldSlot slot_recs_[4];
