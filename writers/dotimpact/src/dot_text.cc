@@ -14,6 +14,7 @@
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
+#include "dotimpact/dot_rebuild.h"
 #include "engine/engine.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
@@ -439,11 +440,7 @@ void Convert(int count) {
 // The rebuild runs in measure mode; the print pass after it does not.
 bool Rebuild() {
   Printer().measure = true;
-  bool built = RebuildField(Conv400To180);
-  if (built) {
-    BarcodeItemsToDots();
-    XYSort();
-  }
+  const bool built = RebuildField(Conv400To180, BuildPrinterPieces);
   Printer().measure = false;
   return built;
 }

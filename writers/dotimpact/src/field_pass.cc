@@ -72,19 +72,28 @@ bool MakeItemTables(int n) {
   DotLayerState& L = Layer();
   if (L.items && L.item_room >= n) return true;
   FreeLabelTables();
-  const size_t room = static_cast<size_t>(std::max(n, 1));
-  L.items = static_cast<PrintItem*>(detail::g_item_alloc(room * sizeof(PrintItem)));
-  L.items2 = static_cast<PrintItem*>(detail::g_item_alloc(room * sizeof(PrintItem)));
-  L.order = static_cast<int32_t*>(detail::g_item_alloc(room * sizeof(int32_t)));
-  if (!L.items || !L.items2 || !L.order) {
-    FreeLabelTables();
-    return false;
-  }
-  L.item_room = n;
-  return true;
+  return GrowItemTables(n);
 }
 
 }  // namespace
+
+bool GrowItemTables(int n) {
+  DotLayerState& L = Layer();
+  if (L.items && L.item_room >= n) return true;
+  const size_t room = static_cast<size_t>(std::max({n, 1, L.item_room * 2}));
+  auto* items = static_cast<PrintItem*>(detail::g_item_alloc(room * sizeof(PrintItem)));
+  auto* items2 = static_cast<PrintItem*>(detail::g_item_alloc(room * sizeof(PrintItem)));
+  auto* order = static_cast<int32_t*>(detail::g_item_alloc(room * sizeof(int32_t)));
+  if (!items || !items2 || !order) {
+    engine::GMemFree(items), engine::GMemFree(items2), engine::GMemFree(order);
+    return false;
+  }
+  if (L.items) std::copy(L.items, L.items + std::min(L.item_count, L.item_room), items);
+  engine::GMemFree(L.items), engine::GMemFree(L.items2), engine::GMemFree(L.order);
+  L.items = items, L.items2 = items2, L.order = order;
+  L.item_room = static_cast<int>(room);
+  return true;
+}
 
 void DeleteSpaceField() {
   engine::EngineLog(8, "Entrance of DeleteSpaceField\r\n");
@@ -157,7 +166,7 @@ void ConvertFields(int count, Conversion conv) {
   L.masks_converted = true;
 }
 
-bool RebuildField(Conversion conv) {
+bool RebuildField(Conversion conv, bool (*pieces)()) {
   engine::EngineLog(8, "Entrance of Rebuild_FIELD\r\n");
   engine::EngineTables& t = Tables();
   DotLayerState& L = Layer();
@@ -234,7 +243,7 @@ bool RebuildField(Conversion conv) {
     it.right = f.EndPos;
     if (f.Direction != 0 && f.DataStyle == 2) it.right = f.Size;
     it.direction = f.Direction, it.data_style = f.DataStyle, it.keta = f.Keta, it.size = f.Size;
-    it.band = 0;
+    it.band = 0, it.band_count = 1;
     const int half = f.Bold / 2;  // the line width in dots
     if (f.DataStyle == 4 && f.Direction != 0) {
       it.x -= half;
@@ -244,6 +253,10 @@ bool RebuildField(Conversion conv) {
     }
   }
   L.item_count = written;
+  if (pieces && !pieces()) {
+    L.item_count = 0;
+    return fail(keta, box_mid);
+  }
   detail::g_sort();
   L.pass_mark = false;
   engine::EngineLog(8, "Exit of Rebuild_FIELD\r\n");

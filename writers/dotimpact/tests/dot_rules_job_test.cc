@@ -3,6 +3,7 @@
 // rule's row with the rule's length and dash pattern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,67 @@ TEST_F(DotRulesJob, SolidAndDashedLines) {
     EXPECT_NEAR(solid.second, length, 3) << "solid rule row " << solid.first;
     const auto dashed = best_row(1600);
     EXPECT_NEAR(dashed.second, length * 9 / 12, 12) << "dashed rule row " << dashed.first;
+  }
+}
+
+// A vertical rule and a box taller than a band print band by band: the rule's column and
+// the box's sides are inked their whole height, the box's top and bottom edges its width.
+TEST_F(DotRulesJob, VerticalRulesAndBoxes) {
+  struct Row {
+    const char* kind;
+    int dpi;
+  } rows[] = {{"PR201", 160}, {"ESCP", 180}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.kind);
+    home.WriteFile("TALL.FRM",
+                   "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n"
+                   "Line 0 1 0 400 400 400 1600 0 \"1\" 0 0\r\n"
+                   "Box 0 3 0 0 1 800 400 2000 1200 0 0 0 0 \"10\" 0 0 0\r\n"
+                   "Field 1 A 0 10 1 1 1 1 900 0 100 100 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                   "\"1\" -1 0 0 0 0 0 0\r\n");
+    printjob::JobSpec spec;
+    spec.home = home.Path("job");
+    spec.kind = r.kind;
+    spec.output = home.Path("tall.prn");
+    spec.moreIni = "[DotPrinter]\nLinePrint=1\n";
+    printjob::Page page;
+    page.form = home.Path("TALL.FRM");
+    page.values = {{"A", 0, " "}};
+    spec.pages.push_back(page);
+    const printjob::JobResult res = printjob::RunJob(spec);
+    for (int v : res.endPage) EXPECT_EQ(v, 0);
+    const std::string bytes = paxtest::ReadAll(spec.output);
+    const pdl::Decoded d = std::string(r.kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    const pdl::Page& p = d.pages[0];
+    auto dots = [&](int v400) { return v400 * r.dpi / 400; };
+    // The column (near x) with the most ink between y0 and y1, and the row likewise.
+    auto column = [&](int x, int y0, int y1) {
+      int most = 0;
+      for (int xx = x - 3; xx <= x + 3; ++xx) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y) n += p.Get(xx, y);
+        most = std::max(most, n);
+      }
+      return most;
+    };
+    auto row = [&](int y, int x0, int x1) {
+      int most = 0;
+      for (int yy = y - 3; yy <= y + 3; ++yy) {
+        int n = 0;
+        for (int x = x0; x <= x1; ++x) n += p.Get(x, yy);
+        most = std::max(most, n);
+      }
+      return most;
+    };
+    const int line_h = dots(1600) - dots(400);
+    EXPECT_NEAR(column(dots(400), dots(400) - 4, dots(1600) + 4), line_h, 3);
+    const int box_h = dots(1200) - dots(400), box_w = dots(2000) - dots(800);
+    for (int x : {800, 2000})
+      EXPECT_NEAR(column(dots(x), dots(400) - 4, dots(1200) + 4), box_h, 4) << "side at " << x;
+    for (int y : {400, 1200})
+      EXPECT_NEAR(row(dots(y), dots(800) - 4, dots(2000) + 4), box_w, 4) << "edge at " << y;
   }
 }
 

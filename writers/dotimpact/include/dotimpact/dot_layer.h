@@ -29,7 +29,8 @@ struct PrintItem {
   int32_t right;  // x of the right end
   int32_t x, y;   // start, in dots
   int32_t direction, data_style, keta, size;
-  int32_t band;  // 0 when built; a writer's barcode output counts in it
+  int32_t band;  // 0 when built; a writer's barcode output counts in it; a piece's band index
+  int32_t band_count;  // pieces the object was cut into (0 or 1: one)
 };
 
 // A glyph image a writer's GlyphCharOut drew (1 bit per dot, rows of row_bytes).
@@ -148,7 +149,12 @@ using Conversion = int (*)(int);
 // The KM708 rebuild with its unit: the rebuild copy, one record per occurrence, the entries of
 // repeats, the conversion (the writer's Convert400toXXX, else ConvertFields(conv)), the print
 // items and XYSort. False (status -10, no item table) when its tables cannot be had.
-bool RebuildField(Conversion conv);
+// `pieces`, when given, runs on the items in table order (item i of field i) before the sort:
+// it may correct them and append band pieces (GrowItemTables); false fails the page as above.
+bool RebuildField(Conversion conv, bool (*pieces)() = nullptr);
+// Room for at least n print items, the items made so far kept. False (nothing changed) when
+// the tables cannot be had.
+bool GrowItemTables(int n);
 // The KM708 conversion of the first `count` field records (and, once per form read, the
 // Mask records).
 void ConvertFields(int count, Conversion conv);
