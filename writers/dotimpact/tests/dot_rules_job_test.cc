@@ -14,7 +14,25 @@
 namespace dotrulesjob {
 namespace {
 
-class DotRulesJob : public paxtest::HomeTest {};
+class DotRulesJob : public paxtest::HomeTest {
+ protected:
+  // One page of `form` (a file in the home) with field A blank, decoded.
+  pdl::Decoded PrintForm(const char* kind, const std::string& form, const std::string& ini) {
+    printjob::JobSpec spec;
+    spec.home = home.Path("job");
+    spec.kind = kind;
+    spec.output = home.Path("rules.prn");
+    spec.moreIni = "[DotPrinter]\nLinePrint=1\n" + ini;
+    printjob::Page page;
+    page.form = home.Path(form);
+    page.values = {{"A", 0, " "}};
+    spec.pages.push_back(page);
+    const printjob::JobResult res = printjob::RunJob(spec);
+    for (int v : res.endPage) EXPECT_EQ(v, 0);
+    const std::string bytes = paxtest::ReadAll(spec.output);
+    return std::string(kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+  }
+};
 
 TEST_F(DotRulesJob, SolidAndDashedLines) {
   struct Row {
@@ -31,19 +49,7 @@ TEST_F(DotRulesJob, SolidAndDashedLines) {
                    "Line 1 1 0 400 1600 2400 1600 0 \"1\" 0 0\r\n"
                    "Field 1 A 0 10 1 1 1 1 900 0 100 100 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
                    "\"1\" -1 0 0 0 0 0 0\r\n");
-    printjob::JobSpec spec;
-    spec.home = home.Path("job");
-    spec.kind = r.kind;
-    spec.output = home.Path("rules.prn");
-    spec.moreIni = std::string("[DotPrinter]\nLinePrint=1\n") + r.ini;
-    printjob::Page page;
-    page.form = home.Path("RULES.FRM");
-    page.values = {{"A", 0, " "}};
-    spec.pages.push_back(page);
-    const printjob::JobResult res = printjob::RunJob(spec);
-    for (int v : res.endPage) EXPECT_EQ(v, 0);
-    const std::string bytes = paxtest::ReadAll(spec.output);
-    const pdl::Decoded d = std::string(r.kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+    const pdl::Decoded d = PrintForm(r.kind, "RULES.FRM", r.ini);
     ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
     ASSERT_EQ(d.pages.size(), 1u);
     const pdl::Page& p = d.pages[0];
@@ -81,19 +87,7 @@ TEST_F(DotRulesJob, VerticalRulesAndBoxes) {
                    "Box 0 3 0 0 1 800 400 2000 1200 0 0 0 0 \"10\" 0 0 0\r\n"
                    "Field 1 A 0 10 1 1 1 1 900 0 100 100 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
                    "\"1\" -1 0 0 0 0 0 0\r\n");
-    printjob::JobSpec spec;
-    spec.home = home.Path("job");
-    spec.kind = r.kind;
-    spec.output = home.Path("tall.prn");
-    spec.moreIni = "[DotPrinter]\nLinePrint=1\n";
-    printjob::Page page;
-    page.form = home.Path("TALL.FRM");
-    page.values = {{"A", 0, " "}};
-    spec.pages.push_back(page);
-    const printjob::JobResult res = printjob::RunJob(spec);
-    for (int v : res.endPage) EXPECT_EQ(v, 0);
-    const std::string bytes = paxtest::ReadAll(spec.output);
-    const pdl::Decoded d = std::string(r.kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
+    const pdl::Decoded d = PrintForm(r.kind, "TALL.FRM", "");
     ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
     ASSERT_EQ(d.pages.size(), 1u);
     const pdl::Page& p = d.pages[0];
