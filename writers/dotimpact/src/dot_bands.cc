@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dotimpact/dot_fields.h"
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
@@ -42,54 +43,12 @@ void Widths(int kind, const int* extra, int adjust, int grow) {
   SetBarModuleWidth(kind, g_bands.narrow_bar, g_bands.narrow_bar, more, adjust, 0);
 }
 
-}  // namespace
-
-BandState& Bands() { return g_bands; }
-
-void BitmapBandOut(int unit, int width, uint8_t* const* blocks, int count, int block_bytes,
-                   int row_bytes, int rows_per_block, int last_bytes) {
-  const PrintItem* item = BandItem(unit);
-  if (!item || !blocks || count <= 0 || width <= 0 || row_bytes <= 0 || rows_per_block <= 0)
-    return;
-  block_bytes = std::min(block_bytes, rows_per_block * row_bytes);
-  const long total_rows = static_cast<long>(count - 1) * rows_per_block +
-                          std::clamp(last_bytes, 0, block_bytes) / row_bytes;
-  const long first = static_cast<long>(item->band) * 24;
-  if (total_rows - first <= 0) return;
-  const int rows = static_cast<int>(std::min<long>(24, total_rows - first));
-  const uint8_t* row[24] = {};
-  for (int r = 0; r < rows; ++r) {
-    const long y = first + r, block = y / rows_per_block, at = (y % rows_per_block) * row_bytes;
-    // A row the block does not hold whole stays blank.
-    const long room = block == count - 1 ? std::min(last_bytes, block_bytes) : block_bytes;
-    row[r] = blocks[block] && at + row_bytes <= room ? blocks[block] + at : nullptr;
-  }
-  width = std::min(width, gfx::MaxColumns());
-  const int inked = std::min(width, row_bytes * 8);
-  std::string data(static_cast<size_t>(width) * 3, '\0');
-  for (int x = 0; x < inked; ++x) {
-    const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
-    for (int r = 0; r < rows; ++r)
-      if (row[r] && (row[r][x >> 3] & mask)) data[x * 3 + (r >> 3)] |= static_cast<char>(gfx::RowBit(r));
-  }
-  gfx::BitImageStart(width);
-  gfx::SendLong(data);
-}
-
-bool BarcodeBandOut(int unit, int field, const uint8_t* pattern, int modules, int kind,
-                    bool measure) {
-  const PrintItem* item = BandItem(unit);
-  const engine::EngineTables& t = engine::Tables();
-  if (!item || !pattern || modules <= 0 || !t.field.rec || field < 0 || field >= t.field.count)
-    return false;
-  const engine::FieldRecord& f = t.field.rec[field];
+// The widths of the pattern's run classes fitted to target dots (LpBar()): the narrow widths
+// (or the width table's entry), then without the adjustment up to three widening rounds and,
+// for the UPC kinds, the extra widths.
+void FitPattern(const uint8_t* pattern, int modules, int kind, int target, int adjust,
+                const DotBarcodeSize* entry) {
   LpBarState& s = LpBar();
-  const double per_unit = gfx::Pr201() ? 0.4 : 0.45;
-  s.bar_height_value = static_cast<int>(item->size * 0.45);
-  SetBarHeight(field);
-  g_bands.target_width = static_cast<int>(s.bar_length * per_unit);
-  if (item->band == 0 && !measure) g_bands.printed_columns = 0;
-
   // Runs by class; a run longer than 4 modules takes the class-4 width.
   std::fill(std::begin(s.bar_runs), std::end(s.bar_runs), 0);
   std::fill(std::begin(s.space_runs), std::end(s.space_runs), 0);
@@ -102,9 +61,10 @@ bool BarcodeBandOut(int unit, int field, const uint8_t* pattern, int modules, in
     i = j;
   }
 
-  const int target = g_bands.target_width;
-  const int adjust = AdjustOn(f) ? 1 : 0;
   g_bands.narrow_bar = g_bands.narrow_space = std::max(1, target / modules);
+  // The width table's narrow widths; the total is always this pattern's own, so the bit image
+  // carries exactly the columns sent.
+  if (entry) g_bands.narrow_bar = entry->narrow_bar, g_bands.narrow_space = entry->narrow_space;
   s.module_measure = static_cast<int>(static_cast<long long>(target) * 10 / modules);
   int extra[8] = {};
   int grow = 0;
@@ -132,6 +92,65 @@ bool BarcodeBandOut(int unit, int field, const uint8_t* pattern, int modules, in
       }
     }
   }
+}
+
+}  // namespace
+
+BandState& Bands() { return g_bands; }
+
+int DesignedNarrow(const uint8_t* pattern, int modules, int kind, int target) {
+  if (!pattern || modules <= 0 || target <= 0) return 0;
+  FitPattern(pattern, modules, kind, target, 0, nullptr);
+  return g_bands.narrow_bar;
+}
+
+void BitmapBandOut(int unit, int width, uint8_t* const* blocks, int count, int block_bytes,
+                   int row_bytes, int rows_per_block, int last_bytes) {
+  const PrintItem* item = BandItem(unit);
+  if (!item || !blocks || count <= 0 || width <= 0 || row_bytes <= 0 || rows_per_block <= 0) return;
+  block_bytes = std::min(block_bytes, rows_per_block * row_bytes);
+  const long total_rows = static_cast<long>(count - 1) * rows_per_block +
+                          std::clamp(last_bytes, 0, block_bytes) / row_bytes;
+  const long first = static_cast<long>(item->band) * 24;
+  if (total_rows - first <= 0) return;
+  const int rows = static_cast<int>(std::min<long>(24, total_rows - first));
+  const uint8_t* row[24] = {};
+  for (int r = 0; r < rows; ++r) {
+    const long y = first + r, block = y / rows_per_block, at = (y % rows_per_block) * row_bytes;
+    // A row the block does not hold whole stays blank.
+    const long room = block == count - 1 ? std::min(last_bytes, block_bytes) : block_bytes;
+    row[r] = blocks[block] && at + row_bytes <= room ? blocks[block] + at : nullptr;
+  }
+  width = std::min(width, gfx::MaxColumns());
+  const int inked = std::min(width, row_bytes * 8);
+  std::string data(static_cast<size_t>(width) * 3, '\0');
+  for (int x = 0; x < inked; ++x) {
+    const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
+    for (int r = 0; r < rows; ++r)
+      if (row[r] && (row[r][x >> 3] & mask))
+        data[x * 3 + (r >> 3)] |= static_cast<char>(gfx::RowBit(r));
+  }
+  gfx::BitImageStart(width);
+  gfx::SendLong(data);
+}
+
+bool BarcodeBandOut(int unit, int field, const uint8_t* pattern, int modules, int kind,
+                    bool measure) {
+  const PrintItem* item = BandItem(unit);
+  const engine::EngineTables& t = engine::Tables();
+  if (!item || !pattern || modules <= 0 || !t.field.rec || field < 0 || field >= t.field.count)
+    return false;
+  const engine::FieldRecord& f = t.field.rec[field];
+  LpBarState& s = LpBar();
+  const double per_unit = gfx::Pr201() ? 0.4 : 0.45;
+  s.bar_height_value = static_cast<int>(item->size * 0.45);
+  SetBarHeight(field);
+  g_bands.target_width = static_cast<int>(s.bar_length * per_unit);
+  if (item->band == 0 && !measure) g_bands.printed_columns = 0;
+
+  const int adjust = AdjustOn(f) ? 1 : 0;
+  FitPattern(pattern, modules, kind, g_bands.target_width, adjust,
+             adjust ? BarcodeSizeOf(field) : nullptr);
   if (measure) return true;
   if (s.total <= 0 || s.total > gfx::MaxColumns()) return false;
 
@@ -179,7 +198,8 @@ int BarcodeBandTail(int unit, int length) {
   const size_t first = static_cast<size_t>(std::max(item->band, 0)) * 24;
   for (int r = 0; r < 24; ++r) {
     const size_t k = first + r;
-    if (k < g_bands.stored_pattern.size() && g_bands.stored_pattern[k]) column[r >> 3] |= gfx::RowBit(r);
+    if (k < g_bands.stored_pattern.size() && g_bands.stored_pattern[k])
+      column[r >> 3] |= gfx::RowBit(r);
   }
   std::string data;
   data.reserve(static_cast<size_t>(length) * 3);
@@ -198,8 +218,8 @@ int CheckBarcodeData(int unit, int field, int slot, int quiet) {
   return engine::CheckBarcodeData(field, slot, how);
 }
 
-int PutBitmapImage(int item, int field, int x, int y, int height, int row_width,
-                   uint8_t** blocks, int count, const int* sizes) {
+int PutBitmapImage(int item, int field, int x, int y, int height, int row_width, uint8_t** blocks,
+                   int count, const int* sizes) {
   (void)field, (void)x, (void)y;
   Layer().picture_height = height;
   Layer().picture_width = row_width;
@@ -208,8 +228,8 @@ int PutBitmapImage(int item, int field, int x, int y, int height, int row_width,
   return 0;
 }
 
-int PutBarcodeImage(int item, int field, int x, int far_edge, int y, int zen_font,
-                    int row_bytes, int width, int height, const uint8_t* image, int quiet) {
+int PutBarcodeImage(int item, int field, int x, int far_edge, int y, int zen_font, int row_bytes,
+                    int width, int height, const uint8_t* image, int quiet) {
   (void)x, (void)far_edge, (void)y, (void)height, (void)quiet;
   if (!image || width <= 0 || row_bytes * 8 < width) return 0;
   BarcodeBandOut(item, field, image, width, zen_font, Printer().measure);

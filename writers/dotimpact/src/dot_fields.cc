@@ -19,6 +19,7 @@
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
+#include "engine/barcode_field.h"
 #include "engine/bmp_reader.h"
 #include "engine/engine.h"
 #include "engine/picture_output.h"
@@ -49,6 +50,10 @@ struct KeptPicture {
   bool held = false;
 };
 KeptPicture g_kept;
+// The page's barcode width table, by field index.
+std::vector<DotBarcodeSize> g_sizes;
+std::vector<bool> g_sized;
+
 // The item whose data the field routine has just checked: not checked (and reported) again.
 int g_checked_item = -1;
 
@@ -83,9 +88,13 @@ bool AdjustSwitchedOn(const engine::FieldRecord& f) {
   return f.BarcodeAdjust == -1 && plat::GetProfileInt("QZREPORT.INI", "Barcode", "Adjust", 0) == 1;
 }
 
-// The measuring text of a field's full length, as the rebuild's width adjustment draws it.
+// The measuring text of a field's full length, as the rebuild's width adjustment draws it. A
+// Code 39's digits count its two stars (and the check character), which the library adds.
 std::string MeasuringText(const engine::FieldRecord& f) {
-  const int keta = std::max(f.Keta, 1);
+  const int keta = std::max(f.ZenFont == 11   ? f.Keta - 2
+                            : f.ZenFont == 12 ? f.Keta - 3
+                                              : f.Keta,
+                            1);
   if (f.ZenFont == 10)
     return "a" + std::string(static_cast<size_t>(std::max(keta - 2, 0)), '1') + "a";
   if (f.ZenFont == 13 || f.ZenFont == 14)
@@ -158,7 +167,55 @@ bool ReadPicture(const engine::FieldRecord& f, int slot, std::string* name,
 
 }  // namespace
 
-void ResetDotFields() { DropKeptPicture(); }
+void ResetDotFields() {
+  DropKeptPicture();
+  g_sizes.clear(), g_sized.clear();
+}
+
+void GetBarcodeSize(int count) {
+  engine::EngineLog(8, "Entrance of GetBarcodeSize\r\n");
+  engine::EngineTables& t = engine::Tables();
+  count = std::clamp(count, 0, t.field.rec ? t.field.count : 0);
+  g_sizes.assign(static_cast<size_t>(count), DotBarcodeSize{});
+  g_sized.assign(static_cast<size_t>(count), false);
+  for (int i = 0; i < count; ++i) {
+    engine::FieldRecord& f = t.field.rec[i];
+    // The two-width kinds: the others' widths follow their module measure, not a narrow width.
+    if (f.DataStyle != 2 ||
+        !(f.ZenFont == 10 || f.ZenFont == 11 || f.ZenFont == 12 || f.ZenFont == 15) ||
+        !AdjustSwitchedOn(f))
+      continue;
+    const std::string data = SlotText(FirstSlot(i));
+    if (data.empty()) continue;
+    const bool vertical = f.Direction != 0;
+    const int designed = vertical ? f.EndPos - f.Y : f.EndPos - f.X;
+    // The narrow width a barcode of the field's full length gets in the field.
+    std::vector<uint8_t> row(kPatternRoom, 0);
+    BarCodeInfo info{};
+    const std::string full = MeasuringText(f);
+    if (designed <= 0 || GetBarCode(f.ZenFont - 10, full.c_str(), row.data(), designed, 1, &info, 1,
+                                    0, 0, nullptr, nullptr, 0) != kBarOk)
+      continue;
+    const int target = static_cast<int>(designed * (FieldsEscp() ? 0.45 : 0.4));
+    const int narrow = DesignedNarrow(row.data(), info.nOutWidth, f.ZenFont, target);
+    if (narrow <= 0) continue;
+    int length = designed;
+    engine::BarcodeAdjustWidth(f.ZenFont - 10, data.c_str(), &length, i);
+    if (length > 0) f.EndPos = (vertical ? f.Y : f.X) + length;
+    DotBarcodeSize& e = g_sizes[static_cast<size_t>(i)];
+    memcpy(e.name, f.Name, std::min(sizeof e.name, sizeof f.Name));
+    e.name[sizeof e.name - 1] = '\0';
+    e.length = length;
+    e.narrow_bar = e.narrow_space = narrow;
+    e.total = LpBar().total;
+    g_sized[static_cast<size_t>(i)] = true;
+  }
+}
+
+const DotBarcodeSize* BarcodeSizeOf(int field) {
+  if (field < 0 || static_cast<size_t>(field) >= g_sized.size() || !g_sized[field]) return nullptr;
+  return &g_sizes[static_cast<size_t>(field)];
+}
 
 void BarcodeItemsToDots() {
   DotLayerState& L = Layer();

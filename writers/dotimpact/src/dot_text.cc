@@ -411,6 +411,8 @@ void PassBegin() {
 }
 
 void Convert(int count) {
+  // The barcode width table first: it measures in 1/400 inch.
+  GetBarcodeSize(count);
   engine::EngineLog(8, "Entrance of Convert400toXXX\r\n");
   engine::EngineTables& t = engine::Tables();
   const int point = Printer().point;

@@ -66,12 +66,12 @@ class DotFieldsJob : public paxtest::HomeTest {
   }
 };
 
-std::string BarcodeLine(int n, int kind, int keta, int y, int size) {
+std::string BarcodeLine(int n, int kind, int keta, int y, int size, int adjust = 0) {
   char line[256];
   snprintf(line, sizeof line,
            "Field %d B%d %d %d 1 1 1 1 1200 0 400 %d %d 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
-           "\"1\" 0 0 2 0 0 0 0\r\n",
-           n, n, kind, keta, y, size);
+           "\"1\" %d 0 2 0 0 0 0\r\n",
+           n, n, kind, keta, y, size, adjust);
   return line;
 }
 
@@ -225,5 +225,61 @@ TEST_F(DotFieldsJob, PicturesStretchedToTheirBoxes) {
   }
 }
 
+// The narrowest bar and the extent of the ink in rows [top, top + 23).
+struct Bars {
+  int narrowest = 1 << 30, left = 1 << 30, right = -1;
+};
+Bars Measure(const pdl::Page& p, int top) {
+  Bars b;
+  const int y = top + 10;
+  for (int x = 0; x < p.width();) {
+    if (!p.Get(x, y)) {
+      ++x;
+      continue;
+    }
+    int e = x;
+    while (e < p.width() && p.Get(e, y)) ++e;
+    b.narrowest = std::min(b.narrowest, e - x);
+    b.left = std::min(b.left, x), b.right = std::max(b.right, e - 1);
+    x = e;
+  }
+  return b;
+}
+
+// With the width adjustment on, a Code 39 of 2 characters has the module of one of the field's
+// full length and ends well short of its field; with it off, it is widened towards the field's
+// end. Both read back. (The full lengths are ones the bar width table keeps readable at each
+// resolution.)
+TEST_F(DotFieldsJob, AdjustedBarcodesKeepTheDesignedModule) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  struct Row {
+    std::string kind, full;
+    int dpi, keta;
+  } rows[] = {{"PR201", "ABCDEF", 160, 8}, {"ESCP", "ABCDEFGHIJ", 180, 12}};
+  for (const Row& r : rows) {
+    Bars shorter[2], full;
+    for (int adjust : {0, 1}) {
+      SCOPED_TRACE(r.kind + " adjust " + std::to_string(adjust));
+      const std::string form = std::string(kPage) + BarcodeLine(1, 11, r.keta, 200, 53, adjust) +
+                               BarcodeLine(2, 11, r.keta, 600, 53, adjust);
+      std::vector<int> end_page;
+      const pdl::Page page =
+          Print(r.kind, "adj" + r.kind, form, {{"B1", 0, "AB"}, {"B2", 0, r.full}}, &end_page);
+      ASSERT_EQ(end_page.size(), 1u);
+      EXPECT_EQ(end_page[0], 0);
+      const int top1 = 200 * r.dpi / 400, top2 = 600 * r.dpi / 400;
+      shorter[adjust] = Measure(page, top1);
+      full = Measure(page, top2);
+      const std::vector<std::string> read =
+          dotbars::ReadBarcodes({Crop(page, top1, 23, "a1"), Crop(page, top2, 23, "a2")}, {11, 11});
+      EXPECT_EQ(read[0], "AB");
+      EXPECT_EQ(read[1], r.full);
+    }
+    SCOPED_TRACE(r.kind);
+    EXPECT_GT(shorter[0].narrowest, full.narrowest);
+    EXPECT_EQ(shorter[1].narrowest, full.narrowest);
+    EXPECT_LT(shorter[1].right - shorter[1].left, (shorter[0].right - shorter[0].left) * 3 / 4);
+  }
+}
 }  // namespace
 }  // namespace dotfieldsjob

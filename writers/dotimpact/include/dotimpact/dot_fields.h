@@ -26,6 +26,20 @@ int FieldImageOut(int field, int item);
 // (the field records stay in 1/400 inch, which the band printer reads). Call before the sort.
 void BarcodeItemsToDots();
 
+// The page's barcode width table: for a barcode field whose width adjustment is on (kinds
+// other than JAN-13, JAN-8 and Code 128) and that has data, the length the adjustment gives it
+// (1/400 inch; its end coordinate is set to match) and the narrow widths in the printer's dots
+// the band printer then takes. Built by the rebuild before the conversion (fields still in
+// 1/400 inch).
+struct DotBarcodeSize {
+  char name[32] = {};
+  int length = 0;
+  int narrow_bar = 0, narrow_space = 0, total = 0;
+};
+void GetBarcodeSize(int count);
+// The field's entry, or null when the table is not filled for the page or the field has none.
+const DotBarcodeSize* BarcodeSizeOf(int field);
+
 // Forgets the picture kept for the bands of one item (tests).
 void ResetDotFields();
 
