@@ -776,6 +776,17 @@ const OrderCase kDot[] = {
       "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "STD_Init",
       "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
       "Start_End_Signal 1", "D_JobEnd 1"}},
+    // The print manager's document is to print on its default printer: the first page prints
+    // at once (first printing), the second is held (PmStartDocument answers 2): stored, and
+    // the writer sees nothing of it.
+    // "/{FCLB}/" before InitPrinter, as printapi sends it, has the print manager read its
+    // default printer.
+    {"HeldPage", "dot", "[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n", 1, 1,
+     {"print manager holds", "/{FCLB 0}/", "init", "start", "form", "page x", "page y", "end",
+      "status 0"},
+     {"/{FCLB}", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
+      "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd",
+      "/{FDID}", "/{EOFD}", "Start_End_Signal 1", "D_JobEnd 1"}},
 };
 
 // --- The dot printers' build (pr201out, escpout): the dot rows, and BIND doing nothing ---------
@@ -958,6 +969,7 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
     for (const char* v :
          {"PAXMERE_TESTOUT_TRACE", "PAXMERE_TESTOUT_BUILD", "PAXMERE_DETERMINISTIC"})
       unsetenv(v);
+    if (module_path_set_) setenv("PAXMERE_MODULE_PATH", old_module_path_.c_str(), 1);
   }
   template <typename F>
   F Sym(const char* name) {
@@ -1008,6 +1020,19 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
       using PutFn = int (*)(int, void*, uint32_t, int);
       ASSERT_EQ(Sym<SetFn>("PM_SetDataPtrs")(nullptr, &set, nullptr, &counts), 0);
       EXPECT_EQ(Sym<PutFn>("PM_PutOnePage")(1, &set, 1, 0), 0);
+    } else if (step == "print manager holds") {
+      // The print manager's stand-in, with a default printer for its documents (a file).
+      const char* path = getenv("PAXMERE_MODULE_PATH");
+      old_module_path_ = path ? path : "";
+      module_path_set_ = true;
+      std::string dir = LibraryPath();
+      dir = dir.substr(0, dir.rfind('/')) + "/pmstandin";
+      setenv("PAXMERE_MODULE_PATH", (dir + ":" + old_module_path_).c_str(), 1);
+      home.WriteIni("WIN.INI", "[Devices]\nLabelPrn=RAW,FILE:" + home.Path("label.prn") + "\n");
+      home.WriteIni("QZRPRMNG.INI",
+                    "[PrintManage]\nSpooler=Yes\nServerName=127.0.0.1\nDefaultPrinter=LabelPrn\n"
+                    "InstallDir=" +
+                        home.Path("pm") + "\n");
     } else if (step.rfind("status ", 0) == 0) {
       EXPECT_EQ(Sym<int (*)()>("GetStatus")(), std::stoi(step.substr(7)));
     } else if (step.rfind("page ", 0) == 0) {
@@ -1029,6 +1054,8 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
     return out;
   }
   void* lib_ = nullptr;
+  std::string old_module_path_;
+  bool module_path_set_ = false;
 };
 
 TEST_P(CallOrder, WriterOperationsInOrder) {
