@@ -243,6 +243,13 @@ Decoded DecodeEscp(const std::string& stream) {
   bool kanji = false;
   int kanji_mode = 0;
   int full_space = 0, half_space = 0;  // FS S and FS T: dots beside each kanji cell
+  // A line with double-height characters takes the line below too: the paper stands one print
+  // line (24 dots) further on at the next move.
+  bool raised = false;
+  auto feed = [&](long by) {
+    y += by + (raised ? 48 : 0);
+    raised = false;
+  };
   UserCells cells;
   auto end_page = [&] {
     r.out.pages.push_back(page);
@@ -289,12 +296,12 @@ Decoded DecodeEscp(const std::string& stream) {
         }
         case 'J':
           if (!need(3)) return r.Fail("ESC J cut"), r.out;
-          y += 2 * r.Byte(2);
+          feed(2 * r.Byte(2));
           len = 3;
           break;
         case 'j':
           if (!need(3)) return r.Fail("ESC j cut"), r.out;
-          y -= 2 * r.Byte(2);
+          feed(-2 * r.Byte(2));
           len = 3;
           break;
         case '3':
@@ -386,9 +393,9 @@ Decoded DecodeEscp(const std::string& stream) {
     } else if (c == '\r') {
       x = 0, ++r.at;
     } else if (c == '\n') {
-      y += spacing, ++r.at;
+      feed(spacing), ++r.at;
     } else if (c == '\f') {
-      end_page(), ++r.at;
+      end_page(), raised = false, ++r.at;
     } else if (c == 0x18) {  // CAN: the line buffer emptied
       ++r.at;
     } else if (UserCell(cells, r, &page, &x, static_cast<int>(y / 2), true)) {
@@ -402,6 +409,7 @@ Decoded DecodeEscp(const std::string& stream) {
       AddCell(&page, static_cast<int>(x), static_cast<int>(y / 2), w, h,
            stream.substr(r.at, pair ? 2 : 1), pair ? 1 : 0);
       x += w + (pair ? (half ? half_space : full_space) * wide : 0);
+      raised = raised || tall == 2;
       r.drawn = true;
       r.at += pair ? 2 : 1;
     } else {

@@ -4,14 +4,17 @@
 // (pdl::UnmatchedDots) within 0.5 % of their ink, both ways. The job goes to a spool file and
 // to a printer listening on a loopback socket.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "engine/bmp_reader.h"
 #include "pdl/page.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -62,6 +65,7 @@ class DotWholeForm : public paxtest::HomeTest {
     spec.kind = p ? p->kind : "PDF";
     spec.output = out;
     spec.port = port;
+    spec.moreIni = "[SearchPath]\nPath1=" + home.Path("") + "\n";
     if (p)
       spec.moreIni =
           std::string("[DotPrinter]\nLinePrint=1\nTextPrint=1\nBitmapPrint=1\n") + p->ini;
@@ -153,6 +157,30 @@ Form Underlines(int w) {
   return f;
 }
 
+// A picture of 64 x 16 pixels in diagonal bands 4 wide, so a wrong stretch or a shifted row
+// shows.
+std::string BandsBmp() {
+  engine::MonoImage image;
+  image.Reset(64, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 64; ++x)
+      if ((x + y) / 4 % 2 == 0) image.SetBlack(x, y);
+  const std::vector<uint8_t> bmp = engine::EncodeEngineBmp(image);
+  return std::string(bmp.begin(), bmp.end());
+}
+
+// A picture field and a form's Bitmap, each stretched to a box of 2 x 0.13 inch (Size 53: one
+// band at either printer's resolution).
+Form Pictures(const std::string& bmp) {
+  Form f{kPage};
+  f.text +=
+      "Field 1 P 0 60 1 1 1 1 1200 0 400 400 53 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
+      "0 0 0 0\r\n"
+      "Bitmap 400 800 800 53 \"BANDS.BMP\" \"1\" 0 0\r\n";
+  f.values = {{"P", 0, bmp}};
+  return f;
+}
+
 struct Case {
   const char* name;
   Form form;
@@ -164,7 +192,9 @@ struct Case {
 // Each form on each printer agrees with pdfout's page, both ways.
 TEST_F(DotWholeForm, PagesAgreeWithThePdfPage) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
+  home.WriteFile("BANDS.BMP", BandsBmp());
   const Case cases[] = {
+      {"pictures", Pictures(home.Path("BANDS.BMP")), 0},
       {"every line kind", Rules({1}), 0},
       {"underline units 1-5", Underlines(1), 6},
   };
@@ -201,6 +231,74 @@ TEST_F(DotWholeForm, SocketPrinterGetsTheSpooledJob) {
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_EQ(docs[0], paxtest::ReadAll(prn));
     EXPECT_GT(Decode(p, docs[0]).Count(), 0);
+  }
+}
+
+// JIS codes of Shift-JIS double-byte text through iconv (EUC-JP less the high bits).
+std::vector<std::string> Jis(const std::string& sjis) {
+  iconv_t cd = iconv_open("EUC-JP", "SHIFT_JIS");
+  std::string out(sjis.size() * 3 + 4, '\0');
+  char* in = const_cast<char*>(sjis.data());
+  size_t in_left = sjis.size(), out_left = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &in_left, &o, &out_left);
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  std::vector<std::string> codes;
+  for (size_t i = 0; i + 1 < out.size(); i += 2)
+    codes.push_back({static_cast<char>(out[i] & 0x7F), static_cast<char>(out[i + 1] & 0x7F)});
+  return codes;
+}
+
+// A text page at every magnification, one field of four kanji each: the decoded cells stand
+// at pdftotext's word boxes (one a character) of pdfout's PDF, in printer dots, within the
+// rounding of both sides, and carry the data's JIS codes.
+TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  const std::string data = "\x8a\xbf\x8e\x9a\x88\x9f\x89\x40";
+  const std::vector<std::string> jis = Jis(data);
+  ASSERT_EQ(jis.size(), 4u);
+  struct Mag {
+    int tate_num, tate_den, yoko_num, yoko_den;
+  };
+  std::vector<Mag> mags;
+  for (int t : {0, 1, 2})
+    for (int y : {0, 1, 2})
+      mags.push_back({t == 2 ? 2 : 1, t == 0 ? 2 : 1, y == 2 ? 2 : 1, y == 0 ? 2 : 1});
+  Form f{kPage};
+  for (size_t n = 0; n < mags.size(); ++n) {
+    const Mag& m = mags[n];
+    const std::string name = "T" + std::to_string(n + 1);
+    f.text += "Field " + std::to_string(n + 1) + " " + name + " 0 20 " +
+              std::to_string(m.tate_num) + " " + std::to_string(m.tate_den) + " " +
+              std::to_string(m.yoko_num) + " " + std::to_string(m.yoko_den) + " 3000 0 300 " +
+              std::to_string(450 + n * 250) +
+              " 108 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+    f.values.push_back({name, 0, data});
+  }
+  for (const Printer& p : {kPrinters[0], kPrinters[1]}) {
+    SCOPED_TRACE(p.kind);
+    const std::string prn = home.Path("job.prn"), pdf = home.Path("job.pdf");
+    ASSERT_TRUE(Run(&p, f.text, f.values, prn));
+    ASSERT_TRUE(Run(nullptr, f.text, f.values, pdf));
+    const pdl::Page page = Decode(p, paxtest::ReadAll(prn));
+    const std::vector<paxtest::WordBox> words = paxtest::PdfWordBoxes(pdf, 1, home.Path(""), p.dpi);
+    ASSERT_EQ(page.cells.size(), 4 * mags.size());
+    ASSERT_EQ(words.size(), page.cells.size());
+    for (size_t i = 0; i < page.cells.size(); ++i) {
+      const pdl::Cell& c = page.cells[i];
+      const paxtest::WordBox& w = words[i];
+      const Mag& m = mags[i / 4];
+      SCOPED_TRACE("field " + std::to_string(i / 4 + 1) + " character " + std::to_string(i % 4));
+      EXPECT_EQ(c.code, jis[i % 4]);
+      EXPECT_NEAR(c.y, w.y0, 1.5);
+      // Half-size characters keep half the field's pitch on both printers (their gap is
+      // halved with them), and an ESC/P half-width kanji advances 14 dots where the pitch
+      // counts 13: pdfout spreads both over the field.
+      const bool half_size = m.tate_den == 2 && m.yoko_den == 2;
+      const bool escp_half_width = p.dpi == 180 && m.yoko_den == 2;
+      if (i % 4 == 0 || !(half_size || escp_half_width)) EXPECT_NEAR(c.x, w.x0, 1.5);
+    }
   }
 }
 
