@@ -1,10 +1,11 @@
 // The invoice job (invoice_job.h) of a printer back-end through the print API beside the
-// Ghostscript device of the same printer language (at 400 dpi unless the job names another): the settings of the kind, job
-// spool mode, spool method 2 into one file named as a print manager names it; the peer
-// converts pdfout's PDF of the same job (printed once, not timed) to its standard output.
-// The timed runs in this process and the table of child processes alternated round by round.
-// A benchmark program states its kind, library and device in one GsDeviceJob and hands its
-// main over to GsDeviceMain.
+// Ghostscript device of the same printer language (at 400 dpi unless the job names another): the
+// settings of the kind, job spool mode, spool method 2 into one file named as a print manager names
+// it; the peer converts pdfout's PDF of the same job (printed once, not timed) to its standard
+// output. The timed runs in this process and the table of child processes alternated round by
+// round. A benchmark program states its kind, library and device in one GsDeviceJob and hands its
+// main over to GsDeviceMain. A job of other pages than the invoice names them in a PageJob:
+// its form, the files the form reads, and the data of each page.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "child_run.h"
@@ -23,6 +25,16 @@
 #include "rate_collector.h"
 
 namespace gs_device_job {
+
+// Pages other than the invoice's. The form is set once; `page` sends page n's data (its
+// KysOutn and KyComout calls) and answers the calls that failed. The form's pictures are
+// found through [SearchPath] in the settings folder.
+struct PageJob {
+  const char* name;                          // the form file's stem (in the settings folder)
+  std::string (*form)();                     // the form file's text
+  void (*files)(const std::string& folder);  // writes the files the form reads; may be null
+  int (*page)(const invoice_job::Api& api, int handle, int page);
+};
 
 struct GsDeviceJob {
   const char* kind;     // [Printer] Device
@@ -32,6 +44,7 @@ struct GsDeviceJob {
   int pages = 200;
   const char* resolution = "-r400";  // the device's resolution option
   const char* extra_ini = "";        // more QZREPORT.INI lines of our job (the kind's switches)
+  const PageJob* job = nullptr;      // null: the invoice
 };
 
 inline const GsDeviceJob*& Spec() {
@@ -42,9 +55,10 @@ inline std::string& Home() {
   static std::string home;
   return home;
 }
+// pdfout's PDF of each job (by form name), printed once.
 inline std::string& PdfFile() {
-  static std::string pdf;
-  return pdf;
+  static std::map<std::string, std::string> pdf;
+  return pdf[Spec()->job ? Spec()->job->name : "invoice"];
 }
 
 inline std::string Ini() {
@@ -52,17 +66,47 @@ inline std::string Ini() {
          "\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n" + Spec()->extra_ini;
 }
 
+inline std::string FormPath() {
+  return Home() + "/" + (Spec()->job ? Spec()->job->name : "invoice") + ".frm";
+}
+
+// The settings folder with the form of the spec's job (and its files) in it.
 inline void Setup(const std::string& home = "") {
-  if (!Home().empty()) return;
-  char dir[] = "/tmp/gsdevicebench-XXXXXX";
-  Home() = home.empty() ? mkdtemp(dir) : home;
-  std::ofstream(Home() + "/invoice.frm", std::ios::binary) << invoice_job::Form();
+  if (Home().empty()) {
+    char dir[] = "/tmp/gsdevicebench-XXXXXX";
+    Home() = home.empty() ? mkdtemp(dir) : home;
+  }
+  if (access(FormPath().c_str(), F_OK) == 0) return;
+  const PageJob* job = Spec()->job;
+  if (job && job->files) job->files(Home());
+  std::ofstream(FormPath(), std::ios::binary) << (job ? job->form() : invoice_job::Form());
+}
+
+// One session of a PageJob's pages: the seconds from KyInit to KyQuit, or -1 when a call failed.
+inline double RunPages(const invoice_job::Api& api, const std::string& spool) {
+  const PageJob& job = *Spec()->job;
+  const auto start = std::chrono::steady_clock::now();
+  const int h = api.KyInit();
+  if (h <= 0) return -1;
+  if (!spool.empty()) invoice_job::NameSpool(Spec()->library, spool);
+  int bad = api.KySetForm(h, FormPath().c_str(), 1) != 0;
+  for (int p = 0; p < Spec()->pages; ++p) {
+    bad += job.page(api, h, p);
+    bad += api.KyEndPage(h) != 0;
+  }
+  bad += api.KyQuit(h) != 0;
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return bad ? -1 : s;
 }
 
 inline double Job(const invoice_job::Api& api, const std::string& ini, const std::string& spool) {
   static const invoice_job::SjisCells cells;
+  if (Spec()->job) {
+    invoice_job::UseSettings(Home(), ini + "[SearchPath]\r\nPath1=" + Home() + "\r\n");
+    return RunPages(api, spool);
+  }
   invoice_job::UseSettings(Home(), ini);
-  return invoice_job::RunJob(api, Home() + "/invoice.frm", cells, Spec()->pages, true, [&] {
+  return invoice_job::RunJob(api, FormPath(), cells, Spec()->pages, true, [&] {
     if (!spool.empty()) invoice_job::NameSpool(Spec()->library, spool);
   });
 }
@@ -104,8 +148,9 @@ inline void GsJob(benchmark::State& state) {
   invoice_job::Api api;
   if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
   if (PdfFile().empty()) {
-    if (PdfJob(api, Home() + "/pdf") < 0) return state.SkipWithError("the PDF job failed");
-    PdfFile() = invoice_job::FileIn(Home() + "/pdf");
+    const std::string dir = Home() + "/pdf-" + (Spec()->job ? Spec()->job->name : "invoice");
+    if (PdfJob(api, dir) < 0) return state.SkipWithError("the PDF job failed");
+    PdfFile() = invoice_job::FileIn(dir);
     if (PdfFile().empty()) return state.SkipWithError("no PDF file");
   }
   const std::string prn = Home() + "/gs.prn";
@@ -116,7 +161,8 @@ inline void GsJob(benchmark::State& state) {
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(s);
     state.counters["pages_per_s"] = Spec()->pages / s;
-    state.counters["bytes_per_page"] = static_cast<double>(invoice_job::FileSize(prn)) / Spec()->pages;
+    state.counters["bytes_per_page"] =
+        static_cast<double>(invoice_job::FileSize(prn)) / Spec()->pages;
   }
 }
 
@@ -162,7 +208,8 @@ inline int GsDeviceMain(const GsDeviceJob& spec, int argc, char** argv) {
   RateCollector collector("pages_per_s");
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintRatioHeader("pages/s");
-  PrintRatioRow(spec.label, collector.all["OurJob/iterations:1"], collector.all["GsJob/iterations:1"]);
+  PrintRatioRow(spec.label, collector.all["OurJob/iterations:1"],
+                collector.all["GsJob/iterations:1"]);
   AlternatedTable();
   invoice_job::RemoveWorkFolder(Home());
   benchmark::Shutdown();

@@ -147,6 +147,7 @@ struct Api {
   int (*KySetForm)(int, const char*, int) = nullptr;
   int (*KyEndPage)(int) = nullptr;
   int (*KysOutn)(int, const char*, int, const char*) = nullptr;
+  int (*KyComout)(int, const char*) = nullptr;  // attribute commands of the jobs that send them
   bool Load() {
     lib = dlopen((ExeDir() + "/../lib/paxmere/libprintapi.so").c_str(), RTLD_NOW);
     if (!lib) return false;
@@ -155,7 +156,8 @@ struct Api {
     KySetForm = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(lib, "KySetForm"));
     KyEndPage = reinterpret_cast<int (*)(int)>(dlsym(lib, "KyEndPage"));
     KysOutn = reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(lib, "KysOutn"));
-    return KyInit && KyQuit && KySetForm && KyEndPage && KysOutn;
+    KyComout = reinterpret_cast<int (*)(int, const char*)>(dlsym(lib, "KyComout"));
+    return KyInit && KyQuit && KySetForm && KyEndPage && KysOutn && KyComout;
   }
 };
 
