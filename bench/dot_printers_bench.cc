@@ -37,31 +37,8 @@ std::string FieldLine(int number, const std::string& name, int keta, int x, int 
 // --- The graphics page ----------------------------------------------------------------------
 constexpr int kPictures = 10, kUnderlined = 20;
 
-// A 1-bit BMP of w x h dots: diagonal bands, so that rows differ.
-std::string MonoBmp(int w, int h) {
-  const int stride = (w + 31) / 32 * 4;
-  std::string b(62 + static_cast<size_t>(stride) * h, '\0');
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 62);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  b[26] = 1, b[28] = 1;
-  put32(46, 2);
-  put32(58, 0x00FFFFFF);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (((x + y) / 16) % 2 == 0)
-        b[62 + static_cast<size_t>(y) * stride + x / 8] |= static_cast<char>(0x80 >> (x % 8));
-  return b;
-}
-
 void GraphicsFiles(const std::string& folder) {
-  std::ofstream(folder + "/DOTBENCH.BMP", std::ios::binary) << MonoBmp(320, 160);
+  std::ofstream(folder + "/DOTBENCH.BMP", std::ios::binary) << invoice_job::MonoBmp(320, 160);
 }
 
 std::string GraphicsForm() {

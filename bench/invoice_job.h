@@ -71,8 +71,8 @@ inline void UseSettings(const std::string& home, const std::string& ini) {
 // The spool file of the back-end the print API loaded (libNAME.so), named as a print manager
 // names it.
 inline void NameSpool(const std::string& backend, const std::string& spool) {
-  void* b = dlopen((ExeDir() + "/../lib/paxmere/lib" + backend + ".so").c_str(),
-                   RTLD_NOW | RTLD_NOLOAD);
+  void* b =
+      dlopen((ExeDir() + "/../lib/paxmere/lib" + backend + ".so").c_str(), RTLD_NOW | RTLD_NOLOAD);
   auto name = b ? reinterpret_cast<int (*)(const char*)>(dlsym(b, "PM_SetSpoolFileName")) : nullptr;
   if (name) name(spool.c_str());
   if (b) dlclose(b);
@@ -139,6 +139,30 @@ struct SjisCells {
     return column == 1 ? items[(page * 7 + row) % 100] : byRow[row][column];
   }
 };
+
+// The picture of the benchmarks with pictures: a 1-bit BMP of w x h dots in diagonal bands,
+// so that rows differ.
+inline std::string MonoBmp(int w, int h) {
+  const int stride = (w + 31) / 32 * 4;
+  std::string b(62 + static_cast<size_t>(stride) * h, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 62);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  b[26] = 1, b[28] = 1;
+  put32(46, 2);
+  put32(58, 0x00FFFFFF);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (((x + y) / 16) % 2 == 0)
+        b[62 + static_cast<size_t>(y) * stride + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+  return b;
+}
 
 struct Api {
   void* lib = nullptr;

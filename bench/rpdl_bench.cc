@@ -197,29 +197,6 @@ void AlternatedTable() {
 // --- Pictures and barcodes -----------------------------------------------------------------
 std::string g_pictures_pdf;
 
-// A 1-bit BMP of w x h dots: diagonal bands, so that rows differ.
-std::string MonoBmp(int w, int h) {
-  const int stride = (w + 31) / 32 * 4;
-  std::string b(62 + static_cast<size_t>(stride) * h, '\0');
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 62);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  b[26] = 1, b[28] = 1;
-  put32(46, 2);
-  put32(58, 0x00FFFFFF);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (((x + y) / 16) % 2 == 0)
-        b[62 + static_cast<size_t>(y) * stride + x / 8] |= static_cast<char>(0x80 >> (x % 8));
-  return b;
-}
-
 // Ten pictures in two columns, twenty barcodes (fields B1..B20, 1000 long, 150 high) below.
 std::string PicturesForm() {
   std::string f = "Page 2 0 0 1 0 0 1 1 \"Pictures\"\r\n";
@@ -238,7 +215,7 @@ std::string PicturesForm() {
 
 void PicturesSetup() {
   Setup();
-  std::ofstream(g_home + "/BENCH.BMP", std::ios::binary) << MonoBmp(320, 160);
+  std::ofstream(g_home + "/BENCH.BMP", std::ios::binary) << invoice_job::MonoBmp(320, 160);
   std::ofstream(g_home + "/pictures.frm", std::ios::binary) << PicturesForm();
 }
 

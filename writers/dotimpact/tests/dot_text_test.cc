@@ -3,11 +3,11 @@
 // decoders read the whole job back and every character cell stands where the form puts it,
 // its JIS code the data's.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 #include <vector>
 
+#include "jis_cells.h"
 #include "pdl/page.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
@@ -137,29 +137,6 @@ TEST_F(DotText, TextBytes) {
   }
 }
 
-// JIS of Shift-JIS text through iconv (EUC-JP less the high bits).
-std::vector<std::string> JisCells(const std::string& sjis) {
-  iconv_t cd = iconv_open("EUC-JP", "SHIFT_JIS");
-  std::string out(sjis.size() * 3 + 4, '\0');
-  char* in = const_cast<char*>(sjis.data());
-  size_t in_left = sjis.size(), out_left = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &in_left, &o, &out_left);
-  iconv_close(cd);
-  out.resize(out.size() - out_left);
-  std::vector<std::string> cells;
-  for (size_t i = 0; i < out.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (c >= 0xA1 && i + 1 < out.size()) {
-      cells.push_back(B({c & 0x7F, static_cast<unsigned char>(out[i + 1]) & 0x7F}));
-      ++i;
-    } else {
-      cells.push_back(std::string(1, static_cast<char>(c)));
-    }
-  }
-  return cells;
-}
-
 // Decoded cells stand at the form's place in the printer's dots and carry the data's codes;
 // a 600-byte double-byte text prints whole characters only, at most 512 bytes of it (the
 // engine's field slot holds less: what it keeps prints).
@@ -189,7 +166,7 @@ TEST_F(DotText, CellsAtTheirPlace) {
       ASSERT_EQ(cells.size(), row.cells);
     else
       ASSERT_TRUE(!cells.empty() && cells.size() <= 256) << cells.size();
-    const std::vector<std::string> jis = JisCells(row.data);
+    const std::vector<std::string> jis = dottest::JisCells(row.data);
     for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i].code, jis[i]) << i;
     // One inch across, one inch down.
     EXPECT_NEAR(cells[0].x, row.dpi_x, 1);

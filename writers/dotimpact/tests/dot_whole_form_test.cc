@@ -4,13 +4,13 @@
 // (pdl::UnmatchedDots) within 0.5 % of their ink, both ways. The job goes to a spool file and
 // to a printer listening on a loopback socket.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/bmp_reader.h"
+#include "jis_cells.h"
 #include "pdl/page.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
@@ -234,29 +234,13 @@ TEST_F(DotWholeForm, SocketPrinterGetsTheSpooledJob) {
   }
 }
 
-// JIS codes of Shift-JIS double-byte text through iconv (EUC-JP less the high bits).
-std::vector<std::string> Jis(const std::string& sjis) {
-  iconv_t cd = iconv_open("EUC-JP", "SHIFT_JIS");
-  std::string out(sjis.size() * 3 + 4, '\0');
-  char* in = const_cast<char*>(sjis.data());
-  size_t in_left = sjis.size(), out_left = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &in_left, &o, &out_left);
-  iconv_close(cd);
-  out.resize(out.size() - out_left);
-  std::vector<std::string> codes;
-  for (size_t i = 0; i + 1 < out.size(); i += 2)
-    codes.push_back({static_cast<char>(out[i] & 0x7F), static_cast<char>(out[i + 1] & 0x7F)});
-  return codes;
-}
-
 // A text page at every magnification, one field of four kanji each: the decoded cells stand
 // at pdftotext's word boxes (one a character) of pdfout's PDF, in printer dots, within the
 // rounding of both sides, and carry the data's JIS codes.
 TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
   PAXTEST_REQUIRE_TOOL("pdftotext");
   const std::string data = "\x8a\xbf\x8e\x9a\x88\x9f\x89\x40";
-  const std::vector<std::string> jis = Jis(data);
+  const std::vector<std::string> jis = dottest::JisCells(data);
   ASSERT_EQ(jis.size(), 4u);
   struct Mag {
     int tate_num, tate_den, yoko_num, yoko_den;
