@@ -217,16 +217,6 @@ const DotBarcodeSize* BarcodeSizeOf(int field) {
   return &g_sizes[static_cast<size_t>(field)];
 }
 
-void BarcodeItemsToDots() {
-  DotLayerState& L = Layer();
-  for (int i = 0; i < L.item_count && L.items; ++i) {
-    PrintItem& it = L.items[i];
-    if (it.data_style != 2) continue;
-    it.x = FieldsAcross(it.x), it.y = FieldsDown(it.y);
-    it.right = it.direction == 0 ? FieldsAcross(it.right) : FieldsDown(it.right);
-  }
-}
-
 int GetBarcodeImage(int item, int resolution, int quiet, int field) {
   const engine::FieldRecord* rec = FieldsRecord(field);
   if (!rec || rec->DataStyle != 2 || rec->ZenFont == 19) return 1;

@@ -281,5 +281,72 @@ TEST_F(DotFieldsJob, AdjustedBarcodesKeepTheDesignedModule) {
     EXPECT_LT(shorter[1].right - shorter[1].left, (shorter[0].right - shorter[0].left) * 3 / 4);
   }
 }
+// Taller than a band: a picture of 30 rows prints a band of 24 and one of 6 below it, one of 50
+// rows three bands, each row where the stretched picture has it; a barcode turned by 90
+// degrees prints 24 of its columns per band as rows, down its field, and reads back.
+TEST_F(DotFieldsJob, TallPicturesAndTurnedBarcodesPrintBandByBand) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  home.WriteFile("HALF.BMP", HalfBlackBmp());
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const bool escp = kind == "ESCP";
+    const int dpi = escp ? 180 : 160;
+    // Picture heights are across dots on the PC-PR201 (its pins are 1/160 inch apart).
+    const int size30 = escp ? 67 : 75, size50 = escp ? 111 : 125;
+    char lines[1024];
+    snprintf(
+        lines, sizeof lines,
+        "Field 1 P 0 60 1 1 1 1 800 0 400 400 %d 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 "
+        "3 0 0 0 0\r\n"
+        "Field 2 Q 0 60 1 1 1 1 800 0 400 800 %d 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 "
+        "3 0 0 0 0\r\n"
+        "Field 3 B 11 12 1 1 1 1 2000 1 1600 400 53 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+        "0 0 2 0 0 0 0\r\n",
+        size30, size50);
+    std::vector<int> end_page;
+    const pdl::Page page = Print(
+        kind, "tall" + kind, std::string(kPage) + lines,
+        {{"P", 0, home.Path("HALF.BMP")}, {"Q", 0, home.Path("HALF.BMP")}, {"B", 0, "TURN39"}},
+        &end_page);
+    for (int v : end_page) EXPECT_EQ(v, 0);
+    const int left = 400 * dpi / 400, half = dpi / 2;
+    // Ink rows of the picture's left half at its place.
+    auto rows_inked = [&](int y400) {
+      int first = -1, last = -1;
+      for (int y = y400 * dpi / 400 - 4; y < y400 * dpi / 400 + 60; ++y) {
+        int n = 0;
+        for (int x = left; x < left + dpi; ++x) n += page.Get(x, y);
+        if (n == 0) continue;
+        EXPECT_NEAR(n, half, 2) << "row " << y;
+        if (first < 0) first = y;
+        last = y;
+      }
+      return std::pair<int, int>(first, last - first + 1);
+    };
+    const auto p30 = rows_inked(400), p50 = rows_inked(800);
+    EXPECT_NEAR(p30.first, 400 * dpi / 400, 1);
+    EXPECT_EQ(p30.second, 30);
+    EXPECT_NEAR(p50.first, 800 * dpi / 400, 1);
+    EXPECT_EQ(p50.second, 50);
+    // The turned barcode: bars across 23 columns from x 1600, running down from y 400.
+    const int bx = 1600 * dpi / 400, by = 400 * dpi / 400;
+    int top = -1, bottom = -1;
+    for (int y = by - 4; y < page.height(); ++y)
+      if (page.Get(bx + 10, y)) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    EXPECT_NEAR(top, by, 1);
+    ASSERT_GT(bottom, top + 100);
+    // Turned back to lie across, in a quiet zone, for the reader.
+    pdl::Page across(bottom - top + 81, 23 + 80);
+    for (int y = top; y <= bottom; ++y)
+      for (int x = 0; x < 23; ++x)
+        if (page.Get(bx + x, y)) across.Set(y - top + 40, x + 40);
+    home.WriteFile("turned" + kind + ".pbm", across.Pbm());
+    EXPECT_EQ(dotbars::ReadBarcodes({home.Path("turned" + kind + ".pbm")}, {11})[0], "TURN39");
+  }
+}
+
 }  // namespace
 }  // namespace dotfieldsjob

@@ -22,10 +22,6 @@ int BmpField(int item, int field, int height, int width, int own_size, int direc
 // the head noted at its end. 0, or -1 when the barcode could not be printed.
 int FieldImageOut(int field, int item);
 
-// The rebuild's step for barcodes: their print items from 1/400 inch to the printer's dots
-// (the field records stay in 1/400 inch, which the band printer reads). Call before the sort.
-void BarcodeItemsToDots();
-
 // The page's barcode width table: for a barcode field whose width adjustment is on (kinds
 // other than JAN-13, JAN-8 and Code 128) and that has data, the length the adjustment gives it
 // (1/400 inch; its end coordinate is set to match) and the narrow widths in the printer's dots
