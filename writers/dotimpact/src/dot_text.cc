@@ -335,8 +335,15 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
   engine::EngineTables& t = engine::Tables();
   const DotLayerState& L = Layer();
   DotPrinterState& p = Printer();
-  if (field < 0 || field >= t.field.count || !t.field.rec || item < 0 || item >= L.item_count)
+  if (field < 0 || field >= t.field.count || !t.field.rec) return;
+  if (item < 0) {
+    // The rebuild measures a picture of its own size before there are print items.
+    const engine::FieldRecord& m = t.field.rec[field];
+    if (p.measure && m.DataStyle == 3 && m.ZenFont == 1 && m.Direction == 0)
+      BmpField(-1, field, 0, 0, 1, 1);
     return;
+  }
+  if (item >= L.item_count) return;
   engine::EngineLog(8, "Entrance of D_FieldSubXXXX\r\n");
   engine::FieldRecord& f = t.field.rec[field];
   const PrintItem& it = L.items[item];
@@ -395,6 +402,8 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
 }
 
 void AttrReset() {
+  // The page's pictures and barcode widths are done with.
+  ResetDotFields();
   const PrinterControl& c = Control();
   c.Pctl_Bold(0);
   c.Pctl_FontOption(0);

@@ -188,6 +188,10 @@ bool RebuildField(Conversion conv, bool (*pieces)()) {
     FieldRecord& c = copy[i];
     c.EndPos = std::abs(c.EndPos), c.X = std::abs(c.X), c.Y = std::abs(c.Y);
     if (c.DataStyle == 3 && c.ZenFont == 1) {
+      // A picture of its own size: the writer's field routine measures it (item -1).
+      L.picture_height = L.picture_width = 0;
+      if (auto measure = DotWriter().D_FieldSubXXXX)
+        measure(i, t.field_slot_start ? t.field_slot_start[i] : -1, 0, -1);
       c.Size = L.picture_height;
       c.EndPos = c.X + L.picture_width;
     }

@@ -348,5 +348,30 @@ TEST_F(DotFieldsJob, TallPicturesAndTurnedBarcodesPrintBandByBand) {
   }
 }
 
+// A picture field of its own size (ZenFont 1) prints its pixels as 1/400 inch, whatever its
+// box: 40 x 20 pixels are 18 x 9 dots at 180 dpi and 16 x 8 at 160.
+TEST_F(DotFieldsJob, PictureOfItsOwnSize) {
+  home.WriteFile("HALF.BMP", HalfBlackBmp());
+  const std::string form =
+      std::string(kPage) +
+      "Field 1 P 1 60 1 1 1 1 1600 0 400 400 400 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
+      "0 0 0 0\r\n";
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const int dpi = kind == "PR201" ? 160 : 180, w = 40 * dpi / 400, h = 20 * dpi / 400;
+    std::vector<int> end_page;
+    const pdl::Page page =
+        Print(kind, "own" + kind, form, {{"P", 0, home.Path("HALF.BMP")}}, &end_page);
+    for (int v : end_page) EXPECT_EQ(v, 0);
+    int ink = 0, right = -1, bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (page.Get(x, y)) ++ink, right = std::max(right, x), bottom = std::max(bottom, y);
+    EXPECT_EQ(ink, (w / 2) * h);
+    EXPECT_EQ(right, 400 * dpi / 400 + w / 2 - 1);
+    EXPECT_EQ(bottom, 400 * dpi / 400 + h - 1);
+  }
+}
+
 }  // namespace
 }  // namespace dotfieldsjob
