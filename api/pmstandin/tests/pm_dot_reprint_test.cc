@@ -109,16 +109,24 @@ class PmDotReprint : public PmTest {
     Settings("");
     return paxtest::ReadAll(out);
   }
+  // Three labels through km708aout itself (the real library, not testout), stored and
+  // reprinted: the reprint's bytes, the first print's in *first.
+  std::string Km708aReprint(bool mask, std::string* first) {
+    std::filesystem::remove(modules_ + "/libkm708aout.so");
+    if (mask) home.WriteFile("LABEL.FRM", LabelForm(true));
+    DocInfo info;
+    std::string again;
+    EXPECT_EQ(StoreAndReprint(3, info, &again), 0) << paxtest::ReadAll(log_);
+    *first = FirstPrint(3);
+    return again;
+  }
   std::string log_;
 };
 
 // The KM708A's own back-end: the printer's bytes of the reprint are the first print's.
 TEST_F(PmDotReprint, Km708aReprintSendsTheFirstPrintsBytes) {
-  std::filesystem::remove(modules_ + "/libkm708aout.so");  // the real library, not testout
-  DocInfo info;
-  std::string again;
-  ASSERT_EQ(StoreAndReprint(3, info, &again), 0) << paxtest::ReadAll(log_);
-  const std::string first = FirstPrint(3);
+  std::string first;
+  const std::string again = Km708aReprint(false, &first);
   ASSERT_NE(first.find("LABEL3"), std::string::npos) << first;
   ASSERT_NE(first.find("R3"), std::string::npos) << first;
   EXPECT_EQ(again, first);
@@ -140,12 +148,8 @@ TEST_F(PmDotReprint, ReprintSendsTheFirstPrintsBytes) {
 // so the pages stored after the first carried them in dots, and a reprint masked another
 // area than the first print. The KM708A's own back-end: testout's writer masks nothing.
 TEST_F(PmDotReprint, Km708aMaskedLabelsReprintAsFirstPrinted) {
-  std::filesystem::remove(modules_ + "/libkm708aout.so");
-  home.WriteFile("LABEL.FRM", LabelForm(true));
-  DocInfo info;
-  std::string again;
-  ASSERT_EQ(StoreAndReprint(3, info, &again), 0) << paxtest::ReadAll(log_);
-  const std::string first = FirstPrint(3);
+  std::string first;
+  const std::string again = Km708aReprint(true, &first);
   ASSERT_EQ(first.find("LABEL"), std::string::npos) << first;
   ASSERT_NE(first.find("R3"), std::string::npos) << first;
   EXPECT_EQ(again, first);
