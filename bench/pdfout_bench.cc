@@ -17,7 +17,8 @@
 // the job's own thread on our side: with Flate the compressing threads and the file's
 // writes run on other cores, so the wall clock follows that thread while cores are free.
 //
-// The memory figure is the peak resident size of a child process printing 10,000 pages.
+// The memory figures are the peak resident sizes of child processes printing 10,000 invoice
+// pages, and 1,000 and 1,000,000 pages of one field.
 //
 // Last, the table that holds on a shared machine: every side a child process (ours through
 // "--job-child"), the sides alternated round by round, the ratios by the wall clock and per
@@ -265,6 +266,16 @@ int main(int argc, char** argv) {
                 kMemoryPages, memory.peakKb / 1024.0);
   else
     std::printf("\nthe %d-page memory run failed\n", kMemoryPages);
+  // The tables that grow with the pages, without a file of 37 GB: the tiny page's job at 1,000
+  // and 1,000,000 pages must peak within 1 MB of each other.
+  for (int pages : {1000, 1000000}) {
+    ChildRun tiny = SpawnChild({SelfPath(), "--memory-child", std::to_string(pages), "tiny"});
+    if (tiny.status == 0)
+      std::printf("peak RSS of a %d-page job of one field a page (child process): %.1f MB\n",
+                  pages, tiny.peakKb / 1024.0);
+    else
+      std::printf("the %d-page memory run of one field a page failed\n", pages);
+  }
   benchmark::Shutdown();
   std::string rm = "rm -rf '" + g_home + "'";
   return system(rm.c_str()) == 0 ? 0 : 1;
