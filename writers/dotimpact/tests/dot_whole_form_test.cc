@@ -1,8 +1,9 @@
 // Whole forms on both dot printers through the print API (kinds PR201 and ESCP, LinePrint 1,
 // field data, KyEndPage, KyQuit), against pdfout's PDF of the same job drawn by pdftoppm at
-// the printer's resolution: the decoded printer page and the drawn PDF page agree dot for dot
-// (pdl::UnmatchedDots) within 0.5 % of their ink, both ways. The job goes to a spool file and
-// to a printer listening on a loopback socket.
+// the printer's resolution: every line kind and width, vertical rules, box frames, pictures
+// and underline units 1-5 agree dot for dot (pdl::UnmatchedDots) within 0.5 % of their ink,
+// both ways; box fills block for block. A text page's cells stand at pdftotext's words. The
+// job goes to a spool file and to a printer listening on a loopback socket.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -88,14 +89,20 @@ class DotWholeForm : public paxtest::HomeTest {
     EXPECT_EQ(d.pages.size(), 1u);
     return d.pages.empty() ? pdl::Page() : d.pages[0];
   }
-  // pdfout's page drawn at `dpi`. Grey without anti-aliasing, then cut at half: pdftoppm's
-  // -mono strokes every line under about four dots wide as a one-dot hairline.
-  pdl::Page Drawn(const std::string& pdf, int dpi) {
+  // pdfout's page drawn at `dpi`. Lines: grey without anti-aliasing, then cut at half, for
+  // pdftoppm's -mono strokes every line under about four dots wide as a one-dot hairline.
+  // Fills: -mono, whose dither gives a grey its share of dots.
+  pdl::Page Drawn(const std::string& pdf, int dpi, bool mono = false) {
     const std::string stem = home.Path("ref" + std::to_string(++runs_));
-    EXPECT_EQ(paxtest::RunTool({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-aaVector", "no",
-                                "-singlefile", pdf, stem})
+    EXPECT_EQ(paxtest::RunTool({"pdftoppm", "-r", std::to_string(dpi), mono ? "-mono" : "-gray",
+                                "-aaVector", "no", "-singlefile", pdf, stem})
                   .exit_code,
               0);
+    if (mono) {
+      pdl::Page page;
+      EXPECT_TRUE(pdl::ReadPbm(paxtest::ReadAll(stem + ".pbm"), &page)) << stem;
+      return page;
+    }
     const std::string pgm = paxtest::ReadAll(stem + ".pgm");
     int w = 0, h = 0, max = 0, used = 0;
     if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || w <= 0 || h <= 0 ||
@@ -170,14 +177,41 @@ std::string BandsBmp() {
 }
 
 // A picture field and a form's Bitmap, each stretched to a box of 2 x 0.13 inch (Size 53: one
-// band at either printer's resolution).
+// band at either printer's resolution), and a Bitmap of 0.75 inch over several bands.
 Form Pictures(const std::string& bmp) {
   Form f{kPage};
   f.text +=
       "Field 1 P 0 60 1 1 1 1 1200 0 400 400 53 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
       "0 0 0 0\r\n"
-      "Bitmap 400 800 800 53 \"BANDS.BMP\" \"1\" 0 0\r\n";
+      "Bitmap 400 800 800 53 \"BANDS.BMP\" \"1\" 0 0\r\n"
+      "Bitmap 400 1200 800 300 \"BANDS.BMP\" \"1\" 0 0\r\n";
   f.values = {{"P", 0, bmp}};
+  return f;
+}
+
+// Vertical rules of every line kind over several bands, x 200-950, y 300-1500.
+Form VerticalRules(int width) {
+  Form f{kPage};
+  for (int kind = 0; kind <= 5; ++kind)
+    f.text += Line(kind, width, 200 + kind * 150, 300, 200 + kind * 150, 1500);
+  f.text += FieldLine(1, "A", 200, 3000, 900);
+  f.values = {{"A", 0, " "}};
+  return f;
+}
+
+// Boxes of frame widths 1-3, each with one of `fills` (0: none), three a row.
+Form Boxes(std::initializer_list<int> fills) {
+  Form f{kPage};
+  int i = 0;
+  for (int fill : fills) {
+    const int x = 200 + (i % 3) * 1000, y = 300 + (i / 3) * 500;
+    f.text += "Box 0 " + std::to_string(1 + i % 3) + " 0 " + std::to_string(fill) + " 1 " +
+              std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 800) + " " +
+              std::to_string(y + 400) + " 0 0 0 50 \"1\" 0 0 0\r\n";
+    ++i;
+  }
+  f.text += FieldLine(1, "A", 200, 4000, 900);
+  f.values = {{"A", 0, " "}};
   return f;
 }
 
@@ -186,7 +220,12 @@ struct Case {
   Form form;
   // ESC/P draws this many 1/400 inch higher than the form says: its underlines are raised to
   // sit under its characters, which stand higher in their cell than pdfout's.
-  int escp_raise;
+  int escp_raise = 0;
+  // The reach on PC-PR201: a box's top edge moves up one feed unit, 4/3 of a dot.
+  int pr201_reach = 1;
+  // Fills are the printer's own patterns and pdfout's own tiles: compared as 10 x 10 blocks
+  // of ink (every block inked on one side inked on the other), not dot for dot.
+  bool blocks = false;
 };
 
 // Each form on each printer agrees with pdfout's page, both ways.
@@ -194,8 +233,12 @@ TEST_F(DotWholeForm, PagesAgreeWithThePdfPage) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   home.WriteFile("BANDS.BMP", BandsBmp());
   const Case cases[] = {
-      {"pictures", Pictures(home.Path("BANDS.BMP")), 0},
-      {"every line kind", Rules({1}), 0},
+      {"pictures", Pictures(home.Path("BANDS.BMP"))},
+      {"every line kind and width", Rules({1, 2, 3, 4, 5})},
+      {"vertical rules width 1", VerticalRules(1)},
+      {"vertical rules width 3", VerticalRules(3)},
+      {"box frames", Boxes({0, 0, 0}), 0, 2},
+      {"box fills", Boxes({2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23}), 0, 2, true},
       {"underline units 1-5", Underlines(1), 6},
   };
   for (const Case& c : cases)
@@ -206,14 +249,20 @@ TEST_F(DotWholeForm, PagesAgreeWithThePdfPage) {
       ASSERT_TRUE(Run(&p, c.form.text, c.form.values, prn, c.form.before));
       ASSERT_TRUE(Run(nullptr, c.form.text, c.form.values, pdf, c.form.before));
       const pdl::Page ours = Decode(p, paxtest::ReadAll(prn));
-      const pdl::Page ref = Drawn(pdf, p.dpi);
+      const pdl::Page ref = Drawn(pdf, p.dpi, c.blocks);
       ASSERT_GT(ours.Count(), 0);
       ASSERT_GT(ref.Count(), 0);
+      if (c.blocks) {
+        EXPECT_GE(pdl::BlockAgreement(ours, ref), 0.98);
+        EXPECT_GE(pdl::BlockAgreement(ref, ours), 0.98);
+        continue;
+      }
       const int dy = p.dpi == 180 ? (c.escp_raise * p.dpi + 200) / 400 : 0;
       // Within a dot: pdfout's coordinates fall between the printer's dots.
-      EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1, 0, dy), ours.Count() / 200)
+      const int reach = p.dpi == 160 ? c.pr201_reach : 1;
+      EXPECT_LE(pdl::UnmatchedDots(ours, ref, reach, 0, dy), ours.Count() / 200)
           << "of " << ours.Count();
-      EXPECT_LE(pdl::UnmatchedDots(ref, ours, 1, 0, -dy), ref.Count() / 200)
+      EXPECT_LE(pdl::UnmatchedDots(ref, ours, reach, 0, -dy), ref.Count() / 200)
           << "of " << ref.Count();
     }
 }
