@@ -94,6 +94,7 @@ bool RunDotPage(bool add_parts, void (*page_reset)()) {
     ok = NoMemory();
   }
   if (!ok && g_layer.pass_mark) RecoverField();
+  if (!g_layer.saved_masks.empty()) PutMasksBack();  // a page that failed after its pass
   g_layer.pass_mark = false;
   FreeLabelTables();
   return ok;

@@ -346,6 +346,20 @@ void D_Field() {
   if (DotWriter().FieldAttrReset) DotWriter().FieldAttrReset();
 }
 
+void PutMasksBack() {
+  engine::EngineTables& t = Tables();
+  DotLayerState& L = Layer();
+  const size_t masks =
+      std::min(L.saved_masks.size(), static_cast<size_t>(std::max(t.mask.count, 0)));
+  for (size_t m = 0; m < masks && t.mask.rec; ++m) {
+    engine::MaskRecord& r = t.mask.rec[m];
+    r.X1 = L.saved_masks[m][0], r.Y1 = L.saved_masks[m][1];
+    r.X2 = L.saved_masks[m][2], r.Y2 = L.saved_masks[m][3];
+  }
+  L.saved_masks.clear();
+  L.masks_converted = false;
+}
+
 void RecoverField() {
   engine::EngineLog(8, "Entrance of RecoverField\r\n");
   engine::EngineTables& t = Tables();
@@ -357,15 +371,7 @@ void RecoverField() {
   L.current_band = 0;
   if (!t.field.rec || !t.field_slot_start || !L.page_copied) return;
   L.page_copied = false;
-  const size_t masks =
-      std::min(L.saved_masks.size(), static_cast<size_t>(std::max(t.mask.count, 0)));
-  for (size_t m = 0; m < masks && t.mask.rec; ++m) {
-    engine::MaskRecord& r = t.mask.rec[m];
-    r.X1 = L.saved_masks[m][0], r.Y1 = L.saved_masks[m][1];
-    r.X2 = L.saved_masks[m][2], r.Y2 = L.saved_masks[m][3];
-  }
-  L.saved_masks.clear();
-  L.masks_converted = false;
+  PutMasksBack();
   t.slot_count = L.real_field_count;
   const int records = std::min({L.fields_with_parts, w.saved_records, t.field.cap});
   // Copies the rebuild left past the page's records name blocks their originals own.

@@ -169,6 +169,9 @@ void D_FieldSub(int field, int slot, int repeat, int item);
 // After the page: the counts, the first-slot indexes and every record up to fields_with_parts
 // from the page copy; line, box and text pseudo-fields carry their slot's text again.
 void RecoverField();
+// The Mask records in 1/400 inch again, as the page copy found them (RecoverField; a page that
+// failed after its pass).
+void PutMasksBack();
 // The item tables of a page, freed (null-safe).
 void FreeLabelTables();
 
