@@ -233,7 +233,8 @@ Decoded DecodePr201(const std::string& stream) {
 // ESC/P at 180 dpi: absolute positions ESC '$' in 1/60 inch, relative ones ESC '\' in 1/180,
 // tab stops ESC 'D' in columns of the pitch (ESC 'P' 10, ESC 'M' 12 a inch) reached by HT, line
 // spacing ESC '3' n/180, ESC '+' n/360, ESC '2' 1/6 and ESC '0' 1/8 inch for LF, feeds ESC 'J'
-// n/180 forward and ESC 'j' back, bit images ESC '*' 39 nL nH, 3 bytes a column.
+// n/180 forward and ESC 'j' back, bit images ESC '*' 39 nL nH (ESC '*' 40: 360 dpi across), 3
+// bytes a column.
 Decoded DecodeEscp(const std::string& stream) {
   Reader r{stream, 0, {}, false};
   Page page = A4(180);
@@ -277,11 +278,19 @@ Decoded DecodeEscp(const std::string& stream) {
           break;
         }
         case '*': {
-          if (!need(5) || r.Byte(2) != 39) return r.Fail("ESC * mode"), r.out;
+          // 39: 24 pins at 180 dpi across; 40: at 360 dpi, two columns to a dot here.
+          if (!need(5) || (r.Byte(2) != 39 && r.Byte(2) != 40)) return r.Fail("ESC * mode"), r.out;
           const int n = r.Byte(3) | r.Byte(4) << 8;
           if (!need(5 + static_cast<size_t>(n) * 3)) return r.Fail("ESC * data"), r.out;
-          Columns(&page, stream, r.at + 5, n, static_cast<int>(x), static_cast<int>(y / 2), true);
-          x += n;
+          if (r.Byte(2) == 39) {
+            Columns(&page, stream, r.at + 5, n, static_cast<int>(x), static_cast<int>(y / 2), true);
+            x += n;
+          } else {
+            for (int col = 0; col < n; ++col)
+              Columns(&page, stream, r.at + 5 + static_cast<size_t>(col) * 3, 1,
+                      static_cast<int>(x) + col / 2, static_cast<int>(y / 2), true);
+            x += (n + 1) / 2;
+          }
           r.drawn = r.drawn || n > 0;
           len = 5 + static_cast<size_t>(n) * 3;
           break;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "dotimpact/dot_glyphs.h"
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
@@ -42,6 +43,7 @@ int LineUnits() { return Escp() ? 30 : 20; }
 void Pr201StdInit() {
   DotPrinterState& s = Printer();
   engine::EngineLog(8, "<STD_Init> ...\r\n");
+  InvalidateGlyphCache();  // the set-up may have cleared the printer's user characters
   if (s.use_page_size_pr201 == -1) s.use_page_size_pr201 = Ini("UsePageSizePR201", 0);
   if (s.use_page_size_pr201 == 1) {
     s.page_line = Ini("PageLine", 0);
@@ -71,6 +73,7 @@ void Pr201StdInit() {
 void EscpStdInit() {
   DotPrinterState& s = Printer();
   engine::EngineLog(8, "<STD_Init> ...\r\n");
+  InvalidateGlyphCache();  // the set-up may have cleared the printer's user characters
   if (s.use_page_size == -1) s.use_page_size = Ini("UsePageSize", 0);
   if (s.use_page_size_pr201 == -1) s.use_page_size_pr201 = Ini("UsePageSizePR201", 0);
   if (s.use_page_size_pr201 == 1) Send({ESC, 'c', '1'});
@@ -176,11 +179,13 @@ void EndEmphasis() {
 void Pr201EndStep() {
   Control().Pctl_ParameterReset();
   EndEmphasis();
+  InvalidateGlyphCache();
 }
 
 void EscpEndStep() {
   Control().Pctl_Emulation(0);
   EndEmphasis();  // the line buffer released
+  InvalidateGlyphCache();
 }
 
 // --- One page --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dotimpact/dot_fields.h"
+#include "dotimpact/dot_glyphs.h"
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
@@ -143,9 +144,17 @@ int AdvanceAnkPr201(int last, int index, int half, int gap, int gap_fraction) {
   return extra;
 }
 
-// A character printed as a glyph where the printer has none of its own. Until glyph output
-// draws it, a full-width blank keeps the characters after it in place.
-void GlyphStandIn() { Control().Pctl_Kanji(0x81, 0x40); }
+// A character the printer has no font for: drawn as a glyph.
+void Glyph(int field, int jis) { PutGlyphChar(field, jis); }
+bool GlyphChar(int code) {
+  return UserDefined(code) || (Printer().ibm_gaiji == 1 && IbmExtension(code));
+}
+// The JIS code of a single-byte character's full-width form.
+int AnkJis(unsigned char ank) {
+  HanZenCell() = ank;
+  const int row = HanToZenJis(ank);
+  return row << 8 | HanZenCell();
+}
 
 void RotationPr201(int rotation) {
   if (rotation == 0)
@@ -160,16 +169,20 @@ void MagnificationPr201(const std::string& text) {
   g_text.last_magnification = text;
 }
 
-void TextEscp(const engine::FieldRecord& f, int half, int full, int gap, int gap_fraction,
-              std::string_view s) {
+void TextEscp(int field, const engine::FieldRecord& f, int half, int full, int gap,
+              int gap_fraction, std::string_view s) {
   DotPrinterState& p = Printer();
   TextState& t = g_text;
+  GlyphState& g = Glyphs();
   const bool vertical = f.Rotation != 0;
   const uint8_t direction = vertical ? 'J' : 'K';
   Send({FS, '&'});
   Send({FS, direction});
   Send({FS, 'S', 0, static_cast<uint8_t>(p.half_size ? 1 : 2)});
-  Send({FS, 'T', 0, static_cast<uint8_t>(p.half_size ? 1 : 2)});
+  // One character of a vertical text: 6 dots each side of its cell.
+  const bool six = g.vertical && (p.half_size || p.half_width || g.field_kanji);
+  Send({FS, 'T', static_cast<uint8_t>(six ? 6 : 0),
+        static_cast<uint8_t>(six ? 6 : p.half_size ? 1 : 2)});
   const int courier = CourierKey();
   const bool own_face = f.HanFont > 0 && courier != -1;
   t.ocrb = own_face && courier == 5 && OcrbEscp() != 0;
@@ -191,18 +204,26 @@ void TextEscp(const engine::FieldRecord& f, int half, int full, int gap, int gap
         Send({FS, '.'});
         t.last_mode = 999;
         Control().Pctl_Font(f.HanFont);
-        if (PitchEscp() == 15 && courier == 5 && !t.elite) {
+        if (PitchEscp() == 15 && courier == 5 && (!t.elite || g.vertical)) {
           Control().Pctl_Elite();
           t.elite = true;
         }
+      }
+      const int jis = AnkJis(ank);
+      if (g.vertical && IsVerticalSymbol(jis)) {
+        g.vertical_symbol = true;
+        const int plain = mode & ~0x02;
+        Send({FS, '!', static_cast<uint8_t>(plain)});
+        t.last_mode = plain;
+        Glyph(field, jis);
+        g.vertical_symbol = false;
+      } else if (own_face) {
         engine::EscBuffPutByte(ank);
       } else {
-        HanZenCell() = ank;
-        const int row = HanToZenJis(ank);
-        engine::EscBuffPutByte(row);
-        engine::EscBuffPutByte(HanZenCell());
+        engine::EscBuffPutByte(jis >> 8);
+        engine::EscBuffPutByte(jis & 0xFF);
       }
-      if (t.elite && i == length - 1) {
+      if (t.elite && (i == length - 1 || g.vertical)) {
         Control().Pctl_Pica();
         t.elite = false;
       }
@@ -222,13 +243,19 @@ void TextEscp(const engine::FieldRecord& f, int half, int full, int gap, int gap
       t.last_mode = mode;
     }
     Send({FS, direction});
-    if (UserDefined(code) || (p.ibm_gaiji == 1 && IbmExtension(code)))
-      GlyphStandIn();
-    else
+    const int jis = plat::SjisToJis(c, trail);
+    if (g.vertical && IsVerticalSymbol(jis)) {
+      if (vertical) Send({FS, 'K'});
+      Glyph(field, jis);
+      if (vertical) Send({FS, 'J'});
+    } else if (GlyphChar(code)) {
+      Glyph(field, jis);
+    } else {
       Control().Pctl_Kanji(c, trail);
+    }
     ++i;
     t.advance += full;
-    if (i < length - 1) {
+    if (i < length - 1 && !g.vertical) {
       int extra = 2 * gap + (FractionCarry(gap_fraction) ? 2 : 0);
       t.advance += extra;
       if (extra > 0) Control().Pctl_SetX(extra);
@@ -237,10 +264,18 @@ void TextEscp(const engine::FieldRecord& f, int half, int full, int gap, int gap
   p.last_x += t.advance;
 }
 
-void TextPr201(const engine::FieldRecord& f, int half, int full, int gap, int gap_fraction,
-               std::string_view s) {
+// PC-PR201 vertical character mode: the character's place in its cell.
+void VerticalCellPr201(int a, int b) {
+  char text[16];
+  snprintf(text, sizeof text, "%02d,%02d.", a % 100, b % 100);
+  Send(std::string{static_cast<char>(FS), 'w'} + text);
+}
+
+void TextPr201(int field, const engine::FieldRecord& f, int half, int full, int gap,
+               int gap_fraction, std::string_view s) {
   DotPrinterState& p = Printer();
   TextState& t = g_text;
+  GlyphState& g = Glyphs();
   const bool doubled = p.double_height || p.double_width;
   const bool halved = p.half_size || p.half_width;
   if (p.double_height) Send({ESC, 'A'});
@@ -266,12 +301,24 @@ void TextPr201(const engine::FieldRecord& f, int half, int full, int gap, int ga
       if (own_face) {
         Send({ESC, 'H'});
         Control().Pctl_Font(f.HanFont);
+      }
+      if (g.vertical) {
+        int a = 2, b = 1;
+        if (g.field_kanji) a = 6, b = 0;
+        if (p.half_width) a = 1, b = 0;
+        VerticalCellPr201(a, b);
+      }
+      const int jis = AnkJis(ank);
+      if (g.vertical && IsVerticalSymbol(jis)) {
+        g.vertical_symbol = true;
+        g.pos_x = t.start_x + t.advance;
+        Glyph(field, jis);
+        g.vertical_symbol = false;
+      } else if (own_face) {
         engine::EscBuffPutByte(ank);
       } else if (p.half_size) {
-        HanZenCell() = ank;
-        const int row = HanToZenJis(ank);
-        engine::EscBuffPutByte(row);
-        engine::EscBuffPutByte(HanZenCell());
+        engine::EscBuffPutByte(jis >> 8);
+        engine::EscBuffPutByte(jis & 0xFF);
       } else {
         engine::EscBuffPutByte(0);
         engine::EscBuffPutByte(ank);
@@ -284,14 +331,17 @@ void TextPr201(const engine::FieldRecord& f, int half, int full, int gap, int ga
     const int code = c << 8 | trail;
     if (p.half_size && !doubled) MagnificationPr201("1/1,1/2,H.");
     RotationPr201(f.Rotation);
-    if (UserDefined(code) || (p.ibm_gaiji == 1 && IbmExtension(code)))
-      GlyphStandIn();
+    if (g.vertical) VerticalCellPr201(0, 0);
+    const int jis = plat::SjisToJis(c, trail);
+    if (i == 0) t.advance = 0;
+    g.pos_x = t.start_x + t.advance;
+    if ((g.vertical && IsVerticalSymbol(jis)) || GlyphChar(code))
+      Glyph(field, jis);
     else
       Control().Pctl_Kanji(c, trail);
-    if (i == 0) t.advance = 0;
     ++i;
     t.advance += full;
-    if (i < length - 1) {
+    if (i < length - 1 && !g.vertical) {
       const int extra = 2 * gap + (FractionCarry(gap_fraction) ? 2 : 0);
       t.advance += extra;
       if (extra > 0) Control().Pctl_SetX(t.start_x + t.advance);
@@ -299,6 +349,7 @@ void TextPr201(const engine::FieldRecord& f, int half, int full, int gap, int ga
   }
   p.last_x = t.start_x + t.advance;
   t.last_magnification.clear();
+  if (g.vertical) VerticalCellPr201(0, 0);
 }
 
 void PoutputText(int field, int item, int half, int full, int gap, int gap_fraction,
@@ -309,9 +360,9 @@ void PoutputText(int field, int item, int half, int full, int gap, int gap_fract
   g_text.fraction = 0;
   const engine::FieldRecord& f = t.field.rec[field];
   if (Escp())
-    TextEscp(f, half, full, gap, gap_fraction, text);
+    TextEscp(field, f, half, full, gap, gap_fraction, text);
   else
-    TextPr201(f, half, full, gap, gap_fraction, text);
+    TextPr201(field, f, half, full, gap, gap_fraction, text);
 }
 
 void SetFieldCharAttr(const engine::FieldRecord& f) {
@@ -329,6 +380,38 @@ void SetFieldCharAttr(const engine::FieldRecord& f) {
   c.Pctl_Bold(f.Spare15);
   c.Pctl_Decorate(0, f.Bold, f.Italic, f.OutLine, f.Shadow, f.Spare21);
   c.Pctl_Scale(f.TateBaiNum, f.TateBaiDen, f.YokoBaiNum, f.YokoBaiDen);
+}
+
+bool HasKanji(std::string_view s) {
+  for (int i = 0; i < static_cast<int>(s.size()); ++i)
+    if (PairAt(s, i)) return true;
+  return false;
+}
+
+// One character of a vertical text: its item stands where the rebuild put it, its band index
+// names the character.
+void VerticalPiece(engine::FieldRecord& f, int field, int slot, int item) {
+  engine::EngineTables& t = engine::Tables();
+  DotPrinterState& p = Printer();
+  const PrintItem& it = Layer().items[item];
+  if (p.double_width) f.YokoBaiNum = 2;
+  if (p.double_height) f.TateBaiNum = 2;
+  const VerticalLayout v = MeasureVertical(f, field, slot);
+  size_t at = 0, len = 0;
+  if (!CharAt(v.text, it.band, &at, &len)) return;
+  int half = CellX(f.Size, 0) * std::max(1, f.YokoBaiNum);
+  if (f.YokoBaiNum == 1 && f.YokoBaiDen == 2) half /= 2;
+  const int x = it.x + Across(t.page.AdjustX) + Across(t.adjust_x);
+  const int y = it.y + Down(t.page.AdjustY) + Down(t.adjust_y);
+  Control().Pctl_POS(item, field, x, y, 0);
+  p.last_x = x;
+  GlyphState& g = Glyphs();
+  g.vertical = true;
+  g.field_kanji = v.has_kanji;
+  g.pos_x = x;
+  std::string one = v.text.substr(at, len);
+  PoutputText(field, item, half, 2 * half, 0, 0, f.Direction, f.Rotation, one.data(), 0);
+  g.vertical = false;
 }
 
 void FieldSub(int field, int slot, int /*repeat*/, int item) {
@@ -367,9 +450,11 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
   if (text.empty()) return;
   const bool image = f.DataStyle == 2 || f.DataStyle == 3;
   if (f.DataStyle == 2 && CheckBarcodeData(item, field, slot, 0) < 0) return;
-  // Vertical text prints as one piece per character: not this routine's yet.
-  if (!IsRule(f) && !image && f.Direction != 0) return;
   SetFieldCharAttr(f);
+  if (!IsRule(f) && !image && f.Direction != 0) {
+    VerticalPiece(f, field, slot, item);
+    return;
+  }
   if (image) {
     FieldImageOut(field, item);
     return;
@@ -398,6 +483,7 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
     return;
   }
   std::string out = text;
+  Glyphs().field_kanji = HasKanji(text);
   PoutputText(field, item, half, full, gap, fraction, f.Direction, f.Rotation, out.data(), 0);
 }
 
