@@ -98,6 +98,16 @@ void FitPattern(const uint8_t* pattern, int modules, int kind, int target, int a
 
 BandState& Bands() { return g_bands; }
 
+int FittedColumns(const uint8_t* pattern, int modules, int kind, int target, int field) {
+  const engine::EngineTables& t = engine::Tables();
+  if (!pattern || modules <= 0 || target <= 0 || !t.field.rec || field < 0 ||
+      field >= t.field.count)
+    return 0;
+  const int adjust = AdjustOn(t.field.rec[field]) ? 1 : 0;
+  FitPattern(pattern, modules, kind, target, adjust, adjust ? BarcodeSizeOf(field) : nullptr);
+  return LpBar().total;
+}
+
 int DesignedNarrow(const uint8_t* pattern, int modules, int kind, int target) {
   if (!pattern || modules <= 0 || target <= 0) return 0;
   FitPattern(pattern, modules, kind, target, 0, nullptr);

@@ -212,6 +212,23 @@ void GetBarcodeSize(int count) {
   }
 }
 
+int BarcodeColumns(int field) {
+  const engine::FieldRecord* rec = FieldsRecord(field);
+  if (!rec || rec->DataStyle != 2 || rec->ZenFont < 10 || rec->ZenFont > 18) return 0;
+  const engine::FieldRecord& f = *rec;
+  const int slot = FirstSlot(field);
+  if (SlotText(slot).empty() || CheckBarcodeData(-1, field, slot, 1) < 0) return 0;
+  const std::string data = SlotText(slot);
+  const int length = f.Direction == 0 ? f.EndPos - f.X : f.EndPos - f.Y;
+  std::vector<uint8_t> row(kPatternRoom, 0);
+  BarCodeInfo info{};
+  if (length <= 0 || GetBarCode(f.ZenFont - 10, data.c_str(), row.data(), length, 1, &info, 1, 0, 0,
+                                nullptr, nullptr, 0) != kBarOk)
+    return 0;
+  const int target = static_cast<int>(length * (FieldsEscp() ? 0.45 : 0.4));
+  return FittedColumns(row.data(), info.nOutWidth, f.ZenFont, target, field);
+}
+
 const DotBarcodeSize* BarcodeSizeOf(int field) {
   if (field < 0 || static_cast<size_t>(field) >= g_sized.size() || !g_sized[field]) return nullptr;
   return &g_sizes[static_cast<size_t>(field)];

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "dotimpact/dot_fields.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
 #include "engine/engine.h"
@@ -208,7 +209,9 @@ bool BuildPrinterPieces() {
         it.band_count = std::max(1, rb::CeilDiv(rb::Down(f.Size), band));
       } else {
         it.right = rb::Down(f.Size);
-        it.band_count = rb::CeilDiv(rb::Across(f.EndPos - f.Y), 24) + 1;
+        // As many bands as its columns: the bar widths can make it longer than its field.
+        const int columns = std::max(BarcodeColumns(it.number - 1), rb::Across(f.EndPos - f.Y));
+        it.band_count = rb::CeilDiv(columns, 24) + 1;
       }
     } else if (f.DataStyle == 3) {
       it.band_count = std::max(1, rb::CeilDiv(f.Size, band));

@@ -75,27 +75,29 @@ std::string BarcodeLine(int n, int kind, int keta, int y, int size, int adjust =
   return line;
 }
 
+// A barcode of every kind and what zbarimg reads of it.
+struct KindRow {
+  int kind;
+  const char* data;
+  const char* read;  // what zbarimg reads
+} const kKinds[] = {
+    {10, "a0123456a", "A0123456A"}, {11, "CODE39", "CODE39"},
+    {12, "AB12", "AB12O"},          {13, "4901234567894", "4901234567894"},
+    {14, "49123456", "49123456"},   {15, "12345678", "12345678"},
+    {16, "Code128", "Code128"},     {17, "01234567890", "012345678905"},
+    {18, "123456", "01234565"},
+};
+
 const char kPage[] = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n";
 
 // Every kind 10..18 as a field of 2 inches, bars of 23 rows (Size 53 x 0.45), one a band, at
 // 160 and 180 dpi: each stands at its field's row and zbarimg reads it back to its data.
 TEST_F(DotFieldsJob, BarcodesOfEveryKindReadBack) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
-  struct Row {
-    int kind;
-    const char* data;
-    const char* read;  // what zbarimg reads
-  } rows[] = {
-      {10, "a0123456a", "A0123456A"}, {11, "CODE39", "CODE39"},
-      {12, "AB12", "AB12O"},          {13, "4901234567894", "4901234567894"},
-      {14, "49123456", "49123456"},   {15, "12345678", "12345678"},
-      {16, "Code128", "Code128"},     {17, "01234567890", "012345678905"},
-      {18, "123456", "01234565"},
-  };
   std::string form = kPage;
   std::vector<printjob::FieldValue> values;
   int n = 0;
-  for (const Row& r : rows) {
+  for (const KindRow& r : kKinds) {
     ++n;
     form += BarcodeLine(n, r.kind, 20, 200 * n, 53);
     values.push_back({"B" + std::to_string(n), 0, r.data});
@@ -121,15 +123,15 @@ TEST_F(DotFieldsJob, BarcodesOfEveryKindReadBack) {
               if (first_row < 0) first_row = y;
               last_row = y, left = std::min(left, x);
             }
-        EXPECT_NEAR(first_row, top, 1) << "kind " << rows[i - 1].kind;
-        EXPECT_EQ(last_row - first_row + 1, 23) << "kind " << rows[i - 1].kind;
-        EXPECT_NEAR(left, 400 * dpi / 400, 1) << "kind " << rows[i - 1].kind;
+        EXPECT_NEAR(first_row, top, 1) << "kind " << kKinds[i - 1].kind;
+        EXPECT_EQ(last_row - first_row + 1, 23) << "kind " << kKinds[i - 1].kind;
+        EXPECT_NEAR(left, 400 * dpi / 400, 1) << "kind " << kKinds[i - 1].kind;
         files.push_back(Crop(page, top, 23, kind + std::to_string(i)));
       }
       std::vector<int> kinds;
-      for (const Row& r : rows) kinds.push_back(r.kind);
+      for (const KindRow& r : kKinds) kinds.push_back(r.kind);
       const std::vector<std::string> read = dotbars::ReadBarcodes(files, kinds);
-      for (int i = 0; i < n; ++i) EXPECT_EQ(read[i], rows[i].read) << "kind " << rows[i].kind;
+      for (int i = 0; i < n; ++i) EXPECT_EQ(read[i], kKinds[i].read) << "kind " << kKinds[i].kind;
     }
   }
 }
@@ -370,6 +372,48 @@ TEST_F(DotFieldsJob, PictureOfItsOwnSize) {
     EXPECT_EQ(ink, (w / 2) * h);
     EXPECT_EQ(right, 400 * dpi / 400 + w / 2 - 1);
     EXPECT_EQ(bottom, 400 * dpi / 400 + h - 1);
+  }
+}
+
+// Every kind turned by 90 degrees (a field 2 inches down, bars 23 columns wide) reads back.
+TEST_F(DotFieldsJob, TurnedBarcodesOfEveryKindReadBack) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  std::string form = kPage;
+  std::vector<printjob::FieldValue> values;
+  int n = 0;
+  for (const KindRow& r : kKinds) {
+    ++n;
+    char line[256];
+    snprintf(line, sizeof line,
+             "Field %d B%d %d 20 1 1 1 1 1200 1 %d 400 53 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+             "\"1\" 0 0 2 0 0 0 0\r\n",
+             n, n, r.kind, 100 + 300 * n);
+    form += line;
+    values.push_back({"B" + std::to_string(n), 0, r.data});
+  }
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const int dpi = kind == "PR201" ? 160 : 180;
+    std::vector<int> end_page;
+    const pdl::Page page = Print(kind, "turned" + kind, form, values, &end_page);
+    for (int v : end_page) EXPECT_EQ(v, 0);
+    std::vector<std::string> files;
+    std::vector<int> kinds;
+    for (int i = 1; i <= n; ++i) {
+      const int bx = (100 + 300 * i) * dpi / 400, by = 400 * dpi / 400;
+      // Turned back to lie across, in quiet zones wider than 10 modules, for the reader.
+      const int length = std::min(page.height() - by, 4 * dpi);
+      pdl::Page across(length + 240, 23 + 80);
+      for (int y = 0; y < length; ++y)
+        for (int x = 0; x < 23; ++x)
+          if (page.Get(bx + x, by + y)) across.Set(y + 120, x + 40);
+      const std::string name = "turned" + kind + std::to_string(i) + ".pbm";
+      home.WriteFile(name, across.Pbm());
+      files.push_back(home.Path(name));
+      kinds.push_back(kKinds[i - 1].kind);
+    }
+    const std::vector<std::string> read = dotbars::ReadBarcodes(files, kinds);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(read[i], kKinds[i].read) << "kind " << kKinds[i].kind;
   }
 }
 

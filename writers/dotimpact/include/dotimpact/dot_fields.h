@@ -36,6 +36,10 @@ void GetBarcodeSize(int count);
 // The field's entry, or null when the table is not filled for the page or the field has none.
 const DotBarcodeSize* BarcodeSizeOf(int field);
 
+// The columns the barcode of field `field` prints (its data checked quietly first, as the
+// print pass will have it), 0 when it prints none. The rebuild sizes a turned barcode by it.
+int BarcodeColumns(int field);
+
 // Forgets the picture kept for the bands of one item (tests).
 void ResetDotFields();
 

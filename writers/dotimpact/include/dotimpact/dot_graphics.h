@@ -41,6 +41,8 @@ void BitmapBandOut(int unit, int width, uint8_t* const* blocks, int count, int b
 // measure: only the widths (LpBar().total) are computed. False when nothing could be printed.
 bool BarcodeBandOut(int unit, int field, const uint8_t* pattern, int modules, int kind,
                     bool measure);
+// The columns the band printer gives the pattern of field `field` in target dots.
+int FittedColumns(const uint8_t* pattern, int modules, int kind, int target, int field);
 // The narrow width in dots the band printer fits to target dots without the adjustment (the
 // barcode width table's measure of a field's full length).
 int DesignedNarrow(const uint8_t* pattern, int modules, int kind, int target);
