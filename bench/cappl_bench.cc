@@ -16,18 +16,16 @@
 #include <string>
 
 #include "child_run.h"
+#include "gs_device_job.h"
 #include "invoice_job.h"
 
 namespace {
 
+using gs_device_job::GsArgv;
+using invoice_job::FileSize;
 using invoice_job::Form;
 
 constexpr int kPages = 200;
-
-long FileSize(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
 
 // "--job-child DIR cappl|pdf": the job alone with DIR as the settings folder, its spool file
 // DIR/INVOICE.RAW (or pdfout's PDF in DIR/pdf).
@@ -37,14 +35,9 @@ int JobChild(const std::string& dir, const std::string& what) {
   invoice_job::SjisCells cells;
   std::ofstream(dir + "/invoice.frm", std::ios::binary) << Form();
   const std::string spool = dir + "/INVOICE.RAW";
-  std::string ini =
-      "[Printer]\r\nDevice=CAPPL\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n";
   const bool pdf = what == "pdf";
-  if (pdf) {
-    mkdir((dir + "/pdf").c_str(), 0700);
-    ini = "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "/pdf\r\n";
-  }
-  invoice_job::UseSettings(dir, ini);
+  invoice_job::UseSettings(
+      dir, pdf ? gs_device_job::PdfIni(dir + "/pdf") : gs_device_job::KindIni("CAPPL"));
   double s = invoice_job::RunJob(api, dir + "/invoice.frm", cells, kPages, true, [&] {
     if (!pdf) invoice_job::NameSpool("capplout", spool);
   });
@@ -55,11 +48,8 @@ int Table() {
   char dir_template[] = "/tmp/capplbench-XXXXXX";
   if (!mkdtemp(dir_template)) return 1;
   const std::string dir = dir_template, self = SelfPath();
-  const std::string pdf = SpawnChild({self, "--job-child", dir, "pdf"}).status == 0
-                              ? invoice_job::FileIn(dir + "/pdf")
-                              : "";
-  if (pdf.empty() || system("gs --version >/dev/null 2>&1") != 0) {
-    std::printf("no PDF of the job, or gs not installed: the table skipped\n");
+  const std::string pdf = gs_device_job::PeerPdf({self, "--job-child", dir, "pdf"}, dir);
+  if (pdf.empty()) {
     invoice_job::RemoveWorkFolder(dir);
     return 1;
   }
@@ -68,10 +58,7 @@ int Table() {
   long ours_bytes = -1, gs_bytes = -1;
   PrintChildRatioHeader("pages, child processes alternated");
   auto runs = AlternateChildren(
-      {{self, "--job-child", dir, "cappl"},
-       {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw", "-r400",
-        "-sOutputFile=" + pbm, pdf}},
-      5, [&] {
+      {{self, "--job-child", dir, "cappl"}, GsArgv("pbmraw", "-r400", pdf, pbm)}, 5, [&] {
         if (FileSize(ours) > 0) ours_bytes = FileSize(ours);
         std::remove(ours.c_str());
         long total = 0;

@@ -5,7 +5,9 @@
 // output. The timed runs in this process and the table of child processes alternated round by
 // round. A benchmark program states its kind, library and device in one GsDeviceJob and hands its
 // main over to GsDeviceMain. A job of other pages than the invoice names them in a PageJob:
-// its form, the files the form reads, and the data of each page.
+// its form, the files the form reads, and the data of each page. A program with jobs and tables
+// of its own (labels, several peers) takes the settings, the peer's PDF and the Ghostscript
+// command from here.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "child_run.h"
 #include "invoice_job.h"
@@ -47,6 +50,38 @@ struct GsDeviceJob {
   const PageJob* job = nullptr;      // null: the invoice
 };
 
+// QZREPORT.INI of a job of printer kind `kind`: job spool mode, spool method 2 (one file,
+// named as a print manager names it), then `more`.
+inline std::string KindIni(const std::string& kind, const std::string& more = "") {
+  return "[Printer]\r\nDevice=" + kind +
+         "\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n" + more;
+}
+
+// QZREPORT.INI of the same job printed by pdfout into the folder dir (made here).
+inline std::string PdfIni(const std::string& dir) {
+  mkdir(dir.c_str(), 0700);
+  return "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "\r\n";
+}
+
+// The peer: Ghostscript's device at the resolution on pdfout's PDF, its output to out.
+inline std::vector<std::string> GsArgv(const std::string& device, const std::string& resolution,
+                                       const std::string& pdf, const std::string& out) {
+  std::vector<std::string> argv = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE"};
+  argv.insert(argv.end(), {"-sDEVICE=" + device, resolution, "-sOutputFile=" + out, pdf});
+  return argv;
+}
+
+// pdfout's PDF of the job for the peer, which the child pdf_child leaves in dir/pdf; "", with
+// the table's line saying it is skipped, when there is none or Ghostscript is not installed.
+inline std::string PeerPdf(const std::vector<std::string>& pdf_child, const std::string& dir,
+                           const char* job = "job") {
+  const std::string pdf =
+      SpawnChild(pdf_child).status == 0 ? invoice_job::FileIn(dir + "/pdf") : "";
+  if (!pdf.empty() && system("gs --version >/dev/null 2>&1") == 0) return pdf;
+  std::printf("no PDF of the %s, or gs not installed: the table skipped\n", job);
+  return "";
+}
+
 inline const GsDeviceJob*& Spec() {
   static const GsDeviceJob* spec = nullptr;
   return spec;
@@ -61,10 +96,7 @@ inline std::string& PdfFile() {
   return pdf[Spec()->job ? Spec()->job->name : "invoice"];
 }
 
-inline std::string Ini() {
-  return std::string("[Printer]\r\nDevice=") + Spec()->kind +
-         "\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n" + Spec()->extra_ini;
-}
+inline std::string Ini() { return KindIni(Spec()->kind, Spec()->extra_ini); }
 
 inline std::string FormPath() {
   return Home() + "/" + (Spec()->job ? Spec()->job->name : "invoice") + ".frm";
@@ -112,8 +144,7 @@ inline double Job(const invoice_job::Api& api, const std::string& ini, const std
 }
 
 inline double PdfJob(const invoice_job::Api& api, const std::string& dir) {
-  mkdir(dir.c_str(), 0700);
-  return Job(api, "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "\r\n", "");
+  return Job(api, PdfIni(dir), "");
 }
 
 inline std::string GsCommand(const std::string& pdf, const std::string& out) {
@@ -182,13 +213,8 @@ inline void AlternatedTable() {
   if (!mkdtemp(dir)) return;
   const std::string home = dir, self = SelfPath();
   PrintChildRatioHeader("pages, child processes alternated");
-  const std::string pdf = SpawnChild({self, "--job-child", "pdf", home}).status == 0
-                              ? invoice_job::FileIn(home + "/pdf")
-                              : "";
-  if (pdf.empty() || system("gs --version >/dev/null 2>&1") != 0) {
-    std::printf("no PDF of the job, or gs not installed: the table skipped\n");
-    return invoice_job::RemoveWorkFolder(home);
-  }
+  const std::string pdf = PeerPdf({self, "--job-child", "pdf", home}, home);
+  if (pdf.empty()) return invoice_job::RemoveWorkFolder(home);
   auto runs = AlternateChildren(
       {{self, "--job-child", "job", home}, {"sh", "-c", GsCommand(pdf, home + "/gs.prn")}}, 5, [&] {
         std::remove((home + "/INVOICE.RAW").c_str());

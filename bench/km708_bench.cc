@@ -23,6 +23,7 @@
 #include <string>
 
 #include "child_run.h"
+#include "gs_device_job.h"
 #include "invoice_job.h"
 
 namespace {
@@ -61,14 +62,9 @@ int JobChild(const std::string& dir, const std::string& what) {
   std::ofstream(dir + "/label.frm", std::ios::binary) << LabelForm();
   const std::string spool = dir + "/LABELS.RAW";
   const bool model_b = what == "km708b";
-  std::string ini = std::string("[Printer]\r\nDevice=") + (model_b ? "KM708B" : "KM708A") +
-                    "\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n";
   const bool pdf = what == "pdf";
-  if (pdf) {
-    mkdir((dir + "/pdf").c_str(), 0700);
-    ini = "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "/pdf\r\n";
-  }
-  invoice_job::UseSettings(dir, ini);
+  invoice_job::UseSettings(dir, pdf ? gs_device_job::PdfIni(dir + "/pdf")
+                                    : gs_device_job::KindIni(model_b ? "KM708B" : "KM708A"));
   std::string texts[kTextFields];
   for (int i = 0; i < kTextFields; ++i) texts[i] = "ITEM " + std::to_string(i) + " ABC-123";
   const std::string form = dir + "/label.frm";
@@ -118,11 +114,8 @@ int Table() {
   char dir_buf[] = "/tmp/km708bench-XXXXXX";
   if (!mkdtemp(dir_buf)) return 1;
   const std::string dir = dir_buf, self = SelfPath();
-  const std::string pdf = SpawnChild({self, "--job-child", dir, "pdf"}).status == 0
-                              ? invoice_job::FileIn(dir + "/pdf")
-                              : "";
-  if (pdf.empty() || system("gs --version >/dev/null 2>&1") != 0) {
-    std::printf("no PDF of the labels, or gs not installed: the table skipped\n");
+  const std::string pdf = gs_device_job::PeerPdf({self, "--job-child", dir, "pdf"}, dir, "labels");
+  if (pdf.empty()) {
     invoice_job::RemoveWorkFolder(dir);
     return 1;
   }
@@ -131,16 +124,18 @@ int Table() {
   const long bytes = invoice_job::FileSize(spool);
   std::remove(spool.c_str());
   long bytes_b = -1;
-  if (SpawnChild({self, "--job-child", dir, "km708b"}).status == 0) bytes_b = invoice_job::FileSize(spool);
+  if (SpawnChild({self, "--job-child", dir, "km708b"}).status == 0)
+    bytes_b = invoice_job::FileSize(spool);
   std::remove(spool.c_str());
   PrintChildRatioHeader("labels, child processes alternated");
   const std::string pages = dir + "/gs.pbm";
   auto gs = [&](const char* resolution) {
-    return std::vector<std::string>{"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
-                                    "-sDEVICE=pbmraw", resolution, "-sOutputFile=" + pages, pdf};
+    return gs_device_job::GsArgv("pbmraw", resolution, pdf, pages);
   };
-  auto runs = AlternateChildren({{self, "--job-child", dir, "km708"}, gs("-r200"),
-                                 {self, "--job-child", dir, "km708b"}, gs("-r300")},
+  auto runs = AlternateChildren({{self, "--job-child", dir, "km708"},
+                                 gs("-r200"),
+                                 {self, "--job-child", dir, "km708b"},
+                                 gs("-r300")},
                                 3, [&] {
                                   std::remove(spool.c_str());
                                   std::remove(pages.c_str());

@@ -17,18 +17,16 @@
 #include <string>
 
 #include "child_run.h"
+#include "gs_device_job.h"
 #include "invoice_job.h"
 
 namespace {
 
+using gs_device_job::GsArgv;
+using invoice_job::FileSize;
 using invoice_job::Form;
 
 constexpr int kPages = 200;
-
-long FileSize(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
 
 // The invoice form with every field bold (the token after the lightness).
 std::string BoldForm() {
@@ -47,15 +45,9 @@ int JobChild(const std::string& dir, const std::string& what) {
   invoice_job::SjisCells cells;
   std::ofstream(dir + "/invoice.frm", std::ios::binary) << (what == "bold" ? BoldForm() : Form());
   const std::string spool = dir + "/INVOICE.RAW";
-  std::string ini =
-      "[Printer]\r\nDevice=PRESCRIBE2\r\n[SpoolMode]\r\nMode=1\r\n"
-      "[PrintManage]\r\nSpoolMethod=2\r\n";
   const bool pdf = what == "pdf";
-  if (pdf) {
-    mkdir((dir + "/pdf").c_str(), 0700);
-    ini = "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "/pdf\r\n";
-  }
-  invoice_job::UseSettings(dir, ini);
+  invoice_job::UseSettings(
+      dir, pdf ? gs_device_job::PdfIni(dir + "/pdf") : gs_device_job::KindIni("PRESCRIBE2"));
   double s = invoice_job::RunJob(api, dir + "/invoice.frm", cells, kPages, true, [&] {
     if (!pdf) invoice_job::NameSpool("prescribeout", spool);
   });
@@ -66,11 +58,8 @@ int Table() {
   char plain_dir[] = "/tmp/prescribebench-XXXXXX", bold_dir[] = "/tmp/prescribebench-b-XXXXXX";
   if (!mkdtemp(plain_dir) || !mkdtemp(bold_dir)) return 1;
   const std::string plain = plain_dir, bold = bold_dir, self = SelfPath();
-  const std::string pdf = SpawnChild({self, "--job-child", plain, "pdf"}).status == 0
-                              ? invoice_job::FileIn(plain + "/pdf")
-                              : "";
-  if (pdf.empty() || system("gs --version >/dev/null 2>&1") != 0) {
-    std::printf("no PDF of the job, or gs not installed: the table skipped\n");
+  const std::string pdf = gs_device_job::PeerPdf({self, "--job-child", plain, "pdf"}, plain);
+  if (pdf.empty()) {
     invoice_job::RemoveWorkFolder(plain);
     invoice_job::RemoveWorkFolder(bold);
     return 1;
@@ -81,8 +70,7 @@ int Table() {
   PrintChildRatioHeader("pages, child processes alternated");
   auto runs = AlternateChildren({{self, "--job-child", plain, "plain"},
                                  {self, "--job-child", bold, "bold"},
-                                 {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pxlmono",
-                                  "-r300", "-sOutputFile=" + pxl, pdf}},
+                                 GsArgv("pxlmono", "-r300", pdf, pxl)},
                                 5, [&] {
                                   for (int k = 0; k < 3; ++k) {
                                     if (FileSize(outputs[k]) > 0) sizes[k] = FileSize(outputs[k]);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "child_run.h"
+#include "gs_device_job.h"
 #include "invoice_job.h"
 
 namespace {
@@ -59,14 +60,9 @@ int JobChild(const std::string& dir, const std::string& what) {
   if (!api.Load()) return 1;
   std::ofstream(dir + "/label.frm", std::ios::binary) << LabelForm();
   const std::string spool = dir + "/LABELS.RAW";
-  std::string ini =
-      "[Printer]\r\nDevice=M410\r\n[SpoolMode]\r\nMode=1\r\n[PrintManage]\r\nSpoolMethod=2\r\n";
   const bool pdf = what == "pdf";
-  if (pdf) {
-    mkdir((dir + "/pdf").c_str(), 0700);
-    ini = "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" + dir + "/pdf\r\n";
-  }
-  invoice_job::UseSettings(dir, ini);
+  invoice_job::UseSettings(
+      dir, pdf ? gs_device_job::PdfIni(dir + "/pdf") : gs_device_job::KindIni("M410"));
   std::string texts[kTextFields];
   for (int i = 0; i < kTextFields; ++i)
     texts[i] = invoice_job::Sjis("品目" + std::to_string(i) + " ABC-123");
@@ -93,11 +89,8 @@ int Table() {
   char dir_buf[] = "/tmp/satobench-XXXXXX";
   if (!mkdtemp(dir_buf)) return 1;
   const std::string dir = dir_buf, self = SelfPath();
-  const std::string pdf = SpawnChild({self, "--job-child", dir, "pdf"}).status == 0
-                              ? invoice_job::FileIn(dir + "/pdf")
-                              : "";
-  if (pdf.empty() || system("gs --version >/dev/null 2>&1") != 0) {
-    std::printf("no PDF of the labels, or gs not installed: the table skipped\n");
+  const std::string pdf = gs_device_job::PeerPdf({self, "--job-child", dir, "pdf"}, dir, "labels");
+  if (pdf.empty()) {
     invoice_job::RemoveWorkFolder(dir);
     return 1;
   }
@@ -106,15 +99,13 @@ int Table() {
   PrintChildRatioHeader("labels, child processes alternated");
   // The peer's pages go to one file (no 10,000 files to remove between rounds).
   const std::string pages = dir + "/gs.pbm";
-  auto runs = AlternateChildren({{self, "--job-child", dir, "sato"},
-                                 {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pbmraw",
-                                  "-r300", "-sOutputFile=" + pages, pdf}},
-                                3, [&] {
-                                  if (invoice_job::FileSize(spool) > 0)
-                                    bytes = invoice_job::FileSize(spool);
-                                  std::remove(spool.c_str());
-                                  std::remove(pages.c_str());
-                                });
+  auto runs = AlternateChildren(
+      {{self, "--job-child", dir, "sato"}, gs_device_job::GsArgv("pbmraw", "-r300", pdf, pages)}, 3,
+      [&] {
+        if (invoice_job::FileSize(spool) > 0) bytes = invoice_job::FileSize(spool);
+        std::remove(spool.c_str());
+        std::remove(pages.c_str());
+      });
   PrintChildRatioRow("SATO labels, ours / gs pbmraw of pdfout's PDF", runs[0], runs[1], kLabels,
                      "labels");
   std::printf("bytes/label: ours %.0f\n", static_cast<double>(bytes) / kLabels);
