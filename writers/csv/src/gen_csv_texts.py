@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 # Writes csv_texts.h: the CSV writer's log and dialog texts as Shift-JIS (code page 932) C
 # strings. Run from this folder: python3 gen_csv_texts.py > csv_texts.h
+import os
+import sys
+
 TEXTS = [
     ("kLogInit", "<InitPrinterCSV>\r\n"),
     ("kLogInit1", "FileName=[%s] Level=[%d] Mode=[%d]\r\n"),
@@ -44,11 +47,7 @@ TEXTS = [
     ("kDlgAllFiles", "全てのﾌｧｲﾙ (*.*)"),
 ]
 
-print("// Written by gen_csv_texts.py: the CSV writer's log and dialog texts in Shift-JIS.")
-print("#pragma once\n\nnamespace csv {\n")
-for name, text in TEXTS:
-    body = "".join(
-        chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\?' else "\\x%02x\"\"" % b
-        for b in text.encode("cp932"))
-    print('constexpr const char %s[] = "%s";' % (name, body))
-print("\n}  // namespace csv")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../common"))
+from sjis_texts import print_header  # noqa: E402
+
+print_header("gen_csv_texts.py", "the CSV writer's log and dialog texts", "csv", TEXTS)

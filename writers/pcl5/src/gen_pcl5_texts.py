@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 # Writes pcl5_texts.h: the writer's log texts as Shift-JIS (code page 932) C strings.
 # Run from this folder: python3 gen_pcl5_texts.py > pcl5_texts.h
+import os
+import sys
+
 TEXTS = [
     ("kLogCallDll", "Call DLL = [HP PCL-5 Printer DLL]"),
     ("kLogDevKey", "Dev Key[%s] Result[%d] "),
@@ -47,11 +50,7 @@ TEXTS = [
 
 ]
 
-print("// Written by gen_pcl5_texts.py: the PCL5 writer's log texts in Shift-JIS.")
-print("#pragma once\n\nnamespace pcl5 {\n")
-for name, text in TEXTS:
-    body = "".join(
-        chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\?' else "\\x%02x\"\"" % b
-        for b in text.encode("cp932"))
-    print('constexpr const char %s[] = "%s";' % (name, body))
-print("\n}  // namespace pcl5")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../common"))
+from sjis_texts import print_header  # noqa: E402
+
+print_header("gen_pcl5_texts.py", "the PCL5 writer's log texts", "pcl5", TEXTS)
