@@ -4,6 +4,7 @@
 // that is held back until a band with dots comes (the form feed ends the page).
 #include "gdiout/dot_image.h"
 
+#include "dotimpact/dot_columns.h"
 #include "dotimpact/form_length.h"
 
 #include <algorithm>
@@ -53,17 +54,9 @@ size_t EncodeDotBand(DotPrinter kind, bool erase_white, const uint8_t* bits, int
   if (!bits || width <= 0) return 0;
   rows = std::clamp(rows, 0, kBandRows);
   std::vector<uint8_t> cols(static_cast<size_t>(width) * 3, 0);
-  bool any = false;
-  for (int p = 0; p < rows; ++p) {
-    const uint8_t* row = bits + static_cast<size_t>(p) * stride;
-    const uint8_t bit = static_cast<uint8_t>(escp ? 0x80 >> (p % 8) : 1 << (p % 8));
-    for (int x = 0; x < width; ++x)
-      if ((row[x / 8] >> (7 - x % 8)) & 1) {
-        cols[static_cast<size_t>(x) * 3 + p / 8] |= bit;
-        any = true;
-      }
-  }
-  if (!any) return 0;
+  const uint8_t* row[kBandRows] = {};
+  for (int p = 0; p < rows; ++p) row[p] = bits + static_cast<size_t>(p) * stride;
+  if (!dotimpact::PackDotColumns(escp, row, rows, width, cols.data())) return 0;
   if (!erase_white) {
     if (escp) {
       Add(out, {0x1B, 0x24, 0x00, 0x00, 0x1B, 0x2A, 0x27});

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dotimpact/dot_fields.h"
+#include "dotimpact/dot_columns.h"
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
@@ -134,12 +135,7 @@ void BitmapBandOut(int unit, int width, uint8_t* const* blocks, int count, int b
   width = std::min(width, gfx::MaxColumns());
   const int inked = std::min(width, row_bytes * 8);
   std::string data(static_cast<size_t>(width) * 3, '\0');
-  for (int x = 0; x < inked; ++x) {
-    const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
-    for (int r = 0; r < rows; ++r)
-      if (row[r] && (row[r][x >> 3] & mask))
-        data[x * 3 + (r >> 3)] |= static_cast<char>(gfx::RowBit(r));
-  }
+  PackDotColumns(!gfx::Pr201(), row, rows, inked, reinterpret_cast<uint8_t*>(data.data()));
   gfx::BitImageStart(width);
   gfx::SendLong(data);
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "dotimpact/dot_columns.h"
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_printer.h"
 #include "engine/engine.h"
@@ -86,22 +87,16 @@ void Remember(int code) {
   g_glyphs.rule_downloads = Bands().rule_downloads;
 }
 
-// The image's dot (x, y), false outside it.
-bool Dot(const GaijiImage& g, int x, int y) {
-  if (x < 0 || y < 0 || y >= g.rows || x >= (g.row_bytes - 1) * 8) return false;
-  const size_t at = static_cast<size_t>(y) * static_cast<size_t>(g.row_bytes) + static_cast<size_t>(x >> 3);
-  return at < g.bits.size() && (g.bits[at] & (0x80u >> (x & 7)));
-}
 // Upright: each dot column of the image (filler byte left out) packed top row first.
 void Transposed(const GaijiImage& g, std::string* data) {
   const int columns = std::max(0, g.row_bytes - 1) * 8;
-  for (int x = 0; x < columns; ++x)
-    for (int k = 0; k < 3; ++k) {
-      uint8_t b = 0;
-      for (int bit = 0; bit < 8; ++bit)
-        if (Dot(g, x, k * 8 + bit)) b |= static_cast<uint8_t>(0x80u >> bit);
-      Out(data, b);
-    }
+  const uint8_t* rows[kPins] = {};
+  for (int r = 0; r < std::min(g.rows, kPins); ++r)
+    if (static_cast<size_t>((r + 1) * g.row_bytes) <= g.bits.size())
+      rows[r] = g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.row_bytes);
+  std::string packed(static_cast<size_t>(columns) * 3, '\0');
+  PackDotColumns(!Pr201(), rows, kPins, columns, reinterpret_cast<uint8_t*>(packed.data()));
+  *data += packed;
 }
 // Each image row (filler left out) as one column: the image turned a quarter.
 void Rows(const GaijiImage& g, bool descending, bool skip_odd, std::string* data) {

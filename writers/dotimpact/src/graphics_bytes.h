@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dotimpact/dot_columns.h"
 #include "dotimpact/dot_printer.h"
 #include "engine/engine.h"
 #include "printer_bytes.h"
@@ -36,9 +37,7 @@ inline void BitImageStart(int n) {
 }
 
 // The plane byte bit of band row r (0..23): PC-PR201 puts the top row in bit 0, ESC/P in bit 7.
-inline uint8_t RowBit(int r) {
-  return static_cast<uint8_t>(Pr201() ? 1u << (r & 7) : 0x80u >> (r & 7));
-}
+inline uint8_t RowBit(int r) { return PinBit(!Pr201(), r); }
 
 // The three bytes of a column inked in its top `rows` rows.
 inline void TopRows(int rows, uint8_t out[3]) {
