@@ -206,7 +206,8 @@ bool BuildPrinterPieces() {
       it.x = rb::Across(f.X), it.y = rb::Down(f.Y);
       if (it.direction == 0) {
         it.right = rb::Across(f.EndPos);
-        it.band_count = std::max(1, rb::CeilDiv(rb::Down(f.Size), band));
+        // The band printer's rows (0.45 a unit on both printers), 24 a band.
+        it.band_count = std::max(1, rb::CeilDiv(static_cast<int>(f.Size * 0.45), 24));
       } else {
         it.right = rb::Down(f.Size);
         // As many bands as its columns: the bar widths can make it longer than its field.

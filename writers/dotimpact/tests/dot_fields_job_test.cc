@@ -295,7 +295,7 @@ TEST_F(DotFieldsJob, TallPicturesAndTurnedBarcodesPrintBandByBand) {
     const int dpi = escp ? 180 : 160;
     // Picture heights are across dots on the PC-PR201 (its pins are 1/160 inch apart).
     const int size30 = escp ? 67 : 75, size50 = escp ? 111 : 125;
-    char lines[1024];
+    char lines[2048];
     snprintf(
         lines, sizeof lines,
         "Field 1 P 0 60 1 1 1 1 800 0 400 400 %d 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 "
@@ -303,13 +303,17 @@ TEST_F(DotFieldsJob, TallPicturesAndTurnedBarcodesPrintBandByBand) {
         "Field 2 Q 0 60 1 1 1 1 800 0 400 800 %d 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 "
         "3 0 0 0 0\r\n"
         "Field 3 B 11 12 1 1 1 1 2000 1 1600 400 53 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+        "0 0 2 0 0 0 0\r\n"
+        "Field 4 C 11 12 1 1 1 1 1200 0 400 1400 60 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
         "0 0 2 0 0 0 0\r\n",
         size30, size50);
     std::vector<int> end_page;
-    const pdl::Page page = Print(
-        kind, "tall" + kind, std::string(kPage) + lines,
-        {{"P", 0, home.Path("HALF.BMP")}, {"Q", 0, home.Path("HALF.BMP")}, {"B", 0, "TURN39"}},
-        &end_page);
+    const pdl::Page page = Print(kind, "tall" + kind, std::string(kPage) + lines,
+                                 {{"P", 0, home.Path("HALF.BMP")},
+                                  {"Q", 0, home.Path("HALF.BMP")},
+                                  {"B", 0, "TURN39"},
+                                  {"C", 0, "ROWS27"}},
+                                 &end_page);
     for (int v : end_page) EXPECT_EQ(v, 0);
     const int left = 400 * dpi / 400, half = dpi / 2;
     // Ink rows of the picture's left half at its place.
@@ -330,6 +334,14 @@ TEST_F(DotFieldsJob, TallPicturesAndTurnedBarcodesPrintBandByBand) {
     EXPECT_EQ(p30.second, 30);
     EXPECT_NEAR(p50.first, 800 * dpi / 400, 1);
     EXPECT_EQ(p50.second, 50);
+    // An upright barcode of Size 60 has 27 rows (0.45 a unit) on both printers: two bands.
+    int bar_rows = 0;
+    for (int y = 1400 * dpi / 400 - 4; y < 1400 * dpi / 400 + 40; ++y) {
+      int n = 0;
+      for (int x = 0; x < 1550 * dpi / 400; ++x) n += page.Get(x, y);
+      bar_rows += n > 0;
+    }
+    EXPECT_EQ(bar_rows, 27);
     // The turned barcode: bars across 23 columns from x 1600, running down from y 400.
     const int bx = 1600 * dpi / 400, by = 400 * dpi / 400;
     int top = -1, bottom = -1;
