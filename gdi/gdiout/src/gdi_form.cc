@@ -1,6 +1,7 @@
 // Form loading of the GDI writer: the picture of the paper form that the screen shows behind
 // the data (the form's Image line, else the form's own name with ".BMP"), and the number of
-// stack positions of the form loaded last, which the report layout follows.
+// stack positions of the form loaded last, which the report layout follows, and the count of
+// forms loaded in the job (both taken by READ's row after the engine's read).
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace {
 
 BackgroundPicture g_background;
 int g_stack_count = 0;
+int g_form_load_count = 0;
+int g_forms_read_seen = 0;  // the engine's count of READs at the last one counted
 // The form name of the read under way, as it was given.
 std::string g_form_name;
 
@@ -65,6 +68,16 @@ void FormImageLine(int tokens) {
 }
 
 void NoteFormStackCount() { g_stack_count = engine::Tables().page.Parts; }
+
+void NoteFormRead(const engine::Command&) {
+  // The engine counts the reads that loaded a form; a failed READ leaves its count alone.
+  if (engine::State().forms_read == g_forms_read_seen) return;
+  g_forms_read_seen = engine::State().forms_read;
+  ++g_form_load_count;
+  NoteFormStackCount();
+}
+int FormLoadCount() { return g_form_load_count; }
+void ResetFormLoadCount() { g_form_load_count = 0; }
 
 const BackgroundPicture& FormBackground() { return g_background; }
 int FormStackCount() { return g_stack_count; }

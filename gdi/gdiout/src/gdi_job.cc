@@ -334,7 +334,7 @@ void JobSignal(int type) {
   if (type == 0) ResetImageOutput();
   if (type == 0) {
     j.printed_pages = 0;
-    j.form_load_count = 0;
+    ResetFormLoadCount();
     j.device_failed = false;
     return;
   }
@@ -389,16 +389,6 @@ void SetFaxJobHooks(const FaxJobHooks& hooks) { Hooks() = hooks; }
 int SetDotImageMode(const char* mode) { return SetDotImageModeName(mode); }
 
 int DotImageMode() { return J().dot_image_mode; }
-
-int FormLoadCount() { return J().form_load_count; }
-void NoteFormRead(const engine::Command&) {
-  Job& j = J();
-  // The engine counts the reads that loaded a form; a failed READ leaves its count alone.
-  if (engine::State().forms_read == j.forms_read_seen) return;
-  j.forms_read_seen = engine::State().forms_read;
-  ++j.form_load_count;
-  NoteFormStackCount();
-}
 
 bool PageKeptByPreview() { return J().set.output == kOutputScreen && !ViewerScreen(); }
 

@@ -63,8 +63,6 @@ struct Job {
   Settings set;
   bool settings_read = false;
   int dot_image_mode = 0;
-  int form_load_count = 0;
-  int forms_read_seen = 0;  // the engine's count of READs at the last one counted
   int fax_press = 0;
   std::unique_ptr<plat::PrinterDevice> printer;  // the printer device context
   bool doc_open = false;
@@ -168,8 +166,10 @@ void RecordTextExtent(TextExtent* extent);
 void SortText(bool on);
 void FlushSortedText();
 
-// Form loading (gdi_form.cc): the stack count, taken after every READ.
+// Form loading (gdi_form.cc): the stack count, taken after every READ; the job start sets the
+// count of forms loaded back to 0.
 void NoteFormStackCount();
+void ResetFormLoadCount();
 
 // The fax routes' steps (gdi_job.cc).
 const FaxJobHooks& FaxHooks();

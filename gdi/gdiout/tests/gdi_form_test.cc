@@ -63,13 +63,27 @@ TEST_F(BackgroundPictureTest, ImageLineOrTheFormsOwnName) {
 }
 
 // The stack count is the form's; the page record's own count is the working value that screen
-// output sets to 1.
-TEST_F(BackgroundPictureTest, LayoutFollowsTheFormsStackCount) {
+// output sets to 1. The READ row is gdiout's own; fault pinned: the engine never ran a row to
+// run after its READ, so neither the stack count nor the count of forms loaded was taken.
+TEST_F(BackgroundPictureTest, ReadTakesTheFormsStackCountAndCountsTheForm) {
+  const engine::VerbOverride rows[] = {
+      {engine::kVerbREAD, gdi::NoteFormRead, engine::VerbOrder::kAfterEngine}};
+  descriptor_.verb_overrides = rows;
+  descriptor_.verb_override_count = 1;
+  engine::RegisterBackend(&descriptor_);
+  gdi::ResetFormLoadCount();
   ASSERT_EQ(Load("Page 2 0 0 1 0 0 1 3 \"parts\"\n"), 0);
-  gdi::NoteFormStackCount();
+  std::string read = "/{READ " + path_ + "}/";
+  engine::From1A(static_cast<int>(read.size()), read.data());
+  ASSERT_EQ(engine::EngineStatus(), 0);
   EXPECT_EQ(gdi::FormStackCount(), 3);
+  EXPECT_EQ(gdi::FormLoadCount(), 1);
   T().page.Parts = 1;
   EXPECT_EQ(gdi::LayoutStackCount(), 3);
+  // A READ that fails counts no form.
+  std::string missing = "/{READ " + home.Path("NONE.FRM") + "}/";
+  engine::From1A(static_cast<int>(missing.size()), missing.data());
+  EXPECT_EQ(gdi::FormLoadCount(), 1);
 }
 
 }  // namespace
