@@ -136,10 +136,10 @@ TEST_F(DotFieldsJob, BarcodesOfEveryKindReadBack) {
   }
 }
 
-// Bad barcode data gives its status and prints nothing for that field; the other fields of the
-// page print. An ESC in the data never reaches the printer.
+// Bad barcode data gives its status and prints nothing for that field (neither of its two
+// bands); the other fields of the page print. An ESC in the data never reaches the printer.
 TEST_F(DotFieldsJob, BadBarcodeDataIsReportedAndSkipped) {
-  const std::string form = std::string(kPage) + BarcodeLine(1, 11, 6, 200, 53) +
+  const std::string form = std::string(kPage) + BarcodeLine(1, 11, 6, 200, 89) +
                            BarcodeLine(2, 16, 20, 600, 53) + BarcodeLine(3, 16, 20, 1000, 53);
   struct Row {
     const char* data;
@@ -161,7 +161,7 @@ TEST_F(DotFieldsJob, BadBarcodeDataIsReportedAndSkipped) {
       const int dpi = kind == "PR201" ? 160 : 180;
       auto ink = [&](int y400) {
         int n = 0;
-        for (int y = y400 * dpi / 400; y < y400 * dpi / 400 + 23; ++y)
+        for (int y = y400 * dpi / 400; y < y400 * dpi / 400 + 40; ++y)
           for (int x = 0; x < page.width(); ++x) n += page.Get(x, y);
         return n;
       };
