@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -148,13 +149,15 @@ void InstallFailureHandlers() {
 }
 
 void Run(const std::string& data, long run, const char* seed_name) {
-  // A copy of exactly the input's size, so a read past the end is caught.
-  std::vector<uint8_t> buf(data.begin(), data.end());
-  g_current.data = buf.data();
-  g_current.size = buf.size();
+  // A copy of exactly the input's size, so a read past the end is caught; never null, even
+  // when empty (targets hand it to calls that take no null, as under libFuzzer).
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[data.size()]);
+  std::copy(data.begin(), data.end(), buf.get());
+  g_current.data = buf.get();
+  g_current.size = data.size();
   g_current.run = run;
   g_current.seed_name = seed_name;
-  LLVMFuzzerTestOneInput(buf.data(), buf.size());
+  LLVMFuzzerTestOneInput(buf.get(), data.size());
   g_current.data = nullptr;
 }
 
