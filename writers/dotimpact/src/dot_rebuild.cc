@@ -193,7 +193,6 @@ VerticalLayout MeasureVertical(const engine::FieldRecord& f, int field, int slot
 
 bool BuildPrinterPieces() {
   DotLayerState& L = Layer();
-  const int band = BandHeight();
   for (int i = 0; i < L.item_count; ++i) {
     PrintItem& it = L.items[i];
     const engine::FieldRecord* fp = rb::FieldOf(it);
@@ -215,7 +214,8 @@ bool BuildPrinterPieces() {
         it.band_count = rb::CeilDiv(columns, 24) + 1;
       }
     } else if (f.DataStyle == 3) {
-      it.band_count = std::max(1, rb::CeilDiv(f.Size, band));
+      // Size is in pin rows on both printers (the PC-PR201's across), 24 a band.
+      it.band_count = std::max(1, rb::CeilDiv(f.Size, 24));
     } else if (rb::VerticalText(f)) {
       const VerticalLayout v = MeasureVertical(f, it.number - 1, rb::SlotOf(it));
       size_t at = 0, len = 0;

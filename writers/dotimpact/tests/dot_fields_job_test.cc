@@ -429,5 +429,30 @@ TEST_F(DotFieldsJob, TurnedBarcodesOfEveryKindReadBack) {
   }
 }
 
+// A PC-PR201 picture of 40 pin rows takes two bands and no more: after its second bit image
+// the head does not feed on to an empty third.
+TEST_F(DotFieldsJob, Pr201PictureBandsByPinRows) {
+  home.WriteFile("HALF.BMP", HalfBlackBmp());
+  const std::string form =
+      std::string(kPage) +
+      "Field 1 P 0 60 1 1 1 1 800 0 400 400 100 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
+      "0 0 0 0\r\n";
+  std::vector<int> end_page;
+  const pdl::Page page = Print("PR201", "pins", form, {{"P", 0, home.Path("HALF.BMP")}}, &end_page);
+  int rows = 0;
+  for (int y = 0; y < page.height(); ++y) {
+    int n = 0;
+    for (int x = 0; x < page.width(); ++x) n += page.Get(x, y);
+    rows += n > 0;
+  }
+  EXPECT_EQ(rows, 40);
+  const std::string bytes = paxtest::ReadAll(home.Path("pins.prn"));
+  size_t images = 0, last = 0;
+  for (size_t at = bytes.find("\x1bJ0"); at != std::string::npos; at = bytes.find("\x1bJ0", at + 1))
+    ++images, last = at;
+  EXPECT_EQ(images, 2u);
+  EXPECT_EQ(bytes.find("\x1bT", last), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dotfieldsjob
