@@ -299,6 +299,13 @@ TEST_F(DotGlyphs, VerticalTexts) {
   ASSERT_EQ(image.size(), 72u);
   EXPECT_GT(Ink(image), 10);
   EXPECT_EQ(Count(paren.bytes, F + "2\x77\x7E"), 0u);
+  // On the PC-PR201 the same: half-width magnification, the head at the piece's x (160 + 3 for
+  // a single-byte character) plus 2, and the turned glyph defined and printed once.
+  const Printed paren_pr = Print("PR201", {v}, {"("});
+  const std::string head = F + "m1/1,1/2,H." + E + "F0165" + E + "+\x76\x20";
+  EXPECT_NE(paren_pr.bytes.find(head), std::string::npos) << ::testing::PrintToString(paren_pr.bytes);
+  EXPECT_EQ(Reversed(After(paren_pr.bytes, head)), image);
+  EXPECT_EQ(Count(paren_pr.bytes, "\x76\x20"), 2u);
 }
 
 }  // namespace
