@@ -13,6 +13,7 @@
 #include "dotimpact/km708.h"
 #include "label_forms.h"
 #include "pdl/page.h"
+#include "testing/decoded_pages.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/sample_forms.h"
@@ -177,33 +178,13 @@ TEST_F(Km708aApi, RulesAndTextAgreeWithThePdfPage) {
   printjob::Page page;
   page.form = home.Path("RULES.FRM");
   page.values = {{"NAME", 0, " "}};  // a page prints once it has data
-  pdl::Decoded d =
-      pdl::DecodeKm708(paxtest::SpooledBytes(home, Spec("rules", {page}), "rules.prn"));
-  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-  ASSERT_EQ(d.pages.size(), 1u);
-  pdl::Page ref;
-  ASSERT_TRUE(pdl::ReadPbm(paxtest::PdfPagePbm(home, Spec("pdf", {page}), "rules", 200), &ref));
-  const pdl::Page& ours = d.pages[0];
-  ASSERT_GT(ours.Count(), 0);
-  EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1), ours.Count() / 200);
-  EXPECT_LE(pdl::UnmatchedDots(ref, ours, 1), ref.Count() / 200);
+  ASSERT_NO_FATAL_FAILURE(paxtest::CheckRulesAgainstPdfPage(
+      home, pdl::DecodeKm708, Spec("rules", {page}), Spec("pdf", {page}), 200, 1));
 
   printjob::Page named = page;
   named.values = {{"NAME", 0, "WORD"}};
-  d = pdl::DecodeKm708(paxtest::SpooledBytes(home, Spec("text", {named}), "text.prn"));
-  ASSERT_TRUE(d.ok()) << d.error;
-  ASSERT_EQ(d.pages.size(), 1u);
-  ASSERT_EQ(d.pages[0].cells.size(), 4u);
-  const std::vector<paxtest::WordBox> words =
-      paxtest::PdfPageWords(home, Spec("textpdf", {named}), "text", 200);
-  ASSERT_EQ(words.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) {
-    const pdl::Cell& c = d.pages[0].cells[i];
-    EXPECT_NEAR(c.x, words[i].x0, 4) << i;
-    const int middle = c.y + c.height / 2;
-    EXPECT_GE(middle, words[i].y0) << i;
-    EXPECT_LE(middle, words[i].y1) << i;
-  }
+  paxtest::CheckCellsAtPdfWords(home, pdl::DecodeKm708, Spec("text", {named}),
+                                Spec("textpdf", {named}), 200, 4, 4);
 }
 
 // Bad input: a Code 39 of characters it cannot hold is reported once with its status and

@@ -11,6 +11,7 @@
 #include "dotimpact/km708.h"
 #include "label_forms.h"
 #include "pdl/page.h"
+#include "testing/decoded_pages.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/sample_forms.h"
@@ -119,18 +120,10 @@ TEST_F(Km708bApi, LabelsReadBackAndAgreeWithThePdfPage) {
   printjob::Page page;
   page.form = home.Path("RULES.FRM");
   page.values = {{"NAME", 0, " "}};
-  d = pdl::DecodeKm708b(paxtest::SpooledBytes(home, Spec("rules", {page}), "rules.prn"));
-  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-  ASSERT_EQ(d.pages.size(), 1u);
-  pdl::Page ref;
-  ASSERT_TRUE(pdl::ReadPbm(
-      paxtest::PdfPagePbm(home, Spec("pdf", {page}), "rules", 300, {"-aaVector", "no"}), &ref));
-  const pdl::Page& ours = d.pages[0];
-  ASSERT_GT(ours.Count(), 0);
   // Within 2 dots: a millimetre text's tenth is 1.2 of these dots, and a horizontal rule runs
   // down from its y where pdfout's is centred on it.
-  EXPECT_LE(pdl::UnmatchedDots(ours, ref, 2), ours.Count() / 200);
-  EXPECT_LE(pdl::UnmatchedDots(ref, ours, 2), ref.Count() / 200);
+  paxtest::CheckRulesAgainstPdfPage(home, pdl::DecodeKm708b, Spec("rules", {page}),
+                                    Spec("pdf", {page}), 300, 2, {"-aaVector", "no"});
 }
 
 }  // namespace

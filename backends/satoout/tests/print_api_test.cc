@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdl/page.h"
+#include "testing/decoded_pages.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/sample_forms.h"
@@ -212,35 +213,15 @@ TEST_F(SatoApi, RulesAndTextAgreeWithThePdfPage) {
   printjob::Page page;
   page.form = home.Path("RULES.FRM");
   page.values = {{"NAME", 0, " "}};  // a page prints once it has data
-  pdl::Decoded d = pdl::DecodeSato(paxtest::SpooledBytes(home, Spec("rules", {page}), "rules.prn"));
-  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-  ASSERT_EQ(d.pages.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(paxtest::CheckRulesAgainstPdfPage(
+      home, pdl::DecodeSato, Spec("rules", {page}), Spec("pdf", {page}), 300, 1));
 
-  pdl::Page ref;
-  ASSERT_TRUE(pdl::ReadPbm(paxtest::PdfPagePbm(home, Spec("pdf", {page}), "rules", 300), &ref));
-  const pdl::Page& ours = d.pages[0];
-  ASSERT_GT(ours.Count(), 0);
-  EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1), ours.Count() / 200);
-  EXPECT_LE(pdl::UnmatchedDots(ref, ours, 1), ref.Count() / 200);
-
-  // A field of data: its first cell at the word's left edge and between its top and bottom.
+  // A field of data: its first cell at the word's left edge and between its top and bottom
+  // (pdftotext gives each spread character as a word of its own).
   printjob::Page named = page;
   named.values = {{"NAME", 0, "WORD"}};
-  d = pdl::DecodeSato(paxtest::SpooledBytes(home, Spec("text", {named}), "text.prn"));
-  ASSERT_TRUE(d.ok()) << d.error;
-  ASSERT_EQ(d.pages.size(), 1u);
-  ASSERT_EQ(d.pages[0].cells.size(), 4u);
-  // pdftotext gives each spread character as a word of its own.
-  const std::vector<paxtest::WordBox> words =
-      paxtest::PdfPageWords(home, Spec("textpdf", {named}), "text", 300);
-  ASSERT_EQ(words.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) {
-    const pdl::Cell& c = d.pages[0].cells[i];
-    EXPECT_NEAR(c.x, words[i].x0, 3) << i;
-    const int middle = c.y + c.height / 2;
-    EXPECT_GE(middle, words[i].y0) << i;
-    EXPECT_LE(middle, words[i].y1) << i;
-  }
+  paxtest::CheckCellsAtPdfWords(home, pdl::DecodeSato, Spec("text", {named}),
+                                Spec("textpdf", {named}), 300, 4, 3);
 }
 
 // Bad data: JAN-8 data of five digits is refused (-75) and the labels after it print; an

@@ -1,7 +1,7 @@
 // What the page printers' print-API tests share that reads their streams back with the
 // decoders of testing/pdl (a test program that includes it links pdldecode): a form's decoded
-// pages against pdfout's pages of the same job, and the pages a socket printer gets against
-// those of the file.
+// pages against pdfout's pages of the same job, the pages a socket printer gets against those
+// of the file, and a label printer's rules and character cells against pdfout's page.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -80,6 +80,48 @@ inline void CheckSocketGetsTheFilesPages(const TempHome& home, const PagePrinter
       }
     }
     EXPECT_EQ(pages, file.pages.size());
+  }
+}
+
+using Decoder = pdl::Decoded (*)(const std::string& stream);
+
+// The job's one page (spooled to home/rules.prn) against pdfout's page of the pdf job drawn at
+// dpi (`more` pdftoppm options): at most 0.5 % of the black dots of either lack one of the
+// other within `reach` dots.
+inline void CheckRulesAgainstPdfPage(const TempHome& home, Decoder decode,
+                                     const printjob::JobSpec& ours, const printjob::JobSpec& pdf,
+                                     int dpi, int reach,
+                                     const std::vector<std::string>& more = {}) {
+  pdl::Decoded d = decode(SpooledBytes(home, ours, "rules.prn"));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  pdl::Page ref;
+  ASSERT_TRUE(pdl::ReadPbm(PdfPagePbm(home, pdf, "rules", dpi, more), &ref));
+  const pdl::Page& page = d.pages[0];
+  ASSERT_GT(page.Count(), 0);
+  EXPECT_LE(pdl::UnmatchedDots(page, ref, reach), page.Count() / 200);
+  EXPECT_LE(pdl::UnmatchedDots(ref, page, reach), ref.Count() / 200);
+}
+
+// The job's one page of `cells` character cells (spooled to home/text.prn) where pdftotext
+// finds the words of pdfout's page of the pdf job, in dots at dpi, one word a character: the
+// n-th cell's left edge within `slack` dots of the n-th word's, its middle between the word's
+// top and bottom.
+inline void CheckCellsAtPdfWords(const TempHome& home, Decoder decode,
+                                 const printjob::JobSpec& ours, const printjob::JobSpec& pdf,
+                                 double dpi, size_t cells, double slack) {
+  pdl::Decoded d = decode(SpooledBytes(home, ours, "text.prn"));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_EQ(d.pages.size(), 1u);
+  ASSERT_EQ(d.pages[0].cells.size(), cells);
+  const std::vector<WordBox> words = PdfPageWords(home, pdf, "text", dpi);
+  ASSERT_EQ(words.size(), cells);
+  for (size_t i = 0; i < cells; ++i) {
+    const pdl::Cell& c = d.pages[0].cells[i];
+    EXPECT_NEAR(c.x, words[i].x0, slack) << i;
+    const int middle = c.y + c.height / 2;
+    EXPECT_GE(middle, words[i].y0) << i;
+    EXPECT_LE(middle, words[i].y1) << i;
   }
 }
 

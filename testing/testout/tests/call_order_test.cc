@@ -73,38 +73,33 @@ std::vector<std::string> Then(std::vector<std::string> head,
   return head;
 }
 
+// The job start and the form read.
+const std::vector<std::string> kRead = {"InitPrinterXXXX", "Start_End_Signal 0", "/{READ}",
+                                        "/{MODE}"};
+// The job start with the writer's, and the form read.
+const std::vector<std::string> kReferenceRead = {"InitPrinterXXXX", "Start_End_Signal 0",
+                                                 "D_JobEnd 0", "/{READ}", "/{MODE}"};
 // The job start with the writer's ("D_JobEnd 0"), the form read and its first page, as the
 // reference loops print them.
-const std::vector<std::string> kReferenceFirstPage = {
-    "InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}", "/{FDID}",
-    "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
-    "FormRegistEnd"};
-// The job start with the writer's, and the form read.
-const std::vector<std::string> kReferenceRead = {
-    "InitPrinterXXXX", "Start_End_Signal 0", "D_JobEnd 0", "/{READ}", "/{MODE}"};
-// The job start, the form read and its first page, ended with STD_End, in a document of its
-// own.
-const std::vector<std::string> kFirstPageDocument = {
-    "InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
-    "StartDocument", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End",
-    "FormRegistEnd", "EndDocument"};
+const std::vector<std::string> kReferenceFirstPage =
+    Then(kReferenceRead, {"/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart",
+                          "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd"});
 // The job start, the form read and its first page, ended with STD_End.
-const std::vector<std::string> kFirstPage = {
-    "InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
-    "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd"};
-// The job start, the form read and its first page opened with Page_Start, in a document of its
-// own.
-const std::vector<std::string> kOpenPageDocument = {
-    "InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
-    "StartDocument", "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0",
-    "FormRegistEnd", "EndDocument"};
+const std::vector<std::string> kFirstPage =
+    Then(kRead, {"/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Out part=0,copy=0",
+                 "STD_End", "FormRegistEnd"});
+// The same in a document of its own.
+const std::vector<std::string> kFirstPageDocument =
+    Then(kRead, {"/{FDID}", "/{EOFD}", "StartDocument", "STD_Init", "FormRegistStart",
+                 "Page_Out part=0,copy=0", "STD_End", "FormRegistEnd", "EndDocument"});
 // The job start, the form read and its first page opened with Page_Start and left open.
-const std::vector<std::string> kOpenPage = {
-    "InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}", "/{FDID}", "/{EOFD}",
-    "STD_Init", "FormRegistStart", "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd"};
-// The job start and the form read.
-const std::vector<std::string> kRead = {
-    "InitPrinterXXXX", "Start_End_Signal 0", "/{READ}", "/{MODE}"};
+const std::vector<std::string> kOpenPage =
+    Then(kRead, {"/{FDID}", "/{EOFD}", "STD_Init", "FormRegistStart", "Page_Start 0",
+                 "Page_Out part=0,copy=0", "FormRegistEnd"});
+// The same in a document of its own.
+const std::vector<std::string> kOpenPageDocument =
+    Then(kRead, {"/{FDID}", "/{EOFD}", "StartDocument", "STD_Init", "FormRegistStart",
+                 "Page_Start 0", "Page_Out part=0,copy=0", "FormRegistEnd", "EndDocument"});
 
 const std::vector<std::string> kOnePageJob = {"init", "start", "form", "page x", "end",
                                               "dealloc"};
