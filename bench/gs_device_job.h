@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,6 +81,25 @@ inline std::string PeerPdf(const std::vector<std::string>& pdf_child, const std:
   if (!pdf.empty() && system("gs --version >/dev/null 2>&1") == 0) return pdf;
   std::printf("no PDF of the %s, or gs not installed: the table skipped\n", job);
   return "";
+}
+
+// A child's label job: KyInit, the spool file named through `library` (none: pdfout's job),
+// the form, `labels` labels each with the fields fields(handle, n) sends and KyEndPage,
+// KyQuit. The child's exit status: 0 when every call answered without error and the spool
+// file, when named, holds bytes.
+inline int LabelJob(const invoice_job::Api& api, const std::string& form, const char* library,
+                    const std::string& spool, int labels,
+                    const std::function<void(int handle, int n)>& fields) {
+  const int h = api.KyInit();
+  if (h <= 0) return 1;
+  if (library) invoice_job::NameSpool(library, spool);
+  int bad = api.KySetForm(h, form.c_str(), 1) != 0;
+  for (int n = 0; n < labels; ++n) {
+    fields(h, n);
+    bad += api.KyEndPage(h) != 0;
+  }
+  bad += api.KyQuit(h) != 0;
+  return bad == 0 && (!library || invoice_job::FileSize(spool) > 0) ? 0 : 1;
 }
 
 inline const GsDeviceJob*& Spec() {

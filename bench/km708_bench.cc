@@ -68,20 +68,14 @@ int JobChild(const std::string& dir, const std::string& what) {
   std::string texts[kTextFields];
   for (int i = 0; i < kTextFields; ++i) texts[i] = "ITEM " + std::to_string(i) + " ABC-123";
   const std::string form = dir + "/label.frm";
-  int h = api.KyInit();
-  if (h <= 0) return 1;
-  if (!pdf) invoice_job::NameSpool(model_b ? "km708bout" : "km708aout", spool);
-  int bad = api.KySetForm(h, form.c_str(), 1) != 0;
-  char n[16];
-  for (int l = 0; l < kLabels; ++l) {
+  const char* library = pdf ? nullptr : model_b ? "km708bout" : "km708aout";
+  return gs_device_job::LabelJob(api, form, library, spool, kLabels, [&](int h, int l) {
     for (int i = 0; i < kTextFields; ++i) api.KysOutn(h, FieldName(i).c_str(), 1, texts[i].c_str());
+    char n[16];
     snprintf(n, sizeof n, "%06d", l);
     for (int b = 0; b < kBarcodes; ++b)
       api.KysOutn(h, ("C" + std::to_string(b)).c_str(), 1, (std::to_string(b) + "L" + n).c_str());
-    bad += api.KyEndPage(h) != 0;
-  }
-  bad += api.KyQuit(h) != 0;
-  return bad == 0 && (pdf || invoice_job::FileSize(spool) > 0) ? 0 : 1;
+  });
 }
 
 // Opens of QZREPORT.INI in dir while one job of ours runs; -1 when inotify lost events.

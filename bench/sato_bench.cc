@@ -67,22 +67,17 @@ int JobChild(const std::string& dir, const std::string& what) {
   for (int i = 0; i < kTextFields; ++i)
     texts[i] = invoice_job::Sjis("品目" + std::to_string(i) + " ABC-123");
   const std::string form = dir + "/label.frm";
-  int h = api.KyInit();
-  if (h <= 0) return 1;
-  if (!pdf) invoice_job::NameSpool("satoout", spool);
-  int bad = api.KySetForm(h, form.c_str(), 1) != 0;
-  char n[16];
-  for (int l = 0; l < kLabels; ++l) {
-    for (int i = 0; i < kTextFields; ++i) api.KysOutn(h, FieldName(i).c_str(), 1, texts[i].c_str());
-    snprintf(n, sizeof n, "%06d", l);
-    api.KysOutn(h, "C39", 1, (std::string("L") + n).c_str());
-    api.KysOutn(h, "JAN", 1, (std::string("490000") + n).c_str());
-    api.KysOutn(h, "ITF", 1, (std::string("1400") + n).c_str());
-    api.KysOutn(h, "C128", 1, (std::string("Lbl-") + n).c_str());
-    bad += api.KyEndPage(h) != 0;
-  }
-  bad += api.KyQuit(h) != 0;
-  return bad == 0 && (pdf || invoice_job::FileSize(spool) > 0) ? 0 : 1;
+  return gs_device_job::LabelJob(api, form, pdf ? nullptr : "satoout", spool, kLabels,
+                                 [&](int h, int l) {
+                                   for (int i = 0; i < kTextFields; ++i)
+                                     api.KysOutn(h, FieldName(i).c_str(), 1, texts[i].c_str());
+                                   char n[16];
+                                   snprintf(n, sizeof n, "%06d", l);
+                                   api.KysOutn(h, "C39", 1, (std::string("L") + n).c_str());
+                                   api.KysOutn(h, "JAN", 1, (std::string("490000") + n).c_str());
+                                   api.KysOutn(h, "ITF", 1, (std::string("1400") + n).c_str());
+                                   api.KysOutn(h, "C128", 1, (std::string("Lbl-") + n).c_str());
+                                 });
 }
 
 int Table() {
