@@ -2,6 +2,8 @@
 // by the printers' own rebuild, and every item the field pass hands on recorded: band pieces
 // of pictures, vertical rules and boxes, one piece per character of a vertical text (the gap
 // fraction carried), repeats, the forced point size, the PC-PR201 x correction.
+#include "dotimpact/dot_rebuild.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
-#include "dotimpact/dot_rebuild.h"
 #include "dotimpact/dot_text.h"
 #include "layer_fixture.h"
 
@@ -84,13 +85,24 @@ TEST_F(DotRebuild, BandPieces) {
     std::vector<int> ys;  // the pieces' y, band index = position
   } rows[] = {
       // 107/400 inch = 48 dots at 180 dpi; 109/400 = 49.
-      {"EscpPicture48", DotPrinterKind::kEscp,
-       FieldLine(1, "P", 400, 400, {{13, "107"}, {31, "3"}}), {180, 204}},
-      {"EscpPicture49", DotPrinterKind::kEscp,
-       FieldLine(1, "P", 400, 400, {{13, "109"}, {31, "3"}}), {180, 204, 228}},
-      // 120/400 inch = 48 dots across at 160 dpi: 3 bands of 18.
-      {"Pr201Picture", DotPrinterKind::kPr201,
-       FieldLine(1, "P", 400, 400, {{13, "120"}, {31, "3"}}), {120, 138, 156}},
+      {"EscpPicture48",
+       DotPrinterKind::kEscp,
+       FieldLine(1, "P", 400, 400, {{13, "107"}, {31, "3"}}),
+       {180, 204}},
+      {"EscpPicture49",
+       DotPrinterKind::kEscp,
+       FieldLine(1, "P", 400, 400, {{13, "109"}, {31, "3"}}),
+       {180, 204, 228}},
+      // 120/400 inch = 48 pin rows at 160 dpi: 2 bands of 24 rows, 18 feed units apart; 122 = 49
+      // rows: 3.
+      {"Pr201Picture48",
+       DotPrinterKind::kPr201,
+       FieldLine(1, "P", 400, 400, {{13, "120"}, {31, "3"}}),
+       {120, 138}},
+      {"Pr201Picture49",
+       DotPrinterKind::kPr201,
+       FieldLine(1, "P", 400, 400, {{13, "122"}, {31, "3"}}),
+       {120, 138, 156}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -128,10 +140,10 @@ TEST_F(DotRebuild, BoxEdgesAndSides) {
     const char* suffix;
     int x, y, direction, band;
   } want[] = {
-      {"", 180 - w, 180 - w - 1, 0, 0},  {"L", 180 - w, 180 - w, 1, 1},
-      {"R", 230 - w, 180 - w, 1, 2},     {"L", 180 - w, 204 - w, 1, 3},
-      {"R", 230 - w, 204 - w, 1, 4},     {"L", 180 - w, 228 - w, 1, 5},
-      {"R", 230 - w, 228 - w, 1, 6},     {"", 180 - w, 230 - w, 0, 7},
+      {"", 180 - w, 180 - w - 1, 0, 0}, {"L", 180 - w, 180 - w, 1, 1},
+      {"R", 230 - w, 180 - w, 1, 2},    {"L", 180 - w, 204 - w, 1, 3},
+      {"R", 230 - w, 204 - w, 1, 4},    {"L", 180 - w, 228 - w, 1, 5},
+      {"R", 230 - w, 228 - w, 1, 6},    {"", 180 - w, 230 - w, 0, 7},
   };
   std::vector<dotimpact::PrintItem> by_band = box;
   std::sort(by_band.begin(), by_band.end(),
@@ -157,8 +169,7 @@ TEST_F(DotRebuild, BoxEdgesAndSides) {
 TEST_F(DotRebuild, VerticalTextRepeatsAndPoint) {
   // Size 105: 26-dot cells on ESC/P; 119 dots for 3 characters spread (Hensyu 4): gap
   // 20.5 dots.
-  Page(DotPrinterKind::kEscp,
-       {Vertical(1, "V", 400, 400, 664, {{24, "4"}})},
+  Page(DotPrinterKind::kEscp, {Vertical(1, "V", 400, 400, 664, {{24, "4"}})},
        {{"V", "\x8a\xbf\x8e\x9a\x82\xa0"}}, 105);
   auto v = Named("V");
   ASSERT_EQ(v.size(), 3u);
