@@ -267,9 +267,12 @@ TEST_F(DotWholeForm, PagesAgreeWithThePdfPage) {
     }
 }
 
-// A printer on a loopback socket receives the job the spool file holds, byte for byte.
+// A printer on a loopback socket receives the job the spool file holds, byte for byte: filled
+// boxes and underlines, a stream of many socket writes.
 TEST_F(DotWholeForm, SocketPrinterGetsTheSpooledJob) {
-  const Form f = Underlines(2);
+  Form f = Underlines(2);
+  const std::string boxes = Boxes({2, 8, 17, 23}).text;
+  f.text += boxes.substr(sizeof kPage - 1, boxes.find("Field ") - (sizeof kPage - 1));
   for (const Printer& p : kPrinters) {
     SCOPED_TRACE(std::string(p.kind) + " " + p.ini);
     const std::string prn = home.Path("job.prn");
