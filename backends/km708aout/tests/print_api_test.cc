@@ -39,10 +39,6 @@ class Km708aApi : public paxtest::HomeTest {
   std::vector<printjob::Page> Labels(int count, int copies = 1) {
     return paxtest::LabelPages(home, LabelForm(copies), count, LabelPage, true);
   }
-  std::string WritePbm(const pdl::Page& page, const std::string& name) {
-    home.WriteFile(name, page.Pbm());
-    return home.Path(name);
-  }
   // One page of a one-field form with the given lines; the stream it spools.
   std::string OneLabel(const std::string& name, const std::string& lines,
                        const std::string& more = "") {
@@ -128,12 +124,9 @@ TEST_F(Km708aApi, TwentyLabelsReadBackWhole) {
   pdl::Decoded d = pdl::DecodeKm708(stream);
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(d.pages.size(), 60u);
-  std::vector<std::string> files;
-  for (size_t i = 0; i < 20; ++i)
-    files.push_back(WritePbm(d.pages[i * 3], "label" + std::to_string(i) + ".pbm"));
-  const auto found = paxtest::ZbarFiles(files);
-  ASSERT_EQ(found.size(), files.size());
-  for (size_t i = 0; i < files.size(); ++i) {
+  const auto found = paxtest::ZbarPages(home, d.pages, 20, 3);  // each label's first copy
+  ASSERT_EQ(found.size(), 20u);
+  for (size_t i = 0; i < found.size(); ++i) {
     char want[16];
     snprintf(want, sizeof want, "CODE%02zu", i + 1);
     ASSERT_EQ(found[i].size(), 1u) << i;

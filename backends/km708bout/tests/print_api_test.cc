@@ -31,10 +31,6 @@ class Km708bApi : public paxtest::HomeTest {
     return paxtest::LabelPages(home, km708test::LabelForm(copies), count, km708test::LabelPage,
                                false);
   }
-  std::string WritePbm(const pdl::Page& page, const std::string& name) {
-    home.WriteFile(name, page.Pbm());
-    return home.Path(name);
-  }
 };
 
 using paxtest::Occurrences;
@@ -91,12 +87,9 @@ TEST_F(Km708bApi, LabelsReadBackAndAgreeWithThePdfPage) {
   pdl::Decoded d = pdl::DecodeKm708b(stream);
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(d.pages.size(), 12u);
-  std::vector<std::string> files;
-  for (size_t i = 0; i < 6; ++i)
-    files.push_back(WritePbm(d.pages[i * 2], "label" + std::to_string(i) + ".pbm"));
-  const auto found = paxtest::ZbarFiles(files);
-  ASSERT_EQ(found.size(), files.size());
-  for (size_t i = 0; i < files.size(); ++i) {
+  const auto found = paxtest::ZbarPages(home, d.pages, 6, 2);  // each label's first copy
+  ASSERT_EQ(found.size(), 6u);
+  for (size_t i = 0; i < found.size(); ++i) {
     char want[16];
     snprintf(want, sizeof want, "CODE%02zu", i + 1);
     ASSERT_EQ(found[i].size(), 1u) << i;

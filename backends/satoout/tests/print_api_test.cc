@@ -113,10 +113,6 @@ class SatoApi : public paxtest::HomeTest {
   std::vector<printjob::Page> Labels(int count) {
     return paxtest::LabelPages(home, kLabelForm, count, LabelPage, true);
   }
-  std::string WritePbm(const pdl::Page& page, const std::string& name) {
-    home.WriteFile(name, page.Pbm());
-    return home.Path(name);
-  }
 };
 
 // Twenty labels of two forms in one framed job: the second form sends its job start block
@@ -152,19 +148,18 @@ TEST_F(SatoApi, PageSpoolLabelsAndTheirBarcodes) {
   EXPECT_EQ(r.quit, 0);
   std::vector<std::string> docs = printer.Docs(4);
   ASSERT_EQ(docs.size(), 4u);
-  std::vector<std::string> files;
-  std::vector<std::vector<pdl::Cell>> cells;
+  std::vector<pdl::Page> labels;
   for (size_t i = 0; i < docs.size(); ++i) {
     EXPECT_EQ(Count(docs[i], kStx), Count(docs[i], kEtx));
     pdl::Decoded d = pdl::DecodeSato(docs[i]);
     ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
     ASSERT_EQ(d.pages.size(), 1u);
-    files.push_back(WritePbm(d.pages[0], "label" + std::to_string(i) + ".pbm"));
+    labels.push_back(d.pages[0]);
   }
-  const auto found = paxtest::ZbarFiles(files);
-  ASSERT_EQ(found.size(), files.size());
+  const auto found = paxtest::ZbarPages(home, labels, labels.size());
+  ASSERT_EQ(found.size(), labels.size());
   std::vector<std::string> eans;
-  for (size_t i = 0; i < files.size(); ++i) {
+  for (size_t i = 0; i < found.size(); ++i) {
     char nn[8];
     snprintf(nn, sizeof nn, "%02zu", i + 1);
     const std::string s = nn;

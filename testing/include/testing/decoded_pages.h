@@ -85,6 +85,20 @@ inline void CheckSocketGetsTheFilesPages(const TempHome& home, const PagePrinter
 
 using Decoder = pdl::Decoded (*)(const std::string& stream);
 
+// zbarimg's symbols on pages[0], pages[step], ... (count of them), each written to
+// home/label<i>.pbm.
+inline std::vector<std::vector<ZbarSymbol>> ZbarPages(const TempHome& home,
+                                                      const std::vector<pdl::Page>& pages,
+                                                      size_t count, size_t step = 1) {
+  std::vector<std::string> files;
+  for (size_t i = 0; i < count && i * step < pages.size(); ++i) {
+    const std::string name = "label" + std::to_string(i) + ".pbm";
+    home.WriteFile(name, pages[i * step].Pbm());
+    files.push_back(home.Path(name));
+  }
+  return ZbarFiles(files);
+}
+
 // The job's one page (spooled to home/rules.prn) against pdfout's page of the pdf job drawn at
 // dpi (`more` pdftoppm options): at most 0.5 % of the black dots of either lack one of the
 // other within `reach` dots.
