@@ -252,9 +252,10 @@ int GetBarcodeImage(int item, int resolution, int quiet, int field) {
   g_checked_item = -1;
   if (!L.pass_mark && !checked && CheckBarcodeData(item, field, slot, quiet) < 0) return -1;
   const std::string text = L.pass_mark && adjust ? MeasuringText(f) : SlotText(slot);
-  // The row as the library writes it: at least the Part's 2 x ceil(width / 8) bytes, and never
-  // less than its longest pattern.
-  std::vector<uint8_t> row(std::max<size_t>(kPatternRoom, 2 * ((std::max(width, 0) + 7) / 8)), 0);
+  // The row as the library writes it: one dot a module, so never longer than its longest
+  // pattern, whatever the field's length (the Part's 2 x ceil(width / 8) bytes can be less, and
+  // a malformed width far more).
+  std::vector<uint8_t> row(kPatternRoom, 0);
   BarCodeInfo info{};
   const int rc = GetBarCode(type, text.c_str(), row.data(), std::max(width, 1), 1, &info, 1, 0, 0,
                             nullptr, nullptr, 0);

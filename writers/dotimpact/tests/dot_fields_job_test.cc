@@ -454,5 +454,35 @@ TEST_F(DotFieldsJob, Pr201PictureBandsByPinRows) {
   EXPECT_EQ(bytes.find("\x1bT", last), std::string::npos);
 }
 
+// A repeated picture field: each occurrence prints the picture its own data names, at its own
+// place (three across, 600/400 inch apart; the middle one names no picture that decodes).
+TEST_F(DotFieldsJob, RepeatedPictureFieldPrintsEachOccurrence) {
+  home.WriteFile("HALF.BMP", HalfBlackBmp());
+  home.WriteFile("JUNK.BMP", "BM this is no picture");
+  const std::string form =
+      std::string(kPage) +
+      "Field 1 P 0 60 1 1 1 1 800 0 400 400 53 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
+      "0 2 0 600\r\n";
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const int dpi = kind == "PR201" ? 160 : 180;
+    std::vector<int> end_page;
+    const pdl::Page page = Print(kind, "rep" + kind, form,
+                                 {{"P", 1, home.Path("HALF.BMP")},
+                                  {"P", 2, home.Path("JUNK.BMP")},
+                                  {"P", 3, home.Path("HALF.BMP")}},
+                                 &end_page);
+    auto ink = [&](int x400) {
+      int n = 0;
+      for (int y = 0; y < page.height(); ++y)
+        for (int x = x400 * dpi / 400; x < (x400 + 600) * dpi / 400; ++x) n += page.Get(x, y);
+      return n;
+    };
+    EXPECT_GT(ink(400), 0);
+    EXPECT_EQ(ink(1000), 0);
+    EXPECT_EQ(ink(1600), ink(400));
+  }
+}
+
 }  // namespace
 }  // namespace dotfieldsjob
