@@ -308,5 +308,47 @@ TEST_F(DotGlyphs, VerticalTexts) {
   EXPECT_EQ(Count(paren_pr.bytes, "\x76\x20"), 2u);
 }
 
+// Vertical texts of a kanji, a letter, a user-defined character and a vertical symbol at every
+// magnification on both printers, to a file and to a loopback printer: the streams decode
+// whole, the same bytes reach the printer, the characters stand one under the other, each
+// lower than the one before, the glyphs inked.
+TEST_F(DotGlyphs, VerticalTextsAtEveryMagnification) {
+  struct Scale {
+    int tate_num, tate_den, yoko_num, yoko_den;
+  } scales[] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {1, 1, 2, 1}, {2, 1, 2, 1}, {1, 1, 1, 2}, {1, 2, 1, 2}};
+  const std::string data = "\x8a\xbf" "A\xF0\x40\x81\x69";
+  for (const char* kind : {"ESCP", "PR201"}) {
+    for (const Scale& sc : scales) {
+      SCOPED_TRACE(std::string(kind) + " " + std::to_string(sc.tate_num) + "/" +
+                   std::to_string(sc.tate_den) + " " + std::to_string(sc.yoko_num) + "/" +
+                   std::to_string(sc.yoko_den));
+      FieldSpec v{"V"};
+      v.direction = 1, v.end = 3200;
+      v.tate_num = sc.tate_num, v.tate_den = sc.tate_den;
+      v.yoko_num = sc.yoko_num, v.yoko_den = sc.yoko_den;
+      const Printed file = Print(kind, {v}, {data});
+      paxtest::Listener printer;
+      const Printed socket = Print(kind, {v}, {data}, "", "", &printer);
+      EXPECT_EQ(socket.bytes, file.bytes);
+      ASSERT_EQ(file.decoded.pages.size(), 1u);
+      const pdl::Page& page = file.decoded.pages[0];
+      ASSERT_EQ(page.cells.size(), 2u) << "the kanji and the letter; the glyphs are ink";
+      EXPECT_GT(page.cells[1].y, page.cells[0].y);
+      EXPECT_NEAR(page.cells[1].x, page.cells[0].x, 6);
+      // Ink below the letter: the two glyphs.
+      int ink = 0;
+      for (int y = page.cells[1].y + 4; y < page.height(); ++y)
+        for (int x = page.cells[0].x - 30; x < page.cells[0].x + 60; ++x) ink += page.Get(x, y);
+      EXPECT_GT(ink, 40);
+      // Both glyphs downloaded; under half width the vertical symbol goes as a bit image.
+      const bool escp = std::string(kind) == "ESCP";
+      const size_t downloads = Count(file.bytes, escp ? F + "2\x77\x7E" : E + "+\x76\x20");
+      const size_t images = Count(file.bytes, escp ? E + "*" : E + "J0024");
+      EXPECT_EQ(downloads, sc.yoko_den == 2 && sc.tate_den == 1 ? 1u : 2u);
+      EXPECT_EQ(downloads + images, 2u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dotglyphs

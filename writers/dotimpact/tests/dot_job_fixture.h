@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdl/page.h"
+#include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
 
@@ -51,9 +52,10 @@ struct Printed {
 
 class DotJob : public paxtest::HomeTest {
  protected:
+  // printer: the job goes to this loopback listener instead of a file.
   Printed Print(const char* kind, const std::vector<FieldSpec>& fields,
                 const std::vector<std::string>& data, const std::string& ini = "",
-                const std::string& more_lines = "") {
+                const std::string& more_lines = "", paxtest::Listener* printer = nullptr) {
     std::string form = "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n" + more_lines;
     for (size_t i = 0; i < fields.size(); ++i)
       form += FieldLine(static_cast<int>(i) + 1, fields[i]);
@@ -63,6 +65,7 @@ class DotJob : public paxtest::HomeTest {
     spec.kind = kind;
     spec.output = home.Path(std::string(kind) + ".prn");
     spec.moreIni = "[DotPrinter]\n" + ini;
+    if (printer) spec.port = printer->Url();
     printjob::Page page;
     page.form = home.Path("TEXT.FRM");
     for (size_t i = 0; i < fields.size(); ++i) page.values.push_back({fields[i].name, 0, data[i]});
@@ -72,7 +75,13 @@ class DotJob : public paxtest::HomeTest {
     for (int v : r.endPage) EXPECT_EQ(v, 0);
     EXPECT_EQ(r.quit, 0);
     Printed run;
-    run.bytes = paxtest::ReadAll(spec.output);
+    if (printer) {
+      const std::vector<std::string> docs = printer->Docs(1);
+      EXPECT_EQ(docs.size(), 1u);
+      if (!docs.empty()) run.bytes = docs[0];
+    } else {
+      run.bytes = paxtest::ReadAll(spec.output);
+    }
     run.decoded =
         std::string(kind) == "PR201" ? pdl::DecodePr201(run.bytes) : pdl::DecodeEscp(run.bytes);
     EXPECT_TRUE(run.decoded.ok()) << run.decoded.error << " at byte " << run.decoded.offset;
