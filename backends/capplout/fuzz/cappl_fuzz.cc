@@ -18,12 +18,10 @@
 
 namespace {
 
+// The writer's bytes go to paxtest::CapturedBytes(); the tables are made once.
 void Setup() {
-  static paxtest::CaptureBackend backend;
-  static bool done = false;
-  if (done) return;
-  done = true;
-  backend.Register(engine::CapplBuild(), &cappl::CapplWriterOps());
+  if (!paxtest::CaptureBackend::RegisterOnce(engine::CapplBuild(), &cappl::CapplWriterOps()))
+    return;
   engine::FormCounts c{};
   c.Text = 1, c.Field = 1, c.mField = 1;
   if (!engine::AllocFormTables(c)) std::abort();

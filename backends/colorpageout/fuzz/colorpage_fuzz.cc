@@ -16,11 +16,7 @@ namespace {
 
 // The writer's bytes go to paxtest::CapturedBytes().
 void Setup() {
-  static paxtest::CaptureBackend backend;
-  static bool done = false;
-  if (done) return;
-  done = true;
-  backend.Register(engine::ColorPageBuild(), &escpage::ColorPageWriterOps());
+  paxtest::CaptureBackend::RegisterOnce(engine::ColorPageBuild(), &escpage::ColorPageWriterOps());
 }
 
 }  // namespace

@@ -17,11 +17,7 @@ namespace {
 
 // The writer's bytes go to paxtest::CapturedBytes().
 void Setup() {
-  static paxtest::CaptureBackend backend;
-  static bool done = false;
-  if (done) return;
-  done = true;
-  backend.Register(engine::EscPageBuild(), &rpdl::RpdlWriterOps());
+  paxtest::CaptureBackend::RegisterOnce(engine::EscPageBuild(), &rpdl::RpdlWriterOps());
 }
 
 }  // namespace

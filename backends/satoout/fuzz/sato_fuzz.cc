@@ -19,13 +19,7 @@
 namespace {
 
 // The writer's bytes go to paxtest::CapturedBytes().
-void Setup() {
-  static paxtest::CaptureBackend backend;
-  static bool done = false;
-  if (done) return;
-  done = true;
-  backend.Register(engine::SatoBuild(), &sato::SatoWriterOps());
-}
+void Setup() { paxtest::CaptureBackend::RegisterOnce(engine::SatoBuild(), &sato::SatoWriterOps()); }
 
 // One field of the data (its kind from the first byte) printed as a label's only item.
 std::string Label(const uint8_t* data, size_t size, bool barcode) {

@@ -27,6 +27,16 @@ struct CaptureBackend {
     engine::State().PrintBuff = line;
     CapturedBytes().clear();
   }
+  // A fuzz target's back-end: the writer registered once for the life of the process; true
+  // on the call that registered it.
+  static bool RegisterOnce(const engine::EngineBuild& family, const engine::WriterOps* writer) {
+    static CaptureBackend backend;
+    static bool done = false;
+    if (done) return false;
+    done = true;
+    backend.Register(family, writer);
+    return true;
+  }
   // The bytes captured since the last Take (or Register); they start again empty.
   static std::string Take() {
     std::string bytes;
