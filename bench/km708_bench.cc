@@ -122,7 +122,9 @@ int Table() {
     bytes_b = invoice_job::FileSize(spool);
   std::remove(spool.c_str());
   PrintChildRatioHeader("labels, child processes alternated");
-  const std::string pages = dir + "/gs.pbm";
+  // The peer's pages go to /dev/null: 10,000 labels at 300 dpi are gigabytes of file on a
+  // shared disk; the peer is spared the writes, ours writes its spool file.
+  const std::string pages = "/dev/null";
   auto gs = [&](const char* resolution) {
     return gs_device_job::GsArgv("pbmraw", resolution, pdf, pages);
   };
@@ -132,7 +134,6 @@ int Table() {
                                  gs("-r300")},
                                 3, [&] {
                                   std::remove(spool.c_str());
-                                  std::remove(pages.c_str());
                                 });
   PrintChildRatioRow("KM708A labels, ours / gs pbmraw of pdfout's PDF", runs[0], runs[1], kLabels,
                      "labels");

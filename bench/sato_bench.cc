@@ -92,14 +92,14 @@ int Table() {
   const std::string spool = dir + "/LABELS.RAW";
   long bytes = -1;
   PrintChildRatioHeader("labels, child processes alternated");
-  // The peer's pages go to one file (no 10,000 files to remove between rounds).
-  const std::string pages = dir + "/gs.pbm";
+  // The peer's pages go to /dev/null: 10,000 labels at 300 dpi are gigabytes of file on a
+  // shared disk; the peer is spared the writes, ours writes its spool file.
+  const std::string pages = "/dev/null";
   auto runs = AlternateChildren(
       {{self, "--job-child", dir, "sato"}, gs_device_job::GsArgv("pbmraw", "-r300", pdf, pages)}, 3,
       [&] {
         if (invoice_job::FileSize(spool) > 0) bytes = invoice_job::FileSize(spool);
         std::remove(spool.c_str());
-        std::remove(pages.c_str());
       });
   PrintChildRatioRow("SATO labels, ours / gs pbmraw of pdfout's PDF", runs[0], runs[1], kLabels,
                      "labels");
