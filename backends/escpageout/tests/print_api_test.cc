@@ -6,7 +6,6 @@
 // barcode and the QR code off the decoded page; the character codes read back through
 // Python's codecs are the data.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -17,10 +16,11 @@
 
 #include "pdl/page.h"
 #include "pdl/qr_labels.h"
-#include "testing/print_job.h"
 #include "printapi/printapi.h"
 #include "testing/bmp.h"
+#include "testing/decoded_pages.h"
 #include "testing/listener.h"
+#include "testing/print_job.h"
 #include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -28,7 +28,6 @@
 namespace {
 
 using paxtest::FormPages;
-using paxtest::WordBox;
 
 class EscPageApi : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -63,24 +62,11 @@ TEST_P(EscPageApi, SampleAgreesWithThePdfPages) {
     // Cells are filled where glyphs have strokes: both ways the blocks of ink agree.
     EXPECT_GT(BlockAgreement(pdf_page, ours), 0.97);
     EXPECT_GT(BlockAgreement(ours, pdf_page), 0.90);
-    std::vector<WordBox> words =
-        paxtest::PdfWordBoxes(pdf, static_cast<int>(n) + 1, home.Path(""), 300);
-    int inside = 0;
-    for (const pdl::Cell& c : ours.cells) {
-      double cx = c.x + c.width / 2.0, cy = c.y + c.height / 2.0;
-      for (const WordBox& w : words)
-        if (cx >= w.x0 - 4 && cx <= w.x1 + 4 && cy >= w.y0 - 4 && cy <= w.y1 + 4) {
-          ++inside;
-          break;
-        }
-    }
+    const int inside = paxtest::CellsInPdfWords(home, ours, pdf, static_cast<int>(n) + 1, 300);
     EXPECT_GE(inside, static_cast<int>(ours.cells.size() * 95 / 100))
         << inside << " of " << ours.cells.size();
   }
-  int pdf_pages = 0;
-  for (pdl::Page p; pdl::ReadPbm(
-           paxtest::ReadAll(home.Path("ref-" + std::to_string(pdf_pages + 1) + ".pbm")), &p);)
-    ++pdf_pages;
+  const int pdf_pages = paxtest::PbmPages(home.Path("ref"));
   EXPECT_EQ(static_cast<int>(d.pages.size()), pdf_pages);
 }
 

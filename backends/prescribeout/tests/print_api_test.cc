@@ -12,17 +12,14 @@
 
 #include "pdl/page.h"
 #include "pdl/qr_labels.h"
+#include "testing/decoded_pages.h"
 #include "testing/listener.h"
-#include "testing/sample_forms.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
 namespace {
-
-using paxtest::FormFolder;
-using paxtest::FormPages;
-using paxtest::WordBox;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
@@ -37,15 +34,10 @@ class PrescribeApi : public paxtest::HomeTest,
   printjob::JobResult Run(const std::string& form, const std::string& kind, bool job_spool,
                           const std::string& port, const std::string& output, int mode = 12,
                           const std::string& ini = "") {
-    printjob::JobSpec spec;
+    printjob::JobSpec spec =
+        paxtest::FormJob(home, form, kind, job_spool, port, output,
+                         "[PRESCRIBE2]\nEmulationMode=" + std::to_string(mode) + "\n" + ini);
     spec.home = home.Path(kind + (job_spool ? "-job" : "-page") + std::to_string(mode));
-    spec.kind = kind;
-    spec.jobSpool = job_spool;
-    spec.port = port;
-    spec.output = output;
-    spec.pages = FormPages(form);
-    spec.moreIni = "[SearchPath]\nPath1=" + FormFolder(form) + "\n[PRESCRIBE2]\n" +
-                   "EmulationMode=" + std::to_string(mode) + "\n" + ini;
     return printjob::RunJob(spec);
   }
 };
@@ -66,10 +58,7 @@ TEST_P(PrescribeApi, FormAgreesWithThePdfPages) {
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", pdf, home.Path("ref")}).exit_code,
             0);
-  int pdf_pages = 0;
-  for (pdl::Page p; pdl::ReadPbm(
-           paxtest::ReadAll(home.Path("ref-" + std::to_string(pdf_pages + 1) + ".pbm")), &p);)
-    ++pdf_pages;
+  const int pdf_pages = paxtest::PbmPages(home.Path("ref"));
   ASSERT_EQ(static_cast<int>(d.pages.size()), pdf_pages);
   for (size_t n = 0; n < d.pages.size(); ++n) {
     SCOPED_TRACE("page " + std::to_string(n + 1));
@@ -80,17 +69,7 @@ TEST_P(PrescribeApi, FormAgreesWithThePdfPages) {
     WriteFile(home.Path("ours-" + std::to_string(n + 1) + ".pbm"), ours.Pbm());
     EXPECT_GT(BlockAgreement(pdf_page, ours), 0.97);
     EXPECT_GT(BlockAgreement(ours, pdf_page), 0.90);
-    std::vector<WordBox> words =
-        paxtest::PdfWordBoxes(pdf, static_cast<int>(n) + 1, home.Path(""), 300);
-    int inside = 0;
-    for (const pdl::Cell& c : ours.cells) {
-      double cx = c.x + c.width / 2.0, cy = c.y + c.height / 2.0;
-      for (const WordBox& w : words)
-        if (cx >= w.x0 - 4 && cx <= w.x1 + 4 && cy >= w.y0 - 4 && cy <= w.y1 + 4) {
-          ++inside;
-          break;
-        }
-    }
+    const int inside = paxtest::CellsInPdfWords(home, ours, pdf, static_cast<int>(n) + 1, 300);
     EXPECT_GE(inside, static_cast<int>(ours.cells.size() * 95 / 100))
         << inside << " of " << ours.cells.size();
   }

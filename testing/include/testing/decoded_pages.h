@@ -85,6 +85,31 @@ inline void CheckSocketGetsTheFilesPages(const TempHome& home, const PagePrinter
 
 using Decoder = pdl::Decoded (*)(const std::string& stream);
 
+// How many of the page's cells have their middle inside a word of page n of the PDF as
+// pdftotext finds them (in dots at dpi), `slack` dots round each word.
+inline int CellsInPdfWords(const TempHome& home, const pdl::Page& page, const std::string& pdf,
+                           int n, double dpi, double slack = 4) {
+  const std::vector<WordBox> words = PdfWordBoxes(pdf, n, home.Path(""), dpi);
+  int inside = 0;
+  for (const pdl::Cell& c : page.cells) {
+    const double cx = c.x + c.width / 2.0, cy = c.y + c.height / 2.0;
+    for (const WordBox& w : words)
+      if (cx >= w.x0 - slack && cx <= w.x1 + slack && cy >= w.y0 - slack && cy <= w.y1 + slack) {
+        ++inside;
+        break;
+      }
+  }
+  return inside;
+}
+
+// How many pages pdftoppm drew to <prefix>-1.pbm, <prefix>-2.pbm, ...
+inline int PbmPages(const std::string& prefix) {
+  int pages = 0;
+  for (pdl::Page p; pdl::ReadPbm(ReadAll(prefix + "-" + std::to_string(pages + 1) + ".pbm"), &p);)
+    ++pages;
+  return pages;
+}
+
 // zbarimg's symbols on pages[0], pages[step], ... (count of them), each written to
 // home/label<i>.pbm.
 inline std::vector<std::vector<ZbarSymbol>> ZbarPages(const TempHome& home,
