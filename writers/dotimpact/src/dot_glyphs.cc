@@ -17,6 +17,8 @@
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_printer.h"
 #include "engine/engine.h"
+#include "engine/gaiji.h"
+#include "engine/memory_blocks.h"
 #include "platform/gdi.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -434,6 +436,35 @@ void PutGlyphByte(const char* row, int column) {
   bytes::SendBytes(&b, 1);
 }
 
+namespace {
+// The engine's user-character glyph of g->code at (x, y) of g's rows; false when it drew none.
+bool SystemGlyph(GaijiImage* g, int font_h, bool square, int x, int y) {
+  uint8_t* bits = nullptr;
+  int row_bytes = 0, rows = 0, size = 0, status = 0;
+  void* block = engine::RenderGaijiGlyph(font_h, square ? font_h : g->width, g->code, &bits,
+                                         &row_bytes, &rows, &size, &status, 0, 0);
+  if (!block || status != 0 || !bits || row_bytes <= 0) {
+    engine::GMemFree(block);
+    return false;
+  }
+  g->bits.assign(static_cast<size_t>(g->row_bytes) * static_cast<size_t>(g->rows), 0);
+  bool ink = false;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < row_bytes * 8; ++c) {
+      if (!(bits[static_cast<size_t>(r) * static_cast<size_t>(row_bytes) + static_cast<size_t>(c >> 3)] &
+            (0x80u >> (c & 7))))
+        continue;
+      const int tx = c + x, ty = r + y;
+      if (tx < 0 || ty < 0 || tx >= g->row_bytes * 8 || ty >= g->rows) continue;
+      g->bits[static_cast<size_t>(ty) * static_cast<size_t>(g->row_bytes) + static_cast<size_t>(tx >> 3)] |=
+          static_cast<uint8_t>(0x80u >> (tx & 7));
+      ink = true;
+    }
+  engine::GMemFree(block);
+  return ink;
+}
+}  // namespace
+
 bool DotGaijiImage(GaijiImage* g) {
   gl::ReadTable();
   g->status = 0;
@@ -449,15 +480,22 @@ bool DotGaijiImage(GaijiImage* g) {
       font_w = e.font_width, x = e.x, y = e.y;
       break;
     }
+  const bool square = g->width / g->height == 1;
+  g->row_bytes = square ? 2 * ((font_h + 15) / 16) : 2 * ((g->width + 15) / 16);
+  g->rows = font_h;
+  // User-defined and IBM-extension characters come from the system's user-character fonts
+  // ([GaijiFontName], the SFNT map), as on every other printer.
+  if (GetCharKind(g->code, 1) == 2 && SystemGlyph(g, font_h, square, x, y)) {
+    g->size = static_cast<int>(g->bits.size());
+    gl::DebugDump(*g);
+    return true;
+  }
   // The Windows mincho faces; "@" names the vertical forms.
   plat::LogFont font;
   font.height = font_h;
   font.width = font_w;
   font.weight = 600;
   font.face = std::string(g->vertical ? "@" : "") + "\x82\x6C\x82\x72 \x96\xBE\x92\xA9";
-  const bool square = g->width / g->height == 1;
-  g->row_bytes = square ? 2 * ((font_h + 15) / 16) : 2 * ((g->width + 15) / 16);
-  g->rows = font_h;
   auto dc = plat::DeviceContext::CreateImage(plat::SurfaceKind::kMono, g->row_bytes * 8, font_h,
                                              180, 180);
   if (!dc) {

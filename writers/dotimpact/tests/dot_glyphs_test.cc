@@ -232,6 +232,17 @@ TEST_F(DotGlyphs, UserDefinedCharacters) {
   }
 }
 
+// The system's user-character font map: a user-defined code mapped by SFNT to a kanji of the
+// gothic face prints that kanji's glyph, not the mincho face's own drawing of the code.
+TEST_F(DotGlyphs, UserCharacterFontMap) {
+  const std::string plain = After(Print("ESCP", {FieldSpec{"A"}}, {"\xF0\x40"}).bytes, F + "2\x77\x7E");
+  before_ = {"/{SFNT 99,889F,889F,F040,\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E}/"};
+  const std::string mapped = After(Print("ESCP", {FieldSpec{"A"}}, {"\xF0\x40"}).bytes, F + "2\x77\x7E");
+  ASSERT_EQ(mapped.size(), 72u);
+  EXPECT_NE(mapped, plain);
+  EXPECT_GT(Ink(mapped), 60) << "a kanji's strokes";
+}
+
 // A new job defines the glyph again: the printer was set up anew.
 TEST_F(DotGlyphs, NewJobDefinesAgain) {
   for (int job = 0; job < 2; ++job) {

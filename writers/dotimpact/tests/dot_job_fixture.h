@@ -69,6 +69,7 @@ class DotJob : public paxtest::HomeTest {
     printjob::Page page;
     page.form = home.Path("TEXT.FRM");
     for (size_t i = 0; i < fields.size(); ++i) page.values.push_back({fields[i].name, 0, data[i]});
+    page.before = before_;
     spec.pages.push_back(page);
     const printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_GT(r.init, 0);
@@ -87,6 +88,7 @@ class DotJob : public paxtest::HomeTest {
     EXPECT_TRUE(run.decoded.ok()) << run.decoded.error << " at byte " << run.decoded.offset;
     return run;
   }
+  std::vector<std::string> before_;  // command texts before the page's fields
 };
 
 }  // namespace dotjob
