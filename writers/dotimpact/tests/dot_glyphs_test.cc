@@ -319,6 +319,34 @@ TEST_F(DotGlyphs, VerticalTexts) {
   EXPECT_EQ(Count(paren_pr.bytes, "\x76\x20"), 2u);
 }
 
+// PC-PR201: a single-byte "(" of a vertical text without kanji is the vertical symbol （, put
+// at its piece's x (160 and the single-byte shift of the magnification) plus the symbol's head
+// offset, under the magnification text of its state.
+TEST_F(DotGlyphs, Pr201VerticalSymbolPlaces) {
+  struct Row {
+    int tate_num, yoko_num, yoko_den;
+    const char* magnification;
+    int x;
+  } rows[] = {
+      {1, 1, 1, "1/1,1/2,H.", 160 + 3 + 2}, {2, 1, 1, "2/1,1/1,H.", 160 + 2 + 0},
+      {1, 2, 1, "1/1,1/1,H.", 160 + 5 + 2}, {2, 2, 1, "2/1,1/1,H.", 160 + 3 + 3},
+      {1, 1, 2, "1/1,1/2,H.", 160 + 3 + 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.tate_num) + " " + std::to_string(r.yoko_num) + "/" +
+                 std::to_string(r.yoko_den));
+    FieldSpec v{"V"};
+    v.direction = 1, v.end = 2400;
+    v.tate_num = r.tate_num, v.yoko_num = r.yoko_num, v.yoko_den = r.yoko_den;
+    const Printed run = Print("PR201", {v}, {"("});
+    char place[8];
+    snprintf(place, sizeof place, "F%04d", r.x);
+    EXPECT_NE(run.bytes.find(F + "m" + r.magnification + E + place), std::string::npos)
+        << ::testing::PrintToString(run.bytes);
+    EXPECT_EQ(Count(run.bytes, "\x76\x20"), 2u) << "defined once, printed once";
+  }
+}
+
 // Vertical texts of a kanji, a letter, a user-defined character and a vertical symbol at every
 // magnification on both printers, to a file and to a loopback printer: the streams decode
 // whole, the same bytes reach the printer, the characters stand one under the other, each
