@@ -132,7 +132,7 @@ bool EndsWithCaseless(const std::string& s, const char* ext) {
 // The picture's file image: the test print's sample, a memory picture of the data slot, or the
 // file the slot names (a metafile first drawn into a temporary BMP). False: nothing to print
 // (an empty name) or status -24 set.
-bool ReadPicture(const engine::FieldRecord& f, int slot, std::string* name,
+bool ReadPicture(const engine::FieldRecord& f, int field, int slot, std::string* name,
                  std::vector<uint8_t>* image) {
   const engine::PictureOutput& out = engine::Output();
   if (out.test_print && out.test_print() && f.ZenFont != 2) {
@@ -142,7 +142,7 @@ bool ReadPicture(const engine::FieldRecord& f, int slot, std::string* name,
   }
   *name = SlotText(slot);
   if (name->empty()) return false;
-  engine::EngineLog(6, "[BmpField(%d,,..)] FieldName=[%.32s], Str=[%s]\r\n", slot, f.Name,
+  engine::EngineLog(6, "[BmpField(%d,,..)] FieldName=[%.32s], Str=[%s]\r\n", field, f.Name,
                     name->c_str());
   if (void* block = out.slot_memory ? out.slot_memory(slot) : nullptr) {
     if (engine::CopyMemoryBmp(block, image)) return true;
@@ -288,7 +288,7 @@ int BmpField(int item, int field, int height, int width, int own_size, int direc
     DropKeptPicture();
     std::string name;
     std::vector<uint8_t> image;
-    if (!ReadPicture(f, slot, &name, &image)) return 0;
+    if (!ReadPicture(f, field, slot, &name, &image)) return 0;
     std::vector<uint8_t> mono;
     if (!engine::NormalizeToMonoBmp(image.data(), image.size(), &mono)) mono = image;
     engine::BmpHead head;
