@@ -484,5 +484,42 @@ TEST_F(DotFieldsJob, RepeatedPictureFieldPrintsEachOccurrence) {
   }
 }
 
+// A test print: a picture field prints the built-in sample, a form's Bitmap object its own
+// picture (ink in the left half of its box only).
+TEST_F(DotFieldsJob, TestPrintSamplePicture) {
+  home.WriteFile("HALF.BMP", HalfBlackBmp());
+  const std::string form =
+      std::string(kPage) +
+      "Field 1 P 0 60 1 1 1 1 800 0 400 400 107 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
+      "0 0 0 0\r\n"
+      "Bitmap 400 1000 400 107 \"HALF.BMP\" \"1\" 0 0\r\n";
+  home.WriteFile("TP.FRM", form);
+  printjob::JobSpec spec;
+  spec.home = home.Path("job-tp");
+  spec.kind = "ESCP";
+  spec.output = home.Path("tp.prn");
+  spec.moreIni = "[DotPrinter]\nBitmapPrint=1\n";
+  printjob::Page page;
+  page.form = home.Path("TP.FRM");
+  page.before = {"/{TEST}/"};
+  page.values = {{"P", 0, home.Path("HALF.BMP")}};
+  spec.pages.push_back(page);
+  printjob::RunJob(spec);
+  const pdl::Decoded d = pdl::DecodeEscp(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_GE(d.pages.size(), 1u);
+  const pdl::Page& p = d.pages[0];
+  auto ink = [&](int x400, int y400) {
+    int n = 0;
+    for (int y = y400 * 180 / 400; y < (y400 + 107) * 180 / 400; ++y)
+      for (int x = x400 * 180 / 400; x < (x400 + 200) * 180 / 400; ++x) n += p.Get(x, y);
+    return n;
+  };
+  // Only the sample inks the right half of a box.
+  EXPECT_GT(ink(600, 400), 0);
+  EXPECT_EQ(ink(400, 1000), 90 * 48);
+  EXPECT_EQ(ink(610, 1000), 0);
+}
+
 }  // namespace
 }  // namespace dotfieldsjob
