@@ -96,17 +96,9 @@ TEST_F(EscPageRoads, SocketInBothSpoolModes) {
     if (job_spool) {
       EXPECT_EQ(docs.size(), 1u);
     }
-    size_t pages = 0;
-    for (const std::string& doc : docs) {
-      pdl::Decoded d = pdl::DecodeEscPage(doc);
-      ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-      for (const pdl::Page& p : d.pages) {
-        ASSERT_LT(pages, file.pages.size());
-        EXPECT_EQ(p.Pbm(), file.pages[pages].Pbm());
-        ++pages;
-      }
-    }
-    EXPECT_EQ(pages, file.pages.size());
+    ASSERT_NO_FATAL_FAILURE(paxtest::CheckDocumentPages(
+        docs, pdl::DecodeEscPage, file,
+        [](const pdl::Page& got, const pdl::Page& filed) { EXPECT_EQ(got.Pbm(), filed.Pbm()); }));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdl/page.h"
+#include "testing/decoded_pages.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/temp_home.h"
@@ -264,17 +265,8 @@ TEST_F(FmlbpJob, ASocketPrinterGetsThePagesOfTheFile) {
     printjob::JobResult r = Run(pages, "FMLBP", job_spool, "", printer.Url(), "", folder);
     EXPECT_GT(r.init, 0);
     EXPECT_EQ(r.quit, 0);
-    size_t n = 0;
-    for (const std::string& doc : printer.Docs(1)) {
-      const pdl::Decoded d = pdl::DecodeFmlbp(doc);
-      ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-      for (const pdl::Page& p : d.pages) {
-        ASSERT_LT(n, file.pages.size());
-        EXPECT_EQ(p.Count(), file.pages[n].Count());
-        ++n;
-      }
-    }
-    EXPECT_EQ(n, file.pages.size());
+    ASSERT_NO_FATAL_FAILURE(paxtest::CheckDocumentPages(printer.Docs(1), pdl::DecodeFmlbp, file,
+                                                        paxtest::SameDotCount));
   }
 }
 

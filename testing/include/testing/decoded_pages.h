@@ -19,11 +19,36 @@
 
 namespace paxtest {
 
+using Decoder = pdl::Decoded (*)(const std::string& stream);
+
 // A page printer's kind and the decoder of its language.
 struct PagePrinter {
   const char* kind;
-  pdl::Decoded (*decode)(const std::string& stream);
+  Decoder decode;
 };
+
+// Every document a printer got decodes whole, and their pages in order are the file's: as
+// many, each same(page, the file's page).
+inline void CheckDocumentPages(
+    const std::vector<std::string>& docs, Decoder decode, const pdl::Decoded& file,
+    const std::function<void(const pdl::Page& got, const pdl::Page& filed)>& same) {
+  size_t pages = 0;
+  for (const std::string& doc : docs) {
+    pdl::Decoded d = decode(doc);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    for (const pdl::Page& p : d.pages) {
+      ASSERT_LT(pages, file.pages.size());
+      same(p, file.pages[pages]);
+      ++pages;
+    }
+  }
+  EXPECT_EQ(pages, file.pages.size());
+}
+
+// As many black dots on both.
+inline void SameDotCount(const pdl::Page& got, const pdl::Page& filed) {
+  EXPECT_EQ(got.Count(), filed.Count());
+}
 
 // The form's job through the printer to a file (more_ini added), decoded whole, and pdfout's
 // pages of the same job drawn by pdftoppm -mono at dpi: agree(ours, ref) on every decoded page,
@@ -69,21 +94,9 @@ inline void CheckSocketGetsTheFilesPages(const TempHome& home, const PagePrinter
     EXPECT_EQ(r.quit, 0);
     std::vector<std::string> docs = socket.Docs(1);
     ASSERT_GE(docs.size(), 1u);
-    size_t pages = 0;
-    for (const std::string& doc : docs) {
-      pdl::Decoded d = printer.decode(doc);
-      ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-      for (const pdl::Page& p : d.pages) {
-        ASSERT_LT(pages, file.pages.size());
-        EXPECT_EQ(p.Count(), file.pages[pages].Count());
-        ++pages;
-      }
-    }
-    EXPECT_EQ(pages, file.pages.size());
+    ASSERT_NO_FATAL_FAILURE(CheckDocumentPages(docs, printer.decode, file, SameDotCount));
   }
 }
-
-using Decoder = pdl::Decoded (*)(const std::string& stream);
 
 // How many of the page's cells have their middle inside a word of page n of the PDF as
 // pdftotext finds them (in dots at dpi), `slack` dots round each word.
