@@ -243,7 +243,8 @@ Decoded DecodeEscp(const std::string& stream) {
   std::vector<int> tabs;
   bool kanji = false;
   int kanji_mode = 0;
-  int full_space = 0, half_space = 0;  // FS S and FS T: dots beside each kanji cell
+  // FS S and FS T: dots left and right of each full- and half-width kanji cell.
+  int full_left = 0, full_right = 0, half_left = 0, half_right = 0;
   // A line with double-height characters takes the line below too: the paper stands one print
   // line (24 dots) further on at the next move.
   bool raised = false;
@@ -377,7 +378,8 @@ Decoded DecodeEscp(const std::string& stream) {
         case 'S':  // kanji spacing left and right: full-width, then half-width cells
         case 'T':
           if (!r.Has(4)) return r.Fail("FS S cut"), r.out;
-          (k == 'S' ? full_space : half_space) = r.Byte(2) + r.Byte(3);
+          (k == 'S' ? full_left : half_left) = r.Byte(2);
+          (k == 'S' ? full_right : half_right) = r.Byte(3);
           len = 4;
           break;
         case '2':  // a user character: FS '2' c1 c2 and 24 columns of 3 bytes
@@ -408,6 +410,8 @@ Decoded DecodeEscp(const std::string& stream) {
     } else if (c == 0x18) {  // CAN: the line buffer emptied
       ++r.at;
     } else if (UserCell(cells, r, &page, &x, static_cast<int>(y / 2), true)) {
+      // The cell is drawn at its own 24 x 24; a double-height one still takes the line below.
+      raised = raised || (kanji_mode & 8);
       r.drawn = true, r.at += 2;
     } else if (c >= 0x20 && c < 0x7F) {
       const bool pair = kanji && r.Has(2) && r.Byte(1) >= 0x21 && r.Byte(1) < 0x7F && c >= 0x21;
@@ -415,9 +419,11 @@ Decoded DecodeEscp(const std::string& stream) {
       // A kanji code under FS ! bit 1 prints as a half-width kanji.
       const bool half = pair && (kanji_mode & 2);
       const int w = (pair ? (half ? 12 : 24) : column) * wide, h = 24 * tall;
-      AddCell(&page, static_cast<int>(x), static_cast<int>(y / 2), w, h,
-           stream.substr(r.at, pair ? 2 : 1), pair ? 1 : 0);
-      x += w + (pair ? (half ? half_space : full_space) * wide : 0);
+      const int left = pair ? (half ? half_left : full_left) * wide : 0;
+      const int right = pair ? (half ? half_right : full_right) * wide : 0;
+      AddCell(&page, static_cast<int>(x) + left, static_cast<int>(y / 2), w, h,
+              stream.substr(r.at, pair ? 2 : 1), pair ? 1 : 0);
+      x += left + w + right;
       raised = raised || tall == 2;
       r.drawn = true;
       r.at += pair ? 2 : 1;

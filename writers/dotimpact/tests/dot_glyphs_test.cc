@@ -373,7 +373,9 @@ TEST_F(DotGlyphs, VerticalTextsAtEveryMagnification) {
       const pdl::Page& page = file.decoded.pages[0];
       ASSERT_EQ(page.cells.size(), 2u) << "the kanji and the letter; the glyphs are ink";
       EXPECT_GT(page.cells[1].y, page.cells[0].y);
-      EXPECT_NEAR(page.cells[1].x, page.cells[0].x, 6);
+      // A letter stands in the kanji's column, FS T's left spacing (6, doubled at double width)
+      // from its left edge.
+      EXPECT_NEAR(page.cells[1].x, page.cells[0].x, 12);
       // Ink below the letter: the two glyphs.
       int ink = 0;
       for (int y = page.cells[1].y + 4; y < page.height(); ++y)

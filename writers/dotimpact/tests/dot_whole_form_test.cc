@@ -6,6 +6,8 @@
 // job goes to a spool file and to a printer listening on a loopback socket.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -334,6 +336,67 @@ TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
       const bool half_size = m.tate_den == 2 && m.yoko_den == 2;
       const bool escp_half_width = p.dpi == 180 && m.yoko_den == 2;
       if (i % 4 == 0 || !(half_size || escp_half_width)) EXPECT_NEAR(c.x, w.x0, 1.5);
+    }
+  }
+}
+
+// Vertical texts at every magnification, a kanji, a letter, a user-defined character, a
+// vertical symbol and a kanji each: the kanji cells stand at pdftotext's words of pdfout's
+// PDF within the rounding of both sides, the letter at its word's height, every cell with the
+// data's JIS code. (The glyphs' ink is not compared: with no font of user-defined characters
+// installed each side draws another face's stand-in, and pdfout draws the bracket upright.)
+TEST_F(DotWholeForm, VerticalCellsStandAtThePdfWords) {
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  const int scales[][4] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {1, 1, 2, 1},
+                           {2, 1, 2, 1}, {1, 1, 1, 2}, {1, 2, 1, 2}};
+  const std::string data =
+      "\x8a\xbf"
+      "A\xF0\x40\x81\x69\x8e\x9a";
+  // The letter prints as its full-width code; on PC-PR201, but at half size, as its own byte.
+  const std::vector<std::string> jis = dottest::JisCells("\x8a\xbf\x82\x60\x8e\x9a");
+  Form f{kPage};
+  for (int n = 0; n < 6; ++n) {
+    const std::string name = "V" + std::to_string(n + 1);
+    f.text += "Field " + std::to_string(n + 1) + " " + name + " 0 20";
+    for (int k = 0; k < 4; ++k) f.text += " " + std::to_string(scales[n][k]);
+    f.text += " 3200 1 " + std::to_string(400 + n * 450) +
+              " 400 108 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+    f.values.push_back({name, 0, data});
+  }
+  for (const Printer& p : {kPrinters[0], kPrinters[1]}) {
+    SCOPED_TRACE(p.kind);
+    const std::string prn = home.Path("job.prn"), pdf = home.Path("job.pdf");
+    ASSERT_TRUE(Run(&p, f.text, f.values, prn));
+    ASSERT_TRUE(Run(nullptr, f.text, f.values, pdf));
+    const pdl::Page page = Decode(p, paxtest::ReadAll(prn));
+    const std::vector<paxtest::WordBox> words = paxtest::PdfWordBoxes(pdf, 1, home.Path(""), p.dpi);
+    ASSERT_EQ(page.cells.size(), 18u) << "a kanji, the letter and a kanji a field";
+    for (int n = 0; n < 6; ++n) {
+      SCOPED_TRACE("field " + std::to_string(n + 1));
+      // The field's cells, top to bottom, by their column (the fields stand 200 dots apart).
+      const int column = (400 + n * 450) * p.dpi / 400;
+      std::vector<pdl::Cell> cells;
+      for (const pdl::Cell& c : page.cells)
+        if (c.x >= column - 2 && c.x < column + 100) cells.push_back(c);
+      ASSERT_EQ(cells.size(), 3u);
+      std::sort(cells.begin(), cells.end(),
+                [](const pdl::Cell& a, const pdl::Cell& b) { return a.y < b.y; });
+      for (size_t i = 0; i < 3; ++i) {
+        const bool own_byte = i == 1 && p.dpi == 160 && !(scales[n][1] == 2 && scales[n][3] == 2);
+        EXPECT_EQ(cells[i].code, own_byte ? "A" : jis[i]) << i;
+        // The word whose top is nearest, in this field's column.
+        const paxtest::WordBox* best = nullptr;
+        for (const paxtest::WordBox& w : words)
+          if (w.x0 >= column - 2 && w.x0 < column + 100 &&
+              (!best || std::abs(w.y0 - cells[i].y) < std::abs(best->y0 - cells[i].y)))
+            best = &w;
+        ASSERT_NE(best, nullptr);
+        EXPECT_NEAR(cells[i].y, best->y0, 2) << i;
+        // The letter's place across its column is each side's own centring, and so is a
+        // half-width kanji's on ESC/P (FS T 6 6 centres it, pdfout keeps it left).
+        const bool escp_half = p.dpi == 180 && scales[n][3] == 2;
+        if (i != 1 && !escp_half) EXPECT_NEAR(cells[i].x, best->x0, 1.5) << i;
+      }
     }
   }
 }
