@@ -332,7 +332,8 @@ int EmfPrintPages(const std::string& printer, int page_count, EmfFileReader& rea
     if (open && !SameJob(current, s.setup)) end_job();
     if (!open) {
       std::string err;
-      if (!dev->StartDoc(text::kCaption, s.setup, false, w, h, &err)) {
+      // The pages are metafiles played whole by cairo: cairo's own PDF keeps their vectors.
+      if (!dev->StartDoc(text::kCaption, s.setup, false, w, h, &err, plat::SurfaceKind::kCairoPdf)) {
         Out(Line("StartDoc Error... Prn=[%s], Err=[%s]\n", printer.c_str(), err.c_str()));
         continue;
       }

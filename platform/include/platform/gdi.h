@@ -27,7 +27,10 @@ constexpr Rgb MakeRgb(int r, int g, int b) {
   return static_cast<Rgb>((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF));
 }
 
-enum class SurfaceKind { kMono, kGrey, kRgb, kPdf, kPostScript };
+// kPdf: PDF pages written by this layer (text as fonts of the faces' outlines, shapes, pictures;
+// a cairo drawing, DrawInto, as a picture at the page's resolution). kCairoPdf: PDF pages on
+// cairo's own surface, for pages a cairo drawing fills whole, whose vectors it keeps.
+enum class SurfaceKind { kMono, kGrey, kRgb, kPdf, kPostScript, kCairoPdf };
 
 // GetDeviceCaps indexes, with the Windows numbers.
 enum DeviceCap : int {
@@ -107,6 +110,7 @@ using ByteSink = std::function<bool(const unsigned char* data, size_t size)>;
 
 class DrawRecorder;  // platform/draw_recorder.h
 class GlyphCache;    // a 1-bit page's glyphs (gdi_text.cc)
+class PdfPages;      // kPdf's own PDF writer (pdf_pages.h)
 
 class DeviceContext {
  public:
@@ -134,7 +138,10 @@ class DeviceContext {
   DeviceContext& operator=(const DeviceContext&) = delete;
 
   SurfaceKind kind() const { return kind_; }
-  bool vector() const { return kind_ == SurfaceKind::kPdf || kind_ == SurfaceKind::kPostScript; }
+  bool vector() const {
+    return kind_ == SurfaceKind::kPdf || kind_ == SurfaceKind::kPostScript ||
+           kind_ == SurfaceKind::kCairoPdf;
+  }
   // False once cairo reported an error or the sink refused bytes; nothing more is drawn.
   bool ok() const;
   int GetDeviceCaps(int index) const;
@@ -220,8 +227,16 @@ class DeviceContext {
   void PixelBlit(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop);
   // One double-byte character of an "@" face at pen_x of the run; answers its advance.
   double VerticalGlyph(cairo_t* cr, struct _cairo_scaled_font* sf, const std::string& utf8,
-                       int advance, double pen_x, double cell, double ascent, Rgb ink,
-                       const Rgb* background);
+                       uint32_t code, int advance, double pen_x, double cell, double ascent,
+                       Rgb ink, const Rgb* background);
+  // cr's path filled or stroked in the last colour ApplyColor set (kPdf: written as PDF).
+  void FillPath(cairo_t* cr);
+  void StrokePath(cairo_t* cr);
+  // Glyphs in the text colour; sjis: each glyph's character code (kPdf's text search), or null.
+  template <typename Glyph>
+  void ShowGlyphs(cairo_t* cr, const Glyph* glyphs, int n, const uint32_t* sjis);
+  // kPdf: a cairo drawing as a picture of the rectangle at the page's resolution.
+  void DrawPicture(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw);
   void MaskBlit(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop);
   void RecordDrawing(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw);
   // The glyphs of a text (user space of the page's context) onto a 1-bit page, inside clip
@@ -245,6 +260,8 @@ class DeviceContext {
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::unique_ptr<ByteSink> sink_;
+  std::unique_ptr<PdfPages> pdf_;  // kPdf: cr_ keeps the state, pdf_ takes what is painted
+  Rgb paint_ = kBlack;             // ApplyColor's last colour
   bool sink_failed_ = false;
   bool finished_ = false;
   int width_ = 0, height_ = 0, dpi_x_ = 0, dpi_y_ = 0;

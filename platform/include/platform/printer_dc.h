@@ -63,10 +63,11 @@ class PrinterDevice {
 
   // Starts a job with one PDF document of pages width x height pixels at dpi(), its title
   // the Shift-JIS document name (CUPS gets it in UTF-8). hold: the job
-  // waits in the queue (job-hold-until indefinite) until released. Returns the job id, or 0
-  // with *error set.
+  // waits in the queue (job-hold-until indefinite) until released. pages: kPdf (this layer's
+  // own PDF pages) or kCairoPdf (cairo's, for pages drawn whole by a cairo drawing). Returns
+  // the job id, or 0 with *error set.
   int StartDoc(const std::string& title, const PrintSetup& setup, bool hold, int width,
-               int height, std::string* error);
+               int height, std::string* error, SurfaceKind pages = SurfaceKind::kPdf);
   DeviceContext* dc() { return dc_.get(); }
   int job() const { return job_; }
   // Closes the page being drawn; the next drawing starts the next page.

@@ -25,6 +25,7 @@
 
 #include "glyph_cache.h"
 #include "mono_page.h"
+#include "pdf_pages.h"
 #include "platform/draw_recorder.h"
 #include "platform/gdi.h"
 
@@ -104,18 +105,36 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateVector(SurfaceKind kind, Byt
                                                            int width, int height, int dpi_x,
                                                            int dpi_y) {
   if (width <= 0 || height <= 0 || dpi_x <= 0 || dpi_y <= 0 || !sink) return nullptr;
-  if (kind != SurfaceKind::kPdf && kind != SurfaceKind::kPostScript) return nullptr;
+  if (kind != SurfaceKind::kPdf && kind != SurfaceKind::kPostScript &&
+      kind != SurfaceKind::kCairoPdf)
+    return nullptr;
   std::unique_ptr<DeviceContext> dc(new DeviceContext());
   dc->kind_ = kind;
   dc->width_ = width, dc->height_ = height, dc->dpi_x_ = dpi_x, dc->dpi_y_ = dpi_y;
   dc->sink_ = std::make_unique<ByteSink>(std::move(sink));
+  if (kind == SurfaceKind::kPdf) {
+    dc->pdf_ = std::make_unique<PdfPages>(dc->sink_.get(), width, height, dpi_x, dpi_y);
+    // cr_ keeps the drawing state (matrix, path, clip, fonts) on a surface that is never
+    // painted: what would be painted goes to pdf_. A recording surface has no bounds to cut
+    // the clip to and gives fonts the options of a vector surface (no hinting).
+    dc->surface_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    if (cairo_surface_status(dc->surface_) != CAIRO_STATUS_SUCCESS) return nullptr;
+    dc->cr_ = cairo_create(dc->surface_);
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(dc->cr_, fo);
+    cairo_font_options_destroy(fo);
+    if (!dc->ok()) return nullptr;
+    return dc;
+  }
   double w_pt = width * 72.0 / dpi_x, h_pt = height * 72.0 / dpi_y;
-  dc->surface_ = kind == SurfaceKind::kPdf
+  dc->surface_ = kind == SurfaceKind::kCairoPdf
                      ? cairo_pdf_surface_create_for_stream(SinkWriteC, dc.get(), w_pt, h_pt)
                      : cairo_ps_surface_create_for_stream(SinkWriteC, dc.get(), w_pt, h_pt);
   if (cairo_surface_status(dc->surface_) != CAIRO_STATUS_SUCCESS) return nullptr;
   // Fixed metadata: the same pages make the same bytes.
-  if (kind == SurfaceKind::kPdf) {
+  if (kind == SurfaceKind::kCairoPdf) {
     cairo_pdf_surface_set_metadata(dc->surface_, CAIRO_PDF_METADATA_CREATE_DATE, "");
     cairo_pdf_surface_set_metadata(dc->surface_, CAIRO_PDF_METADATA_CREATOR, "Paxmere");
   }
@@ -147,7 +166,7 @@ DeviceContext::~DeviceContext() {
 
 bool DeviceContext::ok() const {
   return cr_ && !sink_failed_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS &&
-         cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+         cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS && (!pdf_ || pdf_->ok());
 }
 
 int DeviceContext::GetDeviceCaps(int index) const {
@@ -176,6 +195,7 @@ int DeviceContext::GetDeviceCaps(int index) const {
 }
 
 void DeviceContext::ApplyColor(Rgb c) {
+  paint_ = c;
   // A 1-bit page has ink and paper only: anything not white is ink.
   if (kind_ == SurfaceKind::kMono) {
     cairo_set_operator(cr_, c == kWhite ? CAIRO_OPERATOR_CLEAR : CAIRO_OPERATOR_OVER);
@@ -200,9 +220,28 @@ void DeviceContext::SetClipRect(int left, int top, int right, int bottom) {
     return;
   }
   cairo_reset_clip(cr_);
-  if (right <= left || bottom <= top) return;
+  const bool none = right <= left || bottom <= top;
+  if (pdf_) {
+    if (none)
+      pdf_->Clip(0, 0, 0, 0);
+    else
+      pdf_->Clip(left + org_x_, top + org_y_, right + org_x_, bottom + org_y_);
+  }
+  if (none) return;
   cairo_rectangle(cr_, left, top, right - left, bottom - top);
   cairo_clip(cr_);
+}
+
+void DeviceContext::FillPath(cairo_t* cr) {
+  if (!pdf_) return cairo_fill(cr);
+  pdf_->Fill(cr, paint_);
+  cairo_new_path(cr);
+}
+
+void DeviceContext::StrokePath(cairo_t* cr) {
+  if (!pdf_) return cairo_stroke(cr);
+  pdf_->Stroke(cr, paint_);
+  cairo_new_path(cr);
 }
 
 void DeviceContext::StrokeWithPen() {
@@ -234,7 +273,7 @@ void DeviceContext::StrokeWithPen() {
     cairo_set_dash(cr_, nullptr, 0, 0);
   }
   ApplyColor(pen_.color);
-  cairo_stroke(cr_);
+  StrokePath(cr_);
 }
 
 void DeviceContext::MoveTo(int x, int y) { cur_x_ = x, cur_y_ = y; }
@@ -316,7 +355,7 @@ void DeviceContext::RoundRect(int left, int top, int right, int bottom, int corn
   if (!brush_.null) {
     path();
     ApplyColor(brush_.color);
-    cairo_fill(cr_);
+    FillPath(cr_);
   }
   if (pen_.style != PenStyle::kNull) {
     path();
@@ -339,7 +378,7 @@ void DeviceContext::Polygon(const int* xy, int points) {
   if (!brush_.null) {
     path();
     ApplyColor(brush_.color);
-    cairo_fill(cr_);
+    FillPath(cr_);
   }
   path();
   StrokeWithPen();
@@ -351,7 +390,7 @@ void DeviceContext::FillRect(int left, int top, int right, int bottom, Rgb color
   cairo_new_path(cr_);
   cairo_rectangle(cr_, left, top, right - left, bottom - top);
   ApplyColor(color);
-  cairo_fill(cr_);
+  FillPath(cr_);
 }
 
 void DeviceContext::PatBlt(int x, int y, int w, int h, Rop rop) {
@@ -453,6 +492,20 @@ void DeviceContext::PixelBlit(int x, int y, int dst_w, int dst_h, const MonoBits
 }
 
 void DeviceContext::MaskBlit(int x, int y, int dst_w, int dst_h, const MonoBits& src, Rop rop) {
+  if (pdf_) {
+    Rgb ink = text_color_;
+    switch (rop) {
+      case kSrcCopy:
+      case kNotSrcCopy: FillRect(x, y, x + dst_w, y + dst_h, bk_color_); break;
+      case kSrcAnd: break;
+      case kBrushWhereSet: ink = brush_.null ? kBlack : brush_.color; break;
+      default: return;
+    }
+    // SRCAND over the page is a multiply, which black ink makes a plain paint.
+    pdf_->Mask(x + org_x_, y + org_y_, dst_w, dst_h, src, rop == kNotSrcCopy, ink,
+               rop == kSrcAnd && ink != kBlack);
+    return;
+  }
   // The set bits as an A8 mask of the source's own size, scaled without smoothing.
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, src.width, src.height);
   if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
@@ -495,7 +548,9 @@ void DeviceContext::MaskBlit(int x, int y, int dst_w, int dst_h, const MonoBits&
 bool DeviceContext::SetPageSize(int width, int height) {
   if (!vector() || width <= 0 || height <= 0) return false;
   double w_pt = width * 72.0 / dpi_x_, h_pt = height * 72.0 / dpi_y_;
-  if (kind_ == SurfaceKind::kPdf)
+  if (pdf_)
+    pdf_->SetPageSize(width, height);
+  else if (kind_ == SurfaceKind::kCairoPdf)
     cairo_pdf_surface_set_size(surface_, w_pt, h_pt);
   else
     cairo_ps_surface_set_size(surface_, w_pt, h_pt);
@@ -506,12 +561,17 @@ bool DeviceContext::SetPageSize(int width, int height) {
 
 bool DeviceContext::EndPage() {
   if (!vector()) return ok();
+  if (pdf_) return ok() && pdf_->EndPage();
   cairo_show_page(cr_);
   return ok();
 }
 
 bool DeviceContext::Finish() {
   if (finished_) return ok();
+  if (pdf_) {
+    finished_ = true;
+    return pdf_->Finish();
+  }
   cairo_surface_flush(surface_);
   cairo_surface_finish(surface_);
   finished_ = true;
@@ -624,6 +684,8 @@ void DeviceContext::StretchRgb(int x, int y, int dst_w, int dst_h, const uint32_
                                int width, int height, int stride) {
   if (!cr_ || !pixels || width <= 0 || height <= 0 || dst_w <= 0 || dst_h <= 0) return;
   if (rec_) return rec_->Colour(*this, x + org_x_, y + org_y_, dst_w, dst_h, pixels, width, height, stride);
+  if (pdf_)
+    return pdf_->Image(x + org_x_, y + org_y_, dst_w, dst_h, pixels, width, height, stride, false);
   // A surface of its own: a vector page holds it (by reference) until the page is written.
   cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
@@ -658,6 +720,7 @@ void DeviceContext::StretchRgb(int x, int y, int dst_w, int dst_h, const uint32_
 void DeviceContext::DrawInto(int x, int y, int w, int h, const std::function<void(cairo_t*)>& draw) {
   if (!cr_ || w <= 0 || h <= 0) return;
   if (rec_) return RecordDrawing(x, y, w, h, draw);
+  if (pdf_) return DrawPicture(x, y, w, h, draw);
   auto clipped = [&](cairo_t* cr) {
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
@@ -740,6 +803,47 @@ void DeviceContext::RecordDrawing(int x, int y, int w, int h,
   rec_->Colour(*this, x + org_x_, y + org_y_, w, h,
                reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(img)), pw, ph,
                cairo_image_surface_get_stride(img));
+  cairo_surface_destroy(img);
+}
+
+}  // namespace plat
+
+namespace plat {
+
+// A cairo drawing on a page of our own PDF: drawn on a picture of the rectangle's pixels
+// (inside the page and the clip) with its transparency, so what lies under it shows.
+void DeviceContext::DrawPicture(int x, int y, int w, int h,
+                                const std::function<void(cairo_t*)>& draw) {
+  int x0 = std::max(0, x + org_x_), y0 = std::max(0, y + org_y_);
+  int x1 = std::min(width_, x + org_x_ + w), y1 = std::min(height_, y + org_y_ + h);
+  int clip[4];
+  if (pdf_->clip(clip)) {
+    x0 = std::max(x0, clip[0]), y0 = std::max(y0, clip[1]);
+    x1 = std::min(x1, clip[2]), y1 = std::min(y1, clip[3]);
+  }
+  if (x1 <= x0 || y1 <= y0) return;
+  // A whole 600 dpi page is 35 M dots (139 MB as ARGB): a larger drawing is drawn smaller.
+  constexpr double kMaxPictureDots = 16e6;
+  const double dots = static_cast<double>(x1 - x0) * (y1 - y0);
+  const double scale = dots > kMaxPictureDots ? std::sqrt(kMaxPictureDots / dots) : 1.0;
+  const int pw = std::max(1, static_cast<int>((x1 - x0) * scale));
+  const int ph = std::max(1, static_cast<int>((y1 - y0) * scale));
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return;
+  }
+  cairo_t* cr = cairo_create(img);
+  cairo_scale(cr, static_cast<double>(pw) / (x1 - x0), static_cast<double>(ph) / (y1 - y0));
+  cairo_translate(cr, org_x_ - x0, org_y_ - y0);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(img);
+  pdf_->Image(x0, y0, x1 - x0, y1 - y0,
+              reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(img)), pw, ph,
+              cairo_image_surface_get_stride(img), true);
   cairo_surface_destroy(img);
 }
 

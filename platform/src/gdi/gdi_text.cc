@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "glyph_cache.h"
+#include "pdf_pages.h"
 #include "platform/draw_recorder.h"
 #include "platform/gdi.h"
 #include "platform/sjis.h"
@@ -154,9 +155,15 @@ unsigned long VerticalGlyphIndex(cairo_scaled_font_t* sf, const std::string& utf
 
 }  // namespace
 
+template <typename Glyph>
+void DeviceContext::ShowGlyphs(cairo_t* cr, const Glyph* glyphs, int n, const uint32_t* sjis) {
+  if (pdf_) return pdf_->Glyphs(cr, glyphs, n, sjis, paint_);
+  cairo_show_glyphs(cr, glyphs, n);
+}
+
 double DeviceContext::VerticalGlyph(cairo_t* cr, cairo_scaled_font_t* sf, const std::string& utf8,
-                                    int advance, double pen_x, double cell, double ascent,
-                                    Rgb ink, const Rgb* background) {
+                                    uint32_t code, int advance, double pen_x, double cell,
+                                    double ascent, Rgb ink, const Rgb* background) {
   unsigned long index = VerticalGlyphIndex(sf, utf8);
   cairo_glyph_t* g = nullptr;
   int ng = 0;
@@ -175,7 +182,7 @@ double DeviceContext::VerticalGlyph(cairo_t* cr, cairo_scaled_font_t* sf, const 
   if (background) {
     cairo_rectangle(cr, pen_x, 0, adv, cell);
     ApplyColor(*background);
-    cairo_fill(cr);
+    FillPath(cr);
   }
   cairo_save(cr);
   cairo_translate(cr, pen_x + adv / 2, cell / 2);
@@ -183,7 +190,7 @@ double DeviceContext::VerticalGlyph(cairo_t* cr, cairo_scaled_font_t* sf, const 
   glyph.x = -te.x_advance / 2;
   glyph.y = ascent - cell / 2;
   ApplyColor(ink);
-  cairo_show_glyphs(cr, &glyph, 1);
+  ShowGlyphs(cr, &glyph, 1, &code);
   cairo_restore(cr);
   return adv;
 }
@@ -426,6 +433,8 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
   std::vector<SjisChar> chars = SplitChars(sjis);
   std::vector<cairo_glyph_t> glyphs;
   glyphs.reserve(chars.size());
+  std::vector<uint32_t> codes;
+  if (pdf_) codes.reserve(chars.size());
   double pen_x = 0;
   for (size_t i = 0; i < chars.size(); ++i) {
     const std::string_view one = sjis.substr(chars[i].pos, chars[i].len);
@@ -434,6 +443,7 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
     const CharGlyph* known = glyph_cache_->Char(sf, code);
     if (!known) return false;
     glyphs.push_back({known->index, pen_x, ascent});
+    if (pdf_) codes.push_back(code);
     pen_x += i < advances.size() ? advances[i] : known->advance;
   }
   if (!own) {
@@ -442,7 +452,7 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
     if (font_.escapement != 0) cairo_rotate(cr_, -font_.escapement * M_PI / 1800.0);
     cairo_set_scaled_font(cr_, sf);
     ApplyColor(text_color_);
-    cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+    ShowGlyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()), pdf_ ? codes.data() : nullptr);
     cairo_restore(cr_);
     return true;
   }
@@ -485,6 +495,7 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
   cairo_font_options_t* fo = cairo_font_options_create();
   if (kind_ == SurfaceKind::kMono) cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_NONE);
   cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  if (pdf_) cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr_, fo);
   cairo_font_options_destroy(fo);
   cairo_font_extents_t fe;
@@ -493,6 +504,7 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
   if (font_.escapement != 0) cairo_rotate(cr_, -font_.escapement * M_PI / 1800.0);
   cairo_scaled_font_t* sf = cairo_get_scaled_font(cr_);
   std::vector<cairo_glyph_t> glyphs;
+  std::vector<uint32_t> codes;  // kPdf: each glyph's character
   double pen_x = 0;
   std::vector<SjisChar> chars = SplitChars(sjis);
   const bool vertical_face = VerticalFace(font_.face);
@@ -506,11 +518,12 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
         own && !(vertical_face && chars[i].len == 2) ? glyph_cache_->Char(sf, code) : nullptr;
     if (known) {
       glyphs.push_back({known->index, pen_x, fe.ascent});
+      if (pdf_) codes.push_back(code);
       if (bk_opaque_) {
         double w = i < advances.size() ? advances[i] : known->advance;
         cairo_rectangle(cr_, pen_x, 0, w, fe.ascent + fe.descent);
         ApplyColor(bk_color_);
-        cairo_fill(cr_);
+        FillPath(cr_);
       }
       pen_x += i < advances.size() ? advances[i] : known->advance;
       continue;
@@ -519,7 +532,7 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
     if (vertical_face && chars[i].len == 2) {
       // The vertical form lies on its side in the run, as the "@" faces draw it: turned a
       // quarter anticlockwise and centred in its cell, so that at escapement 2700 it stands.
-      double adv = VerticalGlyph(cr_, sf, utf8, i < advances.size() ? advances[i] : -1,
+      double adv = VerticalGlyph(cr_, sf, utf8, code, i < advances.size() ? advances[i] : -1,
                                  pen_x, fe.ascent + fe.descent, fe.ascent, text_color_,
                                  bk_opaque_ ? &bk_color_ : nullptr);
       pen_x += adv;
@@ -531,6 +544,8 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
                                          static_cast<int>(utf8.size()), &g, &ng, nullptr,
                                          nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
       for (int k = 0; k < ng; ++k) glyphs.push_back(g[k]);
+      if (pdf_)
+        for (int k = 0; k < ng; ++k) codes.push_back(k == 0 ? code : 0);
       cairo_text_extents_t te;
       cairo_glyph_extents(cr_, g, ng, &te);
       double own = te.x_advance;
@@ -540,7 +555,7 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
         double w = i < advances.size() ? advances[i] : own;
         cairo_rectangle(cr_, pen_x, 0, w, fe.ascent + fe.descent);
         ApplyColor(bk_color_);
-        cairo_fill(cr_);
+        FillPath(cr_);
       }
       pen_x += i < advances.size() ? advances[i] : own;
       cairo_glyph_free(g);
@@ -553,14 +568,14 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
     OwnGlyphs(sf, glyphs, to_page, clip, text_color_ != kWhite);
     glyph_cache_->RememberFont(font_, sf, fe.ascent);
   } else {
-    cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+    ShowGlyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()), pdf_ ? codes.data() : nullptr);
     if (plain_cairo) glyph_cache_->RememberFont(font_, sf, fe.ascent);
   }
   if (font_.underline) {
     cairo_set_line_width(cr_, std::max(1.0, em / 20));
     cairo_move_to(cr_, 0, fe.ascent + em / 10);
     cairo_line_to(cr_, pen_x, fe.ascent + em / 10);
-    cairo_stroke(cr_);
+    StrokePath(cr_);
   }
   cairo_restore(cr_);
   return ok();

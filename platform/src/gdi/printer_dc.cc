@@ -137,7 +137,7 @@ PrinterDevice::~PrinterDevice() {
 }
 
 int PrinterDevice::StartDoc(const std::string& title, const PrintSetup& setup, bool hold,
-                            int width, int height, std::string* error) {
+                            int width, int height, std::string* error, SurfaceKind pages) {
   if (job_) AbortDoc();
   auto* dest = static_cast<cups_dest_t*>(dest_);
   auto* http = static_cast<http_t*>(http_);
@@ -176,7 +176,7 @@ int PrinterDevice::StartDoc(const std::string& title, const PrintSetup& setup, b
   // The document is kept until its end and only then sent: a document cancelled or failed
   // half-way never reaches the queue, its job is cancelled empty.
   dc_ = DeviceContext::CreateVector(
-      SurfaceKind::kPdf,
+      pages == SurfaceKind::kCairoPdf ? SurfaceKind::kCairoPdf : SurfaceKind::kPdf,
       [this](const unsigned char* data, size_t size) {
         document_.append(reinterpret_cast<const char*>(data), size);
         return true;

@@ -1,0 +1,735 @@
+// The printer road's own PDF writer (pdf_pages.h): objects go to the sink as they are made,
+// their offsets kept for the cross-reference table at the end.
+#include "pdf_pages.h"
+
+#include <cairo-ft.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/sjis.h"
+
+namespace plat {
+
+namespace {
+
+// v with at most `decimals` decimals, trailing zeros cut, and a space after it.
+void NumTo(std::string& s, double v, int decimals = 3) {
+  static const double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (!std::isfinite(v)) v = 0;
+  const double scale = kScale[decimals];
+  long long r = std::llround(v * scale);
+  if (r < 0) s += '-', r = -r;
+  const long long unit = static_cast<long long>(scale);
+  char buf[24];
+  auto end = std::to_chars(buf, buf + sizeof buf, r / unit).ptr;
+  s.append(buf, end);
+  long long frac = r % unit;
+  if (frac) {
+    int digits = decimals;
+    while (frac % 10 == 0) frac /= 10, --digits;
+    char f[8];
+    for (int i = digits - 1; i >= 0; --i) f[i] = static_cast<char>('0' + frac % 10), frac /= 10;
+    s += '.';
+    s.append(f, digits);
+  }
+  s += ' ';
+}
+
+void IntTo(std::string& s, long long v) {
+  char buf[24];
+  s.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// The Unicode scalar of one Shift-JIS character code (one byte, or lead << 8 | trail); 0 when
+// it has none.
+uint32_t UnicodeOf(uint32_t sjis) {
+  if (sjis == 0) return 0;
+  std::string bytes;
+  if (sjis > 0xFF) bytes += static_cast<char>(sjis >> 8);
+  bytes += static_cast<char>(sjis & 0xFF);
+  const std::string u = SjisToUtf8(bytes);
+  if (u.empty()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(u.data());
+  if (p[0] < 0x80) return p[0];
+  if ((p[0] & 0xE0) == 0xC0 && u.size() >= 2) return (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+  if ((p[0] & 0xF0) == 0xE0 && u.size() >= 3)
+    return (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+  if ((p[0] & 0xF8) == 0xF0 && u.size() >= 4)
+    return (p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+  return 0;
+}
+
+void HexTo(std::string& s, unsigned v, int digits) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (int i = digits - 1; i >= 0; --i) s += kHex[(v >> (4 * i)) & 0xF];
+}
+
+// A name as PDF writes it: letters, digits and a few marks; the rest left out.
+std::string PdfName(const char* name) {
+  std::string out;
+  for (const char* p = name ? name : ""; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p)) || *p == '-' || *p == '_' || *p == '+')
+      out += *p;
+  return out.empty() ? "Font" : out;
+}
+
+// Two independent 64-bit digests of the bytes: a picture met again is the same picture.
+std::string DigestOf(const std::string& bytes) {
+  uint64_t fnv = 1469598103934665603ull;
+  for (unsigned char c : bytes) fnv = (fnv ^ c) * 1099511628211ull;
+  const uint64_t h = std::hash<std::string>{}(bytes);
+  std::string d(16, '\0');
+  std::memcpy(d.data(), &fnv, 8);
+  std::memcpy(d.data() + 8, &h, 8);
+  return d;
+}
+
+}  // namespace
+
+PdfPages::PdfPages(ByteSink* sink, int width, int height, int dpi_x, int dpi_y)
+    : sink_(sink), dpi_x_(dpi_x), dpi_y_(dpi_y), width_(width), height_(height) {
+  offsets_.push_back(0);
+  catalog_object_ = NewObject();
+  pages_object_ = NewObject();
+  info_object_ = NewObject();
+  // The binary comment marks the file as binary for any transport that would guess.
+  static const char kHeader[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  Out(kHeader, sizeof kHeader - 1);
+  content_.reserve(1 << 16);
+}
+
+PdfPages::~PdfPages() {
+  for (auto& [key, face] : faces_)
+    if (face.outlines) cairo_scaled_font_destroy(face.outlines);
+  if (scratch_) cairo_destroy(scratch_);
+  if (scratch_surface_) cairo_surface_destroy(scratch_surface_);
+  if (deflate_) libdeflate_free_compressor(deflate_);
+}
+
+void PdfPages::Out(const char* data, size_t size) {
+  if (failed_ || finished_) return;
+  if (!sink_ || !*sink_ || !(*sink_)(reinterpret_cast<const unsigned char*>(data), size)) {
+    failed_ = true;
+    return;
+  }
+  offset_ += size;
+}
+
+int PdfPages::NewObject() {
+  offsets_.push_back(0);
+  return static_cast<int>(offsets_.size() - 1);
+}
+
+void PdfPages::BeginObject(int object) {
+  offsets_[object] = offset_;
+  std::string head;
+  IntTo(head, object);
+  head += " 0 obj\n";
+  Out(head);
+}
+
+bool PdfPages::Deflate(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
+  // The fastest level: a form page's operators compress about as well at level 1 as at 6,
+  // in a quarter of the time.
+  if (!deflate_) deflate_ = libdeflate_alloc_compressor(1);
+  if (!deflate_) return false;
+  out->resize(libdeflate_zlib_compress_bound(deflate_, size));
+  const size_t n = libdeflate_zlib_compress(deflate_, data, size, out->data(), out->size());
+  if (n == 0) return false;
+  out->resize(n);
+  return true;
+}
+
+void PdfPages::StreamObject(int object, const std::string& dict, const uint8_t* data,
+                            size_t size, bool deflate) {
+  if (deflate && !Deflate(data, size, &packed_)) {
+    failed_ = true;
+    return;
+  }
+  const uint8_t* body = deflate ? packed_.data() : data;
+  const size_t length = deflate ? packed_.size() : size;
+  BeginObject(object);
+  std::string head = "<<";
+  head += dict;
+  head += deflate ? "/Filter/FlateDecode/Length " : "/Length ";
+  IntTo(head, static_cast<long long>(length));
+  head += ">>\nstream\n";
+  Out(head);
+  Out(reinterpret_cast<const char*>(body), length);
+  static const char kTail[] = "\nendstream\nendobj\n";
+  Out(kTail, sizeof kTail - 1);
+}
+
+void PdfPages::SetPageSize(int width, int height) {
+  if (width > 0 && height > 0) width_ = width, height_ = height;
+}
+
+void PdfPages::Num(double v) { NumTo(content_, v); }
+
+void PdfPages::SetFill(Rgb c) {
+  if (state_.fill == c) return;
+  state_.fill = c;
+  Num((c >> 16 & 0xFF) / 255.0), Num((c >> 8 & 0xFF) / 255.0), Num((c & 0xFF) / 255.0);
+  content_ += "rg\n";
+}
+
+void PdfPages::SetStroke(Rgb c) {
+  if (state_.stroke == c) return;
+  state_.stroke = c;
+  Num((c >> 16 & 0xFF) / 255.0), Num((c >> 8 & 0xFF) / 255.0), Num((c & 0xFF) / 255.0);
+  content_ += "RG\n";
+}
+
+void PdfPages::Path(cairo_t* cr, const cairo_matrix_t* to_device) {
+  cairo_path_t* path = cairo_copy_path(cr);
+  if (path->status == CAIRO_STATUS_SUCCESS) {
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+      const cairo_path_data_t* d = &path->data[i];
+      auto point = [&](int k) {
+        double x = d[k].point.x, y = d[k].point.y;
+        if (to_device) cairo_matrix_transform_point(to_device, &x, &y);
+        Num(x), Num(y);
+      };
+      switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO: point(1), content_ += "m\n"; break;
+        case CAIRO_PATH_LINE_TO: point(1), content_ += "l\n"; break;
+        case CAIRO_PATH_CURVE_TO: point(1), point(2), point(3), content_ += "c\n"; break;
+        case CAIRO_PATH_CLOSE_PATH: content_ += "h\n"; break;
+      }
+    }
+  }
+  cairo_path_destroy(path);
+}
+
+void PdfPages::Fill(cairo_t* cr, Rgb colour) {
+  if (failed_) return;
+  Started();
+  SetFill(colour);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  Path(cr, &m);
+  content_ += cairo_get_fill_rule(cr) == CAIRO_FILL_RULE_EVEN_ODD ? "f*\n" : "f\n";
+}
+
+void PdfPages::Stroke(cairo_t* cr, Rgb colour) {
+  if (failed_) return;
+  Started();
+  SetStroke(colour);
+  const double width = cairo_get_line_width(cr);
+  if (state_.width != width) {
+    state_.width = width;
+    Num(width);
+    content_ += "w\n";
+  }
+  std::string dash = "[";
+  const int n = cairo_get_dash_count(cr);
+  double offset = 0;
+  if (n > 0) {
+    std::vector<double> runs(n);
+    cairo_get_dash(cr, runs.data(), &offset);
+    for (double r : runs) NumTo(dash, r);
+  }
+  dash += "] ";
+  NumTo(dash, offset);
+  if (state_.dash != dash) {
+    state_.dash = dash;
+    content_ += dash;
+    content_ += "d\n";
+  }
+  const int cap = cairo_get_line_cap(cr) == CAIRO_LINE_CAP_ROUND    ? 1
+                  : cairo_get_line_cap(cr) == CAIRO_LINE_CAP_SQUARE ? 2
+                                                                    : 0;
+  const int join = cairo_get_line_join(cr) == CAIRO_LINE_JOIN_ROUND   ? 1
+                   : cairo_get_line_join(cr) == CAIRO_LINE_JOIN_BEVEL ? 2
+                                                                      : 0;
+  if (state_.cap != cap) state_.cap = cap, IntTo(content_, cap), content_ += " J\n";
+  if (state_.join != join) state_.join = join, IntTo(content_, join), content_ += " j\n";
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0) {
+    // Only moved: the pen's width and dashes are the same in device pixels.
+    Path(cr, &m);
+    content_ += "S\n";
+    return;
+  }
+  content_ += "q ";
+  Num(m.xx), Num(m.yx), Num(m.xy), Num(m.yy), Num(m.x0), Num(m.y0);
+  content_ += "cm\n";
+  Path(cr, nullptr);
+  content_ += "S\nQ\n";
+}
+
+void PdfPages::Clip(int left, int top, int right, int bottom) {
+  if (failed_) return;
+  if (clipped_) {
+    content_ += "Q\n";
+    state_ = outer_;
+    clipped_ = false;
+  }
+  clip_on_ = right > left && bottom > top;
+  if (!clip_on_) return;
+  clip_[0] = left, clip_[1] = top, clip_[2] = right, clip_[3] = bottom;
+  outer_ = state_;
+  content_ += "q ";
+  IntTo(content_, left), content_ += ' ';
+  IntTo(content_, top), content_ += ' ';
+  IntTo(content_, right - left), content_ += ' ';
+  IntTo(content_, bottom - top);
+  content_ += " re W n\n";
+  clipped_ = true;
+}
+
+PdfPages::Face& PdfPages::FaceOf(cairo_font_face_t* font_face) {
+  auto it = faces_.find(font_face);
+  if (it != faces_.end()) return it->second;
+  Face& face = faces_[font_face];
+  // The outlines at 1000 units an em, unhinted: the glyph space of the Type 3 fonts.
+  cairo_matrix_t size, identity;
+  cairo_matrix_init_scale(&size, 1000, 1000);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_scaled_font_t* sf = cairo_scaled_font_create(font_face, &size, &identity, fo);
+  cairo_font_options_destroy(fo);
+  if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) {
+    cairo_scaled_font_destroy(sf);
+    return face;
+  }
+  face.outlines = sf;
+  if (!scratch_) {
+    scratch_surface_ = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+    scratch_ = cairo_create(scratch_surface_);
+  }
+  return face;
+}
+
+const PdfPages::GlyphEntry* PdfPages::GlyphOf(Face& face, unsigned long index, uint32_t sjis) {
+  auto known = face.glyphs.find(index);
+  if (known != face.glyphs.end()) {
+    Type3Font& f = fonts_[known->second.font];
+    if (sjis && !f.unicode[known->second.code]) f.unicode[known->second.code] = UnicodeOf(sjis);
+    return &known->second;
+  }
+  if (face.last_font < 0 || fonts_[face.last_font].procs.size() >= 256) {
+    Type3Font f;
+    f.object = NewObject();
+    FT_Face ft = cairo_ft_scaled_font_lock_face(face.outlines);
+    f.base_name = PdfName(ft ? FT_Get_Postscript_Name(ft) : nullptr);
+    if (ft) cairo_ft_scaled_font_unlock_face(face.outlines);
+    fonts_.push_back(std::move(f));
+    face.last_font = static_cast<int>(fonts_.size() - 1);
+  }
+  Type3Font& f = fonts_[face.last_font];
+  cairo_glyph_t g{index, 0, 0};
+  cairo_text_extents_t te;
+  cairo_scaled_font_glyph_extents(face.outlines, &g, 1, &te);
+  const int width = static_cast<int>(std::lround(te.x_advance));
+  // The outline, y turned up as glyph space has it.
+  cairo_set_scaled_font(scratch_, face.outlines);
+  cairo_new_path(scratch_);
+  cairo_glyph_path(scratch_, &g, 1);
+  cairo_path_t* path = cairo_copy_path(scratch_);
+  cairo_new_path(scratch_);
+  std::string ops;
+  double box[4] = {0, 0, 0, 0};
+  bool any = false;
+  if (path->status == CAIRO_STATUS_SUCCESS) {
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+      const cairo_path_data_t* d = &path->data[i];
+      auto point = [&](int k) {
+        const double x = d[k].point.x, y = -d[k].point.y;
+        if (!any || x < box[0]) box[0] = x;
+        if (!any || y < box[1]) box[1] = y;
+        if (!any || x > box[2]) box[2] = x;
+        if (!any || y > box[3]) box[3] = y;
+        any = true;
+        NumTo(ops, x, 1), NumTo(ops, y, 1);
+      };
+      switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO: point(1), ops += "m\n"; break;
+        case CAIRO_PATH_LINE_TO: point(1), ops += "l\n"; break;
+        case CAIRO_PATH_CURVE_TO: point(1), point(2), point(3), ops += "c\n"; break;
+        case CAIRO_PATH_CLOSE_PATH: ops += "h\n"; break;
+      }
+    }
+  }
+  cairo_path_destroy(path);
+  std::string proc;
+  IntTo(proc, width);
+  proc += " 0 ";
+  for (int k = 0; k < 4; ++k)
+    NumTo(proc, k < 2 ? std::floor(box[k]) : std::ceil(box[k]), 0);
+  proc += "d1\n";
+  if (any) proc += ops + "f\n";
+  const int object = NewObject();
+  StreamObject(object, "", reinterpret_cast<const uint8_t*>(proc.data()), proc.size(), true);
+  if (any) {
+    if (f.procs.empty() || box[0] < f.bbox[0]) f.bbox[0] = box[0];
+    if (f.procs.empty() || box[1] < f.bbox[1]) f.bbox[1] = box[1];
+    if (f.procs.empty() || box[2] > f.bbox[2]) f.bbox[2] = box[2];
+    if (f.procs.empty() || box[3] > f.bbox[3]) f.bbox[3] = box[3];
+  }
+  GlyphEntry entry{face.last_font, static_cast<uint8_t>(f.procs.size())};
+  f.procs.push_back(object);
+  f.widths.push_back(width);
+  f.unicode.push_back(UnicodeOf(sjis));
+  return &face.glyphs.emplace(index, entry).first->second;
+}
+
+void PdfPages::UseFont(int font) {
+  Type3Font& f = fonts_[font];
+  const int page = static_cast<int>(pages_.size());
+  if (f.page_mark == page) return;
+  f.page_mark = page;
+  page_fonts_ += "/F";
+  IntTo(page_fonts_, font);
+  page_fonts_ += ' ';
+  IntTo(page_fonts_, f.object);
+  page_fonts_ += " 0 R";
+}
+
+void PdfPages::Glyphs(cairo_t* cr, const cairo_glyph_t* glyphs, int n, const uint32_t* sjis,
+                      Rgb colour) {
+  if (failed_ || n <= 0) return;
+  cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
+  if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return;
+  Face& face = FaceOf(cairo_scaled_font_get_font_face(sf));
+  if (!face.outlines) return;
+  // Text space is an em, y up; the font matrix takes an em to user space (y down), cr's
+  // matrix user space to the page's pixels.
+  cairo_matrix_t fm, m, a, inv;
+  cairo_scaled_font_get_font_matrix(sf, &fm);
+  cairo_get_matrix(cr, &m);
+  cairo_matrix_multiply(&a, &fm, &m);
+  inv = fm;
+  if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return;
+  Started();
+  SetFill(colour);
+  content_ += "BT\n";
+  int font = -1, origin = 0;
+  double x = 0;  // the text position from the origin glyph's, ems
+  bool in_array = false, in_string = false;
+  for (int i = 0; i < n; ++i) {
+    const GlyphEntry* e = GlyphOf(face, glyphs[i].index, sjis ? sjis[i] : 0);
+    if (!e || failed_) continue;
+    bool restart = e->font != font;
+    double u = 0, v = 0;
+    if (!restart) {
+      u = glyphs[i].x - glyphs[origin].x, v = glyphs[i].y - glyphs[origin].y;
+      cairo_matrix_transform_distance(&inv, &u, &v);
+      restart = std::fabs(v) > 1e-6;
+    }
+    if (restart) {
+      if (in_string) content_ += '>';
+      if (in_array) content_ += "]TJ\n";
+      if (e->font != font) {
+        font = e->font;
+        UseFont(font);
+        content_ += "/F";
+        IntTo(content_, font);
+        content_ += " 1 Tf\n";
+      }
+      double dx = glyphs[i].x, dy = glyphs[i].y;
+      cairo_matrix_transform_point(&m, &dx, &dy);
+      Num(a.xx), Num(a.yx), Num(-a.xy), Num(-a.yy), Num(dx), Num(dy);
+      content_ += "Tm\n[";
+      in_array = true, in_string = false;
+      origin = i, x = 0;
+    } else {
+      // The gap to this glyph in thousandths of an em (a TJ number moves left).
+      const double adjust = std::round((x - u) * 10000) / 10;
+      if (adjust != 0) {
+        if (in_string) content_ += '>', in_string = false;
+        Num(adjust);
+        x -= adjust / 1000;
+      }
+    }
+    if (!in_string) content_ += '<', in_string = true;
+    HexTo(content_, e->code, 2);
+    x += fonts_[e->font].widths[e->code] / 1000.0;
+  }
+  if (in_string) content_ += '>';
+  if (in_array) content_ += "]TJ\n";
+  content_ += "ET\n";
+}
+
+int PdfPages::ImageObject(const std::string& dict, const std::string& bytes,
+                          const std::string* smask) {
+  // A pattern's tile comes many times in a row: the last one is kept as it was.
+  ImageEntry* known = nullptr;
+  if (smask == nullptr && last_image_ && dict == last_dict_ && bytes == last_bytes_)
+    known = last_image_;
+  if (!known) {
+    std::string key = dict;
+    key += '\0';
+    key += DigestOf(bytes);
+    if (smask) key += DigestOf(*smask);
+    known = &images_[key];
+  }
+  ImageEntry& entry = *known;
+  if (!entry.object) {
+    std::string full = dict;
+    if (smask) {
+      const int mask = NewObject();
+      std::string mask_dict = dict.substr(0, dict.find("/ColorSpace"));
+      mask_dict += "/ColorSpace/DeviceGray/BitsPerComponent 8";
+      StreamObject(mask, mask_dict, reinterpret_cast<const uint8_t*>(smask->data()),
+                   smask->size(), true);
+      full += "/SMask ";
+      IntTo(full, mask);
+      full += " 0 R";
+    }
+    entry.object = NewObject();
+    StreamObject(entry.object, full, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                 true);
+  }
+  const int page = static_cast<int>(pages_.size());
+  if (entry.page_mark != page) {
+    entry.page_mark = page;
+    page_images_ += "/I";
+    IntTo(page_images_, entry.object);
+    page_images_ += ' ';
+    IntTo(page_images_, entry.object);
+    page_images_ += " 0 R";
+  }
+  if (!smask && last_image_ != &entry) last_dict_ = dict, last_bytes_ = bytes, last_image_ = &entry;
+  return entry.object;
+}
+
+void PdfPages::Mask(double x, double y, double w, double h, const MonoBits& src, bool invert,
+                    Rgb colour, bool multiply) {
+  if (failed_ || w <= 0 || h <= 0 || src.width <= 0 || src.height <= 0) return;
+  const size_t row = (static_cast<size_t>(src.width) + 7) / 8;
+  std::string bytes(row * src.height, '\0');
+  for (int r = 0; r < src.height; ++r)
+    std::memcpy(&bytes[r * row], src.bits + static_cast<size_t>(r) * src.stride, row);
+  std::string dict = "/Type/XObject/Subtype/Image/Width ";
+  IntTo(dict, src.width);
+  dict += "/Height ";
+  IntTo(dict, src.height);
+  // A mask paints where its sample is 0 unless decoded the other way: a set bit is ink.
+  dict += invert ? "/ImageMask true/Decode[0 1]" : "/ImageMask true/Decode[1 0]";
+  const int object = ImageObject(dict, bytes, nullptr);
+  if (failed_) return;
+  Started();
+  SetFill(colour);
+  content_ += "q ";
+  if (multiply) {
+    if (!multiply_object_) {
+      multiply_object_ = NewObject();
+      BeginObject(multiply_object_);
+      Out("<</Type/ExtGState/BM/Multiply>>\nendobj\n");
+    }
+    page_multiply_ = true;
+    content_ += "/Gm gs ";
+  }
+  Num(w), content_ += "0 0 ", Num(-h), Num(x), Num(y + h);
+  content_ += "cm /I";
+  IntTo(content_, object);
+  content_ += " Do Q\n";
+}
+
+void PdfPages::Image(double x, double y, double w, double h, const uint32_t* pixels, int width,
+                     int height, int stride, bool alpha) {
+  if (failed_ || w <= 0 || h <= 0 || width <= 0 || height <= 0 || !pixels) return;
+  const size_t count = static_cast<size_t>(width) * height;
+  std::string rgb(count * 3, '\0'), a;
+  if (alpha) a.assign(count, '\0');
+  bool opaque = true, empty = true;
+  for (int r = 0; r < height; ++r) {
+    const auto* p = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                      static_cast<size_t>(r) * stride);
+    char* out = &rgb[static_cast<size_t>(r) * width * 3];
+    for (int c = 0; c < width; ++c) {
+      uint32_t v = p[c];
+      unsigned al = alpha ? v >> 24 : 255;
+      if (alpha) {
+        a[static_cast<size_t>(r) * width + c] = static_cast<char>(al);
+        if (al != 255) opaque = false;
+        if (al != 0) empty = false;
+        // Premultiplied: the colour is the dot's over its alpha.
+        if (al != 0 && al != 255) {
+          auto un = [al](unsigned ch) { return std::min(255u, (ch * 255 + al / 2) / al); };
+          v = un(v >> 16 & 0xFF) << 16 | un(v >> 8 & 0xFF) << 8 | un(v & 0xFF);
+        }
+      }
+      out[3 * c] = static_cast<char>(v >> 16 & 0xFF);
+      out[3 * c + 1] = static_cast<char>(v >> 8 & 0xFF);
+      out[3 * c + 2] = static_cast<char>(v & 0xFF);
+    }
+  }
+  if (alpha && empty) return;
+  std::string dict = "/Type/XObject/Subtype/Image/Width ";
+  IntTo(dict, width);
+  dict += "/Height ";
+  IntTo(dict, height);
+  dict += "/ColorSpace/DeviceRGB/BitsPerComponent 8";
+  const int object = ImageObject(dict, rgb, alpha && !opaque ? &a : nullptr);
+  if (failed_) return;
+  Started();
+  content_ += "q ";
+  Num(w), content_ += "0 0 ", Num(-h), Num(x), Num(y + h);
+  content_ += "cm /I";
+  IntTo(content_, object);
+  content_ += " Do Q\n";
+}
+
+bool PdfPages::EndPage() {
+  if (failed_ || finished_) return false;
+  if (clipped_) content_ += "Q\n";
+  // Pixels, y down, to points, y up.
+  std::string stream;
+  stream.reserve(content_.size() + 64);
+  NumTo(stream, 72.0 / dpi_x_, 6);
+  stream += "0 0 ";
+  NumTo(stream, -72.0 / dpi_y_, 6);
+  stream += "0 ";
+  NumTo(stream, height_ * 72.0 / dpi_y_, 4);
+  stream += "cm\n";
+  stream += content_;
+  const int contents = NewObject();
+  StreamObject(contents, "", reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), true);
+  const int page = NewObject();
+  BeginObject(page);
+  std::string dict = "<</Type/Page/Parent ";
+  IntTo(dict, pages_object_);
+  dict += " 0 R/MediaBox[0 0 ";
+  NumTo(dict, width_ * 72.0 / dpi_x_, 4);
+  NumTo(dict, height_ * 72.0 / dpi_y_, 4);
+  dict += "]/Resources<<";
+  if (!page_fonts_.empty()) dict += "/Font<<" + page_fonts_ + ">>";
+  if (!page_images_.empty()) dict += "/XObject<<" + page_images_ + ">>";
+  if (page_multiply_) {
+    dict += "/ExtGState<</Gm ";
+    IntTo(dict, multiply_object_);
+    dict += " 0 R>>";
+  }
+  dict += ">>/Contents ";
+  IntTo(dict, contents);
+  dict += " 0 R>>\nendobj\n";
+  Out(dict);
+  pages_.push_back(page);
+  content_.clear();
+  page_fonts_.clear();
+  page_images_.clear();
+  page_multiply_ = false;
+  drawn_ = false;
+  clipped_ = false;
+  state_ = State();
+  // The clip stays from page to page, as the context's own does.
+  if (clip_on_) Clip(clip_[0], clip_[1], clip_[2], clip_[3]);
+  return !failed_;
+}
+
+bool PdfPages::Finish() {
+  if (finished_) return !failed_;
+  if (drawn_ || pages_.empty()) EndPage();
+  for (const Type3Font& f : fonts_) {
+    // The ToUnicode map, a hundred codes a block as CMaps allow.
+    std::string cmap =
+        "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+        "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<00><FF>\nendcodespacerange\n";
+    std::vector<int> known;
+    for (size_t c = 0; c < f.unicode.size(); ++c)
+      if (f.unicode[c]) known.push_back(static_cast<int>(c));
+    for (size_t at = 0; at < known.size(); at += 100) {
+      const size_t end = std::min(known.size(), at + 100);
+      IntTo(cmap, static_cast<long long>(end - at));
+      cmap += " beginbfchar\n";
+      for (size_t k = at; k < end; ++k) {
+        cmap += '<';
+        HexTo(cmap, known[k], 2);
+        cmap += "><";
+        uint32_t u = f.unicode[known[k]];
+        if (u > 0xFFFF) {
+          u -= 0x10000;
+          HexTo(cmap, 0xD800 + (u >> 10), 4);
+          HexTo(cmap, 0xDC00 + (u & 0x3FF), 4);
+        } else {
+          HexTo(cmap, u, 4);
+        }
+        cmap += ">\n";
+      }
+      cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+    const int to_unicode = NewObject();
+    StreamObject(to_unicode, "", reinterpret_cast<const uint8_t*>(cmap.data()), cmap.size(), true);
+    BeginObject(f.object);
+    std::string d = "<</Type/Font/Subtype/Type3/Name/" + f.base_name + "/BaseFont/" + f.base_name;
+    d += "/FontBBox[";
+    NumTo(d, std::floor(f.bbox[0]), 0), NumTo(d, std::floor(f.bbox[1]), 0);
+    NumTo(d, std::ceil(f.bbox[2]), 0), NumTo(d, std::ceil(f.bbox[3]), 0);
+    d += "]/FontMatrix[0.001 0 0 0.001 0 0]/Resources<<>>/CharProcs<<";
+    for (size_t c = 0; c < f.procs.size(); ++c) {
+      d += "/g";
+      IntTo(d, static_cast<long long>(c));
+      d += ' ';
+      IntTo(d, f.procs[c]);
+      d += " 0 R";
+    }
+    d += ">>/Encoding<</Type/Encoding/Differences[0";
+    for (size_t c = 0; c < f.procs.size(); ++c) d += "/g", IntTo(d, static_cast<long long>(c));
+    d += "]>>/FirstChar 0/LastChar ";
+    IntTo(d, static_cast<long long>(f.procs.size()) - 1);
+    d += "/Widths[";
+    for (int w : f.widths) IntTo(d, w), d += ' ';
+    d += "]/ToUnicode ";
+    IntTo(d, to_unicode);
+    d += " 0 R>>\nendobj\n";
+    Out(d);
+  }
+  BeginObject(pages_object_);
+  std::string kids = "<</Type/Pages/Count ";
+  IntTo(kids, static_cast<long long>(pages_.size()));
+  kids += "/Kids[";
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    IntTo(kids, pages_[i]);
+    kids += " 0 R ";
+    // Kept short: a long job's list goes out as it grows.
+    if (kids.size() > (1 << 16)) Out(kids), kids.clear();
+  }
+  kids += "]>>\nendobj\n";
+  Out(kids);
+  BeginObject(catalog_object_);
+  std::string catalog = "<</Type/Catalog/Pages ";
+  IntTo(catalog, pages_object_);
+  catalog += " 0 R>>\nendobj\n";
+  Out(catalog);
+  BeginObject(info_object_);
+  Out("<</Creator(Paxmere)/Producer(Paxmere)>>\nendobj\n");
+  const uint64_t xref = offset_;
+  std::string table = "xref\n0 ";
+  IntTo(table, static_cast<long long>(offsets_.size()));
+  table += "\n0000000000 65535 f \n";
+  for (size_t i = 1; i < offsets_.size(); ++i) {
+    char entry[21];
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
+                  static_cast<unsigned long long>(offsets_[i]));
+    table.append(entry, 20);
+    if (table.size() > (1 << 16)) Out(table), table.clear();
+  }
+  table += "trailer\n<</Size ";
+  IntTo(table, static_cast<long long>(offsets_.size()));
+  table += "/Root ";
+  IntTo(table, catalog_object_);
+  table += " 0 R/Info ";
+  IntTo(table, info_object_);
+  table += " 0 R>>\nstartxref\n";
+  IntTo(table, static_cast<long long>(xref));
+  table += "\n%%EOF\n";
+  Out(table);
+  finished_ = true;
+  return !failed_;
+}
+
+}  // namespace plat

@@ -1,0 +1,158 @@
+// A PDF document written by the drawing layer itself, page by page, for the printer road:
+// what a device context paints on a PDF page goes here as PDF operators, in device pixels.
+//
+// cairo's PDF surface records every drawing call of a page and analyses, subsets and writes
+// it at the page's end; a form page of a few thousand one-character texts spends most of its
+// time there. This writer appends each call's operators to the page's content as it comes
+// and keeps nothing else of the page.
+//
+// Text goes out as Type 3 fonts whose glyphs are the outlines cairo's FreeType back-end gives
+// for the face (synthetic bold and slant included), at 1000 units an em, 256 glyphs a font:
+// every printer and every CUPS filter renders them, and nothing depends on the host's fonts.
+// Each glyph's outline is written once a document, the first time a page uses it; the fonts'
+// dictionaries (their widths and ToUnicode maps, for text search) close the document.
+//
+// The page's content is one Flate stream; the device context's pixels (y down) are mapped to
+// points by one matrix at its start. Pictures are image XObjects, the same bytes written once
+// a document. A clip is one q ... Q level, so that changing it restores the state under it.
+#pragma once
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi.h"
+
+struct libdeflate_compressor;
+
+namespace plat {
+
+class PdfPages {
+ public:
+  // Pages of width x height pixels at dpi_x x dpi_y; bytes go to sink (not owned) as they are
+  // made, the header at once.
+  PdfPages(ByteSink* sink, int width, int height, int dpi_x, int dpi_y);
+  ~PdfPages();
+  PdfPages(const PdfPages&) = delete;
+  PdfPages& operator=(const PdfPages&) = delete;
+
+  // False once the sink refused bytes or a stream could not be made.
+  bool ok() const { return !failed_; }
+  // The size of the page being drawn and of the pages after it.
+  void SetPageSize(int width, int height);
+
+  // cr's current path (user space of cr) filled (non-zero winding) or stroked with cr's line
+  // width, dash, cap and join, in colour.
+  void Fill(cairo_t* cr, Rgb colour);
+  void Stroke(cairo_t* cr, Rgb colour);
+  // The clip of what follows, device pixels; an empty rectangle lifts it.
+  void Clip(int left, int top, int right, int bottom);
+  // The clip now (left, top, right, bottom); false when there is none.
+  bool clip(int out[4]) const {
+    for (int k = 0; k < 4; ++k) out[k] = clip_[k];
+    return clip_on_;
+  }
+  // Glyphs of cr's scaled font at their positions in cr's user space. sjis: the character
+  // code of each glyph (for the fonts' ToUnicode maps), or null.
+  void Glyphs(cairo_t* cr, const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour);
+  // A 1-bit picture as a mask over (x, y, w, h) device pixels: its set bits (its clear ones
+  // when invert) painted in colour; multiply: painted as a multiply (SRCAND).
+  void Mask(double x, double y, double w, double h, const MonoBits& src, bool invert, Rgb colour,
+            bool multiply);
+  // A colour picture over (x, y, w, h) device pixels: 0x00RRGGBB pixels, or with alpha
+  // premultiplied ARGB (cairo's ARGB32), whose transparent dots leave the page.
+  void Image(double x, double y, double w, double h, const uint32_t* pixels, int width,
+             int height, int stride, bool alpha);
+
+  // Whether anything was drawn on the page being drawn.
+  bool drawn() const { return drawn_; }
+  // Writes the page; the next drawing starts a new one.
+  bool EndPage();
+  // Writes the last page (when drawn, or when the document has none), the fonts and the
+  // trailer. Nothing is written after it.
+  bool Finish();
+
+ private:
+  struct GlyphEntry {
+    int font = 0;  // index in fonts_
+    uint8_t code = 0;
+  };
+  struct Type3Font {
+    int object = 0;
+    int page_mark = -1;  // the last page whose resources name it
+    std::string base_name;
+    std::vector<int> procs;  // the glyphs' objects, by code
+    std::vector<int> widths;
+    std::vector<uint32_t> unicode;  // 0: not known
+    double bbox[4] = {0, 0, 0, 0};
+  };
+  struct Face {
+    cairo_scaled_font_t* outlines = nullptr;  // the face at 1000 units, unhinted
+    std::unordered_map<unsigned long, GlyphEntry> glyphs;
+    int last_font = -1;  // the font its new glyphs go to
+  };
+  struct ImageEntry {
+    int object = 0;
+    int page_mark = -1;
+  };
+
+  void Out(const char* data, size_t size);
+  void Out(const std::string& s) { Out(s.data(), s.size()); }
+  int NewObject();
+  void BeginObject(int object);
+  // A stream object of bytes, Flate-compressed (dict: the dictionary's other entries).
+  void StreamObject(int object, const std::string& dict, const uint8_t* data, size_t size,
+                    bool deflate);
+  bool Deflate(const uint8_t* data, size_t size, std::vector<uint8_t>* out);
+  Face& FaceOf(cairo_font_face_t* face);
+  const GlyphEntry* GlyphOf(Face& face, unsigned long index, uint32_t sjis);
+  void UseFont(int font);
+  int ImageObject(const std::string& dict, const std::string& bytes, const std::string* smask);
+  void UseImage(ImageEntry& image);
+  void SetFill(Rgb c);
+  void SetStroke(Rgb c);
+  void Path(cairo_t* cr, const cairo_matrix_t* to_device);
+  void Num(double v);
+  void Started() { drawn_ = true; }
+
+  ByteSink* sink_;
+  bool failed_ = false;
+  bool finished_ = false;
+  uint64_t offset_ = 0;
+  std::vector<uint64_t> offsets_;  // by object number; [0] unused
+  std::vector<int> pages_;         // page objects
+  int pages_object_ = 0, info_object_ = 0, catalog_object_ = 0;
+  int dpi_x_, dpi_y_;
+  int width_, height_;  // the page being drawn, pixels
+
+  std::string content_;  // the page's operators after its matrix
+  bool drawn_ = false;
+  bool clipped_ = false;
+  bool clip_on_ = false;  // the clip, kept for the next page
+  int clip_[4] = {0, 0, 0, 0};
+  // The graphics state the content has set (known: valid), and the one under the clip's q.
+  struct State {
+    Rgb fill = kBlack, stroke = kBlack;
+    double width = 1;
+    std::string dash;  // "[] 0"
+    int cap = 0, join = 0;
+  } state_, outer_;
+  std::string page_fonts_, page_images_;  // the page's resource entries
+  bool page_multiply_ = false;
+  int multiply_object_ = 0;
+
+  std::unordered_map<cairo_font_face_t*, Face> faces_;
+  std::vector<Type3Font> fonts_;
+  std::unordered_map<std::string, ImageEntry> images_;  // by dictionary and bytes' digest
+  std::string last_dict_, last_bytes_;  // the last picture without a soft mask
+  ImageEntry* last_image_ = nullptr;
+  cairo_surface_t* scratch_surface_ = nullptr;
+  cairo_t* scratch_ = nullptr;  // outlines are read through it
+  libdeflate_compressor* deflate_ = nullptr;
+  std::vector<uint8_t> packed_;
+};
+
+}  // namespace plat
