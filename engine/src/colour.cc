@@ -91,15 +91,11 @@ bool IsNumberToken(const std::string& t) {
 // The tokens of one line, uncut; values keeps what earlier lines left where a token is not
 // a number.
 int Tokens(const char* line, std::vector<std::string>* tokens, std::vector<int32_t>* values) {
-  tokens->clear();
-  char buf[kMaxFormLine + 1];
-  for (int i = 0;; ++i) {
-    if (GetSepaToken(line, i, buf, sizeof buf) < 0) break;
-    tokens->emplace_back(buf);
-    if (values->size() <= static_cast<size_t>(i)) values->resize(i + 1, 0);
-    if (IsNumberToken(tokens->back())) (*values)[i] = TokenNumber(buf);
-  }
-  return static_cast<int>(tokens->size());
+  const int n = SplitTokens(line, tokens);
+  if (values->size() < static_cast<size_t>(n)) values->resize(n, 0);
+  for (int i = 0; i < n; ++i)
+    if (IsNumberToken((*tokens)[i])) (*values)[i] = TokenNumber((*tokens)[i].c_str());
+  return n;
 }
 
 // Token 8 of the first Page line: the rows' width must be known before the first row.

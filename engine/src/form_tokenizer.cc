@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/form.h"
 #include "engine/memory_blocks.h"
@@ -191,6 +193,28 @@ int SplitSepaStr(const char* line) {
   }
   g_last_count = n;
   return n;
+}
+
+namespace {
+
+// Appends each token, uncut, to a vector.
+struct VectorSink {
+  std::vector<std::string>* tokens;
+  bool Begin(int) {
+    tokens->emplace_back();
+    return true;
+  }
+  void Put(unsigned char c) { tokens->back() += static_cast<char>(c); }
+  void End(int) {}
+};
+
+}  // namespace
+
+int SplitTokens(const char* line, std::vector<std::string>* tokens) {
+  tokens->clear();
+  if (!line) return 0;
+  VectorSink sink{tokens};
+  return Scan(line, sink);
 }
 
 int GetSepaToken(const char* line, int n, char* out, size_t out_size) {

@@ -112,6 +112,26 @@ TEST_F(Tokenizer, GetSepaTokenIsNotCut) {
   EXPECT_STREQ(small, "qqqqqqq");
 }
 
+// The one-pass split gives GetSepaToken's tokens, one by one, uncut and past 100.
+TEST(TokenizerSplit, SplitTokensIsGetSepaTokenInOnePass) {
+  std::string many;
+  for (int i = 0; i < 120; ++i) many += std::to_string(i) + " ";
+  const std::string lines[] = {
+      "",  "   ; only a comment", "CText 1\t2  3;4 5", "Text \"a \"\"q\"\" b\" -12 \"\"",
+      "Field \"" + std::string(400, 'x') + "\" end", "\"open to the end", many,
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line.substr(0, 40));
+    std::vector<std::string> expected;
+    char out[1024];
+    for (int i = 0; engine::GetSepaToken(line.c_str(), i, out, sizeof out) >= 0; ++i)
+      expected.emplace_back(out);
+    std::vector<std::string> got = {"left over"};
+    EXPECT_EQ(engine::SplitTokens(line.c_str(), &got), static_cast<int>(expected.size()));
+    EXPECT_EQ(got, expected);
+  }
+}
+
 TEST(TokenizerNoBuffers, SplitWithoutBuffersIsEmpty) {
   engine::FreeSepaBuff();
   EXPECT_EQ(engine::SplitSepaStr("Box 1 2"), 0);

@@ -26,6 +26,9 @@ int SplitSepaStr(const char* line);
 // Copies token n of line (same rules, no 255-byte cut) into out (at most out_size - 1 bytes)
 // and returns its length, or -1 when the line has no token n.
 int GetSepaToken(const char* line, int n, char* out, size_t out_size);
+// Every token of line, uncut, in one pass (GetSepaToken's tokens 0, 1, ... until it finds
+// none); the count.
+int SplitTokens(const char* line, std::vector<std::string>* tokens);
 
 // The number rule: a token made only of 0-9 and "-" converts its leading "-"/digits; any
 // other token is 0. Values beyond 32 bits saturate.

@@ -374,6 +374,9 @@ int GetPaperSource(int tray) {
 }
 
 void Log(int level, const char* fmt, ...) {
+  // The engine drops every line while its trace is off: nothing to format (a page's texts
+  // log a few hundred lines).
+  if (engine::State().trace_level == 0) return;
   char buf[1024];
   va_list ap;
   va_start(ap, fmt);

@@ -242,7 +242,7 @@ class DeviceContext {
   // The glyphs of a text (user space of the page's context) onto a 1-bit page, inside clip
   // (left, top, right, bottom in pixels), as ink or as paper.
   template <typename Glyph>
-  void OwnGlyphs(struct _cairo_scaled_font* font, const std::vector<Glyph>& glyphs,
+  void OwnGlyphs(struct _cairo_scaled_font* font, const Glyph* glyphs, size_t count,
                  const struct _cairo_matrix& to_page, const int clip[4], bool ink);
   void ClipPixels(int clip[4]);
   // TextOut of a font and characters the glyph cache knows (own: a 1-bit page's own glyph

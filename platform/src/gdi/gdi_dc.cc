@@ -196,6 +196,8 @@ int DeviceContext::GetDeviceCaps(int index) const {
 
 void DeviceContext::ApplyColor(Rgb c) {
   paint_ = c;
+  // Nothing is painted on a kPdf context's own surface: pdf_ takes the colour from paint_.
+  if (pdf_) return;
   // A 1-bit page has ink and paper only: anything not white is ink.
   if (kind_ == SurfaceKind::kMono) {
     cairo_set_operator(cr_, c == kWhite ? CAIRO_OPERATOR_CLEAR : CAIRO_OPERATOR_OVER);

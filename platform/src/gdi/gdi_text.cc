@@ -196,6 +196,11 @@ double DeviceContext::VerticalGlyph(cairo_t* cr, cairo_scaled_font_t* sf, const 
 }
 
 void DeviceContext::SelectFont(const LogFont& font) {
+  // The page's texts select the same few fonts over and over: nothing to copy then.
+  if (font_face_ && font.height == font_.height && font.width == font_.width &&
+      font.escapement == font_.escapement && font.weight == font_.weight &&
+      font.italic == font_.italic && font.underline == font_.underline && font.face == font_.face)
+    return;
   bool same_face = font_face_ && font.face == font_.face && font.weight == font_.weight &&
                    font.italic == font_.italic;
   font_ = font;
@@ -357,14 +362,15 @@ const GlyphImage* GlyphCache::Get(cairo_scaled_font_t* font, unsigned long index
 void DeviceContext::UseCairoGlyphs(bool on) { cairo_glyphs_ = on; }
 
 template <typename Glyph>
-void DeviceContext::OwnGlyphs(cairo_scaled_font_t* font, const std::vector<Glyph>& glyphs,
+void DeviceContext::OwnGlyphs(cairo_scaled_font_t* font, const Glyph* glyphs, size_t count,
                               const cairo_matrix_t& to_page, const int clip[4], bool ink) {
   if (!glyph_cache_) glyph_cache_ = std::make_unique<GlyphCache>();
   cairo_surface_flush(surface_);
   unsigned char* page = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
   int x0 = clip[2], y0 = clip[3], x1 = clip[0], y1 = clip[1];
-  for (const cairo_glyph_t& g : glyphs) {
+  for (size_t k = 0; k < count; ++k) {
+    const cairo_glyph_t& g = glyphs[k];
     const GlyphImage* image = glyph_cache_->Get(font, g.index);
     if (!image || image->bits.empty()) continue;
     double dx = g.x, dy = g.y;
@@ -430,21 +436,45 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
   cairo_scaled_font_t* sf = nullptr;
   double ascent = 0;
   if (!glyph_cache_ || !glyph_cache_->KnownFont(font_, &sf, &ascent)) return false;
-  std::vector<SjisChar> chars = SplitChars(sjis);
-  std::vector<cairo_glyph_t> glyphs;
-  glyphs.reserve(chars.size());
-  std::vector<uint32_t> codes;
-  if (pdf_) codes.reserve(chars.size());
+  // Most texts of a form page are a character or two: a longer one takes the heap.
+  constexpr size_t kOnStack = 32;
+  cairo_glyph_t stack_glyphs[kOnStack];
+  uint32_t stack_codes[kOnStack];
+  std::vector<cairo_glyph_t> heap_glyphs;
+  std::vector<uint32_t> heap_codes;
+  cairo_glyph_t* glyphs = stack_glyphs;
+  uint32_t* codes = stack_codes;
+  if (sjis.size() > kOnStack) {
+    heap_glyphs.resize(sjis.size()), heap_codes.resize(sjis.size());
+    glyphs = heap_glyphs.data(), codes = heap_codes.data();
+  }
+  size_t n = 0;
   double pen_x = 0;
-  for (size_t i = 0; i < chars.size(); ++i) {
-    const std::string_view one = sjis.substr(chars[i].pos, chars[i].len);
-    const uint32_t code = one.size() == 2 ? static_cast<uint8_t>(one[0]) << 8 | static_cast<uint8_t>(one[1])
-                                          : static_cast<uint8_t>(one[0]);
+  for (size_t at = 0, i = 0; at < sjis.size(); ++i) {
+    const size_t len =
+        IsLeadByte(static_cast<unsigned char>(sjis[at])) && at + 1 < sjis.size() ? 2 : 1;
+    const uint32_t code = len == 2 ? static_cast<uint8_t>(sjis[at]) << 8 | static_cast<uint8_t>(sjis[at + 1])
+                                   : static_cast<uint8_t>(sjis[at]);
+    at += len;
     const CharGlyph* known = glyph_cache_->Char(sf, code);
     if (!known) return false;
-    glyphs.push_back({known->index, pen_x, ascent});
-    if (pdf_) codes.push_back(code);
+    glyphs[n] = {known->index, pen_x, ascent};
+    codes[n++] = code;
     pen_x += i < advances.size() ? advances[i] : known->advance;
+  }
+  if (!own && pdf_) {
+    // Our PDF pages take the glyphs with the page's matrix, made by TextOut's own steps,
+    // without a round of cairo's state.
+    cairo_matrix_t to_page, step;
+    cairo_get_matrix(cr_, &to_page);
+    cairo_matrix_init_translate(&step, x, y);
+    cairo_matrix_multiply(&to_page, &step, &to_page);
+    if (font_.escapement != 0) {
+      cairo_matrix_init_rotate(&step, -font_.escapement * M_PI / 1800.0);
+      cairo_matrix_multiply(&to_page, &step, &to_page);
+    }
+    pdf_->Glyphs(sf, to_page, glyphs, static_cast<int>(n), codes, text_color_);
+    return true;
   }
   if (!own) {
     cairo_save(cr_);
@@ -452,7 +482,7 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
     if (font_.escapement != 0) cairo_rotate(cr_, -font_.escapement * M_PI / 1800.0);
     cairo_set_scaled_font(cr_, sf);
     ApplyColor(text_color_);
-    ShowGlyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()), pdf_ ? codes.data() : nullptr);
+    ShowGlyphs(cr_, glyphs, static_cast<int>(n), pdf_ ? codes : nullptr);
     cairo_restore(cr_);
     return true;
   }
@@ -467,7 +497,7 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
   }
   int clip[4];
   ClipPixels(clip);
-  OwnGlyphs(sf, glyphs, to_page, clip, text_color_ != kWhite);
+  OwnGlyphs(sf, glyphs, n, to_page, clip, text_color_ != kWhite);
   return true;
 }
 
@@ -565,7 +595,7 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
   if (own) {
     cairo_matrix_t to_page;
     cairo_get_matrix(cr_, &to_page);
-    OwnGlyphs(sf, glyphs, to_page, clip, text_color_ != kWhite);
+    OwnGlyphs(sf, glyphs.data(), glyphs.size(), to_page, clip, text_color_ != kWhite);
     glyph_cache_->RememberFont(font_, sf, fe.ascent);
   } else {
     ShowGlyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()), pdf_ ? codes.data() : nullptr);

@@ -18,27 +18,30 @@ namespace plat {
 
 namespace {
 
-// v with at most `decimals` decimals, trailing zeros cut, and a space after it.
+// v with at most `decimals` decimals, trailing zeros cut, and a space after it. Written
+// backwards into a buffer: every glyph of a page costs two of these.
 void NumTo(std::string& s, double v, int decimals = 3) {
   static const double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-  if (!std::isfinite(v)) v = 0;
-  const double scale = kScale[decimals];
-  long long r = std::llround(v * scale);
-  if (r < 0) s += '-', r = -r;
-  const long long unit = static_cast<long long>(scale);
-  char buf[24];
-  auto end = std::to_chars(buf, buf + sizeof buf, r / unit).ptr;
-  s.append(buf, end);
-  long long frac = r % unit;
-  if (frac) {
-    int digits = decimals;
-    while (frac % 10 == 0) frac /= 10, --digits;
-    char f[8];
-    for (int i = digits - 1; i >= 0; --i) f[i] = static_cast<char>('0' + frac % 10), frac /= 10;
-    s += '.';
-    s.append(f, digits);
+  // Past 1e12 a coordinate is garbage anyway; it is written as 0 rather than overflow.
+  if (!(std::fabs(v) < 1e12)) v = 0;
+  const double scaled = v * kScale[decimals];
+  long long r = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+  const bool negative = r < 0;
+  if (negative) r = -r;
+  char buf[32];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  *--p = ' ';
+  int digits = decimals;
+  while (digits > 0 && r % 10 == 0) r /= 10, --digits;
+  if (digits > 0) {
+    for (int i = 0; i < digits; ++i) *--p = static_cast<char>('0' + r % 10), r /= 10;
+    *--p = '.';
   }
-  s += ' ';
+  do *--p = static_cast<char>('0' + r % 10), r /= 10;
+  while (r);
+  if (negative && !(p[0] == '0' && p[1] == ' ')) *--p = '-';
+  s.append(p, end);
 }
 
 void IntTo(std::string& s, long long v) {
@@ -105,6 +108,7 @@ PdfPages::PdfPages(ByteSink* sink, int width, int height, int dpi_x, int dpi_y)
 }
 
 PdfPages::~PdfPages() {
+  if (last_scaled_) cairo_scaled_font_destroy(last_scaled_);
   for (auto& [key, face] : faces_)
     if (face.outlines) cairo_scaled_font_destroy(face.outlines);
   if (scratch_) cairo_destroy(scratch_);
@@ -267,10 +271,12 @@ void PdfPages::Stroke(cairo_t* cr, Rgb colour) {
 
 void PdfPages::Clip(int left, int top, int right, int bottom) {
   if (failed_) return;
+  EndText();
   if (clipped_) {
     content_ += "Q\n";
     state_ = outer_;
     clipped_ = false;
+    text_font_ = -1;
   }
   clip_on_ = right > left && bottom > top;
   if (!clip_on_) return;
@@ -310,13 +316,26 @@ PdfPages::Face& PdfPages::FaceOf(cairo_font_face_t* font_face) {
   return face;
 }
 
-const PdfPages::GlyphEntry* PdfPages::GlyphOf(Face& face, unsigned long index, uint32_t sjis) {
-  auto known = face.glyphs.find(index);
-  if (known != face.glyphs.end()) {
-    Type3Font& f = fonts_[known->second.font];
-    if (sjis && !f.unicode[known->second.code]) f.unicode[known->second.code] = UnicodeOf(sjis);
-    return &known->second;
+PdfPages::GlyphEntry PdfPages::GlyphOf(Face& face, unsigned long index, uint32_t sjis) {
+  GlyphEntry e;
+  uint32_t packed = 0;
+  if (index < kDirectGlyphs) {
+    if (index < face.direct.size()) packed = face.direct[index];
+  } else {
+    auto known = face.glyphs.find(index);
+    if (known != face.glyphs.end()) packed = (known->second.font << 8 | known->second.code) + 1;
   }
+  if (!packed) return NewGlyph(face, index, sjis);
+  e.font = static_cast<int>((packed - 1) >> 8), e.code = static_cast<uint8_t>((packed - 1) & 0xFF);
+  // A glyph first met without its character (the second glyph of a character) learns it.
+  if (sjis) {
+    Type3Font& f = fonts_[e.font];
+    if (!f.unicode[e.code]) f.unicode[e.code] = UnicodeOf(sjis);
+  }
+  return e;
+}
+
+PdfPages::GlyphEntry PdfPages::NewGlyph(Face& face, unsigned long index, uint32_t sjis) {
   if (face.last_font < 0 || fonts_[face.last_font].procs.size() >= 256) {
     Type3Font f;
     f.object = NewObject();
@@ -380,7 +399,14 @@ const PdfPages::GlyphEntry* PdfPages::GlyphOf(Face& face, unsigned long index, u
   f.procs.push_back(object);
   f.widths.push_back(width);
   f.unicode.push_back(UnicodeOf(sjis));
-  return &face.glyphs.emplace(index, entry).first->second;
+  const uint32_t packed = (static_cast<uint32_t>(entry.font) << 8 | entry.code) + 1;
+  if (index < kDirectGlyphs) {
+    if (index >= face.direct.size()) face.direct.resize(index + 1, 0);
+    face.direct[index] = packed;
+  } else {
+    face.glyphs.emplace(index, entry);
+  }
+  return entry;
 }
 
 void PdfPages::UseFont(int font) {
@@ -397,67 +423,91 @@ void PdfPages::UseFont(int font) {
 
 void PdfPages::Glyphs(cairo_t* cr, const cairo_glyph_t* glyphs, int n, const uint32_t* sjis,
                       Rgb colour) {
-  if (failed_ || n <= 0) return;
-  cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
-  if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return;
-  Face& face = FaceOf(cairo_scaled_font_get_font_face(sf));
-  if (!face.outlines) return;
-  // Text space is an em, y up; the font matrix takes an em to user space (y down), cr's
-  // matrix user space to the page's pixels.
-  cairo_matrix_t fm, m, a, inv;
-  cairo_scaled_font_get_font_matrix(sf, &fm);
+  cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  cairo_matrix_multiply(&a, &fm, &m);
-  inv = fm;
-  if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return;
-  Started();
-  SetFill(colour);
-  content_ += "BT\n";
-  int font = -1, origin = 0;
-  double x = 0;  // the text position from the origin glyph's, ems
-  bool in_array = false, in_string = false;
-  for (int i = 0; i < n; ++i) {
-    const GlyphEntry* e = GlyphOf(face, glyphs[i].index, sjis ? sjis[i] : 0);
-    if (!e || failed_) continue;
-    bool restart = e->font != font;
-    double u = 0, v = 0;
-    if (!restart) {
-      u = glyphs[i].x - glyphs[origin].x, v = glyphs[i].y - glyphs[origin].y;
-      cairo_matrix_transform_distance(&inv, &u, &v);
-      restart = std::fabs(v) > 1e-6;
-    }
-    if (restart) {
-      if (in_string) content_ += '>';
-      if (in_array) content_ += "]TJ\n";
-      if (e->font != font) {
-        font = e->font;
-        UseFont(font);
-        content_ += "/F";
-        IntTo(content_, font);
-        content_ += " 1 Tf\n";
-      }
-      double dx = glyphs[i].x, dy = glyphs[i].y;
-      cairo_matrix_transform_point(&m, &dx, &dy);
-      Num(a.xx), Num(a.yx), Num(-a.xy), Num(-a.yy), Num(dx), Num(dy);
-      content_ += "Tm\n[";
-      in_array = true, in_string = false;
-      origin = i, x = 0;
-    } else {
-      // The gap to this glyph in thousandths of an em (a TJ number moves left).
-      const double adjust = std::round((x - u) * 10000) / 10;
-      if (adjust != 0) {
-        if (in_string) content_ += '>', in_string = false;
-        Num(adjust);
-        x -= adjust / 1000;
-      }
-    }
-    if (!in_string) content_ += '<', in_string = true;
-    HexTo(content_, e->code, 2);
-    x += fonts_[e->font].widths[e->code] / 1000.0;
+  Glyphs(cairo_get_scaled_font(cr), m, glyphs, n, sjis, colour);
+}
+
+void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
+                      const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour) {
+  if (failed_ || n <= 0) return;
+  if (sf != last_scaled_) {
+    if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return;
+    Face& face = FaceOf(cairo_scaled_font_get_font_face(sf));
+    if (!face.outlines) return;
+    cairo_matrix_t fm, inv;
+    cairo_scaled_font_get_font_matrix(sf, &fm);
+    inv = fm;
+    if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return;
+    cairo_scaled_font_reference(sf);
+    if (last_scaled_) cairo_scaled_font_destroy(last_scaled_);
+    last_scaled_ = sf, last_face_ = &face, last_fm_ = fm, last_inv_ = inv;
   }
-  if (in_string) content_ += '>';
-  if (in_array) content_ += "]TJ\n";
-  content_ += "ET\n";
+  Face& face = *last_face_;
+  // Text space is an em, y up; the font matrix takes an em to user space (y down), m user
+  // space to the page's pixels.
+  cairo_matrix_t a;
+  cairo_matrix_multiply(&a, &last_fm_, &m);
+  drawn_ = true;
+  if (!in_text_) content_ += "BT\n", in_text_ = true, tj_line_ = false;
+  const double linear[4] = {a.xx, a.yx, -a.xy, -a.yy};
+  if (std::memcmp(linear, last_linear_, sizeof linear) != 0 || linear_text_.empty()) {
+    const double det = linear[0] * linear[3] - linear[1] * linear[2];
+    if (!(std::fabs(det) > 1e-12)) return;
+    std::memcpy(last_linear_, linear, sizeof linear);
+    linear_inverse_[0] = linear[3] / det, linear_inverse_[1] = -linear[1] / det;
+    linear_inverse_[2] = -linear[2] / det, linear_inverse_[3] = linear[0] / det;
+    linear_text_.clear();
+    for (double v : linear) NumTo(linear_text_, v);
+    CloseArray();
+    tj_line_ = false;
+  }
+  if (colour != state_.fill) {
+    CloseArray();
+    SetFill(colour);
+  }
+  for (int i = 0; i < n; ++i) {
+    const GlyphEntry e = GlyphOf(face, glyphs[i].index, sjis ? sjis[i] : 0);
+    if (failed_) return;
+    double dx = glyphs[i].x, dy = glyphs[i].y;
+    cairo_matrix_transform_point(&m, &dx, &dy);
+    // The glyph's place on the line in ems: v off the line needs a new text matrix.
+    double u = 0;
+    bool on_line = false;
+    if (tj_line_) {
+      const double px = dx - tj_origin_[0], py = dy - tj_origin_[1];
+      u = linear_inverse_[0] * px + linear_inverse_[2] * py;
+      const double v = linear_inverse_[1] * px + linear_inverse_[3] * py;
+      on_line = std::fabs(v) < 1e-6;
+    }
+    if (e.font != text_font_) {
+      CloseArray();
+      text_font_ = e.font;
+      UseFont(e.font);
+      content_ += "/F";
+      IntTo(content_, e.font);
+      content_ += " 1 Tf\n";
+    }
+    if (!on_line) {
+      CloseArray();
+      content_ += linear_text_;
+      Num(dx), Num(dy);
+      content_ += "Tm\n";
+      tj_line_ = true, tj_origin_[0] = dx, tj_origin_[1] = dy, tj_x_ = 0, u = 0;
+    }
+    if (!tj_open_) content_ += '[', tj_open_ = true;
+    // The gap to this glyph in thousandths of an em (a TJ number moves left); the position
+    // kept is the one the rounded number gives, so rounding never adds up along a line.
+    const double adjust = std::round((tj_x_ - u) * 10000) / 10;
+    if (adjust != 0) {
+      if (tj_string_) content_ += '>', tj_string_ = false;
+      Num(adjust);
+      tj_x_ -= adjust / 1000;
+    }
+    if (!tj_string_) content_ += '<', tj_string_ = true;
+    HexTo(content_, e.code, 2);
+    tj_x_ += fonts_[e.font].widths[e.code] / 1000.0;
+  }
 }
 
 int PdfPages::ImageObject(const std::string& dict, const std::string& bytes,
@@ -583,6 +633,7 @@ void PdfPages::Image(double x, double y, double w, double h, const uint32_t* pix
 
 bool PdfPages::EndPage() {
   if (failed_ || finished_) return false;
+  EndText();
   if (clipped_) content_ += "Q\n";
   // Pixels, y down, to points, y up.
   std::string stream;
@@ -622,6 +673,7 @@ bool PdfPages::EndPage() {
   page_multiply_ = false;
   drawn_ = false;
   clipped_ = false;
+  text_font_ = -1;
   state_ = State();
   // The clip stays from page to page, as the context's own does.
   if (clip_on_) Clip(clip_[0], clip_[1], clip_[2], clip_[3]);

@@ -58,6 +58,9 @@ class PdfPages {
   // Glyphs of cr's scaled font at their positions in cr's user space. sjis: the character
   // code of each glyph (for the fonts' ToUnicode maps), or null.
   void Glyphs(cairo_t* cr, const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour);
+  // The same with the scaled font and the matrix of user space to the page given.
+  void Glyphs(cairo_scaled_font_t* font, const cairo_matrix_t& to_device,
+              const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour);
   // A 1-bit picture as a mask over (x, y, w, h) device pixels: its set bits (its clear ones
   // when invert) painted in colour; multiply: painted as a multiply (SRCAND).
   void Mask(double x, double y, double w, double h, const MonoBits& src, bool invert, Rgb colour,
@@ -91,9 +94,13 @@ class PdfPages {
   };
   struct Face {
     cairo_scaled_font_t* outlines = nullptr;  // the face at 1000 units, unhinted
+    // By glyph index: font << 8 | code, plus 1 (0: not met yet); past kDirectGlyphs a map.
+    std::vector<uint32_t> direct;
     std::unordered_map<unsigned long, GlyphEntry> glyphs;
     int last_font = -1;  // the font its new glyphs go to
   };
+  // The glyph indices of the CJK faces stay under 2^16.
+  static constexpr unsigned long kDirectGlyphs = 1 << 16;
   struct ImageEntry {
     int object = 0;
     int page_mark = -1;
@@ -108,7 +115,21 @@ class PdfPages {
                     bool deflate);
   bool Deflate(const uint8_t* data, size_t size, std::vector<uint8_t>* out);
   Face& FaceOf(cairo_font_face_t* face);
-  const GlyphEntry* GlyphOf(Face& face, unsigned long index, uint32_t sjis);
+  GlyphEntry GlyphOf(Face& face, unsigned long index, uint32_t sjis);
+  GlyphEntry NewGlyph(Face& face, unsigned long index, uint32_t sjis);
+  // Text operators go in one text object until something else is drawn; glyphs on one line
+  // (the same text matrix but for where it starts) go in one TJ array.
+  void CloseArray() {
+    if (tj_string_) content_ += '>', tj_string_ = false;
+    if (tj_open_) content_ += "]TJ\n", tj_open_ = false;
+  }
+  void EndText() {
+    if (!in_text_) return;
+    CloseArray();
+    content_ += "ET\n";
+    in_text_ = false;
+    tj_line_ = false;
+  }
   void UseFont(int font);
   int ImageObject(const std::string& dict, const std::string& bytes, const std::string* smask);
   void UseImage(ImageEntry& image);
@@ -116,7 +137,10 @@ class PdfPages {
   void SetStroke(Rgb c);
   void Path(cairo_t* cr, const cairo_matrix_t* to_device);
   void Num(double v);
-  void Started() { drawn_ = true; }
+  void Started() {
+    drawn_ = true;
+    EndText();
+  }
 
   ByteSink* sink_;
   bool failed_ = false;
@@ -142,6 +166,22 @@ class PdfPages {
   } state_, outer_;
   std::string page_fonts_, page_images_;  // the page's resource entries
   bool page_multiply_ = false;
+  bool in_text_ = false;
+  int text_font_ = -1;  // the font Tf set (the graphics state's; -1 unknown)
+  // The last scaled font met (referenced, so the pointer stays its own) and what follows
+  // from it: its face, its font matrix and that matrix's inverse.
+  cairo_scaled_font_t* last_scaled_ = nullptr;
+  Face* last_face_ = nullptr;
+  cairo_matrix_t last_fm_{}, last_inv_{};
+  // The last text matrix's first four numbers, as written, and the inverse of that part.
+  double last_linear_[4] = {0, 0, 0, 0};
+  double linear_inverse_[4] = {0, 0, 0, 0};
+  std::string linear_text_;
+  // The line of the text object: where its text matrix set the origin (pixels) and how far
+  // the text position has moved along it (ems).
+  bool tj_line_ = false, tj_open_ = false, tj_string_ = false;
+  double tj_origin_[2] = {0, 0};
+  double tj_x_ = 0;
   int multiply_object_ = 0;
 
   std::unordered_map<cairo_font_face_t*, Face> faces_;
