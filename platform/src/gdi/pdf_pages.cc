@@ -448,9 +448,13 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
   // space to the page's pixels.
   cairo_matrix_t a;
   cairo_matrix_multiply(&a, &last_fm_, &m);
+  // The em's height on the page is the font size; the text matrix keeps the rest.
+  // Rounded as Tf writes it, so that the positions below are the ones the file gives.
+  const double size = std::round(std::hypot(a.xy, a.yy) * 1000) / 1000;
+  if (!(size > 1e-9 && size < 1e9)) return;
   drawn_ = true;
   if (!in_text_) content_ += "BT\n", in_text_ = true, tj_line_ = false;
-  const double linear[4] = {a.xx, a.yx, -a.xy, -a.yy};
+  const double linear[4] = {a.xx / size, a.yx / size, -a.xy / size, -a.yy / size};
   if (std::memcmp(linear, last_linear_, sizeof linear) != 0 || linear_text_.empty()) {
     const double det = linear[0] * linear[3] - linear[1] * linear[2];
     if (!(std::fabs(det) > 1e-12)) return;
@@ -458,7 +462,7 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
     linear_inverse_[0] = linear[3] / det, linear_inverse_[1] = -linear[1] / det;
     linear_inverse_[2] = -linear[2] / det, linear_inverse_[3] = linear[0] / det;
     linear_text_.clear();
-    for (double v : linear) NumTo(linear_text_, v);
+    for (double v : linear) NumTo(linear_text_, v, 6);
     CloseArray();
     tj_line_ = false;
   }
@@ -471,29 +475,44 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
     if (failed_) return;
     double dx = glyphs[i].x, dy = glyphs[i].y;
     cairo_matrix_transform_point(&m, &dx, &dy);
-    // The glyph's place on the line in ems: v off the line needs a new text matrix.
-    double u = 0;
-    bool on_line = false;
-    if (tj_line_) {
-      const double px = dx - tj_origin_[0], py = dy - tj_origin_[1];
-      u = linear_inverse_[0] * px + linear_inverse_[2] * py;
-      const double v = linear_inverse_[1] * px + linear_inverse_[3] * py;
-      on_line = std::fabs(v) < 1e-6;
-    }
-    if (e.font != text_font_) {
+    // The glyph's place from the line's start in text space: off the line (v) it starts a
+    // new line, along it (u, in ems) a TJ number moves to it.
+    const double px = dx - tj_origin_[0], py = dy - tj_origin_[1];
+    const double tu = linear_inverse_[0] * px + linear_inverse_[2] * py;
+    const double tv = linear_inverse_[1] * px + linear_inverse_[3] * py;
+    double u = tu / size;
+    const bool on_line = tj_line_ && size == text_size_ && std::fabs(tv) < 1e-6 * size;
+    if (e.font != text_font_ || size != text_size_) {
       CloseArray();
-      text_font_ = e.font;
+      text_font_ = e.font, text_size_ = size;
       UseFont(e.font);
       content_ += "/F";
       IntTo(content_, e.font);
-      content_ += " 1 Tf\n";
+      content_ += ' ';
+      Num(size);
+      content_ += "Tf\n";
     }
     if (!on_line) {
       CloseArray();
-      content_ += linear_text_;
-      Num(dx), Num(dy);
-      content_ += "Tm\n";
-      tj_line_ = true, tj_origin_[0] = dx, tj_origin_[1] = dy, tj_x_ = 0, u = 0;
+      if (tj_line_) {
+        // The next line from this one's start, in text space: a form's columns and rows
+        // move by whole pixels. The start kept is where the written numbers put it.
+        const double rx = std::round(tu * 1000) / 1000, ry = std::round(tv * 1000) / 1000;
+        Num(rx), Num(ry);
+        content_ += "Td\n";
+        tj_origin_[0] += linear[0] * rx + linear[2] * ry;
+        tj_origin_[1] += linear[1] * rx + linear[3] * ry;
+      } else {
+        const double rx = std::round(dx * 1000) / 1000, ry = std::round(dy * 1000) / 1000;
+        content_ += linear_text_;
+        Num(rx), Num(ry);
+        content_ += "Tm\n";
+        tj_origin_[0] = rx, tj_origin_[1] = ry;
+        tj_line_ = true;
+      }
+      tj_x_ = 0;
+      const double qx = dx - tj_origin_[0], qy = dy - tj_origin_[1];
+      u = (linear_inverse_[0] * qx + linear_inverse_[2] * qy) / size;
     }
     if (!tj_open_) content_ += '[', tj_open_ = true;
     // The gap to this glyph in thousandths of an em (a TJ number moves left); the position

@@ -168,17 +168,20 @@ class PdfPages {
   bool page_multiply_ = false;
   bool in_text_ = false;
   int text_font_ = -1;  // the font Tf set (the graphics state's; -1 unknown)
+  double text_size_ = 0;  // and its size, pixels an em
   // The last scaled font met (referenced, so the pointer stays its own) and what follows
   // from it: its face, its font matrix and that matrix's inverse.
   cairo_scaled_font_t* last_scaled_ = nullptr;
   Face* last_face_ = nullptr;
   cairo_matrix_t last_fm_{}, last_inv_{};
-  // The last text matrix's first four numbers, as written, and the inverse of that part.
+  // The last text matrix's first four numbers (the font's matrix over its size, so that
+  // lines move by pixels: "0 -75 Td"), as written, and the inverse of that part.
   double last_linear_[4] = {0, 0, 0, 0};
   double linear_inverse_[4] = {0, 0, 0, 0};
   std::string linear_text_;
-  // The line of the text object: where its text matrix set the origin (pixels) and how far
-  // the text position has moved along it (ems).
+  // The line of the text object: where its text matrix or the last Td set the line's start
+  // (pixels, as the written numbers put it) and how far the text position has moved along
+  // it (ems).
   bool tj_line_ = false, tj_open_ = false, tj_string_ = false;
   double tj_origin_[2] = {0, 0};
   double tj_x_ = 0;
