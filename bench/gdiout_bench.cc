@@ -358,8 +358,8 @@ void CupsRows() {
   Rig& rig = TheRig();
   if (!rig.error.empty()) return (void)std::printf("CUPS rows skipped: %s\n", rig.error.c_str());
   const std::string self = SelfPath(), pages = std::to_string(kPages);
-  // The drawing goes through cairo's PDF surface: bare cairo drawing the same page content
-  // (pdfout_cairo, pdfout_bench's peer) is the floor of the road.
+  // Bare cairo drawing the same page content (pdfout_cairo, pdfout_bench's peer): what the
+  // road cost at least while it drew on cairo's PDF surface, before it wrote its own pages.
   const std::string cairo_program = ExeDir() + "/pdfout_cairo";
   const bool with_cairo = access(cairo_program.c_str(), X_OK) == 0;
   PrintChildRatioHeader("pages, drawn to CUPS / pdfout's PDF file");

@@ -24,6 +24,15 @@ void NumTo(std::string& s, double v, int decimals = 3) {
   static const double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
   // Past 1e12 a coordinate is garbage anyway; it is written as 0 rather than overflow.
   if (!(std::fabs(v) < 1e12)) v = 0;
+  // Whole numbers (most moves of a form's lines) without the fraction's steps.
+  const auto whole = static_cast<long long>(v);
+  if (static_cast<double>(whole) == v) {
+    char buf[24];
+    char* end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
+    *end++ = ' ';
+    s.append(buf, end);
+    return;
+  }
   const double scaled = v * kScale[decimals];
   long long r = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
   const bool negative = r < 0;
@@ -42,6 +51,13 @@ void NumTo(std::string& s, double v, int decimals = 3) {
   while (r);
   if (negative && !(p[0] == '0' && p[1] == ' ')) *--p = '-';
   s.append(p, end);
+}
+
+// The nearest whole number (halves away from zero), without a call into libm; a value past
+// 2^62 (garbage) is 0.
+inline double Rounded(double v) {
+  if (!(std::fabs(v) < 4.6e18)) return 0;
+  return static_cast<double>(static_cast<long long>(v < 0 ? v - 0.5 : v + 0.5));
 }
 
 void IntTo(std::string& s, long long v) {
@@ -450,7 +466,7 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
   cairo_matrix_multiply(&a, &last_fm_, &m);
   // The em's height on the page is the font size; the text matrix keeps the rest.
   // Rounded as Tf writes it, so that the positions below are the ones the file gives.
-  const double size = std::round(std::hypot(a.xy, a.yy) * 1000) / 1000;
+  const double size = Rounded(std::hypot(a.xy, a.yy) * 1000) / 1000;
   if (!(size > 1e-9 && size < 1e9)) return;
   drawn_ = true;
   if (!in_text_) content_ += "BT\n", in_text_ = true, tj_line_ = false;
@@ -481,7 +497,9 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
     const double tu = linear_inverse_[0] * px + linear_inverse_[2] * py;
     const double tv = linear_inverse_[1] * px + linear_inverse_[3] * py;
     double u = tu / size;
-    const bool on_line = tj_line_ && size == text_size_ && std::fabs(tv) < 1e-6 * size;
+    // The line's start is where its rounded numbers put it, up to half a thousandth of a
+    // pixel from the glyph's own place: within a thousandth the glyph is on the line.
+    const bool on_line = tj_line_ && size == text_size_ && std::fabs(tv) < 1e-3;
     if (e.font != text_font_ || size != text_size_) {
       CloseArray();
       text_font_ = e.font, text_size_ = size;
@@ -497,13 +515,13 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
       if (tj_line_) {
         // The next line from this one's start, in text space: a form's columns and rows
         // move by whole pixels. The start kept is where the written numbers put it.
-        const double rx = std::round(tu * 1000) / 1000, ry = std::round(tv * 1000) / 1000;
+        const double rx = Rounded(tu * 1000) / 1000, ry = Rounded(tv * 1000) / 1000;
         Num(rx), Num(ry);
         content_ += "Td\n";
         tj_origin_[0] += linear[0] * rx + linear[2] * ry;
         tj_origin_[1] += linear[1] * rx + linear[3] * ry;
       } else {
-        const double rx = std::round(dx * 1000) / 1000, ry = std::round(dy * 1000) / 1000;
+        const double rx = Rounded(dx * 1000) / 1000, ry = Rounded(dy * 1000) / 1000;
         content_ += linear_text_;
         Num(rx), Num(ry);
         content_ += "Tm\n";
@@ -517,7 +535,7 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
     if (!tj_open_) content_ += '[', tj_open_ = true;
     // The gap to this glyph in thousandths of an em (a TJ number moves left); the position
     // kept is the one the rounded number gives, so rounding never adds up along a line.
-    const double adjust = std::round((tj_x_ - u) * 10000) / 10;
+    const double adjust = Rounded((tj_x_ - u) * 10000) / 10;
     if (adjust != 0) {
       if (tj_string_) content_ += '>', tj_string_ = false;
       Num(adjust);
