@@ -462,27 +462,13 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
     codes[n++] = code;
     pen_x += i < advances.size() ? advances[i] : known->advance;
   }
-  if (!own && pdf_) {
-    // Our PDF pages take the glyphs with the page's matrix, made by TextOut's own steps,
-    // without a round of cairo's state.
-    cairo_matrix_t to_page, step;
-    cairo_get_matrix(cr_, &to_page);
-    cairo_matrix_init_translate(&step, x, y);
-    cairo_matrix_multiply(&to_page, &step, &to_page);
-    if (font_.escapement != 0) {
-      cairo_matrix_init_rotate(&step, -font_.escapement * M_PI / 1800.0);
-      cairo_matrix_multiply(&to_page, &step, &to_page);
-    }
-    pdf_->Glyphs(sf, to_page, glyphs, static_cast<int>(n), codes, text_color_);
-    return true;
-  }
-  if (!own) {
+  if (!own && !pdf_) {
     cairo_save(cr_);
     cairo_translate(cr_, x, y);
     if (font_.escapement != 0) cairo_rotate(cr_, -font_.escapement * M_PI / 1800.0);
     cairo_set_scaled_font(cr_, sf);
     ApplyColor(text_color_);
-    ShowGlyphs(cr_, glyphs, static_cast<int>(n), pdf_ ? codes : nullptr);
+    ShowGlyphs(cr_, glyphs, static_cast<int>(n), nullptr);
     cairo_restore(cr_);
     return true;
   }
@@ -494,6 +480,11 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
   if (font_.escapement != 0) {
     cairo_matrix_init_rotate(&step, -font_.escapement * M_PI / 1800.0);
     cairo_matrix_multiply(&to_page, &step, &to_page);
+  }
+  // Our PDF pages take the glyphs with that matrix, without a round of cairo's state.
+  if (pdf_) {
+    pdf_->Glyphs(sf, to_page, glyphs, static_cast<int>(n), codes, text_color_);
+    return true;
   }
   int clip[4];
   ClipPixels(clip);

@@ -98,6 +98,25 @@ std::string PdfName(const char* name) {
   return out.empty() ? "Font" : out;
 }
 
+// The operators of a cairo path into out; point(x, y) writes each point.
+template <typename Point>
+void PathOperators(const cairo_path_t* path, std::string& out, const Point& point) {
+  if (path->status != CAIRO_STATUS_SUCCESS) return;
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    const cairo_path_data_t* d = &path->data[i];
+    const int points = d->header.type == CAIRO_PATH_CURVE_TO   ? 3
+                       : d->header.type == CAIRO_PATH_CLOSE_PATH ? 0
+                                                                 : 1;
+    for (int k = 1; k <= points; ++k) point(d[k].point.x, d[k].point.y);
+    switch (d->header.type) {
+      case CAIRO_PATH_MOVE_TO: out += "m\n"; break;
+      case CAIRO_PATH_LINE_TO: out += "l\n"; break;
+      case CAIRO_PATH_CURVE_TO: out += "c\n"; break;
+      case CAIRO_PATH_CLOSE_PATH: out += "h\n"; break;
+    }
+  }
+}
+
 // Two independent 64-bit digests of the bytes: a picture met again is the same picture.
 std::string DigestOf(const std::string& bytes) {
   uint64_t fnv = 1469598103934665603ull;
@@ -208,22 +227,10 @@ void PdfPages::SetStroke(Rgb c) {
 
 void PdfPages::Path(cairo_t* cr, const cairo_matrix_t* to_device) {
   cairo_path_t* path = cairo_copy_path(cr);
-  if (path->status == CAIRO_STATUS_SUCCESS) {
-    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
-      const cairo_path_data_t* d = &path->data[i];
-      auto point = [&](int k) {
-        double x = d[k].point.x, y = d[k].point.y;
-        if (to_device) cairo_matrix_transform_point(to_device, &x, &y);
-        Num(x), Num(y);
-      };
-      switch (d->header.type) {
-        case CAIRO_PATH_MOVE_TO: point(1), content_ += "m\n"; break;
-        case CAIRO_PATH_LINE_TO: point(1), content_ += "l\n"; break;
-        case CAIRO_PATH_CURVE_TO: point(1), point(2), point(3), content_ += "c\n"; break;
-        case CAIRO_PATH_CLOSE_PATH: content_ += "h\n"; break;
-      }
-    }
-  }
+  PathOperators(path, content_, [&](double x, double y) {
+    if (to_device) cairo_matrix_transform_point(to_device, &x, &y);
+    Num(x), Num(y);
+  });
   cairo_path_destroy(path);
 }
 
@@ -375,26 +382,15 @@ PdfPages::GlyphEntry PdfPages::NewGlyph(Face& face, unsigned long index, uint32_
   std::string ops;
   double box[4] = {0, 0, 0, 0};
   bool any = false;
-  if (path->status == CAIRO_STATUS_SUCCESS) {
-    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
-      const cairo_path_data_t* d = &path->data[i];
-      auto point = [&](int k) {
-        const double x = d[k].point.x, y = -d[k].point.y;
-        if (!any || x < box[0]) box[0] = x;
-        if (!any || y < box[1]) box[1] = y;
-        if (!any || x > box[2]) box[2] = x;
-        if (!any || y > box[3]) box[3] = y;
-        any = true;
-        NumTo(ops, x, 1), NumTo(ops, y, 1);
-      };
-      switch (d->header.type) {
-        case CAIRO_PATH_MOVE_TO: point(1), ops += "m\n"; break;
-        case CAIRO_PATH_LINE_TO: point(1), ops += "l\n"; break;
-        case CAIRO_PATH_CURVE_TO: point(1), point(2), point(3), ops += "c\n"; break;
-        case CAIRO_PATH_CLOSE_PATH: ops += "h\n"; break;
-      }
-    }
-  }
+  PathOperators(path, ops, [&](double x, double down) {
+    const double y = -down;
+    if (!any || x < box[0]) box[0] = x;
+    if (!any || y < box[1]) box[1] = y;
+    if (!any || x > box[2]) box[2] = x;
+    if (!any || y > box[3]) box[3] = y;
+    any = true;
+    NumTo(ops, x, 1), NumTo(ops, y, 1);
+  });
   cairo_path_destroy(path);
   std::string proc;
   IntTo(proc, width);
