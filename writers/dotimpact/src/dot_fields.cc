@@ -1,8 +1,8 @@
 // Barcodes and pictures of the serial dot printers' field output. A barcode is drawn by the
 // barcode library as one row at one dot a module (narrow 1, wide 3), which the band printer
 // widens to the printer's dots; a picture is read, stretched to its box in the printer's dots
-// and handed over as raster blocks. Either prints the band of its print item only, so a tall
-// one is read again for each band: the picture of the last item's bands is kept.
+// and handed over as raster blocks. Either prints the band of its print item only; a picture
+// read and stretched for an item's first band is kept for its later bands.
 #include "dotimpact/dot_fields.h"
 
 #include <strings.h>
@@ -132,8 +132,8 @@ bool EndsWithCaseless(const std::string& s, const char* ext) {
 // The picture's file image: the test print's sample, a memory picture of the data slot, or the
 // file the slot names (a metafile first drawn into a temporary BMP). False: nothing to print
 // (an empty name) or status -24 set.
-bool ReadPicture(const engine::FieldRecord& f, int field, int slot, std::string* name,
-                 std::vector<uint8_t>* image) {
+bool ReadPicture(const engine::FieldRecord& f, int field, int slot, int* width, int* height,
+                 std::string* name, std::vector<uint8_t>* image) {
   const engine::PictureOutput& out = engine::Output();
   if (out.test_print && out.test_print() && f.ZenFont != 2) {
     *image = engine::SamplePicture();
@@ -154,9 +154,13 @@ bool ReadPicture(const engine::FieldRecord& f, int field, int slot, std::string*
   if (EndsWithCaseless(path, ".WMF") || EndsWithCaseless(path, ".EMF")) {
     char buffer[engine::kTempNameRoom] = {};
     snprintf(buffer, sizeof buffer, "%s", path.c_str());
-    int w = 0, h = 0;
-    const int dpi = FieldsEscp() ? 180 : 160;
-    if (engine::PreparePicture(0, 0, buffer, &w, &h, 0, dpi, dpi) == 1) path = temp = buffer;
+    // Drawn at the box's size in dots (a resolution of -1 takes the sizes as dots), which the
+    // drawing then has (its rows widened to 32).
+    int w = *width, h = *height;
+    if (engine::PreparePicture(0, 0, buffer, &w, &h, 0, -1, -1) == 1) {
+      path = temp = buffer;
+      *width = w, *height = h;
+    }
   }
   const int rc = engine::ReadPictureFile(path.c_str(), image);
   if (!temp.empty()) unlink(temp.c_str());
@@ -288,7 +292,7 @@ int BmpField(int item, int field, int height, int width, int own_size, int direc
     DropKeptPicture();
     std::string name;
     std::vector<uint8_t> image;
-    if (!ReadPicture(f, field, slot, &name, &image)) return 0;
+    if (!ReadPicture(f, field, slot, &width, &height, &name, &image)) return 0;
     std::vector<uint8_t> mono;
     if (!engine::NormalizeToMonoBmp(image.data(), image.size(), &mono)) mono = image;
     engine::BmpHead head;
