@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -130,6 +131,17 @@ std::string FieldLine(int number, const std::string& name, int x, int y, int end
   return "Field " + std::to_string(number) + " " + name + " 0 10 1 1 1 1 " + std::to_string(end) +
          " 0 " + std::to_string(x) + " " + std::to_string(y) +
          " 100 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+}
+
+// A 10.8-point text field of 20 bytes magnified TateBai mag[0]/mag[1], YokoBai mag[2]/mag[3],
+// horizontal (direction 0, end its x end) or vertical (1, end its y end).
+std::string MagField(int number, const std::string& name, const std::array<int, 4>& mag,
+                     int direction, int x, int y, int end) {
+  std::string s = "Field " + std::to_string(number) + " " + name + " 0 20";
+  for (int k : mag) s += " " + std::to_string(k);
+  return s + " " + std::to_string(end) + " " + std::to_string(direction) + " " + std::to_string(x) +
+         " " + std::to_string(y) +
+         " 108 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
 }
 
 struct Form {
@@ -296,22 +308,16 @@ TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
   const std::string data = "\x8a\xbf\x8e\x9a\x88\x9f\x89\x40";
   const std::vector<std::string> jis = dottest::JisCells(data);
   ASSERT_EQ(jis.size(), 4u);
-  struct Mag {
-    int tate_num, tate_den, yoko_num, yoko_den;
-  };
-  std::vector<Mag> mags;
+  // TateBai 1/2, 1/1, 2/1 by YokoBai 1/2, 1/1, 2/1.
+  std::vector<std::array<int, 4>> mags;
   for (int t : {0, 1, 2})
     for (int y : {0, 1, 2})
       mags.push_back({t == 2 ? 2 : 1, t == 0 ? 2 : 1, y == 2 ? 2 : 1, y == 0 ? 2 : 1});
   Form f{kPage};
   for (size_t n = 0; n < mags.size(); ++n) {
-    const Mag& m = mags[n];
     const std::string name = "T" + std::to_string(n + 1);
-    f.text += "Field " + std::to_string(n + 1) + " " + name + " 0 20 " +
-              std::to_string(m.tate_num) + " " + std::to_string(m.tate_den) + " " +
-              std::to_string(m.yoko_num) + " " + std::to_string(m.yoko_den) + " 3000 0 300 " +
-              std::to_string(450 + n * 250) +
-              " 108 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+    f.text += MagField(static_cast<int>(n) + 1, name, mags[n], 0, 300,
+                       450 + static_cast<int>(n) * 250, 3000);
     f.values.push_back({name, 0, data});
   }
   for (const Printer& p : {kPrinters[0], kPrinters[1]}) {
@@ -326,15 +332,15 @@ TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
     for (size_t i = 0; i < page.cells.size(); ++i) {
       const pdl::Cell& c = page.cells[i];
       const paxtest::WordBox& w = words[i];
-      const Mag& m = mags[i / 4];
+      const std::array<int, 4>& m = mags[i / 4];
       SCOPED_TRACE("field " + std::to_string(i / 4 + 1) + " character " + std::to_string(i % 4));
       EXPECT_EQ(c.code, jis[i % 4]);
       EXPECT_NEAR(c.y, w.y0, 1.5);
       // Half-size characters keep half the field's pitch on both printers (their gap is
       // halved with them), and an ESC/P half-width kanji advances 14 dots where the pitch
       // counts 13: pdfout spreads both over the field.
-      const bool half_size = m.tate_den == 2 && m.yoko_den == 2;
-      const bool escp_half_width = p.dpi == 180 && m.yoko_den == 2;
+      const bool half_size = m[1] == 2 && m[3] == 2;
+      const bool escp_half_width = p.dpi == 180 && m[3] == 2;
       if (i % 4 == 0 || !(half_size || escp_half_width)) EXPECT_NEAR(c.x, w.x0, 1.5);
     }
   }
@@ -347,8 +353,8 @@ TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
 // installed each side draws another face's stand-in, and pdfout draws the bracket upright.)
 TEST_F(DotWholeForm, VerticalCellsStandAtThePdfWords) {
   PAXTEST_REQUIRE_TOOL("pdftotext");
-  const int scales[][4] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {1, 1, 2, 1},
-                           {2, 1, 2, 1}, {1, 1, 1, 2}, {1, 2, 1, 2}};
+  const std::array<int, 4> scales[] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {1, 1, 2, 1},
+                                       {2, 1, 2, 1}, {1, 1, 1, 2}, {1, 2, 1, 2}};
   const std::string data =
       "\x8a\xbf"
       "A\xF0\x40\x81\x69\x8e\x9a";
@@ -357,10 +363,7 @@ TEST_F(DotWholeForm, VerticalCellsStandAtThePdfWords) {
   Form f{kPage};
   for (int n = 0; n < 6; ++n) {
     const std::string name = "V" + std::to_string(n + 1);
-    f.text += "Field " + std::to_string(n + 1) + " " + name + " 0 20";
-    for (int k = 0; k < 4; ++k) f.text += " " + std::to_string(scales[n][k]);
-    f.text += " 3200 1 " + std::to_string(400 + n * 450) +
-              " 400 108 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+    f.text += MagField(n + 1, name, scales[n], 1, 400 + n * 450, 400, 3200);
     f.values.push_back({name, 0, data});
   }
   for (const Printer& p : {kPrinters[0], kPrinters[1]}) {
