@@ -345,6 +345,19 @@ TEST_F(DotGlyphs, Pr201VerticalSymbolPlaces) {
         << ::testing::PrintToString(run.bytes);
     EXPECT_EQ(Count(run.bytes, "\x76\x20"), 2u) << "defined once, printed once";
   }
+  // In a field with kanji: "(" 6 dots on; the half-width ｰ as ー from its built-in pattern, 5
+  // dots on, by bit image.
+  FieldSpec v{"V"};
+  v.direction = 1, v.end = 2400;
+  const std::string paren = Print("PR201", {v}, {"\x8a\xbf("}).bytes;
+  EXPECT_NE(paren.find(F + "m1/1,1/2,H." + E + "F0169" + E + "+\x76\x20"), std::string::npos)
+      << ::testing::PrintToString(paren);
+  const std::string bar = Print("PR201", {v}, {"\x8a\xbf\xb0"}).bytes;
+  const std::string long_bar =
+      kZeroRow + kZeroRow + Hex("6000003FFFFC100000000000000000000000") + kZeroRow;
+  EXPECT_NE(bar.find(F + "m1/1,1/2,H." + E + "F0168" + E + "J0024" + Reversed(long_bar)),
+            std::string::npos)
+      << ::testing::PrintToString(bar);
 }
 
 // Vertical texts of a kanji, a letter, a user-defined character and a vertical symbol at every
