@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "dotimpact/dot_columns.h"
 #include "dotimpact/dot_graphics.h"
@@ -34,6 +36,20 @@ using bytes::FS;
 using bytes::Send;
 
 GlyphState g_glyphs;
+
+// Glyphs drawn in this job, by what their drawing depends on (the user-character font map
+// only grows, so its size tells a changed map); a page repeats few codes many times.
+struct DrawnKey {
+  int code, width, height;
+  bool vertical;
+  size_t map_size;
+  bool operator<(const DrawnKey& o) const {
+    return std::tie(code, width, height, vertical, map_size) <
+           std::tie(o.code, o.width, o.height, o.vertical, o.map_size);
+  }
+};
+constexpr size_t kDrawnMax = 2048;
+std::map<DrawnKey, GaijiImage> g_drawn;
 
 // Built-in marks: four rows of 18 bytes (6 columns of 3 bytes each).
 struct Builtin {
@@ -380,7 +396,10 @@ void Put16(std::string* s, uint16_t v) {
 }  // namespace
 
 GlyphState& Glyphs() { return gl::g_glyphs; }
-void InvalidateGlyphCache() { gl::g_glyphs.last_code = 0; }
+void InvalidateGlyphCache() {
+  gl::g_glyphs.last_code = 0;
+  gl::g_drawn.clear();
+}
 
 bool IsVerticalSymbol(int jis) {
   return (jis >= 0x2122 && jis <= 0x2125) || (jis >= 0x213C && jis <= 0x213E) || jis == 0x2141 ||
@@ -531,6 +550,7 @@ bool DotGaijiImage(GaijiImage* g) {
 }
 
 void ResetDotGaiji() {
+  gl::g_drawn.clear();
   gl::g_gaiji.read = false;
   gl::g_gaiji.entries.clear();
   gl::g_gaiji.debug = -1;
@@ -577,11 +597,19 @@ void PutGlyphChar(int field, int jis) {
 
 int GlyphCharOut(int /*field*/, int /*a*/, int /*b*/, int width, int height, int code) {
   const DotPrinterState& p = Printer();
-  GaijiImage img;
-  img.width = width, img.height = height, img.code = code;
-  img.vertical = gl::g_glyphs.vertical;
-  // An image that cannot be made gives no data columns; the commands around it still go.
-  DotGaijiImage(&img);
+  const gl::DrawnKey key{code, width, height, gl::g_glyphs.vertical,
+                         engine::GaijiFontMap().size()};
+  auto drawn = gl::g_drawn.find(key);
+  if (drawn == gl::g_drawn.end()) {
+    if (gl::g_drawn.size() >= gl::kDrawnMax) gl::g_drawn.clear();
+    GaijiImage img;
+    img.width = width, img.height = height, img.code = code;
+    img.vertical = gl::g_glyphs.vertical;
+    // An image that cannot be made gives no data columns; the commands around it still go.
+    DotGaijiImage(&img);
+    drawn = gl::g_drawn.emplace(key, std::move(img)).first;
+  }
+  const GaijiImage& img = drawn->second;
   const GlyphState& s = gl::g_glyphs;
   const int mode = GetGlyphDrawMode(code, s.vertical ? 1 : 0, p.half_width ? 1 : 0,
                                     s.vertical_symbol ? 1 : 0, p.double_width ? 1 : 0,
