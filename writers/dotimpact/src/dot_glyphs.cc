@@ -1,6 +1,7 @@
-// Glyphs of the serial dot printers: a character their fonts lack is drawn 24 x 24 by the
-// platform's drawing layer and sent as columns of 3 bytes (24 pins), either defined as a user
-// character (ESC/P 0x777E, PC-PR201 0x7620) and printed as that code, or as a bit image. The
+// Glyphs of the serial dot printers: a character their fonts lack is drawn 24 x 24 (user
+// characters from the system's user-character fonts, the rest by the platform's drawing layer)
+// and sent as columns of 3 bytes (24 pins), either defined as a user character (ESC/P 0x777E,
+// PC-PR201 0x7620) and printed as that code, or as a bit image. The
 // user-character codes are shared with the rule cells, so a definition is reused only while
 // no rule cell was downloaded since and the printer was not set up again.
 #include "dotimpact/dot_glyphs.h"
@@ -93,7 +94,9 @@ uint8_t Reverse(uint8_t b) {
 bool Pr201() { return Printer().kind == DotPrinterKind::kPr201; }
 
 // Column data in the printer's bit order (PC-PR201: the top pin in bit 0).
-void Out(std::string* data, uint8_t b) { data->push_back(static_cast<char>(Pr201() ? Reverse(b) : b)); }
+void Out(std::string* data, uint8_t b) {
+  data->push_back(static_cast<char>(Pr201() ? Reverse(b) : b));
+}
 
 // The user character's definition is still the printer's.
 bool CacheHolds(int code) {
@@ -119,19 +122,17 @@ void Transposed(const GaijiImage& g, std::string* data) {
 // Each image row (filler left out) as one column: the image turned a quarter.
 void Rows(const GaijiImage& g, bool descending, bool skip_odd, std::string* data) {
   const int bytes_per_row = std::max(0, g.row_bytes - 1);
-  int sent = 0;
   for (int i = 0; i < g.rows; ++i) {
     const int r = descending ? g.rows - 1 - i : i;
     if (skip_odd && (i & 1)) continue;
     for (int k = 0; k < bytes_per_row; ++k) {
-      const size_t at = static_cast<size_t>(r) * static_cast<size_t>(g.row_bytes) + static_cast<size_t>(k);
+      const size_t at =
+          static_cast<size_t>(r) * static_cast<size_t>(g.row_bytes) + static_cast<size_t>(k);
       Out(data, at < g.bits.size() ? g.bits[at] : 0);
     }
-    ++sent;
   }
   if (skip_odd)
     for (int c = 0; c < 12 * 3; ++c) Out(data, 0);
-  (void)sent;
 }
 bool RowsAscending(int code) { return (code >= 0x8141 && code <= 0x8144) || code == 0x8160; }
 
@@ -419,8 +420,8 @@ int GetCharKind(int code, int ibm) {
   return 0;
 }
 
-int GetGlyphDrawMode(int code, int direction, int half_width, int vertical_symbol,
-                     int double_width, int double_height, int ibm, bool field_kanji) {
+int GetGlyphDrawMode(int code, int direction, int half_width, int vertical_symbol, int double_width,
+                     int double_height, int ibm, bool field_kanji) {
   const bool u = code >= 0xF040 && code <= 0xF9FC;
   auto in = [code](std::initializer_list<int> list) {
     return std::find(list.begin(), list.end(), code) != list.end();
@@ -470,13 +471,14 @@ bool SystemGlyph(GaijiImage* g, int font_h, bool square, int x, int y) {
   bool ink = false;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < row_bytes * 8; ++c) {
-      if (!(bits[static_cast<size_t>(r) * static_cast<size_t>(row_bytes) + static_cast<size_t>(c >> 3)] &
+      if (!(bits[static_cast<size_t>(r) * static_cast<size_t>(row_bytes) +
+                 static_cast<size_t>(c >> 3)] &
             (0x80u >> (c & 7))))
         continue;
       const int tx = c + x, ty = r + y;
       if (tx < 0 || ty < 0 || tx >= g->row_bytes * 8 || ty >= g->rows) continue;
-      g->bits[static_cast<size_t>(ty) * static_cast<size_t>(g->row_bytes) + static_cast<size_t>(tx >> 3)] |=
-          static_cast<uint8_t>(0x80u >> (tx & 7));
+      g->bits[static_cast<size_t>(ty) * static_cast<size_t>(g->row_bytes) +
+              static_cast<size_t>(tx >> 3)] |= static_cast<uint8_t>(0x80u >> (tx & 7));
       ink = true;
     }
   engine::GMemFree(block);
@@ -529,7 +531,8 @@ bool DotGaijiImage(GaijiImage* g) {
   }
   dc->SetTextColor(plat::kBlack);
   dc->SetBkOpaque(false);
-  const char text[2] = {static_cast<char>((g->code >> 8) & 0xFF), static_cast<char>(g->code & 0xFF)};
+  const char text[2] = {static_cast<char>((g->code >> 8) & 0xFF),
+                        static_cast<char>(g->code & 0xFF)};
   dc->TextOut(x, y, std::string_view(text, 2));
   int stride = 0;
   const std::vector<uint8_t> rows = dc->MonoRows(&stride);
@@ -540,9 +543,11 @@ bool DotGaijiImage(GaijiImage* g) {
   g->bits.assign(static_cast<size_t>(g->row_bytes) * static_cast<size_t>(font_h), 0);
   for (int r = 0; r < font_h; ++r)
     for (int k = 0; k < std::min(g->row_bytes, stride); ++k) {
-      const size_t from = static_cast<size_t>(r) * static_cast<size_t>(stride) + static_cast<size_t>(k);
+      const size_t from =
+          static_cast<size_t>(r) * static_cast<size_t>(stride) + static_cast<size_t>(k);
       if (from < rows.size())
-        g->bits[static_cast<size_t>(r) * static_cast<size_t>(g->row_bytes) + static_cast<size_t>(k)] = rows[from];
+        g->bits[static_cast<size_t>(r) * static_cast<size_t>(g->row_bytes) +
+                static_cast<size_t>(k)] = rows[from];
     }
   g->size = static_cast<int>(g->bits.size());
   gl::DebugDump(*g);
@@ -582,8 +587,10 @@ std::string GaijiBmp(const GaijiImage& g) {
   for (int r = g.height - 1; r >= 0; --r) {
     std::string line(static_cast<size_t>(row), '\xFF');
     for (int k = 0; k < std::min(copy, row); ++k) {
-      const size_t at = static_cast<size_t>(r) * static_cast<size_t>(g.row_bytes) + static_cast<size_t>(k);
-      if (r < g.rows && at < g.bits.size()) line[static_cast<size_t>(k)] = static_cast<char>(~g.bits[at]);
+      const size_t at =
+          static_cast<size_t>(r) * static_cast<size_t>(g.row_bytes) + static_cast<size_t>(k);
+      if (r < g.rows && at < g.bits.size())
+        line[static_cast<size_t>(k)] = static_cast<char>(~g.bits[at]);
     }
     s += line;
   }
@@ -597,8 +604,7 @@ void PutGlyphChar(int field, int jis) {
 
 int GlyphCharOut(int /*field*/, int /*a*/, int /*b*/, int width, int height, int code) {
   const DotPrinterState& p = Printer();
-  const gl::DrawnKey key{code, width, height, gl::g_glyphs.vertical,
-                         engine::GaijiFontMap().size()};
+  const gl::DrawnKey key{code, width, height, gl::g_glyphs.vertical, engine::GaijiFontMap().size()};
   auto drawn = gl::g_drawn.find(key);
   if (drawn == gl::g_drawn.end()) {
     if (gl::g_drawn.size() >= gl::kDrawnMax) gl::g_drawn.clear();
@@ -611,9 +617,9 @@ int GlyphCharOut(int /*field*/, int /*a*/, int /*b*/, int width, int height, int
   }
   const GaijiImage& img = drawn->second;
   const GlyphState& s = gl::g_glyphs;
-  const int mode = GetGlyphDrawMode(code, s.vertical ? 1 : 0, p.half_width ? 1 : 0,
-                                    s.vertical_symbol ? 1 : 0, p.double_width ? 1 : 0,
-                                    p.double_height ? 1 : 0, p.ibm_gaiji, s.field_kanji);
+  const int mode =
+      GetGlyphDrawMode(code, s.vertical ? 1 : 0, p.half_width ? 1 : 0, s.vertical_symbol ? 1 : 0,
+                       p.double_width ? 1 : 0, p.double_height ? 1 : 0, p.ibm_gaiji, s.field_kanji);
   return gl::Pr201() ? gl::Pr201Out(code, img, mode) : gl::EscpOut(code, img, mode);
 }
 

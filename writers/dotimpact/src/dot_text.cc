@@ -181,8 +181,8 @@ void TextEscp(int field, const engine::FieldRecord& f, int half, int full, int g
   Send({FS, 'S', 0, static_cast<uint8_t>(p.half_size ? 1 : 2)});
   // One character of a vertical text: 6 dots each side of its cell.
   const bool six = g.vertical && (p.half_size || p.half_width || g.field_kanji);
-  Send({FS, 'T', static_cast<uint8_t>(six ? 6 : 0),
-        static_cast<uint8_t>(six ? 6 : p.half_size ? 1 : 2)});
+  const uint8_t right = six ? 6 : (p.half_size ? 1 : 2);
+  Send({FS, 'T', static_cast<uint8_t>(six ? 6 : 0), right});
   const int courier = CourierKey();
   const bool own_face = f.HanFont > 0 && courier != -1;
   t.ocrb = own_face && courier == 5 && OcrbEscp() != 0;

@@ -2,6 +2,8 @@
 // [Dot Gaiji] placement and GaijiDebug files, then through the print API the bytes of
 // user-defined characters (downloaded, reused, downloaded again after a rule cell took the
 // code), the built-in marks and vertical symbols, and vertical texts one character a piece.
+#include "dotimpact/dot_glyphs.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "dot_job_fixture.h"
-#include "dotimpact/dot_glyphs.h"
 #include "engine/engine.h"
 
 namespace dotglyphs {
@@ -92,9 +93,9 @@ TEST_F(DotGlyphs, KindsAndDrawModes) {
       {0xED40, 0, 0, 0, 0, 0, 1, true, 2},  {0xFA40, 0, 0, 0, 0, 0, 1, true, 2},
   };
   for (const Mode& m : modes)
-    EXPECT_EQ(dotimpact::GetGlyphDrawMode(m.code, m.vertical, m.half, m.vsym, m.dw, m.dh, m.ibm,
-                                          m.kanji),
-              m.mode)
+    EXPECT_EQ(
+        dotimpact::GetGlyphDrawMode(m.code, m.vertical, m.half, m.vsym, m.dw, m.dh, m.ibm, m.kanji),
+        m.mode)
         << std::hex << m.code << " vertical " << m.vertical << " vsym " << m.vsym;
   EXPECT_TRUE(dotimpact::IsVerticalSymbol(0x214A));
   EXPECT_TRUE(dotimpact::IsVerticalSymbol(0x213C));
@@ -235,9 +236,11 @@ TEST_F(DotGlyphs, UserDefinedCharacters) {
 // The system's user-character font map: a user-defined code mapped by SFNT to a kanji of the
 // gothic face prints that kanji's glyph, not the mincho face's own drawing of the code.
 TEST_F(DotGlyphs, UserCharacterFontMap) {
-  const std::string plain = After(Print("ESCP", {FieldSpec{"A"}}, {"\xF0\x40"}).bytes, F + "2\x77\x7E");
+  const std::string plain =
+      After(Print("ESCP", {FieldSpec{"A"}}, {"\xF0\x40"}).bytes, F + "2\x77\x7E");
   before_ = {"/{SFNT 99,889F,889F,F040,\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E}/"};
-  const std::string mapped = After(Print("ESCP", {FieldSpec{"A"}}, {"\xF0\x40"}).bytes, F + "2\x77\x7E");
+  const std::string mapped =
+      After(Print("ESCP", {FieldSpec{"A"}}, {"\xF0\x40"}).bytes, F + "2\x77\x7E");
   ASSERT_EQ(mapped.size(), 72u);
   EXPECT_NE(mapped, plain);
   EXPECT_GT(Ink(mapped), 60) << "a kanji's strokes";
@@ -269,7 +272,9 @@ TEST_F(DotGlyphs, VerticalTexts) {
   EXPECT_NEAR(cells[0].y, 180, 1);
   EXPECT_GE(cells[1].y - cells[0].y, 105 / 4);
 
-  const Printed pr = Print("PR201", {v}, {"\x8a\xbf" "A"});
+  const Printed pr = Print("PR201", {v},
+                           {"\x8a\xbf"
+                            "A"});
   EXPECT_NE(pr.bytes.find(F + "w00,00."), std::string::npos);
   EXPECT_NE(pr.bytes.find(F + "w06,00."), std::string::npos);
   ASSERT_EQ(pr.decoded.pages.size(), 1u);
@@ -281,7 +286,8 @@ TEST_F(DotGlyphs, VerticalTexts) {
     FieldSpec field;
     std::string want;
   };
-  const std::string long_bar = kZeroRow + kZeroRow + Hex("6000003FFFFC100000000000000000000000") + kZeroRow;
+  const std::string long_bar =
+      kZeroRow + kZeroRow + Hex("6000003FFFFC100000000000000000000000") + kZeroRow;
   const std::string comma_jp = kZeroRow + kZeroRow + Hex("000000000000000000000000800000C00000") +
                                Hex("E000007800007C00003C0000180000000000");
   const std::string comma = kZeroRow + kZeroRow + Hex("000000000000000000000000000000388000") +
@@ -296,8 +302,7 @@ TEST_F(DotGlyphs, VerticalTexts) {
       {"PR201", "\x8a\xbf\x81\x41", v, E + "+\x76\x20" + Reversed(comma_jp) + "\x04\x76\x20"},
       {"PR201", "\x8a\xbf\x81\x43", v, E + "+\x76\x20" + Reversed(comma) + "\x04\x76\x20"},
       // A single-byte 、 under double height: rows 2 and 3, then 36 zero bytes.
-      {"ESCP", "\xA4", tall,
-       F + "2\x77\x7E" + comma_jp.substr(18, 36) + std::string(36, '\0')},
+      {"ESCP", "\xA4", tall, F + "2\x77\x7E" + comma_jp.substr(18, 36) + std::string(36, '\0')},
   };
   for (const Mark& m : marks) {
     SCOPED_TRACE(std::string(m.kind) + " " + m.data);
@@ -314,7 +319,8 @@ TEST_F(DotGlyphs, VerticalTexts) {
   // a single-byte character) plus 2, and the turned glyph defined and printed once.
   const Printed paren_pr = Print("PR201", {v}, {"("});
   const std::string head = F + "m1/1,1/2,H." + E + "F0165" + E + "+\x76\x20";
-  EXPECT_NE(paren_pr.bytes.find(head), std::string::npos) << ::testing::PrintToString(paren_pr.bytes);
+  EXPECT_NE(paren_pr.bytes.find(head), std::string::npos)
+      << ::testing::PrintToString(paren_pr.bytes);
   EXPECT_EQ(Reversed(After(paren_pr.bytes, head)), image);
   EXPECT_EQ(Count(paren_pr.bytes, "\x76\x20"), 2u);
 }
@@ -368,7 +374,9 @@ TEST_F(DotGlyphs, VerticalTextsAtEveryMagnification) {
   struct Scale {
     int tate_num, tate_den, yoko_num, yoko_den;
   } scales[] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {1, 1, 2, 1}, {2, 1, 2, 1}, {1, 1, 1, 2}, {1, 2, 1, 2}};
-  const std::string data = "\x8a\xbf" "A\xF0\x40\x81\x69";
+  const std::string data =
+      "\x8a\xbf"
+      "A\xF0\x40\x81\x69";
   for (const char* kind : {"ESCP", "PR201"}) {
     for (const Scale& sc : scales) {
       SCOPED_TRACE(std::string(kind) + " " + std::to_string(sc.tate_num) + "/" +

@@ -39,8 +39,7 @@ inline std::string FieldLine(int number, const FieldSpec& f) {
                   std::to_string(f.y) + " " + std::to_string(f.size);
   for (int t = 14; t <= 23; ++t) s += " 0";
   s += " " + std::to_string(f.hensyu);
-  s += " \"\" \"\" \"\" \"1\" -1 " + std::to_string(f.rotation) +
-       " 0 0 0 0 0 \"\" 0 0";  // 25-38
+  s += " \"\" \"\" \"\" \"1\" -1 " + std::to_string(f.rotation) + " 0 0 0 0 0 \"\" 0 0";  // 25-38
   for (int t = 39; t <= 62; ++t) s += " 0";
   return s + " " + std::to_string(f.han_font) + "\r\n";
 }

@@ -32,8 +32,8 @@ bool IsVerticalSymbol(int jis);
 int GetCharKind(int code, int ibm);
 // Bit 0: built-in pattern (or the image unturned), bit 1: downloaded as a printer character.
 // direction: vertical character mode; half_width and vertical_symbol the text's flags.
-int GetGlyphDrawMode(int code, int direction, int half_width, int vertical_symbol,
-                     int double_width, int double_height, int ibm, bool field_kanji);
+int GetGlyphDrawMode(int code, int direction, int half_width, int vertical_symbol, int double_width,
+                     int double_height, int ibm, bool field_kanji);
 
 // One byte (two hexadecimal digits at 2 x column) of a built-in glyph row sent.
 void PutGlyphByte(const char* row, int column);
