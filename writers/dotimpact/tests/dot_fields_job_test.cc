@@ -1,6 +1,7 @@
 // Barcode and picture fields through the print API on both dot printers: each printed as a bit
 // image at its field, decoded by the printer's decoder; the barcodes read back by zbarimg.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -26,13 +27,13 @@ class DotFieldsJob : public paxtest::HomeTest {
   // One page of `form` with `values`, on printer `kind`; the decoded page (empty on failure).
   pdl::Page Print(const std::string& kind, const std::string& name, const std::string& form,
                   const std::vector<printjob::FieldValue>& values, std::vector<int>* end_page,
-                  const std::string& port = "") {
+                  const std::string& port = "", const std::string& ini = "") {
     home.WriteFile(name + ".FRM", form);
     printjob::JobSpec spec;
     spec.home = home.Path("job-" + name);
     spec.kind = kind;
     spec.output = home.Path(name + ".prn");
-    spec.moreIni = "[DotPrinter]\nBitmapPrint=1\n";
+    spec.moreIni = "[DotPrinter]\nBitmapPrint=1\n" + ini;
     spec.port = port;
     printjob::Page page;
     page.form = home.Path(name + ".FRM");
@@ -156,7 +157,11 @@ TEST_F(DotFieldsJob, BadBarcodeDataIsReportedAndSkipped) {
       const std::vector<printjob::FieldValue> values = {{"B1", 0, r.status == -75 ? r.data : "AB"},
                                                         {"B2", 0, r.status == -73 ? r.data : "OK"},
                                                         {"B3", 0, "FINE"}};
-      const pdl::Page page = Print(kind, "bad" + kind, form, values, &end_page);
+      const std::string log = home.Path("bad" + kind + ".log");
+      unlink(log.c_str());
+      const pdl::Page page =
+          Print(kind, "bad" + kind, form, values, &end_page, "",
+                "[Debug]\nDebug=ON\nLevel=1\nOutput=File\nFileName=" + log + "\n");
       ASSERT_EQ(end_page.size(), 1u);
       EXPECT_EQ(end_page[0], r.status);
       const int dpi = kind == "PR201" ? 160 : 180;
@@ -172,7 +177,16 @@ TEST_F(DotFieldsJob, BadBarcodeDataIsReportedAndSkipped) {
       const std::string bytes = paxtest::ReadAll(home.Path("bad" + kind + ".prn"));
       EXPECT_EQ(bytes.find("AB\x1b"
                            "CD"),
-                std::string::npos);
+                std::string::npos);  // Reported once, though the bad Code 39 crosses two bands.
+      if (r.status == -75) {
+        const std::string text = paxtest::ReadAll(log);
+        const std::string c39 =
+            "\x82"
+            "b\x82R\x82X\x8c\x85\x90\x94\x92\xb4\x89\xdf";
+        size_t n = 0;
+        for (size_t at = text.find(c39); at != std::string::npos; at = text.find(c39, at + 1)) ++n;
+        EXPECT_EQ(n, 1u) << text;
+      }
     }
   }
 }
