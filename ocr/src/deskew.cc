@@ -19,17 +19,18 @@ constexpr int kMinRun = 8;  // dots in a row: shorter runs (noise, dots) do not 
 
 int UsableWidth(const ScanImage& im) { return std::min(im.width, im.bytes_per_row * 8); }
 
-bool BitBlack(const ScanImage& im, int x, int y) {
-  const uint8_t byte = im.pixels[static_cast<size_t>(y) * im.bytes_per_row + (x >> 3)];
-  const bool bit = (byte >> (7 - (x & 7))) & 1;
-  return im.polarity ? bit : !bit;
+// One row of the page as one byte a dot (1 black). The loops over every dot of a page read
+// and write through plain pointers: the sanitizer build runs them unoptimised.
+void UnpackRow(const ScanImage& im, int y, int w, uint8_t* out) {
+  const uint8_t* row = im.pixels.data() + static_cast<size_t>(y) * im.bytes_per_row;
+  const uint8_t paper_bit = im.polarity ? 0 : 1;
+  for (int x = 0; x < w; ++x) out[x] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ^ paper_bit;
 }
 
 // The page as one byte a dot (1 black).
 std::vector<uint8_t> Unpack(const ScanImage& im, int w) {
   std::vector<uint8_t> out(static_cast<size_t>(w) * im.height, 0);
-  for (int y = 0; y < im.height; ++y)
-    for (int x = 0; x < w; ++x) out[static_cast<size_t>(y) * w + x] = BitBlack(im, x, y);
+  for (int y = 0; y < im.height; ++y) UnpackRow(im, y, w, out.data() + static_cast<size_t>(y) * w);
   return out;
 }
 
@@ -37,12 +38,13 @@ std::vector<uint8_t> Unpack(const ScanImage& im, int w) {
 void Pack(const std::vector<uint8_t>& dots, int w, ScanImage* im) {
   const uint8_t paper = im->polarity ? 0x00 : 0xFF;
   std::fill(im->pixels.begin(), im->pixels.end(), paper);
+  const uint8_t* dot = dots.data();
   for (int y = 0; y < im->height; ++y) {
     uint8_t* row = im->pixels.data() + static_cast<size_t>(y) * im->bytes_per_row;
-    for (int x = 0; x < w; ++x) {
-      const bool black = dots[static_cast<size_t>(y) * w + x];
+    for (int x = 0; x < w; ++x, ++dot) {
+      if (!*dot) continue;  // paper already
       const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
-      if (black == static_cast<bool>(im->polarity))
+      if (im->polarity)
         row[x >> 3] |= mask;
       else
         row[x >> 3] &= static_cast<uint8_t>(~mask);
@@ -79,23 +81,28 @@ double Concentration(const std::vector<Dot>& dots, double degrees, int height, i
 void Despeckle(ScanImage* image) {
   if (!Usable(*image)) return;
   const int w = UsableWidth(*image), h = image->height;
-  std::vector<uint8_t> in = Unpack(*image, w), out = in;
+  // The dots with a border of paper, so that every dot has its eight neighbours to read.
+  const size_t stride = static_cast<size_t>(w) + 2;
+  std::vector<uint8_t> in(stride * (static_cast<size_t>(h) + 2), 0);
+  for (int y = 0; y < h; ++y) UnpackRow(*image, y, w, in.data() + (y + 1) * stride + 1);
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h);
   bool changed = false;
-  auto at = [&](int x, int y) -> int {
-    return x < 0 || y < 0 || x >= w || y >= h ? 0 : in[static_cast<size_t>(y) * w + x];
-  };
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* mid = in.data() + (y + 1) * stride + 1;
+    const uint8_t* up = mid - stride;
+    const uint8_t* down = mid + stride;
+    uint8_t* o = out.data() + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
-      const size_t i = static_cast<size_t>(y) * w + x;
-      if (in[i]) {
-        int around = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) around += (dx || dy) ? at(x + dx, y + dy) : 0;
-        if (around == 0) out[i] = 0, changed = true;
-      } else if (at(x - 1, y) && at(x + 1, y) && at(x, y - 1) && at(x, y + 1)) {
-        out[i] = 1, changed = true;
+      o[x] = mid[x];
+      if (mid[x]) {
+        if (!(up[x - 1] | up[x] | up[x + 1] | mid[x - 1] | mid[x + 1] | down[x - 1] | down[x] |
+              down[x + 1]))
+          o[x] = 0, changed = true;
+      } else if (mid[x - 1] && mid[x + 1] && up[x] && down[x]) {
+        o[x] = 1, changed = true;
       }
     }
+  }
   if (changed) Pack(out, w, image);
 }
 
@@ -104,14 +111,17 @@ double EstimateSkewDegrees(const ScanImage& image) {
   const int w = UsableWidth(image), h = image.height;
   // Every fourth dot of each run of kMinRun or more: enough to vote, a quarter of the work.
   std::vector<Dot> dots;
+  std::vector<uint8_t> line(static_cast<size_t>(w));
+  const uint8_t* black = line.data();
   for (int y = 0; y < h; ++y) {
+    UnpackRow(image, y, w, line.data());
     for (int x = 0; x < w;) {
-      if (!BitBlack(image, x, y)) {
+      if (!black[x]) {
         ++x;
         continue;
       }
       int start = x;
-      while (x < w && BitBlack(image, x, y)) ++x;
+      while (x < w && black[x]) ++x;
       if (x - start >= kMinRun)
         for (int k = start; k < x; k += 4) dots.push_back({k, y});
     }
@@ -146,13 +156,15 @@ double Deskew(ScanImage* image) {
   const double a = std::atan(std::tan(degrees * kPi / 180.0));
   const double c = std::cos(a), s = std::sin(a);
   const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+  const uint8_t* from = in.data();
   for (int y = 0; y < h; ++y) {
     const double dy = y - cy;
+    uint8_t* to = out.data() + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
       const double dx = x - cx;
       const long sx = std::lround(cx + dx * c - dy * s), sy = std::lround(cy + dx * s + dy * c);
       if (sx >= 0 && sy >= 0 && sx < w && sy < h)
-        out[static_cast<size_t>(y) * w + x] = in[static_cast<size_t>(sy) * w + sx];
+        to[x] = from[static_cast<size_t>(sy) * w + sx];
     }
   }
   Pack(out, w, image);
