@@ -604,7 +604,13 @@ void PutGlyphChar(int field, int jis) {
 
 int GlyphCharOut(int /*field*/, int /*a*/, int /*b*/, int width, int height, int code) {
   const DotPrinterState& p = Printer();
-  const gl::DrawnKey key{code, width, height, gl::g_glyphs.vertical, engine::GaijiFontMap().size()};
+  // A changed user-character font map: the glyph defined last may no longer be the code's.
+  const size_t map_size = engine::GaijiFontMap().size();
+  if (map_size != gl::g_glyphs.font_map_size) {
+    gl::g_glyphs.font_map_size = map_size;
+    gl::g_glyphs.last_code = 0;
+  }
+  const gl::DrawnKey key{code, width, height, gl::g_glyphs.vertical, map_size};
   auto drawn = gl::g_drawn.find(key);
   if (drawn == gl::g_drawn.end()) {
     if (gl::g_drawn.size() >= gl::kDrawnMax) gl::g_drawn.clear();

@@ -246,6 +246,35 @@ TEST_F(DotGlyphs, UserCharacterFontMap) {
   EXPECT_GT(Ink(mapped), 60) << "a kanji's strokes";
 }
 
+// A map given between two pages of one job: the second page's glyph is the mapped one, defined
+// again (the printer holds the first page's).
+TEST_F(DotGlyphs, FontMapBetweenPages) {
+  home.WriteFile("U.FRM", std::string("Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n") +
+                              dotjob::FieldLine(1, FieldSpec{"A"}));
+  printjob::JobSpec spec;
+  spec.home = home.Path("job");
+  spec.kind = "ESCP";
+  spec.output = home.Path("u.prn");
+  spec.moreIni = "[DotPrinter]\n";
+  for (int n = 0; n < 2; ++n) {
+    printjob::Page page;
+    page.form = n == 0 ? home.Path("U.FRM") : "";
+    if (n == 1)
+      page.before = {
+          "/{SFNT 99,889F,889F,F040,\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E}/"};
+    page.values = {{"A", 0, "\xF0\x40"}};
+    spec.pages.push_back(page);
+  }
+  const printjob::JobResult r = printjob::RunJob(spec);
+  for (int v : r.endPage) EXPECT_EQ(v, 0);
+  const std::string bytes = paxtest::ReadAll(spec.output);
+  const std::string head = F + "2\x77\x7E";
+  ASSERT_EQ(Count(bytes, head), 2u);
+  const std::string first = After(bytes, head), second = After(bytes, head, bytes.find(head) + 1);
+  EXPECT_NE(first, second);
+  EXPECT_GT(Ink(second), 60);
+}
+
 // A new job defines the glyph again: the printer was set up anew.
 TEST_F(DotGlyphs, NewJobDefinesAgain) {
   for (int job = 0; job < 2; ++job) {
@@ -301,6 +330,9 @@ TEST_F(DotGlyphs, VerticalTexts) {
       {"PR201", "\x8a\xbf\x81\x5b", v, E + "+\x76\x20" + Reversed(long_bar) + "\x04\x76\x20"},
       {"PR201", "\x8a\xbf\x81\x41", v, E + "+\x76\x20" + Reversed(comma_jp) + "\x04\x76\x20"},
       {"PR201", "\x8a\xbf\x81\x43", v, E + "+\x76\x20" + Reversed(comma) + "\x04\x76\x20"},
+      // A small kana is the printer's own character, moved 3 dots right of the column.
+      {"PR201", "\x82\x9f", v, E + "F0163\x24\x21"},
+      {"ESCP", "\x82\x9f", v, E + "\\" + B({3, 0}) + "\x24\x21"},
       // A single-byte 、 under double height: rows 2 and 3, then 36 zero bytes.
       {"ESCP", "\xA4", tall, F + "2\x77\x7E" + comma_jp.substr(18, 36) + std::string(36, '\0')},
   };

@@ -3,6 +3,7 @@
 // itself and printed as a downloaded user character or as a bit image; the glyph drawing
 // ([Dot Gaiji] placement, GaijiDebug dumps) is shared with the other dot writers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct GlyphState {
   int last_code = 0;
   unsigned rule_downloads = 0;
   bool builtin_printed = false;
+  size_t font_map_size = 0;  // entries of the user-character font map at the last glyph
 };
 GlyphState& Glyphs();
 // The printer no longer holds the glyph downloaded last (job end, printer set-up).
