@@ -252,6 +252,24 @@ TEST_F(DesignFile, AnIncludedFileThatRedefinesTheWalkedRecord) {
   DslDestroy(&h);
 }
 
+// An included record's levels are placed under its group's level: levels whose sum passes
+// int are refused (the sum wrapped negative and the fields landed outside their group).
+TEST_F(DesignFile, IncludedLevelsPastIntAreRefused) {
+  for (const char* level : {"2000000000", "5"}) {
+    SCOPED_TRACE(level);
+    home.WriteFile("defs/OUTER.DSL", std::string("RECDEF OUTER, 0, 0, 0\n  ") + level +
+                                         ", 0, SUB, GROUP, 0, 0, 0, INNER\nENDDEF\n");
+    home.WriteFile("defs/INNER.DSL",
+                   std::string("RECDEF INNER, 0, 0, 0\n  ") + level + ", 0, IN, LONG, 4\nENDDEF\n");
+    DslExit();
+    DslInit();
+    DslHandle* h = nullptr;
+    bool sane = std::string(level) == "5";
+    EXPECT_EQ(sane ? 1 : 0, DslGetHandle(&h, "OUTER", 0));
+    if (h) DslDestroy(&h);
+  }
+}
+
 // Definitions the program itself carries (its resource file's UTF-16 fallback text) are read
 // first, once, before any design file.
 TEST_F(DesignFile, TheProgramsOwnTextIsReadFirst) {

@@ -9,6 +9,7 @@
 #include "dsl_record.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -156,7 +157,9 @@ bool Fill(DslHandle* h, RecordDefinition* def, int base, int depth) {
   if (depth > kMaxOpenGroups) return false;  // a definition that includes itself
   for (FLDDEF* f = DslFirstFldDef(def); f; f = DslNextFldDef(f)) {
     FLDDEF copy = *f;
-    copy.level = (f->level < 1 ? 1 : f->level) + base;
+    int level = f->level < 1 ? 1 : f->level;
+    if (level > INT_MAX - base) return false;  // an included level nested past int
+    copy.level = level + base;
     if (!DslAddField(h, &copy, 1)) return false;
     if (f->type == kGroup && f->value && *f->value) {
       std::string included = f->value;
