@@ -372,7 +372,11 @@ void DebugDump(const GaijiImage& g) {
   if (g_gaiji.debug < 0)
     g_gaiji.debug = plat::GetProfileInt(bytes::kIni, bytes::kSection, "GaijiDebug", 0);
   if (g_gaiji.debug == 0) return;
-  if (g_gaiji.folder.empty()) g_gaiji.folder = plat::MakePrivateFolder("gaiji");
+  if (g_gaiji.folder.empty()) {
+    // The dumps of processes that are gone would stay in the temporary folder for good.
+    plat::RemoveStalePrivateFolders("gaiji");
+    g_gaiji.folder = plat::MakePrivateFolder("gaiji");
+  }
   if (g_gaiji.folder.empty()) return;
   char name[64];
   snprintf(name, sizeof name, "/%04X[%d x %d].bmp", g.code & 0xFFFF, g.width, g.height);
