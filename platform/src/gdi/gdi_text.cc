@@ -157,7 +157,7 @@ unsigned long VerticalGlyphIndex(cairo_scaled_font_t* sf, const std::string& utf
 
 template <typename Glyph>
 void DeviceContext::ShowGlyphs(cairo_t* cr, const Glyph* glyphs, int n, const uint32_t* sjis) {
-  if (pdf_) return pdf_->Glyphs(cr, glyphs, n, sjis, paint_);
+  if (pdf_) return pdf_->Glyphs(cr, glyphs, n, sjis, paint_, font_.weight >= 700 || font_.italic);
   cairo_show_glyphs(cr, glyphs, n);
 }
 
@@ -483,7 +483,8 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
   }
   // Our PDF pages take the glyphs with that matrix, without a round of cairo's state.
   if (pdf_) {
-    pdf_->Glyphs(sf, to_page, glyphs, static_cast<int>(n), codes, text_color_);
+    pdf_->Glyphs(sf, to_page, glyphs, static_cast<int>(n), codes, text_color_,
+                 font_.weight >= 700 || font_.italic);
     return true;
   }
   int clip[4];

@@ -4,6 +4,7 @@
 
 #include <cairo-ft.h>
 #include <libdeflate.h>
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cctype>
@@ -115,6 +116,40 @@ void PathOperators(const cairo_path_t* path, std::string& out, const Point& poin
       case CAIRO_PATH_CLOSE_PATH: out += "h\n"; break;
     }
   }
+}
+
+// The ToUnicode map of the known codes (digits: hex digits a code), a hundred codes a block
+// as CMaps allow.
+std::string ToUnicodeCMap(const std::vector<uint32_t>& unicode, const std::vector<int>& known,
+                          int digits) {
+  std::string cmap =
+      "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+      "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n";
+  cmap += digits == 4 ? "<0000><FFFF>\n" : "<00><FF>\n";
+  cmap += "endcodespacerange\n";
+  for (size_t at = 0; at < known.size(); at += 100) {
+    const size_t end = std::min(known.size(), at + 100);
+    IntTo(cmap, static_cast<long long>(end - at));
+    cmap += " beginbfchar\n";
+    for (size_t k = at; k < end; ++k) {
+      cmap += '<';
+      HexTo(cmap, known[k], digits);
+      cmap += "><";
+      uint32_t u = unicode[known[k]];
+      if (u > 0xFFFF) {
+        u -= 0x10000;
+        HexTo(cmap, 0xD800 + (u >> 10), 4);
+        HexTo(cmap, 0xDC00 + (u & 0x3FF), 4);
+      } else {
+        HexTo(cmap, u, 4);
+      }
+      cmap += ">\n";
+    }
+    cmap += "endbfchar\n";
+  }
+  cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+  return cmap;
 }
 
 // Two independent 64-bit digests of the bytes: a picture met again is the same picture.
@@ -314,7 +349,7 @@ void PdfPages::Clip(int left, int top, int right, int bottom) {
   clipped_ = true;
 }
 
-PdfPages::Face& PdfPages::FaceOf(cairo_font_face_t* font_face) {
+PdfPages::Face& PdfPages::FaceOf(cairo_font_face_t* font_face, bool synthetic) {
   auto it = faces_.find(font_face);
   if (it != faces_.end()) return it->second;
   Face& face = faces_[font_face];
@@ -332,6 +367,26 @@ PdfPages::Face& PdfPages::FaceOf(cairo_font_face_t* font_face) {
     return face;
   }
   face.outlines = sf;
+  // A face of TrueType outlines drawn as its file has them goes out as a subset of the file.
+  FT_Face ft = synthetic ? nullptr : cairo_ft_scaled_font_lock_face(sf);
+  if (ft) {
+    FT_ULong glyf = 0, loca = 0;
+    if (FT_IS_SFNT(ft) && ft->num_glyphs > 0 && ft->num_glyphs < 65535 &&
+        FT_Load_Sfnt_Table(ft, FT_MAKE_TAG('g', 'l', 'y', 'f'), 0, nullptr, &glyf) == 0 &&
+        FT_Load_Sfnt_Table(ft, FT_MAKE_TAG('l', 'o', 'c', 'a'), 0, nullptr, &loca) == 0 &&
+        glyf > 0 && loca > 0) {
+      Type3Font f;
+      f.object = NewObject();
+      f.cid = true;
+      f.source = sf;
+      f.base_name = PdfName(FT_Get_Postscript_Name(ft));
+      f.widths.assign(ft->num_glyphs, -1);
+      f.unicode.assign(ft->num_glyphs, 0);
+      fonts_.push_back(std::move(f));
+      face.cid_font = static_cast<int>(fonts_.size() - 1);
+    }
+    cairo_ft_scaled_font_unlock_face(sf);
+  }
   if (!scratch_) {
     scratch_surface_ = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     scratch_ = cairo_create(scratch_surface_);
@@ -346,10 +401,10 @@ PdfPages::GlyphEntry PdfPages::GlyphOf(Face& face, unsigned long index, uint32_t
     if (index < face.direct.size()) packed = face.direct[index];
   } else {
     auto known = face.glyphs.find(index);
-    if (known != face.glyphs.end()) packed = (known->second.font << 8 | known->second.code) + 1;
+    if (known != face.glyphs.end()) packed = (known->second.font << 16 | known->second.code) + 1;
   }
   if (!packed) return NewGlyph(face, index, sjis);
-  e.font = static_cast<int>((packed - 1) >> 8), e.code = static_cast<uint8_t>((packed - 1) & 0xFF);
+  e.font = static_cast<int>((packed - 1) >> 16), e.code = static_cast<uint16_t>((packed - 1) & 0xFFFF);
   // A glyph first met without its character (the second glyph of a character) learns it.
   if (sjis) {
     Type3Font& f = fonts_[e.font];
@@ -359,6 +414,18 @@ PdfPages::GlyphEntry PdfPages::GlyphOf(Face& face, unsigned long index, uint32_t
 }
 
 PdfPages::GlyphEntry PdfPages::NewGlyph(Face& face, unsigned long index, uint32_t sjis) {
+  if (face.cid_font >= 0) {
+    Type3Font& f = fonts_[face.cid_font];
+    // A glyph number past the file's is its missing glyph.
+    const unsigned long gid = index < f.widths.size() ? index : 0;
+    cairo_glyph_t g{gid, 0, 0};
+    cairo_text_extents_t te;
+    cairo_scaled_font_glyph_extents(face.outlines, &g, 1, &te);
+    f.widths[gid] = static_cast<int>(std::lround(te.x_advance));
+    if (!f.unicode[gid]) f.unicode[gid] = UnicodeOf(sjis);
+    GlyphEntry entry{face.cid_font, static_cast<uint16_t>(gid)};
+    return Remember(face, index, entry);
+  }
   if (face.last_font < 0 || fonts_[face.last_font].procs.size() >= 256) {
     Type3Font f;
     f.object = NewObject();
@@ -407,11 +474,15 @@ PdfPages::GlyphEntry PdfPages::NewGlyph(Face& face, unsigned long index, uint32_
     if (f.procs.empty() || box[2] > f.bbox[2]) f.bbox[2] = box[2];
     if (f.procs.empty() || box[3] > f.bbox[3]) f.bbox[3] = box[3];
   }
-  GlyphEntry entry{face.last_font, static_cast<uint8_t>(f.procs.size())};
+  GlyphEntry entry{face.last_font, static_cast<uint16_t>(f.procs.size())};
   f.procs.push_back(object);
   f.widths.push_back(width);
   f.unicode.push_back(UnicodeOf(sjis));
-  const uint32_t packed = (static_cast<uint32_t>(entry.font) << 8 | entry.code) + 1;
+  return Remember(face, index, entry);
+}
+
+PdfPages::GlyphEntry PdfPages::Remember(Face& face, unsigned long index, GlyphEntry entry) {
+  const uint32_t packed = (static_cast<uint32_t>(entry.font) << 16 | entry.code) + 1;
   if (index < kDirectGlyphs) {
     if (index >= face.direct.size()) face.direct.resize(index + 1, 0);
     face.direct[index] = packed;
@@ -434,18 +505,19 @@ void PdfPages::UseFont(int font) {
 }
 
 void PdfPages::Glyphs(cairo_t* cr, const cairo_glyph_t* glyphs, int n, const uint32_t* sjis,
-                      Rgb colour) {
+                      Rgb colour, bool synthetic) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  Glyphs(cairo_get_scaled_font(cr), m, glyphs, n, sjis, colour);
+  Glyphs(cairo_get_scaled_font(cr), m, glyphs, n, sjis, colour, synthetic);
 }
 
 void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
-                      const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour) {
+                      const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour,
+                      bool synthetic) {
   if (failed_ || n <= 0) return;
   if (sf != last_scaled_) {
     if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return;
-    Face& face = FaceOf(cairo_scaled_font_get_font_face(sf));
+    Face& face = FaceOf(cairo_scaled_font_get_font_face(sf), synthetic);
     if (!face.outlines) return;
     cairo_matrix_t fm, inv;
     cairo_scaled_font_get_font_matrix(sf, &fm);
@@ -538,7 +610,7 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
       tj_x_ -= adjust / 1000;
     }
     if (!tj_string_) content_ += '<', tj_string_ = true;
-    HexTo(content_, e.code, 2);
+    HexTo(content_, e.code, fonts_[e.font].cid ? 4 : 2);
     tj_x_ += fonts_[e.font].widths[e.code] / 1000.0;
   }
 }
@@ -713,40 +785,207 @@ bool PdfPages::EndPage() {
   return !failed_;
 }
 
+namespace {
+
+// A table of the font file; empty when it has none.
+std::string SfntTable(FT_Face ft, const char tag[5]) {
+  const FT_ULong t = FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]);
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(ft, t, 0, nullptr, &length) != 0 || length == 0 || length > (1u << 30))
+    return {};
+  std::string bytes(length, '\0');
+  if (FT_Load_Sfnt_Table(ft, t, 0, reinterpret_cast<FT_Byte*>(bytes.data()), &length) != 0)
+    return {};
+  return bytes;
+}
+
+uint32_t Be16(const std::string& b, size_t at) {
+  return at + 2 <= b.size() ? (static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]))
+                            : 0;
+}
+uint32_t Be32(const std::string& b, size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
+void PutBe16(std::string& b, uint32_t v) { b += static_cast<char>(v >> 8), b += static_cast<char>(v); }
+void PutBe32(std::string& b, uint32_t v) { PutBe16(b, v >> 16), PutBe16(b, v & 0xFFFF); }
+
+// The subset tag of font k: six capitals, the same for the same k.
+std::string SubsetTag(int k) {
+  std::string tag(6, 'A');
+  for (int i = 5; i >= 0 && k > 0; --i, k /= 26) tag[i] = static_cast<char>('A' + k % 26);
+  return tag;
+}
+
+// A TrueType file of the used glyphs: glyph numbers kept (every other glyph empty), the
+// components of composite glyphs kept with them, the hinting tables as they are. Empty when a
+// table the renderers need is missing or damaged.
+std::string TrueTypeSubset(FT_Face ft, const std::vector<int>& widths) {
+  std::string head = SfntTable(ft, "head"), hhea = SfntTable(ft, "hhea"),
+              maxp = SfntTable(ft, "maxp"), hmtx = SfntTable(ft, "hmtx"),
+              loca = SfntTable(ft, "loca");
+  // The glyphs are read one by one: a CJK face's glyf is megabytes, a job uses a few hundred.
+  const FT_ULong glyf_tag = FT_MAKE_TAG('g', 'l', 'y', 'f');
+  FT_ULong glyf_size = 0;
+  if (FT_Load_Sfnt_Table(ft, glyf_tag, 0, nullptr, &glyf_size) != 0) glyf_size = 0;
+  auto glyph_bytes = [&](size_t from, size_t to) {
+    std::string bytes(to - from, '\0');
+    FT_ULong length = to - from;
+    if (FT_Load_Sfnt_Table(ft, glyf_tag, static_cast<FT_Long>(from),
+                           reinterpret_cast<FT_Byte*>(bytes.data()), &length) != 0)
+      bytes.clear();
+    return bytes;
+  };
+  if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || hmtx.empty() || glyf_size == 0)
+    return {};
+  const size_t glyphs = Be16(maxp, 4);
+  const bool long_loca = Be16(head, 50) != 0;
+  if (glyphs == 0 || loca.size() < (glyphs + 1) * (long_loca ? 4 : 2)) return {};
+  auto offset = [&](size_t g) {
+    return long_loca ? Be32(loca, 4 * g) : 2 * Be16(loca, 2 * g);
+  };
+  std::vector<bool> keep(glyphs, false);
+  std::vector<std::string> kept(glyphs);
+  std::vector<size_t> todo = {0};
+  for (size_t g = 0; g < widths.size() && g < glyphs; ++g)
+    if (widths[g] >= 0) todo.push_back(g);
+  while (!todo.empty()) {
+    const size_t g = todo.back();
+    todo.pop_back();
+    if (g >= glyphs || keep[g]) continue;
+    keep[g] = true;
+    const size_t from = offset(g), to = offset(g + 1);
+    if (to <= from || to > glyf_size) continue;
+    const std::string& glyph = kept[g] = glyph_bytes(from, to);
+    if (glyph.size() < 10 || static_cast<int16_t>(Be16(glyph, 0)) >= 0) continue;
+    // A composite glyph: each component's glyph number, then its arguments and scale.
+    for (size_t at = 10; at + 4 <= glyph.size();) {
+      const uint32_t flags = Be16(glyph, at);
+      todo.push_back(Be16(glyph, at + 2));
+      at += 4 + ((flags & 0x0001) ? 4 : 2);
+      at += (flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0;
+      if (!(flags & 0x0020)) break;
+    }
+  }
+  std::string new_glyf, new_loca;
+  for (size_t g = 0; g < glyphs; ++g) {
+    PutBe32(new_loca, static_cast<uint32_t>(new_glyf.size()));
+    if (!keep[g] || kept[g].empty()) continue;
+    new_glyf += kept[g];
+    while (new_glyf.size() % 4) new_glyf += '\0';
+  }
+  PutBe32(new_loca, static_cast<uint32_t>(new_glyf.size()));
+  head[8] = head[9] = head[10] = head[11] = 0;  // checkSumAdjustment: not kept
+  head[50] = 0, head[51] = 1;                   // long offsets in loca
+  struct Table {
+    const char* tag;
+    std::string bytes;
+  };
+  // In the tags' order, as the table directory wants them.
+  std::vector<Table> tables = {{"cvt ", SfntTable(ft, "cvt ")}, {"fpgm", SfntTable(ft, "fpgm")},
+                               {"glyf", std::move(new_glyf)},   {"head", std::move(head)},
+                               {"hhea", std::move(hhea)},       {"hmtx", std::move(hmtx)},
+                               {"loca", std::move(new_loca)},   {"maxp", std::move(maxp)},
+                               {"prep", SfntTable(ft, "prep")}};
+  std::erase_if(tables, [](const Table& t) { return t.bytes.empty(); });
+  const uint32_t n = static_cast<uint32_t>(tables.size());
+  uint32_t power = 1, log2 = 0;
+  while (power * 2 <= n) power *= 2, ++log2;
+  std::string out;
+  PutBe32(out, 0x00010000);
+  PutBe16(out, n), PutBe16(out, power * 16), PutBe16(out, log2), PutBe16(out, n * 16 - power * 16);
+  uint32_t at = 12 + 16 * n;
+  std::string body;
+  for (const Table& t : tables) {
+    std::string padded = t.bytes;
+    while (padded.size() % 4) padded += '\0';
+    uint32_t sum = 0;
+    for (size_t i = 0; i < padded.size(); i += 4) sum += Be32(padded, i);
+    out.append(t.tag, 4);
+    PutBe32(out, sum), PutBe32(out, at), PutBe32(out, static_cast<uint32_t>(t.bytes.size()));
+    at += static_cast<uint32_t>(padded.size());
+    body += padded;
+  }
+  return out + body;
+}
+
+}  // namespace
+
+void PdfPages::WriteTrueType(const Type3Font& f, int index) {
+  FT_Face ft = cairo_ft_scaled_font_lock_face(f.source);
+  if (!ft) {
+    failed_ = true;
+    return;
+  }
+  const std::string file = TrueTypeSubset(ft, f.widths);
+  const double upem = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
+  const std::string hhea = SfntTable(ft, "hhea"), head = SfntTable(ft, "head");
+  cairo_ft_scaled_font_unlock_face(f.source);
+  if (file.empty()) {
+    failed_ = true;
+    return;
+  }
+  auto em = [&](uint32_t v) { return static_cast<int16_t>(v) * 1000.0 / upem; };
+  const std::string name = SubsetTag(index) + "+" + f.base_name;
+  const int font_file = NewObject();
+  std::string dict = "/Length1 ";
+  IntTo(dict, static_cast<long long>(file.size()));
+  StreamObject(font_file, dict, reinterpret_cast<const uint8_t*>(file.data()), file.size(), true);
+  const int descriptor = NewObject();
+  BeginObject(descriptor);
+  std::string d = "<</Type/FontDescriptor/FontName/" + name + "/Flags 4/FontBBox[";
+  for (size_t at : {36, 38, 40, 42}) NumTo(d, std::floor(em(Be16(head, at))), 0);
+  d += "]/ItalicAngle 0/Ascent ";
+  NumTo(d, std::round(em(Be16(hhea, 4))), 0);
+  d += "/Descent ";
+  NumTo(d, std::round(em(Be16(hhea, 6))), 0);
+  d += "/CapHeight ";
+  NumTo(d, std::round(em(Be16(hhea, 4))), 0);
+  d += "/StemV 80/FontFile2 ";
+  IntTo(d, font_file);
+  d += " 0 R>>\nendobj\n";
+  Out(d);
+  // The widths of the glyphs used, a run of neighbours an entry.
+  const int cid_font = NewObject();
+  BeginObject(cid_font);
+  d = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
+      "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ";
+  IntTo(d, descriptor);
+  d += " 0 R/CIDToGIDMap/Identity/DW 1000/W[";
+  for (size_t g = 0; g < f.widths.size(); ++g) {
+    if (f.widths[g] < 0) continue;
+    IntTo(d, static_cast<long long>(g));
+    d += '[';
+    for (; g < f.widths.size() && f.widths[g] >= 0; ++g) IntTo(d, f.widths[g]), d += ' ';
+    d += ']';
+  }
+  d += "]>>\nendobj\n";
+  Out(d);
+  std::vector<int> known;
+  for (size_t c = 0; c < f.unicode.size(); ++c)
+    if (f.unicode[c] && f.widths[c] >= 0) known.push_back(static_cast<int>(c));
+  const std::string cmap = ToUnicodeCMap(f.unicode, known, 4);
+  const int to_unicode = NewObject();
+  StreamObject(to_unicode, "", reinterpret_cast<const uint8_t*>(cmap.data()), cmap.size(), true);
+  BeginObject(f.object);
+  d = "<</Type/Font/Subtype/Type0/BaseFont/" + name + "/Encoding/Identity-H/DescendantFonts[";
+  IntTo(d, cid_font);
+  d += " 0 R]/ToUnicode ";
+  IntTo(d, to_unicode);
+  d += " 0 R>>\nendobj\n";
+  Out(d);
+}
+
 bool PdfPages::Finish() {
   if (finished_) return !failed_;
   if (drawn_ || pages_.empty()) EndPage();
-  for (const Type3Font& f : fonts_) {
-    // The ToUnicode map, a hundred codes a block as CMaps allow.
-    std::string cmap =
-        "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
-        "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<00><FF>\nendcodespacerange\n";
+  for (size_t index = 0; index < fonts_.size(); ++index) {
+    const Type3Font& f = fonts_[index];
+    if (f.cid) {
+      WriteTrueType(f, static_cast<int>(index));
+      continue;
+    }
     std::vector<int> known;
     for (size_t c = 0; c < f.unicode.size(); ++c)
       if (f.unicode[c]) known.push_back(static_cast<int>(c));
-    for (size_t at = 0; at < known.size(); at += 100) {
-      const size_t end = std::min(known.size(), at + 100);
-      IntTo(cmap, static_cast<long long>(end - at));
-      cmap += " beginbfchar\n";
-      for (size_t k = at; k < end; ++k) {
-        cmap += '<';
-        HexTo(cmap, known[k], 2);
-        cmap += "><";
-        uint32_t u = f.unicode[known[k]];
-        if (u > 0xFFFF) {
-          u -= 0x10000;
-          HexTo(cmap, 0xD800 + (u >> 10), 4);
-          HexTo(cmap, 0xDC00 + (u & 0x3FF), 4);
-        } else {
-          HexTo(cmap, u, 4);
-        }
-        cmap += ">\n";
-      }
-      cmap += "endbfchar\n";
-    }
-    cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+    const std::string cmap = ToUnicodeCMap(f.unicode, known, 2);
     const int to_unicode = NewObject();
     StreamObject(to_unicode, "", reinterpret_cast<const uint8_t*>(cmap.data()), cmap.size(), true);
     BeginObject(f.object);

@@ -6,11 +6,13 @@
 // time there. This writer appends each call's operators to the page's content as it comes
 // and keeps nothing else of the page.
 //
-// Text goes out as Type 3 fonts whose glyphs are the outlines cairo's FreeType back-end gives
-// for the face (synthetic bold and slant included), at 1000 units an em, 256 glyphs a font:
-// every printer and every CUPS filter renders them, and nothing depends on the host's fonts.
-// Each glyph's outline is written once a document, the first time a page uses it; the fonts'
-// dictionaries (their widths and ToUnicode maps, for text search) close the document.
+// Text goes out in the face's own TrueType outlines where the face has them: a subset of the
+// font file (the glyphs used, their numbers kept) as a CID font, written at the document's
+// end, which every renderer draws as it draws the face itself. A face that is bold or slanted
+// by synthesis (its outlines are not the file's) or has no TrueType outlines goes out as
+// Type 3 fonts whose glyphs are the outlines cairo's FreeType back-end gives, at 1000 units an
+// em, 256 glyphs a font, each outline written once a document. Either way nothing depends on
+// the host's fonts; widths and ToUnicode maps (for text search) close the document.
 //
 // The page's content is one Flate stream; the device context's pixels (y down) are mapped to
 // points by one matrix at its start. Pictures are image XObjects, the same bytes written once
@@ -57,10 +59,13 @@ class PdfPages {
   }
   // Glyphs of cr's scaled font at their positions in cr's user space. sjis: the character
   // code of each glyph (for the fonts' ToUnicode maps), or null.
-  void Glyphs(cairo_t* cr, const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour);
+  // synthetic: the face is made bold or slanted (its glyphs go out as outlines).
+  void Glyphs(cairo_t* cr, const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour,
+              bool synthetic);
   // The same with the scaled font and the matrix of user space to the page given.
   void Glyphs(cairo_scaled_font_t* font, const cairo_matrix_t& to_device,
-              const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour);
+              const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour,
+              bool synthetic);
   // A 1-bit picture as a mask over (x, y, w, h) device pixels: its set bits (its clear ones
   // when invert) painted in colour; multiply: painted as a multiply (SRCAND).
   void Mask(double x, double y, double w, double h, const MonoBits& src, bool invert, Rgb colour,
@@ -81,23 +86,28 @@ class PdfPages {
  private:
   struct GlyphEntry {
     int font = 0;  // index in fonts_
-    uint8_t code = 0;
+    uint16_t code = 0;
   };
+  // A font of the document: Type 3 (codes of one byte) or a TrueType subset (cid: two-byte
+  // codes, the glyph numbers).
   struct Type3Font {
     int object = 0;
     int page_mark = -1;  // the last page whose resources name it
+    bool cid = false;
+    cairo_scaled_font_t* source = nullptr;  // cid: the face whose tables are read (not owned)
     std::string base_name;
     std::vector<int> procs;  // the glyphs' objects, by code
-    std::vector<int> widths;
+    std::vector<int> widths;  // by code; cid: -1 for a glyph not used
     std::vector<uint32_t> unicode;  // 0: not known
     double bbox[4] = {0, 0, 0, 0};
   };
   struct Face {
     cairo_scaled_font_t* outlines = nullptr;  // the face at 1000 units, unhinted
-    // By glyph index: font << 8 | code, plus 1 (0: not met yet); past kDirectGlyphs a map.
+    // By glyph index: font << 16 | code, plus 1 (0: not met yet); past kDirectGlyphs a map.
     std::vector<uint32_t> direct;
     std::unordered_map<unsigned long, GlyphEntry> glyphs;
     int last_font = -1;  // the font its new glyphs go to
+    int cid_font = -1;   // its TrueType subset, when it has one
   };
   // The glyph indices of the CJK faces stay under 2^16.
   static constexpr unsigned long kDirectGlyphs = 1 << 16;
@@ -114,9 +124,11 @@ class PdfPages {
   void StreamObject(int object, const std::string& dict, const uint8_t* data, size_t size,
                     bool deflate);
   bool Deflate(const uint8_t* data, size_t size, std::vector<uint8_t>* out);
-  Face& FaceOf(cairo_font_face_t* face);
+  Face& FaceOf(cairo_font_face_t* face, bool synthetic);
+  void WriteTrueType(const Type3Font& f, int index);
   GlyphEntry GlyphOf(Face& face, unsigned long index, uint32_t sjis);
   GlyphEntry NewGlyph(Face& face, unsigned long index, uint32_t sjis);
+  GlyphEntry Remember(Face& face, unsigned long index, GlyphEntry entry);
   // Text operators go in one text object until something else is drawn; glyphs on one line
   // (the same text matrix but for where it starts) go in one TJ array.
   void CloseArray() {

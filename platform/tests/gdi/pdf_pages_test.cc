@@ -1,6 +1,6 @@
 // The printer road's own PDF pages (SurfaceKind::kPdf) against cairo's PDF surface
-// (kCairoPdf) drawing the very same calls: qpdf checks the file, pdftoppm renders both,
-// pdffonts and pdftotext read the fonts and the text back.
+// (kCairoPdf) drawing the very same calls: qpdf checks the file, pdftoppm renders both and
+// Ghostscript ours, pdffonts and pdftotext read the fonts and the text back.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -41,21 +41,36 @@ struct GreyPage {
   std::string px;
   int At(int x, int y) const { return static_cast<uint8_t>(px[static_cast<size_t>(y) * w + x]); }
 };
+// A PGM file (P5), comment lines (Ghostscript writes one) passed over; empty when damaged.
+GreyPage ReadPgm(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  GreyPage g;
+  std::string magic;
+  f >> magic;
+  int fields[3], got = 0;
+  while (got < 3 && f) {
+    f >> std::ws;
+    if (f.peek() == '#') {
+      std::string comment;
+      std::getline(f, comment);
+      continue;
+    }
+    f >> fields[got++];
+  }
+  f.get();
+  g.w = fields[0], g.h = fields[1];
+  g.px.assign(std::istreambuf_iterator<char>(f), {});
+  if (magic != "P5" || got != 3 || g.px.size() != static_cast<size_t>(g.w) * g.h) g = GreyPage();
+  return g;
+}
+
 GreyPage Render(const paxtest::TempHome& home, const std::string& pdf, int page, int dpi) {
   const std::string stem = home.Path("r" + std::to_string(page));
   paxtest::ToolResult r =
       paxtest::RunTool({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", std::to_string(page),
                         "-l", std::to_string(page), "-singlefile", pdf, stem});
-  GreyPage g;
-  if (r.exit_code != 0) return g;
-  std::ifstream f(stem + ".pgm", std::ios::binary);
-  std::string magic;
-  int maxv;
-  f >> magic >> g.w >> g.h >> maxv;
-  f.get();
-  g.px.assign(std::istreambuf_iterator<char>(f), {});
-  if (g.px.size() != static_cast<size_t>(g.w) * g.h) g = GreyPage();
-  return g;
+  if (r.exit_code != 0) return GreyPage();
+  return ReadPgm(stem + ".pgm");
 }
 
 // Dots of ink in one page without ink in the other within a dot of them; *ink: b's ink. Edges
@@ -205,6 +220,22 @@ TEST_F(PdfPagesTest, PagesRenderAsCairosPdfOfTheSameCalls) {
     const long off = InkApart(g, c, &ink);
     EXPECT_GT(ink, page == 1 ? 50000 : 10000);
     EXPECT_LT(off, ink / 400) << off << " of " << ink << " ink dots differ";
+    // Ghostscript (CUPS's rasteriser) draws our page as poppler does.
+    const std::string stem = home.Path("gs" + std::to_string(page));
+    paxtest::ToolResult r = paxtest::RunTool(
+        {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r150",
+         "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page),
+         "-sOutputFile=" + stem + ".pgm", a});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    GreyPage gs = ReadPgm(stem + ".pgm");
+    ASSERT_EQ(gs.w, g.w);
+    ASSERT_EQ(gs.px.size(), g.px.size());
+    long ours_ink = 0;
+    const long gs_off = InkApart(gs, g, &ours_ink);
+    // (Type 3 outlines of the plain faces took 4 times as many: Ghostscript fills a glyph
+    // procedure as a path, every dot it touches, where it draws a font program's glyphs as
+    // the font rasteriser does.)
+    EXPECT_LT(gs_off, ours_ink / 200) << gs_off << " of " << ours_ink;
   }
 }
 
@@ -242,8 +273,9 @@ TEST_F(PdfPagesTest, SyntheticBoldAndSlantAsThePageImagesDrawThem) {
   EXPECT_LT(off, ink / 100) << off << " of " << ink;
 }
 
-// Every font is in the file, and the text reads back, characters of several fonts of one face
-// included (a Type 3 font holds 256 glyphs).
+// Every font is in the file (the faces' TrueType subsets, the synthetic ones' outlines as
+// Type 3), and the text reads back: 300 kanji in a plain face and in a bold one, whose glyphs
+// take two Type 3 fonts (256 each).
 TEST_F(PdfPagesTest, FontsAreEmbeddedAndTheTextReadsBack) {
   PAXTEST_REQUIRE_TOOL("pdffonts");
   PAXTEST_REQUIRE_TOOL("pdftotext");
@@ -256,23 +288,27 @@ TEST_F(PdfPagesTest, FontsAreEmbeddedAndTheTextReadsBack) {
     const int sjis = plat::JisToSjis(0x3021 + (i / 94) * 0x100 + i % 94);
     many += static_cast<char>(sjis >> 8), many += static_cast<char>(sjis & 0xFF);
   }
-  ASSERT_TRUE(ours.dc->EndPage());
-  ours.dc->SelectFont({-20, 0, 0, 400, false, false, ""});
-  for (int r = 0; r < 10; ++r)
-    ASSERT_TRUE(ours.dc->TextOut(20, 20 + 24 * r, many.substr(r * 60, 60)));
+  for (int weight : {400, 700}) {
+    ASSERT_TRUE(ours.dc->EndPage());
+    ours.dc->SelectFont({-20, 0, 0, weight, false, false, ""});
+    for (int r = 0; r < 10; ++r)
+      ASSERT_TRUE(ours.dc->TextOut(20, 20 + 24 * r, many.substr(r * 60, 60)));
+  }
   ASSERT_TRUE(ours.dc->Finish());
   const std::string a = Write("ours.pdf", ours.bytes);
   paxtest::ToolResult f = paxtest::RunTool({"pdffonts", a});
   ASSERT_EQ(f.exit_code, 0) << f.err;
   std::istringstream lines(f.out);
   std::string line;
-  int fonts = 0;
-  while (std::getline(lines, line)) {
-    if (line.find("Type 3") == std::string::npos) continue;
-    ++fonts;
+  int subsets = 0, outlines = 0;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2) continue;  // the heading and its rule
+    subsets += line.find("CID TrueType") != std::string::npos;
+    outlines += line.find("Type 3") != std::string::npos;
     EXPECT_NE(line.find(" yes "), std::string::npos) << line;
   }
-  EXPECT_GE(fonts, 4) << f.out;
+  EXPECT_GE(subsets, 2) << f.out;
+  EXPECT_GE(outlines, 3) << f.out;
   EXPECT_NE(f.out.find("IPAMincho"), std::string::npos) << f.out;
   EXPECT_NE(f.out.find("IPAGothic"), std::string::npos) << f.out;
   paxtest::ToolResult t = paxtest::RunTool({"pdftotext", "-raw", a, "-"});
@@ -281,7 +317,10 @@ TEST_F(PdfPagesTest, FontsAreEmbeddedAndTheTextReadsBack) {
     if (c != ' ' && c != '\n' && c != '\f') text += c;
   EXPECT_NE(text.find("請求書No.12ｱｲｳ"), std::string::npos) << t.out;
   EXPECT_NE(text.find("切り抜き"), std::string::npos) << t.out;
-  EXPECT_NE(text.find(plat::SjisToUtf8(many)), std::string::npos) << t.out;
+  const std::string kanji = plat::SjisToUtf8(many);
+  const size_t first = text.find(kanji);
+  EXPECT_NE(first, std::string::npos) << t.out;
+  EXPECT_NE(text.find(kanji, first + kanji.size()), std::string::npos) << t.out;
 }
 
 // Pages as cairo's surface makes them: the open page at Finish is a page when drawn on, a
@@ -303,7 +342,9 @@ TEST_F(PdfPagesTest, PageCountsFollowCairosSurface) {
       ASSERT_TRUE(d.dc);
       for (const char* s = c.steps; *s; ++s) {
         if (*s == 'd') d.dc->FillRect(10, 10, 50, 50, plat::kBlack);
-        if (*s == 'e') ASSERT_TRUE(d.dc->EndPage());
+        if (*s == 'e') {
+          ASSERT_TRUE(d.dc->EndPage());
+        }
       }
       ASSERT_TRUE(d.dc->Finish());
       paxtest::ToolResult q =
