@@ -6,7 +6,6 @@
 #pragma once
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,20 +92,9 @@ struct WordBox {
 
 // The word boxes of page n (1-based) of a PDF, by pdftotext -bbox (its file in dir), in dots
 // at dpi.
-inline std::vector<WordBox> PdfWordBoxes(const std::string& pdf, int n, const std::string& dir,
-                                         double dpi) {
-  const std::string html = dir + "/words.html";
-  RunTool({"pdftotext", "-bbox", "-f", std::to_string(n), "-l", std::to_string(n), pdf, html});
-  const std::string text = ReadAll(html);
-  std::vector<WordBox> boxes;
-  const std::regex word(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re");
-  const double k = dpi / 72.0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
-       ++it)
-    boxes.push_back({std::stod((*it)[1]) * k, std::stod((*it)[2]) * k, std::stod((*it)[3]) * k,
-                     std::stod((*it)[4]) * k});
-  return boxes;
-}
+// (Compiled once in paxtesting: std::regex costs seconds in every unit that holds it.)
+std::vector<WordBox> PdfWordBoxes(const std::string& pdf, int n, const std::string& dir,
+                                  double dpi);
 
 // A job of printer kind `kind` in its own settings folder, home/name.
 inline printjob::JobSpec KindJob(const TempHome& home, const std::string& kind,
