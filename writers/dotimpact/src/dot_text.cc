@@ -465,6 +465,10 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
     if (p.double_height) f.TateBaiNum = 2;
     half = CellX(f.Size, 0) * std::max(1, f.YokoBaiNum);
     if (f.YokoBaiNum == 1 && f.YokoBaiDen == 2) half /= 2;
+    // An ESC/P half-width kanji takes FS T's 2 dots beside its half cell (the full width
+    // above already holds FS S's 2): lay the field out at what the printer advances, or
+    // each character lands 2 dots further on.
+    if (Escp() && p.half_width && !p.half_size) half = (CellX(f.Size, 0) + 1) / 2;
     full = 2 * half;
     const int height = CellY(f.Size, 1) * std::max(1, f.TateBaiNum);
     engine::GetFieldMojikanPitch(false, field, slot, &text, it.right - it.x, half, full, height,

@@ -337,11 +337,9 @@ TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
       EXPECT_EQ(c.code, jis[i % 4]);
       EXPECT_NEAR(c.y, w.y0, 1.5);
       // Half-size characters keep half the field's pitch on both printers (their gap is
-      // halved with them), and an ESC/P half-width kanji advances 14 dots where the pitch
-      // counts 13: pdfout spreads both over the field.
+      // halved with them): pdfout spreads them over the field.
       const bool half_size = m[1] == 2 && m[3] == 2;
-      const bool escp_half_width = p.dpi == 180 && m[3] == 2;
-      if (i % 4 == 0 || !(half_size || escp_half_width)) EXPECT_NEAR(c.x, w.x0, 1.5);
+      if (i % 4 == 0 || !half_size) EXPECT_NEAR(c.x, w.x0, 1.5);
     }
   }
 }
