@@ -130,10 +130,11 @@ bool EndsWithCaseless(const std::string& s, const char* ext) {
 }
 
 // The picture's file image: the test print's sample, a memory picture of the data slot, or the
-// file the slot names (a metafile first drawn into a temporary BMP). False: nothing to print
-// (an empty name) or status -24 set.
+// file the slot names (a metafile first drawn into a temporary BMP; when only measured, not
+// drawn: *at_box, its size is the box it is drawn at). False: nothing to print (an empty name)
+// or status -24 set.
 bool ReadPicture(const engine::FieldRecord& f, int field, int slot, int* width, int* height,
-                 std::string* name, std::vector<uint8_t>* image) {
+                 std::string* name, std::vector<uint8_t>* image, bool measure, bool* at_box) {
   const engine::PictureOutput& out = engine::Output();
   if (out.test_print && out.test_print() && f.ZenFont != 2) {
     *image = engine::SamplePicture();
@@ -152,6 +153,10 @@ bool ReadPicture(const engine::FieldRecord& f, int field, int slot, int* width, 
   std::string path = *name;
   std::string temp;
   if (EndsWithCaseless(path, ".WMF") || EndsWithCaseless(path, ".EMF")) {
+    if (measure) {
+      *at_box = true;
+      return true;
+    }
     char buffer[engine::kTempNameRoom] = {};
     snprintf(buffer, sizeof buffer, "%s", path.c_str());
     // Drawn at the box's size in dots (a resolution of -1 takes the sizes as dots), which the
@@ -292,7 +297,10 @@ int BmpField(int item, int field, int height, int width, int own_size, int direc
     DropKeptPicture();
     std::string name;
     std::vector<uint8_t> image;
-    if (!ReadPicture(f, field, slot, &width, &height, &name, &image)) return 0;
+    bool at_box = false;
+    if (!ReadPicture(f, field, slot, &width, &height, &name, &image, direct == 1, &at_box))
+      return 0;
+    if (at_box) return hook ? hook(item, field, x, y, height, width, nullptr, 0, nullptr) : 0;
     std::vector<uint8_t> mono;
     if (!engine::NormalizeToMonoBmp(image.data(), image.size(), &mono)) mono = image;
     engine::BmpHead head;

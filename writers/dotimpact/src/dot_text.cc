@@ -420,10 +420,11 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
   DotPrinterState& p = Printer();
   if (field < 0 || field >= t.field.count || !t.field.rec) return;
   if (item < 0) {
-    // The rebuild measures a picture of its own size before there are print items.
+    // The rebuild measures a picture of its own size before there are print items. A
+    // metafile's own size is its box (1/400 inch here), the size it is drawn at.
     const engine::FieldRecord& m = t.field.rec[field];
     if (p.measure && m.DataStyle == 3 && m.ZenFont == 1 && m.Direction == 0)
-      BmpField(-1, field, 0, 0, 1, 1);
+      BmpField(-1, field, m.Size, m.EndPos - m.X, 1, 1);
     return;
   }
   if (item >= L.item_count) return;

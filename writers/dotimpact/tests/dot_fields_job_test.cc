@@ -537,30 +537,32 @@ TEST_F(DotFieldsJob, TestPrintSamplePicture) {
 }
 
 // A metafile picture field is drawn at its box's size in the printer's dots: an EMF whose left
-// half is a black rectangle prints the box's left half.
+// half is a black rectangle prints the box's left half. A drawing has no size of its own but
+// the box it is drawn at, so a field of its own size (ZenFont 1) prints the same.
 TEST_F(DotFieldsJob, MetafilePictureDrawnAtItsBox) {
   const mftest::Bytes emf = mftest::Emf(400, 200).Stock(4).Rect(0, 0, 200, 200).Build();
   home.WriteFile("HALF.EMF", std::string(emf.begin(), emf.end()));
-  const std::string form =
-      std::string(kPage) +
-      "Field 1 P 0 60 1 1 1 1 800 0 400 400 107 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
-      "0 0 0 0\r\n";
-  for (const std::string kind : {"PR201", "ESCP"}) {
-    SCOPED_TRACE(kind);
-    const int dpi = kind == "PR201" ? 160 : 180;
-    std::vector<int> end_page;
-    const pdl::Page page =
-        Print(kind, "emf" + kind, form, {{"P", 0, home.Path("HALF.EMF")}}, &end_page);
-    for (int v : end_page) EXPECT_EQ(v, 0);
-    const int left = 400 * dpi / 400, w = 400 * dpi / 400, rows = kind == "PR201" ? 43 : 48;
-    int inside = 0, right = 0;
-    for (int y = 0; y < page.height(); ++y) {
-      for (int x = left; x < left + w / 2 - 1; ++x) inside += page.Get(x, y);
-      for (int x = left + w / 2 + 2; x < page.width(); ++x) right += page.Get(x, y);
+  for (const std::string zen : {"0", "1"})
+    for (const std::string kind : {"PR201", "ESCP"}) {
+      SCOPED_TRACE(kind + " ZenFont " + zen);
+      const std::string form =
+          std::string(kPage) + "Field 1 P " + zen +
+          " 60 1 1 1 1 800 0 400 400 107 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
+          "0 0 0 0\r\n";
+      const int dpi = kind == "PR201" ? 160 : 180;
+      std::vector<int> end_page;
+      const pdl::Page page =
+          Print(kind, "emf" + kind + zen, form, {{"P", 0, home.Path("HALF.EMF")}}, &end_page);
+      for (int v : end_page) EXPECT_EQ(v, 0);
+      const int left = 400 * dpi / 400, w = 400 * dpi / 400, rows = kind == "PR201" ? 43 : 48;
+      int inside = 0, right = 0;
+      for (int y = 0; y < page.height(); ++y) {
+        for (int x = left; x < left + w / 2 - 1; ++x) inside += page.Get(x, y);
+        for (int x = left + w / 2 + 2; x < page.width(); ++x) right += page.Get(x, y);
+      }
+      EXPECT_NEAR(inside, (w / 2 - 1) * rows, rows * 2);
+      EXPECT_EQ(right, 0);
     }
-    EXPECT_NEAR(inside, (w / 2 - 1) * rows, rows * 2);
-    EXPECT_EQ(right, 0);
-  }
 }
 
 }  // namespace
