@@ -475,8 +475,10 @@ bool DeviceContext::KnownText(int x, int y, std::string_view sjis, const std::ve
   // The matrix TextOut's translate and turn give the page's context, made by the same steps.
   cairo_matrix_t to_page, step;
   cairo_get_matrix(cr_, &to_page);
-  cairo_matrix_init_translate(&step, x, y);
-  cairo_matrix_multiply(&to_page, &step, &to_page);
+  // The translation by (x, y), in cairo_matrix_multiply's own steps and order (the 1-bit
+  // page's glyph copies round these very numbers as cairo does).
+  to_page.x0 = x * to_page.xx + y * to_page.xy + to_page.x0;
+  to_page.y0 = x * to_page.yx + y * to_page.yy + to_page.y0;
   if (font_.escapement != 0) {
     cairo_matrix_init_rotate(&step, -font_.escapement * M_PI / 1800.0);
     cairo_matrix_multiply(&to_page, &step, &to_page);

@@ -525,28 +525,36 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
     if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return;
     cairo_scaled_font_reference(sf);
     if (last_scaled_) cairo_scaled_font_destroy(last_scaled_);
-    last_scaled_ = sf, last_face_ = &face, last_fm_ = fm, last_inv_ = inv;
+    last_scaled_ = sf, last_face_ = &face, last_fm_ = fm, last_inv_ = inv, last_size_ = 0;
   }
   Face& face = *last_face_;
   // Text space is an em, y up; the font matrix takes an em to user space (y down), m user
-  // space to the page's pixels.
-  cairo_matrix_t a;
-  cairo_matrix_multiply(&a, &last_fm_, &m);
-  // The em's height on the page is the font size; the text matrix keeps the rest.
-  // Rounded as Tf writes it, so that the positions below are the ones the file gives.
-  const double size = Rounded(std::hypot(a.xy, a.yy) * 1000) / 1000;
-  if (!(size > 1e-9 && size < 1e9)) return;
+  // space to the page's pixels. The texts of a page come in a few sizes and turns: what the
+  // last one's matrix gave is kept.
+  const double m_linear[4] = {m.xx, m.yx, m.xy, m.yy};
+  if (std::memcmp(m_linear, last_m_, sizeof m_linear) != 0 || !last_size_) {
+    cairo_matrix_t a;
+    cairo_matrix_multiply(&a, &last_fm_, &m);
+    // The em's height on the page is the font size; the text matrix keeps the rest.
+    // Rounded as Tf writes it, so that the positions below are the ones the file gives.
+    last_size_ = Rounded(std::hypot(a.xy, a.yy) * 1000) / 1000;
+    if (!(last_size_ > 1e-9 && last_size_ < 1e9)) return (void)(last_size_ = 0);
+    next_linear_[0] = a.xx / last_size_, next_linear_[1] = a.yx / last_size_;
+    next_linear_[2] = -a.xy / last_size_, next_linear_[3] = -a.yy / last_size_;
+    std::memcpy(last_m_, m_linear, sizeof m_linear);
+  }
+  const double size = last_size_;
   drawn_ = true;
   if (!in_text_) content_ += "BT\n", in_text_ = true, tj_line_ = false;
-  const double linear[4] = {a.xx / size, a.yx / size, -a.xy / size, -a.yy / size};
-  if (std::memcmp(linear, last_linear_, sizeof linear) != 0 || linear_text_.empty()) {
+  const double* linear = next_linear_;
+  if (std::memcmp(linear, last_linear_, sizeof last_linear_) != 0 || linear_text_.empty()) {
     const double det = linear[0] * linear[3] - linear[1] * linear[2];
     if (!(std::fabs(det) > 1e-12)) return;
-    std::memcpy(last_linear_, linear, sizeof linear);
+    std::memcpy(last_linear_, linear, sizeof last_linear_);
     linear_inverse_[0] = linear[3] / det, linear_inverse_[1] = -linear[1] / det;
     linear_inverse_[2] = -linear[2] / det, linear_inverse_[3] = linear[0] / det;
     linear_text_.clear();
-    for (double v : linear) NumTo(linear_text_, v, 6);
+    for (int k = 0; k < 4; ++k) NumTo(linear_text_, linear[k], 6);
     CloseArray();
     tj_line_ = false;
   }
@@ -557,8 +565,8 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
   for (int i = 0; i < n; ++i) {
     const GlyphEntry e = GlyphOf(face, glyphs[i].index, sjis ? sjis[i] : 0);
     if (failed_) return;
-    double dx = glyphs[i].x, dy = glyphs[i].y;
-    cairo_matrix_transform_point(&m, &dx, &dy);
+    const double dx = m.xx * glyphs[i].x + m.xy * glyphs[i].y + m.x0;
+    const double dy = m.yx * glyphs[i].x + m.yy * glyphs[i].y + m.y0;
     // The glyph's place from the line's start in text space: off the line (v) it starts a
     // new line, along it (u, in ems) a TJ number moves to it.
     const double px = dx - tj_origin_[0], py = dy - tj_origin_[1];

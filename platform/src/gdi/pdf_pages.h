@@ -186,6 +186,11 @@ class PdfPages {
   cairo_scaled_font_t* last_scaled_ = nullptr;
   Face* last_face_ = nullptr;
   cairo_matrix_t last_fm_{}, last_inv_{};
+  // The last user-to-page matrix's linear part for that font, the font size it gives (0: not
+  // known) and its text matrix.
+  double last_m_[4] = {0, 0, 0, 0};
+  double last_size_ = 0;
+  double next_linear_[4] = {0, 0, 0, 0};
   // The last text matrix's first four numbers (the font's matrix over its size, so that
   // lines move by pixels: "0 -75 Td"), as written, and the inverse of that part.
   double last_linear_[4] = {0, 0, 0, 0};
