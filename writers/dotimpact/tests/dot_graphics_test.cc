@@ -44,6 +44,8 @@ class DotGraphics : public paxtest::HomeTest {
     build_.route_print_buffer = paxtest::CaptureBytes;
     descriptor_.build = &build_;
     engine::RegisterBackend(&descriptor_);
+    // The engine's own print buffer outlives the test: kept and put back, not dropped.
+    if (!swapped_) engine_print_buff_ = engine::State().PrintBuff, swapped_ = true;
     engine::State().PrintBuff = line_;
     engine::ResetEngineStatus();
     paxtest::CapturedBytes().clear();
@@ -56,7 +58,7 @@ class DotGraphics : public paxtest::HomeTest {
     engine::Tables().field = {};
     dotimpact::Layer().items = nullptr;
     dotimpact::Layer().item_count = 0;
-    engine::State().PrintBuff = nullptr;
+    if (swapped_) engine::State().PrintBuff = engine_print_buff_;
     engine::RegisterBackend(nullptr);
     dotimpact::Printer() = dotimpact::DotPrinterState{};
     dotimpact::detail::g_band_alloc = malloc;
@@ -110,6 +112,8 @@ class DotGraphics : public paxtest::HomeTest {
   engine::EngineBuild build_;
   engine::BackendDescriptor descriptor_;
   char line_[engine::kPrintBuffSize] = {};
+  char* engine_print_buff_ = nullptr;
+  bool swapped_ = false;
   std::vector<engine::FieldRecord> fields_;
   std::vector<dotimpact::PrintItem> items_;
 };

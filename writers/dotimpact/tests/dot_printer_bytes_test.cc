@@ -39,12 +39,14 @@ class DotPrinterBytes : public paxtest::HomeTest {
     build_.route_print_buffer = paxtest::CaptureBytes;
     descriptor_.build = &build_;
     engine::RegisterBackend(&descriptor_);
+    // The engine's own print buffer outlives the test: kept and put back, not dropped.
+    if (!swapped_) engine_print_buff_ = engine::State().PrintBuff, swapped_ = true;
     engine::State().PrintBuff = line_;
     engine::Tables().page = engine::PageRecord{};
     paxtest::CapturedBytes().clear();
   }
   void TearDown() override {
-    engine::State().PrintBuff = nullptr;
+    if (swapped_) engine::State().PrintBuff = engine_print_buff_;
     engine::RegisterBackend(nullptr);
     dotimpact::Printer() = dotimpact::DotPrinterState{};
   }
@@ -63,6 +65,8 @@ class DotPrinterBytes : public paxtest::HomeTest {
   engine::EngineBuild build_;
   engine::BackendDescriptor descriptor_;
   char line_[engine::kPrintBuffSize] = {};
+  char* engine_print_buff_ = nullptr;
+  bool swapped_ = false;
 };
 
 // Feeds of 1/120 inch in steps of at most 99, reverse ones between ESC 'r' and ESC 'f';
