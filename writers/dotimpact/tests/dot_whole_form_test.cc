@@ -2,8 +2,9 @@
 // field data, KyEndPage, KyQuit), against pdfout's PDF of the same job drawn by pdftoppm at
 // the printer's resolution: every line kind and width, vertical rules, box frames, pictures
 // and underline units 1-5 agree dot for dot (pdl::UnmatchedDots) within 0.5 % of their ink,
-// both ways; box fills block for block. A text page's cells stand at pdftotext's words. The
-// job goes to a spool file and to a printer listening on a loopback socket.
+// both ways; box fills block for block; user-defined characters' glyphs dot for dot. A text
+// page's cells stand at pdftotext's words. The job goes to a spool file and to a printer
+// listening on a loopback socket.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,10 +70,10 @@ class DotWholeForm : public paxtest::HomeTest {
     spec.kind = p ? p->kind : "PDF";
     spec.output = out;
     spec.port = port;
-    spec.moreIni = "[SearchPath]\nPath1=" + home.Path("") + "\n";
+    spec.moreIni = "[SearchPath]\nPath1=" + home.Path("") + "\n" + gaiji_ini_;
     if (p)
-      spec.moreIni =
-          std::string("[DotPrinter]\nLinePrint=1\nTextPrint=1\nBitmapPrint=1\n") + p->ini;
+      spec.moreIni = std::string("[DotPrinter]\nLinePrint=1\nTextPrint=1\nBitmapPrint=1\n") +
+                     p->ini + gaiji_ini_;
     else
       spec.pdfKeys = pdf_keys_;
     printjob::Page page;
@@ -121,6 +122,7 @@ class DotWholeForm : public paxtest::HomeTest {
     return page;
   }
   std::string pdf_keys_;
+  std::string gaiji_ini_;  // more QZREPORT.INI sections for both sides
   int runs_ = 0;
 };
 
@@ -347,8 +349,8 @@ TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
 // Vertical texts at every magnification, a kanji, a letter, a user-defined character, a
 // vertical symbol and a kanji each: the kanji cells stand at pdftotext's words of pdfout's
 // PDF within the rounding of both sides, the letter at its word's height, every cell with the
-// data's JIS code. (The glyphs' ink is not compared: with no font of user-defined characters
-// installed each side draws another face's stand-in, and pdfout draws the bracket upright.)
+// data's JIS code. (The glyphs' ink is compared below, in fields of their own: pdfout draws
+// the bracket upright.)
 TEST_F(DotWholeForm, VerticalCellsStandAtThePdfWords) {
   PAXTEST_REQUIRE_TOOL("pdftotext");
   const std::array<int, 4> scales[] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {1, 1, 2, 1},
@@ -399,6 +401,42 @@ TEST_F(DotWholeForm, VerticalCellsStandAtThePdfWords) {
         if (i != 1 && !escp_half) EXPECT_NEAR(cells[i].x, best->x0, 1.5) << i;
       }
     }
+  }
+}
+
+// User-defined characters F040-F043 from a face that has them (Material Icons holds
+// U+E000-U+E003), a field each: the printer's 24 x 24 glyphs, decoded, agree dot for dot with
+// pdfout's images of them drawn at the printer's resolution. The fields' size is the glyph
+// cell's (24 dots: 10.8 points at 160 dpi, 9.6 at 180), so both sides draw the same size.
+TEST_F(DotWholeForm, GlyphInkAgreesWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  ASSERT_NE(paxtest::RunTool({"fc-list", ":charset=e000-e003"}).out.find("Material Icons"),
+            std::string::npos)
+      << "fonts-material-design-icons-iconfont is not installed";
+  for (const Printer& p : kPrinters) {
+    SCOPED_TRACE(std::string(p.kind) + " " + p.ini);
+    const std::string point = p.dpi == 160 ? "108" : "96";
+    std::string form = kPage;
+    std::vector<printjob::FieldValue> values;
+    for (int n = 0; n < 4; ++n) {
+      const std::string name = "G" + std::to_string(n + 1);
+      form += "Field " + std::to_string(n + 1) + " " + name + " 0 2 1 1 1 1 " +
+              std::to_string(700 + n * 300) + " 0 " + std::to_string(400 + n * 300) + " 400 " +
+              point + " 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+      values.push_back({name, 0, std::string("\xF0") + static_cast<char>(0x40 + n)});
+    }
+    const std::string prn = home.Path("job.prn"), pdf = home.Path("job.pdf");
+    gaiji_ini_ = "[GaijiFontName]\nFont0=Material Icons\nFont1=Material Icons\n";
+    // As images: as text the PDF's reader would draw its own stand-in.
+    pdf_keys_ = "GaijiToImage=In-Line\n";
+    ASSERT_TRUE(Run(&p, form, values, prn));
+    ASSERT_TRUE(Run(nullptr, form, values, pdf));
+    const pdl::Page ours = Decode(p, paxtest::ReadAll(prn));
+    const pdl::Page ref = Drawn(pdf, p.dpi);
+    ASSERT_GT(ours.Count(), 200);
+    ASSERT_GT(ref.Count(), 200);
+    EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1), ours.Count() / 200) << "of " << ours.Count();
+    EXPECT_LE(pdl::UnmatchedDots(ref, ours, 1), ref.Count() / 200) << "of " << ref.Count();
   }
 }
 
