@@ -608,6 +608,14 @@ void PutGlyphChar(int field, int jis) {
 
 int GlyphCharOut(int /*field*/, int /*a*/, int /*b*/, int width, int height, int code) {
   const DotPrinterState& p = Printer();
+  const GlyphState& s = gl::g_glyphs;
+  const int mode =
+      GetGlyphDrawMode(code, s.vertical ? 1 : 0, p.half_width ? 1 : 0, s.vertical_symbol ? 1 : 0,
+                       p.double_width ? 1 : 0, p.double_height ? 1 : 0, p.ibm_gaiji, s.field_kanji);
+  return GlyphCharOutMode(width, height, code, mode);
+}
+
+int GlyphCharOutMode(int width, int height, int code, int mode) {
   // A changed user-character font map: the glyph defined last may no longer be the code's.
   const size_t map_size = engine::GaijiFontMap().size();
   if (map_size != gl::g_glyphs.font_map_size) {
@@ -626,10 +634,6 @@ int GlyphCharOut(int /*field*/, int /*a*/, int /*b*/, int width, int height, int
     drawn = gl::g_drawn.emplace(key, std::move(img)).first;
   }
   const GaijiImage& img = drawn->second;
-  const GlyphState& s = gl::g_glyphs;
-  const int mode =
-      GetGlyphDrawMode(code, s.vertical ? 1 : 0, p.half_width ? 1 : 0, s.vertical_symbol ? 1 : 0,
-                       p.double_width ? 1 : 0, p.double_height ? 1 : 0, p.ibm_gaiji, s.field_kanji);
   return gl::Pr201() ? gl::Pr201Out(code, img, mode) : gl::EscpOut(code, img, mode);
 }
 

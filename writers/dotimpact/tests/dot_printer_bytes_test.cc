@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "dotimpact/dot_glyphs.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
 #include "dotimpact/form_length.h"
 #include "engine/build.h"
 #include "engine/engine.h"
+#include "engine/gaiji.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
 #include "testing/byte_capture.h"
@@ -217,6 +219,73 @@ TEST_F(DotPrinterBytes, EscpEmphasisStrikesImageLinesTwice) {
   const std::string sent = Take();
   EXPECT_EQ(sent.size(), image.size() + (dotimpact::kEmphasisLineMax / 200 + 1) * 200 + 2);
   EXPECT_TRUE(dotimpact::Printer().line.empty());
+}
+
+// User-defined character 0xF040 by bit image and by download, on both printers, from a face
+// with an asymmetric glyph (U+E000, an upright "!" in a disc). ESC/P: ESC * 39 24 0 and the
+// glyph upright, each dot column top row first, the same columns FS 2 defines. PC-PR201: ESC F
+// at the item's x, ESC J 0024, then the rows from the last, a row a column, bits reversed;
+// its download ESC + v SP holds the upright columns bit-reversed.
+TEST_F(DotPrinterBytes, UserDefinedGlyphByBitImageAndDownload) {
+  for (DotPrinterKind kind : {DotPrinterKind::kEscp, DotPrinterKind::kPr201}) {
+    const bool pr201 = kind == DotPrinterKind::kPr201;
+    SCOPED_TRACE(pr201 ? "PR201" : "ESCP");
+    Use(kind);
+    home.WriteIni("QZREPORT.INI", "[DotPrinter]\n[GaijiFontName]\nFont0=Material Icons\n");
+    engine::ResetGaijiSettings();
+    dotimpact::ResetDotGaiji();
+    dotimpact::Glyphs() = dotimpact::GlyphState{};
+    dotimpact::Glyphs().pos_x = 120;
+    dotimpact::GaijiImage img;
+    img.width = img.height = 24;
+    img.code = 0xF040;
+    ASSERT_TRUE(dotimpact::DotGaijiImage(&img));
+    ASSERT_GE(img.row_bytes, 4);
+    auto dot = [&img](int x, int y) {
+      return (img.bits[static_cast<size_t>(y * img.row_bytes + x / 8)] >> (7 - x % 8)) & 1;
+    };
+    auto bit_order = [pr201](int b) {
+      int r = b;
+      if (pr201) {
+        r = 0;
+        for (int i = 0; i < 8; ++i)
+          if (b & (1 << i)) r |= 0x80 >> i;
+      }
+      return static_cast<char>(r);
+    };
+    std::string upright, rows_up;
+    int ink = 0, asymmetric = 0;
+    for (int x = 0; x < 24; ++x)
+      for (int band = 0; band < 3; ++band) {
+        int b = 0;
+        for (int k = 0; k < 8; ++k) b |= dot(x, band * 8 + k) << (7 - k);
+        upright += bit_order(b);
+      }
+    for (int y = 23; y >= 0; --y)
+      for (int band = 0; band < 3; ++band) {
+        int b = 0;
+        for (int k = 0; k < 8; ++k) b |= dot(band * 8 + k, y) << (7 - k);
+        rows_up += bit_order(b);
+      }
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) ink += dot(x, y), asymmetric += dot(x, y) != dot(y, x);
+    ASSERT_GT(ink, 100) << "no glyph for U+E000: is Material Icons installed?";
+    ASSERT_GT(asymmetric, 20) << "a glyph its own transpose shows no turn";
+
+    dotimpact::GlyphCharOutMode(24, 24, 0xF040, 0);
+    const std::string image = Take();
+    dotimpact::GlyphCharOutMode(24, 24, 0xF040, 2);
+    const std::string download = Take();
+    if (pr201) {
+      EXPECT_EQ(image, kEsc + "F0120" + kEsc + "J0024" + rows_up);
+      EXPECT_EQ(download, kEsc + "+v " + upright + B({4}) + "v ");
+    } else {
+      EXPECT_EQ(image, kEsc + B({'*', 39, 24, 0}) + upright);
+      EXPECT_EQ(download, B({0x1C, '2', 0x77, 0x7E}) + upright + B({0x77, 0x7E}));
+    }
+  }
+  dotimpact::ResetDotGaiji();
+  engine::ResetGaijiSettings();
 }
 
 }  // namespace

@@ -62,5 +62,8 @@ std::string GaijiBmp(const GaijiImage& image);
 // printed by download or bit image in the printer's column order.
 void PutGlyphChar(int field, int jis);
 int GlyphCharOut(int field, int a, int b, int width, int height, int code);
+// The same printed by `mode` (GetGlyphDrawMode's bits) instead of the code's own: the bit-image
+// road of a code the text output always downloads (tests).
+int GlyphCharOutMode(int width, int height, int code, int mode);
 
 }  // namespace dotimpact
