@@ -97,21 +97,6 @@ void RepeatShift(const FieldRecord& rec, int r, int* x, int* y) {
   (rec.RepeatDir ? *y : *x) += r * rec.RepeatPitch + frac;
 }
 
-const char* ReadErrorText(int rc) {
-  switch (rc) {
-    case 1:
-      return "File Open Error(01)";
-    case 2:
-      return "File Read Error(02)";
-    case 3:
-      return "Memory Assign Error(3)";
-    case 99:
-      return "Error(99)";
-    default:
-      return "Error(]";
-  }
-}
-
 // A picture that could not be read, after its message: the build's status for it.
 void UnreadablePicture() {
   if (int status = Build().unreadable_picture_status) SetErrStatus(status, "(Picture)");
@@ -367,7 +352,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
       }
     }
     if (rc != 0) {
-      SetErrStatus(paxabi::kPictureUnreadable, ReadErrorText(rc == 12 ? 3 : rc));
+      SetErrStatus(paxabi::kPictureUnreadable, PictureReadErrorText(rc));
       return;
     }
     if (!converted && (!block || saved) && strcasecmp(kept.c_str(), "CLIPBOARD") != 0 &&
@@ -424,7 +409,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     int w16 = 0;
     int rc = OutlineToBmp(image.data(), image.size(), &mono, &w16, height, 1);
     if (rc != 0) {
-      SetErrStatus(paxabi::kPictureUnreadable, ReadErrorText(rc));
+      SetErrStatus(paxabi::kPictureUnreadable, PictureReadErrorText(rc));
       return;
     }
     width = w16;
@@ -508,6 +493,22 @@ int MetafileToBmp(const char* source, int* width, int* height, const char* out_b
   *width = static_cast<int>(row);
   *height = static_cast<int>(h);
   return 1;
+}
+
+const char* PictureReadErrorText(int rc) {
+  switch (rc) {
+    case 1:
+      return "File Open Error(01)";
+    case 2:
+      return "File Read Error(02)";
+    case 3:
+    case 12:
+      return "Memory Assign Error(3)";
+    case 99:
+      return "Error(99)";
+    default:
+      return "Error(]";
+  }
 }
 
 }  // namespace engine

@@ -73,6 +73,9 @@ std::vector<std::string> PictureFallbackNames(const std::string& name);
 std::string PictureFilePath(const char* name);
 // ReadWholeFile of PictureFilePath(name).
 int ReadPictureFile(const char* name, std::vector<uint8_t>* out);
+// The status text of a picture that could not be read (the codes above, and 99 for an
+// unknown format).
+const char* PictureReadErrorText(int rc);
 // Pattern files of the Paintptn records to the writer's D_PatternXXXX.
 void LoadPatternFiles();
 // The same for the `count` records from `first` on (a writer that sends one pattern when a

@@ -108,22 +108,6 @@ int GeneratorStatus(int rc) {
   return paxabi::kBarcodeData;
 }
 
-const char* PictureReadText(int rc) {
-  switch (rc) {
-    case 1:
-      return "File Open Error(01)";
-    case 2:
-      return "File Read Error(02)";
-    case 3:
-    case 12:
-      return "Memory Assign Error(3)";
-    case 99:
-      return "Error(99)";
-    default:
-      return "Error(]";
-  }
-}
-
 bool EndsWithCaseless(const std::string& s, const char* ext) {
   const size_t n = strlen(ext);
   return s.size() > n && strcasecmp(s.c_str() + s.size() - n, ext) == 0;
@@ -147,7 +131,7 @@ bool ReadPicture(const engine::FieldRecord& f, int field, int slot, int* width, 
                     name->c_str());
   if (void* block = out.slot_memory ? out.slot_memory(slot) : nullptr) {
     if (engine::CopyMemoryBmp(block, image)) return true;
-    engine::SetErrStatus(paxabi::kPictureUnreadable, PictureReadText(3));
+    engine::SetErrStatus(paxabi::kPictureUnreadable, engine::PictureReadErrorText(3));
     return false;
   }
   std::string path = *name;
@@ -170,7 +154,7 @@ bool ReadPicture(const engine::FieldRecord& f, int field, int slot, int* width, 
   const int rc = engine::ReadPictureFile(path.c_str(), image);
   if (!temp.empty()) unlink(temp.c_str());
   if (rc == 0) return true;
-  engine::SetErrStatus(paxabi::kPictureUnreadable, PictureReadText(rc));
+  engine::SetErrStatus(paxabi::kPictureUnreadable, engine::PictureReadErrorText(rc));
   return false;
 }
 
