@@ -122,7 +122,7 @@ inline std::string FormPath() {
   return Home() + "/" + (Spec()->job ? Spec()->job->name : "invoice") + ".frm";
 }
 
-// The settings folder with the form of the spec's job (and its files) in it.
+// The settings folder with the form of the row's job (and its files) in it.
 inline void Setup(const std::string& home = "") {
   if (Home().empty()) {
     char dir[] = "/tmp/gsdevicebench-XXXXXX";
