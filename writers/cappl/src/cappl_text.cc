@@ -18,6 +18,7 @@
 #include "engine/field_output.h"
 #include "engine/text_placement.h"
 #include "platform/sjis.h"
+#include "writercommon/char_pitch.h"
 #include "writercommon/field_text.h"
 #include "writercommon/zen_forms.h"
 
@@ -256,29 +257,17 @@ void TextOutCAPPL(int kind, int index, const TextObj& o, int hw, int fw, int e, 
   }
   const int sbw = w.use_han_font ? 2 * Y : Y;  // the single-byte cell's width as sent
 
-  int carry = 0;
-  long long sum = 0;
+  wc::PitchCarry pc;
   const bool spread = o.hensyu == 4;
   auto advance = [&](bool dbcs) {
     if (v)
-      y += O + e + carry;
+      y += O + e + pc.carry;
     else
-      x += (dbcs ? fw + (spread ? e : 2 * e) : hw + e) + carry;
-    if (dbcs) {
-      sum += (v || spread) ? f : 2LL * f;
-      if (sum >= 200000)
-        carry = 2, sum -= 200000;
-      else if (sum >= 100000)
-        carry = 1, sum -= 100000;
-      else
-        carry = 0;
-    } else {
-      sum += f;
-      if (sum >= 100000)
-        carry = 1, sum -= 100000;
-      else
-        carry = 0;
-    }
+      x += (dbcs ? fw + (spread ? e : 2 * e) : hw + e) + pc.carry;
+    if (dbcs)
+      pc.Add((v || spread) ? f : 2LL * f, 2);
+    else
+      pc.Add(f, 1);
   };
 
   send.Attributes(o.attr);

@@ -18,6 +18,7 @@
 #include "escpage_texts.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "writercommon/char_pitch.h"
 #include "writercommon/field_text.h"
 #include "writercommon/zen_forms.h"
 
@@ -201,27 +202,13 @@ void PutTextESCPAGE(int kind, int index, int half, int full, int pitch, int frac
   }
   const bool ibm = UseIbmExt();
   Sent sent;
-  int carry = 0, sum = 0;
+  wc::PitchCarry pc;
   auto advance = [&](bool dbcs) {
     if (vertical)
-      y += V + pitch + carry;
+      y += V + pitch + pc.carry;
     else
-      x += (dbcs ? d + P2 : c + pitch) + carry;
-    if (dbcs) {
-      sum += F2;
-      if (sum >= 200000)
-        carry = 2, sum -= 200000;
-      else if (sum >= 100000)
-        carry = 1, sum -= 100000;
-      else
-        carry = 0;
-    } else {
-      sum += fraction;
-      if (sum >= 100000)
-        carry = 1, sum -= 100000;
-      else
-        carry = 0;
-    }
+      x += (dbcs ? d + P2 : c + pitch) + pc.carry;
+    pc.Add(dbcs ? F2 : fraction, dbcs ? 2 : 1);
   };
   for (size_t i = 0; i < text.size();) {
     const int b1 = static_cast<unsigned char>(text[i]);

@@ -16,6 +16,7 @@
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "prescribe_internal.h"
+#include "writercommon/char_pitch.h"
 
 namespace prescribe {
 namespace {
@@ -409,7 +410,8 @@ void PutTextPRESCRIBE(int kind, int index, int half, int full, int pitch, int fr
   if (kwm) Cmd(Fmt("KWM %c;", 'H'));
 
   // Glyph images along the text in its first order.
-  int gx = X, gy = Y, carry = 0, sum = 0;
+  int gx = X, gy = Y;
+  wc::PitchCarry pc;
   for (size_t i = 0; i < text_in.size();) {
     const int b1 = static_cast<unsigned char>(text_in[i]);
     const bool dbcs = plat::IsLeadByte(static_cast<unsigned char>(b1)) && i + 1 < text_in.size();
@@ -422,12 +424,10 @@ void PutTextPRESCRIBE(int kind, int index, int half, int full, int pitch, int fr
     }
     i += dbcs ? 2 : 1;
     if (vertical)
-      gy += V + pitch + carry;
+      gy += V + pitch + pc.carry;
     else
-      gx += (dbcs ? D + Pd : S + Ps) + carry;
-    sum += dbcs ? Fd : Fs;
-    carry = sum >= 200000 ? 2 : sum >= 100000 ? 1 : 0;
-    sum -= carry * 100000;
+      gx += (dbcs ? D + Pd : S + Ps) + pc.carry;
+    pc.Add(dbcs ? Fd : Fs, 2);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "npdl_internal.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "writercommon/char_pitch.h"
 #include "writercommon/field_text.h"
 #include "writercommon/zen_forms.h"
 
@@ -230,7 +231,8 @@ void TextStringOutNPDL(int kind, int index, int X, int Y, int hw, int fw, int ht
     Y -= ht - sv;
   }
   const int cv = W().courier_value;
-  int S = 0, C = 0, last[4] = {0, 0, 0, 0}, last_point = B;
+  int last[4] = {0, 0, 0, 0}, last_point = B;
+  wc::PitchCarry pc;
   bool run = false;
   auto ratio = [&](int swap, int angle_item) {
     if (swap == 0 && angle_item != 90 && angle_item != 270) {
@@ -280,11 +282,8 @@ void TextStringOutNPDL(int kind, int index, int X, int Y, int hw, int fw, int ht
           engine::EscBuffPutJis(c, t2);
         }
       }
-      (vertical ? Y : X) += (vertical ? ht : fw) + FP + C;
-      S += FF;
-      if (S >= 200000) S -= 200000, C = 2;
-      else if (S >= 100000) S -= 100000, C = 1;
-      else C = 0;
+      (vertical ? Y : X) += (vertical ? ht : fw) + FP + pc.carry;
+      pc.Add(FF, 2);
       if (turned_by_table) Pctl_KYOKO();
       run = false;
       continue;
@@ -346,10 +345,8 @@ void TextStringOutNPDL(int kind, int index, int X, int Y, int hw, int fw, int ht
       }
       run = false;
     }
-    (vertical ? Y : X) += (vertical ? ht : hw) + P1 + C;
-    S += P2;
-    if (S > 99999) S -= 100000, C = 1;
-    else C = 0;
+    (vertical ? Y : X) += (vertical ? ht : hw) + P1 + pc.carry;
+    pc.Add(P2, 1);
   }
   Pctl_ALADOF();
 }

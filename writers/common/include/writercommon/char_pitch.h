@@ -17,4 +17,18 @@ struct CharCell {
 CharCell CalcCharPitch(int size, int hNum, int hDen, int vNum, int vDen, bool vertical, int start,
                        int end);
 
+// The running fraction of a text's pitch, in 1/100000 of a unit: each character adds its
+// fraction, and the next advance takes the whole units that came due (at most `most`: a
+// double-byte character's fraction may bring two).
+struct PitchCarry {
+  long long sum = 0;
+  int carry = 0;
+  void Add(long long fraction, int most) {
+    sum += fraction;
+    const long long units = sum >= 0 ? sum / 100000 : 0;
+    carry = static_cast<int>(units < most ? units : most);
+    sum -= carry * 100000LL;
+  }
+};
+
 }  // namespace wc
