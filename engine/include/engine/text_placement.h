@@ -61,8 +61,31 @@ inline void MaskFieldText(const FieldRecord& field, std::string* text, int half,
 // blanking what was copied in the source. Works on the output slots.
 void MoveFieldData(int part);
 
-// Object kinds of GetTateCharRotate.
+// Object kinds of GetTateCharRotate; the writers number their text objects the same way.
 enum TateObject { kTateText = 0, kTateField = 1, kTateFText = 2, kTateMField = 3 };
+
+// Calls visit with the Text, Field, fText or mField record that kind (numbered as TateObject)
+// and index name; false, with no call, when its table holds no such record.
+template <class Visit>
+bool VisitTextObject(int kind, int index, Visit&& visit) {
+  const EngineTables& t = Tables();
+  const auto at = [&](const auto& table) {
+    if (!table.rec || index < 0 || index >= table.count) return false;
+    visit(table.rec[index]);
+    return true;
+  };
+  switch (kind) {
+    case kTateText:
+      return at(t.text);
+    case kTateField:
+      return at(t.field);
+    case kTateFText:
+      return at(t.ftext);
+    case kTateMField:
+      return at(t.mfield);
+  }
+  return false;
+}
 // Rotation and offset of one character in vertical writing: 1 when the character is in the
 // vertical-writing table (angle in degrees, dx/dy in the cell's units, swapped when the cell
 // turns by 90 or 270), else 0 with every output 0. second is 0 for a one-byte character.

@@ -71,28 +71,10 @@ TextObject Common(const R& r) {
 }
 
 bool Object(int kind, int index, TextObject* o) {
-  const engine::EngineTables& t = engine::Tables();
-  switch (kind) {
-    case kText:
-      if (!t.text.rec || index < 0 || index >= t.text.count) return false;
-      *o = Common(t.text.rec[index]);
-      return true;
-    case kFText:
-      if (!t.ftext.rec || index < 0 || index >= t.ftext.count) return false;
-      *o = Common(t.ftext.rec[index]);
-      return true;
-    case kField:
-      if (!t.field.rec || index < 0 || index >= t.field.count) return false;
-      *o = Common(t.field.rec[index]);
-      o->align = t.field.rec[index].Hensyu;
-      return true;
-    case kMField:
-      if (!t.mfield.rec || index < 0 || index >= t.mfield.count) return false;
-      *o = Common(t.mfield.rec[index]);
-      o->align = t.mfield.rec[index].Hensyu;
-      return true;
-  }
-  return false;
+  return engine::VisitTextObject(kind, index, [o](const auto& r) {
+    *o = Common(r);
+    if constexpr (requires { r.Hensyu; }) o->align = r.Hensyu;
+  });
 }
 
 struct Cells {

@@ -76,28 +76,10 @@ Obj Common(const R& r) {
 }
 
 bool ObjectOf(int kind, int index, Obj* o) {
-  const engine::EngineTables& t = engine::Tables();
-  switch (kind) {
-    case escpage::kText:
-      if (!t.text.rec || index < 0 || index >= t.text.count) return false;
-      *o = Common(t.text.rec[index]);
-      return true;
-    case escpage::kFText:
-      if (!t.ftext.rec || index < 0 || index >= t.ftext.count) return false;
-      *o = Common(t.ftext.rec[index]);
-      return true;
-    case escpage::kField:
-      if (!t.field.rec || index < 0 || index >= t.field.count) return false;
-      *o = Common(t.field.rec[index]);
-      o->align = t.field.rec[index].Hensyu;
-      return true;
-    case escpage::kMField:
-      if (!t.mfield.rec || index < 0 || index >= t.mfield.count) return false;
-      *o = Common(t.mfield.rec[index]);
-      o->align = t.mfield.rec[index].Hensyu;
-      return true;
-  }
-  return false;
+  return engine::VisitTextObject(kind, index, [o](const auto& r) {
+    *o = Common(r);
+    if constexpr (requires { r.Hensyu; }) o->align = r.Hensyu;
+  });
 }
 
 int Scale(int v, int num, int den) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "engine/field_output.h"
 #include "engine/gaiji.h"
@@ -64,35 +65,18 @@ void FieldItem(const R& r, Item* o) {
 }
 
 bool ItemOf(int kind, int index, Item* o) {
-  const engine::EngineTables& t = engine::Tables();
-  switch (kind) {
-    case kText: {
-      if (!t.text.rec || index < 0 || index >= t.text.count) return false;
-      const engine::TextRecord& r = t.text.rec[index];
+  return engine::VisitTextObject(kind, index, [o](const auto& r) {
+    using R = std::decay_t<decltype(r)>;
+    if constexpr (requires { r.Hensyu; }) {
+      FieldItem(r, o);
+    } else {
       Common(r, o);
       Decorations(r, r.Spare18, r.Spare19, r.Spare20, o);
       // The form reader leaves Spare24 0 (a Text line's token 24 is not read), so forms
       // print character by character; the one-pass output is for records that set it.
-      o->logic = r.Spare11, o->OM = r.Spare24;
-      return true;
+      if constexpr (std::is_same_v<R, engine::TextRecord>) o->logic = r.Spare11, o->OM = r.Spare24;
     }
-    case kFText: {
-      if (!t.ftext.rec || index < 0 || index >= t.ftext.count) return false;
-      const engine::FTextRecord& r = t.ftext.rec[index];
-      Common(r, o);
-      Decorations(r, r.Spare18, r.Spare19, r.Spare20, o);
-      return true;
-    }
-    case kField:
-      if (!t.field.rec || index < 0 || index >= t.field.count) return false;
-      FieldItem(t.field.rec[index], o);
-      return true;
-    case kMField:
-      if (!t.mfield.rec || index < 0 || index >= t.mfield.count) return false;
-      FieldItem(t.mfield.rec[index], o);
-      return true;
-  }
-  return false;
+  });
 }
 
 bool Lead(unsigned char c) { return plat::IsLeadByte(c); }

@@ -13,6 +13,7 @@
 // origin is left out: a signed PCL cursor value is a relative move, not a place.
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "engine/field_output.h"
 #include "engine/text_placement.h"
@@ -79,29 +80,12 @@ Item Common(const R& r) {
 }
 
 bool ItemOf(int kind, int index, Item* it) {
-  const engine::EngineTables& t = engine::Tables();
-  switch (kind) {
-    case kText:
-      if (!t.text.rec || index < 0 || index >= t.text.count) return false;
-      *it = Common(t.text.rec[index]);
-      return true;
-    case kFText:
-      if (!t.ftext.rec || index < 0 || index >= t.ftext.count) return false;
-      *it = Common(t.ftext.rec[index]);
-      return true;
-    case kField:
-      if (!t.field.rec || index < 0 || index >= t.field.count) return false;
-      *it = Common(t.field.rec[index]);
-      it->layout = t.field.rec[index].Hensyu;
-      return true;
-    case kMField:
-      if (!t.mfield.rec || index < 0 || index >= t.mfield.count) return false;
-      *it = Common(t.mfield.rec[index]);
-      it->layout = t.mfield.rec[index].Hensyu;
-      it->han_zen = t.mfield.rec[index].HanZen;
-      return true;
-  }
-  return false;
+  return engine::VisitTextObject(kind, index, [it](const auto& r) {
+    using R = std::decay_t<decltype(r)>;
+    *it = Common(r);
+    if constexpr (requires { r.Hensyu; }) it->layout = r.Hensyu;
+    if constexpr (std::is_same_v<R, engine::MFieldRecord>) it->han_zen = r.HanZen;
+  });
 }
 
 struct Sizes {
