@@ -16,6 +16,7 @@
 #include "engine/field_output.h"
 #include "engine/paint_field.h"
 #include "engine/pictures.h"
+#include "engine/text_placement.h"
 #include "engine/underline.h"
 #include "escpage/colorpage_writer.h"
 #include "escpage_internal.h"
@@ -138,22 +139,8 @@ void LineColour(bool overlay, int index) {
 
 void TextColour(int kind, int index) {
   if (!ColourOn()) return;
-  const engine::EngineTables& t = engine::Tables();
   int32_t row = -1;
-  switch (kind) {
-    case kText:
-      row = t.text.rec[index].ColourKey;
-      break;
-    case kFText:
-      row = t.ftext.rec[index].ColourKey;
-      break;
-    case kField:
-      row = t.field.rec[index].ColourKey;
-      break;
-    case kMField:
-      row = t.mfield.rec[index].ColourKey;
-      break;
-  }
+  engine::VisitTextObject(kind, index, [&row](const auto& r) { row = r.ColourKey; });
   Select(PaletteOf(row, kind == kFText), kind == kFText);
   Gs(Fmt("%dowE", 1));
 }
@@ -176,17 +163,12 @@ int LogPalette(int what, int index) {
       return PaletteOf(t.fline.rec[index].ColourKey, true);
     case kLogSubjectBitmap:
       return PaletteOf(C().raster_row, false);
-    // fText too names its entry for the current page.
-    case kText:
-      return PaletteOf(t.text.rec[index].ColourKey, false);
-    case kFText:
-      return PaletteOf(t.ftext.rec[index].ColourKey, false);
-    case kField:
-      return PaletteOf(t.field.rec[index].ColourKey, false);
-    case kMField:
-      return PaletteOf(t.mfield.rec[index].ColourKey, false);
   }
-  return -1;
+  // A text object; fText too names its entry for the current page.
+  int32_t row = -1;
+  if (!engine::VisitTextObject(what, index, [&row](const auto& r) { row = r.ColourKey; }))
+    return -1;
+  return PaletteOf(row, false);
 }
 
 // --- Boxes ----------------------------------------------------------------------------------
