@@ -743,6 +743,8 @@ void PaletteTestPage() {
     FlushEscBuff();
 }
 
+void RunPaletteTestPage(const Command&) { PaletteTestPage(); }
+
 void JobEndBanner() {
   const BannerInfo& b = Loop().banner;
   if (b.flg == 0 || b.timing == 0) return;

@@ -3,7 +3,6 @@
 // palette test page ("/{TPAL}/").
 #include "engine/build.h"
 #include "engine/engine.h"
-#include "engine/print_job.h"
 #include "escpage/colorpage_writer.h"
 #include "platform/export.h"
 
@@ -12,11 +11,9 @@ PAXMERE_FILE_VERSION("1.0.0.0")
 namespace colorpageout {
 namespace {
 
-void DoPalettePage(const engine::Command&) { engine::PaletteTestPage(); }
-
 // Entry 73 of the verb table, after the ESC/Page build's 72.
 constexpr engine::BackendVerb kVerbs[] = {
-    {"/{TPAL}/", DoPalettePage},
+    engine::kPaletteTestPageVerb,
 };
 
 const engine::BackendDescriptor kDescriptor = [] {
@@ -29,9 +26,7 @@ const engine::BackendDescriptor kDescriptor = [] {
   return d;
 }();
 
-struct Registration {
-  Registration() { engine::RegisterBackend(&kDescriptor); }
-} g_registration;
+const engine::BackendRegistration g_registration(&kDescriptor);
 
 }  // namespace
 }  // namespace colorpageout

@@ -21,9 +21,7 @@ const engine::BackendDescriptor kDescriptor = [] {
   return d;
 }();
 
-struct Registration {
-  Registration() { engine::RegisterBackend(&kDescriptor); }
-} g_registration;
+const engine::BackendRegistration g_registration(&kDescriptor);
 
 }  // namespace
 }  // namespace escpageout

@@ -5,7 +5,6 @@
 // the engine makes a page's copies, and the ruling widths the field painter keeps clear of.
 #include "engine/build.h"
 #include "engine/engine.h"
-#include "engine/print_job.h"
 #include "engine/writer.h"
 #include "platform/export.h"
 #include "pswriter/ps_writer.h"
@@ -15,11 +14,9 @@ PAXMERE_FILE_VERSION("1.0.0.0")
 namespace psout {
 namespace {
 
-void DoPalettePage(const engine::Command&) { engine::PaletteTestPage(); }
-
 // Entry 72 of the verb table.
 constexpr engine::BackendVerb kVerbs[] = {
-    {"/{TPAL}/", DoPalettePage},
+    engine::kPaletteTestPageVerb,
 };
 
 const engine::EngineBuild kBuild = [] {

@@ -384,6 +384,14 @@ struct BackendDescriptor {
   void (*preload_form)(const char* form, int cache) = nullptr;
 };
 void RegisterBackend(const BackendDescriptor* descriptor);
+// A back-end's one static object: registers its descriptor as the library loads.
+struct BackendRegistration {
+  explicit BackendRegistration(const BackendDescriptor* descriptor) { RegisterBackend(descriptor); }
+};
+// The palette test page ("/{TPAL}/", PaletteTestPage of engine/print_job.h), a verb of the
+// back-ends of colour printers.
+void RunPaletteTestPage(const Command& command);
+inline constexpr BackendVerb kPaletteTestPageVerb{"/{TPAL}/", RunPaletteTestPage};
 namespace detail {
 // Set by RegisterBackend (engine_state.cc); a descriptor without hooks until one registers.
 extern const BackendDescriptor* g_backend;
