@@ -59,6 +59,36 @@ size_t CheckedRecord(const Payload& pl, size_t off, size_t fixed, const uint32_t
   return len;
 }
 
+// An info array of at most `room` entries (room < 0: the result's count), each a u32 record
+// length, an item of item_bytes, kTexts u32 text lengths and the texts, each with a NUL.
+// fill(i, item, texts) takes entry i's item and its texts, copied out; kReceiveFailed as soon
+// as an entry does not fit in what is left.
+template <int kTexts, class Fill>
+int UnpackInfoArray(const Reply& r, bool has_out, int room, size_t item_bytes, Fill fill) {
+  int result = r.Result();
+  if (!has_out || result <= 0) return result;
+  if (room >= 0) result = std::min(result, room);
+  Payload pl = PayloadOf(r);
+  const size_t fixed = 4 + item_bytes + 4 * static_cast<size_t>(kTexts);
+  size_t off = 0;
+  for (int i = 0; i < result; ++i) {
+    uint32_t lens[kTexts];
+    for (int k = 0; k < kTexts; ++k)
+      lens[k] = pl.U32(off + 4 + item_bytes + 4 * static_cast<size_t>(k));
+    size_t len = CheckedRecord(pl, off, fixed, lens, kTexts);
+    if (!len) return kReceiveFailed;
+    const char* texts[kTexts];
+    const uint8_t* t = pl.p + off + fixed;
+    for (int k = 0; k < kTexts; ++k) {
+      texts[k] = CopyText(t, lens[k]);
+      t += lens[k] + 1;
+    }
+    fill(i, pl.p + off + 4, texts);
+    off += len;
+  }
+  return result;
+}
+
 }  // namespace
 
 int UnpackAttribute(const Reply& r, char* out) {
@@ -104,85 +134,47 @@ int UnpackFormInfo(const Reply& r, FormInfo* out) {
   return result;
 }
 
-// Per sub-form: u32 record length, the 20-byte item, two u32 text lengths, the two texts.
+// Per sub-form: the 20-byte item, then the name and the link name.
 int UnpackSubForms(const Reply& r, SubFormInfo* out, int room) {
-  int result = r.Result();
-  if (!out || result <= 0) return result;
-  if (room >= 0) result = std::min(result, room);
-  Payload pl = PayloadOf(r);
-  size_t off = 0;
-  for (int i = 0; i < result; ++i) {
-    uint32_t lens[2] = {pl.U32(off + 24), pl.U32(off + 28)};
-    size_t len = CheckedRecord(pl, off, 32, lens, 2);
-    if (!len) return kReceiveFailed;
-    const uint8_t* item = pl.p + off + 4;
-    const uint8_t* text = pl.p + off + 32;
-    out[i].Name = CopyText(text, lens[0]);
-    out[i].LinkName = CopyText(text + lens[0] + 1, lens[1]);
-    out[i].Width = static_cast<int32_t>(ReadU32(item + 8));
-    out[i].Height = static_cast<int32_t>(ReadU32(item + 12));
-    out[i].StoredValue = ReadU32(item + 16);
-    off += len;
-  }
-  return result;
+  return UnpackInfoArray<2>(r, out != nullptr, room, 20,
+                            [out](int i, const uint8_t* item, const char* const* texts) {
+                              out[i].Name = texts[0];
+                              out[i].LinkName = texts[1];
+                              out[i].Width = static_cast<int32_t>(ReadU32(item + 8));
+                              out[i].Height = static_cast<int32_t>(ReadU32(item + 12));
+                              out[i].StoredValue = ReadU32(item + 16);
+                            });
 }
 
-// Per record: u32 record length, the 20-byte item, a u32 text length, the text.
+// Per record: the 20-byte item, then the name.
 int UnpackRecords(const Reply& r, RecordInfo* out, int room) {
-  int result = r.Result();
-  if (!out || result <= 0) return result;
-  if (room >= 0) result = std::min(result, room);
-  Payload pl = PayloadOf(r);
-  size_t off = 0;
-  for (int i = 0; i < result; ++i) {
-    uint32_t lens[1] = {pl.U32(off + 24)};
-    size_t len = CheckedRecord(pl, off, 28, lens, 1);
-    if (!len) return kReceiveFailed;
-    const uint8_t* item = pl.p + off + 4;
-    out[i].Name = CopyText(pl.p + off + 28, lens[0]);
-    out[i].Flags = static_cast<int32_t>(ReadU32(item + 4));
-    out[i].Width = static_cast<int32_t>(ReadU32(item + 8));
-    out[i].Height = static_cast<int32_t>(ReadU32(item + 12));
-    out[i].Owner = static_cast<int32_t>(ReadU32(item + 16));
-    off += len;
-  }
-  return result;
+  return UnpackInfoArray<1>(r, out != nullptr, room, 20,
+                            [out](int i, const uint8_t* item, const char* const* texts) {
+                              out[i].Name = texts[0];
+                              out[i].Flags = static_cast<int32_t>(ReadU32(item + 4));
+                              out[i].Width = static_cast<int32_t>(ReadU32(item + 8));
+                              out[i].Height = static_cast<int32_t>(ReadU32(item + 12));
+                              out[i].Owner = static_cast<int32_t>(ReadU32(item + 16));
+                            });
 }
 
-// Per field: u32 record length, the 64-byte item, seven u32 text lengths, the seven texts
-// (name, link field, record, formula, edit, Hdr, Com).
+// Per field: the 64-byte item, then seven texts (name, link field, record, formula, edit,
+// Hdr, Com).
 int UnpackFields(const Reply& r, FieldInfo* out, int room) {
-  int result = r.Result();
-  if (!out || result <= 0) return result;
-  if (room >= 0) result = std::min(result, room);
-  Payload pl = PayloadOf(r);
-  size_t off = 0;
-  for (int i = 0; i < result; ++i) {
-    uint32_t lens[7];
-    for (int k = 0; k < 7; ++k) lens[k] = pl.U32(off + 68 + 4 * static_cast<size_t>(k));
-    size_t len = CheckedRecord(pl, off, 96, lens, 7);
-    if (!len) return kReceiveFailed;
-    const uint8_t* item = pl.p + off + 4;
-    const char* texts[7];
-    const uint8_t* t = pl.p + off + 96;
-    for (int k = 0; k < 7; ++k) {
-      texts[k] = CopyText(t, lens[k]);
-      t += lens[k] + 1;
-    }
-    FieldInfo& f = out[i];
-    int32_t* ints[] = {&f.Flg,  &f.Flg2,    &f.Spare69, &f.RpCnt, &f.RpID,
-                       &f.Keta, &f.Spare70, &f.Typ,     &f.Kind};
-    for (size_t k = 0; k < 9; ++k) *ints[k] = static_cast<int32_t>(ReadU32(item + 4 + 4 * k));
-    f.Name = texts[0];
-    f.LinkField = texts[1];
-    f.Rec = texts[2];
-    f.Calc = texts[3];
-    f.Edit = texts[4];
-    f.Hdr = texts[5];
-    f.Com = texts[6];
-    off += len;
-  }
-  return result;
+  return UnpackInfoArray<7>(
+      r, out != nullptr, room, 64, [out](int i, const uint8_t* item, const char* const* texts) {
+        FieldInfo& f = out[i];
+        int32_t* ints[] = {&f.Flg,  &f.Flg2,    &f.Spare69, &f.RpCnt, &f.RpID,
+                           &f.Keta, &f.Spare70, &f.Typ,     &f.Kind};
+        for (size_t k = 0; k < 9; ++k) *ints[k] = static_cast<int32_t>(ReadU32(item + 4 + 4 * k));
+        f.Name = texts[0];
+        f.LinkField = texts[1];
+        f.Rec = texts[2];
+        f.Calc = texts[3];
+        f.Edit = texts[4];
+        f.Hdr = texts[5];
+        f.Com = texts[6];
+      });
 }
 
 }  // namespace printapi::spool
