@@ -122,26 +122,15 @@ bool IsRectInRegion(const Rect& r, const Rect& g, Rect* out) {
 
 // --- Rectangles ------------------------------------------------------------------------------
 
-Rect GetLineRect(int i) {
-  const LineRecord& l = Tables().line.rec[i];
-  return {l.X1, l.Y1, l.X2, l.Y2};
+template <typename T>
+static Rect CornersOf(const T& r) {
+  return {r.X1, r.Y1, r.X2, r.Y2};
 }
-Rect GetFLineRect(int i) {
-  const FLineRecord& l = Tables().fline.rec[i];
-  return {l.X1, l.Y1, l.X2, l.Y2};
-}
-Rect GetBoxRect(int i) {
-  const BoxRecord& b = Tables().box.rec[i];
-  return {b.X1, b.Y1, b.X2, b.Y2};
-}
-Rect GetFBoxRect(int i) {
-  const FBoxRecord& b = Tables().fbox.rec[i];
-  return {b.X1, b.Y1, b.X2, b.Y2};
-}
-Rect GetMaskRect(int i) {
-  const MaskRecord& m = Tables().mask.rec[i];
-  return {m.X1, m.Y1, m.X2, m.Y2};
-}
+Rect GetLineRect(int i) { return CornersOf(Tables().line.rec[i]); }
+Rect GetFLineRect(int i) { return CornersOf(Tables().fline.rec[i]); }
+Rect GetBoxRect(int i) { return CornersOf(Tables().box.rec[i]); }
+Rect GetFBoxRect(int i) { return CornersOf(Tables().fbox.rec[i]); }
+Rect GetMaskRect(int i) { return CornersOf(Tables().mask.rec[i]); }
 
 template <typename T>
 static Rect TextRectOf(const T& t) {
