@@ -10,35 +10,12 @@
 #include <vector>
 
 #include "engine/build.h"
-#include "engine/colour.h"
-#include "engine/engine.h"
-#include "engine/print_job.h"
-#include "engine/settings.h"
-#include "engine/status.h"
-#include "engine/tables.h"
-#include "engine/writer.h"
-#include "pswriter/ps_writer.h"
-#include "testing/temp_home.h"
+#include "pswriter/ps_job_fixture.h"
 #include "testing/tools.h"
-
-extern "C" {
-int from1A(int length, char* text);
-int AllocInitialize(const char* path);
-int DeAlloc(void);
-int GetStatus(void);
-int InitPrinter(int dc, void* messages);
-int Start_End_Signal(int type);
-}
 
 namespace pstest {
 
-inline std::string& Captured() {
-  static std::string bytes;
-  return bytes;
-}
-inline void Tap(const uint8_t* payload, int length) {
-  Captured().append(reinterpret_cast<const char*>(payload), static_cast<size_t>(length));
-}
+using pstesting::Captured;
 
 // A Page line: size, landscape, reduce, tray, copies, parts, duplex type and margin.
 struct PageSpec {
@@ -69,15 +46,11 @@ inline std::string LineLine(int x1, int y1, int x2, int y2, int w = 3) {
          " " + std::to_string(x2) + " " + std::to_string(y2) + " 0 \"111\" 0 0\n";
 }
 
-class PsoutTest : public paxtest::HomeTest {
+class PsoutTest : public pstesting::PsJobTest {
  protected:
+  PsoutTest() : PsJobTest("PSOUT_KEEP") {}
   void SetUp() override {
-    Captured().clear();
-    engine::ResetEngineState();
-    engine::ResetJobState();
-    engine::ResetPageLoop();
-    engine::ResetEngineStatus();
-    engine::ResetSearchPath();
+    ResetAll();
     ps::PsWriterParams params;
     params.alwaysDp300 = false;
     params.jobTicket = false;
@@ -92,55 +65,16 @@ class PsoutTest : public paxtest::HomeTest {
     descriptor_.writer = &ps::PsWriterOps();
     descriptor_.verbs = kVerbs;
     descriptor_.verb_count = 1;
-    engine::RegisterBackend(&descriptor_);
-    engine::SetRecordTap(Tap);
-  }
-  void TearDown() override {
-    DeAlloc();
-    engine::SetRecordTap(nullptr);
-    engine::FreeFormTables();
-    engine::FreeColorIndex();
-    engine::RegisterBackend(nullptr);
-    engine::ResetJobState();
-    engine::FreeAtDetach();
-    engine::ResetEngineState();
-    engine::ResetPageLoop();
-    engine::ResetEngineStatus();
-    ps::SetPsWriterParams(ps::PsWriterParams{});
-    ps::ResetPsWriter();
+    Register(&descriptor_);
   }
   // QZREPORT.INI of the job (spool file method, no printer needed) and QZRSRCDV.INI.
   void Settings(const std::string& extra, bool jobSpool = true, const std::string& maps = "") {
-    spool_ = home.Path("job.prn");
-    home.WriteIni("QZREPORT.INI", std::string("[SpoolMode]\nMode=") + (jobSpool ? "1" : "0") +
-                                      "\n[PrintManage]\nSpoolMethod=2\n" + extra);
+    PsJobTest::Settings(extra, jobSpool);
     home.WriteIni("QZRSRCDV.INI", maps);
-  }
-  void Send(const std::string& text) {
-    std::vector<char> b(text.begin(), text.end());
-    b.push_back('\0');
-    from1A(static_cast<int>(text.size()), b.data());
   }
   // "/{SPEC model}/", InitPrinter and Start_End_Signal(0), then the form.
   void StartJob(const std::string& model, const std::string& form) {
-    engine::PmSetSpoolFileName(spool_.c_str());
-    if (!model.empty()) Send("/{SPEC " + model + "}/");
-    ASSERT_NE(InitPrinter(0, nullptr), 0);
-    Start_End_Signal(0);
-    LoadForm(form);
-  }
-  void LoadForm(const std::string& form, const std::string& name = "F.FRM") {
-    home.WriteIni(name, form);
-    std::string path = home.Path(name);
-    DeAlloc();
-    ASSERT_NE(AllocInitialize(path.c_str()), 0) << GetStatus();
-    Send("/{READ " + path + "}/");
-    ASSERT_EQ(GetStatus(), 0);
-    Send("/{MODE R}/");
-  }
-  void Field(const std::string& name, const std::string& value) {
-    Send("/{FDID " + name + "}/");
-    Send(value);
+    StartJobWith(form, model.empty() ? "" : "/{SPEC " + model + "}/");
   }
   // Every form of these tests has the field F0: a page without data is not printed.
   void EndPage() {
@@ -149,21 +83,9 @@ class PsoutTest : public paxtest::HomeTest {
   }
   void EndJob() {
     Start_End_Signal(1);
-    if (getenv("PSOUT_KEEP")) WritePs(Captured(), "job.ps");
+    if (Keeping()) WritePs(Captured(), "job.ps");
   }
 
-  std::string WritePs(const std::string& ps, const std::string& name = "out.ps") {
-    home.WriteFile(name, ps);
-    if (const char* keep = getenv("PSOUT_KEEP")) {
-      const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::string n = std::string(keep) + "/" + t->test_suite_name() + "." + t->name() + "." + name;
-      if (FILE* f = fopen(n.c_str(), "wb")) {
-        fwrite(ps.data(), 1, ps.size(), f);
-        fclose(f);
-      }
-    }
-    return home.Path(name);
-  }
   // Ghostscript runs the job with setpagedevice printing each dictionary it is handed, one
   // line "PD /Key value ..." per call, and nothing drawn; the lines, and its exit code.
   std::vector<std::string> PageDevices(const std::string& ps, int* exitCode = nullptr) {
@@ -199,19 +121,12 @@ class PsoutTest : public paxtest::HomeTest {
     return paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pnggray",
                              "-r400", "-sOutputFile=" + home.Path("r%d.png"), in});
   }
-  static int Count(const std::string& hay, const std::string& needle) {
-    int n = 0;
-    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-    return n;
-  }
   static bool Has(const std::string& hay, const std::string& needle) {
     return hay.find(needle) != std::string::npos;
   }
 
-  static void Palette(const engine::Command&) { engine::PaletteTestPage(); }
-  static constexpr engine::BackendVerb kVerbs[] = {{"/{TPAL}/", Palette}};
+  static constexpr engine::BackendVerb kVerbs[] = {engine::kPaletteTestPageVerb};
 
-  std::string spool_;
   engine::EngineBuild build_;
   engine::BackendDescriptor descriptor_;
 };

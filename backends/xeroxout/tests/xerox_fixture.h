@@ -1,7 +1,6 @@
-// Runs whole jobs through the engine with the PostScript writer in this process: the
-// back-end entries as printapi calls them (InitPrinter, AllocInitialize, READ, MODE, field
-// data, EOFD, Start_End_Signal), every byte that reaches the spooler captured, and helpers
-// that hand the PostScript to Ghostscript (pixels) and poppler (texts).
+// xeroxout's jobs through the engine with the PostScript writer in this process (the driver
+// is pswriter/ps_job_fixture.h): its forms, and helpers that hand the PostScript to
+// Ghostscript (pixels and texts).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,36 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "engine/pictures.h"
-#include "engine/print_job.h"
-#include "engine/settings.h"
-#include "engine/status.h"
-#include "engine/tables.h"
-#include "engine/writer.h"
-#include "pswriter/ps_writer.h"
-#include "testing/temp_home.h"
+#include "pswriter/ps_job_fixture.h"
 #include "testing/tools.h"
 
 extern "C" {
-int from1A(int length, char* text);
-int AllocInitialize(const char* path);
-int DeAlloc(void);
-int GetStatus(void);
-int InitPrinter(int dc, void* messages);
-int Start_End_Signal(int type);
 void PM_SetDocName(const char* name);
 }
 
 namespace xerox {
 
-inline std::string& Captured() {
-  static std::string bytes;
-  return bytes;
-}
-inline void Tap(const uint8_t* payload, int length) {
-  Captured().append(reinterpret_cast<const char*>(payload), static_cast<size_t>(length));
-}
+using pstesting::Captured;
 
 // A one-page form of A4 portrait: a Page line and the object lines given.
 inline std::string FormText(const std::string& objects, const std::string& page = "2 0 0 1 0 0 1 1",
@@ -60,64 +40,18 @@ inline std::string FieldLine(int number, const std::string& name, int x, int y, 
   return b;
 }
 
-class XeroxTest : public paxtest::HomeTest {
+class XeroxTest : public pstesting::PsJobTest {
  protected:
+  XeroxTest() : PsJobTest("XEROX_KEEP") {}
   void SetUp() override {
-    Captured().clear();
-    engine::ResetEngineState();
-    engine::ResetJobState();
-    engine::ResetPageLoop();
-    engine::ResetEngineStatus();
-    engine::ResetSearchPath();
+    ResetAll();
     ps::ResetPsWriter();
     descriptor_.name = "xeroxout";
     descriptor_.writer = &ps::PsWriterOps();
-    engine::RegisterBackend(&descriptor_);
-    engine::SetRecordTap(Tap);
-  }
-  void TearDown() override {
-    DeAlloc();
-    engine::SetRecordTap(nullptr);
-    engine::FreeFormTables();
-    engine::RegisterBackend(nullptr);
-    engine::ResetJobState();
-    engine::FreeAtDetach();  // the line buffer InitPrinter made
-    engine::ResetEngineState();
-    engine::ResetPageLoop();
-    engine::ResetEngineStatus();
-    ps::ResetPsWriter();
-  }
-  // QZREPORT.INI for the job; spool file method so no printer is needed.
-  void Settings(const std::string& extra, bool jobSpool = true) {
-    spool_ = home.Path("job.prn");
-    home.WriteIni("QZREPORT.INI", std::string("[SpoolMode]\nMode=") + (jobSpool ? "1" : "0") +
-                                      "\n[PrintManage]\nSpoolMethod=2\n" + extra);
-  }
-  void Send(const std::string& text) {
-    std::vector<char> b(text.begin(), text.end());
-    b.push_back('\0');
-    from1A(static_cast<int>(text.size()), b.data());
+    Register(&descriptor_);
   }
   // InitPrinter and Start_End_Signal(0), then the form.
-  void StartJob(const std::string& form) {
-    engine::PmSetSpoolFileName(spool_.c_str());
-    ASSERT_NE(InitPrinter(0, nullptr), 0);
-    Start_End_Signal(0);
-    LoadForm(form);
-  }
-  void LoadForm(const std::string& form, const std::string& name = "F.FRM") {
-    home.WriteIni(name, form);
-    std::string path = home.Path(name);
-    DeAlloc();
-    ASSERT_NE(AllocInitialize(path.c_str()), 0) << GetStatus();
-    Send("/{READ " + path + "}/");
-    ASSERT_EQ(GetStatus(), 0);
-    Send("/{MODE R}/");
-  }
-  void Field(const std::string& name, const std::string& value) {
-    Send("/{FDID " + name + "}/");
-    Send(value);
-  }
+  void StartJob(const std::string& form) { StartJobWith(form); }
   void EndPage() { Send("/{EOFD}/"); }
   void EndJob() { Start_End_Signal(1); }
 
@@ -125,20 +59,6 @@ class XeroxTest : public paxtest::HomeTest {
   std::string PostScript() const {
     size_t at = Captured().find("%!PS-Adobe-2.0");
     return at == std::string::npos ? "" : Captured().substr(at);
-  }
-  // XEROX_KEEP=<folder> keeps every PostScript file a test renders, for review.
-  std::string WritePs(const std::string& ps, const std::string& name = "out.ps") {
-    home.WriteFile(name, ps);
-    if (const char* keep = getenv("XEROX_KEEP")) {
-      const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::string n = std::string(keep) + "/" + t->test_suite_name() + "." + t->name() + "." + name;
-      FILE* f = fopen(n.c_str(), "wb");
-      if (f) {
-        fwrite(ps.data(), 1, ps.size(), f);
-        fclose(f);
-      }
-    }
-    return home.Path(name);
   }
   // The texts Ghostscript's text extraction finds on the pages (a double-byte character of
   // the RKSJ fonts comes back as the code point of its Shift-JIS code).
@@ -207,13 +127,6 @@ class XeroxTest : public paxtest::HomeTest {
         paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=nullpage", in});
     return r.exit_code;
   }
-  static int Count(const std::string& hay, const std::string& needle) {
-    int n = 0;
-    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
-    return n;
-  }
-
-  std::string spool_;
   engine::BackendDescriptor descriptor_;
 };
 
