@@ -28,13 +28,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_run.h"
@@ -60,11 +64,71 @@ constexpr int kPages = 200;
 std::map<int, double> g_ours, g_peer;
 
 
+// The queues' device: a loopback socket that notes when each document's last byte came, so
+// a job's time ends at its arrival, not at a poll or a settling wait after it. It keeps the
+// last document only.
+class Device {
+ public:
+  using Clock = std::chrono::steady_clock;
+  Device() {
+    fd_ = paxtest::ListenLoopback(&port_);
+    thread_ = std::thread([this] {
+      for (;;) {
+        int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        std::string data;
+        char buf[65536];
+        ssize_t n;
+        while ((n = read(c, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+        close(c);
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> g(lock_);
+        last_ = std::move(data);
+        arrived_ = now;
+        ++count_;
+        cv_.notify_all();
+      }
+    });
+  }
+  ~Device() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  std::string Url() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  size_t Count() {
+    std::lock_guard<std::mutex> g(lock_);
+    return count_;
+  }
+  // Waits (60 s at most: only a hang fails) until `count` documents came; the arrival of the
+  // last one, or nullopt.
+  std::optional<Clock::time_point> WaitFor(size_t count) {
+    std::unique_lock<std::mutex> g(lock_);
+    if (!cv_.wait_for(g, std::chrono::seconds(60), [&] { return count_ >= count; }))
+      return std::nullopt;
+    return arrived_;
+  }
+  std::string Last() {
+    std::lock_guard<std::mutex> g(lock_);
+    return last_;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex lock_;
+  std::condition_variable cv_;
+  size_t count_ = 0;
+  std::string last_;
+  Clock::time_point arrived_;
+};
+
 // The private server and the queues, made once.
 struct Rig {
   std::unique_ptr<paxtest::TempHome> home;
   std::unique_ptr<paxtest::PrivateCupsd> cups;
-  std::unique_ptr<paxtest::Listener> device;
+  std::unique_ptr<Device> device;
   std::string error;
   Rig() {
     if (geteuid() != 0 || !paxtest::HaveTool("cupsd")) {
@@ -73,7 +137,7 @@ struct Rig {
     }
     home = std::make_unique<paxtest::TempHome>();
     cups = std::make_unique<paxtest::PrivateCupsd>(*home);
-    device = std::make_unique<paxtest::Listener>();
+    device = std::make_unique<Device>();
     if (!cups->running()) {
       error = "cupsd did not start";
       return;
@@ -119,19 +183,20 @@ void GdioutJob(benchmark::State& state) {
   Api api;
   if (!api.Load()) return state.SkipWithError("libprintapi.so not found");
   for (auto _ : state) {
-    size_t before = rig.device->Docs(0).size();
+    size_t before = rig.device->Count();
     auto start = std::chrono::steady_clock::now();
     double s = RunJob(api, "[Printer]\r\nDevice=PRINTER\r\n[Emulate]\r\nPrinterPorts=q" +
                                std::to_string(dpi) + "\r\n[SpoolMode]\r\nMode=1\r\n");
     if (s < 0) return state.SkipWithError("a print call failed");
     // Until the job has passed the server and reached the device.
-    if (rig.device->Docs(before + 1).size() != before + 1)
+    auto arrived = rig.device->WaitFor(before + 1);
+    if (!arrived || rig.device->Count() != before + 1)
       return state.SkipWithError("the job did not reach the device");
-    s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s = std::chrono::duration<double>(*arrived - start).count();
     g_ours[dpi] = kPages / s;
     state.SetIterationTime(s);
     state.counters["pages_per_s"] = g_ours[dpi];
-    const std::string doc = rig.device->Docs(0).back();
+    const std::string doc = rig.device->Last();
     state.counters["bytes_per_page"] = static_cast<double>(doc.size()) / kPages;
     // GDIBENCH_KEEP=<file>: the document the device received, for a look.
     if (const char* keep = getenv("GDIBENCH_KEEP")) std::ofstream(keep, std::ios::binary) << doc;
@@ -149,7 +214,7 @@ double RunForms(Api& api, const std::string& ini, const std::vector<std::string>
                 bool to_device) {
   Rig& rig = TheRig();
   std::ofstream(rig.home->Path("QZREPORT.INI"), std::ios::binary) << ini;
-  size_t before = rig.device->Docs(0).size();
+  size_t before = rig.device->Count();
   auto start = std::chrono::steady_clock::now();
   int h = api.KyInit();
   if (h <= 0) return -1;
@@ -161,8 +226,10 @@ double RunForms(Api& api, const std::string& ini, const std::vector<std::string>
   }
   bad += api.KyQuit(h) != 0;
   if (bad) return -1;
-  if (to_device && rig.device->Docs(before + 1).size() != before + 1) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!to_device) return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto arrived = rig.device->WaitFor(before + 1);
+  if (!arrived || rig.device->Count() != before + 1) return -1;
+  return std::chrono::duration<double>(*arrived - start).count();
 }
 
 const char kDataField[] =
@@ -312,6 +379,9 @@ void GhostscriptJob(benchmark::State& state) {
 // --- Page images, equal work ---------------------------------------------------------------
 
 constexpr int kImageRounds = 5;
+// The drawn-pages-to-CUPS rows run a whole day's job, so a process's start weighs as it does
+// in one.
+constexpr int kCupsPages = 1000;
 
 void RemoveFilesIn(const std::string& dir, const char* prefix) {
   if (DIR* d = opendir(dir.c_str())) {
@@ -357,33 +427,34 @@ int CupsChild(int pages, const std::string& dir, int dpi) {
 void CupsRows() {
   Rig& rig = TheRig();
   if (!rig.error.empty()) return (void)std::printf("CUPS rows skipped: %s\n", rig.error.c_str());
-  const std::string self = SelfPath(), pages = std::to_string(kPages);
+  const std::string self = SelfPath(), pages = std::to_string(kCupsPages);
   // Bare cairo drawing the same page content (pdfout_cairo, pdfout_bench's peer): what the
   // road cost at least while it drew on cairo's PDF surface, before it wrote its own pages.
   const std::string cairo_program = ExeDir() + "/pdfout_cairo";
   const bool with_cairo = access(cairo_program.c_str(), X_OK) == 0;
-  PrintChildRatioHeader("pages, drawn to CUPS / pdfout's PDF file");
+  PrintChildRatioHeader("pages of a 1,000-page job, drawn to CUPS / pdfout's PDF file");
   for (int dpi : {300, 600}) {
     char dir[] = "/tmp/gdibench-cups-XXXXXX";
     if (!mkdtemp(dir)) return;
     const std::string home = dir;
     std::vector<ChildRun> ours, peer, cairo;
     for (int i = 0; i < kImageRounds; ++i) {
-      size_t before = rig.device->Docs(0).size();
+      size_t before = rig.device->Count();
       auto t0 = std::chrono::steady_clock::now();
       ChildRun run = SpawnChild({self, "--cups-child", pages, home, std::to_string(dpi)});
-      if (rig.device->Docs(before + 1).size() != before + 1) run.status = -1;
-      run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      auto arrived = rig.device->WaitFor(before + 1);
+      if (!arrived || rig.device->Count() != before + 1) run.status = -1;
+      else run.seconds = std::chrono::duration<double>(*arrived - t0).count();
       ours.push_back(run);
       peer.push_back(SpawnChild({self, "--image-child", pages, home, "pdf"}));
       RemoveFilesIn(home + "/pdf", "");
       if (with_cairo) cairo.push_back(SpawnChild({cairo_program, pages, home + "/cairo.pdf"}));
     }
     PrintChildRatioRow((std::to_string(dpi) + " dpi to CUPS / pdfout").c_str(), ours, peer,
-                       kPages, "pages");
+                       kCupsPages, "pages");
     if (with_cairo)
       PrintChildRatioRow((std::to_string(dpi) + " dpi to CUPS / bare cairo").c_str(), ours,
-                         cairo, kPages, "pages");
+                         cairo, kCupsPages, "pages");
     invoice_job::RemoveWorkFolder(home);
   }
 }

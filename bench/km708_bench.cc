@@ -1,4 +1,4 @@
-// 10,000 labels of 100 fields through the print API to the KM708A label printer: printer kind
+// 2,000 labels of 100 fields through the print API to the KM708A label printer: printer kind
 // KM708A, job spool mode, spool method 2 into one file named as a print manager names it.
 // Each label has 96 text fields, 4 Code 39 barcodes, and a frame and a rule of the form.
 // Reports labels per second, spooled bytes per label and settings-file parses per label (the
@@ -28,7 +28,8 @@
 
 namespace {
 
-constexpr int kLabels = 10000;
+// Five rounds of four sides; gs draws every dot, so fewer labels keep the table to minutes.
+constexpr int kLabels = 2000;
 constexpr int kTextFields = 96;
 constexpr int kBarcodes = 4;
 
@@ -122,7 +123,7 @@ int Table() {
     bytes_b = invoice_job::FileSize(spool);
   std::remove(spool.c_str());
   PrintChildRatioHeader("labels, child processes alternated");
-  // The peer's pages go to /dev/null: 10,000 labels at 300 dpi are gigabytes of file on a
+  // The peer's pages go to /dev/null: thousands of labels at 300 dpi are gigabytes of file on a
   // shared disk; the peer is spared the writes, ours writes its spool file.
   const std::string pages = "/dev/null";
   auto gs = [&](const char* resolution) {
@@ -132,7 +133,7 @@ int Table() {
                                  gs("-r200"),
                                  {self, "--job-child", dir, "km708b"},
                                  gs("-r300")},
-                                3, [&] {
+                                5, [&] {
                                   std::remove(spool.c_str());
                                 });
   PrintChildRatioRow("KM708A labels, ours / gs pbmraw of pdfout's PDF", runs[0], runs[1], kLabels,

@@ -1,4 +1,4 @@
-// 10,000 labels through the print API to the SATO label printer: printer kind M410, job spool
+// 3,000 labels through the print API to the SATO label printer: printer kind M410, job spool
 // mode, spool method 2 into one file named as a print manager names it. Each label (a postcard
 // form) has 30 text fields and 4 barcodes (Code 39, JAN-13, ITF, CODE128) and a frame and a
 // rule in the printer's overlay. Reports labels per second and spooled bytes per label.
@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr int kLabels = 10000;
+// Five rounds; gs draws every dot, so fewer labels keep the table to minutes.
+constexpr int kLabels = 3000;
 constexpr int kTextFields = 30;
 
 std::string FieldName(int i) { return "T" + std::to_string(i); }
@@ -92,11 +93,11 @@ int Table() {
   const std::string spool = dir + "/LABELS.RAW";
   long bytes = -1;
   PrintChildRatioHeader("labels, child processes alternated");
-  // The peer's pages go to /dev/null: 10,000 labels at 300 dpi are gigabytes of file on a
+  // The peer's pages go to /dev/null: thousands of labels at 300 dpi are gigabytes of file on a
   // shared disk; the peer is spared the writes, ours writes its spool file.
   const std::string pages = "/dev/null";
   auto runs = AlternateChildren(
-      {{self, "--job-child", dir, "sato"}, gs_device_job::GsArgv("pbmraw", "-r300", pdf, pages)}, 3,
+      {{self, "--job-child", dir, "sato"}, gs_device_job::GsArgv("pbmraw", "-r300", pdf, pages)}, 5,
       [&] {
         if (invoice_job::FileSize(spool) > 0) bytes = invoice_job::FileSize(spool);
         std::remove(spool.c_str());
