@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
     std::string suffix = std::string(c.name) + "/iterations:" + std::to_string(kCount);
     PrintRatioRow(c.name, collector.all["barlib/" + suffix], collector.all["zint/" + suffix]);
   }
-  std::printf("peak RSS: %ld KiB after barlib, %ld KiB after zint\n", g_peakBarlib, g_peakZint);
+  if (g_peakBarlib > 0 || g_peakZint > 0)  // the in-process table ran
+    std::printf("peak RSS: %ld KiB after barlib, %ld KiB after zint\n", g_peakBarlib, g_peakZint);
   AlternatedTable();
   benchmark::Shutdown();
   return 0;

@@ -145,19 +145,22 @@ void Libtiff(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(coded);
 }
 
-constexpr int kChildPages = 40;
+// A dithered page codes about 15 times slower than a text page: fewer of them keep the
+// table's rounds to about a minute.
+int ChildPages(const std::string& kind) { return kind == "text" ? 40 : 10; }
 
-// "--child engine|libtiff text|dithered": the page made, then coded kChildPages times.
+// "--child engine|libtiff text|dithered": the page made, then coded ChildPages(kind) times.
 int Child(const std::string& side, const std::string& kind) {
   const std::vector<uint8_t>& page = Page(kind == "text" ? 0 : 1);
+  const int pages = ChildPages(kind);
   if (side == "libtiff") {
     const std::vector<uint8_t> rows = TiffRows(page);
-    for (int i = 0; i < kChildPages; ++i)
+    for (int i = 0; i < pages; ++i)
       if (LibtiffOne(rows) == 0) return 2;
     return 0;
   }
   std::vector<uint8_t> out;
-  for (int i = 0; i < kChildPages; ++i) {
+  for (int i = 0; i < pages; ++i) {
     wc::CcittEncodeToVector(kColumns, kRows, -1, page.data(), &out);
     if (out.empty()) return 2;
     benchmark::DoNotOptimize(out.data());
@@ -175,7 +178,7 @@ void AlternatedTable() {
     auto runs = AlternateChildren(
         {{self, "--child", "engine", kind}, {self, "--child", "libtiff", kind}}, 5, [] {});
     PrintChildRatioRow((std::string(kind) + ", engine / libtiff").c_str(), runs[0], runs[1],
-                       kChildPages, "pages");
+                       ChildPages(kind), "pages");
   }
 }
 
