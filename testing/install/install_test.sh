@@ -59,7 +59,8 @@ for f in include/paxmere/printapi/printapi.h include/paxmere/calc/fcl.h \
          include/paxmere/netclient/netclient.h include/paxmere/ifacelib/ifacelib.h \
          lib/pkgconfig/paxmere-netclient.pc lib/pkgconfig/paxmere-ifacelib.pc \
          lib/pkgconfig/paxmere-printapi.pc lib/cmake/Paxmere/PaxmereConfig.cmake \
-         lib/paxmere/libprintapi.so lib/paxmere/libpdfout.so lib/paxmere/libmessages.so; do
+         lib/paxmere/libprintapi.so lib/paxmere/libpdfout.so lib/paxmere/libmessages.so \
+         lib/paxmere/libgdiout.so lib/paxmere/libpaxwindow.so; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
 [ ! -e "$prefix/lib/paxmere/libtestout.so" ] || fail "the test back-end is installed"
