@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -348,11 +349,22 @@ void DrawText(const TextRun& r) {
   int doubles = 0;
   for (size_t i = 0; i < t.size(); ++i)
     if (plat::IsLeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size()) ++doubles, ++i;
+  // Upright horizontal text in the plain look (most of a form's characters) takes a short
+  // road: the run's two fonts (full- and half-width face) made once, selected only when the
+  // face changes, each drawn where DrawCharacter would draw it.
+  const bool plain = !r.vertical && r.angle == 0 && !r.outline && !r.shadow && !g_sorting;
+  const bool gaiji_map = !engine::GaijiFontMap().empty();
+  plat::DeviceContext* dc = j.dc;
+  plat::LogFont fonts[2];
+  int ascents[2] = {0, 0};
+  bool made[2] = {false, false};
+  int selected = -1;  // the font of `fonts` the context has now; -1: another
+  bool look_set = false;
   long long x = r.x, y = r.y, frac = 0;
   for (size_t i = 0; i < t.size();) {
     const bool dbl = plat::IsLeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size();
     const size_t n = dbl ? 2 : 1;
-    const std::string ch = t.substr(i, n);
+    const std::string_view ch(t.data() + i, n);
     // A blank leaves no ink: nothing is drawn for it.
     if (ch != " " && ch != "\x81\x40") {
       long long cx = x;
@@ -360,7 +372,38 @@ void DrawText(const TextRun& r) {
       // their width to the right.
       if (!dbl && r.vertical && doubles > 0 && !(s.new_tate_270 && r.angle == 270))
         cx += r.cell.halfWidth / 4;
-      DrawCharacter(ToDeviceX(static_cast<int>(cx)), ToDeviceY(static_cast<int>(y)), l, m, ch, r);
+      const int code = dbl ? static_cast<uint8_t>(ch[0]) << 8 | static_cast<uint8_t>(ch[1]) : 0;
+      // User-defined characters and those the font map names go the whole way.
+      if (plain && !(dbl && ((code >= 0xF040 && code <= 0xF9FC) || gaiji_map))) {
+        const int which = !dbl && static_cast<uint8_t>(ch[0]) < 0xA0 ? 1 : 0;
+        if (!made[which]) {
+          plat::LogFont& f = fonts[which];
+          f.height = -std::max(1, m);
+          f.width = std::max(1, std::max(1, l) / 2);
+          f.weight = r.bold ? 700 : 400;
+          f.italic = r.italic != 0;
+          f.face = which ? HanFace(r.han_face, r.face) : ZenFace(r.face);
+          made[which] = true;
+        }
+        if (selected != which) {
+          dc->SelectFont(fonts[which]);
+          ascents[which] = dc->GetTextMetrics().ascent;
+          selected = which;
+        }
+        if (!look_set) {
+          dc->SetBkOpaque(false);
+          dc->SetTextColor(r.white ? plat::kWhite : r.color);
+          look_set = true;
+        }
+        const int px = ToDeviceX(static_cast<int>(cx));
+        const int py = ToDeviceY(static_cast<int>(y)) + m - m / 8 - ascents[which];
+        if (g_extent) WidenExtent(px, py, n, r);
+        dc->TextOut(px, py, ch);
+      } else {
+        DrawCharacter(ToDeviceX(static_cast<int>(cx)), ToDeviceY(static_cast<int>(y)), l, m,
+                      std::string(ch), r);
+        selected = -1, look_set = false;
+      }
     }
     long long dx = 0, dy = 0;
     if (dbl) {

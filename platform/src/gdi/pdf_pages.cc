@@ -19,39 +19,43 @@ namespace plat {
 
 namespace {
 
-// v with at most `decimals` decimals, trailing zeros cut, and a space after it. Written
-// backwards into a buffer: every glyph of a page costs two of these.
-void NumTo(std::string& s, double v, int decimals = 3) {
+// v with at most `decimals` decimals, trailing zeros cut, and a space after it: every glyph
+// of a page costs two of these.
+template <typename Out>
+void NumTo(Out& s, double v, int decimals = 3) {
   static const double kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  static const long long kTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
   // Past 1e12 a coordinate is garbage anyway; it is written as 0 rather than overflow.
   if (!(std::fabs(v) < 1e12)) v = 0;
+  char buf[40];
+  char* p = buf;
   // Whole numbers (most moves of a form's lines) without the fraction's steps.
   const auto whole = static_cast<long long>(v);
   if (static_cast<double>(whole) == v) {
-    char buf[24];
-    char* end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
-    *end++ = ' ';
-    s.append(buf, end);
+    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+    *p++ = ' ';
+    s.append(buf, static_cast<size_t>(p - buf));
     return;
   }
   const double scaled = v * kScale[decimals];
   long long r = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
   const bool negative = r < 0;
   if (negative) r = -r;
-  char buf[32];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  *--p = ' ';
+  const long long unit = decimals == 3 ? 1000 : kTen[decimals];
+  const long long integral = r / unit;
+  long long fraction = r % unit;
   int digits = decimals;
-  while (digits > 0 && r % 10 == 0) r /= 10, --digits;
+  while (digits > 0 && fraction % 10 == 0) fraction /= 10, --digits;
+  // A value that rounds to 0 is "0", without a sign.
+  if (negative && (integral != 0 || digits > 0)) *p++ = '-';
+  p = std::to_chars(p, buf + sizeof buf, integral).ptr;
   if (digits > 0) {
-    for (int i = 0; i < digits; ++i) *--p = static_cast<char>('0' + r % 10), r /= 10;
-    *--p = '.';
+    *p = '.';
+    for (int i = digits; i > 0; --i) p[i] = static_cast<char>('0' + fraction % 10), fraction /= 10;
+    p += digits + 1;
   }
-  do *--p = static_cast<char>('0' + r % 10), r /= 10;
-  while (r);
-  if (negative && !(p[0] == '0' && p[1] == ' ')) *--p = '-';
-  s.append(p, end);
+  *p++ = ' ';
+  s.append(buf, static_cast<size_t>(p - buf));
 }
 
 // The nearest whole number (halves away from zero), without a call into libm; a value past
@@ -61,9 +65,10 @@ inline double Rounded(double v) {
   return static_cast<double>(static_cast<long long>(v < 0 ? v - 0.5 : v + 0.5));
 }
 
-void IntTo(std::string& s, long long v) {
+template <typename Out>
+void IntTo(Out& s, long long v) {
   char buf[24];
-  s.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  s.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
 }
 
 // The Unicode scalar of one Shift-JIS character code (one byte, or lead << 8 | trail); 0 when
@@ -85,7 +90,8 @@ uint32_t UnicodeOf(uint32_t sjis) {
   return 0;
 }
 
-void HexTo(std::string& s, unsigned v, int digits) {
+template <typename Out>
+void HexTo(Out& s, unsigned v, int digits) {
   static const char kHex[] = "0123456789ABCDEF";
   for (int i = digits - 1; i >= 0; --i) s += kHex[(v >> (4 * i)) & 0xF];
 }
@@ -100,8 +106,8 @@ std::string PdfName(const char* name) {
 }
 
 // The operators of a cairo path into out; point(x, y) writes each point.
-template <typename Point>
-void PathOperators(const cairo_path_t* path, std::string& out, const Point& point) {
+template <typename Out, typename Point>
+void PathOperators(const cairo_path_t* path, Out& out, const Point& point) {
   if (path->status != CAIRO_STATUS_SUCCESS) return;
   for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
     const cairo_path_data_t* d = &path->data[i];
@@ -174,7 +180,6 @@ PdfPages::PdfPages(ByteSink* sink, int width, int height, int dpi_x, int dpi_y)
   // The binary comment marks the file as binary for any transport that would guess.
   static const char kHeader[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   Out(kHeader, sizeof kHeader - 1);
-  content_.reserve(1 << 16);
 }
 
 PdfPages::~PdfPages() {
@@ -757,7 +762,7 @@ bool PdfPages::EndPage() {
   stream += "0 ";
   NumTo(stream, height_ * 72.0 / dpi_y_, 4);
   stream += "cm\n";
-  stream += content_;
+  stream.append(content_.data(), content_.size());
   const int contents = NewObject();
   StreamObject(contents, "", reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), true);
   const int page = NewObject();

@@ -20,9 +20,12 @@
 #pragma once
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +34,35 @@
 struct libdeflate_compressor;
 
 namespace plat {
+
+// The page's operators: a form page appends some 20,000 pieces of a few bytes each, which
+// std::string's checks and calls would cost more than the bytes.
+class OpText {
+ public:
+  OpText() { bytes_.resize(1 << 16); }
+  void operator+=(char c) {
+    if (size_ == bytes_.size()) Grow(1);
+    bytes_[size_++] = c;
+  }
+  template <size_t N>
+  void operator+=(const char (&s)[N]) {
+    append(s, N - 1);
+  }
+  void operator+=(std::string_view s) { append(s.data(), s.size()); }
+  void append(const char* p, size_t n) {
+    if (bytes_.size() - size_ < n) Grow(n);
+    std::memcpy(bytes_.data() + size_, p, n);
+    size_ += n;
+  }
+  const char* data() const { return bytes_.data(); }
+  size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  void Grow(size_t n) { bytes_.resize(std::max(bytes_.size() * 2, size_ + n)); }
+  std::vector<char> bytes_;
+  size_t size_ = 0;
+};
 
 class PdfPages {
  public:
@@ -164,7 +196,7 @@ class PdfPages {
   int dpi_x_, dpi_y_;
   int width_, height_;  // the page being drawn, pixels
 
-  std::string content_;  // the page's operators after its matrix
+  OpText content_;  // the page's operators after its matrix
   bool drawn_ = false;
   bool clipped_ = false;
   bool clip_on_ = false;  // the clip, kept for the next page
