@@ -360,6 +360,14 @@ void DrawText(const TextRun& r) {
   bool made[2] = {false, false};
   int selected = -1;  // the font of `fonts` the context has now; -1: another
   bool look_set = false;
+  // The characters of the selected font not drawn yet: one call draws them.
+  // (Kept from run to run: a job draws its runs one at a time.)
+  static std::vector<plat::DeviceContext::PlacedChar> pending;
+  pending.clear();
+  auto flush = [&] {
+    if (!pending.empty()) dc->TextOutEach(pending.data(), pending.size());
+    pending.clear();
+  };
   long long x = r.x, y = r.y, frac = 0;
   for (size_t i = 0; i < t.size();) {
     const bool dbl = plat::IsLeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size();
@@ -386,6 +394,7 @@ void DrawText(const TextRun& r) {
           made[which] = true;
         }
         if (selected != which) {
+          flush();
           dc->SelectFont(fonts[which]);
           ascents[which] = dc->GetTextMetrics().ascent;
           selected = which;
@@ -398,8 +407,9 @@ void DrawText(const TextRun& r) {
         const int px = ToDeviceX(static_cast<int>(cx));
         const int py = ToDeviceY(static_cast<int>(y)) + m - m / 8 - ascents[which];
         if (g_extent) WidenExtent(px, py, n, r);
-        dc->TextOut(px, py, ch);
+        pending.push_back({px, py, dbl ? static_cast<uint32_t>(code) : static_cast<uint8_t>(ch[0])});
       } else {
+        flush();
         DrawCharacter(ToDeviceX(static_cast<int>(cx)), ToDeviceY(static_cast<int>(y)), l, m,
                       std::string(ch), r);
         selected = -1, look_set = false;
@@ -421,6 +431,7 @@ void DrawText(const TextRun& r) {
     x += dx, y += dy;
     i += n;
   }
+  flush();
 }
 
 }  // namespace gdi

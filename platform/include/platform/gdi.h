@@ -197,6 +197,14 @@ class DeviceContext {
   // font's escapement around that point. advances: one per character (a double-byte character
   // is one), in pixels; empty: the face's own advances. False when no face could be opened.
   bool TextOut(int x, int y, std::string_view sjis, const std::vector<int>& advances = {});
+  // Characters of the font, each drawn as TextOut draws it alone at its own (x, y), in order:
+  // a field's characters at the places its pitch gives them, in one call. code: the
+  // Shift-JIS character (one byte, or lead << 8 | trail).
+  struct PlacedChar {
+    int x, y;
+    uint32_t code;
+  };
+  void TextOutEach(const PlacedChar* chars, size_t n);
   TextMetrics GetTextMetrics();
   // Width of the text in the face's own advances, pixels.
   int TextExtent(std::string_view sjis);

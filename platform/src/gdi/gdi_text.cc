@@ -605,6 +605,52 @@ bool DeviceContext::TextOut(int x, int y, std::string_view sjis, const std::vect
   return ok();
 }
 
+void DeviceContext::TextOutEach(const PlacedChar* chars, size_t n) {
+  auto one = [&](const PlacedChar& c) {
+    const char bytes[2] = {static_cast<char>(c.code >> 8), static_cast<char>(c.code)};
+    TextOut(c.x, c.y, c.code > 0xFF ? std::string_view(bytes, 2) : std::string_view(bytes + 1, 1));
+  };
+  // Our PDF pages take the characters of a font the page met before straight from the glyph
+  // cache, as KnownText would one by one; anything else goes through TextOut.
+  cairo_scaled_font_t* sf = nullptr;
+  double ascent = 0;
+  auto known_font = [&] {
+    return pdf_ && !rec_ && !bk_opaque_ && !font_.underline && !VerticalFace(font_.face) &&
+           glyph_cache_ && ok() && font_face_ && glyph_cache_->KnownFont(font_, &sf, &ascent);
+  };
+  bool fast = known_font();
+  cairo_matrix_t page{}, turn{};
+  if (fast) {
+    cairo_get_matrix(cr_, &page);
+    if (font_.escapement != 0) cairo_matrix_init_rotate(&turn, -font_.escapement * M_PI / 1800.0);
+  }
+  const bool synthetic = font_.weight >= 700 || font_.italic;
+  for (size_t i = 0; i < n; ++i) {
+    const PlacedChar& c = chars[i];
+    const CharGlyph* known = fast && c.code != 0 ? glyph_cache_->Char(sf, c.code) : nullptr;
+    if (!known) {
+      one(c);
+      // TextOut learnt the character (and the font): the rest may take the short road again.
+      if (fast || i + 1 < n) {
+        fast = known_font();
+        if (fast) {
+          cairo_get_matrix(cr_, &page);
+          if (font_.escapement != 0)
+            cairo_matrix_init_rotate(&turn, -font_.escapement * M_PI / 1800.0);
+        }
+      }
+      continue;
+    }
+    // KnownText's matrix and glyph, made by the same steps.
+    cairo_matrix_t to_page = page;
+    to_page.x0 = c.x * page.xx + c.y * page.xy + page.x0;
+    to_page.y0 = c.x * page.yx + c.y * page.yy + page.y0;
+    if (font_.escapement != 0) cairo_matrix_multiply(&to_page, &turn, &to_page);
+    const cairo_glyph_t glyph{known->index, 0, ascent};
+    pdf_->Glyphs(sf, to_page, &glyph, 1, &c.code, text_color_, synthetic);
+  }
+}
+
 TextMetrics DeviceContext::GetTextMetrics() {
   TextMetrics tm;
   if (!cr_ || !font_face_) return tm;
