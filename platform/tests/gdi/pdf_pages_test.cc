@@ -7,6 +7,8 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/sjis.h"
@@ -373,6 +375,62 @@ TEST_F(PdfPagesTest, RefusedBytesFailTheDocument) {
   }
   EXPECT_FALSE(dc->ok());
   EXPECT_FALSE(dc->Finish());
+}
+
+// A run's characters in one TextOutEach draw what TextOut of each alone draws: the same PDF
+// bytes and the same page images, new characters and fonts (learnt on the way) among known
+// ones, turned and synthetic-bold fonts, another colour.
+TEST_F(PdfPagesTest, CharactersInOneCallDrawAsEachAlone) {
+  const std::string gothic = plat::Utf8ToSjis("ＭＳ ゴシック"), mincho = plat::Utf8ToSjis("ＭＳ 明朝");
+  const std::string text = plat::Utf8ToSjis("請求書No.12ｱ請求1A書");
+  std::vector<DeviceContext::PlacedChar> chars;
+  for (size_t i = 0, k = 0; i < text.size(); ++k) {
+    const bool dbl = plat::IsLeadByte(static_cast<unsigned char>(text[i]));
+    const uint32_t code = dbl ? static_cast<uint8_t>(text[i]) << 8 | static_cast<uint8_t>(text[i + 1])
+                              : static_cast<uint8_t>(text[i]);
+    chars.push_back({static_cast<int>(40 + 37 * k), static_cast<int>(30 + (k % 3) * 5), code});
+    i += dbl ? 2 : 1;
+  }
+  const plat::LogFont fonts[] = {{-40, 0, 0, 400, false, false, gothic},
+                                 {-30, 12, 0, 400, false, false, mincho},
+                                 {-40, 0, 0, 700, false, false, gothic},
+                                 {-36, 0, 900, 400, false, false, gothic}};
+  auto draw = [&](DeviceContext& dc, bool each) {
+    for (int round = 0; round < 2; ++round)
+      for (size_t f = 0; f < std::size(fonts); ++f) {
+        dc.SelectFont(fonts[f]);
+        dc.SetTextColor(f == 1 ? plat::MakeRgb(200, 0, 0) : plat::kBlack);
+        dc.SetViewportOrg(0, static_cast<int>(f * 90 + round * 400));
+        // The second round starts on characters the fonts know, then meets new ones.
+        std::vector<DeviceContext::PlacedChar> run = chars;
+        if (round == 1) run.push_back({700, 40, static_cast<uint32_t>('Z')});
+        if (each) {
+          dc.TextOutEach(run.data(), run.size());
+          continue;
+        }
+        for (const auto& c : run) {
+          const char bytes[2] = {static_cast<char>(c.code >> 8), static_cast<char>(c.code)};
+          dc.TextOut(c.x, c.y, c.code > 0xFF ? std::string_view(bytes, 2) : std::string_view(bytes + 1, 1));
+        }
+      }
+  };
+  PdfDoc one = MakeDoc(SurfaceKind::kPdf, 800, 800, 150), each = MakeDoc(SurfaceKind::kPdf, 800, 800, 150);
+  ASSERT_TRUE(one.dc && each.dc);
+  draw(*one.dc, false);
+  draw(*each.dc, true);
+  ASSERT_TRUE(one.dc->Finish());
+  ASSERT_TRUE(each.dc->Finish());
+  EXPECT_GT(one.bytes.size(), 1000u);
+  EXPECT_TRUE(one.bytes == each.bytes);
+  for (SurfaceKind kind : {SurfaceKind::kMono, SurfaceKind::kRgb}) {
+    auto a = DeviceContext::CreateImage(kind, 800, 800, 150, 150);
+    auto b = DeviceContext::CreateImage(kind, 800, 800, 150, 150);
+    ASSERT_TRUE(a && b);
+    draw(*a, false);
+    draw(*b, true);
+    int stride_a = 0, stride_b = 0;
+    EXPECT_TRUE(a->MonoRows(&stride_a) == b->MonoRows(&stride_b)) << static_cast<int>(kind);
+  }
 }
 
 }  // namespace
