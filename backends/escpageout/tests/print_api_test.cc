@@ -112,29 +112,11 @@ TEST_F(EscPageRoads, CodesAndTextReadBack) {
   pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(prn));
   ASSERT_TRUE(d.ok());
   ASSERT_FALSE(d.pages.empty());
-  std::string pbm = home.Path("page.pbm");
-  {
-    FILE* f = fopen(pbm.c_str(), "wb");
-    std::string bytes = d.pages[0].Pbm();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
-  paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", pbm});
-  EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
-  EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
-  std::string jis;
-  for (const pdl::Cell& c : d.pages[0].cells)
-    if (c.code.size() == 2) jis += c.code;
-  paxtest::ToolResult py = paxtest::RunTool(
-      {"python3", "-c",
-       "import sys; d=sys.stdin.buffer.read(); "
-       "sys.stdout.buffer.write((b'\\x1b$B'+d+b'\\x1b(B').decode('iso2022_jp').encode('utf-8'))"},
-      jis);
-  ASSERT_EQ(py.exit_code, 0) << py.err;
-  // The name, and the invoice number's letters and digits in their full-width forms.
-  EXPECT_NE(py.out.find("株式会社サンプル商事"), std::string::npos) << py.out;
-  EXPECT_NE(py.out.find("ＩＮＶ"), std::string::npos);
-  EXPECT_NE(py.out.find("２０２６"), std::string::npos);
+  std::string text;
+  ASSERT_NO_FATAL_FAILURE(paxtest::CheckInvoiceCodesAndName(home, d.pages[0], &text));
+  // The invoice number's letters and digits in their full-width forms.
+  EXPECT_NE(text.find("ＩＮＶ"), std::string::npos) << text;
+  EXPECT_NE(text.find("２０２６"), std::string::npos) << text;
 }
 
 // Total-page mode lays the pages out and spools nothing; a missing form gives its status and

@@ -141,21 +141,8 @@ TEST_F(PrescribeRoads, CodesAndTextReadBack) {
   pdl::Decoded d = pdl::DecodePrescribe(paxtest::ReadAll(prn));
   ASSERT_TRUE(d.ok()) << d.error;
   ASSERT_FALSE(d.pages.empty());
-  std::string pbm = home.Path("page.pbm");
-  WriteFile(pbm, d.pages[0].Pbm());
-  paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", pbm});
-  EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
-  EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
-  std::string jis;
-  for (const pdl::Cell& c : d.pages[0].cells)
-    if (c.code.size() == 2) jis += c.code;
-  paxtest::ToolResult py = paxtest::RunTool(
-      {"python3", "-c",
-       "import sys; d=sys.stdin.buffer.read(); "
-       "sys.stdout.buffer.write((b'\\x1b$B'+d+b'\\x1b(B').decode('iso2022_jp').encode('utf-8'))"},
-      jis);
-  ASSERT_EQ(py.exit_code, 0) << py.err;
-  EXPECT_NE(py.out.find("株式会社サンプル商事"), std::string::npos) << py.out;
+  std::string text;
+  ASSERT_NO_FATAL_FAILURE(paxtest::CheckInvoiceCodesAndName(home, d.pages[0], &text));
 }
 
 // Bad field data in mode 12: a field of 600 bytes (cut as every field is) goes out as one

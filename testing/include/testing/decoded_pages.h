@@ -137,6 +137,28 @@ inline std::vector<std::vector<ZbarSymbol>> ZbarPages(const TempHome& home,
   return ZbarFiles(files);
 }
 
+// The sample invoice's decoded first page: zbarimg reads its Code 128 and its QR code
+// ("INV-2026-0417") off it (written to home/page.pbm), and its double-byte cells, read back
+// through Python's ISO-2022-JP codec, hold the customer's name. *text: those cells in UTF-8.
+inline void CheckInvoiceCodesAndName(const TempHome& home, const pdl::Page& page,
+                                     std::string* text) {
+  home.WriteFile("page.pbm", page.Pbm());
+  ToolResult z = RunTool({"zbarimg", "-q", home.Path("page.pbm")});
+  EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
+  EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
+  std::string jis;
+  for (const pdl::Cell& c : page.cells)
+    if (c.code.size() == 2) jis += c.code;
+  ToolResult py = RunTool(
+      {"python3", "-c",
+       "import sys; d=sys.stdin.buffer.read(); "
+       "sys.stdout.buffer.write((b'\\x1b$B'+d+b'\\x1b(B').decode('iso2022_jp').encode('utf-8'))"},
+      jis);
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  EXPECT_NE(py.out.find("株式会社サンプル商事"), std::string::npos) << py.out;
+  *text = py.out;
+}
+
 // The job's one page (spooled to home/rules.prn) against pdfout's page of the pdf job drawn at
 // dpi (`more` pdftoppm options): at most 0.5 % of the black dots of either lack one of the
 // other within `reach` dots.
