@@ -13,50 +13,13 @@
 
 #include "printapi/attributes.h"
 #include "printapi/printapi.h"
-#include "session_fixture.h"
+#include "rendered_session.h"
 
 namespace {
 
-using apitest::SessionTest;
+using apitest::RenderedSessionTest;
 
-// A binary PBM (P4) page, read independently of the writer that made it.
-struct Pbm {
-  int width = 0, height = 0;
-  std::vector<uint8_t> bits;
-  bool Load(const std::string& path) {
-    std::string all = paxtest::ReadAll(path);
-    if (all.compare(0, 2, "P4") != 0) return false;
-    size_t at = 2;
-    int values[2];
-    for (int& v : values) {
-      while (at < all.size() && isspace(static_cast<unsigned char>(all[at]))) ++at;
-      v = atoi(all.c_str() + at);
-      while (at < all.size() && isdigit(static_cast<unsigned char>(all[at]))) ++at;
-    }
-    ++at;
-    width = values[0];
-    height = values[1];
-    bits.assign(all.begin() + static_cast<long>(at), all.end());
-    return bits.size() >= static_cast<size_t>(width + 7) / 8 * static_cast<size_t>(height);
-  }
-  bool Black(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    size_t row = static_cast<size_t>(width + 7) / 8;
-    return (bits[static_cast<size_t>(y) * row + static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1;
-  }
-  // The rows [y0, y1) in units of 1/400 inch, as bytes.
-  std::string Band(int y0, int y1) const {
-    size_t row = static_cast<size_t>(width + 7) / 8;
-    size_t a = static_cast<size_t>(y0 / 4) * row, b = static_cast<size_t>(y1 / 4) * row;
-    return std::string(bits.begin() + static_cast<long>(a), bits.begin() + static_cast<long>(b));
-  }
-  int BlackIn(int x0, int y0, int x1, int y1) const {  // dots, units / 4
-    int n = 0;
-    for (int y = y0 / 4; y < y1 / 4; ++y)
-      for (int x = x0 / 4; x < x1 / 4; ++x) n += Black(x, y);
-    return n;
-  }
-};
+using apitest::Pbm;
 
 struct FieldSpec {
   std::string name;
@@ -84,10 +47,10 @@ std::string Form(const std::vector<FieldSpec>& fields) {
   return form;
 }
 
-class AttributeJobTest : public SessionTest {
+class AttributeJobTest : public RenderedSessionTest {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
+    RenderedSessionTest::SetUp();
     // Both formula libraries keep one evaluator block per load that their unload does not
     // free; holding them loaded for the whole run keeps that block reachable for the leak
     // checker.
@@ -97,13 +60,6 @@ class AttributeJobTest : public SessionTest {
       return true;
     }();
     (void)pinned;
-    pages_ = home.Path("pages");
-    std::filesystem::create_directories(pages_);
-    setenv("PAXMERE_TESTOUT_PBM", pages_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("PAXMERE_TESTOUT_PBM");
-    SessionTest::TearDown();
   }
   void Open(const std::vector<FieldSpec>& fields, const std::string& extra = "") {
     home.WriteIni("QZREPORT.INI",
@@ -116,13 +72,6 @@ class AttributeJobTest : public SessionTest {
     ASSERT_GT(handle_, 0);
     ASSERT_EQ(KySetForm(handle_, home.Path("F.FRM").c_str(), 1), 0);
   }
-  Pbm Page(int n) const {
-    Pbm p;
-    char name[32];
-    snprintf(name, sizeof name, "page-%04d.pbm", n);
-    EXPECT_TRUE(p.Load(pages_ + "/" + name)) << name;
-    return p;
-  }
   // The writer's field operations of the last page: "field,repeat" -> its trace text.
   std::map<std::string, std::string> Drawn() const {
     std::map<std::string, std::string> out;
@@ -134,7 +83,6 @@ class AttributeJobTest : public SessionTest {
     }
     return out;
   }
-  std::string pages_;
   int handle_ = 0;
 };
 

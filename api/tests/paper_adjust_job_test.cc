@@ -10,35 +10,10 @@
 
 #include "printapi/form_info.h"
 #include "printapi/printapi.h"
-#include "session_fixture.h"
+#include "rendered_session.h"
 #include "testing/temp_home.h"
 
 namespace {
-
-// The columns of row y of a binary PBM page that start a black run.
-std::vector<int> RunStarts(const std::string& path, int y) {
-  std::string all = paxtest::ReadAll(path);
-  if (all.compare(0, 2, "P4") != 0) return {};
-  size_t at = 2;
-  int v[2];
-  for (int& n : v) {
-    while (at < all.size() && isspace(static_cast<unsigned char>(all[at]))) ++at;
-    n = atoi(all.c_str() + at);
-    while (at < all.size() && isdigit(static_cast<unsigned char>(all[at]))) ++at;
-  }
-  ++at;
-  size_t row = static_cast<size_t>(v[0] + 7) / 8;
-  if (y < 0 || y >= v[1] || all.size() < at + row * static_cast<size_t>(v[1])) return {};
-  auto black = [&](int x) {
-    return x >= 0 && x < v[0] &&
-           ((all[at + static_cast<size_t>(y) * row + static_cast<size_t>(x / 8)] >> (7 - x % 8)) &
-            1);
-  };
-  std::vector<int> out;
-  for (int x = 0; x < v[0]; ++x)
-    if (black(x) && !black(x - 1)) out.push_back(x);
-  return out;
-}
 
 // One text field at x 2000, y 1000 (1/400 inch).
 const std::string kPaperAdjustJobForm =
@@ -46,18 +21,8 @@ const std::string kPaperAdjustJobForm =
     "Field 1 F 0 10 1 1 1 1 2600 0 2000 1000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 "
     "0 0 1 80 \"\" 0\n";
 
-class JobTest : public apitest::SessionTest {
+class JobTest : public apitest::RenderedSessionTest {
  protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    pages_ = home.Path("pages");
-    std::filesystem::create_directories(pages_);
-    setenv("PAXMERE_TESTOUT_PBM", pages_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("PAXMERE_TESTOUT_PBM");
-    SessionTest::TearDown();
-  }
   struct Printed {
     int x = -1, y = -1;     // where the writer was told to draw the field
     int adjust_x = 0;       // the Page record's adjustment of that job
@@ -86,10 +51,12 @@ class JobTest : public apitest::SessionTest {
     EXPECT_EQ(KyQuit(h), 0);
     for (const auto& l : FullTrace())
       if (l.entry == "D_FieldSubXXXX") sscanf(l.arg.c_str(), "%*d,%*d,%*d x=%d y=%d", &p.x, &p.y);
-    if (p.y >= 0) p.runs = RunStarts(pages_ + "/page-0001.pbm", p.y / 4 + 5);
+    if (p.y >= 0) {
+      apitest::Pbm page;
+      if (page.Load(PagePath(1))) p.runs = page.RunStarts(p.y / 4 + 5);
+    }
     return p;
   }
-  std::string pages_;
 };
 
 TEST_F(JobTest, StoredAdjustmentIsReadByTheNextJob) {

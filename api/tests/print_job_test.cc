@@ -14,51 +14,13 @@
 #include <map>
 
 #include "printapi/printapi.h"
-#include "session_fixture.h"
+#include "rendered_session.h"
 
 namespace {
 
-using apitest::SessionTest;
+using apitest::RenderedSessionTest;
 
-// A binary PBM (P4) page, read independently of the writer that made it.
-struct Pbm {
-  int width = 0, height = 0;
-  std::vector<uint8_t> bits;
-  bool Load(const std::string& path) {
-    std::string all = paxtest::ReadAll(path);
-    if (all.compare(0, 2, "P4") != 0) return false;
-    size_t at = 2;
-    int values[2];
-    for (int& v : values) {
-      while (at < all.size() && isspace(static_cast<unsigned char>(all[at]))) ++at;
-      v = atoi(all.c_str() + at);
-      while (at < all.size() && isdigit(static_cast<unsigned char>(all[at]))) ++at;
-    }
-    ++at;  // the single blank before the raster
-    width = values[0];
-    height = values[1];
-    size_t row = static_cast<size_t>(width + 7) / 8;
-    if (all.size() < at + row * static_cast<size_t>(height)) return false;
-    bits.assign(all.begin() + static_cast<long>(at), all.end());
-    return true;
-  }
-  bool Black(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    size_t row = static_cast<size_t>(width + 7) / 8;
-    return (bits[static_cast<size_t>(y) * row + static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1;
-  }
-  // Leftmost and rightmost black dot in the rows [y0, y1); -1 when none.
-  std::pair<int, int> Span(int y0, int y1) const {
-    int lo = -1, hi = -1;
-    for (int y = y0; y < y1; ++y)
-      for (int x = 0; x < width; ++x)
-        if (Black(x, y)) {
-          if (lo < 0 || x < lo) lo = x;
-          if (x > hi) hi = x;
-        }
-    return {lo, hi};
-  }
-};
+using apitest::Pbm;
 
 int Dot(int units) { return units / 4; }
 int Row(int i) { return 200 + 150 * i; }  // y of the i-th horizontal field of the sample
@@ -69,13 +31,10 @@ struct DrawnField {
   std::string text;
 };
 
-class PrintJobTest : public SessionTest {
+class PrintJobTest : public RenderedSessionTest {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
-    pages_ = home.Path("pages");
-    std::filesystem::create_directories(pages_);
-    setenv("PAXMERE_TESTOUT_PBM", pages_.c_str(), 1);
+    RenderedSessionTest::SetUp();
     // The pages go as a RAW job to a printer whose port is a file.
     home.WriteIni("QZREPORT.INI",
                   "[Printer]\nDevice=NPDL2\nOutput=Printer\nPrinter=TESTPR\n[PrintManage]"
@@ -86,10 +45,6 @@ class PrintJobTest : public SessionTest {
     ASSERT_GT(handle_, 0);
     form_ = paxtest::SourcePath("testing/forms/field_placement.frm");
     ASSERT_EQ(KySetForm(handle_, form_.c_str(), 1), 0);
-  }
-  void TearDown() override {
-    unsetenv("PAXMERE_TESTOUT_PBM");
-    SessionTest::TearDown();
   }
   // The drawn fields of the trace by Field index (the sample's Field n has index n - 1).
   std::map<int, DrawnField> Drawn() const {
@@ -105,14 +60,7 @@ class PrintJobTest : public SessionTest {
     }
     return out;
   }
-  Pbm Page(int n) const {
-    Pbm p;
-    char name[32];
-    snprintf(name, sizeof name, "page-%04d.pbm", n);
-    EXPECT_TRUE(p.Load(pages_ + "/" + name)) << name;
-    return p;
-  }
-  std::string pages_, form_;
+  std::string form_;
   int handle_ = 0;
 };
 
