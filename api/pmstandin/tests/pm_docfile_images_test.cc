@@ -10,40 +10,8 @@
 namespace apitest {
 namespace {
 
-class PmDocFileImagesTest : public PmTest {
+class PmDocFileImagesTest : public PmDocFileTestBase {
  protected:
-  // What the writer drew, from the test back-end's trace.
-  std::string Drawn() const {
-    std::string out;
-    for (const auto& l : FullTrace())
-      if (l.entry.rfind("D_", 0) == 0 && l.entry != "D_JobEnd" && l.entry != "D_GetResolution")
-        out += l.entry + "\t" + l.arg + "\n";
-    return out;
-  }
-  // DocInfo of the document-file source, followed by the document's record.
-  std::vector<uint8_t> DocFileInfo(const Rec& rec, int total) {
-    DocInfo info;
-    info.I32(24, total);
-    info.I32(324, 1);
-    memcpy(info.b + 304, "localhost", 9);
-    std::vector<uint8_t> b(info.b, info.b + 336);
-    b.insert(b.end(), rec.b.begin(), rec.b.end());
-    return b;
-  }
-  // Prints through a RAW job to a printer whose port is the file `out`.
-  int Run(const std::string& doc, const std::string& out, std::vector<uint8_t>& info) {
-    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=1\n");
-    int h = KyInit();
-    EXPECT_GT(h, 0);
-    ClearTrace();
-    home.WriteIni("WIN.INI", "[Devices]\nREPRINT=PDF," + out + "\n");
-    std::vector<char> d(doc.begin(), doc.end());
-    d.push_back(0);
-    char kind[] = "PDF", name[] = "reprint", port[] = "REPRINT";
-    int r = KyPrintStart4PM(h, d.data(), 1, 1, kind, port, nullptr, name, 0, info.data());
-    EXPECT_EQ(KyQuit(h), 0);
-    return r;
-  }
   // The document file with its print-flag bits (after the index) replaced by `bits`.
   std::string WithFlags(const Rec& rec, uint8_t bits) {
     std::string doc = paxtest::ReadAll(rec.file());
@@ -65,13 +33,6 @@ class PmDocFileImagesTest : public PmTest {
     return path;
   }
 };
-
-std::vector<int> PagesIn(const std::string& all) {
-  std::vector<int> out;
-  for (size_t at = 0; (at = all.find("PAGE", at)) != std::string::npos; at += 4)
-    out.push_back(atoi(all.c_str() + at + 4));
-  return out;
-}
 
 TEST_F(PmDocFileImagesTest, StoredPageImagesPrintAsTheOriginal) {
   Settings("");

@@ -15,14 +15,6 @@ extern "C" int KyPmPageListHandle(const char* text);
 extern "C" int KySetOutputPrinter(int handle, const char* name, int n);
 namespace {
 
-// The page numbers the ALIGN0 field printed, in output order.
-std::vector<int> PagesIn(const std::string& all) {
-  std::vector<int> out;
-  for (size_t at = 0; (at = all.find("PAGE", at)) != std::string::npos; at += 4)
-    out.push_back(atoi(all.c_str() + at + 4));
-  return out;
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
   ASSERT_TRUE(f);
@@ -33,41 +25,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 // These reprints print through a RAW job per page to a printer whose port is a file (only
 // the PDF mode of index -1 names a spool file), so the file keeps the last page only: what
 // the writer drew is compared instead, from the test back-end's trace.
-class PmDocFileTest : public PmTest {
+class PmDocFileTest : public PmDocFileTestBase {
  protected:
-  std::string Drawn() const {
-    std::string out;
-    for (const auto& l : FullTrace())
-      if (l.entry.rfind("D_", 0) == 0 && l.entry != "D_JobEnd" && l.entry != "D_GetResolution")
-        out += l.entry + "\t" + l.arg + "\n";
-    return out;
-  }
-  // DocInfo of the document-file source, followed by the document's record.
-  std::vector<uint8_t> DocFileInfo(const Rec& rec, int total) {
-    DocInfo info;
-    info.I32(24, total);
-    info.I32(324, 1);
-    memcpy(info.b + 304, "localhost", 9);
-    std::vector<uint8_t> b(info.b, info.b + 336);
-    b.insert(b.end(), rec.b.begin(), rec.b.end());
-    return b;
-  }
-  // Only the PDF mode (index -1) names a spool file: the other reprints print through a RAW
-  // job to the port given, here a file.
-  int Run(const std::string& doc, const std::string& out, std::vector<uint8_t>& info, int index,
-          int start = 1, int end = 1) {
-    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=1\n");
-    int h = KyInit();
-    EXPECT_GT(h, 0);
-    ClearTrace();
-    home.WriteIni("WIN.INI", "[Devices]\nREPRINT=PDF," + out + "\n");
-    std::vector<char> d(doc.begin(), doc.end());
-    d.push_back(0);
-    char kind[] = "PDF", name[] = "reprint", port[] = "REPRINT";
-    int r = KyPrintStart4PM(h, d.data(), start, end, kind, port, nullptr, name, index, info.data());
-    EXPECT_EQ(KyQuit(h), 0);
-    return r;
-  }
   // The Comout document of a stored job with its print flags replaced.
   std::string Flagged(const Rec& rec, const std::string& flags) {
     std::string doc = paxtest::ReadAll(rec.file());
