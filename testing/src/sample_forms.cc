@@ -6,9 +6,11 @@
 namespace paxtest {
 
 std::vector<WordBox> PdfWordBoxes(const std::string& pdf, int n, const std::string& dir,
-                                  double dpi) {
+                                  double dpi, int* exit_code) {
   const std::string html = dir + "/words.html";
-  RunTool({"pdftotext", "-bbox", "-f", std::to_string(n), "-l", std::to_string(n), pdf, html});
+  const ToolResult r =
+      RunTool({"pdftotext", "-bbox", "-f", std::to_string(n), "-l", std::to_string(n), pdf, html});
+  if (exit_code) *exit_code = r.exit_code;
   const std::string text = ReadAll(html);
   std::vector<WordBox> boxes;
   const std::regex word(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re");

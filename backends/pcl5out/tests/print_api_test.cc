@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "pdl/page.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -301,25 +301,12 @@ pdl::Decoded Pcl5Of(paxtest::TempHome& home, const std::vector<printjob::Page>& 
 }
 
 // The word boxes pdftotext finds on page 1, in 300-dpi dots.
-struct Box {
-  double x0, y0, x1, y1;
-};
+using Box = paxtest::WordBox;
 std::vector<Box> TextBoxes(paxtest::TempHome& home, const std::string& tag) {
-  const std::string html = home.Path(tag + ".html");
-  EXPECT_EQ(
-      paxtest::RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", home.Path(tag + ".pdf"), html})
-          .exit_code,
-      0);
-  const std::string text = paxtest::ReadAll(html);
-  std::vector<Box> boxes;
-  const std::regex word(
-      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\"");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
-       ++it) {
-    const double k = 300.0 / 72;
-    boxes.push_back({std::stod((*it)[1]) * k, std::stod((*it)[2]) * k, std::stod((*it)[3]) * k,
-                     std::stod((*it)[4]) * k});
-  }
+  int exit_code = -1;
+  std::vector<Box> boxes =
+      paxtest::PdfWordBoxes(home.Path(tag + ".pdf"), 1, home.Path(""), 300, &exit_code);
+  EXPECT_EQ(exit_code, 0);
   return boxes;
 }
 

@@ -91,10 +91,10 @@ struct WordBox {
 };
 
 // The word boxes of page n (1-based) of a PDF, by pdftotext -bbox (its file in dir), in dots
-// at dpi.
+// at dpi; pdftotext's exit code in *exit_code when given.
 // (Compiled once in paxtesting: std::regex costs seconds in every unit that holds it.)
 std::vector<WordBox> PdfWordBoxes(const std::string& pdf, int n, const std::string& dir,
-                                  double dpi);
+                                  double dpi, int* exit_code = nullptr);
 
 // A job of printer kind `kind` in its own settings folder, home/name.
 inline printjob::JobSpec KindJob(const TempHome& home, const std::string& kind,
