@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <regex>
 
 #include "pdf_test_util.h"
 #include "platform/sjis.h"
@@ -79,8 +78,23 @@ int PageTreeNumber(const std::string& file) {
   return file.find(head) == std::string::npos ? -2 : n;
 }
 
-bool HasLine(const std::string& text, const std::string& pattern) {
-  return std::regex_search(text, std::regex(pattern));
+// Whether pdfinfo's text holds "key:", one or more blanks, then value and the line's end.
+bool HasInfo(const std::string& text, const std::string& key, const std::string& value) {
+  const std::string head = key + ":", tail = value + "\n";
+  for (size_t p = text.find(head); p != std::string::npos; p = text.find(head, p + 1)) {
+    const size_t from = p + head.size(), v = text.find_first_not_of(' ', from);
+    if (v != std::string::npos && v > from && text.compare(v, tail.size(), tail) == 0) return true;
+  }
+  return false;
+}
+
+// Whether path is dir + "/PDF", four upper-case hexadecimal digits and ".PDF".
+bool IsWorkFileName(const std::string& path, const std::string& dir) {
+  const std::string head = dir + "/PDF";
+  if (path.size() != head.size() + 8 || path.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = head.size(); i < head.size() + 4; ++i)
+    if (!((path[i] >= '0' && path[i] <= '9') || (path[i] >= 'A' && path[i] <= 'F'))) return false;
+  return path.compare(head.size() + 4, 4, ".PDF") == 0;
 }
 
 void ExpectQpdfOk(const std::string& path) {
@@ -98,7 +112,7 @@ TEST_F(Document, OnePageDefaultLayout) {
   ASSERT_TRUE(EmptyPage());
   ASSERT_EQ(pdf::PdfEndDocument(), 1);
   std::string path = Doc().fileName;
-  EXPECT_TRUE(std::regex_match(path, std::regex(out() + "/PDF[0-9A-F]{4}\\.PDF"))) << path;
+  EXPECT_TRUE(IsWorkFileName(path, out())) << path;
   ASSERT_EQ(OutputFiles().size(), 1u) << "no working file left beside it";
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -128,8 +142,8 @@ TEST_F(Document, OnePageDefaultLayout) {
   ExpectXrefConsistent(f);
   ExpectQpdfOk(path);
   auto info = Tool({"pdfinfo", path});
-  EXPECT_TRUE(HasLine(info.out, "Pages: +1\n")) << info.out;
-  EXPECT_TRUE(HasLine(info.out, "PDF version: +1.2\n"));
+  EXPECT_TRUE(HasInfo(info.out, "Pages", "1")) << info.out;
+  EXPECT_TRUE(HasInfo(info.out, "PDF version", "1.2"));
   ExpectStreamLengthsExact(f, 0);
 }
 
@@ -222,7 +236,7 @@ TEST_F(Document, LongPageTreeAndTableAreWhole) {
   ExpectXrefConsistent(f);
   ExpectQpdfOk(path);
   auto info = Tool({"pdfinfo", path});
-  EXPECT_TRUE(HasLine(info.out, "Pages: +3000\n")) << info.out;
+  EXPECT_TRUE(HasInfo(info.out, "Pages", "3000")) << info.out;
 }
 
 // The tables that grow with the pages keep only their newest entries in memory: entries
@@ -275,7 +289,7 @@ TEST_F(Document, EndDocTwiceGivesTwoCompleteFiles) {
   ExpectQpdfOk(first);
   ExpectQpdfOk(second);
   auto info = Tool({"pdfinfo", first});
-  EXPECT_TRUE(HasLine(info.out, "Pages: +2\n")) << info.out;
+  EXPECT_TRUE(HasInfo(info.out, "Pages", "2")) << info.out;
 }
 
 TEST_F(Document, SpoolFileNameIsReplacedOnlyWhenComplete) {
@@ -489,7 +503,7 @@ TEST_F(Document, StreamsAndObjectNumbersPastFiveDigits) {
   ExpectXrefConsistent(f);
   ExpectQpdfOk(path);
   auto info = Tool({"pdfinfo", path});
-  EXPECT_TRUE(HasLine(info.out, "Pages: +7\n")) << info.out;
+  EXPECT_TRUE(HasInfo(info.out, "Pages", "7")) << info.out;
 }
 
 TEST_F(Document, OffsetsBeyondTwoGigabytesStayExact) {
