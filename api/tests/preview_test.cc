@@ -22,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -756,6 +755,23 @@ int EveryPage(int what, int, void*) { return what == 1 ? 1 : 0; }
 // The page ends a full replay sends while the previewer follows the script from page 1
 // (every step back plays the pages before its target unseen); with seek, each step back to
 // page 2 or later plays its target alone.
+// The line with every run of eight or more lower-case hexadecimal digits (an address) as "#".
+std::string WithoutAddresses(const std::string& line) {
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  std::string out;
+  for (size_t i = 0; i < line.size();) {
+    size_t j = i;
+    while (j < line.size() && hex(line[j])) ++j;
+    if (j == i) {
+      out += line[i++];
+      continue;
+    }
+    out += j - i >= 8 ? std::string("#") : line.substr(i, j - i);
+    i = j;
+  }
+  return out;
+}
+
 int PageEndsOfBrowsing(const std::string& script, bool seek) {
   std::istringstream in(script);
   std::string answer;
@@ -970,11 +986,10 @@ TEST_F(PreviewTest, StepsBackShowWhatTheReplayFromTheFirstPageShows) {
     // with its KyEndPage answering 80. Addresses of the engine's tables differ from load to
     // load.
     std::istringstream lines(paxtest::ReadAll(log).substr(logged));
-    const std::regex address("[0-9a-f]{8,}");
     page.clear();
     while (std::getline(lines, line)) {
       if (line.find("Repeat Count Clear for Preview") != std::string::npos) continue;
-      page += std::regex_replace(line, address, "#") + "\n";
+      page += WithoutAddresses(line) + "\n";
       if (line.rfind("[PreviewEndPage](", 0) == 0) {
         out.logs.push_back(page);
         page.clear();
