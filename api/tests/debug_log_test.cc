@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 #include "printapi/debug_window.h"
@@ -19,6 +18,19 @@
 #include "session_fixture.h"
 
 namespace {
+
+// Whether text holds shape somewhere, each '#' of shape standing for one digit.
+bool HoldsShape(const std::string& text, const std::string& shape) {
+  for (size_t at = 0; at + shape.size() <= text.size(); ++at) {
+    size_t i = 0;
+    for (; i < shape.size(); ++i) {
+      const char c = text[at + i];
+      if (shape[i] == '#' ? !(c >= '0' && c <= '9') : c != shape[i]) break;
+    }
+    if (i == shape.size()) return true;
+  }
+  return false;
+}
 
 using apitest::SessionTest;
 
@@ -60,10 +72,11 @@ TEST_F(SessionTest, FileOutputWithTimeStamps) {
         KyDebugPrint("without end", 1);
         KyQuit(handle);
         std::string text = paxtest::ReadAll(log);
-        std::regex line(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \[1\] with end\r\n)"
-                        R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \[1\] without end\r\n)");
-        if (!std::regex_search(text, line)) fprintf(stderr, "log: [%s]\n", text.c_str());
-        exit(std::regex_search(text, line) ? 0 : 1);
+        const bool found = HoldsShape(text,
+                                      "####/##/## ##:##:## [1] with end\r\n"
+                                      "####/##/## ##:##:## [1] without end\r\n");
+        if (!found) fprintf(stderr, "log: [%s]\n", text.c_str());
+        exit(found ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
