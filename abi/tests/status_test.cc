@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,25 +14,34 @@
 
 namespace {
 
+// "-" and one or more digits, nothing else.
+bool IsNegative(const std::string& text) {
+  if (text.size() < 2 || text[0] != '-') return false;
+  for (size_t i = 1; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
 std::set<int> DocumentedStatuses() {
   std::ifstream in(paxtest::SourcePath("doc/api.md"));
   std::set<int> codes;
   bool inTable = false;
-  const std::regex range(R"(^(-\d+) \.\. (-\d+)$)"), single(R"(^-\d+$)");
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("## ", 0) == 0) inTable = line == "## Status codes";
     if (!inTable || line.rfind("| -", 0) != 0) continue;
     std::string cell = line.substr(2, line.find(" |", 2) - 2);
-    std::smatch m;
-    if (std::regex_match(cell, m, range)) {
-      for (int c = std::stoi(m[1]); c >= std::stoi(m[2]); --c) codes.insert(c);
+    const size_t dots = cell.find(" .. ");
+    if (dots != std::string::npos && IsNegative(cell.substr(0, dots)) &&
+        IsNegative(cell.substr(dots + 4))) {
+      for (int c = std::stoi(cell.substr(0, dots)); c >= std::stoi(cell.substr(dots + 4)); --c)
+        codes.insert(c);
       continue;
     }
     std::stringstream items(cell);
     for (std::string item; std::getline(items, item, ',');) {
       item.erase(0, item.find_first_not_of(' '));
-      EXPECT_TRUE(std::regex_match(item, single)) << "unreadable status cell: " << cell;
-      if (std::regex_match(item, single)) codes.insert(std::stoi(item));
+      EXPECT_TRUE(IsNegative(item)) << "unreadable status cell: " << cell;
+      if (IsNegative(item)) codes.insert(std::stoi(item));
     }
   }
   return codes;
