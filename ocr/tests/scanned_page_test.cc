@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "platform/sjis.h"
@@ -137,10 +136,12 @@ std::vector<Rule> LinesOf(const std::string& text) {
 std::vector<std::string> TextsOf(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
-  std::regex quoted("\"([^\"]*)\"");
+  // The first quoted text of each line that has one.
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, quoted)) out.push_back(plat::SjisToUtf8(m[1].str()));
+    const size_t open = line.find('"');
+    const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close != std::string::npos)
+      out.push_back(plat::SjisToUtf8(line.substr(open + 1, close - open - 1)));
   }
   return out;
 }
