@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +15,44 @@
 
 namespace pdfouttest {
 namespace {
+
+// The object number of the first "<key> N 0 R" in text; 0 when there is none.
+int RefOf(const std::string& text, const std::string& key) {
+  const std::string head = key + " ";
+  for (size_t p = text.find(head); p != std::string::npos; p = text.find(head, p + 1)) {
+    size_t q = p + head.size();
+    const size_t digits = q;
+    while (q < text.size() && text[q] >= '0' && text[q] <= '9') ++q;
+    if (q > digits && text.compare(q, 4, " 0 R") == 0) return std::stoi(text.substr(digits));
+  }
+  return 0;
+}
+
+// The first font name "/F<digits> " of a content stream, without the slash; "" when none.
+std::string FirstFontName(const std::string& stream) {
+  for (size_t p = stream.find("/F"); p != std::string::npos; p = stream.find("/F", p + 1)) {
+    size_t q = p + 2;
+    while (q < stream.size() && stream[q] >= '0' && stream[q] <= '9') ++q;
+    if (q > p + 2 && q < stream.size() && stream[q] == ' ') return stream.substr(p + 1, q - p - 1);
+  }
+  return "";
+}
+
+// pdfinfo's title after the language escape (ESC "ja" ESC), to the line's end; false when
+// no "Title:" line has one.
+bool TitleAfterEscape(const std::string& info, std::string* title) {
+  for (size_t p = info.find("Title:"); p != std::string::npos; p = info.find("Title:", p + 1)) {
+    size_t q = p + 6;
+    while (q < info.size() && info[q] == ' ') ++q;
+    if (q >= info.size() || info[q] != '\x1B') continue;
+    const size_t close = info.find('\x1B', q + 1);
+    if (close == std::string::npos) continue;
+    const size_t end = info.find('\n', close + 1);
+    *title = info.substr(close + 1, end == std::string::npos ? std::string::npos : end - close - 1);
+    return true;
+  }
+  return false;
+}
 
 // An overlay form: a framed Box before any layout line (stored as the form's fixed box), a
 // fixed line and a fixed text; one page field.
@@ -147,21 +184,17 @@ TEST_F(ApiPrintTest, OverlayKeepsItsFonts) {
     argv.push_back(r.file);
     return pdftest::Tool(argv).out;
   };
-  auto refOf = [](const std::string& text, const std::string& key) {
-    std::smatch m;
-    return std::regex_search(text, m, std::regex(key + " (\\d+) 0 R")) ? std::stoi(m[1]) : 0;
-  };
   // The /F name the overlay stream of page p selects, and the font object it means there.
   auto overlayFont = [&](int page, int* object) {
     auto pages = pdftest::Tool({"qpdf", "--show-pages", r.file}).out;
-    std::smatch m;
-    std::regex pageLine("page " + std::to_string(page) + ": (\\d+) 0 R");
-    if (!std::regex_search(pages, m, pageLine)) return std::string();
-    int resources = refOf(show(std::stoi(m[1]), false), "/Resources");
+    const int page_object = RefOf(pages, "page " + std::to_string(page) + ":");
+    if (page_object == 0) return std::string();
+    int resources = RefOf(show(page_object, false), "/Resources");
     std::string overlay = show(PageContents(r.file)[static_cast<size_t>(page - 1)][0], true);
-    if (!std::regex_search(overlay, m, std::regex("/(F\\d+) "))) return std::string();
-    *object = refOf(show(resources, false), "/" + m[1].str());
-    return m[1].str();
+    const std::string font = FirstFontName(overlay);
+    if (font.empty()) return std::string();
+    *object = RefOf(show(resources, false), "/" + font);
+    return font;
   };
   int first = 0, third = 0;
   EXPECT_EQ(overlayFont(1, &first), "F9");
@@ -334,11 +367,10 @@ TEST_F(ApiPrintTest, DocumentNameIsTheTitle) {
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_TRUE(r.ok()) << "init " << r.init << " quit " << r.quit;
     paxtest::ToolResult info = paxtest::RunTool({"pdfinfo", r.file});
-    std::smatch m;
     // pdfinfo shows the language escape (ESC "ja" ESC) as it stands.
-    ASSERT_TRUE(std::regex_search(info.out, m, std::regex("Title: *\x1B[^\x1B]*\x1B([^\n]*)")))
-        << info.out;
-    EXPECT_EQ(m[1].str(), c.title) << info.out;
+    std::string title;
+    ASSERT_TRUE(TitleAfterEscape(info.out, &title)) << info.out;
+    EXPECT_EQ(title, c.title) << info.out;
     std::remove(r.file.c_str());
   }
 }

@@ -2,13 +2,25 @@
 #include "pdfout_fixture.h"
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "platform/sjis.h"
 #include "testing/form_lines.h"
 
 namespace pdfouttest {
+namespace {
+
+// The white space of the tools' columns: " \t\n\v\f\r".
+bool Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+// The end of the run of characters from `at` that `in_run` accepts.
+template <class In>
+size_t RunEnd(const std::string& s, size_t at, In in_run) {
+  while (at < s.size() && in_run(s[at])) ++at;
+  return at;
+}
+
+}  // namespace
 
 std::string PdfOutTest::Form(const std::string& name, const std::vector<std::string>& lines) const {
   home.WriteFile(name, paxtest::form::FormText(lines));
@@ -39,9 +51,13 @@ bool QpdfOk(const std::string& pdf) {
 
 int PageCount(const std::string& pdf) {
   auto r = pdftest::Tool({"pdfinfo", pdf});
-  std::smatch m;
-  if (r.exit_code == 0 && std::regex_search(r.out, m, std::regex("Pages:\\s+(\\d+)")))
-    return std::stoi(m[1]);
+  if (r.exit_code != 0) return -1;
+  // "Pages:", white space, the number.
+  for (size_t p = r.out.find("Pages:"); p != std::string::npos; p = r.out.find("Pages:", p + 1)) {
+    const size_t number = RunEnd(r.out, p + 6, Blank);
+    if (number > p + 6 && RunEnd(r.out, number, Digit) > number)
+      return std::stoi(r.out.substr(number));
+  }
   return -1;
 }
 
@@ -72,11 +88,34 @@ std::vector<FontRow> Fonts(const std::string& pdf) {
   while (std::getline(in, line)) {
     if (n++ < 2) continue;
     // Columns: name (may hold blanks), type (one or two words), encoding, emb sub uni, id.
-    std::smatch m;
-    if (std::regex_search(line, m,
-                          std::regex("^(.*?)\\s+(Type 1|TrueType|CID TrueType|CID Type 0|Type "
-                                     "0|Type 1C|Type 3)\\s+(\\S+)\\s+(yes|no)")))
-      rows.push_back({m[1], m[2], m[3]});
+    // The name ends at the first white space that a type, an encoding and "yes" or "no"
+    // follow, each after white space.
+    static const char* const kTypes[] = {"Type 1", "TrueType", "CID TrueType", "CID Type 0",
+                                         "Type 0", "Type 1C",  "Type 3"};
+    // The row when the name ends at `end`.
+    auto row_at = [&line](size_t end, FontRow* row) {
+      const size_t type = RunEnd(line, end, Blank);
+      if (type == end) return false;
+      for (const char* t : kTypes) {
+        const std::string name(t);
+        if (line.compare(type, name.size(), name) != 0) continue;
+        const size_t encoding = RunEnd(line, type + name.size(), Blank);
+        const size_t encoding_end = RunEnd(line, encoding, [](char c) { return !Blank(c); });
+        const size_t emb = RunEnd(line, encoding_end, Blank);
+        if (encoding == type + name.size() || encoding_end == encoding || emb == encoding_end)
+          continue;
+        if (line.compare(emb, 3, "yes") != 0 && line.compare(emb, 2, "no") != 0) continue;
+        *row = {line.substr(0, end), name, line.substr(encoding, encoding_end - encoding)};
+        return true;
+      }
+      return false;
+    };
+    FontRow row;
+    for (size_t end = 0; end < line.size() && line[end] != '\r'; ++end)
+      if (row_at(end, &row)) {
+        rows.push_back(row);
+        break;
+      }
   }
   return rows;
 }
@@ -92,9 +131,11 @@ std::vector<std::vector<int>> PageContents(const std::string& pdf) {
     } else if (line.find("content:") != std::string::npos) {
       continue;
     } else if (!pages.empty()) {
-      std::smatch m;
-      if (std::regex_search(line, m, std::regex("^\\s+(\\d+) 0 R\\s*$")))
-        pages.back().push_back(std::stoi(m[1]));
+      // White space, the object number, " 0 R", nothing but white space after.
+      const size_t number = RunEnd(line, 0, Blank), digits = RunEnd(line, number, Digit);
+      if (number > 0 && digits > number && line.compare(digits, 4, " 0 R") == 0 &&
+          RunEnd(line, digits + 4, Blank) == line.size())
+        pages.back().push_back(std::stoi(line.substr(number)));
     }
   }
   return pages;

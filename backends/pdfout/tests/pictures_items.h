@@ -2,7 +2,6 @@
 // QRCode and Field items of test forms, what pdfimages lists, and a render saved for zbarimg.
 #pragma once
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
