@@ -375,34 +375,54 @@ Rect PlacedRecordRect(const RecordRecord& r, const SubFormRecord& s) {
   return p;
 }
 
+namespace {
+
+// A copy of Record r and where it stands placed in SubForm s; false when either is missing.
+bool PlacedRecordOf(int r, int s, RecordRecord* record, Rect* placed) {
+  if (r < 0) return false;
+  const RecordRecord* rec = RecordAt(r);
+  const SubFormRecord* sf = SubFormAt(s);
+  if (!rec || !sf) return false;
+  *record = *rec;
+  *placed = PlacedRecordRect(*record, *sf);
+  return true;
+}
+
+// A new box over the placed Record (its frame or its fill), with what both kinds share; null
+// when the table cannot grow.
+BoxRecord* AppendRecordBox(const RecordRecord& R, const Rect& p) {
+  int i = AppendBox();
+  if (i < 0) return nullptr;
+  BoxRecord& b = Tables().box.rec[i];
+  b.X1 = p.x1, b.Y1 = p.y1, b.X2 = p.x2, b.Y2 = p.y2;
+  SetMask(b.Tsuzuri, sizeof b.Tsuzuri, '1');
+  b.Added = kRecordFrame;
+  b.Printable = 1;
+  b.OwnerSubForm = -1;
+  b.FrameRecord = Layout().records_placed + 1;
+  b.SavedEnd1 = b.SavedEnd2 = -9999;
+  if (Build().layout.frame_colour_rows)
+    b.FrameColourKey = R.ColourKey[0], b.FillColourKey = R.ColourKey[1];
+  return &b;
+}
+
+}  // namespace
+
 bool AddRecordFrame(int r, int s) {
-  if (r < 0) return true;
-  RecordRecord* rec = RecordAt(r);
-  SubFormRecord* sf = SubFormAt(s);
-  if (!rec || !sf) return true;
-  const RecordRecord R = *rec;
-  const Rect p = PlacedRecordRect(R, *sf);
+  RecordRecord R{};
+  Rect p{};
+  if (!PlacedRecordOf(r, s, &R, &p)) return true;
   const int number = Layout().records_placed + 1;
   if (R.FrameKind == 1 && R.SideLineType[0] != -1) {
-    int i = AppendBox();
-    if (i < 0) return false;
-    BoxRecord& b = Tables().box.rec[i];
-    b.LineType = R.SideLineType[0];
-    b.LineWidth = R.SideLineWidth[0];
-    b.Frame = 1;
-    b.Corners = static_cast<int32_t>(R.FrameCorners);
-    b.CornerSize = static_cast<int32_t>(R.FrameRadius);
-    b.CornerCut = static_cast<int32_t>(R.FrameExtra);
-    b.WidthDirect = R.SideExtra[0];
-    b.X1 = p.x1, b.Y1 = p.y1, b.X2 = p.x2, b.Y2 = p.y2;
-    SetMask(b.Tsuzuri, sizeof b.Tsuzuri, '1');
-    b.Added = kRecordFrame;
-    b.Printable = 1;
-    b.OwnerSubForm = -1;
-    b.FrameRecord = number;
-    b.SavedEnd1 = b.SavedEnd2 = -9999;
-    if (Build().layout.frame_colour_rows)
-      b.FrameColourKey = R.ColourKey[0], b.FillColourKey = R.ColourKey[1];
+    BoxRecord* b = AppendRecordBox(R, p);
+    if (!b) return false;
+    b->LineType = R.SideLineType[0];
+    b->LineWidth = R.SideLineWidth[0];
+    b->Frame = 1;
+    b->Corners = static_cast<int32_t>(R.FrameCorners);
+    b->CornerSize = static_cast<int32_t>(R.FrameRadius);
+    b->CornerCut = static_cast<int32_t>(R.FrameExtra);
+    b->WidthDirect = R.SideExtra[0];
   } else if (R.FrameKind == 2) {
     const Rect sides[4] = {{p.x1, p.y1, p.x2, p.y1},
                            {p.x1, p.y2, p.x2, p.y2},
@@ -435,33 +455,20 @@ bool AddRecordFrame(int r, int s) {
 }
 
 bool AddRecordBox(int r, int s) {
-  if (r < 0) return true;
-  RecordRecord* rec = RecordAt(r);
-  SubFormRecord* sf = SubFormAt(s);
-  if (!rec || !sf) return true;
-  const RecordRecord R = *rec;
-  const Rect p = PlacedRecordRect(R, *sf);
-  int i = AppendBox();
-  if (i < 0) return false;
-  BoxRecord& b = Tables().box.rec[i];
-  b.LineWidth = 2;
-  b.Frame = 0;
-  b.X1 = p.x1, b.Y1 = p.y1, b.X2 = p.x2, b.Y2 = p.y2;
-  b.Paint = static_cast<int32_t>(R.PaintPattern);
-  b.Tint = static_cast<int32_t>(R.PaintValue);
+  RecordRecord R{};
+  Rect p{};
+  if (!PlacedRecordOf(r, s, &R, &p)) return true;
+  BoxRecord* b = AppendRecordBox(R, p);
+  if (!b) return false;
+  b->LineWidth = 2;
+  b->Frame = 0;
+  b->Paint = static_cast<int32_t>(R.PaintPattern);
+  b->Tint = static_cast<int32_t>(R.PaintValue);
   if (R.FrameKind == 1 && R.FrameCorners != 0) {
-    b.Corners = static_cast<int32_t>(R.FrameCorners);
-    b.CornerSize = static_cast<int32_t>(R.FrameRadius);
-    b.CornerCut = static_cast<int32_t>(R.FrameExtra);
+    b->Corners = static_cast<int32_t>(R.FrameCorners);
+    b->CornerSize = static_cast<int32_t>(R.FrameRadius);
+    b->CornerCut = static_cast<int32_t>(R.FrameExtra);
   }
-  SetMask(b.Tsuzuri, sizeof b.Tsuzuri, '1');
-  b.Added = kRecordFrame;
-  b.Printable = 1;
-  b.OwnerSubForm = -1;
-  b.FrameRecord = Layout().records_placed + 1;
-  b.SavedEnd1 = b.SavedEnd2 = -9999;
-  if (Build().layout.frame_colour_rows)
-    b.FrameColourKey = R.ColourKey[0], b.FillColourKey = R.ColourKey[1];
   return true;
 }
 
