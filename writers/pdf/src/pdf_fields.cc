@@ -180,7 +180,7 @@ int D_MFieldSubPDF(int mfield, int buffer, int repeat, int /*pass*/) {
   a.y = y;
   a.spread = m.Hensyu == 4;
   a.digits = m.Keta;
-  return PdfDrawText(a);
+  return PdfDrawText(a) != 0;
 }
 
 int PdfDrawBoxes(int /*pass*/) {
@@ -228,6 +228,24 @@ int PdfDrawFormLines(int /*pass*/) {
   return 1;
 }
 
+namespace {
+
+// One Text (form false) or fText record at its place, pitched over its extent.
+template <typename R>
+bool DrawTextRecord(const R& r, bool form, int i) {
+  std::string text = Bounded(r.Text, sizeof r.Text);
+  wc::CharCell cell = Cell(r);
+  int p1 = 0, p2 = 0;
+  engine::GetTextMojikanPitch(form, i, text.c_str(), cell.extent, cell.halfWidth, cell.fullWidth,
+                              cell.height, &p1, &p2);
+  PdfTextArgs a{TextPlace(r, cell, p1, p2), std::move(text)};
+  a.x = r.X;
+  a.y = r.Y;
+  return PdfDrawText(a) != 0;
+}
+
+}  // namespace
+
 int PdfDrawTexts(int /*pass*/) {
   const auto& texts = Tables().text;
   if (texts.count > 0 && texts.rec) {
@@ -237,15 +255,7 @@ int PdfDrawTexts(int /*pass*/) {
   for (int i = 0; i < texts.count && texts.rec; ++i) {
     const engine::TextRecord& r = texts.rec[i];
     if (!Prints(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) continue;
-    std::string text = Bounded(r.Text, sizeof r.Text);
-    wc::CharCell cell = Cell(r);
-    int p1 = 0, p2 = 0;
-    engine::GetTextMojikanPitch(false, i, text.c_str(), cell.extent, cell.halfWidth, cell.fullWidth,
-                                cell.height, &p1, &p2);
-    PdfTextArgs a{TextPlace(r, cell, p1, p2), std::move(text)};
-    a.x = r.X;
-    a.y = r.Y;
-    if (!PdfDrawText(a)) return 0;
+    if (!DrawTextRecord(r, false, i)) return 0;
   }
   return 1;
 }
@@ -253,16 +263,7 @@ int PdfDrawTexts(int /*pass*/) {
 int PdfDrawFormTexts(int /*pass*/) {
   const auto& texts = Tables().ftext;
   for (int i = 0; i < texts.count && texts.rec; ++i) {
-    const engine::FTextRecord& r = texts.rec[i];
-    std::string text = Bounded(r.Text, sizeof r.Text);
-    wc::CharCell cell = Cell(r);
-    int p1 = 0, p2 = 0;
-    engine::GetTextMojikanPitch(true, i, text.c_str(), cell.extent, cell.halfWidth, cell.fullWidth,
-                                cell.height, &p1, &p2);
-    PdfTextArgs a{TextPlace(r, cell, p1, p2), std::move(text)};
-    a.x = r.X;
-    a.y = r.Y;
-    if (!PdfDrawText(a)) return 0;
+    if (!DrawTextRecord(texts.rec[i], true, i)) return 0;
   }
   return 1;
 }
