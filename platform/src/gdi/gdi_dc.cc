@@ -390,8 +390,14 @@ void DeviceContext::FillRect(int left, int top, int right, int bottom, Rgb color
   if (!ok() || right <= left || bottom <= top) return;
   if (rec_) return rec_->Fill(*this, left + org_x_, top + org_y_, right + org_x_, bottom + org_y_, color);
   cairo_new_path(cr_);
-  cairo_rectangle(cr_, left, top, right - left, bottom - top);
   ApplyColor(color);
+  // Our PDF pages take a rectangle of a moved page without a round of cairo's path.
+  if (pdf_) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (pdf_->FillRect(left, top, right, bottom, m, cairo_get_fill_rule(cr_), paint_)) return;
+  }
+  cairo_rectangle(cr_, left, top, right - left, bottom - top);
   FillPath(cr_);
 }
 

@@ -249,7 +249,18 @@ void PdfPages::SetPageSize(int width, int height) {
   if (width > 0 && height > 0) width_ = width, height_ = height;
 }
 
-void PdfPages::Num(double v) { NumTo(content_, v); }
+void PdfPages::Num(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  NumSlot& slot = num_slots_[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+  if (slot.size && slot.bits == bits) return content_.append(slot.text, slot.size);
+  const size_t at = content_.size();
+  NumTo(content_, v);
+  const size_t size = content_.size() - at;
+  if (size > sizeof slot.text) return;
+  slot.bits = bits, slot.size = static_cast<uint8_t>(size);
+  std::memcpy(slot.text, content_.data() + at, size);
+}
 
 void PdfPages::SetFill(Rgb c) {
   if (state_.fill == c) return;
@@ -282,6 +293,28 @@ void PdfPages::Fill(cairo_t* cr, Rgb colour) {
   cairo_get_matrix(cr, &m);
   Path(cr, &m);
   content_ += cairo_get_fill_rule(cr) == CAIRO_FILL_RULE_EVEN_ODD ? "f*\n" : "f\n";
+}
+
+bool PdfPages::FillRect(int left, int top, int right, int bottom, const cairo_matrix_t& m,
+                        cairo_fill_rule_t rule, Rgb colour) {
+  // cairo keeps a path in 24.8 fixed point: whole pixels well inside it come back as they went.
+  constexpr double kExact = 1 << 22;
+  const double x0 = left + m.x0, y0 = top + m.y0, x1 = right + m.x0, y1 = bottom + m.y0;
+  if (!(m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == Rounded(m.x0) &&
+        m.y0 == Rounded(m.y0) && std::fabs(x0) < kExact && std::fabs(y0) < kExact &&
+        std::fabs(x1) < kExact && std::fabs(y1) < kExact))
+    return false;
+  if (failed_) return true;
+  Started();
+  SetFill(colour);
+  // What cairo_copy_path gives of cairo_rectangle: four corners, the close and its move.
+  Num(x0), Num(y0), content_ += "m\n";
+  Num(x1), Num(y0), content_ += "l\n";
+  Num(x1), Num(y1), content_ += "l\n";
+  Num(x0), Num(y1), content_ += "l\nh\n";
+  Num(x0), Num(y0), content_ += "m\n";
+  content_ += rule == CAIRO_FILL_RULE_EVEN_ODD ? "f*\n" : "f\n";
+  return true;
 }
 
 void PdfPages::Stroke(cairo_t* cr, Rgb colour) {

@@ -82,6 +82,11 @@ class PdfPages {
   // width, dash, cap and join, in colour.
   void Fill(cairo_t* cr, Rgb colour);
   void Stroke(cairo_t* cr, Rgb colour);
+  // The rectangle (right and bottom exclusive) filled as Fill fills cr's path of
+  // cairo_rectangle, when the matrix to_device only moves by whole pixels; false otherwise
+  // (nothing written).
+  bool FillRect(int left, int top, int right, int bottom, const cairo_matrix_t& to_device,
+                cairo_fill_rule_t rule, Rgb colour);
   // The clip of what follows, device pixels; an empty rectangle lifts it.
   void Clip(int left, int top, int right, int bottom);
   // The clip now (left, top, right, bottom); false when there is none.
@@ -180,6 +185,8 @@ class PdfPages {
   void SetFill(Rgb c);
   void SetStroke(Rgb c);
   void Path(cairo_t* cr, const cairo_matrix_t* to_device);
+  // v as NumTo writes it, into the content; a page writes the same few numbers (a field's
+  // pitch, a row's step) over and over, so the last texts are kept by value.
   void Num(double v);
   void Started() {
     drawn_ = true;
@@ -228,6 +235,12 @@ class PdfPages {
   double last_linear_[4] = {0, 0, 0, 0};
   double linear_inverse_[4] = {0, 0, 0, 0};
   std::string linear_text_;
+  struct NumSlot {
+    uint64_t bits = 0;
+    uint8_t size = 0;  // 0: empty
+    char text[23];
+  };
+  NumSlot num_slots_[64];
   // The line of the text object: where its text matrix or the last Td set the line's start
   // (pixels, as the written numbers put it) and how far the text position has moved along
   // it (ems).

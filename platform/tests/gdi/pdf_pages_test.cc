@@ -433,4 +433,25 @@ TEST_F(PdfPagesTest, CharactersInOneCallDrawAsEachAlone) {
   }
 }
 
+// A rectangle fill on a page moved by whole pixels writes the path cairo's rectangle gives
+// (corners, close, the close's move), moved; on a turned page it goes through cairo's path.
+TEST_F(PdfPagesTest, RectangleFillsWriteCairosRectanglePath) {
+  PAXTEST_REQUIRE_TOOL("qpdf");
+  PdfDoc d = MakeDoc(SurfaceKind::kPdf, 400, 400, 72);
+  ASSERT_TRUE(d.dc);
+  d.dc->FillRect(10, 20, 50, 60, plat::kBlack);
+  d.dc->SetViewportOrg(5, -7);
+  d.dc->FillRect(10, 20, 11, 21, plat::MakeRgb(255, 0, 0));
+  d.dc->FillRect(30, 30, 30, 90, plat::kBlack);  // empty: nothing
+  ASSERT_TRUE(d.dc->Finish());
+  const std::string qdf = home.Path("q.pdf");
+  paxtest::RunTool({"qpdf", "--qdf", "--object-streams=disable", Write("r.pdf", d.bytes), qdf});
+  std::ifstream f(qdf, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_NE(text.find("10 20 m\n50 20 l\n50 60 l\n10 60 l\nh\n10 20 m\nf\n"
+                      "1 0 0 rg\n15 13 m\n16 13 l\n16 14 l\n15 14 l\nh\n15 13 m\nf\n"),
+            std::string::npos);
+  EXPECT_EQ(text.find("30 30 m"), std::string::npos);
+}
+
 }  // namespace
