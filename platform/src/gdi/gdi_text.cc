@@ -625,10 +625,24 @@ void DeviceContext::TextOutEach(const PlacedChar* chars, size_t n) {
     if (font_.escapement != 0) cairo_matrix_init_rotate(&turn, -font_.escapement * M_PI / 1800.0);
   }
   const bool synthetic = font_.weight >= 700 || font_.italic;
+  // The glyphs known so far go to the page in one call: each with its own matrix's origin,
+  // the matrices' other numbers being the same.
+  constexpr size_t kBatch = 64;
+  cairo_glyph_t glyphs[kBatch];
+  uint32_t codes[kBatch];
+  double origins[2 * kBatch];
+  cairo_matrix_t linear{};
+  size_t batched = 0;
+  auto send = [&] {
+    if (batched) pdf_->Glyphs(sf, linear, glyphs, static_cast<int>(batched), codes, text_color_,
+                              synthetic, origins);
+    batched = 0;
+  };
   for (size_t i = 0; i < n; ++i) {
     const PlacedChar& c = chars[i];
     const CharGlyph* known = fast && c.code != 0 ? glyph_cache_->Char(sf, c.code) : nullptr;
     if (!known) {
+      send();
       one(c);
       // TextOut learnt the character (and the font): the rest may take the short road again.
       if (fast || i + 1 < n) {
@@ -646,9 +660,14 @@ void DeviceContext::TextOutEach(const PlacedChar* chars, size_t n) {
     to_page.x0 = c.x * page.xx + c.y * page.xy + page.x0;
     to_page.y0 = c.x * page.yx + c.y * page.yy + page.y0;
     if (font_.escapement != 0) cairo_matrix_multiply(&to_page, &turn, &to_page);
-    const cairo_glyph_t glyph{known->index, 0, ascent};
-    pdf_->Glyphs(sf, to_page, &glyph, 1, &c.code, text_color_, synthetic);
+    if (batched == kBatch) send();
+    if (batched == 0) linear = to_page;
+    glyphs[batched] = {known->index, 0, ascent};
+    codes[batched] = c.code;
+    origins[2 * batched] = to_page.x0, origins[2 * batched + 1] = to_page.y0;
+    ++batched;
   }
+  send();
 }
 
 TextMetrics DeviceContext::GetTextMetrics() {

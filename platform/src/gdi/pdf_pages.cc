@@ -551,7 +551,7 @@ void PdfPages::Glyphs(cairo_t* cr, const cairo_glyph_t* glyphs, int n, const uin
 
 void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
                       const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour,
-                      bool synthetic) {
+                      bool synthetic, const double* origins) {
   if (failed_ || n <= 0) return;
   if (sf != last_scaled_) {
     if (cairo_scaled_font_status(sf) != CAIRO_STATUS_SUCCESS) return;
@@ -601,10 +601,19 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
     SetFill(colour);
   }
   for (int i = 0; i < n; ++i) {
-    const GlyphEntry e = GlyphOf(face, glyphs[i].index, sjis ? sjis[i] : 0);
+    // A glyph met before with its character known: straight from the table.
+    const unsigned long index = glyphs[i].index;
+    const uint32_t packed = index < face.direct.size() ? face.direct[index] : 0;
+    GlyphEntry e;
+    if (packed && (!sjis || fonts_[(packed - 1) >> 16].unicode[(packed - 1) & 0xFFFF])) {
+      e.font = static_cast<int>((packed - 1) >> 16), e.code = static_cast<uint16_t>((packed - 1) & 0xFFFF);
+    } else {
+      e = GlyphOf(face, index, sjis ? sjis[i] : 0);
+    }
     if (failed_) return;
-    const double dx = m.xx * glyphs[i].x + m.xy * glyphs[i].y + m.x0;
-    const double dy = m.yx * glyphs[i].x + m.yy * glyphs[i].y + m.y0;
+    const double x0 = origins ? origins[2 * i] : m.x0, y0 = origins ? origins[2 * i + 1] : m.y0;
+    const double dx = m.xx * glyphs[i].x + m.xy * glyphs[i].y + x0;
+    const double dy = m.yx * glyphs[i].x + m.yy * glyphs[i].y + y0;
     // The glyph's place from the line's start in text space: off the line (v) it starts a
     // new line, along it (u, in ems) a TJ number moves to it.
     const double px = dx - tj_origin_[0], py = dy - tj_origin_[1];
@@ -656,8 +665,13 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
       tj_x_ -= adjust / 1000;
     }
     if (!tj_string_) content_ += '<', tj_string_ = true;
-    HexTo(content_, e.code, fonts_[e.font].cid ? 4 : 2);
-    tj_x_ += fonts_[e.font].widths[e.code] / 1000.0;
+    const Type3Font& f = fonts_[e.font];
+    static const char kHex[] = "0123456789ABCDEF";
+    const char hex[4] = {kHex[e.code >> 12 & 0xF], kHex[e.code >> 8 & 0xF], kHex[e.code >> 4 & 0xF],
+                         kHex[e.code & 0xF]};
+    if (f.cid) content_.append(hex, 4);
+    else content_.append(hex + 2, 2);
+    tj_x_ += f.widths[e.code] / 1000.0;
   }
 }
 

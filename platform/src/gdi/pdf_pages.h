@@ -99,10 +99,12 @@ class PdfPages {
   // synthetic: the face is made bold or slanted (its glyphs go out as outlines).
   void Glyphs(cairo_t* cr, const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour,
               bool synthetic);
-  // The same with the scaled font and the matrix of user space to the page given.
+  // The same with the scaled font and the matrix of user space to the page given; origins:
+  // for each glyph the matrix's x0 and y0 in place of to_device's (texts of one font and turn
+  // at their own places), or null.
   void Glyphs(cairo_scaled_font_t* font, const cairo_matrix_t& to_device,
               const cairo_glyph_t* glyphs, int n, const uint32_t* sjis, Rgb colour,
-              bool synthetic);
+              bool synthetic, const double* origins = nullptr);
   // A 1-bit picture as a mask over (x, y, w, h) device pixels: its set bits (its clear ones
   // when invert) painted in colour; multiply: painted as a multiply (SRCAND).
   void Mask(double x, double y, double w, double h, const MonoBits& src, bool invert, Rgb colour,

@@ -396,14 +396,17 @@ TEST_F(PdfPagesTest, CharactersInOneCallDrawAsEachAlone) {
                                  {-40, 0, 0, 700, false, false, gothic},
                                  {-36, 0, 900, 400, false, false, gothic}};
   auto draw = [&](DeviceContext& dc, bool each) {
-    for (int round = 0; round < 2; ++round)
+    for (int round = 0; round < 3; ++round)
       for (size_t f = 0; f < std::size(fonts); ++f) {
         dc.SelectFont(fonts[f]);
         dc.SetTextColor(f == 1 ? plat::MakeRgb(200, 0, 0) : plat::kBlack);
-        dc.SetViewportOrg(0, static_cast<int>(f * 90 + round * 400));
+        dc.SetViewportOrg(0, static_cast<int>(f * 90 + round * 250));
         // The second round starts on characters the fonts know, then meets new ones.
         std::vector<DeviceContext::PlacedChar> run = chars;
         if (round == 1) run.push_back({700, 40, static_cast<uint32_t>('Z')});
+        // More characters than one call to the page takes.
+        for (int k = 1; round == 2 && k < 10; ++k)
+          for (const auto& c : chars) run.push_back({c.x + 3 * k, c.y + 9 * k, c.code});
         if (each) {
           dc.TextOutEach(run.data(), run.size());
           continue;
