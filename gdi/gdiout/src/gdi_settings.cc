@@ -158,6 +158,8 @@ void ParseLineThick(const std::string& text, double* table) {
 
 // The runs of each style as the log shows them: its runs and the table entry after them.
 void LogDashRuns(const double* runs) {
+  // Formatted only for a trace that keeps it (the settings are read for every page).
+  if (engine::State().trace_level == 0) return;
   static const char* const kNames[5] = {"\x94j\x90\xFC" "1", "\x94j\x90\xFC" "2", "\x94j\x90\xFC" "3",
                                         "\x8D\xBD\x90\xFC" "1", "\x8D\xBD\x90\xFC" "2"};
   static const int kCounts[5] = {2, 2, 2, 4, 6};
