@@ -164,13 +164,29 @@ int GetColorInfo(const char* form_path) {
   c.rows.clear();
   c.load_count = 0;
   c.width = 1;
+  // The last form's colour sections as read, before SetPageColor resolves them: a job that
+  // sets its form before every page reads the same bytes each time.
+  static struct {
+    bool valid = false;
+    std::string image;
+    ColorPaletteData data;
+    std::vector<std::vector<int32_t>> rows;
+    int32_t width = 1;
+  } kept;
 
   char* image = nullptr;
   size_t size = 0;
   bool read = false;
   try {
-    if (LoadFormFile(form_path, &image, &size)) {
+    const bool loaded = LoadFormFile(form_path, &image, &size);
+    if (loaded && kept.valid && size == kept.image.size() &&
+        std::memcmp(image, kept.image.data(), size) == 0) {
       read = true;
+      c.width = kept.width, c.data = kept.data, c.rows = kept.rows;
+    } else if (loaded) {
+      kept.valid = false;
+      read = true;
+      bool all_ok = true;
       c.width = std::max(1, PageCountOf(image, size));
       if (c.width > kColourDefaultPages) c.data.page_defaults.resize(c.width);
       std::vector<std::string> tok;
@@ -236,10 +252,19 @@ int GetColorInfo(const char* form_path) {
             }
             break;
         }
-        if (!ok) break;
+        if (!ok) {
+          all_ok = false;
+          break;
+        }
+      }
+      if (all_ok) {
+        kept.image.assign(image, size);
+        kept.data = c.data, kept.rows = c.rows, kept.width = c.width;
+        kept.valid = true;
       }
     }
   } catch (...) {
+    kept.valid = false;
     SetErrStatus(paxabi::kNoMemory, "");
     FreeColorIndex();
   }

@@ -82,6 +82,29 @@ TEST_F(Colour, RowsFollowTheItemsKeysWithPageDefaults) {
   EXPECT_EQ(engine::ColourSwitch(), 1);  // no token 25: the form's colour flag
 }
 
+// A form read again (a job sets it before every page) gives its colours again, and a file
+// rewritten in place to bytes of the same length gives the new ones.
+TEST_F(Colour, TheSameFormReadAgainAndRewritten) {
+  auto form = [](char key, char red) {
+    return PageLine(2) + "\n" + PageBox() + "\n" + TextLine() + "\nCBox 1 2 3 4\nCText " +
+           std::string(1, key) + " 3\nColor 25" + std::string(1, red) + " 0 0\n";
+  };
+  struct Step {
+    char key, red;
+    V text_row;
+    int red_value;
+  } const steps[] = {{'5', '5', {5, 3}, 255}, {'5', '5', {5, 3}, 255}, {'6', '1', {6, 3}, 251},
+                     {'6', '1', {6, 3}, 251}, {'5', '5', {5, 3}, 255}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(1, s.key) + s.red);
+    ASSERT_EQ(Load(form(s.key, s.red)), 0);
+    EXPECT_EQ(engine::ColourRowCount(), 3);
+    EXPECT_EQ(Row(T().box.rec[0].FrameColourKey), (V{1, 3}));
+    EXPECT_EQ(Row(T().text.rec[0].ColourKey), s.text_row);
+    EXPECT_EQ(engine::ColourPalette().palette[0].r, s.red_value);
+  }
+}
+
 TEST_F(Colour, SubFormRecordAndShortLines) {
   // A SubForm's second row is 16 where the first has values; a shorter line keeps the
   // row buffer's later entries from the line before.
