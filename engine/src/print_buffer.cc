@@ -233,6 +233,9 @@ void EscBuffPutWord(int value) {
 
 void EscBuffPutJis(int lead, int trail) {
   int jis = plat::SjisToJis(lead & 0xFF, trail & 0xFF);
+  // Every trail byte of the code page gives a cell of 0x21..0x7E; bytes below 0x40 give
+  // control bytes or wrap past 0x7E.
+  if ((jis & 0xFF) < 0x21 || (jis & 0xFF) > 0x7E) jis = 0x2121;
   uint8_t b[2] = {static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis)};
   EscBuffWrite(2, b);
 }

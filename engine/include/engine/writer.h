@@ -236,7 +236,10 @@ bool PartMaskPrints(const char* mask, int room);
 void EscBuffWrite(int length, const void* bytes);
 void EscBuffPutByte(int byte);
 void EscBuffPutWord(int value);           // a zero byte, then the low byte of value
-void EscBuffPutJis(int lead, int trail);  // Shift-JIS lead/trail as JIS, high byte first
+// Shift-JIS lead/trail as JIS, high byte first; a trail byte that names no character (field
+// data such as a lead byte before a control byte) goes as the full-width blank, never as a
+// byte outside the code table that the printer would take for a command.
+void EscBuffPutJis(int lead, int trail);
 void PutEscBuff();  // the filled part of State().PrintBuff (print_fill bytes), then fill 0
 // One command as the system formats it: through State().PrintBuff when it fits there, else
 // straight to EscBuffWrite (a long polygon); the same bytes either way.

@@ -208,8 +208,11 @@ Decoded DecodePr201(const std::string& stream) {
       ++r.at;
     } else if (long at = x; UserCell(cells, r, &page, &at, dots_y(y), false)) {
       x = static_cast<int>(at), r.drawn = true, r.at += 2;
-    } else if (c == 0 && kanji && r.Has(2) && r.Byte(1) >= 0x20 && r.Byte(1) < 0x7F) {
-      // In kanji mode 0x00 and a byte is that byte's half-width cell.
+    } else if (c == 0 && kanji && r.Has(2) &&
+               ((r.Byte(1) >= 0x20 && r.Byte(1) < 0x7F) ||
+                (r.Byte(1) >= 0xA1 && r.Byte(1) <= 0xDF))) {
+      // In kanji mode 0x00 and a byte (ASCII or a half-width katakana) is that byte's
+      // half-width cell.
       const int w = 12 * wide, h = 24 * tall;
       AddCell(&page, x, dots_y(y), w, h, stream.substr(r.at + 1, 1), 0);
       x += w;

@@ -112,7 +112,8 @@ class Km708Decoder {
       if (i_ + 1 >= s_.size() || s_[i_ + 1] != '[') return Fail("ESC without [", i_);
       return Sequence();
     }
-    if (text_ == 1 && c >= 0x20 && c <= 0x7E) {
+    // Single-byte text: ASCII and the half-width katakana, which the writer sends as they are.
+    if (text_ == 1 && ((c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF))) {
       Character(std::string(1, static_cast<char>(c)), 0);
       ++i_;
       return;

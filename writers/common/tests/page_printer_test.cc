@@ -65,7 +65,8 @@ TEST(FieldText, CutAt512BytesNeverInsideACharacter) {
 }
 
 // Control bytes go as blanks, never as data; a double-byte character keeps its trail byte
-// whatever its value; a lead byte left alone at the end is a blank too.
+// unless that is a control byte (a writer would send it raw or turn it into a control byte of
+// JIS): then, as at the end of the text, the lead byte is a blank too.
 TEST(FieldText, SendableTextHasNoControlBytes) {
   const struct {
     const char* name;
@@ -74,6 +75,10 @@ TEST(FieldText, SendableTextHasNoControlBytes) {
       {"escape, form feed, CR, DEL", "A\x1b" "B\x0c\r\x7f", "A B   "},
       {"trail byte 0x7f kept", "\x88\x7f" "C", "\x88\x7f" "C"},
       {"lone lead byte", "AB\x88", "AB "},
+      {"lead byte before ESC", "\x88\x1b[A", "  [A"},
+      {"lead byte before a digit: a pair", "\x88" "1\x81\x40", "\x88" "1\x81\x40"},
+      {"lead byte before 0xFD: a pair", "\x88\xfd", "\x88\xfd"},
+      {"unused bytes; katakana kept", "\x80\xa0\xb1\xdf\xfd\xff", "  \xb1\xdf  "},
       {"cut at 512", std::string(600, 'x'), std::string(512, 'x')},
   };
   for (const auto& c : cases)

@@ -79,9 +79,11 @@ bool PairAt(std::string_view s, int i) {
   return plat::IsLeadByte(static_cast<unsigned char>(s[at])) && at + 1 < s.size() &&
          TrailByte(static_cast<unsigned char>(s[at + 1]));
 }
-// A single byte as printed: a blank stands for a control byte and a lone lead byte.
+// A single byte as printed: a blank stands for a control byte, a lone lead byte and the bytes
+// the code page leaves unused (0x80, 0xA0, 0xFD..0xFF), which have no full-width form either.
 unsigned char AnkByte(unsigned char c) {
-  return c < 0x20 || c == 0x7F || plat::IsLeadByte(c) ? ' ' : c;
+  const bool none = c == 0x80 || c == 0xA0 || c >= 0xFD;
+  return c < 0x20 || c == 0x7F || none || plat::IsLeadByte(c) ? ' ' : c;
 }
 
 // Across and down, 1/400 inch to dots, halves away from zero.

@@ -194,7 +194,10 @@ void Poutput_Text(int field, int item, int half_pitch, int full_pitch, int gap, 
         plat::IsLeadByte(c) && i + 1 < length && TrailByte(static_cast<unsigned char>(s[i + 1]));
     int h = 0, w = 0;
     if (!pair) {
-      const unsigned char out = c < 0x20 || c == 0x7F || plat::IsLeadByte(c) ? ' ' : c;
+      // 0x80, 0xA0 and 0xFD..0xFF are no character of the code page: blanks, like control
+      // bytes, never bytes of the data outside the printer's text.
+      const bool none = c == 0x80 || c == 0xA0 || c >= 0xFD;
+      const unsigned char out = c < 0x20 || c == 0x7F || none || plat::IsLeadByte(c) ? ' ' : c;
       dotimpact::HanZenCell() = out;
       dotimpact::HanToZenJis(out);
       k.gap = spread ? 2 * gap : gap;

@@ -6,6 +6,7 @@
 
 #include "platform/sjis.h"
 #include "prescribe_internal.h"
+#include "writercommon/field_text.h"
 
 namespace prescribe {
 
@@ -161,11 +162,20 @@ void PutTextRunPRESCRIBE(const std::string& piece, int kind) {
 
 }  // namespace
 
-void PutTextCommandPRESCRIBE(const std::string& text) {
+// A lead byte at the end of the text, or before a quote or a control byte, would swallow the
+// byte after it: the printer would read the rest of the job as text. Such a lead byte goes as
+// a blank.
+void PutTextCommandPRESCRIBE(const std::string& data) {
+  std::string text = data;
+  wc::BlankUnsendable(&text);
   std::string piece;
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (plat::IsLeadByte(c) && i + 1 < text.size()) {
+    if (plat::IsLeadByte(c)) {
+      if (text[i + 1] == '"' || text[i + 1] == '\'') {  // BlankUnsendable left a byte after it
+        piece += ' ';
+        continue;
+      }
       piece += text[i];
       piece += text[++i];
       continue;

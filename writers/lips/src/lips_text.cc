@@ -359,8 +359,12 @@ void LogTextString(const Item& it, const std::string& text) {
 }
 
 // One item's text from (x, y) + offsets: per character a position command and its bytes.
-void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const std::string& text,
+// The characters go as Shift-JIS bytes, so a control byte of the data, or one after a lead
+// byte, would reach the printer as a command: the text goes blanked (wc::BlankUnsendable).
+void PutTextString(const Item& it, int w1, int w2, int gap, int fraction, const std::string& data,
                    int x_offset, int y_offset, int glyph_h, int glyph_w) {
+  std::string text = data;
+  wc::BlankUnsendable(&text);
   TextState& t = T();
   if (t.use_ibm_ext < 0)
     t.use_ibm_ext = plat::GetProfileInt(
