@@ -109,6 +109,11 @@ void WriteNumber(int fd, long n) {
 void SaveCurrentInput() {
   if (g_current.written) return;
   g_current.written = 1;
+  if (!g_current.data) {
+    // Between inputs: a leak found at the process's end, which no single input owns.
+    WriteText(2, "fuzz: failed after the last input\n");
+    return;
+  }
   if (g_current.run < 0) {
     WriteText(2, "fuzz: failed on seed file ");
     WriteText(2, g_current.seed_name);
@@ -117,7 +122,7 @@ void SaveCurrentInput() {
     WriteNumber(2, g_current.run + 1);
   }
   WriteText(2, "\n");
-  if (g_current.crash_path.empty() || !g_current.data) return;
+  if (g_current.crash_path.empty()) return;
   int fd = open(g_current.crash_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return;
   size_t done = 0;
@@ -159,6 +164,7 @@ void Run(const std::string& data, long run, const char* seed_name) {
   g_current.seed_name = seed_name;
   LLVMFuzzerTestOneInput(buf.get(), data.size());
   g_current.data = nullptr;
+  g_current.seed_name = "";  // the seed's name dies with the seeds, before the leak check
 }
 
 std::string Mutate(std::string s, std::mt19937& rng, const std::vector<Seed>& seeds) {
