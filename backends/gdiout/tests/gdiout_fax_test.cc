@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "fake_connector.h"
+#include "log_lines.h"
 #include "testing/print_job.h"
 #include "printapi/page_calls.h"
 #include "printapi/preview.h"
@@ -330,10 +330,7 @@ TEST_F(GdioutFax, FaxServerPagesShowThePrintingWindow) {
     std::vector<int> statuses;
     for (int p = 0; p < 3; ++p) statuses.push_back(EndPage(h, Slip()));
     KyQuit(h);
-    std::string log = DebugLog(), labels;
-    std::regex label("\n([0-9]+) page\r");
-    for (std::sregex_iterator i(log.begin(), log.end(), label), e; i != e; ++i)
-      labels += (*i)[1].str() + " ";
+    std::string log = DebugLog(), labels = gdiouttest::PageLabels(log);
     if (cancel) {
       EXPECT_EQ(statuses, (std::vector<int>{-101, 0, 0})) << log;
     } else {

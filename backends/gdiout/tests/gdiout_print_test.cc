@@ -19,9 +19,9 @@
 #include <map>
 #include <tuple>
 #include <set>
-#include <regex>
 #include <vector>
 
+#include "log_lines.h"
 #include "metafile_builder.h"
 #include "page_ink.h"
 #include "testing/print_job.h"
@@ -510,9 +510,19 @@ TEST_F(GdioutPrint, ByteCountCallbackAfterEveryPage) {
   }
   std::string log = DebugLog();
   EXPECT_NE(log.find("GetJob() JobID=["), std::string::npos) << log;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(log, m, std::regex("Sts=\\[([a-z()A-Z]+)\\]"))) << log;
-  EXPECT_TRUE(m[1] == "pending" || m[1] == "held" || m[1] == "processing") << m[1];
+  // The first "Sts=[state]" of letters and parentheses.
+  std::string state;
+  for (size_t at = log.find("Sts=["); at != std::string::npos && state.empty();
+       at = log.find("Sts=[", at + 1)) {
+    size_t end = at + 5;
+    auto in_state = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '(' || c == ')';
+    };
+    while (end < log.size() && in_state(log[end])) ++end;
+    if (end > at + 5 && end < log.size() && log[end] == ']') state = log.substr(at + 5, end - at - 5);
+  }
+  ASSERT_FALSE(state.empty()) << log;
+  EXPECT_TRUE(state == "pending" || state == "held" || state == "processing") << state;
 }
 
 // The palette test page: the fields P<n>_R ... P<n>_K of the form get palette entry n as
@@ -605,7 +615,9 @@ TEST_F(GdioutPrint, PrintingWindowOfEachPageOrOfTheJob) {
     unlink(home.Path("debug.log").c_str());
     printjob::JobSpec spec =
         Spec("delivery_slip", 1, std::string("UseAbortDoc=TRUE\nPrintDlgMode=") + mode + "\n");
-    spec.moreIni = std::regex_replace(spec.moreIni, std::regex("Level=31"), "Level=63");
+    for (size_t at = spec.moreIni.find("Level=31"); at != std::string::npos;
+         at = spec.moreIni.find("Level=31", at + 8))
+      spec.moreIni.replace(at, 8, "Level=63");
     spec.pages.assign(3, printjob::Page{home.Path("A4.FRM"), {{"name", 0, "A4", false}}, {}, {}});
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.quit, 0) << DebugLog();
@@ -613,10 +625,7 @@ TEST_F(GdioutPrint, PrintingWindowOfEachPageOrOfTheJob) {
     std::vector<std::string> docs = device_.Docs(seen + 1);
     ASSERT_EQ(docs.size(), seen + 1) << "one document for the job";
     seen = docs.size();
-    std::string log = DebugLog(), labels;
-    std::regex label("\n([0-9]+) page\r");
-    for (std::sregex_iterator i(log.begin(), log.end(), label), e; i != e; ++i)
-      labels += (*i)[1].str() + " ";
+    std::string log = DebugLog(), labels = gdiouttest::PageLabels(log);
     EXPECT_EQ(labels, mode[0] == '1' ? "1 1 1 " : "1 2 3 ") << log;
   }
 }
