@@ -43,31 +43,21 @@ TEST_P(EscPageApi, SampleAgreesWithThePdfPages) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   PAXTEST_REQUIRE_TOOL("pdftotext");
   const std::string form = GetParam();
-  std::string stem = form.substr(form.rfind('/') + 1);
-  std::string prn = home.Path(stem + ".prn"), pdf = home.Path(stem + ".pdf");
-  printjob::JobResult esc = Run(form, "ESCPAGE", true, "", prn);
-  ASSERT_TRUE(esc.ok()) << esc.init << " " << esc.quit;
-  printjob::JobResult ref = Run(form, "PDF", true, "", pdf);
-  ASSERT_TRUE(ref.ok());
-  pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(prn));
-  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", pdf, home.Path("ref")}).exit_code,
-            0);
-  for (size_t n = 0; n < d.pages.size(); ++n) {
-    SCOPED_TRACE("page " + std::to_string(n + 1));
-    pdl::Page pdf_page;
-    std::string name = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
-    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(name), &pdf_page)) << name;
-    const pdl::Page& ours = d.pages[n];
-    // Cells are filled where glyphs have strokes: both ways the blocks of ink agree.
-    EXPECT_GT(BlockAgreement(pdf_page, ours), 0.97);
-    EXPECT_GT(BlockAgreement(ours, pdf_page), 0.90);
-    const int inside = paxtest::CellsInPdfWords(home, ours, pdf, static_cast<int>(n) + 1, 300);
-    EXPECT_GE(inside, static_cast<int>(ours.cells.size() * 95 / 100))
-        << inside << " of " << ours.cells.size();
-  }
+  const std::string pdf = home.Path(form.substr(form.rfind('/') + 1) + ".pdf");
+  int pages = 0;
+  ASSERT_NO_FATAL_FAILURE(paxtest::CheckPagesAgainstPdf(
+      home, {"ESCPAGE", pdl::DecodeEscPage}, form, 300, "",
+      [&](const pdl::Page& ours, const pdl::Page& pdf_page, int n) {
+        ++pages;
+        // Cells are filled where glyphs have strokes: both ways the blocks of ink agree.
+        EXPECT_GT(BlockAgreement(pdf_page, ours), 0.97);
+        EXPECT_GT(BlockAgreement(ours, pdf_page), 0.90);
+        const int inside = paxtest::CellsInPdfWords(home, ours, pdf, n, 300);
+        EXPECT_GE(inside, static_cast<int>(ours.cells.size() * 95 / 100))
+            << inside << " of " << ours.cells.size();
+      }));
   const int pdf_pages = paxtest::PbmPages(home.Path("ref"));
-  EXPECT_EQ(static_cast<int>(d.pages.size()), pdf_pages);
+  EXPECT_EQ(pages, pdf_pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, EscPageApi,

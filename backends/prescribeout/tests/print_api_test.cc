@@ -48,31 +48,21 @@ TEST_P(PrescribeApi, FormAgreesWithThePdfPages) {
   PAXTEST_REQUIRE_TOOL("pdftotext");
   const std::string form = std::get<0>(GetParam());
   const int mode = std::get<1>(GetParam());
-  std::string stem = form.substr(form.rfind('/') + 1);
-  std::string prn = home.Path(stem + ".prn"), pdf = home.Path(stem + ".pdf");
-  printjob::JobResult ours_job = Run(form, "PRESCRIBE2", true, "", prn, mode);
-  ASSERT_TRUE(ours_job.ok()) << ours_job.init << " " << ours_job.quit;
-  printjob::JobResult ref = Run(form, "PDF", true, "", pdf);
-  ASSERT_TRUE(ref.ok());
-  pdl::Decoded d = pdl::DecodePrescribe(paxtest::ReadAll(prn));
-  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-  ASSERT_EQ(paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", pdf, home.Path("ref")}).exit_code,
-            0);
-  const int pdf_pages = paxtest::PbmPages(home.Path("ref"));
-  ASSERT_EQ(static_cast<int>(d.pages.size()), pdf_pages);
-  for (size_t n = 0; n < d.pages.size(); ++n) {
-    SCOPED_TRACE("page " + std::to_string(n + 1));
-    pdl::Page pdf_page;
-    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-" + std::to_string(n + 1) + ".pbm")),
-                             &pdf_page));
-    const pdl::Page& ours = d.pages[n];
-    WriteFile(home.Path("ours-" + std::to_string(n + 1) + ".pbm"), ours.Pbm());
-    EXPECT_GT(BlockAgreement(pdf_page, ours), 0.97);
-    EXPECT_GT(BlockAgreement(ours, pdf_page), 0.90);
-    const int inside = paxtest::CellsInPdfWords(home, ours, pdf, static_cast<int>(n) + 1, 300);
-    EXPECT_GE(inside, static_cast<int>(ours.cells.size() * 95 / 100))
-        << inside << " of " << ours.cells.size();
-  }
+  const std::string pdf = home.Path(form.substr(form.rfind('/') + 1) + ".pdf");
+  int pages = 0;
+  ASSERT_NO_FATAL_FAILURE(paxtest::CheckPagesAgainstPdf(
+      home, {"PRESCRIBE2", pdl::DecodePrescribe}, form, 300,
+      "[PRESCRIBE2]\nEmulationMode=" + std::to_string(mode) + "\n",
+      [&](const pdl::Page& ours, const pdl::Page& pdf_page, int n) {
+        ++pages;
+        WriteFile(home.Path("ours-" + std::to_string(n) + ".pbm"), ours.Pbm());
+        EXPECT_GT(BlockAgreement(pdf_page, ours), 0.97);
+        EXPECT_GT(BlockAgreement(ours, pdf_page), 0.90);
+        const int inside = paxtest::CellsInPdfWords(home, ours, pdf, n, 300);
+        EXPECT_GE(inside, static_cast<int>(ours.cells.size() * 95 / 100))
+            << inside << " of " << ours.cells.size();
+      }));
+  EXPECT_EQ(pages, paxtest::PbmPages(home.Path("ref")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, PrescribeApi,

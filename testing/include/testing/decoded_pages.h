@@ -51,15 +51,17 @@ inline void SameDotCount(const pdl::Page& got, const pdl::Page& filed) {
 }
 
 // The form's job through the printer to a file (more_ini added), decoded whole, and pdfout's
-// pages of the same job drawn by pdftoppm -mono at dpi: agree(ours, ref) on every decoded page,
-// of which there is at least one.
-inline void CheckPagesAgainstPdf(
-    const TempHome& home, const PagePrinter& printer, const std::string& form, int dpi,
-    const std::string& more_ini,
-    const std::function<void(const pdl::Page& ours, const pdl::Page& ref)>& agree) {
+// pages of the same job (home/<form's name>.pdf) drawn by pdftoppm -mono at dpi: agree(ours,
+// ref, n) on every decoded page n (from 1), of which there is at least one.
+using PageAgreement = std::function<void(const pdl::Page& ours, const pdl::Page& ref, int n)>;
+inline void CheckPagesAgainstPdf(const TempHome& home, const PagePrinter& printer,
+                                 const std::string& form, int dpi, const std::string& more_ini,
+                                 const PageAgreement& agree) {
   const std::string name = form.substr(form.rfind('/') + 1);
   const std::string prn = home.Path(name + ".prn"), pdf = home.Path(name + ".pdf");
-  ASSERT_TRUE(printjob::RunJob(FormJob(home, form, printer.kind, true, "", prn, more_ini)).ok());
+  const printjob::JobResult ours =
+      printjob::RunJob(FormJob(home, form, printer.kind, true, "", prn, more_ini));
+  ASSERT_TRUE(ours.ok()) << ours.init << " " << ours.quit;
   ASSERT_TRUE(printjob::RunJob(FormJob(home, form, "PDF", true, "", pdf)).ok());
   pdl::Decoded d = printer.decode(ReadAll(prn));
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
@@ -72,8 +74,18 @@ inline void CheckPagesAgainstPdf(
     pdl::Page ref;
     const std::string pbm = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
     ASSERT_TRUE(pdl::ReadPbm(ReadAll(pbm), &ref)) << pbm;
-    agree(d.pages[n], ref);
+    agree(d.pages[n], ref, static_cast<int>(n) + 1);
   }
+}
+// The same where the agreement does not need the page's number.
+inline void CheckPagesAgainstPdf(
+    const TempHome& home, const PagePrinter& printer, const std::string& form, int dpi,
+    const std::string& more_ini,
+    const std::function<void(const pdl::Page& ours, const pdl::Page& ref)>& agree) {
+  CheckPagesAgainstPdf(home, printer, form, dpi, more_ini,
+                       PageAgreement([&agree](const pdl::Page& ours, const pdl::Page& ref, int) {
+                         agree(ours, ref);
+                       }));
 }
 
 // The form's job through the printer to a file, then to a socket printer in both spool modes:
