@@ -253,7 +253,11 @@ void PdfPages::Num(double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   NumSlot& slot = num_slots_[(bits * 0x9E3779B97F4A7C15ull) >> 58];
-  if (slot.size && slot.bits == bits) return content_.append(slot.text, slot.size);
+  if (slot.size && slot.bits == bits) {
+    // The whole slot in one fixed move; only its text counts.
+    std::memcpy(content_.Room(sizeof slot.text), slot.text, sizeof slot.text);
+    return content_.Commit(slot.size);
+  }
   const size_t at = content_.size();
   NumTo(content_, v);
   const size_t size = content_.size() - at;
@@ -667,10 +671,10 @@ void PdfPages::Glyphs(cairo_scaled_font_t* sf, const cairo_matrix_t& m,
     if (!tj_string_) content_ += '<', tj_string_ = true;
     const Type3Font& f = fonts_[e.font];
     static const char kHex[] = "0123456789ABCDEF";
-    const char hex[4] = {kHex[e.code >> 12 & 0xF], kHex[e.code >> 8 & 0xF], kHex[e.code >> 4 & 0xF],
-                         kHex[e.code & 0xF]};
-    if (f.cid) content_.append(hex, 4);
-    else content_.append(hex + 2, 2);
+    char* hex = content_.Room(4);
+    if (f.cid) *hex++ = kHex[e.code >> 12 & 0xF], *hex++ = kHex[e.code >> 8 & 0xF];
+    hex[0] = kHex[e.code >> 4 & 0xF], hex[1] = kHex[e.code & 0xF];
+    content_.Commit(f.cid ? 4 : 2);
     tj_x_ += f.widths[e.code] / 1000.0;
   }
 }

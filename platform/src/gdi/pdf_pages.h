@@ -49,11 +49,16 @@ class OpText {
     append(s, N - 1);
   }
   void operator+=(std::string_view s) { append(s.data(), s.size()); }
-  void append(const char* p, size_t n) {
-    if (bytes_.size() - size_ < n) Grow(n);
-    std::memcpy(bytes_.data() + size_, p, n);
+  __attribute__((always_inline)) void append(const char* p, size_t n) {
+    std::memcpy(Room(n), p, n);
     size_ += n;
   }
+  // Room for n more bytes at the end, to write in place; Commit counts those written.
+  __attribute__((always_inline)) char* Room(size_t n) {
+    if (bytes_.size() - size_ < n) Grow(n);
+    return bytes_.data() + size_;
+  }
+  void Commit(size_t n) { size_ += n; }
   const char* data() const { return bytes_.data(); }
   size_t size() const { return size_; }
   void clear() { size_ = 0; }
