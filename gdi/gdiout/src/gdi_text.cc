@@ -425,9 +425,11 @@ void DrawText(const TextRun& r) {
       if (r.vertical) dy = r.pitch + r.cell.height;
       else dx = r.cell.halfWidth + r.pitch;
     }
-    const int extra = static_cast<int>(frac / engine::kPitchFraction);
-    frac %= engine::kPitchFraction;
-    (r.vertical ? dy : dx) += extra;
+    // A whole unit carried (most steps carry none: nothing to divide).
+    if (frac >= engine::kPitchFraction || frac <= -engine::kPitchFraction) {
+      (r.vertical ? dy : dx) += static_cast<int>(frac / engine::kPitchFraction);
+      frac %= engine::kPitchFraction;
+    }
     x += dx, y += dy;
     i += n;
   }

@@ -619,6 +619,7 @@ void DeviceContext::TextOutEach(const PlacedChar* chars, size_t n) {
            glyph_cache_ && ok() && font_face_ && glyph_cache_->KnownFont(font_, &sf, &ascent);
   };
   bool fast = known_font();
+  const std::unordered_map<uint32_t, CharGlyph>* font_chars = fast ? glyph_cache_->CharsOf(sf) : nullptr;
   cairo_matrix_t page{}, turn{};
   if (fast) {
     cairo_get_matrix(cr_, &page);
@@ -640,13 +641,18 @@ void DeviceContext::TextOutEach(const PlacedChar* chars, size_t n) {
   };
   for (size_t i = 0; i < n; ++i) {
     const PlacedChar& c = chars[i];
-    const CharGlyph* known = fast && c.code != 0 ? glyph_cache_->Char(sf, c.code) : nullptr;
+    const CharGlyph* known = nullptr;
+    if (fast && c.code != 0 && font_chars) {
+      auto at = font_chars->find(c.code);
+      if (at != font_chars->end()) known = &at->second;
+    }
     if (!known) {
       send();
       one(c);
       // TextOut learnt the character (and the font): the rest may take the short road again.
       if (fast || i + 1 < n) {
         fast = known_font();
+        font_chars = fast ? glyph_cache_->CharsOf(sf) : nullptr;
         if (fast) {
           cairo_get_matrix(cr_, &page);
           if (font_.escapement != 0)

@@ -45,6 +45,11 @@ class GlyphCache {
   // The glyph a character (its Shift-JIS code) took in font, null until RememberChar told it.
   const CharGlyph* Char(cairo_scaled_font_t* font, uint32_t code);
   void RememberChar(cairo_scaled_font_t* font, uint32_t code, CharGlyph glyph);
+  // The characters of a font known so far (null: none); good until the next RememberChar or Get.
+  const std::unordered_map<uint32_t, CharGlyph>* CharsOf(cairo_scaled_font_t* font) const {
+    auto known = fonts_.find(font);
+    return known == fonts_.end() ? nullptr : &known->second.chars;
+  }
   // The scaled font and ascent the last text of a logical font took (held), so the next text
   // of that font needs no font set-up; false for another font.
   bool KnownFont(const LogFont& font, cairo_scaled_font_t** scaled, double* ascent) const;
