@@ -176,8 +176,10 @@ void FieldSub(int field, int slot, int repeat) {
   if (!st.pFieldBuff || slot < 0 || slot >= st.slot_total) return;
   const engine::FieldRecord& f = t.field.rec[field];
   std::string text = SlotText(st.pFieldBuff[slot]->str, kFieldTextMax);
-  Log(6, "(%d:%d:%d) [D_FieldSubEmulate] Name=[%s], Str=[%s]\r\n", field, repeat, slot,
-      Bounded(f.Name, sizeof f.Name).c_str(), text.c_str());
+  // The name's copy only for a trace that keeps the line.
+  if (st.trace_level != 0)
+    Log(6, "(%d:%d:%d) [D_FieldSubEmulate] Name=[%s], Str=[%s]\r\n", field, repeat, slot,
+        Bounded(f.Name, sizeof f.Name).c_str(), text.c_str());
   wc::CharCell cell = Cell(f);
   int p1 = 0, p2 = 0, ox = 0, oy = 0;
   engine::GetFieldMojikanPitch(false, field, slot, &text, cell.extent, cell.halfWidth,
