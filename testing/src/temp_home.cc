@@ -4,8 +4,10 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -143,6 +145,23 @@ std::string BlackBmp24(int width, int height) {
   le(b, 1, 2), le(b, 24, 2), le(b, 0, 4), le(b, bytes, 4), le(b, 2835, 4), le(b, 2835, 4);
   le(b, 0, 4), le(b, 0, 4);
   return b + std::string(bytes, '\0');
+}
+
+void MakeProcessFolders(const std::string& dir, const std::string& prefix,
+                        const std::string& file, ProcessFolders* out) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  char name[64];
+  snprintf(name, sizeof name, "/%s%x_AAAAAA", prefix.c_str(), static_cast<unsigned>(gone));
+  out->stale = dir + name;
+  snprintf(name, sizeof name, "/%s%x_BBBBBB", prefix.c_str(), static_cast<unsigned>(getpid()));
+  out->live = dir + name;
+  for (const std::string& d : {out->stale, out->live}) {
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    std::ofstream(d + "/" + file) << "job";
+  }
 }
 
 }  // namespace paxtest

@@ -189,18 +189,10 @@ TEST_F(ManagerCheck, PeersOutsideTheAllowListGetNothing) {
   // at its start (before it answers anyone), and one of a live process, which it keeps.
   const std::string tmp = home.Path("tmp");
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-  pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
-  char name[64];
-  snprintf(name, sizeof name, "/paxmere-output-%x_AAAAAA", static_cast<unsigned>(gone));
-  const std::string stale = tmp + name;
-  snprintf(name, sizeof name, "/paxmere-output-%x_BBBBBB", static_cast<unsigned>(getpid()));
-  const std::string live = tmp + name;
-  for (const std::string& d : {stale, live}) {
-    ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
-    std::ofstream(d + "/SPOOL.OUT") << "job";
-  }
+  paxtest::ProcessFolders folders;
+  ASSERT_NO_FATAL_FAILURE(
+      paxtest::MakeProcessFolders(tmp, "paxmere-output-", "SPOOL.OUT", &folders));
+  const std::string &stale = folders.stale, &live = folders.live;
   std::vector<std::string> env_text{"TMPDIR=" + tmp};
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "TMPDIR=", 7) != 0) env_text.push_back(*e);

@@ -201,18 +201,10 @@ TEST_F(Limits, ConnectionsStayWithinTheBound) {
 TEST_F(Limits, FoldersOfKilledConnectionsAreRemoved) {
   const std::string tmp = home.Path("tmp");
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-  pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
+  paxtest::ProcessFolders folders;
+  ASSERT_NO_FATAL_FAILURE(paxtest::MakeProcessFolders(tmp, "sqz_", "default", &folders));
+  const std::string &stale = folders.stale, &live = folders.live;
   char name[64];
-  snprintf(name, sizeof name, "/sqz_%x_AAAAAA", static_cast<unsigned>(gone));
-  const std::string stale = tmp + name;
-  snprintf(name, sizeof name, "/sqz_%x_BBBBBB", static_cast<unsigned>(getpid()));
-  const std::string live = tmp + name;
-  for (const std::string& d : {stale, live}) {
-    ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
-    std::ofstream(d + "/default") << "job";
-  }
   Server server(home, {}, {kStandIns, "TMPDIR=" + tmp});
   ASSERT_TRUE(server.ready());
   Settle(server);

@@ -42,4 +42,13 @@ std::string SourcePath(const std::string& rel);
 // their output, for review, before comparing.
 bool UpdateGoldens();
 
+// The private folders a server's clean-up finds in dir: one of a process that is gone,
+// dir + "/" + prefix + its pid in hex + "_AAAAAA" (to be removed), and one of this live
+// process, "..._BBBBBB" (to be kept), each holding `file` with the text "job".
+struct ProcessFolders {
+  std::string stale, live;
+};
+void MakeProcessFolders(const std::string& dir, const std::string& prefix,
+                        const std::string& file, ProcessFolders* out);
+
 }  // namespace paxtest
