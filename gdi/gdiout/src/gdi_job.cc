@@ -409,8 +409,8 @@ int AbortProcedure() {
 bool AbortDialogOpen() { return J().dialog_open; }
 
 // --- Units ------------------------------------------------------------------------------
-int ToDeviceX(int v) { return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * J().res_x); }
-int ToDeviceY(int v) { return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * J().res_y); }
+int ToDeviceX(int v) { return ToDeviceAt(v, J().res_x); }
+int ToDeviceY(int v) { return ToDeviceAt(v, J().res_y); }
 int ToDeviceXRound(int v) {
   return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * J().res_x + 0.5L);
 }

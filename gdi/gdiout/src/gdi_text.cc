@@ -404,8 +404,9 @@ void DrawText(const TextRun& r) {
           dc->SetTextColor(r.white ? plat::kWhite : r.color);
           look_set = true;
         }
-        const int px = ToDeviceX(static_cast<int>(cx));
-        const int py = ToDeviceY(static_cast<int>(y)) + m - m / 8 - ascents[which];
+        // ToDeviceX and ToDeviceY, without a call for each character.
+        const int px = ToDeviceAt(static_cast<int>(cx), j.res_x);
+        const int py = ToDeviceAt(static_cast<int>(y), j.res_y) + m - m / 8 - ascents[which];
         if (g_extent) WidenExtent(px, py, n, r);
         pending.push_back({px, py, dbl ? static_cast<uint32_t>(code) : static_cast<uint8_t>(ch[0])});
       } else {

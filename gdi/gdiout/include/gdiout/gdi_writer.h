@@ -122,6 +122,10 @@ int AbortProcedure();
 bool AbortDialogOpen();
 
 // Unit conversions of the page (1/400 inch to device pixels at the job's resolution).
+// ToDeviceAt: at res dots an inch, truncated (ToDeviceX and ToDeviceY at the job's).
+inline int ToDeviceAt(int v, int res) {
+  return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * res);
+}
 int ToDeviceX(int v);
 int ToDeviceY(int v);
 int ToDeviceXRound(int v);
