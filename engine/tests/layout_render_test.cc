@@ -15,16 +15,10 @@
 #include <sstream>
 
 #include "layout_fixture.h"
+#include "testing/testout_library.h"
 
 namespace layouttest {
 namespace {
-
-std::string ExeDir() {
-  char exe[PATH_MAX] = {};
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : "";
-  return dir.substr(0, dir.rfind('/'));
-}
 
 // From the source tree, not from __FILE__: a compiler cache may make that path relative to
 // the build folder, which the test does not run in.
@@ -57,31 +51,9 @@ long DiffBits(const std::string& a, const std::string& b) {
   return n;
 }
 
-class Render : public paxtest::HomeTest {
+class Render : public paxtest::TestoutLibraryTest {
  protected:
-  void SetUp() override {
-    std::string lib = ExeDir() + "/../lib/paxmere/libtestout.so";
-    setenv("PAXMERE_TESTOUT_TRACE", home.Path("trace.txt").c_str(), 1);
-    setenv("PAXMERE_TESTOUT_PBM", home.dir().c_str(), 1);
-    setenv("PAXMERE_TESTOUT_DPI", "50", 1);
-    setenv("PAXMERE_DETERMINISTIC", "1", 1);
-    home.WriteIni("QZREPORT.INI",
-                  "[PrintManage]\nSpoolMethod=2\nPutIndexFile=1\n[SpoolMode]\nMode=1\n");
-    lib_ = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib_, nullptr) << dlerror();
-    from1a_ = Sym<int (*)(int, char*)>("from1A");
-    ASSERT_NE(from1a_, nullptr);
-  }
-  void TearDown() override {
-    if (lib_) dlclose(lib_);
-    for (const char* v : {"PAXMERE_TESTOUT_TRACE", "PAXMERE_TESTOUT_PBM", "PAXMERE_TESTOUT_DPI",
-                          "PAXMERE_DETERMINISTIC"})
-      unsetenv(v);
-  }
-  template <typename F>
-  F Sym(const char* name) {
-    return reinterpret_cast<F>(dlsym(lib_, name));
-  }
+  Render() : TestoutLibraryTest(50) {}
   int Send(const std::string& text) {
     std::string copy = text + "\r\n";
     from1a_(static_cast<int>(copy.size()), copy.data());
@@ -146,8 +118,6 @@ class Render : public paxtest::HomeTest {
     return pages;
   }
 
-  void* lib_ = nullptr;
-  int (*from1a_)(int, char*) = nullptr;
   std::string trace_;
 };
 

@@ -25,16 +25,11 @@
 #include "abi/form_records.h"
 #include "abi/print_manager_blocks.h"
 #include "testing/temp_home.h"
+#include "testing/testout_library.h"
 
 namespace {
 
-std::string LibraryPath() {
-  char exe[PATH_MAX] = {};
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : "";
-  dir = dir.substr(0, dir.rfind('/'));
-  return dir + "/../lib/paxmere/libtestout.so";
-}
+using paxtest::TestoutLibraryPath;
 
 // Fields a and b; `copies` copies of `parts` page parts; a Box with mask `box_mask` when set.
 std::string Form(int copies, int parts) {
@@ -951,7 +946,7 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
     setenv("PAXMERE_TESTOUT_BUILD", GetParam().build, 1);
     setenv("PAXMERE_DETERMINISTIC", "1", 1);
     home.WriteIni("QZREPORT.INI", GetParam().settings);
-    lib_ = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    lib_ = dlopen(TestoutLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib_, nullptr) << dlerror();
   }
   void TearDown() override {
@@ -1020,7 +1015,7 @@ class CallOrder : public paxtest::HomeTest, public ::testing::WithParamInterface
       const char* path = getenv("PAXMERE_MODULE_PATH");
       old_module_path_ = path ? path : "";
       module_path_set_ = true;
-      std::string dir = LibraryPath();
+      std::string dir = TestoutLibraryPath();
       dir = dir.substr(0, dir.rfind('/')) + "/pmstandin";
       setenv("PAXMERE_MODULE_PATH", (dir + ":" + old_module_path_).c_str(), 1);
       home.WriteIni("WIN.INI", "[Devices]\nLabelPrn=RAW,FILE:" + home.Path("label.prn") + "\n");

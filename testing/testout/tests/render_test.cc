@@ -15,16 +15,9 @@
 #include <vector>
 
 #include "testing/temp_home.h"
+#include "testing/testout_library.h"
 
 namespace {
-
-std::string LibraryPath() {
-  char exe[PATH_MAX] = {};
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : "";
-  dir = dir.substr(0, dir.rfind('/'));
-  return dir + "/../lib/paxmere/libtestout.so";
-}
 
 struct Pbm {
   int w = 0, h = 0;
@@ -98,30 +91,9 @@ std::string SampleForm() {
   return f;
 }
 
-class Render : public paxtest::HomeTest {
+class Render : public paxtest::TestoutLibraryTest {
  protected:
-  void SetUp() override {
-    setenv("PAXMERE_TESTOUT_TRACE", home.Path("trace.txt").c_str(), 1);
-    setenv("PAXMERE_TESTOUT_PBM", home.dir().c_str(), 1);
-    setenv("PAXMERE_TESTOUT_DPI", "400", 1);
-    setenv("PAXMERE_DETERMINISTIC", "1", 1);
-    home.WriteIni("QZREPORT.INI",
-                  "[PrintManage]\nSpoolMethod=2\nPutIndexFile=1\n[SpoolMode]\nMode=1\n");
-    lib_ = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib_, nullptr) << dlerror();
-    from1a_ = reinterpret_cast<int (*)(int, char*)>(dlsym(lib_, "from1A"));
-    ASSERT_NE(from1a_, nullptr);
-  }
-  void TearDown() override {
-    if (lib_) dlclose(lib_);
-    for (const char* v : {"PAXMERE_TESTOUT_TRACE", "PAXMERE_TESTOUT_PBM", "PAXMERE_TESTOUT_DPI",
-                          "PAXMERE_DETERMINISTIC"})
-      unsetenv(v);
-  }
-  template <typename F>
-  F Sym(const char* name) {
-    return reinterpret_cast<F>(dlsym(lib_, name));
-  }
+  Render() : TestoutLibraryTest(400) {}
   int Send(const std::string& text) {
     std::string copy = text;
     from1a_(static_cast<int>(copy.size()), copy.data());
@@ -175,8 +147,6 @@ class Render : public paxtest::HomeTest {
   }
   int Mid(int row) const { return kY[row] + 29; }
 
-  void* lib_ = nullptr;
-  int (*from1a_)(int, char*) = nullptr;
   Pbm page_;
   std::string trace_;
 };
