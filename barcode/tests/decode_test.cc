@@ -230,29 +230,7 @@ TEST_F(Decode, CaptionsBelowTheBars) {
   }
 }
 
-// Element codes from zint's dump of the same data: 3 rows (upper, middle, lower).
-std::vector<int> ZintPostal(const std::string& data) {
-  paxtest::ToolResult r = paxtest::RunTool({"zint", "-b", "JAPANPOST", "--dump", "-d", data});
-  std::vector<std::vector<int>> rows;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<int> bits;
-    std::istringstream hex(line);
-    for (std::string byte; hex >> byte;) {
-      int v = std::stoi(byte, nullptr, 16);
-      for (int k = 7; k >= 0; --k) bits.push_back((v >> k) & 1);
-    }
-    rows.push_back(bits);
-  }
-  std::vector<int> codes;
-  if (rows.size() != 3) return codes;
-  for (int x = 0; x < 133; ++x) {
-    int top = rows[0][x], mid = rows[1][x], bot = rows[2][x];
-    codes.push_back(!mid ? 4 : top && bot ? 0 : top ? 1 : bot ? 2 : 3);
-  }
-  return codes;
-}
-
+// The postal barcode's element codes against zint's drawing of the same data.
 TEST_F(Decode, PostalMatchesZintBarByBar) {
   PAXTEST_REQUIRE_TOOL("zint");
   for (const char* data : {"1-2A", "13500031", "1060033-1-2-3", "0130024-1-1-1", "ABCDEFGHIJ",
@@ -277,7 +255,7 @@ TEST_F(Decode, PostalMatchesZintBarByBar) {
       EXPECT_EQ(bartest::IsBlack(*b, i * e, 3 * e), mid);
       EXPECT_EQ(bartest::IsBlack(*b, i * e + e - 1, 3 * e), mid);
     }
-    EXPECT_EQ(ours, ZintPostal(data)) << data;
+    EXPECT_EQ(ours, paxtest::ZintPostalCodes(data)) << data;
     plat::DeleteBitmap(handle);
   }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 extern char** environ;
 
@@ -208,6 +209,35 @@ ToolResult VerifyUnit(const std::string& unit_path, const std::string& program,
   std::string copy = folder + "/" + unit_path.substr(unit_path.rfind('/') + 1);
   std::ofstream(copy) << unit;
   return RunTool({"systemd-analyze", "verify", "--man=no", copy});
+}
+
+}  // namespace paxtest
+
+namespace paxtest {
+
+std::vector<int> ZintPostalCodes(const std::string& data) {
+  ToolResult r = RunTool({"zint", "-b", "JAPANPOST", "--dump", "-d", data});
+  std::vector<std::vector<int>> rows;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<int> bits;
+    std::istringstream hex(line);
+    for (std::string byte; hex >> byte;) {
+      int v = std::stoi(byte, nullptr, 16);
+      for (int k = 7; k >= 0; --k) bits.push_back((v >> k) & 1);
+    }
+    rows.push_back(bits);
+  }
+  std::vector<int> codes;
+  constexpr size_t kElements = 133;
+  if (rows.size() != 3) return codes;
+  for (const std::vector<int>& row : rows)
+    if (row.size() < kElements) return codes;
+  for (size_t x = 0; x < kElements; ++x) {
+    int top = rows[0][x], mid = rows[1][x], bot = rows[2][x];
+    codes.push_back(!mid ? 4 : top && bot ? 0 : top ? 1 : bot ? 2 : 3);
+  }
+  return codes;
 }
 
 }  // namespace paxtest

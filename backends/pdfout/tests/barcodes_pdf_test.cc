@@ -65,31 +65,9 @@ class BarcodesTest : public PdfOutTest {
   }
 };
 
-// Element codes of the postal barcode from zint's dump: 3 rows (upper, middle, lower).
-std::vector<int> ZintPostal(const std::string& data) {
-  auto r = pdftest::Tool({"zint", "-b", "JAPANPOST", "--dump", "-d", data});
-  std::vector<std::vector<int>> rows;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<int> bits;
-    std::istringstream hex(line);
-    for (std::string byte; hex >> byte;) {
-      int v = std::stoi(byte, nullptr, 16);
-      for (int k = 7; k >= 0; --k) bits.push_back((v >> k) & 1);
-    }
-    rows.push_back(bits);
-  }
-  std::vector<int> codes;
-  if (rows.size() != 3 || rows[0].size() < 133) return codes;
-  for (int x = 0; x < 133; ++x) {
-    int top = rows[0][x], mid = rows[1][x], bot = rows[2][x];
-    codes.push_back(!mid ? 4 : top && bot ? 0 : top ? 1 : bot ? 2 : 3);
-  }
-  return codes;
-}
-
-// The same from a 400 dpi render: the ink's box gives the element width (133 elements, 6
-// element widths high), then each element is probed in its upper, middle and lower band.
+// The postal barcode's element codes (as paxtest::ZintPostalCodes gives zint's) from a 400 dpi
+// render: the ink's box gives the element width (133 elements, 6 element widths high), then
+// each element is probed in its upper, middle and lower band.
 std::vector<int> RenderedPostal(const pdftest::Gray& g, int x0, int y0, int x1, int y1) {
   int left = x1, right = -1, top = y1, bottom = -1;
   for (int y = y0; y <= y1; ++y)
@@ -148,7 +126,7 @@ TEST_P(BarcodeModes, EveryTypeDecodes) {
     EXPECT_EQ(g.InkCount(400 / 2, (y + 420) / 2, 2400 / 2, (y + 530) / 2), 0) << c.name << " " << i;
   }
   pdftest::Gray fine = pdftest::Render(r.file, 1, 400);
-  std::vector<int> want = ZintPostal(kPostalData);
+  std::vector<int> want = paxtest::ZintPostalCodes(kPostalData);
   ASSERT_EQ(want.size(), 133u);
   EXPECT_EQ(RenderedPostal(fine, 380, kPostalY - 20, 2400, kPostalY + 300), want) << c.name;
 }

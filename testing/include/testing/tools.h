@@ -17,6 +17,11 @@ bool HaveTool(const std::string& name);
 // Runs argv[0] (looked up on PATH) with the rest as arguments; stdin_data is fed to it.
 ToolResult RunTool(const std::vector<std::string>& argv, const std::string& stdin_data = "");
 
+// The 133 element codes of a Japanese postal barcode of data as zint draws it (its --dump
+// of the three rows: 0 full bar, 1 upper, 2 lower, 3 timing, 4 no bar); empty when zint gives
+// no three rows of that length.
+std::vector<int> ZintPostalCodes(const std::string& data);
+
 // A systemd unit as cmake --install writes it: the install script of one build folder
 // (its cmake_install.cmake) run for prefix, then systemd-analyze verify and security
 // (offline) of prefix/lib/systemd/system/<unit>. problems is empty when the unit names
