@@ -94,10 +94,17 @@ inline void PrintChildRatioRow(const char* label, const std::vector<ChildRun>& o
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   };
   auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
-  std::printf("%-40s wall %9.1f %9.1f %s  ratio min %5.2f median %5.2f | CPU %9.1f %9.1f  "
+  // Rates of a few jobs a second keep three digits.
+  auto rate = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, v >= 1000 ? "%9.0f" : "%9.3g", v);
+    return std::string(text);
+  };
+  std::printf("%-40s wall %s %s %s  ratio min %5.2f median %5.2f | CPU %s %s  "
               "ratio min %5.2f median %5.2f  (%zu rounds)\n",
-              label, median(our_wall), median(peer_wall), unit, least(wall), median(wall),
-              median(our_cpu), median(peer_cpu), least(cpu), median(cpu), wall.size());
+              label, rate(median(our_wall)).c_str(), rate(median(peer_wall)).c_str(), unit,
+              least(wall), median(wall), rate(median(our_cpu)).c_str(),
+              rate(median(peer_cpu)).c_str(), least(cpu), median(cpu), wall.size());
 }
 
 inline void PrintChildRatioHeader(const char* unit) {

@@ -1,4 +1,4 @@
-// 2,000 labels of 100 fields through the print API to the KM708A label printer: printer kind
+// 4,000 labels of 100 fields through the print API to the KM708A label printer: printer kind
 // KM708A, job spool mode, spool method 2 into one file named as a print manager names it.
 // Each label has 96 text fields, 4 Code 39 barcodes, and a frame and a rule of the form.
 // Reports labels per second, spooled bytes per label and settings-file parses per label (the
@@ -29,7 +29,7 @@
 namespace {
 
 // Five rounds of four sides; gs draws every dot, so fewer labels keep the table to minutes.
-constexpr int kLabels = 2000;
+constexpr int kLabels = 4000;
 constexpr int kTextFields = 96;
 constexpr int kBarcodes = 4;
 

@@ -1,7 +1,7 @@
 // Three jobs through the print API to PCL5: libprintapi.so loaded by file name, printer kind
 // PCL5, job spool mode, spool method 2 into one file named as a print manager names it
 // (PM_SetSpoolFileName of the loaded libpcl5out.so):
-//   rules: 200 pages of 2,000 lines (every width and line type) and 500 boxes (framed, filled,
+//   rules: 60 pages of 2,000 lines (every width and line type) and 500 boxes (framed, filled,
 //          rounded and cut);
 //   invoice: 100 pages of the invoice job (a frame, a title, 41 row lines, 40 rows of 8 fields
 //          of Japanese and numeric text);
@@ -122,7 +122,8 @@ struct Workload {
   std::string pdf;
 };
 Workload g_jobs[] = {
-    {"rules", "rules.frm", 200, "", ""},
+    // gs rasterises a rules page in about 0.25 s: 60 pages keep five rounds near a minute.
+    {"rules", "rules.frm", 60, "", ""},
     {"invoice", "invoice.frm", 100, "", ""},
     {"glyphs", "glyphs.frm", 20, "[PCL5]\r\nTextImageOut=TRUE\r\n", ""},
 };

@@ -1,4 +1,4 @@
-// 3,000 labels through the print API to the SATO label printer: printer kind M410, job spool
+// 5,000 labels through the print API to the SATO label printer: printer kind M410, job spool
 // mode, spool method 2 into one file named as a print manager names it. Each label (a postcard
 // form) has 30 text fields and 4 barcodes (Code 39, JAN-13, ITF, CODE128) and a frame and a
 // rule in the printer's overlay. Reports labels per second and spooled bytes per label.
@@ -24,7 +24,7 @@
 namespace {
 
 // Five rounds; gs draws every dot, so fewer labels keep the table to minutes.
-constexpr int kLabels = 3000;
+constexpr int kLabels = 5000;
 constexpr int kTextFields = 30;
 
 std::string FieldName(int i) { return "T" + std::to_string(i); }

@@ -1,4 +1,4 @@
-// 10,000 pages of 50 fields through the spool-server client (libprintapi.so loaded by file
+// 2,000 pages of 50 fields through the spool-server client (libprintapi.so loaded by file
 // name, remote mode) against the loopback spool peer of the client's tests, once with the
 // field calls batched (KySetForm mode 0, the server's flag clear) and once unbatched (the
 // server's flag set): messages the server received and seconds for each, and the ratio of
@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr int kPages = 10000;
+// The unbatched job sends a message a field, 40-70 s for 10,000 pages: 2,000 keep the
+// three repetitions under a minute.
+constexpr int kPages = 2000;
 constexpr int kFields = 50;
 
 std::vector<double> g_batched_s, g_unbatched_s;  // one of each a repetition
