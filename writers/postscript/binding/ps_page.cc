@@ -75,18 +75,9 @@ void BoxColours(const B& b, PsBox& x) {
     x.fillColour = ColourOfRow(b.FillColourKey);
 }
 
-PsBox FromFBox(const engine::FBoxRecord& b) {
-  PsBox x;
-  x.left = b.X1, x.top = b.Y1, x.right = b.X2, x.bottom = b.Y2;
-  x.cornerFlags = b.Corners, x.cornerSize = b.CornerSize;
-  x.fillKind = b.Paint, x.tint = b.Tint, x.frame = b.Frame != 0;
-  x.lineType = b.LineType, x.widthField = b.LineWidth, x.cornerStyle = b.CornerCut;
-  x.widthIsAbsolute = b.WidthDirect != 0;
-  BoxColours(b, x);
-  return x;
-}
-
-PsBox FromBox(const engine::BoxRecord& b) {
+// A page's Box or the form's fBox record as the box writer takes it.
+template <typename B>
+PsBox FromBox(const B& b) {
   PsBox x;
   x.left = b.X1, x.top = b.Y1, x.right = b.X2, x.bottom = b.Y2;
   x.cornerFlags = b.Corners, x.cornerSize = b.CornerSize;
@@ -100,7 +91,7 @@ PsBox FromBox(const engine::BoxRecord& b) {
 std::vector<PsBox> FormBoxes() {
   std::vector<PsBox> out;
   const auto& t = engine::Tables().fbox;
-  for (int i = 0; t.rec && i < t.count; ++i) out.push_back(FromFBox(t.rec[i]));
+  for (int i = 0; t.rec && i < t.count; ++i) out.push_back(FromBox(t.rec[i]));
   return out;
 }
 
