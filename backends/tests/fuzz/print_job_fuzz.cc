@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "pdl/page.h"
+#include "platform/sjis.h"
 #include "printapi/form_info.h"
 #include "printapi/printapi.h"
 #include "testing/fuzz.h"
@@ -78,7 +79,7 @@ constexpr size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
 
 // Forms of the source tree that between them hold every item kind: texts, numbers with edit
 // and calculation formulas, barcodes, QR codes, picture fields, masks and moves, repeated
-// fields, SubForms and Records, label copies.
+// fields, SubForms and Records, label copies, fill patterns and rules.
 const char* const kForms[] = {
     "doc/examples/forms/barcodes.frm",
     "doc/examples/forms/fields.frm",
@@ -95,6 +96,10 @@ const char* const kForms[] = {
     "samples/forms/invoice.frm",
     "samples/forms/delivery_slip.frm",
     "samples/forms/address_labels.frm",
+    "backends/pcl5out/tests/forms/texts.frm",
+    "backends/pcl5out/tests/forms/patterns.frm",
+    "backends/pcl5out/tests/forms/rules.frm",
+    "backends/capplout/tests/forms/rules.frm",
 };
 constexpr size_t kFormCount = sizeof kForms / sizeof kForms[0];
 
@@ -106,7 +111,7 @@ struct FieldName {
   std::string name;
   int repeats = 1;  // occurrences
   int keta = 0;
-  int style = 0;  // DataStyle: 0 text, 1 number, 2 barcode, 3 picture
+  int style = 0;        // DataStyle: 0 text, 1 number, 2 barcode, 3 picture
   bool layout = false;  // in a SubForm or Record: printed only where the job places it
 };
 struct FormNames {
@@ -209,10 +214,28 @@ Fuzz& State() {
   return *g_fuzz;
 }
 
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  if (FILE* in = fopen(path.c_str(), "rb")) {
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+    fclose(in);
+  }
+  return bytes;
+}
+
+// Whether a field value is data of the page: the engine takes a value as a data line, whose
+// ending CR and LF are left off and which ends the page, as no data, when it begins with FF.
+bool Lands(std::string text) {
+  for (int i = 0; i < 3 && !text.empty() && (text.back() == '\n' || text.back() == '\r'); ++i)
+    text.pop_back();
+  return !text.empty() && text[0] != '\f';
+}
+
 // The value a field gets from a chunk's text, by the shape's low three bits: as it is;
 // digits only (numbers and barcodes); repeated past the field's capacity; ending in a lone
-// Shift-JIS lead byte; a picture name (the form's own, one that does not exist, or the
-// text itself written as a picture file); full-width characters cut by the field's end.
+// Shift-JIS lead byte; a picture name (the form's own, one that does not exist, or a damaged
+// picture file); full-width characters cut by the field's end.
 std::string Shape(const Fuzz& f, const FieldName& field, uint8_t shape, std::string text) {
   switch (shape & 7) {
     case 1:
@@ -230,9 +253,36 @@ std::string Shape(const Fuzz& f, const FieldName& field, uint8_t shape, std::str
     case 4:
       return (shape & 8) ? "LOGO.BMP" : "NOSUCH.BMP";
     case 5: {
-      static const char* const kExt[] = {".BMP", ".PNG", ".JPG", ".TIF", ".EMF", ".WMF"};
-      std::string path = f.root + "/pic" + kExt[(shape >> 3) % 6];
-      paxfuzz::PlaceFile(path, text.data(), text.size());
+      // A picture of the source tree with the text's byte pairs (place, value) written over
+      // it, cut short by an odd last byte; or the text itself.
+      static const char* const kPictures[] = {
+          "engine/fuzz/picture_seeds/colour.bmp",
+          "engine/fuzz/picture_seeds/four.bmp",
+          "engine/fuzz/picture_seeds/grey.bmp",
+          "engine/fuzz/picture_seeds/mono.bmp",
+          "engine/fuzz/picture_seeds/v5down.bmp",
+          "engine/fuzz/picture_seeds/grey.tif",
+          "engine/fuzz/picture_seeds/shapes.emf",
+          "engine/fuzz/picture_seeds/text.wmf",
+          "engine/fuzz/jpeg_png_seeds/rgb.png",
+          "engine/fuzz/jpeg_png_seeds/alpha.png",
+          "engine/fuzz/jpeg_png_seeds/rgb.jpg",
+          "gdi/gdiout/fuzz/tiff_seeds/g4.tif",
+          "samples/forms/LOGO.BMP",
+      };
+      constexpr size_t kCount = sizeof kPictures / sizeof kPictures[0];
+      const size_t pick = (shape >> 3) % (kCount + 1);
+      std::string bytes = text, name = "pic.BMP";
+      if (pick < kCount) {
+        const std::string rel = kPictures[pick];
+        bytes = ReadAll(SourceDir() + "/" + rel);
+        name = "pic" + rel.substr(rel.rfind('.'));
+        for (size_t i = 0; !bytes.empty() && i + 1 < text.size(); i += 2)
+          bytes[static_cast<uint8_t>(text[i]) * bytes.size() / 256] = text[i + 1];
+        if (text.size() % 2) bytes.resize(static_cast<uint8_t>(text.back()) * bytes.size() / 256);
+      }
+      const std::string path = f.root + "/" + name;
+      paxfuzz::PlaceFile(path, bytes.data(), bytes.size());
       return path;
     }
     case 6: {
@@ -253,16 +303,6 @@ std::vector<std::string> Names(const std::string& dir) {
     closedir(d);
   }
   return names;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  if (FILE* in = fopen(path.c_str(), "rb")) {
-    char buf[65536];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
-    fclose(in);
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -348,11 +388,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       v.repeat = static_cast<int>(op / form.fields.size()) % (field.repeats + 2);
       v.text = Shape(f, field, pick, rest);
       unread = unread || (field.style == 2 && kind.printer_barcodes);
-      for (unsigned char ch : v.text) unread = unread || ch >= 0xED;
+      for (size_t i = 0; i < v.text.size(); ++i) {
+        const unsigned char ch = static_cast<unsigned char>(v.text[i]);
+        unread = unread || ch >= 0xED;
+        if (plat::IsLeadByte(ch)) ++i;  // a trail byte may be 0xED.. too
+      }
       // A repeated field takes data by its occurrence only (KysOutn).
-      const bool occurrence = field.repeats > 1 ? v.repeat >= 1 && v.repeat <= field.repeats
-                                                : v.repeat <= 1;
-      if (occurrence && !v.text.empty() && !field.layout) data_values.push_back(page.values.size());
+      const bool occurrence =
+          field.repeats > 1 ? v.repeat >= 1 && v.repeat <= field.repeats : v.repeat <= 1;
+      if (occurrence && Lands(v.text) && !field.layout) data_values.push_back(page.values.size());
     } else {
       continue;
     }
@@ -402,10 +446,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fprintf(stderr, "print_job_fuzz: %s answered success and left no file\n", kind.device);
     abort();
   }
+  // A PDF file is whole: its trailer ends it. A page image is as long as its head says.
+  if (device == "PDF" && !r.file.empty()) {
+    const std::string pdf = ReadAll(r.file);
+    const size_t eof = pdf.rfind("%%EOF");
+    if (pdf.compare(0, 5, "%PDF-") != 0 || eof == std::string::npos || pdf.size() - eof > 16) {
+      fprintf(stderr, "print_job_fuzz: PDF file %s is not whole\n", r.file.c_str());
+      abort();
+    }
+  }
+  if (device == "PRINTER") {
+    for (const std::string& name : Names(spec.home)) {
+      if (name.compare(0, 5, "QZRIM") != 0) continue;
+      const std::string bmp = ReadAll(spec.home + "/" + name);
+      const uint32_t told = bmp.size() < 6
+                                ? 0
+                                : static_cast<uint8_t>(bmp[2]) | static_cast<uint8_t>(bmp[3]) << 8 |
+                                      static_cast<uint8_t>(bmp[4]) << 16 |
+                                      static_cast<uint32_t>(static_cast<uint8_t>(bmp[5])) << 24;
+      if (bmp.compare(0, 2, "BM") != 0 || told != bmp.size()) {
+        fprintf(stderr, "print_job_fuzz: page image %s is not whole\n", name.c_str());
+        abort();
+      }
+    }
+  }
   // The printer's stream of a job without command texts decodes whole: no byte of the data
-  // reached the printer as a command it does not know. Only in job spool mode: outside it
-  // each page's document replaces the file, and the last one only ends the job.
-  if (kind.decode && !commands && !unread && spec.jobSpool && !r.file.empty()) {
+  // reached the printer as a command it does not know. Only in job spool mode (outside it
+  // each page's document replaces the file, and the last one only ends the job) and for a job
+  // that printed a page (a job of none sends only its end, such as CAPPL's switch back).
+  if (kind.decode && !commands && !unread && printed && spec.jobSpool && !r.file.empty()) {
     pdl::Decoded d = kind.decode(ReadAll(r.file));
     if (!d.ok()) {
       fprintf(stderr, "print_job_fuzz: %s stream: %s at %zu\n", kind.device, d.error.c_str(),
