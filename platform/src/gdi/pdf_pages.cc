@@ -814,8 +814,11 @@ bool PdfPages::EndPage() {
   NumTo(stream, height_ * 72.0 / dpi_y_, 4);
   stream += "cm\n";
   stream.append(content_.data(), content_.size());
+  // The page's operators go as they are (about 21 KB a form page): deflating them cost the
+  // road more than placing the page's texts. What comes once a document (fonts, pictures,
+  // glyph procedures) stays compressed.
   const int contents = NewObject();
-  StreamObject(contents, "", reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), true);
+  StreamObject(contents, "", reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), false);
   const int page = NewObject();
   BeginObject(page);
   std::string dict = "<</Type/Page/Parent ";
