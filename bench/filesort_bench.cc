@@ -73,6 +73,7 @@ struct Result {
   uint64_t order_hash = 0;
   long peak_kb = 0;
   int ok = 0;
+  double process_seconds = 0;  // the parent's clock from the fork to the child's reaping
 };
 
 uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 1099511628211ull; }
@@ -140,6 +141,7 @@ template <typename Fn>
 Result InChild(Fn fn) {
   int fds[2];
   if (pipe(fds) != 0) return {};
+  const auto t0 = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
@@ -154,6 +156,7 @@ Result InChild(Fn fn) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
+  r.process_seconds = Since(t0);
   r.peak_kb = usage.ru_maxrss;
   r.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -281,7 +284,9 @@ const char* const kWho[] = {"filesort", "stable_sort", "gnu_sort"};
 
 ChildRun AsChildRun(const Result& r) {
   ChildRun c;
-  c.seconds = r.seconds, c.cpuSeconds = r.cpu_seconds, c.peakKb = r.peak_kb;
+  // A forked side's wall time runs as a spawned one's does: from the fork to the reaping.
+  c.seconds = r.process_seconds > 0 ? r.process_seconds : r.seconds;
+  c.cpuSeconds = r.cpu_seconds, c.peakKb = r.peak_kb;
   c.status = r.ok ? 0 : 1;
   return c;
 }
