@@ -4,7 +4,8 @@
 // of that language, and the text around them is kept. Once a lead byte before a control byte
 // went out as a JIS pair holding that control byte (NPDL, FM-LBP), LIPS IV sent control
 // bytes of the data raw, a lead byte at the end of a PRESCRIBE text swallowed its closing
-// quote, and the KM708B sent the code page's unused bytes inside its text.
+// quote, the KM708B sent the code page's unused bytes inside its text, and PCL5 sent 0xA0
+// and the control byte after it as a double-byte character.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,13 +50,13 @@ const char kBytesForm[] =
     "0 0 0 0 0 \"\" 0\n";
 
 // ESC, DLE, SOH and DEL alone; a lead byte before ESC, DC2, a digit and a quote; katakana,
-// the unused 0xA0 and 0xFD; a kanji; a lead byte at the end.
+// the unused 0xA0 and 0xFD, and 0xA0 before EOT; a kanji; a lead byte at the end.
 const std::string kByteData =
     "A\x1b[B\x10\x01\x7f"
     "C\x88\x1b"
     "D\x88\x12"
     "E\x88"
-    "1'\x88'\xb1\xb2\xa0\xfd\x8a\x94"
+    "1'\x88'\xb1\xb2\xa0\xfd\xa0\x04\x8a\x94"
     "F\x8a";
 
 TEST(FieldBytes, EveryLanguageDecodesWhole) {

@@ -221,8 +221,13 @@ void PutDbcsCharPCL5(int x, int y, int h, int w, int bold, int italic, int font,
 
 // One string of a record: kind 0 Text, 1 Field, 2 fText, 3 mField. The last two values are
 // only logged.
-void PutStrProc(int kind, int index, int w1, int w2, int p, int f, const std::string& text,
+// Any byte from 0x80 but the katakana goes out with the next as a double-byte character:
+// the text goes blanked (wc::BlankUnsendable), so an unused byte such as 0xA0 before a control
+// byte never sends that control byte to the printer.
+void PutStrProc(int kind, int index, int w1, int w2, int p, int f, const std::string& data,
                 int x_adjust, int y_adjust, int h_dot, int w_dot) {
+  std::string text = data;
+  wc::BlankUnsendable(&text);
   Log(5, kLogPutStr, kind, index, w1, w2);
   Log(5, kLogPutStrPitch, p, f);
   Log(5, kLogPutStrAdjust, x_adjust, y_adjust, h_dot, w_dot);
