@@ -211,42 +211,25 @@ void DrawColourBox(const ColourBox& b, bool overlay) {
 }
 
 void Write_BoxColorCPN4() {
-  const auto& t = engine::Tables().box;
-  const engine::PageRecord& p = engine::Tables().page;
-  Gs(Fmt("%dtsE", 1));
-  Gs(Fmt("%d;%d;%dspE", 1, 0, 100));
-  for (int i = 0; t.rec && i < t.count; ++i) {
-    const engine::BoxRecord& b = t.rec[i];
-    if (!b.Printable || !engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri)) continue;
-    Log(5, kLogBox, b.X1 + p.AdjustX, b.Y1 + p.AdjustY, b.X2 + p.AdjustX, b.Y2 + p.AdjustY, b.Frame,
-        b.Corners, b.CornerCut, b.CornerSize);
+  EachBox(engine::Tables().box, kLogBox, [](const engine::BoxRecord& b) {
     Log(5, kLogBox2Cpn4, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint,
         PaletteOf(b.FrameColourKey, false), PaletteOf(b.FillColourKey, false));
     DrawColourBox({b.X1, b.Y1, b.X2, b.Y2, b.Corners, b.CornerSize, b.CornerCut, b.Paint, b.Frame,
                    b.Tint, b.LineType, b.LineWidth, b.WidthDirect, b.Spare3, b.Spare12,
                    PaletteOf(b.FrameColourKey, false), PaletteOf(b.FillColourKey, false)},
                   false);
-  }
-  Gs(Fmt("%dtsE", 0));
+  });
 }
 
 void Form_Write_BoxColorCPN4() {
-  const auto& t = engine::Tables().fbox;
-  const engine::PageRecord& p = engine::Tables().page;
-  Gs(Fmt("%dtsE", 1));
-  Gs(Fmt("%d;%d;%dspE", 1, 0, 100));
-  for (int i = 0; t.rec && i < t.count; ++i) {
-    const engine::FBoxRecord& b = t.rec[i];
-    Log(5, kLogFormBox, b.X1 + p.AdjustX, b.Y1 + p.AdjustY, b.X2 + p.AdjustX, b.Y2 + p.AdjustY,
-        b.Frame, b.Corners, b.CornerCut, b.CornerSize);
+  EachBox(engine::Tables().fbox, kLogFormBox, [](const engine::FBoxRecord& b) {
     Log(5, kLogFormBox2Cpn4, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint,
         PaletteOf(b.FrameColourKey, true), PaletteOf(b.FillColourKey, true));
     DrawColourBox({b.X1, b.Y1, b.X2, b.Y2, b.Corners, b.CornerSize, b.CornerCut, b.Paint, b.Frame,
                    b.Tint, b.LineType, b.LineWidth, b.WidthDirect, 0, 0,
                    PaletteOf(b.FrameColourKey, true), PaletteOf(b.FillColourKey, true)},
                   true);
-  }
-  Gs(Fmt("%dtsE", 0));
+  });
 }
 
 void Write_BoxCPN4() { ColourOn() ? Write_BoxColorCPN4() : Write_BoxESCPAGE(); }

@@ -78,6 +78,24 @@ void RoundBoxFilled(int x1, int y1, int x2, int y2, int flags, int r, bool outli
                     int w);
 void Write_LineESCPAGE();
 void Form_Write_LineESCPAGE();
+// The frame of every box writer: transparent drawing and a solid pattern, then each box of
+// the page that prints in this part (BoxRecord) or of the form (FBoxRecord), logged with
+// log_head (its corners, frame and corner kind), handed to draw(b); then opaque again.
+template <class R, class Draw>
+void EachBox(const engine::Table<R>& t, const char* log_head, Draw draw) {
+  const engine::PageRecord& p = engine::Tables().page;
+  Gs(Fmt("%dtsE", 1));
+  Gs(Fmt("%d;%d;%dspE", 1, 0, 100));
+  for (int i = 0; t.rec && i < t.count; ++i) {
+    const R& b = t.rec[i];
+    if constexpr (requires { b.Printable; })
+      if (!b.Printable || !engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri)) continue;
+    Log(5, log_head, b.X1 + p.AdjustX, b.Y1 + p.AdjustY, b.X2 + p.AdjustX, b.Y2 + p.AdjustY,
+        b.Frame, b.Corners, b.CornerCut, b.CornerSize);
+    draw(b);
+  }
+  Gs(Fmt("%dtsE", 0));
+}
 void Write_BoxESCPAGE();
 void Form_Write_BoxESCPAGE();
 

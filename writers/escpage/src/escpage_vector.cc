@@ -192,37 +192,20 @@ void Form_Write_LineESCPAGE() {
 }
 
 void Write_BoxESCPAGE() {
-  const auto& t = engine::Tables().box;
-  const engine::PageRecord& p = engine::Tables().page;
-  Gs(Fmt("%dtsE", 1));
-  Gs(Fmt("%d;%d;%dspE", 1, 0, 100));
-  for (int i = 0; t.rec && i < t.count; ++i) {
-    const engine::BoxRecord& b = t.rec[i];
-    if (!b.Printable || !engine::PartMaskPrints(b.Tsuzuri, sizeof b.Tsuzuri)) continue;
-    Log(5, kLogBox, b.X1 + p.AdjustX, b.Y1 + p.AdjustY, b.X2 + p.AdjustX, b.Y2 + p.AdjustY,
-        b.Frame, b.Corners, b.CornerCut, b.CornerSize);
+  EachBox(engine::Tables().box, kLogBox, [](const engine::BoxRecord& b) {
     Log(5, kLogBox2, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint);
     Gs(Fmt("%dowE", b.Spare12));
     DrawBox({b.X1, b.Y1, b.X2, b.Y2, b.Corners, b.CornerSize, b.CornerCut, b.Paint, b.Frame,
              b.Tint, b.LineType, b.LineWidth, b.WidthDirect, b.Spare3});
-  }
-  Gs(Fmt("%dtsE", 0));
+  });
 }
 
 void Form_Write_BoxESCPAGE() {
-  const auto& t = engine::Tables().fbox;
-  const engine::PageRecord& p = engine::Tables().page;
-  Gs(Fmt("%dtsE", 1));
-  Gs(Fmt("%d;%d;%dspE", 1, 0, 100));
-  for (int i = 0; t.rec && i < t.count; ++i) {
-    const engine::FBoxRecord& b = t.rec[i];
-    Log(5, kLogFormBox, b.X1 + p.AdjustX, b.Y1 + p.AdjustY, b.X2 + p.AdjustX, b.Y2 + p.AdjustY,
-        b.Frame, b.Corners, b.CornerCut, b.CornerSize);
+  EachBox(engine::Tables().fbox, kLogFormBox, [](const engine::FBoxRecord& b) {
     Log(5, kLogFormBox2, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint);
     DrawBox({b.X1, b.Y1, b.X2, b.Y2, b.Corners, b.CornerSize, b.CornerCut, b.Paint, b.Frame,
              b.Tint, b.LineType, b.LineWidth, b.WidthDirect, 0});
-  }
-  Gs(Fmt("%dtsE", 0));
+  });
 }
 
 }  // namespace escpage
