@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -150,6 +151,17 @@ void RemoveTree(const std::string& path) {
 Fuzz* g_fuzz = nullptr;
 void RemoveRoot() {
   if (g_fuzz) RemoveTree(g_fuzz->root);
+}
+
+// A broken check: the message, the process's folder removed (abort skips atexit), the end.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void Fail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  fputs("print_job_fuzz: ", stderr);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  RemoveRoot();
+  abort();
 }
 
 // The names of each form's fields, SubForms and Records, read once through the print API.
@@ -422,8 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& dir : {spec.home + "/out", spec.home + "/pdf", spec.home + "/csv"}) {
     for (const std::string& name : Names(dir)) {
       if (name[0] == '.') {
-        fprintf(stderr, "print_job_fuzz: %s left %s/%s\n", kind.device, dir.c_str(), name.c_str());
-        abort();
+        Fail("%s left %s/%s\n", kind.device, dir.c_str(), name.c_str());
       }
     }
   }
@@ -443,16 +454,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (clean && printed && r.file.empty() && device != "CSV" && device != "PRINTER") {
-    fprintf(stderr, "print_job_fuzz: %s answered success and left no file\n", kind.device);
-    abort();
+    Fail("%s answered success and left no file\n", kind.device);
   }
   // A PDF file is whole: its trailer ends it. A page image is as long as its head says.
   if (device == "PDF" && !r.file.empty()) {
     const std::string pdf = ReadAll(r.file);
     const size_t eof = pdf.rfind("%%EOF");
     if (pdf.compare(0, 5, "%PDF-") != 0 || eof == std::string::npos || pdf.size() - eof > 16) {
-      fprintf(stderr, "print_job_fuzz: PDF file %s is not whole\n", r.file.c_str());
-      abort();
+      Fail("PDF file %s is not whole\n", r.file.c_str());
     }
   }
   if (device == "PRINTER") {
@@ -465,8 +474,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                       static_cast<uint8_t>(bmp[4]) << 16 |
                                       static_cast<uint32_t>(static_cast<uint8_t>(bmp[5])) << 24;
       if (bmp.compare(0, 2, "BM") != 0 || told != bmp.size()) {
-        fprintf(stderr, "print_job_fuzz: page image %s is not whole\n", name.c_str());
-        abort();
+        Fail("page image %s is not whole\n", name.c_str());
       }
     }
   }
@@ -477,9 +485,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kind.decode && !commands && !unread && printed && spec.jobSpool && !r.file.empty()) {
     pdl::Decoded d = kind.decode(ReadAll(r.file));
     if (!d.ok()) {
-      fprintf(stderr, "print_job_fuzz: %s stream: %s at %zu\n", kind.device, d.error.c_str(),
-              d.offset);
-      abort();
+      Fail("%s stream: %s at %zu\n", kind.device, d.error.c_str(), d.offset);
     }
   }
   return 0;
