@@ -9,13 +9,15 @@
 // formulas); the rest is chunks split at NUL bytes. A chunk's first byte is its operation:
 //   0xFF  the page ends (KyEndPage); the next page keeps the form
 //   0xFE  the rest is a command text (KyComout)
-//   0xFD  "/{SUBF name}/" of the form's SubFormTable, picked by the next byte; 0xFC "/{RECS}/"
+//   0xFD  "/{SUBF name}/", a SubForm of the form picked by the next byte; 0xFC "/{RECS}/" a
+//         Record likewise
 //   0xFB  "/{SUBX}/"
 //   else  a field value: the field picked by this byte, its repetition (0: KysOut, past the
 //         field's last one too) and the shape of the value by the next byte (Shape()).
 // Checked after the job: no work file is left; a job of field data alone that answered
-// success at every call left its document; in job spool mode the printer's stream decodes
-// whole with the tests' reader of its language (testing/pdl).
+// success at every call left its document; a PDF file ends in its trailer and a page image is
+// as long as its head says; in job spool mode the printer's stream decodes whole with the
+// tests' reader of its language (testing/pdl).
 // PRINT_JOB_FUZZ_TRACE prints each job's answers, PRINT_JOB_FUZZ_OUTPUT names the file to
 // leave the stream in, PRINT_JOB_FUZZ_LOG the debug log to write.
 #include <dirent.h>
