@@ -58,6 +58,12 @@ std::string Line(int kind, int width, int x1, int y1, int x2, int y2) {
          " 0 \"1\" 0 0\r\n";
 }
 
+struct Form {
+  std::string text;
+  std::vector<printjob::FieldValue> values;
+  std::vector<std::string> before;  // command texts after KySetForm
+};
+
 class DotWholeForm : public paxtest::HomeTest {
  protected:
   // The job on `p` (or as PDF when p is null) into the file `out`, or to `port` when given.
@@ -85,6 +91,16 @@ class DotWholeForm : public paxtest::HomeTest {
     bool ok = r.init > 0 && r.quit == 0;
     for (int v : r.endPage) ok = ok && v == 0;
     return ok;
+  }
+  // The form on `p` and as PDF: the printer's decoded page and pdftotext's word boxes of the
+  // PDF at the printer's resolution.
+  bool PrintedAndWords(const Printer& p, const Form& f, pdl::Page* page,
+                       std::vector<paxtest::WordBox>* words) {
+    const std::string prn = home.Path("job.prn"), pdf = home.Path("job.pdf");
+    if (!Run(&p, f.text, f.values, prn) || !Run(nullptr, f.text, f.values, pdf)) return false;
+    *page = Decode(p, paxtest::ReadAll(prn));
+    *words = paxtest::PdfWordBoxes(pdf, 1, home.Path(""), p.dpi);
+    return true;
   }
   pdl::Page Decode(const Printer& p, const std::string& bytes) {
     const pdl::Decoded d =
@@ -145,12 +161,6 @@ std::string MagField(int number, const std::string& name, const std::array<int, 
          " " + std::to_string(y) +
          " 108 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
 }
-
-struct Form {
-  std::string text;
-  std::vector<printjob::FieldValue> values;
-  std::vector<std::string> before;  // command texts after KySetForm
-};
 
 // Six rows of every line kind, one line per width; x 200-3100, y 200-700.
 Form Rules(std::initializer_list<int> widths) {
@@ -324,11 +334,9 @@ TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
   }
   for (const Printer& p : {kPrinters[0], kPrinters[1]}) {
     SCOPED_TRACE(p.kind);
-    const std::string prn = home.Path("job.prn"), pdf = home.Path("job.pdf");
-    ASSERT_TRUE(Run(&p, f.text, f.values, prn));
-    ASSERT_TRUE(Run(nullptr, f.text, f.values, pdf));
-    const pdl::Page page = Decode(p, paxtest::ReadAll(prn));
-    const std::vector<paxtest::WordBox> words = paxtest::PdfWordBoxes(pdf, 1, home.Path(""), p.dpi);
+    pdl::Page page;
+    std::vector<paxtest::WordBox> words;
+    ASSERT_TRUE(PrintedAndWords(p, f, &page, &words));
     ASSERT_EQ(page.cells.size(), 4 * mags.size());
     ASSERT_EQ(words.size(), page.cells.size());
     for (size_t i = 0; i < page.cells.size(); ++i) {
@@ -368,11 +376,9 @@ TEST_F(DotWholeForm, VerticalCellsStandAtThePdfWords) {
   }
   for (const Printer& p : {kPrinters[0], kPrinters[1]}) {
     SCOPED_TRACE(p.kind);
-    const std::string prn = home.Path("job.prn"), pdf = home.Path("job.pdf");
-    ASSERT_TRUE(Run(&p, f.text, f.values, prn));
-    ASSERT_TRUE(Run(nullptr, f.text, f.values, pdf));
-    const pdl::Page page = Decode(p, paxtest::ReadAll(prn));
-    const std::vector<paxtest::WordBox> words = paxtest::PdfWordBoxes(pdf, 1, home.Path(""), p.dpi);
+    pdl::Page page;
+    std::vector<paxtest::WordBox> words;
+    ASSERT_TRUE(PrintedAndWords(p, f, &page, &words));
     ASSERT_EQ(page.cells.size(), 18u) << "a kanji, the letter and a kanji a field";
     for (int n = 0; n < 6; ++n) {
       SCOPED_TRACE("field " + std::to_string(n + 1));
