@@ -24,25 +24,39 @@ bool IsBlankAt(std::string_view s, size_t i, size_t* width) {
   return false;
 }
 
+// A lead byte makes a character only with one of these after it; any other byte (a quote, a
+// blank, a bracket) is text of its own, which a name must never swallow.
+bool IsTrail(unsigned char ch) { return ch >= 0x40 && ch != 0x7F && ch <= 0xFC; }
+
+// Bytes of the character at s[i]: 2 for a whole double-byte character, 0 for a lead byte
+// without its trail byte, else 1.
+size_t CharWidth(std::string_view s, size_t i) {
+  if (!plat::IsLeadByte(static_cast<unsigned char>(s[i]))) return 1;
+  return i + 1 < s.size() && IsTrail(static_cast<unsigned char>(s[i + 1])) ? 2 : 0;
+}
+
 std::string Cut(std::string_view s, size_t max) {
   return std::string(s.substr(0, plat::SjisCutLength(s, max)));
 }
 
 // A name part: plain characters, or a double-quoted name without quotes or control bytes.
+// A broken double-byte character refuses the whole name (0).
 size_t NamePart(std::string_view s, size_t i) {
   if (i < s.size() && s[i] == '"') {
     size_t j = i + 1;
     while (j < s.size() && s[j] != '"') {
-      unsigned char ch = s[j];
-      if (ch < 0x20) return 0;
-      j += plat::IsLeadByte(ch) && j + 1 < s.size() ? 2 : 1;
+      size_t w = CharWidth(s, j);
+      if (w == 0 || static_cast<unsigned char>(s[j]) < 0x20) return 0;
+      j += w;
     }
     return j < s.size() && j > i + 1 ? j + 1 - i : 0;
   }
   size_t j = i;
   while (j < s.size()) {
     unsigned char ch = s[j];
-    if (plat::IsLeadByte(ch) && j + 1 < s.size()) {
+    size_t w = CharWidth(s, j);
+    if (w == 0) return 0;
+    if (w == 2) {
       j += 2;
     } else if (isalnum(ch) || ch == '_' || ch == '$' || ch == '#' || (ch >= 0xA1 && ch <= 0xDF)) {
       ++j;
@@ -168,9 +182,8 @@ std::string FillLiteral(std::string_view format, std::string_view value) {
     unsigned char ch = value[i];
     if (plat::IsLeadByte(ch)) {
       if (i + 1 == value.size()) break;
-      unsigned char trail = value[i + 1];
       // A broken character loses its lead byte, which would pair with what follows.
-      if (trail < 0x40 || trail == 0x7F || trail > 0xFC) continue;
+      if (!IsTrail(static_cast<unsigned char>(value[i + 1]))) continue;
       doubled.append(value.substr(i, 2));
       ++i;
       continue;

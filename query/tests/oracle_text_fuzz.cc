@@ -1,7 +1,8 @@
 // Outside texts of the Oracle drivers, of any bytes: a service-name file scanned both ways, a
 // connect string and a statement. No crash; the list holds whole, unique names of at most 63
 // bytes and ends inside its buffer; values keep their limits; a rewritten statement differs
-// only by TO_DATE calls, and a text without "{" stays the same.
+// only by TO_DATE calls, and a text without "{" stays the same; a procedure name holds no
+// statement text outside its quoted parts.
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -37,6 +38,21 @@ void CheckList(const char* list, size_t size) {
   }
 }
 
+// The bytes of a name outside its double-quoted parts ("MY PROC" may hold blanks). A byte
+// scan on purpose: no trail byte is a quote, so a name that hides one in a broken character
+// leaves the rest of the statement outside.
+std::string OutsideQuotes(const std::string& name) {
+  std::string out;
+  bool quoted = false;
+  for (char ch : name) {
+    if (ch == '"')
+      quoted = !quoted;
+    else if (!quoted)
+      out += ch;
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -54,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string sql = oracle::RewriteEscapes(text);
   if (text.find('{') == std::string::npos) Check(sql == text, "no escape, no change");
   if (auto name = oracle::ProcedureName(text))
-    Check(name->find_first_of(";'()- \n") == std::string::npos || name->front() == '"',
+    Check(OutsideQuotes(*name).find_first_of(";'()- \n") == std::string::npos,
           "a procedure name holds no statement");
   std::string filled = oracle::FillLiteral("begin set_org('%s'); end;", text);
   size_t quotes = 0;

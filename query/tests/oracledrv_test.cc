@@ -307,6 +307,9 @@ TEST_P(OracleDriver, ConnectKeysAndProcedures) {
   } const cases[] = {
       {"DBQ=orcl;UID=nobody;APP_ID=scott;PWD=tiger;PRE_PROC=pkg.init;POST_PROC= pkg.done ",
        "LOGON SCOTT@orcl\nPARSE begin pkg.init; end;\n" + commit + "COMMIT\n"},
+      // Quoted parts may hold blanks; a double-byte character is a name character.
+      {"DBQ=orcl;UID=scott;PWD=tiger;PRE_PROC=SCOTT.\"MY PROC\".\x83\x41",
+       "LOGON SCOTT@orcl\nPARSE begin SCOTT.\"MY PROC\".\x83\x41; end;\n" + commit + "COMMIT\n"},
       {" dbq = orcl ; uid=scott;pwd=tiger;ORG_NAME=O'Neil; drop",
        "LOGON SCOTT@orcl\nPARSE begin reg_org; end;\n" + commit +
            "COMMIT\nPARSE begin set_org('O''Neil'); end;\n" + commit + "COMMIT\n"},
@@ -333,7 +336,10 @@ TEST_P(OracleDriver, ConnectKeysAndProcedures) {
   EXPECT_NE(d.Error().find("PLS-00201"), std::string::npos) << d.Error();
   EXPECT_NE(d.Error().find(std::string("[") + GetParam().location + ":"), std::string::npos);
   EXPECT_NE(Trace().find("LOGOFF"), std::string::npos) << Trace();
-  for (const char* proc : {"PRE_PROC=pkg.run('x')", "POST_PROC=a.b(1)", "PRE_PROC=a..b"}) {
+  // A lead byte takes no quote, blank or bracket for its trail byte: a name never carries one.
+  for (const char* proc : {"PRE_PROC=pkg.run('x')", "POST_PROC=a.b(1)", "PRE_PROC=a..b",
+                           "PRE_PROC=pkg.a\x81'b", "PRE_PROC=\"a\x81\"'b\"",
+                           "POST_PROC=pkg.a\x9F b"}) {
     SCOPED_TRACE(proc);
     ClearTrace();
     EXPECT_EQ(d.Open(nullptr, (Connect() + ";" + proc).c_str(), nullptr), 0);
