@@ -25,6 +25,9 @@ struct Header {
   int32_t manual;
   int32_t count;
   int32_t maximum;
+  // The name was unlinked with this object (NamedMutex::Remove): a process that opened it
+  // before then holds an orphan and opens the name again.
+  int32_t removed;
 };
 
 // "/paxmere.<kind>.<name>", kind one of "mutex", "event", "sem", "shm".

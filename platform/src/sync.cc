@@ -238,9 +238,24 @@ constexpr uint32_t kOwnerLookMs = 50;  // how often a waiting locker looks at th
 std::unique_ptr<NamedMutex> NamedMutex::Open(const std::string& name, bool may_create) {
   auto m = std::unique_ptr<NamedMutex>(new NamedMutex);
   m->obj_ = NamedObject::Open("mutex", name, 0, &m->created_, nullptr, 0, 0, may_create);
+  m->name_ = name;
   return m->obj_ ? std::move(m) : nullptr;
 }
 NamedMutex::~NamedMutex() = default;
+
+bool NamedMutex::Remove() {
+  if (!obj_->Lock()) return false;
+  obj_->h()->removed = 1;
+  obj_->Unlock();
+  return shm_unlink(SegmentName("mutex", name_).c_str()) == 0;
+}
+
+bool NamedMutex::removed() const {
+  if (!obj_->Lock()) return true;
+  bool gone = obj_->h()->removed != 0;
+  obj_->Unlock();
+  return gone;
+}
 
 WaitResult NamedMutex::Lock(uint32_t timeout_ms) {
   Header* h = obj_->h();
@@ -390,15 +405,21 @@ std::unique_ptr<SharedMemory> SharedMemory::Open(const std::string& name, size_t
   return m;
 }
 
-SharedMemory::~SharedMemory() {
+SharedMemory::~SharedMemory() { Close(); }
+
+bool SharedMemory::Close() {
   if (map_) munmap(map_, map_size_);
+  map_ = data_ = nullptr;
+  bool removed = false;
   if (users_fd_ >= 0) {
     // The last user removes the block: no other holds its shared lock.
     // A forked copy shares the opener's lock, so only the opener may ask.
     if (opener_ == ProcessId() && flock(users_fd_, LOCK_EX | LOCK_NB) == 0)
-      shm_unlink(segment_.c_str());
+      removed = shm_unlink(segment_.c_str()) == 0;
     close(users_fd_);
+    users_fd_ = -1;
   }
+  return removed;
 }
 
 void UnlinkNamedObjects(const std::string& name) {

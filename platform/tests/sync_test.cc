@@ -193,6 +193,29 @@ TEST(NamedObjects, SharedMemoryOfItsUsers) {
   EXPECT_NE(stat(path.c_str(), &st), 0);
 }
 
+// A mutex removed with what it guards: the name is gone, an opener of the old object learns it
+// once it holds it, and the next Open makes a new one.
+TEST(NamedObjects, RemovedMutexLeavesNoNameAndTellsItsOpeners) {
+  std::string name = UniqueName("rm");
+  std::string path = "/dev/shm/paxmere.mutex." + name;
+  auto holder = plat::NamedMutex::Open(name);
+  auto late = plat::NamedMutex::Open(name);
+  ASSERT_TRUE(holder && late);
+  ASSERT_EQ(holder->Lock(plat::kInfinite), plat::WaitResult::Signaled);
+  EXPECT_TRUE(holder->Remove());
+  EXPECT_TRUE(holder->Unlock());
+  struct stat st {};
+  EXPECT_NE(stat(path.c_str(), &st), 0);
+  ASSERT_EQ(late->Lock(plat::kInfinite), plat::WaitResult::Signaled);
+  EXPECT_TRUE(late->removed());
+  late->Unlock();
+  auto fresh = plat::NamedMutex::Open(name);
+  ASSERT_TRUE(fresh);
+  EXPECT_TRUE(fresh->created());
+  EXPECT_FALSE(fresh->removed());
+  plat::UnlinkNamedObjects(name);
+}
+
 TEST(NamedObjects, SharedMemoryIsSharedAndZeroed) {
   std::string name = UniqueName("shm");
   auto a = plat::SharedMemory::Open(name, 0x3FFF0);

@@ -278,6 +278,8 @@ TEST_F(Records, SharedBlockLivesAsLongAsItsUsers) {
   EXPECT_EQ(0, stat(segment.c_str(), &st));  // this process still uses it
   DslExit();
   EXPECT_NE(0, stat(segment.c_str(), &st));  // the last user removed it
+  // ... and its mutex with it (the fault: the mutex's object stayed behind).
+  EXPECT_NE(0, stat(("/dev/shm/paxmere.mutex.dslblock." + name).c_str(), &st));
   // With every user gone, another layout of the name is made afresh, not refused.
   DslInit();
   layout(9);

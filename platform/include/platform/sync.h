@@ -24,10 +24,17 @@ class NamedMutex {
   WaitResult Lock(uint32_t timeout_ms);  // recursive for the owning thread
   bool Unlock();
   bool created() const { return created_; }
+  // Unlinks the name, with the mutex held, when what it guards is removed too: the next
+  // Open makes a new mutex. Whoever opened this one before then finds removed() true once
+  // it holds it, and opens the name again, so no two processes hold different mutexes of
+  // one name.
+  bool Remove();
+  bool removed() const;
 
  private:
   NamedMutex() = default;
   std::unique_ptr<NamedObject> obj_;
+  std::string name_;
   bool created_ = false;
 };
 
@@ -74,6 +81,9 @@ class SharedMemory {
   static std::unique_ptr<SharedMemory> Open(const std::string& name, size_t size,
                                             bool may_create = true, bool life_of_users = false);
   ~SharedMemory();
+  // Unmaps the block; true when this was its last user and the block is removed
+  // (life_of_users). The destructor does the same.
+  bool Close();
   void* data() const { return data_; }
   size_t size() const { return size_; }
   bool created() const { return created_; }
