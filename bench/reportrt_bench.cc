@@ -6,6 +6,13 @@
 // through printapi by an application that selects the record itself and ends a page when the
 // record finds no room: what the report engine adds on top of printing the rows. Last, both in
 // child processes, alternated round by round.
+//
+// Then a grouped report against an outside peer: 100,000 SQLite rows fetched through unixODBC
+// (the query runtime over the SQLite ODBC driver), region > customer, the amount calculated a
+// row (QTY * PRICE), footers with COUNT, SUM, AVG, MIN and MAX, "page N of M" in every page
+// header (so the job prints in two passes) and the page totals, into one PDF file through
+// pdfout; beside Python's sqlite3 with ReportLab writing the same pages
+// (reportrt_reportlab.py), both as child processes, alternated.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +27,7 @@
 #include "child_run.h"
 #include "platform/module.h"
 #include "printapi/printapi.h"
+#include "query/queryrt.h"
 #include "rate_collector.h"
 #include "testout_home.h"
 
@@ -147,6 +155,118 @@ int Child(const std::string& side, int n) {
   return (side == "engine" ? EngineJob(n) : DirectJob(n)) ? 0 : 2;
 }
 
+constexpr int kSqlRows = 100000;
+
+// The grouped report of the SQL job: page header "#H N M", region and customer headers, the
+// detail line with its calculated amount, a footer a level with the five summaries, the grand
+// total, and the page-end line with the page's total and count.
+std::string SqlReportForm() {
+  using reporttest::FieldSpec;
+  using reporttest::RecordSpec;
+  auto foot = reporttest::FooterRecord;
+  std::vector<RecordSpec> rs;
+  rs.push_back({"PHEAD", 4,
+                {{"HM", 100, 2, 0, "\"#H\""},
+                 {"HPAGE", 200, 6, 0, "PAGE(2)"},
+                 {"HTOTAL", 400, 6, 0, "PAGE(6)"}}});
+  rs.push_back({"RHEAD", 0, {{"RHM", 100, 2, 0, "\"#r\""}, {"RHK", 200, 8, 0, "REGION"}}});
+  rs.push_back({"CHEAD", 0, {{"CHM", 100, 2, 0, "\"#c\""}, {"CHK", 200, 8, 0, "CUST"}}});
+  rs.push_back({"DETAIL", 2,
+                {{"DM", 100, 2, 0, "\"#D\""},
+                 {"SEQ", 200, 8, 1},
+                 {"REGION", 500, 8, 0, "", "", 0, 1, "RFOOT", "RHEAD"},
+                 {"CUST", 750, 8, 0, "", "", 0, 2, "CFOOT", "CHEAD"},
+                 {"QTY", 1000, 6, 1},
+                 {"PRICE", 1200, 8, 1},
+                 {"AMOUNT", 1450, 12, 1, "", "QTY * PRICE"}}});
+  rs.push_back(foot("#C", "CUST", "C", ""));
+  rs.push_back(foot("#R", "REGION", "R", ""));
+  RecordSpec g = foot("#G", "\"ALL\"", "G", "G");
+  g.name = "GTOTAL", g.flags = 0x10;
+  rs.push_back(g);
+  return reporttest::ReportForm(rs, reporttest::PageEndFields());
+}
+
+// The SQL job's folder (made by the parent, published to the children through PAXMERE_HOME):
+// the database, the form, the settings and the PDF folder.
+struct SqlSetup {
+  std::string home, db, form, pdf_dir;
+  bool ok = false;
+  explicit SqlSetup(const std::string& h)
+      : home(h), db(h + "/sales.db"), form(h + "/sales.frm"), pdf_dir(h + "/pdf") {}
+  // Makes the folder's files; false when sqlite3 could not make the database.
+  bool Make() {
+    fs::create_directories(pdf_dir);
+    reporttest::WriteFile(form, SqlReportForm());
+    // The command that switches the output off and on makes "page N of M" a two-pass job.
+    std::ofstream(home + "/QZREPORT.INI")
+        << "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" << pdf_dir
+        << "\n[ReportWriter]\nNullOutputCommand=/{NOPRINT %d}/\n";
+    std::string sql =
+        "CREATE TABLE sales(seq INTEGER, region TEXT, cust TEXT, qty INTEGER, price INTEGER);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(kSqlRows) +
+        ") INSERT INTO sales SELECT i, printf('R%d', (i * 7919) % 4), printf('C%02d', (i * 104729)"
+        " % 5), 1 + i % 9, 10 * (1 + i % 97) FROM n;";
+    fs::remove(db);
+    return ok = SpawnChild({"sqlite3", db, sql}).status == 0;
+  }
+  void Clean() const {
+    for (const auto& e : fs::directory_iterator(pdf_dir)) fs::remove(e.path());
+  }
+};
+
+// Our side: the rows fetched through the query runtime and handed to the report writer.
+int SqlChild() {
+  const char* home = std::getenv("PAXMERE_HOME");
+  if (!home) return 1;
+  SqlSetup s(home);
+  static const char* kNames[] = {"SEQ", "REGION", "CUST", "QTY", "PRICE"};
+  int h = KyInit();
+  int st = h > 0 ? KySetForm(h, s.form.c_str(), 5) : -1;
+  std::string ds = "DRIVER=SQLite3;StepAPI=1;Database=" + s.db;
+  KyqQuery* q = st == 0 ? KyqCreate(nullptr, nullptr, ds.c_str(),
+                                    "SELECT seq, region, cust, qty, price FROM sales", 1)
+                        : nullptr;
+  if (q && KyqOpen(q) && KyqFetch(q, 2)) {
+    while (!KyqFetch(q, 0)) {
+      for (int i = 0; i < 5; ++i) KysOut(h, kNames[i], KyqFieldValue(q, i));
+      KyEndRecord(h);
+      if (!KyqFetch(q, 3)) break;
+    }
+    st = KyPrint(h);
+  } else {
+    st = -1;
+  }
+  if (q) KyqDelete(q);
+  KyQuit(h);
+  KyqFreeDriver(nullptr);
+  return st == 0 ? 0 : 2;
+}
+
+// The grouped report beside Python's sqlite3 and ReportLab writing the same pages.
+void SqlTable() {
+  const std::string self = SelfPath();
+  std::string python;
+  for (const char* p : {"/usr/bin/python3", "python3"})
+    if (SpawnChild({p, "-c", "import reportlab"}).status == 0) {
+      python = p;
+      break;
+    }
+  PrintChildRatioHeader("rows, child processes alternated");
+  if (python.empty()) return (void)std::printf("python3-reportlab not installed: the row skipped\n");
+  SqlSetup s(S().home + "/sql");
+  setenv("PAXMERE_HOME", s.home.c_str(), 1);
+  if (!s.Make()) return (void)std::printf("sqlite3 could not make the database: the row skipped\n");
+  auto runs = AlternateChildren(
+      {{self, "--sql-child"},
+       {python, std::string(PAXMERE_BENCH_DIR) + "/reportrt_reportlab.py", s.db,
+        s.pdf_dir + "/peer.pdf"}},
+      5, [&] { s.Clean(); });
+  PrintChildRatioRow("100,000 SQL rows grouped, ours / ReportLab", runs[0], runs[1], kSqlRows,
+                     "rows");
+}
+
 // The table that holds on a shared machine: both jobs in child processes, alternated round by
 // round, the ratios by the wall clock and per CPU second, min and median. Each child makes its
 // settings folder and rows first, the same on both sides.
@@ -178,6 +298,16 @@ BENCHMARK(BM_DirectPrinting)
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--child") return Child(argv[2], std::atoi(argv[3]));
+  if (argc == 2 && std::string(argv[1]) == "--sql-child") return SqlChild();
+  // "--sql-table": the grouped report's alternated table alone.
+  if (argc == 2 && std::string(argv[1]) == "--sql-table") return SqlTable(), 0;
+  // "--sql-setup": the SQL job's folder alone, kept for a look (or a profile of --sql-child).
+  if (argc == 2 && std::string(argv[1]) == "--sql-setup") {
+    std::string tmpl = "/tmp/reportrt_sqlXXXXXX";
+    SqlSetup s(mkdtemp(tmpl.data()));
+    std::printf("%s\n", s.Make() ? s.home.c_str() : "sqlite3 failed");
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   RateCollector rates("records_per_second");
   benchmark::RunSpecifiedBenchmarks(&rates);
@@ -192,6 +322,7 @@ int main(int argc, char** argv) {
     printf("records/s at 100,000 over 10,000: %.2f (1.00 is linear growth of the cost)\n",
            large / small);
   AlternatedTable();
+  SqlTable();
   benchmark::Shutdown();
   return 0;
 }

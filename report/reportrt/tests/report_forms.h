@@ -67,20 +67,24 @@ inline std::string ReportForm(const std::vector<RecordSpec>& records,
   return f;
 }
 
+// A footer record <p>FOOT: its marker, its key and the five summaries of AMOUNT over scope
+// ("" the group, "G" the report).
+inline RecordSpec FooterRecord(const std::string& marker, const std::string& key,
+                               const std::string& p, const std::string& scope) {
+  RecordSpec r{p + "FOOT", 0, {}};
+  r.fields = {{p + "M", 100, 2, 0, "\"" + marker + "\""},
+              {p + "K", 200, 8, 0, key},
+              {p + "SUM", 500, 16, 1, "", scope + "SUM(AMOUNT)"},
+              {p + "CNT", 950, 8, 1, "", scope + "COUNT(AMOUNT)"},
+              {p + "AVG", 1200, 22, 1, "", scope + "AVG(AMOUNT)"},
+              {p + "MIN", 1800, 12, 1, "", scope + "MIN(AMOUNT)"},
+              {p + "MAX", 2150, 12, 1, "", scope + "MAX(AMOUNT)"}};
+  return r;
+}
+
 // Region > customer > product, with the five summaries in every footer and the grand total.
 inline std::vector<RecordSpec> GroupedReport() {
-  auto foot = [](const std::string& marker, const std::string& key, const std::string& p,
-                 const std::string& scope) {
-    RecordSpec r{p + "FOOT", 0, {}};
-    r.fields = {{p + "M", 100, 2, 0, "\"" + marker + "\""},
-                {p + "K", 200, 8, 0, key},
-                {p + "SUM", 500, 16, 1, "", scope + "SUM(AMOUNT)"},
-                {p + "CNT", 950, 8, 1, "", scope + "COUNT(AMOUNT)"},
-                {p + "AVG", 1200, 22, 1, "", scope + "AVG(AMOUNT)"},
-                {p + "MIN", 1800, 12, 1, "", scope + "MIN(AMOUNT)"},
-                {p + "MAX", 2150, 12, 1, "", scope + "MAX(AMOUNT)"}};
-    return r;
-  };
+  auto foot = FooterRecord;
   std::vector<RecordSpec> rs;
   rs.push_back({"PHEAD", 4,
                 {{"HM", 100, 2, 0, "\"#H\""},
