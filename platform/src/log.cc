@@ -9,6 +9,8 @@
 
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/password_mask.h"
+#include "platform/sjis.h"
 
 namespace plat {
 namespace {
@@ -114,31 +116,36 @@ bool XatrVerbAt(std::string_view line, size_t at) {
 
 std::string MaskPcFaxPassword(std::string_view text) {
   // The password is the seventh field: after the sixth comma, up to the next comma, the
-  // command's closing "}" or the line end.
+  // command's closing "}/" or the line end. A lone "}" is the password's own byte: the reader
+  // takes everything before the closing "}/".
   size_t at = 0;
   for (int comma = 0; comma < 6; ++comma) {
     at = text.find(',', at);
     if (at == std::string_view::npos) return std::string(text);
     ++at;
   }
-  size_t end = text.find_first_of(",}\r\n", at);
-  if (end == std::string_view::npos) end = text.size();
+  size_t end = at;
+  while (end < text.size() && text[end] != ',' && text[end] != '\r' && text[end] != '\n' &&
+         !(text[end] == '}' && (end + 1 == text.size() || text[end + 1] == '/')))
+    ++end;
   if (end == at) return std::string(text);
   return std::string(text.substr(0, at)) + "****" + std::string(text.substr(end));
 }
 
 namespace {
-// Every "{PCFD" command in the line with its password masked.
+// Every PCFD command in the line ("{PCFD", any case, blanks allowed after the brace) with its
+// password masked.
 std::string MaskPcFaxCommands(std::string line) {
-  static constexpr std::string_view kVerb = "{PCFD";
-  for (size_t at = 0; at + kVerb.size() <= line.size(); ++at) {
+  static constexpr std::string_view kVerb = "PCFD";
+  for (size_t brace = line.find('{'); brace != std::string::npos; brace = line.find('{', brace + 1)) {
+    size_t at = brace + 1;
+    while (size_t n = BlankAt(line, at)) at += n;
     if (!HasWordAt(line, at, kVerb)) continue;
     size_t start = at + kVerb.size();
-    size_t end = line.find('}', start);
+    size_t end = line.find("}/", start);
     if (end == std::string::npos) end = line.size();
     std::string masked = MaskPcFaxPassword(std::string_view(line).substr(start, end - start));
     line.replace(start, end - start, masked);
-    at = start + masked.size() - 1;
   }
   return line;
 }
@@ -146,18 +153,24 @@ std::string MaskPcFaxCommands(std::string line) {
 // The job password of every XATR command in the line, whatever separates the verb, the item
 // and the value: the command reader splits at blanks and commas, but a text with quotes, "=",
 // a full-width blank, a blank inside "{ XATR" or a vertical tab may still carry the password as
-// typed, and a log line is no place for it.
+// typed, and a log line is no place for it. Any item that holds a password key counts
+// ("UseJobPassword", a mistyped "JobPasswd"): what follows the key is left out.
 std::string MaskJobPassword(std::string_view line) {
-  static constexpr std::string_view kItem = "JOBPASSWORD";
   std::string out;
   size_t from = 0;
   for (size_t at = 0; at + 4 <= line.size(); ++at) {
     if (!XatrVerbAt(line, at)) continue;
     size_t item = SkipSeparators(line, at + 4);
-    if (!HasWordAt(line, item, kItem)) continue;
+    size_t item_end = item;
+    while (item_end < line.size() && !SeparatorAt(line, item_end))
+      item_end += IsLeadByte(static_cast<unsigned char>(line[item_end])) && item_end + 1 < line.size()
+                      ? 2
+                      : 1;
+    size_t key_end = PasswordKeyEnd(line.substr(item, item_end - item));
+    if (key_end == 0) continue;
     // The value runs to the command's last "}" (the engine takes all of it), else to the end
     // of the line, its line end kept.
-    size_t value = item + kItem.size();
+    size_t value = item + key_end;
     size_t end = line.rfind('}');
     if (end == std::string_view::npos || end < value) {
       end = line.size();

@@ -1,6 +1,9 @@
 // The password items of connect strings, masked for logs (see password_mask.h).
 #include "platform/password_mask.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/sjis.h"
 
 namespace plat {
@@ -61,6 +64,35 @@ size_t PlainEnd(std::string_view text, size_t from) {
 }
 
 }  // namespace
+
+size_t PasswordKeyEnd(std::string_view name) {
+  // The name folded to upper-case ASCII, one byte per character, with each byte's end in name.
+  std::string folded;
+  std::vector<size_t> ends;
+  for (size_t i = 0; i < name.size();) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    size_t n = CharLength(name, i);
+    char f = static_cast<char>(c);
+    if (n == 2) {
+      unsigned char t = static_cast<unsigned char>(name[i + 1]);
+      // Full-width A-Z are 0x82 0x60-0x79, a-z 0x82 0x81-0x9A.
+      f = c == 0x82 && t >= 0x60 && t <= 0x79   ? static_cast<char>('A' + (t - 0x60))
+          : c == 0x82 && t >= 0x81 && t <= 0x9A ? static_cast<char>('A' + (t - 0x81))
+                                                : '\x01';
+    } else if (c >= 'a' && c <= 'z') {
+      f = static_cast<char>(c - 'a' + 'A');
+    }
+    folded += f;
+    i += n;
+    ends.push_back(i);
+  }
+  size_t end = 0;
+  for (std::string_view key : {"PASSWORD", "PASSWD", "PWD", "PASS"}) {
+    size_t at = folded.find(key);
+    if (at != std::string::npos) end = std::max(end, ends[at + key.size() - 1]);
+  }
+  return end;
+}
 
 std::string MaskConnectPasswords(std::string_view text) {
   std::string out;

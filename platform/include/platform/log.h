@@ -12,9 +12,10 @@ void Log(const std::string& text, int level);
 
 // The line as it may be logged: the value of a job ticket's password ("/{XATR JobPassword
 // value}/", any case, with any blanks, commas, quotes, "=" or ":" around the item, full-width
-// blanks and a blank inside "{ XATR" included) becomes "********", and the PC-FAX password of
-// "/{PCFD ...}/" "****". The one masking routine of the system: the log sink runs every line
-// through it.
+// blanks and a blank inside "{ XATR" included; any item that holds a password key, see
+// PasswordKeyEnd) becomes "********", and the PC-FAX password of "/{PCFD ...}/" ("{ PCFD"
+// too) "****". The one masking routine of the system: the log sink runs every line through
+// it.
 std::string MaskSecrets(std::string_view line);
 // A PC-FAX recipient text (numbers, then simultaneous print, send time, document box flag,
 // user name, document name, password, comma-separated) with its password field, when there is

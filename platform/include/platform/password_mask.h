@@ -18,4 +18,10 @@ namespace plat {
 // byte is taken for a key or a brace.
 std::string MaskConnectPasswords(std::string_view text);
 
+// Where a name (a ticket item as typed, quotes, "=" and the rest included) holds a password
+// key: PASSWORD, PASSWD, PWD or PASS in any case, full-width letters taken as their ASCII
+// ones, the key's last byte's offset + 1 in name; 0 when it holds none. A name the reader
+// refuses can still be the password item mistyped, so a log leaves out what follows the key.
+size_t PasswordKeyEnd(std::string_view name);
+
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/password_mask.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 
@@ -159,6 +160,27 @@ void SetPlex(const std::string& plex, int imageShift, DuplexOverride& o) {
 
 const std::string kPrintTitle = "Paxmere for Report\x88\xf3\x8d\xfc";  // "...印刷"
 
+// The trace line of one "/{XATR " item, decided by the row the item matched: the password's
+// value is left out, and so is the flag's when it is no flag value; an item that matches no
+// row but holds a password key ("JobPassword=pw", "\"JobPassword\"", a vertical tab after the
+// key) is the password item mistyped, so what follows the key and the value are left out.
+void LogXatr(const std::string& item, const std::string& value, int row) {
+  constexpr int kUseJobPasswordRow = 18, kJobPasswordRow = 19;
+  std::string shownItem = item, shownValue = value;
+  if (row == kJobPasswordRow ||
+      (row == kUseJobPasswordRow && !IsTrue(value) && !IsFalse(value)))
+    shownValue.clear();
+  if (row < 0) {
+    if (size_t keyEnd = plat::PasswordKeyEnd(item)) {
+      shownItem.resize(keyEnd);
+      shownValue.clear();
+    }
+  }
+  PsLog(Fmt("<SetXeroxAttribute> \x8d\x80\x96\xda=[%s] \x90\xdd\x92\xe8\x92\x6c=[%s]\r\n",
+            shownItem, shownValue),
+        5);
+}
+
 }  // namespace
 
 const char* DpaMediumByPaper(int paperNumber) {
@@ -199,10 +221,6 @@ int SetXeroxAttribute(Dp300JobAttributes& a, DuplexOverride& o, const char* item
                       const char* valueText) {
   std::string item = itemText ? itemText : "";
   std::string value = valueText ? valueText : "";
-  bool password = plat::SjisEqualNoCase(item, "JobPassword");
-  PsLog(Fmt("<SetXeroxAttribute> \x8d\x80\x96\xda=[%s] \x90\xdd\x92\xe8\x92\x6c=[%s]\r\n", item,
-            password ? "" : value),
-        5);
   auto fail = [](int status) {
     PsSetErrStatus(status);
     return status;
@@ -252,6 +270,7 @@ int SetXeroxAttribute(Dp300JobAttributes& a, DuplexOverride& o, const char* item
   int row = -1;
   for (int i = 0; i < 22 && row < 0; ++i)
     if (plat::SjisEqualNoCase(item, kItems[i])) row = i;
+  LogXatr(item, value, row);
   switch (row) {
     case 0:
       return flag(a.UseJobAttribute);
