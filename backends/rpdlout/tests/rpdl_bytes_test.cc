@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -252,18 +253,56 @@ TEST_F(RpdlBytes, JobDefinitionsInOneSecondGetIdsOfTheirOwn) {
 TEST_F(RpdlBytes, ImagesPlainAndCompressed) {
   uint8_t rows[4] = {0xFF, 0xF0, 0x00, 0x00};
   uint8_t* blocks[2] = {rows, rows + 2};
-  // 12 pixels wide: 2 bytes a row; two blocks of one row at (400, 800) / 400 inch. Each block
-  // starts where its first row falls: row 801 is 1441.8 / 720 inch down.
+  // 12 pixels wide: 2 bytes a row; two blocks of one row at (400, 800) / 400 inch. The second
+  // block's top is the first's plus one row's step, 1.8 / 720 inch truncated: 1441.
   Init();
   rpdl::Pctl_ImagePut(400, 800, 12, 2, blocks, 2, 2, 2);
   EXPECT_EQ(Take(), E("G3,12,2,1,1,720,1440@") + std::string("\xff\xf0\x00\x00", 4));
   rpdl::ResetRpdlWriter();
   Init("[TAVEL]\nImgCompress=1\n");
   rpdl::Pctl_ImagePut(400, 800, 12, 2, blocks, 2, 2, 2);
-  EXPECT_EQ(Take(), E("G3,12,1,1,2,720,1440,2@") + "\xff\xf0" + E("G3,12,1,1,2,720,1442,3@") +
+  EXPECT_EQ(Take(), E("G3,12,1,1,2,720,1440,2@") + "\xff\xf0" + E("G3,12,1,1,2,720,1441,3@") +
                         std::string("\x00\x00\x02", 3));
   rpdl::Pctl_ImagePut(0, 0, 12, 2, blocks, 1, 4, 4);
   EXPECT_EQ(Take(), E("G3,12,2,1,2,0,0,5@") + std::string("\xff\xf0\x00\x00\x02", 5));
+}
+
+// A 2400 x 500 picture at y 201 / 400 inch, in blocks as the engine cuts them (109 rows of 300
+// bytes, 32,700 bytes, then 64 rows): each compressed block's top is the running sum of the
+// truncated single-precision steps from the picture's top, 362 / 720 inch. At 400 dpi a
+// 109-row step is 109 / 400 x 720 = 196.2, so 196: block 5 at 362 + 4 x 196 = 1146 (its rows'
+// exact depth would give 1147). At 240 dpi a step is 109 / 240 x 720 = 327.
+TEST_F(RpdlBytes, CompressedBlockTopsAreTheRunningSumOfTruncatedSteps) {
+  struct Case {
+    const char* name;
+    const char* ini;
+    std::vector<int> tops;
+  };
+  const Case cases[] = {
+      {"400 dpi", "[TAVEL]\nImgCompress=1\n", {362, 558, 754, 950, 1146}},
+      {"240 dpi", "[TAVEL]\nImgCompress=1\nDensity=1\n", {362, 689, 1016, 1343, 1670}},
+  };
+  constexpr int kWidth = 2400, kHeight = 500, kRowBytes = kWidth / 8, kRows = 109;
+  std::vector<uint8_t> picture(static_cast<size_t>(kRowBytes) * kHeight, 0x55);
+  std::vector<uint8_t*> blocks;
+  for (int row = 0; row < kHeight; row += kRows) blocks.push_back(&picture[row * kRowBytes]);
+  const int last = (kHeight - kRows * (static_cast<int>(blocks.size()) - 1)) * kRowBytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rpdl::ResetRpdlWriter();
+    Init(c.ini);
+    rpdl::Pctl_ImagePut(0, 201, kWidth, kHeight, blocks.data(), static_cast<int>(blocks.size()),
+                        last, kRows * kRowBytes);
+    const std::string out = Take();
+    std::vector<int> tops;
+    for (size_t at = out.find(E("G3,")); at != std::string::npos; at = out.find(E("G3,"), at + 1)) {
+      int w = 0, h = 0, x = 0, y = 0, n = 0;
+      ASSERT_EQ(sscanf(out.c_str() + at + 2, "G3,%d,%d,1,2,%d,%d,%d@", &w, &h, &x, &y, &n), 5);
+      EXPECT_EQ(h, tops.size() < 4 ? kRows : kHeight - 4 * kRows);
+      tops.push_back(y);
+    }
+    EXPECT_EQ(tops, c.tops);
+  }
 }
 
 // A text of single-byte characters, ANK face 0: ESC "{", each byte with a position after all

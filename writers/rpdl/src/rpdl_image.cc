@@ -39,11 +39,15 @@ void CompressInto(const uint8_t* src, size_t n, std::vector<uint8_t>* out) {
   if (k > 0) out->push_back(prev), out->push_back(static_cast<uint8_t>(k + 1));
 }
 
-// The top of a block `rows` rows below the image's top (y in 1/400 inch), in 1/720 inch. Taken
-// from the image's top each time, so that truncated steps do not add up to rows printed over
-// one another.
-int BlockTop720(int y, int rows) {
-  return W().dpi240 ? To720(y) + rows * 3 : To720(y + rows);
+// The step from one block's top to the next, in 1/720 inch: the block's rows at the device
+// resolution, in single precision and truncated. The tops are the running sum of these steps
+// from the image's top, as printers and stored streams compute them (a 109-row block at 400
+// dpi steps 196, not 196.2), so the sum may fall a dot short of the rows' exact depth.
+int RowsTo720(int rows) {
+  const float dpi = W().dpi240 ? 240.0f : 400.0f;
+  const float per_dot = static_cast<float>(rows) / dpi;
+  const float step = per_dot * 720.0f;
+  return static_cast<int>(step);
 }
 
 }  // namespace
@@ -84,17 +88,17 @@ void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int 
     return;
   }
   Log(5, kLogImageCompressed, static_cast<long>(h) * row_bytes);
-  int rows_before = 0;
+  int top = y720;
   for (int i = 0; i < count; ++i) {
     const int b = bytes_of(i);
     if (!blocks[i] || b <= 0) continue;
     const int rows = b / row_bytes;
     work.clear();
     CompressInto(blocks[i], static_cast<size_t>(b), &work);
-    Send(Fmt("%c%cG3,%d,%d,1,2,%d,%d,%d@", kESC, kDC2, w, rows, x720, BlockTop720(y, rows_before),
+    Send(Fmt("%c%cG3,%d,%d,1,2,%d,%d,%d@", kESC, kDC2, w, rows, x720, top,
              static_cast<int>(work.size())));
     Bytes(work.data(), work.size());
-    rows_before += rows;
+    top += RowsTo720(rows);
   }
 }
 
