@@ -4,9 +4,10 @@
 // - The form reader is the reference one: a Box with a fill pattern goes into the overlay
 //   macro like any other.
 // - "/{ENDDOC}" sends the writer's job end (its leave sequence closes the document).
-// - A printer switch after output leaves PRESCRIBE (the writer's JobEndOnSwitch) in a
-//   document of its own outside job spool mode, so the next printer's job starts in its own
-//   emulation; the job end's leave sequence is a document of its own the same way.
+// - The job end and a printer switch after output send the writer's job end (1, 2), which
+//   makes its own document outside job spool mode only when the printer is still in
+//   PRESCRIBE: every spooled document leaves PRESCRIBE itself, so a job end after it has
+//   nothing to send and spools no empty document.
 #include "engine/build.h"
 
 namespace engine {
@@ -17,10 +18,7 @@ const EngineBuild& PrescribeBuild() {
     b.family = "prescribe";
     b.form_load.filled_box_on_page = false;
     b.job_signal.enddoc_writer_job_end = true;
-    b.job_signal.writer_job_end_at_switch = false;
-    b.job_signal.writer_job_end_own_document = true;
-    b.job_signal.own_document_job_end.types = 1u << 2;
-    b.job_signal.own_document_job_end.after_output_only = true;
+    b.job_signal.writer_job_end_at_switch = true;
     return b;
   }();
   return build;

@@ -52,6 +52,11 @@ class PrescribeBytes : public paxtest::HomeTest {
     g_bytes.clear();
   }
   const engine::WriterOps& W() { return prescribe::PrescribeWriterOps(); }
+  // The job's set-up has switched the printer into PRESCRIBE (its bytes are not looked at).
+  void Enter() {
+    W().STD_Init();
+    Take();
+  }
   std::string Take() { return backend_.Take(); }
   paxtest::CaptureBackend backend_;
 };
@@ -180,9 +185,14 @@ TEST_F(PrescribeBytes, BannerPage) {
   };
   for (const Row& r : rows) {
     Init(std::string("[Banner]\n") + r.ini);
+    Enter();
     W().BannerPageOut();
     EXPECT_EQ(Take(), r.want) << r.ini;
   }
+  // The banner after the job outside job spool mode is a document of its own: it enters.
+  Init("[Banner]\nBannerTray=2\n");
+  W().BannerPageOut();
+  EXPECT_EQ(Take(), "!R!" + rows[0].want);
 }
 
 TEST_F(PrescribeBytes, TextCommandSplitsAtQuotesAndShiftsKanji) {
@@ -277,6 +287,7 @@ TEST_F(PrescribeBytes, BoxesAndLines) {
             "MAP 0,300;DRP 300,0;"
             "NEWP;PMZP 0,300;PDZP 300,300;STRK;"
             "SPD 1;MAP 0,300;DRP 300,0;");  // pattern 9 is solid, width code 40 one dot
+  Enter();
   W().Page_Out();
   const std::string page = Take();
   const std::string want_boxes =
@@ -308,6 +319,7 @@ TEST_F(PrescribeBytes, FillPatternTable) {
     t.rec[0] = engine::BoxRecord{};
     t.rec[0].Printable = 1, t.rec[0].Paint = r.paint, t.rec[0].Tint = 30;
     t.rec[0].X2 = t.rec[0].Y2 = 400;
+    Enter();
     W().Page_Out();
     EXPECT_NE(Take().find("CLSP;" + r.fill + "FILL 1;"), std::string::npos) << r.paint;
   }
@@ -331,6 +343,7 @@ class PrescribeText : public PrescribeBytes {
     return r;
   }
   std::string PageTexts() {
+    Enter();
     W().Page_Out();
     std::string s = Take();
     return s.substr(std::string("AMCR T,ZEV;").size(),

@@ -85,39 +85,77 @@ INSTANTIATE_TEST_SUITE_P(TestForms, PrescribeApi,
 
 class PrescribeRoads : public PrescribeApi {};
 
-// To the raw port in both spool modes: each document decodes alone and the pages are those
-// of the file; the last document leaves PRESCRIBE.
-TEST_F(PrescribeRoads, SocketInBothSpoolModes) {
-  std::string prn = home.Path("file.prn");
-  ASSERT_TRUE(Run("delivery_slip", "PRESCRIBE2", true, "", prn).ok());
+// Three invoice pages to the raw port. In job spool mode one document, the file's bytes. In
+// page spool mode each page is a document the printer prints as a job of its own: each enters
+// PRESCRIBE, sets the page up, records the overlay macro it applies and leaves; each decodes
+// alone, whole, into the page job spool mode prints; no document is left for the job end.
+TEST_F(PrescribeRoads, EachPageSpoolDocumentPrintsAlone) {
+  const std::string prn = home.Path("file.prn");
+  printjob::JobSpec spec = paxtest::FormJob(home, "invoice", "PRESCRIBE2", true, "", prn);
+  spec.pages = paxtest::InvoicePages(3);
+  ASSERT_TRUE(printjob::RunJob(spec).ok());
   const std::string stream = paxtest::ReadAll(prn);
   pdl::Decoded file = pdl::DecodePrescribe(stream);
   ASSERT_TRUE(file.ok()) << file.error;
+  ASSERT_EQ(file.pages.size(), 3u);
   EXPECT_EQ(stream.substr(0, 3), "!R!");
   EXPECT_EQ(stream.substr(stream.size() - 18), "RES;DELM ZEV;EXIT;");
   for (bool job_spool : {true, false}) {
     SCOPED_TRACE(job_spool ? "job spool" : "page spool");
     paxtest::Listener printer;
-    printjob::JobResult r = Run("delivery_slip", "PRESCRIBE2", job_spool, printer.Url(), "");
+    printjob::JobSpec to_port = paxtest::FormJob(home, "invoice", "PRESCRIBE2", job_spool,
+                                                 printer.Url(), "");
+    to_port.pages = spec.pages;
+    printjob::JobResult r = printjob::RunJob(to_port);
+    EXPECT_GT(r.init, 0);
+    EXPECT_EQ(r.quit, 0);
+    const std::vector<std::string> docs = printer.Docs(job_spool ? 1 : 3);
+    if (job_spool) {
+      ASSERT_EQ(docs.size(), 1u);
+      EXPECT_EQ(docs[0], stream);
+      continue;
+    }
+    ASSERT_EQ(docs.size(), 3u);
+    for (size_t n = 0; n < docs.size(); ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(docs[n].substr(0, 7), "!R!SEM ");
+      EXPECT_NE(docs[n].find("MCRO ZEV;"), std::string::npos);
+      EXPECT_EQ(docs[n].substr(docs[n].size() - 25), "AMCR D;RES;DELM ZEV;EXIT;");
+      pdl::Decoded alone = pdl::DecodePrescribe(docs[n]);
+      ASSERT_TRUE(alone.ok()) << alone.error << " at byte " << alone.offset;
+      ASSERT_EQ(alone.pages.size(), 1u);
+      EXPECT_EQ(alone.pages[0].Pbm(), file.pages[n].Pbm());
+    }
+  }
+}
+
+// "/{ENDDOC}/" before the first page and after the last, and a job with no page: no document
+// of its own, in either spool mode (the page's own document is the only one).
+TEST_F(PrescribeRoads, NothingLeftToLeaveSpoolsNoDocument) {
+  for (bool job_spool : {true, false}) {
+    SCOPED_TRACE(job_spool ? "job spool" : "page spool");
+    paxtest::Listener printer;
+    printjob::JobSpec spec = paxtest::FormJob(home, "invoice", "PRESCRIBE2", job_spool,
+                                              printer.Url(), "");
+    spec.pages = paxtest::InvoicePages(1, "/{ENDDOC}/");
+    spec.pages[0].after.push_back("/{ENDDOC}/");
+    printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_GT(r.init, 0);
     EXPECT_EQ(r.quit, 0);
     std::vector<std::string> docs = printer.Docs(1);
-    ASSERT_GE(docs.size(), 1u);
-    if (job_spool) {
-      EXPECT_EQ(docs.size(), 1u);
-    }
-    // Outside job spool mode the documents after the first continue the switched printer, so
-    // they are read as one stream, in order.
-    std::string all;
-    for (const std::string& doc : docs) all += doc;
-    if (!job_spool) {
-      EXPECT_EQ(docs.back(), "RES;DELM ZEV;EXIT;");
-    }
-    pdl::Decoded d = pdl::DecodePrescribe(all);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].substr(0, 3), "!R!");
+    pdl::Decoded d = pdl::DecodePrescribe(docs[0]);
     ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-    ASSERT_EQ(d.pages.size(), file.pages.size());
-    for (size_t n = 0; n < d.pages.size(); ++n)
-      EXPECT_EQ(d.pages[n].Pbm(), file.pages[n].Pbm()) << n;
+    EXPECT_EQ(d.pages.size(), 1u);
+
+    paxtest::Listener idle;
+    printjob::JobSpec none = paxtest::FormJob(home, "invoice", "PRESCRIBE2", job_spool,
+                                              idle.Url(), "");
+    none.pages.clear();
+    none.atEnd = {"/{ENDDOC}/"};
+    EXPECT_EQ(printjob::RunJob(none).quit, 0);
+    EXPECT_TRUE(idle.Docs(0).empty());
   }
 }
 

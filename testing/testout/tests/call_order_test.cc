@@ -513,28 +513,25 @@ const OrderCase kNpdl[] = {
 };
 
 // PRESCRIBE and CAPPL: the ESC/Page loops with the writer's job end (the switch back to the
-// former emulation) in a document of its own outside job spool mode, also at "/{ENDDOC}" and
-// (the writer's JobEndOnSwitch) at a printer switch after output.
+// former emulation). PRESCRIBE's writer makes the job end's document itself outside job spool
+// mode, only while the printer is still in PRESCRIBE; a printer switch after output sends its
+// job end 2, as "/{ENDDOC}" does.
 const OrderCase kPrescribe[] = {
-    {"JobEndOwnDocument", "prescribe", kPageSpool, 1, 1, kOnePageJob,
-     Then(kFirstPageDocument, {"Start_End_Signal 1", "StartDocument", "D_JobEnd 1",
-      "EndDocument"})},
+    {"JobEndByTheWriter", "prescribe", kPageSpool, 1, 1, kOnePageJob,
+     Then(kFirstPageDocument, {"Start_End_Signal 1", "D_JobEnd 1"})},
     {"EndDocSendsJobEnd", "prescribe", kJobSpool, 1, 1,
      {"init", "start", "form", "page x", "/{ENDDOC}/", "end"},
      Then(kFirstPage, {"/{ENDDOC}", "D_JobEnd 2", "Start_End_Signal 1", "D_JobEnd 1"})},
     {"EndDocPageSpool", "prescribe", kPageSpool, 1, 1,
      {"init", "start", "form", "page x", "/{ENDDOC}/", "end"},
-     Then(kFirstPageDocument, {"/{ENDDOC}", "D_JobEnd 2", "Start_End_Signal 1", "StartDocument",
-      "D_JobEnd 1", "EndDocument"})},
-    // A printer switch after output leaves PRESCRIBE, in a document of its own outside job
-    // spool mode; without output it sends nothing.
+     Then(kFirstPageDocument, {"/{ENDDOC}", "D_JobEnd 2", "Start_End_Signal 1", "D_JobEnd 1"})},
+    // A printer switch after output sends the writer's job end 2; without output nothing.
     {"SwitchAfterOutputPageSpool", "prescribe", kPageSpool, 1, 1,
      {"init", "start", "form", "page x", "switch"},
-     Then(kFirstPageDocument, {"Start_End_Signal 2", "StartDocument", "JobEndOnSwitch",
-      "EndDocument"})},
+     Then(kFirstPageDocument, {"Start_End_Signal 2", "D_JobEnd 2"})},
     {"SwitchAfterOutputJobSpool", "prescribe", kJobSpool, 1, 1,
      {"init", "start", "form", "page x", "switch"},
-     Then(kFirstPage, {"Start_End_Signal 2", "JobEndOnSwitch"})},
+     Then(kFirstPage, {"Start_End_Signal 2", "D_JobEnd 2"})},
     {"SwitchWithoutOutput", "prescribe", kPageSpool, 1, 1, {"init", "start", "form", "switch"},
      Then(kRead, {"Start_End_Signal 2"})},
 };

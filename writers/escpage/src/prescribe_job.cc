@@ -2,6 +2,12 @@
 // cassette map, the switch into PRESCRIBE and back, the job set-up (emulation, paper,
 // cassette, orientation, bin, duplex, staple, punch, units), the overlay macro ZEV, the page,
 // the banner page, the job end and the writer's operation table.
+//
+// Outside job spool mode every spool document is printed as a job of its own, alone or after
+// another program's: each enters PRESCRIBE, sets the page up, records the overlay macro it
+// applies and leaves at its end (DocumentEnd), so none leans on what an earlier one left in
+// the printer. In job spool mode the job enters once and leaves at its end. A document with
+// nothing to leave (a job end or "/{ENDDOC}" after the last document left) is not made.
 #include "engine/barcode_field.h"
 #include "engine/field_output.h"
 #include "engine/pictures.h"
@@ -148,7 +154,11 @@ void STD_InitPRESCRIBE() {
   PageSetup(true);
 }
 
-void D_EjectPRESCRIBE() { PageSetup(false); }
+// A document of its own outside job spool mode: it enters PRESCRIBE itself.
+void D_EjectPRESCRIBE() {
+  EnterPRESCRIBE();
+  PageSetup(false);
+}
 
 void FormRegistStartPRESCRIBE() {
   Cmd(Fmt("DELM %s;", kMacro));
@@ -162,6 +172,12 @@ void FormRegistStartPRESCRIBE() {
 void FormRegistEnd() {}
 
 void Page_OutPRESCRIBE() {
+  // A page in a document that did not set the printer up (a later batch's, a stacked page's)
+  // sets it up and records the macro first.
+  if (!W().switched) {
+    STD_InitPRESCRIBE();
+    FormRegistStartPRESCRIBE();
+  }
   Cmd(Fmt("AMCR T,%s;", kMacro));
   engine::DrawUnderLine();
   Write_LinePRESCRIBE();
@@ -187,6 +203,8 @@ void BannerPageOut() {
     Log(5, escpage::kLogBannerTray, tray);
     return;
   }
+  // The banner after the job is a document of its own: it enters PRESCRIBE itself.
+  EnterPRESCRIBE();
   SetPaperPRESCRIBE(size == -1 ? p.Size : size, p.Landscape, p.ReduceKind, tray);
   Cmd(Fmt("RVCD %d;", 0));
   static const char kRow[4] = {'1', ',', '\0', ';'};  // one row of one white byte
@@ -196,17 +214,13 @@ void BannerPageOut() {
   SetPaperPRESCRIBE(p.Size, p.Landscape, p.ReduceKind, other == -1 ? p.Tray : other);
 }
 
-// Kind 1: the engine gives the job end its document (outside job spool mode) and calls it only
-// for a job that switched. Kind 2 ("/{ENDDOC}"): the leave sequence closes the document.
-void D_JobEndPRESCRIBE(int kind) {
-  if (kind == 1) {
-    if (W().switched) LeavePRESCRIBE();
-    return;
-  }
-  if (kind != 2) return;
+// The leave sequence of a job that is still in PRESCRIBE: into the open document in job spool
+// mode, a document of its own otherwise. Nothing when no document left PRESCRIBE entered.
+void LeaveInOwnDocument(bool end_document) {
+  if (!W().switched) return;
   if (engine::IsJobSpoolMode()) {
     LeavePRESCRIBE();
-    engine::EndDocument();
+    if (end_document) engine::EndDocument();
     return;
   }
   engine::StartDocument();
@@ -214,9 +228,15 @@ void D_JobEndPRESCRIBE(int kind) {
   engine::EndDocument();
 }
 
-// The printer switch after output: the leave sequence, in the document the engine gives it.
-void LeaveAtSwitch() {
-  if (W().switched) LeavePRESCRIBE();
+// Kind 1, the job end; kind 2, "/{ENDDOC}" and a printer switch after output, which also ends
+// the job spool mode's document.
+void D_JobEndPRESCRIBE(int kind) {
+  if (kind == 1 || kind == 2) LeaveInOwnDocument(kind == 2);
+}
+
+// The last bytes of a document outside job spool mode: back to the former emulation.
+void DocumentEndPRESCRIBE() {
+  if (!engine::IsJobSpoolMode() && W().switched) LeavePRESCRIBE();
 }
 
 void D_GetResolutionPRESCRIBE(int* x, int* y) {
@@ -275,7 +295,7 @@ const engine::WriterOps& PrescribeWriterOps() {
     o.D_JobEnd = D_JobEndPRESCRIBE;
     o.D_Eject = D_EjectPRESCRIBE;
     o.D_GetResolution = D_GetResolutionPRESCRIBE;
-    o.JobEndOnSwitch = LeaveAtSwitch;
+    o.DocumentEnd = DocumentEndPRESCRIBE;
     return o;
   }();
   return ops;
