@@ -455,12 +455,19 @@ class CapplDecoder {
   }
 
   // --- One step of the stream -----------------------------------------------------------------
-  size_t Step(size_t at, bool /*nested*/) {
+  size_t Step(size_t at, bool nested) {
     const int b = U8(at);
     if (!in_cappl_) {
       if (s_.compare(at, 4, "\x1biw0") == 0) {
         in_cappl_ = true;
         return at + 4;
+      }
+      // The job's end, spooled as a document of its own: the printer is still in CAPPL from
+      // the documents before, and this one only switches it back.
+      static const char kSwitchBack[] = "\x1b[1\x00\x06=30000";
+      if (at == 0 && s_.compare(0, sizeof kSwitchBack - 1, kSwitchBack, sizeof kSwitchBack - 1) == 0) {
+        in_cappl_ = true;
+        return Step(at, nested);
       }
       Fail(at, "byte outside CAPPL");
       return s_.size();

@@ -1,8 +1,9 @@
 // The serial dot printers' streams read back, written from their command tables (the
 // printers' control commands, the feeds, the positions and the bit images) and from what
 // Ghostscript's devices for them send: PC-PR201 at 160 dpi (feeds in 1/120 inch) and ESC/P at
-// 180 dpi. One A4 page per form feed; a page is kept when the stream ends without one and
-// something was drawn on it. Characters are cells: in kanji mode (PC-PR201 ESC 'K', ESC/P FS
+// 180 dpi. One A4 page per sheet: a form feed ends it, and so does the cut-sheet eject
+// (PC-PR201 ESC 'b', ESC/P ESC EM 'R') of a sheet that holds ink; a stream that ends with ink
+// on a sheet it never ejected is an error at its end. Characters are cells: in kanji mode (PC-PR201 ESC 'K', ESC/P FS
 // '&') two bytes of 0x21..0x7E are one full-width cell, any other printable byte a half-width
 // one, each scaled by the stream's enlargement (PC-PR201 ESC 'e' ab; ESC/P FS '!' bits 2 and
 // 3). Any byte that is no command of these tables stops the decoding.
@@ -166,10 +167,13 @@ Decoded DecodePr201(const std::string& stream) {
           if (!r.Has(3) || (r.Byte(2) != '0' && r.Byte(2) != '1')) return r.Fail("ESC h"), r.out;
           len = 3;
           break;
+        case 'b':  // the cut sheet ejected: a page when anything was printed on it
+          if (r.drawn) end_page();
+          break;
         case 'A':  // double height on (ESC e carries the factors)
         case 't':  // vertical characters
         case '>':  // unidirectional
-        case '"': case '!': case 'Y': case 'M': case ']': case 'a': case 'b': case 'P':
+        case '"': case '!': case 'Y': case 'M': case ']': case 'a': case 'P':
           break;
         default:
           return r.Fail("unknown ESC command"), r.out;
@@ -229,7 +233,7 @@ Decoded DecodePr201(const std::string& stream) {
       return r.Fail("unknown byte"), r.out;
     }
   }
-  if (r.drawn) r.out.pages.push_back(page);
+  if (r.drawn) r.Fail("page not ejected");  // r.at is the stream's end
   return r.out;
 }
 
@@ -344,9 +348,14 @@ Decoded DecodeEscp(const std::string& stream) {
           len = r.Byte(2) == 0 ? 4 : 3;
           if (!need(len)) return r.Fail("ESC C cut"), r.out;
           break;
+        case 0x19:  // the cut-sheet feeder: 'R' ejects the sheet, the others pick a bin
+          if (!need(3)) return r.Fail("ESC EM cut"), r.out;
+          if (r.Byte(2) == 'R' && r.drawn) end_page(), raised = false;
+          len = 3;
+          break;
         case 'c':  // ESC c and one byte
         case 'l': case 'Q': case 't': case 'R': case 'x': case ' ': case 'w': case 'W':
-        case 'U': case 'S': case 'q': case 'k': case 0x19:
+        case 'U': case 'S': case 'q': case 'k':
           if (!need(3)) return r.Fail("ESC command cut"), r.out;
           len = 3;
           break;
@@ -434,7 +443,7 @@ Decoded DecodeEscp(const std::string& stream) {
       return r.Fail("unknown byte"), r.out;
     }
   }
-  if (r.drawn) r.out.pages.push_back(page);
+  if (r.drawn) r.Fail("page not ejected");  // r.at is the stream's end
   return r.out;
 }
 

@@ -56,8 +56,9 @@ class FmlbpReader {
     }
     return true;
   }
-  void Finish() {
-    if (drawn_) EndPage();
+  // A page the stream drew on and never ended is not printed: the stream was cut short.
+  void Finish(size_t end) {
+    if (drawn_ && out_->error.empty()) out_->error = "page not ended by a form feed", out_->offset = end;
   }
 
  private:
@@ -490,7 +491,7 @@ class FmlbpReader {
 Decoded DecodeFmlbp(const std::string& stream) {
   Decoded d;
   FmlbpReader r(&d);
-  if (r.Run(stream)) r.Finish();
+  if (r.Run(stream)) r.Finish(stream.size());
   return d;
 }
 

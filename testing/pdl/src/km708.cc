@@ -4,7 +4,8 @@
 // by ETX CR.
 // - The label is an image of the size of ESC [ h ; w ; g u (millimetres; 100 x 100 without
 //   one) at the printer's dot, 1/8 or 1/12 mm; ESC [ 2 J clears it; ESC [ n r sets the copies and
-//   ESC [ 0 i prints the label that many times (one page each).
+//   ESC [ 0 i prints the label that many times (one page each). A stream that ends inside a
+//   group or with a label drawn and not printed is an error.
 // - ESC [ y ; x ; 1 H addresses the cursor in dots, ESC [ y ; x ; 0 H in millimetres (tenths
 //   rounded to the nearest dot). ESC [ 0 ; l ; w x draws a rule l mm long and w dots wide to
 //   the right of the cursor, ESC [ 1 ; l ; w x one downward; the cursor moves to its end.
@@ -82,7 +83,10 @@ class Km708Decoder {
   Decoded Run() {
     NewLabel();
     while (i_ < s_.size() && out_.error.empty()) Step();
-    if (out_.error.empty() && drawn_) out_.pages.push_back(page_);
+    // The printer prints a label only at ESC [ 0 i: a stream cut before it, or inside a group,
+    // leaves a label unprinted.
+    if (group_at_ != std::string::npos) Fail("group not closed by ETX CR", group_at_);
+    else if (drawn_) Fail("label not printed by ESC [ 0 i", s_.size());
     return out_;
   }
 
@@ -102,6 +106,7 @@ class Km708Decoder {
       if (i_ + 1 >= s_.size() || s_[i_ + 1] != '\r') return Fail("ETX without CR", i_);
       i_ += 2;
       text_ = 0;
+      group_at_ = std::string::npos;
       return;
     }
     if (c == 0x1B) {
@@ -172,6 +177,7 @@ class Km708Decoder {
       }
     }
     text_ = 0;
+    if (group_at_ == std::string::npos) group_at_ = start;
     if (!Command(final, p)) Fail(std::string("unknown command ") + final + " " + body, start);
   }
 
@@ -299,6 +305,7 @@ class Km708Decoder {
   int x_ = 0, y_ = 0;
   const Font* font_ = nullptr;
   int mx_ = 1, my_ = 1, space_ = 0, text_ = 0;
+  size_t group_at_ = std::string::npos;  // the first command of the group ETX CR has not closed
 };
 
 }  // namespace

@@ -104,6 +104,11 @@ struct Decoder {
     replay_pending = overlay_on;
   }
 
+  // A page drawn on and never ended by a form feed is not printed: the stream was cut short.
+  void Finish() {
+    if (dirty) FailAt(s.size(), "page not ended by a form feed");
+  }
+
   void Replay() {
     replay_pending = false;
     Decoder d(overlay, w, h);
@@ -847,7 +852,7 @@ Decoded DecodeLips4(const std::string& stream, int width, int height, int dpi) {
   // there).
   d.page_top = 0;
   d.Run();
-  if (d.dirty) d.out.pages.push_back(d.page);
+  d.Finish();
   return d.out;
 }
 
@@ -881,7 +886,7 @@ Decoded DecodeLips(const std::string& stream, int width, int height, int dpi) {
   d.vector_left = d.origin_x = d.left;
   d.vector_top = d.origin_y = d.page_top;
   d.Run();
-  if (d.dirty) d.out.pages.push_back(d.page);
+  d.Finish();
   return d.out;
 }
 

@@ -118,8 +118,9 @@ class NpdlReader {
     }
     return true;
   }
-  void Finish() {
-    if (drawn_) EndPage();
+  // A page the stream drew on and never ended is not printed: the stream was cut short.
+  void Finish(size_t end) {
+    if (drawn_ && out_->error.empty()) out_->error = "page not ended by a form feed", out_->offset = end;
   }
 
  private:
@@ -580,7 +581,7 @@ class NpdlReader {
 Decoded DecodeNpdl(const std::string& stream) {
   Decoded d;
   NpdlReader r(&d);
-  if (r.Run(stream)) r.Finish();
+  if (r.Run(stream)) r.Finish(stream.size());
   return d;
 }
 

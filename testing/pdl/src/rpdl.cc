@@ -1,7 +1,7 @@
 // RPDL read back into pages: the text-mode commands (ESC DC2, a command name and decimal
 // parameters ending in a blank, or in "@" and a name or data; "?" and "!" commands end in
 // ESC and a blank), the single ESC commands (kanji and ANK shifts, decorations, pitch, tray,
-// reset), raster images ESC DC2 "G3" (plain, run-compressed with the whole run's length, or
+// reset, the output bins "8M,,n", "8F,,1" and "8I,,0"), raster images ESC DC2 "G3" (plain, run-compressed with the whole run's length, or
 // with the run's further copies), character bytes and the form feed. Every command is one of
 // a known list; any other byte is an error.
 //
@@ -17,7 +17,8 @@
 // point (its outline when the enclosure mode of EM is not 0, with round corners of CN's radius
 // while one is set; its paint when EM's first value is 1), AA and FA a quarter arc and a
 // quarter disc about a centre from the current point (a negative angle clockwise on the page),
-// GA the outline through its points; LW
+// GA a closed shape through its points, painted and outlined as RA is (the writer's cut-corner
+// box comes after its EM and PS, like its rectangles); LW
 // is the line width in dots, PS the paint (k 5: grey of code/64; else a hatch); LT, JT and PD
 // change no ink here (dashes are drawn solid).
 //
@@ -276,6 +277,11 @@ class RpdlDecoder {
     if (cmd.empty()) return Fail(start, "empty command");
     const char k = cmd[0];
     const std::string p = cmd.substr(1);
+    // The output bins past the printer's own three: "8M,,n" a mailbox, "8F,,1" the finisher's
+    // shift tray, "8I,,0" the inner tray.
+    if (k == '8' && p.size() == 4 && p.compare(1, 2, ",,") == 0 &&
+        ((p[0] == 'M' && isdigit(static_cast<unsigned char>(p[3]))) || p == "F,,1" || p == "I,,0"))
+      return;
     if (!AllNumbers(p) && k != 'Y' && k != '&' && k != 'I') return Fail(start, "parameters of " + cmd);
     const std::vector<long> n = Numbers(p);
     switch (k) {
@@ -426,6 +432,32 @@ class RpdlDecoder {
         if (Paint(x, y)) page_.Set(x, y);
   }
 
+  // The dots whose centres lie inside the polygon (even-odd), in the paint.
+  void PaintPolygon(const std::vector<std::pair<int, int>>& pts) {
+    if (recording_ >= 0 || pts.size() < 3) return;
+    Start();
+    int y0 = pts[0].second, y1 = y0;
+    for (const auto& q : pts) y0 = std::min(y0, q.second), y1 = std::max(y1, q.second);
+    y0 = std::max(y0, 0), y1 = std::min(y1, page_.height() - 1);
+    for (int y = y0; y <= y1; ++y) {
+      std::vector<double> xs;
+      const double yc = y + 0.5;
+      for (size_t k = 0; k < pts.size(); ++k) {
+        const auto a = pts[k], b = pts[(k + 1) % pts.size()];
+        if ((a.second <= yc) == (b.second <= yc)) continue;
+        xs.push_back(a.first + (yc - a.second) * (b.first - a.first) / (b.second - a.second));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+        const int from = std::max(0, static_cast<int>(std::ceil(xs[k] - 0.5)));
+        const int to = std::min(page_.width(), static_cast<int>(std::ceil(xs[k + 1] - 0.5)));
+        if (to <= from || !Spend(to - from)) continue;
+        for (int x = from; x < to; ++x)
+          if (Paint(x, y)) page_.Set(x, y);
+      }
+    }
+  }
+
   // A rectangle's outline, its corners round with the radius of CN.
   void Frame(int x0, int y0, int x1, int y1) {
     if (x0 > x1) std::swap(x0, x1);
@@ -519,11 +551,16 @@ class RpdlDecoder {
           vx_ = I(i), vy_ = I(i + 1);
         }
       } else if (name == "GA") {
+        // A closed shape through the points from the current one, read as RA is: painted
+        // when EM's first value is 1, outlined when its mode is not 0.
         if (!need(0, true)) return;
-        for (size_t i = 0; i < n.size(); i += 2) {
-          Thick(vx_, vy_, I(i), I(i + 1));
-          vx_ = I(i), vy_ = I(i + 1);
-        }
+        std::vector<std::pair<int, int>> pts{{vx_, vy_}};
+        for (size_t i = 0; i < n.size(); i += 2) pts.push_back({I(i), I(i + 1)});
+        if (em_fill_ == 1) PaintPolygon(pts);
+        if (em_mode_ != 0)
+          for (size_t i = 0; i + 1 < pts.size(); ++i)
+            Thick(pts[i].first, pts[i].second, pts[i + 1].first, pts[i + 1].second);
+        vx_ = pts.back().first, vy_ = pts.back().second;
       } else if (name == "RA") {
         if (!need(2)) return;
         if (em_fill_ == 1) PaintRect(vx_, vy_, I(0), I(1));

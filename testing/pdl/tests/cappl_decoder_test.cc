@@ -122,6 +122,21 @@ TEST(CapplDecoder, FormReplayedAndPapers) {
   EXPECT_EQ(free.pages[0].height(), 3307);
 }
 
+// The job's end spooled as a document of its own: only the switch back, read as a printer
+// left in CAPPL by the documents before reads it; a document that starts with anything else
+// outside CAPPL is still refused.
+TEST(CapplDecoder, JobEndDocumentAlone) {
+  pdl::Decoded d = pdl::DecodeCappl(kOut);
+  ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
+  EXPECT_TRUE(d.pages.empty());
+  d = pdl::DecodeCappl(kOut + kIn + Vector(Line(1, 1, 20, 1)) + "\x0c");
+  ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
+  EXPECT_EQ(d.pages.size(), 1u);
+  d = pdl::DecodeCappl("\x1b" "c1" + kOut);
+  EXPECT_FALSE(d.ok());
+  EXPECT_EQ(d.offset, 0u);
+}
+
 TEST(CapplDecoder, BytesItRefuses) {
   struct Row {
     const char* name;

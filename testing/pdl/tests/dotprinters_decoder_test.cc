@@ -77,7 +77,7 @@ TEST(DotPrinterStreams, CommandsGhostscriptNeverSends) {
   const std::string pr =
       std::string("\x1b" "a" "\x1b" "c1" "\x1d" "A\0@\0A\0\x1e", 13) + "\x1b" "T30\r\n\r\n\r\n" +
       "\x1b" "F0100" + std::string("\x1b" "J0002" "\x01\0\0" "\0\0\x80", 12) + "\r" +
-      "\x1b" "K" "\x1b" "e12" "\x1b" "F0010" "\x30\x21" + "\x1b" "r" "\x1b" "T10\n" "\x1b" "f";
+      "\x1b" "K" "\x1b" "e12" "\x1b" "F0010" "\x30\x21" + "\x1b" "r" "\x1b" "T10\n" "\x1b" "f" "\r\x1b" "b";
   pdl::Decoded d = pdl::DecodePr201(pr);
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
@@ -91,7 +91,7 @@ TEST(DotPrinterStreams, CommandsGhostscriptNeverSends) {
   EXPECT_EQ(p.cells[0].width, 48);  // width doubled by ESC e 1 2
   // ESC/P: x = 33 x 3 + 1, y 45/180 inch, a one-column image with its top pin in the high bit.
   const std::string es = std::string("\x1b" "@" "\x1b" "3\x2d" "\r\n" "\x1b" "$\x21\0" "\x1b" "\\\x01\0", 15) +
-                         std::string("\x1b*\x27\x01\0" "\x80\0\x01", 8) + "\x1b" "j\x2d";
+                         std::string("\x1b*\x27\x01\0" "\x80\0\x01", 8) + "\x1b" "j\x2d" "\r\x1b\x19R";
   d = pdl::DecodeEscp(es);
   ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);
@@ -110,6 +110,35 @@ TEST(DotPrinterStreams, CommandsGhostscriptNeverSends) {
     const pdl::Decoded r = b.decode(b.stream);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.offset, b.offset);
+  }
+}
+
+// Sheets end where the writers end them: PC-PR201 at FF or the cut-sheet eject ESC 'b', ESC/P
+// at FF or the feeder's eject ESC EM 'R' (ESC EM with another byte picks a bin). Ten sheets are
+// ten pages, each with its own ink; a stream cut before a sheet's eject fails at its end.
+TEST(DotPrinterStreams, EachSheetIsAPage) {
+  struct Case {
+    const char* name;
+    pdl::Decoded (*decode)(const std::string&);
+    std::string before, between, after;  // before the first sheet, between sheets, at the end
+    std::string mark;                    // a character cell at the top left
+  } const cases[] = {
+      // The cut-sheet feeder: FF before every sheet but the first, then EM CR; ESC 'b' last.
+      {"Pr201CutSheets", pdl::DecodePr201, "\x1b" "a", "\r\x0c\x19\r", "\r\x1b" "b", "A"},
+      {"Pr201FormFeeds", pdl::DecodePr201, "", "\r\x0c", "\r\x0c", "A"},
+      {"EscpCutSheets", pdl::DecodeEscp, "\x1b\x19" "1", "\r\x1b\x19R", "\r\x1b\x19R", "A"},
+      {"EscpFormFeeds", pdl::DecodeEscp, "", "\x0c", "\x0c", "A"},
+  };
+  for (const Case& c : cases) {
+    std::string s = c.before;
+    for (int n = 0; n < 10; ++n) s += (n ? c.between : "") + std::string(n + 1, 'A');
+    const pdl::Decoded d = c.decode(s + c.after);
+    ASSERT_TRUE(d.ok()) << c.name << ": " << d.error << " at " << d.offset;
+    ASSERT_EQ(d.pages.size(), 10u) << c.name;
+    for (size_t n = 0; n < 10; ++n) EXPECT_EQ(d.pages[n].cells.size(), n + 1) << c.name;
+    const pdl::Decoded cut = c.decode(s);
+    EXPECT_FALSE(cut.ok()) << c.name;
+    EXPECT_EQ(cut.offset, s.size()) << c.name;
   }
 }
 

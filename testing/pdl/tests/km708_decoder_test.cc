@@ -155,6 +155,33 @@ TEST(Km708Decoder, RefusesWhatTheTablesDoNotAllow) {
   }
 }
 
+// A label cut short is no label: the printer prints only at ESC [ 0 i, and a group or a
+// command the stream leaves open fails where it began.
+TEST(Km708Decoder, AStreamCutShortFailsWhereItStops) {
+  const std::string rule = "\x1b[1.0;1.0;0H\x1b[0;1.0;1x\x03\r";
+  const std::string text = "\x1b[160;80;1H\x1b[01;1;1;3;0DAB\x03\r";
+  const size_t at_rule = kSetUp.size(), at_text = at_rule + rule.size();
+  const size_t at_end = at_text + text.size();
+  const std::string whole = kSetUp + rule + text + kEnd;
+  ASSERT_TRUE(pdl::DecodeKm708(whole).ok());
+  const struct {
+    const char* name;
+    size_t keep, offset;
+  } cuts[] = {
+      {"InsideASequence", at_rule + 19, at_rule + 12},  // ESC [ 0 ; 1 . 0 without its final
+      {"InsideTheRuleGroup", at_rule + 22, at_rule},
+      {"InsideTheTextBeforeEtx", at_text + 26, at_text},
+      {"LabelDrawnNotPrinted", at_end, at_end},
+      {"BetweenCopiesAndPrint", at_end + 4, at_end},
+      {"PrintNotClosed", whole.size() - 2, at_end},
+  };
+  for (const auto& c : cuts) {
+    const pdl::Decoded d = pdl::DecodeKm708(whole.substr(0, c.keep));
+    EXPECT_FALSE(d.ok()) << c.name;
+    EXPECT_EQ(d.offset, c.offset) << c.name << ": " << d.error;
+  }
+}
+
 // The KM708B: 12 dots a millimetre (18 dots are 1.5 mm, 180 dots 15.0), its double-byte runs
 // with the spacing parameter (the KM708A's four-parameter form is refused), a line of width 2.
 TEST(Km708Decoder, TheKm708bUnitsAndCommands) {

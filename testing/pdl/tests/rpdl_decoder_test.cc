@@ -122,6 +122,44 @@ TEST(RpdlDecoder, RecordsAndExpandsPrinterForms) {
   for (const Case& c : bad) EXPECT_FALSE(pdl::DecodeRpdl(c.stream).ok()) << c.name;
 }
 
+// The output-bin commands of the writer's bin table read through, each before a page that
+// must still come out; a bin command the table never sends is refused.
+TEST(RpdlDecoder, ReadsTheOutputBins) {
+  for (const char* bin : {"80 ", "82 ", "8M,,0 ", "8M,,9 ", "8F,,1 ", "8I,,0 "}) {
+    const pdl::Decoded d = pdl::DecodeRpdl(Esc(bin) + Esc("H400 ") + Esc("V800 ") + "A\x0c");
+    ASSERT_TRUE(d.ok()) << bin << ": " << d.error << " at " << d.offset;
+    EXPECT_EQ(d.pages.size(), 1u) << bin;
+  }
+  for (const char* bad : {"8M,,A ", "8F,,2 ", "8X,,0 "})
+    EXPECT_FALSE(pdl::DecodeRpdl(Esc(bad) + "\x0c").ok()) << bad;
+}
+
+// The writer's cut-corner box (MA, then one GA through the eight points) after the fill
+// settings: painted with the pattern, outlined only when the enclosure mode asks.
+TEST(RpdlDecoder, PaintsTheCutCornerShape) {
+  const std::string shape = "MA100,140;GA140,100,260,100,300,140,300,260,260,300,140,300,100,260,100,140;";
+  struct Case {
+    const char* name;
+    const char* em;
+    bool inside, edge;
+  } const cases[] = {
+      {"PaintedAndOutlined", "EM1,1;PS5,64,1;LW3;", true, true},
+      {"PaintedOnly", "EM1,0;PS5,64,1;", true, true},  // the paint reaches the edge itself
+      {"OutlinedOnly", "EM0,1;LW3;", false, true},
+      {"Neither", "EM0,0;", false, false},
+  };
+  for (const Case& c : cases) {
+    const pdl::Decoded d = pdl::DecodeRpdl("\x1b" "3" + std::string(c.em) + shape + "\x1b" "4\x0c");
+    ASSERT_TRUE(d.ok()) << c.name << ": " << d.error << " at " << d.offset;
+    const pdl::Page& p = d.pages[0];
+    EXPECT_EQ(p.Get(200, 200), c.inside) << c.name;
+    EXPECT_EQ(p.Get(200, 101), c.edge) << c.name;
+    EXPECT_EQ(p.Get(101, 200), c.edge) << c.name;
+    EXPECT_FALSE(p.Get(104, 104)) << c.name;  // the cut corner stays white
+    EXPECT_FALSE(p.Get(305, 200)) << c.name;
+  }
+}
+
 TEST(RpdlDecoder, StopsAtWhatItDoesNotUnderstand) {
   struct Case {
     std::string stream;

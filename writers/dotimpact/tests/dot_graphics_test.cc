@@ -104,7 +104,9 @@ class DotGraphics : public paxtest::HomeTest {
     return it;
   }
   static pdl::Page Decode(DotPrinterKind kind, const std::string& bytes) {
-    pdl::Decoded d = kind == DotPrinterKind::kEscp ? pdl::DecodeEscp(bytes) : pdl::DecodePr201(bytes);
+    // The bytes are one page body: a form feed ends it as the page routine would.
+    const std::string page = bytes + "\f";
+    pdl::Decoded d = kind == DotPrinterKind::kEscp ? pdl::DecodeEscp(page) : pdl::DecodePr201(page);
     EXPECT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
     EXPECT_EQ(d.pages.size(), 1u);
     return d.pages.empty() ? pdl::Page(10, 10) : d.pages[0];
@@ -351,7 +353,7 @@ TEST_F(DotGraphics, RulesOfOneBand) {
   EXPECT_EQ(dotimpact::FieldLineLPCtrl(b, 1), 140) << "printed with its band";
   EXPECT_EQ(Take(), "");
   EXPECT_NE(bytes.find("\x1b" "F0100"), std::string::npos);
-  pdl::Decoded d = pdl::DecodePr201("\x1b" "F0020" + bytes);
+  pdl::Decoded d = pdl::DecodePr201("\x1b" "F0020" + bytes + "\f");
   ASSERT_TRUE(d.error.empty()) << d.error;
   ASSERT_EQ(d.pages.size(), 1u);
   EXPECT_EQ(d.pages[0].Count(), 21 + 41 * 3);
@@ -367,7 +369,7 @@ TEST_F(DotGraphics, BandClippedAndNoMemory) {
   const int v = Rule(4, 0, 40, 3050, 100);
   AddItem(Item(v, 4, 2960, 3050, 0, 1));
   EXPECT_EQ(dotimpact::FieldLineLPCtrl(f, 0), dotimpact::kBandColumns - 1);
-  pdl::Decoded d = pdl::DecodeEscp(Take());
+  pdl::Decoded d = pdl::DecodeEscp(Take() + "\f");
   ASSERT_TRUE(d.error.empty()) << d.error;
 
   Use(DotPrinterKind::kPr201);
