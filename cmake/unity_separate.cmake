@@ -35,6 +35,7 @@ set(PAXMERE_UNITY_SEPARATE
   report/common/loaders.cc
   report/recordstore/src/dsl_array.cc
   report/recordstore/src/dsl_move.cc
+  report/reportrt/src/api_passthrough.cc
   testing/pdl/src/lips4.cc
   writers/pdf/src/pdf_image.cc
   writers/postscript/binding/ps_text.cc

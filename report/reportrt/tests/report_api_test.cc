@@ -184,6 +184,40 @@ TEST_F(ReportApi, PassThroughRulesAndMaskedTraces) {
   EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
 }
 
+// The calls the report writer adds nothing to (printer lists, the Windows printer helpers, the
+// callbacks) answer as printapi's own entries do, traced like every export: a report program
+// links libreportrt.so alone and calls every function printapi.h declares.
+TEST_F(ReportApi, CallsWithNothingToAddAnswerAsPrintapi) {
+  Settings(TraceKeys());
+  home.WriteIni("WIN.INI", "[Devices]\ntofile=RAW,FILE:" + home.Path("out.prn") + "\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  char mine[4096] = {}, theirs[4096] = {};
+  short n_mine = 0, n_theirs = 0;
+  int r = KyEnumPrinters(mine, sizeof mine, &n_mine);
+  plat::ModuleHandle m = plat::LoadModule("printapi.DLL", reinterpret_cast<const void*>(&Slurp));
+  ASSERT_TRUE(m);
+  auto own = reinterpret_cast<decltype(&KyEnumPrinters)>(plat::ModuleSymbol(m, "KyEnumPrinters"));
+  ASSERT_TRUE(own);
+  ASSERT_GT(r, 0);
+  EXPECT_EQ(own(theirs, sizeof theirs, &n_theirs), r);
+  EXPECT_EQ(n_mine, n_theirs);
+  EXPECT_EQ(std::string(mine, r), std::string(theirs, r));
+  EXPECT_NE(std::string(mine, r).find("tofile"), std::string::npos);
+  char printer[256] = "unchanged";
+  EXPECT_EQ(CheckPrinterAndPort4Win32("no such printer", ""), -1);
+  EXPECT_GE(GetDefaultPrinter4Win32(printer), -1);
+  EXPECT_EQ(KyGetBmpFileName(-1), nullptr);  // a text result: the list is let go
+  plat::FreeModule(m);
+  EXPECT_EQ(KyQuit(h), 0);
+  std::string log = Log();
+  EXPECT_NE(log.find("KyEnumPrinters(*, 4096, *) = [" + std::to_string(r) + "]"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("CheckPrinterAndPort4Win32(\"no such printer\", \"\") = [-1]"),
+            std::string::npos);
+  EXPECT_NE(log.find("KyGetBmpFileName(-1) = [0]"), std::string::npos);
+}
+
 // A program that loads libreportrt.so with RTLD_LOCAL has no KyDebugPrint in its global
 // symbol table, nor has a database driver loaded by name in its scope: the driver's debug box
 // (a log line without a display) still reaches printapi's trace, its password masked.
