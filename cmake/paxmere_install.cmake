@@ -20,6 +20,7 @@ set(paxmere_public_headers
   printapi api/include/printapi/printers_ports.h
   printapi api/include/printapi/spool_mode.h
   calclib calc/include/calc/fcl.h
+  calcmpl calc/include/calc/fcl.h
   numlib calc/numlib/include/numlib/numlib.h
   barlib barcode/include/barlib/barlib.h
   barlib platform/include/platform/export.h
@@ -35,6 +36,9 @@ set(paxmere_public_headers
   queryrt query/include/query/dbdriver.h)
 list(LENGTH paxmere_public_headers n)
 math(EXPR last "${n} - 1")
+# The install test reads which library answers for which installed header
+# (cmake/public_headers.txt: "library include/paxmere-relative path" lines).
+set(paxmere_header_owners "")
 foreach(i RANGE 0 ${last} 2)
   math(EXPR j "${i} + 1")
   list(GET paxmere_public_headers ${i} owner)
@@ -42,36 +46,54 @@ foreach(i RANGE 0 ${last} 2)
   if(TARGET ${owner})
     get_filename_component(dir ${header} DIRECTORY)
     get_filename_component(dir ${dir} NAME)
+    get_filename_component(file ${header} NAME)
     install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION include/paxmere/${dir})
+    string(APPEND paxmere_header_owners "${owner} ${dir}/${file}\n")
   endif()
 endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/cmake/public_headers.txt "${paxmere_header_owners}")
 
 # pkg-config files, written at install time so that they name the prefix installed to
-# (cmake --install --prefix). The libraries live in lib/paxmere, outside the linker's search
-# path: Libs carries the run path.
+# (cmake --install --prefix), and the CMake package's targets, from one table: library, the
+# libraries whose calls its headers declare too (filesort.h includes recordstore.h), what it
+# is. The libraries live in lib/paxmere, outside the linker's search path: Libs carries the
+# run path.
 set(paxmere_pc_libraries
-  printapi "the print API: sessions, forms, field data, pages"
-  calclib "the formula language over doubles"
-  calcmpl "the formula language over decimals"
-  numlib "decimal and other number arithmetic"
-  barlib "the barcode generator"
-  formocr "the scanned-form reader"
-  emfviewer "the EMF container viewer and reader"
-  netclient "the report server's client library"
-  ifacelib "the interface library of the print API, in process or through remoteserver"
-  reportrt "the report writer: the print API with grouped, sorted and totalled reports"
-  queryrt "database queries: definition files, conditions, rows"
-  recordstore "the record store: record definitions, fields and values"
-  filesort "sort objects and indexes over records"
-  hashtable "hash tables of texts")
+  printapi "" "the print API: sessions, forms, field data, pages"
+  calclib "" "the formula language over doubles"
+  calcmpl "" "the formula language over decimals"
+  numlib "" "decimal and other number arithmetic"
+  barlib "" "the barcode generator"
+  formocr "" "the scanned-form reader"
+  emfviewer "" "the EMF container viewer and reader"
+  netclient "" "the report server's client library"
+  ifacelib "" "the interface library of the print API, in process or through remoteserver"
+  reportrt "" "the report writer: the print API with grouped, sorted and totalled reports"
+  queryrt "" "database queries: definition files, conditions, rows"
+  recordstore "" "the record store: record definitions, fields and values"
+  filesort "recordstore" "sort objects and indexes over records"
+  hashtable "" "hash tables of texts")
 list(LENGTH paxmere_pc_libraries n)
 math(EXPR last "${n} - 1")
-foreach(i RANGE 0 ${last} 2)
+set(PAXMERE_PACKAGE_LIBRARIES "")
+set(PAXMERE_PACKAGE_REQUIRES "")
+foreach(i RANGE 0 ${last} 3)
   math(EXPR j "${i} + 1")
+  math(EXPR k "${i} + 2")
   list(GET paxmere_pc_libraries ${i} lib)
-  list(GET paxmere_pc_libraries ${j} what)
+  list(GET paxmere_pc_libraries ${j} requires)
+  list(GET paxmere_pc_libraries ${k} what)
   if(NOT TARGET ${lib})
     continue()
+  endif()
+  list(APPEND PAXMERE_PACKAGE_LIBRARIES ${lib})
+  set(requires_line "")
+  if(requires)
+    string(REPLACE " " ";" required "${requires}")
+    list(TRANSFORM required PREPEND "paxmere-" OUTPUT_VARIABLE pc_required)
+    string(REPLACE ";" ", " pc_required "${pc_required}")
+    set(requires_line "Requires: ${pc_required}\n")
+    string(APPEND PAXMERE_PACKAGE_REQUIRES "set(_paxmere_requires_${lib} ${requires})\n")
   endif()
   install(CODE "
     set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
@@ -83,7 +105,7 @@ includedir=\\\${prefix}/include/paxmere
 Name: paxmere-${lib}
 Description: Paxmere ${what}
 Version: ${PROJECT_VERSION}
-Cflags: -I\\\${includedir}
+${requires_line}Cflags: -I\\\${includedir}
 Libs: -L\\\${libdir} -Wl,-rpath,\\\${libdir} -l${lib}
 \")
     message(STATUS \"Installing: \$ENV{DESTDIR}\${prefix}/lib/pkgconfig/paxmere-${lib}.pc\")")
@@ -93,7 +115,9 @@ endforeach()
 include(CMakePackageConfigHelpers)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/PaxmereConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_SOURCE_DIR}/cmake/PaxmereConfig.cmake
+configure_file(${CMAKE_SOURCE_DIR}/cmake/PaxmereConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/cmake/PaxmereConfig.cmake @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/PaxmereConfig.cmake
   ${CMAKE_BINARY_DIR}/cmake/PaxmereConfigVersion.cmake DESTINATION lib/cmake/Paxmere)
 
 # The install test (testing/install): an install into a temporary prefix, used as a library.
@@ -103,7 +127,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/cmake/PaxmereConfig.cmake
 if(PAXMERE_TESTS AND NOT PAXMERE_SANITIZE AND TARGET printapi AND TARGET pdfout)
   add_test(NAME install_test
     COMMAND ${CMAKE_SOURCE_DIR}/testing/install/install_test.sh ${CMAKE_COMMAND}
-            ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${CMAKE_C_COMPILER})
+            ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER})
   set_tests_properties(install_test PROPERTIES LABELS install TIMEOUT 300)
 endif()
 # The guide's printer settings, commands and C fragments against the build tree; not under

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# install_test.sh CMAKE BUILD-DIR SOURCE-DIR C-COMPILER (see README.md)
+# install_test.sh CMAKE BUILD-DIR SOURCE-DIR C-COMPILER [C++-COMPILER] (see README.md)
 set -euo pipefail
 cmake=$(command -v "$1") build=$(cd "$2" && pwd) src=$(cd "$3" && pwd) cc=$(command -v "$4")
+cxx=$(command -v "${5:-c++}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/paxinstall.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "install_test: $*" >&2; exit 1; }
@@ -82,6 +83,74 @@ done
 for h in engine testing platform/profile.h printapi/backend_entries.h printapi/error_messages.h; do
   [ ! -e "$prefix/include/paxmere/$h" ] || fail "private header $h installed"
 done
+
+# Every installed header compiles alone, as C and as C++, and the installed headers are the
+# public ones (cmake/public_headers.txt names the library of each).
+inc=$prefix/include/paxmere
+owners=$build/cmake/public_headers.txt
+[ -s "$owners" ] || fail "no $owners"
+(cd "$inc" && find . -name '*.h' | sed 's|^\./||' | sort) >"$work/headers"
+awk '{print $2}' "$owners" | sort -u >"$work/owned"
+cmp -s "$work/headers" "$work/owned" ||
+  { diff "$work/owned" "$work/headers" || true; fail "the installed headers are not the public ones"; }
+while read -r h; do
+  printf '#include "%s"\n' "$h" >"$work/alone.c"
+  cp "$work/alone.c" "$work/alone.cc"
+  "$cc" -std=c11 -Wall -Wextra -Werror -fsyntax-only -I"$inc" "$work/alone.c" ||
+    fail "$h does not compile alone as C"
+  "$cxx" -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$inc" "$work/alone.cc" ||
+    fail "$h does not compile alone as C++"
+done <"$work/headers"
+
+# Every library with a pkg-config file has a CMake target, and a program that takes the
+# address of every function its headers declare (and the headers they include) links with
+# that library alone, through `pkg-config --libs paxmere-<lib>` and through its target
+# Paxmere::<lib>: a call the header declares and the library does not export, or one of a
+# library the .pc file does not require, fails the link. query/dbdriver.h declares what a
+# database driver exports, not the query runtime: its functions are left out. GCC's
+# -aux-info lists the declarations.
+gcc=$(command -v gcc) || fail "gcc is needed to list the headers' declarations"
+links=$work/links
+mkdir -p "$links"
+libs=$(cd "$prefix/lib/pkgconfig" && ls paxmere-*.pc | sed 's/^paxmere-//; s/\.pc$//')
+for lib in $libs; do
+  headers=$(awk -v l="$lib" '$1 == l {print $2}' "$owners")
+  [ -n "$headers" ] || fail "paxmere-$lib.pc has no header"
+  for h in $headers; do printf '#include "%s"\n' "$h"; done >"$links/$lib.h.c"
+  "$gcc" -std=c11 -aux-info "$links/$lib.aux" -fsyntax-only -I"$inc" "$links/$lib.h.c" ||
+    fail "the headers of $lib do not compile together"
+  grep -F "/* $inc/" "$links/$lib.aux" | grep -v -F "/query/dbdriver.h:" | grep -E ':[NO]C \*/' |
+    sed -E 's|^/\* [^ ]+ \*/ ||; s/^([^(]*[ *])?([A-Za-z_][A-Za-z0-9_]*) \(.*/\2/' |
+    sort -u >"$links/$lib.calls"
+  [ -s "$links/$lib.calls" ] || fail "the headers of $lib declare no function"
+  {
+    cat "$links/$lib.h.c"
+    echo 'void* all[] = {'
+    sed 's/.*/  (void*)\&&,/' "$links/$lib.calls"
+    echo '};'
+    echo 'int main(void) { return all[0] == 0; }'
+  } >"$links/$lib.c"
+  # shellcheck disable=SC2046
+  "$cc" -std=c11 -Wall -Werror "$links/$lib.c" -o "$links/$lib.pc.out" \
+    $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs "paxmere-$lib") ||
+    fail "a program calling every function of $lib's headers does not link with pkg-config"
+done
+{
+  echo 'cmake_minimum_required(VERSION 3.16)'
+  echo 'project(links C)'
+  echo 'find_package(Paxmere REQUIRED)'
+  echo "foreach(lib IN ITEMS $(echo $libs))"
+  echo '  if(NOT TARGET Paxmere::${lib})'
+  echo '    message(FATAL_ERROR "no target Paxmere::${lib}")'
+  echo '  endif()'
+  echo '  add_executable(${lib}_program ${lib}.c)'
+  echo '  target_link_libraries(${lib}_program PRIVATE Paxmere::${lib})'
+  echo 'endforeach()'
+} >"$links/CMakeLists.txt"
+cmake -S "$links" -B "$links/build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
+  >"$links/cmake.log" 2>&1 || { cat "$links/cmake.log"; fail "find_package(Paxmere) failed"; }
+cmake --build "$links/build" >>"$links/cmake.log" 2>&1 ||
+  { cat "$links/cmake.log"; fail "a program calling every function of a library's headers does not link with find_package"; }
 
 # printapi.h declares every export: a C file naming each exported function compiles.
 {
