@@ -28,6 +28,7 @@ set(paxmere_public_headers
   emfviewer viewer/include/emfviewer/emfviewer.h
   netclient server/netclient/include/netclient/netclient.h
   ifacelib server/ifacelib/include/ifacelib/ifacelib.h
+  ifacelib server/driverbinding/include/driverbinding/print_calls.h
   reportrt report/include/report/reportrt.h
   recordstore report/include/report/recordstore.h
   filesort report/include/report/filesort.h

@@ -1,7 +1,10 @@
 // The print API calls that the driver binding's stubs (namespace kyd) and ifacelib's exports
 // (extern "C") declare alike, with the same arguments. No include guard on purpose:
 // it is included inside the scope that gives the calls their linkage, once per scope, and one
-// source may include both. <stdint.h> comes first, from the including header.
+// source may include both. <stdint.h> comes first, from the including header; its own guard
+// makes the include below a no-op then, and lets the file compile alone.
+#include <stdint.h>
+
 int KyInitEx(const char* name);
 int KyInit(void);
 int KyQuit(int handle);
