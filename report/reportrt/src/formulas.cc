@@ -150,12 +150,12 @@ uint32_t WithNeeded(uint32_t b) {
 }
 
 bool Compile(ReportForm& f, const std::string& text, std::vector<unsigned char>* code) {
-  std::vector<unsigned char> buf(32768);
+  unsigned char buf[FCL_CALLER_BUFFER] = {};
   uint16_t len = 0;
   g_context.form = &f;
-  uint16_t st = report::CallFclCompile(FormulaCallback, &g_context, text.c_str(), buf.data(), &len);
+  uint16_t st = report::CallFclCompile(FormulaCallback, &g_context, text.c_str(), buf, &len);
   if (st != 0) return false;
-  code->assign(buf.begin(), buf.begin() + std::min<size_t>(len, buf.size()));
+  code->assign(buf, buf + std::min<size_t>(len, sizeof buf));
   return true;
 }
 
@@ -447,18 +447,20 @@ int16_t FormulaCallback(void* context, const char* raw, void* value, uint16_t* t
 bool ExecuteFormula(ReportForm& f, FieldNode* n, const std::vector<unsigned char>& code,
                     bool store, std::string* out) {
   if (code.empty()) return false;
-  std::vector<unsigned char> result(32768);
+  // The library writes no more than FCL_CALLER_BUFFER bytes; a run is a few hundred
+  // instructions, so the buffer lives on the stack (a nested run has its own).
+  unsigned char result[FCL_CALLER_BUFFER] = {};
   FieldNode* was = f.computing;
   f.computing = n;
   g_context.form = &f;
-  uint16_t st = report::CallFclExecute(FormulaCallback, &g_context, code.data(), result.data());
+  uint16_t st = report::CallFclExecute(FormulaCallback, &g_context, code.data(), result);
   f.computing = was;
   if (st != 0) {
     E().status = kExecFailed;
     return false;
   }
   std::string text;
-  const char* payload = reinterpret_cast<const char*>(result.data() + 1);
+  const char* payload = reinterpret_cast<const char*>(result + 1);
   switch (result[0]) {
     case FCL_TYPE_N: {
       Num num;
@@ -477,7 +479,7 @@ bool ExecuteFormula(ReportForm& f, FieldNode* n, const std::vector<unsigned char
       break;
     }
     case FCL_TYPE_B: text = result[1] ? "1" : "0"; break;
-    case FCL_TYPE_C: text = std::string(payload, strnlen(payload, 32767)); break;
+    case FCL_TYPE_C: text = std::string(payload, strnlen(payload, sizeof result - 1)); break;
     case FCL_TYPE_T: text = std::string(payload, strnlen(payload, 6)); break;
     case FCL_TYPE_D: text = std::string(payload, strnlen(payload, 8)); break;
     default: return false;
@@ -494,21 +496,20 @@ bool ExecuteFormula(ReportForm& f, FieldNode* n, const std::vector<unsigned char
 
 bool ConditionHolds(ReportForm& f, FieldNode* n) {
   if (!n->original) return true;
-  std::vector<unsigned char> result(32768);
+  unsigned char result[FCL_CALLER_BUFFER] = {};
   FieldNode* was = f.computing;
   f.computing = n->original;
   n->original->repeat = n->repeat;
   g_context.form = &f;
-  uint16_t st = report::CallFclExecute(FormulaCallback, &g_context, n->cond_code.data(),
-                                       result.data());
+  uint16_t st = report::CallFclExecute(FormulaCallback, &g_context, n->cond_code.data(), result);
   f.computing = was;
   if (st != 0) return false;
   if (result[0] == FCL_TYPE_B) return result[1] != 0;
   if (result[0] == FCL_TYPE_N) {
     if (report::FormulaIsDecimal())
-      return NumCmp(NumFromText(reinterpret_cast<char*>(result.data() + 1)), NumFromLong(0)) != 0;
+      return NumCmp(NumFromText(reinterpret_cast<char*>(result + 1)), NumFromLong(0)) != 0;
     double d;
-    memcpy(&d, result.data() + 1, 8);
+    memcpy(&d, result + 1, 8);
     return d != 0;
   }
   return false;

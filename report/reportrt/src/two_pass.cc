@@ -167,18 +167,17 @@ int EvaluateAttributeExpression(const char* expression, std::string* out) {
   if (!*expression) return 0;
   if (report::LoadFormulaLibrary(S().use_mpl ? 1 : 0) != 1) return -32;
   report::NumSetup(report::FormulaIsDecimal() ? 5 : 0);
-  std::vector<unsigned char> code(32768);
+  unsigned char code[FCL_CALLER_BUFFER] = {}, result[FCL_CALLER_BUFFER] = {};
   uint16_t len = 0;
-  uint16_t e = report::CallFclCompile(AttributeNameCallback, nullptr, expression, code.data(), &len);
+  uint16_t e = report::CallFclCompile(AttributeNameCallback, nullptr, expression, code, &len);
   if (e) return -e;
-  std::vector<unsigned char> result(32768);
-  e = report::CallFclExecute(AttributeNameCallback, nullptr, code.data(), result.data());
+  e = report::CallFclExecute(AttributeNameCallback, nullptr, code, result);
   if (e) return -e;
-  const char* payload = reinterpret_cast<const char*>(result.data() + 1);
+  const char* payload = reinterpret_cast<const char*>(result + 1);
   switch (result[0]) {
     case FCL_TYPE_C:
     case FCL_TYPE_T:
-    case FCL_TYPE_D: *out = std::string(payload, strnlen(payload, 32767)); break;
+    case FCL_TYPE_D: *out = std::string(payload, strnlen(payload, sizeof result - 1)); break;
     case FCL_TYPE_N: {
       alignas(16) unsigned char num[64] = {};
       if (report::CallFclMode() != 0) {
