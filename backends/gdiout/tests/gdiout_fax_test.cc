@@ -301,8 +301,9 @@ TEST_F(GdioutFax, FaxVerbsAnswerTheirStatuses) {
 // UseAbortDoc shows the printing window as printing does: with PrintDlgMode 1 one window a
 // page (its page label starts again at 1), with 2 one for the job. The labels are read from
 // the debug log (no display here). The window's cancel, pressed while the job's first page is
-// set up (here from the connector's answer at the document start), stops that page: -101,
-// where the page used to be dropped with 0.
+// set up (here from the connector's answer at the document start), stops the job: that page
+// and every later one answer -101 (the first used to be dropped with 0, the later ones to
+// print).
 TEST_F(GdioutFax, FaxServerPagesShowThePrintingWindow) {
   for (const char* mode : {"1", "2", "cancel"}) {
     SCOPED_TRACE(mode);
@@ -332,7 +333,7 @@ TEST_F(GdioutFax, FaxServerPagesShowThePrintingWindow) {
     KyQuit(h);
     std::string log = DebugLog(), labels = gdiouttest::PageLabels(log);
     if (cancel) {
-      EXPECT_EQ(statuses, (std::vector<int>{-101, 0, 0})) << log;
+      EXPECT_EQ(statuses, (std::vector<int>{-101, -101, -101})) << log;
     } else {
       EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0})) << log;
       EXPECT_EQ(labels, mode[0] == '1' ? "1 1 1 " : "1 2 3 ") << log;

@@ -6,6 +6,12 @@
 // With [SpoolMode] Mode 0 every page is a document of its own, otherwise the document lives
 // until the job end ("/{IMAGEPRINTEND}/" or the job signal). A document that is cancelled or
 // fails is cancelled in CUPS as a whole: nothing half-sent prints.
+//
+// The cancel button stops the job, not a page: its mark lasts until the next job starts, so
+// every later page and the job end answer -101, no printer is opened, no document started and
+// no printing window shown again. In Mode 1 a document starts only with the printer that
+// this STD_Init opened (or again after SpoolPageMax ended one): a page after a dropped
+// document never starts one of its own.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -100,6 +106,7 @@ bool StartDocument() {
   j.doc_open = true;
   j.job_id = id;
   j.doc_pages = 0;
+  j.page_failed = false;
   Log(6, "hPrintDC=[%s], DocName=[%s] <-- STARTDOC", j.set.device.c_str(), DocName().c_str());
   if (engine::State().pause) Log(5, "<STD_Init> [SetJob] nJobID=[%d]", id);
   engine::CallJobStartCallback(static_cast<uint32_t>(id));
@@ -145,7 +152,7 @@ namespace {
 // The printing-in-progress window goes with the dialog flag.
 void OpenDialog() {
   Job& j = J();
-  if (!j.set.use_abort_doc || j.dialog_open) return;
+  if (!j.set.use_abort_doc || j.dialog_open || j.cancel) return;
   j.dialog_open = true;
   j.dialog_pages = 0;
   preview::OpenPrintingWindow(engine::State().form_path, j.set.device,
@@ -169,8 +176,11 @@ void STD_Init() {
   if (j.init_done) return;
   if (!GetEmulateSettings()) return;
   if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
-  j.cancel = false;
-  j.page_failed = false;
+  if (j.cancel && j.set.output != kOutputScreen) {
+    // A cancelled job: nothing of the page reaches the printer; STD_End answers -101.
+    j.init_done = true;
+    return;
+  }
   // The roads without a printer: the EMF container, dot-image bands, image files; each at
   // its own resolution.
   int own = ViewerScreen()        ? kViewerDpi * ViewerZoom() / 100
@@ -187,6 +197,7 @@ void STD_Init() {
     return;
   }
   int bitmap_x = 0, bitmap_y = 0;
+  bool opened = false;  // the printer was opened by this call
   j.bitmap_pages = j.set.output != kOutputScreen && FaxHooks().page_bitmaps &&
                    FaxHooks().page_bitmaps(&bitmap_x, &bitmap_y);
   if (j.set.output == kOutputScreen) {
@@ -197,6 +208,7 @@ void STD_Init() {
     Log(5, "RESOLUTION=[%d,%d]", j.res_x, j.res_y);
     if (!MailRoad()) OpenDialog();
   } else {
+    opened = !j.printer;
     if (!j.printer) {
       std::string error;
       Log(6, "CreateDC(%s,%s,%s) Start ...\r\n", j.set.driver.c_str(), j.set.device.c_str(),
@@ -223,7 +235,7 @@ void STD_Init() {
       j.doc_pages = 0;
       if (FaxHooks().document_started) FaxHooks().document_started();
     }
-  } else if (j.set.output != kOutputScreen && (j.set.spool_mode == 0 || !j.doc_open)) {
+  } else if (j.set.output != kOutputScreen && (j.set.spool_mode == 0 || opened)) {
     if (!StartDocument()) return;
     if (FaxHooks().document_started) FaxHooks().document_started();
   } else if (j.set.output != kOutputScreen && j.printer->dc()) {
@@ -251,12 +263,12 @@ void STD_End() {
     preview::ScreenPageEnd();
     return;
   }
-  if (!j.printer && !j.bitmap_pages) return;
   bool cancelled = j.cancel;
   if (cancelled) {
     engine::SetErrStatus(paxabi::kPrintAborted, "(AbortProc)");
     engine::State().status = paxabi::kPrintAborted;
   }
+  if (!j.printer && !j.bitmap_pages) return;
   if (j.bitmap_pages) {
     // The route's document lasts the job; the cancelled page was not handed to it.
     if (cancelled || j.set.print_dlg_mode == 1) CloseDialog();
@@ -266,6 +278,9 @@ void STD_End() {
     // The whole document is dropped: a page that did not print makes no half document.
     j.printer->AbortDoc();
     j.doc_open = false;
+  } else if (!j.doc_open && j.page_failed && !cancelled) {
+    // A page after the job's document was dropped: it has none to print in.
+    engine::SetErrStatus(paxabi::kSpoolWrite, "(StartPage)");
   } else if (j.doc_open && j.set.spool_mode == 0) {
     std::string error;
     if (!j.printer->EndDoc(&error)) {
@@ -333,6 +348,8 @@ void JobSignal(int type) {
   if (type == 1) DotImageJobEnd();
   if (type == 0) ResetImageOutput();
   if (type == 0) {
+    j.cancel = false;
+    j.page_failed = false;
     j.printed_pages = 0;
     ResetFormLoadCount();
     j.device_failed = false;

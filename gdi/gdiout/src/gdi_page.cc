@@ -465,11 +465,10 @@ void PageOut() {
     Log(5, "<Page_Out> End ...\r\n");
     return;
   }
-  if (!j.printer) return;
+  if (!j.printer || Cancelled()) return;
   // SpoolPageMax ended the document: this page opens a new one.
   if (!j.doc_open && j.doc_pages < 0 && !RestartDocument()) return;
   if (!j.doc_open || !j.printer->dc()) return;
-  if (Cancelled()) return;
   ++j.dialog_pages;
   Log(6, "%d page\r\n", j.dialog_pages);
   preview::PrintingWindowPage(j.dialog_pages);

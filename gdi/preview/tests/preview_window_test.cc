@@ -7,6 +7,7 @@
 // The job runs in a child process (the window's loop blocks it, as it blocks an
 // application); the test process only drives and looks. GDIPREVIEW_KEEP=<folder> keeps the
 // screenshots.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -639,6 +640,100 @@ TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
   EXPECT_EQ(paxtest::ReadAll(home.Path("result.txt")), "0 -101");
   EXPECT_TRUE(Visible(kCaption).empty()) << "the printing window stayed";
   EXPECT_TRUE(device.Docs(0).empty());
+}
+
+// The cancel button stops the job, not a page. A 1,500-page job (Mode 1, one printing window
+// for the job, a new CUPS job every 500 pages) is cancelled when the application reaches page
+// `at`: the application then lets the window take its events through the exported abort
+// procedure until it answers the cancel, so the press lands on that page whatever the load.
+// From that page on every page and KyQuit answer -101, the window closes, and the queue's
+// device gets the documents ended before the cancel and nothing after it. The fault: the
+// next page started a new document and the other pages printed with 0.
+TEST_F(PreviewWindowTest, CancelStopsTheWholeJob) {
+  if (!paxtest::HaveTool("cupsd") || geteuid() != 0) {
+    if (getenv("CI")) FAIL() << "cupsd (as root) is needed";
+    GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  }
+  constexpr int kJobPages = 1500, kDocPages = 500;
+  paxtest::Listener device;
+  paxtest::PrivateCupsd cups(home);
+  ASSERT_TRUE(cups.running());
+  std::string err;
+  ASSERT_TRUE(cups.AddQueue("office", device.Url(), &err)) << err;
+  printjob::JobSpec spec;
+  spec.home = home.Path("job");
+  spec.kind = "PRINTER";
+  spec.moreIni = "[Emulate]\nPrinterPorts=office\nUseAbortDoc=TRUE\nPrintDlgMode=2\n"
+                 "SpoolPageMax=" + std::to_string(kDocPages) + "\n[SpoolMode]\nMode=1\n";
+  printjob::RunJob(spec);  // no pages: leaves the job's settings folder
+  const std::string kCaption = "\xE5\x8D\xB0 \xE5\x88\xB7";  // 印 刷
+  size_t docs_before = 0;
+  for (int at : {2, 700, 1499}) {
+    SCOPED_TRACE("cancelled at page " + std::to_string(at));
+    std::string reached = home.Path("reached"), result = home.Path("result.txt");
+    unlink(reached.c_str());
+    unlink(result.c_str());
+    child_ = fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      setenv("PAXMERE_HOME", spec.home.c_str(), 1);
+      int h = KyInit();
+      int printed = 0, aborted = 0, other = 0;
+      bool taken = false;
+      if (h > 0 && KySetForm(h, form_.c_str(), 1) == 0) {
+        void* gdiout = dlopen("libgdiout.so", RTLD_NOW | RTLD_NOLOAD);
+        auto abort_proc = reinterpret_cast<int (*)(void*, int)>(
+            gdiout ? dlsym(gdiout, "AbortProc") : nullptr);
+        for (int p = 1; p <= kJobPages; ++p) {
+          if (p == at && abort_proc) {
+            FILE* f = fopen(reached.c_str(), "w");
+            if (f) fclose(f);
+            // The window's events until the press is taken (bounded: a lost press fails).
+            for (int i = 0; i < 6000 && !taken; ++i) {
+              taken = abort_proc(nullptr, 0) == 0;
+              if (!taken) usleep(10000);
+            }
+          }
+          KysOut(h, "ALIGN0", PageText(p % 20 + 1).c_str());
+          int r = KyEndPage(h);
+          if (p < at && r == 0) ++printed;
+          else if (p >= at && r == -101) ++aborted;
+          else ++other;
+        }
+        if (gdiout) dlclose(gdiout);
+      }
+      int q = KyQuit(h);
+      FILE* out = fopen(result.c_str(), "w");
+      if (out) fprintf(out, "%d %d %d %d %d", taken, printed, aborted, other, q), fclose(out);
+      _exit(0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return access(reached.c_str(), F_OK) == 0; }, 120000))
+        << "page " << at << " was never reached";
+    std::string dialog = WaitVisible(kCaption);
+    ASSERT_FALSE(dialog.empty()) << "no printing window";
+    ASSERT_NO_FATAL_FAILURE(Keys(dialog, {"Return"}));  // the cancel button has the focus
+    ASSERT_TRUE(WaitJob()) << "the job did not end";
+    char want[64];
+    snprintf(want, sizeof want, "1 %d %d 0 -101", at - 1, kJobPages - at + 1);
+    EXPECT_EQ(paxtest::ReadAll(result), want);
+    EXPECT_TRUE(Visible(kCaption).empty()) << "the printing window stayed";
+    // Only the documents that SpoolPageMax ended before the cancel, each whole.
+    size_t whole_docs = static_cast<size_t>((at - 1) / kDocPages);
+    std::vector<std::string> docs = device.Docs(docs_before + whole_docs);
+    ASSERT_EQ(docs.size(), docs_before + whole_docs);
+    for (size_t d = docs_before; d < docs.size(); ++d) {
+      std::string pdf = home.Path("doc.pdf");
+      FILE* f = fopen(pdf.c_str(), "wb");
+      ASSERT_TRUE(f);
+      fwrite(docs[d].data(), 1, docs[d].size(), f);
+      fclose(f);
+      auto info = paxtest::RunTool({"pdfinfo", pdf});
+      size_t pages = info.out.find("Pages:");
+      ASSERT_NE(pages, std::string::npos) << info.out << info.err;
+      EXPECT_EQ(atoi(info.out.c_str() + pages + 6), kDocPages) << info.out;
+    }
+    docs_before = docs.size();
+  }
 }
 
 // Key-in on the first of three pages of one run of continued pages: a price keyed over and
