@@ -7,7 +7,6 @@
 #include "platform/file_io.h"
 #include "query/query_print.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 
 #include "platform/paths.h"
 #include "platform/sjis.h"
+#include "platform/tempfile.h"
 #include "query/queryrt.h"
 #include "report/kyqutils.h"
 #include "report/settings_path.h"
@@ -225,12 +225,15 @@ int ExecQuery(int handle, const Host& host) {
 int OutputQuery(const char* file) {
   if (!g.query) return kNoQuery;
   if (!file || !*file) return kNoFile;
-  // Written under a work name beside the file and renamed into place when the call ends, also
-  // after an error (the lines written so far stay, as they would in a file written in place).
+  // A file for the user: written under a hidden work name of its own beside the file, with
+  // the mode the umask gives, and renamed into place when the call ends, also after a status
+  // (the lines written so far stay, as they would in a file written in place). A write that
+  // fails leaves the name as it was.
   std::string path = plat::WinPathToLocal(file);
-  std::string work = path + ".part";
-  int fd = open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return kNoFile;
+  plat::TempFile work_file = plat::CreateWorkFile(path, plat::FileFor::kUser);
+  if (work_file.fd < 0) return kNoFile;
+  int fd = work_file.fd;
+  const std::string& work = work_file.path;
   std::string out;
   auto flush = [&] {
     if (!plat::WriteAll(fd, out.data(), out.size())) return false;
@@ -240,10 +243,11 @@ int OutputQuery(const char* file) {
   auto finish = [&](int r) -> int {
     bool ok = flush();
     ok = close(fd) == 0 && ok;
-    if (!ok || rename(work.c_str(), path.c_str()) != 0) {
+    if (!ok) {
       unlink(work.c_str());
       return kNoFile;
     }
+    if (!plat::CommitWorkFile(work, path, true)) return kNoFile;
     return r;
   };
   if (!g.cursor && !OpenCursor()) return finish(OpenFailure());

@@ -4,6 +4,10 @@
 // that names a form outside the base form's folder, record or page ends, failing columns.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,37 @@ TEST_F(QueryPrint, OutputQueryEqualsSqliteCsv) {
   EXPECT_EQ(queryprint::OutputQuery(csv.c_str()), queryprint::kNoRow);
   EXPECT_EQ(paxtest::ReadAll(csv), "\"id\"\r\n");
   EXPECT_EQ(queryprint::OutputQuery(home.Path("no/such/dir/x.csv").c_str()), queryprint::kNoFile);
+}
+
+// The CSV is a file for the user: its mode is the one the umask gives, like the PDF of the same
+// run, and it appears under its name only whole, written under a work name of its own (a file
+// the user keeps as "<name>.part" is not touched), leaving nothing else in the folder.
+TEST_F(QueryPrint, OutputQueryFileFollowsTheUmaskAndAppearsWhole) {
+  const std::string sql = "SELECT id, name FROM t ORDER BY id";
+  ASSERT_EQ(queryprint::SetQuery(nullptr, Source().c_str(), sql.c_str(), 1), 0);
+  std::string dir = home.Path("csv");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  home.WriteFile("csv/out.csv.part", "the user's own file\n");
+  struct { mode_t umask; unsigned mode; } rows[] = {{022, 0644}, {077, 0600}, {002, 0664}};
+  for (const auto& row : rows) {
+    mode_t old = umask(row.umask);
+    int r = queryprint::OutputQuery((dir + "/out.csv").c_str());
+    umask(old);
+    ASSERT_EQ(r, 0);
+    struct stat st {};
+    ASSERT_EQ(stat((dir + "/out.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, row.mode) << std::oct << row.umask;
+  }
+  EXPECT_EQ(paxtest::ReadAll(dir + "/out.csv").substr(0, 13), "\"id\",\"name\"\r\n");
+  EXPECT_EQ(paxtest::ReadAll(dir + "/out.csv.part"), "the user's own file\n");
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out.csv", "out.csv.part"}));
 }
 
 TEST_F(QueryPrint, ExecQueryDrivesTheReportWriter) {
