@@ -232,6 +232,7 @@ void D_BarcodePut(int field, int x, int y, int length, int height, BarCodeInfo* 
     int d = (f.EndPos - f.Y) - drawn;
     y += std::abs(d);
   }
+  AddPrintAdjust(&x, &y);
   bool vector = Output().barcode_vector_mode && Output().barcode_vector_mode();
   if (vector) {
     int bars = 0, count = 0;

@@ -53,6 +53,7 @@ const EngineBuild& EscPageBuild() {
     b.stack.unreadable_file_status = paxabi::kStackFileFailed;
     b.pm.routine = Variant::kEscPage;
     b.image_field_mono_bmp_only = true;
+    b.items_at_adjusted_place = true;
     b.verbs.routine = Variant::kEscPage;
     return b;
   }();

@@ -45,6 +45,7 @@ const EngineBuild& FmlbpBuild() {
     b.job_signal.enddoc_writer_job_end = false;
     b.writer_init_printer = false;
     b.image_field_mono_bmp_only = true;
+    b.items_at_adjusted_place = true;
     b.barcode.repeat_offset_form_units = true;
     b.verbs.routine = Variant::kEscPage;
     return b;

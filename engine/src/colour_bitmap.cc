@@ -225,9 +225,8 @@ void ColorBitmapItem(int index, const std::vector<uint8_t>& image) {
   if (!t.rec || index < 0 || index >= t.count) return;
   const BitmapRecord& rec = t.rec[index];
   int x = rec.X, y = rec.Y;
-  int dx = 0, dy = 0;
-  if (Output().print_adjust) Output().print_adjust(&dx, &dy);
-  PrintColourBitmap(x + dx, y + dy, rec.Width, rec.Height,
+  AddPrintAdjust(&x, &y);
+  PrintColourBitmap(x, y, rec.Width, rec.Height,
                 std::string(rec.FileName, strnlen(rec.FileName, sizeof rec.FileName)), image);
 }
 

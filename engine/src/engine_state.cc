@@ -158,6 +158,7 @@ const EngineBuild& NewerBuild() {
     b.stack.after_output = TrimColorIndex;
     b.jpeg_png_pictures = true;
     b.colour_bitmaps = true;
+    b.items_at_adjusted_place = true;
     b.barcode.sizes_at_resolution = true;
     return b;
   }();

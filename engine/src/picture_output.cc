@@ -4,11 +4,21 @@
 
 #include <cstring>
 
+#include "engine/build.h"
 #include "engine/print_manager.h"
+#include "engine/tables.h"
 #include "engine/writer.h"
 
 namespace engine {
 namespace {
+
+// The page's adjustment where the build places items at it (Build() read at each call: a
+// build changed after registering is seen).
+void PagePrintAdjust(int* dx, int* dy) {
+  const bool adjusted = Build().items_at_adjusted_place;
+  *dx = adjusted ? Tables().page.AdjustX : 0;
+  *dy = adjusted ? Tables().page.AdjustY : 0;
+}
 
 constexpr PictureOutput Resolve(const WriterOps* w) {
   PictureOutput o;
@@ -19,6 +29,7 @@ constexpr PictureOutput Resolve(const WriterOps* w) {
   o.barcode_bars = WriterBarcodeBars;
   o.pattern = WriterPattern;
   o.stack_position = StackPosition;
+  o.print_adjust = PagePrintAdjust;
   o.test_print = TestPrintRunning;
   if (!w || !w->no_memory_pictures) {
     o.bitmap_memory = PmBitmapMemory;
@@ -47,6 +58,12 @@ constinit const PictureOutput* g_test_output = nullptr;
 const PictureOutput& Output() { return g_test_output ? *g_test_output : g_resolved; }
 void ResolvePictureOutput(const WriterOps* writer) { g_resolved = Resolve(writer); }
 void SetPictureOutput(const PictureOutput* output) { g_test_output = output; }
+
+void AddPrintAdjust(int* x, int* y) {
+  int dx = 0, dy = 0;
+  if (Output().print_adjust) Output().print_adjust(&dx, &dy);
+  *x += dx, *y += dy;
+}
 
 void SetRasterColourRow(int32_t row) {
   if (Output().raster_colour_row) Output().raster_colour_row(row);

@@ -58,13 +58,6 @@ bool EndsWithNoCase(const std::string& s, const char* ext) {
 
 std::string Text(const char* p, size_t room) { return std::string(p, strnlen(p, room)); }
 
-
-void Adjust(int* x, int* y) {
-  int dx = 0, dy = 0;
-  if (Output().print_adjust) Output().print_adjust(&dx, &dy);
-  *x += dx, *y += dy;
-}
-
 // Scales image to (w, h) and hands it to the writer through shim(blocks); false (status set)
 // when the scaling failed.
 template <class Hand>
@@ -183,7 +176,7 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
   }
   int w = Scale(rec.Width, dpi_x), h = Scale(rec.Height, dpi_y);
   int x = rec.X, y = rec.Y;
-  Adjust(&x, &y);
+  AddPrintAdjust(&x, &y);
   if (ColourPicture(image, x, y, w, h)) return;
   std::vector<uint8_t> mono;
   if (!NormalizeToMonoBmp(image.data(), image.size(), &mono)) {
@@ -310,7 +303,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     kept = name;
     if (Output().picture_file && IsMetafileName(name)) {
       int x = rec.X, y = rec.Y;
-      Adjust(&x, &y);
+      AddPrintAdjust(&x, &y);
       RepeatShift(rec, r, &x, &y);
       if (Output().picture_file(name, x, y, width, height, own_size)) {
         if (!memory_temp.empty()) unlink(memory_temp.c_str());
@@ -368,7 +361,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
   if (!outline && TakesColourPath(image.data(), image.size(), true)) {
     // In colour at the field's place and size (1/400 inch), as a form picture there.
     int x = rec.X, y = rec.Y;
-    Adjust(&x, &y);
+    AddPrintAdjust(&x, &y);
     RepeatShift(rec, r, &x, &y);
     PrintColourBitmap(x, y, width, height, kept, image);
     return;
@@ -382,7 +375,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     int w = own_size == 1 ? colour.width : width, h = own_size == 1 ? colour.height : height;
     if (BaseSize() == 0 && !converted) w = Scale(w, dpi_x), h = Scale(h, dpi_y);
     int x = rec.X, y = rec.Y;
-    Adjust(&x, &y);
+    AddPrintAdjust(&x, &y);
     RepeatShift(rec, r, &x, &y);
     if (ColourPicture(image, x, y, w, h)) return;
   }
@@ -415,7 +408,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     width = w16;
   }
   int x = rec.X, y = rec.Y;
-  Adjust(&x, &y);
+  AddPrintAdjust(&x, &y);
   RepeatShift(rec, r, &x, &y);
   StretchAndHand(mono, width, height, [&](RasterBlocks& b, int rounded) {
     SetRasterColourRow(rec.ColourKey);

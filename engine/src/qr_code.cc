@@ -132,11 +132,7 @@ void OneRecord(int index, int dpi_x, int dpi_y) {
     return;
   }
   int x = q.X, y = q.Y;
-  if (Output().print_adjust) {
-    int dx = 0, dy = 0;
-    Output().print_adjust(&dx, &dy);
-    x += dx, y += dy;
-  }
+  AddPrintAdjust(&x, &y);
   EngineLog(5, texts::kQrPosition, x, y, b.row_bytes * 8, h);
   PutQrBlocks(index, x, y, h, b);
 }
@@ -160,11 +156,7 @@ void CopyPictures(int index) {
     int dx = 0, dy = 0;
     RensyaCopyOffset(k, &dx, &dy);
     int x = q.X + dx, y = q.Y + dy;
-    if (Output().print_adjust) {
-      int ax = 0, ay = 0;
-      Output().print_adjust(&ax, &ay);
-      x += ax, y += ay;
-    }
+    AddPrintAdjust(&x, &y);
     EngineLog(5, texts::kQrPosition, x, y, b.row_bytes * 8, img.height);
     PutQrBlocks(index, x, y, img.height, b);
   }

@@ -414,6 +414,10 @@ struct EngineBuild {
   // convert, a damaged metafile), set after its message: the page answers it, printed without
   // the picture. 0: the message only.
   int unreadable_picture_status = 0;
+  // The engine hands pictures, barcodes and QR codes to the writer at their place plus the
+  // page's print adjustment (writers that place each item themselves). False: at their own
+  // place, the writer moving its whole page origin by the adjustment (PDF, PostScript, GDI).
+  bool items_at_adjusted_place = false;
   // Pictures named ".JPG"/".JPEG"/".PNG" (and picture-field files with the PNG signature) are
   // converted to BMP before the metafile test (the newer build).
   bool jpeg_png_pictures = false;

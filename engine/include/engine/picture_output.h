@@ -45,7 +45,9 @@ struct PictureOutput {
 
   // --- Page loop ---------------------------------------------------------------------------
   int (*stack_position)() = nullptr;                 // current page part, 0-based
-  void (*print_adjust)(int* dx, int* dy) = nullptr;  // print-position adjustment, 1/400 inch
+  // The print-position adjustment (1/400 inch) the engine adds to the places of pictures,
+  // barcodes and QR codes: the page's where the build says so, else none.
+  void (*print_adjust)(int* dx, int* dy) = nullptr;
   bool (*test_print)() = nullptr;                    // a test print is running
   int (*rensya_copies_made)() = nullptr;             // repeated copies made on this page
   void* (*focus_window)() = nullptr;                 // owner of a message box
@@ -74,6 +76,9 @@ const PictureOutput& Output();
 void ResolvePictureOutput(const WriterOps* writer);
 // A test's own table in place of the writer's; null: the writer's again.
 void SetPictureOutput(const PictureOutput* output);
+
+// Adds the table's print adjustment to a place (none when the entry is null).
+void AddPrintAdjust(int* x, int* y);
 
 // Tells the writer the colour row of the raster it gets next, where it takes one.
 void SetRasterColourRow(int32_t row);

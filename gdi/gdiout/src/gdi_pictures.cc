@@ -237,9 +237,8 @@ void DrawFormBackground() {
   };
   const int w = dots(head.width, 38, j.res_x), h = dots(head.height, 42, j.res_y);
   // The print adjustment of the page's pictures.
-  int dx = 0, dy = 0;
-  if (engine::Output().print_adjust) engine::Output().print_adjust(&dx, &dy);
-  const int x = bg.x + dx, y = bg.y + dy;
+  int x = bg.x, y = bg.y;
+  engine::AddPrintAdjust(&x, &y);
   std::vector<uint32_t> px;
   int pw = 0, ph = 0;
   if (DecodeColourBmp(data.data(), data.size(), &px, &pw, &ph)) {

@@ -344,7 +344,9 @@ void BarcodeLM() {
       if (f.Direction) turn = w.set.angle == 90 ? 1 : w.set.angle == 270 ? 3 : 0;
       Prepared p;
       if (!Prepare(f, kind, data, h, &p)) continue;
-      int x = Dots(f.X), y = Dots(f.Y);
+      // The printer draws the barcode: the page's adjustment is the writer's to add.
+      const engine::PageRecord& page = engine::Tables().page;
+      int x = Dots(f.X + page.AdjustX), y = Dots(f.Y + page.AdjustY);
       if (turn == 1) y += p.length;
       if (turn == 3) x += h;
       if (f.RpCnt > 0)
