@@ -107,7 +107,10 @@ class PrescribeDecoder {
       }
       i = Command(s_, i, true);
     }
+    if (out_.ok() && recording_on_) Fail(mcro_at_, "MCRO not ended by ENDM");
     if (out_.ok() && drawn_) Fail(s_.size(), "page not ended by PAGE");
+    // Each spooled document enters and leaves the language on its own.
+    if (out_.ok() && in_) Fail(s_.size(), "PRESCRIBE not left by EXIT");
     return out_;
   }
 
@@ -130,6 +133,7 @@ class PrescribeDecoder {
   std::map<std::string, std::string> macros_;
   std::string recording_;
   size_t record_start_ = 0;
+  size_t mcro_at_ = 0;  // where the macro being recorded began
   bool recording_on_ = false;
 
   void Fail(size_t at, const std::string& what) {
@@ -495,6 +499,7 @@ class PrescribeDecoder {
       recording_ = Unquote(p);
       recording_on_ = true;
       record_start_ = next;
+      mcro_at_ = i;
     } else if (name == "DELM") {
       macros_.erase(Unquote(p));
     } else if (name == "AMCR") {

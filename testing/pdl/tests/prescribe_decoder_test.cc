@@ -127,6 +127,38 @@ TEST(PrescribeDecoder, TextCellsWithShiftCodes) {
   }
 }
 
+// A spooled document is whole on its own: it enters the language, records the overlay macro
+// it applies, prints its page and leaves. Cut anywhere inside, it fails: where the command or
+// macro it cuts began, or at its end when a page is drawn and not printed or the language is
+// never left.
+TEST(PrescribeDecoder, ADocumentCutShortFailsWithItsOffset) {
+  const std::string head = "!R!SEM 6;UNIT D;DELM ZEV;";
+  const std::string macro = "MCRO ZEV;MAP 0,10;DRP 50,0;ENDM;";
+  const std::string page = "AMCR T,ZEV;MAP 100,100;DRP 50,0;PAGE;";
+  const std::string tail = "AMCR D;RES;DELM ZEV;EXIT;";
+  const std::string whole = head + macro + page + tail;
+  const pdl::Decoded d = pdl::DecodePrescribe(whole);
+  ASSERT_TRUE(d.ok()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  EXPECT_TRUE(d.pages[0].Get(25, 10) && d.pages[0].Get(125, 100));
+  const size_t at_macro = head.size(), at_page = at_macro + macro.size();
+  const size_t at_tail = at_page + page.size();
+  const struct {
+    const char* name;
+    size_t keep, offset;
+  } cuts[] = {
+      {"InsideTheMacro", at_macro + 18, at_macro},
+      {"InsideACommand", at_page + 17, at_page + 11},  // MAP 100, without its ";"
+      {"PageDrawnNotPrinted", at_tail - 5, at_tail - 5},
+      {"LanguageNeverLeft", whole.size() - 5, whole.size() - 5},
+  };
+  for (const auto& c : cuts) {
+    const pdl::Decoded cut = pdl::DecodePrescribe(whole.substr(0, c.keep));
+    EXPECT_FALSE(cut.ok()) << c.name;
+    EXPECT_EQ(cut.offset, c.offset) << c.name << ": " << cut.error;
+  }
+}
+
 TEST(PrescribeDecoder, RefusesWhatIsNotInTheTable) {
   struct Row {
     const char* name;
