@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
+
+namespace killpoints {
+void Arm(long n);  // kill_points.cc
+}
 
 namespace {
 
@@ -474,6 +480,136 @@ TEST_F(CsvApi, FailedWriteLeavesNoFile) {
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), -34), 1);
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 39);
   EXPECT_TRUE(std::filesystem::is_empty(home.Path("out")));
+}
+
+// The visible files of a folder (work files start with "."), by name.
+std::map<std::string, std::string> Visible(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] != '.') out[name] = paxtest::ReadAll(e.path().string());
+  }
+  return out;
+}
+
+// A job killed before each of its file-system calls in turn (write, fsync, close, rename,
+// link, unlink: kill_points.cc), in a child process, until one runs to its end: no file under
+// a final name is ever anything but whole, that is equal to the file of a job that ran through
+// (or, with FileOverWrite, the old file it replaces).
+TEST_F(CsvApi, KilledAtAnyPointLeavesNoFileUnderAFinalNameThatIsNotWhole) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    bool old_file;  // list.csv there before the job
+  };
+  const Case cases[] = {
+      {"OneFile", "", false},
+      {"FilePerPage", "DivideFile=True\n", false},
+      {"OverWrite", "FileOverWrite=True\n", true},
+  };
+  home.WriteFile("grid.frm", GridForm());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings(c.keys);
+    const std::string dir = home.Path(c.name);
+    const std::string list = dir + "/list.csv";
+    auto fresh = [&] {
+      std::filesystem::remove_all(dir);
+      mkdir(dir.c_str(), 0700);
+      if (c.old_file) home.WriteFile(std::string(c.name) + "/list.csv", "old\r\n");
+    };
+    // Two pages through the print API, no test macros: it also runs in the child.
+    auto job = [&] {
+      int h = KyInit();
+      KySetCSVFileName(h, list.c_str(), 2, 1);
+      for (int p = 0; p < 2; ++p) {
+        KySetForm(h, home.Path("grid.frm").c_str(), 1);
+        for (const Field& f : kPage) KysOut(h, f.name, f.text.c_str());
+        KyEndPage(h);
+      }
+      return KyQuit(h);
+    };
+    fresh();
+    ASSERT_EQ(job(), 0);
+    const std::map<std::string, std::string> whole = Visible(dir);
+    ASSERT_EQ(whole.size(), c.keys[0] == 'D' ? 2u : 1u);
+    bool finished = false;
+    int points = 0;
+    for (long k = 1; !finished && k < 20000; ++k) {
+      fresh();
+      fflush(nullptr);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        killpoints::Arm(k);
+        _exit(job() == 0 ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      finished = !WIFSIGNALED(status);
+      if (finished) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+      }
+      ++points;
+      for (const auto& [name, bytes] : Visible(dir)) {
+        const bool old = c.old_file && name == "list.csv" && bytes == "old\r\n";
+        const auto w = whole.find(name);
+        EXPECT_TRUE(old || (w != whole.end() && w->second == bytes))
+            << "killed at point " << k << ": " << name << " holds " << bytes.size() << " bytes";
+      }
+      if (finished) {
+        EXPECT_EQ(Visible(dir), whole);
+      }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(points, 10);
+  }
+}
+
+// Two jobs into one folder under one name, the second run whole while the first has its file
+// open: the first takes the next free name at its close, without touching the second's file.
+TEST_F(CsvApi, TwoJobsIntoOneFolderKeepBothFiles) {
+  Settings("");
+  home.WriteFile("grid.frm", GridForm());
+  mkdir(home.Path("both").c_str(), 0700);
+  const std::string list = home.Path("both/list.csv");
+  auto page = [&](int h, const char* name) {
+    KySetForm(h, home.Path("grid.frm").c_str(), 1);
+    KysOut(h, "NAME2", name);
+    return KyEndPage(h);
+  };
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  fflush(nullptr);
+  const pid_t second = fork();
+  ASSERT_GE(second, 0);
+  if (second == 0) {
+    char c = 0;
+    close(go[1]);
+    if (read(go[0], &c, 1) != 1) _exit(2);
+    int h = KyInit();
+    KySetCSVFileName(h, list.c_str(), 0, 1);
+    const int s = page(h, "second");
+    _exit(s == 0 && KyQuit(h) == 0 ? 0 : 1);
+  }
+  close(go[0]);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  KySetCSVFileName(h, list.c_str(), 0, 1);
+  ASSERT_EQ(page(h, "first"), 0);
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  close(go[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(second, &status, 0), second);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  char name[256] = {};
+  KyGetAttribute(h, "$spoolfilename$", "", name);
+  EXPECT_EQ(std::string(name), list);  // the free name when the file was opened
+  EXPECT_EQ(KyQuit(h), 0);
+  const std::map<std::string, std::string> files = Visible(home.Path("both"));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_NE(files.at("list.csv").find("second"), std::string::npos);
+  EXPECT_NE(files.at("list(1).csv").find("first"), std::string::npos);
 }
 
 TEST_F(CsvApi, UnwritableFolderGivesFileError) {

@@ -1,13 +1,15 @@
 // The CSV file around the pages: the [CSV] settings, SetCSVFileName, how a file's name is
 // formed, and the file's opening, writing and closing.
 //
-// Every file is written under a work name beside its final name and renamed to it when it is
-// closed whole, so no reader sees a half-written file and an old file that FileOverWrite
-// replaces stays until the new one is complete. Without FileOverWrite the free name is taken
-// at open with O_CREAT|O_EXCL (an empty file that the finished one replaces), so two jobs
-// looking for a free name at once never pick the same one. A file whose writing failed is
-// dropped at its close, with the name it took.
+// Every file is written under a work name beside its final name and takes that name only when
+// it is closed whole, so a job killed at any point leaves nothing under a final name that is
+// not whole, and an old file that FileOverWrite replaces stays until the new one is complete.
+// Without FileOverWrite the free name is looked for at open and taken at close without
+// replacing anything (RENAME_NOREPLACE, or a hard link): when another process has made a file
+// under it meanwhile, the search goes on from there, so two jobs into one folder keep both
+// files. A file whose writing failed is dropped at its close.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,8 +98,19 @@ void FileError(const char* fmt, const std::string& text, long code = 0) {
 void DropFile(OpenFile& f) {
   if (f.work.fd >= 0) close(f.work.fd);
   if (!f.work.path.empty()) unlink(f.work.path.c_str());
-  if (f.claimed) unlink(f.local.c_str());
   f = OpenFile{};
+}
+
+// The n-th name of the free-name search from `name`: the name itself, then name(1), ...
+std::string FreeCandidate(const std::string& name, int n) {
+  if (n == 0) return name;
+  NameParts p = Split(name);
+  return p.head + p.base + wc::Fmt("(%d)", n) + p.ext;
+}
+
+bool NameTaken(const std::string& local) {
+  struct stat sb;
+  return lstat(local.c_str(), &sb) == 0 || errno != ENOENT;
 }
 
 }  // namespace
@@ -182,28 +195,24 @@ int OpenCSVFile() {
   }
   OpenFile f;
   if (!s.file_overwrite) {
-    // The free name: the name itself, then name(1), name(2), ... each taken exclusively.
-    NameParts p = Split(name);
+    // The first name nothing is under now; the close takes it, or the next free one.
+    f.search = name;
     for (int n = 0;; ++n) {
-      std::string tried = n == 0 ? name : p.head + p.base + wc::Fmt("(%d)", n) + p.ext;
-      std::string local = plat::WinPathToLocal(tried);
-      int fd = open(local.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        close(fd);
+      std::string tried = FreeCandidate(name, n);
+      if (!NameTaken(plat::WinPathToLocal(tried))) {
+        f.free_number = n;
         name = tried;
-        f.local = local;
-        f.claimed = true;
         break;
       }
-      if (errno != EEXIST || n >= kMaxFreeNameTries) {
-        FileError(kErrOpen, tried, errno);
+      if (n >= kMaxFreeNameTries) {
+        FileError(kErrOpen, tried, EEXIST);
         return 0;
       }
     }
     if (!s.divide_file) s.file_name = name;
-  } else {
-    f.local = plat::WinPathToLocal(name);
   }
+  f.local = plat::WinPathToLocal(name);
+  f.name = name;
   Log(5, kLogOpen, name.c_str());
   last_opened = name;
   f.work = plat::CreateWorkFile(f.local, plat::FileFor::kUser);
@@ -231,6 +240,28 @@ int WriteCSVFile(const std::string& text) {
   return static_cast<int>(text.size());
 }
 
+// Gives the complete work file its free name without replacing a file another process made
+// under it since the open: the search goes on from the name found then. False with errno.
+bool TakeFreeName(OpenFile& f) {
+  WriterState& w = W();
+  for (int n = f.free_number; n <= kMaxFreeNameTries; ++n) {
+    const std::string tried = FreeCandidate(f.search, n);
+    const std::string local = plat::WinPathToLocal(tried);
+    if (plat::CommitWorkFile(f.work.path, local, /*replace=*/false, /*keep_work_on_exists=*/true)) {
+      if (tried != f.name) {
+        // The name the session searches from next, and the one $SPOOLFILENAME$ reports.
+        if (!w.s.divide_file && w.s.file_name == f.name) w.s.file_name = tried;
+        if (last_opened == f.name) last_opened = tried;
+        f.name = tried, f.local = local;
+      }
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
 void CloseCSVFile() {
   Log(5, kLogClose);
   OpenFile& f = W().file;
@@ -238,9 +269,16 @@ void CloseCSVFile() {
   bool ok = !f.failed && fsync(f.work.fd) == 0;
   ok = close(f.work.fd) == 0 && ok;
   f.work.fd = -1;
-  if (ok && !plat::CommitWorkFile(f.work.path, f.local, /*replace=*/true)) {
-    f.work.path.clear();  // the commit removed it
-    ok = false;
+  if (ok) {
+    // Opened with FileOverWrite (no free name looked for): the named file is replaced.
+    const bool committed = f.free_number < 0
+                               ? plat::CommitWorkFile(f.work.path, f.local, /*replace=*/true)
+                               : TakeFreeName(f);
+    if (!committed) {
+      unlink(f.work.path.c_str());
+      f.work.path.clear();
+      ok = false;
+    }
   }
   if (!ok) {
     if (!f.failed) FileError(kErrWrite, f.local);

@@ -36,7 +36,12 @@ struct OpenFile {
   bool open = false;
   plat::TempFile work;
   std::string local;         // the local path of the final name
-  bool claimed = false;      // the final name was created empty to take it (no overwrite)
+  std::string name;          // the final name as the job gave it ($SPOOLFILENAME$)
+  // Without FileOverWrite: the name the free-name search starts from and the number of the
+  // free name found at open (0: the name itself), where the search goes on at close when
+  // another process has taken that name meanwhile.
+  std::string search;
+  int free_number = -1;
   bool failed = false;       // a write failed: the file is dropped at close
 };
 
