@@ -31,6 +31,11 @@ for page in "${pages[@]}"; do
     [ ! -s "$work/err" ] || { cat "$work/err"; fail "$prog $help: wrote to standard error"; }
   done
   cp "$work/out" "$work/usage"
+  # A usage that tells where the settings folder is tells all of it: $XDG_CONFIG_HOME chooses
+  # it too when $PAXMERE_HOME is not set.
+  if grep -q 'PAXMERE_HOME' "$work/usage" && ! grep -q 'XDG_CONFIG_HOME' "$work/usage"; then
+    fail "$prog --help names \$PAXMERE_HOME but not \$XDG_CONFIG_HOME"
+  fi
   run "$work/out" "$work/err" "$bin/$prog" --no-such-option
   [ "$status" = 2 ] || { cat "$work/err"; fail "$prog --no-such-option: exit $status, not 2"; }
   grep -qi usage "$work/err" || fail "$prog --no-such-option: no usage on standard error"

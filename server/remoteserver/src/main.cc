@@ -52,6 +52,12 @@ int main(int argc, char** argv) {
     Usage(stderr);
     return 2;
   }
+  if (const char* bad = rsv::BadOptionValue(argc, argv)) {
+    std::fprintf(stderr, "remoteserver: bad value: %s (CACHE=maximum[:initial], decimal numbers)\n\n",
+                 bad);
+    Usage(stderr);
+    return 2;
+  }
   rsv::Options o = rsv::ParseOptions(argc, argv);
   rsv::Settings s = rsv::ReadSettings();
   // A local server or remote client ends with the client that started it (the end of its

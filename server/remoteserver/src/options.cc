@@ -59,6 +59,22 @@ const char* UnknownOption(int argc, char** argv) {
   return nullptr;
 }
 
+const char* BadOptionValue(int argc, char** argv) {
+  auto number = [](const std::string& t) {
+    return !t.empty() && t.size() <= 9 &&
+           std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  for (int i = 1; i < argc; ++i) {
+    const char* w = argv[i];
+    if ((w[0] != '-' && w[0] != '/') || !Is(w + 1, "CACHE")) continue;
+    std::string max, initial;
+    std::string value = ValueOf(w + 1);
+    Split(value, &max, &initial);
+    if (!number(max) || (value.find(':') != std::string::npos && !number(initial))) return w;
+  }
+  return nullptr;
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {

@@ -25,6 +25,9 @@ struct Options {
 Options ParseOptions(int argc, char** argv);
 // The first word that begins with - or / and names no option, or null.
 const char* UnknownOption(int argc, char** argv);
+// The first option whose value cannot be read (CACHE=maximum[:initial] with a part that is
+// not a decimal number), or null. Numbers above the limits are not refused: they are cut.
+const char* BadOptionValue(int argc, char** argv);
 
 struct Settings {
   bool debug = false;          // [Debug] Debug

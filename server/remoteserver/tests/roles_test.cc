@@ -76,6 +76,32 @@ TEST(RemoteOptions, Words) {
   EXPECT_EQ(o.groups, (std::vector<std::string>{"SALES", "TOKYO"}));
 }
 
+// A CACHE value that is not a number is refused before anything starts, as an unknown option
+// is: the fault was a server that ran with "abc" read as a pool of 0.
+TEST(RemoteOptions, UnreadableCacheValueIsRefused) {
+  struct Case {
+    std::vector<std::string> words;
+    bool refused;
+  } cases[] = {
+      {{"/SERVER", "/CACHE=abc"}, true}, {{"/SERVER", "-cache=4:x"}, true},
+      {{"/SERVER", "/CACHE="}, true},    {{"/SERVER", "/CACHE"}, true},
+      {{"/SERVER", "/CACHE=-1"}, true},  {{"/SERVER", "/CACHE=4:"}, true},
+      {{"/SERVER", "/CACHE=40:50"}, false}, {{"/SERVER", "/CACHE=4"}, false},
+      {{"/SERVER"}, false},
+  };
+  for (Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("remoteserver")};
+    for (std::string& w : c.words) argv.push_back(w.data());
+    const char* bad = rsv::BadOptionValue(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(bad != nullptr, c.refused) << c.words.back();
+    if (bad) EXPECT_EQ(std::string(bad), c.words.back());
+  }
+  paxtest::ToolResult r = paxtest::RunTool({REMOTESERVER_PROGRAM, "/SERVER", "/CACHE=abc"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("remoteserver: bad value: /CACHE=abc", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("usage:"), std::string::npos);
+}
+
 TEST(RemoteOptions, PortTexts) {
   EXPECT_EQ(rlink::ResolvePort("", false), 0);
   EXPECT_EQ(rlink::ResolvePort("4000", false), 4000);

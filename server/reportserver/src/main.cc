@@ -162,7 +162,11 @@ int main(int argc, char** argv) {
   if (int r = ParseOptions(argc, argv)) return r < 0 ? 0 : r;
   const Options& o = Opt();
   switch (o.action) {
-    case 'K': return StopRunningServer(o.port);
+    case 'K':
+      // The failed open is logged as the system logs it; the user is told in plain words.
+      if (StopRunningServer(o.port) == 0) return 0;
+      fprintf(stderr, "%s: no report server of yours runs on port %d\n", g_program.c_str(), o.port);
+      return 1;
     case 'A': return RunChild(o.child_arg);
     case 'R': case 'U':
       // Services are systemd units here: reportserver.service (see the README).

@@ -283,7 +283,7 @@ TEST_F(Limits, LogFollowsNoLink) {
   std::string cmd = std::string(REPORTSERVER_PROGRAM) + " -K -P" + std::to_string(FreePort()) +
                     " -L" + home.Path("link.log") + " 2>/dev/null";
   int st = system(cmd.c_str());
-  EXPECT_EQ(WEXITSTATUS(st), 255);  // no server to stop: an error line was to be logged
+  EXPECT_EQ(WEXITSTATUS(st), 1);  // no server to stop: an error line was to be logged
   EXPECT_EQ(paxtest::ReadAll(target), "");
   std::string log = home.Path("own.log");
   cmd = std::string(REPORTSERVER_PROGRAM) + " -K -P" + std::to_string(FreePort()) + " -L" + log;

@@ -262,13 +262,16 @@ TEST_F(ServerProcess, AllowListAndStop) {
   EXPECT_NE(server.Log().find("Refuse  Socket: [127.0.0.2:"), std::string::npos);
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_NE(paxtest::ReadAll(home.Path("access.log")).find("Abort   Listen:"), std::string::npos);
-  // No listener on the port any more: -K fails with -1.
+  // No listener on the port any more: -K logs the failed open, says so and ends with 1.
   std::string log = home.Path("k.log");
   std::string cmd = std::string(REPORTSERVER_PROGRAM) + " -K -P" + std::to_string(server.port()) +
-                    " -L" + log;
+                    " -L" + log + " 2>" + home.Path("k.err");
   int st = system(cmd.c_str());
-  EXPECT_EQ(WEXITSTATUS(st), 255);
+  EXPECT_EQ(WEXITSTATUS(st), 1);
   EXPECT_NE(paxtest::ReadAll(log).find("Error: OpenEvent() = "), std::string::npos);
+  EXPECT_EQ(paxtest::ReadAll(home.Path("k.err")),
+            "reportserver: no report server of yours runs on port " +
+                std::to_string(server.port()) + "\n");
 }
 
 // Check mode: a lower-case q on standard input stops the listener; the process ends with 0.

@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: setuptool [--display=DISPLAY]\n"
     "The settings window of the print system: printers, back-ends, forms and the debug log\n"
-    "in the settings folder ($PAXMERE_HOME, else ~/.config/paxmere).\n"
+    "in the settings folder ($PAXMERE_HOME, else $XDG_CONFIG_HOME/paxmere when that is an\n"
+    "absolute path, else ~/.config/paxmere).\n"
     "\n"
     "  --display=DISPLAY  the X display to open (default: $DISPLAY)\n"
     "  -h, --help         print this help and exit\n";
