@@ -210,6 +210,20 @@ class PreviewWindowTest : public paxtest::HomeTest {
     }
   }
 
+  // A printer job of one window (PrintDlgMode 2) and one document (Mode 1) with UseAbortDoc,
+  // to the queue "office" of cups whose device is device; its settings folder made.
+  void PrinterJob(paxtest::PrivateCupsd* cups, const paxtest::Listener& device,
+                  const std::string& more_emulate, printjob::JobSpec* spec) {
+    ASSERT_TRUE(cups->running());
+    std::string err;
+    ASSERT_TRUE(cups->AddQueue("office", device.Url(), &err)) << err;
+    spec->home = home.Path("job");
+    spec->kind = "PRINTER";
+    spec->moreIni = "[Emulate]\nPrinterPorts=office\nUseAbortDoc=TRUE\nPrintDlgMode=2\n" +
+                    more_emulate + "[SpoolMode]\nMode=1\n";
+    printjob::RunJob(*spec);  // no pages: leaves the job's settings folder
+  }
+
   static bool WaitFor(const std::function<bool()>& done, int limit_ms = 30000) {
     return paxtest::WaitUntil(done, limit_ms, 50);
   }
@@ -585,15 +599,8 @@ TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
   }
   paxtest::Listener device;
   paxtest::PrivateCupsd cups(home);
-  ASSERT_TRUE(cups.running());
-  std::string err;
-  ASSERT_TRUE(cups.AddQueue("office", device.Url(), &err)) << err;
   printjob::JobSpec spec;
-  spec.home = home.Path("job");
-  spec.kind = "PRINTER";
-  spec.moreIni = "[Emulate]\nPrinterPorts=office\nUseAbortDoc=TRUE\nPrintDlgMode=2\n"
-                 "[SpoolMode]\nMode=1\n";
-  printjob::RunJob(spec);  // no pages: leaves the job's settings folder
+  ASSERT_NO_FATAL_FAILURE(PrinterJob(&cups, device, "", &spec));
   std::string go = home.Path("go");
   child_ = fork();
   ASSERT_GE(child_, 0);
@@ -657,15 +664,9 @@ TEST_F(PreviewWindowTest, CancelStopsTheWholeJob) {
   constexpr int kJobPages = 1500, kDocPages = 500;
   paxtest::Listener device;
   paxtest::PrivateCupsd cups(home);
-  ASSERT_TRUE(cups.running());
-  std::string err;
-  ASSERT_TRUE(cups.AddQueue("office", device.Url(), &err)) << err;
   printjob::JobSpec spec;
-  spec.home = home.Path("job");
-  spec.kind = "PRINTER";
-  spec.moreIni = "[Emulate]\nPrinterPorts=office\nUseAbortDoc=TRUE\nPrintDlgMode=2\n"
-                 "SpoolPageMax=" + std::to_string(kDocPages) + "\n[SpoolMode]\nMode=1\n";
-  printjob::RunJob(spec);  // no pages: leaves the job's settings folder
+  ASSERT_NO_FATAL_FAILURE(
+      PrinterJob(&cups, device, "SpoolPageMax=" + std::to_string(kDocPages) + "\n", &spec));
   const std::string kCaption = "\xE5\x8D\xB0 \xE5\x88\xB7";  // 印 刷
   size_t docs_before = 0;
   for (int at : {2, 700, 1499}) {
