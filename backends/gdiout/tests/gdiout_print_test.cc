@@ -451,6 +451,12 @@ TEST_F(GdioutPrint, CancelInTheAbortProcedureSendsNothing) {
       dlsym(g_gdiout, "PM_SetCallbackAdr"));
   ASSERT_NE(set, nullptr);
   set(PressCancel, nullptr, 0);
+  // The dialog procedure's answers: WM_INITDIALOG and WM_COMMAND handled, others not.
+  auto dlg = reinterpret_cast<int (*)(void*, unsigned, uintptr_t, intptr_t)>(
+      dlsym(g_gdiout, "AbortDlg"));
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg(nullptr, 0x0110, 0, 0), 1);
+  EXPECT_EQ(dlg(nullptr, 0x0010, 0, 0), 0);  // WM_CLOSE
   ASSERT_EQ(KySetForm(h, pages[0].form.c_str(), 1), 0);
   for (const printjob::FieldValue& v : pages[0].values)
     if (!v.command && v.repeat == 0) KysOut(h, v.field.c_str(), v.text.c_str());

@@ -410,12 +410,14 @@ int DotImageMode() { return J().dot_image_mode; }
 bool PageKeptByPreview() { return J().set.output == kOutputScreen && !ViewerScreen(); }
 
 int AbortDialogMessage(unsigned message) {
-  constexpr unsigned kWmCommand = 0x0111;
+  constexpr unsigned kWmInitDialog = 0x0110, kWmCommand = 0x0111;
   if (message == kWmCommand) {
     J().cancel = true;
     return 1;
   }
-  return 0;
+  // The printing window sets its texts, place and focus itself as it is made
+  // (preview::OpenPrintingWindow); the message is answered as handled.
+  return message == kWmInitDialog ? 1 : 0;
 }
 
 int AbortProcedure() {

@@ -115,7 +115,8 @@ int LayoutStackCount();
 bool PageKeptByPreview();
 
 // The abort dialog's procedure and the abort procedure (exports AbortDlg, AbortProc).
-// A WM_COMMAND to the dialog sets the cancel flag; AbortProc answers 0 once it is set.
+// WM_INITDIALOG answers 1; a WM_COMMAND to the dialog sets the cancel flag (1); other messages
+// 0. AbortProc answers 0 once the flag is set.
 int AbortDialogMessage(unsigned message);
 int AbortProcedure();
 // Whether the abort dialog is open (headless: a flag; the window comes with the preview).
