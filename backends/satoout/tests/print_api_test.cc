@@ -219,6 +219,36 @@ TEST_F(SatoApi, RulesAndTextAgreeWithThePdfPage) {
                                 Spec("textpdf", {named}), 300, 4, 3);
 }
 
+// Rules and boxes left of and above the label (a print adjustment of (-300, -200) / 400 inch):
+// no position carries a sign; the part off the label is cut and the rest agrees with pdfout's
+// page, whose page edge cuts them the same way. A frame across the corner prints the two sides
+// still on the label; a rule wholly off the label prints nothing.
+TEST_F(SatoApi, RulesPastTheTopLeftAreCutNotSigned) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  home.WriteIni(
+      "EDGE.FRM",
+      "Page 2 0 0 0 -300 -200 1 1 \"Edge\" \"Edge\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\n"
+      "fLine 0 1 100 450 1200 450 0 0\n"
+      "Box 0 1 0 0 1 200 150 1600 1000 0 0 0 0 \"1\" 0 0 0\n"
+      "Box 0 1 0 0 1 400 2000 2400 3000 0 0 0 0 \"1\" 0 0 0\n"
+      "Line 0 1 0 100 600 3000 600 0 \"1\" 0 0\n"
+      "Line 0 1 0 1700 1000 1700 100 0 \"1\" 0 0\n"
+      "Line 0 1 0 100 100 250 100 0 \"1\" 0 0\n"
+      "Field 1 NAME 0 30 1 1 1 1 3000 0 600 1300 140 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+      "\"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  printjob::Page page;
+  page.form = home.Path("EDGE.FRM");
+  page.values = {{"NAME", 0, " "}};
+  printjob::JobSpec spec = Spec("edge", {page});
+  spec.output = home.Path("edge.prn");
+  ASSERT_TRUE(printjob::RunJob(spec).ok());
+  const std::string stream = paxtest::ReadAll(spec.output);
+  for (const char* signed_number : {"\x1bV-", "\x1bH-", "V-", "H-"})
+    EXPECT_EQ(stream.find(signed_number), std::string::npos) << signed_number;
+  ASSERT_NO_FATAL_FAILURE(paxtest::CheckRulesAgainstPdfPage(
+      home, pdl::DecodeSato, Spec("rules", {page}), Spec("pdf", {page}), 300, 1));
+}
+
 // Bad data: JAN-8 data of five digits is refused (-75) and the labels after it print; an
 // ESC in a text field sends no ESC (a blank in its place), in barcode data it is refused
 // (-73); the label prints without that barcode.

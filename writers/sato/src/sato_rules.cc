@@ -4,6 +4,11 @@
 //
 // A rule starts at its top or left end whichever way it was drawn, so it covers the dots the
 // object covers; a slanted line is no rule and is left out (with a log line).
+//
+// SATO positions carry no sign and start at 1, as texts are held: the part of a rule left of
+// or above the label (a negative print adjustment, an object past the edge) is cut off and
+// the rest printed. A frame that does not lie whole on the label goes as its four sides, each
+// a rule cut the same way, since a frame has only one corner to place.
 #include <algorithm>
 #include <cstdlib>
 
@@ -14,11 +19,36 @@ namespace {
 
 int RuleWidth(int line_width) { return Dots(line_width) + 1; }
 
+// The first dot of the label in either direction.
+constexpr int kLabelStart = 1;
+
+// A rule `length` long and `width` thick right of or below (x, y), in dots, cut to the label.
+void ClippedRule(int x, int y, char direction, int length, int width) {
+  const int x0 = std::max(x, kLabelStart), y0 = std::max(y, kLabelStart);
+  const bool horizontal = direction == 'H';
+  const int along = horizontal ? x + length - x0 : y + length - y0;
+  const int across = horizontal ? y + width - y0 : x + width - x0;
+  if (along <= 0 || across <= 0) return;
+  Pctl_VPos(y0);
+  Pctl_HPos(x0);
+  Pctl_RuleLine(across, direction, along);
+}
+
 void BoxRule(int x1, int y1, int x2, int y2, int line_width) {
-  const int left = std::min(x1, x2), top = std::min(y1, y2);
-  Pctl_VPos(Dots(top + AdjustY()));
-  Pctl_HPos(Dots(left + AdjustX()));
-  Pctl_RuleBox(RuleWidth(line_width), Dots(std::abs(y2 - y1)), Dots(std::abs(x2 - x1)));
+  const int left = Dots(std::min(x1, x2) + AdjustX()), top = Dots(std::min(y1, y2) + AdjustY());
+  const int height = Dots(std::abs(y2 - y1)), width = Dots(std::abs(x2 - x1));
+  const int w = RuleWidth(line_width);
+  if (left >= kLabelStart && top >= kLabelStart) {
+    Pctl_VPos(top);
+    Pctl_HPos(left);
+    Pctl_RuleBox(w, height, width);
+    return;
+  }
+  // The frame's sides, each hanging right of or below its line as the frame's do.
+  ClippedRule(left, top, 'H', width + w, w);
+  ClippedRule(left, top + height, 'H', width + w, w);
+  ClippedRule(left, top, 'V', height + w, w);
+  ClippedRule(left + width, top, 'V', height + w, w);
 }
 
 // False for a slanted line, which sends nothing.
@@ -27,13 +57,16 @@ bool LineRule(int x1, int y1, int x2, int y2, int line_width) {
     engine::EngineLog(1, "SATO <Line> (%d,%d)-(%d,%d) slanted: not printed\r\n", x1, y1, x2, y2);
     return false;
   }
-  const int left = std::min(x1, x2), top = std::min(y1, y2);
-  Pctl_VPos(Dots(top + AdjustY()));
-  Pctl_HPos(Dots(left + AdjustX()));
-  if (y1 == y2 && x1 != x2)
-    Pctl_RuleLine(RuleWidth(line_width), 'H', Dots(std::abs(x2 - x1)));
-  else if (y1 != y2)
-    Pctl_RuleLine(RuleWidth(line_width), 'V', Dots(std::abs(y2 - y1)));
+  const int left = Dots(std::min(x1, x2) + AdjustX()), top = Dots(std::min(y1, y2) + AdjustY());
+  if (y1 == y2 && x1 != x2) {
+    ClippedRule(left, top, 'H', Dots(std::abs(x2 - x1)), RuleWidth(line_width));
+  } else if (y1 != y2) {
+    ClippedRule(left, top, 'V', Dots(std::abs(y2 - y1)), RuleWidth(line_width));
+  } else {
+    // A point: its position alone, held on the label.
+    Pctl_VPos(std::max(top, kLabelStart));
+    Pctl_HPos(std::max(left, kLabelStart));
+  }
   return true;
 }
 

@@ -231,6 +231,23 @@ TEST_F(SatoBytes, BoxesAndRules) {
             }),
             E("V270|H330|FW0404V150H300|V270|H330|FW01H300|V570|H330|FW04H300|V270|H330|FW04V300|"
               "V720|H780"));
+  // Past the label's top left (positions start at 1): the box (-100, -100)-(400, 400), (-75,
+  // -75) dots 375 apart, 4 thick, goes as the sides still on it, cut to the label (its top and
+  // left sides lie wholly off it); the line from x -100 is cut to x 1, 299 dots of its 375; the
+  // rule from y -300 to y -10 is wholly off the label and sends nothing.
+  t.page.AdjustX = t.page.AdjustY = 0;
+  boxes[0] = engine::BoxRecord{};
+  boxes[0].X1 = -100, boxes[0].Y1 = -100, boxes[0].X2 = 400, boxes[0].Y2 = 400;
+  boxes[0].LineWidth = 4;
+  t.box.count = 1;
+  line(0, -100, 400, 400, 400, 4);
+  line(1, 600, -300, 600, -10, 4);
+  t.line.count = 2;
+  EXPECT_EQ(InBlock([] {
+              sato::Write_BoxSATO();
+              sato::Write_LineSATO();
+            }),
+            E("V300|H1|FW04H303|V1|H300|FW04V303|V300|H1|FW04H299"));
   // A box the part mask leaves out does not open the block.
   t.box.count = 0, t.line.count = 0;
   boxes[0] = boxes[1];
