@@ -22,7 +22,9 @@
 //
 // Last, the table that holds on a shared machine: every side a child process (ours through
 // "--job-child"), the sides alternated round by round, the ratios by the wall clock and per
-// CPU second of each child (ours with its compressing threads), min and median.
+// CPU second of each child (ours with its compressing threads), min and median. Its run
+// method 2 row is the uncompressed job with [PDF] NewTextDrawMethod2=True (every text as runs
+// with explicit positions) against the same uncompressed ReportLab pages.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -50,6 +52,8 @@ constexpr int kMemoryPages = 10000;
 constexpr int kRepeats = 3;
 
 std::string g_home;
+// The job's text method: run method 2 ([PDF] NewTextDrawMethod2=True) instead of the default.
+bool g_runMethod2 = false;
 
 void RemoveFilesIn(const std::string& dir) {
   if (DIR* d = opendir(dir.c_str())) {
@@ -74,7 +78,8 @@ double OurJob(const Api& api, const SjisCells& cells, bool flate, bool formEvery
   RemoveFilesIn(out);
   std::ofstream(g_home + "/QZREPORT.INI", std::ios::binary)
       << "[Printer]\r\nDevice=PDF\r\n[PDF]\r\nDirectory=" << out
-      << "\r\nUseFlatDecode=" << (flate ? "True" : "False") << "\r\n";
+      << "\r\nUseFlatDecode=" << (flate ? "True" : "False") << "\r\n"
+      << (g_runMethod2 ? "NewTextDrawMethod2=True\r\n" : "");
   setenv("PAXMERE_HOME", g_home.c_str(), 1);
   double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   double thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -147,9 +152,11 @@ void AlternatedTable() {
   const std::string peer = g_home + "/peer.pdf";
   std::vector<std::vector<std::string>> commands = {
       {self, "--job-child", pages, "plain"}, {self, "--job-child", pages, "flate"},
-      {self, "--job-child", pages, "plain", "once"}};
+      {self, "--job-child", pages, "plain", "once"}, {self, "--job-child", pages, "plain", "run2"}};
+  size_t reportlabAt = 0;
   const bool reportlab = !python.empty(), with_cairo = access(cairo.c_str(), X_OK) == 0;
   if (reportlab) {
+    reportlabAt = commands.size();
     commands.push_back({python, script, pages, peer, "0"});
     commands.push_back({python, script, pages, peer, "1"});
   }
@@ -161,8 +168,9 @@ void AlternatedTable() {
   });
   PrintChildRatioHeader("pages, child processes alternated");
   if (reportlab) {
-    PrintChildRatioRow("uncompressed vs ReportLab", runs[0], runs[3], kPages, "pages");
-    PrintChildRatioRow("Flate vs ReportLab Flate", runs[1], runs[4], kPages, "pages");
+    PrintChildRatioRow("uncompressed vs ReportLab", runs[0], runs[reportlabAt], kPages, "pages");
+    PrintChildRatioRow("Flate vs ReportLab Flate", runs[1], runs[reportlabAt + 1], kPages, "pages");
+    PrintChildRatioRow("run method 2 vs ReportLab", runs[3], runs[reportlabAt], kPages, "pages");
   } else {
     std::printf("python3-reportlab not installed: its rows skipped\n");
   }
@@ -220,7 +228,7 @@ int main(int argc, char** argv) {
     std::string rm = "rm -rf '" + g_home + "'";
     return system(rm.c_str()) == 0 ? rc : 1;
   }
-  // "--job-child N plain|flate [once]": one job alone, for the alternated table, in the
+  // "--job-child N plain|flate [once|run2]": one job alone, for the alternated table, in the
   // parent's folder (PDFBENCH_HOME), whose file the parent removes: as a peer's, the removal is
   // no part of the job.
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--job-child") == 0) {
@@ -234,6 +242,7 @@ int main(int argc, char** argv) {
     if (!api.Load()) return 1;
     SjisCells cells;
     bool everyPage = argc == 4 || std::strcmp(argv[4], "once") != 0;
+    g_runMethod2 = argc == 5 && std::strcmp(argv[4], "run2") == 0;
     return OurJob(api, cells, std::strcmp(argv[3], "flate") == 0, everyPage, std::atoi(argv[2]),
                   nullptr, nullptr, true) > 0 ? 0 : 1;
   }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace wc {
 namespace {
@@ -34,8 +35,102 @@ char* Digits(char* buf, unsigned long long v, int base, bool upper) {
   return r.ptr;
 }
 
+// The exact error of the product a * b against p, its rounded value (Dekker's product:
+// a * b = p + error exactly, barring overflow).
+inline double ProductError(double a, double b, double p) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double ca = kSplit * a, ah = ca - (ca - a), al = a - ah;
+  const double cb = kSplit * b, bh = cb - (cb - b), bl = b - bh;
+  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr unsigned long long kPow10Int[] = {
+    1ULL,          10ULL,          100ULL,          1000ULL,          10000ULL,       100000ULL,
+    1000000ULL,    10000000ULL,    100000000ULL,    1000000000ULL,    10000000000ULL, 100000000000ULL,
+    1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL};
+
+// "%.*f" and "%.*g" of the numbers that page output is made of (coordinates, sizes,
+// spacings), by integer arithmetic: std::to_chars's exact shortest-or-precise path costs
+// most of a text's operators. v is scaled by a power of ten into an integer of at most 15
+// digits and rounded as printf rounds (below); values out of the ranges below return null
+// and go to to_chars. Writes at most 40 bytes.
+char* FastReal(char* buf, double v, char conv, int precision) {
+  if (!(v != 0) || precision < 0 || precision > 15) return nullptr;  // zero and NaN included
+  const bool negative = v < 0;
+  const double a = negative ? -v : v;
+  int point;  // minus the digits after the point in the rounded integer
+  double scaled;
+  if (conv == 'f') {
+    if (!(a < 1e9) || precision > 6) return nullptr;
+    scaled = a * kPow10[precision];
+    point = -precision;  // counted from the right below
+  } else if (conv == 'g') {
+    if (precision == 0) precision = 1;
+    if (!(a >= 1e-4) || !(a < kPow10[precision])) return nullptr;
+    int e = 0;  // decimal exponent: 10^e <= a < 10^(e+1)
+    if (a >= 1) {
+      while (e + 1 < precision && a >= kPow10[e + 1]) ++e;
+    } else {
+      e = -1;
+      while (e > -4 && a < 1 / kPow10[-e]) --e;
+    }
+    if (precision - 1 - e > 15) return nullptr;
+    scaled = a * kPow10[precision - 1 - e];
+    point = -(precision - 1 - e);
+  } else {
+    return nullptr;
+  }
+  // scaled < 2^53, so whole and part are exact, and part is a multiple of scaled's last
+  // place, while the product's own rounding error is at most half of it: only at part == 0.5
+  // can that error decide, and Dekker's product gives it exactly. An exact tie goes to the
+  // even neighbour, as printf rounds.
+  unsigned long long digits = static_cast<unsigned long long>(scaled);  // scaled >= 0
+  const double part = scaled - static_cast<double>(digits);
+  bool up = part > 0.5;
+  if (part == 0.5) {
+    const double error = ProductError(a, kPow10[-point], scaled);
+    up = error > 0 || (error == 0 && (digits & 1) != 0);
+  }
+  digits += up ? 1 : 0;
+  if (conv == 'g') {
+    // Rounding up to the next power of ten changes the exponent, and a v just under a power
+    // of ten may have been given the exponent above it: to_chars decides those.
+    if (digits >= kPow10Int[precision] || digits < kPow10Int[precision - 1])
+      return nullptr;
+  }
+  int fraction = -point;  // digits after the point
+  if (conv == 'g') {
+    // %g drops trailing zeros, and the point with them.
+    while (fraction > 0 && digits % 10 == 0) {
+      digits /= 10;
+      --fraction;
+    }
+  }
+  // Written from the right, its length known first: no copy, no call.
+  const unsigned long long whole = digits / kPow10Int[fraction];
+  int wholeLength = 1;
+  while (wholeLength < 16 && whole >= kPow10Int[wholeLength]) ++wholeLength;
+  char* p = buf + (negative ? 1 : 0) + wholeLength + (fraction > 0 ? 1 + fraction : 0);
+  char* q = p;
+  for (int i = 0; i < fraction; ++i) {
+    *--q = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  }
+  if (fraction > 0) *--q = '.';
+  do {
+    *--q = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  } while (digits != 0);
+  if (negative) *--q = '-';
+  return p;
+}
+
 // A real into buf (400 bytes room) as "%.*f", "%.*e" or "%.*g"; returns the text.
 std::string_view Real(char* buf, double v, char conv, int precision) {
+  if (char* end = FastReal(buf, v, conv, precision))
+    return std::string_view(buf, static_cast<size_t>(end - buf));
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
   std::chars_format f = conv == 'f'   ? std::chars_format::fixed
@@ -172,6 +267,16 @@ void AppendInt(std::string& out, long long v) {
 void AppendReal(std::string& out, double v, char conv, int precision) {
   char buf[400];
   out += Real(buf, v, conv, precision);
+}
+
+char* PutRealG(char* p, double v, int precision) {
+  if (char* end = FastReal(p, v, 'g', precision)) return end;
+  // The longest %.15g is 23 bytes ("-1.23456789012345e-308").
+  std::string_view s;
+  char buf[400];
+  s = Real(buf, v, 'g', precision < 1 ? 1 : precision > 15 ? 15 : precision);
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
 }
 
 void AppendOctal(std::string& out, unsigned char c) {

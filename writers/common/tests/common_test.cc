@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <vector>
 
 #include "writercommon/char_pitch.h"
 #include "writercommon/clock.h"
@@ -48,6 +50,34 @@ TEST(Format, PrintfSubsetMatchesTheSystemFormats) {
       {"trimmed one", wc::FixedTrimmed(1.0), "1."},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+}
+
+// Reals take an integer road in the common ranges and to_chars elsewhere: both must give
+// printf's text (the C locale's snprintf is the reference), ties and edges of the ranges
+// included.
+TEST(Format, RealsMatchPrintfOnEveryRoad) {
+  std::vector<double> values = {0.5,     1.5,      2.5,       0.125,     1.25,   9999.95,
+                                99999.5, 99999.49, 123456.7,  0.0001,    0.00012345,
+                                1e-5,    0.1,      0.099999,  999999.5,  1e9,    1e9 - 0.5,
+                                44.0,    -0.5,     -1e-9,     1234.5678, 5e-324, 1e300,
+                                -0.0,    7.0 / 3,  2.0 / 3,   100000.0,  9.99995, 0.0999995,
+                                4113.25, 0.03125,  2.675};
+  unsigned seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < 20000; ++i) {
+    double v = static_cast<double>(next() % 100000000) / static_cast<double>(1 + next() % 100000);
+    values.push_back(i % 2 ? v : -v);
+    values.push_back(static_cast<double>(next() % 20000) / 8);  // exact halves and eighths
+  }
+  for (double v : values) {
+    for (int precision : {0, 1, 3, 5, 6, 15}) {
+      for (char conv : {'f', 'g'}) {
+        char want[512];
+        std::snprintf(want, sizeof want, conv == 'f' ? "%.*f" : "%.*g", precision, v);
+        ASSERT_EQ(Real(v, conv, precision), want) << v << " %." << precision << conv;
+      }
+    }
+  }
 }
 
 TEST(Format, IgnoresTheLocaleDecimalComma) {

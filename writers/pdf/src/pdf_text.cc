@@ -34,17 +34,20 @@ struct Char {
 };
 
 void SplitInto(std::string_view text, std::vector<Char>* out) {
-  out->clear();
+  // At most a character a byte: sized once, filled through a pointer, cut to length.
+  if (out->size() < text.size()) out->resize(text.size());
+  Char* p = out->data();
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (plat::IsLeadByte(c) && i + 1 < text.size()) {
-      out->push_back({i, 2, c << 8 | static_cast<unsigned char>(text[i + 1])});
+      *p++ = {i, 2, c << 8 | static_cast<unsigned char>(text[i + 1])};
       i += 2;
     } else {
-      out->push_back({i, 1, c});
+      *p++ = {i, 1, c};
       i += 1;
     }
   }
+  out->resize(static_cast<size_t>(p - out->data()));
 }
 
 std::vector<Char> Split(std::string_view text) {
@@ -261,19 +264,51 @@ int DrawGaiji(const PdfTextPlace& a, int mode, std::string_view* textIn, std::st
 // spacing tc at font size fs; in vertical writing every glyph advances 1000 downwards), so the
 // characters after it stand where they stood; blanks at the end are left out. A text without
 // blanks keeps its one Tj; an all-blank text gives "".
-std::string ShowText(std::string_view text, bool hex, double tc, double fs, bool vertical = false) {
-  std::vector<Char> chars = Split(text);
-  auto blank = [](const Char& c) { return c.code == 0x20 || c.code == 0x8140; };
-  size_t end = chars.size();
-  while (end > 0 && blank(chars[end - 1])) --end;
-  if (end == 0) return "";
+void AppendHex(std::string& out, std::string_view text);
+void AppendEscaped(std::string& out, std::string_view text);
+
+inline bool IsBlank(const Char& c) { return c.code == 0x20 || c.code == 0x8140; }
+
+// How many of chars[0, count) are drawn: trailing blanks are not. 0: nothing to show.
+inline size_t InkEnd(const Char* chars, size_t count) {
+  while (count > 0 && IsBlank(chars[count - 1])) --count;
+  return count;
+}
+
+char* PutHex(char* p, std::string_view text);
+char* PutEscaped(char* p, std::string_view text);
+
+// The most PutShow writes for count characters of bytes bytes: every byte escaped (4), a
+// spacing number a character, brackets and operator.
+constexpr size_t ShowRoom(size_t bytes, size_t count) {
+  return 8 + 4 * bytes + wc::kRealGRoom * count;
+}
+
+// Writes a text's show operator at p: "(...) Tj", or "[...] TJ" with its blanks as spacing;
+// trailing blanks are not drawn. The characters of text are chars[0, count) (their offsets
+// into text), of which the first end = InkEnd(chars, count) are drawn (end > 0). p has
+// ShowRoom of the characters' bytes and count.
+char* PutShow(char* p, std::string_view text, const Char* chars, size_t count, size_t end,
+              bool hex, double tc, double fs, bool vertical = false) {
+  auto blank = IsBlank;
   auto str = [&](std::string_view part) {
-    return hex ? "<" + PdfHexString(part) + ">" : "(" + PdfEscapeString(part) + ")";
+    if (hex) {
+      *p++ = '<';
+      p = PutHex(p, part);
+      *p++ = '>';
+    } else {
+      *p++ = '(';
+      p = PutEscaped(p, part);
+      *p++ = ')';
+    }
   };
   bool any = false;
-  for (size_t k = 0; k < end; ++k) any = any || blank(chars[k]);
-  if (!any && end == chars.size()) return str(text) + " Tj";
-  std::string out = "[";
+  for (size_t k = 0; k < end && !any; ++k) any = blank(chars[k]);
+  if (!any && end == count) {
+    str(text.substr(chars[0].at, chars[count - 1].at + chars[count - 1].len - chars[0].at));
+    return Put(p, " Tj");
+  }
+  *p++ = '[';
   double adjust = 0;
   for (size_t k = 0; k < end;) {
     if (blank(chars[k])) {
@@ -283,12 +318,31 @@ std::string ShowText(std::string_view text, bool hex, double tc, double fs, bool
     }
     size_t e = k;
     while (e < end && !blank(chars[e])) ++e;
-    if (adjust != 0) AppendReal(out, -adjust, 'g', 6);
+    if (adjust != 0) p = wc::PutRealG(p, -adjust, 6);
     adjust = 0;
-    out += str(text.substr(chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at));
+    str(text.substr(chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at));
     k = e;
   }
-  return out + "] TJ";
+  return Put(p, "] TJ");
+}
+
+// PutShow appended to out.
+void AppendShowText(std::string& out, std::string_view text, const Char* chars, size_t count,
+                    size_t end, bool hex, double tc, double fs, bool vertical = false) {
+  const size_t at = out.size();
+  const size_t bytes = chars[count - 1].at + chars[count - 1].len - chars[0].at;
+  out.resize(at + ShowRoom(bytes, count));
+  char* e = PutShow(out.data() + at, text, chars, count, end, hex, tc, fs, vertical);
+  out.resize(static_cast<size_t>(e - out.data()));
+}
+
+std::string ShowText(std::string_view text, bool hex, double tc, double fs, bool vertical = false) {
+  static std::vector<Char> chars;
+  SplitInto(text, &chars);
+  std::string out;
+  if (size_t end = InkEnd(chars.data(), chars.size()))
+    AppendShowText(out, text, chars.data(), chars.size(), end, hex, tc, fs, vertical);
+  return out;
 }
 
 // "<x> <y> Td <show>\r\n": a text's position and its show operator.
@@ -396,25 +450,50 @@ int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view o
   return PdfPutText(out);
 }
 
-std::vector<PdfCharPos> CharPositions(const PdfTextPlace& a, std::string_view text);
+void CharPositionsInto(const PdfTextPlace& a, const std::vector<Char>& chars,
+                       std::vector<PdfCharPos>* pos);
+
+// "%.5g" of the last value written in one place, kept: most texts repeat it.
+struct RealMemo {
+  double value = 0;
+  char text[wc::kRealGRoom];
+  size_t length = 0;  // 0: nothing kept
+  char* Put(char* p, double v) {
+    if (length == 0 || std::memcmp(&v, &value, sizeof v) != 0) {
+      length = static_cast<size_t>(wc::PutRealG(text, v, 5) - text);
+      value = v;
+    }
+    std::memcpy(p, text, length);
+    return p + length;
+  }
+};
+
+char* BufferRoom(size_t n);
 
 int DrawTextRuns(const PdfTextPlace& a, std::string_view text) {
   const PdfGeometry& g = Doc().geometry;
   int font = PdfFontResourceNumber(a.face, 0, a.bold, a.italic, 0);
   double m = 2.0 * a.halfWidth;
   double h = a.height;
-  std::vector<PdfCharPos> pos = CharPositions(a, text);
-  std::vector<Char> chars = Split(text);
-  std::string out = "BT\r\n";
-  out += "/F";
-  AppendInt(out, font);
-  out += ' ';
-  AppendReal(out, m, 'g', 5);
-  out += " Tf ";
-  AppendReal(out, h > 0 ? m * 100 / h : 100.0, 'g', 5);
-  out += " Tz";
-  out += a.render == 1 ? " 1 Tr\r\n" : " 0 Tr\r\n";
-  out += "ET\r\n";
+  // Scratch kept between texts: a page draws thousands, and allocating for each cost more
+  // than writing it.
+  static std::vector<Char> chars;
+  static std::vector<PdfCharPos> pos;
+  SplitInto(text, &chars);
+  CharPositionsInto(a, chars, &pos);
+  // A run a character at the most: its block, spacing and position (~140) and its show.
+  char* const start = BufferRoom(128 + chars.size() * 160 + ShowRoom(text.size(), chars.size()));
+  if (!start) return 0;
+  char* p = start;
+  // The font block and the column's x and spacing repeat from text to text down a page.
+  static RealMemo size, scale, spacing[2], left;
+  p = Put(p, "BT\r\n/F");
+  p = PutInt(p, font);
+  *p++ = ' ';
+  p = size.Put(p, m);
+  p = Put(p, " Tf ");
+  p = scale.Put(p, h > 0 ? m * 100 / h : 100.0);
+  p = a.render == 1 ? Put(p, " Tz 1 Tr\r\nET\r\n") : Put(p, " Tz 0 Tr\r\nET\r\n");
   double shift = 0;
   bool narrowed = false;
   for (size_t k = 0; k < chars.size();) {
@@ -422,64 +501,91 @@ int DrawTextRuns(const PdfTextPlace& a, std::string_view text) {
     size_t e = k;
     while (e < chars.size() && (chars[e].len == 2) == dbl) ++e;
     size_t n = e - k;
-    std::string_view run =
-        text.substr(chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at);
     bool narrow = Doc().page.narrowing && dbl && n >= 2;
     if (narrow && !narrowed) {
       narrowed = true;
       shift += m / 8;
     }
-    out += "BT\r\n";
     double tc = 0;
     if (n == 1) {
-      out += "0 Tc\r\n";
+      p = Put(p, "BT\r\n0 Tc\r\n");
     } else {
       tc = (pos[e - 1].x - pos[k].x) / static_cast<double>(n - 1) - (dbl ? m : m / 2);
       if (narrow) tc -= m / 4;
-      AppendReal(out, tc, 'g', 5);
-      out += " Tc\r\n";
+      p = Put(p, "BT\r\n");
+      p = spacing[dbl].Put(p, tc);
+      p = Put(p, " Tc\r\n");
     }
-    double px = g.offsetX + pos[k].x - shift;
-    double py = g.offsetY + g.pageHeight - pos[k].y - h + h / 8;
-    std::string show = ShowText(run, dbl, tc, m);
-    if (!show.empty()) {
-      AppendReal(out, px, 'g', 5);
-      out += ' ';
-      AppendReal(out, py, 'g', 5);
-      out += " Td\r\n";
-      out += show;
-      out += "\r\n";
+    if (size_t ink = InkEnd(&chars[k], n)) {
+      double px = g.offsetX + pos[k].x - shift;
+      double py = g.offsetY + g.pageHeight - pos[k].y - h + h / 8;
+      p = left.Put(p, px);
+      *p++ = ' ';
+      p = wc::PutRealG(p, py, 5);
+      p = Put(p, " Td\r\n");
+      p = PutShow(p, text, &chars[k], n, ink, dbl, tc, m);
+      p = Put(p, "\r\n");
     }
-    out += "ET\r\n";
+    p = Put(p, "ET\r\n");
     if (Doc().page.narrowing && dbl) shift += (n - 1) * m / 4;
     k = e;
   }
   PdfForgetTextState();
-  return PdfPutText(out);
+  return PdfPutBytes(start, static_cast<size_t>(p - start));
 }
 
 }  // namespace
 
 namespace {
-// PdfEscapeString's bytes appended to out.
-void AppendEscaped(std::string& out, std::string_view text) {
+char* PutHex(char* p, std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : text) {
+    *p++ = kHex[c >> 4];
+    *p++ = kHex[c & 15];
+  }
+  return p;
+}
+
+// PdfEscapeString's bytes at p (room: 4 a byte).
+char* PutEscaped(char* p, std::string_view text) {
+  auto octal = [&p](unsigned char c) {
+    p[0] = '\\';
+    p[1] = static_cast<char>('0' + (c >> 6));
+    p[2] = static_cast<char>('0' + ((c >> 3) & 7));
+    p[3] = static_cast<char>('0' + (c & 7));
+    p += 4;
+  };
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (plat::IsLeadByte(c) && i + 1 < text.size()) {
       unsigned char t = static_cast<unsigned char>(text[++i]);
       if (t >= 0x80) {
-        out += static_cast<char>(c);
-        out += static_cast<char>(t);
+        *p++ = static_cast<char>(c);
+        *p++ = static_cast<char>(t);
       } else {
-        AppendOctal(out, c);
-        AppendOctal(out, t);
+        octal(c);
+        octal(t);
       }
     } else if ((c >= 0x21 && c <= 0x2F) || c == '\\' || c == '<' || c == '>') {
-      AppendOctal(out, c);
+      octal(c);
     } else {
-      out += static_cast<char>(c);
+      *p++ = static_cast<char>(c);
     }
   }
+  return p;
+}
+
+void AppendHex(std::string& out, std::string_view text) {
+  const size_t at = out.size();
+  out.resize(at + text.size() * 2);
+  PutHex(out.data() + at, text);
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  const size_t at = out.size();
+  out.resize(at + text.size() * 4);
+  char* e = PutEscaped(out.data() + at, text);
+  out.resize(static_cast<size_t>(e - out.data()));
 }
 }  // namespace
 
@@ -491,13 +597,8 @@ std::string PdfEscapeString(std::string_view text) {
 }
 
 std::string PdfHexString(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(text.size() * 2);
-  for (unsigned char c : text) {
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-  }
+  AppendHex(out, text);
   return out;
 }
 
@@ -528,9 +629,10 @@ void PdfForgetTextState() {
 }
 
 namespace {
-std::vector<PdfCharPos> CharPositions(const PdfTextPlace& a, std::string_view text) {
-  std::vector<PdfCharPos> pos;
-  std::vector<Char> chars = Split(text);
+void CharPositionsInto(const PdfTextPlace& a, const std::vector<Char>& chars,
+                       std::vector<PdfCharPos>* out) {
+  std::vector<PdfCharPos>& pos = *out;
+  pos.clear();
   double x = a.x;
   long long frac = 0;
   int pending = 0;  // extra dots of the previous character, added to this one's advance
@@ -543,11 +645,14 @@ std::vector<PdfCharPos> CharPositions(const PdfTextPlace& a, std::string_view te
     x += step + pending;
     pending = TakeExtra(frac);
   }
-  return pos;
 }
 }  // namespace
 
-std::vector<PdfCharPos> PdfCharPositions(const PdfTextArgs& a) { return CharPositions(a, a.text); }
+std::vector<PdfCharPos> PdfCharPositions(const PdfTextArgs& a) {
+  std::vector<PdfCharPos> pos;
+  CharPositionsInto(a, Split(a.text), &pos);
+  return pos;
+}
 
 namespace {
 
@@ -786,6 +891,7 @@ class TextBuffer {
 std::string g_padded;
 std::string g_blanked;
 TextBuffer g_buffer;
+char* BufferRoom(size_t n) { return g_buffer.Room(n); }
 
 // The most one character adds in the character method: a font switch (block open 15, font
 // line 65) and its block (matrix 11, two numbers 22, operators 12, escapes 8, close 9).

@@ -51,6 +51,11 @@ void AppendOctal(std::string& out, unsigned char c);
 // A real as "%.<precision>f" (conv 'f'), "%.<precision>e" or "%.<precision>g" writes it.
 void AppendReal(std::string& out, double v, char conv, int precision);
 
+// "%.<precision>g" of v (precision 1 to 15) written at p, which has kRealGRoom bytes of room;
+// returns the end. For loops that write into a buffer of their own.
+constexpr size_t kRealGRoom = 32;
+char* PutRealG(char* p, double v, int precision);
+
 // "%f" with its trailing zeros removed and the point kept: 0.25 gives "0.25", 1 gives "1.".
 std::string FixedTrimmed(double v);
 
