@@ -4,9 +4,9 @@
 // computes formulas through calclib or calcmpl with its own callback, keeps summaries in
 // accumulator blocks, and prints through the ordinary print API of printapi.
 //
-// Invariants: every node is owned by the ReportForm; the values of a field lie in the record
-// store's record $RECORD-DATA, one data field (and for a link-chain head a link field) per
-// node, RpCnt + 1 elements in each of the six occurrences.
+// Invariants: every node is owned by the ReportForm; the record store's record $RECORD-DATA
+// lays out the values of a field, one data field (and for a link-chain head a link field) per
+// node, RpCnt + 1 elements in each of the six occurrences, which the engine keeps itself.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -116,6 +116,7 @@ struct RecordNode {
   bool printed = false;
   bool synthetic = false;
   std::vector<FieldNode*> targets;  // summarized fields (and copies) of this record
+  int data_lo = 0, data_hi = 0;      // its data group's bytes in one occurrence's block
 };
 
 struct FieldNode {
@@ -140,10 +141,10 @@ struct FieldNode {
   bool expanding = false;
   bool row_field = false;
   FieldNode* original = nullptr;  // of a conditional copy
-  int offset = -1, link_offset = -1;  // of repeat index 0 in one occurrence's data block
-  // The record store's identities of its data, link and attribute fields (names that need
-  // no comparison); null until the record is built.
-  const char *data_key = nullptr, *link_key = nullptr, *attr_key = nullptr;
+  // Repeat index 0 of the data, link and attribute runs in one occurrence's data block, and
+  // the element sizes of the first two (an attribute chain head is 4 bytes); set when the
+  // record is built.
+  int offset = -1, link_offset = -1, attr_offset = -1, elem = 0, link_elem = 0;
   // Run state.
   bool changed = false, started = false, computed = false;
   int repeat = 0;
@@ -240,11 +241,17 @@ struct ReportForm {
   bool footers_first = false, cascade_started = false;
   SubformNode* synthetic = nullptr;
   int synthetic_limit = 0;
-  // The report record and the ended records (buffered mode) in sort objects made from it.
+  // The report record and the ended records (buffered mode) in sort objects made from it:
+  // the store's record gives the layout of one occurrence's block of block_size bytes; the
+  // six occurrences, one changed flag at the first byte of every value, the initial block
+  // and every value's bytes (sorted by offset) are the engine's.
   DslHandle* record = nullptr;
-  const char* root_key = "$RECORD-DATA";
-  const char* data_group_key = "/DataGroup/";
-  int data_group_offset = 0;
+  struct Cell {
+    int off, size;
+  };
+  std::vector<unsigned char> occ_data, occ_changed, init_block;
+  std::vector<Cell> cells;
+  int data_lo = 0, data_hi = 0, attr_lo = 0, attr_hi = 0;  // /DataGroup/, /AttrGroup/
   const void* fetched = nullptr;  // the fetched occurrence while it is still in the sort object
   bool saved_is_work = false;     // the saved occurrence holds what the working one holds
   int block_size = 0;

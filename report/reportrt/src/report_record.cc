@@ -1,15 +1,28 @@
-// The report record: $RECORD-DATA of the record store, whose six occurrences hold the values
-// of every field, and the ended records kept in sort objects made from it. Every other part of
-// the engine reads and writes values through here.
+// The report record: $RECORD-DATA of the record store lays out one occurrence's data block,
+// and the engine keeps the six occurrences of that block in arrays of its own, with one
+// changed flag a value; the ended records are kept in sort objects made from the store's
+// record. Every other part of the engine reads and writes values through here.
+//
+// Why the values do not live in the store: a record passes four moves of every value, a key
+// test of every field and a dozen reads and writes each way through the printing pass; by name
+// through the store's exports each of those was a hash look-up, a subscript walk and a status
+// call. Here every value is an offset fixed when the record is built, and a move is one
+// comparison a value and one copy of the block.
 //
 // How a value lives in one data block (so that a record read back from a sort object is the
 // record that was ended):
 // - a number is the number routines' bytes followed by one byte that is 1 when the field holds
 //   data, so an empty number stays distinct from zero;
-// - a text is written zero-terminated whatever the store's string mode, so its trailing blanks
-//   are its own bytes;
+// - a text is its bytes followed by zeros to the field's width whatever the store's string
+//   mode, so its trailing blanks are its own bytes and two texts are equal when their bytes
+//   are (the store writes them so in its zero-terminated mode, which it used to be switched to
+//   for every write);
 // - an attribute chain is a number in /AttrGroup/: 0 none, else the chain's index + 1 in the
 //   report's list of chains (freed when the report closes).
+// The changed flag of a value is what the store's status bit 0 was: a move into an
+// occurrence sets it where the value differed; a write into the working or the next
+// occurrence leaves it as the last move made it, elsewhere a write that changes the value
+// sets it.
 #include <algorithm>
 #include <cstring>
 
@@ -23,9 +36,11 @@ namespace {
 constexpr const char* kRecordName = "$RECORD-DATA";
 constexpr const char* kDataGroup = "/DataGroup/";
 constexpr const char* kAttrGroup = "/AttrGroup/";
+constexpr int kOccurrences = 6;
 
 // The store's texts are blank-padded or zero-terminated by a setting of the process; the
-// report's own texts are always written zero-terminated, and the mode is put back after.
+// record is built in the zero-terminated mode (its texts' initial values are zero bytes), and
+// the mode is put back after.
 class ZeroTerminated {
  public:
   ZeroTerminated() : blank_(DslStrLenZ("a ", 2) == 1) {
@@ -39,74 +54,97 @@ class ZeroTerminated {
   bool blank_;
 };
 
-struct Subs {
-  int32_t v[3];
-};
-
-Subs Element(const FieldNode* n, int occ, int r) {
-  return n->rpcnt ? Subs{{2, occ, r}} : Subs{{1, occ, 0}};
-}
-
-Subs Occurrence(int occ) { return Subs{{1, occ, 0}}; }
-
 int NumBytes() { return report::NumSize(); }
-
-const char* DataKey(const FieldNode* n) { return n->data_key ? n->data_key : n->id.c_str(); }
-const char* LinkKey(const FieldNode* n) { return n->link_key ? n->link_key : n->link_id.c_str(); }
-const char* AttrKey(const FieldNode* n) { return n->attr_key ? n->attr_key : n->attr_id.c_str(); }
 
 // A number's room in the record: the largest number of any kind, so the field holds every
 // kind whichever the number library was set to, then the data byte.
 constexpr int kNumRoom = 24;
 static_assert(kNumRoom <= static_cast<int>(sizeof(Num::b)));
 
-const char* KeyName(const FieldNode* n) { return n->head() ? LinkKey(n) : DataKey(n); }
-
-std::string ReadText(ReportForm& f, const char* name, int width, const Subs& s) {
-  f.scratch.resize(static_cast<size_t>(width) + 1);
-  if (!DslGetData(f.record, name, s.v, f.scratch.data(), -1, 1)) return "";
-  return std::string(f.scratch.data(), strnlen(f.scratch.data(), static_cast<size_t>(width)));
-}
-
-bool ReadNumber(ReportForm& f, const FieldNode* n, const Subs& s, Num* out) {
-  unsigned char buf[kNumRoom + 1] = {};
-  *out = Num{};
-  if (!DslGetData(f.record, DataKey(n), s.v, buf, -1, 1)) return false;
-  memcpy(out->b, buf, kNumRoom);
-  return buf[kNumRoom] != 0;
-}
-
 int TextWidth(const FieldNode* n) { return std::max(n->storage, 1); }
 int LinkWidth(const FieldNode* n) { return std::max(n->keta, 1); }
+
+unsigned char* Block(ReportForm& f, int occ) {
+  return f.occ_data.data() + static_cast<size_t>(occ) * static_cast<size_t>(f.block_size);
+}
+unsigned char* Flags(ReportForm& f, int occ) {
+  return f.occ_changed.data() + static_cast<size_t>(occ) * static_cast<size_t>(f.block_size);
+}
+
+// Whether the record has the field's values (a node of no record, or a record not built,
+// has none: it reads as empty and takes no writes, as an unknown name of the store did).
+// A repeat index outside the field's repeats is refused as the store refused its subscript;
+// a field without repeats has its one element whatever the index.
+bool Laid(const FieldNode* n, int& r) {
+  if (!n->rpcnt) r = 0;
+  return n->offset >= 0 && n->elem > 0 && r >= 0 && r <= n->rpcnt;
+}
+
+int DataAt(const FieldNode* n, int r) { return n->offset + r * n->elem; }
+int LinkAt(const FieldNode* n, int r) { return n->link_offset + r * n->link_elem; }
+int AttrAt(const FieldNode* n, int r) { return n->attr_offset + r * 4; }
 
 void Touch(ReportForm& f, int occ) {
   if (occ == kWork || occ == kSaved) f.saved_is_work = false;
 }
 
-// Writes one element; in the working and next occurrences, whose changed flags are read, the
-// flag stays what the last move made it.
-void Write(ReportForm& f, int occ, const char* name, const Subs& s, const void* data) {
-  int status = 0;
-  bool keep = (occ == kWork || occ == kNext) && DslGetStatus(f.record, name, s.v, &status, 1);
+// Writes size bytes at off of occ; in the working and next occurrences, whose changed flags
+// are read, the flag stays what the last move made it.
+void Write(ReportForm& f, int occ, int off, const void* data, int size, bool keep_flag) {
   Touch(f, occ);
-  ZeroTerminated zero;
-  DslSetData(f.record, name, s.v, data, -1, 1);
-  if (keep) DslSetStatus(f.record, name, s.v, 256 | status, 1);
+  unsigned char* d = Block(f, occ) + off;
+  if (memcmp(d, data, static_cast<size_t>(size)) == 0) return;
+  if (!keep_flag) Flags(f, occ)[off] = 1;
+  memcpy(d, data, static_cast<size_t>(size));
 }
 
-void WriteText(ReportForm& f, int occ, const char* name, int width, const Subs& s,
-               const std::string& text) {
-  f.scratch.assign(static_cast<size_t>(width) + 1, '\0');
+bool KeepsFlags(int occ) { return occ == kWork || occ == kNext; }
+
+// Copies the bytes [lo, hi) of src into occ; every value in the range that differs is marked
+// changed.
+void CopyRange(ReportForm& f, int occ, const unsigned char* src, int lo, int hi) {
+  unsigned char* d = Block(f, occ);
+  unsigned char* flags = Flags(f, occ);
+  auto first = std::lower_bound(f.cells.begin(), f.cells.end(), lo,
+                                [](const ReportForm::Cell& c, int v) { return c.off < v; });
+  for (auto c = first; c != f.cells.end() && c->off < hi; ++c)
+    if (memcmp(d + c->off, src + c->off, static_cast<size_t>(c->size)) != 0) flags[c->off] = 1;
+  if (d + lo != src + lo) memmove(d + lo, src + lo, static_cast<size_t>(hi - lo));
+}
+
+std::string ReadText(ReportForm& f, int occ, int off, int size) {
+  const char* p = reinterpret_cast<const char*>(Block(f, occ) + off);
+  return std::string(p, strnlen(p, static_cast<size_t>(size)));
+}
+
+bool ReadNumber(ReportForm& f, const FieldNode* n, int occ, int r, Num* out) {
+  *out = Num{};
+  const unsigned char* p = Block(f, occ) + DataAt(n, r);
+  memcpy(out->b, p, kNumRoom);
+  return p[kNumRoom] != 0;
+}
+
+void WriteText(ReportForm& f, int occ, int off, int size, int width, const std::string& text) {
+  f.scratch.assign(static_cast<size_t>(size), '\0');
   int n = MbcsSafeLength(text.data(), static_cast<int>(text.size()), width);
   memcpy(f.scratch.data(), text.data(), static_cast<size_t>(n));
-  Write(f, occ, name, s, f.scratch.data());
+  Write(f, occ, off, f.scratch.data(), size, KeepsFlags(occ));
 }
 
-int Offset(ReportForm& f, const std::string& name, int rpcnt) {
-  Subs s = rpcnt ? Subs{{2, 0, 0}} : Subs{{1, 0, 0}};
+// The offset of a field's element r in one occurrence's block (-1 when the store has none).
+int Offset(ReportForm& f, const std::string& name, int rpcnt, int r) {
+  int32_t s[3] = {rpcnt ? 2 : 1, 0, r};
   int off = -1;
-  if (!DslGetFieldOffset(f.record, kRecordName, name.c_str(), s.v, &off)) return -1;
+  if (!DslGetFieldOffset(f.record, kRecordName, name.c_str(), s, &off)) return -1;
   return off;
+}
+
+// A field's element size, and whether its elements 0 to rpcnt lie one after the other at off.
+int ElementSize(ReportForm& f, const std::string& name, int rpcnt, int off) {
+  DslFieldInfo info{};
+  if (!DslGetFieldInfo(f.record, name.c_str(), &info) || info.element_size <= 0) return -1;
+  if (rpcnt && Offset(f, name, rpcnt, rpcnt) != off + rpcnt * info.element_size) return -1;
+  return info.element_size;
 }
 
 FLDDEF Def(const std::string& name, int level, int repeat, int type, int dsplen, int decimals) {
@@ -158,18 +196,15 @@ std::vector<std::string> Chain(ReportForm& f, uint32_t head) {
   return f.chains[head - 1];
 }
 
-uint32_t ReadHead(ReportForm& f, const FieldNode* n, const Subs& s) {
+uint32_t ReadHead(ReportForm& f, const FieldNode* n, int occ, int r) {
   uint32_t head = 0;
-  if (!DslGetData(f.record, AttrKey(n), s.v, &head, -1, 1)) return 0;
+  memcpy(&head, Block(f, occ) + AttrAt(n, r), sizeof head);
   return head;
 }
 
 // The working occurrence as one data block, added to a sort object.
 int AddWorkRecord(ReportForm& f, FslObject* o) {
-  f.scratch.resize(static_cast<size_t>(f.block_size));
-  Subs s = Occurrence(kWork);
-  if (!DslGetData(f.record, f.root_key, s.v, f.scratch.data(), -1, 1)) return kRecordRead;
-  if (FslAddRecord(o, f.scratch.data()) != 1) return kSortRefused;
+  if (FslAddRecord(o, Block(f, kWork)) != 1) return kSortRefused;
   return 0;
 }
 
@@ -177,6 +212,15 @@ void DropOrder(ReportForm& f) {
   if (f.order) FslDeleteIndex(f.order);
   f.order = nullptr;
   f.fetched = nullptr;
+}
+
+// The byte range of a group of the record in one occurrence; false when the store has none.
+bool GroupRange(ReportForm& f, const std::string& name, int* lo, int* hi) {
+  int off = Offset(f, name, 0, 0);
+  int size = off < 0 ? -1 : ElementSize(f, name, 0, off);
+  if (size < 0 || off + size > f.block_size) return false;
+  *lo = off, *hi = off + size;
+  return true;
 }
 
 }  // namespace
@@ -191,23 +235,53 @@ int BuildRecord(ReportForm& f) {
   DslFieldInfo info{};
   if (!DslGetFieldInfo(f.record, kRecordName, &info) || info.element_size <= 0) return kRecordBuild;
   f.block_size = info.element_size;
-  auto identity = [&](const std::string& name) {
-    DslFieldInfo i{};
-    return DslGetFieldInfo(f.record, name.c_str(), &i) ? i.identity : nullptr;
+  // Every occurrence starts as the store's initial block.
+  f.init_block.assign(static_cast<size_t>(f.block_size) + 1, 0);
+  int32_t first[2] = {1, 0};
+  if (!DslGetData(f.record, kRecordName, first, f.init_block.data(), -1, 1)) return kRecordBuild;
+  f.init_block.resize(static_cast<size_t>(f.block_size));
+  f.occ_data.clear();
+  for (int i = 0; i < kOccurrences; ++i)
+    f.occ_data.insert(f.occ_data.end(), f.init_block.begin(), f.init_block.end());
+  f.occ_changed.assign(f.occ_data.size(), 0);
+  if (!GroupRange(f, kDataGroup, &f.data_lo, &f.data_hi) ||
+      !GroupRange(f, kAttrGroup, &f.attr_lo, &f.attr_hi))
+    return kRecordBuild;
+  f.cells.clear();
+  auto cells = [&](int off, int size, int rpcnt) {
+    for (int r = 0; r <= rpcnt; ++r) f.cells.push_back({off + r * size, size});
   };
-  f.root_key = identity(kRecordName);
-  f.data_group_key = identity(kDataGroup);
-  f.data_group_offset = Offset(f, kDataGroup, 0);
-  if (!f.root_key || !f.data_group_key || f.data_group_offset < 0) return kRecordBuild;
   for (auto& n : f.fields) {
     if (n->level < 0) continue;
-    n->data_key = identity(n->id);
-    n->attr_key = identity(n->attr_id);
-    if (n->head()) n->link_key = identity(n->link_id);
-    n->offset = Offset(f, n->id, n->rpcnt);
-    if (n->head()) n->link_offset = Offset(f, n->link_id, n->rpcnt);
-    if (n->offset < 0 || (n->head() && n->link_offset < 0)) return kRecordBuild;
+    n->offset = Offset(f, n->id, n->rpcnt, 0);
+    n->attr_offset = Offset(f, n->attr_id, n->rpcnt, 0);
+    if (n->offset < 0 || n->attr_offset < 0) return kRecordBuild;
+    n->elem = ElementSize(f, n->id, n->rpcnt, n->offset);
+    int attr = ElementSize(f, n->attr_id, n->rpcnt, n->attr_offset);
+    bool fits = n->numeric() ? n->elem == kNumRoom + 1 : n->elem >= TextWidth(n.get());
+    if (!fits || attr != 4) return kRecordBuild;
+    cells(n->offset, n->elem, n->rpcnt);
+    cells(n->attr_offset, 4, n->rpcnt);
+    if (n->head()) {
+      n->link_offset = Offset(f, n->link_id, n->rpcnt, 0);
+      if (n->link_offset < 0) return kRecordBuild;
+      n->link_elem = ElementSize(f, n->link_id, n->rpcnt, n->link_offset);
+      if (n->link_elem < LinkWidth(n.get())) return kRecordBuild;
+      cells(n->link_offset, n->link_elem, n->rpcnt);
+    }
   }
+  // A conditional copy reads its original's values.
+  for (auto& c : f.copies) {
+    const FieldNode* o = c->original;
+    c->offset = o->offset, c->link_offset = o->link_offset, c->attr_offset = o->attr_offset;
+    c->elem = o->elem, c->link_elem = o->link_elem;
+  }
+  for (auto& rp : f.records)
+    if (!GroupRange(f, rp->id, &rp->data_lo, &rp->data_hi)) rp->data_lo = rp->data_hi = 0;
+  std::sort(f.cells.begin(), f.cells.end(),
+            [](const ReportForm::Cell& x, const ReportForm::Cell& y) { return x.off < y.off; });
+  for (const ReportForm::Cell& c : f.cells)
+    if (c.off < 0 || c.off + c.size > f.block_size) return kRecordBuild;
   f.ended = FslCreateFromDSL(f.record, kRecordName, 0);
   if (!f.ended) return kSortObject;
   return 0;
@@ -222,142 +296,130 @@ void DestroyRecord(ReportForm& f) {
   f.rewritten = f.ended = nullptr;
   if (f.record) DslDestroy(&f.record);
   f.record = nullptr;
-  f.root_key = kRecordName;
-  f.data_group_key = kDataGroup;
-  f.data_group_offset = 0;
+  f.occ_data.clear(), f.occ_changed.clear(), f.init_block.clear(), f.cells.clear();
+  f.block_size = 0;
   f.fetched = nullptr;
-  for (auto& n : f.fields) n->data_key = n->link_key = n->attr_key = nullptr;
   f.chains.clear();
   f.kept = f.rewritten_count = 0;
 }
 
 std::string CellText(ReportForm& f, int occ, const FieldNode* n, int r) {
-  if (n->numeric()) return "";
-  return ReadText(f, DataKey(n), TextWidth(n), Element(n, occ, r));
+  if (n->numeric() || !Laid(n, r)) return "";
+  return ReadText(f, occ, DataAt(n, r), n->elem);
 }
 
 bool CellNumber(ReportForm& f, int occ, const FieldNode* n, int r, Num* out) {
-  if (!n->numeric()) return *out = NumFromLong(0), false;
-  bool has = ReadNumber(f, n, Element(n, occ, r), out);
+  if (!n->numeric() || !Laid(n, r)) return *out = NumFromLong(0), false;
+  bool has = ReadNumber(f, n, occ, r, out);
   if (!has) *out = NumFromLong(0);
   return has;
 }
 
 bool CellHasData(ReportForm& f, int occ, const FieldNode* n, int r) {
-  if (n->numeric()) {
-    Num v;
-    return ReadNumber(f, n, Element(n, occ, r), &v);
-  }
-  return !CellText(f, occ, n, r).empty();
+  if (!Laid(n, r)) return false;
+  if (n->numeric()) return Block(f, occ)[DataAt(n, r) + kNumRoom] != 0;
+  return Block(f, occ)[DataAt(n, r)] != 0;
 }
 
 void SetCellText(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text) {
-  if (n->numeric()) return;
-  WriteText(f, occ, DataKey(n), TextWidth(n), Element(n, occ, r), text);
+  if (n->numeric() || !Laid(n, r)) return;
+  WriteText(f, occ, DataAt(n, r), n->elem, TextWidth(n), text);
 }
 
 void SetCellNumber(ReportForm& f, int occ, const FieldNode* n, int r, const Num* value) {
-  if (!n->numeric()) return;
+  if (!n->numeric() || !Laid(n, r)) return;
   unsigned char buf[kNumRoom + 1] = {};
   Num v = value ? *value : NumFromLong(0);
   memcpy(buf, v.b, kNumRoom);
   buf[kNumRoom] = value ? 1 : 0;
-  Write(f, occ, DataKey(n), Element(n, occ, r), buf);
+  Write(f, occ, DataAt(n, r), buf, kNumRoom + 1, KeepsFlags(occ));
 }
 
 void SetLinkText(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text) {
-  if (!n->head()) return;
-  WriteText(f, occ, LinkKey(n), LinkWidth(n), Element(n, occ, r), text);
+  if (!n->head() || !Laid(n, r)) return;
+  WriteText(f, occ, LinkAt(n, r), n->link_elem, LinkWidth(n), text);
 }
 
 bool KeyChangedAt(ReportForm& f, int occ, const FieldNode* n, int r) {
-  int status = 0;
-  Subs s = Element(n, occ, r);
-  return DslGetStatus(f.record, KeyName(n), s.v, &status, 1) && (status & 1);
+  if (!Laid(n, r)) return false;
+  return Flags(f, occ)[n->head() ? LinkAt(n, r) : DataAt(n, r)] != 0;
 }
 
 bool CellChanged(ReportForm& f, int occ, const FieldNode* n, int r) {
-  int status = 0;
-  Subs s = Element(n, occ, r);
-  return DslGetStatus(f.record, DataKey(n), s.v, &status, 1) && (status & 1);
+  if (!Laid(n, r)) return false;
+  return Flags(f, occ)[DataAt(n, r)] != 0;
 }
 
 bool SameCell(ReportForm& f, int a, int b, const FieldNode* n, int r, bool key) {
+  if (!Laid(n, r)) return true;
   if (n->numeric()) {
     Num x, y;
-    bool hx = ReadNumber(f, n, Element(n, a, r), &x), hy = ReadNumber(f, n, Element(n, b, r), &y);
+    bool hx = ReadNumber(f, n, a, r, &x), hy = ReadNumber(f, n, b, r, &y);
     return hx == hy && (!hx || memcmp(x.b, y.b, kNumRoom) == 0);
   }
   bool link = key && n->head();
-  const char* name = link ? LinkKey(n) : DataKey(n);
-  int width = link ? LinkWidth(n) : TextWidth(n);
-  return ReadText(f, name, width, Element(n, a, r)) == ReadText(f, name, width, Element(n, b, r));
+  int off = link ? LinkAt(n, r) : DataAt(n, r);
+  int size = link ? n->link_elem : n->elem;
+  // Texts are zero-filled after their bytes: equal texts are equal bytes.
+  return memcmp(Block(f, a) + off, Block(f, b) + off, static_cast<size_t>(size)) == 0;
 }
 
 std::vector<std::string> CellAttrs(ReportForm& f, int occ, const FieldNode* n, int r) {
-  return Chain(f, ReadHead(f, n, Element(n, occ, r)));
+  if (!Laid(n, r)) return {};
+  return Chain(f, ReadHead(f, n, occ, r));
 }
 
 // A chain may be shared by several occurrences after a move: a new attribute makes a new chain.
 void AddCellAttr(ReportForm& f, int occ, const FieldNode* n, int r, const std::string& text) {
-  Subs s = Element(n, occ, r);
-  std::vector<std::string> chain = Chain(f, ReadHead(f, n, s));
+  if (!Laid(n, r)) return;
+  std::vector<std::string> chain = Chain(f, ReadHead(f, n, occ, r));
   chain.push_back(text);
   f.chains.push_back(std::move(chain));
-  Touch(f, occ);
   uint32_t head = static_cast<uint32_t>(f.chains.size());
-  DslSetData(f.record, AttrKey(n), s.v, &head, -1, 1);
+  Write(f, occ, AttrAt(n, r), &head, sizeof head, false);
 }
 
 void ClearRecordData(ReportForm& f, int occ, const RecordNode* r) {
-  Subs s = Occurrence(occ);
   Touch(f, occ);
-  DslSetData(f.record, r->id.c_str(), s.v, nullptr, -1, 1);
+  CopyRange(f, occ, f.init_block.data(), r->data_lo, r->data_hi);
 }
 
 void ClearAttrs(ReportForm& f, int occ) {
-  Subs s = Occurrence(occ);
   Touch(f, occ);
-  DslSetData(f.record, kAttrGroup, s.v, nullptr, -1, 1);
+  CopyRange(f, occ, f.init_block.data(), f.attr_lo, f.attr_hi);
 }
 
 // A record fetched from the sort object is moved on from there: the fetched occurrence is
 // only ever read by a move, so it is copied once instead of twice. Putting the saved
 // occurrence back into an unchanged working one changes nothing.
 bool MoveOcc(ReportForm& f, int dst, int src) {
-  Subs d = Occurrence(dst), s = Occurrence(src);
   if (dst == kFetched) f.fetched = nullptr;
-  DslSetStatus(f.record, f.root_key, d.v, 0, 1);
+  ClearChanged(f, dst);
   if (f.saved_is_work && ((dst == kWork && src == kSaved) || (dst == kSaved && src == kWork)))
     return true;
   Touch(f, dst);
+  const unsigned char* from = src == kFetched && f.fetched
+                                  ? static_cast<const unsigned char*>(f.fetched)
+                                  : Block(f, src);
   // Until the report's first attribute every chain head is 0: the data alone moves.
-  const char* what = f.chains.empty() ? f.data_group_key : f.root_key;
-  const unsigned char* from = static_cast<const unsigned char*>(f.fetched);
-  if (from && f.chains.empty()) from += f.data_group_offset;
-  ZeroTerminated zero;
-  bool ok = src == kFetched && from
-                ? DslSetData(f.record, what, d.v, from, -1, 1) == 1
-                : DslMoveTo(f.record, what, s.v, f.record, what, d.v, 1) == 1;
-  if (ok && dst == kSaved && src == kWork) f.saved_is_work = true;
-  return ok;
+  if (f.chains.empty()) CopyRange(f, dst, from, f.data_lo, f.data_hi);
+  else CopyRange(f, dst, from, 0, f.block_size);
+  if (dst == kSaved && src == kWork) f.saved_is_work = true;
+  return true;
 }
 
 void ClearChanged(ReportForm& f, int occ) {
-  Subs s = Occurrence(occ);
-  DslSetStatus(f.record, f.root_key, s.v, 0, 1);
+  memset(Flags(f, occ), 0, static_cast<size_t>(f.block_size));
 }
 
 void MarkAllChanged(ReportForm& f, int occ) {
-  Subs s = Occurrence(occ);
-  DslSetStatus(f.record, f.root_key, s.v, 1, 1);
+  memset(Flags(f, occ), 1, static_cast<size_t>(f.block_size));
 }
 
 void ClearOcc(ReportForm& f, int occ) {
-  Subs s = Occurrence(occ);
   Touch(f, occ);
-  DslSetData(f.record, f.root_key, s.v, nullptr, -1, 1);
-  DslSetStatus(f.record, f.root_key, s.v, 0, 1);
+  memcpy(Block(f, occ), f.init_block.data(), static_cast<size_t>(f.block_size));
+  ClearChanged(f, occ);
 }
 
 int KeepEnded(ReportForm& f) {
@@ -370,7 +432,6 @@ size_t EndedCount(const ReportForm& f) { return f.kept; }
 
 void FetchEnded(ReportForm& f, size_t i, int occ) {
   const void* data = f.order ? FslGetRecordOfIndex(f.order, static_cast<int>(i)) : nullptr;
-  Subs s = Occurrence(occ);
   if (occ == kFetched) f.fetched = nullptr;
   if (!data) {
     ClearOcc(f, occ);
@@ -381,8 +442,7 @@ void FetchEnded(ReportForm& f, size_t i, int occ) {
     return;
   }
   Touch(f, occ);
-  ZeroTerminated zero;
-  DslSetData(f.record, f.root_key, s.v, data, -1, 1);
+  CopyRange(f, occ, static_cast<const unsigned char*>(data), 0, f.block_size);
 }
 
 // The sort keys as filesort keys at their offsets in the data block: a number as a double (or
