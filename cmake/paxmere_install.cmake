@@ -141,6 +141,16 @@ if(PAXMERE_TESTS AND NOT PAXMERE_SANITIZE AND TARGET printapi AND TARGET xeroxou
   set_tests_properties(guide_test PROPERTIES LABELS install TIMEOUT 300)
 endif()
 
+# The guide's table of printer kinds against the kinds this build has (the print API's kind
+# table and the back-end libraries built).
+if(PAXMERE_TESTS AND TARGET printapi)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME kinds_doc_test
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/testing/install/kinds_doc_test.py
+            ${CMAKE_SOURCE_DIR} ${PAXMERE_LIBDIR})
+  set_tests_properties(kinds_doc_test PROPERTIES LABELS install)
+endif()
+
 # A manual page per installed program (doc/man/<program>.<section>: 1, or 8 for the servers),
 # and the guide with its examples.
 file(GLOB paxmere_man_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/man/*.[18])
