@@ -146,7 +146,7 @@ double EstimateSkewDegrees(const ScanImage& image) {
   return std::abs(fine) < 0.005 ? 0 : fine;
 }
 
-double Deskew(ScanImage* image) {
+double Deskew(ScanImage* image, Sampling sampling) {
   const double degrees = EstimateSkewDegrees(*image);
   if (std::abs(degrees) < kMinDeskewDegrees) return 0;
   const int w = UsableWidth(*image), h = image->height;
@@ -157,25 +157,33 @@ double Deskew(ScanImage* image) {
   const double c = std::cos(a), s = std::sin(a);
   const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
   const uint8_t* from = in.data();
+  // A dot outside the page is paper.
+  auto at = [&](long x, long y) -> uint8_t {
+    return x >= 0 && y >= 0 && x < w && y < h ? from[static_cast<size_t>(y) * w + x] : 0;
+  };
   for (int y = 0; y < h; ++y) {
     const double dy = y - cy;
     uint8_t* to = out.data() + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
       const double dx = x - cx;
-      const long sx = std::lround(cx + dx * c - dy * s), sy = std::lround(cy + dx * s + dy * c);
-      if (sx >= 0 && sy >= 0 && sx < w && sy < h)
-        to[x] = from[static_cast<size_t>(sy) * w + sx];
+      const double fx = cx + dx * c - dy * s, fy = cy + dx * s + dy * c;
+      if (sampling == Sampling::kNearest) {
+        to[x] = at(std::lround(fx), std::lround(fy));
+      } else {
+        const long x0 = static_cast<long>(std::floor(fx)), y0 = static_cast<long>(std::floor(fy));
+        to[x] = at(x0, y0) | at(x0 + 1, y0) | at(x0, y0 + 1) | at(x0 + 1, y0 + 1);
+      }
     }
   }
   Pack(out, w, image);
   return degrees;
 }
 
-void StraightenScan(ScanImage* image) {
+void StraightenScan(ScanImage* image, Sampling sampling) {
   // Cleaned before the turn, where noise dots are still alone (a turned dot may land on two
   // dots), and again after it for the dots the turn left alone.
   Despeckle(image);
-  if (Deskew(image) != 0) Despeckle(image);
+  if (Deskew(image, sampling) != 0) Despeckle(image);
 }
 
 }  // namespace formocr

@@ -62,7 +62,7 @@ int ReadRuledLines(const OcrArgs& a, const OcrPlaces& places, RuledLineEngine& e
   ScanImage image;
   int rc = ReadScanImage(a.image_path, &image);
   if (rc != kOk) return rc;
-  StraightenScan(&image);
+  StraightenScan(&image, Sampling::kKeepThin);
   const ScanImageInfo info = image.Info(Resolution(a));
   const ScanArea area = EngineArea(a, image);
   std::vector<RuledLineRecord> horizontal, vertical;

@@ -164,7 +164,8 @@ class RunLengthLineEngine : public RuledLineEngine {
     sortBands(cols);
     // A scanned rule's edges are ragged: rows along its edge hold pieces of it whose ends do
     // not agree with the rule's, and they start bands of their own. A band that touches
-    // another across and lies along it is part of it.
+    // another across and lies along it is part of it; along a solid rule such pieces may
+    // even fall into a dash rhythm (the steps of a rule turned straight), and are its edge.
     auto absorbEdges = [&](std::vector<Band>& v) {
       // The longest first, so that each piece finds its rule already there.
       std::stable_sort(v.begin(), v.end(), [](const Band& a, const Band& b) { return a.to - a.from > b.to - b.from; });
@@ -172,8 +173,8 @@ class RunLengthLineEngine : public RuledLineEngine {
       for (const Band& b : v) {
         auto it = std::find_if(out.begin(), out.end(), [&](const Band& o) {
           const int overlap = std::min(o.to, b.to) - std::max(o.from, b.from);
-          return o.broken == b.broken && b.first <= o.last + 2 && b.last >= o.first - 2 &&
-                 overlap * 2 >= std::min(o.to - o.from, b.to - b.from);
+          return (o.broken == b.broken || !o.broken) && b.first <= o.last + 2 &&
+                 b.last >= o.first - 2 && overlap * 2 >= std::min(o.to - o.from, b.to - b.from);
         });
         if (it == out.end()) {
           out.push_back(b);
@@ -188,6 +189,35 @@ class RunLengthLineEngine : public RuledLineEngine {
     };
     absorbEdges(rows);
     absorbEdges(cols);
+    // A rule a trace off level (or one turned straight a trace short) steps a dot up or down:
+    // the piece before the step and the piece after it lie in rows next to each other, end to
+    // end. Such pieces are one rule; a rule with several steps joins piece by piece. Two
+    // rules of one row are never this: the row's runs would have been joined or kept apart
+    // by the bridge already.
+    auto joinSteps = [&](std::vector<Band>& v) {
+      for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < v.size() && !joined; ++i)
+          for (size_t j = i + 1; j < v.size() && !joined; ++j) {
+            Band& a = v[i];
+            const Band& b = v[j];
+            // Touching across, one further along at both ends, apart by a hole at most (or
+            // overlapping where the turn made both halves of the step).
+            const int gap = std::max(a.from, b.from) - std::min(a.to, b.to) - 1;
+            const bool next_rows = b.first <= a.last + 1 && b.last >= a.first - 1;
+            const bool staggered = (a.from < b.from && a.to < b.to) || (b.from < a.from && b.to < a.to);
+            if (a.broken || b.broken || !next_rows || !staggered || gap > bridge) continue;
+            a.from = std::min(a.from, b.from);
+            a.to = std::max(a.to, b.to);
+            a.first = std::min(a.first, b.first);
+            a.last = std::max(a.last, b.last);
+            v.erase(v.begin() + static_cast<long>(j));
+            joined = true;
+          }
+      }
+    };
+    joinSteps(rows);
+    joinSteps(cols);
     sortBands(rows);
     sortBands(cols);
     // A crossing line breaks the dash rhythm: the two pieces of a broken line on either side

@@ -5,6 +5,8 @@
 // records written. Tesseract runs twice only (one horizontal block, one vertical column).
 // A second page, a ruled table, is scanned the way a real one comes off the glass: tilted by
 // one degree with light noise (fixed seed); its rules and its texts must still come out.
+// A third, a grid of rules 1 to 3 dots thick drawn and turned by ImageMagick at 200 and 300
+// dpi, must give every rule back whole, at its length and place.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -494,6 +496,91 @@ TEST_F(TiltedScanTest, ElevenRulesAndTheirTextsOfAOneDegreeNoisyScan) {
   printf("tilted table: %zu of %zu characters right\n", right, total);
   RecordProperty("tilted_chars_right", std::to_string(right) + "/" + std::to_string(total));
   EXPECT_GE(right * 100, total * 95) << read_texts;
+}
+
+// A ruled form of thin rules, drawn and turned by ImageMagick as a scanner would tilt it: six
+// horizontal and six vertical rules, 1, 2 and 3 dots thick, crossing as a grid, their ends
+// free, and two 1-dot rules whose second half lies a dot lower (right), as a rule printed a
+// trace off level comes. In inches: horizontal rules at y = 0.5, 1.1, ... 3.5 from x = 0.3 to
+// 5.2, the stepped one at 3.8; vertical ones at x = 0.5, 1.4, ... 5.0 from y = 0.3 to 3.7,
+// the stepped one at 5.3; the page 5.5 x 4 inches.
+struct ThinRule {
+  bool vertical;
+  int at, thick, from, to;  // dots: the first row (column) across, its dots, its ends along
+  bool stepped = false;
+};
+std::vector<ThinRule> ThinRules(int dpi) {
+  std::vector<ThinRule> rules;
+  for (int i = 0; i < 6; ++i) {
+    rules.push_back({false, (5 + 6 * i) * dpi / 10, i % 3 + 1, 3 * dpi / 10, 52 * dpi / 10});
+    rules.push_back({true, (5 + 9 * i) * dpi / 10, i % 3 + 1, 3 * dpi / 10, 37 * dpi / 10});
+  }
+  rules.push_back({false, 38 * dpi / 10, 1, 3 * dpi / 10, 52 * dpi / 10, true});
+  rules.push_back({true, 53 * dpi / 10, 1, 3 * dpi / 10, 37 * dpi / 10, true});
+  return rules;
+}
+
+// The fault: a page turned by nearest dots broke a tilted 1-dot rule into short pieces that
+// step a dot up or down, and the line finder, which did not follow a one-dot step, kept the
+// pieces apart or lost them (40-65 % of a rule's length). Every rule must come back whole:
+// one record, its ends within 2 % of its length, its centre line within 2 dots of the form's.
+class ThinRulesOfATiltedScan : public ResultFolderTest {};
+TEST_F(ThinRulesOfATiltedScan, EachRuleComesBackWhole) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  paxtest::TempHome work;
+  ResultsIn(work);
+  void* library = nullptr;
+  OcrReadFn read = LoadOcrRead(&library);
+  ASSERT_TRUE(read);
+  for (int dpi : {200, 300}) {
+    std::string draw;
+    auto rectangle = [&](bool vertical, int at, int thick, int from, int to) {
+      int x0 = vertical ? at : from, y0 = vertical ? from : at;
+      int x1 = vertical ? at + thick - 1 : to, y1 = vertical ? to : at + thick - 1;
+      draw += " rectangle " + std::to_string(x0) + "," + std::to_string(y0) + " " +
+              std::to_string(x1) + "," + std::to_string(y1);
+    };
+    for (const ThinRule& r : ThinRules(dpi)) {
+      const int middle = (r.from + r.to) / 2;
+      rectangle(r.vertical, r.at, r.thick, r.from, r.stepped ? middle : r.to);
+      if (r.stepped) rectangle(r.vertical, r.at + 1, r.thick, middle + 1, r.to);
+    }
+    const std::string form = work.Path("form.pbm");
+    auto made = paxtest::RunTool({"convert", "-size", std::to_string(55 * dpi / 10) + "x" +
+                                  std::to_string(4 * dpi), "xc:white", "+antialias", "-fill",
+                                  "black", "-draw", draw, "-monochrome", "pbm:" + form});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    // 0.04 degrees is below the turn's threshold: the page stays, and its long rules step.
+    for (const char* degrees : {"0", "0.04", "0.3", "0.5", "1", "1.5", "2"}) {
+      SCOPED_TRACE(std::to_string(dpi) + " dpi, " + degrees + " degrees");
+      // Turned about the page's centre, the page's size kept, then cut to black and white.
+      const std::string scan = work.Path("scan.pbm");
+      auto turned = paxtest::RunTool({"convert", form, "-virtual-pixel", "white", "-distort",
+                                      "SRT", degrees, "-threshold", "50%", "pbm:" + scan});
+      ASSERT_EQ(turned.exit_code, 0) << turned.err;
+      Bitmap page = ReadPbm(scan);
+      ASSERT_GT(page.width, 0);
+      work.WriteFile("scan.bmp", ToBmp(page));
+      std::filesystem::remove(work.Path("qzrline.txt"));
+      ASSERT_EQ(read(work.Path("scan.bmp").c_str(), -1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0), 0);
+      const std::string text = paxtest::ReadAll(work.Path("qzrline.txt"));
+      std::vector<Rule> found = LinesOf(text);
+      for (const ThinRule& r : ThinRules(dpi)) {
+        const int centre = r.at + (r.thick - 1) / 2, length = r.to - r.from;
+        std::vector<Rule> hits;
+        for (const Rule& f : found)
+          if (f.vertical == r.vertical && std::abs(f.at - centre) <= 2 &&
+              std::min(f.to, r.to) > std::max(f.from, r.from))
+            hits.push_back(f);
+        ASSERT_EQ(hits.size(), 1u) << (r.vertical ? "vertical" : "horizontal") << " rule at "
+                                   << r.at << ", " << r.thick << " dots\n" << text;
+        EXPECT_LE(std::abs(hits[0].from - r.from) * 50, length) << hits[0].from << "\n" << text;
+        EXPECT_LE(std::abs(hits[0].to - r.to) * 50, length) << hits[0].to << "\n" << text;
+      }
+      EXPECT_EQ(found.size(), ThinRules(dpi).size()) << text;
+    }
+  }
+  dlclose(library);
 }
 
 }  // namespace
