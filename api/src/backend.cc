@@ -99,8 +99,8 @@ int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_
     return paxabi::kLibraryLoad;
   }
   if (row->after == AfterLoad::kDotImageMode) {
-    using DotImageMode = void (*)(const char*);
-    if (auto fn = reinterpret_cast<DotImageMode>(plat::ModuleSymbol(s.backend, "SetDotImageMode")))
+    if (auto fn = reinterpret_cast<PaxSetDotImageMode>(
+            plat::ModuleSymbol(s.backend, "SetDotImageMode")))
       fn(row->after_value);
   }
   return 0;

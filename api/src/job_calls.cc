@@ -95,9 +95,9 @@ int SetCsvFileName(int handle, const char* file, int level, int mode) {
   if (WrongHandle(handle)) {
     s.status = paxabi::kBadHandle;
   } else {
-    using Fn = int (*)(const char*, int, int);
-    auto fn =
-        s.backend ? reinterpret_cast<Fn>(plat::ModuleSymbol(s.backend, "SetCSVFileName")) : nullptr;
+    auto fn = s.backend ? reinterpret_cast<PaxSetCSVFileName>(
+                              plat::ModuleSymbol(s.backend, "SetCSVFileName"))
+                        : nullptr;
     if (fn) result = fn(file ? file : "", level, mode);
     if (Recording()) {
       std::string rec(272, '\0');

@@ -372,8 +372,8 @@ int LoadDllWithoutPrinter() {
   if (s.pcfax_route) SendCommand("/{PCFS 1}/\r\n");
   PmSetup();
   if (row->after == AfterLoad::kDotImageMode) {
-    using DotImageMode = void (*)(const char*);
-    if (auto fn = reinterpret_cast<DotImageMode>(plat::ModuleSymbol(s.backend, "SetDotImageMode")))
+    if (auto fn = reinterpret_cast<PaxSetDotImageMode>(
+            plat::ModuleSymbol(s.backend, "SetDotImageMode")))
       fn(row->after_value);
   }
   if (s.spool_method != 0) {

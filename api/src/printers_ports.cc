@@ -531,8 +531,7 @@ int EnumPpd(const char* ppd, const char* key, const char* kind, char* buffer, in
   if (!lib) return kNoPsout;
   // The back-end's count is an int, the caller's a short: it is passed through one of ours,
   // so the export never writes past the caller's two bytes.
-  using Fn = int (*)(const char*, const char*, const char*, char*, int, int*);
-  auto fn = reinterpret_cast<Fn>(plat::ModuleSymbol(lib, "EnumPPDFileData"));
+  auto fn = reinterpret_cast<PaxEnumPPDFileData>(plat::ModuleSymbol(lib, "EnumPPDFileData"));
   if (!fn) {
     plat::FreeModule(lib);
     return kNoPsout;

@@ -1,5 +1,7 @@
 // The entries printapi binds by name in every back-end library, and the signature of each.
-// The engine defines them; printapi calls them. One header, so both sides agree.
+// The engine defines them; printapi calls them. One header, so both sides agree: each side
+// states its entry against the type here (a static_assert where it is defined, the type
+// itself where it is bound), since a call through a pointer of another type is undefined.
 #pragma once
 
 #ifdef __cplusplus
@@ -23,6 +25,15 @@ typedef void (*PaxSetPrinterKind)(int kind);
 typedef void (*PaxSetPrinterGroupName)(const char* group);
 typedef void (*PaxPreLoadForm)(const char* form, int flag);
 typedef void (*PaxPmSetPrinterName)(const char* printer, const char* port);
+
+// The entries of a few back-ends only, bound by name when the kind has them.
+// gdiout, for the dot-image kinds ESCPI and PR201I: mode is "ESCP" or "PR201"; 0 on success.
+typedef int (*PaxSetDotImageMode)(const char* mode);
+// csvout: the CSV file of the job, its level and mode.
+typedef int (*PaxSetCSVFileName)(const char* file, int level, int mode);
+// psout and xeroxout: the texts of one key of a PPD file (bytes written, or a status).
+typedef int (*PaxEnumPPDFileData)(const char* ppd_file, const char* key_name,
+                                  const char* key_kind, char* buffer, int length, int* count);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,9 @@
 // "/{ENDDOC}") joined with the CSV writer (writers/csv). Its own: the export
 // SetCSVFileName, the "$SPOOLFILENAME$" attribute that names the CSV file opened last, and
 // the file closed at a printer switch.
+#include <type_traits>
+
+#include "abi/backend_entries.h"
 #include "csvwriter/csv_writer.h"
 #include "engine/build.h"
 #include "engine/engine.h"
@@ -52,3 +55,4 @@ extern "C" PAXMERE_EXPORT int SetCSVFileName(const char* file_name, int level, i
     return 0;
   }
 }
+static_assert(std::is_same_v<decltype(&SetCSVFileName), PaxSetCSVFileName>);

@@ -2,6 +2,9 @@
 // switches, the printing window's dialog and abort procedures, and the preview's window and
 // hook procedures. Nothing C++ leaves them: a failure answers as nothing done.
 #include <cstdint>
+#include <type_traits>
+
+#include "abi/backend_entries.h"
 
 #include "gdiout/gdi_writer.h"
 #include "gdiout/viewer.h"
@@ -17,6 +20,7 @@ PAXMERE_EXPORT int SetDotImageMode(const char* mode) {
     return 1;
   }
 }
+static_assert(std::is_same_v<decltype(&SetDotImageMode), PaxSetDotImageMode>);
 
 // An outside viewer's switches (printapi binds PM_Execute4Viewer, PM_GetViewInfo and
 // EnablePrintBTN by name).

@@ -2,6 +2,9 @@
 // frees one tree; the answer is a run of zero-terminated strings in the caller's buffer.
 #include <cstring>
 #include <string>
+#include <type_traits>
+
+#include "abi/backend_entries.h"
 
 #include "platform/paths.h"
 #include "platform/sjis.h"
@@ -111,3 +114,4 @@ extern "C" int EnumPPDFileData(const char* ppdFile, const char* keyName, const c
     return 0;
   }
 }
+static_assert(std::is_same_v<decltype(&EnumPPDFileData), PaxEnumPPDFileData>);
