@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +206,14 @@ bool InRanges(int code) {
          (code >= 0xED40 && code <= 0xEFFC);
 }
 
+// The number of codes an entry maps, taken in 64 bits: an SFNT command's hexadecimal values
+// may be anything an int holds, and to - from + 1 of two of them need not fit one. For the
+// log lines it is brought into an int.
+long long Span(const GaijiMapEntry& e) { return static_cast<long long>(e.to) - e.from + 1; }
+int LoggedInt(long long v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
 bool HexField(const std::string& line, size_t at, size_t len, int* out) {
   if (line.size() < at + len) return false;
   std::string s = line.substr(at, len);
@@ -271,7 +280,7 @@ void AddGaijiFontMap(const char* command) {
   e.assign = static_cast<int32_t>(v[2]);
   G().map.push_back(e);
   EngineLog(5, texts::kSfntAppend, static_cast<int>(G().map.size() - 1), command, e.font, e.from,
-            e.to, e.to - e.from + 1, e.assign, e.face);
+            e.to, LoggedInt(Span(e)), e.assign, e.face);
 }
 
 void LoadGaijiFontMap() {
@@ -316,7 +325,7 @@ void LoadGaijiFontMap() {
     CopyFace(e.face, line.size() > 24 ? line.substr(24) : "");
     g.map.push_back(e);
     EngineLog(5, texts::kMapEntry, i + 1, count, line.c_str(), e.font, e.from, e.to,
-              e.to - e.from + 1, e.assign, e.face);
+              LoggedInt(Span(e)), e.assign, e.face);
   }
   fclose(f);
 }
@@ -325,12 +334,13 @@ int MapGaijiCode(GaijiFont* font, unsigned char* code, int font_index) {
   int c = code[0] * 256 + code[1];
   for (const GaijiMapEntry& e : G().map) {
     if (e.font != 99 && e.font != font_index) continue;
-    long span = static_cast<long>(e.to) - e.from + 1;
-    if (c < e.assign || c >= e.assign + span) continue;
-    int diff = c - e.assign;
-    int mapped = e.from + diff;
+    if (c < e.assign || c >= e.assign + Span(e)) continue;
+    // Both within the entry's range, so from + diff <= to fits an int.
+    long long diff = static_cast<long long>(c) - e.assign;
+    int mapped = static_cast<int>(e.from + diff);
     font->face = std::string(e.face, strnlen(e.face, sizeof e.face));
-    EngineLog(5, texts::kMapFound, e.font, c, e.from, e.to, e.assign, e.face, diff, mapped);
+    EngineLog(5, texts::kMapFound, e.font, c, e.from, e.to, e.assign, e.face, LoggedInt(diff),
+              mapped);
     code[0] = static_cast<unsigned char>((mapped >> 8) & 0xFF);
     code[1] = static_cast<unsigned char>(mapped & 0xFF);
     return 1;
