@@ -15,7 +15,7 @@ function(paxmere_library name)
   add_library(${name} SHARED ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE platform ${ARG_LINKS})
   # Back-ends loaded side by side must each keep their own globals and really unload.
-  target_compile_options(${name} PRIVATE -fno-gnu-unique)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
   if(ARG_EXPORTS)
     paxmere_exports(${name} ${ARG_EXPORTS})
@@ -207,12 +207,54 @@ function(paxmere_fuzz name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxfuzzdriver)
-  add_test(NAME ${name}
-    COMMAND ${name} --runs ${ARG_RUNS} --seconds ${ARG_SECONDS} ${ARG_SEEDS})
+  if(PAXMERE_LIBFUZZER)
+    # libFuzzer's main; it writes what it finds into its first folder, so that is a folder of
+    # the build tree and the seeds stay as checked in. CTest replays the seeds and as many
+    # mutations as the bounded driver would.
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxfuzzheaders)
+    # libFuzzer's link would name libstdc++ ahead of the shared sanitizer runtime, which must
+    # come first: the standard library is named after everything instead.
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer -nostdlib++)
+    target_link_libraries(${name} PRIVATE stdc++)
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+    file(MAKE_DIRECTORY ${corpus})
+    add_test(NAME ${name} COMMAND ${name} -runs=${ARG_RUNS} -seed=1 ${corpus} ${ARG_SEEDS})
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxfuzzdriver)
+    add_test(NAME ${name}
+      COMMAND ${name} --runs ${ARG_RUNS} --seconds ${ARG_SECONDS} ${ARG_SEEDS})
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "PAXMERE_MODULE_PATH=${PAXMERE_LIBDIR};PAXMERE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     LABELS fuzz)
+endfunction()
+
+# paxmere_compiler_options(): after every folder is added, the options only GCC knows leave the
+# targets when another compiler builds (clang: -fno-gnu-unique; clang makes no unique symbols).
+# Under libFuzzer a library's coverage code refers to the fuzzer's own variables, which only
+# the fuzz program defines, so libraries may then leave names undefined (-Wl,--no-undefined
+# goes).
+function(paxmere_compiler_options)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  paxmere_all_targets(targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(options AND "-fno-gnu-unique" IN_LIST options)
+      list(REMOVE_ITEM options -fno-gnu-unique)
+      set_property(TARGET ${t} PROPERTY COMPILE_OPTIONS ${options})
+    endif()
+    get_target_property(links ${t} LINK_OPTIONS)
+    if(PAXMERE_LIBFUZZER AND links AND "-Wl,--no-undefined" IN_LIST links)
+      list(REMOVE_ITEM links -Wl,--no-undefined)
+      set_property(TARGET ${t} PROPERTY LINK_OPTIONS ${links})
+    endif()
+  endforeach()
 endfunction()
 
 # Libraries share a precompiled header of the standard headers most of their sources include

@@ -10,6 +10,7 @@
 
 #include "calc/fcl.h"
 #include "fcl_limits.h"
+#include "platform/constinit.h"
 
 namespace fcl {
 
@@ -147,7 +148,7 @@ struct State {
 
 // Constant-initialised, so it is ready before any constructor of the library runs, and inline
 // to read: a run asks for it at every step.
-extern constinit State g_state;
+extern PAXMERE_CONSTINIT_DECL State g_state;
 inline State& G() { return g_state; }
 inline const NumberModel& M() { return *g_state.model; }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core.h"
+#include "platform/constinit.h"
 #include "platform/log.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -15,7 +16,7 @@ namespace fcl {
 
 static const char kIni[] = "QZREPORT.INI";
 
-constinit State g_state;
+PAXMERE_CONSTINIT State g_state;
 
 int ProfileInt(const char* key, int def) { return plat::GetProfileInt(kIni, "Vuzed", key, def); }
 std::string ProfileText(const char* key) { return plat::ProfileString(kIni, "Vuzed", key, ""); }

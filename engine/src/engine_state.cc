@@ -19,6 +19,7 @@
 #include "engine/writer.h"
 #include "engine_parts.h"
 #include "layout_state.h"
+#include "platform/constinit.h"
 
 namespace engine {
 
@@ -40,7 +41,7 @@ const VerbOverride* g_overrides[kVerbCount] = {};
 namespace detail {
 constinit EngineServices g_services;
 constinit bool g_services_filled = false;
-constinit EngineState g_state;
+PAXMERE_CONSTINIT EngineState g_state;
 constinit const EngineBuild* g_build = &kReferenceBuild;
 constinit const BackendDescriptor* g_backend = &kNoBackend;
 }  // namespace detail

@@ -205,6 +205,14 @@ int MatchLoaded(dl_phdr_info* info, size_t, void* data) {
   return 1;
 }
 
+// Under libFuzzer no module really unloads: the fuzzer keeps the coverage counters of every
+// library it saw and clears them before each run, also after the library is gone.
+#ifdef PAXMERE_LIBFUZZER
+constexpr int kKeepLoaded = RTLD_NODELETE;
+#else
+constexpr int kKeepLoaded = 0;
+#endif
+
 }  // namespace
 
 ModuleHandle LoadedModule(std::string_view windows_name) {
@@ -220,7 +228,7 @@ ModuleHandle LoadModulePath(const std::string& path) {
     SetLastError(kErrModNotFound);
     return nullptr;
   }
-  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepLoaded);
   if (h) PinSystemLibraries();
   if (!h) {
     const char* e = dlerror();

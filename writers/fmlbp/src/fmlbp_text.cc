@@ -7,6 +7,7 @@
 // 0x7F is sent as a character (ESC or FS in data would be a command): a blank stands in its
 // place. A size ratio with 0 in it counts as 1/1.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <type_traits>
 

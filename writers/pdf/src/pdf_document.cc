@@ -19,6 +19,7 @@
 #include "abi/status.h"
 #include "pdfwriter/linearize.h"
 #include "pdfwriter/pdf_writer.h"
+#include "platform/constinit.h"
 #include "platform/lasterror.h"
 #include "platform/log.h"
 #include "platform/paths.h"
@@ -334,7 +335,7 @@ int WriteInfo() {
 
 }  // namespace
 
-constinit PdfDocumentState g_document;
+PAXMERE_CONSTINIT PdfDocumentState g_document;
 
 void PdfLog(const std::string& text, int level) {
   if (Doc().debug) plat::Log(text, level);
