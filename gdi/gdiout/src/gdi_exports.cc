@@ -5,7 +5,6 @@
 #include <type_traits>
 
 #include "abi/backend_entries.h"
-
 #include "gdiout/gdi_writer.h"
 #include "gdiout/viewer.h"
 #include "platform/export.h"
