@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -245,9 +246,13 @@ bool IsSjisCharset(std::string_view charset) {
 // Other character sets pass through UTF-8, whose unmappable characters are skipped whole.
 std::optional<std::string> ToSjis(std::string_view text, const char* charset, int* replaced) {
   std::string_view cs = charset;
-  if (IsSjisCharset(cs)) return std::string(text);
-  if (SjisEqualNoCase(cs, "UTF-8") || SjisEqualNoCase(cs, "UTF8"))
+  if (SjisEqualNoCase(cs, "UTF-8") || SjisEqualNoCase(cs, "UTF8")) {
+    // ASCII is the same bytes in both (a database's numbers and codes, most of its texts).
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+      return std::string(text);
     return Convert("CP932", "UTF-8", text, false, "?", replaced);
+  }
+  if (IsSjisCharset(cs)) return std::string(text);
   bool utf16 = SjisEqualNoCase(cs, "UTF-16LE");
   std::optional<std::string> utf8 =
       Convert("UTF-8", utf16 ? "UTF-16LE" : charset, text, false, "?", replaced);

@@ -24,6 +24,7 @@
 // occurrence leaves it as the last move made it, elsewhere a write that changes the value
 // sets it.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine.h"
@@ -88,12 +89,25 @@ void Touch(ReportForm& f, int occ) {
   if (occ == kWork || occ == kSaved) f.saved_is_work = false;
 }
 
+// Whether n bytes differ, a word at a time: values are a few dozen bytes, where a call of
+// memcmp costs more than the comparison.
+bool Differs(const unsigned char* a, const unsigned char* b, int n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    memcpy(&x, a, 8), memcpy(&y, b, 8);
+    if (x != y) return true;
+  }
+  for (; n > 0; --n)
+    if (*a++ != *b++) return true;
+  return false;
+}
+
 // Writes size bytes at off of occ; in the working and next occurrences, whose changed flags
 // are read, the flag stays what the last move made it.
 void Write(ReportForm& f, int occ, int off, const void* data, int size, bool keep_flag) {
   Touch(f, occ);
   unsigned char* d = Block(f, occ) + off;
-  if (memcmp(d, data, static_cast<size_t>(size)) == 0) return;
+  if (!Differs(d, static_cast<const unsigned char*>(data), size)) return;
   if (!keep_flag) Flags(f, occ)[off] = 1;
   memcpy(d, data, static_cast<size_t>(size));
 }
@@ -108,7 +122,7 @@ void CopyRange(ReportForm& f, int occ, const unsigned char* src, int lo, int hi)
   auto first = std::lower_bound(f.cells.begin(), f.cells.end(), lo,
                                 [](const ReportForm::Cell& c, int v) { return c.off < v; });
   for (auto c = first; c != f.cells.end() && c->off < hi; ++c)
-    if (memcmp(d + c->off, src + c->off, static_cast<size_t>(c->size)) != 0) flags[c->off] = 1;
+    if (Differs(d + c->off, src + c->off, c->size)) flags[c->off] = 1;
   if (d + lo != src + lo) memmove(d + lo, src + lo, static_cast<size_t>(hi - lo));
 }
 

@@ -2,6 +2,8 @@
 // number routines the engine shares: blank trimming with the full-width blank, upper-casing
 // and cutting that never split a double-byte character, number texts, and numbers of the
 // number routines (a double, or numlib's decimal when [ReportWriter] DecimalMode is set).
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -229,11 +231,28 @@ bool Decimal() { return report::NumType() != 0; }
 
 }  // namespace
 
+namespace {
+
+// printf's "%.*f" or "%.*e" of a finite value (std::to_chars gives the same digits, correctly
+// rounded, without printf's arbitrary-precision path); printf itself for the rest.
+std::string Printed(double value, int decimals, bool exponent) {
+  char buf[512];
+  if (std::isfinite(value)) {
+    auto r = std::to_chars(buf, buf + sizeof buf, value,
+                           exponent ? std::chars_format::scientific : std::chars_format::fixed,
+                           decimals);
+    if (r.ec == std::errc()) return std::string(buf, r.ptr);
+  }
+  snprintf(buf, sizeof buf, exponent ? "%.*e" : "%.*f", decimals, value);
+  return buf;
+}
+
+}  // namespace
+
 std::string FormatNumber(double value, int decimals) {
   if (decimals < 0) decimals = 15;
-  char buf[512];
-  snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return decimals ? CutZeros(buf) : std::string(buf) == "-0" ? "0" : std::string(buf);
+  std::string text = Printed(value, decimals, false);
+  return decimals ? CutZeros(text) : text == "-0" ? "0" : text;
 }
 
 std::string NumText(const Num& n) {
@@ -247,10 +266,7 @@ std::string NumText(const Num& n) {
 
 std::string NumAnswer(const Num& n) {
   char buf[1024];
-  if (!Decimal()) {
-    snprintf(buf, sizeof buf, "%.*e", 16, NumToDouble(n));
-    return buf;
-  }
+  if (!Decimal()) return Printed(NumToDouble(n), 16, true);
   report::NumToStr(n.b, buf, -1, -1);
   std::string s = buf;
   size_t a = s.find_first_not_of(' ');
