@@ -214,6 +214,13 @@ class Decoder {
     const int k = std::min({c, m, y});
     return Cmyk{c - k, m - k, y - k, k};
   }
+  // The black page's dot of a colour: a grey (black ink alone) as the printer halftones it,
+  // the 4 x 4 ordered screen of the fills; any other colour black when one ink is above half.
+  static bool Halftoned(const Cmyk& colour, int x, int y) {
+    if (colour.c != 0 || colour.m != 0 || colour.y != 0 || colour.k >= 255) return !colour.White();
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    return (kBayer[((y % 4) + 4) % 4][((x % 4) + 4) % 4] + 0.5) * 255.0 / 16.0 < colour.k;
+  }
   // An opaque dot of a colour inside the clip.
   void PaintDot(int x, int y, const Cmyk& colour) {
     Page& p = P();
@@ -223,7 +230,7 @@ class Decoder {
     if (clip_.size() == static_cast<size_t>(p.width()) * static_cast<size_t>(p.height()) &&
         !clip_[at])
       return;
-    p.Set(x, y, !colour.White());
+    p.Set(x, y, Halftoned(colour, x, y));
     if (p.planes.empty()) return;
     const int parts[4] = {colour.c, colour.m, colour.y, colour.k};
     for (size_t n = 0; n < 4; ++n) p.planes[n].Set(x, y, parts[n] > 127);

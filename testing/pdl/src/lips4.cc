@@ -72,6 +72,9 @@ struct Decoder {
     bool closed = false;
   };
   std::vector<Subpath> subpaths;
+  // The clip of 'PC', while one is set: the dots later drawing may touch.
+  Page clip;
+  bool clipped = false;
   // '!1' 3: the colours of lines ('G'), fills ('J') and images ('}T') are grey levels in
   // thousandths of black; otherwise they name palette entries, drawn black.
   int colour_mode = 0;
@@ -99,6 +102,7 @@ struct Decoder {
     if (replay_pending) Replay();
     out.pages.push_back(page);
     page = Page(w, h);
+    clipped = false;  // a new page starts without a clip
     dirty = false;
     cx = left, cy = page_top >= 0 ? page_top : home;
     replay_pending = overlay_on;
@@ -155,6 +159,7 @@ struct Decoder {
 
   void Dot(int x, int y) {
     if (replay_pending) Replay();
+    if (clipped && !clip.Get(x, y)) return;
     page.Set(x, y);
     dirty = true;
   }
@@ -218,7 +223,8 @@ struct Decoder {
   // by more than a sliver.
   static constexpr double kAdjust = 0.3;
   using Poly = std::vector<std::pair<double, double>>;
-  void FillArea(const std::vector<Poly>& polys, int grey) {
+  // With a mask the area's dots are set there instead (the clip).
+  void FillArea(const std::vector<Poly>& polys, int grey, Page* mask = nullptr) {
     double ymin = h, ymax = -1;
     for (auto& p : polys)
       for (auto& q : p) ymin = std::min(ymin, q.second), ymax = std::max(ymax, q.second);
@@ -246,7 +252,8 @@ struct Decoder {
       }
       for (auto [from, to] : spans)
         for (int x = from; x < to; ++x)
-          if (!page.Get(x, y) && Grey(grey, x, y)) Dot(x, y);
+          if (mask) mask->Set(x, y);
+          else if (!page.Get(x, y) && Grey(grey, x, y)) Dot(x, y);
     }
   }
   static Poly Disc(double x, double y, double r) {
@@ -526,7 +533,13 @@ struct Decoder {
           }
         }
       } else if (name == "PC") {
-        // A clip to the path: Ghostscript's is the printable area, which the page holds.
+        // The path becomes the clip: later drawing keeps to the dots it fills (Ghostscript
+        // sends its page's area again when a clip ends).
+        clip = Page(w, h);
+        std::vector<Poly> polys;
+        for (auto& sp : subpaths) polys.push_back(sp.pts);
+        FillArea(polys, 1000, &clip);
+        clipped = true;
       } else if (name == "}d") {
         // A dash pattern: its number, two values, then the lengths on and off.
         dashes[P(0)] = std::vector<int>(v.begin() + std::min<size_t>(3, v.size()), v.end());

@@ -93,7 +93,8 @@ TEST_P(Decoder, Row) {
 INSTANTIATE_TEST_SUITE_P(EscPage, Decoder, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Colours of Ghostscript's colour devices: a fill in an RGB grey goes to black alone, a red
+// Colours of Ghostscript's colour devices: a fill in an RGB grey goes to black alone (and to the
+// black page halftoned), a red
 // raster dot to magenta and yellow, a blue stroke to cyan and magenta.
 TEST(DecoderPages, ColourDeviceObjectsPaintTheirPlanes) {
   const std::string s = G("1;2;3;64;64;64fpE") + G("3;2;1;0;0cpE") + G("0bgpG") +
@@ -107,7 +108,9 @@ TEST(DecoderPages, ColourDeviceObjectsPaintTheirPlanes) {
   ASSERT_EQ(d.pages.size(), 1u);
   const pdl::Page& p = d.pages[0];
   ASSERT_EQ(p.planes.size(), 4u);
-  EXPECT_EQ(p.Count(), 16 + 4 + 27);
+  // The black page takes the grey (black ink 191) as the printer's 4 x 4 screen: 12 of the
+  // box's 16 dots.
+  EXPECT_EQ(p.Count(), 12 + 4 + 27);
   EXPECT_EQ(p.planes[0].Count(), 27);  // cyan: the stroke, 9 long and 3 wide
   EXPECT_EQ(p.planes[1].Count(), 4 + 27);
   EXPECT_EQ(p.planes[2].Count(), 4);

@@ -1,9 +1,12 @@
-// The NPDL decoder: what Ghostscript's npdl device writes at 400 and 240 dpi from three test
-// pages (fixtures/gs/pages.pdf and PDFs of the PostScript fixtures shapes.ps and pages.ps) decodes with no byte
-// left over and matches Ghostscript's own pbmraw pages within a dot; and the commands the
-// device never writes, from their tables.
+// The NPDL decoder: what Ghostscript's npdl device writes at 400 and 240 dpi from test pages
+// (fixtures/gs/pages.pdf, greys.pdf and twopages.pdf, and PDFs of the PostScript fixtures
+// shapes.ps and pages.ps) decodes with no byte left over, its compressed rasters included, to
+// exactly the dots of Ghostscript's own pbmraw pages rendered from the same origin; and the
+// commands the device never writes, from their tables.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <tuple>
 
@@ -23,7 +26,9 @@ TEST_P(GsNpdl, DecodesWholeToGhostscriptsOwnPages) {
   std::string pdf = fixtures + "/gs/pages.pdf";
   const std::string stem = std::string(fixture).substr(std::string(fixture).rfind('/') + 1);
   const std::string gs[] = {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER"};
-  if (std::string(fixture) != "gs/pages") {
+  if (std::string(fixture).rfind("gs/", 0) == 0) {
+    pdf = fixtures + "/" + fixture + ".pdf";
+  } else {
     pdf = home.Path(stem + ".pdf");
     ASSERT_EQ(paxtest::RunTool({gs[0], gs[1], gs[2], gs[3], gs[4], "-sDEVICE=pdfwrite",
                                 "-sOutputFile=" + pdf, fixtures + "/" + fixture + ".ps"})
@@ -35,8 +40,14 @@ TEST_P(GsNpdl, DecodesWholeToGhostscriptsOwnPages) {
   paxtest::ToolResult npdl = paxtest::RunTool(
       {gs[0], gs[1], gs[2], gs[3], gs[4], "-sDEVICE=npdl", r, "-sOutputFile=-", pdf});
   ASSERT_EQ(npdl.exit_code, 0) << npdl.err;
+  // The device renders its page from the corner of its printable area, 0.31 inch right of and
+  // 0.2 inch below the paper's on A4, and its halftone cells fall from there: the reference is
+  // rendered from that corner too (margins in dots, fractions kept), so every dot compares.
+  char margins[96];
+  snprintf(margins, sizeof margins, "<< /Margins [%.2f %.2f] >> setpagedevice", -dpi * 0.31,
+           -dpi * 0.2);
   ASSERT_EQ(paxtest::RunTool({gs[0], gs[1], gs[2], gs[3], gs[4], "-sDEVICE=pbmraw", r,
-                              "-sOutputFile=" + home.Path("ref-%d.pbm"), pdf})
+                              "-sOutputFile=" + home.Path("ref-%d.pbm"), "-c", margins, "-f", pdf})
                 .exit_code,
             0);
   pdl::Decoded d = pdl::DecodeNpdl(npdl.out);
@@ -51,20 +62,20 @@ TEST_P(GsNpdl, DecodesWholeToGhostscriptsOwnPages) {
     EXPECT_EQ(ours.width(), ref.width());
     EXPECT_EQ(ours.height(), ref.height());
     ASSERT_GT(ref.Count(), 1000);
-    // The device counts its positions from the corner of its printable area, 0.31 inch right
-    // of and 0.2 inch below the paper's on A4.
-    const int dx = dpi * 31 / 100, dy = dpi / 5;
-    EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1, dx, dy), ref.Count() / 200);
-    EXPECT_LE(pdl::UnmatchedDots(ref, ours, 1, -dx, -dy), ref.Count() / 200);
+    EXPECT_EQ(pdl::UnmatchedDots(ours, ref, 0), 0);
+    EXPECT_EQ(pdl::UnmatchedDots(ref, ours, 0), 0);
   }
+  // Every page counted: Ghostscript rendered no page more.
+  EXPECT_FALSE(std::filesystem::exists(home.Path("ref-" + std::to_string(d.pages.size() + 1) + ".pbm")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, GsNpdl,
-                         ::testing::Combine(::testing::Values("gs/pages", "shapes", "pages"),
+                         ::testing::Combine(::testing::Values("gs/pages", "gs/greys", "gs/twopages", "shapes",
+                                                              "pages"),
                                             ::testing::Values(400, 240)),
                          [](const auto& info) {
                            std::string f = std::get<0>(info.param);
-                           f = f == "gs/pages" ? "PagesPdf" : f;
+                           if (f.rfind("gs/", 0) == 0) f = f.substr(3) + "Pdf";
                            return f + "At" + std::to_string(std::get<1>(info.param));
                          });
 
@@ -91,15 +102,15 @@ TEST_P(NpdlCommands, DrawWhereTheyPoint) {
 }
 
 const std::string kVec = "\x1cYIN;SU1,400,0;PD;";
-const std::string kEnd = "XX0;PU;\x1cZ";
+const std::string kVecEnd = "XX0;PU;\x1cZ";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NpdlCommands,
     ::testing::Values(
-        Stroke{"VectorLine", kVec + "LW3;MA100,200;PA100,200,500,200;" + kEnd, 98, 198, 502, 202},
-        Stroke{"FilledBox", kVec + "XX1;LT;PP1,1,1;SG100,0;MA100,100;RA300,200;" + kEnd, 100,
+        Stroke{"VectorLine", kVec + "LW3;MA100,200;PA100,200,500,200;" + kVecEnd, 98, 198, 502, 202},
+        Stroke{"FilledBox", kVec + "XX1;LT;PP1,1,1;SG100,0;MA100,100;RA300,200;" + kVecEnd, 100,
                100, 300, 200},
-        Stroke{"RoundCorner", kVec + "LW1;MA100,300;AT100,100,300,100,50;" + kEnd, 99, 99, 301,
+        Stroke{"RoundCorner", kVec + "LW1;MA100,300;AT100,100,300,100,50;" + kVecEnd, 99, 99, 301,
                301},
         Stroke{"RuledBox", std::string("\x1c" "04LS13\x1cl100,100,400,300,B."), 98, 98, 402, 302},
         Stroke{"FormPrintedOnThePage",
