@@ -348,8 +348,9 @@ TEST_F(GdioutPrint, JobTitleInUtf8) {
   cupsFreeJobs(n, jobs);
 }
 
-// A printer that does not exist and a CUPS server that does not answer fail every page and
-// the job's end with -102 (printer device); nothing reaches the device. The dead server is
+// A printer that does not exist, a CUPS server that does not answer and a queue that takes no
+// jobs fail every page and the job's end with -102 (printer device); nothing reaches the
+// device. The dead server is
 // named as such in the log, not as a printer that does not exist.
 TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
   for (int mode : {0, 1}) {
@@ -375,6 +376,17 @@ TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
     std::string log = DebugLog();
     EXPECT_NE(log.find("No CUPS server answered"), std::string::npos) << log;
     EXPECT_EQ(log.find("does not exist"), std::string::npos) << log;
+    unlink(home.Path("debug.log").c_str());
+
+    // A queue that takes no jobs: the printer opens, no document starts. In Mode 1 the pages
+    // after the first have no document either, and say so rather than print nothing with 0.
+    paxtest::RunTool({"cupsreject", "-h", cups_->socket(), "office"});
+    spec = Spec("delivery_slip", mode);
+    spec.pages = ThreeSlipsFormOnce();
+    r = printjob::RunJob(spec);
+    paxtest::RunTool({"cupsaccept", "-h", cups_->socket(), "office"});
+    EXPECT_EQ(r.endPage, std::vector<int>(3, -102)) << DebugLog();
+    EXPECT_EQ(r.quit, -102);
     unlink(home.Path("debug.log").c_str());
   }
   EXPECT_TRUE(device_.Docs(0).empty());

@@ -101,6 +101,7 @@ bool StartDocument() {
     Log(1, "<STD_Init> StartDoc Error: %s\r\n", error.c_str());
     engine::SetErrStatus(paxabi::kSpoolWrite, "(StartDoc)");
     j.device_failed = true;
+    j.page_failed = true;  // in Mode 1 the later pages have no document either
     return false;
   }
   j.doc_open = true;
@@ -279,7 +280,8 @@ void STD_End() {
     j.printer->AbortDoc();
     j.doc_open = false;
   } else if (!j.doc_open && j.page_failed && !cancelled) {
-    // A page after the job's document was dropped: it has none to print in.
+    // A page after the job's document was dropped or could not start: it has none to print
+    // in.
     engine::SetErrStatus(paxabi::kSpoolWrite, "(StartPage)");
   } else if (j.doc_open && j.set.spool_mode == 0) {
     std::string error;
