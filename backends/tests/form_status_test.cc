@@ -49,12 +49,22 @@ struct StatusCase {
   int status;
   int copies;  // the Copies the form loads with; 0: the read is refused, no form loads
 };
+// More records of one kind than a table holds (kMaxTableRecords, 65,535): a limit, refused
+// with -30 and a log line that names it, once answered as memory shortage (-10).
+std::vector<std::string> ManyTexts(int count) {
+  std::vector<std::string> lines = {kPage};
+  for (int i = 0; i < count; ++i)
+    lines.push_back("Text 0 1 1 1 1 480 0 230 832 105 0 0 0 0 0 0 0 0 0 0 \"No.\" \"1\"");
+  return lines;
+}
+
 const StatusCase kStatusCases[] = {
     {"within the limits", {kPage, kField}, 0, 1},
     {"copies", {"Page 2 0 0 1 0 0 3400 1 \"LIMITS\"", kField}, -30, 999},
     {"character size", {kPage, FieldLine("999999", "0", "0")}, -30, 1},
     {"italic", {kPage, FieldLine("105", "7000000", "0")}, -30, 1},
     {"repeat count", {kPage, FieldLine("105", "0", "1048577")}, -30, 0},
+    {"more records than a table holds", ManyTexts(100000), -30, 0},
     // 999 copies of 255 parts are cut to the bound on the pages of one page end.
     {"copies x parts", {"Page 2 0 0 1 0 0 999 255 \"LIMITS\"", kField}, -30, 39},
 };
@@ -77,6 +87,8 @@ TEST_P(FormStatus, LimitedValuesAnswerMinus30) {
     ASSERT_EQ(KySetSpoolFileName(home.Path("JOB.PRN").c_str()), 0);
     EXPECT_EQ(KySetForm(h, home.Path("F.FRM").c_str(), 1), c.status);
     if (c.copies == 0) {
+      // No form is loaded: the data has none to go to.
+      EXPECT_EQ(KysOut(h, "F", "x"), -23);
       KyQuit(h);
       continue;
     }

@@ -253,8 +253,10 @@ int GetShosikiInfo(const char* path, FormCounts* counts) {
              {"RensyaInf", rensya},  {"QRCode", qrcode}};
   for (const auto& a : all) {
     if (a.value > kMaxTableRecords) {
-      FormError(-10, "Too Many Records File=[%s], Kind=[%s], Count=[%lld]",
-                CurrentFormFile().c_str(), a.name, static_cast<long long>(a.value));
+      // A limit of the tables, not a shortage of memory: the form file is refused (-30).
+      FormError(paxabi::kFormRead, "Too Many Records File=[%s], Kind=[%s], Count=[%lld], Limit=[%d]",
+                CurrentFormFile().c_str(), a.name, static_cast<long long>(a.value),
+                kMaxTableRecords);
       t.repeated_fields = false;
       return 0;
     }

@@ -225,8 +225,10 @@ class Reader {
   template <typename T>
   T* Slot(Table<T>& table, const char* kind) {
     if (!table.rec || table.count >= table.cap) {
-      FormError(-10, "Table Full File=[%s], Line=[%d], Kind=[%s], Size=[%d]", path_, line_no_, kind,
-                table.cap);
+      // More records than the counting pass found (the file changed between the passes): the
+      // file is refused (-30); memory is not short.
+      FormError(paxabi::kFormRead, "Table Full File=[%s], Line=[%d], Kind=[%s], Size=[%d]", path_,
+                line_no_, kind, table.cap);
       failed_ = true;
       return nullptr;
     }

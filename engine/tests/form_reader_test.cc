@@ -441,17 +441,18 @@ TEST_F(Reader, MoreLinesThanTheTablesHold) {
   for (int i = 0; i < 14; ++i) form += MakeLine("Mask", 6) + "\n";
   Write(form);
   EXPECT_EQ(engine::ReadFormDefinition(path_.c_str()), -1);
-  EXPECT_EQ(engine::EngineStatus(), -10);
+  EXPECT_EQ(engine::EngineStatus(), -30);  // a form error: memory is not short
   EXPECT_EQ(T().mask.count, T().mask.cap);
   EXPECT_EQ(T().mask.cap, 11);
 }
 
 TEST_F(Reader, CountsBeyondTheLimitFailTheCount) {
+  // 80,002 Field records: past the tables' limit, a form error (once -10, as if memory ran out).
   EXPECT_EQ(Load(FieldLine("a", "40000") + "\n" + FieldLine("b", "40000")), -99);
-  EXPECT_EQ(engine::EngineStatus(), -10);
+  EXPECT_EQ(engine::EngineStatus(), -30);
   EXPECT_EQ(counts.Field, 0);
   // A count the reader refuses (past a table) is not counted: the read answers its -30 with
-  // the count as 0, where the counting pass once failed the form with -10.
+  // the count as 0.
   EXPECT_EQ(Load(FieldLine("a", "2000000000") + "\n" + FieldLine("b", "1")), -1);
   EXPECT_EQ(engine::EngineStatus(), -30);
 }

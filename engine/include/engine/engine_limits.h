@@ -18,7 +18,9 @@ constexpr int kMaxFormLine = 510;
 constexpr int kMaxTokens = 100;
 constexpr int kTokenSlot = 256;
 // No table is made larger than this many records: keeps the largest table (Field, 664
-// bytes a record) and its data slots under about 80 MB and every count far from overflow.
+// bytes a record) and its data slots under about 80 MB and every count far from overflow. A
+// form with more records of one kind is refused with -30 (a form error, not -10: memory is
+// not short) and a log line naming the kind, its count and this limit.
 constexpr int kMaxTableRecords = 65535;
 // A form file is text of a few thousand lines; anything past this is not one, and refusing
 // it keeps the image allocation bounded.
