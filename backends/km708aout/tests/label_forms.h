@@ -6,6 +6,7 @@
 #include <string>
 
 #include "testing/print_job.h"
+#include "testing/temp_home.h"
 
 namespace km708test {
 
@@ -80,6 +81,31 @@ inline std::string RulesForm(int thin, int box, int line) {
          "Line 1 " +
          w + " 0 900 1500 900 1250 0 \"1\" 0 1\n" +
          FieldLine(1, "NAME", 0, 20, 1500, 100, 400, 140, 0);
+}
+
+// One box drawn from each of its four corners (top left, top right, bottom left, bottom right
+// first), solid, `width` in 1/400 inch, and one text field: each is the same frame as
+// pdfout's. Corners off the printer's millimetre tenths, so the texts are truncated.
+inline std::string CornerBoxesForm(int width) {
+  std::string form = "Page 2 0 0 0 0 0 1 1 \"Corners\"\n";
+  for (int i = 0; i < 4; ++i) {
+    const int x = 103 + (i % 2) * 750, y = 97 + (i / 2) * 650, x2 = x + 613, y2 = y + 417;
+    const int from_x = i % 2 ? x2 : x, to_x = i % 2 ? x : x2;
+    const int from_y = i / 2 ? y2 : y, to_y = i / 2 ? y : y2;
+    form += "Box 0 " + std::to_string(width) + " 0 0 1 " + std::to_string(from_x) + " " +
+            std::to_string(from_y) + " " + std::to_string(to_x) + " " + std::to_string(to_y) +
+            " 0 0 0 0 \"1\" 0 0 1\n";
+  }
+  return form + FieldLine(1, "NAME", 0, 20, 1500, 100, 1450, 100, 0);
+}
+
+// The page of CornerBoxesForm(width), written into home.
+inline printjob::Page CornerBoxesPage(const paxtest::TempHome& home, int width) {
+  home.WriteIni("CORNERS.FRM", CornerBoxesForm(width));
+  printjob::Page page;
+  page.form = home.Path("CORNERS.FRM");
+  page.values = {{"NAME", 0, " "}};  // a page prints once it has data
+  return page;
 }
 
 }  // namespace km708test

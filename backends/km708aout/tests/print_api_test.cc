@@ -60,11 +60,13 @@ std::string Between(const std::string& s, const std::string& from, const std::st
 
 using paxtest::Occurrences;
 
-TEST(Km708Millimetres, NearestTenthWithTheSignInFront) {
+// Whole millimetres and tenths, each truncated toward zero (I = d / 8, F = 10d / 8 - 10I); a
+// negative count keeps its sign in front.
+TEST(Km708Millimetres, TruncatedTenthsWithTheSignInFront) {
   const std::vector<std::pair<int, const char*>> cases = {
-      {0, "0.0"},   {1, "0.1"},   {2, "0.3"},    {4, "0.5"},    {7, "0.9"},
-      {8, "1.0"},   {13, "1.6"},  {100, "12.5"}, {499, "62.4"}, {-4, "-0.5"},
-      {-1, "-0.1"}, {-7, "-0.9"}, {-8, "-1.0"},  {-13, "-1.6"}, {-100, "-12.5"}};
+      {0, "0.0"},   {1, "0.1"},   {2, "0.2"},    {4, "0.5"},    {7, "0.8"},
+      {8, "1.0"},   {13, "1.6"},  {100, "12.5"}, {499, "62.3"}, {-4, "-0.5"},
+      {-1, "-0.1"}, {-7, "-0.8"}, {-8, "-1.0"},  {-13, "-1.6"}, {-100, "-12.5"}};
   for (const auto& [dots, text] : cases) EXPECT_EQ(km708::DotsToMillimetres(dots), text) << dots;
 }
 
@@ -100,13 +102,13 @@ TEST_F(Km708aApi, RulesAndBoxesInMillimetres) {
               "\x1b[3.0;2.0;0H", "\x03\r");
   EXPECT_EQ(box,
             "\x1b[3.0;2.0;0H\x1b[0;10.0;3x\x1b[1;5.0;3x\x1b[3.0;2.0;0H\x1b[1;5.0;3x"
-            "\x1b[8.0;2.0;0H\x1b[0;10.4;3x");
+            "\x1b[8.0;2.0;0H\x1b[0;10.3;3x");
   const std::string lines = OneLabel("lines",
                                      "Line 1 2 0 240 400 40 400 0 \"1\" 0 0\n"
                                      "Line 1 2 0 600 900 600 500 0 \"1\" 0 0\n"
                                      "Line 1 2 0 800 1000 800 1000 0 \"1\" 0 0\n");
   EXPECT_NE(lines.find("\x1b[25.0;2.5;0H\x1b[0;12.5;2x\x03\r"), std::string::npos);
-  EXPECT_NE(lines.find("\x1b[31.3;37.4;0H\x1b[1;25.0;2x\x03\r"), std::string::npos);
+  EXPECT_NE(lines.find("\x1b[31.2;37.3;0H\x1b[1;25.0;2x\x03\r"), std::string::npos);
   EXPECT_NE(lines.find("\x1b[62.5;50.0;0H\x1b[700;"), std::string::npos);
 }
 
@@ -160,9 +162,10 @@ TEST_F(Km708aApi, TwentyLabelsReadBackWhole) {
 }
 
 // The rules agree with pdfout's page of the same form: at most 0.5 % of the black dots of
-// either lack one of the other within a dot (widths given in 1/400 inch, as pdfout draws
-// them; a plain width is the printer's dots). A field's cells stand where pdftotext finds
-// pdfout's characters.
+// either lack one of the other within 2 dots (widths given in 1/400 inch, as pdfout draws
+// them; a plain width is the printer's dots): a truncated millimetre text stands up to 0.8 of
+// a dot short, and pdftoppm -mono draws the thick box of line kind 1 as a one-dot line on its
+// centre. A field's cells stand where pdftotext finds pdfout's characters.
 TEST_F(Km708aApi, RulesAndTextAgreeWithThePdfPage) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   PAXTEST_REQUIRE_TOOL("pdftotext");
@@ -172,12 +175,21 @@ TEST_F(Km708aApi, RulesAndTextAgreeWithThePdfPage) {
   page.form = home.Path("RULES.FRM");
   page.values = {{"NAME", 0, " "}};  // a page prints once it has data
   ASSERT_NO_FATAL_FAILURE(paxtest::CheckRulesAgainstPdfPage(
-      home, pdl::DecodeKm708, Spec("rules", {page}), Spec("pdf", {page}), 200, 1));
+      home, pdl::DecodeKm708, Spec("rules", {page}), Spec("pdf", {page}), 200, 2));
 
   printjob::Page named = page;
   named.values = {{"NAME", 0, "WORD"}};
   paxtest::CheckCellsAtPdfWords(home, pdl::DecodeKm708, Spec("text", {named}),
                                 Spec("textpdf", {named}), 200, 4, 4);
+}
+
+// A box drawn from each of its four corners prints the frame pdfout draws, within a dot (3
+// dots wide: 6/400 inch).
+TEST_F(Km708aApi, BoxesFromEachCornerAgreeWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const printjob::Page page = km708test::CornerBoxesPage(home, 6);
+  paxtest::CheckRulesAgainstPdfPage(home, pdl::DecodeKm708, Spec("corners", {page}),
+                                    Spec("pdf", {page}), 200, 1, {"-gray", "-aaVector", "no"});
 }
 
 // Bad input: a Code 39 of characters it cannot hold is reported once with its status and
@@ -227,7 +239,7 @@ TEST_F(Km708aApi, FormOverlayPrintsTheFixedPartsOnce) {
   ASSERT_GT(r.init, 0);
   for (int s : r.endPage) EXPECT_EQ(s, 0);
   const std::string stream = paxtest::ReadAll(spec.output);
-  const std::string fixed_rule = "\x1b[18.8;2.5;0H\x1b[0;95.0;1x";
+  const std::string fixed_rule = "\x1b[18.7;2.5;0H\x1b[0;95.0;1x";
   // Labels 1 and 3 (after the form's read and after the eject; label 3 is the second form's
   // first too).
   EXPECT_EQ(Occurrences(stream, fixed_rule), 2u);

@@ -35,9 +35,10 @@ class Km708bApi : public paxtest::HomeTest {
 
 using paxtest::Occurrences;
 
+// Truncated as on the KM708A: 7 dots are 0.58 mm, "0.5".
 TEST(Km708bMillimetres, TwelveDotsAMillimetre) {
   const std::vector<std::pair<int, const char*>> cases = {
-      {0, "0.0"}, {12, "1.0"}, {18, "1.5"}, {100, "8.3"}, {180, "15.0"}, {-6, "-0.5"}};
+      {0, "0.0"}, {7, "0.5"}, {12, "1.0"}, {18, "1.5"}, {100, "8.3"}, {180, "15.0"}, {-6, "-0.5"}};
   for (const auto& [dots, text] : cases)
     EXPECT_EQ(km708::DotsToMillimetres(dots, 12), text) << dots;
 }
@@ -117,6 +118,15 @@ TEST_F(Km708bApi, LabelsReadBackAndAgreeWithThePdfPage) {
   // down from its y where pdfout's is centred on it.
   paxtest::CheckRulesAgainstPdfPage(home, pdl::DecodeKm708b, Spec("rules", {page}),
                                     Spec("pdf", {page}), 300, 2, {"-aaVector", "no"});
+}
+
+// A box drawn from each of its four corners prints the frame pdfout draws, within a dot (3
+// dots wide: 4/400 inch).
+TEST_F(Km708bApi, BoxesFromEachCornerAgreeWithThePdfPage) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const printjob::Page page = km708test::CornerBoxesPage(home, 4);
+  paxtest::CheckRulesAgainstPdfPage(home, pdl::DecodeKm708b, Spec("corners", {page}),
+                                    Spec("pdf", {page}), 300, 1, {"-gray", "-aaVector", "no"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // rules are held against.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,7 +135,9 @@ inline std::vector<printjob::Page> LabelPages(
 
 // The job printed by pdfout instead (in its own settings folder), to home/<name>.pdf, its first
 // page drawn black and white by pdftoppm at dpi (`more` options before the file): the PBM file's
-// bytes, "" with a failure when either step fails.
+// bytes, "" with a failure when either step fails. With "-gray" first in `more` the page is
+// drawn grey and cut at half: pdftoppm's -mono strokes every line under about four dots wide
+// as a one-dot hairline.
 inline std::string PdfPagePbm(const TempHome& home, printjob::JobSpec spec, const std::string& name,
                               int dpi, const std::vector<std::string>& more = {}) {
   spec.kind = "PDF";
@@ -144,14 +147,34 @@ inline std::string PdfPagePbm(const TempHome& home, printjob::JobSpec spec, cons
     ADD_FAILURE() << "pdfout did not print " << name;
     return "";
   }
-  std::vector<std::string> argv = {"pdftoppm", "-r", std::to_string(dpi), "-mono"};
+  const bool grey = !more.empty() && more[0] == "-gray";
+  std::vector<std::string> argv = {"pdftoppm", "-r", std::to_string(dpi)};
+  if (!grey) argv.push_back("-mono");
   argv.insert(argv.end(), more.begin(), more.end());
   argv.insert(argv.end(), {job.file, home.Path(name + "-ref")});
   if (RunTool(argv).exit_code != 0) {
     ADD_FAILURE() << "pdftoppm failed on " << job.file;
     return "";
   }
-  return ReadAll(home.Path(name + "-ref-1.pbm"));
+  if (!grey) return ReadAll(home.Path(name + "-ref-1.pbm"));
+  const std::string pgm = ReadAll(home.Path(name + "-ref-1.pgm"));
+  int w = 0, h = 0, max = 0, used = 0;
+  if (sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || w <= 0 || h <= 0 ||
+      pgm.size() < static_cast<size_t>(used) + 1 + static_cast<size_t>(w) * h) {
+    ADD_FAILURE() << "no grey page from pdftoppm: " << job.file;
+    return "";
+  }
+  const size_t row = (static_cast<size_t>(w) + 7) / 8;
+  std::string pbm = "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+  const size_t head = pbm.size();
+  pbm.resize(head + row * h, '\0');
+  const unsigned char* g = reinterpret_cast<const unsigned char*>(pgm.data()) + used + 1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (g[static_cast<size_t>(y) * w + x] < 128)
+        pbm[head + y * row + x / 8] =
+            static_cast<char>(pbm[head + y * row + x / 8] | (0x80 >> (x % 8)));
+  return pbm;
 }
 
 // The job printed by pdfout instead (in its own settings folder), to home/<name>.pdf: the word

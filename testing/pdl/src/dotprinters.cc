@@ -89,12 +89,22 @@ Decoded DecodePr201(const std::string& stream) {
   int wide = 1, tall = 1;
   UserCells cells;
   auto dots_y = [&](int units) { return units * 160 / 120; };
-  auto feed = [&](int units) { y += reverse ? -units : units; };
+  // A line with double-height characters takes the line below too: when the line ends (CR,
+  // LF) the paper has moved on one line of 20/120 inch.
+  bool raised = false;
+  auto line_end = [&] {
+    if (raised) y += 20;
+    raised = false;
+  };
+  auto feed = [&](int units) {
+    line_end();
+    y += reverse ? -units : units;
+  };
   auto end_page = [&] {
     r.out.pages.push_back(page);
     page = A4(160);
     x = y = 0;
-    r.drawn = false;
+    r.drawn = raised = false;
   };
   while (r.at < stream.size()) {
     const uint8_t c = r.Byte(0);
@@ -170,7 +180,9 @@ Decoded DecodePr201(const std::string& stream) {
         case 'b':  // the cut sheet ejected: a page when anything was printed on it
           if (r.drawn) end_page();
           break;
-        case 'A':  // double height on (ESC e carries the factors)
+        case 'A':  // double height on, until ESC e sets the factors again
+          tall = 2;
+          break;
         case 't':  // vertical characters
         case '>':  // unidirectional
         case '"': case '!': case 'Y': case 'M': case ']': case 'a': case 'P':
@@ -203,6 +215,7 @@ Decoded DecodePr201(const std::string& stream) {
       feed((r.Byte(1) - 0x10) * pitch);
       r.at += 2;
     } else if (c == '\r') {
+      line_end();
       x = 0, ++r.at;
     } else if (c == '\n') {
       feed(pitch), ++r.at;
@@ -212,6 +225,7 @@ Decoded DecodePr201(const std::string& stream) {
       ++r.at;
     } else if (long at = x; UserCell(cells, r, &page, &at, dots_y(y), false)) {
       x = static_cast<int>(at), r.drawn = true, r.at += 2;
+      raised = raised || tall == 2;
     } else if (c == 0 && kanji && r.Has(2) &&
                ((r.Byte(1) >= 0x20 && r.Byte(1) < 0x7F) ||
                 (r.Byte(1) >= 0xA1 && r.Byte(1) <= 0xDF))) {
@@ -221,6 +235,7 @@ Decoded DecodePr201(const std::string& stream) {
       AddCell(&page, x, dots_y(y), w, h, stream.substr(r.at + 1, 1), 0);
       x += w;
       r.drawn = true;
+      raised = raised || tall == 2;
       r.at += 2;
     } else if (c >= 0x20 && c < 0x7F) {
       const bool pair = kanji && r.Has(2) && r.Byte(1) >= 0x21 && r.Byte(1) < 0x7F && c >= 0x21;
@@ -228,6 +243,7 @@ Decoded DecodePr201(const std::string& stream) {
       AddCell(&page, x, dots_y(y), w, h, stream.substr(r.at, pair ? 2 : 1), pair ? 1 : 0);
       x += w;
       r.drawn = true;
+      raised = raised || tall == 2;
       r.at += pair ? 2 : 1;
     } else {
       return r.Fail("unknown byte"), r.out;

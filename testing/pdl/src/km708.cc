@@ -6,9 +6,9 @@
 //   one) at the printer's dot, 1/8 or 1/12 mm; ESC [ 2 J clears it; ESC [ n r sets the copies and
 //   ESC [ 0 i prints the label that many times (one page each). A stream that ends inside a
 //   group or with a label drawn and not printed is an error.
-// - ESC [ y ; x ; 1 H addresses the cursor in dots, ESC [ y ; x ; 0 H in millimetres (tenths
-//   rounded to the nearest dot). ESC [ 0 ; l ; w x draws a rule l mm long and w dots wide to
-//   the right of the cursor, ESC [ 1 ; l ; w x one downward; the cursor moves to its end.
+// - ESC [ y ; x ; 1 H addresses the cursor in dots, ESC [ y ; x ; 0 H in millimetres (any
+//   decimal number, at the dot it falls in). ESC [ 0 ; l ; w x draws a rule l mm long and w dots
+//   wide to the right of the cursor, ESC [ 1 ; l ; w x one downward; the cursor moves to its end.
 // - ESC [ ff ; m ; n ; s ; 0 D selects a half-width resident font (0-4) with magnifications m
 //   (across) and n (down) and s dots between characters; ESC [ ff ; m ; n ; 0 D a full-width
 //   one (10, 12), ESC [ ff ; m ; n ; 0 ; 0 D on the KM708B. The bytes after it are characters
@@ -45,28 +45,42 @@ const Font* FindFont(int n, int per_mm) {
   return nullptr;
 }
 
-// A millimetre parameter ("12.5", "-0.5") as dots at 8 a millimetre; false when it is none.
-bool MillimetreDots(const std::string& p, int per_mm, int* dots) {
-  if (p.empty()) return false;
+// The cursor is kept exactly, in 1/24000 mm (a dot is 3000 of them at 8 dots a millimetre,
+// 2000 at 12, and a millimetre text of up to three decimals is whole).
+constexpr long long kUnitsPerMm = 24000;
+
+// A millimetre parameter as the printer reads a decimal number ("12.5", "3", "0.25", "-0.5"),
+// in cursor units; false when it is no number.
+bool Millimetres(const std::string& p, long long* units) {
   size_t i = 0;
-  const bool minus = p[0] == '-';
+  const bool minus = !p.empty() && p[0] == '-';
   if (minus) ++i;
-  long whole = 0, tenths = 0;
-  bool digits = false;
-  for (; i < p.size() && isdigit(static_cast<unsigned char>(p[i])); ++i)
-    whole = whole * 10 + (p[i] - '0'), digits = true;
-  if (i < p.size() && p[i] == '.') {
-    ++i;
-    if (i + 1 != p.size() || !isdigit(static_cast<unsigned char>(p[i]))) return false;
-    tenths = p[i] - '0';
-    ++i;
+  long long whole = 0, part = 0;
+  int digits = 0, places = 0;
+  bool point = false;
+  for (; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (!isdigit(static_cast<unsigned char>(c)) || ++digits > 9) return false;
+    if (point) {
+      if (++places > 3) return false;
+      part = part * 10 + (c - '0');
+    } else {
+      whole = whole * 10 + (c - '0');
+    }
   }
-  if (!digits || i != p.size()) return false;
-  const long t = whole * 10 + tenths;
-  const long d = (t * per_mm + 5) / 10;  // nearest dot
-  *dots = static_cast<int>(minus ? -d : d);
+  if (digits == 0) return false;
+  for (int k = places; k < 3; ++k) part *= 10;
+  const long long u = whole * kUnitsPerMm + part * (kUnitsPerMm / 1000);
+  *units = minus ? -u : u;
   return true;
 }
+
+// a / b rounded toward minus infinity (b > 0).
+long long FloorDiv(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
 bool Integer(const std::string& p, int* v) {
   if (p.empty() || p.size() > 9) return false;
@@ -133,22 +147,33 @@ class Km708Decoder {
     Fail("byte outside a command or text", i_);
   }
 
+  long long DotUnits() const { return kUnitsPerMm / per_mm_; }
+  // The first dot whose centre lies at or after cursor position u: a rule from a to b inks
+  // the dots whose centres lie in [a, b), and a dot address is its dot's left edge.
+  int Dot(long long u) const {
+    const long long d = DotUnits();
+    return static_cast<int>(-FloorDiv(-(2 * u - d), 2 * d));
+  }
+  int X() const { return Dot(cx_); }
+  int Y() const { return Dot(cy_); }
+
   void Character(const std::string& code, int charset) {
     const int w = font_->width * mx_, h = font_->height * my_;
+    const int x = X(), y = Y();
     // The cell replaces what the label held under it.
-    page_.FillRect(x_, y_, x_ + w, y_ + h, false);
+    page_.FillRect(x, y, x + w, y + h, false);
     std::vector<Cell>& cells = page_.cells;
     for (size_t k = cells.size(); k-- > 0;) {
       const Cell& o = cells[k];
-      if (o.x < x_ + w && x_ < o.x + o.width && o.y < y_ + h && y_ < o.y + o.height)
+      if (o.x < x + w && x < o.x + o.width && o.y < y + h && y < o.y + o.height)
         cells.erase(cells.begin() + static_cast<long>(k));
     }
     Cell cell;
-    cell.x = x_, cell.y = y_, cell.width = w, cell.height = h;
+    cell.x = x, cell.y = y, cell.width = w, cell.height = h;
     cell.code = code;
     cell.charset = charset;
     cells.push_back(cell);
-    x_ += w + (charset == 0 ? space_ : 0);
+    cx_ += (w + (charset == 0 ? space_ : 0)) * DotUnits();
     drawn_ = true;
   }
 
@@ -219,20 +244,24 @@ class Km708Decoder {
         return true;
       case 'H':
         if (p.size() != 3) return false;
-        if (p[2] == "1") return Integer(p[0], &y_) && Integer(p[1], &x_);
-        if (p[2] == "0")
-          return MillimetreDots(p[0], per_mm_, &y_) && MillimetreDots(p[1], per_mm_, &x_);
+        if (p[2] == "1") {
+          if (!Integer(p[0], &a) || !Integer(p[1], &b)) return false;
+          cy_ = a * DotUnits(), cx_ = b * DotUnits();
+          return true;
+        }
+        if (p[2] == "0") return Millimetres(p[0], &cy_) && Millimetres(p[1], &cx_);
         return false;
       case 'x': {
-        int len = 0;
-        if (p.size() != 3 || !MillimetreDots(p[1], per_mm_, &len) || !Integer(p[2], &b) || len < 0)
+        long long len = 0;
+        if (p.size() != 3 || !Millimetres(p[1], &len) || !Integer(p[2], &b) || len < 0)
           return false;
+        const long long across = b * DotUnits();
         if (p[0] == "0") {
-          page_.FillRect(x_, y_, x_ + len, y_ + b);
-          x_ += len;
+          page_.FillRect(X(), Y(), Dot(cx_ + len), Dot(cy_ + across));
+          cx_ += len;
         } else if (p[0] == "1") {
-          page_.FillRect(x_, y_, x_ + b, y_ + len);
-          y_ += len;
+          page_.FillRect(X(), Y(), Dot(cx_ + across), Dot(cy_ + len));
+          cy_ += len;
         } else {
           return false;
         }
@@ -280,12 +309,13 @@ class Km708Decoder {
                                    static_cast<int>(data.size()));
     const bool ok = rc < ZINT_ERROR && sym->rows >= 1;
     if (ok) {
+      const int x = X(), y = Y();
       for (int col = 0; col < sym->width; ++col) {
         if (!((sym->encoded_data[0][col >> 3] >> (col & 7)) & 1)) continue;
         if (turned_)
-          page_.FillRect(x_, y_ + 2 * col, x_ + height, y_ + 2 * col + 2);
+          page_.FillRect(x, y + 2 * col, x + height, y + 2 * col + 2);
         else
-          page_.FillRect(x_ + 2 * col, y_, x_ + 2 * col + 2, y_ + height);
+          page_.FillRect(x + 2 * col, y, x + 2 * col + 2, y + height);
       }
       drawn_ = true;
     }
@@ -302,7 +332,7 @@ class Km708Decoder {
   Page page_;
   bool drawn_ = false, turned_ = false;
   int width_mm_ = 100, height_mm_ = 100, copies_ = 1;
-  int x_ = 0, y_ = 0;
+  long long cx_ = 0, cy_ = 0;  // the cursor, in 1/24000 mm
   const Font* font_ = nullptr;
   int mx_ = 1, my_ = 1, space_ = 0, text_ = 0;
   size_t group_at_ = std::string::npos;  // the first command of the group ETX CR has not closed

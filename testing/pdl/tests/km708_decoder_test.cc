@@ -52,15 +52,23 @@ TEST(Km708Decoder, SetUpLabelEndAndCopies) {
 }
 
 TEST(Km708Decoder, MillimetreTextsAndRules) {
-  // A rule of 0.1 mm (one dot) after a position of the given millimetres: its first dot.
-  const std::vector<std::pair<std::string, int>> cases = {{"0.0", 0}, {"0.5", 4},  {"0.9", 7},
-                                                          {"1.0", 8}, {"1.6", 13}, {"12.5", 100}};
+  // A rule of 0.1 mm (0.8 dot) after a position of the given millimetres, as the printer
+  // reads a number: mm x 8 dots, the rule inking the dot whose middle it covers (0.8 mm is
+  // 6.4 dots, the rule 6.4-7.2 inks dot 6; 1.6 mm is 12.8, the rule inks dot 13).
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"0.0", 0},  {"0.5", 4},    {"0.8", 6},     {"0.9", 7}, {"1.0", 8},
+      {"1.6", 13}, {"12.5", 100}, {"12.50", 100}, {"3", 24},  {"0.25", 2}};
   for (const auto& [mm, dots] : cases) {
     pdl::Decoded d = pdl::DecodeKm708("\x1b[" + mm + ";" + mm + ";0H\x1b[0;0.1;1x\x03\r" + kEnd);
     ASSERT_TRUE(d.ok()) << mm << ": " << d.error;
     ASSERT_EQ(d.pages.size(), 1u);
     ExpectExactly(d.pages[0], {{dots, dots, dots + 1, dots + 1}});
   }
+  // Lengths add up on the cursor before they meet the dots: four rules of 0.1 mm from 0.0
+  // end at 3.2 dots, so the fifth one starts on dot 3 (a rule 3.2-4.0 inks dot 3).
+  pdl::Decoded run = pdl::DecodeKm708("\x1b[0.0;0.0;0H\x1b[0;0.4;1x\x1b[0;0.1;1x\x03\r" + kEnd);
+  ASSERT_TRUE(run.ok()) << run.error;
+  ExpectExactly(run.pages[0], {{0, 0, 4, 1}});
   // A negative position: the rule starts 4 dots off the label.
   pdl::Decoded d = pdl::DecodeKm708("\x1b[-0.5;-0.5;0H\x1b[1;1.0;2x\x03\r" + kEnd);
   ASSERT_TRUE(d.ok()) << d.error;
@@ -139,7 +147,8 @@ TEST(Km708Decoder, RefusesWhatTheTablesDoNotAllow) {
   const std::vector<std::pair<std::string, size_t>> bad = {
       {"\x1b[9Z", 0},                     // no such command
       {kLater + "\x1b[1;2H", 6},          // H needs its unit
-      {"\x1b[1.25;1.0;0H", 0},            // two decimals
+      {"\x1b[1.2.5;1.0;0H", 0},           // two points
+      {"\x1b[.;1.0;0H", 0},               // a point without digits
       {"\x1b[1;1;1H\x1b[7;1;1;0;0D", 8},  // font 7 does not exist
       {"\x1b[01;1;1;0;0DA\x1b", 14},      // ESC without [
       {"A", 0},                           // a character before any font

@@ -309,11 +309,11 @@ int BmpField(int item, int field, int height, int width, int own_size, int direc
     g_kept.held = true;
   }
   const engine::RasterBlocks& b = g_kept.blocks;
-  const int rounded = (g_kept.width + 15) / 16 * 16;
+  // The band is the picture's own width: no blank columns to a multiple of 16.
   const int sizes[4] = {b.block_bytes, b.row_bytes, b.rows_per_block, b.last_bytes};
   const int answer =
-      hook ? hook(item, field, x, y, g_kept.height, rounded, b.blocks, b.count, sizes) : 0;
-  engine::EngineLog(6, "[BmpField] X,Y=[%d,%d], W,H=[%d,%d], B=[%d]\r\n", x, y, rounded,
+      hook ? hook(item, field, x, y, g_kept.height, g_kept.width, b.blocks, b.count, sizes) : 0;
+  engine::EngineLog(6, "[BmpField] X,Y=[%d,%d], W,H=[%d,%d], B=[%d]\r\n", x, y, g_kept.width,
                     g_kept.height, b.count);
   return answer;
 }

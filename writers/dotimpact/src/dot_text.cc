@@ -294,6 +294,8 @@ void TextPr201(int field, const engine::FieldRecord& f, int half, int full, int 
   const int length = static_cast<int>(s.size());
   t.start_x = p.last_x;
   t.advance = 0;
+  // Double-height characters take the line below too: the next move is one line shorter.
+  if (length > 0) p.raised_line = p.double_height;
   for (int i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (!PairAt(s, i)) {

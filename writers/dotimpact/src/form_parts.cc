@@ -274,6 +274,10 @@ void ChangeFormPartsToField() {
     } else if (L.line_print != 0 && f.DataStyle == 5) {
       PutSlot(i, Text(f.Name, sizeof f.Name));
       engine::EngineLog(8, "Change Box, fBox to Field %s\r\n", f.Name);
+      // A box drawn from any corner is the same frame: every writer draws it from the top
+      // left, over a width and height that must not be negative.
+      if (f.EndPos < f.X) std::swap(f.EndPos, f.X);
+      if (f.Size < f.Y) std::swap(f.Size, f.Y);
     } else if (L.text_print != 0 && f.DataStyle == 7) {
       const std::string text = carried ? *carried : Text(f.Edit, sizeof f.Edit);
       PutSlot(i, text);

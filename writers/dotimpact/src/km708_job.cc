@@ -71,11 +71,10 @@ int DotPrinterInt(const char* key, int def) {
 
 namespace {
 
-// The nearest tenth of a millimetre of a dot count (halves away from zero).
+// Tenths of a millimetre of a dot count, truncated toward zero as the printer's texts are.
 long long Tenths(int dots, int dots_per_mm) {
   if (dots_per_mm <= 0) dots_per_mm = 8;
-  const long long a =
-      (std::llabs(static_cast<long long>(dots)) * 10 + dots_per_mm / 2) / dots_per_mm;
+  const long long a = std::llabs(static_cast<long long>(dots)) * 10 / dots_per_mm;
   return dots < 0 ? -a : a;
 }
 
@@ -86,9 +85,8 @@ std::string TenthsText(long long tenths) {
 
 }  // namespace
 
-// The printer's dot (1/8 or 1/12 mm) is the unit of its dot addresses (ESC [ y ; x ; 1 H), so
-// rules stand on the grid of texts and barcodes. The nearest tenth keeps a rule within half a
-// tenth of its dot.
+// Whole millimetres and tenths, each truncated toward zero. A negative count keeps its sign in
+// front ("-0.5"), a text the printer reads as one number.
 std::string DotsToMillimetres(int dots, int dots_per_mm) {
   return TenthsText(Tenths(dots, dots_per_mm));
 }
@@ -96,8 +94,9 @@ std::string DotsToMillimetres(int dots, int dots_per_mm) {
 namespace {
 std::string Mm(int dots) { return DotsToMillimetres(dots, Model().dots_per_mm); }
 // A rule's length as the difference of its ends' tenths: the printer adds the lengths to the
-// cursor, so each end stands within half a tenth of its dot (a tenth is 1.2 of the KM708B's
-// dots), however the rules follow one another.
+// cursor, so each end stands within one tenth short of its dot (0.8 of the KM708A's dots, 1.2
+// of the KM708B's) however the rules follow one another; the length of a rule that starts on
+// a tenth is its own millimetre text.
 std::string Length(int from, int to) {
   const int per_mm = Model().dots_per_mm;
   return TenthsText(Tenths(to, per_mm) - Tenths(from, per_mm));
@@ -168,7 +167,8 @@ void Pctl_Box(int field, int item, int /*zero*/, int x, int y) {
   // leaves the cursor, is centred on the form's edge as the left one is.
   const int line = f.Bold;
   if (it.right - it.x == 0 && f.Size - f.Y == 0) return;
-  const int w = std::max(0, it.right - it.x - line / 2 * 2), h = std::abs(f.Size - f.Y);
+  // The layer gives the corners in order (top left first).
+  const int w = std::max(0, it.right - it.x - line / 2 * 2), h = std::max(0, f.Size - f.Y);
   const std::string at = Mm(y) + ";" + Mm(x) + ";0H";
   const std::string lw = ";" + std::to_string(line) + "x";
   Csi(at);

@@ -469,6 +469,41 @@ TEST_F(DotFieldsJob, Pr201PictureBandsByPinRows) {
   EXPECT_EQ(bytes.find("\x1bT", last), std::string::npos);
 }
 
+// A picture band is as wide as the picture: a box of 100 dots (250/400 inch at 160 dpi, 222
+// at 180) is ESC 'J' 0100 (PC-PR201) or ESC '*' 39 100 0 (ESC/P) and 300 bytes, the next
+// command right after them, and its ink ends at the picture's middle (its left half black).
+TEST_F(DotFieldsJob, PictureBandOfThePicturesOwnWidth) {
+  home.WriteFile("HALF.BMP", HalfBlackBmp());
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const bool pr201 = kind == "PR201";
+    const int dpi = pr201 ? 160 : 180;
+    const std::string form = std::string(kPage) + "Field 1 P 0 60 1 1 1 1 " +
+                             (pr201 ? "650" : "622") +
+                             " 0 400 400 53 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 3 "
+                             "0 0 0 0\r\n";
+    std::vector<int> end_page;
+    const pdl::Page page =
+        Print(kind, "band" + kind, form, {{"P", 0, home.Path("HALF.BMP")}}, &end_page);
+    for (int v : end_page) EXPECT_EQ(v, 0);
+    const std::string bytes = paxtest::ReadAll(home.Path("band" + kind + ".prn"));
+    const std::string start =
+        pr201 ? std::string("\x1bJ0100") : std::string("\x1b*\x27\x64\x00", 5);
+    const size_t at = bytes.find(start);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.find(start, at + 1), std::string::npos) << "one band";
+    const size_t after = at + start.size() + 300;
+    ASSERT_LT(after, bytes.size());
+    const unsigned char next = static_cast<unsigned char>(bytes[after]);
+    EXPECT_TRUE(next == 0x1B || next == 0x1C || next == '\r') << static_cast<int>(next);
+    int right = -1;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (page.Get(x, y)) right = std::max(right, x);
+    EXPECT_EQ(right, 400 * dpi / 400 + 49);
+  }
+}
+
 // A repeated picture field: each occurrence prints the picture its own data names, at its own
 // place (three across, 600/400 inch apart; the middle one names no picture that decodes).
 TEST_F(DotFieldsJob, RepeatedPictureFieldPrintsEachOccurrence) {

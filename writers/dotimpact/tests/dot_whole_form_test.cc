@@ -241,6 +241,23 @@ Form Boxes(std::initializer_list<int> fills) {
   return f;
 }
 
+// One box drawn from each of its four corners (top left, top right, bottom left, bottom
+// right first), frame widths 1-3 and 3: every one is the same frame as pdfout's.
+Form BoxesFromEachCorner() {
+  Form f{kPage};
+  for (int i = 0; i < 4; ++i) {
+    const int x = 203 + i * 700, y = 300, x2 = x + 613, y2 = y + 400;
+    const int from_x = i % 2 ? x2 : x, to_x = i % 2 ? x : x2;
+    const int from_y = i / 2 ? y2 : y, to_y = i / 2 ? y : y2;
+    f.text += "Box 0 " + std::to_string(std::min(3, 1 + i)) + " 0 0 1 " + std::to_string(from_x) +
+              " " + std::to_string(from_y) + " " + std::to_string(to_x) + " " +
+              std::to_string(to_y) + " 0 0 0 50 \"1\" 0 0 0\r\n";
+  }
+  f.text += FieldLine(1, "A", 200, 4000, 900);
+  f.values = {{"A", 0, " "}};
+  return f;
+}
+
 struct Case {
   const char* name;
   Form form;
@@ -264,6 +281,7 @@ TEST_F(DotWholeForm, PagesAgreeWithThePdfPage) {
       {"vertical rules width 1", VerticalRules(1)},
       {"vertical rules width 3", VerticalRules(3)},
       {"box frames", Boxes({0, 0, 0}), 0, 2},
+      {"box frames from each corner", BoxesFromEachCorner(), 0, 2},
       {"box fills", Boxes({2, 3, 4, 5, 6, 7, 8, 17, 18, 19, 20, 21, 22, 23}), 0, 2, true},
       {"underline units 1-5", Underlines(1), 6},
   };
@@ -278,6 +296,18 @@ TEST_F(DotWholeForm, PagesAgreeWithThePdfPage) {
       const pdl::Page ref = Drawn(pdf, p.dpi, c.blocks);
       ASSERT_GT(ours.Count(), 0);
       ASSERT_GT(ref.Count(), 0);
+      if (getenv("W100DBG") && std::string(c.name).find("corner") != std::string::npos) {
+        home.WriteFile("x", "");
+        FILE* fo = fopen(
+            (std::string("/tmp/w100_o_") + p.kind + std::to_string(p.dpi) + ".pbm").c_str(), "wb");
+        std::string a = ours.Pbm();
+        fwrite(a.data(), 1, a.size(), fo);
+        fclose(fo);
+        fo = fopen((std::string("/tmp/w100_r_") + p.kind + ".pbm").c_str(), "wb");
+        a = ref.Pbm();
+        fwrite(a.data(), 1, a.size(), fo);
+        fclose(fo);
+      }
       if (c.blocks) {
         EXPECT_GE(pdl::BlockAgreement(ours, ref), 0.98);
         EXPECT_GE(pdl::BlockAgreement(ref, ours), 0.98);
@@ -310,6 +340,55 @@ TEST_F(DotWholeForm, SocketPrinterGetsTheSpooledJob) {
     EXPECT_EQ(docs[0], paxtest::ReadAll(prn));
     EXPECT_GT(Decode(p, docs[0]).Count(), 0);
   }
+}
+
+// PC-PR201: a double-height text (TateBai 2/1) takes the line below too, so the next move is
+// one line (20/120 inch) shorter. A text 12 feed units below it is reached by a reverse feed
+// of 8 (CR, ESC e 11, ESC f, then ESC r ESC T 08 CR LF ESC f); a rule, a box and a text further
+// down stand where pdfout's page has them: cells at pdftotext's words within a feed unit
+// (4/3 dot), ink within the reach of the box's top edge.
+TEST_F(DotWholeForm, DoubleHeightTextKeepsWhatFollowsInPlaceOnPr201) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  const std::string kanji = "\x8a\xbf\x8e\x9a";
+  Form f{kPage};
+  f.text += MagField(1, "TALL", {2, 1, 1, 1}, 0, 300, 400, 1500) +
+            MagField(2, "NEAR", {1, 1, 1, 1}, 0, 1800, 440, 3000) +
+            Line(0, 1, 300, 900, 1500, 900) +
+            "Box 0 1 0 0 1 300 1100 1500 1500 0 0 0 50 \"1\" 0 0 0\r\n" +
+            MagField(3, "BELOW", {1, 1, 1, 1}, 0, 300, 1700, 3000);
+  f.values = {{"TALL", 0, kanji}, {"NEAR", 0, kanji}, {"BELOW", 0, kanji}};
+  const Printer& p = kPrinters[0];
+  pdf_keys_ = PdfKeys(p.dpi);
+  pdl::Page page;
+  std::vector<paxtest::WordBox> words;
+  ASSERT_TRUE(PrintedAndWords(p, f, &page, &words));
+  const std::string bytes = paxtest::ReadAll(home.Path("job.prn"));
+  // CR ESC e 1 1 ESC f, then back 8 units: ESC r ESC T 0 8 CR LF ESC f, ESC ].
+  const std::string back =
+      std::string("\r\x1b") + "e11" + "\x1b" + "f" + "\x1br\x1bT08\r\n" + "\x1b" + "f" + "\x1b]";
+  EXPECT_NE(bytes.find(back), std::string::npos);
+  ASSERT_EQ(page.cells.size(), 6u);
+  ASSERT_EQ(words.size(), 6u);
+  for (const pdl::Cell& c : page.cells) {
+    SCOPED_TRACE("cell at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    const paxtest::WordBox* best = &words[0];
+    for (const paxtest::WordBox& w : words)
+      if (std::abs(w.x0 - c.x) + std::abs(w.y0 - c.y) <
+          std::abs(best->x0 - c.x) + std::abs(best->y0 - c.y))
+        best = &w;
+    EXPECT_NEAR(c.y, best->y0, 1.5);
+    EXPECT_NEAR(c.x, best->x0, 1.5);
+  }
+  // The rules alone: the cells carry no ink, pdfout's words do.
+  const std::string pdf = home.Path("job.pdf");
+  pdl::Page ref = Drawn(pdf, p.dpi);
+  for (const paxtest::WordBox& w : words)
+    ref.FillRect(static_cast<int>(w.x0) - 2, static_cast<int>(w.y0) - 2, static_cast<int>(w.x1) + 3,
+                 static_cast<int>(w.y1) + 3, false);
+  ASSERT_GT(page.Count(), 0);
+  EXPECT_LE(pdl::UnmatchedDots(page, ref, 2), page.Count() / 200) << "of " << page.Count();
+  EXPECT_LE(pdl::UnmatchedDots(ref, page, 2), ref.Count() / 200) << "of " << ref.Count();
 }
 
 // A text page at every magnification, one field of four kanji each: the decoded cells stand

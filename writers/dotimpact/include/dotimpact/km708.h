@@ -39,9 +39,9 @@ const Km708Model& Model();
 // model stays.
 void ResetKm708Writer();
 
-// A dot count (the printer's own dot, 1/8 or 1/12 mm) as the millimetre text of rules: the
-// nearest tenth of a millimetre (halves away from zero), the sign in front ("-0.5" for -4
-// dots of 1/8 mm).
+// A dot count (the printer's own dot, 1/8 or 1/12 mm) as the millimetre text of rules: whole
+// millimetres and tenths, each truncated toward zero (7 dots of 1/8 mm are "0.8"), the sign in
+// front ("-0.5" for -4 dots of 1/8 mm).
 std::string DotsToMillimetres(int dots, int dots_per_mm = 8);
 
 // The commands, for the tests that feed them one at a time.
