@@ -69,10 +69,12 @@ TEST(AdjustedItems, EveryItemMovesByTheAdjustmentOnEveryKind) {
       continue;
     }
     // 120 and -60 in 1/400 inch at the page's resolution; where that is no whole number of
-    // dots (the KM708's 8 and 12 dots a millimetre) each item rounds on its own.
+    // dots (the KM708's 8 and 12 dots a millimetre) each item rounds on its own, and the
+    // KM708's rules stand on tenths of a millimetre, truncated: up to a dot short besides.
     const double fx = 120 * k.dpi / 400, fy = -60 * k.dpi / 400;
     const int dx = static_cast<int>(std::lround(fx)), dy = static_cast<int>(std::lround(fy));
-    const int reach = fx == dx && fy == dy ? 0 : 1;
+    const bool tenths = std::string(k.kind).rfind("KM708", 0) == 0;
+    const int reach = fx == dx && fy == dy ? 0 : tenths ? 2 : 1;
     ASSERT_GT(base.page.Count(), 0);
     EXPECT_EQ(pdl::UnmatchedDots(base.page, moved.page, reach, dx, dy), 0);
     EXPECT_EQ(pdl::UnmatchedDots(moved.page, base.page, reach, -dx, -dy), 0);
