@@ -3,8 +3,9 @@
 // the printer's resolution: every line kind and width, vertical rules, box frames, pictures
 // and underline units 1-5 agree dot for dot (pdl::UnmatchedDots) within 0.5 % of their ink,
 // both ways; box fills block for block; user-defined characters' glyphs dot for dot. A text
-// page's cells stand at pdftotext's words. The job goes to a spool file and to a printer
-// listening on a loopback socket.
+// page's cells stand at pdftotext's words. A three-sheet job, with and without the cut-sheet
+// feeder, is three decoded pages, each agreeing with its PDF page. The job goes to a spool
+// file and to a printer listening on a loopback socket.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,7 +70,8 @@ class DotWholeForm : public paxtest::HomeTest {
   // The job on `p` (or as PDF when p is null) into the file `out`, or to `port` when given.
   bool Run(const Printer* p, const std::string& form,
            const std::vector<printjob::FieldValue>& values, const std::string& out,
-           const std::vector<std::string>& before = {}, const std::string& port = "") {
+           const std::vector<std::string>& before = {}, const std::string& port = "",
+           int sheets = 1) {
     home.WriteFile("FORM.FRM", form);
     printjob::JobSpec spec;
     spec.home = home.Path(std::string("job-") + (p ? p->kind : "pdf") + std::to_string(++runs_));
@@ -87,6 +89,8 @@ class DotWholeForm : public paxtest::HomeTest {
     page.values = values;
     page.before = before;
     spec.pages.push_back(page);
+    page.form.clear();  // the later sheets keep the form, as an application's pages do
+    for (int n = 1; n < sheets; ++n) spec.pages.push_back(page);
     const printjob::JobResult r = printjob::RunJob(spec);
     bool ok = r.init > 0 && r.quit == 0;
     for (int v : r.endPage) ok = ok && v == 0;
@@ -103,19 +107,24 @@ class DotWholeForm : public paxtest::HomeTest {
     return true;
   }
   pdl::Page Decode(const Printer& p, const std::string& bytes) {
+    const std::vector<pdl::Page> pages = DecodeAll(p, bytes);
+    EXPECT_EQ(pages.size(), 1u);
+    return pages.empty() ? pdl::Page() : pages[0];
+  }
+  std::vector<pdl::Page> DecodeAll(const Printer& p, const std::string& bytes) {
     const pdl::Decoded d =
         std::string(p.kind) == "PR201" ? pdl::DecodePr201(bytes) : pdl::DecodeEscp(bytes);
     EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-    EXPECT_EQ(d.pages.size(), 1u);
-    return d.pages.empty() ? pdl::Page() : d.pages[0];
+    return d.pages;
   }
   // pdfout's page drawn at `dpi`. Lines: grey without anti-aliasing, then cut at half, for
   // pdftoppm's -mono strokes every line under about four dots wide as a one-dot hairline.
   // Fills: -mono, whose dither gives a grey its share of dots.
-  pdl::Page Drawn(const std::string& pdf, int dpi, bool mono = false) {
+  pdl::Page Drawn(const std::string& pdf, int dpi, bool mono = false, int number = 1) {
     const std::string stem = home.Path("ref" + std::to_string(++runs_));
+    const std::string n = std::to_string(number);
     EXPECT_EQ(paxtest::RunTool({"pdftoppm", "-r", std::to_string(dpi), mono ? "-mono" : "-gray",
-                                "-aaVector", "no", "-singlefile", pdf, stem})
+                                "-aaVector", "no", "-f", n, "-l", n, "-singlefile", pdf, stem})
                   .exit_code,
               0);
     if (mono) {
@@ -320,6 +329,33 @@ TEST_F(DotWholeForm, PagesAgreeWithThePdfPage) {
           << "of " << ours.Count();
       EXPECT_LE(pdl::UnmatchedDots(ref, ours, reach, 0, -dy), ref.Count() / 200)
           << "of " << ref.Count();
+    }
+}
+
+// A job of three sheets, from the cut-sheet feeder or not: each sheet is ejected on its own
+// (PC-PR201: FF before the next, ESC 'b' after the last; ESC/P: ESC EM 'R' after each; without
+// the feeder FF), so the printer prints three pages, and each agrees with pdfout's page.
+TEST_F(DotWholeForm, ThreeSheetsAreThreePages) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const Form f = Rules({1, 2, 3});
+  for (const Printer& kind : {kPrinters[0], kPrinters[1]})
+    for (const char* feeder : {"CutSheetFeeder=1\n", "CutSheetFeeder=0\n"}) {
+      const Printer p{kind.kind, feeder, kind.dpi};
+      SCOPED_TRACE(std::string(p.kind) + " " + feeder);
+      pdf_keys_ = PdfKeys(p.dpi);
+      const std::string prn = home.Path("job.prn"), pdf = home.Path("job.pdf");
+      ASSERT_TRUE(Run(&p, f.text, f.values, prn, f.before, "", 3));
+      ASSERT_TRUE(Run(nullptr, f.text, f.values, pdf, f.before, "", 3));
+      const std::vector<pdl::Page> pages = DecodeAll(p, paxtest::ReadAll(prn));
+      ASSERT_EQ(pages.size(), 3u);
+      for (size_t n = 0; n < pages.size(); ++n) {
+        SCOPED_TRACE("sheet " + std::to_string(n + 1));
+        const pdl::Page ref = Drawn(pdf, p.dpi, false, static_cast<int>(n + 1));
+        ASSERT_GT(pages[n].Count(), 0);
+        ASSERT_GT(ref.Count(), 0);
+        EXPECT_LE(pdl::UnmatchedDots(pages[n], ref, 1), pages[n].Count() / 200);
+        EXPECT_LE(pdl::UnmatchedDots(ref, pages[n], 1), ref.Count() / 200);
+      }
     }
 }
 
