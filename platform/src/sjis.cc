@@ -254,6 +254,15 @@ std::optional<std::string> ToSjis(std::string_view text, const char* charset, in
   }
   if (IsSjisCharset(cs)) return std::string(text);
   bool utf16 = SjisEqualNoCase(cs, "UTF-16LE");
+  if (utf16 && text.size() % 2 == 0) {  // ASCII units likewise, one byte each
+    std::string ascii;
+    ascii.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+      if ((text[i] & 0x80) || text[i + 1]) break;
+      ascii += text[i];
+    }
+    if (ascii.size() * 2 == text.size()) return ascii;
+  }
   std::optional<std::string> utf8 =
       Convert("UTF-8", utf16 ? "UTF-16LE" : charset, text, false, "?", replaced);
   if (!utf8) return std::nullopt;

@@ -141,6 +141,9 @@ TEST(Sjis, ConvertsFromAndToAnyCharacterSet) {
        "\x95\x5C?a", 1},
       {"accent and emoji", "caf\xC3\xA9 \xF0\x9F\x98\x80!", "UTF-8", "caf? ?!", 2},
       {"Shift-JIS itself", "\x95\x5C", "cp932", "\x95\x5C", 0},
+      // ASCII is taken as it is; the way back through iconv checks that it is the same bytes.
+      {"ASCII in UTF-8", "a\\~ 09", "UTF-8", "a\\~ 09", 0},
+      {"ASCII in UTF-16", std::string("a\0\\\0~\0", 6), "UTF-16LE", "a\\~", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

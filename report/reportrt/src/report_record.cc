@@ -115,14 +115,21 @@ void Write(ReportForm& f, int occ, int off, const void* data, int size, bool kee
 bool KeepsFlags(int occ) { return occ == kWork || occ == kNext; }
 
 // Copies the bytes [lo, hi) of src into occ; every value in the range that differs is marked
-// changed.
+// changed. The range is compared 32 bytes at a time and only the values under a stretch that
+// differs are compared one by one (a move changes a few values of many).
 void CopyRange(ReportForm& f, int occ, const unsigned char* src, int lo, int hi) {
+  constexpr int kStretch = 32;
   unsigned char* d = Block(f, occ);
   unsigned char* flags = Flags(f, occ);
-  auto first = std::lower_bound(f.cells.begin(), f.cells.end(), lo,
-                                [](const ReportForm::Cell& c, int v) { return c.off < v; });
-  for (auto c = first; c != f.cells.end() && c->off < hi; ++c)
-    if (Differs(d + c->off, src + c->off, c->size)) flags[c->off] = 1;
+  auto c = std::lower_bound(f.cells.begin(), f.cells.end(), lo,
+                            [](const ReportForm::Cell& x, int v) { return x.off < v; });
+  for (int x = lo; x < hi; x += kStretch) {
+    int n = std::min(kStretch, hi - x);
+    if (!Differs(d + x, src + x, n)) continue;
+    while (c != f.cells.end() && c->off + c->size <= x) ++c;
+    for (auto k = c; k != f.cells.end() && k->off < x + n && k->off < hi; ++k)
+      if (!flags[k->off] && Differs(d + k->off, src + k->off, k->size)) flags[k->off] = 1;
+  }
   if (d + lo != src + lo) memmove(d + lo, src + lo, static_cast<size_t>(hi - lo));
 }
 
