@@ -249,15 +249,12 @@ void PutEscBuff() {
   st.print_fill = 0;
 }
 
-void PutCommand(const std::string& cmd) {
+void PutCommand(std::string_view cmd) {
+  // As a command built in the print buffer and sent from there, without the copy: what the
+  // buffer held is dropped.
   EngineState& st = State();
-  if (st.PrintBuff && cmd.size() <= static_cast<size_t>(kPrintBuffSize)) {
-    memcpy(st.PrintBuff, cmd.data(), cmd.size());
-    st.print_fill = static_cast<int>(cmd.size());
-    PutEscBuff();
-  } else if (!cmd.empty()) {
-    EscBuffWrite(static_cast<int>(cmd.size()), cmd.data());
-  }
+  if (st.PrintBuff && cmd.size() <= static_cast<size_t>(kPrintBuffSize)) st.print_fill = 0;
+  if (!cmd.empty()) EscBuffWrite(static_cast<int>(cmd.size()), cmd.data());
 }
 
 void FlushEscBuff() { SendPending(); }

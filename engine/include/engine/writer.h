@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "abi/spool_mode.h"
 #include "engine/engine.h"
@@ -243,7 +244,7 @@ void EscBuffPutJis(int lead, int trail);
 void PutEscBuff();  // the filled part of State().PrintBuff (print_fill bytes), then fill 0
 // One command as the system formats it: through State().PrintBuff when it fits there, else
 // straight to EscBuffWrite (a long polygon); the same bytes either way.
-void PutCommand(const std::string& cmd);
+void PutCommand(std::string_view cmd);
 void FlushEscBuff();
 // Page spool mode: the writer's Page_Out opens and closes one document per page.
 void StartDocument();

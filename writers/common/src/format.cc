@@ -1,6 +1,7 @@
 // The locale-independent printf subset of format.h. Reals go through std::to_chars with an
 // explicit precision, which is specified as printf's "%.*f" / "%.*g" in the C locale.
 #include "writercommon/format.h"
+#include "writercommon/put_numbers.h"
 
 #include <charconv>
 #include <cmath>
@@ -256,6 +257,21 @@ std::string FormatV(std::string_view fmt, const FmtArg* args, size_t count) {
     Pad(out, body, width, left, zero);
   }
   return out;
+}
+
+char* PutIntLong(char* p, int v) {
+  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+  if (v < 0) *p++ = '-';
+  int digits = 1;
+  for (unsigned r = u; r >= 10; r /= 10) ++digits;
+  char* const e = p + digits;
+  char* d = e;
+  for (; u >= 100; u /= 100) PutPair(d -= 2, u % 100);
+  if (u >= 10)
+    PutPair(d - 2, u);
+  else
+    d[-1] = static_cast<char>('0' + u);
+  return e;
 }
 
 void AppendInt(std::string& out, long long v) {

@@ -134,7 +134,7 @@ void LineColour(bool overlay, int index) {
   int32_t row = overlay ? (t.fline.rec ? t.fline.rec[index].ColourKey : -1)
                         : (t.line.rec ? t.line.rec[index].ColourKey : -1);
   Select(PaletteOf(row, overlay), overlay);
-  Gs(Fmt("%dowE", 1));
+  GsCmd("owE", 1);
 }
 
 void TextColour(int kind, int index) {
@@ -142,7 +142,7 @@ void TextColour(int kind, int index) {
   int32_t row = -1;
   engine::VisitTextObject(kind, index, [&row](const auto& r) { row = r.ColourKey; });
   Select(PaletteOf(row, kind == kFText), kind == kFText);
-  Gs(Fmt("%dowE", 1));
+  GsCmd("owE", 1);
 }
 
 // A raster without a colour row (a QR code) prints in the colour in effect.
@@ -180,20 +180,20 @@ struct ColourBox {
 };
 
 void DrawColourBox(const ColourBox& b, bool overlay) {
-  if (!overlay) Gs(Fmt("%dowE", b.overwrite));
+  if (!overlay) GsCmd("owE", b.overwrite);
   LinePattern(b.LineType);
   LineWidth(b.WidthDirect, b.LineWidth, b.cap);
   const bool outline = b.Frame != 0;
   if (b.Paint == 0 && !outline) return;
   if (b.Paint == 17)
-    Gs(Fmt("%d;%d;%dspE", 0, 0, 100 - b.Tint));
+    GsCmd("spE", 0, 0, 100 - b.Tint);
   else
-    Gs(Fmt("%d;%d;%dspE", 0, 1, b.Paint));
+    GsCmd("spE", 0, 1, b.Paint);
   int x1 = X300(b.X1), y1 = Y300(b.Y1), x2 = X300(b.X2), y2 = Y300(b.Y2);
   int r = To300(b.CornerSize);
   const bool plain = b.Corners == 0, round = b.Corners == 15 && b.CornerCut == 0;
   if (b.Paint != 0 && b.fill_palette != 16) {
-    Gs(Fmt("%ddmG", 1));
+    GsCmd("dmG", 1);
     Select(b.fill_palette, overlay);
     if (plain || round)
       PutRect(x1, y1, x2, y2, plain ? 0 : r);
@@ -201,7 +201,7 @@ void DrawColourBox(const ColourBox& b, bool overlay) {
       RoundBoxFilled(x1, y1, x2, y2, b.Corners, r, outline, b.CornerCut, b.LineWidth);
   }
   if (outline) {
-    Gs(Fmt("%ddmG", 0));
+    GsCmd("dmG", 0);
     Select(b.line_palette, overlay);
     if (plain || round)
       PutRect(x1, y1, x2, y2, plain ? 0 : r);
@@ -267,7 +267,7 @@ void D_EjectCPN4() {
 }
 
 void FormRegistStartCPN4() {
-  Gs(Fmt("%dbmM", 0));
+  GsCmd("bmM", 0);
   if (ColourOn()) {
     Form_Write_BoxCPN4();
     Form_Write_LineESCPAGE();
@@ -280,7 +280,7 @@ void FormRegistStartCPN4() {
 }
 
 void Page_OutCPN4() {
-  Gs(Fmt("%d;%d;%damM", 1, 0, 0));
+  GsCmd("amM", 1, 0, 0);
   if (ColourOn()) {
     Write_BoxCPN4();
     engine::PaintField();

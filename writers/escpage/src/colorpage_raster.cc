@@ -55,7 +55,7 @@ bool LoadColorLookupTable(int matching, std::vector<uint8_t>* table) {
   return true;
 }
 
-void SetBitmapCompression(int mode) { Gs(Fmt("%dbcI", mode)); }
+void SetBitmapCompression(int mode) { GsCmd("bcI", mode); }
 
 void PlaneColour(int plane) {
   static const int kColours[4][4] = {
@@ -70,8 +70,8 @@ void PlaneColour(int plane) {
 
 void PutColorBand(int x, int y, uint8_t* const bands[4], int row_bytes, int rows) {
   const Cpn4Settings& s = Cpn4();
-  Gs(Fmt("%dX", x));
-  Gs(Fmt("%dY", y));
+  GsCmd("X", x);
+  GsCmd("Y", y);
   const size_t length = static_cast<size_t>(row_bytes) * static_cast<size_t>(rows);
   const int mode = s.compression;
   if (mode >= 1 && mode <= 3) {
@@ -84,7 +84,7 @@ void PutColorBand(int x, int y, uint8_t* const bands[4], int row_bytes, int rows
     SetBitmapCompression(mode);
     for (int p = 0; p < 4; ++p) {
       if (s.bitmap_colour) PlaneColour(p);
-      Gs(Fmt("%d;%d;%d;%dbi{I", static_cast<int>(packed[p].size()), row_bytes * 8, rows, 0));
+      GsCmd("bi{I", static_cast<int>(packed[p].size()), row_bytes * 8, rows, 0);
       Bytes(packed[p].data(), packed[p].size());
     }
     SetBitmapCompression(0);
@@ -92,7 +92,7 @@ void PutColorBand(int x, int y, uint8_t* const bands[4], int row_bytes, int rows
   }
   for (int p = 0; p < 4; ++p) {
     if (s.bitmap_colour) PlaneColour(p);
-    Gs(Fmt("%d;%d;%d;%dbi{I", static_cast<int>(length), row_bytes * 8, rows, 0));
+    GsCmd("bi{I", static_cast<int>(length), row_bytes * 8, rows, 0);
     Bytes(bands[p], length);
   }
 }
@@ -349,7 +349,7 @@ void D_Bitmap2CPN4(int x, int y, int /*width*/, int /*height*/, const uint8_t* b
   }
   im.pixels = bmp + offset;
   im.table = bmp + 54;
-  Gs(Fmt("%dowE", 0));
+  GsCmd("owE", 0);
   Gs("0;300;300drE");
   DrawColorBitmapCMYK(To300(x), To300(y), im);
 }

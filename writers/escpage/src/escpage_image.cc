@@ -12,10 +12,10 @@ void PutBitImageESCPAGE(int x, int y, int width, int height, uint8_t** blocks, i
   else
     Log(5, kLogBitmap, x, y, width, height);
   Gs("0;300;300drE");
-  Gs(Fmt("%dX", To300(x)));
-  Gs(Fmt("%dY", To300(y)));
+  GsCmd("X", To300(x));
+  GsCmd("Y", To300(y));
   if (W().bitmap_colour) W().bitmap_colour();
-  Gs(Fmt("%ld;%d;%d;%dbi{I", static_cast<long>(height) * (width / 8), width, height, 0));
+  GsCmd("bi{I", static_cast<long>(height) * (width / 8), width, height, 0);
   for (int i = 0; blocks && i < count; ++i)
     if (blocks[i]) Bytes(blocks[i], static_cast<size_t>(i == count - 1 ? last_bytes : block_bytes));
 }

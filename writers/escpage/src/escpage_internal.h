@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/engine.h"
@@ -49,7 +51,17 @@ struct WriterState {
 WriterState& W();
 
 // GS and text: one command.
-void Gs(const std::string& text);
+void Gs(std::string_view text);
+// GS, the numbers in decimal joined by ';', then the command's letters: GsCmd("ssF", 1, 2)
+// sends "\x1d" "1;2ssF", as Gs(Fmt("%d;%dssF", 1, 2)) did, with no format text to read and no
+// allocation (a page sends several a character).
+void GsNumbers(std::string_view letters, const long long* numbers, size_t count);
+template <class... I>
+void GsCmd(std::string_view letters, I... numbers) {
+  static_assert((std::is_integral_v<I> && ...), "command numbers are integers");
+  const long long list[] = {static_cast<long long>(numbers)...};
+  GsNumbers(letters, list, sizeof...(I));
+}
 // Raw bytes (front and end bytes, image data, JIS characters).
 void Bytes(const void* data, size_t n);
 

@@ -7,6 +7,8 @@
 // job of the session enters ESC/Page with them and leaves it again. Outside job spool mode
 // every document is complete on its own (the engine build calls STD_Init in each), so each
 // one carries the front bytes too.
+#include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +23,7 @@
 #include "escpage_texts.h"
 #include "platform/profile.h"
 #include "writercommon/paper_source.h"
+#include "writercommon/put_numbers.h"
 
 namespace escpage {
 
@@ -35,7 +38,38 @@ void Bytes(const void* data, size_t n) {
   if (n > 0) engine::EscBuffWrite(static_cast<int>(n), data);
 }
 
-void Gs(const std::string& text) { engine::PutCommand("\x1d" + text); }
+void Gs(std::string_view text) {
+  char buf[256];
+  if (text.size() >= sizeof buf) return engine::PutCommand("\x1d" + std::string(text));
+  buf[0] = '\x1d';
+  std::memcpy(buf + 1, text.data(), text.size());
+  engine::PutCommand(std::string_view(buf, text.size() + 1));
+}
+
+void GsNumbers(std::string_view letters, const long long* numbers, size_t count) {
+  // 20 bytes a number and its ';', the letters of a command are a few.
+  char buf[256];
+  if (count > 8 || letters.size() > 64) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+      if (i) text += ';';
+      text += std::to_string(numbers[i]);
+    }
+    text += letters;
+    return Gs(text);
+  }
+  char* p = buf;
+  *p++ = '\x1d';
+  for (size_t i = 0; i < count; ++i) {
+    if (i) *p++ = ';';
+    const long long v = numbers[i];
+    p = v >= INT_MIN && v <= INT_MAX ? wc::PutInt(p, static_cast<int>(v))
+                                     : std::to_chars(p, buf + sizeof buf, v).ptr;
+  }
+  std::memcpy(p, letters.data(), letters.size());
+  p += letters.size();
+  engine::PutCommand(std::string_view(buf, static_cast<size_t>(p - buf)));
+}
 
 namespace {
 
@@ -103,13 +137,13 @@ void LeaveESCPAGE() {
 void RegisterFillPatterns() {
   const FillPattern* table = FillPatternTable();
   for (int i = 0; i < kFillPatternCount; ++i) {
-    Gs(Fmt("%d;%d;%d;%dsp{E", 128, table[i].number, 32, 32));
+    GsCmd("sp{E", 128, table[i].number, 32, 32);
     Bytes(table[i].bits, sizeof table[i].bits);
   }
 }
 
 void DefineLinePatterns() {
-  Gs(Fmt("%dilG", 6));
+  GsCmd("ilG", 6);
   static const char* const kDefinitions[] = {"%d;1;0;dlG",     "%d;10;5;dlG",
                                              "%d;8;8;dlG",     "%d;10;8;dlG",
                                              "%d;40;6;6;6;dlG", "%d;40;6;6;6;6;6;dlG"};
@@ -121,7 +155,7 @@ void SetupHead() {
   const engine::PageRecord& p = engine::Tables().page;
   Gs("rhE");
   Gs("0;0.24muE");
-  Gs(Fmt("%dpoE", p.Landscape));
+  GsCmd("poE", p.Landscape);
   PaperCommand(p.Size);
   SelectPaperSource(p.Tray);
 }
@@ -146,8 +180,8 @@ void STD_InitESCPAGE() {
   if (p.Duplex <= 0 && request != -1) p.Duplex = request;
   const int mode = p.Duplex;
   if (mode >= 0) {
-    Gs(Fmt("%dsdE", mode != 0 ? 1 : 0));
-    Gs(Fmt("%dbdE", p.Landscape ? (mode != 1 ? 1 : 0) : (mode == 1 ? 1 : 0)));
+    GsCmd("sdE", mode != 0 ? 1 : 0);
+    GsCmd("bdE", p.Landscape ? (mode != 1 ? 1 : 0) : (mode == 1 ? 1 : 0));
   }
   SetupTail();
 }
@@ -158,7 +192,7 @@ void D_EjectESCPAGE() {
 }
 
 void FormRegistStartESCPAGE() {
-  Gs(Fmt("%dbmM", 0));
+  GsCmd("bmM", 0);
   Form_Write_LineESCPAGE();
   Form_Write_BoxESCPAGE();
   Form_Write_TextESCPAGE();
@@ -166,14 +200,14 @@ void FormRegistStartESCPAGE() {
 }
 
 void Page_OutESCPAGE() {
-  Gs(Fmt("%d;%d;%damM", 1, 0, 0));
+  GsCmd("amM", 1, 0, 0);
   engine::DrawUnderLine();
   Write_LineESCPAGE();
   Write_BoxESCPAGE();
   PageTextsAndImages();
 }
 
-void STD_EndESCPAGE() { Gs(Fmt("%d;%d;%damM", 0, 0, 0)); }
+void STD_EndESCPAGE() { GsCmd("amM", 0, 0, 0); }
 
 // [Banner], as the engine read it.
 int BannerInt(const char* key, int def) { return plat::GetProfileInt(kIni, "Banner", key, def); }
@@ -189,7 +223,7 @@ void BannerPageOut() {
   }
   SelectPaperSource(tray);
   PaperCommand(size == -1 ? p.Size : size);
-  Gs(Fmt("%ld;%d;%d;%dbi{I", 1L, 1, 1, 0));
+  GsCmd("bi{I", 1L, 1, 1, 0);
   const uint8_t image[2] = {0x00, 0x0C};  // one white dot, then the form feed
   Bytes(image, 2);
   SelectPaperSource(other == -1 ? p.Tray : other);
@@ -232,7 +266,7 @@ void PageTextsAndImages() {
 
 void PaperCommand(int size) {
   const PaperRow& r = kPaperTable[size >= 0 && size <= 8 ? size : kA4];
-  Gs(Fmt("%d;%d;%dpsE", r.code, r.width, r.length));
+  GsCmd("psE", r.code, r.width, r.length);
 }
 
 void GetPaperSourceInfo() {
@@ -263,7 +297,7 @@ int GetPaperSource(int tray) {
 void SelectPaperSource(int tray) {
   if (tray == 0) return;
   int code = GetPaperSource(tray);
-  Gs(Fmt("%d;%diuE", code, code != 0 ? 1 : 0));
+  GsCmd("iuE", code, code != 0 ? 1 : 0);
 }
 
 const engine::WriterOps& EscPageWriterOps() {

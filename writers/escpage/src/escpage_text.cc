@@ -91,15 +91,15 @@ Cells CellsOf(const TextObject& o) {
 }
 
 void SetCharAttr(const TextObject& o) {
-  Gs(Fmt("%dslF", static_cast<long long>(o.italic) * 330));  // a stored page may hold any value
-  Gs(Fmt("%dweF", o.bold));
-  Gs(Fmt("%droF", o.rotation));
+  GsCmd("slF", static_cast<long long>(o.italic) * 330);  // a stored page may hold any value
+  GsCmd("weF", o.bold);
+  GsCmd("roF", o.rotation);
   if (o.lightness == 100) {
-    Gs(Fmt("%d;%d;%dspE", 1, 0, 0));
-    Gs(Fmt("%dowE", 1));
+    GsCmd("spE", 1, 0, 0);
+    GsCmd("owE", 1);
   } else {
-    Gs(Fmt("%d;%d;%dspE", 1, 0, 100));
-    Gs(Fmt("%dowE", 0));
+    GsCmd("spE", 1, 0, 100);
+    GsCmd("owE", 0);
   }
 }
 
@@ -112,10 +112,10 @@ void PutGaijiImage(int x, int y, int gh, int gw, int code, int font, int bold) {
     engine::GMemFree(block);
     return;
   }
-  Gs(Fmt("%d;%d;%ddrE", 0, 300, 300));
-  Gs(Fmt("%dX", x));
-  Gs(Fmt("%dY", y));
-  Gs(Fmt("%ld;%d;%d;%dbi{I", static_cast<long>(row_bytes) * rows, row_bytes * 8, rows, 0));
+  GsCmd("drE", 0, 300, 300);
+  GsCmd("X", x);
+  GsCmd("Y", y);
+  GsCmd("bi{I", static_cast<long>(row_bytes) * rows, row_bytes * 8, rows, 0);
   Bytes(bits, static_cast<size_t>(row_bytes) * static_cast<size_t>(rows));
   engine::GMemFree(block);
 }
@@ -131,12 +131,12 @@ bool UseIbmExt() {
 struct Sent {
   int w = 0, h = 0, rot = 0;
   void Sizes(int nw, int nh) {
-    if (nw != w) Gs(Fmt("%dwmF", nw)), w = nw;
-    if (nh != h) Gs(Fmt("%dhmF", nh)), h = nh;
+    if (nw != w) GsCmd("wmF", nw), w = nw;
+    if (nh != h) GsCmd("hmF", nh), h = nh;
   }
   void All(int nw, int nh, int r) {
     if (nw == w && nh == h && r == rot) return;
-    Gs(Fmt("%dwmF", nw)), Gs(Fmt("%dhmF", nh)), Gs(Fmt("%droF", r));
+    GsCmd("wmF", nw), GsCmd("hmF", nh), GsCmd("roF", r);
     w = nw, h = nh, rot = r;
   }
 };
@@ -202,25 +202,25 @@ void PutTextESCPAGE(int kind, int index, int half, int full, int pitch, int frac
         advance(true);
         continue;
       }
-      Gs(Fmt("%d;%dssF", 1, 2));
+      GsCmd("ssF", 1, 2);
       const bool variant = vertical && IsVerticalVariantCode(plat::SjisToJis(b1, b2));
       int angle = 0, dx = 0, dy = 0, swap = 0, rotated = 0;
       if (variant)
-        Gs(Fmt("%d;%dssF", 2, 2));
+        GsCmd("ssF", 2, 2);
       else
         rotated = engine::GetTateCharRotate(kind, index, &angle, &dx, &dy, &swap, d, V, b1, b2);
       if (rotated) {
         sent.Sizes(swap ? H : W, swap ? W : H);
-        Gs(Fmt("%droF", angle));
+        GsCmd("roF", angle);
         sent.rot = angle;
-        Gs(Fmt("%dX", x + dx));
-        Gs(Fmt("%dY", y + dy));
+        GsCmd("X", x + dx);
+        GsCmd("Y", y + dy);
       } else {
         sent.All(W, H, R);
-        Gs(Fmt("%dX", x + dbx));
-        Gs(Fmt("%dY", y + dby));
+        GsCmd("X", x + dbx);
+        GsCmd("Y", y + dby);
       }
-      Gs(Fmt("%dtfF", Typeface(o.font)));
+      GsCmd("tfF", Typeface(o.font));
       if (b1 >= 0xF0 && b1 <= 0xF9)
         PutGaijiImage(x, y - V, gh, gw, code, 0, 0);
       else if (ibm && ((b1 >= 0xED && b1 <= 0xEF) || (b1 >= 0xFA && b1 <= 0xFC)))
@@ -228,7 +228,7 @@ void PutTextESCPAGE(int kind, int index, int half, int full, int pitch, int frac
       else
         engine::EscBuffPutJis(b1, b2);
       advance(true);
-      if (variant) Gs(Fmt("%d;%dssF", 1, 2));
+      if (variant) GsCmd("ssF", 1, 2);
       continue;
     }
     ++i;
@@ -244,7 +244,7 @@ void PutTextESCPAGE(int kind, int index, int half, int full, int pitch, int frac
     const int shift = vertical ? A * d / 4 : 0;
     if (rotated) {
       sent.Sizes(swap ? sh : sw, swap ? sw : sh);
-      Gs(Fmt("%droF", angle));
+      GsCmd("roF", angle);
       sent.rot = angle;
       int ex = 0, ey = 0;
       if (hf) {
@@ -253,26 +253,26 @@ void PutTextESCPAGE(int kind, int index, int half, int full, int pitch, int frac
         else if (angle == 270) ex = c / 4;
         else ey = -V / 4;
       }
-      Gs(Fmt("%dX", x + dx + ex + shift));
-      Gs(Fmt("%dY", y + dy + ey));
+      GsCmd("X", x + dx + ex + shift);
+      GsCmd("Y", y + dy + ey);
     } else {
       sent.All(sw, sh, R);
-      Gs(Fmt("%dX", x + sbx + (hf ? hx : 0) + shift));
-      Gs(Fmt("%dY", y + sby + (hf ? hy : 0)));
+      GsCmd("X", x + sbx + (hf ? hx : 0) + shift);
+      GsCmd("Y", y + sby + (hf ? hy : 0));
     }
     if (hf) {
       if (kana) {
-        Gs(Fmt("%d;%dssF", 264, 1));
-        Gs(Fmt("%dtfF", 0));
+        GsCmd("ssF", 264, 1);
+        GsCmd("tfF", 0);
       } else {
-        Gs(Fmt("%d;%dssF", 8, 1));
-        Gs(Fmt("%dtfF", Typeface(3)));
+        GsCmd("ssF", 8, 1);
+        GsCmd("tfF", Typeface(3));
       }
       const uint8_t byte = static_cast<uint8_t>(b1);
       Bytes(&byte, 1);
     } else {
-      Gs(Fmt("%d;%dssF", 1, 2));
-      Gs(Fmt("%dtfF", Typeface(o.font)));
+      GsCmd("ssF", 1, 2);
+      GsCmd("tfF", Typeface(o.font));
       int zen = kana ? engine::HanKanaToZen(b1) : AsciiToZen(b1);
       engine::EscBuffPutJis(zen >> 8, zen & 0xFF);
     }
@@ -322,26 +322,26 @@ void D_TextESCPAGE() {
   const auto& t = engine::Tables().text;
   if (t.count <= 0) return;
   Gs("1pmP");
-  Gs(Fmt("%dtsE", 1));
+  GsCmd("tsE", 1);
   TextObjects(kEscPageSink, t, kText, true);
-  Gs(Fmt("%dtsE", 0));
+  GsCmd("tsE", 0);
 }
 
 void Form_Write_TextESCPAGE() {
   const auto& t = engine::Tables().ftext;
   if (t.count <= 0) return;
   Gs("1pmP");
-  Gs(Fmt("%dtsE", 1));
+  GsCmd("tsE", 1);
   TextObjects(kEscPageSink, t, kFText, false);
-  Gs(Fmt("%dtsE", 0));
+  GsCmd("tsE", 0);
 }
 
 void D_FieldBeginESCPAGE() {
   Gs("1pmP");
-  Gs(Fmt("%dtsE", 1));
+  GsCmd("tsE", 1);
 }
 
-void D_FieldEndESCPAGE() { Gs(Fmt("%dtsE", 0)); }
+void D_FieldEndESCPAGE() { GsCmd("tsE", 0); }
 
 namespace {
 

@@ -25,22 +25,22 @@ int WidthDots(int mode, int width) {
 
 void LinePattern(int pattern) {
   bool solid = pattern >= 0 && pattern < 31 && (W().line_pattern_mask >> pattern) & 1;
-  Gs(Fmt("%d;%dlpG", solid ? 0 : 1, pattern));
+  GsCmd("lpG", solid ? 0 : 1, pattern);
 }
 
 void LineWidth(int mode, int width, int cap) {
-  Gs(Fmt("%d;%d;%dlwG", WidthDots(mode, width), cap, 3));
+  GsCmd("lwG", WidthDots(mode, width), cap, 3);
 }
 
 namespace {
 
-void Segment(int x1, int y1, int x2, int y2) { Gs(Fmt("%d;%d;%d;%dlG", x1, y1, x2, y2)); }
+void Segment(int x1, int y1, int x2, int y2) { GsCmd("lG", x1, y1, x2, y2); }
 
 }  // namespace
 
 void PutRect(int x1, int y1, int x2, int y2, int r) {
   int m = std::min(abs(x1 - x2), abs(y1 - y2));
-  Gs(Fmt("%d;%d;%d;%d;%drG", x1, y1, x2, y2, m < 2 * r ? m / 2 : r));
+  GsCmd("rG", x1, y1, x2, y2, m < 2 * r ? m / 2 : r);
 }
 
 namespace {
@@ -54,7 +54,7 @@ void Outline(int x1, int y1, int x2, int y2, int flags, int e, int w) {
   Segment(x1, y2 - e, x1, y1 + e);
   const int x = static_cast<int>(w / 2.5);
   auto arc = [&](int cx, int cy, int a0, int a1) {
-    Gs(Fmt("%d;%d;%d;%d;%daG", cx, cy, e, a0, a1));
+    GsCmd("aG", cx, cy, e, a0, a1);
   };
   if (flags & 1) arc(x1 + e, y1 + e, 90, 180);
   else Segment(x1, y1 + e, x1, y1 - x), Segment(x1 - x, y1, x1 + e, y1);
@@ -67,7 +67,7 @@ void Outline(int x1, int y1, int x2, int y2, int flags, int e, int w) {
 }
 
 void CutCornerPolygon(int x1, int y1, int x2, int y2, int flags, int e, bool outline, bool fill) {
-  Gs(Fmt("%ddmG", !fill ? 0 : outline ? 2 : 1));
+  GsCmd("dmG", !fill ? 0 : outline ? 2 : 1);
   struct Corner {
     int bit;
     int ax, ay, bx, by, px, py;
@@ -109,15 +109,15 @@ void RoundBoxOutline(int x1, int y1, int x2, int y2, int flags, int r, int style
 void RoundBoxFilled(int x1, int y1, int x2, int y2, int flags, int r, bool outline, int style,
                     int w) {
   if (style != 0) return CutCornerPolygon(x1, y1, x2, y2, flags, r, outline, true);
-  Gs(Fmt("%ddmG", 1));
+  GsCmd("dmG", 1);
   PutRect(x1, y1, x2, y2, r);
   if (!(flags & 1)) PutRect(x1, y1, x1 + r, y1 + r, 0);
   if (!(flags & 2)) PutRect(x2, y1, x2 - r, y1 + r, 0);
   if (!(flags & 4)) PutRect(x1, y2, x1 + r, y2 - r, 0);
   if (!(flags & 8)) PutRect(x2, y2, x2 - r, y2 - r, 0);
   if (!outline) return;
-  Gs(Fmt("%ddmG", 0));
-  Gs(Fmt("%d;%d;%dspE", 1, 0, 100));
+  GsCmd("dmG", 0);
+  GsCmd("spE", 1, 0, 100);
   Outline(x1, y1, x2, y2, flags, r, w);
 }
 
@@ -133,11 +133,11 @@ void DrawBox(const BoxArgs& b) {
   LineWidth(b.WidthDirect, b.LineWidth, b.cap);
   const bool outline = b.Frame != 0;
   if (b.Paint == 0 && !outline) return;
-  Gs(Fmt("%ddmG", b.Paint != 0 ? (outline ? 2 : 1) : 0));
+  GsCmd("dmG", b.Paint != 0 ? (outline ? 2 : 1) : 0);
   if (b.Paint == 17)
-    Gs(Fmt("%d;%d;%dspE", 0, 0, 100 - b.Tint));
+    GsCmd("spE", 0, 0, 100 - b.Tint);
   else
-    Gs(Fmt("%d;%d;%dspE", 0, 1, b.Paint));
+    GsCmd("spE", 0, 1, b.Paint);
   int x1 = X300(b.X1), y1 = Y300(b.Y1), x2 = X300(b.X2), y2 = Y300(b.Y2);
   int r = To300(b.CornerSize);
   if (b.Corners == 0)
@@ -194,7 +194,7 @@ void Form_Write_LineESCPAGE() {
 void Write_BoxESCPAGE() {
   EachBox(engine::Tables().box, kLogBox, [](const engine::BoxRecord& b) {
     Log(5, kLogBox2, b.WidthDirect, b.LineWidth, b.LineType, b.Paint, b.Tint);
-    Gs(Fmt("%dowE", b.Spare12));
+    GsCmd("owE", b.Spare12);
     DrawBox({b.X1, b.Y1, b.X2, b.Y2, b.Corners, b.CornerSize, b.CornerCut, b.Paint, b.Frame,
              b.Tint, b.LineType, b.LineWidth, b.WidthDirect, b.Spare3});
   });

@@ -7,9 +7,9 @@
 namespace pcl5 {
 namespace {
 
-void Hp(const std::string& command) { PutPcl5Command(command); }
-void PenUp(int x, int y) { Hp(Fmt("PU%d,%d;", x, y)); }
-void PenDown(int x, int y) { Hp(Fmt("PD%d,%d;", x, y)); }
+void Hp(std::string_view command) { PutPcl5Command(command); }
+void PenUp(int x, int y) { Hp(wc::CommandText() << "PU" << x << ',' << y << ';'); }
+void PenDown(int x, int y) { Hp(wc::CommandText() << "PD" << x << ',' << y << ';'); }
 void LineAttributes() { Hp("LA;"); }
 
 // A square-cornered fill and frame.

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/settings.h"
@@ -10,6 +11,7 @@
 #include "engine/writer.h"
 #include "pcl5/pcl5_writer.h"
 #include "writercommon/format.h"
+#include "writercommon/put_numbers.h"
 
 namespace pcl5 {
 
@@ -42,8 +44,9 @@ struct WriterState {
 WriterState& W();
 
 // One command through the engine's line buffer (at most 255 bytes).
-void PutPcl5Command(const std::string& text);
-inline void Esc(const std::string& text) { PutPcl5Command("\x1b" + text); }
+void PutPcl5Command(std::string_view text);
+// ESC and text: one command.
+void Esc(std::string_view text);
 
 inline int To300(int v) { return engine::Conv400To300(v); }
 

@@ -29,7 +29,12 @@ void ResetPcl5Writer() {
   FreeGlyphCache();
 }
 
-void PutPcl5Command(const std::string& text) {
+void Esc(std::string_view text) {
+  if (text.size() + 1 >= wc::CommandText::kRoom) return PutPcl5Command("\x1b" + std::string(text));
+  PutPcl5Command(wc::CommandText() << '\x1b' << text);
+}
+
+void PutPcl5Command(std::string_view text) {
   engine::EngineState& st = engine::State();
   const size_t n = text.size() < 255 ? text.size() : 255;
   if (!st.PrintBuff) {

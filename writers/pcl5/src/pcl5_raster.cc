@@ -351,7 +351,7 @@ void FontImagePrint(int x, int y, int h, int w, int bold, int italic, int rotati
   }
   Esc("*t600R");
   Esc("*r0F");
-  Esc(Fmt("*p%dx%dY", x, top));
+  PutPcl5Command(wc::CommandText() << "\x1b*p" << x << 'x' << top << 'Y');
   engine::EscBuffWrite(static_cast<int>(p->tail.size()), p->tail.data());
 }
 

@@ -118,7 +118,7 @@ bool Cursor(int x, int y) {
     Log(5, kLogOffPage, x, y);
     return false;
   }
-  Esc(Fmt("*p%dx%dY", x, y));
+  PutPcl5Command(wc::CommandText() << "\x1b*p" << x << 'x' << y << 'Y');
   return true;
 }
 
@@ -148,7 +148,9 @@ void FontByPitch(int typeface, int size) {
   w.typeface = typeface, w.font_size = size;
 }
 
-void StrokeAndStyle(int bold, int italic) { Esc(Fmt("(s%db%dS", 3 * bold, italic)); }
+void StrokeAndStyle(int bold, int italic) {
+  PutPcl5Command(wc::CommandText() << "\x1b(s" << 3 * bold << 'b' << italic << 'S');
+}
 
 }  // namespace
 
@@ -211,7 +213,8 @@ void PutDbcsCharPCL5(int x, int y, int h, int w, int bold, int italic, int font,
   SelectTextParsingPCL5(2);
   SelectSymbolSetPCL5("19K");
   const int d = static_cast<int>(h * 720 / 300);
-  Esc(Fmt("(s%dt0b0s%2.1fv0P", r.typeface, d / 10.0));
+  PutPcl5Command(wc::CommandText() << "\x1b(s" << r.typeface << "t0b0s" << wc::Fixed(d / 10.0, 1)
+                                   << "v0P");
   W().typeface = r.typeface;
   W().font_size = static_cast<int>(d / 10.0 * 300 / 72);
   Cursor(x, y - static_cast<int>(h * 0.2));

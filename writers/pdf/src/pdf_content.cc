@@ -7,12 +7,16 @@
 #include <charconv>
 #include <cmath>
 
-#include "pdf_numbers.h"
 #include "pdfwriter/pdf_writer.h"
 #include "writercommon/flate.h"
 #include "writercommon/format.h"
+#include "writercommon/put_numbers.h"
 
 namespace pdf {
+
+using wc::Put;
+using wc::PutInt;
+using wc::PutPair;
 
 using wc::AppendInt;
 using wc::Fmt;

@@ -13,12 +13,16 @@
 #include <memory>
 #include <new>
 
-#include "pdf_numbers.h"
 #include "pdfwriter/pdf_writer.h"
 #include "platform/sjis.h"
 #include "writercommon/format.h"
+#include "writercommon/put_numbers.h"
 
 namespace pdf {
+
+using wc::Put;
+using wc::PutInt;
+using wc::PutPair;
 
 using wc::AppendInt;
 using wc::AppendOctal;
@@ -160,20 +164,6 @@ int Scale(int num, int den) {
 
 }  // namespace
 
-char* PutIntLong(char* p, int v) {
-  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-  if (v < 0) *p++ = '-';
-  int digits = 1;
-  for (unsigned r = u; r >= 10; r /= 10) ++digits;
-  char* const e = p + digits;
-  char* d = e;
-  for (; u >= 100; u /= 100) PutPair(d -= 2, u % 100);
-  if (u >= 10)
-    PutPair(d - 2, u);
-  else
-    d[-1] = static_cast<char>('0' + u);
-  return e;
-}
 
 namespace {
 
@@ -181,7 +171,8 @@ namespace {
 std::string_view BlockOpen(bool tagged) { return tagged ? "/Span BMC\r\nBT\r\n" : "BT\r\n"; }
 std::string_view BlockClose(bool tagged) { return tagged ? "ET\r\nEMC\r\n" : "ET\r\n"; }
 
-// The character method's pieces, written straight into the text's buffer (pdf_numbers.h).
+// The character method's pieces, written straight into the text's buffer
+// (writercommon/put_numbers.h).
 inline char* PutOpen(char* p, bool tagged) {
   return tagged ? Put(p, "/Span BMC\r\nBT\r\n") : Put(p, "BT\r\n");
 }
