@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,19 +51,48 @@ inline void SameDotCount(const pdl::Page& got, const pdl::Page& filed) {
   EXPECT_EQ(got.Count(), filed.Count());
 }
 
-// The form's job through the printer to a file (more_ini added), decoded whole, and pdfout's
-// pages of the same job (home/<form's name>.pdf) drawn by pdftoppm -mono at dpi: agree(ours,
-// ref, n) on every decoded page n (from 1), of which there is at least one.
+// Page n of what pdftoppm drew to <prefix>: <prefix>-<n>.pbm, its number padded with zeros to
+// the width of the page count (ref-01.pbm in a job of ten or more pages).
+inline std::string PdftoppmPage(const std::string& prefix, int n) {
+  std::string digits = std::to_string(n);
+  for (int width = 0; width < 4; ++width, digits.insert(0, "0"))
+    if (std::filesystem::exists(prefix + "-" + digits + ".pbm")) return prefix + "-" + digits + ".pbm";
+  return prefix + "-" + std::to_string(n) + ".pbm";
+}
+
+// How many pages pdftoppm drew to <prefix>-1.pbm, <prefix>-2.pbm, ...
+inline int PbmPages(const std::string& prefix) {
+  int pages = 0;
+  for (pdl::Page p; pdl::ReadPbm(ReadAll(PdftoppmPage(prefix, pages + 1)), &p);) ++pages;
+  return pages;
+}
+
+// A job of at least three pages: the form's data pages again (the form kept) until there are
+// three, so page ends, ejects and the page count are read back as well as one page's ink.
+inline printjob::JobSpec AtLeastThreePages(printjob::JobSpec spec) {
+  const std::vector<printjob::Page> once = spec.pages;
+  while (!once.empty() && spec.pages.size() < 3)
+    for (printjob::Page p : once) {
+      p.form.clear();
+      spec.pages.push_back(p);
+    }
+  return spec;
+}
+
+// The form's job (at least three pages of it) through the printer to a file (more_ini added),
+// decoded whole, and pdfout's pages of the same job (home/<form's name>.pdf) drawn by
+// pdftoppm -mono at dpi: as many pages, and agree(ours, ref, n) on every decoded page n (from 1).
 using PageAgreement = std::function<void(const pdl::Page& ours, const pdl::Page& ref, int n)>;
 inline void CheckPagesAgainstPdf(const TempHome& home, const PagePrinter& printer,
                                  const std::string& form, int dpi, const std::string& more_ini,
                                  const PageAgreement& agree) {
   const std::string name = form.substr(form.rfind('/') + 1);
   const std::string prn = home.Path(name + ".prn"), pdf = home.Path(name + ".pdf");
-  const printjob::JobResult ours =
-      printjob::RunJob(FormJob(home, form, printer.kind, true, "", prn, more_ini));
+  const printjob::JobResult ours = printjob::RunJob(
+      AtLeastThreePages(FormJob(home, form, printer.kind, true, "", prn, more_ini)));
   ASSERT_TRUE(ours.ok()) << ours.init << " " << ours.quit;
-  ASSERT_TRUE(printjob::RunJob(FormJob(home, form, "PDF", true, "", pdf)).ok());
+  ASSERT_TRUE(
+      printjob::RunJob(AtLeastThreePages(FormJob(home, form, "PDF", true, "", pdf))).ok());
   pdl::Decoded d = printer.decode(ReadAll(prn));
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(
@@ -72,10 +102,11 @@ inline void CheckPagesAgainstPdf(const TempHome& home, const PagePrinter& printe
   for (size_t n = 0; n < d.pages.size(); ++n) {
     SCOPED_TRACE("page " + std::to_string(n + 1));
     pdl::Page ref;
-    const std::string pbm = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
+    const std::string pbm = PdftoppmPage(home.Path("ref"), static_cast<int>(n) + 1);
     ASSERT_TRUE(pdl::ReadPbm(ReadAll(pbm), &ref)) << pbm;
     agree(d.pages[n], ref, static_cast<int>(n) + 1);
   }
+  EXPECT_EQ(static_cast<int>(d.pages.size()), PbmPages(home.Path("ref")));
 }
 // The same where the agreement does not need the page's number.
 inline void CheckPagesAgainstPdf(
@@ -125,14 +156,6 @@ inline int CellsInPdfWords(const TempHome& home, const pdl::Page& page, const st
       }
   }
   return inside;
-}
-
-// How many pages pdftoppm drew to <prefix>-1.pbm, <prefix>-2.pbm, ...
-inline int PbmPages(const std::string& prefix) {
-  int pages = 0;
-  for (pdl::Page p; pdl::ReadPbm(ReadAll(prefix + "-" + std::to_string(pages + 1) + ".pbm"), &p);)
-    ++pages;
-  return pages;
 }
 
 // zbarimg's symbols on pages[0], pages[step], ... (count of them), each written to
