@@ -307,6 +307,7 @@ ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
                            bool streaming_allowed);
 int CloseReportForm(bool print);
 FieldNode* FindField(ReportForm& f, const std::string& name);
+FieldNode* FindField(ReportForm& f, const char* name);  // both: the name upper-cased
 RecordNode* FindRecord(ReportForm& f, const std::string& name);
 
 // The report record: every read and write of a field's value in an occurrence goes through

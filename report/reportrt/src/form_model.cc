@@ -227,9 +227,10 @@ bool Progress(ReportForm& f, const std::string& message, int position) {
   return report::CallVtIsProgressBreak() != 0;
 }
 
-FieldNode* FindField(ReportForm& f, const std::string& name) {
-  return static_cast<FieldNode*>(HalGetObject(f.names, name.c_str(), HAL_KEY_SZ));
+FieldNode* FindField(ReportForm& f, const char* name) {
+  return static_cast<FieldNode*>(HalGetObject(f.names, name, HAL_KEY_SZ));
 }
+FieldNode* FindField(ReportForm& f, const std::string& name) { return FindField(f, name.c_str()); }
 
 RecordNode* FindRecord(ReportForm& f, const std::string& name) {
   std::string up = UpperCase(name);

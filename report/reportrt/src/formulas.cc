@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "calc/fcl.h"
 #include "driver.h"
@@ -367,7 +368,7 @@ int RepeatFor(ReportForm& f, const FieldNode* target) {
   return c && target->rpcnt == c->rpcnt ? std::min(c->repeat, target->rpcnt) : 0;
 }
 
-long PageValue(ReportForm& f, const std::string& name) {
+long PageValue(ReportForm& f, std::string_view name) {
   if (name == "_PAGE_CNT") return f.page_in_group + 1;
   if (name == "_PAGE_COUNT") return f.pages + 1;
   if (name == "_PAGE_GROUP_COUNT") return f.page_group + 1;
@@ -378,18 +379,19 @@ long PageValue(ReportForm& f, const std::string& name) {
   return f.page_start + static_cast<long>(f.pages) * f.page_step;
 }
 
-void Answer(void* value, const std::string& text, const char* what, const std::string& name) {
-  std::string t = text;
+void Answer(void* value, std::string_view text, const char* what, std::string_view name) {
+  int size = static_cast<int>(text.size());
   int limit = S().max_string_len;
-  if (static_cast<int>(t.size()) >= limit && limit > 0) {
-    int cut = MbcsSafeLength(t.data(), t.size(), limit - 1);
-    Log(10, "VUZED: %s [%s] Data Length = [%d] --> [%d]", what, name.c_str(),
-        static_cast<int>(t.size()), cut);
-    t.resize(cut);
+  if (size >= limit && limit > 0) {
+    int cut = MbcsSafeLength(text.data(), size, limit - 1);
+    Log(10, "VUZED: %s [%.*s] Data Length = [%d] --> [%d]", what, static_cast<int>(name.size()),
+        name.data(), size, cut);
+    size = cut;
   }
   // The library's answer buffer holds FCL_ANSWER_BUFFER bytes.
-  t.resize(MbcsSafeLength(t.data(), t.size(), FCL_ANSWER_BUFFER - 1));
-  memcpy(value, t.c_str(), t.size() + 1);
+  size = MbcsSafeLength(text.data(), size, FCL_ANSWER_BUFFER - 1);
+  memcpy(value, text.data(), static_cast<size_t>(size));
+  static_cast<char*>(value)[size] = 0;
 }
 
 }  // namespace
@@ -400,37 +402,43 @@ int16_t FormulaCallback(void* context, const char* raw, void* value, uint16_t* t
   ReportForm& f = *ctx->form;
   uint16_t dummy = 0;
   if (!type) type = &dummy;
-  std::string name(raw, strnlen(raw, 31));
-  for (char& ch : name)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  if (name.size() == 20 && name.compare(0, 12, "$SUMMARY$_0X") == 0) {
-    unsigned long i = strtoul(name.c_str() + 12, nullptr, 16);
+  // The name upper-cased in place of a copy: the library calls back for every name of every run.
+  char up[32];
+  size_t len = strnlen(raw, 31);
+  for (size_t i = 0; i < len; ++i) up[i] = raw[i] >= 'a' && raw[i] <= 'z' ? raw[i] - 32 : raw[i];
+  up[len] = 0;
+  std::string_view name(up, len);
+  if (len == 20 && name.compare(0, 12, "$SUMMARY$_0X") == 0) {
+    unsigned long i = strtoul(up + 12, nullptr, 16);
     if (i >= f.refs.size() || !(f.refs[i].func & 0x3FF0)) return static_cast<int16_t>(0xFFFF);
     *type = FCL_TYPE_N;
     if (value) Answer(value, ReadSummary(f, f.refs[i]), "Variable", name);
     return 0;
   }
-  static const char* kPageVars[] = {"_TOTAL_PAGE_COUNT", "_SERIAL_PAGE_COUNT", "_PAGE_GROUP_COUNT",
-                                    "_PAGE_COUNT",       "_PAGE_CNT",          "_PREV_P",
-                                    "_NEXT_P",           "_PAGE_FUNCTION_VALUE_"};
-  for (const char* v : kPageVars)
-    if (name == v) {
-      // A form that names the total or the serial count asks for a two-pass job.
-      if (name == kPageVars[0]) E().uses_total_pages = true;
-      if (name == kPageVars[1]) E().uses_serial_pages = true;
-      *type = FCL_TYPE_N;
-      if (value) Answer(value, std::to_string(PageValue(f, name)), "Variable", name);
-      return 0;
-    }
-  if (IsVariableName(name)) {
+  if (up[0] == '_') {
+    static const char* kPageVars[] = {"_TOTAL_PAGE_COUNT", "_SERIAL_PAGE_COUNT",
+                                      "_PAGE_GROUP_COUNT", "_PAGE_COUNT",
+                                      "_PAGE_CNT",         "_PREV_P",
+                                      "_NEXT_P",           "_PAGE_FUNCTION_VALUE_"};
+    for (const char* v : kPageVars)
+      if (name == v) {
+        // A form that names the total or the serial count asks for a two-pass job.
+        if (name == kPageVars[0]) E().uses_total_pages = true;
+        if (name == kPageVars[1]) E().uses_serial_pages = true;
+        *type = FCL_TYPE_N;
+        if (value) Answer(value, std::to_string(PageValue(f, name)), "Variable", name);
+        return 0;
+      }
+  }
+  if (len > 2 && up[0] == '$' && up[len - 1] == '$') {
     *type = FCL_TYPE_C;
     if (value) {
-      auto it = E().variables.find(name);
+      auto it = E().variables.find(std::string(name));
       Answer(value, it == E().variables.end() ? "" : it->second, "Variable", name);
     }
     return 0;
   }
-  FieldNode* n = FindField(f, name);
+  FieldNode* n = FindField(f, up);
   if (!n || n->level < 0) return static_cast<int16_t>(0xFFFF);
   if (n->numeric()) {
     *type = FCL_TYPE_N;

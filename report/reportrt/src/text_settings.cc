@@ -247,10 +247,20 @@ std::string Printed(double value, int decimals, bool exponent) {
   return buf;
 }
 
+// Whether value is a whole number under 10^15 in size (every one a double holds exactly), and
+// which.
+bool Whole(double value, long long* out) {
+  if (!(std::fabs(value) < 1e15) || value != std::trunc(value)) return false;
+  *out = static_cast<long long>(value);
+  return true;
+}
+
 }  // namespace
 
 std::string FormatNumber(double value, int decimals) {
   if (decimals < 0) decimals = 15;
+  // A whole number prints its digits whatever the decimals, once the zeros are cut ("-0": 0).
+  if (long long whole; Whole(value, &whole)) return std::to_string(whole);
   std::string text = Printed(value, decimals, false);
   return decimals ? CutZeros(text) : text == "-0" ? "0" : text;
 }
@@ -266,7 +276,22 @@ std::string NumText(const Num& n) {
 
 std::string NumAnswer(const Num& n) {
   char buf[1024];
-  if (!Decimal()) return Printed(NumToDouble(n), 16, true);
+  if (!Decimal()) {
+    double d = NumToDouble(n);
+    long long whole;
+    if (d == 0 || !Whole(d, &whole)) return Printed(d, 16, true);
+    // "%.16e" of a whole number: its first digit, the point, the other digits and zeros to
+    // sixteen decimals, and the exponent of at least two digits.
+    std::string digits = std::to_string(whole < 0 ? -whole : whole);
+    std::string t = whole < 0 ? "-" : "";
+    t += digits[0];
+    t += '.';
+    t.append(digits, 1, std::string::npos);
+    t.append(17 - digits.size(), '0');
+    char e[8];
+    snprintf(e, sizeof e, "e+%02d", static_cast<int>(digits.size() - 1));
+    return t + e;
+  }
   report::NumToStr(n.b, buf, -1, -1);
   std::string s = buf;
   size_t a = s.find_first_not_of(' ');

@@ -88,5 +88,41 @@ TEST(LinkFields, SplitTable) {
   EXPECT_EQ(Split("ABC,DE", {3, 3, 3}, false, "2C"), "ABC|DE|");
 }
 
+// Number texts of the double build: a field's text is printf's "%.*f" with the zeros cut, the
+// formula library's answer printf's "%.16e" (which it reads back exactly); whole numbers take
+// a shorter road than printf, so they are among the rows.
+TEST(Text, NumberTextsAreWhatPrintfWrites) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {1234, 6, "1234"},
+      {-0.0, 6, "0"},
+      {-5, 6, "-5"},
+      {365680.0 / 150, 6, "2437.866667"},
+      {0.5, 6, "0.5"},
+      {999999999999999.0, 6, "999999999999999"},
+      {1e15, 6, "1000000000000000"},
+      {1e20, 6, "100000000000000000000"},
+      {-2.5e-7, 6, "0"},  // "-0.000000" with its zeros cut
+      {1.0000005, 6, "1.000001"},
+      {2.5, 0, "2"},  // printf rounds a tie to even
+      {-0.4, 0, "0"},
+      {3.5, 0, "4"},
+      {0.1 + 0.2, 15, "0.3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text);
+  }
+  for (double v : {0.0, -0.0, 1.0, -1.0, 1234.0, -98765.0, 999999999999999.0, 1e15, 1e16,
+                   123456789012345.0, 0.1, -2437.8666666666667, 1e-300, 1e300, 7e22}) {
+    char want[64];
+    snprintf(want, sizeof want, "%.16e", v);
+    EXPECT_EQ(NumAnswer(NumFromDouble(v)), want) << v;
+  }
+}
+
 }  // namespace
 }  // namespace rrt
