@@ -82,8 +82,8 @@ std::vector<Box> CutCorners(const std::string& form_file) {
 
 std::vector<pdl::Page> ReadPbms(const std::string& stem) {
   std::vector<pdl::Page> pages;
-  for (pdl::Page p;
-       pdl::ReadPbm(paxtest::ReadAll(stem + "-" + std::to_string(pages.size() + 1) + ".pbm"), &p);)
+  for (pdl::Page p; pdl::ReadPbm(
+           paxtest::ReadAll(paxtest::PdftoppmPage(stem, static_cast<int>(pages.size()) + 1)), &p);)
     pages.push_back(p);
   return pages;
 }
@@ -198,7 +198,8 @@ TEST_P(CapplForms, AgreeWithThePdfPages) {
   pdl::Decoded ours;
   std::vector<pdl::Page> ref;
   std::string pdf;
-  Both(FormPages(form), dir.substr(0, dir.rfind('/')), "form", &ours, &ref, &pdf);
+  Both(paxtest::AtLeastThreePages(FormPages(form)), dir.substr(0, dir.rfind('/')), "form", &ours,
+       &ref, &pdf);
   for (size_t n = 0; n < ref.size(); ++n) {
     SCOPED_TRACE("page " + std::to_string(n + 1));
     pdl::Page a = ours.pages[n], b = ref[n];

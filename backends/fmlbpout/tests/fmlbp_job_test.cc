@@ -90,10 +90,11 @@ class FmlbpJob : public paxtest::HomeTest {
         paxtest::RunTool({"pdftoppm", "-r", "400", "-mono", pdf, home.Path("ref")}).exit_code, 0);
     for (size_t n = 0; n < ours->pages.size(); ++n) {
       pdl::Page p;
-      const std::string pbm = home.Path("ref-" + std::to_string(n + 1) + ".pbm");
+      const std::string pbm = paxtest::PdftoppmPage(home.Path("ref"), static_cast<int>(n) + 1);
       ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(pbm), &p)) << pbm;
       ref->push_back(p);
     }
+    EXPECT_EQ(static_cast<int>(ours->pages.size()), paxtest::PbmPages(home.Path("ref")));
   }
   std::string Zbar(const pdl::Page& page) {
     const std::string pbm = home.Path("page.pbm");
@@ -114,7 +115,8 @@ TEST_P(FmlbpForms, DecodeWholeAndAgreeWithThePdfPages) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   pdl::Decoded d;
   std::vector<pdl::Page> ref;
-  ASSERT_NO_FATAL_FAILURE(BothWays(FormPages(GetParam()), Folder(GetParam()), &d, &ref));
+  ASSERT_NO_FATAL_FAILURE(
+      BothWays(paxtest::AtLeastThreePages(FormPages(GetParam())), Folder(GetParam()), &d, &ref));
   ASSERT_FALSE(d.pages.empty());
   for (size_t n = 0; n < d.pages.size(); ++n) {
     SCOPED_TRACE("page " + std::to_string(n + 1));

@@ -277,7 +277,8 @@ std::vector<pdl::Page> PdfOf(paxtest::TempHome& home, const std::vector<printjob
       0);
   std::vector<pdl::Page> out;
   for (pdl::Page p; pdl::ReadPbm(
-           paxtest::ReadAll(home.Path(tag + "-" + std::to_string(out.size() + 1) + ".pbm")), &p);)
+           paxtest::ReadAll(paxtest::PdftoppmPage(home.Path(tag), static_cast<int>(out.size()) + 1)),
+           &p);)
     out.push_back(p);
   return out;
 }
@@ -462,47 +463,55 @@ TEST_F(Pcl5Api, TextImageOutPrintsGlyphsInTheTextBoxes) {
   EXPECT_LE(outside, ink / 200);
 }
 
-// The sample invoice through both spool modes: its resident cells stand in pdftotext's word
-// boxes (fields of every alignment, the formulas' results), its picture and glyph images agree
-// with pdfout's page, and zbarimg reads its Code 128 and QR code back to the invoice number.
+// The sample invoice, three pages of it in job spool mode and one in page spool mode: on every
+// page its resident cells stand in pdftotext's word boxes (fields of every alignment, the
+// formulas' results), its picture and glyph images agree with pdfout's page, and zbarimg reads
+// its Code 128 and QR code back to the invoice number.
 TEST_F(Pcl5Api, InvoiceAgreesWithThePdfPageAndItsCodesRead) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   PAXTEST_REQUIRE_TOOL("zbarimg");
   const std::string more = "[SearchPath]\nPath1=" + Sample("forms") + "\n";
-  std::vector<pdl::Page> ref = PdfOf(home, Pages("invoice"), "invoice", more);
-  ASSERT_EQ(ref.size(), 1u);
+  const std::vector<printjob::Page> pages = paxtest::AtLeastThreePages(Pages("invoice"));
+  std::vector<pdl::Page> ref = PdfOf(home, pages, "invoice", more);
+  ASSERT_EQ(ref.size(), 3u);
   const std::vector<Box> boxes = TextBoxes(home, "invoice");
   for (bool job_spool : {true, false}) {
     SCOPED_TRACE(job_spool ? "job spool" : "page spool");
     const std::string tag = job_spool ? "inv-job" : "inv-page";
-    pdl::Decoded ours = Pcl5Of(home, Pages("invoice"), tag, more, job_spool);
+    // In page spool mode each page is a document of its own, and a file port keeps the last:
+    // one page is printed there.
+    pdl::Decoded ours = Pcl5Of(home, job_spool ? pages : Pages("invoice"), tag, more, job_spool);
     ASSERT_TRUE(ours.ok()) << ours.error << " at byte " << ours.offset;
-    ASSERT_EQ(ours.pages.size(), 1u);
-    ASSERT_GT(ours.pages[0].cells.size(), 300u);
-    for (const pdl::Cell& c : ours.pages[0].cells) {
-      if (c.code == "\x81\x40") continue;  // a full-width blank: no word of pdftotext's
-      const int mx = c.x + c.width / 2, my = c.y + c.height / 2;
-      EXPECT_TRUE(InsideABox(boxes, mx, my, mx + 1, my + 1, 3))
-          << "cell " << c.x << "," << c.y << " " << c.code;
+    ASSERT_EQ(ours.pages.size(), job_spool ? ref.size() : 1u);
+    for (size_t n = 0; n < ours.pages.size(); ++n) {
+      SCOPED_TRACE("page " + std::to_string(n + 1));
+      const pdl::Page& page = ours.pages[n];
+      ASSERT_GT(page.cells.size(), 300u);
+      for (const pdl::Cell& c : page.cells) {
+        if (c.code == "\x81\x40") continue;  // a full-width blank: no word of pdftotext's
+        const int mx = c.x + c.width / 2, my = c.y + c.height / 2;
+        EXPECT_TRUE(InsideABox(boxes, mx, my, mx + 1, my + 1, 3))
+            << "cell " << c.x << "," << c.y << " " << c.code;
+      }
+      // Left out: the codes, the bold title, customer, amount billed and total.
+      ExpectSameRasters(page, ref[n],
+                        {{150, 3500, 1900, 3900},
+                         {1100, 150, 2200, 360},
+                         {200, 740, 1450, 920},
+                         {850, 1180, 1750, 1380},
+                         {2250, 3690, 3100, 3850}});
+      const std::string pbm = home.Path(tag + ".pbm");
+      std::ofstream(pbm, std::ios::binary) << page.Pbm();
+      std::vector<std::vector<paxtest::ZbarSymbol>> found = paxtest::ZbarFiles({pbm});
+      ASSERT_EQ(found.size(), 1u);
+      std::vector<std::string> kinds;
+      for (const paxtest::ZbarSymbol& s : found[0]) {
+        kinds.push_back(s.type);
+        EXPECT_NE(s.data.find("INV-2026-0417"), std::string::npos) << s.type << " " << s.data;
+      }
+      std::sort(kinds.begin(), kinds.end());
+      EXPECT_EQ(kinds, (std::vector<std::string>{"CODE-128", "QR-Code"}));
     }
-    // Left out: the codes, the bold title, customer, amount billed and total.
-    ExpectSameRasters(ours.pages[0], ref[0],
-                      {{150, 3500, 1900, 3900},
-                       {1100, 150, 2200, 360},
-                       {200, 740, 1450, 920},
-                       {850, 1180, 1750, 1380},
-                       {2250, 3690, 3100, 3850}});
-    const std::string pbm = home.Path(tag + ".pbm");
-    std::ofstream(pbm, std::ios::binary) << ours.pages[0].Pbm();
-    std::vector<std::vector<paxtest::ZbarSymbol>> found = paxtest::ZbarFiles({pbm});
-    ASSERT_EQ(found.size(), 1u);
-    std::vector<std::string> kinds;
-    for (const paxtest::ZbarSymbol& s : found[0]) {
-      kinds.push_back(s.type);
-      EXPECT_NE(s.data.find("INV-2026-0417"), std::string::npos) << s.type << " " << s.data;
-    }
-    std::sort(kinds.begin(), kinds.end());
-    EXPECT_EQ(kinds, (std::vector<std::string>{"CODE-128", "QR-Code"}));
   }
 }
 

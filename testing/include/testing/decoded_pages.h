@@ -51,15 +51,6 @@ inline void SameDotCount(const pdl::Page& got, const pdl::Page& filed) {
   EXPECT_EQ(got.Count(), filed.Count());
 }
 
-// Page n of what pdftoppm drew to <prefix>: <prefix>-<n>.pbm, its number padded with zeros to
-// the width of the page count (ref-01.pbm in a job of ten or more pages).
-inline std::string PdftoppmPage(const std::string& prefix, int n) {
-  std::string digits = std::to_string(n);
-  for (int width = 0; width < 4; ++width, digits.insert(0, "0"))
-    if (std::filesystem::exists(prefix + "-" + digits + ".pbm")) return prefix + "-" + digits + ".pbm";
-  return prefix + "-" + std::to_string(n) + ".pbm";
-}
-
 // How many pages pdftoppm drew to <prefix>-1.pbm, <prefix>-2.pbm, ...
 inline int PbmPages(const std::string& prefix) {
   int pages = 0;
@@ -67,15 +58,8 @@ inline int PbmPages(const std::string& prefix) {
   return pages;
 }
 
-// A job of at least three pages: the form's data pages again (the form kept) until there are
-// three, so page ends, ejects and the page count are read back as well as one page's ink.
 inline printjob::JobSpec AtLeastThreePages(printjob::JobSpec spec) {
-  const std::vector<printjob::Page> once = spec.pages;
-  while (!once.empty() && spec.pages.size() < 3)
-    for (printjob::Page p : once) {
-      p.form.clear();
-      spec.pages.push_back(p);
-    }
+  spec.pages = AtLeastThreePages(spec.pages);
   return spec;
 }
 

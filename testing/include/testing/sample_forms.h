@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,27 @@ inline std::vector<printjob::Page> FormPages(const std::string& form) {
                                ? SourcePath("testing/forms/" + form.substr(8) + ".txt")
                                : SourcePath("samples/data/" + form + ".txt");
   return printjob::ReadDataFile(data, FormPath(form) + ".frm");
+}
+
+// At least three pages: the pages again (the form kept) until there are three, so a
+// whole-form test reads back page ends, ejects and the page count as well as one page's ink.
+inline std::vector<printjob::Page> AtLeastThreePages(std::vector<printjob::Page> pages) {
+  const std::vector<printjob::Page> once = pages;
+  while (!once.empty() && pages.size() < 3)
+    for (printjob::Page p : once) {
+      p.form.clear();
+      pages.push_back(p);
+    }
+  return pages;
+}
+
+// Page n of what pdftoppm drew to <prefix>: <prefix>-<n>.pbm, its number padded with zeros to
+// the width of the page count (ref-01.pbm in a job of ten or more pages).
+inline std::string PdftoppmPage(const std::string& prefix, int n) {
+  std::string digits = std::to_string(n);
+  for (int width = 0; width < 4; ++width, digits.insert(0, "0"))
+    if (std::filesystem::exists(prefix + "-" + digits + ".pbm")) return prefix + "-" + digits + ".pbm";
+  return prefix + "-" + std::to_string(n) + ".pbm";
 }
 
 // A job of `kind` printing the form's data file (FormPages), the form's folder on the search
