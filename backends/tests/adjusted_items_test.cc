@@ -5,6 +5,7 @@
 // (PDF, PostScript, the GDI pages) moved them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -74,7 +75,7 @@ TEST(AdjustedItems, EveryItemMovesByTheAdjustmentOnEveryKind) {
     const double fx = 120 * k.dpi / 400, fy = -60 * k.dpi / 400;
     const int dx = static_cast<int>(std::lround(fx)), dy = static_cast<int>(std::lround(fy));
     const bool tenths = std::string(k.kind).rfind("KM708", 0) == 0;
-    const int reach = fx == dx && fy == dy ? 0 : tenths ? 2 : 1;
+    const int reach = std::max(k.reach, fx == dx && fy == dy ? 0 : tenths ? 2 : 1);
     ASSERT_GT(base.page.Count(), 0);
     EXPECT_EQ(pdl::UnmatchedDots(base.page, moved.page, reach, dx, dy), 0);
     EXPECT_EQ(pdl::UnmatchedDots(moved.page, base.page, reach, -dx, -dy), 0);

@@ -26,7 +26,14 @@ struct Kind {
   pdl::Decoded (*decode)(const std::string&) = nullptr;
   double dpi = 400;  // dots per inch of the page read back
   const char* printer_keys = "";
+  const char* more_ini = "";  // QZREPORT.INI sections of the kind
+  // Dots a place may round by (PC-PR201: feeds of 1/120 inch over dots of 1/160).
+  int reach = 0;
 };
+
+// The dot layer prints the form's rules, boxes and pictures only when told to (a printer's
+// paper usually has them).
+inline constexpr char kDotItems[] = "[DotPrinter]\nLinePrint=1\nTextPrint=1\nBitmapPrint=1\n";
 
 // The twenty back-ends: gdiout by its dot-image kind ESCPI (its other kinds print through
 // CUPS), csvout by its file (it draws no page).
@@ -42,11 +49,11 @@ inline const std::vector<Kind>& Kinds() {
       {"capplout", "CAPPL", Reader::kDecoder, pdl::DecodeCappl, 400},
       {"fmlbpout", "FMLBP", Reader::kDecoder, pdl::DecodeFmlbp, 400},
       {"pcl5out", "PCL5", Reader::kDecoder, pdl::DecodePcl5, 300},
-      {"escpout", "ESCP", Reader::kDecoder, pdl::DecodeEscp, 180},
-      {"pr201out", "PR201", Reader::kDecoder, pdl::DecodePr201, 160},
+      {"escpout", "ESCP", Reader::kDecoder, pdl::DecodeEscp, 180, "", kDotItems},
+      {"pr201out", "PR201", Reader::kDecoder, pdl::DecodePr201, 160, "", kDotItems, 1},
       {"satoout", "M410", Reader::kDecoder, pdl::DecodeSato, 300},
-      {"km708aout", "KM708A", Reader::kDecoder, pdl::DecodeKm708, 203.2},
-      {"km708bout", "KM708B", Reader::kDecoder, pdl::DecodeKm708b, 304.8},
+      {"km708aout", "KM708A", Reader::kDecoder, pdl::DecodeKm708, 203.2, "", kDotItems},
+      {"km708bout", "KM708B", Reader::kDecoder, pdl::DecodeKm708b, 304.8, "", kDotItems},
       {"gdiout", "ESCPI", Reader::kDecoder, pdl::DecodeEscp, 180},
       {"psout", "POSTSCRIPT/ORVEX8000PS", Reader::kGhostscript, nullptr, 400},
       {"xeroxout", "XEROX", Reader::kGhostscript, nullptr, 400, "QZType=DP300\n"},
@@ -81,7 +88,7 @@ inline Printed PrintPage(const paxtest::TempHome& home, const Kind& kind, const 
   spec.home = home.Path(name);
   spec.kind = kind.kind;
   spec.printerKeys = kind.printer_keys;
-  spec.moreIni = more_ini;
+  spec.moreIni = std::string(kind.more_ini) + more_ini;
   if (kind.reader == Reader::kCsv) spec.moreIni += "[CSV]\nFileName=" + spec.home + "/pdf/\n";
   spec.output = home.Path(name + (kind.reader == Reader::kPdftoppm ? ".pdf"
                                   : kind.reader == Reader::kCsv    ? ".csv"

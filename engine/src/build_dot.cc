@@ -131,7 +131,6 @@ const EngineBuild& DotBuild() {
     b.verbs.routine = Variant::kDot;
     b.pm.routine = Variant::kEscPage;
     b.pm.barcode_block = false;
-    b.items_at_adjusted_place = true;
     return b;
   }();
   return build;

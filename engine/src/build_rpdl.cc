@@ -10,6 +10,7 @@
 // - The form reader keeps ANK typefaces 0 to 6 (the writer's faces); 7 and above become 0.
 // - Glyph images are drawn for any character code, the others than user-defined and
 //   IBM-extension ones in the [TAVEL] Font0 / Font1 face at its FontWeight.
+// - JPEG and PNG pictures are converted to BMPs, as the newer build's picture preparation does.
 // The writer's own points (the second registration, the form store's test, the settings and
 // the stored form number at PM_SetDataPtrs, the [TAVEL] keys) are rpdlout's descriptor's.
 #include <cstring>
@@ -102,6 +103,8 @@ const EngineBuild& RpdlBuild() {
     b.form_load.ank_typeface_limit = 7;
     b.form_load.page_tray_kept = true;
     b.glyph_font_section = "TAVEL";
+    // Pictures are prepared as the newer build prepares them: JPEG and PNG become BMPs.
+    b.jpeg_png_pictures = true;
     return b;
   }();
   return build;

@@ -52,7 +52,6 @@ const EngineBuild& ScreenBuild() {
     b.stack.end_document = true;
     b.stack.first = Variant::kScreen;
     b.verbs.routine = Variant::kScreen;
-    b.unreadable_picture_status = -10;
     return b;
   }();
   return build;

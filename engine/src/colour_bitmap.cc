@@ -13,6 +13,7 @@
 #include "engine/build.h"
 #include "engine/colour.h"
 #include "engine/picture_output.h"
+#include "engine/pictures.h"
 #include "engine/raster_blocks.h"
 #include "engine/settings.h"
 #include "engine/status.h"
@@ -202,22 +203,24 @@ bool TakesColourPath(const uint8_t* image, size_t size, bool uncompressed_only) 
   return r.U16(26) == 1 && r.U16(28) > 1 && r.U32(30) == 0;
 }
 
-void PrintColourBitmap(int x, int y, int width, int height, const std::string& name,
-                   const std::vector<uint8_t>& image) {
+bool PrintColourBitmap(int x, int y, int width, int height, const std::string& name,
+                       const std::vector<uint8_t>& image) {
   int dpi_x = 300, dpi_y = 300;
   if (Output().get_resolution) Output().get_resolution(&dpi_x, &dpi_y);
   const int w = static_cast<int>(static_cast<long long>(width) * dpi_x / 400);
   const int h = static_cast<int>(static_cast<long long>(height) * dpi_y / 400);
   std::vector<uint8_t> scaled;
   int rc = StretchColorBmp(image.data(), image.size(), w, h, &scaled);
+  if (rc == kStretchFormat) return false;
   if (rc != 0) {
     ReportStretchError(rc);
-    return;
+    return true;
   }
   int code = 0;
   const char* found = GetSearchPath(name.c_str(), &code);
   std::string path = found ? found : name;
   if (Output().bitmap2) Output().bitmap2(x, y, w, h, scaled.data(), scaled.size(), path.c_str());
+  return true;
 }
 
 void ColorBitmapItem(int index, const std::vector<uint8_t>& image) {
@@ -226,8 +229,9 @@ void ColorBitmapItem(int index, const std::vector<uint8_t>& image) {
   const BitmapRecord& rec = t.rec[index];
   int x = rec.X, y = rec.Y;
   AddPrintAdjust(&x, &y);
-  PrintColourBitmap(x, y, rec.Width, rec.Height,
-                std::string(rec.FileName, strnlen(rec.FileName, sizeof rec.FileName)), image);
+  const std::string name(rec.FileName, strnlen(rec.FileName, sizeof rec.FileName));
+  // A damaged picture is left out as the monochrome road leaves one out: its message only.
+  if (!PrintColourBitmap(x, y, rec.Width, rec.Height, name, image)) ReportUnreadablePicture(false, name);
 }
 
 }  // namespace engine

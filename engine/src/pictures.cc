@@ -58,20 +58,17 @@ bool EndsWithNoCase(const std::string& s, const char* ext) {
 
 std::string Text(const char* p, size_t room) { return std::string(p, strnlen(p, room)); }
 
-// Scales image to (w, h) and hands it to the writer through shim(blocks); false (status set)
-// when the scaling failed.
+// Scales image to (w, h) and hands it to the writer through hand(blocks): 0, or the
+// stretch's failure (nothing reported: the caller answers for it).
 template <class Hand>
-bool StretchAndHand(const std::vector<uint8_t>& image, int w, int h, Hand hand) {
+int StretchAndHand(const std::vector<uint8_t>& image, int w, int h, Hand hand) {
   RasterBlocks b;
   int rc = StretchMonoBmp(image.data(), image.size(), w, h, &b);
-  if (rc != 0) {
-    ReportStretchError(rc);
-    return false;
-  }
+  if (rc != 0) return rc;
   ClearRowPadding(b.blocks, w, h, b.rows_per_block);
   hand(b, (w + 15) / 16 * 16);
   FreeRasterBlocks(&b);
-  return true;
+  return 0;
 }
 
 // A picture-field name that names a metafile: a name ending in ".WMF" or ".EMF" with at
@@ -90,10 +87,6 @@ void RepeatShift(const FieldRecord& rec, int r, int* x, int* y) {
   (rec.RepeatDir ? *y : *x) += r * rec.RepeatPitch + frac;
 }
 
-// A picture that could not be read, after its message: the build's status for it.
-void UnreadablePicture() {
-  if (int status = Build().unreadable_picture_status) SetErrStatus(status, "(Picture)");
-}
 
 // A BMP of more than one bit per pixel to the writer's colour road; true when it drew it.
 bool ColourPicture(const std::vector<uint8_t>& image, int x, int y, int w, int h) {
@@ -127,7 +120,6 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
       unlink(temp.c_str());
       if (rc != 0 || image.empty()) {
         EngineLog(1, texts::kTiffConvertFailed, own.c_str());
-        UnreadablePicture();
         return;
       }
       have_image = true;
@@ -180,21 +172,30 @@ void BitmapObject(int i, int dpi_x, int dpi_y) {
   if (ColourPicture(image, x, y, w, h)) return;
   std::vector<uint8_t> mono;
   if (!NormalizeToMonoBmp(image.data(), image.size(), &mono)) {
-    char msg[512];
-    snprintf(msg, sizeof msg, texts::kNotMonoBmp, kept.c_str());
-    ReportError(Output().focus_window ? Output().focus_window() : nullptr, msg, "Super Paxmere",
-                0x10);
-    UnreadablePicture();
+    ReportUnreadablePicture(false, kept);
     return;
   }
-  StretchAndHand(mono, w, h, [&](RasterBlocks& b, int rounded) {
+  const int stretched = StretchAndHand(mono, w, h, [&](RasterBlocks& b, int rounded) {
     SetRasterColourRow(rec.ColourKey);
     if (Output().bitmap_sub)
       Output().bitmap_sub(x, y, rounded, h, b.blocks, b.count, b.last_bytes, b.block_bytes, 0);
   });
+  if (stretched != 0) ReportStretchError(stretched);
 }
 
 }  // namespace
+
+void ReportUnreadablePicture(bool field, const std::string& name) {
+  if (field) {
+    EngineLog(1, "[BmpField] [%s] cannot be read\r\n", name.c_str());
+    ReportStretchError(kStretchFormat);
+    return;
+  }
+  char msg[512];
+  snprintf(msg, sizeof msg, texts::kNotMonoBmp, name.c_str());
+  ReportError(Output().focus_window ? Output().focus_window() : nullptr, msg, "Super Paxmere",
+              0x10);
+}
 
 std::vector<std::string> PictureFallbackNames(const std::string& name) {
   std::string stem, ext;
@@ -274,7 +275,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
   const FieldRecord& rec = t.rec[f];
   EngineState& st = State();
   std::vector<uint8_t> image;
-  bool outline = false, converted = false;
+  bool outline = false, converted = false, writer_converted = false;
   std::string kept;
   FieldSlot* slot_rec = nullptr;
 
@@ -317,7 +318,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     }
     // A temporary BMP of the writer's conversion goes once it is read.
     std::string writer_temp;
-    if (WriterConverts(name, sizeof name)) writer_temp = name;
+    if (WriterConverts(name, sizeof name)) writer_temp = name, writer_converted = true;
     int code;
     const char* found = GetSearchPath(name, &code);
     std::string path = found ? found : name;
@@ -340,7 +341,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
       unlink(writer_temp.c_str());
       if (rc != 0 || image.empty()) {
         EngineLog(1, rc == 1 ? texts::kTiffBmpMissing : texts::kTiffConvertFailed, kept.c_str());
-        UnreadablePicture();
+        ReportStretchError(kStretchFormat);
         return;
       }
     }
@@ -352,8 +353,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
         IsMetafileName(kept.c_str())) {
       // A metafile read but played whole by neither the writer nor the conversion: its bytes
       // are no BMP either.
-      EngineLog(1, "[BmpField] [%s] cannot be read\r\n", kept.c_str());
-      UnreadablePicture();
+      ReportUnreadablePicture(true, kept);
       return;
     }
   }
@@ -363,7 +363,7 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     int x = rec.X, y = rec.Y;
     AddPrintAdjust(&x, &y);
     RepeatShift(rec, r, &x, &y);
-    PrintColourBitmap(x, y, width, height, kept, image);
+    if (!PrintColourBitmap(x, y, width, height, kept, image)) ReportUnreadablePicture(true, kept);
     return;
   }
   int pic_w = 0, pic_h = 0;
@@ -385,7 +385,9 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
     BmpHead source;
     const bool deep_bmp = ParseBmpHead(image.data(), image.size(), &source) == kBmpOk &&
                           source.bits > 1;
-    if ((deep_bmp && Build().image_field_mono_bmp_only) ||
+    // The 1-bit rule holds for the BMPs a caller names, not for the BMP a conversion made
+    // (the engine's of a JPEG or PNG, the writer's of a TIFF).
+    if ((deep_bmp && Build().image_field_mono_bmp_only && !converted && !writer_converted) ||
         !NormalizeToMonoBmp(image.data(), image.size(), &mono))
       mono = image;
     BmpHead head;
@@ -410,13 +412,17 @@ void BmpField(int f, int r, int height, int width, int own_size, int dpi_x, int 
   int x = rec.X, y = rec.Y;
   AddPrintAdjust(&x, &y);
   RepeatShift(rec, r, &x, &y);
-  StretchAndHand(mono, width, height, [&](RasterBlocks& b, int rounded) {
+  const int stretched = StretchAndHand(mono, width, height, [&](RasterBlocks& b, int rounded) {
     SetRasterColourRow(rec.ColourKey);
     if (Output().bitmap_sub2)
       Output().bitmap_sub2(f, x, y, height, rounded, b.blocks, b.count, b.block_bytes, b.row_bytes,
                            b.rows_per_block, b.last_bytes);
     EngineLog(6, "[BmpField] X,Y=[%d,%d], W,H=[%d,%d], B=[%d]\r\n", x, y, rounded, height, b.count);
   });
+  if (stretched == kStretchFormat)
+    ReportUnreadablePicture(true, kept);
+  else if (stretched != 0)
+    ReportStretchError(stretched);
   (void)kept;
 }
 

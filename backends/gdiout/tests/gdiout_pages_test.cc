@@ -131,10 +131,11 @@ std::string BmpBytes(bool v5, int w, int h) {
 
 // A picture gdiout cannot read (a cut BMP, a text file under a BMP name, a TIFF that does not
 // convert, a metafile cut short or with a record past its end, a text file under an EMF name)
-// fails its page with -10 as pdfout's does, the page still printed; a 32-bit
+// gets the answer of every back-end, the page still printed: a Bitmap object is left out with
+// no status, a picture field answers -200 (both once answered -10, "memory shortage"); a 32-bit
 // BI_BITFIELDS BMP with a V5 head (what many editors write) reads in both back-ends, and
 // gdiout's page image of it is the page of the same pixels as a 24-bit BMP.
-TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
+TEST_F(GdioutPages, UnreadablePictureGetsTheCommonAnswerAndV5BmpReads) {
   std::string good = BmpBytes(false, 32, 16);
   const mftest::Bytes emf =
       mftest::Emf(400, 200).Brush(1, 0x0000FF).Select(1).Rect(0, 0, 400, 200).Build();
@@ -150,14 +151,14 @@ TEST_F(GdioutPages, UnreadablePictureFailsThePageAndV5BmpReads) {
   } const pics[] = {
       {"GOOD.BMP", good, 0},
       {"V5.BMP", BmpBytes(true, 32, 16), 0},
-      {"CUT.BMP", good.substr(0, 300), -10},
-      {"NOTBMP.BMP", "this is not a picture\n", -10},
-      {"CUT.TIF", std::string("II*\0\x08\x0C\0\0", 8) + std::string(40, '\xFF'), -10},
+      {"CUT.BMP", good.substr(0, 300), 0},
+      {"NOTBMP.BMP", "this is not a picture\n", 0},
+      {"CUT.TIF", std::string("II*\0\x08\x0C\0\0", 8) + std::string(40, '\xFF'), 0},
       {"GOOD.EMF", good_emf, 0, true},
-      {"CUT.EMF", good_emf.substr(0, 120), -10, true},
-      {"LONG.EMF", long_record, -10, true},
-      {"NOTEMF.EMF", "this is not a picture\n", -10, true},
-      {"CUT-OBJECT.EMF", good_emf.substr(0, 120), -10},
+      {"CUT.EMF", good_emf.substr(0, 120), -200, true},
+      {"LONG.EMF", long_record, -200, true},
+      {"NOTEMF.EMF", "this is not a picture\n", -200, true},
+      {"CUT-OBJECT.EMF", good_emf.substr(0, 120), 0},
   };
   std::string pages[2];
   for (const Pic& pic : pics) {

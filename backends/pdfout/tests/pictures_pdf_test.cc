@@ -217,13 +217,17 @@ TEST_F(PicturesTest, MissingAndDamagedPictures) {
   ASSERT_EQ(r.endPage.size(), 1u);
   EXPECT_EQ(r.endPage[0], -24);
 
-  // A picture that cannot be read fails its page: no file with a page missing is left.
+  // A Bitmap picture that cannot be read is left out with no status, as on every back-end:
+  // the page prints without it.
   home.WriteFile("BAD.JPG", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\0\1\1\0", 14));
   std::string bad =
       Form("bad.frm", {kA4, BitmapItem(400, 400, kW, kH, home.Path("BAD.JPG")), FieldItem(1, t)});
   r = Run({PageOf(bad, {Value("txt", "ABC")})});
-  EXPECT_TRUE(r.file.empty());
-  EXPECT_NE(r.quit, 0);
+  ASSERT_FALSE(r.file.empty());
+  EXPECT_TRUE(QpdfOk(r.file));
+  EXPECT_TRUE(Images(r.file).empty());
+  EXPECT_EQ(r.endPage, std::vector<int>{0});
+  EXPECT_EQ(r.quit, 0);
 }
 
 TEST_F(PicturesTest, ImageFieldRepeatsAndNaturalSize) {

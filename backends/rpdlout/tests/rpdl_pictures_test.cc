@@ -46,6 +46,7 @@ class RpdlPictures : public paxtest::HomeTest {
     std::string win_ini;     // more WIN.INI
     std::string kind = "RPDL2";
     std::string value = "x";  // field a
+    int quit = 0;             // KyQuit's answer (the page's status)
     std::function<void(const std::string& job_home)> before;
   };
   std::string Run(const Job& job, const std::string& name) {
@@ -67,7 +68,10 @@ class RpdlPictures : public paxtest::HomeTest {
       job.before(spec.home);
     }
     const printjob::JobResult r = printjob::RunJob(spec);
-    EXPECT_TRUE(r.ok()) << name << ": init " << r.init << " quit " << r.quit;
+    if (job.quit == 0)
+      EXPECT_TRUE(r.ok()) << name << ": init " << r.init << " quit " << r.quit;
+    else
+      EXPECT_EQ(r.quit, job.quit) << name;
     return paxtest::ReadAll(spec.output);
   }
 };
@@ -182,7 +186,7 @@ TEST_F(RpdlPictures, AKanjiIsDrawnInTheTavelFace) {
 // A form picture and a picture field in TIFF (bilevel, CCITT G4 by tiffcp) print dot for dot
 // like ImageMagick's BMP of the same TIFF, at 400 and 240 dpi; each converted file is gone
 // once read, so the temporary folder is empty after the job. A file named .TIF that is no
-// TIFF prints no picture, sets no status and leaves nothing behind either.
+// TIFF prints no picture and leaves nothing behind either; as a picture field it answers -200.
 TEST_F(RpdlPictures, TiffPicturesPrintLikeTheirBmp) {
   PAXTEST_REQUIRE_TOOL("tiffcp");
   PAXTEST_REQUIRE_TOOL("convert");
@@ -225,6 +229,7 @@ TEST_F(RpdlPictures, TiffPicturesPrintLikeTheirBmp) {
     EXPECT_EQ(pdl::UnmatchedDots(b.pages[0], a.pages[0], 0), 0);
     Job bad{form("BAD.TIF"), ini};
     bad.value = home.Path("forms/BAD.TIF");
+    bad.quit = -200;
     const std::string out = Run(bad, "bad" + d);
     EXPECT_EQ(out.find(kDc2 + "G3,"), std::string::npos);
     EXPECT_TRUE(pdl::DecodeRpdl(out).ok());

@@ -408,12 +408,9 @@ struct EngineBuild {
   PmPageVariant pm;
   VerbTableVariant verbs;
   // Image fields take only 1-bit BMP pictures: a BMP of more bits per pixel goes to the
-  // monochrome stretch as it is and fails with -200; false: every depth is reduced to 1 bit.
+  // monochrome stretch as it is and fails with -200 (the BMP a conversion made of a JPEG,
+  // PNG or TIFF is reduced all the same); false: every depth is reduced to 1 bit.
   bool image_field_mono_bmp_only = false;
-  // The status of a picture that cannot be read (no BMP the engine reads, a TIFF that does not
-  // convert, a damaged metafile), set after its message: the page answers it, printed without
-  // the picture. 0: the message only.
-  int unreadable_picture_status = 0;
   // The engine hands pictures, barcodes and QR codes to the writer at their place plus the
   // page's print adjustment (writers that place each item themselves). False: at their own
   // place, the writer moving its whole page origin by the adjustment (PDF, PostScript, GDI).

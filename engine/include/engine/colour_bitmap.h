@@ -38,9 +38,10 @@ bool TakesColourPath(const uint8_t* image, size_t size, bool uncompressed_only);
 
 // One colour picture: position (1/400 inch, with the print adjustment), size in 1/400 inch,
 // and the name it was read by. Scaled to the writer's resolution and handed to
-// D_Bitmap2; a stretch failure sets its status (-200 ...) and prints nothing.
-void PrintColourBitmap(int x, int y, int width, int height, const std::string& name,
-                   const std::vector<uint8_t>& image);
+// D_Bitmap2; a stretch failure sets its status (-201 ...) and prints nothing. False, with no
+// status, when the picture cannot be read (the caller answers for it).
+bool PrintColourBitmap(int x, int y, int width, int height, const std::string& name,
+                       const std::vector<uint8_t>& image);
 // Form Bitmap item `index` in colour (its position, size and name).
 void ColorBitmapItem(int index, const std::vector<uint8_t>& image);
 

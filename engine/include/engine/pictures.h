@@ -65,6 +65,12 @@ const std::vector<std::string>& TempPicturesB();
 int ReadWholeFile(const char* name, std::vector<uint8_t>* out);
 // The same, and 99 for an empty file.
 int ReadWholeFileLarge(const char* name, std::vector<uint8_t>* out);
+// A picture that no reader takes (damaged, or no picture), named in the log on every
+// back-end: a Bitmap object's message (with no display its log line) and no status, the
+// object left out; a picture field's line and the status of a picture the stretch cannot read
+// (-200), the field left out.
+void ReportUnreadablePicture(bool field, const std::string& name);
+
 // The two places a picture is looked for after the search path: the loaded form's folder,
 // then the current folder, each with the name's base name and extension.
 std::vector<std::string> PictureFallbackNames(const std::string& name);

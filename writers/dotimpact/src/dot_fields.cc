@@ -298,6 +298,12 @@ int BmpField(int item, int field, int height, int width, int own_size, int direc
     if (own_size == 1) width = pic_w, height = pic_h;
     engine::RasterBlocks b;
     const int code = engine::StretchMonoBmp(mono.data(), mono.size(), width, height, &b);
+    if (code == engine::kStretchFormat) {
+      // No picture the engine reads: a form's Bitmap (its pseudo-field named "*Bmp n") is
+      // left out with its message, a picture field answers -200, as on every back-end.
+      engine::ReportUnreadablePicture(strncmp(f.Name, "*Bmp", 4) != 0, name);
+      return 0;
+    }
     if (code != 0) {
       engine::ReportStretchError(code);
       return 0;

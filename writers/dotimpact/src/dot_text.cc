@@ -488,6 +488,9 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
   if (p.half_size) gap /= 2, fraction /= 2;
   if (IsRule(f)) {
     if (p.print_dir == 0) Send(Escp() ? std::string{"\x1bU\x01", 3} : std::string{"\x1b>"});
+    // The band's columns are the items' (no adjustment): its later runs go to their printer
+    // columns by this offset, as its first went to x.
+    Bands().column_offset = it.x - x;
     p.unit_end_x = FieldLineLPCtrl(field, item);
     return;
   }

@@ -4,7 +4,8 @@
 // file has no soft masks), BMPs of 24 and 32 bits and palette BMPs of 4 and 8 bits become RGB
 // rows through their palette, and 1-bit BMPs become transposed 1-bit rows, optionally CCITT
 // coded by the engine's coder. Every length and offset read from a file is checked before
-// use (the engine's BMP head check); a picture that cannot be read is not written at all.
+// use (the engine's BMP head check); TIFF files go through libtiff as BMPs of 1 or 24 bits.
+// A picture that cannot be read is not written at all.
 #include "pdfwriter/pdf_image.h"
 
 
@@ -17,11 +18,13 @@
 #include "writercommon/ccitt.h"
 #include "engine/pictures.h"
 #include "engine/settings.h"
+#include "engine/tiff_reader.h"
 #include "pdfwriter/pdf_writer.h"
 #include "platform/sjis.h"
 #include "writercommon/flate.h"
 #include "writercommon/format.h"
 #include "writercommon/png_rgb.h"
+#include "writercommon/tiff_bmp.h"
 
 namespace pdf {
 namespace {
@@ -206,6 +209,12 @@ int PdfBuildImage(const std::string& name, const std::vector<uint8_t>& file, Pdf
            5);
     return rc;
   }
+  if (engine::LooksLikeTiff(file.data(), file.size())) {
+    // libtiff's reading of the file, as a BMP of 1 bit (bilevel) or 24 bits.
+    std::vector<uint8_t> bmp;
+    if (!wc::TiffFileToBmp(name, &bmp)) return kImageFailed;
+    return BuildBmp(bmp, out);
+  }
   return BuildBmp(file, out);
 }
 
@@ -271,7 +280,7 @@ int PdfWriteImage(const char* fileName, int kind, int slot, int width, int heigh
   PdfImageData image;
   if (PdfBuildImage(path, file, &image) != kImageOk) {
     PdfLog(Fmt("<PdfWriteImage> [%s] cannot be read as a picture", path), 1);
-    return kImageFailed;
+    return kImageUnreadable;
   }
   int written = PdfWriteImageData(image, kind, slot);
   if (written == kImageOk && kind != kImageQr) s.registry.back().name = path;

@@ -179,6 +179,8 @@ int PdfPrepareImages() {
     void* block = engine::Output().bitmap_memory ? engine::Output().bitmap_memory(i) : nullptr;
     int rc = WritePicture(name, block, false, kImageBitmapObject, i, b.Width, b.Height);
     if (rc == kImageNotFound) engine::SetErrStatus(paxabi::kPictureOpen, name);
+    // Left out with the engine's message and no status, as every back-end leaves one out.
+    if (rc == kImageUnreadable) engine::ReportUnreadablePicture(false, name);
     if (rc == kImageFailed) return 0;
   }
   const engine::EngineState& st = engine::State();
@@ -197,11 +199,12 @@ int PdfPrepareImages() {
       void* block = engine::Output().slot_memory ? engine::Output().slot_memory(slot) : nullptr;
       int rc = WritePicture(name, block, true, kImageField, slot, r.EndPos - r.X, r.Size);
       if (rc == kImageNotFound) engine::SetErrStatus(paxabi::kPictureUnreadable, name);
+      // As the engine's picture fields answer: a picture the stretch cannot read.
+      if (rc == kImageUnreadable) engine::ReportUnreadablePicture(true, name);
       if (rc == kImageFailed) {
         // The page goes on without the field's pictures (its other repeats too), but the
         // caller learns of it.
-        if (int status = engine::Build().unreadable_picture_status)
-          engine::SetErrStatus(status, name);
+        engine::SetErrStatus(paxabi::kNoMemory, name);
         break;
       }
     }

@@ -271,8 +271,11 @@ int PutPsPicture(const char* fileName, bool isField, int x, int y, int width, in
     char buf[engine::kTempNameRoom] = {};
     snprintf(buf, sizeof buf, "%s", fileName);
     int w = width, h = height;
-    if (!engine::PreparePicture(0, 0, buf, &w, &h, 0, s.settings.Resolution, s.settings.Resolution))
+    if (!engine::PreparePicture(0, 0, buf, &w, &h, 0, s.settings.Resolution,
+                                s.settings.Resolution)) {
+      engine::ReportUnreadablePicture(isField, fileName);
       return 0;
+    }
     temp = buf;
     name = buf;
     kind = Kind::kBmp;
@@ -293,7 +296,9 @@ int PutPsPicture(const char* fileName, bool isField, int x, int y, int width, in
     if (PixelSize(kind, data, &pw, &ph)) width = pw, height = ph;
   }
   if (isField) y -= height;
-  return PrintData(kind, data, x, y, width, height);
+  if (PrintData(kind, data, x, y, width, height)) return 1;
+  engine::ReportUnreadablePicture(isField, fileName);
+  return 0;
 }
 
 int PutPictures() {

@@ -25,7 +25,8 @@ enum class PdfImageForm {
 enum : int {
   kImageOk = 0,
   kImageNotFound = -1,  // no such file, or it cannot be opened
-  kImageFailed = -2,    // anything else: memory, writing, a picture that cannot be read
+  kImageFailed = -2,    // memory or writing failed
+  kImageUnreadable = -3,  // the file is no picture this writer reads (damaged, or another kind)
 };
 
 // Which per-page map an image belongs to.
