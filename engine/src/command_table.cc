@@ -79,6 +79,7 @@ void DoSlsp(const Command& cmd) { State().stack_mask = cmd.args[0]; }
 
 void SelectField(std::string_view name) {
   EngineState& st = State();
+  st.repeat_refused = false;  // a new field: no occurrence of it was named yet
   if (st.input_mode == kSequenceMode) return;
   // Emptied and appended: the name is never in field_name's storage, and this skips the
   // general replace's overlap checks on every field call.
@@ -798,6 +799,13 @@ void ReadFormCommand(const Command& cmd) {
   EngineState& st = State();
   const std::string& path = cmd.args[0];
   if (ReadFormDefinitionHook(path.c_str()) != 0) return EndFreshSlots();
+  // A form the reader refused a value of (-30, the value brought to its limit) is not printed
+  // from: it stays unloaded, so its data lines answer -23 and no page comes of it, until a
+  // form reads cleanly. The refused form's answer is the caller's only sign.
+  if (EngineStatus() == paxabi::kFormRead) {
+    Tables().loaded = false;
+    return EndFreshSlots();
+  }
   if (!st.return_form_kept) st.return_form = path;
   ResetPageInput();
   st.stack_mask.assign(kMaxSlspMask, '1');

@@ -9,9 +9,9 @@
 // match the records stored.
 //
 // Positions, lengths, sizes, magnifications, copies and parts beyond the engine's limits
-// (engine_limits.h) are brought to the limit with status -30 and a log line; the form still
-// loads. A limited position lies 66 m from the page, so the page prints as it would have,
-// and no later sum or product of the engine or a writer can leave an int.
+// (engine_limits.h) are brought to the limit with status -30 and a log line, so no later sum
+// or product of the engine or a writer can leave an int; READ then leaves the form unloaded
+// (command_table.cc), so nothing prints from it.
 #include <strings.h>
 
 #include <cstring>

@@ -155,8 +155,12 @@ int TakeDataLine(std::string_view line) {
   const int rp = RpCntOf(st.current_field);
   if (st.input_mode == kFieldMode) {
     if (!st.field_selected) return 0;
-    if (rp > 0 && (st.repeat_index > rp + 1 || (st.repeat_index == -1 && st.overflow_p == 0)))
+    if (rp > 0 && (st.repeat_index > rp + 1 || (st.repeat_index == -1 && st.overflow_p == 0))) {
+      // The occurrence RPID refused (past 255, past the field's repeats) is not printed, and
+      // its line answers as RPID did: the print API hears the data line's answer.
+      if (st.repeat_refused) SetErrStatus(paxabi::kNoRepetition, "");
       return 0;
+    }
   }
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -235,6 +239,7 @@ void DoEofd(const Command&) {
 // RPID with its first argument, if it has one.
 void RepeatIndex(std::optional<std::string_view> arg) {
   EngineState& st = State();
+  st.repeat_refused = false;
   if (!arg || st.input_mode == kSequenceMode) {
     st.repeat_index = -1;
     return;
@@ -252,6 +257,7 @@ void RepeatIndex(std::optional<std::string_view> arg) {
       st.repeat_index = n == 0 ? 1 : n;
     } else {
       st.repeat_index = -1;
+      st.repeat_refused = true;
       SetErrStatus(paxabi::kNoRepetition, "");
     }
     return;
@@ -261,6 +267,7 @@ void RepeatIndex(std::optional<std::string_view> arg) {
   st.repeat_index = index < 0 ? -1 : static_cast<int>(index);
   if (st.repeat_index < 0) {
     st.repeat_index = -1;
+    st.repeat_refused = true;
     SetErrStatus(paxabi::kNoRepetition, "");
     return;
   }

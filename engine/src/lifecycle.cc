@@ -507,6 +507,7 @@ void ResetPageInput() {
   EngineState& st = State();
   st.current_field = 0;
   st.repeat_index = -1;
+  st.repeat_refused = false;
   st.data_received = false;
   st.fRealData = false;
   ClearFieldData();
