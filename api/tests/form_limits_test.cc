@@ -1,7 +1,7 @@
 // Forms and calls that carry values past the engine's limits, through the print API against
-// the test back-end: a form value is limited with status -30, a call that would move the
-// print adjustment past the limit is refused with -40, the caller hears of both, and no
-// wrapped number ever reaches the form file or an adjust file.
+// the test back-end: a form with a value past its limit is refused with status -30 (no form is
+// set), a call that would move the print adjustment past the limit is refused with -40, the
+// caller hears of both, and no wrapped number ever reaches the form file or an adjust file.
 //
 // Pins three mended faults: KySetForm answered 0 when the form could not be read (the CALC
 // and MODE after the READ cleared its -30); two KyAdjust(h, 2000000000, 0) wrote
@@ -9,6 +9,7 @@
 // end print 20,000 pages.
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "printapi/form_info.h"
@@ -89,40 +90,30 @@ TEST_F(FormLimitsTest, AFailedReadIsTheAnswerOfKySetForm) {
   KyQuit(h);
 }
 
-// One value past its limit in a Page or Field line: the form loads with the value at the
-// limit, and KySetForm answers -30.
-TEST_F(FormLimitsTest, FormValuesPastTheLimitsAreLimited) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> lines;
-    int FormInfo::*item;  // null: the Field's Keta
-    int want;
-  };
+// One value past its limit in a Page or Field line: KySetForm answers -30 and no form is set
+// (the values the reader limits them to: engine/tests/form_reader_test.cc), so nothing prints
+// from it; a form within the limits loads after it as before.
+TEST_F(FormLimitsTest, FormValuesPastTheLimitsAreRefused) {
   const std::string field_keta =
       "Field 1 F 0 99999 1 1 1 1 2600 0 2000 1000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\"";
-  const std::vector<Case> cases = {
-      {"adjust x", {"Page 2 0 0 0 2000000000 0 1 1 \"T\"", kField}, &FormInfo::AdjustX, 1 << 20},
-      {"adjust y", {"Page 2 0 0 0 0 -2147483648 1 1 \"T\"", kField}, &FormInfo::AdjustY,
-       -(1 << 20)},
-      {"NewAdjust", {kPage, "NewAdjust 0 2000000000", kField}, &FormInfo::AdjustY, 1 << 20},
-      {"copies", {"Page 2 0 0 0 0 0 3400 1 \"T\"", kField}, &FormInfo::Copies, 999},
+  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+      {"adjust x", {"Page 2 0 0 0 2000000000 0 1 1 \"T\"", kField}},
+      {"adjust y", {"Page 2 0 0 0 0 -2147483648 1 1 \"T\"", kField}},
+      {"NewAdjust", {kPage, "NewAdjust 0 2000000000", kField}},
+      {"copies", {"Page 2 0 0 0 0 0 3400 1 \"T\"", kField}},
       // 20,000 parts wrote 20,000 pages on every KyEndPage.
-      {"parts", {"Page 2 0 0 0 0 0 1 20000 \"T\"", kField}, &FormInfo::Parts, 255},
-      {"keta", {kPage, field_keta}, nullptr, 65535},
+      {"parts", {"Page 2 0 0 0 0 0 1 20000 \"T\"", kField}},
+      {"keta", {kPage, field_keta}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string form = WriteForm(c.lines);
+  for (const auto& [name, lines] : cases) {
+    SCOPED_TRACE(name);
+    std::string form = WriteForm(lines);
     int h = KyInit();
     ASSERT_GT(h, 0);
     EXPECT_EQ(KySetForm(h, form.c_str(), 1), -30);
-    if (c.item) {
-      EXPECT_EQ(Info(h).*c.item, c.want);
-    } else {
-      FieldInfo f{};
-      ASSERT_EQ(KyGetFieldInfo(h, nullptr, nullptr, &f), 1);  // the field count
-      EXPECT_EQ(f.Keta, c.want);
-    }
+    FormInfo info{};
+    EXPECT_EQ(KyGetFormInfo(h, &info), -23);
+    EXPECT_EQ(KysOut(h, "F", "X"), -23);
     // Values within the limits load as before (39 copies of 255 parts are within the bound
     // on the pages of one page end).
     form = WriteForm({"Page 2 0 0 0 -1048576 1048576 39 255 \"T\"", kField});
@@ -209,8 +200,9 @@ TEST_F(FormLimitsTest, PageAdjustmentStaysWithinTheLimit) {
   KyQuit(h);
 }
 
-// Method 1 keeps the adjustment in F.ADJ. A stored value past the limit is limited when the
-// form is read, and an ADJT that would carry the sum past the limit writes nothing.
+// Method 1 keeps the adjustment in F.ADJ. A stored value past the limit refuses the form when
+// it is read (-30: no form is set, nothing prints from it) and nothing is written back; an
+// adjustment that would carry the sum past the limit writes nothing.
 TEST_F(FormLimitsTest, AdjustFilesNeverReceiveAWrappedSum) {
   Settings("PrintAdjustMethod=1\n");
   std::string form = WriteForm({kPage, kField});
@@ -218,7 +210,8 @@ TEST_F(FormLimitsTest, AdjustFilesNeverReceiveAWrappedSum) {
   int h = KyInit();
   ASSERT_GT(h, 0);
   EXPECT_EQ(KySetForm(h, form.c_str(), 1), -30);
-  EXPECT_EQ(Info(h).AdjustX, 1048576);
+  FormInfo refused{};
+  EXPECT_EQ(KyGetFormInfo(h, &refused), -23);
   EXPECT_LT(KyAdjust(h, 1000, 0), 0);
   EXPECT_NE(paxtest::ReadAll(home.Path("F.ADJ")).find("X=2147483000"), std::string::npos);
 

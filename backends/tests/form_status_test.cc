@@ -177,9 +177,11 @@ TEST_P(RefusedForm, NothingPrintsFromItUntilAGoodForm) {
 INSTANTIATE_TEST_SUITE_P(Kinds, RefusedForm, ::testing::ValuesIn(kindpages::Kinds()),
                          [](const auto& info) { return std::string(info.param.backend); });
 
-// A field of 301 occurrences (RpCnt 300): occurrences above 255, and past the field, answer
-// -22 and print nothing, once dropped with 0; 255 prints. A plain KysOut on the field after
-// them is dropped as before, with 0 (no occurrence was named). pdftotext reads the page.
+// A field of 301 occurrences (RpCnt 300): RPID names occurrences 0 to 255 only, so 256 to 301
+// could never be filled, yet were dropped with 0 under the default [Debug] BackStatus. Now
+// they, and 302 past the field, answer -22 and print nothing; 255 prints. A plain KysOut on
+// the field after them is dropped as before, with 0 (it names no occurrence). pdftotext reads
+// the page.
 TEST(RepeatedField, OccurrencesPast255Answer22AndPrintNothing) {
   PAXTEST_REQUIRE_TOOL("pdftotext");
   paxtest::TempHome home;

@@ -156,8 +156,8 @@ int TakeDataLine(std::string_view line) {
   if (st.input_mode == kFieldMode) {
     if (!st.field_selected) return 0;
     if (rp > 0 && (st.repeat_index > rp + 1 || (st.repeat_index == -1 && st.overflow_p == 0))) {
-      // The occurrence RPID refused (past 255, past the field's repeats) is not printed, and
-      // its line answers as RPID did: the print API hears the data line's answer.
+      // An occurrence past 255, which RPID refused, is not printed, and its line answers as
+      // RPID did: the print API hears the data line's answer.
       if (st.repeat_refused) SetErrStatus(paxabi::kNoRepetition, "");
       return 0;
     }
@@ -257,7 +257,10 @@ void RepeatIndex(std::optional<std::string_view> arg) {
       st.repeat_index = n == 0 ? 1 : n;
     } else {
       st.repeat_index = -1;
-      st.repeat_refused = true;
+      // Past what RPID can name (a field may have more occurrences): the line that follows
+      // answers -22 too, so the call hears it whatever [Debug] BackStatus says. An occurrence
+      // past the field's repeats keeps BackStatus's choice.
+      st.repeat_refused = n < 0 || n > 255;
       SetErrStatus(paxabi::kNoRepetition, "");
     }
     return;
@@ -267,7 +270,6 @@ void RepeatIndex(std::optional<std::string_view> arg) {
   st.repeat_index = index < 0 ? -1 : static_cast<int>(index);
   if (st.repeat_index < 0) {
     st.repeat_index = -1;
-    st.repeat_refused = true;
     SetErrStatus(paxabi::kNoRepetition, "");
     return;
   }

@@ -457,6 +457,40 @@ TEST_F(Reader, CountsBeyondTheLimitFailTheCount) {
   EXPECT_EQ(engine::EngineStatus(), -30);
 }
 
+// A value past the engine's limits is brought to the limit with -30 (READ then leaves the form
+// unloaded: the print API tests that nothing prints from it).
+TEST_F(Reader, ValuesPastTheLimitsAreLimited) {
+  const std::string field =
+      "Field 1 F 0 10 1 1 1 1 2600 0 2000 1000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\"";
+  const std::string field_keta =
+      "Field 1 F 0 99999 1 1 1 1 2600 0 2000 1000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\"";
+  struct Case {
+    const char* name;
+    std::string text;
+    int (*value)();
+    int want;
+  };
+  const Case cases[] = {
+      {"adjust x", "Page 2 0 0 0 2000000000 0 1 1 \"T\"\n" + field,
+       [] { return static_cast<int>(engine::Tables().page.AdjustX); }, 1 << 20},
+      {"adjust y", "Page 2 0 0 0 0 -2147483648 1 1 \"T\"\n" + field,
+       [] { return static_cast<int>(engine::Tables().page.AdjustY); }, -(1 << 20)},
+      {"copies", "Page 2 0 0 0 0 0 3400 1 \"T\"\n" + field,
+       [] { return static_cast<int>(engine::Tables().page.Copies); }, 999},
+      // 20,000 parts wrote 20,000 pages on every page end.
+      {"parts", "Page 2 0 0 0 0 0 1 20000 \"T\"\n" + field,
+       [] { return static_cast<int>(engine::Tables().page.Parts); }, 255},
+      {"keta", "Page 2 0 0 0 0 0 1 1 \"T\"\n" + field_keta,
+       [] { return static_cast<int>(engine::Tables().field.rec[0].Keta); }, 65535},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Load(c.text), 0);
+    EXPECT_EQ(engine::EngineStatus(), -30);
+    EXPECT_EQ(c.value(), c.want);
+  }
+}
+
 TEST_F(Reader, ReadWithoutTablesFails) {
   path_ = Write(MakeLine("Line", 9));
   EXPECT_EQ(engine::ReadFormDefinition(path_.c_str()), -1);

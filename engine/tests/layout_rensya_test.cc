@@ -99,7 +99,7 @@ TEST_F(Labels, FullSheetPrintsWithoutRensyaOutput) {
   EXPECT_EQ(Pages().size(), 1u);
 }
 
-// A pitch of 0 gives no grid: the read says so, and pages print one by one.
+// A pitch of 0 gives no grid: the read refuses the form, and nothing prints from it.
 TEST_F(Labels, ZeroPitchIsAStatusNotACrash) {
   struct Case {
     int x_pitch, y_pitch;
@@ -110,7 +110,7 @@ TEST_F(Labels, ZeroPitchIsAStatusNotACrash) {
     Field("NAME", "one");
     Send("/{EOFD}/");
     Send("/{RENSYA OUTPUT}/");
-    EXPECT_EQ(Pages().size(), 1u);
+    EXPECT_EQ(Pages().size(), 0u);
     engine::DeAllocEntry();
   }
 }

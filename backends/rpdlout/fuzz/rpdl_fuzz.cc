@@ -1,7 +1,13 @@
 // Any bytes as an RPDL stream for the decoder, and as an image for Pctl_ImagePut: the image's
-// command, plain or compressed, must decode back to its own rows with no byte left over.
+// command, plain or compressed, must decode back to its own rows with no byte left over. A
+// compressed block stands at the running sum of the blocks' truncated steps (n rows: n / 400
+// x 720 / 720 inch in single precision, truncated) and the decoder puts it on the dot nearest
+// that: the blocks' rows there, one over another where the sum falls short, are the ink.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -47,12 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::FlushEscBuff();
   const pdl::Decoded d = pdl::DecodeRpdl(paxtest::CapturedBytes() + "\x0c");
   if (!d.ok() || d.pages.size() != 1) __builtin_trap();
-  long ink = 0;
-  for (size_t i = 3; i < 3 + rows_total * static_cast<size_t>(row); ++i) {
-    const size_t bit_row = (i - 3) % static_cast<size_t>(row);
-    for (int b = 0; b < 8; ++b)
-      if (static_cast<int>(bit_row) * 8 + b < w && (data[i] & (0x80 >> b))) ++ink;
+  std::set<std::pair<long, int>> ink;  // (dot row, dot column)
+  int top720 = 0;
+  long plain_row = 0;
+  for (const std::vector<uint8_t>& b : blocks) {
+    const long rows = static_cast<long>(b.size()) / row;
+    const long top = compress ? std::lround(top720 * 400 / 720.0) : plain_row;
+    for (long r = 0; r < rows; ++r)
+      for (int x = 0; x < w; ++x)
+        if (b[static_cast<size_t>(r * row + x / 8)] & (0x80 >> (x % 8))) ink.insert({top + r, x});
+    const float step = static_cast<float>(rows) / 400.0f * 720.0f;
+    top720 += static_cast<int>(step);
+    plain_row += rows;
   }
-  if (d.pages[0].Count() != ink) __builtin_trap();
+  if (d.pages[0].Count() != static_cast<long>(ink.size())) __builtin_trap();
   return 0;
 }

@@ -67,8 +67,9 @@ struct EngineState {
   bool field_selected = false;
   std::string field_name;
   int repeat_index = -1;
-  // The last "/{RPID " named an occurrence out of range (-22): the data line that follows is
-  // dropped with the same answer. Cleared by the next RPID, FDID and page end.
+  // The last "/{RPID " named an occurrence past 255, which it cannot reach (-22): the data
+  // line that follows is dropped with the same answer. Cleared by the next RPID, FDID and
+  // page end.
   bool repeat_refused = false;
   bool data_received = false;
   bool fRealData = false;

@@ -1,8 +1,9 @@
 // Forms with positions, sizes and magnifications far past any paper, printed to PostScript
 // and to PDF through the print API. Such values once overflowed the writers' int arithmetic
 // (undefined behaviour, caught by UBSan in the sanitizer build): the form reader now limits
-// them with status -30, and the text advances of the writers are summed in 64 bits. Each
-// job still answers, Ghostscript reads the PostScript and the PDF has its page.
+// them with status -30, and nothing prints from a form it refused; the text advances of the
+// writers are summed in 64 bits, so a form with every value at its limit prints: Ghostscript
+// reads the PostScript and the PDF has its page.
 #include <string>
 #include <vector>
 
@@ -75,6 +76,14 @@ TEST_F(HugeValuesTest, FormsPastThePaperPrintWithoutOverflow) {
     ASSERT_GT(ps.init, 0);
     ASSERT_FALSE(ps.calls.empty());
     EXPECT_EQ(ps.calls.front(), c.setForm);
+    if (c.setForm != 0) {
+      // A refused form prints nothing: no page of it reaches a writer.
+      EXPECT_EQ(ps.quit, 0);
+      EXPECT_EQ(ps.PostScript().find("%%Page:"), std::string::npos);
+      std::vector<int> calls;
+      EXPECT_EQ(RunPdf(pages, "", &calls), "");
+      continue;
+    }
     EXPECT_EQ(ps.calls.back(), 0);  // KyEndPage
     EXPECT_EQ(ps.quit, 0);
     ASSERT_EQ(ps.files.size(), 1u);
