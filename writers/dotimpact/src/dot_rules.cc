@@ -1,7 +1,9 @@
 // Rules and boxes as dot graphics: every rule item that starts on a band is drawn into a band
 // image of three 8-row planes (dash pattern, width, box sides and fill), and the band's inked
 // runs are printed as downloaded 24 x 24 cells (a cell repeated within a run is not sent
-// again) with the rest as a bit image. The band is cleared whole and every rule clipped to it.
+// again) with the rest as a bit image. Every rule is clipped to the band. A bit a column says
+// which columns a rule touched: only those are cleared, drawn and read, and the scan for runs
+// skips the empty ones 64 at a time (a band is 2,976 columns; most rules cover few of them).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -44,13 +46,53 @@ void BuildDashes() {
   g_dashes_built = true;
 }
 
-// The band being drawn: planes of one byte a column, the marks, widths and fills.
+constexpr int kWords = (kCols + 63) / 64;
+
+// The band being drawn: planes of one byte a column, the marks, widths and fills, and the
+// columns touched. A column is cleared when it is first touched; no other column is read.
 struct Band {
   uint8_t* plane[3];
-  int* mark;
-  int* width;
-  int* fill;
+  uint8_t* mark;   // 0x80 | kind across, 0xC0 | kind down (the last rule drawn)
+  uint8_t* width;  // the widths of the rules across it, ORed (1..24 each)
+  uint8_t* fill;   // 0x80 | fill pattern
+  uint64_t used[kWords] = {};
   int high = -1;  // highest column drawn
+
+  bool Used(int c) const { return (used[c >> 6] >> (c & 63)) & 1; }
+  // The first touched column at or after c, or -1 when there is none up to `high`.
+  int NextUsed(int c) const {
+    if (c > high) return -1;
+    int w = c >> 6;
+    uint64_t bits = used[w] & (~0ull << (c & 63));
+    while (!bits) {
+      if (++w > (high >> 6)) return -1;
+      bits = used[w];
+    }
+    const int at = (w << 6) + __builtin_ctzll(bits);
+    return at <= high ? at : -1;
+  }
+  void Clear(int c, int n) {
+    for (uint8_t* p : {plane[0], plane[1], plane[2], mark, width, fill})
+      memset(p + c, 0, static_cast<size_t>(n));
+  }
+  // Columns from..to (within the band) take part: the ones new to the band are cleared.
+  void Touch(int from, int to) {
+    for (int c = from; c <= to;) {
+      const int w = c >> 6, bit = c & 63, n = std::min(64 - bit, to - c + 1);
+      const uint64_t mask = (n == 64 ? ~0ull : ((1ull << n) - 1)) << bit;
+      uint64_t fresh = mask & ~used[w];
+      while (fresh) {
+        const int lo = __builtin_ctzll(fresh);
+        const uint64_t rest = ~(fresh >> lo);
+        const int len = rest ? __builtin_ctzll(rest) : 64 - lo;
+        Clear((w << 6) + lo, len);
+        fresh &= len == 64 ? 0 : ~(((1ull << len) - 1) << lo);
+      }
+      used[w] |= mask;
+      c += n;
+    }
+    high = std::max(high, to);
+  }
 };
 
 const engine::FieldRecord* RuleField(const PrintItem& item) {
@@ -98,18 +140,30 @@ void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
   const bool lines = !box || f->Italic != 0;
   const size_t name_len = strnlen(item.name, sizeof item.name);
   const char last = name_len ? item.name[name_len - 1] : '\0';
-  auto mark_column = [&](int c, int m, int w) {
-    b.mark[c] = m;
-    b.width[c] |= w;
-    b.high = std::max(b.high, c);
+  // Columns from..to marked m, their widths ORed with w.
+  auto mark_columns = [&](int from, int to, int m, int w) {
+    for (int c = from; c <= to; ++c)
+      b.mark[c] = static_cast<uint8_t>(m), b.width[c] = static_cast<uint8_t>(b.width[c] | w);
+  };
+  auto or_column = [&](int c, const uint8_t col[3]) {
+    for (int p = 0; p < 3; ++p) b.plane[p][c] |= col[p];
   };
   if (lines && item.direction == 0) {
-    const int rows = width;
     const int from = std::max(item.x, 0), to = std::min(item.right, kCols - 1);
-    for (int c = from; c <= to; ++c) {
-      if (g_dashes[kind][(c - item.x) % 48])
-        for (int r = 0; r < rows; ++r) b.plane[r >> 3][c] |= gfx::RowBit(r);
-      mark_column(c, 0x80 | kind, width);
+    if (from <= to) {
+      b.Touch(from, to);
+      uint8_t col[3];
+      gfx::TopRows(width, col);
+      if (kind == 0) {  // solid: every column, a plane at a time
+        for (int p = 0; p < 3; ++p)
+          if (col[p])
+            for (int c = from; c <= to; ++c) b.plane[p][c] |= col[p];
+      } else {
+        const bool* dash = g_dashes[kind];
+        for (int c = from, d = (from - item.x) % 48; c <= to; ++c, d = d == 47 ? 0 : d + 1)
+          if (dash[d]) or_column(c, col);
+      }
+      mark_columns(from, to, 0x80 | kind, width);
     }
   } else if (lines) {
     const int rows = RowsDown(top, f->Size);
@@ -121,20 +175,28 @@ void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
     for (int r = 0; r < rows; ++r)
       if (g_dashes[kind][(start + r) % 48]) col[r >> 3] |= gfx::RowBit(r);
     const int from = std::max(item.x, 0), to = std::min(item.x + width - 1, kCols - 1);
-    for (int c = from; c <= to; ++c) {
-      for (int p = 0; p < 3; ++p) b.plane[p][c] |= col[p];
-      mark_column(c, 0xC0 | kind, width);
+    if (from <= to) {
+      b.Touch(from, to);
+      for (int c = from; c <= to; ++c) or_column(c, col);
+      mark_columns(from, to, 0xC0 | kind, width);
     }
   }
   if (box && f->Shadow >= 1 && item.direction == 1 && last == 'L') {
     uint8_t keep[3];
     gfx::TopRows(RowsDown(top, f->Size), keep);
     const int from = std::max(item.x, 0), to = std::min(f->EndPos, kCols - 1);
-    for (int c = from; c <= to; ++c) {
-      const uint8_t v = FillByte(f->Shadow, f->OutLine, c);
-      for (int p = 0; p < 3; ++p) b.plane[p][c] |= static_cast<uint8_t>(v & keep[p]);
-      b.fill[c] = 0x80 | (f->Shadow & 0x7F);
-      b.high = std::max(b.high, c);
+    if (from <= to) {
+      b.Touch(from, to);
+      // A fill byte depends on the column modulo 8 only.
+      uint8_t period[8][3];
+      for (int m = 0; m < 8; ++m)
+        for (int p = 0; p < 3; ++p)
+          period[m][p] = static_cast<uint8_t>(FillByte(f->Shadow, f->OutLine, m) & keep[p]);
+      const int mark = 0x80 | (f->Shadow & 0x7F);
+      for (int c = from; c <= to; ++c) {
+        or_column(c, period[c & 7]);
+        b.fill[c] = static_cast<uint8_t>(mark);
+      }
     }
   }
 }
@@ -149,11 +211,14 @@ void BitImageRun(const Band& b, int s, int n) {
   if (n <= 0) return;
   if (gfx::Pr201()) bytes::Send(std::string("\x1cm1/1,1/1,H.", 12));
   gfx::BitImageStart(n);
-  std::string data;
-  data.reserve(static_cast<size_t>(n) * 3);
-  for (int c = s; c < s + n; ++c)
-    for (int p = 0; p < 3; ++p) data.push_back(static_cast<char>(b.plane[p][c]));
-  gfx::SendLong(data);
+  // In the writes gfx::SendLong makes: 240 bytes, 80 columns, each.
+  char data[240];
+  size_t k = 0;
+  for (int c = s; c < s + n; ++c) {
+    for (int p = 0; p < 3; ++p) data[k++] = static_cast<char>(b.plane[p][c]);
+    if (k == sizeof data) bytes::SendBytes(data, k), k = 0;
+  }
+  if (k) bytes::SendBytes(data, k);
 }
 
 void PutGlyphCells(Cells& cells, int count, int chunk) {
@@ -215,21 +280,19 @@ int FieldLineLPCtrl(int field, int unit) {
   if (L.items[unit].data_style == 99) return Printer().unit_end_x;
   if (!g_dashes_built) BuildDashes();
   const int top = L.items[unit].y, left = std::clamp(L.items[unit].x, 0, kCols - 1);
-  auto* planes = static_cast<uint8_t*>(detail::g_band_alloc(3 * kCols));
-  auto* ints = static_cast<int*>(detail::g_band_alloc(3 * kCols * sizeof(int)));
-  if (!planes || !ints) {
+  // One block of six rows of a byte a column: the three planes, the marks, widths and fills.
+  auto* block = static_cast<uint8_t*>(detail::g_band_alloc(6 * kCols));
+  if (!block) {
     engine::EngineLog(1, "summary alloc error on FieldLineLPCtrl()\r\n");
     engine::SetErrStatus(-10, "FieldLineLPCtrl");
-    free(planes), free(ints);
     // Nothing is printed for the band; its rules are not tried again unit by unit.
     for (int k = unit; k < L.item_count && L.items[k].y <= top; ++k)
       if (L.items[k].y == top && (L.items[k].data_style == 4 || L.items[k].data_style == 5))
         L.items[k].data_style = 99;
     return -1;
   }
-  memset(planes, 0, 3 * kCols);
-  memset(ints, 0, 3 * kCols * sizeof(int));
-  Band b{{planes, planes + kCols, planes + 2 * kCols}, ints, ints + kCols, ints + 2 * kCols};
+  Band b{{block, block + kCols, block + 2 * kCols}, block + 3 * kCols, block + 4 * kCols,
+         block + 5 * kCols};
   for (int k = unit; k < L.item_count; ++k) {
     PrintItem& it = L.items[k];
     if (it.y > top) break;
@@ -238,28 +301,22 @@ int FieldLineLPCtrl(int field, int unit) {
     it.data_style = 99;
   }
 
-  auto ink = [&](int c) {
-    return c < kCols ? (b.plane[0][c] | b.plane[1][c] << 8 | b.plane[2][c] << 16) : 0;
-  };
-  auto mark = [&](int c) { return c < kCols ? b.mark[c] : 0; };
-  auto fill = [&](int c) { return c < kCols ? b.fill[c] : 0; };
-  auto has = [&](int c) { return ink(c) || (mark(c) & 0xC0) || (fill(c) & 0x80); };
+  // Only touched columns are read: an untouched one holds no ink, mark or fill.
+  auto ink = [&](int c) { return b.plane[0][c] | b.plane[1][c] << 8 | b.plane[2][c] << 16; };
   Cells cells;
   int last = left - 1;
-  for (int c = left; c <= b.high;) {
-    if (!has(c)) {
-      ++c;
-      continue;
-    }
+  for (int c = b.NextUsed(left); c >= 0;) {
     const int s = c;
     int e = c;
     for (;; ++e) {
       const int j = e;
       if (j >= b.high) break;
-      if (ink(j) != ink(j + 1) && s != 0 && !(fill(j) & 0x80) && !(mark(j) & 0xC0)) break;
-      if ((fill(j) & 0x80) && !(fill(j + 1) & 0x80)) break;
-      if ((mark(j) & 0xC0) == 0x80 && b.width[j] != b.width[j + 1]) break;
-      if ((mark(j) & 0xC0) != (mark(j + 1) & 0xC0)) break;
+      // A run ends at a column no rule touched: every touched column has a mark or a fill.
+      if (!b.Used(j + 1)) break;
+      if (ink(j) != ink(j + 1) && s != 0 && !(b.fill[j] & 0x80) && !(b.mark[j] & 0xC0)) break;
+      if ((b.fill[j] & 0x80) && !(b.fill[j + 1] & 0x80)) break;
+      if ((b.mark[j] & 0xC0) == 0x80 && b.width[j] != b.width[j + 1]) break;
+      if ((b.mark[j] & 0xC0) != (b.mark[j + 1] & 0xC0)) break;
     }
     if (s != left && s > last + 1) {
       if (gfx::Pr201()) {
@@ -273,9 +330,9 @@ int FieldLineLPCtrl(int field, int unit) {
     }
     PrintRun(b, cells, s, e);
     last = e;
-    c = e + 1;
+    c = b.NextUsed(e + 1);
   }
-  free(planes), free(ints);
+  free(block);
   if (last < left) last = left;
   return gfx::Pr201() ? last - Bands().column_offset : last;
 }
