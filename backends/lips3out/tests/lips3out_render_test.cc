@@ -14,6 +14,7 @@
 
 #include "pdl/page.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -110,22 +111,24 @@ class Lips3Render : public paxtest::HomeTest {
     if (pdf_.empty()) pdf_ = PdfOf(FormPage(), "pdf");
     return Rendered(pdf_, dpi);
   }
-  // The LIPS III stream of a one-page job (under name) as the printer receives it.
+  // The LIPS III stream of a job of the page (under name), `pages` times, as the printer
+  // receives it.
   std::string Lips3Stream(const std::string& name, const printjob::Page& page,
-                          const std::string& more_ini, bool job_spool) {
+                          const std::string& more_ini, bool job_spool, int pages = 1) {
     printjob::JobSpec spec;
     spec.home = home.Path(name);
     spec.kind = "LIPS3";
     spec.jobSpool = job_spool;
     spec.moreIni = more_ini;
     spec.pages = {page};
+    if (pages == 3) spec.pages = paxtest::AtLeastThreePages(spec.pages);
     paxtest::Listener printer;
     spec.port = printer.Url();
     printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_GT(r.init, 0);
     EXPECT_EQ(r.quit, 0);
     std::string stream;
-    for (const std::string& doc : printer.Docs(job_spool ? 1 : 2)) stream += doc;
+    for (const std::string& doc : printer.Docs(job_spool ? 1 : pages + 1)) stream += doc;
     return stream;
   }
   std::string pdf_;
@@ -147,11 +150,11 @@ TEST_F(Lips3Render, PagesAgreeWithThePdfWritersAtEveryLevel) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string stream = Lips3Stream(
-        row.name, FormPage(),
-        "[LIPS3]\nEmulate=" + std::to_string(row.emulate) +
-            "\nBaseClipArea=" + std::to_string(row.base_clip) + "\n",
-        row.job_spool);
+    const std::string stream =
+        Lips3Stream(row.name, FormPage(),
+                    "[LIPS3]\nEmulate=" + std::to_string(row.emulate) +
+                        "\nBaseClipArea=" + std::to_string(row.base_clip) + "\n",
+                    row.job_spool, 3);
 
     // The form meets the LIPS2+ restrictions: levels 1 and 2 print LIPS2+, at 240 dpi.
     const bool lips2plus = row.emulate != 0;
@@ -159,28 +162,30 @@ TEST_F(Lips3Render, PagesAgreeWithThePdfWritersAtEveryLevel) {
     EXPECT_EQ(stream.find("\x1bP31;300J") == std::string::npos, lips2plus);
     pdl::Decoded d = lips2plus ? pdl::DecodeLips(stream, 1984, 2806, 240) : pdl::DecodeLips(stream);
     ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-    ASSERT_EQ(d.pages.size(), 1u);
-    const pdl::Page& ours = d.pages[0];
-    std::string text;
-    for (const pdl::Cell& c : ours.cells) text += c.code;
-    EXPECT_EQ(text, "FORMLIPS-3");
+    // Three pages of the form: each one printed whole, in the same place.
+    ASSERT_EQ(d.pages.size(), 3u);
+    for (const pdl::Page& ours : d.pages) {
+      std::string text;
+      for (const pdl::Cell& c : ours.cells) text += c.code;
+      EXPECT_EQ(text, "FORMLIPS-3");
 
-    // Every dot we print lies on the PDF's ink moved by the printer's home (59 dots right and
-    // 122 down at 300 dpi, less the base clip offset); every dot of the PDF outside the texts
-    // lies on ours. Held anywhere else, they do not agree.
-    const int dx = 59 * dpi / 300, dy = (122 - 63 * row.base_clip) * dpi / 300;
-    const Dots& ref = lips2plus ? ref240 : ref300;
-    const Dots dots = DotsOf(ours, 2);
-    // The form text starts where the PDF's does (x 1000 / 400 inch), moved as the rest.
-    ASSERT_FALSE(ours.cells.empty());
-    EXPECT_NEAR(ours.cells[0].x, 1000 * dpi / 400 + dx, 2);
-    const long ink = ours.Count();
-    ASSERT_GT(ink, 3000);
-    EXPECT_LT(Unmatched(dots, ref, -dx, -dy, ours.cells), ink / 100);
-    EXPECT_GT(Unmatched(dots, ref, 0, 0, ours.cells), ink / 10);
-    std::vector<pdl::Cell> cells;
-    for (pdl::Cell c : ours.cells) c.x -= dx, c.y -= dy, cells.push_back(c);
-    EXPECT_LT(Unmatched(ref, dots, dx, dy, cells), ink / 100);
+      // Every dot we print lies on the PDF's ink moved by the printer's home (59 dots right and
+      // 122 down at 300 dpi, less the base clip offset); every dot of the PDF outside the texts
+      // lies on ours. Held anywhere else, they do not agree.
+      const int dx = 59 * dpi / 300, dy = (122 - 63 * row.base_clip) * dpi / 300;
+      const Dots& ref = lips2plus ? ref240 : ref300;
+      const Dots dots = DotsOf(ours, 2);
+      // The form text starts where the PDF's does (x 1000 / 400 inch), moved as the rest.
+      ASSERT_FALSE(ours.cells.empty());
+      EXPECT_NEAR(ours.cells[0].x, 1000 * dpi / 400 + dx, 2);
+      const long ink = ours.Count();
+      ASSERT_GT(ink, 3000);
+      EXPECT_LT(Unmatched(dots, ref, -dx, -dy, ours.cells), ink / 100);
+      EXPECT_GT(Unmatched(dots, ref, 0, 0, ours.cells), ink / 10);
+      std::vector<pdl::Cell> cells;
+      for (pdl::Cell c : ours.cells) c.x -= dx, c.y -= dy, cells.push_back(c);
+      EXPECT_LT(Unmatched(ref, dots, dx, dy, cells), ink / 100);
+    }
   }
 }
 
