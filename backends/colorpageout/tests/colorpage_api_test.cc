@@ -17,6 +17,7 @@
 #include "printapi/printapi.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
+#include "testing/sample_forms.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -49,9 +50,12 @@ class ColorPageApi : public paxtest::HomeTest {
   }
 };
 
+// Three pages of the colour form: every decoded page agrees with pdfout's, and its items
+// stand in the planes of their palette colours.
 TEST_F(ColorPageApi, PlanesAgreeWithThePdfColours) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   printjob::JobSpec spec = Spec("cpn4", "CPN4");
+  spec.pages = paxtest::AtLeastThreePages(spec.pages);
   spec.output = home.Path("colour.prn");
   printjob::JobResult job = printjob::RunJob(spec);
   ASSERT_GT(job.init, 0);
@@ -59,49 +63,55 @@ TEST_F(ColorPageApi, PlanesAgreeWithThePdfColours) {
   const std::string stream = paxtest::ReadAll(spec.output);
   pdl::Decoded d = pdl::DecodeEscPage(stream);
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-  ASSERT_EQ(d.pages.size(), 1u);
-  ASSERT_EQ(d.pages[0].planes.size(), 4u);
+  ASSERT_EQ(d.pages.size(), 3u);
   // The palette is registered in CMYK: red is 0,255,255,0, black pure K.
   EXPECT_NE(stream.find("Cf,0,0,255,255,0*"), std::string::npos);
   EXPECT_NE(stream.find("Cf,3,0,0,0,255*"), std::string::npos);
 
-  // The page's ink lies where pdfout's page has it.
+  // The pages' ink lies where pdfout's pages have it.
   printjob::JobSpec pdf = Spec("pdf", "PDF");
+  pdf.pages = paxtest::AtLeastThreePages(pdf.pages);
   pdf.output = home.Path("colour.pdf");
   printjob::JobResult r = printjob::RunJob(pdf);
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(
       paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", r.file, home.Path("ref")}).exit_code, 0);
-  pdl::Page ref;
-  ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-1.pbm")), &ref));
-  const pdl::Page& ours = d.pages[0];
-  EXPECT_GT(BlockAgreement(ours, ref), 0.97);
-  EXPECT_GT(BlockAgreement(ref, ours), 0.97);
-  // Each item in the planes of its palette colour (dots at 300 dpi).
-  struct Probe {
-    const char* what;
-    int x, y;
-    bool c, m, y_, k;
-  } const probes[] = {
-      {"red line", 1200, 450, false, true, true, false},
-      {"blue fill", 675, 975, true, true, false, false},
-      {"green frame", 299, 975, true, false, true, false},
-      {"black overlay frame", 1350, 975, false, false, false, true},
-      {"paper", 1700, 975, false, false, false, false},
-  };
-  for (const Probe& p : probes) {
-    SCOPED_TRACE(p.what);
-    EXPECT_EQ(ours.planes[0].Get(p.x, p.y), p.c);
-    EXPECT_EQ(ours.planes[1].Get(p.x, p.y), p.m);
-    EXPECT_EQ(ours.planes[2].Get(p.x, p.y), p.y_);
-    EXPECT_EQ(ours.planes[3].Get(p.x, p.y), p.k);
+  ASSERT_EQ(paxtest::PbmPages(home.Path("ref")), 3);
+  for (size_t n = 0; n < d.pages.size(); ++n) {
+    SCOPED_TRACE("page " + std::to_string(n + 1));
+    pdl::Page ref;
+    ASSERT_TRUE(pdl::ReadPbm(
+        paxtest::ReadAll(paxtest::PdftoppmPage(home.Path("ref"), static_cast<int>(n) + 1)), &ref));
+    const pdl::Page& ours = d.pages[n];
+    ASSERT_EQ(ours.planes.size(), 4u);
+    EXPECT_GT(BlockAgreement(ours, ref), 0.97);
+    EXPECT_GT(BlockAgreement(ref, ours), 0.97);
+    // Each item in the planes of its palette colour (dots at 300 dpi).
+    struct Probe {
+      const char* what;
+      int x, y;
+      bool c, m, y_, k;
+    } const probes[] = {
+        {"red line", 1200, 450, false, true, true, false},
+        {"blue fill", 675, 975, true, true, false, false},
+        {"green frame", 299, 975, true, false, true, false},
+        {"black overlay frame", 1350, 975, false, false, false, true},
+        {"paper", 1700, 975, false, false, false, false},
+    };
+    for (const Probe& p : probes) {
+      SCOPED_TRACE(p.what);
+      EXPECT_EQ(ours.planes[0].Get(p.x, p.y), p.c);
+      EXPECT_EQ(ours.planes[1].Get(p.x, p.y), p.m);
+      EXPECT_EQ(ours.planes[2].Get(p.x, p.y), p.y_);
+      EXPECT_EQ(ours.planes[3].Get(p.x, p.y), p.k);
+    }
+    // The field's characters are green.
+    ASSERT_FALSE(ours.cells.empty());
+    const pdl::Cell& c = ours.cells[0];
+    EXPECT_TRUE(ours.planes[0].Get(c.x + 1, c.y + 1));
+    EXPECT_FALSE(ours.planes[1].Get(c.x + 1, c.y + 1));
+    EXPECT_TRUE(ours.planes[2].Get(c.x + 1, c.y + 1));
   }
-  // The field's characters are green.
-  ASSERT_FALSE(ours.cells.empty());
-  const pdl::Cell& c = ours.cells[0];
-  EXPECT_TRUE(ours.planes[0].Get(c.x + 1, c.y + 1));
-  EXPECT_FALSE(ours.planes[1].Get(c.x + 1, c.y + 1));
-  EXPECT_TRUE(ours.planes[2].Get(c.x + 1, c.y + 1));
 }
 
 // The Page line's vertical print adjustment moves the page by itself: the colour build takes

@@ -51,13 +51,6 @@ inline void SameDotCount(const pdl::Page& got, const pdl::Page& filed) {
   EXPECT_EQ(got.Count(), filed.Count());
 }
 
-// How many pages pdftoppm drew to <prefix>-1.pbm, <prefix>-2.pbm, ...
-inline int PbmPages(const std::string& prefix) {
-  int pages = 0;
-  for (pdl::Page p; pdl::ReadPbm(ReadAll(PdftoppmPage(prefix, pages + 1)), &p);) ++pages;
-  return pages;
-}
-
 inline printjob::JobSpec AtLeastThreePages(printjob::JobSpec spec) {
   spec.pages = AtLeastThreePages(spec.pages);
   return spec;

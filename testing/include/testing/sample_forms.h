@@ -58,6 +58,13 @@ inline std::string PdftoppmPage(const std::string& prefix, int n) {
   return prefix + "-" + std::to_string(n) + ".pbm";
 }
 
+// How many pages pdftoppm drew to <prefix>-1.pbm, <prefix>-2.pbm, ...
+inline int PbmPages(const std::string& prefix) {
+  int pages = 0;
+  while (std::filesystem::exists(PdftoppmPage(prefix, pages + 1))) ++pages;
+  return pages;
+}
+
 // A job of `kind` printing the form's data file (FormPages), the form's folder on the search
 // path, in its own settings folder home/<kind>-job or -page, to the port or the file `output`;
 // `before` is sent on every page.
