@@ -517,6 +517,7 @@ int ServeConnection(int socket, int driver_kind) {
   kyd::KyLoadDriver(driver_kind);
   c.sin = std::make_unique<srv::SocketInputStream>(socket, c.ctx, Opt().recv_minutes);
   c.sin->setRequestDeadline(RequestTimeoutSeconds());
+  c.sin->setFirstRequestDeadline(FirstRequestTimeoutSeconds());
   c.sout = std::make_unique<srv::SocketOutputStream>(socket, c.ctx, Opt().send_minutes);
   c.din = std::make_unique<srv::DataInputStream>(*c.sin, c.ctx);
   c.dout = std::make_unique<srv::DataOutputStream>(*c.sout, c.ctx);

@@ -1,9 +1,12 @@
 // The listener: accepts on one socket, checks the peer against the allow-list, and starts one
 // child process of this program per connection (fork, then exec of our own file with
 // "-A<socket>:<listener id>"; the child inherits exactly that one socket). The listener
-// reaps its children and counts them: past [ReportServer] MaxConnections a connection is
-// refused with a log line, so idle peers cannot take the host's memory one process at a
-// time. As each child ends (and at the start) the private folders of connection processes
+// reaps its children and counts them: at [ReportServer] MaxConnections it stops accepting, so
+// idle peers cannot take the host's memory one process at a time and new clients wait in the
+// listen queue for a place (as long as their own time-outs let them) instead of being
+// refused; a connection's short first-request deadline (connection.cc) frees the places of
+// peers that send nothing. A peer address past [ReportServer] MaxConnectionsPerPeer is
+// refused with a log line, so one host cannot hold every place. As each child ends (and at the start) the private folders of connection processes
 // that are gone are removed: a process killed mid-job cannot remove its own. A stop request
 // comes through a control socket in the settings folder, mode 0600 and checked for our own
 // user, so only the server's owner can stop it; SIGTERM and SIGINT stop it too.
@@ -23,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "platform/paths.h"
 #include "platform/tempfile.h"
@@ -37,16 +41,26 @@ volatile sig_atomic_t g_stop = 0;
 void OnStopSignal(int) { g_stop = 1; }
 void OnChildEnded(int) {}  // wakes the poll; the loop reaps
 
-// The connection children alive; reaps those that ended (and removes what they left).
+// The connection children alive, each with its peer's address; reaps those that ended (and
+// removes what they left).
 size_t g_children = 0;
+std::map<pid_t, uint32_t> g_child_peers;
 void ReapChildren() {
   bool ended = false;
   int status;
-  while (waitpid(-1, &status, WNOHANG) > 0) {
+  pid_t pid;
+  while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
     if (g_children > 0) --g_children;
+    g_child_peers.erase(pid);
     ended = true;
   }
   if (ended) plat::RemoveStalePrivateFolders(kPrivateFolderPrefix);
+}
+
+size_t ChildrenOfPeer(uint32_t address) {
+  size_t n = 0;
+  for (const auto& [pid, peer] : g_child_peers) n += peer == address;
+  return n;
 }
 
 std::string ControlPath(int port) {
@@ -107,7 +121,7 @@ std::string SelfPath() {
 }
 
 // Starts the child for one connection; the listener's copy of the socket is closed after.
-void SpawnConnectionChild(int conn, const std::string& self) {
+void SpawnConnectionChild(int conn, const std::string& self, uint32_t peer) {
   char a_arg[64];
   snprintf(a_arg, sizeof a_arg, "-A%08X:%08X", static_cast<unsigned>(conn),
            static_cast<unsigned>(getpid()));
@@ -127,10 +141,12 @@ void SpawnConnectionChild(int conn, const std::string& self) {
     execv(argv[0], const_cast<char* const*>(argv));
     _exit(127);
   }
-  if (pid < 0)
+  if (pid < 0) {
     LogSystemError("CreateProcess()", srv::SystemErrorText(), "ReportServer", __LINE__);
-  else
+  } else {
     ++g_children;
+    g_child_peers[pid] = peer;
+  }
   close(conn);
 }
 
@@ -165,7 +181,7 @@ int ListenForConnections() {
     close(fd);
     return -1;
   }
-  if (listen(fd, 64) != 0) {
+  if (listen(fd, kListenBacklog) != 0) {
     LogSystemError("listen()", srv::SocketErrorText(), "ReportServer", __LINE__);
     close(fd);
     return -1;
@@ -186,21 +202,25 @@ int ListenForConnections() {
 
   const std::vector<PeerRule> allowed = AllowedPeers();
   const size_t bound_count = static_cast<size_t>(MaxConnections());
+  const size_t per_peer = static_cast<size_t>(MaxConnectionsPerPeer());
   const std::string self = SelfPath();
   plat::RemoveStalePrivateFolders(kPrivateFolderPrefix);
   while (!g_stop) {
     ReapChildren();
-    pollfd p[2] = {{fd, POLLIN, 0}, {control, POLLIN, 0}};
-    int r = poll(p, control >= 0 ? 2 : 1, 1000);
+    // At the bound only the control socket is watched: the connections that come meanwhile
+    // wait in the listen queue, and a child that ends (SIGCHLD ends the poll) makes room.
+    const bool full = g_children >= bound_count;
+    pollfd p[2] = {{control, POLLIN, 0}, {full ? -1 : fd, POLLIN, 0}};  // poll skips -1
+    int r = poll(p, 2, 1000);
     if (r < 0) {
       if (errno == EINTR) continue;
       LogSystemError("select()", srv::SocketErrorText(), "ReportServer", __LINE__);
       break;
     }
     if (r == 0) continue;
-    if (control >= 0 && (p[1].revents & POLLIN)) HandleControl(control);
+    if (control >= 0 && (p[0].revents & POLLIN)) HandleControl(control);
     if (g_stop) break;
-    if (!(p[0].revents & POLLIN)) continue;
+    if (full || !(p[1].revents & POLLIN)) continue;
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
     int conn = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
@@ -222,15 +242,16 @@ int ListenForConnections() {
       continue;
     }
     ReapChildren();
-    if (g_children >= bound_count) {
-      WriteLog("Refuse  Socket: [%s:%d] %s (%zu connections)", peer_text, ntohs(peer.sin_port),
-               srv::TimeText().c_str(), g_children);
+    const uint32_t address = ntohl(peer.sin_addr.s_addr);
+    if (size_t held = ChildrenOfPeer(address); held >= per_peer) {
+      WriteLog("Refuse  Socket: [%s:%d] %s (%zu connections of the peer)", peer_text,
+               ntohs(peer.sin_port), srv::TimeText().c_str(), held);
       close(conn);
       continue;
     }
     if (setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
       LogSystemError("setsockopt(TCP_NODELAY)", srv::SocketErrorText(), "ReportServer", __LINE__);
-    SpawnConnectionChild(conn, self);
+    SpawnConnectionChild(conn, self, address);
   }
   WriteLog("Abort   Listen: [%s:%d] %s", bound, o.port, srv::TimeText().c_str());
   if (close(fd) != 0) LogSystemError("closesocket()", srv::SocketErrorText(), "ReportServer", __LINE__);
@@ -285,6 +306,7 @@ int RunServer() {
   child.sa_flags = SA_RESTART | SA_NOCLDSTOP;
   sigaction(SIGCHLD, &child, nullptr);
   g_children = 0;
+  g_child_peers.clear();
   return ListenForConnections();
 }
 

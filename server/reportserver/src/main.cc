@@ -41,6 +41,9 @@ void Usage(FILE* out) {
   fprintf(out, "  settings ([ReportServer] of QZREPORT.INI)\n");
   fprintf(out, "    Allow=...            peers let in (127.0.0.0/8)\n");
   fprintf(out, "    MaxConnections=n     connections served at once (%d)\n", kDefaultMaxConnections);
+  fprintf(out, "    MaxConnectionsPerPeer=n  connections of one address at once (MaxConnections)\n");
+  fprintf(out, "    FirstRequestTimeout=n    seconds a connection's first request may take (%d)\n",
+          kDefaultFirstRequestSeconds);
   fprintf(out, "    RequestTimeout=n     seconds a request may take from its first byte (the -W time)\n");
 }
 

@@ -1,4 +1,5 @@
-// Which peers may connect, how many at once, and how long a request may take. Which peers:
+// Which peers may connect, how many at once (in all and per peer address), and how long a
+// request may take (the first one, and any). Which peers:
 // [ReportServer] Allow of QZREPORT.INI lists addresses and networks ("127.0.0.1",
 // "192.168.10.0/24", "0.0.0.0/0" for any), separated by commas or blanks. Without the key
 // only the loopback network is let in: a server must be opened to a network on purpose,
@@ -24,6 +25,18 @@ int MaxConnections() {
   int n = plat::GetProfileInt("QZREPORT.INI", "ReportServer", "MaxConnections",
                               kDefaultMaxConnections);
   return n < 1 ? 1 : n;
+}
+
+int MaxConnectionsPerPeer() {
+  int n = plat::GetProfileInt("QZREPORT.INI", "ReportServer", "MaxConnectionsPerPeer",
+                              MaxConnections());
+  return n < 1 ? 1 : n;
+}
+
+int FirstRequestTimeoutSeconds() {
+  int n = plat::GetProfileInt("QZREPORT.INI", "ReportServer", "FirstRequestTimeout",
+                              kDefaultFirstRequestSeconds);
+  return n < 0 ? 0 : n;
 }
 
 int RequestTimeoutSeconds() {

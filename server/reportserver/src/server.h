@@ -15,8 +15,16 @@ namespace rsv {
 // Time-outs of -W and -T are minutes up to a year; poll's wait is clamped beyond an int of ms.
 constexpr int kMaxMinutes = 525600;
 // Connections served at once without [ReportServer] MaxConnections: each is a process of
-// about 1 MB when idle, so 64 cost some 70 MB; the one past the bound is refused and logged.
+// about 1 MB when idle, so 64 cost some 70 MB. At the bound the listener stops accepting:
+// new connections wait in the listen queue (kListenBacklog) until a connection ends.
 constexpr int kDefaultMaxConnections = 64;
+// The listen queue: every client of a busy server waits there for its turn, bounded by its
+// own time-outs. The kernel cuts it to net.core.somaxconn (4096 by default).
+constexpr int kListenBacklog = 4096;
+// A connection's first request must be whole within this many seconds of its start (the
+// [ReportServer] FirstRequestTimeout default): a client sends its first call as it connects,
+// and a peer that sends nothing, or trickles, must not keep a place that others wait for.
+constexpr int kDefaultFirstRequestSeconds = 10;
 // Private folders of the connections: "<TMPDIR>/sqz_<pid in hex>_XXXXXX".
 inline constexpr const char* kPrivateFolderPrefix = "sqz_";
 
@@ -50,6 +58,11 @@ std::vector<PeerRule> AllowedPeers();
 // time; 0 none).
 int MaxConnections();
 int RequestTimeoutSeconds();
+// [ReportServer] MaxConnectionsPerPeer: connections of one peer address at once (at least 1,
+// default MaxConnections); one past it is refused and logged. FirstRequestTimeout: seconds
+// (kDefaultFirstRequestSeconds; 0 none).
+int MaxConnectionsPerPeer();
+int FirstRequestTimeoutSeconds();
 
 // Serves one connection to its end: 0, or the stream code that ended it. driver_kind is the
 // binding's kind (1: reportrt, else printapi); the packet fuzz target passes one that binds

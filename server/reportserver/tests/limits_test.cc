@@ -166,9 +166,27 @@ TEST_F(Limits, SlowPeerIsCutAtItsDeadline) {
   EXPECT_NE(server.Log().find("TIMEOUT"), std::string::npos) << server.Log();
 }
 
-// The fault: connections were unbounded (1,000 idle ones cost 1.05 GB). Past MaxConnections
-// a connection is refused with a log line; one that ends makes room again.
-TEST_F(Limits, ConnectionsStayWithinTheBound) {
+// The accept queue's length of the server's listening socket (/proc/net/tcp lists a LISTEN
+// socket, state 0A, with its queue as rx_queue); -1 when it is not listed.
+long ListenQueue(int server_port) {
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string slot, local, remote, state, queues;
+    f >> slot >> local >> remote >> state >> queues;
+    if (state == "0A" && strtol(local.c_str() + local.find(':') + 1, nullptr, 16) == server_port)
+      return strtol(queues.c_str() + queues.find(':') + 1, nullptr, 16);
+  }
+  return -1;
+}
+
+// The fault: connections were unbounded (1,000 idle ones cost 1.05 GB), and then each one past
+// MaxConnections was refused (-4971 at the client). At the bound the server now stops
+// accepting: a new client waits in the listen queue, no process more, and is served as soon
+// as a connection ends.
+TEST_F(Limits, ConnectionsPastTheBoundWaitTheirTurn) {
   home.WriteIni("QZREPORT.INI", "[ReportServer]\nMaxConnections=3\n");
   Server server(home, {}, {kStandIns});
   ASSERT_TRUE(server.ready());
@@ -179,18 +197,73 @@ TEST_F(Limits, ConnectionsStayWithinTheBound) {
     held.back()->Begin(0);
     ASSERT_GT(held.back()->Call(), 0);
   }
-  // 1,000 attempts past the bound: each closed without an answer, no process more (the
-  // memory the server takes stays that of its 3 connection processes).
-  for (int i = 0; i < 1000; ++i) {
-    Client extra(server.port());
-    ASSERT_TRUE(extra.connected());
-    EXPECT_TRUE(extra.Closed()) << i;
+  constexpr int kWaiting = 20;
+  std::vector<std::unique_ptr<Client>> waiting;
+  for (int i = 0; i < kWaiting; ++i) {
+    waiting.push_back(std::make_unique<Client>(server.port()));
+    ASSERT_TRUE(waiting.back()->connected());
+    waiting.back()->Begin(0);
   }
+  EXPECT_TRUE(WaitUntil([&] { return ListenQueue(server.port()) == kWaiting; }))
+      << ListenQueue(server.port());
   EXPECT_EQ(ChildrenOf(server.pid()), 3);
-  EXPECT_NE(server.Log().find("Refuse  Socket: [127.0.0.1:"), std::string::npos);
-  EXPECT_NE(server.Log().find("(3 connections)"), std::string::npos);
+  held.clear();  // places free up: every waiting client is served in turn, and leaves
+  for (auto& w : waiting) {
+    EXPECT_GT(w->Call(), 0);
+    w.reset();
+  }
+  EXPECT_EQ(server.Log().find("Refuse  Socket"), std::string::npos) << server.Log();
+}
+
+// The fault: 64 peers that connect and send nothing held every place for the whole receive
+// time-out (15 minutes), and every other client was refused. A connection's first request has
+// a short deadline: the idle peers are cut off (and see the end of the stream), and a good
+// client's 30 jobs, each a connection of its own that waits its turn, all come back.
+TEST_F(Limits, IdlePeersGiveTheirPlacesUp) {
+  home.WriteIni("QZREPORT.INI", "[ReportServer]\nMaxConnections=64\nFirstRequestTimeout=1\n");
+  Server server(home, {}, {kStandIns});
+  ASSERT_TRUE(server.ready());
+  Settle(server);
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 64; ++i) {
+    idle.push_back(std::make_unique<Client>(server.port()));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  for (int job = 0; job < 30; ++job) {
+    Client c(server.port());
+    c.Begin(1);  // KyInit
+    int handle = c.Call();
+    ASSERT_GT(handle, 0) << "job " << job;
+    c.Begin(2);  // KyQuit
+    EXPECT_EQ(c.Call(), 0) << "job " << job;
+  }
+  for (auto& peer : idle) EXPECT_TRUE(peer->Closed());
+  EXPECT_NE(server.Log().find("TIMEOUT"), std::string::npos) << server.Log();
+}
+
+// One peer address holds at most MaxConnectionsPerPeer places; the one past them is refused
+// at once and logged, the others' places stay theirs.
+TEST_F(Limits, OnePeerHoldsAtMostItsShare) {
+  home.WriteIni("QZREPORT.INI", "[ReportServer]\nMaxConnectionsPerPeer=2\n");
+  Server server(home, {}, {kStandIns});
+  ASSERT_TRUE(server.ready());
+  Settle(server);
+  std::vector<std::unique_ptr<Client>> held;
+  for (int i = 0; i < 2; ++i) {
+    held.push_back(std::make_unique<Client>(server.port()));
+    held.back()->Begin(0);
+    ASSERT_GT(held.back()->Call(), 0);
+  }
+  Client extra(server.port());
+  ASSERT_TRUE(extra.connected());
+  EXPECT_TRUE(extra.Closed());
+  EXPECT_NE(server.Log().find("(2 connections of the peer)"), std::string::npos) << server.Log();
+  for (auto& h : held) {
+    h->Begin(0);
+    EXPECT_GT(h->Call(), 0);
+  }
   held.pop_back();
-  EXPECT_TRUE(WaitUntil([&] { return ChildrenOf(server.pid()) == 2; }));  // reaped
+  EXPECT_TRUE(WaitUntil([&] { return ChildrenOf(server.pid()) == 1; }));
   Client again(server.port());
   again.Begin(0);
   EXPECT_GT(again.Call(), 0);

@@ -62,10 +62,17 @@ void SocketInputStream::beginRequest() {
   deadline_ms_ = request_seconds_ > 0 ? NowMs() + int64_t{request_seconds_} * 1000 : -1;
 }
 
+void SocketInputStream::setFirstRequestDeadline(int seconds) {
+  first_deadline_ms_ = seconds > 0 ? NowMs() + int64_t{seconds} * 1000 : -1;
+}
+
 int SocketInputStream::read(uint8_t* buffer, size_t offset, size_t length) {
   int w;
-  if (deadline_ms_ >= 0) {
-    int64_t left = deadline_ms_ - NowMs();
+  int64_t deadline = deadline_ms_;
+  if (first_deadline_ms_ >= 0 && (deadline < 0 || first_deadline_ms_ < deadline))
+    deadline = first_deadline_ms_;
+  if (deadline >= 0) {
+    int64_t left = deadline - NowMs();
     int64_t idle = int64_t{timeout_seconds_} * 1000;
     if (left > idle) left = idle;
     w = left <= 0 ? 0 : WaitForMs(socket_, POLLIN, static_cast<int>(std::min<int64_t>(left, INT_MAX)));

@@ -92,14 +92,22 @@ class SocketInputStream : public InputStream {
   // A request must be whole within this many seconds of its first byte (0: no deadline,
   // only the wait of each read): every read of the request waits at most what is left.
   void setRequestDeadline(int seconds) { request_seconds_ = seconds; }
+  // The first request (its first byte included) must be whole within this many seconds from
+  // now (0: no such deadline): a peer that connects and sends nothing, or trickles, gives its
+  // place up that soon rather than after the idle wait.
+  void setFirstRequestDeadline(int seconds);
   void beginRequest() override;
-  void endRequest() override { deadline_ms_ = -1; }
+  void endRequest() override {
+    deadline_ms_ = -1;
+    first_deadline_ms_ = -1;
+  }
 
  private:
   int socket_;
   int timeout_seconds_;
   int request_seconds_ = 0;
-  int64_t deadline_ms_ = -1;  // steady clock, -1 when no request is being read
+  int64_t deadline_ms_ = -1;        // steady clock, -1 when no request is being read
+  int64_t first_deadline_ms_ = -1;  // steady clock, -1 once the first request is whole
 };
 
 class SocketOutputStream : public OutputStream {
