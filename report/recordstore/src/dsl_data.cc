@@ -16,8 +16,7 @@ namespace dsl {
 Field* StoreRun(Field* f, int n, Cursor& c) {
   if (f->type == kGroup) {
     c.group_copy = true;
-    Field* after = f->next;
-    while (after && after->level > f->level) after = after->next;
+    Field* after = AfterMembers(f);
     for (int e = 0; e < n; ++e) {
       Field* m = f->next;
       while (m && m->level > f->level) m = StoreRun(m, m->repeat + 1, c);
@@ -60,9 +59,10 @@ Field* StoreRun(Field* f, int n, Cursor& c) {
 }
 
 Field* AfterMembers(Field* f) {
+  if (f->type != kGroup) return f->next;
+  if (f->owner && f->owner->members_known) return f->after;
   Field* after = f->next;
-  if (f->type == kGroup)
-    while (after && after->level > f->level) after = after->next;
+  while (after && after->level > f->level) after = after->next;
   return after;
 }
 
@@ -72,8 +72,7 @@ namespace {
 // and returns the field after f and its members.
 Field* CheckClear(Field* f, int n, const unsigned char*& data, bool& clear) {
   if (f->type == kGroup) {
-    Field* after = f->next;
-    while (after && after->level > f->level) after = after->next;
+    Field* after = AfterMembers(f);
     for (int e = 0; e < n; ++e) {
       Field* m = f->next;
       while (m && m->level > f->level) m = CheckClear(m, m->repeat + 1, data, clear);

@@ -311,6 +311,7 @@ PAXMERE_EXPORT int DslAddField(DslHandle* h, const FLDDEF* defs, int count) {
     h->last = f;
     ++h->field_count;
   }
+  h->members_known = false;
   Trace(false, "DslAddField(%p, {FLDDEF}, %d) = 1", static_cast<void*>(h), count);
   return 1;
 }
@@ -406,6 +407,18 @@ PAXMERE_EXPORT int DslBuild(DslHandle* h) {
   if (!too_large && int64_t{h->slot_count} * h->atr_size > dsl::kMaxRecordBytes) too_large = true;
   for (Field* f = h->root; f; f = f->next)
     if (f->type == dsl::kGroup) f->shape.element_size = f->element_size;  // its size is known now
+  // The field after each group's members, found once here rather than by every copy of the
+  // group (a nested group is copied once an element of every group around it).
+  std::vector<Field*> groups;
+  for (Field* f = h->root;; f = f->next) {
+    while (!groups.empty() && (!f || groups.back()->level >= f->level)) {
+      groups.back()->after = f;
+      groups.pop_back();
+    }
+    if (!f) break;
+    if (f->type == dsl::kGroup) groups.push_back(f);
+  }
+  h->members_known = true;
   if (!ok) {
     dsl::FreeAreas(h);
     Trace(true, "DslBuild(%p) ... record too deep", static_cast<void*>(h));

@@ -26,6 +26,7 @@ struct Field {
   Field* parent = nullptr;
   Field* chain_next = nullptr;
   Field* next = nullptr;
+  Field* after = nullptr;  // a group: the field after its members, known from DslBuild on
   DslHandle* owner = nullptr;
   FieldShape shape;  // what a conversion needs
 };
@@ -76,4 +77,5 @@ struct DslHandle {
   dsl::Field* buckets[dsl::kBuckets] = {};
   DslHandle* next = nullptr;
   std::vector<unsigned char> local_data, local_status, local_attr;  // kinds 0 and 1
+  bool members_known = false;  // every group's `after` is set (DslBuild; DslAddField clears)
 };

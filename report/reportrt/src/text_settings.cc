@@ -282,15 +282,21 @@ std::string NumAnswer(const Num& n) {
     if (d == 0 || !Whole(d, &whole)) return Printed(d, 16, true);
     // "%.16e" of a whole number: its first digit, the point, the other digits and zeros to
     // sixteen decimals, and the exponent of at least two digits.
-    std::string digits = std::to_string(whole < 0 ? -whole : whole);
-    std::string t = whole < 0 ? "-" : "";
-    t += digits[0];
-    t += '.';
-    t.append(digits, 1, std::string::npos);
-    t.append(17 - digits.size(), '0');
-    char e[8];
-    snprintf(e, sizeof e, "e+%02d", static_cast<int>(digits.size() - 1));
-    return t + e;
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, whole < 0 ? -whole : whole).ptr;
+    int n = static_cast<int>(end - digits);  // 1 to 15
+    char t[32];
+    char* p = t;
+    if (whole < 0) *p++ = '-';
+    *p++ = digits[0];
+    *p++ = '.';
+    memcpy(p, digits + 1, static_cast<size_t>(n - 1));
+    p += n - 1;
+    memset(p, '0', static_cast<size_t>(17 - n));
+    p += 17 - n;
+    *p++ = 'e', *p++ = '+', *p++ = static_cast<char>('0' + (n - 1) / 10);
+    *p++ = static_cast<char>('0' + (n - 1) % 10);
+    return std::string(t, p);
   }
   report::NumToStr(n.b, buf, -1, -1);
   std::string s = buf;
