@@ -16,7 +16,8 @@ namespace {
 
 // Items apart from one another by more than the shift, so an item left behind cannot meet
 // another's moved ink, all within the labels' 100 mm square (1575) at either adjustment: a
-// box, a Bitmap, the QR code of the text field, a picture field and a Code 39 field.
+// box, a 1-bit and a 24-bit Bitmap, the QR code of the text field, a picture field and a
+// Code 39 field.
 std::string AdjustForm(const paxtest::TempHome& home, int adjust_x, int adjust_y) {
   auto field = [](int n, const char* name, int zen, int keta, int x, int y, int end, int size,
                   int style) {
@@ -31,6 +32,7 @@ std::string AdjustForm(const paxtest::TempHome& home, int adjust_x, int adjust_y
          " 1 1 \"adj\"\n"
          "Box 0 4 0 0 1 200 200 500 400 0 0 0 0 \"10\" 0 0 0\n"
          "Bitmap 700 200 300 150 \"" + home.Path("PIC.BMP") + "\" \"1\" 0 0\n"
+         "Bitmap 1250 1000 150 100 \"" + home.Path("COLOUR.BMP") + "\" \"1\" 0 0\n"
          "QRCode 1100 200 300 300 2 1 0 0 0 0 2C qr 0 0 null null 1\n" +
          field(1, "t", 0, 20, 200, 600, 1000, 105, 0) +
          field(2, "pic", 0, 80, 1100, 700, 1400, 150, 3) +
@@ -50,6 +52,7 @@ TEST(AdjustedItems, EveryItemMovesByTheAdjustmentOnEveryKind) {
   paxtest::TempHome home;
   home.WriteFile("PIC.BMP", paxtest::BlackBmp(64, 32));
   home.WriteFile("FIELD.BMP", paxtest::BlackBmp(32, 16));
+  home.WriteFile("COLOUR.BMP", paxtest::BlackBmp24(32, 16));  // the colour builds' own road
   home.WriteIni("BASE.FRM", AdjustForm(home, 0, 0));
   home.WriteIni("MOVED.FRM", AdjustForm(home, 120, -60));
   for (const kindpages::Kind& k : kindpages::Kinds()) {
