@@ -5,6 +5,7 @@
 // The dependency walk of CalcLogic keeps the path it is on: a formula that reads back into
 // the path is a ring of formulas, an error of the form, never an endless recursion.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -444,7 +445,15 @@ int16_t FormulaCallback(void* context, const char* raw, void* value, uint16_t* t
     *type = FCL_TYPE_N;
     Num v;
     CellNumber(f, ReadOcc(f), n, RepeatFor(f, n), &v);
-    if (value) Answer(value, NumAnswer(v), "Field", name);
+    double d = NumToDouble(v);
+    if (value && !report::FormulaIsDecimal() && std::isfinite(d)) {
+      // The double build takes the double itself (high byte 0x80): the same number as its
+      // "%.16e" text read back, without writing and reading the text.
+      memcpy(value, &d, sizeof d);
+      *type = static_cast<uint16_t>(0x8000 | FCL_TYPE_N);
+    } else if (value) {
+      Answer(value, NumAnswer(v), "Field", name);
+    }
   } else {
     *type = FCL_TYPE_C;
     if (value) Answer(value, CellText(f, ReadOcc(f), n, RepeatFor(f, n)), "Field", name);
