@@ -11,7 +11,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -19,6 +22,7 @@
 
 #include "../server/reportserver/tests/server_harness.h"
 #include "driverbinding/driver_binding.h"
+#include "child_run.h"
 #include "rate_collector.h"
 
 namespace {
@@ -50,6 +54,46 @@ Setup& S() {
 
 int Call(Client& c) { return c.Call(); }
 
+// One three-page job over the connection, its spool file returned; the reply's bytes, or -1.
+int64_t ServedJob(Client& c, const std::string& form) {
+  c.Begin(1);
+  Call(c);
+  c.Begin(51).writeString("job.prn");
+  Call(c);
+  auto& f = c.Begin(3);
+  f.writeString(form);
+  f.writeInt(1);
+  Call(c);
+  for (int p = 1; p <= 3; ++p) {
+    auto& a = c.Begin(5);
+    a.writeString("TITLE");
+    a.writeString("Report server page");
+    Call(c);
+    auto& b = c.Begin(5);
+    b.writeString("PAGENO");
+    b.writeString(std::to_string(p) + " / 3");
+    Call(c);
+    c.Begin(4);
+    Call(c);
+  }
+  c.Begin(2).writeInt(1);
+  if (c.Exchange() != 0) return -1;
+  return c.reply.available();
+}
+
+// The same job through printapi in this process (bound with kyd::KyLoadDriver(2)).
+void DirectJob(const std::string& form, const std::string& spool) {
+  int h = kyd::KyInit();
+  kyd::KySetSpoolFileName2(h, spool.c_str());
+  kyd::KySetForm(h, form.c_str(), 1);
+  for (int p = 1; p <= 3; ++p) {
+    kyd::KysOut(h, "TITLE", "Report server page");
+    kyd::KysOut(h, "PAGENO", (std::to_string(p) + " / 3").c_str());
+    kyd::KyEndPage(h);
+  }
+  kyd::KyQuit(h);
+}
+
 void BM_ServedJobs(benchmark::State& state) {
   Server server(S().home, {}, {"PAXMERE_MODULE_PATH="}, S().program);
   if (!server.ready()) {
@@ -60,32 +104,12 @@ void BM_ServedJobs(benchmark::State& state) {
   const std::string form = S().home.Path("JOB.FRM");
   int64_t bytes = 0;
   for (auto _ : state) {
-    c.Begin(1);
-    Call(c);
-    c.Begin(51).writeString("job.prn");
-    Call(c);
-    auto& f = c.Begin(3);
-    f.writeString(form);
-    f.writeInt(1);
-    Call(c);
-    for (int p = 1; p <= 3; ++p) {
-      auto& a = c.Begin(5);
-      a.writeString("TITLE");
-      a.writeString("Report server page");
-      Call(c);
-      auto& b = c.Begin(5);
-      b.writeString("PAGENO");
-      b.writeString(std::to_string(p) + " / 3");
-      Call(c);
-      c.Begin(4);
-      Call(c);
-    }
-    c.Begin(2).writeInt(1);
-    if (c.Exchange() != 0) {
+    int64_t n = ServedJob(c, form);
+    if (n < 0) {
       state.SkipWithError("exchange failed");
       return;
     }
-    bytes += c.reply.available();
+    bytes += n;
   }
   state.counters["jobs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
@@ -96,20 +120,88 @@ void BM_DirectJobs(benchmark::State& state) {
   setenv("PAXMERE_HOME", S().home.dir().c_str(), 1);
   kyd::KyLoadDriver(2);
   const std::string form = S().home.Path("JOB.FRM"), spool = S().home.Path("direct.prn");
-  for (auto _ : state) {
-    int h = kyd::KyInit();
-    kyd::KySetSpoolFileName2(h, spool.c_str());
-    kyd::KySetForm(h, form.c_str(), 1);
-    for (int p = 1; p <= 3; ++p) {
-      kyd::KysOut(h, "TITLE", "Report server page");
-      kyd::KysOut(h, "PAGENO", (std::to_string(p) + " / 3").c_str());
-      kyd::KyEndPage(h);
-    }
-    kyd::KyQuit(h);
-  }
+  for (auto _ : state) DirectJob(form, spool);
   kyd::KyFreeDriver();
   state.counters["jobs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
+}
+
+double CpuSecondsOf(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+double SelfCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return CpuSecondsOf(u);
+}
+// User and system time of a running process (all its threads), from /proc.
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Rounds of 1,000 jobs served over one connection and 1,000 direct ones, alternated (the side
+// that goes first changes every round), each side by the clock and by its CPU time: the
+// client's and the serving process's for the served jobs, this process's for the direct ones.
+void AlternatedServedAndDirect(int rounds, int jobs) {
+  Server server(S().home, {}, {"PAXMERE_MODULE_PATH="}, S().program);
+  if (!server.ready()) {
+    std::printf("served / direct: the server did not start\n");
+    return;
+  }
+  Client c(server.port());
+  c.Begin(0);
+  const pid_t child = c.Call();
+  const std::string form = S().home.Path("JOB.FRM"), spool = S().home.Path("direct.prn");
+  setenv("PAXMERE_HOME", S().home.dir().c_str(), 1);
+  kyd::KyLoadDriver(2);
+  ServedJob(c, form);  // both roads warm: libraries loaded, files in the page cache
+  DirectJob(form, spool);
+  std::vector<ChildRun> served, direct;
+  for (int r = 0; r < rounds; ++r) {
+    for (int side = 0; side < 2; ++side) {
+      const bool serve = (side == 0) == (r % 2 == 0);
+      ChildRun run;
+      const double cpu0 = SelfCpuSeconds(), child0 = serve ? ProcessCpuSeconds(child) : 0;
+      auto t0 = std::chrono::steady_clock::now();
+      bool ok = true;
+      for (int j = 0; j < jobs && ok; ++j) {
+        if (serve)
+          ok = ServedJob(c, form) >= 0;
+        else
+          DirectJob(form, spool);
+      }
+      run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      run.cpuSeconds = SelfCpuSeconds() - cpu0 + (serve ? ProcessCpuSeconds(child) - child0 : 0);
+      run.status = ok ? 0 : 1;
+      (serve ? served : direct).push_back(run);
+    }
+  }
+  kyd::KyFreeDriver();
+  PrintChildRatioHeader("jobs");
+  char label[64];
+  std::snprintf(label, sizeof label, "%d three-field jobs, served / direct", jobs);
+  PrintChildRatioRow(label, served, direct, jobs, "jobs");
+  std::vector<double> wall, cpu;
+  for (size_t i = 0; i < served.size() && i < direct.size(); ++i) {
+    wall.push_back(served[i].seconds / direct[i].seconds);
+    cpu.push_back(served[i].cpuSeconds / direct[i].cpuSeconds);
+  }
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  if (!wall.empty())
+    std::printf("%-40s served / direct as times: wall min %.2f median %.2f | CPU min %.2f "
+                "median %.2f (target <= 1.2)\n",
+                "", wall.front(), wall[wall.size() / 2], cpu.front(), cpu[cpu.size() / 2]);
 }
 
 long PeakKb(pid_t pid) {
@@ -245,6 +337,10 @@ BENCHMARK(BM_ConcurrentClients)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // PAXMERE_BENCH_ROUNDS=0 leaves the alternated rounds out (the Google Benchmark rows only).
+  const char* rounds = getenv("PAXMERE_BENCH_ROUNDS");
+  const int n = rounds ? atoi(rounds) : 5;
+  if (n > 0) AlternatedServedAndDirect(n, 1000);
   RateCollector rates("jobs_per_s", true);
   benchmark::RunSpecifiedBenchmarks(&rates);
   PrintRatioHeader("jobs/s");

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/export.h"
@@ -50,15 +52,43 @@ std::string RealPath(const std::string& path) {
   return realpath(path.c_str(), buf) ? std::string(buf) : path;
 }
 
-// The symbol name of module itself, or null when only a library it links has it.
+// RealPath of a path this module resolved before, resolved once a load of it. The paths are the
+// absolute names the loader opened modules by (and the program's own), asked for at every load
+// of a back-end (its folder, the install folder): realpath costs a system call a folder of the
+// path, and what such a name resolves to does not change while the module is loaded. Bounded: a
+// process that met more names resolves the rest each time.
+std::string ResolvedOnce(const std::string& path) {
+  static std::mutex lock;
+  static std::vector<std::pair<std::string, std::string>> known;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const auto& k : known)
+      if (k.first == path) return k.second;
+  }
+  std::string real = RealPath(path);
+  try {
+    std::lock_guard<std::mutex> hold(lock);
+    if (known.size() < 64) known.emplace_back(path, real);
+  } catch (...) {
+  }
+  return real;
+}
+
+// The symbol name of module itself, or null when only a library it links has it. The object
+// that holds the symbol is compared with the module by the loader's own record of each (one
+// record a loaded file, whatever name it was opened by): no path is resolved, so a lookup costs
+// no system call however many entries a back-end binds at every load.
 void* OwnSymbol(ModuleHandle module, const char* name) {
   if (!module || !name) return nullptr;
   void* sym = dlsym(module, name);
   if (!sym) return nullptr;
   Dl_info info;
-  if (!dladdr(sym, &info) || !info.dli_fname) return nullptr;
-  if (RealPath(info.dli_fname) != RealPath(ModulePath(module))) return nullptr;
-  return sym;
+  link_map* holder = nullptr;
+  link_map* own = nullptr;
+  if (!dladdr1(sym, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || !holder)
+    return nullptr;
+  if (dlinfo(module, RTLD_DI_LINKMAP, &own) != 0 || !own) return nullptr;
+  return holder == own ? sym : nullptr;
 }
 
 void AddUnique(std::vector<std::string>& list, const std::string& dir) {
@@ -86,10 +116,10 @@ std::string ProgramFileName(std::string_view windows_name) {
 std::string ModulePathOf(const void* address) {
   Dl_info info;
   if (address && dladdr(address, &info) && info.dli_fname && *info.dli_fname) {
-    std::string path = RealPath(info.dli_fname);
+    std::string path = ResolvedOnce(info.dli_fname);
     if (IsAbsolutePath(path)) return path;
   }
-  return RealPath("/proc/self/exe");
+  return ResolvedOnce("/proc/self/exe");
 }
 
 std::string ModuleDirOf(const void* address) { return DirName(ModulePathOf(address)); }
@@ -126,7 +156,7 @@ std::string InstallDir(const void* caller) {
   if (void* api = dlsym(RTLD_DEFAULT, "KyInit")) return ModuleDirOf(api);
   std::string own = ModuleDirOf(caller);
   if (FileExists(JoinPath(own, "libprintapi.so"))) return own;
-  return RealPath(JoinPath(own, "../lib/paxmere"));
+  return ResolvedOnce(JoinPath(own, "../lib/paxmere"));
 }
 
 std::string InstalledDataFile(std::string_view name, const void* caller) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "platform/lasterror.h"
 
@@ -89,6 +90,15 @@ TEST_F(ModulePath, SymbolsOrdinalsAndStrings) {
   // libc is linked by the module but is not the module: its exports are not the module's.
   EXPECT_EQ(plat::ModuleSymbol(h, "malloc"), nullptr);
   EXPECT_EQ(plat::ModuleSymbol(nullptr, "SampleThree"), nullptr);
+  // Opened again by a link to its file it is the same module, with the same exports.
+  const std::string link = v1_ + "/libsamplelink.so";
+  ASSERT_EQ(symlink((v1_ + "/libsample.so").c_str(), link.c_str()), 0);
+  plat::ModuleHandle again = plat::LoadModulePath(link);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(plat::ModuleSymbol(again, "SampleThree"), plat::ModuleSymbol(h, "SampleThree"));
+  EXPECT_EQ(plat::ModuleSymbol(again, "malloc"), nullptr);
+  plat::FreeModule(again);
+  unlink(link.c_str());
 
   char buf[8];
   EXPECT_EQ(plat::LoadModuleString(h, 322, buf, sizeof buf), 4);
