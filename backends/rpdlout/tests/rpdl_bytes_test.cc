@@ -55,6 +55,21 @@ class RpdlBytes : public paxtest::HomeTest {
     engine::FlushEscBuff();
     return backend_.Take();
   }
+  // A printable Text of 10 pt at 1/1 at (x, y) with no extent (no added pitch), in tables
+  // allocated for one.
+  engine::TextRecord& OneText(int x, int y, const char* text) {
+    engine::FormCounts counts{};
+    counts.Text = 1;
+    EXPECT_TRUE(engine::AllocFormTables(counts));
+    auto& t = engine::Tables().text;
+    engine::TextRecord& r = t.rec[t.count++];
+    r = engine::TextRecord{};
+    r.Printable = 1, r.Size = 100, r.TateBaiNum = 1, r.TateBaiDen = 1, r.YokoBaiNum = 1,
+    r.YokoBaiDen = 1;
+    r.X = x, r.Y = y, r.EndPos = x;
+    snprintf(r.Text, sizeof r.Text, "%s", text);
+    return r;
+  }
   paxtest::CaptureBackend backend_;
 };
 
@@ -309,15 +324,7 @@ TEST_F(RpdlBytes, CompressedBlockTopsAreTheRunningSumOfTruncatedSteps) {
 // but the last, ESC "}", CR. Zero ratios print at 1/1; control bytes go as blanks.
 TEST_F(RpdlBytes, TextsRunsAndBadValues) {
   Init();
-  engine::FormCounts c{};
-  c.Text = 2;
-  ASSERT_TRUE(engine::AllocFormTables(c));
-  auto& t = engine::Tables().text;
-  engine::TextRecord& r = t.rec[t.count++];
-  r = engine::TextRecord{};
-  r.Printable = 1, r.Size = 100, r.TateBaiNum = 1, r.TateBaiDen = 1, r.YokoBaiNum = 1, r.YokoBaiDen = 1;
-  r.X = 100, r.Y = 200, r.EndPos = 100;  // no extent: no added pitch
-  strcpy(r.Text, "AB");
+  engine::TextRecord& r = OneText(100, 200, "AB");
   rpdl::TextsOut();
   std::string out = Take();
   // 10 pt at 400 dpi: the cell is 55 dots, a half cell 27; x = 100 + 27 / 2.
@@ -332,6 +339,55 @@ TEST_F(RpdlBytes, TextsRunsAndBadValues) {
   EXPECT_NE(out.find("\x1b{A" + E("H140 ") + " "), std::string::npos) << out;
   EXPECT_EQ(out.find("\x12" "7D"), std::string::npos) << out;
   engine::FreeFormTables();
+}
+
+// Printer-pitch mode: a Text whose printer-pitch flag is set (its kept token 28) with the pitch
+// value 10 (token 29), 10 pt at 400 dpi (the cell 55 dots high, a half cell 27, a full one 54,
+// the baseline 44 below y): the start offset is -p / 2 = -5 before a single-byte character and
+// -p = -10 before a double-byte one; ESC US tells the printer its kanji pitch full + 2p = 74
+// and its ANK pitch half + p = 37 (the byte is the pitch + 1), and no position goes between
+// the characters; both pitches go back to 0 after the string. An item that would start left
+// of the page, and any item at 240 dpi, prints without the mode, its positions between the
+// characters.
+TEST_F(RpdlBytes, PrinterPitchMode) {
+  const std::string on = "\x1b\x1f" "K" "\x1bN" "\x1b\x1f" "&" "\x1bK";
+  const std::string off = "\x1b\x1f\x01\x1bN\x1b\x1f\x01\x1bK";
+  struct Case {
+    const char* name;
+    const char* ini;
+    int x;
+    const char* text;
+    std::string want;  // from the position on
+  };
+  const Case cases[] = {
+      {"single-byte", "", 100, "AB", E("H95 ") + E("V244 ") + on + "\x1b{AB\x1b}\r" + off},
+      {"double-byte", "", 100, "\x88\x9f\x88\xa0",
+       E("H90 ") + E("V244 ") + on + "\x88\x9f\x88\xa0\r" + off},
+      // 0 + -5 is left of the page: the fallback offset 27 / 2, no printer pitch.
+      {"left of the page", "", 0, "AB", E("H13 ") + E("V244 ") + "\x1b{A" + E("H40 ") + "B\x1b}\r"},
+  };
+  // The stream of one such Text at (x, 200), 10 pt, no extent, with the writer set up by ini.
+  auto text_out = [&](const char* ini, int x, const char* text) {
+    rpdl::ResetRpdlWriter();
+    Init(ini);
+    engine::TextRecord& r = OneText(x, 200, text);
+    r.Spare28 = 1, r.Spare29 = 10;
+    rpdl::TextsOut();
+    const std::string out = Take();
+    engine::FreeFormTables();
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = text_out(c.ini, c.x, c.text);
+    const size_t at = out.find(E("H"));
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.substr(at), c.want);
+  }
+  // At 240 dpi the flag does nothing: the positions go between the characters.
+  const std::string out = text_out("[TAVEL]\nDensity=1\n", 100, "AB");
+  EXPECT_EQ(out.find("\x1b\x1f"), std::string::npos) << out;
+  EXPECT_NE(out.find("A" + E("H")), std::string::npos) << out;
 }
 
 // The printer form: registration, expansion and deletion by the store state, in printer memory

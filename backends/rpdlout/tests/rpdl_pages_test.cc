@@ -140,6 +140,48 @@ TEST_F(RpdlPages, RulesAgreeWithThePdfDotForDot) {
   }
 }
 
+// Printer-pitch mode from the form: a Field line's kept tokens 72 (the flag) and 73 (the pitch
+// value 8) and its HanZen (the half-pitch flag), 10.5 pt at 400 dpi (a half cell 29, a full
+// one 58, the baseline 46 below y 1000): the printer is told P = 8, the kanji pitch 58 + 8 =
+// 66 and the ANK pitch 29 + 4 = 33 (ESC US and the pitch + 1), and back to 0 after the string;
+// the same line with token 72 0 prints as before. Both streams decode whole.
+TEST_F(RpdlPages, PrinterPitchFromTheFormLine) {
+  auto form = [&](int flag) {
+    std::string f = "Page 2 0 0 0 0 0 1 1 \"P\"\n"
+                    "Field 1 F 0 10 1 1 1 1 2600 0 400 1000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                    "\"\" \"1\" -1 0 0 0 0 0 0 \"\" 1 0";
+    for (int token = 39; token <= 63; ++token) f += " 0";
+    f += " \"\" 0 0 0 \"\" 0 0 0 " + std::to_string(flag) + " 8\n";
+    home.WriteIni("P" + std::to_string(flag) + ".FRM", f);
+    return home.Path("P" + std::to_string(flag) + ".FRM");
+  };
+  const std::string on = "\x1b\x1f" "C" "\x1bN" "\x1b\x1f" "\"" "\x1bK";
+  const std::string off = "\x1b\x1f\x01\x1bN\x1b\x1f\x01\x1bK";
+  for (int flag : {1, 0}) {
+    SCOPED_TRACE(flag);
+    printjob::JobSpec spec;
+    spec.home = home.Path("pp" + std::to_string(flag));
+    spec.kind = "RPDL2";
+    spec.output = home.Path("pp" + std::to_string(flag) + ".prn");
+    printjob::Page page;
+    page.form = form(flag);
+    page.values = {{"F", 0, "AB"}};
+    spec.pages = {page};
+    ASSERT_TRUE(printjob::RunJob(spec).ok());
+    const std::string stream = paxtest::ReadAll(spec.output);
+    const pdl::Decoded d = pdl::DecodeRpdl(stream);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    EXPECT_EQ(d.pages.size(), 1u);
+    const size_t at = stream.find(on);
+    EXPECT_EQ(at != std::string::npos, flag == 1);
+    // At x 400: the start offset -p / 4 = -2 with the half-pitch flag, else half / 2 = 14,
+    // and the characters' positions between them.
+    const std::string field = flag == 1 ? "\x1b\x12H398 \x1b\x12V1046 " + on + "\x1b{AB\x1b}\r" + off
+                                        : std::string("\x1b\x12H414 \x1b\x12V1046 \x1b{A\x1b\x12H");
+    EXPECT_NE(stream.find(field), std::string::npos);
+  }
+}
+
 // [TAVEL] UseHDD=2 stores forms on the printer's disk: TEST registers the form (the emulation
 // switch, the registration and the disk store command of its path) and prints no page.
 TEST_F(RpdlPages, TestWithTheDiskStoreRegistersWithoutAPage) {

@@ -47,10 +47,12 @@ void Pctl_POS(int x, int y) {
 void Pctl_HPOS(int x) { Send(Fmt("%c%cH%d ", kESC, kDC2, x)); }
 void Pctl_VPOS(int y) { Send(Fmt("%c%cV%d ", kESC, kDC2, y)); }
 
-// A negative pitch (overlapping text) has no byte of its own: it is sent as 0.
+// A negative pitch (overlapping text) has no byte of its own: it is sent as 0. The longest the
+// two-byte form holds is 16,253 (first byte 0x81 + 16,255 / 128 = 0xFF): a wider pitch is sent
+// as that, never as a first byte that wraps.
 void Pctl_PITCH(int n) {
   Log(5, kLogPitch, n);
-  n = std::max(n, 0);
+  n = std::clamp(n, 0, 16253);
   if (n <= 125) {
     const char b[3] = {kESC, kUS, static_cast<char>(n + 1)};
     return Bytes(b, 3);

@@ -5,6 +5,14 @@
 // Texts are cut on a copy at 512 bytes, at a character boundary, and no byte below 0x20 and
 // no 0x7F is ever sent as a character (ESC in data would be a command): it goes as a blank.
 // A size ratio with 0 in it counts as 1/1.
+//
+// Printer-pitch mode (an item's printer-pitch flag, at 400 dpi, horizontal): the printer
+// spaces the characters itself by the pitch commands sent before the string (ESC US for kanji
+// and for ANK), so no position goes between them. The flag and the pitch value are the kept
+// tokens of the form line (Text 28 and 29, fText 27 and 28, Field 72 and 73, mField 38 and
+// 39: the value is the kept length the paper reduction scales); a field's HanZen is its
+// half-pitch flag. The engine's records are read only: an item that would start left of the
+// page prints that call without the mode, and a spread item's pitch is taken for that call.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,7 +37,26 @@ struct Item {
   int dec[8] = {};
   int vn = 1, vd = 1, hn = 1, hd = 1;
   int vertical = 0, x = 0, y = 0, end = 0, hensyu = 0, bold = 0;
+  bool printer_pitch = false, half_pitch = false;
+  int pitch_value = 0;  // device units; a negative one counts as 0
 };
+
+// The printer-pitch flag and pitch value of each kind of record (fields: and the half-pitch
+// flag).
+void PrinterPitch(const engine::TextRecord& r, Item* o) {
+  o->printer_pitch = r.Spare28 != 0, o->pitch_value = std::max(0, r.Spare29);
+}
+void PrinterPitch(const engine::FTextRecord& r, Item* o) {
+  o->printer_pitch = r.Spare27 != 0, o->pitch_value = std::max(0, r.Spare28);
+}
+void PrinterPitch(const engine::FieldRecord& r, Item* o) {
+  o->printer_pitch = r.Spare72 != 0, o->pitch_value = std::max(0, r.Spare73);
+  o->half_pitch = r.HanZen != 0;
+}
+void PrinterPitch(const engine::MFieldRecord& r, Item* o) {
+  o->printer_pitch = r.Spare38 != 0, o->pitch_value = std::max(0, r.Spare39);
+  o->half_pitch = r.HanZen != 0;
+}
 
 void Ratio(int* num, int* den) {
   if (*num == 0 || *den == 0) *num = *den = 1;
@@ -42,6 +69,7 @@ void Common(const R& r, Item* o) {
   Ratio(&o->vn, &o->vd);
   Ratio(&o->hn, &o->hd);
   o->vertical = r.Direction, o->x = r.X, o->y = r.Y, o->end = r.EndPos, o->bold = r.Bold;
+  PrinterPitch(r, o);
 }
 
 template <class R>
@@ -96,6 +124,11 @@ Metrics CalcTextMetrics(const Item& o) {
 
 bool Lead(unsigned char c) { return plat::IsLeadByte(c); }
 
+void FullWidthBlank() {
+  engine::EscBuffPutByte(0x81);
+  engine::EscBuffPutByte(0x40);
+}
+
 // The text as it may be sent: at most 512 bytes, whole characters, no control bytes.
 std::string Sendable(const char* s, size_t room) { return wc::SendableFieldText(s, room); }
 
@@ -120,6 +153,7 @@ bool AnkFace(int ank) { return (ank >= 1 && ank <= 4) || ank == 6; }
 struct StringArgs {
   Metrics m;
   int p1 = 0, p2 = 0, spread = 0, baseline = 0, gh = 0, gw = 0, kind = 0, index = 0;
+  bool printer_pitch = false;  // the printer spaces the characters: no positions between them
 };
 
 void Carry(int* pos, int* sum, bool twice) {
@@ -132,7 +166,7 @@ void Carry(int* pos, int* sum, bool twice) {
 
 void TextStringOut(const Item& o, const StringArgs& a, const std::string& text) {
   WriterState& w = W();
-  Log(5, kLogString, text.c_str(), 0, w.dpi240);
+  Log(5, kLogString, text.c_str(), a.printer_pitch ? 1 : 0, w.dpi240);
   ReadTextSettings();
   const bool vertical = o.vertical != 0;
   if (vertical) Pctl_TATE_ON();
@@ -152,10 +186,12 @@ void TextStringOut(const Item& o, const StringArgs& a, const std::string& text) 
     if (Lead(c) && i + 1 < text.size()) {
       const unsigned char t = static_cast<unsigned char>(text[i + 1]);
       i += 2;
-      if (font || IsUserDefined(c))
+      if (font || IsUserDefined(c)) {
+        if (a.printer_pitch) FullWidthBlank();  // the printer's own position moves on
         GaijiOut(w.x - full / 2, w.y - a.baseline, a.gh, a.gw, c * 256 + t, o.typeface, o.bold);
-      else
+      } else {
         engine::EscBuffPutByte(c), engine::EscBuffPutByte(t);
+      }
       if (i >= text.size()) break;
       const bool next_lead = Lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
       if (!vertical) {
@@ -163,7 +199,7 @@ void TextStringOut(const Item& o, const StringArgs& a, const std::string& text) 
         sum += a.spread ? a.p2 : 2 * a.p2;
         w.x += next_lead ? full : half + half / 2;
         Carry(&w.x, &sum, true);
-        Pctl_HPOS(w.x);
+        if (!a.printer_pitch) Pctl_HPOS(w.x);
       } else {
         w.y += a.p1 + height;
         sum += a.p2;
@@ -177,6 +213,7 @@ void TextStringOut(const Item& o, const StringArgs& a, const std::string& text) 
     int angle = 0, dx = 0, dy = 0, swapped = 0;
     bool listed = false;
     if (font) {
+      if (a.printer_pitch) FullWidthBlank();
       GaijiOut(w.x - half / 2, w.y - a.baseline, a.gh, a.gw, c * 256, o.typeface, o.bold);
     } else if (vertical) {
       listed = engine::GetTateCharRotate(a.kind, a.index, &angle, &dx, &dy, &swapped, half, height,
@@ -213,7 +250,7 @@ void TextStringOut(const Item& o, const StringArgs& a, const std::string& text) 
         run = run || !font;
       }
       Carry(&w.x, &sum, false);
-      Pctl_HPOS(w.x);
+      if (!a.printer_pitch) Pctl_HPOS(w.x);
     } else {
       if (listed) {
         if (angle != 0)
@@ -242,14 +279,62 @@ bool HasDoubleByte(const std::string& t) {
   return false;
 }
 
-// The start offset: to the centre of the first character's cell.
-int StartOffset(const Item& o, const Metrics& m, const std::string& text, bool field) {
+// The start offset s to the centre of the first character's cell, and the fallback b that
+// takes its place when s would start the item left of the page (printer-pitch mode only).
+// `pitch` is the item's pitch value for this call.
+struct Start {
+  int s = 0, b = 0;
+};
+Start StartOffset(const Item& o, const Metrics& m, const std::string& text, bool field,
+                  int pitch) {
+  Start st;
   if (o.vertical) {
-    if (field) return m.height / 4;
-    return HasDoubleByte(text) ? m.full / 2 : m.half / 4;
+    if (field) st.s = o.half_pitch ? m.height / 2 : m.height / 4;
+    else st.s = HasDoubleByte(text) ? m.full / 2 : m.half / 4;
+    st.b = st.s;
+    return st;
   }
   const bool first_lead = !text.empty() && Lead(static_cast<unsigned char>(text[0])) && text.size() > 1;
-  return first_lead ? m.full / 2 : m.half / 2;
+  const bool pp = o.printer_pitch && !W().dpi240;
+  const int p = field && o.half_pitch ? pitch / 2 : pitch;
+  const int em_half = FormToDeviceUnit(o.size, 0);
+  if (first_lead) {
+    st.b = m.full / 2;
+    st.s = pp ? -p - (m.full - 2 * em_half) / 8 : st.b;
+  } else {
+    st.b = m.half / 2;
+    st.s = pp ? -p / 2 - (m.half - em_half) / 8 : st.b;
+  }
+  return st;
+}
+
+// The printer-pitch mode of an item that prints in it: its x is the printer's (the start x
+// and b), the pitch the characters advance by is the pitch value, and the printer is told
+// its kanji and ANK pitch. P is twice the value (the value itself with the half-pitch flag).
+void PrinterPitchOn(const Item& o, const Metrics& m, int start_x, int pitch, StringArgs* a) {
+  W().x = start_x;
+  a->p1 = pitch, a->p2 = 0;
+  const int P = o.half_pitch ? pitch : 2 * pitch;
+  const double scale = static_cast<double>(o.hn) / o.hd;
+  Pctl_PITCH(static_cast<int>(std::trunc((m.full + P) / scale)));
+  Pctl_KANJIOUT(o.rotation, m.half, m.height, o.hn, o.vn);
+  Pctl_PITCH(static_cast<int>(std::trunc((m.half + P / 2) / scale)));
+  Pctl_KANJIIN(o.rotation, m.half, m.height);
+  a->printer_pitch = true;
+}
+
+// After the string: the printer's own pitch back to 0 for kanji and ANK.
+void PrinterPitchOff(const Item& o, const Metrics& m) {
+  Pctl_PITCH(0);
+  Pctl_KANJIOUT(o.rotation, m.half, m.height, o.hn, o.vn);
+  Pctl_PITCH(0);
+  Pctl_KANJIIN(o.rotation, m.half, m.height);
+}
+
+// Whether the item prints in printer-pitch mode: flagged, horizontal, at 400 dpi, and not
+// starting left of the page (x is its start in device units before s).
+bool InPrinterPitch(const Item& o, int x, const Start& st) {
+  return o.printer_pitch && !o.vertical && !W().dpi240 && x + st.s >= 0;
 }
 
 int Baseline(const Item& o) {
@@ -286,11 +371,14 @@ void TextOut(const R& r, bool form_text, int index) {
   StringArgs a = Args(o, m, form_text ? kFText : kText, index);
   engine::GetTextMojikanPitch(form_text, index, text.c_str(), m.length, m.half, m.full, m.height,
                               &a.p1, &a.p2);
-  const int s = StartOffset(o, m, text, false);
+  const Start start = StartOffset(o, m, text, false, o.pitch_value);
   const int x0 = ToDeviceUnit(o.x + t.page.AdjustX);
   const int y0 = ToDeviceUnit(o.y + t.page.AdjustY) + a.baseline;
-  SetTextPos(x0 + s, y0);
+  const bool pp = InPrinterPitch(o, x0, start);
+  SetTextPos(x0 + (pp ? start.s : start.b), y0);
+  if (pp) PrinterPitchOn(o, m, x0 + start.b, o.pitch_value, &a);
   TextStringOut(o, a, text);
+  if (pp) PrinterPitchOff(o, m);
 }
 
 }  // namespace
@@ -331,14 +419,20 @@ void D_FieldSubRPDL(int field, int slot, int repeat) {
   text = Sendable(text.c_str(), text.size() + 1);
   a.p2 += m.frac;
   a.spread = o.hensyu == 4 ? 1 : 0;
-  const int s = StartOffset(o, m, text, true);
+  // A spread field's pitch value is half its pitch, from its start offset on.
+  const int pitch = a.spread ? a.p1 / 2 : o.pitch_value;
+  const Start start = StartOffset(o, m, text, true, pitch);
+  const int page_x = ToDeviceUnit(o.x + t.page.AdjustX);
+  const bool pp = InPrinterPitch(o, page_x + dx, start);
   int x0 = ToDeviceUnit(o.x + t.page.AdjustX + t.adjust_x) + dx;
   int y0 = ToDeviceUnit(o.y + t.page.AdjustY + t.adjust_y) + a.baseline + dy;
   if (f.RpCnt != 0)
     (f.RepeatDir ? y0 : x0) += ToDeviceUnit(f.RepeatPitch * repeat + engine::ScaleByFieldRatio(f, repeat));
-  SetTextPos(x0 + s, y0);
+  SetTextPos(x0 + (pp ? start.s : start.b), y0);
   engine::MaskFieldText(f, &text, m.half, m.full, a.p1, a.p2);
+  if (pp) PrinterPitchOn(o, m, page_x + start.b, pitch, &a);
   TextStringOut(o, a, text);
+  if (pp) PrinterPitchOff(o, m);
 }
 
 void D_MFieldSubRPDL(int mfield, int slot, int repeat) {
@@ -360,13 +454,19 @@ void D_MFieldSubRPDL(int mfield, int slot, int repeat) {
                                &a.p2, &dx, &dy);
   text = Sendable(text.c_str(), text.size() + 1);
   a.p2 += m.frac;
-  const int s = StartOffset(o, m, text, true);
+  // The start offset takes the record's pitch value; a spread line's is half its pitch after.
+  const Start start = StartOffset(o, m, text, true, o.pitch_value);
+  const int page_x = ToDeviceUnit(o.x + t.page.AdjustX);
+  const bool pp = InPrinterPitch(o, page_x + dx, start);
   a.spread = o.hensyu == 4 ? 1 : 0;
+  const int pitch = a.spread ? a.p1 / 2 : o.pitch_value;
   int x0 = ToDeviceUnit(o.x + t.page.AdjustX + t.adjust_x) + dx;
   int y0 = ToDeviceUnit(o.y + t.page.AdjustY + t.adjust_y) + a.baseline + dy;
   if (f.RpCnt != 0) (f.RepeatDir ? y0 : x0) += ToDeviceUnit(f.RepeatPitch * repeat);
-  SetTextPos(x0 + s, y0);
+  SetTextPos(x0 + (pp ? start.s : start.b), y0);
+  if (pp) PrinterPitchOn(o, m, page_x + start.b, pitch, &a);
   TextStringOut(o, a, text);
+  if (pp) PrinterPitchOff(o, m);
 }
 
 }  // namespace rpdl
