@@ -250,10 +250,14 @@ struct Decoder {
                            std::min(w, static_cast<int>(std::ceil(xs[k + 1].first - 0.5 + kAdjust)))});
         }
       }
-      for (auto [from, to] : spans)
+      for (auto [from, to] : spans) {
+        if (mask) {
+          mask->FillRect(from, y, to, y + 1);
+          continue;
+        }
         for (int x = from; x < to; ++x)
-          if (mask) mask->Set(x, y);
-          else if (!page.Get(x, y) && Grey(grey, x, y)) Dot(x, y);
+          if (!page.Get(x, y) && Grey(grey, x, y)) Dot(x, y);
+      }
     }
   }
   static Poly Disc(double x, double y, double r) {
@@ -741,19 +745,21 @@ struct Decoder {
     return false;
   }
 
-  // Up to the string terminator (ESC \ or 0x9C).
-  void SkipString() {
+  // Up to the string terminator (ESC \ or 0x9C); a string the stream ends inside is an error
+  // at its introducer `at`.
+  bool SkipString(size_t at) {
     while (i < s.size()) {
       if (B() == 0x1B && B(1) == '\\') {
         i += 2;
-        return;
+        return true;
       }
       if (c1 && B() == 0x9C) {
         ++i;
-        return;
+        return true;
       }
       ++i;
     }
+    return FailAt(at, "control string not ended");
   }
 
   bool Run() {
@@ -765,7 +771,7 @@ struct Decoder {
         if (n == '[') {
           if (!Csi(i - 2)) return false;
         } else if (n == 'P') {
-          SkipString();
+          if (!SkipString(i - 2)) return false;
         } else if (n == '%') {
           if (At("-12345X")) {
             i += 7;
@@ -789,7 +795,7 @@ struct Decoder {
         if (!Csi(i - 1)) return false;
       } else if (c1 && b == 0x90) {
         ++i;
-        SkipString();
+        if (!SkipString(i - 1)) return false;
       } else if (b == 0x0C) {
         ++i;
         EndPage();

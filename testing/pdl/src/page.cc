@@ -26,11 +26,29 @@ void Page::Set(int x, int y, bool black) {
   b = black ? (b | m) : (b & ~m);
 }
 
+// A byte at a time between the partial bytes at the ends: the decoders fill whole pages (a
+// clip of the page's area, a paper-wide rule), millions of dots a call.
 void Page::FillRect(int x0, int y0, int x1, int y1, bool black) {
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min(x1, width_), y1 = std::min(y1, height_);
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) Set(x, y, black);
+  if (x0 >= x1) return;
+  const size_t row = static_cast<size_t>((width_ + 7) / 8);
+  const int first = x0 / 8, last = (x1 - 1) / 8;
+  const uint8_t head = static_cast<uint8_t>(0xFF >> (x0 % 8));
+  const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - (x1 - 1) % 8));
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* r = bits_.data() + static_cast<size_t>(y) * row;
+    auto put = [&](int at, uint8_t mask) {
+      r[at] = black ? (r[at] | mask) : (r[at] & static_cast<uint8_t>(~mask));
+    };
+    if (first == last) {
+      put(first, head & tail);
+      continue;
+    }
+    put(first, head);
+    if (last > first + 1) memset(r + first + 1, black ? 0xFF : 0, static_cast<size_t>(last - first - 1));
+    put(last, tail);
+  }
 }
 
 std::string Page::Pbm() const {

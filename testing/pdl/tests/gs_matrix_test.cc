@@ -2,8 +2,8 @@
 // the device's stream of fixtures/matrix.ps (two pages: lines with caps and joins, a dash, a
 // curve, a circle, hatch lines under a clip; fills black and grey, a 1-bit and an 8-bit image,
 // text) decodes with no byte left over, page for page, to within 0.5 % of the ink of
-// Ghostscript's own pbmraw rendering (a dot's neighbours forgiven); and the stream cut in two
-// fails inside its last page. The fixture fixes one 4 x 4 threshold screen, so a device that
+// Ghostscript's own pbmraw rendering (a dot's neighbours forgiven); and the stream cut short
+// anywhere fails. The fixture fixes one 4 x 4 threshold screen, so a device that
 // halftones for itself makes the same dots as pbmraw; each reference is rendered from the
 // corner the device counts its page from (its margins), so the halftone cells line up too.
 #include <gtest/gtest.h>
@@ -84,11 +84,15 @@ TEST_P(GsMatrix, EveryPageDecodesToGhostscriptsOwn) {
     EXPECT_LE(pdl::UnmatchedDots(ours, ref, 1, 0, -dev.down), ref.Count() / 200);
     EXPECT_LE(pdl::UnmatchedDots(ref, ours, 1, 0, dev.down), ref.Count() / 200);
   }
-  // Cut in two, the stream ends inside its second page: an error no later than the cut.
-  const size_t half = stream.out.size() / 2;
-  const pdl::Decoded cut = dev.decode(stream.out.substr(0, half));
-  EXPECT_FALSE(cut.ok());
-  EXPECT_LE(cut.offset, half);
+  // Cut short anywhere (inside a page, or by its last byte), the stream is an error no later
+  // than the cut.
+  const size_t size = stream.out.size();
+  for (size_t keep : {size / 2, size - 1}) {
+    SCOPED_TRACE("cut to " + std::to_string(keep) + " of " + std::to_string(size));
+    const pdl::Decoded cut = dev.decode(stream.out.substr(0, keep));
+    EXPECT_FALSE(cut.ok());
+    EXPECT_LE(cut.offset, keep);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GsMatrix, ::testing::ValuesIn(kDevices), [](const auto& info) {
