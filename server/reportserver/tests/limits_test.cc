@@ -182,6 +182,15 @@ long ListenQueue(int server_port) {
   return -1;
 }
 
+// n connections, each answered once, so each holds a place of the server.
+void Hold(Server& server, int n, std::vector<std::unique_ptr<Client>>* held) {
+  for (int i = 0; i < n; ++i) {
+    held->push_back(std::make_unique<Client>(server.port()));
+    held->back()->Begin(0);
+    ASSERT_GT(held->back()->Call(), 0);
+  }
+}
+
 // The fault: connections were unbounded (1,000 idle ones cost 1.05 GB), and then each one past
 // MaxConnections was refused (-4971 at the client). At the bound the server now stops
 // accepting: a new client waits in the listen queue, no process more, and is served as soon
@@ -192,11 +201,7 @@ TEST_F(Limits, ConnectionsPastTheBoundWaitTheirTurn) {
   ASSERT_TRUE(server.ready());
   Settle(server);
   std::vector<std::unique_ptr<Client>> held;
-  for (int i = 0; i < 3; ++i) {
-    held.push_back(std::make_unique<Client>(server.port()));
-    held.back()->Begin(0);
-    ASSERT_GT(held.back()->Call(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(Hold(server, 3, &held));
   constexpr int kWaiting = 20;
   std::vector<std::unique_ptr<Client>> waiting;
   for (int i = 0; i < kWaiting; ++i) {
@@ -249,11 +254,7 @@ TEST_F(Limits, OnePeerHoldsAtMostItsShare) {
   ASSERT_TRUE(server.ready());
   Settle(server);
   std::vector<std::unique_ptr<Client>> held;
-  for (int i = 0; i < 2; ++i) {
-    held.push_back(std::make_unique<Client>(server.port()));
-    held.back()->Begin(0);
-    ASSERT_GT(held.back()->Call(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(Hold(server, 2, &held));
   Client extra(server.port());
   ASSERT_TRUE(extra.connected());
   EXPECT_TRUE(extra.Closed());
