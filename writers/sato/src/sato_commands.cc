@@ -4,6 +4,7 @@
 // barcode builders carry the whole field data, so a command is as long as its data needs
 // (MaxFieldLen bytes plus the prepared start, stop and code-set characters): it is built in a
 // string rather than in the engine's 256-byte line buffer.
+#include <algorithm>
 #include <cstdlib>
 
 #include "sato_internal.h"
@@ -62,8 +63,10 @@ void Pctl_LabelEnd(int cut) {
 void Pctl_PrintRatio(int n) { Send(Fmt("%c%c%c%d", kESC, '#', 'E', n)); }
 void Pctl_BasePoint(int v, int h) { Send(Fmt("%cA3V%dH%d", kESC, v, h)); }
 void Pctl_Pitch(int n) { Send(Fmt("%cP%d", kESC, n)); }
-void Pctl_VPos(int n) { Send(Fmt("%cV%d", kESC, n)); }
-void Pctl_HPos(int n) { Send(Fmt("%cH%d", kESC, n)); }
+// SATO numbers carry no sign: a position before the label's first dot (a barcode moved past
+// the edge by the page's adjustment) is held at it, as texts are; rules are cut before this.
+void Pctl_VPos(int n) { Send(Fmt("%cV%d", kESC, std::max(n, 1))); }
+void Pctl_HPos(int n) { Send(Fmt("%cH%d", kESC, std::max(n, 1))); }
 void Pctl_Enlarge(int a, int b) { Send(Fmt("%cL%02d%02d", kESC, a, b)); }
 void Pctl_Rotate(int n) { Send(Fmt("%c%c%d", kESC, '%', n)); }
 

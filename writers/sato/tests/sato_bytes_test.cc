@@ -112,6 +112,9 @@ TEST_F(SatoBytes, EveryCommandBuilder) {
       {"Pitch", [] { sato::Pctl_Pitch(0); }, E("P0")},
       {"VPos", [] { sato::Pctl_VPos(300); }, E("V300")},
       {"HPos", [] { sato::Pctl_HPos(7); }, E("H7")},
+      // No sign: a place before the label's first dot is held at it.
+      {"VPosBeforeTheLabel", [] { sato::Pctl_VPos(-38); }, E("V1")},
+      {"HPosBeforeTheLabel", [] { sato::Pctl_HPos(0); }, E("H1")},
       {"Enlarge", [] { sato::Pctl_Enlarge(1, 12); }, E("L0112")},
       {"Rotate", [] { sato::Pctl_Rotate(3); }, E("%3")},
       {"KanjiHorz", [] { sato::Pctl_KanjiHorz("9", "B"); }, E("K9B")},
