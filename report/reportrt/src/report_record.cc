@@ -89,16 +89,27 @@ void Touch(ReportForm& f, int occ) {
   if (occ == kWork || occ == kSaved) f.saved_is_work = false;
 }
 
-// Whether n bytes differ, a word at a time: values are a few dozen bytes, where a call of
-// memcmp costs more than the comparison.
-bool Differs(const unsigned char* a, const unsigned char* b, int n) {
-  for (; n >= 8; a += 8, b += 8, n -= 8) {
-    uint64_t x, y;
-    memcpy(&x, a, 8), memcpy(&y, b, 8);
-    if (x != y) return true;
+// Whether n bytes differ, a word at a time (the last word overlapping the one before): values
+// are a few dozen bytes, where a call of memcmp costs more than the comparison.
+inline uint64_t Word(const unsigned char* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+inline uint32_t Half(const unsigned char* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+[[gnu::always_inline]] inline bool Differs(const unsigned char* a, const unsigned char* b, int n) {
+  if (n >= 8) {
+    for (int i = 0; i + 8 <= n; i += 8)
+      if (Word(a + i) != Word(b + i)) return true;
+    return (n & 7) && Word(a + n - 8) != Word(b + n - 8);
   }
-  for (; n > 0; --n)
-    if (*a++ != *b++) return true;
+  if (n >= 4) return Half(a) != Half(b) || Half(a + n - 4) != Half(b + n - 4);
+  for (int i = 0; i < n; ++i)
+    if (a[i] != b[i]) return true;
   return false;
 }
 
