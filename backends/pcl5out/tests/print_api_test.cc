@@ -276,9 +276,9 @@ std::vector<pdl::Page> PdfOf(paxtest::TempHome& home, const std::vector<printjob
       paxtest::RunTool({"pdftoppm", "-r", "300", "-mono", spec.output, home.Path(tag)}).exit_code,
       0);
   std::vector<pdl::Page> out;
-  for (pdl::Page p; pdl::ReadPbm(
-           paxtest::ReadAll(paxtest::PdftoppmPage(home.Path(tag), static_cast<int>(out.size()) + 1)),
-           &p);)
+  for (pdl::Page p; pdl::ReadPbm(paxtest::ReadAll(paxtest::PdftoppmPage(
+                                     home.Path(tag), static_cast<int>(out.size()) + 1)),
+                                 &p);)
     out.push_back(p);
   return out;
 }

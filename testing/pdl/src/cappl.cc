@@ -465,7 +465,8 @@ class CapplDecoder {
       // The job's end, spooled as a document of its own: the printer is still in CAPPL from
       // the documents before, and this one only switches it back.
       static const char kSwitchBack[] = "\x1b[1\x00\x06=30000";
-      if (at == 0 && s_.compare(0, sizeof kSwitchBack - 1, kSwitchBack, sizeof kSwitchBack - 1) == 0) {
+      if (at == 0 &&
+          s_.compare(0, sizeof kSwitchBack - 1, kSwitchBack, sizeof kSwitchBack - 1) == 0) {
         in_cappl_ = true;
         return Step(at, nested);
       }

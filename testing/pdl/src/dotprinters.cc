@@ -3,10 +3,11 @@
 // Ghostscript's devices for them send: PC-PR201 at 160 dpi (feeds in 1/120 inch) and ESC/P at
 // 180 dpi. One A4 page per sheet: a form feed ends it, and so does the cut-sheet eject
 // (PC-PR201 ESC 'b', ESC/P ESC EM 'R') of a sheet that holds ink; a stream that ends with ink
-// on a sheet it never ejected is an error at its end. Characters are cells: in kanji mode (PC-PR201 ESC 'K', ESC/P FS
-// '&') two bytes of 0x21..0x7E are one full-width cell, any other printable byte a half-width
-// one, each scaled by the stream's enlargement (PC-PR201 ESC 'e' ab; ESC/P FS '!' bits 2 and
-// 3). Any byte that is no command of these tables stops the decoding.
+// on a sheet it never ejected is an error at its end. Characters are cells: in kanji mode
+// (PC-PR201 ESC 'K', ESC/P FS '&') two bytes of 0x21..0x7E are one full-width cell, any other
+// printable byte a half-width one, each scaled by the stream's enlargement (PC-PR201 ESC 'e'
+// ab; ESC/P FS '!' bits 2 and 3). Any byte that is no command of these tables stops the
+// decoding.
 #include <cstdlib>
 #include <map>
 #include <string>

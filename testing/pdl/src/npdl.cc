@@ -120,7 +120,8 @@ class NpdlReader {
   }
   // A page the stream drew on and never ended is not printed: the stream was cut short.
   void Finish(size_t end) {
-    if (drawn_ && out_->error.empty()) out_->error = "page not ended by a form feed", out_->offset = end;
+    if (drawn_ && out_->error.empty())
+      out_->error = "page not ended by a form feed", out_->offset = end;
   }
 
  private:

@@ -46,7 +46,8 @@ void Page::FillRect(int x0, int y0, int x1, int y1, bool black) {
       continue;
     }
     put(first, head);
-    if (last > first + 1) memset(r + first + 1, black ? 0xFF : 0, static_cast<size_t>(last - first - 1));
+    if (last > first + 1)
+      memset(r + first + 1, black ? 0xFF : 0, static_cast<size_t>(last - first - 1));
     put(last, tail);
   }
 }

@@ -1,9 +1,9 @@
 // RPDL read back into pages: the text-mode commands (ESC DC2, a command name and decimal
 // parameters ending in a blank, or in "@" and a name or data; "?" and "!" commands end in
 // ESC and a blank), the single ESC commands (kanji and ANK shifts, decorations, pitch, tray,
-// reset, the output bins "8M,,n", "8F,,1" and "8I,,0"), raster images ESC DC2 "G3" (plain, run-compressed with the whole run's length, or
-// with the run's further copies), character bytes and the form feed. Every command is one of
-// a known list; any other byte is an error.
+// reset, the output bins "8M,,n", "8F,,1" and "8I,,0"), raster images ESC DC2 "G3" (plain,
+// run-compressed with the whole run's length, or with the run's further copies), character bytes
+// and the form feed. Every command is one of a known list; any other byte is an error.
 //
 // The resolution is 400 dpi, or 240 after ESC DC2 "YA04,2" or "YI,6". Text positions (H, V)
 // are dots; image positions are 1/720 inch, or dots after ESC DC2 "#2". Text is one filled

@@ -34,8 +34,8 @@ struct Device {
 };
 
 // The resolutions: what each printer family prints at (LIPS IV, ESC/Page, colour ESC/Page
-// and PCL 300 and 600; NPDL and RPDL 240 and 400; FM-LBP 400; LIPS III 300; LIPS2+ 240; PC-PR201 160;
-// ESC/P 180).
+// and PCL 300 and 600; NPDL and RPDL 240 and 400; FM-LBP 400; LIPS III 300; LIPS2+ 240; PC-PR201
+// 160; ESC/P 180).
 const Device kDevices[] = {
     {"lips4v", 300, pdl::DecodeLips4, 0, 0},      {"lips4v", 600, pdl::DecodeLips4, 0, 0},
     {"lips4", 300, pdl::DecodeLips4, 118, 118},   {"lips4", 600, pdl::DecodeLips4, 118, 118},
@@ -57,9 +57,9 @@ TEST_P(GsMatrix, EveryPageDecodesToGhostscriptsOwn) {
   const std::string ps = std::string(PDL_FIXTURES) + "/matrix.ps";
   const std::string r = "-r" + std::to_string(dev.dpi);
   // To standard output: with a named file Ghostscript leaves bytes of its own behind.
-  const paxtest::ToolResult stream = paxtest::RunTool(
-      {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", std::string("-sDEVICE=") + dev.name, r,
-       "-sOutputFile=-", ps});
+  const paxtest::ToolResult stream =
+      paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                        std::string("-sDEVICE=") + dev.name, r, "-sOutputFile=-", ps});
   ASSERT_EQ(stream.exit_code, 0) << stream.err;
   char margins[96];
   snprintf(margins, sizeof margins, "<< /Margins [%.2f %.2f] >> setpagedevice", -dev.left,
@@ -75,8 +75,8 @@ TEST_P(GsMatrix, EveryPageDecodesToGhostscriptsOwn) {
   for (size_t n = 0; n < d.pages.size(); ++n) {
     SCOPED_TRACE("page " + std::to_string(n + 1));
     pdl::Page ref;
-    ASSERT_TRUE(pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-" + std::to_string(n + 1) + ".pbm")),
-                             &ref));
+    ASSERT_TRUE(
+        pdl::ReadPbm(paxtest::ReadAll(home.Path("ref-" + std::to_string(n + 1) + ".pbm")), &ref));
     const pdl::Page& ours = d.pages[n];
     EXPECT_NEAR(ours.width(), ref.width(), 3);
     EXPECT_NEAR(ours.height(), ref.height(), 1);

@@ -107,7 +107,8 @@ TEST(Lips4Decoder, CurvesAreCurves) {
   };
   std::string s = "\x1b[0&}!0" + v(300) + v(1) + "\x1e" "F1" + v(6) + "\x1eP(" + v(0) + v(0) +
                   "\x1ep1" + v(0) + v(100) + v(100) + "\x1ep4" + v(0) + v(4) + v(100) + v(300) +
-                  v(300) + v(300) + v(300) + v(100) + "\x1eP)\x1ePS" + v(0) + v(0) + "\x1e}p\x1e\x0c";
+                  v(300) + v(300) + v(300) + v(100) + "\x1eP)\x1ePS" + v(0) + v(0) +
+                  "\x1e}p\x1e\x0c";
   pdl::Decoded d = pdl::DecodeLips4(s);
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(d.pages.size(), 1u);

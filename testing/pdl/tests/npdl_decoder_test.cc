@@ -66,12 +66,13 @@ TEST_P(GsNpdl, DecodesWholeToGhostscriptsOwnPages) {
     EXPECT_EQ(pdl::UnmatchedDots(ref, ours, 0), 0);
   }
   // Every page counted: Ghostscript rendered no page more.
-  EXPECT_FALSE(std::filesystem::exists(home.Path("ref-" + std::to_string(d.pages.size() + 1) + ".pbm")));
+  EXPECT_FALSE(
+      std::filesystem::exists(home.Path("ref-" + std::to_string(d.pages.size() + 1) + ".pbm")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, GsNpdl,
-                         ::testing::Combine(::testing::Values("gs/pages", "gs/greys", "gs/twopages", "shapes",
-                                                              "pages"),
+                         ::testing::Combine(::testing::Values("gs/pages", "gs/greys", "gs/twopages",
+                                                              "shapes", "pages"),
                                             ::testing::Values(400, 240)),
                          [](const auto& info) {
                            std::string f = std::get<0>(info.param);
@@ -102,15 +103,16 @@ TEST_P(NpdlCommands, DrawWhereTheyPoint) {
 }
 
 const std::string kVec = "\x1cYIN;SU1,400,0;PD;";
-const std::string kVecEnd = "XX0;PU;\x1cZ";
+// Pen up, out of vector mode.
+const std::string kUp = "XX0;PU;\x1cZ";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NpdlCommands,
     ::testing::Values(
-        Stroke{"VectorLine", kVec + "LW3;MA100,200;PA100,200,500,200;" + kVecEnd, 98, 198, 502, 202},
-        Stroke{"FilledBox", kVec + "XX1;LT;PP1,1,1;SG100,0;MA100,100;RA300,200;" + kVecEnd, 100,
+        Stroke{"VectorLine", kVec + "LW3;MA100,200;PA100,200,500,200;" + kUp, 98, 198, 502, 202},
+        Stroke{"FilledBox", kVec + "XX1;LT;PP1,1,1;SG100,0;MA100,100;RA300,200;" + kUp, 100,
                100, 300, 200},
-        Stroke{"RoundCorner", kVec + "LW1;MA100,300;AT100,100,300,100,50;" + kVecEnd, 99, 99, 301,
+        Stroke{"RoundCorner", kVec + "LW1;MA100,300;AT100,100,300,100,50;" + kUp, 99, 99, 301,
                301},
         Stroke{"RuledBox", std::string("\x1c" "04LS13\x1cl100,100,400,300,B."), 98, 98, 402, 302},
         Stroke{"FormPrintedOnThePage",

@@ -137,7 +137,8 @@ TEST(RpdlDecoder, ReadsTheOutputBins) {
 // The writer's cut-corner box (MA, then one GA through the eight points) after the fill
 // settings: painted with the pattern, outlined only when the enclosure mode asks.
 TEST(RpdlDecoder, PaintsTheCutCornerShape) {
-  const std::string shape = "MA100,140;GA140,100,260,100,300,140,300,260,260,300,140,300,100,260,100,140;";
+  const std::string shape =
+      "MA100,140;GA140,100,260,100,300,140,300,260,260,300,140,300,100,260,100,140;";
   struct Case {
     const char* name;
     const char* em;
@@ -149,7 +150,7 @@ TEST(RpdlDecoder, PaintsTheCutCornerShape) {
       {"Neither", "EM0,0;", false, false},
   };
   for (const Case& c : cases) {
-    const pdl::Decoded d = pdl::DecodeRpdl("\x1b" "3" + std::string(c.em) + shape + "\x1b" "4\x0c");
+    const pdl::Decoded d = pdl::DecodeRpdl("\0333" + std::string(c.em) + shape + "\0334\x0c");
     ASSERT_TRUE(d.ok()) << c.name << ": " << d.error << " at " << d.offset;
     const pdl::Page& p = d.pages[0];
     EXPECT_EQ(p.Get(200, 200), c.inside) << c.name;
