@@ -307,7 +307,17 @@ std::string NumAnswer(const Num& n) {
 Num NumFromText(const char* text) {
   Num n;
   if (!Decimal()) {
-    double d = strtod(text, nullptr);
+    // Plain digits with an optional sign and point (what databases and applications send)
+    // go through from_chars, which rounds as strtod does; anything else (blanks, exponents,
+    // hexadecimal, trailing text) through strtod itself.
+    const char* p = text + (*text == '-');
+    size_t digits = strspn(p, "0123456789");
+    const char* end = p + digits;
+    if (*end == '.') end += 1 + strspn(end + 1, "0123456789");
+    double d;
+    if (!(digits > 0 && *end == 0 && end - text < 64 &&
+          std::from_chars(text, end, d).ptr == end))
+      d = strtod(text, nullptr);
     memcpy(n.b, &d, 8);
   } else {
     report::NumFromStr(n.b, text);

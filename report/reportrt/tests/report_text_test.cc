@@ -1,6 +1,8 @@
 // The report engine's text routines and setting parsers, called directly.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine.h"
 
 namespace rrt {
@@ -89,9 +91,9 @@ TEST(LinkFields, SplitTable) {
 }
 
 // Number texts of the double build: a field's text is printf's "%.*f" with the zeros cut, the
-// formula library's answer printf's "%.16e" (which it reads back exactly); whole numbers take
-// a shorter road than printf, so they are among the rows.
-TEST(Text, NumberTextsAreWhatPrintfWrites) {
+// formula library's answer printf's "%.16e" (which it reads back exactly), a text read in is
+// strtod's number; whole numbers take a shorter road than printf, so they are among the rows.
+TEST(Text, NumberTextsAreWhatPrintfWritesAndStrtodReads) {
   struct Case {
     double value;
     int decimals;
@@ -115,6 +117,12 @@ TEST(Text, NumberTextsAreWhatPrintfWrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text);
+  }
+  // Texts in: plain digits take a shorter road than strtod, so both kinds are among the rows.
+  for (const char* t : {"0", "-0", "12", "-500.25", "0.1", "123456789012345678901234567890",
+                        "1.0000000000000002", "2.5e3", " 7", "0x10", "12abc", ".5", "-", ""}) {
+    double want = strtod(t, nullptr), got = NumToDouble(NumFromText(t));
+    EXPECT_EQ(memcmp(&want, &got, sizeof want), 0) << t;
   }
   for (double v : {0.0, -0.0, 1.0, -1.0, 1234.0, -98765.0, 999999999999999.0, 1e15, 1e16,
                    123456789012345.0, 0.1, -2437.8666666666667, 1e-300, 1e300, 7e22}) {
