@@ -159,6 +159,30 @@ TEST_F(PrescribeRoads, NothingLeftToLeaveSpoolsNoDocument) {
   }
 }
 
+// Outside job spool mode the banner after the job and an eject are documents of their own
+// too: each enters PRESCRIBE, leaves it, and decodes alone (the banner as its one page).
+TEST_F(PrescribeRoads, BannerAndEjectDocumentsPrintAlone) {
+  paxtest::Listener printer;
+  printjob::JobSpec spec = paxtest::FormJob(home, "invoice", "PRESCRIBE2", false, printer.Url(),
+                                            "", "[Banner]\nBannerFlg=1\nBannerTiming=1\n");
+  spec.pages = paxtest::InvoicePages(1);
+  spec.pages[0].after.push_back("/{EJCT}/");
+  const printjob::JobResult r = printjob::RunJob(spec);
+  EXPECT_GT(r.init, 0);
+  EXPECT_EQ(r.quit, 0);
+  const std::vector<std::string> docs = printer.Docs(3);
+  ASSERT_EQ(docs.size(), 3u);  // the page, the eject, the banner
+  const size_t pages[] = {1, 0, 1};
+  for (size_t n = 0; n < docs.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(docs[n].substr(0, 3), "!R!");
+    EXPECT_EQ(docs[n].substr(docs[n].size() - 18), "RES;DELM ZEV;EXIT;");
+    pdl::Decoded d = pdl::DecodePrescribe(docs[n]);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    EXPECT_EQ(d.pages.size(), pages[n]);
+  }
+}
+
 // The invoice's codes: zbarimg reads both off the decoded page; the name comes back from the
 // character cells through Python's ISO-2022-JP codec.
 TEST_F(PrescribeRoads, CodesAndTextReadBack) {
