@@ -1,6 +1,11 @@
 // Memory blocks registered process-wide, so a block one library allocates can be freed by
 // another, and a pointer that is not a block is refused instead of corrupting the heap.
 //
+// Freed heap blocks of 64 KB to 1 MB are kept, a few of them, for the next request they fit:
+// the dot back-ends read a form and grow its tables for every page, and through the C heap each
+// free of these blocks gave the top of the heap back to the system, whose pages the next page
+// took again, fault by fault (a third of the CPU of a 200-page job went to those faults).
+//
 // Large blocks are mappings of their own. The engine grows its object tables and field slots
 // step by step while a page of many Records is laid out (a 4,000-Record page reaches tables
 // of 60 MB); through the C heap each step copied the table beside its old copy, and the old
@@ -9,11 +14,13 @@
 // touched. Under AddressSanitizer every block stays on the heap, where overflows are caught.
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 
 #include "platform/lasterror.h"
@@ -44,10 +51,65 @@ bool Mapped(size_t bytes) { return !kSanitized && bytes >= kMapBytes; }
 
 size_t Room(size_t bytes) { return bytes ? bytes : 1; }
 
+// The kept heap blocks. Below 64 KB the heap's own bins reuse a block without giving pages
+// back; at most 2 MB are kept, so what the process holds beyond its blocks in use stays small.
+constexpr size_t kKeepFrom = size_t{64} << 10, kKeepBytes = size_t{2} << 20;
+constexpr int kKeepBlocks = 8;
+struct Kept {
+  std::mutex lock;
+  void* block[kKeepBlocks] = {};
+  size_t room[kKeepBlocks] = {};
+  size_t bytes = 0;
+};
+Kept& KeptBlocks() {
+  static Kept* k = new Kept;  // never destroyed: blocks are freed to it during exit too
+  return *k;
+}
+
+// A kept block that holds `bytes` and is less than twice that; null when none is.
+void* TakeKept(size_t bytes) {
+  if (kSanitized || bytes < kKeepFrom) return nullptr;
+  Kept& k = KeptBlocks();
+  std::lock_guard<std::mutex> guard(k.lock);
+  int best = -1;
+  for (int i = 0; i < kKeepBlocks; ++i)
+    if (k.block[i] && k.room[i] >= bytes && k.room[i] / 2 < bytes &&
+        (best < 0 || k.room[i] < k.room[best]))
+      best = i;
+  if (best < 0) return nullptr;
+  void* p = k.block[best];
+  k.bytes -= k.room[best];
+  k.block[best] = nullptr;
+  k.room[best] = 0;
+  return p;
+}
+
+// Keeps a heap block instead of freeing it; false when it is not kept.
+bool Keep(void* p) {
+  if (kSanitized || !p) return false;
+  const size_t room = malloc_usable_size(p);
+  if (room < kKeepFrom || Mapped(room)) return false;
+  Kept& k = KeptBlocks();
+  std::lock_guard<std::mutex> guard(k.lock);
+  if (k.bytes + room > kKeepBytes) return false;
+  for (int i = 0; i < kKeepBlocks; ++i)
+    if (!k.block[i]) {
+      k.block[i] = p;
+      k.room[i] = room;
+      k.bytes += room;
+      return true;
+    }
+  return false;
+}
+
 void* RawAlloc(size_t bytes, bool zero) {
   if (Mapped(bytes)) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
+  }
+  if (void* p = TakeKept(bytes)) {
+    if (zero) memset(p, 0, bytes);
+    return p;
   }
   return zero ? calloc(1, Room(bytes)) : malloc(Room(bytes));
 }
@@ -55,7 +117,7 @@ void* RawAlloc(size_t bytes, bool zero) {
 void RawFree(void* p, size_t bytes) {
   if (Mapped(bytes)) {
     munmap(p, bytes);
-  } else {
+  } else if (!Keep(p)) {
     free(p);
   }
 }
@@ -75,7 +137,16 @@ void* RawReAlloc(void* p, size_t old, size_t bytes, bool zero) {
     }
     return q;
   }
-  if (!Mapped(old) && !Mapped(bytes)) {
+  if (!Mapped(old) && !Mapped(bytes) && !kSanitized && bytes >= old &&
+      malloc_usable_size(p) >= bytes) {
+    q = p;  // it holds the new size already (a kept block is often larger than asked for)
+  } else if (!Mapped(old) && !Mapped(bytes) && bytes >= kKeepFrom) {
+    q = RawAlloc(bytes, false);
+    if (q) {
+      memcpy(q, p, std::min(old, bytes));
+      RawFree(p, old);
+    }
+  } else if (!Mapped(old) && !Mapped(bytes)) {
     q = realloc(p, Room(bytes));
   } else {
     q = RawAlloc(bytes, false);

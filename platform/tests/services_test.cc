@@ -90,6 +90,48 @@ TEST_F(Captured, LargeBlocksKeepContentsAndZeroGrowth) {
   EXPECT_EQ(plat::MemBlockCount(), before);
 }
 
+// Heap blocks of 64 KB to 1 MB that are freed are reused for later requests: a zeroed request
+// or growth still reads zero wherever the old block was written, whatever block it is given,
+// and two blocks in use never share a byte.
+TEST_F(Captured, ReusedHeapBlocksComeBackZeroed) {
+  const size_t before = plat::MemBlockCount();
+  auto written = [](size_t n) {
+    char* p = static_cast<char*>(plat::MemAlloc(n, false));
+    if (p) memset(p, 'x', n);
+    return p;
+  };
+  auto zero_from = [](const char* p, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      if (p[i] != 0) return false;
+    return true;
+  };
+  for (size_t n : {size_t{300} << 10, size_t{200} << 10, size_t{90} << 10})
+    EXPECT_TRUE(plat::MemFree(written(n)));
+  char* a = static_cast<char*>(plat::MemAlloc(250 << 10, true));
+  char* b = static_cast<char*>(plat::MemAlloc(180 << 10, true));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(zero_from(a, 0, 250 << 10));
+  EXPECT_TRUE(zero_from(b, 0, 180 << 10));
+  memset(a, 'a', 250 << 10);
+  memset(b, 'b', 180 << 10);
+  EXPECT_EQ(std::string(a, 250 << 10), std::string(250 << 10, 'a'));
+  // Growth within the block it has, and past it, and after a shrink: the new bytes are zero.
+  for (size_t next : {size_t{260} << 10, size_t{600} << 10, size_t{70} << 10, size_t{500} << 10}) {
+    const size_t size = plat::MemSize(a);
+    memset(a, 'x', size);
+    a = static_cast<char*>(plat::MemReAlloc(a, next));
+    ASSERT_NE(a, nullptr) << next;
+    const size_t kept = std::min(size, next);
+    EXPECT_EQ(std::string(a, kept), std::string(kept, 'x')) << next;
+    EXPECT_TRUE(zero_from(a, kept, next)) << next;
+  }
+  EXPECT_EQ(std::string(b, 180 << 10), std::string(180 << 10, 'b'));
+  EXPECT_TRUE(plat::MemFree(a));
+  EXPECT_TRUE(plat::MemFree(b));
+  EXPECT_EQ(plat::MemBlockCount(), before);
+}
+
 TEST(TempFiles, ExclusiveAndPrivate) {
   paxtest::TempHome home;
   plat::TempFile a = plat::CreateTempFile("QR", ".BMP", home.dir());

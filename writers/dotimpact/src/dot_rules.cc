@@ -313,16 +313,16 @@ int FieldLineLPCtrl(int field, int unit) {
       if (j >= b.high) break;
       // A run ends at a column no rule touched: every touched column has a mark or a fill.
       if (!b.Used(j + 1)) break;
-      if (ink(j) != ink(j + 1) && s != 0 && !(b.fill[j] & 0x80) && !(b.mark[j] & 0xC0)) break;
+      if (!(b.fill[j] & 0x80) && !(b.mark[j] & 0xC0) && s != 0 && ink(j) != ink(j + 1)) break;
       if ((b.fill[j] & 0x80) && !(b.fill[j + 1] & 0x80)) break;
       if ((b.mark[j] & 0xC0) == 0x80 && b.width[j] != b.width[j + 1]) break;
       if ((b.mark[j] & 0xC0) != (b.mark[j + 1] & 0xC0)) break;
     }
     if (s != left && s > last + 1) {
       if (gfx::Pr201()) {
-        char head[8];
-        snprintf(head, sizeof head, "\x1b" "F%04d", std::clamp(s - Bands().column_offset, 0, 9999));
-        bytes::SendBytes(head, 6);
+        char head[8] = {ESC, 'F'};
+        const int column = std::clamp(s - Bands().column_offset, 0, 9999);
+        bytes::SendBytes(head, 2 + static_cast<size_t>(bytes::PutDigits(head + 2, column, 4)));
       } else {
         const int by = s - (last + 1);
         bytes::Send({ESC, '\\', static_cast<uint8_t>(by & 0xFF), static_cast<uint8_t>(by >> 8)});

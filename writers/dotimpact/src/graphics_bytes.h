@@ -27,9 +27,9 @@ inline void SendLong(const std::string& data) {
 // The start of a bit image of n columns, as its own write (the emphasis filters read it).
 inline void BitImageStart(int n) {
   if (Pr201()) {
-    char head[8];
-    snprintf(head, sizeof head, "\x1bJ%04d", std::clamp(n, 0, 9999));
-    bytes::SendBytes(head, 6);
+    char head[8] = {'\x1b', 'J'};
+    bytes::SendBytes(
+        head, 2 + static_cast<size_t>(bytes::PutDigits(head + 2, std::clamp(n, 0, 9999), 4)));
   } else {
     bytes::Send({bytes::ESC, '*', 39, static_cast<uint8_t>(n & 0xFF),
                  static_cast<uint8_t>((n >> 8) & 0xFF)});

@@ -32,8 +32,8 @@ DotPrinterState g_printer;
 
 std::string Digits(int value, int width, int max) {
   char text[16];
-  snprintf(text, sizeof text, "%0*d", width, std::clamp(value, 0, max));
-  return text;
+  return std::string(text, static_cast<size_t>(PutDigits(text, std::clamp(value, 0, max),
+                                                         std::min(width, 11))));
 }
 
 const PrintItem* ItemAt(int unit) {
