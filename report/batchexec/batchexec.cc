@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -31,6 +32,7 @@ struct BatchObject {
   std::string temp_path;    // deleted at close; empty for a file the caller named
   FILE* file = nullptr;
   int session = -1;         // the replay's session handle
+  uint64_t size_seen = 0;   // the file's size at the last look (a file never shrinks under us)
 };
 
 namespace {
@@ -91,7 +93,9 @@ class Writer {
   }
   void I(int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
-    for (int s = 24; s >= 0; s -= 8) bytes_.push_back(static_cast<char>(u >> s));
+    const char b[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16),
+                       static_cast<char>(u >> 8), static_cast<char>(u)};
+    bytes_.append(b, 4);
   }
   void R(double v) {
     uint64_t u;
@@ -176,22 +180,30 @@ int ReadRecord(BatchObject* b, int* op, std::string* body) {
     return kDamaged;
   }
   uint32_t n = static_cast<uint32_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
-  // The length is bounded by what the file still holds, before any allocation.
+  // The length is bounded by what the file still holds, before any allocation. The size is
+  // asked of the file again only when a record would pass the size last seen (a replay reads
+  // tens of thousands of records; a stat each was a tenth of its time).
   long at = ftell(b->file);
-  struct stat st {};
-  if (at < 0 || fstat(fileno(b->file), &st) != 0) return kDamaged;
-  uint64_t left = st.st_size > at ? static_cast<uint64_t>(st.st_size - at) : 0;
-  if (n < 4 || n > left) {
+  if (at < 0) return kDamaged;
+  auto left = [&] {
+    uint64_t pos = static_cast<uint64_t>(at);
+    return b->size_seen > pos ? b->size_seen - pos : 0;
+  };
+  if (n > left()) {
+    struct stat st {};
+    if (fstat(fileno(b->file), &st) != 0) return kDamaged;
+    b->size_seen = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  }
+  if (n < 4 || n > left()) {
     b->error = "fread() = EOF";
     return kDamaged;
   }
-  std::string bytes(n, '\0');
-  if (fread(bytes.data(), 1, n, b->file) != n) return kDamaged;
-  *op = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned char>(bytes[0])) << 24 |
-                         static_cast<unsigned char>(bytes[1]) << 16 |
-                         static_cast<unsigned char>(bytes[2]) << 8 |
-                         static_cast<unsigned char>(bytes[3]));
-  body->assign(bytes, 4, std::string::npos);
+  unsigned char code[4];
+  body->resize(n - 4);
+  if (fread(code, 1, 4, b->file) != 4 || fread(body->data(), 1, n - 4, b->file) != n - 4)
+    return kDamaged;
+  *op = static_cast<int>(static_cast<uint32_t>(code[0]) << 24 | code[1] << 16 | code[2] << 8 |
+                         code[3]);
   return 1;
 }
 
