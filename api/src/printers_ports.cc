@@ -566,13 +566,16 @@ PAXMERE_EXPORT int SetPrinterPort4Win32(const char* port) {
   return printapi::Guard([&] { return printapi::SetPrinterPort4Win32(port ? port : ""); }, 0, 0);
 }
 PAXMERE_EXPORT int KyEnumPorts(char* buffer, int length, short* count) {
-  return printapi::Guard([&] { return printapi::EnumPorts(buffer, length, count); }, -302);
+  return printapi::Guard([&] { return printapi::EnumPorts(buffer, length, count); },
+                         printapi::kEnumFailed);
 }
 PAXMERE_EXPORT int KyEnumPrinters(char* buffer, int length, short* count) {
-  return printapi::Guard([&] { return printapi::EnumPrinters(buffer, length, count); }, -302);
+  return printapi::Guard([&] { return printapi::EnumPrinters(buffer, length, count); },
+                         printapi::kEnumFailed);
 }
 PAXMERE_EXPORT int KyEnumDrivers(char* buffer, int length, short* count) {
-  return printapi::Guard([&] { return printapi::EnumDrivers(buffer, length, count); }, -302);
+  return printapi::Guard([&] { return printapi::EnumDrivers(buffer, length, count); },
+                         printapi::kEnumFailed);
 }
 PAXMERE_EXPORT int KyEnumPrintersTS(char* buffer, int length, short* count, int with_driver) {
   return printapi::Guard(

@@ -40,8 +40,6 @@ namespace preview {
 
 namespace {
 
-constexpr int kMsgNoFields = 459, kMsgNoInputFields = 460;
-
 engine::EngineTables& T() { return engine::Tables(); }
 
 std::string Bounded(const char* s, size_t room) { return s ? std::string(s, strnlen(s, room)) : ""; }

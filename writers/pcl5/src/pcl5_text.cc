@@ -213,7 +213,7 @@ void PutDbcsCharPCL5(int x, int y, int h, int w, int bold, int italic, int font,
   SelectTextParsingPCL5(2);
   SelectSymbolSetPCL5("19K");
   const int d = static_cast<int>(h * 720 / 300);
-  PutPcl5Command(wc::CommandText() << "\x1b(s" << r.typeface << "t0b0s" << wc::Fixed(d / 10.0, 1)
+  PutPcl5Command(wc::CommandText() << "\x1b(s" << r.typeface << "t0b0s" << wc::Fixed{d / 10.0, 1}
                                    << "v0P");
   W().typeface = r.typeface;
   W().font_size = static_cast<int>(d / 10.0 * 300 / 72);

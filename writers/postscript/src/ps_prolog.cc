@@ -96,8 +96,8 @@ const char* const kProlog[] = {
     "/RS/rectstroke ld",
     "/B{closepath gsave fill grestore stroke}bd",
     "/OUT{moveto true charpath gs 1 g f gr s flattenpath}bd",
-    "/MSB{moveto gs blw slw dup show dup stringwidth neg exch neg exch rm{false charpath "
-    "stroke}stopped{pop blw 3 mul dup rm show}if gr}bd",
+    ("/MSB{moveto gs blw slw dup show dup stringwidth neg exch neg exch rm{false charpath "
+     "stroke}stopped{pop blw 3 mul dup rm show}if gr}bd"),
     "/cf/currentfile ld",
     "/rh/readhexstring ld",
     "/blw 1 def",
