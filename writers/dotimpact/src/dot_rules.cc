@@ -59,6 +59,15 @@ struct Band {
   int high = -1;  // highest column drawn
 
   bool Used(int c) const { return (used[c >> 6] >> (c & 63)) & 1; }
+  // Every column from..to touched (to - from below 64).
+  bool AllUsed(int from, int to) const {
+    for (int w = from >> 6; w <= to >> 6; ++w) {
+      const int lo = w == from >> 6 ? from & 63 : 0, hi = w == to >> 6 ? to & 63 : 63;
+      const uint64_t want = (hi == 63 ? ~0ull : ((1ull << (hi + 1)) - 1)) & (~0ull << lo);
+      if ((used[w] & want) != want) return false;
+    }
+    return true;
+  }
   // The first touched column at or after c, or -1 when there is none up to `high`.
   int NextUsed(int c) const {
     if (c > high) return -1;
@@ -201,6 +210,14 @@ void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
   }
 }
 
+// Nine equal bytes from p on.
+bool Same9(const uint8_t* p) {
+  uint64_t a, b;
+  memcpy(&a, p, 8);
+  memcpy(&b, p + 1, 8);
+  return a == b;
+}
+
 struct Cells {
   uint8_t cell[4][72];
   uint8_t last[4][72];
@@ -309,6 +326,11 @@ int FieldLineLPCtrl(int field, int unit) {
     const int s = c;
     int e = c;
     for (;; ++e) {
+      // Eight columns touched with the mark, width and fill of the one before continue the run
+      // whatever the tests below say of them (equal neighbours pass every one).
+      while (e + 8 < b.high && b.AllUsed(e + 1, e + 8) && Same9(b.mark + e) &&
+             Same9(b.width + e) && Same9(b.fill + e))
+        e += 8;
       const int j = e;
       if (j >= b.high) break;
       // A run ends at a column no rule touched: every touched column has a mark or a fill.
