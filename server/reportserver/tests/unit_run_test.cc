@@ -3,8 +3,8 @@
 // prefix, the unit read from there, and its ExecStart run as a user of its own (not root)
 // with the unit's environment, state and working folder and umask. A client on another
 // host prints a job with a form found in the state folder and gets its PDF back.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,8 +25,10 @@ constexpr uid_t kServiceUser = 65534;  // stands in for the user systemd makes
 
 const char kForm[] =
     "Page 2 0 0 0 0 0 1 1 \"JOB\" \"\" 0 0 0\r\n"
-    "Field 1 TITLE 0 30 1 1 1 1 780 0 400 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\r\n"
-    "Field 2 PAGENO 0 10 1 1 1 1 780 0 400 350 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\r\n";
+    "Field 1 TITLE 0 30 1 1 1 1 780 0 400 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+    "0 0 0 1 80 \"\" 0\r\n"
+    "Field 2 PAGENO 0 10 1 1 1 1 780 0 400 350 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
+    "0 0 0 1 80 \"\" 0\r\n";
 
 // The [Service] lines of a unit: key to its values in order.
 std::multimap<std::string, std::string> ServiceLines(const std::string& path) {
@@ -86,8 +88,6 @@ TEST_F(ServiceUnit, ServerRunAsItsUnitPrintsAJobForAClient) {
   std::istringstream exec(unit.find("ExecStart")->second);
   for (std::string w; exec >> w;) argv.push_back(w);
   ASSERT_EQ(argv[0], prefix + "/bin/reportserver");
-  const int port = rsvtest::FreePort();
-  argv.push_back("-P" + std::to_string(port));
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TMPDIR=" + tmp};
   for (auto [it, end] = unit.equal_range("Environment"); it != end; ++it)
     env.push_back(Replace(it->second, "%S", root));
@@ -95,40 +95,50 @@ TEST_F(ServiceUnit, ServerRunAsItsUnitPrintsAJobForAClient) {
     if (const char* v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);
   const std::string cwd = Replace(unit.find("WorkingDirectory")->second, "%S", root);
   const std::string log = home.Path("service.log");
-  int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(out, 0);
 
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::vector<char*> av, ev;
-    for (auto& a : argv) av.push_back(a.data());
-    av.push_back(nullptr);
-    for (auto& e : env) ev.push_back(e.data());
-    ev.push_back(nullptr);
-    dup2(out, 1);
-    dup2(out, 2);
-    int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    if (setgroups(0, nullptr) != 0 || setgid(kServiceUser) != 0 || setuid(kServiceUser) != 0 ||
-        chdir(cwd.c_str()) != 0)
-      _exit(126);
-    umask(077);
-    execve(av[0], av.data(), ev.data());
-    _exit(127);
-  }
-  close(out);
+  // A free port can be taken by another test before the server binds it: the server then
+  // exits, and another port is chosen (as the test harness's servers do).
+  int port = 0;
+  pid_t pid = -1;
   bool up = false;
-  for (int i = 0; i < 1200 && !up; ++i) {
-    int fd = rsvtest::Connect(port);
-    if (fd >= 0) {
-      close(fd);
-      up = true;
-    } else if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      break;
-    } else {
-      usleep(25000);
+  for (int attempt = 0; attempt < 3 && !up; ++attempt) {
+    port = rsvtest::FreePort();
+    std::vector<std::string> args = argv;
+    args.push_back("-P" + std::to_string(port));
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::vector<char*> av, ev;
+      for (auto& a : args) av.push_back(a.data());
+      av.push_back(nullptr);
+      for (auto& e : env) ev.push_back(e.data());
+      ev.push_back(nullptr);
+      dup2(out, 1);
+      dup2(out, 2);
+      int devnull = open("/dev/null", O_RDONLY);
+      dup2(devnull, 0);
+      if (setgroups(0, nullptr) != 0 || setgid(kServiceUser) != 0 || setuid(kServiceUser) != 0 ||
+          chdir(cwd.c_str()) != 0)
+        _exit(126);
+      umask(077);
+      execve(av[0], av.data(), ev.data());
+      _exit(127);
     }
+    close(out);
+    bool exited = false;
+    for (int i = 0; i < 1200 && !up && !exited; ++i) {
+      exited = waitpid(pid, nullptr, WNOHANG) == pid;  // it could not bind: another port
+      int fd = exited ? -1 : rsvtest::Connect(port);
+      if (fd >= 0) {
+        close(fd);
+        up = true;
+      } else if (!exited) {
+        usleep(25000);
+      }
+    }
+    if (!exited) break;  // up, or hung: no second server
   }
   ASSERT_TRUE(up) << paxtest::ReadAll(log);
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -140,8 +150,8 @@ TEST_F(ServiceUnit, ServerRunAsItsUnitPrintsAJobForAClient) {
   // The form by its bare name: found in the working folder, the state folder.
   const std::string returned = home.Path("returned.pdf");
   r = paxtest::RunTool({Python(), std::string(REPORTSERVER_TEST_DIR) + "/reference_client.py",
-                        "job", "--port", std::to_string(port), "--form", "JOB.FRM", "--pages",
-                        "2", "--source", "127.0.0.2", "--out", returned});
+                        "job", "--port", std::to_string(port), "--form", "JOB.FRM", "--pages", "2",
+                        "--source", "127.0.0.2", "--out", returned});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err << paxtest::ReadAll(log);
   EXPECT_NE(r.out.find("\"quit\": 0"), std::string::npos) << r.out;
   paxtest::ToolResult text = paxtest::RunTool({"pdftotext", "-layout", returned, "-"});
