@@ -30,10 +30,13 @@ using namespace bytes;
 
 DotPrinterState g_printer;
 
-std::string Digits(int value, int width, int max) {
-  char text[16];
-  return std::string(text, static_cast<size_t>(PutDigits(text, std::clamp(value, 0, max),
-                                                         std::min(width, 11))));
+// ESC and a command byte, then `value` in `width` digits (clamped to 0..max), then `tail`:
+// one write.
+void SendNumbered(uint8_t command, int value, int width, int max, const char* tail = "") {
+  char text[32] = {static_cast<char>(ESC), static_cast<char>(command)};
+  size_t n = 2 + static_cast<size_t>(PutDigits(text + 2, std::clamp(value, 0, max), width));
+  for (; *tail && n < sizeof text; ++tail) text[n++] = *tail;
+  SendBytes(text, n);
 }
 
 const PrintItem* ItemAt(int unit) {
@@ -87,7 +90,7 @@ void NothingInt(int) {}
 // --- PC-PR201 ---------------------------------------------------------------------------------
 
 void PrFeedStep(int units) {
-  Send(std::string{static_cast<char>(ESC), 'T'} + Digits(units, 2, 99) + "\r\n");
+  SendNumbered('T', units, 2, 99, "\r\n");
 }
 
 void PrPos(int unit, int field, int x, int y, int last) {
@@ -164,7 +167,7 @@ void PrPos(int unit, int field, int x, int y, int last) {
   }
   s.last_x = x;
   s.unit_end_x = it ? it->right + x - it->x : x;
-  Send(std::string{static_cast<char>(ESC), 'F'} + Digits(x, 4, 9999));
+  SendNumbered('F', x, 4, 9999);
   s.current_y = y;
   s.lowest_y = std::max(s.lowest_y, y);
   if (!s.double_height) s.height_corrected = false;
@@ -218,7 +221,7 @@ void PrRelMove(int dots) {
   Send({ESC, '\\', static_cast<uint8_t>(n % 256), static_cast<uint8_t>((n / 256) % 256)});
 }
 
-void PrSetX(int x) { Send(std::string{static_cast<char>(ESC), 'F'} + Digits(x, 4, 9999)); }
+void PrSetX(int x) { SendNumbered('F', x, 4, 9999); }
 
 void PrFeed(int kind, int amount) {
   DotPrinterState& s = g_printer;
