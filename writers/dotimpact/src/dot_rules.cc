@@ -1,10 +1,10 @@
 // Rules and boxes as dot graphics: every rule item that starts on a band is drawn into a band
 // image of three 8-row planes (dash pattern, width, box sides and fill), and the band's inked
 // runs are printed as downloaded 24 x 24 cells (a cell repeated within a run is not sent
-// again) with the rest as a bit image. Every rule is clipped to the band. A bit a column says
-// which columns a rule touched: only those are cleared, drawn and read, and the scan for runs
-// skips the empty ones 64 at a time (a band is 2,976 columns; most rules cover few of them).
+// again) with the rest as a bit image. Every rule is clipped to the band, which is cleared only
+// as far as its rules reach; its runs are found eight columns at a time.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,63 +46,52 @@ void BuildDashes() {
   g_dashes_built = true;
 }
 
-constexpr int kWords = (kCols + 63) / 64;
+// The band being drawn, one work block: the three plane bytes of a column side by side (the
+// order cells and bit images send them in), and a byte a column of its marks and one of its
+// rule widths ORed. Columns left of the band's first item are never printed, so nothing is
+// drawn there; the block is cleared only as far as drawing reaches, plus kPad columns the
+// word scans may read past the last column drawn.
+constexpr int kPad = 16;
+// A column's mark: the kind of the rule marked last (horizontal, vertical), and a fill.
+constexpr uint8_t kHorizontal = 0x80, kVertical = 0xC0, kClassBits = 0xC0, kFilled = 0x01;
 
-// The band being drawn: planes of one byte a column, the marks, widths and fills, and the
-// columns touched. A column is cleared when it is first touched; no other column is read.
 struct Band {
-  uint8_t* plane[3];
-  uint8_t* mark;   // 0x80 | kind across, 0xC0 | kind down (the last rule drawn)
-  uint8_t* width;  // the widths of the rules across it, ORed (1..24 each)
-  uint8_t* fill;   // 0x80 | fill pattern
-  uint64_t used[kWords] = {};
-  int high = -1;  // highest column drawn
+  uint8_t* ink;    // 3 bytes a column
+  uint8_t* mark;   // kHorizontal / kVertical, | kFilled
+  uint8_t* width;  // the widths of the rules marking the column, ORed (each at most 24)
+  int left = 0;
+  int cleared = -1;  // columns left..cleared are zero
+  int high = -1;     // highest column drawn
 
-  bool Used(int c) const { return (used[c >> 6] >> (c & 63)) & 1; }
-  // Every column from..to touched (to - from below 64).
-  bool AllUsed(int from, int to) const {
-    for (int w = from >> 6; w <= to >> 6; ++w) {
-      const int lo = w == from >> 6 ? from & 63 : 0, hi = w == to >> 6 ? to & 63 : 63;
-      const uint64_t want = (hi == 63 ? ~0ull : ((1ull << (hi + 1)) - 1)) & (~0ull << lo);
-      if ((used[w] & want) != want) return false;
-    }
+  // Columns up to `to` (at most the padding's end) cleared before they are drawn or read.
+  void Reach(int to) {
+    to = std::min(to, kCols + kPad - 1);
+    if (to <= cleared) return;
+    const int from = cleared + 1, n = to - cleared;
+    memset(ink + static_cast<size_t>(from) * 3, 0, static_cast<size_t>(n) * 3);
+    memset(mark + from, 0, static_cast<size_t>(n));
+    memset(width + from, 0, static_cast<size_t>(n));
+    cleared = to;
+  }
+  // The columns of [from, to] that are printed (left..kCols-1), cleared; false when none.
+  bool Clip(long from, long to, int* c0, int* c1) {
+    from = std::max<long>(from, left);
+    to = std::min<long>(to, kCols - 1);
+    if (to < from) return false;
+    *c0 = static_cast<int>(from), *c1 = static_cast<int>(to);
+    Reach(*c1);
+    high = std::max(high, *c1);
     return true;
   }
-  // The first touched column at or after c, or -1 when there is none up to `high`.
-  int NextUsed(int c) const {
-    if (c > high) return -1;
-    int w = c >> 6;
-    uint64_t bits = used[w] & (~0ull << (c & 63));
-    while (!bits) {
-      if (++w > (high >> 6)) return -1;
-      bits = used[w];
+  void Mark(int c0, int c1, uint8_t m, int w) {
+    for (int c = c0; c <= c1; ++c) {
+      mark[c] = static_cast<uint8_t>((mark[c] & kFilled) | m);
+      width[c] |= static_cast<uint8_t>(w);
     }
-    const int at = (w << 6) + __builtin_ctzll(bits);
-    return at <= high ? at : -1;
-  }
-  void Clear(int c, int n) {
-    for (uint8_t* p : {plane[0], plane[1], plane[2], mark, width, fill})
-      memset(p + c, 0, static_cast<size_t>(n));
-  }
-  // Columns from..to (within the band) take part: the ones new to the band are cleared.
-  void Touch(int from, int to) {
-    for (int c = from; c <= to;) {
-      const int w = c >> 6, bit = c & 63, n = std::min(64 - bit, to - c + 1);
-      const uint64_t mask = (n == 64 ? ~0ull : ((1ull << n) - 1)) << bit;
-      uint64_t fresh = mask & ~used[w];
-      while (fresh) {
-        const int lo = __builtin_ctzll(fresh);
-        const uint64_t rest = ~(fresh >> lo);
-        const int len = rest ? __builtin_ctzll(rest) : 64 - lo;
-        Clear((w << 6) + lo, len);
-        fresh &= len == 64 ? 0 : ~(((1ull << len) - 1) << lo);
-      }
-      used[w] |= mask;
-      c += n;
-    }
-    high = std::max(high, to);
   }
 };
+
+size_t BandBytes() { return static_cast<size_t>(kCols + kPad) * 5; }
 
 const engine::FieldRecord* RuleField(const PrintItem& item) {
   const engine::EngineTables& t = engine::Tables();
@@ -149,30 +138,22 @@ void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
   const bool lines = !box || f->Italic != 0;
   const size_t name_len = strnlen(item.name, sizeof item.name);
   const char last = name_len ? item.name[name_len - 1] : '\0';
-  // Columns from..to marked m, their widths ORed with w.
-  auto mark_columns = [&](int from, int to, int m, int w) {
-    for (int c = from; c <= to; ++c)
-      b.mark[c] = static_cast<uint8_t>(m), b.width[c] = static_cast<uint8_t>(b.width[c] | w);
-  };
-  auto or_column = [&](int c, const uint8_t col[3]) {
-    for (int p = 0; p < 3; ++p) b.plane[p][c] |= col[p];
-  };
+  const long x = item.x;
+  int c0, c1;
   if (lines && item.direction == 0) {
-    const int from = std::max(item.x, 0), to = std::min(item.right, kCols - 1);
-    if (from <= to) {
-      b.Touch(from, to);
-      uint8_t col[3];
-      gfx::TopRows(width, col);
-      if (kind == 0) {  // solid: every column, a plane at a time
-        for (int p = 0; p < 3; ++p)
-          if (col[p])
-            for (int c = from; c <= to; ++c) b.plane[p][c] |= col[p];
-      } else {
-        const bool* dash = g_dashes[kind];
-        for (int c = from, d = (from - item.x) % 48; c <= to; ++c, d = d == 47 ? 0 : d + 1)
-          if (dash[d]) or_column(c, col);
+    uint8_t col[3];
+    gfx::TopRows(width, col);
+    if (b.Clip(std::max(x, 0L), item.right, &c0, &c1)) {
+      const bool* dash = g_dashes[kind];
+      int phase = static_cast<int>((c0 - x) % 48);
+      for (int c = c0; c <= c1; ++c) {
+        if (dash[phase]) {
+          uint8_t* at = b.ink + static_cast<size_t>(c) * 3;
+          at[0] |= col[0], at[1] |= col[1], at[2] |= col[2];
+        }
+        if (++phase == 48) phase = 0;
       }
-      mark_columns(from, to, 0x80 | kind, width);
+      b.Mark(c0, c1, kHorizontal, width);
     }
   } else if (lines) {
     const int rows = RowsDown(top, f->Size);
@@ -183,39 +164,71 @@ void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
     uint8_t col[3] = {};
     for (int r = 0; r < rows; ++r)
       if (g_dashes[kind][(start + r) % 48]) col[r >> 3] |= gfx::RowBit(r);
-    const int from = std::max(item.x, 0), to = std::min(item.x + width - 1, kCols - 1);
-    if (from <= to) {
-      b.Touch(from, to);
-      for (int c = from; c <= to; ++c) or_column(c, col);
-      mark_columns(from, to, 0xC0 | kind, width);
+    if (b.Clip(std::max(x, 0L), x + width - 1, &c0, &c1)) {
+      for (int c = c0; c <= c1; ++c) {
+        uint8_t* at = b.ink + static_cast<size_t>(c) * 3;
+        at[0] |= col[0], at[1] |= col[1], at[2] |= col[2];
+      }
+      b.Mark(c0, c1, kVertical, width);
     }
   }
   if (box && f->Shadow >= 1 && item.direction == 1 && last == 'L') {
     uint8_t keep[3];
     gfx::TopRows(RowsDown(top, f->Size), keep);
-    const int from = std::max(item.x, 0), to = std::min(f->EndPos, kCols - 1);
-    if (from <= to) {
-      b.Touch(from, to);
-      // A fill byte depends on the column modulo 8 only.
-      uint8_t period[8][3];
-      for (int m = 0; m < 8; ++m)
-        for (int p = 0; p < 3; ++p)
-          period[m][p] = static_cast<uint8_t>(FillByte(f->Shadow, f->OutLine, m) & keep[p]);
-      const int mark = 0x80 | (f->Shadow & 0x7F);
-      for (int c = from; c <= to; ++c) {
-        or_column(c, period[c & 7]);
-        b.fill[c] = static_cast<uint8_t>(mark);
+    if (b.Clip(std::max(x, 0L), f->EndPos, &c0, &c1)) {
+      // Every fill repeats within 8 columns.
+      uint8_t v[8];
+      for (int i = 0; i < 8; ++i) v[i] = FillByte(f->Shadow, f->OutLine, i);
+      for (int c = c0; c <= c1; ++c) {
+        uint8_t* at = b.ink + static_cast<size_t>(c) * 3;
+        const uint8_t fb = v[c & 7];
+        at[0] |= fb & keep[0], at[1] |= fb & keep[1], at[2] |= fb & keep[2];
+        b.mark[c] |= kFilled;
       }
     }
   }
 }
 
-// Nine equal bytes from p on.
-bool Same9(const uint8_t* p) {
-  uint64_t a, b;
-  memcpy(&a, p, 8);
-  memcpy(&b, p + 1, 8);
-  return a == b;
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+constexpr uint64_t EveryByte(uint8_t b) { return 0x0101010101010101ull * b; }
+
+// The index of the first (lowest-addressed) nonzero byte of a nonzero word read by Load8.
+int FirstByte(uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(v) / 8;
+  return std::countl_zero(v) / 8;
+}
+
+// The first column from c on (at most `high`) that is drawn, or high + 1: a column is inked
+// only where a rule marked it or a fill covered it, so the marks alone tell.
+int NextDrawn(const Band& b, int c, int high) {
+  for (; c <= high; c += 8)
+    if (const uint64_t m = Load8(b.mark + c))
+      return std::min(high + 1, c + FirstByte(m));
+  return high + 1;
+}
+
+// The last column of the run starting at s: a run ends before the column where the mark's
+// kind changes, where a fill stops, or where a horizontal rule's widths change, and at `high`.
+// (Within a run every column is marked or filled, so where the ink changes never ends one.)
+int RunEnd(const Band& b, int s, int high) {
+  for (int e = s; e < high; e += 8) {
+    const uint64_t m = Load8(b.mark + e), m1 = Load8(b.mark + e + 1);
+    const uint64_t wd = Load8(b.width + e) ^ Load8(b.width + e + 1);
+    const uint64_t kind_changes = (m ^ m1) & EveryByte(kClassBits);
+    const uint64_t fill_stops = m & ~m1 & EveryByte(kFilled);
+    const uint64_t horizontal = m & ~(m << 1) & EveryByte(0x80);
+    // 0x80 in each byte of wd that is not zero (no carry crosses a byte).
+    const uint64_t widths_differ =
+        (((wd & EveryByte(0x7F)) + EveryByte(0x7F)) | wd) & EveryByte(0x80);
+    if (const uint64_t ends = kind_changes | fill_stops | (horizontal & widths_differ))
+      return std::min(high, e + FirstByte(ends));
+  }
+  return high;
 }
 
 struct Cells {
@@ -226,16 +239,9 @@ struct Cells {
 
 void BitImageRun(const Band& b, int s, int n) {
   if (n <= 0) return;
-  if (gfx::Pr201()) bytes::Send(std::string("\x1cm1/1,1/1,H.", 12));
+  if (gfx::Pr201()) bytes::SendBytes("\x1cm1/1,1/1,H.", 12);
   gfx::BitImageStart(n);
-  // In the writes gfx::SendLong makes: 240 bytes, 80 columns, each.
-  char data[240];
-  size_t k = 0;
-  for (int c = s; c < s + n; ++c) {
-    for (int p = 0; p < 3; ++p) data[k++] = static_cast<char>(b.plane[p][c]);
-    if (k == sizeof data) bytes::SendBytes(data, k), k = 0;
-  }
-  if (k) bytes::SendBytes(data, k);
+  gfx::SendLong(b.ink + static_cast<size_t>(s) * 3, static_cast<size_t>(n) * 3);
 }
 
 void PutGlyphCells(Cells& cells, int count, int chunk) {
@@ -248,24 +254,24 @@ void PutGlyphCells(Cells& cells, int count, int chunk) {
     same = cells.have_last[k] && memcmp(cells.cell[k], cells.last[k], 72) == 0;
   if (!same) {
     for (int k = 0; k < count; ++k) {
-      std::string d;
-      if (gfx::Pr201())
-        d = {static_cast<char>(ESC), '+', 0x77, static_cast<char>(kCellCodes[k])};
-      else
-        d = {static_cast<char>(FS), '2', 0x77, static_cast<char>(kCellCodes[k])};
-      d.append(reinterpret_cast<const char*>(cells.cell[k]), 72);
-      if (gfx::Pr201()) d.push_back('\x04');
-      gfx::SendLong(d);
+      uint8_t d[4 + 72 + 1];
+      d[0] = gfx::Pr201() ? ESC : FS;
+      d[1] = gfx::Pr201() ? '+' : '2';
+      d[2] = 0x77, d[3] = kCellCodes[k];
+      memcpy(d + 4, cells.cell[k], 72);
+      size_t n = 4 + 72;
+      if (gfx::Pr201()) d[n++] = 0x04;
+      gfx::SendLong(d, n);
       memcpy(cells.last[k], cells.cell[k], 72);
       cells.have_last[k] = true;
     }
     // The glyph output's "downloaded last" code no longer holds what the printer has.
     ++Bands().rule_downloads;
   }
-  if (gfx::Pr201()) bytes::Send(std::string("\x1cm1/1,1/1,H.", 12));
-  std::string codes;
-  for (int k = 0; k < count; ++k) codes += {'\x77', static_cast<char>(kCellCodes[k])};
-  bytes::Send(codes);
+  if (gfx::Pr201()) bytes::SendBytes("\x1cm1/1,1/1,H.", 12);
+  uint8_t codes[8];
+  for (int k = 0; k < count; ++k) codes[2 * k] = 0x77, codes[2 * k + 1] = kCellCodes[k];
+  bytes::SendBytes(codes, static_cast<size_t>(count) * 2);
 }
 
 // Prints columns s..e: whole cells where the printer takes them, the rest as a bit image.
@@ -276,8 +282,7 @@ void PrintRun(const Band& b, Cells& cells, int s, int e) {
     while (whole > 0) {
       const int count = std::min(whole, 4);
       for (int k = 0; k < count; ++k)
-        for (int c = 0; c < 24; ++c)
-          for (int p = 0; p < 3; ++p) cells.cell[k][c * 3 + p] = b.plane[p][s + k * 24 + c];
+        memcpy(cells.cell[k], b.ink + static_cast<size_t>(s + k * 24) * 3, 72);
       PutGlyphCells(cells, count, chunk++);
       s += count * 24, n -= count * 24, whole -= count;
     }
@@ -297,8 +302,7 @@ int FieldLineLPCtrl(int field, int unit) {
   if (L.items[unit].data_style == 99) return Printer().unit_end_x;
   if (!g_dashes_built) BuildDashes();
   const int top = L.items[unit].y, left = std::clamp(L.items[unit].x, 0, kCols - 1);
-  // One block of six rows of a byte a column: the three planes, the marks, widths and fills.
-  auto* block = static_cast<uint8_t*>(detail::g_band_alloc(6 * kCols));
+  auto* block = static_cast<uint8_t*>(detail::g_band_alloc(BandBytes()));
   if (!block) {
     engine::EngineLog(1, "summary alloc error on FieldLineLPCtrl()\r\n");
     engine::SetErrStatus(-10, "FieldLineLPCtrl");
@@ -308,8 +312,10 @@ int FieldLineLPCtrl(int field, int unit) {
         L.items[k].data_style = 99;
     return -1;
   }
-  Band b{{block, block + kCols, block + 2 * kCols}, block + 3 * kCols, block + 4 * kCols,
-         block + 5 * kCols};
+  const size_t cols = kCols + kPad;
+  Band b{block, block + 3 * cols, block + 4 * cols};
+  b.left = left;
+  b.cleared = left - 1;
   for (int k = unit; k < L.item_count; ++k) {
     PrintItem& it = L.items[k];
     if (it.y > top) break;
@@ -317,29 +323,13 @@ int FieldLineLPCtrl(int field, int unit) {
     DrawRuleIntoBand(b, it, top);
     it.data_style = 99;
   }
+  const int high = b.high;
+  b.Reach(high + 9);  // what the word scans read past the last column
 
-  // Only touched columns are read: an untouched one holds no ink, mark or fill.
-  auto ink = [&](int c) { return b.plane[0][c] | b.plane[1][c] << 8 | b.plane[2][c] << 16; };
   Cells cells;
   int last = left - 1;
-  for (int c = b.NextUsed(left); c >= 0;) {
-    const int s = c;
-    int e = c;
-    for (;; ++e) {
-      // Eight columns touched with the mark, width and fill of the one before continue the run
-      // whatever the tests below say of them (equal neighbours pass every one).
-      while (e + 8 < b.high && b.AllUsed(e + 1, e + 8) && Same9(b.mark + e) &&
-             Same9(b.width + e) && Same9(b.fill + e))
-        e += 8;
-      const int j = e;
-      if (j >= b.high) break;
-      // A run ends at a column no rule touched: every touched column has a mark or a fill.
-      if (!b.Used(j + 1)) break;
-      if (!(b.fill[j] & 0x80) && !(b.mark[j] & 0xC0) && s != 0 && ink(j) != ink(j + 1)) break;
-      if ((b.fill[j] & 0x80) && !(b.fill[j + 1] & 0x80)) break;
-      if ((b.mark[j] & 0xC0) == 0x80 && b.width[j] != b.width[j + 1]) break;
-      if ((b.mark[j] & 0xC0) != (b.mark[j + 1] & 0xC0)) break;
-    }
+  for (int c = NextDrawn(b, left, high); c <= high; c = NextDrawn(b, c, high)) {
+    const int s = c, e = RunEnd(b, s, high);
     if (s != left && s > last + 1) {
       if (gfx::Pr201()) {
         char head[8] = {ESC, 'F'};
@@ -352,7 +342,7 @@ int FieldLineLPCtrl(int field, int unit) {
     }
     PrintRun(b, cells, s, e);
     last = e;
-    c = b.NextUsed(e + 1);
+    c = e + 1;
   }
   free(block);
   if (last < left) last = left;

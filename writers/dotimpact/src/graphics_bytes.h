@@ -19,10 +19,12 @@ inline bool Pr201() { return Printer().kind == DotPrinterKind::kPr201; }
 inline int MaxColumns() { return Pr201() ? 9999 : 65535; }
 
 // Long data in writes of at most 240 bytes.
-inline void SendLong(const std::string& data) {
-  for (size_t off = 0; off < data.size(); off += 240)
-    bytes::SendBytes(data.data() + off, std::min<size_t>(240, data.size() - off));
+inline void SendLong(const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t off = 0; off < n; off += 240)
+    bytes::SendBytes(p + off, std::min<size_t>(240, n - off));
 }
+inline void SendLong(const std::string& data) { SendLong(data.data(), data.size()); }
 
 // The start of a bit image of n columns, as its own write (the emphasis filters read it).
 inline void BitImageStart(int n) {

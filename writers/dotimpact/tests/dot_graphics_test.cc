@@ -360,6 +360,71 @@ TEST_F(DotGraphics, RulesOfOneBand) {
   EXPECT_TRUE(d.pages[0].Get(100, 2) && !d.pages[0].Get(100, 3) && d.pages[0].Get(40, 0));
 }
 
+// The PC-PR201 band bytes as the runs they print: "cN" N cell codes, "bN" a bit image of N
+// columns, "F0123" a head move; cell downloads and the dot-mode switches left out.
+std::string Runs(const std::string& b) {
+  std::string out;
+  size_t i = 0;
+  auto token = [&](const std::string& t) { out += (out.empty() ? "" : " ") + t; };
+  while (i < b.size()) {
+    if (b.compare(i, 3, "\x1b+\x77") == 0) {
+      i += 4 + 72 + 1;
+    } else if (b.compare(i, 12, "\x1cm1/1,1/1,H.") == 0) {
+      i += 12;
+    } else if (b[i] == '\x77') {
+      int n = 0;
+      for (; i < b.size() && b[i] == '\x77'; i += 2) ++n;
+      token("c" + std::to_string(n));
+    } else if (b.compare(i, 2, "\x1bJ") == 0 && i + 6 <= b.size()) {
+      const int n = std::stoi(b.substr(i + 2, 4));
+      token("b" + std::to_string(n));
+      i += 6 + 3 * static_cast<size_t>(n);
+    } else if (b.compare(i, 2, "\x1b" "F") == 0 && i + 6 <= b.size()) {
+      token(b.substr(i + 1, 5));
+      i += 6;
+    } else {
+      token("?" + std::to_string(static_cast<unsigned char>(b[i])));
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Where a band's runs end: where the kind of the rule marked last changes (horizontal,
+// vertical, none), where a horizontal rule's width changes, where a fill stops, and at a gap;
+// each run is its whole cells, then the rest as a bit image. The decoded page cannot tell
+// these apart, only the bytes can.
+TEST_F(DotGraphics, RunsEndWhereTheirMarksChange) {
+  struct Piece {
+    int style, width, x, right, direction, fill;  // right: the x end; fill: a box's pattern
+  };
+  struct Case {
+    const char* name;
+    std::vector<Piece> rules;  // drawn in this order, the first one leftmost
+    const char* runs;
+  } cases[] = {
+      {"width changes", {{4, 1, 100, 150, 0, 0}, {4, 2, 151, 230, 0, 0}}, "c2 b3 c3 b8"},
+      {"a vertical rule drawn over", {{4, 2, 100, 200, 0, 0}, {4, 2, 150, 150, 1, 0}},
+       "c2 b2 b2 c2 b1"},
+      {"a horizontal rule drawn over", {{4, 2, 100, 100, 1, 0}, {4, 2, 100, 200, 0, 0}}, "c4 b5"},
+      {"a fill stops under a rule", {{4, 1, 100, 200, 0, 0}, {5, 1, 120, 150, 1, 8}},
+       "c2 b3 c2 b2"},
+      {"a gap of four", {{4, 1, 100, 130, 0, 0}, {4, 1, 135, 170, 0, 0}}, "c1 b7 F0135 c1 b12"},
+      {"the band's last column", {{4, 3, 2900, 4000, 0, 0}}, "c3 b4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Use(DotPrinterKind::kPr201);
+    for (const Piece& r : c.rules) {
+      const bool box = r.style == 5;
+      const int f = Rule(r.style, 0, r.width, r.right, 100, box ? 0 : 1, r.fill);
+      AddItem(Item(f, r.style, r.x, r.right, 0, r.direction, 1, box ? "*Box    0L" : "*Line    0"));
+    }
+    dotimpact::FieldLineLPCtrl(0, 0);
+    EXPECT_EQ(Runs(Take()), c.runs);
+  }
+}
+
 // A rule past the band's columns is clipped (ASan sees no write past the band); a band whose
 // work area cannot be had prints nothing, sets -10 and marks its rules done.
 TEST_F(DotGraphics, BandClippedAndNoMemory) {
