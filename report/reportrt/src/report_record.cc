@@ -469,6 +469,11 @@ void FetchEnded(ReportForm& f, size_t i, int occ) {
     ClearOcc(f, occ);
     return;
   }
+  // Records are read in the index's order, which is not their order in the object's file:
+  // the next one's block is brought towards the cache while this one is worked on.
+  if (const void* next = FslGetRecordOfIndex(f.order, static_cast<int>(i + 1)))
+    for (int off = 0; off < f.block_size; off += 64)
+      __builtin_prefetch(static_cast<const char*>(next) + off);
   if (occ == kFetched) {
     f.fetched = data;
     return;
