@@ -55,6 +55,23 @@ constexpr int kPad = 16;
 // A column's mark: the kind of the rule marked last (horizontal, vertical), and a fill.
 constexpr uint8_t kHorizontal = 0x80, kVertical = 0xC0, kClassBits = 0xC0, kFilled = 0x01;
 
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+constexpr uint64_t EveryByte(uint8_t b) { return 0x0101010101010101ull * b; }
+
+void Store8(uint8_t* p, uint64_t v) { memcpy(p, &v, 8); }
+
+// dst[i] |= src[i] for n bytes, a word at a time.
+void OrBytes(uint8_t* dst, const uint8_t* src, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) Store8(dst + i, Load8(dst + i) | Load8(src + i));
+  for (; i < n; ++i) dst[i] |= src[i];
+}
+
 struct Band {
   uint8_t* ink;    // 3 bytes a column
   uint8_t* mark;   // kHorizontal / kVertical, | kFilled
@@ -84,7 +101,12 @@ struct Band {
     return true;
   }
   void Mark(int c0, int c1, uint8_t m, int w) {
-    for (int c = c0; c <= c1; ++c) {
+    int c = c0;
+    for (; c + 8 <= c1 + 1; c += 8) {
+      Store8(mark + c, (Load8(mark + c) & EveryByte(kFilled)) | EveryByte(m));
+      Store8(width + c, Load8(width + c) | EveryByte(static_cast<uint8_t>(w)));
+    }
+    for (; c <= c1; ++c) {
       mark[c] = static_cast<uint8_t>((mark[c] & kFilled) | m);
       width[c] |= static_cast<uint8_t>(w);
     }
@@ -144,14 +166,18 @@ void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
     uint8_t col[3];
     gfx::TopRows(width, col);
     if (b.Clip(std::max(x, 0L), item.right, &c0, &c1)) {
+      // The dash pattern repeats every 48 columns: two periods of its column bytes, so that
+      // one period from any phase on is contiguous, ORed in a period at a time.
       const bool* dash = g_dashes[kind];
-      int phase = static_cast<int>((c0 - x) % 48);
-      for (int c = c0; c <= c1; ++c) {
-        if (dash[phase]) {
-          uint8_t* at = b.ink + static_cast<size_t>(c) * 3;
-          at[0] |= col[0], at[1] |= col[1], at[2] |= col[2];
-        }
-        if (++phase == 48) phase = 0;
+      uint8_t period[2 * 48 * 3];
+      for (int i = 0; i < 2 * 48; ++i)
+        for (int p = 0; p < 3; ++p) period[i * 3 + p] = dash[i % 48] ? col[p] : 0;
+      const uint8_t* from = period + 3 * ((c0 - x) % 48);
+      uint8_t* at = b.ink + static_cast<size_t>(c0) * 3;
+      for (size_t n = static_cast<size_t>(c1 - c0 + 1) * 3; n > 0;) {
+        const size_t k = std::min<size_t>(n, 48 * 3);
+        OrBytes(at, from, k);
+        at += k, n -= k;
       }
       b.Mark(c0, c1, kHorizontal, width);
     }
@@ -189,13 +215,6 @@ void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
   }
 }
 
-uint64_t Load8(const uint8_t* p) {
-  uint64_t v;
-  memcpy(&v, p, 8);
-  return v;
-}
-
-constexpr uint64_t EveryByte(uint8_t b) { return 0x0101010101010101ull * b; }
 
 // The index of the first (lowest-addressed) nonzero byte of a nonzero word read by Load8.
 int FirstByte(uint64_t v) {
