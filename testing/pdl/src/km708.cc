@@ -20,6 +20,7 @@
 //   ESC [ 7 h ESC [ 5 E the symbol runs downward from the cursor, its bars to the right.
 #include <zint.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -99,8 +100,10 @@ class Km708Decoder {
     while (i_ < s_.size() && out_.error.empty()) Step();
     // The printer prints a label only at ESC [ 0 i: a stream cut before it, or inside a group,
     // leaves a label unprinted.
-    if (group_at_ != std::string::npos) Fail("group not closed by ETX CR", group_at_);
-    else if (drawn_) Fail("label not printed by ESC [ 0 i", s_.size());
+    if (group_at_ != std::string::npos)
+      Fail("group not closed by ETX CR", group_at_);
+    else if (drawn_)
+      Fail("label not printed by ESC [ 0 i", s_.size());
     return out_;
   }
 
@@ -152,8 +155,14 @@ class Km708Decoder {
   // the dots whose centres lie in [a, b), and a dot address is its dot's left edge.
   int Dot(long long u) const {
     const long long d = DotUnits();
-    return static_cast<int>(-FloorDiv(-(2 * u - d), 2 * d));
+    return static_cast<int>(std::clamp(-FloorDiv(-(2 * u - d), 2 * d), -kFar, kFar));
   }
+  // The cursor moved on by `by`, held within kFar dots of the label's corner (a stream of many
+  // long rules must not overflow it).
+  static long long Moved(long long at, long long by) {
+    return std::clamp(at + by, -kFar * 3000, kFar * 3000);
+  }
+  static constexpr long long kFar = 1 << 20;  // dots
   int X() const { return Dot(cx_); }
   int Y() const { return Dot(cy_); }
 
@@ -173,7 +182,7 @@ class Km708Decoder {
     cell.code = code;
     cell.charset = charset;
     cells.push_back(cell);
-    cx_ += (w + (charset == 0 ? space_ : 0)) * DotUnits();
+    cx_ = Moved(cx_, (w + (charset == 0 ? space_ : 0)) * DotUnits());
     drawn_ = true;
   }
 
@@ -258,10 +267,10 @@ class Km708Decoder {
         const long long across = b * DotUnits();
         if (p[0] == "0") {
           page_.FillRect(X(), Y(), Dot(cx_ + len), Dot(cy_ + across));
-          cx_ += len;
+          cx_ = Moved(cx_, len);
         } else if (p[0] == "1") {
           page_.FillRect(X(), Y(), Dot(cx_ + across), Dot(cy_ + len));
-          cy_ += len;
+          cy_ = Moved(cy_, len);
         } else {
           return false;
         }
@@ -276,7 +285,8 @@ class Km708Decoder {
         if ((p.size() == 5 || p.size() == 4) && Integer(p[0], &a) && Integer(p[1], &b) &&
             Integer(p[2], &c) && p.back() == "0") {
           font_ = FindFont(a, per_mm_);
-          if (!font_ || b < 1 || c < 1) return false;
+          // Magnifications past 99 are no printer's (and would overflow a cell's size).
+          if (!font_ || b < 1 || c < 1 || b > 99 || c > 99) return false;
           // A double-byte run: four parameters on the KM708A, five (spacing 0) on the KM708B.
           const bool full = a >= 10;
           if (full && p.size() != (per_mm_ == 12 ? 5u : 4u)) return false;

@@ -64,6 +64,13 @@ TEST(Km708Decoder, MillimetreTextsAndRules) {
     ASSERT_EQ(d.pages.size(), 1u);
     ExpectExactly(d.pages[0], {{dots, dots, dots + 1, dots + 1}});
   }
+  // Numbers far past the label draw nothing on it and end the label whole.
+  pdl::Decoded far = pdl::DecodeKm708(
+      "\x1b[999999.999;999999999;0H\x1b[0;99999999.9;1x\x1b[0;99999999.9;1x"
+      "\x1b[1;99999999.9;1x\x03\r\x1b[0.0;0.0;0H\x1b[0;0.1;1x\x03\r" +
+      kEnd);
+  ASSERT_TRUE(far.ok()) << far.error;
+  ExpectExactly(far.pages[0], {{0, 0, 1, 1}});
   // Lengths add up on the cursor before they meet the dots: four rules of 0.1 mm from 0.0
   // end at 3.2 dots, so the fifth one starts on dot 3 (a rule 3.2-4.0 inks dot 3).
   pdl::Decoded run = pdl::DecodeKm708("\x1b[0.0;0.0;0H\x1b[0;0.4;1x\x1b[0;0.1;1x\x03\r" + kEnd);
@@ -150,6 +157,7 @@ TEST(Km708Decoder, RefusesWhatTheTablesDoNotAllow) {
       {"\x1b[1.2.5;1.0;0H", 0},           // two points
       {"\x1b[.;1.0;0H", 0},               // a point without digits
       {"\x1b[1;1;1H\x1b[7;1;1;0;0D", 8},  // font 7 does not exist
+      {"\x1b[01;100;1;0;0DA", 0},         // a magnification past 99
       {"\x1b[01;1;1;0;0DA\x1b", 14},      // ESC without [
       {"A", 0},                           // a character before any font
       {"\x1b[01;1;1;0;0DA\x03", 14},      // ETX without CR
