@@ -1,7 +1,9 @@
 // The report server: 1,000 three-page PostScript jobs (kind XEROX, spool method 2, the spool
 // file returned to the client) over one loopback connection, beside the same jobs printed
 // directly in this process through printapi (the floor: what the server adds is the
-// protocol, the child process and the returned file): jobs per second and the ratio
+// protocol, the child process and the returned file): first in alternated rounds of 1,000 jobs
+// a side, by the clock and per CPU second (the served side's CPU is the client's and the
+// serving process's), then as Google Benchmark rows, jobs per second and the ratio
 // served / direct. And a 1 GB returned file (stand-in print API, client on "another host",
 // fileMode 1): the serving process's peak resident size must stay flat (streamed), reported
 // beside the file's size. And 64 clients at once with 1,000 short jobs each, every returned
@@ -167,6 +169,7 @@ void AlternatedServedAndDirect(int rounds, int jobs) {
   ServedJob(c, form);  // both roads warm: libraries loaded, files in the page cache
   DirectJob(form, spool);
   std::vector<ChildRun> served, direct;
+  std::vector<double> client_ms, serving_ms;  // a served job's CPU on each side
   for (int r = 0; r < rounds; ++r) {
     for (int side = 0; side < 2; ++side) {
       const bool serve = (side == 0) == (r % 2 == 0);
@@ -181,7 +184,13 @@ void AlternatedServedAndDirect(int rounds, int jobs) {
           DirectJob(form, spool);
       }
       run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      run.cpuSeconds = SelfCpuSeconds() - cpu0 + (serve ? ProcessCpuSeconds(child) - child0 : 0);
+      const double own = SelfCpuSeconds() - cpu0;
+      const double serving = serve ? ProcessCpuSeconds(child) - child0 : 0;
+      run.cpuSeconds = own + serving;
+      if (serve) {
+        client_ms.push_back(own * 1000 / jobs);
+        serving_ms.push_back(serving * 1000 / jobs);
+      }
       run.status = ok ? 0 : 1;
       (serve ? served : direct).push_back(run);
     }
@@ -202,6 +211,15 @@ void AlternatedServedAndDirect(int rounds, int jobs) {
     std::printf("%-40s served / direct as times: wall min %.2f median %.2f | CPU min %.2f "
                 "median %.2f (target <= 1.2)\n",
                 "", wall.front(), wall[wall.size() / 2], cpu.front(), cpu[cpu.size() / 2]);
+  std::sort(client_ms.begin(), client_ms.end());
+  std::sort(serving_ms.begin(), serving_ms.end());
+  std::vector<double> direct_ms;
+  for (const ChildRun& d : direct) direct_ms.push_back(d.cpuSeconds * 1000 / jobs);
+  std::sort(direct_ms.begin(), direct_ms.end());
+  if (!client_ms.empty() && !direct_ms.empty())
+    std::printf("%-40s CPU ms a job (median): client %.3f, serving process %.3f, direct %.3f\n",
+                "", client_ms[client_ms.size() / 2], serving_ms[serving_ms.size() / 2],
+                direct_ms[direct_ms.size() / 2]);
 }
 
 long PeakKb(pid_t pid) {
