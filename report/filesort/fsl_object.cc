@@ -92,7 +92,9 @@ bool Remap(FslObject* o) {
   o->changed = false;
   if (o->records == 0) return true;
   size_t size = static_cast<size_t>(o->records) * static_cast<size_t>(o->slot);
-  void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED, o->fd, 0);
+  // Every record is read at least once, by the index's keys, so the whole file is mapped at
+  // once rather than fault by fault (its pages were just written: they are in memory).
+  void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, o->fd, 0);
   if (p == MAP_FAILED) {
     o->changed = true;
     return false;
