@@ -118,10 +118,9 @@ int CallFunc4PM(int func, int a, void* p, char* text, int n) {
       break;
     }
     case 4: {
-      using Fn = void (*)(void*, void*, int);
-      auto fn = reinterpret_cast<Fn>(PmEntry("PM_SetCallbackAdr"));
+      auto fn = reinterpret_cast<PaxPmSetCallbackAdr>(PmEntry("PM_SetCallbackAdr"));
       if (!fn) return -1;
-      fn(p, text, n);
+      fn(reinterpret_cast<PaxJobStartCallback>(p), reinterpret_cast<PaxBytesCallback>(text), n);
       break;
     }
     case 5:
@@ -217,9 +216,9 @@ void SetPmUserAndComputer(const std::string& user, const std::string& computer) 
 }
 
 void RestorePrintButton() {
-  using Fn = void (*)(int);
   if (!Session().print_button_set) return;
-  if (auto fn = reinterpret_cast<Fn>(PmEntry("EnablePrintBTN"))) fn(Session().print_button);
+  if (auto fn = reinterpret_cast<PaxEnablePrintBTN>(PmEntry("EnablePrintBTN")))
+    fn(Session().print_button);
 }
 
 }  // namespace printapi
@@ -290,8 +289,7 @@ PAXMERE_EXPORT int KySetDocName(const char* name) {
   return Guard([&] {
     if (RemoteMode()) return KySetDocNameRemote(name);
     B().doc_name = Cut255(name);
-    using Fn = int (*)(const char*);
-    auto fn = reinterpret_cast<Fn>(PmEntry("PM_SetDocName"));
+    auto fn = reinterpret_cast<PaxPmSetDocName>(PmEntry("PM_SetDocName"));
     if (!fn) return 0;
     fn(name ? name : "");
     return 0;
@@ -304,8 +302,7 @@ PAXMERE_EXPORT void KySetDocName2(int handle, const char* name) {
     std::string call = "KySetDocName2(" + std::to_string(handle) + ", " + Quoted(name) + ")";
     Frame(handle, call, [&] {
       B().doc_name = Cut255(name);
-      using Fn = void (*)(const char*);
-      if (auto fn = reinterpret_cast<Fn>(PmEntry("PM_SetDocName"))) {
+      if (auto fn = reinterpret_cast<PaxPmSetDocName>(PmEntry("PM_SetDocName"))) {
         fn(name ? name : "");
         Record(NameRecord(47, name, 82));
       }
@@ -414,8 +411,7 @@ PAXMERE_EXPORT void KyEnablePrintBTN(int a, int enable) {
   Guard([&] {
     if (!Session().backend) return 0;
     LogF(2, "KyEnablePrintBTN(%d, %d)\r\n", a, enable);
-    using Fn = void (*)(int);
-    if (auto fn = reinterpret_cast<Fn>(PmEntry("EnablePrintBTN"))) {
+    if (auto fn = reinterpret_cast<PaxEnablePrintBTN>(PmEntry("EnablePrintBTN"))) {
       fn(enable);
       Session().print_button_set = true;
       Session().print_button = enable;

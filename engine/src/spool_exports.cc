@@ -79,3 +79,5 @@ PAXMERE_EXPORT void PM_SetCallbackAdr(engine::JobStartCallback on_job_start,
 
 // printapi binds it by name with this signature.
 static_assert(std::is_same_v<decltype(&PM_SetPrinterName), PaxPmSetPrinterName>);
+static_assert(std::is_same_v<decltype(&PM_SetDocName), PaxPmSetDocName>);
+static_assert(std::is_same_v<decltype(&PM_SetCallbackAdr), PaxPmSetCallbackAdr>);

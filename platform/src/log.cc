@@ -22,21 +22,47 @@ std::atomic<LogSink> g_sink{nullptr};
 // its export taken from its own handle; without this the data libraries' lines were lost.
 // Until a sink is found every line looks again. The reference taken keeps printapi as long
 // as this library, which may call it at any time.
+// The report runtime's KyDebugPrint answers an int (as all its exports do), printapi's and a
+// program's own none: each is called through its own type.
+using IntLogSink = int (*)(const char* text, int level);
+
 struct DefaultBinding {
   std::mutex lock;
   std::atomic<LogSink> sink{nullptr};
+  std::atomic<IntLogSink> int_sink{nullptr};
   ModuleHandle module = nullptr;
   ~DefaultBinding() {
     if (module) FreeModule(module);
   }
 };
 
-LogSink DefaultSink() {
+DefaultBinding& Binding() {
   static DefaultBinding binding;
+  return binding;
+}
+
+void CallIntSink(const char* text, int level) {
+  if (IntLogSink sink = Binding().int_sink.load()) sink(text, level);
+}
+
+// The sink found in the global symbol table, called through its own type.
+LogSink GlobalSink(DefaultBinding& binding) {
+  void* found = dlsym(RTLD_DEFAULT, "KyDebugPrint");
+  if (!found) return nullptr;
+  std::string owner = ModulePathOf(found);
+  if (owner.size() >= 15 && owner.compare(owner.size() - 15, 15, "/libreportrt.so") == 0) {
+    binding.int_sink = reinterpret_cast<IntLogSink>(found);
+    return CallIntSink;
+  }
+  return reinterpret_cast<LogSink>(found);
+}
+
+LogSink DefaultSink() {
+  DefaultBinding& binding = Binding();
   if (LogSink found = binding.sink.load()) return found;
   std::lock_guard<std::mutex> hold(binding.lock);
   if (LogSink found = binding.sink.load()) return found;
-  auto found = reinterpret_cast<LogSink>(dlsym(RTLD_DEFAULT, "KyDebugPrint"));
+  LogSink found = GlobalSink(binding);
   if (!found) {
     uint32_t caller_error = LastError();  // a log line never changes the caller's last error
     if (ModuleHandle printapi = LoadedModule("printapi")) {

@@ -14,6 +14,9 @@
 #include "platform/log.h"
 #include "platform/module.h"
 
+// numlib's table of one number kind; only its address passes through here.
+struct NumKind;
+
 namespace report {
 namespace {
 
@@ -46,7 +49,7 @@ struct Number {
   void* (*MemRealloc)(void*, int) = nullptr;
   void* (*MemCAlloc)(int, int) = nullptr;
   char* (*DupStr)(const char*) = nullptr;
-  const void* (*NumSetup)(int) = nullptr;
+  const NumKind* (*NumSetup)(int) = nullptr;  // its own type: numlib answers its table
   int (*NumSize)() = nullptr;
   int (*NumType)() = nullptr;
   char* (*NumToStr)(const void*, char*, int, int) = nullptr;

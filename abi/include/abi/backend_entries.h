@@ -3,6 +3,7 @@
 // states its entry against the type here (a static_assert where it is defined, the type
 // itself where it is bound), since a call through a pointer of another type is undefined.
 #pragma once
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,10 +26,19 @@ typedef void (*PaxSetPrinterKind)(int kind);
 typedef void (*PaxSetPrinterGroupName)(const char* group);
 typedef void (*PaxPreLoadForm)(const char* form, int flag);
 typedef void (*PaxPmSetPrinterName)(const char* printer, const char* port);
+typedef void (*PaxPmSetDocName)(const char* name);
+// The application's callbacks of the print manager: a job's start (its number) and the bytes
+// written, each with the application's own value.
+typedef void (*PaxJobStartCallback)(uint32_t job, int user);
+typedef void (*PaxBytesCallback)(uint32_t bytes, int user);
+typedef void (*PaxPmSetCallbackAdr)(PaxJobStartCallback on_job_start, PaxBytesCallback on_bytes,
+                                    int user);
 
 // The entries of a few back-ends only, bound by name when the kind has them.
 // gdiout, for the dot-image kinds ESCPI and PR201I: mode is "ESCP" or "PR201"; 0 on success.
 typedef int (*PaxSetDotImageMode)(const char* mode);
+// gdiout: the preview's print button shown (1) or not (0).
+typedef int (*PaxEnablePrintBTN)(int flag);
 // csvout: the CSV file of the job, its level and mode.
 typedef int (*PaxSetCSVFileName)(const char* file, int level, int mode);
 // psout and xeroxout: the texts of one key of a PPD file (bytes written, or a status).

@@ -62,6 +62,7 @@ PAXMERE_EXPORT int EnablePrintBTN(int flag) {
     return 0;
   }
 }
+static_assert(std::is_same_v<decltype(&EnablePrintBTN), PaxEnablePrintBTN>);
 PAXMERE_EXPORT int PM_OWViewerSetCode(int code) {
   try {
     return gdi::SetViewerSpoolCode(code);

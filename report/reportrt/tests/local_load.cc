@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 
+// The ODBC driver's entries, each called through its own type (query/dbdriver.h).
+struct DbDriverInfo;
+using DBOpenFn = int32_t (*)(void*, const char*, DbDriverInfo*);
+using DBCloseFn = int (*)(int32_t);
+
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
   void* rt = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -22,9 +27,8 @@ int main(int argc, char** argv) {
   int h = init();
   if (h <= 0) return 5;
   void* driver = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
-  auto open = driver ? reinterpret_cast<int32_t (*)(void*, const char*, void*)>(dlsym(driver, "DBOpen"))
-                     : nullptr;
-  auto close = driver ? reinterpret_cast<int (*)(int32_t)>(dlsym(driver, "DBClose")) : nullptr;
+  auto open = driver ? reinterpret_cast<DBOpenFn>(dlsym(driver, "DBOpen")) : nullptr;
+  auto close = driver ? reinterpret_cast<DBCloseFn>(dlsym(driver, "DBClose")) : nullptr;
   if (!open || !close) return 6;
   int32_t c = open(nullptr, argv[3], nullptr);
   printf("%d\n", c != 0);

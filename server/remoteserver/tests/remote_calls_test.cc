@@ -25,6 +25,7 @@ namespace {
 
 using CreateFileFn = void* (*)(const char*, uint32_t, uint32_t, void*, uint32_t, uint32_t, void*);
 using ReadWriteFn = int (*)(void*, void*, uint32_t, uint32_t*, void*);
+using WriteFn = int (*)(void*, const void*, uint32_t, uint32_t*, void*);
 using SetPointerFn = uint32_t (*)(void*, int32_t, int32_t*, uint32_t);
 using SizeFn = uint32_t (*)(void*, uint32_t*);
 using HandleFn = int (*)(void*);
@@ -73,7 +74,7 @@ class RemoteCalls : public paxtest::HomeTest {
 
 TEST_F(RemoteCalls, FilesOfTheJobFolderWithSixtyFourBitPositions) {
   auto create = Forward<CreateFileFn>(1022);
-  auto write = Forward<ReadWriteFn>(1024);
+  auto write = Forward<WriteFn>(1024);
   auto read = Forward<ReadWriteFn>(1023);
   auto seek = Forward<SetPointerFn>(1026);
   auto size = Forward<SizeFn>(1025);
