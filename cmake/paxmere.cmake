@@ -214,7 +214,9 @@ function(paxmere_fuzz name)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} paxfuzzheaders)
     # libFuzzer's link would name libstdc++ ahead of the shared sanitizer runtime, which must
     # come first: the standard library is named after everything instead.
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer -nostdlib++)
+    # LLVMFuzzerRunDriver exported tells the module loader to keep modules (platform/module.cc).
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer -nostdlib++
+      -Wl,--export-dynamic-symbol=LLVMFuzzerRunDriver)
     target_link_libraries(${name} PRIVATE stdc++)
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
     file(MAKE_DIRECTORY ${corpus})

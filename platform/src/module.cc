@@ -235,13 +235,14 @@ int MatchLoaded(dl_phdr_info* info, size_t, void* data) {
   return 1;
 }
 
-// Under libFuzzer no module really unloads: the fuzzer keeps the coverage counters of every
-// library it saw and clears them before each run, also after the library is gone.
-#ifdef PAXMERE_LIBFUZZER
-constexpr int kKeepLoaded = RTLD_NODELETE;
-#else
-constexpr int kKeepLoaded = 0;
-#endif
+// In a program that libFuzzer drives no module really unloads: the fuzzer keeps the coverage
+// counters of every library it saw and clears them before each run, also after the library
+// is gone. Such a program exports libFuzzer's LLVMFuzzerRunDriver (cmake/paxmere.cmake); any
+// other, a test of the same build included, unloads as always.
+int KeepLoaded() {
+  static const int flag = dlsym(RTLD_DEFAULT, "LLVMFuzzerRunDriver") ? RTLD_NODELETE : 0;
+  return flag;
+}
 
 }  // namespace
 
@@ -258,7 +259,7 @@ ModuleHandle LoadModulePath(const std::string& path) {
     SetLastError(kErrModNotFound);
     return nullptr;
   }
-  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepLoaded);
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | KeepLoaded());
   if (h) PinSystemLibraries();
   if (!h) {
     const char* e = dlerror();
