@@ -42,8 +42,10 @@ const char kForm[] =
 // The settings folder of the library (read once per process): a host list of three ports,
 // the second with no server, one connect attempt each. A port chosen free and closed again
 // could be taken by any process before the test uses it: each is held bound here (never
-// listening, so a connect is refused), the second for the whole run, the others until just
-// before their servers bind them.
+// listening, so a connect is refused) for the whole run. The sockets are bound with
+// SO_REUSEADDR, as the server binds its own, so a server can bind and listen on a held port
+// while it stays held; a port released before its server starts was once taken by another
+// test's connection in between on a loaded machine, and that server never started.
 struct ClientEnvironment : ::testing::Environment {
   paxtest::TempHome* dir = nullptr;
   int ports[3] = {};
@@ -52,6 +54,8 @@ struct ClientEnvironment : ::testing::Environment {
     dir = new paxtest::TempHome;
     for (int i = 0; i < 3; ++i) {
       held[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int one = 1;
+      if (held[i] >= 0) setsockopt(held[i], SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
       sockaddr_in a{};
       a.sin_family = AF_INET;
       a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -67,12 +71,8 @@ struct ClientEnvironment : ::testing::Environment {
                        "\nRemote.retryCount=-1\nRemote.RecvTimeout=60\n");
     setenv("QZRDIR", dir->dir().c_str(), 1);
   }
-  // The port, for a server to bind now.
-  int Release(int i) {
-    if (held[i] >= 0) close(held[i]);
-    held[i] = -1;
-    return ports[i];
-  }
+  // The port, for a server to bind (it stays held: see above).
+  int Port(int i) const { return ports[i]; }
   void TearDown() override {
     for (int& fd : held)
       if (fd >= 0) close(fd);
@@ -221,9 +221,9 @@ TEST_F(NetClient, ServerGoneMidJobIsAStatus) {
 TEST_F(NetClient, HostListSkipsAServerThatIsDown) {
   paxtest::TempHome other;
   Server first(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES}, REPORTSERVER_PROGRAM,
-               g_env->Release(0));
+               g_env->Port(0));
   Server third(other, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES}, REPORTSERVER_PROGRAM,
-               g_env->Release(2));
+               g_env->Port(2));
   ASSERT_TRUE(first.ready() && third.ready());
   int jobs = 0, failed_connects = 0;
   while (jobs < 4) {
