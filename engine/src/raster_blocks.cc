@@ -22,11 +22,29 @@ namespace {
 
 int RowBytes16(int width) { return ((width + 15) / 16) * 2; }
 
-// Black dots of one packed row in [from, to).
-bool AnyBlack(const uint8_t* row, int from, int to) {
-  for (int x = from; x < to; ++x)
-    if ((row[x / 8] >> (7 - x % 8)) & 1) return true;
-  return false;
+// The source dots [from, to) of a target column as bytes and masks: the first byte and its
+// mask, the last byte and its mask (the same byte when the span is within one).
+struct ColumnSpan {
+  int first, last;
+  uint8_t first_mask, last_mask;
+};
+
+ColumnSpan SpanOf(int from, int to) {
+  ColumnSpan s;
+  s.first = from / 8, s.last = (to - 1) / 8;
+  s.first_mask = static_cast<uint8_t>(0xFF >> (from % 8));
+  s.last_mask = static_cast<uint8_t>(0xFF << (7 - (to - 1) % 8));
+  if (s.first == s.last) s.first_mask = s.last_mask = s.first_mask & s.last_mask;
+  return s;
+}
+
+// Any black dot of the span in one packed row.
+bool AnyBlack(const uint8_t* row, const ColumnSpan& s) {
+  if (row[s.first] & s.first_mask) return true;
+  if (s.first == s.last) return false;
+  for (int b = s.first + 1; b < s.last; ++b)
+    if (row[b]) return true;
+  return (row[s.last] & s.last_mask) != 0;
 }
 
 }  // namespace
@@ -106,12 +124,11 @@ int StretchMonoBmp(const uint8_t* bmp, size_t size, int target_w, int target_h, 
   if (!RasterLayout(target_w, target_h, &layout)) return kStretchWork;
 
   // Source columns of each target column, computed once.
-  std::vector<int> col_from(static_cast<size_t>(target_w)), col_to(static_cast<size_t>(target_w));
+  std::vector<ColumnSpan> spans(static_cast<size_t>(target_w));
   for (int tx = 0; tx < target_w; ++tx) {
     long long a = static_cast<long long>(tx) * src.width / target_w;
     long long b = static_cast<long long>(tx + 1) * src.width / target_w;
-    col_from[tx] = static_cast<int>(a);
-    col_to[tx] = static_cast<int>(b > a ? b : a + 1);
+    spans[tx] = SpanOf(static_cast<int>(a), static_cast<int>(b > a ? b : a + 1));
   }
   *out = layout;
   int rc = AllocBlocks(out);
@@ -121,24 +138,35 @@ int StretchMonoBmp(const uint8_t* bmp, size_t size, int target_w, int target_h, 
   }
   std::vector<uint8_t> merged(static_cast<size_t>(src.stride));
   bool identity_x = target_w == src.width;
+  const size_t out_bytes = static_cast<size_t>((target_w + 7) / 8);
+  const uint8_t* previous = nullptr;  // the target row made from the same source rows
+  long long previous_a = -1, previous_b = -1;
   for (int ty = 0; ty < target_h; ++ty) {
     long long a = static_cast<long long>(ty) * src.height / target_h;
     long long b = static_cast<long long>(ty + 1) * src.height / target_h;
     if (b <= a) b = a + 1;
+    uint8_t* dst = out->blocks[ty / out->rows_per_block] +
+                   static_cast<size_t>(ty % out->rows_per_block) * out->row_bytes;
+    if (previous && a == previous_a && b == previous_b) {
+      memcpy(dst, previous, out_bytes);
+      continue;
+    }
     std::fill(merged.begin(), merged.end(), 0);
     for (long long sy = a; sy < b; ++sy) {
       const uint8_t* row = src.bits.data() + static_cast<size_t>(sy) * src.stride;
       for (int i = 0; i < src.stride; ++i) merged[i] |= row[i];
     }
-    uint8_t* dst = out->blocks[ty / out->rows_per_block] +
-                   static_cast<size_t>(ty % out->rows_per_block) * out->row_bytes;
+    previous = dst, previous_a = a, previous_b = b;
     if (identity_x) {
-      memcpy(dst, merged.data(), static_cast<size_t>((target_w + 7) / 8));
+      memcpy(dst, merged.data(), out_bytes);
       continue;
     }
-    for (int tx = 0; tx < target_w; ++tx)
-      if (AnyBlack(merged.data(), col_from[tx], col_to[tx]))
-        dst[tx / 8] |= static_cast<uint8_t>(0x80 >> (tx % 8));
+    unsigned acc = 0;
+    for (int tx = 0; tx < target_w; ++tx) {
+      acc = (acc << 1) | (AnyBlack(merged.data(), spans[tx]) ? 1u : 0u);
+      if ((tx & 7) == 7) dst[tx >> 3] = static_cast<uint8_t>(acc), acc = 0;
+    }
+    if (target_w & 7) dst[target_w >> 3] = static_cast<uint8_t>(acc << (8 - (target_w & 7)));
   }
   return 0;
 }
