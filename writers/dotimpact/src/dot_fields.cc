@@ -42,14 +42,17 @@ constexpr char kBarcodeLog[] =
     "GetBarCode()=[%d] Type=[%d], \x95\xFB\x8C\xFC=[%d], \x95\x9D=[%d], Str=[%s], "
     "nOutWidth=[%d], nDefWidth=[%d], Narrow=[%d], Wide=[%d]\r\n";
 
-// The stretched picture of the item printed last: its other bands use it again.
+// The stretched pictures of the page's picture fields, one a field, for the later bands of
+// its item. Pictures side by side take turns band by band, so one kept picture would be
+// stretched again for every band; kKeptPictures of them (the oldest given up first) cover a
+// band row of pictures.
+constexpr size_t kKeptPictures = 8;
 struct KeptPicture {
   int field = -1, width = 0, height = 0;
   std::string name;
   engine::RasterBlocks blocks;
-  bool held = false;
 };
-KeptPicture g_kept;
+std::vector<KeptPicture> g_kept;
 // The page's barcode width table, by field index.
 std::vector<DotBarcodeSize> g_sizes;
 std::vector<bool> g_sized;
@@ -57,9 +60,24 @@ std::vector<bool> g_sized;
 // The item whose data the field routine has just checked: not checked (and reported) again.
 int g_checked_item = -1;
 
-void DropKeptPicture() {
-  if (g_kept.held) engine::FreeRasterBlocks(&g_kept.blocks);
-  g_kept = KeptPicture{};
+KeptPicture* KeptFor(int field) {
+  for (KeptPicture& k : g_kept)
+    if (k.field == field) return &k;
+  return nullptr;
+}
+
+void DropKeptPicture(int field) {
+  for (size_t i = 0; i < g_kept.size(); ++i)
+    if (g_kept[i].field == field) {
+      engine::FreeRasterBlocks(&g_kept[i].blocks);
+      g_kept.erase(g_kept.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
+void DropKeptPictures() {
+  for (KeptPicture& k : g_kept) engine::FreeRasterBlocks(&k.blocks);
+  g_kept.clear();
 }
 
 bool FieldsEscp() { return Printer().kind == DotPrinterKind::kEscp; }
@@ -161,7 +179,7 @@ bool ReadPicture(const engine::FieldRecord& f, int field, int slot, int* width, 
 }  // namespace
 
 void ResetDotFields() {
-  DropKeptPicture();
+  DropKeptPictures();
   g_sizes.clear(), g_sized.clear();
 }
 
@@ -277,8 +295,9 @@ int BmpField(int item, int field, int height, int width, int own_size, int direc
   const PrintItem* it = FieldsItem(item);
   // The first band reads the picture; the item's other bands take the one kept.
   const bool later_band = it && it->band > 0 && !direct;
-  if (!(later_band && g_kept.held && g_kept.field == field && g_kept.name == SlotText(slot))) {
-    DropKeptPicture();
+  KeptPicture* kept = KeptFor(field);
+  if (!(later_band && kept && kept->name == SlotText(slot))) {
+    DropKeptPicture(field);
     std::string name;
     std::vector<uint8_t> image;
     bool at_box = false;
@@ -309,18 +328,21 @@ int BmpField(int item, int field, int height, int width, int own_size, int direc
       return 0;
     }
     engine::ClearRowPadding(b.blocks, width, height, b.rows_per_block);
-    g_kept.field = field, g_kept.width = width, g_kept.height = height;
-    g_kept.name = name == "(sample)" ? SlotText(slot) : name;
-    g_kept.blocks = b;
-    g_kept.held = true;
+    if (g_kept.size() >= kKeptPictures) {
+      engine::FreeRasterBlocks(&g_kept.front().blocks);
+      g_kept.erase(g_kept.begin());
+    }
+    g_kept.push_back(
+        KeptPicture{field, width, height, name == "(sample)" ? SlotText(slot) : name, b});
+    kept = &g_kept.back();
   }
-  const engine::RasterBlocks& b = g_kept.blocks;
+  const engine::RasterBlocks& b = kept->blocks;
   // The band is the picture's own width: no blank columns to a multiple of 16.
   const int sizes[4] = {b.block_bytes, b.row_bytes, b.rows_per_block, b.last_bytes};
   const int answer =
-      hook ? hook(item, field, x, y, g_kept.height, g_kept.width, b.blocks, b.count, sizes) : 0;
-  engine::EngineLog(6, "[BmpField] X,Y=[%d,%d], W,H=[%d,%d], B=[%d]\r\n", x, y, g_kept.width,
-                    g_kept.height, b.count);
+      hook ? hook(item, field, x, y, kept->height, kept->width, b.blocks, b.count, sizes) : 0;
+  engine::EngineLog(6, "[BmpField] X,Y=[%d,%d], W,H=[%d,%d], B=[%d]\r\n", x, y, kept->width,
+                    kept->height, b.count);
   return answer;
 }
 

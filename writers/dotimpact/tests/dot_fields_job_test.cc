@@ -377,6 +377,62 @@ TEST_F(DotFieldsJob, TallPicturesAndTurnedBarcodesPrintBandByBand) {
   }
 }
 
+// A picture of 40 x 20 pixels whose right half is black.
+std::string RightBlackBmp() {
+  engine::MonoImage image;
+  image.Reset(40, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 40; ++x) image.SetBlack(x, y);
+  const std::vector<uint8_t> bmp = engine::EncodeEngineBmp(image);
+  return std::string(bmp.begin(), bmp.end());
+}
+
+// Pictures of three bands side by side take turns band by band: a repeated picture field's
+// occurrences (three across, 600/400 inch apart) naming two pictures, and a Bitmap beside
+// them naming the first. Every band of each box prints its own picture: the stretched
+// pictures kept between bands are never another occurrence's or another picture's.
+TEST_F(DotFieldsJob, PicturesSideBySideKeepTheirOwnBands) {
+  home.WriteFile("LEFT.BMP", HalfBlackBmp());
+  home.WriteFile("RIGHT.BMP", RightBlackBmp());
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    const bool escp = kind == "ESCP";
+    const int dpi = escp ? 180 : 160, size50 = escp ? 111 : 125;  // 50 rows: three bands
+    char lines[1024];
+    snprintf(lines, sizeof lines,
+             "Field 1 P 0 60 1 1 1 1 800 0 400 400 %d 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+             "0 0 3 0 2 0 600\r\n"
+             "Bitmap 2200 400 400 %d \"%s\" \"1\" 0 0\r\n",
+             size50, size50, home.Path("LEFT.BMP").c_str());
+    std::vector<int> end_page;
+    const pdl::Page page = Print(kind, "side" + kind, std::string(kPage) + lines,
+                                 {{"P", 1, home.Path("LEFT.BMP")},
+                                  {"P", 2, home.Path("RIGHT.BMP")},
+                                  {"P", 3, home.Path("LEFT.BMP")}},
+                                 &end_page);
+    for (int v : end_page) EXPECT_EQ(v, 0);
+    const int top = 400 * dpi / 400, half = dpi / 2;
+    // Rows of the box at x400 with ink, all of it in the half its picture blackens.
+    auto rows_of = [&](int x400, bool left_black) {
+      int rows = 0;
+      const int x0 = x400 * dpi / 400;
+      for (int y = top - 4; y < top + 60; ++y) {
+        int in_left = 0, in_right = 0;
+        for (int x = x0; x < x0 + half; ++x) in_left += page.Get(x, y);
+        for (int x = x0 + half + 2; x < x0 + dpi + 4; ++x) in_right += page.Get(x, y);
+        if (in_left + in_right == 0) continue;
+        EXPECT_EQ(left_black ? in_right : in_left, 0) << "box " << x400 << " row " << y;
+        ++rows;
+      }
+      return rows;
+    };
+    EXPECT_EQ(rows_of(400, true), 50);
+    EXPECT_EQ(rows_of(1000, false), 50);
+    EXPECT_EQ(rows_of(1600, true), 50);
+    EXPECT_EQ(rows_of(2200, true), 50);
+  }
+}
+
 // A picture field of its own size (ZenFont 1) prints its pixels as 1/400 inch, whatever its
 // box: 40 x 20 pixels are 18 x 9 dots at 180 dpi and 16 x 8 at 160.
 TEST_F(DotFieldsJob, PictureOfItsOwnSize) {
