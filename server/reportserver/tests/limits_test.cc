@@ -82,6 +82,8 @@ class Limits : public paxtest::HomeTest {};
 // byte of it came, so 8 connections that announced and sent nothing cost 535 MB. The block
 // now grows with the bytes that arrive.
 TEST_F(Limits, AnnouncedRequestsCostWhatWasSent) {
+  // The peers' first requests stay unfinished while they are measured: no deadline cuts them.
+  home.WriteIni("QZREPORT.INI", "[ReportServer]\nFirstRequestTimeout=0\n");
   Server server(home, {}, {kStandIns});
   ASSERT_TRUE(server.ready());
   Settle(server);
@@ -196,7 +198,9 @@ void Hold(Server& server, int n, std::vector<std::unique_ptr<Client>>* held) {
 // accepting: a new client waits in the listen queue, no process more, and is served as soon
 // as a connection ends.
 TEST_F(Limits, ConnectionsPastTheBoundWaitTheirTurn) {
-  home.WriteIni("QZREPORT.INI", "[ReportServer]\nMaxConnections=3\n");
+  // A waiting client sends its first request only when its turn in the loop below comes,
+  // however slow the machine: no first-request deadline here.
+  home.WriteIni("QZREPORT.INI", "[ReportServer]\nMaxConnections=3\nFirstRequestTimeout=0\n");
   Server server(home, {}, {kStandIns});
   ASSERT_TRUE(server.ready());
   Settle(server);
