@@ -10,6 +10,7 @@
 
 #include "bar_reading.h"
 #include "barlib/barlib.h"
+#include "dotimpact/dot_columns.h"
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
@@ -239,6 +240,47 @@ TEST_F(DotGraphics, PictureBlocksShorterThanTheirSizes) {
   EXPECT_EQ(bytes.size(), 6u + 32 * 3);
   pdl::Page page = Decode(DotPrinterKind::kPr201, bytes);
   EXPECT_EQ(page.Count(), 2 * 32) << "the two rows held";
+}
+
+// --- 24-pin columns ---------------------------------------------------------------------------
+
+// Rows of dots into column bytes, eight rows by eight dots at a time: a width that ends inside a
+// byte (the dots past it set in the rows, never packed), missing rows, fewer than 8 and more than
+// 24 rows, both bit orders, ORed over what the columns hold. Each column byte is what the dots
+// above it give, dot by dot.
+TEST(PackDotColumns, EveryDotAtItsPinBit) {
+  struct Case {
+    int width, rows;
+    std::vector<int> missing;
+  } cases[] = {{13, 24, {}}, {8, 5, {}}, {61, 30, {2, 9}}, {1, 24, {0}}, {40, 0, {}}};
+  for (const Case& c : cases) {
+    for (bool top_high : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.rows) +
+                   (top_high ? " ESC/P" : " PC-PR201"));
+      const int row_bytes = (c.width + 7) / 8 + 1;
+      std::vector<std::vector<uint8_t>> data(32, std::vector<uint8_t>(row_bytes));
+      std::vector<const uint8_t*> rows(32);
+      unsigned seed = 7;
+      for (int r = 0; r < 32; ++r) {
+        for (uint8_t& b : data[r]) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+        rows[r] = data[r].data();
+      }
+      for (int r : c.missing) rows[r] = nullptr;
+      std::vector<uint8_t> cols(static_cast<size_t>(c.width) * 3, 0), want(cols.size());
+      cols[0] = want[0] = 0x10;  // ORed over
+      bool any = false;
+      for (int r = 0; r < std::min(c.rows, 24); ++r)
+        for (int x = 0; x < c.width; ++x)
+          if (rows[r] && (rows[r][x / 8] >> (7 - x % 8)) & 1) {
+            want[static_cast<size_t>(x) * 3 + r / 8] |=
+                static_cast<uint8_t>(top_high ? 0x80 >> (r % 8) : 1 << (r % 8));
+            any = true;
+          }
+      EXPECT_EQ(dotimpact::PackDotColumns(top_high, rows.data(), c.rows, c.width, cols.data()),
+                any);
+      EXPECT_EQ(cols, want);
+    }
+  }
 }
 
 // --- Rules and boxes -------------------------------------------------------------------------
