@@ -7,6 +7,7 @@
 
 #include "fax_texts.h"
 #include "gdifax/fax.h"
+#include "gdifax/pcfax_entries.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -17,13 +18,6 @@ namespace {
 constexpr int kBusy = 10;
 constexpr size_t kNameRoom = 16;
 
-using ApiStatusFn = int (*)(uint16_t*, uint16_t*);
-using NameFn = int32_t (*)(const char*);
-using HandleFn = int32_t (*)(int32_t);
-using RecipientsFn = int32_t (*)(int32_t, int32_t, const char*);
-using IntFn = int32_t (*)(int32_t, int32_t);
-using StartTimeFn = int32_t (*)(int32_t, int32_t, int32_t);
-using BoxFn = int32_t (*)(int32_t, const void*);
 
 bool NumberChar(char c) { return (c >= '0' && c <= '9') || strchr("-/#*?", c) != nullptr; }
 
@@ -197,17 +191,17 @@ int PcFaxRoute::Start(int platform, int* status) {
       return fail(-3101, text::kPcFaxApi);
     }
   }
-  auto box_fn = reinterpret_cast<BoxFn>(bind("PcFaxSetDocumentBox"));
+  auto box_fn = reinterpret_cast<PcFaxSetDocumentBoxFn*>(bind("PcFaxSetDocumentBox"));
   if (!box_fn) {
     Message(text::kPcFaxApi, -3101);
     Log(5, "<PcFaxStart> PcFaxSetDocumentBox\r\n");
   }
   uint16_t v1 = 0, v2 = 0;
-  reinterpret_cast<ApiStatusFn>(fns[0])(&v1, &v2);
+  reinterpret_cast<PcFaxApiStatusFn*>(fns[0])(&v1, &v2);
   Log(5, "<PcFaxStart> PcFaxApiStatus %u.%u\r\n", v1, v2);
   std::string printer = PcFaxString("PrinterName");
-  if (reinterpret_cast<NameFn>(fns[1])(printer.c_str()) == 0) return fail(-3103, text::kPcFaxSupport);
-  int32_t h = reinterpret_cast<NameFn>(fns[2])(printer.c_str());
+  if (reinterpret_cast<PcFaxCheckPrinterDriverFn*>(fns[1])(printer.c_str()) == 0) return fail(-3103, text::kPcFaxSupport);
+  int32_t h = reinterpret_cast<PcFaxOpenFn*>(fns[2])(printer.c_str());
   if (h == 0) return fail(-3104, text::kPcFaxOpen);
   handle_ = static_cast<uintptr_t>(static_cast<uint32_t>(h));
   int count = PcFaxInt("SleepCount", 5), wait = PcFaxInt("SleepTime", 1000);
@@ -218,16 +212,16 @@ int PcFaxRoute::Start(int platform, int* status) {
     return false;
   };
   int32_t hh = h;
-  if (!step("PcFaxSetRecipients", WithRetries([&] { return reinterpret_cast<RecipientsFn>(fns[3])(hh, r_.count, r_.numbers.c_str()); }, count, wait)) ||
-      !step("PcFaxSetSimultaneousPrint", WithRetries([&] { return reinterpret_cast<IntFn>(fns[4])(hh, r_.simultaneous); }, count, wait)) ||
-      !step("PcFaxSetStartTime", WithRetries([&] { return reinterpret_cast<StartTimeFn>(fns[5])(hh, r_.send_time >= 0 ? 1 : 0, r_.send_time); }, count, wait)))
+  if (!step("PcFaxSetRecipients", WithRetries([&] { return reinterpret_cast<PcFaxSetRecipientsFn*>(fns[3])(hh, r_.count, r_.numbers.c_str()); }, count, wait)) ||
+      !step("PcFaxSetSimultaneousPrint", WithRetries([&] { return reinterpret_cast<PcFaxSetSimultaneousPrintFn*>(fns[4])(hh, r_.simultaneous); }, count, wait)) ||
+      !step("PcFaxSetStartTime", WithRetries([&] { return reinterpret_cast<PcFaxSetStartTimeFn*>(fns[5])(hh, r_.send_time >= 0 ? 1 : 0, r_.send_time); }, count, wait)))
     return fail(-3106, nullptr);
   if (box_fn && r_.has_box) {
     if (!step("PcFaxSetDocumentBox", WithRetries([&] { return box_fn(hh, r_.box); }, count, wait)))
       return fail(-3106, nullptr);
     Log(5, "<PcFaxStart> PcFaxSetDocumentBox\r\n");
   }
-  if (WithRetries([&] { return reinterpret_cast<HandleFn>(fns[6])(hh); }, count, wait) != 0)
+  if (WithRetries([&] { return reinterpret_cast<PcFaxHandleFn*>(fns[6])(hh); }, count, wait) != 0)
     return fail(-3105, text::kPcFaxLock);
   return 1;
 }
@@ -235,8 +229,8 @@ int PcFaxRoute::Start(int platform, int* status) {
 int PcFaxRoute::End(int* status) {
   if (stopped_ || !lib_) return 1;
   int result = 1;
-  auto unlock = reinterpret_cast<HandleFn>(plat::ModuleSymbol(lib_, "PcFaxUnlock"));
-  auto close_fn = reinterpret_cast<HandleFn>(plat::ModuleSymbol(lib_, "PcFaxClose"));
+  auto unlock = reinterpret_cast<PcFaxHandleFn*>(plat::ModuleSymbol(lib_, "PcFaxUnlock"));
+  auto close_fn = reinterpret_cast<PcFaxHandleFn*>(plat::ModuleSymbol(lib_, "PcFaxClose"));
   int32_t h = static_cast<int32_t>(handle_);
   if (!unlock || !close_fn) {
     Message(text::kPcFaxApi, -3101);

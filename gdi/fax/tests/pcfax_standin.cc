@@ -9,6 +9,9 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <type_traits>
+
+#include "gdifax/pcfax_entries.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -97,3 +100,17 @@ EXPORT int32_t PcFaxClose(int32_t h) {
   Note("PcFaxClose %d", h);
   return Answer("PcFaxClose");
 }
+
+// Each entry has the type the route calls it through.
+static_assert(std::is_same_v<decltype(PcFaxApiStatus), fax::PcFaxApiStatusFn>);
+static_assert(std::is_same_v<decltype(PcFaxCheckPrinterDriver), fax::PcFaxCheckPrinterDriverFn>);
+static_assert(std::is_same_v<decltype(PcFaxOpen), fax::PcFaxOpenFn>);
+static_assert(std::is_same_v<decltype(PcFaxSetRecipients), fax::PcFaxSetRecipientsFn>);
+static_assert(std::is_same_v<decltype(PcFaxSetSimultaneousPrint), fax::PcFaxSetSimultaneousPrintFn>);
+static_assert(std::is_same_v<decltype(PcFaxSetStartTime), fax::PcFaxSetStartTimeFn>);
+#ifndef STANDIN_PARTIAL
+static_assert(std::is_same_v<decltype(PcFaxSetDocumentBox), fax::PcFaxSetDocumentBoxFn>);
+static_assert(std::is_same_v<decltype(PcFaxLock), fax::PcFaxHandleFn>);
+#endif
+static_assert(std::is_same_v<decltype(PcFaxUnlock), fax::PcFaxHandleFn>);
+static_assert(std::is_same_v<decltype(PcFaxClose), fax::PcFaxHandleFn>);
