@@ -81,8 +81,7 @@ EXPORT int32_t PcFaxSetStartTime(int32_t h, int32_t given, int32_t t) {
   return Answer("PcFaxSetStartTime");
 }
 #ifndef STANDIN_PARTIAL
-EXPORT int32_t PcFaxSetDocumentBox(int32_t h, const void* block) {
-  const uint8_t* box = static_cast<const uint8_t*>(block);
+EXPORT int32_t PcFaxSetDocumentBox(int32_t h, const uint8_t* box) {
   Note("PcFaxSetDocumentBox %d [%s] [%s] [%s]", h, reinterpret_cast<const char*>(box),
        reinterpret_cast<const char*>(box + 17), reinterpret_cast<const char*>(box + 34));
   return Answer("PcFaxSetDocumentBox");
