@@ -397,18 +397,37 @@ const WidthFit* WidthFitsKept(const PdfTextPlace& a, int* height) {
 }
 
 // Width method, for a text that WidthFits; returns 1 drawn, 0 failed.
+// "%f" of the last value written in one place, kept: a column's texts repeat their spacing.
+struct FixedMemo {
+  double value = 0;
+  std::string text;
+  bool valid = false;
+  void Append(std::string& out, double v) {
+    if (!valid || std::memcmp(&v, &value, sizeof v) != 0) {
+      text.clear();
+      AppendReal(text, v, 'f', 6);
+      value = v, valid = true;
+    }
+    out += text;
+  }
+};
+
 int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view open, int single,
                 int dbl, const WidthFit& w) {
   PdfTextState& ts = Doc().stream.text;
   const double hmag = w.hmag, vmag = w.vmag, sx = w.sx, sy = w.sy;
   const double nominal = w.nominal, available = w.available;
   int n = single > 0 ? single : dbl;
-  std::string out(open);
+  // Scratch kept between texts (a report page has hundreds of fields).
+  static std::string out;
+  static std::vector<Char> chars;
+  static FixedMemo spacing, size, scaling;
+  out.assign(open);
   double tc = 0;
   bool spread = nominal < available && a.digits > 1 && n > 1;
   if (spread) tc = (available - nominal) / (n - 1) / (hmag / vmag);
   if (spread && std::isfinite(tc)) {
-    AppendReal(out, tc, 'f', 6);
+    spacing.Append(out, tc);
     out += " Tc\r\n";
   } else {
     out += "0 Tc\r\n";
@@ -421,9 +440,9 @@ int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view o
     out += "/F";
     AppendInt(out, font);
     out += ' ';
-    AppendReal(out, sy, 'f', 6);
+    size.Append(out, sy);
     out += " Tf ";
-    AppendReal(out, sx * 100 / sy, 'f', 6);
+    scaling.Append(out, sx * 100 / sy);
     out += " Tz ";
     AppendInt(out, a.render);
     out += " Tr\r\n";
@@ -435,8 +454,16 @@ int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view o
                       .colour = ts.colour};
   }
   int isy = static_cast<int>(sy);
-  std::string show = ShowText(text, false, spread && std::isfinite(tc) ? tc : 0, sy);
-  if (!show.empty()) AppendPlaced(out, PdfX(a.x), PdfY(a.y + isy) + isy / 8, show);
+  SplitInto(text, &chars);
+  if (size_t ink = InkEnd(chars.data(), chars.size())) {
+    AppendInt(out, PdfX(a.x));
+    out += ' ';
+    AppendInt(out, PdfY(a.y + isy) + isy / 8);
+    out += " Td ";
+    AppendShowText(out, text, chars.data(), chars.size(), ink, false,
+                   spread && std::isfinite(tc) ? tc : 0, sy);
+    out += "\r\n";
+  }
   out += BlockClose(Settings().newTextDrawMethod);
   return PdfPutText(out);
 }
