@@ -9,6 +9,7 @@
 #include "engine/raster_blocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -45,6 +46,46 @@ bool AnyBlack(const uint8_t* row, const ColumnSpan& s) {
   for (int b = s.first + 1; b < s.last; ++b)
     if (row[b]) return true;
   return (row[s.last] & s.last_mask) != 0;
+}
+
+// Eight target columns at a time: the 64 source dots from the first column's first byte on
+// (a big-endian word, its first dot on top) hold all their spans unless the picture is
+// shrunk to less than about an eighth; then each column's mask tests its dots at once.
+struct ColumnGroup {
+  int base;          // the window's first source byte
+  bool fits;         // every span of the group lies within the window
+  uint64_t all;      // the masks together
+  uint64_t mask[8];  // each target column's dots in the window
+};
+
+std::vector<ColumnGroup> GroupsOf(const std::vector<int>& from, const std::vector<int>& to) {
+  const int n = static_cast<int>(from.size());
+  std::vector<ColumnGroup> groups(static_cast<size_t>((n + 7) / 8));
+  for (size_t i = 0; i < groups.size(); ++i) {
+    ColumnGroup& g = groups[i];
+    g.base = from[8 * i] / 8, g.fits = true, g.all = 0;
+    for (int k = 0; k < 8; ++k) {
+      g.mask[k] = 0;
+      const int tx = static_cast<int>(8 * i) + k;
+      if (tx >= n) continue;
+      const int a = from[tx] - 8 * g.base, b = to[tx] - 8 * g.base;
+      if (b > 64) {
+        g.fits = false;
+        continue;
+      }
+      const uint64_t below_a = a == 0 ? ~0ull : ~0ull >> a, to_b = b == 64 ? ~0ull : ~(~0ull >> b);
+      g.mask[k] = below_a & to_b;
+      g.all |= g.mask[k];
+    }
+  }
+  return groups;
+}
+
+uint64_t Window(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
 }
 
 }  // namespace
@@ -125,18 +166,23 @@ int StretchMonoBmp(const uint8_t* bmp, size_t size, int target_w, int target_h, 
 
   // Source columns of each target column, computed once.
   std::vector<ColumnSpan> spans(static_cast<size_t>(target_w));
+  std::vector<int> col_from(static_cast<size_t>(target_w)), col_to(static_cast<size_t>(target_w));
   for (int tx = 0; tx < target_w; ++tx) {
     long long a = static_cast<long long>(tx) * src.width / target_w;
     long long b = static_cast<long long>(tx + 1) * src.width / target_w;
-    spans[tx] = SpanOf(static_cast<int>(a), static_cast<int>(b > a ? b : a + 1));
+    col_from[tx] = static_cast<int>(a);
+    col_to[tx] = static_cast<int>(b > a ? b : a + 1);
+    spans[tx] = SpanOf(col_from[tx], col_to[tx]);
   }
+  const std::vector<ColumnGroup> groups = GroupsOf(col_from, col_to);
   *out = layout;
   int rc = AllocBlocks(out);
   if (rc) {
     *out = RasterBlocks{};
     return rc;
   }
-  std::vector<uint8_t> merged(static_cast<size_t>(src.stride));
+  // Eight bytes more than a row, which a window at the row's end reads.
+  std::vector<uint8_t> merged(static_cast<size_t>(src.stride) + 8);
   bool identity_x = target_w == src.width;
   const size_t out_bytes = static_cast<size_t>((target_w + 7) / 8);
   const uint8_t* previous = nullptr;  // the target row made from the same source rows
@@ -151,7 +197,7 @@ int StretchMonoBmp(const uint8_t* bmp, size_t size, int target_w, int target_h, 
       memcpy(dst, previous, out_bytes);
       continue;
     }
-    std::fill(merged.begin(), merged.end(), 0);
+    std::fill(merged.begin(), merged.begin() + src.stride, 0);
     for (long long sy = a; sy < b; ++sy) {
       const uint8_t* row = src.bits.data() + static_cast<size_t>(sy) * src.stride;
       for (int i = 0; i < src.stride; ++i) merged[i] |= row[i];
@@ -161,12 +207,19 @@ int StretchMonoBmp(const uint8_t* bmp, size_t size, int target_w, int target_h, 
       memcpy(dst, merged.data(), out_bytes);
       continue;
     }
-    unsigned acc = 0;
-    for (int tx = 0; tx < target_w; ++tx) {
-      acc = (acc << 1) | (AnyBlack(merged.data(), spans[tx]) ? 1u : 0u);
-      if ((tx & 7) == 7) dst[tx >> 3] = static_cast<uint8_t>(acc), acc = 0;
+    for (size_t i = 0; i < groups.size(); ++i) {
+      const ColumnGroup& g = groups[i];
+      unsigned byte = 0;
+      if (g.fits) {
+        const uint64_t w = Window(merged.data() + g.base);
+        if (w & g.all)
+          for (int k = 0; k < 8; ++k) byte |= ((w & g.mask[k]) != 0 ? 1u : 0u) << (7 - k);
+      } else {
+        for (int k = 0; k < 8 && static_cast<int>(8 * i) + k < target_w; ++k)
+          byte |= (AnyBlack(merged.data(), spans[8 * i + k]) ? 1u : 0u) << (7 - k);
+      }
+      dst[i] = static_cast<uint8_t>(byte);
     }
-    if (target_w & 7) dst[target_w >> 3] = static_cast<uint8_t>(acc << (8 - (target_w & 7)));
   }
   return 0;
 }
