@@ -2,7 +2,7 @@
 // image of three 8-row planes (dash pattern, width, box sides and fill), and the band's inked
 // runs are printed as downloaded 24 x 24 cells (a cell repeated within a run is not sent
 // again) with the rest as a bit image. Every rule is clipped to the band, which is cleared only
-// as far as its rules reach; its runs are found eight columns at a time.
+// where its rules reach; its runs are found eight columns at a time.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -49,9 +49,12 @@ void BuildDashes() {
 // The band being drawn, one work block: the three plane bytes of a column side by side (the
 // order cells and bit images send them in), and a byte a column of its marks and one of its
 // rule widths ORed. Columns left of the band's first item are never printed, so nothing is
-// drawn there; the block is cleared only as far as drawing reaches, plus kPad columns the
-// word scans may read past the last column drawn.
-constexpr int kPad = 16;
+// drawn there. The block is cleared by pieces of 64 columns as drawing reaches them, and the
+// first kHead columns of the piece after each one (the word scans read up to 8 columns past
+// a drawn one); the scans skip the pieces no rule reached.
+constexpr int kPiece = 64, kHead = 16;
+constexpr int kPieces = (kCols + kPiece - 1) / kPiece + 1;  // one more: the last one's head
+static_assert(kPieces <= 64, "the pieces reached are bits of one word");
 // A column's mark: the kind of the rule marked last (horizontal, vertical), and a fill.
 constexpr uint8_t kHorizontal = 0x80, kVertical = 0xC0, kClassBits = 0xC0, kFilled = 0x01;
 
@@ -77,18 +80,23 @@ struct Band {
   uint8_t* mark;   // kHorizontal / kVertical, | kFilled
   uint8_t* width;  // the widths of the rules marking the column, ORed (each at most 24)
   int left = 0;
-  int cleared = -1;  // columns left..cleared are zero
-  int high = -1;     // highest column drawn
+  uint64_t reached = 0;  // the pieces cleared whole
+  int high = -1;         // highest column drawn
 
-  // Columns up to `to` (at most the padding's end) cleared before they are drawn or read.
-  void Reach(int to) {
-    to = std::min(to, kCols + kPad - 1);
-    if (to <= cleared) return;
-    const int from = cleared + 1, n = to - cleared;
+  void Clear(int from, int n) {
     memset(ink + static_cast<size_t>(from) * 3, 0, static_cast<size_t>(n) * 3);
     memset(mark + from, 0, static_cast<size_t>(n));
     memset(width + from, 0, static_cast<size_t>(n));
-    cleared = to;
+  }
+  bool Reached(int piece) const { return (reached >> piece) & 1; }
+  // The pieces of columns c0..c1 cleared before they are drawn.
+  void Reach(int c0, int c1) {
+    for (int p = c0 / kPiece; p <= c1 / kPiece; ++p) {
+      if (Reached(p)) continue;
+      Clear(p * kPiece, kPiece);
+      reached |= 1ull << p;
+      if (!Reached(p + 1)) Clear((p + 1) * kPiece, kHead);
+    }
   }
   // The columns of [from, to] that are printed (left..kCols-1), cleared; false when none.
   bool Clip(long from, long to, int* c0, int* c1) {
@@ -96,7 +104,7 @@ struct Band {
     to = std::min<long>(to, kCols - 1);
     if (to < from) return false;
     *c0 = static_cast<int>(from), *c1 = static_cast<int>(to);
-    Reach(*c1);
+    Reach(*c0, *c1);
     high = std::max(high, *c1);
     return true;
   }
@@ -113,7 +121,7 @@ struct Band {
   }
 };
 
-size_t BandBytes() { return static_cast<size_t>(kCols + kPad) * 5; }
+size_t BandBytes() { return static_cast<size_t>(kPieces) * kPiece * 5; }
 
 const engine::FieldRecord* RuleField(const PrintItem& item) {
   const engine::EngineTables& t = engine::Tables();
@@ -225,9 +233,16 @@ int FirstByte(uint64_t v) {
 // The first column from c on (at most `high`) that is drawn, or high + 1: a column is inked
 // only where a rule marked it or a fill covered it, so the marks alone tell.
 int NextDrawn(const Band& b, int c, int high) {
-  for (; c <= high; c += 8)
-    if (const uint64_t m = Load8(b.mark + c))
-      return std::min(high + 1, c + FirstByte(m));
+  while (c <= high) {
+    if (!b.Reached(c / kPiece)) {
+      const uint64_t later = b.reached & (~0ull << (c / kPiece));
+      if (!later) break;
+      c = std::countr_zero(later) * kPiece;
+      continue;
+    }
+    if (const uint64_t m = Load8(b.mark + c)) return std::min(high + 1, c + FirstByte(m));
+    c += 8;
+  }
   return high + 1;
 }
 
@@ -331,10 +346,9 @@ int FieldLineLPCtrl(int field, int unit) {
         L.items[k].data_style = 99;
     return -1;
   }
-  const size_t cols = kCols + kPad;
+  const size_t cols = static_cast<size_t>(kPieces) * kPiece;
   Band b{block, block + 3 * cols, block + 4 * cols};
   b.left = left;
-  b.cleared = left - 1;
   for (int k = unit; k < L.item_count; ++k) {
     PrintItem& it = L.items[k];
     if (it.y > top) break;
@@ -343,7 +357,6 @@ int FieldLineLPCtrl(int field, int unit) {
     it.data_style = 99;
   }
   const int high = b.high;
-  b.Reach(high + 9);  // what the word scans read past the last column
 
   Cells cells;
   int last = left - 1;
