@@ -151,6 +151,12 @@ void Glyph(int field, int jis) { PutGlyphChar(field, jis); }
 bool GlyphChar(int code) {
   return UserDefined(code) || (Printer().ibm_gaiji == 1 && IbmExtension(code));
 }
+// A character's two code bytes as one write.
+void PutJisPair(int jis) {
+  const uint8_t pair[2] = {static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis & 0xFF)};
+  engine::EscBuffWrite(2, pair);
+}
+
 // The JIS code of a single-byte character's full-width form.
 int AnkJis(unsigned char ank) {
   HanZenCell() = ank;
@@ -222,8 +228,7 @@ void TextEscp(int field, const engine::FieldRecord& f, int half, int full, int g
       } else if (own_face) {
         engine::EscBuffPutByte(ank);
       } else {
-        engine::EscBuffPutByte(jis >> 8);
-        engine::EscBuffPutByte(jis & 0xFF);
+        PutJisPair(jis);
       }
       if (t.elite && (i == length - 1 || g.vertical)) {
         Control().Pctl_Pica();
@@ -321,11 +326,10 @@ void TextPr201(int field, const engine::FieldRecord& f, int half, int full, int 
       } else if (own_face) {
         engine::EscBuffPutByte(ank);
       } else if (p.half_size) {
-        engine::EscBuffPutByte(jis >> 8);
-        engine::EscBuffPutByte(jis & 0xFF);
+        PutJisPair(jis);
       } else {
-        engine::EscBuffPutByte(0);
-        engine::EscBuffPutByte(ank);
+        const uint8_t pair[2] = {0, static_cast<uint8_t>(ank)};
+        engine::EscBuffWrite(2, pair);
       }
       AdvanceAnkPr201(length - 1, i, half, spread ? 2 * gap : gap,
                       spread ? 2 * gap_fraction : gap_fraction);
