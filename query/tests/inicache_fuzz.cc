@@ -72,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!UnloadIniFile(nullptr, 0)) abort();
   GetIniString("Z\x01", "Key", "", buf, sizeof buf, "F.INI");
   if (strcmp(buf, "new value") != 0) abort();
-  // An input that names the section itself has lines the write replaces.
-  if (before.find("Z\x01") != std::string::npos) {
+  // An input that names the section itself, in either case (names match without regard to
+  // case), has lines the write replaces.
+  if (before.find("Z\x01") != std::string::npos || before.find("z\x01") != std::string::npos) {
     inicache::DropAll();
     return 0;
   }
