@@ -335,8 +335,13 @@ class CapplDecoder {
     Page& p = Target();
     int top = pts[0].y, bottom = pts[0].y;
     for (const CpPoint& q : pts) top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+    // Only the page's rows and columns are walked (dots outside are dropped anyway), and each
+    // dot walked is spent: a polygon of 65535-dot sides costs at most the page.
+    top = std::max(top, 0), bottom = std::min(bottom, p.height() - 1);
+    if (top > bottom) return;
     if (!Spend(static_cast<long long>(bottom - top + 1) * static_cast<long long>(pts.size())))
       return;
+    const double right = p.width() - 1;
     for (int y = top; y <= bottom; ++y) {
       // Dots whose centres lie inside (even-odd), edges included.
       const double yc = y + 0.5;
@@ -347,10 +352,14 @@ class CapplDecoder {
           xs.push_back(a.x + (yc - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
       }
       std::sort(xs.begin(), xs.end());
-      for (size_t i = 0; i + 1 < xs.size(); i += 2)
-        for (int x = static_cast<int>(std::ceil(xs[i] - 0.5));
-             x <= static_cast<int>(std::floor(xs[i + 1] - 0.5)); ++x)
+      for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+        const double from = std::max(std::ceil(xs[i] - 0.5), 0.0);
+        const double to = std::min(std::floor(xs[i + 1] - 0.5), right);
+        if (from > to) continue;
+        if (!Spend(static_cast<long long>(to - from) + 1)) return;
+        for (int x = static_cast<int>(from); x <= static_cast<int>(to); ++x)
           if (PatternDot(x, y)) p.Set(x, y, !white_pen_);
+      }
     }
   }
   void SeedFill(int sx, int sy) {
