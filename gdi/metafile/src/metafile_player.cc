@@ -362,9 +362,13 @@ struct TextFaces {
   FT_Library lib = nullptr;
   FcConfig* config = nullptr;
   bool tried = false;
+  // The face each name asked for led to, and one face a font file: a metafile may name any
+  // number of faces, which all end in the few files installed, so each file is opened (and
+  // mapped) once; past 64 names the names are forgotten, not the files.
   std::map<std::string, FT_Face> faces;
+  std::map<std::pair<std::string, int>, FT_Face> files;
   ~TextFaces() {
-    for (auto& [name, face] : faces)
+    for (auto& [file, face] : files)
       if (face) FT_Done_Face(face);
     if (lib) FT_Done_FreeType(lib);
     if (config) FcConfigDestroy(config);
@@ -393,10 +397,16 @@ struct TextFaces {
     int index = 0;
     if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
       FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      if (FT_New_Face(lib, reinterpret_cast<const char*>(file), index, &face) != 0) face = nullptr;
+      auto [at, added] =
+          files.try_emplace({reinterpret_cast<const char*>(file), index}, nullptr);
+      if (added &&
+          FT_New_Face(lib, reinterpret_cast<const char*>(file), index, &at->second) != 0)
+        at->second = nullptr;
+      face = at->second;
     }
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pat);
+    if (faces.size() >= 64) faces.clear();
     faces[key] = face;
     return face;
   }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
 
 #include "metafile/emf_writer.h"
 #include "metafile_builder.h"
@@ -274,6 +277,36 @@ int Darkest(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
 // zoom, a printer's scale): the text lies where its shapes lie, at their scale (its place
 // and size are not taken through the caller's transform twice), and a rule one dot high,
 // a quarter of a pixel here, still shows.
+// Metafiles naming 200 faces that are not installed all end in one of the few font files:
+// each file is opened (and mapped) once, not once a name, so a long run of metafiles with
+// names of their own cannot map the same file until memory runs out.
+TEST(MetafileText, ManyFaceNamesMapEachFontFileOnce) {
+  for (int k = 0; k < 200; ++k) {
+    metafile::EmfWriter w(100, 50, 100, 50, 10, 5, 1000, 500, u"test");
+    metafile::EmfFont f;
+    f.height = -30;
+    f.face = u"NoSuchFace" + std::u16string(1, static_cast<char16_t>(u'A' + k % 26)) +
+             std::u16string(1, static_cast<char16_t>(u'A' + k / 26));
+    w.CreateFont(1, f);
+    w.SelectObject(1);
+    w.TextOutW(10, 10, u"W", {30});
+    std::vector<uint8_t> emf = w.Finish();
+    metafile::MonoRaster r;
+    ASSERT_TRUE(metafile::RenderMono(emf.data(), emf.size(), 100, 50, 100, 50, &r));
+  }
+  std::map<std::string, int> maps;  // font file: its mappings in this process
+  std::ifstream in("/proc/self/maps");
+  for (std::string line; std::getline(in, line);) {
+    const size_t slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string path = line.substr(slash);
+    for (const char* ext : {".ttf", ".otf", ".ttc"})
+      if (path.size() > 4 && path.compare(path.size() - 4, 4, ext) == 0) ++maps[path];
+  }
+  ASSERT_FALSE(maps.empty()) << "no font file mapped: the text was not drawn";
+  for (const auto& [path, n] : maps) EXPECT_LE(n, 4) << path;
+}
+
 TEST(MetafilePlay, ReducedPageKeepsTextPlaceAndThinRules) {
   metafile::EmfWriter w(400, 200, 400, 200, 40, 20, 4000, 2000, u"test");
   w.SetMapMode(1);
