@@ -7,6 +7,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/engine_limits.h"
@@ -103,6 +104,12 @@ bool TiffFileToBmp(const std::string& path, std::vector<uint8_t>* bmp) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   bool ok = w > 0 && h > 0 && w <= engine::kMaxPictureSide && h <= engine::kMaxPictureSide &&
             static_cast<long long>(w) * h <= engine::kMaxPictureDots;
+  // libtiff reads a strip or tile whole, sized by the samples and bits the file names: a few
+  // bytes may ask for gigabytes (16480 samples of 16 bits). The raw data is held to 4 bytes a
+  // dot of the largest picture; w * h <= 2^28 above keeps the product below 2^60.
+  const uint64_t raw_limit = static_cast<uint64_t>(engine::kMaxPictureDots) * 4;
+  ok = ok && static_cast<uint64_t>(w) * h * samples * bits / 8 <= raw_limit &&
+       (TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif)) <= raw_limit;
   std::vector<uint32_t> rgba;
   if (ok) {
     rgba.resize(static_cast<size_t>(w) * h);
