@@ -90,7 +90,9 @@ std::string_view Trim(std::string_view s) {
 }
 
 std::string LookupKey(std::string_view name) {
-  std::string out(name);
+  // The tables hash names as C strings: a name is its bytes up to a NUL, wherever it is
+  // compared, or a line "Key<NUL>=" would be one key to the tables and another to the writer.
+  std::string out(name.substr(0, name.find('\0')));
   for (size_t i = 0; i < out.size(); ++i) {
     unsigned char c = out[i];
     if (plat::IsLeadByte(c) && i + 1 < out.size()) {

@@ -55,7 +55,7 @@ struct IniFile {
 
 // Text rules.
 std::string_view Trim(std::string_view s);
-std::string LookupKey(std::string_view name);  // upper-cased copy, full-width letters too
+std::string LookupKey(std::string_view name);  // upper-cased copy to a NUL, full-width letters too
 // Trims value and takes off one pair of surrounding quotes; the quote character or 0.
 std::string Unquote(std::string_view raw, char* quote);
 

@@ -159,6 +159,18 @@ TEST_F(IniCache, WriteBackKeepsUnchangedLines) {
             "N=-5\r\n");
 }
 
+// A key is its bytes up to a NUL, as the calls pass it: a line "Dup<NUL>=1" and the lines
+// "Dup=" after it are one key, so the write replaces the first and drops the rest.
+TEST_F(IniCache, KeyWithANulIsTheKeyBeforeIt) {
+  home.WriteFile("N.INI", std::string("[Sec]\r\nDup\0x=1\r\nDup=2\r\nDup=3\r\n", 30));
+  ASSERT_EQ(WriteIniString("Sec", "Dup", "new", "N.INI"), 1);
+  ASSERT_EQ(UnloadIniFile("N.INI", 0), 1);
+  char buf[64];
+  GetIniString("Sec", "Dup", "", buf, sizeof buf, "N.INI");
+  EXPECT_STREQ(buf, "new");
+  EXPECT_EQ(home.ReadFile("N.INI"), std::string("[Sec]\r\nDup\0x=new\r\n", 18));
+}
+
 TEST_F(IniCache, SectionReplaceAndClear) {
   home.WriteFile("C.INI", "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n\r\n[C]\r\nw=4\r\n");
   const char texts[] = "p=1\0;note\0[B]\nq=2\0r = 'v'\0";
