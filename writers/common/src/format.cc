@@ -58,7 +58,8 @@ constexpr unsigned long long kPow10Int[] = {
 // digits and rounded as printf rounds (below); values out of the ranges below return null
 // and go to to_chars. Writes at most 40 bytes.
 char* FastReal(char* buf, double v, char conv, int precision) {
-  if (!(v != 0) || precision < 0 || precision > 15) return nullptr;  // zero and NaN included
+  // Zero here; NaN and the infinities fail the range tests below.
+  if (v == 0 || precision < 0 || precision > 15) return nullptr;
   const bool negative = v < 0;
   const double a = negative ? -v : v;
   int point;  // minus the digits after the point in the rounded integer

@@ -397,18 +397,26 @@ const WidthFit* WidthFitsKept(const PdfTextPlace& a, int* height) {
 }
 
 // Width method, for a text that WidthFits; returns 1 drawn, 0 failed.
-// "%f" of the last value written in one place, kept: a column's texts repeat their spacing.
-struct FixedMemo {
+// The text of the last number written in one place, kept: a column's texts repeat their
+// spacing, sizes and left edge. kConv and kPrecision as printf's "%.*f" / "%.*g".
+template <char kConv, int kPrecision>
+struct RealMemo {
   double value = 0;
   std::string text;
   bool valid = false;
-  void Append(std::string& out, double v) {
+  std::string_view Text(double v) {
     if (!valid || std::memcmp(&v, &value, sizeof v) != 0) {
       text.clear();
-      AppendReal(text, v, 'f', 6);
+      AppendReal(text, v, kConv, kPrecision);
       value = v, valid = true;
     }
-    out += text;
+    return text;
+  }
+  void Append(std::string& out, double v) { out += Text(v); }
+  char* Put(char* p, double v) {
+    const std::string_view t = Text(v);
+    std::memcpy(p, t.data(), t.size());
+    return p + t.size();
   }
 };
 
@@ -421,7 +429,7 @@ int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view o
   // Scratch kept between texts (a report page has hundreds of fields).
   static std::string out;
   static std::vector<Char> chars;
-  static FixedMemo spacing, size, scaling;
+  static RealMemo<'f', 6> spacing, size, scaling;
   out.assign(open);
   double tc = 0;
   bool spread = nominal < available && a.digits > 1 && n > 1;
@@ -471,21 +479,6 @@ int WidthMethod(const PdfTextPlace& a, std::string_view text, std::string_view o
 void CharPositionsInto(const PdfTextPlace& a, const std::vector<Char>& chars,
                        std::vector<PdfCharPos>* pos);
 
-// "%.5g" of the last value written in one place, kept: most texts repeat it.
-struct RealMemo {
-  double value = 0;
-  char text[wc::kRealGRoom];
-  size_t length = 0;  // 0: nothing kept
-  char* Put(char* p, double v) {
-    if (length == 0 || std::memcmp(&v, &value, sizeof v) != 0) {
-      length = static_cast<size_t>(wc::PutRealG(text, v, 5) - text);
-      value = v;
-    }
-    std::memcpy(p, text, length);
-    return p + length;
-  }
-};
-
 char* BufferRoom(size_t n);
 
 int DrawTextRuns(const PdfTextPlace& a, std::string_view text) {
@@ -504,7 +497,7 @@ int DrawTextRuns(const PdfTextPlace& a, std::string_view text) {
   if (!start) return 0;
   char* p = start;
   // The font block and the column's x and spacing repeat from text to text down a page.
-  static RealMemo size, scale, spacing[2], left;
+  static RealMemo<'g', 5> size, scale, spacing[2], left;
   p = Put(p, "BT\r\n/F");
   p = PutInt(p, font);
   *p++ = ' ';
