@@ -312,6 +312,25 @@ void ConvertRows(Connection& c) {
   c.converted.resize(static_cast<size_t>(c.rowset_size) * n);
   const char* source = c.wide ? "UTF-16LE" : c.charset.c_str();
   size_t unit = c.wide ? 2 : 1;
+  // ASCII is the same bytes in Shift-JIS: such a value (a database's numbers and codes, most
+  // of its texts) is copied into the kept string without a conversion or an allocation. The
+  // character set is told once a rowset, not once a value.
+  const bool utf8 = !c.wide && (plat::SjisEqualNoCase(c.charset, "UTF-8") ||
+                                plat::SjisEqualNoCase(c.charset, "UTF8"));
+  auto ascii_copy = [&](std::string& out, const char* v, size_t len) {
+    if (c.wide) {
+      for (size_t at = 0; at < len; at += 2)
+        if ((v[at] & 0x80) || v[at + 1]) return false;
+      out.resize(len / 2);
+      for (size_t at = 0; at < len; at += 2) out[at / 2] = v[at];
+      return true;
+    }
+    if (!utf8) return false;
+    for (size_t at = 0; at < len; ++at)
+      if (v[at] & 0x80) return false;
+    out.assign(v, len);
+    return true;
+  };
   for (uint32_t r = 0; r < c.rows_in_buffer; ++r) {
     uint32_t slot = static_cast<uint32_t>(c.row_map[r]);
     for (size_t k = 0; k < n; ++k) {
@@ -331,6 +350,7 @@ void ConvertRows(Connection& c) {
           len = at;
           break;
         }
+      if (ascii_copy(out, v, len)) continue;
       int replaced = 0;
       std::optional<std::string> text = plat::ToSjis(std::string_view(v, len), source, &replaced);
       out = text ? std::move(*text) : std::string();

@@ -33,6 +33,8 @@ struct BatchObject {
   FILE* file = nullptr;
   int session = -1;         // the replay's session handle
   uint64_t size_seen = 0;   // the file's size at the last look (a file never shrinks under us)
+  uint64_t read_at = 0;     // the replay's place in the file (ftell a record was a lock each)
+  std::string record;       // the record being written, its room kept from one to the next
 };
 
 namespace {
@@ -84,10 +86,13 @@ int CreateTempBatch(std::string* path) {
   return -1;
 }
 
-// One record under construction: the length field first, filled in at the end.
+// One record under construction: the length field first, filled in at the end. The bytes
+// go to the batch's own buffer, and out with the stream unlocked: a batch belongs to the one
+// thread that records or replays it.
 class Writer {
  public:
-  Writer(BatchObject* b, int op) : b_(b) {
+  Writer(BatchObject* b, int op) : b_(b), bytes_(b->record) {
+    bytes_.clear();
     I(0);
     I(op);
   }
@@ -113,7 +118,7 @@ class Writer {
     if (too_long_ || bytes_.size() - 4 > 0x7FFFFFFF) return -1;
     uint32_t n = static_cast<uint32_t>(bytes_.size() - 4);
     for (int i = 0; i < 4; ++i) bytes_[i] = static_cast<char>(n >> (24 - 8 * i));
-    if (fwrite(bytes_.data(), 1, bytes_.size(), b_->file) != bytes_.size()) {
+    if (fwrite_unlocked(bytes_.data(), 1, bytes_.size(), b_->file) != bytes_.size()) {
       b_->error = std::string("fwrite() = ") + strerror(errno);
       return -1;
     }
@@ -122,7 +127,7 @@ class Writer {
 
  private:
   BatchObject* b_;
-  std::string bytes_;
+  std::string& bytes_;
   bool too_long_ = false;
 };
 
@@ -173,7 +178,7 @@ class Reader {
 // record boundary, kDamaged: cut short or a length the file cannot hold.
 int ReadRecord(BatchObject* b, int* op, std::string* body) {
   unsigned char head[4];
-  size_t got = fread(head, 1, 4, b->file);
+  size_t got = fread_unlocked(head, 1, 4, b->file);
   if (got == 0 && feof(b->file)) return 0;
   if (got < 4) {
     b->error = std::string("fread() = ") + (ferror(b->file) ? strerror(errno) : "EOF");
@@ -183,8 +188,7 @@ int ReadRecord(BatchObject* b, int* op, std::string* body) {
   // The length is bounded by what the file still holds, before any allocation. The size is
   // asked of the file again only when a record would pass the size last seen (a replay reads
   // tens of thousands of records; a stat each was a tenth of its time).
-  long at = ftell(b->file);
-  if (at < 0) return kDamaged;
+  const uint64_t at = b->read_at + 4;
   auto left = [&] {
     uint64_t pos = static_cast<uint64_t>(at);
     return b->size_seen > pos ? b->size_seen - pos : 0;
@@ -200,8 +204,10 @@ int ReadRecord(BatchObject* b, int* op, std::string* body) {
   }
   unsigned char code[4];
   body->resize(n - 4);
-  if (fread(code, 1, 4, b->file) != 4 || fread(body->data(), 1, n - 4, b->file) != n - 4)
+  if (fread_unlocked(code, 1, 4, b->file) != 4 ||
+      fread_unlocked(body->data(), 1, n - 4, b->file) != n - 4)
     return kDamaged;
+  b->read_at = at + n;
   *op = static_cast<int>(static_cast<uint32_t>(code[0]) << 24 | code[1] << 16 | code[2] << 8 |
                          code[3]);
   return 1;
@@ -372,9 +378,10 @@ PAXMERE_EXPORT int BatchExecute(BatchObject* batch, int kind, int handle, int co
     batch->session = handle;
     fflush(batch->file);
     if (fseek(batch->file, 0, SEEK_SET) != 0) result = kDamaged;
+    batch->read_at = 0;
+    std::string body;  // its room kept from one record to the next
     while (result != kDamaged && (continueOnError || result >= 0)) {
       int op = 0;
-      std::string body;
       int got = ReadRecord(batch, &op, &body);
       if (got == 0) break;
       if (got < 0) {

@@ -252,6 +252,7 @@ struct ReportForm {
   std::vector<unsigned char> occ_data, occ_changed, init_block;
   std::vector<Cell> cells;
   int data_lo = 0, data_hi = 0, attr_lo = 0, attr_hi = 0;  // /DataGroup/, /AttrGroup/
+  size_t data_cell = 0;           // the first of cells at or past data_lo
   const void* fetched = nullptr;  // the fetched occurrence while it is still in the sort object
   bool saved_is_work = false;     // the saved occurrence holds what the working one holds
   int block_size = 0;
@@ -296,6 +297,10 @@ struct EngineState {
   long form_pages = 0, session_pages = 0, group_page_total = 0, form_group_pages = 0;
   long replay_total_pages = 0;  // what _TOTAL_PAGE_COUNT answers
   bool uses_total_pages = false, uses_serial_pages = false;
+  // The first pass of a two-pass job with the back-end's output switched off: no field text
+  // of it can print, so none is sent (records, attributes and page ends still are: they
+  // decide where the pages break).
+  bool output_off = false;
   std::map<std::string, std::string> variables;
   std::set<std::string> picture_fields;  // upper-cased names of the form's Typ 3 fields
   int page_start = 1, page_step = 1;

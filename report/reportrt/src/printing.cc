@@ -152,6 +152,7 @@ bool SendField(ReportForm& f, FieldNode* n) {
       else if (n->rpcnt > 0) D().KyAttributen(f.session, n->name.c_str(), r + 1, a.c_str());
       else D().KyAttribute(f.session, n->name.c_str(), a.c_str());
     }
+    if (E().output_off) continue;
     if (n->head()) text = HeadPiece(n, text);
     if (text.empty() && (n->flg & 0x42)) text = " ";
     if (n->row_field) D().KysOutn(f.session, n->name.c_str(), row, text.c_str());
@@ -477,7 +478,8 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
     ResetScope(f, kReset, false);
     return 0;
   }
-  if (index >= 0 &&
+  // The progress text is made only for a box that shows it.
+  if (index >= 0 && f.progress &&
       Progress(f, "Page " + std::to_string(f.pages + 1) + ": record " + std::to_string(index) +
                       " of " + std::to_string(EndedCount(f)),
                static_cast<int>(index))) {

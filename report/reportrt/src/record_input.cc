@@ -177,9 +177,26 @@ void ClearPictureFields(bool delete_files) {
   if (delete_files) report::CallDeleteImageFiles();
 }
 
+namespace {
+
+// Cut31Upper's key looked up from a buffer of its own: a value a field, no string made.
+FieldNode* FindNamedField(ReportForm& f, const std::string& name) {
+  char key[32];
+  const int n = MbcsSafeLength(name.data(), static_cast<int>(name.size()), 31);
+  for (int i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    key[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (plat::IsLeadByte(c) && i + 1 < n) ++i, key[i] = name[i];
+  }
+  key[n] = 0;
+  return FindField(f, key);
+}
+
+}  // namespace
+
 int StoreFieldValue(ReportForm& f, const std::string& name, const void* value, int type,
                     int repeat) {
-  FieldNode* n = FindField(f, Cut31Upper(name));
+  FieldNode* n = FindNamedField(f, name);
   if (!n || n->level < 0) return E().status = kUnknownField, 0;
   int r = repeat > 0 ? repeat - 1 : 0;
   if (r > n->rpcnt) return E().status = kStoreFailed, 0;

@@ -128,15 +128,28 @@ bool KeepsFlags(int occ) { return occ == kWork || occ == kNext; }
 // Copies the bytes [lo, hi) of src into occ; every value in the range that differs is marked
 // changed. The range is compared 32 bytes at a time and only the values under a stretch that
 // differs are compared one by one (a move changes a few values of many).
+std::vector<ReportForm::Cell>::const_iterator FirstCellAt(const ReportForm& f, int lo) {
+  return std::lower_bound(f.cells.begin(), f.cells.end(), lo,
+                          [](const ReportForm::Cell& x, int v) { return x.off < v; });
+}
+
+// A whole stretch compared at once, without a branch a word.
+[[gnu::always_inline]] inline bool Differs32(const unsigned char* a, const unsigned char* b) {
+  return ((Word(a) ^ Word(b)) | (Word(a + 8) ^ Word(b + 8)) | (Word(a + 16) ^ Word(b + 16)) |
+          (Word(a + 24) ^ Word(b + 24))) != 0;
+}
+
 void CopyRange(ReportForm& f, int occ, const unsigned char* src, int lo, int hi) {
   constexpr int kStretch = 32;
   unsigned char* d = Block(f, occ);
   unsigned char* flags = Flags(f, occ);
-  auto c = std::lower_bound(f.cells.begin(), f.cells.end(), lo,
-                            [](const ReportForm::Cell& x, int v) { return x.off < v; });
+  // Moves and clears of the data group, the most of them, start at a cell found once.
+  auto c = lo == f.data_lo ? f.cells.cbegin() + static_cast<std::ptrdiff_t>(f.data_cell)
+           : lo == 0       ? f.cells.cbegin()
+                           : FirstCellAt(f, lo);
   for (int x = lo; x < hi; x += kStretch) {
     int n = std::min(kStretch, hi - x);
-    if (!Differs(d + x, src + x, n)) continue;
+    if (n == kStretch ? !Differs32(d + x, src + x) : !Differs(d + x, src + x, n)) continue;
     while (c != f.cells.end() && c->off + c->size <= x) ++c;
     for (auto k = c; k != f.cells.end() && k->off < x + n && k->off < hi; ++k)
       if (!flags[k->off] && Differs(d + k->off, src + k->off, k->size)) flags[k->off] = 1;
@@ -314,6 +327,7 @@ int BuildRecord(ReportForm& f) {
             [](const ReportForm::Cell& x, const ReportForm::Cell& y) { return x.off < y.off; });
   for (const ReportForm::Cell& c : f.cells)
     if (c.off < 0 || c.off + c.size > f.block_size) return kRecordBuild;
+  f.data_cell = static_cast<size_t>(FirstCellAt(f, f.data_lo) - f.cells.begin());
   f.ended = FslCreateFromDSL(f.record, kRecordName, 0);
   if (!f.ended) return kSortObject;
   return 0;

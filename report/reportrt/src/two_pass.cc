@@ -7,6 +7,7 @@
 // than a job printed once with a total of 0.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "api_frame.h"
@@ -40,6 +41,23 @@ int SendNullOutputCommand(int handle, int on_off) {
   return Pass<&Driver::KyComout>(handle, text.c_str());
 }
 
+namespace {
+
+// Whether the back-end reads the null-output command as "output off": it takes a command
+// "/{VERB n}/" whose verb its own copy of the setting names, and n other than 0 switches the
+// output off. Any other setting leaves the first pass printing.
+bool SwitchesOutputOff(std::string text) {
+  size_t at = text.find("%d");
+  if (at == std::string::npos || text.compare(0, 2, "/{") != 0) return false;
+  text.replace(at, 2, "1");
+  size_t i = 2;
+  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && text[i] != ' ') ++i;
+  return atoi(text.c_str() + i) != 0;
+}
+
+}  // namespace
+
 int StartTwoPassJob(int handle, const std::string& form, int mode) {
   ApiState& a = A();
   EngineState& e = E();
@@ -53,6 +71,7 @@ int StartTwoPassJob(int handle, const std::string& form, int mode) {
     FinishBatchPrint(handle, false);
     return 0;
   }
+  e.output_off = SwitchesOutputOff(S().null_output_command);
   BatchKySetForm(b, form.c_str(), mode);
   a.saved_session_pages = e.session_pages;
   a.saved_serial_pages = e.serial_pages;
@@ -68,6 +87,7 @@ int FinishBatchPrint(int handle, bool replay) {
   if (!a.recording) return 0;
   BatchObject* b = a.recording;
   a.recording = nullptr;
+  e.output_off = false;
   int status = 0;
   if (replay) {
     e.session_pages = a.saved_session_pages;
