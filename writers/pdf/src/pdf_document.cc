@@ -35,14 +35,18 @@ using wc::Fmt;
 
 namespace {
 
-constexpr size_t kFlushAt = 1 << 16;
+// The file is written in pieces that end on a multiple of this many bytes of the file (the
+// bytes past the last such point wait for the next piece): the kernel takes large aligned
+// writes in whole large pages, where writes of a page or two at odd offsets cost it about
+// twice the CPU a byte.
+constexpr size_t kWriteUnit = 1 << 18;
 // The page tree and the cross-reference table are written in pieces of about this size.
 constexpr size_t kTablePiece = 1 << 14;
 // A stream object body at least this long joins the bytes to write as it is, its storage
 // handed to the file's writer (a page's stream is tens of KB); a shorter one is copied.
 constexpr size_t kTakeAt = 8 << 10;
-// Written chunks' storage kept for later chunks: about what one flush hands over.
-constexpr size_t kSpareChunks = 8;
+// Written chunks' storage kept for later chunks: about what one piece hands over.
+constexpr size_t kSpareChunks = 16;
 // The engine's file statuses: the file (or its working name) cannot be created; a write fails.
 PdfLinearizer g_linearizer = PdfLinearize;
 
@@ -57,13 +61,13 @@ void NoteFileError(int status, const char* what, const std::string& name, int er
   PdfLog(Fmt("PDF %s Error: errno=[%d] %s, Name=[%s]", what, err, strerror(err), name), 1);
 }
 
-// errno of a failed write, 0 when every byte of the chunks went out, in order. A flush holds
-// at most 2 x kFlushAt / kTakeAt + 1 = 17 chunks, so one call writes them all unless the
-// kernel takes fewer bytes.
-int WriteAll(int fd, const std::vector<std::string>& chunks) {
-  constexpr int kAtOnce = 32;
-  size_t chunk = 0, done = 0;  // the first chunk not wholly written, and its bytes written
-  for (;;) {
+// errno of a failed write, 0 when `bytes` bytes of the chunks, from byte `from` of the first
+// on, went out in order. A piece holds at most 2 x kWriteUnit / kTakeAt + 2 = 66 chunks, so
+// one call writes them all unless the kernel takes fewer bytes.
+int WriteAll(int fd, const std::vector<std::string>& chunks, size_t from, size_t bytes) {
+  constexpr int kAtOnce = 80;
+  size_t chunk = 0, done = from;  // the first chunk not wholly written, and its bytes written
+  while (bytes > 0) {
     while (chunk < chunks.size() && done == chunks[chunk].size()) {
       ++chunk;
       done = 0;
@@ -71,16 +75,20 @@ int WriteAll(int fd, const std::vector<std::string>& chunks) {
     if (chunk == chunks.size()) return 0;
     iovec parts[kAtOnce];
     int count = 0;
-    for (size_t c = chunk; c < chunks.size() && count < kAtOnce; ++c) {
-      const size_t from = c == chunk ? done : 0;
-      if (chunks[c].size() == from) continue;
-      parts[count++] = {const_cast<char*>(chunks[c].data()) + from, chunks[c].size() - from};
+    size_t asked = 0;
+    for (size_t c = chunk; c < chunks.size() && count < kAtOnce && asked < bytes; ++c) {
+      const size_t start = c == chunk ? done : 0;
+      const size_t len = std::min(chunks[c].size() - start, bytes - asked);
+      if (len == 0) continue;
+      parts[count++] = {const_cast<char*>(chunks[c].data()) + start, len};
+      asked += len;
     }
     ssize_t n = writev(fd, parts, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
+    bytes -= static_cast<size_t>(n);
     for (size_t left = static_cast<size_t>(n); left > 0;) {
       const size_t rest = chunks[chunk].size() - done;
       if (left < rest) {
@@ -92,17 +100,20 @@ int WriteAll(int fd, const std::vector<std::string>& chunks) {
       done = 0;
     }
   }
+  return 0;
 }
 
-// Keeps the storage of chunks done with (cleared) for later chunks; chunks is left empty.
-void KeepSpareChunks(std::vector<std::string>& chunks) {
+// Keeps the storage of the first `count` chunks (done with) for later chunks, clearing it,
+// and takes them off the list.
+void KeepSpareChunks(std::vector<std::string>& chunks, size_t count) {
   PdfDocumentState& d = Doc();
-  for (std::string& c : chunks) {
+  for (size_t i = 0; i < count; ++i) {
+    std::string& c = chunks[i];
     if (c.capacity() <= std::string().capacity() || d.spareOut.size() >= kSpareChunks) continue;
     c.clear();
     d.spareOut.push_back(std::move(c));
   }
-  chunks.clear();
+  chunks.erase(chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 // Storage for a chunk, cleared (an empty string when none is kept); largest: the largest
@@ -121,8 +132,9 @@ std::string SpareChunk(bool largest = false) {
 
 void DropUnwritten() {
   PdfDocumentState& d = Doc();
-  KeepSpareChunks(d.outChunks);
+  KeepSpareChunks(d.outChunks, d.outChunks.size());
   d.outChunkBytes = 0;
+  d.outFirstDone = 0;
   d.outBuffer.clear();
 }
 
@@ -136,19 +148,35 @@ void WriteFailed(int err) {
 
 // The buffer's bytes are written in line: a thread taking them costs more CPU in its
 // wake-ups than the copy into the kernel, and a failed write fails the document at once.
-bool Flush() {
+// whole: every byte waiting (before a patch, at the end); else up to the last multiple of
+// kWriteUnit of the file.
+bool Flush(bool whole = true) {
   PdfDocumentState& d = Doc();
   if (d.failed) return false;
-  if (d.outBuffer.empty() && d.outChunks.empty()) return true;
-  if (!d.outBuffer.empty()) d.outChunks.push_back(std::move(d.outBuffer));
-  d.outBuffer.clear();
-  d.outChunkBytes = 0;
-  int err = WriteAll(d.fd, d.outChunks);
-  KeepSpareChunks(d.outChunks);
-  d.outBuffer = SpareChunk();
-  if (err == 0) return true;
-  WriteFailed(err);
-  return false;
+  if (!d.outBuffer.empty()) {
+    d.outChunkBytes += d.outBuffer.size();
+    d.outChunks.push_back(std::move(d.outBuffer));
+    d.outBuffer = SpareChunk();
+  }
+  // The waiting bytes end the file so far, at byteCount.
+  const size_t tail = whole ? 0 : static_cast<size_t>(d.byteCount % kWriteUnit);
+  if (d.outChunkBytes <= tail) return true;
+  const size_t bytes = d.outChunkBytes - tail;
+  int err = WriteAll(d.fd, d.outChunks, d.outFirstDone, bytes);
+  if (err != 0) {
+    WriteFailed(err);
+    return false;
+  }
+  // Chunks wholly written go; the first left keeps how much of it is written.
+  size_t gone = 0, left = d.outFirstDone + bytes;
+  while (gone < d.outChunks.size() && left >= d.outChunks[gone].size()) {
+    left -= d.outChunks[gone].size();
+    ++gone;
+  }
+  KeepSpareChunks(d.outChunks, gone);
+  d.outFirstDone = left;
+  d.outChunkBytes -= bytes;
+  return true;
 }
 
 // Every write of the document passes here: its bytes go to the file's end, or, while
@@ -177,7 +205,7 @@ bool EmitTaking(std::string& body, bool now) {
   body = SpareChunk(true);
   d.outChunkBytes += size;
   d.byteCount += static_cast<long long>(size);
-  if (d.outChunkBytes + d.outBuffer.size() >= kFlushAt) return Flush();
+  if (d.outChunkBytes + d.outBuffer.size() >= kWriteUnit) return Flush(false);
   return true;
 }
 
@@ -426,7 +454,7 @@ bool PdfPlaceBytes(std::string_view bytes) {
   if (d.fd < 0 || d.failed) return false;
   d.outBuffer.append(bytes);
   d.byteCount += static_cast<long long>(bytes.size());
-  if (d.outChunkBytes + d.outBuffer.size() >= kFlushAt) return Flush();
+  if (d.outChunkBytes + d.outBuffer.size() >= kWriteUnit) return Flush(false);
   return true;
 }
 

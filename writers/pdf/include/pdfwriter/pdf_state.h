@@ -152,9 +152,11 @@ struct PdfDocumentState {
   // later page and the job end until the next job starts.
   int fileStatus = 0;
   int jobStatus = 0;
-  // The bytes not yet handed to the file: outChunks in order (outChunkBytes in all), then
-  // outBuffer. A large stream object body joins the chunks as it is, not copied.
+  // The bytes not yet handed to the file: outChunks in order from byte outFirstDone of the
+  // first (outChunkBytes in all), then outBuffer. A large stream object body joins the chunks
+  // as it is, not copied.
   std::vector<std::string> outChunks;
+  size_t outFirstDone = 0;
   size_t outChunkBytes = 0;
   std::string outBuffer;
   std::vector<std::string> spareOut;  // storage of chunks written, for the next ones
