@@ -61,7 +61,6 @@ struct ExpandingFields {
 void CollectExpanding(ReportForm& f, RecordNode* rec, ExpandingFields* out) {
   constexpr size_t kMaxFields = 256, kTextBuffer = 65536;
   size_t bytes = 0;
-  out->keep.reserve(kMaxFields);
   for (FieldNode* n : rec->fields) {
     if (!n->expanding || (n->flg & 0x01) || out->names.size() >= kMaxFields) continue;
     std::string text = FieldOutputText(f, n, kWork);

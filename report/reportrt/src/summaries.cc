@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "report/loaders.h"
 
 namespace rrt {
 
@@ -33,8 +34,41 @@ bool InDetailOrOutside(const FieldNode* n) {
   return !n->record || (n->record->flags & 0x12);
 }
 
+// AddValue of the double build: the same sums, quotients and comparisons as NumAddTo,
+// NumQuotient and NumCmp make there, without asking the number kind at every operation (a
+// block takes every record of its group, in each of five scopes).
+void AddDouble(SummaryBlock& b, const Num& v, bool is_new) {
+  auto get = [](const Num& n) {
+    double d;
+    memcpy(&d, n.b, sizeof d);
+    return d;
+  };
+  auto put = [](Num& n, double d) { memcpy(n.b, &d, sizeof d); };
+  auto zero = [&](const Num& n) { return !(get(n) < 0) && !(get(n) > 0); };
+  auto quotient = [&](Num& out, const Num& sum, const Num& count) {
+    const double y = get(count);
+    out = sum;
+    put(out, y == 0 ? 0.0 : get(sum) / y);
+  };
+  const double x = get(v);
+  if (zero(b.v[0]) || zero(b.v[6])) is_new = true;
+  put(b.v[0], get(b.v[0]) + 1.0);
+  b.v[1] = b.v[0];
+  put(b.v[2], get(b.v[2]) + x);
+  quotient(b.v[3], b.v[2], b.v[0]);
+  if (x < get(b.v[4])) b.v[4] = v;
+  if (x > get(b.v[5])) b.v[5] = v;
+  if (is_new) {
+    put(b.v[6], get(b.v[6]) + 1.0);
+    b.v[7] = b.v[0];
+    put(b.v[8], get(b.v[8]) + x);
+    quotient(b.v[9], b.v[8], b.v[6]);
+  }
+}
+
 // One record's value into one block.
 void AddValue(SummaryBlock& b, const Num& v, bool is_new) {
+  if (report::NumType() == 0) return AddDouble(b, v, is_new);
   Num one = NumFromLong(1);
   if (NumCmp(b.v[0], NumFromLong(0)) == 0 || NumCmp(b.v[6], NumFromLong(0)) == 0) is_new = true;
   NumAddTo(b.v[0], one);
