@@ -51,7 +51,10 @@ bool Make(Table<T>& t, Table<T>& kept, int32_t records) {
   t = Table<T>{};
   if (records <= 0) return true;
   const size_t bytes = sizeof(T) * static_cast<size_t>(records);
-  if (kept.cap == records && Fits(kept.rec, bytes)) {
+  // A kept block the layout grew (the same form set again) is taken too, its capacity still
+  // the counted one: the growth that follows finds the room in place and clears what lies
+  // past the capacity, as it clears a grown block's new records.
+  if (kept.cap >= records && Fits(kept.rec, sizeof(T) * static_cast<size_t>(kept.cap))) {
     t.rec = kept.rec;
     kept = Table<T>{};
   } else {

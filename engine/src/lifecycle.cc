@@ -191,13 +191,18 @@ void DropKeptSlots() {
   k = KeptSlots{};
 }
 
-// The kept block of exactly bytes, taken as it is; else a new zeroed one (*reused false).
+// The kept block of bytes, taken as it is; else a new zeroed one (*reused false). A kept block
+// up to twice as large (the slots a page of the same form grew) is cut back to bytes, which
+// leaves it in place: the growth of the next page finds its room there again.
 template <typename T>
 T* KeptOrZeroed(T*& kept, size_t bytes, bool* reused = nullptr) {
-  if (kept && plat::MemSize(kept) == bytes) {
-    T* p = kept;
-    kept = nullptr;
-    return p;
+  const size_t have = kept ? plat::MemSize(kept) : 0;
+  if (kept && have >= bytes && have / 2 <= bytes) {
+    T* p = have == bytes ? kept : static_cast<T*>(plat::MemReAlloc(kept, bytes, false));
+    if (p) {
+      kept = nullptr;
+      return p;
+    }
   }
   if (reused) *reused = false;
   return static_cast<T*>(GMemAllocZeroed(bytes));
@@ -496,6 +501,7 @@ void FreeAtDetach() {
   DropKeptSepaBuff();
   DropFormCache();
   DropKeptTables();
+  DropKeptWorkTables();
   ForgetFormLocations();
   ForgetSearchResults();
 }

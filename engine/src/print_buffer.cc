@@ -151,8 +151,8 @@ void WriteRecords(int length, const void* bytes) {
   JobState& job = Job();
   if (job.use_from_driver < 0)
     job.use_from_driver = plat::GetProfileInt(kIni, "Emulater", "UseFromDriver", 0);
-  int method = SpoolMethod();
-  if (!job.printer_dc && method == 0 && job.use_from_driver != 0) {
+  // The spool method last: nearly every write (millions a job) has UseFromDriver off.
+  if (job.use_from_driver != 0 && !job.printer_dc && SpoolMethod() == 0) {
     job.document_started = true;
     CallKyPut2Spool(length, bytes);
     return;

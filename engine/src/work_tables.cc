@@ -6,12 +6,33 @@
 
 #include "engine/engine.h"
 #include "engine/memory_blocks.h"
+#include "platform/memory.h"
 #include "layout_state.h"
 
 namespace engine {
 namespace {
 
 FieldWorkTables g_work;
+// The blocks DeAlloc left (only the three blocks and their record counts), taken again by the
+// next form's tables: a job that sets its form before every page would otherwise make, grow
+// and clear them for each page. Their records need no clearing: the layer copies the page's
+// records into each table before it reads any (PageSteps, Rebuild_FIELD), and reads none
+// past those it copied.
+FieldWorkTables g_kept;
+
+// The kept block of *from into *to when it holds at least `want` records (the larger room
+// kept, which only bounds what may be written); else the kept block is freed.
+template <typename T>
+void TakeKept(T** from, int* from_records, T** to, int* to_records, int want) {
+  if (*from && !*to && *from_records >= want) {
+    *to = *from;
+    *to_records = *from_records;
+  } else {
+    GMemFree(*from);
+  }
+  *from = nullptr;
+  *from_records = 0;
+}
 
 // Grows *table to `want` records of T, zeroing the new ones; never shrinks, so a pointer the
 // layer derived from the table stays inside it. False with the table untouched on failure.
@@ -36,10 +57,16 @@ FieldWorkTables& WorkTables() { return g_work; }
 bool AllocWorkTables(int slots) {
   FieldWorkTables& w = g_work;
   slots = std::max(slots, 0);
-  // The saved records are the label's own: made anew for every form.
+  // The saved records are the label's own: made for every form, in a kept block when one
+  // is large enough.
   GMemFree(w.saved);
   w.saved = nullptr;
   w.saved_records = 0;
+  FieldWorkTables& k = g_kept;
+  TakeKept(&k.saved, &k.saved_records, &w.saved, &w.saved_records, slots);
+  TakeKept(&k.expansion, &k.expansion_records, &w.expansion, &w.expansion_records, slots + 100);
+  TakeKept(&k.work_index, &k.work_index_entries, &w.work_index, &w.work_index_entries,
+           slots + 100);
   bool ok = GrowTo(&w.saved, &w.saved_records, slots);
   if (!w.expansion) ok = GrowTo(&w.expansion, &w.expansion_records, slots + 100) && ok;
   if (!w.work_index) ok = GrowTo(&w.work_index, &w.work_index_entries, slots + 100) && ok;
@@ -57,12 +84,31 @@ bool GrowWorkTables(int /*fields*/, int /*slots*/) {
 
 void FreeWorkTables() {
   FieldWorkTables& w = g_work;
-  GMemFree(w.saved);
-  GMemFree(w.expansion);
-  GMemFree(w.work_index);
-  w.saved = w.expansion = nullptr;
-  w.work_index = nullptr;
-  w.saved_records = w.expansion_records = w.work_index_entries = 0;
+  FieldWorkTables& k = g_kept;
+  // Kept for the next form's tables, each in place of the one kept before.
+  auto keep = [](auto** from, int* from_records, auto** into, int* into_records) {
+    if (!*from) return;
+    GMemFree(*into);
+    *into = *from;
+    *into_records = *from_records;
+    *from = nullptr;
+    *from_records = 0;
+  };
+  keep(&w.saved, &w.saved_records, &k.saved, &k.saved_records);
+  keep(&w.expansion, &w.expansion_records, &k.expansion, &k.expansion_records);
+  keep(&w.work_index, &w.work_index_entries, &k.work_index, &k.work_index_entries);
+}
+
+void DropKeptWorkTables() {
+  FieldWorkTables& k = g_kept;
+  // As with the other kept blocks: at process exit the registry may be emptied first.
+  for (const void* p : {static_cast<const void*>(k.saved), static_cast<const void*>(k.expansion),
+                        static_cast<const void*>(k.work_index)})
+    if (p && !plat::MemIsOurs(p)) return;
+  GMemFree(k.saved);
+  GMemFree(k.expansion);
+  GMemFree(k.work_index);
+  k = FieldWorkTables{};
 }
 
 bool GrowForDotLayer(int more) {

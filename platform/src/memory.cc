@@ -140,6 +140,10 @@ void* RawReAlloc(void* p, size_t old, size_t bytes, bool zero) {
   if (!Mapped(old) && !Mapped(bytes) && !kSanitized && bytes >= old &&
       malloc_usable_size(p) >= bytes) {
     q = p;  // it holds the new size already (a kept block is often larger than asked for)
+  } else if (!Mapped(old) && !Mapped(bytes) && !kSanitized && bytes < old && bytes >= old / 2) {
+    // Cut back by at most half: the block stays where it is, with its room for a growth back
+    // (tables made again for the same form), rather than copied into a smaller one.
+    q = p;
   } else if (!Mapped(old) && !Mapped(bytes) && bytes >= kKeepFrom) {
     q = RawAlloc(bytes, false);
     if (q) {

@@ -28,14 +28,18 @@ struct FieldWorkTables {
 
 FieldWorkTables& WorkTables();
 // AllocInitialize: the saved-record table for `slots` records (made anew), the expansion table
-// (slots + 100) and the work index (slots + 100 entries), each only when not yet made. False
+// (slots + 100) and the work index (slots + 100 entries), each only when not yet made; a block
+// FreeWorkTables kept is taken where it holds as many, uncleared. False
 // when memory cannot be had; what was made stays until FreeWorkTables.
 bool AllocWorkTables(int slots);
 // The Field table and the slots grew by `fields` and `slots`: every work table takes the data
 // slots now allocated. False (nothing moved that was not made larger) when memory is short.
 bool GrowWorkTables(int fields, int slots);
-// Frees them (null-safe; the writer's DeAlloc_LP may have freed them already).
+// Gives them up (null-safe; the writer's DeAlloc_LP may have done so already): their blocks
+// are kept for the next AllocWorkTables, which takes each one that is large enough.
 void FreeWorkTables();
+// Frees the kept blocks (the back-end's unload).
+void DropKeptWorkTables();
 
 // The dot layer's room for a page: `more` Field records and data slots past those in use (its
 // pseudo-fields), and a Field record and first-slot index for every data slot then in use (its

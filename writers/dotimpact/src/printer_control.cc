@@ -546,6 +546,13 @@ void bytes::SendBytes(const void* data, size_t n) {
   engine::EngineState& st = engine::State();
   if (!st.PrintBuff) return;
   n = std::min<size_t>(n, engine::kPrintBuffSize - 1);
+  if (!g_printer.emphasis) {
+    // Both printers' PutEscBuff pass the line buffer on unchanged without emphasis: the bytes
+    // go on from here, not copied into the line buffer first.
+    st.print_fill = 0;
+    engine::EscBuffWrite(static_cast<int>(n), data);
+    return;
+  }
   memcpy(st.PrintBuff, data, n);
   st.PrintBuff[n] = '\0';
   st.print_fill = static_cast<int>(n);
