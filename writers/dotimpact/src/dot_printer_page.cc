@@ -110,6 +110,7 @@ void Pr201StdEnd() {
     s.feeder_selected = false;
     Send({CR});
     if (s.cut_sheet == 0) Send({FF});
+    s.sheet_left_in = s.cut_sheet == 1;
   } else {
     Send({CR});
   }
@@ -138,7 +139,8 @@ void EscpStdEnd() {
 
 // "/{EJCT}/": the engine's verb frames the document and marks the form as new.
 void Pr201Eject() {
-  const DotPrinterState& s = Printer();
+  DotPrinterState& s = Printer();
+  s.sheet_left_in = false;
   Send({CR});
   if (s.cut_sheet == 1)
     Send({ESC, 'b'});
@@ -164,6 +166,9 @@ void EscpEject() {
 // A job that set up no page ejects no sheet.
 void Pr201JobEnd(int type) {
   if (type == 1 && Printer().cut_sheet == 1 && Printer().printer_started) Send({ESC, 'b'});
+  // No sheet of the job is left in the printer at its start (an aborted job's is not ours to
+  // eject) or after its end.
+  if (type == 0 || type == 1) Printer().sheet_left_in = false;
 }
 
 // The emphasis of EMPH ends with its job, so the next job prints plainly.
@@ -218,7 +223,9 @@ void PageStartReset() {
 }
 
 void PageStartFeed() {
-  if (!Continuous() && Printer().cut_sheet == 1) Send({FF});
+  if (Continuous() || Printer().cut_sheet != 1) return;
+  Send({FF});
+  Printer().sheet_left_in = false;
 }
 
 void PageStartRelease() {
@@ -249,7 +256,11 @@ void BeforePass() {
   DeviceString();
   PageStartReset();
   if (!Escp()) {
-    if (!Continuous() && engine::WorkTables().label_counter != 0) PageStartFeed();
+    // The form's first page ejects the sheet a page of an earlier form left in the printer: a
+    // form set again (or another one) counts its pages from 0, and the two pages would share
+    // one sheet.
+    if (!Continuous() && (engine::WorkTables().label_counter != 0 || Printer().sheet_left_in))
+      PageStartFeed();
     if (Printer().release_pending) PageStartRelease();
   }
   engine::EngineLog(8, "Goto D_Field()\r\n");

@@ -205,3 +205,44 @@ TEST_F(DotPrinterJob, MissingFormSendsNothing) {
 
 }  // namespace
 }  // namespace dotjob
+
+namespace dotjob {
+namespace {
+
+// A job that names its form again on page 2 prints the same two sheets as one that keeps it:
+// the new form's page count starts at 0, yet the PC-PR201 sheet page 1 left in the printer
+// must be ejected (FF) before page 2, which printed over it on the same sheet.
+TEST_F(DotPrinterJob, FormSetAgainPrintsEachPageOnASheetOfItsOwn) {
+  for (const char* kind : {"PR201", "ESCP"}) {
+    SCOPED_TRACE(kind);
+    std::vector<pdl::Decoded> decoded;
+    for (bool again : {false, true}) {
+      const std::string out = home.Path(std::string(kind) + (again ? "-again.prn" : "-kept.prn"));
+      Case c{"", kind, 2, 0, "", 2, {}, ""};
+      printjob::JobSpec spec = Spec(home, c, out);
+      spec.pages[0].values = {{"A", 0, "ABC"}};
+      spec.pages[1].values = {{"A", 0, "XYZ"}};
+      if (again) spec.pages[1].form = home.Path("DOT.FRM");
+      const printjob::JobResult r = printjob::RunJob(spec);
+      EXPECT_TRUE(r.init > 0 && r.quit == 0);
+      const std::string bytes = paxtest::ReadAll(out);
+      decoded.push_back(std::string(kind) == "PR201" ? pdl::DecodePr201(bytes)
+                                                     : pdl::DecodeEscp(bytes));
+      EXPECT_TRUE(decoded.back().ok()) << decoded.back().error << " at " << decoded.back().offset;
+    }
+    ASSERT_EQ(decoded[0].pages.size(), 2u);
+    ASSERT_EQ(decoded[1].pages.size(), 2u);
+    for (size_t p = 0; p < 2; ++p) {
+      std::string kept, again;
+      for (const pdl::Cell& cell : decoded[0].pages[p].cells) kept += cell.code;
+      for (const pdl::Cell& cell : decoded[1].pages[p].cells) again += cell.code;
+      EXPECT_EQ(again, kept) << "page " << p + 1;
+      // Each page's own text (ESC/P sends it in full-width cells: "#A#B#C").
+      EXPECT_NE(kept.find(p == 0 ? "A" : "X"), std::string::npos) << kept;
+      EXPECT_EQ(kept.find(p == 0 ? "X" : "A"), std::string::npos) << kept;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dotjob

@@ -72,6 +72,9 @@ struct DotPrinterState {
   int courier = -100;  // -100: not read yet
   // Paper and job.
   bool feeder_selected = false, release_pending = false, printer_started = false;
+  // PC-PR201: a cut sheet printed on and not ejected yet (the page end leaves it in the
+  // printer for the next page's FF), whatever form the next page sets up.
+  bool sheet_left_in = false;
   bool last_page_test = false;
   int continuous_length = 0, current_y = 0, page_travel = 0, lowest_y = 0;
   int band_height = 18;
