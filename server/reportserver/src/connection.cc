@@ -475,10 +475,12 @@ int Dispatch(Connection& c, int op, bool in_batch) {
   }
 }
 
-// The handler in a region that also catches faults: 0, a stream code, or 1 for a fault.
+// The handler in a region that also catches faults: 0, a stream code, or 1 for a fault. The
+// signal mask is not saved (a system call every request): the fault handlers block nothing
+// (SA_NODEFER, an empty mask), so the jump out of one leaves the mask as it was.
 int RunHandler(Connection& c, int op) {
   g_fault_armed = 0;
-  if (sigsetjmp(g_fault_jump, 1) != 0) return 1;
+  if (sigsetjmp(g_fault_jump, 0) != 0) return 1;
   g_fault_armed = 1;
   int code = c.ctx.Protect([&] { Dispatch(c, op, false); });
   g_fault_armed = 0;

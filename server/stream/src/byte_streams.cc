@@ -1,6 +1,12 @@
 // The streams over descriptors: sockets with a time-out (poll, never a busy wait) and C
 // run-time file descriptors. A socket read meeting the peer's close raises -2, a time-out -3
 // "TIMEOUT".
+//
+// A socket input stream reads ahead: a packet's length and body, and a packet that follows
+// it, usually arrive together, and one recv then serves all the small reads the typed reads
+// make of them (a request used to cost three waits and three receives). It waits only when
+// nothing is buffered, so its time-outs and deadlines hold as before. A write is tried first
+// and waits only when the socket's buffer is full.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -12,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "stream/error_text.h"
 #include "stream/streams.h"
@@ -67,6 +74,13 @@ void SocketInputStream::setFirstRequestDeadline(int seconds) {
 }
 
 int SocketInputStream::read(uint8_t* buffer, size_t offset, size_t length) {
+  if (length == 0) return 0;
+  if (ahead_pos_ < ahead_end_) {
+    size_t n = std::min(length, ahead_end_ - ahead_pos_);
+    memcpy(buffer + offset, ahead_.data() + ahead_pos_, n);
+    ahead_pos_ += n;
+    return static_cast<int>(n);
+  }
   int w;
   int64_t deadline = deadline_ms_;
   if (first_deadline_ms_ >= 0 && (deadline < 0 || first_deadline_ms_ < deadline))
@@ -84,15 +98,23 @@ int SocketInputStream::read(uint8_t* buffer, size_t offset, size_t length) {
                    SocketErrorText().c_str());
   if (w == 0)
     context_.Raise("SocketInputStream", __LINE__, kStreamFailure, "select() = %s", "TIMEOUT");
+  // A read as large as the read-ahead block goes straight to the caller's buffer.
+  const bool direct = length >= kReadAhead;
+  if (!direct && ahead_.empty()) ahead_.resize(kReadAhead);
+  uint8_t* to = direct ? buffer + offset : ahead_.data();
+  const size_t want = direct ? static_cast<size_t>(Clamp(length)) : kReadAhead;
   ssize_t n;
   do {
-    n = recv(socket_, buffer + offset, static_cast<size_t>(Clamp(length)), 0);
+    n = recv(socket_, to, want, 0);
   } while (n < 0 && errno == EINTR);
   if (n < 0)
     context_.Raise("SocketInputStream", __LINE__, kStreamFailure, "recv() = %s",
                    SocketErrorText().c_str());
   if (n == 0) context_.Raise("SocketInputStream", __LINE__, kStreamEof, "recv() = %s", "EOF");
-  return static_cast<int>(n);
+  if (direct) return static_cast<int>(n);
+  ahead_pos_ = 0;
+  ahead_end_ = static_cast<size_t>(n);
+  return read(buffer, offset, length);
 }
 
 int SocketInputStream::read() {
@@ -103,7 +125,15 @@ int SocketInputStream::read() {
 
 int64_t SocketInputStream::available() {
   int n = 0;
-  return ioctl(socket_, FIONREAD, &n) < 0 ? -1 : n;
+  if (ioctl(socket_, FIONREAD, &n) < 0) return -1;
+  return static_cast<int64_t>(ahead_end_ - ahead_pos_) + n;
+}
+
+bool SocketInputStream::holdsPacket() const {
+  const size_t have = ahead_end_ - ahead_pos_;
+  if (have < 4) return false;
+  const int32_t length = GetInt32(ahead_.data() + ahead_pos_);
+  return length >= 0 && have - 4 >= static_cast<size_t>(length);
 }
 
 void SocketInputStream::close() { ::close(socket_); }
@@ -114,18 +144,20 @@ SocketOutputStream::SocketOutputStream(int socket, ErrorContext& context, int ti
 void SocketOutputStream::write(const uint8_t* buffer, size_t offset, size_t length) {
   size_t done = 0;
   while (done < length) {
-    int w = WaitFor(socket_, POLLOUT, timeout_seconds_);
-    if (w < 0)
-      context_.Raise("SocketOutputStream", __LINE__, kStreamFailure, "select() = %s",
-                     SocketErrorText().c_str());
-    if (w == 0)
-      context_.Raise("SocketOutputStream", __LINE__, kStreamFailure, "select() = %s",
-                     "TIMEOUT");
     // MSG_NOSIGNAL: a peer gone away is a send failure of this connection, not a signal
     // that ends the serving process.
-    ssize_t n = send(socket_, buffer + offset + done, length - done, MSG_NOSIGNAL);
+    ssize_t n = send(socket_, buffer + offset + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      int w = WaitFor(socket_, POLLOUT, timeout_seconds_);
+      if (w < 0)
+        context_.Raise("SocketOutputStream", __LINE__, kStreamFailure, "select() = %s",
+                       SocketErrorText().c_str());
+      if (w == 0)
+        context_.Raise("SocketOutputStream", __LINE__, kStreamFailure, "select() = %s",
+                       "TIMEOUT");
+      continue;
+    }
     if (n < 0)
       context_.Raise("SocketOutputStream", __LINE__, kStreamFailure, "send() = %s",
                      SocketErrorText().c_str());

@@ -195,6 +195,43 @@ TEST(StreamSocket, PeerCloseIsEndOfStreamAndSilenceATimeOut) {
   close(sv[0]);
 }
 
+// The socket stream reads ahead: packets that arrive together, and the bytes of a large
+// read behind them, come out whole and in order, and a packet read ahead is seen as held.
+TEST(StreamSocket, ReadAheadKeepsEveryByteInOrder) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  std::string wire("\0\0\0\4\0\0\1\2" "\0\0\0\2XY", 14);
+  std::string tail(3 * srv::SocketInputStream::kReadAhead, '\0');
+  for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<char>(i * 7);
+  const std::string all = wire + std::string(4, '\0') + tail;
+  ErrorContext ctx;
+  srv::SocketInputStream sock(sv[0], ctx, 0);  // no waiting: every byte is there
+  DataInputStream data(sock, ctx);
+  DataInputBuffer in(ctx);
+  ASSERT_EQ(write(sv[1], all.data(), all.size()), static_cast<ssize_t>(all.size()));
+  int32_t first = 0;
+  std::string second, got(tail.size(), '\0');
+  bool held = false;
+  int code = ctx.Protect([&] {
+    in.readPacket(data);
+    first = in.readInt();
+    held = sock.holdsPacket();
+    in.readPacket(data);
+    second.resize(2);
+    in.readFully(reinterpret_cast<uint8_t*>(second.data()), 0, 2);
+    in.readPacket(data);  // an empty packet, then the tail read in pieces larger than the block
+    data.readFully(reinterpret_cast<uint8_t*>(got.data()), 0, got.size());
+  });
+  EXPECT_EQ(code, 0) << ctx.message();
+  EXPECT_EQ(first, 258);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(second, "XY");
+  EXPECT_TRUE(got == tail);
+  EXPECT_FALSE(sock.holdsPacket());
+  close(sv[0]);
+  close(sv[1]);
+}
+
 TEST(StreamRegions, NestUpToEightAndUnwindToTheNewest) {
   ErrorContext ctx;
   std::vector<int> codes;

@@ -80,15 +80,21 @@ class OutputStream {
   ErrorContext& context_;
 };
 
-// Reads and writes with a time-out (minutes; 0 means a wait of none), waiting in poll.
+// Reads and writes with a time-out (minutes; 0 means a wait of none), waiting in poll. The
+// input stream reads ahead up to kReadAhead bytes: it must be the socket's only reader.
 class SocketInputStream : public InputStream {
  public:
+  static constexpr size_t kReadAhead = 16384;
+
   SocketInputStream(int socket, ErrorContext& context, int timeout_minutes);
   int read(uint8_t* buffer, size_t offset, size_t length) override;
   int read() override;
+  // The bytes read ahead and those queued on the socket.
   int64_t available() override;
   void close() override;
   int socket() const { return socket_; }
+  // True when a whole packet (an int32 length and that many bytes) is read ahead already.
+  bool holdsPacket() const;
   // A request must be whole within this many seconds of its first byte (0: no deadline,
   // only the wait of each read): every read of the request waits at most what is left.
   void setRequestDeadline(int seconds) { request_seconds_ = seconds; }
@@ -108,6 +114,9 @@ class SocketInputStream : public InputStream {
   int request_seconds_ = 0;
   int64_t deadline_ms_ = -1;        // steady clock, -1 when no request is being read
   int64_t first_deadline_ms_ = -1;  // steady clock, -1 once the first request is whole
+  std::vector<uint8_t> ahead_;  // made at the first small read
+  size_t ahead_pos_ = 0;
+  size_t ahead_end_ = 0;
 };
 
 class SocketOutputStream : public OutputStream {
