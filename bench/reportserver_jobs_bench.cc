@@ -83,6 +83,19 @@ int64_t ServedJob(Client& c, const std::string& form) {
   return c.reply.available();
 }
 
+// The file a served job's KyQuit returned (its reply after ServedJob), "" when it has none.
+std::string ReturnedFile(Client& c) {
+  std::string data;
+  c.ctx.Protect([&] {
+    c.reply.readInt();  // the status
+    int32_t size = c.reply.readInt();
+    if (size <= 0 || size != c.reply.available()) return;
+    data.resize(static_cast<size_t>(size));
+    c.reply.readFully(reinterpret_cast<uint8_t*>(data.data()), 0, data.size());
+  });
+  return data;
+}
+
 // The same job through printapi in this process (bound with kyd::KyLoadDriver(2)).
 void DirectJob(const std::string& form, const std::string& spool) {
   int h = kyd::KyInit();
@@ -167,7 +180,12 @@ void AlternatedServedAndDirect(int rounds, int jobs) {
   setenv("PAXMERE_HOME", S().home.dir().c_str(), 1);
   kyd::KyLoadDriver(2);
   ServedJob(c, form);  // both roads warm: libraries loaded, files in the page cache
+  const std::string served_file = ReturnedFile(c);
   DirectJob(form, spool);
+  // Equal work: the served job's returned file is the direct job's, byte for byte.
+  const std::string direct_file = paxtest::ReadAll(spool);
+  std::printf("outputs: served %zu bytes, direct %zu bytes, %s\n", served_file.size(),
+              direct_file.size(), served_file == direct_file ? "the same" : "DIFFERENT");
   std::vector<ChildRun> served, direct;
   std::vector<double> client_ms, serving_ms;  // a served job's CPU on each side
   for (int r = 0; r < rounds; ++r) {
@@ -355,10 +373,12 @@ BENCHMARK(BM_ConcurrentClients)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  // PAXMERE_BENCH_ROUNDS=0 leaves the alternated rounds out (the Google Benchmark rows only).
+  // PAXMERE_BENCH_ROUNDS=0 leaves the alternated rounds out (the Google Benchmark rows only);
+  // PAXMERE_BENCH_JOBS sets the jobs a side a round (1,000), fewer for a profile.
   const char* rounds = getenv("PAXMERE_BENCH_ROUNDS");
   const int n = rounds ? atoi(rounds) : 5;
-  if (n > 0) AlternatedServedAndDirect(n, 1000);
+  const char* jobs = getenv("PAXMERE_BENCH_JOBS");
+  if (n > 0) AlternatedServedAndDirect(n, jobs ? atoi(jobs) : 1000);
   RateCollector rates("jobs_per_s", true);
   benchmark::RunSpecifiedBenchmarks(&rates);
   PrintRatioHeader("jobs/s");
