@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdl/page.h"
@@ -143,7 +144,7 @@ class CapplDecoder {
   }
   void EndPage() {
     Target();
-    out_.pages.push_back(page_);
+    out_.pages.push_back(std::move(page_));
     page_ = Page();
     drawn_ = false;
   }
@@ -537,9 +538,7 @@ class CapplDecoder {
         }
         if (is("v21\x01\x01")) {
           Page& p = Target();
-          for (int y = 0; y < overlay_.height(); ++y)
-            for (int x = 0; x < overlay_.width(); ++x)
-              if (overlay_.Get(x, y)) p.Set(x, y);
+          p.Overlay(overlay_);
           p.cells.insert(p.cells.end(), overlay_cells_.begin(), overlay_cells_.end());
           return at + 6;
         }

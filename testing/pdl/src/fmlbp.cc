@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdl/page.h"
@@ -96,11 +97,8 @@ class FmlbpReader {
   }
   void EndPage() {
     Page& p = P();
-    if (overlay_on_)
-      for (int y = 0; y < std::min(p.height(), overlay_.height()); ++y)
-        for (int x = 0; x < std::min(p.width(), overlay_.width()); ++x)
-          if (overlay_.Get(x, y)) p.Set(x, y);
-    out_->pages.push_back(page_);
+    if (overlay_on_) p.Overlay(overlay_);
+    out_->pages.push_back(std::move(page_));
     open_ = drawn_ = overlay_on_ = false;
   }
 

@@ -7,21 +7,26 @@
 
 namespace pdl {
 
-Page::Page(int width, int height)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      bits_(static_cast<size_t>((width_ + 7) / 8) * static_cast<size_t>(height_)) {}
+Page::Page(int width, int height) : width_(std::max(width, 0)), height_(std::max(height, 0)) {}
+
+uint8_t* Page::HoldRows(int rows) {
+  rows = std::min(rows, height_);
+  // resize grows the block geometrically, so a page drawn from the top down is copied a few
+  // times only.
+  if (Held() < rows) bits_.resize(static_cast<size_t>(rows) * RowBytes());
+  return bits_.data();
+}
 
 bool Page::Get(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
-  size_t row = static_cast<size_t>((width_ + 7) / 8);
-  return bits_[static_cast<size_t>(y) * row + static_cast<size_t>(x / 8)] & (0x80 >> (x % 8));
+  if (x < 0 || y < 0 || x >= width_ || y >= Held()) return false;
+  return bits_[static_cast<size_t>(y) * RowBytes() + static_cast<size_t>(x / 8)] &
+         (0x80 >> (x % 8));
 }
 
 void Page::Set(int x, int y, bool black) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  size_t row = static_cast<size_t>((width_ + 7) / 8);
-  uint8_t& b = bits_[static_cast<size_t>(y) * row + static_cast<size_t>(x / 8)];
+  if (!black && y >= Held()) return;
+  uint8_t& b = HoldRows(y + 1)[static_cast<size_t>(y) * RowBytes() + static_cast<size_t>(x / 8)];
   uint8_t m = static_cast<uint8_t>(0x80 >> (x % 8));
   b = black ? (b | m) : (b & ~m);
 }
@@ -30,9 +35,10 @@ void Page::Set(int x, int y, bool black) {
 // clip of the page's area, a paper-wide rule), millions of dots a call.
 void Page::FillRect(int x0, int y0, int x1, int y1, bool black) {
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-  x1 = std::min(x1, width_), y1 = std::min(y1, height_);
-  if (x0 >= x1) return;
-  const size_t row = static_cast<size_t>((width_ + 7) / 8);
+  x1 = std::min(x1, width_), y1 = std::min(y1, black ? height_ : Held());
+  if (x0 >= x1 || y0 >= y1) return;
+  if (black) HoldRows(y1);
+  const size_t row = RowBytes();
   const int first = x0 / 8, last = (x1 - 1) / 8;
   const uint8_t head = static_cast<uint8_t>(0xFF >> (x0 % 8));
   const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - (x1 - 1) % 8));
@@ -52,15 +58,38 @@ void Page::FillRect(int x0, int y0, int x1, int y1, bool black) {
   }
 }
 
+void Page::Overlay(const Page& other) {
+  const int rows = std::min(height_, other.Held());
+  const int columns = std::min(width_, other.width_);
+  if (rows <= 0 || columns <= 0) return;
+  HoldRows(rows);
+  const size_t whole = static_cast<size_t>(columns / 8);
+  const uint8_t part = static_cast<uint8_t>(0xFF00 >> (columns % 8));
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* to = bits_.data() + static_cast<size_t>(y) * RowBytes();
+    const uint8_t* from = other.bits_.data() + static_cast<size_t>(y) * other.RowBytes();
+    for (size_t k = 0; k < whole; ++k) to[k] |= from[k];
+    if (columns % 8) to[whole] |= from[whole] & part;
+  }
+}
+
 std::string Page::Pbm() const {
   std::string out = "P4\n" + std::to_string(width_) + " " + std::to_string(height_) + "\n";
   out.append(reinterpret_cast<const char*>(bits_.data()), bits_.size());
+  out.append(static_cast<size_t>(height_ - Held()) * RowBytes(), '\0');
   return out;
 }
 
+// Eight bytes a step: the sanitizer build runs this unoptimised over pages of megabytes.
 long Page::Count() const {
   long n = 0;
-  for (uint8_t b : bits_) n += __builtin_popcount(b);
+  size_t i = 0;
+  for (; i + 8 <= bits_.size(); i += 8) {
+    uint64_t word;
+    memcpy(&word, bits_.data() + i, 8);
+    if (word) n += __builtin_popcountll(word);
+  }
+  for (; i < bits_.size(); ++i) n += __builtin_popcount(bits_[i]);
   return n;
 }
 
@@ -88,7 +117,7 @@ bool ReadPbm(const std::string& bytes, Page* page) {
   *page = Page(w, h);
   // The rows as they are; the bits past the width in a row's last byte stay white, as Set
   // leaves them.
-  memcpy(page->bits_.data(), bytes.data() + pos, row * static_cast<size_t>(h));
+  memcpy(page->HoldRows(h), bytes.data() + pos, row * static_cast<size_t>(h));
   if (w % 8 != 0) {
     const uint8_t keep = static_cast<uint8_t>(0xFF00 >> (w % 8));
     for (size_t y = 0; y < static_cast<size_t>(h); ++y) page->bits_[y * row + row - 1] &= keep;
@@ -101,7 +130,8 @@ long UnmatchedDots(const Page& a, const Page& b, int reach, int dx, int dy) {
   const size_t brow = static_cast<size_t>((b.width_ + 7) / 8);
   const uint8_t* bits = b.bits_.data();
   long missing = 0;
-  for (int y = 0; y < a.height_; ++y) {
+  // Rows past those held are white: no dot of a there, and none of b to find.
+  for (int y = 0; y < a.Held(); ++y) {
     const uint8_t* row = a.bits_.data() + static_cast<size_t>(y) * arow;
     for (size_t i = 0; i < arow; ++i) {
       if (row[i] == 0) continue;
@@ -110,7 +140,7 @@ long UnmatchedDots(const Page& a, const Page& b, int reach, int dx, int dy) {
         if (x >= a.width_ || !(row[i] & (0x80 >> bit))) continue;
         // b's dots of the square, cut to b's page (off it there is no dot).
         const int x0 = std::max(x + dx - reach, 0), x1 = std::min(x + dx + reach, b.width_ - 1);
-        const int y0 = std::max(y + dy - reach, 0), y1 = std::min(y + dy + reach, b.height_ - 1);
+        const int y0 = std::max(y + dy - reach, 0), y1 = std::min(y + dy + reach, b.Held() - 1);
         bool near = false;
         for (int by = y0; by <= y1 && !near; ++by) {
           const uint8_t* brow_bits = bits + static_cast<size_t>(by) * brow;
@@ -142,7 +172,9 @@ InkBlocks BlocksOf(int width, int height, const std::vector<uint8_t>& bits, int 
   b.rows = (height + InkBlocks::kSize - 1) / InkBlocks::kSize;
   b.ink.assign(static_cast<size_t>(b.columns) * b.rows, 0);
   const size_t row_bytes = static_cast<size_t>((width + 7) / 8);
-  for (int y = 0; y < height; ++y) {
+  // The rows held; those below are white.
+  const int held = row_bytes ? static_cast<int>(bits.size() / row_bytes) : 0;
+  for (int y = 0; y < std::min(height, held); ++y) {
     const int by = y - shift;
     if (by < 0 || by >= height) continue;
     const uint8_t* row = bits.data() + static_cast<size_t>(y) * row_bytes;

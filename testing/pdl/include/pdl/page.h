@@ -33,6 +33,9 @@ class Page {
   // Outside the page is ignored: a stream may draw past the paper's edge.
   void Set(int x, int y, bool black = true);
   void FillRect(int x0, int y0, int x1, int y1, bool black = true);  // x1, y1 exclusive
+  // The black dots of `other` set on this page where both pages have them (an overlay
+  // printed onto the page).
+  void Overlay(const Page& other);
   // The P4 PBM bytes of the page.
   std::string Pbm() const;
   // Black dots.
@@ -55,6 +58,12 @@ class Page {
   friend bool ReadPbm(const std::string& bytes, Page* page);
   friend long UnmatchedDots(const Page& a, const Page& b, int reach, int dx, int dy);
   friend double BlockAgreement(const Page& a, const Page& b, int dy);
+  size_t RowBytes() const { return static_cast<size_t>((width_ + 7) / 8); }
+  // Rows from the top to the lowest one drawn: the rows below are white. A page of millions
+  // of dots costs nothing until a stream draws on it, and a mark near the top costs only the
+  // rows above it (decoders make a page at every form feed of any bytes they are given).
+  int Held() const { return static_cast<int>(RowBytes() ? bits_.size() / RowBytes() : 0); }
+  uint8_t* HoldRows(int rows);  // rows 0 .. rows - 1 held (new ones white); the bits
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> bits_;  // rows of (width + 7) / 8 bytes, MSB leftmost
 };
