@@ -46,7 +46,7 @@ constexpr size_t kTablePiece = 1 << 14;
 // handed to the file's writer (a page's stream is tens of KB); a shorter one is copied.
 constexpr size_t kTakeAt = 8 << 10;
 // Written chunks' storage kept for later chunks: about what one piece hands over.
-constexpr size_t kSpareChunks = 16;
+constexpr size_t kSpareChunks = 8;
 // The engine's file statuses: the file (or its working name) cannot be created; a write fails.
 PdfLinearizer g_linearizer = PdfLinearize;
 
