@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "abi/spool_mode.h"
 #include "engine/engine.h"
@@ -29,8 +30,8 @@
 #include "engine/report_error.h"
 #include "engine/settings.h"
 #include "engine/status.h"
-#include "platform/lasterror.h"
 #include "platform/file_io.h"
+#include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -49,6 +50,12 @@ constexpr int kInvalidFile = -2;  // opening or writing failed
 constexpr int kWriteAttempts = 6;
 constexpr uint32_t kWriteRetryMs = 5;
 constexpr size_t kNameRoom = 255;
+// Spool-file bytes go to the file in pieces that end on a multiple of this many bytes of the
+// file: a write() a print-buffer record (4 KB at odd offsets, each splitting a page of the
+// file's cache) cost the kernel five times the CPU a byte of such pieces, 64 KB writes at odd
+// offsets twice. Gathered bytes also reach the file at every page end, so a failed write
+// still fails the page it belongs to.
+constexpr size_t kSpoolPiece = 256 * 1024;
 
 struct SpoolState {
   int method = -1;
@@ -62,6 +69,8 @@ struct SpoolState {
   int spool_fd = kNoFile;
   int index_fd = kNoFile;
   std::string spool_work, index_work;  // the work files being written ("" when none)
+  std::vector<uint8_t> gather;         // spool-file bytes not yet written
+  uint64_t file_at = 0;                // the spool file's size without them
   int job_mode = -1, error_disp = -1, put_index = -1, no_spool_report = -1;
   JobStartCallback on_job_start = nullptr;
   BytesCallback on_bytes = nullptr;
@@ -127,9 +136,47 @@ void RemoveWorkFiles() {
   s.index_work.clear();
 }
 
+// The gathered spool-file bytes written; false when the write failed.
+bool WriteGathered() {
+  SpoolState& s = Spool();
+  const bool ok = s.gather.empty() || plat::WriteAll(s.spool_fd, s.gather.data(), s.gather.size());
+  s.file_at += s.gather.size();
+  s.gather.clear();
+  return ok;
+}
+
+// A record's bytes gathered; each piece that reaches a multiple of kSpoolPiece of the file is
+// written (straight from the record when nothing is gathered before it).
+bool GatherSpool(const uint8_t* payload, size_t length) {
+  SpoolState& s = Spool();
+  if (s.gather.capacity() < kSpoolPiece) s.gather.reserve(kSpoolPiece);
+  while (length > 0) {
+    const size_t room = kSpoolPiece - (s.file_at + s.gather.size()) % kSpoolPiece;
+    const size_t take = length < room ? length : room;
+    if (s.gather.empty() && take == room) {
+      if (!plat::WriteAll(s.spool_fd, payload, take)) return false;
+      s.file_at += take;
+    } else {
+      s.gather.insert(s.gather.end(), payload, payload + take);
+      if (take == room && !WriteGathered()) return false;
+    }
+    payload += take;
+    length -= take;
+  }
+  return true;
+}
+
+void LogSpoolDataError() {
+  EngineLog(1,
+            "\xBD\xCC\xDF\xB0\xD9\xA5\xC3\xDE\xB0\xC0\x82\xCC\x8F\x91\x8D\x9E\x82\xDD\xB4\xD7"
+            "\xB0 (Code=%ld)",
+            static_cast<long>(plat::ErrnoToWin(errno)));
+}
+
 // A failed spool file is not left as if it were a complete job.
 void DropFiles() {
   SpoolState& s = Spool();
+  s.gather.clear();
   CloseFiles();
   s.spool_fd = kInvalidFile;
   s.index_fd = kInvalidFile;
@@ -142,6 +189,10 @@ bool CommitFiles() {
   SpoolState& s = Spool();
   auto finish = [](int fd) { return fd < 0 || (fsync(fd) == 0) + (close(fd) == 0) == 2; };
   bool ok = finish(s.index_fd);
+  if (s.spool_fd >= 0 && !WriteGathered()) {
+    LogSpoolDataError();
+    ok = false;
+  }
   ok = finish(s.spool_fd) && ok;
   s.spool_fd = s.index_fd = kNoFile;
   if (ok && !s.index_work.empty()) {
@@ -258,8 +309,8 @@ bool OpenJob() {
     }
     uint32_t job = plat::StartDocPrinter(h, doc, "RAW");
     if (job == 0) {
-      EngineLog(1, "(%d/%d) [StartDocPrinter] Error Code=[%ld], Printer=[%s] %s", i,
-                attempts - 1, static_cast<long>(plat::LastError()), name.c_str(),
+      EngineLog(1, "(%d/%d) [StartDocPrinter] Error Code=[%ld], Printer=[%s] %s", i, attempts - 1,
+                static_cast<long>(plat::LastError()), name.c_str(),
                 plat::ErrorText(plat::LastError()).c_str());
       plat::ClosePrinter(h);
       continue;
@@ -371,10 +422,11 @@ void WriteFile(const uint8_t* payload, int length) {
       return;
     }
     s.bytes = 0;
+    s.file_at = 0;
   }
   if (put_index != 0 && s.bytes == 0) {
     off_t pos = lseek(s.spool_fd, 0, SEEK_CUR);
-    uint32_t v = static_cast<uint32_t>(pos < 0 ? 0 : pos);
+    uint32_t v = static_cast<uint32_t>(pos < 0 ? 0 : pos + static_cast<off_t>(s.gather.size()));
     uint8_t le[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                      static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
     if (pos < 0 || !plat::WriteAll(s.index_fd, le, sizeof le)) {
@@ -387,11 +439,8 @@ void WriteFile(const uint8_t* payload, int length) {
       return;
     }
   }
-  if (length > 0 && !plat::WriteAll(s.spool_fd, payload, static_cast<size_t>(length))) {
-    EngineLog(1,
-              "\xBD\xCC\xDF\xB0\xD9\xA5\xC3\xDE\xB0\xC0\x82\xCC\x8F\x91\x8D\x9E\x82\xDD\xB4\xD7"
-              "\xB0 (Code=%ld)",
-              static_cast<long>(plat::ErrnoToWin(errno)));
+  if (length > 0 && !GatherSpool(payload, static_cast<size_t>(length))) {
+    LogSpoolDataError();
     DropFiles();
     Fail("spool data");
     return;
@@ -512,6 +561,11 @@ void PmEndPage() {
       ClearJob();
     }
   } else if (method == 2) {
+    if (s.spool_fd >= 0 && !WriteGathered()) {
+      LogSpoolDataError();
+      DropFiles();
+      Fail("spool data");
+    }
     s.bytes = 0;
   }
 }

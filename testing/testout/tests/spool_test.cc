@@ -9,16 +9,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "job_fixture.h"
-#include "testing/cupsd.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
+#include "testing/cupsd.h"
 #include "testing/tools.h"
 
 namespace {
@@ -58,6 +59,22 @@ TEST_F(Spool, FileWithIndexOfPageStarts) {
   for (uint32_t v; in >> v;) index.push_back(v);
   EXPECT_EQ(index, PageOffsets());
   EXPECT_EQ(index.size(), 3u);
+}
+
+// 400 pages of about 1.5 KB: the file is written in pieces that end inside pages, and each
+// page's start in the index is still where the page's bytes begin.
+TEST_F(Spool, FileOfManyPiecesKeepsEveryByteAndPageStart) {
+  Settings("[PrintManage]\nSpoolMethod=2\nPutIndexFile=1\n[SpoolMode]\nMode=1\n");
+  Start();
+  engine::PmSetSpoolFileName(home.Path("JOB1.PRN").c_str());
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(Page("p" + std::to_string(i)), 0) << i;
+  EXPECT_EQ(End(), 0);
+  ASSERT_GT(g_seen.bytes.size(), 2u * 256 * 1024);
+  EXPECT_TRUE(paxtest::ReadAll(home.Path("JOB1.PRN")) == g_seen.bytes);
+  const std::string index = paxtest::ReadAll(home.Path("JOB1.#IX"));
+  std::vector<uint32_t> at(index.size() / 4);
+  memcpy(at.data(), index.data(), at.size() * 4);  // little-endian, as this machine
+  EXPECT_EQ(at, PageOffsets());
 }
 
 // A page-mode document of the spool file is a page of it: the pages do not truncate each
