@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/gaiji.h"
@@ -200,33 +201,63 @@ bool AffineTransfer(const uint8_t* bits, int sw, int sh, long* bytes, int* dw, i
   const int DW = *dw, DH = *dh;
   const int out_stride = (DW + 7) / 8;
   out->assign(static_cast<size_t>(dst_bytes) + 10, 0);
-  auto src = [&](int row, int col) {
-    if (row < 0 || row >= sh || col < 0 || col >= sw) return false;
-    return (bits[row * stride + col / 8] & (0x80 >> (col % 8))) != 0;
-  };
-  for (int i = 0; i < DH; ++i)
-    for (int j = 0; j < DW; ++j) {
-      int row, col;
-      switch (angle) {
-        case 0:
-          row = static_cast<int>(static_cast<double>(i) * sh / DH);
-          col = static_cast<int>(static_cast<double>(j) * sw / DW);
-          break;
-        case 180:
-          row = sh - 1 - static_cast<int>(static_cast<double>(i) * sh / DH);
-          col = sw - 1 - static_cast<int>(static_cast<double>(j) * sw / DW);
-          break;
-        case 90:
-          row = static_cast<int>(static_cast<double>(j) * sh / DW);
-          col = sw - 1 - static_cast<int>(static_cast<double>(i) * sw / DH);
-          break;
-        default:  // 270
-          row = sh - 1 - static_cast<int>(static_cast<double>(j) * sh / DW);
-          col = static_cast<int>(static_cast<double>(i) * sw / DH);
-          break;
-      }
-      if (src(row, col)) (*out)[static_cast<size_t>(i) * out_stride + j / 8] |= 0x80 >> (j % 8);
+  // Each source row depends on the target row alone and each source column on the target
+  // column alone, or the other way round for the quarter turns: both are computed once a side,
+  // by the same floating-point products as the table of the turn, and the pixels are looked
+  // up from them. -1 marks a source place outside the bitmap (a blank pixel).
+  std::vector<long> by_row(static_cast<size_t>(DH)), by_col(static_cast<size_t>(DW));
+  auto row_offset = [&](int row) { return row < 0 || row >= sh ? -1L : row * stride; };
+  auto col_index = [&](int col) { return col < 0 || col >= sw ? -1L : static_cast<long>(col); };
+  for (int i = 0; i < DH; ++i) {
+    const double a = static_cast<double>(i);
+    switch (angle) {
+      case 0:
+        by_row[i] = row_offset(static_cast<int>(a * sh / DH));
+        break;
+      case 180:
+        by_row[i] = row_offset(sh - 1 - static_cast<int>(a * sh / DH));
+        break;
+      case 90:
+        by_row[i] = col_index(sw - 1 - static_cast<int>(a * sw / DH));
+        break;
+      default:  // 270
+        by_row[i] = col_index(static_cast<int>(a * sw / DH));
+        break;
     }
+  }
+  for (int j = 0; j < DW; ++j) {
+    const double b = static_cast<double>(j);
+    switch (angle) {
+      case 0:
+        by_col[j] = col_index(static_cast<int>(b * sw / DW));
+        break;
+      case 180:
+        by_col[j] = col_index(sw - 1 - static_cast<int>(b * sw / DW));
+        break;
+      case 90:
+        by_col[j] = row_offset(static_cast<int>(b * sh / DW));
+        break;
+      default:  // 270
+        by_col[j] = row_offset(sh - 1 - static_cast<int>(b * sh / DW));
+        break;
+    }
+  }
+  const bool quarter = angle == 90 || angle == 270;  // by_row holds columns, by_col rows
+  for (int i = 0; i < DH; ++i) {
+    if (by_row[i] < 0) continue;
+    uint8_t* dst = out->data() + static_cast<size_t>(i) * out_stride;
+    if (quarter) {
+      const uint8_t* column = bits + by_row[i] / 8;
+      const int mask = 0x80 >> (by_row[i] % 8);
+      for (int j = 0; j < DW; ++j)
+        if (by_col[j] >= 0 && (column[by_col[j]] & mask)) dst[j / 8] |= 0x80 >> (j % 8);
+    } else {
+      const uint8_t* row = bits + by_row[i];
+      for (int j = 0; j < DW; ++j)
+        if (by_col[j] >= 0 && (row[by_col[j] / 8] & (0x80 >> (by_col[j] % 8))))
+          dst[j / 8] |= 0x80 >> (j % 8);
+    }
+  }
   *bytes = dst_bytes;
   Log(5, kLogAffineExit, DW, DH, *bytes);
   return true;
@@ -270,10 +301,39 @@ struct PreparedGlyph {
   int rows = 0;
   std::string tail;
 };
-using PreparedKey = std::tuple<std::string, int, int, int, int, int, int, int, int>;
+// The face is kept by its number in `faces` (a page names two or three), so that the key of a
+// character met again is compared as integers.
+struct PreparedKey {
+  int face, h, w, bold, italic, rotation, direction, lead, trail;
+  bool operator==(const PreparedKey&) const = default;
+};
+struct PreparedKeyHash {
+  size_t operator()(const PreparedKey& k) const {
+    uint64_t v = 0;
+    for (int part : {k.face, k.h, k.w, k.bold, k.italic, k.rotation, k.direction, k.lead, k.trail})
+      v = (v ^ static_cast<uint32_t>(part)) * 0x100000001B3ull;
+    return static_cast<size_t>(v ^ (v >> 29));
+  }
+};
+// Faces past this start the cache afresh, as its bytes do: only the writer's font tables name
+// faces, a dozen at most.
+constexpr size_t kMaxPreparedFaces = 64;
 struct PreparedCache {
-  std::map<PreparedKey, std::shared_ptr<const PreparedGlyph>> glyphs;
+  std::unordered_map<PreparedKey, std::shared_ptr<const PreparedGlyph>, PreparedKeyHash> glyphs;
+  std::vector<std::string> faces;
   size_t bytes = 0;
+  void Clear() {
+    glyphs.clear();
+    faces.clear();
+    bytes = 0;
+  }
+  int FaceNumber(const char* face) {
+    for (size_t i = 0; i < faces.size(); ++i)
+      if (faces[i] == face) return static_cast<int>(i);
+    if (faces.size() >= kMaxPreparedFaces) Clear();
+    faces.emplace_back(face);
+    return static_cast<int>(faces.size() - 1);
+  }
 };
 PreparedCache& Prepared() {
   static PreparedCache c;
@@ -329,37 +389,43 @@ std::shared_ptr<const PreparedGlyph> Prepare(int h, int w, int bold, int italic,
 
 void FontImagePrint(int x, int y, int h, int w, int bold, int italic, int rotation, int direction,
                     const char* face, int lead, int trail) {
-  Log(5, kLogFontImage, h, w, bold, italic, rotation, face, lead, trail,
-      CodeText(lead, trail).c_str());
+  if (!face) face = "";
+  if (engine::State().trace_level != 0)
+    Log(5, kLogFontImage, h, w, bold, italic, rotation, face, lead, trail,
+        CodeText(lead, trail).c_str());
   PreparedCache& c = Prepared();
-  PreparedKey key{face ? face : "", h, w, bold, italic, rotation, direction, lead, trail};
-  std::shared_ptr<const PreparedGlyph> p;
+  const PreparedKey key{c.FaceNumber(face), h, w, bold, italic, rotation, direction, lead, trail};
+  const PreparedGlyph* p;
   if (auto it = c.glyphs.find(key); it != c.glyphs.end()) {
     ++W().glyph_hits;
-    p = it->second;
+    p = it->second.get();
   } else {
-    p = Prepare(h, w, bold, italic, rotation, direction, face ? face : "", lead, trail);
-    if (!p) return;
-    if (c.bytes + p->tail.size() > kGlyphCacheBytes) c.glyphs.clear(), c.bytes = 0;
-    c.bytes += p->tail.size();
-    c.glyphs.emplace(std::move(key), p);
+    std::shared_ptr<const PreparedGlyph> made =
+        Prepare(h, w, bold, italic, rotation, direction, face, lead, trail);
+    if (!made) return;
+    if (c.bytes + made->tail.size() > kGlyphCacheBytes) c.Clear();
+    c.bytes += made->tail.size();
+    p = made.get();
+    PreparedKey at = key;
+    at.face = c.FaceNumber(face);  // the cache may have started afresh
+    c.glyphs.emplace(at, std::move(made));
   }
   const int top = y - p->rows / 2;
   if (x < 0 || top < 0) {
     Log(5, kLogOffPage, x, top);
     return;
   }
-  Esc("*t600R");
-  Esc("*r0F");
-  PutPcl5Command(wc::CommandText() << "\x1b*p" << x << 'x' << top << 'Y');
+  // The raster's resolution, presentation and cursor as one write, then the glyph's own bytes.
+  wc::CommandText head;
+  head << "\x1b*t600R\x1b*r0F\x1b*p" << x << 'x' << top << 'Y';
+  engine::EscBuffWrite(static_cast<int>(head.view().size()), head.view().data());
   engine::EscBuffWrite(static_cast<int>(p->tail.size()), p->tail.data());
 }
 
 void FreeGlyphCache() {
   Cache().glyphs.clear();
   Cache().bytes = 0;
-  Prepared().glyphs.clear();
-  Prepared().bytes = 0;
+  Prepared().Clear();
 }
 
 }  // namespace pcl5
