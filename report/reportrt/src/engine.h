@@ -253,6 +253,14 @@ struct ReportForm {
   std::vector<Cell> cells;
   int data_lo = 0, data_hi = 0, attr_lo = 0, attr_hi = 0;  // /DataGroup/, /AttrGroup/
   size_t data_cell = 0;           // the first of cells at or past data_lo
+  // The fields the caller's names found last (StoreFieldValue): the same few names come in
+  // the same order every record, so the one after the last hit is tried first.
+  struct NamedField {
+    std::string name;
+    FieldNode* node = nullptr;
+  };
+  std::array<NamedField, 16> named{};
+  size_t named_next = 0, named_fill = 0;
   const void* fetched = nullptr;  // the fetched occurrence while it is still in the sort object
   bool saved_is_work = false;     // the saved occurrence holds what the working one holds
   int block_size = 0;
@@ -329,7 +337,15 @@ void SetLinkText(ReportForm& f, int occ, const FieldNode* n, int r, const std::s
 // Empties the data group of a record (its fields' values and link runs).
 void ClearRecordData(ReportForm& f, int occ, const RecordNode* r);
 // Whether the last move into occ changed the value; the link run for a link-chain head.
-bool KeyChangedAt(ReportForm& f, int occ, const FieldNode* n, int r);
+// Whether a key's value (a link-chain head's link run) changed in occ: read for every field
+// of every record, so inline. A field the record does not lay out never changes.
+inline bool KeyChangedAt(ReportForm& f, int occ, const FieldNode* n, int r) {
+  if (!n->rpcnt) r = 0;
+  if (n->offset < 0 || n->elem <= 0 || r < 0 || r > n->rpcnt) return false;
+  const int at = n->head() ? n->link_offset + r * n->link_elem : n->offset + r * n->elem;
+  return f.occ_changed[static_cast<size_t>(occ) * static_cast<size_t>(f.block_size) +
+                       static_cast<size_t>(at)] != 0;
+}
 bool CellChanged(ReportForm& f, int occ, const FieldNode* n, int r);
 // Whether two occurrences hold the same value; key: the link run for a link-chain head.
 bool SameCell(ReportForm& f, int a, int b, const FieldNode* n, int r, bool key);
@@ -361,6 +377,8 @@ bool ExecuteFormula(ReportForm& f, FieldNode* n, const std::vector<unsigned char
                     bool store, std::string* out);
 bool ConditionHolds(ReportForm& f, FieldNode* n);
 std::string FieldOutputText(ReportForm& f, FieldNode* n, int occ);
+// What FieldOutputText computes into the record (the field's own calculation), without the text.
+void ComputeOwnValue(ReportForm& f, FieldNode* n);
 void ComputeSummaryFormulas(ReportForm& f, FieldNode* n);
 void StoreText(ReportForm& f, FieldNode* n, int occ, int r, const std::string& text);
 bool IsVariableName(const std::string& name);

@@ -542,11 +542,16 @@ void ComputeSummaryFormulas(ReportForm& f, FieldNode* n) {
   n->repeat = 0;
 }
 
-std::string FieldOutputText(ReportForm& f, FieldNode* n, int occ) {
-  if (n->level < 0) return "";
+void ComputeOwnValue(ReportForm& f, FieldNode* n) {
+  if (n->level < 0) return;
   bool own_time = !n->record || (n->record->flags & 0x02);
   if (HasCalc(n) && n->calc_mask && own_time && !n->computed)
     ExecuteFormula(f, n, n->calc_code, true, nullptr);
+}
+
+std::string FieldOutputText(ReportForm& f, FieldNode* n, int occ) {
+  if (n->level < 0) return "";
+  ComputeOwnValue(f, n);
   std::string text;
   if (!n->edit_code.empty() && ExecuteFormula(f, n, n->edit_code, false, &text)) return text;
   if (n->numeric()) {

@@ -130,9 +130,13 @@ bool SendField(ReportForm& f, FieldNode* n) {
   if (!Select(f, n->record, n, 0, false)) return false;
   if (Stopped(f)) return true;
   bool detail = n->record && (n->record->flags & 0x02);
+  // With the output off a text is wanted only for the attributes its markers hold.
+  const bool need_text = !E().output_off || !S().marker_head.empty();
   for (int r = 0; r <= n->rpcnt; ++r) {
     n->repeat = r;
-    std::string text = FieldOutputText(f, n, occ);
+    std::string text;
+    if (need_text) text = FieldOutputText(f, n, occ);
+    else ComputeOwnValue(f, n);
     if (detail && (n->flg & 0x80) && !n->started && !f.suppress_reset) {
       bool same = true;
       if (n->calc_mask) {
@@ -445,6 +449,13 @@ void ReportEndStep(ReportForm& f) {
       PrintOrMove(f, r, 1, false);
 }
 
+// Most records bring no attributes: copying lists of empty lists is left out.
+bool NoAttributes(const std::vector<std::vector<std::string>>& cells) {
+  for (const auto& c : cells)
+    if (!c.empty()) return false;
+  return true;
+}
+
 bool KeyChanged(ReportForm& f, FieldNode* n) {
   if (n->level < 0) return false;
   for (int r = 0; r <= n->rpcnt; ++r)
@@ -494,7 +505,9 @@ int ProcessRecord(ReportForm& f, long index, bool last) {
     FieldNode* n = up.get();
     if (n->level < 0) continue;
     if (!n->record) {
-      n->attr_saved = n->attr_cur;
+      if (!NoAttributes(n->attr_cur) || !NoAttributes(n->attr_saved) ||
+          n->attr_saved.size() != n->attr_cur.size())
+        n->attr_saved = n->attr_cur;
       for (int r = 0; r <= n->rpcnt; ++r) {
         std::vector<std::string> given = CellAttrs(f, kWork, n, r);
         n->attr_cur[r].insert(n->attr_cur[r].begin(), given.begin(), given.end());

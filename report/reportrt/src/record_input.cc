@@ -179,8 +179,17 @@ void ClearPictureFields(bool delete_files) {
 
 namespace {
 
-// Cut31Upper's key looked up from a buffer of its own: a value a field, no string made.
+// Cut31Upper's key looked up from a buffer of its own: a value a field, no string made; a
+// name met before is answered from the form's list of the last ones.
 FieldNode* FindNamedField(ReportForm& f, const std::string& name) {
+  const size_t kept = f.named.size();
+  for (size_t k = 0; k < kept; ++k) {
+    const size_t i = (f.named_next + k) % kept;
+    if (f.named[i].node && f.named[i].name == name) {
+      f.named_next = (i + 1) % kept;
+      return f.named[i].node;
+    }
+  }
   char key[32];
   const int n = MbcsSafeLength(name.data(), static_cast<int>(name.size()), 31);
   for (int i = 0; i < n; ++i) {
@@ -189,7 +198,13 @@ FieldNode* FindNamedField(ReportForm& f, const std::string& name) {
     if (plat::IsLeadByte(c) && i + 1 < n) ++i, key[i] = name[i];
   }
   key[n] = 0;
-  return FindField(f, key);
+  FieldNode* found = FindField(f, key);
+  if (found) {
+    ReportForm::NamedField& slot = f.named[f.named_fill++ % kept];
+    slot.name = name;
+    slot.node = found;
+  }
+  return found;
 }
 
 }  // namespace

@@ -386,11 +386,6 @@ void SetLinkText(ReportForm& f, int occ, const FieldNode* n, int r, const std::s
   WriteText(f, occ, LinkAt(n, r), n->link_elem, LinkWidth(n), text);
 }
 
-bool KeyChangedAt(ReportForm& f, int occ, const FieldNode* n, int r) {
-  if (!Laid(n, r)) return false;
-  return Flags(f, occ)[n->head() ? LinkAt(n, r) : DataAt(n, r)] != 0;
-}
-
 bool CellChanged(ReportForm& f, int occ, const FieldNode* n, int r) {
   if (!Laid(n, r)) return false;
   return Flags(f, occ)[DataAt(n, r)] != 0;
