@@ -82,7 +82,10 @@ void Emit(std::string& out, const uint8_t* e, int n) {
 
 const uint8_t* CodeTables() { return Block().data(); }
 
-void BuildConversionTables(const std::string& euc_file) {
+namespace {
+
+// The tables by arithmetic alone, into Block().
+void ComputeTables() {
   std::vector<uint8_t>& b = Block();
   std::fill(b.begin(), b.end(), 0);
   for (size_t i = 0; i < kSjisSingle; i += 2) b[i + 1] = '?';
@@ -128,6 +131,18 @@ void BuildConversionTables(const std::string& euc_file) {
       Set2(kEucSupplement, code, c);
       Set4(kSjisDouble, c, 0x8F0000u | code, false);
     }
+}
+
+}  // namespace
+
+void BuildConversionTables(const std::string& euc_file) {
+  // The arithmetic is the same at every connect: computed once, copied after.
+  static const std::vector<uint8_t> computed = [] {
+    ComputeTables();
+    return Block();
+  }();
+  std::vector<uint8_t>& b = Block();
+  b = computed;
   if (FILE* f = fopen(euc_file.c_str(), "rb")) {
     size_t n = fread(b.data(), 1, b.size(), f);
     (void)n;
