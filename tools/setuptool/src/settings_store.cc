@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/file_io.h"
 #include "platform/module.h"
@@ -348,11 +349,31 @@ void WriteLog(const std::string& text) {
 
 // --- one page's edit ---------------------------------------------------------------------
 
+namespace {
+
+// The names as SameText compares them, each after its length so no two triples meet.
+std::string LoadedIdentity(const std::string& file, const std::string& section,
+                           const std::string& key) {
+  std::string id;
+  for (const std::string* part : {&file, &section, &key}) {
+    id += std::to_string(part->size());
+    id += ':';
+    id += plat::SjisUpper(*part);
+  }
+  return id;
+}
+
+}  // namespace
+
 const PageEdit::Loaded* PageEdit::Find(const std::string& file, const std::string& section,
                                        const std::string& key) const {
-  for (const Loaded& l : loaded_)
-    if (SameText(l.file, file) && SameText(l.section, section) && SameText(l.key, key)) return &l;
-  return nullptr;
+  auto it = first_.find(LoadedIdentity(file, section, key));
+  return it == first_.end() ? nullptr : &loaded_[it->second];
+}
+
+void PageEdit::Remember(Loaded loaded) {
+  first_.emplace(LoadedIdentity(loaded.file, loaded.section, loaded.key), loaded_.size());
+  loaded_.push_back(std::move(loaded));
 }
 
 std::string PageEdit::Load(const KeyDef& k, bool* readable) {
@@ -361,14 +382,14 @@ std::string PageEdit::Load(const KeyDef& k, bool* readable) {
   // A value the getter cannot take shows its default; saving that default back unchanged
   // leaves the file's own text.
   std::string shown = text ? *text : DefaultText(k);
-  loaded_.push_back({kMainIni, k.section, k.key, shown});
+  Remember({kMainIni, k.section, k.key, shown});
   return shown;
 }
 
 std::string PageEdit::LoadText(const std::string& file, const std::string& section,
                                const std::string& key) {
   std::string text = ReadString(file, section, key, "");
-  loaded_.push_back({file, section, key, text});
+  Remember({file, section, key, text});
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace setuptool {
@@ -155,7 +156,11 @@ class PageEdit {
   };
   const Loaded* Find(const std::string& file, const std::string& section,
                      const std::string& key) const;
+  void Remember(Loaded loaded);
   std::vector<Loaded> loaded_;
+  // The first load of each key by its folded names: a page loads and saves every key of the
+  // table, and a scan of the loads at each save was quadratic.
+  std::unordered_map<std::string, size_t> first_;
 };
 
 // A text written in the source (UTF-8) as the tool holds it (Shift-JIS).
