@@ -11,6 +11,7 @@
 // (engine/output_stage.h): a job's packet framing and byte counts. The records take what the
 // last stage hands on; nothing comes back into the entry, so the framing needs no flag to tell
 // its own bytes from the data it wraps.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -144,8 +145,24 @@ namespace {
 // The first stage of the chain (null: the bytes go straight to the records).
 OutputStage* g_first_stage = nullptr;
 
+// Up to 16 bytes copied as two overlapping words or halves, without a call: nearly every
+// write of a job is a command of a few bytes.
+inline void CopySmall(uint8_t* to, const uint8_t* from, int n) {
+  if (n >= 8) {
+    uint64_t a, b;
+    memcpy(&a, from, 8), memcpy(&b, from + n - 8, 8);
+    memcpy(to, &a, 8), memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    memcpy(&a, from, 4), memcpy(&b, from + n - 4, 4);
+    memcpy(to, &a, 4), memcpy(to + n - 4, &b, 4);
+  } else {
+    to[0] = from[0], to[n / 2] = from[n / 2], to[n - 1] = from[n - 1];
+  }
+}
+
 // What leaves the last stage: the [Emulater] UseFromDriver road or print-buffer records.
-void WriteRecords(int length, const void* bytes) {
+__attribute__((noinline)) void WriteRecordsWhole(int length, const void* bytes) {
   if (auto route = Build().route_print_buffer; route && route(length, bytes)) return;
   EngineState& st = State();
   JobState& job = Job();
@@ -179,6 +196,24 @@ void WriteRecords(int length, const void* bytes) {
     memcpy(Pending() + st.esc_fill, src, static_cast<size_t>(length));
     st.esc_fill += length;
   }
+}
+
+// The write that fits the pending record with nothing else to do (no route, no driver
+// road) is appended here, as WriteRecordsWhole would append it: millions of writes a job.
+inline void WriteRecords(int length, const void* bytes) {
+  EngineState& st = State();
+  if (length > 0 && st.EscBPrintBuff && length < RecordRoom() - st.esc_fill &&
+      !Build().route_print_buffer &&
+      Job().use_from_driver == 0) {
+    uint8_t* to = Pending() + st.esc_fill;
+    if (length <= 16)
+      CopySmall(to, static_cast<const uint8_t*>(bytes), length);
+    else
+      memcpy(to, bytes, static_cast<size_t>(length));
+    st.esc_fill += length;
+    return;
+  }
+  WriteRecordsWhole(length, bytes);
 }
 
 }  // namespace
