@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -150,19 +151,20 @@ class Reader {
     memcpy(&d, &u, sizeof d);
     return d;
   }
-  // A text kept whole in a buffer of its own; null for length -1.
+  // A text kept whole, zero-terminated, in one of the reader's own buffers (a record has at
+  // most three texts); null for length -1.
   struct Text {
-    bool null = true;
-    std::string s;
-    const char* p() const { return null ? nullptr : s.c_str(); }
+    const char* text = nullptr;
+    const char* p() const { return text; }
   };
   Text T() {
     Text t;
     int32_t n = I();
     if (!ok_ || n == -1) return t;
     if (n < -1 || static_cast<size_t>(n) > b_.size() - at_) return Bad(), t;
-    t.null = false;
-    t.s.assign(b_, at_, static_cast<size_t>(n));
+    std::string& kept = kept_[next_++ % kept_.size()];
+    kept.assign(b_, at_, static_cast<size_t>(n));
+    t.text = kept.c_str();
     at_ += static_cast<size_t>(n);
     return t;
   }
@@ -170,6 +172,8 @@ class Reader {
  private:
   void Bad() { ok_ = false; }
   const std::string& b_;
+  std::array<std::string, 4> kept_;
+  size_t next_ = 0;
   size_t at_ = 0;
   bool ok_ = true;
 };
