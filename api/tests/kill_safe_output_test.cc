@@ -21,9 +21,9 @@ namespace {
 
 using apitest::SessionTest;
 
-// Enough pages that the middle of the job is past the PDF writer's first 64 KB flush (about
-// 620 bytes a page), so a kill there finds a work file with bytes in it.
-constexpr int kPages = 300;
+// Enough pages that the middle of the job is past the PDF writer's first 256 KB piece (about
+// 620 bytes a page: 500 pages are 310 KB), so a kill there finds a work file with bytes in it.
+constexpr int kPages = 1000;
 
 const char kKillSafeOutputForm[] =
     "Page 2 0 0 0 0 0 1 1 \"T\"\n"
