@@ -252,7 +252,7 @@ struct ReportForm {
   std::vector<unsigned char> occ_data, occ_changed, init_block;
   std::vector<Cell> cells;
   int data_lo = 0, data_hi = 0, attr_lo = 0, attr_hi = 0;  // /DataGroup/, /AttrGroup/
-  std::vector<size_t> stretch_cell;  // per 32 bytes of the block, the first cell reaching it
+  size_t data_cell = 0;           // the first of cells at or past data_lo
   // The fields the caller's names found last (StoreFieldValue): the same few names come in
   // the same order every record, so the one after the last hit is tried first.
   struct NamedField {

@@ -128,7 +128,10 @@ bool KeepsFlags(int occ) { return occ == kWork || occ == kNext; }
 // Copies the bytes [lo, hi) of src into occ; every value in the range that differs is marked
 // changed. The range is compared 32 bytes at a time and only the values under a stretch that
 // differs are compared one by one (a move changes a few values of many).
-constexpr int kStretch = 32;
+std::vector<ReportForm::Cell>::const_iterator FirstCellAt(const ReportForm& f, int lo) {
+  return std::lower_bound(f.cells.begin(), f.cells.end(), lo,
+                          [](const ReportForm::Cell& x, int v) { return x.off < v; });
+}
 
 // A whole stretch compared at once, without a branch a word.
 [[gnu::always_inline]] inline bool Differs32(const unsigned char* a, const unsigned char* b) {
@@ -137,23 +140,19 @@ constexpr int kStretch = 32;
 }
 
 void CopyRange(ReportForm& f, int occ, const unsigned char* src, int lo, int hi) {
+  constexpr int kStretch = 32;
   unsigned char* d = Block(f, occ);
   unsigned char* flags = Flags(f, occ);
-  // Stretches lie on the block's 32-byte grid, so the first value under each is known.
-  for (int x = lo; x < hi;) {
-    const int end = std::min(hi, (x / kStretch + 1) * kStretch);
-    const int n = end - x;
-    if (n == kStretch ? !Differs32(d + x, src + x) : !Differs(d + x, src + x, n)) {
-      x = end;
-      continue;
-    }
-    const size_t k = static_cast<size_t>(x / kStretch);
-    auto c = f.cells.cbegin() +
-             static_cast<std::ptrdiff_t>(k < f.stretch_cell.size() ? f.stretch_cell[k] : 0);
-    while (c != f.cells.cend() && c->off + c->size <= x) ++c;
-    for (; c != f.cells.cend() && c->off < end; ++c)
-      if (!flags[c->off] && Differs(d + c->off, src + c->off, c->size)) flags[c->off] = 1;
-    x = end;
+  // Moves and clears of the data group, the most of them, start at a cell found once.
+  auto c = lo == f.data_lo ? f.cells.cbegin() + static_cast<std::ptrdiff_t>(f.data_cell)
+           : lo == 0       ? f.cells.cbegin()
+                           : FirstCellAt(f, lo);
+  for (int x = lo; x < hi; x += kStretch) {
+    int n = std::min(kStretch, hi - x);
+    if (n == kStretch ? !Differs32(d + x, src + x) : !Differs(d + x, src + x, n)) continue;
+    while (c != f.cells.end() && c->off + c->size <= x) ++c;
+    for (auto k = c; k != f.cells.end() && k->off < x + n && k->off < hi; ++k)
+      if (!flags[k->off] && Differs(d + k->off, src + k->off, k->size)) flags[k->off] = 1;
   }
   if (d + lo != src + lo) memmove(d + lo, src + lo, static_cast<size_t>(hi - lo));
 }
@@ -294,7 +293,6 @@ int BuildRecord(ReportForm& f) {
       !GroupRange(f, kAttrGroup, &f.attr_lo, &f.attr_hi))
     return kRecordBuild;
   f.cells.clear();
-  f.stretch_cell.clear();
   auto cells = [&](int off, int size, int rpcnt) {
     for (int r = 0; r <= rpcnt; ++r) f.cells.push_back({off + r * size, size});
   };
@@ -329,12 +327,7 @@ int BuildRecord(ReportForm& f) {
             [](const ReportForm::Cell& x, const ReportForm::Cell& y) { return x.off < y.off; });
   for (const ReportForm::Cell& c : f.cells)
     if (c.off < 0 || c.off + c.size > f.block_size) return kRecordBuild;
-  f.stretch_cell.assign(static_cast<size_t>(f.block_size) / kStretch + 1, 0);
-  for (size_t k = 0, c = 0; k < f.stretch_cell.size(); ++k) {
-    const int x = static_cast<int>(k) * kStretch;
-    while (c < f.cells.size() && f.cells[c].off + f.cells[c].size <= x) ++c;
-    f.stretch_cell[k] = c;
-  }
+  f.data_cell = static_cast<size_t>(FirstCellAt(f, f.data_lo) - f.cells.begin());
   f.ended = FslCreateFromDSL(f.record, kRecordName, 0);
   if (!f.ended) return kSortObject;
   return 0;
