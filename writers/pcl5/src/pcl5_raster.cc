@@ -126,16 +126,16 @@ std::shared_ptr<GlyphBits> Render(int height, int cell_width, int bold, int ital
     *status = -2;
     return nullptr;
   }
+  // The bitmap starts as paper, so an opaque background would paint paper on paper: without
+  // it the character draws the same bits, and a 1-bit page spares a fill through cairo.
   dc->SetTextColor(plat::kBlack);
   dc->SetBkColor(plat::kWhite);
-  dc->SetBkOpaque(true);
+  dc->SetBkOpaque(false);
   dc->SelectFont(lf);
   const std::string code = CodeText(lead, trail);
   dc->TextOut(0, 0, code);
-  if (bold != 0 && ms_face) {
-    dc->SetBkOpaque(false);
+  if (bold != 0 && ms_face)
     for (int x = 1; x <= 3; ++x) dc->TextOut(x, 0, code);
-  }
   int stride = 0;
   std::vector<uint8_t> rows = dc->MonoRows(&stride);
   if (rows.empty() || stride < row_bytes) {
