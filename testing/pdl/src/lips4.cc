@@ -145,6 +145,16 @@ struct Decoder {
   double PXd(int x) const { return origin_x + Sd(x) + (y_up ? 0.5 : 0); }
   double PYd(int y) const { return y_up ? origin_y - Sd(y) + 0.5 : origin_y + Sd(y); }
 
+  // The first dot whose centre is at or right of x (kept within the reach, as the points are).
+  static int Edge(double x) {
+    return static_cast<int>(std::clamp(std::ceil(x - 0.5), -4.0 * kReach, 4.0 * kReach));
+  }
+  // Whether PatternAt inks every dot.
+  bool Solid() const {
+    if (density_mode != 0 && density > 0 && fill == 1) return false;
+    const std::string* p = fill == -11 ? &pattern_m11 : fill == -10 ? &pattern_m10 : nullptr;
+    return p ? p->size() < 128 : fill != 0;
+  }
   bool PatternAt(int x, int y) const {
     // A LIPS III density fill ('}S' on): '}R' n is the fill's lightness, n % of its dots
     // left white (as a form box's density: 30 prints 70 % black), the rest spread evenly.
@@ -165,8 +175,35 @@ struct Decoder {
   }
   void Stamp(int x, int y) {
     int r = line_width / 2;
+    if (line_width > 1 && !clipped) {
+      // The square as Dot draws it dot by dot, a row at a time (wide lines are many squares).
+      if (replay_pending) Replay();
+      page.FillRect(x - r, y - r, x - r + line_width, y - r + line_width);
+      dirty = true;
+      return;
+    }
     for (int dy = -r; dy <= line_width - 1 - r; ++dy)
       for (int dx = -r; dx <= line_width - 1 - r; ++dx) Dot(x + dx, y + dy);
+  }
+  // The dots from .. to - 1 of row y that the fill's pattern inks, as Dot draws them: a dot off
+  // the page only counts as drawing (once is enough, and the pattern repeats every 32 dots or
+  // fewer), and a solid fill without a clip is one run of the row.
+  void FillSpan(int from, int to, int y) {
+    const int a = std::max(from, 0), b = std::min(to, w);
+    auto one_off_page = [&](int x0, int x1) {
+      for (int x = x0; x < x1 && x < x0 + 64; ++x)
+        if (PatternAt(x, y)) return Dot(x, y);
+    };
+    one_off_page(from, std::min(to, 0));
+    if (a < b && Solid() && !clipped) {
+      if (replay_pending) Replay();
+      page.FillRect(a, y, b, y + 1);
+      dirty = true;
+    } else {
+      for (int x = a; x < b; ++x)
+        if (PatternAt(x, y)) Dot(x, y);
+    }
+    one_off_page(std::max(from, w), to);
   }
   void Line(int x0, int y0, int x1, int y1) {
     int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
@@ -190,8 +227,7 @@ struct Decoder {
         }
       std::sort(xs.begin(), xs.end());
       for (size_t k = 0; k + 1 < xs.size(); k += 2)
-        for (int x = static_cast<int>(std::ceil(xs[k] - 0.5)); x < std::ceil(xs[k + 1] - 0.5); ++x)
-          if (PatternAt(x, y)) Dot(x, y);
+        FillSpan(Edge(xs[k]), Edge(xs[k + 1]), y);
     }
   }
   void Outline(const std::vector<std::pair<int, int>>& p, bool closed) {
