@@ -188,6 +188,26 @@ void Encode(const FslKeyDesc& k, const unsigned char* v, unsigned char* out) {
     for (int i = 0; i < k.size; ++i) out[i] = static_cast<unsigned char>(~out[i]);
 }
 
+// The encoded keys are distinct (each ends with its record number) and their byte order is
+// the index order, so a radix sort from the last byte to the first gives the order a sort by
+// memcmp gives, in passes over the keys instead of n log n comparisons; a byte every key
+// shares costs its count and no pass.
+void RadixOrder(const unsigned char* base, size_t width, std::vector<int32_t>& order) {
+  const size_t n = order.size();
+  std::vector<int32_t> other(n);
+  for (size_t b = width; b-- > 0;) {
+    size_t count[257] = {};
+    for (size_t j = 0; j < n; ++j) ++count[base[j * width + b] + 1];
+    if (count[base[b] + 1] == n) continue;
+    for (int v = 0; v < 256; ++v) count[v + 1] += count[v];
+    for (size_t j = 0; j < n; ++j) {
+      const int32_t e = order[j];
+      other[count[base[static_cast<size_t>(e) * width + b]]++] = e;
+    }
+    order.swap(other);
+  }
+}
+
 bool SortSelection(FslIndex* x) {
   if (x->keys.empty()) {
     std::sort(x->numbers.begin(), x->numbers.begin() + x->selected);
@@ -209,10 +229,7 @@ bool SortSelection(FslIndex* x) {
     }
     std::vector<int32_t> order(n);
     std::iota(order.begin(), order.end(), 0);
-    const unsigned char* base = encoded.data();
-    std::sort(order.begin(), order.end(), [base, width](int32_t a, int32_t b) {
-      return memcmp(base + static_cast<size_t>(a) * width, base + static_cast<size_t>(b) * width, width) < 0;
-    });
+    if (n > 1) RadixOrder(encoded.data(), width, order);
     std::vector<int32_t> sorted(n);
     for (size_t j = 0; j < n; ++j) sorted[j] = x->numbers[static_cast<size_t>(order[j])];
     std::copy(sorted.begin(), sorted.end(), x->numbers.begin());
