@@ -192,8 +192,11 @@ void Encode(const FslKeyDesc& k, const unsigned char* v, unsigned char* out) {
 // the index order, so a radix sort from the last byte to the first gives the order a sort by
 // memcmp gives, in passes over the keys instead of n log n comparisons; a byte every key
 // shares costs its count and no pass.
+constexpr size_t kRadixWidth = 48;  // encoded keys wider than this are sorted by comparisons
+
 void RadixOrder(const unsigned char* base, size_t width, std::vector<int32_t>& order) {
   const size_t n = order.size();
+  if (n < 2) return;
   std::vector<int32_t> other(n);
   for (size_t b = width; b-- > 0;) {
     size_t count[257] = {};
@@ -229,7 +232,15 @@ bool SortSelection(FslIndex* x) {
     }
     std::vector<int32_t> order(n);
     std::iota(order.begin(), order.end(), 0);
-    if (n > 1) RadixOrder(encoded.data(), width, order);
+    // A radix sort counts every byte of every key; wide keys (long texts) are left to
+    // comparisons, which stop at the first byte that differs.
+    const unsigned char* base = encoded.data();
+    if (width <= kRadixWidth) RadixOrder(base, width, order);
+    else
+      std::sort(order.begin(), order.end(), [base, width](int32_t a, int32_t b) {
+        return memcmp(base + static_cast<size_t>(a) * width, base + static_cast<size_t>(b) * width,
+                      width) < 0;
+      });
     std::vector<int32_t> sorted(n);
     for (size_t j = 0; j < n; ++j) sorted[j] = x->numbers[static_cast<size_t>(order[j])];
     std::copy(sorted.begin(), sorted.end(), x->numbers.begin());
