@@ -275,13 +275,25 @@ void AppendBufferedOutput(Connection& c) {
 
 int CallForStatus(Connection& c, bool flush) {
   if (c.broken || !c.dout) return kExchangeFailed;
-  if (flush && !FlushBufferedOutput(c)) return kExchangeFailed;
+  // The pending buffered-output packet and this call go out in one write, and their replies
+  // are read in turn: the server sees them in the order they were made, as when the packet
+  // was sent and answered first, and the client waits once instead of twice.
+  const bool ahead = flush && c.pending;
+  if (ahead) c.pending = false;
+  int buffered_status = 0;
   int status = kExchangeFailed;
   int code = c.ctx.Protect([&] {
-    c.request->sendPacket(*c.dout);
+    if (ahead) {
+      c.buffered->sendPacketWith(*c.request, *c.dout);
+      c.reply->readPacket(*c.din);
+      buffered_status = c.reply->readInt();
+    } else {
+      c.request->sendPacket(*c.dout);
+    }
     c.reply->readPacket(*c.din);
     status = c.reply->readInt();
   });
+  if (buffered_status != 0 && c.buffered_failure == 0) c.buffered_failure = buffered_status;
   if (code != 0) {
     Break(c, code);
     return kExchangeFailed;

@@ -172,6 +172,23 @@ TEST_F(NetClient, StreamCallbackTakesTheReturnedBytes) {
   EXPECT_EQ(literal, 0);
 }
 
+// Buffered outputs go out with the next call that waits (one write, two replies read in
+// turn): that call answers the first failure among them, the call after it its own status.
+TEST_F(NetClient, BufferedFailureAnswersTheNextCall) {
+  Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
+  ASSERT_TRUE(server.ready());
+  int c = KyConnectEx("127.0.0.1", server.port());
+  ASSERT_GT(c, 0);
+  ASSERT_GT(KyInit(c), 0);
+  EXPECT_EQ(KySetForm(c, "F.FRM", 1), 0);
+  EXPECT_EQ(KysOut(c, "F", "a"), 0);  // sent on its own: the field answers 0
+  for (const char* text : {"b", "fail", "c"}) EXPECT_EQ(KysOut(c, "F", text), 0);  // buffered
+  EXPECT_EQ(KyEndPage(c), -5);
+  EXPECT_EQ(KyEndPage(c), 0);
+  EXPECT_GT(KyGetPID(c), 0);  // the stream is still in step
+  KyDisconnect(c);
+}
+
 // The fault: the returned file was written through "<name>.part" opened with fopen, so a
 // link planted under that name was followed and then renamed under the final name. The work
 // file is exclusive and follows no link.

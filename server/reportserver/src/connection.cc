@@ -8,6 +8,11 @@
 // the client writes it under its own name. For a client on another host every job's output
 // goes there from KySetForm on, as it always has.
 //
+// Replies: a client may send requests ahead of their answers (several packets in one write).
+// While a whole next request has already arrived, the reply waits for the next one's and they
+// go out in one write, so such a client wakes once for all of them; a reply goes out at once
+// when no whole request is waiting, before a streamed file, and at the end.
+//
 // Failures: a packet that cannot be read ends the connection without a reply; an argument
 // that cannot be read answers the stream code - 4000 and ends it; a fault inside a call
 // (SIGSEGV and the like) answers -4971 and ends it; a reply that cannot be sent ends it. In
@@ -45,6 +50,9 @@ constexpr size_t kAttributeBuffer = 4096;
 constexpr size_t kPrintFlagBuffer = 32768;
 // The temporary output path keeps to the 260 bytes its buffer always had.
 constexpr size_t kMaxTempPath = 259;
+// Replies held for requests already read ahead go out once they pass this: a client that
+// sends many requests at once is not answered only at the end.
+constexpr size_t kHeldReplyBytes = 65536;
 
 // An argument text: null stays null on its way to the print API.
 struct Text {
@@ -71,6 +79,7 @@ struct Connection {
   std::unique_ptr<srv::DataOutputStream> dout;
   std::unique_ptr<DataInputBuffer> req;
   std::unique_ptr<DataOutputBuffer> reply;
+  std::unique_ptr<DataOutputBuffer> held;  // whole replies not yet sent
   std::vector<char> attribute = std::vector<char>(kAttributeBuffer);
   std::vector<char> print_flag = std::vector<char>(kPrintFlagBuffer);
 };
@@ -95,6 +104,29 @@ void InstallFaultHandlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_NODEFER;
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
+}
+
+// ---- replies ------------------------------------------------------------------------------
+
+void SendHeld(Connection& c) {
+  if (c.held->size() == 0) return;
+  c.dout->write(c.held->data(), 0, c.held->size());
+  c.dout->flush();
+  c.held->reset();
+}
+
+// The reply of the request just handled; last: the connection ends after it.
+void SendReply(Connection& c, bool last) {
+  if (!last && c.sin->holdsPacket() && c.held->size() + c.reply->size() <= kHeldReplyBytes) {
+    c.reply->appendPacketTo(*c.held);
+    return;
+  }
+  if (c.held->size() == 0) {
+    c.reply->sendPacket(*c.dout);
+    return;
+  }
+  c.reply->appendPacketTo(*c.held);
+  SendHeld(c);
 }
 
 // ---- temporary files ----------------------------------------------------------------------
@@ -195,6 +227,7 @@ void SendFileInReply(Connection& c, int file_mode, const std::string& path) {
   if (stream) {
     // The reply so far is a packet of its own; the file follows it, and nothing more is
     // sent for this request.
+    SendHeld(c);
     r.sendPacket(*c.dout);
     r.reset();
     while (left > 0) {
@@ -526,6 +559,7 @@ int ServeConnection(int socket, int driver_kind) {
   c.req = std::make_unique<DataInputBuffer>(c.ctx);
   c.req->setMaxPacketLength(srv::kMaxRequestLength);
   c.reply = std::make_unique<DataOutputBuffer>(c.ctx);
+  c.held = std::make_unique<DataOutputBuffer>(c.ctx);
   int result = 0;
   for (;;) {
     c.reply->beginPacket(0);
@@ -563,7 +597,7 @@ int ServeConnection(int socket, int driver_kind) {
     }
     // A reply that cannot be sent ends the connection like a read failure, so the session
     // is still closed and the files removed.
-    int sent = c.ctx.Protect([&] { c.reply->sendPacket(*c.dout); });
+    int sent = c.ctx.Protect([&] { SendReply(c, leave); });
     if (sent != 0) {
       WriteLog("%s", c.ctx.message().c_str());
       result = sent;
@@ -571,8 +605,12 @@ int ServeConnection(int socket, int driver_kind) {
     }
     if (leave) break;
   }
+  // Replies still held (the next request could not be read after all) go out first.
+  if (c.held->size() != 0 && c.ctx.Protect([&] { SendHeld(c); }) != 0)
+    WriteLog("%s", c.ctx.message().c_str());
   if (c.handle >= 0) kyd::KyQuit(c.handle);
   DeleteTempFiles(c);
+  c.held.reset();
   c.reply.reset();
   c.req.reset();
   c.dout.reset();

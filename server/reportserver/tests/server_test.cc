@@ -173,6 +173,59 @@ TEST_F(StandInServer, FailuresAnswerOrEndTheConnection) {
   EXPECT_NE(log.find("out of range"), std::string::npos);
 }
 
+// Requests sent ahead in one write are each answered, in order, also when the last of them
+// ends the connection: an argument that cannot be read, or a packet that cannot be (a whole
+// packet too short for an operation is read ahead like any other: the replies held back for
+// the requests before it must still go out).
+TEST_F(StandInServer, RequestsSentAheadAreAnsweredInOrder) {
+  Server server(home, {}, {kStandIns});
+  ASSERT_TRUE(server.ready());
+  auto packet = [](int op, std::vector<std::string> texts) {
+    srv::ErrorContext ctx;
+    srv::DataOutputBuffer b(ctx);
+    b.beginPacket(0);
+    b.writeInt(op);
+    for (const std::string& t : texts) b.writeString(t);
+    srv::DataOutputBuffer wire(ctx);
+    b.appendPacketTo(wire);
+    return std::string(reinterpret_cast<const char*>(wire.data()), wire.size());
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> statuses;  // the first of each reply; 1 stands for "a handle or pid"
+    bool closes;
+  };
+  const Case cases[] = {
+      {"a job's calls", packet(1, {}) + packet(5, {"F", "a"}) + packet(5, {"F", "fail"}) +
+                            packet(5, {"F", "b"}) + packet(0, {}),
+       {1, 0, -5, 0, 1}, false},
+      {"the last argument unreadable", packet(0, {}) + packet(0, {}) + packet(5, {"FIELD"}),
+       {1, 1, -4003}, true},
+      {"the last packet too short for an operation", packet(0, {}) + std::string("\0\0\0\2\0\1", 6),
+       {1}, true},
+      {"the last packet's length negative", packet(0, {}) + "\xFF\xFF\xFF\xF0", {1}, true},
+  };
+  for (const Case& k : cases) {
+    Client c(server.port());
+    c.SendRaw(k.bytes);
+    std::vector<int> got;
+    int code = 0;
+    for (size_t i = 0; i < k.statuses.size() && code == 0; ++i) {
+      int32_t s = 0;
+      code = c.ctx.Protect([&] {
+        c.reply.readPacket(c.din());
+        s = c.reply.readInt();
+      });
+      if (code == 0) got.push_back(s > 0 ? 1 : s);
+    }
+    EXPECT_EQ(got, k.statuses) << k.name;
+    if (k.closes) {
+      EXPECT_TRUE(c.Closed()) << k.name;
+    }
+  }
+}
+
 // A connection that ends mid-job still has its session closed and its files removed.
 TEST_F(StandInServer, ClientGoneMidJobClosesTheSession) {
   Server server(home, {}, {kStandIns, "TMPDIR=" + home.dir()});

@@ -278,4 +278,21 @@ void DataOutputBuffer::sendPacket(OutputStream& stream) {
   stream.flush();
 }
 
+void DataOutputBuffer::sendPacketWith(DataOutputBuffer& next, OutputStream& stream) {
+  if (count_ <= 4) {
+    next.sendPacket(stream);
+    return;
+  }
+  PutInt32(block_.data(), static_cast<int32_t>(count_ - 4));
+  next.appendPacketTo(*this);
+  stream.write(block_.data(), 0, count_);
+  stream.flush();
+}
+
+void DataOutputBuffer::appendPacketTo(DataOutputBuffer& out) {
+  if (count_ <= 4) return;
+  PutInt32(block_.data(), static_cast<int32_t>(count_ - 4));
+  out.write(block_.data(), 0, count_);
+}
+
 }  // namespace srv

@@ -277,6 +277,12 @@ class DataOutputBuffer : public DataOutputStream {
   // Replaces the placeholder by count - 4 and writes the whole buffer to the stream as one
   // packet, then flushes it; nothing is written when the buffer holds 4 bytes or fewer.
   void sendPacket(OutputStream& stream);
+  // The packet as sendPacket writes it, appended to out instead (packets that go out in one
+  // write); nothing when the buffer holds 4 bytes or fewer.
+  void appendPacketTo(DataOutputBuffer& out);
+  // This packet, then next's, in one write to the stream (next's bytes are appended to this
+  // buffer); only next's when this buffer holds 4 bytes or fewer.
+  void sendPacketWith(DataOutputBuffer& next, OutputStream& stream);
 
   const uint8_t* data() const { return block_.data(); }
   size_t capacity() const { return block_.size(); }
