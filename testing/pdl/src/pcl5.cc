@@ -196,6 +196,10 @@ class Pcl5Decoder {
   Pt ToPage(double x, double y) const {
     int pw, ph;
     PaperDots(&pw, &ph);
+    return ToPage(x, y, pw, ph);
+  }
+  // The same on paper of pw x ph dots (PaperDots'), for callers that map many points.
+  Pt ToPage(double x, double y, int pw, int ph) const {
     const double margin = dpi_ / 4.0;
     const double lx = x + margin + reg_left_ * dpi_ / 720.0, ly = y + reg_top_ * dpi_ / 720.0;
     switch (orientation_) {
@@ -644,19 +648,25 @@ class Pcl5Decoder {
     size_t bits = row.size() * 8;
     if (raster_width_ > 0) bits = std::min(bits, static_cast<size_t>(raster_width_));
     bool any = false;
+    int pw, ph;
+    PaperDots(&pw, &ph);
     for (size_t b = 0; b < bits; ++b) {
+      if (!row[b / 8]) {
+        b |= 7;  // the byte's last dot; the loop steps past it
+        continue;
+      }
       if (!(row[b / 8] & (0x80 >> (b % 8)))) continue;
       if (!any) Mark(), any = true;
       // Each raster dot covers its share of the page's dots.
       const double x0 = raster_x_ + b * scale, y0 = raster_y_;
       if (scale < 1) {  // a finer raster: each of its dots inks the page dot it falls in
-        Pt q = ToPage(std::floor(x0 + 1e-9), std::floor(y0 + 1e-9));
+        Pt q = ToPage(std::floor(x0 + 1e-9), std::floor(y0 + 1e-9), pw, ph);
         page_.Set(static_cast<int>(std::lround(q.x)), static_cast<int>(std::lround(q.y)));
         continue;
       }
       for (int yy = static_cast<int>(std::lround(y0)); yy < static_cast<int>(std::lround(y0 + scale)); ++yy)
         for (int xx = static_cast<int>(std::lround(x0)); xx < static_cast<int>(std::lround(x0 + scale)); ++xx) {
-          Pt q = ToPage(xx, yy);
+          Pt q = ToPage(xx, yy, pw, ph);
           page_.Set(static_cast<int>(std::lround(q.x)), static_cast<int>(std::lround(q.y)));
         }
     }
