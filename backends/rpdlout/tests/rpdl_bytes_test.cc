@@ -282,6 +282,26 @@ TEST_F(RpdlBytes, ImagesPlainAndCompressed) {
   EXPECT_EQ(Take(), E("G3,12,2,1,2,0,0,5@") + std::string("\xff\xf0\x00\x00\x02", 5));
 }
 
+// Blocks met again go out packed as the first time, and a block that differs in one byte (or
+// only in its length) is packed for its own bytes: 300-byte rows of runs and changes.
+TEST_F(RpdlBytes, RepeatedBlocksArePackedForTheirOwnBytes) {
+  std::vector<uint8_t> a(300), b, c;
+  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i / 3 % 5 == 0 ? 0xFF : i);
+  b = a, b[299] ^= 0x01;
+  c = std::vector<uint8_t>(a.begin(), a.end() - 8);
+  Init("[TAVEL]\nImgCompress=1\n");
+  for (const std::vector<uint8_t>* rows : {&a, &b, &a, &c, &b}) {
+    uint8_t* block = const_cast<uint8_t*>(rows->data());
+    const int n = static_cast<int>(rows->size());
+    rpdl::Pctl_ImagePut(0, 0, 8, n, &block, 1, n, n);
+    const std::vector<uint8_t> packed = rpdl::CompressImageRuns(rows->data(), rows->size());
+    EXPECT_EQ(Take(),
+              E("G3,8," + std::to_string(n) + ",1,2,0,0," + std::to_string(packed.size()) + "@") +
+                  std::string(packed.begin(), packed.end()))
+        << n;
+  }
+}
+
 // A 2400 x 500 picture at y 201 / 400 inch, in blocks as the engine cuts them (109 rows of 300
 // bytes, 32,700 bytes, then 64 rows): each compressed block's top is the running sum of the
 // truncated single-precision steps from the picture's top, 362 / 720 inch. At 400 dpi a

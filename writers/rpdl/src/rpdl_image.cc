@@ -4,8 +4,13 @@
 // The compression buffer is sized once for the worst case of a block (three bytes out for one
 // in), so it never grows in the middle of an image; when it cannot be had, the image goes out
 // uncompressed, block by block, instead of being dropped.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/gaiji.h"
@@ -16,27 +21,118 @@
 namespace rpdl {
 namespace {
 
-// Appends the compressed form of n bytes to out.
+// How many bytes from p on, up to end, differ each from the byte before it (p[-1] is read):
+// eight at a time, an equal pair found as the lowest zero byte of the words' difference.
+size_t LiteralRun(const uint8_t* p, const uint8_t* end) {
+  constexpr uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const uint8_t* q = p;
+  for (; end - q >= 8; q += 8) {
+    uint64_t before, here;
+    memcpy(&before, q - 1, 8);
+    memcpy(&here, q, 8);
+    const uint64_t x = before ^ here;
+    if (const uint64_t zero = (x - kLow) & ~x & kHigh)
+      return static_cast<size_t>(q - p) + (__builtin_ctzll(zero) >> 3);
+  }
+  while (q < end && *q != q[-1]) ++q;
+  return static_cast<size_t>(q - p);
+}
+
+// Appends the compressed form of n bytes to out: each byte as it is, and after a byte that
+// repeats, the byte again with its count (2 to 255); a run of 255 ends there and the next byte
+// starts afresh. The output is at most 3 bytes for every 2 (pairs of equal bytes), so it is
+// written through a pointer into room made once, and a stretch of bytes that each differ from
+// the one before is copied whole.
 void CompressInto(const uint8_t* src, size_t n, std::vector<uint8_t>* out) {
+  static_assert(std::endian::native == std::endian::little);
   if (n == 0) return;
+  const size_t base = out->size();
+  out->resize(base + n + n / 2 + 3);
+  uint8_t* o = out->data() + base;
   uint8_t prev = static_cast<uint8_t>(~src[0]);
-  int k = 0;
-  for (size_t i = 0; i < n; ++i) {
+  int k = 0;  // repeats of prev so far
+  for (size_t i = 0; i < n;) {
     const uint8_t c = src[i];
     if (c == prev) {
+      ++i;
       if (++k == 254) {
-        out->push_back(prev);
-        out->push_back(0xFF);
+        *o++ = prev;
+        *o++ = 0xFF;
         k = 0;
-        if (i + 1 < n) prev = static_cast<uint8_t>(~src[i + 1]);
+        if (i < n) prev = static_cast<uint8_t>(~src[i]);
       }
       continue;
     }
-    if (k > 0) out->push_back(prev), out->push_back(static_cast<uint8_t>(k + 1)), k = 0;
-    out->push_back(c);
-    prev = c;
+    if (k > 0) *o++ = prev, *o++ = static_cast<uint8_t>(k + 1), k = 0;
+    // c and the bytes after it that each differ from the one before go out as they are.
+    const size_t len = 1 + LiteralRun(src + i + 1, src + n);
+    memcpy(o, src + i, len);
+    o += len;
+    i += len;
+    prev = src[i - 1];
   }
-  if (k > 0) out->push_back(prev), out->push_back(static_cast<uint8_t>(k + 1));
+  if (k > 0) *o++ = prev, *o++ = static_cast<uint8_t>(k + 1);
+  out->resize(static_cast<size_t>(o - out->data()));
+}
+
+// Packed blocks kept by their bytes: the copies of a picture on a page, and the pictures and
+// barcodes of later pages, are compressed once. A block is found by a hash of its bytes and
+// taken only when its bytes compare equal; the cache starts afresh past kPackedCacheBytes of
+// bytes and packed bytes, and a block past a quarter of that is not kept.
+constexpr size_t kPackedCacheBytes = 8u << 20;
+struct PackedBlock {
+  std::vector<uint8_t> source, packed;
+};
+struct PackedCache {
+  std::unordered_map<uint64_t, PackedBlock> blocks;
+  size_t bytes = 0;
+};
+PackedCache& Packed() {
+  static PackedCache c;
+  return c;
+}
+
+uint64_t ContentHash(const uint8_t* p, size_t n) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = n * kMul;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    memcpy(&word, p + i, 8);
+    h = (h ^ word) * kMul;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * kMul;
+  return h ^ (h >> 32);
+}
+
+// The packed form of n bytes at src: the kept one, or compressed into *work (and kept).
+const std::vector<uint8_t>& PackedOf(const uint8_t* src, size_t n, std::vector<uint8_t>* work) {
+  PackedCache& c = Packed();
+  const uint64_t key = ContentHash(src, n);
+  auto it = c.blocks.find(key);
+  if (it != c.blocks.end() && it->second.source.size() == n &&
+      memcmp(it->second.source.data(), src, n) == 0)
+    return it->second.packed;
+  work->clear();
+  CompressInto(src, n, work);
+  const size_t cost = n + work->size();
+  if (cost > kPackedCacheBytes / 4) return *work;
+  try {
+    if (it != c.blocks.end()) {  // another block of the same hash: this one takes its place
+      c.bytes -= it->second.source.size() + it->second.packed.size();
+      c.blocks.erase(it);
+    }
+    if (c.bytes + cost > kPackedCacheBytes) c.blocks.clear(), c.bytes = 0;
+    PackedBlock& kept = c.blocks[key];
+    kept.source.assign(src, src + n);
+    kept.packed = *work;
+    c.bytes += cost;
+    return kept.packed;
+  } catch (const std::bad_alloc&) {
+    c.blocks.clear(), c.bytes = 0;
+    return *work;
+  }
 }
 
 // The step from one block's top to the next, in 1/720 inch: the block's rows at the device
@@ -93,11 +189,10 @@ void Pctl_ImagePut(int x, int y, int w, int h, uint8_t** blocks, int count, int 
     const int b = bytes_of(i);
     if (!blocks[i] || b <= 0) continue;
     const int rows = b / row_bytes;
-    work.clear();
-    CompressInto(blocks[i], static_cast<size_t>(b), &work);
+    const std::vector<uint8_t>& packed = PackedOf(blocks[i], static_cast<size_t>(b), &work);
     Send(Fmt("%c%cG3,%d,%d,1,2,%d,%d,%d@", kESC, kDC2, w, rows, x720, top,
-             static_cast<int>(work.size())));
-    Bytes(work.data(), work.size());
+             static_cast<int>(packed.size())));
+    Bytes(packed.data(), packed.size());
     top += RowsTo720(rows);
   }
 }
@@ -111,8 +206,8 @@ void GaijiOut(int x, int y, int gh, int gw, int code, int typeface, int bold) {
   Log(5, kLogGaiji);
   uint8_t* bits = nullptr;
   int row_bytes = 0, rows = 0, bytes = 0, status = 0;
-  void* block =
-      engine::RenderGaijiGlyph(gh, gw, code, &bits, &row_bytes, &rows, &bytes, &status, typeface, bold);
+  void* block = engine::RenderGaijiGlyph(gh, gw, code, &bits, &row_bytes, &rows, &bytes, &status,
+                                         typeface, bold);
   // Rows wider than the printer's glyph limit are not sent.
   if (block && bits && status == 0 && row_bytes > 0 && row_bytes <= 256 && rows > 0) {
     Send(Fmt("%c%cG3,%d,%d,1,1,%d,%d@", kESC, kDC2, row_bytes * 8, rows, ToImageUnit(x),
