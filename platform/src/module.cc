@@ -8,7 +8,9 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,25 +197,40 @@ namespace {
 // The callback of dl_iterate_phdr runs under the loader's list lock: a dlopen there waits for
 // the loader's main lock, which another thread's dlopen holds while it waits for the list
 // lock. So the callback only collects names, and they are pinned after it returns.
-int CollectSystemLibrary(dl_phdr_info* info, size_t, void* data) {
+struct SystemLibraries {
+  std::vector<std::string> names;
+  unsigned long long adds = 0;  // the loader's count of objects ever loaded, at this walk
+};
+
+int CollectSystemLibrary(dl_phdr_info* info, size_t size, void* data) {
+  auto* found = static_cast<SystemLibraries*>(data);
+  if (size >= offsetof(dl_phdr_info, dlpi_adds) + sizeof info->dlpi_adds)
+    found->adds = info->dlpi_adds;
   const char* name = info->dlpi_name;
   if (!name || !*name) return 0;
   if (strncmp(name, "/usr/lib", 8) != 0 && strncmp(name, "/lib", 4) != 0) return 0;
   // No exception may unwind through the loader while it holds its lock. Out of memory, the
   // rest stay unpinned, which only costs memory.
   try {
-    static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+    found->names.emplace_back(name);
   } catch (...) {
     return 1;
   }
   return 0;
 }
 
+// A walk that finds no object loaded since the last one that pinned has nothing new to pin:
+// a back-end loaded again (kept by the fuzzer, or unloaded and loaded per job) brings no new
+// system library, and pinning them all again cost a dlopen each.
+std::atomic<unsigned long long> g_pinned_adds{0};
+
 void PinSystemLibraries() {
-  std::vector<std::string> names;
-  dl_iterate_phdr(CollectSystemLibrary, &names);
-  for (const std::string& name : names)
+  SystemLibraries found;
+  dl_iterate_phdr(CollectSystemLibrary, &found);
+  if (found.adds != 0 && found.adds == g_pinned_adds.load()) return;
+  for (const std::string& name : found.names)
     if (void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+  g_pinned_adds.store(found.adds);
 }
 
 struct LoadedMatch {
