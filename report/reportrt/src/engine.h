@@ -172,7 +172,11 @@ struct Settings {
   std::string delimiters;     // entries: type letter, bytes, 0; ended by an empty entry
   std::vector<int> ignored;   // negative statuses
 };
-Settings& S();
+// Read for every value of every record: inline, one object each in the library.
+inline Settings& S() {
+  static Settings s;
+  return s;
+}
 void ReadSettings();
 // The Delimiter and IgnoreErrors rules (also used by tests through the engine header).
 std::string ParseDelimiters(const std::string& text);
@@ -313,7 +317,10 @@ struct EngineState {
   std::set<std::string> picture_fields;  // upper-cased names of the form's Typ 3 fields
   int page_start = 1, page_step = 1;
 };
-EngineState& E();
+inline EngineState& E() {
+  static EngineState e;
+  return e;
+}
 
 // Form model.
 ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,
@@ -345,6 +352,17 @@ inline bool KeyChangedAt(ReportForm& f, int occ, const FieldNode* n, int r) {
   const int at = n->head() ? n->link_offset + r * n->link_elem : n->offset + r * n->elem;
   return f.occ_changed[static_cast<size_t>(occ) * static_cast<size_t>(f.block_size) +
                        static_cast<size_t>(at)] != 0;
+}
+// KeyChangedAt of any repeat of the field.
+inline bool AnyKeyChanged(ReportForm& f, int occ, const FieldNode* n) {
+  if (n->offset < 0 || n->elem <= 0) return false;
+  const bool head = n->head();
+  const int at = head ? n->link_offset : n->offset, step = head ? n->link_elem : n->elem;
+  const unsigned char* flags =
+      f.occ_changed.data() + static_cast<size_t>(occ) * static_cast<size_t>(f.block_size);
+  for (int r = 0; r <= n->rpcnt; ++r)
+    if (flags[at + r * step]) return true;
+  return false;
 }
 bool CellChanged(ReportForm& f, int occ, const FieldNode* n, int r);
 // Whether two occurrences hold the same value; key: the link run for a link-chain head.

@@ -457,10 +457,7 @@ bool NoAttributes(const std::vector<std::vector<std::string>>& cells) {
 }
 
 bool KeyChanged(ReportForm& f, FieldNode* n) {
-  if (n->level < 0) return false;
-  for (int r = 0; r <= n->rpcnt; ++r)
-    if (KeyChangedAt(f, kNext, n, r)) return true;
-  return false;
+  return n->level >= 0 && AnyKeyChanged(f, kNext, n);
 }
 
 }  // namespace
