@@ -297,26 +297,53 @@ int Returned(int handle, int op, const char* name, std::vector<Arg> args, const 
   });
 }
 
+// Calls sent in one write, their replies read in turn (the server answers in the order the
+// requests came): an answer is the reply's text for KySetLang, else its status. Only calls
+// whose arguments depend on no answer still unread go together, so each answers what it
+// answered when it waited for the one before it. Traced in order; after a failed exchange
+// the rest are not traced, as calls on a broken connection are not.
+struct Ahead {
+  int op;
+  const char* name;
+  std::vector<Arg> args;
+};
+
+std::vector<std::string> Together(Connection& c, const std::vector<Ahead>& calls) {
+  std::vector<std::string> answers(calls.size());
+  if (c.broken || !c.dout || !FlushBufferedOutput(c)) return answers;
+  srv::DataOutputBuffer wire(c.ctx);
+  size_t read = 0;
+  int code = c.ctx.Protect([&] {
+    for (const Ahead& k : calls) {
+      WriteArgs(c, BeginRequest(c, k.op), k.args);
+      c.request->appendPacketTo(wire);
+    }
+    c.dout->write(wire.data(), 0, wire.size());
+    c.dout->flush();
+    for (; read < calls.size(); ++read) {
+      c.reply->readPacket(*c.din);
+      if (calls[read].op == srv::kOpSetLang) {
+        if (auto t = c.reply->readText()) answers[read] = (c.euc ? SjisToEuc(t->c_str()) : *t).substr(0, 31);
+      } else {
+        answers[read] = std::to_string(Deliver(c, c.reply->readInt()));
+      }
+    }
+  });
+  if (code != 0) {
+    Break(c, code);
+    if (read < calls.size() && calls[read].op != srv::kOpSetLang) answers[read] = std::to_string(kExchangeFailed);
+  }
+  for (size_t i = 0; i < calls.size() && i <= read; ++i) {
+    const bool lang = calls[i].op == srv::kOpSetLang;
+    WriteTrace(c, CallText(c, calls[i].name, calls[i].args), lang ? "\"" + answers[i] + "\"" : answers[i]);
+  }
+  return answers;
+}
+
 std::string StreamText(const Connection& c, int arg) {
   char t[64];
   snprintf(t, sizeof t, "Stream_%08X(%d)", static_cast<unsigned>(c.handle), arg);
   return t;
-}
-
-const char* SetRemoteLang(Connection& c, const char* scope, const char* value) {
-  c.reply_text.clear();
-  if (c.broken) return c.reply_text.c_str();
-  auto& r = BeginRequest(c, srv::kOpSetLang);
-  WriteArgs(c, r, {T(scope), T(value)});
-  if (!FlushBufferedOutput(c)) return c.reply_text.c_str();
-  int code = c.ctx.Protect([&] {
-    c.request->sendPacket(*c.dout);
-    c.reply->readPacket(*c.din);
-    if (auto t = c.reply->readText()) c.reply_text = (c.euc ? SjisToEuc(t->c_str()) : *t).substr(0, 31);
-  });
-  if (code != 0) Break(c, code);
-  WriteTrace(c, CallText(c, "KySetLang", {T(scope), T(value)}), "\"" + c.reply_text + "\"");
-  return c.reply_text.c_str();
 }
 
 const char* SetLocalLang(Connection& c, const char* scope, const char* value) {
@@ -375,15 +402,17 @@ PAXMERE_EXPORT int KyInitEx(int h, const char* encode) {
                          : "KyInit(" + std::to_string(h) + ")",
                std::to_string(status));
     if (status < 0) return status;
-    std::string os = SetRemoteLang(c, "os", "sjis");
-    SetRemoteLang(c, "os", os.c_str());
-    std::string db = SetRemoteLang(c, "db", "sjis");
-    SetRemoteLang(c, "db", db.c_str());
-    SetRemoteLang(c, "ap", "sjis");
+    // Each scope set to "sjis" and back to what the server answered: three writes, each
+    // holding the calls that need no answer still unread.
     std::string lang = LangOfEnvironment();
     char banner[600];
     snprintf(banner, sizeof banner, "%s, Version %s, encoding=[%s]", kDescription, kVersion, lang.c_str());
-    Plain(h, 65, "KyDebugPrint2", {T(banner), I(10)});
+    const std::string os = Together(c, {{srv::kOpSetLang, "KySetLang", {T("os"), T("sjis")}}})[0];
+    const std::string db = Together(c, {{srv::kOpSetLang, "KySetLang", {T("os"), T(os.c_str())}},
+                                        {srv::kOpSetLang, "KySetLang", {T("db"), T("sjis")}}})[1];
+    Together(c, {{srv::kOpSetLang, "KySetLang", {T("db"), T(db.c_str())}},
+                 {srv::kOpSetLang, "KySetLang", {T("ap"), T("sjis")}},
+                 {65, "KyDebugPrint2", {T(banner), I(10)}}});
     SetLocalLang(c, "ap", lang.c_str());
     return Deliver(c, status);
   });
