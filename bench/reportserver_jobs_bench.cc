@@ -3,13 +3,16 @@
 // directly in this process through printapi (the floor: what the server adds is the
 // protocol, the child process and the returned file): first in alternated rounds of 1,000 jobs
 // a side, by the clock and per CPU second (the served side's CPU is the client's and the
-// serving process's), then as Google Benchmark rows, jobs per second and the ratio
-// served / direct. And a 1 GB returned file (stand-in print API, client on "another host",
+// serving process's), the served jobs made as an application makes them, through
+// libnetclient's calls (its buffered field outputs; the returned file written to the client's
+// file), and, beside them, by the tests' client sending one packet a call; then as Google
+// Benchmark rows (the tests' client), jobs per second and the ratio served / direct. And a 1 GB returned file (stand-in print API, client on "another host",
 // fileMode 1): the serving process's peak resident size must stay flat (streamed), reported
 // beside the file's size. And 64 clients at once with 1,000 short jobs each, every returned
 // file checked by content. The server runs from a private install without libreportrt.so, so
 // it binds printapi.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -96,6 +99,51 @@ std::string ReturnedFile(Client& c) {
   return data;
 }
 
+// libnetclient's calls, loaded as a library of its own (its exports carry the print API's
+// names, which printapi's must not meet in one scope).
+struct NetClient {
+  void* lib = nullptr;
+  int (*connect)(const char*, int) = nullptr;
+  int (*disconnect)(int) = nullptr;
+  int (*init)(int) = nullptr;
+  int (*quit)(int) = nullptr;
+  int (*set_form)(int, const char*, int) = nullptr;
+  int (*end_page)(int) = nullptr;
+  int (*s_out)(int, const char*, const char*) = nullptr;
+  int (*spool_name)(int, const char*) = nullptr;
+  int (*get_pid)(int) = nullptr;
+  NetClient() {
+    lib = dlopen(PAXMERE_LIBRARY_DIR "/libnetclient.so", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    auto bind = [&](auto& fn, const char* name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(dlsym(lib, name)); };
+    bind(connect, "KyConnectEx");
+    bind(disconnect, "KyDisconnect");
+    bind(init, "KyInit");
+    bind(quit, "KyQuit");
+    bind(set_form, "KySetForm");
+    bind(end_page, "KyEndPage");
+    bind(s_out, "KysOut");
+    bind(spool_name, "KySetSpoolFileName2");
+    bind(get_pid, "KyGetPID");
+  }
+  bool ok() const {
+    return connect && disconnect && init && quit && set_form && end_page && s_out && spool_name && get_pid;
+  }
+};
+
+// The job through libnetclient: KyQuit answers the returned file's size, written to local.
+int ClientJob(NetClient& n, int conn, const std::string& form, const std::string& local) {
+  n.init(conn);
+  n.spool_name(conn, local.c_str());
+  n.set_form(conn, form.c_str(), 1);
+  for (int p = 1; p <= 3; ++p) {
+    n.s_out(conn, "TITLE", "Report server page");
+    n.s_out(conn, "PAGENO", (std::to_string(p) + " / 3").c_str());
+    n.end_page(conn);
+  }
+  return n.quit(conn);
+}
+
 // The same job through printapi in this process (bound with kyd::KyLoadDriver(2)).
 void DirectJob(const std::string& form, const std::string& spool) {
   int h = kyd::KyInit();
@@ -164,80 +212,94 @@ double ProcessCpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Rounds of 1,000 jobs served over one connection and 1,000 direct ones, alternated (the side
-// that goes first changes every round), each side by the clock and by its CPU time: the
-// client's and the serving process's for the served jobs, this process's for the direct ones.
+// Rounds of 1,000 jobs a side, alternated (the side that goes first turns every round): served
+// through libnetclient, served by the tests' client, and direct; each side by the clock and by
+// its CPU time: the client's and the serving process's for the served jobs, this process's for
+// the direct ones.
 void AlternatedServedAndDirect(int rounds, int jobs) {
+  NetClient net;
   Server server(S().home, {}, {"PAXMERE_MODULE_PATH="}, S().program);
-  if (!server.ready()) {
-    std::printf("served / direct: the server did not start\n");
+  if (!server.ready() || !net.ok()) {
+    std::printf("served / direct: the server did not start or libnetclient did not load\n");
     return;
   }
   Client c(server.port());
   c.Begin(0);
   const pid_t child = c.Call();
-  const std::string form = S().home.Path("JOB.FRM"), spool = S().home.Path("direct.prn");
+  const int conn = net.connect("127.0.0.1", server.port());
+  const std::string form = S().home.Path("JOB.FRM"), spool = S().home.Path("direct.prn"),
+                    local = S().home.Path("client.prn");
   setenv("PAXMERE_HOME", S().home.dir().c_str(), 1);
   kyd::KyLoadDriver(2);
-  ServedJob(c, form);  // both roads warm: libraries loaded, files in the page cache
+  const pid_t client_child = net.get_pid(conn);
+  // Both roads warm: libraries loaded, files in the page cache.
+  ServedJob(c, form);
   const std::string served_file = ReturnedFile(c);
+  const int client_bytes = ClientJob(net, conn, form, local);
   DirectJob(form, spool);
-  // Equal work: the served job's returned file is the direct job's, byte for byte.
-  const std::string direct_file = paxtest::ReadAll(spool);
-  std::printf("outputs: served %zu bytes, direct %zu bytes, %s\n", served_file.size(),
-              direct_file.size(), served_file == direct_file ? "the same" : "DIFFERENT");
-  std::vector<ChildRun> served, direct;
-  std::vector<double> client_ms, serving_ms;  // a served job's CPU on each side
+  // Equal work: the served jobs' files are the direct job's, byte for byte.
+  const std::string direct_file = paxtest::ReadAll(spool), client_file = paxtest::ReadAll(local);
+  std::printf("outputs: served %zu bytes (libnetclient %d, written to its file), direct %zu bytes, "
+              "%s\n",
+              served_file.size(), client_bytes, direct_file.size(),
+              served_file == direct_file && client_file == direct_file ? "the same" : "DIFFERENT");
+  enum Side { kNet, kHarness, kDirect };
+  std::vector<ChildRun> runs[3];
+  std::vector<double> client_ms[3], serving_ms[3];
   for (int r = 0; r < rounds; ++r) {
-    for (int side = 0; side < 2; ++side) {
-      const bool serve = (side == 0) == (r % 2 == 0);
+    for (int i = 0; i < 3; ++i) {
+      const Side side = static_cast<Side>((i + r) % 3);
+      const pid_t serving = side == kNet ? client_child : side == kHarness ? child : -1;
       ChildRun run;
-      const double cpu0 = SelfCpuSeconds(), child0 = serve ? ProcessCpuSeconds(child) : 0;
+      const double cpu0 = SelfCpuSeconds(), child0 = serving > 0 ? ProcessCpuSeconds(serving) : 0;
       auto t0 = std::chrono::steady_clock::now();
       bool ok = true;
       for (int j = 0; j < jobs && ok; ++j) {
-        if (serve)
+        if (side == kNet)
+          ok = ClientJob(net, conn, form, local) > 0;
+        else if (side == kHarness)
           ok = ServedJob(c, form) >= 0;
         else
           DirectJob(form, spool);
       }
       run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       const double own = SelfCpuSeconds() - cpu0;
-      const double serving = serve ? ProcessCpuSeconds(child) - child0 : 0;
-      run.cpuSeconds = own + serving;
-      if (serve) {
-        client_ms.push_back(own * 1000 / jobs);
-        serving_ms.push_back(serving * 1000 / jobs);
-      }
+      const double served = serving > 0 ? ProcessCpuSeconds(serving) - child0 : 0;
+      run.cpuSeconds = own + served;
+      client_ms[side].push_back(own * 1000 / jobs);
+      serving_ms[side].push_back(served * 1000 / jobs);
       run.status = ok ? 0 : 1;
-      (serve ? served : direct).push_back(run);
+      runs[side].push_back(run);
     }
   }
+  net.disconnect(conn);
   kyd::KyFreeDriver();
   PrintChildRatioHeader("jobs");
-  char label[64];
-  std::snprintf(label, sizeof label, "%d three-field jobs, served / direct", jobs);
-  PrintChildRatioRow(label, served, direct, jobs, "jobs");
-  std::vector<double> wall, cpu;
-  for (size_t i = 0; i < served.size() && i < direct.size(); ++i) {
-    wall.push_back(served[i].seconds / direct[i].seconds);
-    cpu.push_back(served[i].cpuSeconds / direct[i].cpuSeconds);
+  const char* names[2] = {"served (libnetclient) / direct", "served (one packet a call) / direct"};
+  for (int side : {kNet, kHarness}) {
+    char label[96];
+    std::snprintf(label, sizeof label, "%d three-field jobs, %s", jobs, names[side]);
+    PrintChildRatioRow(label, runs[side], runs[kDirect], jobs, "jobs");
+    std::vector<double> wall, cpu;
+    for (size_t i = 0; i < runs[side].size() && i < runs[kDirect].size(); ++i) {
+      wall.push_back(runs[side][i].seconds / runs[kDirect][i].seconds);
+      cpu.push_back(runs[side][i].cpuSeconds / runs[kDirect][i].cpuSeconds);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    if (!wall.empty())
+      std::printf("%-40s as times: wall min %.2f median %.2f | CPU min %.2f median %.2f "
+                  "(target <= 1.2)\n",
+                  "", wall.front(), wall[wall.size() / 2], cpu.front(), cpu[cpu.size() / 2]);
   }
-  std::sort(wall.begin(), wall.end());
-  std::sort(cpu.begin(), cpu.end());
-  if (!wall.empty())
-    std::printf("%-40s served / direct as times: wall min %.2f median %.2f | CPU min %.2f "
-                "median %.2f (target <= 1.2)\n",
-                "", wall.front(), wall[wall.size() / 2], cpu.front(), cpu[cpu.size() / 2]);
-  std::sort(client_ms.begin(), client_ms.end());
-  std::sort(serving_ms.begin(), serving_ms.end());
-  std::vector<double> direct_ms;
-  for (const ChildRun& d : direct) direct_ms.push_back(d.cpuSeconds * 1000 / jobs);
-  std::sort(direct_ms.begin(), direct_ms.end());
-  if (!client_ms.empty() && !direct_ms.empty())
-    std::printf("%-40s CPU ms a job (median): client %.3f, serving process %.3f, direct %.3f\n",
-                "", client_ms[client_ms.size() / 2], serving_ms[serving_ms.size() / 2],
-                direct_ms[direct_ms.size() / 2]);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  std::printf("%-40s CPU ms a job (median): libnetclient %.3f + serving %.3f, one packet a call "
+              "%.3f + serving %.3f, direct %.3f\n",
+              "", median(client_ms[kNet]), median(serving_ms[kNet]), median(client_ms[kHarness]),
+              median(serving_ms[kHarness]), median(client_ms[kDirect]));
 }
 
 long PeakKb(pid_t pid) {
