@@ -142,6 +142,12 @@ std::vector<ReportForm::Cell>::const_iterator FirstCellAt(const ReportForm& f, i
 void CopyRange(ReportForm& f, int occ, const unsigned char* src, int lo, int hi) {
   constexpr int kStretch = 32;
   unsigned char* d = Block(f, occ);
+  // Only the working, next and saved occurrences' flags are ever read (which values a record
+  // changed): the input and fetched ones take the bytes alone.
+  if (occ != kWork && occ != kNext && occ != kSaved) {
+    if (d + lo != src + lo) memmove(d + lo, src + lo, static_cast<size_t>(hi - lo));
+    return;
+  }
   unsigned char* flags = Flags(f, occ);
   // Moves and clears of the data group, the most of them, start at a cell found once.
   auto c = lo == f.data_lo ? f.cells.cbegin() + static_cast<std::ptrdiff_t>(f.data_cell)
