@@ -188,9 +188,22 @@ class Decoder {
       if (on || overwrite_) p.planes[static_cast<size_t>(n)].Set(x, y, on);
     }
   }
+  // Mark over the rectangle: what Mark draws depends on the colour alone, so each page it
+  // draws on takes the rectangle as one fill. A rectangle of rows starts the page, as a mark.
   void MarkRect(int x0, int y0, int x1, int y1, bool inked) {
-    for (int y = std::max(y0, 0); y < y1 && y < P().height(); ++y)
-      for (int x = std::max(x0, 0); x < x1 && x < P().width(); ++x) Mark(x, y, inked);
+    y0 = std::max(y0, 0);
+    if (y0 >= y1) return;
+    Page& p = P();
+    x0 = std::max(x0, 0), x1 = std::min(x1, p.width()), y1 = std::min(y1, p.height());
+    if (x0 >= x1 || y0 >= y1) return;
+    const bool ink = inked && !colour_.White();
+    if (ink || overwrite_ || p.planes.empty()) p.FillRect(x0, y0, x1, y1, ink);
+    if (p.planes.empty()) return;
+    const int parts[4] = {colour_.c, colour_.m, colour_.y, colour_.k};
+    for (int n = 0; n < 4; ++n) {
+      const bool on = inked && parts[n] > 127;
+      if (on || overwrite_) p.planes[static_cast<size_t>(n)].FillRect(x0, y0, x1, y1, on);
+    }
   }
   void Dot(const Paint& p, int x, int y) { Mark(x, y, Inked(p, x, y)); }
 

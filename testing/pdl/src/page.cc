@@ -13,7 +13,10 @@ uint8_t* Page::HoldRows(int rows) {
   rows = std::min(rows, height_);
   // resize grows the block geometrically, so a page drawn from the top down is copied a few
   // times only.
-  if (Held() < rows) bits_.resize(static_cast<size_t>(rows) * RowBytes());
+  if (held_ < rows) {
+    bits_.resize(static_cast<size_t>(rows) * RowBytes());
+    held_ = rows;
+  }
   return bits_.data();
 }
 

@@ -62,9 +62,9 @@ class Page {
   // Rows from the top to the lowest one drawn: the rows below are white. A page of millions
   // of dots costs nothing until a stream draws on it, and a mark near the top costs only the
   // rows above it (decoders make a page at every form feed of any bytes they are given).
-  int Held() const { return static_cast<int>(RowBytes() ? bits_.size() / RowBytes() : 0); }
+  int Held() const { return held_; }
   uint8_t* HoldRows(int rows);  // rows 0 .. rows - 1 held (new ones white); the bits
-  int width_ = 0, height_ = 0;
+  int width_ = 0, height_ = 0, held_ = 0;
   std::vector<uint8_t> bits_;  // rows of (width + 7) / 8 bytes, MSB leftmost
 };
 
