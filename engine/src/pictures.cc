@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,14 +59,77 @@ bool EndsWithNoCase(const std::string& s, const char* ext) {
 
 std::string Text(const char* p, size_t room) { return std::string(p, strnlen(p, room)); }
 
+// Stretched pictures kept by their BMP bytes and size: a page's copies of a picture, and the
+// same picture on later pages, are stretched once. Each use is handed blocks of its own (a
+// writer may work in the blocks it gets). At most kKeptStretches pictures and
+// kKeptStretchBytes of blocks are kept (then they start afresh); a picture whose blocks pass a
+// quarter of that is not kept.
+constexpr size_t kKeptStretches = 32;
+constexpr size_t kKeptStretchBytes = 16u << 20;
+struct KeptStretch {
+  std::vector<uint8_t> source;
+  int w = 0, h = 0;
+  RasterBlocks blocks;
+};
+struct StretchKeep {
+  std::vector<KeptStretch> kept;
+  size_t bytes = 0;
+  void Clear() {
+    for (KeptStretch& k : kept) FreeRasterBlocks(&k.blocks);
+    kept.clear();
+    bytes = 0;
+  }
+  // Freed when the back-end is unloaded. As with the other kept blocks: at process exit the
+  // registry may be emptied first, and blocks it no longer knows are left where they are.
+  ~StretchKeep() {
+    for (const KeptStretch& k : kept)
+      if (k.blocks.blocks && !plat::MemIsOurs(k.blocks.blocks)) return;
+    Clear();
+  }
+};
+StretchKeep& Stretches() {
+  static StretchKeep keep;
+  return keep;
+}
+
+size_t BlockBytes(const RasterBlocks& b) {
+  return b.count <= 0 ? 0
+                      : static_cast<size_t>(b.count - 1) * static_cast<size_t>(b.block_bytes) +
+                            static_cast<size_t>(b.last_bytes);
+}
+
+// image stretched to (w, h) with its row padding cleared, into *b (blocks of its own): 0, or
+// the stretch's failure.
+int StretchedPicture(const std::vector<uint8_t>& image, int w, int h, RasterBlocks* b) {
+  StretchKeep& keep = Stretches();
+  for (const KeptStretch& k : keep.kept)
+    if (k.w == w && k.h == h && k.source == image) return CopyRasterBlocks(k.blocks, b);
+  int rc = StretchMonoBmp(image.data(), image.size(), w, h, b);
+  if (rc != 0) return rc;
+  ClearRowPadding(b->blocks, w, h, b->rows_per_block);
+  const size_t bytes = BlockBytes(*b);
+  if (bytes > kKeptStretchBytes / 4) return 0;
+  KeptStretch k;
+  if (CopyRasterBlocks(*b, &k.blocks) != 0) return 0;
+  try {
+    k.source = image;
+    if (keep.kept.size() >= kKeptStretches || keep.bytes + bytes > kKeptStretchBytes) keep.Clear();
+    k.w = w, k.h = h;
+    keep.kept.push_back(std::move(k));
+    keep.bytes += bytes;
+  } catch (const std::bad_alloc&) {
+    FreeRasterBlocks(&k.blocks);
+  }
+  return 0;
+}
+
 // Scales image to (w, h) and hands it to the writer through hand(blocks): 0, or the
 // stretch's failure (nothing reported: the caller answers for it).
 template <class Hand>
 int StretchAndHand(const std::vector<uint8_t>& image, int w, int h, Hand hand) {
   RasterBlocks b;
-  int rc = StretchMonoBmp(image.data(), image.size(), w, h, &b);
+  int rc = StretchedPicture(image, w, h, &b);
   if (rc != 0) return rc;
-  ClearRowPadding(b.blocks, w, h, b.rows_per_block);
   hand(b, (w + 15) / 16 * 16);
   FreeRasterBlocks(&b);
   return 0;

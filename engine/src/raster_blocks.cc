@@ -134,6 +134,17 @@ static int AllocBlocks(RasterBlocks* out) {
   return 0;
 }
 
+int CopyRasterBlocks(const RasterBlocks& from, RasterBlocks* to) {
+  *to = from;
+  to->blocks = nullptr;
+  if (!from.blocks || from.count <= 0) return kStretchArray;
+  if (int rc = AllocBlocks(to); rc != 0) return rc;
+  for (int i = 0; i < from.count; ++i)
+    memcpy(to->blocks[i], from.blocks[i],
+           static_cast<size_t>(i == from.count - 1 ? from.last_bytes : from.block_bytes));
+  return 0;
+}
+
 int MakeRasterBlocks(const uint8_t* rows, int src_stride, int width, int height, bool invert,
                      RasterBlocks* out) {
   *out = RasterBlocks{};

@@ -45,6 +45,9 @@ int MakeRasterBlocks(const uint8_t* rows, int src_stride, int width, int height,
 // Keeps the first w mod 16 dots of the last 16-bit group of every row; the rest become 0.
 void ClearRowPadding(uint8_t** blocks, int w, int rows, int rows_per_block);
 void FreeRasterBlocks(RasterBlocks* blocks);
+// Blocks of the same layout and bytes as from's, of their own: 0, or kStretchArray or
+// kStretchBlock when they cannot be had (to holds none then).
+int CopyRasterBlocks(const RasterBlocks& from, RasterBlocks* to);
 // Sets the status and detail text of a StretchMonoBmp code.
 void ReportStretchError(int code);
 
