@@ -103,28 +103,34 @@ char* FastReal(char* buf, double v, char conv, int precision) {
       return nullptr;
   }
   int fraction = -point;  // digits after the point
+  int wholeLength = 1;
   if (conv == 'g') {
     // %g drops trailing zeros, and the point with them.
     while (fraction > 0 && digits % 10 == 0) {
       digits /= 10;
       --fraction;
     }
+    // digits had exactly `precision` digits, e + 1 of them before the point.
+    if (a >= 1) wholeLength = point + precision;
+  } else {
+    const unsigned long long whole = digits / kPow10Int[fraction];
+    while (wholeLength < 16 && whole >= kPow10Int[wholeLength]) ++wholeLength;
   }
-  // Written from the right, its length known first: no copy, no call.
-  const unsigned long long whole = digits / kPow10Int[fraction];
-  int wholeLength = 1;
-  while (wholeLength < 16 && whole >= kPow10Int[wholeLength]) ++wholeLength;
+  // Written from the right, two digits at a time, its length known first: no copy, no call.
   char* p = buf + (negative ? 1 : 0) + wholeLength + (fraction > 0 ? 1 + fraction : 0);
   char* q = p;
-  for (int i = 0; i < fraction; ++i) {
+  int left = fraction;
+  for (; left >= 2; left -= 2, digits /= 100) PutPair(q -= 2, static_cast<unsigned>(digits % 100));
+  if (left > 0) {
     *--q = static_cast<char>('0' + digits % 10);
     digits /= 10;
   }
   if (fraction > 0) *--q = '.';
-  do {
-    *--q = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  } while (digits != 0);
+  for (; digits >= 100; digits /= 100) PutPair(q -= 2, static_cast<unsigned>(digits % 100));
+  if (digits >= 10)
+    PutPair(q -= 2, static_cast<unsigned>(digits));
+  else
+    *--q = static_cast<char>('0' + digits);
   if (negative) *--q = '-';
   return p;
 }
