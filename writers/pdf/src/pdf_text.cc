@@ -269,6 +269,51 @@ inline size_t InkEnd(const Char* chars, size_t count) {
 char* PutHex(char* p, std::string_view text);
 char* PutEscaped(char* p, std::string_view text);
 
+// "%.<kPrecision>g" texts of the numbers written in one place lately, by the value's bits:
+// the rows of a page repeat their y in every column, and the blank runs of texts a few
+// spacings. 64 entries, one per six bits of a multiplicative hash.
+template <int kPrecision>
+class RealGTable {
+ public:
+  char* Put(char* p, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Entry& e = entries_[(bits * 0x9E3779B97F4A7C15ULL) >> 58];
+    if (e.len == 0 || e.bits != bits) {
+      char text[wc::kRealGRoom];
+      const size_t n = static_cast<size_t>(wc::PutRealG(text, v, kPrecision) - text);
+      if (n > sizeof e.text) {
+        std::memcpy(p, text, n);
+        return p + n;
+      }
+      e.bits = bits;
+      e.len = n;
+      std::memcpy(e.text, text, n);
+    }
+    // The text's own bytes and no more (the caller's room may end there): two overlapping
+    // moves of 8 or 4 bytes, or bytes one by one.
+    const size_t n = e.len;
+    if (n >= 8) {
+      std::memcpy(p, e.text, 8);
+      std::memcpy(p + n - 8, e.text + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(p, e.text, 4);
+      std::memcpy(p + n - 4, e.text + n - 4, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) p[i] = e.text[i];
+    }
+    return p + n;
+  }
+
+ private:
+  struct Entry {
+    uint64_t bits = 0;
+    size_t len = 0;  // 0: empty (no number's text is)
+    char text[16];
+  };
+  Entry entries_[64] = {};
+};
+
 // The most PutShow writes for count characters of bytes bytes: every byte escaped (4), a
 // spacing number a character, brackets and operator.
 constexpr size_t ShowRoom(size_t bytes, size_t count) {
@@ -299,6 +344,7 @@ char* PutShow(char* p, std::string_view text, const Char* chars, size_t count, s
     str(text.substr(chars[0].at, chars[count - 1].at + chars[count - 1].len - chars[0].at));
     return Put(p, " Tj");
   }
+  static RealGTable<6> spacings;
   *p++ = '[';
   double adjust = 0;
   for (size_t k = 0; k < end;) {
@@ -309,7 +355,7 @@ char* PutShow(char* p, std::string_view text, const Char* chars, size_t count, s
     }
     size_t e = k;
     while (e < end && !blank(chars[e])) ++e;
-    if (adjust != 0) p = wc::PutRealG(p, -adjust, 6);
+    if (adjust != 0) p = spacings.Put(p, -adjust);
     adjust = 0;
     str(text.substr(chars[k].at, chars[e - 1].at + chars[e - 1].len - chars[k].at));
     k = e;
@@ -498,6 +544,7 @@ int DrawTextRuns(const PdfTextPlace& a, std::string_view text) {
   char* p = start;
   // The font block and the column's x and spacing repeat from text to text down a page.
   static RealMemo<'g', 5> size, scale, spacing[2], left;
+  static RealGTable<5> rows;
   p = Put(p, "BT\r\n/F");
   p = PutInt(p, font);
   *p++ = ' ';
@@ -532,7 +579,7 @@ int DrawTextRuns(const PdfTextPlace& a, std::string_view text) {
       double py = g.offsetY + g.pageHeight - pos[k].y - h + h / 8;
       p = left.Put(p, px);
       *p++ = ' ';
-      p = wc::PutRealG(p, py, 5);
+      p = rows.Put(p, py);
       p = Put(p, " Td\r\n");
       p = PutShow(p, text, &chars[k], n, ink, dbl, tc, m);
       p = Put(p, "\r\n");
