@@ -172,11 +172,7 @@ struct Settings {
   std::string delimiters;     // entries: type letter, bytes, 0; ended by an empty entry
   std::vector<int> ignored;   // negative statuses
 };
-// Read for every value of every record: inline, one object each in the library.
-inline Settings& S() {
-  static Settings s;
-  return s;
-}
+Settings& S();
 void ReadSettings();
 // The Delimiter and IgnoreErrors rules (also used by tests through the engine header).
 std::string ParseDelimiters(const std::string& text);
@@ -317,10 +313,7 @@ struct EngineState {
   std::set<std::string> picture_fields;  // upper-cased names of the form's Typ 3 fields
   int page_start = 1, page_step = 1;
 };
-inline EngineState& E() {
-  static EngineState e;
-  return e;
-}
+EngineState& E();
 
 // Form model.
 ReportForm* OpenReportForm(const std::string& path, bool sorted, bool collapsed,

@@ -19,6 +19,15 @@
 
 namespace rrt {
 
+Settings& S() {
+  static Settings s;
+  return s;
+}
+
+EngineState& E() {
+  static EngineState e;
+  return e;
+}
 
 void Log(int level, const char* format, ...) {
   char line[1024];
