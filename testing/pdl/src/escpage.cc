@@ -760,8 +760,12 @@ class Decoder {
     double scale = image_dpi_ > 0 ? static_cast<double>(dpi_) / image_dpi_ : 1.0;
     for (long r = 0; r < height; ++r)
       for (long c = 0; c < width; ++c) {
-        if (!(static_cast<uint8_t>(bits[static_cast<size_t>(r) * row + c / 8]) & (0x80 >> (c % 8))))
+        const uint8_t byte = static_cast<uint8_t>(bits[static_cast<size_t>(r) * row + c / 8]);
+        if (!byte) {
+          c |= 7;  // the byte's last dot; the loop steps past it
           continue;
+        }
+        if (!(byte & (0x80 >> (c % 8)))) continue;
         int px0 = x_ + static_cast<int>(c * scale), py0 = y_ + static_cast<int>(r * scale);
         int px1 = x_ + static_cast<int>((c + 1) * scale),
             py1 = y_ + static_cast<int>((r + 1) * scale);
