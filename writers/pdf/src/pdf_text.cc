@@ -689,13 +689,15 @@ void PdfForgetTextState() {
 namespace {
 void CharPositionsInto(const PdfTextPlace& a, const std::vector<Char>& chars,
                        std::vector<PdfCharPos>* out) {
+  // Sized once, filled through a pointer, cut to length (as SplitInto).
   std::vector<PdfCharPos>& pos = *out;
-  pos.clear();
+  if (pos.size() < chars.size()) pos.resize(chars.size());
+  PdfCharPos* at = pos.data();
   double x = a.x;
   long long frac = 0;
   int pending = 0;  // extra dots of the previous character, added to this one's advance
   for (const Char& c : chars) {
-    pos.push_back({x, static_cast<double>(a.y)});
+    *at++ = {x, static_cast<double>(a.y)};
     bool dbl = c.len == 2;
     double step =
         dbl ? 2.0 * a.halfWidth + (a.spread ? a.pitch : 2 * a.pitch) : a.halfWidth + a.pitch;
@@ -703,6 +705,7 @@ void CharPositionsInto(const PdfTextPlace& a, const std::vector<Char>& chars,
     x += step + pending;
     pending = TakeExtra(frac);
   }
+  pos.resize(chars.size());
 }
 }  // namespace
 
