@@ -1,8 +1,9 @@
 // Rules and boxes as dot graphics: every rule item that starts on a band is drawn into a band
 // image of three 8-row planes (dash pattern, width, box sides and fill), and the band's inked
 // runs are printed as downloaded 24 x 24 cells (a cell repeated within a run is not sent
-// again) with the rest as a bit image. Every rule is clipped to the band, which is cleared only
-// where its rules reach; its runs are found eight columns at a time.
+// again) with the rest as a bit image. Every rule is clipped to the band. The band's block is
+// kept from band to band (all zero between bands) and cleared after printing only where its
+// rules reached; its runs are found eight columns at a time.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -49,11 +50,11 @@ void BuildDashes() {
 // The band being drawn, one work block: the three plane bytes of a column side by side (the
 // order cells and bit images send them in), and a byte a column of its marks and one of its
 // rule widths ORed. Columns left of the band's first item are never printed, so nothing is
-// drawn there. The block is cleared by pieces of 64 columns as drawing reaches them, and the
-// first kHead columns of the piece after each one (the word scans read up to 8 columns past
-// a drawn one); the scans skip the pieces no rule reached.
-constexpr int kPiece = 64, kHead = 16;
-constexpr int kPieces = (kCols + kPiece - 1) / kPiece + 1;  // one more: the last one's head
+// drawn there. The block is zero outside what the band's rules drew (the word scans read up
+// to 8 columns past a drawn one, into the extra piece at the end); the scans skip the pieces
+// of 64 columns no rule reached, and only those pieces are cleared after the band.
+constexpr int kPiece = 64;
+constexpr int kPieces = (kCols + kPiece - 1) / kPiece + 1;  // one more: the scans' overrun
 static_assert(kPieces <= 64, "the pieces reached are bits of one word");
 // A column's mark: the kind of the rule marked last (horizontal, vertical), and a fill.
 constexpr uint8_t kHorizontal = 0x80, kVertical = 0xC0, kClassBits = 0xC0, kFilled = 0x01;
@@ -89,14 +90,20 @@ struct Band {
     memset(width + from, 0, static_cast<size_t>(n));
   }
   bool Reached(int piece) const { return (reached >> piece) & 1; }
-  // The pieces of columns c0..c1 cleared before they are drawn.
+  // The pieces of columns c0..c1 noted as drawn.
   void Reach(int c0, int c1) {
-    for (int p = c0 / kPiece; p <= c1 / kPiece; ++p) {
-      if (Reached(p)) continue;
-      Clear(p * kPiece, kPiece);
-      reached |= 1ull << p;
-      if (!Reached(p + 1)) Clear((p + 1) * kPiece, kHead);
+    const int p0 = c0 / kPiece, p1 = c1 / kPiece;
+    reached |= (p1 - p0 == 63 ? ~0ull : ((1ull << (p1 - p0 + 1)) - 1)) << p0;
+  }
+  // The block all zero again: each run of reached pieces cleared in one go.
+  void ClearReached() {
+    for (uint64_t r = reached; r;) {
+      const int p0 = std::countr_zero(r);
+      const int n = std::countr_one(r >> p0);
+      Clear(p0 * kPiece, n * kPiece);
+      r &= n == 64 ? 0 : ~(((1ull << n) - 1) << p0);
     }
+    reached = 0;
   }
   // The columns of [from, to] that are printed (left..kCols-1), cleared; false when none.
   bool Clip(long from, long to, int* c0, int* c1) {
@@ -324,9 +331,16 @@ void PrintRun(const Band& b, Cells& cells, int s, int e) {
   BitImageRun(b, s, n);
 }
 
+// The band block, kept zeroed between bands; given up at each page's reset.
+uint8_t* g_block = nullptr;
+
 }  // namespace
 
-void RulePageReset() { g_dashes_built = false; }
+void RulePageReset() {
+  g_dashes_built = false;
+  free(g_block);
+  g_block = nullptr;
+}
 
 int FieldLineLPCtrl(int field, int unit) {
   (void)field;
@@ -336,7 +350,11 @@ int FieldLineLPCtrl(int field, int unit) {
   if (L.items[unit].data_style == 99) return Printer().unit_end_x;
   if (!g_dashes_built) BuildDashes();
   const int top = L.items[unit].y, left = std::clamp(L.items[unit].x, 0, kCols - 1);
-  auto* block = static_cast<uint8_t*>(detail::g_band_alloc(BandBytes()));
+  if (!g_block) {
+    g_block = static_cast<uint8_t*>(detail::g_band_alloc(BandBytes()));
+    if (g_block) memset(g_block, 0, BandBytes());
+  }
+  uint8_t* block = g_block;
   if (!block) {
     engine::EngineLog(1, "summary alloc error on FieldLineLPCtrl()\r\n");
     engine::SetErrStatus(-10, "FieldLineLPCtrl");
@@ -358,6 +376,7 @@ int FieldLineLPCtrl(int field, int unit) {
   }
   const int high = b.high;
 
+  bytes::Gathering gathering;
   Cells cells;
   int last = left - 1;
   for (int c = NextDrawn(b, left, high); c <= high; c = NextDrawn(b, c, high)) {
@@ -376,7 +395,7 @@ int FieldLineLPCtrl(int field, int unit) {
     last = e;
     c = e + 1;
   }
-  free(block);
+  b.ClearReached();
   if (last < left) last = left;
   return gfx::Pr201() ? last - Bands().column_offset : last;
 }

@@ -154,7 +154,7 @@ bool GlyphChar(int code) {
 // A character's two code bytes as one write.
 void PutJisPair(int jis) {
   const uint8_t pair[2] = {static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis & 0xFF)};
-  engine::EscBuffWrite(2, pair);
+  bytes::Out(pair, 2);
 }
 
 // The JIS code of a single-byte character's full-width form.
@@ -226,7 +226,7 @@ void TextEscp(int field, const engine::FieldRecord& f, int half, int full, int g
         Glyph(field, jis);
         g.vertical_symbol = false;
       } else if (own_face) {
-        engine::EscBuffPutByte(ank);
+        bytes::OutByte(ank);
       } else {
         PutJisPair(jis);
       }
@@ -324,12 +324,12 @@ void TextPr201(int field, const engine::FieldRecord& f, int half, int full, int 
         Glyph(field, jis);
         g.vertical_symbol = false;
       } else if (own_face) {
-        engine::EscBuffPutByte(ank);
+        bytes::OutByte(ank);
       } else if (p.half_size) {
         PutJisPair(jis);
       } else {
         const uint8_t pair[2] = {0, static_cast<uint8_t>(ank)};
-        engine::EscBuffWrite(2, pair);
+        bytes::Out(pair, 2);
       }
       AdvanceAnkPr201(length - 1, i, half, spread ? 2 * gap : gap,
                       spread ? 2 * gap_fraction : gap_fraction);
@@ -468,6 +468,8 @@ void FieldSub(int field, int slot, int /*repeat*/, int item) {
     FieldImageOut(field, item);
     return;
   }
+  // A text or rule field's commands are the writer's own: gathered into few writes.
+  Gathering gathering;
   int half = 0, full = 0, gap = 0, fraction = 0, offset_x = 0, offset_y = 0;
   if (!IsRule(f)) {
     if (p.double_width) f.YokoBaiNum = 2;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -29,6 +30,56 @@ inline int PutDigits(char* out, int value, int width) {
 }
 
 void SendBytes(const void* bytes, size_t n);
+
+namespace detail {
+// Gathered writes. 512 bytes stays under the smallest record (1,022 data bytes), so the
+// records are cut where single writes would have cut them.
+struct Gathered {
+  uint8_t bytes[512];
+  size_t fill = 0;
+  int depth = 0;
+};
+extern Gathered g_gather;
+void OutSlow(const void* bytes, size_t n);
+}  // namespace detail
+
+// The bytes as one print-buffer write (EscBuffWrite's), gathered while a Gathering is alive.
+// Nearly every write is a command of a few bytes: up to 16 are copied as two overlapping
+// words or halves, without a call.
+inline void Out(const void* bytes, size_t n) {
+  detail::Gathered& g = detail::g_gather;
+  if (g.depth == 0 || n == 0 || n > 16 || n > sizeof g.bytes - g.fill)
+    return detail::OutSlow(bytes, n);
+  uint8_t* to = g.bytes + g.fill;
+  const auto* from = static_cast<const uint8_t*>(bytes);
+  if (n >= 8) {
+    uint64_t a, b;
+    memcpy(&a, from, 8), memcpy(&b, from + n - 8, 8);
+    memcpy(to, &a, 8), memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    memcpy(&a, from, 4), memcpy(&b, from + n - 4, 4);
+    memcpy(to, &a, 4), memcpy(to + n - 4, &b, 4);
+  } else {
+    to[0] = from[0], to[n / 2] = from[n / 2], to[n - 1] = from[n - 1];
+  }
+  g.fill += n;
+}
+inline void OutByte(int b) {
+  const uint8_t v = static_cast<uint8_t>(b);
+  Out(&v, 1);
+}
+// While one lives, the writes of a field or a band are gathered and reach the print buffer
+// as few writes (the same bytes, in order): a page is thousands of commands of a few bytes.
+// Nothing the engine writes itself may come between; the last one ending writes them.
+struct Gathering {
+  Gathering();
+  ~Gathering();
+  Gathering(const Gathering&) = delete;
+  Gathering& operator=(const Gathering&) = delete;
+};
+// What is gathered so far, written now.
+void Flush();
 inline void Send(std::initializer_list<uint8_t> b) { SendBytes(b.begin(), b.size()); }
 inline void Send(const std::string& b) { SendBytes(b.data(), b.size()); }
 

@@ -289,8 +289,8 @@ void PrKanji(int lead, int trail) {
   const int jis = plat::SjisToJis(lead & 0xFF, trail & 0xFF);
   if (VerticalItem() && SmallKana((lead & 0xFF) << 8 | (trail & 0xFF)))
     PrSetX(s.last_x + (s.double_width ? 6 : 3));
-  engine::EscBuffPutByte(jis >> 8);
-  engine::EscBuffPutByte(jis & 0xFF);
+  const uint8_t pair[2] = {static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis & 0xFF)};
+  Out(pair, 2);
 }
 
 // Emphasis around bit images (ESC 'J' dddd and the column bytes that follow it).
@@ -496,8 +496,8 @@ void EsKanji(int lead, int trail) {
   const int jis = plat::SjisToJis(lead & 0xFF, trail & 0xFF);
   if (VerticalItem() && SmallKana((lead & 0xFF) << 8 | (trail & 0xFF)))
     Send({ESC, '\\', static_cast<uint8_t>(s.double_width ? 6 : 3), 0});
-  engine::EscBuffPutByte(jis >> 8);
-  engine::EscBuffPutByte(jis & 0xFF);
+  const uint8_t pair[2] = {static_cast<uint8_t>(jis >> 8), static_cast<uint8_t>(jis & 0xFF)};
+  Out(pair, 2);
 }
 
 // Vertical moves are not struck again: a replayed line must not move the paper.
@@ -542,6 +542,34 @@ void EsPutEscBuff() {
 
 }  // namespace
 
+bytes::detail::Gathered bytes::detail::g_gather;
+
+bytes::Gathering::Gathering() { ++detail::g_gather.depth; }
+bytes::Gathering::~Gathering() {
+  if (--detail::g_gather.depth == 0) Flush();
+}
+
+void bytes::Flush() {
+  detail::Gathered& g = detail::g_gather;
+  if (g.fill == 0) return;
+  const int n = static_cast<int>(g.fill);
+  g.fill = 0;
+  engine::EscBuffWrite(n, g.bytes);
+}
+
+void bytes::detail::OutSlow(const void* data, size_t n) {
+  Gathered& g = g_gather;
+  if (n == 0) return;
+  if (g.depth == 0 || n > sizeof g.bytes) {
+    Flush();
+    engine::EscBuffWrite(static_cast<int>(n), data);
+    return;
+  }
+  if (n > sizeof g.bytes - g.fill) Flush();
+  memcpy(g.bytes + g.fill, data, n);
+  g.fill += n;
+}
+
 void bytes::SendBytes(const void* data, size_t n) {
   engine::EngineState& st = engine::State();
   if (!st.PrintBuff) return;
@@ -550,9 +578,11 @@ void bytes::SendBytes(const void* data, size_t n) {
     // Both printers' PutEscBuff pass the line buffer on unchanged without emphasis: the bytes
     // go on from here, not copied into the line buffer first.
     st.print_fill = 0;
-    engine::EscBuffWrite(static_cast<int>(n), data);
+    Out(data, n);
     return;
   }
+  // The emphasis road writes through the engine: what was gathered goes first.
+  Flush();
   memcpy(st.PrintBuff, data, n);
   st.PrintBuff[n] = '\0';
   st.print_fill = static_cast<int>(n);
@@ -594,7 +624,7 @@ void Pctl_CRLF() { Send({CR, LF}); }
 void Pctl_FormLength(int lines, int entries) {
   const std::vector<uint8_t> b = FormLengthBytes(lines, entries);
   // At most 128 entries: 3 + 2 x 127 + 3 bytes, more than the line buffer holds.
-  engine::EscBuffWrite(static_cast<int>(b.size()), b.data());
+  Out(b.data(), b.size());
   g_printer.form_length = lines * 20;
 }
 
