@@ -72,6 +72,10 @@ void Store8(uint8_t* p, uint64_t v) { memcpy(p, &v, 8); }
 // dst[i] |= src[i] for n bytes, a word at a time.
 void OrBytes(uint8_t* dst, const uint8_t* src, size_t n) {
   size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Store8(dst + i, Load8(dst + i) | Load8(src + i));
+    Store8(dst + i + 8, Load8(dst + i + 8) | Load8(src + i + 8));
+  }
   for (; i + 8 <= n; i += 8) Store8(dst + i, Load8(dst + i) | Load8(src + i));
   for (; i < n; ++i) dst[i] |= src[i];
 }
@@ -166,6 +170,26 @@ uint8_t FillByte(int pattern, int grey, int col) {
   }
 }
 
+// The dash pattern repeats every 48 columns: two periods of its column bytes, so that one
+// period from any phase on is contiguous, ORed in a period at a time. A page's rules are of
+// few kinds and widths: the last one built is kept.
+struct Period {
+  int kind = -1;
+  uint8_t col[3] = {};
+  uint8_t bytes[2 * 48 * 3];
+} g_period;
+
+const uint8_t* DashPeriod(int kind, const uint8_t col[3]) {
+  Period& p = g_period;
+  if (p.kind == kind && memcmp(p.col, col, 3) == 0) return p.bytes;
+  p.kind = kind;
+  memcpy(p.col, col, 3);
+  for (int i = 0; i < 48; ++i)
+    for (int k = 0; k < 3; ++k) p.bytes[i * 3 + k] = g_dashes[kind][i] ? col[k] : 0;
+  memcpy(p.bytes + 48 * 3, p.bytes, 48 * 3);
+  return p.bytes;
+}
+
 void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
   const engine::FieldRecord* f = RuleField(item);
   if (!f) return;
@@ -181,13 +205,7 @@ void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
     uint8_t col[3];
     gfx::TopRows(width, col);
     if (b.Clip(std::max(x, 0L), item.right, &c0, &c1)) {
-      // The dash pattern repeats every 48 columns: two periods of its column bytes, so that
-      // one period from any phase on is contiguous, ORed in a period at a time.
-      const bool* dash = g_dashes[kind];
-      uint8_t period[2 * 48 * 3];
-      for (int i = 0; i < 2 * 48; ++i)
-        for (int p = 0; p < 3; ++p) period[i * 3 + p] = dash[i % 48] ? col[p] : 0;
-      const uint8_t* from = period + 3 * ((c0 - x) % 48);
+      const uint8_t* from = DashPeriod(kind, col) + 3 * ((c0 - x) % 48);
       uint8_t* at = b.ink + static_cast<size_t>(c0) * 3;
       for (size_t n = static_cast<size_t>(c1 - c0 + 1) * 3; n > 0;) {
         const size_t k = std::min<size_t>(n, 48 * 3);
@@ -203,8 +221,9 @@ void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
     if (box && last == 'R') band = (band - 2) / 2;
     const int start = ((std::max(band, 0) % 2) * 24) % 48;
     uint8_t col[3] = {};
+    const bool top_in_bit7 = !gfx::Pr201();
     for (int r = 0; r < rows; ++r)
-      if (g_dashes[kind][(start + r) % 48]) col[r >> 3] |= gfx::RowBit(r);
+      if (g_dashes[kind][(start + r) % 48]) col[r >> 3] |= PinBit(top_in_bit7, r);
     if (b.Clip(std::max(x, 0L), x + width - 1, &c0, &c1)) {
       for (int c = c0; c <= c1; ++c) {
         uint8_t* at = b.ink + static_cast<size_t>(c) * 3;
@@ -338,6 +357,7 @@ uint8_t* g_block = nullptr;
 
 void RulePageReset() {
   g_dashes_built = false;
+  g_period.kind = -1;
   free(g_block);
   g_block = nullptr;
 }
