@@ -557,10 +557,16 @@ void bytes::Flush() {
   engine::EscBuffWrite(n, g.bytes);
 }
 
+namespace {
+constexpr size_t kOutDirect = 64;
+static_assert(kOutDirect <= sizeof bytes::detail::Gathered::bytes);
+}  // namespace
+
 void bytes::detail::OutSlow(const void* data, size_t n) {
   Gathered& g = g_gather;
   if (n == 0) return;
-  if (g.depth == 0 || n > sizeof g.bytes) {
+  // Bit-image data (240 bytes a write) gains nothing by a copy: it goes on at once.
+  if (g.depth == 0 || n > kOutDirect) {
     Flush();
     engine::EscBuffWrite(static_cast<int>(n), data);
     return;
