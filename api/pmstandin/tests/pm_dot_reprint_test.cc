@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pdl/page.h"
 #include "pm_fixture.h"
 #include "testing/form_lines.h"
 #include "testing/tools.h"
@@ -83,8 +84,11 @@ class PmDotReprint : public PmTest {
     EXPECT_GT(h, 0);
     std::vector<char> d(doc.begin(), doc.end());
     d.push_back(0);
-    char kind[] = "KM708A", printer[] = "LabelPrn", name[] = "reprint";
-    int r = KyPrintStart4PM(h, d.data(), start, end, kind, printer, nullptr, name, -1, info.b);
+    std::vector<char> kind(kind_.begin(), kind_.end());
+    kind.push_back(0);
+    char printer[] = "LabelPrn", name[] = "reprint";
+    int r =
+        KyPrintStart4PM(h, d.data(), start, end, kind.data(), printer, nullptr, name, -1, info.b);
     EXPECT_EQ(KyQuit(h), 0);
     return r;
   }
@@ -121,6 +125,7 @@ class PmDotReprint : public PmTest {
     return again;
   }
   std::string log_;
+  std::string kind_ = "KM708A";
 };
 
 // The KM708A's own back-end: the printer's bytes of the reprint are the first print's.
@@ -153,6 +158,34 @@ TEST_F(PmDotReprint, Km708aMaskedLabelsReprintAsFirstPrinted) {
   ASSERT_EQ(first.find("LABEL"), std::string::npos) << first;
   ASSERT_NE(first.find("R3"), std::string::npos) << first;
   EXPECT_EQ(again, first);
+}
+
+// Fault pinned: every stored page is printed again as its form's first page, whose count
+// sends no form feed before it; with the PC-PR201's cut-sheet feeder the sheet the page
+// before left in was never ejected, and two stored pages came out on one sheet.
+TEST_F(PmDotReprint, Pr201CutSheetReprintOfTwoPagesIsTwoSheets) {
+  std::filesystem::remove(modules_ + "/libpr201out.so");
+  kind_ = "PR201";
+  home.WriteIni("QZREPORT.INI",
+                "[Printer]\nDevice=PR201\nOutput=Printer\nPrinter=LabelPrn\n"
+                "[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n"
+                "[DotPrinter]\nCutSheetFeeder=1\n");
+  DocInfo info;
+  std::string again;
+  ASSERT_EQ(StoreAndReprint(2, info, &again), 0) << paxtest::ReadAll(log_);
+  const std::string first = FirstPrint(2);
+  const pdl::Decoded a = pdl::DecodePr201(again), f = pdl::DecodePr201(first);
+  ASSERT_TRUE(a.ok()) << a.error << " at " << a.offset;
+  ASSERT_TRUE(f.ok()) << f.error << " at " << f.offset;
+  ASSERT_EQ(f.pages.size(), 2u);
+  ASSERT_EQ(a.pages.size(), 2u);
+  for (size_t p = 0; p < 2; ++p) {
+    std::string kept, printed;
+    for (const pdl::Cell& cell : f.pages[p].cells) kept += cell.code;
+    for (const pdl::Cell& cell : a.pages[p].cells) printed += cell.code;
+    EXPECT_FALSE(kept.empty()) << "sheet " << p + 1;
+    EXPECT_EQ(printed, kept) << "sheet " << p + 1;
+  }
 }
 
 TEST_F(PmDotReprint, StoredTrayOutsideTheRangePrintsFromTrayZero) {
