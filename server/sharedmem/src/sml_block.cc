@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <set>
@@ -264,7 +265,8 @@ int DeleteBlock(SmlBlock* b) {
       uint32_t r = Wait(1, &m, b->lock_timeout, 1);
       held = r == SML_WAIT_OBJECT_0 || r == SML_WAIT_ABANDONED_0;
     }
-    int32_t open = lpc::Get32(b->header, 4) - 1;
+    // Another process may have left any count: one at or below 0 is the last open.
+    int32_t open = std::max(lpc::Get32(b->header, 4), int32_t{1}) - 1;
     lpc::Put32(b->header, 4, open);
     if (open <= 0)
       for (const std::string& n : b->object_names) plat::UnlinkNamedObjects(n);
@@ -312,10 +314,13 @@ SmlBlock* MakeOrOpen(const char* name, int size, void** out, bool create) {
     } else {
       // A joiner must see the block it asked for: one of another size is refused, since
       // each side would otherwise assume its own size of the same memory.
+      // The open count is another process's too: one that is negative or cannot count this
+      // open as well is a damaged block.
       int32_t have = lpc::Get32(h, 0);
+      int32_t opens = lpc::Get32(h, 4);
       ok = have > 0 && static_cast<size_t>(have) + kHeaderSize <= b->mapping->size() &&
-           (!create || have == size);
-      if (ok) lpc::Put32(h, 4, lpc::Get32(h, 4) + 1);
+           (!create || have == size) && opens >= 0 && opens < INT32_MAX;
+      if (ok) lpc::Put32(h, 4, opens + 1);
     }
     if (ok) {
       b->header = h;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -86,6 +87,32 @@ TEST(SharedBlock, BadArgumentsAndUnknownHandles) {
   EXPECT_EQ(SmlGetInfo(bogus, nullptr, nullptr, nullptr), 0);
   HSMLOBJ unknown = reinterpret_cast<HSMLOBJ>(&name);
   EXPECT_EQ(MsgWaitFor(1, &unknown, 0, 1), SML_WAIT_FAILED);
+}
+
+// The open count in the header is another process's word: an open that cannot count itself
+// is refused, and a close that finds the count at or below 0 is the last one. Both once
+// overflowed; a close from INT32_MIN wrapped to a count of users and left the names behind.
+TEST(SharedBlock, OpenCountsOutOfRange) {
+  struct Case {
+    int32_t count;
+    bool last_close;  // the maker's close removes the block
+  };
+  const Case cases[] = {{INT32_MAX, false}, {-1, true}, {INT32_MIN, true}};
+  for (const Case& c : cases) {
+    std::string name = SmlTestName("count");
+    void* data = nullptr;
+    HSML b = SmlCreate(name.c_str(), 64, &data);
+    ASSERT_NE(b, nullptr);
+    // The 16-byte header before the data: size, open count, process, thread.
+    std::memcpy(static_cast<unsigned char*>(data) - 16 + 4, &c.count, 4);
+    EXPECT_EQ(SmlOpen(name.c_str(), nullptr), nullptr) << c.count;
+    EXPECT_EQ(SmlDelete(b), 1) << c.count;
+    struct stat st{};
+    bool kept =
+        stat(("/dev/shm/paxmere.shm.SHAREDMEM.FileMapping." + name).c_str(), &st) == 0;
+    EXPECT_EQ(kept, !c.last_close) << c.count;
+    for (const std::string& n : sml::ObjectNames(name)) plat::UnlinkNamedObjects(n);
+  }
 }
 
 TEST(SharedBlock, LongNamesAreCutAtTheObjectNameLimit) {
