@@ -30,34 +30,40 @@ std::string TempDir() {
   return dir;
 }
 
-int CreateExclusive(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+namespace {
+int CreateExclusiveWithMode(const std::string& path, mode_t mode) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) SetLastError(ErrnoToWin(errno));
   return fd;
 }
 
-namespace {
 uint32_t NextUnique() {
   // Start from a random point so two processes seldom race for the same name; a clash only
   // costs another try because creation is exclusive.
   static std::atomic<uint32_t> counter{static_cast<uint32_t>(std::random_device{}())};
   return counter.fetch_add(1);
 }
-}  // namespace
 
-TempFile CreateTempFile(const std::string& prefix, const std::string& ext,
-                        const std::string& dir) {
-  std::string folder = dir.empty() ? TempDir() : WinPathToLocal(dir);
+TempFile CreateNamed(const std::string& folder, const std::string& prefix,
+                     const std::string& ext, mode_t mode) {
   // 65536 names per prefix, as Windows has; try them all before giving up.
   for (int attempt = 0; attempt < 65536; ++attempt) {
     char hex[8];
     snprintf(hex, sizeof hex, "%04X", NextUnique() & 0xFFFF);
     std::string path = JoinPath(folder, prefix + hex + ext);
-    int fd = CreateExclusive(path);
+    int fd = CreateExclusiveWithMode(path, mode);
     if (fd >= 0) return {fd, path};
     if (errno != EEXIST) break;
   }
   return {};
+}
+}  // namespace
+
+int CreateExclusive(const std::string& path) { return CreateExclusiveWithMode(path, 0600); }
+
+TempFile CreateTempFile(const std::string& prefix, const std::string& ext,
+                        const std::string& dir) {
+  return CreateNamed(dir.empty() ? TempDir() : WinPathToLocal(dir), prefix, ext, 0600);
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& data, int mode) {
@@ -214,11 +220,12 @@ int UserFileMode() {
 TempFile CreateWorkFile(const std::string& final_path, FileFor who) {
   std::string folder = FolderOf(final_path);
   RemoveStaleWorkFiles(folder);
-  TempFile work = CreateTempFile(
-      "." + BaseName(final_path) + "." + std::to_string(getpid()) + "-", kWorkExt, folder);
   // The mode is given here, not at the rename: a work file keeps its mode under its final name.
-  if (work.fd >= 0 && who == FileFor::kUser) fchmod(work.fd, static_cast<mode_t>(UserFileMode()));
-  return work;
+  // A user's file is created 0666 and open(2) applies the umask as it is at that moment, so
+  // the umask is never read (a read of /proc a file) and no thread's change of it is missed.
+  return CreateNamed(WinPathToLocal(folder),
+                     "." + BaseName(final_path) + "." + std::to_string(getpid()) + "-", kWorkExt,
+                     who == FileFor::kUser ? 0666 : 0600);
 }
 
 bool CommitWorkFile(const std::string& work_path, const std::string& final_path, bool replace,

@@ -29,11 +29,13 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, int mode 
 // Files written for the user are written under a work name in the folder of their final name
 // and get the final name only when they are complete, so a process killed half-way leaves
 // nothing under the final name. The work name is ".<final name>.<process id>-<4 hex>.part"
-// (hidden, exclusive, 0600); the process id lets a later writer of the folder tell the work
-// files of writers that are gone, which nothing else would ever remove.
+// (hidden, exclusive, with the final file's mode from its creation); the process id lets a
+// later writer of the folder tell the work files of writers that are gone, which nothing else
+// would ever remove.
 // Who the final file is for. The user's files (a PDF, a CSV, a port's or a queue's spool
-// file) get the mode open(2) would give them, UserFileMode(); a file only the system reads
-// again (preview work, stacks, stored documents, logs) stays 0600.
+// file) get the mode open(2) would give them (created 0666: the umask of that moment applies,
+// UserFileMode() where no default ACL says otherwise); a file only the system reads again
+// (preview work, stacks, stored documents, logs) stays 0600.
 enum class FileFor { kSystem, kUser };
 TempFile CreateWorkFile(const std::string& final_path, FileFor who = FileFor::kSystem);
 // 0666 & ~umask: the mode of a file the user creates. The umask is read without changing it.

@@ -18,6 +18,7 @@
 #include "netclient/netclient.h"
 #include "code_tables.h"
 #include "platform/export.h"
+#include "platform/file_io.h"
 #include "platform/sjis.h"
 #include "platform/tempfile.h"
 #include "stream/protocol.h"
@@ -206,7 +207,7 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
   if (!FlushBufferedOutput(c)) return kExchangeFailed;
   int64_t result = kExchangeFailed;
   std::string temp;
-  FILE* out = nullptr;
+  int out = -1;
   int code = c.ctx.Protect([&] {
     c.request->sendPacket(*c.dout);
     c.reply->readPacket(*c.din);
@@ -225,17 +226,16 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
       // A work file of our own beside the name (exclusive, no link followed), renamed when
       // whole: a link planted under a predictable name is never written through. The file is
       // the user's, so the umask gives its mode.
+      // Written straight to the descriptor: the file mostly comes whole in the reply, and a
+      // stream's pieces are already large, so a stdio buffer only adds system calls.
       plat::TempFile work = plat::CreateWorkFile(file, plat::FileFor::kUser);
-      if (work.fd >= 0) {
-        temp = work.path;
-        out = fdopen(work.fd, "wb");
-        if (!out) close(work.fd);
-      }
-      if (!out) c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, "fopen() = %s", strerror(errno));
+      out = work.fd;
+      temp = work.path;
+      if (out < 0) c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, "fopen() = %s", strerror(errno));
     }
     auto take = [&](const uint8_t* p, size_t n) -> bool {
       if (cb) return cb(cb_arg, p, static_cast<int>(n)) == static_cast<int>(n);
-      return fwrite(p, 1, n, out) == n;
+      return plat::WriteAll(out, p, n);
     };
     int64_t count = 0;
     if (c.reply->available() == 0) {
@@ -255,12 +255,11 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
         c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, cb ? "user stream() = %s" : "fwrite() = %s", "Disk Full");
       count = size;
     }
-    if (out) {
-      if (fclose(out) != 0) {
-        out = nullptr;
+    if (out >= 0) {
+      const int closed = close(out);
+      out = -1;
+      if (closed != 0)
         c.ctx.Raise("ClientConnection", __LINE__, srv::kStreamFailure, "fwrite() = %s", "Disk Full");
-      }
-      out = nullptr;
       const bool placed = plat::CommitWorkFile(temp, file, true);
       temp.clear();  // removed by the commit when it failed
       if (!placed)
@@ -268,7 +267,7 @@ int64_t ReceiveFile(Connection& c, const std::string& file, StreamCallback cb, i
     }
     result = count;
   });
-  if (out) fclose(out);
+  if (out >= 0) close(out);
   if (!temp.empty()) unlink(temp.c_str());
   if (code != 0) {
     Break(c, code);
