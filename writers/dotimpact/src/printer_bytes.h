@@ -17,16 +17,26 @@ inline constexpr char kSection[] = "DotPrinter";
 // `value` (0 or more) in decimal, zero-padded to `width` digits (printf's "%0*d"), written at
 // `out`; the count of characters written. Commands carry a number with every character and
 // every move, where printf's format parsing was a tenth of a job.
+inline constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 inline int PutDigits(char* out, int value, int width) {
-  char rev[12];
-  int n = 0;
   unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
-  do rev[n++] = static_cast<char>('0' + v % 10), v /= 10;
+  if (width == 4 && v < 10000) {
+    // Nearly every command's number: four digits, two at a time.
+    memcpy(out, kTwoDigits + 2 * (v / 100), 2);
+    memcpy(out + 2, kTwoDigits + 2 * (v % 100), 2);
+    return 4;
+  }
+  int digits = 1;
+  for (unsigned t = v; t >= 10; t /= 10) ++digits;
+  const int total = digits > width ? digits : width;
+  char* p = out + total;
+  do *--p = static_cast<char>('0' + v % 10), v /= 10;
   while (v);
-  int k = 0;
-  for (; k < width - n; ++k) out[k] = '0';
-  while (n) out[k++] = rev[--n];
-  return k;
+  while (p > out) *--p = '0';
+  return total;
 }
 
 void SendBytes(const void* bytes, size_t n);

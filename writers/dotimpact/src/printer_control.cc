@@ -33,7 +33,8 @@ DotPrinterState g_printer;
 // ESC and a command byte, then `value` in `width` digits (clamped to 0..max), then `tail`:
 // one write.
 void SendNumbered(uint8_t command, int value, int width, int max, const char* tail = "") {
-  char text[32] = {static_cast<char>(ESC), static_cast<char>(command)};
+  char text[32];
+  text[0] = static_cast<char>(ESC), text[1] = static_cast<char>(command);
   size_t n = 2 + static_cast<size_t>(PutDigits(text + 2, std::clamp(value, 0, max), width));
   for (; *tail && n < sizeof text; ++tail) text[n++] = *tail;
   SendBytes(text, n);
