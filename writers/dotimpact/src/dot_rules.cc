@@ -350,16 +350,20 @@ void PrintRun(const Band& b, Cells& cells, int s, int e) {
   BitImageRun(b, s, n);
 }
 
-// The band block, kept zeroed between bands; given up at each page's reset.
-uint8_t* g_block = nullptr;
+// The band block, kept zeroed between bands; given up at each page's reset, and when the
+// back-end is unloaded.
+struct BandBlock {
+  uint8_t* bytes = nullptr;
+  ~BandBlock() { free(bytes); }
+} g_band;
 
 }  // namespace
 
 void RulePageReset() {
   g_dashes_built = false;
   g_period.kind = -1;
-  free(g_block);
-  g_block = nullptr;
+  free(g_band.bytes);
+  g_band.bytes = nullptr;
 }
 
 int FieldLineLPCtrl(int field, int unit) {
@@ -370,11 +374,11 @@ int FieldLineLPCtrl(int field, int unit) {
   if (L.items[unit].data_style == 99) return Printer().unit_end_x;
   if (!g_dashes_built) BuildDashes();
   const int top = L.items[unit].y, left = std::clamp(L.items[unit].x, 0, kCols - 1);
-  if (!g_block) {
-    g_block = static_cast<uint8_t*>(detail::g_band_alloc(BandBytes()));
-    if (g_block) memset(g_block, 0, BandBytes());
+  if (!g_band.bytes) {
+    g_band.bytes = static_cast<uint8_t*>(detail::g_band_alloc(BandBytes()));
+    if (g_band.bytes) memset(g_band.bytes, 0, BandBytes());
   }
-  uint8_t* block = g_block;
+  uint8_t* block = g_band.bytes;
   if (!block) {
     engine::EngineLog(1, "summary alloc error on FieldLineLPCtrl()\r\n");
     engine::SetErrStatus(-10, "FieldLineLPCtrl");
