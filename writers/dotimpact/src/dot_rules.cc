@@ -5,6 +5,7 @@
 // kept from band to band (all zero between bands) and cleared after printing only where its
 // rules reached; its runs are found eight columns at a time.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +31,18 @@ using bytes::FS;
 constexpr int kCols = kBandColumns;
 constexpr uint8_t kCellCodes[4] = {0x7E, 0x7D, 0x7C, 0x7B};  // with 0x77 first
 
+// Each byte with its bits in reverse order (ESC/P's top row is bit 7).
+constexpr auto kReversed = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v)
+    for (int b = 0; b < 8; ++b)
+      if (v & (1 << b)) t[v] |= static_cast<uint8_t>(0x80 >> b);
+  return t;
+}();
+
 bool g_dashes_built = false;
 bool g_dashes[6][48];
+uint64_t g_dash_bits[6];  // bit i: g_dashes[kind][i]
 
 void BuildDashes() {
   static constexpr int kRuns[6][7] = {{48},           {9, 3, 0},          {4, 8, 0},
@@ -43,6 +54,9 @@ void BuildDashes() {
       for (int r = 0; kRuns[kind][r] && pos < 48; ++r, ink = !ink)
         for (int i = 0; i < kRuns[kind][r] && pos < 48; ++i) g_dashes[kind][pos++] = ink;
     }
+    g_dash_bits[kind] = 0;
+    for (int i = 0; i < 48; ++i)
+      if (g_dashes[kind][i]) g_dash_bits[kind] |= 1ull << i;
   }
   g_dashes_built = true;
 }
@@ -220,10 +234,15 @@ void DrawRuleIntoBand(Band& b, const PrintItem& item, int top) {
     if (box && last == 'L') band = (band - 1) / 2;
     if (box && last == 'R') band = (band - 2) / 2;
     const int start = ((std::max(band, 0) % 2) * 24) % 48;
-    uint8_t col[3] = {};
+    // Bit r: band row r inked (start is 0 or 24 and rows at most 24: within the 48).
+    const uint32_t inked =
+        static_cast<uint32_t>((g_dash_bits[kind] >> start) & ((1ull << rows) - 1));
     const bool top_in_bit7 = !gfx::Pr201();
-    for (int r = 0; r < rows; ++r)
-      if (g_dashes[kind][(start + r) % 48]) col[r >> 3] |= PinBit(top_in_bit7, r);
+    uint8_t col[3];
+    for (int k = 0; k < 3; ++k) {
+      const auto v = static_cast<uint8_t>(inked >> (8 * k));
+      col[k] = top_in_bit7 ? kReversed[v] : v;
+    }
     if (b.Clip(std::max(x, 0L), x + width - 1, &c0, &c1)) {
       for (int c = c0; c <= c1; ++c) {
         uint8_t* at = b.ink + static_cast<size_t>(c) * 3;
