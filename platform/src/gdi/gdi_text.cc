@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "glyph_cache.h"
 #include "pdf_pages.h"
@@ -130,12 +131,56 @@ std::vector<SjisChar> SplitChars(std::string_view s) {
   return out;
 }
 
+// HarfBuzz fonts for the vertical forms, one for each font file met so far: a font made
+// afresh for every character also builds its shaping plan afresh. They stand on FreeType
+// faces of our own, opened from the same file as cairo's face (so the same default
+// character map), on a library of our own; nothing of them lives in cairo's caches, and the
+// lock covers every FreeType call on that library. Which glyph a character takes does not
+// depend on the size, so the faces are not sized.
+struct ShapeFonts {
+  std::mutex lock;
+  FT_Library library = nullptr;
+  bool tried = false;
+  std::map<std::pair<std::string, FT_Long>, hb_font_t*> fonts;
+  void Clear() {
+    for (auto& [key, font] : fonts) hb_font_destroy(font);
+    fonts.clear();
+  }
+  ~ShapeFonts() {
+    Clear();
+    if (library) FT_Done_FreeType(library);
+  }
+  // The font of the file `ft` was opened from; null when it cannot be had.
+  hb_font_t* Of(FT_Face ft) {
+    const char* path = ft->stream ? static_cast<const char*>(ft->stream->pathname.pointer) : nullptr;
+    if (!path || !*path) return nullptr;
+    if (!tried) {
+      tried = true;
+      if (FT_Init_FreeType(&library) != 0) library = nullptr;
+    }
+    if (!library) return nullptr;
+    auto key = std::make_pair(std::string(path), ft->face_index);
+    auto known = fonts.find(key);
+    if (known != fonts.end()) return known->second;
+    FT_Face own = nullptr;
+    if (FT_New_Face(library, path, ft->face_index, &own) != 0) return nullptr;
+    hb_font_t* font = hb_ft_font_create_referenced(own);
+    FT_Done_Face(own);  // the font holds its own reference
+    // A form names a handful of faces; a runaway set is not kept for ever.
+    if (fonts.size() >= 16) Clear();
+    return fonts.emplace(std::move(key), font).first->second;
+  }
+};
+
 // The glyph of a character in the face's vertical form (its "vert" substitute where the face
 // has one), through HarfBuzz on the scaled font's FreeType face; 0 when there is none.
 unsigned long VerticalGlyphIndex(cairo_scaled_font_t* sf, const std::string& utf8) {
+  static ShapeFonts shape;
   FT_Face ft = cairo_ft_scaled_font_lock_face(sf);
   if (!ft) return 0;
-  hb_font_t* font = hb_ft_font_create_referenced(ft);
+  std::lock_guard<std::mutex> hold(shape.lock);
+  hb_font_t* kept = shape.Of(ft);
+  hb_font_t* font = kept ? kept : hb_ft_font_create_referenced(ft);
   hb_buffer_t* buf = hb_buffer_create();
   hb_buffer_add_utf8(buf, utf8.data(), static_cast<int>(utf8.size()), 0, -1);
   hb_buffer_set_direction(buf, HB_DIRECTION_TTB);
@@ -148,7 +193,7 @@ unsigned long VerticalGlyphIndex(cairo_scaled_font_t* sf, const std::string& utf
   hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   unsigned long glyph = n > 0 ? info[0].codepoint : 0;
   hb_buffer_destroy(buf);
-  hb_font_destroy(font);
+  if (!kept) hb_font_destroy(font);
   cairo_ft_scaled_font_unlock_face(sf);
   return glyph;
 }
