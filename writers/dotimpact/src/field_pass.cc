@@ -204,7 +204,9 @@ bool RebuildField(Conversion conv, bool (*pieces)()) {
     const int r = std::max(0, src.RpCnt);
     if (written + r + 1 > room) return fail(0, 0);
     for (int k = 0; k <= r; ++k) {
-      FieldRecord f = src;
+      // Made in its place (a record is 664 bytes; the copy is a block of its own).
+      FieldRecord& f = t.field.rec[written];
+      f = src;
       f.Number = written + 1;
       if ((f.DataStyle == 4 && f.Y != f.Size) || f.DataStyle == 5) f.Direction = 1;
       if (r > 0) {
@@ -217,7 +219,6 @@ bool RebuildField(Conversion conv, bool (*pieces)()) {
           f.Y += step;
         }
       }
-      t.field.rec[written] = f;
       t.field_slot_start[written] = written;
       ++written;
     }
