@@ -96,13 +96,31 @@ int64_t Ratio(int v, int num, int den) {
 
 // --- Region test -----------------------------------------------------------------------------
 
+namespace {
+
+// Wholly inside within the tolerance: "a >= b or |a - b| <= t" is a >= b - t, in 64 bits.
+// Inline, as the copy loops ask it of every candidate of every Record placed.
+inline bool WhollyInside(const Rect& r, const Rect& g, int t1) {
+  using W = int64_t;
+  return r.x1 >= W{g.x1} - t1 && r.x2 <= W{g.x2} + t1 && r.y1 >= W{g.y1} - t1 &&
+         r.y2 <= W{g.y2} + t1;
+}
+
+// IsRectInRegion without the clipped part.
+inline bool IsRectInside(const Rect& r, const Rect& g) {
+  const bool straight = r.x1 == r.x2 || r.y1 == r.y2;
+  if (straight) BoxExtra1();  // read at the same first use as before
+  return WhollyInside(r, g, straight ? 1 : 16);
+}
+
+}  // namespace
+
 bool IsRectInRegion(const Rect& r, const Rect& g, Rect* out) {
   const bool straight = r.x1 == r.x2 || r.y1 == r.y2;
   const int t1 = straight ? 1 : 16;
   const int t2 = straight ? BoxExtra1() : 16;
   auto d = [](int a, int b) { return std::llabs(static_cast<int64_t>(a) - b); };
-  if ((r.x1 >= g.x1 || d(r.x1, g.x1) <= t1) && (r.x2 <= g.x2 || d(r.x2, g.x2) <= t1) &&
-      (r.y1 >= g.y1 || d(r.y1, g.y1) <= t1) && (r.y2 <= g.y2 || d(r.y2, g.y2) <= t1)) {
+  if (WhollyInside(r, g, t1)) {
     if (out) *out = r;
     return true;
   }
@@ -480,9 +498,10 @@ namespace {
 // but what RECS copied (kept in `cache`, extended by the records added since the last call).
 // `skip` says which of them the kind leaves out.
 template <typename T, typename Skip, typename Test>
-std::vector<int> Candidates(const Table<T>& t, int own, int source, LayoutState::Candidates* cache,
-                            Skip skip, Test inside) {
-  std::vector<int> hits;
+const std::vector<int>& Candidates(const Table<T>& t, int own, int source,
+                                   LayoutState::Candidates* cache, Skip skip, Test inside) {
+  std::vector<int>& hits = cache->hits;
+  hits.clear();
   if (source == 1) {
     int end = std::min(own, t.count);
     for (int i = 0; i < end && t.rec; ++i)
@@ -519,8 +538,9 @@ bool CopyParts(int source, const Rect& g, int dx, int dy, bool short_copy) {
 
   // Lines: crossing lines are copied clipped to the region.
   {
-    std::vector<Rect> clipped;
-    auto hits = Candidates(
+    std::vector<Rect>& clipped = L.line_clips;
+    clipped.clear();
+    const auto& hits = Candidates(
         t.line, t.own2.Line, source, &L.cand_line,
         [&](const LineRecord& l) {
           return source == 0 && (l.Added == kRecordFrame || l.IsSubFormEdge);
@@ -551,12 +571,12 @@ bool CopyParts(int source, const Rect& g, int dx, int dy, bool short_copy) {
   }
   // Boxes wholly inside; Record frames and paint boxes are never copied.
   {
-    auto hits = Candidates(
+    const auto& hits = Candidates(
         t.box, t.own2.Box, source, &L.cand_box,
         [&](const BoxRecord& b) {
           return b.Added > kSubFormFrame || (source == 0 && b.IsSubFormEdge);
         },
-        [&](int i) { return IsRectInRegion(GetBoxRect(i), g, nullptr); });
+        [&](int i) { return IsRectInside(GetBoxRect(i), g); });
     if (!ExpandBoxTable(static_cast<int>(hits.size()))) return false;
     for (int h : hits) {
       int n = t.box.count;
@@ -582,9 +602,9 @@ bool CopyParts(int source, const Rect& g, int dx, int dy, bool short_copy) {
   }
   // Texts.
   {
-    auto hits = Candidates(
+    const auto& hits = Candidates(
         t.text, t.own2.Text, source, &L.cand_text, [](const TextRecord&) { return false; },
-        [&](int i) { return IsRectInRegion(GetTextRect(i), g, nullptr); });
+        [&](int i) { return IsRectInside(GetTextRect(i), g); });
     if (!ExpandTable(t.text, static_cast<int>(hits.size()))) return false;
     for (int h : hits) {
       int n = t.text.count;
@@ -599,9 +619,9 @@ bool CopyParts(int source, const Rect& g, int dx, int dy, bool short_copy) {
   }
   // Bitmaps.
   {
-    auto hits = Candidates(
+    const auto& hits = Candidates(
         t.bitmap, t.own2.Bitmap, source, &L.cand_bitmap, [](const BitmapRecord&) { return false; },
-        [&](int i) { return IsRectInRegion(GetBitmapRect(i), g, nullptr); });
+        [&](int i) { return IsRectInside(GetBitmapRect(i), g); });
     if (!ExpandTable(t.bitmap, static_cast<int>(hits.size()))) return false;
     for (int h : hits) {
       BitmapRecord& c = t.bitmap.rec[t.bitmap.count];
@@ -615,9 +635,9 @@ bool CopyParts(int source, const Rect& g, int dx, int dy, bool short_copy) {
   if (short_copy) return true;
   // Masks.
   {
-    auto hits = Candidates(
+    const auto& hits = Candidates(
         t.mask, t.own2.Mask, source, &L.cand_mask, [](const MaskRecord&) { return false; },
-        [&](int i) { return IsRectInRegion(GetMaskRect(i), g, nullptr); });
+        [&](int i) { return IsRectInside(GetMaskRect(i), g); });
     if (!ExpandTable(t.mask, static_cast<int>(hits.size()))) return false;
     for (int h : hits) {
       MaskRecord& c = t.mask.rec[t.mask.count];
@@ -629,9 +649,9 @@ bool CopyParts(int source, const Rect& g, int dx, int dy, bool short_copy) {
   }
   // Fields with their data slots.
   {
-    auto hits = Candidates(
+    const auto& hits = Candidates(
         t.field, t.own2.Field, source, &L.cand_field, [](const FieldRecord&) { return false; },
-        [&](int i) { return IsRectInRegion(GetFieldRect(i), g, nullptr); });
+        [&](int i) { return IsRectInside(GetFieldRect(i), g); });
     int slots = 0;
     for (int h : hits) slots += std::max(0, t.field.rec[h].RpCnt) + 1;
     if (!ExpandFieldTables(static_cast<int>(hits.size()), slots, 0)) return false;
@@ -671,9 +691,9 @@ bool CopyParts(int source, const Rect& g, int dx, int dy, bool short_copy) {
   }
   // mFields with their buffers.
   {
-    auto hits = Candidates(
+    const auto& hits = Candidates(
         t.mfield, t.own2.mField, source, &L.cand_mfield, [](const MFieldRecord&) { return false; },
-        [&](int i) { return IsRectInRegion(GetMFieldRect(i), g, nullptr); });
+        [&](int i) { return IsRectInside(GetMFieldRect(i), g); });
     int buffers = 0;
     for (int h : hits) buffers += std::max(0, t.mfield.rec[h].RpCnt) + 1;
     if (!hits.empty()) {

@@ -74,7 +74,9 @@ struct LayoutState {
   struct Candidates {
     int covered = 0;
     std::vector<int> index;
+    std::vector<int> hits;  // the last copy's hits, kept so a copy allocates nothing
   };
+  std::vector<Rect> line_clips;  // the clipped parts of the last copy's Lines
   Candidates cand_line, cand_box, cand_text, cand_bitmap, cand_mask, cand_field, cand_mfield;
 };
 // Forgets the merge's corner list and line indexes (the page's objects were removed).

@@ -704,15 +704,20 @@ int LayoutFindFieldByName(const char* name) {
     // Every field call of a Record looks here, past the Record's other fields: names equal
     // without case have equal lengths and equal first and last bytes with ASCII letters
     // upper-cased (a lead byte is never a letter, a trail byte compared as it is agrees
-    // upper-cased too), so most fields are passed over before the full comparison.
+    // upper-cased too), so most fields are passed over before the full comparison. The first
+    // byte goes before the length: a shorter name ends in a NUL there, which no name starts
+    // with. Equal bytes are equal without case, and the caller's name mostly is the field's.
     const std::string_view want(name);
     const size_t n = want.size();
     auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     for (int i = L.first_copied_field; i < t.field.count; ++i) {
       const char* have = t.field.rec[i].Name;
+      if (n > 0 && up(have[0]) != up(want[0])) continue;
       if (strnlen(have, sizeof t.field.rec[i].Name) != n) continue;
-      if (n > 0 && (up(have[0]) != up(want[0]) || up(have[n - 1]) != up(want[n - 1]))) continue;
-      if (plat::SjisEqualNoCase(std::string_view(have, n), want)) return i;
+      if (n > 0 && up(have[n - 1]) != up(want[n - 1])) continue;
+      if (memcmp(have, want.data(), n) == 0 ||
+          plat::SjisEqualNoCase(std::string_view(have, n), want))
+        return i;
     }
   }
   return -2;
