@@ -77,6 +77,9 @@ int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_
     if (DebugOn()) LogF(3, "%s\r\n", plat::ModuleErrorText().c_str());
     return paxabi::kLibraryLoad;
   }
+  if (auto start = reinterpret_cast<PaxSessionStart>(
+          plat::ModuleSymbol(s.backend, "PaxmereSessionStart")))
+    start();
   if (row->after == AfterLoad::kEmulateOutput) WriteHandOver("Output", row->after_value);
   if (printer_ports && kind == 7) WriteHandOver("PrinterPorts", *printer_ports);
   // The whole [Version] value is kept and compared: a slot cut to its old width could

@@ -9,6 +9,7 @@
 #include "abi/backend_entries.h"
 #include "abi/status.h"
 #include "engine/engine.h"
+#include "engine/print_job.h"
 #include "engine/status.h"
 #include "platform/export.h"
 
@@ -29,19 +30,33 @@ std::string TextOf(const char* text, int length) {
   return text && length > 0 ? std::string(text, strnlen(text, static_cast<size_t>(length))) : "";
 }
 
+// What the library's unloading releases.
+void ReleaseModuleState() {
+  engine::EngineServices& s = engine::Services();
+  if (s.delete_temp_pictures) s.delete_temp_pictures();
+  if (s.free_vuzed_dll) s.free_vuzed_dll();
+  if (s.free_gaiji_font_map) s.free_gaiji_font_map();
+  engine::FreeAtDetach();
+}
+
 struct Detach {
-  ~Detach() {
-    engine::EngineServices& s = engine::Services();
-    if (s.delete_temp_pictures) s.delete_temp_pictures();
-    if (s.free_vuzed_dll) s.free_vuzed_dll();
-    if (s.free_gaiji_font_map) s.free_gaiji_font_map();
-    engine::FreeAtDetach();
-  }
+  ~Detach() { ReleaseModuleState(); }
 } g_detach;
 
 }  // namespace
 
 extern "C" {
+
+// A library loaded afresh holds no job; one kept loaded since an earlier session is set back
+// to that state: its job, page loop and writer start anew instead of where the last job left
+// them.
+PAXMERE_EXPORT void PaxmereSessionStart(void) {
+  try {
+    ReleaseModuleState();
+    engine::ResetSessionState();
+  } catch (...) {
+  }
+}
 
 PAXMERE_EXPORT int from1A(int length, char* text) {
   try {
@@ -165,6 +180,7 @@ PAXMERE_EXPORT void PreLoadForm(const char* form, int cache) {
 
 // The exports keep the signatures printapi binds.
 static_assert(std::is_same_v<decltype(&from1A), PaxFrom1A>);
+static_assert(std::is_same_v<decltype(&PaxmereSessionStart), PaxSessionStart>);
 static_assert(std::is_same_v<decltype(&from1AData), PaxFrom1AData>);
 static_assert(std::is_same_v<decltype(&AllocInitialize), PaxAllocInitialize>);
 static_assert(std::is_same_v<decltype(&DeAlloc), PaxDeAlloc>);

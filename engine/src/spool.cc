@@ -30,6 +30,7 @@
 #include "engine/report_error.h"
 #include "engine/settings.h"
 #include "engine/status.h"
+#include "engine/writer.h"
 #include "platform/file_io.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
@@ -683,6 +684,13 @@ void ResetJobState() {
   if (Job().printer_dc) plat::ClosePrinter(Job().printer_dc);
   s = SpoolState{};
   Job() = JobState{};
+}
+
+void ResetSessionState() {
+  ResetJobState();
+  ResetPageLoop();
+  ResetEngineState();
+  if (auto fn = Writer().ResetState) fn();
 }
 
 }  // namespace engine

@@ -25,6 +25,10 @@ typedef int (*PaxGetAttribute)(const char* field, const char* item, char* out);
 typedef void (*PaxSetPrinterKind)(int kind);
 typedef void (*PaxSetPrinterGroupName)(const char* group);
 typedef void (*PaxPreLoadForm)(const char* form, int flag);
+// Optional: called first after every load. A library another part of the process still held
+// (a fuzzer keeps every library it saw) is not loaded afresh, and its state of the last job
+// would carry into this one; the entry sets it back to what a fresh load gives.
+typedef void (*PaxSessionStart)(void);
 typedef void (*PaxPmSetPrinterName)(const char* printer, const char* port);
 typedef void (*PaxPmSetDocName)(const char* name);
 // The application's callbacks of the print manager: a job's start (its number) and the bytes

@@ -106,5 +106,8 @@ void SetRecordTap(RecordTap tap);
 // Forgets every job and spool state of this load (files closed, no handle), for tests that
 // run several jobs in one process.
 void ResetJobState();
+// Everything a job leaves in the library (the engine's state, the job and its spool, the page
+// loop, the writer's own) back to what a fresh load gives.
+void ResetSessionState();
 
 }  // namespace engine

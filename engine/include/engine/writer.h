@@ -109,6 +109,8 @@ struct WriterOps {
   // after the banner and the pending record: the form feed that puts the odd last page of a
   // duplex job on a sheet of its own.
   void (*DuplexJobEnd)() = nullptr;
+  // The writer's own state back to that of a fresh load (a session of a library kept loaded).
+  void (*ResetState)() = nullptr;
 
   // The picture, barcode and QR output of the engine (picture_output.h) as this writer takes
   // it, resolved when the back-end registers. Null: the engine's own binding.

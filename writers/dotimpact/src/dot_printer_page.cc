@@ -329,6 +329,7 @@ engine::WriterOps CommonOps() {
   o.Pctl_Feed = Feed;
   o.DeAlloc_LP = DeAlloc_LP;
   o.FormLoaded = FormLoaded;
+  o.ResetState = ResetPrinterState;
   return o;
 }
 

@@ -284,6 +284,7 @@ const engine::WriterOps& Ops() {
     o.D_Eject = D_EjectKM708;
     o.DeAlloc_LP = dotimpact::DeAlloc_LP;
     o.FormLoaded = dotimpact::FormLoaded;
+    o.ResetState = ResetKm708Writer;
     return o;
   }();
   return ops;

@@ -603,6 +603,12 @@ void UsePrinter(DotPrinterKind kind) {
   g_printer.band_height = kind == DotPrinterKind::kEscp ? 24 : 18;
 }
 
+void ResetPrinterState() {
+  const DotPrinterKind kind = g_printer.kind;
+  g_printer = DotPrinterState{};
+  UsePrinter(kind);
+}
+
 const PrinterControl& Pr201Control() {
   static const PrinterControl c = {
       PrPos,        PrFixedPitch,     Nothing,  PrKanjiMode,  Nothing,          PrScale,

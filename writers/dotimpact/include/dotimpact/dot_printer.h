@@ -103,6 +103,8 @@ struct DotPrinterState {
 DotPrinterState& Printer();
 // The back-end's printer language, set once when it registers.
 void UsePrinter(DotPrinterKind kind);
+// The printer state of a fresh load, in the same printer language.
+void ResetPrinterState();
 const PrinterControl& Control();
 
 // The field the device string goes into ("PR201" or "ESC/P").
