@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "platform/module.h"
 #include "platform/profile.h"
 #include "printapi/page_calls.h"
 #include "printapi/printapi.h"
@@ -382,6 +383,24 @@ TEST_F(StackTest, NextStackRemovesTheStacksOfDeadJobs) {
   EXPECT_EQ(left.count(other), 1u);
   EXPECT_TRUE(StackFile(1));
   ASSERT_EQ(KyStackOut(handle_), 0);
+}
+
+// A back-end another part of the process keeps loaded is not unloaded at KyQuit, so the
+// stack nobody printed stays; the next session starts as after a fresh load and removes it.
+TEST_F(StackTest, AStackOfAKeptBackEndGoesAtTheNextSession) {
+  Open();
+  ASSERT_EQ(KyStack(handle_), 0);
+  ASSERT_EQ(Page("P1", "x"), 0);
+  ASSERT_TRUE(StackFile(1));
+  plat::ModuleHandle held = plat::LoadedModule("npdlout.DLL");
+  ASSERT_NE(held, nullptr);
+  KyQuit(handle_);
+  EXPECT_TRUE(StackFile(1));
+  handle_ = KyInit();
+  ASSERT_GT(handle_, 0);
+  EXPECT_FALSE(StackFile(1));
+  KyQuit(handle_);
+  plat::FreeModule(held);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "engine/print_manager.h"
 #include "engine/report_error.h"
 #include "engine/settings.h"
+#include "engine/stack.h"
 #include "engine/status.h"
 #include "engine/writer.h"
 #include "platform/file_io.h"
@@ -689,6 +690,7 @@ void ResetJobState() {
 void ResetSessionState() {
   ResetJobState();
   ResetPageLoop();
+  DropStack();
   ResetEngineState();
   if (auto fn = Writer().ResetState) fn();
 }

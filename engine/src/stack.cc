@@ -80,13 +80,14 @@ const StackOutputParams& StackBuild() { return Build().stack; }
 // A stack nobody printed or deleted is out of reach once the back-end is unloaded (no other
 // job may read it): its files, the user's field data, go with it. Plain unlink of the names
 // made here, as the platform may be gone at process exit.
+void UnlinkStack() {
+  StackState& stack = Stack();
+  for (int j = 1; j <= stack.count && !stack.tag.empty(); ++j)
+    unlink(StackFilePath(stack.dir, j, stack.tag).c_str());
+}
 struct DropStackAtUnload {
   DropStackAtUnload() { Stack(); }  // made first, so it is still there when this ends
-  ~DropStackAtUnload() {
-    StackState& stack = Stack();
-    for (int j = 1; j <= stack.count && !stack.tag.empty(); ++j)
-      unlink(StackFilePath(stack.dir, j, stack.tag).c_str());
-  }
+  ~DropStackAtUnload() { UnlinkStack(); }
 } g_drop_stack;
 
 void DocumentEnd() {
@@ -457,6 +458,11 @@ void StackDelete() {
   stack.count = 0;
   stack.tag.clear();
   WriteCount(0);
+}
+
+void DropStack() {
+  UnlinkStack();
+  Stack() = StackState{};
 }
 
 int StackedPages() { return Stack().count; }

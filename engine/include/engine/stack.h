@@ -82,6 +82,9 @@ std::string StackFilePath(const std::string& dir, int number, const std::string&
 // names carry a tag of this process and the stack count is kept here, so two processes
 // stacking in one folder with one settings file never read each other's pages.
 int StackedPages();
+// A stack nobody printed or deleted, as the back-end's unloading leaves it: files removed, no
+// stack.
+void DropStack();
 std::string StackedPagePath(int number);
 
 }  // namespace engine
