@@ -37,6 +37,8 @@ const KeptKind kKeptKinds[] = {
     {"M410", "satoout.DLL", pdl::DecodeSato},
     {"KM708A", "km708aout.DLL", pdl::DecodeKm708},
     {"KM708B", "km708bout.DLL", pdl::DecodeKm708b},
+    {"POSTSCRIPT", "psout.DLL", nullptr},
+    {"PDF", "pdfout.DLL", nullptr},
 };
 
 const char kKeptForm[] =
@@ -76,8 +78,10 @@ TEST(KeptBackend, EachJobStartsAsAfterAFreshLoad) {
     PrintKept(home, k, std::string(k.kind) + "-pages", false);
     const std::string kept = PrintKept(home, k, std::string(k.kind) + "-kept", true);
     plat::FreeModule(held);
-    pdl::Decoded d = k.decode(kept);
-    EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    if (k.decode) {
+      pdl::Decoded d = k.decode(kept);
+      EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    }
     EXPECT_TRUE(kept == fresh) << kept.size() << " bytes, " << fresh.size() << " after a fresh load";
   }
 }
