@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* name : {"FZ", "INC"}) {
     RecordDefinition* def = nullptr;
     if (DslOpenRecDef(&def, name)) {
-      volatile int fields = 0;
+      // A group's length is kept as the file wrote it, any int: summed wide.
+      volatile long long fields = 0;
       for (FLDDEF* f = DslFirstFldDef(def); f; f = DslNextFldDef(f)) fields = fields + f->dsplen;
     }
     DslHandle* h = nullptr;
