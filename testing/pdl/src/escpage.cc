@@ -640,22 +640,39 @@ class Decoder {
     }
   }
 
-  // A stroke: a square brush of the line width centred on each point of the segment.
-  void Brush(int cx, int cy) {
-    int w = line_width_ < 1 ? 1 : line_width_;
-    int x0 = cx - (w - 1) / 2, y0 = cy - (w - 1) / 2;
-    for (int y = y0; y < y0 + w; ++y)
-      for (int x = x0; x < x0 + w; ++x) Dot(line_, x, y);
-  }
+  // A stroke: a square brush of the line width centred on each point of the segment. The
+  // squares' union is painted row by row, each dot of the page once: every dot of a stroke
+  // takes the same colour and pattern, and a wide brush on a long segment would otherwise
+  // paint the same dots (or dots off the page) width x width times a point.
   void Segment(long x1, long y1, long x2, long y2) {
+    std::vector<std::pair<long, long>> pts;
     long dx = labs(x2 - x1), dy = -labs(y2 - y1);
     long sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1, err = dx + dy;
     for (long n = 0; n < 100000; ++n) {
-      Brush(static_cast<int>(x1), static_cast<int>(y1));
+      pts.emplace_back(x1, y1);
       if (x1 == x2 && y1 == y2) break;
       long e2 = 2 * err;
       if (e2 >= dy) err += dy, x1 += sx;
       if (e2 <= dx) err += dx, y1 += sy;
+    }
+    if (sy < 0) std::reverse(pts.begin(), pts.end());  // the points' y rises along the list
+    const long w = line_width_ < 1 ? 1 : line_width_;
+    const long before = (w - 1) / 2, after = w - 1 - before;  // the square about its point
+    Page& page = P();
+    const long top = std::max(pts.front().second - before, 0L);
+    const long bottom = std::min(pts.back().second + after, static_cast<long>(page.height()) - 1);
+    // The points whose square reaches row y: those with y - after <= point y <= y + before.
+    size_t first = 0, last = 0;
+    for (long y = top; y <= bottom; ++y) {
+      while (first < pts.size() && pts[first].second < y - after) ++first;
+      if (last < first) last = first;
+      while (last + 1 < pts.size() && pts[last + 1].second <= y + before) ++last;
+      if (first >= pts.size() || pts[first].second > y + before) continue;
+      // The x of the points runs one way along the list: its ends bound the row's span.
+      const long lo = std::min(pts[first].first, pts[last].first) - before;
+      const long hi = std::max(pts[first].first, pts[last].first) + after;
+      const long from = std::max(lo, 0L), to = std::min(hi, static_cast<long>(page.width()) - 1);
+      for (long x = from; x <= to; ++x) Dot(line_, static_cast<int>(x), static_cast<int>(y));
     }
   }
   // Angles in degrees, counter-clockwise from the right with y up the page.
