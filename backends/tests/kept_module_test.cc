@@ -64,6 +64,17 @@ std::string PrintKept(const paxtest::TempHome& home, const KeptKind& k, const st
   return paxtest::ReadAll(spec.output);
 }
 
+// The stream without its clock: PDF and PostScript name the second they were made in, which
+// two jobs need not share.
+std::string WithoutCreationDate(std::string s) {
+  for (size_t at = s.find("CreationDate"); at != std::string::npos;
+       at = s.find("CreationDate", at + 1)) {
+    const size_t end = s.find_first_of("\r\n", at);
+    s.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  return s;
+}
+
 TEST(KeptBackend, EachJobStartsAsAfterAFreshLoad) {
   paxtest::TempHome home;
   home.WriteIni("F.FRM", kKeptForm);
@@ -82,7 +93,8 @@ TEST(KeptBackend, EachJobStartsAsAfterAFreshLoad) {
       pdl::Decoded d = k.decode(kept);
       EXPECT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
     }
-    EXPECT_TRUE(kept == fresh) << kept.size() << " bytes, " << fresh.size() << " after a fresh load";
+    EXPECT_TRUE(WithoutCreationDate(kept) == WithoutCreationDate(fresh))
+        << kept.size() << " bytes, " << fresh.size() << " after a fresh load";
   }
 }
 
