@@ -23,6 +23,7 @@
 #include "engine/output_stage.h"
 #include "engine/print_job.h"
 #include "engine/settings.h"
+#include "engine/small_copy.h"
 #include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/writer.h"
@@ -145,22 +146,6 @@ namespace {
 // The first stage of the chain (null: the bytes go straight to the records).
 OutputStage* g_first_stage = nullptr;
 
-// Up to 16 bytes copied as two overlapping words or halves, without a call: nearly every
-// write of a job is a command of a few bytes.
-inline void CopySmall(uint8_t* to, const uint8_t* from, int n) {
-  if (n >= 8) {
-    uint64_t a, b;
-    memcpy(&a, from, 8), memcpy(&b, from + n - 8, 8);
-    memcpy(to, &a, 8), memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    memcpy(&a, from, 4), memcpy(&b, from + n - 4, 4);
-    memcpy(to, &a, 4), memcpy(to + n - 4, &b, 4);
-  } else {
-    to[0] = from[0], to[n / 2] = from[n / 2], to[n - 1] = from[n - 1];
-  }
-}
-
 // What leaves the last stage: the [Emulater] UseFromDriver road or print-buffer records.
 __attribute__((noinline)) void WriteRecordsWhole(int length, const void* bytes) {
   if (auto route = Build().route_print_buffer; route && route(length, bytes)) return;
@@ -207,7 +192,7 @@ inline void WriteRecords(int length, const void* bytes) {
       Job().use_from_driver == 0) {
     uint8_t* to = Pending() + st.esc_fill;
     if (length <= 16)
-      CopySmall(to, static_cast<const uint8_t*>(bytes), length);
+      CopySmall(to, static_cast<const uint8_t*>(bytes), static_cast<size_t>(length));
     else
       memcpy(to, bytes, static_cast<size_t>(length));
     st.esc_fill += length;

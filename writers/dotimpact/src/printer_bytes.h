@@ -8,6 +8,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "engine/small_copy.h"
+#include "writercommon/put_numbers.h"
+
 namespace dotimpact::bytes {
 
 inline constexpr uint8_t ESC = 0x1B, FS = 0x1C, CR = 0x0D, LF = 0x0A, FF = 0x0C, EM = 0x19;
@@ -17,16 +20,11 @@ inline constexpr char kSection[] = "DotPrinter";
 // `value` (0 or more) in decimal, zero-padded to `width` digits (printf's "%0*d"), written at
 // `out`; the count of characters written. Commands carry a number with every character and
 // every move, where printf's format parsing was a tenth of a job.
-inline constexpr char kTwoDigits[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 inline int PutDigits(char* out, int value, int width) {
   unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
   if (width == 4 && v < 10000) {
-    // Nearly every command's number: four digits, two at a time.
-    memcpy(out, kTwoDigits + 2 * (v / 100), 2);
-    memcpy(out + 2, kTwoDigits + 2 * (v % 100), 2);
+    // Nearly every command's number: four digits from the table.
+    memcpy(out, wc::kFourDigits.d[v], 4);
     return 4;
   }
   int digits = 1;
@@ -53,26 +51,13 @@ extern Gathered g_gather;
 void OutSlow(const void* bytes, size_t n);
 }  // namespace detail
 
-// The bytes as one print-buffer write (EscBuffWrite's), gathered while a Gathering is alive.
-// Nearly every write is a command of a few bytes: up to 16 are copied as two overlapping
-// words or halves, without a call.
+// The bytes as one print-buffer write (EscBuffWrite's), gathered while a Gathering is alive;
+// a command of up to 16 bytes is copied without a call.
 inline void Out(const void* bytes, size_t n) {
   detail::Gathered& g = detail::g_gather;
   if (g.depth == 0 || n == 0 || n > 16 || n > sizeof g.bytes - g.fill)
     return detail::OutSlow(bytes, n);
-  uint8_t* to = g.bytes + g.fill;
-  const auto* from = static_cast<const uint8_t*>(bytes);
-  if (n >= 8) {
-    uint64_t a, b;
-    memcpy(&a, from, 8), memcpy(&b, from + n - 8, 8);
-    memcpy(to, &a, 8), memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    memcpy(&a, from, 4), memcpy(&b, from + n - 4, 4);
-    memcpy(to, &a, 4), memcpy(to + n - 4, &b, 4);
-  } else {
-    to[0] = from[0], to[n / 2] = from[n / 2], to[n - 1] = from[n - 1];
-  }
+  engine::CopySmall(g.bytes + g.fill, static_cast<const uint8_t*>(bytes), n);
   g.fill += n;
 }
 inline void OutByte(int b) {
