@@ -77,9 +77,8 @@ int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_
     if (DebugOn()) LogF(3, "%s\r\n", plat::ModuleErrorText().c_str());
     return paxabi::kLibraryLoad;
   }
-  if (auto start = reinterpret_cast<PaxSessionStart>(
-          plat::ModuleSymbol(s.backend, "PaxmereSessionStart")))
-    start();
+  auto start = reinterpret_cast<PaxSessionStart>(plat::ModuleSymbol(s.backend, "PaxmereSessionStart"));
+  if (start) start();
   if (row->after == AfterLoad::kEmulateOutput) WriteHandOver("Output", row->after_value);
   if (printer_ports && kind == 7) WriteHandOver("PrinterPorts", *printer_ports);
   // The whole [Version] value is kept and compared: a slot cut to its old width could
@@ -106,6 +105,8 @@ int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_
             plat::ModuleSymbol(s.backend, "SetDotImageMode")))
       fn(row->after_value);
   }
+  // Only a back-end that starts its sessions afresh may outlive its session.
+  if (start && plat::BackendsKeptLoaded()) plat::PinModule(s.backend);
   return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/lasterror.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
+#include "process_state.h"
 
 namespace plat {
 namespace {
@@ -347,6 +348,15 @@ bool FreeModule(ModuleHandle module) {
     return false;
   }
   return dlclose(module) == 0;
+}
+
+void KeepBackendsLoaded() { PaxProcessStateGet()->keep_backends.store(true); }
+bool BackendsKeptLoaded() { return PaxProcessStateGet()->keep_backends.load(); }
+
+void PinModule(ModuleHandle module) {
+  const std::string path = ModulePath(module);
+  if (path.empty()) return;
+  if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
 }
 
 std::string ModuleErrorText() { return g_dl_error_buf; }

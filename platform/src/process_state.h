@@ -21,6 +21,7 @@ struct PaxProcessState {
   std::map<std::string, std::optional<std::string>> kept;
   std::atomic<size_t> kept_count{0};
   std::atomic<uint64_t> kept_changes{0};  // any change of what is kept (each library's read memo)
+  std::atomic<bool> keep_backends{false};  // a serving process keeps its back-ends loaded
 };
 
 extern "C" uint32_t* PaxLastErrorSlot();

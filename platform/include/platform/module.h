@@ -40,6 +40,14 @@ std::string ModuleFileVersion(ModuleHandle module);
 // File version of a module file on disk, loading it briefly.
 std::string FileVersionOf(const std::string& path);
 bool FreeModule(ModuleHandle module);
+
+// A serving process keeps the back-ends it loads for the jobs that follow: each starts its
+// sessions afresh, so a job need not map and relocate its back-end again. Process-wide, for
+// every library of the process; off unless the program turns it on.
+void KeepBackendsLoaded();
+bool BackendsKeptLoaded();
+// The module stays mapped until the process ends, whatever frees it later.
+void PinModule(ModuleHandle module);
 // Text of the last loader failure (dlerror), for log lines.
 std::string ModuleErrorText();
 

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/tempfile.h"
 #include "server.h"
@@ -345,6 +346,8 @@ int RunChild(const std::string& arg) {
   }
   fcntl(fd, F_SETFD, FD_CLOEXEC);  // printapi's own programs must not inherit the connection
   signal(SIGPIPE, SIG_IGN);
+  // One connection's jobs follow each other in this process: the back-ends stay loaded.
+  plat::KeepBackendsLoaded();
   int result = ServeConnection(fd);
   if (close(fd) != 0) LogSystemError("closesocket()", srv::SocketErrorText(), "ReportServer", __LINE__);
   return result;

@@ -156,5 +156,80 @@ TEST_F(PrintThroughServer, PdfOfTheServerEqualsTheDirectJob) {
   EXPECT_EQ(OnlyFile(home.Path("served")), "");
 }
 
+// One served job over a connection of the tests' own client: the spool file name (unless
+// spool is false), the form,
+// three pages of two fields, and the file KyQuit returns ("" when the reply carries none).
+std::string ServedJob(rsvtest::Client& c, const std::string& form, bool spool = true) {
+  EXPECT_GT((c.Begin(1), c.Call()), 0);
+  if (spool) {
+    c.Begin(51).writeString("job.prn");
+    EXPECT_EQ(c.Call(), 0);
+  }
+  auto& f = c.Begin(3);
+  f.writeString(form);
+  f.writeInt(1);
+  EXPECT_EQ(c.Call(), 0);
+  for (int p = 1; p <= 3; ++p) {
+    auto& a = c.Begin(5);
+    a.writeString("TITLE");
+    a.writeString("Report server page");
+    EXPECT_EQ(c.Call(), 0);
+    auto& b = c.Begin(5);
+    b.writeString("PAGENO");
+    b.writeString(std::to_string(p) + " / 3");
+    EXPECT_EQ(c.Call(), 0);
+    EXPECT_EQ((c.Begin(4), c.Call()), 0);
+  }
+  c.Begin(2).writeInt(1);
+  std::string data;
+  if (c.Exchange() != 0) return data;
+  c.ctx.Protect([&] {
+    EXPECT_EQ(c.reply.readInt(), 0);
+    int32_t size = c.reply.available() >= 4 ? c.reply.readInt() : 0;
+    if (size <= 0 || size != c.reply.available()) return;
+    data.resize(static_cast<size_t>(size));
+    c.reply.readFully(reinterpret_cast<uint8_t*>(data.data()), 0, data.size());
+  });
+  return data;
+}
+
+bool Maps(int pid, const char* library) {
+  return paxtest::ReadAll("/proc/" + std::to_string(pid) + "/maps").find(library) != std::string::npos;
+}
+
+// The jobs of one connection follow each other in one serving process, which keeps each
+// back-end it loaded: a job on a kept back-end, after a job of another kind, writes what the
+// direct job (its back-end loaded afresh) writes.
+TEST_F(PrintThroughServer, ConnectionKeepsItsBackEndsAndTheirJobsStayTheSame) {
+  const std::string ps_ini = "[Printer]\nDevice=XEROX\nQZType=DP300\n[SpoolMode]\nMode=1\n"
+                             "[PrintManage]\nSpoolMethod=2\n[PostScript]\nHanCodeType=2\n";
+  const std::string pdf_ini = "[Printer]\nDevice=PDF\n[PDF]\nDirectory=";
+  for (const char* dir : {"direct", "served"}) mkdir(home.Path(dir).c_str(), 0700);
+  home.WriteIni("QZREPORT.INI", ps_ini);
+  PrintDirect(home.Path("direct.prn"));
+  const std::string ps = paxtest::ReadAll(home.Path("direct.prn"));
+  home.WriteIni("QZREPORT.INI", pdf_ini + home.Path("direct") + "\n");
+  PrintDirect("");
+  const std::string pdf = paxtest::ReadAll(OnlyFile(home.Path("direct")));
+  ASSERT_FALSE(ps.empty());
+  ASSERT_FALSE(pdf.empty());
+
+  Server server(home, {}, {"PAXMERE_MODULE_PATH=", "PAXMERE_DETERMINISTIC=1"}, program_);
+  ASSERT_TRUE(server.ready());
+  rsvtest::Client c(server.port());
+  const int serving = (c.Begin(0), c.Call());
+  ASSERT_GT(serving, 0);
+  const std::string form = home.Path("JOB.FRM");
+  home.WriteIni("QZREPORT.INI", ps_ini);
+  EXPECT_EQ(ServedJob(c, form), ps);
+  EXPECT_TRUE(Maps(serving, "libxeroxout.so"));
+  home.WriteIni("QZREPORT.INI", pdf_ini + home.Path("served") + "\n");
+  ServedJob(c, form, false);
+  EXPECT_EQ(paxtest::ReadAll(OnlyFile(home.Path("served"))), pdf);
+  EXPECT_TRUE(Maps(serving, "libpdfout.so"));
+  home.WriteIni("QZREPORT.INI", ps_ini);
+  EXPECT_EQ(ServedJob(c, form), ps);
+}
+
 }  // namespace
 }  // namespace rsvprint
