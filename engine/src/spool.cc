@@ -73,6 +73,7 @@ struct SpoolState {
   std::string spool_work, index_work;  // the work files being written ("" when none)
   std::vector<uint8_t> gather;         // spool-file bytes not yet written
   uint64_t file_at = 0;                // the spool file's size without them
+  plat::GrowthReserve reserve;          // the spool file's blocks reserved ahead
   int job_mode = -1, error_disp = -1, put_index = -1, no_spool_report = -1;
   JobStartCallback on_job_start = nullptr;
   BytesCallback on_bytes = nullptr;
@@ -141,6 +142,7 @@ void RemoveWorkFiles() {
 // The gathered spool-file bytes written; false when the write failed.
 bool WriteGathered() {
   SpoolState& s = Spool();
+  if (!s.gather.empty()) s.reserve.Ahead(s.spool_fd, s.file_at, s.file_at + s.gather.size());
   const bool ok = s.gather.empty() || plat::WriteAll(s.spool_fd, s.gather.data(), s.gather.size());
   s.file_at += s.gather.size();
   s.gather.clear();
@@ -156,6 +158,7 @@ bool GatherSpool(const uint8_t* payload, size_t length) {
     const size_t room = kSpoolPiece - (s.file_at + s.gather.size()) % kSpoolPiece;
     const size_t take = length < room ? length : room;
     if (s.gather.empty() && take == room) {
+      s.reserve.Ahead(s.spool_fd, s.file_at, s.file_at + take);
       if (!plat::WriteAll(s.spool_fd, payload, take)) return false;
       s.file_at += take;
     } else {
@@ -195,6 +198,7 @@ bool CommitFiles() {
     LogSpoolDataError();
     ok = false;
   }
+  if (s.spool_fd >= 0) s.reserve.Trim(s.spool_fd);
   ok = finish(s.spool_fd) && ok;
   s.spool_fd = s.index_fd = kNoFile;
   if (ok && !s.index_work.empty()) {
@@ -425,6 +429,7 @@ void WriteFile(const uint8_t* payload, int length) {
     }
     s.bytes = 0;
     s.file_at = 0;
+    s.reserve.Reset();
   }
   if (put_index != 0 && s.bytes == 0) {
     off_t pos = lseek(s.spool_fd, 0, SEEK_CUR);

@@ -1,5 +1,6 @@
 // Memory blocks, temporary files, bitmaps, process services and the headless message box.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/file_io.h"
 #include "platform/lasterror.h"
 #include "platform/log.h"
 #include "platform/memory.h"
@@ -210,6 +212,45 @@ TEST(TempFiles, UserFilesTakeTheUmask) {
     EXPECT_EQ(st.st_mode & 0777, c.want) << std::oct << c.umask;
   }
   umask(old);
+}
+
+// A file written in large pieces with its blocks reserved ahead: its size is at every step
+// what was written (a reader never sees a reserved tail), and what was reserved past its end
+// goes before it is closed, so it holds no more space than the same file written plainly.
+TEST(FileWrites, ReservedBlocksNeverShowAndGoAtTheEnd) {
+  paxtest::TempHome home;
+  const std::string path = home.Path("big.prn");
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  std::string piece(256 * 1024, '\0');
+  for (size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>(i * 7 + i / 4096);
+  plat::GrowthReserve reserve;
+  uint64_t written = 0;
+  struct stat st {};
+  blkcnt_t most = 0;
+  for (int i = 0; i < 24; ++i) {
+    const size_t n = i == 23 ? 123 : piece.size();
+    reserve.Ahead(fd, written, written + n);
+    ASSERT_TRUE(plat::WriteAll(fd, piece.data(), n));
+    written += n;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    ASSERT_EQ(static_cast<uint64_t>(st.st_size), written) << "after piece " << i;
+    most = std::max(most, st.st_blocks);
+  }
+  reserve.Trim(fd);
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), written);
+  const uint64_t pages = (written + 4095) / 4096 * 4096;
+  EXPECT_LE(static_cast<uint64_t>(st.st_blocks) * 512, pages + 64 * 1024)
+      << "reserved at most " << most * 512 << " bytes";
+  std::string back(written, '\0');
+  ASSERT_EQ(pread(fd, back.data(), back.size(), 0), static_cast<ssize_t>(back.size()));
+  close(fd);
+  for (uint64_t at = 0; at < written; at += piece.size())
+    ASSERT_EQ(back.compare(at, std::min<uint64_t>(piece.size(), written - at), piece, 0,
+                           std::min<uint64_t>(piece.size(), written - at)),
+              0)
+        << at;
 }
 
 TEST(Bitmaps, HandlesAreChecked) {

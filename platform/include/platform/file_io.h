@@ -13,6 +13,25 @@ bool WriteAll(int fd, const void* data, size_t size);
 // The same at offset at, leaving the file position alone.
 bool PWriteAll(int fd, uint64_t at, const void* data, size_t size);
 
+// Blocks reserved ahead of a file written front to back in large pieces: the file system then
+// maps a reserved stretch once instead of at every page the writes fill (a quarter of the
+// kernel's work on a 45 MB job). The size the file shows is always what was written; Trim
+// gives back what was reserved past it. A file that stays small reserves nothing, and where
+// the file system cannot reserve, the writes go on as before.
+class GrowthReserve {
+ public:
+  // Before a write of the file from pos up to end.
+  void Ahead(int fd, uint64_t pos, uint64_t end);
+  // Before the file is synced and closed.
+  void Trim(int fd);
+  void Reset() { *this = GrowthReserve(); }
+
+ private:
+  uint64_t reserved_ = 0;  // the end of what is reserved
+  uint64_t step_ = uint64_t{2} << 20;
+  bool off_ = false;
+};
+
 // Holds an advisory lock (flock) on a folder while a settings file in it is rewritten, so two
 // processes changing one file never lose each other's keys. dir "" is the current folder.
 class FolderLock {

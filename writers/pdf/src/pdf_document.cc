@@ -162,6 +162,8 @@ bool Flush(bool whole = true) {
   const size_t tail = whole ? 0 : static_cast<size_t>(d.byteCount % kWriteUnit);
   if (d.outChunkBytes <= tail) return true;
   const size_t bytes = d.outChunkBytes - tail;
+  const uint64_t at = static_cast<uint64_t>(d.byteCount) - d.outChunkBytes;
+  d.reserve.Ahead(d.fd, at, at + bytes);
   int err = WriteAll(d.fd, d.outChunks, d.outFirstDone, bytes);
   if (err != 0) {
     WriteFailed(err);
@@ -543,6 +545,7 @@ int PdfOpenDocument() {
   }
   d.fd = work.fd;
   d.workName = work.path;
+  d.reserve.Reset();
 
   static const char kBinaryMark[] = "%\xE2\xE3\xCF\xD3";
   bool ok = PdfWriteLine("%PDF-1.2", 8) && PdfWriteLine(kBinaryMark, 5) && WriteCatalog() &&
@@ -680,6 +683,7 @@ int PdfEndDocument() {
   table += Fmt("trailer\r\n<<\r\n/Size %d\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\n", d.nextObject);
   table += Fmt("startxref\r\n%lld\r\n%%%%EOF\r\n", xref);
   ok = ok && Emit(table) && Flush();
+  if (ok) d.reserve.Trim(d.fd);
   if (ok && fsync(d.fd) != 0) {
     NoteFileError(paxabi::kFileWrite, "Write", d.workName, errno);
     ok = false;

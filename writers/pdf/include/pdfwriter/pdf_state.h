@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdfwriter/spill_table.h"
+#include "platform/file_io.h"
 
 namespace pdf {
 
@@ -160,6 +161,7 @@ struct PdfDocumentState {
   size_t outChunkBytes = 0;
   std::string outBuffer;
   std::vector<std::string> spareOut;  // storage of chunks written, for the next ones
+  plat::GrowthReserve reserve;        // the file's blocks reserved ahead
   // Tiling patterns: object number of pattern 1..12, 0 until written in this document.
   int patternObjects[13] = {};
   bool patternUsed[13] = {};
