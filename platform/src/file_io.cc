@@ -49,7 +49,7 @@ bool PWriteAll(int fd, uint64_t at, const void* data, size_t size) {
 }
 
 void GrowthReserve::Ahead(int fd, uint64_t pos, uint64_t end) {
-  constexpr uint64_t kFrom = uint64_t{1} << 20, kLargestStep = uint64_t{32} << 20;
+  constexpr uint64_t kFrom = uint64_t{1} << 20, kLargestStep = uint64_t{8} << 20;
   if (off_ || end <= reserved_ || end < kFrom) return;
   const uint64_t from = reserved_ > pos ? reserved_ : pos, length = end - from + step_;
   if (fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(length)) != 0) {

@@ -16,8 +16,9 @@ bool PWriteAll(int fd, uint64_t at, const void* data, size_t size);
 // Blocks reserved ahead of a file written front to back in large pieces: the file system then
 // maps a reserved stretch once instead of at every page the writes fill (a quarter of the
 // kernel's work on a 45 MB job). The size the file shows is always what was written; Trim
-// gives back what was reserved past it. A file that stays small reserves nothing, and where
-// the file system cannot reserve, the writes go on as before.
+// gives back what was reserved past it. A file that stays small reserves nothing, at most 8 MB
+// are reserved past what was written, and where the file system cannot reserve (or is full),
+// the writes go on as before.
 class GrowthReserve {
  public:
   // Before a write of the file from pos up to end.
