@@ -3,14 +3,13 @@
 // file is taken; libtiff's RGBA reader handles every photometric and compression it knows.
 #include "engine/tiff_reader.h"
 
-#include <tiffio.h>
-
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "engine/status.h"
 #include "engine/engine_limits.h"
+#include "engine/status.h"
+#include "platform/tiff_calls.h"
 
 namespace engine {
 namespace {
@@ -48,9 +47,11 @@ void Quiet(const char*, const char*, va_list) {}
 // Decodes the image a band of rows at a time, so the work area stays one band of 32-bit
 // dots whatever the picture's size.
 int DecodeRows(TIFF* tif, uint32_t w, uint32_t h, MonoImage* out) {
+  const plat::TiffCalls& tiff = plat::Tiff();
   char emsg[1024] = {};
   TIFFRGBAImage img;
-  if (!TIFFRGBAImageOK(tif, emsg) || !TIFFRGBAImageBegin(&img, tif, 0, emsg)) return kBmpNotBmp;
+  if (!tiff.TIFFRGBAImageOK(tif, emsg) || !tiff.TIFFRGBAImageBegin(&img, tif, 0, emsg))
+    return kBmpNotBmp;
   img.req_orientation = ORIENTATION_TOPLEFT;
   const uint32_t band = 64;
   int rc = kBmpOk;
@@ -61,7 +62,7 @@ int DecodeRows(TIFF* tif, uint32_t w, uint32_t h, MonoImage* out) {
       uint32_t n = h - row < band ? h - row : band;
       img.row_offset = static_cast<int>(row);
       img.col_offset = 0;
-      if (!TIFFRGBAImageGet(&img, rgba.data(), w, n)) {
+      if (!tiff.TIFFRGBAImageGet(&img, rgba.data(), w, n)) {
         rc = kBmpNotBmp;
         break;
       }
@@ -78,7 +79,7 @@ int DecodeRows(TIFF* tif, uint32_t w, uint32_t h, MonoImage* out) {
   } catch (const std::bad_alloc&) {
     rc = kBmpTooLarge;
   }
-  TIFFRGBAImageEnd(&img);
+  tiff.TIFFRGBAImageEnd(&img);
   return rc;
 }
 
@@ -92,16 +93,17 @@ bool LooksLikeTiff(const uint8_t* data, size_t size) {
 
 int DecodeTiff(const uint8_t* data, size_t size, MonoImage* out) {
   if (!LooksLikeTiff(data, size)) return kBmpNotBmp;
-  TIFFSetErrorHandler(Quiet);
-  TIFFSetWarningHandler(Quiet);
+  const plat::TiffCalls& tiff = plat::Tiff();
+  tiff.TIFFSetErrorHandler(Quiet);
+  tiff.TIFFSetWarningHandler(Quiet);
   MemFile file{data, static_cast<toff_t>(size), 0};
-  TIFF* tif = TIFFClientOpen("picture", "rm", &file, ReadProc, WriteProc, SeekProc, CloseProc,
-                             SizeProc, MapProc, UnmapProc);
+  TIFF* tif = tiff.TIFFClientOpen("picture", "rm", &file, ReadProc, WriteProc, SeekProc,
+                                  CloseProc, SizeProc, MapProc, UnmapProc);
   if (!tif) return kBmpNotBmp;
   uint32_t w = 0, h = 0;
   int rc = kBmpOk;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  tiff.TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  tiff.TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   if (w == 0 || h == 0) {
     rc = kBmpNotBmp;
   } else if (w > kMaxPictureSide || h > kMaxPictureSide ||
@@ -110,7 +112,7 @@ int DecodeTiff(const uint8_t* data, size_t size, MonoImage* out) {
   } else {
     rc = DecodeRows(tif, w, h, out);
   }
-  TIFFClose(tif);
+  tiff.TIFFClose(tif);
   if (rc != kBmpOk) EngineLog(5, "[TIFF] picture refused (%d)\r\n", rc);
   return rc;
 }

@@ -5,7 +5,6 @@
 // descriptor's 16 bits cannot hold) are refused before anything is allocated.
 #include "scan_image.h"
 
-#include <tiffio.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -14,6 +13,7 @@
 
 #include "ocr_limits.h"
 #include "platform/byte_reader.h"
+#include "platform/tiff_calls.h"
 
 namespace formocr {
 
@@ -118,17 +118,18 @@ int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 class TiffHandle {
  public:
   explicit TiffHandle(TiffSource* source) {
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    const plat::TiffCalls& tiff = plat::Tiff();
+    TIFFOpenOptions* opts = tiff.TIFFOpenOptionsAlloc();
     if (!opts) return;
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffQuiet, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxPixelBytes));
-    tif_ = TIFFClientOpenExt("scan", "rm", source, TiffRead, TiffWrite, TiffSeek, TiffClose,
-                             TiffSize, TiffMap, TiffUnmap, opts);
-    TIFFOpenOptionsFree(opts);
+    tiff.TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffQuiet, nullptr);
+    tiff.TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffQuiet, nullptr);
+    tiff.TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxPixelBytes));
+    tif_ = tiff.TIFFClientOpenExt("scan", "rm", source, TiffRead, TiffWrite, TiffSeek, TiffClose,
+                                  TiffSize, TiffMap, TiffUnmap, opts);
+    tiff.TIFFOpenOptionsFree(opts);
   }
   ~TiffHandle() {
-    if (tif_) TIFFClose(tif_);
+    if (tif_) plat::Tiff().TIFFClose(tif_);
   }
   TiffHandle(const TiffHandle&) = delete;
   TiffHandle& operator=(const TiffHandle&) = delete;
@@ -142,22 +143,24 @@ class TiffHandle {
 // through libtiff's scanline reader, which checks strips against the file and decodes any
 // compression it knows.
 int DecodeTiff(std::string_view bytes, ScanImage* out) {
+  const plat::TiffCalls& tiff = plat::Tiff();
   TiffSource source{bytes};
-  TiffHandle tiff(&source);
-  TIFF* tif = tiff.get();
+  TiffHandle handle(&source);
+  TIFF* tif = handle.get();
   if (!tif) return kSizeUnknown;
   uint32_t width = 0, height = 0;
-  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) ||
-      !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
+  if (!tiff.TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) ||
+      !tiff.TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
       width > static_cast<uint32_t>(kMaxImageSide) || height > static_cast<uint32_t>(kMaxImageSide))
     return kSizeUnknown;
   const int stride = static_cast<int>((width + 7) / 8);
   uint16_t bits = 1, samples = 1, photometric = 1;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  if (bits != 1 || samples != 1 || TIFFIsTiled(tif) || TIFFScanlineSize(tif) != stride)
+  tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  if (bits != 1 || samples != 1 || tiff.TIFFIsTiled(tif) || tiff.TIFFScanlineSize(tif) != stride)
     return kImageUnreadable;
-  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_MINISWHITE)
+  if (tiff.TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) &&
+      photometric == PHOTOMETRIC_MINISWHITE)
     photometric = 0;
   out->width = static_cast<int>(width);
   out->height = static_cast<int>(height);
@@ -165,7 +168,8 @@ int DecodeTiff(std::string_view bytes, ScanImage* out) {
   out->polarity = photometric == 0 ? 1 : 0;
   if (!Allocate(out, static_cast<size_t>(stride) * height, 0)) return kNoMemory;
   for (uint32_t row = 0; row < height; ++row)
-    if (TIFFReadScanline(tif, out->pixels.data() + static_cast<size_t>(stride) * row, row, 0) < 0)
+    if (tiff.TIFFReadScanline(tif, out->pixels.data() + static_cast<size_t>(stride) * row, row,
+                              0) < 0)
       return kImageUnreadable;
   return kOk;
 }

@@ -15,7 +15,7 @@ bool IsWordByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -49,7 +49,7 @@ size_t BracedEnd(std::string_view text, size_t open) {
 // A '"' at text[at] closes a traced argument when a "," or ")" (or the line's end) follows.
 bool ClosesArgument(std::string_view text, size_t at) {
   size_t i = at + 1;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && IsSpaceOrTab(text[i])) ++i;
   return i == text.size() || text[i] == ',' || text[i] == ')' || IsLineEnd(text[i]);
 }
 
@@ -110,14 +110,14 @@ std::string MaskConnectPasswords(std::string_view text) {
     while (key_end < text.size() && IsWordByte(static_cast<unsigned char>(text[key_end])))
       ++key_end;
     size_t eq = key_end;
-    while (eq < text.size() && IsBlank(text[eq])) ++eq;
+    while (eq < text.size() && IsSpaceOrTab(text[eq])) ++eq;
     if (eq == text.size() || text[eq] != '=' || !NamesPassword(text.substr(i, key_end - i))) {
       after_word = true;
       i = key_end;
       continue;
     }
     size_t value = eq + 1;
-    while (value < text.size() && IsBlank(text[value])) ++value;
+    while (value < text.size() && IsSpaceOrTab(text[value])) ++value;
     size_t end = value < text.size() && text[value] == '{' ? BracedEnd(text, value)
                                                            : PlainEnd(text, value);
     if (end > value) {

@@ -3,7 +3,6 @@
 // temporary name and renamed when the document ends, so an aborted job leaves no half file.
 #include "platform/spooler.h"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -15,8 +14,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/lasterror.h"
+#include "platform/cups_calls.h"
 #include "platform/file_io.h"
+#include "platform/lasterror.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -55,16 +55,17 @@ void FollowCupsServer() {
   std::lock_guard<std::mutex> guard(lock);
   if (now == last) return;
   last = now;
-  cupsSetServer(nullptr);
+  Cups().cupsSetServer(nullptr);
 }
 
 bool CupsServerAnswers() {
   FollowCupsServer();
   // A local socket refuses at once; a remote server gets a few seconds.
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              3000, nullptr);
+  const CupsCalls& cups = Cups();
+  http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                   cups.cupsEncryption(), 1, 3000, nullptr);
   if (!http) return false;
-  httpClose(http);
+  cups.httpClose(http);
   return true;
 }
 
@@ -77,20 +78,21 @@ namespace {
 std::vector<PrinterInfo> CupsPrinters() {
   FollowCupsServer();
   std::vector<PrinterInfo> out;
+  const CupsCalls& cups = Cups();
   cups_dest_t* dests = nullptr;
-  int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  int n = cups.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   for (int i = 0; i < n; ++i) {
     if (dests[i].instance) continue;
     PrinterInfo p;
     p.name = dests[i].name;
-    const char* model = cupsGetOption("printer-make-and-model", dests[i].num_options,
-                                      dests[i].options);
+    const char* model =
+        cups.cupsGetOption("printer-make-and-model", dests[i].num_options, dests[i].options);
     p.driver = model ? model : "CUPS";
     p.port = std::string("CUPS:") + dests[i].name;
     p.cups = true;
     out.push_back(std::move(p));
   }
-  cupsFreeDests(n, dests);
+  cups.cupsFreeDests(n, dests);
   return out;
 }
 
@@ -213,16 +215,17 @@ class CupsSink : public Sink {
   static std::unique_ptr<Sink> Open(const std::string& dest, const std::string& title,
                                     uint32_t* job) {
     FollowCupsServer();
-    int id = cupsCreateJob(CUPS_HTTP_DEFAULT, dest.c_str(), title.c_str(), 0, nullptr);
+    const CupsCalls& cups = Cups();
+    int id = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, dest.c_str(), title.c_str(), 0, nullptr);
     if (id <= 0) {
-      Log("[CUPS] cupsCreateJob " + dest + ": " + cupsLastErrorString() + "\r\n", 1);
+      Log("[CUPS] cupsCreateJob " + dest + ": " + cups.cupsLastErrorString() + "\r\n", 1);
       SetLastError(kErrAccessDenied);
       return nullptr;
     }
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, dest.c_str(), id, title.c_str(), CUPS_FORMAT_RAW,
-                          1) != HTTP_STATUS_CONTINUE) {
-      Log("[CUPS] cupsStartDocument " + dest + ": " + cupsLastErrorString() + "\r\n", 1);
-      cupsCancelJob2(CUPS_HTTP_DEFAULT, dest.c_str(), id, 0);
+    if (cups.cupsStartDocument(CUPS_HTTP_DEFAULT, dest.c_str(), id, title.c_str(), CUPS_FORMAT_RAW,
+                               1) != HTTP_STATUS_CONTINUE) {
+      Log("[CUPS] cupsStartDocument " + dest + ": " + cups.cupsLastErrorString() + "\r\n", 1);
+      cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, dest.c_str(), id, 0);
       SetLastError(kErrAccessDenied);
       return nullptr;
     }
@@ -235,37 +238,40 @@ class CupsSink : public Sink {
   ~CupsSink() override { Abort(); }
   bool Write(const void* d, size_t n) override {
     if (job_ <= 0) return false;
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(d), n) ==
+    const CupsCalls& cups = Cups();
+    if (cups.cupsWriteRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(d), n) ==
         HTTP_STATUS_CONTINUE)
       return true;
-    Log("[CUPS] cupsWriteRequestData " + dest_ + ": " + cupsLastErrorString() + "\r\n", 1);
+    Log("[CUPS] cupsWriteRequestData " + dest_ + ": " + cups.cupsLastErrorString() + "\r\n", 1);
     return false;
   }
   bool Finish() override {
     if (job_ <= 0) return false;
-    bool ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_.c_str()) == IPP_STATUS_OK;
+    const CupsCalls& cups = Cups();
+    bool ok = cups.cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_.c_str()) == IPP_STATUS_OK;
     job_ = 0;
     if (!ok) {
-      Log("[CUPS] cupsFinishDocument " + dest_ + ": " + cupsLastErrorString() + "\r\n", 1);
+      Log("[CUPS] cupsFinishDocument " + dest_ + ": " + cups.cupsLastErrorString() + "\r\n", 1);
       SetLastError(kErrAccessDenied);
     }
     return ok;
   }
   void Abort() override {
     if (job_ <= 0) return;
-    cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_.c_str());
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, dest_.c_str(), job_, 0);
+    Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_.c_str());
+    Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, dest_.c_str(), job_, 0);
     job_ = 0;
   }
   bool Pause() override {
-    ipp_t* req = ippNewRequest(IPP_OP_HOLD_JOB);
+    const CupsCalls& cups = Cups();
+    ipp_t* req = cups.ippNewRequest(IPP_OP_HOLD_JOB);
     char uri[1024];
     snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", job_);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/jobs/"));
-    return cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    cups.ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    cups.ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                      cups.cupsUser());
+    cups.ippDelete(cups.cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/jobs/"));
+    return cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
   }
 
  private:
@@ -383,12 +389,18 @@ std::vector<std::string> EnumDrivers() {
 }
 
 bool FindPrinter(const std::string& name, PrinterInfo* info) {
-  for (PrinterInfo& p : AllPrinters()) {
-    if (SjisEqualNoCase(p.name, name)) {
-      if (info) *info = std::move(p);
-      return true;
+  auto find = [&](std::vector<PrinterInfo> list) {
+    for (PrinterInfo& p : list) {
+      if (SjisEqualNoCase(p.name, name)) {
+        if (info) *info = std::move(p);
+        return true;
+      }
     }
-  }
+    return false;
+  };
+  // A WIN.INI printer shadows the CUPS one of its name, so CUPS is asked only for the others:
+  // a job to a WIN.INI port never loads libcups.
+  if (find(IniPrinters()) || find(CupsPrinters())) return true;
   SetLastError(1801);  // ERROR_INVALID_PRINTER_NAME
   return false;
 }
@@ -397,11 +409,12 @@ std::string DefaultPrinter() {
   std::string device = ProfileString(kWinIni, "windows", "device");
   if (!device.empty()) return Trim(device.substr(0, device.find(',')));
   FollowCupsServer();
+  const CupsCalls& cups = Cups();
   cups_dest_t* dests = nullptr;
-  int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  int n = cups.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   std::string name;
-  if (cups_dest_t* d = cupsGetDest(nullptr, nullptr, n, dests)) name = d->name;
-  cupsFreeDests(n, dests);
+  if (cups_dest_t* d = cups.cupsGetDest(nullptr, nullptr, n, dests)) name = d->name;
+  cups.cupsFreeDests(n, dests);
   return name;
 }
 

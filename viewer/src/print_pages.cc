@@ -5,8 +5,6 @@
 // orientation never needs a job of its own, and the reduction's scale shrinks the drawing.
 #include "print_pages.h"
 
-#include <cups/cups.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include "emf_reader.h"
 #include "metafile/metafile.h"
 #include "platform/byte_reader.h"
+#include "platform/cups_calls.h"
 #include "platform/lasterror.h"
 #include "platform/sjis.h"
 #include "platform/spooler.h"
@@ -176,13 +175,15 @@ std::vector<int> PageFlags(const std::string& list, bool all, int page_count) {
 
 PrinterPapers PapersOf(const std::string& printer) {
   PrinterPapers out;
+  const plat::CupsCalls& cups = plat::Cups();
   plat::FollowCupsServer();
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
+  cups_dest_t* dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
   if (!dest) return out;
-  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-    if (ipp_attribute_t* a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA)) {
-      for (int i = 0; i < ippGetCount(a); ++i) {
-        const char* v = ippGetString(a, i, nullptr);
+  if (cups_dinfo_t* info = cups.cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+    if (ipp_attribute_t* a =
+            cups.cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA)) {
+      for (int i = 0; i < cups.ippGetCount(a); ++i) {
+        const char* v = cups.ippGetString(a, i, nullptr);
         if (!v) continue;
         std::string name = v;
         if (name.rfind("custom_min_", 0) == 0) out.user_size = true;
@@ -194,16 +195,16 @@ PrinterPapers PapersOf(const std::string& printer) {
       }
     }
     if (ipp_attribute_t* a =
-            cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_SOURCE)) {
+            cups.cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_SOURCE)) {
       for (int bin : {1, 2, 3, 4})
-        for (int i = 0; i < ippGetCount(a); ++i)
-          if (const char* v = ippGetString(a, i, nullptr);
+        for (int i = 0; i < cups.ippGetCount(a); ++i)
+          if (const char* v = cups.ippGetString(a, i, nullptr);
               v && plat::PwgMediaSource(bin) && strcmp(v, plat::PwgMediaSource(bin)) == 0)
             out.bins.push_back(bin);
     }
-    cupsFreeDestInfo(info);
+    cups.cupsFreeDestInfo(info);
   }
-  cupsFreeDests(1, dest);
+  cups.cupsFreeDests(1, dest);
   return out;
 }
 

@@ -4,7 +4,6 @@
 #include "gdiout/page_files.h"
 
 #include <fcntl.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "platform/file_io.h"
 #include "platform/tempfile.h"
+#include "platform/tiff_calls.h"
 
 namespace gdi {
 
@@ -152,30 +152,34 @@ int WriteNextBmpPage(const std::string& dir, const char* prefix, int* counter,
 
 bool AppendTiffPage(const std::string& path, const PageBitmap& page, bool packbits) {
   if (!Usable(page) || page.width > 65535 || page.height > 65535) return false;
-  TIFFSetWarningHandler(nullptr);
-  TIFF* tif = TIFFOpen(path.c_str(), "a");
+  const plat::TiffCalls& tiff = plat::Tiff();
+  tiff.TIFFSetWarningHandler(nullptr);
+  TIFF* tif = tiff.TIFFOpen(path.c_str(), "a");
   if (!tif) return false;
   const size_t row_bytes = (static_cast<size_t>(page.width) + 7) / 8;
-  TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, packbits ? COMPRESSION_PACKBITS : COMPRESSION_NONE);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(page.height));
-  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(page.dpi_x > 0 ? page.dpi_x : 200));
-  TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(page.dpi_y > 0 ? page.dpi_y : 200));
+  tiff.TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+  tiff.TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
+  tiff.TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
+  tiff.TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  tiff.TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  tiff.TIFFSetField(tif, TIFFTAG_COMPRESSION, packbits ? COMPRESSION_PACKBITS : COMPRESSION_NONE);
+  tiff.TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  tiff.TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(page.height));
+  tiff.TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  tiff.TIFFSetField(tif, TIFFTAG_XRESOLUTION,
+                    static_cast<float>(page.dpi_x > 0 ? page.dpi_x : 200));
+  tiff.TIFFSetField(tif, TIFFTAG_YRESOLUTION,
+                    static_cast<float>(page.dpi_y > 0 ? page.dpi_y : 200));
   // One strip of the whole page, top row first; PackBits codes each row by itself.
   std::vector<uint8_t> strip(row_bytes * page.height);
   for (int r = 0; r < page.height; ++r) {
     const uint8_t* src = page.rows.data() + static_cast<size_t>(r) * page.stride;
     for (size_t b = 0; b < row_bytes; ++b) strip[r * row_bytes + b] = static_cast<uint8_t>(~src[b]);
   }
-  bool ok = TIFFWriteEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size())) >= 0 &&
-            TIFFWriteDirectory(tif) == 1;
-  TIFFClose(tif);
+  bool ok =
+      tiff.TIFFWriteEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size())) >= 0 &&
+      tiff.TIFFWriteDirectory(tif) == 1;
+  tiff.TIFFClose(tif);
   return ok;
 }
 

@@ -4,13 +4,12 @@
 // cancels) is cancelled, so CUPS never prints a part of it.
 #include "platform/printer_dc.h"
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cups_calls.h"
 #include "platform/lasterror.h"
 #include "platform/log.h"
 #include "platform/spooler.h"
@@ -81,10 +80,11 @@ const char* PwgMediaSource(int bin) {
 }
 
 std::unique_ptr<PrinterDevice> PrinterDevice::Open(const std::string& name, std::string* error) {
+  const CupsCalls& cups = Cups();
   FollowCupsServer();
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+  cups_dest_t* dest = cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
   if (!dest) {
-    ipp_status_t st = cupsLastError();
+    ipp_status_t st = cups.cupsLastError();
     // libcups answers "not found" also when no server is there to ask: only a server that
     // takes a connection can have said so.
     bool no_server = st == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
@@ -92,9 +92,9 @@ std::unique_ptr<PrinterDevice> PrinterDevice::Open(const std::string& name, std:
                      !CupsServerAnswers();
     if (error) {
       if (no_server)
-        *error = std::string("No CUPS server answered (") + cupsServer() + ")";
+        *error = std::string("No CUPS server answered (") + cups.cupsServer() + ")";
       else
-        *error = cupsLastErrorString() ? cupsLastErrorString() : "";
+        *error = cups.cupsLastErrorString() ? cups.cupsLastErrorString() : "";
     }
     SetLastError(no_server ? kErrServerUnavailable : kErrInvalidPrinterName);
     return nullptr;
@@ -105,23 +105,24 @@ std::unique_ptr<PrinterDevice> PrinterDevice::Open(const std::string& name, std:
   // Every request goes to the server libcups was pointed at (CUPS_SERVER), the one that
   // named the destination: a destination's own URI may name another host.
   http_t* http = CUPS_HTTP_DEFAULT;
-  p->info_ = cupsCopyDestInfo(http, dest);
+  p->info_ = cups.cupsCopyDestInfo(http, dest);
   if (!p->info_) {
-    if (error) *error = cupsLastErrorString() ? cupsLastErrorString() : "";
+    if (error) *error = cups.cupsLastErrorString() ? cups.cupsLastErrorString() : "";
     SetLastError(kErrServerUnavailable);
     return nullptr;
   }
-  int dpi = ResolutionOf(cupsGetOption("printer-resolution", dest->num_options, dest->options));
+  int dpi =
+      ResolutionOf(cups.cupsGetOption("printer-resolution", dest->num_options, dest->options));
   if (!dpi)
     dpi = ResolutionOf(
-        cupsGetOption("printer-resolution-default", dest->num_options, dest->options));
+        cups.cupsGetOption("printer-resolution-default", dest->num_options, dest->options));
   if (!dpi) {
     // The printer's own default (its printer-resolution-default attribute).
-    if (ipp_attribute_t* a = cupsFindDestDefault(http, dest, static_cast<cups_dinfo_t*>(p->info_),
-                                                 "printer-resolution")) {
+    if (ipp_attribute_t* a = cups.cupsFindDestDefault(
+            http, dest, static_cast<cups_dinfo_t*>(p->info_), "printer-resolution")) {
       ipp_res_t units;
       int y = 0;
-      int x = ippGetResolution(a, 0, &y, &units);
+      int x = cups.ippGetResolution(a, 0, &y, &units);
       if (units == IPP_RES_PER_INCH && x > 0) dpi = x;
     }
   }
@@ -130,14 +131,16 @@ std::unique_ptr<PrinterDevice> PrinterDevice::Open(const std::string& name, std:
 }
 
 PrinterDevice::~PrinterDevice() {
+  const CupsCalls& cups = Cups();
   if (job_) AbortDoc();
   dc_.reset();
-  if (info_) cupsFreeDestInfo(static_cast<cups_dinfo_t*>(info_));
-  if (dest_) cupsFreeDests(1, static_cast<cups_dest_t*>(dest_));
+  if (info_) cups.cupsFreeDestInfo(static_cast<cups_dinfo_t*>(info_));
+  if (dest_) cups.cupsFreeDests(1, static_cast<cups_dest_t*>(dest_));
 }
 
 int PrinterDevice::StartDoc(const std::string& title, const PrintSetup& setup, bool hold,
                             int width, int height, std::string* error, SurfaceKind pages) {
+  const CupsCalls& cups = Cups();
   if (job_) AbortDoc();
   auto* dest = static_cast<cups_dest_t*>(dest_);
   auto* http = static_cast<http_t*>(http_);
@@ -145,31 +148,31 @@ int PrinterDevice::StartDoc(const std::string& title, const PrintSetup& setup, b
   cups_option_t* options = nullptr;
   int n = 0;
   std::string media = PwgMediaName(setup.paper, setup.width_01mm, setup.length_01mm);
-  if (!media.empty()) n = cupsAddOption(CUPS_MEDIA, media.c_str(), n, &options);
+  if (!media.empty()) n = cups.cupsAddOption(CUPS_MEDIA, media.c_str(), n, &options);
   if (const char* src = PwgMediaSource(setup.bin))
-    n = cupsAddOption(CUPS_MEDIA_SOURCE, src, n, &options);
-  n = cupsAddOption(CUPS_ORIENTATION, setup.landscape ? CUPS_ORIENTATION_LANDSCAPE
-                                                      : CUPS_ORIENTATION_PORTRAIT,
-                    n, &options);
-  n = cupsAddOption(CUPS_SIDES,
-                    setup.duplex == 2   ? CUPS_SIDES_TWO_SIDED_PORTRAIT
-                    : setup.duplex == 3 ? CUPS_SIDES_TWO_SIDED_LANDSCAPE
-                                        : CUPS_SIDES_ONE_SIDED,
-                    n, &options);
-  n = cupsAddOption(CUPS_PRINT_COLOR_MODE,
-                    setup.color ? CUPS_PRINT_COLOR_MODE_COLOR : CUPS_PRINT_COLOR_MODE_MONOCHROME,
-                    n, &options);
-  if (setup.copies > 1) n = cupsAddIntegerOption(CUPS_COPIES, setup.copies, n, &options);
-  if (hold) n = cupsAddOption("job-hold-until", "indefinite", n, &options);
+    n = cups.cupsAddOption(CUPS_MEDIA_SOURCE, src, n, &options);
+  n = cups.cupsAddOption(CUPS_ORIENTATION,
+                         setup.landscape ? CUPS_ORIENTATION_LANDSCAPE : CUPS_ORIENTATION_PORTRAIT,
+                         n, &options);
+  n = cups.cupsAddOption(CUPS_SIDES,
+                         setup.duplex == 2   ? CUPS_SIDES_TWO_SIDED_PORTRAIT
+                         : setup.duplex == 3 ? CUPS_SIDES_TWO_SIDED_LANDSCAPE
+                                             : CUPS_SIDES_ONE_SIDED,
+                         n, &options);
+  n = cups.cupsAddOption(
+      CUPS_PRINT_COLOR_MODE,
+      setup.color ? CUPS_PRINT_COLOR_MODE_COLOR : CUPS_PRINT_COLOR_MODE_MONOCHROME, n, &options);
+  if (setup.copies > 1) n = cups.cupsAddIntegerOption(CUPS_COPIES, setup.copies, n, &options);
+  if (hold) n = cups.cupsAddOption("job-hold-until", "indefinite", n, &options);
   int job = 0;
   const std::string cups_title = CupsJobTitle(title);
-  ipp_status_t st = cupsCreateDestJob(http, dest, info, &job, cups_title.c_str(), n, options);
+  ipp_status_t st = cups.cupsCreateDestJob(http, dest, info, &job, cups_title.c_str(), n, options);
   if (st > IPP_STATUS_OK_CONFLICTING || job <= 0) {
-    if (error) *error = cupsLastErrorString() ? cupsLastErrorString() : "";
-    cupsFreeOptions(n, options);
+    if (error) *error = cups.cupsLastErrorString() ? cups.cupsLastErrorString() : "";
+    cups.cupsFreeOptions(n, options);
     return 0;
   }
-  cupsFreeOptions(n, options);
+  cups.cupsFreeOptions(n, options);
   job_ = job;
   title_ = cups_title;
   document_.clear();
@@ -193,6 +196,7 @@ int PrinterDevice::StartDoc(const std::string& title, const PrintSetup& setup, b
 bool PrinterDevice::EndPage() { return dc_ && dc_->EndPage(); }
 
 bool PrinterDevice::EndDoc(std::string* error) {
+  const CupsCalls& cups = Cups();
   if (!job_) return false;
   auto* dest = static_cast<cups_dest_t*>(dest_);
   auto* http = static_cast<http_t*>(http_);
@@ -200,17 +204,19 @@ bool PrinterDevice::EndDoc(std::string* error) {
   bool ok = dc_ && dc_->Finish();
   dc_.reset();
   if (!ok && error) *error = "the document could not be drawn";
-  if (ok && cupsStartDestDocument(http, dest, info, job_, title_.c_str(), CUPS_FORMAT_PDF, 0,
-                                  nullptr, 1) != HTTP_STATUS_CONTINUE)
+  if (ok && cups.cupsStartDestDocument(http, dest, info, job_, title_.c_str(), CUPS_FORMAT_PDF,
+                                       0, nullptr, 1) != HTTP_STATUS_CONTINUE)
     ok = false;
   for (size_t at = 0; ok && at < document_.size(); at += kSendChunk) {
     size_t len = std::min(kSendChunk, document_.size() - at);
-    if (cupsWriteRequestData(http, document_.data() + at, len) != HTTP_STATUS_CONTINUE) ok = false;
+    if (cups.cupsWriteRequestData(http, document_.data() + at, len) != HTTP_STATUS_CONTINUE)
+      ok = false;
   }
-  if (ok && cupsFinishDestDocument(http, dest, info) > IPP_STATUS_OK_CONFLICTING) ok = false;
+  if (ok && cups.cupsFinishDestDocument(http, dest, info) > IPP_STATUS_OK_CONFLICTING) ok = false;
   if (!ok) {
-    if (error && error->empty()) *error = cupsLastErrorString() ? cupsLastErrorString() : "";
-    cupsCancelDestJob(http, dest, job_);
+    if (error && error->empty())
+      *error = cups.cupsLastErrorString() ? cups.cupsLastErrorString() : "";
+    cups.cupsCancelDestJob(http, dest, job_);
   }
   document_.clear();
   document_.shrink_to_fit();
@@ -219,19 +225,22 @@ bool PrinterDevice::EndDoc(std::string* error) {
 }
 
 void PrinterDevice::AbortDoc() {
+  const CupsCalls& cups = Cups();
   if (!job_) return;
   dc_.reset();
   document_.clear();
-  cupsCancelDestJob(static_cast<http_t*>(http_), static_cast<cups_dest_t*>(dest_), job_);
+  cups.cupsCancelDestJob(static_cast<http_t*>(http_), static_cast<cups_dest_t*>(dest_), job_);
   job_ = 0;
 }
 
 PrinterDevice::JobInfo PrinterDevice::OpenJobInfo() {
+  const CupsCalls& cups = Cups();
   JobInfo info;
   info.bytes = document_.size();
   if (!job_) return info;
   cups_job_t* jobs = nullptr;
-  int n = cupsGetJobs2(static_cast<http_t*>(http_), &jobs, name_.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  int n =
+      cups.cupsGetJobs2(static_cast<http_t*>(http_), &jobs, name_.c_str(), 0, CUPS_WHICHJOBS_ALL);
   for (int i = 0; i < n; ++i) {
     if (jobs[i].id != job_) continue;
     info.state = jobs[i].state;
@@ -239,17 +248,19 @@ PrinterDevice::JobInfo PrinterDevice::OpenJobInfo() {
     info.title = jobs[i].title ? jobs[i].title : "";
     info.format = jobs[i].format ? jobs[i].format : "";
   }
-  cupsFreeJobs(n, jobs);
+  cups.cupsFreeJobs(n, jobs);
   return info;
 }
 
 int PrinterDevice::JobStateOf(int job) {
+  const CupsCalls& cups = Cups();
   cups_job_t* jobs = nullptr;
-  int n = cupsGetJobs2(static_cast<http_t*>(http_), &jobs, name_.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  int n =
+      cups.cupsGetJobs2(static_cast<http_t*>(http_), &jobs, name_.c_str(), 0, CUPS_WHICHJOBS_ALL);
   int state = 0;
   for (int i = 0; i < n; ++i)
     if (jobs[i].id == job) state = jobs[i].state;
-  cupsFreeJobs(n, jobs);
+  cups.cupsFreeJobs(n, jobs);
   return state;
 }
 

@@ -4,7 +4,6 @@
 #include "writercommon/tiff_bmp.h"
 
 #include <strings.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "engine/pictures.h"
 #include "engine/status.h"
 #include "platform/file_io.h"
+#include "platform/tiff_calls.h"
 
 namespace wc {
 namespace {
@@ -92,16 +92,17 @@ void QuietTiff(const char*, const char*, va_list) {}
 }  // namespace
 
 bool TiffFileToBmp(const std::string& path, std::vector<uint8_t>* bmp) {
-  TIFFSetErrorHandler(QuietTiff);
-  TIFFSetWarningHandler(QuietTiff);
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  const plat::TiffCalls& tiff = plat::Tiff();
+  tiff.TIFFSetErrorHandler(QuietTiff);
+  tiff.TIFFSetWarningHandler(QuietTiff);
+  TIFF* tif = tiff.TIFFOpen(path.c_str(), "r");
   if (!tif) return false;
   uint32_t w = 0, h = 0;
   uint16_t bits = 0, samples = 0;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  tiff.TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  tiff.TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   bool ok = w > 0 && h > 0 && w <= engine::kMaxPictureSide && h <= engine::kMaxPictureSide &&
             static_cast<long long>(w) * h <= engine::kMaxPictureDots;
   // libtiff reads a strip or tile whole, sized by the samples and bits the file names: a few
@@ -109,13 +110,13 @@ bool TiffFileToBmp(const std::string& path, std::vector<uint8_t>* bmp) {
   // dot of the largest picture; w * h <= 2^28 above keeps the product below 2^60.
   const uint64_t raw_limit = static_cast<uint64_t>(engine::kMaxPictureDots) * 4;
   ok = ok && static_cast<uint64_t>(w) * h * samples * bits / 8 <= raw_limit &&
-       (TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif)) <= raw_limit;
+       (tiff.TIFFIsTiled(tif) ? tiff.TIFFTileSize64(tif) : tiff.TIFFStripSize64(tif)) <= raw_limit;
   std::vector<uint32_t> rgba;
   if (ok) {
     rgba.resize(static_cast<size_t>(w) * h);
-    ok = TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1;
+    ok = tiff.TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) == 1;
   }
-  TIFFClose(tif);
+  tiff.TIFFClose(tif);
   if (ok)
     *bmp = bits == 1 && samples == 1
                ? Bmp1FromRgba(rgba, static_cast<int>(w), static_cast<int>(h))
