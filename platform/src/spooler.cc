@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,11 +74,48 @@ std::string CupsJobTitle(const std::string& sjis_name) { return SjisToUtf8(sjis_
 
 namespace {
 
+bool LoopbackTakes(int family, const sockaddr* addr, socklen_t size) {
+  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool taken = connect(fd, addr, size) == 0;
+  close(fd);
+  return taken;
+}
+
+// Whether libcups could list a destination at all: a server named (CUPS_SERVER, IPP_PORT, a
+// client.conf), saved destinations (lpoptions), the local socket, cupsd on localhost's IPP
+// port, or printers found through the Avahi daemon. With none of them libcups lists nothing,
+// so a process that only lists printers (every KyInit does) need not load it.
+bool CupsMayListPrinters() {
+  for (const char* name : {"CUPS_SERVER", "IPP_PORT"})
+    if (const char* v = getenv(name); v && *v) return true;
+  const char* root = getenv("CUPS_SERVERROOT");
+  const std::string etc = root && *root ? root : "/etc/cups";
+  const char* home = getenv("HOME");
+  const std::string user = home && *home ? std::string(home) + "/.cups" : "";
+  for (const std::string& f :
+       {etc + "/client.conf", etc + "/lpoptions", user + "/client.conf", user + "/lpoptions",
+        std::string("/run/cups/cups.sock"), std::string("/var/run/cups/cups.sock"),
+        std::string("/run/avahi-daemon/socket")})
+    if (f[0] == '/' && access(f.c_str(), F_OK) == 0) return true;
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_port = htons(631);
+  v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = htons(631);
+  v6.sin6_addr = in6addr_loopback;
+  return LoopbackTakes(AF_INET, reinterpret_cast<sockaddr*>(&v4), sizeof v4) ||
+         LoopbackTakes(AF_INET6, reinterpret_cast<sockaddr*>(&v6), sizeof v6);
+}
+
 // Asking a CUPS server that is not there must not stall: the local socket refuses at once,
 // and a remote CUPS_SERVER gets a short time-out.
 std::vector<PrinterInfo> CupsPrinters() {
-  FollowCupsServer();
   std::vector<PrinterInfo> out;
+  if (!CupsMayListPrinters()) return out;
+  FollowCupsServer();
   const CupsCalls& cups = Cups();
   cups_dest_t* dests = nullptr;
   int n = cups.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
@@ -408,6 +446,7 @@ bool FindPrinter(const std::string& name, PrinterInfo* info) {
 std::string DefaultPrinter() {
   std::string device = ProfileString(kWinIni, "windows", "device");
   if (!device.empty()) return Trim(device.substr(0, device.find(',')));
+  if (!CupsMayListPrinters()) return "";
   FollowCupsServer();
   const CupsCalls& cups = Cups();
   cups_dest_t* dests = nullptr;
