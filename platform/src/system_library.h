@@ -10,8 +10,8 @@ namespace plat::syslib {
 // The library for the life of the process (it keeps thread-local state and handlers of its
 // own), or null after logging why, with what the process then does without it.
 void* Open(const char* soname, const char* without);
-// dlsym into a typed slot; false (and the slot null) when the library lacks the name.
 void* Symbol(void* library, const char* name);
+// dlsym into a typed slot; false (and the slot null) when the library lacks the name.
 template <typename F>
 bool Resolve(void* library, const char* name, F* slot) {
   void* p = Symbol(library, name);
