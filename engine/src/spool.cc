@@ -192,14 +192,16 @@ void DropFiles() {
 // never there without the index the job wrote. False (nothing under the names) on failure.
 bool CommitFiles() {
   SpoolState& s = Spool();
-  auto finish = [](int fd) { return fd < 0 || (fsync(fd) == 0) + (close(fd) == 0) == 2; };
-  bool ok = finish(s.index_fd);
+  auto finish = [](int fd, const std::string& work) {
+    return fd < 0 || plat::SyncWorkFile(fd, work) + (close(fd) == 0) == 2;
+  };
+  bool ok = finish(s.index_fd, s.index_work);
   if (s.spool_fd >= 0 && !WriteGathered()) {
     LogSpoolDataError();
     ok = false;
   }
   if (s.spool_fd >= 0) s.reserve.Trim(s.spool_fd);
-  ok = finish(s.spool_fd) && ok;
+  ok = finish(s.spool_fd, s.spool_work) && ok;
   s.spool_fd = s.index_fd = kNoFile;
   if (ok && !s.index_work.empty()) {
     ok = plat::CommitWorkFile(s.index_work, s.index_file, true);

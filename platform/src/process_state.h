@@ -22,6 +22,8 @@ struct PaxProcessState {
   std::atomic<size_t> kept_count{0};
   std::atomic<uint64_t> kept_changes{0};  // any change of what is kept (each library's read memo)
   std::atomic<bool> keep_backends{false};  // a serving process keeps its back-ends loaded
+  std::mutex unsynced_lock;
+  std::string unsynced_folder;  // a serving process's private folder (tempfile.cc)
 };
 
 extern "C" uint32_t* PaxLastErrorSlot();

@@ -20,6 +20,7 @@
 #include "platform/lasterror.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "process_state.h"
 
 namespace plat {
 
@@ -146,6 +147,21 @@ void RemoveFilesOfGoneWriters(const std::string& dir, pid_t (*writer_of)(const s
     unlinkat(dirfd(d), e->d_name, 0);
   }
   closedir(d);
+}
+
+void SkipSyncIn(const std::string& folder) {
+  PaxProcessState* st = PaxProcessStateGet();
+  std::lock_guard<std::mutex> hold(st->unsynced_lock);
+  st->unsynced_folder = folder;
+}
+
+bool SyncWorkFile(int fd, const std::string& path) {
+  PaxProcessState* st = PaxProcessStateGet();
+  {
+    std::lock_guard<std::mutex> hold(st->unsynced_lock);
+    if (!st->unsynced_folder.empty() && DirName(path) == st->unsynced_folder) return true;
+  }
+  return fsync(fd) == 0;
 }
 
 std::string MakePrivateFolder(const std::string& prefix) {

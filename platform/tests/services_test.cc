@@ -253,6 +253,30 @@ TEST(FileWrites, ReservedBlocksNeverShowAndGoAtTheEnd) {
         << at;
 }
 
+// A serving process's private folder skips the sync of the files its jobs write there, and
+// only that folder: a file beside it, in a folder of a longer name or below it is synced (a
+// pipe's descriptor, which cannot be synced, shows which were).
+TEST(TempFiles, OnlyThePrivateFolderSkipsTheSync) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  plat::SkipSyncIn("/tmp/rsv1f_abc123");
+  const struct {
+    const char* path;
+    bool skipped;
+  } cases[] = {
+      {"/tmp/rsv1f_abc123/.default.1-0a1b.part", true},
+      {"/tmp/rsv1f_abc1234/.default.1-0a1b.part", false},
+      {"/tmp/rsv1f_abc123/sub/.default.1-0a1b.part", false},
+      {"/tmp/.default.1-0a1b.part", false},
+      {"rsv1f_abc123/.default.1-0a1b.part", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::SyncWorkFile(p[1], c.path), c.skipped) << c.path;
+  plat::SkipSyncIn("");
+  EXPECT_FALSE(plat::SyncWorkFile(p[1], cases[0].path));
+  close(p[0]);
+  close(p[1]);
+}
+
 TEST(Bitmaps, HandlesAreChecked) {
   plat::BitmapHandle h = plat::CreateBitmap(17, 3, 1);
   ASSERT_NE(h, nullptr);

@@ -55,6 +55,11 @@ void RemoveFilesOfGoneWriters(const std::string& dir, pid_t (*writer_of)(const s
 // the process id lets a listener remove the folders of processes killed mid-job, which
 // nothing else would. "" when the folder cannot be made (mode 0700).
 std::string MakePrivateFolder(const std::string& prefix);
+// A serving process sends what its jobs write into its private folder to the client and
+// removes it: files there need no sync of their own (the client syncs its copy).
+void SkipSyncIn(const std::string& folder);
+// fsync of a complete work file at path, skipped in that folder: false when the sync failed.
+bool SyncWorkFile(int fd, const std::string& path);
 // Removes this user's private folders of that prefix whose process is gone, with the files
 // in them (one level, no link followed).
 void RemoveStalePrivateFolders(const std::string& prefix);

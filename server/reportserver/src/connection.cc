@@ -138,6 +138,8 @@ const std::string& TempDir(Connection& c) {
     c.temp_dir = plat::MakePrivateFolder(kPrivateFolderPrefix);
     if (c.temp_dir.empty())
       LogSystemError("mkdtemp()", srv::RuntimeErrorText(), "ServeConnection", __LINE__);
+    else
+      plat::SkipSyncIn(c.temp_dir);  // what the jobs write here goes to the client
   }
   return c.temp_dir;
 }

@@ -684,7 +684,7 @@ int PdfEndDocument() {
   table += Fmt("startxref\r\n%lld\r\n%%%%EOF\r\n", xref);
   ok = ok && Emit(table) && Flush();
   if (ok) d.reserve.Trim(d.fd);
-  if (ok && fsync(d.fd) != 0) {
+  if (ok && !plat::SyncWorkFile(d.fd, d.workName)) {
     NoteFileError(paxabi::kFileWrite, "Write", d.workName, errno);
     ok = false;
   }
