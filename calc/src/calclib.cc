@@ -12,8 +12,9 @@ namespace {
 // The load-time work runs at the first call, not in a library constructor: the platform
 // layer's own globals (the profile cache) may not be constructed yet when constructors run.
 // The engine calls FCLDEBUG right after loading, so "at load" stays the moment of loading.
+bool loaded = false;
+
 void Load() {
-  static bool loaded = false;
   if (loaded) return;
   loaded = true;
   try {
@@ -50,5 +51,12 @@ PAXMERE_EXPORT int FCLDEBUG(int flag) {
 }
 
 PAXMERE_EXPORT int FCLMODE(void) { return 0; }
+
+// A library kept loaded (a serving process keeps it for its next jobs) starts each job as a
+// library just loaded: the settings, date and time are read again at the next call.
+PAXMERE_EXPORT void PaxmereSessionStart(void) {
+  loaded = false;
+  fcl::Detach();
+}
 
 }  // extern "C"

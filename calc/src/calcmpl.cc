@@ -30,8 +30,9 @@ void ReportUnbound() {
 // call, not in a library constructor: the platform layer's own globals (the loader's error
 // text, the profile cache) may not be constructed yet when constructors run. The engine calls
 // FCLDEBUG right after loading, so "at load" stays the moment of loading.
+bool loaded = false;
+
 bool Ready() {
-  static bool loaded = false;
   if (!loaded) {
     loaded = true;
     try {
@@ -98,5 +99,16 @@ PAXMERE_EXPORT int FCLDEBUG(int flag) {
 }
 
 PAXMERE_EXPORT int FCLMODE(void) { return 1; }
+
+// As calclib's: numlib is bound again, the settings, date and time read again at the next call.
+PAXMERE_EXPORT void PaxmereSessionStart(void) {
+  try {
+    loaded = false;
+    fcl::UnbindNumlib(g_numlib);
+    fcl::SetDecimalApi(nullptr);
+    fcl::Detach();
+  } catch (...) {
+  }
+}
 
 }  // extern "C"

@@ -156,6 +156,8 @@ inline const NumberModel& M() { return *g_state.model; }
 void Attach(const NumberModel& model);
 // FCLINIT.
 void InitTables(int function);
+// Back to the state of a library just loaded: the next call attaches afresh.
+void Detach();
 
 // Debug line at level 4, only while FCLDEBUG is on.
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

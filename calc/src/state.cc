@@ -97,6 +97,8 @@ void Attach(const NumberModel& model) {
   }
 }
 
+void Detach() { G() = State{}; }
+
 void InitTables(int function) {
   State& s = G();
   Log("[FCLINIT()] func[%d]", function);

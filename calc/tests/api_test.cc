@@ -9,6 +9,8 @@
 #include "test_callback.h"
 #include "testing/temp_home.h"
 
+extern "C" void PaxmereSessionStart(void);
+
 namespace calctest {
 namespace {
 
@@ -47,6 +49,26 @@ class ApiTest : public paxtest::HomeTest {
   Callback cb;
   Guarded code, result;
 };
+
+// A library kept loaded keeps its load-time settings until a session starts; then it reads
+// them again, as a library just loaded does.
+TEST_F(ApiTest, SessionStartReadsTheSettingsAgain) {
+  PaxmereSessionStart();
+  home.WriteIni("QZREPORT.INI", "[Vuzed]\nMonth=\"Jan.\",\"Feb.\"\n");
+  std::string shown;
+  EXPECT_EQ(Eval("MONTH2(\"20010203\")", shown), 0);
+  EXPECT_EQ(shown, "C:Feb.");
+  home.WriteIni("QZREPORT.INI", "[Vuzed]\nMonth=\"Ene\",\"Feb-x\"\n");
+  EXPECT_EQ(Eval("MONTH2(\"20010203\")", shown), 0);
+  EXPECT_EQ(shown, "C:Feb.");
+  PaxmereSessionStart();
+  EXPECT_EQ(Eval("MONTH2(\"20010203\")", shown), 0);
+  EXPECT_EQ(shown, "C:Feb-x");
+  home.WriteIni("QZREPORT.INI", "");
+  PaxmereSessionStart();
+  EXPECT_EQ(Eval("MONTH2(\"20010203\")", shown), 0);
+  EXPECT_EQ(shown, "C:Feb");
+}
 
 TEST_F(ApiTest, EmptyFormulaAndPreset) {
   uint16_t length = 0;

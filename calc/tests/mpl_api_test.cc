@@ -126,6 +126,21 @@ TEST_F(MplApiTest, BothBuildsAgreeWhereDoublesAreExact) {
   }
 }
 
+// A session start binds numlib and reads the settings again, as a library just loaded does.
+TEST_F(MplApiTest, SessionStartBindsAndReadsAgain) {
+  auto start = reinterpret_cast<void (*)()>(plat::ModuleSymbol(Calcmpl().module, "PaxmereSessionStart"));
+  ASSERT_NE(start, nullptr);
+  home.WriteIni("QZREPORT.INI", "[Vuzed]\nMonth=\"Jan.\",\"Feb.\"\n");
+  start();
+  EXPECT_EQ(Eval(Calcmpl(), "MONTH2(\"20010203\")").shown, "C:Feb.");
+  home.WriteIni("QZREPORT.INI", "[Vuzed]\nMonth=\"Ene\",\"Feb-x\"\n");
+  EXPECT_EQ(Eval(Calcmpl(), "MONTH2(\"20010203\")").shown, "C:Feb.");
+  start();
+  EXPECT_EQ(Eval(Calcmpl(), "MONTH2(\"20010203\")").shown, "C:Feb-x");
+  EXPECT_EQ(Eval(Calcmpl(), "0.1 + 0.2 = 0.3").shown, "B:1");
+  EXPECT_EQ(Eval(Calcmpl(), "0.1 + 0.2").shown, "N:3000E-4");
+}
+
 TEST_F(MplApiTest, DecimalWhereDoublesAreNot) {
   EXPECT_EQ(Calclib().mode(), 0);
   EXPECT_EQ(Calcmpl().mode(), 1);

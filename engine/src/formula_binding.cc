@@ -106,6 +106,11 @@ int LoadVuzedDLL(int choice) {
     SetErrStatus(paxabi::kLibraryLoad, name);
     return -32;
   }
+  // A formula library that starts its sessions afresh is one a serving process may keep.
+  if (auto start = reinterpret_cast<void (*)()>(plat::ModuleSymbol(lib, "PaxmereSessionStart"))) {
+    start();
+    if (plat::BackendsKeptLoaded()) plat::PinModule(lib);
+  }
   g.debug(State().trace_level & 4);
   g.number_mode = g.mode() != 0 ? 1 : 0;
   VuzedInit(3);

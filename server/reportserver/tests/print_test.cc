@@ -223,6 +223,7 @@ TEST_F(PrintThroughServer, ConnectionKeepsItsBackEndsAndTheirJobsStayTheSame) {
   home.WriteIni("QZREPORT.INI", ps_ini);
   EXPECT_EQ(ServedJob(c, form), ps);
   EXPECT_TRUE(Maps(serving, "libxeroxout.so"));
+  EXPECT_TRUE(Maps(serving, "libcalclib.so"));
   home.WriteIni("QZREPORT.INI", pdf_ini + home.Path("served") + "\n");
   ServedJob(c, form, false);
   EXPECT_EQ(paxtest::ReadAll(OnlyFile(home.Path("served"))), pdf);
