@@ -106,7 +106,7 @@ int LoadBackendLibrary(int kind, const void* loader, const std::string* printer_
       fn(row->after_value);
   }
   // Only a back-end that starts its sessions afresh may outlive its session.
-  if (start && plat::BackendsKeptLoaded()) plat::PinModule(s.backend);
+  if (start) plat::KeepForNextSessions(s.backend);
   return 0;
 }
 

@@ -109,7 +109,7 @@ int LoadVuzedDLL(int choice) {
   // A formula library that starts its sessions afresh is one a serving process may keep.
   if (auto start = reinterpret_cast<void (*)()>(plat::ModuleSymbol(lib, "PaxmereSessionStart"))) {
     start();
-    if (plat::BackendsKeptLoaded()) plat::PinModule(lib);
+    plat::KeepForNextSessions(lib);
   }
   g.debug(State().trace_level & 4);
   g.number_mode = g.mode() != 0 ? 1 : 0;

@@ -351,9 +351,8 @@ bool FreeModule(ModuleHandle module) {
 }
 
 void KeepBackendsLoaded() { PaxProcessStateGet()->keep_backends.store(true); }
-bool BackendsKeptLoaded() { return PaxProcessStateGet()->keep_backends.load(); }
-
-void PinModule(ModuleHandle module) {
+void KeepForNextSessions(ModuleHandle module) {
+  if (!PaxProcessStateGet()->keep_backends.load()) return;
   const std::string path = ModulePath(module);
   if (path.empty()) return;
   if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);

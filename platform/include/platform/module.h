@@ -45,9 +45,9 @@ bool FreeModule(ModuleHandle module);
 // sessions afresh, so a job need not map and relocate its back-end again. Process-wide, for
 // every library of the process; off unless the program turns it on.
 void KeepBackendsLoaded();
-bool BackendsKeptLoaded();
-// The module stays mapped until the process ends, whatever frees it later.
-void PinModule(ModuleHandle module);
+// In such a process the module stays mapped until the process ends, whatever frees it later;
+// elsewhere nothing changes. For a module that starts each session afresh.
+void KeepForNextSessions(ModuleHandle module);
 // Text of the last loader failure (dlerror), for log lines.
 std::string ModuleErrorText();
 
