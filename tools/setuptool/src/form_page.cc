@@ -105,17 +105,19 @@ bool IsPageLine(std::string_view line) {
 
 std::vector<std::string> PageTokens(std::string_view line, size_t max) {
   line = line.substr(0, std::min(line.size(), kPageLineBuffer - 1));
+  line = line.substr(0, std::min(line.size(), line.find('\0')));  // the line's end, as read
   std::vector<std::string> tokens;
   size_t at = line.find_first_not_of(' ');
   if (at == std::string_view::npos) return tokens;
   at = line.find(' ', at);  // past "Page"
   while (at != std::string_view::npos && at < line.size() && tokens.size() < max) {
     while (at < line.size() && line[at] == ' ') ++at;
+    // A control character where a word would begin ends the words; inside a word (a form
+    // name holding a tab) it is part of it.
     if (at >= line.size() || static_cast<unsigned char>(line[at]) < 32) break;
     bool quoted = false;
     size_t start = at;
-    while (at < line.size() && (quoted || line[at] != ' ') &&
-           static_cast<unsigned char>(line[at]) >= 32) {
+    while (at < line.size() && (quoted || line[at] != ' ')) {
       if (line[at] == '"') quoted = !quoted;
       ++at;
     }

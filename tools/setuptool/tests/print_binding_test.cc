@@ -50,8 +50,19 @@ TEST(FormPageTest, PageLineTokensAndLayout) {
   EXPECT_TRUE(IsPageLine("  Page 1 2"));
   EXPECT_FALSE(IsPageLine("page 1 2"));
   EXPECT_FALSE(IsPageLine("Pages 1"));
-  EXPECT_EQ(PageTokens("Page 1 \"a b\" \"\" \"x\"\"y\" z\x01 tail"),
-            (std::vector<std::string>{"1", "a b", "", "x\"y", "z"}));
+  // Only a blank or the line's end outside quotes ends a word; a control character ends the
+  // words only where a word would begin.
+  struct {
+    const char* line;
+    std::vector<std::string> want;
+  } words[] = {
+      {"Page 1 \"a b\" \"\" \"x\"\"y\" z\x01 tail", {"1", "a b", "", "x\"y", "z\x01", "tail"}},
+      {"Page 2 \"Form\tA\" kana", {"2", "Form\tA", "kana"}},
+      {"Page 2 Form\tA kana", {"2", "Form\tA", "kana"}},
+      {"Page 2 \tA kana", {"2"}},
+      {"Page 2 \"open quote", {"2", "open quote"}},
+  };
+  for (const auto& c : words) EXPECT_EQ(PageTokens(c.line), c.want) << c.line;
   std::vector<std::string> f = {"2", "0", "0", "3", "-40", "120", "1", "1", "a \"q\"", "kana"};
   EXPECT_EQ(*FormatPageLine(f),
             " Page     2    0     0       3     -40     120        1         1     "
@@ -72,6 +83,19 @@ TEST(FormPageTest, PageLineTokensAndLayout) {
   EXPECT_EQ(ShiftTenths(-0.05), 0);
   EXPECT_EQ(ShiftTenths(0.3), 3);
   EXPECT_EQ(TrayCodeName(7), TrayCodeName(0));
+}
+
+TEST(FormPageTest, AQuotedNameWithATabReadsWholeInTheFormList) {
+  paxtest::TempHome home;
+  std::string form = home.Path("tab.frm");
+  std::ofstream(form, std::ios::binary)
+      << "Comment x\r\n Page 2 0 0 3 0 0 1 1 \"Form\tA\" \"kana B\" 0 0 0\r\nLine 1\r\n";
+  FormList list;
+  ASSERT_TRUE(list.AddFormFile(form));
+  ASSERT_EQ(list.FileCount(), 1u);
+  EXPECT_EQ(list.rows()[0].name, "Form\tA");
+  EXPECT_EQ(list.rows()[0].kana, "kana B");
+  EXPECT_EQ(plat::SjisToUtf8(list.rows()[0].tray), "ﾄﾚｲ3");
 }
 
 class TestPrintTest : public paxtest::HomeTest {
