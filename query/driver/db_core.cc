@@ -14,6 +14,11 @@
 // names no character set and the data source takes that binding, else as bytes of the named
 // set (UTF-8 by default); each rowset's values are converted once, after its fetch, into a
 // store beside the row buffer that DBFieldValue points into.
+//
+// A value longer than its slot (a data source that does not hold a text to its declared
+// size, or one that grows in its character set) is read whole with SQLGetData after its row
+// is fetched, into a store of its own that DBFieldValue and the conversion then read; a
+// data source that cannot give it fails the fetch rather than hand out the part that fitted.
 #include "db_core.h"
 
 #include <climits>
@@ -81,12 +86,44 @@ struct Connection {
   bool wide = false;                // values bound as SQL_C_WCHAR
   std::vector<std::string> converted;  // per slot and column, the values in Shift-JIS
   std::vector<bool> replaced_logged;   // per column: its replaced characters logged once
+  // Per slot and column, a value its slot could not hold, read whole (bytes as the slot
+  // holds them, without the zero), and whether the slot's value is one.
+  std::vector<std::string> whole;
+  std::vector<char> has_whole;
+  size_t wholes = 0;                // how many are set
+  std::vector<size_t> slot_bytes;   // per column, the bytes of one value in the buffer
+  SQLLEN rowset_start = 1;          // the cursor's row number of the rowset's first row
   size_t row_size = 0;              // of a row-wise buffer
   SQLUSMALLINT row_status[kRowsetMax] = {};
   int32_t row_map[kRowsetMax] = {};
   DbDriverInfo info = {};
 
   Handles H() const { return {env, dbc, stmt}; }
+  size_t Unit() const { return wide ? 2 : 1; }
+  size_t Slot(const DbColumn& c) const {
+    return slot_bytes[static_cast<size_t>(&c - columns.data())];
+  }
+  // The bytes a value of the column first gets: bound wide, the element counted in UTF-16
+  // units (the room for a text that grows is in characters), up to the largest element's
+  // 32770 bytes.
+  size_t FirstSlot(const DbColumn& c) const {
+    size_t n = static_cast<size_t>(c.element_size);
+    return wide ? std::min<size_t>(2 * n, kElementMax + 1) : n;
+  }
+  // Whether the value in slot is longer than the slot holds (or its length is not told).
+  bool IsCut(const DbColumn& c, uint32_t slot) {
+    SQLLEN ind = *Indicator(c, slot);
+    return ind == SQL_NO_TOTAL || (ind > 0 && static_cast<size_t>(ind) > Slot(c) - Unit());
+  }
+  const std::string* Whole(size_t k, uint32_t slot) const {
+    size_t at = slot * columns.size() + k;
+    return wholes && has_whole[at] ? &whole[at] : nullptr;
+  }
+  void ForgetWholes() {
+    if (!wholes) return;
+    std::fill(has_whole.begin(), has_whole.end(), 0);
+    wholes = 0;
+  }
   bool UsesExtendedFetch() const {
     return mode == DB_EXEC_SQL && extended_fetch && (fetch_direction & SQL_FD_FETCH_NEXT);
   }
@@ -98,7 +135,7 @@ struct Connection {
   char* Value(const DbColumn& c, uint32_t slot) {
     if (row_size) return reinterpret_cast<char*>(rows.data() + slot * row_size + c.value_offset);
     return reinterpret_cast<char*>(rows.data() + c.value_offset) +
-           static_cast<size_t>(slot) * c.element_size;
+           static_cast<size_t>(slot) * Slot(c);
   }
   bool IsNull(const DbColumn& c, uint32_t slot) {
     if (!row_size) return *Indicator(c, slot) == SQL_NULL_DATA;
@@ -208,6 +245,40 @@ bool ReExecute(Connection& c) {
   return true;
 }
 
+bool Describe(Connection& c);
+
+// Lays out the column-wise row buffer by the columns' slot sizes and binds it.
+bool LayOut(Connection& c) {
+  int64_t offset = 0;
+  for (DbColumn& col : c.columns) {
+    col.value_offset = static_cast<int32_t>(offset);
+    offset += static_cast<int64_t>(c.rowset_size) * static_cast<int64_t>(c.Slot(col));
+    offset = (offset + 7) & ~int64_t{7};  // the indicators are SQLLEN
+    col.indicator_offset = static_cast<int32_t>(offset);
+    offset += static_cast<int64_t>(c.rowset_size) * sizeof(SQLLEN);
+    if (offset > INT32_MAX) {
+      RecordOwn(Q(), 21, "HY001", "row buffer too large");
+      return false;
+    }
+  }
+  c.rows.assign(static_cast<size_t>(offset), 0);
+  bool ext = c.UsesExtendedFetch();
+  for (SQLUSMALLINT i = 1; i <= c.columns.size(); ++i) {
+    DbColumn& col = c.columns[i - 1];
+    uint32_t slot = ext ? 0 : c.rowset_size - 1;
+    SQLRETURN rc = Calls().BindCol(c.stmt, i, c.wide ? SQL_C_WCHAR : SQL_C_CHAR, c.Value(col, slot),
+                                   static_cast<SQLLEN>(c.Slot(col)), c.Indicator(col, slot));
+    if (!Ok(rc) && c.wide && i == 1) {
+      // A data source without wide binding: its bytes, in the default character set.
+      c.wide = false;
+      Calls().FreeStmt(c.stmt, SQL_UNBIND);
+      return Describe(c);
+    }
+    if (!Record(rc, Q(), 22, c.H())) return false;
+  }
+  return true;
+}
+
 // Describes the result columns and lays out and binds the row buffer.
 bool Describe(Connection& c) {
   SQLSMALLINT n = 0;
@@ -258,18 +329,13 @@ bool Describe(Connection& c) {
       continue;
     }
     col.element_size = twice < 32770 ? static_cast<int32_t>(twice + 1) : kElementMax;
-    if (c.wide) ++col.element_size;  // whole UTF-16 units and their zero unit
-    col.value_offset = static_cast<int32_t>(offset);
-    offset += static_cast<int64_t>(c.rowset_size) * col.element_size;
-    offset = (offset + 7) & ~int64_t{7};  // the indicators are SQLLEN
-    col.indicator_offset = static_cast<int32_t>(offset);
-    offset += static_cast<int64_t>(c.rowset_size) * sizeof(SQLLEN);
-    if (offset > INT32_MAX) {
-      RecordOwn(Q(), 21, "HY001", "row buffer too large");
-      return false;
-    }
   }
+  c.slot_bytes.resize(c.columns.size());
+  for (size_t k = 0; k < c.columns.size(); ++k) c.slot_bytes[k] = c.FirstSlot(c.columns[k]);
   if (Traits().row_wise) {
+    c.slot_bytes.resize(c.columns.size());
+    for (size_t k = 0; k < c.columns.size(); ++k)
+      c.slot_bytes[k] = static_cast<size_t>(c.columns[k].element_size);
     c.row_size = static_cast<size_t>(offset);
     if (offset * c.rowset_size > INT32_MAX) {
       RecordOwn(Q(), 21, "HY001", "row buffer too large");
@@ -286,23 +352,11 @@ bool Describe(Connection& c) {
     return true;
   }
   c.row_size = 0;
-  c.rows.assign(static_cast<size_t>(offset), 0);
   c.replaced_logged.assign(c.columns.size(), false);
-  bool ext = c.UsesExtendedFetch();
-  for (SQLUSMALLINT i = 1; i <= c.columns.size(); ++i) {
-    DbColumn& col = c.columns[i - 1];
-    uint32_t slot = ext ? 0 : c.rowset_size - 1;
-    SQLRETURN rc = Calls().BindCol(c.stmt, i, c.wide ? SQL_C_WCHAR : SQL_C_CHAR,
-                                   c.Value(col, slot), col.element_size, c.Indicator(col, slot));
-    if (!Ok(rc) && c.wide && i == 1) {
-      // A data source without wide binding: its bytes, in the default character set.
-      c.wide = false;
-      Calls().FreeStmt(c.stmt, SQL_UNBIND);
-      return Describe(c);
-    }
-    if (!Record(rc, Q(), 22, c.H())) return false;
-  }
-  return true;
+  c.whole.assign(c.columns.size() * c.rowset_size, std::string());
+  c.has_whole.assign(c.whole.size(), 0);
+  c.wholes = 0;
+  return LayOut(c);
 }
 
 // The values of the rows just fetched, converted into the store DBFieldValue reads.
@@ -311,7 +365,7 @@ void ConvertRows(Connection& c) {
   size_t n = c.columns.size();
   c.converted.resize(static_cast<size_t>(c.rowset_size) * n);
   const char* source = c.wide ? "UTF-16LE" : c.charset.c_str();
-  size_t unit = c.wide ? 2 : 1;
+  size_t unit = c.Unit();
   // ASCII is the same bytes in Shift-JIS: such a value (a database's numbers and codes, most
   // of its texts) is copied into the kept string without a conversion or an allocation. The
   // character set is told once a rowset, not once a value.
@@ -338,12 +392,18 @@ void ConvertRows(Connection& c) {
       std::string& out = c.converted[slot * n + k];
       out.clear();
       if (c.IsNull(col, slot)) continue;
-      // What the buffer holds: the indicator's length, or up to the zero unit when the value
-      // was cut or its length is not known.
+      // What the buffer holds: the indicator's length, or up to the zero unit when its
+      // length is not known; a value read whole, all of it.
       const char* v = c.Value(col, slot);
-      size_t room = (static_cast<size_t>(col.element_size) - unit) / unit * unit;
-      SQLLEN ind = *c.Indicator(col, slot);
-      size_t len = ind >= 0 && static_cast<size_t>(ind) <= room ? static_cast<size_t>(ind) : room;
+      size_t len;
+      if (const std::string* w = c.Whole(k, slot)) {
+        v = w->data();
+        len = w->size();
+      } else {
+        size_t room = (c.Slot(col) - unit) / unit * unit;
+        SQLLEN ind = *c.Indicator(col, slot);
+        len = ind >= 0 && static_cast<size_t>(ind) <= room ? static_cast<size_t>(ind) : room;
+      }
       len = len / unit * unit;
       for (size_t at = 0; at + unit <= len; at += unit)
         if (v[at] == 0 && (unit == 1 || v[at + 1] == 0)) {
@@ -364,23 +424,70 @@ void ConvertRows(Connection& c) {
   }
 }
 
+// The value of column k (from 0) of the statement's current row, read whole from its start;
+// known: the length the fetch told (SQL_NO_TOTAL when it told none).
+bool ReadWhole(Connection& c, size_t k, SQLLEN known, std::string* out) {
+  const size_t unit = c.Unit();
+  const SQLSMALLINT type = c.wide ? SQL_C_WCHAR : SQL_C_CHAR;
+  out->clear();
+  // The whole length and the zero at once when it is known, else parts of 64 KB.
+  size_t size = known > 0 ? static_cast<size_t>(known) + unit : 65536;
+  std::vector<char> buf;
+  for (;;) {
+    size = (size + unit - 1) / unit * unit;
+    buf.resize(size);
+    SQLLEN got = 0;
+    SQLRETURN rc = Calls().GetData(c.stmt, static_cast<SQLUSMALLINT>(k + 1), type, buf.data(),
+                                   static_cast<SQLLEN>(size), &got);
+    if (rc == SQL_NO_DATA) return true;  // every part read
+    if (!Record(rc, Q(), 33, c.H())) return false;
+    if (got == SQL_NULL_DATA) return true;
+    const size_t room = size - unit;
+    if (got >= 0 && static_cast<size_t>(got) <= room) {
+      out->append(buf.data(), static_cast<size_t>(got) / unit * unit);
+      return true;
+    }
+    out->append(buf.data(), room);
+    size = got > 0 ? static_cast<size_t>(got) - room + unit : 65536;
+  }
+}
+
+// The values of the row in slot from (the statement's current row) that their slots could not
+// hold, read whole and kept for slot. False when the data source could not give one: its
+// error is recorded.
+bool ReadCutValues(Connection& c, uint32_t from, uint32_t slot) {
+  if (Traits().row_wise) return true;  // the Oracle call layer hands out no parts
+  for (size_t k = 0; k < c.columns.size(); ++k) {
+    const DbColumn& col = c.columns[k];
+    if (!c.IsCut(col, from)) continue;
+    size_t at = slot * c.columns.size() + k;
+    if (!ReadWhole(c, k, *c.Indicator(col, from), &c.whole[at])) return false;
+    c.has_whole[at] = 1;
+    ++c.wholes;
+  }
+  return true;
+}
+
 // Up to a rowset of single-row fetches, each copied from the last slot into its own.
 SQLRETURN FetchRows(Connection& c, uint32_t* got) {
   SQLRETURN rc = SQL_SUCCESS;
   uint32_t last = c.rowset_size - 1;
+  const size_t unit = c.Unit();
   *got = 0;
+  c.ForgetWholes();
   while (*got < c.rowset_size) {
     rc = Calls().Fetch(c.stmt);
     Record(rc, Q(), 30, c.H());
     if (!Ok(rc)) break;
     uint32_t slot = *got;
+    if (!ReadCutValues(c, last, slot)) return SQL_ERROR;
     if (slot != last) {
       for (const DbColumn& col : c.columns) {
         SQLLEN ind = *c.Indicator(col, last);
         *c.Indicator(col, slot) = ind;
-        size_t n = ind < 0 ? 0 : std::min<size_t>(ind, col.element_size - 1);
+        size_t n = ind < 0 ? 0 : std::min<size_t>(ind, c.Slot(col) - unit) / unit * unit;
         memcpy(c.Value(col, slot), c.Value(col, last), n);
-        c.Value(col, slot)[n] = 0;
+        memset(c.Value(col, slot) + n, 0, unit);
       }
     }
     c.row_status[slot] = SQL_ROW_SUCCESS;
@@ -389,12 +496,44 @@ SQLRETURN FetchRows(Connection& c, uint32_t* got) {
   return rc;
 }
 
-SQLRETURN Extended(Connection& c, SQLUSMALLINT direction, uint32_t* got) {
+// A rowset by extended fetch; start: the cursor's row number of its first row. A rowset holding
+// values longer than their slots is read again, by its row number, into slots grown to the
+// lengths told (a block cursor's rows cannot be read in parts).
+SQLRETURN Extended(Connection& c, SQLUSMALLINT direction, SQLLEN start, uint32_t* got) {
   SQLULEN rows = 0;
+  c.ForgetWholes();
+  c.rowset_start = start;
   SQLRETURN rc = Calls().ExtendedFetch(c.stmt, direction, 0, &rows, c.row_status);
-  Record(rc, Q(), 31, c.H());
-  *got = Ok(rc) ? static_cast<uint32_t>(std::min<SQLULEN>(rows, c.rowset_size)) : 0;
-  return rc;
+  for (;;) {
+    Record(rc, Q(), 31, c.H());
+    *got = Ok(rc) ? static_cast<uint32_t>(std::min<SQLULEN>(rows, c.rowset_size)) : 0;
+    const size_t unit = c.Unit();
+    bool grown = false;
+    for (DbColumn& col : c.columns) {
+      size_t need = 0;
+      for (uint32_t i = 0; i < *got; ++i) {
+        if (c.row_status[i] == SQL_ROW_DELETED || !c.IsCut(col, i)) continue;
+        SQLLEN ind = *c.Indicator(col, i);
+        need = std::max(need, ind > 0 ? static_cast<size_t>(ind) + unit : 2 * c.Slot(col));
+      }
+      if (!need) continue;
+      c.slot_bytes[static_cast<size_t>(&col - c.columns.data())] = (need + unit - 1) / unit * unit;
+      grown = true;
+    }
+    if (!grown) return rc;
+    if (!(c.fetch_direction & SQL_FD_FETCH_ABSOLUTE)) {
+      RecordOwn(Q(), 34, "01004", "a value is longer than its buffer");
+      *got = 0;
+      return SQL_ERROR;
+    }
+    Calls().FreeStmt(c.stmt, SQL_UNBIND);
+    if (!LayOut(c)) {
+      *got = 0;
+      return SQL_ERROR;
+    }
+    rows = 0;
+    rc = Calls().ExtendedFetch(c.stmt, SQL_FETCH_ABSOLUTE, start, &rows, c.row_status);
+  }
 }
 
 int AfterFetch(Connection& c, SQLRETURN rc, uint32_t got) {
@@ -440,7 +579,7 @@ int FetchFirst(Connection& c) {
       if (!ReExecute(c)) return 0;
       direction = SQL_FETCH_NEXT;
     }
-    rc = Extended(c, direction, &got);
+    rc = Extended(c, direction, 1, &got);
   } else {
     if (!ReExecute(c)) return 0;
     rc = FetchRows(c, &got);
@@ -463,7 +602,9 @@ int FetchNext(Connection& c) {
   if (c.current_row < c.rows_in_buffer || (c.fetch_flags & 1)) return 1;
   if (Traits().row_wise) return FetchRowWise(c, SQL_FETCH_NEXT);
   uint32_t got = 0;
-  SQLRETURN rc = c.UsesExtendedFetch() ? Extended(c, SQL_FETCH_NEXT, &got) : FetchRows(c, &got);
+  SQLRETURN rc = c.UsesExtendedFetch()
+                     ? Extended(c, SQL_FETCH_NEXT, c.rowset_start + c.rowset_size, &got)
+                     : FetchRows(c, &got);
   if (rc == SQL_NO_DATA || got < c.rowset_size) {
     c.fetch_flags |= 1;
   } else if (Ok(rc)) {
@@ -562,6 +703,7 @@ int Exec(Connection& c, const char* text, int mode) {
   c.rows.clear();
   c.columns.clear();
   c.converted.clear();
+  c.ForgetWholes();
   c.column_count = 0;
   c.rows_in_buffer = c.current_row = 0;
   if (c.UsesExtendedFetch()) {
@@ -949,6 +1091,7 @@ PAXMERE_EXPORT const char* DBFieldValue(DbConnection handle, int index) {
   const DbColumn& col = c->columns[index];
   if (c->IsNull(col, slot)) return g_empty;
   if (!c->converted.empty()) return c->converted[slot * c->columns.size() + index].c_str();
+  if (const std::string* w = c->Whole(static_cast<size_t>(index), slot)) return w->c_str();
   return c->Value(col, slot);
 }
 

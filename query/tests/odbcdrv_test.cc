@@ -325,6 +325,99 @@ TEST_F(OdbcDriver, Utf8DatabaseSpeaksShiftJis) {
   EXPECT_NE(drv_.Error().find("unknown character set: NO-SUCH-SET"), std::string::npos) << drv_.Error();
 }
 
+// SQLite keeps a text whole whatever size its column declares: values of 30 and 300
+// characters in a varchar(20), half-width and Japanese, come back whole, as sqlite3 prints
+// them, whether bound wide (no character set named), as UTF-8 bytes, or as the Shift-JIS bytes
+// the database holds; single fetches and extended fetch, with the cut values in the first,
+// the middle and the last rows of a rowset.
+TEST_F(OdbcDriver, TextsLongerThanTheirColumnComeBackWhole) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  auto repeat = [](const std::string& unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  // 表示ゼ in UTF-8 and in Shift-JIS.
+  const std::string kana_utf8 = "\u8868\u793a\u30bc";
+  const std::string texts_utf8[] = {"short",
+                                    repeat("abcdefghij", 3),
+                                    repeat("0123456789", 30),
+                                    repeat("\u8868", 25),
+                                    repeat(kana_utf8, 100),
+                                    repeat("x", 20)};
+  std::string utf8_db = home.Path("long_utf8.db"), sjis_db = home.Path("long_sjis.db");
+  std::string utf8_sql = "CREATE TABLE t(id INTEGER, name VARCHAR(20), tail VARCHAR(3));";
+  std::string sjis_sql = utf8_sql;
+  int id = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& text : texts_utf8) {
+      ++id;
+      std::string sjis = paxtest::RunTool({"iconv", "-f", "UTF-8", "-t", "CP932"}, text).out;
+      std::string hex;
+      for (unsigned char ch : sjis) {
+        char b[3];
+        snprintf(b, sizeof b, "%02X", ch);
+        hex += b;
+      }
+      // The last column long as well, now and then: the values are read in column order.
+      std::string tail =
+          id % 4 == 0 ? "'" + repeat("t", 40) + "'" : "'e" + std::to_string(id) + "'";
+      utf8_sql += "INSERT INTO t VALUES(" + std::to_string(id) + ",'" + text + "'," + tail + ");";
+      sjis_sql += "INSERT INTO t VALUES(" + std::to_string(id) + ",CAST(X'" + hex + "' AS TEXT)," +
+                  tail + ");";
+    }
+    utf8_sql += "INSERT INTO t VALUES(" + std::to_string(++id) + ",NULL,NULL);";
+    sjis_sql += "INSERT INTO t VALUES(" + std::to_string(id) + ",NULL,NULL);";
+  }
+  ASSERT_EQ(paxtest::RunTool({"sqlite3", utf8_db, utf8_sql}).exit_code, 0);
+  ASSERT_EQ(paxtest::RunTool({"sqlite3", sjis_db, sjis_sql}).exit_code, 0);
+  const std::string sql = "SELECT id, name, tail FROM t ORDER BY id";
+  std::string want =
+      paxtest::RunTool(
+          {"python3", "-c",
+           "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
+           ".encode('cp932'))"},
+          paxtest::RunTool({"sqlite3", "-separator", "|", utf8_db, sql}).out)
+          .out;
+  ASSERT_EQ(paxtest::RunTool({"sqlite3", "-separator", "|", sjis_db, sql}).out, want);
+  ASSERT_NE(want.find(repeat("0123456789", 30)), std::string::npos);
+
+  DbDriverInfo info{};
+  DbConnection c = drv_.Open(nullptr, ("DRIVER=SQLite3;Database=" + utf8_db).c_str(), &info);
+  ASSERT_NE(c, 0) << drv_.Error();
+  drv_.Close(c);
+  const std::string section = std::string("[") + info.dbms_name + " " + info.dbms_version + "]";
+  struct Case {
+    std::string connect;
+    const char* rowset;
+  } cases[] = {
+      {"DRIVER=SQLite3;Database=" + utf8_db, "0"},
+      {"DRIVER=SQLite3;Database=" + utf8_db, "4"},
+      {"DRIVER=SQLite3;Database=" + utf8_db + ";CHARSET=UTF-8", "0"},
+      {"DRIVER=SQLite3;Database=" + sjis_db + ";CHARSET=CP932", "0"},
+      {"DRIVER=SQLite3;Database=" + sjis_db + ";CHARSET=CP932", "4"},
+  };
+  for (const Case& k : cases) {
+    for (const char* extended : {"0", "1"}) {
+      SCOPED_TRACE(k.connect + " rowset " + k.rowset + " extended " + extended);
+      home.WriteIni("odbcdrv.ini", section + "\nSQL_ROWSET_SIZE=" + k.rowset +
+                                       "\nSQL_EXTENDED_FETCH=" + extended + "\n");
+      c = drv_.Open(nullptr, k.connect.c_str(), nullptr);
+      ASSERT_NE(c, 0) << drv_.Error();
+      ASSERT_EQ(drv_.Exec(c, sql.c_str(), DB_EXEC_SQL), 1) << drv_.Error();
+      int display = 0;
+      DbColumn* col = drv_.FieldInfo(c, 1, nullptr, &display);
+      ASSERT_NE(col, nullptr);
+      EXPECT_EQ(display, 20);
+      EXPECT_EQ(col->element_size, 41);  // what a caller sizes its copy by
+      std::string got = drv_.Rows(c);
+      EXPECT_TRUE(got == want) << got.substr(0, 600) << "\n---\n" << want.substr(0, 600);
+      EXPECT_EQ(drv_.Rows(c), want);  // again from the first row
+      drv_.Close(c);
+    }
+  }
+}
+
 // The private PostgreSQL server, started once for the suite.
 class PostgresDriver : public OdbcDriver {
  protected:
@@ -438,6 +531,39 @@ TEST_F(PostgresDriver, RowsEqualPsql) {
     EXPECT_EQ(g_names[0], "id:4:10");
   }
   drv_.Disconnect(&cat);
+}
+
+// PostgreSQL holds a varchar(20) to 20 characters: the longest come back whole and the same
+// as psql prints them, read as UTF-8 (60 bytes for 20 Japanese characters, more than the 41
+// of the column's element) and as Shift-JIS, with single fetches and extended fetch.
+TEST_F(PostgresDriver, TextsAsLongAsTheirColumnComeBackWhole) {
+  PAXTEST_REQUIRE_TOOL("psql");
+  auto r = pg_->Psql(
+      "DROP TABLE IF EXISTS names; CREATE TABLE names(id integer, name varchar(20));"
+      "INSERT INTO names VALUES (1, repeat('\u8868', 20)), (2, repeat('a', 20)), (3, 'short'),"
+      " (4, NULL), (5, repeat('\u8868\u793a', 10));");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(pg_->Psql("INSERT INTO names VALUES (6, repeat('a', 21))").exit_code, 0);
+  const std::string sql = "SELECT id, name FROM names ORDER BY id";
+  const std::string want = pg_->Psql(sql, "SJIS").out;
+  ASSERT_NE(want.find(std::string(20, 'a')), std::string::npos) << want;
+  DbDriverInfo info{};
+  DbConnection c = drv_.Open(nullptr, Login().c_str(), &info);
+  ASSERT_NE(c, 0) << drv_.Error();
+  drv_.Close(c);
+  const std::string section = std::string("[") + info.dbms_name + " " + info.dbms_version + "]";
+  for (const char* sjis : {"", ";ConnSettings=SET client_encoding TO 'SJIS';CHARSET=SJIS"}) {
+    const std::string connect = Login() + sjis;
+    for (const char* extended : {"0", "1"}) {
+      SCOPED_TRACE(std::string(*sjis ? "Shift-JIS" : "UTF-8") + " extended " + extended);
+      home.WriteIni("odbcdrv.ini", section + "\nSQL_EXTENDED_FETCH=" + extended + "\n");
+      c = drv_.Open(nullptr, connect.c_str(), nullptr);
+      ASSERT_NE(c, 0) << drv_.Error();
+      ASSERT_EQ(drv_.Exec(c, sql.c_str(), DB_EXEC_SQL), 1) << drv_.Error();
+      EXPECT_EQ(drv_.Rows(c), want);
+      drv_.Close(c);
+    }
+  }
 }
 
 }  // namespace

@@ -243,6 +243,38 @@ TEST_F(QueryReport, Utf8SqliteDatabasePrintsJapanese) {
   }
 }
 
+// Customer names longer than the varchar(20) their column declares (SQLite keeps them whole),
+// the same in their first 20 characters: each prints whole under its own subtotal, and the
+// totals equal GROUP BY in sqlite3.
+TEST_F(QueryReport, NamesLongerThanTheirColumnPrintWhole) {
+  for (const char* t : {"pdftotext", "sqlite3"}) PAXTEST_REQUIRE_TOOL(t);
+  std::string db = home.Path("sales.db");
+  // 24 half-width characters, or 15 kanji and a digit or two (47 or 48 bytes of UTF-8).
+  auto r = paxtest::RunTool(
+      {"sqlite3", db,
+       "CREATE TABLE sales(customer VARCHAR(20), day TEXT, item TEXT, quantity INTEGER,"
+       " price INTEGER);"
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)"
+       " INSERT INTO sales SELECT CASE WHEN i % 2 = 0"
+       " THEN 'ABCDEFGHIJKLMNOPQRST' || printf('%04d', i * 7 % 9)"
+       " ELSE '"
+       "\u9867\u5ba2\u9867\u5ba2\u9867\u5ba2\u9867\u5ba2\u9867\u5ba2\u9867\u5ba2\u9867"
+       "\u5ba2\u9867' || CAST(i * 5 % 11 AS TEXT) END,"
+       " '2026/01/01', 'item', 1 + i % 9, 10 * (1 + i % 50) FROM n;"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto want = GroupTotals(paxtest::RunTool({"sqlite3", db,
+                                            "SELECT customer, SUM(quantity * price), COUNT(*)"
+                                            " FROM sales GROUP BY customer"})
+                              .out);
+  ASSERT_EQ(want.size(), 20u);
+  for (const char* charset : {"", ";CHARSET=UTF-8"}) {  // wide binding, then UTF-8 bytes
+    SCOPED_TRACE(charset);
+    Printed all = PrintJapaneseReport(home, "DRIVER=SQLite3;Database=" + db + charset, "");
+    EXPECT_EQ(all.customers, want);
+    EXPECT_EQ(all.lines, 120);
+  }
+}
+
 // The same from a UTF-8 PostgreSQL database, with no client encoding set: psql's GROUP BY.
 TEST_F(QueryReport, Utf8PostgresDatabasePrintsJapanese) {
   for (const char* t : {"pdftotext", "psql"}) PAXTEST_REQUIRE_TOOL(t);
