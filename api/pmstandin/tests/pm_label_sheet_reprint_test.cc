@@ -1,0 +1,99 @@
+// A sheet of 2 x 2 repeated copies whose labels carry a running total over a run of continued
+// pages and a label number, stored through the print manager's stand-in and printed again:
+// the reprint prints the texts and totals the first print computed, the whole document byte
+// for byte and its second sheet alone as it was. A reprint that ran the formulas again would
+// total the second sheet without the first sheet's prices and number its labels afresh.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pm_fixture.h"
+#include "testing/tools.h"
+
+namespace apitest {
+namespace {
+
+// The template (100,100)-(990,990) repeats at a pitch of 1000 over (100,100)-(2100,2100).
+// total's SUM runs over the pages of the run and shows on its last page only; no counts the
+// labels with PAGE().
+const char* const kSheetForm =
+    "Page 2 0 0 0 0 0 1 1 \"Labels\"\r\n"
+    "RensyaInf 0 1000 1000 100 100 990 990 100 100 2100 2100 0 -1\r\n"
+    "Field 1 item 0 10 1 1 1 1 600 0 150 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+    "0 0 1 1 1 80\r\n"
+    "Field 2 price 0 6 1 1 1 1 900 0 650 200 105 0 0 0 0 0 0 0 0 0 0 1 \"\" \"\" \"\" \"1\" -1 "
+    "0 1 1 1 1 80\r\n"
+    "Field 3 total 0 8 1 1 1 1 900 0 650 600 105 0 0 0 0 0 0 0 0 0 0 1 "
+    "\"FORMAT(total, \"\"ZZZ9\"\")\" \"SUM(price)\" \"\" \"1\" -1 0 1\r\n"
+    "Field 4 no 0 8 1 1 1 1 900 0 150 800 105 0 0 0 0 0 0 0 0 0 0 1 \"PAGE()\" \"\" \"\" \"1\" "
+    "-1 0 0\r\n";
+
+// The lines the test back-end wrote for page `page` of a spool file, without its page line.
+std::string Sheet(const std::string& spool, int page) {
+  const std::string head = "P " + std::to_string(page) + " ";
+  size_t at = spool.compare(0, head.size(), head) == 0 ? 0 : spool.find('\n' + head);
+  if (at == std::string::npos) return "";
+  size_t from = spool.find('\n', at + 1);
+  size_t end = from == std::string::npos ? from : spool.find("\nE\n", from);
+  return end == std::string::npos ? "" : spool.substr(from + 1, end - from);
+}
+
+class PmLabelSheetReprint : public PmTest {
+ protected:
+  // Twelve rows, two a page of the run: six labels, four on the first sheet and two on the
+  // second, which the job end prints with the rest of its positions empty.
+  void StoreLabels(const std::string& out) {
+    home.WriteFile("labels.frm", kSheetForm);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(KySetSpoolFileName(out.c_str()), 0);
+    ASSERT_EQ(KySetForm(h, home.Path("labels.frm").c_str(), 1), 0);
+    ASSERT_EQ(KyComout(h, "/{POVF 1}/"), 0);
+    for (int n = 1; n <= 12; ++n) {
+      ASSERT_EQ(KysOutn(h, "item", n, ("ITEM" + std::to_string(n)).c_str()), 0);
+      ASSERT_EQ(KyiOutn(h, "price", n, 10 * n), 0);
+    }
+    ASSERT_EQ(KyEndPage(h), 0);
+    ASSERT_EQ(KyQuit(h), 0);
+  }
+};
+
+TEST_F(PmLabelSheetReprint, ReprintShowsTheFirstPrintsTotals) {
+  const struct {
+    const char* name;
+    const char* pm_extra;
+  } forms[] = {{"page images", ""}, {"Comout", "FileFormat=COMOUT\n"}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    std::filesystem::remove_all(pm_dir_);
+    Settings(form.pm_extra);
+    const std::string original = home.Path("original.prn"), again = home.Path("again.prn"),
+                      second = home.Path("second.prn");
+    ASSERT_NO_FATAL_FAILURE(StoreLabels(original));
+    Rec rec;
+    ASSERT_TRUE(Record(1, &rec));
+    ASSERT_EQ(rec.U16(6), 2);
+    const std::string first = paxtest::ReadAll(original);
+    // The first print: labels 1 to 4, then 5 and 6 with the run's total of 10 + ... + 120.
+    const std::string sheet1 = Sheet(first, 1), sheet2 = Sheet(first, 2);
+    EXPECT_NE(sheet1.find(" ITEM8\n"), std::string::npos) << first;
+    EXPECT_NE(sheet1.find("        4\n"), std::string::npos) << first;
+    EXPECT_NE(sheet2.find(" ITEM12\n"), std::string::npos) << first;
+    EXPECT_NE(sheet2.find("        6\n"), std::string::npos) << first;
+    EXPECT_NE(sheet2.find("      780\n"), std::string::npos) << first;
+
+    DocInfo all;
+    all.I32(24, 2);
+    ASSERT_EQ(Reprint(rec.file(), again, 1, 2, all), 0);
+    EXPECT_EQ(paxtest::ReadAll(again), first);
+
+    DocInfo last;
+    last.I32(24, 2);
+    ASSERT_EQ(Reprint(rec.file(), second, 2, 2, last), 0);
+    EXPECT_EQ(Sheet(paxtest::ReadAll(second), 1), sheet2);
+  }
+}
+
+}  // namespace
+}  // namespace apitest
