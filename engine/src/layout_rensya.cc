@@ -46,6 +46,7 @@ const RensyaInfRecord* First() {
 bool Usable(const RensyaInfRecord& r) { return r.Columns > 0 && r.Rows > 0 && r.Copies > 0; }
 
 using loop::CopyInputToOutput;
+using loop::ReplayMode;
 using loop::RunFormulas;
 
 Rect Template(const RensyaInfRecord& r) { return {r.TX1, r.TY1, r.TX2, r.TY2}; }
@@ -67,7 +68,7 @@ int FormCopyExeSub(int final) {
   EngineTables& t = Tables();
   EngineState& st = State();
   const RensyaInfRecord info = *First();
-  if (final == 0 && !R.empty_fill) {
+  if (final == 0 && !R.empty_fill && !ReplayMode()) {
     CopyInputToOutput();
     RunFormulas();
   }
@@ -388,7 +389,7 @@ int FormCopyExe() {
   if (R.remove_mode) return FormCopyExeSub(1);
   if (R.copies_made + 1 >= info.Copies) return FormCopyExeSub(0);
   CopyInputToOutput();
-  if (!R.empty_fill) RunFormulas();
+  if (!R.empty_fill && !ReplayMode()) RunFormulas();
   int parts = LayoutParts() < 1 ? 1 : LayoutParts();
   for (int part = 0; part < parts; ++part) MoveFieldData(part);
   LinkProc();

@@ -17,6 +17,9 @@ int Copies();
 void CopyInputToOutput();
 // The calculation and edit formulas of the page's fields.
 void RunFormulas();
+// A stored page printed again (by the print manager, or in a layout-check job, /{OWLK}/):
+// its texts are already computed, so no formula runs on them again.
+bool ReplayMode();
 // Under writer page brackets: a loop other than BatchOutput (the stack output) opened the
 // writer's job, so the job end closes it.
 void NoteWriterJobOpen();

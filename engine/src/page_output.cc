@@ -96,6 +96,7 @@ void GetBannerInfo() {
 
 using loop::CopyInputToOutput;
 using loop::Parts;
+using loop::ReplayMode;
 using loop::RunFormulas;
 bool PartEnabled(int p) { return loop::PartEnabled(State().stack_mask, p); }
 
@@ -460,6 +461,7 @@ void SetPageLoopPosition(int stack_position, int copy) {
 
 void ResetPageLoop() { Loop() = PageLoop{}; }
 void SetPageReplay(bool on) { Loop().replay = on; }
+bool loop::ReplayMode() { return Loop().replay || State().layout_check; }
 
 void SetTestPrintData() {
   const Table<FieldRecord>& fields = Tables().field;
@@ -505,7 +507,7 @@ int BatchOutput() {
   }
   if (CallKyThisPagePrintOk() == 0) {
     EngineLog(5, "[BatchOutput] --> KyThisPagePrintOk() = 0\r\n");
-    if (!RensyaRunning() && !loop.replay) {
+    if (!RensyaRunning() && !ReplayMode()) {
       CopyInputToOutput();
       if (st.null_output_mode == 0) RunFormulas();
     }
@@ -530,7 +532,7 @@ int BatchOutput() {
     SizeRestoreFree();
   }
   if (st.null_output_mode == 0) {
-    if (!RensyaRunning() && !loop.replay) {
+    if (!RensyaRunning() && !ReplayMode()) {
       CopyInputToOutput();
       RunFormulas();
     }

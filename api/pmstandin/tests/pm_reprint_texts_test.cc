@@ -1,8 +1,10 @@
-// A sheet of 2 x 2 repeated copies whose labels carry a running total over a run of continued
-// pages and a label number, stored through the print manager's stand-in and printed again:
-// the reprint prints the texts and totals the first print computed, the whole document byte
-// for byte and its second sheet alone as it was. A reprint that ran the formulas again would
-// total the second sheet without the first sheet's prices and number its labels afresh.
+// Stored documents printed again keep the texts the first print computed. A sheet of 2 x 2
+// repeated copies whose labels carry a running total over a run of continued pages and a label
+// number, stored through the print manager's stand-in and printed again: the reprint prints
+// the texts and totals the first print computed, the whole document byte for byte and its
+// second sheet alone as it was (a reprint that ran the formulas again would total the second
+// sheet without the first sheet's prices and number its labels afresh). A page-number field a
+// Comout reprint edits again is numbered once a page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,6 +95,40 @@ TEST_F(PmLabelSheetReprint, ReprintShowsTheFirstPrintsTotals) {
     ASSERT_EQ(Reprint(rec.file(), second, 2, 2, last), 0);
     EXPECT_EQ(Sheet(paxtest::ReadAll(second), 1), sheet2);
   }
+}
+
+// A page-number field ("$ページ番号", whose edit formula a reprint still runs) numbered by
+// PAGE(): a Comout reprint, which replays the document as a layout check with the texts
+// already computed, numbers each page once, as the first print did.
+TEST_F(PmTest, ComoutReprintNumbersEachPageOnce) {
+  const std::string form =
+      "Page 2 0 0 0 0 0 1 1 \"Numbers\"\r\n"
+      "Field 1 item 0 10 1 1 1 1 600 0 150 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+      "0 0\r\n"
+      "Field 2 $\x83\x79\x81\x5b\x83\x57\x94\xd4\x8d\x86 0 8 1 1 1 1 900 0 150 800 105 0 0 0 0 0 0 0 0 0 "
+      "0 1 \"PAGE()\" \"\" \"\" \"1\" -1 0 0\r\n";
+  Settings("FileFormat=COMOUT\n");
+  home.WriteFile("numbers.frm", form);
+  const std::string original = home.Path("original.prn"), again = home.Path("again.prn");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(original.c_str()), 0);
+  ASSERT_EQ(KySetForm(h, home.Path("numbers.frm").c_str(), 1), 0);
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_EQ(KysOut(h, "item", ("ITEM" + std::to_string(n)).c_str()), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+  }
+  ASSERT_EQ(KyQuit(h), 0);
+  Rec rec;
+  ASSERT_TRUE(Record(1, &rec));
+  const std::string first = paxtest::ReadAll(original);
+  for (int page = 1; page <= 4; ++page)
+    EXPECT_NE(Sheet(first, page).find("        " + std::to_string(page) + "\n"), std::string::npos)
+        << first;
+  DocInfo all;
+  all.I32(24, 4);
+  ASSERT_EQ(Reprint(rec.file(), again, 1, 4, all), 0);
+  EXPECT_EQ(paxtest::ReadAll(again), first);
 }
 
 }  // namespace
