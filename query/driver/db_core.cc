@@ -16,9 +16,10 @@
 // store beside the row buffer that DBFieldValue points into.
 //
 // A value longer than its slot (a data source that does not hold a text to its declared
-// size, or one that grows in its character set) is read whole with SQLGetData after its row
-// is fetched, into a store of its own that DBFieldValue and the conversion then read; a
-// data source that cannot give it fails the fetch rather than hand out the part that fitted.
+// size, or one that grows in its character set) is read whole: after a single-row fetch with
+// SQLGetData, into a store of its own that DBFieldValue and the conversion then read; with
+// extended fetch by reading the rowset again into grown slots. A data source that can do
+// neither fails the fetch rather than hand out the part that fitted.
 #include "db_core.h"
 
 #include <climits>
@@ -333,9 +334,6 @@ bool Describe(Connection& c) {
   c.slot_bytes.resize(c.columns.size());
   for (size_t k = 0; k < c.columns.size(); ++k) c.slot_bytes[k] = c.FirstSlot(c.columns[k]);
   if (Traits().row_wise) {
-    c.slot_bytes.resize(c.columns.size());
-    for (size_t k = 0; k < c.columns.size(); ++k)
-      c.slot_bytes[k] = static_cast<size_t>(c.columns[k].element_size);
     c.row_size = static_cast<size_t>(offset);
     if (offset * c.rowset_size > INT32_MAX) {
       RecordOwn(Q(), 21, "HY001", "row buffer too large");
@@ -501,7 +499,6 @@ SQLRETURN FetchRows(Connection& c, uint32_t* got) {
 // lengths told (a block cursor's rows cannot be read in parts).
 SQLRETURN Extended(Connection& c, SQLUSMALLINT direction, SQLLEN start, uint32_t* got) {
   SQLULEN rows = 0;
-  c.ForgetWholes();
   c.rowset_start = start;
   SQLRETURN rc = Calls().ExtendedFetch(c.stmt, direction, 0, &rows, c.row_status);
   for (;;) {
@@ -703,7 +700,6 @@ int Exec(Connection& c, const char* text, int mode) {
   c.rows.clear();
   c.columns.clear();
   c.converted.clear();
-  c.ForgetWholes();
   c.column_count = 0;
   c.rows_in_buffer = c.current_row = 0;
   if (c.UsesExtendedFetch()) {
