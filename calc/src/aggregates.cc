@@ -109,9 +109,10 @@ uint16_t PageAggregate(Family f, const uint8_t* const* a, uint8_t* r) {
 bool Grow(RunningTable& t, Family f, const std::string& name) {
   static const char* kNames[kCount] = {"SUM", "AVG", "MIN", "MAX"};
   if (t.index >= kMaxRunningSlots) {
-    Report(2, "%s(%s): running total %d of a page passes the %d slots it may grow to "
-              "([Vuzed] %s)", kNames[f], name.c_str(), t.index + 1, kMaxRunningSlots,
-           kTableKeys[f]);
+    Report(2,
+           "%s(%s): running total %d of a page passes the %d slots it may grow to "
+           "([Vuzed] %s)",
+           kNames[f], name.c_str(), t.index + 1, kMaxRunningSlots, kTableKeys[f]);
     return false;
   }
   t.table().resize(t.index + 1, RunningTable::Slot{M().FromInt(0), 0, false});

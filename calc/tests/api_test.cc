@@ -181,7 +181,7 @@ TEST_F(ApiTest, RunningTotalsPastTheirTables) {
   struct {
     const char* ini;
     const char* formula;
-    int totals;                // the slots the form has room for
+    int totals;                                    // the slots the form has room for
     const char *first, *second, *extra1, *extra2;  // page 1 and 2, then the total past them
   } rows[] = {
       {"", "SUM(amount)", 10, "N:5", "N:8", "N:5", "N:8"},  // the built-in 10 slots
