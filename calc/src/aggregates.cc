@@ -104,6 +104,21 @@ uint16_t PageAggregate(Family f, const uint8_t* const* a, uint8_t* r) {
   return 0;
 }
 
+// A running total past its table takes a new slot: a total the table had no room for would
+// print as 0, which no reader tells from a real 0. The setting only reserves the first slots.
+bool Grow(RunningTable& t, Family f, const std::string& name) {
+  static const char* kNames[kCount] = {"SUM", "AVG", "MIN", "MAX"};
+  if (t.index >= kMaxRunningSlots) {
+    Report(2,
+           "%s(%s): running total %d of a page passes the %d slots it may grow to "
+           "([Vuzed] %s)",
+           kNames[f], name.c_str(), t.index + 1, kMaxRunningSlots, kTableKeys[f]);
+    return false;
+  }
+  t.table().resize(t.index + 1, RunningTable::Slot{M().FromInt(0), 0, false});
+  return true;
+}
+
 // Modes 3 and 2: the n-th running total of a page keeps slot n, carried from page to page.
 uint16_t RunningTotal(Family f, const uint8_t* const* a, uint8_t* r) {
   std::string name;
@@ -114,6 +129,9 @@ uint16_t RunningTotal(Family f, const uint8_t* const* a, uint8_t* r) {
   }
   RunningTable& t = G().tables[f];
   bool last_page = false;
+  // A total without a slot still reads its scan to the end: the caller's scan position then
+  // starts the next aggregate at the first occurrence again.
+  bool no_slot = false;
   for (int calls = 0; calls < kMaxScanCalls; ++calls) {
     Answer ans = Ask(FCL_SCAN_RUNNING, name);
     if (ans.result == -1) {
@@ -127,14 +145,13 @@ uint16_t RunningTotal(Family f, const uint8_t* const* a, uint8_t* r) {
       t.index = 0;
       t.remembered_page = ans.result;
     }
-    if (t.index >= t.size()) {
-      SetNum(r, M().FromInt(0));
-      return 0;
-    }
+    // COUNT's 64 slots are fixed: the 65th COUNT gives 0 (and its index stays).
+    if (t.index >= t.size() && !no_slot) no_slot = f == kCount || !Grow(t, f, name);
     if (ans.word == 0xFFFF || ans.word == 0xFFFE) {
       last_page = ans.word == 0xFFFF;
       break;
     }
+    if (no_slot) continue;
     RunningTable::Slot& s = t.slots()[t.index];
     switch (f) {
       case kSum:
@@ -162,7 +179,10 @@ uint16_t RunningTotal(Family f, const uint8_t* const* a, uint8_t* r) {
         break;
     }
   }
-  if (t.index >= t.size()) {
+  // A scan cut off before any answer that gave a page may leave the index past the table.
+  if (t.index >= t.size() && !no_slot) no_slot = f == kCount || !Grow(t, f, name);
+  if (no_slot) {
+    if (f != kCount) return FCL_E_LIMIT;
     SetNum(r, M().FromInt(0));
     return 0;
   }

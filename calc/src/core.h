@@ -109,16 +109,22 @@ struct RunningTable {
     double count = 0;
     bool used = false;
   };
+  // The built-in table (kBuiltinSlots, COUNT's kCountSlots) and the one FCLINIT 1 reserves
+  // from the settings; SUM, AVG, MIN and MAX grow the table in use to the running totals a
+  // page holds (aggregates.cc), COUNT's stays at its 64.
+  std::vector<Slot> builtin;
   std::vector<Slot> heap;
-  Slot builtin[kBuiltinSlots] = {};
   bool on_heap = false;
   int index = 0;
   int remembered_page = 1;
-  Slot* slots() { return on_heap ? heap.data() : builtin; }
-  int size() const { return on_heap ? static_cast<int>(heap.size()) : kBuiltinSlots; }
+  std::vector<Slot>& table() { return on_heap ? heap : builtin; }
+  Slot* slots() { return table().data(); }
+  int size() const { return static_cast<int>((on_heap ? heap : builtin).size()); }
 };
 
 enum Family { kSum, kAvg, kMin, kMax, kCount, kFamilies };
+// The settings that reserve the tables of SUM, AVG, MIN and MAX at FCLINIT 1.
+inline constexpr const char* kTableKeys[kCount] = {"SumSize", "AvgSize", "MinSize", "MaxSize"};
 
 // Module state: one formula compile or run at a time per process.
 struct State {

@@ -39,6 +39,10 @@ constexpr size_t kLikeCandidate = 1056;
 // Running totals: the built-in tables and COUNT's fixed table.
 constexpr int kBuiltinSlots = 10;
 constexpr int kCountSlots = 64;
+// The tables of SUM, AVG, MIN and MAX grow to the running totals of a page, up to this many
+// slots (40 bytes each: 2.6 MB a family). No form has that many totals on a page; only a
+// caller that never reports a new page gets there, and a setting above it reserves no more.
+constexpr int kMaxRunningSlots = 65536;
 // An aggregate stops a scan whose callback never ends it after this many calls.
 constexpr int kMaxScanCalls = 100000;
 // Month names and eras.

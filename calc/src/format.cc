@@ -96,10 +96,20 @@ struct Layout {
   char first_kind = 0;
   char currency = 0;
   int skip = 0;
+  // The minus text in the first "9" positions took the place of a digit other than "0": the
+  // next digit written shows the overflow mark instead, as for a number too wide.
+  bool cut = false;
   size_t base = std::string::npos;  // where the number starts, after the held-back bytes
   size_t minus_pos = 0;
 
-  char NextDigit() { return next < digits.size() ? digits[next++] : '0'; }
+  char NextDigit() {
+    char d = next < digits.size() ? digits[next++] : '0';
+    if (cut) d = '*', cut = false;
+    return d;
+  }
+  void SkipDigit() {
+    if (next < digits.size() && digits[next++] != '0') cut = true;
+  }
   void FlushHeld() {
     if (held.n) out.Add(held.view());
     held.n = 0;
@@ -144,10 +154,17 @@ bool IsPointAt(std::string_view pic, size_t i) {
   return i > 0 && IsDigitPos(pic[i - 1]) && (i + 1 == pic.size() || IsDigitPos(pic[i + 1]));
 }
 
-bool IsMark(const std::vector<std::string>& marks, std::string_view ch) {
+// The length of the minus mark at pic[i], or 0. Marks are compared two bytes at a time, a
+// one-byte mark as that byte and a NUL: it matches only as the picture's last byte, never in
+// front of a digit position ("A" of "AZZZ9" stays literal text). A mark that would end
+// inside a double-byte character does not match.
+size_t MarkAt(const std::vector<std::string>& marks, std::string_view pic, const ByteClass* cls,
+              size_t i) {
+  char second = i + 1 < pic.size() ? pic[i + 1] : '\0';
+  if (cls[i] == kSingle && i + 1 < pic.size() && cls[i + 1] == kLead) return 0;
   for (const auto& m : marks)
-    if (m == ch) return true;
-  return false;
+    if (!m.empty() && m[0] == pic[i] && (m.size() > 1 ? m[1] : '\0') == second) return m.size();
+  return 0;
 }
 
 // A picture's byte classes, its integer and decimal positions and where its point is. A form
@@ -263,7 +280,7 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
     if (cls[i] == kLead) {
       std::string_view ch = pic.substr(i, 2);
       if (!L.seen_digit_pos) {
-        if (IsMark(marks, ch)) {
+        if (MarkAt(marks, pic, cls, i) == 2) {
           L.minus.n = 0;
           L.minus.Add(ch);
           ++i;
@@ -285,16 +302,17 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
       continue;
     }
     if (!L.seen_digit_pos && c != '9' && c != 'Z' && c != 'z') {
-      // A one-byte minus mark of the settings list.
-      if (IsMark(marks, pic.substr(i, 1))) {
+      // A minus mark of the settings list in single bytes.
+      if (size_t len = MarkAt(marks, pic, cls, i)) {
         L.minus.n = 0;
-        L.minus.Add(c);
+        L.minus.Add(pic.substr(i, len));
+        i += len - 1;
         if (format2) {
           L.FlushHeld();
           if (L.negative) {
             L.WriteMinus();
           } else {
-            out.Add(' ');
+            out.Fill(len, ' ');
           }
         }
         continue;
@@ -340,7 +358,8 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
           }
           if (L.skip > 0) {
             --L.skip;
-            L.NextDigit();
+            L.SkipDigit();
+            if (L.cut) overflow = true;
             break;
           }
           out.Add(L.NextDigit());
@@ -383,6 +402,13 @@ uint16_t Format(const uint8_t* const* a, uint8_t* r, bool format2) {
         }
         break;
     }
+  }
+  if (L.cut) {
+    // The minus text filled every integer position and cut a digit: the mark stands in its
+    // place, blanks after it keep the width.
+    for (size_t k = 0; k < L.minus.size() && L.minus_pos + k < out.size(); ++k)
+      out[L.minus_pos + k] = k ? ' ' : '*';
+    L.cut = false;
   }
   // The decimal point.
   if (point != std::string::npos) {

@@ -2,9 +2,11 @@
 // evaluator and every built-in share.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <new>
 
 #include "core.h"
 #include "platform/constinit.h"
@@ -91,9 +93,10 @@ void Attach(const NumberModel& model) {
   s.load_time[2] = tm.tm_sec;
   s.page_counter = model.FromInt(1);
   s.page_step = model.FromInt(1);
-  for (auto& t : s.tables) {
-    t.remembered_page = 1;
-    for (auto& slot : t.builtin) slot = {model.FromInt(0), 0, false};
+  for (int f = 0; f < kFamilies; ++f) {
+    s.tables[f].remembered_page = 1;
+    s.tables[f].builtin.assign(f == kCount ? kCountSlots : kBuiltinSlots,
+                               RunningTable::Slot{model.FromInt(0), 0, false});
   }
 }
 
@@ -102,21 +105,24 @@ void Detach() { G() = State{}; }
 void InitTables(int function) {
   State& s = G();
   Log("[FCLINIT()] func[%d]", function);
-  static const char* kKeys[4] = {"SumSize", "AvgSize", "MinSize", "MaxSize"};
   switch (function) {
     case 1:
       for (int f = kSum; f <= kMax; ++f) {
         RunningTable& t = s.tables[f];
-        int n = ProfileInt(kKeys[f], -1);
-        if (n < 0) {
-          t.on_heap = false;  // key absent: the built-in table
-        } else {
-          t.heap.assign(n, RunningTable::Slot{M().FromInt(0), 0, false});
-          t.on_heap = true;
+        int n = ProfileInt(kTableKeys[f], -1);
+        t.on_heap = false;  // key absent, or no room: the built-in table
+        if (n >= 0) {
+          try {
+            t.heap.assign(std::min(n, kMaxRunningSlots),
+                          RunningTable::Slot{M().FromInt(0), 0, false});
+            t.on_heap = true;
+          } catch (const std::bad_alloc&) {
+          }
         }
         if (t.size() > 0) t.slots()[0] = RunningTable::Slot{M().FromInt(0), 0, false};
       }
-      s.tables[kCount].builtin[0] = RunningTable::Slot{M().FromInt(0), 0, false};
+      if (!s.tables[kCount].builtin.empty())
+        s.tables[kCount].builtin[0] = RunningTable::Slot{M().FromInt(0), 0, false};
       break;
     case 2:
       for (auto& t : s.tables) {

@@ -97,22 +97,48 @@ TEST_F(AggregatesTest, QuestionAnsweredNo) {
   EXPECT_EQ(Value("SUM(f)"), "N:6");
 }
 
+// The settings reserve the tables; a page with more running totals grows them, so no total
+// prints a 0 for want of a slot.
 TEST_F(AggregatesTest, TableSizes) {
   home.WriteIni("QZREPORT.INI", "[Vuzed]\nSumSize=1\nAvgSize=0\n");
   Init(1);
   cb.question = -1;
   cb.page = {1, {5}, false};
   EXPECT_EQ(Value("SUM(f)"), "N:5");
-  EXPECT_EQ(Value("SUM(f)"), "N:0");  // the second running SUM has no slot
-  EXPECT_EQ(Value("AVG(f)"), "N:0");  // AvgSize 0: no usable slot at all
+  EXPECT_EQ(Value("SUM(f)"), "N:5");  // a second slot past SumSize 1
+  EXPECT_EQ(Value("AVG(f)"), "N:5");  // AvgSize 0 reserves none
+  EXPECT_EQ(fcl::G().tables[fcl::kSum].size(), 2);
   EXPECT_EQ(fcl::G().tables[fcl::kMin].size(), 10);
   Init(3);
-  EXPECT_EQ(fcl::G().tables[fcl::kSum].size(), 1);
+  EXPECT_EQ(fcl::G().tables[fcl::kSum].size(), 2);
   Init(4);  // back to the built-in tables, the heap ones kept
   EXPECT_EQ(fcl::G().tables[fcl::kSum].size(), 10);
-  EXPECT_EQ(fcl::G().tables[fcl::kSum].heap.size(), 1u);
+  EXPECT_EQ(fcl::G().tables[fcl::kSum].heap.size(), 2u);
   Init(2);
   EXPECT_EQ(fcl::G().tables[fcl::kSum].heap.size(), 0u);
+  // A setting past what a table may grow to reserves no more than that.
+  home.WriteIni("QZREPORT.INI", "[Vuzed]\nMaxSize=2000000000\n");
+  Init(1);
+  EXPECT_EQ(fcl::G().tables[fcl::kMax].size(), fcl::kMaxRunningSlots);
+  Init(2);
+}
+
+// Only a caller that never reports a new page passes the growth limit: the run fails with
+// 1006 and a line naming the total, its field and its setting, never a silent 0.
+TEST_F(AggregatesTest, GrowthLimit) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  fcl::G().sink = [](const char* text, int) { lines.push_back(text); };
+  Init(1);
+  cb.question = -1;
+  cb.page = {1, {5}, false};
+  fcl::G().tables[fcl::kAvg].index = fcl::kMaxRunningSlots;
+  EXPECT_EQ(Value("AVG(f)"), "run 1006 N:0");
+  fcl::G().sink = nullptr;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "AVG(f): running total 65537 of a page passes the 65536 slots it may grow to "
+            "([Vuzed] AvgSize)");
 }
 
 TEST_F(AggregatesTest, Page) {

@@ -173,6 +173,56 @@ TEST_F(ApiTest, EngineCallbackModes) {
   EXPECT_EQ(shown, "C:2");
 }
 
+// Every running total on a page keeps its own total, however many the form has: SUM, AVG,
+// MIN and MAX grow past their settings (which only reserve the first slots), and COUNT has
+// 64 slots whatever the settings say. Each row runs `totals` + 1 totals on two pages of a
+// run: the page values 5 and then 3.
+TEST_F(ApiTest, RunningTotalsPastTheirTables) {
+  struct {
+    const char* ini;
+    const char* formula;
+    int totals;                                    // the slots the form has room for
+    const char *first, *second, *extra1, *extra2;  // page 1 and 2, then the total past them
+  } rows[] = {
+      {"", "SUM(amount)", 10, "N:5", "N:8", "N:5", "N:8"},  // the built-in 10 slots
+      {"[Vuzed]\nSumSize=1\n", "SUM(amount)", 1, "N:5", "N:8", "N:5", "N:8"},
+      {"[Vuzed]\nSumSize=0\n", "SUM(amount)", 0, "", "", "N:5", "N:8"},
+      {"[Vuzed]\nAvgSize=2\n", "AVG(amount)", 2, "N:5", "N:4", "N:5", "N:4"},
+      {"", "MIN(amount)", 10, "N:5", "N:3", "N:5", "N:3"},
+      {"[Vuzed]\nMaxSize=3\n", "MAX(amount)", 3, "N:5", "N:5", "N:5", "N:5"},
+      // COUNT's 64 are fixed: the 65th gives 0.
+      {"[Vuzed]\nSumSize=1\n", "COUNT(amount)", 64, "N:1", "N:2", "N:0", "N:0"},
+  };
+  cb.question = -1;
+  int16_t page = 10;
+  for (const auto& r : rows) {
+    home.WriteIni("QZREPORT.INI", r.ini);
+    int f = 1;
+    FCLINIT(nullptr, &f);
+    for (int p = 0; p < 2; ++p) {
+      cb.page = {++page, {p == 0 ? 5.0 : 3.0, std::nullopt}, p == 1};
+      std::string shown;
+      for (int i = 0; i <= r.totals; ++i) {
+        EXPECT_EQ(Eval(r.formula, shown), 0);
+        EXPECT_EQ(shown, i < r.totals ? (p ? r.second : r.first) : (p ? r.extra2 : r.extra1))
+            << r.ini << r.formula << " total " << i + 1 << " page " << p + 1;
+      }
+    }
+    f = 2;
+    FCLINIT(nullptr, &f);
+  }
+  // Outside a run the engine reports page 0 for every page, so the COUNTs of the whole job
+  // take slot after slot: 64 of them count, the 65th gives 0.
+  cb.page = {0, {1.0}, true};
+  std::string shown;
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(Eval("COUNT(amount)", shown), 0);
+    EXPECT_EQ(shown, "N:1") << "COUNT " << i + 1;
+  }
+  EXPECT_EQ(Eval("COUNT(amount)", shown), 0);
+  EXPECT_EQ(shown, "N:0");
+}
+
 TEST_F(ApiTest, NullArguments) {
   uint16_t length = 0;
   EXPECT_EQ(FCLCOMPILE(&Callback::Call, nullptr, nullptr, code.data(), &length), 0);

@@ -72,7 +72,19 @@ TEST_F(FormatTest, MorePictures) {
       {"FORMAT", 12345, "Z,ZZ9", "*,345"},
       {"FORMAT", 7, "(ZZ9)", "(  7)"},
       {"FORMAT", 7, "ZZ9" + kYen, "  7" + kYen},
-      {"FORMAT", -7, "9", "-"},  // the minus text takes the place of the only digit
+      // Under "9" the minus text takes the place of as many digits as it has bytes; a digit
+      // other than a leading "0" that it displaces is cut, and shows the overflow mark as a
+      // number too wide does ("*" then moved to the front).
+      {"FORMAT", -1234, "9999", "*-34"},
+      {"FORMAT", -99, "99", "*-"},
+      {"FORMAT", -5, "9", "*"},  // no digit position left: the mark stands for the minus
+      {"FORMAT", -9, "99", "-9"},
+      {"FORMAT", -12345, "9999", "*-45"},  // too wide before the minus took its place
+      {"FORMAT", -1234, "9,999", "* -34"},
+      {"FORMAT", -12, kTri + "9999", kTri + "12"},
+      {"FORMAT", -123, kTri + "9999", "*" + kTri + "3"},
+      {"FORMAT", -5, kTri + "99", "* "},
+      {"FORMAT", -5, "-9", "-5"},  // the minus written by "-" takes no digit position
       {"FORMAT", 0.07, ".99", ".07"},
       {"FORMAT", -0.07, "Z.99", "-.07"},
       {"FORMAT", 0.5, "ZZ9.Z9", "  0.50"},
@@ -107,6 +119,13 @@ TEST_F(FormatTest, Settings) {
   EXPECT_EQ(Value("FORMAT2(s, \"ZZ9\")"), "C:");
   cb.fields["s"] = Text("5 ");
   EXPECT_EQ(Value("FORMAT2(s, \"ZZ9\")"), "C:  5");
+  // A one-byte mark is that byte and a NUL, compared two bytes at a time: in front of a
+  // digit position it is literal text. A two-byte mark of single bytes is one mark.
+  Ini("[Vuzed]\nMinusMark=A,CR\n");
+  EXPECT_EQ(Fmt("FORMAT", -12, "AZZZ9"), "C:A -12");
+  EXPECT_EQ(Fmt("FORMAT2", -12, "AZZZ9"), "C:A -12");
+  EXPECT_EQ(Fmt("FORMAT", -12, "CRZZZ9"), "C:CR12");
+  EXPECT_EQ(Fmt("FORMAT2", 12, "CRZZZ9"), "C:    12");
 }
 
 }  // namespace

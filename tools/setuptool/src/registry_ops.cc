@@ -31,7 +31,12 @@ std::string RegReadString(const std::string& section, const std::string& name,
                           const std::string& def, RegRoot root) {
   if (!plat::RegKeyExists(Root(root), kProductKey)) return def;
   std::optional<std::string> v = plat::RegGetString(Root(root), SubKey(section), name);
-  return v ? *v : def;
+  if (v) return *v;
+  // There, but not a string (a number, say): an error, not the default, so that a page does
+  // not show the default and then save it over the value.
+  if (RegValueExists(section, name, root))
+    throw RegistryError("registry value " + section + "\\" + name + " is not a string");
+  return def;
 }
 
 bool RegReadBool(const std::string& section, const std::string& name, bool def) {

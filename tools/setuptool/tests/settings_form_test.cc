@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/sjis.h"
 #include "setuptool/page_tree.h"
 #include "setuptool/settings_form.h"
@@ -262,6 +263,25 @@ TEST_F(SettingsFormTest, AFailingGroupIsLockedAndEditionModesRemovePages) {
     for (int p : m.kept) EXPECT_NE(t.FindPageNode(p), nullptr) << p;
     EXPECT_EQ(g->tray_items.size(), m.mode == 1 || m.mode == 2 ? 8u : 5u);
   }
+}
+
+// A registry value of another type fails the search-path page's load: the page is locked
+// and never saved, so the value stays as it is, and the other pages load.
+TEST_F(SettingsFormTest, ARegistryValueOfAnotherTypeFailsItsPage) {
+  home.WriteIni("QZREPORT.INI", "[SearchPath]\nUsed=TRUE\nPath=/ini\n");
+  const std::string key = std::string(kProductKey) + "\\SearchPath";
+  ASSERT_TRUE(plat::RegCreateKey(plat::RegRoot::LocalMachine, key));
+  ASSERT_TRUE(plat::RegSetDword(plat::RegRoot::LocalMachine, key, "Path", 1));
+  PageTree tree = PageTree::BuiltIn();
+  std::vector<std::string> messages;
+  auto f = Open(tree, &messages);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "「環境変数」ﾃﾞｰﾀの読込に失敗しました為、「環境変数」のﾃﾞｰﾀの変更はできません。");
+  EXPECT_EQ(f->page(18).mark, 1);
+  EXPECT_TRUE(tree.FindPageNode(18)->locked);
+  f->SaveAll();
+  EXPECT_EQ(plat::RegGetDword(plat::RegRoot::LocalMachine, key, "Path"), 1u);
+  EXPECT_EQ(ReadString(kMainIni, "SearchPath", "Path", ""), "/ini");
 }
 
 TEST_F(SettingsFormTest, DefaultPrinterDriverLists) {

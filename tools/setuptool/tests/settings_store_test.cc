@@ -160,6 +160,24 @@ TEST(SettingsStoreTest, SearchPathRegistryFirst) {
   EXPECT_EQ(plat::ProfileString(kMainIni, "SearchPath", "Path"), "/ini/forms");
 }
 
+// A value that is there but is not a string fails its reader: the page that asked catches
+// it. A missing key or value still gives the default.
+TEST(SettingsStoreTest, AValueOfAnotherTypeFailsItsReader) {
+  paxtest::TempHome home;
+  const std::string key = std::string(kProductKey) + "\\SearchPath";
+  ASSERT_TRUE(plat::RegCreateKey(plat::RegRoot::CurrentUser, key));
+  ASSERT_TRUE(plat::RegSetDword(plat::RegRoot::CurrentUser, key, "Path", 1));
+  EXPECT_THROW(RegReadString("SearchPath", "Path", "dflt", RegRoot::kCurrentUser), RegistryError);
+  EXPECT_THROW(GetUserSearchPath(), RegistryError);
+  EXPECT_EQ(RegReadString("SearchPath", "Other", "dflt", RegRoot::kCurrentUser), "dflt");
+  EXPECT_EQ(RegReadString("Other", "Path", "dflt", RegRoot::kCurrentUser), "dflt");
+  EXPECT_EQ(RegReadString("SearchPath", "Path", "dflt", RegRoot::kLocalMachine), "dflt");
+  ASSERT_TRUE(plat::RegCreateKey(plat::RegRoot::LocalMachine, key));
+  ASSERT_TRUE(plat::RegSetDword(plat::RegRoot::LocalMachine, key, "Used", 1));
+  EXPECT_THROW(RegReadBool("SearchPath", "Used", true), RegistryError);
+  EXPECT_THROW(GetSearchPathUsed(), RegistryError);
+}
+
 TEST(SettingsStoreTest, DiagnosticLogOnlyInDebugMode) {
   paxtest::TempHome home;
   SetProgramPath(home.Path("setuptool"));
