@@ -450,6 +450,87 @@ TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
   }
 }
 
+// A look-up table file longer than the table loads: its first 131,072 bytes are the table (the
+// rest is never looked up), the picture prints as with a table of the exact size, and the
+// length is in the log. A file one byte short leaves the picture out, and the log says why.
+TEST_F(ColorPagePictures, ALongLookUpTableLoadsAndAShortOneLeavesThePictureOut) {
+  // A white 24-bit picture; tables that turn every colour but black to pure yellow.
+  ASSERT_EQ(paxtest::RunTool({"python3", "-c", R"(
+import os, struct, sys
+w, h = 20, 10
+row = b'\xff' * (3 * w) + bytes((-3 * w) % 4)
+pixels = row * h
+head = b'BM' + struct.pack('<IHHI', 54 + len(pixels), 0, 0, 54)
+head += struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+open(os.path.join(sys.argv[1], 'WHITE.BMP'), 'wb').write(head + pixels)
+table = bytes([0, 0, 255, 0]) * 32768
+for name, data in (('exact', table), ('long', table + bytes(range(256)) * 16),
+                   ('short', table[:-1])):
+    os.makedirs(os.path.join(sys.argv[1], name), exist_ok=True)
+    open(os.path.join(sys.argv[1], name, 'rgb001.lut'), 'wb').write(data)
+)",
+                              home.Path("")})
+                .exit_code,
+            0);
+  home.WriteIni("PIC.FRM",
+                "Page 2 0 0 1 0 0 1 1 \"pic\"\nBitmap 400 400 800 400 \"WHITE.BMP\" \"1\" 0 0\n"
+                "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                "\"\" \"1\" -1 0 0 0 0 0 \"\" 0\n");
+  struct Case {
+    const char* table;
+    bool printed;
+    std::vector<std::string> log;  // lines of the log, as UTF-8
+  } const cases[] = {
+      {"exact", true, {}},
+      {"long", true, {"rgb001.lut]は135168ﾊﾞｲﾄです 先頭の131072ﾊﾞｲﾄを使います"}},
+      {"short",
+       false,
+       {"rgb001.lut]は131071ﾊﾞｲﾄしかありません(131072ﾊﾞｲﾄ必要)", "ﾙｯｸｱｯﾌﾟﾃｰﾌﾞﾙの作成に失敗しました"}},
+  };
+  std::string exact;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    printjob::Page page;
+    page.form = home.Path("PIC.FRM");
+    page.values.push_back({"NAME", 0, "PICTURE", false});
+    printjob::JobSpec spec;
+    spec.home = home.Path(std::string("job-") + c.table);
+    spec.kind = "CPN4";
+    spec.output = spec.home + ".prn";
+    const std::string log = spec.home + ".log";
+    spec.moreIni = "[SearchPath]\nPath1=" + home.Path("") + "\n[CPN4]\nColorMatching=1\n" +
+                   "[Debug]\nDebug=ON\nLevel=1\nOutput=File\nFileName=" + log + "\n";
+    spec.pages = {page};
+    spec.winIni = "[Paxmere Report]\nRuntime=" + home.Path(c.table) + "\n";
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    ASSERT_EQ(r.quit, 0);
+    const std::string stream = paxtest::ReadAll(spec.output);
+    pdl::Decoded d = pdl::DecodeEscPage(stream);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    if (c.printed) {
+      // 800 x 400 at 400,400: 600 x 300 dots at 300,300, all yellow.
+      ASSERT_EQ(d.pages[0].planes.size(), 4u);
+      EXPECT_TRUE(d.pages[0].planes[2].Get(600, 450));
+      EXPECT_FALSE(d.pages[0].planes[0].Get(600, 450));
+      if (exact.empty()) exact = stream;
+      EXPECT_TRUE(stream == exact) << "the long table prints as the exact one";
+    } else {
+      EXPECT_EQ(stream.find("bi{I"), std::string::npos) << "no plane of the picture";
+    }
+    paxtest::ToolResult text = paxtest::RunTool(
+        {"python3", "-c",
+         "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('cp932').encode())"},
+        paxtest::ReadAll(log));
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    for (const std::string& line : c.log) EXPECT_NE(text.out.find(line), std::string::npos) << line;
+    if (c.log.empty()) {
+      EXPECT_EQ(text.out.find("ﾙｯｸｱｯﾌﾟﾃｰﾌﾞﾙ"), std::string::npos) << text.out;
+    }
+  }
+}
+
 // A picture of smooth colours (four corners red, yellow, blue and green, blended) on a page
 // of pdfout and of CPN4. pdftoppm's rendering of pdfout's PDF, blurred and taken to a quarter
 // of the size, is turned by Python into the paper colour the printer's rules leave (inks

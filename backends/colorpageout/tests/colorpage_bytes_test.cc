@@ -462,8 +462,8 @@ TEST_F(ColourBytes, PictureDepthsAndTables) {
       EXPECT_EQ(p[2][1], table ? '\xff' : '\0');
     }
   }
-  // A table file of any other size is refused as a missing one: nothing after the head, and
-  // the table failure in the log.
+  // A table file shorter than the table is refused as a missing one: nothing after the head,
+  // and the table failure in the log.
   const std::string no_table =
       "\xd9\xaf\xb8\xb1\xaf\xcc\xdf\xc3\xb0\xcc\xde\xd9\x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94"
       "\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "pdl/page.h"
+#include "platform/module.h"
+#include "printapi/printapi.h"
 #include "testing/print_job.h"
 #include "testing/sample_forms.h"
 #include "testing/temp_home.h"
@@ -67,13 +69,20 @@ TEST_F(NpdlJob, AnOddDuplexJobEndsWithASheetOfItsOwn) {
   }
 }
 
-// Another job may have reset the printer: each job sends the reset and its duplex command.
+// Another job may have reached the printer between two of ours: each job sends the reset
+// and its duplex command, even from a back-end that stays loaded (held here as a host that
+// preloads the back-ends holds it) and a job with the same duplex mode and margin as the last.
 TEST_F(NpdlJob, EveryJobStartsWithTheResetAndTheDuplexCommand) {
-  for (int job = 0; job < 2; ++job) {
-    const std::string out = Run(InvoicePages(1, "/{DUPL 1,5}/"), true);
+  plat::ModuleHandle held = plat::LoadModule("npdlout.DLL", reinterpret_cast<const void*>(&KyInit));
+  ASSERT_NE(held, nullptr) << plat::ModuleErrorText();
+  for (int job = 0; job < 3; ++job) {
+    // An odd job first: its pages count no further than its own end.
+    const std::string out = Run(InvoicePages(job == 0 ? 1 : 2, "/{DUPL 1,5}/"), true);
     EXPECT_EQ(out.substr(0, 30), kReset + kSetup) << job;
     EXPECT_EQ(paxtest::Occurrences(out, "\x1c'B,F,2,5."), 1u) << job;
+    EXPECT_EQ(paxtest::Occurrences(out, "\x1cu2.\x0c\x0c"), job == 0 ? 1u : 0u) << job;
   }
+  plat::FreeModule(held);
 }
 
 // The printer form holds plain rules only: an fBox of line kind 1 is a dotted vector frame on

@@ -271,6 +271,32 @@ TEST_F(ApiPrintTest, FlateOnAndOff) {
   EXPECT_EQ(TextOf(flate.file, 3), "FORMA圧縮2");
 }
 
+// UseOptimize linearizes a job of two pages or more; a job of one page has nothing to put
+// ahead and stays as written, and the job still succeeds.
+TEST_F(ApiPrintTest, UseOptimizeLeavesAOnePageJobAsWritten) {
+  std::string a = Form("a.frm", OverlayForm("A", "FORMA"));
+  for (int pages : {1, 2}) {
+    SCOPED_TRACE(std::to_string(pages) + " pages");
+    std::vector<printjob::Page> job;
+    for (int i = 0; i < pages; ++i) job.push_back({a, {Value("NAME", "最適化" + std::to_string(i))}});
+    printjob::JobResult r = Run(job, "UseOptimize=True\n");
+    ASSERT_TRUE(r.ok()) << r.quit;
+    EXPECT_TRUE(QpdfOk(r.file));
+    auto check = paxtest::RunTool({"qpdf", "--check-linearization", r.file});
+    auto show = paxtest::RunTool({"qpdf", "--show-linearization", r.file});
+    if (pages == 1) {
+      EXPECT_NE(check.out.find("is not linearized"), std::string::npos) << check.out << check.err;
+      EXPECT_NE(show.out.find("is not linearized"), std::string::npos) << show.out << show.err;
+      EXPECT_EQ(Slurp(r.file).find("/Linearized"), std::string::npos);
+    } else {
+      EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+      EXPECT_NE(check.out.find("no linearization errors"), std::string::npos) << check.out;
+      EXPECT_NE(show.out.find("npages: 2"), std::string::npos) << show.out;
+    }
+    EXPECT_EQ(TextOf(r.file, pages), "FORMA最適化" + std::to_string(pages - 1));
+  }
+}
+
 // Repeated fields: each occurrence one repeat pitch lower than the one before.
 TEST_F(ApiPrintTest, RepeatedFieldPositions) {
   std::string form =

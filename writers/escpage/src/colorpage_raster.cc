@@ -5,6 +5,8 @@
 //
 // The image is checked whole before a byte is sent: a head, colour table or pixel rows that
 // the data does not hold print nothing.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -33,8 +35,9 @@ uint32_t U32(const uint8_t* p) {
 }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-// The look-up table of ColorMatching 0-2 from the Runtime folder; a file of any size but the
-// table's is refused as a missing one.
+// The look-up table of ColorMatching 0-2 from the Runtime folder. A longer file loads: its
+// first 131,072 bytes are the table, and the length is logged (what follows is never looked
+// up, so it is not read). A shorter one holds no whole table and fails as a missing one.
 bool LoadColorLookupTable(int matching, std::vector<uint8_t>* table) {
   if (matching >= 3) return true;
   if (matching < 0) return false;
@@ -48,9 +51,16 @@ bool LoadColorLookupTable(int matching, std::vector<uint8_t>* table) {
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) return false;
   table->assign(kTableBytes + 1, 0);
-  size_t n = fread(table->data(), 1, table->size(), f);
+  const size_t n = fread(table->data(), 1, table->size(), f);
+  struct stat st {};
+  const long long size = fstat(fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
   fclose(f);
-  if (n != kTableBytes) return false;
+  if (n < kTableBytes) {
+    Log(1, kLogShortTable, path.c_str(), static_cast<long long>(n));
+    table->clear();
+    return false;
+  }
+  if (n > kTableBytes) Log(1, kLogLongTable, path.c_str(), std::max(size, static_cast<long long>(n)));
   table->resize(kTableBytes);
   return true;
 }

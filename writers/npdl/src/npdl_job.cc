@@ -145,7 +145,12 @@ void BannerPageOut() {
                                select);
 }
 
-// The odd last page of a duplex job gets a sheet of its own; the next job starts unknown.
+// The odd last page of a duplex job gets a sheet of its own. The duplex state is then
+// forgotten, so the next job sends the software reset and its duplex command again even with
+// the same mode and margin: each job is a spool job of its own to a printer that others share,
+// and whatever reached the printer between two of ours may have reset it or left it in
+// another duplex mode. Its page count starts again too, so no sheet is fed for a page that the
+// job end has already given one.
 void DuplexJobEnd() {
   WriterState& w = W();
   if (w.duplex_on == 1 && w.duplex_pages % 2 == 1) {

@@ -485,6 +485,8 @@ int ReadStructure(Document& doc) {
     if (r.key == kKeyKids) doc.pages.push_back(r.target);
   }
   Log(Fmt("ページ数=[%lld], /Kinds 内の数=[%d]", tree.count, static_cast<int>(doc.pages.size())));
+  // One page has nothing to come first: the file stays as it is. (-1 is a missing /Count.)
+  if (tree.count != -1 && tree.count <= 1) return kLinOnePage;
   if (tree.count <= 0 || tree.count != static_cast<long long>(doc.pages.size()))
     return Corrupt(kLinBadPageCount, "page count");
   for (int page : doc.pages) {

@@ -697,9 +697,13 @@ int PdfEndDocument() {
   }
   CloseFile();
   // A linearizer that fails leaves the complete file as it was: it is kept, unoptimized, and
-  // the result says the optimization failed.
+  // the result says the optimization failed. A file of one page is left as written, and that
+  // is no failure: nothing of it could come sooner.
   int result = 1;
-  if (Settings().useOptimize && g_linearizer && g_linearizer(d.workName.c_str()) < 0) result = 0;
+  if (Settings().useOptimize && g_linearizer) {
+    const int lin = g_linearizer(d.workName.c_str());
+    if (lin < 0 && lin != kLinOnePage) result = 0;
+  }
   // A name of the caller's replaces what is there; a name of ours that another process has
   // taken since it was chosen is given up for another free one.
   const std::string chosen = d.fileName;

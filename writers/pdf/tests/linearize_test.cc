@@ -1,8 +1,9 @@
-// The linearizer: documents of the writer (one page, many pages, tiling patterns, user-
+// The linearizer: documents of the writer (two pages, many pages, tiling patterns, user-
 // defined characters, form overlays, pictures drawn under the page, ForEnglish, image
 // XObjects in the layout of pictures) are linearized, and qpdf must find no linearization
 // error or warning, pdfinfo must call the file optimized, and every page must render to the
-// same pixels as before. Damaged files get their status and stay as they were.
+// same pixels as before. A document of one page, and damaged files, get their status and stay
+// as they were.
 #include "pdfwriter/linearize.h"
 
 #include <signal.h>
@@ -203,7 +204,7 @@ PageExtras TextPage(const char* utf8, int y = 200) {
 
 std::vector<FormCase> FormCases() {
   std::vector<FormCase> cases;
-  cases.push_back({"one page", "", {TextPage("請求書 No.1")}});
+  cases.push_back({"two pages", "", {TextPage("請求書 No.1"), TextPage("請求書 No.2")}});
 
   FormCase many{"many pages (Kids lines of ten)", "", {}};
   for (int i = 0; i < 23; ++i) many.pages.push_back(TextPage("明細", 100 + 10 * i));
@@ -349,20 +350,32 @@ TEST_F(Linearize, SharedObjectsOnceAndHintFieldsOfTheContentStream) {
   EXPECT_NE(show.out.find("nshared_total: 29"), std::string::npos) << show.out;
 }
 
-// With UseOptimize the finished document is linearized in place, a one-page one included;
-// a linearizer that fails leaves the complete file as written and the next document starts
-// afresh.
+// With UseOptimize the finished document is linearized in place from two pages on; one of
+// one page stays as written (the linearizer answers kLinOnePage and touches nothing) and the
+// document still ends well. A linearizer that fails leaves the complete file as written and
+// the next document starts afresh.
 TEST_F(Linearize, UseOptimizeInTheDocumentWriter) {
   REQUIRE_CHECKERS();
   WriteSettings("UseOptimize=True\n");
-  for (int pages : {1, 3}) {
+  for (int pages : {1, 2}) {
+    SCOPED_TRACE(std::to_string(pages) + " pages");
     std::vector<PageExtras> doc;
     for (int i = 0; i < pages; ++i) doc.push_back(TextPage("最適化"));
     std::string path = Document(doc);
-    ASSERT_FALSE(path.empty()) << pages << " pages";
+    ASSERT_FALSE(path.empty());
     auto check = Tool({"qpdf", "--check-linearization", path});
-    EXPECT_EQ(check.exit_code, 0) << check.out;
-    EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+    if (pages == 1) {
+      EXPECT_NE(check.out.find("is not linearized"), std::string::npos) << check.out;
+      auto full = Tool({"qpdf", "--check", path});
+      EXPECT_EQ(full.exit_code, 0) << full.out << full.err;
+      const std::string bytes = Slurp(path);
+      EXPECT_EQ(pdf::PdfLinearize(path.c_str()), pdf::kLinOnePage);
+      EXPECT_TRUE(Slurp(path) == bytes);
+    } else {
+      EXPECT_EQ(check.exit_code, 0) << check.out;
+      EXPECT_NE(check.out.find("no linearization errors"), std::string::npos) << check.out;
+      EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+    }
     ExpectOnlyFiles(1);
     remove(path.c_str());
   }
@@ -417,7 +430,9 @@ TEST_F(Linearize, DamagedFilesKeepTheirBytes) {
       {"Catalog without /Outlines", replace("/Outlines 3 0 R", "/Outlinez 3 0 R"),
        pdf::kLinNoPages},
       {"/Count differs from /Kids", replace("/Count 3", "/Count 4"), pdf::kLinBadPageCount},
-      {"no page", replace("/Count 3", "/Count 0"), pdf::kLinBadPageCount},
+      {"no page", replace("/Count 3", "/Count 0"), pdf::kLinOnePage},
+      {"/Count 1 for three pages", replace("/Count 3", "/Count 1"), pdf::kLinOnePage},
+      {"no /Count", replace("/Count 3", "/Cxunt 3"), pdf::kLinBadPageCount},
       {"an offset one byte off", offByOne, pdf::kLinBadObject},
       {"a reference to no object", replace("/Resources 30 0 R", "/Resources 99 0 R"),
        pdf::kLinBadObject},

@@ -16,13 +16,15 @@ enum PdfLinearizeResult {
   kLinNoPages = -5,             // the Catalog names no Pages or no Outlines object
   kLinBadPageCount = -6,        // no page, or /Count differs from the /Kids references
   kLinCannotCreate = -7,        // the new file cannot be created beside the old one
+  kLinOnePage = -9,             // /Count is 1 or less: nothing to put ahead, the file stays
   kLinWriteFailed = -10,        // a write or the rename failed (the old file stays)
   kLinAlreadyLinearized = -11,  // the file begins with a linearization dictionary
   kLinBadObject = -12,          // an object is not where the cross-reference section says
 };
 
 // path: the finished, closed PDF file. 0 when it was replaced by its linearized form; a
-// negative PdfLinearizeResult otherwise, the file then unchanged.
+// negative PdfLinearizeResult otherwise, the file then unchanged (a file of one page is left
+// as written: kLinOnePage).
 int PdfLinearize(const char* path);
 
 }  // namespace pdf
