@@ -274,7 +274,7 @@ size_t Count(const std::string& s, const std::string& what) {
 struct EmphCase {
   const char* name;
   std::string picture, bitmap;  // A.BMP and its Bitmap line
-  std::string fields;  // Field lines beside the picture
+  std::string fields;           // Field lines beside the picture
   std::vector<printjob::FieldValue> values;
   std::string escp_holds = "";  // bytes the ESC/P job holds (the move the case is about)
 };
@@ -298,12 +298,18 @@ std::vector<EmphCase> EmphCases() {
   const std::string bitmap = "Bitmap 400 1200 142 53 \"A.BMP\" \"1\" 0 0\r\n";
   return {
       {"PictureLast", black, bitmap, "", {}},
-      {"ReverseFeedAfterPicture", black, bitmap,
+      {"ReverseFeedAfterPicture",
+       black,
+       bitmap,
        field(1, "TALL", "2 1", 1800, 1200) + field(2, "NEAR", "1 1", 2800, 1222),
-       {{"TALL", 0, kanji}, {"NEAR", 0, kanji}}, E + "j" + B({14})},
+       {{"TALL", 0, kanji}, {"NEAR", 0, kanji}},
+       E + "j" + B({14})},
       // 222 x 53 in 1/400 inch: 100 x 24 dots.
-      {"ColumnBytesLikeAFormFeed", Bmp(100, 24, 4, 6),
-       "Bitmap 400 1200 222 53 \"A.BMP\" \"1\" 0 0\r\n", "", {},
+      {"ColumnBytesLikeAFormFeed",
+       Bmp(100, 24, 4, 6),
+       "Bitmap 400 1200 222 53 \"A.BMP\" \"1\" 0 0\r\n",
+       "",
+       {},
        E + "*\x27" + B({100, 0}) + FF + B({0, 0}) + FF},
   };
 }
@@ -311,8 +317,7 @@ std::vector<EmphCase> EmphCases() {
 TEST_F(DotPrinterJob, EmphasisedPicturePagesAreOneSheetEach) {
   for (const EmphCase& c : EmphCases()) {
     home.WriteFile("A.BMP", c.picture);
-    home.WriteFile("PIC.FRM",
-                   "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n" + c.bitmap + c.fields);
+    home.WriteFile("PIC.FRM", "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n" + c.bitmap + c.fields);
     for (const std::string kind : {"ESCP", "PR201"}) {
       SCOPED_TRACE(c.name + (" " + kind));
       std::string bytes[2];

@@ -176,13 +176,19 @@ TEST_F(DotRebuild, VerticalTextRepeatsAndPoint) {
     std::vector<int> ys;  // the pieces' y, band index = position
   } rows[] = {
       // Size 105: 26-dot cells; 119 dots for 3 characters spread (Hensyu 4): gap 20.5 dots.
-      {"ThreeSpread", Vertical(1, "V", 400, 400, 664, {{24, "4"}}),
-       "\x8a\xbf\x8e\x9a\x82\xa0", 105, {180, 180 + 46, 180 + 92 + 1}},
+      {"ThreeSpread",
+       Vertical(1, "V", 400, 400, 664, {{24, "4"}}),
+       "\x8a\xbf\x8e\x9a\x82\xa0",
+       105,
+       {180, 180 + 46, 180 + 92 + 1}},
       // Y 800..1193 is 360..537 dots: 5 characters of 27 dots spread over 177, gap 10.5. The
       // fraction's dot goes to the second and the fourth piece and is not carried on: 471
       // and 509, not 472 and 510.
-      {"FiveSpreadDotNotCarried", Vertical(1, "V", 400, 800, 1193, {{4, "10"}, {24, "4"}}),
-       "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8", 108, {360, 397, 435, 471, 509}},
+      {"FiveSpreadDotNotCarried",
+       Vertical(1, "V", 400, 800, 1193, {{4, "10"}, {24, "4"}}),
+       "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8",
+       108,
+       {360, 397, 435, 471, 509}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

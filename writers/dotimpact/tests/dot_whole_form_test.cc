@@ -472,8 +472,8 @@ TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
 // Vertical texts at every magnification, a kanji, a letter, a user-defined character, a
 // vertical symbol and a kanji each: the kanji cells stand at pdftotext's words of pdfout's
 // PDF within the rounding of both sides and the gap fraction the printer does not carry, the
-// letter at its word's height, every cell with the data's JIS code. (The glyphs' ink is compared below, in fields of their own: pdfout draws
-// the bracket upright.)
+// letter at its word's height, every cell with the data's JIS code. (The glyphs' ink is compared
+// below, in fields of their own: pdfout draws the bracket upright.)
 TEST_F(DotWholeForm, VerticalCellsStandAtThePdfWords) {
   PAXTEST_REQUIRE_TOOL("pdftotext");
   const std::array<int, 4> scales[] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {1, 1, 2, 1},

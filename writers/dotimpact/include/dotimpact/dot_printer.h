@@ -96,7 +96,7 @@ struct DotPrinterState {
   // Emphasised bit images (EMPH), for the rest of the job.
   bool emphasis = false;
   bool emph_bold = false, image_pending = false;
-  int image_remaining = 0;  // bytes of the bit image being sent still to come
+  int image_remaining = 0;    // bytes of the bit image being sent still to come
   std::vector<uint8_t> line;  // ESC/P: the page's line since the last CR LF or feed
   bool line_has_image = false, line_dropped = false;
   bool line_open = false;  // ESC/P: a page prints, its lines are kept
