@@ -120,6 +120,7 @@ void Pr201StdEnd() {
 void EscpStdEnd() {
   const DotPrinterState& s = Printer();
   engine::EngineLog(8, "<STD_End> ...\r\n");
+  ClosePageLine();  // the page's last line struck again before the page ends
   Send({ESC, 't', 3});
   Send({ESC, '2'});
   if (s.use_page_size != 0 && Continuous() && RenLength() != 0) Send({FF});
@@ -153,6 +154,7 @@ void Pr201Eject() {
 }
 
 void EscpEject() {
+  ClosePageLine();
   if (Printer().cut_sheet == 1) {
     Send({CR});
     Send({ESC, EM, 'R'});
@@ -178,7 +180,7 @@ void EndEmphasis() {
   s.image_remaining = 0;
   s.line.clear();
   s.line.shrink_to_fit();
-  s.line_has_image = s.line_dropped = false;
+  s.line_has_image = s.line_dropped = s.line_open = false;
 }
 
 void Pr201EndStep() {
@@ -215,6 +217,7 @@ void PageStartReset() {
     Send({FS, 'V'});
     Send({ESC, 'Q', 255});
     Send({ESC, 'l', 0});
+    OpenPageLine();
   } else {
     Send({FS, '0', '4', 'S', '1', '0', '5'});
     Send({ESC, 'e', '1', '1'});

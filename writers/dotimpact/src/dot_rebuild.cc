@@ -105,11 +105,16 @@ bool Pieces(int i) {
   if (VerticalText(f)) {
     const VerticalLayout v = MeasureVertical(f, it.number - 1, SlotOf(it));
     const int shift = VerticalAnkShift(f);
-    long long fraction = 0;
+    // The gap's fraction (1/100000 dot) is summed piece by piece: a piece where the sum
+    // passes a whole dot stands one dot lower, and that dot is not carried on to the pieces
+    // after it (27-dot cells 10.5 dots apart: 37, 75, 111, 149 below the first).
+    int fraction = 0;
     size_t at = 0, len = 0;
     for (int k = 1; k < v.chars; ++k) {
       fraction += v.fraction;
-      const int y = v.start_y + (v.height + v.gap) * k + static_cast<int>(fraction / 100000);
+      int extra = 0;
+      if (fraction > 99999) extra = 1, fraction -= 100000;
+      const int y = v.start_y + (v.height + v.gap) * k + extra;
       const bool ank = CharAt(v.text, k, &at, &len) && len == 1;
       if (!Append(i, [&](PrintItem& p) {
             p.x = v.start_x + (ank ? shift : 0), p.right = v.start_x + v.height;

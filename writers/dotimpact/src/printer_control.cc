@@ -501,34 +501,55 @@ void EsKanji(int lead, int trail) {
   Out(pair, 2);
 }
 
-// Vertical moves are not struck again: a replayed line must not move the paper.
-bool MovesPaper(const uint8_t* b, int n) {
+// Line spacing and page length set no ink: a replayed line holds none of them.
+bool SetsSpacing(const uint8_t* b, int n) {
+  return n >= 2 && b[0] == ESC && (b[1] == '3' || b[1] == 'C');
+}
+// The paper leaves the line (a line feed, a form feed, a forward or reverse feed): a replay
+// after it would strike the line's images where they are not.
+bool FeedsPaper(const uint8_t* b, int n) {
   if (n <= 0) return false;
   if (b[0] == LF || b[0] == FF || b[0] == 0x0B) return true;
-  return n >= 2 && b[0] == ESC && (b[1] == 'j' || b[1] == 'J' || b[1] == '3' || b[1] == 'C');
+  return n >= 2 && b[0] == ESC && (b[1] == 'j' || b[1] == 'J');
 }
 
-// While EMPH holds, every line's bit images are struck a second time at the same place.
+// The kept line struck again where it printed (CR back to its start, then its bytes) when it
+// holds a bit image, and forgotten.
+void StrikeLineAgain() {
+  DotPrinterState& s = g_printer;
+  if (s.line_has_image && !s.line_dropped) {
+    engine::EngineState& st = engine::State();
+    // The write that ends the line goes after the second strike.
+    const size_t fill = st.PrintBuff ? static_cast<size_t>(std::max(st.print_fill, 0)) : 0;
+    const std::string pending(st.PrintBuff ? st.PrintBuff : "", fill);
+    st.print_fill = 0;
+    engine::EscBuffWrite(1, "\r");
+    engine::EscBuffWrite(static_cast<int>(s.line.size()), s.line.data());
+    if (!pending.empty()) memcpy(st.PrintBuff, pending.data(), pending.size());
+    st.print_fill = static_cast<int>(pending.size());
+  }
+  s.line.clear();
+  s.line_has_image = s.line_dropped = false;
+}
+
+// While EMPH holds, every line's bit images are struck a second time at the same place. The
+// line is kept only while a page prints (from the end of its start commands to its end), so
+// nothing of a page end, an eject or the next page's start is ever replayed.
 void EsPutEscBuff() {
   DotPrinterState& s = g_printer;
   engine::EngineState& st = engine::State();
   const uint8_t* b = reinterpret_cast<const uint8_t*>(st.PrintBuff);
   const int n = st.print_fill;
   if (!s.emphasis || !b || n <= 0) return engine::PutEscBuff();
-  if (n == 2 && b[0] == CR && b[1] == LF) {
-    if (s.line_has_image && !s.line_dropped) {
-      const std::string write(reinterpret_cast<const char*>(b), 2);
-      st.print_fill = 0;
-      engine::EscBuffWrite(1, "\r");
-      engine::EscBuffWrite(static_cast<int>(s.line.size()), s.line.data());
-      memcpy(st.PrintBuff, write.data(), 2);
-      st.print_fill = 2;
-    }
-    s.line.clear();
-    s.line_has_image = s.line_dropped = false;
+  // The column bytes of a bit image (sent in writes of their own after its command) are kept
+  // whole: a write of them that begins with LF or FF is ink, not a feed.
+  const bool image_data = s.image_remaining > 0;
+  if (image_data) s.image_remaining -= std::min(n, s.image_remaining);
+  if (!image_data && ((n == 2 && b[0] == CR && b[1] == LF) || FeedsPaper(b, n))) {
+    StrikeLineAgain();
     return engine::PutEscBuff();
   }
-  if (!MovesPaper(b, n) && !s.line_dropped) {
+  if (s.line_open && (image_data || !SetsSpacing(b, n)) && !s.line_dropped) {
     if (s.line.size() + static_cast<size_t>(n) > kEmphasisLineMax) {
       s.line.clear();
       s.line.shrink_to_fit();
@@ -537,7 +558,12 @@ void EsPutEscBuff() {
       s.line.insert(s.line.end(), b, b + n);
     }
   }
-  if (n > 4 && b[0] == ESC && b[1] == '*' && b[2] == 39) s.line_has_image = true;
+  if (!image_data && n > 4 && b[0] == ESC && b[1] == '*') {
+    // ESC '*' m nL nH: 24-dot modes (m 32 and up) carry 3 bytes a column, 8-dot ones 1.
+    const int columns = b[3] | b[4] << 8;
+    s.image_remaining = std::max(0, columns * (b[2] >= 32 ? 3 : 1) - (n - 5));
+    if (s.line_open && b[2] == 39) s.line_has_image = true;
+  }
   engine::PutEscBuff();
 }
 
@@ -597,6 +623,15 @@ void bytes::SendBytes(const void* data, size_t n) {
 }
 
 DotPrinterState& Printer() { return g_printer; }
+
+void OpenPageLine() { g_printer.line_open = true; }
+
+void ClosePageLine() {
+  if (!g_printer.line_open) return;
+  g_printer.line_open = false;
+  if (g_printer.line_has_image) Flush();  // what was gathered goes before the second strike
+  StrikeLineAgain();
+}
 
 void UsePrinter(DotPrinterKind kind) {
   g_printer.kind = kind;

@@ -195,20 +195,35 @@ TEST_F(DotPrinterBytes, Pr201EmphasisAroundBitImages) {
   EXPECT_EQ(Take(), "plain");
 }
 
-// EMPH on ESC/P: a line with a bit image is sent, then CR and its printable content again,
-// then CR LF; a reverse feed in it is not replayed; a line of text alone goes once; a line
-// too long to keep goes once.
+// EMPH on ESC/P, while a page prints: a line with a bit image is sent, then CR and its
+// printable content again, then CR LF. A reverse feed ends the line as well: its images are
+// struck again before the paper moves back, not after (they would land above the first
+// strike). A bit image's column bytes are never read as a feed. A line of text alone goes
+// once; a line too long to keep goes once. The page's last line is struck again when the page
+// ends, and nothing is kept between pages: a page end or an eject written then is never
+// replayed.
 TEST_F(DotPrinterBytes, EscpEmphasisStrikesImageLinesTwice) {
   Use(DotPrinterKind::kEscp);
   dotimpact::Control().Pctl_Emphasis();
   const std::string image = kEsc + B({'*', 39, 2, 0}) + "ABCDEF";
   const std::string reverse = kEsc + B({'j', 10});
   const std::string pos = kEsc + B({'$', 1, 0});
+  const std::string eject = "\r" + kEsc + "\x19R";
+  // Before the page's start commands end, nothing is kept.
+  Write(pos);
+  Write(image);
+  Write(kCrLf);
+  EXPECT_EQ(Take(), pos + image + kCrLf);
+  dotimpact::OpenPageLine();
+  Write(pos);
+  Write(image);
+  Write(kCrLf);
+  EXPECT_EQ(Take(), pos + image + "\r" + pos + image + kCrLf);
   Write(pos);
   Write(image);
   Write(reverse);
   Write(kCrLf);
-  EXPECT_EQ(Take(), pos + image + reverse + "\r" + pos + image + kCrLf);
+  EXPECT_EQ(Take(), pos + image + "\r" + pos + image + reverse + kCrLf);
   Write("text");
   Write(kCrLf);
   EXPECT_EQ(Take(), "text" + kCrLf);
@@ -218,6 +233,23 @@ TEST_F(DotPrinterBytes, EscpEmphasisStrikesImageLinesTwice) {
   Write(kCrLf);
   const std::string sent = Take();
   EXPECT_EQ(sent.size(), image.size() + (dotimpact::kEmphasisLineMax / 200 + 1) * 200 + 2);
+  EXPECT_TRUE(dotimpact::Printer().line.empty());
+  // Column bytes in writes of their own are ink, whatever their first byte: a write that
+  // begins with FF or LF neither ends the line nor is left out of its second strike.
+  const std::string columns = kEsc + B({'*', 39, 100, 0});
+  const std::string data = "\x0c" + std::string(239, 'a') + "\n" + std::string(59, 'b');
+  Write(columns);
+  Write(data.substr(0, 240));
+  Write(data.substr(240));
+  Write(kCrLf);
+  EXPECT_EQ(Take(), columns + data + "\r" + columns + data + kCrLf);
+  // The page's last line: struck again at the page's end, before its eject.
+  Write(pos);
+  Write(image);
+  dotimpact::ClosePageLine();
+  Write(eject);
+  Write(kCrLf);
+  EXPECT_EQ(Take(), pos + image + "\r" + pos + image + eject + kCrLf);
   EXPECT_TRUE(dotimpact::Printer().line.empty());
 }
 

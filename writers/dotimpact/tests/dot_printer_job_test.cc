@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bmp_reader.h"
 #include "pdl/page.h"
 #include "printapi/printapi.h"
 #include "testing/listener.h"
@@ -240,6 +241,145 @@ TEST_F(DotPrinterJob, FormSetAgainPrintsEachPageOnASheetOfItsOwn) {
       // Each page's own text (ESC/P sends it in full-width cells: "#A#B#C").
       EXPECT_NE(kept.find(p == 0 ? "A" : "X"), std::string::npos) << kept;
       EXPECT_EQ(kept.find(p == 0 ? "X" : "A"), std::string::npos) << kept;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dotjob
+
+namespace dotjob {
+namespace {
+
+// A picture of width x height pixels inked in rows [from, to).
+std::string Bmp(int width, int height, int from, int to) {
+  engine::MonoImage image;
+  image.Reset(width, height);
+  for (int y = from; y < to; ++y)
+    for (int x = 0; x < width; ++x) image.SetBlack(x, y);
+  const std::vector<uint8_t> bmp = engine::EncodeEngineBmp(image);
+  return std::string(bmp.begin(), bmp.end());
+}
+
+size_t Count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+// EMPH on pages with a picture, against the plain job: each page is one sheet and the sheets
+// are the plain job's dot for dot (every second strike lands where the first did). ESC/P
+// strikes an image line twice (the image, CR, the image again) before the paper moves on,
+// PC-PR201 puts the image between ESC '!' and ESC '"'.
+struct EmphCase {
+  const char* name;
+  std::string picture, bitmap;  // A.BMP and its Bitmap line
+  std::string fields;           // Field lines beside the picture
+  std::vector<printjob::FieldValue> values;
+  std::string escp_holds = "";  // bytes the ESC/P job holds (the move the case is about)
+};
+
+// The picture is the page's last line: it was kept past the page end and replayed on the next
+// page's first CR LF with the page end and its eject (a third sheet), never struck twice on
+// its own sheet.
+// A double-height text beside the picture and a text 10 dots lower: the head goes back up to
+// it (the tall text reached a line above), and the picture's line is struck again before
+// that reverse feed, not 10 dots above its place after it.
+// A picture of 100 x 24 dots inked in its rows 4 and 5: every column's first byte is FF
+// (0C), and so is every write of its column bytes; they are ink, not a form feed.
+std::vector<EmphCase> EmphCases() {
+  const std::string kanji = "\x8a\xbf";
+  auto field = [](int n, const char* name, const char* tate, int x, int y) {
+    return "Field " + std::to_string(n) + " " + name + " 0 20 " + tate + " 1 1 " +
+           std::to_string(x + 800) + " 0 " + std::to_string(x) + " " + std::to_string(y) +
+           " 108 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0\r\n";
+  };
+  const std::string black = Bmp(40, 20, 0, 20);
+  const std::string bitmap = "Bitmap 400 1200 142 53 \"A.BMP\" \"1\" 0 0\r\n";
+  return {
+      {"PictureLast", black, bitmap, "", {}},
+      {"ReverseFeedAfterPicture",
+       black,
+       bitmap,
+       field(1, "TALL", "2 1", 1800, 1200) + field(2, "NEAR", "1 1", 2800, 1222),
+       {{"TALL", 0, kanji}, {"NEAR", 0, kanji}},
+       E + "j" + B({14})},
+      // 222 x 53 in 1/400 inch: 100 x 24 dots.
+      {"ColumnBytesLikeAFormFeed",
+       Bmp(100, 24, 4, 6),
+       "Bitmap 400 1200 222 53 \"A.BMP\" \"1\" 0 0\r\n",
+       "",
+       {},
+       E + "*\x27" + B({100, 0}) + FF + B({0, 0}) + FF},
+  };
+}
+
+TEST_F(DotPrinterJob, EmphasisedPicturePagesAreOneSheetEach) {
+  for (const EmphCase& c : EmphCases()) {
+    home.WriteFile("A.BMP", c.picture);
+    home.WriteFile("PIC.FRM", "Page 2 0 0 0 0 0 1 1 \"Dot\" \"\" 0 0 0\r\n" + c.bitmap + c.fields);
+    for (const std::string kind : {"ESCP", "PR201"}) {
+      SCOPED_TRACE(c.name + (" " + kind));
+      std::string bytes[2];
+      pdl::Decoded decoded[2];
+      for (const bool emph : {false, true}) {
+        const std::string tag = std::string(c.name) + "-" + kind + (emph ? "-emph" : "");
+        printjob::JobSpec spec;
+        spec.home = home.Path("job-" + tag);
+        spec.kind = kind;
+        spec.output = home.Path(tag + ".prn");
+        spec.moreIni = "[DotPrinter]\nBitmapPrint=1\n";
+        for (int p = 0; p < 2; ++p) {
+          printjob::Page page;
+          page.form = p == 0 ? home.Path("PIC.FRM") : "";
+          if (p == 0 && emph) page.before = {"/{EMPH}/"};
+          page.values = c.values;
+          spec.pages.push_back(page);
+        }
+        const printjob::JobResult r = printjob::RunJob(spec);
+        EXPECT_TRUE(r.init > 0 && r.quit == 0);
+        for (int v : r.endPage) EXPECT_EQ(v, 0);
+        bytes[emph] = paxtest::ReadAll(spec.output);
+        decoded[emph] =
+            kind == "PR201" ? pdl::DecodePr201(bytes[emph]) : pdl::DecodeEscp(bytes[emph]);
+        EXPECT_TRUE(decoded[emph].ok()) << decoded[emph].error << " at " << decoded[emph].offset;
+      }
+      const pdl::Decoded& plain = decoded[0];
+      const pdl::Decoded& emph = decoded[1];
+      ASSERT_EQ(plain.pages.size(), 2u);
+      ASSERT_EQ(emph.pages.size(), 2u) << "one sheet a page";
+      for (size_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_GT(plain.pages[p].Count(), 0);
+        EXPECT_EQ(pdl::UnmatchedDots(emph.pages[p], plain.pages[p], 0), 0);
+        EXPECT_EQ(pdl::UnmatchedDots(plain.pages[p], emph.pages[p], 0), 0);
+      }
+      if (kind == "ESCP") {
+        EXPECT_NE(bytes[1].find(c.escp_holds), std::string::npos);
+        // The sheets split at their ejects: two images on each, none after the last.
+        const std::string eject = E + "\x19R";
+        std::vector<std::string> sheets;
+        size_t from = 0;
+        for (size_t at = bytes[1].find(eject); at != std::string::npos;
+             at = bytes[1].find(eject, from)) {
+          sheets.push_back(bytes[1].substr(from, at - from));
+          from = at + eject.size();
+        }
+        sheets.push_back(bytes[1].substr(from));
+        ASSERT_EQ(sheets.size(), 3u);
+        const std::string image = E + "*\x27";
+        EXPECT_EQ(Count(bytes[0], image), 2u);
+        for (size_t p = 0; p < 2; ++p) {
+          EXPECT_EQ(Count(sheets[p], image), 2u) << "sheet " << p + 1;
+          // The second strike: back to the line's start, the line again.
+          const size_t first = sheets[p].find(image), second = sheets[p].rfind(image);
+          EXPECT_LT(sheets[p].find(CR, first), second);
+        }
+        EXPECT_EQ(Count(sheets[2], image), 0u);
+      } else {
+        EXPECT_EQ(Count(bytes[1], E + "!" + E + "J"), 2u);
+        EXPECT_EQ(Count(bytes[1], E + "\""), Count(bytes[0], E + "\"") + 2);
+      }
     }
   }
 }

@@ -1,7 +1,8 @@
 // The serial dot printers' print items of a page: forms read by the engine, the page rebuilt
 // by the printers' own rebuild, and every item the field pass hands on recorded: band pieces
-// of pictures, vertical rules and boxes, one piece per character of a vertical text (the gap
-// fraction carried), repeats, the forced point size, the PC-PR201 x correction.
+// of pictures, vertical rules and boxes, one piece per character of a vertical text (a dot
+// more where the gap fraction passes a whole one), repeats, the forced point size, the
+// PC-PR201 x correction.
 #include "dotimpact/dot_rebuild.h"
 
 #include <gtest/gtest.h>
@@ -164,26 +165,49 @@ TEST_F(DotRebuild, BoxEdgesAndSides) {
 }
 
 // One piece per character of a vertical text, one pitch (height + gap) apart, the summed gap
-// fraction adding a dot where it passes a whole one; on the PC-PR201 its single-byte
-// characters stand 3 dots right; repeats and the forced point size.
+// fraction adding a dot to the piece where it passes a whole one (that dot not carried on to
+// the next); on the PC-PR201 its single-byte characters stand 3 dots right; repeats and the
+// forced point size.
 TEST_F(DotRebuild, VerticalTextRepeatsAndPoint) {
-  // Size 105: 26-dot cells on ESC/P; 119 dots for 3 characters spread (Hensyu 4): gap
-  // 20.5 dots.
-  Page(DotPrinterKind::kEscp, {Vertical(1, "V", 400, 400, 664, {{24, "4"}})},
-       {{"V", "\x8a\xbf\x8e\x9a\x82\xa0"}}, 105);
-  auto v = Named("V");
-  ASSERT_EQ(v.size(), 3u);
-  const int ys[] = {180, 180 + 46, 180 + 92 + 1};
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(v[static_cast<size_t>(k)].band, k);
-    EXPECT_EQ(v[static_cast<size_t>(k)].y, ys[k]);
-    EXPECT_EQ(v[static_cast<size_t>(k)].x, 180);
-    EXPECT_EQ(v[static_cast<size_t>(k)].band_count, 3);
+  struct Row {
+    const char* name;
+    std::string line, text;
+    int point;
+    std::vector<int> ys;  // the pieces' y, band index = position
+  } rows[] = {
+      // Size 105: 26-dot cells; 119 dots for 3 characters spread (Hensyu 4): gap 20.5 dots.
+      {"ThreeSpread",
+       Vertical(1, "V", 400, 400, 664, {{24, "4"}}),
+       "\x8a\xbf\x8e\x9a\x82\xa0",
+       105,
+       {180, 180 + 46, 180 + 92 + 1}},
+      // Y 800..1193 is 360..537 dots: 5 characters of 27 dots spread over 177, gap 10.5. The
+      // fraction's dot goes to the second and the fourth piece and is not carried on: 471
+      // and 509, not 472 and 510.
+      {"FiveSpreadDotNotCarried",
+       Vertical(1, "V", 400, 800, 1193, {{4, "10"}, {24, "4"}}),
+       "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8",
+       108,
+       {360, 397, 435, 471, 509}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Page(DotPrinterKind::kEscp, {r.line}, {{"V", r.text}}, r.point);
+    const auto v = Named("V");
+    ASSERT_EQ(v.size(), r.ys.size());
+    std::vector<int> ys;
+    for (size_t k = 0; k < v.size(); ++k) {
+      ys.push_back(v[k].y);
+      EXPECT_EQ(v[k].band, static_cast<int>(k));
+      EXPECT_EQ(v[k].x, 180);
+      EXPECT_EQ(v[k].band_count, static_cast<int>(r.ys.size()));
+    }
+    EXPECT_EQ(ys, r.ys);
   }
 
   // PC-PR201, "A" then a kanji: the letter's piece 3 dots right of the kanji's.
   Page(DotPrinterKind::kPr201, {Vertical(1, "V", 400, 400, 1200)}, {{"V", "A\x8a\xbf"}}, 105);
-  v = Named("V");
+  auto v = Named("V");
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(v[0].x, 160 + 3);
   EXPECT_EQ(v[1].x, 160);

@@ -471,9 +471,9 @@ TEST_F(DotWholeForm, TextCellsStandAtThePdfWords) {
 
 // Vertical texts at every magnification, a kanji, a letter, a user-defined character, a
 // vertical symbol and a kanji each: the kanji cells stand at pdftotext's words of pdfout's
-// PDF within the rounding of both sides, the letter at its word's height, every cell with the
-// data's JIS code. (The glyphs' ink is compared below, in fields of their own: pdfout draws
-// the bracket upright.)
+// PDF within the rounding of both sides and the gap fraction the printer does not carry, the
+// letter at its word's height, every cell with the data's JIS code. (The glyphs' ink is compared
+// below, in fields of their own: pdfout draws the bracket upright.)
 TEST_F(DotWholeForm, VerticalCellsStandAtThePdfWords) {
   PAXTEST_REQUIRE_TOOL("pdftotext");
   const std::array<int, 4> scales[] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {1, 1, 2, 1},
@@ -515,7 +515,12 @@ TEST_F(DotWholeForm, VerticalCellsStandAtThePdfWords) {
               (!best || std::abs(w.y0 - cells[i].y) < std::abs(best->y0 - cells[i].y)))
             best = &w;
         ASSERT_NE(best, nullptr);
-        EXPECT_NEAR(cells[i].y, best->y0, 2) << i;
+        // pdfout spreads the characters exactly; the printer's pieces stand a whole pitch
+        // apart and take the fraction's dot only on the piece where it passes one, not carried
+        // on: piece k lags the exact spread by less than a dot for each piece above it.
+        const int piece = i == 2 ? 4 : static_cast<int>(i);
+        EXPECT_LE(cells[i].y, best->y0 + 2) << i;
+        EXPECT_GE(cells[i].y, best->y0 - 2 - piece) << i;
         // The letter's place across its column is each side's own centring, and so is a
         // half-width kanji's on ESC/P (FS T 6 6 centres it, pdfout keeps it left).
         const bool escp_half = p.dpi == 180 && scales[n][3] == 2;

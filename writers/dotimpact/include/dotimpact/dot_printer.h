@@ -96,9 +96,10 @@ struct DotPrinterState {
   // Emphasised bit images (EMPH), for the rest of the job.
   bool emphasis = false;
   bool emph_bold = false, image_pending = false;
-  int image_remaining = 0;
-  std::vector<uint8_t> line;  // ESC/P: the line since the last CR LF
+  int image_remaining = 0;    // bytes of the bit image being sent still to come
+  std::vector<uint8_t> line;  // ESC/P: the page's line since the last CR LF or feed
   bool line_has_image = false, line_dropped = false;
+  bool line_open = false;  // ESC/P: a page prints, its lines are kept
 };
 DotPrinterState& Printer();
 // The back-end's printer language, set once when it registers.
@@ -106,6 +107,11 @@ void UsePrinter(DotPrinterKind kind);
 // The printer state of a fresh load, in the same printer language.
 void ResetPrinterState();
 const PrinterControl& Control();
+// EMPH on ESC/P keeps each printed line for its second strike only while a page prints: from
+// the end of the page's start commands (OpenPageLine) to the page's end or an eject
+// (ClosePageLine, which strikes the last line's images again first). Nothing without EMPH.
+void OpenPageLine();
+void ClosePageLine();
 
 // The field the device string goes into ("PR201" or "ESC/P").
 inline constexpr char kDeviceField[] = "DEVICENAME";
