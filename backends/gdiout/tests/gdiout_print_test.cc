@@ -399,8 +399,8 @@ TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
 }
 
 // Paper, tray and orientation go with the job as PWG options (kept in the job's control file
-// of the private server). A tray outside the paper-source map leaves the bin alone rather
-// than reading beside the map. A fax job without [Emulate] Fax is refused with message 462,
+// of the private server). A tray outside the paper-source map takes entry 0 (no bin in the
+// default map) rather than reading beside the map. A fax job without [Emulate] Fax is refused with message 462,
 // while printer jobs need no fax program at all (every test above has none).
 TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
   struct Case {
