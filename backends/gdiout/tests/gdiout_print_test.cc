@@ -1026,6 +1026,24 @@ TEST_F(GdioutDrawing, LinesAndFramesMatchPdfoutAtEachResolution) {
   }
 }
 
+// At 400 dpi a form unit is a dot: a picture at x = 940 starts on dot 940 of the printed page
+// (the conversion in floating point put it on 939), its top at y = 800 on dot 800.
+TEST_F(GdioutDrawing, PictureLandsOnItsDotAt400Dpi) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  paxtest::RunTool({"lpadmin", "-h", cups_->socket(), "-p", "office", "-o",
+                    "printer-resolution-default=400dpi"});
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+  std::string pdf = PrintForm("Page 2 0 0 1 0 0 1 1 \"dot\"\nBitmap 940 800 400 400 \"" +
+                                  home.Path("MONO.BMP") + "\" \"1\" 0 0\n" + kDataField,
+                              "");
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_NE(DebugLog().find("RESOLUTION=[400,"), std::string::npos);
+  Ink g = Render(pdf, 1, 400, home.Path("dot"), Crop{900, 760, 500, 500});
+  InkBox b = BoxOf(g);
+  EXPECT_EQ(b.left + 900, 940);
+  EXPECT_EQ(b.top + 760, 800);
+}
+
 // Every fill pattern paints at 600 dpi, vertical lines included (their tile had no width
 // where no multiple of the pitch below 320 is a multiple of 16); the solid pattern fills its
 // box, the line patterns part of it.
