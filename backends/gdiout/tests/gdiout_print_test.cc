@@ -1,7 +1,8 @@
 // gdiout through the print API, as an application prints to a printer: the sample forms go to
 // a queue of a private cupsd (its device a socket of this test), one CUPS job per page or per
 // job as [SpoolMode] Mode says. What arrives is read back by qpdf, pdfinfo and pdftoppm, and
-// compared with pdfout's rendering of the same job. The error roads: a printer that does not
+// compared with pdfout's rendering of the same job; the options CUPS keeps for a job (its
+// media and media-source) are read back with ipptool. The error roads: a printer that does not
 // exist, a CUPS server that does not answer, a job cancelled in the abort procedure. Then the
 // verbs and settings of this back-end: the palette test page, ResetPaperInfo, and ADJT on
 // screen output.
@@ -175,6 +176,28 @@ class GdioutPrint : public paxtest::HomeTest {
     }
     ippDelete(resp);
     return out;
+  }
+
+  // The same as ipptool reads it from the server (Get-Job-Attributes over the server's socket):
+  // the value's text, "" when the job has none.
+  std::string IppJobAttribute(int job, const char* name, const std::string& queue = "office") {
+    home.WriteFile("get-job.test",
+                   "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+                   " ATTR charset attributes-charset utf-8\n"
+                   " ATTR naturalLanguage attributes-natural-language en\n"
+                   " ATTR uri printer-uri $uri\n ATTR integer job-id $job_id\n"
+                   " ATTR keyword requested-attributes " +
+                       std::string(name) + "\n}\n");
+    std::string host;
+    for (char c : cups_->socket()) host += c == '/' ? std::string("%2F") : std::string(1, c);
+    paxtest::ToolResult r =
+        paxtest::RunTool({"ipptool", "-tv", "-d", "job_id=" + std::to_string(job),
+                          "ipp://" + host + "/printers/" + queue, home.Path("get-job.test")});
+    const std::string head = std::string(" ") + name + " (";
+    size_t at = r.out.find(head);
+    if (at == std::string::npos) return "";
+    size_t eq = r.out.find(" = ", at), nl = r.out.find('\n', at);
+    return eq < nl ? r.out.substr(eq + 3, nl - eq - 3) : "";
   }
 
   std::vector<std::string> Jobs(const char* which) {
@@ -598,6 +621,7 @@ const char* const kTrayField =
 // paper differs from the open job's ends it and starts a job of its own (pages of the same
 // paper stay together); without the key the job keeps its first paper for every page.
 TEST_F(GdioutPrint, ResetPaperInfoStartsAJobPerPaper) {
+  PAXTEST_REQUIRE_TOOL("ipptool");
   PAXTEST_REQUIRE_TOOL("pdfinfo");
   const std::string field =
       "Field 1 name 0 8 1 1 1 1 1000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
@@ -630,7 +654,7 @@ TEST_F(GdioutPrint, ResetPaperInfoStartsAJobPerPaper) {
     ASSERT_EQ(docs.size(), seen + c.jobs.size()) << DebugLog();
     for (size_t k = 0; k < c.jobs.size(); ++k) {
       SCOPED_TRACE(k);
-      EXPECT_EQ(JobAttribute(++job, "media"), c.jobs[k].media);
+      EXPECT_EQ(IppJobAttribute(++job, "media"), c.jobs[k].media);
       home.WriteFile("paper.pdf", docs[seen + k]);
       paxtest::ToolResult info =
           paxtest::RunTool({"pdfinfo", "-f", "1", "-l", "9", home.Path("paper.pdf")});
@@ -683,6 +707,7 @@ InkBox BoxOf(const Ink& g) {
 // job at 70 % was once 70 % of A3 too). The frame from (1, 1) to (10, 15) inches is measured
 // on the rendered page.
 TEST_F(GdioutPrint, ReductionDrawsTheReducedPageOnItsPaper) {
+  PAXTEST_REQUIRE_TOOL("ipptool");
   PAXTEST_REQUIRE_TOOL("pdfinfo");
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   struct Case {
@@ -711,7 +736,7 @@ TEST_F(GdioutPrint, ReductionDrawsTheReducedPageOnItsPaper) {
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage, std::vector<int>{0}) << DebugLog();
     ASSERT_EQ(device_.Docs(job + 1).size(), static_cast<size_t>(job + 1));
-    EXPECT_EQ(JobAttribute(++job, "media"), c.media);
+    EXPECT_EQ(IppJobAttribute(++job, "media"), c.media);
     home.WriteFile("red.pdf", device_.Docs(job).back());
     auto [w, h] = PdfPagePoints(home.Path("red.pdf"));
     EXPECT_NEAR(w, c.w_mm * 72 / 25.4, 0.5);
@@ -737,6 +762,7 @@ TEST_F(GdioutPrint, ReductionDrawsTheReducedPageOnItsPaper) {
 // at the count its own (cleared) entry; the default map (no PaperDev key) has count 4. What
 // CUPS records as the job's media-source, and the log's lines.
 TEST_F(GdioutPrint, TrayAboveTheCountTakesEntryZero) {
+  PAXTEST_REQUIRE_TOOL("ipptool");
   struct Case {
     const char* keys;  // QZRSRCDV.INI [EMULATE]
     int tray;
@@ -764,7 +790,7 @@ TEST_F(GdioutPrint, TrayAboveTheCountTakesEntryZero) {
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage, std::vector<int>{0}) << DebugLog();
     ASSERT_EQ(device_.Docs(job + 1).size(), static_cast<size_t>(job + 1));
-    EXPECT_EQ(JobAttribute(++job, "media-source"), c.source);
+    EXPECT_EQ(IppJobAttribute(++job, "media-source"), c.source);
     std::string log = DebugLog();
     EXPECT_NE(log.find("GetPaperSourceInfo() enter"), std::string::npos) << log;
     EXPECT_NE(log.find(c.log), std::string::npos) << log;
@@ -775,6 +801,7 @@ TEST_F(GdioutPrint, TrayAboveTheCountTakesEntryZero) {
 // user-defined size) with the continuous length x 254 / 6 and the page's free-size width, else
 // [Emulate] RenWidth; a FreeSize code of a named paper asks for that paper.
 TEST_F(GdioutPrint, FreeSizeTakesItsCodeAndRenWidth) {
+  PAXTEST_REQUIRE_TOOL("ipptool");
   struct Case {
     int width;  // the Page line's free-size width, 0.1 mm
     const char* extra;
@@ -797,7 +824,7 @@ TEST_F(GdioutPrint, FreeSizeTakesItsCodeAndRenWidth) {
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage, std::vector<int>{0}) << DebugLog();
     ASSERT_EQ(device_.Docs(job + 1).size(), static_cast<size_t>(job + 1));
-    EXPECT_EQ(JobAttribute(++job, "media"), c.media);
+    EXPECT_EQ(IppJobAttribute(++job, "media"), c.media);
   }
 }
 
@@ -806,6 +833,7 @@ TEST_F(GdioutPrint, FreeSizeTakesItsCodeAndRenWidth) {
 // 2570 gets letter, 563 against A4's 680 for 2100 x 2970), one beyond every size on the first
 // with a scale; a tray goes only to a source the queue lists (top, manual).
 TEST_F(GdioutPrint, NearestSizeFromTheQueuesMediaList) {
+  PAXTEST_REQUIRE_TOOL("ipptool");
   std::string err;
   ASSERT_TRUE(cups_->AddQueue("twosizes", device_.Url(), &err,
                               paxtest::SourcePath("backends/gdiout/tests/a4_letter.ppd")))
@@ -842,8 +870,8 @@ TEST_F(GdioutPrint, NearestSizeFromTheQueuesMediaList) {
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage, std::vector<int>{0}) << DebugLog();
     ++job;
-    EXPECT_EQ(JobAttribute(job, "media", "twosizes"), c.media);
-    EXPECT_EQ(JobAttribute(job, "media-source", "twosizes"), c.source);
+    EXPECT_EQ(IppJobAttribute(job, "media", "twosizes"), c.media);
+    EXPECT_EQ(IppJobAttribute(job, "media-source", "twosizes"), c.source);
     std::string log = DebugLog();
     EXPECT_NE(log.find(c.log), std::string::npos) << log;
   }
