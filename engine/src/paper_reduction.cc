@@ -191,6 +191,13 @@ bool SaveTables(SaveSet& s) {
 
 const ReductionState& Reduction() { return R(); }
 
+bool ReduceKindTarget(int kind, ReduceKindPaper* out) {
+  static constexpr ReduceKindPaper kKinds[] = {{5, 88}, {2, 70}, {2, 67}, {2, 80}, {2, 50}};
+  if (kind < 1 || kind > 5) return false;
+  *out = kKinds[kind - 1];
+  return true;
+}
+
 void GetReduceSizeInfo() {
   ReductionState& r = R();
   char buf[256] = {};
@@ -247,8 +254,10 @@ double GetPaperSizeTransfer(int s, int k, int width, int length) {
   r.offset_x = r.offset_y = 0;
   r.ratio = 1.0;
   if (r.form_resize && !Build().form_load.reference_paper_transfer) {
-    // The form's reduce type names its target: B4 for 1, A4 for 2 to 4.
-    r.target = k == 1 ? 5 : (k >= 2 && k <= 4) ? 2 : -1;
+    // The form's reduce type names its target paper, for kinds 1 to 4 (B4 for 1, A4 for 2
+    // to 4); kind 5 has no printable area to scale by here.
+    ReduceKindPaper kp{};
+    r.target = k != 5 && ReduceKindTarget(k, &kp) ? kp.paper : -1;
   } else if (k != 0) {
     r.target = -1;
     return r.ratio;

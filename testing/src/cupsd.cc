@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/process.h"
 #include "testing/tools.h"
@@ -72,9 +73,11 @@ PrivateCupsd::~PrivateCupsd() {
   unsetenv("CUPS_SERVER");
 }
 
-bool PrivateCupsd::AddQueue(const std::string& name, const std::string& device,
-                            std::string* err) {
-  ToolResult r = RunTool({"lpadmin", "-h", socket_, "-p", name, "-E", "-v", device});
+bool PrivateCupsd::AddQueue(const std::string& name, const std::string& device, std::string* err,
+                            const std::string& ppd) {
+  std::vector<std::string> args = {"lpadmin", "-h", socket_, "-p", name, "-E", "-v", device};
+  if (!ppd.empty()) args.insert(args.end(), {"-P", ppd});
+  ToolResult r = RunTool(args);
   if (err) *err = r.err;
   return r.exit_code == 0;
 }

@@ -1,7 +1,8 @@
 // gdiout through the print API, as an application prints to a printer: the sample forms go to
 // a queue of a private cupsd (its device a socket of this test), one CUPS job per page or per
 // job as [SpoolMode] Mode says. What arrives is read back by qpdf, pdfinfo and pdftoppm, and
-// compared with pdfout's rendering of the same job. The error roads: a printer that does not
+// compared with pdfout's rendering of the same job; the options CUPS keeps for a job (its
+// media and media-source) are read back with ipptool. The error roads: a printer that does not
 // exist, a CUPS server that does not answer, a job cancelled in the abort procedure. Then the
 // verbs and settings of this back-end: the palette test page, ResetPaperInfo, and ADJT on
 // screen output.
@@ -152,13 +153,19 @@ class GdioutPrint : public paxtest::HomeTest {
   std::string DebugKeys() const {
     return "[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + home.Path("debug.log") + "\n";
   }
+  // The log's level-6 lines too.
+  static void LogLevel6(printjob::JobSpec* spec) {
+    for (size_t at = spec->moreIni.find("Level=31"); at != std::string::npos;
+         at = spec->moreIni.find("Level=31", at + 8))
+      spec->moreIni.replace(at, 8, "Level=63");
+  }
   std::string DebugLog() const { return plat::SjisToUtf8(paxtest::ReadAll(home.Path("debug.log"))); }
 
   // One attribute of a job as the server keeps it ("" when the job has none).
-  std::string JobAttribute(int job, const char* name) {
+  std::string JobAttribute(int job, const char* name, const std::string& queue = "office") {
     ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 "ipp://localhost/printers/office");
+    const std::string uri = "ipp://localhost/printers/" + queue;
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
     ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
     ipp_t* resp = cupsDoRequest(CUPS_HTTP_DEFAULT, req, "/");
     std::string out;
@@ -169,6 +176,28 @@ class GdioutPrint : public paxtest::HomeTest {
     }
     ippDelete(resp);
     return out;
+  }
+
+  // The same as ipptool reads it from the server (Get-Job-Attributes over the server's socket):
+  // the value's text, "" when the job has none.
+  std::string IppJobAttribute(int job, const char* name, const std::string& queue = "office") {
+    home.WriteFile("get-job.test",
+                   "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+                   " ATTR charset attributes-charset utf-8\n"
+                   " ATTR naturalLanguage attributes-natural-language en\n"
+                   " ATTR uri printer-uri $uri\n ATTR integer job-id $job_id\n"
+                   " ATTR keyword requested-attributes " +
+                       std::string(name) + "\n}\n");
+    std::string host;
+    for (char c : cups_->socket()) host += c == '/' ? std::string("%2F") : std::string(1, c);
+    paxtest::ToolResult r =
+        paxtest::RunTool({"ipptool", "-tv", "-d", "job_id=" + std::to_string(job),
+                          "ipp://" + host + "/printers/" + queue, home.Path("get-job.test")});
+    const std::string head = std::string(" ") + name + " (";
+    size_t at = r.out.find(head);
+    if (at == std::string::npos) return "";
+    size_t eq = r.out.find(" = ", at), nl = r.out.find('\n', at);
+    return eq < nl ? r.out.substr(eq + 3, nl - eq - 3) : "";
   }
 
   std::vector<std::string> Jobs(const char* which) {
@@ -393,8 +422,8 @@ TEST_F(GdioutPrint, MissingPrinterAndDeadServerFailTheDevice) {
 }
 
 // Paper, tray and orientation go with the job as PWG options (kept in the job's control file
-// of the private server). A tray outside the paper-source map leaves the bin alone rather
-// than reading beside the map. A fax job without [Emulate] Fax is refused with message 462,
+// of the private server). A tray outside the paper-source map takes entry 0 (no bin in the
+// default map) rather than reading beside the map. A fax job without [Emulate] Fax is refused with message 462,
 // while printer jobs need no fax program at all (every test above has none).
 TEST_F(GdioutPrint, PaperAndTrayGoWithTheJob) {
   struct Case {
@@ -583,40 +612,268 @@ TEST_F(GdioutPrint, PaletteTestPagePrintsThePalette) {
       << t.out;
 }
 
-// [Emulate] ResetPaperInfo: in one job document a page of another paper gets its own page
-// size; without it the document's first paper holds for every page.
-TEST_F(GdioutPrint, ResetPaperInfoGivesEachPageItsPaper) {
+// A field with data on the page (a page without data prints nothing).
+const char* const kTrayField =
+    "Field 1 name 0 40 1 1 1 1 3000 0 200 2000 210 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+    "0 0 0 0 0 0 \"\" 0 0\n";
+
+// [Emulate] ResetPaperInfo in a job document: CUPS takes the paper per job, so a page whose
+// paper differs from the open job's ends it and starts a job of its own (pages of the same
+// paper stay together); without the key the job keeps its first paper for every page.
+TEST_F(GdioutPrint, ResetPaperInfoStartsAJobPerPaper) {
+  PAXTEST_REQUIRE_TOOL("ipptool");
   PAXTEST_REQUIRE_TOOL("pdfinfo");
   const std::string field =
       "Field 1 name 0 8 1 1 1 1 1000 0 200 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 "
       "0 0 0 0 0 \"\" 0 0\n";
   home.WriteIni("A4.FRM", "Page 2 0 0 0 0 0 1 1 \"A4\"\n" + field);
   home.WriteIni("A3.FRM", "Page 3 1 0 0 0 0 1 1 \"A3\"\n" + field);
+  struct Job {
+    const char* media;
+    const char* papers;  // pdfinfo's paper of each page
+  };
   struct Case {
     const char* key;
-    const char* second;  // pdfinfo's paper of page 2
-  } const cases[] = {{"ResetPaperInfo=True\n", "(A3)"}, {"", "(A4)"}};
+    std::vector<Job> jobs;
+  } const cases[] = {
+      {"ResetPaperInfo=True\n", {{"iso_a4_210x297mm", "(A4)"}, {"iso_a3_297x420mm", "(A3)(A3)"}}},
+      {"", {{"iso_a4_210x297mm", "(A4)(A4)(A4)"}}},
+  };
   size_t seen = 0;
+  int job = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     printjob::JobSpec spec = Spec("delivery_slip", 1, c.key);
     spec.pages = {printjob::Page{home.Path("A4.FRM"), {{"name", 0, "A4", false}}, {}, {}},
+                  printjob::Page{home.Path("A3.FRM"), {{"name", 0, "A3", false}}, {}, {}},
                   printjob::Page{home.Path("A3.FRM"), {{"name", 0, "A3", false}}, {}, {}}};
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.quit, 0) << DebugLog();
-    std::vector<std::string> docs = device_.Docs(seen + 1);
-    ASSERT_EQ(docs.size(), seen + 1) << DebugLog();
+    EXPECT_EQ(r.endPage, std::vector<int>(3, 0));
+    std::vector<std::string> docs = device_.Docs(seen + c.jobs.size());
+    ASSERT_EQ(docs.size(), seen + c.jobs.size()) << DebugLog();
+    for (size_t k = 0; k < c.jobs.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(IppJobAttribute(++job, "media"), c.jobs[k].media);
+      home.WriteFile("paper.pdf", docs[seen + k]);
+      paxtest::ToolResult info =
+          paxtest::RunTool({"pdfinfo", "-f", "1", "-l", "9", home.Path("paper.pdf")});
+      std::string papers;
+      // "Page    n size:  w x h pts (A4)" lines: their paper names.
+      for (size_t at = 0, nl; at < info.out.size(); at = nl + 1) {
+        nl = info.out.find('\n', at);
+        if (nl == std::string::npos) nl = info.out.size();
+        std::string row = info.out.substr(at, nl - at);
+        if (row.rfind("Page ", 0) == 0 && row.find(" size:") != std::string::npos)
+          papers += row.substr(row.size() - 4);
+      }
+      EXPECT_EQ(papers, c.jobs[k].papers) << info.out;
+    }
     seen = docs.size();
-    home.WriteFile("paper.pdf", docs.back());
-    paxtest::ToolResult info =
-        paxtest::RunTool({"pdfinfo", "-f", "1", "-l", "2", home.Path("paper.pdf")});
-    auto paper = [&](int n) {
-      size_t at = info.out.find("Page    " + std::to_string(n) + " size:");
-      size_t end = info.out.find('\n', at);
-      return at == std::string::npos ? "" : info.out.substr(end - 4, 4);
-    };
-    EXPECT_EQ(paper(1), "(A4)") << info.out;
-    EXPECT_EQ(paper(2), c.second) << info.out;
+  }
+}
+
+// --- The printer set-up of a page -------------------------------------------------------------
+
+// The size of a PDF's first page in points, from pdfinfo.
+std::pair<double, double> PdfPagePoints(const std::string& path) {
+  paxtest::ToolResult info = paxtest::RunTool({"pdfinfo", path});
+  size_t at = info.out.find("Page size:");
+  double w = 0, h = 0;
+  if (at != std::string::npos) sscanf(info.out.c_str() + at, "Page size: %lf x %lf", &w, &h);
+  return {w, h};
+}
+
+// The ink's bounding box on a page rendered at 50 dpi (8 form units a pixel).
+struct InkBox {
+  int left = -1, top = -1, right = -1, bottom = -1;
+};
+InkBox BoxOf(const Ink& g) {
+  InkBox b;
+  for (int y = 0; y < g.h; ++y)
+    for (int x = 0; x < g.w; ++x) {
+      if (!g.At(x, y)) continue;
+      if (b.left < 0 || x < b.left) b.left = x;
+      if (b.right < x) b.right = x;
+      if (b.top < 0) b.top = y;
+      b.bottom = y;
+    }
+  return b;
+}
+
+// A reduction prints the A3 page on the reduction's paper (the job's media and the PDF's
+// page) with everything drawn at its scale: kind 2 A4 at 70 %, kind 1 B4 at 88 %; no
+// reduction keeps A3. MagnifyRatio shrinks the drawing but never the paper (the page of a
+// job at 70 % was once 70 % of A3 too). The frame from (1, 1) to (10, 15) inches is measured
+// on the rendered page.
+TEST_F(GdioutPrint, ReductionDrawsTheReducedPageOnItsPaper) {
+  PAXTEST_REQUIRE_TOOL("ipptool");
+  PAXTEST_REQUIRE_TOOL("pdfinfo");
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  struct Case {
+    int kind;
+    const char* extra;
+    const char* media;
+    double w_mm, h_mm;  // the PDF's page
+    int scale;          // percent
+  } const cases[] = {
+      {2, "", "iso_a4_210x297mm", 210, 297, 70},
+      {1, "", "jis_b4_257x364mm", 257, 364, 88},
+      {0, "", "iso_a3_297x420mm", 297, 420, 100},
+      {0, "MagnifyRatio=70,70\n", "iso_a3_297x420mm", 297, 420, 70},
+  };
+  int job = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + c.extra);
+    unlink(home.Path("debug.log").c_str());
+    home.WriteIni("RED.FRM", "Page 3 0 " + std::to_string(c.kind) + " 0 0 0 1 1 \"R\"\n" +
+                                 "Box 0 3 0 0 1 400 400 4000 6000 0 0 0 0 \"10\" 0 0 0\n" +
+                                 "Field 1 name 0 8 1 1 1 1 1000 0 800 800 105 0 0 0 0 0 0 0 0 0 0 "
+                                 "0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+    printjob::JobSpec spec = Spec("delivery_slip", 0, c.extra);
+    LogLevel6(&spec);
+    spec.pages.assign(1, printjob::Page{home.Path("RED.FRM"), {{"name", 0, "R", false}}, {}, {}});
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0}) << DebugLog();
+    ASSERT_EQ(device_.Docs(job + 1).size(), static_cast<size_t>(job + 1));
+    EXPECT_EQ(IppJobAttribute(++job, "media"), c.media);
+    home.WriteFile("red.pdf", device_.Docs(job).back());
+    auto [w, h] = PdfPagePoints(home.Path("red.pdf"));
+    EXPECT_NEAR(w, c.w_mm * 72 / 25.4, 0.5);
+    EXPECT_NEAR(h, c.h_mm * 72 / 25.4, 0.5);
+    InkBox b = BoxOf(Render(home.Path("red.pdf"), 1, 50, home.Path("red")));
+    // 400 units are 50 pixels at 100 %; the frame's line lies within 2 pixels of its place.
+    EXPECT_NEAR(b.left, 50 * c.scale / 100, 2);
+    EXPECT_NEAR(b.top, 50 * c.scale / 100, 2);
+    EXPECT_NEAR(b.right, 500 * c.scale / 100, 2);
+    EXPECT_NEAR(b.bottom, 750 * c.scale / 100, 2);
+    std::string log = DebugLog();
+    if (c.kind != 0)
+      EXPECT_NE(log.find("縮小の為の用紙ｻｲｽﾞ入れ替え [3] --> [" +
+                         std::string(c.kind == 1 ? "5" : "2") + "]\r\n"),
+                std::string::npos)
+          << log;
+    else
+      EXPECT_EQ(log.find("縮小の為の"), std::string::npos);
+  }
+}
+
+// The tray map of QZRSRCDV.INI [EMULATE]: a tray above the map's count takes entry 0, a tray
+// at the count its own (cleared) entry; the default map (no PaperDev key) has count 4. What
+// CUPS records as the job's media-source, and the log's lines.
+TEST_F(GdioutPrint, TrayAboveTheCountTakesEntryZero) {
+  PAXTEST_REQUIRE_TOOL("ipptool");
+  struct Case {
+    const char* keys;  // QZRSRCDV.INI [EMULATE]
+    int tray;
+    const char* source;  // "" none
+    const char* log;
+  } const cases[] = {
+      {"PaperDev0=7\nPaperDev1=1\n", 3, "auto", "GetPaperSource() enter => idx[3] Ret[7] \n"},
+      {"PaperDev0=7\nPaperDev1=1\n", 1, "top", "GetPaperSource() enter => idx[1] Ret[1] \n"},
+      {"PaperDev0=7\nPaperDev1=1\n", 2, "", "GetPaperSource() enter => idx[2] Ret[0] \n"},
+      {"PaperDev0=5\n", 2, "envelope", "GetPaperSource() enter => idx[2] Ret[5] \n"},
+      {"", 3, "bottom", "Paper Device info is not specify"},
+      {"", 4, "manual", "GetPaperSource() enter => idx[4] Ret[4] \n"},
+  };
+  int job = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + " tray " + std::to_string(c.tray));
+    unlink(home.Path("debug.log").c_str());
+    home.WriteIni("TRAY.FRM", "Page 2 0 0 " + std::to_string(c.tray) + " 0 0 1 1 \"T\"\n" +
+                                  std::string(kTrayField));
+    printjob::JobSpec spec = Spec("delivery_slip", 0);
+    fs::create_directories(spec.home);
+    std::ofstream(spec.home + "/QZRSRCDV.INI", std::ios::binary) << "[EMULATE]\r\n"
+                                                                 << std::string(c.keys);
+    spec.pages.assign(1, printjob::Page{home.Path("TRAY.FRM"), {{"name", 0, "T", false}}, {}, {}});
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0}) << DebugLog();
+    ASSERT_EQ(device_.Docs(job + 1).size(), static_cast<size_t>(job + 1));
+    EXPECT_EQ(IppJobAttribute(++job, "media-source"), c.source);
+    std::string log = DebugLog();
+    EXPECT_NE(log.find("GetPaperSourceInfo() enter"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+  }
+}
+
+// Free-size paper (paper 7) on a queue that names no sizes: the FreeSize code (default the
+// user-defined size) with the continuous length x 254 / 6 and the page's free-size width, else
+// [Emulate] RenWidth; a FreeSize code of a named paper asks for that paper.
+TEST_F(GdioutPrint, FreeSizeTakesItsCodeAndRenWidth) {
+  PAXTEST_REQUIRE_TOOL("ipptool");
+  struct Case {
+    int width;  // the Page line's free-size width, 0.1 mm
+    const char* extra;
+    const char* media;
+  } const cases[] = {
+      {2100, "", "custom_210x279.4mm_210x279.4mm"},
+      {2100, "RenWidth=2540\n", "custom_210x279.4mm_210x279.4mm"},
+      {0, "RenWidth=2540\n", "custom_254x279.4mm_254x279.4mm"},
+      {0, "FreeSize=9\n", "iso_a4_210x297mm"},
+  };
+  int job = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + c.extra);
+    // 66 lines of 1/6 inch: 11 inches, 2794 tenths of a millimetre.
+    home.WriteIni("FREE.FRM", "Page 7 0 0 0 0 0 1 1 \"F\" \"\" 0 0 66 \"\" 0 0 0 0 " +
+                                  std::to_string(c.width) + " 0 0 \"\" -1 0 0\n" +
+                                  std::string(kTrayField));
+    printjob::JobSpec spec = Spec("delivery_slip", 0, c.extra);
+    spec.pages.assign(1, printjob::Page{home.Path("FREE.FRM"), {{"name", 0, "F", false}}, {}, {}});
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0}) << DebugLog();
+    ASSERT_EQ(device_.Docs(job + 1).size(), static_cast<size_t>(job + 1));
+    EXPECT_EQ(IppJobAttribute(++job, "media"), c.media);
+  }
+}
+
+// A queue that lists only A4 and letter (a PPD) stands for a driver with those sizes: a page
+// of another paper goes out on the nearest one by the summed differences in 0.1 mm (B5 1820 x
+// 2570 gets letter, 563 against A4's 680 for 2100 x 2970), one beyond every size on the first
+// with a scale; a tray goes only to a source the queue lists (top, manual).
+TEST_F(GdioutPrint, NearestSizeFromTheQueuesMediaList) {
+  PAXTEST_REQUIRE_TOOL("ipptool");
+  std::string err;
+  ASSERT_TRUE(cups_->AddQueue("twosizes", device_.Url(), &err,
+                              paxtest::SourcePath("backends/gdiout/tests/a4_letter.ppd")))
+      << err;
+  struct Case {
+    const char* page;  // the Page line's words after "Page"
+    const char* media;
+    const char* source;
+    const char* log;
+  } const cases[] = {
+      {"4 0 0 1", "na_letter_8.5x11in", "top",
+       "見つかったｻｲｽﾞ Idx=[1], X,Y=[2159,2794](X0.1mm), Size=[1], 探したｻｲｽﾞ=[1820,2570]"},
+      {"2 0 0 2", "iso_a4_210x297mm", "", "Papers=[9,1,]"},
+      {"3 0 0 4", "iso_a4_210x297mm", "manual", "探したｻｲｽﾞ=[2970,4200]"},
+      {"0 0 0 0", "na_letter_8.5x11in", "", "探したｻｲｽﾞ=[1000,1480]"},
+      // Free size without a custom range: the nearest to (free width, continuous length).
+      {"7 0 0 0 0 0 1 1 \"F\" \"\" 0 0 66 \"\" 0 0 0 0 2100 0 0 \"\" -1 0 0", "na_letter_8.5x11in",
+       "", "探したｻｲｽﾞ=[2100,2794]"},
+      // 2 m by 200 lines: every sum is past 19998, so A4 and 2099 x 100 / 20000 = 10 %.
+      {"7 0 0 0 0 0 1 1 \"F\" \"\" 0 0 200 \"\" 0 0 0 0 20000 0 0 \"\" -1 0 0", "iso_a4_210x297mm",
+       "", "Scale=[10]"},
+  };
+  int job = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    unlink(home.Path("debug.log").c_str());
+    std::string line = std::string("Page ") + c.page;
+    if (std::count(line.begin(), line.end(), ' ') < 6) line += " 0 0 1 1 \"N\"";
+    home.WriteIni("NEAR.FRM", line + "\n" + kTrayField);
+    printjob::JobSpec spec = Spec("delivery_slip", 0);
+    spec.moreIni = "[Emulate]\nPrinterPorts=twosizes\n[SpoolMode]\nMode=0\n" + DebugKeys();
+    LogLevel6(&spec);
+    spec.pages.assign(1, printjob::Page{home.Path("NEAR.FRM"), {{"name", 0, "N", false}}, {}, {}});
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0}) << DebugLog();
+    ++job;
+    EXPECT_EQ(IppJobAttribute(job, "media", "twosizes"), c.media);
+    EXPECT_EQ(IppJobAttribute(job, "media-source", "twosizes"), c.source);
+    std::string log = DebugLog();
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
   }
 }
 
@@ -795,6 +1052,24 @@ TEST_F(GdioutDrawing, LinesAndFramesMatchPdfoutAtEachResolution) {
       for (int x = px(400); x < px(2400); ++x) EXPECT_FALSE(got_page.At(x, y - 6)) << x;
     }
   }
+}
+
+// At 400 dpi a form unit is a dot: a picture at x = 940 starts on dot 940 of the printed page
+// (the conversion in floating point put it on 939), its top at y = 800 on dot 800.
+TEST_F(GdioutDrawing, PictureLandsOnItsDotAt400Dpi) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  paxtest::RunTool({"lpadmin", "-h", cups_->socket(), "-p", "office", "-o",
+                    "printer-resolution-default=400dpi"});
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+  std::string pdf = PrintForm("Page 2 0 0 1 0 0 1 1 \"dot\"\nBitmap 940 800 400 400 \"" +
+                                  home.Path("MONO.BMP") + "\" \"1\" 0 0\n" + kDataField,
+                              "");
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_NE(DebugLog().find("RESOLUTION=[400,"), std::string::npos);
+  Ink g = Render(pdf, 1, 400, home.Path("dot"), Crop{900, 760, 500, 500});
+  InkBox b = BoxOf(g);
+  EXPECT_EQ(b.left + 900, 940);
+  EXPECT_EQ(b.top + 760, 800);
 }
 
 // Every fill pattern paints at 600 dpi, vertical lines included (their tile had no width

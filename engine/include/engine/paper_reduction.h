@@ -28,6 +28,15 @@ struct ReductionState {
 };
 const ReductionState& Reduction();
 
+// The printer-side reductions of the Page line's reduce kind: the paper the page goes out on
+// and its scale in percent (1: B4 88 %, 2: A4 70 %, 3: A4 67 %, 4: A4 80 %, 5: A4 50 %).
+// False for kind 0 (no reduction) and kinds past the table.
+struct ReduceKindPaper {
+  int paper;  // paper number (2 A4, 5 B4)
+  int scale;  // percent
+};
+bool ReduceKindTarget(int kind, ReduceKindPaper* out);
+
 // Installs the five steps into the engine services (by FillEngineServices).
 void InstallPaperReduction();
 

@@ -50,28 +50,6 @@ std::string MessageText(int id) {
   return buf;
 }
 
-// The DEVMODE of the page: paper, orientation, tray, duplex and colour.
-plat::PrintSetup SetupDevMode() {
-  const engine::PageRecord& page = engine::Tables().page;
-  plat::PrintSetup s;
-  int code = WindowsPaperCode(page.Size);
-  s.paper = code > 0 ? code : plat::kPaperA4;
-  if (page.Size == 0) s.paper = plat::kPaperPostcard;
-  if (page.Size == 7) {
-    s.paper = plat::kPaperUser;
-    s.width_01mm = page.PaperWidth > 0 ? page.PaperWidth : 3810;
-    s.length_01mm = page.PaperLength > 0 ? page.PaperLength * 254 / 6 : 2794;
-  }
-  s.landscape = page.Landscape != 0 && page.Size != 7;
-  s.bin = GetPaperSource(page.Tray);
-  // Duplex modes 1 (long edge of the portrait page) to 3; 0 and others simplex.
-  int duplex = engine::Job().overrides.duplex >= 0 ? engine::Job().overrides.duplex : page.Duplex;
-  if (duplex == 1) s.duplex = s.landscape ? 3 : 2;
-  else if (duplex == 2 || duplex == 3) s.duplex = s.landscape ? 2 : 3;
-  s.color = J().set.output_color;
-  return s;
-}
-
 void DeviceError(const std::string& detail) {
   Job& j = J();
   std::string fmt = MessageText(kMsgDeviceOpen);
@@ -92,11 +70,27 @@ std::string DocName() {
   return J().set.doc_name_default;
 }
 
+// The paper in pixels at res_x x res_y dots an inch: the page record's size (the paper the
+// page goes out on after a reduction), landscape turned.
+void PaperPixels(int res_x, int res_y, int* width, int* height) {
+  const engine::PageRecord& page = engine::Tables().page;
+  const int paper = J().paper >= 0 ? J().paper : page.Size;
+  double w = 210, h = 297;
+  if (!PaperMillimetres(paper, page.PaperLength, &w, &h)) w = 210, h = 297;
+  if (page.Landscape != 0 && paper != 7) std::swap(w, h);
+  *width = static_cast<int>(std::floor(w / 25.4 * res_x + 0.5));
+  *height = static_cast<int>(std::floor(h / 25.4 * res_y + 0.5));
+}
+
 bool StartDocument() {
   Job& j = J();
   std::string error;
-  int id = j.printer->StartDoc(DocName(), SetupDevMode(), engine::State().pause, j.page_w,
-                               j.page_h, &error);
+  // The document's pages are the paper at the printer's resolution: the magnification ratios
+  // (a reduction's scale) shrink the drawing, never the paper.
+  int w = 0, h = 0;
+  PaperPixels(j.printer->dpi(), j.printer->dpi(), &w, &h);
+  if (h < kMinPageHeight) h = kMinPageHeight;
+  int id = j.printer->StartDoc(DocName(), j.setup, engine::State().pause, w, h, &error);
   if (id <= 0) {
     Log(1, "<STD_Init> StartDoc Error: %s\r\n", error.c_str());
     engine::SetErrStatus(paxabi::kSpoolWrite, "(StartDoc)");
@@ -105,6 +99,7 @@ bool StartDocument() {
     return false;
   }
   j.doc_open = true;
+  j.doc_setup = j.setup;
   j.job_id = id;
   j.doc_pages = 0;
   j.page_failed = false;
@@ -116,12 +111,7 @@ bool StartDocument() {
 
 void ComputePageSize() {
   Job& j = J();
-  const engine::PageRecord& page = engine::Tables().page;
-  double w = 210, h = 297;
-  if (!PaperMillimetres(page.Size, page.PaperLength, &w, &h)) w = 210, h = 297;
-  if (page.Landscape != 0 && page.Size != 7) std::swap(w, h);
-  j.page_w = static_cast<int>(std::floor(w / 25.4 * j.res_x + 0.5));
-  j.page_h = static_cast<int>(std::floor(h / 25.4 * j.res_y + 0.5));
+  PaperPixels(j.res_x, j.res_y, &j.page_w, &j.page_h);
   if (j.page_h < kMinPageHeight) j.page_h = kMinPageHeight;
   j.dots_per_mm_x = j.res_x / 25.4;
   j.dots_per_mm_y = j.res_y / 25.4;
@@ -177,6 +167,7 @@ void STD_Init() {
   if (j.init_done) return;
   if (!GetEmulateSettings()) return;
   if (j.set.output != kOutputScreen && FaxHooks().may_print && !FaxHooks().may_print()) return;
+  j.paper = -1;
   if (j.cancel && j.set.output != kOutputScreen) {
     // A cancelled job: nothing of the page reaches the printer; STD_End answers -101.
     j.init_done = true;
@@ -223,6 +214,7 @@ void STD_Init() {
     // Also on a printer kept open for the job's document: with PrintDlgMode 1 each page's
     // window closed at its STD_End, and the next page gets its own.
     OpenDialog();
+    j.setup = SetupDevMode(j.printer.get());
     j.res_x = j.res_y = j.printer->dpi();
     j.res_x = j.res_x * j.set.magnify_x / 100;
     j.res_y = j.res_y * j.set.magnify_y / 100;
@@ -239,17 +231,22 @@ void STD_Init() {
   } else if (j.set.output != kOutputScreen && (j.set.spool_mode == 0 || opened)) {
     if (!StartDocument()) return;
     if (FaxHooks().document_started) FaxHooks().document_started();
-  } else if (j.set.output != kOutputScreen && j.printer->dc()) {
-    plat::DeviceContext* dc = j.printer->dc();
-    if (j.set.reset_paper_info) {
-      // The open document takes this page's paper from its next page on.
-      if (!dc->SetPageSize(j.page_w, j.page_h))
-        Log(1, "\x97p\x8E\x86\x95\xCF\x8DX\x82\xC9\x8E\xB8\x94s! (ResetDC) Code=[%ld]",
-            0L);
+  } else if (j.set.output != kOutputScreen && j.printer->dc() && j.set.reset_paper_info &&
+             !SameJobOptions(j.setup, j.doc_setup)) {
+    // CUPS takes paper, tray, orientation and duplex per job: a page that asks for others
+    // ends the open job and starts one of its own.
+    std::string error;
+    if (!j.printer->EndDoc(&error)) {
+      Log(1, "\x97p\x8E\x86\x95\xCF\x8DX\x82\xC9\x8E\xB8\x94s! (ResetDC) Code=[%ld]", 0L);
+      Log(1, "<STD_Init> EndDoc Error: %s\r\n", error.c_str());
+      engine::SetErrStatus(paxabi::kSpoolWrite, "(EndDoc)");
+      j.device_failed = true;
+      j.doc_open = false;
+      j.page_failed = true;
+      return;
     }
-    // The page is as large as the document's page is.
-    j.page_w = dc->width();
-    j.page_h = dc->height();
+    j.doc_open = false;
+    if (!StartDocument()) return;
   }
   Log(5, "<STD_Init> End ... PrnCnt=[%d]\r\n", 1);
   j.init_done = true;
@@ -432,12 +429,8 @@ bool AbortDialogOpen() { return J().dialog_open; }
 // --- Units ------------------------------------------------------------------------------
 int ToDeviceX(int v) { return ToDeviceAt(v, J().res_x); }
 int ToDeviceY(int v) { return ToDeviceAt(v, J().res_y); }
-int ToDeviceXRound(int v) {
-  return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * J().res_x + 0.5L);
-}
-int ToDeviceYRound(int v) {
-  return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * J().res_y + 0.5L);
-}
+int ToDeviceXRound(int v) { return ToDeviceRoundAt(v, J().res_x); }
+int ToDeviceYRound(int v) { return ToDeviceRoundAt(v, J().res_y); }
 namespace {
 int CharSize(int unit, int size, int res) {
   long double d = static_cast<long double>(size) * res / 720;

@@ -355,24 +355,26 @@ int WindowsPaperCode(int paper) {
 // --- Paper sources --------------------------------------------------------------------
 void GetPrintButtonSetting() {
   Job& j = J();
-  for (auto& e : j.sources) e = 0;
-  // The default row: tray 1 upper bin, 2 middle, 3 lower, 4 manual; its count stays 4, the
-  // manual bin answering tray 4 as the one past the count (GetPaperSource).
-  wc::PaperDevTable t =
-      wc::ReadPaperDevTable("EMULATE", kPaperSources, {0, 1, 3, 2, 4}, [](const char* key, int v) {
-        Log(5, "Dev Key[%s] Result[%d]", key, v);
-      });
-  for (size_t n = 0; n < t.codes.size(); ++n) j.sources[n] = static_cast<int16_t>(t.codes[n]);
-  j.source_count = t.defaulted ? 4 : static_cast<int>(t.codes.size());
-  if (t.defaulted) Log(5, "Paper Device info is not specify");
+  Log(5, "GetPaperSourceInfo() enter");
+  bool defaulted = false;
+  j.trays = wc::ReadTrayMap(
+      "EMULATE", {0, 1, 3, 2, 4},
+      [](const char* key, int v) { Log(5, "Dev Key[%s] Result[%d]", key, v); }, &defaulted);
+  // The map starts cleared: a tray no key reached asks for no bin.
+  for (int n = j.trays.keys_read; n < wc::kTrayMapEntries; ++n) j.trays.codes[n] = 0;
+  if (defaulted) {
+    // The default row: tray 1 upper bin, 2 middle, 3 lower, 4 manual; its count stays 4, the
+    // manual bin answering tray 4 as the one at the count.
+    j.trays.keys_read = 4;
+    Log(5, "Paper Device info is not specify");
+  }
 }
 
-// The map holds kPaperSources entries: a tray outside 0..count, or past the map, leaves the
-// bin alone rather than reading beside it.
+// Entry 0 of the map for a tray past the count (and for one outside the map).
 int GetPaperSource(int tray) {
-  const Job& j = J();
-  if (tray < 0 || tray > j.source_count || tray >= kPaperSources) return 0;
-  return j.sources[tray];
+  const int ret = wc::TrayMapEntry(J().trays, tray);
+  Log(5, "GetPaperSource() enter => idx[%d] Ret[%d] \n", tray, ret);
+  return ret;
 }
 
 void Log(int level, const char* fmt, ...) {

@@ -9,14 +9,13 @@
 #include "platform/gdi.h"
 #include "platform/printer_dc.h"
 #include "writercommon/char_pitch.h"
+#include "writercommon/paper_source.h"
 
 namespace gdi {
 
 // Thickness codes of the tables M (millimetres) and D (device dots).
 constexpr int kThickCodes = 7;
 constexpr int kDeviceThickCodes = 16;
-// The paper-source map: 32 logical trays.
-constexpr int kPaperSources = 32;
 // The dash run table: the zero-ended run lists (millimetres) of styles 1 to 5, one after
 // another; [Emulate] LineLength rewrites it from its start.
 constexpr int kDashRunValues = 22;
@@ -83,9 +82,8 @@ struct Job {
   bool cancel = false;
   int dialog_pages = 0;
   int printed_pages = 0;
-  // Paper-source map.
-  int16_t sources[kPaperSources] = {};
-  int source_count = 0;
+  // Paper-source map (QZRSRCDV.INI [EMULATE]), loaded by InitPrinter.
+  wc::TrayMap trays{};
   bool error_box_shown = false;
   // The page being drawn.
   plat::DeviceContext* dc = nullptr;
@@ -95,6 +93,10 @@ struct Job {
   plat::DeviceContext* second_plane = nullptr;
   // The pages go to a fax route as page bitmaps (FaxJobHooks::page_bitmaps), not to a printer.
   bool bitmap_pages = false;
+  // The printer set-up of the page (SetupDevMode) and that of the open document's CUPS job;
+  // the paper number the page goes out on (a reduction's paper), -1: the page record's.
+  plat::PrintSetup setup, doc_setup;
+  int paper = -1;
 };
 
 Job& J();
@@ -105,6 +107,14 @@ int GetEmulateSettings();
 bool PaperMillimetres(int paper, int continuous_length, double* w, double* h);
 // The Windows paper code of a paper number; -1 none.
 int WindowsPaperCode(int paper);
+
+// The page's printer set-up (gdi_devmode.cc): paper (a reduction's, or the queue's nearest
+// size), tray, orientation, duplex and colour against what the printer's queue lists; sets
+// J().paper, and the magnification ratios to the scale the page is drawn at when it is
+// reduced or does not fit the queue's sizes.
+plat::PrintSetup SetupDevMode(plat::PrinterDevice* printer);
+// Whether two set-ups ask CUPS for the same job options.
+bool SameJobOptions(const plat::PrintSetup& a, const plat::PrintSetup& b);
 
 // [Emulate] LineLength into the run table (gdi_settings.cc); the table keeps its values where
 // the text gives none. At most kDashRunValues values are taken and the table always ends

@@ -12,16 +12,19 @@
 
 namespace plat {
 
-#define PLAT_CUPS_CALLS(X)                                                                      \
+// clang-format off
+#define PLAT_CUPS_CALLS(X)                                                                     \
   X(cupsAddIntegerOption) X(cupsAddOption) X(cupsCancelDestJob) X(cupsCancelJob2)              \
   X(cupsCopyDestInfo) X(cupsCreateDestJob) X(cupsCreateJob) X(cupsDoRequest) X(cupsEncryption) \
   X(cupsFindDestDefault) X(cupsFindDestSupported) X(cupsFinishDestDocument)                    \
   X(cupsFinishDocument) X(cupsFreeDestInfo) X(cupsFreeDests) X(cupsFreeJobs)                   \
-  X(cupsFreeOptions) X(cupsGetDest) X(cupsGetDests2) X(cupsGetJobs2) X(cupsGetNamedDest)       \
+  X(cupsFreeOptions) X(cupsGetDest) X(cupsGetDestMediaByIndex) X(cupsGetDestMediaCount)        \
+  X(cupsGetDests2) X(cupsGetJobs2) X(cupsGetNamedDest)                                         \
   X(cupsGetOption) X(cupsLastError) X(cupsLastErrorString) X(cupsServer) X(cupsSetServer)      \
   X(cupsStartDestDocument) X(cupsStartDocument) X(cupsUser) X(cupsWriteRequestData)            \
   X(httpClose) X(httpConnect2) X(ippAddString) X(ippDelete) X(ippGetCount) X(ippGetResolution) \
-  X(ippGetString) X(ippNewRequest) X(ippPort)
+  X(ippGetString) X(ippNewRequest) X(ippPort) X(pwgMediaForSize)
+// clang-format on
 
 struct CupsCalls {
 #define PLAT_CUPS_SLOT(f) decltype(&::f) f;

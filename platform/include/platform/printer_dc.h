@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi.h"
 
@@ -30,6 +31,7 @@ enum PaperCode : int {
 struct PrintSetup {
   int paper = kPaperA4;
   int width_01mm = 0, length_01mm = 0;  // paper kPaperUser: the size in 0.1 mm
+  std::string media;                    // a PWG media name in place of the paper code's
   int bin = 0;                          // DMBIN_* code; 0 leaves the printer's default
   bool landscape = false;
   int duplex = 1;  // 1 simplex, 2 long edge (DMDUP_VERTICAL), 3 short edge (DMDUP_HORIZONTAL)
@@ -42,6 +44,22 @@ struct PrintSetup {
 std::string PwgMediaName(int paper, int width_01mm = 0, int length_01mm = 0);
 // PWG media-source of a bin code ("top", "manual"); null for 0 or an unknown code.
 const char* PwgMediaSource(int bin);
+
+// One paper size a queue offers: its PWG name, the Windows paper code of that name (0 for a
+// size that has none), its size in 0.1 mm.
+struct MediaSize {
+  std::string pwg;
+  int code = 0;
+  int width_01mm = 0, length_01mm = 0;
+};
+// What a queue says it takes: its sizes in the order CUPS lists them, whether it takes sizes
+// of the job's own (a custom range), and its media sources as DMBIN codes. Empty lists: the
+// queue names none (a raw queue takes whatever the job asks for).
+struct MediaList {
+  std::vector<MediaSize> sizes;
+  bool custom = false;
+  std::vector<int> bins;
+};
 
 // IPP job states.
 enum JobState : int { kJobPending = 3, kJobHeld = 4, kJobProcessing = 5, kJobStopped = 6,
@@ -60,6 +78,8 @@ class PrinterDevice {
   // The resolution pages are drawn at: the destination's "printer-resolution" default, else
   // 600 dpi.
   int dpi() const { return dpi_; }
+  // The destination's media list (libcups's media calls on its information).
+  MediaList Media();
 
   // Starts a job with one PDF document of pages width x height pixels at dpi(), its title
   // the Shift-JIS document name (CUPS gets it in UTF-8). hold: the job

@@ -79,6 +79,53 @@ const char* PwgMediaSource(int bin) {
   return nullptr;
 }
 
+MediaList PrinterDevice::Media() {
+  const CupsCalls& cups = Cups();
+  MediaList list;
+  auto* dest = static_cast<cups_dest_t*>(dest_);
+  auto* http = static_cast<http_t*>(http_);
+  auto* info = static_cast<cups_dinfo_t*>(info_);
+  if (!dest || !info) return list;
+  int n = cups.cupsGetDestMediaCount(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
+  for (int i = 0; i < n; ++i) {
+    cups_size_t size{};
+    if (!cups.cupsGetDestMediaByIndex(http, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+      continue;
+    // A size may be listed more than once (with and without margins, each under a name of
+    // its own): it is named by its size, once.
+    MediaSize m;
+    pwg_media_t* named = cups.pwgMediaForSize(size.width, size.length);
+    m.pwg = named && named->pwg ? named->pwg : size.media;
+    bool again = false;
+    for (const MediaSize& k : list.sizes) again = again || k.pwg == m.pwg;
+    if (again) continue;
+    for (const PaperRow& r : kPapers)
+      if (m.pwg == r.pwg) m.code = r.code;
+    // libcups gives hundredths of a millimetre.
+    m.width_01mm = size.width / 10;
+    m.length_01mm = size.length / 10;
+    list.sizes.push_back(m);
+  }
+  if (ipp_attribute_t* a = cups.cupsFindDestSupported(http, dest, info, CUPS_MEDIA)) {
+    for (int i = 0, count = cups.ippGetCount(a); i < count; ++i) {
+      const char* v = cups.ippGetString(a, i, nullptr);
+      if (v && strncmp(v, "custom_min_", 11) == 0) list.custom = true;
+    }
+  }
+  if (ipp_attribute_t* a = cups.cupsFindDestSupported(http, dest, info, CUPS_MEDIA_SOURCE)) {
+    for (int i = 0, count = cups.ippGetCount(a); i < count; ++i) {
+      const char* v = cups.ippGetString(a, i, nullptr);
+      // The first bin code standing for the source (manual: DMBIN_MANUAL).
+      for (const BinRow& r : kBins)
+        if (v && strcmp(v, r.source) == 0) {
+          list.bins.push_back(r.code);
+          break;
+        }
+    }
+  }
+  return list;
+}
+
 std::unique_ptr<PrinterDevice> PrinterDevice::Open(const std::string& name, std::string* error) {
   const CupsCalls& cups = Cups();
   FollowCupsServer();
@@ -147,7 +194,9 @@ int PrinterDevice::StartDoc(const std::string& title, const PrintSetup& setup, b
   auto* info = static_cast<cups_dinfo_t*>(info_);
   cups_option_t* options = nullptr;
   int n = 0;
-  std::string media = PwgMediaName(setup.paper, setup.width_01mm, setup.length_01mm);
+  std::string media = !setup.media.empty()
+                          ? setup.media
+                          : PwgMediaName(setup.paper, setup.width_01mm, setup.length_01mm);
   if (!media.empty()) n = cups.cupsAddOption(CUPS_MEDIA, media.c_str(), n, &options);
   if (const char* src = PwgMediaSource(setup.bin))
     n = cups.cupsAddOption(CUPS_MEDIA_SOURCE, src, n, &options);

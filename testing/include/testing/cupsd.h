@@ -17,8 +17,10 @@ class PrivateCupsd {
 
   bool running() const { return pid_ > 0; }
   const std::string& socket() const { return socket_; }
-  // lpadmin -p name -E -v device; true when lpadmin succeeded ("err" holds its message).
-  bool AddQueue(const std::string& name, const std::string& device, std::string* err = nullptr);
+  // lpadmin -p name -E -v device (-P ppd when a PPD file is named: the queue then lists its
+  // sizes and sources); true when lpadmin succeeded ("err" holds its message).
+  bool AddQueue(const std::string& name, const std::string& device, std::string* err = nullptr,
+                const std::string& ppd = "");
   bool SetDefault(const std::string& name, std::string* err = nullptr);
 
  private:

@@ -7,6 +7,7 @@
 #include "engine/barcode_field.h"
 #include "engine/field_output.h"
 #include "engine/page_setting_judge.h"
+#include "engine/paper_reduction.h"
 #include "engine/pictures.h"
 #include "engine/print_job.h"
 #include "engine/qr_code.h"
@@ -156,10 +157,9 @@ void STD_Init() {
   Bytes("\x1b\x1f\x01\x1bK\x1b\x1f\x01", 8);
   if (w.reduce_page_size < 0) w.reduce_page_size = Tavel("ReducePageSize", 0);
   int size = p.Size;
-  if (w.reduce_page_size != 0) {
-    if (p.ReduceKind == 1) size = 5;
-    else if (p.ReduceKind >= 2 && p.ReduceKind <= 5) size = 2;
-  }
+  engine::ReduceKindPaper reduced{};
+  if (w.reduce_page_size != 0 && engine::ReduceKindTarget(p.ReduceKind, &reduced))
+    size = reduced.paper;
   Pctl_DIR_HOPPER(p.Landscape, size, p.Tray, p.Spare17, p.Spare18);
   if (bin >= 0) Pctl_OUTBIN(bin), w.outbin_sent = true;
   if (staple >= 0) Pctl_STAPLE(staple);

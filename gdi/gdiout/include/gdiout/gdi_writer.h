@@ -66,7 +66,8 @@ struct FaxJobHooks {
 void SetFaxJobHooks(const FaxJobHooks& hooks);
 // InitPrinter's step: the paper-source map (QZRSRCDV.INI [EMULATE]) and UsePrintBTN.
 void GetPrintButtonSetting();
-// The Windows bin of a logical tray; 0 leaves the bin alone (also for a tray outside the map).
+// The Windows bin of a logical tray (0 leaves the bin alone): its map entry, entry 0 for a
+// tray past the map's count.
 int GetPaperSource(int tray);
 // The output kind the job set up (kOutputNone before the first STD_Init).
 int OutputKind();
@@ -123,9 +124,15 @@ int AbortProcedure();
 bool AbortDialogOpen();
 
 // Unit conversions of the page (1/400 inch to device pixels at the job's resolution).
-// ToDeviceAt: at res dots an inch, truncated (ToDeviceX and ToDeviceY at the job's).
+// ToDeviceAt: v / 400 x res at res dots an inch, truncated toward zero (ToDeviceX and
+// ToDeviceY at the job's); ToDeviceRoundAt: v / 400 x res + 0.5, truncated toward zero. The
+// quotient is taken whole, in 64-bit integers: in floating point 940 / 400 x 400 lands a hair
+// under 940, one dot short at the very resolution where the conversion is exact.
 inline int ToDeviceAt(int v, int res) {
-  return v == 0 ? 0 : static_cast<int>(static_cast<long double>(v) / 400 * res);
+  return static_cast<int>(static_cast<int64_t>(v) * res / 400);
+}
+inline int ToDeviceRoundAt(int v, int res) {
+  return v == 0 ? 0 : static_cast<int>((static_cast<int64_t>(v) * res + 200) / 400);
 }
 int ToDeviceX(int v);
 int ToDeviceY(int v);
