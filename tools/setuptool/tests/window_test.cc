@@ -163,6 +163,30 @@ class SetupWindowTest : public paxtest::HomeTest {
     ADD_FAILURE() << "the page did not settle";
     return s;
   }
+  // Starts the program on the default-printer page with the PDF kind's stored drivers
+  // `drivers` and puts the focus on the grid's first driver row (through the kind list, where
+  // PDF is the second entry, and the check box); the program's pid, or -1.
+  pid_t OnDriverGrid(const std::string& drivers) {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=PDF\n");
+    home.WriteIni("QZRDEFLT.INI", plat::Utf8ToSjis("[PrinterKind]\n0=RPDL,RPDL2\n1=PDF出力,PDF\n"
+                                                   "[DriverNameNT]\nPDF=" + drivers + "\n"));
+    home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
+    PageTree built_in = PageTree::BuiltIn();
+    std::vector<TreeNode*> rows = built_in.Preorder();
+    size_t page = 0;
+    while (page < rows.size() && rows[page]->page != 17) ++page;
+    pid_t a = page < rows.size() ? Start() : -1;
+    pids_.push_back(a);
+    window_ = a > 0 ? Window(a) : "";
+    if (window_.empty() || X({"xdotool", "windowfocus", "--sync", window_}).exit_code != 0) {
+      ADD_FAILURE() << "no window";
+      return -1;
+    }
+    ShownAfter({"Home"}, rows[0]->caption);
+    ShownAfter(std::vector<std::string>(page, "Down"), rows[page]->caption);
+    X({"xdotool", "key", "Tab", "Down", "Tab", "Tab"});
+    return a;
+  }
   std::vector<pid_t> pids_;
   std::string display_, window_;
 };
@@ -387,26 +411,10 @@ TEST_F(SetupWindowTest, ADriverListEditKeepsTheDriversNotInstalledHere) {
   ASSERT_TRUE(display.ok());
   setenv("DISPLAY", display.name().c_str(), 1);
   display_ = display.name();
-  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=PDF\n");
-  home.WriteIni("QZRDEFLT.INI", plat::Utf8ToSjis("[PrinterKind]\n0=RPDL,RPDL2\n1=PDF出力,PDF\n[DriverNameNT]\nPDF=drvA," +
-                                                 here + ",drvB\n"));
-  home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
-  PageTree built_in = PageTree::BuiltIn();
-  std::vector<TreeNode*> rows = built_in.Preorder();
-  size_t page = 0;
-  while (page < rows.size() && rows[page]->page != 17) ++page;
-  ASSERT_LT(page, rows.size());
-
-  pid_t a = Start();
-  pids_.push_back(a);
-  window_ = Window(a);
-  ASSERT_FALSE(window_.empty()) << "no window";
-  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window_}).exit_code, 0);
-  ShownAfter({"Home"}, rows[0]->caption);
-  ShownAfter(std::vector<std::string>(page, "Down"), rows[page]->caption);
-  // The kind list (PDF is its second entry), the check box, the grid on its first driver row;
-  // Delete there, then Return for OK.
-  X({"xdotool", "key", "Tab", "Down", "Tab", "Tab", "Delete", "Return"});
+  pid_t a = OnDriverGrid("drvA," + here + ",drvB");
+  ASSERT_GT(a, 0);
+  // Delete on the first driver row, then Return for OK.
+  X({"xdotool", "key", "Delete", "Return"});
   EXPECT_EQ(WaitExit(a), 0) << "OK did not close the window";
   EXPECT_EQ(ReadString(kDefaultsIni, "DriverNameNT", "PDF", ""), "drvA,drvB");
 }
@@ -429,24 +437,8 @@ TEST_F(SetupWindowTest, ADragBelowTheGridScrollsToItsLastRow) {
     drivers += (i > 1 ? "," : "") + std::string(name);
   }
   home.WriteIni("WIN.INI", "[Devices]\n" + devices);
-  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=PDF\n");
-  home.WriteIni("QZRDEFLT.INI", plat::Utf8ToSjis("[PrinterKind]\n0=RPDL,RPDL2\n1=PDF出力,PDF\n"
-                                                 "[DriverNameNT]\nPDF=" + drivers + "\n"));
-  home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
-  PageTree built_in = PageTree::BuiltIn();
-  std::vector<TreeNode*> rows = built_in.Preorder();
-  size_t page = 0;
-  while (page < rows.size() && rows[page]->page != 17) ++page;
-  ASSERT_LT(page, rows.size());
-
-  pid_t a = Start();
-  pids_.push_back(a);
-  window_ = Window(a);
-  ASSERT_FALSE(window_.empty()) << "no window";
-  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window_}).exit_code, 0);
-  ShownAfter({"Home"}, rows[0]->caption);
-  ShownAfter(std::vector<std::string>(page, "Down"), rows[page]->caption);
-  X({"xdotool", "key", "Tab", "Down", "Tab", "Tab"});
+  pid_t a = OnDriverGrid(drivers);
+  ASSERT_GT(a, 0);
   // The selected row: its blue band, and whether a name is written on it.
   struct Band {
     int left = kWinW, top = kWinH, right = -1, bottom = -1;
