@@ -1,7 +1,7 @@
 // A barcode field is turned by its Direction, at [Barcode] Angle (90 counter-clockwise, 270
-// clockwise), the same way on every back-end, PDF's vector bars and bitmaps included; its
-// character Rotation turns no barcode. zbarimg reads each page back and tells which way the
-// code runs.
+// clockwise), the same way on the page printers, PostScript, gdiout and PDF (vector bars at
+// 400 and 600 dpi, and bitmaps); its character Rotation turns no barcode. zbarimg reads each
+// page back and tells which way the code runs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +55,10 @@ TEST(TurnedBarcodes, TurnAlikeOnEveryKind) {
   kindpages::Kind bitmaps{"pdfout-bitmaps", "PDF", kindpages::Reader::kPdftoppm, nullptr, 400};
   bitmaps.pdf_keys = "InlineBarcode=True\n";
   kinds.push_back(bitmaps);
+  // The vector bars at another barcode resolution, scaled back to the page's.
+  kindpages::Kind r600{"pdfout-600", "PDF", kindpages::Reader::kPdftoppm, nullptr, 400};
+  r600.pdf_keys = "BarcodeResol=600\n";
+  kinds.push_back(r600);
   paxtest::TempHome home;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
