@@ -117,6 +117,11 @@ TEST_F(RpdlStore, QuotedNameFoundWithAndWithoutTheLog) {
     rpdl::FormRecord r;
     ASSERT_EQ(rpdl::FindStoredForm(home.Path("F.FRM"), home.Path("IKFRM007.MST"), &r), 0);
     EXPECT_EQ(r.store_name, "F.STO");
+    // The back-end's PreLoadForm: the printer holds it under its number.
+    rpdl::PreLoadFormEntry(home.Path("F.FRM").c_str(), 4);
+    ASSERT_EQ(rpdl::S().preload.size(), 1u);
+    EXPECT_EQ(rpdl::S().preload[0].number, 23);
+    EXPECT_EQ(rpdl::S().preload[0].mode, 1);
   }
   engine::State().trace_level = 0;
 }
