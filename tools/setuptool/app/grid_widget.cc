@@ -33,6 +33,16 @@ DriverGrid::DriverGrid(MainWindow& w) : w_(w), area_(gtk_drawing_area_new()) {
   g_signal_connect(area_, "button-press-event", G_CALLBACK(Press), this);
   g_signal_connect(area_, "motion-notify-event", G_CALLBACK(Motion), this);
   g_signal_connect(area_, "button-release-event", G_CALLBACK(Release), this);
+  // A drag whose pointer grab is taken away (a box opened over it) hears no release: it ends.
+  g_signal_connect(area_, "grab-broken-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+                     auto* g = static_cast<DriverGrid*>(self);
+                     g->StopAutoScroll();
+                     // Released where the selection already ends: nothing moves.
+                     GridCoord c = g->grid_.anchor();
+                     GridRect r = g->grid_.GetCellRect(c.x, c.y);
+                     g->grid_.MouseUp(r.left, r.top);
+                     return FALSE;
+                   }), this);
   // A grid that goes while a drag runs takes its timer with it.
   g_signal_connect(area_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<DriverGrid*>(self)->StopAutoScroll();
