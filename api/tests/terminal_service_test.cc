@@ -1,7 +1,7 @@
 // Terminal-service client printers: without the client library (the normal case here) every
 // call answers as on a machine without terminal services; with a library (a stand-in of the
-// tests), a chosen client printer gets "/{TSPR 1}/" at KyInit, and the enumerations list the
-// client printers after the system's own. The library is loaded once per process, so each
+// tests), a chosen client printer gets "/{TSPR 1}/" at KyInit, its job reaches the library
+// under its name, and the enumerations list the client printers after the system's own. The library is loaded once per process, so each
 // case runs in a fresh process.
 #include <unistd.h>
 
@@ -95,6 +95,36 @@ TEST_F(TerminalServiceTest, AClientPrinterGetsTheTerminalServiceCommand) {
         },
         ::testing::ExitedWithCode(0), "");
   }
+}
+
+// A job for a client printer: KyInit names the printer to the back-end and sends "/{TSPR 1}/";
+// the job goes to a temporary file that the client library takes for that printer (the
+// stand-in refuses any other name) and that is removed after.
+TEST_F(TerminalServiceTest, TheClientPrinterGetsTheJobUnderItsName) {
+  WithLibrary();
+  Settings(1, "Client Label/7");
+  home.WriteFile("F.FRM", "Page 2 0 0 0 0 0 1 1 \"T\"\r\nField 1 A 0 20 1 1 1 1 2000 0 100 200 105 0 0 "
+                          "0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 1 80 \"\" 0\r\n");
+  const std::string tmp = home.Path("tmp"), copy = home.Path("client.raw");
+  std::filesystem::create_directories(tmp);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  setenv("PAXTEST_TS_COPY", copy.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        int h = KyInit();
+        int form = KySetForm(h, home.Path("F.FRM").c_str(), 1);
+        KysOut(h, "A", "CLIENT");
+        int page = KyEndPage(h);
+        int quit = KyQuit(h);
+        bool ok = h > 0 && SentTspr() && form == 0 && page == 0 && quit == 0 &&
+                  std::filesystem::exists(copy) && std::filesystem::file_size(copy) > 0 &&
+                  std::filesystem::is_empty(tmp);
+        if (!ok) fprintf(stderr, "h=%d form=%d page=%d quit=%d\n", h, form, page, quit);
+        exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("PAXTEST_TS_COPY");
+  unsetenv("TMPDIR");
 }
 
 // The enumerations: KyEnumPrintersTS lists the client printers (with their drivers when

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/export.h"
 #include "printapi/ts_client.h"
@@ -38,13 +39,22 @@ PAXMERE_EXPORT TsPrinterInfo* TsEnumPrinters(int* count) {
   return list;
 }
 
-// With PAXTEST_TS_COPY set, the job's file is copied there, as the client would receive it.
+// A job for a printer of another session (or for no printer) is refused with a message, as
+// the client refuses it. With PAXTEST_TS_COPY set, the job's file is copied there, as the
+// client would receive it.
 PAXMERE_EXPORT int TsPrintToClientPrinter(const char* file, const char* printer, const char*) {
+  if (!printer || (strcasecmp(printer, "Client Laser/7") != 0 &&
+                   strcasecmp(printer, "Client Label/7") != 0)) {
+    static char unknown[] = "no such client printer";
+    g_messages[0] = unknown;
+    g_message_count = 1;
+    return 0;
+  }
   const char* copy = getenv("PAXTEST_TS_COPY");
   if (!copy) return 1;
   FILE* in = fopen(file, "rb");
   FILE* out = fopen(copy, "wb");
-  bool ok = in && out && printer;
+  bool ok = in && out;
   char buf[4096];
   for (size_t n; ok && (n = fread(buf, 1, sizeof buf, in)) > 0;) ok = fwrite(buf, 1, n, out) == n;
   if (in) fclose(in);

@@ -29,6 +29,7 @@ struct Kind {
   const char* more_ini = "";  // QZREPORT.INI sections of the kind
   // Dots a place may round by (PC-PR201: feeds of 1/120 inch over dots of 1/160).
   int reach = 0;
+  const char* pdf_keys = "";  // [PDF] keys of the kind (pdfout's own section)
 };
 
 // The dot layer prints the form's rules, boxes and pictures only when told to (a printer's
@@ -88,6 +89,7 @@ inline Printed PrintPage(const paxtest::TempHome& home, const Kind& kind, const 
   spec.home = home.Path(name);
   spec.kind = kind.kind;
   spec.printerKeys = kind.printer_keys;
+  spec.pdfKeys = kind.pdf_keys;
   spec.moreIni = std::string(kind.more_ini) + more_ini;
   if (kind.reader == Reader::kCsv) spec.moreIni += "[CSV]\nFileName=" + spec.home + "/pdf/\n";
   spec.output = home.Path(name + (kind.reader == Reader::kPdftoppm ? ".pdf"

@@ -267,14 +267,22 @@ void LogPrinter(const char* head, int handle) {
             n(info.server), n(info.name), n(info.share), n(info.port), n(info.driver));
 }
 
+// The printer and port of the job: PM_SetPrinterName's when it named either, else the
+// settings'.
+void JobPrinter(std::string* name, std::string* port) {
+  const SpoolState& s = Spool();
+  *name = s.printer, *port = s.port;
+  if (name->empty() && port->empty()) {
+    *name = Setting(kIni, "Printer", "PrinterName", 255);
+    *port = Setting(kIni, "Printer", "OutPort", 255);
+  }
+}
+
 // The open sequence of spool method 1: true with a job that has a page started.
 bool OpenJob() {
   SpoolState& s = Spool();
-  std::string name = s.printer, port = s.port;
-  if (name.empty() && port.empty()) {
-    name = Setting(kIni, "Printer", "PrinterName", 255);
-    port = Setting(kIni, "Printer", "OutPort", 255);
-  }
+  std::string name, port;
+  JobPrinter(&name, &port);
   // Direct output of the print manager goes to its output printer.
   bool to_output_printer = PmDirectOutput() && !PmOutputPrinter().empty();
   if (to_output_printer) name = PmOutputPrinter();
@@ -492,8 +500,11 @@ void HandToClientPrinter() {
     auto print = reinterpret_cast<Print>(dlsym(module, "TsPrintToClientPrinter"));
     auto get = reinterpret_cast<Get>(dlsym(module, "TsGetErrMessages"));
     auto free_msgs = reinterpret_cast<Free>(dlsym(module, "TsFreeErrMessages"));
+    // This road never opens a printer (it is method 2): the client printer is the job's.
+    std::string printer, port;
+    JobPrinter(&printer, &port);
     std::string doc = SpoolDocName();
-    if (!print || print(s.spool_file.c_str(), s.opened_printer.c_str(), doc.c_str()) == 0) {
+    if (!print || print(s.spool_file.c_str(), printer.c_str(), doc.c_str()) == 0) {
       int count = 0;
       char** msgs = get ? get(&count) : nullptr;
       for (int i = 0; msgs && i < count; ++i)
@@ -528,8 +539,10 @@ int DeliverRecord(const uint8_t* payload, int length) {
   int method = SpoolMethod();
   if (State().terminal_service && method != 2) {
     s.method = method = 2;
+    std::string printer, port;
+    JobPrinter(&printer, &port);
     EngineLog(5, "[%s]\x82\xCDTerminal Service Client \x82\xCC\xCC\xDF\xD8\xDD\xC0\xB0!",
-              s.printer.c_str());
+              printer.c_str());
   }
   if (method == 0)
     WriteOwnPrinter(payload, length);

@@ -297,6 +297,38 @@ TEST_F(GdioutFax, FaxVerbsAnswerTheirStatuses) {
   }
 }
 
+// The sender, recipient and PC-FAX texts reach their handlers with their ASCII letters in
+// capitals; a double-byte character keeps its bytes (0x83 0x61, whose second byte is an "a").
+// Neither route has its outside program here: the handlers' log lines show what they took.
+TEST_F(GdioutFax, FaxTextsArriveInCapitals) {
+  const struct {
+    const char* name;
+    const char* kind;
+    const char* ini;
+    const char *from, *to;
+    int status;
+    std::vector<std::string> logged;
+  } rows[] = {
+      {"fax program", "FAX", "[Emulate]\nOutput=FAX\nFax=WinFax Pro 3.0\n", "s1,Sato \x83\x61",
+       "0311,mr ito,,subject line", -91,
+       {"<FAX_SetFromInfo> pStr=[/{FAXF S1,SATO \x83\x61}/]",
+        "<FAX_SetDearInfo> pStr=[/{FAXD 0311,MR ITO,,SUBJECT LINE}/]"}},
+      {"PC-FAX", "PCFAX", "[Emulate]\nOutput=OTHER\n", "0311,0,,1,sato,invoice,pw", "", -3100,
+       {"UserName=[SATO], DocName=[INVOICE]"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    unlink(home.Path("debug.log").c_str());
+    Ini(r.kind, r.ini);
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(KyStartSendFax(h, r.from, r.to), r.status) << DebugLog();
+    KyQuit(h);
+    const std::string log = paxtest::ReadAll(home.Path("debug.log"));
+    for (const std::string& want : r.logged) EXPECT_NE(log.find(want), std::string::npos) << want;
+  }
+}
+
 // The fax-server route draws its pages in place of the fax printer's driver, and with
 // UseAbortDoc shows the printing window as printing does: with PrintDlgMode 1 one window a
 // page (its page label starts again at 1), with 2 one for the job. The labels are read from

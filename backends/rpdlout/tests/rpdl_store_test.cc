@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/print_job.h"
 #include "rpdl_internal.h"
 #include "testing/temp_home.h"
@@ -98,6 +99,31 @@ TEST_F(RpdlStore, FormsOfAGroupsStore) {
   EXPECT_EQ(r.store_name, "INV STORE");
   Store(0, 0, 0);  // Flg 0: the line is ignored
   EXPECT_EQ(rpdl::FindStoredForm(form_, store, &r), -1);
+}
+
+// A quoted piece of the name is found whether the log is on or not: the quick look at a line
+// before it is split must take the quotes out as the split does.
+TEST_F(RpdlStore, QuotedNameFoundWithAndWithoutTheLog) {
+  home.WriteFile("ikgroup.mst", "7 GRP d h 0 0 0\r\n");
+  home.WriteFile("IKFRM007.MST", "3 \"f.f\"rx x x 1 G.STO\r\n23 \"f.f\"rm x x 1 F.STO\r\n");
+  home.WriteFile("f.frm", "Page 2 0 0 0 0 0 1 1 \"x\"\n");
+  rpdl::S().new_get_group = 0;
+  for (const int mask : {0, 1}) {
+    SCOPED_TRACE(mask);
+    engine::State().trace_level = mask;
+    rpdl::S().group_name = "GRP";
+    rpdl::S().preload.clear();
+    EXPECT_EQ(rpdl::GetStoredFormNo(home.Path("F.FRM")), 23);
+    rpdl::FormRecord r;
+    ASSERT_EQ(rpdl::FindStoredForm(home.Path("F.FRM"), home.Path("IKFRM007.MST"), &r), 0);
+    EXPECT_EQ(r.store_name, "F.STO");
+    // The back-end's PreLoadForm: the printer holds it under its number.
+    rpdl::PreLoadFormEntry(home.Path("F.FRM").c_str(), 4);
+    ASSERT_EQ(rpdl::S().preload.size(), 1u);
+    EXPECT_EQ(rpdl::S().preload[0].number, 23);
+    EXPECT_EQ(rpdl::S().preload[0].mode, 1);
+  }
+  engine::State().trace_level = 0;
 }
 
 TEST_F(RpdlStore, PreloadNumbersAndModes) {

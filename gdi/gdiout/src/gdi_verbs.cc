@@ -81,12 +81,13 @@ constexpr engine::VerbOverride kOverrides[] = {
     {engine::kVerbBIND, Nothing, engine::VerbOrder::kInstead},
 };
 
-// Entries 72 to 85 of the verb table.
+// Entries 72 to 85 of the verb table. Their texts reach the handlers upper-cased, like every
+// verb's but SDFP's, whose send information the connector takes as written.
 constexpr engine::BackendVerb kVerbs[] = {
     {"/{TPAL}/", DoPalettePage},
     {"/{EMPH}/", DoEmph},
-    {"/{FAXF ", FaxFrom, 0, -1, true},
-    {"/{FAXD ", FaxDear, 0, -1, true},
+    {"/{FAXF ", FaxFrom},
+    {"/{FAXD ", FaxDear},
     {"/{FAXS}/", FaxSend},
     {"/{FAXE}/", FaxEnd},
     {"/{FSTS ", FaxStatus},
@@ -94,7 +95,7 @@ constexpr engine::BackendVerb kVerbs[] = {
     {"/{IMAGEPRINTEND}/", DoImagePrintEnd},
     {"/{IMGE}/", DoImge},
     {"/{PCFS ", PcFaxVerb},
-    {"/{PCFD ", PcFaxVerb, 0, -1, true},
+    {"/{PCFD ", PcFaxVerb},
     {"/{PCFL ", PcFaxVerb},
     {"/{PCFE}/", PcFaxVerb},
 };

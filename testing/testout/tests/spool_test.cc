@@ -247,22 +247,45 @@ TEST_F(Spool, TerminalServiceSpoolsToATemporaryFile) {
 }
 
 // With the client-printer library loaded (printapi loads it at KyInit), the finished file is
-// handed to it whole, and then removed.
+// handed to it whole, for the printer PM_SetPrinterName named ([Printer] PrinterName when it
+// named none), and then removed. The stand-in refuses a printer that is not its own.
 TEST_F(Spool, TerminalServiceHandsTheFileToTheClientLibrary) {
   namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    const char* set_printer;  // PM_SetPrinterName's printer, port ""
+    const char* ini_printer;  // [Printer] PrinterName
+    int status;
+  } rows[] = {
+      {"SetByTheApplication", "Client Laser/7", "Office", 0},
+      {"FromTheSettings", "", "client label/7", 0},
+      {"NotAClientPrinter", "Office", "Client Laser/7", -102},
+  };
   fs::create_directories(home.Path("tmp"));
   setenv("TMPDIR", home.Path("tmp").c_str(), 1);
   setenv("PAXTEST_TS_COPY", home.Path("client.raw").c_str(), 1);
   void* ts = plat::LoadModulePath(PAXTEST_TS_LIBRARY);
   ASSERT_NE(ts, nullptr) << plat::ModuleErrorText();
-  Settings("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n");
-  Start();
-  Send("/{TSPR 1}/\r\n");
-  EXPECT_EQ(Page("one"), 0);
-  EXPECT_EQ(End(), 0);
-  EXPECT_FALSE(g_seen.bytes.empty());
-  EXPECT_EQ(paxtest::ReadAll(home.Path("client.raw")), g_seen.bytes);
-  EXPECT_TRUE(fs::is_empty(home.Path("tmp")));
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(home.Path("client.raw"));
+    g_seen = jobtest::Seen{};
+    Settings(std::string("[PrintManage]\nSpoolMethod=1\n[SpoolMode]\nMode=1\n[Printer]\n") +
+             "PrinterName=" + r.ini_printer + "\n");
+    Start();
+    engine::PmSetPrinterName(r.set_printer, "");
+    Send("/{TSPR 1}/\r\n");
+    EXPECT_EQ(Page("one"), 0);
+    EXPECT_EQ(End(), r.status);
+    EXPECT_FALSE(g_seen.bytes.empty());
+    if (r.status == 0) {
+      EXPECT_EQ(paxtest::ReadAll(home.Path("client.raw")), g_seen.bytes);
+    } else {
+      EXPECT_FALSE(fs::exists(home.Path("client.raw")));
+    }
+    EXPECT_TRUE(fs::is_empty(home.Path("tmp")));
+  }
+  engine::PmSetPrinterName("", "");
   plat::FreeModule(ts);
   unsetenv("PAXTEST_TS_COPY");
   unsetenv("TMPDIR");

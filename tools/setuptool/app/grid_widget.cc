@@ -2,7 +2,9 @@
 // column one pixel narrower than the client, a fixed header row with a raised look, white
 // rows of 16 pixels with silver lines, the selected row in the active-caption colour while the
 // grid has the focus, and the drop button at the right end of that cell. A double click or the
-// button opens the driver list below the cell; Delete removes the row's driver.
+// button opens the driver list below the cell; Delete removes the row's driver. A drag with
+// the left button moves the current row with the pointer, and every 60 ms while the pointer
+// is above or below the rows shown the grid scrolls one row towards it.
 #include <gdk/gdkkeysyms.h>
 
 #include "main_window.h"
@@ -24,10 +26,27 @@ void Fill(cairo_t* cr, double r, double g, double b, double x, double y, double 
 DriverGrid::DriverGrid(MainWindow& w) : w_(w), area_(gtk_drawing_area_new()) {
   gtk_widget_set_size_request(area_, kWidth, kHeight);
   gtk_widget_set_can_focus(area_, TRUE);
-  gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
-                                   GDK_FOCUS_CHANGE_MASK);
+  gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                   GDK_BUTTON1_MOTION_MASK | GDK_KEY_PRESS_MASK |
+                                   GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
   g_signal_connect(area_, "draw", G_CALLBACK(Draw), this);
   g_signal_connect(area_, "button-press-event", G_CALLBACK(Press), this);
+  g_signal_connect(area_, "motion-notify-event", G_CALLBACK(Motion), this);
+  g_signal_connect(area_, "button-release-event", G_CALLBACK(Release), this);
+  // A drag whose pointer grab is taken away (a box opened over it) hears no release: it ends.
+  g_signal_connect(area_, "grab-broken-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+                     auto* g = static_cast<DriverGrid*>(self);
+                     g->StopAutoScroll();
+                     // Released where the selection already ends: nothing moves.
+                     GridCoord c = g->grid_.anchor();
+                     GridRect r = g->grid_.GetCellRect(c.x, c.y);
+                     g->grid_.MouseUp(r.left, r.top);
+                     return FALSE;
+                   }), this);
+  // A grid that goes while a drag runs takes its timer with it.
+  g_signal_connect(area_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<DriverGrid*>(self)->StopAutoScroll();
+                   }), this);
   g_signal_connect(area_, "key-press-event", G_CALLBACK(KeyPress), this);
   g_signal_connect(area_, "key-release-event", G_CALLBACK(KeyRelease), this);
   auto redraw = +[](GtkWidget* a, GdkEvent*, gpointer) -> gboolean {
@@ -125,6 +144,9 @@ gboolean DriverGrid::Press(GtkWidget* a, GdkEventButton* e, gpointer self) {
   if (e->button != 1) return FALSE;
   gtk_widget_grab_focus(a);
   if (e->type == GDK_2BUTTON_PRESS) {
+    // The pair's second press began a drag; the list it opens takes the release.
+    g->StopAutoScroll();
+    g->grid_.MouseUp(static_cast<int>(e->x), static_cast<int>(e->y));
     g->ShowDriverList();
     return TRUE;
   }
@@ -135,9 +157,51 @@ gboolean DriverGrid::Press(GtkWidget* a, GdkEventButton* e, gpointer self) {
     g->ShowDriverList();
     return TRUE;
   }
-  if (g->grid_.Click(static_cast<int>(e->x), static_cast<int>(e->y), false)) g->w_.form_.def_row = g->grid_.current().y;
-  gtk_widget_queue_draw(a);
+  bool shift = e->state & GDK_SHIFT_MASK;
+  if (g->grid_.MouseDown(static_cast<int>(e->x), static_cast<int>(e->y), shift)) {
+    g->StopAutoScroll();
+    g->scroll_timer_ = g_timeout_add(GridModel::kAutoScrollMs, AutoScroll, g);
+  }
+  g->AfterMove();
   return TRUE;
+}
+
+gboolean DriverGrid::Motion(GtkWidget*, GdkEventMotion* e, gpointer self) {
+  auto* g = static_cast<DriverGrid*>(self);
+  if (g->grid_.MouseMove(static_cast<int>(e->x), static_cast<int>(e->y))) g->AfterMove();
+  return TRUE;
+}
+
+gboolean DriverGrid::Release(GtkWidget*, GdkEventButton* e, gpointer self) {
+  auto* g = static_cast<DriverGrid*>(self);
+  if (e->button != 1) return FALSE;
+  g->StopAutoScroll();
+  if (g->grid_.MouseUp(static_cast<int>(e->x), static_cast<int>(e->y))) g->AfterMove();
+  return TRUE;
+}
+
+// The timer reads where the pointer is now: it may rest outside the grid, sending no motion.
+gboolean DriverGrid::AutoScroll(gpointer self) {
+  auto* g = static_cast<DriverGrid*>(self);
+  GdkWindow* win = gtk_widget_get_window(g->area_);
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(g->area_));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!win || !pointer) return G_SOURCE_CONTINUE;
+  int x = 0, y = 0;
+  gdk_window_get_device_position(win, pointer, &x, &y, nullptr);
+  if (g->grid_.AutoScrollTick(x, y)) g->AfterMove();
+  return G_SOURCE_CONTINUE;
+}
+
+void DriverGrid::StopAutoScroll() {
+  if (scroll_timer_) g_source_remove(scroll_timer_);
+  scroll_timer_ = 0;
+}
+
+// The page keeps the current row (Delete and the save read it), and the grid shows it.
+void DriverGrid::AfterMove() {
+  w_.form_.def_row = grid_.current().y;
+  gtk_widget_queue_draw(area_);
 }
 
 gboolean DriverGrid::KeyPress(GtkWidget* a, GdkEventKey* e, gpointer self) {

@@ -48,6 +48,11 @@ class DriverGrid {
  private:
   static gboolean Draw(GtkWidget*, cairo_t* cr, gpointer self);
   static gboolean Press(GtkWidget*, GdkEventButton* e, gpointer self);
+  static gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer self);
+  static gboolean Release(GtkWidget*, GdkEventButton* e, gpointer self);
+  static gboolean AutoScroll(gpointer self);
+  void StopAutoScroll();
+  void AfterMove();
   static gboolean KeyPress(GtkWidget*, GdkEventKey* e, gpointer self);
   static gboolean KeyRelease(GtkWidget*, GdkEventKey* e, gpointer self);
   void ShowDriverList();
@@ -55,6 +60,7 @@ class DriverGrid {
   GtkWidget* area_;
   GtkWidget* popover_ = nullptr;
   GridModel grid_;
+  guint scroll_timer_ = 0;  // the drag's auto-scroll, 0 when none runs
   friend class MainWindow;
 };
 

@@ -298,6 +298,65 @@ bool GridModel::Click(int x, int y, bool shift) {
   return true;
 }
 
+void GridModel::ExtendSelectionTo(GridCoord c) {
+  if ((options & goRowSelect) && c.y == anchor_.y) return;
+  if (options & goRangeSelect) {
+    anchor_ = c;
+    if (options & goRowSelect) anchor_.x = col_count_ - 1;
+    ScrollIntoView(c);
+  } else {
+    SetCurrentCell(c.x, c.y, true, true);
+  }
+}
+
+bool GridModel::MouseDown(int x, int y, bool shift) {
+  GridCoord c = CellAtPoint(x, y);
+  if (c.x < fixed_cols_ || c.y < fixed_rows_) return false;
+  mouse_state_ = GridMouseState::kSelecting;
+  if (shift) ExtendSelectionTo(c);
+  else SetCurrentCell(c.x, c.y, true, true);
+  return true;
+}
+
+bool GridModel::MouseMove(int x, int y) {
+  if (mouse_state_ != GridMouseState::kSelecting) return false;
+  GridLayout l = CalcLayout();
+  GridCoord c = CellAtPoint(x, y);
+  // One cell past the last whole one counts: the partly shown cell at the edge is reached by
+  // the pointer and scrolled into view.
+  if (c.x < fixed_cols_ || c.y < fixed_rows_ || c.x > l.horz.last_full_cell + 1 ||
+      c.y > l.vert.last_full_cell + 1 || c == anchor_)
+    return false;
+  ExtendSelectionTo(c);
+  return true;
+}
+
+bool GridModel::AutoScrollTick(int x, int y) {
+  if (mouse_state_ != GridMouseState::kSelecting) return false;
+  GridLayout l = CalcLayout();
+  GridCoord to = anchor_;
+  if (x < l.horz.fixed_end) {
+    if (to.x > fixed_cols_) --to.x;
+  } else if (x > l.horz.full_cells_end) {
+    if (to.x < col_count_ - 1) ++to.x;
+  }
+  if (y < l.vert.fixed_end) {
+    if (to.y > fixed_rows_) --to.y;
+  } else if (y > l.vert.full_cells_end) {
+    if (to.y < row_count_ - 1) ++to.y;
+  }
+  if (to == anchor_) return false;
+  ExtendSelectionTo(to);
+  return true;
+}
+
+bool GridModel::MouseUp(int x, int y) {
+  if (mouse_state_ != GridMouseState::kSelecting) return false;
+  MouseMove(x, y);
+  mouse_state_ = GridMouseState::kNormal;
+  return true;
+}
+
 void GridModel::HandleScrollCommand(int bar, ScrollCode code, int pos) {
   if (bar == 0 && col_count_ == 1) {
     int max = std::max(0, ColWidth(0) - client_w_);

@@ -69,4 +69,53 @@ TEST(GridModelTest, CellsRowsAndKeys) {
   EXPECT_EQ(g.OwnColRecords(), 0u);
 }
 
+// A drag over the rows: the press makes its row current, a move to another row makes that one
+// current (the grid has no range selection), and a pointer past the rows shown steps the
+// selection one row a tick, scrolling, until the last row; above them, back to the first.
+// The ticks are driven here one by one, as the 60 ms timer would.
+TEST(GridModelTest, DragOverTheRowsSelectsAndScrolls) {
+  // 12 rows of 17 pixels with their lines under the header; rows 1..4 fit whole in 100.
+  GridModel g = DriverGrid(10, 100);
+  g.options = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goThumbTracking;
+  EXPECT_FALSE(g.MouseDown(10, 5, false)) << "the header starts no drag";
+  EXPECT_EQ(g.mouse_state(), GridMouseState::kNormal);
+  EXPECT_FALSE(g.MouseMove(10, 40)) << "no drag, no selection";
+  ASSERT_TRUE(g.MouseDown(10, 20, false));
+  EXPECT_EQ(g.mouse_state(), GridMouseState::kSelecting);
+  EXPECT_EQ(g.current().y, 1);
+  EXPECT_FALSE(g.AutoScrollTick(10, 30)) << "a pointer over the rows shown scrolls nothing";
+  EXPECT_TRUE(g.MouseMove(10, 60));
+  EXPECT_EQ(g.current().y, 3);
+  EXPECT_EQ(g.anchor(), g.current());
+  EXPECT_FALSE(g.MouseMove(10, 62)) << "the same row again";
+  // Row 5 is the partly shown one past the last whole row: reached, and scrolled into view.
+  EXPECT_TRUE(g.MouseMove(10, 90));
+  EXPECT_EQ(g.current().y, 5);
+  EXPECT_EQ(g.top_left().y, 2);
+  // Below the grid: one row a tick, to the last row, then nothing more.
+  int ticks = 0;
+  while (g.AutoScrollTick(10, 400) && ticks < 100) ++ticks;
+  EXPECT_EQ(ticks, 6);
+  EXPECT_EQ(g.current().y, 11);
+  EXPECT_EQ(g.top_left().y, 8);
+  // Over the header: back up, the header row never current.
+  for (ticks = 0; g.AutoScrollTick(10, 3) && ticks < 100;) ++ticks;
+  EXPECT_EQ(ticks, 10);
+  EXPECT_EQ(g.current().y, 1);
+  EXPECT_EQ(g.top_left().y, 1);
+  // The release moves once more to its row and ends the drag; ticks then do nothing.
+  EXPECT_TRUE(g.MouseUp(10, 40));
+  EXPECT_EQ(g.current().y, 2);
+  EXPECT_EQ(g.mouse_state(), GridMouseState::kNormal);
+  EXPECT_FALSE(g.AutoScrollTick(10, 400));
+  EXPECT_FALSE(g.MouseUp(10, 40));
+  // With range selection the drag moves the selection's other corner; the current cell stays.
+  g.options |= goRangeSelect;
+  ASSERT_TRUE(g.MouseDown(10, 20, false));
+  EXPECT_TRUE(g.MouseMove(10, 60));
+  EXPECT_EQ(g.current().y, 1);
+  EXPECT_EQ(g.anchor().y, 3);
+  g.MouseUp(10, 60);
+}
+
 }  // namespace gridtest

@@ -5,7 +5,8 @@
 // port, then OK, writes exactly those two keys (crudini). A fresh settings folder offers the
 // system's kinds; the version list draws its warning mark; a number typed over is replaced;
 // unticking one debug level keeps the levels the page has no box for; a driver list edited on
-// the grid keeps the stored drivers not installed here.
+// the grid keeps the stored drivers not installed here; a drag held below the grid scrolls it
+// to its last row.
 //
 // One case, one display, two program runs (and the refused one): starting them costs far
 // more than any check.
@@ -161,6 +162,30 @@ class SetupWindowTest : public paxtest::HomeTest {
     }
     ADD_FAILURE() << "the page did not settle";
     return s;
+  }
+  // Starts the program on the default-printer page with the PDF kind's stored drivers
+  // `drivers` and puts the focus on the grid's first driver row (through the kind list, where
+  // PDF is the second entry, and the check box); the program's pid, or -1.
+  pid_t OnDriverGrid(const std::string& drivers) {
+    home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=PDF\n");
+    home.WriteIni("QZRDEFLT.INI", plat::Utf8ToSjis("[PrinterKind]\n0=RPDL,RPDL2\n1=PDF出力,PDF\n"
+                                                   "[DriverNameNT]\nPDF=" + drivers + "\n"));
+    home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
+    PageTree built_in = PageTree::BuiltIn();
+    std::vector<TreeNode*> rows = built_in.Preorder();
+    size_t page = 0;
+    while (page < rows.size() && rows[page]->page != 17) ++page;
+    pid_t a = page < rows.size() ? Start() : -1;
+    pids_.push_back(a);
+    window_ = a > 0 ? Window(a) : "";
+    if (window_.empty() || X({"xdotool", "windowfocus", "--sync", window_}).exit_code != 0) {
+      ADD_FAILURE() << "no window";
+      return -1;
+    }
+    ShownAfter({"Home"}, rows[0]->caption);
+    ShownAfter(std::vector<std::string>(page, "Down"), rows[page]->caption);
+    X({"xdotool", "key", "Tab", "Down", "Tab", "Tab"});
+    return a;
   }
   std::vector<pid_t> pids_;
   std::string display_, window_;
@@ -386,28 +411,77 @@ TEST_F(SetupWindowTest, ADriverListEditKeepsTheDriversNotInstalledHere) {
   ASSERT_TRUE(display.ok());
   setenv("DISPLAY", display.name().c_str(), 1);
   display_ = display.name();
-  home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=PDF\n");
-  home.WriteIni("QZRDEFLT.INI", plat::Utf8ToSjis("[PrinterKind]\n0=RPDL,RPDL2\n1=PDF出力,PDF\n[DriverNameNT]\nPDF=drvA," +
-                                                 here + ",drvB\n"));
-  home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
-  PageTree built_in = PageTree::BuiltIn();
-  std::vector<TreeNode*> rows = built_in.Preorder();
-  size_t page = 0;
-  while (page < rows.size() && rows[page]->page != 17) ++page;
-  ASSERT_LT(page, rows.size());
-
-  pid_t a = Start();
-  pids_.push_back(a);
-  window_ = Window(a);
-  ASSERT_FALSE(window_.empty()) << "no window";
-  ASSERT_EQ(X({"xdotool", "windowfocus", "--sync", window_}).exit_code, 0);
-  ShownAfter({"Home"}, rows[0]->caption);
-  ShownAfter(std::vector<std::string>(page, "Down"), rows[page]->caption);
-  // The kind list (PDF is its second entry), the check box, the grid on its first driver row;
-  // Delete there, then Return for OK.
-  X({"xdotool", "key", "Tab", "Down", "Tab", "Tab", "Delete", "Return"});
+  pid_t a = OnDriverGrid("drvA," + here + ",drvB");
+  ASSERT_GT(a, 0);
+  // Delete on the first driver row, then Return for OK.
+  X({"xdotool", "key", "Delete", "Return"});
   EXPECT_EQ(WaitExit(a), 0) << "OK did not close the window";
   EXPECT_EQ(ReadString(kDefaultsIni, "DriverNameNT", "PDF", ""), "drvA,drvB");
+}
+
+// The grid's drag: pressed on the first of twelve drivers and held below the grid, the grid
+// scrolls row by row (its 60 ms timer) to the empty row after the last driver; released
+// there, Up and Delete remove the last driver, and OK saves the eleven others. The wait is
+// on the screen: the selected row's blue at the grid's bottom, without the white of a name.
+TEST_F(SetupWindowTest, ADragBelowTheGridScrollsToItsLastRow) {
+  for (const char* tool : {"Xvfb", "xdotool", "import", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
+  paxtest::XDisplay display(kScreenW, kScreenH);
+  ASSERT_TRUE(display.ok());
+  setenv("DISPLAY", display.name().c_str(), 1);
+  display_ = display.name();
+  std::string devices, drivers;
+  for (int i = 1; i <= 12; ++i) {
+    char name[8];
+    snprintf(name, sizeof name, "drv%02d", i);
+    devices += std::string("Printer ") + name + "=" + name + ",FILE:\n";
+    drivers += (i > 1 ? "," : "") + std::string(name);
+  }
+  home.WriteIni("WIN.INI", "[Devices]\n" + devices);
+  pid_t a = OnDriverGrid(drivers);
+  ASSERT_GT(a, 0);
+  // The selected row: its blue band, and whether a name is written on it.
+  struct Band {
+    int left = kWinW, top = kWinH, right = -1, bottom = -1;
+    bool named = false;
+  };
+  auto band = [](const Shot& s) {
+    Band b;
+    auto px = [&](int x, int y, int k) {
+      return static_cast<unsigned char>(s.rgb[static_cast<size_t>(3 * (y * kWinW + x) + k)]);
+    };
+    for (int y = 0; y < kWinH; ++y)
+      for (int x = 0; x < kWinW; ++x)
+        if (px(x, y, 0) < 30 && px(x, y, 1) > 20 && px(x, y, 1) < 55 && px(x, y, 2) > 90 &&
+            px(x, y, 2) < 125)
+          b.left = std::min(b.left, x), b.right = std::max(b.right, x),
+          b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+    for (int y = b.top; y <= b.bottom; ++y)
+      for (int x = b.left; x <= b.right; ++x)
+        if (px(x, y, 0) > 240 && px(x, y, 1) > 240 && px(x, y, 2) > 240) b.named = true;
+    return b;
+  };
+  auto wait_band = [&](auto ok) {
+    Band b;
+    for (int tries = 0; tries < 600; ++tries) {  // 30 s at least: only a hang fails
+      Shot s = Screenshot(display_, window_);
+      if (s.rgb.size() == 3u * kWinW * kWinH && ok(b = band(s))) return b;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the grid did not get there";
+    return b;
+  };
+  Band first = wait_band([](const Band& b) { return b.right > b.left && b.named; });
+  ASSERT_GT(first.right, first.left);
+  const std::string x = std::to_string((first.left + first.right) / 2);
+  // Six rows show under the header: the grid ends a few rows below the first.
+  const std::string below = std::to_string(first.bottom + 6 * 17 + 30);
+  X({"xdotool", "mousemove", "--window", window_, x, std::to_string((first.top + first.bottom) / 2),
+     "mousedown", "1", "mousemove", "--window", window_, x, below});
+  Band last = wait_band([&](const Band& b) { return b.top > first.top + 17 && !b.named; });
+  X({"xdotool", "mouseup", "1", "key", "Up", "Delete", "Return"});
+  EXPECT_GT(last.top, first.top + 3 * 17) << "the grid did not scroll to its end";
+  EXPECT_EQ(WaitExit(a), 0) << "OK did not close the window";
+  EXPECT_EQ(ReadString(kDefaultsIni, "DriverNameNT", "PDF", ""), drivers.substr(0, drivers.rfind(',')));
 }
 
 }  // namespace setupwin

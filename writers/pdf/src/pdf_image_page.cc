@@ -58,6 +58,8 @@ const PdfImageEntry* EntryAt(const std::vector<int>& map, int index) {
   return static_cast<size_t>(map[index]) < reg.size() ? &reg[map[index]] : nullptr;
 }
 
+// The image square stands on the object's rectangle: a pure scale and turn, no shear (see
+// the README).
 int Place(const PdfImageEntry& e, int n, int x, int y, int w, int h) {
   std::string s = "q\r\n0 g\r\n";
   switch (e.form) {

@@ -65,14 +65,25 @@ bool SameNoCase(const std::string& a, const std::string& b) { return plat::SjisE
 
 char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Whether the line can hold `name` (upper-cased) at all: a line without it as a run of bytes,
-// letters folded, cannot have it as a token.
+// Whether the line can hold `name` (upper-cased) as a token at all. A token is a run of the
+// line's bytes with its double quotes taken out, so the quotes are passed over here as well:
+// "f.f"rm names f.frm. Letters are folded byte by byte, which never refuses a line that the
+// comparison would take.
 bool MayHold(const std::string& line, const std::string& upper) {
-  if (upper.empty() || line.size() < upper.size()) return upper.empty();
-  for (size_t i = 0; i + upper.size() <= line.size(); ++i) {
-    size_t k = 0;
-    while (k < upper.size() && Fold(line[i + k]) == upper[k]) ++k;
+  if (upper.empty()) return true;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') continue;
+    size_t j = i, k = 0;
+    while (k < upper.size() && j < line.size()) {
+      if (line[j] == '"') {
+        ++j;
+        continue;
+      }
+      if (Fold(line[j]) != upper[k]) break;
+      ++j, ++k;
+    }
     if (k == upper.size()) return true;
+    if (j == line.size()) return false;  // fewer bytes left than the name needs
   }
   return false;
 }

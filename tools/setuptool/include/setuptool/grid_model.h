@@ -43,6 +43,10 @@ struct GridLayout {
   AxisLayout horz, vert;
 };
 
+// The mouse's drag states. Only selecting is built: sizing, moving and marking need options
+// the settings program's grid never sets.
+enum class GridMouseState { kNormal, kSelecting };
+
 enum class ScrollCode { kLineUp, kLineDown, kPageUp, kPageDown, kThumbPosition, kThumbTrack,
                         kTop, kBottom };
 
@@ -92,6 +96,22 @@ class GridModel {
   bool KeyDown(unsigned key, bool ctrl, bool shift);
   // A left press on the client: the cell it makes current (none: false).
   bool Click(int x, int y, bool shift);
+  // The drag over the cells with the left button held: a press on a cell starts selecting
+  // (true: the caller starts the auto-scroll timer), a move extends the selection to the cell
+  // under the pointer, each tick of the timer (every kAutoScrollMs while selecting) steps the
+  // selection one cell towards a pointer outside the fully visible cells, scrolling with it;
+  // the release ends the drag (true when one was running). Move and tick answer true when the
+  // selection moved. Points are client coordinates, and may lie outside the client.
+  static constexpr int kAutoScrollMs = 60;
+  bool MouseDown(int x, int y, bool shift);
+  bool MouseMove(int x, int y);
+  bool AutoScrollTick(int x, int y);
+  bool MouseUp(int x, int y);
+  GridMouseState mouse_state() const { return mouse_state_; }
+  // The moving end of a drag: with range selection the other corner of the selection, else
+  // the current cell itself.
+  void ExtendSelectionTo(GridCoord c);
+  GridCoord anchor() const { return anchor_; }
   void HandleScrollCommand(int bar, ScrollCode code, int pos);
   // Scroll bar ranges (0 .. max) and positions as the bars show them.
   int HorzRangeMax() const;
@@ -119,6 +139,7 @@ class GridModel {
   GridCoord top_left_, current_, anchor_;
   int col_offset_ = 0;
   int client_w_ = 0, client_h_ = 0;
+  GridMouseState mouse_state_ = GridMouseState::kNormal;
 };
 
 }  // namespace setuptool
