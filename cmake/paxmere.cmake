@@ -362,16 +362,11 @@ function(paxmere_plain_library t var)
   set(${var} TRUE PARENT_SCOPE)
 endfunction()
 
-# -DPAXMERE_WERROR=ON (the plain build of scripts/test): a warning in the code of a library,
-# back-end or program fails the build, so none creeps in unseen. Test code keeps its warnings
-# as warnings: the test and fuzz programs (built into tests/), targets with a source in a
-# tests/ folder, and testing/ and bench/ (test tools, stand-ins, benchmarks). Headers outside
-# the tree come in as system headers (-isystem), whose warnings the compiler does not show.
-option(PAXMERE_WERROR "Warnings in the code of libraries and programs are errors" OFF)
-function(paxmere_werror)
-  if(NOT PAXMERE_WERROR)
-    return()
-  endif()
+# paxmere_code_targets(var): the targets of library, back-end and program code, in var: not
+# test code (the test and fuzz programs, built into tests/; targets with a source in a tests/
+# folder; testing/ and bench/, which hold test tools, stand-ins and benchmarks).
+function(paxmere_code_targets var)
+  set(code "")
   set(test_path "(^|/)(tests|testing|bench)(/|$)")
   paxmere_all_targets(targets)
   foreach(t IN LISTS targets)
@@ -400,7 +395,38 @@ function(paxmere_werror)
       endif()
     endforeach()
     if(NOT test_code)
-      target_compile_options(${t} PRIVATE -Werror)
+      list(APPEND code ${t})
     endif()
+  endforeach()
+  set(${var} ${code} PARENT_SCOPE)
+endfunction()
+
+# Library and program code warns of a constant or a macro that its source declares and nothing
+# uses: a limit or table size declared and never applied, or one left behind by code that
+# changed. Both compilers look at the declarations of the unit's own source file only (GCC at
+# level 1; its level 2 would also take a header's constant that one unit of many leaves unused
+# for dead): a source of a unity unit (PAXMERE_UNITY) is an included file there, so only the
+# sources compiled on their own are checked in a unity build, and a build with PAXMERE_UNITY=0
+# checks every one.
+function(paxmere_unused_warnings)
+  paxmere_code_targets(targets)
+  foreach(t IN LISTS targets)
+    target_compile_options(${t} PRIVATE -Wunused-macros
+      $<IF:$<CXX_COMPILER_ID:GNU>,-Wunused-const-variable=1,-Wunused-const-variable>)
+  endforeach()
+endfunction()
+
+# -DPAXMERE_WERROR=ON (the plain build of scripts/test): a warning in the code of a library,
+# back-end or program fails the build, so none creeps in unseen. Test code keeps its warnings
+# as warnings (paxmere_code_targets). Headers outside the tree come in as system headers
+# (-isystem), whose warnings the compiler does not show.
+option(PAXMERE_WERROR "Warnings in the code of libraries and programs are errors" OFF)
+function(paxmere_werror)
+  if(NOT PAXMERE_WERROR)
+    return()
+  endif()
+  paxmere_code_targets(targets)
+  foreach(t IN LISTS targets)
+    target_compile_options(${t} PRIVATE -Werror)
   endforeach()
 endfunction()

@@ -8,12 +8,10 @@ namespace printapi {
 
 constexpr int kSettingWidth = 63;      // most QZREPORT.INI texts ([Printer] Device, Port, ...)
 constexpr int kPathWidth = 255;        // file names, ports, printer names
-constexpr int kVersionSlotWidth = 9;   // expected back-end version: one slot per kind
 constexpr int kOwnVersionWidth = 63;   // [Version] Qzreport
 constexpr int kMessageWidth = 255;     // a message text of the messages library
 constexpr int kErrorStringSize = 256;  // the caller's buffer of KyGetErrorString
 constexpr int kKeyListWidth = 1023;    // key list of a QZRDEFLT.INI section
-constexpr int kDriverListMax = 40;     // driver names in one QZRDEFLT.INI value
 constexpr int kDebugLevels = 15;
 
 // The log window writes its address once its socket is up; a window that never answers

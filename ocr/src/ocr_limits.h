@@ -5,10 +5,10 @@
 namespace formocr {
 
 // Room the operations give the engines: 3072 ruled lines per direction, 4000 result entries
-// of 64 bytes (the 256,000-byte block callers' engines were sized for).
+// (the 256,000-byte block of 64-byte entries callers' engines were sized for; ours are two
+// bytes each, in-process).
 constexpr int kMaxRuledLines = 3072;
 constexpr int kMaxOcrEntries = 4000;
-constexpr size_t kOcrEntryBytes = 64;
 // A text line of the word file holds at most this many bytes; longer lines are cut there
 // (never inside a double-byte character).
 constexpr size_t kMaxTextLineBytes = 4000;

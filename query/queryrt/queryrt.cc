@@ -19,11 +19,11 @@
 #include "definition.h"
 #include "platform/export.h"
 #include "platform/module.h"
-#include "platform/profile.h"
 #include "platform/sjis.h"
 #include "platform/ui.h"
 #include "query/inicache.h"
 #include "queryrt_internal.h"
+#include "report/kyqutils.h"
 #include "report/settings_path.h"
 #include "report/startup.h"
 
@@ -140,11 +140,17 @@ void ReadSettings() {
   if (g.settings_read) return;
   g.settings_read = true;
   std::string ini = report::SettingsIniPath();
-  g.db_cache = plat::SjisEqualNoCase(
-      plat::ProfileString(ini.c_str(), "ReportWriter", "DBCache", "OFF"), "ON");
-  std::string name = plat::ProfileString(ini.c_str(), "ReportWriter", "DBDriver", "ODBC");
+  // Through the query-utilities library when it is there (remote mode reads the client's).
+  auto text = [&](const char* section, const char* key, const char* def) {
+    char buf[256] = "";
+    report::CallVtGetPrivateProfileString(section, key, def, buf, sizeof buf, ini.c_str());
+    return std::string(buf);
+  };
+  g.db_cache = plat::SjisEqualNoCase(text("ReportWriter", "DBCache", "OFF"), "ON");
+  std::string name = text("ReportWriter", "DBDriver", "ODBC");
   g.default_driver = name.substr(0, plat::SjisCutLength(name, kDriverNameMax));
-  g.zero_year = plat::GetProfileInt(ini.c_str(), "Vuzed", "ZeroYear", 0);
+  g.zero_year =
+      static_cast<int>(report::CallVtGetPrivateProfileInt("Vuzed", "ZeroYear", 0, ini.c_str()));
 }
 
 bool PlainName(const std::string& name) {
@@ -434,6 +440,14 @@ auto Guard(F f, decltype(f()) failure) -> decltype(f()) {
     return failure;
   }
 }
+
+// The query-utilities library is loaded when the library starts and freed when it ends: the
+// input box and the settings go through it.
+struct KyqUtilsHooks {
+  KyqUtilsHooks() {
+    report::SetLibHooks({[] { report::LoadKyqUtils(); }, [] { report::FreeKyqUtils(); }});
+  }
+} g_kyqutils_hooks;
 
 }  // namespace
 }  // namespace queryrt

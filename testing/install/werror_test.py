@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """werror_test.py BUILD-DIR (see README.md): in a build configured with PAXMERE_WERROR, a
 warning planted in a library's code fails its compile, and the same warning in a test
-program's code does not. Each compile is the build's own command line for a unit of the
+program's code does not. A constant and a macro that nothing uses are warned of in library
+code. Each compile is the build's own command line for a unit of the
 library (platform) and of a test program (platform_tests), from compile_commands.json, with
 the planted file in place of the unit."""
 import json
@@ -11,7 +12,8 @@ import subprocess
 import sys
 import tempfile
 
-PLANTED = "int planted(int a) {\n  int unused;\n  return a;\n}\n"
+PLANTED = ("#define PLANTED_MACRO 1\nstatic const int kPlantedLimit = 64;\n"
+           "int planted(int a) {\n  int unused;\n  return a;\n}\n")
 
 
 def output_of(entry):
@@ -57,6 +59,9 @@ def main():
         rc, err = compile_planted(lib, work)
         if rc == 0 or "unused" not in err:
             sys.exit(f"werror_test: a warning in library code compiled (status {rc}):\n{err}")
+        for name in ("kPlantedLimit", "PLANTED_MACRO"):
+            if name not in err:
+                sys.exit(f"werror_test: {name}, declared and unused, was not warned of:\n{err}")
         test = command_of(entries, "CMakeFiles/platform_tests.dir/")
         rc, err = compile_planted(test, work)
         if rc != 0:

@@ -26,6 +26,7 @@
 #include "metafile_builder.h"
 #include "page_ink.h"
 #include "testing/print_job.h"
+#include "testing/weight_fonts.h"
 #include "printapi/preview.h"
 #include "printapi/printapi.h"
 #include "platform/sjis.h"
@@ -1204,6 +1205,36 @@ TEST_F(GdioutDrawing, FaceListsChooseTheFaces) {
     paxtest::ToolResult f = paxtest::RunTool({"pdffonts", pdf});
     EXPECT_NE(f.out.find(c.half), std::string::npos) << f.out;
     EXPECT_NE(f.out.find(c.full), std::string::npos) << f.out;
+  }
+}
+
+// Text that is not bold asks for a medium face: the half-width face's family takes its medium
+// face where it has one and its regular face otherwise (two families of the tests' own,
+// testing/weight_fonts.h); the text reads back either way.
+TEST_F(GdioutDrawing, TextThatIsNotBoldTakesAMediumFace) {
+  PAXTEST_REQUIRE_TOOL("pdffonts");
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  paxtest::WeightFonts families(home.dir());
+  if (!families.ok()) GTEST_SKIP() << "the DejaVu fonts are not installed";
+  std::string form =
+      "Page 2 0 0 1 0 0 1 1 \"weight\"\n"
+      "Text 0 1 1 1 1 2000 0 400 400 200 0 0 0 0 0 0 0 0 0 0 \"ABC\" \"1\" 0 0 1 0\n" +
+      std::string(kDataField);
+  struct Case {
+    const char* family;
+    const char* face;  // as pdffonts names it
+  } const cases[] = {{"Paxmere Two Weights", "DejaVuSerif"}, {"Paxmere One Weight", "DejaVuSans"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    std::string pdf = PrintForm(form, std::string("HanFont=") + c.family + "\n");
+    ASSERT_FALSE(pdf.empty());
+    paxtest::ToolResult f = paxtest::RunTool({"pdffonts", pdf});
+    EXPECT_NE(f.out.find("+" + std::string(c.face) + " "), std::string::npos) << f.out;
+    paxtest::ToolResult t = paxtest::RunTool({"pdftotext", "-raw", pdf, "-"});
+    std::string drawn;
+    for (char ch : t.out)
+      if (ch != ' ' && ch != '\n' && ch != '\f') drawn += ch;
+    EXPECT_NE(drawn.find("ABC"), std::string::npos) << t.out;
   }
 }
 

@@ -80,6 +80,10 @@ struct FontRequest {
   bool operator==(const FontRequest&) const = default;
 };
 
+// A font that is not bold is asked for at medium weight: the font mapper takes a medium face
+// where the family has one, else the regular one.
+int FontWeight(bool bold) { return bold ? 700 : 500; }
+
 void SelectFieldFont(const FontRequest& r) {
   Job& j = J();
   plat::LogFont f;
@@ -87,7 +91,7 @@ void SelectFieldFont(const FontRequest& r) {
   f.height = -std::max(1, r.height);
   f.width = std::max(1, std::max(1, r.width) / 2);
   f.escapement = r.angle * 10;
-  f.weight = r.bold ? 700 : 400;
+  f.weight = FontWeight(r.bold);
   f.italic = r.italic;
   f.face = r.face;
   j.dc->SelectFont(f);
@@ -388,7 +392,7 @@ void DrawText(const TextRun& r) {
           plat::LogFont& f = fonts[which];
           f.height = -std::max(1, m);
           f.width = std::max(1, std::max(1, l) / 2);
-          f.weight = r.bold ? 700 : 400;
+          f.weight = FontWeight(r.bold != 0);
           f.italic = r.italic != 0;
           f.face = which ? HanFace(r.han_face, r.face) : ZenFace(r.face);
           made[which] = true;

@@ -55,14 +55,21 @@ std::string_view PlainFace(std::string_view face) {
   return VerticalFace(face) ? face.substr(1) : face;
 }
 
-cairo_font_face_t* MatchFace(const std::string& plain, bool bold, bool italic);
+cairo_font_face_t* MatchFace(const std::string& plain, int weight, bool italic);
+
+// fontconfig's weight of a logical font's: 700 and above bold, 500 to 699 medium (the nearest
+// face fontconfig has: a medium one where the family holds it, else the regular one), below
+// that regular.
+int FcWeightOf(int weight) {
+  return weight >= 700 ? FC_WEIGHT_BOLD : weight >= 500 ? FC_WEIGHT_MEDIUM : FC_WEIGHT_REGULAR;
+}
 
 // The faces matched so far, by face name, weight and slant: a text that alternates between
 // a full-width and a half-width face would otherwise ask fontconfig again at every character.
 // The cache holds one reference of each face and drops them when this module goes.
 struct FaceCache {
   std::mutex lock;
-  std::map<std::tuple<std::string, bool, bool>, cairo_font_face_t*> faces;
+  std::map<std::tuple<std::string, int, bool>, cairo_font_face_t*> faces;
   ~FaceCache() {
     for (auto& [key, face] : faces) cairo_font_face_destroy(face);
   }
@@ -71,11 +78,11 @@ struct FaceCache {
 cairo_font_face_t* OpenFace(const LogFont& font) {
   static FaceCache cache;
   const std::string plain(PlainFace(font.face));
-  const auto key = std::make_tuple(plain, font.weight >= 700, font.italic);
+  const auto key = std::make_tuple(plain, FcWeightOf(font.weight), font.italic);
   std::lock_guard<std::mutex> hold(cache.lock);
   auto it = cache.faces.find(key);
   if (it == cache.faces.end()) {
-    cairo_font_face_t* face = MatchFace(plain, font.weight >= 700, font.italic);
+    cairo_font_face_t* face = MatchFace(plain, std::get<1>(key), font.italic);
     if (!face) return nullptr;
     // A form names a handful of faces; a runaway set of names is not kept for ever.
     if (cache.faces.size() >= 64) {
@@ -87,7 +94,7 @@ cairo_font_face_t* OpenFace(const LogFont& font) {
   return cairo_font_face_reference(it->second);
 }
 
-cairo_font_face_t* MatchFace(const std::string& plain, bool bold, bool italic) {
+cairo_font_face_t* MatchFace(const std::string& plain, int weight, bool italic) {
   std::string family = FontFamilyFor(plain);
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -100,7 +107,7 @@ cairo_font_face_t* MatchFace(const std::string& plain, bool bold, bool italic) {
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(FallbackFor(family)));
     FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   }
-  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_WEIGHT, weight);
   if (italic) FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ITALIC);
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);

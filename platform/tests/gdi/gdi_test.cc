@@ -14,6 +14,7 @@
 #include "platform/sjis.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
+#include "testing/weight_fonts.h"
 
 namespace {
 
@@ -353,6 +354,17 @@ TEST(GdiText, WarmTextOnCairosSurfacesGivesTheColdPixels) {
   }
 }
 
+// A PDF page of w x h pixels at 200 dpi whose bytes go to *pdf.
+std::unique_ptr<DeviceContext> PdfPage(std::string* pdf, int w, int h) {
+  return DeviceContext::CreateVector(
+      SurfaceKind::kPdf,
+      [pdf](const unsigned char* d, size_t n) {
+        pdf->append(reinterpret_cast<const char*>(d), n);
+        return true;
+      },
+      w, h, 200, 200);
+}
+
 // The Japanese faces of the forms reach the IPA fonts, and a PDF page carries the text as
 // text: pdftotext reads back what was drawn.
 TEST(GdiText, JapaneseFacesMapAndPdfTextReadsBack) {
@@ -363,13 +375,7 @@ TEST(GdiText, JapaneseFacesMapAndPdfTextReadsBack) {
   EXPECT_EQ(plat::FontFamilyFor(""), "IPAGothic");
   paxtest::TempHome home;
   std::string pdf;
-  auto dc = DeviceContext::CreateVector(
-      SurfaceKind::kPdf,
-      [&](const unsigned char* d, size_t n) {
-        pdf.append(reinterpret_cast<const char*>(d), n);
-        return true;
-      },
-      800, 400, 200, 200);
+  auto dc = PdfPage(&pdf, 800, 400);
   ASSERT_TRUE(dc);
   plat::LogFont f;
   f.height = -40;
@@ -394,6 +400,44 @@ TEST(GdiText, JapaneseFacesMapAndPdfTextReadsBack) {
   // "ABC" with 50-pixel advances at 200 dpi starts at 20 px = 7.2 pt; the word is 150 px
   // (54 pt) wide less the last character's own side bearing.
   EXPECT_NE(bbox.out.find("xMin=\"7.2"), std::string::npos) << bbox.out;
+}
+
+// The weight of a logical font chooses the face: 500 takes a medium face where the family
+// has one and the regular face where it has none, 400 the regular face (two families of the
+// tests' own, testing/weight_fonts.h). pdffonts names the face each text was drawn in, and
+// pdftotext reads the text back.
+TEST(GdiText, MediumWeightTakesAMediumFaceWhereTheFamilyHasOne) {
+  PAXTEST_REQUIRE_TOOL("pdftotext");
+  PAXTEST_REQUIRE_TOOL("pdffonts");
+  paxtest::TempHome home;
+  paxtest::WeightFonts families(home.dir());
+  if (!families.ok()) GTEST_SKIP() << "the DejaVu fonts are not installed";
+  struct Case {
+    const char* family;
+    int weight;
+    const char* face;  // as pdffonts names it
+  };
+  const Case cases[] = {{"Paxmere Two Weights", 500, "DejaVuSerif"},
+                        {"Paxmere Two Weights", 400, "DejaVuSans"},
+                        {"Paxmere One Weight", 500, "DejaVuSans"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.weight));
+    std::string pdf;
+    auto dc = PdfPage(&pdf, 800, 200);
+    ASSERT_TRUE(dc);
+    plat::LogFont f;
+    f.height = -40;
+    f.weight = c.weight;
+    f.face = c.family;
+    dc->SelectFont(f);
+    ASSERT_TRUE(dc->TextOut(20, 20, "Weight 500"));
+    ASSERT_TRUE(dc->Finish());
+    home.WriteFile("w.pdf", pdf);
+    paxtest::ToolResult fonts = paxtest::RunTool({"pdffonts", home.Path("w.pdf")});
+    EXPECT_NE(fonts.out.find("+" + std::string(c.face) + " "), std::string::npos) << fonts.out;
+    paxtest::ToolResult text = paxtest::RunTool({"pdftotext", home.Path("w.pdf"), "-"});
+    EXPECT_NE(text.out.find("Weight 500"), std::string::npos) << text.out;
+  }
 }
 
 TEST(GdiPrinter, PaperAndBinCodesHavePwgNames) {

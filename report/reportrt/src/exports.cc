@@ -11,6 +11,7 @@
 #include "platform/export.h"
 #include "platform/sjis.h"
 #include "query/query_print.h"
+#include "report/kyqutils.h"
 #include "report/loaders.h"
 #include "report/settings_path.h"
 
@@ -61,6 +62,14 @@ void ClearSessionState() {
   a.saved_mode = 0;
   a.form_set = false;
 }
+
+// The query-utilities library is loaded when the library starts and freed when it ends: the
+// progress box and the settings go through it.
+struct KyqUtilsHooks {
+  KyqUtilsHooks() {
+    report::SetLibHooks({[] { report::LoadKyqUtils(); }, [] { report::FreeKyqUtils(); }});
+  }
+} g_kyqutils_hooks;
 
 }  // namespace
 

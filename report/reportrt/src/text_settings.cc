@@ -12,8 +12,8 @@
 #include "engine.h"
 #include "driver.h"
 #include "platform/log.h"
-#include "platform/profile.h"
 #include "platform/sjis.h"
+#include "report/kyqutils.h"
 #include "report/loaders.h"
 #include "report/settings_path.h"
 
@@ -124,11 +124,12 @@ void ReadSettings() {
   const char* f = "QZREPORT.INI";
   auto str = [&](const char* sec, const char* key, const char* def, int size) {
     std::vector<char> buf(size);
-    plat::GetProfileStr(f, sec, key, def, buf.data(), size);
+    report::CallVtGetPrivateProfileString(sec, key, def, buf.data(), static_cast<unsigned>(size),
+                                          f);
     return std::string(buf.data());
   };
   auto num = [&](const char* sec, const char* key, int def) {
-    return plat::GetProfileInt(f, sec, key, def);
+    return static_cast<int>(report::CallVtGetPrivateProfileInt(sec, key, def, f));
   };
   auto on = [](const std::string& v, const char* word) { return strcasecmp(v.c_str(), word) == 0; };
   s.progress = on(str("Debug", "Progress", "OFF", 128), "ON");

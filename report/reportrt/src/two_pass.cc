@@ -13,8 +13,8 @@
 #include "api_frame.h"
 #include "calc/fcl.h"
 #include "platform/paths.h"
-#include "platform/profile.h"
 #include "platform/tempfile.h"
+#include "report/kyqutils.h"
 #include "report/loaders.h"
 
 namespace rrt {
@@ -130,7 +130,8 @@ bool OwnSettingsKey(const std::string& section, const std::string& key) {
 
 std::string Profile(const char* section, const char* key, const char* def, int size) {
   std::vector<char> buf(static_cast<size_t>(size));
-  plat::GetProfileStr("QZREPORT.INI", section, key, def, buf.data(), size);
+  report::CallVtGetPrivateProfileString(section, key, def, buf.data(), static_cast<unsigned>(size),
+                                        "QZREPORT.INI");
   return buf.data();
 }
 

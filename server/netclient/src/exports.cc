@@ -418,7 +418,7 @@ PAXMERE_EXPORT int KyInitEx(int h, const char* encode) {
 }
 PAXMERE_EXPORT int KyInit(int h) { return KyInitEx(h, nullptr); }
 
-PAXMERE_EXPORT int KyGetPID(int h) { return Plain(h, 0, "KyGetPID", {}); }
+PAXMERE_EXPORT int KyGetPID(int h) { return Plain(h, srv::kOpGetPid, "KyGetPID", {}); }
 PAXMERE_EXPORT int __dummy__1(int h) { return KyGetPID(h); }
 PAXMERE_EXPORT int __dummy__2(int h) { return KyGetPID(h); }
 PAXMERE_EXPORT int __dummy__3(int h) { return KyGetPID(h); }
@@ -501,10 +501,11 @@ PAXMERE_EXPORT int KyGetAttribute(int h, const char* field, const char* attr, ch
       return 0;
     }
   }
-  return TextAnswer(h, 33, "KyGetAttribute", {T(field), T(attr)}, buffer, kAttributeAnswerMax);
+  return TextAnswer(h, srv::kOpGetAttribute, "KyGetAttribute", {T(field), T(attr)}, buffer,
+                    kAttributeAnswerMax);
 }
 PAXMERE_EXPORT int KyGetPrintFlag(int h, char* buffer) {
-  return TextAnswer(h, 34, "KyGetPrintFlag", {}, buffer, kPrintFlagAnswerMax);
+  return TextAnswer(h, srv::kOpGetPrintFlag, "KyGetPrintFlag", {}, buffer, kPrintFlagAnswerMax);
 }
 PAXMERE_EXPORT int KyAbortDoc(int h) { return Plain(h, 35, "KyAbortDoc", {}); }
 PAXMERE_EXPORT int KyEndRecord(int h) { return Plain(h, 36, "KyEndRecord", {}); }
@@ -531,7 +532,7 @@ PAXMERE_EXPORT int KySetSpoolFileName2(int h, const char* n) {
     c->callback = nullptr;
     c->callback_arg = 0;
   }
-  return Plain(h, 51, "KySetSpoolFileName2", {T(n)});
+  return Plain(h, srv::kOpSetSpoolFileName2, "KySetSpoolFileName2", {T(n)});
 }
 PAXMERE_EXPORT int KyPreLoadForm(int h, const char* f, int c) { return Plain(h, 52, "KyPreLoadForm", {T(f), I(c)}); }
 PAXMERE_EXPORT int KySetPrinterGroup(int h, const char* g) { return Plain(h, 53, "KySetPrinterGroup", {T(g)}); }
@@ -559,7 +560,7 @@ PAXMERE_EXPORT int KySetCSVFileName(int h, const char* n, int l, int m) {
     c->callback = nullptr;
     c->callback_arg = 0;
   }
-  return Plain(h, 70, "KySetCSVFileName", {T(n), I(l), I(m)});
+  return Plain(h, srv::kOpSetCsvFileName, "KySetCSVFileName", {T(n), I(l), I(m)});
 }
 PAXMERE_EXPORT int KySetPreviewAndSpool(int h, int f) { return Plain(h, 71, "KySetPreviewAndSpool", {I(f)}); }
 PAXMERE_EXPORT int KySetOutputBin(int h, int b) { return Plain(h, 72, "KySetOutputBin", {I(b)}); }
@@ -581,7 +582,7 @@ PAXMERE_EXPORT int KySetSpoolFileStream(int h, StreamCallback cb, int arg) {
   c->callback = cb;
   c->callback_arg = arg;
   std::string text = StreamText(*c, arg);
-  return Plain(h, 51, "KySetSpoolFileStream", {T(text.c_str())});
+  return Plain(h, srv::kOpSetSpoolFileName2, "KySetSpoolFileStream", {T(text.c_str())});
 }
 PAXMERE_EXPORT int KySetCSVFileStream(int h, StreamCallback cb, int arg, int level, int mode) {
   Connection* c = Find(h);
@@ -589,7 +590,8 @@ PAXMERE_EXPORT int KySetCSVFileStream(int h, StreamCallback cb, int arg, int lev
   c->callback = cb;
   c->callback_arg = arg;
   std::string text = StreamText(*c, arg);
-  return Plain(h, 70, "KySetCSVFileStream", {T(text.c_str()), I(level), I(mode)});
+  return Plain(h, srv::kOpSetCsvFileName, "KySetCSVFileStream",
+               {T(text.c_str()), I(level), I(mode)});
 }
 PAXMERE_EXPORT int KyOutputQueryStream(int h, StreamCallback cb, int arg) {
   Connection* c = Find(h);

@@ -314,7 +314,7 @@ int Dispatch(Connection& c, int op, bool in_batch) {
                    op == srv::kOpOutputQuery || op == srv::kOpBufferedOutput))
     return Status(c, srv::kStatusNotBound);
   switch (op) {
-    case 0: return Status(c, static_cast<int>(getpid()));
+    case srv::kOpGetPid: return Status(c, static_cast<int>(getpid()));
     case 1: {
       int s = Status(c, kyd::KyInit());
       TruncateTempOutput(c);
@@ -372,7 +372,7 @@ int Dispatch(Connection& c, int op, bool in_batch) {
     case 30: return Status(c, kyd::KyPaperEject(h));
     case 31: { Text f = a.Str(); Text t = a.Str(); return Status(c, kyd::KyAttribute(h, f.p(), t.p())); }
     case 32: { Text f = a.Str(); int n = a.Int(); Text t = a.Str(); return Status(c, kyd::KyAttributen(h, f.p(), n, t.p())); }
-    case 33: {
+    case srv::kOpGetAttribute: {
       Text f = a.Str();
       Text item = a.Str();
       std::fill(c.attribute.begin(), c.attribute.end(), 0);
@@ -381,7 +381,7 @@ int Dispatch(Connection& c, int op, bool in_batch) {
       c.reply->writeString(c.attribute.data());
       return s;
     }
-    case 34: {
+    case srv::kOpGetPrintFlag: {
       std::fill(c.print_flag.begin(), c.print_flag.end(), 0);
       int s = Status(c, kyd::KyGetPrintFlag(h, c.print_flag.data()));
       c.print_flag.back() = '\0';
@@ -417,7 +417,7 @@ int Dispatch(Connection& c, int op, bool in_batch) {
     case 48: { Text n = a.Str(); return Status(c, kyd::KySetOutputVPrinter(h, n.p())); }
     case 49: { Text n = a.Str(); return Status(c, kyd::KySetOutputVPrinter2(h, n.p())); }
     case 50: { Text n = a.Str(); int x = a.Int(); return Status(c, kyd::KySetOutputPrinter(h, n.p(), x)); }
-    case 51: {
+    case srv::kOpSetSpoolFileName2: {
       Text name = a.Str();
       ClientPathLine(c, "KySetSpoolFileName2(%d, \"%s\") = [0] (Client File Path)", h,
                      name.shown().c_str());
@@ -465,7 +465,7 @@ int Dispatch(Connection& c, int op, bool in_batch) {
     case 67: { int x = a.Int(); int y = a.Int(); return Status(c, kyd::KySetDuplex(h, x, y)); }
     case 68: { int t = a.Int(); return Status(c, kyd::KySetTray(h, t)); }
     case 69: { int k = a.Int(); return Status(c, kyd::KySetMachineKind(h, k)); }
-    case 70: {
+    case srv::kOpSetCsvFileName: {
       Text name = a.Str();
       int level = a.Int();
       int mode = a.Int();

@@ -20,6 +20,7 @@
 #include "dotimpact/dot_graphics.h"
 #include "dotimpact/dot_printer.h"
 #include "engine/engine.h"
+#include "engine/status.h"
 #include "engine/gaiji.h"
 #include "engine/memory_blocks.h"
 #include "platform/gdi.h"

@@ -12,6 +12,7 @@
 #include "dotimpact/dot_layer.h"
 #include "dotimpact/dot_printer.h"
 #include "engine/engine.h"
+#include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
 #include "platform/sjis.h"

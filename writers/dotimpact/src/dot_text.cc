@@ -17,6 +17,7 @@
 #include "dotimpact/dot_printer.h"
 #include "dotimpact/dot_rebuild.h"
 #include "engine/engine.h"
+#include "engine/status.h"
 #include "engine/tables.h"
 #include "engine/text_placement.h"
 #include "engine/writer.h"

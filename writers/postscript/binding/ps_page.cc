@@ -24,8 +24,6 @@ class EngineLineOut : public PsLineOut {
   void Line(std::string_view text) override { PutPsLine(text); }
 };
 
-const char kDefaultTitle[] = "Paxmere for Report\x88\xf3\x8d\xfc";
-
 bool DebugOn() {
   const engine::EngineState& st = engine::State();
   return st.debug_on || st.trace_level != 0;

@@ -7,9 +7,11 @@
 
 #include "engine/form.h"
 #include "engine/paper_reduction.h"
+#include "engine/pictures.h"
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
+#include "engine/underline.h"
 #include "engine/writer.h"
 #include "platform/sjis.h"
 #include "rpdl_internal.h"

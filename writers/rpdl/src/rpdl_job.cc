@@ -176,6 +176,11 @@ void STD_End() {
   Bytes("\f", 1);
 }
 
+void PrinterReset2() {
+  Log(5, kLogReset2);
+  Send(Fmt("%c%cI", kESC, kSUB));
+}
+
 namespace {
 
 void FormRegistEndRPDL() { W().x = W().y = 0; }
@@ -210,11 +215,6 @@ void PrinterReset() {
   Send(Fmt("%c%cI", kESC, kSUB));
   ClearCache();
   engine::ForgetSavedPageSettings();
-}
-
-void PrinterReset2() {
-  Log(5, kLogReset2);
-  Send(Fmt("%c%cI", kESC, kSUB));
 }
 
 // The job end; the engine's job signal puts it in a document of its own outside job spool

@@ -38,6 +38,8 @@ int64_t Rel1Decode(const unsigned char* block, size_t size, unsigned char* out, 
 constexpr size_t kDatagramSize = 128;
 constexpr size_t kRecordSize = 120;
 constexpr size_t kGroupRoom = 100;
+// The record follows the command and value; its group list fills what its numbers leave.
+static_assert(8 + kRecordSize == kDatagramSize && 20 + kGroupRoom == kRecordSize);
 constexpr int kMaxManagers = 128;
 constexpr int kAcceptLimit = 10;    // connections of all known managers together
 constexpr int kMaxConnections = 1024;  // a peer claiming more is not believed
