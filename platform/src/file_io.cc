@@ -1,4 +1,4 @@
-// Whole writes (see platform/file_io.h).
+// Whole writes and the opening of regular files for reading (see platform/file_io.h).
 #include "platform/file_io.h"
 
 #include <errno.h>
@@ -22,6 +22,38 @@ bool Failed(ssize_t n) {
 }
 
 }  // namespace
+
+int OpenRegularFile(const char* path, struct stat* st, int extra_flags) {
+  int fd = ::open(path ? path : "", O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags);
+  if (fd < 0) return -1;
+  struct stat own;
+  struct stat* s = st ? st : &own;
+  int err = 0;
+  if (fstat(fd, s) != 0)
+    err = errno;
+  else if (!S_ISREG(s->st_mode))
+    err = EACCES;
+  else if (int fl = fcntl(fd, F_GETFL); fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0)
+    err = errno;
+  if (err != 0) {
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+FILE* OpenRegularStream(const char* path) {
+  int fd = OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
+}
 
 bool WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
