@@ -184,7 +184,7 @@ std::map<std::string, CacheEntry>& Cache() {
 }
 
 bool ReadBytes(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularFile(path.c_str());
   if (fd < 0) return false;
   out->clear();
   char buf[65536];

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/file_io.h"
 #include "platform/log.h"
 #include "platform/module.h"
 #include "platform/paths.h"
@@ -152,7 +153,7 @@ class ResReader {
 
 // The whole file, or false when it cannot be opened or read.
 bool ReadWhole(const std::string& path, std::string* out) {
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = plat::OpenRegularStream(path.c_str());
   if (!f) return false;
   out->clear();
   char buf[65536];

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/tempfile.h"
 #include "remotelink/link_codec.h"
@@ -825,7 +826,7 @@ bool ImageBytes(void* p, int32_t n, std::vector<unsigned char>* packed, const vo
   }
   if (n == 0 || !p) return false;
   std::string bytes;
-  FILE* f = std::fopen(plat::WinPathToLocal(static_cast<const char*>(p)).c_str(), "rb");
+  FILE* f = plat::OpenRegularStream(plat::WinPathToLocal(static_cast<const char*>(p)).c_str());
   if (!f) return false;
   char chunk[65536];
   for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMaxData;)
