@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/lasterror.h"
 
 namespace plat {
@@ -53,6 +55,27 @@ FILE* OpenRegularStream(const char* path) {
     errno = err;
   }
   return f;
+}
+
+bool ReadRegularFile(const char* path, std::string* out, size_t max) {
+  out->clear();
+  struct stat st;
+  int fd = OpenRegularFile(path, &st);
+  if (fd < 0) return false;
+  if (st.st_size > 0) out->reserve(std::min(static_cast<size_t>(st.st_size), max));
+  char buf[65536];
+  bool ok = true;
+  while (out->size() < max) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, max - out->size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out->append(buf, static_cast<size_t>(n));
+  }
+  int err = errno;
+  ::close(fd);
+  errno = err;
+  return ok;
 }
 
 bool WriteAll(int fd, const void* data, size_t size) {

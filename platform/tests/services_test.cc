@@ -317,9 +317,20 @@ TEST(FileReads, OnlyRegularFilesOpenAndNothingWaits) {
     EXPECT_EQ(r, 0) << c.path << " (-1: the open hung)";
   }
   int r = paxtest::RunBoundedChild([&] {
-    return !plat::OpenRegularStream(home.Path("fifo").c_str()) && errno == EACCES ? 0 : 1;
+    std::string bytes = "x";
+    bool refused = !plat::ReadRegularFile(home.Path("fifo").c_str(), &bytes) &&
+                   errno == EACCES && bytes.empty();
+    return !plat::OpenRegularStream(home.Path("fifo").c_str()) && errno == EACCES && refused ? 0
+                                                                                            : 1;
   });
   EXPECT_EQ(r, 0);
+  // Whole, or at most the bytes asked for.
+  std::string bytes;
+  EXPECT_TRUE(plat::ReadRegularFile(home.Path("plain").c_str(), &bytes));
+  EXPECT_EQ(bytes, "abc");
+  EXPECT_TRUE(plat::ReadRegularFile(home.Path("plain").c_str(), &bytes, 2));
+  EXPECT_EQ(bytes, "ab");
+  EXPECT_FALSE(plat::ReadRegularFile(home.Path("dir").c_str(), &bytes));
 }
 
 TEST(Bitmaps, HandlesAreChecked) {

@@ -21,6 +21,10 @@ namespace plat {
 int OpenRegularFile(const char* path, struct stat* st = nullptr, int extra_flags = 0);
 // The same as a binary stdio stream, or null with errno set.
 FILE* OpenRegularStream(const char* path);
+// The bytes of a regular file opened so, at most max of them (a caller that refuses a longer
+// file asks for one byte more than it takes). false, with errno set, when it cannot be opened
+// or a read fails (out then holds what was read).
+bool ReadRegularFile(const char* path, std::string* out, size_t max = SIZE_MAX);
 
 // Writes size bytes at the file position. false: an error (last error set) or a write that
 // made no progress.

@@ -826,13 +826,10 @@ bool ImageBytes(void* p, int32_t n, std::vector<unsigned char>* packed, const vo
   }
   if (n == 0 || !p) return false;
   std::string bytes;
-  FILE* f = plat::OpenRegularStream(plat::WinPathToLocal(static_cast<const char*>(p)).c_str());
-  if (!f) return false;
-  char chunk[65536];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMaxData;)
-    bytes.append(chunk, got);
-  std::fclose(f);
-  if (bytes.size() > kMaxData) return false;
+  if (!plat::ReadRegularFile(plat::WinPathToLocal(static_cast<const char*>(p)).c_str(), &bytes,
+                             kMaxData + 1) ||
+      bytes.size() > kMaxData)
+    return false;
   *packed = rlink::Rel1Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   *data = packed->data();
   *size = packed->size();
