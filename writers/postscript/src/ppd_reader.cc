@@ -97,12 +97,15 @@ void WarnUnableToOpen(const char* name) {
 }
 
 // Only regular files are read: a device or a pipe named as a PPD or in an Include (/dev/zero,
-// a FIFO without a writer) would never end the reading or would hold the open for ever.
-FILE* OpenRegular(const std::string& path) {
-  return plat::OpenRegularStream(plat::FindNoCase(path).c_str());
+// a FIFO without a writer) would never end the reading or would hold the open for ever. *err
+// keeps the most telling failure of a search: a file found but refused, over "not there".
+FILE* OpenRegular(const std::string& path, int* err) {
+  FILE* fp = plat::OpenRegularStream(plat::FindNoCase(path).c_str());
+  if (!fp && errno != ENOENT) *err = errno;
+  return fp;
 }
 
-FILE* TryFolders(const char* folders, const std::string& name) {
+FILE* TryFolders(const char* folders, const std::string& name, int* err) {
   if (!folders) return nullptr;
   std::string_view rest(folders);
   while (true) {
@@ -112,7 +115,7 @@ FILE* TryFolders(const char* folders, const std::string& name) {
       std::string path = folder;
       if (path.back() != '/') path += '/';
       path += name;
-      if (FILE* fp = OpenRegular(path)) return fp;
+      if (FILE* fp = OpenRegular(path, err)) return fp;
     }
     if (cut == std::string_view::npos) break;
     rest.remove_prefix(cut + 1);
@@ -125,12 +128,16 @@ FILE* TryFolders(const char* folders, const std::string& name) {
 PpdFile* PpdOpenSearched(const char* folders, const char* name) {
   std::string local = plat::WinPathToLocal(name);
   FILE* fp = nullptr;
+  int err = ENOENT;
   if (!local.empty()) {
-    fp = TryFolders(std::getenv("PPD_PATH"), local);
-    if (!fp) fp = TryFolders(folders, local);
-    if (!fp) fp = OpenRegular(local);
+    fp = TryFolders(std::getenv("PPD_PATH"), local, &err);
+    if (!fp) fp = TryFolders(folders, local, &err);
+    if (!fp) fp = OpenRegular(local, &err);
   }
-  if (!fp) return nullptr;
+  if (!fp) {
+    errno = err;
+    return nullptr;
+  }
   PpdFile* file = new PpdFile;
   file->fp = fp;
   file->name = name;

@@ -147,7 +147,7 @@ TEST_F(PpdInputTest, FifoAnswersAtOnce) {
   int asInclude = paxtest::RunBoundedChild([&] {
     Listed l = Enum(main, "PaperDimension", "Option");
     return l.strings == std::vector<std::string>{"A4"} &&
-                   l.log.find("GetIncludeFilePtr: ") != std::string::npos &&
+                   l.log.find("GetIncludeFilePtr: Permission denied\n") != std::string::npos &&
                    l.log.find("Unable to open pipe.ppd") != std::string::npos
                ? 0
                : 1;
