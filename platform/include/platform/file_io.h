@@ -17,7 +17,8 @@ namespace plat {
 // reads block again as usual. -1 with errno set: the open's own error, or EACCES for anything
 // that is not a regular file (a folder or a device does not open as a file on Windows either).
 // st, when given, receives the descriptor's stat; extra_flags are added to the open's
-// (O_NOFOLLOW). The descriptor is close-on-exec.
+// (O_NOFOLLOW; O_RDWR for a file also written in place, O_RDONLY being 0). The descriptor is
+// close-on-exec.
 int OpenRegularFile(const char* path, struct stat* st = nullptr, int extra_flags = 0);
 // The same as a binary stdio stream, or null with errno set.
 FILE* OpenRegularStream(const char* path);
