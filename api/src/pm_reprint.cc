@@ -23,6 +23,7 @@
 #include "call_frame.h"
 #include "debug_log.h"
 #include "platform/export.h"
+#include "platform/file_io.h"
 #include "platform/memory.h"
 #include "platform/module.h"
 #include "platform/profile.h"
@@ -825,7 +826,8 @@ int Run(Reprint& r, const char* doc_file, const char* kind, const char* port, co
   }
   r.notify = nullptr;
   r.index = index;
-  r.fd = open(doc_file ? doc_file : "", (s.viewer_mode ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  // Opened as any outside file is: a FIFO is not waited on (nor read, in place of a document).
+  r.fd = plat::OpenRegularFile(doc_file, nullptr, s.viewer_mode ? 0 : O_RDWR);
   if (r.fd < 0) return -1;
   if (r.info.flag_selection()) ReadFlags(r);
   if (CallFunc4PM(5, 0, nullptr, nullptr, 0) < 0) return -2;

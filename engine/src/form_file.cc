@@ -18,6 +18,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "form_internal.h"
+#include "platform/file_io.h"
 #include "platform/lasterror.h"
 #include "platform/paths.h"
 
@@ -139,18 +140,11 @@ int OpenFormFile(const char* name, int* fd_out, FormFileId* id, const FormFileKn
     FillId(local, st, id);
     // A file whose identity tells what was made of it needs no opening.
     if (!(known && st.st_size <= kMaxFormFile && known(*id))) {
-      fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
+      fd = plat::OpenRegularFile(local.c_str(), &st);
+      if (fd < 0)
         err = errno;
-      } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        err = EACCES;
-      } else {
+      else
         FillId(local, st, id);  // the file opened, should it have been replaced meanwhile
-      }
-      if (err != 0 && fd >= 0) {
-        close(fd);
-        fd = -1;
-      }
     }
   }
   if (err != 0) {

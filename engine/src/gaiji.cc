@@ -21,6 +21,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "picture_texts.h"
+#include "platform/file_io.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 
@@ -287,7 +288,7 @@ void LoadGaijiFontMap() {
   GaijiState& g = G();
   if (!g.map.empty() || g.exchange.empty()) return;
   std::string local = LocalFilePath(g.exchange.c_str());
-  FILE* f = fopen(local.c_str(), "r");
+  FILE* f = plat::OpenRegularStream(local.c_str());
   if (!f) {
     EngineLog(1, texts::kMapOpenFailed, g.exchange.c_str());
     return;

@@ -52,10 +52,8 @@ TempLists& Lists() {
 std::vector<std::string>& ListA() { return Lists().a; }
 std::vector<std::string>& ListB() { return Lists().b; }
 
-int ReadFd(int fd, std::vector<uint8_t>* out, bool large) {
-  struct stat st;
-  // Only regular files are pictures: a device or a pipe named in field data is not read.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 1;
+// fd and st: a regular file opened by plat::OpenRegularFile.
+int ReadFd(int fd, const struct stat& st, std::vector<uint8_t>* out, bool large) {
   if (st.st_size == 0 && large) return 99;
   if (static_cast<unsigned long long>(st.st_size) > kMaxPictureFileBytes) return 12;
   try {
@@ -78,9 +76,11 @@ int ReadNamed(const char* name, std::vector<uint8_t>* out, bool large) {
   out->clear();
   if (!name || !*name) return 1;
   std::string local = LocalFilePath(name);
-  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Only regular files are pictures: a device or a pipe named in field data is not read.
+  struct stat st;
+  int fd = plat::OpenRegularFile(local.c_str(), &st);
   if (fd < 0) return 1;
-  int rc = ReadFd(fd, out, large);
+  int rc = ReadFd(fd, st, out, large);
   close(fd);
   return rc;
 }
@@ -209,14 +209,8 @@ void LoadPatternFiles(int first, int count) {
     char name[sizeof r.FileName + 1] = {};
     memcpy(name, r.FileName, sizeof r.FileName);
     std::string local = LocalFilePath(name);
-    int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat st;
-    FILE* f = nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = fdopen(fd, "r"))) {
-      close(fd);
-      continue;
-    }
+    FILE* f = plat::OpenRegularStream(local.c_str());
+    if (!f) continue;
     uint8_t bits[kMaxPatternBytes] = {};
     int groups = r.Width > 0 ? r.Width / 8 : 0;
     int bytes = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/status.h"
+#include "platform/file_io.h"
 #include "platform/lasterror.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -62,12 +63,10 @@ constexpr size_t kSearchMemos = 16;
 std::vector<std::pair<std::string, int>>* g_failed_candidates = nullptr;
 
 bool OpensNow(const std::string& local) {
-  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = plat::OpenRegularFile(local.c_str());
   if (fd < 0) return false;
-  struct stat st;
-  bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
-  return file;
+  return true;
 }
 
 const SearchMemo* FindSearchMemo(const char* name) {
@@ -279,16 +278,14 @@ std::string LocalFilePath(const char* path) { return plat::FindNoCase(path ? pat
 
 int FileCanOpen(const char* path) {
   std::string local = LocalFilePath(path);
-  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
+  // Windows opens no folder as a file (the helper's EACCES is its access denied); nor is a
+  // pipe or a device waited on.
+  int fd = plat::OpenRegularFile(local.c_str());
   uint32_t err = 0;
-  if (fd < 0) {
+  if (fd < 0)
     err = plat::ErrnoToWin(errno);
-  } else {
-    struct stat st;
-    // Windows opens no folder as a file.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) err = plat::kErrAccessDenied;
+  else
     close(fd);
-  }
   if (err == 0) return 1;
   EngineLog(5, kOpenFailed, path ? path : "", static_cast<int>(err));
   if (g_failed_candidates) {

@@ -191,13 +191,8 @@ void RunFormulas(int part) {
 // Reads a whole stack file; false when it cannot be opened (or is no regular file).
 bool ReadStackFile(const std::string& path, std::string* bytes) {
   std::string found = plat::FindNoCase(path);
-  int fd = open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = plat::OpenRegularFile(found.c_str(), nullptr, O_NOFOLLOW);
   if (fd < 0) return false;
-  struct stat sb;
-  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
-    close(fd);
-    return false;
-  }
   bytes->clear();
   char buf[8192];
   ssize_t n;

@@ -3,6 +3,7 @@
 #include "engine/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "engine/form.h"
 #include "platform/registry.h"
+#include "testing/bounded_child.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -168,6 +170,25 @@ TEST_F(SearchPath, FoundNameIsKeptForTheJobWhileItOpens) {
   engine::ForgetSearchResults();  // the next job
   engine::GetSearchPath("A.FRM", &code);
   EXPECT_EQ(code, 100);
+}
+
+// A FIFO of the searched name is passed over at once, and read as a form it fails at once:
+// the search's open waited for a writer for ever. Run in a child that only a hang outlasts.
+TEST_F(SearchPath, FifoIsPassedOverAtOnce) {
+  std::filesystem::create_directories(home.dir() + "/f1");
+  ASSERT_EQ(mkfifo((home.dir() + "/f1/A.FRM").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((home.dir() + "/f1/P.FRM").c_str(), 0600), 0);
+  home.WriteFile("f2/A.FRM", "x");
+  home.WriteIni("QZREPORT.INI", "[SearchPath]\nUsed=TRUE\nPath=" + Win("f1") + ";" + Win("f2") +
+                                    "\n");
+  int r = paxtest::RunBoundedChild([&] {
+    int code = 0;
+    if (std::string(engine::GetSearchPath("A.FRM", &code)) != Win("f2") + "\\A.FRM") return 1;
+    char* image = nullptr;
+    size_t size = 0;
+    return engine::LoadFormFile("P.FRM", &image, &size) == 1 ? 2 : 0;
+  });
+  EXPECT_EQ(r, 0) << "-1: the call hung";
 }
 
 TEST_F(SearchPath, AsGivenThenCurrentFolder) {

@@ -8,10 +8,10 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 #include "ocr_limits.h"
+#include "platform/file_io.h"
 #include "platform/byte_reader.h"
 #include "platform/tiff_calls.h"
 
@@ -188,15 +188,9 @@ int DecodeScanImage(ImageKind kind, std::string_view bytes, ScanImage* out) {
 int ReadScanImage(const std::string& path, ScanImage* out) {
   ImageKind kind = KindOfPath(path);
   if (kind == ImageKind::kUnknown) return kSizeUnknown;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kSizeUnknown;
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0) return kSizeUnknown;
-  if (static_cast<uint64_t>(size) > kMaxFileBytes) return kNoMemory;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) return kSizeUnknown;
+  std::string bytes;
+  if (!plat::ReadRegularFile(path.c_str(), &bytes, kMaxFileBytes + 1)) return kSizeUnknown;
+  if (bytes.size() > kMaxFileBytes) return kNoMemory;
   return DecodeScanImage(kind, bytes, out);
 }
 

@@ -2,6 +2,7 @@
 // polarity from the palette or the photometric tag, bottom-up and top-down BMP rows, and
 // damaged files (each row says what it gets wrong).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "ocr_limits.h"
 #include "scan_image.h"
+#include "testing/bounded_child.h"
 #include "testing/temp_home.h"
 
 namespace ocrtest {
@@ -222,6 +224,13 @@ TEST(ScanImageTest, KindAndFile) {
   EXPECT_EQ(formocr::ReadScanImage(home.Path("a.png"), &im), -1);
   EXPECT_EQ(formocr::ReadScanImage(home.Path("none.bmp"), &im), -1);
   EXPECT_EQ(formocr::ReadScanImage("", &im), -1);
+  // A FIFO is no picture, and is not waited on (its open waited for a writer for ever).
+  ASSERT_EQ(mkfifo(home.Path("p.bmp").c_str(), 0600), 0);
+  int r = paxtest::RunBoundedChild([&] {
+    ScanImage pic;
+    return formocr::ReadScanImage(home.Path("p.bmp"), &pic) == -1 ? 0 : 1;
+  });
+  EXPECT_EQ(r, 0) << "-1: the read hung";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Whole writes (see platform/file_io.h).
+// Whole writes and the opening of regular files for reading (see platform/file_io.h).
 #include "platform/file_io.h"
 
 #include <errno.h>
@@ -6,6 +6,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/lasterror.h"
 
@@ -22,6 +24,59 @@ bool Failed(ssize_t n) {
 }
 
 }  // namespace
+
+int OpenRegularFile(const char* path, struct stat* st, int extra_flags) {
+  int fd = ::open(path ? path : "", O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags);
+  if (fd < 0) return -1;
+  struct stat own;
+  struct stat* s = st ? st : &own;
+  int err = 0;
+  if (fstat(fd, s) != 0)
+    err = errno;
+  else if (!S_ISREG(s->st_mode))
+    err = EACCES;
+  else if (int fl = fcntl(fd, F_GETFL); fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0)
+    err = errno;
+  if (err != 0) {
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+FILE* OpenRegularStream(const char* path) {
+  int fd = OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
+}
+
+bool ReadRegularFile(const char* path, std::string* out, size_t max) {
+  out->clear();
+  struct stat st;
+  int fd = OpenRegularFile(path, &st);
+  if (fd < 0) return false;
+  if (st.st_size > 0) out->reserve(std::min(static_cast<size_t>(st.st_size), max));
+  char buf[65536];
+  bool ok = true;
+  while (out->size() < max) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, max - out->size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out->append(buf, static_cast<size_t>(n));
+  }
+  int err = errno;
+  ::close(fd);
+  errno = err;
+  return ok;
+}
 
 bool WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);

@@ -183,17 +183,6 @@ std::map<std::string, CacheEntry>& Cache() {
   return cache;
 }
 
-bool ReadBytes(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out->clear();
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out->append(buf, n);
-  close(fd);
-  return n == 0;
-}
-
 // The parsed file, or an empty one when it does not exist or cannot be read.
 void ForgetResolved(const std::string& path);
 
@@ -240,7 +229,7 @@ std::shared_ptr<const File> Load(const std::string& path, bool* found = nullptr,
     return e.file;
   auto file = std::make_shared<File>();
   std::string bytes;
-  if (ReadBytes(path, &bytes)) file->Parse(bytes);
+  if (ReadRegularFile(path.c_str(), &bytes)) file->Parse(bytes);
   e.ino = st.st_ino;
   e.size = st.st_size;
   e.mtime = st.st_mtim;
@@ -313,7 +302,7 @@ bool Rewrite(const std::string& resolved, const char* section, const char* key,
   struct stat st;
   bool exists = stat(path.c_str(), &st) == 0;
   if (exists) {
-    if (!ReadBytes(path, &bytes)) {
+    if (!ReadRegularFile(path.c_str(), &bytes)) {
       SetLastError(ErrnoToWin(errno));
       return false;
     }

@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/tempfile.h"
 #include "platform/ui.h"
+#include "testing/bounded_child.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -275,6 +276,63 @@ TEST(TempFiles, OnlyThePrivateFolderSkipsTheSync) {
   EXPECT_FALSE(plat::SyncWorkFile(p[1], cases[0].path));
   close(p[0]);
   close(p[1]);
+}
+
+// Only a regular file opens for reading, and nothing else is waited on: a FIFO without a
+// writer held a plain open for ever. Run in a child whose bound only a hang reaches.
+TEST(FileReads, OnlyRegularFilesOpenAndNothingWaits) {
+  paxtest::TempHome home;
+  home.WriteFile("plain", "abc");
+  ASSERT_EQ(mkfifo(home.Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(home.Path("dir").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(home.Path("plain").c_str(), home.Path("link").c_str()), 0);
+  const struct {
+    std::string path;
+    int extra;
+    int err;  // 0: opens
+  } cases[] = {
+      {home.Path("plain"), 0, 0},
+      {home.Path("link"), 0, 0},
+      {home.Path("link"), O_NOFOLLOW, ELOOP},
+      {home.Path("plain"), O_RDWR, 0},
+      {home.Path("fifo"), 0, EACCES},
+      {home.Path("fifo"), O_RDWR, EACCES},
+      {home.Path("dir"), 0, EACCES},
+      {"/dev/null", 0, EACCES},
+      {home.Path("none"), 0, ENOENT},
+  };
+  for (const auto& c : cases) {
+    int r = paxtest::RunBoundedChild([&] {
+      struct stat st {};
+      int fd = plat::OpenRegularFile(c.path.c_str(), &st, c.extra);
+      if (fd < 0) return errno == c.err ? 0 : 1;
+      char buf[4] = {};
+      // Reads block again (the flag was only for the open), and st is the file's.
+      bool ok = c.err == 0 && !(fcntl(fd, F_GETFL) & O_NONBLOCK) && st.st_size == 3 &&
+                read(fd, buf, 3) == 3 && std::string(buf) == "abc";
+      close(fd);
+      FILE* f = plat::OpenRegularStream(c.path.c_str());
+      ok = ok && (c.extra != 0 || f);
+      if (f) fclose(f);
+      return ok ? 0 : 2;
+    });
+    EXPECT_EQ(r, 0) << c.path << " (-1: the open hung)";
+  }
+  int r = paxtest::RunBoundedChild([&] {
+    std::string bytes = "x";
+    bool refused = !plat::ReadRegularFile(home.Path("fifo").c_str(), &bytes) &&
+                   errno == EACCES && bytes.empty();
+    return !plat::OpenRegularStream(home.Path("fifo").c_str()) && errno == EACCES && refused ? 0
+                                                                                            : 1;
+  });
+  EXPECT_EQ(r, 0);
+  // Whole, or at most the bytes asked for.
+  std::string bytes;
+  EXPECT_TRUE(plat::ReadRegularFile(home.Path("plain").c_str(), &bytes));
+  EXPECT_EQ(bytes, "abc");
+  EXPECT_TRUE(plat::ReadRegularFile(home.Path("plain").c_str(), &bytes, 2));
+  EXPECT_EQ(bytes, "ab");
+  EXPECT_FALSE(plat::ReadRegularFile(home.Path("dir").c_str(), &bytes));
 }
 
 TEST(Bitmaps, HandlesAreChecked) {

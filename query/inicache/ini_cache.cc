@@ -16,6 +16,7 @@
 
 #include "ini_internal.h"
 #include "platform/export.h"
+#include "platform/file_io.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -231,7 +232,7 @@ FileStamp StampOf(int fd) {
 }
 
 FileStamp StampOfPath(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = plat::OpenRegularFile(path.c_str());
   if (fd < 0) return {};
   FileStamp st = StampOf(fd);
   close(fd);
@@ -261,7 +262,7 @@ std::string FullLocalPath(const std::string& name) {
 }
 
 bool ReadFile(IniFile& f) {
-  int fd = open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = plat::OpenRegularFile(f.path.c_str());
   if (fd < 0) return false;
   FileStamp st = StampOf(fd);
   std::string bytes;

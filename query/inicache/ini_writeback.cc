@@ -254,10 +254,10 @@ bool WriteBack(IniFile& f) {
   plat::FolderLock lock(plat::DirName(path));
   std::string bytes;
   int mode = 0644;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat sb;
+  int fd = plat::OpenRegularFile(path.c_str(), &sb);
   if (fd >= 0) {
-    struct stat sb;
-    if (fstat(fd, &sb) == 0) mode = sb.st_mode & 07777;
+    mode = sb.st_mode & 07777;
     char buf[65536];
     for (;;) {
       ssize_t n = read(fd, buf, sizeof buf);

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "oracle_text.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
 
@@ -111,15 +111,9 @@ int ReadServiceList(const std::vector<std::string>& files, bool cut_domain, char
   memset(list, 0, size);
   int count = 0;
   for (const std::string& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;  // a missing file only shortens the list
-    in.seekg(0, std::ios::end);
-    std::streamoff length = in.tellg();
-    in.seekg(0);
-    if (length <= 0) continue;
-    std::string text(std::min<size_t>(static_cast<size_t>(length), kFileMax), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    std::string text;
+    // A missing file only shortens the list.
+    if (!plat::ReadRegularFile(path.c_str(), &text, kFileMax) || text.empty()) continue;
     count += ScanServices(text, cut_domain, list, size);
   }
   return count;

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include "ini_internal.h"
 #include "platform/module.h"
+#include "testing/bounded_child.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -95,6 +97,12 @@ TEST_F(IniCache, ReadRules) {
   EXPECT_EQ(Get("Sec", "Key", "NONE.INI", "dflt"), "dflt");
   EXPECT_EQ(LoadIniFile("NONE.INI", 0), 0);
   EXPECT_EQ(ClearIniSection("Sec", "NONE.INI"), 0);
+  // So does a FIFO, at once (its open waited for a writer for ever): in a child that only a
+  // hang outlasts.
+  ASSERT_EQ(mkfifo(Path("PIPE.INI").c_str(), 0600), 0);
+  int r = paxtest::RunBoundedChild(
+      [&] { return Get("Sec", "Key", "PIPE.INI", "dflt") == "dflt" ? 0 : 1; });
+  EXPECT_EQ(r, 0) << "-1: the read hung";
 }
 
 TEST_F(IniCache, SectionList) {

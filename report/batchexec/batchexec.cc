@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/file_io.h"
 #include "platform/module.h"
 #include "platform/tempfile.h"
 #include "report/print_api_calls.h"
@@ -343,7 +344,7 @@ PAXMERE_EXPORT BatchObject* BatchCreate(const char* path, int forReading) {
     if (!path || !*path) {
       fd = CreateTempBatch(&b->temp_path);
     } else if (forReading) {
-      fd = open(path, O_RDONLY | O_CLOEXEC);
+      fd = plat::OpenRegularFile(path);
       mode = "rb";
     } else {
       // Truncated at the caller's path, so never through a link planted under it.

@@ -161,7 +161,7 @@ std::string EmfFileReader::InflatedPath() const { return plat::JoinPath(temp_dir
 
 int EmfFileReader::Open(const std::string& path) {
   Close();
-  int fd = open(plat::FindNoCase(plat::WinPathToLocal(path)).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = plat::OpenRegularFile(plat::FindNoCase(plat::WinPathToLocal(path)).c_str());
   if (fd < 0) return Refuse(kEmfErrOpen, "the document cannot be opened");
   uint8_t head[kProbeSize];
   size_t got = 0;

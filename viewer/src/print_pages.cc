@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "emf_reader.h"
 #include "metafile/metafile.h"
 #include "platform/byte_reader.h"
+#include "platform/file_io.h"
 #include "platform/cups_calls.h"
 #include "platform/lasterror.h"
 #include "platform/sjis.h"
@@ -133,8 +133,9 @@ std::string Line(const char* format, ...) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  std::string bytes;
+  plat::ReadRegularFile(path.c_str(), &bytes);
+  return bytes;
 }
 
 // The EMF's reference size in millimetres (its header's szlMillimeters), else its frame.

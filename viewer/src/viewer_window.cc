@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "metafile/metafile.h"
 #include "platform/byte_reader.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
 #include "platform/spooler.h"
@@ -94,8 +94,9 @@ const char* OpenErrorText(int code) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  std::string bytes;
+  plat::ReadRegularFile(path.c_str(), &bytes);
+  return bytes;
 }
 
 std::string Printf(const char* format, int a, int b) {

@@ -13,6 +13,7 @@
 
 #include "emfviewer/emfviewer.h"
 #include "fixtures.h"
+#include "testing/bounded_child.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -155,6 +156,17 @@ const BadCase kBad[] = {
     {"idx_length_past_end.sqz", kEmfErrOpen, "a compressed length past the end"},
     {"tiny.sqz", kEmfErrOpen, "a tag and nothing else"},
 };
+
+// A FIFO named as the document cannot be opened, at once (its open waited for a writer for
+// ever); run in a child that only a hang outlasts.
+TEST_F(ReaderTest, FifoDocumentIsRefusedAtOnce) {
+  std::string fifo = home.Path("pipe.emf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  SqzEmfFile* f = reader.get();
+  int r = paxtest::RunBoundedChild(
+      [&] { return f->ops->Open(f, fifo.c_str()) == kEmfErrOpen ? 0 : 1; });
+  EXPECT_EQ(r, 0) << "-1: the open hung";
+}
 
 TEST_F(ReaderTest, DamagedDocumentsGiveTheirCodeAndLeaveNothing) {
   SqzEmfFile* f = reader.get();

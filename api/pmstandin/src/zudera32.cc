@@ -15,6 +15,7 @@
 #include "abi/print_manager_blocks.h"
 #include "page_image.h"
 #include "platform/export.h"
+#include "platform/file_io.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
@@ -129,7 +130,7 @@ PAXMERE_EXPORT int KyPmSetSpoolInfo(const char* host, int kind, int index, int v
 PAXMERE_EXPORT int KyPmOpenDocFile(const char*, const char* doc_file, int) {
   try {
     if (!doc_file) return -1;
-    int fd = open(doc_file, O_RDONLY | O_CLOEXEC);
+    int fd = plat::OpenRegularFile(doc_file);
     if (fd < 0) return -1;
     std::vector<int>& d = OpenDocs();
     for (size_t i = 0; i < d.size(); ++i)
@@ -171,7 +172,7 @@ PAXMERE_EXPORT void KyPmCloseDocFile(const char*, int document) {
 PAXMERE_EXPORT int KyPmGetPrintFlag(const char*, const char* doc_file, char* flags) {
   try {
     if (!doc_file || !flags) return -1;
-    int fd = open(doc_file, O_RDONLY | O_CLOEXEC);
+    int fd = plat::OpenRegularFile(doc_file);
     if (fd < 0) return -1;
     std::string f;
     bool ok = IsImageFile(fd) ? ImagePrintFlags(fd, &f)

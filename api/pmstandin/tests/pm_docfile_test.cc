@@ -3,11 +3,13 @@
 // Bitmap table (KyCallFunc4PM 11), progress notices of a print-server process, and the output
 // printer picked from the print manager's printer list.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "pm_fixture.h"
+#include "testing/bounded_child.h"
 #include "testing/tools.h"
 
 namespace apitest {
@@ -82,6 +84,11 @@ TEST_F(PmDocFileTest, DocumentInterfaceFailures) {
   info[20] = 0;
   // A file the client library cannot read for its flags.
   EXPECT_EQ(Run(home.Path("missing.dat"), home.Path("a.prn"), info, 0), -7);
+  // Nor a FIFO, which is not waited on (its open waited for a writer for ever).
+  ASSERT_EQ(mkfifo(home.Path("pipe.dat").c_str(), 0600), 0);
+  int r = paxtest::RunBoundedChild(
+      [&] { return Run(home.Path("pipe.dat"), home.Path("a.prn"), info, 0) == -7 ? 0 : 1; });
+  EXPECT_EQ(r, 0) << "-1: the call hung";
   // Without the print manager installed.
   const char* path = getenv("PAXMERE_MODULE_PATH");
   std::string keep = path ? path : "";

@@ -15,6 +15,7 @@
 
 #include "printapi/printapi.h"
 #include "printapi/printers_ports.h"
+#include "testing/bounded_child.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -284,6 +285,17 @@ TEST_F(PsoutApi, PpdDataThroughThePrintApi) {
   EXPECT_EQ(KyEnumPPDFileData(home.Path("NONE.PPD").c_str(), "PaperDimension", "Option", buf,
                               sizeof buf, &c.count),
             -302);
+  // A FIFO as the PPD answers -302 at once (its open waited for a writer for ever): run in a
+  // child that only a hang outlasts.
+  ASSERT_EQ(mkfifo(home.Path("PIPE.PPD").c_str(), 0600), 0);
+  int r = paxtest::RunBoundedChild([&] {
+    short count = -1;
+    return KyEnumPPDFileData(home.Path("PIPE.PPD").c_str(), "PaperDimension", "Option", buf,
+                             sizeof buf, &count) == -302 && count == 0
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(r, 0) << "-1: the call hung";
 }
 
 // A printer whose port is a raw socket: each document is one connection.

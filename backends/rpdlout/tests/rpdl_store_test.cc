@@ -2,6 +2,7 @@
 // IKGROUP.MST and each group's forms in IKFRM%03d.MST (fixtures written beside a form, named
 // in another case than the lookup), the numbers PreLoadForm gives and GetStoredFormNo answers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/print_job.h"
 #include "rpdl_internal.h"
+#include "testing/bounded_child.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -87,6 +89,11 @@ TEST_F(RpdlStore, GroupsByNameAndByOutput) {
   rpdl::S().new_get_group = 1;
   EXPECT_EQ(rpdl::FindPrinterGroup(file, "NONE", &g), -1);
   EXPECT_EQ(rpdl::FindPrinterGroup(home.Path("MISSING.MST"), "GRP", &g), -1);
+  // A FIFO is no store, at once (its open waited for a writer for ever).
+  ASSERT_EQ(mkfifo(home.Path("PIPE.MST").c_str(), 0600), 0);
+  int r = paxtest::RunBoundedChild(
+      [&] { return rpdl::FindPrinterGroup(home.Path("PIPE.MST"), "GRP", &g) == -1 ? 0 : 1; });
+  EXPECT_EQ(r, 0) << "-1: the read hung";
 }
 
 TEST_F(RpdlStore, FormsOfAGroupsStore) {

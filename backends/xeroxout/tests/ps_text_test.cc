@@ -1,7 +1,10 @@
 // The text core: string escapes by HanCodeType, the font names by writing direction, the font
 // matrix with bold width and italic slant, the advance with pitch fractions, user-defined
 // characters in the second pass only, shadows, and the metrics file.
+#include <sys/stat.h>
+
 #include "pswriter/ps_testing.h"
+#include "testing/bounded_child.h"
 #include "xerox_fixture.h"
 
 namespace xerox {
@@ -206,6 +209,11 @@ TEST_F(TextTest, MetricsFileCentresHalfWidthCharacters) {
   home.WriteFile("QZRPSAFM.DAT", file);
   EXPECT_EQ(ps::LoadAfmFile("courier").size(), 256u);
   EXPECT_TRUE(ps::LoadAfmFile("none").empty());
+  // A FIFO in the file's place gives no metrics at once (its open waited for a writer).
+  ASSERT_EQ(remove(home.Path("QZRPSAFM.DAT").c_str()), 0);
+  ASSERT_EQ(mkfifo(home.Path("QZRPSAFM.DAT").c_str(), 0600), 0);
+  int r = paxtest::RunBoundedChild([] { return ps::LoadAfmFile("Courier").empty() ? 0 : 1; });
+  EXPECT_EQ(r, 0) << "-1: the read hung";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "fax_texts.h"
 #include "gdifax/fax.h"
+#include "platform/file_io.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "platform/tempfile.h"
@@ -94,7 +95,7 @@ void DeleteWithRetries(const std::string& path, int count, int interval) {
 
 // Copies src into a new file created exclusively under a unique name; its path, or "".
 std::string CopyExclusive(const std::string& src) {
-  int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = plat::OpenRegularFile(src.c_str());
   if (in < 0) return "";
   plat::TempFile t = plat::CreateTempFile("FAX", ".DCX");
   bool ok = t.fd >= 0;
@@ -379,7 +380,7 @@ bool DeleteDcxFile2(const std::string& path, int count, int interval_seconds) {
   for (int tries = 0;;) {
     int err = Unlink(path);
     if (err == 0) {
-      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      int fd = plat::OpenRegularFile(path.c_str());
       err = fd >= 0 ? EEXIST : errno;
       if (fd >= 0) close(fd);
     }

@@ -1,11 +1,31 @@
 // Whole writes to a file descriptor: a short write is continued and an interrupted one retried,
-// so a caller either has every byte written or a failure (with the last error set).
+// so a caller either has every byte written or a failure (with the last error set). And the one
+// way to open a file someone else named for reading.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace plat {
+
+// Opens path for reading when it is a regular file, and never waits: the open does not block
+// (a FIFO without a writer, a terminal or a tape would hold it for ever), the file type is
+// tested on the descriptor opened (nothing can be swapped in between a test and the open), and
+// reads block again as usual. -1 with errno set: the open's own error, or EACCES for anything
+// that is not a regular file (a folder or a device does not open as a file on Windows either).
+// st, when given, receives the descriptor's stat; extra_flags are added to the open's
+// (O_NOFOLLOW; O_RDWR for a file also written in place, O_RDONLY being 0). The descriptor is
+// close-on-exec.
+int OpenRegularFile(const char* path, struct stat* st = nullptr, int extra_flags = 0);
+// The same as a binary stdio stream, or null with errno set.
+FILE* OpenRegularStream(const char* path);
+// The bytes of a regular file opened so, at most max of them (a caller that refuses a longer
+// file asks for one byte more than it takes). false, with errno set, when it cannot be opened
+// or a read fails (out then holds what was read).
+bool ReadRegularFile(const char* path, std::string* out, size_t max = SIZE_MAX);
 
 // Writes size bytes at the file position. false: an error (last error set) or a write that
 // made no progress.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/file_io.h"
 #include "platform/log.h"
 #include "platform/module.h"
 #include "platform/paths.h"
@@ -152,15 +153,7 @@ class ResReader {
 
 // The whole file, or false when it cannot be opened or read.
 bool ReadWhole(const std::string& path, std::string* out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out->clear();
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  bool ok = !ferror(f);
-  fclose(f);
-  return ok;
+  return plat::ReadRegularFile(path.c_str(), out);
 }
 
 std::string Utf16ToUtf8(const std::string& bytes) {

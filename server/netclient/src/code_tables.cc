@@ -11,6 +11,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/sjis.h"
 
 namespace ncl {
@@ -143,7 +144,7 @@ void BuildConversionTables(const std::string& euc_file) {
   }();
   std::vector<uint8_t>& b = Block();
   b = computed;
-  if (FILE* f = fopen(euc_file.c_str(), "rb")) {
+  if (FILE* f = plat::OpenRegularStream(euc_file.c_str())) {
     size_t n = fread(b.data(), 1, b.size(), f);
     (void)n;
     fclose(f);

@@ -8,6 +8,7 @@
 
 #include "client.h"
 #include "code_tables.h"
+#include "platform/file_io.h"
 
 namespace ncl {
 namespace {
@@ -44,7 +45,7 @@ std::string SettingsDir() {
 }
 
 void ParseProperties(const std::string& path, ClientSettings& s) {
-  FILE* f = fopen(path.c_str(), "r");
+  FILE* f = plat::OpenRegularStream(path.c_str());
   if (f) {
     char buf[4096];
     while (fgets(buf, sizeof buf, f)) {

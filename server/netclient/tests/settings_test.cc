@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client.h"
+#include "testing/bounded_child.h"
 #include "testing/temp_home.h"
 
 namespace settingstest {
@@ -44,6 +45,14 @@ TEST_F(Properties, KeysAndDefaults) {
   ncl::ParseProperties(home.Path("missing"), none);
   EXPECT_EQ(none.hosts, std::vector<std::string>{"localhost"});
   EXPECT_EQ(none.recv_timeout, 120);
+  // A FIFO in its place reads as no file, at once (its open waited for a writer for ever).
+  ASSERT_EQ(mkfifo(home.Path("fifo").c_str(), 0600), 0);
+  int r = paxtest::RunBoundedChild([&] {
+    ncl::ClientSettings s;
+    ncl::ParseProperties(home.Path("fifo"), s);
+    return s.hosts == std::vector<std::string>{"localhost"} ? 0 : 1;
+  });
+  EXPECT_EQ(r, 0) << "-1: the read hung";
 }
 
 // The fault: only PASSWORD=, PWD= and PASS= up to ";" were masked, so "PWD={a;b}" showed

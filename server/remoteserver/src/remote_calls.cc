@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/tempfile.h"
 #include "remotelink/link_codec.h"
@@ -825,13 +826,10 @@ bool ImageBytes(void* p, int32_t n, std::vector<unsigned char>* packed, const vo
   }
   if (n == 0 || !p) return false;
   std::string bytes;
-  FILE* f = std::fopen(plat::WinPathToLocal(static_cast<const char*>(p)).c_str(), "rb");
-  if (!f) return false;
-  char chunk[65536];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMaxData;)
-    bytes.append(chunk, got);
-  std::fclose(f);
-  if (bytes.size() > kMaxData) return false;
+  if (!plat::ReadRegularFile(plat::WinPathToLocal(static_cast<const char*>(p)).c_str(), &bytes,
+                             kMaxData + 1) ||
+      bytes.size() > kMaxData)
+    return false;
   *packed = rlink::Rel1Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   *data = packed->data();
   *size = packed->size();

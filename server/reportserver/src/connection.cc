@@ -33,6 +33,7 @@
 #include <optional>
 
 #include "driverbinding/driver_binding.h"
+#include "platform/file_io.h"
 #include "platform/profile.h"
 #include "platform/tempfile.h"
 #include "server.h"
@@ -200,15 +201,15 @@ int CsvSetting(const char* key, int def) {
 // after it (fileMode above 0 and more than one piece, or a file too large to go inline).
 void SendFileInReply(Connection& c, int file_mode, const std::string& path) {
   DataOutputBuffer& r = *c.reply;
-  int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  int fd = path.empty() ? -1 : plat::OpenRegularFile(path.c_str(), &st, O_NOFOLLOW);
   if (fd < 0) {
     r.writeInt(0);
     if (!path.empty() && errno != ENOENT)
       LogSystemError("open()", srv::RuntimeErrorText(), "ServeConnection", __LINE__);
     return;
   }
-  struct stat st {};
-  int64_t size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+  int64_t size = st.st_size;
   if (size <= INT32_MAX) {
     r.writeInt(static_cast<int32_t>(size));
   } else {

@@ -13,10 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -63,12 +62,7 @@ std::string Quoted(const std::string& s) {
 
 
 bool ReadAll(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return !in.bad();
+  return plat::ReadRegularFile(path.c_str(), out);
 }
 
 std::vector<std::string_view> Lines(const std::string& text) {

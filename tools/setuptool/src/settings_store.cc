@@ -7,7 +7,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -165,9 +164,8 @@ bool InstallDefaultsFile() {
   if (plat::FileExists(plat::ResolveSettingsFile(kDefaultsIni))) return true;
   std::string shipped = plat::InstalledDataFile(kDefaultsIni, reinterpret_cast<const void*>(&InstallDefaultsFile));
   if (shipped.empty()) return false;
-  std::ifstream in(shipped, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) return false;
+  std::string bytes;
+  if (!plat::ReadRegularFile(shipped.c_str(), &bytes)) return false;
   return plat::WriteFileAtomic(plat::JoinPath(plat::HomeDir(), kDefaultsIni), bytes, 0644);
 }
 

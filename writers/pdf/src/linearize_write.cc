@@ -109,9 +109,9 @@ int Linearize(const char* path) {
   Document doc;
   doc.path = path;
   Fd in;
-  in.fd = open(path, O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (in.fd < 0 || fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return kLinCannotOpen;
+  in.fd = plat::OpenRegularFile(path, &st);
+  if (in.fd < 0) return kLinCannotOpen;
   doc.in.fd = in.fd;
   doc.in.size = st.st_size;
 

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "pdf_test_util.h"
+#include "testing/bounded_child.h"
 #include "platform/log.h"
 #include "platform/sjis.h"
 #include "writercommon/format.h"
@@ -532,6 +533,16 @@ TEST_F(Linearize, LogsOnlyWithDebugOn) {
     remove(path.c_str());
   }
   plat::SetLogSink(nullptr);
+}
+
+// A FIFO named as the file is refused at once: the open waited for a writer for ever. Run
+// in a child that only a hang outlasts.
+TEST_F(Linearize, FifoIsRefusedAtOnce) {
+  std::string name = out() + "/pipe.pdf";
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  int r = paxtest::RunBoundedChild(
+      [&] { return pdf::PdfLinearize(name.c_str()) == pdf::kLinCannotOpen ? 0 : 1; });
+  EXPECT_EQ(r, 0) << "-1: the call hung";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/writer.h"
+#include "platform/file_io.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "platform/tempfile.h"
@@ -255,7 +256,8 @@ int OutputFileToPrintBuff(const char* fileName) {
   // The file holds the first fileBytes of the output (none when it could not be made); what
   // it could not take follows from memory.
   if (t.fileBytes > 0 || (fileName && *fileName)) {
-    int fd = fileName && *fileName ? open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
+    struct stat st {};
+    int fd = fileName && *fileName ? plat::OpenRegularFile(fileName, &st, O_NOFOLLOW) : -1;
     if (fd < 0) {
       PsLog(Fmt("\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc9"
                 "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd (%d) (OutputFileToPrintBuff)",
@@ -265,8 +267,7 @@ int OutputFileToPrintBuff(const char* fileName) {
       engine::SetErrStatus(paxabi::kFileCreate, "(OutputFileToPrintBuff)");
       return 1;
     }
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= t.fileBytes;
+    bool ok = st.st_size >= t.fileBytes;
     if (ok) {
       data.resize(static_cast<size_t>(t.fileBytes));
       size_t got = 0;

@@ -16,6 +16,7 @@
 #include "engine/tables.h"
 #include "engine/text_placement.h"
 #include "engine/writer.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
@@ -274,7 +275,7 @@ int GetAfmCharOffset(const PsAfmTable& metrics, int code, int size) {
 PsAfmTable LoadAfmFile(const std::string& fontName) {
   std::string path = plat::JoinPath(plat::HomeDir(), "QZRPSAFM.DAT");
   std::string local = engine::LocalFilePath(path.c_str());
-  FILE* f = fopen(local.c_str(), "rb");
+  FILE* f = plat::OpenRegularStream(local.c_str());
   if (!f) return {};
   auto u16 = [](const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); };
   uint8_t head[4];

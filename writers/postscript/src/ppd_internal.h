@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,8 @@ constexpr int kPpdReadChars = 254;
 constexpr int kPpdLineBuffer = 256;
 // Includes may nest (the included file is read by the same loop); a loop is refused by the
 // files being read (below), and a long chain of distinct files nesting deeper than this is
-// refused too (each level holds a file open and a frame of the reading loop).
+// refused too (each level holds a file open and a frame of the reading loop). A refused
+// include is reported and the including file reads on.
 constexpr int kPpdMaxIncludeDepth = 8;
 // Every included file stays open until PPDFree (values may be read back from it); a file
 // that includes the same file over and over would otherwise run out of descriptors.
@@ -46,6 +48,9 @@ struct PpdState {
   // one of them is a loop, refused (it would only read the same lines again).
   std::vector<std::pair<unsigned long long, unsigned long long>> reading;
   bool stop = false;
+  // The last node of each list being built, by the address of the list's head (the tree's
+  // lists grow at their ends); emptied whenever a tree is freed, so none points into one.
+  std::unordered_map<const void*, void*> tails;
   PpdIter groups, uis, keys;
   char lineBuf[kPpdLineBuffer] = {};
   int refCount = 0;

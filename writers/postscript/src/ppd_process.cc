@@ -8,20 +8,35 @@
 namespace ps {
 namespace {
 
+// The last node of a list. Every list of the tree grows at its end, one node a line, so its
+// tail is kept (by the address of its head) rather than walked to: walked, 40,000 main keys
+// cost 800 million steps. A tail kept goes on to any node linked after it.
 template <class T>
-T* Last(T* head) {
-  while (head && head->next) head = head->next;
-  return head;
+T* Last(T*& head) {
+  if (!head) return nullptr;
+  auto& tails = Ppd().tails;
+  auto it = tails.find(&head);
+  T* last = it != tails.end() ? static_cast<T*>(it->second) : head;
+  while (last->next) last = last->next;
+  tails[&head] = last;
+  return last;
+}
+
+// Links node at the end of the list.
+template <class T>
+void Link(T*& head, T* node) {
+  if (T* last = Last(head))
+    last->next = node;
+  else
+    head = node;
+  Ppd().tails[&head] = node;
 }
 
 template <class T>
 bool AppendEmpty(T** head) {
   T* node = PPDNew<T>();
   if (!node) return false;
-  if (T* last = Last(*head))
-    last->next = node;
-  else
-    *head = node;
+  Link(*head, node);
   return true;
 }
 
@@ -78,10 +93,7 @@ int CacheGroup(PpdRequest* request, PpdGroup* group, PpdLine* line) {
                      if (PpdEquals(l->keyword, "OpenUI")) {
                        PpdUi* ui = PPDNew<PpdUi>();
                        if (!ui) return -1;
-                       if (PpdUi* last = Last(group->uis))
-                         last->next = ui;
-                       else
-                         group->uis = ui;
+                       Link(group->uis, ui);
                        return CacheUI(request, ui, l) != 0 ? -1 : 0;
                      }
                      if (IsSpecialLine(l->keyword)) return ProcessSpecial(request, l) != 0 ? -1 : 0;
@@ -203,10 +215,7 @@ int CacheUI(PpdRequest* request, PpdUi* ui, PpdLine* line) {
     if (IsSpecialLine(l->keyword)) return ProcessSpecial(request, l) != 0 ? -1 : 0;
     PpdKey* key = PPDNew<PpdKey>();
     if (!key) return -1;
-    if (PpdKey* last = Last(ui->options))
-      last->next = key;
-    else
-      ui->options = key;
+    Link(ui->options, key);
     return CacheKey(request, key, l) != 0 ? -1 : 0;
   });
   if (r > 0) PPDReportError("CacheUI", "Mismatched OpenUI, CloseUI!", fc, kPpdSyntaxError);
@@ -297,10 +306,7 @@ int PPDAddGroup(PpdRequest* request, const char* name) {
   PpdGroup* g = PPDNew<PpdGroup>();
   if (!g) return -1;
   g->name = PPDStrDup(name);
-  if (PpdGroup* last = Last(request->groups))
-    last->next = g;
-  else
-    request->groups = g;
+  Link(request->groups, g);
   return g->name ? 0 : -1;
 }
 
@@ -309,10 +315,7 @@ int PPDAddUi(PpdRequest* request, const char* name) {
   PpdUi* u = PPDNew<PpdUi>();
   if (!u) return -1;
   u->name = PPDStrDup(name);
-  if (PpdUi* last = Last(request->uis))
-    last->next = u;
-  else
-    request->uis = u;
+  Link(request->uis, u);
   return u->name ? 0 : -1;
 }
 
@@ -321,10 +324,7 @@ int PPDAddKey(PpdRequest* request, const char* name) {
   PpdKey* k = PPDNew<PpdKey>();
   if (!k) return -1;
   k->keyword = PPDStrDup(name);
-  if (PpdKey* last = Last(request->keys))
-    last->next = k;
-  else
-    request->keys = k;
+  Link(request->keys, k);
   return k->keyword ? 0 : -1;
 }
 

@@ -307,6 +307,7 @@ int PPDGet(int code, ...) {
 }
 
 void PpdFreeTree(PpdRequest* request) {
+  Ppd().tails.clear();
   if (!request) return;
   FreeList(request->groups, FreeGroup);
   FreeList(request->uis, FreeUi);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_io.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
@@ -95,22 +96,16 @@ void WarnUnableToOpen(const char* name) {
   PPDReportError("PPDInit", msg.c_str(), nullptr, kPpdWarning);
 }
 
-// Opens path when it names a regular file: a device or a pipe named in a PPD (an Include
-// of /dev/zero, a FIFO) would never end or block the reading.
-FILE* OpenRegular(const std::string& path) {
-  std::string local = plat::FindNoCase(path);
-  FILE* fp = std::fopen(local.c_str(), "rb");
-  if (!fp) return nullptr;
-  struct stat st;
-  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(fp);
-    errno = ENOENT;
-    return nullptr;
-  }
+// Only regular files are read: a device or a pipe named as a PPD or in an Include (/dev/zero,
+// a FIFO without a writer) would never end the reading or would hold the open for ever. *err
+// keeps the most telling failure of a search: a file found but refused, over "not there".
+FILE* OpenRegular(const std::string& path, int* err) {
+  FILE* fp = plat::OpenRegularStream(plat::FindNoCase(path).c_str());
+  if (!fp && errno != ENOENT) *err = errno;
   return fp;
 }
 
-FILE* TryFolders(const char* folders, const std::string& name) {
+FILE* TryFolders(const char* folders, const std::string& name, int* err) {
   if (!folders) return nullptr;
   std::string_view rest(folders);
   while (true) {
@@ -120,7 +115,7 @@ FILE* TryFolders(const char* folders, const std::string& name) {
       std::string path = folder;
       if (path.back() != '/') path += '/';
       path += name;
-      if (FILE* fp = OpenRegular(path)) return fp;
+      if (FILE* fp = OpenRegular(path, err)) return fp;
     }
     if (cut == std::string_view::npos) break;
     rest.remove_prefix(cut + 1);
@@ -133,12 +128,16 @@ FILE* TryFolders(const char* folders, const std::string& name) {
 PpdFile* PpdOpenSearched(const char* folders, const char* name) {
   std::string local = plat::WinPathToLocal(name);
   FILE* fp = nullptr;
+  int err = ENOENT;
   if (!local.empty()) {
-    fp = TryFolders(std::getenv("PPD_PATH"), local);
-    if (!fp) fp = TryFolders(folders, local);
-    if (!fp) fp = OpenRegular(local);
+    fp = TryFolders(std::getenv("PPD_PATH"), local, &err);
+    if (!fp) fp = TryFolders(folders, local, &err);
+    if (!fp) fp = OpenRegular(local, &err);
   }
-  if (!fp) return nullptr;
+  if (!fp) {
+    errno = err;
+    return nullptr;
+  }
   PpdFile* file = new PpdFile;
   file->fp = fp;
   file->name = name;
@@ -161,16 +160,27 @@ int PPDInit(const char* searchFolders, const char* fileName) {
   return 0;
 }
 
+// CR, LF and CR LF each end a line: files from older systems end theirs with CR alone, and
+// read as one line they held a single key. The LF of a CR LF cut by the read's limit is a line
+// of its own, as it always was.
 bool PpdReadPiece(PpdFileContext* fc, long* start, int* length) {
   FILE* fp = fc->file->fp;
   *start = std::ftell(fp);
   char* buf = Ppd().lineBuf;
   int n = 0;
   while (n < kPpdReadChars) {
-    int c = std::getc(fp);
+    int c = getc_unlocked(fp);
     if (c == EOF) break;
     buf[n++] = static_cast<char>(c);
     if (c == '\n') break;
+    if (c == '\r') {
+      int next = n < kPpdReadChars ? getc_unlocked(fp) : EOF;
+      if (next == '\n')
+        buf[n++] = '\n';
+      else if (next != EOF)
+        ungetc(next, fp);
+      break;
+    }
   }
   buf[n] = 0;
   *length = n;
@@ -205,11 +215,32 @@ int ContentEnd(const char* text, int length) {
   return end;
 }
 
-// First c in text[from, end) not preceded by a backslash, or -1.
-int FindUnescaped(const char* text, int from, int end, char c) {
-  for (int i = from; i < end; ++i)
-    if (text[i] == c && (i == 0 || text[i - 1] != '\\')) return i;
+// First c in text[from, end) not preceded by a backslash, or -1. A 0x5C that is the second
+// byte of a Shift-JIS character (as in the translations of Japanese PPDs) is no backslash; the
+// characters are counted from base, the first character boundary of the piece (1 when the piece
+// starts with the trail byte of a character that the read's limit cut).
+int FindUnescaped(const char* text, int from, int end, char c, int base = 0) {
+  for (int i = from; i < end; ++i) {
+    if (text[i] != c) continue;
+    if (i == 0 || text[i - 1] != '\\') return i;
+    if (i - 1 < base ||
+        plat::SjisIsTrailAt(std::string_view(text + base, static_cast<size_t>(end - base)),
+                            static_cast<size_t>(i - 1 - base)))
+      return i;
+  }
   return -1;
+}
+
+// Where the characters of the next piece start: 1 when this piece (its characters counted from
+// base) was cut by the read's limit just after a lead byte, else 0.
+int NextPieceBase(const char* text, int base, int length) {
+  if (length < kPpdReadChars || text[length - 1] == '\n' || text[length - 1] == '\r') return 0;
+  std::string_view piece(text + base, static_cast<size_t>(length - base));
+  size_t last = piece.size() - 1;
+  return plat::IsLeadByte(static_cast<unsigned char>(piece[last])) &&
+                 !plat::SjisIsTrailAt(piece, last)
+             ? 1
+             : 0;
 }
 
 int FindChar(const char* text, int from, int end, char c) {
@@ -223,17 +254,35 @@ int SkipBlanks(const char* text, int pos, int end) {
   return pos;
 }
 
-// Appends bytes to a growing value: a new block of the new size, the old text copied.
-bool AppendPart(char** value, long* total, const char* part, int length) {
-  char* grown = static_cast<char*>(PPDAlloc(static_cast<size_t>(*total) + length + 1));
-  if (!grown) return false;
-  if (*value) std::memcpy(grown, *value, static_cast<size_t>(*total));
-  if (length) std::memcpy(grown + *total, part, static_cast<size_t>(length));
-  PPDFreeString(*value);
-  *value = grown;
-  *total += length;
-  return true;
-}
+// A multi-line value being gathered. Its block grows by doubling, so a value of n bytes costs
+// O(n) copying (grown to its exact size at every line it cost O(n^2): 17 s for 4 MB).
+struct GrowingValue {
+  char* text = nullptr;
+  long size = 0;
+  size_t room = 0;  // bytes of the block, the terminating zero included
+
+  bool Append(const char* part, int length) {
+    size_t need = static_cast<size_t>(size) + static_cast<size_t>(length) + 1;
+    if (need > room) {
+      size_t grown = room ? room : 256;
+      while (grown < need) grown *= 2;
+      char* block = static_cast<char*>(PPDAlloc(grown));
+      if (!block) return false;
+      if (text) std::memcpy(block, text, static_cast<size_t>(size));
+      PPDFreeString(text);
+      text = block;
+      room = grown;
+    }
+    if (length) std::memcpy(text + size, part, static_cast<size_t>(length));
+    size += length;
+    text[size] = 0;
+    return true;
+  }
+  void Drop() {
+    PPDFreeString(text);
+    *this = GrowingValue{};
+  }
+};
 
 // After a multi-line value the next "*" line must be an "*End" line.
 bool VerifySyntax(PpdFileContext* fc) {
@@ -251,41 +300,38 @@ bool VerifySyntax(PpdFileContext* fc) {
 
 // Reads the rest of a value whose closing quote is not on its first line. first/firstLen is
 // the rest of the first line with its line end.
-bool GetClosingQuotation(PpdFileContext* fc, const char* first, int firstLen, PpdLine* line) {
-  char* value = nullptr;
-  long total = 0;
-  if (!AppendPart(&value, &total, first, firstLen)) return false;
+bool GetClosingQuotation(PpdFileContext* fc, const char* first, int firstLen, int base,
+                         PpdLine* line) {
+  GrowingValue value;
+  if (!value.Append(first, firstLen)) return false;
   long start;
   int length;
   bool closed = false;
   while (PpdReadPiece(fc, &start, &length)) {
     const char* t = Ppd().lineBuf;
     if (length >= 4 && std::strncmp(t, "*End", 4) == 0) break;
-    int q = FindUnescaped(t, 0, length, '"');
+    int q = FindUnescaped(t, 0, length, '"', base);
+    base = NextPieceBase(t, base, length);
+    if (!value.Append(t, q >= 0 ? q : length)) {
+      value.Drop();
+      return false;
+    }
     if (q >= 0) {
-      if (!AppendPart(&value, &total, t, q)) {
-        PPDFreeString(value);
-        return false;
-      }
       closed = true;
       break;
     }
-    if (!AppendPart(&value, &total, t, length)) {
-      PPDFreeString(value);
-      return false;
-    }
   }
   if (!closed) {
-    PPDFreeString(value);
+    value.Drop();
     PPDReportError("GetClosingQuotation", "Missing \"", fc, kPpdSyntaxError);
     return false;
   }
   if (!VerifySyntax(fc)) {
-    PPDFreeString(value);
+    value.Drop();
     return false;
   }
-  line->value = value;
-  line->valueLength = total;
+  line->value = value.text;
+  line->valueLength = value.size;
   return true;
 }
 
@@ -335,7 +381,8 @@ void ParseValue(PpdFileContext* fc, const char* t, int length, long start, PpdLi
   // The value goes on over the following lines; the first part keeps its line end. The
   // shared buffer is about to be overwritten, so the part is copied first.
   std::string first(t + pos, static_cast<size_t>(length - pos));
-  GetClosingQuotation(fc, first.data(), static_cast<int>(first.size()), line);
+  GetClosingQuotation(fc, first.data(), static_cast<int>(first.size()),
+                      NextPieceBase(t, pos, length), line);
 }
 
 }  // namespace
@@ -392,12 +439,15 @@ std::pair<unsigned long long, unsigned long long> FileId(FILE* fp) {
   return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
+// Reads the file an Include line names. -1 when it cannot be opened (the including file
+// ends there); a loop or an include past the limits is refused with its warning and 0, so the
+// including file reads on: what it holds after the line is no less its own.
 int IncludeFile(PpdFileContext* fc, PpdRequest* request, PpdLineProc lineProc, PpdLine* line) {
   PpdState& st = Ppd();
   const char* name = line->value ? line->value : "";
   if (st.depth >= kPpdMaxIncludeDepth || st.includedFiles >= kPpdMaxIncludedFiles) {
     PPDReportError("GetIncludeFilePtr", "Too many included files", fc, kPpdWarning);
-    return -1;
+    return 0;
   }
   PpdFile* file = PpdOpenSearched(st.mainFolders.c_str(), name);
   if (!file) {
@@ -408,8 +458,13 @@ int IncludeFile(PpdFileContext* fc, PpdRequest* request, PpdLineProc lineProc, P
   auto id = FileId(file->fp);
   for (const auto& r : st.reading)
     if (r == id) {
+      // Nothing of it is in the tree: closed now, so a file naming itself over and over
+      // holds no descriptor for each refusal.
+      st.openFiles = file->nextOpen;
+      std::fclose(file->fp);
+      delete file;
       PPDReportError("GetIncludeFilePtr", "Recursive include", fc, kPpdWarning);
-      return -1;
+      return 0;
     }
   ++st.includedFiles;
   PpdFileContext inc{file->name.c_str(), st.mainFolders.c_str(), 0, file, 0};

@@ -8,6 +8,7 @@
 
 #include "engine/print_job.h"
 #include "engine/settings.h"
+#include "platform/file_io.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "rpdl_internal.h"
@@ -29,7 +30,7 @@ class StoreFile {
  public:
   explicit StoreFile(const std::string& name) {
     const std::string local = engine::LocalFilePath(name.c_str());
-    f_ = fopen(local.c_str(), "rb");
+    f_ = plat::OpenRegularStream(local.c_str());
   }
   ~StoreFile() {
     if (f_) fclose(f_);
