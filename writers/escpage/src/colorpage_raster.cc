@@ -6,6 +6,7 @@
 // The image is checked whole before a byte is sent: a head, colour table or pixel rows that
 // the data does not hold print nothing.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -19,6 +20,7 @@
 #include "escpage/colorpage_writer.h"
 #include "escpage_internal.h"
 #include "escpage_texts.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 
@@ -48,12 +50,17 @@ bool LoadColorLookupTable(int matching, std::vector<uint8_t>* table) {
   char name[16];
   snprintf(name, sizeof name, "rgb%03d.lut", matching);
   std::string path = plat::FindNoCase(plat::WinPathToLocal(dir + "\\" + name));
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
+  struct stat st {};
+  const int fd = plat::OpenRegularFile(path.c_str(), &st);
+  if (fd < 0) return false;
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    close(fd);
+    return false;
+  }
   table->assign(kTableBytes + 1, 0);
   const size_t n = fread(table->data(), 1, table->size(), f);
-  struct stat st {};
-  const long long size = fstat(fileno(f), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+  const long long size = static_cast<long long>(st.st_size);
   fclose(f);
   if (n < kTableBytes) {
     Log(1, kLogShortTable, path.c_str(), static_cast<long long>(n));
