@@ -30,6 +30,7 @@
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "testing/cupsd.h"
+#include "testing/bmp.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -901,6 +902,46 @@ TEST_F(PreviewWindowTest, InvoiceBarcodesReadFromTheScreen) {
   EXPECT_TRUE(std::any_of(got.begin(), got.end(),
                           [](const std::string& s) { return s.rfind("QR-Code:INV-2026-0417,", 0) == 0; }))
       << ::testing::PrintToString(got);
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+}
+
+// The form's background picture on the screen page (DispBackBmp True; the form's name with
+// ".BMP"): a 1-bit picture's dots in [Emulate] BackBmpColor, here red, where black was the
+// only colour before. The screenshot is taken in colour; red counts every dot that is.
+TEST_F(PreviewWindowTest, BackgroundPictureInBackBmpColor) {
+  home.WriteIni("BG.FRM", "Page 2 0 0 0 0 0 1 1 \"BG\"\n"
+                          "Field 1 item 0 40 1 1 1 1 300 0 200 2000 2010 0 0 0 0 0 0 0 0 0 0 0 "
+                          "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  home.WriteFile("BG.BMP", paxtest::BlackBmp(256, 128));
+  std::string form = home.Path("BG.FRM");
+  StartJobOf([&](int h) {
+    return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
+           KyEndPage(h) == 0;
+  }, 0,
+             "DispBackBmp=True\nBackBmpColor=255,0,0\n");
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open: "
+                                << paxtest::ReadAll(job_ + "/result.txt");
+  ASSERT_TRUE(WaitPage(1, 1)) << Title();
+  // The picture is 256 x 128 dots of the page; most of it is on the canvas.
+  long red = 0;
+  WaitFor([&] {
+    std::string path = home.Path("shot.ppm");
+    if (paxtest::RunTool({"import", "-window", "root", "-depth", "8", path}).exit_code != 0)
+      return false;
+    std::string data = paxtest::ReadAll(path);
+    int w = 0, h = 0, maxval = 0, n = 0;
+    if (sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &n) != 3) return false;
+    size_t at = static_cast<size_t>(n) + 1;
+    red = 0;
+    for (size_t i = at; i + 2 < data.size(); i += 3) {
+      auto c = [&](size_t k) { return static_cast<unsigned char>(data[i + k]); };
+      if (c(0) > 200 && c(1) < 60 && c(2) < 60) ++red;
+    }
+    return red > 256 * 128 / 2;
+  });
+  EXPECT_GT(red, 256 * 128 / 2) << "red dots of the background picture on the screen";
   ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
   ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
 }
