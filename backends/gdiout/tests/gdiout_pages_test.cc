@@ -32,8 +32,9 @@ std::vector<printjob::Page> Invoice() {
 
 class GdioutPages : public paxtest::HomeTest {};
 
-// One page a file, "QZRIM001.BMP" on: 1-bit, 200 dpi, A4 at 200 dpi (its width in whole
-// bytes); the invoice's Code 128 and QR code decode. The next job's page is "QZRIM002.BMP".
+// One page a file, "QZRIM001.BMP" on: 1-bit, A4 drawn at the default 400 dpi (its width in
+// whole bytes) under a head that states 200 dpi; the invoice's Code 128 and QR code decode.
+// The next job's page is "QZRIM002.BMP".
 TEST_F(GdioutPages, ImageOutputBmpPages) {
   PAXTEST_REQUIRE_TOOL("identify");
   PAXTEST_REQUIRE_TOOL("zbarimg");
@@ -53,10 +54,36 @@ TEST_F(GdioutPages, ImageOutputBmpPages) {
   EXPECT_FALSE(paxtest::ReadAll(first).empty());
   paxtest::ToolResult id = paxtest::RunTool(
       {"identify", "-units", "PixelsPerInch", "-format", "%w %h %z %x %y\n", first});
-  EXPECT_EQ(id.out, "1656 2339 1 200 200\n") << id.err;
+  EXPECT_EQ(id.out, "3312 4677 1 200 200\n") << id.err;
   paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", first});
   EXPECT_NE(z.out.find("CODE-128:INV-2026-0417"), std::string::npos) << z.out;
   EXPECT_NE(z.out.find("QR-Code:INV-2026-0417"), std::string::npos) << z.out;
+}
+
+// [Emulate] OutBitmapResol is the resolution the pages are drawn at (A4 is 8.27 x 11.69
+// inches, the width rounded up to whole bytes); a value no page can be drawn at takes 400.
+// The head states 200 dpi whatever the drawing's resolution.
+TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
+  PAXTEST_REQUIRE_TOOL("identify");
+  struct Case {
+    const char* key;
+    const char* size;
+  } cases[] = {{"OutBitmapResol=300\n", "2480 3508"},
+               {"OutBitmapResol=150\n", "1240 1754"},
+               {"OutBitmapResol=0\n", "3312 4677"},
+               {"OutBitmapResol=100000\n", "3312 4677"}};
+  for (const Case& c : cases) {
+    printjob::JobSpec spec;
+    spec.home = home.Path(std::string("res") + std::to_string(&c - cases));
+    spec.kind = "PRINTER";
+    spec.moreIni = std::string("[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n") + c.key;
+    spec.pages = Invoice();
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.endPage, std::vector<int>{0}) << c.key;
+    paxtest::ToolResult id = paxtest::RunTool({"identify", "-units", "PixelsPerInch", "-format",
+                                               "%w %h %x %y\n", spec.home + "/QZRIM001.BMP"});
+    EXPECT_EQ(id.out, std::string(c.size) + " 200 200\n") << c.key << id.err;
+  }
 }
 
 // A page image that cannot be written (here a file-size limit below one page) fails its page
@@ -72,7 +99,7 @@ TEST_F(GdioutPages, ImageOutputWriteFailureFailsThePage) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // An A4 page at 200 dpi is 62 + 208 * 2339 bytes.
+    // An A4 page at 400 dpi is 62 + 416 * 4677 bytes.
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {100000, 100000};
     setrlimit(RLIMIT_FSIZE, &limit);

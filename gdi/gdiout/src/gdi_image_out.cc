@@ -1,7 +1,8 @@
 // Image output (printer output with [Emulate] OutputToBitmap True): no printer is opened;
-// every page is drawn as a page bitmap at 200 dots per inch and written as the next
-// "QZRIM%03d.BMP" of the settings folder, which stands for the Windows directory. Names an
-// earlier job left are skipped, never overwritten.
+// every page is drawn as a page bitmap at [Emulate] OutBitmapResol dots per inch (400) and
+// written as the next "QZRIM%03d.BMP" of the settings folder, which stands for the Windows
+// directory; the file's head states 200 dpi whatever the drawing's resolution, as the page
+// files always do. Names an earlier job left are skipped, never overwritten.
 #include "abi/status.h"
 #include "gdi_image_out.h"
 
@@ -43,6 +44,13 @@ bool ImageOutputRoad() {
   if (J().set.output != kOutputPrinter || J().dot_image_mode != 0) return false;
   std::string v = plat::ProfileString("QZREPORT.INI", "Emulate", "OutputToBitmap");
   return plat::SjisEqualNoCase(v, "True");
+}
+
+int ImageOutputResolution() {
+  int dpi = plat::GetProfileInt("QZREPORT.INI", "Emulate", "OutBitmapResol", kImageOutputDpi);
+  // Up to 1200 dpi: an A3 page at 1200 dpi is already a 35 MB bitmap; a value the page
+  // could not be drawn at (0, negative, huge) takes the default.
+  return dpi >= 1 && dpi <= kMaxImageOutputDpi ? dpi : kImageOutputDpi;
 }
 
 void ResetImageOutput() { ImageCounter() = 1; }

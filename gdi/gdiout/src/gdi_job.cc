@@ -178,7 +178,7 @@ void STD_Init() {
   int own = ViewerScreen()        ? kViewerDpi * ViewerZoom() / 100
             : EmfRoad()           ? EmfResolution()
             : j.dot_image_mode    ? DotImageResolution()
-            : ImageOutputRoad()   ? kBmpPageDpi
+            : ImageOutputRoad()   ? ImageOutputResolution()
                                   : 0;
   if (own > 0) {
     j.bitmap_pages = false;

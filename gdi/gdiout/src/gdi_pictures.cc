@@ -247,7 +247,8 @@ void DrawFormBackground() {
   }
   engine::MonoImage mono;
   if (engine::DecodeBmp(data.data(), data.size(), &mono) != engine::kBmpOk) return;
-  j.dc->SelectBrush({false, plat::kBlack});
+  // A 1-bit picture's set dots in [Emulate] BackBmpColor.
+  j.dc->SelectBrush({false, j.set.back_bmp_color});
   plat::MonoBits src{mono.bits.data(), mono.width, mono.height, mono.stride};
   j.dc->BlitMono(ToDeviceX(x), ToDeviceY(y), w, h, src, plat::kBrushWhereSet);
 }

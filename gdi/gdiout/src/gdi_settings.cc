@@ -299,6 +299,7 @@ int GetEmulateSettings() {
   LogDashRuns(s.dash_runs);
   s.disp_back_bmp = false;
   if (s.output == kOutputScreen) Flag("DispBackBmp", "True", "False", &s.disp_back_bmp);
+  s.back_bmp_color = Colour("BackBmpColor");
   s.bitmap_reverse = false;
   if (s.output != kOutputScreen) Flag("BitmapReverse", "True", "False", &s.bitmap_reverse);
   // Palette colours: on the screen with ScreenColor "PCOLOR"; on a colour printer when the

@@ -52,6 +52,7 @@ struct Settings {
   plat::Rgb field_lock_color = plat::kBlack;  // FieldLockColor: locked fields
   plat::Rgb field_reverse_color = plat::kBlack;  // FieldReverseColor: viewer highlights
   bool disp_back_bmp = false;   // screen output: the form's background picture
+  plat::Rgb back_bmp_color = plat::kBlack;  // BackBmpColor: that picture's set dots
   bool bitmap_reverse = false;  // pattern blits copy the inverted tile (not on the screen)
   bool palette_mode = false;    // items take their palette colours (colour rows of the form)
   std::string doc_name_default;  // [Printer] DefaultDocName

@@ -94,11 +94,32 @@ void Dirty() {
   v.edited[static_cast<size_t>(v.shown)] = 1;
 }
 
+// The view scrolled, each way, just far enough that the current occurrence is inside the
+// canvas with [Emulate] InputScrollMargin pixels to spare (its start first when it is wider
+// than the canvas).
+void ScrollToCurrent() {
+  View& v = V();
+  if (!v.win || v.ki_field < 0 || v.ki_field >= T().field.count) return;
+  const Box b = Geometry(v.ki_field, v.ki_occ);
+  const int m = v.set.input_scroll_margin;
+  auto follow = [&](plat::ui::Axis a, int start, int size) {
+    if (!v.win->ScrollEnabled(a)) return;
+    int pos = v.win->ScrollPos(a), view = v.win->ViewSize(a);
+    int want = pos;
+      if (start + size + m > pos + view) want = start + size + m - view;
+    if (start - m < want) want = start - m;
+    if (want != pos) v.win->SetScrollPos(a, std::max(0, want));
+  };
+  follow(plat::ui::Axis::kHorizontal, b.x, b.w);
+  follow(plat::ui::Axis::kVertical, b.y, b.h);
+}
+
 // The fields drawn again from the slots over the page without them (the overlay follows in
 // the canvas).
 void Redraw() {
   View& v = V();
   RedrawFields();
+  if (v.key_in) ScrollToCurrent();
   if (v.win) v.win->Redraw();
 }
 

@@ -48,6 +48,7 @@ struct Settings {
   bool new_print = false;    // UseNewPrint: the page-list dialog
   bool multi_thread = false;
   int base_res = 100;  // PreviewResol (at least 200 with Draft)
+  int input_scroll_margin = 0;  // InputScrollMargin: pixels kept round the key-in field
 };
 
 // The mouse hook's state: the left button held, the page being dragged (from the last

@@ -410,6 +410,8 @@ Settings ReadSettings() {
   if (s.base_res < 10) s.base_res = 100;
   if (s.base_res > 1200) s.base_res = 1200;
   if (s.draft && s.base_res < 200) s.base_res = 200;
+  s.input_scroll_margin =
+      std::max(0, plat::GetProfileInt("QZREPORT.INI", "Emulate", "InputScrollMargin", 0));
   return s;
 }
 

@@ -30,6 +30,7 @@
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
 #include "testing/cupsd.h"
+#include "testing/bmp.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -321,6 +322,31 @@ class PreviewWindowTest : public paxtest::HomeTest {
     if (!keep_.empty())
       paxtest::RunTool({"cp", path, keep_ + "/" + label + ".pgm"});
     return ReadPgm(path);
+  }
+
+  // The screen in colour: rows of r, g, b bytes; empty when it cannot be taken.
+  struct Rgb {
+    int w = 0, h = 0;
+    std::string px;
+    bool Near(int x, int y, int r, int g, int b, int tolerance) const {
+      size_t at = (static_cast<size_t>(y) * w + x) * 3;
+      return std::abs(static_cast<unsigned char>(px[at]) - r) <= tolerance &&
+             std::abs(static_cast<unsigned char>(px[at + 1]) - g) <= tolerance &&
+             std::abs(static_cast<unsigned char>(px[at + 2]) - b) <= tolerance;
+    }
+  };
+  Rgb ColourScreenshot() {
+    Rgb shot;
+    std::string path = home.Path("shot.ppm");
+    if (paxtest::RunTool({"import", "-window", "root", "-depth", "8", path}).exit_code != 0)
+      return shot;
+    std::string data = paxtest::ReadAll(path);
+    int maxval = 0, n = 0;
+    if (sscanf(data.c_str(), "P6 %d %d %d%n", &shot.w, &shot.h, &maxval, &n) != 3) return {};
+    size_t at = static_cast<size_t>(n) + 1, size = static_cast<size_t>(shot.w) * shot.h * 3;
+    if (data.size() < at + size) return {};
+    shot.px = data.substr(at, size);
+    return shot;
   }
 
   // The window of a job just started, its first page painted and the canvas found.
@@ -903,6 +929,79 @@ TEST_F(PreviewWindowTest, InvoiceBarcodesReadFromTheScreen) {
       << ::testing::PrintToString(got);
   ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
   ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+}
+
+// The form's background picture on the screen page (DispBackBmp True; the form's name with
+// ".BMP"): a 1-bit picture's dots in [Emulate] BackBmpColor, here red, where black was the
+// only colour before. The screenshot is taken in colour; red counts every dot that is.
+TEST_F(PreviewWindowTest, BackgroundPictureInBackBmpColor) {
+  home.WriteIni("BG.FRM", "Page 2 0 0 0 0 0 1 1 \"BG\"\n"
+                          "Field 1 item 0 40 1 1 1 1 300 0 200 2000 2010 0 0 0 0 0 0 0 0 0 0 0 "
+                          "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  home.WriteFile("BG.BMP", paxtest::BlackBmp(256, 128));
+  std::string form = home.Path("BG.FRM");
+  StartJobOf([&](int h) {
+    return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
+           KyEndPage(h) == 0;
+  }, 0,
+             "DispBackBmp=True\nBackBmpColor=255,0,0\n");
+  window_ = WaitVisible("Paxmere Report");
+  ASSERT_FALSE(window_.empty()) << "the preview window did not open: "
+                                << paxtest::ReadAll(job_ + "/result.txt");
+  ASSERT_TRUE(WaitPage(1, 1)) << Title();
+  // The picture is 256 x 128 dots of the page; most of it is on the canvas.
+  long red = 0;
+  WaitFor([&] {
+    Rgb shot = ColourScreenshot();
+    red = 0;
+    for (int y = 0; y < shot.h; ++y)
+      for (int x = 0; x < shot.w; ++x) red += shot.Near(x, y, 255, 0, 0, 55);
+    return red > 256 * 128 / 2;
+  });
+  EXPECT_GT(red, 256 * 128 / 2) << "red dots of the background picture on the screen";
+  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+}
+
+// Key-in scrolls the view to the field it starts on, here one near the foot of the page
+// (10 inches down, below the canvas), so that the field is inside the canvas with
+// [Emulate] InputScrollMargin pixels to spare: with a margin of 120 the field's highlight
+// (the overlay's blue over white) ends 120 pixels higher on the screen than with none.
+TEST_F(PreviewWindowTest, KeyInScrollsToTheFieldWithTheMargin) {
+  home.WriteIni("LOW.FRM", "Page 2 0 0 0 0 0 1 1 \"LOW\"\n"
+                           "Field 1 item 0 20 1 1 1 1 1800 0 100 4000 105 0 0 0 0 0 0 0 0 0 0 0 "
+                           "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  std::string form = home.Path("LOW.FRM");
+  int bottoms[2] = {-1, -1};
+  for (int margin : {0, 120}) {
+    SCOPED_TRACE(margin);
+    StartJobOf([&](int h) {
+      return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
+             KyEndPage(h) == 0;
+    }, 1, "InputScrollMargin=" + std::to_string(margin) + "\n");
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, 1)) << Title();
+    ASSERT_NO_FATAL_FAILURE(Press(9));  // the key-in button (no print mark for one page)
+    // The lowest screen row with a run of the highlight's colour.
+    int& bottom = bottoms[margin ? 1 : 0];
+    WaitFor([&] {
+      Rgb shot = ColourScreenshot();
+      bottom = -1;
+      for (int y = 0; y < shot.h; ++y) {
+        int run = 0;
+        for (int x = 0; x < shot.w; ++x) run += shot.Near(x, y, 204, 217, 255, 12);
+        if (run >= 40) bottom = y;
+      }
+      return bottom >= 0;
+    });
+    ASSERT_GE(bottom, 0) << "no field highlighted on the screen";
+    ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Escape"}));
+    ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+  }
+  EXPECT_NEAR(bottoms[0] - bottoms[1], 120, 2) << bottoms[0] << " " << bottoms[1];
 }
 
 }  // namespace
