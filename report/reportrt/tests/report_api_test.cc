@@ -5,6 +5,8 @@
 // the batch records.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <strings.h>
@@ -225,7 +227,15 @@ TEST_F(ReportApi, LibrariesLoadedByNameLogWhenReportWriterIsLocal) {
   Settings(TraceKeys());
   home.WriteIni("WIN.INI", "[odbcdrv]\nDebugMode=1\n");
   std::string connect = "DRIVER=SQLite3;Database=" + home.Path("local.db") + ";PWD=s3cret-six";
+  // Under the sanitizers the child checks memory but not leaks: LeakSanitizer's thread walk
+  // dies at this program's exit on the dynamic TLS of the libraries it opened with RTLD_LOCAL
+  // (a fault of the walk, "Tracer caught signal 11"); the other tests keep the leak check over
+  // the same libraries.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string saved = asan ? asan : "";
+  if (asan) setenv("ASAN_OPTIONS", (saved + ":detect_leaks=0").c_str(), 1);
   paxtest::ToolResult run = paxtest::RunTool({LOCAL_LOAD_PROGRAM, REPORTRT_LIBRARY, ODBCDRV_LIBRARY, connect});
+  if (asan) setenv("ASAN_OPTIONS", saved.c_str(), 1);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(run.out, "1\n");
   std::string log = Log();
