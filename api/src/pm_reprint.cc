@@ -160,7 +160,9 @@ LastPageCommands& LastPage() {
 
 // [RePrintField]: the pictures a page marked for it prints again, BmpField1 .. BmpFieldCnt
 // (each cut to 255 bytes). Page images read them once per process; Comout pages at each page.
-constexpr int kMaxReprintFields = 999;  // "OW再印刷BMP%d" names up to three digits
+// A form holds far fewer fields than this; the bound only keeps a wild BmpFieldCnt from
+// asking for millions of keys.
+constexpr int kMaxReprintFields = 999;
 std::vector<std::string> ReadReprintFields() {
   int n = plat::GetProfileInt(kPm, "RePrintField", "BmpFieldCnt", 0);
   if (n < 0) n = 0;
