@@ -163,7 +163,8 @@ bool ComoutPrintFlags(int fd, std::string* flags) {
 }
 
 bool ReadComoutPage(int fd, int page, engine::PmPageHeader* header,
-                    engine::PmPointerBlock* pointers, engine::PmKindBlock* kind, char* part_flags) {
+                    engine::PmPointerBlock* pointers, engine::PmKindBlock* kind, char* part_flags,
+                    std::string_view reprint_flags) {
   Doc d{fd, FileSize(fd)};
   if (!Trailer(&d)) return false;
   Entry e{};
@@ -183,13 +184,15 @@ bool ReadComoutPage(int fd, int page, engine::PmPageHeader* header,
     if (!ReadPictures(d, e.pics, &objects, &fields)) return false;
   }
   size_t obj_size = PicturesSize(objects, false), fld_size = PicturesSize(fields, true);
-  size_t total = e.cmd_size + 2 + e.form_size + 1 + obj_size + fld_size + 64;
+  size_t total =
+      e.cmd_size + 2 + e.form_size + 1 + obj_size + fld_size + reprint_flags.size() + 1 + 64;
   auto* arena = static_cast<uint8_t*>(plat::MemAlloc(total, true));
   if (!arena) return false;
   uint8_t* cmd = arena;
   uint8_t* form = cmd + e.cmd_size + 2;
   uint8_t* obj = form + e.form_size + 1;
   uint8_t* fld = obj + obj_size;
+  char* marks = reinterpret_cast<char*>(fld + fld_size);
   bool ok = ReadAt(fd, e.cmd, cmd, e.cmd_size) && ReadAt(fd, e.form, form, e.form_size) &&
             PutPictures(d, objects, false, obj) && PutPictures(d, fields, true, fld);
   if (!ok) {
@@ -207,6 +210,11 @@ bool ReadComoutPage(int fd, int page, engine::PmPageHeader* header,
   pointers->form = form;
   pointers->object_pictures = obj;
   pointers->field_pictures = fld;
+  if (!reprint_flags.empty()) {
+    memcpy(marks, reprint_flags.data(), reprint_flags.size());
+    marks[reprint_flags.size()] = '\0';
+    pointers->reprint_flags = marks;
+  }
   pointers->arena = arena;
   memset(kind, 0, sizeof *kind);
   if (part_flags) {

@@ -158,6 +158,34 @@ LastPageCommands& LastPage() {
   return l;
 }
 
+// [RePrintField]: the pictures a page marked for it prints again, BmpField1 .. BmpFieldCnt
+// (each cut to 255 bytes). Page images read them once per process; Comout pages at each page.
+// A form holds far fewer fields than this; the bound only keeps a wild BmpFieldCnt from
+// asking for millions of keys.
+constexpr int kMaxReprintFields = 999;
+std::vector<std::string> ReadReprintFields() {
+  int n = plat::GetProfileInt(kPm, "RePrintField", "BmpFieldCnt", 0);
+  if (n < 0) n = 0;
+  if (n > kMaxReprintFields) n = kMaxReprintFields;
+  std::vector<std::string> out;
+  for (int k = 1; k <= n; ++k) {
+    char key[32], buf[256] = {};
+    snprintf(key, sizeof key, "BmpField%d", k);
+    plat::GetProfileStr(kPm, "RePrintField", key, "", buf, sizeof buf);
+    out.emplace_back(buf);
+  }
+  return out;
+}
+const std::vector<std::string>& ImageReprintFields() {
+  static const std::vector<std::string> fields = ReadReprintFields();
+  return fields;
+}
+std::string ReprintFieldName(int k) {
+  char name[32];
+  snprintf(name, sizeof name, kOwReprintBmp, k);
+  return name;
+}
+
 Reprint*& Current() {
   static Reprint* r = nullptr;
   return r;
@@ -227,8 +255,8 @@ struct PageRead {
   PmTableSet set{};
   PmKindBlock kind{};
   char part_flags[32] = {};
-  std::vector<std::unique_ptr<char[]>> numbers;  // page-number texts put into the slots
-  std::shared_ptr<void> keep;                    // the buffers of a converted page
+  std::vector<std::unique_ptr<char[]>> texts;  // page numbers and pictures put into the slots
+  std::shared_ptr<void> keep;                  // the buffers of a converted page
   ~PageRead() { plat::MemFree(pointers.arena); }
 };
 
@@ -340,26 +368,33 @@ void WriteManageData(Reprint& r) {
   CallFunc4PM(2, -1, nullptr, nullptr, 0);
 }
 
-// Page numbers into the page image's own fields.
+// Page numbers into the page image's own fields, and, on a page the library marked for it
+// (byte 26 of the pointer block's first block), the re-print pictures into theirs.
 void SetPageNumberFields(PageRead& pr, int total, int page) {
   static const char* kTotal[] = {kOwTotalPages, kDollarTotalPages};
   static const char* kPage[] = {kOwPageNumber, kDollarPageNumber};
+  const bool marked = pr.pointers.commands && pr.pointers.commands[26] != 0;
+  const std::vector<std::string>* pictures = marked ? &ImageReprintFields() : nullptr;
   const engine::FieldRecord* f = pr.set.field;
   for (int i = 0; f && i < pr.counts.Field; ++i) {
     std::string name(f[i].Name, strnlen(f[i].Name, sizeof f[i].Name));
-    int value = -1;
+    std::string value;
+    bool found = false;
     for (const char* n : kTotal)
-      if (plat::SjisEqualNoCase(name, n)) value = total;
+      if (plat::SjisEqualNoCase(name, n)) value = std::to_string(total), found = true;
     for (const char* n : kPage)
-      if (plat::SjisEqualNoCase(name, n)) value = page;
-    if (value < 0 || !pr.set.out_slots || !pr.set.slot_start) continue;
+      if (plat::SjisEqualNoCase(name, n)) value = std::to_string(page), found = true;
+    for (size_t k = 0; !found && pictures && k < pictures->size(); ++k)
+      if (plat::SjisEqualNoCase(name, ReprintFieldName(static_cast<int>(k) + 1)))
+        value = (*pictures)[k], found = true;
+    if (!found || !pr.set.out_slots || !pr.set.slot_start) continue;
     int slot = pr.set.slot_start[i];
     if (slot < 0 || slot >= pr.counts.Slots) continue;
     engine::FieldSlot* s = pr.set.out_slots[slot];
-    // The stored text has the room of its own length: the number gets a text of its own.
-    pr.numbers.push_back(std::make_unique<char[]>(16));
-    snprintf(pr.numbers.back().get(), 16, "%d", value);
-    s->str = pr.numbers.back().get();
+    // The stored text has the room of its own length: the value gets a text of its own.
+    pr.texts.push_back(std::make_unique<char[]>(value.size() + 1));
+    memcpy(pr.texts.back().get(), value.c_str(), value.size() + 1);
+    s->str = pr.texts.back().get();
   }
 }
 
@@ -564,6 +599,14 @@ int ReplayStoredPage(Reprint& r, PageRead& pr, bool last, int page) {
       KysOut(h, kDollarTotalPages, t.c_str());
       KysOut(h, kOwPageNumber, pg.c_str());
       KysOut(h, kDollarPageNumber, pg.c_str());
+      // The page's character of the library's re-print flag text (one a page, NUL-ended).
+      const char* marks = pr.pointers.reprint_flags;
+      const size_t upto = page >= 1 ? static_cast<size_t>(page) : 0;
+      if (marks && upto && strnlen(marks, upto) == upto && marks[upto - 1] == '1') {
+        std::vector<std::string> pictures = ReadReprintFields();
+        for (size_t k = 0; k < pictures.size(); ++k)
+          KysOut(h, ReprintFieldName(static_cast<int>(k) + 1).c_str(), pictures[k].c_str());
+      }
     }
     KyComout(h, line.c_str());
     if (plat::SjisEqualNoCase(line, "/{EOFD}/")) {

@@ -37,6 +37,7 @@ constexpr const char* kOwTotalPages = "OW\x91\x8D\x83y\x81[\x83W\x90\x94";     /
 constexpr const char* kDollarTotalPages = "$\x91\x8D\x83y\x81[\x83W\x90\x94";  // $総ページ数
 constexpr const char* kOwPageNumber = "OW\x83y\x81[\x83W\x94\xD4\x8D\x86";     // OWページ番号
 constexpr const char* kDollarPageNumber = "$\x83y\x81[\x83W\x94\xD4\x8D\x86";  // $ページ番号
+constexpr const char* kOwReprintBmp = "OW\x8D\xC4\x88\xF3\x8D\xFC" "BMP%d";  // OW再印刷BMP%d
 constexpr const char* kDocInfoLog =
     "  \xA5\xA5\xA5 (DocInfo) Copy=[%d], nTray=[%d], Reg=[%d], "
     "CopyUnit=[%d](1;\x95\x94\x92P\x88\xCA, 2;\xBD\xC0\xAF\xB8)\r\n";  //   ･･･ (DocInfo) Copy=[%d],

@@ -72,6 +72,9 @@ constexpr const char* kDadeLoadRetry =
 // KyPmUpdateManageDataのｴﾗｰ･ｺｰﾄﾞ=[%d]
 constexpr const char* kUpdateError =
     "KyPmUpdateManageData\x82\xCC\xB4\xD7\xB0\xA5\xBA\xB0\xC4\xDE=[%d]";
+// KyPmDeleteDocumentのｴﾗｰ･ｺｰﾄﾞ=[%d]
+constexpr const char* kDeleteError =
+    "KyPmDeleteDocument\x82\xCC\xB4\xD7\xB0\xA5\xBA\xB0\xC4\xDE=[%d]";
 // 指定の出力先 Prn=[%s], Port=[%s], 結果=[%s](%d)
 constexpr const char* kEnumResult =
     "\x8Ew\x92\xE8\x82\xCC\x8Fo\x97\xCD\x90\xE6 Prn=[%s], Port=[%s], \x8C\x8B\x89\xCA=[%s](%d)";
@@ -639,12 +642,28 @@ int PmStartDocument() {
 
 namespace {
 
-// The failure path of the move: the message, then the document is marked failed. It is never
-// deleted, whatever MoveErrorMode says: the user's only copy of the job must survive a
-// failed hand-over.
-void MoveFailed(const std::string& message) {
+// The failure path of the move: the message, then the document is deleted when
+// [PrintManage] MoveErrorMode is not 0 (the user's choice: a document the print manager would
+// not take is not kept), else marked failed. A deletion the client library cannot make marks
+// it failed too, so the document never stays looking complete. c is freed here.
+void MoveFailed(const std::string& message, PmClientApi* c) {
   PmState& s = S();
   ReportError(nullptr, message.c_str(), kCaption, 0x10);
+  if (plat::GetProfileInt(kPm, "PrintManage", "MoveErrorMode", 0) != 0) {
+    auto del = reinterpret_cast<KyPmDeleteDocumentFn>(c->KyPmDeleteDocument);
+    if (s.direct && s.hold && s.pages > 0 && s.number > 0 && del) {
+      std::string host = plat::ComputerName();
+      if (int r = del(host.c_str(), s.number); r < 0) {
+        char buf[96];
+        snprintf(buf, sizeof buf, kDeleteError, r);
+        ReportError(nullptr, buf, kCaption, 0x10);
+      }
+      FreePmClient(c);
+      SetErrStatus(paxabi::kDocumentMove, "");
+      return;
+    }
+  }
+  FreePmClient(c);
   PmDocStoreApi d;
   bool loaded = false;
   for (int attempt = 1; attempt <= 10 && !(loaded = BindPmDocStore(&d)); ++attempt) {
@@ -712,16 +731,13 @@ void MoveDocument() {
     EngineLog(1, "%s", last);
     if (attempt < 10) plat::SleepMs(2000);
   }
-  if (!loaded) return MoveFailed(last);
+  if (!loaded) return MoveFailed(last, &c);
   auto init = reinterpret_cast<KyPmInitFn>(c.KyPmInit);
   auto quit = reinterpret_cast<KyPmQuitFn>(c.KyPmQuit);
   auto move = reinterpret_cast<KyPmMoveDocumentFn>(c.KyPmMoveDocument);
   auto stop = reinterpret_cast<KyPmStopDocumentFn>(c.KyPmStopDocument);
   auto for_move = reinterpret_cast<KyPmForMoveDocFn>(c.KyPmForMoveDoc);
-  if (!init || !quit || !move) {
-    FreePmClient(&c);
-    return MoveFailed(kZuderaNoEntries);
-  }
+  if (!init || !quit || !move) return MoveFailed(kZuderaNoEntries, &c);
   std::string host = plat::ComputerName();
   init();
   if (s.group_flag != 0 && stop) {
@@ -743,13 +759,13 @@ void MoveDocument() {
   if (r < 0) {
     char buf[600];
     snprintf(buf, sizeof buf, kMoveError, r, group.c_str(), printer.c_str());
-    FreePmClient(&c);
     if (s.varnby && !s.varnby_target.empty()) {
+      FreePmClient(&c);
       EngineLog(1, "%s", buf);
       SetErrStatus(paxabi::kDocumentMove, "");
       return;
     }
-    return MoveFailed(buf);
+    return MoveFailed(buf, &c);
   }
   FreePmClient(&c);
 }

@@ -184,12 +184,15 @@ PAXMERE_EXPORT int KyPmReadFromTemporaryEx2(int fd, PmPageHeader* header, PmCoun
   return Safe(0, [&] {
     if (!header || !counts || !pointers || !set || !kind) return 0;
     if (paxabi::IsComoutFile(fd))
-      return paxabi::ReadComoutPage(fd, page, header, pointers, kind, part_flags) ? 1 : 0;
+      return paxabi::ReadComoutPage(fd, page, header, pointers, kind, part_flags,
+                                    ReprintFlags(fd))
+                 ? 1
+                 : 0;
     std::vector<uint8_t> form, data;
     if (!ReadImageParts(fd, page, &form, &data)) return 0;
     memset(header, 0, sizeof *header);
     return BuildPage(form.data(), form.size(), data.data(), data.size(), counts, set, pointers,
-                     kind, part_flags)
+                     kind, part_flags, 0, nullptr, MarkedForReprint(fd, page))
                ? 1
                : 0;
   });

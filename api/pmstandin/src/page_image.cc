@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "abi/comout_reader.h"
 #include "abi/field_slot.h"
 #include "platform/memory.h"
 #include "store.h"
@@ -116,7 +117,7 @@ struct Layout {
 
 bool BuildPage(const uint8_t* form, size_t form_size, const uint8_t* page, size_t page_size,
                PmCounts* counts, PmTableSet* set, PmPointerBlock* pointers, PmKindBlock* kind,
-               char* part_flags, size_t extra, void** extra_at) {
+               char* part_flags, size_t extra, void** extra_at, bool reprint) {
   Reader f(form, form_size);
   uint32_t magic = 0, n[12] = {};
   if (!f.U32(&magic) || magic != kFormMagic) return false;
@@ -197,6 +198,9 @@ bool BuildPage(const uint8_t* form, size_t form_size, const uint8_t* page, size_
   size_t at_start = lay.Add(sizeof(int32_t) * (fields + 1));
   size_t at_mptrs = lay.Add(sizeof(char*) * mslots);
   size_t at_extra = lay.Add(extra);
+  constexpr size_t kMarkBlock = 28;  // byte 26: the page's bitmap fields print again
+  reprint = reprint && slots > 0;
+  size_t at_mark = lay.Add(reprint ? kMarkBlock : 0);
   auto* arena = static_cast<uint8_t*>(plat::MemAlloc(lay.size + 16, true));
   if (!arena) return false;
   memcpy(arena + at_page, page_rec, sizeof(PageRecord));
@@ -266,6 +270,10 @@ bool BuildPage(const uint8_t* form, size_t form_size, const uint8_t* page, size_
   set->form[255] = '\0';
   memset(pointers, 0, sizeof *pointers);
   pointers->arena = arena;
+  if (reprint) {
+    arena[at_mark + 26] = 1;
+    pointers->commands = reinterpret_cast<const char*>(arena + at_mark);
+  }
   memset(kind, 0, sizeof *kind);
   kind->slots = static_cast<uint16_t>(slots);
   if (part_flags) {
@@ -333,6 +341,18 @@ bool ImagePrintFlags(int fd, std::string* flags) {
   return true;
 }
 
+std::string ReprintFlags(int fd) {
+  std::string flags;
+  bool ok = IsImageFile(fd) ? ImagePrintFlags(fd, &flags) : paxabi::ComoutPrintFlags(fd, &flags);
+  return ok ? flags : std::string();
+}
+
+bool MarkedForReprint(int fd, int page) {
+  std::string flags = ReprintFlags(fd);
+  return page >= 1 && static_cast<size_t>(page) <= flags.size() &&
+         flags[static_cast<size_t>(page - 1)] == '1';
+}
+
 bool ReadDocFilePage(int fd, int page, PmPageHeader* header, PmPointerBlock* pointers,
                      PmKindBlock* kind) {
   std::vector<uint8_t> form, data;
@@ -340,7 +360,7 @@ bool ReadDocFilePage(int fd, int page, PmPageHeader* header, PmPointerBlock* poi
   DocFilePage d{};
   void* at = nullptr;
   if (!BuildPage(form.data(), form.size(), data.data(), data.size(), &d.counts, &d.set, pointers,
-                 kind, d.part_flags, sizeof(DocFilePage), &at))
+                 kind, d.part_flags, sizeof(DocFilePage), &at, MarkedForReprint(fd, page)))
     return false;
   d.magic = DocFilePage::kMagic;
   memcpy(at, &d, sizeof d);

@@ -155,7 +155,9 @@ PAXMERE_EXPORT int KyPmReadDocFile(const char*, int document, int page, PmPageHe
     if (IsImageFile(fd)) return ReadDocFilePage(fd, page, header, pointers, kind) ? 0 : -1;
     if (!paxabi::IsComoutFile(fd)) return -1;
     char part_flags[32] = {};
-    return paxabi::ReadComoutPage(fd, page, header, pointers, kind, part_flags) ? 0 : -1;
+    return paxabi::ReadComoutPage(fd, page, header, pointers, kind, part_flags, ReprintFlags(fd))
+               ? 0
+               : -1;
   } catch (...) {
     return -1;
   }

@@ -1,6 +1,6 @@
 // The print-manager bridge and the job end of a stored document: the setting calls reach the
-// back-end's PM_ entries, a held document is moved to its group (or marked failed and kept),
-// and the print server hears of a first printing.
+// back-end's PM_ entries, a held document is moved to its group (a refused move deletes it or
+// marks it failed, as MoveErrorMode says), and the print server hears of a first printing.
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -55,16 +55,28 @@ TEST_F(PmTest, AGroupEqualToLocalPortGroupMovesToLpt1) {
   EXPECT_EQ(rec.U16(4), 3);
 }
 
-TEST_F(PmTest, AFailedMoveNeverDeletesTheDocument) {
-  // MoveErrorMode 1 would delete the user's document; it is marked failed instead.
-  Settings("StandInFailGroup=GRP\nMoveErrorMode=1\n");
-  EXPECT_EQ(StoreOnePage(home.Path("out.prn"), form_,
-                         [](int h) { EXPECT_EQ(KySetOutputVPrinter(h, "GRP"), 0); }),
-            -103);
-  Rec rec;
-  ASSERT_TRUE(Record(1, &rec));
-  EXPECT_EQ(rec.U16(4), 7);
-  EXPECT_EQ(access(rec.file().c_str(), R_OK), 0);
+// A move the print manager refuses: MoveErrorMode 0 (or absent) keeps the document, marked
+// failed (state 7); not 0 deletes it, record and document file. Both end the job with -103.
+TEST_F(PmTest, AFailedMoveDeletesOrMarksTheDocumentByMoveErrorMode) {
+  for (const char* mode : {"", "MoveErrorMode=0\n", "MoveErrorMode=1\n"}) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove_all(pm_dir_);
+    Settings(std::string("StandInFailGroup=GRP\n") + mode);
+    EXPECT_EQ(StoreOnePage(home.Path("out.prn"), form_,
+                           [](int h) { EXPECT_EQ(KySetOutputVPrinter(h, "GRP"), 0); }),
+              -103);
+    const bool deletes = std::string(mode) == "MoveErrorMode=1\n";
+    Rec rec;
+    if (deletes) {
+      EXPECT_FALSE(Record(1, &rec));
+      EXPECT_EQ(DocumentCount(), 0);
+      EXPECT_TRUE(std::filesystem::is_empty(pm_dir_ + "/Documents"));
+    } else {
+      ASSERT_TRUE(Record(1, &rec));
+      EXPECT_EQ(rec.U16(4), 7);
+      EXPECT_EQ(access(rec.file().c_str(), R_OK), 0);
+    }
+  }
 }
 
 // The print server's "window": a datagram socket at path; -1 when it cannot be made.

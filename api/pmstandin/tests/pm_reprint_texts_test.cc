@@ -7,6 +7,8 @@
 // Comout reprint edits again is numbered once a page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -129,6 +131,80 @@ TEST_F(PmTest, ComoutReprintNumbersEachPageOnce) {
   all.I32(24, 4);
   ASSERT_EQ(Reprint(rec.file(), again, 1, 4, all), 0);
   EXPECT_EQ(paxtest::ReadAll(again), first);
+}
+
+// A page the print manager marks for its re-print pictures (the stand-in marks the pages its
+// print flags call printed already) gets [RePrintField] BmpField1 .. BmpFieldCnt in the fields
+// "OW再印刷BMP1", "OW再印刷BMP2", ...; an unmarked page prints them as first printed (empty),
+// and a field past BmpFieldCnt stays empty. Page images read the keys once per process, so
+// the case runs in a process of its own.
+TEST_F(PmTest, MarkedPagesPrintTheirReprintPictures) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string form =
+      "Page 2 0 0 0 0 0 1 1 \"Reprint\"\r\n"
+      "Field 1 item 0 10 1 1 1 1 600 0 150 200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+      "0 0\r\n"
+      "Field 2 OW\x8D\xC4\x88\xF3\x8D\xFC" "BMP1 0 12 1 1 1 1 900 0 150 400 105 0 0 0 0 0 0 0 0 "
+      "0 0 0 \"\" \"\" \"\" \"1\" -1 0 0\r\n"
+      "Field 3 ow\x8D\xC4\x88\xF3\x8D\xFC" "bmp2 0 12 1 1 1 1 900 0 150 600 105 0 0 0 0 0 0 0 0 "
+      "0 0 0 \"\" \"\" \"\" \"1\" -1 0 0\r\n"
+      "Field 4 OW\x8D\xC4\x88\xF3\x8D\xFC" "BMP3 0 12 1 1 1 1 900 0 150 800 105 0 0 0 0 0 0 0 0 "
+      "0 0 0 \"\" \"\" \"\" \"1\" -1 0 0\r\n";
+  home.WriteFile("reprint.frm", form);
+  const std::string fields = "[RePrintField]\nBmpFieldCnt=2\nBmpField1=SEAL1.BMP\n"
+                             "BmpField2=SEAL2.BMP\nBmpField3=SEAL3.BMP\n";
+  auto run = [&](bool comout) -> std::string {
+    Settings((comout ? "FileFormat=COMOUT\n" : "") + fields);
+    const std::string original = home.Path("original.prn"), again = home.Path("again.prn");
+    int h = KyInit();
+    if (h <= 0 || KySetSpoolFileName(original.c_str()) != 0) return "no job";
+    if (KySetForm(h, home.Path("reprint.frm").c_str(), 1) != 0) return "no form";
+    for (int n = 1; n <= 2; ++n) {
+      KysOut(h, "item", ("ITEM" + std::to_string(n)).c_str());
+      KyEndPage(h);
+    }
+    KyQuit(h);
+    Rec rec;
+    if (!Record(1, &rec)) return "no record";
+    // Page 2 printed already, page 1 not: only page 2 is marked.
+    std::string doc = paxtest::ReadAll(rec.file());
+    if (comout) {
+      if (doc.size() < 30) return "short";
+      doc.replace(doc.size() - 2 - 26, 2, "01");
+    } else {
+      if (doc.size() < 16) return "short";
+      uint32_t pages = 0, index = 0;
+      memcpy(&pages, doc.data() + 8, 4);
+      memcpy(&index, doc.data() + 12, 4);
+      if (pages != 2 || index + 12ull * pages >= doc.size()) return "no index";
+      doc[index + 12 * pages] = 0x40;
+    }
+    FILE* f = fopen(rec.file().c_str(), "wb");
+    if (!f) return "not written";
+    fwrite(doc.data(), 1, doc.size(), f);
+    fclose(f);
+    DocInfo info;
+    info.I32(24, 2);
+    if (Reprint(rec.file(), again, 1, 2, info) != 0) return "reprint failed";
+    const std::string out = paxtest::ReadAll(again), page1 = Sheet(out, 1), page2 = Sheet(out, 2);
+    if (page1.find("ITEM1") == std::string::npos || page2.find("ITEM2") == std::string::npos)
+      return "pages missing:\n" + out;
+    if (page1.find("SEAL") != std::string::npos) return "page 1 marked:\n" + out;
+    if (page2.find("SEAL1.BMP") == std::string::npos || page2.find("SEAL2.BMP") == std::string::npos)
+      return "page 2 without its pictures:\n" + out;
+    if (page2.find("SEAL3") != std::string::npos) return "past BmpFieldCnt:\n" + out;
+    return "";
+  };
+  for (bool comout : {false, true}) {
+    SCOPED_TRACE(comout ? "Comout" : "page images");
+    EXPECT_EXIT(
+        {
+          std::string why = run(comout);
+          fprintf(stderr, "%s", why.c_str());
+          exit(why.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+  }
 }
 
 }  // namespace

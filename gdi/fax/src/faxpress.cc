@@ -61,7 +61,6 @@ struct Settings {
   int send_retry_interval = IntSetting("SendRetryInterval", 10, 1, 60);
   int dcx_wait = IntSetting("DCXFileWait", 10000);
   bool auto_login = EqualNoCase(Setting("AutoLogin"), "True");
-  bool check_send_info = EqualNoCase(Setting("CheckSendInfo"), "True");
   int delete_count = IntSetting("DCXFileDeleteCount", 0), delete_interval = IntSetting("DCXFileDeleteInterval", 10);
   int delete_count2 = IntSetting("DCXFileDeleteCount2", 0), delete_interval2 = IntSetting("DCXFileDeleteInterval2", 10);
   int status_count = IntSetting("StatusCheckCount", 0), status_interval = IntSetting("StatusCheckInterval", 10);
@@ -409,13 +408,21 @@ void FaxPressConnector::Send(const std::string& text, FaxPressPrinter& printer, 
     std::string local_copy;
     if (text.empty() || !GetFaxPressSendInfo(text, &info)) {
       *status = -3000;
-    } else if (!FaxNumberValid(info.number)) {
-      // A bad number is an error whatever CheckSendInfo says: a fax to a made-up number
-      // reported with a job number would be lost unnoticed.
-      Log(1, text::kFpBadNumber, info.number.c_str(), "");
-      *status = -3000;
     } else {
-      Run(info, printer, status, &local_copy);
+      // A bad number always gives way to DefaultFaxNumber ("*", the server's own choice of
+      // destination); only CheckSendInfo makes it fail the send.
+      bool bad = !FaxNumberValid(info.number);
+      if (bad) {
+        std::string fallback = Setting("DefaultFaxNumber");
+        if (fallback.empty()) fallback = "*";
+        Log(1, text::kFpBadNumber, info.number.c_str(), fallback.c_str());
+        info.number = fallback;
+      }
+      if (bad && EqualNoCase(Setting("CheckSendInfo"), "True")) {
+        *status = -3000;
+      } else {
+        Run(info, printer, status, &local_copy);
+      }
     }
     if (!local_copy.empty()) unlink(local_copy.c_str());
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -176,6 +177,45 @@ TEST_F(FaxPressTest, SendTimeThatTheConnectorDoesNotHoldFallsBack) {
   EXPECT_EQ(fake.send_time, "19000101000000");
 }
 
+// A number that fails the character test goes to the connector as DefaultFaxNumber ("*" when
+// the key is absent or empty); only CheckSendInfo on ends the send with -3000 instead.
+TEST_F(FaxPressTest, BadNumberGivesWayToDefaultFaxNumber) {
+  struct Case {
+    const char* name;
+    std::string ini, text;
+    int status;
+    const char* number;  // what request 50 carries; null: nothing is sent
+  } cases[] = {
+      {"letter, no key", "", "/{SDFP 03-ABC,,,,,,,,,}/", 4711, "*"},
+      {"empty key", "DefaultFaxNumber=\n", "/{SDFP 03-ABC,,,,,,,,,}/", 4711, "*"},
+      {"double-byte digit", "DefaultFaxNumber=0120-000\n", "/{SDFP \x82\x4F3,,,,,,,,,}/", 4711,
+       "0120-000"},
+      {"good number kept", "DefaultFaxNumber=0120-000\n", "/{SDFP 03-1,,,,,,,,,}/", 4711, "03-1"},
+      {"CheckSendInfo on", "DefaultFaxNumber=0120-000\nCheckSendInfo=True\n",
+       "/{SDFP 03 1,,,,,,,,,}/", -3000, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConnector f;
+    f.dcx_path = home.Path("spool.dcx");
+    home.WriteIni("QZREPORT.INI", "[FaxPress]\nSocketPort=" + std::to_string(f.port()) +
+                                      "\nSocketTimeout=5\n" + c.ini);
+    fax::FaxPressConnector conn;
+    ASSERT_EQ(conn.Connect(), 1);
+    int status = 0;
+    conn.Send(c.text, printer, &status);
+    EXPECT_EQ(status, c.status);
+    std::vector<faxtest::Request> r = f.requests();
+    auto dest = std::find_if(r.begin(), r.end(), [](const faxtest::Request& q) { return q.code == 50; });
+    if (!c.number) {
+      EXPECT_TRUE(r.empty());
+    } else {
+      ASSERT_NE(dest, r.end());
+      EXPECT_EQ(dest->text, c.number);
+    }
+  }
+}
+
 // Statuses from scripted replies and settings.
 TEST_F(FaxPressTest, ScriptedStatuses) {
   struct Case {
@@ -188,7 +228,6 @@ TEST_F(FaxPressTest, ScriptedStatuses) {
   const std::string bad_text = "/{SDFP 1,2,3,4,5,6,7,8,9}/";
   Case cases[] = {
       {"eight commas", "", nullptr, bad_text, -3000},
-      {"bad number, CheckSendInfo off", "", nullptr, "/{SDFP 03-ABC,,,,,,,,,}/", -3000},
       {"bad number, CheckSendInfo on", "CheckSendInfo=true\n", nullptr, "/{SDFP 03 1,,,,,,,,,}/", -3000},
       {"file never written", "", [](FakeConnector&, fax::FaxPressPrinter& p) {
          p.end_print_job = [](const std::string&) { return true; }; }, kText, -3002},

@@ -42,8 +42,11 @@ TEST(Unformat, Cases) {
       {"NoComma", "12345", "FORMAT(A)V99", &kDefault, "12345"},
       {"NoFormat", "\x81\xA3" "7", "A*2", &kDefault, "-7"},
       {"SecondMark", "  \x81\xA5" "5", "", &kTwo, "-5"},
-      // A one-byte mark is that byte and a NUL: it never matches before a digit.
+      // A one-byte mark is that byte and a NUL: it never matches before a digit, only as the
+      // value's last byte (as FORMAT compares its marks with the picture).
       {"OneByteMarkNoMatch", "a9", "", &kTwo, "9"},
+      {"OneByteMarkBeforeBlank", " a 9", "", &kTwo, "9"},
+      {"OneByteMarkLast", "  a", "", &kTwo, "-"},
       {"SignKept", "-7", "", &kTwo, "-7"},
       {"MarkBeforeSign", "\x81\xA3-7", "", &kDefault, "-7"},
       {"CurrencyDropped", "\\1,000.50", "", &kDefault, "1000.50"},

@@ -41,7 +41,7 @@ bool Module(const uint8_t* p, int i) { return (p[i >> 3] >> (7 - (i & 7))) & 1; 
 void Widths(int kind, const int* extra, int adjust, int grow) {
   int more[8];
   for (int i = 0; i < 8; ++i) more[i] = extra[i] + grow;
-  SetBarModuleWidth(kind, g_bands.narrow_bar, g_bands.narrow_bar, more, adjust, 0);
+  SetBarModuleWidth(kind, g_bands.narrow_bar, g_bands.narrow_bar, more, adjust, g_bands.density);
 }
 
 // The widths of the pattern's run classes fitted to target dots (LpBar()): the narrow widths

@@ -284,6 +284,7 @@ void PageOut() {
   s.print_dir = Ini("PrintDir", 1);
   s.font_option = Ini("FontOption", 0);
   if (Escp()) s.line_by_gaiji = Ini("LineByGaiji", 0);
+  Bands().density = plat::GetProfileInt(kIni, "Barcode", "Density", 0);
   if (w.label_counter == 0) {
     const engine::EngineTables& t = engine::Tables();
     for (int i = 0; i < t.field.count; ++i)

@@ -298,6 +298,41 @@ TEST_F(DotFieldsJob, AdjustedBarcodesKeepTheDesignedModule) {
     EXPECT_LT(shorter[1].right - shorter[1].left, (shorter[0].right - shorter[0].left) * 3 / 4);
   }
 }
+// [Barcode] Density 1 (the page record has no density of its own) widens an adjusted two-width
+// barcode: narrow elements n + 1 dots, wide 2 x (n + 1), where density 0 takes the module-size
+// table's narrower ones. A barcode without the adjustment keeps its widths either way.
+TEST_F(DotFieldsJob, BarcodeDensityWidensAdjustedBarcodes) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  for (const std::string kind : {"PR201", "ESCP"}) {
+    const int dpi = kind == "ESCP" ? 180 : 160;
+    Bars adjusted[2], plain[2];
+    for (int density : {0, 1}) {
+      SCOPED_TRACE(kind + " density " + std::to_string(density));
+      const std::string form = std::string(kPage) + BarcodeLine(1, 11, 8, 200, 53, 1) +
+                               BarcodeLine(2, 11, 8, 600, 53, 0);
+      std::vector<int> end_page;
+      const pdl::Page page =
+          Print(kind, "den" + kind + std::to_string(density), form,
+                {{"B1", 0, "AB12"}, {"B2", 0, "AB12"}}, &end_page, "",
+                "[Barcode]\nDensity=" + std::to_string(density) + "\n");
+      ASSERT_EQ(end_page.size(), 1u);
+      EXPECT_EQ(end_page[0], 0);
+      const int top1 = 200 * dpi / 400, top2 = 600 * dpi / 400;
+      adjusted[density] = Measure(page, top1);
+      plain[density] = Measure(page, top2);
+      const std::vector<std::string> read =
+          dotbars::ReadBarcodes({Crop(page, top1, 23, "d1"), Crop(page, top2, 23, "d2")}, {11, 11});
+      EXPECT_EQ(read[0], "AB12");
+      EXPECT_EQ(read[1], "AB12");
+    }
+    SCOPED_TRACE(kind);
+    EXPECT_GT(adjusted[1].narrowest, adjusted[0].narrowest);
+    EXPECT_GT(adjusted[1].right - adjusted[1].left, adjusted[0].right - adjusted[0].left);
+    EXPECT_EQ(plain[1].narrowest, plain[0].narrowest);
+    EXPECT_EQ(plain[1].right - plain[1].left, plain[0].right - plain[0].left);
+  }
+}
+
 // Taller than a band: a picture of 30 rows prints a band of 24 and one of 6 below it, one of 50
 // rows three bands, each row where the stretched picture has it; a barcode turned by 90
 // degrees prints 24 of its columns per band as rows, down its field, and reads back.

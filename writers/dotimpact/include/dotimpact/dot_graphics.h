@@ -53,6 +53,9 @@ struct BandState {
   std::vector<uint8_t> stored_pattern;  // 255 bar, 0 space: one entry per barcode column
   int printed_columns = 0;
   int column_offset = 0;  // the field output's column of printer dot 0 (PC-PR201)
+  // The page's barcode density (1: the adjusted two-width kinds one dot wider a module), set
+  // by every Page_Out: the engine's page record holds none, so [Barcode] Density decides.
+  int density = 0;
   // Rises at every rule cell download: the rule cells use the user codes 0x777B..0x777E, so a
   // glyph output's "downloaded last" code is stale once this has moved.
   unsigned rule_downloads = 0;
