@@ -26,6 +26,7 @@ class FunctionsTest : public CoreTest {
     cb.fields["b1"] = Answer{0x0004, "1", 0};
     cb.fields["odd"] = Answer{0x0003, "x", 0};
     cb.fields["long"] = Text(std::string(511, 'a'));
+    cb.fields["hex"] = NumText("0x1F");
   }
 };
 
@@ -121,6 +122,11 @@ TEST_F(FunctionsTest, Values) {
       {"STR(CTOD(\"20010203\"))", "C:2001/02/03"},
       {"VAL(\"12abc\")", "N:12"},
       {"VAL(\"abc\")", "N:0"},
+      // Hexadecimal, infinities and NaN are no number to the system's C library.
+      {"VAL(\"0x10\")", "N:0"},
+      {"VAL(\"nan\")", "N:0"},
+      {"VAL(\" -inf\")", "N:0"},
+      {"STR(VAL(\"Infinity\"))", "C:0"},
       {"VAL(\" -1.5e2\")", "N:-150"},
       {"VAL(x)", "N:2.5"},
       {"VAL(1 < 2)", "N:1"},
@@ -141,6 +147,12 @@ TEST_F(FunctionsTest, Values) {
       {"ROUND(1.5, 2147483647)", "N:0"},
       {"ROUND(49, 2)", "N:0"},
       {"ROUND(50, 2)", "N:100"},
+      // The product in doubles decides: 0.15 * 10 is 1.5, 2.675 * 100 is 267.5.
+      {"ROUND(0.15, -1)", "N:0.2"},
+      {"ROUND(-0.15, -1)", "N:-0.2"},
+      {"ROUND(2.675, -2)", "N:2.68"},
+      {"ROUND(1.005, -2)", "N:1"},
+      {"ROUND(0.1 + 0.2, -1)", "N:0.3"},
       // selection
       {"IF(1 < 2, \"y\", \"n\")", "C:y"},
       {"IF(1 > 2, \"y\", \"n\")", "C:n"},
@@ -156,6 +168,8 @@ TEST_F(FunctionsTest, Values) {
       {"i8", "N:-1"},
       {"b0", "B:0"},
       {"b1", "B:1"},
+      {"hex", "N:0"},
+      {"hex = 0", "B:1"},
   };
   for (const auto& c : cases) EXPECT_EQ(Value(c.formula), c.value) << c.formula;
   Ini("[Vuzed]\nMinusZero=true\n");
