@@ -27,6 +27,8 @@ class FunctionsTest : public CoreTest {
     cb.fields["odd"] = Answer{0x0003, "x", 0};
     cb.fields["long"] = Text(std::string(511, 'a'));
     cb.fields["hex"] = NumText("0x1F");
+    // A damaged text that ends in a lone lead byte.
+    cb.fields["lone"] = Text("ab\x82");
   }
 };
 
@@ -84,6 +86,9 @@ TEST_F(FunctionsTest, Values) {
       {"LEFT(k, 3)", "C:\x82\xA0 "},
       {"RIGHT(k, 1)", "C: "},
       {"MID(k, 2, 2)", "C:  "},
+      {"RIGHT(lone, 1)", "C: "},
+      {"MID(lone, 3, 1)", "C: "},
+      {"LEFT(lone, 2)", "C:ab"},
       {"LEN(k)", "N:4"},
       {"AT(t, \"c\")", "N:3"},
       {"AT(t, \"x\")", "N:0"},
