@@ -247,6 +247,29 @@ TEST_F(FunctionsTest, EvaluatorLimits) {
   }
 }
 
+// The debug lines of ROUND and FCLINIT, written only while FCLDEBUG is on.
+TEST_F(FunctionsTest, DebugLines) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  fcl::G().sink = [](const char* text, int level) {
+    lines.push_back(std::to_string(level) + " " + text);
+  };
+  EXPECT_EQ(Value("ROUND(2.5)"), "N:3");
+  fcl::InitTables(3);
+  EXPECT_TRUE(lines.empty());
+  fcl::G().debug = true;
+  EXPECT_EQ(Value("ROUND(2.5)"), "N:3");
+  EXPECT_EQ(Value("ROUND(x * -500, 2)"), "N:-1300");
+  fcl::InitTables(3);
+  fcl::G().sink = nullptr;
+  std::vector<std::string> want = {
+      "4 [round] Ret=[3.000000], p1=[2.500000 (N)], p2=[0 (N)]\r\n",
+      "4 [round] Ret=[-1300.000000], p1=[-1250.000000 (N)], p2=[2.000000 (N)]\r\n",
+      "4 [FCLINIT()] func[3]",
+  };
+  EXPECT_EQ(lines, want);
+}
+
 TEST_F(FunctionsTest, UnknownFieldAtRun) {
   Outcome o = Run("ADATE(CTOD(\"20010203\"), LEN(t))");
   ASSERT_EQ(o.compile, 0);
