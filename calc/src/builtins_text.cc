@@ -13,7 +13,10 @@ std::string Range(std::string_view t, size_t start, size_t len) {
   len = std::min(len, t.size() - start);
   auto cls = ClassifyBytes(t);
   std::string out(t.substr(start, len));
-  if ((len == 1 && cls[start] == kLead) || cls[start] == kTrail) out[0] = ' ';
+  // A one-byte range of a lead byte is half a character, also a lone one ending the text.
+  if ((len == 1 && plat::IsLeadByte(static_cast<unsigned char>(t[start]))) ||
+      cls[start] == kTrail)
+    out[0] = ' ';
   if (len > 1 && start + len < t.size() && cls[start + len] == kTrail) out[len - 1] = ' ';
   return out;
 }

@@ -356,8 +356,12 @@ uint16_t HWa2sei(const uint8_t* const* a, int, uint8_t* r) {
     auto eras = Eras();
     for (size_t i = eras.size(); i-- > 0;) {
       if (eras[i].letter != t[0]) continue;
+      // The two characters of the era year, read as a number is read: a year written with a
+      // blank for its leading 0 (" 1", as SEI2WA1Z writes it) is year 1.
       int era_year = 0;
-      for (size_t k = 2; k < 4 && k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k)
+      size_t k = 2;
+      while (k < 4 && k < t.size() && t[k] == ' ') ++k;
+      for (; k < 4 && k < t.size() && t[k] >= '0' && t[k] <= '9'; ++k)
         era_year = era_year * 10 + (t[k] - '0');
       int year = Num(eras[i].start, 0, 4) + era_year - 1;
       return SetText(r, kC, std::to_string(year) + (t.size() > 4 ? t.substr(4) : ""));

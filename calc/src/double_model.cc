@@ -24,6 +24,30 @@ Number Make(double d) {
 }
 void Put(Number& n, double d) { std::memcpy(n.bytes, &d, sizeof d); }
 
+// ROUND's rule: x scaled by 10^-e in doubles, rounded half away from zero, scaled back. The
+// scaling is the double product, so 0.15 with one decimal is 1.5 and gives 0.2, as a reader
+// of the figure expects, though the binary value of 0.15 lies just below it. The half is taken
+// from the fraction of the product rather than by adding 0.5, which would carry
+// 0.49999999999999994 to 1; scaling back divides, so the result is the double nearest to the
+// decimal figure (3 tenths is 0.3, not 0.30000000000000004).
+double RoundScaled(double x, int e) {
+  if (!std::isfinite(x)) return x;
+  // Past 10^+-400 every double rounds to 0 or stays as it is; the clamp keeps -e defined.
+  e = std::max(-400, std::min(400, e));
+  static const double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const int n = std::abs(e);
+  const double scale = n <= 22 ? kExact[n] : std::pow(10.0, n);
+  if (e > 0 && std::isinf(scale)) return std::copysign(0.0, x);
+  const double y = e > 0 ? x / scale : x * scale;
+  if (!std::isfinite(y)) return x;  // no digit of x lies that far below the point
+  double r = std::floor(std::fabs(y));
+  if (std::fabs(y) - r >= 0.5) r += 1;  // the difference is exact
+  r = std::copysign(r, x);
+  return e > 0 ? r * scale : r / scale;
+}
+
 template <typename T>
 T Load(const uint8_t* p) {
   T v;
@@ -84,11 +108,7 @@ class Doubles final : public NumberModel {
   void Neg(Number& a) const override { Put(a, -D(a)); }
   void Abs(Number& a) const override { Put(a, std::fabs(D(a))); }
   void Trunc(Number& a) const override { Put(a, std::trunc(D(a))); }
-  void Round(Number& a, int e) const override {
-    // Past 10^+-400 every double rounds to 0 or stays as it is; the clamp keeps -e defined.
-    e = std::max(-400, std::min(400, e));
-    Put(a, RoundHalfAway(D(a), -e));
-  }
+  void Round(Number& a, int e) const override { Put(a, RoundScaled(D(a), e)); }
   int Compare(const Number& a, const Number& b) const override {
     return D(a) < D(b) ? -1 : D(a) > D(b) ? 1 : 0;
   }

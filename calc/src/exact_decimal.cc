@@ -112,44 +112,19 @@ void RoundedDigits(double x, int d, std::string& integer, std::string& fraction,
   all_zero = digits.find_first_not_of('0') == std::string::npos;
 }
 
-double RoundHalfAway(double x, int d) {
-  if (!std::isfinite(x)) return x;
-  if (d >= 0) {
-    if (d > 400) return x;
-    std::string i, f;
-    bool zero = false;
-    RoundedDigits(x, d, i, f, zero);
-    std::string text = (std::signbit(x) ? "-" : "") + i + (d ? "." + f : "");
-    return TextToDouble(text.c_str());
-  }
-  // Tens, hundreds...: round the value divided by 10^-d, which is exact in decimal terms
-  // once written out, then scale back by appending zeros.
-  if (-d > 330) return 0.0 * x;
-  ExactDecimal e = Expand(x);
-  int keep = static_cast<int>(e.integer.size()) + d;  // integer digits kept
-  std::string text;
-  if (keep < 0) return 0.0 * x;
-  std::string kept = e.integer.substr(0, keep);
-  bool up = keep < static_cast<int>(e.integer.size()) && e.integer[keep] >= '5';
-  if (up) {
-    int i = keep - 1;
-    for (; i >= 0; --i) {
-      if (kept[i] == '9') {
-        kept[i] = '0';
-      } else {
-        ++kept[i];
-        break;
-      }
-    }
-    if (i < 0) kept.insert(0, 1, '1');
-  }
-  if (kept.empty()) return 0.0 * x;
-  text = (e.negative ? "-" : "") + kept + std::string(-d, '0');
-  return TextToDouble(text.c_str());
-}
-
 double TextToDouble(const char* text) {
   static locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  // Only a decimal number is read: this C library would also take hexadecimal ("0x10" is 16)
+  // and "inf" or "nan", which the system's own C library reads as 0, so a field holding such
+  // a text would print another figure. A text that does not start with a digit (after blanks,
+  // a sign and a point) is 0; "0x" stops after the 0.
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const char* sign = p;
+  if (*p == '+' || *p == '-') ++p;
+  const char* digit = *p == '.' ? p + 1 : p;
+  if (*digit < '0' || *digit > '9') return 0;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return *sign == '-' ? -0.0 : 0.0;
   return strtod_l(text, nullptr, c_locale);
 }
 

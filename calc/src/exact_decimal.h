@@ -1,9 +1,9 @@
-// The exact decimal expansion of a double, and the one rounding rule of the library.
+// The exact decimal expansion of a double, and the rounding rule of number texts.
 //
-// Rounding rule (ROUND, STR, PAGE, debug texts): a number is rounded to d decimals half away
-// from zero on its exact binary value: 2.5 -> 3, -2.5 -> -3, 0.125 -> 0.13 (0.125 is exact in
-// binary), and 1.005 -> 1.00 (its binary value is just below 1.005). No C library conversion
-// is involved, so the digits do not depend on the C library.
+// Number texts (STR, PAGE, debug texts) round to d decimals half away from zero on the exact
+// binary value: 2.5 -> 3, -2.5 -> -3, 0.125 -> 0.13 (0.125 is exact in binary), and
+// 1.005 -> 1.00 (its binary value is just below 1.005). No C library conversion is involved,
+// so the digits do not depend on the C library. ROUND scales in doubles (double_model.cc).
 #pragma once
 #include <string>
 
@@ -22,10 +22,8 @@ ExactDecimal Expand(double x);
 // zero; sets all_zero when every digit is 0.
 void RoundedDigits(double x, int d, std::string& integer, std::string& fraction, bool& all_zero);
 
-// x rounded half away from zero to d decimals (d may be negative: tens, hundreds).
-double RoundHalfAway(double x, int d);
-
-// Locale-independent C text-to-double (leading blanks, sign, digits, exponent, inf, nan).
+// Locale-independent text-to-double of a decimal number (leading blanks, sign, digits, one
+// point, exponent); hexadecimal, "inf" and "nan" read as 0.
 double TextToDouble(const char* text);
 
 }  // namespace fcl

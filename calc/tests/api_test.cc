@@ -104,6 +104,11 @@ TEST_F(ApiTest, TypicalFieldFormulas) {
       {"ADATE(CTOD(name), 1) = CTOD(name) AND SELECT(9, 1 < 2, 1 > 2)", 1003, "B:0"},
       {"CTOT(\"12:00:00\")", 0, "T:120000"},
       {"(1", 1001, "C:"},
+      // ROUND scales in doubles: 0.15 * 10 is 1.5.
+      {"STR(ROUND(0.15, -1), 0, 2)", 0, "C:0.20"},
+      // A text that is no decimal number reads as 0, whatever this C library would read.
+      {"amount + VAL(\"0x10\") + VAL(\"inf\")", 0, "N:1234.5"},
+      {"WA2SEI(\"H  1/01/08\")", 0, "C:1989/01/08"},
   };
   for (const auto& c : cases) {
     std::string shown;

@@ -161,6 +161,12 @@ TEST_F(DatesTest, EraBoundaries) {
   EXPECT_EQ(Value("WA2SEI(\"H 13/02/03\")"), "C:2001/02/03");
   EXPECT_EQ(Value("WA2SEI(\"R 01/05/01\")"), "C:2019/05/01");
   EXPECT_EQ(Value("WA2SEI(\"X 01/05/01\")"), "C:X 01/05/01");
+  // An era year with a blank for its leading 0, as SEI2WA1Z writes it.
+  EXPECT_EQ(Value("WA2SEI(\"H  1/01/08\")"), "C:1989/01/08");
+  EXPECT_EQ(Value("WA2SEI(\"R  8\x94\x4E"
+                  "12\x8C\x8E\")"),
+            "C:2026\x94\x4E"
+            "12\x8C\x8E");
   EXPECT_EQ(Value("SEI2WA(\"01/02/03\")"), "C:" + kHeisei + "130203");
 }
 

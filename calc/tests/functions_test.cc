@@ -26,6 +26,9 @@ class FunctionsTest : public CoreTest {
     cb.fields["b1"] = Answer{0x0004, "1", 0};
     cb.fields["odd"] = Answer{0x0003, "x", 0};
     cb.fields["long"] = Text(std::string(511, 'a'));
+    cb.fields["hex"] = NumText("0x1F");
+    // A damaged text that ends in a lone lead byte.
+    cb.fields["lone"] = Text("ab\x82");
   }
 };
 
@@ -83,6 +86,9 @@ TEST_F(FunctionsTest, Values) {
       {"LEFT(k, 3)", "C:\x82\xA0 "},
       {"RIGHT(k, 1)", "C: "},
       {"MID(k, 2, 2)", "C:  "},
+      {"RIGHT(lone, 1)", "C: "},
+      {"MID(lone, 3, 1)", "C: "},
+      {"LEFT(lone, 2)", "C:ab"},
       {"LEN(k)", "N:4"},
       {"AT(t, \"c\")", "N:3"},
       {"AT(t, \"x\")", "N:0"},
@@ -121,6 +127,11 @@ TEST_F(FunctionsTest, Values) {
       {"STR(CTOD(\"20010203\"))", "C:2001/02/03"},
       {"VAL(\"12abc\")", "N:12"},
       {"VAL(\"abc\")", "N:0"},
+      // Hexadecimal, infinities and NaN are no number to the system's C library.
+      {"VAL(\"0x10\")", "N:0"},
+      {"VAL(\"nan\")", "N:0"},
+      {"VAL(\" -inf\")", "N:0"},
+      {"STR(VAL(\"Infinity\"))", "C:0"},
       {"VAL(\" -1.5e2\")", "N:-150"},
       {"VAL(x)", "N:2.5"},
       {"VAL(1 < 2)", "N:1"},
@@ -141,6 +152,12 @@ TEST_F(FunctionsTest, Values) {
       {"ROUND(1.5, 2147483647)", "N:0"},
       {"ROUND(49, 2)", "N:0"},
       {"ROUND(50, 2)", "N:100"},
+      // The product in doubles decides: 0.15 * 10 is 1.5, 2.675 * 100 is 267.5.
+      {"ROUND(0.15, -1)", "N:0.2"},
+      {"ROUND(-0.15, -1)", "N:-0.2"},
+      {"ROUND(2.675, -2)", "N:2.68"},
+      {"ROUND(1.005, -2)", "N:1"},
+      {"ROUND(0.1 + 0.2, -1)", "N:0.3"},
       // selection
       {"IF(1 < 2, \"y\", \"n\")", "C:y"},
       {"IF(1 > 2, \"y\", \"n\")", "C:n"},
@@ -156,6 +173,8 @@ TEST_F(FunctionsTest, Values) {
       {"i8", "N:-1"},
       {"b0", "B:0"},
       {"b1", "B:1"},
+      {"hex", "N:0"},
+      {"hex = 0", "B:1"},
   };
   for (const auto& c : cases) EXPECT_EQ(Value(c.formula), c.value) << c.formula;
   Ini("[Vuzed]\nMinusZero=true\n");
@@ -226,6 +245,29 @@ TEST_F(FunctionsTest, EvaluatorLimits) {
     EXPECT_EQ(st, c.status);
     EXPECT_EQ(result[0], static_cast<unsigned char>(c.code[0]));
   }
+}
+
+// The debug lines of ROUND and FCLINIT, written only while FCLDEBUG is on.
+TEST_F(FunctionsTest, DebugLines) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  fcl::G().sink = [](const char* text, int level) {
+    lines.push_back(std::to_string(level) + " " + text);
+  };
+  EXPECT_EQ(Value("ROUND(2.5)"), "N:3");
+  fcl::InitTables(3);
+  EXPECT_TRUE(lines.empty());
+  fcl::G().debug = true;
+  EXPECT_EQ(Value("ROUND(2.5)"), "N:3");
+  EXPECT_EQ(Value("ROUND(x * -500, 2)"), "N:-1300");
+  fcl::InitTables(3);
+  fcl::G().sink = nullptr;
+  std::vector<std::string> want = {
+      "4 [round] Ret=[3.000000], p1=[2.500000 (N)], p2=[0 (N)]\r\n",
+      "4 [round] Ret=[-1300.000000], p1=[-1250.000000 (N)], p2=[2.000000 (N)]\r\n",
+      "4 [FCLINIT()] func[3]",
+  };
+  EXPECT_EQ(lines, want);
 }
 
 TEST_F(FunctionsTest, UnknownFieldAtRun) {

@@ -1,8 +1,10 @@
-// The one rounding rule (half away from zero on the exact binary value) and the exact
-// decimal expansion under it: no digit may depend on the C library's conversions.
+// The rounding of number texts (half away from zero on the exact binary value) and the exact
+// decimal expansion under it: no digit may depend on the C library's conversions; ROUND's
+// scaling in doubles; the C-independent reading of number texts.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core.h"
 #include "exact_decimal.h"
@@ -62,19 +64,59 @@ TEST(ExactDecimal, TiesRoundAwayFromZero) {
     EXPECT_EQ(m.FixedText(m.FromDouble(c.x), c.d, false), c.text) << c.x << " " << c.d;
   EXPECT_EQ(m.FixedText(m.FromDouble(-0.0000001), 6, true), "-0.000000");
   EXPECT_EQ(m.FixedText(m.FromDouble(-0.0), 0, true), "-0");
-  EXPECT_EQ(RoundHalfAway(2.5, 0), 3);
-  EXPECT_EQ(RoundHalfAway(-2.5, 0), -3);
-  EXPECT_EQ(RoundHalfAway(1234.5, -2), 1200);
-  EXPECT_EQ(RoundHalfAway(1250, -2), 1300);
-  EXPECT_EQ(RoundHalfAway(-1250, -2), -1300);
-  EXPECT_EQ(RoundHalfAway(3.14159, 2), 3.14);
-  EXPECT_EQ(RoundHalfAway(1e300, -400), 0);
+}
+
+// ROUND scales in doubles and rounds the product half away from zero; the exponent e gives
+// a multiple of 10^e.
+TEST(ExactDecimal, RoundScalesInDoubles) {
+  struct {
+    double x;
+    int e;
+    double want;
+  } cases[] = {
+      {2.5, 0, 3},
+      {-2.5, 0, -3},
+      {1234.5, 2, 1200},
+      {1250, 2, 1300},
+      {-1250, 2, -1300},
+      {3.14159, -2, 3.14},
+      {1e300, 400, 0},
+      {1e300, -400, 1e300},
+      // 0.15 * 10 is 1.5 in doubles, though 0.15 lies below 0.15 in binary.
+      {0.15, -1, 0.2},
+      {-0.15, -1, -0.2},
+      {2.675, -2, 2.68},
+      // 1.005 * 100 is 100.49999999999999: below the half.
+      {1.005, -2, 1.0},
+      // The fraction decides, not an added 0.5 that carries.
+      {0.49999999999999994, 0, 0},
+      // Divided back, so the nearest double of the figure: not 0.30000000000000004.
+      {0.3, -1, 0.3},
+      {9007199254740993.0, 0, 9007199254740993.0},
+  };
+  const NumberModel& m = DoubleModel();
+  for (const auto& c : cases) {
+    Number n = m.FromDouble(c.x);
+    m.Round(n, c.e);
+    double got;
+    std::memcpy(&got, n.bytes, sizeof got);
+    EXPECT_EQ(got, c.want) << c.x << " " << c.e;
+  }
 }
 
 TEST(ExactDecimal, TextToDoubleIgnoresLocale) {
   EXPECT_EQ(TextToDouble(" 1.5xyz"), 1.5);
   EXPECT_EQ(TextToDouble("-2e3"), -2000);
   EXPECT_EQ(TextToDouble("abc"), 0);
+  EXPECT_EQ(TextToDouble("\t.5"), 0.5);
+  // Read as the system's C library reads them: hexadecimal, infinities and NaN are no number.
+  EXPECT_EQ(TextToDouble("0x10"), 0);
+  EXPECT_EQ(TextToDouble("-0X1p3"), 0);
+  EXPECT_EQ(TextToDouble("inf"), 0);
+  EXPECT_EQ(TextToDouble(" -Infinity"), 0);
+  EXPECT_EQ(TextToDouble("nan"), 0);
+  EXPECT_EQ(TextToDouble("."), 0);
+  EXPECT_EQ(TextToDouble("1e400"), HUGE_VAL);
 }
 
 }  // namespace
