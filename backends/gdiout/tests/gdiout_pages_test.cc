@@ -86,6 +86,43 @@ TEST_F(GdioutPages, ImageOutputDrawsAtOutBitmapResol) {
   }
 }
 
+// Image output at its 400 dpi: a 1-bit picture 400 units square at (940, 800) covers dots
+// 940 to 1339 and 800 to 1199 of the page file, as ImageMagick reads it, and a box of fill
+// alone from 940 to 1340 covers both its corner dots.
+TEST_F(GdioutPages, ImageOutputPictureCoversItsSize) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
+  home.WriteIni("DOT.FRM", "Page 2 0 0 1 0 0 1 1 \"dot\"\nBitmap 940 800 400 400 \"" +
+                               home.Path("MONO.BMP") + "\" \"1\" 0 0\n" +
+                               "Box 0 3 0 1 0 940 1600 1340 2000 0 0 0 0 \"10\" 0 0 0\n"
+                               "Field 1 name 0 8 1 1 1 1 1000 0 3000 4500 105 0 0 0 0 0 0 0 0 0 "
+                               "0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  printjob::JobSpec spec;
+  spec.home = home.Path("img");
+  spec.kind = "PRINTER";
+  spec.moreIni = "[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\nPaintDraw=TRUE\n";
+  spec.pages.assign(1, printjob::Page{home.Path("DOT.FRM"), {{"name", 0, ".", false}}, {}, {}});
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_EQ(r.endPage, std::vector<int>{0});
+  const std::string pgm = home.Path("dot.pgm");
+  paxtest::ToolResult conv =
+      paxtest::RunTool({"convert", spec.home + "/QZRIM001.BMP", "-depth", "8", pgm});
+  ASSERT_EQ(conv.exit_code, 0) << conv.err;
+  gditest::Ink g = gditest::ReadInk(pgm);
+  ASSERT_EQ(g.w, 3312);
+  struct Case {
+    int x, y, w, h;
+  } cases[] = {{940, 800, 400, 400}, {940, 1600, 401, 401}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    gditest::InkBox b = gditest::BoxOf(g, c.x - 40, c.y - 40, 500, 500);
+    EXPECT_EQ(b.left, c.x);
+    EXPECT_EQ(b.top, c.y);
+    EXPECT_EQ(b.right - b.left + 1, c.w);
+    EXPECT_EQ(b.bottom - b.top + 1, c.h);
+  }
+}
+
 // A page image that cannot be written (here a file-size limit below one page) fails its page
 // with -102 and leaves no file under any name, not even a work file: the job runs in a child
 // that carries the limit.

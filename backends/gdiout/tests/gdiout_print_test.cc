@@ -39,7 +39,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using gditest::BoxOf;
 using gditest::Ink;
+using gditest::InkBox;
 using gditest::ReadInk;
 using gditest::ReadPnm;
 using gditest::Unmatched;
@@ -685,23 +687,6 @@ std::pair<double, double> PdfPagePoints(const std::string& path) {
   return {w, h};
 }
 
-// The ink's bounding box on a page rendered at 50 dpi (8 form units a pixel).
-struct InkBox {
-  int left = -1, top = -1, right = -1, bottom = -1;
-};
-InkBox BoxOf(const Ink& g) {
-  InkBox b;
-  for (int y = 0; y < g.h; ++y)
-    for (int x = 0; x < g.w; ++x) {
-      if (!g.At(x, y)) continue;
-      if (b.left < 0 || x < b.left) b.left = x;
-      if (b.right < x) b.right = x;
-      if (b.top < 0) b.top = y;
-      b.bottom = y;
-    }
-  return b;
-}
-
 // A reduction prints the A3 page on the reduction's paper (the job's media and the PDF's
 // page) with everything drawn at its scale: kind 2 A4 at 70 %, kind 1 B4 at 88 %; no
 // reduction keeps A3. MagnifyRatio shrinks the drawing but never the paper (the page of a
@@ -1055,22 +1040,112 @@ TEST_F(GdioutDrawing, LinesAndFramesMatchPdfoutAtEachResolution) {
   }
 }
 
-// At 400 dpi a form unit is a dot: a picture at x = 940 starts on dot 940 of the printed page
-// (the conversion in floating point put it on 939), its top at y = 800 on dot 800.
+// A 24-bit BMP of one colour.
+std::string SolidBmp24(int w, int h, uint32_t rgb) {
+  std::string b = paxtest::BlackBmp24(w, h);
+  const size_t bits = static_cast<uint8_t>(b[10]) | static_cast<uint8_t>(b[11]) << 8;
+  for (size_t i = bits; i + 2 < b.size(); i += 3)
+    b[i] = static_cast<char>(rgb & 0xFF), b[i + 1] = static_cast<char>(rgb >> 8 & 0xFF),
+    b[i + 2] = static_cast<char>(rgb >> 16);
+  return b;
+}
+
+// A placeable WMF of w x h units, filled red.
+std::string RedWmf(int w, int h) {
+  mftest::Bytes b = mftest::Wmf(true, w, h)
+                        .Brush(0x0000FF)
+                        .Select(0)
+                        .NullPen()
+                        .Select(1)
+                        .Rect(0, 0, w, h)
+                        .Build();
+  return std::string(b.begin(), b.end());
+}
+
+std::string PictureField(const char* name, int mode, int x, int y, int width, int height, int type,
+                         int style) {
+  return "Field 1 " + std::string(name) + " " + std::to_string(type ? type : mode) +
+         " 20 1 1 1 1 " + std::to_string(x + width) + " 0 " + std::to_string(x) + " " +
+         std::to_string(y) + " " + std::to_string(height) +
+         " 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"111\" 0 0 " + std::to_string(style) +
+         " 0 0 0 0\n";
+}
+
+// A PDF page rendered by Ghostscript, as ink. The edges of pictures are measured on
+// Ghostscript's render, not pdftoppm's: poppler's own rasteriser also paints the dot whose
+// left edge is an image's right edge (and likewise below), so every image of a PDF, pdfout's
+// as much as this writer's, comes out there a dot wider and taller than the page places it;
+// Ghostscript paints the dots whose centres the image covers.
+Ink GhostscriptInk(const std::string& pdf, int dpi, const std::string& stem) {
+  paxtest::RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw",
+                    "-r" + std::to_string(dpi), "-o", stem + ".pgm", pdf});
+  return ReadInk(stem + ".pgm");
+}
+// At 400 dpi a form unit is a dot. A picture 400 units square at (940, 800) covers dots 940
+// to 1339 and 800 to 1199, 400 by 400, whatever its road: a 1-bit and a 24-bit BMP object, a
+// BMP and a metafile in picture fields, on a monochrome and on a colour printer (the
+// conversion in floating point once put x = 940 on dot 939). A box and a rule are drawn
+// between their corner dots, both included: the box from 940 to 1340 covers 401 dots with its
+// fill alone as with its frame, a rule from 940 to 1340 too.
 TEST_F(GdioutDrawing, PictureLandsOnItsDotAt400Dpi) {
-  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  PAXTEST_REQUIRE_TOOL("gs");
   paxtest::RunTool({"lpadmin", "-h", cups_->socket(), "-p", "office", "-o",
                     "printer-resolution-default=400dpi"});
   home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
-  std::string pdf = PrintForm("Page 2 0 0 1 0 0 1 1 \"dot\"\nBitmap 940 800 400 400 \"" +
-                                  home.Path("MONO.BMP") + "\" \"1\" 0 0\n" + kDataField,
-                              "");
-  ASSERT_FALSE(pdf.empty());
-  EXPECT_NE(DebugLog().find("RESOLUTION=[400,"), std::string::npos);
-  Ink g = Render(pdf, 1, 400, home.Path("dot"), Crop{900, 760, 500, 500});
-  InkBox b = BoxOf(g);
-  EXPECT_EQ(b.left + 900, 940);
-  EXPECT_EQ(b.top + 760, 800);
+  home.WriteFile("RED.BMP", SolidBmp24(32, 16, 0xFF0000));
+  home.WriteFile("PIC.WMF", RedWmf(400, 400));
+  auto bitmap = [&](int x, int y, const char* file) {
+    return "Bitmap " + std::to_string(x) + " " + std::to_string(y) + " 400 400 \"" +
+           home.Path(file) + "\" \"1\" 0 0\n";
+  };
+  struct Case {
+    const char* what;
+    int x, y;  // the object's top left, form units
+    int w, h;  // the dots it covers
+  } cases[] = {{"1-bit BMP", 940, 800, 400, 400},
+               {"24-bit BMP", 1940, 800, 400, 400},
+               {"box, fill only", 940, 1600, 401, 401},
+               {"box, frame only", 1940, 1600, 401, 401},
+               {"metafile field", 940, 2400, 400, 400},
+               {"BMP field", 1940, 2400, 400, 400},
+               {"rule", 940, 3200, 401, 2}};
+  const std::string form =
+      "Page 2 0 0 1 0 0 1 1 \"dot\"\n" + bitmap(940, 800, "MONO.BMP") +
+      bitmap(1940, 800, "RED.BMP") + "Box 0 3 0 1 0 940 1600 1340 2000 0 0 0 0 \"10\" 0 0 0\n" +
+      BoxItem(0, 0, 1940, 1600, 2340, 2000) + PictureField("wmf", 0, 940, 2400, 400, 400, 0, 3) +
+      PictureField("bmp", 0, 1940, 2400, 400, 400, 0, 3) + LineItem(0, 1, 940, 3200, 1340, 3200) +
+      kDataField;
+  home.WriteIni("DOT.FRM", form);
+  for (bool colour : {false, true}) {
+    SCOPED_TRACE(colour ? "colour printer" : "monochrome printer");
+    printjob::JobSpec spec =
+        Spec("delivery_slip", 1,
+             std::string("PaintDraw=TRUE\nOutputColor=") + (colour ? "True\n" : "False\n"));
+    spec.pages.assign(1, printjob::Page{home.Path("DOT.FRM"),
+                                        {{"name", 0, ".", false},
+                                         {"wmf", 0, home.Path("PIC.WMF"), false},
+                                         {"bmp", 0, home.Path("MONO.BMP"), false}},
+                                        {},
+                                        {}});
+    size_t before = device_.Docs(0).size();
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_EQ(r.quit, 0) << DebugLog();
+    EXPECT_EQ(r.endPage, std::vector<int>{0});
+    EXPECT_NE(DebugLog().find("RESOLUTION=[400,"), std::string::npos);
+    std::vector<std::string> docs = device_.Docs(before + 1);
+    ASSERT_EQ(docs.size(), before + 1);
+    home.WriteFile("dot.pdf", docs.back());
+    Ink g = GhostscriptInk(home.Path("dot.pdf"), 400, home.Path("dot"));
+    ASSERT_GT(g.w, 2400);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      InkBox b = BoxOf(g, c.x - 40, c.y - 40, 500, 500);
+      EXPECT_EQ(b.left, c.x);
+      EXPECT_EQ(b.top, c.y);
+      EXPECT_EQ(b.right - b.left + 1, c.w);
+      EXPECT_EQ(b.bottom - b.top + 1, c.h);
+    }
+  }
 }
 
 // Every fill pattern paints at 600 dpi, vertical lines included (their tile had no width
@@ -1334,25 +1409,6 @@ std::string Dominant(const Colours& c, int x1, int y1, int x2, int y2) {
   return best;
 }
 
-// A 24-bit BMP of one colour.
-std::string SolidBmp24(int w, int h, uint32_t rgb) {
-  std::string b = paxtest::BlackBmp24(w, h);
-  const size_t bits = static_cast<uint8_t>(b[10]) | static_cast<uint8_t>(b[11]) << 8;
-  for (size_t i = bits; i + 2 < b.size(); i += 3)
-    b[i] = static_cast<char>(rgb & 0xFF), b[i + 1] = static_cast<char>(rgb >> 8 & 0xFF),
-    b[i + 2] = static_cast<char>(rgb >> 16);
-  return b;
-}
-
-std::string PictureField(const char* name, int mode, int x, int y, int width, int height, int type,
-                         int style) {
-  return "Field 1 " + std::string(name) + " " + std::to_string(type ? type : mode) + " 20 1 1 1 1 " +
-         std::to_string(x + width) + " 0 " + std::to_string(x) + " " + std::to_string(y) + " " +
-         std::to_string(height) +
-         " 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"111\" 0 0 " + std::to_string(style) +
-         " 0 0 0 0\n";
-}
-
 class GdioutPictures : public GdioutDrawing {};
 
 // The invoice's Code 128 and QR code, printed at 300, 400 and 600 dpi, are read by zbarimg
@@ -1409,17 +1465,7 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
   ASSERT_EQ(paxtest::RunTool({"convert", "-size", "32x16", "xc:blue", home.Path("BLUE.TIF")})
                 .exit_code,
             0);
-  // A 400 x 200 picture, red.
-  home.WriteFile("PIC.WMF", [] {
-    mftest::Bytes b = mftest::Wmf(true, 400, 200)
-                          .Brush(0x0000FF)
-                          .Select(0)
-                          .NullPen()
-                          .Select(1)
-                          .Rect(0, 0, 400, 200)
-                          .Build();
-    return std::string(b.begin(), b.end());
-  }());
+  home.WriteFile("PIC.WMF", RedWmf(400, 200));
   home.WriteFile("P.WMF", paxtest::ReadAll(home.Path("PIC.WMF")));
   std::string form = "Page 2 0 0 1 0 0 1 1 \"pic\"\n"
                      "Bitmap 400 400 400 400 \"" + home.Path("RED.BMP") + "\" \"111\" 0 0\n"

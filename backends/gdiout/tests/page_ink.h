@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <fstream>
+#include <istream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -24,8 +25,16 @@ struct Ink {
 inline std::string ReadPnm(const std::string& path, int* w, int* h) {
   std::ifstream f(path, std::ios::binary);
   std::string magic;
-  int maxv = 0;
-  f >> magic >> *w >> *h >> maxv;
+  // The head's numbers, past any comment line (Ghostscript writes one after the magic).
+  auto number = [&f] {
+    while ((f >> std::ws).peek() == '#') f.ignore(1 << 20, '\n');
+    int v = 0;
+    f >> v;
+    return v;
+  };
+  f >> magic;
+  *w = number(), *h = number();
+  number();  // the largest value
   f.get();
   // The rest in blocks, not a character at a time (pages are millions of bytes, and the test
   // code is not optimised).
@@ -34,6 +43,25 @@ inline std::string ReadPnm(const std::string& path, int* w, int* h) {
   for (std::streamsize n; (n = f.rdbuf()->sgetn(block, sizeof block)) > 0;)
     data.append(block, static_cast<size_t>(n));
   return data;
+}
+
+// The bounding box of the ink within the rectangle from (x0, y0) of w x h pixels (the whole
+// page when w is not above 0), in the page's pixels; all -1 without ink.
+struct InkBox {
+  int left = -1, top = -1, right = -1, bottom = -1;
+};
+inline InkBox BoxOf(const Ink& g, int x0 = 0, int y0 = 0, int w = 0, int h = 0) {
+  if (w <= 0) x0 = 0, y0 = 0, w = g.w, h = g.h;
+  InkBox b;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      if (!g.At(x, y)) continue;
+      if (b.left < 0 || x < b.left) b.left = x;
+      if (b.top < 0) b.top = y;
+      if (b.right < x) b.right = x;
+      b.bottom = y;
+    }
+  return b;
 }
 
 // A grey PGM as ink: grey below ink_below.
