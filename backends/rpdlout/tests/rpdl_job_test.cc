@@ -2,9 +2,12 @@
 // [Printer] Device=RPDL2 to a FILE: port, in both spool modes, at 400 and 240 dpi.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/module.h"
+#include "printapi/printapi.h"
 #include "testing/print_job.h"
 #include "testing/sample_forms.h"
 #include "testing/temp_home.h"
@@ -66,6 +69,67 @@ TEST_F(RpdlJob, ControlBytesInFieldDataSendNoCommand) {
   EXPECT_EQ(out.find("\x1b\x12" "7D"), std::string::npos);
   EXPECT_EQ(paxtest::Occurrences(out, "\x1b\x1aI"), 1u);  // the job end's reset alone
   EXPECT_NE(out.find("A" + kEsc + "H"), std::string::npos);
+}
+
+// A form whose Page line asks for duplex mode 1 with a margin of 10 mm.
+std::vector<printjob::Page> DuplexFormPages(const paxtest::TempHome& home, int pages) {
+  const std::string form = home.Path("duplex.frm");
+  {
+    std::ofstream f(form, std::ios::binary);
+    f << "Page 2 0 0 0 0 0 1 1 \"T\" \"T\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" 1 10 0\r\n"
+         "Field 1 a 0 600 1 1 1 1 3000 0 100 300 30 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+         "\"111\" -1 0 0 0 0 0 0 \"\" 0 0\r\n";
+  }
+  std::vector<printjob::Page> out;
+  for (int n = 0; n < pages; ++n) {
+    printjob::Page p;
+    if (n == 0) p.form = form;
+    printjob::FieldValue v;
+    v.field = "a", v.text = "x";
+    p.values = {v};
+    out.push_back(p);
+  }
+  return out;
+}
+
+// The job end turns duplex off, so every job sends its duplex command again, the form's
+// ([TAVEL] DuplexMode -1) as well as a DUPL override's, even from a back-end that stays loaded
+// (held here as a host that preloads the back-ends holds it) and with the mode of the last job.
+TEST_F(RpdlJob, EveryJobSendsItsDuplexAgainAfterTheLastJobsEnd) {
+  plat::ModuleHandle held = plat::LoadModule("rpdlout.DLL", reinterpret_cast<const void*>(&KyInit));
+  ASSERT_NE(held, nullptr) << plat::ModuleErrorText();
+  const std::string on = kEsc + "YA06,2 " + kEsc + "YA03,1 ";
+  const std::string off = kEsc + "YA06,1 ";
+  for (bool dupl : {false, true}) {
+    for (int job = 0; job < 2; ++job) {
+      SCOPED_TRACE(std::string(dupl ? "DUPL" : "form") + " job " + std::to_string(job));
+      std::vector<printjob::Page> pages = DuplexFormPages(home, 2);
+      if (dupl)
+        for (printjob::Page& p : pages) p.before.push_back("/{DUPL 1,10}/");
+      const std::string out = Run(pages, true, "[TAVEL]\nDuplexMode=-1\n");
+      const size_t at = out.find(on);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(paxtest::Occurrences(out, on), 1u);
+      // Duplex stays on for both pages: it goes off at the job end only.
+      EXPECT_EQ(out.find(off, at), out.rfind(off));
+      EXPECT_EQ(paxtest::Occurrences(out, "\f"), 2u);
+    }
+  }
+  plat::FreeModule(held);
+}
+
+// A staple or punch set to 0 (no finishing command of its own) still opens the job
+// definition, which the job end closes.
+TEST_F(RpdlJob, AStapleOrPunchOfZeroOpensTheJobDefinition) {
+  for (const char* cmd : {"/{STAP 0}/", "/{PNCH 0}/"}) {
+    SCOPED_TRACE(cmd);
+    std::vector<printjob::Page> pages = InvoicePages(1, cmd);
+    const std::string out = Run(pages, true);
+    const size_t start = out.find(kEsc + "?JS@");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_NE(out.find(kEsc + "?JE@" + out.substr(start + 6, 8), start), std::string::npos);
+    EXPECT_EQ(out.find(kEsc + "?O"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -50,9 +50,13 @@ UserIdClock& IdClock() {
 void ReadPaperSourceMap() {
   WriterState& w = W();
   for (int& e : w.tray_map) e = 0;
-  wc::PaperDevTable t = wc::ReadPaperDevTable("RPDL", kTrayKeys, {}, [](const char* key, int v) {
-    engine::EngineLog(5, "Dev Key[%s] GetData[%d] DestData[%d]", key, v, v < -1 || v > 6 ? 0 : v);
-  });
+  // Read as texts: a key set but empty is device 0 and the keys after it still count.
+  wc::PaperDevTable t = wc::ReadPaperDevTable(
+      "RPDL", kTrayKeys, {},
+      [](const char* key, int v) {
+        engine::EngineLog(5, "Dev Key[%s] GetData[%d] DestData[%d]", key, v, v < -1 || v > 6 ? 0 : v);
+      },
+      wc::PaperDevValues::kTexts);
   if (t.codes.empty()) engine::EngineLog(5, "Paper Device info is not specify");
   w.tray_count = 0;
   for (size_t n = 0; n < t.codes.size() && n < kTrayKeys; ++n) {
@@ -123,7 +127,7 @@ void STD_Init() {
       return;
     }
     Bytes("\x1b\rP", 3);
-    if (staple > 0 || punch > 0) {
+    if (staple >= 0 || punch >= 0) {
       Pctl_JOB_DEF(0);
       w.job_def_open = true;
     }
@@ -225,7 +229,10 @@ void D_JobEndRPDL(int /*type*/) {
   if (w.outbin_sent) Pctl_OUTBIN(21), w.outbin_sent = false;
   if (w.job_def_open) Pctl_JOB_DEF(1);
   PrinterReset2();
+  // Duplex is off now: the next job sends its duplex command again, the DUPL override's or
+  // the form's, even when it is the one this job sent.
   w.dupl_sent_mode = -2;
+  w.form_mode = w.form_margin = -1;
 }
 
 void D_GetResolutionRPDL(int* x, int* y) {
