@@ -71,14 +71,17 @@ TEST_F(RpdlJob, ControlBytesInFieldDataSendNoCommand) {
   EXPECT_NE(out.find("A" + kEsc + "H"), std::string::npos);
 }
 
-// A form whose Page line asks for duplex mode 1 with a margin of 10 mm.
-std::vector<printjob::Page> DuplexFormPages(const paxtest::TempHome& home, int pages) {
-  const std::string form = home.Path("duplex.frm");
+// Pages of a form of one field (a) and `more` lines, whose Page line asks for duplex mode 1
+// with a margin of 10 mm.
+std::vector<printjob::Page> FormPages(const paxtest::TempHome& home, int pages,
+                                      const std::string& more = "") {
+  const std::string form = home.Path("t.frm");
   {
     std::ofstream f(form, std::ios::binary);
     f << "Page 2 0 0 0 0 0 1 1 \"T\" \"T\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" 1 10 0\r\n"
          "Field 1 a 0 600 1 1 1 1 3000 0 100 300 30 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
-         "\"111\" -1 0 0 0 0 0 0 \"\" 0 0\r\n";
+         "\"111\" -1 0 0 0 0 0 0 \"\" 0 0\r\n"
+      << more;
   }
   std::vector<printjob::Page> out;
   for (int n = 0; n < pages; ++n) {
@@ -103,7 +106,7 @@ TEST_F(RpdlJob, EveryJobSendsItsDuplexAgainAfterTheLastJobsEnd) {
   for (bool dupl : {false, true}) {
     for (int job = 0; job < 2; ++job) {
       SCOPED_TRACE(std::string(dupl ? "DUPL" : "form") + " job " + std::to_string(job));
-      std::vector<printjob::Page> pages = DuplexFormPages(home, 2);
+      std::vector<printjob::Page> pages = FormPages(home, 2);
       if (dupl)
         for (printjob::Page& p : pages) p.before.push_back("/{DUPL 1,10}/");
       const std::string out = Run(pages, true, "[TAVEL]\nDuplexMode=-1\n");
@@ -116,6 +119,29 @@ TEST_F(RpdlJob, EveryJobSendsItsDuplexAgainAfterTheLastJobsEnd) {
     }
   }
   plat::FreeModule(held);
+}
+
+// The paint keys read at each form: empty is the default, a value with no number 0 (the
+// direction of the hatch, pattern 23's code).
+TEST_F(RpdlJob, PaintKeysWithoutANumberReadZero) {
+  const std::string boxes =
+      "Box 0 1 0 2 1 200 1200 3000 2200 0 0 0 0 \"1\" 0 0 0\r\n"
+      "Box 0 1 0 23 1 200 2400 3000 3400 0 0 0 0 \"1\" 0 0 0\r\n";
+  const struct Row {
+    const char* ini;
+    std::string hatch, pattern23;
+  } rows[] = {
+      {"", "PS1,8,1;", "PS1,56,1;"},
+      {"PaintDir=\nPaintPattern23=\n", "PS1,8,1;", "PS1,56,1;"},
+      {"PaintDir=x\nPaintPattern23=none\n", "PS1,8,0;", "PS1,13,0;"},
+      {"PaintDir=2mm\n", "PS1,8,2;", "PS1,56,2;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.ini);
+    const std::string out = Run(FormPages(home, 1, boxes), true, std::string("[TAVEL]\n") + r.ini);
+    EXPECT_NE(out.find(r.hatch), std::string::npos);
+    EXPECT_NE(out.find(r.pattern23), std::string::npos);
+  }
 }
 
 // A staple or punch set to 0 (no finishing command of its own) still opens the job
