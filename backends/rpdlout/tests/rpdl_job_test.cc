@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pdl/page.h"
 #include "platform/module.h"
 #include "printapi/printapi.h"
 #include "testing/print_job.h"
@@ -142,6 +143,48 @@ TEST_F(RpdlJob, PaintKeysWithoutANumberReadZero) {
     EXPECT_NE(out.find(r.hatch), std::string::npos);
     EXPECT_NE(out.find(r.pattern23), std::string::npos);
   }
+}
+
+// The banner page: a blank sheet from the banner tray (an RPDL tray number, not mapped), then
+// the job's own paper again; before the first page with BannerTiming 0, after the last with 1;
+// none from a banner tray above 7. With BannerOtherTray every paper selection takes that tray.
+TEST_F(RpdlJob, TheBannerPageComesFromItsTrayBeforeOrAfterTheJob) {
+  const std::string blank = kEsc + "G3,8,8,1,1,1,1@" + std::string(8, '\0') + "\f";
+  const std::string own_paper = kEsc + "5@A4R\x1b " + kEsc + "5@A4\x1b " + kEsc + "D1 ";
+  const struct Row {
+    const char* ini;
+    int banners;
+    std::string tray;  // what selects the banner's paper
+    bool after;
+  } rows[] = {
+      {"BannerTray=3\n", 1, "\x1b\x19" "3", false},
+      {"BannerTray=7\nBannerTiming=1\n", 1, "\x1b\x19T", true},
+      {"BannerTray=8\n", 0, "", false},
+      {"BannerTray=6\nBannerSize=5\n", 1,
+       "\x1b\x19M" + kEsc + "52@B4R\x1b " + kEsc + "52@B4\x1b \x1b\x19M", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.ini);
+    const std::string out =
+        Run(InvoicePages(2), true, std::string("[Banner]\nBannerFlg=1\n") + r.ini);
+    EXPECT_EQ(paxtest::Occurrences(out, blank), static_cast<size_t>(r.banners));
+    const pdl::Decoded d = pdl::DecodeRpdl(out);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 2u + r.banners);
+    if (r.banners == 0) continue;
+    const size_t at = out.find(r.tray + blank);
+    ASSERT_NE(at, std::string::npos);
+    // The pages print on their own paper after it.
+    EXPECT_EQ(out.compare(at + r.tray.size() + blank.size(), own_paper.size(), own_paper), 0);
+    const size_t banner_page = r.after ? 2 : 0;
+    EXPECT_EQ(d.pages[banner_page].Count(), 0);
+    EXPECT_GT(d.pages[r.after ? 0 : 1].Count(), 0);
+  }
+  // Another tray for the whole job: the pages' paper comes from it too, by the paper size.
+  const std::string out =
+      Run(InvoicePages(2), true, "[Banner]\nBannerFlg=1\nBannerTray=1\nBannerOtherTray=2\n");
+  EXPECT_EQ(out.find(kEsc + "5@A4"), std::string::npos);
+  EXPECT_EQ(paxtest::Occurrences(out, "\x1b\x19" "2" + kEsc + "D1 "), 2u);
 }
 
 // A staple or punch set to 0 (no finishing command of its own) still opens the job
