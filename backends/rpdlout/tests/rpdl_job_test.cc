@@ -2,9 +2,13 @@
 // [Printer] Device=RPDL2 to a FILE: port, in both spool modes, at 400 and 240 dpi.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "pdl/page.h"
+#include "platform/module.h"
+#include "printapi/printapi.h"
 #include "testing/print_job.h"
 #include "testing/sample_forms.h"
 #include "testing/temp_home.h"
@@ -66,6 +70,135 @@ TEST_F(RpdlJob, ControlBytesInFieldDataSendNoCommand) {
   EXPECT_EQ(out.find("\x1b\x12" "7D"), std::string::npos);
   EXPECT_EQ(paxtest::Occurrences(out, "\x1b\x1aI"), 1u);  // the job end's reset alone
   EXPECT_NE(out.find("A" + kEsc + "H"), std::string::npos);
+}
+
+// Pages of a form of one field (a) and `more` lines, whose Page line asks for duplex mode 1
+// with a margin of 10 mm.
+std::vector<printjob::Page> FormPages(const paxtest::TempHome& home, int pages,
+                                      const std::string& more = "") {
+  const std::string form = home.Path("t.frm");
+  {
+    std::ofstream f(form, std::ios::binary);
+    f << "Page 2 0 0 0 0 0 1 1 \"T\" \"T\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" 1 10 0\r\n"
+         "Field 1 a 0 600 1 1 1 1 3000 0 100 300 30 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+         "\"111\" -1 0 0 0 0 0 0 \"\" 0 0\r\n"
+      << more;
+  }
+  std::vector<printjob::Page> out;
+  for (int n = 0; n < pages; ++n) {
+    printjob::Page p;
+    if (n == 0) p.form = form;
+    printjob::FieldValue v;
+    v.field = "a", v.text = "x";
+    p.values = {v};
+    out.push_back(p);
+  }
+  return out;
+}
+
+// The job end turns duplex off, so every job sends its duplex command again, the form's
+// ([TAVEL] DuplexMode -1) as well as a DUPL override's, even from a back-end that stays loaded
+// (held here as a host that preloads the back-ends holds it) and with the mode of the last job.
+TEST_F(RpdlJob, EveryJobSendsItsDuplexAgainAfterTheLastJobsEnd) {
+  plat::ModuleHandle held = plat::LoadModule("rpdlout.DLL", reinterpret_cast<const void*>(&KyInit));
+  ASSERT_NE(held, nullptr) << plat::ModuleErrorText();
+  const std::string on = kEsc + "YA06,2 " + kEsc + "YA03,1 ";
+  const std::string off = kEsc + "YA06,1 ";
+  for (bool dupl : {false, true}) {
+    for (int job = 0; job < 2; ++job) {
+      SCOPED_TRACE(std::string(dupl ? "DUPL" : "form") + " job " + std::to_string(job));
+      std::vector<printjob::Page> pages = FormPages(home, 2);
+      if (dupl)
+        for (printjob::Page& p : pages) p.before.push_back("/{DUPL 1,10}/");
+      const std::string out = Run(pages, true, "[TAVEL]\nDuplexMode=-1\n");
+      const size_t at = out.find(on);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(paxtest::Occurrences(out, on), 1u);
+      // Duplex stays on for both pages: it goes off at the job end only.
+      EXPECT_EQ(out.find(off, at), out.rfind(off));
+      EXPECT_EQ(paxtest::Occurrences(out, "\f"), 2u);
+    }
+  }
+  plat::FreeModule(held);
+}
+
+// The paint keys read at each form: empty is the default, a value with no number 0 (the
+// direction of the hatch, pattern 23's code).
+TEST_F(RpdlJob, PaintKeysWithoutANumberReadZero) {
+  const std::string boxes =
+      "Box 0 1 0 2 1 200 1200 3000 2200 0 0 0 0 \"1\" 0 0 0\r\n"
+      "Box 0 1 0 23 1 200 2400 3000 3400 0 0 0 0 \"1\" 0 0 0\r\n";
+  const struct Row {
+    const char* ini;
+    std::string hatch, pattern23;
+  } rows[] = {
+      {"", "PS1,8,1;", "PS1,56,1;"},
+      {"PaintDir=\nPaintPattern23=\n", "PS1,8,1;", "PS1,56,1;"},
+      {"PaintDir=x\nPaintPattern23=none\n", "PS1,8,0;", "PS1,13,0;"},
+      {"PaintDir=2mm\n", "PS1,8,2;", "PS1,56,2;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.ini);
+    const std::string out = Run(FormPages(home, 1, boxes), true, std::string("[TAVEL]\n") + r.ini);
+    EXPECT_NE(out.find(r.hatch), std::string::npos);
+    EXPECT_NE(out.find(r.pattern23), std::string::npos);
+  }
+}
+
+// The banner page: a blank sheet from the banner tray (an RPDL tray number, not mapped), then
+// the job's own paper again; before the first page with BannerTiming 0, after the last with 1;
+// none from a banner tray above 7. With BannerOtherTray every paper selection takes that tray.
+TEST_F(RpdlJob, TheBannerPageComesFromItsTrayBeforeOrAfterTheJob) {
+  const std::string blank = kEsc + "G3,8,8,1,1,1,1@" + std::string(8, '\0') + "\f";
+  const std::string own_paper = kEsc + "5@A4R\x1b " + kEsc + "5@A4\x1b " + kEsc + "D1 ";
+  const struct Row {
+    const char* ini;
+    int banners;
+    std::string tray;  // what selects the banner's paper
+    bool after;
+  } rows[] = {
+      {"BannerTray=3\n", 1, "\x1b\x19" "3", false},
+      {"BannerTray=7\nBannerTiming=1\n", 1, "\x1b\x19T", true},
+      {"BannerTray=8\n", 0, "", false},
+      {"BannerTray=6\nBannerSize=5\n", 1,
+       "\x1b\x19M" + kEsc + "52@B4R\x1b " + kEsc + "52@B4\x1b \x1b\x19M", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.ini);
+    const std::string out =
+        Run(InvoicePages(2), true, std::string("[Banner]\nBannerFlg=1\n") + r.ini);
+    EXPECT_EQ(paxtest::Occurrences(out, blank), static_cast<size_t>(r.banners));
+    const pdl::Decoded d = pdl::DecodeRpdl(out);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 2u + r.banners);
+    if (r.banners == 0) continue;
+    const size_t at = out.find(r.tray + blank);
+    ASSERT_NE(at, std::string::npos);
+    // The pages print on their own paper after it.
+    EXPECT_EQ(out.compare(at + r.tray.size() + blank.size(), own_paper.size(), own_paper), 0);
+    const size_t banner_page = r.after ? 2 : 0;
+    EXPECT_EQ(d.pages[banner_page].Count(), 0);
+    EXPECT_GT(d.pages[r.after ? 0 : 1].Count(), 0);
+  }
+  // Another tray for the whole job: the pages' paper comes from it too, by the paper size.
+  const std::string out =
+      Run(InvoicePages(2), true, "[Banner]\nBannerFlg=1\nBannerTray=1\nBannerOtherTray=2\n");
+  EXPECT_EQ(out.find(kEsc + "5@A4"), std::string::npos);
+  EXPECT_EQ(paxtest::Occurrences(out, "\x1b\x19" "2" + kEsc + "D1 "), 2u);
+}
+
+// A staple or punch set to 0 (no finishing command of its own) still opens the job
+// definition, which the job end closes.
+TEST_F(RpdlJob, AStapleOrPunchOfZeroOpensTheJobDefinition) {
+  for (const char* cmd : {"/{STAP 0}/", "/{PNCH 0}/"}) {
+    SCOPED_TRACE(cmd);
+    std::vector<printjob::Page> pages = InvoicePages(1, cmd);
+    const std::string out = Run(pages, true);
+    const size_t start = out.find(kEsc + "?JS@");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_NE(out.find(kEsc + "?JE@" + out.substr(start + 6, 8), start), std::string::npos);
+    EXPECT_EQ(out.find(kEsc + "?O"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -122,21 +122,40 @@ TEST_F(RpdlPictures, TheEditionModeChoosesThePicturesOfTheRegisteredForm) {
 }
 
 // The writer gets the Page line's tray as written (the reference reader would make 9 a 0) and
-// maps it through its own paper-source map: tray 9 is PaperDev9, sent as ESC EM '6'.
+// maps it through its own paper-source map: tray 9 is PaperDev9, sent as ESC EM '6'. A key
+// that is set but empty is device 0 (the paper chosen by its size) and the keys after it still
+// map their trays; "Empty" ends the map, and a tray past it is sent as it stands.
 TEST_F(RpdlPictures, ThePageTrayReachesThePaperSourceMap) {
-  Job job{"Page 2 0 0 9 0 0 1 1 \"P\"\n" + std::string(kFieldLine)};
-  job.before = [](const std::string& dir) {
-    std::string map = "[RPDL]\r\n";
-    for (int t = 0; t < 10; ++t)
-      map += "PaperDev" + std::to_string(t) + "=" + (t == 9 ? "5" : "1") + "\r\n";
-    FILE* f = fopen((dir + "/QZRSRCDV.INI").c_str(), "wb");
-    ASSERT_TRUE(f);
-    fputs(map.c_str(), f);
-    fclose(f);
+  std::string ten;
+  for (int t = 0; t < 10; ++t)
+    ten += "PaperDev" + std::to_string(t) + "=" + (t == 9 ? "5" : "1") + "\r\n";
+  const struct Row {
+    const char* name;
+    int tray;
+    std::string map;
+    std::string sent, not_sent;
+  } rows[] = {
+      {"tray 9", 9, ten, "\x1b\x19" "6", "\x1b\x19" "2"},
+      {"after an empty key", 1, "PaperDev0=\r\nPaperDev1=3\r\n", "\x1b\x19" "4", "\x1b\x19" "2"},
+      {"the empty key", 0, "PaperDev0=\r\nPaperDev1=3\r\n", kDc2 + "5@A4R\x1b ", "\x1b\x19"},
+      {"no number", 1, "PaperDev0=x\r\nPaperDev1=2\r\n", "\x1b\x19" "3", "\x1b\x19" "2"},
+      {"past Empty", 1, "PaperDev0=4\r\nPaperDev1=Empty\r\nPaperDev2=3\r\n", "\x1b\x19" "2",
+       "\x1b\x19" "4"},
   };
-  const std::string out = Run(job, "tray");
-  EXPECT_NE(out.find("\x1b\x19" "6"), std::string::npos);
-  EXPECT_EQ(out.find("\x1b\x19" "2"), std::string::npos);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Job job{"Page 2 0 0 " + std::to_string(r.tray) + " 0 0 1 1 \"P\"\n" + kFieldLine};
+    const std::string map = "[RPDL]\r\n" + r.map;
+    job.before = [&map](const std::string& dir) {
+      FILE* f = fopen((dir + "/QZRSRCDV.INI").c_str(), "wb");
+      ASSERT_TRUE(f);
+      fputs(map.c_str(), f);
+      fclose(f);
+    };
+    const std::string out = Run(job, "tray" + std::to_string(&r - rows));
+    EXPECT_NE(out.find(r.sent), std::string::npos);
+    EXPECT_EQ(out.find(r.not_sent), std::string::npos);
+  }
 }
 
 // A Code 128 field 400 units long (1/400 inch) prints 400 dots wide at 400 dpi and 240 at

@@ -1,6 +1,11 @@
 // The paper-source map (see writercommon/paper_source.h).
 #include "writercommon/paper_source.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/profile.h"
 
 namespace wc {
@@ -18,12 +23,33 @@ std::string PaperSourceDevice(const char* section, int tray) {
   return out == "none" ? "" : out;
 }
 
+namespace {
+
+// The leading decimal number of a text; 0 when there is none, clamped to int.
+int LeadingNumber(const char* s) {
+  const long v = strtol(s, nullptr, 10);
+  return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX));
+}
+
+// The key's value, or kSourceDeviceAbsent when the key is missing (or, read as a text, holds
+// "Empty").
+int PaperDevValue(const char* section, const char* key, PaperDevValues values) {
+  if (values == PaperDevValues::kNumbers) return SourceDeviceNumber(section, key);
+  static const char kMissing[] = "Empty";
+  char buf[256] = {};
+  plat::GetProfileStr(kSourceIni, section, key, kMissing, buf, sizeof buf);
+  return strcmp(buf, kMissing) == 0 ? kSourceDeviceAbsent : LeadingNumber(buf);
+}
+
+}  // namespace
+
 PaperDevTable ReadPaperDevTable(const char* section, int keys, const std::vector<int>& default_row,
-                                const std::function<void(const char* key, int value)>& read) {
+                                const std::function<void(const char* key, int value)>& read,
+                                PaperDevValues values) {
   PaperDevTable table;
   for (int n = 0; n < keys; ++n) {
     const std::string key = PaperDevKey(n);
-    int v = SourceDeviceNumber(section, key.c_str());
+    int v = PaperDevValue(section, key.c_str(), values);
     if (v == kSourceDeviceAbsent) break;
     if (read) read(key.c_str(), v);
     table.codes.push_back(v);

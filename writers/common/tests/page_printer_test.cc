@@ -23,6 +23,7 @@ TEST_F(PaperDevTest, KeysUpToTheFirstMissingOneElseTheDefaultRow) {
     std::vector<int> codes;
     bool defaulted;
     std::vector<std::string> logged;
+    wc::PaperDevValues values = wc::PaperDevValues::kNumbers;
   } cases[] = {
       {"none: the family's row", "", 32, {7, 8}, true, {}},
       {"stops at the gap", "PaperDev0=5\nPaperDev1=-3\nPaperDev3=9\n", 32, {5, -3}, false,
@@ -31,13 +32,21 @@ TEST_F(PaperDevTest, KeysUpToTheFirstMissingOneElseTheDefaultRow) {
        {"PaperDev0=1", "PaperDev1=2"}},
       // A key that starts later is no table: PaperDev0 is the first one asked.
       {"no PaperDev0", "PaperDev1=4\n", 32, {7, 8}, true, {}},
+      // An empty value counts as missing where the keys are numbers...
+      {"numbers stop at an empty value", "PaperDev0=2\nPaperDev1=\nPaperDev2=3\n", 32, {2},
+       false, {"PaperDev0=2"}},
+      // ...and is 0 where they are texts, as is one with no number; "Empty" ends the table.
+      {"texts", "PaperDev0=\nPaperDev1=x\nPaperDev2= 3a\nPaperDev3=Empty\nPaperDev4=1\n", 32,
+       {0, 0, 3}, false, {"PaperDev0=0", "PaperDev1=0", "PaperDev2=3"}, wc::PaperDevValues::kTexts},
+      {"texts: none", "", 32, {7, 8}, true, {}, wc::PaperDevValues::kTexts},
   };
   for (const Case& c : cases) {
     home.WriteIni("QZRSRCDV.INI", std::string("[LIPS4]\n") + c.ini);
     std::vector<std::string> logged;
     wc::PaperDevTable t = wc::ReadPaperDevTable(
         "LIPS4", c.keys, {7, 8},
-        [&](const char* key, int v) { logged.push_back(key + ("=" + std::to_string(v))); });
+        [&](const char* key, int v) { logged.push_back(key + ("=" + std::to_string(v))); },
+        c.values);
     EXPECT_EQ(t.codes, c.codes) << c.name;
     EXPECT_EQ(t.defaulted, c.defaulted) << c.name;
     EXPECT_EQ(logged, c.logged) << c.name;

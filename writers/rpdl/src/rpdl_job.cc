@@ -36,6 +36,13 @@ constexpr const char* kTavel = "TAVEL";
 constexpr int kTrayKeys = 32;
 
 int Tavel(const char* key, int def) { return plat::GetProfileInt(kIni, kTavel, key, def); }
+// The keys read at every form load and for a stored page: an absent or empty value is the
+// default, any other its leading decimal number (a value with none is 0).
+int TavelText(const char* key, int def) {
+  char buf[256] = {};
+  plat::GetProfileStr(kIni, kTavel, key, "", buf, sizeof buf);
+  return buf[0] == '\0' ? def : StoreNumber(buf);
+}
 int BannerInt(const char* key, int def) { return plat::GetProfileInt(kIni, "Banner", key, def); }
 
 struct UserIdClock {
@@ -50,9 +57,13 @@ UserIdClock& IdClock() {
 void ReadPaperSourceMap() {
   WriterState& w = W();
   for (int& e : w.tray_map) e = 0;
-  wc::PaperDevTable t = wc::ReadPaperDevTable("RPDL", kTrayKeys, {}, [](const char* key, int v) {
-    engine::EngineLog(5, "Dev Key[%s] GetData[%d] DestData[%d]", key, v, v < -1 || v > 6 ? 0 : v);
-  });
+  // Read as texts: a key set but empty is device 0 and the keys after it still count.
+  wc::PaperDevTable t = wc::ReadPaperDevTable(
+      "RPDL", kTrayKeys, {},
+      [](const char* key, int v) {
+        engine::EngineLog(5, "Dev Key[%s] GetData[%d] DestData[%d]", key, v, v < -1 || v > 6 ? 0 : v);
+      },
+      wc::PaperDevValues::kTexts);
   if (t.codes.empty()) engine::EngineLog(5, "Paper Device info is not specify");
   w.tray_count = 0;
   for (size_t n = 0; n < t.codes.size() && n < kTrayKeys; ++n) {
@@ -123,7 +134,7 @@ void STD_Init() {
       return;
     }
     Bytes("\x1b\rP", 3);
-    if (staple > 0 || punch > 0) {
+    if (staple >= 0 || punch >= 0) {
       Pctl_JOB_DEF(0);
       w.job_def_open = true;
     }
@@ -225,7 +236,10 @@ void D_JobEndRPDL(int /*type*/) {
   if (w.outbin_sent) Pctl_OUTBIN(21), w.outbin_sent = false;
   if (w.job_def_open) Pctl_JOB_DEF(1);
   PrinterReset2();
+  // Duplex is off now: the next job sends its duplex command again, the DUPL override's or
+  // the form's, even when it is the one this job sent.
   w.dupl_sent_mode = -2;
+  w.form_mode = w.form_margin = -1;
 }
 
 void D_GetResolutionRPDL(int* x, int* y) {
@@ -241,15 +255,25 @@ void ReadSettings() {
   ReadInitSettings();
 }
 
+namespace {
+
+// The keys read again for every stored page's tables.
+void ReadPageSettings() {
+  WriterState& w = W();
+  w.dpi240 = TavelText("Density", 0) != 0 ? 1 : 0;
+  w.img_compress = TavelText("ImgCompress", 0);
+  w.zahyo_com = TavelText("ZahyoCom", 0);
+}
+
+}  // namespace
+
 void ReadFormSettings() {
   WriterState& w = W();
-  w.dpi240 = Tavel("Density", 0) != 0 ? 1 : 0;
-  w.img_compress = Tavel("ImgCompress", 0);
-  w.emulation_change = Tavel("EmulationChange", 0);
-  w.emulation_mode = Tavel("EmulationMode", 0);
-  w.paint_dir = Tavel("PaintDir", 1);
-  w.paint23 = Tavel("PaintPattern23", 1);
-  w.zahyo_com = Tavel("ZahyoCom", 0);
+  ReadPageSettings();
+  w.emulation_change = TavelText("EmulationChange", 0);
+  w.emulation_mode = TavelText("EmulationMode", 0);
+  w.paint_dir = TavelText("PaintDir", 1);
+  w.paint23 = TavelText("PaintPattern23", 1);
 }
 
 void ReadInitSettings() {
@@ -271,11 +295,8 @@ void TestRegistered() {
 }
 
 void StoredPageSet(const char* form_name) {
-  WriterState& w = W();
   StoreState& s = S();
-  w.dpi240 = Tavel("Density", 0) != 0 ? 1 : 0;
-  w.img_compress = Tavel("ImgCompress", 0);
-  w.zahyo_com = Tavel("ZahyoCom", 0);
+  ReadPageSettings();
   if (s.store_mode == 1 || !s.preload.empty()) {
     s.form_number = GetStoredFormNo(form_name ? form_name : "");
     s.store_mode = s.form_number != 0 ? 1 : 0;

@@ -19,12 +19,18 @@ std::string PaperSourceDevice(const char* section, int tray);
 // The numbers of [section] PaperDev0, PaperDev1, ... up to the first key that is missing (at
 // most `keys` of them); each value read is handed to `read` with its key, for the writer's log.
 // When not even PaperDev0 is set: the family's default row, `defaulted` set.
+// kNumbers reads each key as the profile reader's integer (a value with no number, empty
+// included, counts as missing); kTexts reads its text and takes the leading decimal number, so
+// a key that is set but empty or without a number is 0 and the table goes on after it; the
+// text "Empty" counts as missing.
 struct PaperDevTable {
   std::vector<int> codes;
   bool defaulted = false;
 };
+enum class PaperDevValues { kNumbers, kTexts };
 PaperDevTable ReadPaperDevTable(const char* section, int keys, const std::vector<int>& default_row,
-                                const std::function<void(const char* key, int value)>& read);
+                                const std::function<void(const char* key, int value)>& read,
+                                PaperDevValues values = PaperDevValues::kNumbers);
 
 // The integer tray map of a page printer: 32 entries, -1 where no key was read; the table
 // above, or the family's default row when no key is set.
@@ -39,8 +45,8 @@ TrayMap ReadTrayMap(const char* section, const std::vector<int>& default_row,
 int TrayMapEntry(const TrayMap& map, int tray);
 
 // The number maps of the same file (trays, bins, staples, punches by the system's number):
-// the key's integer, or `absent` when the key is missing (a value that is no number reads 0,
-// as the profile reader has it).
+// the key's integer, or `absent` when the key is missing or, as the profile reader has it,
+// its value has no number.
 constexpr int kSourceDeviceAbsent = -999;
 int SourceDeviceNumber(const char* section, const char* key, int absent = kSourceDeviceAbsent);
 // A text map of the same file: the key's text (at most 255 bytes), "" when missing.
