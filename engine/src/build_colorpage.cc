@@ -5,6 +5,8 @@
 //   palette), frames and separators get their colour rows as in the newer build.
 // - Pictures of more than one bit print in colour through the writer; image fields take every
 //   depth.
+// - Merge forms as the newer build merges them: one whose part count differs from the main
+//   form's is left out.
 // - The vertical print adjustment keeps its value (no base clip offset).
 // - The rows page data adds are dropped after every batch and every stack output, which have
 //   no page brackets here.
@@ -19,6 +21,7 @@ const EngineBuild& ColorPageBuild() {
     const EngineBuild& newer = NewerBuild();
     b.family = "colorpage";
     b.form_load.colour_rows = true;
+    b.form_load.merge_parts_equal = newer.form_load.merge_parts_equal;
     b.layout = newer.layout;
     b.field.colour_attributes = true;
     b.field.colour_attr_check = true;

@@ -218,6 +218,43 @@ TEST_F(ColorPageApi, ColourSwitchHoldsForTheFormsPages) {
   }
 }
 
+// Merge forms ("/{ADFR "), as the colour build merges them: one whose part count differs from
+// the main form's is left out, fewer parts as well as more; one of as many parts is laid over
+// the main form's pages. The main form has two parts; ONE.FRM (one part) draws the rule at
+// 600/400 inch, TWO.FRM (two parts) the rule at 1000/400 inch.
+TEST_F(ColorPageApi, MergeFormOfOtherPartCountIsLeftOut) {
+  home.WriteIni("MAIN.FRM",
+                "Page 2 0 0 1 0 0 1 2 \"main\"\n"
+                "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                "\"\" \"11\" -1 0 0 0 0 0 \"\" 0\n");
+  home.WriteIni("ONE.FRM", "Page 2 0 0 1 0 0 1 1 \"one\"\nLine 0 6 0 400 600 3000 600 0 \"1\" 0 0\n");
+  home.WriteIni("TWO.FRM",
+                "Page 2 0 0 1 0 0 1 2 \"two\"\nLine 0 6 0 400 1000 3000 1000 0 \"11\" 0 0\n");
+  printjob::Page page;
+  page.form = home.Path("MAIN.FRM");
+  page.values.push_back({"NAME", 0, "MERGED", false});
+  printjob::JobSpec spec;
+  spec.home = home.Path("merge");
+  spec.kind = "CPN4";
+  spec.output = home.Path("merge.prn");
+  spec.pages = {page};
+  std::vector<int> stored;
+  spec.afterInit = [&](int h) {
+    for (const char* f : {"ONE.FRM", "TWO.FRM"})
+      stored.push_back(KyComout(h, ("/{ADFR " + home.Path(f) + "}/").c_str()));
+  };
+  printjob::JobResult r = printjob::RunJob(spec);
+  EXPECT_EQ(stored, (std::vector<int>{0, 0}));
+  ASSERT_EQ(r.quit, 0);
+  pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 2u);
+  for (const pdl::Page& p : d.pages) {
+    EXPECT_FALSE(p.Get(1200, 450));  // ONE.FRM's rule
+    EXPECT_TRUE(p.Get(1200, 750));   // TWO.FRM's rule
+  }
+}
+
 // "/{COLR 1}/" on a form without colour rows leaves colour output off.
 TEST_F(ColorPageApi, ColourOnNeedsColourRows) {
   home.WriteIni("PLAIN.FRM",
@@ -628,6 +665,51 @@ double Rmse(const std::string& a, const std::string& b) {
   paxtest::ToolResult r = paxtest::RunTool({"compare", "-metric", "RMSE", a, b, "null:"});
   const size_t open = r.err.find('(');
   return open == std::string::npos ? 9 : atof(r.err.c_str() + open + 1);
+}
+
+// [ColorPrinter] StretchByWindowsAPI is read when the back-end starts: with "TRUE" a 4- or
+// 8-bit picture keeps its bits and its width is raised to a multiple of 4 dots, so a picture
+// item 804/400 inch wide (603 dots at 300 dpi) prints 604 dots wide; without the key, 603.
+TEST_F(ColorPagePictures, StretchByWindowsApiIsReadAtStart) {
+  PAXTEST_REQUIRE_TOOL("convert");
+  // Red, green and blue thirds: an 8-bit palette picture (one colour would make a 1-bit one).
+  ASSERT_EQ(paxtest::RunTool({"convert", "-size", "20x10", "xc:red", "xc:lime", "xc:blue",
+                              "+append", "-type", "Palette", "-compress", "None",
+                              "BMP3:" + home.Path("RED8.BMP")})
+                .exit_code,
+            0);
+  home.WriteIni("RED.FRM",
+                "Page 2 0 0 1 0 0 1 1 \"red\"\nBitmap 400 400 804 400 \"RED8.BMP\" \"1\" 0 0\n"
+                "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"1\" -1 0 0 0 0 0 \"\" 0\n");
+  struct Case {
+    const char* settings;
+    int width;  // dots from x = 300
+  } const cases[] = {{"", 603}, {"[ColorPrinter]\nStretchByWindowsAPI=TRUE\n", 604}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    printjob::Page page;
+    page.form = home.Path("RED.FRM");
+    page.values.push_back({"NAME", 0, "RED", false});
+    printjob::JobSpec spec;
+    spec.home = home.Path(std::string("job") + std::to_string(c.width));
+    spec.kind = "CPN4";
+    spec.output = spec.home + ".prn";
+    spec.moreIni = "[SearchPath]\nPath1=" + home.Path("") + "\n" + c.settings;
+    spec.pages = {page};
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_GT(r.init, 0);
+    ASSERT_EQ(r.quit, 0);
+    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].planes.size(), 4u);
+    // Red at the left edge and blue at the right both hold magenta.
+    const pdl::Page& magenta = d.pages[0].planes[1];
+    EXPECT_TRUE(magenta.Get(300, 450));
+    EXPECT_TRUE(magenta.Get(300 + c.width - 1, 450));
+    EXPECT_FALSE(magenta.Get(300 + c.width, 450));
+  }
 }
 
 TEST_F(ColorPagePictures, ColoursAgreeWithThePdfPicture) {

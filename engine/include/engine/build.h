@@ -528,8 +528,9 @@ const EngineBuild& DotPrinterBuild();
 // texts.
 const EngineBuild& NpdlBuild();
 // The colour ESC/Page build, carried by colorpageout (build_colorpage.cc): the ESC/Page build
-// with the newer build's colour rows, colour attributes and colour pictures, the rows page data
-// adds dropped after every batch and stack output.
+// with the newer build's colour rows, colour attributes, colour pictures and merge rule (a merge
+// form of another part count is left out), the rows page data adds dropped after every batch and
+// stack output.
 const EngineBuild& ColorPageBuild();
 // The PRESCRIBE build, carried by prescribeout (build_prescribe.cc): the ESC/Page build with
 // the reference form reader, the writer's job end at "/{ENDDOC}" and, at a printer switch

@@ -237,7 +237,10 @@ void Form_Write_BoxCPN4() { ColourOn() ? Form_Write_BoxColorCPN4() : Form_Write_
 
 // --- Job and page ---------------------------------------------------------------------------
 
+// The back-end's start: the colour module's printer setting ([ColorPrinter]
+// StretchByWindowsAPI, which the picture stretch reads), then [CPN4], then [ESCPAGE].
 int InitPrinterCPN4() {
+  engine::GetColorPrinterInfo();
   WriterState& w = W();
   w.section = kCpn4;
   w.end_room = 64;
