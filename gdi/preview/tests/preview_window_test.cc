@@ -964,12 +964,13 @@ TEST_F(PreviewWindowTest, BackgroundPictureInBackBmpColor) {
 }
 
 // The screen's colour mode: the drawing colours (here FieldColor, red) show only with
-// ScreenColor "COLOR" or "PCOLOR"; absent it is "MONO", and the field is drawn in black. The
-// background picture (BackBmpColor, blue, which the mode leaves alone) shows that the page is
-// on the screen.
+// ScreenColor "COLOR" or "PCOLOR"; absent it is "MONO", which the Draft zoom forces too, and
+// the field is drawn in black. The background picture (BackBmpColor, blue, which the mode
+// leaves alone) shows that the page is on the screen; the field lies on it, near the top, where
+// the Draft zoom's larger page still shows it.
 TEST_F(PreviewWindowTest, ScreenColourModeGivesTheDrawingColours) {
   home.WriteIni("CM.FRM", "Page 2 0 0 0 0 0 1 1 \"CM\"\n"
-                          "Field 1 item 0 40 1 1 1 1 300 0 200 2000 2010 0 0 0 0 0 0 0 0 0 0 0 "
+                          "Field 1 item 0 40 1 1 1 1 300 0 200 200 210 0 0 0 0 0 0 0 0 0 0 0 "
                           "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
   home.WriteFile("CM.BMP", paxtest::BlackBmp(256, 128));
   std::string form = home.Path("CM.FRM");
@@ -978,7 +979,8 @@ TEST_F(PreviewWindowTest, ScreenColourModeGivesTheDrawingColours) {
     bool red;
   };
   for (const Case& c : {Case{"", false}, Case{"ScreenColor=MONO\n", false},
-                        Case{"ScreenColor=COLOR\n", true}, Case{"ScreenColor=PCOLOR\n", true}}) {
+                        Case{"ScreenColor=COLOR\n", true}, Case{"ScreenColor=PCOLOR\n", true},
+                        Case{"ScreenColor=COLOR\nScreenMagnify=Draft\n", false}}) {
     SCOPED_TRACE(c.ini);
     StartJobOf([&](int h) {
       return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "WWWWWWWWWWWW") == 0 &&
@@ -997,10 +999,10 @@ TEST_F(PreviewWindowTest, ScreenColourModeGivesTheDrawingColours) {
           blue += shot.Near(x, y, 0, 0, 255, 55);
           dark += shot.Near(x, y, 0, 0, 0, 55);
         }
-      return blue > 256 * 128 / 4 && (c.red ? red > 2000 : dark > 2000);
+      return blue > 256 * 128 / 4 && (c.red ? red > 300 : dark > 300);
     });
     EXPECT_GT(blue, 256 * 128 / 4) << "the background picture";
-    if (c.red) EXPECT_GT(red, 2000) << "the field in FieldColor";
+    if (c.red) EXPECT_GT(red, 300) << "the field in FieldColor";
     else EXPECT_EQ(red, 0) << "the field in black";
     ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
     ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
