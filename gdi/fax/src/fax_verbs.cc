@@ -121,7 +121,7 @@ bool PageOut(const gdi::PageBitmap& page) {
   if (MailRoute()) return MailPageOut(page);
   if (StarFaxFileMode()) {
     // No page file without a FAXS that reached StarFax.
-    bool packbits = strcasecmp(Emulate("TiffCompression").c_str(), "PackBits") == 0;
+    bool packbits = strcasecmp(Emulate("TiffCompression").c_str(), "None") != 0;  // default PackBits
     return !f.dde.page_file().empty() && gdi::AppendTiffPage(f.dde.page_file(), page, packbits);
   }
   if (f.pcx_pages.size() >= fax::kMaxDcxPages) {

@@ -274,8 +274,14 @@ int GetEmulateSettings() {
   s.bar_color = Colour("BarColor");
   s.field_lock_color = Colour("FieldLockColor");
   if (ViewerMode()) s.field_reverse_color = Colour("FieldReverseColor");
-  // Black only, unless a colour printer prints in colour.
-  if (s.output == kOutputFax || (s.output == kOutputPrinter && !s.output_color))
+  // Black only, unless a colour printer prints in colour or the screen shows colour:
+  // ScreenColor "COLOR" or "PCOLOR" (absent is "MONO"), which the Draft zoom turns off.
+  const std::string screen_colour = plat::ProfileString(kIni, "Emulate", "ScreenColor", "MONO");
+  const bool mono_screen =
+      s.output == kOutputScreen &&
+      ((!EqualNoCase(screen_colour, "COLOR") && !EqualNoCase(screen_colour, "PCOLOR")) ||
+       EqualNoCase(plat::ProfileString(kIni, "Emulate", "ScreenMagnify", "Remake"), "Draft"));
+  if (s.output == kOutputFax || (s.output == kOutputPrinter && !s.output_color) || mono_screen)
     s.field_color = s.text_color = s.line_color = s.bmp_color = s.bar_color =
         s.field_lock_color = plat::kBlack;
   Flag("DirectPrint", "True", "False", &s.direct_print);
@@ -302,10 +308,10 @@ int GetEmulateSettings() {
   s.back_bmp_color = Colour("BackBmpColor");
   s.bitmap_reverse = false;
   if (s.output != kOutputScreen) Flag("BitmapReverse", "True", "False", &s.bitmap_reverse);
-  // Palette colours: on the screen with ScreenColor "PCOLOR"; on a colour printer when the
-  // form has colour rows, unless ReflectPreviewColor is "False".
+  // Palette colours: on the screen with ScreenColor "PCOLOR" (not with the Draft zoom); on a
+  // colour printer when the form has colour rows, unless ReflectPreviewColor is "False".
   if (s.output == kOutputScreen)
-    s.palette_mode = EqualNoCase(plat::ProfileString(kIni, "Emulate", "ScreenColor"), "PCOLOR");
+    s.palette_mode = !mono_screen && EqualNoCase(screen_colour, "PCOLOR");
   else
     s.palette_mode = s.output == kOutputPrinter && s.output_color &&
                      engine::ColourRowCount() > 0 &&

@@ -963,6 +963,52 @@ TEST_F(PreviewWindowTest, BackgroundPictureInBackBmpColor) {
   ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
 }
 
+// The screen's colour mode: the drawing colours (here FieldColor, red) show only with
+// ScreenColor "COLOR" or "PCOLOR"; absent it is "MONO", which the Draft zoom forces too, and
+// the field is drawn in black. The background picture (BackBmpColor, blue, which the mode
+// leaves alone) shows that the page is on the screen; the field lies on it, near the top, where
+// the Draft zoom's larger page still shows it.
+TEST_F(PreviewWindowTest, ScreenColourModeGivesTheDrawingColours) {
+  home.WriteIni("CM.FRM", "Page 2 0 0 0 0 0 1 1 \"CM\"\n"
+                          "Field 1 item 0 40 1 1 1 1 300 0 200 200 210 0 0 0 0 0 0 0 0 0 0 0 "
+                          "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  home.WriteFile("CM.BMP", paxtest::BlackBmp(256, 128));
+  std::string form = home.Path("CM.FRM");
+  struct Case {
+    const char* ini;
+    bool red;
+  };
+  for (const Case& c : {Case{"", false}, Case{"ScreenColor=MONO\n", false},
+                        Case{"ScreenColor=COLOR\n", true}, Case{"ScreenColor=PCOLOR\n", true},
+                        Case{"ScreenColor=COLOR\nScreenMagnify=Draft\n", false}}) {
+    SCOPED_TRACE(c.ini);
+    StartJobOf([&](int h) {
+      return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "WWWWWWWWWWWW") == 0 &&
+             KyEndPage(h) == 0;
+    }, 0, std::string("DispBackBmp=True\nBackBmpColor=0,0,255\nFieldColor=255,0,0\n") + c.ini);
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, 1)) << Title();
+    long red = 0, blue = 0, dark = 0;
+    WaitFor([&] {
+      Rgb shot = ColourScreenshot();
+      red = blue = dark = 0;
+      for (int y = 0; y < shot.h; ++y)
+        for (int x = 0; x < shot.w; ++x) {
+          red += shot.Near(x, y, 255, 0, 0, 55);
+          blue += shot.Near(x, y, 0, 0, 255, 55);
+          dark += shot.Near(x, y, 0, 0, 0, 55);
+        }
+      return blue > 256 * 128 / 4 && (c.red ? red > 300 : dark > 300);
+    });
+    EXPECT_GT(blue, 256 * 128 / 4) << "the background picture";
+    if (c.red) EXPECT_GT(red, 300) << "the field in FieldColor";
+    else EXPECT_EQ(red, 0) << "the field in black";
+    ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  }
+}
+
 // Key-in scrolls the view to the field it starts on, here one near the foot of the page
 // (10 inches down, below the canvas), so that the field is inside the canvas with
 // [Emulate] InputScrollMargin pixels to spare: with a margin of 120 the field's highlight
