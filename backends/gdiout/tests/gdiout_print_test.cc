@@ -1151,6 +1151,47 @@ TEST_F(GdioutDrawing, LineLengthSetsTheDashRuns) {
   }
 }
 
+// A dash pattern is one period cut at 160 pixels: at 600 dpi a style of 4 mm on and 4 mm off
+// (94 + 94 pixels) is 94 on and 66 off (2.8 mm), then on again. With [Emulate] DirectPrint a
+// printer draws the whole period.
+TEST_F(GdioutDrawing, DashPatternIsCutAt160PixelsWithoutDirectPrint) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  paxtest::ToolResult set = paxtest::RunTool({"lpadmin", "-h", cups_->socket(), "-p", "office",
+                                              "-o", "printer-resolution-default=600dpi"});
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"dash\"\n" + LineItem(1, 3, 400, 400, 2400, 400) +
+                     kDataField;
+  struct Case {
+    const char* keys;
+    double runs_mm[4];  // on, off, on, off from the line's start
+  } const cases[] = {
+      {"LineLength=1,4,4;\n", {4, 2.8, 4, 2.8}},
+      {"LineLength=1,4,4;\nDirectPrint=True\n", {4, 4, 4, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string pdf = PrintForm(form, c.keys);
+    ASSERT_FALSE(pdf.empty());
+    Ink g = Render(pdf, 1, 254, home.Path("dash"), {0, 240, 1600, 160});
+    const int y = 400 * 254 / 400 - 240 + 1;
+    std::vector<int> runs;
+    bool on = true;
+    int len = 0;
+    for (int x = 400 * 254 / 400 + 1; x < 2400 * 254 / 400 - 2 && runs.size() < 4; ++x) {
+      if (g.At(x, y) == on) {
+        ++len;
+        continue;
+      }
+      runs.push_back(len);
+      on = !on;
+      len = 1;
+    }
+    ASSERT_EQ(runs.size(), 4u);
+    // The first run starts a pixel into the line.
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(runs[i], c.runs_mm[i] * 10, i == 0 ? 3 : 2) << i;
+  }
+}
+
 // Palette colours: a colour printer draws a line in its palette colour (the form's colour
 // row), a printer without OutputColor in black.
 TEST_F(GdioutDrawing, LinesTakeTheirPaletteColour) {

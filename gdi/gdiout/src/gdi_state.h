@@ -146,7 +146,8 @@ bool DrawDibPicture(int x, int y, int width, int height, const uint8_t* image, s
 // its aspect. 1 drawn, 0 not.
 int DrawPictureFile(const char* name, int x, int y, int width, int height, int mode);
 // The screen's picture of the paper form (FormBackground) at the page origin plus the print
-// adjustment; nothing when it cannot be read.
+// adjustment, a monochrome BMP whose dots are hundredths of an inch; nothing for any other
+// picture or one that cannot be read.
 void DrawFormBackground();
 
 // One text: its cell in 1/400 inch, the characters placed one by one as the pitch gives.

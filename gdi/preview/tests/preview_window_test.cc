@@ -932,35 +932,55 @@ TEST_F(PreviewWindowTest, InvoiceBarcodesReadFromTheScreen) {
 }
 
 // The form's background picture on the screen page (DispBackBmp True; the form's name with
-// ".BMP"): a 1-bit picture's dots in [Emulate] BackBmpColor, here red, where black was the
-// only colour before. The screenshot is taken in colour; red counts every dot that is.
-TEST_F(PreviewWindowTest, BackgroundPictureInBackBmpColor) {
+// ".BMP"): a monochrome picture, each of its dots a hundredth of an inch whatever its head
+// states (here 200 dpi: it once came out at half size), so at 100 dpi 256 x 128 dots of the
+// screen, in [Emulate] BackBmpColor, here red; a colour picture (here all red) is not drawn
+// at all. The screenshot is taken in colour; red counts every dot that is.
+TEST_F(PreviewWindowTest, BackgroundPictureIsAMonochromeHundredthsOfAnInch) {
   home.WriteIni("BG.FRM", "Page 2 0 0 0 0 0 1 1 \"BG\"\n"
                           "Field 1 item 0 40 1 1 1 1 300 0 200 2000 2010 0 0 0 0 0 0 0 0 0 0 0 "
                           "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
-  home.WriteFile("BG.BMP", paxtest::BlackBmp(256, 128));
+  std::string mono = paxtest::BlackBmp(256, 128);
+  for (int at : {38, 42}) {  // 7874 pixels a metre: 200 dpi
+    mono[at] = static_cast<char>(7874 & 0xFF);
+    mono[at + 1] = static_cast<char>(7874 >> 8);
+  }
+  std::string colour = paxtest::BlackBmp24(256, 128);  // made red: B 0, G 0, R 255
+  for (size_t at = 54 + 2; at < colour.size(); at += 3) colour[at] = '\xFF';
+  struct Case {
+    const char* name;
+    std::string picture;
+    long red_min, red_max;
+  } const cases[] = {
+      {"mono", mono, 256 * 128 * 9 / 10, 256 * 128 * 11 / 10},
+      {"colour", colour, 0, 0},
+  };
   std::string form = home.Path("BG.FRM");
-  StartJobOf([&](int h) {
-    return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
-           KyEndPage(h) == 0;
-  }, 0,
-             "DispBackBmp=True\nBackBmpColor=255,0,0\n");
-  window_ = WaitVisible("Paxmere Report");
-  ASSERT_FALSE(window_.empty()) << "the preview window did not open: "
-                                << paxtest::ReadAll(job_ + "/result.txt");
-  ASSERT_TRUE(WaitPage(1, 1)) << Title();
-  // The picture is 256 x 128 dots of the page; most of it is on the canvas.
-  long red = 0;
-  WaitFor([&] {
-    Rgb shot = ColourScreenshot();
-    red = 0;
-    for (int y = 0; y < shot.h; ++y)
-      for (int x = 0; x < shot.w; ++x) red += shot.Near(x, y, 255, 0, 0, 55);
-    return red > 256 * 128 / 2;
-  });
-  EXPECT_GT(red, 256 * 128 / 2) << "red dots of the background picture on the screen";
-  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
-  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.WriteFile("BG.BMP", c.picture);
+    StartJobOf([&](int h) {
+      return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
+             KyEndPage(h) == 0;
+    }, 0, "DispBackBmp=True\nBackBmpColor=255,0,0\n");
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open: "
+                                  << paxtest::ReadAll(job_ + "/result.txt");
+    ASSERT_TRUE(WaitPage(1, 1)) << Title();
+    long red = 0;
+    WaitFor([&] {
+      Rgb shot = ColourScreenshot();
+      red = 0;
+      for (int y = 0; y < shot.h; ++y)
+        for (int x = 0; x < shot.w; ++x) red += shot.Near(x, y, 255, 0, 0, 55);
+      return red >= c.red_min && red <= c.red_max;
+    });
+    EXPECT_GE(red, c.red_min) << "red dots of the background picture";
+    EXPECT_LE(red, c.red_max) << "red dots of the background picture";
+    ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+  }
 }
 
 // Key-in scrolls the view to the field it starts on, here one near the foot of the page
