@@ -325,8 +325,9 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
     Sorting() { SortText(J().set.output == kOutputPrinter && J().set.optimization > 1); }
     ~Sorting() { SortText(false); }
   } sorting;
-  J().dc->SetViewportOrg(ToDeviceX(engine::Tables().page.AdjustX),
-                         ToDeviceY(engine::Tables().page.AdjustY));
+  // AutoResolCalc's content origin moves it back (only on the screen).
+  J().dc->SetViewportOrg(ToDeviceX(engine::Tables().page.AdjustX - J().origin_x),
+                         ToDeviceY(engine::Tables().page.AdjustY - J().origin_y));
   // In dot-image mode a step of a kind of objects switched off is not drawn.
   struct Step {
     const char* label;

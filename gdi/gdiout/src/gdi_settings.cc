@@ -299,6 +299,8 @@ int GetEmulateSettings() {
   LogDashRuns(s.dash_runs);
   s.disp_back_bmp = false;
   if (s.output == kOutputScreen) Flag("DispBackBmp", "True", "False", &s.disp_back_bmp);
+  s.auto_resol_calc = false;
+  if (s.output == kOutputScreen) Flag("AutoResolCalc", "True", "False", &s.auto_resol_calc);
   s.back_bmp_color = Colour("BackBmpColor");
   s.bitmap_reverse = false;
   if (s.output != kOutputScreen) Flag("BitmapReverse", "True", "False", &s.bitmap_reverse);

@@ -66,7 +66,9 @@ struct Box {
 // GetKeyInFieldGeometry: the occurrence's box in page pixels.
 Box Geometry(int field, int occ) {
   const engine::FieldRecord& f = T().field.rec[field];
-  int rx = f.X + T().adjust_x, ry = f.Y + T().adjust_y;
+  int ox = 0, oy = 0;
+  gdi::ContentOrigin(&ox, &oy);
+  int rx = f.X + T().adjust_x - ox, ry = f.Y + T().adjust_y - oy;
   if (occ > 0) (f.RepeatDir != 0 ? ry : rx) += f.RepeatPitch * occ + engine::ScaleByFieldRatio(f, occ);
   Box b;
   b.x = gdi::ToDeviceX(rx);

@@ -983,6 +983,65 @@ TEST_F(PreviewWindowTest, BackgroundPictureIsAMonochromeHundredthsOfAnInch) {
   }
 }
 
+// [Emulate] AutoResolCalc: the page's objects, here a box 1601 units (4 inches) on a side,
+// fill the screen's room (1024 x 768 less the frame, caption and top row: 984 x 676), so
+// the resolution is min(984, 676) x 400 / 1601 - 1 = 167 dpi and the box 1600 x 167 / 400 =
+// 668 pixels wide; the drawing starts 40 units (1/10 inch, 16 pixels) before the box. A box
+// 20 units from the page's edge starts the drawing at the page's edge: 8 pixels in, so the
+// first box lies 8 pixels further right and down than the second.
+TEST_F(PreviewWindowTest, AutoResolCalcFitsTheObjectsOnTheScreen) {
+  auto form = [](int at) {
+    auto n = [](int v) { return std::to_string(v) + " "; };
+    return "Page 2 0 0 0 0 0 1 1 \"AUTO\"\n"
+           "Box 0 3 0 0 1 " + n(at) + n(at) + n(at + 1600) + n(at + 1600) +
+           "0 0 0 0 \"10\" 0 0 0\n"
+           "Field 1 item 0 20 1 1 1 1 " + n(at + 1000) + "0 " + n(at + 400) + n(at + 400) +
+           "105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  };
+  // The box's left and top edges and width on the screen: the first columns and rows with
+  // 300 dark pixels or more (no button is that long).
+  struct Edges {
+    int left = -1, top = -1, right = -1;
+  };
+  Edges got[2];
+  const int places[2] = {2000, 20};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(places[k]);
+    home.WriteIni("AUTO.FRM", form(places[k]));
+    std::string path = home.Path("AUTO.FRM");
+    StartJobOf([&](int h) {
+      return KySetForm(h, path.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
+             KyEndPage(h) == 0;
+    }, 0, "AutoResolCalc=True\n");
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, 1)) << Title();
+    Edges& e = got[k];
+    WaitFor([&] {
+      Grey shot = Screenshot("auto");
+      e = Edges();
+      for (int x = 0; x < shot.w; ++x) {
+        int dark = 0;
+        for (int y = 0; y < shot.h; ++y) dark += shot.px[static_cast<size_t>(y) * shot.w + x] < 100;
+        if (dark >= 300) (e.left < 0 ? e.left : e.right) = x, e.right = x;
+      }
+      for (int y = 0; y < shot.h && e.top < 0; ++y) {
+        int dark = 0;
+        for (int x = 0; x < shot.w; ++x) dark += shot.px[static_cast<size_t>(y) * shot.w + x] < 100;
+        if (dark >= 300) e.top = y;
+      }
+      return e.left >= 0 && e.top >= 0 && e.right - e.left > 600;
+    });
+    ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+    ASSERT_GE(e.left, 0) << "no box edge on the screen";
+    EXPECT_NEAR(e.right - e.left, 668, 3);
+  }
+  EXPECT_NEAR(got[0].left - got[1].left, 8, 2);
+  EXPECT_NEAR(got[0].top - got[1].top, 8, 2);
+}
+
 // Key-in scrolls the view to the field it starts on, here one near the foot of the page
 // (10 inches down, below the canvas), so that the field is inside the canvas with
 // [Emulate] InputScrollMargin pixels to spare: with a margin of 120 the field's highlight

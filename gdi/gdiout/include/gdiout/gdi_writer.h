@@ -154,6 +154,12 @@ bool DrawScreenFields(plat::DeviceContext* dc);
 void SetScreenResolution(int res);
 void ScreenPageSize(int* width, int* height);
 
+// Screen output with [Emulate] AutoResolCalc: the preview's nominal resolution that the
+// page's objects fit the screen at (0 without the key), and the content origin (1/400 inch)
+// the page is drawn from ((0, 0) without it).
+int AutoPreviewResolution();
+void ContentOrigin(int* x, int* y);
+
 // For tests: the resolution the conversions use.
 void SetResolutionForTest(int x, int y);
 
