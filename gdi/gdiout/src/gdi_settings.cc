@@ -273,6 +273,7 @@ int GetEmulateSettings() {
   s.bmp_color = Colour("BmpColor");
   s.bar_color = Colour("BarColor");
   s.field_lock_color = Colour("FieldLockColor");
+  s.field_active_color = s.output == kOutputScreen ? Colour("FieldActiveColor") : plat::kBlack;
   if (ViewerMode()) s.field_reverse_color = Colour("FieldReverseColor");
   // Black only, unless a colour printer prints in colour.
   if (s.output == kOutputFax || (s.output == kOutputPrinter && !s.output_color))

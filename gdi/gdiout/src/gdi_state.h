@@ -50,6 +50,7 @@ struct Settings {
   // Vertical writing: BracketsRotate, TateRotate, NewTate270.
   bool brackets_rotate = false, tate_rotate = true, new_tate_270 = true;
   plat::Rgb field_lock_color = plat::kBlack;  // FieldLockColor: locked fields
+  plat::Rgb field_active_color = plat::kBlack;  // FieldActiveColor: the field being keyed
   plat::Rgb field_reverse_color = plat::kBlack;  // FieldReverseColor: viewer highlights
   bool disp_back_bmp = false;   // screen output: the form's background picture
   bool auto_resol_calc = false;  // screen output: AutoResolCalc, the preview's own resolution
@@ -103,6 +104,8 @@ struct Job {
   // nominal resolution (0: PreviewResol's).
   int origin_x = 0, origin_y = 0;
   int auto_preview_res = 0;
+  // The preview's key-in occurrence is being drawn (DrawScreenOccurrence).
+  bool active_field = false;
 };
 
 Job& J();

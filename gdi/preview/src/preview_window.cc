@@ -414,6 +414,7 @@ Settings ReadSettings() {
   if (s.draft && s.base_res < 200) s.base_res = 200;
   s.input_scroll_margin =
       std::max(0, plat::GetProfileInt("QZREPORT.INI", "Emulate", "InputScrollMargin", 0));
+  s.field_input_style = plat::GetProfileInt("QZREPORT.INI", "Emulate", "FieldInputStyle", 0);
   return s;
 }
 
@@ -462,7 +463,8 @@ void DrawCurrentPage() {
   auto draw = [&](std::unique_ptr<plat::DeviceContext>& surface) {
     surface = NewSurface(w, h, res);
     plat::DeviceContext* s = surface.get();
-    if (s) gdi::DrawScreenPage(s, nullptr, [&] { v.before_fields = CopyOf(*s, res); });
+    if (s && gdi::DrawScreenPage(s, nullptr, [&] { v.before_fields = CopyOf(*s, res); }))
+      DrawKeyInField(s);
   };
   if (v.set.draft) {
     draw(v.draft_source);
@@ -523,7 +525,7 @@ void RedrawFields() {
   }
   gdi::SetScreenResolution(DrawResolution());
   CopyOver(*before, target);
-  gdi::DrawScreenFields(target);
+  if (gdi::DrawScreenFields(target)) DrawKeyInField(target);
   if (v.set.draft)
     v.page = v.step == 1 ? nullptr : Reduced(*v.draft_source, v.step, StepResolution());
 }

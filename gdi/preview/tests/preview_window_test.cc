@@ -1042,10 +1042,68 @@ TEST_F(PreviewWindowTest, AutoResolCalcFitsTheObjectsOnTheScreen) {
   EXPECT_NEAR(got[0].top - got[1].top, 8, 2);
 }
 
+// The field being keyed: drawn in [Emulate] FieldActiveColor (here red) where its text was
+// black; with FieldInputStyle 1 its area is inverted too (black under the red text: 10,000
+// pixels and more of the 1,000 x 42-pixel area on the canvas). Leaving key-in draws it as
+// before.
+TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
+  home.WriteIni("ACT.FRM", "Page 2 0 0 0 0 0 1 1 \"ACT\"\n"
+                           "Field 1 item 0 20 1 1 1 1 1800 0 100 400 300 0 0 0 0 0 0 0 0 0 0 0 "
+                           "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  std::string form = home.Path("ACT.FRM");
+  struct Case {
+    const char* keys;
+    long red_min, black_min;  // while keyed; black: more than before key-in (the text goes red)
+  } const cases[] = {
+      {"FieldActiveColor=255,0,0\n", 100, -1000000},
+      {"FieldActiveColor=255,0,0\nFieldInputStyle=1\n", 100, 10000},
+  };
+  auto count = [this](long* red, long* black) {
+    Rgb shot = ColourScreenshot();
+    *red = *black = 0;
+    for (int y = 0; y < shot.h; ++y)
+      for (int x = 0; x < shot.w; ++x)
+        *red += shot.Near(x, y, 255, 0, 0, 60), *black += shot.Near(x, y, 0, 0, 0, 12);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    StartJobOf([&](int h) {
+      return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "WWWWWWWW") == 0 &&
+             KyEndPage(h) == 0;
+    }, 1, c.keys);
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, 1)) << Title();
+    long red = 0, black_before = 0, black = 0;
+    WaitFor([&] {
+      count(&red, &black_before);
+      return black_before > 0;
+    });
+    EXPECT_EQ(red, 0) << "red before key-in";
+    ASSERT_NO_FATAL_FAILURE(Press(9));  // the key-in button (no print mark for one page)
+    WaitFor([&] {
+      count(&red, &black);
+      return red >= c.red_min && black - black_before >= c.black_min;
+    });
+    EXPECT_GE(red, c.red_min) << "the keyed field's text in FieldActiveColor";
+    EXPECT_GE(black - black_before, c.black_min) << "the keyed field's area inverted";
+    ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Escape"}));
+    WaitFor([&] {
+      count(&red, &black);
+      return red == 0;
+    });
+    EXPECT_EQ(red, 0) << "red after key-in";
+    ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+  }
+}
+
 // Key-in scrolls the view to the field it starts on, here one near the foot of the page
 // (10 inches down, below the canvas), so that the field is inside the canvas with
 // [Emulate] InputScrollMargin pixels to spare: with a margin of 120 the field's highlight
-// (the overlay's blue over white) ends 120 pixels higher on the screen than with none.
+// (FieldInputStyle 1: its area inverted, black over white) ends 120 pixels higher on the
+// screen than with none.
 TEST_F(PreviewWindowTest, KeyInScrollsToTheFieldWithTheMargin) {
   home.WriteIni("LOW.FRM", "Page 2 0 0 0 0 0 1 1 \"LOW\"\n"
                            "Field 1 item 0 20 1 1 1 1 1800 0 100 4000 105 0 0 0 0 0 0 0 0 0 0 0 "
@@ -1057,7 +1115,7 @@ TEST_F(PreviewWindowTest, KeyInScrollsToTheFieldWithTheMargin) {
     StartJobOf([&](int h) {
       return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
              KyEndPage(h) == 0;
-    }, 1, "InputScrollMargin=" + std::to_string(margin) + "\n");
+    }, 1, "InputScrollMargin=" + std::to_string(margin) + "\nFieldInputStyle=1\n");
     window_ = WaitVisible("Paxmere Report");
     ASSERT_FALSE(window_.empty()) << "the preview window did not open";
     ASSERT_TRUE(WaitPage(1, 1)) << Title();
@@ -1069,7 +1127,7 @@ TEST_F(PreviewWindowTest, KeyInScrollsToTheFieldWithTheMargin) {
       bottom = -1;
       for (int y = 0; y < shot.h; ++y) {
         int run = 0;
-        for (int x = 0; x < shot.w; ++x) run += shot.Near(x, y, 204, 217, 255, 12);
+        for (int x = 0; x < shot.w; ++x) run += shot.Near(x, y, 0, 0, 0, 12);
         if (run >= 40) bottom = y;
       }
       return bottom >= 0;

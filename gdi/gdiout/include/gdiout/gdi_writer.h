@@ -149,6 +149,10 @@ bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop,
 // Screen output: only the field data of the engine's current page onto dc, which holds the
 // page as it was before its fields. False when it was not drawn (cancelled).
 bool DrawScreenFields(plat::DeviceContext* dc);
+// Screen output: one occurrence of a field (its data slot and repeat index) onto dc with the
+// slot's attribute entries, in [Emulate] FieldActiveColor in place of the field colour: the
+// preview's key-in field. False when there is no such field or slot.
+bool DrawScreenOccurrence(plat::DeviceContext* dc, int field, int slot, int repeat);
 // Screen output: the resolution of the pages (dots per inch), the page size following from
 // the page record; and the page size in pixels it gives.
 void SetScreenResolution(int res);
