@@ -74,6 +74,8 @@ void ComputeContentExtent() {
   Each(t.text, [&](const auto& r) { AddText(&e, r, ax, ay); });
   Each(t.field, [&](const auto& r) { AddText(&e, r, fx, fy); });
   Each(t.mfield, [&](const auto& r) { AddText(&e, r, fx, fy); });
+  // A page without objects keeps PreviewResol and the page's own origin.
+  if (e.min_x > e.max_x || e.min_y > e.max_y) return;
   e.min_x = std::max(e.min_x, 0), e.min_y = std::max(e.min_y, 0);
   const int w = std::max(e.max_x - e.min_x + 1, 1), h = std::max(e.max_y - e.min_y + 1, 1);
   int room_w = 0, room_h = 0;

@@ -333,7 +333,6 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
     Sorting() { SortText(J().set.output == kOutputPrinter && J().set.optimization > 1); }
     ~Sorting() { SortText(false); }
   } sorting;
-  // AutoResolCalc's content origin moves it back (only on the screen).
   SetPageOrigin();
   // In dot-image mode a step of a kind of objects switched off is not drawn.
   struct Step {
