@@ -1175,6 +1175,24 @@ TEST_F(GdioutDrawing, EveryPatternPaintsAt600Dpi) {
   }
 }
 
+// The first n runs, alternating on and off, of row y of a 254-dpi render of a line from x
+// 400 to 2400 (form units), from its start.
+std::vector<int> DashRuns(const Ink& g, int y, size_t n) {
+  std::vector<int> runs;
+  bool on = true;
+  int len = 0;
+  for (int x = 400 * 254 / 400 + 1; x < 2400 * 254 / 400 - 2 && runs.size() < n; ++x) {
+    if (g.At(x, y) == on) {
+      ++len;
+      continue;
+    }
+    runs.push_back(len);
+    on = !on;
+    len = 1;
+  }
+  return runs;
+}
+
 // [Emulate] LineLength sets the dash runs (millimetres, on and off) of the styles, groups
 // stored one after another from the table's start; more values than the table holds are
 // dropped, and the styles whose lists fall past its end draw solid.
@@ -1202,18 +1220,7 @@ TEST_F(GdioutDrawing, LineLengthSetsTheDashRuns) {
     Ink g = Render(pdf, 1, 254, home.Path("dash"), {0, 240, 1600, 160});
     for (int style : {1, 2}) {
       int y = (style == 1 ? 400 : 600) * 254 / 400 - 240 + 1;
-      std::vector<int> runs;  // alternating on, off from the line's start
-      bool on = true;
-      int len = 0;
-      for (int x = 400 * 254 / 400 + 1; x < 2400 * 254 / 400 - 2 && runs.size() < 2; ++x) {
-        if (g.At(x, y) == on) {
-          ++len;
-          continue;
-        }
-        runs.push_back(len);
-        on = !on;
-        len = 1;
-      }
+      std::vector<int> runs = DashRuns(g, y, 2);
       double want_on = style == 1 ? c.on1 : c.on2, want_off = style == 1 ? c.off1 : c.off2;
       if (want_on == 0) {
         EXPECT_TRUE(runs.empty()) << "style " << style << " is solid";
@@ -1223,6 +1230,36 @@ TEST_F(GdioutDrawing, LineLengthSetsTheDashRuns) {
       EXPECT_NEAR(runs[0], want_on * 10, 2) << "style " << style;
       EXPECT_NEAR(runs[1], want_off * 10, 2) << "style " << style;
     }
+  }
+}
+
+// A dash pattern is one period cut at 160 pixels: at 600 dpi a style of 4 mm on and 4 mm off
+// (94 + 94 pixels) is 94 on and 66 off (2.8 mm), then on again. With [Emulate] DirectPrint a
+// printer draws the whole period.
+TEST_F(GdioutDrawing, DashPatternIsCutAt160PixelsWithoutDirectPrint) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  paxtest::ToolResult set = paxtest::RunTool({"lpadmin", "-h", cups_->socket(), "-p", "office",
+                                              "-o", "printer-resolution-default=600dpi"});
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+  std::string form = "Page 2 0 0 1 0 0 1 1 \"dash\"\n" + LineItem(1, 3, 400, 400, 2400, 400) +
+                     kDataField;
+  struct Case {
+    const char* keys;
+    double runs_mm[4];  // on, off, on, off from the line's start
+  } const cases[] = {
+      {"LineLength=1,4,4;\n", {4, 2.8, 4, 2.8}},
+      {"LineLength=1,4,4;\nDirectPrint=True\n", {4, 4, 4, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string pdf = PrintForm(form, c.keys);
+    ASSERT_FALSE(pdf.empty());
+    Ink g = Render(pdf, 1, 254, home.Path("dash"), {0, 240, 1600, 160});
+    const int y = 400 * 254 / 400 - 240 + 1;
+    std::vector<int> runs = DashRuns(g, y, 4);
+    ASSERT_EQ(runs.size(), 4u);
+    // The first run starts a pixel into the line.
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(runs[i], c.runs_mm[i] * 10, i == 0 ? 3 : 2) << i;
   }
 }
 

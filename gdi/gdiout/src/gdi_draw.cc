@@ -51,6 +51,16 @@ std::vector<int> DashPixels(int style) {
   return px;
 }
 
+// A dash pattern is one period of its runs, cut after this many pixels: a longer period
+// starts again from its first run every 160 pixels. On a printer with [Emulate] DirectPrint
+// the pattern is the whole period (its repeats change nothing drawn).
+constexpr int kShortDashPattern = 160;
+
+bool LongDashPatterns() {
+  const Settings& s = J().set;
+  return s.output == kOutputPrinter && s.direct_print;
+}
+
 // The on runs along a length, each as [from, to), the pattern starting `phase` pixels into
 // its period; the period length in *period (0 for a solid line).
 std::vector<std::pair<int, int>> Runs(int style, int length, int phase, int* period = nullptr) {
@@ -58,6 +68,14 @@ std::vector<std::pair<int, int>> Runs(int style, int length, int phase, int* per
   std::vector<int> px = DashPixels(style);
   int total = 0;
   for (int v : px) total += v;
+  if (!LongDashPatterns() && total > kShortDashPattern) {
+    // The runs past the cut go; the run it falls in is shortened.
+    total = 0;
+    size_t n = 0;
+    for (; n < px.size() && total < kShortDashPattern; ++n)
+      px[n] = std::min(px[n], kShortDashPattern - total), total += px[n];
+    px.resize(n);
+  }
   if (period) *period = total;
   if (total == 0) {
     out.push_back({0, length});

@@ -193,6 +193,8 @@ void STD_Init() {
   j.bitmap_pages = j.set.output != kOutputScreen && FaxHooks().page_bitmaps &&
                    FaxHooks().page_bitmaps(&bitmap_x, &bitmap_y);
   if (j.set.output == kOutputScreen) {
+    // AutoResolCalc's nominal resolution is the preview's, read as it takes its settings.
+    ComputeContentExtent();
     j.res_x = j.res_y = preview::ScreenResolution();
   } else if (j.bitmap_pages) {
     j.res_x = bitmap_x;
@@ -431,16 +433,14 @@ int ToDeviceX(int v) { return ToDeviceAt(v, J().res_x); }
 int ToDeviceY(int v) { return ToDeviceAt(v, J().res_y); }
 int ToDeviceXRound(int v) { return ToDeviceRoundAt(v, J().res_x); }
 int ToDeviceYRound(int v) { return ToDeviceRoundAt(v, J().res_y); }
-namespace {
-int CharSize(int unit, int size, int res) {
+int CharSizeAt(int unit, int size, int res) {
   long double d = static_cast<long double>(size) * res / 720;
   if (unit == 0) d /= 2;
   long double t = std::trunc(d);
   return static_cast<int>(t) + (d - t > 0.001L ? 1 : 0);
 }
-}  // namespace
-int CharSizeToDeviceX(int unit, int size) { return CharSize(unit, size, J().res_x); }
-int CharSizeToDeviceY(int unit, int size) { return CharSize(unit, size, J().res_y); }
+int CharSizeToDeviceX(int unit, int size) { return CharSizeAt(unit, size, J().res_x); }
+int CharSizeToDeviceY(int unit, int size) { return CharSizeAt(unit, size, J().res_y); }
 void SetScreenResolution(int res) {
   J().res_x = J().res_y = res;
   ComputePageSize();

@@ -190,9 +190,11 @@ void FieldSub(int field, int slot, int repeat) {
     (f.RepeatDir != 0 ? y : x) += shift;
   }
   engine::MaskFieldText(f, &text, cell.halfWidth, cell.fullWidth, p1, p2);
-  TextRun run = RunOf(f, cell, p1, p2,
-                      PaletteColour(f.ColourKey, f.Lock != 0 ? J().set.field_lock_color
-                                                             : J().set.field_color));
+  // The occurrence being keyed in the preview takes FieldActiveColor.
+  const plat::Rgb colour = J().active_field ? J().set.field_active_color
+                           : f.Lock != 0   ? J().set.field_lock_color
+                                           : J().set.field_color;
+  TextRun run = RunOf(f, cell, p1, p2, PaletteColour(f.ColourKey, colour));
   run.x = x, run.y = y, run.text = std::move(text);
   run.spread = f.Hensyu == 4;
   // Viewer mode: the occurrence's highlight and rectangle record, from what it drew.
@@ -303,6 +305,13 @@ int StartPageOut() {
 
 namespace {
 
+// The print adjustment of the page (its Page line, NewAdjust, ADJT) moves all of it, and
+// AutoResolCalc's content origin moves it back (only on the screen).
+void SetPageOrigin() {
+  J().dc->SetViewportOrg(ToDeviceX(engine::Tables().page.AdjustX - J().origin_x),
+                         ToDeviceY(engine::Tables().page.AdjustY - J().origin_y));
+}
+
 // Which steps of the page are drawn: all of them, or the field data only (over the page as
 // the preview kept it before its fields).
 enum class Steps { kWhole, kFieldsOnly };
@@ -313,8 +322,7 @@ enum class Steps { kWhole, kFieldsOnly };
 bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
                const std::function<void()>& before_fields = {}) {
   const int mode = 0;
-  // The print adjustment of the page (its Page line, NewAdjust, ADJT) moves all of it; the
-  // context's origin goes back when the page is done.
+  // The context's origin goes back when the page is done.
   struct Origin {
     plat::DeviceContext* dc;
     ~Origin() { dc->SetViewportOrg(0, 0); }
@@ -325,8 +333,7 @@ bool DrawSteps(const std::function<bool()>& stop, Steps which = Steps::kWhole,
     Sorting() { SortText(J().set.output == kOutputPrinter && J().set.optimization > 1); }
     ~Sorting() { SortText(false); }
   } sorting;
-  J().dc->SetViewportOrg(ToDeviceX(engine::Tables().page.AdjustX),
-                         ToDeviceY(engine::Tables().page.AdjustY));
+  SetPageOrigin();
   // In dot-image mode a step of a kind of objects switched off is not drawn.
   struct Step {
     const char* label;
@@ -391,6 +398,28 @@ bool DrawScreenFields(plat::DeviceContext* dc) {
   bool whole = dc && DrawSteps(nullptr, Steps::kFieldsOnly);
   j.dc = nullptr;
   return whole;
+}
+
+bool DrawScreenOccurrence(plat::DeviceContext* dc, int field, int slot, int repeat) {
+  Job& j = J();
+  engine::EngineTables& t = Tables();
+  engine::EngineState& st = engine::State();
+  if (!dc || !t.field.rec || field < 0 || field >= t.field.count || !st.pFieldBuff || slot < 0 ||
+      slot >= st.slot_total || !st.pFieldBuff[slot])
+    return false;
+  j.dc = dc;
+  SetPageOrigin();
+  // The slot's attribute entries apply to this drawing only.
+  const engine::FieldRecord saved = t.field.rec[field];
+  const engine::FieldSlot& s = *st.pFieldBuff[slot];
+  for (int a = 0; s.Attrs && a < s.AttrCount; ++a) engine::ApplyAttrEntry(field, slot, s.Attrs[a]);
+  j.active_field = true;
+  engine::D_FieldSub(field, slot, repeat);
+  j.active_field = false;
+  t.field.rec[field] = saved;
+  dc->SetViewportOrg(0, 0);
+  j.dc = nullptr;
+  return true;
 }
 
 bool DrawPageBitmap(PageBitmap* page) {

@@ -226,28 +226,17 @@ void DrawFormBackground() {
   std::vector<uint8_t> data;
   // A missing or unreadable picture draws nothing.
   if (engine::ReadWholeFile(bg.name, &data) != 0) return;
-  engine::BmpHead head;
-  if (engine::ParseBmpHead(data.data(), data.size(), &head) != engine::kBmpOk) return;
-  // The picture's own resolution (its pixels per metre) when it states one, else one dot of
-  // it to a dot of the page.
-  auto dots = [&](int pixels, size_t at, int res) {
-    const uint32_t ppm = data.size() > at + 3 ? Le32(&data[at]) : 0;
-    const int dpi = static_cast<int>(ppm * 254 / 10000);
-    return dpi > 0 ? static_cast<int>(static_cast<long long>(pixels) * res / dpi) : pixels;
-  };
-  const int w = dots(head.width, 38, j.res_x), h = dots(head.height, 42, j.res_y);
+  // Only a monochrome picture is the paper form: a scan at 100 dpi, one of its dots to a
+  // hundredth of an inch whatever its head says, its set dots in [Emulate] BackBmpColor.
+  if (!engine::IsMonoBmp(data.data(), data.size())) return;
+  engine::MonoImage mono;
+  if (engine::DecodeBmp(data.data(), data.size(), &mono) != engine::kBmpOk) return;
+  const int w = static_cast<int>(static_cast<int64_t>(mono.width) * j.res_x / 100);
+  const int h = static_cast<int>(static_cast<int64_t>(mono.height) * j.res_y / 100);
+  if (w <= 0 || h <= 0) return;
   // The print adjustment of the page's pictures.
   int x = bg.x, y = bg.y;
   engine::AddPrintAdjust(&x, &y);
-  std::vector<uint32_t> px;
-  int pw = 0, ph = 0;
-  if (DecodeColourBmp(data.data(), data.size(), &px, &pw, &ph)) {
-    j.dc->StretchRgb(ToDeviceX(x), ToDeviceY(y), w, h, px.data(), pw, ph, pw * 4);
-    return;
-  }
-  engine::MonoImage mono;
-  if (engine::DecodeBmp(data.data(), data.size(), &mono) != engine::kBmpOk) return;
-  // A 1-bit picture's set dots in [Emulate] BackBmpColor.
   j.dc->SelectBrush({false, j.set.back_bmp_color});
   plat::MonoBits src{mono.bits.data(), mono.width, mono.height, mono.stride};
   j.dc->BlitMono(ToDeviceX(x), ToDeviceY(y), w, h, src, plat::kBrushWhereSet);

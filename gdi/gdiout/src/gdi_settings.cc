@@ -273,6 +273,7 @@ int GetEmulateSettings() {
   s.bmp_color = Colour("BmpColor");
   s.bar_color = Colour("BarColor");
   s.field_lock_color = Colour("FieldLockColor");
+  s.field_active_color = s.output == kOutputScreen ? Colour("FieldActiveColor") : plat::kBlack;
   if (ViewerMode()) s.field_reverse_color = Colour("FieldReverseColor");
   // Black only, unless a colour printer prints in colour or the screen shows colour:
   // ScreenColor "COLOR" or "PCOLOR" (absent is "MONO"), which the Draft zoom turns off.
@@ -305,6 +306,8 @@ int GetEmulateSettings() {
   LogDashRuns(s.dash_runs);
   s.disp_back_bmp = false;
   if (s.output == kOutputScreen) Flag("DispBackBmp", "True", "False", &s.disp_back_bmp);
+  s.auto_resol_calc = false;
+  if (s.output == kOutputScreen) Flag("AutoResolCalc", "True", "False", &s.auto_resol_calc);
   s.back_bmp_color = Colour("BackBmpColor");
   s.bitmap_reverse = false;
   if (s.output != kOutputScreen) Flag("BitmapReverse", "True", "False", &s.bitmap_reverse);

@@ -50,8 +50,10 @@ struct Settings {
   // Vertical writing: BracketsRotate, TateRotate, NewTate270.
   bool brackets_rotate = false, tate_rotate = true, new_tate_270 = true;
   plat::Rgb field_lock_color = plat::kBlack;  // FieldLockColor: locked fields
+  plat::Rgb field_active_color = plat::kBlack;  // FieldActiveColor: the field being keyed
   plat::Rgb field_reverse_color = plat::kBlack;  // FieldReverseColor: viewer highlights
   bool disp_back_bmp = false;   // screen output: the form's background picture
+  bool auto_resol_calc = false;  // screen output: AutoResolCalc, the preview's own resolution
   plat::Rgb back_bmp_color = plat::kBlack;  // BackBmpColor: that picture's set dots
   bool bitmap_reverse = false;  // pattern blits copy the inverted tile (not on the screen)
   bool palette_mode = false;    // items take their palette colours (colour rows of the form)
@@ -98,6 +100,12 @@ struct Job {
   // the paper number the page goes out on (a reduction's paper), -1: the page record's.
   plat::PrintSetup setup, doc_setup;
   int paper = -1;
+  // AutoResolCalc: the content origin (1/400 inch) the page is drawn from and the preview's
+  // nominal resolution (0: PreviewResol's).
+  int origin_x = 0, origin_y = 0;
+  int auto_preview_res = 0;
+  // The preview's key-in occurrence is being drawn (DrawScreenOccurrence).
+  bool active_field = false;
 };
 
 Job& J();
@@ -146,7 +154,8 @@ bool DrawDibPicture(int x, int y, int width, int height, const uint8_t* image, s
 // its aspect. 1 drawn, 0 not.
 int DrawPictureFile(const char* name, int x, int y, int width, int height, int mode);
 // The screen's picture of the paper form (FormBackground) at the page origin plus the print
-// adjustment; nothing when it cannot be read.
+// adjustment, a monochrome BMP whose dots are hundredths of an inch; nothing for any other
+// picture or one that cannot be read.
 void DrawFormBackground();
 
 // One text: its cell in 1/400 inch, the characters placed one by one as the pitch gives.
@@ -190,6 +199,13 @@ void PageOut();
 int StartPageOut();
 
 // The job's log lines (the engine's log, only while the engine traces).
+// A character size (1/720 inch; unit 0 a half-width cell) in dots at res dots an inch, a
+// fraction above 0.001 counted as a whole dot.
+int CharSizeAt(int unit, int size, int res);
+// The automatic preview resolution (gdi_extent.cc): with [Emulate] AutoResolCalc on screen
+// output, the content origin and the nominal resolution of the page's objects; else none.
+void ComputeContentExtent();
+
 void Log(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace gdi

@@ -56,6 +56,11 @@ std::string FixedText(double v) {
 
 }  // namespace
 
+int OccurrenceSlotIndex(int field, int occurrence) {
+  int s = SlotIndex(field, occurrence);
+  return s >= 0 && s < engine::SlotsInUse() ? s : -1;
+}
+
 engine::FieldSlot* OccurrenceSlot(int field, int occurrence) {
   int s = SlotIndex(field, occurrence);
   engine::EngineState& st = engine::State();

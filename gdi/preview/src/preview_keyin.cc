@@ -4,9 +4,12 @@
 // are computed from the pages of the page store that its run of continued pages spans. Changed pages are marked dirty and edited
 // and written back before the page changes.
 //
-// Each change draws the fields again from the engine's slots over the before-field bitmap;
-// the current occurrence and the caret are drawn over the canvas, never into the page. The drawing threads are stopped before any
-// slot changes, so no thread reads a slot being edited.
+// Each change draws the fields again from the engine's slots over the before-field bitmap,
+// then the current occurrence once more in [Emulate] FieldActiveColor over its area as
+// [Emulate] FieldInputStyle leaves it (put back, inverted, or as drawn); leaving key-in draws
+// the fields again without it. The caret is drawn over the canvas, never into the page. The
+// drawing threads are stopped before any slot changes, so no thread reads a slot being
+// edited.
 //
 // Totals over pages (gdipreview/grand_totals.h) are computed on the last page only: the
 // pages before it keep the totals they were composed with.
@@ -66,7 +69,11 @@ struct Box {
 // GetKeyInFieldGeometry: the occurrence's box in page pixels.
 Box Geometry(int field, int occ) {
   const engine::FieldRecord& f = T().field.rec[field];
-  int rx = f.X + T().adjust_x, ry = f.Y + T().adjust_y;
+  int ox = 0, oy = 0;
+  gdi::ContentOrigin(&ox, &oy);
+  // The print adjustment moves the page's drawing, and the field adjustment its fields.
+  int rx = f.X + T().page.AdjustX + T().adjust_x - ox;
+  int ry = f.Y + T().page.AdjustY + T().adjust_y - oy;
   if (occ > 0) (f.RepeatDir != 0 ? ry : rx) += f.RepeatPitch * occ + engine::ScaleByFieldRatio(f, occ);
   Box b;
   b.x = gdi::ToDeviceX(rx);
@@ -344,6 +351,7 @@ void EndKeyIn() {
   v.key_in = false;
   SaveIfDirty(v.shown);
   if (v.win) {
+    RedrawFields();  // without the highlight
     v.win->Redraw();
     v.win->FocusCanvas();
   }
@@ -446,13 +454,39 @@ void KeyInClick(int x, int y) {
   }
 }
 
+void DrawKeyInField(plat::DeviceContext* target) {
+  View& v = V();
+  if (!v.key_in || !target || v.ki_field < 0 || v.ki_field >= T().field.count) return;
+  const int slot = OccurrenceSlotIndex(v.ki_field, v.ki_occ);
+  if (slot < 0) return;
+  const Box b = Geometry(v.ki_field, v.ki_occ);
+  const plat::DeviceContext* before = v.before_fields.get();
+  const int style = v.set.field_input_style;
+  if (before && style < 2 && before->width() == target->width() &&
+      before->height() == target->height()) {
+    // The area as it was before the field data; style 1 inverts it.
+    cairo_surface_flush(before->surface());
+    cairo_t* cr = cairo_create(target->surface());
+    cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, before->surface(), 0, 0);
+    cairo_paint(cr);
+    if (style == 1) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_mark_dirty(target->surface());
+  }
+  gdi::DrawScreenOccurrence(target, v.ki_field, slot, v.ki_occ);
+}
+
 void KeyInOverlay(cairo_t* cr) {
   View& v = V();
   if (!v.key_in || v.ki_field < 0 || v.ki_field >= T().field.count) return;
   Box b = Geometry(v.ki_field, v.ki_occ);
-  cairo_set_source_rgba(cr, 0.2, 0.4, 1.0, 0.25);
-  cairo_rectangle(cr, b.x, b.y, b.w, b.h);
-  cairo_fill(cr);
   std::string t = SlotText(v.ki_field, v.ki_occ);
   int chars = 0;  // characters before the cursor: a double-byte character counts once
   for (int i = 0; i < v.ki_cursor && i < static_cast<int>(t.size()); i += CharAt(t, i) ? CharAt(t, i) : 1)

@@ -49,6 +49,9 @@ struct Settings {
   bool multi_thread = false;
   int base_res = 100;  // PreviewResol (at least 200 with Draft)
   int input_scroll_margin = 0;  // InputScrollMargin: pixels kept round the key-in field
+  // FieldInputStyle: the key-in field's area put back as before its data (0), inverted (1),
+  // or left as drawn (2 and above) under the field drawn in FieldActiveColor.
+  int field_input_style = 0;
 };
 
 // The mouse hook's state: the left button held, the page being dragged (from the last
@@ -140,7 +143,10 @@ void EndKeyIn();  // writes the page back when dirty
 bool KeyInKey(unsigned key, unsigned modifiers, bool press);  // true: used
 void KeyInCommit(const std::string& text);                    // typed text
 void KeyInClick(int x, int y);
-void KeyInOverlay(cairo_t* cr);  // the current occurrence and the caret over the canvas
+void KeyInOverlay(cairo_t* cr);  // the caret over the canvas
+// The current occurrence highlighted on the page surface (key-in on), after its fields were
+// drawn: its area from the before-field bitmap as FieldInputStyle says, the field over it.
+void DrawKeyInField(plat::DeviceContext* target);
 // Number texts stripped back to plain numbers: every numeric field (-1) or one.
 void PreviewFormatNumber(int field);
 // Grand totals from the page store; the number of fields computed again.

@@ -409,10 +409,24 @@ Settings ReadSettings() {
   s.base_res = plat::GetProfileInt("QZREPORT.INI", "Emulate", "PreviewResol", 100);
   if (s.base_res < 10) s.base_res = 100;
   if (s.base_res > 1200) s.base_res = 1200;
+  // AutoResolCalc: the resolution at which the page's objects fill the screen.
+  if (gdi::AutoPreviewResolution() > 0) s.base_res = gdi::AutoPreviewResolution();
   if (s.draft && s.base_res < 200) s.base_res = 200;
   s.input_scroll_margin =
       std::max(0, plat::GetProfileInt("QZREPORT.INI", "Emulate", "InputScrollMargin", 0));
+  s.field_input_style = plat::GetProfileInt("QZREPORT.INI", "Emulate", "FieldInputStyle", 0);
   return s;
+}
+
+void PreviewRoom(int* width, int* height) {
+  // The window's frame and top row, in the dialog units of a Windows system font (8 x 16
+  // pixels a unit pair) and its caption's height, as the window is laid out.
+  constexpr int kBaseX = 8, kBaseY = 16, kCaption = 19;
+  int w = 0, h = 0;
+  plat::ui::Init();  // the display is opened before the first page is shown
+  plat::ui::ScreenSize(&w, &h);
+  *width = w - kBaseX * 10 / 4 - 20;
+  *height = h - kCaption - kBaseY * 24 / 8 - 25;
 }
 
 int StepResolution() {
@@ -449,7 +463,8 @@ void DrawCurrentPage() {
   auto draw = [&](std::unique_ptr<plat::DeviceContext>& surface) {
     surface = NewSurface(w, h, res);
     plat::DeviceContext* s = surface.get();
-    if (s) gdi::DrawScreenPage(s, nullptr, [&] { v.before_fields = CopyOf(*s, res); });
+    if (s && gdi::DrawScreenPage(s, nullptr, [&] { v.before_fields = CopyOf(*s, res); }))
+      DrawKeyInField(s);
   };
   if (v.set.draft) {
     draw(v.draft_source);
@@ -510,7 +525,7 @@ void RedrawFields() {
   }
   gdi::SetScreenResolution(DrawResolution());
   CopyOver(*before, target);
-  gdi::DrawScreenFields(target);
+  if (gdi::DrawScreenFields(target)) DrawKeyInField(target);
   if (v.set.draft)
     v.page = v.step == 1 ? nullptr : Reduced(*v.draft_source, v.step, StepResolution());
 }

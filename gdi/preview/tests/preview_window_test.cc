@@ -932,35 +932,171 @@ TEST_F(PreviewWindowTest, InvoiceBarcodesReadFromTheScreen) {
 }
 
 // The form's background picture on the screen page (DispBackBmp True; the form's name with
-// ".BMP"): a 1-bit picture's dots in [Emulate] BackBmpColor, here red, where black was the
-// only colour before. The screenshot is taken in colour; red counts every dot that is.
-TEST_F(PreviewWindowTest, BackgroundPictureInBackBmpColor) {
+// ".BMP"): a monochrome picture, each of its dots a hundredth of an inch whatever its head
+// states (here 200 dpi: it once came out at half size), so at 100 dpi 256 x 128 dots of the
+// screen, in [Emulate] BackBmpColor, here red; a colour picture (here all red) is not drawn
+// at all. The screenshot is taken in colour; red counts every dot that is.
+TEST_F(PreviewWindowTest, BackgroundPictureIsAMonochromeHundredthsOfAnInch) {
   home.WriteIni("BG.FRM", "Page 2 0 0 0 0 0 1 1 \"BG\"\n"
                           "Field 1 item 0 40 1 1 1 1 300 0 200 2000 2010 0 0 0 0 0 0 0 0 0 0 0 "
                           "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
-  home.WriteFile("BG.BMP", paxtest::BlackBmp(256, 128));
+  std::string mono = paxtest::BlackBmp(256, 128);
+  for (int at : {38, 42}) {  // 7874 pixels a metre: 200 dpi
+    mono[at] = static_cast<char>(7874 & 0xFF);
+    mono[at + 1] = static_cast<char>(7874 >> 8);
+  }
+  std::string colour = paxtest::BlackBmp24(256, 128);  // made red: B 0, G 0, R 255
+  for (size_t at = 54 + 2; at < colour.size(); at += 3) colour[at] = '\xFF';
+  struct Case {
+    const char* name;
+    std::string picture;
+    long red_min, red_max;
+  } const cases[] = {
+      {"mono", mono, 256 * 128 * 9 / 10, 256 * 128 * 11 / 10},
+      {"colour", colour, 0, 0},
+  };
   std::string form = home.Path("BG.FRM");
-  StartJobOf([&](int h) {
-    return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
-           KyEndPage(h) == 0;
-  }, 0,
-             "DispBackBmp=True\nBackBmpColor=255,0,0\n");
-  window_ = WaitVisible("Paxmere Report");
-  ASSERT_FALSE(window_.empty()) << "the preview window did not open: "
-                                << paxtest::ReadAll(job_ + "/result.txt");
-  ASSERT_TRUE(WaitPage(1, 1)) << Title();
-  // The picture is 256 x 128 dots of the page; most of it is on the canvas.
-  long red = 0;
-  WaitFor([&] {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.WriteFile("BG.BMP", c.picture);
+    StartJobOf([&](int h) {
+      return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
+             KyEndPage(h) == 0;
+    }, 0, "DispBackBmp=True\nBackBmpColor=255,0,0\n");
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open: "
+                                  << paxtest::ReadAll(job_ + "/result.txt");
+    ASSERT_TRUE(WaitPage(1, 1)) << Title();
+    long red = 0;
+    WaitFor([&] {
+      Rgb shot = ColourScreenshot();
+      red = 0;
+      for (int y = 0; y < shot.h; ++y)
+        for (int x = 0; x < shot.w; ++x) red += shot.Near(x, y, 255, 0, 0, 55);
+      return red >= c.red_min && red <= c.red_max;
+    });
+    EXPECT_GE(red, c.red_min) << "red dots of the background picture";
+    EXPECT_LE(red, c.red_max) << "red dots of the background picture";
+    ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+  }
+}
+
+// [Emulate] AutoResolCalc: the page's objects, here a box 1601 units (4 inches) on a side,
+// fill the screen's room (1024 x 768 less the frame, caption and top row: 984 x 676), so
+// the resolution is min(984, 676) x 400 / 1601 - 1 = 167 dpi and the box 1600 x 167 / 400 =
+// 668 pixels wide; the drawing starts 40 units (1/10 inch, 16 pixels) before the box. A box
+// 20 units from the page's edge starts the drawing at the page's edge: 8 pixels in, so the
+// first box lies 8 pixels further right and down than the second.
+TEST_F(PreviewWindowTest, AutoResolCalcFitsTheObjectsOnTheScreen) {
+  auto form = [](int at) {
+    auto n = [](int v) { return std::to_string(v) + " "; };
+    return "Page 2 0 0 0 0 0 1 1 \"AUTO\"\n"
+           "Box 0 3 0 0 1 " + n(at) + n(at) + n(at + 1600) + n(at + 1600) +
+           "0 0 0 0 \"10\" 0 0 0\n"
+           "Field 1 item 0 20 1 1 1 1 " + n(at + 1000) + "0 " + n(at + 400) + n(at + 400) +
+           "105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  };
+  // The box's left and top edges and width on the screen: the first columns and rows with
+  // 300 dark pixels or more (no button is that long).
+  struct Edges {
+    int left = -1, top = -1, right = -1;
+  };
+  Edges got[2];
+  const int places[2] = {2000, 20};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(places[k]);
+    home.WriteIni("AUTO.FRM", form(places[k]));
+    std::string path = home.Path("AUTO.FRM");
+    StartJobOf([&](int h) {
+      return KySetForm(h, path.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
+             KyEndPage(h) == 0;
+    }, 0, "AutoResolCalc=True\n");
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, 1)) << Title();
+    Edges& e = got[k];
+    WaitFor([&] {
+      Grey shot = Screenshot("auto");
+      e = Edges();
+      for (int x = 0; x < shot.w; ++x) {
+        int dark = 0;
+        for (int y = 0; y < shot.h; ++y) dark += shot.px[static_cast<size_t>(y) * shot.w + x] < 100;
+        if (dark >= 300) (e.left < 0 ? e.left : e.right) = x, e.right = x;
+      }
+      for (int y = 0; y < shot.h && e.top < 0; ++y) {
+        int dark = 0;
+        for (int x = 0; x < shot.w; ++x) dark += shot.px[static_cast<size_t>(y) * shot.w + x] < 100;
+        if (dark >= 300) e.top = y;
+      }
+      return e.left >= 0 && e.top >= 0 && e.right - e.left > 600;
+    });
+    ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+    ASSERT_GE(e.left, 0) << "no box edge on the screen";
+    EXPECT_NEAR(e.right - e.left, 668, 3);
+  }
+  EXPECT_NEAR(got[0].left - got[1].left, 8, 2);
+  EXPECT_NEAR(got[0].top - got[1].top, 8, 2);
+}
+
+// The field being keyed: drawn in [Emulate] FieldActiveColor (here red) where its text was
+// black; with FieldInputStyle 1 its area is inverted too (black under the red text: 10,000
+// pixels and more of the 1,000 x 42-pixel area on the canvas). Leaving key-in draws it as
+// before.
+TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
+  home.WriteIni("ACT.FRM", "Page 2 0 0 0 0 0 1 1 \"ACT\"\n"
+                           "Field 1 item 0 20 1 1 1 1 1800 0 100 400 300 0 0 0 0 0 0 0 0 0 0 0 "
+                           "\"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n");
+  std::string form = home.Path("ACT.FRM");
+  struct Case {
+    const char* keys;
+    long red_min, black_min;  // while keyed; black: more than before key-in (the text goes red)
+  } const cases[] = {
+      {"FieldActiveColor=255,0,0\n", 100, -1000000},
+      {"FieldActiveColor=255,0,0\nFieldInputStyle=1\n", 100, 10000},
+  };
+  auto count = [this](long* red, long* black) {
     Rgb shot = ColourScreenshot();
-    red = 0;
+    *red = *black = 0;
     for (int y = 0; y < shot.h; ++y)
-      for (int x = 0; x < shot.w; ++x) red += shot.Near(x, y, 255, 0, 0, 55);
-    return red > 256 * 128 / 2;
-  });
-  EXPECT_GT(red, 256 * 128 / 2) << "red dots of the background picture on the screen";
-  ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
-  ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+      for (int x = 0; x < shot.w; ++x)
+        *red += shot.Near(x, y, 255, 0, 0, 60), *black += shot.Near(x, y, 0, 0, 0, 12);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    StartJobOf([&](int h) {
+      return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "WWWWWWWW") == 0 &&
+             KyEndPage(h) == 0;
+    }, 1, c.keys);
+    window_ = WaitVisible("Paxmere Report");
+    ASSERT_FALSE(window_.empty()) << "the preview window did not open";
+    ASSERT_TRUE(WaitPage(1, 1)) << Title();
+    long red = 0, black_before = 0, black = 0;
+    WaitFor([&] {
+      count(&red, &black_before);
+      return black_before > 0;
+    });
+    EXPECT_EQ(red, 0) << "red before key-in";
+    ASSERT_NO_FATAL_FAILURE(Press(9));  // the key-in button (no print mark for one page)
+    WaitFor([&] {
+      count(&red, &black);
+      return red >= c.red_min && black - black_before >= c.black_min;
+    });
+    EXPECT_GE(red, c.red_min) << "the keyed field's text in FieldActiveColor";
+    EXPECT_GE(black - black_before, c.black_min) << "the keyed field's area inverted";
+    ASSERT_NO_FATAL_FAILURE(Keys(window_, {"Escape"}));
+    WaitFor([&] {
+      count(&red, &black);
+      return red == 0;
+    });
+    EXPECT_EQ(red, 0) << "red after key-in";
+    ASSERT_NO_FATAL_FAILURE(Press(1));  // the exit button
+    ASSERT_TRUE(WaitJob()) << "the exit button did not end the job";
+    WaitFor([this] { return Visible("Paxmere").empty(); });
+  }
 }
 
 // The screen's colour mode: the drawing colours (here FieldColor, red) show only with
@@ -1012,7 +1148,8 @@ TEST_F(PreviewWindowTest, ScreenColourModeGivesTheDrawingColours) {
 // Key-in scrolls the view to the field it starts on, here one near the foot of the page
 // (10 inches down, below the canvas), so that the field is inside the canvas with
 // [Emulate] InputScrollMargin pixels to spare: with a margin of 120 the field's highlight
-// (the overlay's blue over white) ends 120 pixels higher on the screen than with none.
+// (FieldInputStyle 1: its area inverted, black over white) ends 120 pixels higher on the
+// screen than with none.
 TEST_F(PreviewWindowTest, KeyInScrollsToTheFieldWithTheMargin) {
   home.WriteIni("LOW.FRM", "Page 2 0 0 0 0 0 1 1 \"LOW\"\n"
                            "Field 1 item 0 20 1 1 1 1 1800 0 100 4000 105 0 0 0 0 0 0 0 0 0 0 0 "
@@ -1024,7 +1161,7 @@ TEST_F(PreviewWindowTest, KeyInScrollsToTheFieldWithTheMargin) {
     StartJobOf([&](int h) {
       return KySetForm(h, form.c_str(), 1) == 0 && KysOut(h, "item", "X") == 0 &&
              KyEndPage(h) == 0;
-    }, 1, "InputScrollMargin=" + std::to_string(margin) + "\n");
+    }, 1, "InputScrollMargin=" + std::to_string(margin) + "\nFieldInputStyle=1\n");
     window_ = WaitVisible("Paxmere Report");
     ASSERT_FALSE(window_.empty()) << "the preview window did not open";
     ASSERT_TRUE(WaitPage(1, 1)) << Title();
@@ -1036,7 +1173,7 @@ TEST_F(PreviewWindowTest, KeyInScrollsToTheFieldWithTheMargin) {
       bottom = -1;
       for (int y = 0; y < shot.h; ++y) {
         int run = 0;
-        for (int x = 0; x < shot.w; ++x) run += shot.Near(x, y, 204, 217, 255, 12);
+        for (int x = 0; x < shot.w; ++x) run += shot.Near(x, y, 0, 0, 0, 12);
         if (run >= 40) bottom = y;
       }
       return bottom >= 0;

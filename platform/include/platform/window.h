@@ -38,6 +38,9 @@ int PendingCalls();
 void Beep();
 // Windows of ours that are open (the message boxes use GTK while one is).
 int OpenWindows();
+// The primary monitor's size in pixels (the first monitor's without a primary one); false
+// and 800 x 600 without a display.
+bool ScreenSize(int* width, int* height);
 
 // Key codes (GDK keyvals) and modifier bits the callers test.
 enum Key : unsigned {

@@ -134,6 +134,14 @@ void WindowClosed() {
   if (--G().windows == 0) SetMessageBoxHandler(nullptr);
 }
 
+// The primary monitor, else the first; null without a display.
+GdkMonitor* PrimaryMonitor() {
+  GdkDisplay* display = G().ok ? gdk_display_get_default() : nullptr;
+  if (!display) return nullptr;
+  if (GdkMonitor* m = gdk_display_get_primary_monitor(display)) return m;
+  return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+}
+
 }  // namespace
 
 bool Init() {
@@ -191,6 +199,15 @@ void Beep() {
 }
 
 int OpenWindows() { return G().windows; }
+
+bool ScreenSize(int* width, int* height) {
+  GdkRectangle screen{0, 0, 800, 600};
+  GdkMonitor* m = PrimaryMonitor();
+  if (m) gdk_monitor_get_geometry(m, &screen);
+  *width = screen.width;
+  *height = screen.height;
+  return m != nullptr;
+}
 
 // --- Page window ---------------------------------------------------------------------------
 
@@ -476,11 +493,7 @@ void PageWindow::FocusCanvas() { gtk_widget_grab_focus(impl_->canvas); }
 
 void PageWindow::Show(bool topmost) {
   GdkRectangle area{0, 0, 800, 600};
-  GdkDisplay* display = gdk_display_get_default();
-  if (GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr)
-    gdk_monitor_get_workarea(m, &area);
-  else if (display && gdk_display_get_n_monitors(display) > 0)
-    gdk_monitor_get_workarea(gdk_display_get_monitor(display, 0), &area);
+  if (GdkMonitor* m = PrimaryMonitor()) gdk_monitor_get_workarea(m, &area);
   gtk_window_move(GTK_WINDOW(impl_->window), area.x, area.y);
   gtk_window_set_default_size(GTK_WINDOW(impl_->window), area.width, area.height);
   gtk_window_set_keep_above(GTK_WINDOW(impl_->window), topmost);
@@ -692,11 +705,7 @@ void Dialog::ShowModeless() {
   int w = 0, h = 0;
   gtk_window_get_size(GTK_WINDOW(p.dialog), &w, &h);
   GdkRectangle screen{0, 0, 800, 600};
-  GdkDisplay* display = gdk_display_get_default();
-  if (GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr)
-    gdk_monitor_get_geometry(m, &screen);
-  else if (display && gdk_display_get_n_monitors(display) > 0)
-    gdk_monitor_get_geometry(gdk_display_get_monitor(display, 0), &screen);
+  if (GdkMonitor* m = PrimaryMonitor()) gdk_monitor_get_geometry(m, &screen);
   gtk_window_move(GTK_WINDOW(p.dialog), screen.x + (screen.width - w + 1) / 2,
                   screen.y + (screen.height - h + 1) / 2);
   if (p.default_button) gtk_widget_grab_focus(p.default_button);

@@ -113,6 +113,12 @@ int OpenWindows() {
   auto* e = E();
   return e ? e->open_windows() : 0;
 }
+bool ScreenSize(int* width, int* height) {
+  if (auto* e = E()) return e->screen_size(width, height);
+  *width = 800;
+  *height = 600;
+  return false;
+}
 int RunPopupMenu(void* parent, const std::vector<std::pair<int, std::string>>& items) {
   auto* e = E();
   return e ? e->popup_menu(parent, items) : 0;

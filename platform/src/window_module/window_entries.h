@@ -17,7 +17,7 @@
 namespace plat::ui::module {
 
 // Raised whenever an entry is added, removed or changes its arguments.
-constexpr int kEntriesVersion = 1;
+constexpr int kEntriesVersion = 2;
 
 struct Entries {
   int version;
@@ -33,6 +33,7 @@ struct Entries {
   int (*pending_calls)();
   void (*beep)();
   int (*open_windows)();
+  bool (*screen_size)(int* width, int* height);
   // The module's plat::MessageBox: a GTK box while one of its windows is open.
   int (*message_box)(const std::string& text, const std::string& caption, unsigned type);
   int (*popup_menu)(void* parent, const std::vector<std::pair<int, std::string>>& items);

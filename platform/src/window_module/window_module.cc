@@ -34,6 +34,7 @@ const plat::ui::module::Entries kEntries = {
     .pending_calls = [] { return plat::ui::PendingCalls(); },
     .beep = [] { plat::ui::Beep(); },
     .open_windows = [] { return plat::ui::OpenWindows(); },
+    .screen_size = [](int* width, int* height) { return plat::ui::ScreenSize(width, height); },
     .message_box = [](const std::string& text, const std::string& caption, unsigned type) {
       return plat::MessageBox(text, caption, type);
     },

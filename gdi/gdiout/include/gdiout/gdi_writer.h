@@ -149,10 +149,20 @@ bool DrawScreenPage(plat::DeviceContext* dc, const std::function<bool()>& stop,
 // Screen output: only the field data of the engine's current page onto dc, which holds the
 // page as it was before its fields. False when it was not drawn (cancelled).
 bool DrawScreenFields(plat::DeviceContext* dc);
+// Screen output: one occurrence of a field (its data slot and repeat index) onto dc with the
+// slot's attribute entries, in [Emulate] FieldActiveColor in place of the field colour: the
+// preview's key-in field. False when there is no such field or slot.
+bool DrawScreenOccurrence(plat::DeviceContext* dc, int field, int slot, int repeat);
 // Screen output: the resolution of the pages (dots per inch), the page size following from
 // the page record; and the page size in pixels it gives.
 void SetScreenResolution(int res);
 void ScreenPageSize(int* width, int* height);
+
+// Screen output with [Emulate] AutoResolCalc: the preview's nominal resolution that the
+// page's objects fit the screen at (0 without the key), and the content origin (1/400 inch)
+// the page is drawn from ((0, 0) without it).
+int AutoPreviewResolution();
+void ContentOrigin(int* x, int* y);
 
 // For tests: the resolution the conversions use.
 void SetResolutionForTest(int x, int y);

@@ -20,6 +20,8 @@ class PageStore;
 // The data slot of a field's occurrence (repeat fields: first slot + occurrence); null when
 // the table has no such slot.
 engine::FieldSlot* OccurrenceSlot(int field, int occurrence);
+// Its index among the engine's slots; -1 when the table has no such slot.
+int OccurrenceSlotIndex(int field, int occurrence);
 std::string OccurrenceText(int field, int occurrence);
 // The text into the slot and its input twin, cut at the slot's room (never inside a
 // double-byte character).

@@ -9,6 +9,9 @@ namespace preview {
 // STD_Init on screen output: the resolution (dots per inch) the page is drawn at, the zoom
 // step's (a job that starts a new preview starts at its first step).
 int ScreenResolution();
+// The room of the screen the page's content may fill at the preview's first showing, in
+// pixels: the screen less the window's frame, caption and top row.
+void PreviewRoom(int* width, int* height);
 // Page_Out on screen output: the page is drawn for the window (nothing for a page stored
 // without being shown). 0.
 int StartPageOut();
