@@ -1075,9 +1075,11 @@ TEST_F(PreviewWindowTest, KeyInFieldInFieldActiveColorAndFieldInputStyle) {
     ASSERT_FALSE(window_.empty()) << "the preview window did not open";
     ASSERT_TRUE(WaitPage(1, 1)) << Title();
     long red = 0, black_before = 0, black = 0;
+    // The page drawn: some black, but not a window still black before its first paint (seen
+    // under load: 770,000 pixels and more; the page itself has under a thousand).
     WaitFor([&] {
       count(&red, &black_before);
-      return black_before > 0;
+      return black_before > 0 && black_before < 100000;
     });
     EXPECT_EQ(red, 0) << "red before key-in";
     ASSERT_NO_FATAL_FAILURE(Press(9));  // the key-in button (no print mark for one page)
