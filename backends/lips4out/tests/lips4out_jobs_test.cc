@@ -278,6 +278,65 @@ TEST_P(EmptyJob, SpoolsNoByte) {
   }
 }
 
+// With duplex printing the second set-up of a job turns the overlay off (each page draws its
+// form), so the overlay bracket the first set-up opened is closed before it: form B's page does
+// not carry form A's overlay. Fault pinned: outside job spool mode the bracket stayed open to
+// the job end and every later page printed the first form's items under its own.
+struct OverlaySwitchCase {
+  const char* name;
+  int spool_mode;
+  const char* lips4;
+};
+
+class OverlaySwitch : public paxtest::HomeTest,
+                      public ::testing::WithParamInterface<OverlaySwitchCase> {};
+
+long DotsInRows(const pdl::Page& page, int y0, int y1) {
+  long n = 0;
+  for (int y = y0; y < y1 && y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) n += page.Get(x, y) ? 1 : 0;
+  return n;
+}
+
+TEST_P(OverlaySwitch, LaterFormsPageCarriesNoEarlierOverlay) {
+  const OverlaySwitchCase& c = GetParam();
+  const std::string field = std::string(kJobForm).substr(std::string(kJobForm).find("Field"));
+  home.WriteFile("A.FRM", "Page 2 0 0 1 0 0 1 1 \"a\"\nfLine 0 2 400 400 2400 400 0 0\n" + field);
+  home.WriteFile("B.FRM", "Page 2 0 0 1 0 0 1 1 \"b\"\nfLine 0 2 400 3200 2400 3200 0 0\n" + field);
+  const std::string spool = home.Path("SWITCH.PRN");
+  home.WriteFile("QZREPORT.INI",
+                 "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\n"
+                 "Mode=" + std::to_string(c.spool_mode) + "\r\n[LIPS4]\r\n" + c.lips4);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
+  for (const char* form : {"A.FRM", "B.FRM"}) {
+    ASSERT_EQ(KySetForm(h, home.Path(form).c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "NAME", "X"), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+  }
+  ASSERT_EQ(KyQuit(h), 0);
+  const std::string bytes = paxtest::ReadAll(spool);
+  // Every bracket opened is closed.
+  EXPECT_EQ(CountOf(bytes, "\x1B[1;0&w"), CountOf(bytes, "\x1B[0;0&w"));
+  pdl::Decoded d = pdl::DecodeLips4(bytes);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 2u);
+  // A's line 1 inch down the form, B's 8 inches (dot rows 300 and 2400 past the top margin).
+  EXPECT_GT(DotsInRows(d.pages[0], 300, 420), 1000);
+  EXPECT_EQ(DotsInRows(d.pages[0], 2400, 2520), 0);
+  EXPECT_EQ(DotsInRows(d.pages[1], 300, 420), 0) << "form A's overlay on form B's page";
+  EXPECT_GT(DotsInRows(d.pages[1], 2400, 2520), 1000);
+}
+
+const OverlaySwitchCase kOverlaySwitchCases[] = {
+    {"DuplexDocumentPerBatch", 0, "DuplexMode=1\r\nDuplexMargin=5\r\n"},
+    {"DuplexJobSpool", 1, "DuplexMode=1\r\nDuplexMargin=5\r\n"},
+    {"SimplexDocumentPerBatch", 0, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, OverlaySwitch, ::testing::ValuesIn(kOverlaySwitchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Devices, EmptyJob, ::testing::Values("LIPS4", "LIPS3"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -294,6 +294,10 @@ void Pctl_Duplex() {
 void STD_InitLIPS() {
   JobState& j = J();
   Lips4Settings& s = j.settings;
+  // The overlay bracket of the batch before is closed before the set-up: its duplex step may
+  // switch the overlay off, and the registration that closes it then never comes (outside job
+  // spool mode the loops open each batch without closing the last).
+  if (j.flags.page_started) Page_EndLIPS(0);
   if (s.binding_edge != 0) s.peripheral = 2;
   const engine::PageRecord& page = engine::Tables().page;
   if (s.peripheral == 1 && j.flags.wrapper_pending) {
