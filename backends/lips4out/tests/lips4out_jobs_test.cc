@@ -1,7 +1,8 @@
 // Whole jobs through the print API into lips4out in both spool modes, with and without CPCA
-// packets, and a banner after the job: the decoder reads every page and the banner, and a
-// CPCA stream is packets from its first byte to its last (the page end and the banner come
-// before the job's end packets, not after them). Every LIPS job start, in LIPS IV and LIPS III,
+// packets, and a banner after the job or before it: the decoder reads every page and the
+// banner, and a CPCA stream is packets from its first byte to its last (the banner before the
+// job after the job start's packets; the page end and a banner after the job before the end
+// packets). With duplex printing a later form's page carries no earlier form's overlay. Every LIPS job start, in LIPS IV and LIPS III,
 // sends the text state again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -52,6 +53,8 @@ struct JobCase {
   const char* name;
   int spool_mode;
   bool cpca;
+  int banner_timing = 1;  // 0: the banner before the job's first page
+  bool pjl = false;
 };
 
 class Lips4Jobs : public paxtest::HomeTest, public ::testing::WithParamInterface<JobCase> {};
@@ -63,8 +66,10 @@ TEST_P(Lips4Jobs, PagesAndTheBannerInsideTheJob) {
   std::string spool = home.Path("JOB.PRN");
   std::string ini =
       "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\nMode=" +
-      std::to_string(c.spool_mode) + "\r\n[Banner]\r\nBannerFlg=1\r\nBannerTiming=1\r\n";
+      std::to_string(c.spool_mode) + "\r\n[Banner]\r\nBannerFlg=1\r\nBannerTiming=" +
+      std::to_string(c.banner_timing) + "\r\n";
   if (c.cpca) ini += "[LIPS4]\r\nPeripheralControl=CPCA-LBP\r\n";
+  if (c.pjl) ini += "[LIPS4]\r\nPeripheralControl=JL\r\n";
   home.WriteFile("QZREPORT.INI", ini);
   int h = KyInit();
   ASSERT_GT(h, 0);
@@ -81,6 +86,9 @@ TEST_P(Lips4Jobs, PagesAndTheBannerInsideTheJob) {
     int packets = 0;
     EXPECT_TRUE(AllPackets(bytes, &packets)) << "bytes outside the packets";
     EXPECT_GE(packets, 4);
+  } else if (c.pjl) {
+    // The PJL wrapper holds the whole job, the banner before the pages too.
+    EXPECT_EQ(bytes.rfind("\x1B%-12345X@PJL CJLMODE\r\n", 0), 0u) << bytes.substr(0, 20);
   } else {
     // The LIPS job ends with its end command, after the banner's page.
     const std::string end = "\x1BP0J\x1B\\";
@@ -89,13 +97,14 @@ TEST_P(Lips4Jobs, PagesAndTheBannerInsideTheJob) {
   }
   pdl::Decoded d = pdl::DecodeLips4(bytes);
   ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
-  // The two pages, then the banner.
+  // The two pages, with the banner after them (or before).
   ASSERT_EQ(d.pages.size(), 3u);
+  const int first = c.banner_timing == 0 ? 1 : 0;
   for (int p = 0; p < 2; ++p) {
     std::string text;
-    for (const pdl::Cell& cell : d.pages[p].cells) text += cell.code;
+    for (const pdl::Cell& cell : d.pages[first + p].cells) text += cell.code;
     EXPECT_EQ(text, p == 0 ? "ONE" : "TWO");
-    EXPECT_GT(d.pages[p].Count(), 1000) << "the form's line";
+    EXPECT_GT(d.pages[first + p].Count(), 1000) << "the form's line";
   }
 }
 
@@ -104,6 +113,11 @@ const JobCase kJobCases[] = {
     {"DocumentPerBatch", 0, false},
     {"JobSpoolCpca", 1, true},
     {"DocumentPerBatchCpca", 0, true},
+    // Fault pinned: a banner before the job went out ahead of the wrapper, its bytes outside
+    // the CPCA packets or before the PJL header.
+    {"BannerFirstJobSpoolCpca", 1, true, 0},
+    {"BannerFirstDocumentPerBatchCpca", 0, true, 0},
+    {"BannerFirstPjl", 1, false, 0, true},
 };
 INSTANTIATE_TEST_SUITE_P(Modes, Lips4Jobs, ::testing::ValuesIn(kJobCases),
                          [](const auto& info) { return std::string(info.param.name); });
