@@ -270,6 +270,50 @@ TEST_F(Lips4Store, PageStoredWithTheFormsAdjustment) {
             paxtest::ReadAll(home.Path("clip0/JOB.PRN")));
 }
 
+// "/{COLR n}/" after the READ sets the colour switch the job start declares (ESC [1"p colour,
+// ESC [0"p monochrome); a form without colour rows stays monochrome. Fault pinned: the verb did
+// nothing and a colour form printed in colour whatever the command said.
+struct ColrCase {
+  const char* name;
+  bool colour_form;
+  const char* command;  // "" none
+  const char* declared;
+};
+
+class Colr : public paxtest::HomeTest, public ::testing::WithParamInterface<ColrCase> {};
+
+TEST_P(Colr, TheJobStartDeclaresTheSwitch) {
+  const ColrCase& c = GetParam();
+  std::string form = std::string(kJobForm) + "fLine 1 3 400 600 2400 600 0 0\n";
+  if (c.colour_form) form += "CLine 0 1\nCField NAME 1 0\nColor 255 0 0 0 0 255\n";
+  home.WriteFile("COLR.FRM", form);
+  const std::string spool = home.Path("COLR.PRN");
+  home.WriteFile("QZREPORT.INI",
+                 "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
+  ASSERT_EQ(KySetForm(h, home.Path("COLR.FRM").c_str(), 1), 0);
+  if (*c.command) ASSERT_EQ(KyComout(h, c.command), 0);
+  ASSERT_EQ(KysOut(h, "NAME", "ONE"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  const std::string bytes = paxtest::ReadAll(spool);
+  EXPECT_EQ(CountOf(bytes, std::string("\x1B[") + c.declared + "\"p"), 1u);
+  pdl::Decoded d = pdl::DecodeLips4(bytes);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  EXPECT_EQ(d.pages.size(), 1u);
+}
+
+const ColrCase kColrCases[] = {
+    {"ColourForm", true, "", "1"},
+    {"ColourFormColrZero", true, "/{COLR 0}/", "0"},
+    {"ColourFormColrOne", true, "/{COLR 1}/", "1"},
+    {"MonoFormColrOne", false, "/{COLR 1}/", "0"},
+};
+INSTANTIATE_TEST_SUITE_P(Switch, Colr, ::testing::ValuesIn(kColrCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A job of no page spools nothing, plain, in JL or in CPCA packets: the LIPS IV job end was sent although
 // no job had been opened (LIPS III sends nothing too).
 class EmptyJob : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {};
