@@ -12,9 +12,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/build.h"
 #include "engine/engine.h"
 #include "engine/form.h"
 #include "engine/inline_form.h"
@@ -453,6 +455,14 @@ void SettleColourSwitch(int form_colour_flag) {
     c.switch_value = 0;
   else
     c.switch_value = c.page_token;
+}
+void InstallColourVerbs() {
+  SetVerbAction(kVerbCOLR, [](const Command& cmd) {
+    if (cmd.args.empty()) return;
+    int32_t v = static_cast<int32_t>(strtol(cmd.args[0].c_str(), nullptr, 10));
+    if (v > 0 && (!Build().form_load.colour_rows || C().form_colour == 0)) v = 0;
+    C().switch_value = v;
+  });
 }
 int FormColourFlag() { return C().form_colour; }
 void SetFormColourFlag(int flag) { C().form_colour = flag; }

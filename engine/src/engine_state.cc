@@ -66,9 +66,10 @@ void FillEngineServices() {
   RegisterAttributeCommands();
   InstallComout();
   // The form reader's other steps: merge forms (ADFR), the print adjustment (ADJT, ADJM, ADJ2,
-  // ADM2 and the adjust files), the table pointers (GETP).
+  // ADM2 and the adjust files), the colour switch (COLR), the table pointers (GETP).
   InstallMergeForm();
   InstallPrintAdjust();
+  InstallColourVerbs();
   InstallTablePointers();
   // Pictures and characters: the temporary picture files, the user-defined characters (SFNT),
   // and the viewer's settings redirection (OWVIEWER).

@@ -1,7 +1,8 @@
 // Whole jobs through the print API into lips4out in both spool modes, with and without CPCA
-// packets, and a banner after the job: the decoder reads every page and the banner, and a
-// CPCA stream is packets from its first byte to its last (the page end and the banner come
-// before the job's end packets, not after them). Every LIPS job start, in LIPS IV and LIPS III,
+// packets, and a banner after the job or before it: the decoder reads every page and the
+// banner, and a CPCA stream is packets from its first byte to its last (the banner before the
+// job after the job start's packets; the page end and a banner after the job before the end
+// packets). With duplex printing a later form's page carries no earlier form's overlay. Every LIPS job start, in LIPS IV and LIPS III,
 // sends the text state again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -52,6 +53,8 @@ struct JobCase {
   const char* name;
   int spool_mode;
   bool cpca;
+  int banner_timing = 1;  // 0: the banner before the job's first page
+  bool pjl = false;
 };
 
 class Lips4Jobs : public paxtest::HomeTest, public ::testing::WithParamInterface<JobCase> {};
@@ -63,8 +66,10 @@ TEST_P(Lips4Jobs, PagesAndTheBannerInsideTheJob) {
   std::string spool = home.Path("JOB.PRN");
   std::string ini =
       "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\nMode=" +
-      std::to_string(c.spool_mode) + "\r\n[Banner]\r\nBannerFlg=1\r\nBannerTiming=1\r\n";
+      std::to_string(c.spool_mode) + "\r\n[Banner]\r\nBannerFlg=1\r\nBannerTiming=" +
+      std::to_string(c.banner_timing) + "\r\n";
   if (c.cpca) ini += "[LIPS4]\r\nPeripheralControl=CPCA-LBP\r\n";
+  if (c.pjl) ini += "[LIPS4]\r\nPeripheralControl=JL\r\n";
   home.WriteFile("QZREPORT.INI", ini);
   int h = KyInit();
   ASSERT_GT(h, 0);
@@ -81,6 +86,9 @@ TEST_P(Lips4Jobs, PagesAndTheBannerInsideTheJob) {
     int packets = 0;
     EXPECT_TRUE(AllPackets(bytes, &packets)) << "bytes outside the packets";
     EXPECT_GE(packets, 4);
+  } else if (c.pjl) {
+    // The PJL wrapper holds the whole job, the banner before the pages too.
+    EXPECT_EQ(bytes.rfind("\x1B%-12345X@PJL CJLMODE\r\n", 0), 0u) << bytes.substr(0, 20);
   } else {
     // The LIPS job ends with its end command, after the banner's page.
     const std::string end = "\x1BP0J\x1B\\";
@@ -89,13 +97,14 @@ TEST_P(Lips4Jobs, PagesAndTheBannerInsideTheJob) {
   }
   pdl::Decoded d = pdl::DecodeLips4(bytes);
   ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
-  // The two pages, then the banner.
+  // The two pages, with the banner after them (or before).
   ASSERT_EQ(d.pages.size(), 3u);
+  const int first = c.banner_timing == 0 ? 1 : 0;
   for (int p = 0; p < 2; ++p) {
     std::string text;
-    for (const pdl::Cell& cell : d.pages[p].cells) text += cell.code;
+    for (const pdl::Cell& cell : d.pages[first + p].cells) text += cell.code;
     EXPECT_EQ(text, p == 0 ? "ONE" : "TWO");
-    EXPECT_GT(d.pages[p].Count(), 1000) << "the form's line";
+    EXPECT_GT(d.pages[first + p].Count(), 1000) << "the form's line";
   }
 }
 
@@ -104,6 +113,11 @@ const JobCase kJobCases[] = {
     {"DocumentPerBatch", 0, false},
     {"JobSpoolCpca", 1, true},
     {"DocumentPerBatchCpca", 0, true},
+    // Fault pinned: a banner before the job went out ahead of the wrapper, its bytes outside
+    // the CPCA packets or before the PJL header.
+    {"BannerFirstJobSpoolCpca", 1, true, 0},
+    {"BannerFirstDocumentPerBatchCpca", 0, true, 0},
+    {"BannerFirstPjl", 1, false, 0, true},
 };
 INSTANTIATE_TEST_SUITE_P(Modes, Lips4Jobs, ::testing::ValuesIn(kJobCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -256,6 +270,50 @@ TEST_F(Lips4Store, PageStoredWithTheFormsAdjustment) {
             paxtest::ReadAll(home.Path("clip0/JOB.PRN")));
 }
 
+// "/{COLR n}/" after the READ sets the colour switch the job start declares (ESC [1"p colour,
+// ESC [0"p monochrome); a form without colour rows stays monochrome. Fault pinned: the verb did
+// nothing and a colour form printed in colour whatever the command said.
+struct ColrCase {
+  const char* name;
+  bool colour_form;
+  const char* command;  // "" none
+  const char* declared;
+};
+
+class Colr : public paxtest::HomeTest, public ::testing::WithParamInterface<ColrCase> {};
+
+TEST_P(Colr, TheJobStartDeclaresTheSwitch) {
+  const ColrCase& c = GetParam();
+  std::string form = std::string(kJobForm) + "fLine 1 3 400 600 2400 600 0 0\n";
+  if (c.colour_form) form += "CLine 0 1\nCField NAME 1 0\nColor 255 0 0 0 0 255\n";
+  home.WriteFile("COLR.FRM", form);
+  const std::string spool = home.Path("COLR.PRN");
+  home.WriteFile("QZREPORT.INI",
+                 "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
+  ASSERT_EQ(KySetForm(h, home.Path("COLR.FRM").c_str(), 1), 0);
+  if (*c.command) ASSERT_EQ(KyComout(h, c.command), 0);
+  ASSERT_EQ(KysOut(h, "NAME", "ONE"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  const std::string bytes = paxtest::ReadAll(spool);
+  EXPECT_EQ(CountOf(bytes, std::string("\x1B[") + c.declared + "\"p"), 1u);
+  pdl::Decoded d = pdl::DecodeLips4(bytes);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  EXPECT_EQ(d.pages.size(), 1u);
+}
+
+const ColrCase kColrCases[] = {
+    {"ColourForm", true, "", "1"},
+    {"ColourFormColrZero", true, "/{COLR 0}/", "0"},
+    {"ColourFormColrOne", true, "/{COLR 1}/", "1"},
+    {"MonoFormColrOne", false, "/{COLR 1}/", "0"},
+};
+INSTANTIATE_TEST_SUITE_P(Switch, Colr, ::testing::ValuesIn(kColrCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A job of no page spools nothing, plain, in JL or in CPCA packets: the LIPS IV job end was sent although
 // no job had been opened (LIPS III sends nothing too).
 class EmptyJob : public paxtest::HomeTest, public ::testing::WithParamInterface<const char*> {};
@@ -277,6 +335,65 @@ TEST_P(EmptyJob, SpoolsNoByte) {
     EXPECT_EQ(std::filesystem::exists(spool) ? paxtest::ReadAll(spool) : "", "");
   }
 }
+
+// With duplex printing the second set-up of a job turns the overlay off (each page draws its
+// form), so the overlay bracket the first set-up opened is closed before it: form B's page does
+// not carry form A's overlay. Fault pinned: outside job spool mode the bracket stayed open to
+// the job end and every later page printed the first form's items under its own.
+struct OverlaySwitchCase {
+  const char* name;
+  int spool_mode;
+  const char* lips4;
+};
+
+class OverlaySwitch : public paxtest::HomeTest,
+                      public ::testing::WithParamInterface<OverlaySwitchCase> {};
+
+long DotsInRows(const pdl::Page& page, int y0, int y1) {
+  long n = 0;
+  for (int y = y0; y < y1 && y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) n += page.Get(x, y) ? 1 : 0;
+  return n;
+}
+
+TEST_P(OverlaySwitch, LaterFormsPageCarriesNoEarlierOverlay) {
+  const OverlaySwitchCase& c = GetParam();
+  const std::string field = std::string(kJobForm).substr(std::string(kJobForm).find("Field"));
+  home.WriteFile("A.FRM", "Page 2 0 0 1 0 0 1 1 \"a\"\nfLine 0 2 400 400 2400 400 0 0\n" + field);
+  home.WriteFile("B.FRM", "Page 2 0 0 1 0 0 1 1 \"b\"\nfLine 0 2 400 3200 2400 3200 0 0\n" + field);
+  const std::string spool = home.Path("SWITCH.PRN");
+  home.WriteFile("QZREPORT.INI",
+                 "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n[SpoolMode]\r\n"
+                 "Mode=" + std::to_string(c.spool_mode) + "\r\n[LIPS4]\r\n" + c.lips4);
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KySetSpoolFileName(spool.c_str()), 0);
+  for (const char* form : {"A.FRM", "B.FRM"}) {
+    ASSERT_EQ(KySetForm(h, home.Path(form).c_str(), 1), 0);
+    ASSERT_EQ(KysOut(h, "NAME", "X"), 0);
+    ASSERT_EQ(KyEndPage(h), 0);
+  }
+  ASSERT_EQ(KyQuit(h), 0);
+  const std::string bytes = paxtest::ReadAll(spool);
+  // Every bracket opened is closed.
+  EXPECT_EQ(CountOf(bytes, "\x1B[1;0&w"), CountOf(bytes, "\x1B[0;0&w"));
+  pdl::Decoded d = pdl::DecodeLips4(bytes);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 2u);
+  // A's line 1 inch down the form, B's 8 inches (dot rows 300 and 2400 past the top margin).
+  EXPECT_GT(DotsInRows(d.pages[0], 300, 420), 1000);
+  EXPECT_EQ(DotsInRows(d.pages[0], 2400, 2520), 0);
+  EXPECT_EQ(DotsInRows(d.pages[1], 300, 420), 0) << "form A's overlay on form B's page";
+  EXPECT_GT(DotsInRows(d.pages[1], 2400, 2520), 1000);
+}
+
+const OverlaySwitchCase kOverlaySwitchCases[] = {
+    {"DuplexDocumentPerBatch", 0, "DuplexMode=1\r\nDuplexMargin=5\r\n"},
+    {"DuplexJobSpool", 1, "DuplexMode=1\r\nDuplexMargin=5\r\n"},
+    {"SimplexDocumentPerBatch", 0, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, OverlaySwitch, ::testing::ValuesIn(kOverlaySwitchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Devices, EmptyJob, ::testing::Values("LIPS4", "LIPS3"),
                          [](const auto& info) { return std::string(info.param); });

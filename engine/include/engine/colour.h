@@ -108,6 +108,9 @@ int32_t ColourOf(int32_t row, int page);
 // load (SettleColourSwitch), set by the COLR verb.
 int32_t ColourSwitch();
 void SetColourSwitch(int32_t value);
+// Installs "/{COLR n}/": the switch becomes n; above 0 it stays 0 on a form without colour rows
+// and in a build without them.
+void InstallColourVerbs();
 // Token 25 of the Page line just read (-1 when absent).
 void SetPageColourToken(int32_t value);
 // The load's settling: a negative token takes the form colour flag; a form without colour

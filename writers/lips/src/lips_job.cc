@@ -291,7 +291,11 @@ void Pctl_Duplex() {
   j.previous_set = true;
 }
 
-void STD_InitLIPS() {
+namespace {
+
+// The job's PJL or CPCA wrapper, opened by the first set-up or by the banner before it, so
+// that the banner's bytes are inside it too; a binding edge forces CPCA packets.
+void OpenWrapper() {
   JobState& j = J();
   Lips4Settings& s = j.settings;
   if (s.binding_edge != 0) s.peripheral = 2;
@@ -313,6 +317,19 @@ void STD_InitLIPS() {
     Cpca().packets.JobStart(s.binding_edge, s.medium_criterion_type, s.image_shift);
     j.flags.wrapper_pending = false;
   }
+}
+
+}  // namespace
+
+void STD_InitLIPS() {
+  JobState& j = J();
+  Lips4Settings& s = j.settings;
+  // The overlay bracket of the batch before is closed before the set-up: its duplex step may
+  // switch the overlay off, and the registration that closes it then never comes (outside job
+  // spool mode the loops open each batch without closing the last).
+  if (j.flags.page_started) Page_EndLIPS(0);
+  OpenWrapper();
+  const engine::PageRecord& page = engine::Tables().page;
   s.image_resolution = plat::GetProfileInt(kIni, "LIPS4", "BarcodeResol", 300);
   j.flags.job_open = true;
   // The job start resets the printer: the text state sent before it (shift state, size,
@@ -359,6 +376,7 @@ void BannerPageOut() {
                       tray);
     return;
   }
+  OpenWrapper();
   EmitEsc("%%@");
   EmitEsc("P31;300J");
   EmitEsc("\\");
