@@ -376,21 +376,44 @@ TEST_F(CsvApi, CopiesAndPaperSize) {
   ASSERT_EQ(Run(copies), 0);
   EXPECT_EQ(Rows(copies.csv_name), kRingo + "|2|1000|\nC3|pear||30\n" + kRingo +
                                        "|2|1000|\nC3|pear||30\n");
-  // A field right of the A4 paper (3307 dots wide).
-  std::string wide = GridForm() +
-                     "Field 8 OFF 0 20 1 1 1 1 4500 0 4000 1000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" "
-                     "\"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
-  for (bool check : {true, false}) {
-    SCOPED_TRACE(check);
-    Settings(check ? "" : "PaperSizeCheck=False\n");
-    Job job;
-    job.form = wide;
-    job.csv_name = home.Path(check ? "check.csv" : "nocheck.csv");
-    job.level = 0, job.mode = 0;
-    job.pages = {{{"OFF", "far"}}};
-    ASSERT_EQ(Run(job), 0);
-    EXPECT_EQ(paxtest::ReadAll(job.csv_name).find("far") != std::string::npos, !check);
-  }
+  // PaperSizeCheck drops what lies wholly off the paper: right of A4 (3307 dots wide); right
+  // of or below continuous paper, as wide as the Page line's width in 0.1 mm (2540: 10 inches,
+  // 4000 dots) and as long as its length in lines of 1/6 inch (66: 11 inches, 4400 dots).
+  auto field = [](int n, const char* name, int x, int y) {
+    return "Field " + std::to_string(n) + " " + name + " 0 8 1 1 1 1 " + std::to_string(x + 200) +
+           " 0 " + std::to_string(x) + " " + std::to_string(y) +
+           " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  };
+  struct Case {
+    const char* name;
+    std::string form;
+    Page page;
+    std::vector<std::string> kept, dropped;  // with PaperSizeCheck on; off keeps all
+  };
+  const Case cases[] = {
+      {"A4", GridForm() + field(8, "OFF", 4000, 1000), {{"OFF", "far"}}, {}, {"far"}},
+      {"Continuous",
+       "Page 7 0 0 0 0 0 1 1 \"c\" \"c\" 0 0 66 \"\" 0 0 0 0 2540 0 0 \"\" -1 0\n" +
+           field(1, "IN", 3700, 520) + field(2, "RIGHT", 4100, 520) + field(3, "BELOW", 250, 4450),
+       {{"IN", "in"}, {"RIGHT", "right"}, {"BELOW", "below"}},
+       {"in"},
+       {"right", "below"}},
+  };
+  for (const Case& c : cases)
+    for (bool check : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (check ? " checked" : " unchecked"));
+      Settings(check ? "" : "PaperSizeCheck=False\n");
+      Job job;
+      job.form = c.form;
+      job.csv_name = home.Path(std::string(c.name) + (check ? "_check.csv" : "_nocheck.csv"));
+      job.level = 0, job.mode = 0;
+      job.pages = {c.page};
+      ASSERT_EQ(Run(job), 0);
+      const std::string rows = Rows(job.csv_name);
+      for (const std::string& v : c.kept) EXPECT_NE(rows.find(v), std::string::npos) << rows;
+      for (const std::string& v : c.dropped)
+        EXPECT_EQ(rows.find(v) != std::string::npos, !check) << v << " in " << rows;
+    }
 }
 
 // Which objects are rules: two rules between the values A and B leave an empty cell at level 1.

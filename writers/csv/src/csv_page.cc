@@ -185,7 +185,9 @@ void PageInitialize() {
       w.paper[n][o][1] = kPaper[n][1 - o];
     }
   if (page.Size == 7) {
-    int wd = static_cast<int>(page.PaperWidth * 400.0);
+    // The Page record holds the width in 0.1 mm (254 to the inch) and the length in lines of
+    // 1/6 inch.
+    int wd = static_cast<int>(page.PaperWidth / 254.0 * 400.0);
     int ht = static_cast<int>(page.PaperLength / 6.0 * 400.0);
     for (int o = 0; o < 2; ++o) w.paper[7][o][0] = wd, w.paper[7][o][1] = ht;
   }
