@@ -472,6 +472,49 @@ TEST_F(CsvApi, MultiLineField) {
   EXPECT_EQ(Rows(job.csv_name), "memo\nx\n\n");
 }
 
+// With the debug log on, every step of a page output logs its name on entry, in the order the
+// steps run; the row writer by its level and mode (level 1 in mode 0 has no line of its own).
+TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
+  const std::vector<std::string> before = {
+      "<Page_Out>", "<PageInitialize>", "<Form_Write_Line>", "<Form_Write_Box>",
+      "<Form_Write_Text>", "<Write_Line>", "<Write_Box>", "<Write_Text>",
+      "<ConvertCSVBoxToCSVLine>", "Line[5] + Line[4](Box[1]) -> Line[9]", "<JoinCSVLine>",
+      "Line[9] -> Line[9] (LineExtra[4])", "<OutputToCSVFile>", "<OpenCSVFile>", "<OutputCSVData>",
+      "<GetColumnData>", "<SeparateColumnData>"};
+  const std::vector<std::string> after = {"<DeAllocColumnData>", "<DeAllocCSVData>"};
+  struct Case {
+    int level, mode;
+    const char* writer;  // null: none
+  };
+  const Case cases[] = {{0, 0, "<OutputFieldLevel0>"}, {0, 1, "<OutputFieldTextLevel0>"},
+                        {1, 0, nullptr},               {1, 1, "<OutputFieldTextLevel1>"},
+                        {2, 0, "<OutputFieldLevel2>"}, {2, 1, "<OutputFieldTextLevel2>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + "/" + std::to_string(c.mode));
+    const std::string log = home.Path("log" + std::to_string(c.level) + std::to_string(c.mode));
+    Settings("[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n");
+    Job job;
+    job.csv_name = home.Path("logged.csv");
+    job.level = c.level, job.mode = c.mode;
+    ASSERT_EQ(Run(job), 0);
+    const std::string text = paxtest::ReadAll(log);
+    std::vector<std::string> steps = before;
+    if (c.writer) steps.push_back(c.writer);
+    steps.insert(steps.end(), after.begin(), after.end());
+    size_t at = 0;
+    for (const std::string& step : steps) {
+      at = text.find(step, at);
+      ASSERT_NE(at, std::string::npos) << step << " missing or out of order";
+    }
+    for (const char* other : {"<OutputFieldLevel0>", "<OutputFieldTextLevel0>", "<OutputFieldLevel1>",
+                              "<OutputFieldTextLevel1>", "<OutputFieldLevel2>",
+                              "<OutputFieldTextLevel2>"})
+      if (!c.writer || std::string(other) != c.writer) {
+        EXPECT_EQ(text.find(other), std::string::npos) << other;
+      }
+  }
+}
+
 // A write that fails (a file-size limit) records -34 once and leaves no file: neither the
 // name nor a work file beside it.
 TEST_F(CsvApi, FailedWriteLeavesNoFile) {
