@@ -474,11 +474,13 @@ TEST_F(CsvApi, MultiLineField) {
 
 // With the debug log on, every step of a page output logs its name on entry, in the order the
 // steps run; the row writer by its level and mode (level 1 in mode 0 has no line of its own).
+// The overlay's one box is logged where it is stored and again where it becomes four lines.
 TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
   const std::vector<std::string> before = {
-      "<Page_Out>", "<PageInitialize>", "<Form_Write_Line>", "<Form_Write_Box>",
+      "<Page_Out>", "<PageInitialize>", "<Form_Write_Line>", "<Form_Write_Box>", "<Box> Idx[0]",
       "<Form_Write_Text>", "<Write_Line>", "<Write_Box>", "<Write_Text>",
-      "<ConvertCSVBoxToCSVLine>", "Line[5] + Line[4](Box[1]) -> Line[9]", "<JoinCSVLine>",
+      "<ConvertCSVBoxToCSVLine>", "<Box> Idx[0]", "Line[5] + Line[4](Box[1]) -> Line[9]",
+      "<JoinCSVLine>",
       "Line[9] -> Line[9] (LineExtra[4])", "<OutputToCSVFile>", "<OpenCSVFile>", "<OutputCSVData>",
       "<GetColumnData>", "<SeparateColumnData>"};
   const std::vector<std::string> after = {"<DeAllocColumnData>", "<DeAllocCSVData>"};

@@ -77,6 +77,10 @@ void StoreLine(int x1, int y1, int x2, int y2, int type, int direct, int width, 
   w.lines.push_back(l);
 }
 
+void LogBox(int index, const CsvBox& b) {
+  Log(5, kLogBox, index, b.x1, b.y1, b.x2, b.y2, b.type, b.width, b.frame, b.record, b.form);
+}
+
 template <class B>
 void StoreBox(const B& b, int record, int form) {
   WriterState& w = W();
@@ -90,8 +94,7 @@ void StoreBox(const B& b, int record, int form) {
   box.y1 = std::min(y1, y2), box.y2 = std::max(y1, y2);
   box.type = b.LineType, box.width = WidthDots(b.WidthDirect, b.LineWidth);
   box.frame = b.Frame, box.record = record, box.form = form;
-  Log(5, kLogBox, static_cast<int>(w.boxes.size()), box.x1, box.y1, box.x2, box.y2, box.type,
-      box.width, box.frame, box.record, box.form);
+  LogBox(static_cast<int>(w.boxes.size()), box);
   w.boxes.push_back(box);
 }
 
@@ -243,6 +246,7 @@ void CollectedToFile() {
   WriterState& w = W();
   Log(5, "<ConvertCSVBoxToCSVLine>\r\n");
   const int lines = static_cast<int>(w.lines.size()), boxes = static_cast<int>(w.boxes.size());
+  for (int i = 0; i < boxes; ++i) LogBox(i, w.boxes[static_cast<size_t>(i)]);
   try {
     ConvertCSVBoxToCSVLine(w.boxes, w.lines);
   } catch (const std::bad_alloc&) {
