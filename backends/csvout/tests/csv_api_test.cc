@@ -376,21 +376,44 @@ TEST_F(CsvApi, CopiesAndPaperSize) {
   ASSERT_EQ(Run(copies), 0);
   EXPECT_EQ(Rows(copies.csv_name), kRingo + "|2|1000|\nC3|pear||30\n" + kRingo +
                                        "|2|1000|\nC3|pear||30\n");
-  // A field right of the A4 paper (3307 dots wide).
-  std::string wide = GridForm() +
-                     "Field 8 OFF 0 20 1 1 1 1 4500 0 4000 1000 105 0 0 0 0 0 0 0 0 0 0 0 \"\" "
-                     "\"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
-  for (bool check : {true, false}) {
-    SCOPED_TRACE(check);
-    Settings(check ? "" : "PaperSizeCheck=False\n");
-    Job job;
-    job.form = wide;
-    job.csv_name = home.Path(check ? "check.csv" : "nocheck.csv");
-    job.level = 0, job.mode = 0;
-    job.pages = {{{"OFF", "far"}}};
-    ASSERT_EQ(Run(job), 0);
-    EXPECT_EQ(paxtest::ReadAll(job.csv_name).find("far") != std::string::npos, !check);
-  }
+  // PaperSizeCheck drops what lies wholly off the paper: right of A4 (3307 dots wide); right
+  // of or below continuous paper, as wide as the Page line's width in 0.1 mm (2540: 10 inches,
+  // 4000 dots) and as long as its length in lines of 1/6 inch (66: 11 inches, 4400 dots).
+  auto field = [](int n, const char* name, int x, int y) {
+    return "Field " + std::to_string(n) + " " + name + " 0 8 1 1 1 1 " + std::to_string(x + 200) +
+           " 0 " + std::to_string(x) + " " + std::to_string(y) +
+           " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  };
+  struct Case {
+    const char* name;
+    std::string form;
+    Page page;
+    std::vector<std::string> kept, dropped;  // with PaperSizeCheck on; off keeps all
+  };
+  const Case cases[] = {
+      {"A4", GridForm() + field(8, "OFF", 4000, 1000), {{"OFF", "far"}}, {}, {"far"}},
+      {"Continuous",
+       "Page 7 0 0 0 0 0 1 1 \"c\" \"c\" 0 0 66 \"\" 0 0 0 0 2540 0 0 \"\" -1 0\n" +
+           field(1, "IN", 3700, 520) + field(2, "RIGHT", 4100, 520) + field(3, "BELOW", 250, 4450),
+       {{"IN", "in"}, {"RIGHT", "right"}, {"BELOW", "below"}},
+       {"in"},
+       {"right", "below"}},
+  };
+  for (const Case& c : cases)
+    for (bool check : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (check ? " checked" : " unchecked"));
+      Settings(check ? "" : "PaperSizeCheck=False\n");
+      Job job;
+      job.form = c.form;
+      job.csv_name = home.Path(std::string(c.name) + (check ? "_check.csv" : "_nocheck.csv"));
+      job.level = 0, job.mode = 0;
+      job.pages = {c.page};
+      ASSERT_EQ(Run(job), 0);
+      const std::string rows = Rows(job.csv_name);
+      for (const std::string& v : c.kept) EXPECT_NE(rows.find(v), std::string::npos) << rows;
+      for (const std::string& v : c.dropped)
+        EXPECT_EQ(rows.find(v) != std::string::npos, !check) << v << " in " << rows;
+    }
 }
 
 // Which objects are rules: two rules between the values A and B leave an empty cell at level 1.
@@ -447,6 +470,51 @@ TEST_F(CsvApi, MultiLineField) {
   ASSERT_EQ(Run(job), 0);
   // The source field keeps what the Move left of it (blanks), a value of its own row.
   EXPECT_EQ(Rows(job.csv_name), "memo\nx\n\n");
+}
+
+// With the debug log on, every step of a page output logs its name on entry, in the order the
+// steps run; the row writer by its level and mode (level 1 in mode 0 has no line of its own).
+// The overlay's one box is logged where it is stored and again where it becomes four lines.
+TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
+  const std::vector<std::string> before = {
+      "<Page_Out>", "<PageInitialize>", "<Form_Write_Line>", "<Form_Write_Box>", "<Box> Idx[0]",
+      "<Form_Write_Text>", "<Write_Line>", "<Write_Box>", "<Write_Text>",
+      "<ConvertCSVBoxToCSVLine>", "<Box> Idx[0]", "Line[5] + Line[4](Box[1]) -> Line[9]",
+      "<JoinCSVLine>",
+      "Line[9] -> Line[9] (LineExtra[4])", "<OutputToCSVFile>", "<OpenCSVFile>", "<OutputCSVData>",
+      "<GetColumnData>", "<SeparateColumnData>"};
+  const std::vector<std::string> after = {"<DeAllocColumnData>", "<DeAllocCSVData>"};
+  struct Case {
+    int level, mode;
+    const char* writer;  // null: none
+  };
+  const Case cases[] = {{0, 0, "<OutputFieldLevel0>"}, {0, 1, "<OutputFieldTextLevel0>"},
+                        {1, 0, nullptr},               {1, 1, "<OutputFieldTextLevel1>"},
+                        {2, 0, "<OutputFieldLevel2>"}, {2, 1, "<OutputFieldTextLevel2>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + "/" + std::to_string(c.mode));
+    const std::string log = home.Path("log" + std::to_string(c.level) + std::to_string(c.mode));
+    Settings("[Debug]\nDebug=ON\nLevel=31\nOutput=File\nFileName=" + log + "\n");
+    Job job;
+    job.csv_name = home.Path("logged.csv");
+    job.level = c.level, job.mode = c.mode;
+    ASSERT_EQ(Run(job), 0);
+    const std::string text = paxtest::ReadAll(log);
+    std::vector<std::string> steps = before;
+    if (c.writer) steps.push_back(c.writer);
+    steps.insert(steps.end(), after.begin(), after.end());
+    size_t at = 0;
+    for (const std::string& step : steps) {
+      at = text.find(step, at);
+      ASSERT_NE(at, std::string::npos) << step << " missing or out of order";
+    }
+    for (const char* other : {"<OutputFieldLevel0>", "<OutputFieldTextLevel0>", "<OutputFieldLevel1>",
+                              "<OutputFieldTextLevel1>", "<OutputFieldLevel2>",
+                              "<OutputFieldTextLevel2>"})
+      if (!c.writer || std::string(other) != c.writer) {
+        EXPECT_EQ(text.find(other), std::string::npos) << other;
+      }
+  }
 }
 
 // A write that fails (a file-size limit) records -34 once and leaves no file: neither the

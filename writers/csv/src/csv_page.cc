@@ -77,6 +77,10 @@ void StoreLine(int x1, int y1, int x2, int y2, int type, int direct, int width, 
   w.lines.push_back(l);
 }
 
+void LogBox(int index, const CsvBox& b) {
+  Log(5, kLogBox, index, b.x1, b.y1, b.x2, b.y2, b.type, b.width, b.frame, b.record, b.form);
+}
+
 template <class B>
 void StoreBox(const B& b, int record, int form) {
   WriterState& w = W();
@@ -90,8 +94,7 @@ void StoreBox(const B& b, int record, int form) {
   box.y1 = std::min(y1, y2), box.y2 = std::max(y1, y2);
   box.type = b.LineType, box.width = WidthDots(b.WidthDirect, b.LineWidth);
   box.frame = b.Frame, box.record = record, box.form = form;
-  Log(5, kLogBox, static_cast<int>(w.boxes.size()), box.x1, box.y1, box.x2, box.y2, box.type,
-      box.width, box.frame, box.record, box.form);
+  LogBox(static_cast<int>(w.boxes.size()), box);
   w.boxes.push_back(box);
 }
 
@@ -185,7 +188,9 @@ void PageInitialize() {
       w.paper[n][o][1] = kPaper[n][1 - o];
     }
   if (page.Size == 7) {
-    int wd = static_cast<int>(page.PaperWidth * 400.0);
+    // The Page record holds the width in 0.1 mm (254 to the inch) and the length in lines of
+    // 1/6 inch.
+    int wd = static_cast<int>(page.PaperWidth / 254.0 * 400.0);
     int ht = static_cast<int>(page.PaperLength / 6.0 * 400.0);
     for (int o = 0; o < 2; ++o) w.paper[7][o][0] = wd, w.paper[7][o][1] = ht;
   }
@@ -236,16 +241,29 @@ void FieldsAndMFields() {
   engine::MFieldsOut();
 }
 
+// Boxes to lines and the join, then the file: the rows are made once the file is open.
 void CollectedToFile() {
   WriterState& w = W();
-  Log(5, kLogConvert, static_cast<int>(w.lines.size()), static_cast<int>(4 * w.boxes.size()),
-      static_cast<int>(w.boxes.size()), static_cast<int>(w.lines.size() + 4 * w.boxes.size()));
+  Log(5, "<ConvertCSVBoxToCSVLine>\r\n");
+  const int lines = static_cast<int>(w.lines.size()), boxes = static_cast<int>(w.boxes.size());
+  for (int i = 0; i < boxes; ++i) LogBox(i, w.boxes[static_cast<size_t>(i)]);
+  try {
+    ConvertCSVBoxToCSVLine(w.boxes, w.lines);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory("(ConvertCSVBoxToCSVLine)");
+  }
+  Log(5, kLogConvert, lines, 4 * boxes, boxes, static_cast<int>(w.lines.size()));
+  Log(5, "<JoinCSVLine>\r\n");
+  const int before = static_cast<int>(w.lines.size());
+  JoinCSVLine(w.lines, w.s.line_extra);
+  Log(5, kLogJoin, before, static_cast<int>(w.lines.size()), w.s.line_extra);
   OutputToCSVFile();
 }
 
 // Write_Line: the page's lines (and, through DrawUnderLine, the field underlines the engine
 // puts into the Line table for the time of the call).
 void Write_LineCSV() {
+  Log(5, "<Write_Line>\r\n");
   try {
     const auto& t = engine::Tables().line;
     for (int i = 0; t.rec && i < t.count; ++i) {
@@ -323,6 +341,15 @@ void D_MFieldSubCSV(int mfield, int buffer, int repeat) {
 
 }  // namespace
 
+// The row writer's name of each level and mode (level 1 in mode 0 logs none).
+const char* RowWriterName(int level, int mode) {
+  static const char* const kNames[3][2] = {{"<OutputFieldLevel0>\r\n", "<OutputFieldTextLevel0>\r\n"},
+                                           {nullptr, "<OutputFieldTextLevel1>\r\n"},
+                                           {"<OutputFieldLevel2>\r\n", "<OutputFieldTextLevel2>\r\n"}};
+  if (level < 0 || level > 2) return nullptr;
+  return kNames[level][mode == 0 ? 0 : 1];
+}
+
 void OutputCSVData() {
   WriterState& w = W();
   Log(5, "<OutputCSVData>\r\n");
@@ -331,18 +358,17 @@ void OutputCSVData() {
     OutputOptions o;
     o.level = w.s.level, o.mode = w.s.mode, o.old_method = w.s.old_method;
     o.delimiter = static_cast<char>(w.s.delimiter);
-    const size_t before = w.lines.size() + 4 * w.boxes.size();
-    std::vector<CsvLine> lines = std::move(w.lines);
-    ConvertCSVBoxToCSVLine(w.boxes, lines);
-    JoinCSVLine(lines, w.s.line_extra);
-    Log(5, kLogJoin, static_cast<int>(before), static_cast<int>(lines.size()), w.s.line_extra);
+    Log(5, "<GetColumnData>\r\n");
     std::vector<Row> rows = GetColumnData(w.items);
-    SeparateColumnData(rows, w.items, lines, w.page_width);
+    Log(5, "<SeparateColumnData>\r\n");
+    SeparateColumnData(rows, w.items, w.lines, w.page_width);
+    if (const char* name = RowWriterName(o.level, o.mode)) Log(5, "%s", name);
     records = OutputRecords(rows, w.items, o);
   } catch (const std::bad_alloc&) {
     OutOfMemory("(GetColumnData)");
-    return;
+    records.clear();
   }
+  Log(5, "<DeAllocColumnData>\r\n");
   std::string all;
   for (const std::string& r : records) all += r;
   if (!all.empty()) WriteCSVFile(all);
@@ -362,12 +388,10 @@ void Page_OutCSV() {
     Step("Form_Write_Box", Form_Write_Box);
     Step("Form_Write_Text", Form_Write_Text);
     if (w.s.under_line) engine::DrawUnderLine();
-    Log(5, "<Write_Line>\r\n");
     Write_LineCSV();
     Step("Write_Box", Write_Box);
     Step("Write_Text", Write_Text);
     FieldsAndMFields();
-    Log(5, "<ConvertCSVBoxToCSVLine>\r\n");
     CollectedToFile();
   } catch (...) {
     OutOfMemory("(Page_Out)");
