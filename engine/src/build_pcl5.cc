@@ -8,7 +8,10 @@
 //   batch end (the writer's job end) close it before its document ends, so no document leaves
 //   the printer inside the job, and the job end has nothing left to close;
 // - the repeat offset of barcodes and picture fields beside the pitch (ScaleByFieldRatio) added
-//   in 1/400 inch, as fmlbpout's barcode and picture-field steps add it.
+//   in 1/400 inch, as fmlbpout's barcode and picture-field steps add it;
+// - [Printer] ReduceFunc read as the base engine reads it: only with ReduceSize set, and any
+//   word but empty, "ON" or "1" (exact) switches the reduction off (the newer build's "other
+//   word is absolute" would shrink pages its printers print at their own size).
 #include "engine/build.h"
 
 namespace engine {
@@ -21,6 +24,7 @@ const EngineBuild& Pcl5Build() {
     b.page_loop.batch_document_closes_job = true;
     b.stack.first = Variant::kEscPage;
     b.barcode.repeat_offset_form_units = true;
+    b.form_load.reduce_func_modes = false;
     return b;
   }();
   return build;

@@ -572,4 +572,49 @@ TEST_F(Pcl5Api, DegenerateSizesStillPrintThePage) {
   EXPECT_EQ(field_cells, 255u);
 }
 
+// [Printer] ReduceFunc as the base engine reads it: only with ReduceSize set, and only empty,
+// "ON" or "1" (exact) let the engine reduce; any other word prints the A3 form at its own size
+// on A3 paper.
+TEST_F(Pcl5Api, ReduceFuncAsTheBaseEngineReadsIt) {
+  std::string form = paxtest::ReadAll(TestForm("rules.frm"));
+  form.replace(form.find("Page 2"), 6, "Page 3");
+  home.WriteIni("A3RULES.FRM", form);
+  struct Row {
+    const char* keys;
+    bool reduced;
+  } rows[] = {
+      {"ReduceSize=2\nReduceFunc=ON\n", true},  {"ReduceSize=2\nReduceFunc=1\n", true},
+      {"ReduceSize=2\n", true},                 {"ReduceSize=2\nReduceFunc=on\n", false},
+      {"ReduceSize=2\nReduceFunc=half\n", false}, {"ReduceSize=2\nReduceFunc=OFF\n", false},
+      {"ReduceFunc=2\n", false},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.keys);
+    printjob::JobSpec spec;
+    spec.home = home.Path("reduce" + std::to_string(n));
+    spec.kind = "PCL5";
+    spec.output = home.Path("reduce" + std::to_string(n++) + ".prn");
+    spec.printerKeys = row.keys;
+    spec.pages = {printjob::Page{home.Path("A3RULES.FRM"), {printjob::FieldValue{"NOTE", 0, " "}}}};
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_TRUE(r.ok()) << r.init << " " << r.quit;
+    const std::string doc = paxtest::ReadAll(spec.output);
+    EXPECT_NE(doc.find(row.reduced ? "\x1b&l26a8c1E" : "\x1b&l27a8c1E"), std::string::npos);
+    pdl::Decoded d = pdl::DecodePcl5(doc);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    // The rightmost rule (x 3160/400 inch, 2370 dots and the logical page's quarter inch).
+    const pdl::Page& p = d.pages[0];
+    int right = 0;
+    for (int y = 0; y < p.height(); y += 2)
+      for (int x = right; x < p.width(); ++x)
+        if (p.Get(x, y)) right = x;
+    if (row.reduced)
+      EXPECT_LT(right, 2000);
+    else
+      EXPECT_GE(right, 2370 + kLogicalLeft);
+  }
+}
+
 }  // namespace
