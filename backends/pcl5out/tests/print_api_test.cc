@@ -138,6 +138,9 @@ TEST_F(Pcl5Api, PageSpoolEveryDocumentIsAJob) {
   } rows[] = {
       {"pages", {}, "", 0},
       {"test page", {"/{TEST}/"}, "", 1},
+      // No banner page, before the pages or after them: not a byte, not a document of its own.
+      {"banner first", {}, "[Banner]\nBannerFlg=1\nBannerTiming=0\n", 0},
+      {"banner last", {}, "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
