@@ -178,7 +178,8 @@ TEST_F(ReductionTest, RoundUpScaledTruncatesThenRoundsTowardsPlusInfinity) {
 
 // The newer build's ReduceFunc modes on an A3 form (paper 3): "2" lets the form's reduce type
 // pick B4 (1) or A4 (2-4); any other word is absolute reduction to ReduceSize. The newer-pcl5
-// build keeps the reference transfer, where "2" reduces nothing.
+// build keeps the reference transfer, where "2" reduces nothing; the pcl5 build the reference
+// reader, where only empty, "ON" and "1" reduce.
 struct ModeCase {
   const char* name;
   const char* settings;
@@ -238,6 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"OffLowerCase", "ReduceSize=2\nReduceFunc=off\n", 0, 1.0},
                       ModeCase{"Pcl5FormResizeReducesNothing", "ReduceFunc=2\n", 1, 1.0,
                                engine::NewerPcl5Build},
-                      ModeCase{"Pcl5AbsoluteAsNewer", "ReduceSize=2\nReduceFunc=on\n", 1,
-                               kA3ToA4, engine::NewerPcl5Build}),
+                      ModeCase{"NewerPcl5AbsoluteAsNewer", "ReduceSize=2\nReduceFunc=on\n", 1,
+                               kA3ToA4, engine::NewerPcl5Build},
+                      // pcl5out reads ReduceFunc as the base engine: "on" is not "ON".
+                      ModeCase{"Pcl5OtherWordReducesNothing", "ReduceSize=2\nReduceFunc=on\n",
+                               0, 1.0, engine::Pcl5Build},
+                      ModeCase{"Pcl5ExactOnReduces", "ReduceSize=2\nReduceFunc=ON\n", 1,
+                               kA3ToA4, engine::Pcl5Build}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -220,27 +220,17 @@ TEST_F(ColorPageApi, ColourSwitchHoldsForTheFormsPages) {
 
 // Merge forms ("/{ADFR "), as the colour build merges them: one whose part count differs from
 // the main form's is left out, fewer parts as well as more; one of as many parts is laid over
-// the main form's pages. The main form has two parts; ONE.FRM (one part) draws the rule at
-// 600/400 inch, TWO.FRM (two parts) the rule at 1000/400 inch.
+// the main form's pages. The main form has two parts; 1.FRM (one part) draws the rule at
+// 600/400 inch, 2.FRM (two parts) the rule at 1000/400 inch.
 TEST_F(ColorPageApi, MergeFormOfOtherPartCountIsLeftOut) {
-  home.WriteIni("MAIN.FRM",
-                "Page 2 0 0 1 0 0 1 2 \"main\"\n"
-                "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
-                "\"\" \"11\" -1 0 0 0 0 0 \"\" 0\n");
-  home.WriteIni("ONE.FRM", "Page 2 0 0 1 0 0 1 1 \"one\"\nLine 0 6 0 400 600 3000 600 0 \"1\" 0 0\n");
-  home.WriteIni("TWO.FRM",
-                "Page 2 0 0 1 0 0 1 2 \"two\"\nLine 0 6 0 400 1000 3000 1000 0 \"11\" 0 0\n");
-  printjob::Page page;
-  page.form = home.Path("MAIN.FRM");
-  page.values.push_back({"NAME", 0, "MERGED", false});
   printjob::JobSpec spec;
   spec.home = home.Path("merge");
   spec.kind = "CPN4";
   spec.output = home.Path("merge.prn");
-  spec.pages = {page};
+  spec.pages = {paxtest::MergeFormsPage(home, {1, 2})};
   std::vector<int> stored;
   spec.afterInit = [&](int h) {
-    for (const char* f : {"ONE.FRM", "TWO.FRM"})
+    for (const char* f : {"1.FRM", "2.FRM"})
       stored.push_back(KyComout(h, ("/{ADFR " + home.Path(f) + "}/").c_str()));
   };
   printjob::JobResult r = printjob::RunJob(spec);
@@ -250,8 +240,8 @@ TEST_F(ColorPageApi, MergeFormOfOtherPartCountIsLeftOut) {
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   ASSERT_EQ(d.pages.size(), 2u);
   for (const pdl::Page& p : d.pages) {
-    EXPECT_FALSE(p.Get(1200, 450));  // ONE.FRM's rule
-    EXPECT_TRUE(p.Get(1200, 750));   // TWO.FRM's rule
+    EXPECT_FALSE(p.Get(1200, 450));  // 1.FRM's rule
+    EXPECT_TRUE(p.Get(1200, 750));   // 2.FRM's rule
   }
 }
 

@@ -137,25 +137,9 @@ TEST_F(EscPageRoads, TotalPageModeAndMissingForm) {
 
 // A 24-bit BMP in an image field: -200 and nothing of it on the page; a 1-bit BMP prints.
 TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
-  std::string deep = home.Path("DEEP.BMP");
-  {
-    std::string bmp = paxtest::BlackBmp24(32, 8);
-    home.WriteIni("DEEP.BMP", "");
-    FILE* f = fopen(deep.c_str(), "wb");
-    fwrite(bmp.data(), 1, bmp.size(), f);
-    fclose(f);
-  }
-  std::string mono = home.Path("MONO.BMP");
-  {
-    std::string bmp = paxtest::BlackBmp(32, 8);
-    FILE* f = fopen(mono.c_str(), "wb");
-    fwrite(bmp.data(), 1, bmp.size(), f);
-    fclose(f);
-  }
-  home.WriteIni("IMG.FRM",
-                "Page 2 0 0 0 0 0 1 1 \"Img\"\n"
-                "Field 1 pic 0 40 1 1 1 1 2200 0 400 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
-                "\"111\" 0 0 3 0 0 0 0\n");
+  home.WriteFile("DEEP.BMP", paxtest::BlackBmp24(32, 8));
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 8));
+  const std::string deep = home.Path("DEEP.BMP"), mono = home.Path("MONO.BMP");
   struct Row {
     std::string picture;
     int status;
@@ -167,10 +151,7 @@ TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
     spec.home = home.Path(r.status ? "deep" : "mono");
     spec.kind = "ESCPAGE";
     spec.output = spec.home + ".prn";
-    printjob::Page page;
-    page.form = home.Path("IMG.FRM");
-    page.values.push_back({"pic", 0, r.picture, false});
-    spec.pages.push_back(page);
+    spec.pages = {paxtest::ImageFieldPage(home, r.picture)};
     printjob::JobResult res = printjob::RunJob(spec);
     ASSERT_EQ(res.endPage.size(), 1u);
     EXPECT_EQ(res.endPage[0], r.status);

@@ -13,6 +13,7 @@
 #include "pdl/page.h"
 #include "testing/print_job.h"
 #include "testing/bmp.h"
+#include "testing/sample_forms.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
@@ -134,21 +135,8 @@ TEST_F(Lips3Job, PageSpoolDocumentsAreComplete) {
 }
 
 TEST_F(Lips3Job, DeepPictureAndMissingForm) {
-  std::string deep = home.Path("DEEP.BMP");
-  {
-    std::string bmp = paxtest::BlackBmp24(8, 8);
-    FILE* f = fopen(deep.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bmp.data(), 1, bmp.size(), f);
-    fclose(f);
-  }
-  home.WriteIni("IMG.FRM",
-                "Page 2 0 0 0 0 0 1 1 \"Img\"\n"
-                "Field 1 pic 0 40 1 1 1 1 2200 0 400 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
-                "\"111\" 0 0 3 0 0 0 0\n");
-  printjob::Page page;
-  page.form = home.Path("IMG.FRM");
-  page.values.push_back({"pic", 0, deep, false});
+  home.WriteFile("DEEP.BMP", paxtest::BlackBmp24(8, 8));
+  printjob::Page page = paxtest::ImageFieldPage(home, home.Path("DEEP.BMP"));
   printjob::JobResult res = Run("deep", "0", true, {page});
   ASSERT_EQ(res.endPage.size(), 1u);
   EXPECT_EQ(res.endPage[0], -200);

@@ -1,7 +1,8 @@
 // The PCL5 back-end: the engine's PCL5 build (engine/src/build_pcl5.cc: the newer loops with
 // the writer's page brackets, a continued form only re-registered inside an open job spool
 // document, every batch document outside it a complete printer job, the ESC/Page first stacked
-// page) joined with the PCL5 writer (writers/pcl5). It adds nothing of its own.
+// page, the base engine's ReduceFunc and merge-form rules, 1-bit image fields) joined with the
+// PCL5 writer (writers/pcl5). It adds nothing of its own.
 #include "engine/build.h"
 #include "engine/engine.h"
 #include "pcl5/pcl5_writer.h"

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pdl/page.h"
+#include "printapi/printapi.h"
+#include "testing/bmp.h"
 #include "testing/listener.h"
 #include "testing/print_job.h"
 #include "testing/sample_forms.h"
@@ -136,6 +138,9 @@ TEST_F(Pcl5Api, PageSpoolEveryDocumentIsAJob) {
   } rows[] = {
       {"pages", {}, "", 0},
       {"test page", {"/{TEST}/"}, "", 1},
+      // No banner page, before the pages or after them: not a byte, not a document of its own.
+      {"banner first", {}, "[Banner]\nBannerFlg=1\nBannerTiming=0\n", 0},
+      {"banner last", {}, "[Banner]\nBannerFlg=1\nBannerTiming=1\n", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -570,6 +575,112 @@ TEST_F(Pcl5Api, DegenerateSizesStillPrintThePage) {
   for (const pdl::Cell& c : ours.pages[0].cells)
     if (c.code == "\x88\x9f") ++field_cells;
   EXPECT_EQ(field_cells, 255u);
+}
+
+// [Printer] ReduceFunc as the base engine reads it: only with ReduceSize set, and only empty,
+// "ON" or "1" (exact) let the engine reduce; any other word prints the A3 form at its own size
+// on A3 paper.
+TEST_F(Pcl5Api, ReduceFuncAsTheBaseEngineReadsIt) {
+  std::string form = paxtest::ReadAll(TestForm("rules.frm"));
+  form.replace(form.find("Page 2"), 6, "Page 3");
+  home.WriteIni("A3RULES.FRM", form);
+  struct Row {
+    const char* keys;
+    bool reduced;
+  } rows[] = {
+      {"ReduceSize=2\nReduceFunc=ON\n", true},  {"ReduceSize=2\nReduceFunc=1\n", true},
+      {"ReduceSize=2\n", true},                 {"ReduceSize=2\nReduceFunc=on\n", false},
+      {"ReduceSize=2\nReduceFunc=half\n", false}, {"ReduceSize=2\nReduceFunc=OFF\n", false},
+      {"ReduceFunc=2\n", false},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.keys);
+    printjob::JobSpec spec;
+    spec.home = home.Path("reduce" + std::to_string(n));
+    spec.kind = "PCL5";
+    spec.output = home.Path("reduce" + std::to_string(n++) + ".prn");
+    spec.printerKeys = row.keys;
+    spec.pages = {printjob::Page{home.Path("A3RULES.FRM"), {printjob::FieldValue{"NOTE", 0, " "}}}};
+    printjob::JobResult r = printjob::RunJob(spec);
+    ASSERT_TRUE(r.ok()) << r.init << " " << r.quit;
+    const std::string doc = paxtest::ReadAll(spec.output);
+    EXPECT_NE(doc.find(row.reduced ? "\x1b&l26a8c1E" : "\x1b&l27a8c1E"), std::string::npos);
+    pdl::Decoded d = pdl::DecodePcl5(doc);
+    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+    ASSERT_EQ(d.pages.size(), 1u);
+    // The rightmost rule (x 3160/400 inch, 2370 dots and the logical page's quarter inch).
+    const pdl::Page& p = d.pages[0];
+    int right = 0;
+    for (int y = 0; y < p.height(); y += 2)
+      for (int x = right; x < p.width(); ++x)
+        if (p.Get(x, y)) right = x;
+    if (row.reduced)
+      EXPECT_LT(right, 2000);
+    else
+      EXPECT_GE(right, 2370 + kLogicalLeft);
+  }
+}
+
+// Merge forms ("/{ADFR "), as the base engine merges them: one of fewer parts than the main form
+// is laid over its first pages, one of as many over every page; one of more parts is left out.
+// The main form has two parts; the merge forms of 1, 2 and 3 parts rule y 600, 1000 and 1400.
+TEST_F(Pcl5Api, MergeFormsOfFewerPartsAreMerged) {
+  printjob::JobSpec spec;
+  spec.home = home.Path("merge");
+  spec.kind = "PCL5";
+  spec.output = home.Path("merge.prn");
+  spec.pages = {paxtest::MergeFormsPage(home, {1, 2, 3})};
+  std::vector<int> stored;
+  spec.afterInit = [&](int h) {
+    for (const char* f : {"1.FRM", "2.FRM", "3.FRM"})
+      stored.push_back(KyComout(h, ("/{ADFR " + home.Path(f) + "}/").c_str()));
+  };
+  printjob::JobResult r = printjob::RunJob(spec);
+  EXPECT_EQ(stored, (std::vector<int>{0, 0, 0}));
+  ASSERT_EQ(r.quit, 0);
+  pdl::Decoded d = pdl::DecodePcl5(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 2u);
+  // Ink on a rule's row (1/400 inch to dots), a little either side of it.
+  auto ruled = [](const pdl::Page& p, int y400) {
+    for (int y = y400 * 3 / 4 - 3; y <= y400 * 3 / 4 + 3; ++y)
+      for (int x = 1100; x < 1300; ++x)
+        if (p.Get(x + kLogicalLeft, y)) return true;
+    return false;
+  };
+  EXPECT_TRUE(ruled(d.pages[0], 600));  // the one-part form on the first page
+  for (const pdl::Page& p : d.pages) {
+    EXPECT_TRUE(ruled(p, 1000));   // two parts
+    EXPECT_FALSE(ruled(p, 1400));  // three parts
+  }
+}
+
+// Image fields take 1-bit BMP pictures only: a 24-bit BMP sets -200 and prints nothing of it; a
+// 1-bit BMP prints.
+TEST_F(Pcl5Api, ImageFieldsTakeOneBitPicturesOnly) {
+  home.WriteFile("DEEP.BMP", paxtest::BlackBmp24(32, 8));
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 8));
+  struct Row {
+    std::string picture;
+    int status;
+    bool inked;
+  } rows[] = {{home.Path("DEEP.BMP"), -200, false}, {home.Path("MONO.BMP"), 0, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.picture);
+    printjob::JobSpec spec;
+    spec.home = home.Path(row.status ? "deep" : "mono");
+    spec.kind = "PCL5";
+    spec.output = spec.home + ".prn";
+    spec.pages = {paxtest::ImageFieldPage(home, row.picture)};
+    printjob::JobResult res = printjob::RunJob(spec);
+    ASSERT_EQ(res.endPage.size(), 1u);
+    EXPECT_EQ(res.endPage[0], row.status);
+    pdl::Decoded d = pdl::DecodePcl5(paxtest::ReadAll(spec.output));
+    ASSERT_TRUE(d.ok()) << d.error;
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(d.pages[0].Count() > 0, row.inked);
+  }
 }
 
 }  // namespace

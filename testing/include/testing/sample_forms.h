@@ -145,6 +145,40 @@ inline size_t Occurrences(const std::string& s, const std::string& what) {
   return n;
 }
 
+// The image-field form IMG.FRM (one picture field "pic" at 400, 400) written in home, and one
+// page of it whose picture is the file `picture`.
+inline printjob::Page ImageFieldPage(const TempHome& home, const std::string& picture) {
+  home.WriteIni("IMG.FRM",
+                "Page 2 0 0 0 0 0 1 1 \"Img\"\n"
+                "Field 1 pic 0 40 1 1 1 1 2200 0 400 400 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+                "\"111\" 0 0 3 0 0 0 0\n");
+  printjob::Page page;
+  page.form = home.Path("IMG.FRM");
+  page.values.push_back({"pic", 0, picture, false});
+  return page;
+}
+
+// The merge-form fixture in home: MAIN.FRM of two parts with a field NAME, and for every count
+// n of `merge_parts` a form of n parts, named by n ("1.FRM", ...), whose one rule runs across
+// at y 200 + 400 n (1/400 inch) on every part. The page to print: MAIN.FRM with NAME filled.
+inline printjob::Page MergeFormsPage(const TempHome& home, const std::vector<int>& merge_parts) {
+  home.WriteIni("MAIN.FRM",
+                "Page 2 0 0 1 0 0 1 2 \"main\"\n"
+                "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
+                "\"\" \"11\" -1 0 0 0 0 0 \"\" 0\n");
+  for (int n : merge_parts) {
+    const std::string y = std::to_string(200 + 400 * n);
+    home.WriteIni(std::to_string(n) + ".FRM",
+                  "Page 2 0 0 1 0 0 1 " + std::to_string(n) + " \"m\"\nLine 0 6 0 400 " + y +
+                      " 3000 " + y + " 0 \"" + std::string(static_cast<size_t>(n), '1') +
+                      "\" 0 0\n");
+  }
+  printjob::Page page;
+  page.form = home.Path("MAIN.FRM");
+  page.values.push_back({"NAME", 0, "MERGED", false});
+  return page;
+}
+
 // `count` labels of the form text `form`, written as LABEL.FRM; label n's data is
 // page(form file, n), the form file named on the first label only. With two_forms the labels
 // from count / 2 + 1 on name a copy, LABEL2.FRM, so that the job reads a second form.
