@@ -5,9 +5,9 @@
 // fixed-ratio command; a turned barcode's start point moves by its length or height so it
 // stays where the form put it.
 //
-// Data holding a control byte never reaches the printer (-73), nor does a kind the printer
-// has no command for (-73) or JAN-8 data too short to make a symbol (-75): the label prints
-// without that barcode.
+// Data holding a control byte never reaches the printer (-73). A kind the printer has no
+// command for (-73) and JAN-8 data too short to make a symbol (silently) send their place
+// and no command. Every barcode field that prints on the part makes a label, empty or not.
 #include <cstring>
 #include <functional>
 
@@ -195,8 +195,9 @@ struct Prepared {
   int length = 0;
 };
 
-// False when the occurrence prints nothing (the status is set where the data is refused).
-bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, int h,
+// The command of an occurrence and its length; no command (send empty) for a kind the
+// printer has none for and for JAN-8 data too short to make a symbol.
+void Prepare(const engine::FieldRecord& f, int kind, const std::string& data, int h,
              Prepared* out) {
   const SatoSettings& s = W().set;
   const bool checked = s.check != 0;
@@ -226,7 +227,7 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
       }
       out->length = length * m;
       out->send = [kind, type, m, h, d, w] { RatioCommand(kind, type, m, h, d, w); };
-      return true;
+      return;
     }
     case 16: {
       const int m = s.bar_bairitsu + (s.c128_def ? 0 : 2);
@@ -234,7 +235,7 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
       engine::EngineLog(5, "CODE128 Data=[%s] -> [%s]\r\n", data.c_str(), d.c_str());
       out->length = ((Code128Symbols(d) + 1) * 11 + 13) * m;
       out->send = [m, h, d] { Pctl_Bar_Code128(m, h, d); };
-      return true;
+      return;
     }
     case 13:
     case 14: {
@@ -268,8 +269,8 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
           engine::EngineLog(5, "Barcode Kind=JAN8, Barcode Data + C/D=[%s]\r\n", d.c_str());
         readable = d;
       } else {
-        engine::SetErrStatus(paxabi::kBarcodeDigits, data.c_str());
-        return false;
+        // JAN-8 data too short for a symbol: its place is sent, no command, no status.
+        return;
       }
       out->length = modules * m;
       // UPC-E has one command whatever the bar ratio.
@@ -284,12 +285,12 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
           Pctl_Bar_Ratio_130(type, m, h, d);
         }
       };
-      return true;
+      return;
     }
   }
+  // A kind the printer has no command for: its place is sent and nothing else.
   engine::SetErrStatus(paxabi::kBarcodeOutsideStandard, data.c_str());
   (void)f;
-  return false;
 }
 
 }  // namespace
@@ -316,6 +317,8 @@ void BarcodeLM() {
       engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].RpCnt:[%d] \r\n", i, f.RpCnt);
     }
     if (!f.Printable || !engine::PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) continue;
+    // A barcode field that prints on this part makes the label, whatever its data.
+    OpenBlock();
     const int repeats = f.RpCnt > 0 ? f.RpCnt : 0;
     for (int r = 0; r <= repeats; ++r) {
       const int slot = t.field_slot_start[i] + r;
@@ -343,7 +346,7 @@ void BarcodeLM() {
       int turn = 0;
       if (f.Direction) turn = w.set.angle == 90 ? 1 : w.set.angle == 270 ? 3 : 0;
       Prepared p;
-      if (!Prepare(f, kind, data, h, &p)) continue;
+      Prepare(f, kind, data, h, &p);
       // The printer draws the barcode: the page's adjustment is the writer's to add.
       const engine::PageRecord& page = engine::Tables().page;
       int x = Dots(f.X + page.AdjustX), y = Dots(f.Y + page.AdjustY);
@@ -351,14 +354,13 @@ void BarcodeLM() {
       if (turn == 3) x += h;
       if (f.RpCnt > 0)
         (f.RepeatDir ? y : x) += Dots(f.RepeatPitch) * r + Dots(engine::ScaleByFieldRatio(f, r));
-      OpenBlock();
       Pctl_VPos(y);
       Pctl_HPos(x);
       if (turn != w.bar_rotation) {
         Pctl_Rotate(turn);
         w.bar_rotation = turn;
       }
-      p.send();
+      if (p.send) p.send();
     }
   }
   if (w.bar_rotation != 0) Pctl_Rotate(0);
