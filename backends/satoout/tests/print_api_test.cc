@@ -281,9 +281,11 @@ TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
 TEST_F(SatoApi, BarcodeFieldsWithoutASymbolStillMakeTheirLabels) {
   const std::string form =
       "Page 2 0 0 0 0 0 1 1 \"Bars\" \"Bars\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\n"
-      "Field 1 JAN8 14 20 1 1 1 1 1500 0 200 400 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 0 "
+      "Field 1 JAN8 14 20 1 1 1 1 1500 0 200 400 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 "
+      "0 "
       "2\n"
-      "Field 2 OTHER 17 20 1 1 1 1 1500 0 1000 800 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 "
+      "Field 2 OTHER 17 20 1 1 1 1 1500 0 1000 800 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+      "0 "
       "0 2\n";
   home.WriteIni("BARS.FRM", form);
   std::vector<printjob::Page> pages(3);
@@ -308,7 +310,10 @@ TEST_F(SatoApi, BarcodeFieldsWithoutASymbolStillMakeTheirLabels) {
   EXPECT_NE(stream.find("\x1bV300\x1bH150\x1bQ1"), std::string::npos);
   EXPECT_NE(stream.find("\x1bV600\x1bH750\x1bQ1"), std::string::npos);
   EXPECT_EQ(stream.find("123\x1b"), std::string::npos);
-  EXPECT_EQ(paxtest::Occurrences(stream, "\x1b" "B4"), 1u);
+  EXPECT_EQ(paxtest::Occurrences(stream,
+                                 "\x1b"
+                                 "B4"),
+            1u);
 }
 
 // "/{SATOCUT}/" reaches the writer through the print API: with Cutter 1 the label it was sent

@@ -57,6 +57,7 @@ Widths ElementWidths(int kind) {
 }
 
 void LogWidths(const char* name, const Widths& w) {
+  if (!DetailLog()) return;
   engine::EngineLog(
       5, "%s.nNarrowBar=[%d], %s.nWideBar=[%d], %s.nNarrowSpace=[%d], %s.nWideSpace=[%d]\r\n", name,
       w.nb, name, w.wb, name, w.ns, name, w.ws);
@@ -212,15 +213,15 @@ void Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
       std::string d;
       char type = '0';
       if (kind == 10) {
-        engine::EngineLog(5, "Barcode Kind=NW7\r\n");
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=NW7\r\n");
         d = PrepareNw7(data, checked, w, &length);
       } else if (kind == 15) {
-        engine::EngineLog(5, "Barcode Kind=ITF\r\n");
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=ITF\r\n");
         LogWidths("BAR_ITF", w);
         d = PrepareItf(data, w, &length);
         type = '2';
       } else {
-        engine::EngineLog(5, "Barcode Kind=CODE39 or CODE39_C\r\n");
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=CODE39 or CODE39_C\r\n");
         LogWidths("BAR_CODE39", w);
         d = PrepareCode39(data, w, &length);
         type = '1';
@@ -232,7 +233,8 @@ void Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
     case 16: {
       const int m = s.bar_bairitsu + (s.c128_def ? 0 : 2);
       const std::string d = PrepareCode128(data);
-      engine::EngineLog(5, "CODE128 Data=[%s] -> [%s]\r\n", data.c_str(), d.c_str());
+      if (DetailLog())
+        engine::EngineLog(5, "CODE128 Data=[%s] -> [%s]\r\n", data.c_str(), d.c_str());
       out->length = ((Code128Symbols(d) + 1) * 11 + 13) * m;
       out->send = [m, h, d] { Pctl_Bar_Code128(m, h, d); };
       return;
@@ -247,25 +249,26 @@ void Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
       if (kind == 13 && n >= 12) {
         type = '3', modules = 95;
         d = n == 12 ? AddJanCheckDigit(data) : data.substr(0, 13);
-        engine::EngineLog(5, "Barcode Kind=JAN13 or JAN8\r\n");
-        if (n == 12)
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=JAN13 or JAN8\r\n");
+        if (n == 12 && DetailLog())
           engine::EngineLog(5, "Barcode Kind=JAN13, Barcode Data + C/D=[%s]\r\n", d.c_str());
         readable = d;
       } else if (n == 11 || n == 10) {
         type = 'H', modules = 95;
         d = n == 11 ? data : std::to_string(s.upc_number_system) + data;
-        engine::EngineLog(5, "Barcode Kind=UPC-A\r\n");
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=UPC-A\r\n");
         readable = AddJanCheckDigit(d);
-        engine::EngineLog(5, "Barcode Kind=UPC-A, Barcode Data + C/D=[%s]\r\n", readable.c_str());
+        if (DetailLog())
+          engine::EngineLog(5, "Barcode Kind=UPC-A, Barcode Data + C/D=[%s]\r\n", readable.c_str());
       } else if (n == 6) {
         type = 'E', modules = 52;
         d = data;
-        engine::EngineLog(5, "Barcode Kind=UPC-E\r\n");
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=UPC-E\r\n");
       } else if (n >= 7) {
         type = '4', modules = 67;
         d = n == 7 ? AddJanCheckDigit(data) : data.substr(0, 8);
-        engine::EngineLog(5, "Barcode Kind=JAN13 or JAN8\r\n");
-        if (n == 7)
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=JAN13 or JAN8\r\n");
+        if (n == 7 && DetailLog())
           engine::EngineLog(5, "Barcode Kind=JAN8, Barcode Data + C/D=[%s]\r\n", d.c_str());
         readable = d;
       } else {
@@ -299,7 +302,7 @@ void BarcodeLM() {
   WriterState& w = W();
   const engine::EngineTables& t = engine::Tables();
   const engine::EngineState& st = engine::State();
-  engine::EngineLog(5, "SATO <BarcodeLM> Start\r\n");
+  if (DetailLog()) engine::EngineLog(5, "SATO <BarcodeLM> Start\r\n");
   w.bar_rotation = 0;
   if (!t.field.rec || !t.field_slot_start || !st.pFieldBuff) return;
   const int in_use = engine::SlotsInUse();
@@ -341,7 +344,8 @@ void BarcodeLM() {
         if (engine::CheckBarcodeData(i, slot) == -1) continue;
       }
       const std::string data = text;
-      engine::EngineLog(5, "Barcode Kind=[%d], Barcode Data=[%s]\r\n", kind, data.c_str());
+      if (DetailLog())
+        engine::EngineLog(5, "Barcode Kind=[%d], Barcode Data=[%s]\r\n", kind, data.c_str());
       const int h = Dots(f.Size);
       int turn = 0;
       if (f.Direction) turn = w.set.angle == 90 ? 1 : w.set.angle == 270 ? 3 : 0;
