@@ -249,7 +249,7 @@ TEST_F(SatoApi, RulesPastTheTopLeftAreCutNotSigned) {
       home, pdl::DecodeSato, Spec("rules", {page}), Spec("pdf", {page}), 300, 1));
 }
 
-// Bad data: JAN-8 data of five digits is refused (-75) and the labels after it print; an
+// Bad data: JAN-8 data of five digits prints no barcode, silently, and the labels go on; an
 // ESC in a text field sends no ESC (a blank in its place), in barcode data it is refused
 // (-73); the label prints without that barcode.
 TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
@@ -264,7 +264,7 @@ TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
   printjob::JobResult r = printjob::RunJob(spec);
   ASSERT_GT(r.init, 0);
   ASSERT_EQ(r.endPage.size(), 3u);
-  EXPECT_EQ(r.endPage[0], -75);
+  EXPECT_EQ(r.endPage[0], 0);  // a short JAN-8 goes without its barcode, silently
   EXPECT_EQ(r.endPage[1], -73);
   EXPECT_EQ(r.endPage[2], 0);
   const std::string stream = paxtest::ReadAll(spec.output);
@@ -273,6 +273,47 @@ TEST_F(SatoApi, BadDataIsRefusedAndTheLabelsGoOn) {
   pdl::Decoded d = pdl::DecodeSato(stream);
   ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
   EXPECT_EQ(d.pages.size(), 3u);
+}
+
+// A barcode field that prints on the part makes its label whatever its data: one with no
+// data, a JAN-8 too short for a symbol or a kind the printer has no command for is a label
+// (blank but counted) with the field's place sent, and no barcode command.
+TEST_F(SatoApi, BarcodeFieldsWithoutASymbolStillMakeTheirLabels) {
+  const std::string form =
+      "Page 2 0 0 0 0 0 1 1 \"Bars\" \"Bars\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0 0\n"
+      "Field 1 JAN8 14 20 1 1 1 1 1500 0 200 400 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" 0 "
+      "0 "
+      "2\n"
+      "Field 2 OTHER 17 20 1 1 1 1 1500 0 1000 800 200 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" "
+      "0 "
+      "0 2\n";
+  home.WriteIni("BARS.FRM", form);
+  std::vector<printjob::Page> pages(3);
+  pages[0].form = home.Path("BARS.FRM");
+  pages[0].values = {{"JAN8", 0, "49123"}};
+  pages[1].values = {{"OTHER", 0, "123"}};
+  pages[2].values = {{"JAN8", 0, "4912345"}};
+  printjob::JobSpec spec = Spec("nosymbol", pages);
+  spec.output = home.Path("nosymbol.prn");
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  ASSERT_EQ(r.endPage.size(), 3u);
+  EXPECT_EQ(r.endPage[0], 0);
+  EXPECT_EQ(r.endPage[1], -73);
+  EXPECT_EQ(r.endPage[2], 0);
+  const std::string stream = paxtest::ReadAll(spec.output);
+  pdl::Decoded d = pdl::DecodeSato(stream);
+  ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
+  ASSERT_EQ(d.pages.size(), 3u);
+  EXPECT_EQ(paxtest::Occurrences(stream, "\x1bQ1\x1b~0"), 3u);
+  // The short JAN-8's place (200, 400 at 1/400 inch) and the other kind's (1000, 800).
+  EXPECT_NE(stream.find("\x1bV300\x1bH150\x1bQ1"), std::string::npos);
+  EXPECT_NE(stream.find("\x1bV600\x1bH750\x1bQ1"), std::string::npos);
+  EXPECT_EQ(stream.find("123\x1b"), std::string::npos);
+  EXPECT_EQ(paxtest::Occurrences(stream,
+                                 "\x1b"
+                                 "B4"),
+            1u);
 }
 
 // "/{SATOCUT}/" reaches the writer through the print API: with Cutter 1 the label it was sent

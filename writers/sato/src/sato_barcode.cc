@@ -5,9 +5,9 @@
 // fixed-ratio command; a turned barcode's start point moves by its length or height so it
 // stays where the form put it.
 //
-// Data holding a control byte never reaches the printer (-73), nor does a kind the printer
-// has no command for (-73) or JAN-8 data too short to make a symbol (-75): the label prints
-// without that barcode.
+// Data holding a control byte never reaches the printer (-73). A kind the printer has no
+// command for (-73) and JAN-8 data too short to make a symbol (silently) send their place
+// and no command. Every barcode field that prints on the part makes a label, empty or not.
 #include <cstring>
 #include <functional>
 
@@ -57,6 +57,7 @@ Widths ElementWidths(int kind) {
 }
 
 void LogWidths(const char* name, const Widths& w) {
+  if (!DetailLog()) return;
   engine::EngineLog(
       5, "%s.nNarrowBar=[%d], %s.nWideBar=[%d], %s.nNarrowSpace=[%d], %s.nWideSpace=[%d]\r\n", name,
       w.nb, name, w.wb, name, w.ns, name, w.ws);
@@ -195,8 +196,9 @@ struct Prepared {
   int length = 0;
 };
 
-// False when the occurrence prints nothing (the status is set where the data is refused).
-bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, int h,
+// The command of an occurrence and its length; no command (send empty) for a kind the
+// printer has none for and for JAN-8 data too short to make a symbol.
+void Prepare(const engine::FieldRecord& f, int kind, const std::string& data, int h,
              Prepared* out) {
   const SatoSettings& s = W().set;
   const bool checked = s.check != 0;
@@ -211,30 +213,31 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
       std::string d;
       char type = '0';
       if (kind == 10) {
-        engine::EngineLog(5, "Barcode Kind=NW7\r\n");
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=NW7\r\n");
         d = PrepareNw7(data, checked, w, &length);
       } else if (kind == 15) {
-        engine::EngineLog(5, "Barcode Kind=ITF\r\n");
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=ITF\r\n");
         LogWidths("BAR_ITF", w);
         d = PrepareItf(data, w, &length);
         type = '2';
       } else {
-        engine::EngineLog(5, "Barcode Kind=CODE39 or CODE39_C\r\n");
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=CODE39 or CODE39_C\r\n");
         LogWidths("BAR_CODE39", w);
         d = PrepareCode39(data, w, &length);
         type = '1';
       }
       out->length = length * m;
       out->send = [kind, type, m, h, d, w] { RatioCommand(kind, type, m, h, d, w); };
-      return true;
+      return;
     }
     case 16: {
       const int m = s.bar_bairitsu + (s.c128_def ? 0 : 2);
       const std::string d = PrepareCode128(data);
-      engine::EngineLog(5, "CODE128 Data=[%s] -> [%s]\r\n", data.c_str(), d.c_str());
+      if (DetailLog())
+        engine::EngineLog(5, "CODE128 Data=[%s] -> [%s]\r\n", data.c_str(), d.c_str());
       out->length = ((Code128Symbols(d) + 1) * 11 + 13) * m;
       out->send = [m, h, d] { Pctl_Bar_Code128(m, h, d); };
-      return true;
+      return;
     }
     case 13:
     case 14: {
@@ -246,30 +249,31 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
       if (kind == 13 && n >= 12) {
         type = '3', modules = 95;
         d = n == 12 ? AddJanCheckDigit(data) : data.substr(0, 13);
-        engine::EngineLog(5, "Barcode Kind=JAN13 or JAN8\r\n");
-        if (n == 12)
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=JAN13 or JAN8\r\n");
+        if (n == 12 && DetailLog())
           engine::EngineLog(5, "Barcode Kind=JAN13, Barcode Data + C/D=[%s]\r\n", d.c_str());
         readable = d;
       } else if (n == 11 || n == 10) {
         type = 'H', modules = 95;
         d = n == 11 ? data : std::to_string(s.upc_number_system) + data;
-        engine::EngineLog(5, "Barcode Kind=UPC-A\r\n");
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=UPC-A\r\n");
         readable = AddJanCheckDigit(d);
-        engine::EngineLog(5, "Barcode Kind=UPC-A, Barcode Data + C/D=[%s]\r\n", readable.c_str());
+        if (DetailLog())
+          engine::EngineLog(5, "Barcode Kind=UPC-A, Barcode Data + C/D=[%s]\r\n", readable.c_str());
       } else if (n == 6) {
         type = 'E', modules = 52;
         d = data;
-        engine::EngineLog(5, "Barcode Kind=UPC-E\r\n");
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=UPC-E\r\n");
       } else if (n >= 7) {
         type = '4', modules = 67;
         d = n == 7 ? AddJanCheckDigit(data) : data.substr(0, 8);
-        engine::EngineLog(5, "Barcode Kind=JAN13 or JAN8\r\n");
-        if (n == 7)
+        if (DetailLog()) engine::EngineLog(5, "Barcode Kind=JAN13 or JAN8\r\n");
+        if (n == 7 && DetailLog())
           engine::EngineLog(5, "Barcode Kind=JAN8, Barcode Data + C/D=[%s]\r\n", d.c_str());
         readable = d;
       } else {
-        engine::SetErrStatus(paxabi::kBarcodeDigits, data.c_str());
-        return false;
+        // JAN-8 data too short for a symbol: its place is sent, no command, no status.
+        return;
       }
       out->length = modules * m;
       // UPC-E has one command whatever the bar ratio.
@@ -284,12 +288,12 @@ bool Prepare(const engine::FieldRecord& f, int kind, const std::string& data, in
           Pctl_Bar_Ratio_130(type, m, h, d);
         }
       };
-      return true;
+      return;
     }
   }
+  // A kind the printer has no command for: its place is sent and nothing else.
   engine::SetErrStatus(paxabi::kBarcodeOutsideStandard, data.c_str());
   (void)f;
-  return false;
 }
 
 }  // namespace
@@ -298,7 +302,7 @@ void BarcodeLM() {
   WriterState& w = W();
   const engine::EngineTables& t = engine::Tables();
   const engine::EngineState& st = engine::State();
-  engine::EngineLog(5, "SATO <BarcodeLM> Start\r\n");
+  if (DetailLog()) engine::EngineLog(5, "SATO <BarcodeLM> Start\r\n");
   w.bar_rotation = 0;
   if (!t.field.rec || !t.field_slot_start || !st.pFieldBuff) return;
   const int in_use = engine::SlotsInUse();
@@ -316,6 +320,8 @@ void BarcodeLM() {
       engine::EngineLog(5, "SATO <BarcodeLM> Field[%d].RpCnt:[%d] \r\n", i, f.RpCnt);
     }
     if (!f.Printable || !engine::PartMaskPrints(f.Tsuzuri, sizeof f.Tsuzuri)) continue;
+    // A barcode field that prints on this part makes the label, whatever its data.
+    OpenBlock();
     const int repeats = f.RpCnt > 0 ? f.RpCnt : 0;
     for (int r = 0; r <= repeats; ++r) {
       const int slot = t.field_slot_start[i] + r;
@@ -338,12 +344,13 @@ void BarcodeLM() {
         if (engine::CheckBarcodeData(i, slot) == -1) continue;
       }
       const std::string data = text;
-      engine::EngineLog(5, "Barcode Kind=[%d], Barcode Data=[%s]\r\n", kind, data.c_str());
+      if (DetailLog())
+        engine::EngineLog(5, "Barcode Kind=[%d], Barcode Data=[%s]\r\n", kind, data.c_str());
       const int h = Dots(f.Size);
       int turn = 0;
       if (f.Direction) turn = w.set.angle == 90 ? 1 : w.set.angle == 270 ? 3 : 0;
       Prepared p;
-      if (!Prepare(f, kind, data, h, &p)) continue;
+      Prepare(f, kind, data, h, &p);
       // The printer draws the barcode: the page's adjustment is the writer's to add.
       const engine::PageRecord& page = engine::Tables().page;
       int x = Dots(f.X + page.AdjustX), y = Dots(f.Y + page.AdjustY);
@@ -351,14 +358,13 @@ void BarcodeLM() {
       if (turn == 3) x += h;
       if (f.RpCnt > 0)
         (f.RepeatDir ? y : x) += Dots(f.RepeatPitch) * r + Dots(engine::ScaleByFieldRatio(f, r));
-      OpenBlock();
       Pctl_VPos(y);
       Pctl_HPos(x);
       if (turn != w.bar_rotation) {
         Pctl_Rotate(turn);
         w.bar_rotation = turn;
       }
-      p.send();
+      if (p.send) p.send();
     }
   }
   if (w.bar_rotation != 0) Pctl_Rotate(0);

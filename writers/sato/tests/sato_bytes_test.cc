@@ -20,6 +20,7 @@
 #include "sato_internal.h"
 #include "testing/byte_capture.h"
 #include "testing/capture_backend.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -417,9 +418,13 @@ TEST_F(SatoBarcodes, EveryKindWithItsPreparedDataAndCommand) {
        E("V600|H375|%3|B303075"
          "4901234567894|%0"),
        0},
-      // Refused: JAN-8 short, a kind without a command, a control byte (Check off).
-      {"jan8 five digits", "", "", 14, "12345", false, "", paxabi::kBarcodeDigits},
-      {"postal kind", "", "", 19, "1234567", false, "", paxabi::kBarcodeOutsideStandard},
+      // No symbol: a short JAN-8 (silently) and a kind without a command send their place,
+      // turned too, and no command; a control byte (Check off) sends nothing.
+      {"jan8 five digits", "", "", 14, "12345", false, E("V600|H300"), 0},
+      {"jan8 five digits turned 270", "", "Angle=270\n", 14, "12345", true, E("V600|H375|%3|%0"),
+       0},
+      {"postal kind", "", "", 19, "1234567", false, E("V600|H300"),
+       paxabi::kBarcodeOutsideStandard},
       {"escape in data", "", "", 11,
        "A\x1b"
        "B",
@@ -428,6 +433,30 @@ TEST_F(SatoBarcodes, EveryKindWithItsPreparedDataAndCommand) {
   for (const BarRow& r : rows) {
     EXPECT_EQ(One(r), r.bytes) << r.name;
     EXPECT_EQ(engine::EngineStatus(), r.status) << r.name;
+  }
+}
+
+// The barcode pass logs only under the writer's detail log (bit 4 of "/{DBGM"): another
+// debug level logs none of its lines, 16 logs them from the pass's start to the command.
+TEST_F(SatoBarcodes, LogsOnlyUnderTheDetailLog) {
+  for (int level : {5, 16}) {
+    SCOPED_TRACE(level);
+    paxtest::CapturedLog().clear();
+    engine::SetEngineLogSink(paxtest::CaptureLogLine);
+    const BarRow row{"jan13", "", "", 13, "490123456789", false, "", 0};
+    engine::State().trace_level = level;
+    One(row);
+    engine::State().trace_level = 0;
+    engine::SetEngineLogSink(nullptr);
+    const std::string& log = paxtest::CapturedLog();
+    for (const char* line : {"SATO <BarcodeLM> Start\r\n", "Barcode Kind=JAN13 or JAN8\r\n",
+                             "Barcode Kind=JAN13, Barcode Data + C/D=[4901234567894]\r\n",
+                             "Pctl_Bar_Ratio_130  kind=[3], magnification=[3], height=[75], "
+                             "data=[4901234567894]\r\n"})
+      EXPECT_EQ(log.find(line) != std::string::npos, level == 16) << line;
+    if (level == 5) {
+      EXPECT_EQ(log.find("Barcode"), std::string::npos) << log;
+    }
   }
 }
 
