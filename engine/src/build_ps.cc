@@ -5,6 +5,8 @@
 // - Items carry colour rows and fields take the colour attributes (Palette, Paint, the
 //   underline palette); the rows page data adds are dropped after every batch and after every
 //   stack output, which have no page brackets here.
+// - The frames the layout makes at run time (Record and SubForm frames, the box over a
+//   Record, the lines cut from a box) carry their owners' colour rows, as in the colour build.
 // - The separator lines of repeated copies share one row of palette 0.
 // - The engine's verbs as the reference build has them: READ gives the blank-back-page
 //   permission again, "/{BIND " does nothing (no action is installed for it), "/{ENDDOC}"
@@ -23,6 +25,8 @@ const EngineBuild& PsBuild() {
     EngineBuild b;
     b.family = "ps";
     b.form_load.colour_rows = true;
+    b.layout.frame_colour_rows = true;
+    b.layout.line_from_box_colour_row = true;
     b.layout.separator_palette_zero = true;
     b.field.colour_attributes = true;
     b.field.colour_attr_check = true;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,75 @@ TEST_F(PsoutApi, MediaColourEscapedOrRefused) {
   const std::string text = paxtest::ReadAll(log);
   EXPECT_NE(text.find("MediaColor2 is longer than 31 characters"), std::string::npos) << text;
   EXPECT_EQ(text.find("(x) show"), std::string::npos);
+}
+
+// The ORVEX8000 and LBP-1060 sets as Ghostscript runs them (their setpagedevice dictionaries
+// and model procedures printed, in page order): every option on the first page, all of them
+// again when the paper (here the tray) changes, nothing on an unchanged page; the ORVEX8000's
+// grey mode once, the LBP-1060's mail box only with a destination.
+std::vector<std::string> ModelOptionsRun(paxtest::TempHome& home, const std::string& ps) {
+  const std::string probe =
+      "/setpagedevice {(PD) print {( ) print exch ==only ( ) print ==only} forall (\\n) print} "
+      "def\n"
+      "/showpage {(SHOWPAGE\\n) print} def\n"
+      "/IKsetdevicecolor {(IK ) print =} def\n"
+      "/XJXsettraysel {(TRAY ) print =} def\n"
+      "/XJXSetEngineDuplex {(DUPLEX ) print =} def\n"
+      "/XJXsetpunch {(PUNCH ) print =} def\n"
+      "/FieryXJdict << /ExtCmdGetExec {pop (FIERY ) print = 0 true} >> def\n";
+  home.WriteFile("options.ps", probe + ps);
+  paxtest::ToolResult r = paxtest::RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                            "-sDEVICE=nullpage", home.Path("options.ps")});
+  EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
+  std::vector<std::string> lines;
+  std::istringstream out(r.out);
+  for (std::string line; std::getline(out, line);) {
+    for (const char* key : {"/MediaPosition", "/OutputType", "/Staple", "/Punch", "IK ", "TRAY ",
+                            "DUPLEX ", "PUNCH ", "FIERY ", "SHOWPAGE"})
+      if (line.find(key) != std::string::npos) {
+        lines.push_back(line);
+        break;
+      }
+  }
+  return lines;
+}
+
+TEST_F(PsoutApi, ModelOptionsOnChangeOnly) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  std::string tray2 = kColourForm;
+  tray2.replace(tray2.find("Page 2 0 0 1"), 12, "Page 2 0 0 2");
+  const std::string pageEnd = "SHOWPAGE";
+  struct Case {
+    const char* device;
+    const char* settings;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"POSTSCRIPT/ORVEX8000PS",
+       "[ORVEX8000PS]\nEFColor=0\n",
+       {"PD /MediaPosition 1", "PD /OutputType null", "PD /Staple 0", "PD /Punch 0", "IK gray",
+        pageEnd, "PD /MediaPosition 2", "PD /OutputType null", "PD /Staple 0", "PD /Punch 0",
+        pageEnd, pageEnd}},
+      {"POSTSCRIPT/LBP-1060PS",
+       "",
+       {"TRAY 1", "DUPLEX 0", "PUNCH 0", pageEnd, "TRAY 2", "DUPLEX 0", "PUNCH 0", pageEnd,
+        pageEnd}},
+      {"POSTSCRIPT/LBP-1060PS",
+       "[LBP-1060PS]\nEFDestination=1\nMailBoxNo=3\nEFProofPrint=true\n",
+       {"FIERY printerinfo boxnumber 3", "FIERY printerinfo mail 1", "FIERY printerinfo form 0",
+        "TRAY 1", "DUPLEX 0", "PUNCH 0", pageEnd, "FIERY printerinfo boxnumber 3",
+        "FIERY printerinfo mail 1", "FIERY printerinfo form 0", "TRAY 2", "DUPLEX 0", "PUNCH 0",
+        pageEnd, pageEnd}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + c.settings);
+    std::string colour0 = kColourForm;
+    colour0.replace(colour0.find("-1 0\n"), 5, "0 0\n");  // simplex: the duplex option too
+    std::string colour2 = tray2;
+    colour2.replace(colour2.find("-1 0\n"), 5, "0 0\n");
+    Job job = Run(c.device, true, {colour0, colour2, colour2}, c.settings);
+    ASSERT_EQ(job.docs.size(), 1u);
+    EXPECT_EQ(ModelOptionsRun(home, PostScript(job.docs[0])), c.seen);
+  }
 }
 
 // KyEnumPPDFileData reaches psout's export: the texts, and a count that stays within the

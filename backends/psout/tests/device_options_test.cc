@@ -521,6 +521,30 @@ TEST_F(PsoutTest, CopySeparatorsInPaletteZero) {
   EXPECT_EQ(engine::ColourRowCount(), rows);
 }
 
+// The frames the layout makes at run time take their owners' colours: the SubForm's four
+// lines its row (blue), the Record's four lines its frame row (green), not the form's first
+// row (the red line's).
+TEST_F(PsoutTest, RunTimeFramesInTheirOwnersColours) {
+  PAXTEST_REQUIRE_TOOL("gs");
+  Settings("");
+  const std::string sides = " 1 2 0 1 2 0 1 2 0 1 2 0";
+  StartJob("", pstest::PageLine({}) + pstest::LineLine(400, 600, 2000, 600) +
+                   "SubForm \"S\" 0 1000 2000 1800 1 0 0 \"\" 2 0 0 0 0" + sides + " 0\n" +
+                   "Record \"LINED\" 0 0 2000 100 0 0 1 50 \"\" 2 0 0 0 0" + sides + " 10 0 0\n" +
+                   pstest::FieldLine(1, "F0", 100, 1010, 300) +
+                   "CLine 1\nCSubForm 4\nCRecord 3 5\n"
+                   "Color 0 0 0 255 0 0 0 0 0 0 255 0 0 0 255 0 0 0\n");
+  Send("/{SUBF S}/");
+  Send("/{RECS LINED 0}/");
+  EndPage();
+  EndJob();
+  const std::string& out = pstest::Captured();
+  EXPECT_EQ(Count(out, "\r\n1 0 0 r\r\n"), 1) << out;  // the form's own line only
+  EXPECT_EQ(Count(out, "\r\n0 0 1 r\r\n"), 4);
+  EXPECT_EQ(Count(out, "\r\n0 1 0 r\r\n"), 4);
+  EXPECT_EQ(Render(out).exit_code, 0);
+}
+
 // --- Job ends --------------------------------------------------------------------------------
 
 TEST_F(PsoutTest, JobEndWithoutPagesWritesNothingAndEndDocStartsANewHeader) {
