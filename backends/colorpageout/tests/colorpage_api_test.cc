@@ -480,7 +480,9 @@ TEST_F(ColorPagePictures, PlanesOfEveryDepthAndCompression) {
 
 // A look-up table file longer than the table loads: its first 131,072 bytes are the table (the
 // rest is never looked up), the picture prints as with a table of the exact size, and the
-// length is in the log. A file one byte short leaves the picture out, and the log says why.
+// length is in the log. A file one byte short leaves the picture out, and the log says why; so
+// does a FIFO (no writer), refused at once instead of waited on for ever in the open (each job
+// runs in a child, bounded, so a hang fails the case instead of the run).
 TEST_F(ColorPagePictures, ALongLookUpTableLoadsAndAShortOneLeavesThePictureOut) {
   // A white 24-bit picture; tables that turn every colour but black to pure yellow.
   ASSERT_EQ(paxtest::RunTool({"python3", "-c", R"(
@@ -496,6 +498,8 @@ for name, data in (('exact', table), ('long', table + bytes(range(256)) * 16),
                    ('short', table[:-1])):
     os.makedirs(os.path.join(sys.argv[1], name), exist_ok=True)
     open(os.path.join(sys.argv[1], name, 'rgb001.lut'), 'wb').write(data)
+os.makedirs(os.path.join(sys.argv[1], 'fifo'), exist_ok=True)
+os.mkfifo(os.path.join(sys.argv[1], 'fifo', 'rgb001.lut'))
 )",
                               home.Path("")})
                 .exit_code,
@@ -514,6 +518,7 @@ for name, data in (('exact', table), ('long', table + bytes(range(256)) * 16),
       {"short",
        false,
        {"rgb001.lut]は131071ﾊﾞｲﾄしかありません(131072ﾊﾞｲﾄ必要)", "ﾙｯｸｱｯﾌﾟﾃｰﾌﾞﾙの作成に失敗しました"}},
+      {"fifo", false, {"ﾙｯｸｱｯﾌﾟﾃｰﾌﾞﾙの作成に失敗しました"}},
   };
   std::string exact;
   for (const Case& c : cases) {
@@ -530,9 +535,11 @@ for name, data in (('exact', table), ('long', table + bytes(range(256)) * 16),
                    "[Debug]\nDebug=ON\nLevel=1\nOutput=File\nFileName=" + log + "\n";
     spec.pages = {page};
     spec.winIni = "[Paxmere Report]\nRuntime=" + home.Path(c.table) + "\n";
-    printjob::JobResult r = printjob::RunJob(spec);
-    ASSERT_GT(r.init, 0);
-    ASSERT_EQ(r.quit, 0);
+    const int ran = paxtest::RunBoundedChild([&] {
+      printjob::JobResult r = printjob::RunJob(spec);
+      return r.init > 0 && r.quit == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(ran, 0) << "1: the job failed; -1: it hung";
     const std::string stream = paxtest::ReadAll(spec.output);
     pdl::Decoded d = pdl::DecodeEscPage(stream);
     ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
@@ -557,47 +564,6 @@ for name, data in (('exact', table), ('long', table + bytes(range(256)) * 16),
       EXPECT_EQ(text.out.find("ﾙｯｸｱｯﾌﾟﾃｰﾌﾞﾙ"), std::string::npos) << text.out;
     }
   }
-}
-
-// A look-up table that is a FIFO (no writer) is refused at once as no table: the job ends,
-// without its picture, instead of waiting for ever in the open.
-TEST_F(ColorPagePictures, ALookUpTableThatIsAFifoIsRefusedAtOnce) {
-  ASSERT_EQ(paxtest::RunTool({"python3", "-c", R"(
-import os, struct, sys
-w, h = 20, 10
-row = b'\xff' * (3 * w) + bytes((-3 * w) % 4)
-pixels = row * h
-head = b'BM' + struct.pack('<IHHI', 54 + len(pixels), 0, 0, 54)
-head += struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(pixels), 0, 0, 0, 0)
-open(os.path.join(sys.argv[1], 'WHITE.BMP'), 'wb').write(head + pixels)
-os.makedirs(os.path.join(sys.argv[1], 'fifo'), exist_ok=True)
-os.mkfifo(os.path.join(sys.argv[1], 'fifo', 'rgb001.lut'))
-)",
-                              home.Path("")})
-                .exit_code,
-            0);
-  home.WriteIni("PIC.FRM",
-                "Page 2 0 0 1 0 0 1 1 \"pic\"\nBitmap 400 400 800 400 \"WHITE.BMP\" \"1\" 0 0\n"
-                "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" "
-                "\"\" \"1\" -1 0 0 0 0 0 \"\" 0\n");
-  printjob::Page page;
-  page.form = home.Path("PIC.FRM");
-  page.values.push_back({"NAME", 0, "PICTURE", false});
-  printjob::JobSpec spec;
-  spec.home = home.Path("job-fifo");
-  spec.kind = "CPN4";
-  spec.output = spec.home + ".prn";
-  spec.moreIni = "[SearchPath]\nPath1=" + home.Path("") + "\n[CPN4]\nColorMatching=1\n";
-  spec.pages = {page};
-  spec.winIni = "[Paxmere Report]\nRuntime=" + home.Path("fifo") + "\n";
-  const int answered = paxtest::RunBoundedChild([&] {
-    printjob::JobResult r = printjob::RunJob(spec);
-    if (r.init <= 0 || r.quit != 0) return 2;
-    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
-    if (!d.ok() || d.pages.size() != 1) return 3;
-    return paxtest::ReadAll(spec.output).find("bi{I") == std::string::npos ? 0 : 4;
-  });
-  EXPECT_EQ(answered, 0) << "-1: the job hung in the table's open";
 }
 
 // A picture of smooth colours (four corners red, yellow, blue and green, blended) on a page
