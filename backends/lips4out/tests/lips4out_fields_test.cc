@@ -150,6 +150,34 @@ TEST_F(Lips4Fields, ColourItemsOnAColourForm) {
   EXPECT_GT(Black(p, 1420 * 3 / 4, 420 * 3 / 4 + 63, 1580 * 3 / 4, 780 * 3 / 4 + 63), 10000);
 }
 
+// A field the colour lines give no row prints in palette 0: the page decodes, the text is there.
+TEST_F(Lips4Fields, FieldWithoutColourRowPrintsInPaletteZero) {
+  std::string page = "Page 2 0 0 1 0 0 1 1";
+  for (int i = 9; i < 25; ++i) page += " 0";
+  page += " 1\r\n";
+  std::string form = home.Path("NOROW.FRM");
+  home.WriteFile("NOROW.FRM", PaintForm(page) +
+                                  "CLine 0\r\nCLine 0\r\nCLine 0\r\nCLine 0\r\nCField CELL 7\r\n"
+                                  "CField NARROW 0\r\nColor 255 0 0 0 0 255\r\n");
+  int h = Open("norow");
+  ASSERT_EQ(KySetForm(h, form.c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "CELL", "AB"), 0);
+  ASSERT_EQ(KysOut(h, "LOOSE", "XY"), 0);
+  EXPECT_EQ(KyEndPage(h), 0);
+  Close(h);
+  const std::string bytes = paxtest::ReadAll(spool_);
+  const size_t cell = bytes.find("\x1B[0;7%p"), loose = bytes.find("\x1B[0;0%p", cell);
+  EXPECT_NE(cell, std::string::npos);
+  EXPECT_NE(loose, std::string::npos);
+  EXPECT_EQ(bytes.find("-1%p"), std::string::npos);
+  pdl::Decoded d = pdl::DecodeLips4(bytes);
+  ASSERT_TRUE(d.error.empty()) << d.error << " at " << d.offset;
+  ASSERT_EQ(d.pages.size(), 1u);
+  std::string text;
+  for (const pdl::Cell& c : d.pages[0].cells) text += c.code;
+  EXPECT_EQ(text, "ABXY");
+}
+
 // A vertical field advances by the character's height and the gap its layout gives, in LIPS IV
 // and in LIPS III as in the PDF of the same job: the LIPS writers once advanced by the height
 // alone (a pitch of 58 dots where the PDF has 110). The pitch of the decoded cells against

@@ -27,7 +27,7 @@ void SetRasterResolution(int dpi) { g_raster_resolution = dpi; }
 
 void D_BitmapLIPS(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** blocks, int count,
                   int last_bytes, int block_bytes) {
-  int palette = ColourOn() ? PaletteOf(g_raster_row) : -1;
+  int palette = ColourOn() && HasColourRow(g_raster_row) ? PaletteOf(g_raster_row) : -1;
   // ﾋﾞｯﾄﾏｯﾌﾟ印刷
   engine::EngineLog(5, "\xCB\xDE\xAF\xC4\xCF\xAF\xCC\xDF\x88\xF3\x8D\xFC x=[%d] y=[%d] w=[%d] "
                        "h=[%d] color=[%d]\r\n", x, y, w, h, palette);

@@ -14,8 +14,10 @@ void EmitFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // ESC followed by the formatted text.
 void EmitEsc(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Whether the page prints in colour, and the palette of colour row `row` on the current page.
+// Whether the page prints in colour, whether `row` is one of the colour rows, and the palette
+// of colour row `row` on the current page (0 when there is no such row).
 bool ColourOn();
+bool HasColourRow(int32_t row);
 int PaletteOf(int32_t row);
 // Forgets the decorations sent and the BoldWidth read (a new load).
 void ResetDecorationLIPS();

@@ -181,8 +181,13 @@ void EmitEsc(const char* fmt, ...) {
 
 bool ColourOn() { return engine::ColourSwitch() > 0; }
 
+// An item the form gives no colour row prints in palette 0, the engine's default number: the
+// printer takes no palette -1, and leaving the command out would keep the last item's colour.
+bool HasColourRow(int32_t row) { return row >= 0 && row < engine::ColourRowCount(); }
+
 int PaletteOf(int32_t row) {
   if (!ColourOn()) return -1;
+  if (!HasColourRow(row)) return 0;
   return engine::ColourOf(row, engine::StackPosition());
 }
 
