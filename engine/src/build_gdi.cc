@@ -6,6 +6,8 @@
 //   ([SpoolMode] Mode 0), so every batch sets it up again, whether or not it reads a form.
 // - READ leaves DEJT's eject switch alone.
 // - Items carry colour rows (palette colours); the rows page data adds go after each batch.
+//   A line cut from a box takes the box's outline row (the frames the layout makes keep no
+//   rows of their own here).
 // - Fields take the colour attributes: Palette, Paint (drawn under the page's pictures, boxes,
 //   lines and texts) and the underline palette.
 // - Barcodes: a generator error draws the crossed box of an empty barcode and sets no status;
@@ -22,6 +24,7 @@ const EngineBuild& GdiBuild() {
     b.page_loop.setup_every_batch = true;
     b.form_load.read_sets_eject_switch = false;
     b.form_load.colour_rows = true;
+    b.layout.line_from_box_colour_row = true;
     b.after_batch = TrimColorIndex;
     b.field.colour_attributes = true;
     b.field.colour_attr_check = true;

@@ -961,10 +961,11 @@ std::string DrawingForm() {
 class GdioutDrawing : public GdioutPrint {
  protected:
   // One page of `form` through gdiout (job document); the PDF CUPS received.
-  std::string PrintForm(const std::string& form, const std::string& extra) {
+  std::string PrintForm(const std::string& form, const std::string& extra,
+                        std::vector<printjob::FieldValue> values = {{"name", 0, ".", false}}) {
     home.WriteIni("DRAW.FRM", form);
     printjob::JobSpec spec = Spec("delivery_slip", 1, "PaintDraw=TRUE\n" + extra);
-    spec.pages.assign(1, printjob::Page{home.Path("DRAW.FRM"), {{"name", 0, ".", false}}, {}, {}});
+    spec.pages.assign(1, printjob::Page{home.Path("DRAW.FRM"), std::move(values), {}, {}});
     size_t before = device_.Docs(0).size();
     printjob::JobResult r = printjob::RunJob(spec);
     EXPECT_EQ(r.quit, 0) << DebugLog();
@@ -1289,6 +1290,53 @@ TEST_F(GdioutDrawing, LinesTakeTheirPaletteColour) {
     else
       EXPECT_LT(r, 100);
   }
+}
+
+// Merged cells cut the boxes a Record copies into lines; the lines keep the box's palette
+// colour (red), not the colour of the form's first row (the blue line's).
+TEST_F(GdioutDrawing, LinesCutFromABoxKeepItsPalette) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  auto field = [](const std::string& name, int keta, int x, int y, int flags) {
+    std::vector<std::string> tok(70, "0");
+    tok[0] = "Field", tok[1] = "1", tok[2] = name, tok[4] = std::to_string(keta);
+    tok[5] = tok[6] = tok[7] = tok[8] = "1";
+    tok[9] = std::to_string(x + 29 * keta), tok[11] = std::to_string(x);
+    tok[12] = std::to_string(y), tok[13] = "105";
+    tok[25] = tok[26] = tok[27] = tok[36] = tok[64] = tok[68] = "\"\"";
+    tok[28] = "\"1\"", tok[29] = "-1", tok[66] = std::to_string(flags);
+    std::string out = tok[0];
+    for (size_t i = 1; i < tok.size(); ++i) out += " " + tok[i];
+    return out + "\n";
+  };
+  const std::string form =
+      "Page 2 0 0 1 0 0 1 1 \"cut\"\n" + LineItem(0, 6, 400, 400, 2400, 400) +
+      "SubForm \"T\" 100 1000 1100 3000 1 0 0 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+      "Record \"ROW\" 0 0 1000 100 0 0 1 50 \"\" 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 10 0 0\n"
+      "Box 0 6 0 0 1 100 1000 1100 1100 0 0 0 0 \"1\" 0 0 0\n" +
+      field("NAME", 8, 150, 1020, 0) + field("CODE", 6, 450, 1020, 0x02 | 0x40) +
+      "CLine 4\nCSubForm 0\nCRecord 0 0\nCBox 1 0\nColor 0 0 0 255 0 0 0 0 0 0 0 0 0 0 255\n";
+  std::vector<printjob::FieldValue> values{{"", 0, "/{SUBF T}/", true}};
+  for (const char* code : {"A1", "", "", "B2"}) {
+    values.push_back({"", 0, "/{RECS ROW 0}/", true});
+    if (*code) values.push_back({"CODE", 0, code, false});
+    values.push_back({"NAME", 0, "n", false});
+  }
+  std::string pdf = PrintForm(form, "OutputColor=True\n", values);
+  ASSERT_FALSE(pdf.empty());
+  paxtest::RunTool({"pdftoppm", "-r", "100", "-singlefile", pdf, home.Path("cut")});
+  int w = 0, h = 0;
+  const std::string px = gditest::ReadPnm(home.Path("cut.ppm"), &w, &h);
+  ASSERT_EQ(px.size(), static_cast<size_t>(w) * h * 3);
+  // Below the blue line (y 400 of 1/400 inch: pixel 100), red and blue ink apart.
+  int red = 0, blue = 0;
+  for (int y = 110; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto* p = reinterpret_cast<const uint8_t*>(px.data()) + (y * w + x) * 3;
+      red += p[0] - p[2] > 80;
+      blue += p[2] - p[0] > 80;
+    }
+  EXPECT_GT(red, 100);
+  EXPECT_EQ(blue, 0);
 }
 
 // --- Fonts and text looks -----------------------------------------------------------------
