@@ -1020,11 +1020,13 @@ TEST_F(PreviewWindowTest, AutoResolCalcFitsTheObjectsOnTheScreen) {
     WaitFor([&] {
       Grey shot = Screenshot("auto");
       e = Edges();
+      int dark_columns = 0;  // the box's two sides: a few; a window not yet painted: all
       for (int x = 0; x < shot.w; ++x) {
         int dark = 0;
         for (int y = 0; y < shot.h; ++y) dark += shot.px[static_cast<size_t>(y) * shot.w + x] < 100;
-        if (dark >= 300) (e.left < 0 ? e.left : e.right) = x, e.right = x;
+        if (dark >= 300) (e.left < 0 ? e.left : e.right) = x, e.right = x, ++dark_columns;
       }
+      if (dark_columns > 20) return false;
       for (int y = 0; y < shot.h && e.top < 0; ++y) {
         int dark = 0;
         for (int x = 0; x < shot.w; ++x) dark += shot.px[static_cast<size_t>(y) * shot.w + x] < 100;
