@@ -1178,7 +1178,7 @@ TEST_F(PreviewWindowTest, KeyInScrollsToTheFieldWithTheMargin) {
       for (int y = 0; y < shot.h; ++y) {
         int run = 0;
         for (int x = 0; x < shot.w; ++x) run += shot.Near(x, y, 0, 0, 0, 12);
-        // The highlight is 450 pixels wide; a row black across the screen is a window not
+        // The highlight is narrower than the screen; a row black across it is a window not
         // yet painted (seen under load), not the field.
         if (run >= 40 && run < shot.w * 3 / 4) bottom = y;
       }
