@@ -24,6 +24,18 @@
 
 namespace {
 
+// Runs a one-page CPN4 job and decodes it: one page of four colour planes.
+void PrintOneColourPage(const printjob::JobSpec& spec, pdl::Decoded* d) {
+  printjob::JobResult r = printjob::RunJob(spec);
+  ASSERT_GT(r.init, 0);
+  ASSERT_EQ(r.quit, 0);
+  *d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+  ASSERT_TRUE(d->ok()) << d->error << " at byte " << d->offset;
+  ASSERT_EQ(d->pages.size(), 1u);
+  ASSERT_EQ(d->pages[0].planes.size(), 4u);
+}
+
+
 // Palette 0 red, 1 blue, 2 green, 3 black. The thick line is red, the filled box blue with a
 // green frame, the empty box black, the field green.
 const char* const kColourForm =
@@ -127,13 +139,8 @@ TEST_F(ColorPageApi, PrintAdjustmentTakesNoBaseClip) {
     spec.pages[0].form = home.Path("ADJUST.FRM");
     spec.output = home.Path("adjust" + std::to_string(n) + ".prn");
     spec.moreIni = "[LIPS4]\nBaseClipArea=2\n";
-    printjob::JobResult r = printjob::RunJob(spec);
-    ASSERT_GT(r.init, 0);
-    ASSERT_EQ(r.quit, 0);
-    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
-    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-    ASSERT_EQ(d.pages.size(), 1u);
-    ASSERT_EQ(d.pages[0].planes.size(), 4u);
+    pdl::Decoded d;
+    ASSERT_NO_FATAL_FAILURE(PrintOneColourPage(spec, &d));
     // The red line's top edge in the magenta plane.
     for (int y = 0; y < d.pages[0].height() && top[n] < 0; ++y)
       if (d.pages[0].planes[1].Get(1200, y)) top[n] = y;
@@ -653,13 +660,8 @@ TEST_F(ColorPagePictures, StretchByWindowsApiIsReadAtStart) {
     spec.output = spec.home + ".prn";
     spec.moreIni = "[SearchPath]\nPath1=" + home.Path("") + "\n" + c.settings;
     spec.pages = {page};
-    printjob::JobResult r = printjob::RunJob(spec);
-    ASSERT_GT(r.init, 0);
-    ASSERT_EQ(r.quit, 0);
-    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
-    ASSERT_TRUE(d.ok()) << d.error << " at byte " << d.offset;
-    ASSERT_EQ(d.pages.size(), 1u);
-    ASSERT_EQ(d.pages[0].planes.size(), 4u);
+    pdl::Decoded d;
+    ASSERT_NO_FATAL_FAILURE(PrintOneColourPage(spec, &d));
     // Red at the left edge and blue at the right both hold magenta.
     const pdl::Page& magenta = d.pages[0].planes[1];
     EXPECT_TRUE(magenta.Get(300, 450));
