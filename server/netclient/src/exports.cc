@@ -177,14 +177,11 @@ int TextAnswer(int handle, int op, const char* name, std::vector<Arg> args, char
           status = kExchangeFailed;
         } else if (buffer) {
           size_t n = std::min(answer.size(), max - 1);
-          // Never half a double-byte character at the cut.
+          // Never part of a character at the cut, counted in the answer's own code.
           size_t i = 0;
           while (i < n) {
             unsigned char ch = static_cast<unsigned char>(answer[i]);
-            size_t w = (!c.euc && plat::IsLeadByte(ch)) ||
-                               (c.euc && ch >= 0x80)
-                           ? 2
-                           : 1;
+            size_t w = c.euc ? EucCharLength(ch) : plat::IsLeadByte(ch) ? 2 : 1;
             if (i + w > n) break;
             i += w;
           }
