@@ -311,6 +311,14 @@ TEST_F(NetClient, EucAnswersKeepWholeCharacters) {
     EXPECT_EQ(KyGetAttribute(c, "$ECHO$", k.sent.c_str(), buf), 0);
     EXPECT_EQ(std::string(buf), k.want) << k.sent.size();
   }
+  // The spool file name is answered here, under the same cut: 256 bytes lose the last
+  // character whole.
+  std::string name = home.Path("spool");
+  name.resize(253, 'A');
+  ASSERT_EQ(KySetSpoolFileName2(c, (name + three).c_str()), 0);
+  char buf[256 + 16];
+  EXPECT_EQ(KyGetAttribute(c, "$spoolfilename$", "", buf), 0);
+  EXPECT_EQ(std::string(buf), name);
   EXPECT_EQ(KyQuit(c), 0);
   KyDisconnect(c);
 }
