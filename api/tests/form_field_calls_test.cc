@@ -340,6 +340,19 @@ TEST_F(CallsTest, DelimiterSettings) {
   }
 }
 
+// An integer setting that is present with no digits reads 0, a missing one its default:
+// ExecMain= and ExecMain=x turn link processing off (the default 1 splits A into B above).
+TEST_F(CallsTest, ExecMainWithoutDigitsIsZero) {
+  for (const char* value : {"", "x", " -"}) {
+    SCOPED_TRACE(value);
+    KyQuit(handle_);
+    Open(std::string("[LinkField]\nExecMain=") + value + "\n");
+    Load();
+    EXPECT_EQ(KysOut(handle_, "A", "ABCDEFG"), 0);
+    EXPECT_EQ(Sent(), (V{"C /{FDID A}/", "D ABCDEFG"}));
+  }
+}
+
 TEST_F(CallsTest, CutSpace) {
   Open("[Debug]\nCutSpace=1\n");
   Load();

@@ -762,11 +762,12 @@ bool MemoRead(const char* file, const char* section, const char* key, Use use, G
 }
 
 // Leading blanks, an optional sign and decimal digits, wrapping as the Windows conversion does.
-int ProfileIntOf(const char* s, int def) {
+// A value with no digits (empty, letters, a sign alone) is 0: only a missing key takes the
+// caller's default.
+int ProfileIntOf(const char* s) {
   while (*s == ' ' || *s == '\t') ++s;
   bool neg = false;
   if (*s == '+' || *s == '-') neg = *s++ == '-';
-  if (*s < '0' || *s > '9') return def;
   uint32_t v = 0;
   for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<uint32_t>(*s - '0');
   return static_cast<int>(neg ? 0u - v : v);
@@ -830,7 +831,7 @@ int GetProfileInt(const char* file, const char* section, const char* key, int de
   if (!file || !section || !key) return def;
   int n = def;
   if (MemoRead(file, section, key, Use::IntRead, [&](const std::string* v) {
-        if (v) n = ProfileIntOf(v->c_str(), def);
+        if (v) n = ProfileIntOf(v->c_str());
       }))
     return n;
   std::string path = Resolve(file, Use::IntRead);
@@ -844,7 +845,7 @@ int GetProfileInt(const char* file, const char* section, const char* key, int de
     if (!p) return def;
     value = p->value;
   }
-  return ProfileIntOf(value.c_str(), def);
+  return ProfileIntOf(value.c_str());
 }
 
 bool WriteProfileStr(const char* file, const char* section, const char* key, const char* value) {

@@ -107,8 +107,8 @@ TEST_F(ProfileRead, IntegersTakeSignAndLeadingDigits) {
   struct Case {
     const char* key;
     int want;
-  } cases[] = {{"a", 42}, {"b", -7}, {"c", 12}, {"d", 99}, {"e", 99},
-               {"f", 3},  {"g", 1},  {"h", 99}, {"zz", 99}};
+  } cases[] = {{"a", 42}, {"b", -7}, {"c", 12}, {"d", 0}, {"e", 0},
+               {"f", 3},  {"g", 1},  {"h", 0}, {"zz", 99}};  // only a missing key is 99
   for (const Case& c : cases) EXPECT_EQ(plat::GetProfileInt("N.INI", "N", c.key, 99), c.want) << c.key;
 }
 

@@ -196,6 +196,30 @@ TEST_F(ColorPageApi, MonoPrintsWithoutColourCommands) {
   EXPECT_GT(d.pages[0].Count(), 10000);
 }
 
+// The [CPN4] numbers are integer settings: a key that is set with no digits reads 0, a
+// missing one its default (GammaAdjust 10, ColorMatching 3), as the writer's log line shows.
+TEST_F(ColorPageApi, NumbersWithoutDigitsReadZero) {
+  const struct {
+    const char* name;
+    const char* ini;
+    const char* logged;
+  } cases[] = {
+      {"missing", "", "GammaAdjust=[10] ColorMatching=[3]"},
+      {"no digits", "GammaAdjust=\nColorMatching=x\n", "GammaAdjust=[0] ColorMatching=[0]"},
+      {"digits", "GammaAdjust=12\nColorMatching=2a\n", "GammaAdjust=[12] ColorMatching=[2]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    printjob::JobSpec spec = Spec(std::string("numbers-") + c.name, "CPN4");
+    spec.output = spec.home + ".prn";
+    const std::string log = spec.home + ".log";
+    spec.moreIni = std::string("[CPN4]\n") + c.ini +
+                   "[Debug]\nDebug=ON\nLevel=16\nOutput=File\nFileName=" + log + "\n";
+    ASSERT_TRUE(printjob::RunJob(spec).ok());
+    EXPECT_NE(paxtest::ReadAll(log).find(c.logged), std::string::npos) << paxtest::ReadAll(log);
+  }
+}
+
 // "/{COLR 0}/" after the form is read holds for that form's pages in both spool modes (the
 // set-up of every page document leaves it); the next read of a form prints in colour again.
 TEST_F(ColorPageApi, ColourSwitchHoldsForTheFormsPages) {

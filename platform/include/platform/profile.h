@@ -19,8 +19,8 @@ namespace plat {
 int GetProfileStr(const char* file, const char* section, const char* key, const char* def,
                   char* buf, int size);
 
-// Leading blanks, an optional sign and decimal digits; the default when there are no digits
-// or the key is absent.
+// Leading blanks, an optional sign and decimal digits; the default only when the key is
+// absent: a present value with no digits (empty, "x", "-") is 0.
 int GetProfileInt(const char* file, const char* section, const char* key, int def);
 
 // Sets key=value, creating the file and the section when needed. value null deletes the key,

@@ -5,11 +5,13 @@
 // fails at once. Nothing may crash, leak, hang or read outside the data, and no answer may
 // pass its documented buffer size.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,11 +31,25 @@ struct Listener {
   std::string dir;
 };
 
+std::string TraceDir(const std::string& dir) { return dir + "/trace"; }
+
+void RemoveTraces(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') unlink((dir + "/" + e->d_name).c_str());
+    closedir(d);
+  }
+}
+
 const Listener& Server() {
   static Listener l = [] {
     Listener s;
     s.dir = paxfuzz::Folder("netclientfuzz");
-    // No netclient.properties there: the defaults, no trace.
+    // The defaults, no trace; the trace files of failed calls go to a folder emptied after
+    // every input.
+    mkdir(TraceDir(s.dir).c_str(), 0700);
+    const std::string props = "Debug.LogDir=" + TraceDir(s.dir) + "\n";
+    paxfuzz::PlaceFile(s.dir + "/netclient.properties", props.data(), props.size());
     setenv("QZRDIR", s.dir.c_str(), 1);
     signal(SIGPIPE, SIG_IGN);
     s.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -121,5 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KyDisconnect(h);
   }
   peer.join();
+  RemoveTraces(TraceDir(s.dir));
   return 0;
 }

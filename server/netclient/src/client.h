@@ -89,7 +89,8 @@ void AppendBufferedOutput(Connection& c);
 // Marks the connection broken after a failed exchange (the socket is closed).
 void Break(Connection& c, int code);
 
-// The trace line of a call: written when tracing is on; texts are shown with passwords masked.
+// The trace line of a call: written when tracing is on or the call failed (the connection's
+// error context holds a failure); texts are shown with passwords masked.
 void WriteTrace(Connection& c, const std::string& call, const std::string& result);
 std::string MaskSecrets(const std::string& text);
 

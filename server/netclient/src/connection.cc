@@ -141,7 +141,9 @@ std::string MaskSecrets(const std::string& text) {
 }
 
 void WriteTrace(Connection& c, const std::string& call, const std::string& result) {
-  if (!c.trace) return;
+  // A call that failed is traced whatever Debug.Mode says: its exception lines are the only
+  // account of what went wrong.
+  if (!c.trace && !c.ctx.failed()) return;
   if (c.trace_file.empty() && !CreateTraceFile(c)) return;
   FILE* f = fopen(c.trace_file.c_str(), "a");
   if (!f) return;

@@ -158,6 +158,21 @@ int FieldOut(int handle, int op, const char* name, const char* field, int index,
   });
 }
 
+// Copies text into buffer (max bytes with the NUL), never part of a character at the cut:
+// characters are counted in the text's own code, EUC-JP or Shift_JIS.
+void CopyAnswer(const std::string& text, bool euc, char* buffer, size_t max) {
+  const size_t n = std::min(text.size(), max - 1);
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char ch = static_cast<unsigned char>(text[i]);
+    const size_t w = euc ? EucCharLength(ch) : plat::IsLeadByte(ch) ? 2 : 1;
+    if (i + w > n) break;
+    i += w;
+  }
+  memcpy(buffer, text.data(), i);
+  buffer[i] = '\0';
+}
+
 // T: a status and a text answer, copied into the caller's buffer up to max bytes.
 int TextAnswer(int handle, int op, const char* name, std::vector<Arg> args, char* buffer,
                size_t max) {
@@ -176,20 +191,7 @@ int TextAnswer(int handle, int op, const char* name, std::vector<Arg> args, char
           Break(c, code);
           status = kExchangeFailed;
         } else if (buffer) {
-          size_t n = std::min(answer.size(), max - 1);
-          // Never half a double-byte character at the cut.
-          size_t i = 0;
-          while (i < n) {
-            unsigned char ch = static_cast<unsigned char>(answer[i]);
-            size_t w = (!c.euc && plat::IsLeadByte(ch)) ||
-                               (c.euc && ch >= 0x80)
-                           ? 2
-                           : 1;
-            if (i + w > n) break;
-            i += w;
-          }
-          memcpy(buffer, answer.data(), i);
-          buffer[i] = '\0';
+          CopyAnswer(answer, c.euc, buffer, max);
         }
       }
       status = Deliver(c, status);
@@ -497,7 +499,7 @@ PAXMERE_EXPORT int KyGetAttribute(int h, const char* field, const char* attr, ch
     std::string conv = c && c->euc ? EucToSjis(field) : std::string(field);
     if (c && !strcasecmp(conv.c_str(), "$SPOOLFILENAME$")) {
       const char* name = KyGetSpoolFileName(h);
-      if (buffer) snprintf(buffer, kAttributeAnswerMax, "%s", name ? name : "");
+      if (buffer) CopyAnswer(name ? name : "", c->euc, buffer, kAttributeAnswerMax);
       return 0;
     }
   }

@@ -27,6 +27,8 @@ int KySetSpoolFileName2(int conn, const char* name);
 int KyGetPID(int conn);
 int KyComout(int conn, const char* text);
 int KySetSpoolFileStream(int conn, int (*cb)(int, const void*, int), int arg);
+int KyGetAttribute(int conn, const char* field, const char* item, char* out);
+const char* KySetLang(int conn, const char* scope, const char* value);
 }
 
 namespace clienttest {
@@ -65,12 +67,16 @@ struct ClientEnvironment : ::testing::Environment {
         abort();
       ports[i] = ntohs(a.sin_port);
     }
+    // Tracing stays off; the trace files of failed calls go to a folder of the run's own.
+    if (mkdir(TraceDir().c_str(), 0700) != 0) abort();
     dir->WriteFile("netclient.properties",
                    "Remote.Hosts=127.0.0.1:" + std::to_string(ports[0]) + ",127.0.0.1:" +
                        std::to_string(ports[1]) + ",127.0.0.1:" + std::to_string(ports[2]) +
-                       "\nRemote.retryCount=-1\nRemote.RecvTimeout=60\n");
+                       "\nRemote.retryCount=-1\nRemote.RecvTimeout=60\nDebug.LogDir=" +
+                       TraceDir() + "\n");
     setenv("QZRDIR", dir->dir().c_str(), 1);
   }
+  std::string TraceDir() const { return dir->dir() + "/trace"; }
   // The port, for a server to bind (it stays held: see above).
   int Port(int i) const { return ports[i]; }
   void TearDown() override {
@@ -81,6 +87,20 @@ struct ClientEnvironment : ::testing::Environment {
 };
 ClientEnvironment* g_env = static_cast<ClientEnvironment*>(
     ::testing::AddGlobalTestEnvironment(new ClientEnvironment));
+
+// The text of the trace file that holds needle, or "" when none does.
+std::string TraceHolding(const std::string& needle) {
+  std::string found;
+  if (DIR* d = opendir(g_env->TraceDir().c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (strncmp(e->d_name, "netclient_debug_", 16) != 0) continue;
+      std::string text = paxtest::ReadAll(g_env->TraceDir() + "/" + e->d_name);
+      if (text.find(needle) != std::string::npos) found = text;
+    }
+    closedir(d);
+  }
+  return found;
+}
 
 class NetClient : public paxtest::HomeTest {
  protected:
@@ -107,6 +127,18 @@ class NetClient : public paxtest::HomeTest {
     }
     EXPECT_EQ(kyd::KyQuit(h), 0);
     kyd::KyFreeDriver();
+  }
+
+  // A connection to the server with KyInit done, or 0 when the server, the connect or the
+  // KyInit failed.
+  static int Started(const Server& server) {
+    if (!server.ready()) return 0;
+    const int c = KyConnectEx("127.0.0.1", server.port());
+    if (c > 0 && KyInit(c) <= 0) {
+      KyDisconnect(c);
+      return 0;
+    }
+    return c;
   }
 
   std::string program_;
@@ -152,10 +184,8 @@ int TakeBytes(int arg, const void* data, int size) {
 // 20,000 of them), and no file named after the stream text appears on the server.
 TEST_F(NetClient, StreamCallbackTakesTheReturnedBytes) {
   Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
-  ASSERT_TRUE(server.ready());
-  int c = KyConnectEx("127.0.0.1", server.port());
+  const int c = Started(server);
   ASSERT_GT(c, 0);
-  ASSERT_GT(KyInit(c), 0);
   EXPECT_EQ(KySetSpoolFileStream(c, TakeBytes, 7), 0);
   EXPECT_EQ(KySetForm(c, "F.FRM", 1), 0);
   EXPECT_EQ(KysOut(c, "SIZE", "20000"), 0);
@@ -176,10 +206,8 @@ TEST_F(NetClient, StreamCallbackTakesTheReturnedBytes) {
 // turn): that call answers the first failure among them, the call after it its own status.
 TEST_F(NetClient, BufferedFailureAnswersTheNextCall) {
   Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
-  ASSERT_TRUE(server.ready());
-  int c = KyConnectEx("127.0.0.1", server.port());
+  const int c = Started(server);
   ASSERT_GT(c, 0);
-  ASSERT_GT(KyInit(c), 0);
   EXPECT_EQ(KySetForm(c, "F.FRM", 1), 0);
   EXPECT_EQ(KysOut(c, "F", "a"), 0);  // sent on its own: the field answers 0
   for (const char* text : {"b", "fail", "c"}) EXPECT_EQ(KysOut(c, "F", text), 0);  // buffered
@@ -218,19 +246,81 @@ TEST_F(NetClient, ReturnedFileFollowsNoPlantedLink) {
 // of that connection, at once.
 TEST_F(NetClient, ServerGoneMidJobIsAStatus) {
   Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
-  ASSERT_TRUE(server.ready());
-  int c = KyConnectEx("127.0.0.1", server.port());
+  const int c = Started(server);
   ASSERT_GT(c, 0);
-  ASSERT_GT(KyInit(c), 0);
   int child = KyGetPID(c);
   ASSERT_GT(child, 0);
   kill(child, SIGKILL);
   EXPECT_EQ(KySetForm(c, "F.FRM", 1), -4971);
+  // Tracing is off: the failed call still leaves its exception lines, the calls that went
+  // well before it leave none.
+  const std::string failed = "KySetForm(" + std::to_string(c) + ", \"F.FRM\", 1) = [ Exception ]\n";
+  const std::string trace = TraceHolding(failed);
+  EXPECT_EQ(trace.rfind("[11] " + failed + "[10] Error: ", 0), 0u) << trace;
   EXPECT_EQ(KysOut(c, "A", "x"), -4971);
   EXPECT_EQ(KyQuit(c), -4971);
   EXPECT_EQ(KyDisconnect(c), 0);
   EXPECT_EQ(KyDisconnect(c), 0);  // a closed handle is refused, not freed twice
   EXPECT_EQ(KyInit(c), -4971);
+}
+
+// A refused connect answers 0 and, with tracing off, writes its own trace file: the call
+// with " = [ Exception ]" and the socket error of the refusal.
+TEST_F(NetClient, RefusedConnectLeavesItsTrace) {
+  // Bound and never listening: a connect to it is refused.
+  int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const std::string call = "KyConnectEx(\"127.0.0.1\", " + std::to_string(ntohs(a.sin_port)) + ")";
+  EXPECT_EQ(KyConnectEx("127.0.0.1", ntohs(a.sin_port)), 0);
+  close(held);
+  const std::string trace = TraceHolding(call);
+  EXPECT_EQ(trace.rfind("[11] " + call + " = [ Exception ]\n[10] Error: connect() = WSAECONNREFUSED at [", 0), 0u)
+      << trace;
+}
+
+// In EUC-JP mode an answer is cut by the EUC-JP code of each character: the three-byte
+// code 8F F5 A1 (Shift_JIS F5 40 on the server) and the kana pair 8E B1 come back whole,
+// and a character that would pass the 256-byte answer room (255 bytes and the NUL) is left
+// out whole.
+TEST_F(NetClient, EucAnswersKeepWholeCharacters) {
+  Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
+  const int c = Started(server);
+  ASSERT_GT(c, 0);
+  KySetLang(c, "ap", "euc");
+  const std::string three = "\x8F\xF5\xA1", kana = "\x8E\xB1", kanji = "\xA4\xA2";
+  const std::string a252(252, 'A'), a253(253, 'A');
+  const struct {
+    std::string sent, want;
+  } cases[] = {
+      {"AB" + three, "AB" + three},
+      {"AB" + kana + three + kanji, "AB" + kana + three + kanji},
+      {a252 + three, a252 + three},       // 255 bytes: just fits
+      {a253 + three, a253},               // 256: the last character is left out whole
+      {a253 + kanji, a253 + kanji},       // 255
+      {a253 + "A" + kanji, a253 + "A"},  // 256
+  };
+  for (const auto& k : cases) {
+    char buf[256 + 16];
+    memset(buf, 0x7F, sizeof buf);
+    EXPECT_EQ(KyGetAttribute(c, "$ECHO$", k.sent.c_str(), buf), 0);
+    EXPECT_EQ(std::string(buf), k.want) << k.sent.size();
+  }
+  // The spool file name is answered here, under the same cut: 256 bytes lose the last
+  // character whole.
+  std::string name = home.Path("spool");
+  name.resize(253, 'A');
+  ASSERT_EQ(KySetSpoolFileName2(c, (name + three).c_str()), 0);
+  char buf[256 + 16];
+  EXPECT_EQ(KyGetAttribute(c, "$spoolfilename$", "", buf), 0);
+  EXPECT_EQ(std::string(buf), name);
+  EXPECT_EQ(KyQuit(c), 0);
+  KyDisconnect(c);
 }
 
 // Three hosts in turn, the second down: a connect to it fails at once (one attempt) and the

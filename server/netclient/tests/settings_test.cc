@@ -89,30 +89,39 @@ int TraceFiles(const std::string& dir, std::string* text) {
   return n;
 }
 
-// A failed call writes no trace unless tracing was asked for; with it, the file is the
-// owner's alone and a connect string's password never shows.
-TEST(TraceFile, OnlyWhenAskedAndMasked) {
+// With tracing off only a failed call is traced (its exception lines and nothing after the
+// failure is cleared); with it, every call. The file is the owner's alone and a connect
+// string's password never shows.
+TEST(TraceFile, FailedCallsAlwaysAndMasked) {
   paxtest::TempHome home;
   ncl::Settings().log_dir = home.dir();
+  auto fail = [](ncl::Connection& c) {
+    c.ctx.Protect([&] { c.ctx.Raise("Test", 1, -3, "%s", "recv() = EOF"); });
+  };
+  const std::string failed =
+      "[11] KySetQuery(1, \"DSN=d;PWD=********\", \"q\", 0) = [ Exception ]\n"
+      "[10] Error: recv() = EOF at [Test:1]\n";
   ncl::Connection quiet;
-  quiet.ctx.Protect([&] { quiet.ctx.Raise("Test", 1, -3, "%s", "recv() = EOF"); });
-  ncl::WriteTrace(quiet, "KySetQuery(1, \"DSN=d;PWD=secret\", \"q\", 0)", "-4971");
+  quiet.handle = 1;
+  ncl::WriteTrace(quiet, "KyEndPage(1)", "0");
   EXPECT_EQ(TraceFiles(home.dir(), nullptr), 0);
+  fail(quiet);
+  ncl::WriteTrace(quiet, "KySetQuery(1, \"DSN=d;PWD=secret\", \"q\", 0)", "-4971");
+  ncl::WriteTrace(quiet, "KyEndPage(1)", "0");
+  EXPECT_EQ(paxtest::ReadAll(quiet.trace_file), failed);
   ncl::Connection traced;
   traced.trace = true;
   traced.handle = 1;
-  traced.ctx.Protect([&] { traced.ctx.Raise("Test", 1, -3, "%s", "recv() = EOF"); });
+  fail(traced);
   ncl::WriteTrace(traced, "KySetQuery(1, \"DSN=d;PWD=secret\", \"q\", 0)", "-4971");
   ncl::WriteTrace(traced, "KyEndPage(1)", "0");
-  std::string text;
-  ASSERT_EQ(TraceFiles(home.dir(), &text), 1);
-  EXPECT_EQ(text,
-            "[11] KySetQuery(1, \"DSN=d;PWD=********\", \"q\", 0) = [ Exception ]\n"
-            "[10] Error: recv() = EOF at [Test:1]\n"
-            "[11] KyEndPage(1) = [0]\n");
-  struct stat st {};
-  ASSERT_EQ(stat(traced.trace_file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(TraceFiles(home.dir(), nullptr), 2);
+  EXPECT_EQ(paxtest::ReadAll(traced.trace_file), failed + "[11] KyEndPage(1) = [0]\n");
+  for (const std::string* f : {&quiet.trace_file, &traced.trace_file}) {
+    struct stat st {};
+    ASSERT_EQ(stat(f->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
   ncl::Settings().log_dir.clear();
 }
 

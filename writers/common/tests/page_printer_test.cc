@@ -32,10 +32,10 @@ TEST_F(PaperDevTest, KeysUpToTheFirstMissingOneElseTheDefaultRow) {
        {"PaperDev0=1", "PaperDev1=2"}},
       // A key that starts later is no table: PaperDev0 is the first one asked.
       {"no PaperDev0", "PaperDev1=4\n", 32, {7, 8}, true, {}},
-      // An empty value counts as missing where the keys are numbers...
-      {"numbers stop at an empty value", "PaperDev0=2\nPaperDev1=\nPaperDev2=3\n", 32, {2},
-       false, {"PaperDev0=2"}},
-      // ...and is 0 where they are texts, as is one with no number; "Empty" ends the table.
+      // An empty value is a key that is there: 0, as any integer setting with no digits...
+      {"numbers: an empty value is 0", "PaperDev0=2\nPaperDev1=\nPaperDev2=3\n", 32, {2, 0, 3},
+       false, {"PaperDev0=2", "PaperDev1=0", "PaperDev2=3"}},
+      // ...and where they are texts, as is one with no number; "Empty" ends the table.
       {"texts", "PaperDev0=\nPaperDev1=x\nPaperDev2= 3a\nPaperDev3=Empty\nPaperDev4=1\n", 32,
        {0, 0, 3}, false, {"PaperDev0=0", "PaperDev1=0", "PaperDev2=3"}, wc::PaperDevValues::kTexts},
       {"texts: none", "", 32, {7, 8}, true, {}, wc::PaperDevValues::kTexts},

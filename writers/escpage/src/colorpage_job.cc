@@ -46,10 +46,7 @@ std::string Cpn4Text(const char* key) {
   plat::GetProfileStr(kCpn4Ini, kCpn4, key, "", buf, sizeof buf);
   return buf;
 }
-int Cpn4Int(const char* key, int def) {
-  std::string t = Cpn4Text(key);
-  return t.empty() ? def : atoi(t.c_str());
-}
+int Cpn4Int(const char* key, int def) { return plat::GetProfileInt(kCpn4Ini, kCpn4, key, def); }
 
 // The gamma tables: g x 10 of 2-9, 12, 14, 16 and 18.
 struct GammaTables {

@@ -88,9 +88,12 @@ EXPORT int KySetCSVFileName(int, const char*, int l, int m) {
   Note("KySetCSVFileName " + std::to_string(l) + " " + std::to_string(m));
   return 0;
 }
-EXPORT int KyGetAttribute(int, const char* f, const char*, char* out) {
-  // The call log, cut to the documented 4096 bytes of the answer buffer.
-  std::string text = f && !strcmp(f, "$LOG$") ? g.log : "attr";
+EXPORT int KyGetAttribute(int, const char* f, const char* a, char* out) {
+  // The call log ("$LOG$") or the item's own text ("$ECHO$"), cut to the documented 4096
+  // bytes of the answer buffer.
+  std::string text = f && !strcmp(f, "$LOG$")    ? g.log
+                     : f && !strcmp(f, "$ECHO$") ? std::string(a ? a : "")
+                                                 : "attr";
   text = text.substr(0, 4095);
   memcpy(out, text.c_str(), text.size() + 1);
   return 0;

@@ -19,10 +19,9 @@ std::string PaperSourceDevice(const char* section, int tray);
 // The numbers of [section] PaperDev0, PaperDev1, ... up to the first key that is missing (at
 // most `keys` of them); each value read is handed to `read` with its key, for the writer's log.
 // When not even PaperDev0 is set: the family's default row, `defaulted` set.
-// kNumbers reads each key as the profile reader's integer (a value with no number, empty
-// included, counts as missing); kTexts reads its text and takes the leading decimal number, so
-// a key that is set but empty or without a number is 0 and the table goes on after it; the
-// text "Empty" counts as missing.
+// kNumbers reads each key as the profile reader's integer; kTexts reads its text and takes
+// the leading decimal number. Either way a key that is set but empty or without a number is 0
+// and the table goes on after it; with kTexts the text "Empty" counts as missing.
 struct PaperDevTable {
   std::vector<int> codes;
   bool defaulted = false;
