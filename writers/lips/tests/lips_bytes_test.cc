@@ -17,6 +17,7 @@
 #include "lips/cpca.h"
 #include "lips/lips_binding.h"
 #include "lips/vector.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -499,6 +500,25 @@ TEST_F(LipsDraw, RasterDeclaresTheRowsAsSent) {
   EXPECT_EQ(g_out.size(), head.size() + 700);
 }
 
+// With the colour switch on, the raster's palette goes between its position and its image
+// command (it used to go before the position).
+TEST_F(LipsDraw, RasterColourBetweenPositionAndImage) {
+  Settings("");
+  lips::STD_InitLIPS();
+  engine::Rgb palette[engine::kPaletteEntries];
+  ASSERT_TRUE(engine::RestoreColourRows(palette, 1, {{0}, {3}}));
+  engine::SetColourSwitch(1);
+  lips::SetRasterColourRow(1);
+  g_out.clear();
+  std::vector<uint8_t> rows(14 * 50, 0xAA);
+  uint8_t* blocks[] = {rows.data()};
+  lips::D_BitmapLIPS(400, 800, 100, 50, blocks, 1, 700, 700);
+  lips::SetRasterColourRow(-1);
+  engine::FreeColorIndex();
+  std::string head = Esc("[600;300f") + Esc("[0;3%p") + Esc("[700;14;300;0;50;;1;0;1;0.r");
+  EXPECT_EQ(Hex(g_out.substr(0, head.size())), Hex(head));
+}
+
 // A BMP image as D_Bitmap2 takes it: 40-byte head, `entries` table entries, stored rows.
 std::string Bmp(int width, int height, int bits, const std::string& table, const std::string& rows) {
   auto le = [](uint32_t v, int n) {
@@ -640,6 +660,44 @@ TEST_F(LipsText, BoldWidthAndTextColour) {
   lips::TextColorLIPS(0, 3);
   lips::TextColorLIPS(0, -1);
   EXPECT_EQ(g_out, Esc("[0;3%p") + Esc("[0;-1%p"));
+}
+
+// Each field and multi-line field occurrence logs its name and repeat index at level 5.
+TEST_F(LipsText, FieldOccurrencesLogTheirNames) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  engine::FieldRecord field{};
+  engine::MFieldRecord mfield{};
+  snprintf(field.Name, sizeof field.Name, "FA");
+  snprintf(mfield.Name, sizeof mfield.Name, "MB");
+  auto place = [](auto& r, int y) {
+    r.X = 400, r.Y = y, r.EndPos = 4000, r.Size = 105;
+    r.TateBaiNum = r.TateBaiDen = r.YokoBaiNum = r.YokoBaiDen = 1;
+  };
+  place(field, 400);
+  place(mfield, 800);
+  char text[] = "X";
+  engine::FieldSlot slot{};
+  slot.str = text;
+  engine::FieldSlot* slots[] = {&slot};
+  engine::MFieldBuffer lines[] = {{text, 1}};
+  engine::EngineTables& t = engine::Tables();
+  t.field.rec = &field, t.field.count = t.field.cap = 1;
+  t.mfield.rec = &mfield, t.mfield.count = t.mfield.cap = 1;
+  engine::State().pFieldBuff = slots;
+  engine::State().mfield_buffers = lines;
+  paxtest::ToolResult py = paxtest::Cp932LogOf([] {
+    lips::D_FieldSubLIPS(0, 0, 1);
+    lips::D_MFieldSubLIPS(0, 0, 2);
+  });
+  engine::State().pFieldBuff = nullptr;
+  engine::State().mfield_buffers = nullptr;
+  t.field = {}, t.mfield = {};
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  const size_t at_field = py.out.find("ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[FA] ﾘﾋﾟｰﾄIDX=[1]\r\n|");
+  const size_t at_mfield = py.out.find("|Mﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[MB] ﾘﾋﾟｰﾄIDX=[2]\r\n|");
+  EXPECT_NE(at_field, std::string::npos) << py.out;
+  EXPECT_NE(at_mfield, std::string::npos) << py.out;
+  EXPECT_LT(at_field, at_mfield);
 }
 
 // OCR-B items (half-width font 1). In Courier mode the printer's OCR-B font is designated;
