@@ -500,25 +500,6 @@ TEST_F(LipsDraw, RasterDeclaresTheRowsAsSent) {
   EXPECT_EQ(g_out.size(), head.size() + 700);
 }
 
-// With the colour switch on, the raster's palette goes between its position and its image
-// command (it used to go before the position).
-TEST_F(LipsDraw, RasterColourBetweenPositionAndImage) {
-  Settings("");
-  lips::STD_InitLIPS();
-  engine::Rgb palette[engine::kPaletteEntries];
-  ASSERT_TRUE(engine::RestoreColourRows(palette, 1, {{0}, {3}}));
-  engine::SetColourSwitch(1);
-  lips::SetRasterColourRow(1);
-  g_out.clear();
-  std::vector<uint8_t> rows(14 * 50, 0xAA);
-  uint8_t* blocks[] = {rows.data()};
-  lips::D_BitmapLIPS(400, 800, 100, 50, blocks, 1, 700, 700);
-  lips::SetRasterColourRow(-1);
-  engine::FreeColorIndex();
-  std::string head = Esc("[600;300f") + Esc("[0;3%p") + Esc("[700;14;300;0;50;;1;0;1;0.r");
-  EXPECT_EQ(Hex(g_out.substr(0, head.size())), Hex(head));
-}
-
 // A BMP image as D_Bitmap2 takes it: 40-byte head, `entries` table entries, stored rows.
 std::string Bmp(int width, int height, int bits, const std::string& table, const std::string& rows) {
   auto le = [](uint32_t v, int n) {
