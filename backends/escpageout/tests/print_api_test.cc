@@ -162,6 +162,38 @@ TEST_F(EscPageRoads, ImageFieldsTakeOneBitPicturesOnly) {
   }
 }
 
+// A vertical field's single-byte characters sit A x d / 4 right of the column, A the field's
+// half-width alignment, d the full-width cell: size 120 is 25 dots half-width, d = 50, so
+// 12 and 25 dots right of x = 300 (400 / 400 inch). The alignment was never read: every
+// letter stood at 300.
+TEST_F(EscPageRoads, VerticalFieldShiftsSingleByteCharactersByItsHalfWidthAlignment) {
+  const struct Row {
+    int alignment, x;
+  } rows[] = {{0, 300}, {1, 312}, {2, 325}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.alignment);
+    const std::string name = "V" + std::to_string(r.alignment);
+    home.WriteIni(name + ".FRM", "Page 2 0 0 0 0 0 1 1 \"v\"\n"
+                                 "Field 1 V 0 10 1 1 1 1 3000 1 400 400 120 0 0 0 0 0 0 0 0 0 0 "
+                                 "0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" " +
+                                     std::to_string(r.alignment) + "\n");
+    printjob::JobSpec spec;
+    spec.home = home.Path(name);
+    spec.kind = "ESCPAGE";
+    spec.output = home.Path(name + ".prn");
+    printjob::Page page;
+    page.form = home.Path(name + ".FRM");
+    page.values = {{"V", 0, "A", false}};
+    spec.pages.push_back(page);
+    ASSERT_TRUE(printjob::RunJob(spec).ok());
+    pdl::Decoded d = pdl::DecodeEscPage(paxtest::ReadAll(spec.output));
+    ASSERT_TRUE(d.ok()) << d.error;
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].cells.size(), 1u);
+    EXPECT_EQ(d.pages[0].cells[0].x, r.x);
+  }
+}
+
 // QR codes inside repeated copies: a sheet of two labels, each with its own code, fills at the
 // second page; both codes print at their labels' places and zbarimg reads both.
 TEST_F(EscPageRoads, QrCodesOfRepeatedCopies) {

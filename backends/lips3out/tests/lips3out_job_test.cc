@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,15 @@ std::string RasterAt(int dpi) { return ";" + std::to_string(dpi) + ";0;"; }
 class Lips3Job : public paxtest::HomeTest {
  protected:
   printjob::JobResult Run(const std::string& name, const std::string& emulate, bool job_spool,
-                         const std::vector<printjob::Page>& pages, const std::string& port = "") {
+                         const std::vector<printjob::Page>& pages, const std::string& port = "",
+                         const std::string& more = "") {
     printjob::JobSpec spec;
     spec.home = home.Path(name);
     spec.kind = "LIPS3";
     spec.jobSpool = job_spool;
     spec.output = port.empty() ? home.Path(name + ".prn") : "";
     spec.port = port;
-    spec.moreIni = "[LIPS3]\nEmulate=" + emulate + "\n";
+    spec.moreIni = "[LIPS3]\nEmulate=" + emulate + "\n" + more;
     spec.pages = pages;
     printjob::JobResult r = printjob::RunJob(spec);
     out_ = port.empty() ? paxtest::ReadAll(spec.output) : "";
@@ -132,6 +134,35 @@ TEST_F(Lips3Job, PageSpoolDocumentsAreComplete) {
     EXPECT_EQ(CountOf(docs[i], kPageOn), 1u) << i;
   }
   EXPECT_EQ(docs.back().find("\x1bP0J\x1b\\"), docs.back().size() - 6);
+}
+
+// The banner page, printed before the job, takes its tray through the [LIPS3] tray table of
+// QZRSRCDV.INI, as the job's own start does (it read the LIPS IV table, never filled here, and
+// always went to tray 0).
+TEST_F(Lips3Job, BannerTrayGoesThroughTheTrayTable) {
+  struct Row {
+    const char* name;
+    int tray;
+    const char* sources;
+    const char* source_command;
+  } rows[] = {
+      {"keyed", 1, "[LIPS3]\nPaperDev0=0\nPaperDev1=7\n", "\x1b[7q"},
+      {"no keys", 2, "", "\x1b[2q"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string name = std::string("banner") + std::to_string(r.tray);
+    std::filesystem::create_directories(home.Path(name));
+    home.WriteIni(name + "/QZRSRCDV.INI", r.sources);
+    printjob::JobResult res =
+        Run(name, "0", true, Invoice(), "",
+            "[Banner]\nBannerFlg=1\nBannerTiming=0\nBannerTray=" + std::to_string(r.tray) + "\n");
+    EXPECT_EQ(res.quit, 0);
+    const std::string banner = std::string("\x1b%@\x1bP31;300J\x1b\\\x1b<\x1b[11h") + r.source_command;
+    EXPECT_EQ(out_.rfind(banner, 0), 0u) << out_.substr(0, 40);
+    pdl::Decoded d = pdl::DecodeLips(out_);
+    EXPECT_TRUE(d.ok()) << d.error << " at " << d.offset;
+  }
 }
 
 TEST_F(Lips3Job, DeepPictureAndMissingForm) {

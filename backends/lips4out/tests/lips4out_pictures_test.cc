@@ -5,7 +5,8 @@
 // prints the palette's values into the form's P fields, and -23 without a form; the invoice's
 // barcode keeps its height on paper at [LIPS4] BarcodeResol 300, 400 and 600 and zbarimg reads it
 // and the QR code off the decoded page at each; QR codes of repeated copies print each at its
-// copy's place with its copy's data.
+// copy's place with its copy's data; a 1-bit picture of a colour form takes its palette
+// between its position and its image.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "printapi/form_info.h"
 #include "printapi/pm_calls.h"
 #include "printapi/printapi.h"
+#include "testing/bmp.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -143,6 +145,38 @@ TEST_F(Lips4Pictures, PalettePageAndNoForm) {
     for (int k = 0; k < n; ++k)
       if (c.y >= Y(400 + 200 * k) - 40 && c.y < Y(400 + 200 * k) + 60) texts[k] += c.code;
   EXPECT_EQ(texts, (std::vector<std::string>{"255", "255", "0", "0", "0", "255", "255", "0"}));
+}
+
+// A 1-bit form picture of a colour form prints in its palette: the colour command stands
+// between the picture's position and its image command, where the printer reads it for the
+// image (it came before the position).
+TEST_F(Lips4Pictures, MonochromePictureTakesItsPaletteAfterItsPosition) {
+  home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 8));
+  std::string form = "Page 2 0 0 1 0 0 1 1";
+  for (int i = 9; i < 25; ++i) form += " 0";
+  form += " 1\r\nBitmap 400 800 32 8 \"MONO.BMP\" \"1\" 0 0\r\n"
+          "Field 1 NAME 0 10 1 1 1 1 2000 0 400 1600 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" "
+          "\"1\" -1 0 0 0 0 0 \"\" 0\r\nCBitmap 3\r\nCField NAME 0\r\nColor 255 0 0 0 0 0\r\n";
+  home.WriteFile("MONO.FRM", form);
+  // No CPCA packets: the commands stand in the stream unbroken.
+  home.WriteFile("QZREPORT.INI", "[Printer]\r\nDevice=LIPS4\r\n[PrintManage]\r\nSpoolMethod=2\r\n"
+                                 "[SpoolMode]\r\nMode=1\r\n");
+  int h = Open();
+  ASSERT_EQ(KySetForm(h, home.Path("MONO.FRM").c_str(), 1), 0);
+  ASSERT_EQ(KysOut(h, "NAME", "A"), 0);
+  ASSERT_EQ(KyEndPage(h), 0);
+  ASSERT_EQ(KyQuit(h), 0);
+  pdl::Decoded d = Decode();
+  const std::string s = paxtest::ReadAll(spool_);
+  ASSERT_EQ(d.pages.size(), 1u);
+  EXPECT_GT(d.pages[0].Count(), 0);
+  // (400, 800) in 1/400 inch is ESC [600;300f; the image command comes next.
+  const std::string placed = "\x1b[600;300f\x1b[0;3%p";
+  const size_t at = s.find(placed);
+  ASSERT_NE(at, std::string::npos);
+  const size_t image = at + placed.size();
+  ASSERT_EQ(s.compare(image, 2, "\x1b["), 0);
+  EXPECT_LT(s.find(".r", image), s.find('\x1b', image + 1));
 }
 
 // The first raster command of a stream: its rows and its resolution.

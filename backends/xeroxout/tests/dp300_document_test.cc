@@ -166,20 +166,47 @@ TEST_F(Dp300Test, CopyCountModeZeroLetsTheEngineRepeatThePage) {
   EXPECT_EQ(Count(Captured(), "showpage"), 3);
 }
 
-TEST_F(Dp300Test, BindingShiftMovesTheImageAlternatelyOnFrontAndBack) {
-  // Duplex type 1 with 5 mm: S = 79; front (0, -79), back (0, 79), in points x 72 / 400.
+// 5 mm: S = 79 (5 x 400 / 25.4 = 78.74), 14 points (x 72 / 400); three portrait pages:
+// front, back, front. Duplex type 3 turns the sign of its binding once, so -5 mm there
+// shifts as 5 mm of type 2 (the fault pinned: it was turned twice, "-14 0 tr" first).
+struct ShiftCase {
+  const char* name;
+  const char* duplex;  // the Page line's duplex type and binding shift
+  const char* front;
+  const char* back;
+  const char* plex;
+};
+class Dp300Shift : public Dp300Test, public ::testing::WithParamInterface<ShiftCase> {};
+
+TEST_P(Dp300Shift, BindingShiftMovesTheImageAlternatelyOnFrontAndBack) {
+  const ShiftCase& c = GetParam();
   Settings("");
-  StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), "2 0 0 1 0 0 1 1", "1 5"));
+  StartJob(FormText(FieldLine(1, "name", 200, 400, 3000), "2 0 0 1 0 0 1 1", c.duplex));
   for (int p = 0; p < 3; ++p) {
     Field("name", "X");
     EndPage();
   }
   EndJob();
   const std::string& out = Captured();
-  EXPECT_EQ(Count(out, "0 -14 tr\r\n"), 2);
-  EXPECT_EQ(Count(out, "0 14 tr\r\n"), 1);
-  EXPECT_NE(out.find("-sides 2\r\n-plex id-val-plex-tumble\r\n"), std::string::npos);
+  const std::string front = "\n" + std::string(c.front) + " tr\r\n";
+  const std::string back = "\n" + std::string(c.back) + " tr\r\n";
+  size_t first = out.find(front);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_LT(first, out.find(back));
+  EXPECT_EQ(Count(out, front), 2);
+  EXPECT_EQ(Count(out, back), 1);
+  EXPECT_NE(out.find(std::string("-sides 2\r\n-plex id-val-plex-") + c.plex + "\r\n"),
+            std::string::npos);
 }
+
+const ShiftCase kShiftCases[] = {
+    {"Type1", "1 5", "0 -14", "0 14", "tumble"},
+    {"Type2", "2 5", "14 0", "-14 0", "duplex"},
+    {"Type3Minus5", "3 -5", "14 0", "-14 0", "duplex"},
+    {"Type3", "3 5", "-14 0", "14 0", "duplex"},
+};
+INSTANTIATE_TEST_SUITE_P(Duplex, Dp300Shift, ::testing::ValuesIn(kShiftCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dp300Test, PlexCommandOverridesTheFormsDuplexForShiftAndBackPage) {
   Settings("");

@@ -74,6 +74,10 @@ bool Object(int kind, int index, TextObject* o) {
   return engine::VisitTextObject(kind, index, [o](const auto& r) {
     *o = Common(r);
     if constexpr (requires { r.Hensyu; }) o->align = r.Hensyu;
+    // Field and mField: how far right of the column single-byte characters stand in
+    // vertical writing, in quarters of a full-width cell (0, 1 or 2; a damaged form's other
+    // values are kept within them, never multiplied past an int); Text and fText have none.
+    if constexpr (requires { r.HanZen; }) o->half_align = std::clamp(r.HanZen, 0, 2);
   });
 }
 

@@ -32,9 +32,10 @@ void D_BitmapLIPS(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint8_t** bloc
   engine::EngineLog(5, "\xCB\xDE\xAF\xC4\xCF\xAF\xCC\xDF\x88\xF3\x8D\xFC x=[%d] y=[%d] w=[%d] "
                        "h=[%d] color=[%d]\r\n", x, y, w, h, palette);
   if (!blocks || count <= 0 || w == 0 || h == 0) return;
-  // A raster without a colour row of its own (a QR code) keeps the colour in use.
-  if (ColourOn() && palette >= 0) TextColorLIPS(0, palette);
   MoveToLIPS(engine::Conv400To300(x), engine::Conv400To300(y));
+  // The colour between the position and the image. A raster without a colour row of its own
+  // (a QR code) keeps the colour in use.
+  if (ColourOn() && palette >= 0) TextColorLIPS(0, palette);
   const int row_bytes = (w + 15) / 16 * 2;
   long total = static_cast<long>(count - 1) * block_bytes + last_bytes;
   // Rows as they come; a block list shorter than the rows it claims declares what it holds.

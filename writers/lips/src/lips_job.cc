@@ -76,14 +76,6 @@ int Banner(const char* key, const char* def) {
   return atoi(buf);
 }
 
-void LoadPaperDevTable() {
-  JobState& j = J();
-  wc::PaperDevTable t = wc::ReadPaperDevTable("LIPS4", 32, {0, 1, 2, 3}, [](const char* key, int v) {
-    engine::EngineLog(5, "Dev Key[%s] Result[%d] ", key, v);
-  });
-  if (t.defaulted) engine::EngineLog(5, "Paper Device info is not specify");
-  j.paper_dev = std::move(t.codes);
-}
 
 // The PJL value of index from QZRSRCDV.INI keys "<prefix>%d" (when any of them is set) or
 // from the built-in list.
@@ -193,7 +185,7 @@ int PaletteOf(int32_t row) {
 
 int InitPrinterLIPS4() {
   JobState& j = J();
-  LoadPaperDevTable();
+  LoadPaperDevTable("LIPS4");
   Lips4Settings& s = j.settings;
   s.base_clip = atoi(Profile(kIni, "BaseClipArea").c_str()) * 84;
   engine::SetBaseClipOffset(s.base_clip);
@@ -221,6 +213,15 @@ int InitPrinterLIPS4() {
   return 1;
 }
 
+void LoadPaperDevTable(const char* section) {
+  wc::PaperDevTable t = wc::ReadPaperDevTable(section, 32, {0, 1, 2, 3}, [](const char* key, int v) {
+    engine::EngineLog(5, "Dev Key[%s] Result[%d] ", key, v);
+  });
+  if (t.defaulted) engine::EngineLog(5, "Paper Device info is not specify");
+  J().paper_dev = std::move(t.codes);
+}
+
+// A tray outside the table (below 0, past the keys read, 32 or more) maps through entry 0.
 int GetPaperSource(int tray) {
   const std::vector<int>& t = J().paper_dev;
   int r = t.empty() ? 0 : (tray >= 0 && tray < static_cast<int>(t.size()) ? t[tray] : t[0]);

@@ -623,6 +623,12 @@ void SwapVerticalJisPair(unsigned char* lead, unsigned char* trail) {
   }
 }
 
+// ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[%s] ﾘﾋﾟｰﾄIDX=[%d]: the log line of a field occurrence; a
+// multi-line field's begins with "M".
+#define LIPS_FIELD_LOG                                                                    \
+  "\xCC\xA8\xB0\xD9\xC4\xDE\x8F\x6F\x97\xCD  \xCC\xA8\xB0\xD9\xC4\xDE\x96\xBC=[%s] " \
+  "\xD8\xCB\xDF\xB0\xC4IDX=[%d]\r\n"
+
 void D_FieldBeginLIPS() { BeginTextPass(); }
 
 // The UseIbmExt setting stays: it is read once per load.
@@ -639,12 +645,7 @@ void D_FieldSubLIPS(int field, int slot, int repeat) {
   const engine::EngineState& st = engine::State();
   if (!t.rec || field < 0 || field >= t.count || !st.pFieldBuff || !st.pFieldBuff[slot]) return;
   const engine::FieldRecord& f = t.rec[field];
-  // ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[%s] ﾘﾋﾟｰﾄIDX=[%d]
-  engine::EngineLog(
-      5,
-      "\xCC\xA8\xB0\xD9\xC4\xDE\x8F\x6F\x97\xCD  \xCC\xA8\xB0\xD9\xC4\xDE\x96\xBC=[%s] "
-      "\xD8\xCB\xDF\xB0\xC4IDX=[%d]\r\n",
-      f.Name, repeat);
+  engine::EngineLog(5, LIPS_FIELD_LOG, f.Name, repeat);
   const char* s = st.pFieldBuff[slot]->str;
   FieldOccurrence(FieldItemOf(f, kField, field), s ? s : "", slot, repeat, f.RepeatPitch,
                   f.RepeatDir, repeat > 0 ? engine::ScaleByFieldRatio(f, repeat) : 0);
@@ -655,6 +656,7 @@ void D_MFieldSubLIPS(int mfield, int slot, int repeat) {
   const engine::EngineState& st = engine::State();
   if (!t.rec || mfield < 0 || mfield >= t.count || !st.mfield_buffers) return;
   const engine::MFieldRecord& m = t.rec[mfield];
+  engine::EngineLog(5, "M" LIPS_FIELD_LOG, m.Name, repeat);
   const char* s = st.mfield_buffers[slot].str;
   FieldOccurrence(FieldItemOf(m, kMField, mfield), s ? s : "", slot, repeat, m.RepeatPitch,
                   m.RepeatDir, 0);

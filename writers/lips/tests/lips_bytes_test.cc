@@ -17,6 +17,7 @@
 #include "lips/cpca.h"
 #include "lips/lips_binding.h"
 #include "lips/vector.h"
+#include "testing/log_capture.h"
 #include "testing/temp_home.h"
 #include "testing/tools.h"
 
@@ -640,6 +641,44 @@ TEST_F(LipsText, BoldWidthAndTextColour) {
   lips::TextColorLIPS(0, 3);
   lips::TextColorLIPS(0, -1);
   EXPECT_EQ(g_out, Esc("[0;3%p") + Esc("[0;-1%p"));
+}
+
+// Each field and multi-line field occurrence logs its name and repeat index at level 5.
+TEST_F(LipsText, FieldOccurrencesLogTheirNames) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  engine::FieldRecord field{};
+  engine::MFieldRecord mfield{};
+  snprintf(field.Name, sizeof field.Name, "FA");
+  snprintf(mfield.Name, sizeof mfield.Name, "MB");
+  auto place = [](auto& r, int y) {
+    r.X = 400, r.Y = y, r.EndPos = 4000, r.Size = 105;
+    r.TateBaiNum = r.TateBaiDen = r.YokoBaiNum = r.YokoBaiDen = 1;
+  };
+  place(field, 400);
+  place(mfield, 800);
+  char text[] = "X";
+  engine::FieldSlot slot{};
+  slot.str = text;
+  engine::FieldSlot* slots[] = {&slot};
+  engine::MFieldBuffer lines[] = {{text, 1}};
+  engine::EngineTables& t = engine::Tables();
+  t.field.rec = &field, t.field.count = t.field.cap = 1;
+  t.mfield.rec = &mfield, t.mfield.count = t.mfield.cap = 1;
+  engine::State().pFieldBuff = slots;
+  engine::State().mfield_buffers = lines;
+  paxtest::ToolResult py = paxtest::Cp932LogOf([] {
+    lips::D_FieldSubLIPS(0, 0, 1);
+    lips::D_MFieldSubLIPS(0, 0, 2);
+  });
+  engine::State().pFieldBuff = nullptr;
+  engine::State().mfield_buffers = nullptr;
+  t.field = {}, t.mfield = {};
+  ASSERT_EQ(py.exit_code, 0) << py.err;
+  const size_t at_field = py.out.find("ﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[FA] ﾘﾋﾟｰﾄIDX=[1]\r\n|");
+  const size_t at_mfield = py.out.find("|Mﾌｨｰﾙﾄﾞ出力  ﾌｨｰﾙﾄﾞ名=[MB] ﾘﾋﾟｰﾄIDX=[2]\r\n|");
+  EXPECT_NE(at_field, std::string::npos) << py.out;
+  EXPECT_NE(at_mfield, std::string::npos) << py.out;
+  EXPECT_LT(at_field, at_mfield);
 }
 
 // OCR-B items (half-width font 1). In Courier mode the printer's OCR-B font is designated;

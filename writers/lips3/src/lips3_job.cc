@@ -31,18 +31,14 @@
 #include "lips3/lips3_writer.h"
 #include "lips3_internal.h"
 #include "platform/profile.h"
-#include "writercommon/paper_source.h"
 
 namespace lips3 {
 namespace {
 
 constexpr const char* kIni = "QZREPORT.INI";
-// The tray table's room: trays outside it map through entry 0.
-constexpr int kTrays = 32;
 
 struct State3 {
   Lips3Settings settings;
-  std::vector<int> paper_dev;
   int level = 0;
   int job_level = 0;  // the level the open job started at (its end matches its start)
   bool job_started = false;
@@ -110,22 +106,11 @@ void EmitEsc(const char* fmt, ...) {
   engine::EscBuffWrite(std::min<int>(n + 1, sizeof buf - 1), buf);
 }
 
-void GetPaperSourceTableLIPS3() {
-  wc::PaperDevTable t =
-      wc::ReadPaperDevTable("LIPS3", kTrays, {0, 1, 2, 3}, [](const char* key, int v) {
-        engine::EngineLog(5, "Dev Key[%s] Result[%d] ", key, v);
-      });
-  if (t.defaulted) engine::EngineLog(5, "Paper Device info is not specify");
-  S().paper_dev = std::move(t.codes);
-}
+// The LIPS IV writer's one tray table, read from [LIPS3]: the routines the two writers share
+// (the banner page) map their trays as the job start does.
+void GetPaperSourceTableLIPS3() { lips::LoadPaperDevTable("LIPS3"); }
 
-// A tray outside the table (below 0, past the keys read, 32 or more) maps through entry 0.
-int GetPaperSource(int tray) {
-  const std::vector<int>& t = S().paper_dev;
-  int r = t.empty() ? 0 : (tray >= 0 && tray < static_cast<int>(t.size()) ? t[tray] : t[0]);
-  engine::EngineLog(5, "GetPaperSource() enter => idx[%d] Ret[%d] \n", tray, r);
-  return r;
-}
+int GetPaperSource(int tray) { return lips::GetPaperSource(tray); }
 
 int InitPrinterLIPS3() {
   GetPaperSourceTableLIPS3();

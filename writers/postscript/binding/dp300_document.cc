@@ -312,10 +312,11 @@ void GetImageShift(int* x, int* y) {
   const engine::PageRecord& p = engine::Tables().page;
   if (p.Duplex == 0 || p.Binding == 0 || s.attrs.Pattern != 0) return;
   if (s.docPageCount == 0) s.firstPageLandscape = p.Landscape != 0;
-  int S = engine::MmTo400(p.Duplex == 3 ? -p.Binding : p.Binding);
+  int S = engine::MmTo400(p.Binding);
   bool land = p.Landscape != 0, first = s.firstPageLandscape;
   int col = (land ? 2 : 0) + (first ? 1 : 0);
-  // Front side (x, y) by duplex type and (page landscape, first page landscape).
+  // Front side (x, y) by duplex type and (page landscape, first page landscape). Type 3's
+  // row carries its turned sign: turning the binding as well would undo it.
   static const int kShift[3][4][2] = {
       {{0, -1}, {1, 0}, {-1, 0}, {0, -1}},
       {{1, 0}, {0, 1}, {0, -1}, {1, 0}},

@@ -110,6 +110,10 @@ int InitPrinterLIPS4();
 void STD_InitLIPS();
 void D_JobEndLIPS(int type);
 void BannerPageOut();
+// The one tray table of the writer (the job start's and the banner page's trays): QZRSRCDV.INI
+// keys "PaperDev%d" of section ("LIPS4", or "LIPS3" for the LIPS III writer), read by
+// InitPrinter.
+void LoadPaperDevTable(const char* section);
 int GetPaperSource(int tray);
 std::string GetOutputBinDevice(int index);
 std::string GetnStapleDevice(int index);
