@@ -278,6 +278,7 @@ set(PAXMERE_PCH_SEPARATE
   platformui  # GTK's -pthread
   emfviewer  # GTK's -pthread
   csvwriter  # GTK's -pthread (the save dialog's file chooser)
+  controls_gtk  # GTK's -pthread
 )
 function(paxmere_library_pch)
   if(NOT PAXMERE_LIBRARY_PCH)

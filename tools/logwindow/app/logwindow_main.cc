@@ -352,15 +352,12 @@ gboolean ChannelReady(gint, GIOCondition, gpointer data) {
   LogWindow& w = *static_cast<LogWindow*>(data);
   size_t shown_before = w.model.shown();
   uint64_t dropped_before = w.model.dropped_shown();
+  uint16_t range_before = w.extent.range();
   bool caption = false;
   w.channel.Drain(
       [&](int level, std::string_view text) {
-        size_t shown = w.model.shown();
-        uint64_t dropped = w.model.dropped_shown();
-        LogModel::Took took = w.model.Receive(level, text);
-        if (took == LogModel::Took::kCaption) caption = true;
-        if (took == LogModel::Took::kStored && w.model.shown() + (w.model.dropped_shown() - dropped) > shown)
-          w.extent.Added(w.widths->Measure(w.model.ShownLine(w.model.shown() - 1)));
+        if (ReceiveMeasured(w.model, w.extent, *w.widths, level, text) == LogModel::Took::kCaption)
+          caption = true;
       },
       w.title);
   // The oldest lines went (the store is full): the selection and the view stay on their lines.
@@ -376,7 +373,7 @@ gboolean ChannelReady(gint, GIOCondition, gpointer data) {
     gtk_window_present(GTK_WINDOW(w.window));
   }
   if (w.model.HasLines()) SetLineButtons(w, true);
-  if (w.model.shown() != shown_before) {
+  if (w.model.shown() != shown_before || w.extent.range() != range_before) {
     UpdateListRange(w);
     long top = static_cast<long>(gtk_adjustment_get_value(w.vadj));
     if (static_cast<long>(shown_before) < top + VisibleRows(w)) gtk_widget_queue_draw(w.list);
@@ -597,6 +594,7 @@ void ApplyListFont(LogWindow& w) {
 
 void RebuildShown(LogWindow& w) {
   w.model.Rebuild();
+  w.extent.Uncounted();  // the range stays; the lines behind it changed
   w.selected = -1;
   RefreshStatus(w);
   UpdateListRange(w);

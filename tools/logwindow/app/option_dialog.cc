@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/updown_widget.h"
 #include "glyphs.h"
 #include "log_window.h"
 
@@ -114,16 +115,8 @@ GtkWidget* Heading(const char* text) {
   return row;
 }
 
-void StepSize(GtkWidget* entry, int step) {
-  std::string text = gtk_entry_get_text(GTK_ENTRY(entry));
-  int size = 1;
-  if (auto n = WholeNumber(text)) size = *n;
-  size = std::clamp(size + step, 1, 96);
-  gtk_entry_set_text(GTK_ENTRY(entry), std::to_string(size).c_str());
-}
-
-void SizeUp(GtkWidget*, gpointer entry) { StepSize(static_cast<GtkWidget*>(entry), 1); }
-void SizeDown(GtkWidget*, gpointer entry) { StepSize(static_cast<GtkWidget*>(entry), -1); }
+// The font size edit: 1 to 96 in steps of 1, falling back to 1.
+const controls::UpDownRules kFontSizeRules{1, 96, 1, 1, ""};
 
 }  // namespace
 
@@ -149,25 +142,21 @@ void RunOptionDialog(LogWindow& w) {
     gtk_box_pack_start(GTK_BOX(disp), c, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(disp), Heading("表示ﾌｫﾝﾄ"), FALSE, FALSE, 0);
   GtkWidget* font_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-  gtk_box_pack_start(GTK_BOX(font_row), gtk_label_new_with_mnemonic("ﾌｫﾝﾄ名(_N)："), FALSE,
-                     FALSE, 0);
+  GtkWidget* font_label = gtk_label_new_with_mnemonic("ﾌｫﾝﾄ名(_N)：");
+  gtk_box_pack_start(GTK_BOX(font_row), font_label, FALSE, FALSE, 0);
   FontCombo font;
   FillFontCombo(font);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(font_label), font.combo);
   g_signal_connect(font.combo, "changed", G_CALLBACK(FontPicked), &font);
   gtk_box_pack_start(GTK_BOX(font_row), font.combo, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(disp), font_row, FALSE, FALSE, 0);
   GtkWidget* size_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
-  gtk_box_pack_start(GTK_BOX(size_row), gtk_label_new_with_mnemonic("ｻｲｽﾞ(_S)："), FALSE, FALSE,
-                     0);
-  GtkWidget* size = gtk_entry_new();
-  gtk_entry_set_width_chars(GTK_ENTRY(size), 4);
+  GtkWidget* size_label = gtk_label_new_with_mnemonic("ｻｲｽﾞ(_S)：");
+  gtk_box_pack_start(GTK_BOX(size_row), size_label, FALSE, FALSE, 0);
+  // The settings program's numeric edit, with a spin button 15 pixels wide.
+  GtkWidget* size = controls::UpDownEditNew(&kFontSizeRules, 4, 15);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(size_label), controls::UpDownEditEntry(size));
   gtk_box_pack_start(GTK_BOX(size_row), size, FALSE, FALSE, 0);
-  GtkWidget* up = gtk_button_new_with_label("▲");
-  GtkWidget* down = gtk_button_new_with_label("▼");
-  g_signal_connect(up, "clicked", G_CALLBACK(SizeUp), size);
-  g_signal_connect(down, "clicked", G_CALLBACK(SizeDown), size);
-  gtk_box_pack_start(GTK_BOX(size_row), up, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(size_row), down, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(disp), size_row, FALSE, FALSE, 0);
   gtk_notebook_append_page(GTK_NOTEBOOK(pages), disp, gtk_label_new("表示／ﾌｫﾝﾄ"));
 
@@ -192,7 +181,7 @@ void RunOptionDialog(LogWindow& w) {
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(numbers), w.line_numbers);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(savepos), w.place->save_position);
   SelectInCombo(font, w.font_name);
-  gtk_entry_set_text(GTK_ENTRY(size), std::to_string(w.font_points).c_str());
+  controls::UpDownEditSetText(size, std::to_string(w.font_points));
   gtk_widget_show_all(dialog);
   gtk_notebook_set_current_page(GTK_NOTEBOOK(pages), 0);
 
@@ -207,7 +196,7 @@ void RunOptionDialog(LogWindow& w) {
     w.place->save_position = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(savepos));
     // 2. Font name, then its size: a size that is no whole number ends the apply here.
     w.font_name = font.list.font_name();
-    std::string size_text = gtk_entry_get_text(GTK_ENTRY(size));
+    std::string size_text = controls::UpDownEditText(size);
     std::optional<int> points = WholeNumber(size_text);
     if (!points) {
       ApplyListFont(w);

@@ -43,19 +43,57 @@ uint16_t CharWidths::Measure(std::string_view text) {
   return static_cast<uint16_t>(x);  // the control keeps 16 bits
 }
 
-void ListExtent::Added(uint16_t width) {
-  if (width > max_extent_) max_extent_ = range_ = width;
+void ListExtent::Added(uint16_t width, size_t length) {
+  if (width > max_extent_) {
+    max_extent_ = range_ = width;
+    at_max_ = 0;
+  }
+  if (width == max_extent_ && length != 255) ++at_max_;
+}
+
+bool ListExtent::Deleted(uint16_t width, size_t length) {
+  if (width != max_extent_) return false;
+  if (!counted_) return true;
+  if (length != 255 && at_max_ > 0) --at_max_;
+  return at_max_ == 0;
 }
 
 void ListExtent::Recalc(size_t count, const std::function<std::string_view(size_t)>& line,
                         CharWidths& widths) {
+  at_max_ = 0;
+  counted_ = true;
   if (count == 0) return;
   max_extent_ = 0;
   for (size_t i = 0; i < count; ++i) {
     std::string_view text = line(i);
-    if (text.size() == 255) text.remove_suffix(1);
-    Added(widths.Measure(text));
+    size_t length = text.size();
+    if (length == 255) text.remove_suffix(1);
+    Added(widths.Measure(text), length);
   }
+}
+
+LogModel::Took ReceiveMeasured(LogModel& model, ListExtent& extent, CharWidths& widths,
+                               int level, std::string_view text) {
+  uint16_t gone_width = 0;
+  size_t gone_length = 0;
+  if (model.DropsShownLine()) {
+    const std::string& oldest = model.ShownLine(0);
+    gone_width = widths.Measure(oldest);
+    gone_length = oldest.size();
+  }
+  const size_t shown = model.shown();
+  const uint64_t dropped = model.dropped_shown();
+  LogModel::Took took = model.Receive(level, text);
+  const bool lost = model.dropped_shown() != dropped;
+  const bool added = took == LogModel::Took::kStored && model.shown() + (lost ? 1 : 0) > shown;
+  if (lost && extent.Deleted(gone_width, gone_length))
+    extent.Recalc(model.shown() - (added ? 1 : 0),
+                  [&](size_t i) -> std::string_view { return model.ShownLine(i); }, widths);
+  if (added) {
+    const std::string& line = model.ShownLine(model.shown() - 1);
+    extent.Added(widths.Measure(line), line.size());
+  }
+  return took;
 }
 
 }  // namespace logwin

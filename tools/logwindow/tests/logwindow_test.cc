@@ -408,11 +408,14 @@ TEST(ListExtentTest, RangeFollowsTheWidestLine) {
 
   logwin::ListExtent extent;
   std::vector<std::string> lines = {"aaaa", "aaaaaaaa", "aa"};
-  for (const auto& l : lines) extent.Added(widths.Measure(l));
+  for (const auto& l : lines) extent.Added(widths.Measure(l), l.size());
   EXPECT_EQ(extent.range(), 8 * 7 + 5);
-  // Deleting the widest line: recalculated over the rest, the range shrinks to the next one.
-  EXPECT_TRUE(extent.NeedsRecalc(widths.Measure(lines[1])));
-  lines.erase(lines.begin() + 1);
+  // Deleting a narrower line changes nothing; deleting the widest line: recalculated over the
+  // rest, the range shrinks to the next one.
+  EXPECT_FALSE(extent.Deleted(widths.Measure(lines[2]), lines[2].size()));
+  lines.pop_back();
+  EXPECT_TRUE(extent.Deleted(widths.Measure(lines[1]), lines[1].size()));
+  lines.pop_back();
   auto at = [&](size_t i) -> std::string_view { return lines[i]; };
   extent.Recalc(lines.size(), at, widths);
   EXPECT_EQ(extent.range(), 4 * 7 + 5);
@@ -425,6 +428,38 @@ TEST(ListExtentTest, RangeFollowsTheWidestLine) {
   EXPECT_EQ(extent.range(), 254 * 7 + 5);
   extent.Reset();
   EXPECT_EQ(extent.range(), 0);
+}
+
+// The full store drops its oldest line for every line it takes: the widest line going makes
+// the range follow the widest line left, and while another line of that width is left the
+// range stays. Every character 7 pixels, "x" 5: "[ 1] " and 50 letters is 55 * 7 + 5 = 390,
+// with 30 letters 250, "[ 1] n" 47.
+TEST(ListExtentTest, AFullStoreDroppingItsWidestLineMeasuresAgain) {
+  logwin::CharWidths widths([](std::string_view c) { return c == "x" ? 5 : 7; }, 10);
+  logwin::ListExtent extent;
+  LogModel m(1);
+  auto receive = [&](const std::string& text) {
+    return logwin::ReceiveMeasured(m, extent, widths, 1, text);
+  };
+  receive(std::string(50, 'a'));
+  receive(std::string(50, 'a'));
+  receive(std::string(30, 'b'));
+  for (size_t i = 3; i < logwin::kMaxStoredLines; ++i) receive("n");
+  EXPECT_EQ(extent.range(), 390);
+  const struct {
+    const char* what;
+    int range;
+  } steps[] = {{"one of the two widest gone", 390}, {"the last widest gone", 250}, {"the 30 letters gone", 47}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(receive("n"), LogModel::Took::kStored);
+    EXPECT_EQ(extent.range(), step.range) << step.what;
+  }
+  EXPECT_EQ(m.stored(), logwin::kMaxStoredLines);
+  EXPECT_EQ(m.dropped(), 3u);
+  // A line not received (level 2 is not in the mask) drops nothing.
+  EXPECT_EQ(receive("n"), LogModel::Took::kStored);
+  EXPECT_EQ(logwin::ReceiveMeasured(m, extent, widths, 2, std::string(80, 'c')), LogModel::Took::kDropped);
+  EXPECT_EQ(extent.range(), 47);
 }
 
 TEST(OptionsTest, FontSizeIsAWholeNumber) {

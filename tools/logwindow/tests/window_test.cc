@@ -1,7 +1,8 @@
 // The log window program under Xvfb, started by the print API of this process as a job with
 // [Debug] Output=Window starts it: lines arrive in order and coloured by level (read from a
 // screenshot), find and copy reach the clipboard (xclip), save writes Shift-JIS with CR LF
-// (iconv, od), the options dialog's OK stores and applies the level colours, and a window
+// (iconv, od), the options dialog's OK stores and applies the level colours, its font size
+// edit drops letters, steps with the arrow keys and falls back to its default, and a window
 // closed mid-job leaves the job to finish without a hang.
 //
 // One case, one display and one window for all the checks: starting them costs far more
@@ -218,6 +219,31 @@ TEST_F(LogWindowScreenTest, JobLinesInTheWindowFindCopySaveAndClose) {
   EXPECT_TRUE(black) << "the level colours did not turn black";
   for (int n = 1; n <= 12; ++n)
     EXPECT_EQ(plat::ProfileString("ZevDbg.Ini", "Color", std::to_string(n)), "0,0,0") << n;
+
+  // The font size edit (Alt+S) is the settings program's numeric edit: a typed letter is
+  // dropped, the Up key steps, and an emptied edit shows its default 1 once the focus leaves.
+  // Its text is read through the clipboard; Escape then cancels.
+  ASSERT_TRUE(Gone("ｵﾌﾟｼｮﾝ")) << "OK left the options dialog open";
+  X({"xdotool", "windowfocus", "--sync", window});
+  X({"xdotool", "key", "alt+o"});
+  ASSERT_FALSE(FocusDialog("ｵﾌﾟｼｮﾝ").empty()) << "no options dialog";
+  auto size_text = [&](std::vector<std::string> keys, const std::string& want) {
+    keys.insert(keys.begin(), {"xdotool", "key"});
+    for (const char* k : {"alt+s", "ctrl+a", "ctrl+c"}) keys.push_back(k);
+    X(keys);
+    std::string got;
+    for (int tries = 0; tries < 300 && got != want; ++tries) {
+      got = X({"xclip", "-o", "-selection", "clipboard"}).out;
+      if (got != want) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return got;
+  };
+  EXPECT_EQ(size_text({"alt+s", "ctrl+a", "9", "a"}, "9"), "9") << "the letter was not dropped";
+  EXPECT_EQ(size_text({"alt+s", "End", "Up"}, "10"), "10") << "Up did not step";
+  EXPECT_EQ(size_text({"alt+s", "ctrl+a", "BackSpace", "Tab"}, "1"), "1")
+      << "the emptied edit did not fall back";
+  X({"xdotool", "key", "Escape"});
+  ASSERT_TRUE(Gone("ｵﾌﾟｼｮﾝ")) << "Escape left the options dialog open";
 
   // The window goes away mid-job: the rest of the job's lines find no window and the job
   // finishes at once.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/gradient.h"
 #include "platform/paths.h"
 #include "platform/sjis.h"
 #include "setuptool/printer_lists.h"
@@ -45,13 +46,14 @@ std::vector<std::string> ScreenFonts() {
 gboolean DrawPageHeader(GtkWidget* w, cairo_t* cr, gpointer data) {
   const Page& p = *static_cast<const Page*>(data);
   int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
-  // 256 bands from grey to silver, left to right.
-  double step = width / 255.0;
+  // 256 bands from grey to silver, left to right, each in its whole colour value: a fraction
+  // handed to cairo would be rounded, a level above the band's.
+  static const auto colors = controls::GradientColors({128, 128, 128}, {192, 192, 192});
   for (int i = 0; i < 256; ++i) {
-    double v = (128 + (192 - 128) * i / 255.0) / 255.0;
-    cairo_set_source_rgb(cr, v, v, v);
-    double x = i == 0 ? 0 : std::trunc(step * (i - 1));
-    cairo_rectangle(cr, x, 0, std::trunc(step + 1), height);
+    const controls::GradientColor& c = colors[static_cast<size_t>(i)];
+    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+    controls::GradientBand band = controls::GradientBandAt(i, width);
+    cairo_rectangle(cr, band.start, 0, band.size, height);
     cairo_fill(cr);
   }
   PangoLayout* layout = gtk_widget_create_pango_layout(w, nullptr);

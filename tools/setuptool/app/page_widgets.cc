@@ -3,6 +3,7 @@
 // Refresh sets every widget from it again (with the widgets' own signals held off meanwhile).
 #include <algorithm>
 
+#include "controls/updown_widget.h"
 #include "main_window.h"
 #include "platform/paths.h"
 
@@ -235,28 +236,17 @@ void MainWindow::AddControl(Page&, Control& c, std::map<std::string, GtkWidget*>
       } else if (c.kind == CtlKind::kEditCombo) {
         w.main = gtk_combo_box_text_new_with_entry();
         w.entry = gtk_bin_get_child(GTK_BIN(w.main));
+      } else if (c.kind == CtlKind::kUpDown) {
+        // The numeric edit the log window shows too; its spin button is 20 pixels wide.
+        w.main = controls::UpDownEditNew(&c.updown, 7, 20);
+        w.entry = controls::UpDownEditEntry(w.main);
       } else {
         w.entry = gtk_entry_new();
         gtk_entry_set_activates_default(GTK_ENTRY(w.entry), TRUE);
         if (c.max_chars > 0) gtk_entry_set_max_length(GTK_ENTRY(w.entry), c.max_chars);
         if (c.password) gtk_entry_set_visibility(GTK_ENTRY(w.entry), FALSE);
-        gtk_entry_set_width_chars(GTK_ENTRY(w.entry), c.kind == CtlKind::kUpDown ? 7 : 24);
+        gtk_entry_set_width_chars(GTK_ENTRY(w.entry), 24);
         w.main = w.entry;
-        if (c.kind == CtlKind::kUpDown) {
-          // The spin button: two small arrows beside the edit, never taking the focus.
-          w.main = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-          gtk_box_pack_start(GTK_BOX(w.main), w.entry, FALSE, FALSE, 0);
-          GtkWidget* arrows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-          for (const char* glyph : {"\xE2\x96\xB4", "\xE2\x96\xBE"}) {
-            GtkWidget* b = gtk_button_new_with_label(glyph);
-            gtk_widget_set_can_focus(b, FALSE);
-            gtk_style_context_add_class(gtk_widget_get_style_context(b), "updown");
-            gtk_widget_set_size_request(b, 20, 9);
-            gtk_box_pack_start(GTK_BOX(arrows), b, FALSE, FALSE, 0);
-            w.items.push_back(b);
-          }
-          gtk_box_pack_start(GTK_BOX(w.main), arrows, FALSE, FALSE, 0);
-        }
       }
       gtk_box_pack_start(GTK_BOX(row), w.main, FALSE, FALSE, 0);
       break;
@@ -319,54 +309,10 @@ void MainWindow::Connect(Control& c, ControlWidgets& w) {
                               x->w->Refresh();
                               x->w->typing_.clear();
                             }), bind(0), freer, GConnectFlags(0));
-      // Leaving the edit shows the model's text (an emptied up-down shows its "0").
+      // Leaving the edit shows the model's text (an emptied up-down shows its default text).
       g_signal_connect_data(w.entry, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer d) -> gboolean {
                               static_cast<Bind*>(d)->w->Refresh();
                               return FALSE;
-                            }), bind(0), freer, GConnectFlags(0));
-      if (c.kind != CtlKind::kUpDown) break;
-      // Only digits, signs, the decimal point and control characters but CR are typed.
-      g_signal_connect(w.entry, "insert-text", G_CALLBACK(+[](GtkEditable* e, const char* text, int len, int*, gpointer) {
-                         for (int i = 0; i < len; ++i)
-                           if (!UpDownAcceptsChar(static_cast<unsigned char>(text[i]))) {
-                             gtk_widget_error_bell(GTK_WIDGET(e));
-                             g_signal_stop_emission_by_name(e, "insert-text");
-                             return;
-                           }
-                       }), nullptr);
-      // A paste that would leave no number is refused, and the text stays.
-      g_signal_connect(w.entry, "paste-clipboard", G_CALLBACK(+[](GtkEntry* e, gpointer) {
-                         gchar* clip = gtk_clipboard_wait_for_text(gtk_widget_get_clipboard(GTK_WIDGET(e), GDK_SELECTION_CLIPBOARD));
-                         std::string text = gtk_entry_get_text(e);
-                         int start = 0;
-                         int end = 0;
-                         if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(e), &start, &end))
-                           start = end = gtk_editable_get_position(GTK_EDITABLE(e));
-                         gchar* head = g_utf8_substring(text.c_str(), 0, start);
-                         gchar* tail = g_utf8_substring(text.c_str(), end, g_utf8_strlen(text.c_str(), -1));
-                         std::string next = std::string(head) + (clip ? clip : "") + tail;
-                         g_free(head);
-                         g_free(tail);
-                         g_free(clip);
-                         if (!IsUpDownNumber(next)) {
-                           gtk_widget_error_bell(GTK_WIDGET(e));
-                           g_signal_stop_emission_by_name(e, "paste-clipboard");
-                         }
-                       }), nullptr);
-      for (size_t i = 0; i < w.items.size(); ++i)
-        g_signal_connect_data(w.items[i], "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
-                                auto* x = static_cast<Bind*>(d);
-                                Control& u = x->w->form_.At(x->name);
-                                x->w->form_.SetText(x->name, UpDownStep(u.text, x->index == 0, u.min, u.max, u.step));
-                                x->w->Refresh();
-                              }), bind(static_cast<int>(i)), freer, GConnectFlags(0));
-      g_signal_connect_data(w.entry, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* k, gpointer d) -> gboolean {
-                              auto* x = static_cast<Bind*>(d);
-                              if (k->keyval != GDK_KEY_Up && k->keyval != GDK_KEY_Down) return FALSE;
-                              Control& u = x->w->form_.At(x->name);
-                              x->w->form_.SetText(x->name, UpDownStep(u.text, k->keyval == GDK_KEY_Up, u.min, u.max, u.step));
-                              x->w->Refresh();
-                              return TRUE;
                             }), bind(0), freer, GConnectFlags(0));
       break;
     case CtlKind::kButton:
@@ -422,9 +368,12 @@ void MainWindow::Refresh() {
           }
           [[fallthrough]];
         case CtlKind::kEdit:
-        case CtlKind::kUpDown:
           if (c.name != typing_ && FromUtf8(gtk_entry_get_text(GTK_ENTRY(w.entry))) != c.text)
             gtk_entry_set_text(GTK_ENTRY(w.entry), Utf8(c.text).c_str());
+          break;
+        case CtlKind::kUpDown:
+          if (c.name != typing_ && FromUtf8(gtk_entry_get_text(GTK_ENTRY(w.entry))) != c.text)
+            controls::UpDownEditSetText(w.main, Utf8(c.text));
           break;
         case CtlKind::kColor:
           gtk_widget_queue_draw(w.main);

@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
       "font-size: 12px; }\n"
       "button, entry, combobox button, spinbutton { padding: 0px 3px; min-height: 18px; }\n"
       "frame > border { padding: 2px; }\n"
-      "radiobutton, checkbutton { padding: 0px; min-height: 16px; }\n"
-      "button.updown { min-height: 0px; min-width: 0px; padding: 0px; font-size: 7px; }\n",
+      "radiobutton, checkbutton { padding: 0px; min-height: 16px; }\n",
       -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

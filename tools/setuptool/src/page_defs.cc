@@ -63,11 +63,9 @@ Control ED(const char* name, const char* caption, const char* parent = "", int m
   return c;
 }
 Control UD(const char* name, const char* caption, int min, int max, const char* parent = "",
-           double step = 1, const char* text = "0") {
+           double step = 1, const char* text = "0", const char* format = "") {
   Control c = Make(CtlKind::kUpDown, name, caption, parent);
-  c.min = min;
-  c.max = max;
-  c.step = step;
+  c.updown = {min, max, step, 0, format};
   c.text = text;
   return c;
 }
@@ -137,7 +135,7 @@ std::vector<Page> BuildPages() {
         RG("TavelCompressRadio", "ｲﾒｰｼﾞﾃﾞｰﾀの圧縮", {"する", "しない"})};
     Duplex(c, "TavelDuplex", "TAVELDuplexMarginGroup", "TavelDuplexCombo", "TavelDuplexMargin",
            50);
-    c.back().step = 10;
+    c.back().updown.increment = 10;
     c.push_back(RG("MachineKindRadio", "機種", {"VESTRA", "その他"}));
     pages[2] = P(2, "RPDLSheet", kModel, "RPDLの詳細設定を指定します。", std::move(c));
   }
@@ -339,8 +337,8 @@ std::vector<Page> BuildPages() {
                  LB("FrmNameLabel", "様式名：", "AdjustGroup"),
                  LB("FrmKanaLabel", "様式名ｶﾅ：", "AdjustGroup"),
                  GB("AdjustShiftBox", "", "AdjustGroup"),  // the shifts start a row of their own
-                 UD("AdjustHEdit", "調整量(横)：", -100000, 100000, "AdjustShiftBox", 0.1, "0.0"),
-                 UD("AdjustVEdit", "調整量(縦)：", -100000, 100000, "AdjustShiftBox", 0.1, "0.0"),
+                 UD("AdjustHEdit", "調整量(横)：", -100000, 100000, "AdjustShiftBox", 0.1, "0.0", "%.1f"),
+                 UD("AdjustVEdit", "調整量(縦)：", -100000, 100000, "AdjustShiftBox", 0.1, "0.0", "%.1f"),
                  CB("TrayCombo", "ﾄﾚｲ選択：", {"選択なし", "トレイ１", "トレイ２", "トレイ３", "トレイ４"},
                     "AdjustShiftBox"),
                  BT("AdjstTestBtn", "ﾃｽﾄ印刷", "AdjustShiftBox"),
@@ -437,8 +435,8 @@ std::vector<Page> BuildPages() {
                 {GB("MyGroupBox15", "一括調整"),
                  BT("SelFileBtn", "ﾌｧｲﾙ選択", "MyGroupBox15"),
                  GB("FileDeleteGroup", "", "MyGroupBox15"),
-                 UD("AllAdjstHEdit", "調整量(横)：", -100000, 100000, "FileDeleteGroup", 0.1, "0.0"),
-                 UD("AllAdjstVEdit", "調整量(縦)：", -100000, 100000, "FileDeleteGroup", 0.1, "0.0"),
+                 UD("AllAdjstHEdit", "調整量(横)：", -100000, 100000, "FileDeleteGroup", 0.1, "0.0", "%.1f"),
+                 UD("AllAdjstVEdit", "調整量(縦)：", -100000, 100000, "FileDeleteGroup", 0.1, "0.0", "%.1f"),
                  CB("AllTrayCombo", "ﾄﾚｲ選択：",
                     {"選択なし", "トレイ１", "トレイ２", "トレイ３", "トレイ４", "変更なし"}, "FileDeleteGroup"),
                  BT("SelClearBtn", "選択ｸﾘｱ", "FileDeleteGroup"),

@@ -256,28 +256,6 @@ std::string Hex(const std::string& bytes) {
 
 }  // namespace
 
-bool IsUpDownNumber(const std::string& text) {
-  if (text.empty() || text.find_first_of(" \t\r\n") != std::string::npos) return false;
-  char* end = nullptr;
-  std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && text.find_first_of("xXpPnN") == std::string::npos;
-}
-
-std::string UpDownStep(const std::string& text, bool up, double min, double max, double step) {
-  if (!IsUpDownNumber(text)) return text;
-  double x = std::strtod(text.c_str(), nullptr);
-  // The bound is tested before the step, so a value may pass it by less than one step.
-  if (up && x < max) x += step;
-  if (!up && x > min) x -= step;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", x);
-  return buf;
-}
-
-bool UpDownAcceptsChar(unsigned char c) {
-  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || (c < 32 && c != '\r');
-}
-
 std::string AppendDelimiterToken(const std::string& value, const std::string& hex, int mode) {
   std::string out = value;
   if (!out.empty()) out += ",";
@@ -388,7 +366,7 @@ void SettingsForm::SetChecked(const std::string& name, bool on) {
 void SettingsForm::SetText(const std::string& name, const std::string& text) {
   Control& c = At(name);
   // An up-down edit never holds a text that is no number: it falls back to its default text.
-  std::string shown = c.kind == CtlKind::kUpDown && !IsUpDownNumber(text) ? "0" : text;
+  std::string shown = c.kind == CtlKind::kUpDown ? controls::UpDownFallback(c.updown, text) : text;
   if (c.text == shown) return;
   c.text = shown;
   if (!impl_->loading) c.modified = true;
@@ -470,8 +448,8 @@ void SettingsForm::Click(const std::string& name) {
     AdjustRequest r;
     r.form = At("AdjustFrmEdit").text;
     r.tray_index = At("TrayCombo").index;
-    r.h_mm = std::strtod(At("AdjustHEdit").text.c_str(), nullptr);
-    r.v_mm = std::strtod(At("AdjustVEdit").text.c_str(), nullptr);
+    r.h_mm = controls::UpDownValue(At("AdjustHEdit").text);
+    r.v_mm = controls::UpDownValue(At("AdjustVEdit").text);
     r.edition_mode = mode_;
     // The test prints a copy beside its own copy of the form's adjustment: the form and its
     // adjustment file stay as they are.
@@ -494,8 +472,8 @@ void SettingsForm::Click(const std::string& name) {
     bool test = name == "AllTestBtn";
     std::vector<std::string> forms;
     for (size_t i = 0; i < form_list_.FileCount(); ++i) forms.push_back(form_list_.RowFileName(i));
-    LumpButton(*api_, forms, At("AllTrayCombo").index, std::strtod(At("AllAdjstHEdit").text.c_str(), nullptr),
-               std::strtod(At("AllAdjstVEdit").text.c_str(), nullptr), mode_, OutputDestination(), test,
+    LumpButton(*api_, forms, At("AllTrayCombo").index, controls::UpDownValue(At("AllAdjstHEdit").text),
+               controls::UpDownValue(At("AllAdjstVEdit").text), mode_, OutputDestination(), test,
                [&](const std::string& m) {
                  if (message_) message_(m);
                });
@@ -1078,7 +1056,7 @@ void SettingsForm::Load(int page) {
   // What a load sets beside its keys.
   if (page == 12) At("PreviewRadio").visible = GetKankyoDispPreviewBtn();
   if (page == 19) {
-    At("FieldBuffEdit").max = field_max_;
+    At("FieldBuffEdit").updown.max = field_max_;
     if (!Enabled("DriverRadio")) SetChecked("SpoolDirectRadio", true);
   }
   if (page == 8) Choose("OutputBinCombo", At("OutputBinCombo").index);
@@ -1299,9 +1277,10 @@ std::optional<SettingsForm::CheckFailure> SettingsForm::CheckInput() const {
     if (where > 0 && page(p).mark != 0) continue;  // a page not in use is not checked
     const Control& c = *Find(name);
     std::optional<int32_t> v = StrictInteger(c.text);
-    if (v && *v >= c.min && *v <= c.max) continue;
+    if (v && *v >= c.updown.min && *v <= c.updown.max) continue;
     char range[96];
-    std::snprintf(range, sizeof range, Sjis("%d～%dの間の値でなければなりません。").c_str(), c.min, c.max);
+    std::snprintf(range, sizeof range, Sjis("%d～%dの間の値でなければなりません。").c_str(),
+                  c.updown.min, c.updown.max);
     return CheckFailure{p, name, Sjis("入力に誤りがあります。") + "\n\r" + range};
   }
   std::string paths = Find("PathEdit")->text;

@@ -543,17 +543,28 @@ TEST(SingleInstanceTest, ASecondCopyIsRefusedAndACrashLeavesNoLock) {
   EXPECT_FALSE(SingleInstance(home.Path("link")).held());
 }
 
-TEST(UpDownTest, StepsAndTexts) {
-  EXPECT_EQ(UpDownStep("99.5", true, 0, 100, 1), "100.5");
-  EXPECT_EQ(UpDownStep("100.5", true, 0, 100, 1), "100.5");
-  EXPECT_EQ(UpDownStep("0", false, 0, 100, 1), "0");
-  EXPECT_EQ(UpDownStep("40", true, 0, 50, 10), "50");
-  EXPECT_EQ(UpDownStep("abc", true, 0, 100, 1), "abc");
-  for (const char* bad : {"", "-", "1x", " 1", "nan", "0x10"}) EXPECT_FALSE(IsUpDownNumber(bad)) << bad;
-  for (const char* good : {"0", "-13", "+5", "2.5"}) EXPECT_TRUE(IsUpDownNumber(good)) << good;
-  EXPECT_FALSE(UpDownAcceptsChar('a'));
-  EXPECT_FALSE(UpDownAcceptsChar('\r'));
-  EXPECT_TRUE(UpDownAcceptsChar('\b'));
+// The shift edits write every value in their format "%.1f": a step, and the default text that
+// an emptied or unreadable text falls back to. The other up-downs write the shortest form.
+TEST_F(SettingsFormTest, UpDownEditsKeepTheirFormat) {
+  PageTree tree = PageTree::BuiltIn();
+  auto f = Open(tree);
+  for (const char* name : {"AdjustHEdit", "AdjustVEdit", "AllAdjstHEdit", "AllAdjstVEdit"}) {
+    SCOPED_TRACE(name);
+    const controls::UpDownRules& rules = f->At(name).updown;
+    EXPECT_EQ(f->At(name).text, "0.0");
+    f->SetText(name, controls::UpDownStep(rules, "0.9", true));
+    EXPECT_EQ(f->At(name).text, "1.0");
+    f->SetText(name, controls::UpDownStep(rules, "0.1", false));
+    EXPECT_EQ(f->At(name).text, "0.0");
+    f->SetText(name, "2.5");
+    f->SetText(name, "");
+    EXPECT_EQ(f->At(name).text, "0.0");
+    f->SetText(name, "-");
+    EXPECT_EQ(f->At(name).text, "0.0");
+  }
+  f->SetText("MR400BarRatioEdit", "");
+  EXPECT_EQ(f->At("MR400BarRatioEdit").text, "0");
+  EXPECT_EQ(controls::UpDownStep(f->At("TavelDuplexMargin").updown, "40", true), "50");
 }
 
 }  // namespace formtest

@@ -1,7 +1,8 @@
 // The settings program under Xvfb, driven by xdotool: it opens on a fresh settings folder and
 // refuses a second start; a node dragged in the tree keeps its place after a restart; the page
 // groups are shown in turn and render their labels (no text lacks a glyph in the window's
-// fonts, and each page shows its title); changing the output page to the PDF kind and a folder
+// fonts, and each page shows its title); a page's header strip has the grey of its band in
+// every column; changing the output page to the PDF kind and a folder
 // port, then OK, writes exactly those two keys (crudini). A fresh settings folder offers the
 // system's kinds; the version list draws its warning mark; a number typed over is replaced;
 // unticking one debug level keeps the levels the page has no box for; a driver list edited on
@@ -101,6 +102,37 @@ struct Shot {
 // The window alone, window-relative pixels.
 Shot Screenshot(const std::string& display, const std::string& window) {
   return {paxtest::RunTool({"import", "-display", display, "-window", window, "-depth", "8", "rgb:-"}).out};
+}
+
+// A page's header strip (421 pixels wide from x 202, 40 high from y 16) is 256 bands from grey
+// (128) to silver (192). Band i is trunc(421 / 255 + 1) = 2 pixels wide from
+// trunc(421 / 255 * (i - 1)) (band 0 from 0), each painted over the one before; its grey is
+// 128 + i * 64 / 255 truncated (i = 1 to 254). A pixel row without text is compared column by
+// column: a fractional grey rounded by the toolkit would be one level too high in 262 columns.
+void ExpectHeaderBands(const Shot& s) {
+  constexpr int kLeft = 202, kTop = 16, kWidth = 421, kHeight = 40;
+  int want[kWidth] = {};
+  for (int i = 0; i < 256; ++i) {
+    int grey = i == 0 ? 128 : i == 255 ? 192 : 128 + i * 64 / 255;
+    int start = i == 0 ? 0 : static_cast<int>(kWidth / 255.0 * (i - 1));
+    for (int x = start; x < start + 2 && x < kWidth; ++x) want[x] = grey;
+  }
+  auto px = [&](int x, int y, int k) {
+    return static_cast<unsigned char>(s.rgb[static_cast<size_t>(3 * ((kTop + y) * kWinW + kLeft + x) + k)]);
+  };
+  ASSERT_EQ(s.rgb.size(), 3u * kWinW * kWinH);
+  int row = -1;
+  for (int y = kHeight - 1; y >= 0 && row < 0; --y) {
+    bool plain = true;
+    for (int x = 0; x < kWidth && plain; ++x)
+      plain = px(x, y, 0) == px(x, y, 1) && px(x, y, 1) == px(x, y, 2) && px(x, y, 0) >= 128 &&
+              px(x, y, 0) <= 192;
+    if (plain) row = y;
+  }
+  ASSERT_GE(row, 0) << "no header row without text";
+  int wrong = 0;
+  for (int x = 0; x < kWidth; ++x) wrong += px(x, row, 0) != want[x];
+  EXPECT_EQ(wrong, 0) << "header columns of another grey in row " << row;
 }
 
 class SetupWindowTest : public paxtest::HomeTest {
@@ -272,9 +304,10 @@ TEST_F(SetupWindowTest, OpensOnceShowsEveryPageKeepsTheTreeAndSavesTheOutputPage
   size_t missing = log.find("glyphs missing");
   EXPECT_EQ(missing, std::string::npos) << plat::SjisToUtf8(log.substr(missing == std::string::npos ? 0 : missing));
 
-  // The output page: the folder port (the list's last), the PDF kind (after RPDL), then OK.
+  // The output page: its header strip first, then the folder port (the list's last), the PDF
+  // kind (after RPDL), then OK.
   ShownAfter({"Home"}, rows[0]->caption);
-  ShownAfter({"Down"}, rows[1]->caption);
+  ExpectHeaderBands(ShownAfter({"Down"}, rows[1]->caption));
   // The window takes its keys in order; the focus moves inside it (tree, page, buttons).
   X({"xdotool", "key", "Tab", "Tab", "Tab", "End", "Tab", "Down", "Tab", "space"});
   EXPECT_EQ(WaitExit(c), 0) << "OK did not close the window";

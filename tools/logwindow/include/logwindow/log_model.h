@@ -66,6 +66,11 @@ class LogModel {
   // Lines dropped as the oldest since the start (or Clear): all of them, and those that were
   // shown (the shown list's indices move down by that many).
   uint64_t dropped() const { return first_; }
+  // Whether the next line stored pushes out the oldest line, and that line is shown (it is
+  // then ShownLine(0)).
+  bool DropsShownLine() const {
+    return store_.size() >= kMaxStoredLines && !shown_.empty() && shown_.front() == first_;
+  }
   uint64_t dropped_shown() const { return dropped_shown_; }
   // The drawn text of shown line i: "%5.5d: %s" with line numbers on.
   std::string DisplayText(size_t i, bool line_numbers) const;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/updown_edit.h"
 #include "setuptool/form_page.h"
 #include "setuptool/list_views.h"
 #include "setuptool/page_tree.h"
@@ -33,7 +34,7 @@ enum class CtlKind {
   kCombo,       // drop-down list: items, index
   kEditCombo,   // editable combo: items, text
   kEdit,
-  kUpDown,      // numeric edit with a spin button: text, min, max, step
+  kUpDown,      // numeric edit with a spin button: text, updown
   kButton,
   kColor,       // colour button
   kGrid,        // DefPrinterGrid
@@ -51,8 +52,7 @@ struct Control {
   bool checked = false;
   std::string text;
   Rgb color;
-  int min = 0, max = 100;
-  double step = 1;
+  controls::UpDownRules updown;    // kUpDown: bounds, step, default and format
   int max_chars = 0;
   bool password = false;
   bool enabled = true;
@@ -206,12 +206,5 @@ std::vector<Page> BuildPages();
 // The link-field value's two halves (exposed for the tests).
 std::string AppendDelimiterToken(const std::string& value, const std::string& hex, int mode);
 bool IsKanjiLeadByte(unsigned char c);
-
-// The numeric edit's rules: its text is a number (a decimal, sign and fraction allowed); one
-// step up (only below max) or down (only above min), in the shortest decimal form; the typed
-// characters it takes (digits, signs, the decimal point, control characters but CR).
-bool IsUpDownNumber(const std::string& text);
-std::string UpDownStep(const std::string& text, bool up, double min, double max, double step);
-bool UpDownAcceptsChar(unsigned char c);
 
 }  // namespace setuptool
