@@ -211,6 +211,21 @@ class PreviewWindowTest : public paxtest::HomeTest {
     }
   }
 
+  // The printing window's tests print to a private cupsd, which must run as root to drop to
+  // the lp user: false without (a failure where CI should have both).
+  static bool CupsdUsable() {
+    if (paxtest::HaveTool("cupsd") && geteuid() == 0) return true;
+    if (getenv("CI")) ADD_FAILURE() << "cupsd (as root) is needed";
+    return false;
+  }
+  // The place and size of a window as the server has them; false when it does not say.
+  static bool WindowGeometry(const std::string& window, int* x, int* y, int* w, int* h) {
+    std::string geometry = Xdo({"getwindowgeometry", window}).out;
+    size_t at = geometry.find("Position:"), size = geometry.find("Geometry:");
+    return at != std::string::npos && size != std::string::npos &&
+           sscanf(geometry.c_str() + at, "Position: %d,%d", x, y) == 2 &&
+           sscanf(geometry.c_str() + size, "Geometry: %dx%d", w, h) == 2;
+  }
   // A printer job of one window (PrintDlgMode 2) and one document (Mode 1) with UseAbortDoc,
   // to the queue "office" of cups whose device is device; its settings folder made.
   void PrinterJob(paxtest::PrivateCupsd* cups, const paxtest::Listener& device,
@@ -619,10 +634,7 @@ TEST_F(PreviewWindowTest, ThreadedPagesDrawnOnTheDrawingThreads) {
 // while the job's document is open (PrintDlgMode 2); its cancel button, pressed between two
 // pages, is taken while the next page is drawn: that page gives -101 and nothing is printed.
 TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
-  if (!paxtest::HaveTool("cupsd") || geteuid() != 0) {
-    if (getenv("CI")) FAIL() << "cupsd (as root) is needed";
-    GTEST_SKIP() << "cupsd needs root to drop to the lp user";
-  }
+  if (!CupsdUsable()) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
   paxtest::Listener device;
   paxtest::PrivateCupsd cups(home);
   printjob::JobSpec spec;
@@ -657,14 +669,10 @@ TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
   std::string dialog = WaitVisible(kCaption);
   ASSERT_FALSE(dialog.empty()) << "no printing window";
   // x = (1024 - width + 1) / 2, y = (768 - height + 1) / 2.
-  std::string geometry = Xdo({"getwindowgeometry", dialog}).out;
   int x = -1, y = -1, w = 0, h = 0;
-  size_t at = geometry.find("Position:"), size = geometry.find("Geometry:");
-  ASSERT_TRUE(at != std::string::npos && size != std::string::npos) << geometry;
-  sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y);
-  sscanf(geometry.c_str() + size, "Geometry: %dx%d", &w, &h);
-  EXPECT_EQ(x, (kScreenW - w + 1) / 2) << geometry;
-  EXPECT_EQ(y, (kScreenH - h + 1) / 2) << geometry;
+  ASSERT_TRUE(WindowGeometry(dialog, &x, &y, &w, &h));
+  EXPECT_EQ(x, (kScreenW - w + 1) / 2) << w;
+  EXPECT_EQ(y, (kScreenH - h + 1) / 2) << h;
   ASSERT_NO_FATAL_FAILURE(Keys(dialog, {"Return"}));  // the cancel button has the focus
   FILE* f = fopen(go.c_str(), "w");
   ASSERT_TRUE(f);
@@ -680,10 +688,7 @@ TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
 // screen then shows "1 ﾍﾟｰｼﾞ目", then "2 ﾍﾟｰｼﾞ目", in the same rows of ink. The fault: the label
 // was painted only with the next page's events, one page behind (empty after page 1).
 TEST_F(PreviewWindowTest, PrintingWindowLabelShowsThePageSent) {
-  if (!paxtest::HaveTool("cupsd") || geteuid() != 0) {
-    if (getenv("CI")) FAIL() << "cupsd (as root) is needed";
-    GTEST_SKIP() << "cupsd needs root to drop to the lp user";
-  }
+  if (!CupsdUsable()) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
   paxtest::Listener device;
   paxtest::PrivateCupsd cups(home);
   printjob::JobSpec spec;
@@ -718,15 +723,11 @@ TEST_F(PreviewWindowTest, PrintingWindowLabelShowsThePageSent) {
         << "page " << p << " was not sent";
     std::string dialog = WaitVisible(kCaption);
     ASSERT_FALSE(dialog.empty()) << "no printing window";
-    std::string geometry = Xdo({"getwindowgeometry", dialog}).out;
     int x = -1, y = -1, w = 0, h = 0;
-    size_t at = geometry.find("Position:"), size = geometry.find("Geometry:");
-    ASSERT_TRUE(at != std::string::npos && size != std::string::npos) << geometry;
-    sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y);
-    sscanf(geometry.c_str() + size, "Geometry: %dx%d", &w, &h);
+    ASSERT_TRUE(WindowGeometry(dialog, &x, &y, &w, &h));
     Grey shot = Screenshot("label-" + std::to_string(p));
     ASSERT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= shot.w && y + h <= shot.h)
-        << geometry;
+        << x << "," << y << " " << w << "x" << h;
     std::vector<int> rows;
     std::vector<uint8_t> px;
     for (int r = y; r < y + h; ++r) {
@@ -757,10 +758,7 @@ TEST_F(PreviewWindowTest, PrintingWindowLabelShowsThePageSent) {
 // device gets the documents ended before the cancel and nothing after it. The fault: the
 // next page started a new document and the other pages printed with 0.
 TEST_F(PreviewWindowTest, CancelStopsTheWholeJob) {
-  if (!paxtest::HaveTool("cupsd") || geteuid() != 0) {
-    if (getenv("CI")) FAIL() << "cupsd (as root) is needed";
-    GTEST_SKIP() << "cupsd needs root to drop to the lp user";
-  }
+  if (!CupsdUsable()) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
   constexpr int kJobPages = 1500, kDocPages = 500;
   paxtest::Listener device;
   paxtest::PrivateCupsd cups(home);
