@@ -1,9 +1,9 @@
 // The Comout stream: while the print manager stores pages in the Comout form
-// (QZRPRMNG.INI [PrintManage] FileFormat "COMOUT"), every command and data line the back-end
-// receives is recorded, and each page is written into the document as its command block
-// (the lines, each ended by a NUL) followed by one copy of the form file it read. A later
-// reprint feeds the blocks to a back-end again. Pictures, the page index and the trailer are
-// comout_document.cc's.
+// (QZRPRMNG.INI [PrintManage] FileFormat "COMOUT", or print-data file mode), every command
+// and data line the back-end receives is recorded, and each page is written into the
+// document as its command block (the lines, each ended by a NUL) followed by one copy of the
+// form file it read. A later reprint feeds the blocks to a back-end again. Pictures, the page
+// index and the trailer are comout_document.cc's.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 #include "comout_internal.h"
 #include "engine/pictures.h"
 #include "engine/print_adjust.h"
+#include "engine/print_manager.h"
 #include "engine/settings.h"
 #include "engine/status.h"
 #include "engine/tables.h"
@@ -87,7 +88,9 @@ void InstallComout() {
   s.keep_page_commands = KeepPageCommands;
 }
 
+// Print-data file mode stores the Comout form whatever FileFormat says.
 bool ComoutForm() {
+  if (PmPrintDataFileMode()) return true;
   ComoutState& c = Comout();
   if (c.form < 0) {
     char buf[64] = {};

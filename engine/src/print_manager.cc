@@ -4,10 +4,16 @@
 // completes the document and hands it over (the move), the print server messages, and the
 // set-up calls the PM_ exports take. The document record travels as its 2128 bytes
 // (abi/src/document_record.cc); the stored page printed again is print_manager_pages.cc.
+//
+// Print-data file mode (gdiout's PM_SavePrintDataFileName) stores a job's pages for the
+// program that asked, not for the print manager: every page in the Comout form to a "#VP"
+// temporary file the engine creates itself, with no document record, no conversion and no
+// move, so it needs nothing of the document store.
 #include "abi/status.h"
 #include "engine_parts.h"
 #include "engine/print_manager.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +35,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "platform/tempfile.h"
 
 namespace engine {
 
@@ -109,6 +116,10 @@ struct PmState {
   int forms_read_at_last = -1;
   int last_result = 1;   // the page's result, kept for its further copies
   int paper_change = 1;  // PaperChangeMsg: the query is off for good once it reads otherwise
+  bool print_data = false;        // print-data file mode
+  bool data_file_doc = false;     // the document being stored is a print-data file
+  bool data_file_failed = false;  // a page of it was not written whole
+  std::string data_file_name;     // the last print-data file, for PM_SavePrintDataFileName(0)
 };
 
 PmState& S() {
@@ -552,7 +563,76 @@ int CreateDocument(bool* first_print_ruled_out) {
   return 0;
 }
 
+// The Windows temporary folder, "." when there is none.
+std::string TempFolder() {
+  std::string dir = plat::TempDir();
+  struct stat st {};
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? dir : ".";
+}
+
+// A page of print-data file mode: the file made at the document's first page, the page
+// written in the Comout form; no document record is made or updated.
+int StorePrintDataPage() {
+  PmState& s = S();
+  if (s.pages == 0) {
+    if (s.file >= 0) close(s.file);
+    plat::TempFile f = plat::CreateTempFile("#VP", ".TMP", TempFolder());
+    s.file = f.fd;
+    s.data_file_name = f.path;
+    s.data_file_doc = f.fd >= 0;
+    s.data_file_failed = false;
+    if (f.fd < 0) {
+      SetErrStatus(paxabi::kPmDocumentWrite, "");
+      return -151;
+    }
+  }
+  if (!(PutComoutPage && PutComoutPage(s.file))) {
+    s.data_file_failed = true;
+    SetErrStatus(paxabi::kPmDocumentWrite, "");
+    return -151;
+  }
+  s.forms_read_at_last = State().forms_read;
+  ++s.pages;
+  s.rec.pages = static_cast<uint16_t>(s.pages);
+  off_t end = lseek(s.file, 0, SEEK_END);
+  s.rec.size = end > 0 ? static_cast<uint32_t>(end) : 0;
+  s.last_result = 1;
+  return 1;
+}
+
+// The job end of a print-data file: the Comout trailer (which also clears the stream for the
+// next document), then the file closed. A file that did not get every page or its trailer is
+// removed, and no name is kept for it.
+void EndPrintDataFile() {
+  PmState& s = S();
+  bool ended = WritePmTemporary && WritePmTemporary(s.file) != 0;
+  bool whole = ended && !s.data_file_failed && s.pages > 0;
+  close(s.file);
+  s.file = -1;
+  if (!whole) {
+    unlink(s.data_file_name.c_str());
+    s.data_file_name.clear();
+  }
+}
+
 }  // namespace
+
+void PmSavePrintDataFileName(int flag, char* buffer) {
+  PmState& s = S();
+  if (flag != 0) {
+    s.data_file_name.clear();
+    s.print_data = true;
+    return;
+  }
+  if (buffer && !s.data_file_name.empty()) {
+    size_t n = s.data_file_name.size() < 299 ? s.data_file_name.size() : 299;
+    memcpy(buffer, s.data_file_name.data(), n);
+    buffer[n] = '\0';
+  }
+  s.print_data = false;
+}
+
+bool PmPrintDataFileMode() { return S().print_data; }
 
 int PmStartDocument() {
   PmState& s = S();
@@ -560,6 +640,7 @@ int PmStartDocument() {
   if (!PmIsUsePm()) return 0;
   // Further copies of a page print without storing it again.
   if (CopyCounter() > 0) return s.last_result;
+  if (s.print_data) return StorePrintDataPage();
   if (!s.dade.module && !PmInitialize()) return 0;
   bool comout = s.comout == 1;
   PmCounts counts{};
@@ -774,6 +855,9 @@ void MoveDocument() {
 
 void PmEndJobDocument() {
   PmState& s = S();
+  const bool data_file = s.data_file_doc;
+  if (data_file && s.file >= 0) EndPrintDataFile();
+  s.data_file_doc = false;
   if (s.use == 1 && s.dade.module) {
     if (s.pages > 0 && s.file >= 0) {
       uint32_t size = 0;
@@ -806,7 +890,8 @@ void PmEndJobDocument() {
       s.direct = true;
       s.out_printer = s.varnby_target;
     }
-    if (s.direct && s.hold && s.pages > 0) MoveDocument();
+    // A print-data file is no document of the print manager's: there is nothing to move.
+    if (s.direct && s.hold && s.pages > 0 && !data_file) MoveDocument();
   }
   if (s.file >= 0) {
     close(s.file);

@@ -1264,15 +1264,16 @@ TEST_F(GdioutDrawing, DashPatternIsCutAt160PixelsWithoutDirectPrint) {
   }
 }
 
-// Palette colours: a colour printer draws a line in its palette colour (the form's colour
-// row), a printer without OutputColor in black.
+// Palette colours: a colour printer with ReflectPreviewColor "False" draws a line in its
+// palette colour (the form's colour row), a printer without OutputColor in black.
 TEST_F(GdioutDrawing, LinesTakeTheirPaletteColour) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   std::string form = "Page 2 0 0 1 0 0 1 1 \"pal\"\n" + LineItem(0, 6, 400, 400, 2400, 400) +
                      kDataField + "CLine 1\nColor 0 0 0 255 0 0\n";
   for (bool colour : {true, false}) {
     SCOPED_TRACE(colour);
-    std::string pdf = PrintForm(form, colour ? "OutputColor=True\n" : "OutputColor=False\n");
+    std::string pdf = PrintForm(form, colour ? "OutputColor=True\nReflectPreviewColor=False\n"
+                                         : "OutputColor=False\nReflectPreviewColor=False\n");
     ASSERT_FALSE(pdf.empty());
     paxtest::RunTool({"pdftoppm", "-r", "50", "-x", "100", "-y", "48", "-W", "1", "-H", "5",
                       "-singlefile", pdf, home.Path("rgb")});
@@ -1321,7 +1322,7 @@ TEST_F(GdioutDrawing, LinesCutFromABoxKeepItsPalette) {
     if (*code) values.push_back({"CODE", 0, code, false});
     values.push_back({"NAME", 0, "n", false});
   }
-  std::string pdf = PrintForm(form, "OutputColor=True\n", values);
+  std::string pdf = PrintForm(form, "OutputColor=True\nReflectPreviewColor=False\n", values);
   ASSERT_FALSE(pdf.empty());
   paxtest::RunTool({"pdftoppm", "-r", "100", "-singlefile", pdf, home.Path("cut")});
   int w = 0, h = 0;
@@ -1617,8 +1618,9 @@ TEST_F(GdioutPictures, PicturesOfEveryKind) {
   EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
 }
 
-// In palette mode a 1-bit picture, a barcode and the crossed box of a barcode that could not be
-// made take their items' palette colour (red) in place of BmpColor and BarColor (black).
+// In palette mode (a colour printer, ReflectPreviewColor "False") a 1-bit picture, a barcode
+// and the crossed box of a barcode that could not be made take their items' palette colour
+// (red) in place of BmpColor and BarColor (black).
 TEST_F(GdioutPictures, PicturesAndBarcodesTakeTheirPaletteColour) {
   PAXTEST_REQUIRE_TOOL("pdftoppm");
   home.WriteFile("MONO.BMP", paxtest::BlackBmp(32, 16));
@@ -1628,7 +1630,8 @@ TEST_F(GdioutPictures, PicturesAndBarcodesTakeTheirPaletteColour) {
                      PictureField("bad", 0, 400, 2000, 1600, 300, 11, 2) +
                      "CBitmap 1\nCField 0 1\nCField 0 1\nColor 0 0 0 255 0 0\n";
   home.WriteIni("PAL.FRM", form);
-  printjob::JobSpec spec = Spec("delivery_slip", 1, "OutputColor=True\n");
+  printjob::JobSpec spec =
+      Spec("delivery_slip", 1, "OutputColor=True\nReflectPreviewColor=False\n");
   spec.pages.assign(1, printjob::Page{home.Path("PAL.FRM"),
                                      {{"good", 0, "ABC", false}, {"bad", 0, "abc", false}},
                                      {},
@@ -1662,6 +1665,45 @@ std::string TextAt(int x, int y, int end, bool vertical, int angle, const std::s
   auto n = [](int v) { return std::to_string(v) + " "; };
   return "Text 0 1 1 1 1 " + n(end) + (vertical ? "1 " : "0 ") + n(x) + n(y) + n(size) +
          "0 0 0 0 0 0 0 0 0 0 \"" + sjis + "\" \"1\" " + n(angle) + "0 0 0\n";
+}
+
+// A colour printer on a page without palette colours: ReflectPreviewColor "False" prints the
+// line, the Text item, the field and the barcode in black; absent or any other word they keep
+// the preview's colours (LineColor, TextColor, FieldColor, BarColor, all red here). The fault:
+// "False" kept the red.
+TEST_F(GdioutPictures, ReflectPreviewColorFalsePrintsBlackWithoutPalette) {
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const std::string form =
+      "Page 2 0 0 1 0 0 1 1 \"mono\"\n" + LineItem(0, 6, 400, 400, 2400, 400) +
+      TextAt(400, 800, 2400, false, 0, "WWWWWW", 300) +
+      "Field 1 big 0 8 1 1 1 1 2400 0 400 1600 300 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 "
+      "0 0 0 0 0 0 \"\" 0 0\n" +
+      PictureField("bc", 0, 400, 2400, 1600, 300, 11, 2);
+  const std::string red =
+      "LineColor=255,0,0\nTextColor=255,0,0\nFieldColor=255,0,0\nBarColor=255,0,0\n";
+  const struct {
+    const char* key;
+    const char* ink;
+  } cases[] = {{"", "red"}, {"ReflectPreviewColor=True\n", "red"},
+               {"ReflectPreviewColor=false\n", "black"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::string pdf = PrintForm(form, "OutputColor=True\n" + red + c.key,
+                                {{"big", 0, "WWWWWW", false}, {"bc", 0, "ABC", false}});
+    ASSERT_FALSE(pdf.empty());
+    // 100 dpi: 4 form units a pixel. The ink of each item's area by colour.
+    Colours shot = RenderColours(pdf, 100, home.Path("mono"));
+    const char* other = std::string(c.ink) == "red" ? "black" : "red";
+    for (auto [what, y1, y2] : {std::tuple{"line", 380, 420}, {"text", 800, 1100},
+                                {"field", 1600, 1900}, {"barcode", 2400, 2700}}) {
+      SCOPED_TRACE(what);
+      std::map<std::string, int> n;
+      for (int y = y1 / 4; y < y2 / 4; ++y)
+        for (int x = 380 / 4; x < 2420 / 4; ++x) ++n[ColourName(shot.At(x, y))];
+      EXPECT_GT(n[c.ink], 20);
+      EXPECT_EQ(n[other], 0);
+    }
+  }
 }
 
 class GdioutText : public GdioutDrawing {};

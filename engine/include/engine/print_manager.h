@@ -98,6 +98,12 @@ void SpoolPrintSetSpoolSize(uint32_t bytes);
 void SpoolPrintSetEndPage();
 // The record of the document being stored: 0, or -1 when there is none.
 int PmReadCurrentRecord(uint8_t* record, int size);
+// Print-data file mode (PM_SavePrintDataFileName): flag not 0 forgets the last file's name and
+// switches the mode on; flag 0 copies that name (at most 299 bytes and the NUL) into buffer,
+// when there is one, and switches it off. While it is on, print-manager spooling stores every
+// page in the Comout form to a "#VP" temporary file of the engine's own and no document record.
+void PmSavePrintDataFileName(int flag, char* buffer);
+bool PmPrintDataFileMode();
 // Forgets every print-manager state (tests reusing the engine).
 void ResetPrintManager();
 

@@ -1,10 +1,12 @@
 // libgdiout.so's exports beyond the back-end interface: the dot-image switch, the viewer's
-// switches, the printing window's dialog and abort procedures, and the preview's window and
-// hook procedures. Nothing C++ leaves them: a failure answers as nothing done.
+// switches, the print-data file mode, the printing window's dialog and abort procedures, and
+// the preview's window and hook procedures. Nothing C++ leaves them: a failure answers as
+// nothing done.
 #include <cstdint>
 #include <type_traits>
 
 #include "abi/backend_entries.h"
+#include "engine/print_manager.h"
 #include "gdiout/gdi_writer.h"
 #include "gdiout/viewer.h"
 #include "platform/export.h"
@@ -68,6 +70,17 @@ PAXMERE_EXPORT int PM_OWViewerSetCode(int code) {
     return gdi::SetViewerSpoolCode(code);
   } catch (...) {
     return 0;
+  }
+}
+
+// A program that collects a job's print data: flag not 0 forgets the last file's name and
+// switches the mode on (the pages of a print-manager job go in the Comout form to a "#VP"
+// temporary file); flag 0 copies that file's name into buffer, when there is one, and
+// switches the mode off.
+PAXMERE_EXPORT void PM_SavePrintDataFileName(int flag, char* buffer) {
+  try {
+    engine::PmSavePrintDataFileName(flag, buffer);
+  } catch (...) {
   }
 }
 

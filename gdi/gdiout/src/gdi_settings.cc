@@ -282,7 +282,14 @@ int GetEmulateSettings() {
       s.output == kOutputScreen &&
       ((!EqualNoCase(screen_colour, "COLOR") && !EqualNoCase(screen_colour, "PCOLOR")) ||
        EqualNoCase(plat::ProfileString(kIni, "Emulate", "ScreenMagnify", "Remake"), "Draft"));
-  if (s.output == kOutputFax || (s.output == kOutputPrinter && !s.output_color) || mono_screen)
+  // ReflectPreviewColor "False" on a colour printer: the page's palette colours where it has
+  // any, else black. Any other word (absent too) prints the preview's colours read above.
+  const bool printer_palette =
+      s.output == kOutputPrinter && s.output_color &&
+      EqualNoCase(plat::ProfileString(kIni, "Emulate", "ReflectPreviewColor"), "False");
+  const bool page_palette = engine::ColourRowCount() > 0;
+  if (s.output == kOutputFax || (s.output == kOutputPrinter && !s.output_color) || mono_screen ||
+      (printer_palette && !page_palette))
     s.field_color = s.text_color = s.line_color = s.bmp_color = s.bar_color =
         s.field_lock_color = plat::kBlack;
   Flag("DirectPrint", "True", "False", &s.direct_print);
@@ -312,14 +319,11 @@ int GetEmulateSettings() {
   s.bitmap_reverse = false;
   if (s.output != kOutputScreen) Flag("BitmapReverse", "True", "False", &s.bitmap_reverse);
   // Palette colours: on the screen with ScreenColor "PCOLOR" (not with the Draft zoom); on a
-  // colour printer when the form has colour rows, unless ReflectPreviewColor is "False".
+  // colour printer with ReflectPreviewColor "False" when the form has colour rows.
   if (s.output == kOutputScreen)
     s.palette_mode = !mono_screen && EqualNoCase(screen_colour, "PCOLOR");
   else
-    s.palette_mode = s.output == kOutputPrinter && s.output_color &&
-                     engine::ColourRowCount() > 0 &&
-                     !EqualNoCase(plat::ProfileString(kIni, "Emulate", "ReflectPreviewColor"),
-                                  "False");
+    s.palette_mode = printer_palette && page_palette;
   s.spool_mode = plat::GetProfileInt(kIni, "SpoolMode", "Mode", 0);
   s.print_dlg_mode = plat::GetProfileInt(kIni, "Emulate", "PrintDlgMode", 1);
   if (s.spool_mode == 0) s.print_dlg_mode = 1;

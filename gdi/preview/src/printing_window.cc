@@ -2,7 +2,8 @@
 // [Emulate] UseAbortDoc: the form, the printer, the page being printed and a cancel button,
 // modeless, centred on the desktop and kept on top. Its events are handled only while the
 // drawing loops call the abort procedure (PumpPrintingWindow), as the printing thread's
-// messages were; the cancel button sets gdiout's cancel flag. Without a display there is no
+// messages were; the cancel button sets gdiout's cancel flag. The page label is painted as it
+// is set (the modeless window's SetText), not with the next page's events. Without a display there is no
 // window, and printing goes on without page labels or cancellation.
 #include <cstdio>
 #include <memory>

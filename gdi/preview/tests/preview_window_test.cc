@@ -211,6 +211,21 @@ class PreviewWindowTest : public paxtest::HomeTest {
     }
   }
 
+  // The printing window's tests print to a private cupsd, which must run as root to drop to
+  // the lp user: false without (a failure where CI should have both).
+  static bool CupsdUsable() {
+    if (paxtest::HaveTool("cupsd") && geteuid() == 0) return true;
+    if (getenv("CI")) ADD_FAILURE() << "cupsd (as root) is needed";
+    return false;
+  }
+  // The place and size of a window as the server has them; false when it does not say.
+  static bool WindowGeometry(const std::string& window, int* x, int* y, int* w, int* h) {
+    std::string geometry = Xdo({"getwindowgeometry", window}).out;
+    size_t at = geometry.find("Position:"), size = geometry.find("Geometry:");
+    return at != std::string::npos && size != std::string::npos &&
+           sscanf(geometry.c_str() + at, "Position: %d,%d", x, y) == 2 &&
+           sscanf(geometry.c_str() + size, "Geometry: %dx%d", w, h) == 2;
+  }
   // A printer job of one window (PrintDlgMode 2) and one document (Mode 1) with UseAbortDoc,
   // to the queue "office" of cups whose device is device; its settings folder made.
   void PrinterJob(paxtest::PrivateCupsd* cups, const paxtest::Listener& device,
@@ -619,10 +634,7 @@ TEST_F(PreviewWindowTest, ThreadedPagesDrawnOnTheDrawingThreads) {
 // while the job's document is open (PrintDlgMode 2); its cancel button, pressed between two
 // pages, is taken while the next page is drawn: that page gives -101 and nothing is printed.
 TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
-  if (!paxtest::HaveTool("cupsd") || geteuid() != 0) {
-    if (getenv("CI")) FAIL() << "cupsd (as root) is needed";
-    GTEST_SKIP() << "cupsd needs root to drop to the lp user";
-  }
+  if (!CupsdUsable()) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
   paxtest::Listener device;
   paxtest::PrivateCupsd cups(home);
   printjob::JobSpec spec;
@@ -657,14 +669,10 @@ TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
   std::string dialog = WaitVisible(kCaption);
   ASSERT_FALSE(dialog.empty()) << "no printing window";
   // x = (1024 - width + 1) / 2, y = (768 - height + 1) / 2.
-  std::string geometry = Xdo({"getwindowgeometry", dialog}).out;
   int x = -1, y = -1, w = 0, h = 0;
-  size_t at = geometry.find("Position:"), size = geometry.find("Geometry:");
-  ASSERT_TRUE(at != std::string::npos && size != std::string::npos) << geometry;
-  sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y);
-  sscanf(geometry.c_str() + size, "Geometry: %dx%d", &w, &h);
-  EXPECT_EQ(x, (kScreenW - w + 1) / 2) << geometry;
-  EXPECT_EQ(y, (kScreenH - h + 1) / 2) << geometry;
+  ASSERT_TRUE(WindowGeometry(dialog, &x, &y, &w, &h));
+  EXPECT_EQ(x, (kScreenW - w + 1) / 2) << w;
+  EXPECT_EQ(y, (kScreenH - h + 1) / 2) << h;
   ASSERT_NO_FATAL_FAILURE(Keys(dialog, {"Return"}));  // the cancel button has the focus
   FILE* f = fopen(go.c_str(), "w");
   ASSERT_TRUE(f);
@@ -675,6 +683,73 @@ TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
   EXPECT_TRUE(device.Docs(0).empty());
 }
 
+// The printing window's page label is on the screen as soon as its page is sent: the
+// application waits after each page without taking any of the window's events, and the
+// screen then shows "1 ﾍﾟｰｼﾞ目", then "2 ﾍﾟｰｼﾞ目", in the same rows of ink. The fault: the label
+// was painted only with the next page's events, one page behind (empty after page 1).
+TEST_F(PreviewWindowTest, PrintingWindowLabelShowsThePageSent) {
+  if (!CupsdUsable()) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
+  paxtest::Listener device;
+  paxtest::PrivateCupsd cups(home);
+  printjob::JobSpec spec;
+  ASSERT_NO_FATAL_FAILURE(PrinterJob(&cups, device, "PrintDlgName=DIALOG_3\n", &spec));
+  // The pointer away from the window: nothing hovered changes between the two shots.
+  Xdo({"mousemove", "0", "0"});
+  auto marker = [&](const char* what, int p) { return home.Path(what + std::to_string(p)); };
+  child_ = fork();
+  ASSERT_GE(child_, 0);
+  if (child_ == 0) {
+    setenv("PAXMERE_HOME", spec.home.c_str(), 1);
+    int h = KyInit();
+    if (h > 0 && KySetForm(h, form_.c_str(), 1) == 0) {
+      for (int p = 1; p <= 2; ++p) {
+        KysOut(h, "ALIGN0", PageText(p).c_str());
+        if (KyEndPage(h) != 0) break;
+        FILE* f = fopen(marker("sent", p).c_str(), "w");
+        if (f) fclose(f);
+        while (access(marker("go", p).c_str(), F_OK) != 0) usleep(20000);
+      }
+    }
+    KyQuit(h);
+    _exit(0);
+  }
+  const std::string kCaption = "\xE5\x8D\xB0 \xE5\x88\xB7";  // 印 刷
+  // The rows of the window that hold ink (text), and the window's pixels.
+  std::vector<std::vector<int>> bands;
+  std::vector<std::vector<uint8_t>> shots;
+  for (int p = 1; p <= 2; ++p) {
+    SCOPED_TRACE(p);
+    ASSERT_TRUE(WaitFor([&] { return access(marker("sent", p).c_str(), F_OK) == 0; }))
+        << "page " << p << " was not sent";
+    std::string dialog = WaitVisible(kCaption);
+    ASSERT_FALSE(dialog.empty()) << "no printing window";
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(WindowGeometry(dialog, &x, &y, &w, &h));
+    Grey shot = Screenshot("label-" + std::to_string(p));
+    ASSERT_TRUE(x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= shot.w && y + h <= shot.h)
+        << x << "," << y << " " << w << "x" << h;
+    std::vector<int> rows;
+    std::vector<uint8_t> px;
+    for (int r = y; r < y + h; ++r) {
+      bool ink = false;
+      for (int c = x; c < x + w; ++c) {
+        ink = ink || shot.Ink(c, r);
+        px.push_back(shot.px[static_cast<size_t>(r) * shot.w + c]);
+      }
+      if (ink) rows.push_back(r - y);
+    }
+    bands.push_back(rows);
+    shots.push_back(px);
+    FILE* f = fopen(marker("go", p).c_str(), "w");
+    ASSERT_TRUE(f);
+    fclose(f);
+  }
+  ASSERT_TRUE(WaitJob());
+  EXPECT_FALSE(bands[0].empty());
+  EXPECT_EQ(bands[0], bands[1]) << "the label's rows came only with the next page";
+  EXPECT_NE(shots[0], shots[1]) << "the label did not change with the page";
+}
+
 // The cancel button stops the job, not a page. A 1,500-page job (Mode 1, one printing window
 // for the job, a new CUPS job every 500 pages) is cancelled when the application reaches page
 // `at`: the application then lets the window take its events through the exported abort
@@ -683,10 +758,7 @@ TEST_F(PreviewWindowTest, PrintingWindowCancelsThePrint) {
 // device gets the documents ended before the cancel and nothing after it. The fault: the
 // next page started a new document and the other pages printed with 0.
 TEST_F(PreviewWindowTest, CancelStopsTheWholeJob) {
-  if (!paxtest::HaveTool("cupsd") || geteuid() != 0) {
-    if (getenv("CI")) FAIL() << "cupsd (as root) is needed";
-    GTEST_SKIP() << "cupsd needs root to drop to the lp user";
-  }
+  if (!CupsdUsable()) GTEST_SKIP() << "cupsd needs root to drop to the lp user";
   constexpr int kJobPages = 1500, kDocPages = 500;
   paxtest::Listener device;
   paxtest::PrivateCupsd cups(home);

@@ -182,6 +182,7 @@ class Dialog {
   void ShowModeless();
 
   std::string Text(int id) const;
+  // On a modeless window shown, the new text is on the screen when SetText returns.
   void SetText(int id, const std::string& text);
   bool Checked(int id) const;
   void SetChecked(int id, bool on);

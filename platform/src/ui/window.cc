@@ -556,6 +556,7 @@ struct Dialog::Impl {
   int result = 0;
   bool done = false;
   bool quiet = false;
+  bool modeless = false;
   Dialog* owner = nullptr;
 
   static void OnButton(GtkWidget* w, gpointer self) {
@@ -587,6 +588,38 @@ struct Dialog::Impl {
       p->done = true;
     }
     return TRUE;
+  }
+  // A modeless window's changed control is painted before its change returns: the owner
+  // takes the window's events only between its own long steps, and the change (a label that
+  // grows, which may wait for the server to configure the window) would show only then. The
+  // wait ends with the control's drawing; the bound is for a window the server never
+  // shows, and a minimised one is not waited for.
+  struct PaintWait {
+    bool drawn = false, expired = false;
+  };
+  static gboolean OnDrawn(GtkWidget*, cairo_t*, gpointer wait) {
+    static_cast<PaintWait*>(wait)->drawn = true;
+    return FALSE;
+  }
+  static gboolean OnPaintExpired(gpointer wait) {
+    static_cast<PaintWait*>(wait)->expired = true;
+    return G_SOURCE_REMOVE;
+  }
+  void PaintNow(GtkWidget* w) {
+    constexpr guint kPaintWaitMs = 1000;
+    GdkWindow* window = gtk_widget_get_window(dialog);
+    if (!modeless || !window || !gtk_widget_is_drawable(w) ||
+        (gdk_window_get_state(window) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)))
+      return;
+    PaintWait wait;
+    gulong handler = g_signal_connect_after(w, "draw", G_CALLBACK(OnDrawn), &wait);
+    guint timer = g_timeout_add(kPaintWaitMs, OnPaintExpired, &wait);
+    gtk_widget_queue_draw(w);
+    while (!wait.drawn && !wait.expired) gtk_main_iteration_do(TRUE);
+    if (!wait.expired) g_source_remove(timer);
+    g_signal_handler_disconnect(w, handler);
+    // On the screen before the owner goes on.
+    gdk_display_sync(gtk_widget_get_display(dialog));
   }
   void Add(int id, GtkWidget* w) {
     if (!row) {
@@ -699,6 +732,7 @@ void Dialog::SetEscape(int id) { impl_->cancel_id = id; }
 
 void Dialog::ShowModeless() {
   Impl& p = *impl_;
+  p.modeless = true;
   gtk_window_set_modal(GTK_WINDOW(p.dialog), FALSE);
   gtk_widget_show_all(p.dialog);
   // Centred on the desktop: x = (desktop width - window width + 1) / 2, the same vertically.
@@ -750,6 +784,7 @@ void Dialog::SetText(int id, const std::string& text) {
     gtk_button_set_label(GTK_BUTTON(it->second), u.c_str());
   else if (GTK_IS_LABEL(it->second))
     gtk_label_set_text(GTK_LABEL(it->second), u.c_str());
+  impl_->PaintNow(it->second);
 }
 
 bool Dialog::Checked(int id) const { return ToggleOn(impl_->widgets, id); }
