@@ -56,7 +56,7 @@ DriverGrid::DriverGrid(MainWindow& w) : w_(w), area_(gtk_drawing_area_new()) {
   g_signal_connect(area_, "focus-in-event", G_CALLBACK(redraw), nullptr);
   g_signal_connect(area_, "focus-out-event", G_CALLBACK(redraw), nullptr);
   grid_.SetFixedCols(0);
-  grid_.options = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goThumbTracking;
+  grid_.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goThumbTracking);
   grid_.SetDefaultRowHeight(kRowHeight);
   grid_.ResizeGrid(1, 2);
 }
