@@ -406,7 +406,12 @@ void DriverGrid::AfterMove() {
 gboolean DriverGrid::KeyPress(GtkWidget* a, GdkEventKey* e, gpointer self) {
   auto* g = static_cast<DriverGrid*>(self);
   bool ctrl = e->state & GDK_CONTROL_MASK, shift = e->state & GDK_SHIFT_MASK;
-  if (!g->grid_.KeyDown(e->keyval, ctrl, shift)) return FALSE;
+  bool alt = e->state & GDK_MOD1_MASK;
+  if (!g->grid_.KeyDown(e->keyval, ctrl, shift, alt)) {
+    // Characters: Enter and Space for marks, and the editor's, on a grid with those options.
+    unsigned ch = e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter ? '\r' : gdk_keyval_to_unicode(e->keyval);
+    if (ctrl || ch == 0 || ch > 255 || !g->grid_.KeyPress(ch)) return FALSE;
+  }
   g->w_.form_.def_row = g->grid_.current().y;
   gtk_widget_queue_draw(a);
   return TRUE;

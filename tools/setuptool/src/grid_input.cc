@@ -258,7 +258,7 @@ bool GridModel::KeyDown(unsigned key, bool ctrl, bool shift, bool alt) {
     case kGridKeyF2:
       if (ctrl || (options_ & goAlwaysShowEditor)) return false;
       SetEditorShown(!editor_shown_);
-      return true;
+      return (options_ & goEditing) != 0;
     default:
       return false;
   }

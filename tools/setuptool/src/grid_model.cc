@@ -88,6 +88,7 @@ void GridModel::ResizeGrid(int cols, int rows) {
     update();
     throw;
   }
+  if ((options_ & goRowSelect) && col_count_ != old_cols) anchor_.x = col_count_ - 1;
   if (events.counts_changed) events.counts_changed(old_cols, old_rows);
 }
 
@@ -551,10 +552,12 @@ void GridModel::HandleScrollCommand(int bar, ScrollCode code, int pos) {
 }
 
 int GridModel::HorzRangeMax() const {
+  if (!(scroll_bars & kHorizontal)) return 0;
   if (col_count_ == 1) return std::max(0, ColWidth(0) - client_w_);
   return MaxTopLeftFor({col_count_ - 1, row_count_ - 1}).x > own_fixed_cols_ + nscrl_cols_ ? kScrollMax : 0;
 }
 int GridModel::VertRangeMax() const {
+  if (!(scroll_bars & kVertical)) return 0;
   return MaxTopLeftFor({col_count_ - 1, row_count_ - 1}).y > own_fixed_rows_ + nscrl_rows_ ? kScrollMax : 0;
 }
 // A grid that cannot scroll on an axis has a maximum top-left equal to the fixed count: the

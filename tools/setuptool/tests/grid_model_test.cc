@@ -326,6 +326,11 @@ TEST(GridModelTest, OptionsSizesStreamingAndPaintingProperties) {
   EXPECT_EQ(g.options(), uint32_t{goRowSelect | goEditing}) << "row selection drops the always-shown editor";
   EXPECT_EQ(g.current().x, 1);
   EXPECT_EQ(g.anchor().x, 4);
+  g.ResizeGrid(8, 40);
+  EXPECT_EQ(g.anchor().x, 7) << "with row selection the anchor stays on the last column";
+  EXPECT_EQ(g.VertRangeMax(), 127);
+  g.scroll_bars = GridModel::kHorizontal;
+  EXPECT_EQ(g.VertRangeMax(), 0) << "no vertical bar, no range";
 
   GridModel a, b;
   a.SetColWidth(1, 80);

@@ -189,6 +189,10 @@ class SetupWindowTest : public paxtest::HomeTest {
     X({"xdotool", "key", "Tab", "Down", "Tab", "Tab"});
     return a;
   }
+  void UseDisplay(const paxtest::XDisplay& d) {
+    setenv("DISPLAY", d.name().c_str(), 1);
+    display_ = d.name();
+  }
   std::vector<pid_t> pids_;
   std::string display_, window_;
 };
@@ -303,8 +307,7 @@ TEST_F(SetupWindowTest, FreshKindsVersionMarkTypingOverANumberAndHiddenLevels) {
   for (const char* tool : {"Xvfb", "xdotool", "import", "crudini", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
   paxtest::XDisplay display(kScreenW, kScreenH);
   ASSERT_TRUE(display.ok());
-  setenv("DISPLAY", display.name().c_str(), 1);
-  display_ = display.name();
+  UseDisplay(display);
   home.WriteIni("QZREPORT.INI", "[Printer]\nOutput=Port\nDevice=LIPS3\nPreview=0\n[Memory]\nMaxFieldLen=256\n");
   home.WriteIni("setuptool.INI", "[Application]\nDebugMode=1\nMode=2\n");
   std::string ini = home.Path("QZREPORT.INI");
@@ -411,8 +414,7 @@ TEST_F(SetupWindowTest, ADriverListEditKeepsTheDriversNotInstalledHere) {
   ASSERT_FALSE(here.empty());
   paxtest::XDisplay display(kScreenW, kScreenH);
   ASSERT_TRUE(display.ok());
-  setenv("DISPLAY", display.name().c_str(), 1);
-  display_ = display.name();
+  UseDisplay(display);
   pid_t a = OnDriverGrid("drvA," + here + ",drvB");
   ASSERT_GT(a, 0);
   // Delete on the first driver row, then Return for OK.
@@ -429,8 +431,7 @@ TEST_F(SetupWindowTest, ADragBelowTheGridScrollsToItsLastRow) {
   for (const char* tool : {"Xvfb", "xdotool", "import", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
   paxtest::XDisplay display(kScreenW, kScreenH);
   ASSERT_TRUE(display.ok());
-  setenv("DISPLAY", display.name().c_str(), 1);
-  display_ = display.name();
+  UseDisplay(display);
   std::string devices, drivers;
   for (int i = 1; i <= 12; ++i) {
     char name[8];
@@ -495,8 +496,7 @@ TEST_F(SetupWindowTest, TheGridPaintsItsLinesOutlineAndFocusFromTheFirstShow) {
   for (const char* tool : {"Xvfb", "xdotool", "import", "timeout"}) PAXTEST_REQUIRE_TOOL(tool);
   paxtest::XDisplay display(kScreenW, kScreenH);
   ASSERT_TRUE(display.ok());
-  setenv("DISPLAY", display.name().c_str(), 1);
-  display_ = display.name();
+  UseDisplay(display);
   // A user style sheet outranks the program's 12-pixel font, as a desktop's larger font does.
   std::filesystem::create_directories(home.Path("config/gtk-3.0"));
   home.WriteIni("config/gtk-3.0/gtk.css", "* { font-size: 17px; }\n");

@@ -163,6 +163,8 @@ class GridModel {
   uint32_t options() const { return options_; }
   void SetOptions(uint32_t v);
   int grid_line_width = 1;
+  enum ScrollBars { kNoBars, kHorizontal, kVertical, kBothBars };
+  ScrollBars scroll_bars = kBothBars;  // a grid without a bar has no range on its axis
   bool default_drawing = true;
   bool ctl3d = true;
   int32_t color = kClWindow;
