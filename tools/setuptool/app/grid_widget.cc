@@ -88,9 +88,7 @@ void DriverGrid::DrawCellText(cairo_t* cr, PangoLayout* layout, const GridRect& 
   pango_layout_set_text(layout, Utf8(sjis).c_str(), -1);
   int tw = 0, th = 0;
   pango_layout_get_pixel_size(layout, &tw, &th);
-  int x = rect.left + 2, y = rect.top + 2;
-  if (alignment == 1) x = clip.right - tw;
-  else if (alignment == 2) x = x + (clip.right - x - tw) / 2;
+  const int x = GridTextX(rect, tw, alignment), y = rect.top + 2;
   cairo_save(cr);
   cairo_rectangle(cr, clip.left, clip.top, std::max(0, clip.right - clip.left), std::max(0, clip.bottom - clip.top));
   cairo_clip(cr);

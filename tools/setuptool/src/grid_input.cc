@@ -343,7 +343,7 @@ GridModel::SizingHit GridModel::CalcSizingState(int x, int y) const {
     for (i = from; i < to; ++i) {
       line += SizeOf(horz, i);
       if (line > a.client_extent) {
-        past_edge = group == 1;
+        past_edge = true;
         break;
       }
       if (pos >= line - back && pos < line - back + range) {

@@ -40,6 +40,13 @@ uint32_t GridColorRgb(int32_t color) {
   }
 }
 
+int GridTextX(const GridRect& rect, int text_width, int alignment) {
+  const int x = rect.left + 2, clip_right = rect.right - 2;
+  if (alignment == 1) return clip_right - text_width;
+  if (alignment == 2) return x + (clip_right - x - text_width) / 2;
+  return x;
+}
+
 int MulDiv(int a, int b, int c) {
   if (c == 0) return -1;
   int64_t p = static_cast<int64_t>(a) * b;
@@ -70,6 +77,9 @@ void GridModel::ResizeGrid(int cols, int rows) {
     if (cols <= fc) cols = fc + 1;
     if (rows <= fr) rows = fr + 1;
   }
+  // Even a form read as it stands keeps one cell: every position is clamped into the counts.
+  cols = std::max(cols, 1);
+  rows = std::max(rows, 1);
   auto update = [&] {
     cols_.resize(static_cast<size_t>(col_count_));
     rows_.resize(static_cast<size_t>(row_count_));

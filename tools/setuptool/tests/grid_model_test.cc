@@ -179,6 +179,11 @@ TEST(GridModelTest, OwnFixedAndFrozenCounts) {
   EXPECT_EQ(ErrorOf([&] { g.SetNScrlCols(-1); }), kIndexText);
   EXPECT_EQ(ErrorOf([&] { g.SetFixedCols(0); }), kIndexText) << "0 less one frozen is below 0";
   EXPECT_EQ(ErrorOf([&] { g.SetFixedRows(-2); }), kIndexText);
+  g.streaming = GridStreaming::kReading;
+  g.ResizeGrid(0, -3);
+  EXPECT_EQ(g.col_count(), 1) << "read as it stands, but never without a cell";
+  EXPECT_EQ(g.row_count(), 1);
+  EXPECT_EQ(g.current(), (GridCoord{0, 0}));
 }
 
 // Frozen columns do not scroll but are cells like any other: clicked, keyed into, not drawn as
@@ -352,6 +357,32 @@ TEST(GridModelTest, OptionsSizesStreamingAndPaintingProperties) {
   g.SetOffScreenDrawing(true);
   EXPECT_EQ(g.bitmap_width(), 300);
   EXPECT_EQ(g.bitmap_height(), 200);
+}
+
+// What painting asks the model: the text's start, the focus rectangle, the cell's state.
+TEST(GridModelTest, WhatPaintingAsks) {
+  // Centred and wider than the cell: left of its left + 2, the halving truncated toward zero.
+  struct Text { int width, alignment, want; };
+  for (const Text& t : {Text{20, 0, 12}, Text{20, 1, 78}, Text{20, 2, 45}, Text{100, 2, 5}, Text{101, 2, 5}})
+    EXPECT_EQ(GridTextX({10, 0, 100, 20}, t.width, t.alignment), t.want) << t.width << " " << t.alignment;
+  struct Focus { uint32_t options; bool focused; bool want; };
+  for (const Focus& f : {Focus{0, true, true}, Focus{0, false, false}, Focus{goEditing, true, true},
+                         Focus{goEditing | goAlwaysShowEditor, true, false}, Focus{goRowSelect, true, false}}) {
+    GridModel g = Plain();
+    g.SetOptions(g.options() | f.options);
+    g.SetFocused(f.focused);
+    EXPECT_EQ(g.ShowsFocusRect(1, 1), f.want) << std::hex << f.options << " " << f.focused;
+    EXPECT_FALSE(g.ShowsFocusRect(2, 1));
+  }
+  GridModel g = Plain();
+  g.SetFocused(true);
+  g.SetCurrentCell(1, 1, true, true);
+  g.SetCurrentCell(3, 2, false, true);  // range selection: the anchor stays at (1, 1)
+  EXPECT_EQ(g.SelectedRange(), (GridRange{1, 1, 3, 2}));
+  EXPECT_EQ(g.CellDrawState(2, 2), unsigned{dsSelected});
+  EXPECT_EQ(g.CellDrawState(3, 2), unsigned{dsSelected | dsFocused});
+  EXPECT_EQ(g.CellDrawState(4, 2), 0u);
+  EXPECT_EQ(g.CellDrawState(0, 2), unsigned{dsFixed});
 }
 
 // Tab with goTabs steps through the cells, wrapping at the row's end and skipping columns that

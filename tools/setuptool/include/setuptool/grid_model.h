@@ -76,6 +76,11 @@ uint32_t GridColorRgb(int32_t color);
 // Keys the grid takes beyond platform/window.h's (GDK key values).
 constexpr unsigned kGridKeyTab = 0xff09, kGridKeyLeftTab = 0xfe20, kGridKeyF2 = 0xffbf;
 
+// Where the cell-text routine starts a text of width `text_width` in `rect`: two pixels in,
+// against the right edge of the text's clip (two pixels in) for alignment 1, centred between
+// the two for 2 (truncating), so a text wider than the cell starts left of the cell.
+int GridTextX(const GridRect& rect, int text_width, int alignment);
+
 // Windows' MulDiv: a * b / c rounded half away from zero in 64 bits; -1 when c is 0 or the
 // result does not fit.
 int MulDiv(int a, int b, int c);
