@@ -469,7 +469,7 @@ TEST(GridModelTest, EditorKeysThatLeaveTheText) {
   for (const Case& c : cases) {
     GridModel g = Plain();
     g.events.get_edit_text = [](int, int) { return std::string("abc"); };
-    g.SetOptions(g.options() | goEditing | (c.always ? goAlwaysShowEditor : 0));
+    g.SetOptions(g.options() | goEditing | (c.always ? uint32_t{goAlwaysShowEditor} : 0u));
     g.SetFocused(true);
     g.KeyDown(kKeyRight, false, false);
     if (!c.always) g.KeyPress('\r');
