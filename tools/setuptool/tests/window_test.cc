@@ -510,7 +510,7 @@ TEST_F(SetupWindowTest, TheGridPaintsItsLinesOutlineAndFocusFromTheFirstShow) {
     return std::array<int, 3>{static_cast<unsigned char>(s.rgb[at]), static_cast<unsigned char>(s.rgb[at + 1]),
                               static_cast<unsigned char>(s.rgb[at + 2])};
   };
-  const std::array<int, 3> caption{10, 36, 106}, inverted{245, 219, 149}, face{212, 208, 200};
+  const std::array<int, 3> caption{10, 36, 106}, inverted{245, 219, 149};
   const std::array<int, 3> black{0, 0, 0}, silver{192, 192, 192}, grey{128, 128, 128};
   // The selected row: the widest run of the active-caption colour on a screen row, and its rows.
   struct Band { int left = 0, right = -1, top = -1, bottom = -1; } b;
