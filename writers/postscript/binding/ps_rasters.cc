@@ -26,9 +26,12 @@ namespace {
 
 bool PsBarcodeVectorMode() { return !PsState().settings.BarcodeToImage; }
 
+// Rasters are drawn in device dots. Vector bars at BarcodeResol 400 stay in 1/400 inch:
+// D_BarcodeBarsPS scales them to the device itself, so they are not scaled here as well.
 int ScaleToBarcodeResolX(int v) {
-  int r = PsState().settings.Resolution;
-  return r == 400 ? v : static_cast<int>(static_cast<long long>(v) * r / 400);
+  const PsSettings& s = PsState().settings;
+  if (s.Resolution == 400 || (PsBarcodeVectorMode() && s.BarcodeResol == 400)) return v;
+  return static_cast<int>(static_cast<long long>(v) * s.Resolution / 400);
 }
 int ScaleToBarcodeResolY(int v) { return ScaleToBarcodeResolX(v); }
 
