@@ -99,14 +99,19 @@ Bounds InkBounds(const pdl::Page& p) {
 }
 
 // A JAN-13 from x 200 to 1200, 300 high at y 800, without its readable digits: at any
-// Resolution the vector bars are scaled to the device once, and stay in the field's box.
+// Resolution the bars (vector or raster) are scaled to the device once, and stay in the
+// field's box.
 TEST(TurnedBarcodes, VectorBarsKeepTheFieldSizeAtEveryResolution) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
   PAXTEST_REQUIRE_TOOL("gs");
   const struct {
     const char* name;
     int resolution, barcodeResol;
-  } rows[] = {{"R600B400", 600, 400}, {"R600B600", 600, 600}, {"R400B600", 400, 600}};
+    bool image;  // BarcodeToImage: a raster in device dots, scaled by the engine alone
+  } rows[] = {{"R600B400", 600, 400, false},
+              {"R600B600", 600, 600, false},
+              {"R400B600", 400, 600, false},
+              {"R600B400Image", 600, 400, true}};
   // Type 13, 13 digits, end 1200, horizontal, at (200, 800), Size 300, data style 2.
   std::string field = "Field 1 jan 13 13 1 1 1 1 1200 0 200 800 300 0 0 0 0 0 0 0 0 0 0 0 "
                       "\"\" \"\" \"\" \"1\" -1 0 2 0 0 0 0 \"\" 0 0";
@@ -118,7 +123,8 @@ TEST(TurnedBarcodes, VectorBarsKeepTheFieldSizeAtEveryResolution) {
     for (const auto& r : rows) {
       SCOPED_TRACE(std::string(k.backend) + " " + r.name);
       std::string keys = "Resolution=" + std::to_string(r.resolution) +
-                         "\nBarcodeResol=" + std::to_string(r.barcodeResol) + "\n";
+                         "\nBarcodeResol=" + std::to_string(r.barcodeResol) + "\n" +
+                         (r.image ? "BarcodeToImage=True\n" : "");
       // The models read them from their own sections.
       std::string ini = "[PostScript]\n" + keys + "[ORVEX8000PS]\n" + keys + "[XEROX DP300]\n" + keys;
       const std::string name = std::string(k.backend) + "-" + r.name;
