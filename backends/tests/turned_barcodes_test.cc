@@ -99,11 +99,12 @@ Bounds InkBounds(const pdl::Page& p) {
 }
 
 // A JAN-13 from x 200 to 1200, 300 high at y 800, without its readable digits: at any
-// Resolution the bars (vector or raster) are scaled to the device once, and stay in the
-// field's box.
-TEST(TurnedBarcodes, VectorBarsKeepTheFieldSizeAtEveryResolution) {
+// Resolution and BarcodeResol the bars (vector or raster, PostScript and PDF) are scaled to
+// the device once, and stay in the field's box.
+TEST(TurnedBarcodes, BarsKeepTheFieldSizeAtEveryResolution) {
   PAXTEST_REQUIRE_TOOL("zbarimg");
   PAXTEST_REQUIRE_TOOL("gs");
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
   const struct {
     const char* name;
     int resolution, barcodeResol;
@@ -118,15 +119,20 @@ TEST(TurnedBarcodes, VectorBarsKeepTheFieldSizeAtEveryResolution) {
   for (int i = 39; i <= 62; ++i) field += " 0";
   paxtest::TempHome home;
   home.WriteIni("JAN.FRM", std::string(paxtest::form::kA4Page) + "\n" + field + " 0\n");
-  for (const kindpages::Kind& k : kindpages::Kinds()) {
-    if (k.reader != kindpages::Reader::kGhostscript) continue;
+  for (kindpages::Kind k : kindpages::Kinds()) {
+    const bool pdf = k.reader == kindpages::Reader::kPdftoppm;
+    if (k.reader != kindpages::Reader::kGhostscript && !pdf) continue;
     for (const auto& r : rows) {
       SCOPED_TRACE(std::string(k.backend) + " " + r.name);
       std::string keys = "Resolution=" + std::to_string(r.resolution) +
                          "\nBarcodeResol=" + std::to_string(r.barcodeResol) + "\n" +
                          (r.image ? "BarcodeToImage=True\n" : "");
-      // The models read them from their own sections.
+      // The models read them from their own sections; pdfout has BarcodeResol and
+      // InlineBarcode of its own.
       std::string ini = "[PostScript]\n" + keys + "[ORVEX8000PS]\n" + keys + "[XEROX DP300]\n" + keys;
+      const std::string pdf_keys = "BarcodeResol=" + std::to_string(r.barcodeResol) + "\n" +
+                                   (r.image ? "InlineBarcode=True\n" : "");
+      if (pdf) k.pdf_keys = pdf_keys.c_str();
       const std::string name = std::string(k.backend) + "-" + r.name;
       printjob::Page page;
       page.form = home.Path("JAN.FRM");
