@@ -112,6 +112,8 @@ TEST(TurnedBarcodes, BarsKeepTheFieldSizeAtEveryResolution) {
   } rows[] = {{"R600B400", 600, 400, false},
               {"R600B600", 600, 600, false},
               {"R400B600", 400, 600, false},
+              {"R300B300", 300, 300, false},
+              {"R600B300", 600, 300, false},
               {"R600B400Image", 600, 400, true}};
   // Type 13, 13 digits, end 1200, horizontal, at (200, 800), Size 300, data style 2.
   std::string field = "Field 1 jan 13 13 1 1 1 1 1200 0 200 800 300 0 0 0 0 0 0 0 0 0 0 0 "
