@@ -1,9 +1,11 @@
 // A barcode field is turned by its Direction, at [Barcode] Angle (90 counter-clockwise, 270
 // clockwise), the same way on the page printers, PostScript, gdiout and PDF (vector bars at
 // 400 and 600 dpi, and bitmaps); its character Rotation turns no barcode. zbarimg reads each
-// page back and tells which way the code runs.
+// page back and tells which way the code runs. The PostScript kinds' vector bars keep the
+// field's size whatever their Resolution and BarcodeResol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,77 @@ TEST(TurnedBarcodes, TurnAlikeOnEveryKind) {
           home, k, name, page, "[Barcode]\nAngle=" + std::to_string(r.angle) + "\n");
       EXPECT_EQ(p.job.endPage, std::vector<int>{0});
       EXPECT_EQ(Reading(home, name, p.page), r.reading);
+    }
+  }
+}
+
+// The black dots' bounds on a page: left, top, right, bottom (exclusive); all 0 when blank.
+struct Bounds {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+Bounds InkBounds(const pdl::Page& p) {
+  Bounds b{p.width(), p.height(), 0, 0};
+  for (int y = 0; y < p.height(); ++y)
+    for (int x = 0; x < p.width(); ++x)
+      if (p.Get(x, y)) {
+        b.left = std::min(b.left, x), b.top = std::min(b.top, y);
+        b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
+      }
+  return b.right == 0 ? Bounds{} : b;
+}
+
+// A JAN-13 from x 200 to 1200, 300 high at y 800, without its readable digits: at any
+// Resolution and BarcodeResol the bars (vector or raster, PostScript and PDF) are scaled to
+// the device once, and stay in the field's box.
+TEST(TurnedBarcodes, BarsKeepTheFieldSizeAtEveryResolution) {
+  PAXTEST_REQUIRE_TOOL("zbarimg");
+  PAXTEST_REQUIRE_TOOL("gs");
+  PAXTEST_REQUIRE_TOOL("pdftoppm");
+  const struct {
+    const char* name;
+    int resolution, barcodeResol;
+    bool image;  // BarcodeToImage: a raster in device dots, scaled by the engine alone
+  } rows[] = {{"R600B400", 600, 400, false},
+              {"R600B600", 600, 600, false},
+              {"R400B600", 400, 600, false},
+              {"R300B300", 300, 300, false},
+              {"R600B300", 600, 300, false},
+              {"R600B400Image", 600, 400, true}};
+  // Type 13, 13 digits, end 1200, horizontal, at (200, 800), Size 300, data style 2.
+  std::string field = "Field 1 jan 13 13 1 1 1 1 1200 0 200 800 300 0 0 0 0 0 0 0 0 0 0 0 "
+                      "\"\" \"\" \"\" \"1\" -1 0 2 0 0 0 0 \"\" 0 0";
+  for (int i = 39; i <= 62; ++i) field += " 0";
+  paxtest::TempHome home;
+  home.WriteIni("JAN.FRM", std::string(paxtest::form::kA4Page) + "\n" + field + " 0\n");
+  for (kindpages::Kind k : kindpages::Kinds()) {
+    const bool pdf = k.reader == kindpages::Reader::kPdftoppm;
+    if (k.reader != kindpages::Reader::kGhostscript && !pdf) continue;
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(k.backend) + " " + r.name);
+      std::string keys = "Resolution=" + std::to_string(r.resolution) +
+                         "\nBarcodeResol=" + std::to_string(r.barcodeResol) + "\n" +
+                         (r.image ? "BarcodeToImage=True\n" : "");
+      // The models read them from their own sections; pdfout has BarcodeResol and
+      // InlineBarcode of its own.
+      std::string ini = "[PostScript]\n" + keys + "[ORVEX8000PS]\n" + keys + "[XEROX DP300]\n" + keys;
+      const std::string pdf_keys = "BarcodeResol=" + std::to_string(r.barcodeResol) + "\n" +
+                                   (r.image ? "InlineBarcode=True\n" : "");
+      if (pdf) k.pdf_keys = pdf_keys.c_str();
+      const std::string name = std::string(k.backend) + "-" + r.name;
+      printjob::Page page;
+      page.form = home.Path("JAN.FRM");
+      page.values = {{"jan", 0, "490123456789", false}};
+      kindpages::Printed p = kindpages::PrintPage(home, k, name, page, ini);
+      EXPECT_EQ(p.job.endPage, std::vector<int>{0});
+      const Bounds b = InkBounds(p.page);
+      EXPECT_GE(b.left, 198);
+      EXPECT_LE(b.right, 1202);
+      EXPECT_GT(b.right - b.left, 800);
+      EXPECT_NEAR(b.top, 800, 2);
+      EXPECT_NEAR(b.bottom - b.top, 300, 3);
+      home.WriteFile(name + "-read.pbm", p.page.Pbm());
+      paxtest::ToolResult z = paxtest::RunTool({"zbarimg", "-q", home.Path(name + "-read.pbm")});
+      EXPECT_NE(z.out.find("4901234567894"), std::string::npos) << z.out << z.err;
     }
   }
 }
