@@ -93,7 +93,8 @@ void ReadSettings() {
 // reaches, is not split at its own start again.
 size_t FindDelimiter(std::string_view text, const paxabi::LinkDelimiter& d) {
   for (size_t i = 0; i < text.size();) {
-    if (!(i == 0 && d.kind == paxabi::kDelimiterBack) && text.compare(i, d.bytes.size(), d.bytes) == 0)
+    if (!(i == 0 && d.kind == paxabi::kDelimiterBack) &&
+        text.compare(i, d.bytes.size(), d.bytes) == 0)
       return i;
     i += plat::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
   }

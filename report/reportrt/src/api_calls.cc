@@ -37,7 +37,8 @@ std::string Resolved(const char* form) {
 // answer goes to the trace).
 #define RRT_Z(name, params, call, rec_args, format, ...)                                  \
   PAXMERE_EXPORT int name params {                                                        \
-    return RunZ([&] { return call; }, [&](BatchObject* b) { return Batch##name rec_args; }, \
+    return RunZ([&] { return call; },                                                     \
+                [&](BatchObject* b) { return Batch##name rec_args; },                     \
                 [&] { return Fmt(format, __VA_ARGS__); });                                \
   }
 // N: passed through, never recorded.
