@@ -72,7 +72,12 @@ int Run(W&& work, RecordWhen when, R&& record, T&& call) {
 template <typename W, typename R, typename T>
 int RunZ(W&& work, R&& record, T&& call) {
   int answered = 0;
-  Run([&] { return answered = work(), 0; }, kAlways, record, call);
+  Run(
+      [&] {
+        answered = work();
+        return 0;
+      },
+      kAlways, record, call);
   try {
     if (answered != 0 && S().debug) TraceDetail(call() + Fmt(": printapi answered [%d]", answered));
   } catch (...) {
