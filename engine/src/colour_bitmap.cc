@@ -230,8 +230,12 @@ void ColorBitmapItem(int index, const std::vector<uint8_t>& image) {
   int x = rec.X, y = rec.Y;
   AddPrintAdjust(&x, &y);
   const std::string name(rec.FileName, strnlen(rec.FileName, sizeof rec.FileName));
-  // A damaged picture is left out as the monochrome road leaves one out: its message only.
-  if (!PrintColourBitmap(x, y, rec.Width, rec.Height, name, image)) ReportUnreadablePicture(false, name);
+  // A picture the colour road cannot scale (compressed, 16 bits, damaged) is left out, and
+  // the page answers for it; the monochrome road's message (not a 1-bit BMP) would mislead.
+  if (!PrintColourBitmap(x, y, rec.Width, rec.Height, name, image)) {
+    EngineLog(1, "[ColorBitmap] [%s] cannot be read\r\n", name.c_str());
+    ReportStretchError(kStretchFormat);
+  }
 }
 
 }  // namespace engine
