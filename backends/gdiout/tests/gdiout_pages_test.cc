@@ -137,14 +137,17 @@ TEST_F(GdioutPages, BitmapReverseInvertsPicturesOnImageOutput) {
   struct Case {
     const char* key;
     const char* ink;
-  } const cases[] = {{"", "left"}, {"BitmapReverse=False\n", "left"}, {"BitmapReverse=True\n", "right"}};
+  } const cases[] = {
+      {"", "left"}, {"BitmapReverse=False\n", "left"}, {"BitmapReverse=True\n", "right"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     printjob::JobSpec spec;
     spec.home = home.Path("img" + std::to_string(&c - cases));
     spec.kind = "PRINTER";
     spec.moreIni = std::string("[Emulate]\nOutputToBitmap=True\nPrinterPorts=nosuch\n") + c.key;
-    spec.pages.assign(1, printjob::Page{home.Path("HALF.FRM"), {{"pic", 0, home.Path("HALF.BMP"), false}}, {}, {}});
+    spec.pages.assign(
+        1,
+        printjob::Page{home.Path("HALF.FRM"), {{"pic", 0, home.Path("HALF.BMP"), false}}, {}, {}});
     printjob::JobResult r = printjob::RunJob(spec);
     ASSERT_EQ(r.endPage, std::vector<int>{0});
     const std::string pgm = spec.home + "/page.pgm";

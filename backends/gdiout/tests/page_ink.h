@@ -107,7 +107,8 @@ inline std::string HalfWithInk(const Ink& g, int left, int top, int size) {
   int ink[2] = {0, 0};
   for (int half = 0; half < 2; ++half)
     for (int y = top + size / 8; y < top + size - size / 8; ++y)
-      for (int x = left + half * size / 2 + size / 8; x < left + (half + 1) * size / 2 - size / 8; ++x)
+      for (int x = left + half * size / 2 + size / 8; x < left + (half + 1) * size / 2 - size / 8;
+           ++x)
         ink[half] += g.At(x, y);
   const int area = (size / 2 - size / 4) * (size - size / 4);
   if (ink[0] == area && ink[1] == 0) return "left";

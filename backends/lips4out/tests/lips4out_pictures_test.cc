@@ -133,9 +133,9 @@ std::string Bmp16(int w, int h) {
 TEST_F(Lips4Pictures, RefusedFormPictureAnswersItsStatus) {
   PAXTEST_REQUIRE_TOOL("convert");
   paxtest::ToolResult made = paxtest::RunTool(
-      {"convert", "-size", "37x23", "xc:red", "-fill", "blue", "-draw", "rectangle 4,3 20,12",
-       "(", "+clone", "-write", "BMP3:" + home.Path("RGB.BMP"), "+delete", ")", "-type",
-       "Palette", "-compress", "RLE", "BMP3:" + home.Path("RLE.BMP")});
+      {"convert", "-size", "37x23", "xc:red", "-fill", "blue", "-draw", "rectangle 4,3 20,12", "(",
+       "+clone", "-write", "BMP3:" + home.Path("RGB.BMP"), "+delete", ")", "-type", "Palette",
+       "-compress", "RLE", "BMP3:" + home.Path("RLE.BMP")});
   ASSERT_EQ(made.exit_code, 0) << made.err;
   home.WriteFile("SIXTEEN.BMP", Bmp16(20, 10));
   for (const char* refused : {"RLE.BMP", "SIXTEEN.BMP"}) {
@@ -148,8 +148,7 @@ TEST_F(Lips4Pictures, RefusedFormPictureAnswersItsStatus) {
                                   "Field 1 NAME 0 10 1 1 1 1 2400 0 400 2200 105 0 0 0 0 0 0 0 0 "
                                   "0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 \"\" 0\r\n");
     const std::string log = home.Path(std::string(refused) + ".log");
-    Ini("[Debug]\r\nDebug=ON\r\nLevel=31\r\n"
-        "Output=File\r\nFileName=" + log + "\r\n");
+    Ini("[Debug]\r\nDebug=ON\r\nLevel=31\r\nOutput=File\r\nFileName=" + log + "\r\n");
     int h = Open();
     ASSERT_EQ(KySetForm(h, home.Path("PIC.FRM").c_str(), 1), 0);
     ASSERT_EQ(KysOut(h, "NAME", "PICTURE"), 0);
