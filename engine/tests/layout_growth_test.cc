@@ -67,6 +67,27 @@ TEST_F(Merge, WithoutTheFlagNothingMerges) {
   for (int y : {1100, 1200, 1300}) EXPECT_EQ(Pages()[0].LinesAt(100, y, 1100, y), 1) << y;
 }
 
+// The cells continued into the linked SubForm: its first cell repeats the carried value
+// (flag 0x80) and the empty cells after it merge with it.
+TEST_F(Merge, CarriedValueFillsTheFirstCellOfTheContinuation) {
+  std::string f = PageLine();
+  f += SubFormLine({"T", 100, 1000, 1100, 1300, 1, 0, 0, "T2"});
+  f += RecordLine({"ROW", 0, 0, 1000, 100});
+  f += FieldLine("NAME", 8, 150, 1020);
+  f += FieldLine("CODE", 6, 450, 1020, 0x80 | 0x02);
+  for (int x : {100, 400, 700, 1100}) f += LineLine(x, 1000, x, 1100);
+  f += LineLine(100, 1100, 1100, 1100);
+  f += SubFormLine({"T2", 100, 2000, 1100, 2500});
+  ASSERT_EQ(Load(f), 0);
+  Rows({"A1", "", "", "", ""});
+  ASSERT_EQ(Pages().size(), 1u);
+  const Page& p = Pages()[0];
+  EXPECT_EQ(p.Texts("CODE"), (std::vector<std::string>{"A1", "A1"}));
+  EXPECT_EQ(p.Ys("CODE"), (std::vector<int>{1020, 2020}));
+  EXPECT_EQ(p.LinesAt(100, 2100, 1100, 2100), 0);  // the rule between T2's two cells is cut
+  EXPECT_TRUE(Geometry() == as_read_);
+}
+
 // --- SubForm fill, edges and frames ---------------------------------------------------------
 
 std::string FrameForm(int edge, int record_flags, int corners, int record_frame) {
