@@ -127,6 +127,37 @@ TEST_F(FormulaTest, CalcSwitchGatesTheFormulasInSubFormModeOnly) {
   }
 }
 
+// A field without repeats answers from its one slot also in SubForm mode while a repeat of
+// another field is computed: repeat k of R never reads the k-th slot after K's (here NEXT's).
+TEST_F(FormulaTest, PlainFieldAnswersItsOwnSlotWhileARepeatIsComputed) {
+  static bool subform = false;
+  engine::FormulaLayoutHooks hooks;
+  hooks.subform_used = [] { return subform; };
+  for (int mode = 0; mode < 2; ++mode) {
+    SCOPED_TRACE(mode ? "SubForm mode" : "plain");
+    Make({2, 0, 0});  // R: slots 0-2; K: slot 3; NEXT: slot 4
+    Name(0, "R");
+    Name(1, "K");
+    Name(2, "NEXT");
+    F(0).DataStyle = F(1).DataStyle = F(2).DataStyle = 1;
+    Calc(0, "K * 2");
+    SetSlot(3, "5");
+    SetSlot(4, "100");
+    engine::SetFormulaLayoutHooks(&hooks);
+    ASSERT_EQ(Run("/{FCLB 0}/"), 0);
+    subform = mode == 1;
+    Run("/{CALC 1}/");
+    engine::CalcFieldFormulas();
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(slots_[k].ResultExist, 1) << k;
+      EXPECT_EQ(slots_[k].Value, 10.0) << k;
+    }
+    subform = false;
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(FormulaTest, OverridesReplaceTheFormulaOfTheirOccurrence) {
   Invoice();
   ASSERT_EQ(Run("/{FCLB 0}/"), 0);
