@@ -382,4 +382,27 @@ TEST_F(FormulaTest, GrandTotalRunsOverTheRepeatsOfEachPage) {
   EXPECT_EQ(Slot(3), "6");
 }
 
+// On a page of an overflow run that is not the last, a single field's running total is not final and keeps no
+// result; each repeat of a repeated field keeps its own.
+TEST_F(FormulaTest, RunningTotalBeforeTheLastPage) {
+  for (int repeats : {0, 1}) {
+    SCOPED_TRACE(repeats);
+    Make({2, repeats});
+    Name(0, "V");
+    Name(1, "S");
+    F(0).DataStyle = F(1).DataStyle = 1;
+    SetSlot(0, "1");
+    SetSlot(1, "2");
+    SetSlot(2, "3");
+    Calc(1, "SUM(V)");
+    ASSERT_EQ(Run("/{FCLB 0}/"), 0);
+    engine::State().overflow_p = 1;  // an overflow run: SUM is the running total
+    engine::State().fEndPage = false;
+    engine::CalcFieldFormulas();
+    for (int k = 0; k <= repeats; ++k) EXPECT_EQ(slots_[3 + k].ResultExist, repeats) << k;
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
