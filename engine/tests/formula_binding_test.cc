@@ -64,6 +64,18 @@ class FormulaTest : public AttrTest {
     Edit(4, "PAGE()");
     SetSlot(8, "as sent");
   }
+  // V: RpCnt 2 numeric 1, 2, 3 (slots 0-2); S (RpCnt repeats) computes SUM(V).
+  void SumOfRepeats(int repeats) {
+    Make({2, repeats});
+    Name(0, "V");
+    Name(1, "S");
+    F(0).DataStyle = F(1).DataStyle = 1;
+    SetSlot(0, "1");
+    SetSlot(1, "2");
+    SetSlot(2, "3");
+    Calc(1, "SUM(V)");
+    ASSERT_EQ(Run("/{FCLB 0}/"), 0);
+  }
   std::vector<std::string> Texts() {
     std::vector<std::string> out;
     for (int s = 0; s < 9; ++s) out.push_back(Slot(s));
@@ -368,16 +380,8 @@ TEST_F(FormulaTest, AttributeMarkersBecomeEntries) {
 
 TEST_F(FormulaTest, GrandTotalRunsOverTheRepeatsOfEachPage) {
   // SUM is the running total: without overflow it answers the page's own sum.
-  Make({2, 0});
-  Name(0, "V");
-  Name(1, "S");
-  F(0).DataStyle = F(1).DataStyle = 1;
-  SetSlot(0, "1");
-  SetSlot(1, "2");
-  SetSlot(2, "3");
-  Calc(1, "SUM(V)");
+  SumOfRepeats(0);
   Edit(1, "STR(S)");
-  ASSERT_EQ(Run("/{FCLB 0}/"), 0);
   Pages();
   EXPECT_EQ(Slot(3), "6");
 }
@@ -387,15 +391,7 @@ TEST_F(FormulaTest, GrandTotalRunsOverTheRepeatsOfEachPage) {
 TEST_F(FormulaTest, RunningTotalBeforeTheLastPage) {
   for (int repeats : {0, 1}) {
     SCOPED_TRACE(repeats);
-    Make({2, repeats});
-    Name(0, "V");
-    Name(1, "S");
-    F(0).DataStyle = F(1).DataStyle = 1;
-    SetSlot(0, "1");
-    SetSlot(1, "2");
-    SetSlot(2, "3");
-    Calc(1, "SUM(V)");
-    ASSERT_EQ(Run("/{FCLB 0}/"), 0);
+    SumOfRepeats(repeats);
     engine::State().overflow_p = 1;  // an overflow run: SUM is the running total
     engine::State().fEndPage = false;
     engine::CalcFieldFormulas();
