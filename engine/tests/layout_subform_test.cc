@@ -97,6 +97,39 @@ TEST_F(Report, DetailOverflowsIntoLinkThenNextPage) {
   EXPECT_EQ(p2.boxes.size(), 1u);
 }
 
+// A heading of a linked SubForm filled before any Record shows in the continuation too; SUBF
+// of the SubForm that overflowed goes on where it continued.
+TEST_F(Report, HeadingRepeatsInTheLinkAndSubfAgainContinues) {
+  std::string f = PageLine();
+  SubFormSpec body{"BODY", 100, 400, 1000, 800, 1, 100};
+  body.link = "BODY2";
+  f += SubFormLine(body);
+  f += RecordLine({"DETAIL", 0, 100, 900, 200});
+  f += FieldLine("COLHEAD", 10, 150, 420);
+  f += FieldLine("ITEM", 10, 150, 520);
+  f += SubFormLine({"BODY2", 1100, 400, 2000, 800});
+  ASSERT_EQ(Load(f), 0);
+  Send("/{SUBF BODY}/");
+  Field("COLHEAD", "Name");
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_EQ(Recs("DETAIL"), 0) << n;
+    Field("ITEM", "i" + std::to_string(n));
+  }
+  Send("/{SUBX}/");
+  Send("/{SUBF BODY}/");
+  ASSERT_EQ(Recs("DETAIL"), 0);
+  Field("ITEM", "i5");
+  Send("/{EOFD}/");
+  ASSERT_EQ(Pages().size(), 1u);
+  std::map<std::string, std::vector<std::pair<int, int>>> at;
+  for (const FieldOut& o : Pages()[0].fields) at[o.text].push_back({o.x, o.y});
+  EXPECT_EQ(at["Name"], (std::vector<std::pair<int, int>>{{150, 420}, {1150, 420}}));
+  EXPECT_EQ(at["i3"], (std::vector<std::pair<int, int>>{{150, 720}}));
+  EXPECT_EQ(at["i4"], (std::vector<std::pair<int, int>>{{1150, 520}}));
+  EXPECT_EQ(at["i5"], (std::vector<std::pair<int, int>>{{1150, 620}}));
+  EXPECT_TRUE(Geometry() == as_read_);
+}
+
 TEST_F(Report, CommandStatuses) {
   struct Case {
     const char* text;
