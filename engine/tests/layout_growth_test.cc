@@ -122,6 +122,28 @@ class Frames : public LayoutTest {
   }
 };
 
+// A Record frame of lines around a Record of no height: its left and right sides are points
+// and do not print; its top and bottom do.
+TEST_F(Frames, FrameSidesOfNoLengthDoNotPrint) {
+  std::string f = PageLine();
+  f += SubFormLine({"S", 100, 1000, 1100, 1500});
+  RecordSpec r{"R", 0, 0, 1000, 0};
+  r.frame = 2;
+  r.sides = AllSides(1);
+  f += RecordLine(r);
+  f += FieldLine("V", 5, 200, 1000);
+  ASSERT_EQ(Load(f), 0);
+  Send("/{SUBF S}/");
+  ASSERT_EQ(Recs("R"), 0);
+  Field("V", "a");
+  Send("/{EOFD}/");
+  ASSERT_EQ(Pages().size(), 1u);
+  const Page& p = Pages()[0];
+  for (const Drawn& l : p.lines)
+    EXPECT_FALSE(l.r.x1 == l.r.x2 && l.r.y1 == l.r.y2) << l.r.x1 << "," << l.r.y1;
+  EXPECT_EQ(p.LinesAt(100, 1000, 1100, 1000), 2);
+}
+
 TEST_F(Frames, EdgeLinesFillAndStretch) {
   ASSERT_EQ(Load(FrameForm(1, 2, 0, 2)), 0);
   TwoRecords();
