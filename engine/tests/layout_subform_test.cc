@@ -170,6 +170,44 @@ TEST_F(Report, EndOfPageWithoutDataResets) {
   EXPECT_EQ(Pages()[0].Ys("ITEM"), std::vector<int>{420});
 }
 
+// A barcode field's extent across its bars is its bar height (Size, in dots), not a character
+// height: bars that reach past the Record's area leave the field out of the Record.
+TEST_F(Report, BarcodeFieldsLieInARecordByTheirBarHeight) {
+  auto barcode = [](const std::string& name, int x, int y, int bar_height) {
+    std::vector<std::string> tok;
+    std::string line = FieldLine(name, 10, x, y);
+    line.pop_back();
+    for (size_t at = 0, next; at <= line.size(); at = next + 1) {
+      next = line.find(' ', at);
+      if (next == std::string::npos) next = line.size();
+      tok.push_back(line.substr(at, next - at));
+    }
+    tok[3] = "11";  // Code 39
+    tok[13] = std::to_string(bar_height);
+    tok[31] = "2";
+    std::string out;
+    for (const std::string& t : tok) out += (out.empty() ? "" : " ") + t;
+    return out + "\n";
+  };
+  std::string f = PageLine();
+  f += SubFormLine({"BODY", 100, 400, 2000, 800});
+  f += RecordLine({"DETAIL", 0, 0, 1900, 100});
+  f += barcode("SHORT", 150, 410, 80);  // bars 410..490: inside the Record (400..500)
+  f += barcode("TALL", 600, 410, 150);  // bars 410..560: past it
+  ASSERT_EQ(Load(f), 0);
+  Send("/{SUBF BODY}/");
+  ASSERT_EQ(Recs("DETAIL"), 0);
+  ASSERT_EQ(Recs("DETAIL"), 0);
+  const engine::Table<engine::FieldRecord>& t = engine::Tables().field;
+  std::map<std::string, std::vector<int>> printed;  // y of each printable field of the name
+  for (int i = 0; i < t.count; ++i)
+    if (t.rec[i].Printable && !t.rec[i].CopiedAway)
+      printed[std::string(t.rec[i].Name, strnlen(t.rec[i].Name, sizeof t.rec[i].Name))].push_back(
+          t.rec[i].Y);
+  EXPECT_EQ(printed["SHORT"], (std::vector<int>{410, 510}));
+  EXPECT_EQ(printed["TALL"], (std::vector<int>{410}));
+}
+
 // A name looked up in a Record (a formula's field name, a field call) finds the current
 // Record's field whose name equals it without case: of names of one length and the same
 // first and last letters only the equal one, and a Shift-JIS name whose trail byte is a letter
