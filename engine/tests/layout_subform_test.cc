@@ -353,6 +353,26 @@ TEST_F(Room, GrowingFieldStretchesTheRecord) {
   EXPECT_TRUE(Geometry() == as_read_);
 }
 
+// The lines a growing field adds take the attributes sent for the field: each line of the
+// text moves with an X given for it.
+TEST_F(Room, GrowingFieldLinesTakeTheFieldsAttributes) {
+  std::string f = PageLine();
+  f += SubFormLine({"S", 0, 1000, 2000, 1800});
+  f += RecordLine({"R", 0, 0, 2000, 100});
+  f += FieldLine("NOTE", 4, 100, 1010, 0, "NOTE");
+  ASSERT_EQ(Load(f), 0);
+  Send("/{SUBF S}/");
+  ASSERT_EQ(Recs("R"), 0);
+  Field("NOTE", "AAAABBBBCC");
+  ASSERT_EQ(Send("/{ATTR NOTE,X=300}/"), 0);
+  Send("/{EOFD}/");
+  ASSERT_EQ(Pages().size(), 1u);
+  std::vector<int> xs;
+  for (const FieldOut& o : Pages()[0].fields) xs.push_back(o.x);
+  EXPECT_EQ(Pages()[0].Texts("NOTE"), (std::vector<std::string>{"AAAA", "BBBB", "CC"}));
+  EXPECT_EQ(xs, (std::vector<int>{300, 300, 300}));
+}
+
 TEST_F(Room, AlternatePaintRestartsAfterAnotherRecord) {
   std::string f = PageLine();
   f += SubFormLine({"S", 0, 1000, 2000, 2000});
