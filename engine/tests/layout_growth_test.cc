@@ -60,6 +60,36 @@ TEST_F(Merge, EmptyCellsJoinTheCellAbove) {
   EXPECT_TRUE(Geometry() == as_read_);
 }
 
+// Records across: columns 100 wide from x 1000, CODE's cells side by side between the rules at
+// y 400 and 700; the empty cells join the one on their left.
+TEST_F(Merge, SideBySideCellsJoinTheCellOnTheLeft) {
+  std::string f = PageLine();
+  f += SubFormLine({"T", 1000, 100, 3000, 1100, 0});
+  f += RecordLine({"ROW", 0, 0, 100, 1000});
+  f += FieldLine("NAME", 2, 1020, 150);
+  f += FieldLine("CODE", 2, 1020, 450, 0x02 | 0x40);
+  for (int y : {100, 400, 700, 1100}) f += LineLine(1000, y, 1100, y);
+  f += LineLine(1100, 100, 1100, 1100);
+  ASSERT_EQ(Load(f), 0);
+  Rows({"A1", "", "", "", "B2"});
+  ASSERT_EQ(Pages().size(), 1u);
+  const Page& p = Pages()[0];
+  EXPECT_EQ(p.Texts("CODE"), (std::vector<std::string>{"A1", "B2"}));
+  // Merged area R = (1020, 400, 1378, 700) over the first four columns: the value is centred.
+  std::vector<int> xs;
+  for (const FieldOut& o : p.fields)
+    if (o.name == "CODE") xs.push_back(o.x);
+  EXPECT_EQ(xs, (std::vector<int>{1020 + (358 - 58) / 2, 1420}));
+  // Each column rule inside the merged cells is cut, with a gap from R.y1 to R.y2.
+  for (int x : {1100, 1200, 1300}) {
+    EXPECT_EQ(p.LinesAt(x, 100, x, 1100), 0) << x;
+    EXPECT_EQ(p.LinesAt(x, 100, x, 399), 1) << x;
+    EXPECT_EQ(p.LinesAt(x, 701, x, 1100), 1) << x;
+  }
+  for (int x : {1400, 1500}) EXPECT_EQ(p.LinesAt(x, 100, x, 1100), 1) << x;  // right of them
+  EXPECT_TRUE(Geometry() == as_read_);
+}
+
 TEST_F(Merge, WithoutTheFlagNothingMerges) {
   ASSERT_EQ(Load(TableForm(0)), 0);
   Rows({"A1", "", "", ""});
