@@ -147,9 +147,10 @@ void AdjustWidth(bool ex, int kind, const char* data, int* length, int field) {
   BarCodeInfo info{};
   if (!Measure(fn, kind, sample.c_str(), *length, &info)) return;
   int nn = info.Narrow, w = info.Wide;
-  int len = static_cast<int>(strlen(data));
-  bool real = kind == kBarCode128 || (kind == kBarJan13 && (len == 6 || len == 8 || len == 11)) ||
-              (kind == kBarJan8 && (len == 6 || len == 11 || len == 13));
+  // N counts a JAN check digit the data leaves out: data of 7 digits is JAN-8 data as much as
+  // data of 8, and draws that symbology's modules, not the sample's.
+  bool real = kind == kBarCode128 || (kind == kBarJan13 && (n == 6 || n == 8 || n == 11)) ||
+              (kind == kBarJan8 && (n == 6 || n == 11 || n == 13));
   if (real) {
     BarFn real_fn = kind == kBarCode128 ? fn : &GetBarCode;
     BarCodeInfo r{};
