@@ -371,5 +371,43 @@ TEST_F(PageContentTest, UserDefinedCharacters) {
   }
 }
 
+// Run method 2 on a form whose Page line asks for narrowed double-byte runs (its twelfth
+// value 1): a run of two or more double-byte characters is spaced a quarter of the character
+// size closer, every run from the first such run on starts an eighth further left, and each
+// such run moves the runs after it left by a quarter per character gap. At 10.5 points the
+// size m is 58 dots: -14.5 Tc, starts 7.25 and then 7.25 + 2 x 14.5 dots further left.
+TEST_F(PageContentTest, NarrowedDoubleByteRunsOfRunMethodTwo) {
+  // The double-byte runs' "Tc" and "Td" x, in the stream's order ("<hex> Tj" shows them).
+  auto runs = [](const std::string& bytes) {
+    std::vector<std::pair<double, double>> out;
+    for (size_t at = bytes.find(" Td\r\n<"); at != std::string::npos;
+         at = bytes.find(" Td\r\n<", at + 1)) {
+      size_t line = bytes.rfind("\r\n", at);
+      size_t tc = bytes.rfind("\r\n", line - 1);
+      double spacing = std::atof(bytes.c_str() + tc + 2);
+      out.push_back({spacing, std::atof(bytes.c_str() + line + 2)});
+    }
+    return out;
+  };
+  FieldSpec f;
+  f.name = "F", f.x = 400, f.y = 400, f.end = 3000, f.keta = 20;
+  std::vector<std::pair<double, double>> plain, narrowed;
+  for (const char* page : {kA4, "Page 2 0 0 1 0 0 1 1 \"test\" \"\" 0 1"}) {
+    SCOPED_TRACE(page);
+    PrintOne({page, FieldItem(1, f)}, {Value("F", "日本語AB漢字")}, "NewTextDrawMethod2=True\n");
+    EXPECT_EQ(TextOf(result.file), "日本語AB漢字.");
+    (page == kA4 ? plain : narrowed) = runs(pdftest::Slurp(result.file));
+  }
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_EQ(narrowed.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(narrowed[i].first, plain[i].first - 14.5, 0.01);
+  }
+  // (Positions are written with five significant digits.)
+  EXPECT_NEAR(narrowed[0].second, plain[0].second - 7.25, 0.06);
+  EXPECT_NEAR(narrowed[1].second, plain[1].second - 7.25 - 2 * 14.5, 0.06);
+}
+
 }  // namespace
 }  // namespace pdfouttest
