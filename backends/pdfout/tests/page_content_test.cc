@@ -409,5 +409,45 @@ TEST_F(PageContentTest, NarrowedDoubleByteRunsOfRunMethodTwo) {
   EXPECT_NEAR(narrowed[1].second, plain[1].second - 7.25 - 2 * 14.5, 0.06);
 }
 
+// The fonts a page's resources name come from the objects printed on its part of a
+// multi-part form: a vertical text and a half-width field printed on the second part only
+// add no font to the first part's page, whose half-width text then takes F9 (the first
+// number after the eight Japanese fonts); on the second part the vertical font is F9 and
+// the half-width fonts follow it.
+TEST_F(PageContentTest, FontsOfTheObjectsPrintedOnThePagesPart) {
+  auto text = [](const char* t, int y, int direction, int hanfont, int italic, const char* mask) {
+    return "Text 0 1 1 1 1 3000 " + std::to_string(direction) + " 400 " + std::to_string(y) +
+           " 105 0 0 0 0 " + std::to_string(italic) + " 0 0 0 0 0 \"" + t + "\" \"" + mask +
+           "\" 0 0 " + std::to_string(hanfont) + " 0";
+  };
+  FieldSpec f;
+  f.name = "F", f.x = 400, f.y = 2000, f.end = 3000, f.hanfont = 1, f.bold = 1;
+  std::string field = FieldItem(1, f);
+  field.replace(field.find("\"1\" -1"), 4, "\"01\"");
+  std::string form = Form("parts.frm", {"Page 2 0 0 1 0 0 1 2 \"test\"",
+                                        text("Abc", 400, 0, 1, 0, "11"),
+                                        text("縦書き", 800, 1, 0, 0, "01"), field, kFootField});
+  result = Run({{form, {Value("F", "Bold"), Value("FOOT", ".")}}}, "NewVerticalFont=True\n");
+  ASSERT_TRUE(result.ok());
+  ASSERT_EQ(PageCount(result.file), 2);
+  EXPECT_TRUE(QpdfOk(result.file));
+  // A page's fonts are written before its page object: the first part's objects run to the
+  // end of its content stream, the first stream after its page object.
+  std::string bytes = pdftest::Slurp(result.file);
+  size_t page1 = bytes.find("/Type /Page\r\n");
+  ASSERT_NE(page1, std::string::npos);
+  std::string part1 = bytes.substr(0, bytes.find("endstream", page1));
+  std::string part2 = bytes.substr(part1.size());
+  EXPECT_EQ(part1.find("/Encoding /90ms-RKSJ-V"), std::string::npos);
+  EXPECT_EQ(part1.find("New-Bold"), std::string::npos);
+  EXPECT_NE(part2.find("/Encoding /90ms-RKSJ-V"), std::string::npos);
+  EXPECT_NE(part2.find("New-Bold"), std::string::npos);
+  // The half-width text of the first part in its page's first free number.
+  EXPECT_NE(part1.find("/F9 58 Tf"), std::string::npos);
+  EXPECT_EQ(part1.find("/F10 "), std::string::npos);
+  EXPECT_NE(part2.find("/F9 58 Tf"), std::string::npos);  // the vertical text
+  EXPECT_NE(part2.find("/F10 58 Tf"), std::string::npos);  // "Abc" after it
+}
+
 }  // namespace
 }  // namespace pdfouttest

@@ -323,11 +323,16 @@ int PdfWritePageFonts() {
     if (r.HanFont != 0 && HasSingleByte(Bounded(r.Text, sizeof r.Text)))
       latin[Style(r.Bold, r.Italic)] = true;
   };
+  // Only what this part of a multi-part form prints counts; form texts print on every part.
   for (int i = 0; i < t.ftext.count && t.ftext.rec; ++i) text_object(t.ftext.rec[i]);
-  for (int i = 0; i < t.text.count && t.text.rec; ++i) text_object(t.text.rec[i]);
+  for (int i = 0; i < t.text.count && t.text.rec; ++i) {
+    const engine::TextRecord& r = t.text.rec[i];
+    if (Prints(r.Tsuzuri, sizeof r.Tsuzuri, r.Printable)) text_object(r);
+  }
   int barcode_text = 0;
   for (int i = 0; i < t.field.count && t.field.rec; ++i) {
     const engine::FieldRecord& f = t.field.rec[i];
+    if (!Prints(f.Tsuzuri, sizeof f.Tsuzuri, f.Printable)) continue;
     if (f.DataStyle == 2 && f.HanFont != 0) ++barcode_text;
     if (f.DataStyle == 2 || f.DataStyle == 3) continue;
     if (f.Direction != 0) vertical[FaceIndex(f.ZenFont) * 4 + Style(f.Bold, f.Italic)] = true;
@@ -335,6 +340,7 @@ int PdfWritePageFonts() {
   }
   for (int m = 0; m < t.mfield.count && t.mfield.rec; ++m) {
     const engine::MFieldRecord& r = t.mfield.rec[m];
+    if (!engine::PartMaskPrints(r.Tsuzuri, sizeof r.Tsuzuri)) continue;
     if (r.Direction != 0) vertical[FaceIndex(r.ZenFont) * 4 + Style(r.Bold, r.Italic)] = true;
     if (r.HanFont == 0 || !t.mfield_slot_start || !st.mfield_buffers) continue;
     for (int k = 0; k <= (r.RpCnt > 0 ? r.RpCnt : 0); ++k) {
