@@ -449,5 +449,64 @@ TEST_F(PageContentTest, FontsOfTheObjectsPrintedOnThePagesPart) {
   EXPECT_NE(part2.find("/F10 58 Tf"), std::string::npos);  // "Abc" after it
 }
 
+// ForEnglish writes no Japanese fonts: every text of the page is drawn with the half-width
+// font of its style, written for the page whether the text asks for the half-width font or
+// not, so no text names a font the page's resources do not give (a reader draws nothing
+// for such a text). Each case's page: the fonts its content selects all stand in its
+// resources, and its texts come back.
+TEST_F(PageContentTest, ForEnglishTextsTakeTheHalfWidthFontOfTheirStyle) {
+  // The font names "/F<n>" that select a font ("Tf") and that the resources give.
+  auto names = [](const std::string& bytes, const std::string& after) {
+    std::vector<std::string> out;
+    for (size_t p = bytes.find("/F"); p != std::string::npos; p = bytes.find("/F", p + 1)) {
+      size_t q = p + 2;
+      while (q < bytes.size() && bytes[q] >= '0' && bytes[q] <= '9') ++q;
+      if (q == p + 2 || bytes.compare(q, 1, " ") != 0) continue;
+      size_t end = bytes.find_first_of("\r\n", q);
+      std::string rest = bytes.substr(q, end - q);
+      bool hit = after == "Tf" ? rest.find(" Tf") != std::string::npos
+                               : rest.find(" 0 R") != std::string::npos;
+      if (hit) out.push_back(bytes.substr(p + 1, q - p - 1));
+    }
+    return out;
+  };
+  FieldSpec plain, han;
+  plain.name = "A", plain.x = 400, plain.y = 400, plain.end = 3000;
+  han = plain;
+  han.name = "H", han.y = 800, han.hanfont = 1;
+  std::string bold = "Text 0 1 1 1 1 3000 0 400 1200 105 0 0 0 1 0 0 0 0 0 0 \"Bold\" \"1\" 0 0 0 0";
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<printjob::FieldValue> values;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no half-width font asked", {kA4, FieldItem(1, plain)}, {Value("A", "Plain")}, "Plain."},
+      {"a bold text beside a half-width field",
+       {kA4, FieldItem(1, plain), FieldItem(2, han), bold},
+       {Value("A", "Plain"), Value("H", "Han")},
+       "PlainHanBold."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = c.lines;
+    lines.push_back(kFootField);
+    std::vector<printjob::FieldValue> values = c.values;
+    values.push_back(Value("FOOT", "."));
+    result = Run({{Form("en.frm", lines), values}}, "ForEnglish=1\n");
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(QpdfOk(result.file));
+    std::string bytes = pdftest::Slurp(result.file);
+    std::vector<std::string> given = names(bytes, "R");
+    ASSERT_FALSE(given.empty());
+    for (const std::string& used : names(bytes, "Tf"))
+      EXPECT_NE(std::find(given.begin(), given.end(), used), given.end()) << used;
+    EXPECT_EQ(TextOf(result.file), c.text);
+    auto render = pdftest::Tool({"pdftoppm", "-r", "20", result.file, home.Path("en")});
+    EXPECT_EQ(render.err, "");
+  }
+}
+
 }  // namespace
 }  // namespace pdfouttest

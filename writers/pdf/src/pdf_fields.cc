@@ -318,9 +318,12 @@ int PdfWritePageFonts() {
   const engine::EngineState& st = engine::State();
   bool vertical[8] = {};
   bool latin[4] = {};
+  // Without the Japanese fonts every text is drawn with the half-width font of its style.
+  const bool english = Settings().forEnglish != 0;
   auto text_object = [&](const auto& r) {
     if (r.Direction != 0) vertical[FaceIndex(r.ZenFont) * 4 + Style(r.Bold, r.Italic)] = true;
-    if (r.HanFont != 0 && HasSingleByte(Bounded(r.Text, sizeof r.Text)))
+    std::string text = Bounded(r.Text, sizeof r.Text);
+    if ((r.HanFont != 0 && HasSingleByte(text)) || (english && !text.empty()))
       latin[Style(r.Bold, r.Italic)] = true;
   };
   // Only what this part of a multi-part form prints counts; form texts print on every part.
@@ -336,17 +339,18 @@ int PdfWritePageFonts() {
     if (f.DataStyle == 2 && f.HanFont != 0) ++barcode_text;
     if (f.DataStyle == 2 || f.DataStyle == 3) continue;
     if (f.Direction != 0) vertical[FaceIndex(f.ZenFont) * 4 + Style(f.Bold, f.Italic)] = true;
-    if (f.HanFont != 0) latin[Style(f.Bold, f.Italic)] = true;
+    if (f.HanFont != 0 || english) latin[Style(f.Bold, f.Italic)] = true;
   }
   for (int m = 0; m < t.mfield.count && t.mfield.rec; ++m) {
     const engine::MFieldRecord& r = t.mfield.rec[m];
     if (!engine::PartMaskPrints(r.Tsuzuri, sizeof r.Tsuzuri)) continue;
     if (r.Direction != 0) vertical[FaceIndex(r.ZenFont) * 4 + Style(r.Bold, r.Italic)] = true;
-    if (r.HanFont == 0 || !t.mfield_slot_start || !st.mfield_buffers) continue;
+    if ((r.HanFont == 0 && !english) || !t.mfield_slot_start || !st.mfield_buffers) continue;
     for (int k = 0; k <= (r.RpCnt > 0 ? r.RpCnt : 0); ++k) {
       int b = t.mfield_slot_start[m] + k;
       if (b < 0 || b >= st.mfield_total) continue;
-      if (HasSingleByte(Bounded(st.mfield_buffers[b].str, kMFieldTextMax)))
+      std::string text = Bounded(st.mfield_buffers[b].str, kMFieldTextMax);
+      if (r.HanFont != 0 ? HasSingleByte(text) : !text.empty())
         latin[Style(r.Bold, r.Italic)] = true;
     }
   }
