@@ -271,6 +271,35 @@ TEST_F(PageContentTest, VerticalText) {
   EXPECT_TRUE(vertical_font);
 }
 
+// Vertical text stands in the same column with every text method: spread over its field
+// (Hensyu 4, so its characters are spaced), the marked run method (NewTextDrawMethod) puts
+// its ink where the character method does, with the horizontal encoding (no NewVerticalFont)
+// as with the vertical one.
+TEST_F(PageContentTest, VerticalTextInEveryTextMethod) {
+  FieldSpec f;
+  f.name = "TATE";
+  f.x = 2000, f.y = 600, f.end = 2600, f.keta = 8, f.direction = 1, f.hensyu = 4;
+  struct Ink2 {
+    Ink down, across;
+  };
+  auto print = [&](const char* keys) {
+    Gray g = PrintOne({kA4, FieldItem(1, f)}, {Value("TATE", "縦書き")}, keys);
+    EXPECT_NE(TextOf(result.file).find("縦書き"), std::string::npos);
+    return Ink2{InkAlongY(g, Px(1900), Px(2300)), InkAlongX(g, Px(500), Px(2700))};
+  };
+  for (const char* nvf : {"", "NewVerticalFont=True\n"}) {
+    SCOPED_TRACE(nvf);
+    Ink2 chars = print(nvf);
+    Ink2 runs = print((std::string(nvf) + "NewTextDrawMethod=True\n").c_str());
+    ASSERT_GT(chars.down.last, chars.down.first);
+    EXPECT_GT(chars.down.last - chars.down.first, 2 * (chars.across.last - chars.across.first));
+    EXPECT_NEAR(runs.down.first, chars.down.first, 2);
+    EXPECT_NEAR(runs.down.last, chars.down.last, 2);
+    EXPECT_NEAR(runs.across.first, chars.across.first, 2);
+    EXPECT_NEAR(runs.across.last, chars.across.last, 2);
+  }
+}
+
 // A text turned by 90 degrees is taller than wide; unturned it is wider than tall.
 TEST_F(PageContentTest, Rotation) {
   Gray g = PrintOne(
