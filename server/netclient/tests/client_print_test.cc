@@ -27,6 +27,8 @@ int KySetSpoolFileName2(int conn, const char* name);
 int KyGetPID(int conn);
 int KyComout(int conn, const char* text);
 int KySetSpoolFileStream(int conn, int (*cb)(int, const void*, int), int arg);
+int KySetCSVFileStream(int conn, int (*cb)(int, const void*, int), int arg, int level, int mode);
+int KyOutputQueryStream(int conn, int (*cb)(int, const void*, int), int arg);
 int KyGetAttribute(int conn, const char* field, const char* item, char* out);
 const char* KySetLang(int conn, const char* scope, const char* value);
 }
@@ -262,6 +264,37 @@ TEST_F(NetClient, ServerGoneMidJobIsAStatus) {
   EXPECT_EQ(KyDisconnect(c), 0);
   EXPECT_EQ(KyDisconnect(c), 0);  // a closed handle is refused, not freed twice
   EXPECT_EQ(KyInit(c), -4971);
+}
+
+// The stream calls trace their stream text bare, then the callback's argument (and the CSV
+// level and mode): the line names what the server was sent and which callback takes the data.
+TEST_F(NetClient, StreamCallsTraceTheStreamTextAndArgument) {
+  Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
+  struct Case {
+    const char* name;
+    int (*call)(int);
+    const char* after;  // what follows the stream text
+  };
+  const Case cases[] = {
+      {"KySetSpoolFileStream", [](int c) { return KySetSpoolFileStream(c, TakeBytes, 7); }, ", 7)"},
+      {"KySetCSVFileStream", [](int c) { return KySetCSVFileStream(c, TakeBytes, 7, 1, 2); }, ", 7, 1, 2)"},
+      {"KyOutputQueryStream", [](int c) { return KyOutputQueryStream(c, TakeBytes, 7); }, ")"},
+  };
+  for (const Case& k : cases) {
+    const int c = Started(server);
+    ASSERT_GT(c, 0) << k.name;
+    const int child = KyGetPID(c);
+    ASSERT_GT(child, 0);
+    kill(child, SIGKILL);
+    EXPECT_EQ(k.call(c), -4971) << k.name;  // a failed call is traced with tracing off
+    const std::string head = "[11] " + std::string(k.name) + "(" + std::to_string(c) + ", Stream_";
+    const std::string trace = TraceHolding(head);
+    const size_t at = trace.find(head);
+    ASSERT_NE(at, std::string::npos) << k.name;
+    const std::string line = trace.substr(at, trace.find('\n', at) - at);
+    EXPECT_NE(line.find(std::string("(7)") + k.after + " = [ Exception ]"), std::string::npos) << line;
+    KyDisconnect(c);
+  }
 }
 
 // A refused connect answers 0 and, with tracing off, writes its own trace file: the call
