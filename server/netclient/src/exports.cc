@@ -509,9 +509,12 @@ PAXMERE_EXPORT int KyGetAttribute(int h, const char* field, const char* attr, ch
     Connection* c = Find(h);
     std::string conv = c && c->euc ? EucToSjis(field) : std::string(field);
     if (c && !strcasecmp(conv.c_str(), "$SPOOLFILENAME$")) {
-      const char* name = KyGetSpoolFileName(h);
-      if (buffer) CopyAnswer(name ? name : "", c->euc, buffer, kAttributeAnswerMax);
-      return 0;
+      return Guard(h, [&](Connection& k) {
+        const char* name = KyGetSpoolFileName(h);
+        if (buffer) CopyAnswer(name ? name : "", k.euc, buffer, kAttributeAnswerMax);
+        WriteTrace(k, CallText(k, "KyGetAttribute", {T(field), T(attr), T(buffer ? buffer : name)}), "0");
+        return 0;
+      });
     }
   }
   return TextAnswer(h, srv::kOpGetAttribute, "KyGetAttribute", {T(field), T(attr)}, buffer,

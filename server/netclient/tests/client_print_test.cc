@@ -356,6 +356,40 @@ TEST_F(NetClient, EucAnswersKeepWholeCharacters) {
   KyDisconnect(c);
 }
 
+// An application with tracing on (its own settings folder, read by its own process): the
+// calls answered without the server are traced too, "$SPOOLFILENAME$" with its answer.
+TEST_F(NetClient, TracingOnTracesCallsAnsweredLocally) {
+  PAXTEST_REQUIRE_TOOL("python3");
+  Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
+  ASSERT_TRUE(server.ready());
+  paxtest::TempHome app;
+  ASSERT_EQ(mkdir(app.Path("trace").c_str(), 0700), 0);
+  app.WriteFile("netclient.properties", "Debug.Mode=true\nDebug.LogDir=" + app.Path("trace") + "\n");
+  app.WriteFile("app.py",
+                "import ctypes, sys\n"
+                "n = ctypes.CDLL(sys.argv[1])\n"
+                "n.KyConnectEx.argtypes = [ctypes.c_char_p, ctypes.c_int]\n"
+                "c = n.KyConnectEx(b'127.0.0.1', int(sys.argv[2]))\n"
+                "buf = ctypes.create_string_buffer(300)\n"
+                "r = n.KyGetAttribute(c, b'$spoolfilename$', b'', buf)\n"
+                "n.KyDisconnect(c)\n"
+                "print(r, buf.value.decode())\n");
+  paxtest::ToolResult r = paxtest::RunTool(
+      {"env", "QZRDIR=" + app.dir(), rsvtest::Python(), app.Path("app.py"),
+       std::string(PAXMERE_LIBRARY_DIR) + "/libnetclient.so", std::to_string(server.port())});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "0 default.pdf\n");
+  std::string trace;
+  if (DIR* d = opendir(app.Path("trace").c_str())) {
+    while (dirent* e = readdir(d))
+      if (strncmp(e->d_name, "netclient_debug_", 16) == 0) trace = paxtest::ReadAll(app.Path("trace") + "/" + e->d_name);
+    closedir(d);
+  }
+  EXPECT_NE(trace.find("[11] KyGetAttribute(1, \"$spoolfilename$\", \"\", \"default.pdf\") = [0]\n"),
+            std::string::npos)
+      << trace;
+}
+
 // Three hosts in turn, the second down: a connect to it fails at once (one attempt) and the
 // application's next connect goes to the third.
 TEST_F(NetClient, HostListSkipsAServerThatIsDown) {
