@@ -207,6 +207,30 @@ TEST_F(IfaceJob, ServerGoneFailsTheContext) {
   EXPECT_EQ(IfaceServerChildren(), 0);
 }
 
+// NullCheck 3 in a batched output: a text without its NUL in the room left goes as the error
+// text and shows it in a message box first (here a line of the debug log), as in a request.
+TEST_F(IfaceJob, BatchedOverlongTextIsReplacedAndShown) {
+  ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
+  IfaceApi& api = Ifacelib();
+  const std::string out = home.Path("nc"), log = home.Path("debug.log");
+  mkdir(out.c_str(), 0700);
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PDF]\nDirectory=" + out +
+                                    "\n[ReportWriter]\nDirectIO=ON\nBufferIO=ON\nNullCheck=3\n"
+                                    "[Debug]\nDebug=ON\nLevel=255\nOutput=File\nFileName=" + log + "\n");
+  api.KySetModule(1);
+  int h = api.KyInitEx("");  // direct: the records replay in this process
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(api.KySetForm(h, paxtest::SourcePath("samples/forms/delivery_slip.frm").c_str(), 1), 0);
+  const std::string endless(300000, 'x');  // its NUL lies past the record buffer's room
+  EXPECT_EQ(api.KysOut(h, "SLIPNO", endless.c_str()), 0);
+  EXPECT_EQ(api.KyEndPage(h), 0);
+  EXPECT_EQ(api.KyQuit(h), 0);
+  const std::string text = paxtest::ReadAll(log);
+  EXPECT_NE(text.find("[MessageBox] ifacelib: ***** [error] string too long *****"), std::string::npos)
+      << text.substr(0, 2000);
+  EXPECT_EQ(text.find(endless.substr(0, 1000)), std::string::npos);  // never sent as it was
+}
+
 TEST(IfaceCalls, TerminalServicesTestNames) {
   ASSERT_NE(Ifacelib().module, nullptr) << dlerror();
   char buffer[64];
