@@ -360,6 +360,9 @@ TEST_F(NetClient, EucAnswersKeepWholeCharacters) {
 // calls answered without the server are traced too, "$SPOOLFILENAME$" with its answer.
 TEST_F(NetClient, TracingOnTracesCallsAnsweredLocally) {
   PAXTEST_REQUIRE_TOOL("python3");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized library loads only into a sanitized program; the plain build runs it";
+#endif
   Server server(home, {}, {"PAXMERE_MODULE_OVERRIDE=" SERVER_TEST_MODULES});
   ASSERT_TRUE(server.ready());
   paxtest::TempHome app;
