@@ -472,6 +472,52 @@ TEST_F(CsvApi, MultiLineField) {
   EXPECT_EQ(Rows(job.csv_name), "memo\nx\n\n");
 }
 
+// Every occurrence of a repeated field takes its own cell: its box moves whole with the
+// repeat, the end of its text too, so the rules between occurrences stay between them (the
+// empty second occurrence an empty value).
+TEST_F(CsvApi, RepeatedOccurrencesInTheirOwnCells) {
+  const std::string page =
+      "Page 2 0 0 0 0 0 1 1 \"r\" \"r\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n";
+  auto field = [](int end, int direction, int x, int y, int repeatDir, int pitch) {
+    return "Field 1 R 0 4 1 1 1 1 " + std::to_string(end) + " " + std::to_string(direction) + " " +
+           std::to_string(x) + " " + std::to_string(y) +
+           " 105 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 2 " +
+           std::to_string(repeatDir) + " " + std::to_string(pitch) + " \"\" 0 0\n";
+  };
+  struct Case {
+    const char* name;
+    std::string objects;
+    int level;
+    const char* rows;
+  };
+  const Case cases[] = {
+      // Across a frame with rules at x 650 and 1150: three cells of one row.
+      {"AcrossTheRules",
+       "Box 0 1 0 0 1 100 400 2300 600 0 0 0 0 \"1\" 0 0 0\n"
+       "Line 0 1 0 650 400 650 600 0 \"1\" 0 0\n"
+       "Line 0 1 0 1150 400 1150 600 0 \"1\" 0 0\n" +
+           field(600, 0, 200, 450, 0, 500),
+       1, "a||c\n"},
+      // Vertical writing repeated down the page: three rows.
+      {"DownInVerticalWriting", field(480, 1, 200, 420, 1, 100), 0, "a\n\nc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("");
+    home.WriteFile("r.frm", page + c.objects);
+    const std::string csv = home.Path(std::string(c.name) + ".csv");
+    int h = KyInit();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(KySetCSVFileName(h, csv.c_str(), c.level, 0), 0);
+    EXPECT_EQ(KySetForm(h, home.Path("r.frm").c_str(), 1), 0);
+    KysOutn(h, "R", 1, "a");
+    KysOutn(h, "R", 3, "c");
+    EXPECT_EQ(KyEndPage(h), 0);
+    EXPECT_EQ(KyQuit(h), 0);
+    EXPECT_EQ(Rows(csv), c.rows);
+  }
+}
+
 // With the debug log on, every step of a page output logs its name on entry, in the order the
 // steps run; the row writer by its level and mode (level 1 in mode 0 has no line of its own).
 // The overlay's one box is logged where it is stored and again where it becomes four lines.

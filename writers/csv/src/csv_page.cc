@@ -296,18 +296,21 @@ void Occurrence(const R& r, int index, int slot, const char* data, int repeat, i
   src.kind = kind, src.number = r.Number, src.name = Bounded(r.Name, sizeof r.Name);
   src.repeat = repeat, src.length = r.Keta, src.data_style = r.DataStyle;
   std::string edit;
+  int shift = 0;
   if constexpr (std::is_same_v<R, engine::FieldRecord>) {
-    if (r.RpCnt > 0)
-      (r.RepeatDir ? y : x) += repeat * r.RepeatPitch + engine::ScaleByFieldRatio(r, repeat);
+    if (r.RpCnt > 0) shift = repeat * r.RepeatPitch + engine::ScaleByFieldRatio(r, repeat);
     // Mask objects blank the characters of fields only.
     engine::MaskFieldText(r, &text, cell.halfWidth, cell.fullWidth, p1, p2);
     edit = Bounded(r.Edit, sizeof r.Edit);
     src.edit = edit.c_str();
   } else {
-    if (r.RpCnt > 0) (r.RepeatDir ? y : x) += repeat * r.RepeatPitch;
+    if (r.RpCnt > 0) shift = repeat * r.RepeatPitch;
   }
-  PoutputT(src, std::move(text), x, y, r.EndPos + (vertical ? ay : ax), r.Direction, r.Size,
-           r.TateBaiNum, r.TateBaiDen);
+  (r.RepeatDir ? y : x) += shift;
+  // The occurrence's box moves whole: an end along the repeat moves with it, or every later
+  // occurrence would start at the first one's end and the rules between them would be lost.
+  const int end = r.EndPos + (vertical ? ay : ax) + ((r.RepeatDir != 0) == vertical ? shift : 0);
+  PoutputT(src, std::move(text), x, y, end, r.Direction, r.Size, r.TateBaiNum, r.TateBaiDen);
 }
 
 void D_FieldSubCSV(int field, int slot, int repeat) {
