@@ -20,6 +20,7 @@
 #include "printapi/job_calls.h"
 #include "printapi/page_calls.h"
 #include "printapi/pm_calls.h"
+#include "platform/sjis.h"
 #include "printapi/printapi.h"
 #include "testing/listener.h"
 #include "testing/temp_home.h"
@@ -521,6 +522,8 @@ TEST_F(CsvApi, RepeatedOccurrencesInTheirOwnCells) {
 // With the debug log on, every step of a page output logs its name on entry, in the order the
 // steps run; the row writer by its level and mode (level 1 in mode 0 has no line of its own).
 // The overlay's one box is logged where it is stored and again where it becomes four lines.
+// Each pair of neighbours logs its number of rules (the title beside the page's left edge);
+// level 2 logs each count of cells as it is made and each rule it aligns.
 TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
   const std::vector<std::string> before = {
       "<Page_Out>", "<PageInitialize>", "<Form_Write_Line>", "<Form_Write_Box>", "<Box> Idx[0]",
@@ -528,7 +531,12 @@ TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
       "<ConvertCSVBoxToCSVLine>", "<Box> Idx[0]", "Line[5] + Line[4](Box[1]) -> Line[9]",
       "<JoinCSVLine>",
       "Line[9] -> Line[9] (LineExtra[4])", "<OutputToCSVFile>", "<OpenCSVFile>", "<OutputCSVData>",
-      "<GetColumnData>", "<SeparateColumnData>"};
+      "<GetColumnData>", "<SeparateColumnData>",
+      plat::Utf8ToSjis("[0][(0,200)-(0,258)][]-[(250,200)-(2000,258)][TITLE]の間の罫線数=[0]\r\n")};
+  const std::vector<std::string> level2 = {
+      "<GetMaxDataCount>\r\n",
+      plat::Utf8ToSjis("[(0,0)-(0,0)]-[(900,400)-(900,700)]の間に入る最大データ数=[2]\r\n"),
+      plat::Utf8ToSjis("[1] 現在罫線[2](2) 最大データ数[2] 現在データ数[0]\r\n")};
   const std::vector<std::string> after = {"<DeAllocColumnData>", "<DeAllocCSVData>"};
   struct Case {
     int level, mode;
@@ -548,6 +556,7 @@ TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
     const std::string text = paxtest::ReadAll(log);
     std::vector<std::string> steps = before;
     if (c.writer) steps.push_back(c.writer);
+    if (c.level == 2) steps.insert(steps.end(), level2.begin(), level2.end());
     steps.insert(steps.end(), after.begin(), after.end());
     size_t at = 0;
     for (const std::string& step : steps) {
@@ -560,6 +569,7 @@ TEST_F(CsvApi, StepsLogTheirNamesInOrder) {
       if (!c.writer || std::string(other) != c.writer) {
         EXPECT_EQ(text.find(other), std::string::npos) << other;
       }
+    if (c.level != 2) EXPECT_EQ(text.find("<GetMaxDataCount>"), std::string::npos);
   }
 }
 

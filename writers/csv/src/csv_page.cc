@@ -361,10 +361,14 @@ void OutputCSVData() {
     OutputOptions o;
     o.level = w.s.level, o.mode = w.s.mode, o.old_method = w.s.old_method;
     o.delimiter = static_cast<char>(w.s.delimiter);
+    if (engine::State().trace_level != 0) {
+      o.log = [](const std::string& line) { Log(5, "%s", line.c_str()); };
+      o.lines = &w.lines;
+    }
     Log(5, "<GetColumnData>\r\n");
     std::vector<Row> rows = GetColumnData(w.items);
     Log(5, "<SeparateColumnData>\r\n");
-    SeparateColumnData(rows, w.items, w.lines, w.page_width);
+    SeparateColumnData(rows, w.items, w.lines, w.page_width, o.log);
     if (const char* name = RowWriterName(o.level, o.mode)) Log(5, "%s", name);
     records = OutputRecords(rows, w.items, o);
   } catch (const std::bad_alloc&) {
