@@ -473,6 +473,34 @@ TEST_F(CsvApi, MultiLineField) {
   EXPECT_EQ(Rows(job.csv_name), "memo\nx\n\n");
 }
 
+// An item is as tall as its character size in dots, truncated, times its vertical
+// magnification, truncated again: 10 points doubled are 55 x 2 = 110 dots (not 111), so a
+// value 111 dots below the first starts a row of its own.
+TEST_F(CsvApi, ItemHeightTruncatedBeforeTheMagnification) {
+  auto field = [](int n, const char* name, int tate, int x, int y, int size) {
+    return "Field " + std::to_string(n) + " " + name + " 0 8 " + std::to_string(tate) +
+           " 1 1 1 " + std::to_string(x + 500) + " 0 " + std::to_string(x) + " " +
+           std::to_string(y) + " " + std::to_string(size) +
+           " 0 0 0 0 0 0 0 0 0 0 0 \"\" \"\" \"\" \"1\" -1 0 0 0 0 0 0 \"\" 0 0\n";
+  };
+  const struct {
+    int y;
+    const char* rows;
+  } cases[] = {{510, "A|B\n"}, {511, "A\nB\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    Settings("");
+    Job job;
+    job.form = "Page 2 0 0 0 0 0 1 1 \"h\" \"h\" 0 0 0 \"\" 0 0 0 0 0 0 0 \"A4\" -1 0\n" +
+               field(1, "A", 2, 200, 400, 100) + field(2, "B", 1, 900, c.y, 105);
+    job.csv_name = home.Path("h" + std::to_string(c.y) + ".csv");
+    job.level = 0, job.mode = 0;
+    job.pages = {{{"A", "A"}, {"B", "B"}}};
+    ASSERT_EQ(Run(job), 0);
+    EXPECT_EQ(Rows(job.csv_name), c.rows);
+  }
+}
+
 // Every occurrence of a repeated field takes its own cell: its box moves whole with the
 // repeat, the end of its text too, so the rules between occurrences stay between them (the
 // empty second occurrence an empty value).

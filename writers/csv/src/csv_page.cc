@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 
+#include "abi/form_units.h"
 #include "abi/status.h"
 #include "csv_internal.h"
 #include "csv_texts.h"
@@ -119,7 +120,9 @@ void PoutputT(const ItemSource& src, std::string text, int x, int y, int end, in
               int size, int num, int den) {
   WriterState& w = W();
   const CsvSettings& s = w.s;
-  const int h = static_cast<int>(size * 400.0 / 720.0 * num / (den == 0 ? 1 : den));
+  // The size in dots, truncated, then the magnification, truncated again.
+  const int h = static_cast<int>(static_cast<long long>(engine::ConvFormTo400(size, 1)) * num /
+                                 (den == 0 ? 1 : den));
   int x2, y2;
   if (direction == 1)
     x2 = x + h, y2 = end;
