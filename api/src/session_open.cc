@@ -118,6 +118,7 @@ int LocalInit() {
   if (!s.messages) s.messages = plat::LoadModule("messages.DLL", Self());
   std::string debug_text = plat::SjisUpper(InitDebugLog());
   s.debug = debug_text == "ON" ? 1 : 0;
+  LogTerminalServiceStartMessages();
   LogF(9, "KyInit()\r\n");
   LogF(3, "<KyInit> Enter ... hTask=[%d]\r\n", s.handle);
 
