@@ -141,7 +141,8 @@ void LogLastError();
 // Run by KyQuit once the back-end is released: a part that loaded a library of its own for
 // the session (the reprint's print-manager client) registers its release here, once.
 void AtSessionQuit(void (*release)());
-// Runs the releases AtSessionQuit registered (KyQuit, once the back-end is gone).
+// Runs the releases AtSessionQuit registered (KyQuit, once the back-end is gone, and a KyQuit
+// with a wrong handle).
 void RunSessionQuitReleases();
 
 }  // namespace printapi

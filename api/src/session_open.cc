@@ -263,6 +263,9 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
     int status = 0;
     if (handle == 0 || handle != s.handle) {
       status = paxabi::kBadHandle;
+      // The print server's client library goes whatever the handle: the next reprint of the
+      // session loads it again.
+      printapi::RunSessionQuitReleases();
     } else {
       bool backend = s.backend != nullptr;
       int preview_failure = 0;
