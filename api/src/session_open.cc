@@ -112,6 +112,11 @@ int LocalInit() {
     if (connect >= 0) s.handle = connect;  // the server's session from now on
     if (connect != -1 && connect != -111) return connect;
   }
+  // The application's page callback counts the pages of each session from 1; a session that
+  // previews and spools follows the previewer's page choice instead.
+  PreviewState& preview = Preview();
+  preview.info_counter = 0;
+  if (s.preview_and_spool) preview.info = nullptr;
 
   s.user_name.clear();
   s.computer_name.clear();

@@ -1096,15 +1096,28 @@ int Info(int what, int page, void*) {
 }
 
 // An application's info callback answers the engine's two questions of every page: page
-// numbers 1, 2, 3 for the print question, the last number given for the field question.
+// numbers 1, 2, 3 for the print question, the last number given for the field question. Each
+// session counts from 1; a session that previews and spools does without the callback.
 TEST_F(PreviewTest, InfoCallbackCountsThePages) {
   InfoCalls().clear();
   EXPECT_EQ(KySetPreviewInfoFunction(Info), 1);
   std::string out = Direct({1, 2, 3});
-  EXPECT_EQ(KySetPreviewInfoFunction(nullptr), 0);
   EXPECT_FALSE(out.empty());
   std::vector<std::pair<int, int>> want = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}};
   EXPECT_EQ(InfoCalls(), want);
+  InfoCalls().clear();
+  Direct({1});
+  EXPECT_EQ(InfoCalls(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}}));
+
+  InfoCalls().clear();
+  KySetPreviewAndSpool(1);
+  int h = KyInit();
+  KySetPreviewAndSpool(0);
+  EXPECT_GT(h, 0);
+  KyThisPagePrintOk();
+  EXPECT_TRUE(InfoCalls().empty());
+  EXPECT_EQ(KySetPreviewInfoFunction(nullptr), 0);
+  KyQuit(h);
 }
 
 // Preview and spool: the previewed job goes to the spool server (the loopback peer) on the
