@@ -351,7 +351,7 @@ int LoadDllWithoutPrinter() {
   KySession& s = Session();
   const PrinterKindEntry* row = KindEntry(s.kind);
   if (!row || PreviewerIsBackend(s.kind)) return 0;
-  const char* library = s.kind == 24 ? "KY32L4CL.DLL" : row->library;  // LIPS4C
+  const char* library = s.kind == 15 ? "KY32L4CL.DLL" : row->library;  // LIPS4C
   s.backend = plat::LoadModule(library, Self());
   if (!s.backend) {
     LogF(3, "DLL Load Error Status=[%ld]\r\n", 0L);

@@ -446,6 +446,39 @@ TEST_F(PreviewTest, SinglePagePreviewPrintsEachPage) {
   EXPECT_TRUE(WorkFiles().empty());
 }
 
+// A print from the preview brings the session's own kind back in place of the previewer:
+// LIPS IV colour through its library for printing without a printer, every other kind
+// through its own library.
+TEST_F(PreviewTest, PrintFromThePreviewLoadsTheKindsLibrary) {
+  SKIP_WITH_THE_WINDOW("the library the print loads is the print API's choice");
+  Link("ky32l4c");
+  Link("ky32l4cl");
+  const struct {
+    const char* device;
+    const char* library;
+  } cases[] = {
+      {"CAPPL", "libcapplout.so"},
+      {"LIPS4C", "libky32l4cl.so"},
+      {"NPDL2", "libnpdlout.so"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    WriteSettings("");
+    std::string ini = home.ReadFile("QZREPORT.INI");
+    ini.replace(ini.find("NPDL2"), 5, c.device);
+    home.WriteIni("QZREPORT.INI", ini);
+    ClearTrace();
+    EXPECT_EQ(Previewed(1, "77"), 0);
+    std::vector<std::string> loaded;
+    for (const auto& l : Trace())
+      if (l.entry == "attach") loaded.push_back(l.arg.substr(l.arg.rfind('/') + 1));
+    // The session's library, the previewer, the print's library, the previewer again.
+    ASSERT_GE(loaded.size(), 3u);
+    EXPECT_EQ(loaded[1], "libgdiout.so");
+    EXPECT_EQ(loaded[2], c.library);
+  }
+}
+
 // Kind PRINTER: gdiout is the printer's back-end and the previewer at once, and [Emulate]
 // Output tells it which. A print from the preview leaves the session's next showing a preview:
 // the single-page preview's next page, a collection after a printed one. Image output stands
