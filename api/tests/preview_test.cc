@@ -1153,6 +1153,36 @@ TEST_F(PreviewTest, InfoCallbackCountsThePages) {
   KyQuit(h);
 }
 
+// While the print replays a previewed job, KyGetPrintFlag tells an application's callback
+// which pages the user chose: one "1" or "0" a recorded page.
+int g_flag_handle = 0;
+std::vector<std::string>& FlagsSeen() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+int AskFlags(int what, int, void*) {
+  char flags[16] = {};
+  int n = KyGetPrintFlag(g_flag_handle, flags);
+  if (what == 1) FlagsSeen().push_back(std::to_string(n) + " " + flags);
+  return 1;
+}
+
+TEST_F(PreviewTest, PrintFlagsOfTheUsersChoiceDuringThePrint) {
+  SKIP_WITH_THE_WINDOW("the flags are the print API's answer");
+  FlagsSeen().clear();
+  Script("skip:2 77");
+  g_flag_handle = StartCollection();
+  KySetPreviewInfoFunction(AskFlags);
+  for (int p = 1; p <= 3; ++p) Page(g_flag_handle, p);
+  EXPECT_EQ(KyPreviewEndPage(g_flag_handle), 0);
+  KySetPreviewInfoFunction(nullptr);
+  EXPECT_EQ(KyQuit(g_flag_handle), 0);
+  // The pages of the print are the last three asked about.
+  ASSERT_GE(FlagsSeen().size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(FlagsSeen().end() - 3, FlagsSeen().end()),
+            (std::vector<std::string>{"3 101", "3 101", "3 101"}));
+}
+
 // Preview and spool: the previewed job goes to the spool server (the loopback peer) on the
 // print answer instead of the local back-end. Messages are written here from the protocol
 // tables, independently of the client's writer.
