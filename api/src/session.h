@@ -101,7 +101,7 @@ struct KySession {
   int recorded_pages = 0;
   int preview_forms = 0;
   bool linked_form_mode = false;
-  bool record_repeated_text = true;  // KyCallFunc4PM function 13 switches it off
+  bool record_calls = true;  // KyCallFunc4PM function 13 switches the preview recording off
   // KyEnablePrintBTN's last switch that reached the previewer, if any: a previewer loaded
   // again in the session (after a print from the preview) gets it again.
   bool print_button_set = false;

@@ -1183,6 +1183,26 @@ TEST_F(PreviewTest, PrintFlagsOfTheUsersChoiceDuringThePrint) {
             (std::vector<std::string>{"3 101", "3 101", "3 101"}));
 }
 
+// Once the print manager's bridge switched recording off (KyCallFunc4PM 13, for the process),
+// a preview records no call at all: not even the work files are made.
+TEST_F(PreviewTest, NoCallIsRecordedAfterTheBridgeSwitchedRecordingOff) {
+  SKIP_WITH_THE_WINDOW("the recording is the print API's");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Script("77");
+  EXPECT_EXIT(
+      {
+        KyCallFunc4PM(13, 0, nullptr, nullptr, 0);
+        int h = StartCollection();
+        Page(h, 1);
+        KysOutn(h, "ALIGN0", 1, "REPEAT");
+        KyCopy(h, 1);
+        bool none = WorkFiles().empty();
+        KyQuit(h);
+        exit(none ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Preview and spool: the previewed job goes to the spool server (the loopback peer) on the
 // print answer instead of the local back-end. Messages are written here from the protocol
 // tables, independently of the client's writer.
