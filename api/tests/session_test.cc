@@ -103,6 +103,39 @@ TEST_F(SessionTest, SpecificationAndDebugTextsKeepTheirOrder) {
   EXPECT_EQ(KyQuit(handle), 0);
 }
 
+// [Printer] Preview at KyInit: a printer kind loads no library of its own, only the
+// previewer; the PRINTER kind's gdiout is its back-end and then its previewer too.
+TEST_F(SessionTest, PreviewAtKyInit) {
+  const struct {
+    const char* device;
+    std::vector<std::string> steps;  // entries and commands, without GetStatus
+  } cases[] = {
+      {"NPDL2",
+       {"attach libgdiout.so", "/{FCLB 0}/\\r\\n", "/{SPEC }/\\r\\n", "/{PVSP 0}/\\r\\n",
+        "InitPrinter 0", "Start_End_Signal 0"}},
+      {"PRINTER",
+       {"attach libgdiout.so", "/{FCLB 0}/\\r\\n", "/{SPEC }/\\r\\n", "/{PVSP 0}/\\r\\n",
+        "InitPrinter 0", "/{PVSP 0}/\\r\\n", "Start_End_Signal 0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    ClearTrace();
+    home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=") + c.device + "\nPreview=1\n");
+    int handle = KyInit();
+    ASSERT_GT(handle, 0);
+    std::vector<std::string> steps;
+    for (const auto& l : Trace()) {
+      if (l.entry == "GetStatus") continue;
+      if (l.entry == "from1A") steps.push_back(l.arg);
+      else if (l.entry == "attach") steps.push_back("attach " + Base(l.arg));
+      else steps.push_back(l.entry + (l.arg.empty() ? "" : " " + l.arg));
+    }
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "Emulate", "Output"), "Screen");
+    EXPECT_EQ(KyQuit(handle), 0);
+  }
+}
+
 TEST_F(SessionTest, SecondInitIsBusyAndWrongHandlesAreRefused) {
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n");
   int handle = KyInit();
