@@ -698,6 +698,28 @@ TEST_F(PreviewTest, CollectedPreviewPrintsAtTheJobEnd) {
   KyQuit(h);
 }
 
+// The viewer's status (KyOWViewerSetStatus) stops the collected preview's print at the job
+// end: the previewer's 77 prints nothing.
+TEST_F(PreviewTest, ViewerStatusStopsThePrintAtTheJobEnd) {
+  SKIP_WITH_THE_WINDOW("the job end's print is the print API's");
+  WriteSettings("[Emulate]\nUseNewPreview=True\n");
+  Script("0 0 77");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KyEnablePreview(h, 1, 0), 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  for (int p = 1; p <= 2; ++p) Page(h, p);
+  KyOWViewerSetStatus(1);
+  KyQuit(h);
+  KyOWViewerSetStatus(0);
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_TRUE(WorkFiles().empty());
+  WriteSettings("[Emulate]\nUseNewPreview=False\n");
+  h = KyInit();
+  ASSERT_GT(h, 0);
+  KyQuit(h);
+}
+
 // Another application previewing beside the test's (preview_peer.cc): started, it records
 // its pages and says so; Finish lets it show and print them and gives its exit status.
 class PeerApplication {
