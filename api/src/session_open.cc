@@ -161,7 +161,7 @@ int LocalInit() {
   ReadPrinterDeviceSettings(&kind_text, &port_text);
   LogF(3, "KyInit Get Menu Driver Name=[%s],Port=[%s]\r\n", kind_text.c_str(), port_text.c_str());
   kind_text = plat::SjisUpper(kind_text);
-  port_text = plat::SjisUpper(port_text);
+  // Ports keep their case: here a port may be a file or a device, whose names differ by case.
   if (kind_text.empty())
     kind_text = ConvWin2ZevDriveName(s.has_default ? s.default_driver.c_str() : nullptr);
   ApplyPort(&port_text);

@@ -136,6 +136,37 @@ TEST_F(SessionTest, PreviewAtKyInit) {
   }
 }
 
+// A port that names a file keeps its case: the own printer's job (spool method 0) and the
+// print manager's (1) reach the file [Printer] Port or the default printer names.
+TEST_F(SessionTest, FilePortsKeepTheirCase) {
+  const struct {
+    const char* name;
+    std::string settings;  // QZREPORT.INI after Device
+    std::string device;    // WIN.INI [windows] device
+  } cases[] = {
+      {"own printer on [Printer] Port", "Port=" + home.Path("job.prn") + "\n", ""},
+      {"print manager on [Printer] Port",
+       "Port=" + home.Path("job.prn") + "\n[PrintManage]\nSpoolMethod=1\n", ""},
+      {"own printer on the default printer's port", "", "Office,DRV," + home.Path("job.prn")},
+  };
+  const std::string form = paxtest::SourcePath("testing/forms/field_placement.frm");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(home.Path("job.prn").c_str());
+    home.WriteIni("WIN.INI", "[Devices]\nzev=ZEV," + home.Path("queue.prn") +
+                                 "\n[PrinterPorts]\nzev=ZEV," + home.Path("queue.prn") +
+                                 ",15,45\n[windows]\ndevice=" + c.device + "\n");
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n" + c.settings);
+    int handle = KyInit();
+    ASSERT_GT(handle, 0);
+    ASSERT_EQ(KySetForm(handle, form.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(handle, "ALIGN0", "FILED"), 0);
+    EXPECT_EQ(KyEndPage(handle), 0);
+    EXPECT_EQ(KyQuit(handle), 0);
+    EXPECT_NE(paxtest::ReadAll(home.Path("job.prn")).find("FILED"), std::string::npos);
+  }
+}
+
 TEST_F(SessionTest, SecondInitIsBusyAndWrongHandlesAreRefused) {
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n");
   int handle = KyInit();
