@@ -108,6 +108,27 @@ TEST_F(SetPrinterTest, KindTextsOfTheSwitch) {
   }
 }
 
+// [Printer] PortCheck: a port the system does not have gives -3 with the new back-end loaded
+// and started; the PDF kind is not checked, nor is a port the system has.
+TEST_F(SetPrinterTest, PortCheck) {
+  Open("PortCheck=1\n");
+  home.WriteIni("WIN.INI", "[Devices]\nzev=zev,FILE:" + home.Path("own.prn") +
+                               "\n[PrinterPorts]\nzev=zev,FILE:,15,45\n[ports]\nCOM1:=\n");
+  const struct {
+    const char* kind;
+    const char* port;
+    int result;
+  } cases[] = {{"LIPS4", "NOPE9:", -3}, {"PDF", "NOPE9:", 0}, {"LIPS4", "COM1:", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.port);
+    ClearTrace();
+    EXPECT_EQ(KySetPrinter(handle_, c.kind, c.port), c.result);
+    V steps = Steps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), "Start_End_Signal 0");
+  }
+}
+
 TEST_F(SetPrinterTest, DeviceCheckRefusesBeforeUnloading) {
   Open("DeviceCheck=1\n");
   EXPECT_EQ(KySetPrinter(handle_, "NOSUCHKIND", ""), -32);
