@@ -283,7 +283,7 @@ void RepeatWork(const Call& c, const char* name, int n, const Value& v) {
   }
   // An earlier failure stays visible through later repeat calls.
   if (!recording && s.status == 0) s.status = BackStatus(s);
-  bool may_record = text_form ? !recorded && s.record_repeated_text : true;
+  bool may_record = !text_form || !recorded;
   if (Recording() && may_record) RecordApiCall(CallRecord(c, name, n, v, data));
   // The step changes something only then.
   if ((s.previewer_active && s.recording) || s.status > 0) AfterPagePreviewStep(0);

@@ -408,7 +408,7 @@ int GetPrintFlag(int handle, char* out) {
     s.status = paxabi::kBadHandle;
   } else {
     int pages = Count(s.recorded_pages);
-    const std::vector<uint8_t>* flags = F().print_flags;
+    const std::vector<uint8_t>* flags = s.page_flags ? F().print_flags : nullptr;
     if (out) {
       for (int i = 0; i < pages; ++i) {
         bool chosen = flags && static_cast<size_t>(i) < flags->size() && (*flags)[i] != 0;

@@ -45,11 +45,6 @@ BridgeState& B() {
   return b;
 }
 
-bool Recording() {
-  const KySession& s = Session();
-  return s.previewer_active && s.recording && s.record_repeated_text;
-}
-
 // A record of length bytes: code at 0, name from byte 1 (cut at the record's end).
 std::string NameRecord(int code, const char* name, size_t length) {
   std::string rec(length, '\0');
@@ -188,7 +183,7 @@ int CallFunc4PM(int func, int a, void* p, char* text, int n) {
       break;
     }
     case 13:
-      s.record_repeated_text = false;
+      s.record_calls = false;
       break;
     default:
       break;

@@ -131,7 +131,7 @@ void RecordingFailed(int status, int message, const char* fallback) {
 
 void RecordApiCall(const std::string& record) {
   PreviewState& p = Preview();
-  if (p.failed_status != 0) return;
+  if (p.failed_status != 0 || !Session().record_calls) return;
   if (!p.named) {
     int fd = -1;
     bool ok = MakePreviewTempName(&p.function_path, "FNC", &fd);

@@ -20,6 +20,7 @@
 #include "backend.h"
 #include "debug_log.h"
 #include "field_data.h"
+#include "form_info.h"
 #include "limits.h"
 #include "message_text.h"
 #include "platform/module.h"
@@ -351,7 +352,7 @@ int LoadDllWithoutPrinter() {
   KySession& s = Session();
   const PrinterKindEntry* row = KindEntry(s.kind);
   if (!row || PreviewerIsBackend(s.kind)) return 0;
-  const char* library = s.kind == 24 ? "KY32L4CL.DLL" : row->library;  // LIPS4C
+  const char* library = s.kind == 15 ? "KY32L4CL.DLL" : row->library;  // LIPS4C
   s.backend = plat::LoadModule(library, Self());
   if (!s.backend) {
     LogF(3, "DLL Load Error Status=[%ld]\r\n", 0L);
@@ -413,6 +414,9 @@ bool ReadPrintFlags(int pages, bool all_print) {
     size_t c = static_cast<size_t>(pages) + at;
     if (static_cast<ssize_t>(c) < got) p.change_flags[at] = raw[c];
   }
+  // The user's choice, as KyGetPrintFlag tells it while the pages print.
+  SetPreviewPrintFlags(&p.print_flags);
+  Session().page_flags = true;
   return true;
 }
 

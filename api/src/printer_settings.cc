@@ -78,7 +78,7 @@ void ReadDefaultPrinter() {
   s.has_default = true;
   s.default_printer = plat::SjisUpper(parts[0]);
   s.default_driver = plat::SjisUpper(parts[1]);
-  s.default_port = plat::SjisUpper(parts[2]);
+  s.default_port = parts[2];  // a file or a device: its case is its name
   LogF(3, "KyInit GetProfile String lpPrintType=[%s], lpPrintDriver=[%s], lpPrintPort=[%s]\r\n",
        s.default_printer.c_str(), s.default_driver.c_str(), s.default_port.c_str());
   if (s.spool_method != 0) {

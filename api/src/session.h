@@ -101,7 +101,7 @@ struct KySession {
   int recorded_pages = 0;
   int preview_forms = 0;
   bool linked_form_mode = false;
-  bool record_repeated_text = true;  // KyCallFunc4PM function 13 switches it off
+  bool record_calls = true;  // KyCallFunc4PM function 13 switches the preview recording off
   // KyEnablePrintBTN's last switch that reached the previewer, if any: a previewer loaded
   // again in the session (after a print from the preview) gets it again.
   bool print_button_set = false;
@@ -141,7 +141,8 @@ void LogLastError();
 // Run by KyQuit once the back-end is released: a part that loaded a library of its own for
 // the session (the reprint's print-manager client) registers its release here, once.
 void AtSessionQuit(void (*release)());
-// Runs the releases AtSessionQuit registered (KyQuit, once the back-end is gone).
+// Runs the releases AtSessionQuit registered (KyQuit, once the back-end is gone, and a KyQuit
+// with a wrong handle).
 void RunSessionQuitReleases();
 
 }  // namespace printapi

@@ -112,12 +112,18 @@ int LocalInit() {
     if (connect >= 0) s.handle = connect;  // the server's session from now on
     if (connect != -1 && connect != -111) return connect;
   }
+  // The application's page callback counts the pages of each session from 1; a session that
+  // previews and spools follows the previewer's page choice instead.
+  PreviewState& preview = Preview();
+  preview.info_counter = 0;
+  if (s.preview_and_spool) preview.info = nullptr;
 
   s.user_name.clear();
   s.computer_name.clear();
   if (!s.messages) s.messages = plat::LoadModule("messages.DLL", Self());
   std::string debug_text = plat::SjisUpper(InitDebugLog());
   s.debug = debug_text == "ON" ? 1 : 0;
+  LogTerminalServiceStartMessages();
   LogF(9, "KyInit()\r\n");
   LogF(3, "<KyInit> Enter ... hTask=[%d]\r\n", s.handle);
 
@@ -155,7 +161,7 @@ int LocalInit() {
   ReadPrinterDeviceSettings(&kind_text, &port_text);
   LogF(3, "KyInit Get Menu Driver Name=[%s],Port=[%s]\r\n", kind_text.c_str(), port_text.c_str());
   kind_text = plat::SjisUpper(kind_text);
-  port_text = plat::SjisUpper(port_text);
+  // Ports keep their case: here a port may be a file or a device, whose names differ by case.
   if (kind_text.empty())
     kind_text = ConvWin2ZevDriveName(s.has_default ? s.default_driver.c_str() : nullptr);
   ApplyPort(&port_text);
@@ -262,6 +268,9 @@ extern "C" PAXMERE_EXPORT int KyQuit(int handle) {
     int status = 0;
     if (handle == 0 || handle != s.handle) {
       status = paxabi::kBadHandle;
+      // The print server's client library goes whatever the handle: the next reprint of the
+      // session loads it again.
+      printapi::RunSessionQuitReleases();
     } else {
       bool backend = s.backend != nullptr;
       int preview_failure = 0;

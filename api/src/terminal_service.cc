@@ -36,6 +36,7 @@ struct TsLibrary {
   TsGetErrMessagesFn get_messages = nullptr;
   TsFreeErrMessagesFn free_messages = nullptr;
   TsEnumPrintersFn enum_printers = nullptr;
+  int start_messages = 0;  // how many messages the library had when it started
 };
 
 TsLibrary& Lib() {
@@ -81,10 +82,15 @@ void LoadTerminalServiceLib(const std::string& ini) {
       reinterpret_cast<TsEnumPrintersFn>(plat::ModuleSymbol(lib.module, "TsEnumPrinters"));
   if (init && init() != 0) {
     s.ts_initialised = true;
+    if (lib.get_messages) lib.get_messages(&lib.start_messages);
     return;
   }
   plat::FreeModule(lib.module);
   lib = TsLibrary{};
+}
+
+void LogTerminalServiceStartMessages() {
+  if (Session().ts_in_use && DebugOn() && Lib().start_messages != 0) LogMessages();
 }
 
 bool TsReady() {

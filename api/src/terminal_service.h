@@ -15,6 +15,8 @@ struct TsClientPrinter {
 // [Printer] forTerminalService of ini non-zero: load KY32TSLB.DLL and initialise it (at the
 // first KyInit of the process).
 void LoadTerminalServiceLib(const std::string& ini);
+// With the log on, the messages of a library that had any when it started are logged (3).
+void LogTerminalServiceStartMessages();
 // The library is in use and initialised.
 bool TsReady();
 // The session's client printers (none when not ready); the library's messages are logged at

@@ -81,6 +81,32 @@ TEST_F(SessionTest, FileOutputWithTimeStamps) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The print API's message boxes (here the version mismatch's message 356) are shown unless
+// [Printer] DispMessage is 0; the setting is read once per process, so each case runs in a
+// fresh child process. A box shown leaves its "[MessageBox]" line in the log.
+TEST_F(SessionTest, MessageBoxesFollowDispMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string log = home.Path("box.log");
+  for (const char* disp : {"", "DispMessage=1\n", "DispMessage=0\n"}) {
+    SCOPED_TRACE(disp);
+    unlink(log.c_str());
+    home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=NPDL2\n") + disp +
+                                      "[Version]\nCheck=1\nQzreport=0.9\n[Debug]\nDebug=ON\n"
+                                      "Level=1\nOutput=File\nFileName=" +
+                                      log + "\n");
+    const bool shown = std::string(disp) != "DispMessage=0\n";
+    EXPECT_EXIT(
+        {
+          int handle = KyInit();
+          std::string text = paxtest::ReadAll(log);
+          bool boxed = text.find("[MessageBox] Paxmere for Report: ") != std::string::npos;
+          if (boxed != shown) fprintf(stderr, "log: [%s]\n", text.c_str());
+          exit(handle == -9 && boxed == shown ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 // A log window stand-in: a datagram socket that answers title queries and keeps the rest.
 class FakeWindow {
  public:

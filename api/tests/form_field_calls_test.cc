@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "printapi/printapi.h"
@@ -130,6 +131,30 @@ TEST_F(CallsTest, SatoFormNames) {
   ClearTrace();
   KySetForm(handle_, "1,1234567", 1);
   EXPECT_EQ(Entries({"AllocInitialize"}), V{"AllocInitialize 1,1234567"});
+}
+
+// With the label library, the label printer's "group,layout" form is the file the library
+// makes (here the management path's form): named to the back-end before it is read, and every
+// page end of the label kind names the group and the layout again.
+TEST_F(CallsTest, SatoFormFromTheLabelLibrary) {
+  for (const auto& n : apitest::OutsideLibraries()) Link(n);
+  std::filesystem::create_symlink(PAXTEST_SATO_OCX_LIBRARY, modules_ + "/libky32satoocx.so");
+  home.WriteIni("F.FRM", kFormFieldCallsForm);
+  form_ = home.Path("F.FRM");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=SATO\n[SATOOCX]\nKanriPath=" + form_ + "\n");
+  handle_ = KyInit();
+  ASSERT_GT(handle_, 0);
+  ClearTrace();
+  ASSERT_EQ(KySetForm(handle_, "000012,000034", 1), 0);
+  V got = Entries({"from1A", "AllocInitialize"});
+  ASSERT_GE(got.size(), 4u);
+  EXPECT_EQ(V(got.begin() + 1, got.begin() + 4),
+            (V{"/{SPRO 99 " + form_ + "}/", "AllocInitialize " + form_, "/{READ " + form_ + "}/"}));
+  ClearTrace();
+  KyEndPage(handle_);
+  EXPECT_EQ(Sent(), (V{"C /{SPRO 2 000012}/", "C /{SPRO 4 000034}/", "C /{EOFD}/"}));
+  // A layout the library cannot make is a form that cannot be read.
+  EXPECT_EQ(KySetForm(handle_, "99,1", 1), -30);
 }
 
 TEST_F(CallsTest, PageAndLayoutCommands) {

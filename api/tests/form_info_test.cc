@@ -135,6 +135,32 @@ TEST_F(FormInfoTest, FieldRecordValuesAndSideTexts) {
   EXPECT_STREQ(info[1].Com, "");
 }
 
+// A form with a SubForm and no Records: a Record name selects every field inside the SubForm.
+// A Record the form lacks has no room to check. With [ReportWriter] MaskFlagMask (read once
+// a process: a child process) an odd Flg is told one lower.
+TEST_F(FormInfoTest, SubFormWithoutRecordsAndTheFlagMask) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n[ReportWriter]\nMaskFlagMask=1\n");
+  std::string field = Field(3, "FLAGGED", 100, 100, 500);
+  field.resize(field.size() - 1);
+  for (int t = 38; t <= 65; ++t) field += " 0";
+  field += " 5 2 0 0 0 0 0 0 \"\" \"\"\n";
+  home.WriteIni("N.FRM", "Page 2 0 0 0 0 0 1 1 \"N\"\n"
+                         "SubForm SF1 1000 1000 2000 2000 1 0 0 \"\" 1 0 0 0 1 1 2 0 1 2 0 -1 0 0 -1 0 0 0\n" +
+                             Field(1, "IN1", 1100, 1050, 1500) + Field(2, "IN2", 1100, 1700, 1500) +
+                             field);
+  auto run = [&] {
+    handle_ = KyInit();
+    bool ok = handle_ > 0 && KySetForm(handle_, home.Path("N.FRM").c_str(), 1) == 0;
+    int n = 0;
+    ok = ok && Names("SF1", "ANY", &n) == V{"IN1", "IN2"} && n == 2;
+    FieldInfo info[3] = {};
+    ok = ok && KyGetFieldInfo(handle_, nullptr, nullptr, info) == 1 && info[0].Flg == 4;
+    return ok && KyCheckSpace(handle_, "NOREC") == -132;
+  };
+  EXPECT_EXIT(exit(run() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FormInfoTest, TablesAreAskedForAgainAfterEachFormLoad) {
   Open();
   // No form loaded: the back-end answers "/{GETP}/" with -23.

@@ -446,6 +446,39 @@ TEST_F(PreviewTest, SinglePagePreviewPrintsEachPage) {
   EXPECT_TRUE(WorkFiles().empty());
 }
 
+// A print from the preview brings the session's own kind back in place of the previewer:
+// LIPS IV colour through its library for printing without a printer, every other kind
+// through its own library.
+TEST_F(PreviewTest, PrintFromThePreviewLoadsTheKindsLibrary) {
+  SKIP_WITH_THE_WINDOW("the library the print loads is the print API's choice");
+  Link("ky32l4c");
+  Link("ky32l4cl");
+  const struct {
+    const char* device;
+    const char* library;
+  } cases[] = {
+      {"CAPPL", "libcapplout.so"},
+      {"LIPS4C", "libky32l4cl.so"},
+      {"NPDL2", "libnpdlout.so"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    WriteSettings("");
+    std::string ini = home.ReadFile("QZREPORT.INI");
+    ini.replace(ini.find("NPDL2"), 5, c.device);
+    home.WriteIni("QZREPORT.INI", ini);
+    ClearTrace();
+    EXPECT_EQ(Previewed(1, "77"), 0);
+    std::vector<std::string> loaded;
+    for (const auto& l : Trace())
+      if (l.entry == "attach") loaded.push_back(l.arg.substr(l.arg.rfind('/') + 1));
+    // The session's library, the previewer, the print's library, the previewer again.
+    ASSERT_GE(loaded.size(), 3u);
+    EXPECT_EQ(loaded[1], "libgdiout.so");
+    EXPECT_EQ(loaded[2], c.library);
+  }
+}
+
 // Kind PRINTER: gdiout is the printer's back-end and the previewer at once, and [Emulate]
 // Output tells it which. A print from the preview leaves the session's next showing a preview:
 // the single-page preview's next page, a collection after a printed one. Image output stands
@@ -659,6 +692,28 @@ TEST_F(PreviewTest, CollectedPreviewPrintsAtTheJobEnd) {
   EXPECT_EQ(paxtest::ReadAll(out_), direct);
   EXPECT_TRUE(WorkFiles().empty());
   // The new-preview flag lasts for the process: leave it off for the tests after this one.
+  WriteSettings("[Emulate]\nUseNewPreview=False\n");
+  h = KyInit();
+  ASSERT_GT(h, 0);
+  KyQuit(h);
+}
+
+// The viewer's status (KyOWViewerSetStatus) stops the collected preview's print at the job
+// end: the previewer's 77 prints nothing.
+TEST_F(PreviewTest, ViewerStatusStopsThePrintAtTheJobEnd) {
+  SKIP_WITH_THE_WINDOW("the job end's print is the print API's");
+  WriteSettings("[Emulate]\nUseNewPreview=True\n");
+  Script("0 0 77");
+  int h = KyInit();
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(KyEnablePreview(h, 1, 0), 0);
+  ASSERT_EQ(KySetForm(h, form_.c_str(), 1), 0);
+  for (int p = 1; p <= 2; ++p) Page(h, p);
+  KyOWViewerSetStatus(1);
+  KyQuit(h);
+  KyOWViewerSetStatus(0);
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_TRUE(WorkFiles().empty());
   WriteSettings("[Emulate]\nUseNewPreview=False\n");
   h = KyInit();
   ASSERT_GT(h, 0);
@@ -1096,15 +1151,78 @@ int Info(int what, int page, void*) {
 }
 
 // An application's info callback answers the engine's two questions of every page: page
-// numbers 1, 2, 3 for the print question, the last number given for the field question.
+// numbers 1, 2, 3 for the print question, the last number given for the field question. Each
+// session counts from 1; a session that previews and spools does without the callback.
 TEST_F(PreviewTest, InfoCallbackCountsThePages) {
   InfoCalls().clear();
   EXPECT_EQ(KySetPreviewInfoFunction(Info), 1);
   std::string out = Direct({1, 2, 3});
-  EXPECT_EQ(KySetPreviewInfoFunction(nullptr), 0);
   EXPECT_FALSE(out.empty());
   std::vector<std::pair<int, int>> want = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}};
   EXPECT_EQ(InfoCalls(), want);
+  InfoCalls().clear();
+  Direct({1});
+  EXPECT_EQ(InfoCalls(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}}));
+
+  InfoCalls().clear();
+  KySetPreviewAndSpool(1);
+  int h = KyInit();
+  KySetPreviewAndSpool(0);
+  EXPECT_GT(h, 0);
+  KyThisPagePrintOk();
+  EXPECT_TRUE(InfoCalls().empty());
+  EXPECT_EQ(KySetPreviewInfoFunction(nullptr), 0);
+  KyQuit(h);
+}
+
+// While the print replays a previewed job, KyGetPrintFlag tells an application's callback
+// which pages the user chose: one "1" or "0" a recorded page.
+int g_flag_handle = 0;
+std::vector<std::string>& FlagsSeen() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+int AskFlags(int what, int, void*) {
+  char flags[16] = {};
+  int n = KyGetPrintFlag(g_flag_handle, flags);
+  if (what == 1) FlagsSeen().push_back(std::to_string(n) + " " + flags);
+  return 1;
+}
+
+TEST_F(PreviewTest, PrintFlagsOfTheUsersChoiceDuringThePrint) {
+  SKIP_WITH_THE_WINDOW("the flags are the print API's answer");
+  FlagsSeen().clear();
+  Script("skip:2 77");
+  g_flag_handle = StartCollection();
+  KySetPreviewInfoFunction(AskFlags);
+  for (int p = 1; p <= 3; ++p) Page(g_flag_handle, p);
+  EXPECT_EQ(KyPreviewEndPage(g_flag_handle), 0);
+  KySetPreviewInfoFunction(nullptr);
+  EXPECT_EQ(KyQuit(g_flag_handle), 0);
+  // The pages of the print are the last three asked about.
+  ASSERT_GE(FlagsSeen().size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(FlagsSeen().end() - 3, FlagsSeen().end()),
+            (std::vector<std::string>{"3 101", "3 101", "3 101"}));
+}
+
+// Once the print manager's bridge switched recording off (KyCallFunc4PM 13, for the process),
+// a preview records no call at all: not even the work files are made.
+TEST_F(PreviewTest, NoCallIsRecordedAfterTheBridgeSwitchedRecordingOff) {
+  SKIP_WITH_THE_WINDOW("the recording is the print API's");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Script("77");
+  EXPECT_EXIT(
+      {
+        KyCallFunc4PM(13, 0, nullptr, nullptr, 0);
+        int h = StartCollection();
+        Page(h, 1);
+        KysOutn(h, "ALIGN0", 1, "REPEAT");
+        KyCopy(h, 1);
+        bool none = WorkFiles().empty();
+        KyQuit(h);
+        exit(none ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Preview and spool: the previewed job goes to the spool server (the loopback peer) on the

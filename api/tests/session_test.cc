@@ -103,6 +103,70 @@ TEST_F(SessionTest, SpecificationAndDebugTextsKeepTheirOrder) {
   EXPECT_EQ(KyQuit(handle), 0);
 }
 
+// [Printer] Preview at KyInit: a printer kind loads no library of its own, only the
+// previewer; the PRINTER kind's gdiout is its back-end and then its previewer too.
+TEST_F(SessionTest, PreviewAtKyInit) {
+  const struct {
+    const char* device;
+    std::vector<std::string> steps;  // entries and commands, without GetStatus
+  } cases[] = {
+      {"NPDL2",
+       {"attach libgdiout.so", "/{FCLB 0}/\\r\\n", "/{SPEC }/\\r\\n", "/{PVSP 0}/\\r\\n",
+        "InitPrinter 0", "Start_End_Signal 0"}},
+      {"PRINTER",
+       {"attach libgdiout.so", "/{FCLB 0}/\\r\\n", "/{SPEC }/\\r\\n", "/{PVSP 0}/\\r\\n",
+        "InitPrinter 0", "/{PVSP 0}/\\r\\n", "Start_End_Signal 0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    ClearTrace();
+    home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=") + c.device + "\nPreview=1\n");
+    int handle = KyInit();
+    ASSERT_GT(handle, 0);
+    std::vector<std::string> steps;
+    for (const auto& l : Trace()) {
+      if (l.entry == "GetStatus") continue;
+      if (l.entry == "from1A") steps.push_back(l.arg);
+      else if (l.entry == "attach") steps.push_back("attach " + Base(l.arg));
+      else steps.push_back(l.entry + (l.arg.empty() ? "" : " " + l.arg));
+    }
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(plat::ProfileString("QZREPORT.INI", "Emulate", "Output"), "Screen");
+    EXPECT_EQ(KyQuit(handle), 0);
+  }
+}
+
+// A port that names a file keeps its case: the own printer's job (spool method 0) and the
+// print manager's (1) reach the file [Printer] Port or the default printer names.
+TEST_F(SessionTest, FilePortsKeepTheirCase) {
+  const struct {
+    const char* name;
+    std::string settings;  // QZREPORT.INI after Device
+    std::string device;    // WIN.INI [windows] device
+  } cases[] = {
+      {"own printer on [Printer] Port", "Port=" + home.Path("job.prn") + "\n", ""},
+      {"print manager on [Printer] Port",
+       "Port=" + home.Path("job.prn") + "\n[PrintManage]\nSpoolMethod=1\n", ""},
+      {"own printer on the default printer's port", "", "Office,DRV," + home.Path("job.prn")},
+  };
+  const std::string form = paxtest::SourcePath("testing/forms/field_placement.frm");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(home.Path("job.prn").c_str());
+    home.WriteIni("WIN.INI", "[Devices]\nzev=ZEV," + home.Path("queue.prn") +
+                                 "\n[PrinterPorts]\nzev=ZEV," + home.Path("queue.prn") +
+                                 ",15,45\n[windows]\ndevice=" + c.device + "\n");
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n" + c.settings);
+    int handle = KyInit();
+    ASSERT_GT(handle, 0);
+    ASSERT_EQ(KySetForm(handle, form.c_str(), 1), 0);
+    ASSERT_EQ(KysOut(handle, "ALIGN0", "FILED"), 0);
+    EXPECT_EQ(KyEndPage(handle), 0);
+    EXPECT_EQ(KyQuit(handle), 0);
+    EXPECT_NE(paxtest::ReadAll(home.Path("job.prn")).find("FILED"), std::string::npos);
+  }
+}
+
 TEST_F(SessionTest, SecondInitIsBusyAndWrongHandlesAreRefused) {
   home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n");
   int handle = KyInit();

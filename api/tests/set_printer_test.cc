@@ -70,6 +70,65 @@ TEST_F(SetPrinterTest, SwitchKeepsTheSessionAndRebinds) {
   EXPECT_EQ(KyQuit(handle_), 0);
 }
 
+// The kind text of the switch: the PC-FAX route left tells the back-end still loaded, the
+// PostScript models' old names select the PostScript kind with the model's name.
+TEST_F(SetPrinterTest, KindTextsOfTheSwitch) {
+  const struct {
+    const char* device;  // KyInit's kind
+    const char* kind;    // KySetPrinter's
+    const char* library;
+    V before;  // texts to the old back-end before it ends
+    V setup;   // the new back-end's set-up texts
+  } cases[] = {
+      {"PCFAX", "LIPS4", "liblips4out.so", {"/{PCFS 0}/\\r\\n"},
+       {"/{FCLB 0}/\\r\\n", "/{SPEC }/\\r\\n"}},
+      {"NPDL2", "postscript/orvex8000ps", "libpsout.so", {},
+       {"/{FCLB 0}/\\r\\n", "/{SPEC ORVEX8000}/\\r\\n"}},
+      {"NPDL2", "POSTSCRIPT/LBP-1060PS", "libpsout.so", {},
+       {"/{FCLB 0}/\\r\\n", "/{SPEC LBP-1060}/\\r\\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    KyQuit(handle_);
+    home.WriteIni("QZREPORT.INI", std::string("[Printer]\nDevice=") + c.device + "\n");
+    handle_ = KyInit();
+    ASSERT_GT(handle_, 0);
+    ClearTrace();
+    ASSERT_EQ(KySetPrinter(handle_, c.kind, ""), 0);
+    V before, setup;
+    std::string library;
+    for (const auto& l : Trace()) {
+      if (l.entry == "attach") library = l.arg.substr(l.arg.rfind('/') + 1);
+      if (l.entry == "from1A" && l.arg.rfind("/{Image", 0) != 0 && l.arg != "/{IMGE}/")
+        (library.empty() ? before : setup).push_back(l.arg);
+    }
+    EXPECT_EQ(library, c.library);
+    EXPECT_EQ(before, c.before);
+    EXPECT_EQ(setup, c.setup);
+  }
+}
+
+// [Printer] PortCheck: a port the system does not have gives -3 with the new back-end loaded
+// and started; the PDF kind is not checked, nor is a port the system has.
+TEST_F(SetPrinterTest, PortCheck) {
+  Open("PortCheck=1\n");
+  home.WriteIni("WIN.INI", "[Devices]\nzev=zev,FILE:" + home.Path("own.prn") +
+                               "\n[PrinterPorts]\nzev=zev,FILE:,15,45\n[ports]\nCOM1:=\n");
+  const struct {
+    const char* kind;
+    const char* port;
+    int result;
+  } cases[] = {{"LIPS4", "NOPE9:", -3}, {"PDF", "NOPE9:", 0}, {"LIPS4", "COM1:", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.port);
+    ClearTrace();
+    EXPECT_EQ(KySetPrinter(handle_, c.kind, c.port), c.result);
+    V steps = Steps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), "Start_End_Signal 0");
+  }
+}
+
 TEST_F(SetPrinterTest, DeviceCheckRefusesBeforeUnloading) {
   Open("DeviceCheck=1\n");
   EXPECT_EQ(KySetPrinter(handle_, "NOSUCHKIND", ""), -32);

@@ -97,6 +97,25 @@ TEST_F(TerminalServiceTest, AClientPrinterGetsTheTerminalServiceCommand) {
   }
 }
 
+// The library's messages of its start go to the log at every KyInit with the log on, also for
+// a job that never asks for the client printers.
+TEST_F(TerminalServiceTest, KyInitLogsTheLibrarysMessages) {
+  WithLibrary();
+  home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\nforTerminalService=1\n[Debug]\n"
+                                "Debug=ON\nLevel=4\nOutput=File\nFileName=" +
+                                    home.Path("debug.log") + "\n");
+  EXPECT_EXIT(
+      {
+        int h = KyInit();
+        bool logged = paxtest::ReadAll(home.Path("debug.log")).find("client session 7 ready") !=
+                      std::string::npos;
+        bool ok = h > 0 && logged && KyQuit(h) == 0;
+        if (!ok) fprintf(stderr, "h=%d logged=%d\n", h, logged);
+        exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // A job for a client printer: KyInit names the printer to the back-end and sends "/{TSPR 1}/";
 // the job goes to a temporary file that the client library takes for that printer (the
 // stand-in refuses any other name) and that is removed after.

@@ -168,8 +168,9 @@ TEST_F(PmTest, SpoolerNoStoresNothing) {
 namespace apitest {
 namespace {
 
-// In a print-server process (KyCallFunc4PM 7) the engine's messages go to the server's event
-// log. The server flag lasts for the process: the case runs in a process of its own.
+// In a print-server process (KyCallFunc4PM 7) the engine's messages and the print API's boxes
+// (here the version mismatch's message 356) go to the server's event log. The server flag
+// lasts for the process: the case runs in a process of its own.
 TEST_F(PmTest, PrintServerMessagesGoToTheEventLog) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Settings("StandInFailGroup=GRP\n");
@@ -178,9 +179,17 @@ TEST_F(PmTest, PrintServerMessagesGoToTheEventLog) {
     int r = StoreOnePage(home.Path("out.prn"), form_, [](int h) { KySetOutputVPrinter(h, "GRP"); });
     std::string log = paxtest::ReadAll(pm_dir_ + "/Documents/EVENTLOG.TXT");
     // "KyPmMoveDocumentのｴﾗｰ･ｺｰﾄﾞ=[-1], Grp=[GRP], Pr=[]"
-    return r == -103 && log.find(
-                            "KyPmMoveDocument\x82\xCC\xB4\xD7\xB0\xA5\xBA\xB0\xC4\xDE=[-1], "
-                            "Grp=[GRP]") != std::string::npos;
+    bool engine = r == -103 && log.find("KyPmMoveDocument\x82\xCC\xB4\xD7\xB0\xA5\xBA\xB0\xC4"
+                                        "\xDE=[-1], Grp=[GRP]") != std::string::npos;
+    Settings("", "[Version]\nCheck=1\nQzreport=0.9\n");
+    if (KyInit() != -9) return false;
+    log = paxtest::ReadAll(pm_dir_ + "/Documents/EVENTLOG.TXT");
+    // "Ordwell ZEVｻｰﾊﾞでｴﾗｰが発生  Caption=[Paxmere for Report]  内容=[ﾊﾞｰｼﾞｮﾝが異なります。..."
+    bool api = log.find("Ordwell ZEV\xBB\xB0\xCA\xDE\x82\xC5\xB4\xD7\xB0\x82\xAA\x94\xAD\x90"
+                        "\xB6  Caption=[Paxmere for Report]  \x93\xE0\x97"
+                        "e=[\x83o\x81[\x83W\x83\x87\x83\x93") != std::string::npos;
+    if (!api) fprintf(stderr, "%s\n", log.c_str());
+    return engine && api;
   };
   EXPECT_EXIT({ exit(run() ? 0 : 1); }, ::testing::ExitedWithCode(0), "");
 }

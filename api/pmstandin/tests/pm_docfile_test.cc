@@ -39,6 +39,16 @@ class PmDocFileTest : public PmDocFileTestBase {
     WriteFile(path, doc);
     return path;
   }
+  // A stored one-page job, and this process made a print server (KyCallFunc4PM 7).
+  bool ServerProcessJob(Rec* rec, std::vector<uint8_t>* info) {
+    StoreJob(home.Path("original.prn"), 1);
+    if (!Record(1, rec)) return false;
+    if (KyCallFunc4PM(7, 0, nullptr, nullptr, 0) != 0) return false;
+    DocInfo d;
+    d.I32(24, 1);
+    info->assign(d.b, d.b + 336);
+    return true;
+  }
 };
 
 TEST_F(PmDocFileTest, OnePageComoutDocumentByteForByte) {
@@ -184,16 +194,41 @@ TEST_F(PmDocFileTest, ProgressOfAPrintServerGoesToSetSpoolInfo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Settings("NewSetSpoolInfo=1\n");
   auto run = [&]() -> bool {
-    StoreJob(home.Path("original.prn"), 1);
     Rec rec;
-    if (!Record(1, &rec)) return false;
-    if (KyCallFunc4PM(7, 0, nullptr, nullptr, 0) != 0) return false;  // the server process
-    DocInfo d;
-    d.I32(24, 1);
-    std::vector<uint8_t> info(d.b, d.b + 336);
+    std::vector<uint8_t> info;
+    if (!ServerProcessJob(&rec, &info)) return false;
     if (Run(rec.file(), home.Path("again.prn"), info, 42) != 0) return false;
     std::string notices = paxtest::ReadAll(pm_dir_ + "/Documents/SPOOLINFO.TXT");
     return notices.rfind("localhost 1 42 ", 0) == 0;
+  };
+  EXPECT_EXIT({ exit(run() ? 0 : 1); }, ::testing::ExitedWithCode(0), "");
+}
+
+// The print manager's client library of a print-server process is let go by every KyQuit, one
+// with a wrong handle too.
+TEST_F(PmDocFileTest, KyQuitOfAnyHandleReleasesThePrintServersClient) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Settings("NewSetSpoolInfo=1\n");
+  auto loaded = [] {
+    return paxtest::ReadAll("/proc/self/maps").find("libzudera32") != std::string::npos;
+  };
+  auto run = [&]() -> bool {
+    Rec rec;
+    std::vector<uint8_t> info;
+    if (!ServerProcessJob(&rec, &info)) return false;
+    home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=PDF\n[PrintManage]\nSpoolMethod=1\n");
+    int h = KyInit();
+    home.WriteIni("WIN.INI", "[Devices]\nREPRINT=PDF," + home.Path("again.prn") + "\n");
+    std::string doc = rec.file();
+    char kind[] = "PDF", name[] = "reprint", port[] = "REPRINT";
+    if (h <= 0 || KyPrintStart4PM(h, doc.data(), 1, 1, kind, port, nullptr, name, 42,
+                                  info.data()) != 0)
+      return false;
+    bool before = loaded();
+    bool wrong = KyQuit(h + 1) == -1;
+    bool after = loaded();
+    fprintf(stderr, "before=%d wrong=%d after=%d\n", before, wrong, after);
+    return before && wrong && !after && KyQuit(h) == 0;
   };
   EXPECT_EXIT({ exit(run() ? 0 : 1); }, ::testing::ExitedWithCode(0), "");
 }
