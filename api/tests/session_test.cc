@@ -153,9 +153,12 @@ TEST_F(SessionTest, FilePortsKeepTheirCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     unlink(home.Path("job.prn").c_str());
-    home.WriteIni("WIN.INI", "[Devices]\nzev=ZEV," + home.Path("queue.prn") +
-                                 "\n[PrinterPorts]\nzev=ZEV," + home.Path("queue.prn") +
-                                 ",15,45\n[windows]\ndevice=" + c.device + "\n");
+    // The default printer is one of the printers listed: a device text naming none is no
+    // default printer at all.
+    home.WriteIni("WIN.INI", "[Devices]\nzev=ZEV," + home.Path("queue.prn") + "\nOffice=DRV," +
+                                 home.Path("job.prn") + "\n[PrinterPorts]\nzev=ZEV," +
+                                 home.Path("queue.prn") + ",15,45\n[windows]\ndevice=" +
+                                 c.device + "\n");
     home.WriteIni("QZREPORT.INI", "[Printer]\nDevice=NPDL2\n" + c.settings);
     int handle = KyInit();
     ASSERT_GT(handle, 0);
