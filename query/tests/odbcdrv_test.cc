@@ -490,6 +490,45 @@ TEST_F(PostgresDriver, LoginAndPassword) {
   debug.Close(c);
 }
 
+// In remote mode the driver manager never prompts: a failed logon with a user given fails as
+// it is, and one without a user asks the query-utilities library's logon box once, whose
+// answer logs on; a cancelled box is "no data" and PROMPT=0 never asks.
+TEST_F(PostgresDriver, RemoteModeAsksTheLogonBoxOnlyWithoutAUser) {
+  // The driver's start-up, at its first call, loads the stand-in library.
+  setenv("PAXMERE_MODULE_OVERRIDE", KYQUTILS_DIR, 1);
+  setenv("PAXMERE_ORACLE_STANDIN", home.dir().c_str(), 1);
+  setenv("PAXMERE_KYQUTILS_REMOTE", "1", 1);
+  home.WriteFile("logonbox.answer", pg_->user() + "\n" + pg_->password() + "\n");
+  struct Case {
+    const char* name;
+    std::string connect;
+    bool opens;
+    int boxes;  // logon boxes shown
+  } cases[] = {
+      {"wrong password with a user", pg_->OdbcConnect() + ";UID=" + pg_->user() + ";PWD=wrong",
+       false, 0},
+      {"no user", pg_->OdbcConnect(), true, 1},
+      {"no user, PROMPT=0", pg_->OdbcConnect() + ";PROMPT=0", false, 0},
+      {"no user, the right login", Login(), true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(home.Path("logonbox").c_str());
+    DbConnection h = drv_.Open(nullptr, c.connect.c_str(), nullptr);
+    EXPECT_EQ(h != 0, c.opens) << drv_.Error();
+    if (h) drv_.Close(h);
+    std::string shown = home.ReadFile("logonbox");
+    EXPECT_EQ(shown, c.boxes ? "Database Login||||1\n" : "") << shown;
+  }
+  // Cancelled: the connect fails with no data.
+  std::remove(home.Path("logonbox.answer").c_str());
+  EXPECT_EQ(drv_.Open(nullptr, pg_->OdbcConnect().c_str(), nullptr), 0);
+  EXPECT_EQ(drv_.LastError(nullptr, nullptr, nullptr), 100);
+  unsetenv("PAXMERE_KYQUTILS_REMOTE");
+  unsetenv("PAXMERE_ORACLE_STANDIN");
+  unsetenv("PAXMERE_MODULE_OVERRIDE");
+}
+
 TEST_F(PostgresDriver, RowsEqualPsql) {
   PAXTEST_REQUIRE_TOOL("psql");
   auto r = pg_->Psql(

@@ -1,7 +1,8 @@
 // A stand-in query-utilities library (libkyqutils.so) with only its logon box: the box writes
 // what it was shown to logonbox in $PAXMERE_ORACLE_STANDIN (caption, user, service name and
 // the service list; never the password) and answers with the lines of logonbox.answer (user,
-// password, service name), or as cancelled when that file is missing.
+// password, service name), or as cancelled when that file is missing. The process is in
+// remote mode while $PAXMERE_KYQUTILS_REMOTE is set.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,4 +31,8 @@ extern "C" __attribute__((visibility("default"))) int VtLogonBox(void*, const ch
   snprintf(password, 64, "%s", p.c_str());
   if (database) snprintf(database, 64, "%s", d.c_str());
   return 1;
+}
+
+extern "C" __attribute__((visibility("default"))) int VtIsRemoteMode() {
+  return getenv("PAXMERE_KYQUTILS_REMOTE") ? 1 : 0;
 }
