@@ -157,6 +157,28 @@ TEST_P(OracleDriver, DefinitionsGiveTheRowsOfOdbc) {
       << Trace();
 }
 
+// An outer join on an Oracle data source is written in the WHERE clause with the outer-join
+// marker, and so is every criterion on a field of the outer-joined table; the tables are
+// listed after FROM, the outer-joined one last. (The stand-in's SQLite cannot run the marker:
+// the statement is compared.)
+TEST_P(OracleDriver, OuterJoinsInTheWhereClause) {
+  std::string body = std::string(kTables) +
+                     "[JOIN]\nCOUNT=1\n[JOIN1]\nKIND=RIGHT\nLEFT=DB2.cust\nRIGHT=DB1.id\n"
+                     "[QUERY]\nCOUNT=3\n[COL1]\nFIELD=name\nDISP=SELECT\nSORT=ASC\n"
+                     "[COL2]\nFIELD=amount\nDISP=SELECT\nCONDITION1=> 10\nCONDITION2=Is Null\n"
+                     "[COL3]\nFIELD=city\nCONDITION1== 'Tokyo'\n";
+  KyqQuery* q = KyqCreate(nullptr, nullptr, "",
+                          Definition("o.qry", GetParam().kind, Connect(), body).c_str(), 0);
+  ASSERT_NE(q, nullptr) << QueryError();
+  // The client's column listing names the fields of orders in capitals.
+  EXPECT_STREQ(KyqNativeSQL(q),
+               "SELECT\n  DB1.\"name\",\n  DB2.\"AMOUNT\"\nFROM\n  customers DB1,\n  orders DB2\n"
+               "WHERE\n     (DB1.\"id\" = DB2.\"CUST\" (+))\n"
+               " AND (((DB2.\"AMOUNT\" (+) > 10) AND (DB1.\"city\" = 'Tokyo')) OR "
+               "(DB2.\"AMOUNT\" (+) Is Null))\nORDER BY\n  DB1.\"name\"\n");
+  KyqDelete(q);
+}
+
 // The row-wise buffers across rowsets of the settings file's size (NULLs every seventh row),
 // a second first fetch starting again, and the settings each driver writes into oracle7drv.ini.
 TEST_P(OracleDriver, RowsetsOfTheSettingsFile) {
