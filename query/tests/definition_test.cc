@@ -391,6 +391,43 @@ TEST_F(QueryParameters, ConditionsAndSortOrders) {
   EXPECT_EQ(KyqCondition(q, "x", 8), 0);
 }
 
+// Two-digit years take their century from [Vuzed] ZeroYear, read once a process at its first
+// driver load: each setting in a process of its own (the test program run again), where a
+// value with no digits is 0 as a missing one.
+TEST_F(QueryParameters, TwoDigitYearsTakeTheirCenturyFromZeroYear) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* zero_year;  // null: no key
+    const char* years;      // of 49, 50, 80 and 0
+  } cases[] = {{nullptr, "2049 2050 1980 2000"},
+               {"x", "2049 2050 1980 2000"},
+               {"1", "1949 1950 1980 1900"},
+               {"2", "2049 1950 1980 2000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zero_year ? c.zero_year : "no key");
+    EXPECT_EXIT(
+        {
+          home.WriteIni("QZREPORT.INI", std::string("[Vuzed]\n") +
+                                            (c.zero_year ? "ZeroYear=" + std::string(c.zero_year)
+                                                         : std::string()) +
+                                            "\n");
+          KyqQuery* q = Make();
+          if (!q || !KyqCondition(q, "[day] = #49/1/1# Or [day] = #50/1/1# Or [day] = #80/1/1#"
+                                     " Or [day] = #0/1/1#", 1))
+            exit(2);
+          std::string want;
+          std::string years = c.years;
+          for (size_t at = 0; at < years.size(); at += 5)
+            want += std::string(want.empty() ? "(" : " Or ") + "DB2.\"day\" = {d '" +
+                    years.substr(at, 4) + "-01-01'}";
+          std::string sql = KyqNativeSQL(q);
+          fprintf(stderr, "%s", sql.c_str());
+          exit(sql.find(want + ")") != std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 // Hostile texts through every channel: a literal match, or a status, and never another
 // statement. The fixture's tables are all there afterwards.
 TEST_F(QueryParameters, InjectionAttempts) {
