@@ -1,6 +1,7 @@
-// A stand-in driver (libkyqpartial.so) that exports fourteen of the fifteen DB entry points:
-// DBGetAllData is missing, so the query runtime must refuse to load it. DBOpen counts its
-// calls in $PAXMERE_PARTIAL_DRIVER_CALLS, should the runtime ever reach it.
+// Stand-in drivers whose every connect fails and reports nothing: libkyqpartial.so exports
+// fourteen of the fifteen DB entry points (DBGetAllData is missing, so the query runtime must
+// refuse to load it), libkyqsilent.so (built with WHOLE) all fifteen. DBOpen counts its calls
+// in $PAXMERE_PARTIAL_DRIVER_CALLS.
 #include <cstdlib>
 #include <fstream>
 
@@ -26,3 +27,6 @@ STANDIN int DBDriverConnect(void*, DbCatalog*) { return 0; }
 STANDIN int DBGetFieldNames(DbCatalog*, DbFieldCallback) { return 0; }
 STANDIN int DBDisconnect(DbCatalog*) { return 0; }
 STANDIN int DBConnect(DbCatalog*) { return 0; }
+#ifdef WHOLE
+STANDIN int DBGetAllData(DbCatalog*, int, DbDataCallback) { return 0; }
+#endif
