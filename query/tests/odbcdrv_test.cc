@@ -173,6 +173,34 @@ TEST_F(OdbcDriver, ColumnsAndFetchCodes) {
   EXPECT_EQ(drv_.Exec(c, "SELECT 1", 0), 0);
 }
 
+// With DebugMode on, the driver shows the connect string (its password masked), what the data
+// source says of extended fetch and of itself, and every SQL text as it is sent (control
+// characters blank, "(null)" for none), each in a box captioned with its name.
+TEST_F(OdbcDriver, DebugModeShowsEachStep) {
+  home.WriteIni("WIN.INI", "[odbcdrv]\nDebugMode=1\n");
+  DbConnection c = drv_.Open(nullptr, (Connect() + ";PWD=x").c_str(), nullptr);
+  ASSERT_NE(c, 0) << drv_.Error();
+  ASSERT_EQ(drv_.Exec(c, "SELECT\t1", DB_EXEC_SQL), 1) << drv_.Error();
+  ASSERT_EQ(drv_.Exec(c, nullptr, DB_EXEC_TABLES), 1) << drv_.Error();
+  drv_.Close(c);
+  std::vector<std::string> captions;
+  for (const auto& line : g_log) {
+    const std::string box = "[MessageBox] ";
+    if (line.rfind(box, 0) != 0) continue;
+    std::string text = line.substr(box.size());
+    text.erase(text.find_last_not_of("\r\n") + 1);
+    captions.push_back(text.substr(0, text.find(": ")));
+    if (text.rfind("odbcdrv - SQL", 0) == 0) captions.back() = text;
+  }
+  EXPECT_EQ(captions, (std::vector<std::string>{
+                          "odbcdrv - SQL Connect String: " + Connect() + ";PWD=********",
+                          "SQL_API_SQLEXTENDEDFETCH", "SQL_FETCH_DIRECTION", "SQL_DBMS_NAME",
+                          "SQL_DBMS_VER", "SQL_QUALIFIER_NAME_SEPARATOR",
+                          "SQL_SEARCH_PATTERN_ESCAPE", "SQL_IDENTIFIER_QUOTE_CHAR",
+                          "SQL_COLUMN_ALIAS", "SQL_OUTER_JOINS", "odbcdrv - SQL String: SELECT 1",
+                          "odbcdrv - SQL String: (null)"}));
+}
+
 TEST_F(OdbcDriver, CatalogModes) {
   DbConnection c = drv_.Open(nullptr, Connect().c_str(), nullptr);
   ASSERT_NE(c, 0) << drv_.Error();
