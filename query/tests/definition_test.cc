@@ -34,7 +34,9 @@ std::string FixtureSql() {
          "INSERT INTO orders VALUES(10,1,'2001-04-01','09:30:00',100.5,'x'),"
          "(11,1,'2001-04-15','10:00:00',20,NULL),(12,2,'2001-05-01','11:15:00',300,'y'),"
          "(13,3,'2001-03-31','12:00:00',40,'z'),(14,4,'2001-04-30','13:45:00',5,'w'),"
-         "(15,9,'2001-06-01','14:00:00',7,'orphan');";
+         "(15,9,'2001-06-01','14:00:00',7,'orphan');"
+         "CREATE TABLE \"day book\"(id INTEGER, city TEXT);"
+         "INSERT INTO \"day book\" VALUES(1,'Kobe'),(2,'Aomori'),(3,'Kobe');";
 }
 
 const char kHead[] = "[APPLICATION]\nNAME=Designer\nVERSION=1.0\n";
@@ -99,6 +101,11 @@ std::vector<DefCase> DefinitionCases() {
        "SELECT c.name FROM customers c LEFT JOIN orders o ON c.id = o.cust WHERE"
        " (o.day BETWEEN '2001-04-01' AND '2001-04-30' AND o.note <> 'w') OR"
        " (o.day IS NULL AND c.name LIKE '%!%%' ESCAPE '!') ORDER BY c.name"},
+      {"distinct rows of a table whose name holds a blank",
+       "TABLE_COUNT=1\nDB1=day book\n[DB1]\nCOUNT=1\nF1=city\n[QUERY]\nDISTINCT=1\nCOUNT=1\n"
+       "[COL1]\nFIELD=city\nDISP=SELECT\nSORT=ASC\n",
+       "SELECT DISTINCT\n  DB1.\"city\"\nFROM\n  \"day book\" DB1\nORDER BY\n  DB1.\"city\"\n",
+       "SELECT DISTINCT city FROM \"day book\" ORDER BY city"},
   };
 }
 
