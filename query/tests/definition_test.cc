@@ -381,6 +381,9 @@ TEST_F(QueryParameters, ConditionsAndSortOrders) {
   // Mode 0 replaces the conditions; mode 3 removes them.
   EXPECT_EQ(With(q, "[DB1].id < 3", 0), Where("c.id < 3"));
   EXPECT_EQ(With(q, "", 3), All());
+  // A field named like a reserved word (DAY) is that field only when written in brackets.
+  EXPECT_EQ(With(q, "[day] = #2001/4/1#"), Where("o.day = '2001-04-01'"));
+  EXPECT_EQ(With(q, "day = #2001/4/1#"), "refused -1012");
   // Sort orders: -1 makes id the first sort key, descending; "[*]" alone removes them all.
   ASSERT_EQ(KyqCondition(q, "id=-1", 7), 1) << Error();
   std::string sql = KyqNativeSQL(q);
