@@ -401,6 +401,39 @@ TEST_F(QueryParameters, ConditionsAndSortOrders) {
   EXPECT_EQ(KyqCondition(q, "x", 8), 0);
 }
 
+// Mode 0 with an empty text switches the definition's own WHERE criteria off, never its HAVING
+// criteria or the joins; mode 3 brings them back.
+TEST_F(QueryParameters, OwnCriteriaOffKeepHavingAndJoins) {
+  std::string body = std::string(kTables) +
+                     "[JOIN]\nCOUNT=1\n[JOIN1]\nKIND=INNER\nLEFT=DB1.id\nRIGHT=DB2.cust\n"
+                     "[QUERY]\nCOUNT=3\n[COL1]\nFIELD=city\nTOTAL=GROUP\nDISP=SELECT\nSORT=ASC\n"
+                     "[COL2]\nFIELD=amount\nTOTAL=SUM\nDISP=SELECT\nCONDITION1=> 50\n"
+                     "[COL3]\nFIELD=note\nTOTAL=WHERE\nCONDITION1=<> \"y\"\n";
+  KyqQuery* q = KyqCreate(nullptr, nullptr, "", Write("h.qry", body).c_str(), 0);
+  ASSERT_NE(q, nullptr) << Error();
+  const std::string join = "WHERE\n     (DB1.\"id\" = DB2.\"cust\")\n";
+  const std::string own = " AND (DB2.\"note\" <> 'y')\n";
+  const std::string having = "HAVING\n     ((SUM(DB2.\"amount\")) > 50)\n";
+  const std::string hand =
+      "SELECT c.city, SUM(o.amount) FROM customers c, orders o WHERE c.id = o.cust%s"
+      " GROUP BY c.city HAVING SUM(o.amount) > 50 ORDER BY c.city";
+  auto sql = [&] { return std::string(KyqNativeSQL(q)); };
+  auto hand_rows = [&](const char* where) {
+    char text[512];
+    snprintf(text, sizeof text, hand.c_str(), where);
+    return Sqlite(text);
+  };
+  EXPECT_NE(sql().find(join + own), std::string::npos) << sql();
+  EXPECT_EQ(Rows(q), hand_rows(" AND o.note <> 'y'"));
+  ASSERT_EQ(KyqCondition(q, "", 0), 1) << Error();
+  EXPECT_NE(sql().find(join + "GROUP BY"), std::string::npos) << sql();
+  EXPECT_NE(sql().find(having), std::string::npos) << sql();
+  EXPECT_EQ(Rows(q), hand_rows(""));
+  ASSERT_EQ(KyqCondition(q, "", 3), 1);
+  EXPECT_NE(sql().find(join + own), std::string::npos) << sql();
+  KyqDelete(q);
+}
+
 // Two-digit years take their century from [Vuzed] ZeroYear, read once a process at its first
 // driver load: each setting in a process of its own (the test program run again), where a
 // value with no digits is 0 as a missing one.
