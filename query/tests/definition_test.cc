@@ -45,6 +45,9 @@ const char kHead[] = "[APPLICATION]\nNAME=Designer\nVERSION=1.0\n";
 const char kTables[] =
     "TABLE_COUNT=2\nDB1=customers\nDB2=orders\n"
     "[DB1]\nCOUNT=3\nF1=id\nF2=name\nF3=city\n[DB2]\nCOUNT=0\n";
+// The orders of each customer.
+const char kCustomerOrders[] =
+    "[JOIN]\nCOUNT=1\n[JOIN1]\nKIND=INNER\nLEFT=DB1.id\nRIGHT=DB2.cust\n";
 
 struct DefCase {
   const char* name;
@@ -81,8 +84,7 @@ std::vector<DefCase> DefinitionCases() {
        "SELECT c.name, o.id FROM customers c LEFT JOIN orders o ON c.id = o.cust"
        " ORDER BY c.name, o.id"},
       {"group by with having",
-       std::string(kTables) +
-           "[JOIN]\nCOUNT=1\n[JOIN1]\nKIND=INNER\nLEFT=DB1.id\nRIGHT=DB2.cust\n"
+       std::string(kTables) + kCustomerOrders +
            "[QUERY]\nCOUNT=2\n[COL1]\nFIELD=city\nTOTAL=GROUP\nDISP=SELECT\nSORT=ASC\n"
            "[COL2]\nFIELD=amount\nTOTAL=Sum\nDISP=SELECT\nPRINT=Total\nCONDITION1=>50\n",
        "SELECT\n  DB1.\"city\",\n  (SUM(DB2.\"amount\"))\nFROM\n  customers DB1,\n  orders DB2\n"
@@ -188,8 +190,7 @@ TEST_F(QueryDefinitions, OutputNamesAndFormInfo) {
 }
 
 TEST_F(QueryDefinitions, Crosstab) {
-  std::string body = std::string(kTables) +
-                     "[JOIN]\nCOUNT=1\n[JOIN1]\nKIND=INNER\nLEFT=DB1.id\nRIGHT=DB2.cust\n"
+  std::string body = std::string(kTables) + kCustomerOrders +
                      "[QUERY]\nCOUNT=3\n[COL1]\nFIELD=city\nTOTAL=GROUP\nDISP=ROW_LABEL\n"
                      "[COL2]\nFIELD=note\nTOTAL=GROUP\nDISP=COL_LABEL\n"
                      "[COL3]\nFIELD=amount\nTOTAL=SUM\nDISP=VALUE\n";
@@ -404,8 +405,7 @@ TEST_F(QueryParameters, ConditionsAndSortOrders) {
 // Mode 0 with an empty text switches the definition's own WHERE criteria off, never its HAVING
 // criteria or the joins; mode 3 brings them back.
 TEST_F(QueryParameters, OwnCriteriaOffKeepHavingAndJoins) {
-  std::string body = std::string(kTables) +
-                     "[JOIN]\nCOUNT=1\n[JOIN1]\nKIND=INNER\nLEFT=DB1.id\nRIGHT=DB2.cust\n"
+  std::string body = std::string(kTables) + kCustomerOrders +
                      "[QUERY]\nCOUNT=3\n[COL1]\nFIELD=city\nTOTAL=GROUP\nDISP=SELECT\nSORT=ASC\n"
                      "[COL2]\nFIELD=amount\nTOTAL=SUM\nDISP=SELECT\nCONDITION1=> 50\n"
                      "[COL3]\nFIELD=note\nTOTAL=WHERE\nCONDITION1=<> \"y\"\n";
