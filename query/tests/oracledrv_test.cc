@@ -452,6 +452,28 @@ TEST_P(OracleDriver, Catalog) {
   EXPECT_EQ(Trace(), "");
   EXPECT_GE(d.Disconnect(&cat), 0);
 
+  // [OPTIONS] AllTables: missing or not 0, every owner's tables; 0, also a key there with no
+  // digits, only the user's own, without an owner.
+  struct {
+    const char* setting;
+    const char* first;  // the first name listed
+  } const settings[] = {{"", "SCOTT.\"BIG\""},
+                        {"AllTables=2\n", "SCOTT.\"BIG\""},
+                        {"AllTables=0\n", "\"BIG\""},
+                        {"AllTables=\n", "\"BIG\""}};
+  for (const auto& k : settings) {
+    SCOPED_TRACE(k.setting);
+    home.WriteIni("oracle7drv.ini", std::string("[OPTIONS]\n") + k.setting);
+    DbCatalog own{};
+    snprintf(own.connect, sizeof own.connect, "DBQ=orcl;UID=scott;PWD=tiger");
+    ASSERT_EQ(d.DriverConnect(nullptr, &own), 1) << d.Error();
+    listed.clear();
+    ASSERT_EQ(d.GetTables(&own, [](const char* name) { listed += std::string(name) + "\n"; }), 1);
+    EXPECT_EQ(listed.substr(0, listed.find('\n')), k.first);
+    EXPECT_GE(d.Disconnect(&own), 0);
+  }
+  home.WriteIni("oracle7drv.ini", "[OPTIONS]\n");
+
   DbConnection c = d.Open(nullptr, Connect().c_str(), nullptr);
   ASSERT_NE(c, 0) << d.Error();
   ClearTrace();
