@@ -84,6 +84,7 @@ TEST_F(IniCache, ReadRules) {
 
   EXPECT_EQ(GetIniInt("Sec", "Num", 7, "R.INI"), 12);
   EXPECT_EQ(GetIniInt("Sec", "Letters", 7, "R.INI"), 0);
+  EXPECT_EQ(GetIniInt("Sec", "Empty", 7, "R.INI"), 0);  // there, with no digits
   EXPECT_EQ(GetIniInt("Sec", "Missing", -7, "R.INI"), -7);
 
   char one[1] = {'x'};
