@@ -179,6 +179,41 @@ TEST_P(OracleDriver, OuterJoinsInTheWhereClause) {
   KyqDelete(q);
 }
 
+// With PROMPT=2 a parameter without a value is asked in the query-utilities library's input
+// box (the stand-in beside the client), captioned with the definition's title and holding the
+// default; the value typed is kept and not asked again. A value its type does not take brings
+// the retry box, which says why (it said nothing); closed, the open fails with -1014.
+TEST_P(OracleDriver, ParametersAskedInTheInputBox) {
+  std::string body =
+      "TABLE_COUNT=1\nDB1=orders\n[DB1]\nCOUNT=1\nF1=id\n[FILEOPTION]\nTITLE=Orders from\n"
+      "[QUERY]\nCOUNT=1\n[COL1]\nFIELD=id\nDISP=SELECT\nSORT=ASC\nCONDITION1=>= [9|First id|11]\n";
+  std::string path = Definition("p.qry", GetParam().kind, Connect() + ";PROMPT=2", body);
+  KyqQuery* q = KyqCreate(nullptr, nullptr, "", path.c_str(), 0);
+  ASSERT_NE(q, nullptr) << QueryError();
+  home.WriteFile("inputbox.answer", "12\n");
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_EQ(KyqOpen(q), q) << QueryError();
+    EXPECT_EQ(FetchedRows(q), Cli("SELECT id FROM orders WHERE id >= 12 ORDER BY id"));
+    KyqClose(q);
+  }
+  EXPECT_EQ(paxtest::ReadAll(home.Path("inputbox")), "Orders from|First id|11|9\n");
+
+  ASSERT_EQ(KyqCondition(q, "", 5), 1);  // the value goes
+  std::remove(home.Path("inputbox").c_str());
+  home.WriteFile("inputbox.answer", "twelve\n");
+  g_log.clear();
+  EXPECT_EQ(KyqOpen(q), nullptr);
+  int code = 0;
+  KyqLastError(&code);
+  EXPECT_EQ(code, KYQ_ERR_NO_VALUE);
+  std::vector<std::string> boxes;
+  for (const auto& line : g_log)
+    if (line.rfind("[MessageBox] Orders from: ", 0) == 0) boxes.push_back(line.substr(26));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("The value is not a number.", 0), 0u) << boxes[0];
+  KyqDelete(q);
+}
+
 // The row-wise buffers across rowsets of the settings file's size (NULLs every seventh row),
 // a second first fetch starting again, and the settings each driver writes into oracle7drv.ini.
 TEST_P(OracleDriver, RowsetsOfTheSettingsFile) {
