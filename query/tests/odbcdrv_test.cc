@@ -526,21 +526,25 @@ TEST_F(PostgresDriver, RemoteModeAsksTheLogonBoxOnlyWithoutAUser) {
   setenv("PAXMERE_MODULE_OVERRIDE", KYQUTILS_DIR, 1);
   setenv("PAXMERE_ORACLE_STANDIN", home.dir().c_str(), 1);
   setenv("PAXMERE_KYQUTILS_REMOTE", "1", 1);
-  home.WriteFile("logonbox.answer", pg_->user() + "\n" + pg_->password() + "\n");
+  const std::string login = pg_->user() + "\n" + pg_->password() + "\n";
   struct Case {
     const char* name;
     std::string connect;
+    std::string answer;  // what the box's user types: user, password (none: left as shown)
     bool opens;
     int boxes;  // logon boxes shown
   } cases[] = {
       {"wrong password with a user", pg_->OdbcConnect() + ";UID=" + pg_->user() + ";PWD=wrong",
-       false, 0},
-      {"no user", pg_->OdbcConnect(), true, 1},
-      {"no user, PROMPT=0", pg_->OdbcConnect() + ";PROMPT=0", false, 0},
-      {"no user, the right login", Login(), true, 0},
+       login, false, 0},
+      {"no user", pg_->OdbcConnect(), login, true, 1},
+      {"no user, the password given: the box holds it", pg_->OdbcConnect() + ";PWD=" +
+       pg_->password(), pg_->user() + "\n", true, 1},
+      {"no user, PROMPT=0", pg_->OdbcConnect() + ";PROMPT=0", login, false, 0},
+      {"a user and the right password", Login(), login, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    home.WriteFile("logonbox.answer", c.answer);
     std::remove(home.Path("logonbox").c_str());
     DbConnection h = drv_.Open(nullptr, c.connect.c_str(), nullptr);
     EXPECT_EQ(h != 0, c.opens) << drv_.Error();

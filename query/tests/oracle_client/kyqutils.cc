@@ -1,10 +1,10 @@
-// A stand-in query-utilities library (libkyqutils.so) with only its logon box: the box writes
-// what it was shown to logonbox in $PAXMERE_ORACLE_STANDIN (caption, user, service name and
-// the service list; never the password) and answers with the lines of logonbox.answer (user,
-// password, service name), or as cancelled when that file is missing. Its input box writes a
-// line to inputbox (caption, prompt, the value it was given, the type letter) and answers with
-// the next line of inputbox.answer, or as cancelled when there is none. The process is in
-// remote mode while $PAXMERE_KYQUTILS_REMOTE is set.
+// A stand-in query-utilities library (libkyqutils.so). Its logon box writes what it was shown
+// to logonbox in $PAXMERE_ORACLE_STANDIN (caption, user, service name and the service list;
+// never the password) and answers with the lines of logonbox.answer (user, password, service
+// name; a field without its line stays as shown), or as cancelled when that file is missing.
+// Its input box writes a line to inputbox (caption, prompt, the value it was given, the type
+// letter) and answers with the next line of inputbox.answer, or as cancelled when there is
+// none. The process is in remote mode while $PAXMERE_KYQUTILS_REMOTE is set.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +25,11 @@ extern "C" __attribute__((visibility("default"))) int VtLogonBox(void*, const ch
   }
   std::ifstream answer(dir + "/logonbox.answer");
   if (!answer) return 0;
-  std::string u, p, d;
-  std::getline(answer, u);
-  std::getline(answer, p);
-  std::getline(answer, d);
-  snprintf(user, 80, "%s", u.c_str());
-  snprintf(password, 64, "%s", p.c_str());
-  if (database) snprintf(database, 64, "%s", d.c_str());
+  // A line missing leaves its field as shown.
+  std::string line;
+  if (std::getline(answer, line)) snprintf(user, 80, "%s", line.c_str());
+  if (std::getline(answer, line)) snprintf(password, 64, "%s", line.c_str());
+  if (database && std::getline(answer, line)) snprintf(database, 64, "%s", line.c_str());
   return 1;
 }
 
